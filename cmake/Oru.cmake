@@ -1,0 +1,39 @@
+# Helpers shared by every module's CMakeLists.txt.
+
+# Adds every direct sub-folder of DIR that has a CMakeLists.txt.
+function(oru_add_subdirectories dir)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${dir} ${dir}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${dir}/${child} AND EXISTS ${dir}/${child}/CMakeLists.txt)
+      add_subdirectory(${dir}/${child})
+    endif()
+  endforeach()
+endfunction()
+
+# oru_library(NAME oru_x SOURCES a.cpp ... [DEPS oru_y ... ] [PRIVATE_DEPS ...])
+# A static library whose headers are included from src/ ("#include \"x/Y.h\"").
+function(oru_library)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${ARG_NAME} STATIC ${ARG_SOURCES})
+  target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# oru_test(NAME oru_test_x SOURCES a_test.cpp ... DEPS oru_x ...)
+# A GoogleTest program registered with CTest; tests/ is on its include path for shared fakes.
+function(oru_test)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "ORU_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;ORU_RESOURCES=${PROJECT_SOURCE_DIR}/resources;LIBGL_ALWAYS_SOFTWARE=1")
+endfunction()
+
+# oru_bench(NAME bench_x SOURCES a_bench.cpp DEPS oru_x ...)
+function(oru_bench)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, testing and running the product need.
+# Idempotent: refreshes the package lists and installs only when something is missing.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build ccache pkg-config git
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libboost-filesystem-dev libboost-system-dev libboost-thread-dev libboost-date-time-dev
+  libboost-random-dev libboost-dev
+  liblcms2-dev libjpeg62-turbo-dev libtiff-dev libpng-dev zlib1g-dev libexpat1-dev
+  libexempi-dev librapidxml-dev libglm-dev libglew-dev
+  libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0 libx11-dev libfreetype-dev libcurl4-openssl-dev
+  xvfb xauth
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Sets up a fresh machine and runs every test: installs the dependencies, configures the
+# sanitizer ("ci") build, builds it and runs ctest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+build_dir=${ORU_BUILD_DIR:-build-ci}
+jobs=${ORU_JOBS:-$(nproc)}
+
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=ci -DORU_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build_dir" -j "$jobs"
+
+# GUI and GL tests draw into real windows on a virtual X server.
+xvfb_pid=""
+if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
+  display=":$((90 + RANDOM % 100))"
+  Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=$display
+  sleep 1
+fi
+cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
+trap cleanup EXIT
+
+export LIBGL_ALWAYS_SOFTWARE=1
+export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1:strict_string_checks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+
+ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" --timeout 600
