@@ -1,0 +1,17 @@
+#pragma once
+
+#include "thread/IThreadPool.h"
+
+#include <cstdint>
+
+namespace oru::thread {
+
+// The process-wide default pool: the client pool created by the first call with these arguments
+// (every caller passes 0 and -2); later calls return the same pool.
+util::SharedPtr<IThreadPool> defaultThreadPool(int32_t workerCount = 0, int32_t threadPriority = -2);
+// Drops the default pool's handle; the pool ends when its last handle goes.
+void releaseDefaultThreadPool();
+// Ordinary workers of the default pool (asserts when there is none).
+int32_t defaultThreadPoolThreadCount();
+
+} // namespace oru::thread
