@@ -1,0 +1,17 @@
+#include "thread/sync/Mutex.h"
+
+#include <boost/thread/mutex.hpp>
+
+namespace oru::thread {
+
+Mutex::Mutex() : _state(new boost::mutex) {}
+
+Mutex::~Mutex() { delete _state; }
+
+void Mutex::lock() { _state->lock(); }
+
+void Mutex::unlock() { _state->unlock(); }
+
+bool Mutex::tryLock() { return _state->try_lock(); }
+
+} // namespace oru::thread
