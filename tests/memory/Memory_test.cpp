@@ -1,6 +1,6 @@
 #include "memory/Memory.h"
 
-#include "assert/Assert.h"
+#include "memory/AssertionRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,24 +16,7 @@ using namespace oru::memory;
 
 namespace {
 
-std::vector<std::string> g_assertions;
-
-void recordAssertion(const char* text, int, void*) {
-  g_assertions.emplace_back(text);
-}
-
-struct AssertionRecorder {
-  AssertionRecorder() {
-    g_assertions.clear();
-    oru::setAssertionCallback(recordAssertion, nullptr);
-  }
-  ~AssertionRecorder() { oru::setAssertionCallback(nullptr, nullptr); }
-  bool saw(const char* expression) const {
-    for (const auto& a : g_assertions)
-      if (a.find(expression) != std::string::npos) return true;
-    return false;
-  }
-};
+using oru::test::AssertionRecorder;
 
 // The kernel reports EFAULT instead of raising a signal when it cannot write the page.
 bool kernelCanWriteInto(void* adr) {
@@ -95,7 +78,7 @@ TEST(Memory, PreconditionsAreReported) {
   EXPECT_TRUE(kernelCanWriteInto(adr));
   freePages(adr);
 
-  g_assertions.clear();
+  recorder.clear();
   EXPECT_FALSE(freePages(nullptr));
   EXPECT_FALSE(lockPages(nullptr, 10));
   EXPECT_FALSE(resetPages(&recorder, 0));
