@@ -5,8 +5,9 @@
 #include "imaging/Half.h"
 
 namespace oru::text {
-class FastString;
-}
+template <class T> class BasicFastString;
+using FastString = BasicFastString<char>;
+} // namespace oru::text
 
 namespace oru::imaging {
 
