@@ -1,0 +1,494 @@
+#include "thread/ClientThreadPool.h"
+
+#include "assert/Assert.h"
+#include "thread/Thread.h"
+#include "thread/ThreadInterruptedException.h"
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+
+namespace oru::thread {
+
+namespace {
+
+class ClientThreadPoolTask : public Task
+{
+public:
+    ClientThreadPoolTask(const util::Function0<void>& function, int32_t priority) : Task(function, priority) {}
+
+    int32_t status() const override { return _status.load(std::memory_order_acquire); }
+
+    // Pool lock held for all of these.
+    void setStatus(int32_t s) { _status.store(s, std::memory_order_release); }
+    void dropFunction() { _function.clear(); }
+    util::Function0<void> functionCopy() const { return _function; }
+};
+
+ClientThreadPoolTask* poolTask(const TaskPtr& task)
+{
+    return static_cast<ClientThreadPoolTask*>(task.get());
+}
+
+// Heap order: larger priority first, then the smaller sequence number (first in, first out).
+bool heapLess(int32_t pa, uint64_t sa, int32_t pb, uint64_t sb)
+{
+    return pa < pb || (pa == pb && sa > sb);
+}
+
+constexpr int kOobBaseWorkers = 3;
+
+std::mutex s_instanceMutex;
+util::SharedPtr<ClientThreadPool> s_instance;
+
+} // namespace
+
+ClientThreadPool::ClientThreadPool(int32_t workerCount, int32_t threadPriority) : _threadPriority(threadPriority)
+{
+    ScopedLock lock(_mutex);
+    int32_t n = workerCount;
+    if (n < 1) {
+        n = std::max(processorCount(), 2);
+    }
+    _workers.reserve(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        startWorker(false);
+    }
+    for (int i = 0; i < kOobBaseWorkers; ++i) {
+        startWorker(true);
+    }
+}
+
+void ClientThreadPool::startWorker(bool oob)
+{
+    auto thread = std::make_unique<Thread>([this, oob]() { workerBody(oob); });
+    if (oob) {
+        _oobThreads.push_back(std::move(thread));
+    } else {
+        _workers.push_back(std::move(thread));
+    }
+}
+
+ClientThreadPool::~ClientThreadPool()
+{
+    {
+        ScopedLock lock(_mutex);
+        ORU_ASSERT(_working <= 0);
+        _stopping = true;
+        _stop.store(true, std::memory_order_release);
+    }
+    _workCondition.notifyAll();
+    _oobCondition.notifyAll();
+    if (_timerThread) {
+        _timerCondition.notifyAll();
+        _timerThread->join();
+        _timerThread.reset();
+    }
+    for (auto& worker : _workers) {
+        worker->join();
+    }
+    _workers.clear();
+    std::list<std::unique_ptr<Thread>> oobThreads;
+    {
+        // Workers retire by removing themselves from the list; take it so that none does now.
+        ScopedLock lock(_mutex);
+        oobThreads.swap(_oobThreads);
+    }
+    for (auto& worker : oobThreads) {
+        worker->join();
+    }
+    oobThreads.clear();
+
+    ScopedLock lock(_mutex);
+    // A retired worker still touches the pool until it returns.
+    while (_retiring > 0) {
+        _doneCondition.wait(lock);
+    }
+    cancelLeftovers();
+    _doneCondition.notifyAll();
+    while (_waiters > 0) {
+        _doneCondition.wait(lock);
+    }
+}
+
+// Tasks that will never run now end cancelled, so nobody waits for them for ever.
+void ClientThreadPool::cancelLeftovers()
+{
+    auto cancelTask = [](const TaskPtr& task) {
+        ClientThreadPoolTask* t = poolTask(task);
+        if (t->status() <= Task::Queued) {
+            t->setStatus(Task::Cancelled);
+            t->dropFunction();
+        }
+    };
+    for (const DelayedEntry& entry : _delayed) {
+        cancelTask(entry.task);
+    }
+    _delayed.clear();
+    for (const HeapEntry& entry : _heap) {
+        cancelTask(entry.task);
+    }
+    _heap.clear();
+    for (const TaskPtr& task : _oobQueue) {
+        cancelTask(task);
+    }
+    _oobQueue.clear();
+}
+
+void ClientThreadPool::dropCancelledHeads()
+{
+    while (!_heap.empty() && _heap.front().task->status() == Task::Cancelled) {
+        std::pop_heap(_heap.begin(), _heap.end(), [](const HeapEntry& a, const HeapEntry& b) {
+            return heapLess(a.priority, a.sequence, b.priority, b.sequence);
+        });
+        _heap.pop_back();
+    }
+    while (!_oobQueue.empty() && _oobQueue.front()->status() == Task::Cancelled) {
+        _oobQueue.pop_front();
+    }
+}
+
+TaskPtr ClientThreadPool::takeTask(bool oob)
+{
+    if (oob) {
+        while (!_oobQueue.empty()) {
+            TaskPtr task = std::move(_oobQueue.front());
+            _oobQueue.pop_front();
+            if (task->status() != Task::Cancelled) {
+                return task;
+            }
+        }
+        return TaskPtr();
+    }
+    auto less = [](const HeapEntry& a, const HeapEntry& b) {
+        return heapLess(a.priority, a.sequence, b.priority, b.sequence);
+    };
+    while (!_heap.empty()) {
+        std::pop_heap(_heap.begin(), _heap.end(), less);
+        TaskPtr task = std::move(_heap.back().task);
+        _heap.pop_back();
+        if (task->status() != Task::Cancelled) {
+            return task;
+        }
+    }
+    return TaskPtr();
+}
+
+void ClientThreadPool::workerBody(bool oob)
+{
+    const uint32_t threadId = currentThreadId();
+    setCurrentThreadPriority(_threadPriority);
+    int32_t number;
+    {
+        ScopedLock lock(_mutex);
+        number = _workerCounter++;
+    }
+    std::string name = "ClientThreadPool # " + std::to_string(number) + " id " + std::to_string(threadId);
+    if (oob) {
+        name += " oob";
+    }
+    setCurrentThreadName(name.c_str());
+
+    std::unique_ptr<Thread> retiredSelf;
+    try {
+        while (!_stop.load(std::memory_order_acquire) && !retiredSelf) {
+            TaskPtr task;
+            {
+                ScopedLock lock(_mutex);
+                for (;;) {
+                    dropCancelledHeads();
+                    const bool hasWork = oob ? !_oobQueue.empty() : !_heap.empty();
+                    if (hasWork && !_stopping) {
+                        task = takeTask(oob);
+                        if (task) {
+                            break;
+                        }
+                        ORU_ASSERT(false);
+                        continue;
+                    }
+                    if (_stop.load(std::memory_order_acquire)) {
+                        break;
+                    }
+                    (oob ? _oobCondition : _workCondition).wait(lock);
+                }
+                if (!task) {
+                    break;
+                }
+                ++_working;
+                if (oob) {
+                    ++_oobWorking;
+                }
+                poolTask(task)->setStatus(Task::Running);
+            }
+
+            // Objects the function captured are released only after waiters woke and signals ran.
+            util::Function0<void> keptFunction = poolTask(task)->functionCopy();
+            onTaskStarted.emit(TaskEvent{number, task});
+            const int32_t result = runTask(*task);
+            onTaskFinished.emit(TaskEvent{number, task});
+
+            bool idle = false;
+            {
+                ScopedLock lock(_mutex);
+                --_working;
+                if (oob) {
+                    --_oobWorking;
+                    if (_oobThreads.size() > static_cast<size_t>(kOobBaseWorkers)) {
+                        for (auto it = _oobThreads.begin(); it != _oobThreads.end(); ++it) {
+                            if ((*it)->threadId() == static_cast<int32_t>(threadId)) {
+                                retiredSelf = std::move(*it);
+                                _oobThreads.erase(it);
+                                ++_retiring;
+                                break;
+                            }
+                        }
+                    }
+                }
+                poolTask(task)->setStatus(result);
+                _doneCondition.notifyAll();
+                dropCancelledHeads();
+                idle = _heap.empty() && _oobQueue.empty() && _working == 0 && !_stopping;
+            }
+            if (idle && !_stop.load(std::memory_order_acquire)) {
+                onIdle.emit();
+            }
+            keptFunction.clear();
+        }
+    } catch (const ThreadInterruptedException&) {
+        // Asked to stop while waiting: end quietly.
+    }
+
+    if (retiredSelf) {
+        retiredSelf.reset(); // detaches this very thread
+        ScopedLock lock(_mutex);
+        --_retiring;
+        _doneCondition.notifyAll();
+    }
+}
+
+void ClientThreadPool::timerBody()
+{
+    try {
+        while (!_stop.load(std::memory_order_acquire)) {
+            const time::Timestamp now = time::Timestamp::now();
+            int64_t plannedWait = 10000;
+            std::vector<TaskPtr> due;
+            {
+                ScopedLock lock(_mutex);
+                _timerDirty = false;
+                for (auto it = _delayed.begin(); it != _delayed.end();) {
+                    if (it->due <= now) {
+                        due.push_back(std::move(it->task));
+                        it = _delayed.erase(it);
+                    } else {
+                        plannedWait = std::min<int64_t>(plannedWait, it->due - now);
+                        ++it;
+                    }
+                }
+            }
+            for (const TaskPtr& task : due) {
+                start(task);
+            }
+            due.clear();
+            ScopedLock lock(_mutex);
+            // An entry added since the list was read must shorten this wait, so a notification
+            // sent while the timer was not waiting is not lost.
+            if (!_timerDirty && !_stop.load(std::memory_order_acquire)) {
+                _timerCondition.timedWait(lock, static_cast<double>(plannedWait) / 1000.0);
+            }
+        }
+    } catch (const ThreadInterruptedException&) {
+    }
+}
+
+void ClientThreadPool::enqueue(const TaskPtr& task)
+{
+    const int32_t priority = task->priority();
+    if (priority == Task::OOB) {
+        ORU_ASSERT(size_t(_oobWorking) <= _oobThreads.size());
+        if (_oobQueue.size() + static_cast<size_t>(_oobWorking) >= _oobThreads.size()) {
+            startWorker(true);
+        }
+        _oobQueue.push_back(task);
+    } else {
+        _heap.push_back(HeapEntry{priority, _sequence++, task});
+        std::push_heap(_heap.begin(), _heap.end(), [](const HeapEntry& a, const HeapEntry& b) {
+            return heapLess(a.priority, a.sequence, b.priority, b.sequence);
+        });
+    }
+    poolTask(task)->setStatus(Task::Queued);
+}
+
+void ClientThreadPool::notifyKind(int32_t priority)
+{
+    if (priority == Task::OOB) {
+        _oobCondition.notifyOne();
+    } else {
+        _workCondition.notifyOne();
+    }
+}
+
+TaskPtr ClientThreadPool::submit(const util::Function0<void>& function, int32_t priority, bool deferred)
+{
+    ORU_ASSERT(priority == Task::OOB || (priority >= Task::PriorityMin && priority <= Task::PriorityMax));
+    TaskPtr task(new ClientThreadPoolTask(function, priority));
+    {
+        ScopedLock lock(_mutex);
+        if (deferred) {
+            poolTask(task)->setStatus(Task::Deferred);
+        } else {
+            enqueue(task);
+        }
+    }
+    if (!deferred) {
+        notifyKind(priority);
+    }
+    return task;
+}
+
+TaskPtr ClientThreadPool::submitDetached(const util::Function0<void>&, int32_t, int32_t)
+{
+    return TaskPtr();
+}
+
+bool ClientThreadPool::start(const TaskPtr& task)
+{
+    ORU_ASSERT(task);
+    if (!task) {
+        return false;
+    }
+    {
+        ScopedLock lock(_mutex);
+        const int32_t status = task->status();
+        if (status > Task::Queued) {
+            return false;
+        }
+        if (status == Task::Queued) {
+            return true;
+        }
+        enqueue(task);
+    }
+    notifyKind(task->priority());
+    return true;
+}
+
+void ClientThreadPool::submitAfter(const TaskPtr& task, uint32_t delayMilliseconds)
+{
+    ORU_ASSERT(task);
+    if (!task) {
+        return;
+    }
+    const time::Timestamp due = time::Timestamp::now() + static_cast<int64_t>(delayMilliseconds);
+    {
+        ScopedLock lock(_mutex);
+        _delayed.push_back(DelayedEntry{task, due});
+        _timerDirty = true;
+        if (!_timerThread && !_stop.load(std::memory_order_acquire)) {
+            _timerThread = std::make_unique<Thread>([this]() { timerBody(); });
+        }
+    }
+    _timerCondition.notifyAll();
+}
+
+void ClientThreadPool::cancel(const TaskPtr& task)
+{
+    ORU_ASSERT(task);
+    if (!task) {
+        return;
+    }
+    ScopedLock lock(_mutex);
+    ClientThreadPoolTask* t = poolTask(task);
+    const int32_t status = t->status();
+    if (status != Task::Deferred && status != Task::Queued) {
+        return;
+    }
+    if (status == Task::Deferred) {
+        for (auto it = _delayed.begin(); it != _delayed.end(); ++it) {
+            if (it->task == task) {
+                _delayed.erase(it);
+                break;
+            }
+        }
+    }
+    // A queued task stays in the queue and is dropped when it reaches the head.
+    t->setStatus(Task::Cancelled);
+    t->dropFunction();
+    _doneCondition.notifyAll();
+}
+
+bool ClientThreadPool::wait(const TaskPtr& task, double seconds)
+{
+    ORU_ASSERT(task);
+    if (!task) {
+        return false;
+    }
+    ScopedLock lock(_mutex);
+    ++_waiters;
+    struct LeaveGuard
+    {
+        ClientThreadPool& pool;
+        ~LeaveGuard()
+        {
+            if (--pool._waiters == 0 && pool._stop.load(std::memory_order_acquire)) {
+                pool._doneCondition.notifyAll();
+            }
+        }
+    } leave{*this};
+
+    if (seconds > 0) {
+        const int64_t timeout = static_cast<int64_t>(1000.0 * seconds);
+        const time::Timestamp startTime = time::Timestamp::now();
+        for (;;) {
+            if (task->status() > Task::Running) {
+                return true;
+            }
+            const int64_t passed = time::Timestamp::now() - startTime;
+            if (passed > timeout) {
+                return false;
+            }
+            _doneCondition.timedWait(lock, static_cast<double>(timeout - passed + 1) / 1000.0);
+        }
+    }
+    while (task->status() <= Task::Running) {
+        _doneCondition.wait(lock);
+    }
+    return true;
+}
+
+void ClientThreadPool::cancelAndWait(const TaskPtr& task)
+{
+    cancel(task);
+    wait(task, 0);
+}
+
+int32_t ClientThreadPool::workerCount() const
+{
+    ScopedLock lock(_mutex);
+    return static_cast<int32_t>(_workers.size());
+}
+
+int32_t ClientThreadPool::oobWorkerCount() const
+{
+    ScopedLock lock(_mutex);
+    return static_cast<int32_t>(_oobThreads.size());
+}
+
+util::SharedPtr<ClientThreadPool> ClientThreadPool::instance(int32_t workerCount, int32_t threadPriority)
+{
+    std::lock_guard<std::mutex> lock(s_instanceMutex);
+    if (!s_instance) {
+        s_instance = util::SharedPtr<ClientThreadPool>(new ClientThreadPool(workerCount, threadPriority));
+    }
+    return s_instance;
+}
+
+void ClientThreadPool::releaseInstance()
+{
+    util::SharedPtr<ClientThreadPool> dropped;
+    {
+        std::lock_guard<std::mutex> lock(s_instanceMutex);
+        dropped.swap(s_instance);
+    }
+}
+
+} // namespace oru::thread

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "thread/Condition.h"
+#include "thread/IThreadPool.h"
+#include "thread/sync/Mutex.h"
+#include "time/Timestamp.h"
+#include "util/Signal.h"
+
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <memory>
+#include <vector>
+
+namespace oru::thread {
+
+class Thread;
+
+// What the task signals of the pool carry.
+struct TaskEvent
+{
+    int32_t worker; // the worker's number
+    TaskPtr task;
+};
+
+// The plug-in's thread pool: ordinary workers take queued tasks by priority (first in, first out
+// among equals); out-of-band tasks (Task::OOB) run at once on out-of-band workers, which grow
+// so that such a task never waits; a timer thread starts delayed tasks.
+class ClientThreadPool : public IThreadPool
+{
+public:
+    // workerCount < 1: as many workers as processors, at least 2. threadPriority: the level every
+    // worker sets for itself (see setCurrentThreadPriority).
+    ClientThreadPool(int32_t workerCount, int32_t threadPriority);
+    // Joins every thread; tasks still queued or delayed end cancelled and their waiters wake.
+    ~ClientThreadPool() override;
+
+    TaskPtr submit(const util::Function0<void>& function, int32_t priority = 0, bool deferred = false) override;
+    TaskPtr submitDetached(const util::Function0<void>& function, int32_t priority, int32_t flags) override;
+    void submitAfter(const TaskPtr& task, uint32_t delayMilliseconds) override;
+    bool start(const TaskPtr& task) override;
+    void cancel(const TaskPtr& task) override;
+    bool wait(const TaskPtr& task, double seconds) override;
+    void cancelAndWait(const TaskPtr& task) override;
+
+    int32_t workerCount() const;
+    int32_t oobWorkerCount() const;
+
+    // The process-wide client pool, created by the first call with these arguments.
+    static util::SharedPtr<ClientThreadPool> instance(int32_t workerCount = 0, int32_t threadPriority = -2);
+    static void releaseInstance();
+
+    // Emitted when a worker finished a task and nothing is left queued or running.
+    util::Signal<> onIdle;
+    // Emitted on the worker just before and just after a task runs.
+    util::Signal<TaskEvent> onTaskStarted;
+    util::Signal<TaskEvent> onTaskFinished;
+
+private:
+    struct HeapEntry
+    {
+        int32_t priority;
+        uint64_t sequence;
+        TaskPtr task;
+    };
+    struct DelayedEntry
+    {
+        TaskPtr task;
+        time::Timestamp due;
+    };
+
+    void workerBody(bool oob);
+    void timerBody();
+    void startWorker(bool oob);
+    void enqueue(const TaskPtr& task);
+    void dropCancelledHeads();
+    TaskPtr takeTask(bool oob);
+    void notifyKind(int32_t priority);
+    void cancelLeftovers();
+
+    mutable Mutex _mutex;
+    Condition _workCondition;
+    Condition _oobCondition;
+    Condition _doneCondition;
+    Condition _timerCondition;
+    std::atomic<bool> _stop{false};
+    bool _stopping = false;
+    int32_t _threadPriority;
+
+    std::vector<HeapEntry> _heap;
+    uint64_t _sequence = 0;
+    std::deque<TaskPtr> _oobQueue;
+
+    int32_t _workerCounter = 0;
+    int32_t _working = 0;
+    int32_t _oobWorking = 0;
+    int32_t _retiring = 0; // out-of-band workers that left the list and have not yet returned
+    int32_t _waiters = 0; // threads inside wait
+    std::vector<std::unique_ptr<Thread>> _workers;
+    std::list<std::unique_ptr<Thread>> _oobThreads;
+
+    std::list<DelayedEntry> _delayed;
+    std::unique_ptr<Thread> _timerThread;
+    bool _timerDirty = false; // the delayed list changed since the timer last looked
+};
+
+} // namespace oru::thread

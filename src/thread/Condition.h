@@ -1,0 +1,33 @@
+#pragma once
+
+namespace boost {
+class condition_variable;
+}
+
+namespace oru::thread {
+
+class ScopedLock;
+
+// Condition variable used with a ScopedLock holding the mutex that guards the predicate.
+// Both waits are interruption points: an interrupted wait re-acquires the mutex and throws
+// ThreadInterruptedException. Callers test their predicate in a loop.
+class Condition
+{
+public:
+    Condition();
+    ~Condition();
+
+    Condition(const Condition&) = delete;
+    Condition& operator=(const Condition&) = delete;
+
+    void wait(ScopedLock& lock);
+    // Seconds truncated to whole milliseconds; false when the time ran out.
+    bool timedWait(ScopedLock& lock, double seconds);
+    void notifyOne();
+    void notifyAll();
+
+private:
+    boost::condition_variable* _cond;
+};
+
+} // namespace oru::thread

@@ -1,0 +1,139 @@
+#include "thread/Thread.h"
+
+#include "assert/Assert.h"
+#include "thread/ThreadInterruptedException.h"
+#include "thread/sync/ScratchPad.h"
+
+#include <boost/thread/thread.hpp>
+
+#include <atomic>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace oru::thread {
+
+struct Thread::State
+{
+    std::atomic<int32_t> threadId{-1};
+};
+
+namespace {
+
+thread_local std::string t_threadName;
+
+void runBody(const std::shared_ptr<Thread::State>& state, const util::Function0<void>& usercallback)
+{
+    ORU_ASSERT(usercallback);
+    state->threadId.store(static_cast<int32_t>(currentThreadId()), std::memory_order_release);
+    if (usercallback) {
+        usercallback();
+    }
+}
+
+} // namespace
+
+Thread::Thread(const util::Function0<void>& func) : _intThread(nullptr), _state(std::make_shared<State>())
+{
+    ORU_ASSERT(func);
+    std::shared_ptr<State> state = _state;
+    util::Function0<void> copy = func;
+    _intThread = new boost::thread([state, copy]() { runBody(state, copy); });
+}
+
+Thread::~Thread()
+{
+    const int32_t id = _state->threadId.load(std::memory_order_acquire);
+    if (id != -1) {
+        ScratchPad::instance().releaseThread(static_cast<uint32_t>(id));
+    }
+    if (_intThread->joinable()) {
+        _intThread->detach();
+    }
+    delete _intThread;
+}
+
+void Thread::join()
+{
+    ORU_ASSERT(_intThread->joinable());
+    if (_intThread->joinable()) {
+        _intThread->join();
+    }
+}
+
+void Thread::interrupt()
+{
+    _intThread->interrupt();
+}
+
+int32_t Thread::threadId() const
+{
+    return _state->threadId.load(std::memory_order_acquire);
+}
+
+int processorCount()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0) {
+            return n;
+        }
+    }
+    const long n = sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 ? static_cast<int>(n) : 1;
+}
+
+void setCurrentThreadPriority(int level)
+{
+    // Lowest (-2) maps to nice 10, idle levels to 19; above normal asks for a negative nice value,
+    // which the system refuses without privileges: the thread then simply stays at its level.
+    int nice = 0;
+    if (level < 0) {
+        nice = level <= -15 ? 19 : -5 * level;
+    } else if (level > 0) {
+        nice = level >= 15 ? -10 : -5 * level;
+    }
+    if (nice > 19) {
+        nice = 19;
+    }
+    setpriority(PRIO_PROCESS, static_cast<id_t>(currentThreadId()), nice);
+}
+
+void setCurrentThreadName(const char* name)
+{
+    t_threadName = name ? name : "";
+    // The system keeps at most 15 bytes and a NUL.
+    const std::string cut = t_threadName.substr(0, 15);
+    pthread_setname_np(pthread_self(), cut.c_str());
+}
+
+const std::string& currentThreadName()
+{
+    return t_threadName;
+}
+
+void sleepMilliseconds(int milliseconds)
+{
+    if (milliseconds <= 0) {
+        return;
+    }
+    timespec pause{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&pause, &pause) != 0) {
+    }
+}
+
+void sleep(double seconds)
+{
+    const long long ms = seconds > 0 ? static_cast<long long>(seconds * 1000.0) : 0;
+    try {
+        boost::this_thread::sleep_for(boost::chrono::milliseconds(ms));
+    } catch (const boost::thread_interrupted&) {
+        throw ThreadInterruptedException();
+    }
+}
+
+} // namespace oru::thread

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "thread/sync/ThreadId.h"
+#include "util/Function.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace boost {
+class thread;
+}
+
+namespace oru::thread {
+
+// An operating-system thread running one function object; it can be joined or interrupted.
+// The destructor does not join: it detaches. A thread may destroy its own Thread object as the
+// last thing its body does.
+class Thread
+{
+public:
+    explicit Thread(const util::Function0<void>& func);
+    ~Thread();
+
+    Thread(const Thread&) = delete;
+    Thread& operator=(const Thread&) = delete;
+
+    void join();
+    // The thread's next interruptible wait or sleep throws ThreadInterruptedException.
+    void interrupt();
+    // The system id of the started thread; -1 until its body has started.
+    int32_t threadId() const;
+
+    struct State;
+
+private:
+    boost::thread* _intThread;
+    std::shared_ptr<State> _state; // shared with the body, which may outlive this object
+};
+
+int processorCount();
+// A thread priority level (-2 lowest .. 2 highest, 0 normal). Levels below normal raise the
+// thread's nice value; raising the priority is best effort (refused without privileges).
+void setCurrentThreadPriority(int level);
+// Names the calling thread; the system keeps the first 15 bytes, currentThreadName the full name.
+void setCurrentThreadName(const char* name);
+const std::string& currentThreadName();
+// Not interruptible.
+void sleepMilliseconds(int milliseconds);
+// Truncated to whole milliseconds; an interruption point.
+void sleep(double seconds);
+
+} // namespace oru::thread

@@ -1,0 +1,84 @@
+#include "thread/ThreadPool.h"
+
+#include "assert/Assert.h"
+#include "thread/ClientThreadPool.h"
+#include "thread/ThreadLog.h"
+#include "thread/sync/ThreadId.h"
+
+#include <exception>
+#include <memory>
+#include <mutex>
+
+namespace oru::thread {
+
+int32_t runTask(Task& task)
+{
+    task._runnerThread.store(currentThreadId(), std::memory_order_release);
+    int32_t result = Task::Finished;
+    if (task._function) {
+        try {
+            task._function();
+        } catch (const std::exception& e) {
+            ORU_THREAD_LOG(5, "Uncaught exception: %*", e.what());
+            result = Task::Failed;
+        } catch (...) {
+            ORU_THREAD_LOG(5, "Unknown uncaught exception!");
+            result = Task::Failed;
+        }
+    }
+    task._function.clear();
+    return result;
+}
+
+namespace {
+
+struct ThreadPoolConf
+{
+    util::SharedPtr<IThreadPool> pool;
+    int32_t workerCount = 0;
+    bool owned = false;
+};
+
+std::mutex s_confMutex;
+std::unique_ptr<ThreadPoolConf> s_threadpool_conf;
+
+} // namespace
+
+util::SharedPtr<IThreadPool> defaultThreadPool(int32_t workerCount, int32_t threadPriority)
+{
+    std::lock_guard<std::mutex> lock(s_confMutex);
+    if (!s_threadpool_conf) {
+        auto conf = std::make_unique<ThreadPoolConf>();
+        util::SharedPtr<ClientThreadPool> pool = ClientThreadPool::instance(workerCount, threadPriority);
+        conf->workerCount = pool->workerCount();
+        conf->pool = pool;
+        conf->owned = true;
+        s_threadpool_conf = std::move(conf);
+    }
+    return s_threadpool_conf->pool;
+}
+
+void releaseDefaultThreadPool()
+{
+    std::unique_ptr<ThreadPoolConf> conf;
+    {
+        std::lock_guard<std::mutex> lock(s_confMutex);
+        conf.swap(s_threadpool_conf);
+    }
+    if (conf) {
+        const bool owned = conf->owned;
+        conf.reset();
+        if (owned) {
+            ClientThreadPool::releaseInstance();
+        }
+    }
+}
+
+int32_t defaultThreadPoolThreadCount()
+{
+    std::lock_guard<std::mutex> lock(s_confMutex);
+    ORU_ASSERT(s_threadpool_conf);
+    return s_threadpool_conf ? s_threadpool_conf->workerCount : 0;
+}
+
+} // namespace oru::thread

@@ -1,0 +1,298 @@
+#include "thread/ClientThreadPool.h"
+
+#include "Gate.h"
+#include "thread/Thread.h"
+#include "thread/ThreadPool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace oru::thread;
+using oru::thread::test::Gate;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+int64_t msSince(Clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// Waits (polling) until pred holds; false after the timeout.
+template <class Pred>
+bool eventually(Pred pred, int timeoutMs = 5000)
+{
+    const auto start = Clock::now();
+    while (!pred()) {
+        if (msSince(start) > timeoutMs) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(ClientThreadPool, WorkerCounts)
+{
+    {
+        ClientThreadPool pool(5, 0);
+        EXPECT_EQ(pool.workerCount(), 5);
+        EXPECT_EQ(pool.oobWorkerCount(), 3);
+    }
+    ClientThreadPool pool(0, -2);
+    EXPECT_EQ(pool.workerCount(), std::max(2, processorCount()));
+    EXPECT_EQ(pool.oobWorkerCount(), 3);
+}
+
+TEST(ClientThreadPool, WorkersAreNamedWithNumberIdAndKind)
+{
+    ClientThreadPool pool(2, 0);
+    std::string ordinary, oob;
+    uint32_t ordinaryId = 0, oobId = 0;
+    TaskPtr a = pool.submit([&]() { ordinary = currentThreadName(); ordinaryId = currentThreadId(); });
+    TaskPtr b = pool.submit([&]() { oob = currentThreadName(); oobId = currentThreadId(); }, Task::OOB);
+    pool.wait(a, 0);
+    pool.wait(b, 0);
+    // Worker numbers 0..4 go to the five threads in the order they start.
+    auto named = [](const std::string& name, uint32_t id, const char* suffix) {
+        for (int n = 0; n < 5; ++n) {
+            if (name == "ClientThreadPool # " + std::to_string(n) + " id " + std::to_string(id) + suffix) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(named(ordinary, ordinaryId, "")) << ordinary;
+    EXPECT_TRUE(named(oob, oobId, " oob")) << oob;
+    EXPECT_EQ(a->runnerThread(), ordinaryId);
+}
+
+TEST(ClientThreadPool, PriorityOrderWhileWorkersAreBusy)
+{
+    ClientThreadPool pool(2, 0);
+    Gate busy;
+    TaskPtr b1 = pool.submit([&]() { busy.pass(); });
+    TaskPtr b2 = pool.submit([&]() { busy.pass(); });
+    ASSERT_TRUE(busy.waitForWaiting(2));
+
+    std::mutex orderMutex;
+    std::vector<std::string> order;
+    auto record = [&](const char* name) {
+        return [&, name]() {
+            std::lock_guard<std::mutex> lock(orderMutex);
+            order.push_back(name);
+        };
+    };
+    std::vector<TaskPtr> tasks = {pool.submit(record("0"), 0), pool.submit(record("10a"), 10),
+                                  pool.submit(record("10b"), 10), pool.submit(record("-5"), -5)};
+    busy.open();
+    for (const TaskPtr& t : tasks) {
+        pool.wait(t, 0);
+    }
+    // Two workers take tasks concurrently; the order of starts is what the queue decides, so the
+    // first two recorded are the two priority-10 tasks in some order, then 0 and -5.
+    ASSERT_EQ(order.size(), 4u);
+    std::vector<std::string> firstTwo(order.begin(), order.begin() + 2);
+    std::sort(firstTwo.begin(), firstTwo.end());
+    EXPECT_EQ(firstTwo, (std::vector<std::string>{"10a", "10b"}));
+}
+
+TEST(ClientThreadPool, PriorityOrderIsStrictWithOneWorker)
+{
+    ClientThreadPool pool(1, 0);
+    Gate busy;
+    TaskPtr blocker = pool.submit([&]() { busy.pass(); });
+    ASSERT_TRUE(busy.waitForWaiting(1));
+    std::vector<std::string> order;
+    auto record = [&order](const char* name) { return [&order, name]() { order.push_back(name); }; };
+    std::vector<TaskPtr> tasks = {pool.submit(record("0"), 0), pool.submit(record("10a"), 10),
+                                  pool.submit(record("10b"), 10), pool.submit(record("-5"), -5)};
+    busy.open();
+    for (const TaskPtr& t : tasks) {
+        pool.wait(t, 0);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"10a", "10b", "0", "-5"}));
+}
+
+TEST(ClientThreadPool, OutOfBandTasksNeverWaitAndExtraWorkersRetire)
+{
+    ClientThreadPool pool(1, 0);
+    Gate hold;
+    std::vector<TaskPtr> tasks;
+    for (int i = 0; i < 4; ++i) {
+        tasks.push_back(pool.submit([&]() { hold.pass(); }, Task::OOB));
+    }
+    ASSERT_TRUE(hold.waitForWaiting(4));
+    EXPECT_EQ(pool.oobWorkerCount(), 4);
+    hold.open();
+    for (const TaskPtr& t : tasks) {
+        EXPECT_TRUE(pool.wait(t, 0));
+        EXPECT_EQ(t->status(), Task::Finished);
+    }
+    EXPECT_TRUE(eventually([&] { return pool.oobWorkerCount() == 3; }));
+}
+
+TEST(ClientThreadPool, DeferredStartAndDoubleStart)
+{
+    ClientThreadPool pool(2, 0);
+    std::atomic<int> runs{0};
+    TaskPtr t = pool.submit([&]() { ++runs; }, 0, true);
+    EXPECT_EQ(t->status(), Task::Deferred);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(runs.load(), 0);
+
+    Gate busy;
+    TaskPtr b1 = pool.submit([&]() { busy.pass(); });
+    TaskPtr b2 = pool.submit([&]() { busy.pass(); });
+    ASSERT_TRUE(busy.waitForWaiting(2));
+    EXPECT_TRUE(pool.start(t));
+    EXPECT_EQ(t->status(), Task::Queued);
+    EXPECT_TRUE(pool.start(t)); // already queued: not queued twice
+    busy.open();
+    EXPECT_TRUE(pool.wait(t, 0));
+    EXPECT_EQ(runs.load(), 1);
+    EXPECT_FALSE(pool.start(t));
+    pool.wait(b1, 0);
+    pool.wait(b2, 0);
+    EXPECT_EQ(runs.load(), 1);
+}
+
+TEST(ClientThreadPool, SubmitAfterStartsOnTimeEvenBehindALongDelay)
+{
+    ClientThreadPool pool(2, 0);
+    TaskPtr late = pool.submit([]() {}, 0, true);
+    pool.submitAfter(late, 5000); // the timer now plans to sleep for seconds
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    std::atomic<int64_t> startedAfter{-1};
+    const auto start = Clock::now();
+    TaskPtr soon = pool.submit([&]() { startedAfter = msSince(start); }, 0, true);
+    pool.submitAfter(soon, 200);
+    EXPECT_TRUE(pool.wait(soon, 5.0));
+    EXPECT_GE(startedAfter.load(), 195);
+    EXPECT_LT(startedAfter.load(), 1500);
+
+    pool.cancel(late);
+    EXPECT_EQ(late->status(), Task::Cancelled);
+}
+
+TEST(ClientThreadPool, CancelledDelayedTaskNeverRuns)
+{
+    ClientThreadPool pool(2, 0);
+    std::atomic<bool> ran{false};
+    TaskPtr t = pool.submit([&]() { ran = true; }, 0, true);
+    pool.submitAfter(t, 100);
+    pool.cancel(t);
+    EXPECT_EQ(t->status(), Task::Cancelled);
+    EXPECT_TRUE(pool.wait(t, 0)); // a cancelled task is final at once
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(pool.start(t));
+}
+
+TEST(ClientThreadPool, WaitWithTimeoutAndCancelOfRunningTask)
+{
+    ClientThreadPool pool(2, 0);
+    Gate gate;
+    TaskPtr t = pool.submit([&]() { gate.pass(); });
+    ASSERT_TRUE(gate.waitForWaiting(1));
+    const auto start = Clock::now();
+    EXPECT_FALSE(pool.wait(t, 0.1));
+    EXPECT_GE(msSince(start), 100);
+    pool.cancel(t); // running: no effect
+    EXPECT_EQ(t->status(), Task::Running);
+    gate.open();
+    EXPECT_TRUE(pool.wait(t, 0));
+    EXPECT_EQ(t->status(), Task::Finished);
+}
+
+TEST(ClientThreadPool, FailingTasksEndFailedAndWorkersGoOn)
+{
+    ClientThreadPool pool(1, 0);
+    TaskPtr a = pool.submit([]() { throw std::runtime_error("boom"); });
+    TaskPtr b = pool.submit([]() { throw 42; });
+    TaskPtr c = pool.submit([]() {});
+    pool.wait(c, 0);
+    EXPECT_EQ(a->status(), Task::Failed);
+    EXPECT_EQ(b->status(), Task::Failed);
+    EXPECT_EQ(c->status(), Task::Finished);
+}
+
+TEST(ClientThreadPool, SignalsAroundTasksAndOneIdleAfterABurst)
+{
+    ClientThreadPool pool(2, 0);
+    std::atomic<int> started{0}, finished{0}, idle{0};
+    pool.onTaskStarted.connect([&](const TaskEvent& e) {
+        EXPECT_EQ(e.task->status(), Task::Running);
+        ++started;
+    });
+    pool.onTaskFinished.connect([&](const TaskEvent&) { ++finished; });
+    pool.onIdle.connect([&]() { ++idle; });
+    Gate gate;
+    std::vector<TaskPtr> tasks;
+    for (int i = 0; i < 10; ++i) {
+        tasks.push_back(pool.submit([&]() { gate.pass(); }));
+    }
+    ASSERT_TRUE(gate.waitForWaiting(2));
+    gate.open();
+    for (const TaskPtr& t : tasks) {
+        pool.wait(t, 0);
+    }
+    EXPECT_TRUE(eventually([&] { return idle.load() >= 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(idle.load(), 1);
+    EXPECT_EQ(started.load(), 10);
+    EXPECT_EQ(finished.load(), 10);
+}
+
+TEST(ClientThreadPool, DestructionCancelsQueuedAndDelayedTasksAndWakesWaiters)
+{
+    auto* pool = new ClientThreadPool(1, 0);
+    Gate gate;
+    TaskPtr running = pool->submit([&]() { gate.pass(); });
+    ASSERT_TRUE(gate.waitForWaiting(1));
+    TaskPtr queued = pool->submit([]() {});
+    TaskPtr delayed = pool->submit([]() {}, 0, true);
+    pool->submitAfter(delayed, 60000);
+
+    std::atomic<bool> waiterDone{false};
+    Thread waiter([&]() {
+        pool->wait(queued, 0);
+        waiterDone = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Thread destroyer([&]() { delete pool; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    gate.open(); // the running task finishes first
+    destroyer.join();
+    waiter.join();
+    EXPECT_TRUE(waiterDone);
+    EXPECT_EQ(running->status(), Task::Finished);
+    EXPECT_EQ(queued->status(), Task::Cancelled);
+    EXPECT_EQ(delayed->status(), Task::Cancelled);
+}
+
+TEST(ClientThreadPool, DefaultPool)
+{
+    {
+        oru::util::SharedPtr<IThreadPool> pool = defaultThreadPool(0, -2);
+        EXPECT_EQ(defaultThreadPool(7, 0).get(), pool.get());
+        EXPECT_EQ(defaultThreadPoolThreadCount(), std::max(2, processorCount()));
+        TaskPtr t = pool->submit([]() {});
+        EXPECT_TRUE(pool->wait(t, 0));
+    }
+    releaseDefaultThreadPool();
+    oru::util::SharedPtr<IThreadPool> fresh = defaultThreadPool(3, 0);
+    EXPECT_EQ(defaultThreadPoolThreadCount(), 3);
+    fresh.reset();
+    releaseDefaultThreadPool();
+}

@@ -1,0 +1,108 @@
+#include "thread/Thread.h"
+
+#include "thread/Condition.h"
+#include "thread/ThreadInterruptedException.h"
+#include "thread/sync/Mutex.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <pthread.h>
+#include <string>
+
+using namespace oru::thread;
+
+TEST(Thread, RunsFunctionAndReportsItsId)
+{
+    std::atomic<uint32_t> seen{0};
+    Thread t([&seen]() { seen = currentThreadId(); });
+    t.join();
+    EXPECT_NE(seen.load(), 0u);
+    EXPECT_EQ(t.threadId(), static_cast<int32_t>(seen.load()));
+    EXPECT_NE(seen.load(), currentThreadId());
+}
+
+TEST(Thread, InterruptedWaitThrowsAndKeepsTheMutex)
+{
+    Mutex mutex;
+    Condition cond;
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> interrupted{false};
+    std::atomic<bool> heldAfter{false};
+    Thread t([&]() {
+        ScopedLock lock(mutex);
+        waiting = true;
+        try {
+            for (;;) {
+                cond.wait(lock);
+            }
+        } catch (const ThreadInterruptedException& e) {
+            interrupted = true;
+            heldAfter = !mutex.tryLock() && lock.locked();
+        }
+    });
+    while (!waiting) {
+        std::this_thread::yield();
+    }
+    {
+        ScopedLock sync(mutex); // the waiter is inside wait once we get the mutex
+    }
+    t.interrupt();
+    t.join();
+    EXPECT_TRUE(interrupted);
+    EXPECT_TRUE(heldAfter);
+    EXPECT_TRUE(mutex.tryLock()); // the guard released it
+    mutex.unlock();
+}
+
+TEST(Thread, InterruptedSleepThrows)
+{
+    std::atomic<bool> interrupted{false};
+    Thread t([&]() {
+        try {
+            oru::thread::sleep(30.0);
+        } catch (const ThreadInterruptedException&) {
+            interrupted = true;
+        }
+    });
+    t.interrupt();
+    t.join();
+    EXPECT_TRUE(interrupted);
+}
+
+TEST(Thread, TimedWaitTruncatesToMilliseconds)
+{
+    Mutex mutex;
+    Condition cond;
+    ScopedLock lock(mutex);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(cond.timedWait(lock, 0.0005));
+    EXPECT_FALSE(cond.timedWait(lock, 0.02));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
+    EXPECT_TRUE(lock.locked());
+}
+
+TEST(Thread, NamesKeepFullTextAndCutForTheSystem)
+{
+    std::string full;
+    char system[64] = {};
+    Thread t([&]() {
+        setCurrentThreadName("ClientThreadPool # 9 id 5120 oob");
+        full = currentThreadName();
+        pthread_getname_np(pthread_self(), system, sizeof system);
+    });
+    t.join();
+    EXPECT_EQ(full, "ClientThreadPool # 9 id 5120 oob");
+    EXPECT_EQ(std::string(system), "ClientThreadPoo");
+}
+
+TEST(Thread, PriorityAndProcessorCount)
+{
+    EXPECT_GE(processorCount(), 1);
+    Thread t([]() {
+        setCurrentThreadPriority(-2);
+        setCurrentThreadPriority(2); // refused without privileges: no failure
+    });
+    t.join();
+}
