@@ -191,6 +191,14 @@ public:
     return npos;
   }
 
+  // A new block of the given length plus a NUL, for the caller to fill through *text before
+  // handing the string on. Length 0 gives the static empty string (and *text = null).
+  static BasicFastString allocate(uint64_t length, T** text) {
+    BasicFastString r;
+    *text = length ? r.makeEmptyBlock(length) : nullptr;
+    return r;
+  }
+
   // Numbers (UTF-8 only): digits above 9 in upper case, no leading zeros.
   static BasicFastString fromInt(int64_t value, int base = 10);
   static BasicFastString fromUInt(uint64_t value, int base = 10);
