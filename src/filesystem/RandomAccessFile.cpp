@@ -1,0 +1,147 @@
+#include "filesystem/RandomAccessFile.h"
+
+#include "assert/Assert.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace oru::filesystem {
+
+RandomAccessFileStd::RandomAccessFileStd(const text::FastString& path, int mode)
+{
+    switch (openStream(path, mode)) {
+    case OpenResult::Ok: break;
+    case OpenResult::Exists: throw RAFException(std::string("file already exists"));
+    case OpenResult::Failed: throw RAFException("failed to open file " + path.toStdString());
+    }
+}
+
+RandomAccessFileStd::~RandomAccessFileStd()
+{
+    if (_file)
+        std::fclose(_file);
+}
+
+RandomAccessFileStd::OpenResult RandomAccessFileStd::openStream(const text::FastString& path, int mode)
+{
+    const std::string p = path.toStdString();
+    switch (mode) {
+    case ReadWrite:
+        _file = std::fopen(p.c_str(), "r+b");
+        break;
+    case CreateNew: {
+        // Exclusive creation: an existing file (or a link to one) is never touched.
+        const int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return errno == EEXIST ? OpenResult::Exists : OpenResult::Failed;
+        _file = ::fdopen(fd, "w+b");
+        if (!_file)
+            ::close(fd);
+        break;
+    }
+    case CreateAlways:
+        _file = std::fopen(p.c_str(), "w+b");
+        break;
+    default:
+        _file = std::fopen(p.c_str(), "rb");
+        break;
+    }
+    return _file ? OpenResult::Ok : OpenResult::Failed;
+}
+
+bool RandomAccessFileStd::open(const text::FastString& path, int mode)
+{
+    if (_file) {
+        ORU_ASSERT_MSG(false, "2. call to fopen. Used wrong constructor?");
+        return false;
+    }
+    return openStream(path, mode) == OpenResult::Ok;
+}
+
+bool RandomAccessFileStd::size(uint64_t* size)
+{
+    if (!_file) {
+        ORU_ASSERT_MSG(false, "No open file");
+        return false;
+    }
+    if (!size) {
+        ORU_ASSERT_MSG(false, "'size' pointer may not be null");
+        return false;
+    }
+    struct stat st;
+    if (::fstat(::fileno(_file), &st) != 0)
+        return false;
+    *size = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
+bool RandomAccessFileStd::flush()
+{
+    if (!_file) {
+        ORU_ASSERT_MSG(false, "No open file");
+        return false;
+    }
+    return std::fflush(_file) == 0;
+}
+
+uint64_t RandomAccessFileStd::read(uint64_t count, void* dst)
+{
+    if (!_file) {
+        ORU_ASSERT_MSG(false, "No open file");
+        return 0;
+    }
+    if (!dst) {
+        ORU_ASSERT_MSG(false, "'dst' pointer may not be null");
+        return 0;
+    }
+    return std::fread(dst, 1, count, _file);
+}
+
+uint64_t RandomAccessFileStd::write(uint64_t count, const void* src)
+{
+    if (!_file) {
+        ORU_ASSERT_MSG(false, "No open file");
+        return 0;
+    }
+    if (!src) {
+        ORU_ASSERT_MSG(false, "'src' pointer may not be null");
+        return 0;
+    }
+    return std::fwrite(src, 1, count, _file);
+}
+
+bool RandomAccessFileStd::seek(int64_t offset, int origin)
+{
+    if (!_file) {
+        ORU_ASSERT_MSG(false, "No open file");
+        return false;
+    }
+    int whence;
+    switch (origin) {
+    case Begin: whence = SEEK_SET; break;
+    case Current: whence = SEEK_CUR; break;
+    case End: whence = SEEK_END; break;
+    default: ORU_ASSERT_MSG(false, "Invalid origin"); return false;
+    }
+    return ::fseeko(_file, offset, whence) == 0;
+}
+
+bool RandomAccessFileStd::tell(uint64_t* position)
+{
+    if (!_file) {
+        ORU_ASSERT_MSG(false, "No open file");
+        return false;
+    }
+    if (!position) {
+        ORU_ASSERT_MSG(false, "'position' pointer may not be null");
+        return false;
+    }
+    const off_t at = ::ftello(_file);
+    if (at < 0)
+        return false;
+    *position = static_cast<uint64_t>(at);
+    return true;
+}
+
+} // namespace oru::filesystem

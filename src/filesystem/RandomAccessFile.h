@@ -1,0 +1,65 @@
+#pragma once
+
+// Byte-level file access at arbitrary positions; sizes and positions are 64-bit.
+
+#include "exception/Exception.h"
+#include "text/FastString.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace oru::filesystem {
+
+class RAFException : public CloneableException<RAFException>
+{
+public:
+    explicit RAFException(const text::FastString& message) : CloneableException<RAFException>(message.toStdString()) {}
+    explicit RAFException(const std::string& message) : CloneableException<RAFException>(message) {}
+};
+
+class RandomAccessFile
+{
+public:
+    enum Origin { Begin = 0, Current = 1, End = 2 };
+
+    virtual ~RandomAccessFile() = default;
+    virtual bool size(uint64_t* size) = 0;
+    virtual bool flush() = 0;
+    virtual uint64_t read(uint64_t count, void* dst) = 0;
+    virtual uint64_t write(uint64_t count, const void* src) = 0;
+    virtual bool seek(int64_t offset, int origin) = 0;
+    virtual bool tell(uint64_t* position) = 0;
+};
+
+// Over a buffered C stream.
+class RandomAccessFileStd : public RandomAccessFile
+{
+public:
+    // Any value not listed opens read-only.
+    enum Mode { ReadOnly = 0, ReadWrite = 1, CreateNew = 2, CreateAlways = 3 };
+
+    RandomAccessFileStd() = default;
+    // Throws RAFException "file already exists" (mode 2) or "failed to open file " + path.
+    RandomAccessFileStd(const text::FastString& path, int mode);
+    ~RandomAccessFileStd() override;
+    RandomAccessFileStd(const RandomAccessFileStd&) = delete;
+    RandomAccessFileStd& operator=(const RandomAccessFileStd&) = delete;
+
+    bool open(const text::FastString& path, int mode);
+    bool isOpen() const { return _file != nullptr; }
+
+    bool size(uint64_t* size) override;
+    bool flush() override;
+    uint64_t read(uint64_t count, void* dst) override;
+    uint64_t write(uint64_t count, const void* src) override;
+    bool seek(int64_t offset, int origin) override;
+    bool tell(uint64_t* position) override;
+
+private:
+    enum class OpenResult { Ok, Exists, Failed };
+    OpenResult openStream(const text::FastString& path, int mode);
+
+    FILE* _file = nullptr;
+};
+
+} // namespace oru::filesystem

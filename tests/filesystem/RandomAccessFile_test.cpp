@@ -1,0 +1,132 @@
+#include "filesystem/RandomAccessFile.h"
+
+#include "filesystem/TempDir.h"
+#include "util/AssertionRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace oru::filesystem {
+namespace {
+
+using test::TempDir;
+using text::FastString;
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(RandomAccessFile, ReadWriteSeekTell)
+{
+    TempDir dir;
+    const FastString path(dir.file("r.bin"));
+    {
+        RandomAccessFileStd f(path, RandomAccessFileStd::CreateAlways);
+        EXPECT_EQ(20u, f.write(20, "0123456789abcdefghij"));
+        EXPECT_TRUE(f.flush());
+        uint64_t size = 0;
+        EXPECT_TRUE(f.size(&size));
+        EXPECT_EQ(20u, size);
+        EXPECT_TRUE(f.seek(-10, RandomAccessFile::End));
+        char buf[100];
+        EXPECT_EQ(10u, f.read(100, buf)) << "fewer bytes at the end of the file";
+        EXPECT_EQ("abcdefghij", std::string(buf, 10));
+        uint64_t at = 0;
+        EXPECT_TRUE(f.tell(&at));
+        EXPECT_EQ(20u, at);
+        EXPECT_TRUE(f.seek(2, RandomAccessFile::Begin));
+        EXPECT_TRUE(f.seek(3, RandomAccessFile::Current));
+        EXPECT_EQ(1u, f.read(1, buf));
+        EXPECT_EQ('5', buf[0]);
+    }
+    RandomAccessFileStd f(path, 7); // an unlisted mode opens read-only
+    char c;
+    EXPECT_EQ(1u, f.read(1, &c));
+    EXPECT_EQ(0u, f.write(1, "x"));
+}
+
+TEST(RandomAccessFile, OpenModes)
+{
+    TempDir dir;
+    const FastString path(dir.file("é.bin"));
+    std::ofstream(dir.file("é.bin")) << "content";
+
+    try {
+        RandomAccessFileStd f(path, RandomAccessFileStd::CreateNew);
+        FAIL();
+    } catch (const RAFException& e) {
+        EXPECT_STREQ("file already exists", e.what());
+    }
+    RandomAccessFileStd g;
+    EXPECT_FALSE(g.open(path, RandomAccessFileStd::CreateNew));
+    EXPECT_FALSE(g.isOpen());
+    EXPECT_EQ("content", readAll(dir.file("é.bin")));
+
+    {
+        RandomAccessFileStd rw(path, RandomAccessFileStd::ReadWrite);
+        rw.write(1, "C");
+    }
+    EXPECT_EQ("Content", readAll(dir.file("é.bin")));
+    { RandomAccessFileStd f(path, RandomAccessFileStd::CreateAlways); }
+    EXPECT_EQ("", readAll(dir.file("é.bin")));
+
+    EXPECT_TRUE(g.open(FastString(dir.file("new.bin")), RandomAccessFileStd::CreateNew));
+    try {
+        RandomAccessFileStd f(FastString(dir.file("missing")), RandomAccessFileStd::ReadOnly);
+        FAIL();
+    } catch (const RAFException& e) {
+        EXPECT_EQ("failed to open file " + dir.file("missing"), std::string(e.what()));
+    }
+}
+
+TEST(RandomAccessFile, MisuseReportsAndFails)
+{
+    oru::test::AssertionRecorder rec;
+    RandomAccessFileStd none;
+    uint64_t v = 0;
+    char buf[4];
+    EXPECT_FALSE(none.size(&v));
+    EXPECT_FALSE(none.flush());
+    EXPECT_EQ(0u, none.read(4, buf));
+    EXPECT_EQ(0u, none.write(4, buf));
+    EXPECT_FALSE(none.seek(0, 0));
+    EXPECT_FALSE(none.tell(&v));
+    EXPECT_EQ(6u, rec.countOf("\"false\" \"No open file\""));
+
+    TempDir dir;
+    RandomAccessFileStd f(FastString(dir.file("a")), RandomAccessFileStd::CreateAlways);
+    f.write(4, "abcd");
+    rec.clear();
+    EXPECT_FALSE(f.seek(1, 3));
+    EXPECT_TRUE(rec.saw("false\" \"Invalid origin"));
+    uint64_t at = 99;
+    EXPECT_TRUE(f.tell(&at));
+    EXPECT_EQ(4u, at) << "an invalid origin does not move";
+    EXPECT_FALSE(f.size(nullptr));
+    EXPECT_EQ(0u, f.read(1, nullptr));
+    EXPECT_EQ(0u, f.write(1, nullptr));
+    EXPECT_FALSE(f.tell(nullptr));
+    EXPECT_TRUE(rec.saw("false\" \"'size' pointer may not be null"));
+    EXPECT_TRUE(rec.saw("false\" \"'dst' pointer may not be null"));
+    EXPECT_TRUE(rec.saw("false\" \"'src' pointer may not be null"));
+    EXPECT_TRUE(rec.saw("false\" \"'position' pointer may not be null"));
+
+    rec.clear();
+    EXPECT_FALSE(f.open(FastString(dir.file("b")), RandomAccessFileStd::CreateAlways));
+    EXPECT_TRUE(rec.saw("false\" \"2. call to fopen. Used wrong constructor?"));
+    EXPECT_TRUE(f.flush()) << "the first file stays open";
+}
+
+TEST(RandomAccessFile, CloneKeepsType)
+{
+    const RAFException e(std::string("boom"));
+    std::unique_ptr<Exception> copy(static_cast<const Exception&>(e).clone());
+    EXPECT_NE(nullptr, dynamic_cast<RAFException*>(copy.get()));
+    EXPECT_STREQ("boom", copy->what());
+}
+
+} // namespace
+} // namespace oru::filesystem
