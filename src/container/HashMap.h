@@ -6,6 +6,7 @@
 
 #include "assert/Assert.h"
 #include "container/HashMapAllocator.h"
+#include "text/FastString.h"
 
 #include <cstdint>
 #include <new>
@@ -47,6 +48,12 @@ inline uint64_t hashTextBytes(const char* data, size_t length) noexcept
         h = h * 197u + static_cast<uint64_t>(static_cast<int64_t>(static_cast<int8_t>(data[i])));
     return h;
 }
+
+template <>
+struct HashMapHash<text::FastString>
+{
+    uint64_t operator()(const text::FastString& key) const noexcept { return hashTextBytes(key.data(), key.length()); }
+};
 
 template <class K, class V, class Hash = HashMapHash<K>>
 class HashMap

@@ -106,6 +106,17 @@ TEST(HashMap, RandomInsertEraseAgreesWithAReferenceSet)
         ASSERT_EQ(map.find(k)->value, k * 2);
 }
 
+TEST(HashMap, TextKeysWithAnEmptyClearKey)
+{
+    HashMap<oru::text::FastString, int> map;
+    map.insert("ab", 1);
+    map.insert("ba", 2);
+    std::string probe = "ab";
+    EXPECT_EQ(map.find(oru::text::FastString(probe.c_str(), oru::text::FastString::Borrow))->value, 1);
+    EXPECT_TRUE(map.erase(oru::text::FastString("ab")));
+    EXPECT_EQ(map.find("ba")->value, 2);
+}
+
 TEST(HashMap, MisuseIsReported)
 {
     oru::test::AssertionRecorder rec;
@@ -137,6 +148,7 @@ TEST(HashMap, HashFunctions)
     const uint64_t accented = oru::container::hashTextBytes("\xC3\xA9", 2);
     EXPECT_EQ(accented, 65514u);
     EXPECT_EQ(accented & 1023, 1002u);
+    EXPECT_EQ(HashMapHash<oru::text::FastString>()(oru::text::FastString("ab")), 96825u);
 
     using PairHash = HashMapHash<std::pair<int32_t, int32_t>>;
     EXPECT_EQ(PairHash()({1, -1}), 231979536u);
