@@ -1,0 +1,42 @@
+#pragma once
+
+#include "thread/IThreadPool.h"
+#include "thread/sync/Mutex.h"
+
+#include <cstdint>
+#include <list>
+
+namespace oru::thread {
+
+// Runs the functions submitted to it one after another, in submission order, on a pool: a task
+// starts only after the previous one has ended. Exceptions are logged and asserted and do not
+// stop the following tasks. Lock order: the sequentializer's mutex before the pool's.
+class Sequentializer
+{
+public:
+    // An empty pool handle stands for the default pool. Without waitOnDestruction the destructor
+    // cancels what has not started and waits only for the running task.
+    explicit Sequentializer(const util::SharedPtr<IThreadPool>& pool = util::SharedPtr<IThreadPool>(),
+                            bool waitOnDestruction = false);
+    ~Sequentializer();
+
+    Sequentializer(const Sequentializer&) = delete;
+    Sequentializer& operator=(const Sequentializer&) = delete;
+
+    TaskPtr submit(const util::Function0<void>& function, int32_t priority = 0);
+    // Cancels the task; when it was the active task and is final now, the next one starts.
+    void cancel(const TaskPtr& task);
+    bool wait(const TaskPtr& task, double seconds);
+
+private:
+    static void runTask(Sequentializer* self, const util::Function0<void>& function);
+    void startNextLocked();
+
+    util::SharedPtr<IThreadPool> _pool;
+    std::list<TaskPtr> _queue;
+    TaskPtr _activeTask;
+    Mutex _mutex;
+    bool _waitOnDestruction;
+};
+
+} // namespace oru::thread

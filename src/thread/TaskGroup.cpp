@@ -1,0 +1,160 @@
+#include "thread/TaskGroup.h"
+
+#include "assert/Assert.h"
+#include "thread/ThreadLog.h"
+#include "thread/ThreadPool.h"
+
+#include <exception>
+#include <vector>
+
+namespace oru::thread {
+
+TaskGroup::TaskGroup(const util::SharedPtr<IThreadPool>& pool) : _pool(pool ? pool : defaultThreadPool(0, -2)) {}
+
+TaskGroup::~TaskGroup()
+{
+    waitAll();
+}
+
+void TaskGroup::runTask(TaskGroup* group, const util::Function0<void>& function, const TaskWrapPtr& twrap)
+{
+    try {
+        function();
+    } catch (const std::exception& e) {
+        ORU_THREAD_LOG(5, "TaskGroup: Task terminated with an uncaught exception: %*", e.what());
+        ORU_ASSERT(false);
+    } catch (...) {
+        ORU_THREAD_LOG(5, "TaskGroup: Task terminated with an unkonwn uncaught exception.");
+        ORU_ASSERT(false);
+    }
+    ScopedLock lock(group->_mutex);
+    group->_tasks.erase(twrap);
+}
+
+TaskPtr TaskGroup::submit(const util::Function0<void>& function, int32_t priority, bool deferred)
+{
+    TaskWrapPtr twrap(new TaskWrap);
+    TaskGroup* self = this;
+    util::Function0<void> wrapper = [self, function, twrap]() { runTask(self, function, twrap); };
+    TaskPtr task = _pool->submit(wrapper, priority, true);
+    {
+        ScopedLock lock(_mutex);
+        ORU_ASSERT(_tasks.find(twrap) == _tasks.end());
+        twrap->task = task;
+        _tasks.insert(twrap);
+    }
+    // In the set before it can run and remove itself.
+    if (!deferred) {
+        _pool->start(task);
+    }
+    return task;
+}
+
+TaskPtr TaskGroup::submitDetached(const util::Function0<void>& function, int32_t priority, int32_t)
+{
+    return _pool->submitDetached(function, priority, 0);
+}
+
+void TaskGroup::submitAfter(const TaskPtr& task, uint32_t delayMilliseconds)
+{
+    _pool->submitAfter(task, delayMilliseconds);
+}
+
+bool TaskGroup::start(const TaskPtr& task)
+{
+    return _pool->start(task);
+}
+
+TaskGroup::TaskWrapPtr TaskGroup::findTaskWrap(const TaskPtr& task) const
+{
+    ScopedLock lock(_mutex);
+    for (const TaskWrapPtr& twrap : _tasks) {
+        if (twrap->task == task) {
+            return twrap;
+        }
+    }
+    return TaskWrapPtr();
+}
+
+// A cancelled task never runs the runner that would have removed it.
+void TaskGroup::forget(const TaskPtr& task)
+{
+    const int32_t status = task->status();
+    if (status == Task::Cancelled || status == Task::Failed) {
+        if (TaskWrapPtr twrap = findTaskWrap(task)) {
+            ScopedLock lock(_mutex);
+            _tasks.erase(twrap);
+        }
+    }
+}
+
+void TaskGroup::cancel(const TaskPtr& task)
+{
+    if (!task) {
+        _pool->cancel(task);
+        return;
+    }
+    ORU_ASSERT(task->status() > Task::Running || findTaskWrap(task));
+    _pool->cancel(task);
+    forget(task);
+}
+
+bool TaskGroup::wait(const TaskPtr& task, double seconds)
+{
+    if (!task) {
+        return _pool->wait(task, seconds);
+    }
+    ORU_ASSERT(task->status() > Task::Running || findTaskWrap(task));
+    const bool result = _pool->wait(task, seconds);
+    forget(task);
+    return result;
+}
+
+void TaskGroup::cancelAndWait(const TaskPtr& task)
+{
+    if (!task) {
+        _pool->cancelAndWait(task);
+        return;
+    }
+    ORU_ASSERT(task->status() > Task::Running || findTaskWrap(task));
+    _pool->cancelAndWait(task);
+    forget(task);
+}
+
+int64_t TaskGroup::getActiveTaskCount() const
+{
+    ScopedLock lock(_mutex);
+    int64_t count = 0;
+    for (const TaskWrapPtr& twrap : _tasks) {
+        if (twrap->task && twrap->task->status() < Task::Cancelled) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+void TaskGroup::cancelAll()
+{
+    std::vector<TaskWrapPtr> copy;
+    {
+        ScopedLock lock(_mutex);
+        copy.assign(_tasks.begin(), _tasks.end());
+    }
+    for (const TaskWrapPtr& twrap : copy) {
+        cancel(twrap->task);
+    }
+}
+
+void TaskGroup::waitAll()
+{
+    std::set<TaskWrapPtr> taken;
+    {
+        ScopedLock lock(_mutex);
+        taken.swap(_tasks);
+    }
+    for (const TaskWrapPtr& twrap : taken) {
+        _pool->wait(twrap->task, 0);
+    }
+}
+
+} // namespace oru::thread
