@@ -1,0 +1,148 @@
+#include "thread/SharedMutex.h"
+
+#include "assert/Assert.h"
+
+namespace oru::thread {
+
+void SharedMutex::lockShared()
+{
+    ScopedLock lock(_inner);
+    // Waiting writers go first: otherwise a stream of readers could keep one out for ever.
+    while (_writer || _waitingWriters > 0) {
+        _changed.wait(lock);
+    }
+    ++_readers;
+}
+
+void SharedMutex::unlockShared()
+{
+    ScopedLock lock(_inner);
+    ORU_ASSERT(_readers > 0);
+    if (--_readers == 0) {
+        _changed.notifyAll();
+    }
+}
+
+bool SharedMutex::tryLockShared()
+{
+    ScopedLock lock(_inner);
+    if (_writer || _waitingWriters > 0) {
+        return false;
+    }
+    ++_readers;
+    return true;
+}
+
+void SharedMutex::lock()
+{
+    ScopedLock lock(_inner);
+    ++_waitingWriters;
+    try {
+        while (_writer || _readers > 0) {
+            _changed.wait(lock);
+        }
+    } catch (...) {
+        // An interrupted writer leaves the line; readers held back for it may go on.
+        --_waitingWriters;
+        _changed.notifyAll();
+        throw;
+    }
+    --_waitingWriters;
+    _writer = true;
+}
+
+void SharedMutex::unlock()
+{
+    ScopedLock lock(_inner);
+    ORU_ASSERT(_writer);
+    _writer = false;
+    _changed.notifyAll();
+}
+
+bool SharedMutex::tryLock()
+{
+    ScopedLock lock(_inner);
+    if (_writer || _readers > 0 || _waitingWriters > 0) {
+        return false;
+    }
+    _writer = true;
+    return true;
+}
+
+ReadLock::ReadLock(SharedMutex& mutex, bool lockNow) : _mutex(&mutex)
+{
+    if (lockNow) {
+        lock();
+    }
+}
+
+ReadLock::~ReadLock()
+{
+    if (_locked) {
+        _mutex->unlockShared();
+    }
+}
+
+void ReadLock::lock()
+{
+    ORU_ASSERT(!_locked);
+    _mutex->lockShared();
+    _locked = true;
+}
+
+void ReadLock::unlock()
+{
+    ORU_ASSERT(_locked);
+    _mutex->unlockShared();
+    _locked = false;
+}
+
+bool ReadLock::tryLock()
+{
+    ORU_ASSERT(!_locked);
+    if (!_mutex->tryLockShared()) {
+        return false;
+    }
+    _locked = true;
+    return true;
+}
+
+WriteLock::WriteLock(SharedMutex& mutex, bool lockNow) : _mutex(&mutex)
+{
+    if (lockNow) {
+        lock();
+    }
+}
+
+WriteLock::~WriteLock()
+{
+    if (_locked) {
+        _mutex->unlock();
+    }
+}
+
+void WriteLock::lock()
+{
+    ORU_ASSERT(!_locked);
+    _mutex->lock();
+    _locked = true;
+}
+
+void WriteLock::unlock()
+{
+    ORU_ASSERT(_locked);
+    _mutex->unlock();
+    _locked = false;
+}
+
+bool WriteLock::tryLock()
+{
+    ORU_ASSERT(!_locked);
+    if (!_mutex->tryLock()) {
+        return false;
+    }
+    _locked = true;
+    return true;
+}
+
+} // namespace oru::thread

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "thread/Condition.h"
+#include "thread/sync/Mutex.h"
+
+#include <cstdint>
+
+namespace oru::thread {
+
+// Reader/writer lock. Once a writer waits, readers that arrive later wait behind it and the writer
+// waits only for the readers already inside, so a stream of readers cannot starve a writer.
+// Not recursive in either mode.
+class SharedMutex
+{
+public:
+    SharedMutex() = default;
+    SharedMutex(const SharedMutex&) = delete;
+    SharedMutex& operator=(const SharedMutex&) = delete;
+
+    void lockShared();
+    void unlockShared();
+    // False when a writer holds or waits for the lock.
+    bool tryLockShared();
+    void lock();
+    void unlock();
+    // Only when no writer holds or waits and no reader holds the lock.
+    bool tryLock();
+
+private:
+    Mutex _inner;
+    Condition _changed;
+    int32_t _readers = 0; // readers holding the lock
+    bool _writer = false; // a writer holds the lock
+    int32_t _waitingWriters = 0;
+};
+
+class ReadLock
+{
+public:
+    explicit ReadLock(SharedMutex& mutex, bool lockNow = true);
+    ~ReadLock();
+    ReadLock(const ReadLock&) = delete;
+    ReadLock& operator=(const ReadLock&) = delete;
+
+    void lock();
+    void unlock();
+    bool tryLock();
+    bool locked() const { return _locked; }
+
+private:
+    SharedMutex* _mutex;
+    bool _locked = false;
+};
+
+class WriteLock
+{
+public:
+    explicit WriteLock(SharedMutex& mutex, bool lockNow = true);
+    ~WriteLock();
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+
+    void lock();
+    void unlock();
+    bool tryLock();
+    bool locked() const { return _locked; }
+
+private:
+    SharedMutex* _mutex;
+    bool _locked = false;
+};
+
+} // namespace oru::thread
