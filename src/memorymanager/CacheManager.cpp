@@ -1,0 +1,1035 @@
+#include "memorymanager/CacheManager.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "assert/Assert.h"
+
+namespace oru::memorymanager {
+
+namespace {
+
+constexpr std::uint32_t kCached = 1;
+constexpr std::uint32_t kInMemory = 2;
+constexpr std::uint32_t kTemporary = 4;
+constexpr std::uint32_t kPinned = 8;
+
+constexpr std::uint64_t kUnit = 512;           // disc space granularity
+constexpr std::uint64_t kFileStepUnits = 65536; // the swap file grows and shrinks by 32 MiB
+
+// Process-wide disc counters; they survive a manager's release.
+std::atomic<std::uint64_t> g_discUnits{0};
+std::atomic<std::uint32_t> g_readOps{0}, g_writeOps{0}, g_readKB{0}, g_writeKB{0};
+
+std::atomic<IMemoryManagerObserver*> g_observer{nullptr};
+
+struct LruList;
+
+} // namespace
+
+struct MemoryObject {
+    std::mutex mutex;
+    std::atomic<std::uint32_t> flags{0};
+    std::atomic<std::int32_t> lockCount{0};
+    std::int64_t discPosition = -1;
+    // Links of the LRU list the object is in; list is null when in none.
+    LruList* list = nullptr;
+    MemoryObject* newer = nullptr;
+    MemoryObject* older = nullptr;
+    void* data = nullptr;    // address while usable; for kinds 2 and 3 only while locked
+    void* section = nullptr; // kinds 2 and 3: the memory that keeps the content between locks
+    std::uint64_t pageCount = 0;
+    std::uint64_t byteLength = 0;
+    std::int32_t kind = 3;
+
+    bool has(std::uint32_t f) const { return flags.load() & f; }
+    void set(std::uint32_t f) { flags.fetch_or(f); }
+    void clear(std::uint32_t f) { flags.fetch_and(~f); }
+    bool sectionKind() const { return kind == 2 || kind == 3; }
+    bool dirty() const { return has(kInMemory) && !has(kCached) && !has(kTemporary); }
+};
+
+namespace {
+
+struct LruList {
+    std::mutex mutex;
+    MemoryObject* oldest = nullptr;
+    MemoryObject* newest = nullptr;
+    std::atomic<std::uint64_t> totalPages{0};
+
+    // Both called with this list's mutex held.
+    void unlink(MemoryObject* o)
+    {
+        if (o->older)
+            o->older->newer = o->newer;
+        else
+            oldest = o->newer;
+        if (o->newer)
+            o->newer->older = o->older;
+        else
+            newest = o->older;
+        o->newer = o->older = nullptr;
+    }
+    void linkNewest(MemoryObject* o)
+    {
+        o->older = newest;
+        o->newer = nullptr;
+        if (newest)
+            newest->newer = o;
+        else
+            oldest = o;
+        newest = o;
+    }
+    void linkOldest(MemoryObject* o)
+    {
+        o->newer = oldest;
+        o->older = nullptr;
+        if (oldest)
+            oldest->older = o;
+        else
+            newest = o;
+        oldest = o;
+    }
+};
+
+// Swap file: positions in 512-byte units, 64-bit offsets throughout.
+class SwapFile {
+public:
+    SwapFile(std::string folder, std::string name, bool privateFolder)
+        : _folder(std::move(folder)), _name(std::move(name)), _privateFolder(privateFolder)
+    {
+        _path = joinPath(_folder, _name);
+    }
+
+    ~SwapFile()
+    {
+        if (_fd >= 0)
+            ::close(_fd);
+        g_discUnits.fetch_sub(_end);
+    }
+
+    const std::string& path() const { return _path; }
+
+    std::int64_t allocate(std::uint64_t bytes)
+    {
+        const std::uint64_t units = (bytes + kUnit - 1) / kUnit;
+        std::lock_guard<std::mutex> lock(_allocMutex);
+        if (units == 0)
+            return static_cast<std::int64_t>(_end);
+        // Exact fit first, then the first range that is larger.
+        for (auto it = _free.begin(); it != _free.end(); ++it) {
+            if (it->second == units) {
+                const std::uint64_t start = it->first;
+                _free.erase(it);
+                return static_cast<std::int64_t>(start);
+            }
+        }
+        for (auto it = _free.begin(); it != _free.end(); ++it) {
+            if (it->second > units) {
+                const std::uint64_t start = it->first, count = it->second;
+                _free.erase(it);
+                _free.emplace(start + units, count - units);
+                return static_cast<std::int64_t>(start);
+            }
+        }
+        if (_end + units > _fileSize) {
+            if (!openLocked())
+                return -1;
+            std::uint64_t size = _end + units;
+            const std::uint64_t rounded = (size + kFileStepUnits - 1) / kFileStepUnits * kFileStepUnits;
+            if (rounded >= size)
+                size = rounded;
+            if (::ftruncate(_fd, static_cast<off_t>(size * kUnit)) != 0)
+                return -1;
+            _fileSize = size;
+        }
+        const std::uint64_t start = _end;
+        _end += units;
+        g_discUnits.fetch_add(units);
+        return static_cast<std::int64_t>(start);
+    }
+
+    void release(std::int64_t position, std::uint64_t bytes)
+    {
+        const std::uint64_t units = (bytes + kUnit - 1) / kUnit;
+        if (position < 0 || units == 0)
+            return;
+        std::lock_guard<std::mutex> lock(_allocMutex);
+        std::uint64_t start = static_cast<std::uint64_t>(position), count = units;
+        auto next = _free.lower_bound(start);
+        if (next != _free.begin()) {
+            auto prev = std::prev(next);
+            if (prev->first + prev->second == start) {
+                start = prev->first;
+                count += prev->second;
+                _free.erase(prev);
+            }
+        }
+        if (next != _free.end() && start + count == next->first) {
+            count += next->second;
+            _free.erase(next);
+        }
+        _free.emplace(start, count);
+
+        // Trim the end only when no transfer runs; a later release tries again.
+        std::unique_lock<std::mutex> io(_ioMutex, std::try_to_lock);
+        if (!io.owns_lock())
+            return;
+        auto last = std::prev(_free.end());
+        if (last->first + last->second == _end) {
+            _end -= last->second;
+            g_discUnits.fetch_sub(last->second);
+            _free.erase(last);
+            const std::uint64_t rounded = (_end + kFileStepUnits - 1) / kFileStepUnits * kFileStepUnits;
+            if (rounded < _fileSize && _fd >= 0 && ::ftruncate(_fd, static_cast<off_t>(rounded * kUnit)) == 0)
+                _fileSize = rounded;
+        }
+    }
+
+    bool write(std::int64_t position, const void* data, std::uint64_t bytes)
+    {
+        std::lock_guard<std::mutex> io(_ioMutex);
+        g_writeOps.fetch_add(1);
+        g_writeKB.fetch_add(static_cast<std::uint32_t>(bytes / 1024));
+        if (!open())
+            return false;
+        const char* p = static_cast<const char*>(data);
+        std::uint64_t offset = static_cast<std::uint64_t>(position) * kUnit;
+        while (bytes) {
+            const ssize_t n = ::pwrite(_fd, p, bytes, static_cast<off_t>(offset));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            p += n;
+            offset += static_cast<std::uint64_t>(n);
+            bytes -= static_cast<std::uint64_t>(n);
+        }
+        return true;
+    }
+
+    bool read(std::int64_t position, void* data, std::uint64_t bytes)
+    {
+        std::lock_guard<std::mutex> io(_ioMutex);
+        g_readOps.fetch_add(1);
+        g_readKB.fetch_add(static_cast<std::uint32_t>(bytes / 1024));
+        if (!open())
+            return false;
+        char* p = static_cast<char*>(data);
+        std::uint64_t offset = static_cast<std::uint64_t>(position) * kUnit;
+        while (bytes) {
+            const ssize_t n = ::pread(_fd, p, bytes, static_cast<off_t>(offset));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            p += n;
+            offset += static_cast<std::uint64_t>(n);
+            bytes -= static_cast<std::uint64_t>(n);
+        }
+        return true;
+    }
+
+    // Diagnostics for tests.
+    std::uint64_t end()
+    {
+        std::lock_guard<std::mutex> lock(_allocMutex);
+        return _end;
+    }
+    std::size_t freeRanges()
+    {
+        std::lock_guard<std::mutex> lock(_allocMutex);
+        return _free.size();
+    }
+
+private:
+    static std::string joinPath(const std::string& folder, const std::string& name)
+    {
+        if (folder.empty() || folder.back() == '/')
+            return folder + name;
+        return folder + "/" + name;
+    }
+
+    bool open()
+    {
+        std::lock_guard<std::mutex> lock(_allocMutex);
+        return openLocked();
+    }
+
+    // The file is created exclusively, private to the user, and unlinked at once: nobody can
+    // plant a link at its name or read the pixels, and nothing stays behind after a crash.
+    bool openLocked()
+    {
+        if (_fd >= 0)
+            return true;
+        std::string folder = _folder;
+        std::string privateDir;
+        if (_privateFolder) {
+            const char* tmp = std::getenv("TMPDIR");
+            std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/oru-swap-XXXXXX";
+            if (!::mkdtemp(pattern.data()))
+                return false;
+            privateDir = pattern;
+            folder = pattern;
+        }
+        std::string name = _name;
+        int fd = -1;
+        for (int attempt = 0; attempt < 1000 && fd < 0; ++attempt) {
+            const std::string path = joinPath(folder, name);
+            fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                ::unlink(path.c_str());
+                _path = path;
+                break;
+            }
+            if (errno != EEXIST)
+                break;
+            name = nextName(name, attempt + 1);
+        }
+        if (!privateDir.empty())
+            ::rmdir(privateDir.c_str());
+        if (fd < 0)
+            return false;
+        _fd = fd;
+        if (_fileSize && ::ftruncate(_fd, static_cast<off_t>(_fileSize * kUnit)) != 0)
+            _fileSize = 0;
+        return true;
+    }
+
+    // A taken name: try the next counter value after the base name's.
+    static std::string nextName(const std::string& base, int step)
+    {
+        unsigned long long value = std::strtoull(base.substr(0, 16).c_str(), nullptr, 16) + static_cast<unsigned>(step);
+        char text[32];
+        std::snprintf(text, sizeof text, "%08x%08x.tmp", static_cast<unsigned>(value >> 32),
+                      static_cast<unsigned>(value & 0xFFFFFFFFu));
+        return text;
+    }
+
+    std::string _folder, _name, _path;
+    bool _privateFolder;
+    std::mutex _allocMutex;
+    std::uint64_t _end = 0;
+    std::uint64_t _fileSize = 0;
+    std::map<std::uint64_t, std::uint64_t> _free; // start -> count, never touching
+    std::mutex _ioMutex;
+    int _fd = -1;
+};
+
+class CacheManager {
+public:
+    CacheManager()
+    {
+        const long page = ::sysconf(_SC_PAGESIZE);
+        _pageSize = page > 0 ? static_cast<std::uint64_t>(page) : 4096;
+        setLevels(32);
+        enforceLimit();
+        _thread = std::thread([this] { run(); });
+    }
+
+    ~CacheManager()
+    {
+        {
+            std::lock_guard<std::mutex> lock(_eventMutex);
+            _stop = true;
+        }
+        _event.notify_all();
+        if (_thread.joinable())
+            _thread.join();
+        _swap.reset();
+    }
+
+    std::uint64_t pageSize() const { return _pageSize; }
+
+    void setLevels(std::uint64_t megabytes)
+    {
+        const std::uint64_t p = _pageSize;
+        const std::uint64_t l = megabytes * 1048576 / p;
+        const std::uint64_t s = l - std::min<std::uint64_t>(52428800 / p, l / 4);
+        const std::uint64_t t = s > 2097152 / p ? s - 2097152 / p : 0;
+        _limit.store(l);
+        _wake.store(s);
+        _flush.store(t);
+    }
+
+    nmLevels levels() const { return {_limit.load(), _wake.load(), _flush.load()}; }
+
+    nmError alloc(std::uint32_t size, std::int32_t priority, nmHandle* result)
+    {
+        *result = nullptr;
+        auto* o = new MemoryObject;
+        o->pageCount = (static_cast<std::uint64_t>(size) + _pageSize - 1) / _pageSize;
+        o->byteLength = o->pageCount * _pageSize;
+        o->kind = _mode.load();
+        if (priority < 0)
+            o->set(kTemporary);
+        if (priority == std::numeric_limits<std::int32_t>::max())
+            o->set(kPinned);
+        ensureSwapFile();
+        _objectCount.fetch_add(1);
+        *result = o;
+        return NM_SUCCESS;
+    }
+
+    nmError free(MemoryObject* o)
+    {
+        {
+            std::unique_lock<std::mutex> lock(o->mutex);
+            if (o->lockCount.load() > 0)
+                return NM_OBJECT_IS_LOCKED;
+            dropSwapCopy(o);
+            removeFromList(o);
+            if (o->data || o->section)
+                releaseMemory(o);
+        }
+        delete o;
+        _objectCount.fetch_sub(1);
+        return NM_SUCCESS;
+    }
+
+    nmError lock(MemoryObject* o, std::int32_t type, void** result)
+    {
+        std::lock_guard<std::mutex> lock(o->mutex);
+        if (type == NM_LOCK_READ && !o->has(kInMemory) && !o->has(kCached))
+            return NM_OBJECT_CLEARED;
+        const std::int32_t count = o->lockCount.fetch_add(1) + 1;
+        bool ok;
+        if (o->has(kInMemory)) {
+            if (o->section && !o->data)
+                o->data = o->section;
+            ok = o->data != nullptr;
+        } else {
+            ok = makeResident(o);
+        }
+        if (!ok) {
+            o->lockCount.fetch_sub(1);
+            return NM_ERROR_OUTOFMEMORY;
+        }
+        if (type == NM_LOCK_WRITE)
+            dropSwapCopy(o);
+        if (!o->has(kPinned))
+            moveToNewest(o, o->has(kTemporary) ? _listB : _listA);
+        *result = o->data;
+        if (count == 1)
+            _lockedPages.fetch_add(o->pageCount);
+        return NM_SUCCESS;
+    }
+
+    nmError unlock(MemoryObject* o)
+    {
+        std::lock_guard<std::mutex> lock(o->mutex);
+        if (o->lockCount.load() <= 0)
+            return NM_OBJECT_IS_UNLOCKED;
+        if (o->lockCount.fetch_sub(1) == 1) {
+            _lockedPages.fetch_sub(o->pageCount);
+            if (o->section)
+                o->data = nullptr; // content stays in the section; the object stays in memory
+        }
+        return NM_SUCCESS;
+    }
+
+    nmError markWritten(MemoryObject* o)
+    {
+        std::lock_guard<std::mutex> lock(o->mutex);
+        if (o->lockCount.load() <= 0)
+            return NM_OBJECT_IS_UNLOCKED;
+        dropSwapCopy(o);
+        return NM_SUCCESS;
+    }
+
+    nmError clear(MemoryObject* o)
+    {
+        std::lock_guard<std::mutex> lock(o->mutex);
+        if (o->lockCount.load() > 0)
+            return NM_OBJECT_IS_LOCKED;
+        if (o->data || o->section)
+            moveToOldest(o, _listB);
+        o->clear(kInMemory);
+        dropSwapCopy(o);
+        return NM_SUCCESS;
+    }
+
+    nmError status(MemoryObject* o)
+    {
+        std::lock_guard<std::mutex> lock(o->mutex);
+        if (o->has(kInMemory))
+            return NM_OBJECT_IN_MEMORY;
+        if (o->has(kCached))
+            return NM_OBJECT_CACHED;
+        return NM_OBJECT_CLEARED;
+    }
+
+    nmError setPriority(MemoryObject* o, std::int32_t priority)
+    {
+        std::lock_guard<std::mutex> lock(o->mutex);
+        const bool wasTemporary = o->has(kTemporary);
+        if (priority < 0)
+            o->set(kTemporary);
+        else
+            o->clear(kTemporary);
+        if (priority == std::numeric_limits<std::int32_t>::max())
+            o->set(kPinned);
+        else
+            o->clear(kPinned);
+        if (o->has(kTemporary) && !o->has(kPinned) && !wasTemporary)
+            moveToNewest(o, _listB);
+        return NM_SUCCESS;
+    }
+
+    void setMemoryLimit(std::uint32_t megabytes)
+    {
+        setLevels(megabytes);
+        enforceLimit();
+    }
+
+    void setMode(std::int32_t mode) { _mode.store(mode); }
+
+    void setSwapPath(const char* folder)
+    {
+        std::lock_guard<std::mutex> lock(_generalMutex);
+        _swapFolder = folder ? folder : "";
+        _privateSwapFolder = false;
+    }
+
+    void statistics(nmStatistics* s)
+    {
+        s->memoryObjectCount = static_cast<std::uint32_t>(_objectCount.load());
+        s->pageSize = static_cast<std::uint32_t>(_pageSize);
+        s->memoryLimit = _limit.load() * _pageSize;
+        s->memoryAllocated = _pagesInMemory.load() * _pageSize;
+        s->memoryLocked = _lockedPages.load() * _pageSize;
+        s->discAllocated = g_discUnits.load();
+        s->readOperations = g_readOps.load();
+        s->writeOperations = g_writeOps.load();
+        s->readKBytes = g_readKB.load();
+        s->writeKBytes = g_writeKB.load();
+        s->discardTemporary = _discardedTemporary.load();
+    }
+
+    std::uint64_t lockedBytes()
+    {
+        std::lock_guard<std::mutex> general(_generalMutex);
+        std::lock_guard<std::mutex> list(_listA.mutex);
+        std::uint64_t sum = 0;
+        for (MemoryObject* o = _listA.oldest; o; o = o->newer)
+            if (o->lockCount.load() != 0)
+                sum += o->byteLength;
+        return sum;
+    }
+
+    void clearUnlocked(std::uint32_t megabytes)
+    {
+        const std::uint64_t target = megabytes ? std::uint64_t(megabytes) * 1048576 / _pageSize : _limit.load() / 2;
+        evict(target);
+    }
+
+    void writeBehind()
+    {
+        if (_mode.load() == 2)
+            return;
+        while (_listA.totalPages.load() > _flush.load()) {
+            MemoryObject* o = takeEvictable(_listA);
+            if (!o)
+                return;
+            if (_withinLimit.load() || o->dirty()) {
+                if (o->dirty() && !writeObject(o)) {
+                    moveToNewest(o, _listA);
+                    o->mutex.unlock();
+                    return;
+                }
+                moveToNewest(o, _listB);
+            } else {
+                releaseMemory(o);
+            }
+            o->mutex.unlock();
+        }
+    }
+
+    std::string swapFilePath()
+    {
+        std::lock_guard<std::mutex> lock(_generalMutex);
+        return _swap ? _swap->path() : std::string();
+    }
+
+    SwapFile* swapFile() { return _swap.get(); }
+
+private:
+    void ensureSwapFile()
+    {
+        std::lock_guard<std::mutex> lock(_generalMutex);
+        if (_swap)
+            return;
+        const std::uint64_t n = _swapCounter++;
+        char name[32];
+        std::snprintf(name, sizeof name, "%08x%08x.tmp", static_cast<unsigned>(n >> 32),
+                      static_cast<unsigned>(n & 0xFFFFFFFFu));
+        _swap = std::make_unique<SwapFile>(_swapFolder, name, _privateSwapFolder);
+    }
+
+    void signalWake()
+    {
+        {
+            std::lock_guard<std::mutex> lock(_eventMutex);
+            _wakeFlag = true;
+        }
+        _event.notify_all();
+    }
+
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(_eventMutex);
+        while (!_stop) {
+            _wakeFlag = false;
+            _event.wait_for(lock, std::chrono::milliseconds(1000), [this] { return _stop || _wakeFlag; });
+            if (_stop)
+                break;
+            lock.unlock();
+            evict(_limit.load());
+            writeBehind();
+            lock.lock();
+        }
+    }
+
+    bool enforceLimit()
+    {
+        std::lock_guard<std::mutex> lock(_limitMutex);
+        if (_pagesInMemory.load() > _limit.load() && !evict(_limit.load())) {
+            writeBehind();
+            evict(_limit.load());
+        }
+        return _pagesInMemory.load() <= _limit.load();
+    }
+
+    void* mapMemory(std::uint64_t bytes)
+    {
+        // An object of zero pages still gets an address of its own.
+        void* p = ::mmap(nullptr, bytes ? bytes : _pageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return p == MAP_FAILED ? nullptr : p;
+    }
+
+    bool commit(MemoryObject* o)
+    {
+        std::uint64_t prev = _pagesInMemory.load();
+        do {
+            if (prev > std::numeric_limits<std::uint64_t>::max() - o->pageCount)
+                return false;
+        } while (!_pagesInMemory.compare_exchange_weak(prev, prev + o->pageCount));
+        enforceLimit();
+        if (_listA.totalPages.load() > _wake.load())
+            signalWake();
+        if (o->sectionKind()) {
+            if (!o->section)
+                o->section = mapMemory(o->byteLength);
+            if (o->section && !o->data)
+                o->data = o->section;
+        } else if (!o->data) {
+            o->data = mapMemory(o->byteLength);
+        }
+        if (!o->data && !o->section) {
+            const std::uint64_t before = _pagesInMemory.fetch_sub(o->pageCount);
+            ORU_ASSERT(before >= o->pageCount);
+            return false;
+        }
+        return true;
+    }
+
+    bool makeResident(MemoryObject* o)
+    {
+        if (!o->data && !o->section && !commit(o)) {
+            // Squeeze: lower the levels step by step so that the commit evicts more.
+            std::lock_guard<std::mutex> general(_generalMutex);
+            const std::uint64_t unit = 67108864 / _pageSize;
+            for (std::uint64_t i = 1; !o->data && !o->section; ++i) {
+                if (unit && i > std::numeric_limits<std::uint64_t>::max() / unit)
+                    break;
+                const std::uint64_t step = i * unit;
+                if (_limit.load() < step || _wake.load() < step)
+                    break;
+                _limit.fetch_sub(step);
+                _wake.fetch_sub(step);
+                commit(o);
+                _limit.fetch_add(step);
+                _wake.fetch_add(step);
+            }
+            if (!o->data && !o->section) {
+                const std::uint64_t saved = _limit.exchange(0);
+                commit(o);
+                _limit.store(saved);
+            }
+        }
+        if (o->section && !o->data)
+            o->data = o->section;
+        if (!o->data)
+            return false;
+        if (!o->has(kInMemory) && o->has(kCached)) {
+            if (!_swap || !_swap->read(o->discPosition, o->data, o->byteLength))
+                return false;
+        }
+        o->set(kInMemory);
+        return true;
+    }
+
+    bool writeObject(MemoryObject* o)
+    {
+        void* src = o->data ? o->data : o->section;
+        if (!src || !_swap) {
+            o->clear(kCached);
+            return false;
+        }
+        if (o->discPosition < 0)
+            o->discPosition = _swap->allocate(o->byteLength);
+        const bool ok = o->discPosition >= 0 && _swap->write(o->discPosition, src, o->byteLength);
+        if (ok)
+            o->set(kCached);
+        else
+            o->clear(kCached);
+        return ok;
+    }
+
+    void dropSwapCopy(MemoryObject* o)
+    {
+        o->clear(kCached);
+        if (o->discPosition >= 0 && _swap)
+            _swap->release(o->discPosition, o->byteLength);
+        o->discPosition = -1;
+    }
+
+    void releaseMemory(MemoryObject* o)
+    {
+        void* mem = o->section ? o->section : o->data;
+        if (mem)
+            ::munmap(mem, o->byteLength ? o->byteLength : _pageSize);
+        o->section = nullptr;
+        o->data = nullptr;
+        const std::uint64_t before = _pagesInMemory.fetch_sub(o->pageCount);
+        ORU_ASSERT(before >= o->pageCount);
+        _withinLimit.store(_pagesInMemory.load() <= _limit.load());
+        o->clear(kInMemory);
+    }
+
+    // Object mutex held by the caller.
+    void removeFromList(MemoryObject* o)
+    {
+        if (LruList* l = o->list) {
+            std::lock_guard<std::mutex> lock(l->mutex);
+            l->unlink(o);
+            l->totalPages.fetch_sub(o->pageCount);
+            o->list = nullptr;
+        }
+    }
+
+    void moveToNewest(MemoryObject* o, LruList& target)
+    {
+        if (o->list && o->list != &target)
+            removeFromList(o);
+        std::lock_guard<std::mutex> lock(target.mutex);
+        if (target.newest == o)
+            return;
+        if (o->list == &target) {
+            target.unlink(o);
+        } else {
+            o->list = &target;
+            target.totalPages.fetch_add(o->pageCount);
+        }
+        target.linkNewest(o);
+    }
+
+    void moveToOldest(MemoryObject* o, LruList& target)
+    {
+        if (o->list && o->list != &target)
+            removeFromList(o);
+        std::lock_guard<std::mutex> lock(target.mutex);
+        if (target.oldest == o)
+            return;
+        if (o->list == &target) {
+            target.unlink(o);
+        } else {
+            o->list = &target;
+            target.totalPages.fetch_add(o->pageCount);
+        }
+        target.linkOldest(o);
+    }
+
+    // The oldest unlocked object whose mutex is free, taken off the list with its mutex held.
+    MemoryObject* takeEvictable(LruList& list)
+    {
+        std::lock_guard<std::mutex> lock(list.mutex);
+        for (MemoryObject* o = list.oldest; o; o = o->newer) {
+            if (!o->mutex.try_lock())
+                continue;
+            if (o->lockCount.load() != 0) {
+                o->mutex.unlock();
+                continue;
+            }
+            list.unlink(o);
+            list.totalPages.fetch_sub(o->pageCount);
+            o->list = nullptr;
+            return o;
+        }
+        return nullptr;
+    }
+
+    bool evict(std::uint64_t target)
+    {
+        if (_mode.load() == 2)
+            return true;
+        std::lock_guard<std::mutex> lock(_evictionMutex);
+        while (_pagesInMemory.load() > target) {
+            MemoryObject* o = takeEvictable(_listB);
+            if (!o)
+                break;
+            const bool wasTemporaryInMemory = o->has(kInMemory) && o->has(kTemporary);
+            if (o->data || o->section) {
+                if (o->dirty() && !writeObject(o)) {
+                    o->mutex.unlock();
+                    return false;
+                }
+                if (wasTemporaryInMemory && !o->has(kCached))
+                    _discardedTemporary.fetch_add(1);
+                releaseMemory(o);
+            }
+            o->mutex.unlock();
+            if (wasTemporaryInMemory)
+                if (IMemoryManagerObserver* obs = g_observer.load())
+                    obs->onDiscardTemporary(o);
+        }
+        const bool ok = _pagesInMemory.load() <= target;
+        _withinLimit.store(ok);
+        return ok;
+    }
+
+    std::uint64_t _pageSize = 4096;
+    std::atomic<std::int32_t> _mode{3};
+    std::atomic<std::uint64_t> _limit{0}, _wake{0}, _flush{0};
+    std::atomic<std::uint64_t> _objectCount{0};
+    std::atomic<std::uint64_t> _pagesInMemory{0};
+    std::atomic<std::uint64_t> _lockedPages{0};
+    std::atomic<std::uint32_t> _discardedTemporary{0};
+    std::mutex _generalMutex;
+    std::atomic<bool> _withinLimit{false};
+    std::mutex _eventMutex;
+    std::condition_variable _event;
+    bool _stop = false;
+    bool _wakeFlag = false;
+    std::mutex _limitMutex;
+    std::mutex _evictionMutex;
+    std::string _swapFolder;
+    bool _privateSwapFolder = true;
+    std::unique_ptr<SwapFile> _swap;
+    std::uint64_t _swapCounter = 0;
+    LruList _listA, _listB;
+    std::thread _thread;
+};
+
+// Resettable once: nmRelease destroys the manager and the next call builds a fresh one.
+std::mutex g_managerMutex;
+std::atomic<CacheManager*> g_manager{nullptr};
+
+CacheManager& manager()
+{
+    if (CacheManager* m = g_manager.load(std::memory_order_acquire))
+        return *m;
+    std::lock_guard<std::mutex> lock(g_managerMutex);
+    CacheManager* m = g_manager.load();
+    if (!m) {
+        m = new CacheManager;
+        g_manager.store(m, std::memory_order_release);
+    }
+    return *m;
+}
+
+void notifyError(nmHandle h, const char* op, nmError code)
+{
+    if (IMemoryManagerObserver* obs = g_observer.load())
+        obs->onError(h, op, code);
+}
+
+} // namespace
+
+nmError nmAlloc(std::uint32_t size, std::int32_t priority, nmHandle* result, const char* tag)
+{
+    CacheManager& m = manager();
+    if (!result)
+        return NM_INVALID_PARAMETER;
+    const nmError e = m.alloc(size, priority, result);
+    if (e == NM_SUCCESS)
+        if (IMemoryManagerObserver* obs = g_observer.load())
+            obs->onAllocate(*result, size, priority, tag);
+    return e;
+}
+
+// The observer is told about a freed handle by its value only; it never dereferences it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+nmError nmFree(nmHandle handle)
+{
+    CacheManager& m = manager();
+    if (!handle) {
+        notifyError(handle, "free", NM_INVALID_PARAMETER);
+        return NM_INVALID_PARAMETER;
+    }
+    if (IMemoryManagerObserver* obs = g_observer.load())
+        obs->onFreeing(handle);
+    const nmError e = m.free(handle);
+    if (e == NM_SUCCESS) {
+        if (IMemoryManagerObserver* obs = g_observer.load())
+            obs->onFree(handle);
+    } else {
+        notifyError(handle, "free", e);
+    }
+    return e;
+}
+#pragma GCC diagnostic pop
+
+nmError nmLock(nmHandle handle, std::int32_t lockType, void** result)
+{
+    CacheManager& m = manager();
+    if (!handle || !result) {
+        notifyError(handle, "lock", NM_INVALID_PARAMETER);
+        return NM_INVALID_PARAMETER;
+    }
+    const nmError e = m.lock(handle, lockType, result);
+    if (e == NM_SUCCESS) {
+        if (IMemoryManagerObserver* obs = g_observer.load())
+            obs->onLock(handle, lockType);
+    } else {
+        notifyError(handle, "lock", e);
+    }
+    return e;
+}
+
+nmError nmUnlock(nmHandle handle)
+{
+    CacheManager& m = manager();
+    if (!handle) {
+        notifyError(handle, "unlock", NM_INVALID_PARAMETER);
+        return NM_INVALID_PARAMETER;
+    }
+    const nmError e = m.unlock(handle);
+    if (e == NM_SUCCESS) {
+        if (IMemoryManagerObserver* obs = g_observer.load())
+            obs->onUnlock(handle);
+    } else {
+        notifyError(handle, "unlock", e);
+    }
+    return e;
+}
+
+nmError nmClear(nmHandle handle)
+{
+    CacheManager& m = manager();
+    if (!handle) {
+        notifyError(handle, "clear", NM_INVALID_PARAMETER);
+        return NM_INVALID_PARAMETER;
+    }
+    const nmError e = m.clear(handle);
+    if (e == NM_SUCCESS) {
+        if (IMemoryManagerObserver* obs = g_observer.load())
+            obs->onClear(handle);
+    } else {
+        notifyError(handle, "clear", e);
+    }
+    return e;
+}
+
+nmError nmGetStatus(nmHandle handle)
+{
+    CacheManager& m = manager();
+    if (!handle)
+        return NM_INVALID_PARAMETER;
+    const nmError s = m.status(handle);
+    if (IMemoryManagerObserver* obs = g_observer.load())
+        obs->onStatus(handle, s);
+    return s;
+}
+
+nmError nmSetPriority(nmHandle handle, std::int32_t priority)
+{
+    CacheManager& m = manager();
+    if (!handle)
+        return NM_INVALID_PARAMETER;
+    return m.setPriority(handle, priority);
+}
+
+nmError nmSetMemoryLimit(std::uint32_t megabytes)
+{
+    manager().setMemoryLimit(megabytes);
+    return NM_SUCCESS;
+}
+
+nmError nmSetMode(std::int32_t mode)
+{
+    manager().setMode(mode);
+    return NM_SUCCESS;
+}
+
+nmError nmSetSwapPath(const char* folder)
+{
+    manager().setSwapPath(folder);
+    return NM_SUCCESS;
+}
+
+nmError nmGetStatistics(nmStatistics* result)
+{
+    CacheManager& m = manager();
+    if (!result)
+        return NM_INVALID_PARAMETER;
+    m.statistics(result);
+    return NM_SUCCESS;
+}
+
+std::uint64_t nmGetLockedBytes() { return manager().lockedBytes(); }
+
+void nmClearUnlocked(std::uint32_t megabytes) { manager().clearUnlocked(megabytes); }
+
+nmError nmRelease()
+{
+    std::lock_guard<std::mutex> lock(g_managerMutex);
+    delete g_manager.exchange(nullptr);
+    return NM_SUCCESS;
+}
+
+void nmSetObserver(IMemoryManagerObserver* observer) { g_observer.store(observer); }
+
+const char* nmErrorName(nmError code)
+{
+    static const char* const names[] = {
+        "NM_SUCCESS",          "NM_NOT_INITIALIZED",   "NM_INVALID_PARAMETER",  "NM_ERROR_OUTOFMEMORY",
+        "NM_ERROR_OUTOFDISCSPACE", "NM_OBJECT_CLEARED", "NM_OBJECT_IS_LOCKED",  "NM_OBJECT_IS_UNLOCKED",
+        "NM_OBJECT_IN_MEMORY", "NM_OBJECT_CACHED",
+    };
+    if (code < 0 || code > 9)
+        return "Unkown nmError";
+    return names[code];
+}
+
+nmError nmMarkWritten(nmHandle handle)
+{
+    CacheManager& m = manager();
+    if (!handle)
+        return NM_INVALID_PARAMETER;
+    return m.markWritten(handle);
+}
+
+nmLevels nmGetLevels() { return manager().levels(); }
+
+std::string nmSwapFilePath() { return manager().swapFilePath(); }
+
+void nmWriteBehind() { manager().writeBehind(); }
+
+} // namespace oru::memorymanager

@@ -1,0 +1,302 @@
+#include "memorymanager/CacheManager.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+using namespace oru::memorymanager;
+
+namespace {
+
+class CacheManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        nmRelease();
+        char pattern[] = "/tmp/oru-cm-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        _dir = pattern;
+        _page = pageSize();
+    }
+    void TearDown() override
+    {
+        nmRelease();
+        for (const std::string& f : listDir())
+            ::unlink((_dir + "/" + f).c_str());
+        ::rmdir(_dir.c_str());
+    }
+
+    static std::uint64_t pageSize()
+    {
+        nmStatistics s{};
+        nmGetStatistics(&s);
+        return s.pageSize;
+    }
+    static nmStatistics stats()
+    {
+        nmStatistics s{};
+        nmGetStatistics(&s);
+        return s;
+    }
+    std::vector<std::string> listDir() const
+    {
+        std::vector<std::string> out;
+        if (DIR* d = ::opendir(_dir.c_str())) {
+            while (dirent* e = ::readdir(d))
+                if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))
+                    out.push_back(e->d_name);
+            ::closedir(d);
+        }
+        return out;
+    }
+
+    // A written object filled with a pattern derived from seed.
+    nmHandle makeObject(std::uint32_t bytes, unsigned seed)
+    {
+        nmHandle h = nullptr;
+        EXPECT_EQ(nmAlloc(bytes, 0, &h, "test"), NM_SUCCESS);
+        void* p = nullptr;
+        EXPECT_EQ(nmLock(h, NM_LOCK_WRITE, &p), NM_SUCCESS);
+        fillPattern(p, bytes, seed);
+        EXPECT_EQ(nmUnlock(h), NM_SUCCESS);
+        return h;
+    }
+    static void fillPattern(void* p, std::uint32_t bytes, unsigned seed)
+    {
+        auto* b = static_cast<std::uint8_t*>(p);
+        for (std::uint32_t i = 0; i < bytes; ++i)
+            b[i] = static_cast<std::uint8_t>((i * 31 + seed * 7) ^ (i >> 9));
+    }
+    static bool hasPattern(nmHandle h, std::uint32_t bytes, unsigned seed)
+    {
+        void* p = nullptr;
+        if (nmLock(h, NM_LOCK_READ, &p) != NM_SUCCESS)
+            return false;
+        std::vector<std::uint8_t> want(bytes);
+        fillPattern(want.data(), bytes, seed);
+        const bool same = std::memcmp(p, want.data(), bytes) == 0;
+        nmUnlock(h);
+        return same;
+    }
+
+    std::string _dir;
+    std::uint64_t _page = 4096;
+};
+
+TEST_F(CacheManagerTest, LevelsFollowTheLimit)
+{
+    if (_page != 4096)
+        GTEST_SKIP() << "levels are given for 4 KiB pages";
+    struct Case {
+        std::uint32_t mb;
+        std::uint64_t l, s, t;
+    };
+    // The fresh manager starts with 32 MB.
+    const nmLevels fresh = nmGetLevels();
+    EXPECT_EQ(fresh.limit, 8192u);
+    EXPECT_EQ(fresh.wake, 6144u);
+    EXPECT_EQ(fresh.flush, 5632u);
+    for (const Case& c : {Case{512, 131072, 118272, 117760}, Case{4, 1024, 768, 256}, Case{2, 512, 384, 0}}) {
+        nmSetMemoryLimit(c.mb);
+        const nmLevels lv = nmGetLevels();
+        EXPECT_EQ(lv.limit, c.l) << c.mb;
+        EXPECT_EQ(lv.wake, c.s) << c.mb;
+        EXPECT_EQ(lv.flush, c.t) << c.mb;
+    }
+    EXPECT_EQ(stats().memoryLimit, 512u * 4096u);
+}
+
+TEST_F(CacheManagerTest, LockStatesAndRefusals)
+{
+    nmHandle h = nullptr;
+    ASSERT_EQ(nmAlloc(1, 0, &h, "t"), NM_SUCCESS);
+    void* p = nullptr;
+    EXPECT_EQ(nmLock(h, NM_LOCK_READ, &p), NM_OBJECT_CLEARED); // never written
+    EXPECT_EQ(nmGetStatus(h), NM_OBJECT_CLEARED);
+    EXPECT_EQ(nmUnlock(h), NM_OBJECT_IS_UNLOCKED);
+    ASSERT_EQ(nmLock(h, NM_LOCK_WRITE, &p), NM_SUCCESS);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(stats().memoryLocked, _page); // one byte takes one page
+    EXPECT_EQ(nmFree(h), NM_OBJECT_IS_LOCKED);
+    EXPECT_EQ(nmClear(h), NM_OBJECT_IS_LOCKED);
+    void* again = nullptr;
+    ASSERT_EQ(nmLock(h, NM_LOCK_READ, &again), NM_SUCCESS);
+    EXPECT_EQ(again, p);
+    EXPECT_EQ(nmUnlock(h), NM_SUCCESS);
+    EXPECT_EQ(stats().memoryLocked, _page); // still locked once
+    EXPECT_EQ(nmGetLockedBytes(), _page);
+    static_cast<char*>(p)[0] = 42; // the address stays valid while a lock remains
+    EXPECT_EQ(nmUnlock(h), NM_SUCCESS);
+    EXPECT_EQ(stats().memoryLocked, 0u);
+    EXPECT_EQ(nmGetStatus(h), NM_OBJECT_IN_MEMORY);
+    EXPECT_EQ(nmLock(nullptr, NM_LOCK_READ, &p), NM_INVALID_PARAMETER);
+    EXPECT_EQ(nmLock(h, NM_LOCK_READ, nullptr), NM_INVALID_PARAMETER);
+    EXPECT_EQ(nmClear(h), NM_SUCCESS);
+    EXPECT_EQ(nmLock(h, NM_LOCK_READ, &p), NM_OBJECT_CLEARED);
+    EXPECT_EQ(nmFree(h), NM_SUCCESS);
+
+    nmHandle empty = nullptr;
+    ASSERT_EQ(nmAlloc(0, 0, &empty, "t"), NM_SUCCESS);
+    ASSERT_EQ(nmLock(empty, NM_LOCK_WRITE, &p), NM_SUCCESS);
+    EXPECT_EQ(stats().memoryLocked, 0u); // zero pages
+    nmUnlock(empty);
+    nmFree(empty);
+    EXPECT_EQ(stats().memoryObjectCount, 0u);
+}
+
+TEST_F(CacheManagerTest, WrittenBehindObjectsComeBackFromTheSwapFile)
+{
+    nmSetSwapPath(_dir.c_str());
+    nmSetMemoryLimit(4);
+    const std::uint32_t size = 2 * 1048576;
+    nmHandle h = makeObject(size, 1);
+    const nmStatistics before = stats();
+    nmWriteBehind();
+    EXPECT_EQ(nmGetStatus(h), NM_OBJECT_IN_MEMORY);
+    EXPECT_GE(stats().writeOperations, before.writeOperations + 1);
+    nmClearUnlocked(1);
+    EXPECT_EQ(nmGetStatus(h), NM_OBJECT_CACHED);
+    EXPECT_EQ(stats().memoryAllocated, 0u);
+
+    const nmStatistics beforeRead = stats();
+    EXPECT_TRUE(hasPattern(h, size, 1));
+    EXPECT_EQ(stats().readOperations, beforeRead.readOperations + 1);
+    // Unchanged: leaving memory again writes nothing.
+    const std::uint32_t writes = stats().writeOperations;
+    nmWriteBehind();
+    nmClearUnlocked(1);
+    EXPECT_EQ(nmGetStatus(h), NM_OBJECT_CACHED);
+    EXPECT_EQ(stats().writeOperations, writes);
+    EXPECT_TRUE(hasPattern(h, size, 1));
+    EXPECT_EQ(nmFree(h), NM_SUCCESS);
+}
+
+TEST_F(CacheManagerTest, ChangesThroughAReadLockSurviveWhenMarkedWritten)
+{
+    nmSetSwapPath(_dir.c_str());
+    nmSetMemoryLimit(4);
+    const std::uint32_t size = 2 * 1048576;
+    nmHandle h = makeObject(size, 1);
+    nmWriteBehind(); // now in memory with a swap copy
+    void* p = nullptr;
+    ASSERT_EQ(nmLock(h, NM_LOCK_READ, &p), NM_SUCCESS);
+    fillPattern(p, size, 2);
+    EXPECT_EQ(nmMarkWritten(h), NM_SUCCESS);
+    nmUnlock(h);
+    EXPECT_EQ(nmMarkWritten(h), NM_OBJECT_IS_UNLOCKED);
+    nmWriteBehind();
+    nmClearUnlocked(1);
+    EXPECT_EQ(nmGetStatus(h), NM_OBJECT_CACHED);
+    EXPECT_TRUE(hasPattern(h, size, 2));
+    nmFree(h);
+}
+
+TEST_F(CacheManagerTest, TemporaryObjectsAreDroppedNotSaved)
+{
+    nmSetMemoryLimit(4);
+    nmHandle h = nullptr;
+    ASSERT_EQ(nmAlloc(2 * 1048576, -1, &h, "t"), NM_SUCCESS);
+    void* p = nullptr;
+    ASSERT_EQ(nmLock(h, NM_LOCK_WRITE, &p), NM_SUCCESS);
+    nmUnlock(h);
+    const nmStatistics before = stats();
+    nmClearUnlocked(1);
+    EXPECT_EQ(nmGetStatus(h), NM_OBJECT_CLEARED);
+    EXPECT_EQ(stats().writeOperations, before.writeOperations);
+    EXPECT_EQ(stats().discardTemporary, before.discardTemporary + 1);
+    nmFree(h);
+}
+
+TEST_F(CacheManagerTest, SwapSpaceIsMergedReusedAndTrimmed)
+{
+    nmSetSwapPath(_dir.c_str());
+    nmSetMemoryLimit(2); // flush level 0: the write-behind saves every unlocked object
+    const std::uint64_t base = stats().discAllocated;
+    const std::uint32_t size = 1048576;
+    std::vector<nmHandle> objs;
+    for (unsigned i = 0; i < 4; ++i)
+        objs.push_back(makeObject(size, i));
+    nmWriteBehind(); // writes all four, in order
+    const std::uint64_t perObject = size / 512;
+    ASSERT_EQ(stats().discAllocated, base + 4 * perObject);
+    // First, third, second: one merged range below the fourth, which is still in use.
+    nmFree(objs[0]);
+    nmFree(objs[2]);
+    nmFree(objs[1]);
+    EXPECT_EQ(stats().discAllocated, base + 4 * perObject);
+    // A block of three objects' size fits the merged range exactly: the file does not grow.
+    nmHandle big = makeObject(3 * size, 9);
+    nmWriteBehind();
+    EXPECT_EQ(stats().discAllocated, base + 4 * perObject);
+    nmFree(big);
+    nmFree(objs[3]); // everything free now: the end is cut back
+    EXPECT_EQ(stats().discAllocated, base);
+}
+
+TEST_F(CacheManagerTest, SwapFileIsPrivateAndNeverReplacesAFile)
+{
+    nmSetSwapPath(_dir.c_str());
+    nmHandle first = nullptr;
+    ASSERT_EQ(nmAlloc(4096, 0, &first, "t"), NM_SUCCESS);
+    EXPECT_EQ(nmSwapFilePath(), _dir + "/0000000000000000.tmp");
+    nmFree(first);
+    nmRelease();
+
+    // A file already at the name (or a link planted there) is left alone; the next name is used.
+    const std::string taken = _dir + "/0000000000000000.tmp";
+    { std::ofstream(taken) << "keep"; }
+    nmSetSwapPath(_dir.c_str());
+    nmSetMemoryLimit(4);
+    nmHandle h = makeObject(2 * 1048576, 3);
+    nmWriteBehind();
+    nmClearUnlocked(1);
+    ASSERT_EQ(nmGetStatus(h), NM_OBJECT_CACHED);
+    EXPECT_EQ(nmSwapFilePath(), _dir + "/0000000000000001.tmp");
+    std::ifstream in(taken);
+    std::string content;
+    in >> content;
+    EXPECT_EQ(content, "keep");
+    // The swap file itself is unlinked as soon as it is open.
+    EXPECT_EQ(listDir(), std::vector<std::string>{"0000000000000000.tmp"});
+    EXPECT_TRUE(hasPattern(h, 2 * 1048576, 3));
+    nmFree(h);
+}
+
+TEST_F(CacheManagerTest, DefaultSwapFolderLeavesNothingBehind)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string old = tmp ? tmp : "";
+    ::setenv("TMPDIR", _dir.c_str(), 1);
+    nmSetMemoryLimit(4);
+    nmHandle h = makeObject(2 * 1048576, 4);
+    nmWriteBehind();
+    nmClearUnlocked(1);
+    EXPECT_EQ(nmGetStatus(h), NM_OBJECT_CACHED);
+    EXPECT_TRUE(listDir().empty()); // private folder and file are both gone from view
+    EXPECT_TRUE(hasPattern(h, 2 * 1048576, 4));
+    nmFree(h);
+    if (tmp)
+        ::setenv("TMPDIR", old.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+}
+
+TEST_F(CacheManagerTest, ErrorNames)
+{
+    EXPECT_STREQ(nmErrorName(NM_SUCCESS), "NM_SUCCESS");
+    EXPECT_STREQ(nmErrorName(NM_OBJECT_CACHED), "NM_OBJECT_CACHED");
+    EXPECT_STREQ(nmErrorName(NM_ERROR_OUTOFMEMORY), "NM_ERROR_OUTOFMEMORY");
+    EXPECT_STREQ(nmErrorName(10), "Unkown nmError");
+    EXPECT_STREQ(nmErrorName(-1), "Unkown nmError");
+}
+
+} // namespace
