@@ -6,7 +6,10 @@
 #include "util/Function.h"
 #include "util/SharedPtr.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -54,6 +57,8 @@ protected:
     template <class Slot, class Call>
     void emitSlots(Call&& call) const;
 
+    static constexpr size_t StackSlots = 16;
+
     mutable std::mutex _mutex;
     NodeBase* _first = nullptr;
     NodeBase* _last = nullptr;
@@ -70,24 +75,37 @@ struct SlotNode final : SignalBase::NodeBase
 template <class Slot, class Call>
 void SignalBase::emitSlots(Call&& call) const
 {
-    Slot stack[16];
-    std::vector<Slot> heap;
-    Slot* slots = stack;
-    size_t n = 0;
+    // Copies live in raw stack space, so only the slots actually present are built and destroyed.
+    struct Copies
+    {
+        alignas(Slot) unsigned char stack[StackSlots * sizeof(Slot)];
+        Slot* slots = reinterpret_cast<Slot*>(stack);
+        std::allocator<Slot> heap;
+        size_t capacity = 0; // heap slots, 0 while the stack space is used
+        size_t built = 0;
+        ~Copies()
+        {
+            std::destroy_n(slots, built);
+            if (capacity)
+                heap.deallocate(slots, capacity);
+        }
+    } copies;
     {
         std::lock_guard<std::mutex> lock(_mutex);
         if (_count == 0)
             return;
-        if (_count > 16) {
-            heap.resize(_count);
-            slots = heap.data();
+        if (_count > StackSlots) {
+            copies.slots = copies.heap.allocate(_count);
+            copies.capacity = _count;
         }
-        for (const NodeBase* node = _first; node; node = node->next)
-            slots[n++] = static_cast<const SlotNode<Slot>*>(node)->slot;
+        for (const NodeBase* node = _first; node; node = node->next) {
+            new (copies.slots + copies.built) Slot(static_cast<const SlotNode<Slot>*>(node)->slot);
+            ++copies.built;
+        }
     }
-    for (size_t i = 0; i < n; ++i)
-        if (slots[i])
-            call(slots[i]);
+    for (size_t i = 0; i < copies.built; ++i)
+        if (copies.slots[i])
+            call(copies.slots[i]);
 }
 
 } // namespace detail
