@@ -1,0 +1,26 @@
+#pragma once
+// Log writers of the log file: one tab-separated line per record, flushed at once.
+
+#include "debug/ILogWriter.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace oru::debug {
+
+class FileLogWriter : public ILogWriter {
+public:
+  // Creates or truncates the file; when it cannot be opened the writer stays, silent.
+  explicit FileLogWriter(const char* path);
+  // Leaves the dispatcher first, then closes the file.
+  ~FileLogWriter() override;
+
+  void write(const char* sourceFile, int line, int level, const char* text) override;
+
+  bool isOpen() const { return _file != nullptr; }
+
+private:
+  std::FILE* _file;
+};
+
+} // namespace oru::debug
