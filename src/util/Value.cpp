@@ -3,7 +3,6 @@
 #include "text/Format.h"
 #include "text/Parse.h"
 
-#include <cstdlib>
 
 namespace oru::util::detail {
 
@@ -15,9 +14,28 @@ text::FastString intToText(int64_t value) { return text::FastString::fromInt(val
 
 int intFromText(const text::FastString& text) { return text::toInt(text); }
 
-text::FastString uintToText(uint64_t value) { return text::FastString::fromUInt(value); }
+text::FastString componentsToText(const double* components, int count)
+{
+    text::FastString result;
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            result += text::FastString(":");
+        result += doubleToText(components[i]);
+    }
+    return result;
+}
 
-uint64_t uintFromText(const text::FastString& text) { return std::strtoull(text.c_str(), nullptr, 10); }
+void componentsFromText(const text::FastString& text, double* components, int count)
+{
+    int i = 0;
+    for (const text::FastString& part : text::split(text, text::FastString(":"))) {
+        if (i == count)
+            break;
+        components[i++] = doubleFromText(part);
+    }
+    for (; i < count; ++i)
+        components[i] = 0.0;
+}
 
 text::FastString doubleToText(double value) { return text::toString(value, 0); }
 

@@ -35,8 +35,10 @@ text::FastString boolToText(bool value);
 bool boolFromText(const text::FastString& text);
 text::FastString intToText(int64_t value);
 int intFromText(const text::FastString& text);
-text::FastString uintToText(uint64_t value);
-uint64_t uintFromText(const text::FastString& text);
+// Components printed as doubles and joined by ":"; reading fills the components in order, missing
+// ones become 0 and extra parts are ignored.
+text::FastString componentsToText(const double* components, int count);
+void componentsFromText(const text::FastString& text, double* components, int count);
 text::FastString doubleToText(double value);
 double doubleFromText(const text::FastString& text);
 void reportNoTextForm();
@@ -73,13 +75,6 @@ struct DefaultSerializationTraits<int>
 };
 
 template <>
-struct DefaultSerializationTraits<uint64_t>
-{
-    static text::FastString toString(uint64_t v) { return detail::uintToText(v); }
-    static uint64_t fromString(const text::FastString& s) { return detail::uintFromText(s); }
-};
-
-template <>
 struct DefaultSerializationTraits<float>
 {
     static text::FastString toString(float v) { return detail::doubleToText(v); }
@@ -98,6 +93,33 @@ struct DefaultSerializationTraits<text::FastString>
 {
     static text::FastString toString(const text::FastString& v) { return v; }
     static text::FastString fromString(const text::FastString& s) { return s; }
+};
+
+template <class T, int N>
+struct DefaultSerializationTraits<math::GenVec<T, N>>
+{
+    static text::FastString toString(const math::GenVec<T, N>& v)
+    {
+        double c[4] = {double(v.x), double(v.y), 0.0, 0.0};
+        if constexpr (N > 2)
+            c[2] = double(v.z);
+        if constexpr (N > 3)
+            c[3] = double(v.w);
+        return detail::componentsToText(c, N);
+    }
+    static math::GenVec<T, N> fromString(const text::FastString& s)
+    {
+        double c[4] = {};
+        detail::componentsFromText(s, c, N);
+        math::GenVec<T, N> v;
+        v.x = T(c[0]);
+        v.y = T(c[1]);
+        if constexpr (N > 2)
+            v.z = T(c[2]);
+        if constexpr (N > 3)
+            v.w = T(c[3]);
+        return v;
+    }
 };
 
 // Equality used by Value::set. Floating point: an unordered comparison (a NaN on either side) counts

@@ -1,5 +1,7 @@
 #include "util/Value.h"
 
+#include "math/Vec.h"
+
 #include "util/AssertionRecorder.h"
 
 #include <gtest/gtest.h>
@@ -107,12 +109,37 @@ TEST(Value, TextForms)
     EXPECT_EQ(x.toString(), "0.25");
     EXPECT_EQ(rec.count(), 0u);
 
+    oru::util::Value<oru::math::GenVec<double, 2>> vec;
+    vec.fromString("0.5:2:9");
+    EXPECT_EQ(vec.value().x, 0.5);
+    EXPECT_EQ(vec.value().y, 2.0);
+    EXPECT_EQ(vec.toString(), "0.5:2");
+    vec.fromString("3");
+    EXPECT_EQ(vec.value().y, 0.0);
+    EXPECT_EQ(rec.count(), 0u);
+
     // No text form: reported, empty text, and reading gives the default (no change here).
     Value<SharedPtr<int>> p(SharedPtr<int>(new int(1)));
     EXPECT_TRUE(p.toString().empty());
     p.fromString("x");
     EXPECT_EQ(rec.countOf("\"false\" \"There is no implementation!\""), 2u);
     EXPECT_TRUE(p.value().isNull());
+    Value<uint64_t> big(5);
+    EXPECT_TRUE(big.toString().empty());
+    EXPECT_EQ(rec.countOf("\"false\" \"There is no implementation!\""), 3u);
+}
+
+TEST(Value, VectorComponentsFollowTheFloatingPointRule)
+{
+    using Vec = oru::math::GenVec<double, 2>;
+    oru::util::Value<Vec> v(Vec(1.0, 2.0));
+    int signals = 0;
+    v.OnChange.connect([&] { ++signals; });
+    v.set(Vec(1.0, std::nan("")));
+    v.set(Vec(1.0, 2.0));
+    EXPECT_EQ(signals, 0);
+    v.set(Vec(1.0, 3.0));
+    EXPECT_EQ(signals, 1);
 }
 
 } // namespace
