@@ -1,6 +1,7 @@
 #include "memory/PooledLockableMemory.h"
 
 #include "assert/Assert.h"
+#include "debug/Log.h"
 
 #include <cstring>
 #include <new>
@@ -196,6 +197,7 @@ GrowablePoolLockableMemory::GrowablePoolLockableMemory(LockableMemoryAllocatorPt
     : StackedLockableMemoryAllocator(std::move(parent)), _poolSize(poolSize) {}
 
 GrowablePoolLockableMemory::~GrowablePoolLockableMemory() {
+  ORU_LOG(debug::LogTrace, "Deleting all pools.");
   thread::ScopedLock guard(_mutex);
   _pools.clear();
 }
