@@ -139,12 +139,14 @@ bool base64DecodeToString(const FastString& text, FastString& out) {
   size_t size = 0;
   base64Decode(text, nullptr, size);
   if (size == 0) {
-    out = FastString();
+    FastString empty;
+    out.swap(empty);
     return true;
   }
   std::vector<char> bytes(size);
   if (!base64Decode(text, bytes.data(), size)) return false;
-  out = FastString(bytes.data(), bytes.size());
+  FastString decoded(bytes.data(), bytes.size());
+  out.swap(decoded);
   return true;
 }
 

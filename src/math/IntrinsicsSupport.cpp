@@ -1,0 +1,89 @@
+#include "math/IntrinsicsSupport.h"
+
+#include "assert/Assert.h"
+#include "debug/Log.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#define ORU_HAVE_CPUID 1
+#endif
+
+namespace oru::math {
+
+namespace {
+
+CpuidRegisters nativeCpuid([[maybe_unused]] uint32_t leaf) {
+  CpuidRegisters r;
+#ifdef ORU_HAVE_CPUID
+  __cpuid_count(leaf, 0, r.eax, r.ebx, r.ecx, r.edx);
+#endif
+  return r;
+}
+
+uint64_t nativeXgetbv([[maybe_unused]] uint32_t index) {
+#ifdef ORU_HAVE_CPUID
+  uint32_t lo = 0;
+  uint32_t hi = 0;
+  __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(index));
+  return (uint64_t(hi) << 32) | lo;
+#else
+  return 0;
+#endif
+}
+
+const char* yesNo(bool b) { return b ? "yes" : "no"; }
+
+}  // namespace
+
+CpuProbe CpuProbe::native() { return CpuProbe{&nativeCpuid, &nativeXgetbv}; }
+
+IntrinsicsSupport::IntrinsicsSupport(const CpuProbe& probe) {
+  ORU_LOG(2, "Test for availability of SSE/AVX in Windows code");
+  if (probe.cpuid(0).eax != 0) {
+    const CpuidRegisters r = probe.cpuid(1);
+    const bool cpuAvx = (r.ecx >> 28) & 1;
+    // AVX code also needs the operating system to save the YMM registers: OSXSAVE set and XCR0
+    // enabling both the SSE and the AVX state. Otherwise AVX instructions fault.
+    const bool osxsave = (r.ecx >> 27) & 1;
+    hasAvx = cpuAvx && osxsave && (probe.xgetbv(0) & 6) == 6;
+    hasSse41 = (r.ecx >> 19) & 1;
+    hasSse2 = (r.edx >> 26) & 1;
+  }
+  ORU_LOG(2, "The cpu supports the following SIMD instructions:");
+  ORU_LOG(2, "  SSE2: %*,  SSE4.1: %*,  AVX: %*") % yesNo(hasSse2) % yesNo(hasSse41) % yesNo(hasAvx);
+}
+
+IntrinsicsSupport& IntrinsicsSupport::instance() {
+  static IntrinsicsSupport support;
+  return support;
+}
+
+void IntrinsicsSupport::setLimitLevel(int simdLevel) {
+  if (!ORU_VERIFY(simdLevel >= -1 && simdLevel <= 3)) return;
+  switch (simdLevel) {
+    case -1:
+      limitScalar = limitSse2 = limitSse41 = limitAvx = false;
+      break;
+    case 0:
+      limitScalar = true;
+      break;
+    case 1:
+      limitSse2 = true;
+      break;
+    case 2:
+      limitSse41 = true;
+      break;
+    case 3:
+      limitAvx = true;
+      break;
+  }
+}
+
+SimdLevel IntrinsicsSupport::kernelLevel() const {
+  if (hasAvx && !limitScalar && !limitSse2 && !limitSse41) return SimdLevel::Avx;
+  if (hasSse41 && !limitScalar && !limitSse2) return SimdLevel::Sse41;
+  if (hasSse2 && !limitScalar) return SimdLevel::Sse2;
+  return SimdLevel::Scalar;
+}
+
+}  // namespace oru::math
