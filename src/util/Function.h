@@ -27,16 +27,6 @@ void* wordFrom(const F& f) noexcept
 }
 
 template <class F>
-F functorFrom(void* word) noexcept
-{
-    alignas(F) unsigned char bytes[sizeof(F)];
-    std::memcpy(bytes, &word, sizeof(F));
-    F f;
-    std::memcpy(&f, bytes, sizeof(F));
-    return f;
-}
-
-template <class F>
 void* cloneHeap(const void* target)
 {
     return new F(*static_cast<const F*>(target));
@@ -169,7 +159,8 @@ private:
 };
 
 template <class F, class Self>
-inline constexpr bool isOtherFunctor = !std::is_same_v<std::decay_t<F>, Self> && !std::is_same_v<std::decay_t<F>, std::nullptr_t>;
+inline constexpr bool isOtherFunctor =
+    !std::is_same_v<std::decay_t<F>, Self> && !std::is_same_v<std::decay_t<F>, std::nullptr_t>;
 
 } // namespace detail
 
