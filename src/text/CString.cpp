@@ -1,5 +1,7 @@
 #include "text/CString.h"
 
+#include "text/NumberLocale.h"
+
 #include <locale.h>
 #include <strings.h>
 
@@ -19,21 +21,11 @@ void requireBoth(const char* a, const char* b) {
   if (!a || !b) invalidArgument();
 }
 
-// The "C" locale, made once for the process; applied per thread so other threads keep theirs.
-locale_t cLocale() {
-  static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  return loc;
-}
+// The process's "C" locale; applied per thread so other threads keep theirs.
+locale_t cLocale() { return numberLocale(0); }
 
-class ScopedCLocale {
- public:
-  ScopedCLocale() : _previous(uselocale(cLocale())) {}
-  ~ScopedCLocale() { uselocale(_previous); }
-  ScopedCLocale(const ScopedCLocale&) = delete;
-  ScopedCLocale& operator=(const ScopedCLocale&) = delete;
-
- private:
-  locale_t _previous;
+struct ScopedCLocale : ScopedThreadLocale {
+  ScopedCLocale() : ScopedThreadLocale(cLocale()) {}
 };
 
 }  // namespace
