@@ -30,8 +30,10 @@ struct Axis {
 
 Axis axisOf(float v, int32_t points) {
   const float p = clampUnit(v) * float(points - 1);
-  const float f = std::floor(p);
-  return Axis{int32_t(f), int32_t(std::ceil(p)), p - f};
+  // p is never negative, so truncation is floor; the upper index equals the lower for whole p.
+  const int32_t lo = int32_t(p);
+  const float f = float(lo);
+  return Axis{lo, lo + (p > f ? 1 : 0), p - f};
 }
 
 float mix(float a, float b, float w) { return a * (1.0f - w) + b * w; }
@@ -82,19 +84,19 @@ ColorCubeEntry ColorCube::lookup(float r, float g, float b) const {
   const Axis ar = axisOf(r, _size[0]);
   const Axis ag = axisOf(g, _size[1]);
   const Axis ab = axisOf(b, _size[2]);
-  const Entry& c000 = at(ar.lo, ag.lo, ab.lo);
-  const Entry& c001 = at(ar.lo, ag.lo, ab.hi);
-  const Entry& c010 = at(ar.lo, ag.hi, ab.lo);
-  const Entry& c011 = at(ar.lo, ag.hi, ab.hi);
-  const Entry& c100 = at(ar.hi, ag.lo, ab.lo);
-  const Entry& c101 = at(ar.hi, ag.lo, ab.hi);
-  const Entry& c110 = at(ar.hi, ag.hi, ab.lo);
-  const Entry& c111 = at(ar.hi, ag.hi, ab.hi);
+  const size_t strideI = size_t(_size[1]) * size_t(_size[2]);
+  const size_t strideJ = size_t(_size[2]);
+  const Entry* e = _entries.get();
+  const Entry* p00 = e + size_t(ar.lo) * strideI + size_t(ag.lo) * strideJ;
+  const Entry* p01 = e + size_t(ar.lo) * strideI + size_t(ag.hi) * strideJ;
+  const Entry* p10 = e + size_t(ar.hi) * strideI + size_t(ag.lo) * strideJ;
+  const Entry* p11 = e + size_t(ar.hi) * strideI + size_t(ag.hi) * strideJ;
+  // Blue first, then green, then red.
   auto blend = [&](float Entry::*ch) {
-    const float x00 = mix(c000.*ch, c001.*ch, ab.w);
-    const float x01 = mix(c010.*ch, c011.*ch, ab.w);
-    const float x10 = mix(c100.*ch, c101.*ch, ab.w);
-    const float x11 = mix(c110.*ch, c111.*ch, ab.w);
+    const float x00 = mix(p00[ab.lo].*ch, p00[ab.hi].*ch, ab.w);
+    const float x01 = mix(p01[ab.lo].*ch, p01[ab.hi].*ch, ab.w);
+    const float x10 = mix(p10[ab.lo].*ch, p10[ab.hi].*ch, ab.w);
+    const float x11 = mix(p11[ab.lo].*ch, p11[ab.hi].*ch, ab.w);
     return mix(mix(x00, x01, ag.w), mix(x10, x11, ag.w), ar.w);
   };
   return Entry{blend(&Entry::r), blend(&Entry::g), blend(&Entry::b)};
