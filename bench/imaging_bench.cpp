@@ -32,13 +32,22 @@ template <class D, class S> void convertBench(benchmark::State& state, std::int3
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kWidth * kHeight));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kWidth * kHeight *
-                                                      (sc * sizeof(S) + dc * sizeof(D))));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations() * kWidth * kHeight * (sc * sizeof(S) + dc * sizeof(D))));
 }
 
-void BM_RGB8_to_RGB16(benchmark::State& s) { convertBench<std::uint16_t, std::uint8_t>(s, PfRGB16, PfRGB8); }
-void BM_RGB16_to_RGBA32F(benchmark::State& s) { convertBench<float, std::uint16_t>(s, PfRGBA32F, PfRGB16); }
-void BM_RGBA32F_to_RGB8(benchmark::State& s) { convertBench<std::uint8_t, float>(s, PfRGB8, PfRGBA32F); }
+void BM_RGB8_to_RGB16(benchmark::State& s)
+{
+    convertBench<std::uint16_t, std::uint8_t>(s, PfRGB16, PfRGB8);
+}
+void BM_RGB16_to_RGBA32F(benchmark::State& s)
+{
+    convertBench<float, std::uint16_t>(s, PfRGBA32F, PfRGB16);
+}
+void BM_RGBA32F_to_RGB8(benchmark::State& s)
+{
+    convertBench<std::uint8_t, float>(s, PfRGB8, PfRGBA32F);
+}
 
 } // namespace
 

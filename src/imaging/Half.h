@@ -7,7 +7,8 @@ namespace oru::imaging {
 
 // IEEE 754 binary16 sample, stored as its bit pattern. A distinct type so that half-float
 // buffers never mix with 16-bit integer ones in templates.
-struct Half {
+struct Half
+{
     std::uint16_t bits;
 
     friend constexpr bool operator==(Half a, Half b) { return a.bits == b.bits; }

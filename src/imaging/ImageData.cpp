@@ -33,7 +33,10 @@ void* allocateAligned(std::uint64_t bytes)
     return p;
 }
 
-void freeAligned(void* p) { std::free(p); }
+void freeAligned(void* p)
+{
+    std::free(p);
+}
 
 } // namespace detail
 

@@ -25,7 +25,8 @@ void* allocateAligned(std::uint64_t bytes);
 void freeAligned(void* p);
 } // namespace detail
 
-template <class T> struct ImageDataBuffer {
+template <class T> struct ImageDataBuffer
+{
     T* data;
     std::uint64_t stride;
     std::int32_t height;
@@ -44,19 +45,23 @@ template <class T> struct ImageDataBuffer {
     }
 };
 
-template <class T, int C> class ImageData {
+template <class T, int C> class ImageData
+{
 public:
     using DataType = T;
     static constexpr int NumChannels = C;
     using Ptr = util::SharedPtr<ImageData>;
 
-    static std::uint64_t computeStride(std::uint32_t width, std::uint32_t bytesPerSample, std::uint32_t channels,
-                                       std::uint32_t alignment)
+    static std::uint64_t computeStride(std::uint32_t width, std::uint32_t bytesPerSample,
+                                       std::uint32_t channels, std::uint32_t alignment)
     {
         return computeImageStride(width, bytesPerSample, channels, alignment);
     }
 
-    static Ptr createShared(std::int32_t width, std::int32_t height) { return Ptr(new ImageData(width, height)); }
+    static Ptr createShared(std::int32_t width, std::int32_t height)
+    {
+        return Ptr(new ImageData(width, height));
+    }
     static Ptr createOnBuffer(std::int32_t width, std::int32_t height, T* src, std::uint64_t stride,
                               bool takeOwnership)
     {
@@ -71,7 +76,8 @@ public:
         _width = std::max(width, 1);
         _height = std::max(height, 1);
         _stride = computeStride(static_cast<std::uint32_t>(_width), sizeof(T), C, 32);
-        T* ptr = static_cast<T*>(detail::allocateAligned(_stride * static_cast<std::uint64_t>(_height) * sizeof(T)));
+        T* ptr = static_cast<T*>(
+            detail::allocateAligned(_stride * static_cast<std::uint64_t>(_height) * sizeof(T)));
         if (!ptr) {
             ORU_ASSERT(ptr);
             throw std::bad_alloc();
@@ -136,7 +142,8 @@ public:
     }
 
     // Straight copy of srcrect of src to dst in this buffer, one block per row.
-    void copyRectFrom(const math::Vec2i& dst, const util::SharedPtr<ImageData>& src, const math::Recti& srcrect)
+    void copyRectFrom(const math::Vec2i& dst, const util::SharedPtr<ImageData>& src,
+                      const math::Recti& srcrect)
     {
         if (srcrect.empty())
             return;
@@ -148,7 +155,8 @@ public:
         const bool ok4 = ORU_VERIFY(dst.y >= 0 && dst.y + srcrect.height() <= _height);
         if (!(ok1 && ok2 && ok3 && ok4)) {
             // Clip both sides so that nothing outside either buffer is touched.
-            const math::Recti target = math::Recti(d.x, d.y, s.width(), s.height()) & math::Recti(0, 0, _width, _height);
+            const math::Recti target =
+                math::Recti(d.x, d.y, s.width(), s.height()) & math::Recti(0, 0, _width, _height);
             const math::Recti source = s & math::Recti(0, 0, src->width(), src->height());
             const math::Vec2i lo(std::max(target.mins.x - d.x, source.mins.x - s.mins.x),
                                  std::max(target.mins.y - d.y, source.mins.y - s.mins.y));
@@ -157,7 +165,8 @@ public:
             if (lo.x >= hi.x || lo.y >= hi.y)
                 return;
             d = math::Vec2i(d.x + lo.x, d.y + lo.y);
-            s = math::Recti(math::Vec2i(s.mins.x + lo.x, s.mins.y + lo.y), math::Vec2i(s.mins.x + hi.x, s.mins.y + hi.y));
+            s = math::Recti(math::Vec2i(s.mins.x + lo.x, s.mins.y + lo.y),
+                            math::Vec2i(s.mins.x + hi.x, s.mins.y + hi.y));
         }
         const std::size_t rowBytes = static_cast<std::size_t>(s.width()) * C * sizeof(T);
         for (std::int32_t y = s.ymin(); y < s.ymax(); ++y)
@@ -187,7 +196,8 @@ private:
     {
         const bool okx = ORU_VERIFY(rect.mins.x >= 0 && rect.maxs.x <= _width);
         const bool oky = ORU_VERIFY(rect.mins.y >= 0 && rect.maxs.y <= _height);
-        math::Recti r(math::Vec2i(std::min(rect.mins.x, rect.maxs.x), std::min(rect.mins.y, rect.maxs.y)), rect.maxs);
+        math::Recti r(math::Vec2i(std::min(rect.mins.x, rect.maxs.x), std::min(rect.mins.y, rect.maxs.y)),
+                      rect.maxs);
         if (!okx || !oky) {
             r.mins.x = std::clamp(r.mins.x, 0, _width);
             r.mins.y = std::clamp(r.mins.y, 0, _height);

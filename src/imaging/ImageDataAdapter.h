@@ -12,7 +12,8 @@
 
 namespace oru::imaging {
 
-template <class T, int C> class ImageDataAdapter {
+template <class T, int C> class ImageDataAdapter
+{
 public:
     using Ptr = util::SharedPtr<ImageDataAdapter>;
     using View = util::SharedPtr<ImageData<T, C>>;
@@ -22,7 +23,8 @@ public:
     {
         if (isManagedMemoryEnabled())
             return Ptr(new ImageDataAdapter(ManagedImageData<T, C>::create(width, height), View()));
-        return Ptr(new ImageDataAdapter(util::SharedPtr<ManagedImageData<T, C>>(), ImageData<T, C>::createShared(width, height)));
+        return Ptr(new ImageDataAdapter(util::SharedPtr<ManagedImageData<T, C>>(),
+                                        ImageData<T, C>::createShared(width, height)));
     }
 
     ImageDataAdapter(util::SharedPtr<ManagedImageData<T, C>> managed, View unmanaged)

@@ -6,7 +6,8 @@ namespace oru::imaging {
 
 // One side of a pixel conversion; the pixels travel separately. The stride counts samples of
 // the format's own sample type.
-struct ImageDataDesc {
+struct ImageDataDesc
+{
     std::int32_t pixelFormat = 0;
     std::uint64_t stride = 0;
     std::uint64_t width = 0;

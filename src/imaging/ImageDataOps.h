@@ -14,7 +14,8 @@
 
 namespace oru::imaging {
 
-enum CopyFlags : unsigned {
+enum CopyFlags : unsigned
+{
     HFlip = 2, // every row taken right to left
     VFlip = 4, // rows taken bottom to top
 };

@@ -17,7 +17,8 @@ using Switched = memory::SwitchedLockableMemoryAllocator<memory::ChooseAllocator
 
 constexpr std::uint64_t kPoolSize = 4194304;
 
-struct Front {
+struct Front
+{
     std::mutex mutex;
     bool somethingWasAllocated = false;
     util::SharedPtr<memory::LockableMemoryAllocator> allocator;
@@ -47,7 +48,8 @@ void setUpLocked(Front& f)
         parent = util::SharedPtr<memory::LockableMemoryAllocator>(new ManagedMemoryAllocator);
     else
         parent = util::SharedPtr<memory::LockableMemoryAllocator>(new memory::SystemHeapMemoryAllocator);
-    util::SharedPtr<memory::LockableMemoryAllocator> pool(new memory::GrowablePoolLockableMemory(parent, kPoolSize));
+    util::SharedPtr<memory::LockableMemoryAllocator> pool(
+        new memory::GrowablePoolLockableMemory(parent, kPoolSize));
     f.allocator = util::SharedPtr<memory::LockableMemoryAllocator>(new Switched(parent, pool));
 }
 
@@ -87,9 +89,15 @@ void* lockImageMemory(memory::LockableMemoryHandle* handle, std::uint8_t mode)
     return allocatorForUse()->lock(handle, mode != 0);
 }
 
-void unlockImageMemory(memory::LockableMemoryHandle* handle) { allocatorForUse()->unlock(handle); }
+void unlockImageMemory(memory::LockableMemoryHandle* handle)
+{
+    allocatorForUse()->unlock(handle);
+}
 
-void freeImageMemory(memory::LockableMemoryHandle* handle) { allocatorForUse()->free(handle); }
+void freeImageMemory(memory::LockableMemoryHandle* handle)
+{
+    allocatorForUse()->free(handle);
+}
 
 void markImageMemoryWritten(memory::LockableMemoryHandle* handle)
 {
@@ -104,9 +112,15 @@ void markImageMemoryWritten(memory::LockableMemoryHandle* handle)
         managed->markWritten(inner);
 }
 
-void setImageMemoryPhysicalLimit(std::uint64_t megabytes) { initializer()->setPhysicalLimit(megabytes); }
+void setImageMemoryPhysicalLimit(std::uint64_t megabytes)
+{
+    initializer()->setPhysicalLimit(megabytes);
+}
 
-void setImageMemorySwapFolder(const text::FastString& path) { initializer()->setSwapFolder(path); }
+void setImageMemorySwapFolder(const text::FastString& path)
+{
+    initializer()->setSwapFolder(path);
+}
 
 void setImageMemoryAllocator(const util::SharedPtr<memory::LockableMemoryAllocator>& allocator)
 {
@@ -114,7 +128,8 @@ void setImageMemoryAllocator(const util::SharedPtr<memory::LockableMemoryAllocat
     std::lock_guard<std::mutex> lock(f.mutex);
     const bool _somethingWasAllocated = f.somethingWasAllocated; // named for the check's text
     if (_somethingWasAllocated) {
-        ORU_ASSERT_MSG(!_somethingWasAllocated, "The allocator may only be set, if nothing was allocated, yet.");
+        ORU_ASSERT_MSG(!_somethingWasAllocated,
+                       "The allocator may only be set, if nothing was allocated, yet.");
         return;
     }
     f.allocator = allocator;

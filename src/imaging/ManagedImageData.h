@@ -38,7 +38,8 @@ void setImageMemorySwapFolder(const text::FastString& path);
 void setImageMemoryAllocator(const util::SharedPtr<memory::LockableMemoryAllocator>& allocator);
 void releaseImageMemory();
 
-template <class T, int C> class ManagedImageData {
+template <class T, int C> class ManagedImageData
+{
 public:
     using Ptr = util::SharedPtr<ManagedImageData>;
     using View = util::SharedPtr<ImageData<T, C>>;
@@ -46,7 +47,8 @@ public:
     // Throws std::bad_alloc when no block can be had.
     static Ptr create(std::int32_t width, std::int32_t height)
     {
-        const std::uint64_t stride = ImageData<T, C>::computeStride(static_cast<std::uint32_t>(width), sizeof(T), C, 32);
+        const std::uint64_t stride =
+            ImageData<T, C>::computeStride(static_cast<std::uint32_t>(width), sizeof(T), C, 32);
         memory::LockableMemoryHandle* handle =
             allocImageMemory(static_cast<std::uint64_t>(height) * stride * sizeof(T));
         if (!handle) {
@@ -78,8 +80,8 @@ public:
             throw std::bad_alloc();
         _locked = true;
         _viewMode = mode;
-        auto* data = new ImageData<T, C>(_width, _height, static_cast<T*>(address), static_cast<std::uint64_t>(_stride),
-                                         false);
+        auto* data = new ImageData<T, C>(_width, _height, static_cast<T*>(address),
+                                         static_cast<std::uint64_t>(_stride), false);
         Ptr self = _selfRef.lock();
         View view(data, [self, data]() {
             self->releaseView();
@@ -99,7 +101,8 @@ public:
     std::int32_t stride() const { return _stride; }
 
 private:
-    ManagedImageData(std::int32_t width, std::int32_t height, std::int32_t stride, memory::LockableMemoryHandle* handle)
+    ManagedImageData(std::int32_t width, std::int32_t height, std::int32_t stride,
+                     memory::LockableMemoryHandle* handle)
         : _handle(handle), _width(width), _height(height), _stride(stride)
     {
     }

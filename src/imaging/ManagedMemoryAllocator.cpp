@@ -48,9 +48,10 @@ MemoryManagerInitializer::~MemoryManagerInitializer()
     nmStatistics s{};
     nmGetStatistics(&s);
     if (s.memoryObjectCount != 0) {
-        ORU_LOG(debug::LogError, "Unable to release MemoryManager as %* objects (%* MB, %* MB on disk) are still held")
-            % s.memoryObjectCount % (static_cast<double>(s.memoryAllocated) / 1048576.0)
-            % (static_cast<double>(s.discAllocated) * 512.0 / 1048576.0);
+        ORU_LOG(debug::LogError,
+                "Unable to release MemoryManager as %* objects (%* MB, %* MB on disk) are still held") %
+            s.memoryObjectCount % (static_cast<double>(s.memoryAllocated) / 1048576.0) %
+            (static_cast<double>(s.discAllocated) * 512.0 / 1048576.0);
         ORU_ASSERT(false);
     } else {
         nmRelease();
@@ -90,16 +91,29 @@ void MemoryManagerInitializer::printStatistics()
     nmStatistics s{};
     nmGetStatistics(&s);
     ORU_LOG(debug::LogDebug, "Memory manager internal statistics:");
-    ORU_LOG(debug::LogDebug, "memory object count: %* page size: %* memory limit: %* memory allocated: %* disc "
-                             "allocated: %* read operations: %* write operations: %* locked memory: %* (mb)")
-        % s.memoryObjectCount % s.pageSize % s.memoryLimit % s.memoryAllocated % s.discAllocated % s.readOperations
-        % s.writeOperations % (static_cast<double>(nmGetLockedBytes()) / 1048576.0);
+    ORU_LOG(debug::LogDebug,
+            "memory object count: %* page size: %* memory limit: %* memory allocated: %* disc "
+            "allocated: %* read operations: %* write operations: %* locked memory: %* (mb)") %
+        s.memoryObjectCount % s.pageSize % s.memoryLimit % s.memoryAllocated % s.discAllocated %
+        s.readOperations % s.writeOperations % (static_cast<double>(nmGetLockedBytes()) / 1048576.0);
 }
 
-std::uint64_t MemoryManagerInitializer::physicalLimit() { return g_physicalLimit.load(); }
-std::uint64_t MemoryManagerInitializer::reserveLimit() { return g_reserveLimit.load(); }
-std::uint64_t MemoryManagerInitializer::clearTarget() { return g_clearTarget.load(); }
-void MemoryManagerInitializer::setClearTarget(std::uint64_t megabytes) { g_clearTarget.store(megabytes); }
+std::uint64_t MemoryManagerInitializer::physicalLimit()
+{
+    return g_physicalLimit.load();
+}
+std::uint64_t MemoryManagerInitializer::reserveLimit()
+{
+    return g_reserveLimit.load();
+}
+std::uint64_t MemoryManagerInitializer::clearTarget()
+{
+    return g_clearTarget.load();
+}
+void MemoryManagerInitializer::setClearTarget(std::uint64_t megabytes)
+{
+    g_clearTarget.store(megabytes);
+}
 
 } // namespace internal
 
@@ -109,7 +123,8 @@ constexpr int kMaxLockRetries = 64;
 constexpr std::uint64_t kHandleBytes = 24;
 } // namespace
 
-ManagedMemoryAllocator::ManagedMemoryAllocator() : _initializer(internal::MemoryManagerInitializer::instance())
+ManagedMemoryAllocator::ManagedMemoryAllocator()
+    : _initializer(internal::MemoryManagerInitializer::instance())
 {
     ORU_ASSERT(_initializer);
 }
@@ -129,16 +144,19 @@ memory::LockableMemoryHandle* ManagedMemoryAllocator::allocate(std::uint64_t num
     nmClearUnlocked(static_cast<std::uint32_t>(internal::MemoryManagerInitializer::clearTarget()));
     nmError code;
     if (numBytes <= std::numeric_limits<std::uint32_t>::max()) {
-        code = nmAlloc(static_cast<std::uint32_t>(numBytes), 0, &h->_mManagerHandle, "oru::imaging::ManagedImageData");
+        code = nmAlloc(static_cast<std::uint32_t>(numBytes), 0, &h->_mManagerHandle,
+                       "oru::imaging::ManagedImageData");
         if (code == NM_SUCCESS) {
             // From now on keep the reserve free ahead of each new block.
-            internal::MemoryManagerInitializer::setClearTarget(internal::MemoryManagerInitializer::reserveLimit());
+            internal::MemoryManagerInitializer::setClearTarget(
+                internal::MemoryManagerInitializer::reserveLimit());
             h->_size = numBytes;
             return h;
         }
     } else {
-        ORU_LOG(debug::LogDebug, "ManagedMemoryAllocator::alloc(): Overflow occurred, trying to allocate %* bytes")
-            % numBytes;
+        ORU_LOG(debug::LogDebug,
+                "ManagedMemoryAllocator::alloc(): Overflow occurred, trying to allocate %* bytes") %
+            numBytes;
         code = NM_INVALID_PARAMETER;
     }
     ORU_LOG(debug::LogDebug, "Memory manager error: could not allocate the required space (%*)") % code;
@@ -155,8 +173,8 @@ void ManagedMemoryAllocator::free(memory::LockableMemoryHandle* handle)
     if (h) {
         const nmError code = nmFree(h->_mManagerHandle);
         if (code != NM_SUCCESS) {
-            ORU_LOG(debug::LogDebug, "Memory manager error: could not free image buffer: %* (error = %*)!")
-                % static_cast<const void*>(h->_mManagerHandle) % code;
+            ORU_LOG(debug::LogDebug, "Memory manager error: could not free image buffer: %* (error = %*)!") %
+                static_cast<const void*>(h->_mManagerHandle) % code;
             internal::MemoryManagerInitializer::printStatistics();
         }
     }
@@ -175,9 +193,9 @@ void* ManagedMemoryAllocator::lock(memory::LockableMemoryHandle* handle, bool fo
             return address;
         ORU_LOG(debug::LogError, "FAILED TO LOCK DATA: %*") % nmErrorName(code);
         if (forReading && code == NM_OBJECT_CLEARED) {
-            ORU_LOG(debug::LogError,
-                    "Memory manager could not lock the handle: the memory has never been written to (handle ptr %*)")
-                % static_cast<const void*>(h);
+            ORU_LOG(debug::LogError, "Memory manager could not lock the handle: the memory has never been "
+                                     "written to (handle ptr %*)") %
+                static_cast<const void*>(h);
             return nullptr;
         }
         if (attempt >= kMaxLockRetries || !memory::NewHandler::freeMemory()) {
@@ -196,8 +214,8 @@ void ManagedMemoryAllocator::unlock(memory::LockableMemoryHandle* handle)
         return;
     const nmError code = nmUnlock(h->_mManagerHandle);
     if (code != NM_SUCCESS) {
-        ORU_LOG(debug::LogDebug, "Memory manager error: could not unlock image buffer: %* (error = %*)!")
-            % static_cast<const void*>(h->_mManagerHandle) % code;
+        ORU_LOG(debug::LogDebug, "Memory manager error: could not unlock image buffer: %* (error = %*)!") %
+            static_cast<const void*>(h->_mManagerHandle) % code;
         internal::MemoryManagerInitializer::printStatistics();
         ORU_ASSERT(false);
     }

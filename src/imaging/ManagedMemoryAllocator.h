@@ -17,7 +17,8 @@ namespace oru::imaging {
 
 namespace internal {
 
-class MemoryManagerInitializer : public memory::NewHandler {
+class MemoryManagerInitializer : public memory::NewHandler
+{
 public:
     // The one live initializer, created (with the paging memory manager) when none is alive.
     static util::SharedPtr<MemoryManagerInitializer> instance();
@@ -42,7 +43,8 @@ public:
 
 } // namespace internal
 
-class ManagedMemoryAllocator : public memory::LockableMemoryAllocator {
+class ManagedMemoryAllocator : public memory::LockableMemoryAllocator
+{
 public:
     ManagedMemoryAllocator();
     ~ManagedMemoryAllocator() override;
@@ -58,7 +60,8 @@ public:
     // The block's content changed under a read lock: its swap copy is stale.
     void markWritten(memory::LockableMemoryHandle* handle);
 
-    struct MemoryHandle : memory::LockableMemoryHandle {
+    struct MemoryHandle : memory::LockableMemoryHandle
+    {
         memorymanager::MemoryObject* _mManagerHandle = nullptr;
         std::uint64_t _size = 0;
     };

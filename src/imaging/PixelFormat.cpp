@@ -7,7 +7,8 @@ namespace oru::imaging {
 
 text::FastString pixelFormatToString(std::uint32_t pf)
 {
-    struct Letter {
+    struct Letter
+    {
         std::uint32_t mask;
         const char* text;
     };

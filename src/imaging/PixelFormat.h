@@ -13,7 +13,8 @@ namespace oru::imaging {
 
 // One 32-bit word per pixel buffer: sample type (bits 0-3), bits per channel (4-11),
 // channel count (12-14), channel mask (15-19), reversed colour order (20).
-enum PixelFormat : std::int32_t {
+enum PixelFormat : std::int32_t
+{
     PfInvalid = 0,
 
     PfLum8 = 0x81081,
@@ -53,12 +54,24 @@ enum PixelFormat : std::int32_t {
 constexpr std::uint32_t RAW_PF_UINT = 1;
 constexpr std::uint32_t RAW_PF_FLOAT = 2;
 
-constexpr std::uint32_t RAW_PF_EXTRACT_TYPE(std::uint32_t pf) { return pf & 0xF; }
-constexpr std::uint32_t RAW_PF_EXTRACT_BITS_PER_CHANNEL(std::uint32_t pf) { return (pf >> 4) & 0xFF; }
-constexpr std::uint32_t RAW_PF_EXTRACT_NUM_CHANNELS(std::uint32_t pf) { return (pf >> 12) & 7; }
+constexpr std::uint32_t RAW_PF_EXTRACT_TYPE(std::uint32_t pf)
+{
+    return pf & 0xF;
+}
+constexpr std::uint32_t RAW_PF_EXTRACT_BITS_PER_CHANNEL(std::uint32_t pf)
+{
+    return (pf >> 4) & 0xFF;
+}
+constexpr std::uint32_t RAW_PF_EXTRACT_NUM_CHANNELS(std::uint32_t pf)
+{
+    return (pf >> 12) & 7;
+}
 
 // Bytes per channel times channels; every width is a multiple of 8 bits.
-constexpr unsigned bytesPerPixel(std::uint32_t pf) { return ((pf >> 7) & 31) * ((pf >> 12) & 7); }
+constexpr unsigned bytesPerPixel(std::uint32_t pf)
+{
+    return ((pf >> 7) & 31) * ((pf >> 12) & 7);
+}
 
 constexpr std::uint64_t bufferSize(std::uint64_t width, std::uint64_t height, std::uint32_t pf)
 {
@@ -71,14 +84,36 @@ text::FastString pixelFormatToString(std::uint32_t pf);
 bool isLosslessConversion(std::uint32_t source, std::uint32_t dest);
 
 // Sample-type tags for template code.
-enum PixelDataTypeTag { TYPE_UINT8, TYPE_UINT16, TYPE_UINT32, TYPE_FLOAT16, TYPE_FLOAT32 };
+enum PixelDataTypeTag
+{
+    TYPE_UINT8,
+    TYPE_UINT16,
+    TYPE_UINT32,
+    TYPE_FLOAT16,
+    TYPE_FLOAT32
+};
 
 template <int Tag> struct PixelFormatDataType;
-template <> struct PixelFormatDataType<TYPE_UINT8> { using Type = std::uint8_t; };
-template <> struct PixelFormatDataType<TYPE_UINT16> { using Type = std::uint16_t; };
-template <> struct PixelFormatDataType<TYPE_UINT32> { using Type = std::uint32_t; };
-template <> struct PixelFormatDataType<TYPE_FLOAT16> { using Type = Half; };
-template <> struct PixelFormatDataType<TYPE_FLOAT32> { using Type = float; };
+template <> struct PixelFormatDataType<TYPE_UINT8>
+{
+    using Type = std::uint8_t;
+};
+template <> struct PixelFormatDataType<TYPE_UINT16>
+{
+    using Type = std::uint16_t;
+};
+template <> struct PixelFormatDataType<TYPE_UINT32>
+{
+    using Type = std::uint32_t;
+};
+template <> struct PixelFormatDataType<TYPE_FLOAT16>
+{
+    using Type = Half;
+};
+template <> struct PixelFormatDataType<TYPE_FLOAT32>
+{
+    using Type = float;
+};
 
 namespace detail {
 constexpr int dataTypeTag(std::uint32_t pf)
@@ -90,7 +125,8 @@ constexpr int dataTypeTag(std::uint32_t pf)
 }
 } // namespace detail
 
-template <std::uint32_t PF> struct PixelFormatTraits {
+template <std::uint32_t PF> struct PixelFormatTraits
+{
     static_assert(PF != PfInvalid, "no traits for PfInvalid");
     static constexpr int NumChannels = static_cast<int>(RAW_PF_EXTRACT_NUM_CHANNELS(PF));
     using DataType = typename PixelFormatDataType<detail::dataTypeTag(PF)>::Type;

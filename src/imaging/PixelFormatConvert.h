@@ -4,9 +4,9 @@
 // inside it nothing looks at a format word. Every result follows one value rule per pair of
 // sample types and one channel rule per pair of layouts.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <bit>
 #include <cstring>
 #include <type_traits>
 
@@ -15,24 +15,37 @@
 namespace oru::imaging::convert {
 
 // Channel layouts in memory order. Red also stands for the alpha-only words.
-enum class Layout { Lum, Red, RGB, RGBA, BGRA };
+enum class Layout
+{
+    Lum,
+    Red,
+    RGB,
+    RGBA,
+    BGRA
+};
 
-template <Layout L> constexpr int channelsOf = (L == Layout::Lum || L == Layout::Red) ? 1 : (L == Layout::RGB ? 3 : 4);
+template <Layout L>
+constexpr int channelsOf = (L == Layout::Lum || L == Layout::Red) ? 1 : (L == Layout::RGB ? 3 : 4);
 
 template <class T> struct SampleTraits;
-template <> struct SampleTraits<std::uint8_t> {
+template <> struct SampleTraits<std::uint8_t>
+{
     static constexpr std::uint8_t opaque() { return 255; }
 };
-template <> struct SampleTraits<std::uint16_t> {
+template <> struct SampleTraits<std::uint16_t>
+{
     static constexpr std::uint16_t opaque() { return 65535; }
 };
-template <> struct SampleTraits<std::uint32_t> {
+template <> struct SampleTraits<std::uint32_t>
+{
     static constexpr std::uint32_t opaque() { return 4294967295u; }
 };
-template <> struct SampleTraits<float> {
+template <> struct SampleTraits<float>
+{
     static constexpr float opaque() { return 1.0f; }
 };
-template <> struct SampleTraits<Half> {
+template <> struct SampleTraits<Half>
+{
     static constexpr Half opaque() { return Half{0x3C00}; }
 };
 

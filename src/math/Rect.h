@@ -8,7 +8,8 @@
 
 namespace oru::math {
 
-template <class T> struct GenRect {
+template <class T> struct GenRect
+{
     GenVec<T, 2> mins, maxs;
 
     constexpr GenRect() = default;

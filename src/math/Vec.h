@@ -8,7 +8,8 @@ namespace oru::math {
 
 template <class T, int N> struct GenVec;
 
-template <class T> struct GenVec<T, 2> {
+template <class T> struct GenVec<T, 2>
+{
     T x{}, y{};
 
     constexpr GenVec() = default;

@@ -13,7 +13,8 @@ namespace oru::memory {
 // Pool 2 (the second allocator) takes a block when more than a fifth of it would be left over
 // in a 64 KiB granule: sizes 1-65,535, 81,921-131,071, 163,841-196,607 and 245,761-262,143.
 // Everything else, size 0 included, goes to pool 1 (the parent).
-struct ChooseAllocator {
+struct ChooseAllocator
+{
     int operator()(std::uint64_t size) const
     {
         const double r = static_cast<double>(size % 65536) / static_cast<double>(size);
@@ -21,7 +22,8 @@ struct ChooseAllocator {
     }
 };
 
-template <class Choose> class SwitchedLockableMemoryAllocator : public StackedLockableMemoryAllocator {
+template <class Choose> class SwitchedLockableMemoryAllocator : public StackedLockableMemoryAllocator
+{
 public:
     SwitchedLockableMemoryAllocator(LockableMemoryAllocatorPtr parent, LockableMemoryAllocatorPtr second)
         : StackedLockableMemoryAllocator(std::move(parent)), _second(std::move(second))
@@ -83,8 +85,11 @@ public:
     const LockableMemoryAllocatorPtr& second() const { return _second; }
 
 private:
-    struct MemoryHandle : StackedMemoryHandle {
-        MemoryHandle(LockableMemoryHandle* inner, std::int64_t pool) : StackedMemoryHandle(inner), _pool(pool) {}
+    struct MemoryHandle : StackedMemoryHandle
+    {
+        MemoryHandle(LockableMemoryHandle* inner, std::int64_t pool) : StackedMemoryHandle(inner), _pool(pool)
+        {
+        }
         std::int64_t _pool; // 1 the parent holds the block, 2 the second allocator
     };
 

@@ -29,7 +29,7 @@ constexpr std::uint32_t kInMemory = 2;
 constexpr std::uint32_t kTemporary = 4;
 constexpr std::uint32_t kPinned = 8;
 
-constexpr std::uint64_t kUnit = 512;           // disc space granularity
+constexpr std::uint64_t kUnit = 512;            // disc space granularity
 constexpr std::uint64_t kFileStepUnits = 65536; // the swap file grows and shrinks by 32 MiB
 
 // Process-wide disc counters; they survive a manager's release.
@@ -42,7 +42,8 @@ struct LruList;
 
 } // namespace
 
-struct MemoryObject {
+struct MemoryObject
+{
     std::mutex mutex;
     std::atomic<std::uint32_t> flags{0};
     std::atomic<std::int32_t> lockCount{0};
@@ -66,7 +67,8 @@ struct MemoryObject {
 
 namespace {
 
-struct LruList {
+struct LruList
+{
     std::mutex mutex;
     MemoryObject* oldest = nullptr;
     MemoryObject* newest = nullptr;
@@ -108,7 +110,8 @@ struct LruList {
 };
 
 // Swap file: positions in 512-byte units, 64-bit offsets throughout.
-class SwapFile {
+class SwapFile
+{
 public:
     SwapFile(std::string folder, std::string name, bool privateFolder)
         : _folder(std::move(folder)), _name(std::move(name)), _privateFolder(privateFolder)
@@ -314,7 +317,8 @@ private:
     // A taken name: try the next counter value after the base name's.
     static std::string nextName(const std::string& base, int step)
     {
-        unsigned long long value = std::strtoull(base.substr(0, 16).c_str(), nullptr, 16) + static_cast<unsigned>(step);
+        unsigned long long value =
+            std::strtoull(base.substr(0, 16).c_str(), nullptr, 16) + static_cast<unsigned>(step);
         char text[32];
         std::snprintf(text, sizeof text, "%08x%08x.tmp", static_cast<unsigned>(value >> 32),
                       static_cast<unsigned>(value & 0xFFFFFFFFu));
@@ -331,7 +335,8 @@ private:
     int _fd = -1;
 };
 
-class CacheManager {
+class CacheManager
+{
 public:
     CacheManager()
     {
@@ -534,7 +539,8 @@ public:
 
     void clearUnlocked(std::uint32_t megabytes)
     {
-        const std::uint64_t target = megabytes ? std::uint64_t(megabytes) * 1048576 / _pageSize : _limit.load() / 2;
+        const std::uint64_t target =
+            megabytes ? std::uint64_t(megabytes) * 1048576 / _pageSize : _limit.load() / 2;
         evict(target);
     }
 
@@ -618,7 +624,8 @@ private:
     void* mapMemory(std::uint64_t bytes)
     {
         // An object of zero pages still gets an address of its own.
-        void* p = ::mmap(nullptr, bytes ? bytes : _pageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* p = ::mmap(nullptr, bytes ? bytes : _pageSize, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         return p == MAP_FAILED ? nullptr : p;
     }
 
@@ -993,9 +1000,15 @@ nmError nmGetStatistics(nmStatistics* result)
     return NM_SUCCESS;
 }
 
-std::uint64_t nmGetLockedBytes() { return manager().lockedBytes(); }
+std::uint64_t nmGetLockedBytes()
+{
+    return manager().lockedBytes();
+}
 
-void nmClearUnlocked(std::uint32_t megabytes) { manager().clearUnlocked(megabytes); }
+void nmClearUnlocked(std::uint32_t megabytes)
+{
+    manager().clearUnlocked(megabytes);
+}
 
 nmError nmRelease()
 {
@@ -1004,14 +1017,18 @@ nmError nmRelease()
     return NM_SUCCESS;
 }
 
-void nmSetObserver(IMemoryManagerObserver* observer) { g_observer.store(observer); }
+void nmSetObserver(IMemoryManagerObserver* observer)
+{
+    g_observer.store(observer);
+}
 
 const char* nmErrorName(nmError code)
 {
     static const char* const names[] = {
-        "NM_SUCCESS",          "NM_NOT_INITIALIZED",   "NM_INVALID_PARAMETER",  "NM_ERROR_OUTOFMEMORY",
-        "NM_ERROR_OUTOFDISCSPACE", "NM_OBJECT_CLEARED", "NM_OBJECT_IS_LOCKED",  "NM_OBJECT_IS_UNLOCKED",
-        "NM_OBJECT_IN_MEMORY", "NM_OBJECT_CACHED",
+        "NM_SUCCESS",           "NM_NOT_INITIALIZED",      "NM_INVALID_PARAMETER",
+        "NM_ERROR_OUTOFMEMORY", "NM_ERROR_OUTOFDISCSPACE", "NM_OBJECT_CLEARED",
+        "NM_OBJECT_IS_LOCKED",  "NM_OBJECT_IS_UNLOCKED",   "NM_OBJECT_IN_MEMORY",
+        "NM_OBJECT_CACHED",
     };
     if (code < 0 || code > 9)
         return "Unkown nmError";
@@ -1026,10 +1043,19 @@ nmError nmMarkWritten(nmHandle handle)
     return m.markWritten(handle);
 }
 
-nmLevels nmGetLevels() { return manager().levels(); }
+nmLevels nmGetLevels()
+{
+    return manager().levels();
+}
 
-std::string nmSwapFilePath() { return manager().swapFilePath(); }
+std::string nmSwapFilePath()
+{
+    return manager().swapFilePath();
+}
 
-void nmWriteBehind() { manager().writeBehind(); }
+void nmWriteBehind()
+{
+    manager().writeBehind();
+}
 
 } // namespace oru::memorymanager

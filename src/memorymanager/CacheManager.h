@@ -11,7 +11,8 @@ namespace oru::memorymanager {
 
 using nmError = std::int32_t;
 
-enum : nmError {
+enum : nmError
+{
     NM_SUCCESS = 0,
     NM_NOT_INITIALIZED = 1,
     NM_INVALID_PARAMETER = 2,
@@ -25,7 +26,8 @@ enum : nmError {
 };
 
 // Lock types of nmLock.
-enum : std::int32_t {
+enum : std::int32_t
+{
     NM_LOCK_READWRITE = 0, // keeps the swap-file copy
     NM_LOCK_READ = 1,      // the object must have content
     NM_LOCK_WRITE = 2,     // drops the swap-file copy
@@ -34,7 +36,8 @@ enum : std::int32_t {
 struct MemoryObject;
 using nmHandle = MemoryObject*;
 
-struct nmStatistics {
+struct nmStatistics
+{
     std::uint32_t memoryObjectCount;
     std::uint32_t pageSize;
     std::uint64_t memoryLimit;
@@ -48,7 +51,8 @@ struct nmStatistics {
     std::uint32_t discardTemporary;
 };
 
-class IMemoryManagerObserver {
+class IMemoryManagerObserver
+{
 public:
     virtual ~IMemoryManagerObserver() = default;
     virtual void onError(nmHandle handle, const char* operation, nmError code) = 0;
@@ -91,7 +95,8 @@ const char* nmErrorName(nmError code);
 nmError nmMarkWritten(nmHandle handle);
 
 // Levels in pages: limit, wake level and flush level.
-struct nmLevels {
+struct nmLevels
+{
     std::uint64_t limit, wake, flush;
 };
 nmLevels nmGetLevels();

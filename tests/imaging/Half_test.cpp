@@ -13,20 +13,24 @@ using oru::imaging::halfToFloat;
 
 namespace {
 
-std::uint16_t h(float f) { return floatToHalf(f).bits; }
+std::uint16_t h(float f)
+{
+    return floatToHalf(f).bits;
+}
 
 TEST(Half, FloatToHalfRoundsTiesAwayAndSaturatesToInfinity)
 {
-    struct Case {
+    struct Case
+    {
         float in;
         std::uint16_t out;
     };
     const Case cases[] = {
         {0.0f, 0x0000},
-        {-0.0f, 0x0000},     // negative zero gives +0
-        {1e-10f, 0x0000},    // below 2^-25
-        {-1e-10f, 0x0000},   // tiny negatives too
-        {3e-8f, 0x0001},     // just above 2^-25: smallest subnormal
+        {-0.0f, 0x0000},                 // negative zero gives +0
+        {1e-10f, 0x0000},                // below 2^-25
+        {-1e-10f, 0x0000},               // tiny negatives too
+        {3e-8f, 0x0001},                 // just above 2^-25: smallest subnormal
         {std::ldexp(1.0f, -25), 0x0001}, // exact tie rounds away from zero
         {-3e-8f, 0x8001},
         {std::ldexp(1.0f, -14), 0x0400}, // smallest normal
@@ -35,7 +39,7 @@ TEST(Half, FloatToHalfRoundsTiesAwayAndSaturatesToInfinity)
         {-2.0f, 0xC000},
         {65504.0f, 0x7BFF},
         {65519.0f, 0x7BFF},
-        {65520.0f, 0x7C00},  // rounds beyond the largest finite half
+        {65520.0f, 0x7C00}, // rounds beyond the largest finite half
         {1e6f, 0x7C00},
         {-1e6f, 0xFC00},
         {std::numeric_limits<float>::infinity(), 0x7C00},

@@ -20,23 +20,37 @@ namespace {
 // Every pair of the 26 words, checked symbolically: each sample is either zero or full scale, so
 // the expected result follows from the channel rule alone and holds for every pair of types.
 
-enum class Lay { Lum, Red, RGB, RGBA, BGRA };
-struct Fmt {
+enum class Lay
+{
+    Lum,
+    Red,
+    RGB,
+    RGBA,
+    BGRA
+};
+struct Fmt
+{
     std::int32_t pf;
     Lay lay;
 };
 const Fmt kFormats[] = {
-    {PfLum8, Lay::Lum},     {PfLum16, Lay::Lum},     {PfLum32, Lay::Lum},     {PfLum16F, Lay::Lum},
-    {PfLum32F, Lay::Lum},   {PfRed8, Lay::Red},      {PfRed16, Lay::Red},     {PfRed32, Lay::Red},
-    {PfRed16F, Lay::Red},   {PfRed32F, Lay::Red},    {PfAlpha8, Lay::Red},    {PfAlpha16, Lay::Red},
-    {PfAlpha32, Lay::Red},  {PfAlpha16F, Lay::Red},  {PfAlpha32F, Lay::Red},  {PfRGB8, Lay::RGB},
-    {PfRGB16, Lay::RGB},    {PfRGB32, Lay::RGB},     {PfRGB16F, Lay::RGB},    {PfRGB32F, Lay::RGB},
-    {PfRGBA8, Lay::RGBA},   {PfRGBA16, Lay::RGBA},   {PfRGBA32, Lay::RGBA},   {PfRGBA16F, Lay::RGBA},
+    {PfLum8, Lay::Lum},     {PfLum16, Lay::Lum},    {PfLum32, Lay::Lum},    {PfLum16F, Lay::Lum},
+    {PfLum32F, Lay::Lum},   {PfRed8, Lay::Red},     {PfRed16, Lay::Red},    {PfRed32, Lay::Red},
+    {PfRed16F, Lay::Red},   {PfRed32F, Lay::Red},   {PfAlpha8, Lay::Red},   {PfAlpha16, Lay::Red},
+    {PfAlpha32, Lay::Red},  {PfAlpha16F, Lay::Red}, {PfAlpha32F, Lay::Red}, {PfRGB8, Lay::RGB},
+    {PfRGB16, Lay::RGB},    {PfRGB32, Lay::RGB},    {PfRGB16F, Lay::RGB},   {PfRGB32F, Lay::RGB},
+    {PfRGBA8, Lay::RGBA},   {PfRGBA16, Lay::RGBA},  {PfRGBA32, Lay::RGBA},  {PfRGBA16F, Lay::RGBA},
     {PfRGBA32F, Lay::RGBA}, {PfBGRA8, Lay::BGRA},
 };
 
-unsigned sampleBytes(std::int32_t pf) { return RAW_PF_EXTRACT_BITS_PER_CHANNEL(pf) / 8; }
-unsigned channels(std::int32_t pf) { return RAW_PF_EXTRACT_NUM_CHANNELS(pf); }
+unsigned sampleBytes(std::int32_t pf)
+{
+    return RAW_PF_EXTRACT_BITS_PER_CHANNEL(pf) / 8;
+}
+unsigned channels(std::int32_t pf)
+{
+    return RAW_PF_EXTRACT_NUM_CHANNELS(pf);
+}
 
 std::uint32_t fullScaleBits(std::int32_t pf)
 {
@@ -47,7 +61,8 @@ std::uint32_t fullScaleBits(std::int32_t pf)
 }
 
 // Logical pixel: r, g, b, a as 0/1 (zero / full scale); hasA says whether alpha exists.
-struct Logical {
+struct Logical
+{
     int r, g, b, a;
 };
 
@@ -56,10 +71,14 @@ std::vector<int> memoryOrder(Lay lay)
 {
     switch (lay) {
     case Lay::Lum:
-    case Lay::Red: return {0};
-    case Lay::RGB: return {0, 1, 2};
-    case Lay::RGBA: return {0, 1, 2, 3};
-    case Lay::BGRA: return {2, 1, 0, 3};
+    case Lay::Red:
+        return {0};
+    case Lay::RGB:
+        return {0, 1, 2};
+    case Lay::RGBA:
+        return {0, 1, 2, 3};
+    case Lay::BGRA:
+        return {2, 1, 0, 3};
     }
     return {};
 }
@@ -117,8 +136,8 @@ TEST(ImageDataConversion, EveryPairFollowsTheChannelRule)
                         std::uint32_t got = 0;
                         std::memcpy(&got, &dst[((y * dstStride) + x * dc + c) * db], db);
                         const std::uint32_t want = ev[dstOrder[c]] ? fullScaleBits(d.pf) : 0;
-                        ASSERT_EQ(got, want) << std::hex << "dst " << d.pf << " src " << s.pf << " pixel " << x
-                                             << " channel " << c;
+                        ASSERT_EQ(got, want) << std::hex << "dst " << d.pf << " src " << s.pf << " pixel "
+                                             << x << " channel " << c;
                     }
                 }
                 // Row padding keeps its old contents.
@@ -144,13 +163,20 @@ std::vector<D> run(std::int32_t dstPf, std::int32_t srcPf, const std::vector<S>&
 }
 
 // One-channel conversion of a list of samples.
-template <class D, class S> std::vector<D> samples(std::int32_t dstPf, std::int32_t srcPf, const std::vector<S>& src)
+template <class D, class S>
+std::vector<D> samples(std::int32_t dstPf, std::int32_t srcPf, const std::vector<S>& src)
 {
     return run<D>(dstPf, srcPf, src, static_cast<unsigned>(src.size()));
 }
 
-float fbits(std::uint32_t b) { return std::bit_cast<float>(b); }
-std::uint32_t bitsOf(float f) { return std::bit_cast<std::uint32_t>(f); }
+float fbits(std::uint32_t b)
+{
+    return std::bit_cast<float>(b);
+}
+std::uint32_t bitsOf(float f)
+{
+    return std::bit_cast<std::uint32_t>(f);
+}
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
 
@@ -187,14 +213,25 @@ TEST(ImageDataConversion, WideningIntegersRepeatsTheBits)
 
 TEST(ImageDataConversion, FloatIntoUnsignedRoundsInSinglePrecision)
 {
-    const std::vector<float> in = {kNaN, -kNaN, -0.0f, -1.0f, -kInf, 1.0f, 2.0f, kInf, 0.5f,
-                                   fbits(0x3F010101u), fbits(0x3B008080u), fbits(0x3F7FFFFFu)};
+    const std::vector<float> in = {kNaN,
+                                   -kNaN,
+                                   -0.0f,
+                                   -1.0f,
+                                   -kInf,
+                                   1.0f,
+                                   2.0f,
+                                   kInf,
+                                   0.5f,
+                                   fbits(0x3F010101u),
+                                   fbits(0x3B008080u),
+                                   fbits(0x3F7FFFFFu)};
     EXPECT_EQ(samples<std::uint8_t>(PfLum8, PfLum32F, in),
               (std::vector<std::uint8_t>{0, 0, 0, 0, 0, 255, 255, 255, 128, 129, 1, 255}));
     EXPECT_EQ(samples<std::uint16_t>(PfLum16, PfLum32F, in),
               (std::vector<std::uint16_t>{0, 0, 0, 0, 0, 65535, 65535, 65535, 32768, 33025, 128, 65535}));
-    EXPECT_EQ((samples<std::uint32_t, float>(PfLum32, PfLum32F, {1.0f, 1.5f, kInf, fbits(0x3F7FFFFFu), -0.5f, -0.0f, -kInf,
-                                                         kNaN, 0.5f, 0.25f})),
+    EXPECT_EQ((samples<std::uint32_t, float>(
+                  PfLum32, PfLum32F,
+                  {1.0f, 1.5f, kInf, fbits(0x3F7FFFFFu), -0.5f, -0.0f, -kInf, kNaN, 0.5f, 0.25f})),
               (std::vector<std::uint32_t>{4294967295u, 4294967295u, 4294967295u, 4294967040u, 0, 0, 0, 0,
                                           2147483648u, 1073741824u}));
 }
@@ -202,7 +239,8 @@ TEST(ImageDataConversion, FloatIntoUnsignedRoundsInSinglePrecision)
 TEST(ImageDataConversion, HalfSourcesWidenExactly)
 {
     const std::vector<Half> in = {{0x3C00}, {0x3800}, {0x7BFF}, {0x7C00}, {0xFC00}, {0x7E00}, {0x0001}};
-    EXPECT_EQ(samples<std::uint8_t>(PfLum8, PfLum16F, in), (std::vector<std::uint8_t>{255, 128, 255, 255, 0, 0, 0}));
+    EXPECT_EQ(samples<std::uint8_t>(PfLum8, PfLum16F, in),
+              (std::vector<std::uint8_t>{255, 128, 255, 255, 0, 0, 0}));
     EXPECT_EQ((samples<std::uint32_t, Half>(PfRed32, PfRed16F, {{0x3C00}, {0x3BFF}})),
               (std::vector<std::uint32_t>{4294967295u, 0xFFE00000u}));
     const auto f = samples<float>(PfLum32F, PfLum16F, in);
@@ -217,7 +255,8 @@ TEST(ImageDataConversion, UnsignedIntoFloatUsesTheNearestReciprocal)
     EXPECT_EQ((samples<float, std::uint8_t>(PfLum32F, PfLum8, {255})[0]), 1.0f);
     EXPECT_EQ(bitsOf((samples<float, std::uint16_t>(PfLum32F, PfLum16, {32768})[0])), 0x3F000080u);
     EXPECT_EQ((samples<float, std::uint16_t>(PfLum32F, PfLum16, {65535})[0]), 1.0f);
-    const auto f = samples<float, std::uint32_t>(PfLum32F, PfLum32, {0xFFFFFF7Fu, 0xFFFFFF80u, 0x7FFFFFFFu, 0x80000000u});
+    const auto f = samples<float, std::uint32_t>(PfLum32F, PfLum32,
+                                                 {0xFFFFFF7Fu, 0xFFFFFF80u, 0x7FFFFFFFu, 0x80000000u});
     EXPECT_EQ(f[0], 0.99999994f);
     EXPECT_EQ(f[1], 1.0f);
     EXPECT_EQ(f[2], 0.5f);
@@ -226,7 +265,8 @@ TEST(ImageDataConversion, UnsignedIntoFloatUsesTheNearestReciprocal)
 
 TEST(ImageDataConversion, HalfDestinations)
 {
-    const auto fromFloat = samples<Half, float>(PfLum16F, PfLum32F, {65504.0f, 65520.0f, 1e6f, -1e6f, -0.0f, 1e-10f, 3e-8f});
+    const auto fromFloat =
+        samples<Half, float>(PfLum16F, PfLum32F, {65504.0f, 65520.0f, 1e6f, -1e6f, -0.0f, 1e-10f, 3e-8f});
     const std::uint16_t want[] = {0x7BFF, 0x7C00, 0x7C00, 0xFC00, 0x0000, 0x0000, 0x0001};
     for (std::size_t i = 0; i < fromFloat.size(); ++i)
         EXPECT_EQ(fromFloat[i].bits, want[i]) << i;
@@ -246,30 +286,39 @@ TEST(ImageDataConversion, HalfDestinations)
 
 TEST(ImageDataConversion, ChannelExamples)
 {
-    EXPECT_EQ((run<std::uint8_t, std::uint8_t>(PfLum8, PfRGB8, {10, 20, 30}, 1)), (std::vector<std::uint8_t>{10}));
-    EXPECT_EQ((run<std::uint16_t, std::uint8_t>(PfLum16, PfBGRA8, {1, 2, 3, 4}, 1)), (std::vector<std::uint16_t>{771}));
+    EXPECT_EQ((run<std::uint8_t, std::uint8_t>(PfLum8, PfRGB8, {10, 20, 30}, 1)),
+              (std::vector<std::uint8_t>{10}));
+    EXPECT_EQ((run<std::uint16_t, std::uint8_t>(PfLum16, PfBGRA8, {1, 2, 3, 4}, 1)),
+              (std::vector<std::uint16_t>{771}));
     EXPECT_EQ((run<std::uint16_t, std::uint8_t>(PfRGBA16, PfRed8, {0x80}, 1)),
               (std::vector<std::uint16_t>{0x8080, 0, 0, 0xFFFF}));
     EXPECT_EQ((run<std::uint16_t, std::uint8_t>(PfRGBA16, PfLum8, {0x80}, 1)),
               (std::vector<std::uint16_t>{0x8080, 0x8080, 0x8080, 0xFFFF}));
-    EXPECT_EQ((run<std::uint8_t, std::uint8_t>(PfRGB8, PfAlpha8, {7}, 1)), (std::vector<std::uint8_t>{7, 0, 0}));
-    EXPECT_EQ((run<std::uint16_t, std::uint8_t>(PfAlpha16, PfRGBA8, {1, 2, 3, 4}, 1)), (std::vector<std::uint16_t>{257}));
+    EXPECT_EQ((run<std::uint8_t, std::uint8_t>(PfRGB8, PfAlpha8, {7}, 1)),
+              (std::vector<std::uint8_t>{7, 0, 0}));
+    EXPECT_EQ((run<std::uint16_t, std::uint8_t>(PfAlpha16, PfRGBA8, {1, 2, 3, 4}, 1)),
+              (std::vector<std::uint16_t>{257}));
     EXPECT_EQ((run<std::uint8_t, std::uint8_t>(PfBGRA8, PfRGB8, {10, 20, 30}, 1)),
               (std::vector<std::uint8_t>{30, 20, 10, 255}));
-    EXPECT_EQ((run<std::uint8_t, std::uint8_t>(PfRGBA8, PfBGRA8, {1, 2, 3, 4}, 1)), (std::vector<std::uint8_t>{3, 2, 1, 4}));
+    EXPECT_EQ((run<std::uint8_t, std::uint8_t>(PfRGBA8, PfBGRA8, {1, 2, 3, 4}, 1)),
+              (std::vector<std::uint8_t>{3, 2, 1, 4}));
     EXPECT_EQ((run<std::uint32_t, std::uint16_t>(PfRGBA32, PfRGB16, {1, 2, 65535}, 1)),
               (std::vector<std::uint32_t>{65537u, 131074u, 4294967295u, 4294967295u}));
     EXPECT_EQ((run<std::uint8_t, std::uint16_t>(PfRGBA8, PfLum16, {65535}, 1)),
               (std::vector<std::uint8_t>{255, 255, 255, 255}));
-    EXPECT_EQ((run<std::uint8_t, std::uint16_t>(PfBGRA8, PfRed16, {514}, 1)), (std::vector<std::uint8_t>{0, 0, 2, 255}));
+    EXPECT_EQ((run<std::uint8_t, std::uint16_t>(PfBGRA8, PfRed16, {514}, 1)),
+              (std::vector<std::uint8_t>{0, 0, 2, 255}));
     EXPECT_EQ((run<std::uint8_t, std::uint16_t>(PfAlpha8, PfRGBA16, {1000, 0, 0, 65535}, 1)),
               (std::vector<std::uint8_t>{3}));
-    EXPECT_EQ((run<std::uint16_t, float>(PfLum16, PfRGB32F, {0.25f, 0.5f, 1.0f}, 1)), (std::vector<std::uint16_t>{16384}));
+    EXPECT_EQ((run<std::uint16_t, float>(PfLum16, PfRGB32F, {0.25f, 0.5f, 1.0f}, 1)),
+              (std::vector<std::uint16_t>{16384}));
     EXPECT_EQ((run<float, std::uint8_t>(PfLum32F, PfRGBA8, {10, 20, 30, 40}, 1))[0], 0.039215688f);
     EXPECT_EQ((run<float, std::uint8_t>(PfLum32F, PfBGRA8, {30, 20, 10, 40}, 1))[0], 0.039215688f);
     const float f = samples<float, std::uint16_t>(PfLum32F, PfLum16, {1234})[0];
-    EXPECT_EQ((run<float, std::uint16_t>(PfRGBA32F, PfRed16, {1234}, 1)), (std::vector<float>{f, 0.0f, 0.0f, 1.0f}));
-    EXPECT_EQ((run<float, std::uint16_t>(PfRGBA32F, PfLum16, {1234}, 1)), (std::vector<float>{f, f, f, 1.0f}));
+    EXPECT_EQ((run<float, std::uint16_t>(PfRGBA32F, PfRed16, {1234}, 1)),
+              (std::vector<float>{f, 0.0f, 0.0f, 1.0f}));
+    EXPECT_EQ((run<float, std::uint16_t>(PfRGBA32F, PfLum16, {1234}, 1)),
+              (std::vector<float>{f, f, f, 1.0f}));
 }
 
 TEST(ImageDataConversion, EqualWordsCopyTheWholeBlockIncludingPadding)

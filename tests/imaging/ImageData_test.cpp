@@ -16,7 +16,8 @@ using oru::math::Vec2i;
 namespace {
 
 // Counts assertion reports so tests can tell a reported precondition from a silent one.
-struct AssertCounter {
+struct AssertCounter
+{
     static inline int count = 0;
     AssertCounter()
     {
@@ -40,12 +41,14 @@ template <class Img> void fill(Img& img)
 
 TEST(ImageData, StridePadsRowsTo32Bytes)
 {
-    struct Case {
+    struct Case
+    {
         unsigned width, bytes, channels;
         std::uint64_t stride;
     };
-    const Case cases[] = {{10, 1, 3, 96}, {33, 1, 3, 192}, {1, 1, 1, 32},  {1, 1, 4, 32},  {100, 1, 4, 416}, {9, 2, 1, 16},
-                          {17, 2, 1, 32}, {5, 2, 4, 32},   {256, 2, 3, 768}, {3, 4, 4, 16}, {9, 4, 1, 16},   {5, 4, 3, 24}};
+    const Case cases[] = {{10, 1, 3, 96},   {33, 1, 3, 192}, {1, 1, 1, 32},  {1, 1, 4, 32},
+                          {100, 1, 4, 416}, {9, 2, 1, 16},   {17, 2, 1, 32}, {5, 2, 4, 32},
+                          {256, 2, 3, 768}, {3, 4, 4, 16},   {9, 4, 1, 16},  {5, 4, 3, 24}};
     for (const Case& c : cases)
         EXPECT_EQ(RGB8::computeStride(c.width, c.bytes, c.channels, 32), c.stride)
             << c.width << " " << c.bytes << " " << c.channels;

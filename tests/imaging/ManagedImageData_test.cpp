@@ -27,7 +27,8 @@ namespace nm = oru::memorymanager;
 
 namespace {
 
-struct AssertCounter {
+struct AssertCounter
+{
     static inline std::vector<std::string> texts;
     AssertCounter()
     {
@@ -45,7 +46,8 @@ struct AssertCounter {
 };
 
 // Heap blocks with a journal of every call, to see what the image memory asks of its allocator.
-class JournalAllocator : public LockableMemoryAllocator {
+class JournalAllocator : public LockableMemoryAllocator
+{
 public:
     LockableMemoryHandle* allocate(std::uint64_t n) override
     {
@@ -74,7 +76,8 @@ public:
     bool refuse = false;
 };
 
-class ImageMemoryTest : public ::testing::Test {
+class ImageMemoryTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -269,7 +272,8 @@ TEST_F(ImageMemoryTest, ManagedAllocatorRefusesBlocksBeyond32Bits)
 
 TEST_F(ImageMemoryTest, ManagedAllocatorResidentSizeAndUnwrittenReads)
 {
-    struct CountingHandler : oru::memory::NewHandler {
+    struct CountingHandler : oru::memory::NewHandler
+    {
         CountingHandler() : NewHandler(true) {}
         void handle() override { ++runs; }
         int runs = 0;
@@ -316,7 +320,9 @@ TEST_F(ImageMemoryTest, InitializerKeepsTheManagerWhileBlocksLive)
         h = dynamic_cast<ManagedMemoryAllocator::MemoryHandle*>(a.allocate(1048576));
         ASSERT_NE(h, nullptr);
     }
-    EXPECT_EQ(log.countContaining("Unable to release MemoryManager as 1 objects (0 MB, 0 MB on disk) are still held"), 1u);
+    EXPECT_EQ(log.countContaining(
+                  "Unable to release MemoryManager as 1 objects (0 MB, 0 MB on disk) are still held"),
+              1u);
     // The paging memory manager is still there: the block can be used and freed.
     void* p = nullptr;
     EXPECT_EQ(nm::nmLock(h->_mManagerHandle, nm::NM_LOCK_WRITE, &p), nm::NM_SUCCESS);

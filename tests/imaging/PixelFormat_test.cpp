@@ -10,20 +10,25 @@ namespace {
 
 TEST(PixelFormat, WordsDecomposeIntoTheirFields)
 {
-    struct Row {
+    struct Row
+    {
         std::int32_t pf;
         unsigned type, bits, channels, bytes;
         const char* text;
     };
     const Row rows[] = {
-        {PfLum8, 1, 8, 1, 1, "L8u"},         {PfLum16, 1, 16, 1, 2, "L16u"},     {PfLum32, 1, 32, 1, 4, "L32u"},
-        {PfLum16F, 2, 16, 1, 2, "L16f"},     {PfLum32F, 2, 32, 1, 4, "L32f"},    {PfRGB8, 1, 8, 3, 3, "RGB8u"},
-        {PfRGB16, 1, 16, 3, 6, "RGB16u"},    {PfRGB32, 1, 32, 3, 12, "RGB32u"},  {PfRGB16F, 2, 16, 3, 6, "RGB16f"},
-        {PfRGB32F, 2, 32, 3, 12, "RGB32f"},  {PfRGBA8, 1, 8, 4, 4, "RGBA8u"},    {PfRGBA16, 1, 16, 4, 8, "RGBA16u"},
-        {PfRGBA32, 1, 32, 4, 16, "RGBA32u"}, {PfRGBA16F, 2, 16, 4, 8, "RGBA16f"}, {PfRGBA32F, 2, 32, 4, 16, "RGBA32f"},
-        {PfBGRA8, 1, 8, 4, 4, "ABGR8u"},     {PfRed8, 1, 8, 1, 1, "R8u"},        {PfRed16, 1, 16, 1, 2, "R16u"},
-        {PfRed32, 1, 32, 1, 4, "R32u"},      {PfRed16F, 2, 16, 1, 2, "R16f"},    {PfRed32F, 2, 32, 1, 4, "R32f"},
-        {PfAlpha8, 1, 8, 1, 1, "A8u"},       {PfAlpha32F, 2, 32, 1, 4, "A32f"},  {PfInvalid, 0, 0, 0, 0, "0?"},
+        {PfLum8, 1, 8, 1, 1, "L8u"},          {PfLum16, 1, 16, 1, 2, "L16u"},
+        {PfLum32, 1, 32, 1, 4, "L32u"},       {PfLum16F, 2, 16, 1, 2, "L16f"},
+        {PfLum32F, 2, 32, 1, 4, "L32f"},      {PfRGB8, 1, 8, 3, 3, "RGB8u"},
+        {PfRGB16, 1, 16, 3, 6, "RGB16u"},     {PfRGB32, 1, 32, 3, 12, "RGB32u"},
+        {PfRGB16F, 2, 16, 3, 6, "RGB16f"},    {PfRGB32F, 2, 32, 3, 12, "RGB32f"},
+        {PfRGBA8, 1, 8, 4, 4, "RGBA8u"},      {PfRGBA16, 1, 16, 4, 8, "RGBA16u"},
+        {PfRGBA32, 1, 32, 4, 16, "RGBA32u"},  {PfRGBA16F, 2, 16, 4, 8, "RGBA16f"},
+        {PfRGBA32F, 2, 32, 4, 16, "RGBA32f"}, {PfBGRA8, 1, 8, 4, 4, "ABGR8u"},
+        {PfRed8, 1, 8, 1, 1, "R8u"},          {PfRed16, 1, 16, 1, 2, "R16u"},
+        {PfRed32, 1, 32, 1, 4, "R32u"},       {PfRed16F, 2, 16, 1, 2, "R16f"},
+        {PfRed32F, 2, 32, 1, 4, "R32f"},      {PfAlpha8, 1, 8, 1, 1, "A8u"},
+        {PfAlpha32F, 2, 32, 1, 4, "A32f"},    {PfInvalid, 0, 0, 0, 0, "0?"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.text);
@@ -42,15 +47,16 @@ TEST(PixelFormat, WordsDecomposeIntoTheirFields)
 
 TEST(PixelFormat, LosslessConversion)
 {
-    struct Case {
+    struct Case
+    {
         std::int32_t from, to;
         bool lossless;
     };
     const Case cases[] = {
-        {PfRGBA16, PfRGBA16, true},   {PfRGB8, PfRGBA8, true},     {PfRGBA8, PfRGB8, false},
-        {PfRGBA8, PfRGBA32F, false},  {PfRGBA32F, PfRGBA16, true}, {PfRGBA32F, PfRGBA8, false},
-        {PfRGBA16F, PfRGBA8, true},   {PfLum16, PfLum8, false},    {PfRed16, PfRGBA16, true},
-        {PfRed8, PfLum8, true},       {PfBGRA8, PfRGBA8, true},
+        {PfRGBA16, PfRGBA16, true},  {PfRGB8, PfRGBA8, true},     {PfRGBA8, PfRGB8, false},
+        {PfRGBA8, PfRGBA32F, false}, {PfRGBA32F, PfRGBA16, true}, {PfRGBA32F, PfRGBA8, false},
+        {PfRGBA16F, PfRGBA8, true},  {PfLum16, PfLum8, false},    {PfRed16, PfRGBA16, true},
+        {PfRed8, PfLum8, true},      {PfBGRA8, PfRGBA8, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(isLosslessConversion(c.from, c.to), c.lossless)

@@ -13,9 +13,11 @@ using oru::util::makeShared;
 namespace {
 
 // Records which sizes reach it; can be told to refuse.
-class RecordingAllocator : public LockableMemoryAllocator {
+class RecordingAllocator : public LockableMemoryAllocator
+{
 public:
-    struct Handle : LockableMemoryHandle {
+    struct Handle : LockableMemoryHandle
+    {
         std::vector<char> bytes;
     };
     LockableMemoryHandle* allocate(std::uint64_t n) override
@@ -39,7 +41,10 @@ public:
         return static_cast<Handle*>(h)->bytes.data();
     }
     void unlock(LockableMemoryHandle*) override { ++unlocks; }
-    std::uint64_t residentSize(LockableMemoryHandle* h) override { return static_cast<Handle*>(h)->bytes.size() + 7; }
+    std::uint64_t residentSize(LockableMemoryHandle* h) override
+    {
+        return static_cast<Handle*>(h)->bytes.size() + 7;
+    }
 
     std::vector<std::uint64_t> sizes;
     bool refuse = false;

@@ -17,7 +17,8 @@ using namespace oru::memorymanager;
 
 namespace {
 
-class CacheManagerTest : public ::testing::Test {
+class CacheManagerTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -96,7 +97,8 @@ TEST_F(CacheManagerTest, LevelsFollowTheLimit)
 {
     if (_page != 4096)
         GTEST_SKIP() << "levels are given for 4 KiB pages";
-    struct Case {
+    struct Case
+    {
         std::uint32_t mb;
         std::uint64_t l, s, t;
     };
@@ -253,7 +255,9 @@ TEST_F(CacheManagerTest, SwapFileIsPrivateAndNeverReplacesAFile)
 
     // A file already at the name (or a link planted there) is left alone; the next name is used.
     const std::string taken = _dir + "/0000000000000000.tmp";
-    { std::ofstream(taken) << "keep"; }
+    {
+        std::ofstream(taken) << "keep";
+    }
     nmSetSwapPath(_dir.c_str());
     nmSetMemoryLimit(4);
     nmHandle h = makeObject(2 * 1048576, 3);
