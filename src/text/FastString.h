@@ -158,8 +158,9 @@ public:
 
   // A view that shares the source's text (a deep copy for temporary text).
   BasicFastString substr(uint64_t begin, uint64_t len = npos) const {
-    ORU_ASSERT(begin <= _length);
-    ORU_ASSERT(len == npos || begin + len <= _length);
+    const BasicFastString& src = *this;
+    ORU_ASSERT(begin <= src.length());
+    ORU_ASSERT(len == npos || begin + len <= src.length());
     if (begin > _length) begin = _length;
     if (len == npos || begin + len > _length) len = _length - begin;
     BasicFastString r;

@@ -61,9 +61,10 @@ void StringTextFormat::format() {
   }
 }
 
-FastString toString(double value, int localeSetting) {
-  locale_t locale = numberLocale(localeSetting);
-  ORU_ASSERT_MSG(locale != nullptr, text::FormatStream("Unsupported locale setting: '%*'") % localeSetting);
+FastString toString(double value, int setting) {
+  locale_t locale = numberLocale(setting);
+  // Any other setting prints in the thread's current locale.
+  if (!locale) ORU_ASSERT_MSG(false, text::FormatStream("Unsupported locale setting: '%*'") % setting);
   char buffer[32];
   {
     ScopedThreadLocale scoped(locale);

@@ -171,9 +171,9 @@ TEST_F(FastStringTest, NullPointersAreReportedAndEmpty) {
 TEST_F(FastStringTest, OutOfRangeBoundsAreReportedAndClamped) {
   FastString s("abc");
   EXPECT_EQ(s.substr(1, 5), "bc");
-  EXPECT_TRUE(reported("len == npos || begin + len <= _length"));
+  EXPECT_TRUE(reported("len == npos || begin + len <= src.length()"));
   EXPECT_TRUE(s.substr(7).empty());
-  EXPECT_TRUE(reported("begin <= _length"));
+  EXPECT_TRUE(reported("begin <= src.length()"));
   EXPECT_EQ(s.find('a', 9), FastString::npos);
   EXPECT_TRUE(reported("offset <= _length"));
 }

@@ -81,7 +81,9 @@ TEST(Format, UnsupportedLocaleSettingIsReported) {
   EXPECT_EQ((FormatStream("[%*]") % null).str(), "[]");
   oru::setAssertionCallback(nullptr, nullptr);
   ASSERT_EQ(reports.size(), 2u);
-  EXPECT_NE(reports[0].find("Unsupported locale setting: '%*'"), std::string::npos);
+  EXPECT_NE(reports[0].find("\"false\" text::FormatStream(\"Unsupported locale setting: '%*'\") % setting"),
+            std::string::npos)
+      << reports[0];
   EXPECT_NE(reports[1].find("\"szstr != 0\""), std::string::npos);
 }
 

@@ -96,7 +96,8 @@ char* ScratchPad::getBuffer(unsigned size) {
     record = recordOf(id);
     r = Remembered{record, id, generation};
   }
-  if (!ORU_VERIFY(record != nullptr)) return nullptr;
+  Record* storageOfThread = record;
+  if (!ORU_VERIFY(storageOfThread != 0)) return nullptr;
   if (size < InlineSize) return record->inlineBuffer;
   if (size > record->heapSize) {
     delete[] record->heap;
