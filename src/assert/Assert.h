@@ -32,17 +32,19 @@ void loadDisabledAssertions();
 #define ORU_ASSERT_TEXT(expr) "assertion failed " __FILE__ ":" ORU_ASSERT_STR(__LINE__) "\"" #expr "\""
 
 // Statement form: checks and goes on.
-#define ORU_ASSERT(expr)                                                                           \
-  do {                                                                                             \
-    if (__builtin_expect(!(expr), 0)) ::oru::assertionFailed(ORU_ASSERT_TEXT(expr));               \
-  } while (0)
+#define ORU_ASSERT(expr)                                                                                     \
+    do {                                                                                                     \
+        if (__builtin_expect(!(expr), 0))                                                                    \
+            ::oru::assertionFailed(ORU_ASSERT_TEXT(expr));                                                   \
+    } while (0)
 
 // With a message; the message's source text is quoted as written and never evaluated.
-#define ORU_ASSERT_MSG(expr, msg)                                                                  \
-  do {                                                                                             \
-    if (__builtin_expect(!(expr), 0)) ::oru::assertionFailed(ORU_ASSERT_TEXT(expr) " " #msg);      \
-  } while (0)
+#define ORU_ASSERT_MSG(expr, msg)                                                                            \
+    do {                                                                                                     \
+        if (__builtin_expect(!(expr), 0))                                                                    \
+            ::oru::assertionFailed(ORU_ASSERT_TEXT(expr) " " #msg);                                          \
+    } while (0)
 
 // Expression form for fallbacks: `if (!ORU_VERIFY(p != nullptr)) return {};`
-#define ORU_VERIFY(expr)                                                                           \
-  (__builtin_expect(!!(expr), 1) ? true : (::oru::assertionFailed(ORU_ASSERT_TEXT(expr)), false))
+#define ORU_VERIFY(expr)                                                                                     \
+    (__builtin_expect(!!(expr), 1) ? true : (::oru::assertionFailed(ORU_ASSERT_TEXT(expr)), false))

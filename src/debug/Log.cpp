@@ -4,58 +4,83 @@
 
 namespace oru::debug {
 
-const char* logLevelName(int level) {
-  switch (level) {
+const char* logLevelName(int level)
+{
+    switch (level) {
     case LogTrace:
-      return "TRACE";
+        return "TRACE";
     case LogDebug:
-      return "DEBUG";
+        return "DEBUG";
     case LogInfo:
-      return "INFO";
+        return "INFO";
     case LogWarning:
-      return "WARNING";
+        return "WARNING";
     case LogError:
-      return "ERROR";
+        return "ERROR";
     case LogCritical:
-      return "CRITICAL";
+        return "CRITICAL";
     default:
-      return "UNKNOWN";
-  }
+        return "UNKNOWN";
+    }
 }
 
 LogFormat::LogFormat(const char* sourceFile, int line, int level, const char* formatText)
-    : StringTextFormat(formatText), _sourceFile(sourceFile), _line(line), _level(level) {}
-
-void LogFormat::format() {
-  if (_discarded) return;
-  StringTextFormat::format();
-  LogDispatcher::instance().write(_sourceFile, _line, _level, _text.c_str());
+    : StringTextFormat(formatText), _sourceFile(sourceFile), _line(line), _level(level)
+{
 }
 
-void LogFormat::appendText(const text::FastString& piece) { _text.append(piece.data(), piece.length()); }
+void LogFormat::format()
+{
+    if (_discarded)
+        return;
+    StringTextFormat::format();
+    LogDispatcher::instance().write(_sourceFile, _line, _level, _text.c_str());
+}
+
+void LogFormat::appendText(const text::FastString& piece)
+{
+    _text.append(piece.data(), piece.length());
+}
 
 // Compares ASCII letters without case on the caller's own bytes: an upper-cased copy of a
 // non-ASCII path can change length and would shift the cut.
-const char* cutSourcePath(const char* sourceFile) {
-  if (!sourceFile) return "";
-  for (const char* p = sourceFile; p[0] && p[1] && p[2]; ++p) {
-    if ((p[0] | 0x20) == 's' && (p[1] | 0x20) == 'r' && (p[2] | 0x20) == 'c') return p;
-  }
-  return sourceFile;
+const char* cutSourcePath(const char* sourceFile)
+{
+    if (!sourceFile)
+        return "";
+    for (const char* p = sourceFile; p[0] && p[1] && p[2]; ++p) {
+        if ((p[0] | 0x20) == 's' && (p[1] | 0x20) == 'r' && (p[2] | 0x20) == 'c')
+            return p;
+    }
+    return sourceFile;
 }
 
-text::FormatStream log(const char* sourceFile, int line, int level, const char* formatText) {
-  const char* cut = cutSourcePath(sourceFile);
-  LogDispatcher::instance();
-  return text::FormatStream(new LogFormat(cut, line, level, formatText));
+text::FormatStream log(const char* sourceFile, int line, int level, const char* formatText)
+{
+    const char* cut = cutSourcePath(sourceFile);
+    LogDispatcher::instance();
+    return text::FormatStream(new LogFormat(cut, line, level, formatText));
 }
 
-void addLogWriter(ILogWriter* writer) { LogDispatcher::instance().addWriter(writer); }
-void removeLogWriter(ILogWriter* writer) { LogDispatcher::instance().removeWriter(writer); }
-void setMinimumLogLevel(int level) { LogDispatcher::instance().setMinimumLevel(level); }
-int minimumLogLevel() { return LogDispatcher::instance().minimumLevel(); }
-void writeLog(const char* sourceFile, int line, int level, const char* text) {
-  LogDispatcher::instance().write(sourceFile, line, level, text);
+void addLogWriter(ILogWriter* writer)
+{
+    LogDispatcher::instance().addWriter(writer);
+}
+void removeLogWriter(ILogWriter* writer)
+{
+    LogDispatcher::instance().removeWriter(writer);
+}
+void setMinimumLogLevel(int level)
+{
+    LogDispatcher::instance().setMinimumLevel(level);
+}
+int minimumLogLevel()
+{
+    return LogDispatcher::instance().minimumLevel();
+}
+void writeLog(const char* sourceFile, int line, int level, const char* text)
+{
+    LogDispatcher::instance().write(sourceFile, line, level, text);
 }
 
 } // namespace oru::debug

@@ -22,19 +22,20 @@ inline constexpr int LogCritical = 5;
 const char* logLevelName(int level);
 
 // One log record. Its text goes to the dispatcher, never back to the caller.
-class LogFormat : public text::StringTextFormat {
+class LogFormat : public text::StringTextFormat
+{
 public:
-  LogFormat(const char* sourceFile, int line, int level, const char* formatText);
-  void discard() override { _discarded = true; }
-  void format() override;
-  void appendText(const text::FastString& piece) override;
+    LogFormat(const char* sourceFile, int line, int level, const char* formatText);
+    void discard() override { _discarded = true; }
+    void format() override;
+    void appendText(const text::FastString& piece) override;
 
 private:
-  const char* _sourceFile;
-  int _line;
-  int _level;
-  std::string _text;
-  bool _discarded = false;
+    const char* _sourceFile;
+    int _line;
+    int _level;
+    std::string _text;
+    bool _discarded = false;
 };
 
 // The source path is cut at its first "src" (any letter case); paths without one stay whole.

@@ -12,43 +12,63 @@ namespace oru::debug {
 namespace {
 
 // Failed checks reach the log through this hook: the assertion module sits below the log.
-void logAssertion(const char* file, int line, int level, const char* text) { log(file, line, level, "%*") % text; }
+void logAssertion(const char* file, int line, int level, const char* text)
+{
+    log(file, line, level, "%*") % text;
+}
 
-std::atomic<int>& minimumLevelValue() {
-  static std::atomic<int> value{0};
-  return value;
+std::atomic<int>& minimumLevelValue()
+{
+    static std::atomic<int> value{0};
+    return value;
 }
 
 } // namespace
 
-LogDispatcher::LogDispatcher() : _mutex(new thread::Mutex) { setAssertionLogHook(&logAssertion); }
-
-LogDispatcher& LogDispatcher::instance() {
-  // A function-local static is created exactly once, also when threads arrive together.
-  static LogDispatcher* const dispatcher = new LogDispatcher;
-  return *dispatcher;
+LogDispatcher::LogDispatcher() : _mutex(new thread::Mutex)
+{
+    setAssertionLogHook(&logAssertion);
 }
 
-void LogDispatcher::addWriter(ILogWriter* writer) {
-  thread::ScopedLock lock(*_mutex);
-  _writers.push_back(writer);
+LogDispatcher& LogDispatcher::instance()
+{
+    // A function-local static is created exactly once, also when threads arrive together.
+    static LogDispatcher* const dispatcher = new LogDispatcher;
+    return *dispatcher;
 }
 
-void LogDispatcher::removeWriter(ILogWriter* writer) {
-  thread::ScopedLock lock(*_mutex);
-  auto it = std::find(_writers.begin(), _writers.end(), writer);
-  if (it != _writers.end()) _writers.erase(it);
+void LogDispatcher::addWriter(ILogWriter* writer)
+{
+    thread::ScopedLock lock(*_mutex);
+    _writers.push_back(writer);
+}
+
+void LogDispatcher::removeWriter(ILogWriter* writer)
+{
+    thread::ScopedLock lock(*_mutex);
+    auto it = std::find(_writers.begin(), _writers.end(), writer);
+    if (it != _writers.end())
+        _writers.erase(it);
 }
 
 // Read without the lock, so the level lives in an atomic.
-void LogDispatcher::setMinimumLevel(int level) { minimumLevelValue().store(level, std::memory_order_relaxed); }
+void LogDispatcher::setMinimumLevel(int level)
+{
+    minimumLevelValue().store(level, std::memory_order_relaxed);
+}
 
-int LogDispatcher::minimumLevel() const { return minimumLevelValue().load(std::memory_order_relaxed); }
+int LogDispatcher::minimumLevel() const
+{
+    return minimumLevelValue().load(std::memory_order_relaxed);
+}
 
-void LogDispatcher::write(const char* sourceFile, int line, int level, const char* text) {
-  if (level < minimumLevel()) return;
-  thread::ScopedLock lock(*_mutex);
-  for (ILogWriter* writer : _writers) writer->write(sourceFile, line, level, text);
+void LogDispatcher::write(const char* sourceFile, int line, int level, const char* text)
+{
+    if (level < minimumLevel())
+        return;
+    thread::ScopedLock lock(*_mutex);
+    for (ILogWriter* writer : _writers)
+        writer->write(sourceFile, line, level, text);
 }
 
 } // namespace oru::debug

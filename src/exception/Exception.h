@@ -7,30 +7,31 @@
 
 namespace oru {
 
-class Exception : public std::exception {
+class Exception : public std::exception
+{
 public:
-  Exception();
-  explicit Exception(std::string message);
-  Exception(const Exception&) = default;
-  Exception& operator=(const Exception&) = default;
-  ~Exception() override;
+    Exception();
+    explicit Exception(std::string message);
+    Exception(const Exception&) = default;
+    Exception& operator=(const Exception&) = default;
+    ~Exception() override;
 
-  const char* what() const noexcept override;
-  // A heap copy of the most-derived type; the caller owns it.
-  virtual Exception* clone() const;
-  [[noreturn]] virtual void rethrow() const;
+    const char* what() const noexcept override;
+    // A heap copy of the most-derived type; the caller owns it.
+    virtual Exception* clone() const;
+    [[noreturn]] virtual void rethrow() const;
 
 private:
-  std::string _message;
+    std::string _message;
 };
 
 // Concrete exceptions derive as `class E : public CloneableException<E>`.
-template <class E>
-class CloneableException : public Exception {
+template <class E> class CloneableException : public Exception
+{
 public:
-  using Exception::Exception;
-  Exception* clone() const override { return new E(static_cast<const E&>(*this)); }
-  [[noreturn]] void rethrow() const override { throw static_cast<const E&>(*this); }
+    using Exception::Exception;
+    Exception* clone() const override { return new E(static_cast<const E&>(*this)); }
+    [[noreturn]] void rethrow() const override { throw static_cast<const E&>(*this); }
 };
 
 } // namespace oru
@@ -38,9 +39,10 @@ public:
 namespace oru::text {
 
 // Thrown by the code-page conversions; deliberately outside the oru::Exception family.
-class EncodingConversionError : public std::exception {
+class EncodingConversionError : public std::exception
+{
 public:
-  const char* what() const noexcept override { return "EncodingConversionError"; }
+    const char* what() const noexcept override { return "EncodingConversionError"; }
 };
 
 } // namespace oru::text

@@ -14,34 +14,36 @@ namespace oru::text {
 
 class FormatStream;
 
-class TextFormat {
+class TextFormat
+{
 public:
-  TextFormat() = default;
-  TextFormat(const TextFormat&) = delete;
-  TextFormat& operator=(const TextFormat&) = delete;
-  virtual ~TextFormat();
-  virtual void addArgument(const FastString& argument) = 0;
-  virtual void discard() {}
-  virtual void format() = 0;
-  virtual FastString result() { return FastString(); }
+    TextFormat() = default;
+    TextFormat(const TextFormat&) = delete;
+    TextFormat& operator=(const TextFormat&) = delete;
+    virtual ~TextFormat();
+    virtual void addArgument(const FastString& argument) = 0;
+    virtual void discard() {}
+    virtual void format() = 0;
+    virtual FastString result() { return FastString(); }
 
 private:
-  friend class FormatStream;
-  // Handles are owned by one thread, so the count is a plain integer.
-  int32_t _refCount = 0;
+    friend class FormatStream;
+    // Handles are owned by one thread, so the count is a plain integer.
+    int32_t _refCount = 0;
 };
 
-class StringTextFormat : public TextFormat {
+class StringTextFormat : public TextFormat
+{
 public:
-  // The format text is not copied and must outlive the object (in practice a literal).
-  explicit StringTextFormat(const char* formatText);
-  void addArgument(const FastString& argument) override;
-  void format() override;
-  virtual void appendText(const FastString& piece) = 0;
+    // The format text is not copied and must outlive the object (in practice a literal).
+    explicit StringTextFormat(const char* formatText);
+    void addArgument(const FastString& argument) override;
+    void format() override;
+    virtual void appendText(const FastString& piece) = 0;
 
 protected:
-  const char* _format;  // also the parse position
-  std::vector<FastString> _arguments;
+    const char* _format; // also the parse position
+    std::vector<FastString> _arguments;
 };
 
 // Number printing.
@@ -50,25 +52,26 @@ FastString toString(double value, int localeSetting);
 // "0x" and upper-case hexadecimal digits.
 FastString pointerToHexString(const void* pointer);
 
-class FormatStream {
+class FormatStream
+{
 public:
-  // A string format over the text (makeStringBufferFormat).
-  FormatStream(const char* formatText);
-  // Takes a new handle on the format object.
-  explicit FormatStream(TextFormat* format);
-  FormatStream(const FormatStream& other);
-  FormatStream& operator=(const FormatStream& other);
-  ~FormatStream();
+    // A string format over the text (makeStringBufferFormat).
+    FormatStream(const char* formatText);
+    // Takes a new handle on the format object.
+    explicit FormatStream(TextFormat* format);
+    FormatStream(const FormatStream& other);
+    FormatStream& operator=(const FormatStream& other);
+    ~FormatStream();
 
-  FastString str() const;
-  FormatStream discard() const;
-  FormatStream add(const FastString& argument) const;
-  TextFormat* format() const { return _format; }
+    FastString str() const;
+    FormatStream discard() const;
+    FormatStream add(const FastString& argument) const;
+    TextFormat* format() const { return _format; }
 
 private:
-  void acquire();
-  void release();
-  TextFormat* _format;
+    void acquire();
+    void release();
+    TextFormat* _format;
 };
 
 FormatStream makeStringBufferFormat(const char* formatText);
@@ -91,22 +94,23 @@ FormatStream formatPointer(const FormatStream& f, const void* value);
 
 // Any other pointer: "@" and its address in upper-case hexadecimal.
 template <class P>
-  requires(!std::is_same_v<std::remove_cv_t<P>, char>)
-FormatStream operator%(const FormatStream& f, P* value) {
-  return formatPointer(f, static_cast<const void*>(value));
+requires(!std::is_same_v<std::remove_cv_t<P>, char>) FormatStream operator%(const FormatStream& f, P* value)
+{
+    return formatPointer(f, static_cast<const void*>(value));
 }
 
 } // namespace oru::text
 
 // A string format that collects its output in memory.
-class StringBufferTextFormat : public oru::text::StringTextFormat {
+class StringBufferTextFormat : public oru::text::StringTextFormat
+{
 public:
-  explicit StringBufferTextFormat(const char* formatText);
-  void format() override;
-  oru::text::FastString result() override;
-  void appendText(const oru::text::FastString& piece) override;
+    explicit StringBufferTextFormat(const char* formatText);
+    void format() override;
+    oru::text::FastString result() override;
+    void appendText(const oru::text::FastString& piece) override;
 
 private:
-  std::string _buffer;
-  bool _formatted = false;
+    std::string _buffer;
+    bool _formatted = false;
 };

@@ -10,17 +10,20 @@ namespace oru::text {
 locale_t numberLocale(int setting);
 
 // Switches the calling thread to a locale for the guard's lifetime; null leaves it alone.
-class ScopedThreadLocale {
+class ScopedThreadLocale
+{
 public:
-  explicit ScopedThreadLocale(locale_t locale) : _previous(locale ? uselocale(locale) : nullptr) {}
-  ~ScopedThreadLocale() {
-    if (_previous) uselocale(_previous);
-  }
-  ScopedThreadLocale(const ScopedThreadLocale&) = delete;
-  ScopedThreadLocale& operator=(const ScopedThreadLocale&) = delete;
+    explicit ScopedThreadLocale(locale_t locale) : _previous(locale ? uselocale(locale) : nullptr) {}
+    ~ScopedThreadLocale()
+    {
+        if (_previous)
+            uselocale(_previous);
+    }
+    ScopedThreadLocale(const ScopedThreadLocale&) = delete;
+    ScopedThreadLocale& operator=(const ScopedThreadLocale&) = delete;
 
 private:
-  locale_t _previous;
+    locale_t _previous;
 };
 
 } // namespace oru::text

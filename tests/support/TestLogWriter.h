@@ -12,42 +12,49 @@
 
 namespace oru::test {
 
-struct LogRecord {
-  std::string sourceFile;
-  int line;
-  int level;
-  std::string text;
+struct LogRecord
+{
+    std::string sourceFile;
+    int line;
+    int level;
+    std::string text;
 };
 
-class TestLogWriter : public debug::ILogWriter {
+class TestLogWriter : public debug::ILogWriter
+{
 public:
-  TestLogWriter() { debug::addLogWriter(this); }
-  ~TestLogWriter() override { debug::removeLogWriter(this); }
+    TestLogWriter() { debug::addLogWriter(this); }
+    ~TestLogWriter() override { debug::removeLogWriter(this); }
 
-  void write(const char* sourceFile, int line, int level, const char* text) override {
-    std::lock_guard<std::mutex> lock(_mutex);
-    _records.push_back(LogRecord{sourceFile ? sourceFile : "", line, level, text ? text : ""});
-  }
+    void write(const char* sourceFile, int line, int level, const char* text) override
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _records.push_back(LogRecord{sourceFile ? sourceFile : "", line, level, text ? text : ""});
+    }
 
-  std::vector<LogRecord> records() const {
-    std::lock_guard<std::mutex> lock(_mutex);
-    return _records;
-  }
-  size_t count() const { return records().size(); }
-  // Records whose text contains the piece.
-  size_t countContaining(const std::string& piece) const {
-    auto all = records();
-    return static_cast<size_t>(
-        std::count_if(all.begin(), all.end(), [&](const LogRecord& r) { return r.text.find(piece) != std::string::npos; }));
-  }
-  void clear() {
-    std::lock_guard<std::mutex> lock(_mutex);
-    _records.clear();
-  }
+    std::vector<LogRecord> records() const
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _records;
+    }
+    size_t count() const { return records().size(); }
+    // Records whose text contains the piece.
+    size_t countContaining(const std::string& piece) const
+    {
+        auto all = records();
+        return static_cast<size_t>(std::count_if(all.begin(), all.end(), [&](const LogRecord& r) {
+            return r.text.find(piece) != std::string::npos;
+        }));
+    }
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _records.clear();
+    }
 
 private:
-  mutable std::mutex _mutex;
-  std::vector<LogRecord> _records;
+    mutable std::mutex _mutex;
+    std::vector<LogRecord> _records;
 };
 
 } // namespace oru::test

@@ -6,12 +6,24 @@ namespace oru::thread {
 
 Mutex::Mutex() : _state(new boost::mutex) {}
 
-Mutex::~Mutex() { delete _state; }
+Mutex::~Mutex()
+{
+    delete _state;
+}
 
-void Mutex::lock() { _state->lock(); }
+void Mutex::lock()
+{
+    _state->lock();
+}
 
-void Mutex::unlock() { _state->unlock(); }
+void Mutex::unlock()
+{
+    _state->unlock();
+}
 
-bool Mutex::tryLock() { return _state->try_lock(); }
+bool Mutex::tryLock()
+{
+    return _state->try_lock();
+}
 
 } // namespace oru::thread

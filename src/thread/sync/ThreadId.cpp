@@ -4,6 +4,9 @@
 
 namespace oru::thread {
 
-uint32_t currentThreadId() { return static_cast<uint32_t>(gettid()); }
+uint32_t currentThreadId()
+{
+    return static_cast<uint32_t>(gettid());
+}
 
 } // namespace oru::thread
