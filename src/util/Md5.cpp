@@ -145,4 +145,10 @@ Md5Digest bufferMd5(const void* data, int32_t length)
     return digest;
 }
 
+Md5Digest stringMd5(const text::FastString& text)
+{
+    ORU_ASSERT(text.length() < (uint64_t(1) << 31));
+    return bufferMd5(text.data(), static_cast<int32_t>(text.length()));
+}
+
 } // namespace oru::util

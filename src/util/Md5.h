@@ -2,6 +2,8 @@
 
 // MD5 digests (RFC 1321), used as compact keys only, never for security.
 
+#include "text/FastString.h"
+
 #include <cstdint>
 #include <string>
 
@@ -36,5 +38,7 @@ private:
 };
 
 Md5Digest bufferMd5(const void* data, int32_t length);
+// The digest of the string's characters (no terminating NUL); the string is shorter than 2^31.
+Md5Digest stringMd5(const text::FastString& text);
 
 } // namespace oru::util

@@ -40,6 +40,7 @@ TEST(Md5, PiecewiseUpdatesEqualOneUpdate)
         EXPECT_EQ(whole, d) << piece;
     }
     EXPECT_NE(whole, Md5Digest());
+    EXPECT_EQ(whole, stringMd5(text::FastString(data)));
 }
 
 } // namespace
