@@ -62,7 +62,9 @@ inline constexpr double kInv65537 = std::bit_cast<double>(0x3EEFFFE0001FFFE0ull)
 // operation: no fused multiply-add, no wider intermediate.
 template <class D> inline D floatToUnsigned(float x, float scale)
 {
-    const float c = (x >= 0.0f) ? (x < 1.0f ? x : 1.0f) : 0.0f; // NaN fails the first test
+    // NaN fails the first test; negative zero may pass as zero, which gives the same result.
+    float c = x > 0.0f ? x : 0.0f;
+    c = c < 1.0f ? c : 1.0f;
     const float p = c * scale;
     const float q = p + 0.5f;
     return static_cast<D>(q);
