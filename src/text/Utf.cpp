@@ -160,6 +160,13 @@ template <bool Write> size_t utf16To8(char* dst, const char16_t* src, size_t cou
     const char16_t* end = src + count;
     size_t n = 0;
     while (src < end) {
+        if (*src < 0x80) {
+            if constexpr (Write)
+                dst[n] = static_cast<char>(*src);
+            ++n;
+            ++src;
+            continue;
+        }
         uint32_t c;
         src = decode16(src, end, c);
         if constexpr (Write)
