@@ -23,6 +23,8 @@ std::atomic<int>& minimumLevelValue()
     return value;
 }
 
+thread_local bool t_insideWriters = false;
+
 } // namespace
 
 LogDispatcher::LogDispatcher() : _mutex(new thread::Mutex)
@@ -66,7 +68,16 @@ void LogDispatcher::write(const char* sourceFile, int line, int level, const cha
 {
     if (level < minimumLevel())
         return;
+    // A record made inside a writer (a failed check there, say) would wait for the lock this
+    // thread already holds, for ever: it is dropped instead.
+    if (t_insideWriters)
+        return;
     thread::ScopedLock lock(*_mutex);
+    t_insideWriters = true;
+    struct Leave
+    {
+        ~Leave() { t_insideWriters = false; }
+    } leave;
     for (ILogWriter* writer : _writers)
         writer->write(sourceFile, line, level, text);
 }

@@ -143,6 +143,24 @@ TEST(Log, RecordsFromManyThreadsReachEveryWriterInTheSameOrder)
         EXPECT_EQ(a[i].text, b[i].text);
 }
 
+TEST(Log, RecordMadeInsideAWriterIsDroppedInsteadOfHanging)
+{
+    struct Checking : oru::debug::ILogWriter
+    {
+        void write(const char*, int, int, const char* text) override
+        {
+            seen.push_back(text);
+            ORU_ASSERT(seen.size() > 5);
+        }
+        std::vector<std::string> seen;
+    } checking;
+    addLogWriter(&checking);
+    ORU_LOG(LogInfo, "outer");
+    ORU_LOG(LogInfo, "again");
+    removeLogWriter(&checking);
+    EXPECT_EQ(checking.seen, (std::vector<std::string>{"outer", "again"}));
+}
+
 TEST(Log, DispatcherIsOneInstance)
 {
     LogDispatcher* seen[4] = {};
