@@ -54,3 +54,30 @@ void BM_RGBA32F_to_RGB8(benchmark::State& s)
 BENCHMARK(BM_RGB8_to_RGB16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RGB16_to_RGBA32F)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RGBA32F_to_RGB8)->Unit(benchmark::kMillisecond);
+
+// Rectangle copies of a 256 x 256 RGBA8 tile, straight and mirrored.
+#include "imaging/ImageData.h"
+#include "imaging/ImageDataOps.h"
+
+namespace {
+
+void BM_CopyRect_RGBA8(benchmark::State& state)
+{
+    using Img = ImageData<std::uint8_t, 4>;
+    auto src = Img::createShared(256, 256);
+    auto dst = Img::createShared(256, 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 1024; ++x)
+            src->line(y)[x] = static_cast<std::uint8_t>(x ^ y);
+    const unsigned flags = static_cast<unsigned>(state.range(0));
+    for (auto _ : state) {
+        copyRect<std::uint8_t, 4>(dst, src, oru::math::Recti(0, 0, 256, 256), oru::math::Vec2i(0, 0), flags);
+        benchmark::DoNotOptimize(dst->data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * 256 * 256 * 4));
+}
+
+} // namespace
+
+BENCHMARK(BM_CopyRect_RGBA8)->Arg(0)->Arg(HFlip)->Arg(HFlip | VFlip);

@@ -62,6 +62,8 @@ public:
     {
         return Ptr(new ImageData(width, height));
     }
+    // Same as createShared; both names are in use.
+    static Ptr create(std::int32_t width, std::int32_t height) { return createShared(width, height); }
     static Ptr createOnBuffer(std::int32_t width, std::int32_t height, T* src, std::uint64_t stride,
                               bool takeOwnership)
     {

@@ -303,4 +303,60 @@ TEST_F(CacheManagerTest, ErrorNames)
     EXPECT_STREQ(nmErrorName(-1), "Unkown nmError");
 }
 
+TEST_F(CacheManagerTest, ObserverHearsOperationsAndFailures)
+{
+    struct Journal : IMemoryManagerObserver
+    {
+        std::vector<std::string> events;
+        void onError(nmHandle, const char* op, nmError code) override
+        {
+            events.push_back(std::string("error ") + op + " " + nmErrorName(code));
+        }
+        void onAllocate(nmHandle, std::uint32_t size, std::int32_t, const char* tag) override
+        {
+            events.push_back("allocate " + std::to_string(size) + " " + tag);
+        }
+        void onFreeing(nmHandle) override { events.push_back("freeing"); }
+        void onFree(nmHandle) override { events.push_back("free"); }
+        void onLock(nmHandle, std::int32_t type) override
+        {
+            events.push_back("lock " + std::to_string(type));
+        }
+        void onUnlock(nmHandle) override { events.push_back("unlock"); }
+        void onClear(nmHandle) override { events.push_back("clear"); }
+        void onStatus(nmHandle, nmError) override { events.push_back("status"); }
+        void onDiscardTemporary(nmHandle) override { events.push_back("discard"); }
+    } journal;
+    nmSetObserver(&journal);
+    nmHandle h = nullptr;
+    nmAlloc(10, 0, &h, "tag");
+    void* p = nullptr;
+    nmLock(h, NM_LOCK_READ, &p);
+    nmLock(h, NM_LOCK_WRITE, &p);
+    nmFree(h);
+    nmUnlock(h);
+    nmUnlock(h);
+    nmClear(h);
+    nmGetStatus(h);
+    nmFree(h);
+    nmSetObserver(nullptr);
+    EXPECT_EQ(journal.events, (std::vector<std::string>{"allocate 10 tag", "error lock NM_OBJECT_CLEARED",
+                                                        "lock 2", "freeing", "error free NM_OBJECT_IS_LOCKED",
+                                                        "unlock", "error unlock NM_OBJECT_IS_UNLOCKED",
+                                                        "clear", "status", "freeing", "free"}));
+}
+
+TEST_F(CacheManagerTest, ModeTwoNeverEvicts)
+{
+    nmSetMode(2);
+    nmSetMemoryLimit(2);
+    nmHandle h = makeObject(4 * 1048576, 5); // twice the limit
+    nmWriteBehind();
+    nmClearUnlocked(1);
+    EXPECT_EQ(nmGetStatus(h), NM_OBJECT_IN_MEMORY);
+    EXPECT_EQ(stats().memoryAllocated, 4u * 1048576u);
+    EXPECT_TRUE(hasPattern(h, 4 * 1048576, 5));
+    nmFree(h);
+}
+
 } // namespace
