@@ -30,3 +30,42 @@ struct AssertRecorder {
 };
 
 } // namespace oru::imaging::test
+
+#include <mutex>
+
+#include "debug/ILogWriter.h"
+#include "debug/Log.h"
+
+namespace oru::imaging::test {
+
+// Collects log texts while it lives.
+struct LogRecorder : debug::ILogWriter {
+    std::mutex mutex;
+    std::vector<std::string> texts;
+    int previousLevel;
+    LogRecorder() : previousLevel(debug::minimumLogLevel())
+    {
+        debug::setMinimumLogLevel(0);
+        debug::addLogWriter(this);
+    }
+    ~LogRecorder() override
+    {
+        debug::removeLogWriter(this);
+        debug::setMinimumLogLevel(previousLevel);
+    }
+    void write(const char*, int, int, const char* text) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        texts.emplace_back(text);
+    }
+    int count(const std::string& part)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        int n = 0;
+        for (const auto& t : texts)
+            n += t.find(part) != std::string::npos;
+        return n;
+    }
+};
+
+} // namespace oru::imaging::test
