@@ -10,6 +10,13 @@
 #include "imaging/RawImageStorage.h"
 #include "thread/sync/Mutex.h"
 
+// The check's text is written out: NULL would otherwise be expanded before it is quoted.
+#define ORU_REGISTRY_ASSERT(cond, text)                                                            \
+    do {                                                                                           \
+        if (!(cond))                                                                               \
+            ::oru::assertionFailed("assertion failed " __FILE__ ":" ORU_ASSERT_STR(__LINE__) "\"" text "\""); \
+    } while (0)
+
 namespace oru::imaging {
 
 namespace {
@@ -103,7 +110,7 @@ bool isImageFormatRegistered(const text::FastString& name) { return getImageForm
 
 void registerImageFormat(ImageStorageHandler* handler, const text::FastString& formatstoragetype)
 {
-    ORU_ASSERT(getImageFormatInfo(formatstoragetype) == NULL);
+    ORU_REGISTRY_ASSERT(!getImageFormatInfo(formatstoragetype), "getImageFormatInfo(formatstoragetype) == NULL");
     Registry& r = registry();
     thread::ScopedLock lock(registryMutex());
     r.formats.emplace_back(new ImageFormatInfo{formatstoragetype, handler});
@@ -132,23 +139,23 @@ const NativeFormatInfo* getNativeTargetGetterInfo(const text::FastString& native
 
 void registerNativeGetter(const text::FastString& nativetypename, const text::FastString& formattypename, const NativeFunc& func)
 {
-    ORU_ASSERT(getNativeGetterInfo(nativetypename) == NULL);
-    ORU_ASSERT(getImageFormatInfo(formattypename) != NULL);
+    ORU_REGISTRY_ASSERT(!getNativeGetterInfo(nativetypename), "getNativeGetterInfo(nativetypename) == NULL");
+    ORU_REGISTRY_ASSERT(getImageFormatInfo(formattypename), "getImageFormatInfo(formattypename) != NULL");
     append(registry().getters, nativetypename, formattypename, func);
 }
 
 void registerNativeSetter(const text::FastString& nativetypename, const text::FastString& formattypename, const NativeFunc& func)
 {
-    ORU_ASSERT(getNativeSetterInfo(nativetypename) == NULL);
-    ORU_ASSERT(getImageFormatInfo(formattypename) != NULL);
+    ORU_REGISTRY_ASSERT(!getNativeSetterInfo(nativetypename), "getNativeSetterInfo(nativetypename) == NULL");
+    ORU_REGISTRY_ASSERT(getImageFormatInfo(formattypename), "getImageFormatInfo(formattypename) != NULL");
     append(registry().setters, nativetypename, formattypename, func);
 }
 
 void registerNativeTargetGetter(const text::FastString& nativetypename, const text::FastString& formattypename,
                                 const NativeFunc& func)
 {
-    ORU_ASSERT(getNativeTargetGetterInfo(nativetypename) == NULL);
-    ORU_ASSERT(getImageFormatInfo(formattypename) != NULL);
+    ORU_REGISTRY_ASSERT(!getNativeTargetGetterInfo(nativetypename), "getNativeTargetGetterInfo(nativetypename) == NULL");
+    ORU_REGISTRY_ASSERT(getImageFormatInfo(formattypename), "getImageFormatInfo(formattypename) != NULL");
     append(registry().targetGetters, nativetypename, formattypename, func);
 }
 

@@ -1,0 +1,182 @@
+#include "imaging/ImageStorageManager.h"
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "AssertRecorder.h"
+#include "FakeTextureStorage.h"
+#include "imaging/ImageTile.h"
+
+using namespace oru::imaging;
+using namespace oru::imaging::test;
+using oru::math::Vec2i;
+using oru::util::SharedPtr;
+
+namespace {
+
+// A tile whose raw storage holds RGBA8 (8 x 8: 256 bytes).
+ImageTile::Ptr rgba8Tile(PixelFormat tileFormat = PfRGBA8)
+{
+    ImageTile::Ptr tile = ImageTile::create(Vec2i(8, 8), tileFormat);
+    tile->getDataTargetRGBA8();
+    return tile;
+}
+
+// A tile holding a texture only, or a raw storage and a texture (each 8 x 8 RGBA8).
+ImageTile::Ptr textureTile(bool withRaw)
+{
+    ImageTile::Ptr tile = ImageTile::create(Vec2i(8, 8), PfRGBA8);
+    tile->setDataGeneric(FakeTextureStorage::make(Vec2i(8, 8), PfRGBA8, tile));
+    if (withRaw)
+        tile->getRawImageStorage();
+    return tile;
+}
+
+std::size_t storageCount(const ImageTile::Ptr& tile) { return tile->storageTypeNames().size(); }
+
+} // namespace
+
+class ImageStorageManagerTest : public StorageTest {
+};
+
+TEST_F(ImageStorageManagerTest, AreasNamesAndStatistics)
+{
+    EXPECT_STREQ(ImageStorageManager::memoryAreaName(1), "CPU Memory");
+    EXPECT_STREQ(ImageStorageManager::memoryAreaName(2), "GPU Memory");
+    EXPECT_STREQ(ImageStorageManager::memoryAreaName(7), "UnknownMemoryArea");
+
+    manager().setMemoryLimit(1, 5000); // registers the area
+    EXPECT_TRUE(manager().hasMemoryArea(1));
+    EXPECT_FALSE(manager().hasMemoryArea(2));
+    ImageTile::Ptr tile = rgba8Tile();
+    const MemoryStatistics s = manager().memoryStatistics();
+    EXPECT_EQ(s.cpuLimit, 5000u);
+    EXPECT_EQ(s.cpuConsumption, 256u);
+    EXPECT_EQ(s.gpuLimit, 0u);
+    EXPECT_EQ(s.gpuConsumption, 0u);
+
+    AssertRecorder asserts;
+    manager().registerMemoryArea(1, 10);
+    EXPECT_EQ(asserts.count("_memoryLimit.find(memory_area) == _memoryLimit.end()"), 1);
+    EXPECT_EQ(manager().limit(1), 5000u);
+    tile.reset();
+    EXPECT_EQ(manager().consumption(1), 0u);
+    EXPECT_EQ(manager().entryCount(), 0u);
+}
+
+TEST_F(ImageStorageManagerTest, MisuseIsReportedAndChangesNothing)
+{
+    AssertRecorder asserts;
+    manager().registerMemoryArea(1, 1 << 20);
+    ImageTile::Ptr tile = rgba8Tile();
+    auto raw = tile->getRawImageStorage();
+    manager().addStorage(oru::text::FastString("UnknownStorage"), raw, PfRGB8, 999);
+    EXPECT_EQ(asserts.count("it != _storageInfo.end()"), 1);
+    manager().removeStorage(raw, PfRGB8);
+    EXPECT_EQ(asserts.count("it != _map.end()"), 1);
+    EXPECT_EQ(manager().consumption(1), 256u);
+    EXPECT_EQ(manager().entryCount(), 1u);
+}
+
+TEST_F(ImageStorageManagerTest, OverLimitReleasesLeastRecentlyUsedCachedFormats)
+{
+    manager().registerMemoryArea(1, 2200);
+    ImageTile::Ptr a = rgba8Tile();
+    a->getDataRGB32F(); // a: RGBA8 + RGB32F (256 + 768)
+    a->getDataRGBA8();  // a's RGB32F copy is now its least recently used record
+    ImageTile::Ptr b = rgba8Tile();
+    b->getDataRGB32F(); // 2048 bytes
+    EXPECT_EQ(manager().consumption(1), 2048u);
+    ImageTile::Ptr c = rgba8Tile(); // 2304 > 2200: one enforcement
+    EXPECT_EQ(a->getRawImageStorage()->getCachedPixelFormat(), PfInvalid);
+    EXPECT_EQ(b->getRawImageStorage()->getCachedPixelFormat(), PfRGB32F);
+    EXPECT_EQ(manager().consumption(1), 2304u - 768u);
+}
+
+TEST_F(ImageStorageManagerTest, ReleaseKeepsTheTilesOwnFormat)
+{
+    manager().registerMemoryArea(1, 1200);
+    ImageTile::Ptr a = rgba8Tile(PfRGB32F);
+    a->getDataRGB32F(); // current RGBA8 is the least recent record, the tile's format is cached
+    ImageTile::Ptr b = rgba8Tile(); // 256 + 768 + 256 > 1200
+    auto raw = a->getRawImageStorage();
+    EXPECT_EQ(raw->getCurrentPixelFormat(), PfRGB32F);
+    EXPECT_EQ(raw->getCachedPixelFormat(), PfInvalid);
+    EXPECT_EQ(manager().consumption(1), 768u + 256u);
+}
+
+TEST_F(ImageStorageManagerTest, GpuPassFreesOnlyGpuStorages)
+{
+    manager().registerMemoryArea(1, 1 << 20);
+    manager().registerMemoryArea(2, 1 << 20);
+    ImageTile::Ptr cpu = rgba8Tile();
+    cpu->getDataRGB32F();
+    ImageTile::Ptr t1 = textureTile(true);
+    ImageTile::Ptr t2 = textureTile(true);
+    EXPECT_EQ(manager().consumption(2), 512u);
+    const std::uint64_t cpuBefore = manager().consumption(1);
+
+    manager().setMemoryLimit(2, 300);
+    EXPECT_EQ(manager().consumption(2), 256u);
+    EXPECT_EQ(storageCount(t1), 1u); // least recently used texture dropped, raw kept
+    EXPECT_EQ(storageCount(t2), 2u);
+
+    manager().freeAllMemory(); // both areas over: the pass frees GPU memory only
+    EXPECT_EQ(manager().consumption(2), 0u);
+    EXPECT_EQ(storageCount(t2), 1u);
+    EXPECT_EQ(cpu->getRawImageStorage()->getCachedPixelFormat(), PfRGB32F);
+    EXPECT_EQ(manager().consumption(1), cpuBefore);
+}
+
+TEST_F(ImageStorageManagerTest, FreeMemoryFreesTheBytesAskedThenRestoresTheLimit)
+{
+    manager().registerMemoryArea(2, 1 << 20);
+    ImageTile::Ptr t1 = textureTile(true), t2 = textureTile(true), t3 = textureTile(true);
+    manager().freeMemory(2, 300);
+    EXPECT_EQ(manager().consumption(2), 256u);
+    EXPECT_EQ(manager().limit(2), std::uint64_t(1) << 20);
+    EXPECT_EQ(storageCount(t3), 2u);
+
+    // More than the area holds frees all of it.
+    manager().freeMemory(2, 1 << 30);
+    EXPECT_EQ(manager().consumption(2), 0u);
+    EXPECT_EQ(manager().limit(2), std::uint64_t(1) << 20);
+
+    ImageTile::Ptr t4 = textureTile(true);
+    manager().freeAllMemory();
+    EXPECT_EQ(manager().consumption(2), 0u);
+    EXPECT_EQ(manager().limit(2), std::uint64_t(1) << 20);
+}
+
+TEST_F(ImageStorageManagerTest, WorkerThreadCountsUndroppableGpuEntriesAsFreed)
+{
+    manager().registerMemoryArea(2, 1 << 20);
+    ImageTile::Ptr lone = textureTile(false); // cannot be dropped: nothing restores it
+    ImageTile::Ptr withRaw = textureTile(true);
+    FakeTextureStorage::readBacks = 0;
+    ImageStorageManager::setGLThreadQuery([] { return false; });
+    manager().freeMemory(2, 100);
+    EXPECT_EQ(storageCount(lone), 1u);
+    EXPECT_EQ(storageCount(withRaw), 2u); // the first entry already counted for the 100 bytes
+    EXPECT_EQ(FakeTextureStorage::readBacks, 0);
+
+    // On the GL thread the lone texture is read back first and then dropped.
+    ImageStorageManager::setGLThreadQuery([] { return true; });
+    manager().freeMemory(2, 100);
+    const auto names = lone->storageTypeNames();
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0], RawStorageTypeName);
+    EXPECT_EQ(FakeTextureStorage::readBacks, 1);
+}
+
+TEST_F(ImageStorageManagerTest, EntriesOfGoneTilesAreSkippedWithoutDeduction)
+{
+    manager().registerMemoryArea(2, 1 << 20);
+    // A texture without a tile: its record stays, but nothing can free it.
+    ImageStorage::Ptr orphan = FakeTextureStorage::make(Vec2i(8, 8), PfRGBA8, {});
+    ImageTile::Ptr t = textureTile(true);
+    manager().freeMemory(2, 100);
+    EXPECT_EQ(storageCount(t), 1u); // the walk went on past the orphan
+    EXPECT_EQ(manager().consumption(2), 256u);
+}
