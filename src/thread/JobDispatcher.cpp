@@ -1,7 +1,7 @@
 #include "thread/JobDispatcher.h"
 
 #include "assert/Assert.h"
-#include "thread/ThreadLog.h"
+#include "debug/Log.h"
 #include "thread/sync/ThreadId.h"
 #include "time/Stopwatch.h"
 
@@ -26,10 +26,10 @@ void callContained(const util::Function0<void>& job, const char* stdMessage, con
     try {
         job();
     } catch (const std::exception& e) {
-        ORU_THREAD_LOG(4, stdMessage, e.what());
+        ORU_LOG(4, stdMessage) % e.what();
         ORU_ASSERT(false);
     } catch (...) {
-        ORU_THREAD_LOG(4, otherMessage);
+        ORU_LOG(4, otherMessage);
         ORU_ASSERT(false);
     }
 }
@@ -108,7 +108,7 @@ int32_t JobDispatcher::addJob(const util::Function0<void>& job, int32_t kind, co
     ShutdownFlag shutdown = _shutdown;
     entry->job = [job, shutdown]() {
         if (shutdown->load(std::memory_order_acquire)) {
-            ORU_THREAD_LOG(2, "Ignore job due to shutdown!");
+            ORU_LOG(2, "Ignore job due to shutdown!");
             return;
         }
         job();
@@ -141,7 +141,7 @@ void JobDispatcher::runPoolJob(JobDispatcher* self, const util::Function0<void>&
                                const ShutdownFlag& shutdown)
 {
     if (shutdown->load(std::memory_order_acquire)) {
-        ORU_THREAD_LOG(2, "Ignore job due to shutdown!");
+        ORU_LOG(2, "Ignore job due to shutdown!");
         return;
     }
     JobEntryPtr entry;
@@ -160,7 +160,7 @@ void JobDispatcher::runPoolJob(JobDispatcher* self, const util::Function0<void>&
         entry->running = true;
     }
     if (shutdown->load(std::memory_order_acquire)) {
-        ORU_THREAD_LOG(2, "Ignore job due to shutdown 2!");
+        ORU_LOG(2, "Ignore job due to shutdown 2!");
         return;
     }
     self->onJobStarted.emit(PoolJob);

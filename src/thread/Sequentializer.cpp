@@ -1,7 +1,7 @@
 #include "thread/Sequentializer.h"
 
 #include "assert/Assert.h"
-#include "thread/ThreadLog.h"
+#include "debug/Log.h"
 #include "thread/ThreadPool.h"
 
 #include <exception>
@@ -63,10 +63,10 @@ void Sequentializer::runTask(Sequentializer* self, const util::Function0<void>& 
     try {
         function();
     } catch (const std::exception& e) {
-        ORU_THREAD_LOG(5, "Sequentializer: Task terminated with an uncaught exception: %*", e.what());
+        ORU_LOG(5, "Sequentializer: Task terminated with an uncaught exception: %*") % e.what();
         ORU_ASSERT(false);
     } catch (...) {
-        ORU_THREAD_LOG(5, "Sequentializer: Task terminated with an unkonwn uncaught exception");
+        ORU_LOG(5, "Sequentializer: Task terminated with an unkonwn uncaught exception");
         ORU_ASSERT(false);
     }
     ScopedLock lock(self->_mutex);

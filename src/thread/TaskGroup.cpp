@@ -1,7 +1,7 @@
 #include "thread/TaskGroup.h"
 
 #include "assert/Assert.h"
-#include "thread/ThreadLog.h"
+#include "debug/Log.h"
 #include "thread/ThreadPool.h"
 
 #include <exception>
@@ -21,10 +21,10 @@ void TaskGroup::runTask(TaskGroup* group, const util::Function0<void>& function,
     try {
         function();
     } catch (const std::exception& e) {
-        ORU_THREAD_LOG(5, "TaskGroup: Task terminated with an uncaught exception: %*", e.what());
+        ORU_LOG(5, "TaskGroup: Task terminated with an uncaught exception: %*") % e.what();
         ORU_ASSERT(false);
     } catch (...) {
-        ORU_THREAD_LOG(5, "TaskGroup: Task terminated with an unkonwn uncaught exception.");
+        ORU_LOG(5, "TaskGroup: Task terminated with an unkonwn uncaught exception.");
         ORU_ASSERT(false);
     }
     ScopedLock lock(group->_mutex);

@@ -2,7 +2,7 @@
 
 #include "assert/Assert.h"
 #include "thread/ClientThreadPool.h"
-#include "thread/ThreadLog.h"
+#include "debug/Log.h"
 #include "thread/sync/ThreadId.h"
 
 #include <exception>
@@ -19,10 +19,10 @@ int32_t runTask(Task& task)
         try {
             task._function();
         } catch (const std::exception& e) {
-            ORU_THREAD_LOG(5, "Uncaught exception: %*", e.what());
+            ORU_LOG(5, "Uncaught exception: %*") % e.what();
             result = Task::Failed;
         } catch (...) {
-            ORU_THREAD_LOG(5, "Unknown uncaught exception!");
+            ORU_LOG(5, "Unknown uncaught exception!");
             result = Task::Failed;
         }
     }

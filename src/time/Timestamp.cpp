@@ -2,6 +2,8 @@
 
 #include "time/Calendar.h"
 
+#include "debug/Log.h"
+
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -36,12 +38,6 @@ int atoiSlice(std::string_view text, size_t pos, size_t len)
 {
     const std::string slice(text.substr(pos, len));
     return std::atoi(slice.c_str());
-}
-
-void logMetaDateFailure(std::string_view text, const char* message)
-{
-    (void)text;
-    (void)message;
 }
 
 } // namespace
@@ -81,7 +77,7 @@ Timestamp Timestamp::fromMetaString(std::string_view text)
     try {
         return fromDateTime(year, month, day, hours, minutes, seconds);
     } catch (const std::exception& e) {
-        logMetaDateFailure(text, e.what());
+        ORU_LOG(debug::LogWarning, "Failed to convert meta date/time string: '%*': %*") % std::string(text) % e.what();
         return Timestamp();
     }
 }

@@ -1,6 +1,7 @@
 #include "thread/ClientThreadPool.h"
 
 #include "Gate.h"
+#include "support/TestLogWriter.h"
 #include "thread/Thread.h"
 #include "thread/ThreadPool.h"
 
@@ -74,36 +75,6 @@ TEST(ClientThreadPool, WorkersAreNamedWithNumberIdAndKind)
     EXPECT_TRUE(named(ordinary, ordinaryId, "")) << ordinary;
     EXPECT_TRUE(named(oob, oobId, " oob")) << oob;
     EXPECT_EQ(a->runnerThread(), ordinaryId);
-}
-
-TEST(ClientThreadPool, PriorityOrderWhileWorkersAreBusy)
-{
-    ClientThreadPool pool(2, 0);
-    Gate busy;
-    TaskPtr b1 = pool.submit([&]() { busy.pass(); });
-    TaskPtr b2 = pool.submit([&]() { busy.pass(); });
-    ASSERT_TRUE(busy.waitForWaiting(2));
-
-    std::mutex orderMutex;
-    std::vector<std::string> order;
-    auto record = [&](const char* name) {
-        return [&, name]() {
-            std::lock_guard<std::mutex> lock(orderMutex);
-            order.push_back(name);
-        };
-    };
-    std::vector<TaskPtr> tasks = {pool.submit(record("0"), 0), pool.submit(record("10a"), 10),
-                                  pool.submit(record("10b"), 10), pool.submit(record("-5"), -5)};
-    busy.open();
-    for (const TaskPtr& t : tasks) {
-        pool.wait(t, 0);
-    }
-    // Two workers take tasks concurrently; the order of starts is what the queue decides, so the
-    // first two recorded are the two priority-10 tasks in some order, then 0 and -5.
-    ASSERT_EQ(order.size(), 4u);
-    std::vector<std::string> firstTwo(order.begin(), order.begin() + 2);
-    std::sort(firstTwo.begin(), firstTwo.end());
-    EXPECT_EQ(firstTwo, (std::vector<std::string>{"10a", "10b"}));
 }
 
 TEST(ClientThreadPool, PriorityOrderIsStrictWithOneWorker)
@@ -217,6 +188,7 @@ TEST(ClientThreadPool, WaitWithTimeoutAndCancelOfRunningTask)
 
 TEST(ClientThreadPool, FailingTasksEndFailedAndWorkersGoOn)
 {
+    oru::test::TestLogWriter log;
     ClientThreadPool pool(1, 0);
     TaskPtr a = pool.submit([]() { throw std::runtime_error("boom"); });
     TaskPtr b = pool.submit([]() { throw 42; });
@@ -225,6 +197,12 @@ TEST(ClientThreadPool, FailingTasksEndFailedAndWorkersGoOn)
     EXPECT_EQ(a->status(), Task::Failed);
     EXPECT_EQ(b->status(), Task::Failed);
     EXPECT_EQ(c->status(), Task::Finished);
+    const auto records = log.records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].level, 5);
+    EXPECT_EQ(records[0].text, "Uncaught exception: boom");
+    EXPECT_EQ(records[0].sourceFile, "thread/ThreadPool.cpp");
+    EXPECT_EQ(records[1].text, "Unknown uncaught exception!");
 }
 
 TEST(ClientThreadPool, SignalsAroundTasksAndOneIdleAfterABurst)

@@ -42,7 +42,14 @@ TEST(SharedMutex, WriterWaitsForReadersAndLaterReadersWaitForTheWriter)
         writerIn = false;
     });
     // The writer waits for the readers inside; meanwhile new readers are refused.
-    EXPECT_TRUE(eventually([&] { return !m.tryLockShared(); }));
+    auto writerWaiting = [&] {
+        if (m.tryLockShared()) {
+            m.unlockShared();
+            return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(eventually(writerWaiting));
     EXPECT_FALSE(m.tryLock());
     Thread lateReader([&]() {
         ReadLock r(m);
@@ -122,7 +129,13 @@ TEST(SharedMutex, InterruptedWriterLetsReadersIn)
             interrupted = true;
         }
     });
-    EXPECT_TRUE(eventually([&] { return !m.tryLockShared() || (m.unlockShared(), false); }));
+    EXPECT_TRUE(eventually([&] {
+        if (m.tryLockShared()) {
+            m.unlockShared();
+            return false;
+        }
+        return true;
+    }));
     writer.interrupt();
     writer.join();
     EXPECT_TRUE(interrupted);

@@ -1,6 +1,7 @@
 #include "time/Time.h"
 
 #include "assert/Assert.h"
+#include "support/TestLogWriter.h"
 #include "time/Timestamp.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@ struct AssertionCapture
 
 TEST(Timestamp, MetaStrings)
 {
+    oru::test::TestLogWriter log;
     const int64_t base = Timestamp::fromDateTime(2018, 3, 5, 10, 11, 12).value();
     struct Case
     {
@@ -55,6 +57,14 @@ TEST(Timestamp, MetaStrings)
         EXPECT_EQ(Timestamp::fromMetaString(c.text).value(), c.expected) << c.text;
     }
     EXPECT_EQ(base, 1520244672000);
+    // Only the impossible dates are logged, with the date library's text in the second placeholder.
+    const auto records = log.records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].level, 3);
+    EXPECT_EQ(records[0].text,
+              "Failed to convert meta date/time string: '2018-02-30T00:00:00': Day of month is not valid for year");
+    EXPECT_EQ(records[1].text, "Failed to convert meta date/time string: 'abcd-ef-ghT00:00:00': "
+                               "Day of month value is out of range 1..31");
 }
 
 TEST(Timestamp, InvalidDatesThrowInCheckOrder)
