@@ -8,19 +8,20 @@
 
 namespace oru::debug {
 
-class FileLogWriter : public ILogWriter {
+class FileLogWriter : public ILogWriter
+{
 public:
-  // Creates or truncates the file; when it cannot be opened the writer stays, silent.
-  explicit FileLogWriter(const char* path);
-  // Leaves the dispatcher first, then closes the file.
-  ~FileLogWriter() override;
+    // Creates or truncates the file; when it cannot be opened the writer stays, silent.
+    explicit FileLogWriter(const char* path);
+    // Leaves the dispatcher first, then closes the file.
+    ~FileLogWriter() override;
 
-  void write(const char* sourceFile, int line, int level, const char* text) override;
+    void write(const char* sourceFile, int line, int level, const char* text) override;
 
-  bool isOpen() const { return _file != nullptr; }
+    bool isOpen() const { return _file != nullptr; }
 
 private:
-  std::FILE* _file;
+    std::FILE* _file;
 };
 
 } // namespace oru::debug

@@ -11,34 +11,36 @@
 // Fills the reply and answers true when the two numbers were taken.
 using ParameterHandler = bool (*)(std::string& reply, int first, int second);
 
-class Logger {
+class Logger
+{
 public:
-  virtual ~Logger() = default;
-  virtual void flush() = 0;
-  virtual bool hasSettings() = 0;
-  // The last settings line that matches the name decides; no match: off.
-  virtual bool isEnabled(const char* name) = 0;
-  virtual void logException(const char* name, const std::exception* exception, const char* format,
-                            va_list args) = 0;
-  virtual void log(const char* name, const char* format, va_list args) = 0;
-  virtual void writeTextFile(const char* name, const std::string& text) = 0;
-  virtual void setParameterHandler(ParameterHandler handler) = 0;
+    virtual ~Logger() = default;
+    virtual void flush() = 0;
+    virtual bool hasSettings() = 0;
+    // The last settings line that matches the name decides; no match: off.
+    virtual bool isEnabled(const char* name) = 0;
+    virtual void logException(const char* name, const std::exception* exception, const char* format,
+                              va_list args) = 0;
+    virtual void log(const char* name, const char* format, va_list args) = 0;
+    virtual void writeTextFile(const char* name, const std::string& text) = 0;
+    virtual void setParameterHandler(ParameterHandler handler) = 0;
 };
 
 class LoggerImpl;
 
 // A named on/off value, usually a function-local static. Users read _value directly.
-class DebugSwitch {
+class DebugSwitch
+{
 public:
-  explicit DebugSwitch(const char* name);
-  ~DebugSwitch();
-  DebugSwitch(const DebugSwitch&) = delete;
-  DebugSwitch& operator=(const DebugSwitch&) = delete;
+    explicit DebugSwitch(const char* name);
+    ~DebugSwitch();
+    DebugSwitch(const DebugSwitch&) = delete;
+    DebugSwitch& operator=(const DebugSwitch&) = delete;
 
-  const std::string& name() const { return _name; }
+    const std::string& name() const { return _name; }
 
-  std::string _name;
-  int32_t _value = 0;
+    std::string _name;
+    int32_t _value = 0;
 };
 
 void refreshDebugSwitches();

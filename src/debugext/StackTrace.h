@@ -8,10 +8,10 @@ namespace oru::debug {
 
 struct SymbolRecord
 {
-    char name[256];      // NUL-terminated, at most 255 characters kept
-    uint64_t address;    // start of the symbol
+    char name[256];   // NUL-terminated, at most 255 characters kept
+    uint64_t address; // start of the symbol
     uint64_t size;
-    char fileName[256];  // source file, empty when unknown
+    char fileName[256]; // source file, empty when unknown
     uint32_t line;
 };
 

@@ -8,45 +8,48 @@
 
 namespace oru::memory {
 
-class NewHandler {
+class NewHandler
+{
 public:
-  using OutOfMemoryCallback = void (*)();
+    using OutOfMemoryCallback = void (*)();
 
-  // mayFail: a std::bad_alloc thrown by handle() is absorbed instead of ending the search.
-  explicit NewHandler(bool mayFail);
-  virtual ~NewHandler();
+    // mayFail: a std::bad_alloc thrown by handle() is absorbed instead of ending the search.
+    explicit NewHandler(bool mayFail);
+    virtual ~NewHandler();
 
-  NewHandler(const NewHandler&) = delete;
-  NewHandler& operator=(const NewHandler&) = delete;
+    NewHandler(const NewHandler&) = delete;
+    NewHandler& operator=(const NewHandler&) = delete;
 
-  // Frees what it can; throws std::bad_alloc when there was nothing to free.
-  virtual void handle() = 0;
+    // Frees what it can; throws std::bad_alloc when there was nothing to free.
+    virtual void handle() = 0;
 
-  // Runs every handler once, as after a failed allocation; true when at least one freed memory.
-  static bool freeMemory();
-  static void setOutOfMemoryCallback(OutOfMemoryCallback callback);
+    // Runs every handler once, as after a failed allocation; true when at least one freed memory.
+    static bool freeMemory();
+    static void setOutOfMemoryCallback(OutOfMemoryCallback callback);
 
-  bool mayFail() const { return _mayFail; }
+    bool mayFail() const { return _mayFail; }
 
 protected:
-  bool _mayFail;
+    bool _mayFail;
 };
 
 // Retries tryAllocate through the current new-handler the way operator new does: null from
 // tryAllocate calls the handler and tries again; without a handler the answer is null.
 // A std::bad_alloc from the handler also ends in null, as C callers expect.
-template <class TryAllocate>
-void* allocateWithNewHandler(TryAllocate tryAllocate) {
-  for (;;) {
-    if (void* p = tryAllocate()) return p;
-    std::new_handler handler = std::get_new_handler();
-    if (!handler) return nullptr;
-    try {
-      handler();
-    } catch (const std::bad_alloc&) {
-      return nullptr;
+template <class TryAllocate> void* allocateWithNewHandler(TryAllocate tryAllocate)
+{
+    for (;;) {
+        if (void* p = tryAllocate())
+            return p;
+        std::new_handler handler = std::get_new_handler();
+        if (!handler)
+            return nullptr;
+        try {
+            handler();
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
     }
-  }
 }
 
 // The C heap with the new-handler behind it. glibc's malloc never calls the new-handler, so
