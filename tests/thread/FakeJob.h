@@ -17,6 +17,11 @@ class FakeJob : public thread::DependentJob
 {
 public:
     explicit FakeJob(int key, int32_t mode = Cpu, const char* label = "job") : _key(key), _mode(mode), _label(label) {}
+    ~FakeJob() override
+    {
+        if (destroyed)
+            *destroyed = true;
+    }
 
     int32_t compare(const thread::DependentJob& other) const override
     {
@@ -49,6 +54,7 @@ public:
     bool throwFromComputation = false;
     std::atomic<int> runs{0};
     std::atomic<uint32_t> runnerThread{0};
+    bool* destroyed = nullptr;
 
 private:
     FakeJob(const FakeJob& other)
