@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 using namespace oru::memory;
@@ -222,5 +223,34 @@ TEST(GrowablePoolLockableMemory, ParentWithoutMemory)
     };
     GrowablePoolLockableMemory pools(makeShared<Refusing>(), 4096);
     EXPECT_EQ(pools.allocate(10), nullptr);
+    EXPECT_EQ(pools.poolCount(), 0u);
+}
+
+TEST(GrowablePoolLockableMemory, ThreadsShareThePoolsWithoutMixingBytes)
+{
+    GrowablePoolLockableMemory pools(heap(), 64 * 1024);
+    auto worker = [&pools](unsigned char tag) {
+        std::vector<LockableMemoryHandle*> mine;
+        for (int round = 0; round < 200; ++round) {
+            LockableMemoryHandle* h = pools.allocate(100 + (round % 7) * 300);
+            ASSERT_NE(h, nullptr);
+            fill(pools, h, 100, tag);
+            mine.push_back(h);
+            // Freeing every third block leaves holes, so compaction moves the others around.
+            if (round % 3 == 2) {
+                pools.free(mine[mine.size() - 2]);
+                mine.erase(mine.end() - 2);
+            }
+        }
+        for (auto* h : mine) {
+            EXPECT_TRUE(holds(pools, h, 100, tag));
+            pools.free(h);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (unsigned char tag = 1; tag <= 4; ++tag)
+        threads.emplace_back(worker, tag);
+    for (auto& t : threads)
+        t.join();
     EXPECT_EQ(pools.poolCount(), 0u);
 }
