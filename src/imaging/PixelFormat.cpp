@@ -2,6 +2,7 @@
 
 #include "assert/Assert.h"
 #include "text/FastString.h"
+#include "text/Format.h"
 
 namespace oru::imaging {
 
@@ -28,6 +29,11 @@ text::FastString pixelFormatToString(std::uint32_t pf)
     const std::uint32_t type = RAW_PF_EXTRACT_TYPE(pf);
     out += type == RAW_PF_FLOAT ? "f" : type == RAW_PF_UINT ? "u" : "?";
     return text::FastString(out);
+}
+
+text::FormatStream operator%(const text::FormatStream& f, PixelFormat pf)
+{
+    return f % pixelFormatToString(static_cast<std::uint32_t>(pf));
 }
 
 bool isLosslessConversion(std::uint32_t source, std::uint32_t dest)

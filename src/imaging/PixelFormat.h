@@ -7,6 +7,7 @@
 namespace oru::text {
 template <class T> class BasicFastString;
 using FastString = BasicFastString<char>;
+class FormatStream;
 } // namespace oru::text
 
 namespace oru::imaging {
@@ -79,6 +80,9 @@ constexpr std::uint64_t bufferSize(std::uint64_t width, std::uint64_t height, st
 }
 
 text::FastString pixelFormatToString(std::uint32_t pf);
+
+// A pixel format as an argument of a log line or other "%*" text prints in its text form.
+text::FormatStream operator%(const text::FormatStream& f, PixelFormat pf);
 
 // Whether data in `source` can be held in `dest` without loss. Masks and order take no part.
 bool isLosslessConversion(std::uint32_t source, std::uint32_t dest);

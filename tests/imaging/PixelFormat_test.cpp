@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "text/FastString.h"
+#include "text/Format.h"
 
 using namespace oru::imaging;
 
@@ -61,6 +62,12 @@ TEST(PixelFormat, LosslessConversion)
     for (const Case& c : cases)
         EXPECT_EQ(isLosslessConversion(c.from, c.to), c.lossless)
             << pixelFormatToString(c.from).toStdString() << " -> " << pixelFormatToString(c.to).toStdString();
+}
+
+TEST(PixelFormat, PrintsInItsTextFormInFormattedTexts)
+{
+    EXPECT_EQ((oru::text::makeStringBufferFormat("format %*") % PfBGRA8).str().toStdString(),
+              "format ABGR8u");
 }
 
 } // namespace
