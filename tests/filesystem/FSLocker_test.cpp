@@ -2,6 +2,8 @@
 
 #include "filesystem/FSException.h"
 #include "support/TestLogWriter.h"
+#include "thread/Thread.h"
+#include "thread/ThreadInterruptedException.h"
 #include "util/AssertionRecorder.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +206,29 @@ TEST_F(FSLockerTest, ScopedLockAndAcquire)
     EXPECT_THROW(FSLocker::ScopedLock("s/h", X, "s/h", X), FSException);
     EXPECT_TRUE(FSLocker::lock("s/h", X, true)) << "a refused request holds nothing";
     FSLocker::unlock("s/h");
+}
+
+TEST_F(FSLockerTest, InterruptedWaiterLeavesTheQueue)
+{
+    ASSERT_TRUE(FSLocker::lock("i/f", S));
+    std::atomic<bool> interrupted{false};
+    oru::thread::Thread waiter(oru::util::Function0<void>([&] {
+        try {
+            FSLocker::lock("i", X);
+        } catch (const oru::thread::ThreadInterruptedException&) {
+            interrupted = true;
+        }
+    }));
+    waitForQueue(1);
+    waiter.interrupt();
+    waiter.join();
+    EXPECT_TRUE(interrupted);
+    EXPECT_EQ(0u, FSLocker::waitingCount());
+    EXPECT_TRUE(FSLocker::lock("i/g", S, true)) << "no stale entry blocks later requests";
+    FSLocker::unlock("i/g");
+    FSLocker::unlock("i/f");
+    EXPECT_TRUE(FSLocker::lock("i", X, true));
+    FSLocker::unlock("i");
 }
 
 TEST_F(FSLockerTest, ManyThreadsNeverOverlapOnOnePath)
