@@ -64,6 +64,7 @@ TEST(FSOperations, Join)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.out, str(join(c.a, c.b))) << c.a << " + " << c.b;
+    EXPECT_EQ("x/y", str(FSOperations::join("x", "y"))) << "callers may name the operations through FSOperations";
     oru::test::AssertionRecorder rec;
     EXPECT_EQ("", str(join("", "")));
     EXPECT_TRUE(rec.saw("!path1.empty() || !path2.empty()"));
