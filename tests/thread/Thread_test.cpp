@@ -1,6 +1,7 @@
 #include "thread/Thread.h"
 
 #include "thread/Condition.h"
+#include "assert/Assert.h"
 #include "thread/ThreadInterruptedException.h"
 #include "thread/sync/Mutex.h"
 
@@ -105,4 +106,25 @@ TEST(Thread, PriorityAndProcessorCount)
         setCurrentThreadPriority(2); // refused without privileges: no failure
     });
     t.join();
+}
+
+namespace {
+std::atomic<int> g_threadAssertions{0};
+void countThreadAssertion(const char*, int, void*)
+{
+    ++g_threadAssertions;
+}
+} // namespace
+
+TEST(Thread, EmptyFunctionAssertsTwiceAndStillRuns)
+{
+    oru::setAssertionCallback(&countThreadAssertion, nullptr);
+    g_threadAssertions = 0;
+    {
+        Thread t{oru::util::Function0<void>()};
+        t.join();
+        EXPECT_NE(t.threadId(), -1); // the body started, found nothing to call
+    }
+    EXPECT_EQ(g_threadAssertions.load(), 2);
+    oru::setAssertionCallback(nullptr, nullptr);
 }
