@@ -803,6 +803,8 @@ private:
             const bool wasTemporaryInMemory = o->has(kInMemory) && o->has(kTemporary);
             if (o->data || o->section) {
                 if (o->dirty() && !writeObject(o)) {
+                    // Keep it findable: outside every list it could never be saved or dropped.
+                    moveToNewest(o, _listB);
                     o->mutex.unlock();
                     return false;
                 }

@@ -359,4 +359,24 @@ TEST_F(CacheManagerTest, ModeTwoNeverEvicts)
     nmFree(h);
 }
 
+TEST_F(CacheManagerTest, FailedSwapWritesAreTriedAgain)
+{
+    const std::string folder = _dir + "/later";
+    nmSetSwapPath(folder.c_str()); // the folder does not exist yet: writes fail
+    nmSetMemoryLimit(4);
+    nmHandle h = makeObject(2 * 1048576, 6);
+    // Temporary and back: a dirty object in the list that eviction takes from.
+    nmSetPriority(h, -1);
+    nmSetPriority(h, 0);
+    nmClearUnlocked(1);
+    EXPECT_EQ(nmGetStatus(h), NM_OBJECT_IN_MEMORY);
+    // Once the folder exists, the next eviction finds the object again and saves it.
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    nmClearUnlocked(1);
+    EXPECT_EQ(nmGetStatus(h), NM_OBJECT_CACHED);
+    EXPECT_TRUE(hasPattern(h, 2 * 1048576, 6));
+    nmFree(h);
+    ::rmdir(folder.c_str());
+}
+
 } // namespace
