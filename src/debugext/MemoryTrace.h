@@ -22,6 +22,10 @@ bool isMemoryTraceEnabled();
 
 void* tracedMalloc(size_t size);
 void tracedFree(void* block);
+// The bookkeeping of the two above: counts the block in its pool and, while tracing, records it
+// with its call chain; forgetting drops the record.
+void recordBlock(void* block, uint64_t size);
+void forgetBlock(void* block);
 
 // Writes the pool counters and the live blocks, grouped by size and call chain, into the log.
 void memoryTracePrintAll();
