@@ -14,13 +14,8 @@ DependentJob::DependentJob()
 }
 
 DependentJob::DependentJob(const DependentJob& other)
-    : _gpu(other._gpu),
-      _secondFlag(other._secondFlag),
-      _trivial(other._trivial),
-      _executionMode(other._executionMode),
-      _id(other._id),
-      _name(other._name),
-      _tag(other._tag),
+    : _gpu(other._gpu), _secondFlag(other._secondFlag), _trivial(other._trivial),
+      _executionMode(other._executionMode), _id(other._id), _name(other._name), _tag(other._tag),
       _status(other.status())
 {
 }

@@ -217,7 +217,8 @@ bool DependentJobExecutor::executeJob(const DependentJobPtr& job)
         try {
             job->performComputation();
         } catch (const std::exception& e) {
-            ORU_LOG(4, "DependentJobExecutor: trivial job threw an execption from performComputation: %*") % e.what();
+            ORU_LOG(4, "DependentJobExecutor: trivial job threw an execption from performComputation: %*") %
+                e.what();
             ORU_ASSERT(false);
         }
         finishJob(job, true);
@@ -227,8 +228,8 @@ bool DependentJobExecutor::executeJob(const DependentJobPtr& job)
     // The running table keeps the job alive until the dispatcher has forgotten the id, and the
     // executor never returns before its running table is empty.
     DependentJob* raw = job.get();
-    const int32_t id = _dispatcher->addJob(util::Function0<void>([raw]() { raw->performComputation(); }), kind,
-                                           util::Function0<void>());
+    const int32_t id = _dispatcher->addJob(util::Function0<void>([raw]() { raw->performComputation(); }),
+                                           kind, util::Function0<void>());
     _running.emplace(job, id);
     return false;
 }

@@ -22,7 +22,8 @@ class DependentJobExecutor
 public:
     // Told about each job that finished normally; runs on the executing thread with the executor's
     // (recursive) mutex held, so it may query the executor. An exception from it ends the run.
-    using JobFinishedCallback = std::function<void(const DependentJobPtr& job, DependentJobExecutor& executor)>;
+    using JobFinishedCallback =
+        std::function<void(const DependentJobPtr& job, DependentJobExecutor& executor)>;
 
     DependentJobExecutor();
     ~DependentJobExecutor();
@@ -32,7 +33,8 @@ public:
     // Blocks until every scored job has finished, or the executor was cancelled and its dispatched
     // jobs are gone. Empties the given job set. When the callback throws, the run is cancelled and
     // drained before the exception leaves, so no dispatched job outlives the executor's watch.
-    void execute(const util::SharedPtr<JobScoreFunction>& scoreFunction, JobSet& jobs, JobFinishedCallback jobFinished);
+    void execute(const util::SharedPtr<JobScoreFunction>& scoreFunction, JobSet& jobs,
+                 JobFinishedCallback jobFinished);
 
     // Stops new work at once; dispatched jobs that have not started are withdrawn.
     void cancel();

@@ -29,7 +29,8 @@ void DFSOrderScoreFunction::score(const JobSet& jobs, JobHeap& heap)
     }
 }
 
-void DFSOrderScoreFunction::visit(const DependentJobPtr& job, JobHeap& heap, JobSet& visited, int32_t& counter)
+void DFSOrderScoreFunction::visit(const DependentJobPtr& job, JobHeap& heap, JobSet& visited,
+                                  int32_t& counter)
 {
     visited.insert(job);
     for (const DependentJobPtr& dependency : job->dependencies()) {

@@ -19,15 +19,11 @@ namespace oru::util {
 namespace {
 
 // The registry's tables take their memory from the C heap so that a memory tracer never traces them.
-template <class T>
-struct UntracedAllocator
+template <class T> struct UntracedAllocator
 {
     using value_type = T;
     UntracedAllocator() = default;
-    template <class U>
-    UntracedAllocator(const UntracedAllocator<U>&) noexcept
-    {
-    }
+    template <class U> UntracedAllocator(const UntracedAllocator<U>&) noexcept {}
     T* allocate(size_t n)
     {
         for (;;) {
@@ -40,15 +36,12 @@ struct UntracedAllocator
         }
     }
     void deallocate(T* p, size_t) noexcept { std::free(p); }
-    template <class U>
-    bool operator==(const UntracedAllocator<U>&) const noexcept
-    {
-        return true;
-    }
+    template <class U> bool operator==(const UntracedAllocator<U>&) const noexcept { return true; }
 };
 
 template <class K, class V>
-using Table = std::unordered_map<K, V, std::hash<K>, std::equal_to<K>, UntracedAllocator<std::pair<const K, V>>>;
+using Table =
+    std::unordered_map<K, V, std::hash<K>, std::equal_to<K>, UntracedAllocator<std::pair<const K, V>>>;
 
 using Chain = std::array<const void*, SharedPointerChainLength>;
 
@@ -178,7 +171,8 @@ void print_shared_pointers()
                 continue;
             auto info = r.s_objectInfo.find(object);
             const char* type = info == r.s_objectInfo.end() ? "" : info->second.type;
-            ORU_LOG(2, "Object @%* (%*)") % static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(object)) % type;
+            ORU_LOG(2, "Object @%* (%*)") %
+                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(object)) % type;
             for (const auto& reference : references)
                 ORU_LOG(0, "%*") % formatSharedPointerChain(reference.second.data());
         }
@@ -264,7 +258,8 @@ std::string formatSharedPointerChain(const void* const* chain)
             text += inStd ? " ..." : " <- std::stuff";
             inStd = true;
         } else if ((name.size() > 19 && startsWith(name, "oru::util::Function")) ||
-                   (name.size() > 15 && (startsWith(name, "oru::util::func") || startsWith(name, "oru::util::bind")))) {
+                   (name.size() > 15 &&
+                    (startsWith(name, "oru::util::func") || startsWith(name, "oru::util::bind")))) {
             text += inFunction ? " ..." : " <- oru::util::Function::stuff";
             inFunction = true;
         } else {

@@ -25,7 +25,8 @@ std::string formatSharedPointerChain(const void* const* chain);
 // Recording. The type name must be a text that lives for the process (its address orders types).
 void recordSharedObject(const void* object, const char* typeName, uint64_t age);
 // chain: up to 64 addresses, ended early by a null address.
-void recordSharedReference(const void* object, const void* reference, const void* const* chain, size_t length);
+void recordSharedReference(const void* object, const void* reference, const void* const* chain,
+                           size_t length);
 void forgetSharedReference(const void* object, const void* reference);
 void forgetSharedObject(const void* object);
 

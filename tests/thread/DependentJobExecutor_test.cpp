@@ -67,8 +67,8 @@ protected:
     }
 
     // Runs the executor on its own thread while this (GL) thread keeps GL jobs moving.
-    void executeOffGLThread(DependentJobExecutor& executor, JobSet jobs, DependentJobExecutor::JobFinishedCallback cb,
-                            uint32_t* executorThread = nullptr)
+    void executeOffGLThread(DependentJobExecutor& executor, JobSet jobs,
+                            DependentJobExecutor::JobFinishedCallback cb, uint32_t* executorThread = nullptr)
     {
         std::atomic<bool> done{false};
         std::thread runner([&] {
@@ -86,7 +86,8 @@ protected:
     size_t waitingInDispatcher()
     {
         size_t n = 0;
-        _dispatcher->cancelJobs([&n](const std::set<int32_t>& notRunning, std::vector<int32_t>&) { n = notRunning.size(); });
+        _dispatcher->cancelJobs(
+            [&n](const std::set<int32_t>& notRunning, std::vector<int32_t>&) { n = notRunning.size(); });
         return n;
     }
 
@@ -209,10 +210,11 @@ TEST_F(DependentJobExecutorTest, FailingJobsStillFinishAndReleaseTheirDependants
     EXPECT_EQ(noMode->runnerThread, currentThreadId());
     EXPECT_EQ(reports.size(), 4u);
     expectCounts(executor, 4, 4, 0);
-    EXPECT_EQ(log.countContaining("DependentJobExecutor: job threw an execption from precondition: no mode"), 1u);
-    EXPECT_EQ(
-        log.countContaining("DependentJobExecutor: trivial job threw an execption from performComputation: computation failed"),
-        1u);
+    EXPECT_EQ(log.countContaining("DependentJobExecutor: job threw an execption from precondition: no mode"),
+              1u);
+    EXPECT_EQ(log.countContaining("DependentJobExecutor: trivial job threw an execption from "
+                                  "performComputation: computation failed"),
+              1u);
     EXPECT_EQ(log.countContaining("JobDispatcher: Job trew an exeption: computation failed"), 1u);
     EXPECT_TRUE(assertions.saw("0"));
 }

@@ -16,7 +16,10 @@ namespace oru::test {
 class FakeJob : public thread::DependentJob
 {
 public:
-    explicit FakeJob(int key, int32_t mode = Cpu, const char* label = "job") : _key(key), _mode(mode), _label(label) {}
+    explicit FakeJob(int key, int32_t mode = Cpu, const char* label = "job")
+        : _key(key), _mode(mode), _label(label)
+    {
+    }
     ~FakeJob() override
     {
         if (destroyed)

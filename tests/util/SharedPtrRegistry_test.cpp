@@ -12,8 +12,9 @@ using namespace oru;
 namespace {
 
 // Fake code addresses with names of the kinds the formatter folds.
-const char* const s_frames[] = {"std::vector<int>::push_back", "std::__1::allocate", "oru::imaging::Tile::create",
-                                "boost::detail::run", "boost::thread::start", "oru::util::Function0<void>::call"};
+const char* const s_frames[] = {"std::vector<int>::push_back", "std::__1::allocate",
+                                "oru::imaging::Tile::create",  "boost::detail::run",
+                                "boost::thread::start",        "oru::util::Function0<void>::call"};
 
 bool fakeLookup(const void* address, std::string& name)
 {
