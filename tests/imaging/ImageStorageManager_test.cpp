@@ -180,3 +180,35 @@ TEST_F(ImageStorageManagerTest, EntriesOfGoneTilesAreSkippedWithoutDeduction)
     EXPECT_EQ(storageCount(t), 1u); // the walk went on past the orphan
     EXPECT_EQ(manager().consumption(2), 256u);
 }
+
+// Readers of several formats on shared tiles from several threads, under a limit that keeps the
+// manager evicting: every enforcement only try-locks, so nothing may wait for ever, and the
+// books must balance once the tiles are gone.
+TEST_F(ImageStorageManagerTest, ConcurrentReadersUnderATightLimitKeepTheBooksBalanced)
+{
+    manager().registerMemoryArea(1, 8 * 8 * 20);
+    std::vector<ImageTile::Ptr> tiles;
+    for (int i = 0; i < 6; ++i)
+        tiles.push_back(rgba8Tile());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&tiles, t] {
+            for (int i = 0; i < 200; ++i) {
+                const ImageTile::Ptr& tile = tiles[(i + t) % tiles.size()];
+                switch ((i + t) % 3) {
+                case 0: EXPECT_TRUE(tile->getDataRGB32F()); break;
+                case 1: EXPECT_TRUE(tile->getDataLum16()); break;
+                default: EXPECT_TRUE(tile->getDataRGBA8()); break;
+                }
+            }
+        });
+    for (auto& th : threads)
+        th.join();
+    std::uint64_t held = 0;
+    for (auto& tile : tiles)
+        held += tile->memorySize();
+    EXPECT_EQ(manager().consumption(1), held);
+    tiles.clear();
+    EXPECT_EQ(manager().consumption(1), 0u);
+    EXPECT_EQ(manager().entryCount(), 0u);
+}
