@@ -436,7 +436,47 @@ void resampleHorizontalLinear(const ConstImageDataGrid<T, C>& src, const math::R
         a.moveTo(0, y);
         b.moveTo(0, y);
         std::int32_t pA = 0, pB = 0;
-        for (std::int32_t x = 0; x < dstW; ++x) {
+        for (std::int32_t x = 0; x < dstW;) {
+            // A run by pointer while all three cursors stay in their current tile rows: the same
+            // moves the steps below make, without their calls.
+            if (a.validState() && b.validState() && out.validState() && a.memoryDirection() > 0 &&
+                b.memoryDirection() > 0 && out.memoryDirection() > 0) {
+                const std::int64_t step = static_cast<std::int64_t>(sizeof(T) * C);
+                const auto& ca = a.cursor();
+                const auto& cb = b.cursor();
+                const std::int64_t aLo = pA - (ca.ptr - ca.begin) / step, aHi = pA + (ca.end - ca.ptr) / step;
+                const std::int64_t bLo = pB - (cb.ptr - cb.begin) / step, bHi = pB + (cb.end - cb.ptr) / step;
+                const std::int64_t outRun = out.quickRun(1);
+                const T* baseA = reinterpret_cast<const T*>(ca.ptr);
+                const T* baseB = reinterpret_cast<const T*>(cb.ptr);
+                T* o = out.pixel();
+                std::int32_t k = x;
+                std::int64_t last = pA;
+                for (; k < dstW && k - x < outRun; ++k, o += C) {
+                    const std::int64_t i = static_cast<std::int64_t>(table[static_cast<std::size_t>(k)].index);
+                    if (i < aLo || i >= aHi || i + 1 < bLo || i + 1 >= bHi)
+                        break;
+                    const T w = table[static_cast<std::size_t>(k)].weight;
+                    const T* sa = baseA + (i - pA) * C;
+                    const T* sb = baseB + (i + 1 - pB) * C;
+                    for (int c = 0; c < C; ++c)
+                        o[c] = Ops::lerp(sa[c], sb[c], w);
+                    last = i;
+                }
+                if (k > x) {
+                    a.quickAdvance(last - pA);
+                    b.quickAdvance(last + 1 - pB);
+                    pA = static_cast<std::int32_t>(last);
+                    pB = pA + 1;
+                    out.quickAdvance(k - 1 - x);
+                    x = k - 1;
+                    const bool step1 = out.moveRight(1);
+                    const math::Vec2i destSize(dstW, rows);
+                    ORU_IMAGING_CHECK(step1 || x + 1 >= destSize.x, "step || x + 1 >= destSize.x");
+                    ++x;
+                    continue;
+                }
+            }
             const std::int32_t i = static_cast<std::int32_t>(table[static_cast<std::size_t>(x)].index);
             const T w = table[static_cast<std::size_t>(x)].weight;
             if (i >= pA) {
@@ -461,6 +501,7 @@ void resampleHorizontalLinear(const ConstImageDataGrid<T, C>& src, const math::R
             const bool step = out.moveRight(1);
             const math::Vec2i destSize(dstW, rows);
             ORU_ASSERT(step || x + 1 >= destSize.x);
+            ++x;
         }
     }
 }

@@ -132,7 +132,7 @@ bool PixelIteratorBase::moveToAbsolute(std::int32_t x, std::int32_t y)
     return true;
 }
 
-bool PixelIteratorBase::moveRight(std::int32_t dx)
+bool PixelIteratorBase::moveRightSlow(std::int32_t dx)
 {
     if (!ORU_VERIFY(dx >= 0))
         return moveLeft(dx == INT32_MIN ? INT32_MAX : -dx);
@@ -163,7 +163,7 @@ bool PixelIteratorBase::moveRight(std::int32_t dx)
     return true;
 }
 
-bool PixelIteratorBase::moveLeft(std::int32_t dx)
+bool PixelIteratorBase::moveLeftSlow(std::int32_t dx)
 {
     if (!ORU_VERIFY(dx >= 0))
         return moveRight(dx == INT32_MIN ? INT32_MAX : -dx);

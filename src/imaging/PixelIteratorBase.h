@@ -44,8 +44,29 @@ public:
     bool moveTo(std::int32_t x, std::int32_t y); // relative to the area's minimum corner
     bool moveToPoint(const math::Vec2i& p) { return moveTo(p.x, p.y); }
     bool moveToAbsolute(std::int32_t x, std::int32_t y);
-    bool moveRight(std::int32_t dx);
-    bool moveLeft(std::int32_t dx);
+    // The common case, a step along the row inside the current tile, is inline.
+    bool moveRight(std::int32_t dx)
+    {
+        if (__builtin_expect(dx >= 0 && !_cursor.mirroredX, 1)) {
+            const std::int64_t to = (_cursor.ptr - _cursor.rowStart) + dx * static_cast<std::int64_t>(_step);
+            if (to < _cursor.end - _cursor.rowStart) {
+                _cursor.ptr = _cursor.rowStart + to;
+                return true;
+            }
+        }
+        return moveRightSlow(dx);
+    }
+    bool moveLeft(std::int32_t dx)
+    {
+        if (__builtin_expect(dx >= 0 && !_cursor.mirroredX, 1)) {
+            const std::int64_t to = (_cursor.ptr - _cursor.rowStart) - dx * static_cast<std::int64_t>(_step);
+            if (to >= _cursor.begin - _cursor.rowStart) {
+                _cursor.ptr = _cursor.rowStart + to;
+                return true;
+            }
+        }
+        return moveLeftSlow(dx);
+    }
     bool moveDown(std::int32_t dy);
     bool moveUp(std::int32_t dy);
     bool moveX(std::int32_t d) { return d < 0 ? moveLeft(-d) : moveRight(d); }
@@ -92,6 +113,9 @@ public:
     const Cursor& cursor() const { return _cursor; }
 
 protected:
+    bool moveRightSlow(std::int32_t dx);
+    bool moveLeftSlow(std::int32_t dx);
+
     // Address of row ln of the tile at _tile; sets _validState.
     virtual std::uint8_t* rowPointer(std::int32_t ln);
 
