@@ -1,0 +1,116 @@
+#include "debugext/BreakpadTest.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace oru::debugext;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Folder
+{
+    fs::path path;
+    Folder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "oru_crash_XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            std::abort();
+        path = pattern;
+    }
+    ~Folder() { fs::remove_all(path); }
+};
+
+std::string readFile(const fs::path& p)
+{
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(BreakpadTestTest, ACrashingChildLeavesAReportAndTheLogCopy)
+{
+    Folder base;
+    const fs::path crashes = base.path / "crashes";
+    const fs::path log = base.path / "run.log";
+    std::ofstream(log) << "line one\r\nline two\r\n";
+    const fs::path errors = base.path / "stderr.txt";
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, STDERR_FILENO);
+        BreakpadTest::initialize(crashes.string(), {"app", "Tonvale 2", "2.0.1"});
+        BreakpadTest::addFileToCopy(log.string());
+        BreakpadTest::addFileToCopy((base.path / "missing.cfg").string());
+        ::raise(SIGSEGV);
+        ::_exit(0); // not reached while the hook hands the crash on
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    const std::string report = readFile(crashes / ("crash-" + std::to_string(child) + ".txt"));
+    EXPECT_NE(report.find("signal: 11\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("prod: Tonvale 2\nver: 2.0.1\n"), std::string::npos);
+    EXPECT_NE(report.find("stack:\n"), std::string::npos);
+    EXPECT_EQ(readFile(crashes / "run.log"), "line one\r\nline two\r\n");
+    EXPECT_FALSE(fs::exists(crashes / "missing.cfg"));
+
+    const std::string err = readFile(errors);
+    EXPECT_NE(err.find("Could not copy additional log file '" + (base.path / "missing.cfg").string() + "'."),
+              std::string::npos);
+    EXPECT_NE(err.find("The application did crash. Crash info file was generated in '" + crashes.string() + "'."),
+              std::string::npos);
+}
+
+TEST(BreakpadTestTest, ShutdownRemovesOnlyAnEmptyFolderItMade)
+{
+    Folder base;
+    const fs::path made = base.path / "made";
+    BreakpadTest::initialize(made.string(), {});
+    EXPECT_TRUE(BreakpadTest::isInstalled());
+    EXPECT_TRUE(fs::is_directory(made));
+    BreakpadTest::shutdown();
+    EXPECT_FALSE(BreakpadTest::isInstalled());
+    EXPECT_FALSE(fs::exists(made));
+
+    BreakpadTest::initialize(made.string(), {});
+    std::ofstream(made / "crash-1.txt") << "x";
+    BreakpadTest::shutdown();
+    EXPECT_TRUE(fs::exists(made / "crash-1.txt"));
+
+    BreakpadTest::initialize(base.path.string(), {}); // there already: never removed
+    BreakpadTest::shutdown();
+    EXPECT_TRUE(fs::exists(base.path));
+}
+
+TEST(BreakpadTestTest, RemovingTheHookRestoresThePreviousHandler)
+{
+    struct sigaction mine{}, seen{};
+    mine.sa_handler = [](int) {};
+    sigemptyset(&mine.sa_mask);
+    struct sigaction before{};
+    ::sigaction(SIGBUS, &mine, &before);
+    Folder base;
+    BreakpadTest::initialize(base.path.string(), {});
+    ::sigaction(SIGBUS, nullptr, &seen);
+    EXPECT_NE(seen.sa_handler, mine.sa_handler);
+    BreakpadTest::shutdown();
+    ::sigaction(SIGBUS, nullptr, &seen);
+    EXPECT_EQ(seen.sa_handler, mine.sa_handler);
+    ::sigaction(SIGBUS, &before, nullptr);
+}
+
+} // namespace
