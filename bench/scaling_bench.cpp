@@ -63,4 +63,15 @@ void BM_DownscaleArbitrary_RGB16_24MP(benchmark::State& state)
 }
 BENCHMARK(BM_DownscaleArbitrary_RGB16_24MP)->Arg(1000)->Arg(2500)->Arg(4500)->Unit(benchmark::kMillisecond);
 
+// Box reduction by four: sixteen cursors per destination pixel.
+void BM_DownscaleByN4_RGB16_24MP(benchmark::State& state)
+{
+    const auto src = readOnlyCopy(source());
+    auto dst = makeGrid(Width / 4, Height / 4, false);
+    for (auto _ : state)
+        downscaleByN<std::uint16_t, 3>(src, Recti(0, 0, Width, Height), dst, Recti(0, 0, Width / 4, Height / 4), 4);
+    state.SetItemsProcessed(state.iterations() * Width * Height);
+}
+BENCHMARK(BM_DownscaleByN4_RGB16_24MP)->Unit(benchmark::kMillisecond);
+
 } // namespace

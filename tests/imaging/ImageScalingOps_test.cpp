@@ -494,3 +494,33 @@ TEST(CopyTileGridTest, SharesTheViewsAndReleasesSurplusCells)
     EXPECT_EQ(b.cells().size(), 0u);
     EXPECT_EQ(b.rows(), 4u);
 }
+
+TEST(CopySameSizeTest, EachRowCopiesAsManyPixelsAsTheNarrowerRectangle)
+{
+    auto img = image<std::uint8_t, 1>(5, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    auto narrow = makeGrid<std::uint8_t, 1>(3, 2, 4);
+    copySameSize<std::uint8_t, 1>(readOnlyCopy(gridOf(img, 4)), Recti(0, 0, 5, 2), narrow, Recti(0, 0, 3, 2));
+    EXPECT_EQ(readGrid(narrow, 4, Recti(0, 0, 3, 2)).px, (std::vector<std::uint8_t>{1, 2, 3, 6, 7, 8}));
+
+    auto wide = gridOf(image<std::uint8_t, 1>(5, 2, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 4);
+    copySameSize<std::uint8_t, 1>(readOnlyCopy(gridOf(img, 4)), corners(2, 0, 5, 2), wide, Recti(0, 0, 5, 2));
+    EXPECT_EQ(readGrid(wide, 4, Recti(0, 0, 5, 2)).px, (std::vector<std::uint8_t>{3, 4, 5, 0, 0, 8, 9, 10, 0, 0}));
+}
+
+TEST(DownscaleLinearTest, EqualSizesCopyBitForBit)
+{
+    PlainImage<Half, 4> img(3, 2);
+    const std::uint16_t bits[] = {0x7E01, 0x7C00, 0xFC00, 0x8000, 0x0001, 0x3C00};
+    for (std::size_t i = 0; i < img.px.size(); ++i)
+        img.px[i] = Half{bits[i % 6]};
+    EXPECT_EQ(runKernel(img, Vec2i(3, 2), 2, &downscaleLinear<Half, 4>), img);
+}
+
+TEST(DownscaleArbitraryTest, DestinationLargerThanTheSourceIsReportedAndStaysInItsBuffers)
+{
+    AssertRecorder rec;
+    auto img = randomImage<std::uint8_t, 3>(10, 20, 14);
+    auto out = runKernel(img, Vec2i(12, 5), 8, &downscaleArbitrary<std::uint8_t, 3>);
+    EXPECT_EQ(rec.count("\"dstRect.width() <= srcRect.width() && dstRect.height() <= srcRect.height()\""), 1);
+    EXPECT_EQ(out, (Reference<std::uint8_t, 3>::vertical(Reference<std::uint8_t, 3>::horizontal(img, 12), 5)));
+}
