@@ -107,8 +107,11 @@ public:
         _rowEnd = _rowBegin + static_cast<std::uint64_t>(view->width()) * C;
     }
 
+    // Walking an unplaced cursor is a caller error; it stays unplaced.
     void stepRight()
     {
+        if (!_pixel)
+            return;
         _pixel += _pixelStep;
         if (_pixel == _rowEnd)
             moveTo(_tileOrigin.x + static_cast<std::int32_t>((_pixel - _rowBegin) / C), currentRow());
@@ -116,6 +119,8 @@ public:
 
     void stepDown()
     {
+        if (!_pixel)
+            return;
         if (_rowBegin + _rowStride == _dataEnd) {
             moveTo(_tileOrigin.x + static_cast<std::int32_t>((_pixel - _rowBegin) / C), currentRow() + 1);
             return;
@@ -127,11 +132,13 @@ public:
 
     void moveBy(std::int32_t dx)
     {
+        if (!_pixel)
+            return;
         if (dx >= 1 && dx <= 4) {
             for (std::int32_t i = 0; i < dx; ++i)
                 stepRight();
         } else if (dx >= -4 && dx <= -1) {
-            for (std::int32_t i = 0; i < -dx; ++i) {
+            for (std::int32_t i = 0; i < -dx && _pixel; ++i) {
                 if (_pixel == _rowBegin)
                     moveTo(_tileOrigin.x - 1, currentRow());
                 else

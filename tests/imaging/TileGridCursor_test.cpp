@@ -80,6 +80,11 @@ TEST(TileGridCursorTest, WalksRowsAndColumnsAcrossTiles)
     r.moveTo(0, 3);
     r.moveBy(-1);
     EXPECT_FALSE(r.placed());
+    // Further walking leaves an unplaced cursor unplaced.
+    r.stepRight();
+    r.stepDown();
+    r.moveBy(-2);
+    EXPECT_FALSE(r.placed());
 }
 
 TEST(TileGridCursorTest, MissingTileIsUnreachableAndItsNeighboursStayReachable)
