@@ -191,3 +191,48 @@ TEST(PixelIteratorTest, CopiesMoveIndependentlyAndKeepTheirTiles)
     EXPECT_TRUE(c.moveRight(4));
     EXPECT_EQ(c[0], 9);
 }
+
+TEST(PixelIteratorTest, MirroredWalksAcrossTilesReadTheFoldedColumns)
+{
+    auto fold = [](int x, int w) {
+        while (x < 0 || x >= w)
+            x = x < 0 ? -x - 1 : 2 * w - x - 1;
+        return x;
+    };
+    struct Case
+    {
+        int width, tile, x0, x1;
+    };
+    for (const Case& k : {Case{10, 4, -3, 13}, Case{10, 3, -7, 17}, Case{5, 2, -12, 9}, Case{7, 7, 2, 6}}) {
+        PlainImage<std::uint8_t, 3> img(k.width, 2);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < k.width; ++x)
+                img.at(x, y)[1] = static_cast<std::uint8_t>(x + 16 * y);
+        auto grid = gridOf(img, k.tile);
+        auto it = makeInputIterator<std::uint8_t, 3>(readOnlyCopy(grid), corners(k.x0, 0, k.x1, 2));
+        for (int y = 0; y < 2; ++y) {
+            ASSERT_TRUE(it.moveTo(0, y));
+            for (int x = k.x0; x < k.x1; ++x) {
+                ASSERT_EQ(it.position(), Vec2i(x, y));
+                ASSERT_EQ(it[1], fold(x, k.width) + 16 * y) << k.width << "/" << k.tile << " x " << x;
+                ASSERT_EQ(it.moveRight(1), x + 1 < k.x1);
+            }
+            for (int x = k.x1 - 1; x >= k.x0; --x) {
+                ASSERT_EQ(it[1], fold(x, k.width) + 16 * y) << "back " << x;
+                ASSERT_EQ(it.moveLeft(1), x > k.x0);
+            }
+        }
+        // Vertical moves fold too.
+        ASSERT_TRUE(it.moveTo(0, 0));
+        EXPECT_FALSE(it.moveUp(1));
+        EXPECT_TRUE(it.moveDown(1));
+        EXPECT_EQ(it[1], fold(k.x0, k.width) + 16);
+
+        // Rows above and below a two-row image.
+        auto col = makeInputIterator<std::uint8_t, 3>(readOnlyCopy(grid), corners(1, -3, 2, 5));
+        std::vector<int> rows{col[1] / 16};
+        while (col.moveDown(1))
+            rows.push_back(col[1] / 16);
+        EXPECT_EQ(rows, (std::vector<int>{1, 1, 0, 0, 1, 1, 0, 0}));
+    }
+}
