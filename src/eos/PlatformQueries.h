@@ -1,0 +1,40 @@
+#pragma once
+
+// Small questions about the machine, the user and other running copies of the program.
+
+#include "text/FastString.h"
+
+#include <string>
+
+namespace oru::eos {
+
+// True when this process is the first instance of the application for this user and session
+// (or became it before). The marker is a lock held on a file in the user's private runtime folder
+// for the life of the process.
+bool isUniqueAppInstance(const text::FastString& identifier);
+// True when another process holds the marker of this identifier. Raising its window is the
+// windowing layer's job once it has the peer.
+bool activateOtherInstance(const text::FastString& identifier);
+// The marker file of an identifier; characters other than letters, digits, '.', '-' and '_'
+// become '_', so an identifier never reaches outside the folder.
+std::string uniqueAppMarkerPath(const text::FastString& identifier);
+
+std::string platformName();
+// The distribution's name and the kernel release; empty when neither is known.
+std::string osVersionName();
+// Kernel major x 1000 + minor (6.1 gives 6001); 0 when unknown.
+int osVersionNumber();
+std::string userName();
+// From the user's locale (LC_ALL, LC_MESSAGES, LANG); empty for the C locale or on failure.
+std::string countryName();
+std::string countryCode();
+std::string languageName();
+std::string languageCode();
+bool isWow64();
+
+// Opens an absolute file or an http(s) address with the desktop's handler and waits for it; an
+// executable file is run itself with the parameters as its arguments. Nothing goes through a
+// shell and nothing is expanded. False when nothing could be started.
+bool shellExecuteAndWait(const text::FastString& file, const text::FastString& parameters);
+
+} // namespace oru::eos
