@@ -1,6 +1,7 @@
 #include "eos/MainThreadCaller.h"
 #include "eos/MainThreadCallerLinux.h"
 #include "eos/NativeMessageWindow.h"
+#include "assert/Assert.h"
 #include "exception/Exception.h"
 #include "filesystem/FSException.h"
 
@@ -196,6 +197,21 @@ TEST_F(MainThreadCallerTest, ConnectedWakeUpReplacesTheWindowMessage)
     caller.processPendingCalls();
     EXPECT_EQ(ran, 1);
     connection.disconnect();
+}
+
+TEST_F(MainThreadCallerTest, ALongQueueIsReportedAndStillRuns)
+{
+    static std::vector<std::string> reports;
+    reports.clear();
+    setAssertionCallback([](const char* text, int, void*) { reports.emplace_back(text); }, nullptr);
+    int ran = 0;
+    for (int i = 0; i < 10001; ++i)
+        caller.postCall([&] { ++ran; });
+    setAssertionCallback(nullptr, nullptr);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("_executionJobs.size() < 10000"), std::string::npos);
+    caller.processPendingCalls();
+    EXPECT_EQ(ran, 10001);
 }
 
 } // namespace
