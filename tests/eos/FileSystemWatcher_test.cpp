@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +33,26 @@ struct Changes
             std::lock_guard<std::mutex> lock(mutex);
             seen.push_back(c);
         });
+    }
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        seen.clear();
+    }
+    // Waits up to two seconds for a change with the code, then a little longer for strays.
+    std::vector<FileSystemChange> waitForCode(int32_t code)
+    {
+        for (int i = 0; i < 200; ++i) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (std::any_of(seen.begin(), seen.end(), [code](const auto& c) { return c.code == code; }))
+                    break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::lock_guard<std::mutex> lock(mutex);
+        return seen;
     }
     // Waits up to limitMs for n changes, then settleMs longer for strays.
     std::vector<FileSystemChange> waitFor(size_t n, int settleMs = 300, int limitMs = 2000)
@@ -72,9 +93,9 @@ TEST(FileSystemWatcherTest, RenameInAFolderSignalsTheFolderAndDeletionEndsTheWat
         EXPECT_EQ(seen[0].path, watched);
         EXPECT_EQ(seen[0].code, 1);
 
-        changes.seen.clear();
+        changes.clear();
         fs::remove_all(watched);
-        seen = changes.waitFor(1);
+        seen = changes.waitForCode(0);
         ASSERT_FALSE(seen.empty());
         EXPECT_EQ(seen.back().path, watched);
         EXPECT_EQ(seen.back().code, 0);
