@@ -1,6 +1,9 @@
 #include "imaging/RawImageStorage.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 
@@ -201,4 +204,44 @@ TEST_F(RawImageStorageTest, HandlerIsRegisteredAndNeverConvertsRawToRaw)
     EXPECT_TRUE(info->handler->createStorage(Vec2i(2, 2), PfRGBA8, {}, ImageTileParams()).isNull());
     EXPECT_TRUE(info->handler->createFromRawStorage(makeRaw(2, 2), PfRGBA8, {}, ImageTileParams()).isNull());
     EXPECT_EQ(asserts.count("false"), 1);
+}
+
+namespace {
+
+// Full scale of a sample type, as the conversions write it.
+template <class T> bool isFullScale(T v)
+{
+    if constexpr (std::is_same_v<T, float>)
+        return v == 1.0f;
+    else if constexpr (std::is_same_v<T, Half>)
+        return v.bits == 0x3C00;
+    else
+        return v == std::numeric_limits<T>::max();
+}
+
+template <std::uint32_t PF> void checkFormatView()
+{
+    RawPtr raw = makeRaw(3, 2);
+    auto src = raw->getDataTargetRGBA8();
+    for (int y = 0; y < 2; ++y)
+        std::fill(src->line(y), src->line(y) + 12, std::uint8_t(255));
+    src.reset();
+    auto view = raw->getData<PF>();
+    ASSERT_TRUE(view) << PF;
+    EXPECT_EQ(view->width(), 3) << PF;
+    EXPECT_EQ(view->height(), 2) << PF;
+    // Red sits third in memory for BGRA.
+    EXPECT_TRUE(isFullScale(view->pixelAt(2, 1)[PF == PfBGRA8 ? 2 : 0])) << PF;
+    const std::uint64_t extra = PF == PfRGBA8 ? 0 : 6u * bytesPerPixel(PF);
+    EXPECT_EQ(raw->memoryConsumption(), 6u * 4 + extra) << PF;
+    EXPECT_EQ(raw->getCachedPixelFormat(), PF == PfRGBA8 ? PfInvalid : static_cast<PixelFormat>(PF)) << PF;
+}
+
+} // namespace
+
+TEST_F(RawImageStorageTest, EveryFormatViewIsServedByConversion)
+{
+#define ORU_CHECK_FORMAT(name, T, C) checkFormatView<Pf##name>();
+    ORU_RAW_IMAGE_FORMATS(ORU_CHECK_FORMAT)
+#undef ORU_CHECK_FORMAT
 }
