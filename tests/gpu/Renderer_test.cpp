@@ -1,0 +1,158 @@
+#include "gpu/Renderer.h"
+#include "gpu/Texture.h"
+
+#include "support/TestLogWriter.h"
+#include "util/AssertionRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace oru;
+using namespace oru::gpu;
+
+namespace {
+
+// Only the state machine's hooks do anything; every factory answers empty.
+class FakeRenderer : public Renderer
+{
+public:
+    std::vector<std::string> calls;
+    bool startupResult = true;
+
+    util::SharedPtr<RendererContext> createContext(NativeWindowHandle, NativeDCHandle, const ContextParams&) override { return {}; }
+    text::FastString getRendererId() override { return {}; }
+    bool isValidRenderThread() override { return true; }
+    util::SharedPtr<FramebufferTarget> createFramebufferTarget() override { return {}; }
+    util::SharedPtr<TextureTarget> createTextureTarget() override { return {}; }
+    util::SharedPtr<TextureTarget> createTextureTarget(util::SharedPtr<Texture>) override { return {}; }
+    util::SharedPtr<TextureTarget> createTextureTarget(math::Vec2i, imaging::PixelFormat, DrawParameters) override { return {}; }
+    util::SharedPtr<RenderTarget> createMultiTextureTarget(const std::vector<util::SharedPtr<Texture>>&) override { return {}; }
+    using Renderer::createTexture;
+    util::SharedPtr<Texture> createTexture(math::Vec2i, imaging::PixelFormat, DrawParameters) override { return {}; }
+    imaging::PixelFormat chooseTextureFormat(imaging::PixelFormat f, const DrawParameters&, DrawParameters&) override { return f; }
+    imaging::PixelFormat getReadbackFormat(imaging::PixelFormat f) override { return f; }
+    imaging::PixelFormat getUploadFormat(imaging::PixelFormat f, imaging::PixelFormat) override { return f; }
+    void copyTextureTarget(util::SharedPtr<TextureTarget>, const util::SharedPtr<TextureTarget>&, const math::Recti&, const math::Vec2i&) override {}
+    util::SharedPtr<Texture> getDefaultTexture() override { return {}; }
+    bool getGPUMemoryInfo(bool*, std::uint64_t*, bool*, std::uint64_t*) override { return false; }
+    util::SharedPtr<Shader> createShader(const std::string&, const std::string&) override { return {}; }
+    util::SharedPtr<Shader> createShaderFromSources(const std::vector<std::string>&, const std::vector<std::string>&) override { return {}; }
+    void clearShaderCache() override {}
+    void clearTextureCache() override {}
+    void releaseDefaultTexture() override {}
+    std::uint64_t estimateTextureMemory(math::Vec2i, imaging::PixelFormat, bool) override { return 0; }
+    math::Vec2i getMaxTextureSize() override { return {}; }
+    int getSystemInfo() override { return 0; }
+    bool hasSystemInfo(int, imaging::PixelFormat) override { return false; }
+    int getTextureCapabilities() override { return 0; }
+    bool isRenderTargetFormatSupported(imaging::PixelFormat) override { return false; }
+    std::vector<text::FastString> getInfoStrings() override { return {}; }
+
+protected:
+    bool startupImpl() override { calls.push_back("startup"); return startupResult; }
+    void shutdownImpl() override { calls.push_back("shutdown"); }
+    void pauseImpl() override { calls.push_back("pause"); }
+    bool resumeImpl() override { calls.push_back("resume"); return false; }
+};
+
+} // namespace
+
+TEST(Renderer, StartupRunsAndSecondStartupIsRefused)
+{
+    test::TestLogWriter log;
+    FakeRenderer r;
+    EXPECT_TRUE(r.startup());
+    EXPECT_EQ(r.state(), 2); // the ignored resume result does not matter
+    EXPECT_FALSE(r.startup());
+    EXPECT_EQ(r.state(), 2);
+    EXPECT_EQ(log.countContaining("Trying to startup an already started renderer!"), 1u);
+}
+
+TEST(Renderer, ShutdownOfRunningRendererPausesFirstAndFailedOneOnlyShutsDown)
+{
+    FakeRenderer running;
+    running.startup();
+    running.calls.clear();
+    running.shutdown();
+    EXPECT_EQ(running.calls, (std::vector<std::string>{"pause", "shutdown"}));
+    EXPECT_EQ(running.state(), 0);
+
+    test::TestLogWriter log;
+    FakeRenderer failed;
+    failed.startupResult = false;
+    EXPECT_FALSE(failed.startup());
+    EXPECT_EQ(failed.state(), 4);
+    EXPECT_EQ(log.countContaining("Subclass startup failed!"), 1u);
+    failed.calls.clear();
+    failed.shutdown();
+    EXPECT_EQ(failed.calls, (std::vector<std::string>{"shutdown"}));
+}
+
+TEST(Renderer, InvalidTransitionsNameTheState)
+{
+    test::TestLogWriter log;
+    FakeRenderer r;
+    EXPECT_FALSE(r.resume());
+    EXPECT_FALSE(r.pause());
+    r.shutdown();
+    EXPECT_EQ(log.countContaining("Invalid state: 0 when resuming!"), 1u);
+    EXPECT_EQ(log.countContaining("Invalid state: 0 when pausing!"), 1u);
+    EXPECT_EQ(log.countContaining("Trying to shutdown a not started renderer!"), 1u);
+    r.startup();
+    EXPECT_FALSE(r.resume());
+    EXPECT_EQ(log.countContaining("Invalid state: 2 when resuming!"), 1u);
+}
+
+TEST(Renderer, SearchPathsKeepOrderAndSkipExactDuplicates)
+{
+    FakeRenderer r;
+    r.addSearchPath("shaders");
+    r.addSearchPath("Shaders");
+    r.addSearchPath("shaders");
+    ASSERT_EQ(r.getSearchPaths().size(), 2u);
+    EXPECT_EQ(r.getSearchPaths()[1], text::FastString("Shaders"));
+    r.setSearchPath("other");
+    ASSERT_EQ(r.getSearchPaths().size(), 1u);
+    EXPECT_EQ(r.getSearchPaths()[0], text::FastString("other"));
+
+    test::AssertionRecorder asserts;
+    r.addSearchPath(text::FastString(std::string(1000, 'x')));
+    EXPECT_TRUE(asserts.saw("path.length() < 1000"));
+    EXPECT_EQ(r.getSearchPaths().size(), 2u);
+}
+
+TEST(Renderer, LogSystemInfoWritesBothHeadingsAndEveryBit)
+{
+    test::TestLogWriter log;
+    debug::setMinimumLogLevel(debug::LogTrace);
+    Renderer::logSystemInfo(0, 0);
+    EXPECT_EQ(log.countContaining("***** System information bits ***"), 1u);
+    EXPECT_EQ(log.countContaining("***** Texture capabilities ***"), 1u);
+    EXPECT_EQ(log.countContaining(" is OFF "), 36u);
+    log.clear();
+    Renderer::logSystemInfo(Renderer::FragmentShaderHighpSupport, Renderer::Red16_RenderTarget);
+    EXPECT_EQ(log.countContaining("bit FragmentShaderHighpSupport is ON "), 1u);
+    EXPECT_EQ(log.countContaining("bit Red16_RenderTarget is ON "), 1u);
+}
+
+TEST(DrawParameters, ValidityAndMipmapping)
+{
+    EXPECT_TRUE(DrawParameters(MM_NEAREST, IM_LINEAR, IM_LINEAR).isValid());
+    EXPECT_TRUE(DrawParameters(MM_NEAREST, IM_LINEAR, IM_LINEAR).isMipmapped());
+    EXPECT_FALSE(DrawParameters(3, 0, 0).isValid());
+    EXPECT_FALSE(DrawParameters(0, 2, 0).isValid());
+    EXPECT_FALSE(DrawParameters(0, 0, -1).isValid());
+    EXPECT_FALSE(DrawParameters().isMipmapped());
+}
+
+TEST(Texture, TexCoordRectIsTheUsedPart)
+{
+    const math::GenRect<float> padded = texCoordRectFor(math::Vec2i(100, 50), math::Vec2i(128, 64));
+    EXPECT_FLOAT_EQ(padded.maxs.x, 0.78125f);
+    EXPECT_FLOAT_EQ(padded.maxs.y, 0.78125f);
+    const math::GenRect<float> whole = texCoordRectFor(math::Vec2i(100, 50), math::Vec2i(100, 50));
+    EXPECT_EQ(whole.maxs.x, 1.0f);
+    EXPECT_EQ(whole.maxs.y, 1.0f);
+}
