@@ -98,6 +98,23 @@ TEST_F(TextureGLCaps, CpuMipChainOfFourByFourGivesBoxMeans)
     EXPECT_EQ(level2[2], 100);
 }
 
+TEST_F(TextureGLCaps, NewPixelsInLevelZeroRebuildTheLevels)
+{
+    util::SharedPtr<Texture> tex =
+        gl().createTexture(math::Vec2i(2, 2), imaging::PfRGBA8, DrawParameters(MM_NEAREST, IM_NEAREST, IM_NEAREST));
+    auto img = imaging::ImageData<std::uint8_t, 4>::createShared(2, 2);
+    std::uint8_t level1[4] = {};
+    for (std::uint8_t value : {40, 80}) {
+        for (int y = 0; y < 2; ++y)
+            std::memset(img->line(y), value, 2 * 4);
+        tex->uploadRGBA(img);
+        tex->generateMipmaps();
+        static_cast<TextureGL*>(tex.get())->bind(0);
+        glGetTexImage(GL_TEXTURE_2D, 1, GL_RGBA, GL_UNSIGNED_BYTE, level1);
+        EXPECT_EQ(level1[0], value);
+    }
+}
+
 TEST_F(TextureGLCaps, WithoutRowLengthsRegionsAreRepacked)
 {
     gl().setSystemInfo(Renderer::UnpackSubImageBit, false);

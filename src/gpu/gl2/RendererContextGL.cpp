@@ -136,7 +136,8 @@ util::SharedPtr<RendererContextGL> RendererContextGL::createContext(NativeDCHand
         return {};
     }
     if (_s_glrc_list.empty() && Renderer::isBuggyRendererTestEnabled()) {
-        const std::string rendererText = s_rendererTextForTest.empty() ? glText(GL_RENDERER) : s_rendererTextForTest;
+        const std::string rendererText =
+            generic || s_rendererTextForTest.empty() ? glText(GL_RENDERER) : s_rendererTextForTest;
         if (isDeniedRenderer(rendererText)) {
             s_forceGeneric = true;
             ORU_LOG(debug::LogInfo, "Falling back to sotfware renderer for renderer: '%*' vendor: '%*'")

@@ -36,7 +36,7 @@ public:
     // Reference count of a rendering context in the process list; 0 when it is not there.
     static int referenceCount(NativeGLRCHandle glrc);
     static std::size_t contextCount();
-    // Stands in for the driver's renderer text in the deny-list test; empty: the real one.
+    // Stands in for the hardware driver's renderer text in the deny-list test; empty: the real one.
     static void setRendererTextForTest(const std::string& text);
 
 private:

@@ -64,6 +64,7 @@ void uploadSlot(TextureGL& tex, const ImagePtr<T, C>& img, const math::Recti& sr
     math::Vec2i pos = dstPos;
     ImagePtr<T, C> padded = transfer::padForUpload(tex, img, rect, pos);
     transfer::uploadRegion(tex, padded, rect, pos, glFormat(rowFormat), glDataType(rowFormat), 0);
+    tex.levelZeroChanged();
 }
 
 template <class T, int C> void readBackSlot(TextureGL& tex, const ImagePtr<T, C>& dst, PixelFormat rowFormat)
@@ -241,6 +242,7 @@ void TextureGL::copyFromFramebuffer(const math::Recti& rect)
     if (!(size() == math::Vec2i(rect.width(), rect.height())))
         ORU_GPU_REPORT(size() == rect.size());
     glCopyTexSubImage2D(_target, 0, 0, 0, rect.xmin(), rect.ymin(), rect.width(), rect.height());
+    levelZeroChanged();
     checkGLError();
 }
 

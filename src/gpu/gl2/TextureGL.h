@@ -26,6 +26,8 @@ public:
     int border() const { return _border; }
     bool hasSize(const math::Vec2i& size) const { return _size == size; }
     bool mipmapsGenerated() const { return _mipmapsGenerated; }
+    // New pixels in level 0: the next generateMipmaps builds the levels again.
+    void levelZeroChanged() { _mipmapsGenerated = false; }
 
     void setDrawParameters(const DrawParameters& params) override;
     const DrawParameters& getDrawParameters() const override { return _drawParameters; }

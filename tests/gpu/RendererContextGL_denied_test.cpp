@@ -1,0 +1,49 @@
+// A program of its own: the deny list forces the generic implementation for the whole process.
+#include "gpu/gl2/LoadRenderer.h"
+#include "gpu/gl2/RendererContextGL.h"
+#include "gpu/gl2/RendererGL.h"
+#include "platform/gl/Egl.h"
+#include "support/TestLogWriter.h"
+
+#include <gtest/gtest.h>
+
+using namespace oru;
+using namespace oru::gpu;
+
+TEST(RendererContextGLDenied, DeniedRendererFallsBackToGenericOnce)
+{
+    if (!Renderer::isBuggyRendererTestEnabled())
+        GTEST_SKIP() << "needs a process of its own";
+    test::TestLogWriter log;
+    debug::setMinimumLogLevel(debug::LogTrace);
+    RendererContextGL::setRendererTextForTest("Matrox G550 ");
+    ASSERT_TRUE(loadRenderer(GLContextType()));
+    EXPECT_TRUE(RendererContextGL::isForcedGeneric());
+    EXPECT_EQ(log.countContaining("Falling back to sotfware renderer for renderer: 'Matrox G550 '"), 1u);
+    EXPECT_EQ(log.countContaining("Falling back to generic OpenGL implementation"), 1u);
+    ASSERT_TRUE(renderer()->getContext());
+    EXPECT_TRUE(renderer()->getContext()->genericGL);
+
+    void* surface = platform::gl::createPbuffer(16, 16);
+    ContextParams hardware;
+    EXPECT_FALSE(RendererContextGL::createContext(surface, hardware));
+    ContextParams generic;
+    generic.genericGL = true;
+    EXPECT_TRUE(RendererContextGL::createContext(surface, generic));
+    renderer()->getContext()->makeCurrent();
+    platform::gl::destroySurface(surface);
+    unloadRenderer();
+    RendererContextGL::setRendererTextForTest("");
+}
+
+TEST(RendererContextGLDenied, SwitchedOffTestKeepsTheHardwareContext)
+{
+    if (RendererContextGL::isForcedGeneric())
+        GTEST_SKIP() << "needs a process of its own";
+    RendererContextGL::setRendererTextForTest("Matrox G550 ");
+    Renderer::disableBuggyRendererTest();
+    ASSERT_TRUE(loadRenderer(GLContextType()));
+    EXPECT_FALSE(RendererContextGL::isForcedGeneric());
+    EXPECT_FALSE(renderer()->getContext()->genericGL);
+    unloadRenderer();
+}
