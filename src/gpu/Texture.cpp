@@ -2,12 +2,15 @@
 
 namespace oru::gpu {
 
-// A wrong-sized image is a caller error: reported, then uploaded as far as the region allows.
+// A wrong-sized image is a caller error: reported and not uploaded, since GL would read past a
+// smaller image's rows.
 #define ORU_TEXTURE_WHOLE_UPLOAD(NAME, T, C)                                                                 \
     void Texture::NAME(const ImagePtr<T, C>& img)                                                            \
     {                                                                                                        \
-        if (!(img->width() == size().x && img->height() == size().y))                                        \
+        if (!(img->width() == size().x && img->height() == size().y)) {                                      \
             ::oru::assertionFailed(ORU_ASSERT_TEXT(img->size() == size()));                                  \
+            return;                                                                                          \
+        }                                                                                                    \
         NAME(img, math::Recti(size()), math::Vec2i(0, 0));                                                   \
     }
 

@@ -136,10 +136,21 @@ TEST_F(TextureGLTest, WholeUploadOfWrongSizeIsReported)
 {
     util::SharedPtr<Texture> tex = gl().createTexture(math::Vec2i(8, 8), imaging::PfRGBA8, DrawParameters());
     test::AssertionRecorder asserts;
-    tex->uploadRGBA(imaging::ImageData<std::uint8_t, 4>::createShared(8, 8));
+    auto grey = imaging::ImageData<std::uint8_t, 4>::createShared(8, 8);
+    for (int y = 0; y < 8; ++y)
+        std::memset(grey->line(y), 50, 8 * 4);
+    tex->uploadRGBA(grey);
     EXPECT_EQ(asserts.count(), 0u);
+    // Too small an image, or a region outside it, is reported and leaves the texture as it was.
+    tex->uploadRGBA(imaging::ImageData<std::uint8_t, 4>::createShared(4, 4));
+    EXPECT_TRUE(asserts.saw("img->size() == size()"));
+    tex->uploadRGBA(grey, math::Recti(4, 4, 8, 8), math::Vec2i(0, 0));
+    EXPECT_TRUE(asserts.saw("srcRect inside img"));
+    asserts.clear();
     auto back = imaging::ImageData<std::uint8_t, 4>::createShared(8, 8);
     auto narrow = imaging::ImageData<std::uint8_t, 4>::createOnBuffer(8, 8, back->data(), 33, false);
     tex->readBackRGBA8(narrow);
     EXPECT_TRUE(asserts.saw("dst->stride() % C == 0"));
+    tex->readBackRGBA8(back);
+    EXPECT_EQ(back->pixelAt(7, 7)[0], 50);
 }

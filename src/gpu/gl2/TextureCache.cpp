@@ -86,10 +86,11 @@ std::uint32_t TextureCache::CreateTexture(std::uint32_t target, const math::Vec2
                                           bool mipmap, bool* created)
 {
     glwCheckGLThread();
+    // Checked before locking: a report writes a log record, which allocates.
+    ORU_ASSERT(size.x && size.y);
     UsedMap::node_type node = makeUsedNode();
     {
         thread::ScopedLock lock(mutex_);
-        ORU_ASSERT(size.x && size.y);
         if (Renderer::isTextureCacheEnabled()) {
             for (auto it = free_textures_.begin(); it != free_textures_.end(); ++it) {
                 if (it->target == target && it->size == size && it->format == format && it->mipmap == mipmap) {

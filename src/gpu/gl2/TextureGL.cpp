@@ -60,6 +60,11 @@ void uploadSlot(TextureGL& tex, const ImagePtr<T, C>& img, const math::Recti& sr
 {
     if constexpr (std::is_same_v<T, Half>)
         checkHalfFloatPixels();
+    // GL would read past the image's memory.
+    if (!math::Recti(0, 0, img->width(), img->height()).contains(srcRect) || srcRect.empty()) {
+        ORU_GPU_REPORT(srcRect inside img);
+        return;
+    }
     math::Recti rect = srcRect;
     math::Vec2i pos = dstPos;
     ImagePtr<T, C> padded = transfer::padForUpload(tex, img, rect, pos);
