@@ -1,0 +1,177 @@
+#include "imgio/ScanlineConverter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "assert/Assert.h"
+#include "imaging/ImageSource.h"
+#include "imaging/ImageTile.h"
+#include "imaging/TileLayout.h"
+#include "imgio/DataKeeper.h"
+#include "imgio/TilingImageSource.h"
+
+namespace oru::imgio::detail {
+
+using imaging::ImageTile;
+using math::Vec2i;
+
+std::uint32_t bytesPerPixel(std::uint32_t pf)
+{
+    const std::uint32_t channels = (pf >> 12) & 7u;
+    const std::uint32_t bits = (pf >> 4) & 0xFFu;
+    return channels * bits / 8u;
+}
+
+namespace {
+
+template <unsigned N> class ScanlineConverter final : public TilingScanlineInterface
+{
+    static constexpr bool kColumns = N >= 4;
+    // Source row r lands on output line H - 1 - r.
+    static constexpr bool kFromEnd = N == 2 || N == 3 || N == 5 || N == 6;
+    // Pixels of the row run backwards in the output line.
+    static constexpr bool kReversed = N == 1 || N == 2 || N == 6 || N == 7;
+
+public:
+    ScanlineConverter(const Vec2i& size, std::uint32_t pf) : _srcSize(size), _pixelFormat(pf), _bpp(bytesPerPixel(pf))
+    {
+        const Vec2i out = kColumns ? Vec2i(size.y, size.x) : size;
+        const Vec2i gpu = imaging::ImageSource::gpuTileSize();
+        const Vec2i tile(std::min(out.x, gpu.x), std::min(out.y, gpu.y));
+        _layout = imaging::TileLayout(out, tile, Vec2i(0, 0), out);
+        _grid.resize(static_cast<std::uint64_t>(std::max(_layout.tileCount.x, 0)),
+                     static_cast<std::uint64_t>(std::max(_layout.tileCount.y, 0)));
+        _row.assign(static_cast<std::size_t>(std::max(size.x, 0)) * _bpp, 0);
+    }
+
+    std::uint64_t scanlineBuffer(int row, std::uint8_t*& data) override
+    {
+        _currentRow = row;
+        data = _row.data();
+        return _row.size();
+    }
+    std::uint64_t scanlineSize() const override { return _row.size(); }
+
+    void commitScanline() override
+    {
+        const int r = _currentRow;
+        if (!ORU_VERIFY(r >= 0 && r < _srcSize.y))
+            return;
+        const int o = kFromEnd ? _srcSize.y - 1 - r : r;
+        const int tileExtent = kColumns ? _layout.tileSize.x : _layout.tileSize.y;
+        const int strip = o / tileExtent;
+        const int offset = o % tileExtent;
+        if (strip != _currentStrip)
+            openStrip(strip);
+
+        const std::uint32_t B = _bpp;
+        const int W = _srcSize.x;
+        for (std::uint64_t i = 0; i < _writer->tileCount(); ++i) {
+            const Vec2i ts = _writer->tileSize(i);
+            if constexpr (!kColumns) {
+                const int x0 = static_cast<int>(i) * _layout.tileSize.x;
+                std::uint8_t* dst = _writer->linePointer(i, offset);
+                if constexpr (!kReversed) {
+                    std::memcpy(dst, _row.data() + static_cast<std::size_t>(x0) * B, static_cast<std::size_t>(ts.x) * B);
+                } else {
+                    for (int k = 0; k < ts.x; ++k)
+                        std::memcpy(dst + static_cast<std::size_t>(k) * B,
+                                    _row.data() + static_cast<std::size_t>(W - 1 - (x0 + k)) * B, B);
+                }
+            } else {
+                const int y0 = static_cast<int>(i) * _layout.tileSize.y;
+                const std::uint64_t stride = _writer->lineStride(i);
+                std::uint8_t* dst = _writer->linePointer(i, 0) + static_cast<std::size_t>(offset) * B;
+                for (int t = 0; t < ts.y; ++t, dst += stride) {
+                    const int src = kReversed ? W - 1 - (y0 + t) : y0 + t;
+                    std::memcpy(dst, _row.data() + static_cast<std::size_t>(src) * B, B);
+                }
+            }
+        }
+    }
+
+    util::SharedPtr<imaging::ImageSource> createImage() override
+    {
+        _writer = {};
+        imaging::ImageTileGrid grid(_grid.columns(), _grid.rows());
+        for (std::uint64_t t = 0; t < _grid.rows(); ++t) {
+            for (std::uint64_t c = 0; c < _grid.columns(); ++c) {
+                // A strip no row reached: give it zeroed tiles rather than an empty cell.
+                if (!_grid(c, t)) {
+                    const math::Recti rect = _layout.tileRect(static_cast<int>(c), static_cast<int>(t));
+                    ImageTile::Ptr tile = ImageTile::createTile(Vec2i(rect.width(), rect.height()),
+                                                                static_cast<imaging::PixelFormat>(_pixelFormat));
+                    zeroFill(tile);
+                    _grid(c, t) = tile;
+                }
+                grid(c, t) = _grid(c, t);
+            }
+        }
+        return TilingImageSource::create(_layout.imageSize, _layout.tileSize, grid,
+                                         static_cast<imaging::PixelFormat>(_pixelFormat));
+    }
+
+private:
+    void zeroFill(const ImageTile::Ptr& tile)
+    {
+        auto writer = createDataKeeper({tile}, _pixelFormat);
+        const Vec2i ts = writer->tileSize(0);
+        for (int y = 0; y < ts.y; ++y)
+            std::memset(writer->linePointer(0, y), 0, static_cast<std::size_t>(ts.x) * _bpp);
+    }
+
+    void openStrip(int strip)
+    {
+        std::vector<ImageTile::Ptr> tiles;
+        const int count = kColumns ? _layout.tileCount.y : _layout.tileCount.x;
+        tiles.reserve(static_cast<std::size_t>(count));
+        for (int e = 0; e < count; ++e) {
+            const int c = kColumns ? strip : e;
+            const int t = kColumns ? e : strip;
+            ImageTile::Ptr& cell = _grid(static_cast<std::uint64_t>(c), static_cast<std::uint64_t>(t));
+            if (!cell) {
+                const math::Recti rect = _layout.tileRect(c, t);
+                cell = ImageTile::createTile(Vec2i(rect.width(), rect.height()),
+                                             static_cast<imaging::PixelFormat>(_pixelFormat));
+            }
+            tiles.push_back(cell);
+        }
+        // The previous strip's views are released only once the new writer exists.
+        util::SharedPtr<DataKeeperInterface> writer = createDataKeeper(tiles, _pixelFormat);
+        _writer = writer;
+        _currentStrip = strip;
+    }
+
+    Vec2i _srcSize;
+    imaging::TileLayout _layout;
+    imaging::ImageTileGrid _grid;
+    std::uint32_t _pixelFormat;
+    std::uint32_t _bpp;
+    std::vector<std::uint8_t> _row;
+    int _currentRow = 0;
+    util::SharedPtr<DataKeeperInterface> _writer;
+    int _currentStrip = -1;
+};
+
+} // namespace
+
+std::unique_ptr<TilingScanlineInterface> createScanlineConverter(unsigned orientationIndex, const Vec2i& size,
+                                                                 const std::uint32_t& pixelFormat)
+{
+    switch (orientationIndex) {
+    case 0: return std::make_unique<ScanlineConverter<0>>(size, pixelFormat);
+    case 1: return std::make_unique<ScanlineConverter<1>>(size, pixelFormat);
+    case 2: return std::make_unique<ScanlineConverter<2>>(size, pixelFormat);
+    case 3: return std::make_unique<ScanlineConverter<3>>(size, pixelFormat);
+    case 4: return std::make_unique<ScanlineConverter<4>>(size, pixelFormat);
+    case 5: return std::make_unique<ScanlineConverter<5>>(size, pixelFormat);
+    case 6: return std::make_unique<ScanlineConverter<6>>(size, pixelFormat);
+    case 7: return std::make_unique<ScanlineConverter<7>>(size, pixelFormat);
+    default:
+        ORU_ASSERT(false);
+        return std::make_unique<ScanlineConverter<0>>(size, pixelFormat);
+    }
+}
+
+} // namespace oru::imgio::detail

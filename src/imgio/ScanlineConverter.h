@@ -1,0 +1,40 @@
+#pragma once
+// Row-to-tile conversion: decoders deliver source rows top row first, and each row is written
+// straight into the tiles of the final image, turned by the TIFF orientation on the way.
+
+#include <cstdint>
+#include <memory>
+
+#include "math/Vec.h"
+#include "util/SharedPtr.h"
+
+namespace oru::imaging {
+class ImageSource;
+}
+
+namespace oru::imgio::detail {
+
+class TilingScanlineInterface
+{
+public:
+    TilingScanlineInterface() = default;
+    TilingScanlineInterface(const TilingScanlineInterface&) = delete;
+    TilingScanlineInterface& operator=(const TilingScanlineInterface&) = delete;
+    virtual ~TilingScanlineInterface() = default;
+
+    // Sets data to the row buffer for source row `row` and returns its size in bytes.
+    virtual std::uint64_t scanlineBuffer(int row, std::uint8_t*& data) = 0;
+    virtual std::uint64_t scanlineSize() const = 0;
+    virtual void commitScanline() = 0;
+    // Tiles that no committed row reached are handed out zero-filled.
+    virtual util::SharedPtr<imaging::ImageSource> createImage() = 0;
+};
+
+// orientationIndex: TIFF orientation minus 1; above 7 asserts and gives the unrotated variant.
+std::unique_ptr<TilingScanlineInterface> createScanlineConverter(unsigned orientationIndex, const math::Vec2i& size,
+                                                                 const std::uint32_t& pixelFormat);
+
+// Bytes of one packed pixel of the format.
+std::uint32_t bytesPerPixel(std::uint32_t pixelFormat);
+
+} // namespace oru::imgio::detail
