@@ -1,0 +1,310 @@
+#include "imgio/JpegLoader.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+extern "C" {
+#include <jpeglib.h>
+}
+
+#include "assert/Assert.h"
+#include "debug/Log.h"
+#include "filesystem/RandomAccessFile.h"
+#include "imaging/ImageSource.h"
+#include "imaging/PixelFormat.h"
+#include "imgio/ScanlineConverter.h"
+
+namespace oru::imgio {
+
+namespace {
+
+constexpr std::size_t kReadBlock = 4096;
+// Frames declaring more pixels than this are refused before anything is allocated for them.
+constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 30;
+
+struct ErrorManager
+{
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+struct SourceManager
+{
+    jpeg_source_mgr pub;
+    filesystem::RandomAccessFile* stream;
+    std::uint8_t* buffer;
+};
+
+const JOCTET kFakeEoi[2] = {0xFF, JPEG_EOI};
+
+void errorExit(j_common_ptr cinfo)
+{
+    char text[JMSG_LENGTH_MAX + 1] = {};
+    (*cinfo->err->format_message)(cinfo, text);
+    ORU_LOG(debug::LogError, "libjpeg error: %*") % static_cast<const char*>(text);
+    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+
+// libjpeg's warnings go to the log instead of stderr.
+void outputMessage(j_common_ptr cinfo)
+{
+    char text[JMSG_LENGTH_MAX + 1] = {};
+    (*cinfo->err->format_message)(cinfo, text);
+    ORU_LOG(debug::LogDebug, "libjpeg: %*") % static_cast<const char*>(text);
+}
+
+void initSource(j_decompress_ptr cinfo)
+{
+    cinfo->src->next_input_byte = nullptr;
+    cinfo->src->bytes_in_buffer = 0;
+}
+
+boolean fillInputBuffer(j_decompress_ptr cinfo)
+{
+    auto* src = reinterpret_cast<SourceManager*>(cinfo->src);
+    const std::uint64_t n = src->stream->read(kReadBlock, src->buffer);
+    if (n > 0) {
+        src->pub.next_input_byte = src->buffer;
+        src->pub.bytes_in_buffer = static_cast<std::size_t>(n);
+    } else {
+        ORU_LOG(debug::LogWarning, "Jpeg error when reading");
+        src->pub.next_input_byte = kFakeEoi;
+        src->pub.bytes_in_buffer = 2;
+    }
+    return TRUE;
+}
+
+void skipInputData(j_decompress_ptr cinfo, long count)
+{
+    if (count < 1)
+        return;
+    auto n = static_cast<std::size_t>(count);
+    while (n > cinfo->src->bytes_in_buffer) {
+        n -= cinfo->src->bytes_in_buffer;
+        fillInputBuffer(cinfo);
+    }
+    cinfo->src->next_input_byte += n;
+    cinfo->src->bytes_in_buffer -= n;
+}
+
+void termSource(j_decompress_ptr) {}
+
+} // namespace
+
+struct JpegLoader::Impl
+{
+    LoaderProperties props;
+    jpeg_decompress_struct cinfo{};
+    ErrorManager err{};
+    unsigned orientation = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t pixelFormat = imaging::PfRGB8;
+    filesystem::RandomAccessFile* stream = nullptr;
+    SourceManager source{};
+    std::uint8_t buffer[kReadBlock] = {};
+    std::vector<std::uint8_t> icc;
+    bool created = false;
+    bool headerRead = false;
+    bool loaded = false;
+};
+
+namespace {
+
+// Only plain data lives in the frames between setjmp and the libjpeg calls.
+int startHeader(JpegLoader::Impl& d)
+{
+    d.cinfo.err = jpeg_std_error(&d.err.pub);
+    d.err.pub.error_exit = errorExit;
+    d.err.pub.output_message = outputMessage;
+    if (setjmp(d.err.jump))
+        return -1;
+    if (!d.created) {
+        jpeg_CreateDecompress(&d.cinfo, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
+        d.created = true;
+    }
+    if (!d.stream->seek(0, filesystem::RandomAccessFile::Begin))
+        return -2;
+    d.source.pub.init_source = initSource;
+    d.source.pub.fill_input_buffer = fillInputBuffer;
+    d.source.pub.skip_input_data = skipInputData;
+    d.source.pub.resync_to_restart = jpeg_resync_to_restart;
+    d.source.pub.term_source = termSource;
+    d.source.pub.next_input_byte = nullptr;
+    d.source.pub.bytes_in_buffer = 0;
+    d.source.stream = d.stream;
+    d.source.buffer = d.buffer;
+    d.cinfo.src = &d.source.pub;
+    jpeg_save_markers(&d.cinfo, JPEG_APP0 + 2, 0xFFFF);
+    if (jpeg_read_header(&d.cinfo, TRUE) != JPEG_HEADER_OK)
+        return -2;
+    d.cinfo.out_color_space = d.cinfo.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
+    d.cinfo.scale_num = 1;
+    d.cinfo.scale_denom = 1;
+    d.cinfo.dct_method = JDCT_FLOAT;
+    d.cinfo.do_fancy_upsampling = FALSE;
+    d.cinfo.do_block_smoothing = FALSE;
+    d.cinfo.quantize_colors = FALSE;
+    return 0;
+}
+
+// The ICC profile from its APP2 "ICC_PROFILE" chunks, in sequence order; empty when any is missing.
+std::vector<std::uint8_t> collectIcc(jpeg_decompress_struct& cinfo)
+{
+    static const char kTag[] = "ICC_PROFILE";
+    std::vector<const jpeg_marker_struct*> chunks(256, nullptr);
+    int count = 0;
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+        if (m->marker != JPEG_APP0 + 2 || m->data_length < 14 || std::memcmp(m->data, kTag, 12) != 0)
+            continue;
+        const int seq = m->data[12];
+        const int total = m->data[13];
+        if (seq < 1 || total < 1 || seq > total)
+            return {};
+        if (count == 0)
+            count = total;
+        else if (count != total)
+            return {};
+        chunks[static_cast<std::size_t>(seq)] = m;
+    }
+    std::vector<std::uint8_t> out;
+    for (int i = 1; i <= count; ++i) {
+        const jpeg_marker_struct* m = chunks[static_cast<std::size_t>(i)];
+        if (!m)
+            return {};
+        out.insert(out.end(), m->data + 14, m->data + m->data_length);
+    }
+    return out;
+}
+
+} // namespace
+
+JpegLoader::JpegLoader(filesystem::RandomAccessFile* stream) : _impl(std::make_unique<Impl>())
+{
+    _impl->stream = stream;
+}
+
+JpegLoader::~JpegLoader()
+{
+    if (_impl->created)
+        jpeg_destroy_decompress(&_impl->cinfo);
+}
+
+bool JpegLoader::readHeader()
+{
+    Impl& d = *_impl;
+    if (!d.stream || d.headerRead)
+        return false;
+    const int rc = startHeader(d);
+    if (rc == -1)
+        return false;
+    if (rc == -2) {
+        ORU_LOG(debug::LogError, "could not read jpeg header");
+        return false;
+    }
+    d.width = d.cinfo.image_width;
+    d.height = d.cinfo.image_height;
+    if (d.cinfo.num_components == 3)
+        d.pixelFormat = imaging::PfRGB8;
+    else if (d.cinfo.num_components == 1)
+        d.pixelFormat = imaging::PfLum8;
+    else {
+        ORU_LOG(debug::LogError, "Unsupported Image Format");
+        return false;
+    }
+    if (std::uint64_t(d.width) * d.height > kMaxPixels) {
+        ORU_LOG(debug::LogError, "Image too large: %* x %*") % static_cast<std::uint64_t>(d.width) %
+            static_cast<std::uint64_t>(d.height);
+        return false;
+    }
+    int photometric = -1;
+    switch (d.cinfo.jpeg_color_space) {
+    case JCS_GRAYSCALE: photometric = 0; break;
+    case JCS_RGB: photometric = 2; break;
+    case JCS_YCbCr: photometric = 6; break;
+    case JCS_CMYK: photometric = 5; break;
+    default: break;
+    }
+    const bool grey = d.cinfo.jpeg_color_space == JCS_GRAYSCALE;
+
+    std::uint64_t position = 0;
+    if (!d.stream->tell(&position)) {
+        ORU_LOG(debug::LogError, "could not store file position");
+        return false;
+    }
+    if (StreamMetadataReader reader = streamMetadataReader()) {
+        try {
+            reader(*d.stream, d.props);
+        } catch (const std::exception& e) {
+            // A damaged metadata block must not make the image unloadable.
+            ORU_LOG(debug::LogError, "could not read metadata: %*") % e.what();
+        }
+    }
+    if (!d.stream->seek(static_cast<std::int64_t>(position), filesystem::RandomAccessFile::Begin)) {
+        ORU_LOG(debug::LogError, "could not restore file position");
+        return false;
+    }
+    d.orientation = orientationIndexOf(d.props);
+    if (!grey)
+        d.icc = collectIcc(d.cinfo);
+
+    d.props["tiff:ImageWidth"] = std::to_string(d.width);
+    d.props["exif:PixelXDimension"] = std::to_string(d.width);
+    d.props["tiff:ImageLength"] = std::to_string(d.height);
+    d.props["exif:PixelYDimension"] = std::to_string(d.height);
+    d.props["tiff:SamplesPerPixel"] = grey ? "1" : "3";
+    d.props["tiff:PhotometricInterpretation"] = std::to_string(photometric);
+    d.props["tiff:Orientation"] = "1";
+    d.headerRead = true;
+    return true;
+}
+
+LoaderProperties JpegLoader::properties() const { return _impl->props; }
+
+std::vector<std::uint8_t> JpegLoader::colorProfileBytes() const { return _impl->icc; }
+
+namespace {
+
+// 0 done, 1 libjpeg error, 2 a scanline read returned nothing.
+int decodeRows(JpegLoader::Impl& d, detail::TilingScanlineInterface* conv, const ProgressFunction& progress)
+{
+    if (setjmp(d.err.jump))
+        return 1;
+    jpeg_start_decompress(&d.cinfo);
+    for (std::uint32_t i = 0; i < d.height; ++i) {
+        if (progress)
+            progress(static_cast<double>(i) / static_cast<double>(d.height));
+        ORU_ASSERT(d.cinfo.output_scanline < d.cinfo.output_height);
+        std::uint8_t* row = nullptr;
+        conv->scanlineBuffer(static_cast<int>(i), row);
+        JSAMPROW rows[1] = {row};
+        if (jpeg_read_scanlines(&d.cinfo, rows, 1) == 0)
+            return 2;
+        conv->commitScanline();
+    }
+    jpeg_finish_decompress(&d.cinfo);
+    return 0;
+}
+
+} // namespace
+
+util::SharedPtr<imaging::ImageSource> JpegLoader::load(const ProgressFunction& progress)
+{
+    Impl& d = *_impl;
+    if (!d.headerRead || d.loaded)
+        return {};
+    d.loaded = true;
+    const std::uint32_t pf = d.pixelFormat;
+    std::unique_ptr<detail::TilingScanlineInterface> conv = detail::createScanlineConverter(
+        d.orientation, math::Vec2i(static_cast<int>(d.width), static_cast<int>(d.height)), pf);
+    const int rc = decodeRows(d, conv.get(), progress);
+    if (rc == 2)
+        ORU_LOG(debug::LogError, "read scanline did not return a scanline");
+    if (rc != 0)
+        return {};
+    return conv->createImage();
+}
+
+} // namespace oru::imgio

@@ -1,0 +1,35 @@
+#pragma once
+// Loads a JPEG file, upright by its EXIF orientation, with its properties and ICC profile.
+
+#include <memory>
+
+#include "imgio/ImageLoaderInterface.h"
+
+namespace oru::filesystem {
+class RandomAccessFile;
+}
+
+namespace oru::imgio {
+
+class JpegLoader : public ImageLoaderInterface
+{
+public:
+    // The stream is not owned and must stay open while the loader lives.
+    explicit JpegLoader(filesystem::RandomAccessFile* stream);
+    ~JpegLoader() override;
+
+    // True when the image can be loaded; never throws.
+    bool readHeader();
+
+    LoaderProperties properties() const override;
+    std::vector<std::uint8_t> colorProfileBytes() const override;
+    util::SharedPtr<imaging::ImageSource> load(const ProgressFunction& progress) override;
+    using ImageLoaderInterface::load;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> _impl;
+};
+
+} // namespace oru::imgio

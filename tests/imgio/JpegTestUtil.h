@@ -1,0 +1,83 @@
+#pragma once
+// Writes small JPEG fixtures with libjpeg and decodes them with libjpeg alone, for comparison.
+
+#include <cstdio>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <jpeglib.h>
+}
+
+namespace oru::imgio::test {
+
+// components 1, 3 or 4 (CMYK); pixel (c, r) channel k = (c * 7 + r * 13 + k * 50) & 255.
+inline std::vector<std::uint8_t> encodeJpeg(int w, int h, int components, const std::vector<std::uint8_t>& icc = {})
+{
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &mem, &size);
+    c.image_width = static_cast<JDIMENSION>(w);
+    c.image_height = static_cast<JDIMENSION>(h);
+    c.input_components = components;
+    c.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 90, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    if (!icc.empty())
+        jpeg_write_icc_profile(&c, icc.data(), static_cast<unsigned>(icc.size()));
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * components);
+    for (int r = 0; r < h; ++r) {
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < components; ++k)
+                row[static_cast<std::size_t>(x) * components + k] = static_cast<std::uint8_t>((x * 7 + r * 13 + k * 50) & 255);
+        JSAMPROW rp = row.data();
+        jpeg_write_scanlines(&c, &rp, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::vector<std::uint8_t> out(mem, mem + size);
+    free(mem);
+    return out;
+}
+
+// libjpeg's own decode with the loader's settings, packed rows.
+inline std::vector<std::uint8_t> decodeJpeg(const std::vector<std::uint8_t>& file, int& w, int& h, int& comps)
+{
+    jpeg_decompress_struct d{};
+    jpeg_error_mgr err{};
+    d.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&d, TRUE);
+    d.out_color_space = d.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
+    d.dct_method = JDCT_FLOAT;
+    d.do_fancy_upsampling = FALSE;
+    d.do_block_smoothing = FALSE;
+    jpeg_start_decompress(&d);
+    w = static_cast<int>(d.output_width);
+    h = static_cast<int>(d.output_height);
+    comps = d.output_components;
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * h * comps);
+    while (d.output_scanline < d.output_height) {
+        JSAMPROW rp = out.data() + static_cast<std::size_t>(d.output_scanline) * w * comps;
+        jpeg_read_scanlines(&d, &rp, 1);
+    }
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    return out;
+}
+
+inline void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+} // namespace oru::imgio::test
