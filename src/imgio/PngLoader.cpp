@@ -1,0 +1,213 @@
+#include "imgio/PngLoader.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <png.h>
+
+#include "debug/Log.h"
+#include "filesystem/RandomAccessFile.h"
+#include "imaging/ImageSource.h"
+#include "imaging/PixelFormat.h"
+#include "imgio/ScanlineConverter.h"
+
+namespace oru::imgio {
+
+namespace {
+// Headers declaring more pixels than this are refused before anything is allocated for them.
+constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 30;
+} // namespace
+
+struct PngLoader::Impl
+{
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    png_infop endInfo = nullptr;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t bitDepth = 0;
+    std::uint32_t channels = 0;
+    std::uint32_t colorType = 0;
+    int passes = 1;
+    bool headerRead = false;
+    bool loaded = false;
+    LoaderProperties props;
+    filesystem::RandomAccessFile* stream = nullptr;
+};
+
+namespace {
+
+void readFn(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* stream = static_cast<filesystem::RandomAccessFile*>(png_get_io_ptr(png));
+    if (stream->read(length, data) != length) {
+        ORU_LOG(debug::LogError, "Could not read from file");
+        png_error(png, "Read error in png read function");
+    }
+}
+
+// 0 on success, 1 when libpng reported an error. Only plain data lives in this frame.
+int readInfo(PngLoader::Impl& d)
+{
+    if (setjmp(png_jmpbuf(d.png)))
+        return 1;
+    png_set_read_fn(d.png, d.stream, readFn);
+    png_set_sig_bytes(d.png, 8);
+    png_read_info(d.png, d.info);
+    d.width = png_get_image_width(d.png, d.info);
+    d.height = png_get_image_height(d.png, d.info);
+    d.bitDepth = png_get_bit_depth(d.png, d.info);
+    d.channels = png_get_channels(d.png, d.info);
+    d.colorType = png_get_color_type(d.png, d.info);
+    if (static_cast<std::uint64_t>(d.width) * d.height > kMaxPixels)
+        png_error(d.png, "image too large");
+    if (d.colorType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(d.png);
+    if (d.colorType == PNG_COLOR_TYPE_GRAY && d.bitDepth < 8)
+        png_set_expand_gray_1_2_4_to_8(d.png);
+    if (d.colorType == PNG_COLOR_TYPE_GRAY || d.colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(d.png);
+    if (png_get_valid(d.png, d.info, PNG_INFO_tRNS))
+        png_set_tRNS_to_alpha(d.png);
+    if (d.bitDepth == 16)
+        png_set_swap(d.png);
+    d.passes = png_set_interlace_handling(d.png);
+    png_read_update_info(d.png, d.info);
+    d.bitDepth = png_get_bit_depth(d.png, d.info);
+    d.channels = png_get_channels(d.png, d.info);
+    d.colorType = png_get_color_type(d.png, d.info);
+    return 0;
+}
+
+std::uint32_t pixelFormatOf(std::uint32_t depth, std::uint32_t channels)
+{
+    if (depth == 8 && channels == 3)
+        return imaging::PfRGB8;
+    if (depth == 8 && channels == 4)
+        return imaging::PfRGBA8;
+    if (depth == 16 && channels == 3)
+        return imaging::PfRGB16;
+    if (depth == 16 && channels == 4)
+        return imaging::PfRGBA16;
+    ORU_LOG(debug::LogError, "Invalid pixel format");
+    return 0;
+}
+
+// 0 on success, 1 when libpng reported an error (a trap of its own: readHeader's has returned).
+int decodeRows(PngLoader::Impl& d, detail::TilingScanlineInterface* conv, std::uint8_t* buffer, std::uint64_t rowBytes,
+               const ProgressFunction& progress)
+{
+    if (setjmp(png_jmpbuf(d.png)))
+        return 1;
+    if (d.passes == 1) {
+        for (std::uint32_t i = 0; i < d.height; ++i) {
+            if (progress)
+                progress(static_cast<double>(i) / static_cast<double>(d.height));
+            std::uint8_t* row = nullptr;
+            conv->scanlineBuffer(static_cast<int>(i), row);
+            png_read_row(d.png, row, nullptr);
+            conv->commitScanline();
+        }
+        png_read_end(d.png, d.info);
+        return 0;
+    }
+    const double step = 1.0 / ((d.passes + 1.0) * d.height);
+    for (int p = 0; p < d.passes; ++p)
+        for (std::uint32_t j = 0; j < d.height; ++j) {
+            if (progress)
+                progress((static_cast<double>(p) * d.height + j) * step);
+            png_read_row(d.png, buffer + j * rowBytes, nullptr);
+        }
+    png_read_end(d.png, d.info);
+    for (std::uint32_t j = 0; j < d.height; ++j) {
+        if (progress)
+            progress((static_cast<double>(d.passes) * d.height + j) * step);
+        std::uint8_t* row = nullptr;
+        const std::uint64_t n = conv->scanlineBuffer(static_cast<int>(j), row);
+        std::memcpy(row, buffer + j * rowBytes, static_cast<std::size_t>(std::min(n, rowBytes)));
+        conv->commitScanline();
+    }
+    return 0;
+}
+
+} // namespace
+
+PngLoader::PngLoader(filesystem::RandomAccessFile* stream) : _impl(std::make_unique<Impl>())
+{
+    _impl->stream = stream;
+}
+
+PngLoader::~PngLoader()
+{
+    if (_impl->png)
+        png_destroy_read_struct(&_impl->png, _impl->info ? &_impl->info : nullptr,
+                                _impl->endInfo ? &_impl->endInfo : nullptr);
+}
+
+bool PngLoader::readHeader()
+{
+    Impl& d = *_impl;
+    if (d.headerRead || d.png || !d.stream)
+        return false;
+    png_byte sig[8];
+    if (!d.stream->seek(0, filesystem::RandomAccessFile::Begin) || d.stream->read(8, sig) != 8) {
+        ORU_LOG(debug::LogError, "Could not read file");
+        return false;
+    }
+    if (png_sig_cmp(sig, 0, 8) != 0) {
+        ORU_LOG(debug::LogError, "Invalid PNG Signature");
+        return false;
+    }
+    d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!d.png) {
+        ORU_LOG(debug::LogError, "Could not create PNG read struct");
+        return false;
+    }
+    d.info = png_create_info_struct(d.png);
+    d.endInfo = d.info ? png_create_info_struct(d.png) : nullptr;
+    if (!d.info || !d.endInfo) {
+        ORU_LOG(debug::LogError, "Could not create PNG info struct");
+        return false;
+    }
+    if (readInfo(d) != 0) {
+        ORU_LOG(debug::LogError, "Internal PNG error");
+        return false;
+    }
+    d.props["tiff:ImageWidth"] = std::to_string(d.width);
+    d.props["tiff:ImageLength"] = std::to_string(d.height);
+    d.props["exif:PixelXDimension"] = std::to_string(d.width);
+    d.props["exif:PixelYDimension"] = std::to_string(d.height);
+    d.props["tiff:SamplesPerPixel"] = std::to_string(d.channels);
+    d.props["tiff:Orientation"] = "1";
+    d.headerRead = true;
+    return true;
+}
+
+LoaderProperties PngLoader::properties() const { return _impl->props; }
+
+util::SharedPtr<imaging::ImageSource> PngLoader::load(const ProgressFunction& progress)
+{
+    Impl& d = *_impl;
+    if (!d.headerRead || d.loaded)
+        return {};
+    d.loaded = true;
+    const std::uint32_t pf = pixelFormatOf(d.bitDepth, d.channels);
+    if (pf == 0)
+        return {};
+    std::unique_ptr<detail::TilingScanlineInterface> conv = detail::createScanlineConverter(
+        0, math::Vec2i(static_cast<int>(d.width), static_cast<int>(d.height)), pf);
+    const std::uint64_t rowBytes = png_get_rowbytes(d.png, d.info);
+    std::vector<std::uint8_t> buffer;
+    if (d.passes > 1)
+        buffer.resize(static_cast<std::size_t>(rowBytes * d.height));
+    if (decodeRows(d, conv.get(), buffer.data(), rowBytes, progress) != 0) {
+        ORU_LOG(debug::LogError, "Internal PNG error");
+        return {};
+    }
+    return conv->createImage();
+}
+
+} // namespace oru::imgio

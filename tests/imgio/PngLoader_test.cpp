@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include "ImgioTestUtil.h"
+#include "JpegTestUtil.h"
+#include "filesystem/RandomAccessFile.h"
+#include "imaging/PixelFormat.h"
+#include "imgio/PngLoader.h"
+
+using namespace oru;
+using namespace oru::imgio;
+using math::Vec2i;
+
+namespace {
+
+struct PngSpec {
+    int colorType;
+    int depth;
+    bool trns;
+    bool interlaced;
+};
+
+void appendBytes(png_structp png, png_bytep data, png_size_t n)
+{
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + n);
+}
+
+// Sample k of pixel (x, y) of a row is a simple function of x, y and k, kept within the bit depth.
+std::vector<std::uint8_t> encodePng(const PngSpec& s, int w, int h)
+{
+    std::vector<std::uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &out, appendBytes, nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), s.depth, s.colorType,
+                 s.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (s.colorType == PNG_COLOR_TYPE_PALETTE) {
+        png_color pal[4] = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {100, 110, 120}};
+        png_set_PLTE(png, info, pal, 4);
+        if (s.trns) {
+            png_byte alpha[2] = {0, 128};
+            png_set_tRNS(png, info, alpha, 2, nullptr);
+        }
+    } else if (s.trns) {
+        png_color_16 grey{};
+        grey.gray = 0;
+        png_set_tRNS(png, info, nullptr, 0, &grey);
+    }
+    png_write_info(png, info);
+    const int channels = s.colorType == 2 ? 3 : s.colorType == 6 ? 4 : s.colorType == 4 ? 2 : 1;
+    const int bytes = s.depth == 16 ? 2 : 1;
+    std::vector<std::vector<std::uint8_t>> rows(static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y) {
+        auto& row = rows[static_cast<std::size_t>(y)];
+        row.assign(static_cast<std::size_t>(w) * channels * bytes + 1, 0);
+        for (int x = 0; x < w; ++x) {
+            if (s.depth == 1) {
+                if ((x + y) % 2)
+                    row[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+            } else if (s.colorType == PNG_COLOR_TYPE_PALETTE) {
+                row[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>((x + y) % 4);
+            } else {
+                for (int k = 0; k < channels; ++k) {
+                    const int v = (x * 1000 + y * 300 + k * 7777) & 0xFFFF;
+                    std::uint8_t* p = row.data() + (static_cast<std::size_t>(x) * channels + k) * bytes;
+                    if (bytes == 2) {
+                        p[0] = static_cast<std::uint8_t>(v >> 8);
+                        p[1] = static_cast<std::uint8_t>(v);
+                    } else
+                        p[0] = static_cast<std::uint8_t>(v);
+                }
+            }
+        }
+    }
+    std::vector<png_bytep> ptrs;
+    for (auto& r : rows)
+        ptrs.push_back(r.data());
+    png_write_image(png, ptrs.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+class PngLoaderTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    std::unique_ptr<filesystem::RandomAccessFileStd> open(const std::vector<std::uint8_t>& bytes)
+    {
+        const std::string path = dir.file("x.png");
+        test::writeFile(path, bytes);
+        return std::make_unique<filesystem::RandomAccessFileStd>(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+    }
+};
+
+} // namespace
+
+TEST_F(PngLoaderTest, VariantsDecodeToTheirFormatsAndValues)
+{
+    const int W = 11, H = 5;
+    struct Case {
+        PngSpec spec;
+        std::uint32_t pf;
+        // Expected sample k of pixel (x, y) after decoding.
+        int (*sample)(int x, int y, int k);
+    };
+    const Case cases[] = {
+        {{PNG_COLOR_TYPE_GRAY, 1, false, false}, imaging::PfRGB8, [](int x, int y, int) { return (x + y) % 2 ? 255 : 0; }},
+        {{PNG_COLOR_TYPE_GRAY, 1, true, false}, imaging::PfRGBA8,
+         [](int x, int y, int k) { return k == 3 ? ((x + y) % 2 ? 255 : 0) : ((x + y) % 2 ? 255 : 0); }},
+        {{PNG_COLOR_TYPE_PALETTE, 8, false, false}, imaging::PfRGB8,
+         [](int x, int y, int k) { return 10 + 30 * ((x + y) % 4) + 10 * k; }},
+        {{PNG_COLOR_TYPE_PALETTE, 8, true, false}, imaging::PfRGBA8,
+         [](int x, int y, int k) {
+             const int i = (x + y) % 4;
+             return k == 3 ? (i == 0 ? 0 : i == 1 ? 128 : 255) : 10 + 30 * i + 10 * k;
+         }},
+        {{PNG_COLOR_TYPE_RGB, 16, false, false}, imaging::PfRGB16,
+         [](int x, int y, int k) { return (x * 1000 + y * 300 + k * 7777) & 0xFFFF; }},
+        {{PNG_COLOR_TYPE_GRAY_ALPHA, 16, false, false}, imaging::PfRGBA16,
+         [](int x, int y, int k) { return (x * 1000 + y * 300 + (k == 3 ? 1 : 0) * 7777) & 0xFFFF; }},
+        {{PNG_COLOR_TYPE_RGB, 16, false, true}, imaging::PfRGB16,
+         [](int x, int y, int k) { return (x * 1000 + y * 300 + k * 7777) & 0xFFFF; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.spec.colorType << " depth " << c.spec.depth << " trns "
+                                        << c.spec.trns << " interlaced " << c.spec.interlaced);
+        auto f = open(encodePng(c.spec, W, H));
+        PngLoader loader(f.get());
+        ASSERT_TRUE(loader.readHeader());
+        std::vector<double> progress;
+        auto img = loader.load([&](double v) { progress.push_back(v); });
+        ASSERT_TRUE(img);
+        ASSERT_EQ(img->pixelFormat(), static_cast<imaging::PixelFormat>(c.pf));
+        const int channels = c.pf == imaging::PfRGB8 || c.pf == imaging::PfRGB16 ? 3 : 4;
+        const bool wide = c.pf == imaging::PfRGB16 || c.pf == imaging::PfRGBA16;
+        const auto px = test::readAll(*img);
+        int bad = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                for (int k = 0; k < channels; ++k) {
+                    const std::size_t i = (static_cast<std::size_t>(y) * W + x) * channels + k;
+                    bad += (wide ? test::u16(px, i) : px[i]) != c.sample(x, y, k);
+                }
+        EXPECT_EQ(bad, 0);
+        if (c.spec.interlaced) {
+            ASSERT_EQ(progress.size(), 8u * H);
+            EXPECT_DOUBLE_EQ(progress.back(), (8.0 * H - 1) / (8.0 * H));
+        } else {
+            EXPECT_EQ(progress.size(), static_cast<std::size_t>(H));
+        }
+    }
+}
+
+TEST_F(PngLoaderTest, HeaderRecordsSizeKeysOnce)
+{
+    auto f = open(encodePng({PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false}, 640, 480));
+    PngLoader loader(f.get());
+    EXPECT_FALSE(loader.load());
+    ASSERT_TRUE(loader.readHeader());
+    const LoaderProperties expected = {{"tiff:ImageWidth", "640"},      {"tiff:ImageLength", "480"},
+                                       {"exif:PixelXDimension", "640"}, {"exif:PixelYDimension", "480"},
+                                       {"tiff:SamplesPerPixel", "4"},   {"tiff:Orientation", "1"}};
+    EXPECT_EQ(loader.properties(), expected);
+    EXPECT_FALSE(loader.readHeader());
+    EXPECT_EQ(loader.properties(), expected);
+}
+
+TEST_F(PngLoaderTest, BrokenFilesAreRefusedOrGiveNoImage)
+{
+    const auto good = encodePng({PNG_COLOR_TYPE_RGB, 8, false, false}, 64, 64);
+    for (const std::vector<std::uint8_t>& bytes : {
+             std::vector<std::uint8_t>{0x89, 'P', 'N'},                      // shorter than the signature
+             std::vector<std::uint8_t>(100, 'x'),                            // no signature
+             std::vector<std::uint8_t>(good.begin(), good.begin() + 20),     // cut inside the header
+         }) {
+        auto f = open(bytes);
+        PngLoader loader(f.get());
+        EXPECT_FALSE(loader.readHeader());
+        EXPECT_FALSE(loader.load());
+    }
+    // Cut inside the image data: the header reads, the load fails cleanly.
+    auto cut = good;
+    cut.resize(good.size() - 60);
+    cut[cut.size() - 10] ^= 0xFF;
+    auto f = open(cut);
+    PngLoader loader(f.get());
+    ASSERT_TRUE(loader.readHeader());
+    EXPECT_FALSE(loader.load());
+}
