@@ -1,0 +1,117 @@
+#include "filtering/FilterImageSource.h"
+
+#include "assert/Assert.h"
+
+namespace oru::filtering {
+
+FilterTask::FilterTask(FilterImageSource* source) : _source(source)
+{
+    thread::ScopedLock lock(_source->_tasksMutex);
+    _source->_tasks.insert(this);
+}
+
+FilterTask::~FilterTask()
+{
+    thread::ScopedLock lock(_source->_tasksMutex);
+    _source->_tasks.erase(this);
+}
+
+const FilterReference& FilterTask::filterReference() const
+{
+    return _source->filterReference();
+}
+
+FilterImageSource::FilterImageSource(const FilterReference& filter, const math::Vec2i& size,
+                                     imaging::PixelFormat pixelFormat)
+    : ImageSource(size, pixelFormat), _filter(filter)
+{
+    Filter* f = _filter->unsafeGet();
+    {
+        thread::ScopedLock lock(_dataMutex);
+        _filterData = f->snapshot();
+        ORU_ASSERT(_filterData);
+    }
+    // No self pointer exists yet, so the flag is set directly rather than through the dependants walk.
+    _useTileCache = f->cacheTiles();
+}
+
+FilterImageSource::~FilterImageSource()
+{
+    if (_registered)
+        _filter->unsafeGet()->unregisterImageSource(this);
+}
+
+imaging::ImageSource::Ptr FilterImageSource::selfPointer()
+{
+    if (Ptr existing = sharedFromThis())
+        return existing;
+    Ptr res = ImageSource::selfPointer();
+    ORU_ASSERT(res);
+    _registered = true;
+    _filter->unsafeGet()->registerImageSource(
+        util::WeakPtr<FilterImageSource>(util::staticPointerCast<FilterImageSource>(res)));
+    return res;
+}
+
+bool FilterImageSource::cachesTiles() const
+{
+    return _filter->unsafeGet()->cacheTiles();
+}
+
+void FilterImageSource::invalidate()
+{
+    std::set<FilterTask*> tasks;
+    {
+        thread::ScopedLock lock(_tasksMutex);
+        tasks = _tasks;
+    }
+    for (FilterTask* task : tasks)
+        task->invalidate();
+    outdate();
+}
+
+template <class Call>
+void FilterImageSource::notifyTasks(Call call)
+{
+    {
+        thread::ScopedLock lock(_tasksMutex);
+        for (FilterTask* task : _tasks)
+            call(*task);
+    }
+    outdate();
+}
+
+void FilterImageSource::handleAdded(uint64_t id)
+{
+    notifyTasks([id](FilterTask& t) { t.handleAdded(id); });
+}
+
+void FilterImageSource::handleRemoved(uint64_t id, uintptr_t word)
+{
+    notifyTasks([id, word](FilterTask& t) { t.handleRemoved(id, word); });
+}
+
+void FilterImageSource::parameterChanged(int32_t i, Filter* filter)
+{
+    notifyTasks([i, filter](FilterTask& t) { t.parameterChanged(i, filter); });
+}
+
+void FilterImageSource::handleParameterChanged(uint64_t id, int32_t pidx, Filter* filter)
+{
+    notifyTasks([id, pidx, filter](FilterTask& t) { t.handleParameterChanged(id, pidx, filter); });
+}
+
+util::SharedPtr<FilterData> FilterImageSource::filterData() const
+{
+    thread::ScopedLock lock(_dataMutex);
+    return _filterData;
+}
+
+void FilterImageSource::setFilterData(const util::SharedPtr<FilterData>& data)
+{
+    thread::ScopedLock lock(_dataMutex);
+    _filterData = data;
+    ORU_ASSERT(_filterData);
+}
+
+} // namespace oru::filtering
