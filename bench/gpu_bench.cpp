@@ -57,7 +57,8 @@ void BM_UploadReadBackRGBA8(benchmark::State& state)
         return;
     }
     const int size = static_cast<int>(state.range(0));
-    util::SharedPtr<Texture> tex = renderer()->createTexture(math::Vec2i(size, size), imaging::PfRGBA8, DrawParameters());
+    util::SharedPtr<Texture> tex =
+        renderer()->createTexture(math::Vec2i(size, size), imaging::PfRGBA8, DrawParameters());
     auto img = imaging::ImageData<std::uint8_t, 4>::createShared(size, size);
     for (int y = 0; y < size; ++y)
         std::memset(img->line(y), y & 0xFF, static_cast<std::size_t>(size) * 4);

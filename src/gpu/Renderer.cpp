@@ -14,19 +14,34 @@ bool s_textureCacheEnabled = true;
 bool s_readbackAfterUpload = false;
 bool s_buggyRendererTest = true;
 
-const char* const kSystemInfoNames[23] = {
-    "HwAccelerated", "FrameBufferObjectBit", "BlendFunctionSeparateBit", "VertexShaderBit",
-    "FragmentShaderBit", "BlendColorBit", "TextureFloatFilteringBit", "FBOReadback",
-    "NonPowerOfTwoTextures", "MultipleOpenGLWindowsDefect", "OffscreenRenderSupport", "ProxyTextureDefect",
-    "FullscreenSecondaryWindowDefect", "HalfFloatPixelBit", "NeedsInitialisedTextures",
-    "TooAlignedMemoryDefect", "SlowGPUGenerateMipmaps", "NeedsDelayedContextDeletion",
-    "NeedsInitialisedTexturesOnce", "ReadPixelsDefect", "UnpackSubImageBit", "PackSubImageBit",
-    "FragmentShaderHighpSupport"};
+const char* const kSystemInfoNames[23] = {"HwAccelerated",
+                                          "FrameBufferObjectBit",
+                                          "BlendFunctionSeparateBit",
+                                          "VertexShaderBit",
+                                          "FragmentShaderBit",
+                                          "BlendColorBit",
+                                          "TextureFloatFilteringBit",
+                                          "FBOReadback",
+                                          "NonPowerOfTwoTextures",
+                                          "MultipleOpenGLWindowsDefect",
+                                          "OffscreenRenderSupport",
+                                          "ProxyTextureDefect",
+                                          "FullscreenSecondaryWindowDefect",
+                                          "HalfFloatPixelBit",
+                                          "NeedsInitialisedTextures",
+                                          "TooAlignedMemoryDefect",
+                                          "SlowGPUGenerateMipmaps",
+                                          "NeedsDelayedContextDeletion",
+                                          "NeedsInitialisedTexturesOnce",
+                                          "ReadPixelsDefect",
+                                          "UnpackSubImageBit",
+                                          "PackSubImageBit",
+                                          "FragmentShaderHighpSupport"};
 
 const char* const kTextureCapNames[13] = {
-    "TextureFloatFormat",   "TextureIntegerFormat", "TextureRedFormat",     "RGBA16F_RenderTarget",
-    "RGBA32F_RenderTarget", "RGB16F_RenderTarget",  "RGB32F_RenderTarget",  "RGBA16U_RenderTarget",
-    "RGB16U_RenderTarget",  "Red16F_RenderTarget",  "Red32F_RenderTarget",  "Red8_RenderTarget",
+    "TextureFloatFormat",   "TextureIntegerFormat", "TextureRedFormat",    "RGBA16F_RenderTarget",
+    "RGBA32F_RenderTarget", "RGB16F_RenderTarget",  "RGB32F_RenderTarget", "RGBA16U_RenderTarget",
+    "RGB16U_RenderTarget",  "Red16F_RenderTarget",  "Red32F_RenderTarget", "Red8_RenderTarget",
     "Red16_RenderTarget"};
 
 } // namespace
@@ -162,10 +177,12 @@ void Renderer::logSystemInfo(int systemInfo, int textureCaps)
 {
     ORU_LOG(debug::LogInfo, "***** System information bits ***");
     for (int i = 0; i < 23; ++i)
-        ORU_LOG(debug::LogInfo, "bit %* is %* ") % kSystemInfoNames[i] % ((systemInfo >> i) & 1 ? "ON" : "OFF");
+        ORU_LOG(debug::LogInfo, "bit %* is %* ") % kSystemInfoNames[i] %
+            ((systemInfo >> i) & 1 ? "ON" : "OFF");
     ORU_LOG(debug::LogInfo, "***** Texture capabilities ***");
     for (int i = 0; i < 13; ++i)
-        ORU_LOG(debug::LogInfo, "bit %* is %* ") % kTextureCapNames[i] % ((textureCaps >> i) & 1 ? "ON" : "OFF");
+        ORU_LOG(debug::LogInfo, "bit %* is %* ") % kTextureCapNames[i] %
+            ((textureCaps >> i) & 1 ? "ON" : "OFF");
 }
 
 util::SharedPtr<RenderTarget> Renderer::createTextureTarget3D(util::SharedPtr<Texture>)
@@ -173,8 +190,9 @@ util::SharedPtr<RenderTarget> Renderer::createTextureTarget3D(util::SharedPtr<Te
     return {};
 }
 
-util::SharedPtr<Texture> Renderer::createTexture(const util::SharedPtr<imaging::ImageData<std::uint8_t, 4>>& image,
-                                                 DrawParameters params)
+util::SharedPtr<Texture>
+Renderer::createTexture(const util::SharedPtr<imaging::ImageData<std::uint8_t, 4>>& image,
+                        DrawParameters params)
 {
     util::SharedPtr<Texture> texture =
         createTexture(math::Vec2i(image->width(), image->height()), imaging::PfRGBA8, params);

@@ -138,10 +138,11 @@ public:
     virtual util::SharedPtr<TextureTarget> createTextureTarget(math::Vec2i size, imaging::PixelFormat format,
                                                                DrawParameters params) = 0;
     virtual util::SharedPtr<RenderTarget> createTextureTarget3D(util::SharedPtr<Texture> texture);
-    virtual util::SharedPtr<RenderTarget> createMultiTextureTarget(const std::vector<util::SharedPtr<Texture>>& textures) = 0;
+    virtual util::SharedPtr<RenderTarget>
+    createMultiTextureTarget(const std::vector<util::SharedPtr<Texture>>& textures) = 0;
     // An image of 8-bit blue-green-red-alpha pixels as a PfRGBA8 texture.
-    virtual util::SharedPtr<Texture> createTexture(const util::SharedPtr<imaging::ImageData<std::uint8_t, 4>>& image,
-                                                   DrawParameters params);
+    virtual util::SharedPtr<Texture>
+    createTexture(const util::SharedPtr<imaging::ImageData<std::uint8_t, 4>>& image, DrawParameters params);
     virtual util::SharedPtr<Texture> createTexture(math::Vec2i size, imaging::PixelFormat format,
                                                    DrawParameters params) = 0;
     virtual imaging::PixelFormat chooseTextureFormat(imaging::PixelFormat format, const DrawParameters& in,
@@ -156,12 +157,14 @@ public:
     virtual bool getGPUMemoryInfo(bool* available, std::uint64_t* freeBytes, bool* available2,
                                   std::uint64_t* largestFreeBlock) = 0;
     virtual util::SharedPtr<Shader> createShader(const std::string& name, const std::string& defines) = 0;
-    virtual util::SharedPtr<Shader> createShaderFromSources(const std::vector<std::string>& fragmentSources,
-                                                            const std::vector<std::string>& vertexSources) = 0;
+    virtual util::SharedPtr<Shader>
+    createShaderFromSources(const std::vector<std::string>& fragmentSources,
+                            const std::vector<std::string>& vertexSources) = 0;
     virtual void clearShaderCache() = 0;
     virtual void clearTextureCache() = 0;
     virtual void releaseDefaultTexture() = 0;
-    virtual std::uint64_t estimateTextureMemory(math::Vec2i size, imaging::PixelFormat format, bool mipmapped) = 0;
+    virtual std::uint64_t estimateTextureMemory(math::Vec2i size, imaging::PixelFormat format,
+                                                bool mipmapped) = 0;
     virtual math::Vec2i getMaxTextureSize() = 0;
     virtual util::SharedPtr<RendererContext> getContext();
     virtual void releaseContext();

@@ -10,7 +10,8 @@ void RendererContext::makeCurrentScoped(util::SharedPtr<void>& guard)
     makeCurrent();
     // The guard owns no object: its deleter only restores the saved context.
     static char token;
-    guard = util::SharedPtr<void>(static_cast<void*>(&token), util::Function0<void>([this] { popCurrent(); }));
+    guard =
+        util::SharedPtr<void>(static_cast<void*>(&token), util::Function0<void>([this] { popCurrent(); }));
 }
 
 } // namespace oru::gpu

@@ -33,7 +33,8 @@ public:
     virtual void uploadRGB(const ImagePtr<imaging::Half, 3>& img);
     virtual void uploadRGB(const ImagePtr<std::uint16_t, 3>& img);
     virtual void uploadRGB(const ImagePtr<std::uint8_t, 3>& img);
-    virtual void uploadRGB(const ImagePtr<float, 3>& img, const math::Recti& srcRect, const math::Vec2i& dstPos) = 0;
+    virtual void uploadRGB(const ImagePtr<float, 3>& img, const math::Recti& srcRect,
+                           const math::Vec2i& dstPos) = 0;
     virtual void uploadRGB(const ImagePtr<imaging::Half, 3>& img, const math::Recti& srcRect,
                            const math::Vec2i& dstPos) = 0;
     virtual void uploadRGB(const ImagePtr<std::uint16_t, 3>& img, const math::Recti& srcRect,
@@ -45,7 +46,8 @@ public:
     virtual void uploadRGBA(const ImagePtr<imaging::Half, 4>& img);
     virtual void uploadRGBA(const ImagePtr<std::uint16_t, 4>& img);
     virtual void uploadRGBA(const ImagePtr<std::uint8_t, 4>& img);
-    virtual void uploadRGBA(const ImagePtr<float, 4>& img, const math::Recti& srcRect, const math::Vec2i& dstPos) = 0;
+    virtual void uploadRGBA(const ImagePtr<float, 4>& img, const math::Recti& srcRect,
+                            const math::Vec2i& dstPos) = 0;
     virtual void uploadRGBA(const ImagePtr<imaging::Half, 4>& img, const math::Recti& srcRect,
                             const math::Vec2i& dstPos) = 0;
     virtual void uploadRGBA(const ImagePtr<std::uint16_t, 4>& img, const math::Recti& srcRect,
@@ -74,7 +76,8 @@ public:
     virtual void uploadRed(const ImagePtr<imaging::Half, 1>& img);
     virtual void uploadRed(const ImagePtr<std::uint16_t, 1>& img);
     virtual void uploadRed(const ImagePtr<std::uint8_t, 1>& img);
-    virtual void uploadRed(const ImagePtr<float, 1>& img, const math::Recti& srcRect, const math::Vec2i& dstPos) = 0;
+    virtual void uploadRed(const ImagePtr<float, 1>& img, const math::Recti& srcRect,
+                           const math::Vec2i& dstPos) = 0;
     virtual void uploadRed(const ImagePtr<imaging::Half, 1>& img, const math::Recti& srcRect,
                            const math::Vec2i& dstPos) = 0;
     virtual void uploadRed(const ImagePtr<std::uint16_t, 1>& img, const math::Recti& srcRect,

@@ -12,9 +12,15 @@ TEST(GLEnvironmentTables, ParsesVersionTexts)
         int major, minor;
     };
     const Case cases[] = {
-        {"4.6.0 NVIDIA 531.61", 4, 6}, {"2.1 Mesa", 2, 1},      {"4.5 (Compatibility Profile) Mesa 22.3.6", 4, 5},
-        {"1234567.1", 0, 0},           {"x4.5", 0, 0},         {"4.", 0, 0},
-        {"45", 0, 0},                  {"3.1234567", 0, 0},    {"", 0, 0},
+        {"4.6.0 NVIDIA 531.61", 4, 6},
+        {"2.1 Mesa", 2, 1},
+        {"4.5 (Compatibility Profile) Mesa 22.3.6", 4, 5},
+        {"1234567.1", 0, 0},
+        {"x4.5", 0, 0},
+        {"4.", 0, 0},
+        {"45", 0, 0},
+        {"3.1234567", 0, 0},
+        {"", 0, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(parseGLVersion(c.text), std::make_pair(c.major, c.minor)) << c.text;

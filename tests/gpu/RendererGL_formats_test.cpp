@@ -38,7 +38,8 @@ TEST(RendererGLFormats, FallbacksFollowTheCapabilities)
     };
     for (const Case& c : cases) {
         DrawParameters out;
-        EXPECT_EQ(RendererGL::chooseTextureFormatFor(kSystem, c.caps, c.requested, DrawParameters(), out), c.expected)
+        EXPECT_EQ(RendererGL::chooseTextureFormatFor(kSystem, c.caps, c.requested, DrawParameters(), out),
+                  c.expected)
             << pixelFormatToString(c.requested).c_str() << " caps " << c.caps;
     }
 }
@@ -50,10 +51,12 @@ TEST(RendererGLFormats, RedFormatsAndRgb32SwitchMipmappingOff)
     DrawParameters out;
     EXPECT_EQ(RendererGL::chooseTextureFormatFor(kSystem, kAllCaps, PfRed8, mipmapped, out), PfRed8);
     EXPECT_EQ(out.mipmap, MM_OFF);
-    EXPECT_EQ(asserts.countOf("\"!drawParamsIn.isMipmapped()\" \"R8 mipmapped textures are not supported.\""), 1u);
+    EXPECT_EQ(asserts.countOf("\"!drawParamsIn.isMipmapped()\" \"R8 mipmapped textures are not supported.\""),
+              1u);
 
     EXPECT_EQ(RendererGL::chooseTextureFormatFor(kSystem, kAllCaps, PfRGB32, DrawParameters(), out), PfRGB8);
-    EXPECT_EQ(asserts.countOf("\"false\" \"RGB[A]32 format not supported for GPU filtering for the moment.\""), 1u);
+    EXPECT_EQ(
+        asserts.countOf("\"false\" \"RGB[A]32 format not supported for GPU filtering for the moment.\""), 1u);
 }
 
 TEST(RendererGLFormats, FloatFormatsWithoutFloatFilteringGetNearestFilters)
@@ -75,7 +78,8 @@ TEST(RendererGLFormats, FloatFormatsWithoutFloatFilteringGetNearestFilters)
     EXPECT_EQ(out, DrawParameters(MM_OFF, IM_NEAREST, IM_NEAREST));
 
     // With float filtering the parameters stay as asked.
-    RendererGL::chooseTextureFormatFor(kSystem, caps, PfRGBA16F, DrawParameters(MM_LINEAR, IM_LINEAR, IM_LINEAR), out);
+    RendererGL::chooseTextureFormatFor(kSystem, caps, PfRGBA16F,
+                                       DrawParameters(MM_LINEAR, IM_LINEAR, IM_LINEAR), out);
     EXPECT_EQ(out, DrawParameters(MM_LINEAR, IM_LINEAR, IM_LINEAR));
 }
 
@@ -87,6 +91,7 @@ TEST(RendererGLFormats, RenderTargetsNeedFramebufferObjects)
     EXPECT_TRUE(RendererGL::isRenderTargetFormatSupportedFor(Renderer::FrameBufferObjectBit,
                                                              Renderer::Red16F_RenderTarget, PfRed16F));
     test::AssertionRecorder asserts;
-    EXPECT_FALSE(RendererGL::isRenderTargetFormatSupportedFor(Renderer::FrameBufferObjectBit, kAllCaps, PfRGBA32));
+    EXPECT_FALSE(
+        RendererGL::isRenderTargetFormatSupportedFor(Renderer::FrameBufferObjectBit, kAllCaps, PfRGBA32));
     EXPECT_EQ(asserts.count(), 1u);
 }

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace oru;
 using namespace oru::gpu;
 
@@ -99,7 +98,8 @@ TEST_F(RendererGLLoaded, TexturesGetTheChosenFormatAndADefaultTextureIsTranspare
     util::SharedPtr<Texture> red = gl().createTexture(math::Vec2i(8, 4), imaging::PfRed8, DrawParameters());
     ASSERT_TRUE(red);
     EXPECT_EQ(red->pixelFormat(), imaging::PfRed8);
-    util::SharedPtr<Texture> rgb32 = gl().createTexture(math::Vec2i(8, 4), imaging::PfRGB32, DrawParameters());
+    util::SharedPtr<Texture> rgb32 =
+        gl().createTexture(math::Vec2i(8, 4), imaging::PfRGB32, DrawParameters());
     EXPECT_EQ(rgb32->pixelFormat(), imaging::PfRGB8);
 
     util::SharedPtr<Texture> def = gl().getDefaultTexture();

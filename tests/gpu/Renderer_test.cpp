@@ -21,24 +21,50 @@ public:
     std::vector<std::string> calls;
     bool startupResult = true;
 
-    util::SharedPtr<RendererContext> createContext(NativeWindowHandle, NativeDCHandle, const ContextParams&) override { return {}; }
+    util::SharedPtr<RendererContext> createContext(NativeWindowHandle, NativeDCHandle,
+                                                   const ContextParams&) override
+    {
+        return {};
+    }
     text::FastString getRendererId() override { return {}; }
     bool isValidRenderThread() override { return true; }
     util::SharedPtr<FramebufferTarget> createFramebufferTarget() override { return {}; }
     util::SharedPtr<TextureTarget> createTextureTarget() override { return {}; }
     util::SharedPtr<TextureTarget> createTextureTarget(util::SharedPtr<Texture>) override { return {}; }
-    util::SharedPtr<TextureTarget> createTextureTarget(math::Vec2i, imaging::PixelFormat, DrawParameters) override { return {}; }
-    util::SharedPtr<RenderTarget> createMultiTextureTarget(const std::vector<util::SharedPtr<Texture>>&) override { return {}; }
+    util::SharedPtr<TextureTarget> createTextureTarget(math::Vec2i, imaging::PixelFormat,
+                                                       DrawParameters) override
+    {
+        return {};
+    }
+    util::SharedPtr<RenderTarget>
+    createMultiTextureTarget(const std::vector<util::SharedPtr<Texture>>&) override
+    {
+        return {};
+    }
     using Renderer::createTexture;
-    util::SharedPtr<Texture> createTexture(math::Vec2i, imaging::PixelFormat, DrawParameters) override { return {}; }
-    imaging::PixelFormat chooseTextureFormat(imaging::PixelFormat f, const DrawParameters&, DrawParameters&) override { return f; }
+    util::SharedPtr<Texture> createTexture(math::Vec2i, imaging::PixelFormat, DrawParameters) override
+    {
+        return {};
+    }
+    imaging::PixelFormat chooseTextureFormat(imaging::PixelFormat f, const DrawParameters&,
+                                             DrawParameters&) override
+    {
+        return f;
+    }
     imaging::PixelFormat getReadbackFormat(imaging::PixelFormat f) override { return f; }
     imaging::PixelFormat getUploadFormat(imaging::PixelFormat f, imaging::PixelFormat) override { return f; }
-    void copyTextureTarget(util::SharedPtr<TextureTarget>, const util::SharedPtr<TextureTarget>&, const math::Recti&, const math::Vec2i&) override {}
+    void copyTextureTarget(util::SharedPtr<TextureTarget>, const util::SharedPtr<TextureTarget>&,
+                           const math::Recti&, const math::Vec2i&) override
+    {
+    }
     util::SharedPtr<Texture> getDefaultTexture() override { return {}; }
     bool getGPUMemoryInfo(bool*, std::uint64_t*, bool*, std::uint64_t*) override { return false; }
     util::SharedPtr<Shader> createShader(const std::string&, const std::string&) override { return {}; }
-    util::SharedPtr<Shader> createShaderFromSources(const std::vector<std::string>&, const std::vector<std::string>&) override { return {}; }
+    util::SharedPtr<Shader> createShaderFromSources(const std::vector<std::string>&,
+                                                    const std::vector<std::string>&) override
+    {
+        return {};
+    }
     void clearShaderCache() override {}
     void clearTextureCache() override {}
     void releaseDefaultTexture() override {}
@@ -51,10 +77,18 @@ public:
     std::vector<text::FastString> getInfoStrings() override { return {}; }
 
 protected:
-    bool startupImpl() override { calls.push_back("startup"); return startupResult; }
+    bool startupImpl() override
+    {
+        calls.push_back("startup");
+        return startupResult;
+    }
     void shutdownImpl() override { calls.push_back("shutdown"); }
     void pauseImpl() override { calls.push_back("pause"); }
-    bool resumeImpl() override { calls.push_back("resume"); return false; }
+    bool resumeImpl() override
+    {
+        calls.push_back("resume");
+        return false;
+    }
 };
 
 } // namespace

@@ -28,7 +28,8 @@ protected:
 
 TEST_F(TextureGLCaps, WithoutNonPowerOfTwoTheUploadRepeatsTheLastColumnAndRow)
 {
-    util::SharedPtr<Texture> tex = gl().createTexture(math::Vec2i(100, 50), imaging::PfRGBA8, DrawParameters());
+    util::SharedPtr<Texture> tex =
+        gl().createTexture(math::Vec2i(100, 50), imaging::PfRGBA8, DrawParameters());
     ASSERT_EQ(tex->texSize(), math::Vec2i(128, 64));
     auto img = imaging::ImageData<std::uint8_t, 4>::createShared(100, 50);
     for (int y = 0; y < 50; ++y)
@@ -72,8 +73,8 @@ TEST_F(TextureGLCaps, OnePixelTextureFillsAllFourTexels)
 
 TEST_F(TextureGLCaps, CpuMipChainOfFourByFourGivesBoxMeans)
 {
-    util::SharedPtr<Texture> tex =
-        gl().createTexture(math::Vec2i(4, 4), imaging::PfRGBA8, DrawParameters(MM_LINEAR, IM_LINEAR, IM_LINEAR));
+    util::SharedPtr<Texture> tex = gl().createTexture(math::Vec2i(4, 4), imaging::PfRGBA8,
+                                                      DrawParameters(MM_LINEAR, IM_LINEAR, IM_LINEAR));
     auto img = imaging::ImageData<std::uint8_t, 4>::createShared(4, 4);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) {
@@ -100,8 +101,8 @@ TEST_F(TextureGLCaps, CpuMipChainOfFourByFourGivesBoxMeans)
 
 TEST_F(TextureGLCaps, NewPixelsInLevelZeroRebuildTheLevels)
 {
-    util::SharedPtr<Texture> tex =
-        gl().createTexture(math::Vec2i(2, 2), imaging::PfRGBA8, DrawParameters(MM_NEAREST, IM_NEAREST, IM_NEAREST));
+    util::SharedPtr<Texture> tex = gl().createTexture(math::Vec2i(2, 2), imaging::PfRGBA8,
+                                                      DrawParameters(MM_NEAREST, IM_NEAREST, IM_NEAREST));
     auto img = imaging::ImageData<std::uint8_t, 4>::createShared(2, 2);
     std::uint8_t level1[4] = {};
     for (std::uint8_t value : {40, 80}) {

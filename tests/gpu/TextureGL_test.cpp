@@ -23,7 +23,8 @@ template <class T, int C> ImagePtr<T, C> pattern(int w, int h, int seed)
     for (int y = 0; y < h; ++y) {
         auto* bytes = reinterpret_cast<std::uint8_t*>(img->line(y));
         for (std::size_t i = 0; i < static_cast<std::size_t>(w) * C * sizeof(T); ++i)
-            bytes[i] = static_cast<std::uint8_t>((i * 7 + y * 13 + seed) & 0x3F); // small: valid halves and floats
+            bytes[i] =
+                static_cast<std::uint8_t>((i * 7 + y * 13 + seed) & 0x3F); // small: valid halves and floats
     }
     return img;
 }
@@ -55,8 +56,9 @@ void roundTrip(RendererGL& r, imaging::PixelFormat format, Upload upload, ReadBa
     for (int y = 0; y < 50; ++y)
         for (int x = 0; x < 100; ++x) {
             const bool inPatch = x >= at.x && x < at.x + src.width() && y >= at.y && y < at.y + src.height();
-            const bool ok = inPatch ? samePixel(back, x, y, patch, x - at.x + src.xmin(), y - at.y + src.ymin())
-                                    : samePixel(back, x, y, base, x, y);
+            const bool ok = inPatch
+                                ? samePixel(back, x, y, patch, x - at.x + src.xmin(), y - at.y + src.ymin())
+                                : samePixel(back, x, y, base, x, y);
             wrong += ok ? 0 : 1;
         }
     EXPECT_EQ(wrong, 0);
@@ -69,23 +71,33 @@ TEST_F(TextureGLTest, RegionUploadsReadBackByteExact)
 {
     roundTrip<std::uint8_t, 4>(
         gl(), imaging::PfRGBA8,
-        [](Texture& t, const auto& img, const math::Recti& r, const math::Vec2i& p) { t.uploadRGBA(img, r, p); },
+        [](Texture& t, const auto& img, const math::Recti& r, const math::Vec2i& p) {
+            t.uploadRGBA(img, r, p);
+        },
         [](Texture& t, const auto& img) { t.readBackRGBA8(img); });
     roundTrip<std::uint16_t, 3>(
         gl(), imaging::PfRGB16,
-        [](Texture& t, const auto& img, const math::Recti& r, const math::Vec2i& p) { t.uploadRGB(img, r, p); },
+        [](Texture& t, const auto& img, const math::Recti& r, const math::Vec2i& p) {
+            t.uploadRGB(img, r, p);
+        },
         [](Texture& t, const auto& img) { t.readBackRGB16(img); });
     roundTrip<Half, 4>(
         gl(), imaging::PfRGBA16F,
-        [](Texture& t, const auto& img, const math::Recti& r, const math::Vec2i& p) { t.uploadRGBA(img, r, p); },
+        [](Texture& t, const auto& img, const math::Recti& r, const math::Vec2i& p) {
+            t.uploadRGBA(img, r, p);
+        },
         [](Texture& t, const auto& img) { t.readBackRGBA16F(img); });
     roundTrip<float, 4>(
         gl(), imaging::PfRGBA32F,
-        [](Texture& t, const auto& img, const math::Recti& r, const math::Vec2i& p) { t.uploadRGBA(img, r, p); },
+        [](Texture& t, const auto& img, const math::Recti& r, const math::Vec2i& p) {
+            t.uploadRGBA(img, r, p);
+        },
         [](Texture& t, const auto& img) { t.readBackRGBA32F(img); });
     roundTrip<std::uint8_t, 1>(
         gl(), imaging::PfRed8,
-        [](Texture& t, const auto& img, const math::Recti& r, const math::Vec2i& p) { t.uploadRed(img, r, p); },
+        [](Texture& t, const auto& img, const math::Recti& r, const math::Vec2i& p) {
+            t.uploadRed(img, r, p);
+        },
         [](Texture& t, const auto& img) { t.readBackRed8(img); });
 }
 
@@ -111,7 +123,8 @@ TEST_F(TextureGLTest, BgraTransfersSwapRedAndBlue)
 
 TEST_F(TextureGLTest, DrawParametersAndMipmaps)
 {
-    util::SharedPtr<Texture> plain = gl().createTexture(math::Vec2i(8, 8), imaging::PfRGBA8, DrawParameters());
+    util::SharedPtr<Texture> plain =
+        gl().createTexture(math::Vec2i(8, 8), imaging::PfRGBA8, DrawParameters());
     EXPECT_FALSE(plain->compatibleDrawParameters(DrawParameters(MM_LINEAR, IM_LINEAR, IM_LINEAR)));
     EXPECT_TRUE(plain->compatibleDrawParameters(DrawParameters(MM_OFF, IM_LINEAR, IM_LINEAR)));
     plain->setDrawParameters(DrawParameters(MM_OFF, IM_LINEAR, IM_LINEAR));
@@ -120,8 +133,8 @@ TEST_F(TextureGLTest, DrawParametersAndMipmaps)
     plain->generateMipmaps();
     EXPECT_TRUE(asserts.saw("_drawParameters.isMipmapped()"));
 
-    util::SharedPtr<Texture> mipTex =
-        gl().createTexture(math::Vec2i(8, 8), imaging::PfRGBA8, DrawParameters(MM_LINEAR, IM_LINEAR, IM_LINEAR));
+    util::SharedPtr<Texture> mipTex = gl().createTexture(math::Vec2i(8, 8), imaging::PfRGBA8,
+                                                         DrawParameters(MM_LINEAR, IM_LINEAR, IM_LINEAR));
     auto* mip = static_cast<TextureGL*>(mipTex.get());
     EXPECT_TRUE(mip->compatibleDrawParameters(DrawParameters(MM_NEAREST, IM_NEAREST, IM_NEAREST)));
     mip->generateMipmaps();

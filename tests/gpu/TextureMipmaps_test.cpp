@@ -42,7 +42,8 @@ TEST(TextureMipmaps, BoxMeansDropTheRemainderForIntegersOnly)
 
 TEST(TextureMipmaps, FourByFourChainWithoutBorder)
 {
-    auto img = imageOf<std::uint8_t>(4, 4, [](int x, int y) -> std::uint8_t { return static_cast<std::uint8_t>(10 * y + x); });
+    auto img = imageOf<std::uint8_t>(
+        4, 4, [](int x, int y) -> std::uint8_t { return static_cast<std::uint8_t>(10 * y + x); });
     halveWithBorder(*img, 0, HalveBoth);
     ASSERT_EQ(img->width(), 2);
     EXPECT_EQ(img->pixelAt(0, 0)[0], (0 + 1 + 10 + 11) / 4);
@@ -71,10 +72,10 @@ TEST(TextureMipmaps, BorderRingIsRefilledFromTheNewEdge)
     const float c22 = (33 + 34 + 43 + 44) * 0.25f;
     EXPECT_EQ(img->pixelAt(1, 1)[0], c11);
     EXPECT_EQ(img->pixelAt(2, 2)[0], c22);
-    EXPECT_EQ(img->pixelAt(0, 1)[0], c11);  // left border
-    EXPECT_EQ(img->pixelAt(3, 1)[0], c21);  // right border
-    EXPECT_EQ(img->pixelAt(1, 0)[0], c11);  // top border
-    EXPECT_EQ(img->pixelAt(3, 3)[0], c22);  // corner
+    EXPECT_EQ(img->pixelAt(0, 1)[0], c11); // left border
+    EXPECT_EQ(img->pixelAt(3, 1)[0], c21); // right border
+    EXPECT_EQ(img->pixelAt(1, 0)[0], c11); // top border
+    EXPECT_EQ(img->pixelAt(3, 3)[0], c22); // corner
     halveWithBorder(*img, 1, HalveBoth);
     EXPECT_EQ(img->width(), 3);
     EXPECT_EQ(img->height(), 3);

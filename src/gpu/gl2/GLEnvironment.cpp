@@ -95,15 +95,24 @@ std::pair<int, int> parseGLESVersion(const std::string& s)
 std::string framebufferStatusString(GLenum status)
 {
     switch (status) {
-    case 0x8CD5: return "GL_COMPLETE";
-    case 0x8CD6: return "GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT";
-    case 0x8CD7: return "GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT";
-    case 0x8CD9: return "GLw_FRAMEBUFFER_INCOMPLETE_DIMENSIONS";
-    case 0x8CDA: return "GLW_RAMEBUFFER_INCOMPLETE_FORMATS";
-    case 0x8CDB: return "GLW_RAMEBUFFER_INCOMPLETE_DRAW_BUFFER";
-    case 0x8CDC: return "GLW_RAMEBUFFER_INCOMPLETE_READ_BUFFER";
-    case 0x8CDD: return "GLW_FRAMEBUFFER_UNSUPPORTED";
-    default: break;
+    case 0x8CD5:
+        return "GL_COMPLETE";
+    case 0x8CD6:
+        return "GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT";
+    case 0x8CD7:
+        return "GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT";
+    case 0x8CD9:
+        return "GLw_FRAMEBUFFER_INCOMPLETE_DIMENSIONS";
+    case 0x8CDA:
+        return "GLW_RAMEBUFFER_INCOMPLETE_FORMATS";
+    case 0x8CDB:
+        return "GLW_RAMEBUFFER_INCOMPLETE_DRAW_BUFFER";
+    case 0x8CDC:
+        return "GLW_RAMEBUFFER_INCOMPLETE_READ_BUFFER";
+    case 0x8CDD:
+        return "GLW_FRAMEBUFFER_UNSUPPORTED";
+    default:
+        break;
     }
     char buffer[16];
     std::snprintf(buffer, sizeof(buffer), "0x%x", static_cast<unsigned>(status));
@@ -157,16 +166,21 @@ void GLEnvironment::detectCaps()
     detectVendor();
     for (const std::string& piece : splitAtBlanks(getExtensionsString()))
         extensions_.insert(piece);
-    ORU_LOG(debug::LogTrace, "Detecting caps for %* %*.%* vendor: '%*' (internal id: %*).")
-        % (is_es_ ? "OpenGL ES" : "OpenGL") % major_version_ % minor_version_ % getVendorString() % vendor_id_;
+    ORU_LOG(debug::LogTrace, "Detecting caps for %* %*.%* vendor: '%*' (internal id: %*).") %
+        (is_es_ ? "OpenGL ES" : "OpenGL") % major_version_ % minor_version_ % getVendorString() % vendor_id_;
     system_info_ = detectSystemInfo();
     texture_caps_ = detectTextureCapabilities();
     static const std::pair<PixelFormat, int> kRenderTargets[] = {
-        {imaging::PfRGBA16F, Renderer::RGBA16F_RenderTarget}, {imaging::PfRGB16F, Renderer::RGB16F_RenderTarget},
-        {imaging::PfRed16F, Renderer::Red16F_RenderTarget},   {imaging::PfRGBA32F, Renderer::RGBA32F_RenderTarget},
-        {imaging::PfRGB32F, Renderer::RGB32F_RenderTarget},   {imaging::PfRGBA16, Renderer::RGBA16U_RenderTarget},
-        {imaging::PfRGB16, Renderer::RGB16U_RenderTarget},    {imaging::PfRed32F, Renderer::Red32F_RenderTarget},
-        {imaging::PfRed8, Renderer::Red8_RenderTarget},       {imaging::PfRed16, Renderer::Red16_RenderTarget}};
+        {imaging::PfRGBA16F, Renderer::RGBA16F_RenderTarget},
+        {imaging::PfRGB16F, Renderer::RGB16F_RenderTarget},
+        {imaging::PfRed16F, Renderer::Red16F_RenderTarget},
+        {imaging::PfRGBA32F, Renderer::RGBA32F_RenderTarget},
+        {imaging::PfRGB32F, Renderer::RGB32F_RenderTarget},
+        {imaging::PfRGBA16, Renderer::RGBA16U_RenderTarget},
+        {imaging::PfRGB16, Renderer::RGB16U_RenderTarget},
+        {imaging::PfRed32F, Renderer::Red32F_RenderTarget},
+        {imaging::PfRed8, Renderer::Red8_RenderTarget},
+        {imaging::PfRed16, Renderer::Red16_RenderTarget}};
     for (const auto& [format, bit] : kRenderTargets)
         if (checkTextureFormat(format).second)
             texture_caps_ |= bit;
@@ -179,7 +193,8 @@ void GLEnvironment::detectCaps()
 std::pair<bool, bool> GLEnvironment::checkTextureFormat(PixelFormat format)
 {
     if (!textureFormatCreatable(format)) {
-        ORU_LOG(debug::LogInfo, "Cannot create texture of format: %*.") % imaging::pixelFormatToString(format);
+        ORU_LOG(debug::LogInfo, "Cannot create texture of format: %*.") %
+            imaging::pixelFormatToString(format);
         return {false, false};
     }
     if (textureFormatRenderable(format))
@@ -217,8 +232,8 @@ bool GLEnvironment::testTextureCreation(PixelFormat format)
         glwBindTexture(0, GL_TEXTURE_2D, 0);
         glDeleteTextures(1, &name);
     });
-    return specifyTexture(name, GL_TEXTURE_2D, GL_CLAMP_TO_EDGE, format, 1024, 1024, 0, nullptr, DrawParameters(),
-                          true);
+    return specifyTexture(name, GL_TEXTURE_2D, GL_CLAMP_TO_EDGE, format, 1024, 1024, 0, nullptr,
+                          DrawParameters(), true);
 }
 
 bool GLEnvironment::specifyTexture(GLuint texture, GLenum target, GLint wrap, PixelFormat format, int width,
@@ -235,15 +250,23 @@ bool GLEnvironment::specifyTexture(GLuint texture, GLenum target, GLint wrap, Pi
     const bool linear = params.min == IM_LINEAR;
     GLint minFilter = GL_NEAREST;
     switch (params.mipmap) {
-    case MM_OFF: minFilter = linear ? GL_LINEAR : GL_NEAREST; break;
-    case MM_LINEAR: minFilter = linear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST; break;
-    case MM_NEAREST: minFilter = linear ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST; break;
-    default: ORU_ASSERT(false); break;
+    case MM_OFF:
+        minFilter = linear ? GL_LINEAR : GL_NEAREST;
+        break;
+    case MM_LINEAR:
+        minFilter = linear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST;
+        break;
+    case MM_NEAREST:
+        minFilter = linear ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
+        break;
+    default:
+        ORU_ASSERT(false);
+        break;
     }
     glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minFilter);
     glTexParameteri(target, GL_TEXTURE_MAG_FILTER, params.mag == IM_LINEAR ? GL_LINEAR : GL_NEAREST);
-    glwTexImage2D(target, 0, static_cast<GLint>(internalFormat), width, height, border, transferFormat, dataType,
-                  data);
+    glwTexImage2D(target, 0, static_cast<GLint>(internalFormat), width, height, border, transferFormat,
+                  dataType, data);
     return !checkErrors || glGetError() == GL_NO_ERROR;
 }
 
@@ -279,55 +302,82 @@ std::string OpenGLEnvironment::getShadingLanguageVersion()
 GLenum OpenGLEnvironment::internalFormatFor(PixelFormat format)
 {
     switch (format) {
-    case imaging::PfRGB8: return GL_RGB8;
-    case imaging::PfRGB16: return GL_RGB16;
-    case imaging::PfRGB16F: return GL_RGB16F_ARB;
-    case imaging::PfRGB32F: return GL_RGB32F_ARB;
-    case imaging::PfRGBA8: return GL_RGBA8;
-    case imaging::PfRGBA16: return GL_RGBA16;
-    case imaging::PfRGBA16F: return GL_RGBA16F_ARB;
-    case imaging::PfRGBA32F: return GL_RGBA32F_ARB;
-    case imaging::PfBGRA8: return GL_RGBA8;
-    case imaging::PfRed8: return GL_R8;
-    case imaging::PfRed16: return GL_R16;
-    case imaging::PfRed16F: return GL_R16F;
-    case imaging::PfRed32F: return GL_R32F;
-    default: break;
+    case imaging::PfRGB8:
+        return GL_RGB8;
+    case imaging::PfRGB16:
+        return GL_RGB16;
+    case imaging::PfRGB16F:
+        return GL_RGB16F_ARB;
+    case imaging::PfRGB32F:
+        return GL_RGB32F_ARB;
+    case imaging::PfRGBA8:
+        return GL_RGBA8;
+    case imaging::PfRGBA16:
+        return GL_RGBA16;
+    case imaging::PfRGBA16F:
+        return GL_RGBA16F_ARB;
+    case imaging::PfRGBA32F:
+        return GL_RGBA32F_ARB;
+    case imaging::PfBGRA8:
+        return GL_RGBA8;
+    case imaging::PfRed8:
+        return GL_R8;
+    case imaging::PfRed16:
+        return GL_R16;
+    case imaging::PfRed16F:
+        return GL_R16F;
+    case imaging::PfRed32F:
+        return GL_R32F;
+    default:
+        break;
     }
-    ORU_LOG(debug::LogError,
-            "Falling back to GL_RGBA/unknown internal bit depth for unhandled pixel format: %* (internal identifier: %*)!")
-        % imaging::pixelFormatToString(format) % static_cast<std::int32_t>(format);
+    ORU_LOG(debug::LogError, "Falling back to GL_RGBA/unknown internal bit depth for unhandled pixel format: "
+                             "%* (internal identifier: %*)!") %
+        imaging::pixelFormatToString(format) % static_cast<std::int32_t>(format);
     return 4;
 }
 
 GLenum OpenGLEnvironment::formatFor(PixelFormat format)
 {
     switch (channelMaskOf(format)) {
-    case channelMaskOf(imaging::PfRed8): return GL_RED;
-    case channelMaskOf(imaging::PfRGB8): return GL_RGB;
-    case channelMaskOf(imaging::PfRGBA8): return GL_RGBA;
-    case channelMaskOf(imaging::PfLum8): return GL_LUMINANCE;
-    case channelMaskOf(imaging::PfBGRA8): return GL_BGRA;
-    default: break;
+    case channelMaskOf(imaging::PfRed8):
+        return GL_RED;
+    case channelMaskOf(imaging::PfRGB8):
+        return GL_RGB;
+    case channelMaskOf(imaging::PfRGBA8):
+        return GL_RGBA;
+    case channelMaskOf(imaging::PfLum8):
+        return GL_LUMINANCE;
+    case channelMaskOf(imaging::PfBGRA8):
+        return GL_BGRA;
+    default:
+        break;
     }
-    ORU_LOG(debug::LogError, "Falling back to GL_RGBA for unhandled pixel format: %* (internal identifier: %*)!")
-        % imaging::pixelFormatToString(format) % static_cast<std::int32_t>(format);
+    ORU_LOG(debug::LogError,
+            "Falling back to GL_RGBA for unhandled pixel format: %* (internal identifier: %*)!") %
+        imaging::pixelFormatToString(format) % static_cast<std::int32_t>(format);
     return GL_RGBA;
 }
 
 GLenum OpenGLEnvironment::dataTypeFor(PixelFormat format)
 {
     switch (sampleKindOf(format)) {
-    case sampleKindOf(imaging::PfRGB8): return GL_UNSIGNED_BYTE;
-    case sampleKindOf(imaging::PfRGB16): return GL_UNSIGNED_SHORT;
-    case sampleKindOf(imaging::PfRGB32): return GL_UNSIGNED_INT;
-    case sampleKindOf(imaging::PfRGB16F): return GL_HALF_FLOAT;
-    case sampleKindOf(imaging::PfRGB32F): return GL_FLOAT;
-    default: break;
+    case sampleKindOf(imaging::PfRGB8):
+        return GL_UNSIGNED_BYTE;
+    case sampleKindOf(imaging::PfRGB16):
+        return GL_UNSIGNED_SHORT;
+    case sampleKindOf(imaging::PfRGB32):
+        return GL_UNSIGNED_INT;
+    case sampleKindOf(imaging::PfRGB16F):
+        return GL_HALF_FLOAT;
+    case sampleKindOf(imaging::PfRGB32F):
+        return GL_FLOAT;
+    default:
+        break;
     }
-    ORU_LOG(debug::LogError,
-            "Falling back to GL_UNSIGNED_BYTE data type for unhandled pixel pixel format: %* (internal identifier: %*)!")
-        % imaging::pixelFormatToString(format) % static_cast<std::int32_t>(format);
+    ORU_LOG(debug::LogError, "Falling back to GL_UNSIGNED_BYTE data type for unhandled pixel pixel format: "
+                             "%* (internal identifier: %*)!") %
+        imaging::pixelFormatToString(format) % static_cast<std::int32_t>(format);
     return GL_UNSIGNED_BYTE;
 }
 
@@ -337,15 +387,29 @@ namespace {
 bool transferFormatFor(PixelFormat f, bool halfFloatPixels, PixelFormat& out)
 {
     switch (f) {
-    case imaging::PfRGB8: case imaging::PfRGB16: case imaging::PfRGB32F: case imaging::PfRGBA8:
-    case imaging::PfRGBA16: case imaging::PfRGBA32F: case imaging::PfBGRA8: case imaging::PfRed8:
-    case imaging::PfRed16: case imaging::PfRed32F:
+    case imaging::PfRGB8:
+    case imaging::PfRGB16:
+    case imaging::PfRGB32F:
+    case imaging::PfRGBA8:
+    case imaging::PfRGBA16:
+    case imaging::PfRGBA32F:
+    case imaging::PfBGRA8:
+    case imaging::PfRed8:
+    case imaging::PfRed16:
+    case imaging::PfRed32F:
         out = f;
         return true;
-    case imaging::PfRGB16F: out = halfFloatPixels ? f : imaging::PfRGB32F; return true;
-    case imaging::PfRGBA16F: out = halfFloatPixels ? f : imaging::PfRGBA32F; return true;
-    case imaging::PfRed16F: out = halfFloatPixels ? f : imaging::PfRed32F; return true;
-    default: return false;
+    case imaging::PfRGB16F:
+        out = halfFloatPixels ? f : imaging::PfRGB32F;
+        return true;
+    case imaging::PfRGBA16F:
+        out = halfFloatPixels ? f : imaging::PfRGBA32F;
+        return true;
+    case imaging::PfRed16F:
+        out = halfFloatPixels ? f : imaging::PfRed32F;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -356,8 +420,9 @@ PixelFormat OpenGLEnvironment::readbackFormatFor(PixelFormat textureFormat)
     PixelFormat out = textureFormat;
     if (transferFormatFor(textureFormat, testSystemInfo(Renderer::HalfFloatPixelBit), out))
         return out;
-    ORU_LOG(debug::LogError, "Request readback format for not handled pixel format: %* (internal identifier: %*")
-        % imaging::pixelFormatToString(textureFormat) % static_cast<std::int32_t>(textureFormat);
+    ORU_LOG(debug::LogError,
+            "Request readback format for not handled pixel format: %* (internal identifier: %*") %
+        imaging::pixelFormatToString(textureFormat) % static_cast<std::int32_t>(textureFormat);
     ORU_ASSERT(false);
     return textureFormat;
 }
@@ -369,8 +434,9 @@ PixelFormat OpenGLEnvironment::uploadFormatFor(PixelFormat textureFormat, PixelF
     PixelFormat out = sourceFormat;
     if (transferFormatFor(sourceFormat, testSystemInfo(Renderer::HalfFloatPixelBit), out))
         return out;
-    ORU_LOG(debug::LogError, "Request upload format for not handled pixel format: %* (internal identifier: %*")
-        % imaging::pixelFormatToString(textureFormat) % static_cast<std::int32_t>(textureFormat);
+    ORU_LOG(debug::LogError,
+            "Request upload format for not handled pixel format: %* (internal identifier: %*") %
+        imaging::pixelFormatToString(textureFormat) % static_cast<std::int32_t>(textureFormat);
     ORU_ASSERT(false);
     return textureFormat;
 }
@@ -392,8 +458,8 @@ void OpenGLEnvironment::disableMultisampling()
 int OpenGLEnvironment::detectSystemInfo()
 {
     disableMultisampling();
-    int bits = Renderer::MultipleOpenGLWindowsDefect | Renderer::UnpackSubImageBit | Renderer::PackSubImageBit |
-               Renderer::FragmentShaderHighpSupport;
+    int bits = Renderer::MultipleOpenGLWindowsDefect | Renderer::UnpackSubImageBit |
+               Renderer::PackSubImageBit | Renderer::FragmentShaderHighpSupport;
     if (_flags.version13)
         bits |= Renderer::HwAccelerated;
     if (_flags.extFramebufferObject)
@@ -476,18 +542,31 @@ bool OpenGLEnvironment::isFormatSupported(PixelFormat format)
     const bool red = testTextureCapabilities(Renderer::TextureRedFormat);
     const bool half = _flags.arbHalfFloatPixel;
     switch (format) {
-    case imaging::PfRGB8: case imaging::PfRGBA8: return true;
-    case imaging::PfRGB16: case imaging::PfRGBA16: return integer;
-    case imaging::PfRGB16F: case imaging::PfRGBA16F: return half;
-    case imaging::PfRGB32F: case imaging::PfRGBA32F: return flt;
-    case imaging::PfRed8: return red;
-    case imaging::PfRed16: return red && integer;
-    case imaging::PfRed16F: return half && red;
-    case imaging::PfRed32F: return red && flt;
-    default: break;
+    case imaging::PfRGB8:
+    case imaging::PfRGBA8:
+        return true;
+    case imaging::PfRGB16:
+    case imaging::PfRGBA16:
+        return integer;
+    case imaging::PfRGB16F:
+    case imaging::PfRGBA16F:
+        return half;
+    case imaging::PfRGB32F:
+    case imaging::PfRGBA32F:
+        return flt;
+    case imaging::PfRed8:
+        return red;
+    case imaging::PfRed16:
+        return red && integer;
+    case imaging::PfRed16F:
+        return half && red;
+    case imaging::PfRed32F:
+        return red && flt;
+    default:
+        break;
     }
-    ORU_LOG(debug::LogError, "Request GPU support for unknown/unsupported pixel format: %* (%*)")
-        % imaging::pixelFormatToString(format) % static_cast<std::int32_t>(format);
+    ORU_LOG(debug::LogError, "Request GPU support for unknown/unsupported pixel format: %* (%*)") %
+        imaging::pixelFormatToString(format) % static_cast<std::int32_t>(format);
     return false;
 }
 
@@ -498,7 +577,8 @@ bool OpenGLEnvironment::testRenderTarget(PixelFormat format)
     GLuint name = 0;
     glGenTextures(1, &name);
     glwBindTexture(0, GL_TEXTURE_2D, static_cast<int>(name));
-    if (!specifyTexture(name, GL_TEXTURE_2D, GL_CLAMP_TO_EDGE, format, 1024, 1024, 0, nullptr, DrawParameters(), true))
+    if (!specifyTexture(name, GL_TEXTURE_2D, GL_CLAMP_TO_EDGE, format, 1024, 1024, 0, nullptr,
+                        DrawParameters(), true))
         ORU_LOG(debug::LogError, "Could not create texture for renderable check!");
     GLuint fbo = 0;
     glGenFramebuffersEXT(1, &fbo);
@@ -533,7 +613,8 @@ void OpenGLEnvironment::updateMemoryInfo()
 
 void OpenGLEnvironment::applyMemoryInfo(const GLint kilobytes[4])
 {
-    free_memory_ = (static_cast<std::uint64_t>(kilobytes[0]) + static_cast<std::uint64_t>(kilobytes[2])) * 1024u;
+    free_memory_ =
+        (static_cast<std::uint64_t>(kilobytes[0]) + static_cast<std::uint64_t>(kilobytes[2])) * 1024u;
     largest_free_block_ =
         static_cast<std::uint64_t>(kilobytes[1] > kilobytes[3] ? kilobytes[1] : kilobytes[3]) * 1024u;
 }

@@ -68,7 +68,8 @@ public:
     std::pair<bool, bool> checkTextureFormat(imaging::PixelFormat format);
 
     bool specifyTexture(GLuint texture, GLenum target, GLint wrap, imaging::PixelFormat format, int width,
-                        int height, int border, const void* data, const DrawParameters& params, bool checkErrors);
+                        int height, int border, const void* data, const DrawParameters& params,
+                        bool checkErrors);
     bool attachTexture(int bindType, GLuint texture, GLenum target, int level, bool check);
 
     bool isES() const { return is_es_ != 0; }

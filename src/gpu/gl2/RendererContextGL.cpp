@@ -84,7 +84,8 @@ void RendererContextGL::setRendererTextForTest(const std::string& text)
     s_rendererTextForTest = text;
 }
 
-util::SharedPtr<RendererContextGL> RendererContextGL::createContext(NativeDCHandle dc, const ContextParams& params)
+util::SharedPtr<RendererContextGL> RendererContextGL::createContext(NativeDCHandle dc,
+                                                                    const ContextParams& params)
 {
     ORU_ASSERT(dc != NULL);
     ORU_ASSERT(!params.genericGL || !params.useDoubleBuffer);
@@ -92,7 +93,8 @@ util::SharedPtr<RendererContextGL> RendererContextGL::createContext(NativeDCHand
     bool doubleBuffer = false;
     if (params.forDummyWindow) {
         if (params.useDoubleBuffer)
-            ::oru::assertionFailed(ORU_ASSERT_TEXT(GDEBUGGER_FORCE_SAME_PIXELFORMAT || params.useDoubleBuffer == false));
+            ::oru::assertionFailed(
+                ORU_ASSERT_TEXT(GDEBUGGER_FORCE_SAME_PIXELFORMAT || params.useDoubleBuffer == false));
         generic = s_forceGeneric || params.genericGL;
     } else {
         if (!s_fboAvailable) {
@@ -140,8 +142,8 @@ util::SharedPtr<RendererContextGL> RendererContextGL::createContext(NativeDCHand
             generic || s_rendererTextForTest.empty() ? glText(GL_RENDERER) : s_rendererTextForTest;
         if (isDeniedRenderer(rendererText)) {
             s_forceGeneric = true;
-            ORU_LOG(debug::LogInfo, "Falling back to sotfware renderer for renderer: '%*' vendor: '%*'")
-                % rendererText % glText(GL_VENDOR);
+            ORU_LOG(debug::LogInfo, "Falling back to sotfware renderer for renderer: '%*' vendor: '%*'") %
+                rendererText % glText(GL_VENDOR);
             egl::makeCurrent(nullptr, nullptr);
             egl::deleteContext(glrc);
             return {};

@@ -1,12 +1,12 @@
 #include "gpu/gl2/RendererGL.h"
 
 #include "assert/Assert.h"
-#include "gpu/gl2/Report.h"
 #include "debug/Log.h"
 #include "gpu/Texture.h"
 #include "gpu/gl2/GLEnvironment.h"
 #include "gpu/gl2/LoadRenderer.h"
 #include "gpu/gl2/RendererContextGL.h"
+#include "gpu/gl2/Report.h"
 #include "gpu/gl2/TextureGL.h"
 #include "gpu/gl2/glw.h"
 #include "gpu/gl2/win/OpenGLWindow.h"
@@ -29,8 +29,8 @@ namespace {
 
 bool isFloatFormat(PixelFormat f)
 {
-    return f == imaging::PfRed16F || f == imaging::PfRed32F || f == imaging::PfRGB16F || f == imaging::PfRGB32F ||
-           f == imaging::PfRGBA16F || f == imaging::PfRGBA32F;
+    return f == imaging::PfRed16F || f == imaging::PfRed32F || f == imaging::PfRGB16F ||
+           f == imaging::PfRGB32F || f == imaging::PfRGBA16F || f == imaging::PfRGBA32F;
 }
 
 } // namespace
@@ -106,7 +106,8 @@ bool RendererGL::startupImpl()
     _textureCaps = _environment->textureCaps();
     _maxTextureSize = math::Vec2i(_environment->maxTextureSize(), _environment->maxTextureSize());
     imaging::ImageSource::setMaxTextureSize(_maxTextureSize);
-    _supportsMutipleTextureTargets = !_environment->isES() && _environment->hasExtension("ARB_framebuffer_object");
+    _supportsMutipleTextureTargets =
+        !_environment->isES() && _environment->hasExtension("ARB_framebuffer_object");
     TextureGL::createTextureCache();
     updateMemoryInfo();
     ORU_LOG(debug::LogTrace, "Initialized OpenGL-Renderer successfully:");
@@ -161,7 +162,7 @@ util::SharedPtr<RendererContext> RendererGL::createContext(NativeWindowHandle, N
 text::FastString RendererGL::getRendererId()
 {
     const std::string text = std::string("RendererGL_") + _vendor.toStdString() + _renderer.toStdString() +
-                              _extensions.toStdString();
+                             _extensions.toStdString();
     return text::FastString(util::stringMd5(text::FastString(text)).toString());
 }
 
@@ -191,11 +192,12 @@ util::SharedPtr<TextureTarget> RendererGL::createTextureTarget(math::Vec2i size,
     return {};
 }
 
-util::SharedPtr<RenderTarget> RendererGL::createMultiTextureTarget(const std::vector<util::SharedPtr<Texture>>& textures)
+util::SharedPtr<RenderTarget>
+RendererGL::createMultiTextureTarget(const std::vector<util::SharedPtr<Texture>>& textures)
 {
     if (!_supportsMutipleTextureTargets) {
-        ORU_GPU_REPORT_MSG(_supportsMutipleTextureTargets,
-                       "RendererGL::createMultiTextureTarget(): " "ARB_framebuffer_object is not supported!");
+        ORU_GPU_REPORT_MSG(_supportsMutipleTextureTargets, "RendererGL::createMultiTextureTarget(): "
+                                                           "ARB_framebuffer_object is not supported!");
         return {};
     }
     if (textures.empty()) {
@@ -214,7 +216,8 @@ util::SharedPtr<RenderTarget> RendererGL::createMultiTextureTarget(const std::ve
             return {};
         }
         if (i > 0 && !(gltex->size() == size)) {
-            ORU_ASSERT_MSG(false, "Creation of multiple render target with different " "texture sizes is disallowed!");
+            ORU_ASSERT_MSG(false, "Creation of multiple render target with different "
+                                  "texture sizes is disallowed!");
             return {};
         }
         size = gltex->size();
@@ -223,7 +226,8 @@ util::SharedPtr<RenderTarget> RendererGL::createMultiTextureTarget(const std::ve
     return {};
 }
 
-util::SharedPtr<Texture> RendererGL::createTexture(math::Vec2i size, PixelFormat format, DrawParameters params)
+util::SharedPtr<Texture> RendererGL::createTexture(math::Vec2i size, PixelFormat format,
+                                                   DrawParameters params)
 {
     if (size.x > _maxTextureSize.x || size.y > _maxTextureSize.y)
         ORU_ASSERT(size.x <= _maxTextureSize.x && size.y <= _maxTextureSize.y);
@@ -234,8 +238,8 @@ util::SharedPtr<Texture> RendererGL::createTexture(math::Vec2i size, PixelFormat
     return texture;
 }
 
-PixelFormat RendererGL::chooseTextureFormatFor(int systemInfo, int caps, PixelFormat f, const DrawParameters& in,
-                                               DrawParameters& out)
+PixelFormat RendererGL::chooseTextureFormatFor(int systemInfo, int caps, PixelFormat f,
+                                               const DrawParameters& in, DrawParameters& out)
 {
     out = in;
     auto has = [caps](int a, int b) { return (caps & a) && (caps & b); };
@@ -255,7 +259,8 @@ PixelFormat RendererGL::chooseTextureFormatFor(int systemInfo, int caps, PixelFo
             out.mipmap = MM_OFF;
             return imaging::PfRed16;
         }
-        return has(Renderer::TextureIntegerFormat, Renderer::RGBA16U_RenderTarget) ? imaging::PfRGBA16 : imaging::PfRGB8;
+        return has(Renderer::TextureIntegerFormat, Renderer::RGBA16U_RenderTarget) ? imaging::PfRGBA16
+                                                                                   : imaging::PfRGB8;
     case imaging::PfRed16F:
         if (has(Renderer::TextureRedFormat, Renderer::Red16F_RenderTarget))
             result = imaging::PfRed16F;
@@ -322,15 +327,16 @@ PixelFormat RendererGL::chooseTextureFormatFor(int systemInfo, int caps, PixelFo
         return imaging::PfRGBA8;
     }
     if (isFloatFormat(result) && !(systemInfo & Renderer::TextureFloatFilteringBit)) {
-        const bool safe = in.mag == IM_NEAREST && in.min == IM_NEAREST && (in.mipmap == MM_OFF || in.mipmap == MM_NEAREST);
+        const bool safe =
+            in.mag == IM_NEAREST && in.min == IM_NEAREST && (in.mipmap == MM_OFF || in.mipmap == MM_NEAREST);
         if (!safe)
             ORU_GPU_REPORT_MSG(drawParamsIn.mag == IM_NEAREST && drawParamsIn.min == IM_NEAREST &&
-                               (drawParamsIn.mipmap == MM_OFF || drawParamsIn.mipmap == MM_NEAREST),
-                           "Floating point format is currently 'dangerous' for mipmapped "
-                           "textures using any linear interpolation as it may on some "
-                           "hardware fallback to software rendering.");
-        out = DrawParameters((in.mipmap == MM_OFF || in.mipmap == MM_NEAREST) ? in.mipmap : MM_NEAREST, IM_NEAREST,
-                             IM_NEAREST);
+                                   (drawParamsIn.mipmap == MM_OFF || drawParamsIn.mipmap == MM_NEAREST),
+                               "Floating point format is currently 'dangerous' for mipmapped "
+                               "textures using any linear interpolation as it may on some "
+                               "hardware fallback to software rendering.");
+        out = DrawParameters((in.mipmap == MM_OFF || in.mipmap == MM_NEAREST) ? in.mipmap : MM_NEAREST,
+                             IM_NEAREST, IM_NEAREST);
     }
     return result;
 }
@@ -347,18 +353,32 @@ bool RendererGL::isRenderTargetFormatSupportedFor(int systemInfo, int caps, Pixe
     if (!(systemInfo & Renderer::FrameBufferObjectBit))
         return false;
     switch (format) {
-    case imaging::PfRGB8: case imaging::PfRGBA8: case imaging::PfBGRA8: return true;
-    case imaging::PfRed8: return caps & Renderer::Red8_RenderTarget;
-    case imaging::PfRed16: return caps & Renderer::Red16_RenderTarget;
-    case imaging::PfRed16F: return caps & Renderer::Red16F_RenderTarget;
-    case imaging::PfRed32F: return caps & Renderer::Red32F_RenderTarget;
-    case imaging::PfRGB16: return caps & Renderer::RGB16U_RenderTarget;
-    case imaging::PfRGB16F: return caps & Renderer::RGB16F_RenderTarget;
-    case imaging::PfRGB32F: return caps & Renderer::RGB32F_RenderTarget;
-    case imaging::PfRGBA16: return caps & Renderer::RGBA16U_RenderTarget;
-    case imaging::PfRGBA16F: return caps & Renderer::RGBA16F_RenderTarget;
-    case imaging::PfRGBA32F: return caps & Renderer::RGBA32F_RenderTarget;
-    case imaging::PfRGB32: case imaging::PfRGBA32:
+    case imaging::PfRGB8:
+    case imaging::PfRGBA8:
+    case imaging::PfBGRA8:
+        return true;
+    case imaging::PfRed8:
+        return caps & Renderer::Red8_RenderTarget;
+    case imaging::PfRed16:
+        return caps & Renderer::Red16_RenderTarget;
+    case imaging::PfRed16F:
+        return caps & Renderer::Red16F_RenderTarget;
+    case imaging::PfRed32F:
+        return caps & Renderer::Red32F_RenderTarget;
+    case imaging::PfRGB16:
+        return caps & Renderer::RGB16U_RenderTarget;
+    case imaging::PfRGB16F:
+        return caps & Renderer::RGB16F_RenderTarget;
+    case imaging::PfRGB32F:
+        return caps & Renderer::RGB32F_RenderTarget;
+    case imaging::PfRGBA16:
+        return caps & Renderer::RGBA16U_RenderTarget;
+    case imaging::PfRGBA16F:
+        return caps & Renderer::RGBA16F_RenderTarget;
+    case imaging::PfRGBA32F:
+        return caps & Renderer::RGBA32F_RenderTarget;
+    case imaging::PfRGB32:
+    case imaging::PfRGBA32:
         ORU_ASSERT_MSG(false, "RGB[A]32 format not supported for GPU filtering for the moment.");
         return false;
     default:
@@ -484,7 +504,8 @@ int RendererGL::getSystemInfo()
 
 bool RendererGL::hasSystemInfo(int bits, PixelFormat format)
 {
-    const bool float32 = imaging::RAW_PF_EXTRACT_TYPE(format) == 2 && imaging::RAW_PF_EXTRACT_BITS_PER_CHANNEL(format) == 32;
+    const bool float32 =
+        imaging::RAW_PF_EXTRACT_TYPE(format) == 2 && imaging::RAW_PF_EXTRACT_BITS_PER_CHANNEL(format) == 32;
     if (bits == NeedsInitialisedTexturesOnce && _vendorId == 3 && float32)
         return true;
     return (_systemInfo & bits) != 0;

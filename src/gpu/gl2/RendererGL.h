@@ -28,16 +28,19 @@ public:
     util::SharedPtr<TextureTarget> createTextureTarget(util::SharedPtr<Texture> texture) override;
     util::SharedPtr<TextureTarget> createTextureTarget(math::Vec2i size, imaging::PixelFormat format,
                                                        DrawParameters params) override;
-    util::SharedPtr<RenderTarget> createMultiTextureTarget(const std::vector<util::SharedPtr<Texture>>& textures) override;
+    util::SharedPtr<RenderTarget>
+    createMultiTextureTarget(const std::vector<util::SharedPtr<Texture>>& textures) override;
     using Renderer::createTexture;
     util::SharedPtr<Texture> createTexture(math::Vec2i size, imaging::PixelFormat format,
                                            DrawParameters params) override;
     imaging::PixelFormat chooseTextureFormat(imaging::PixelFormat format, const DrawParameters& in,
                                              DrawParameters& out) override;
     imaging::PixelFormat getReadbackFormat(imaging::PixelFormat textureFormat) override;
-    imaging::PixelFormat getUploadFormat(imaging::PixelFormat sourceFormat, imaging::PixelFormat textureFormat) override;
-    void copyTextureTarget(util::SharedPtr<TextureTarget> destination, const util::SharedPtr<TextureTarget>& source,
-                           const math::Recti& srcrect, const math::Vec2i& pos) override;
+    imaging::PixelFormat getUploadFormat(imaging::PixelFormat sourceFormat,
+                                         imaging::PixelFormat textureFormat) override;
+    void copyTextureTarget(util::SharedPtr<TextureTarget> destination,
+                           const util::SharedPtr<TextureTarget>& source, const math::Recti& srcrect,
+                           const math::Vec2i& pos) override;
     util::SharedPtr<Texture> getDefaultTexture() override;
     bool getGPUMemoryInfo(bool* available, std::uint64_t* freeBytes, bool* available2,
                           std::uint64_t* largestFreeBlock) override;
@@ -47,7 +50,8 @@ public:
     void clearShaderCache() override;
     void clearTextureCache() override;
     void releaseDefaultTexture() override;
-    std::uint64_t estimateTextureMemory(math::Vec2i size, imaging::PixelFormat format, bool mipmapped) override;
+    std::uint64_t estimateTextureMemory(math::Vec2i size, imaging::PixelFormat format,
+                                        bool mipmapped) override;
     math::Vec2i getMaxTextureSize() override;
     util::SharedPtr<RendererContext> getContext() override;
     void releaseContext() override;
@@ -61,9 +65,11 @@ public:
     std::vector<text::FastString> getInfoStrings() override;
 
     // The format choice for given bit sets; chooseTextureFormat uses the process's first reading.
-    static imaging::PixelFormat chooseTextureFormatFor(int systemInfo, int textureCaps, imaging::PixelFormat format,
-                                                       const DrawParameters& in, DrawParameters& out);
-    static bool isRenderTargetFormatSupportedFor(int systemInfo, int textureCaps, imaging::PixelFormat format);
+    static imaging::PixelFormat chooseTextureFormatFor(int systemInfo, int textureCaps,
+                                                       imaging::PixelFormat format, const DrawParameters& in,
+                                                       DrawParameters& out);
+    static bool isRenderTargetFormatSupportedFor(int systemInfo, int textureCaps,
+                                                 imaging::PixelFormat format);
 
 protected:
     bool startupImpl() override;

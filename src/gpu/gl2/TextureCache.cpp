@@ -82,8 +82,8 @@ std::size_t TextureCache::used_count() const
     return used_textures_.size();
 }
 
-std::uint32_t TextureCache::CreateTexture(std::uint32_t target, const math::Vec2i& size, imaging::PixelFormat format,
-                                          bool mipmap, bool* created)
+std::uint32_t TextureCache::CreateTexture(std::uint32_t target, const math::Vec2i& size,
+                                          imaging::PixelFormat format, bool mipmap, bool* created)
 {
     glwCheckGLThread();
     // Checked before locking: a report writes a log record, which allocates.
@@ -93,7 +93,8 @@ std::uint32_t TextureCache::CreateTexture(std::uint32_t target, const math::Vec2
         thread::ScopedLock lock(mutex_);
         if (Renderer::isTextureCacheEnabled()) {
             for (auto it = free_textures_.begin(); it != free_textures_.end(); ++it) {
-                if (it->target == target && it->size == size && it->format == format && it->mipmap == mipmap) {
+                if (it->target == target && it->size == size && it->format == format &&
+                    it->mipmap == mipmap) {
                     const std::uint32_t id = it->id;
                     node.key() = id;
                     node.mapped() = *it;
@@ -109,8 +110,8 @@ std::uint32_t TextureCache::CreateTexture(std::uint32_t target, const math::Vec2
     }
 
     if (!TestSize(format, size)) {
-        ORU_LOG(debug::LogError, "std::bad_alloc(): Proxy texture test failed (requested size (%*,%*))!") % size.x
-            % size.y;
+        ORU_LOG(debug::LogError, "std::bad_alloc(): Proxy texture test failed (requested size (%*,%*))!") %
+            size.x % size.y;
         throw std::bad_alloc();
     }
 
@@ -151,7 +152,8 @@ std::uint32_t TextureCache::CreateTexture(std::uint32_t target, const math::Vec2
         glwBindTexture(0, bindTarget, static_cast<int>(id));
         ORU_LOG(debug::LogDebug, "Called new handler after GL_OUT_OF_MEMORY");
         if (!freed) {
-            ORU_LOG(debug::LogError, "std::bad_alloc(): Texture creation failed due to GL_OUT_OF_MEMORY error!");
+            ORU_LOG(debug::LogError,
+                    "std::bad_alloc(): Texture creation failed due to GL_OUT_OF_MEMORY error!");
             glwBindTexture(0, bindTarget, 0);
             glDeleteTextures(1, &id);
             const GLenum error = glGetError();
@@ -179,7 +181,8 @@ std::uint32_t TextureCache::CreateTexture(std::uint32_t target, const math::Vec2
 void TextureCache::EvictFor(const math::Vec2i& size, imaging::PixelFormat format, bool mipmap)
 {
     const std::uint64_t b = byteSize(size, format, mipmap);
-    while ((total_bytes_ + b > max_bytes_ && !free_textures_.empty()) || free_textures_.size() > max_free_textures_) {
+    while ((total_bytes_ + b > max_bytes_ && !free_textures_.empty()) ||
+           free_textures_.size() > max_free_textures_) {
         const CachedTexture oldest = free_textures_.front();
         free_textures_.pop_front();
         glwCheckGLThread();

@@ -38,10 +38,15 @@ GLint minFilterFor(const DrawParameters& p)
 {
     const bool linear = p.min == IM_LINEAR;
     switch (p.mipmap) {
-    case MM_OFF: return linear ? GL_LINEAR : GL_NEAREST;
-    case MM_LINEAR: return linear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST;
-    case MM_NEAREST: return linear ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
-    default: ORU_ASSERT(0); return GL_LINEAR;
+    case MM_OFF:
+        return linear ? GL_LINEAR : GL_NEAREST;
+    case MM_LINEAR:
+        return linear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST;
+    case MM_NEAREST:
+        return linear ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
+    default:
+        ORU_ASSERT(0);
+        return GL_LINEAR;
     }
 }
 
@@ -55,8 +60,8 @@ bool checkHalfFloatPixels()
 }
 
 template <class T, int C>
-void uploadSlot(TextureGL& tex, const ImagePtr<T, C>& img, const math::Recti& srcRect, const math::Vec2i& dstPos,
-                PixelFormat rowFormat)
+void uploadSlot(TextureGL& tex, const ImagePtr<T, C>& img, const math::Recti& srcRect,
+                const math::Vec2i& dstPos, PixelFormat rowFormat)
 {
     if constexpr (std::is_same_v<T, Half>)
         checkHalfFloatPixels();
@@ -92,7 +97,8 @@ math::Vec2i TextureGL::allocatedSize(const math::Vec2i& size, bool nonPowerOfTwo
     return math::Vec2i(t.x < 2 ? 2 : t.x, t.y < 2 ? 2 : t.y);
 }
 
-TextureGL::TextureGL(const math::Vec2i& size, PixelFormat format, const DrawParameters& params, bool rectangle)
+TextureGL::TextureGL(const math::Vec2i& size, PixelFormat format, const DrawParameters& params,
+                     bool rectangle)
     : _size(size), _texSize(size), _pixelFormat(format), _drawParameters(params)
 {
     ORU_ASSERT(_drawParameters.isValid());
@@ -112,8 +118,9 @@ TextureGL::TextureGL(const math::Vec2i& size, PixelFormat format, const DrawPara
     util::ScopeGuard unbind([target] { glwBindTexture(0, target, 0); });
 
     util::SharedPtr<Renderer> r = renderer();
-    const bool needsInit = r && (r->hasSystemInfo(Renderer::NeedsInitialisedTextures, _pixelFormat) ||
-                                 (created && r->hasSystemInfo(Renderer::NeedsInitialisedTexturesOnce, _pixelFormat)));
+    const bool needsInit =
+        r && (r->hasSystemInfo(Renderer::NeedsInitialisedTextures, _pixelFormat) ||
+              (created && r->hasSystemInfo(Renderer::NeedsInitialisedTexturesOnce, _pixelFormat)));
     if (needsInit) {
         const std::uint8_t* zeros =
             uploadBuffer(static_cast<std::uint64_t>(_texSize.x) * static_cast<std::uint64_t>(_texSize.y) * 4);
@@ -142,8 +149,8 @@ TextureGL::TextureGL(const math::Vec2i& size, PixelFormat format, const DrawPara
                 const void* data = needsInit ? uploadBuffer(static_cast<std::uint64_t>(w + b2) *
                                                             static_cast<std::uint64_t>(h + b2) * 4)
                                              : nullptr;
-                glwTexImage2D(_target, level, static_cast<GLint>(glInternalFormat(_pixelFormat)), w + b2, h + b2,
-                              _border, GL_RGBA, GL_UNSIGNED_BYTE, data);
+                glwTexImage2D(_target, level, static_cast<GLint>(glInternalFormat(_pixelFormat)), w + b2,
+                              h + b2, _border, GL_RGBA, GL_UNSIGNED_BYTE, data);
             }
         }
     }
@@ -161,7 +168,8 @@ TextureGL::~TextureGL()
 void TextureGL::applyFilters()
 {
     glTexParameteri(_target, GL_TEXTURE_MIN_FILTER, minFilterFor(_drawParameters));
-    glTexParameteri(_target, GL_TEXTURE_MAG_FILTER, _drawParameters.mag == IM_LINEAR ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(_target, GL_TEXTURE_MAG_FILTER,
+                    _drawParameters.mag == IM_LINEAR ? GL_LINEAR : GL_NEAREST);
 }
 
 bool TextureGL::bind(int unit)
@@ -205,13 +213,15 @@ void TextureGL::generateMipmaps()
         case imaging::PfRGB8: {
             auto work = mipmaps::createScratchImage<std::uint8_t>(level0);
             readBackRGBA8(work);
-            mipmaps::buildMipChain(*this, _texSize, work, glFormat(imaging::PfRGBA8), glDataType(imaging::PfRGBA8));
+            mipmaps::buildMipChain(*this, _texSize, work, glFormat(imaging::PfRGBA8),
+                                   glDataType(imaging::PfRGBA8));
             break;
         }
         case imaging::PfBGRA8: {
             auto work = mipmaps::createScratchImage<std::uint8_t>(level0);
             readBackBGRA8(work);
-            mipmaps::buildMipChain(*this, _texSize, work, glFormat(imaging::PfBGRA8), glDataType(imaging::PfBGRA8));
+            mipmaps::buildMipChain(*this, _texSize, work, glFormat(imaging::PfBGRA8),
+                                   glDataType(imaging::PfBGRA8));
             break;
         }
         case imaging::PfRGB16:
@@ -219,7 +229,8 @@ void TextureGL::generateMipmaps()
             ORU_ASSERT(0);
             auto work = mipmaps::createScratchImage<std::uint16_t>(level0);
             readBackRGBA16(work);
-            mipmaps::buildMipChain(*this, _texSize, work, glFormat(imaging::PfRGBA16), glDataType(imaging::PfRGBA16));
+            mipmaps::buildMipChain(*this, _texSize, work, glFormat(imaging::PfRGBA16),
+                                   glDataType(imaging::PfRGBA16));
             break;
         }
         case imaging::PfRGB16F:
@@ -228,7 +239,8 @@ void TextureGL::generateMipmaps()
         case imaging::PfRGBA32F: {
             auto work = mipmaps::createScratchImage<float>(level0);
             readBackRGBA32F(work);
-            mipmaps::buildMipChain(*this, _texSize, work, glFormat(imaging::PfRGBA32F), glDataType(imaging::PfRGBA32F));
+            mipmaps::buildMipChain(*this, _texSize, work, glFormat(imaging::PfRGBA32F),
+                                   glDataType(imaging::PfRGBA32F));
             break;
         }
         default:
@@ -252,7 +264,7 @@ void TextureGL::copyFromFramebuffer(const math::Recti& rect)
 }
 
 #define ORU_UPLOAD_SLOT(NAME, T, C, FORMAT)                                                                  \
-    void TextureGL::NAME(const ImagePtr<T, C>& img, const math::Recti& srcRect, const math::Vec2i& dstPos)  \
+    void TextureGL::NAME(const ImagePtr<T, C>& img, const math::Recti& srcRect, const math::Vec2i& dstPos)   \
     {                                                                                                        \
         uploadSlot(*this, img, srcRect, dstPos, imaging::FORMAT);                                            \
     }
@@ -277,20 +289,62 @@ ORU_UPLOAD_SLOT(uploadRed, std::uint8_t, 1, PfRed8)
 
 #undef ORU_UPLOAD_SLOT
 
-void TextureGL::readBackRGB8(const ImagePtr<std::uint8_t, 3>& dst) { readBackSlot(*this, dst, imaging::PfRGB8); }
-void TextureGL::readBackRGB16(const ImagePtr<std::uint16_t, 3>& dst) { readBackSlot(*this, dst, imaging::PfRGB16); }
-void TextureGL::readBackRGB16F(const ImagePtr<Half, 3>& dst) { readBackSlot(*this, dst, imaging::PfRGB16F); }
-void TextureGL::readBackRGB32F(const ImagePtr<float, 3>& dst) { readBackSlot(*this, dst, imaging::PfRGB32F); }
-void TextureGL::readBackRGBA8(const ImagePtr<std::uint8_t, 4>& dst) { readBackSlot(*this, dst, imaging::PfRGBA8); }
-void TextureGL::readBackBGRA8(const ImagePtr<std::uint8_t, 4>& dst) { readBackSlot(*this, dst, imaging::PfBGRA8); }
-void TextureGL::readBackBGRA32F(const ImagePtr<float, 4>& dst) { readBackSlot(*this, dst, kBGRA32F); }
-void TextureGL::readBackRGBA16(const ImagePtr<std::uint16_t, 4>& dst) { readBackSlot(*this, dst, imaging::PfRGBA16); }
-void TextureGL::readBackRGBA16F(const ImagePtr<Half, 4>& dst) { readBackSlot(*this, dst, imaging::PfRGBA16F); }
-void TextureGL::readBackRGBA32F(const ImagePtr<float, 4>& dst) { readBackSlot(*this, dst, imaging::PfRGBA32F); }
-void TextureGL::readBackRed8(const ImagePtr<std::uint8_t, 1>& dst) { readBackSlot(*this, dst, imaging::PfRed8); }
-void TextureGL::readBackRed16(const ImagePtr<std::uint16_t, 1>& dst) { readBackSlot(*this, dst, imaging::PfRed16); }
-void TextureGL::readBackRed16F(const ImagePtr<Half, 1>& dst) { readBackSlot(*this, dst, imaging::PfRed16F); }
-void TextureGL::readBackRed32F(const ImagePtr<float, 1>& dst) { readBackSlot(*this, dst, imaging::PfRed32F); }
+void TextureGL::readBackRGB8(const ImagePtr<std::uint8_t, 3>& dst)
+{
+    readBackSlot(*this, dst, imaging::PfRGB8);
+}
+void TextureGL::readBackRGB16(const ImagePtr<std::uint16_t, 3>& dst)
+{
+    readBackSlot(*this, dst, imaging::PfRGB16);
+}
+void TextureGL::readBackRGB16F(const ImagePtr<Half, 3>& dst)
+{
+    readBackSlot(*this, dst, imaging::PfRGB16F);
+}
+void TextureGL::readBackRGB32F(const ImagePtr<float, 3>& dst)
+{
+    readBackSlot(*this, dst, imaging::PfRGB32F);
+}
+void TextureGL::readBackRGBA8(const ImagePtr<std::uint8_t, 4>& dst)
+{
+    readBackSlot(*this, dst, imaging::PfRGBA8);
+}
+void TextureGL::readBackBGRA8(const ImagePtr<std::uint8_t, 4>& dst)
+{
+    readBackSlot(*this, dst, imaging::PfBGRA8);
+}
+void TextureGL::readBackBGRA32F(const ImagePtr<float, 4>& dst)
+{
+    readBackSlot(*this, dst, kBGRA32F);
+}
+void TextureGL::readBackRGBA16(const ImagePtr<std::uint16_t, 4>& dst)
+{
+    readBackSlot(*this, dst, imaging::PfRGBA16);
+}
+void TextureGL::readBackRGBA16F(const ImagePtr<Half, 4>& dst)
+{
+    readBackSlot(*this, dst, imaging::PfRGBA16F);
+}
+void TextureGL::readBackRGBA32F(const ImagePtr<float, 4>& dst)
+{
+    readBackSlot(*this, dst, imaging::PfRGBA32F);
+}
+void TextureGL::readBackRed8(const ImagePtr<std::uint8_t, 1>& dst)
+{
+    readBackSlot(*this, dst, imaging::PfRed8);
+}
+void TextureGL::readBackRed16(const ImagePtr<std::uint16_t, 1>& dst)
+{
+    readBackSlot(*this, dst, imaging::PfRed16);
+}
+void TextureGL::readBackRed16F(const ImagePtr<Half, 1>& dst)
+{
+    readBackSlot(*this, dst, imaging::PfRed16F);
+}
+void TextureGL::readBackRed32F(const ImagePtr<float, 1>& dst)
+{
+    readBackSlot(*this, dst, imaging::PfRed32F);
+}
 
 void TextureGL::createTextureCache()
 {
@@ -333,8 +387,8 @@ bool TextureGL::needsUnalignedReadBuffer(int channels, int width, const void* ds
 {
     static const int systemInfo = renderer() ? renderer()->getSystemInfo() : 0;
     const bool powerOfTwo = width > 0 && (width & (width - 1)) == 0;
-    return (systemInfo & Renderer::TooAlignedMemoryDefect) && reinterpret_cast<std::uintptr_t>(dst) % 64 == 0 &&
-           channels == 3 && !powerOfTwo;
+    return (systemInfo & Renderer::TooAlignedMemoryDefect) &&
+           reinterpret_cast<std::uintptr_t>(dst) % 64 == 0 && channels == 3 && !powerOfTwo;
 }
 
 std::uint8_t* TextureGL::uploadBuffer(std::uint64_t bytes)

@@ -17,7 +17,8 @@ class TextureCache;
 class TextureGL : public Texture
 {
 public:
-    TextureGL(const math::Vec2i& size, imaging::PixelFormat format, const DrawParameters& params, bool rectangle);
+    TextureGL(const math::Vec2i& size, imaging::PixelFormat format, const DrawParameters& params,
+              bool rectangle);
     ~TextureGL() override;
 
     bool bind(int unit);

@@ -97,7 +97,8 @@ template <class T> void halveWithBorder(imaging::ImageData<T, 4>& img, int borde
 }
 
 template <class T>
-void buildMipChain(TextureGL& tex, math::Vec2i interior, const ImagePtr<T, 4>& work, GLenum format, GLenum type)
+void buildMipChain(TextureGL& tex, math::Vec2i interior, const ImagePtr<T, 4>& work, GLenum format,
+                   GLenum type)
 {
     const int b = tex.border();
     std::int32_t w = interior.x, h = interior.y;
@@ -116,8 +117,8 @@ void buildMipChain(TextureGL& tex, math::Vec2i interior, const ImagePtr<T, 4>& w
             }
         }
         ++level;
-        transfer::uploadRegion(tex, work, math::Recti(0, 0, work->width(), work->height()), math::Vec2i(-b, -b),
-                               format, type, level);
+        transfer::uploadRegion(tex, work, math::Recti(0, 0, work->width(), work->height()),
+                               math::Vec2i(-b, -b), format, type, level);
     }
 }
 

@@ -30,7 +30,8 @@ template <class T> void halveWithBorder(imaging::ImageData<T, 4>& img, int borde
 
 // Halves until 1 x 1, uploading each result as the next level at (-border, -border).
 template <class T>
-void buildMipChain(TextureGL& tex, math::Vec2i interior, const ImagePtr<T, 4>& work, GLenum format, GLenum type);
+void buildMipChain(TextureGL& tex, math::Vec2i interior, const ImagePtr<T, 4>& work, GLenum format,
+                   GLenum type);
 
 } // namespace mipmaps
 } // namespace oru::gpu

@@ -43,7 +43,8 @@ void bindUnit0(TextureGL& tex)
 } // namespace
 
 template <class T, int C>
-ImagePtr<T, C> padForUpload(TextureGL& tex, const ImagePtr<T, C>& img, math::Recti& srcRect, math::Vec2i& dstPos)
+ImagePtr<T, C> padForUpload(TextureGL& tex, const ImagePtr<T, C>& img, math::Recti& srcRect,
+                            math::Vec2i& dstPos)
 {
     const math::Vec2i s = tex.size(), t = tex.texSize();
     const int b = tex.border();
@@ -65,8 +66,10 @@ ImagePtr<T, C> padForUpload(TextureGL& tex, const ImagePtr<T, C>& img, math::Rec
     if (borderTop)
         y1 += b;
     const std::int32_t W = x1 - x0, H = y1 - y0;
-    const std::uint64_t stride = imaging::ImageData<T, C>::computeStride(static_cast<std::uint32_t>(W), sizeof(T), C, 32);
-    T* memory = reinterpret_cast<T*>(TextureGL::uploadBuffer(static_cast<std::uint64_t>(H) * stride * sizeof(T)));
+    const std::uint64_t stride =
+        imaging::ImageData<T, C>::computeStride(static_cast<std::uint32_t>(W), sizeof(T), C, 32);
+    T* memory =
+        reinterpret_cast<T*>(TextureGL::uploadBuffer(static_cast<std::uint64_t>(H) * stride * sizeof(T)));
     ImagePtr<T, C> padded = imaging::ImageData<T, C>::createOnBuffer(W, H, memory, stride, false);
     const math::Vec2i at(borderLeft ? 1 : 0, borderTop ? 1 : 0);
     padded->copyRectFrom(at, img, srcRect);
@@ -77,8 +80,8 @@ ImagePtr<T, C> padForUpload(TextureGL& tex, const ImagePtr<T, C>& img, math::Rec
 }
 
 template <class T, int C>
-void uploadRegion(TextureGL& tex, const ImagePtr<T, C>& img, const math::Recti& srcRect, const math::Vec2i& dstPos,
-                  GLenum format, GLenum type, int level)
+void uploadRegion(TextureGL& tex, const ImagePtr<T, C>& img, const math::Recti& srcRect,
+                  const math::Vec2i& dstPos, GLenum format, GLenum type, int level)
 {
     if (!ORU_VERIFY(img))
         return;
@@ -91,8 +94,8 @@ void uploadRegion(TextureGL& tex, const ImagePtr<T, C>& img, const math::Recti& 
         const std::uint64_t rowBytes = (static_cast<std::uint64_t>(w) * C * sizeof(T) + 3) / 4 * 4;
         const std::uint64_t length = rowBytes / sizeof(T);
         // The padded image may live in the shared upload buffer; repack into the scratch pad.
-        T* memory = reinterpret_cast<T*>(
-            thread::ScratchPad::instance().getBuffer(static_cast<unsigned>(static_cast<std::uint64_t>(h) * rowBytes)));
+        T* memory = reinterpret_cast<T*>(thread::ScratchPad::instance().getBuffer(
+            static_cast<unsigned>(static_cast<std::uint64_t>(h) * rowBytes)));
         ImagePtr<T, C> packed = imaging::ImageData<T, C>::createOnBuffer(w, h, memory, length, false);
         packed->copyRectFrom(math::Vec2i(0, 0), img, srcRect);
         glTexSubImage2D(tex.target(), level, dstPos.x, dstPos.y, w, h, format, type, memory);
@@ -107,7 +110,8 @@ void uploadRegion(TextureGL& tex, const ImagePtr<T, C>& img, const math::Recti& 
     static const bool readBack = Renderer::isReadbackAfterTextureDataUploadEnforced();
     if (readBack) {
         const math::Vec2i t = tex.texSize();
-        const std::uint64_t rowBytes = (static_cast<std::uint64_t>(t.x + 2 * tex.border()) * C * sizeof(T) + 3) / 4 * 4;
+        const std::uint64_t rowBytes =
+            (static_cast<std::uint64_t>(t.x + 2 * tex.border()) * C * sizeof(T) + 3) / 4 * 4;
         const std::uint64_t bytes = rowBytes * static_cast<std::uint64_t>(t.y + 2 * tex.border());
         glGetTexImage(tex.target(), level, format, type,
                       thread::ScratchPad::instance().getBuffer(static_cast<unsigned>(bytes)));
@@ -115,7 +119,8 @@ void uploadRegion(TextureGL& tex, const ImagePtr<T, C>& img, const math::Recti& 
     TextureGL::checkGLError();
 }
 
-template <class T, int C> void readBackLevel0(TextureGL& tex, const ImagePtr<T, C>& dst, GLenum format, GLenum type)
+template <class T, int C>
+void readBackLevel0(TextureGL& tex, const ImagePtr<T, C>& dst, GLenum format, GLenum type)
 {
     if (dst->width() < tex.width() + 2 * tex.border())
         ORU_GPU_REPORT_MSG(dst->width() >= tex->width() + 2 * tex->border(),
@@ -126,12 +131,12 @@ template <class T, int C> void readBackLevel0(TextureGL& tex, const ImagePtr<T, 
     ImagePtr<T, C> target = dst;
     const bool unaligned = TextureGL::needsUnalignedReadBuffer(C, tex.texSize().x, dst->data());
     if (unaligned) {
-        std::uint8_t* memory =
-            TextureGL::uploadBuffer(static_cast<std::uint64_t>(dst->height()) * dst->stride() * sizeof(T) + 32);
+        std::uint8_t* memory = TextureGL::uploadBuffer(
+            static_cast<std::uint64_t>(dst->height()) * dst->stride() * sizeof(T) + 32);
         if ((reinterpret_cast<std::uintptr_t>(memory) & 0xFF) == 0)
             memory += 32;
-        target = imaging::ImageData<T, C>::createOnBuffer(dst->width(), dst->height(), reinterpret_cast<T*>(memory),
-                                                          dst->stride(), false);
+        target = imaging::ImageData<T, C>::createOnBuffer(dst->width(), dst->height(),
+                                                          reinterpret_cast<T*>(memory), dst->stride(), false);
     }
     bindUnit0(tex);
     const int bindTarget = static_cast<int>(tex.target());
@@ -147,9 +152,10 @@ template <class T, int C> void readBackLevel0(TextureGL& tex, const ImagePtr<T, 
 }
 
 #define ORU_TRANSFER_INSTANCES(T, C)                                                                         \
-    template ImagePtr<T, C> padForUpload<T, C>(TextureGL&, const ImagePtr<T, C>&, math::Recti&, math::Vec2i&);       \
-    template void uploadRegion<T, C>(TextureGL&, const ImagePtr<T, C>&, const math::Recti&, const math::Vec2i&,     \
-                                     GLenum, GLenum, int);                                                    \
+    template ImagePtr<T, C> padForUpload<T, C>(TextureGL&, const ImagePtr<T, C>&, math::Recti&,              \
+                                               math::Vec2i&);                                                \
+    template void uploadRegion<T, C>(TextureGL&, const ImagePtr<T, C>&, const math::Recti&,                  \
+                                     const math::Vec2i&, GLenum, GLenum, int);                               \
     template void readBackLevel0<T, C>(TextureGL&, const ImagePtr<T, C>&, GLenum, GLenum);
 
 ORU_TRANSFER_INSTANCES(std::uint8_t, 1)

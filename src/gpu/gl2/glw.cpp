@@ -340,7 +340,8 @@ bool glwBindFramebuffer(int framebuffer, int bindtype)
         return false;
     if (framebuffer == g_ctxt->framebuffer[bindtype])
         return false;
-    glBindFramebufferEXT(bindtype == FBO_Bind_Draw ? GL_FRAMEBUFFER_EXT : GL_READ_FRAMEBUFFER_EXT, framebuffer);
+    glBindFramebufferEXT(bindtype == FBO_Bind_Draw ? GL_FRAMEBUFFER_EXT : GL_READ_FRAMEBUFFER_EXT,
+                         framebuffer);
     g_ctxt->framebuffer[bindtype] = framebuffer;
     return true;
 }
@@ -402,8 +403,8 @@ bool glwEnableScissorTest(bool on)
     return true;
 }
 
-void glwTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height, GLint border,
-                   GLenum format, GLenum type, const void* data)
+void glwTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
+                   GLint border, GLenum format, GLenum type, const void* data)
 {
     checkThread();
     glTexImage2D(target, level, internalFormat, width, height, border, format, type, data);
@@ -419,12 +420,23 @@ const char* glwErrorString(GLenum code)
 {
     const char* name = nullptr;
     switch (code) {
-    case GL_INVALID_ENUM: name = "Invalid enum"; break;
-    case GL_INVALID_VALUE: name = "Invalid value"; break;
-    case GL_INVALID_OPERATION: name = "Invalid operation"; break;
-    case GL_OUT_OF_MEMORY: name = "Out of memory"; break;
-    case GL_INVALID_FRAMEBUFFER_OPERATION: name = "Invalid framebuffer operation"; break;
-    default: break;
+    case GL_INVALID_ENUM:
+        name = "Invalid enum";
+        break;
+    case GL_INVALID_VALUE:
+        name = "Invalid value";
+        break;
+    case GL_INVALID_OPERATION:
+        name = "Invalid operation";
+        break;
+    case GL_OUT_OF_MEMORY:
+        name = "Out of memory";
+        break;
+    case GL_INVALID_FRAMEBUFFER_OPERATION:
+        name = "Invalid framebuffer operation";
+        break;
+    default:
+        break;
     }
     if (name)
         std::snprintf(g_errorText, sizeof(g_errorText), "GL error: %s (%d)", name, static_cast<int>(code));

@@ -39,8 +39,8 @@ bool glwScissor(int x, int y, int width, int height);
 bool glwViewport(int x, int y, int width, int height);
 bool glwEnableScissorTest(bool on);
 
-void glwTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height, GLint border,
-                   GLenum format, GLenum type, const void* data);
+void glwTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
+                   GLint border, GLenum format, GLenum type, const void* data);
 void glwReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* data);
 
 // "GL error: <name> (<code>)"; valid until the next call.

@@ -54,9 +54,25 @@ bool chooseConfig(DisplayState& s)
 {
     // The window bit is asked only where windows exist, so that the one config fits every surface.
     const EGLint surfaceType = s.x11 ? (EGL_PBUFFER_BIT | EGL_WINDOW_BIT) : EGL_PBUFFER_BIT;
-    const EGLint attributes[] = {EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-                                 EGL_DEPTH_SIZE, 0, EGL_STENCIL_SIZE, 0, EGL_SAMPLE_BUFFERS, 0,
-                                 EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_SURFACE_TYPE, surfaceType, EGL_NONE};
+    const EGLint attributes[] = {EGL_RED_SIZE,
+                                 8,
+                                 EGL_GREEN_SIZE,
+                                 8,
+                                 EGL_BLUE_SIZE,
+                                 8,
+                                 EGL_ALPHA_SIZE,
+                                 8,
+                                 EGL_DEPTH_SIZE,
+                                 0,
+                                 EGL_STENCIL_SIZE,
+                                 0,
+                                 EGL_SAMPLE_BUFFERS,
+                                 0,
+                                 EGL_RENDERABLE_TYPE,
+                                 EGL_OPENGL_BIT,
+                                 EGL_SURFACE_TYPE,
+                                 surfaceType,
+                                 EGL_NONE};
     EGLint count = 0;
     return eglChooseConfig(s.display, attributes, &s.config, 1, &count) && count > 0;
 }
@@ -82,12 +98,14 @@ bool initialize()
     }
     s.display = d;
     if (!eglBindAPI(EGL_OPENGL_API) || !chooseConfig(s)) {
-        ORU_LOG(debug::LogError, "EGL offers no desktop OpenGL config with 8-bit RGBA (error %*)") % eglGetError();
+        ORU_LOG(debug::LogError, "EGL offers no desktop OpenGL config with 8-bit RGBA (error %*)") %
+            eglGetError();
         eglTerminate(d);
         s.display = EGL_NO_DISPLAY;
         return false;
     }
-    ORU_LOG(debug::LogDebug, "EGL %*.%* display, %*") % major % minor % (s.surfaceless ? "surfaceless" : "X11");
+    ORU_LOG(debug::LogDebug, "EGL %*.%* display, %*") % major % minor %
+        (s.surfaceless ? "surfaceless" : "X11");
     return true;
 }
 
@@ -125,7 +143,8 @@ NativeDC createWindowSurface(NativeWindow window, bool doubleBuffer)
 {
     if (!initialize() || !state().x11 || !window)
         return nullptr;
-    const EGLint attributes[] = {EGL_RENDER_BUFFER, doubleBuffer ? EGL_BACK_BUFFER : EGL_SINGLE_BUFFER, EGL_NONE};
+    const EGLint attributes[] = {EGL_RENDER_BUFFER, doubleBuffer ? EGL_BACK_BUFFER : EGL_SINGLE_BUFFER,
+                                 EGL_NONE};
     EGLSurface surface = eglCreateWindowSurface(state().display, state().config,
                                                 static_cast<EGLNativeWindowType>(window), attributes);
     return surface == EGL_NO_SURFACE ? nullptr : surface;
@@ -142,9 +161,10 @@ NativeGLRC createContext(NativeGLRC share)
     if (!initialize())
         return nullptr;
     // The drawers use fixed-function GL: never a core profile.
-    const EGLint attributes[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
-                                 EGL_NONE};
-    EGLContext rc = eglCreateContext(state().display, state().config, share ? share : EGL_NO_CONTEXT, attributes);
+    const EGLint attributes[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                 EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
+    EGLContext rc =
+        eglCreateContext(state().display, state().config, share ? share : EGL_NO_CONTEXT, attributes);
     return rc == EGL_NO_CONTEXT ? nullptr : rc;
 }
 
