@@ -9,6 +9,7 @@
 #include "util/Function.h"
 #include "util/SharedPtr.h"
 #include "util/Signal.h"
+#include "xml/XmlDocument.h"
 
 #include <cstdint>
 #include <map>
@@ -22,13 +23,11 @@ template <class T, int N>
 struct GenVec;
 }
 
-namespace oru::xml {
-class XmlNode;
-}
 
 namespace oru::guiext {
 
 class ControlPointSet;
+struct PointMementoData;
 
 class ControlPoint : public util::SelfReferenced<ControlPoint>
 {
@@ -46,6 +45,12 @@ public:
     bool isRemoved() const { return _set == nullptr; }
     bool isSelected() const;
     bool isActive() const;
+
+    // XML form (under the caller's read lock) and clipboard text of the point.
+    void serialize(xml::XmlDocument::NodeIterator node) const;
+    // Reads a point's group, centre and values into an entry; touches no filter.
+    static void deserialize(PointMementoData& entry, int32_t& id, const xml::XmlDocument::NodeIterator& node);
+    text::FastString toXmlText() const;
 
     float getParam(const text::FastString& name) const;
     void setParam(const text::FastString& name, float value);
@@ -67,6 +72,16 @@ private:
 };
 
 using ControlPointPtr = util::SharedPtr<ControlPoint>;
+
+// One point of a memento: its group, centre and values as the filter held them.
+struct PointMementoData
+{
+    ControlPointPtr _cp;
+    int32_t groupId = 0;
+    float centerX = 0.0f;
+    float centerY = 0.0f;
+    std::map<text::FastString, float> values;
+};
 using ControlPointSelection = std::set<ControlPointPtr>;
 
 struct ControlPointParameterInfo
@@ -95,6 +110,15 @@ class ControlPointSet
 {
 public:
     using Filter = IControlPointFilter;
+    using PointMemento = PointMementoData;
+
+    // Snapshot of the points, groups, centres and values for undo; selection is not part of it.
+    struct Memento
+    {
+        int32_t newGroupID = 1;
+        std::vector<PointMemento> _points;
+        std::map<int32_t, ControlPointPtr> groupParents;
+    };
 
     ControlPointSet();
     explicit ControlPointSet(util::SharedPtr<Filter> filter);
@@ -125,6 +149,8 @@ public:
     void addParameter(const HandleParameterDeclaration& declaration);
 
     ControlPointPtr addControlPoint();
+    // Accepts only clipboard text of this very set; null when refused or full.
+    ControlPointPtr pasteControlPoint(const text::FastString& text, bool keepGroup);
     void removeControlPoint(const ControlPointPtr& cp);
 
     void setSelected(const ControlPointPtr& cp, bool on);
@@ -136,6 +162,13 @@ public:
     bool commonGroup(const ControlPointSelection& cps, int32_t* out) const;
     void group(ControlPointPtr parent, const ControlPointSelection& cps);
     void ungroup(const ControlPointSelection& cps);
+
+    void serialize(xml::XmlDocument::NodeIterator node) const;
+    void deserialize(const xml::XmlDocument::NodeIterator& node);
+    util::SharedPtr<Memento> createMemento() const;
+    void restoreMemento(const util::SharedPtr<Memento>& memento);
+    void serializeMemento(const util::SharedPtr<Memento>& memento, xml::XmlDocument::NodeIterator node) const;
+    util::SharedPtr<Memento> deserializeMemento(const xml::XmlDocument::NodeIterator& node);
 
     util::Signal<ControlPointPtr> controlPointAdded;
     util::Signal<ControlPointPtr> controlPointRemoved;
@@ -168,6 +201,10 @@ protected:
     void setValue(ControlPoint& cp, const text::FastString& name, float value);
     float readValue(const ControlPoint& cp, const text::FastString& name) const;
     text::FastString identityText() const;
+    // Writes a point's group, centre and values; queues notifications only with a pending list.
+    void restoreState(ControlPoint& cp, const PointMemento& entry, Pending* pending);
+    // Values read from outside: clamped to the declared ranges.
+    void clampToDeclarations(PointMemento& entry) const;
 
     util::SharedPtr<FilterLocker> _filterLocker;
     util::SharedPtr<Filter> _filter;
