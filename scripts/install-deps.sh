@@ -9,7 +9,7 @@ packages=(
   libboost-filesystem-dev libboost-system-dev libboost-thread-dev libboost-date-time-dev
   libboost-random-dev libboost-dev
   liblcms2-dev libjpeg62-turbo-dev libtiff-dev libpng-dev zlib1g-dev libexpat1-dev
-  libexempi-dev librapidxml-dev libglm-dev libglew-dev
+  libexempi-dev librapidxml-dev libglm-dev libglew-dev libimage-exiftool-perl
   libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0 libx11-dev libxrandr-dev libfreetype-dev libcurl4-openssl-dev
   xvfb xauth
 )

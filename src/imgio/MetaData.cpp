@@ -1,0 +1,550 @@
+#include "imgio/MetaData.h"
+
+#include "imgio/MetadataFormat.h"
+#include "imgio/TagTables.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace oru::metadata {
+
+using binary_parse::ByteArrayCursor;
+using binary_parse::CursorOk;
+using binary_parse::CursorPastEnd;
+using binary_parse::CursorStatus;
+
+namespace {
+
+bool isGpsCoordinateName(const std::string& n)
+{
+    return n == "exif:GPSLatitude" || n == "exif:GPSLongitude" || n == "exif:GPSLatitudeRef" ||
+           n == "exif:GPSLongitudeRef";
+}
+
+// Strict UTF-16 to UTF-8: an unpaired surrogate fails, so the caller can retry the other byte order.
+bool utf16ToUtf8(const std::string& bytes, size_t offset, size_t units, bool bigEndian, std::string& out)
+{
+    out.clear();
+    auto unitAt = [&](size_t i) {
+        auto b0 = uint8_t(bytes[offset + 2 * i]), b1 = uint8_t(bytes[offset + 2 * i + 1]);
+        return bigEndian ? uint32_t(b0 << 8 | b1) : uint32_t(b1 << 8 | b0);
+    };
+    for (size_t i = 0; i < units; ++i)
+    {
+        uint32_t cp = unitAt(i);
+        if (cp >= 0xD800 && cp < 0xDC00)
+        {
+            if (i + 1 >= units)
+                return false;
+            uint32_t lo = unitAt(++i);
+            if (lo < 0xDC00 || lo >= 0xE000)
+                return false;
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+        }
+        else if (cp >= 0xDC00 && cp < 0xE000)
+            return false;
+        if (cp < 0x80)
+            out += char(cp);
+        else if (cp < 0x800)
+        {
+            out += char(0xC0 | cp >> 6);
+            out += char(0x80 | (cp & 0x3F));
+        }
+        else if (cp < 0x10000)
+        {
+            out += char(0xE0 | cp >> 12);
+            out += char(0x80 | (cp >> 6 & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        }
+        else
+        {
+            out += char(0xF0 | cp >> 18);
+            out += char(0x80 | (cp >> 12 & 0x3F));
+            out += char(0x80 | (cp >> 6 & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        }
+    }
+    return true;
+}
+
+std::string byteText(uint8_t b, bool userComment)
+{
+    if (b <= 9 && !userComment)
+        return std::string(1, char('0' + b));
+    return std::string(1, char(b));
+}
+
+} // namespace
+
+int tiffTypeSize(int type)
+{
+    switch (type)
+    {
+    case 1: case 2: case 6: case 7: return 1;
+    case 3: case 8: return 2;
+    case 4: case 9: case 11: case 13: return 4;
+    case 5: case 10: case 12: return 8;
+    default: return 0;
+    }
+}
+
+std::string joinValues(std::list<std::string>& list, const std::string& separator)
+{
+    std::string r;
+    bool first = true;
+    for (const std::string& s : list)
+    {
+        if (!first)
+            r += separator;
+        r += s;
+        first = false;
+    }
+    list.clear();
+    return r;
+}
+
+std::list<std::string> splitValue(const std::string& text, char separator)
+{
+    std::list<std::string> pieces;
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t p = text.find(separator, start);
+        if (p == std::string::npos)
+        {
+            pieces.push_back(text.substr(start));
+            break;
+        }
+        pieces.push_back(text.substr(start, p - start));
+        start = p + 1;
+    }
+    return pieces;
+}
+
+std::string decodeUserComment(const std::string& bytes, bool bigEndian)
+{
+    if (bytes.size() <= 8)
+        return std::string();
+    if (bytes[0] == 'A')
+        return bytes.substr(8);
+    if (bytes[0] == 'U')
+    {
+        size_t units = (bytes.size() - 8) / 2;
+        std::string out;
+        if (utf16ToUtf8(bytes, 8, units, bigEndian, out) || utf16ToUtf8(bytes, 8, units, !bigEndian, out))
+            return out;
+        return std::string();
+    }
+    return std::string();
+}
+
+int MetaData::kindOf(const std::string& name) { return kindOfName(name); }
+
+void MetaData::setProperties(const PropertyMap& map)
+{
+    if (&map != &_properties)
+        _properties = map;
+}
+
+uint64_t MetaData::getValue(const std::string& name, std::string& out) const
+{
+    auto it = _properties.find(name);
+    if (it == _properties.end())
+    {
+        out.clear();
+        return 0;
+    }
+    out = it->second;
+    return out.size();
+}
+
+int MetaData::addValue(const std::string& name, const std::string& value, int index, int count, bool bigEndian)
+{
+    if (count > 99999)
+        return 4;
+    if (name.empty() || value.empty())
+        return 0;
+
+    if (isGpsCoordinateName(name) && !_properties.count(name))
+    {
+        if (index == 3)
+        {
+            _properties.erase(name);
+            _gpsReference = value;
+        }
+        else if (index == 0)
+            _gpsCoordinate = formatRational(value, 0);
+        else if (index == 1)
+        {
+            Rational r = parseRational(value);
+            _gpsCoordinate += "," + formatRational(value, r.denominator == 1 ? 0 : 5);
+        }
+        else if (index == 2)
+        {
+            if (_gpsCoordinate.find('.') == std::string::npos)
+            {
+                Rational r = parseRational(value);
+                double x = r.value;
+                if (r.denominator != 0 && r.value == 0)
+                    x = double(uint32_t(r.numerator)) / double(uint32_t(r.denominator));
+                std::string minutes = formatDecimal(x * 0.016666666666666666, 5);
+                size_t dot = minutes.find('.');
+                if (dot != std::string::npos)
+                    _gpsCoordinate += "." + minutes.substr(dot + 1);
+            }
+            _gpsCoordinate += _gpsReference;
+            _properties.emplace(name, _gpsCoordinate);
+        }
+        return 0;
+    }
+
+    if (name == "exif:GPSVersionID")
+    {
+        if (index == 0)
+            _gpsVersion = value;
+        else
+            _gpsVersion += "." + value;
+        if (index == 3)
+            _properties.emplace(name, _gpsVersion);
+        return 0;
+    }
+
+    if (index >= count)
+        return 0;
+    // Components left from a property whose last component was empty must not join this one.
+    if (index == 0 || name != _pendingName)
+        _pending.clear();
+    _pendingName = name;
+
+    int kind = kindOf(name);
+    if (name != "tiff:Orientation" && name != "tiff:ImageWidth" && name != "tiff:ImageLength" &&
+        (kind == KindSingle || kind == KindDate))
+        _properties.erase(name);
+    _pending.push_back(value);
+    if (index + 1 != count)
+        return 0;
+
+    std::string r;
+    if (name == "exif:GPSTimeStamp" && _pending.size() == 3)
+    {
+        int v[3];
+        int i = 0;
+        for (const std::string& s : _pending)
+            v[i++] = std::atoi(formatRational(s, 0).c_str()) % 100;
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", v[0], v[1], v[2]);
+        r = buf;
+        _pending.clear();
+    }
+    else if (name == "tiff:ImageWidth" || name == "tiff:ImageLength")
+    {
+        r = joinValues(_pending, std::string(1, UnitSeparator));
+        auto it = _properties.find(name);
+        if (it != _properties.end() && std::atoi(it->second.c_str()) < std::atoi(r.c_str()))
+            _properties.erase(it);
+    }
+    else if (name == "exif:ExifVersion" || name == "exif:FlashpixVersion")
+        r = joinValues(_pending, "");
+    else if (name == "exif:UserComment")
+        r = decodeUserComment(joinValues(_pending, ""), bigEndian);
+    else
+        r = joinValues(_pending, std::string(1, UnitSeparator));
+    _pending.clear();
+    _properties.emplace(name, r);
+    return 0;
+}
+
+int MetaData::addTagValue(const std::string& nameIn, const ByteArrayCursor& cursor, int type, int count,
+                          bool bigEndian, int index)
+{
+    if (count > 99999)
+        return 4;
+    std::string name = nameIn;
+    StringConverter conv;
+    if (type == 2)
+    {
+        std::string v;
+        ByteArrayCursor c(cursor);
+        int n = count;
+        if (int code = conv.toString(c, type, n, bigEndian, name, v))
+            return code;
+        std::string other;
+        if (name == "exif:SubSecTime")
+        {
+            other = _properties["xmp:ModifyDate"];
+            v = other + "." + v;
+            name = "xmp:ModifyDate";
+        }
+        else if (name == "exif:SubSecTimeDigitized")
+        {
+            other = _properties["exif:DateTimeDigitized"];
+            v = other + "." + v;
+            name = "exif:DateTimeDigitized";
+        }
+        else if (name == "exif:SubSecTimeOriginal")
+        {
+            other = _properties["exif:DateTimeOriginal"];
+            v = other + "." + v;
+            name = "exif:DateTimeOriginal";
+        }
+        else if (name == "exif:GPSDateStamp")
+        {
+            other = _properties["exif:GPSTimeStamp"];
+            v = v + " " + other;
+            name = "exif:GPSTimeStamp";
+        }
+        if (kindOf(name) == KindDate)
+            if (int code = StringConverter::normalizeDate(v))
+                return code;
+        return addValue(name, v, index, 1, true);
+    }
+    int kind = kindOf(name);
+    if (kind == KindFlash)
+    {
+        ByteArrayCursor c(cursor);
+        return conv.decodeFlash(c, *this, bigEndian);
+    }
+    if (kind == KindCfaPattern)
+    {
+        ByteArrayCursor c(cursor);
+        return conv.decodeCfaPattern(c, count, *this, bigEndian);
+    }
+    ByteArrayCursor c(cursor);
+    for (int i = 0; i < count; ++i)
+    {
+        std::string t;
+        int n = count;
+        if (int code = conv.toString(c, type, n, bigEndian, name, t))
+            return code;
+        if (kind == KindDate && name != "exif:GPSTimeStamp")
+            if (int code = StringConverter::normalizeDate(t))
+                return code;
+        if (int code = addValue(name, t, i, count, bigEndian))
+            return code;
+        int size = tiffTypeSize(type);
+        if (size == 0)
+            return 6;
+        if (c.bytesLeft() < uint64_t(size))
+        {
+            c.setStatus(CursorPastEnd);
+            return 7;
+        }
+        c = c + size;
+    }
+    return 0;
+}
+
+int StringConverter::toString(ByteArrayCursor& c, int type, int& count, bool bigEndian, const std::string& name,
+                              std::string& out)
+{
+    CursorStatus st = CursorOk;
+    switch (type)
+    {
+    case 1:
+    case 7:
+    {
+        if (c.bytesLeft() < 1)
+            return 7;
+        uint8_t b = c.byteAt(0);
+        if (!c.ok())
+            return 7;
+        out = byteText(b, name == "exif:UserComment");
+        return 0;
+    }
+    case 2:
+    {
+        uint64_t n = c.zeroTerminatedLength();
+        std::string s = c.substring(0, n);
+        if (!c.ok())
+            return 7;
+        out = s;
+        count = 1;
+        return 0;
+    }
+    case 3:
+    {
+        uint16_t v = binary_parse::readU16(c, bigEndian, &st);
+        if (st != CursorOk)
+            return 7;
+        out = std::to_string(v);
+        return 0;
+    }
+    case 8:
+    {
+        int16_t v = binary_parse::readS16(c, bigEndian, &st);
+        if (st != CursorOk)
+            return 7;
+        out = std::to_string(v);
+        return 0;
+    }
+    case 4:
+    case 9:
+    {
+        uint32_t v = binary_parse::readU32(c, bigEndian, &st);
+        if (st != CursorOk)
+            return 7;
+        out = formatInteger(int32_t(v));
+        return 0;
+    }
+    case 5:
+    case 10:
+    {
+        uint32_t n = binary_parse::readU32(c, bigEndian, &st);
+        ByteArrayCursor d = c + 4;
+        uint32_t dd = binary_parse::readU32(d, bigEndian, &st);
+        if (st != CursorOk || !d.ok())
+            return 7;
+        out = formatInteger(int32_t(n)) + "/" + formatInteger(int32_t(dd));
+        return 0;
+    }
+    case 11:
+    case 12:
+    {
+        double v = 0;
+        bool ok;
+        if (type == 11)
+        {
+            float f = 0;
+            ok = binary_parse::readFloat(c, &f);
+            v = f;
+        }
+        else
+            ok = binary_parse::readDouble(c, &v);
+        if (!ok)
+            return 4;
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.16g", v);
+        out = buf;
+        return 0;
+    }
+    default:
+        out.clear();
+        return 0;
+    }
+}
+
+int StringConverter::decodeFlash(ByteArrayCursor& c, MetaData& owner, bool bigEndian)
+{
+    if (!c.ok())
+        return 7;
+    std::string existing;
+    if (owner.getValue("exif:Flash/exif:Fired", existing) != 0)
+        return 0;
+    CursorStatus st = CursorOk;
+    uint16_t v = binary_parse::readU16(c, bigEndian, &st);
+    if (st != CursorOk)
+        return 7;
+    std::string fired = "False", ret = "0", mode = "0", function = "False", redEye = "False";
+    static const uint16_t kDefined[] = {0, 1, 5, 7, 9, 13, 15, 16, 24, 25, 29, 31, 32, 65, 69, 71, 73, 77, 79, 89, 93, 95};
+    for (uint16_t d : kDefined)
+        if (d == v)
+        {
+            fired = (v & 1) ? "True" : "False";
+            ret = std::string(1, char('0' + (v >> 1 & 3)));
+            mode = std::string(1, char('0' + (v >> 3 & 3)));
+            function = (v & 32) ? "True" : "False";
+            redEye = (v & 64) ? "True" : "False";
+            break;
+        }
+    const std::pair<const char*, std::string*> fields[] = {{"exif:Flash/exif:Fired", &fired},
+                                                           {"exif:Flash/exif:Return", &ret},
+                                                           {"exif:Flash/exif:Mode", &mode},
+                                                           {"exif:Flash/exif:Function", &function},
+                                                           {"exif:Flash/exif:RedEyeMode", &redEye}};
+    for (const auto& [n, val] : fields)
+        if (int code = owner.addValue(n, *val, 0, 1, bigEndian))
+            return code;
+    return 0;
+}
+
+int StringConverter::decodeCfaPattern(ByteArrayCursor& c, int count, MetaData& owner, bool bigEndian)
+{
+    CursorStatus st = CursorOk;
+    ByteArrayCursor a(c);
+    uint16_t columns = binary_parse::readU16(a, true, &st);
+    if (st != CursorOk)
+        return 7;
+    ByteArrayCursor b = c + 2;
+    uint16_t rows = binary_parse::readU16(b, true, &st);
+    if (st != CursorOk || !b.ok())
+        return 7;
+    if (int code = owner.addValue("exif:CFAPattern/exif:Columns", std::to_string(columns), 0, 1, bigEndian))
+        return code;
+    if (int code = owner.addValue("exif:CFAPattern/exif:Rows", std::to_string(rows), 0, 1, bigEndian))
+        return code;
+    ByteArrayCursor v(c);
+    uint8_t first = v.byteAt(4);
+    if (!v.ok())
+        return 7;
+    std::string values = byteText(first, false);
+    for (int i = 0; i < count - 5; ++i)
+    {
+        uint8_t x = v.byteAt(5 + uint64_t(i));
+        if (!v.ok())
+            return 7;
+        values += UnitSeparator;
+        values += byteText(x, false);
+    }
+    return owner.addValue("exif:CFAPattern/exif:Values", values, 0, 1, bigEndian);
+}
+
+int StringConverter::normalizeDate(std::string& t)
+{
+    size_t n = t.size();
+    if (n <= 4)
+    {
+        t = "0000-00-00T00:00:00";
+        return 0;
+    }
+    if (n == 8 && t.find('/') == std::string::npos)
+    {
+        t.insert(6, "-");
+        t.insert(4, "-");
+        return 0;
+    }
+    if (n == 19)
+    {
+        if (t[4] == ':' && t[7] == ':' && t[13] == ':' && t[16] == ':')
+        {
+            t[4] = '-';
+            t[7] = '-';
+            t[10] = 'T';
+        }
+        return 0;
+    }
+    if (n == 10)
+    {
+        if (t[4] == ':' && t[7] == ':')
+            t[4] = t[7] = '-';
+        return 0;
+    }
+    if (n == 9)
+    {
+        if (t[3] == ':' && t[6] == ':')
+            t[3] = t[6] = '-';
+        return 0;
+    }
+    if (t.find('T') != std::string::npos)
+        return 0;
+    // year:month:day hour:minute:second with fields of any width
+    const char seps[] = {':', ':', ' ', ':', ':'};
+    std::string fields[6];
+    size_t pos = 0;
+    for (int i = 0; i < 5; ++i)
+    {
+        size_t p = t.find(seps[i], pos);
+        if (p == std::string::npos)
+            return 1;
+        fields[i] = t.substr(pos, p - pos);
+        pos = p + 1;
+    }
+    fields[5] = t.substr(pos);
+    for (int i = 1; i < 6; ++i)
+        if (fields[i].size() == 1)
+            fields[i] = "0" + fields[i];
+    t = fields[0] + "-" + fields[1] + "-" + fields[2] + "T" + fields[3] + ":" + fields[4] + ":" + fields[5];
+    return 0;
+}
+
+} // namespace oru::metadata

@@ -1,0 +1,62 @@
+#pragma once
+
+// Property store of the metadata parser: assembles TIFF/EXIF/IPTC/XMP values into XMP-named texts.
+
+#include "imgio/ByteArrayCursor.h"
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <string>
+
+namespace oru::metadata {
+
+// Memcmp order of names, a prefix first.
+using PropertyMap = std::map<std::string, std::string>;
+
+constexpr char UnitSeparator = '\x1F';
+
+class MetaData;
+
+class StringConverter
+{
+public:
+    virtual ~StringConverter() = default;
+    int toString(binary_parse::ByteArrayCursor& c, int type, int& count, bool bigEndian, const std::string& name,
+                 std::string& out);
+    int decodeFlash(binary_parse::ByteArrayCursor& c, MetaData& owner, bool bigEndian);
+    int decodeCfaPattern(binary_parse::ByteArrayCursor& c, int count, MetaData& owner, bool bigEndian);
+    static int normalizeDate(std::string& text);
+};
+
+class MetaData
+{
+public:
+    virtual ~MetaData() = default;
+
+    int addValue(const std::string& name, const std::string& value, int index, int count, bool bigEndian);
+    int addTagValue(const std::string& name, const binary_parse::ByteArrayCursor& cursor, int type, int count,
+                    bool bigEndian, int index);
+    uint64_t getValue(const std::string& name, std::string& out) const;
+    bool hasValue(const std::string& name) const { return _properties.count(name) != 0; }
+    void removeValue(const std::string& name) { _properties.erase(name); }
+    const PropertyMap& properties() const { return _properties; }
+    void setProperties(const PropertyMap& map);
+    static int kindOf(const std::string& name);
+
+private:
+    std::list<std::string> _pending;
+    PropertyMap _properties;
+    std::string _gpsCoordinate;
+    std::string _gpsReference;
+    std::string _gpsVersion;
+    // Name of the property whose components are pending, so leftovers never join another one.
+    std::string _pendingName;
+};
+
+std::string decodeUserComment(const std::string& bytes, bool bigEndian);
+std::string joinValues(std::list<std::string>& list, const std::string& separator);
+std::list<std::string> splitValue(const std::string& text, char separator);
+int tiffTypeSize(int type);
+
+} // namespace oru::metadata

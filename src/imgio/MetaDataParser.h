@@ -1,0 +1,200 @@
+#pragma once
+
+// Reads the metadata of JPEG, TIFF and camera-raw files into XMP-named property texts.
+// Every reader returns a ParseResult; the first non-zero one ends the read.
+
+#include "imgio/ByteArrayCursor.h"
+#include "imgio/MetaData.h"
+#include "imgio/TagTables.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace oru::metadata {
+
+class FileMapping;
+class MappedView;
+
+enum MetadataFileType : int32_t
+{
+    FileUnknown = 0,
+    FileTiff = 1,
+    FileJpeg = 2,
+    FileTiffVariant = 3,
+    FileCrw = 4,
+    FileMrw = 5,
+    FileOrf = 6,
+    FileX3f = 7,
+    FileRaf = 8,
+};
+
+enum ParseResult : int32_t
+{
+    ParseOk = 0,
+    ParseBadValue = 1,
+    ParseLoop = 3,
+    ParseNoData = 4,
+    ParseUnknownType = 5,
+    ParseUnsupported = 6,
+    ParseTruncated = 7,
+    ParseBadXmp = 8,
+    ParseSizeMismatch = 10,
+};
+
+struct TiffEntry
+{
+    uint32_t type = 0;
+    uint32_t count = 0;
+    uint64_t valuePosition = 0;
+    std::vector<uint8_t> bytes;
+};
+
+class TiffDirectory
+{
+public:
+    void addEntry(uint32_t tag, uint32_t type, uint32_t count, uint64_t position, std::vector<uint8_t> bytes);
+    void addSubDirectories(const std::vector<TiffDirectory>& dirs);
+    void setBigEndian(bool b) { _bigEndian = b ? 1 : 0; }
+
+    bool hasTag(uint32_t tag) const { return _entries.count(tag) != 0; }
+    bool bytesOf(uint32_t tag, std::vector<uint8_t>& out) const;
+    bool textOf(uint32_t tag, std::string& out) const;
+    bool unsignedValues(uint32_t tag, std::vector<uint32_t>& out) const;
+    bool unsignedValue(uint32_t tag, uint32_t& out) const;
+    bool unsignedRationals(uint32_t tag, std::vector<std::pair<uint32_t, uint32_t>>& out) const;
+    bool unsignedRational(uint32_t tag, std::pair<uint32_t, uint32_t>& out) const;
+    bool signedRationals(uint32_t tag, std::vector<std::pair<int32_t, int32_t>>& out) const;
+    bool signedRational(uint32_t tag, std::pair<int32_t, int32_t>& out) const;
+    bool valueLocation(uint32_t tag, uint32_t type, uint64_t& position, uint64_t& length) const;
+    const std::vector<TiffDirectory>& subDirectories() const { return _subDirectories; }
+    const std::vector<uint32_t>& tagOrder() const { return _tagOrder; }
+
+private:
+    const TiffEntry* entry(uint32_t tag) const;
+
+    std::map<uint32_t, TiffEntry> _entries;
+    std::vector<uint32_t> _tagOrder;
+    std::vector<TiffDirectory> _subDirectories;
+    int32_t _bigEndian = 0;
+};
+
+struct ImageSlot
+{
+    std::vector<uint32_t> subfileTypes;
+    uint64_t offset = 0;
+    uint64_t length = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t compression = 0;
+    uint32_t orientation = 0;
+    uint32_t photometric = 0;
+    uint32_t bitsPerSample = 0;
+    uint32_t key = 0;
+    uint32_t tileWidth = 0;
+    uint32_t tileLength = 0;
+    std::vector<uint32_t> tileOffsets;
+    std::vector<uint32_t> tileByteCounts;
+};
+
+class MetaDataParser
+{
+public:
+    // Nesting of pointed-to directories and heaps beyond this is treated as a damaged file.
+    static constexpr int MaxDepth = 32;
+
+    MetaDataParser();
+    virtual ~MetaDataParser();
+    MetaDataParser(const MetaDataParser&) = delete;
+    MetaDataParser& operator=(const MetaDataParser&) = delete;
+
+    int parse(const binary_parse::ByteArrayCursor& cursor);
+    int parseMemory(const void* data, uint64_t length);
+    int parseFile(const std::string& path);
+    int loadXMPData(const std::string& text);
+
+    std::pair<const uint8_t*, uint64_t> openFile(const std::string& path);
+    void closeFile();
+    std::pair<const uint8_t*, uint64_t> mappedData();
+
+    const PropertyMap& properties() const { return _properties.properties(); }
+    void setProperties(const PropertyMap& map) { _properties.setProperties(map); }
+    void value(const std::string& name, std::string& out) const { _properties.getValue(name, out); }
+    void valueOfTag(uint32_t tag, std::string& out);
+    std::vector<uint8_t> iccProfile() const;
+    uint64_t iccProfileSize() const;
+    int copyIccProfile(uint8_t* destination, uint64_t size) const;
+    struct MakerNote
+    {
+        const uint8_t* bytes;
+        uint64_t length;
+        uint64_t offset;
+    };
+    MakerNote makerNote() const;
+    std::pair<binary_parse::ByteArrayCursor, uint64_t> makerNoteCursor() const;
+    const TiffDirectory& exifDirectory() const;
+
+    bool writeXmpToFile(const PropertyMap& map, const char* path, bool flag);
+    static int startToolkit();
+    static void stopToolkit();
+
+    MetadataFileType fileType() const { return _fileType; }
+    const ImageSlot& imageSlot(int i) const { return _imageSlots.at(size_t(i)); }
+    const std::vector<TiffDirectory>& mainDirectories() const { return _mainDirectories; }
+    bool bigEndian() const { return _bigEndian; }
+
+    // Readers; offsets are positions relative to the data cursor.
+    int readJpegSegments(const binary_parse::ByteArrayCursor& data, uint64_t start);
+    int readResourceBlocks(const binary_parse::ByteArrayCursor& data, uint64_t offset);
+    int readIptcDatasets(const binary_parse::ByteArrayCursor& data, uint64_t offset);
+    int readXmpPacket(const binary_parse::ByteArrayCursor& data, uint64_t position, uint64_t length);
+    int readDirectoryChain(const binary_parse::ByteArrayCursor& data, uint64_t offset, int kind, uint64_t limit,
+                           std::vector<TiffDirectory>& out);
+    int readCrwHeap(const binary_parse::ByteArrayCursor& data, uint64_t length, uint64_t start);
+    int readMrw(const binary_parse::ByteArrayCursor& data);
+    int readRaf(const binary_parse::ByteArrayCursor& data);
+
+    static uint16_t parseU16(const binary_parse::ByteArrayCursor& c, bool bigEndian, int* result);
+    static uint32_t parseU32(const binary_parse::ByteArrayCursor& c, bool bigEndian, int* result);
+    static int16_t parseS16(const binary_parse::ByteArrayCursor& c, bool bigEndian, int* result);
+    static int32_t parseS32(const binary_parse::ByteArrayCursor& c, bool bigEndian, int* result);
+
+private:
+    MetadataFileType probe(const binary_parse::ByteArrayCursor& c) const;
+    int chooseByteOrder(const binary_parse::ByteArrayCursor& c, MetadataFileType type);
+    int readDirectoryChainImpl(const binary_parse::ByteArrayCursor& data, uint64_t offset, int kind,
+                               uint64_t limit, std::vector<TiffDirectory>& out);
+    int readEntry(const binary_parse::ByteArrayCursor& data, uint64_t dirPos, uint32_t j, int kind, int& level,
+                  uint64_t limit, TiffDirectory& dir);
+    int updateImageSlot(const binary_parse::ByteArrayCursor& data, const binary_parse::ByteArrayCursor& value,
+                        ImageSlot& slot, uint32_t tag, uint32_t type, uint32_t count, uint32_t size,
+                        uint32_t valueField, bool& goOn);
+    uint64_t findJpegStart(const binary_parse::ByteArrayCursor& data, uint64_t from) const;
+    const std::string& tagName(uint32_t tag) { return _tagTable[tag].name; }
+
+    bool _bigEndian = false;
+    uint64_t _baseOffset = 0;
+    uint64_t _dataLength = 0;
+    std::string _filePath;
+    std::unique_ptr<FileMapping> _file;
+    std::unique_ptr<MappedView> _view;
+    MetaData _properties;
+    TagTable _tagTable;
+    TagTable _datasetTable;
+    MetadataFileType _fileType = FileUnknown;
+    std::vector<uint8_t> _tiffIccProfile;
+    std::vector<uint8_t> _makerNote;
+    uint64_t _makerNoteOffset = 0;
+    std::vector<uint8_t> _jpegIccProfile;
+    std::vector<ImageSlot> _imageSlots;
+    std::set<uint64_t> _visitedDirectories;
+    std::vector<TiffDirectory> _mainDirectories;
+    std::vector<TiffDirectory> _exifDirectories;
+    int _depth = 0;
+};
+
+} // namespace oru::metadata

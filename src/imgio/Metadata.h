@@ -1,0 +1,65 @@
+#pragma once
+
+// An image's metadata: XMP property name -> text, and its colour profile.
+
+#include "imgio/ProfileOpener.h"
+#include "text/FastString.h"
+
+#include <map>
+#include <memory>
+
+namespace oru::filesystem {
+class RandomAccessFile;
+}
+namespace oru::binary_parse {
+class ByteArrayCursor;
+}
+
+namespace oru::imgio {
+
+using text::FastString;
+
+class Metadata
+{
+public:
+    using PropertyMap = std::map<FastString, FastString>;
+
+    Metadata();
+    Metadata(const Metadata& other);
+    Metadata& operator=(const Metadata& other);
+    ~Metadata();
+
+    bool get(const FastString& key, FastString& value) const;
+    void set(const FastString& key, const FastString& value);
+    void remove(const FastString& key);
+    // Single-channel images take no colour profile.
+    ColorProfilePtr colorProfile() const;
+    void setColorProfile(const ColorProfilePtr& profile);
+    const PropertyMap& properties() const;
+
+    // Writes the map as the file's XMP packet; false also when the file had no packet before.
+    bool writeToFile(const FastString& path) const;
+
+    friend bool readMetadataFromStream(Metadata& metadata, filesystem::RandomAccessFile& file);
+    friend bool readMetadataFromByteArray(Metadata& metadata, binary_parse::ByteArrayCursor& bytes,
+                                          const FastString& xmpPacket);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+};
+
+bool readMetadataFromStream(Metadata& metadata, filesystem::RandomAccessFile& file);
+bool readMetadataFromByteArray(Metadata& metadata, binary_parse::ByteArrayCursor& bytes,
+                               const FastString& xmpPacket);
+
+bool hasTiffExtension(const FastString& path);
+bool hasJpegExtension(const FastString& path);
+bool isTiffStream(filesystem::RandomAccessFile& file);
+bool isJpegStream(filesystem::RandomAccessFile& file);
+bool isPngStream(filesystem::RandomAccessFile& file);
+
+// Number of times the XMP toolkit has been started by metadata reads and writes (for diagnostics).
+uint64_t xmpToolkitStartCount();
+
+} // namespace oru::imgio

@@ -1,0 +1,51 @@
+#include "imgio/ProfileLookup.h"
+
+#include "debug/Log.h"
+#include "imgio/MetaDataParser.h"
+
+#include <atomic>
+#include <vector>
+
+namespace oru::imgio {
+
+namespace {
+std::atomic<IProfileOpener*> g_opener{nullptr};
+}
+
+void setProfileOpener(IProfileOpener* opener) { g_opener.store(opener); }
+IProfileOpener* profileOpener() { return g_opener.load(); }
+
+ColorProfilePtr getProfileFromMetadata(const metadata::MetaDataParser& parser)
+{
+    IProfileOpener* opener = profileOpener();
+    uint64_t n = parser.iccProfileSize();
+    if (n > 0)
+    {
+        std::vector<uint8_t> bytes(n);
+        parser.copyIccProfile(bytes.data(), n);
+        return opener ? opener->fromMemoryChecked(bytes.data(), n) : ColorProfilePtr();
+    }
+    const metadata::PropertyMap& props = parser.properties();
+    auto builtIn = [opener](BuiltInProfile which) { return opener ? opener->fromStandard(which) : ColorProfilePtr(); };
+    auto it = props.find("exif:InteroperabilityIndex");
+    if (it != props.end() && it->second.size() == 3)
+    {
+        if (it->second == "R03")
+            return builtIn(BuiltInProfile::AdobeRgbCompatible);
+        if (it->second == "R98" || it->second == "THM")
+            return builtIn(BuiltInProfile::SRGB);
+    }
+    it = props.find("exif:ColorSpace");
+    if (it != props.end() && it->second.size() == 1)
+    {
+        if (it->second == "1")
+            return builtIn(BuiltInProfile::SRGB);
+        if (it->second == "2")
+            return builtIn(BuiltInProfile::AdobeRgbCompatible);
+    }
+    if (props.count("photoshop:ICCProfile"))
+        ORU_LOG(4, "Photoshop xmp has ICCProfile info but embedded profile wasremoved");
+    return ColorProfilePtr();
+}
+
+} // namespace oru::imgio

@@ -1,0 +1,481 @@
+#include "imgio/TiffLoader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <tiffio.h>
+
+#include "assert/Assert.h"
+#include "debug/Log.h"
+#include "filesystem/RandomAccessFile.h"
+#include "imaging/ImageSource.h"
+#include "imaging/ImageTile.h"
+#include "imaging/PixelFormat.h"
+#include "imgio/DataKeeper.h"
+#include "imgio/ImageIOException.h"
+#include "imgio/ScanlineConverter.h"
+#include "imgio/TiffHandle.h"
+#include "imgio/TilingImageSource.h"
+
+namespace oru::imgio {
+
+using imaging::ImageSource;
+using math::Vec2i;
+
+namespace {
+constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 30;
+}
+
+struct TiffLoader::Impl
+{
+    filesystem::RandomAccessFile* stream = nullptr;
+    std::unique_ptr<TiffHandle> handle;
+    LoaderProperties props;
+    std::vector<std::uint8_t> icc;
+    std::uint16_t bits = 0;
+    std::uint16_t samples = 0;
+    std::uint32_t height = 0;
+    std::uint32_t width = 0;
+    std::uint16_t orientation = 0;
+    std::uint16_t photometric = 0;
+    std::uint16_t planar = 1;
+    std::uint16_t extraCount = 0;
+    std::uint16_t extraType = 0;
+    std::uint16_t compression = 1;
+    std::uint16_t sampleFormat = 1;
+    bool headerRead = false;
+    bool loaded = false;
+
+    TIFF* tif() const { return handle->tiff(); }
+    bool associatedAlpha() const { return extraCount == 1 && extraType == 1; }
+};
+
+namespace {
+
+std::uint32_t tiffPixelFormat(unsigned bits, unsigned samples, unsigned sampleFormat)
+{
+    using namespace imaging;
+    std::uint32_t pf = 0;
+    if (sampleFormat == SAMPLEFORMAT_UINT) {
+        if (samples == 1)
+            pf = bits == 8 ? PfRed8 : bits == 16 ? PfRed16 : 0;
+        else if (samples == 3)
+            pf = bits == 8 ? PfRGB8 : bits == 16 ? PfRGB16 : bits == 32 ? PfRGB32 : 0;
+        else if (samples == 4)
+            pf = bits == 8 ? PfRGBA8 : bits == 16 ? PfRGBA16 : bits == 32 ? PfRGBA32 : 0;
+    } else if (sampleFormat == SAMPLEFORMAT_IEEEFP) {
+        if (samples == 3)
+            pf = bits == 16 ? PfRGB16F : bits == 32 ? PfRGB32F : 0;
+        else if (samples == 4)
+            pf = bits == 16 ? PfRGBA16F : bits == 32 ? PfRGBA32F : 0;
+    }
+    if (pf == 0) {
+        ORU_LOG(debug::LogDebug, "No mapping of bits_per_sample/samples_per_pixel to pixelformat");
+        throw ImageIOException("Unsupported image format");
+    }
+    return pf;
+}
+
+template <class T> void unpremultiply(T* p, std::size_t pixels)
+{
+    const float max = static_cast<float>(std::numeric_limits<T>::max());
+    for (std::size_t i = 0; i < pixels; ++i, p += 4) {
+        const T a = p[3];
+        if (a == 0 || a == std::numeric_limits<T>::max())
+            continue;
+        const float f = max * (1.0f / static_cast<float>(a));
+        for (int k = 0; k < 3; ++k) {
+            const float v = std::min(std::max(static_cast<float>(p[k]) * f, 0.0f), max) + 0.5f;
+            p[k] = v >= max ? std::numeric_limits<T>::max() : static_cast<T>(v);
+        }
+    }
+}
+
+// Float samples are left as they are: their full scale is open, and dividing by a small alpha
+// would only make huge values.
+void unpremultiplyRow(std::uint32_t pf, std::uint8_t* row, std::size_t pixels)
+{
+    switch (pf) {
+    case imaging::PfRGBA8: unpremultiply(row, pixels); break;
+    case imaging::PfRGBA16: unpremultiply(reinterpret_cast<std::uint16_t*>(row), pixels); break;
+    case imaging::PfRGBA32: unpremultiply(reinterpret_cast<std::uint32_t*>(row), pixels); break;
+    case imaging::PfRGBA16F:
+    case imaging::PfRGBA32F: break;
+    default:
+        ORU_ASSERT(false);
+        ORU_LOG(debug::LogDebug, "Premultiplied alpha unsupported format.");
+        break;
+    }
+}
+
+template <class T> void interleave(const std::uint8_t* planes, tmsize_t planeSize, std::size_t rowOffset, int samples,
+                                   std::uint32_t width, std::uint8_t* row)
+{
+    T* out = reinterpret_cast<T*>(row);
+    for (int p = 0; p < samples; ++p) {
+        const T* in = reinterpret_cast<const T*>(planes + static_cast<std::size_t>(p) * planeSize + rowOffset);
+        for (std::uint32_t x = 0; x < width; ++x)
+            out[x * samples + p] = in[x];
+    }
+}
+
+using ConverterPtr = std::unique_ptr<detail::TilingScanlineInterface>;
+
+void report(const ProgressFunction& progress, double v)
+{
+    if (progress)
+        progress(v);
+}
+
+std::uint32_t rowsPerStrip(TIFF* tif)
+{
+    std::uint32_t rps = 1;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rps);
+    return std::max<std::uint32_t>(rps, 1);
+}
+
+ImageSource::Ptr readContigStrips(TiffLoader::Impl& d, std::uint32_t pf, const ProgressFunction& progress)
+{
+    ConverterPtr conv = detail::createScanlineConverter(d.orientation, Vec2i(int(d.width), int(d.height)), pf);
+    const std::size_t rowBytes = static_cast<std::size_t>(d.bits / 8) * d.samples * d.width;
+    const std::uint32_t rps = std::min(rowsPerStrip(d.tif()), d.height);
+    const tmsize_t stripSize = TIFFStripSize(d.tif());
+    // Zeroed, so rows of damaged strips come out black rather than stale.
+    std::vector<std::uint8_t> strip(static_cast<std::size_t>(std::max<tmsize_t>(stripSize, 0)));
+    for (std::uint32_t s = 0; s < d.height; s += rps) {
+        report(progress, double(s) / d.height);
+        std::fill(strip.begin(), strip.end(), 0);
+        TIFFReadEncodedStrip(d.tif(), TIFFComputeStrip(d.tif(), s, 0), strip.data(), stripSize);
+        const std::uint32_t n = std::min(rps, d.height - s);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            std::uint8_t* row = nullptr;
+            conv->scanlineBuffer(int(s + i), row);
+            const std::size_t offset = i * rowBytes;
+            const std::size_t have = offset < strip.size() ? std::min(rowBytes, strip.size() - offset) : 0;
+            std::memset(row, 0, rowBytes);
+            if (have)
+                std::memcpy(row, strip.data() + offset, have);
+            if (d.associatedAlpha())
+                unpremultiplyRow(pf, row, d.width);
+            conv->commitScanline();
+        }
+    }
+    return conv->createImage();
+}
+
+ImageSource::Ptr readSeparateStrips(TiffLoader::Impl& d, std::uint32_t pf, const ProgressFunction& progress)
+{
+    ConverterPtr conv = detail::createScanlineConverter(d.orientation, Vec2i(int(d.width), int(d.height)), pf);
+    const std::uint32_t rps = std::min(rowsPerStrip(d.tif()), d.height);
+    const tmsize_t stripSize = TIFFStripSize(d.tif());
+    const std::size_t bytes = d.bits / 8;
+    // A plane holds rps rows of one sample; stripSize may be larger, never smaller.
+    if (stripSize < static_cast<tmsize_t>(bytes * d.width * rps))
+        return {};
+    std::vector<std::uint8_t> planes(static_cast<std::size_t>(stripSize) * d.samples);
+    for (std::uint32_t s = 0; s < d.height; s += rps) {
+        report(progress, double(s) / d.height);
+        std::fill(planes.begin(), planes.end(), 0);
+        for (int p = 0; p < d.samples; ++p)
+            TIFFReadEncodedStrip(d.tif(), TIFFComputeStrip(d.tif(), s, static_cast<tsample_t>(p)),
+                                 planes.data() + static_cast<std::size_t>(p) * stripSize, stripSize);
+        const std::uint32_t n = std::min(rps, d.height - s);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            std::uint8_t* row = nullptr;
+            conv->scanlineBuffer(int(s + i), row);
+            const std::size_t off = i * d.width * bytes;
+            if (bytes == 1)
+                interleave<std::uint8_t>(planes.data(), stripSize, off, d.samples, d.width, row);
+            else if (bytes == 2)
+                interleave<std::uint16_t>(planes.data(), stripSize, off, d.samples, d.width, row);
+            else if (bytes == 4)
+                interleave<std::uint32_t>(planes.data(), stripSize, off, d.samples, d.width, row);
+            if (d.associatedAlpha())
+                unpremultiplyRow(pf, row, d.width);
+            conv->commitScanline();
+        }
+    }
+    return conv->createImage();
+}
+
+ImageSource::Ptr readYCbCrStrips(TiffLoader::Impl& d, const ProgressFunction& progress)
+{
+    if (!ORU_VERIFY(d.planar == PLANARCONFIG_CONTIG) || d.bits != 8 || d.samples != 3)
+        return {};
+    ConverterPtr conv = detail::createScanlineConverter(d.orientation, Vec2i(int(d.width), int(d.height)),
+                                                        imaging::PfRGB8);
+    const tmsize_t stripSize = TIFFStripSize(d.tif());
+    std::vector<std::uint8_t> strip(static_cast<std::size_t>(std::max<tmsize_t>(stripSize, 0)));
+    // The conversion record with its tables, sized as libtiff itself sizes it.
+    const std::size_t stateSize = (sizeof(TIFFYCbCrToRGB) + sizeof(long) - 1) / sizeof(long) * sizeof(long) + 4 * 256 * sizeof(TIFFRGBValue) +
+                                  2 * 256 * sizeof(int) + 3 * 256 * sizeof(std::int32_t);
+    std::vector<std::uint8_t> state(stateSize);
+    auto* ycbcr = reinterpret_cast<TIFFYCbCrToRGB*>(state.data());
+    float* coeffs = nullptr;
+    float* refBlackWhite = nullptr;
+    TIFFGetFieldDefaulted(d.tif(), TIFFTAG_YCBCRCOEFFICIENTS, &coeffs);
+    TIFFGetFieldDefaulted(d.tif(), TIFFTAG_REFERENCEBLACKWHITE, &refBlackWhite);
+    if (TIFFYCbCrToRGBInit(ycbcr, coeffs, refBlackWhite) < 0) {
+        ORU_LOG(debug::LogDebug, "YCbCr->RGB conversion init failed");
+        return {};
+    }
+    std::uint16_t h = 2, v = 2;
+    TIFFGetFieldDefaulted(d.tif(), TIFFTAG_YCBCRSUBSAMPLING, &h, &v);
+    if (h < 1 || v < 1 || h > 4 || v > 4)
+        return {};
+    const std::uint32_t rps = std::min(rowsPerStrip(d.tif()), d.height);
+    const std::size_t b = std::size_t(h) * v + 2;
+    // Rows are padded to whole blocks.
+    const std::size_t blocksPerRow = (d.width + h - 1) / h;
+    for (std::uint32_t s = 0; s < d.height; s += rps) {
+        report(progress, double(s) / d.height);
+        std::fill(strip.begin(), strip.end(), 0);
+        TIFFReadEncodedStrip(d.tif(), TIFFComputeStrip(d.tif(), s, 0), strip.data(), stripSize);
+        const std::uint32_t n = std::min(rps, d.height - s);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            std::uint8_t* row = nullptr;
+            conv->scanlineBuffer(int(s + i), row);
+            for (std::uint32_t x = 0; x < d.width; ++x) {
+                const std::size_t o = b * (x / h + blocksPerRow * (i / v));
+                std::uint32_t r = 0, g = 0, bl = 0;
+                if (o + b <= strip.size()) {
+                    const std::uint8_t* blk = strip.data() + o;
+                    TIFFYCbCrtoRGB(ycbcr, blk[(x % h) + h * (i % v)], blk[h * v], blk[h * v + 1], &r, &g, &bl);
+                }
+                row[x * 3] = static_cast<std::uint8_t>(r);
+                row[x * 3 + 1] = static_cast<std::uint8_t>(g);
+                row[x * 3 + 2] = static_cast<std::uint8_t>(bl);
+            }
+            conv->commitScanline();
+        }
+    }
+    return conv->createImage();
+}
+
+ImageSource::Ptr readTiles(TiffLoader::Impl& d, const ProgressFunction& progress)
+{
+    std::uint32_t tw = 0, th = 0;
+    if (!TIFFGetField(d.tif(), TIFFTAG_TILEWIDTH, &tw) || tw == 0) {
+        ORU_LOG(debug::LogError, "Tile width not set.");
+        return {};
+    }
+    if (!TIFFGetField(d.tif(), TIFFTAG_TILELENGTH, &th) || th == 0) {
+        ORU_LOG(debug::LogError, "Tile height not set.");
+        return {};
+    }
+    if (d.planar != PLANARCONFIG_CONTIG) {
+        ORU_LOG(debug::LogDebug, "Planar tiled tif not supported.");
+        return {};
+    }
+    const std::uint32_t pf = tiffPixelFormat(d.bits, d.samples, d.sampleFormat);
+    const std::size_t bpp = detail::bytesPerPixel(pf);
+    const tmsize_t tileSize = TIFFTileSize(d.tif());
+    const tmsize_t tileRow = TIFFTileRowSize(d.tif());
+    if (tileSize <= 0 || tileRow < static_cast<tmsize_t>(tw * bpp))
+        return {};
+    const std::uint32_t tx = (d.width + tw - 1) / tw, ty = (d.height + th - 1) / th;
+    ORU_ASSERT(tx * ty == TIFFNumberOfTiles(d.tif()));
+    const bool isRGBA = d.samples == 4;
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(tileSize));
+    const std::uint32_t total = tx * ty;
+
+    if (d.orientation == 0) {
+        imaging::ImageTileGrid grid(tx, ty);
+        for (std::uint32_t r = 0; r < ty; ++r)
+            for (std::uint32_t c = 0; c < tx; ++c) {
+                const std::uint32_t t = r * tx + c;
+                report(progress, double(t) / total);
+                std::fill(buffer.begin(), buffer.end(), 0);
+                TIFFReadEncodedTile(d.tif(), t, buffer.data(), tileSize);
+                const Vec2i size(int(std::min(tw, d.width - tw * c)), int(std::min(th, d.height - th * r)));
+                auto tile = imaging::ImageTile::createTile(size, static_cast<imaging::PixelFormat>(pf));
+                auto writer = createDataKeeper({tile}, pf);
+                for (int y = 0; y < size.y; ++y) {
+                    std::uint8_t* line = writer->linePointer(0, y);
+                    std::memcpy(line, buffer.data() + static_cast<std::size_t>(y) * tileRow, size.x * bpp);
+                    if (isRGBA)
+                        unpremultiplyRow(pf, line, static_cast<std::size_t>(size.x));
+                }
+                grid(c, r) = tile;
+            }
+        return TilingImageSource::create(Vec2i(int(d.width), int(d.height)), Vec2i(int(tw), int(th)), grid,
+                                         static_cast<imaging::PixelFormat>(pf));
+    }
+
+    // Turned files go row by row through the converter, one tile row at a time.
+    ConverterPtr conv = detail::createScanlineConverter(d.orientation, Vec2i(int(d.width), int(d.height)), pf);
+    std::vector<std::uint8_t> band(static_cast<std::size_t>(d.width) * bpp * th);
+    for (std::uint32_t r = 0; r < ty; ++r) {
+        std::fill(band.begin(), band.end(), 0);
+        const std::uint32_t rows = std::min(th, d.height - th * r);
+        for (std::uint32_t c = 0; c < tx; ++c) {
+            const std::uint32_t t = r * tx + c;
+            report(progress, double(t) / total);
+            std::fill(buffer.begin(), buffer.end(), 0);
+            TIFFReadEncodedTile(d.tif(), t, buffer.data(), tileSize);
+            const std::size_t w = std::min(tw, d.width - tw * c);
+            for (std::uint32_t y = 0; y < rows; ++y)
+                std::memcpy(band.data() + (static_cast<std::size_t>(y) * d.width + std::size_t(tw) * c) * bpp,
+                            buffer.data() + static_cast<std::size_t>(y) * tileRow, w * bpp);
+        }
+        for (std::uint32_t y = 0; y < rows; ++y) {
+            std::uint8_t* row = nullptr;
+            conv->scanlineBuffer(int(th * r + y), row);
+            std::memcpy(row, band.data() + static_cast<std::size_t>(y) * d.width * bpp, d.width * bpp);
+            if (isRGBA)
+                unpremultiplyRow(pf, row, d.width);
+            conv->commitScanline();
+        }
+    }
+    return conv->createImage();
+}
+
+} // namespace
+
+TiffLoader::TiffLoader(filesystem::RandomAccessFile* stream) : _impl(std::make_unique<Impl>())
+{
+    _impl->stream = stream;
+    _impl->handle = std::make_unique<TiffHandle>(stream, TiffHandle::Read);
+}
+
+TiffLoader::~TiffLoader() = default;
+
+bool TiffLoader::readHeader()
+{
+    Impl& d = *_impl;
+    if (d.headerRead || !d.stream || !d.handle->open())
+        return false;
+    TIFF* tif = d.tif();
+    TIFFSetDirectory(tif, 0);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &d.bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &d.samples);
+    if (!TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &d.height)) {
+        ORU_LOG(debug::LogError, "No image height.");
+        return false;
+    }
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &d.width)) {
+        ORU_LOG(debug::LogError, "No image width.");
+        return false;
+    }
+    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &d.photometric)) {
+        ORU_LOG(debug::LogError, "No photometric tag.");
+        return false;
+    }
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &d.planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &d.compression);
+    ORU_LOG(debug::LogTrace, "Tiff with Photometric %* , PlanarConfig %*, Compression %*, SamplesPerPixel %*, BitsPerSample %* ") %
+        int(d.photometric) % int(d.planar) % int(d.compression) % int(d.samples) % int(d.bits);
+    if (d.compression == COMPRESSION_OJPEG) {
+        ORU_LOG(debug::LogError, "Unsupported Compression Format OJPEG");
+        return false;
+    }
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &d.sampleFormat);
+    if (d.sampleFormat == SAMPLEFORMAT_VOID)
+        d.sampleFormat = SAMPLEFORMAT_UINT;
+    if (d.sampleFormat != SAMPLEFORMAT_UINT && d.sampleFormat != SAMPLEFORMAT_IEEEFP) {
+        ORU_LOG(debug::LogError, "Unsupported Sample Format %*") % int(d.sampleFormat);
+        return false;
+    }
+    std::uint16_t count = 0;
+    std::uint16_t* types = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &count, &types)) {
+        d.extraCount = count;
+        if (count == 1 && types) {
+            d.extraType = types[0];
+            if (d.extraType == EXTRASAMPLE_UNSPECIFIED && d.samples > 3)
+                d.extraType = EXTRASAMPLE_ASSOCALPHA;
+        }
+    }
+    switch (d.photometric) {
+    case PHOTOMETRIC_RGB:
+    case PHOTOMETRIC_YCBCR:
+    case PHOTOMETRIC_CIELAB + 1: // ICC Lab (7)
+    case PHOTOMETRIC_LOGL:
+    case PHOTOMETRIC_LOGLUV: break;
+    default: ORU_LOG(debug::LogError, "Unsupported Photometric %*") % int(d.photometric); return false;
+    }
+    if (std::uint64_t(d.width) * d.height > kMaxPixels || d.width == 0 || d.height == 0) {
+        ORU_LOG(debug::LogError, "Unsupported image size");
+        return false;
+    }
+    std::uint64_t position = 0;
+    if (!d.stream->tell(&position)) {
+        ORU_LOG(debug::LogError, "could not store file position");
+        return false;
+    }
+    if (StreamMetadataReader reader = streamMetadataReader()) {
+        try {
+            reader(*d.stream, d.props);
+        } catch (const std::exception& e) {
+            ORU_LOG(debug::LogError, "could not read metadata: %*") % e.what();
+        }
+    }
+    if (!d.stream->seek(static_cast<std::int64_t>(position), filesystem::RandomAccessFile::Begin)) {
+        ORU_LOG(debug::LogError, "could not restore file position");
+        return false;
+    }
+    std::uint32_t iccSize = 0;
+    void* icc = nullptr;
+    if (d.samples > 1 && TIFFGetField(tif, TIFFTAG_ICCPROFILE, &iccSize, &icc) && icc)
+        d.icc.assign(static_cast<std::uint8_t*>(icc), static_cast<std::uint8_t*>(icc) + iccSize);
+    std::uint16_t tagOrientation = 0;
+    if (d.props.find("tiff:Orientation") == d.props.end() && TIFFGetField(tif, TIFFTAG_ORIENTATION, &tagOrientation))
+        d.props.emplace("tiff:Orientation", std::to_string(tagOrientation));
+    d.orientation = static_cast<std::uint16_t>(orientationIndexOf(d.props));
+    d.props["tiff:ImageWidth"] = std::to_string(d.width);
+    d.props["exif:PixelXDimension"] = std::to_string(d.width);
+    d.props["tiff:ImageLength"] = std::to_string(d.height);
+    d.props["exif:PixelYDimension"] = std::to_string(d.height);
+    d.props["tiff:SamplesPerPixel"] = std::to_string(d.samples);
+    d.props["tiff:Orientation"] = std::string(1, '1');
+    d.headerRead = true;
+    return true;
+}
+
+LoaderProperties TiffLoader::properties() const { return _impl->props; }
+
+std::vector<std::uint8_t> TiffLoader::colorProfileBytes() const { return _impl->icc; }
+
+util::SharedPtr<ImageSource> TiffLoader::load(const ProgressFunction& progress)
+{
+    Impl& d = *_impl;
+    if (!d.headerRead || d.loaded)
+        return {};
+    d.loaded = true;
+    if (d.extraCount > 1 || (d.extraCount == 1 && d.extraType != EXTRASAMPLE_ASSOCALPHA &&
+                             d.extraType != EXTRASAMPLE_UNASSALPHA)) {
+        ORU_LOG(debug::LogDebug, "Unsupported extra image channel");
+        return {};
+    }
+    const bool jpegYCbCr = d.photometric == PHOTOMETRIC_YCBCR && d.compression == COMPRESSION_JPEG;
+    if (TIFFIsTiled(d.tif())) {
+        if (jpegYCbCr)
+            TIFFSetField(d.tif(), TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        if (d.photometric == PHOTOMETRIC_RGB || jpegYCbCr)
+            return readTiles(d, progress);
+        ORU_LOG(debug::LogDebug, "Unsupported tiled TIFF.");
+        return {};
+    }
+    if (d.photometric == PHOTOMETRIC_YCBCR && !jpegYCbCr)
+        return readYCbCrStrips(d, progress);
+    if (jpegYCbCr)
+        TIFFSetField(d.tif(), TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    else if (d.photometric != PHOTOMETRIC_RGB) {
+        ORU_ASSERT(false);
+        ORU_LOG(debug::LogDebug, "Unsupported file format: !(PHOTOMETRIC_YCBCR || PHOTOMETRIC_RGB)");
+        return {};
+    }
+    const std::uint32_t pf = tiffPixelFormat(d.bits, d.samples, d.sampleFormat);
+    if (d.planar == PLANARCONFIG_CONTIG)
+        return readContigStrips(d, pf, progress);
+    if (d.planar == PLANARCONFIG_SEPARATE)
+        return readSeparateStrips(d, pf, progress);
+    ORU_LOG(debug::LogDebug, "Unsupported file format: !(PLANARCONFIG_SEPARATE || PLANARCONFIG_CONTIG)");
+    return {};
+}
+
+} // namespace oru::imgio

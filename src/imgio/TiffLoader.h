@@ -1,0 +1,36 @@
+#pragma once
+// Loads the first image of an RGB or YCbCr TIFF (strips or tiles), upright by its orientation.
+
+#include <memory>
+
+#include "imgio/ImageLoaderInterface.h"
+
+namespace oru::filesystem {
+class RandomAccessFile;
+}
+
+namespace oru::imgio {
+
+class TiffLoader : public ImageLoaderInterface
+{
+public:
+    // The stream is not owned and must stay open while the loader lives.
+    explicit TiffLoader(filesystem::RandomAccessFile* stream);
+    ~TiffLoader() override;
+
+    bool readHeader();
+
+    LoaderProperties properties() const override;
+    std::vector<std::uint8_t> colorProfileBytes() const override;
+    // Empty for layouts that cannot be loaded; throws ImageIOException "Unsupported image format"
+    // when no pixel format fits the samples.
+    util::SharedPtr<imaging::ImageSource> load(const ProgressFunction& progress) override;
+    using ImageLoaderInterface::load;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> _impl;
+};
+
+} // namespace oru::imgio

@@ -1,0 +1,246 @@
+#include "imgio/XMPInterface.h"
+
+#include "imgio/TagTables.h"
+
+#include <exempi/xmp.h>
+
+#include <memory>
+#include <set>
+
+namespace oru::metadata {
+
+namespace {
+
+constexpr uint32_t OpenForRead = 0x31;
+constexpr uint32_t OpenForUpdate = 0x132;
+constexpr uint32_t ArrayUnordered = 0x200;
+constexpr uint32_t ArrayOrdered = 0x400;
+constexpr uint32_t ValueIsStruct = 0x100;
+constexpr uint32_t ArrayIsAltText = 0x1000;
+// Published namespace of the "lr" schema (hierarchical keywords).
+constexpr const char* LrNamespace = "http://ns.adobe.com/lightroom/1.0/";
+
+struct XmpString
+{
+    XmpStringPtr p = xmp_string_new();
+    ~XmpString() { xmp_string_free(p); }
+    std::string str() const
+    {
+        const char* s = xmp_string_cstr(p);
+        return s ? std::string(s, xmp_string_len(p)) : std::string();
+    }
+};
+
+std::string namespaceOf(const std::string& prefix)
+{
+    if (prefix.empty())
+        return std::string();
+    XmpString uri;
+    if (!xmp_prefix_namespace_uri(prefix.c_str(), uri.p))
+        return std::string();
+    return uri.str();
+}
+
+std::string prefixOf(const std::string& name)
+{
+    size_t colon = name.find(':');
+    return colon == std::string::npos ? name : name.substr(0, colon);
+}
+
+} // namespace
+
+int XMPInterface::start()
+{
+    if (!xmp_init())
+        return -1;
+    return 0;
+}
+
+void XMPInterface::stop() { xmp_terminate(); }
+
+XMPInterface::XMPInterface() : _meta(xmp_new_empty())
+{
+    if (namespaceOf("lr").empty())
+    {
+        XmpString registered;
+        xmp_register_namespace(LrNamespace, "lr", registered.p);
+    }
+}
+
+XMPInterface::~XMPInterface()
+{
+    if (_meta)
+        xmp_free(_meta);
+}
+
+int XMPInterface::parse(const std::string& text)
+{
+    _packet = text;
+    if (!xmp_parse(_meta, _packet.data(), _packet.size()))
+        return 8;
+    return 0;
+}
+
+bool XMPInterface::readFromFile(const char* path)
+{
+    XmpFilePtr xf = xmp_files_open_new(path, XmpOpenFileOptions(OpenForRead));
+    if (!xf)
+        return false;
+    bool hasXmp = xmp_files_get_xmp(xf, _meta);
+    xmp_files_close(xf, XMP_CLOSE_NOOPTION);
+    xmp_files_free(xf);
+    return hasXmp;
+}
+
+bool XMPInterface::writeToFile(const char* path, bool)
+{
+    XmpString packet;
+    if (!xmp_serialize(_meta, packet.p, 0, 0))
+        return false;
+    XmpFilePtr xf = xmp_files_open_new(path, XmpOpenFileOptions(OpenForUpdate));
+    if (!xf)
+        return false;
+    if (!xmp_files_can_put_xmp_xmpstring(xf, packet.p))
+    {
+        // Freeing without closing leaves the file as it was.
+        xmp_files_free(xf);
+        return false;
+    }
+    bool ok = xmp_files_put_xmp_xmpstring(xf, packet.p);
+    ok = xmp_files_close(xf, XMP_CLOSE_NOOPTION) && ok;
+    xmp_files_free(xf);
+    return ok;
+}
+
+int XMPInterface::setProperty(const std::string& name, const std::string& value, uint32_t options)
+{
+    std::string ns = namespaceOf(prefixOf(name));
+    if (ns.empty())
+        return 16;
+    size_t slash = name.find('/');
+    if (slash != std::string::npos)
+    {
+        size_t colon = name.find(':');
+        std::string structName = name.substr(0, slash);
+        size_t lastColon = name.rfind(':');
+        std::string fieldPrefix = lastColon > slash ? name.substr(slash + 1, lastColon - slash - 1) : std::string();
+        if (namespaceOf(fieldPrefix).empty() || colon > slash)
+            return 16;
+        XmpString existing;
+        if (!xmp_get_property(_meta, ns.c_str(), structName.c_str(), existing.p, nullptr))
+            xmp_set_property(_meta, ns.c_str(), structName.c_str(), nullptr, ValueIsStruct);
+        // The toolkit takes the field as a path below the structure.
+        xmp_set_property(_meta, ns.c_str(), name.c_str(), value.c_str(), 0);
+        return 0;
+    }
+    XmpString existing;
+    uint32_t bits = 0;
+    if (xmp_get_property(_meta, ns.c_str(), name.c_str(), existing.p, &bits) && (bits & ArrayIsAltText))
+        xmp_set_array_item(_meta, ns.c_str(), name.c_str(), 1, value.c_str(), 0);
+    else
+        xmp_set_property(_meta, ns.c_str(), name.c_str(), value.c_str(), options);
+    return 0;
+}
+
+int XMPInterface::setArray(const std::string& name, const std::list<std::string>& pieces, uint32_t arrayOptions)
+{
+    std::string ns = namespaceOf(prefixOf(name));
+    if (ns.empty())
+        return 16;
+    xmp_delete_property(_meta, ns.c_str(), name.c_str());
+    for (const std::string& piece : pieces)
+        if (!piece.empty() && !xmp_append_array_item(_meta, ns.c_str(), name.c_str(), arrayOptions, piece.c_str(), 0))
+            break;
+    return 0;
+}
+
+int XMPInterface::setLocalizedText(const std::string& name, const std::string& value)
+{
+    std::string ns = namespaceOf(prefixOf(name));
+    if (ns.empty())
+        return 16;
+    xmp_delete_property(_meta, ns.c_str(), name.c_str());
+    xmp_set_localized_text(_meta, ns.c_str(), name.c_str(), "", "x-default", value.c_str(), 0);
+    return 0;
+}
+
+bool XMPInterface::mergeProperties(const PropertyMap& map)
+{
+    static const std::set<std::string> skipped = {"exif:ThumbnailLength", "exif:ThumbnailOffset",
+                                                  "tiff:ImageDescription", "tiff:Copyright", "tiff:Artist",
+                                                  "tiff:ImageWidth", "tiff:ImageLength"};
+    static const std::set<std::string> langAlt = {"dc:rights", "dc:description", "xmpRights:UsageTerms"};
+    static const std::set<std::string> bags = {"photoshop:DocumentAncestors", "xmpMM:Pantry",
+                                               "photoshop:SupplementalCategories", "lr:hierarchicalSubject",
+                                               "xmpBJ:JobRef", "xmpMM:Ingredients", "xmpDM:contributedMedia",
+                                               "xmpDM:markers"};
+    static const std::set<std::string> seqs = {"Iptc4xmpCore:SubjectCode", "Iptc4xmpCore:Scene",
+                                               "photoshop:TextLayers", "xmpMM:Versions", "xmpMM:History",
+                                               "xmpTPg:Colorants", "xmpTPg:PlateNames", "crs:ToneCurve"};
+    bool result = true;
+    for (const auto& [name, value] : map)
+    {
+        if (skipped.count(name))
+            continue;
+        // An empty prefix is the one lookup the toolkit refuses outright; it fails the merge.
+        if (prefixOf(name).empty())
+        {
+            result = false;
+            continue;
+        }
+        std::list<std::string> pieces = splitValue(value, UnitSeparator);
+        int kind = kindOfName(name);
+        if (langAlt.count(name))
+            setLocalizedText(name, value);
+        else if (bags.count(name) || kind == KindBag)
+            setArray(name, pieces, ArrayUnordered);
+        else if (seqs.count(name) || kind == KindSeq || pieces.size() >= 2)
+            setArray(name, pieces, ArrayOrdered);
+        else
+            setProperty(name, value, 0);
+    }
+    return result;
+}
+
+int XMPInterface::visitProperties(const Visitor& visitor) const
+{
+    XmpIteratorPtr it = xmp_iterator_new(_meta, nullptr, nullptr, XMP_ITER_PROPERTIES);
+    if (!it)
+        return 0;
+    XmpString schema, path, value;
+    uint32_t options = 0;
+    int result = 0;
+    while (xmp_iterator_next(it, schema.p, path.p, value.p, &options))
+    {
+        result = visitor(path.str(), value.str());
+        if (result != 0)
+            break;
+    }
+    xmp_iterator_free(it);
+    return result;
+}
+
+bool XMPInterface::getProperty(const std::string& name, std::string& value, uint32_t* options) const
+{
+    std::string ns = namespaceOf(prefixOf(name));
+    if (ns.empty())
+        return false;
+    XmpString v;
+    uint32_t bits = 0;
+    if (!xmp_get_property(_meta, ns.c_str(), name.c_str(), v.p, &bits))
+        return false;
+    value = v.str();
+    if (options)
+        *options = bits;
+    return true;
+}
+
+std::string XMPInterface::serialize() const
+{
+    XmpString packet;
+    if (!xmp_serialize(_meta, packet.p, XMP_SERIAL_OMITPACKETWRAPPER, 0))
+        return std::string();
+    return packet.str();
+}
+
+} // namespace oru::metadata

@@ -1,0 +1,192 @@
+#include "imgio/MetaData.h"
+
+#include "MetadataFixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace oru::metadata;
+using oru::binary_parse::ByteArrayCursor;
+using oru::test::Bytes;
+
+namespace {
+
+std::string valueOf(const MetaData& m, const std::string& name)
+{
+    std::string v;
+    m.getValue(name, v);
+    return v;
+}
+
+int addTag(MetaData& m, const std::string& name, const Bytes& b, int type, int count, int index = 0)
+{
+    ByteArrayCursor c(b.data().data(), b.size());
+    return m.addTagValue(name, c, type, count, true, index);
+}
+
+Bytes rationals(std::initializer_list<uint32_t> v)
+{
+    Bytes b(true);
+    for (uint32_t x : v) b.u32(x);
+    return b;
+}
+
+} // namespace
+
+TEST(MetaData, GpsCoordinatesTakeTheLastReference)
+{
+    MetaData m;
+    Bytes ref(true);
+    ref.text("N").u8(0);
+    EXPECT_EQ(addTag(m, "exif:GPSLatitudeRef", ref, 2, 2, 3), 0);
+    EXPECT_EQ(addTag(m, "exif:GPSLatitude", rationals({48, 1, 51, 1, 30, 1}), 5, 3), 0);
+    EXPECT_EQ(valueOf(m, "exif:GPSLatitude"), "48,51.50000N");
+    EXPECT_FALSE(m.hasValue("exif:GPSLatitudeRef"));
+
+    MetaData decimals;
+    addTag(decimals, "exif:GPSLongitudeRef", Bytes(true).text("W").u8(0), 2, 2, 3);
+    addTag(decimals, "exif:GPSLongitude", rationals({48, 1, 5124, 100, 30, 1}), 5, 3);
+    EXPECT_EQ(valueOf(decimals, "exif:GPSLongitude"), "48,51.24000W");
+
+    MetaData finished;
+    finished.addValue("exif:GPSLatitude", "48,51.5N", 0, 1, true);
+    EXPECT_FALSE(finished.hasValue("exif:GPSLatitude")) << "a finished text from a packet is not stored";
+}
+
+TEST(MetaData, GpsVersionTimeAndDateStamp)
+{
+    MetaData m;
+    addTag(m, "exif:GPSVersionID", Bytes(true).u8s({2, 2, 0, 0}), 1, 4);
+    EXPECT_EQ(valueOf(m, "exif:GPSVersionID"), "2.2.0.0");
+    MetaData three;
+    addTag(three, "exif:GPSVersionID", Bytes(true).u8s({2, 2, 0}), 1, 3);
+    EXPECT_FALSE(three.hasValue("exif:GPSVersionID"));
+
+    addTag(m, "exif:GPSTimeStamp", rationals({12, 1, 34, 1, 5630, 100}), 5, 3);
+    EXPECT_EQ(valueOf(m, "exif:GPSTimeStamp"), "12:34:56");
+    addTag(m, "exif:GPSDateStamp", Bytes(true).text("2013:06:01").u8(0), 2, 11);
+    EXPECT_EQ(valueOf(m, "exif:GPSTimeStamp"), "2013-06-01T12:34:56");
+}
+
+TEST(MetaData, DatesAndSubSeconds)
+{
+    MetaData m;
+    addTag(m, "exif:DateTimeOriginal", Bytes(true).text("2013:06:01 12:00:00").u8(0), 2, 20);
+    addTag(m, "exif:SubSecTimeOriginal", Bytes(true).text("45").u8(0), 2, 3);
+    EXPECT_EQ(valueOf(m, "exif:DateTimeOriginal"), "2013-06-01T12:00:00.45");
+
+    MetaData alone;
+    addTag(alone, "exif:SubSecTimeOriginal", Bytes(true).text("45").u8(0), 2, 3);
+    EXPECT_EQ(valueOf(alone, "exif:DateTimeOriginal"), "0000-00-00T00:00:00");
+
+    addTag(m, "xmp:ModifyDate", Bytes(true).text("2014:01:02 03:04:05").u8(0), 2, 20);
+    addTag(m, "exif:SubSecTime", Bytes(true).text("7").u8(0), 2, 2);
+    EXPECT_EQ(valueOf(m, "xmp:ModifyDate"), "2014-01-02T03:04:05.7");
+
+    struct Case { const char* in; const char* out; int code; };
+    const Case cases[] = {
+        {"2013:6:1 9:5:3", "2013-06-01T09:05:03", 0},
+        {"2013-06-01 12:00:00", "2013-06-01 12:00:00", 0},
+        {"", "0000-00-00T00:00:00", 0},
+        {"20130601", "2013-06-01", 0},
+        {"2013:06:01", "2013-06-01", 0},
+        {"2013:06:01 12:00", "2013:06:01 12:00", 1},
+    };
+    for (const Case& c : cases)
+    {
+        std::string t = c.in;
+        EXPECT_EQ(StringConverter::normalizeDate(t), c.code) << c.in;
+        EXPECT_EQ(t, c.out) << c.in;
+    }
+}
+
+TEST(MetaData, ComponentTexts)
+{
+    MetaData m;
+    addTag(m, "exif:PixelXDimension", Bytes(true).u32(4294967295u), 4, 1);
+    EXPECT_EQ(valueOf(m, "exif:PixelXDimension"), "-1");
+    addTag(m, "exif:ColorSpace", Bytes(true).u16(65535), 3, 1);
+    EXPECT_EQ(valueOf(m, "exif:ColorSpace"), "65535");
+    addTag(m, "exif:ExifVersion", Bytes(true).text("0230"), 7, 4);
+    EXPECT_EQ(valueOf(m, "exif:ExifVersion"), "0230");
+    addTag(m, "exif:ComponentsConfiguration", Bytes(true).u8s({1, 2, 3, 0}), 7, 4);
+    EXPECT_EQ(valueOf(m, "exif:ComponentsConfiguration"), "1\x1F" "2\x1F" "3\x1F" "0");
+    addTag(m, "exif:ExposureTime", rationals({1, 250}), 5, 1);
+    EXPECT_EQ(valueOf(m, "exif:ExposureTime"), "1/250");
+
+    EXPECT_EQ(addTag(m, "exif:Whatever", Bytes(true).u32(1), 14, 1), 6);
+    EXPECT_EQ(addTag(m, "exif:Whatever", Bytes(true).u32(1), 3, 100000), 4);
+    EXPECT_EQ(addTag(m, "exif:FocalLength", Bytes(true).u16(1), 5, 1), 7) << "a rational needs 8 bytes";
+}
+
+TEST(MetaData, UserCommentCodes)
+{
+    MetaData ascii;
+    addTag(ascii, "exif:UserComment", Bytes(true).text("ASCII").zeros(3).text("hello"), 7, 13);
+    EXPECT_EQ(valueOf(ascii, "exif:UserComment"), "hello");
+
+    MetaData unicode;
+    Bytes u(true);
+    u.text("UNICODE").u8(0).u16(0x00E9).u16('t').u16(0x00E9);
+    addTag(unicode, "exif:UserComment", u, 7, int(u.size()));
+    EXPECT_EQ(valueOf(unicode, "exif:UserComment"), "\xC3\xA9t\xC3\xA9");
+
+    EXPECT_EQ(decodeUserComment(std::string("JIS\0\0\0\0\0abc", 11), true), "");
+    // A lone low surrogate in one order reads fine in the other.
+    std::string swapped = std::string("UNICODE\0", 8) + std::string("\xDC\x00", 2);
+    EXPECT_EQ(decodeUserComment(swapped, true), "\xC3\x9C");
+}
+
+TEST(MetaData, WidthKeepsTheLargerValue)
+{
+    for (bool mainFirst : {true, false})
+    {
+        MetaData m;
+        uint32_t values[2] = {mainFirst ? 6000u : 160u, mainFirst ? 160u : 6000u};
+        for (uint32_t v : values)
+            addTag(m, "tiff:ImageWidth", Bytes(true).u32(v), 4, 1);
+        EXPECT_EQ(valueOf(m, "tiff:ImageWidth"), "6000");
+    }
+}
+
+TEST(MetaData, FlashAndCfaPattern)
+{
+    MetaData m;
+    addTag(m, "exif:Flash", Bytes(true).u16(25), 3, 1);
+    EXPECT_EQ(valueOf(m, "exif:Flash/exif:Fired"), "True");
+    EXPECT_EQ(valueOf(m, "exif:Flash/exif:Return"), "0");
+    EXPECT_EQ(valueOf(m, "exif:Flash/exif:Mode"), "3");
+    EXPECT_EQ(valueOf(m, "exif:Flash/exif:Function"), "False");
+    EXPECT_EQ(valueOf(m, "exif:Flash/exif:RedEyeMode"), "False");
+    addTag(m, "exif:Flash", Bytes(true).u16(0), 3, 1);
+    EXPECT_EQ(valueOf(m, "exif:Flash/exif:Fired"), "True") << "a second flash entry changes nothing";
+
+    MetaData undefined;
+    addTag(undefined, "exif:Flash", Bytes(true).u16(72), 3, 1);
+    EXPECT_EQ(valueOf(undefined, "exif:Flash/exif:Fired"), "False");
+    EXPECT_EQ(valueOf(undefined, "exif:Flash/exif:Mode"), "0");
+
+    addTag(m, "exif:CFAPattern", Bytes(true).u8s({0, 2, 0, 2, 0, 1, 1, 2}), 7, 8);
+    EXPECT_EQ(valueOf(m, "exif:CFAPattern/exif:Columns"), "2");
+    EXPECT_EQ(valueOf(m, "exif:CFAPattern/exif:Rows"), "2");
+    EXPECT_EQ(valueOf(m, "exif:CFAPattern/exif:Values"), "0\x1F" "1\x1F" "1\x1F" "2");
+}
+
+TEST(MetaData, EmptyLastComponentLeavesNothingForTheNextProperty)
+{
+    MetaData m;
+    m.addValue("dc:subject", "a", 0, 3, true);
+    m.addValue("dc:subject", "b", 1, 3, true);
+    m.addValue("dc:subject", "", 2, 3, true);
+    EXPECT_FALSE(m.hasValue("dc:subject"));
+    m.addValue("dc:title", "t", 0, 1, true);
+    EXPECT_EQ(valueOf(m, "dc:title"), "t");
+}
+
+TEST(MetaData, JoinAndSplit)
+{
+    std::list<std::string> l = {"a", "", "b"};
+    EXPECT_EQ(joinValues(l, ","), "a,,b");
+    EXPECT_TRUE(l.empty());
+    EXPECT_EQ(splitValue("a,,b,", ','), (std::list<std::string>{"a", "", "b"}));
+    EXPECT_TRUE(splitValue("", ',').empty());
+}

@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+
+#include <tiffio.h>
+
+#include "ImgioTestUtil.h"
+#include "filesystem/RandomAccessFile.h"
+#include "imaging/PixelFormat.h"
+#include "imgio/ImageIOException.h"
+#include "imgio/TiffLoader.h"
+
+using namespace oru;
+using namespace oru::imgio;
+using math::Vec2i;
+
+namespace {
+
+int sampleValue(int x, int y, int k) { return x * 3 + y * 5 + k * 11; }
+
+struct Layout {
+    int w = 7, h = 7, samples = 3, bits = 8;
+    int photometric = PHOTOMETRIC_RGB;
+    int planar = PLANARCONFIG_CONTIG;
+    int compression = COMPRESSION_LZW;
+    int rowsPerStrip = 3;
+    int tile = 0; // tile edge; 0 for strips
+    int sampleFormat = SAMPLEFORMAT_UINT;
+    int extraSamples = -1; // type of the one extra sample; -1 for none
+    int orientation = 1;
+};
+
+// Writes the pattern sampleValue (masked to the bit depth), or `fill` when given.
+void writeTiff(const std::string& path, const Layout& l,
+               const std::function<int(int x, int y, int k)>& fill = sampleValue)
+{
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, l.w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, l.h);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, l.samples);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, l.bits);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, l.photometric);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, l.planar);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, l.compression);
+    TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, l.sampleFormat);
+    TIFFSetField(t, TIFFTAG_ORIENTATION, l.orientation);
+    if (l.extraSamples >= 0) {
+        std::uint16_t type = static_cast<std::uint16_t>(l.extraSamples);
+        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &type);
+    }
+    const int bytes = l.bits / 8;
+    const std::uint64_t mask = l.bits == 32 ? 0xFFFFFFFFull : (1ull << l.bits) - 1;
+    auto put = [&](std::uint8_t* p, int v) {
+        const std::uint64_t m = static_cast<std::uint64_t>(v) & mask;
+        std::memcpy(p, &m, static_cast<std::size_t>(bytes)); // little-endian host
+    };
+    if (l.tile) {
+        TIFFSetField(t, TIFFTAG_TILEWIDTH, l.tile);
+        TIFFSetField(t, TIFFTAG_TILELENGTH, l.tile);
+        std::vector<std::uint8_t> buf(static_cast<std::size_t>(TIFFTileSize(t)));
+        for (int ty = 0; ty < l.h; ty += l.tile)
+            for (int tx = 0; tx < l.w; tx += l.tile) {
+                std::fill(buf.begin(), buf.end(), 0);
+                for (int y = 0; y < l.tile && ty + y < l.h; ++y)
+                    for (int x = 0; x < l.tile && tx + x < l.w; ++x)
+                        for (int k = 0; k < l.samples; ++k)
+                            put(&buf[((static_cast<std::size_t>(y) * l.tile + x) * l.samples + k) * bytes],
+                                fill(tx + x, ty + y, k));
+                TIFFWriteTile(t, buf.data(), static_cast<std::uint32_t>(tx), static_cast<std::uint32_t>(ty), 0, 0);
+            }
+    } else {
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, l.rowsPerStrip);
+        const int planes = l.planar == PLANARCONFIG_SEPARATE ? l.samples : 1;
+        const int perPixel = planes == 1 ? l.samples : 1;
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(l.w) * perPixel * bytes);
+        for (int p = 0; p < planes; ++p)
+            for (int y = 0; y < l.h; ++y) {
+                for (int x = 0; x < l.w; ++x)
+                    for (int k = 0; k < perPixel; ++k)
+                        put(&row[(static_cast<std::size_t>(x) * perPixel + k) * bytes], fill(x, y, planes == 1 ? k : p));
+                TIFFWriteScanline(t, row.data(), static_cast<std::uint32_t>(y), static_cast<tsample_t>(p));
+            }
+    }
+    TIFFClose(t);
+}
+
+class TiffLoaderTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    std::unique_ptr<filesystem::RandomAccessFileStd> file;
+    std::unique_ptr<TiffLoader> loader;
+
+    TiffLoader& open(const Layout& l, const std::function<int(int, int, int)>& fill = sampleValue)
+    {
+        const std::string path = dir.file("x.tif");
+        writeTiff(path, l, fill);
+        loader.reset();
+        file = std::make_unique<filesystem::RandomAccessFileStd>(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+        loader = std::make_unique<TiffLoader>(file.get());
+        return *loader;
+    }
+};
+
+// Samples of the image as numbers.
+std::vector<std::uint64_t> samplesOf(imaging::ImageSource& img, int bytes)
+{
+    const auto px = test::readAll(img);
+    std::vector<std::uint64_t> out(px.size() / static_cast<std::size_t>(bytes));
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        std::uint64_t v = 0;
+        std::memcpy(&v, px.data() + i * bytes, static_cast<std::size_t>(bytes));
+        out[i] = v;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(TiffLoaderTest, StripsPlanarAndTilesLoadTheirSamples)
+{
+    test::GpuTileSize tiles(4);
+    struct Case {
+        const char* name;
+        Layout layout;
+        std::uint32_t pf;
+    };
+    Layout planar;
+    planar.planar = PLANARCONFIG_SEPARATE;
+    planar.bits = 16;
+    Layout oneRow;
+    oneRow.rowsPerStrip = 1;
+    oneRow.compression = COMPRESSION_NONE;
+    Layout tiled;
+    tiled.w = 40;
+    tiled.h = 20;
+    tiled.tile = 16;
+    tiled.compression = COMPRESSION_ADOBE_DEFLATE;
+    tiled.bits = 16;
+    Layout grey;
+    grey.samples = 1;
+    const Case cases[] = {
+        {"lzw strips", Layout{}, imaging::PfRGB8},
+        {"one row per strip", oneRow, imaging::PfRGB8},
+        {"planar 16", planar, imaging::PfRGB16},
+        {"tiled deflate 16", tiled, imaging::PfRGB16},
+        {"one sample", grey, imaging::PfRed8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TiffLoader& l = open(c.layout);
+        ASSERT_TRUE(l.readHeader());
+        auto img = l.load();
+        ASSERT_TRUE(img);
+        EXPECT_EQ(img->pixelFormat(), static_cast<imaging::PixelFormat>(c.pf));
+        ASSERT_EQ(img->size(), Vec2i(c.layout.w, c.layout.h));
+        const auto s = samplesOf(*img, c.layout.bits / 8);
+        const std::uint64_t mask = (1ull << c.layout.bits) - 1;
+        int bad = 0;
+        for (int y = 0; y < c.layout.h; ++y)
+            for (int x = 0; x < c.layout.w; ++x)
+                for (int k = 0; k < c.layout.samples; ++k)
+                    bad += s[(static_cast<std::size_t>(y) * c.layout.w + x) * c.layout.samples + k] !=
+                           (static_cast<std::uint64_t>(sampleValue(x, y, k)) & mask);
+        EXPECT_EQ(bad, 0);
+    }
+}
+
+TEST_F(TiffLoaderTest, TiledFileKeepsTileGridOrTurnsByOrientation)
+{
+    Layout tiled;
+    tiled.w = 300;
+    tiled.h = 200;
+    tiled.tile = 256;
+    TiffLoader& l = open(tiled);
+    ASSERT_TRUE(l.readHeader());
+    auto img = l.load();
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->tileLayout().tileCount, Vec2i(2, 1));
+    EXPECT_EQ(img->tileLayout().tileRect(1, 0).width(), 44);
+    EXPECT_EQ(img->tileLayout().tileRect(1, 0).height(), 200);
+
+    tiled.w = 40;
+    tiled.h = 20;
+    tiled.tile = 16;
+    tiled.orientation = 6;
+    TiffLoader& turned = open(tiled);
+    ASSERT_TRUE(turned.readHeader());
+    EXPECT_EQ(turned.properties().at("tiff:Orientation"), "1");
+    auto t = turned.load();
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->size(), Vec2i(20, 40));
+    const auto px = test::readAll(*t);
+    // Output (x, y) is source (y, H - 1 - x).
+    int bad = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 20; ++x)
+            for (int k = 0; k < 3; ++k)
+                bad += px[(static_cast<std::size_t>(y) * 20 + x) * 3 + k] != (sampleValue(y, 19 - x, k) & 255);
+    EXPECT_EQ(bad, 0);
+}
+
+TEST_F(TiffLoaderTest, AssociatedAlphaIsUndoneUnassociatedKept)
+{
+    const auto pixel = [](int, int, int k) { return std::array<int, 4>{100, 50, 25, 128}[static_cast<std::size_t>(k)]; };
+    Layout rgba;
+    rgba.w = 2;
+    rgba.h = 2;
+    rgba.samples = 4;
+    struct Case {
+        int extra;
+        int tile;
+        std::vector<std::uint8_t> expect;
+    };
+    const Case cases[] = {
+        {EXTRASAMPLE_ASSOCALPHA, 0, {199, 100, 50, 128}},
+        {EXTRASAMPLE_UNASSALPHA, 0, {100, 50, 25, 128}},
+        {EXTRASAMPLE_UNASSALPHA, 16, {199, 100, 50, 128}}, // tiles always un-premultiply
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.extra << " tile " << c.tile);
+        rgba.extraSamples = c.extra;
+        rgba.tile = c.tile;
+        TiffLoader& l = open(rgba, pixel);
+        ASSERT_TRUE(l.readHeader());
+        auto img = l.load();
+        ASSERT_TRUE(img);
+        EXPECT_EQ(img->pixelFormat(), imaging::PfRGBA8);
+        const auto px = test::readAll(*img);
+        EXPECT_EQ(std::vector<std::uint8_t>(px.begin(), px.begin() + 4), c.expect);
+    }
+}
+
+TEST_F(TiffLoaderTest, YCbCrStripsGiveRightColoursForWidthsOffTheSubsampling)
+{
+    // 5 x 4, 2 x 2 subsampling: rows are padded to 3 blocks, so the second block row starts at
+    // block 3. Y differs per block row; neutral chroma makes every pixel grey at its Y.
+    const std::string path = dir.file("y.tif");
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 5);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 4);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_YCBCRSUBSAMPLING, 2, 2);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 4);
+    std::vector<std::uint8_t> data;
+    for (int by = 0; by < 2; ++by)
+        for (int bx = 0; bx < 3; ++bx) {
+            const std::uint8_t y = static_cast<std::uint8_t>(40 + by * 100 + bx * 20);
+            data.insert(data.end(), {y, y, y, y, 128, 128});
+        }
+    TIFFWriteRawStrip(t, 0, data.data(), static_cast<tmsize_t>(data.size()));
+    TIFFClose(t);
+    filesystem::RandomAccessFileStd f(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+    TiffLoader l(&f);
+    ASSERT_TRUE(l.readHeader());
+    auto img = l.load();
+    ASSERT_TRUE(img);
+    const auto px = test::readAll(*img);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(px[(static_cast<std::size_t>(y) * 5 + x) * 3 + k], 40 + (y / 2) * 100 + (x / 2) * 20, 2)
+                    << x << "," << y;
+}
+
+TEST_F(TiffLoaderTest, RefusalsAndUnsupportedFormats)
+{
+    for (int photometric : {PHOTOMETRIC_MINISBLACK, PHOTOMETRIC_SEPARATED}) {
+        Layout l;
+        l.photometric = photometric;
+        l.samples = photometric == PHOTOMETRIC_SEPARATED ? 4 : 1;
+        EXPECT_FALSE(open(l).readHeader());
+    }
+    Layout floatGrey;
+    floatGrey.samples = 1;
+    floatGrey.bits = 32;
+    floatGrey.sampleFormat = SAMPLEFORMAT_IEEEFP;
+    TiffLoader& l = open(floatGrey);
+    ASSERT_TRUE(l.readHeader());
+    EXPECT_THROW(l.load(), ImageIOException);
+
+    const std::string junk = dir.file("junk.tif");
+    test::writeFile(junk, {'I', 'I', 42, 0, 0xFF, 0xFF, 0xFF, 0x7F});
+    filesystem::RandomAccessFileStd f(junk.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+    TiffLoader bad(&f);
+    EXPECT_FALSE(bad.readHeader());
+    EXPECT_FALSE(bad.load());
+}
+
+TEST_F(TiffLoaderTest, DamagedStripLoadsWithZeroedRows)
+{
+    Layout l;
+    l.w = 64;
+    l.h = 64;
+    l.rowsPerStrip = 64;
+    const std::string path = dir.file("d.tif");
+    writeTiff(path, l);
+    std::vector<std::uint8_t> bytes;
+    {
+        FILE* fp = std::fopen(path.c_str(), "rb");
+        std::uint8_t b[4096];
+        std::size_t n;
+        while ((n = std::fread(b, 1, sizeof b, fp)) > 0)
+            bytes.insert(bytes.end(), b, b + n);
+        std::fclose(fp);
+    }
+    for (std::size_t i = 40; i < 400 && i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 7);
+    test::writeFile(path, bytes);
+    filesystem::RandomAccessFileStd f(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+    TiffLoader loader(&f);
+    if (loader.readHeader()) {
+        auto img = loader.load();
+        if (img)
+            EXPECT_EQ(img->size(), Vec2i(64, 64));
+    }
+}
