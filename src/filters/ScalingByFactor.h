@@ -1,0 +1,53 @@
+#pragma once
+// Reduction of a whole image by a whole factor into a grid of new tiles, one pixel format per
+// instance. Factor codes: 1 copy, 2 halve both ways, N >= 3 an N x N box, -1 halve the width only,
+// -2 halve the height only.
+
+#include <cstdint>
+
+#include "imaging/PixelFormat.h"
+#include "imaging/TileGrid.h"
+#include "imaging/TileLayout.h"
+#include "util/Function.h"
+#include "util/SharedPtr.h"
+
+namespace oru::imaging {
+class Image;
+}
+
+namespace oru::filters {
+
+// Receives the completed fraction, 0 to 1. May be empty.
+using ProgressFunction = util::Function1<void, double>;
+
+// A progress function that maps its fraction p onto start + (end - start) * p of outer.
+ProgressFunction progressSubRange(const ProgressFunction& outer, double start, double end);
+
+// Each destination tile of layout is the reduction of its footprint in image. The result grid has
+// layout's tile count; its tiles hold format PF only. Throws oru::Exception for a factor code
+// outside the list above (before any tile is made) and when a source tile cannot be delivered.
+template <std::uint32_t PF>
+imaging::ImageTileGrid downscaleByFactor(const util::SharedPtr<imaging::Image>& image, const imaging::TileLayout& layout,
+                                         std::int32_t factor, const ProgressFunction& progress);
+
+#define ORU_FILTERS_DOWNSCALE_BY_FACTOR(PF)                                                                    \
+    extern template imaging::ImageTileGrid downscaleByFactor<imaging::PF>(                                     \
+        const util::SharedPtr<imaging::Image>&, const imaging::TileLayout&, std::int32_t, const ProgressFunction&);
+ORU_FILTERS_DOWNSCALE_BY_FACTOR(PfBGRA8)
+ORU_FILTERS_DOWNSCALE_BY_FACTOR(PfRGB8)
+ORU_FILTERS_DOWNSCALE_BY_FACTOR(PfRGB16)
+ORU_FILTERS_DOWNSCALE_BY_FACTOR(PfRGB16F)
+ORU_FILTERS_DOWNSCALE_BY_FACTOR(PfRGB32)
+ORU_FILTERS_DOWNSCALE_BY_FACTOR(PfRGB32F)
+ORU_FILTERS_DOWNSCALE_BY_FACTOR(PfRGBA8)
+ORU_FILTERS_DOWNSCALE_BY_FACTOR(PfRGBA16)
+ORU_FILTERS_DOWNSCALE_BY_FACTOR(PfRGBA16F)
+ORU_FILTERS_DOWNSCALE_BY_FACTOR(PfRGBA32)
+ORU_FILTERS_DOWNSCALE_BY_FACTOR(PfRGBA32F)
+ORU_FILTERS_DOWNSCALE_BY_FACTOR(PfRed8)
+ORU_FILTERS_DOWNSCALE_BY_FACTOR(PfRed16)
+ORU_FILTERS_DOWNSCALE_BY_FACTOR(PfRed16F)
+ORU_FILTERS_DOWNSCALE_BY_FACTOR(PfRed32F)
+#undef ORU_FILTERS_DOWNSCALE_BY_FACTOR
+
+} // namespace oru::filters
