@@ -6,6 +6,7 @@
 #include <tiffio.h>
 
 #include "ImgioTestUtil.h"
+#include "JpegTestUtil.h"
 #include "filesystem/RandomAccessFile.h"
 #include "imaging/PixelFormat.h"
 #include "imgio/ImageIOException.h"
@@ -313,9 +314,11 @@ TEST_F(TiffLoaderTest, DamagedStripLoadsWithZeroedRows)
     test::writeFile(path, bytes);
     filesystem::RandomAccessFileStd f(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
     TiffLoader loader(&f);
+    // Damaged data may be refused or load in part; it must never crash or read out of bounds.
     if (loader.readHeader()) {
         auto img = loader.load();
-        if (img)
+        if (img) {
             EXPECT_EQ(img->size(), Vec2i(64, 64));
+        }
     }
 }
