@@ -1,0 +1,63 @@
+#include "imgio/ImageLoaderFactory.h"
+
+#include <cstring>
+
+#include "filesystem/RandomAccessFile.h"
+#include "imgio/JpegLoader.h"
+#include "imgio/PngLoader.h"
+#include "imgio/TiffLoader.h"
+
+namespace oru::imgio {
+
+namespace {
+
+bool startsWith(filesystem::RandomAccessFile& file, const unsigned char* sig, std::size_t n)
+{
+    std::uint64_t size = 0;
+    if (!file.size(&size) || size < n || !file.seek(0, filesystem::RandomAccessFile::Begin))
+        return false;
+    unsigned char buf[8] = {};
+    return file.read(n, buf) == n && std::memcmp(buf, sig, n) == 0;
+}
+
+template <class Loader> util::SharedPtr<ImageLoaderInterface> tryLoader(filesystem::RandomAccessFile& file)
+{
+    util::SharedPtr<Loader> loader(new Loader(&file));
+    if (!loader->readHeader())
+        return {};
+    return util::SharedPtr<ImageLoaderInterface>(loader);
+}
+
+} // namespace
+
+bool isTiffFile(filesystem::RandomAccessFile& file)
+{
+    static const unsigned char intel[4] = {'I', 'I', 0x2A, 0x00};
+    static const unsigned char motorola[4] = {'M', 'M', 0x00, 0x2A};
+    return startsWith(file, intel, 4) || startsWith(file, motorola, 4);
+}
+
+bool isJpegFile(filesystem::RandomAccessFile& file)
+{
+    static const unsigned char sig[3] = {0xFF, 0xD8, 0xFF};
+    return startsWith(file, sig, 3);
+}
+
+bool isPngFile(filesystem::RandomAccessFile& file)
+{
+    static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    return startsWith(file, sig, 8);
+}
+
+util::SharedPtr<ImageLoaderInterface> createImageLoader(filesystem::RandomAccessFile& file)
+{
+    if (isTiffFile(file))
+        return tryLoader<TiffLoader>(file);
+    if (isJpegFile(file))
+        return tryLoader<JpegLoader>(file);
+    if (isPngFile(file))
+        return tryLoader<PngLoader>(file);
+    return {};
+}
+
+} // namespace oru::imgio

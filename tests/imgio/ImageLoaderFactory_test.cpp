@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include "ImgioTestUtil.h"
+#include "JpegTestUtil.h"
+#include "filesystem/RandomAccessFile.h"
+#include "imgio/ImageLoaderFactory.h"
+#include "imgio/ImageLoaderInterface.h"
+#include "imgio/JpegLoader.h"
+#include "imgio/PngLoader.h"
+
+using namespace oru;
+using namespace oru::imgio;
+
+namespace {
+
+std::vector<std::uint8_t> tinyPng()
+{
+    std::vector<std::uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep d, png_size_t n) {
+            auto* o = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(p));
+            o->insert(o->end(), d, d + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, 2, 1, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::uint8_t row[6] = {1, 2, 3, 4, 5, 6};
+    png_write_row(png, row);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+} // namespace
+
+TEST(ImageLoaderFactory, ChoosesByFirstBytesAndNeedsAReadableHeader)
+{
+    test::TempDir dir;
+    const auto jpeg = test::encodeJpeg(4, 4, 3);
+    auto brokenPng = tinyPng();
+    brokenPng[3] = 'X';
+    // A TIFF signature is final: the JPEG bytes behind it are never tried.
+    std::vector<std::uint8_t> tiffThenJpeg = {'I', 'I', 0x2A, 0x00};
+    tiffThenJpeg.insert(tiffThenJpeg.end(), jpeg.begin(), jpeg.end());
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        int kind; // 0 none, 1 JPEG, 2 PNG
+    };
+    const Case cases[] = {
+        {"jpeg", jpeg, 1},
+        {"jpeg signature only", {0xFF, 0xD8, 0xFF}, 0},
+        {"two bytes", {0xFF, 0xD8}, 0},
+        {"png", tinyPng(), 2},
+        {"png with wrong fourth byte", brokenPng, 0},
+        {"unreadable tiff", tiffThenJpeg, 0},
+        {"mixed byte order letters", {'M', 'I', 0x2A, 0x00, 0, 0, 0, 8}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("f");
+        test::writeFile(path, c.bytes);
+        filesystem::RandomAccessFileStd f(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+        auto loader = createImageLoader(f);
+        EXPECT_EQ(static_cast<bool>(loader), c.kind != 0);
+        if (c.kind == 1) {
+            EXPECT_TRUE(dynamic_cast<JpegLoader*>(loader.get()));
+        }
+        if (c.kind == 2) {
+            EXPECT_TRUE(dynamic_cast<PngLoader*>(loader.get()));
+        }
+        if (loader) {
+            EXPECT_TRUE(loader->load());
+        }
+    }
+}
