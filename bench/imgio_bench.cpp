@@ -1,0 +1,98 @@
+// Loading a camera JPEG and a 16-bit RGB TIFF of the same size through the row-to-tile path.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <tiffio.h>
+#include <unistd.h>
+
+#include "filesystem/RandomAccessFile.h"
+#include "imaging/ImageSource.h"
+#include "imgio/JpegLoader.h"
+#include "imgio/TiffLoader.h"
+
+using namespace oru;
+
+namespace {
+
+const char* kPhoto = "/work/shared/photos/ColorfulCups.jpg";
+
+void BM_LoadCameraJpeg(benchmark::State& state)
+{
+    const int orientation = static_cast<int>(state.range(0));
+    imgio::StreamMetadataReader turned = [](filesystem::RandomAccessFile&, imgio::LoaderProperties& p) {
+        p["tiff:Orientation"] = std::string(1, '6');
+        return true;
+    };
+    imgio::setStreamMetadataReader(orientation == 6 ? turned : nullptr);
+    for (auto _ : state) {
+        filesystem::RandomAccessFileStd f(kPhoto, filesystem::RandomAccessFileStd::ReadOnly);
+        imgio::JpegLoader loader(&f);
+        if (!loader.readHeader()) {
+            state.SkipWithError("photo not readable");
+            break;
+        }
+        auto img = loader.load();
+        benchmark::DoNotOptimize(img.get());
+    }
+    imgio::setStreamMetadataReader(nullptr);
+}
+BENCHMARK(BM_LoadCameraJpeg)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond);
+
+std::string writeTiff16(int w, int h, int compression, int tile)
+{
+    char name[] = "/tmp/oru_bench_XXXXXX";
+    const int fd = mkstemp(name);
+    close(fd);
+    TIFF* t = TIFFOpen(name, "w");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
+    std::vector<std::uint16_t> row(static_cast<std::size_t>(w) * 3);
+    if (tile) {
+        TIFFSetField(t, TIFFTAG_TILEWIDTH, tile);
+        TIFFSetField(t, TIFFTAG_TILELENGTH, tile);
+        std::vector<std::uint16_t> buf(static_cast<std::size_t>(tile) * tile * 3, 0x1234);
+        for (int y = 0; y < h; y += tile)
+            for (int x = 0; x < w; x += tile)
+                TIFFWriteTile(t, buf.data(), static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 0, 0);
+    } else {
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 16);
+        for (int y = 0; y < h; ++y) {
+            for (std::size_t i = 0; i < row.size(); ++i)
+                row[i] = static_cast<std::uint16_t>(i * 37 + static_cast<std::size_t>(y) * 11);
+            TIFFWriteScanline(t, row.data(), static_cast<std::uint32_t>(y), 0);
+        }
+    }
+    TIFFClose(t);
+    return name;
+}
+
+void BM_LoadTiff16(benchmark::State& state)
+{
+    // 6000 x 4000: 24 megapixels.
+    const std::string path = writeTiff16(6000, 4000, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        filesystem::RandomAccessFileStd f(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+        imgio::TiffLoader loader(&f);
+        loader.readHeader();
+        auto img = loader.load();
+        benchmark::DoNotOptimize(img.get());
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_LoadTiff16)
+    ->Args({COMPRESSION_NONE, 0})
+    ->Args({COMPRESSION_LZW, 0})
+    ->Args({COMPRESSION_ADOBE_DEFLATE, 256})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+} // namespace
