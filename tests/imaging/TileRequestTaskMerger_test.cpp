@@ -1,0 +1,241 @@
+#include "imaging/TileRequestTaskMerger.h"
+
+#include <atomic>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "FakeTextureStorage.h"
+#include "TileTestSources.h"
+#include "imaging/TileCache.h"
+
+using namespace oru::imaging;
+using namespace oru::imaging::test;
+using oru::math::Vec2i;
+using oru::util::SharedPtr;
+
+namespace {
+
+// Records the notices one client receives.
+struct Client {
+    std::mutex m;
+    std::vector<ComputedTileInfo> notices;
+    TileCallback callback()
+    {
+        return TileCallback([this](const ComputedTileInfo& i) {
+            std::lock_guard<std::mutex> l(m);
+            notices.push_back(i);
+        });
+    }
+    bool ended()
+    {
+        std::lock_guard<std::mutex> l(m);
+        return !notices.empty() && notices.back().kind == ComputedTileInfo::RequestFinished;
+    }
+    void waitEnded()
+    {
+        while (!ended())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    int tiles()
+    {
+        std::lock_guard<std::mutex> l(m);
+        int n = 0;
+        for (auto& i : notices)
+            n += i.kind == ComputedTileInfo::TileComputed;
+        return n;
+    }
+    int endStatus()
+    {
+        std::lock_guard<std::mutex> l(m);
+        return notices.back().status;
+    }
+};
+
+// Occupies the shared sequentializer until released, so that later requests stay pending.
+struct Blocker {
+    SharedPtr<ConstantTileSource> source = makeConstantSource(Vec2i(8, 8), 8, 0);
+    SharedPtr<TileRequestTaskMerger> merger = TileRequestTaskMerger::create();
+    Gate gate;
+    Client client;
+    Blocker()
+    {
+        source->hook = [this](int, int) { gate.wait(); };
+        merger->requestTilesWithCallback(source, allTiles(*source), {}, client.callback(), {});
+        gate.waitEntered();
+    }
+    ~Blocker()
+    {
+        gate.release();
+        client.waitEnded();
+        TileCache::removeSource(source.get());
+    }
+};
+
+class TileRequestTaskMergerTest : public StorageTest {
+protected:
+    void SetUp() override
+    {
+        StorageTest::SetUp();
+        input = makeConstantSource(Vec2i(1000, 600), 256, 1);
+        source = makeConstantSource(Vec2i(1000, 600), 256, 100, input);
+        merger = TileRequestTaskMerger::create();
+    }
+    void TearDown() override
+    {
+        merger.reset();
+        TileCache::removeSource(source.get());
+        TileCache::removeSource(input.get());
+        StorageTest::TearDown();
+    }
+
+    ImageTileGrid requestAll(TileVersionGrid* versions = nullptr)
+    {
+        ImageTileGrid grid;
+        merger->requestTiles(source, allTiles(*source), {}, {}, &grid, versions);
+        return grid;
+    }
+
+    SharedPtr<ConstantTileSource> input, source;
+    SharedPtr<TileRequestTaskMerger> merger;
+};
+
+TEST_F(TileRequestTaskMergerTest, BlockingRequestComputesOnceThenServesFromCacheUntilOutdated)
+{
+    TileVersionGrid versions;
+    ImageTileGrid grid = requestAll(&versions);
+    ASSERT_EQ(grid.columns(), 4u);
+    ASSERT_EQ(grid.rows(), 3u);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) {
+            ASSERT_TRUE(grid(c, r) && grid(c, r)->valid());
+            EXPECT_EQ(ConstantTileSource::valueOf(grid(c, r)), 101 + 2 * (c + 10 * r));
+            EXPECT_EQ(versions(c, r), source->version());
+        }
+    EXPECT_EQ(grid(3, 2)->size(), Vec2i(1000 - 768, 600 - 512));
+    EXPECT_EQ(source->computed, 12);
+
+    requestAll();
+    EXPECT_EQ(source->computed, 12);
+
+    const auto v0 = source->version(), i0 = input->version();
+    input->outdate();
+    EXPECT_EQ(source->version(), v0 + 1);
+    EXPECT_EQ(input->version(), i0 + 1);
+    grid = requestAll(&versions);
+    EXPECT_EQ(source->computed, 24);
+    EXPECT_EQ(versions(1, 1), v0 + 1);
+}
+
+TEST_F(TileRequestTaskMergerTest, EqualPendingRequestsShareOneTaskAndCancelSeparately)
+{
+    Client a, b;
+    SharedPtr<RequestHandle> ha, hb;
+    {
+        Blocker blocker;
+        ha = merger->requestTilesWithCallback(source, allTiles(*source), {}, a.callback(), {});
+        hb = merger->requestTilesWithCallback(source, allTiles(*source), {}, b.callback(), {});
+        EXPECT_TRUE(ha->covers(source, allTiles(*source), source->version()));
+        ha->cancel();
+        ASSERT_TRUE(a.ended());
+        EXPECT_EQ(a.endStatus(), ComputedTileInfo::Cancelled);
+        EXPECT_FALSE(hb->isCancelled());
+    }
+    b.waitEnded();
+    EXPECT_EQ(b.endStatus(), ComputedTileInfo::Success);
+    EXPECT_EQ(b.tiles(), 12);
+    EXPECT_EQ(a.notices.size(), 1u);
+    EXPECT_EQ(source->computed, 12); // one task computed each tile once
+}
+
+TEST_F(TileRequestTaskMergerTest, OutOfMemoryInATileEndsTheBlockingCallWithItsError)
+{
+    source->hook = [](int c, int r) {
+        if (c == 2 && r == 1)
+            throw std::bad_alloc();
+    };
+    std::atomic<int> failures{0};
+    auto conn = TileRequestTaskMerger::tileRequestFailed().connect(
+        oru::util::Function1<void, const ImagingException&>([&](const ImagingException& e) { failures += e.code() == 4; }));
+    try {
+        requestAll();
+        FAIL() << "no exception";
+    } catch (const ImagingException& e) {
+        EXPECT_EQ(e.code(), 4);
+    }
+    // announced after the clients have heard the end
+    for (int i = 0; i < 5000 && failures == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    conn.disconnect();
+    EXPECT_EQ(failures, 1);
+}
+
+TEST_F(TileRequestTaskMergerTest, BlockingRequestFromInsideATileJobFailsInsteadOfDeadlocking)
+{
+    auto other = makeConstantSource(Vec2i(16, 16), 16, 5);
+    auto m = merger;
+    source->hook = [m, other](int, int) {
+        ImageTileGrid g;
+        m->requestTiles(other, allTiles(*other), {}, {}, &g, nullptr);
+    };
+    EXPECT_THROW(requestAll(), ImagingException);
+}
+
+TEST_F(TileRequestTaskMergerTest, CancelAllEndsEveryClientOfAPendingTask)
+{
+    Client async;
+    std::atomic<bool> returned{false};
+    ImageTileGrid grid;
+    std::thread waiter;
+    {
+        Blocker blocker;
+        merger->requestTilesWithCallback(source, allTiles(*source), {}, async.callback(), {});
+        std::atomic<bool> merged{false};
+        waiter = std::thread([&] {
+            merger->requestTiles(source, TileIndexSet{Vec2i(0, 0)}, {},
+                                 RequestHandleCallback([&](const SharedPtr<RequestHandle>&) { merged = true; }), &grid,
+                                 nullptr);
+            returned = true;
+        });
+        while (!merged)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        merger->cancelAll();
+        waiter.join();
+    }
+    EXPECT_TRUE(returned);
+    EXPECT_FALSE(grid(0, 0));
+    ASSERT_TRUE(async.ended());
+    EXPECT_EQ(async.endStatus(), ComputedTileInfo::Cancelled);
+    EXPECT_EQ(source->computed, 0);
+}
+
+TEST_F(TileRequestTaskMergerTest, OutdatedBeforeStartEndsOutOfDateAlone)
+{
+    Client c;
+    {
+        Blocker blocker;
+        merger->requestTilesWithCallback(source, allTiles(*source), {}, c.callback(), {});
+        source->outdate();
+    }
+    c.waitEnded();
+    EXPECT_EQ(c.notices.size(), 1u);
+    EXPECT_EQ(c.endStatus(), ComputedTileInfo::OutOfDate);
+}
+
+TEST_F(TileRequestTaskMergerTest, CachedTilesAreDeliveredAfterComputedOnesAndOutOfGridIndicesIgnored)
+{
+    ImageTileGrid g;
+    merger->requestTiles(source, TileIndexSet{Vec2i(0, 0)}, {}, {}, &g, nullptr);
+    Client c;
+    merger->requestTilesWithCallback(source, TileIndexSet{Vec2i(0, 0), Vec2i(1, 0), Vec2i(9, 0)}, {}, c.callback(), {});
+    c.waitEnded();
+    ASSERT_EQ(c.notices.size(), 3u);
+    EXPECT_EQ(c.notices[0].pos, Vec2i(1, 0));
+    EXPECT_EQ(c.notices[1].pos, Vec2i(0, 0));
+    EXPECT_EQ(c.endStatus(), ComputedTileInfo::Success);
+}
+
+} // namespace
