@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 
 namespace oru::metadata {
 
@@ -354,7 +355,8 @@ int StringConverter::toString(ByteArrayCursor& c, int type, int& count, bool big
     }
     case 2:
     {
-        uint64_t n = c.zeroTerminatedLength();
+        // Text stops at its zero byte, and never runs past the entry's own count (IPTC texts have no zero).
+        uint64_t n = std::min<uint64_t>(c.zeroTerminatedLength(), uint64_t(count < 0 ? 0 : count));
         std::string s = c.substring(0, n);
         if (!c.ok())
             return 7;

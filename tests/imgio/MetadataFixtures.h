@@ -198,7 +198,8 @@ inline std::vector<uint8_t> sampleJpegHeader()
     Bytes ps(true);
     ps.text("Photoshop 3.0").u8(0).text("8BIM").u16(1028).u16(0).u32(uint32_t(iptc.size())).append(iptc.data());
     j.append(jpegSegment(0xFFED, ps.data()).data());
-    j.u16(0xFFDA).u16(2);
+    // Scan data follows the start of scan, as in any real file.
+    j.u16(0xFFDA).u16(2).zeros(32).u16(0xFFD9);
     return j.data();
 }
 

@@ -1,0 +1,289 @@
+#include "imgio/MetaDataParser.h"
+
+#include "MetadataFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+using namespace oru::metadata;
+using oru::binary_parse::ByteArrayCursor;
+using oru::test::Bytes;
+using oru::test::Entry;
+using oru::test::TiffBuilder;
+
+namespace {
+
+class MetaDataParserTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { MetaDataParser::startToolkit(); }
+    static void TearDownTestSuite() { MetaDataParser::stopToolkit(); }
+
+    int parse(const std::vector<uint8_t>& bytes) { return parser.parseMemory(bytes.data(), bytes.size()); }
+    std::string value(const std::string& name)
+    {
+        std::string v;
+        parser.value(name, v);
+        return v;
+    }
+
+    MetaDataParser parser;
+};
+
+} // namespace
+
+TEST_F(MetaDataParserTest, SampleJpegIntoXmpNames)
+{
+    ASSERT_EQ(parse(oru::test::sampleJpegHeader()), 0);
+    EXPECT_EQ(parser.fileType(), FileJpeg);
+    const std::pair<const char*, const char*> expected[] = {
+        {"tiff:Orientation", "6"}, // the packet's 1 does not override the EXIF value
+        {"xmp:ModifyDate", "2013-06-01T12:00:00"},
+        {"exif:DateTimeOriginal", "2013-06-01T12:00:00.45"},
+        {"exif:Flash/exif:Fired", "True"},
+        {"exif:Flash/exif:Mode", "3"},
+        {"exif:ColorSpace", "1"},
+        {"exif:GPSVersionID", "2.2.0.0"},
+        {"exif:GPSLatitude", "48,51.50000N"},
+        {"exif:GPSLongitude", "2,21.00000E"},
+        {"exif:GPSTimeStamp", "2013-06-01T12:34:56"},
+        {"xmp:Rating", "5"},
+        {"dc:creator", "Ann\x1F" "Bo"},
+        {"dc:title", "Harbour"},
+        {"dc:subject", "sky"}, // repeated keyword datasets: the first counts
+    };
+    for (const auto& [name, v] : expected)
+        EXPECT_EQ(value(name), v) << name;
+    EXPECT_FALSE(parser.properties().count("exif:GPSLatitudeRef"));
+
+    std::vector<uint8_t> icc = parser.iccProfile();
+    EXPECT_EQ(std::string(icc.begin(), icc.end()), "ABCDEFGH") << "chunks joined in file order";
+    std::vector<uint8_t> buf(7);
+    EXPECT_EQ(parser.copyIccProfile(buf.data(), 7), 10);
+    EXPECT_EQ(buf, std::vector<uint8_t>(7, 0));
+}
+
+TEST_F(MetaDataParserTest, ProbeAndByteOrder)
+{
+    struct Case
+    {
+        std::vector<uint8_t> bytes;
+        int result;
+        MetadataFileType type;
+    };
+    const Case cases[] = {
+        {{}, 5, FileUnknown},
+        {{0x49, 0x49, 0x2A}, 5, FileUnknown},
+        {{0xFF, 0xD8}, 0, FileJpeg},
+        {{'F', 'O', 'V', 'b', 0, 0}, 6, FileX3f},
+        {{0x89, 'P', 'N', 'G', 13, 10, 26, 10}, 5, FileUnknown},
+    };
+    for (const Case& c : cases)
+    {
+        MetaDataParser p;
+        EXPECT_EQ(p.parseMemory(c.bytes.empty() ? (const void*)"" : c.bytes.data(), c.bytes.size()), c.result);
+        EXPECT_EQ(p.fileType(), c.type);
+    }
+    EXPECT_EQ(MetaDataParser().parseMemory(nullptr, 4), 4);
+    EXPECT_EQ(MetaDataParser().parseFile("/nonexistent/file.jpg"), 4);
+
+    for (auto [first, big] : {std::pair<uint8_t, bool>{0x00, true}, {0x78, false}})
+    {
+        MetaDataParser p;
+        std::vector<uint8_t> mrw = {first, 'M', 'R', first == 0 ? uint8_t('M') : uint8_t('I')};
+        mrw.resize(40, 0);
+        p.parseMemory(mrw.data(), mrw.size());
+        EXPECT_EQ(p.fileType(), FileMrw);
+        EXPECT_EQ(p.bigEndian(), big);
+    }
+}
+
+TEST_F(MetaDataParserTest, ExifBlockLeavesTheJpegBigEndian)
+{
+    std::vector<uint8_t> jpeg = oru::test::sampleJpegHeader();
+    ASSERT_EQ(parse(jpeg), 0);
+    EXPECT_TRUE(parser.bigEndian()) << "the little-endian EXIF walk restores the JPEG's order";
+}
+
+TEST_F(MetaDataParserTest, TiffChainSlotsAndLimits)
+{
+    TiffBuilder t(true);
+    uint32_t d0 = t.directory({{256, 3, 1, t.u16({6000})}, {257, 4, 1, t.u32({4000})}, {271, 2, 4, TiffBuilder::ascii("Cam")},
+                               {324, 4, 200000, t.u32({0})}});
+    uint32_t d1 = t.directory({{256, 3, 1, t.u16({160})}, {274, 3, 1, t.u16({8})}});
+    uint32_t d2 = t.directory({{14, 14, 1, t.u32({0})}, {259, 3, 1, t.u16({7})}});
+    (void)d0;
+    t.link(0, d1);
+    t.link(1, d2);
+    ASSERT_EQ(parse(t.bytes().data()), 0);
+    EXPECT_EQ(parser.imageSlot(0).width, 6000u);
+    EXPECT_EQ(parser.imageSlot(0).height, 4000u);
+    EXPECT_TRUE(parser.imageSlot(0).tileOffsets.empty());
+    EXPECT_EQ(parser.imageSlot(1).width, 160u);
+    EXPECT_EQ(parser.imageSlot(1).orientation, 8u);
+    EXPECT_EQ(parser.imageSlot(2).compression, 7u) << "the unsupported type-14 entry before it is skipped";
+    EXPECT_EQ(value("tiff:ImageWidth"), "6000");
+    EXPECT_EQ(value("tiff:Make"), "Cam");
+    EXPECT_EQ(parser.mainDirectories().size(), 3u);
+    uint32_t width = 0;
+    EXPECT_TRUE(parser.mainDirectories()[0].unsignedValue(256, width));
+    EXPECT_EQ(width, 6000u);
+}
+
+TEST_F(MetaDataParserTest, DamagedStructuresEndWithTheirCode)
+{
+    {
+        TiffBuilder t(false);
+        t.directory({{274, 3, 1, t.u16({1})}});
+        t.link(0, 8); // back to itself
+        EXPECT_EQ(MetaDataParser().parseMemory(t.bytes().data().data(), t.bytes().size()), 3);
+    }
+    {
+        TiffBuilder t(false);
+        t.directory({{274, 3, 1, t.u16({1})}});
+        t.patch(4, 100000); // IFD0 beyond the data
+        EXPECT_EQ(MetaDataParser().parseMemory(t.bytes().data().data(), t.bytes().size()), 7);
+    }
+    {
+        TiffBuilder t(false);
+        t.directory({});
+        t.link(0, 8);
+        EXPECT_EQ(MetaDataParser().parseMemory(t.bytes().data().data(), t.bytes().size()), 0)
+            << "an empty IFD0 ends the walk before the next field";
+    }
+    {
+        // Two EXIF pointers in one parse.
+        TiffBuilder t(true);
+        t.directory({{34665, 4, 1, t.u32({0})}});
+        uint32_t e1 = t.directory({{40961, 3, 1, t.u16({1})}});
+        uint32_t d1 = t.directory({{34665, 4, 1, t.u32({0})}});
+        uint32_t e2 = t.directory({{40961, 3, 1, t.u16({2})}});
+        t.patch(8 + 2 + 8, e1);
+        t.patch(d1 + 2 + 8, e2);
+        t.link(0, d1);
+        EXPECT_EQ(MetaDataParser().parseMemory(t.bytes().data().data(), t.bytes().size()), 3);
+    }
+}
+
+TEST_F(MetaDataParserTest, DeepPointerChainsStopAtTheDepthLimit)
+{
+    // Each directory points to the next through tag 29249, which keeps its kind: only the depth
+    // limit bounds the recursion.
+    TiffBuilder t(true);
+    const int depth = 200;
+    std::vector<uint32_t> offsets;
+    for (int i = 0; i < depth; ++i)
+        offsets.push_back(t.directory({{29249, 4, 1, t.u32({0})}}));
+    for (int i = 0; i + 1 < depth; ++i)
+        t.patch(offsets[size_t(i)] + 2 + 8, offsets[size_t(i) + 1]);
+    EXPECT_EQ(parse(t.bytes().data()), 7);
+}
+
+TEST_F(MetaDataParserTest, JpegSegmentEdgeCases)
+{
+    Bytes j(true);
+    j.u16(0xFFD8).append(oru::test::jpegSegment(0xFFE2, Bytes(true).text("ICC_PROFILE").u8(0).data()).data());
+    EXPECT_EQ(parse(j.data()), 4) << "an ICC segment shorter than its header";
+
+    Bytes plain(true);
+    plain.u16(0xFFD8).append(oru::test::jpegSegment(0xFFE1, Bytes(true).text("nothing here").data()).data());
+    MetaDataParser p;
+    EXPECT_EQ(p.parseMemory(plain.data().data(), plain.size()), 0);
+    EXPECT_TRUE(p.properties().empty());
+}
+
+TEST_F(MetaDataParserTest, ResourceBlocksWithFillByteAndLimits)
+{
+    Bytes iptc(true);
+    iptc.u8s({0x1C, 2, 5}).u16(4).text("Bay!");
+    Bytes res(true);
+    res.text("8BIM").u16(1000).u16(0).u32(3).text("abc").u8(0); // odd size and one fill byte
+    res.text("8BIM").u16(1028).u16(0).u32(uint32_t(iptc.size())).append(iptc.data());
+    res.text("8BIM").u16(1001).u16(0).u32(70000);
+    Bytes j(true);
+    j.u16(0xFFD8).append(oru::test::jpegSegment(0xFFED, Bytes(true).text("Photoshop 3.0").u8(0).append(res.data()).data()).data());
+    ASSERT_EQ(parse(j.data()), 0);
+    EXPECT_EQ(value("dc:title"), "Bay!");
+
+    // Resources that end the data: the "8BIM" test after the last block cannot be read.
+    MetaDataParser tail;
+    Bytes r2(false);
+    r2.text("8BIM").u16(1000).u16(0).u32(2).text("ab");
+    EXPECT_EQ(tail.readResourceBlocks(ByteArrayCursor(r2.data().data(), r2.size()), 0), 7);
+}
+
+TEST_F(MetaDataParserTest, XmpPacketArraysAndQualifiers)
+{
+    const std::string packet =
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+        "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>"
+        "<dc:subject><rdf:Bag><rdf:li>a</rdf:li><rdf:li>b</rdf:li></rdf:Bag></dc:subject>"
+        "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>T</rdf:li></rdf:Alt></dc:title>"
+        "</rdf:Description></rdf:RDF></x:xmpmeta>";
+    ASSERT_EQ(parser.loadXMPData(packet), 0);
+    EXPECT_EQ(value("dc:subject"), "a\x1F" "b");
+    EXPECT_EQ(value("dc:title"), "T");
+    EXPECT_EQ(MetaDataParser().loadXMPData("<x:xmpmeta>broken"), 8);
+    EXPECT_EQ(MetaDataParser().loadXMPData("no packet here"), 0);
+}
+
+TEST_F(MetaDataParserTest, ParseFileMapsTheFile)
+{
+    char path[] = "/tmp/oru_metadata_XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    std::vector<uint8_t> jpeg = oru::test::sampleJpegHeader();
+    ASSERT_EQ(write(fd, jpeg.data(), jpeg.size()), ssize_t(jpeg.size()));
+    close(fd);
+    EXPECT_EQ(parser.parseFile(path), 0);
+    EXPECT_EQ(value("tiff:Orientation"), "6");
+    std::remove(path);
+}
+
+TEST_F(MetaDataParserTest, CameraRawContainers)
+{
+    // CRW heap: one entry with maker and model texts, then a directory that points back at itself.
+    Bytes crw(false);
+    crw.text("II").u32(14).text("HEAPCCDR");
+    size_t heapStart = crw.size();
+    crw.text("Maker").u8(0).text("Model").u8(0);              // value at heap offset 0
+    uint32_t dirOffset = uint32_t(crw.size() - heapStart);
+    crw.u16(1).u16(0x080A).u32(12).u32(0);                    // one entry
+    crw.u32(dirOffset);
+    MetaDataParser p;
+    ASSERT_EQ(p.parseMemory(crw.data().data(), crw.size()), 0);
+    std::string make, model;
+    p.value("tiff:Make", make);
+    p.value("tiff:Model", model);
+    EXPECT_EQ(make, "Maker");
+    EXPECT_EQ(model, "Model");
+
+    Bytes many(false);
+    many.text("II").u32(14).text("HEAPCCDR");
+    many.u16(101).zeros(1010).u32(0);
+    EXPECT_EQ(MetaDataParser().parseMemory(many.data().data(), many.size()), 1);
+
+    // A sub-heap entry (type 13) pointing at its own heap ends with 3 instead of recursing.
+    Bytes loop(false);
+    loop.text("II").u32(14).text("HEAPCCDR");
+    loop.u16(1).u16(0x300A).u32(16).u32(0).u32(0);
+    EXPECT_EQ(MetaDataParser().parseMemory(loop.data().data(), loop.size()), 3);
+
+    // MRW without a quantisation table marker.
+    std::vector<uint8_t> mrw = {0, 'M', 'R', 'M'};
+    mrw.resize(30, 1);
+    MetaDataParser m;
+    EXPECT_EQ(m.parseMemory(mrw.data(), mrw.size()), 7);
+    std::string thumb;
+    m.value("exif:ThumbnailOffset", thumb);
+    EXPECT_EQ(thumb, "29");
+
+    // RAF whose raw block offset lies beyond the data.
+    Bytes raf(true);
+    raf.text("FUJIFILMCCD-RAW").zeros(84 - 15).u32(108).u32(4).zeros(8).u32(5000).u32(10).u16(0xFFD8).u16(0xFFDA).u16(2).zeros(4);
+    MetaDataParser r;
+    EXPECT_EQ(r.parseMemory(raf.data().data(), raf.size()), 4);
+    EXPECT_EQ(r.imageSlot(1).width, 0u);
+}
