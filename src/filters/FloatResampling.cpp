@@ -10,6 +10,7 @@
 #include "assert/Assert.h"
 #include "exception/Exception.h"
 #include "filters/ScalingByFactor.h"
+#include "filters/TileGridSource.h"
 #include "imaging/Image.h"
 #include "imaging/ImageSource.h"
 #include "imaging/ImageTile.h"
@@ -36,29 +37,6 @@ template <class T> std::unique_ptr<T[], AlignedFree> alignedBlock(std::size_t by
         throw std::bad_alloc();
     return std::unique_ptr<T[], AlignedFree>(static_cast<T*>(p));
 }
-
-// Serves a fixed grid of tiles; nothing to compute and nothing to cache.
-class GridImageSource : public imaging::ImageSource {
-public:
-    GridImageSource(Vec2i size, Vec2i tileSize, const ImageTileGrid& tiles, imaging::PixelFormat pf)
-        : ImageSource(size, pf), _layout(size, tileSize, Vec2i(0, 0), size), _tiles(tiles)
-    {
-        _useTileCache = false;
-    }
-
-    TileLayout tileLayout() const override { return _layout; }
-    ImageTile::Ptr computeTile(std::int32_t column, std::int32_t row) override
-    {
-        if (!_tiles.contains(column, row))
-            return {};
-        return _tiles(static_cast<std::uint64_t>(column), static_cast<std::uint64_t>(row));
-    }
-    bool cachesTiles() const override { return false; }
-
-private:
-    TileLayout _layout;
-    ImageTileGrid _tiles;
-};
 
 constexpr imaging::PixelFormat floatFormat(int c)
 {
@@ -232,8 +210,7 @@ void resampleColumns(ImageTileGrid& src, const TileLayout& srcLayout, Vec2i size
 util::SharedPtr<Image> imageFromTileGrid(Vec2i imageSize, Vec2i tileSize, const ImageTileGrid& tiles,
                                          imaging::PixelFormat pf)
 {
-    imaging::ImageSource::Ptr source = (new GridImageSource(imageSize, tileSize, tiles, pf))->selfPointer();
-    return Image::create(source);
+    return Image::create(makeTileGridSource(imageSize, tileSize, tiles, pf));
 }
 
 template <int C> util::SharedPtr<Image> resampleFloat(const util::SharedPtr<Image>& image, Vec2i dstSize)
