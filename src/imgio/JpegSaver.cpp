@@ -1,0 +1,143 @@
+#include "imgio/JpegSaver.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+extern "C" {
+#include <jpeglib.h>
+}
+
+#include "assert/Assert.h"
+#include "debug/Log.h"
+#include "imaging/PixelFormat.h"
+#include "imgio/ExportData.h"
+#include "imgio/ImageIOException.h"
+#include "imgio/ImageRowReader.h"
+#include "imgio/SaveTarget.h"
+
+namespace oru::imgio {
+
+namespace {
+
+constexpr std::size_t kIccChunk = 65519;
+
+struct ErrorManager
+{
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX + 1];
+};
+
+// Errors jump back to the save, which throws once no libjpeg frame is left on the stack.
+void errorExit(j_common_ptr cinfo)
+{
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    std::memset(err->message, 0, sizeof err->message);
+    (*cinfo->err->format_message)(cinfo, err->message);
+    ORU_LOG(debug::LogError, "libjpeg error: %*") % static_cast<const char*>(err->message);
+    std::longjmp(err->jump, 1);
+}
+
+void outputMessage(j_common_ptr) {}
+
+void writeIccMarkers(jpeg_compress_struct& c, const std::vector<std::uint8_t>& icc)
+{
+    if (icc.empty())
+        return;
+    const std::size_t n = (icc.size() + kIccChunk - 1) / kIccChunk;
+    static const char kTag[12] = "ICC_PROFILE";
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t start = k * kIccChunk;
+        const std::size_t len = std::min(kIccChunk, icc.size() - start);
+        jpeg_write_m_header(&c, JPEG_APP0 + 2, static_cast<unsigned>(len + 14));
+        for (char ch : kTag)
+            jpeg_write_m_byte(&c, ch);
+        jpeg_write_m_byte(&c, static_cast<int>(k + 1));
+        jpeg_write_m_byte(&c, static_cast<int>(n));
+        for (std::size_t i = 0; i < len; ++i)
+            jpeg_write_m_byte(&c, icc[start + i]);
+    }
+}
+
+// 0 done, 1 libjpeg error, 2 a scanline was not written, 3 rows ran out.
+int compress(jpeg_compress_struct& c, ErrorManager& err, FILE* file, int width, int height, unsigned quality,
+             const std::vector<std::uint8_t>& icc, ExportDataInterface& rows)
+{
+    if (setjmp(err.jump))
+        return 1;
+    jpeg_stdio_dest(&c, file);
+    c.image_width = static_cast<JDIMENSION>(width);
+    c.image_height = static_cast<JDIMENSION>(height);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, static_cast<int>(quality), FALSE);
+    jpeg_start_compress(&c, TRUE);
+    writeIccMarkers(c, icc);
+    while (c.next_scanline < c.image_height) {
+        const std::uint8_t* row = rows.nextRowU8();
+        if (!row)
+            return 3;
+        JSAMPROW rp = const_cast<JSAMPROW>(row);
+        if (jpeg_write_scanlines(&c, &rp, 1) == 0) {
+            jpeg_abort_compress(&c);
+            return 2;
+        }
+    }
+    jpeg_finish_compress(&c);
+    return 0;
+}
+
+} // namespace
+
+JpegSaver::JpegSaver(const imaging::Image::Ptr& image, std::vector<std::uint8_t> icc, unsigned quality)
+    : _image(image), _icc(std::move(icc)), _quality(quality)
+{
+}
+
+std::unique_ptr<JpegSaver> JpegSaver::create(const imaging::Image::Ptr& image, std::vector<std::uint8_t> iccProfile,
+                                             unsigned quality)
+{
+    ORU_ASSERT(quality <= 100);
+    return std::unique_ptr<JpegSaver>(new JpegSaver(image, std::move(iccProfile), std::min(quality, 100u)));
+}
+
+int JpegSaver::save(const text::FastString& path, std::uint32_t format, util::Function1<void, double> progress)
+{
+    ORU_ASSERT(format == imaging::PfRGB8);
+    if (format != imaging::PfRGB8)
+        throw ImageIOException("Unsupported pixel format for JPEG");
+    _format = format;
+    detail::SaveTarget target(path.toStdString());
+    FILE* file = std::fopen(target.twinPath().c_str(), "wb");
+    if (!file) {
+        ORU_LOG(debug::LogError, "Jpeg file could not be opened");
+        ORU_LOG(debug::LogError, "Jpeg handler could not be initialized");
+        return -1;
+    }
+    jpeg_compress_struct c{};
+    ErrorManager err{};
+    c.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = errorExit;
+    err.pub.output_message = outputMessage;
+    jpeg_CreateCompress(&c, JPEG_LIB_VERSION, sizeof(jpeg_compress_struct));
+
+    detail::ImageRowReader reader(_image, format, std::move(progress));
+    detail::ExportData<imaging::PfRGB8> rows(reader.producer());
+    const int rc = compress(c, err, file, _image->size().x, _image->size().y, _quality, _icc, rows);
+    jpeg_destroy_compress(&c);
+    const bool closed = std::fclose(file) == 0;
+    switch (rc) {
+    case 1: throw ImageIOException(err.message);
+    case 2: throw ImageIOException("Jpeg writing failed");
+    case 3: throw ImageIOException("Application transferred too few scanlines");
+    default: break;
+    }
+    if (!closed || !target.commit())
+        throw ImageIOException("Jpeg file could not be written");
+    return 0;
+}
+
+} // namespace oru::imgio

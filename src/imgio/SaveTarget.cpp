@@ -1,0 +1,39 @@
+#include "imgio/SaveTarget.h"
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+
+#include <unistd.h>
+
+namespace oru::imgio::detail {
+
+namespace {
+std::atomic<unsigned> g_counter{0};
+}
+
+SaveTarget::SaveTarget(const std::string& target) : _target(target)
+{
+    const std::filesystem::path p(target);
+    const std::string name = "." + p.stem().string() + ".saving-" + std::to_string(::getpid()) + "-" +
+                             std::to_string(g_counter.fetch_add(1)) + p.extension().string();
+    _twin = (p.parent_path() / name).string();
+}
+
+SaveTarget::~SaveTarget()
+{
+    if (!_committed)
+        std::remove(_twin.c_str());
+}
+
+bool SaveTarget::commit()
+{
+    if (std::rename(_twin.c_str(), _target.c_str()) != 0) {
+        std::remove(_twin.c_str());
+        return false;
+    }
+    _committed = true;
+    return true;
+}
+
+} // namespace oru::imgio::detail

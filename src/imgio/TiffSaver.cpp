@@ -1,0 +1,175 @@
+#include "imgio/TiffSaver.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include <tiffio.h>
+
+#include "assert/Assert.h"
+#include "debug/Log.h"
+#include "imaging/PixelFormat.h"
+#include "imgio/ExportData.h"
+#include "imgio/ImageIOException.h"
+#include "imgio/ImageRowReader.h"
+#include "imgio/SaveTarget.h"
+#include "imgio/ScanlineConverter.h"
+#include "imgio/TiffHandle.h"
+
+namespace oru::imgio {
+
+namespace {
+
+bool hasAlpha(std::uint32_t pf) { return (pf & 0x40000u) != 0; }
+unsigned channelsOf(std::uint32_t pf) { return (pf >> 12) & 7u; }
+unsigned bitsOf(std::uint32_t pf) { return (pf >> 4) & 0xFFu; }
+bool isFloat(std::uint32_t pf) { return (pf & 0xFu) == 2; }
+
+bool writable(std::uint32_t pf)
+{
+    using namespace imaging;
+    switch (pf) {
+    case PfRGB8:
+    case PfRGB16:
+    case PfRGB32F:
+    case PfRGBA8:
+    case PfRGBA16:
+    case PfRGBA32F: return true;
+    default: return false;
+    }
+}
+
+void premultiply(std::uint32_t pf, std::uint8_t* row, std::size_t pixels)
+{
+    if (pf == imaging::PfRGBA8) {
+        for (std::size_t i = 0; i < pixels; ++i, row += 4)
+            for (int k = 0; k < 3; ++k)
+                row[k] = static_cast<std::uint8_t>(static_cast<float>(row[k]) * row[3] * (1.0f / 255.0f));
+    } else if (pf == imaging::PfRGBA16) {
+        auto* p = reinterpret_cast<std::uint16_t*>(row);
+        for (std::size_t i = 0; i < pixels; ++i, p += 4)
+            for (int k = 0; k < 3; ++k)
+                p[k] = static_cast<std::uint16_t>(static_cast<float>(p[k]) * p[3] * (1.0f / 65535.0f));
+    } else if (pf == imaging::PfRGBA32F) {
+        auto* p = reinterpret_cast<float*>(row);
+        for (std::size_t i = 0; i < pixels; ++i, p += 4)
+            for (int k = 0; k < 3; ++k)
+                p[k] *= p[3];
+    }
+}
+
+} // namespace
+
+TiffSaver::TiffSaver(const imaging::Image::Ptr& image, std::vector<std::uint8_t> icc, const LoaderProperties& props,
+                     int compression, int tiled)
+    : _compression(compression), _tiled(tiled), _image(image), _icc(std::move(icc)), _props(props)
+{
+}
+
+std::unique_ptr<TiffSaver> TiffSaver::create(const imaging::Image::Ptr& image, std::vector<std::uint8_t> iccProfile,
+                                             const LoaderProperties& properties, int compression, int tiled)
+{
+    return std::unique_ptr<TiffSaver>(new TiffSaver(image, std::move(iccProfile), properties, compression, tiled));
+}
+
+int TiffSaver::save(const text::FastString& path, std::uint32_t format, util::Function1<void, double> progress)
+{
+    // Half-float and 32-bit integer rows have no writer: refuse them instead of ending the program.
+    if (!writable(format))
+        throw ImageIOException("Unsupported pixel format for TIFF");
+    _format = format;
+    detail::SaveTarget target(path.toStdString());
+    {
+        TiffHandle handle(text::FastString(target.twinPath().c_str()), TiffHandle::Write);
+        if (!handle.open()) {
+            ORU_LOG(debug::LogError, "Tiff handler could not be initialized");
+            return -1;
+        }
+        TIFF* tif = handle.tiff();
+        const int width = _image->size().x, height = _image->size().y;
+        const bool premultiplied = hasAlpha(format) && _alphaMode == 0;
+        if (hasAlpha(format)) {
+            const std::uint16_t type = _alphaMode == 1 ? EXTRASAMPLE_UNASSALPHA : EXTRASAMPLE_ASSOCALPHA;
+            TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &type);
+        }
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bitsOf(format));
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, channelsOf(format));
+        if (isFloat(format))
+            TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION,
+                     _compression == Lzw ? COMPRESSION_LZW : _compression == Deflate ? COMPRESSION_ADOBE_DEFLATE
+                                                                                       : COMPRESSION_NONE);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+        static const std::pair<const char*, ttag_t> kTextTags[] = {
+            {"tiff:Make", TIFFTAG_MAKE},         {"tiff:Model", TIFFTAG_MODEL},
+            {"tiff:Software", TIFFTAG_SOFTWARE}, {"tiff:Artist", TIFFTAG_ARTIST},
+            {"tiff:ImageDescription", TIFFTAG_IMAGEDESCRIPTION}, {"tiff:Copyright", TIFFTAG_COPYRIGHT}};
+        for (const auto& [key, tag] : kTextTags) {
+            const auto it = _props.find(key);
+            if (it != _props.end())
+                TIFFSetField(tif, tag, it->second.c_str());
+        }
+        if (!_icc.empty())
+            TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(_icc.size()), _icc.data());
+
+        const std::size_t bpp = detail::bytesPerPixel(format);
+        if (_tiled) {
+            // The source's tiles when they suit the format's rule of multiples of 16, else 256.
+            math::Vec2i ts = _image->tileLayout().tileSize;
+            if (ts.x % 16 != 0 || ts.y % 16 != 0 || ts.x <= 0 || ts.y <= 0)
+                ts = math::Vec2i(256, 256);
+            TIFFSetField(tif, TIFFTAG_TILEWIDTH, ts.x);
+            TIFFSetField(tif, TIFFTAG_TILELENGTH, ts.y);
+            const tmsize_t tileSize = TIFFTileSize(tif);
+            std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::max<tmsize_t>(tileSize, 0)));
+            const int tx = (width + ts.x - 1) / ts.x, ty = (height + ts.y - 1) / ts.y;
+            for (int r = 0; r < ty; ++r)
+                for (int c = 0; c < tx; ++c) {
+                    if (progress)
+                        progress(static_cast<double>(r * tx + c) / (tx * ty));
+                    const math::Recti rect(c * ts.x, r * ts.y, std::min(ts.x, width - c * ts.x),
+                                           std::min(ts.y, height - r * ts.y));
+                    std::fill(buffer.begin(), buffer.end(), 0);
+                    const std::size_t stride = static_cast<std::size_t>(ts.x) * bpp;
+                    if (!detail::ImageRowReader::readRegion(*_image, rect, format, buffer.data(), stride))
+                        throw ImageIOException("Saving tile failed.");
+                    if (premultiplied)
+                        for (int y = 0; y < rect.height(); ++y)
+                            premultiply(format, buffer.data() + static_cast<std::size_t>(y) * stride,
+                                        static_cast<std::size_t>(rect.width()));
+                    const ttile_t index = TIFFComputeTile(tif, static_cast<std::uint32_t>(rect.mins.x),
+                                                          static_cast<std::uint32_t>(rect.mins.y), 0, 0);
+                    if (TIFFWriteEncodedTile(tif, index, buffer.data(), tileSize) < 0) {
+                        ORU_LOG(debug::LogError, "TIFFWriteEncodedTile failed.");
+                        throw ImageIOException("TIFFWriteEncodedTile failed.");
+                    }
+                }
+        } else {
+            TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1);
+            const tmsize_t scanline = TIFFScanlineSize(tif);
+            std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::max<tmsize_t>(scanline, 0)));
+            detail::ImageRowReader reader(_image, format, std::move(progress));
+            for (int i = 0; i < height; ++i) {
+                const void* row = reader.nextRow();
+                if (!row)
+                    throw ImageIOException("Tiff write failed: rows missing");
+                std::memcpy(buffer.data(), row, buffer.size());
+                if (premultiplied)
+                    premultiply(format, buffer.data(), static_cast<std::size_t>(width));
+                if (TIFFWriteEncodedStrip(tif, static_cast<tstrip_t>(i), buffer.data(), scanline) <= 0)
+                    throw ImageIOException("Tiff write failed");
+            }
+        }
+        if (!TIFFWriteDirectory(tif))
+            throw ImageIOException("Tiff write failed");
+    }
+    if (!target.commit())
+        throw ImageIOException("Tiff file could not be written");
+    return 0;
+}
+
+} // namespace oru::imgio

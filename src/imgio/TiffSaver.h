@@ -1,0 +1,45 @@
+#pragma once
+// Writes an image as an RGB(A) TIFF in strips of one row or in tiles, uncompressed, LZW or
+// Deflate, with an ICC profile and the text tags of the image's properties.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "imaging/Image.h"
+#include "imgio/LoaderProperties.h"
+#include "text/FastString.h"
+#include "util/Function.h"
+
+namespace oru::imgio {
+
+class TiffSaver
+{
+public:
+    enum Compression { None = 0, Lzw = 1, Deflate = 2 };
+
+    static std::unique_ptr<TiffSaver> create(const imaging::Image::Ptr& image, std::vector<std::uint8_t> iccProfile,
+                                             const LoaderProperties& properties, int compression, int tiled);
+
+    // 0: alpha written premultiplied, marked associated (the default); 1: as it comes, unassociated.
+    void setAlphaMode(int mode) { _alphaMode = mode; }
+
+    // format: RGB8, RGB16, RGB32F, RGBA8, RGBA16 or RGBA32F; others throw ImageIOException.
+    // 0 on success, -1 when the target cannot be written; write errors throw ImageIOException.
+    // The target is replaced only by a complete file.
+    int save(const text::FastString& path, std::uint32_t format, util::Function1<void, double> progress);
+
+private:
+    TiffSaver(const imaging::Image::Ptr& image, std::vector<std::uint8_t> icc, const LoaderProperties& props,
+              int compression, int tiled);
+
+    int _compression;
+    int _tiled;
+    int _alphaMode = 0;
+    imaging::Image::Ptr _image;
+    std::vector<std::uint8_t> _icc;
+    LoaderProperties _props;
+    std::uint32_t _format = 0;
+};
+
+} // namespace oru::imgio

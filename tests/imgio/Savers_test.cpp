@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "ImgioTestUtil.h"
+#include "JpegTestUtil.h"
+#include "filesystem/RandomAccessFile.h"
+#include "imaging/Image.h"
+#include "imaging/ImageData.h"
+#include "imaging/PixelFormat.h"
+#include "imgio/ExportData.h"
+#include "imgio/ImageIOException.h"
+#include "imgio/JpegLoader.h"
+#include "imgio/JpegSaver.h"
+#include "imgio/TiffLoader.h"
+#include "imgio/TiffSaver.h"
+
+using namespace oru;
+using namespace oru::imgio;
+using math::Vec2i;
+
+namespace {
+
+template <class T> imaging::Image::Ptr makeImage(int w, int h, int shift)
+{
+    auto data = imaging::ImageData<T, 3>::create(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 3; ++k)
+                data->line(y)[x * 3 + k] = static_cast<T>(((x * 4 + y * 2 + k * 60) % 256) << shift);
+    return imaging::Image::fromImageData(data);
+}
+
+// An image whose pixels can never be had, as after a cancelled or failed tile request.
+class UnavailableSource : public imaging::ImageSource {
+public:
+    UnavailableSource() : ImageSource(Vec2i(32, 32), imaging::PfRGB8) {}
+    imaging::TileLayout tileLayout() const override
+    {
+        return imaging::TileLayout(Vec2i(32, 32), Vec2i(32, 32), Vec2i(0, 0), Vec2i(32, 32));
+    }
+    imaging::ImageTile::Ptr createTileFromRegion(const math::Recti&, bool, const imaging::RequestHandleCallback&) override
+    {
+        return {};
+    }
+};
+
+std::string readText(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+class SaversTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    std::vector<std::uint8_t> icc = std::vector<std::uint8_t>(70000, 0x33); // two APP2 markers
+};
+
+} // namespace
+
+TEST_F(SaversTest, JpegRoundTripKeepsSizeProfileAndCloseColours)
+{
+    auto image = makeImage<std::uint8_t>(48, 40, 0);
+    const std::string path = dir.file("out.jpg");
+    std::vector<double> progress;
+    EXPECT_EQ(JpegSaver::create(image, icc, 80)->save(path.c_str(), imaging::PfRGB8,
+                                                     [&](double v) { progress.push_back(v); }),
+              0);
+    EXPECT_FALSE(progress.empty());
+    filesystem::RandomAccessFileStd f(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+    JpegLoader loader(&f);
+    ASSERT_TRUE(loader.readHeader());
+    EXPECT_EQ(loader.colorProfileBytes(), icc);
+    auto back = loader.load();
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->size(), Vec2i(48, 40));
+    const auto px = test::readAll(*back);
+    double diff = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 48; ++x)
+            for (int k = 0; k < 3; ++k)
+                diff += std::abs(px[(static_cast<std::size_t>(y) * 48 + x) * 3 + k] - ((x * 4 + y * 2 + k * 60) % 256));
+    EXPECT_LT(diff / (48 * 40 * 3), 8.0);
+    // Nothing is left beside the target.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
+}
+
+TEST_F(SaversTest, TiffRoundTripsArePixelExact)
+{
+    struct Case {
+        const char* name;
+        int compression;
+        int tiled;
+        bool wide;
+    };
+    const Case cases[] = {
+        {"lzw strips 8", TiffSaver::Lzw, 0, false},
+        {"lzw strips 16", TiffSaver::Lzw, 0, true},
+        {"deflate tiles 8", TiffSaver::Deflate, 1, false},
+        {"deflate tiles 16", TiffSaver::Deflate, 1, true},
+        {"plain strips 8", TiffSaver::None, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // 300 x 70 takes two 256-wide tiles, the second cut.
+        auto image = c.wide ? makeImage<std::uint16_t>(300, 70, 8) : makeImage<std::uint8_t>(300, 70, 0);
+        const std::uint32_t pf = c.wide ? imaging::PfRGB16 : imaging::PfRGB8;
+        const std::string path = dir.file("out.tif");
+        LoaderProperties props = {{"tiff:Make", "Maker"}};
+        ASSERT_EQ(TiffSaver::create(image, icc, props, c.compression, c.tiled)->save(path.c_str(), pf, {}), 0);
+        filesystem::RandomAccessFileStd f(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+        TiffLoader loader(&f);
+        ASSERT_TRUE(loader.readHeader());
+        EXPECT_EQ(loader.colorProfileBytes(), icc);
+        auto back = loader.load();
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->pixelFormat(), static_cast<imaging::PixelFormat>(pf));
+        EXPECT_EQ(test::readAll(*back), test::readAll(*image->source()));
+    }
+}
+
+TEST_F(SaversTest, FailedSaveKeepsTheOldFileAndLeavesNoTwin)
+{
+    auto image = imaging::Image::create((new UnavailableSource())->selfPointer());
+    for (const char* name : {"old.jpg", "old.tif"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.file(name);
+        test::writeFile(path, {'o', 'l', 'd'});
+        if (std::string(name).ends_with(".jpg")) {
+            EXPECT_THROW(JpegSaver::create(image, {}, 80)->save(path.c_str(), imaging::PfRGB8, {}), ImageIOException);
+        } else {
+            EXPECT_THROW(TiffSaver::create(image, {}, {}, TiffSaver::Lzw, 0)->save(path.c_str(), imaging::PfRGB8, {}),
+                         ImageIOException);
+        }
+        EXPECT_EQ(readText(path), "old");
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 2);
+}
+
+TEST_F(SaversTest, UnwritableTargetsAndUnwritableFormats)
+{
+    auto image = makeImage<std::uint8_t>(8, 8, 0);
+    EXPECT_EQ(JpegSaver::create(image, {}, 80)->save("/nonexistent-dir/x.jpg", imaging::PfRGB8, {}), -1);
+    EXPECT_EQ(TiffSaver::create(image, {}, {}, 0, 0)->save("/nonexistent-dir/x.tif", imaging::PfRGB8, {}), -1);
+    // Half-float and 32-bit integer rows have no writer: refused, not fatal.
+    for (std::uint32_t pf : {std::uint32_t(imaging::PfRGBA16F), std::uint32_t(imaging::PfRGB16F),
+                             std::uint32_t(imaging::PfRGB32)})
+        EXPECT_THROW(TiffSaver::create(image, {}, {}, 0, 0)->save(dir.file("h.tif").c_str(), pf, {}), ImageIOException);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("h.tif")));
+}
+
+TEST(ExportDataDeathTest, WrongAccessorEndsTheProgram)
+{
+    std::uint8_t row[3] = {1, 2, 3};
+    detail::ExportData<imaging::PfRGB8> rows([&]() -> const void* { return row; });
+    EXPECT_EQ(rows.nextRowU8(), row);
+    EXPECT_DEATH(rows.nextRowU16(), "");
+    detail::ExportData<imaging::PfRGBA32F> none{util::Function0<const void*>()};
+    EXPECT_EQ(none.nextRowF32(), nullptr);
+}
