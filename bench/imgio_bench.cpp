@@ -12,6 +12,9 @@
 #include "filesystem/RandomAccessFile.h"
 #include "imaging/ImageSource.h"
 #include "imgio/JpegLoader.h"
+#include "imgio/JpegSaver.h"
+#include "imgio/TiffSaver.h"
+#include "imaging/Image.h"
 #include "imgio/TiffLoader.h"
 
 using namespace oru;
@@ -94,5 +97,43 @@ BENCHMARK(BM_LoadTiff16)
     ->Args({COMPRESSION_ADOBE_DEFLATE, 256})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+
+imaging::Image::Ptr loadPhoto()
+{
+    filesystem::RandomAccessFileStd f(kPhoto, filesystem::RandomAccessFileStd::ReadOnly);
+    imgio::JpegLoader loader(&f);
+    if (!loader.readHeader())
+        return {};
+    return imaging::Image::create(loader.load());
+}
+
+void BM_SaveJpeg(benchmark::State& state)
+{
+    auto image = loadPhoto();
+    if (!image) {
+        state.SkipWithError("photo not readable");
+        return;
+    }
+    const std::string path = "/tmp/oru_bench_save.jpg";
+    for (auto _ : state)
+        imgio::JpegSaver::create(image, {}, 80)->save(path.c_str(), imaging::PfRGB8, {});
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_SaveJpeg)->Unit(benchmark::kMillisecond);
+
+void BM_SaveTiff16(benchmark::State& state)
+{
+    auto image = loadPhoto();
+    if (!image) {
+        state.SkipWithError("photo not readable");
+        return;
+    }
+    const std::string path = "/tmp/oru_bench_save.tif";
+    for (auto _ : state)
+        imgio::TiffSaver::create(image, {}, {}, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)))
+            ->save(path.c_str(), imaging::PfRGB16, {});
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_SaveTiff16)->Args({imgio::TiffSaver::Lzw, 0})->Args({imgio::TiffSaver::Deflate, 1})->Unit(benchmark::kMillisecond);
 
 } // namespace
