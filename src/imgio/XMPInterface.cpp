@@ -15,7 +15,6 @@ constexpr uint32_t OpenForRead = 0x31;
 constexpr uint32_t OpenForUpdate = 0x132;
 constexpr uint32_t ArrayUnordered = 0x200;
 constexpr uint32_t ArrayOrdered = 0x400;
-constexpr uint32_t ValueIsStruct = 0x100;
 constexpr uint32_t ArrayIsAltText = 0x1000;
 // Published namespace of the "lr" schema (hierarchical keywords).
 constexpr const char* LrNamespace = "http://ns.adobe.com/lightroom/1.0/";
@@ -121,15 +120,12 @@ int XMPInterface::setProperty(const std::string& name, const std::string& value,
     if (slash != std::string::npos)
     {
         size_t colon = name.find(':');
-        std::string structName = name.substr(0, slash);
         size_t lastColon = name.rfind(':');
         std::string fieldPrefix = lastColon > slash ? name.substr(slash + 1, lastColon - slash - 1) : std::string();
         if (namespaceOf(fieldPrefix).empty() || colon > slash)
             return 16;
-        XmpString existing;
-        if (!xmp_get_property(_meta, ns.c_str(), structName.c_str(), existing.p, nullptr))
-            xmp_set_property(_meta, ns.c_str(), structName.c_str(), nullptr, ValueIsStruct);
-        // The toolkit takes the field as a path below the structure.
+        // Setting the field by its path below the structure creates a missing structure on the way
+        // (the C binding cannot set a value-less node directly).
         xmp_set_property(_meta, ns.c_str(), name.c_str(), value.c_str(), 0);
         return 0;
     }

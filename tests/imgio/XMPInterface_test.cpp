@@ -1,0 +1,100 @@
+#include "imgio/XMPInterface.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+using namespace oru::metadata;
+
+namespace {
+
+class XMPInterfaceTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { XMPInterface::start(); }
+    static void TearDownTestSuite() { XMPInterface::stop(); }
+};
+
+std::string property(const XMPInterface& x, const std::string& name, uint32_t* options = nullptr)
+{
+    std::string v;
+    return x.getProperty(name, v, options) ? v : std::string("<absent>");
+}
+
+} // namespace
+
+TEST_F(XMPInterfaceTest, MergeRulesChooseTheXmpForm)
+{
+    XMPInterface x;
+    ASSERT_EQ(x.parse(""), 0);
+    PropertyMap map = {
+        {"tiff:ImageWidth", "6000"},
+        {"exif:ExposureTime", "1/250"},
+        {"dc:subject", "a\x1F" "b"},
+        {"photoshop:SupplementalCategories", "one"},
+        {"xmpMM:History", "x\x1F\x1F" "y"},
+        {"dc:rights", "c\x1F" "d"},
+        {"exif:Flash/exif:Fired", "True"},
+        {"madeup:Thing", "v"},
+        {"lr:hierarchicalSubject", "p|q"},
+        {"tiff:BitsPerSample", "8\x1F" "8\x1F" "8"},
+    };
+    EXPECT_TRUE(x.mergeProperties(map));
+    EXPECT_EQ(property(x, "tiff:ImageWidth"), "<absent>");
+    EXPECT_EQ(property(x, "exif:ExposureTime"), "1/250");
+
+    uint32_t options = 0;
+    property(x, "dc:subject", &options);
+    EXPECT_TRUE(options & 0x400) << "two pieces make an ordered array";
+    EXPECT_EQ(property(x, "dc:subject[1]"), "a");
+    EXPECT_EQ(property(x, "dc:subject[2]"), "b");
+
+    property(x, "photoshop:SupplementalCategories", &options);
+    EXPECT_TRUE((options & 0x200) && !(options & 0x400));
+    EXPECT_EQ(property(x, "photoshop:SupplementalCategories[1]"), "one");
+
+    EXPECT_EQ(property(x, "xmpMM:History[2]"), "y") << "the empty piece is not appended";
+    // One x-default text holding the whole value (the toolkit writes the control character as a blank).
+    EXPECT_EQ(property(x, "dc:rights[1]"), "c d");
+    EXPECT_EQ(property(x, "dc:rights[2]"), "<absent>");
+    EXPECT_EQ(property(x, "exif:Flash/exif:Fired"), "True");
+    EXPECT_EQ(property(x, "lr:hierarchicalSubject[1]"), "p|q");
+    EXPECT_EQ(property(x, "tiff:BitsPerSample[3]"), "8");
+    EXPECT_EQ(x.serialize().find("madeup"), std::string::npos);
+}
+
+TEST_F(XMPInterfaceTest, LanguageAlternativesKeepOtherLanguages)
+{
+    XMPInterface x;
+    ASSERT_EQ(x.parse("<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+                      "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:title><rdf:Alt>"
+                      "<rdf:li xml:lang='x-default'>Old</rdf:li><rdf:li xml:lang='de'>Alt</rdf:li>"
+                      "</rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta>"),
+              0);
+    EXPECT_TRUE(x.mergeProperties({{"dc:title", "New"}}));
+    EXPECT_EQ(property(x, "dc:title[1]"), "New");
+    EXPECT_NE(property(x, "dc:title[2]"), "<absent>") << "the other language stays an item of the array";
+    EXPECT_EQ(x.parse("<x:xmpmeta"), 8);
+}
+
+TEST_F(XMPInterfaceTest, FilesTheToolkitCannotHandleStayUnchanged)
+{
+    char path[] = "/tmp/oru_xmp_XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const char text[] = "just some text\n";
+    ASSERT_EQ(write(fd, text, sizeof text - 1), ssize_t(sizeof text - 1));
+    close(fd);
+    XMPInterface x;
+    x.parse("");
+    x.mergeProperties({{"xmp:Rating", "3"}});
+    EXPECT_FALSE(x.readFromFile(path));
+    EXPECT_FALSE(x.writeToFile(path, false));
+    FILE* f = std::fopen(path, "rb");
+    char buf[64] = {};
+    size_t n = std::fread(buf, 1, sizeof buf, f);
+    std::fclose(f);
+    EXPECT_EQ(std::string(buf, n), text);
+    std::remove(path);
+}
