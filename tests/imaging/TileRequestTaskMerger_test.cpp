@@ -238,4 +238,22 @@ TEST_F(TileRequestTaskMergerTest, CachedTilesAreDeliveredAfterComputedOnesAndOut
     EXPECT_EQ(c.endStatus(), ComputedTileInfo::Success);
 }
 
+TEST_F(TileRequestTaskMergerTest, CancelAllStopsARunningTaskWhichThenDoesNotReportSuccess)
+{
+    Gate gate;
+    source->hook = [&gate](int c, int r) {
+        if (c == 0 && r == 0)
+            gate.wait();
+    };
+    Client c;
+    merger->requestTilesWithCallback(source, allTiles(*source), {}, c.callback(), {});
+    gate.waitEntered();
+    std::thread canceller([this] { merger->cancelAll(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    gate.release();
+    canceller.join();
+    ASSERT_TRUE(c.ended()); // cancelAll returns only after the running task has ended
+    EXPECT_EQ(c.endStatus(), ComputedTileInfo::Cancelled);
+}
+
 } // namespace
