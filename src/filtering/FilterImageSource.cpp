@@ -33,6 +33,8 @@ FilterImageSource::FilterImageSource(const FilterReference& filter, const math::
     }
     // No self pointer exists yet, so the flag is set directly rather than through the dependants walk.
     _useTileCache = f->cacheTiles();
+    // One below the current version, so that the first request pre-processes.
+    _preprocessVersion = static_cast<int64_t>(version()) - 1;
 }
 
 FilterImageSource::~FilterImageSource()
@@ -112,6 +114,47 @@ void FilterImageSource::setFilterData(const util::SharedPtr<FilterData>& data)
     thread::ScopedLock lock(_dataMutex);
     _filterData = data;
     ORU_ASSERT(_filterData);
+}
+
+std::set<SourceTileKey> FilterImageSource::preprocessTiles(const FilterData&) const
+{
+    return {};
+}
+
+bool FilterImageSource::needsPreprocessing(const FilterData&) const
+{
+    return false;
+}
+
+FilterPreprocessData* FilterImageSource::preprocess(const FilterData& data, const std::vector<SourceTileGrid>& grids,
+                                                    const FilterPreprocessData* previous)
+{
+    SourceTileMap tiles;
+    for (size_t i = 0; i < grids.size(); ++i) {
+        const SourceTileGrid& g = grids[i];
+        for (uint64_t r = 0; r < g.rows; ++r)
+            for (uint64_t c = 0; c < g.columns; ++c)
+                tiles[SourceTileKey(int32_t(i), int32_t(c), int32_t(r))] = g.tiles[r * g.columns + c];
+    }
+    return computePreprocessData(data, grids, previous, tiles);
+}
+
+FilterPreprocessData* FilterImageSource::computePreprocessData(const FilterData&, const std::vector<SourceTileGrid>&,
+                                                               const FilterPreprocessData*, const SourceTileMap&)
+{
+    return nullptr;
+}
+
+FilterImageSource::PreprocessDataPtr FilterImageSource::preprocessData() const
+{
+    thread::ScopedLock lock(_dataMutex);
+    return _preprocessData;
+}
+
+int64_t FilterImageSource::preprocessVersion() const
+{
+    thread::ScopedLock lock(_dataMutex);
+    return _preprocessVersion;
 }
 
 } // namespace oru::filtering

@@ -3,11 +3,15 @@
 // a private parameter snapshot, which the filter replaces whole on every change.
 
 #include "filtering/Filter.h"
+#include "filtering/FilterPreprocessData.h"
 #include "imaging/ImageSource.h"
 #include "thread/sync/Mutex.h"
 
 #include <cstdint>
+#include <map>
 #include <set>
+#include <tuple>
+#include <vector>
 
 namespace oru::filtering {
 
@@ -45,9 +49,25 @@ protected:
     FilterImageSource* _source;
 };
 
+// The tiles of one filter source that pre-processing reads, in the coordinates of the source's region.
+struct SourceTileGrid
+{
+    imaging::TileLayout layout;
+    uint64_t columns = 0;
+    uint64_t rows = 0;
+    std::vector<imaging::ImageTile::Ptr> tiles; // row-major
+};
+
+// (source index, tile column, tile row)
+using SourceTileKey = std::tuple<int32_t, int32_t, int32_t>;
+using SourceTileMap = std::map<SourceTileKey, imaging::ImageTile::Ptr>;
+
 class FilterImageSource : public imaging::ImageSource
 {
 public:
+    class PreprocessJob;
+    using PreprocessDataPtr = util::SharedPtr<FilterPreprocessData>;
+
     FilterImageSource(const FilterReference& filter, const math::Vec2i& size, imaging::PixelFormat pixelFormat);
     ~FilterImageSource() override;
 
@@ -60,6 +80,18 @@ public:
     virtual FilterTask::Ptr createTask(const FilterTaskInfo& info) = 0;
     virtual bool runsOnGpu() const { return false; }
 
+    // Pre-processing: the source tiles it needs (default none), whether it is needed without tiles
+    // (default no), and the computation. The default preprocess gathers the tiles into a map for
+    // computePreprocessData, which returns none. Returning previous means "unchanged".
+    virtual std::set<SourceTileKey> preprocessTiles(const FilterData& data) const;
+    virtual bool needsPreprocessing(const FilterData& data) const;
+    virtual FilterPreprocessData* preprocess(const FilterData& data, const std::vector<SourceTileGrid>& grids,
+                                             const FilterPreprocessData* previous);
+    virtual FilterPreprocessData* computePreprocessData(const FilterData& data,
+                                                        const std::vector<SourceTileGrid>& grids,
+                                                        const FilterPreprocessData* previous,
+                                                        const SourceTileMap& tiles);
+
     virtual void handleAdded(uint64_t id);
     virtual void handleRemoved(uint64_t id, uintptr_t word);
     virtual void parameterChanged(int32_t i, Filter* filter);
@@ -69,9 +101,13 @@ public:
     util::SharedPtr<FilterData> filterData() const;
     void setFilterData(const util::SharedPtr<FilterData>& data);
     const FilterReference& filterReference() const { return _filter; }
+    // The published pre-processing result and the version it was computed for.
+    PreprocessDataPtr preprocessData() const;
+    int64_t preprocessVersion() const;
 
 private:
     friend class FilterTask;
+    friend class PreprocessJob;
     template <class Call>
     void notifyTasks(Call call);
 
@@ -80,6 +116,8 @@ private:
     std::set<FilterTask*> _tasks;
     mutable thread::Mutex _dataMutex; // guards _filterData
     util::SharedPtr<FilterData> _filterData;
+    PreprocessDataPtr _preprocessData;  // guarded by _dataMutex
+    int64_t _preprocessVersion = -1;     // guarded by _dataMutex
     bool _registered = false;
 };
 
