@@ -155,7 +155,7 @@ TEST(Filter, WaitingWriterHoldsOffNewReaders)
     });
     while (ref->lockCount() < 2)
         std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // let the writer reach the lock
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // let the writer reach the lock
     std::thread lateReader([&] {
         auto r = ref->lockShared();
         lateReaderAt = ++order;
