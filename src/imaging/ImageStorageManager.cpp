@@ -6,6 +6,7 @@
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
+#include "debugext/ThreadDebugUnit.h"
 #include "imaging/ImageStorage.h"
 #include "imaging/ImageTile.h"
 #include "imaging/RawImageStorage.h"
@@ -229,6 +230,9 @@ void ImageStorageManager::updateConsumptionUnlocked(thread::ScopedLock& lock, co
             continue;
         ORU_ASSERT(it->second >= si.memoryConsumption);
         it->second = it->second + bytes - si.memoryConsumption;
+        if (debugext::ThreadDebugUnit* unit = debugext::ThreadDebugUnit::instance())
+            unit->recordValue(text::FastString(memoryAreaName(it->first)),
+                              static_cast<double>(it->second) / 1048576.0);
         if (it->second > _memoryLimit[it->first])
             exceeded = true;
     }

@@ -6,6 +6,7 @@
 
 #include "AssertRecorder.h"
 #include "FakeTextureStorage.h"
+#include "debugext/ThreadDebugUnit.h"
 #include "imaging/ImageTile.h"
 
 using namespace oru::imaging;
@@ -63,6 +64,26 @@ TEST_F(ImageStorageManagerTest, AreasNamesAndStatistics)
     tile.reset();
     EXPECT_EQ(manager().consumption(1), 0u);
     EXPECT_EQ(manager().entryCount(), 0u);
+}
+
+TEST_F(ImageStorageManagerTest, ConsumptionIsReportedInMiBToTheThreadDebugUnitWhenItExists)
+{
+    using oru::debugext::NamedValue;
+    using oru::debugext::ThreadDebugUnit;
+    manager().setMemoryLimit(1, 1u << 30);
+    ImageTile::Ptr before = rgba8Tile(); // no unit yet: nothing to report to
+
+    ThreadDebugUnit::create();
+    std::vector<std::pair<std::string, double>> samples;
+    oru::util::Connection c = ThreadDebugUnit::instance()->valueSignal.connect(
+        [&samples](const NamedValue& v) { samples.emplace_back(v.name.c_str(), v.value); });
+    ImageTile::Ptr tile = rgba8Tile();
+    c.disconnect();
+    ThreadDebugUnit::destroy();
+
+    ASSERT_EQ(samples.size(), 1u);
+    EXPECT_EQ(samples[0].first, "CPU Memory");
+    EXPECT_DOUBLE_EQ(samples[0].second, 512.0 / 1048576.0);
 }
 
 TEST_F(ImageStorageManagerTest, MisuseIsReportedAndChangesNothing)
