@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "imaging/ImageSource.h"
+#include "imgio/ImageIOException.h"
+#include "imgio/ImageLoaderFactory.h"
+#include "imgio/ImageLoaderInterface.h"
+#include "imgio_fuzz/MemoryFile.h"
+
+using namespace oru;
+
+// Inputs that once crashed or hung a loader under the fuzzer: each must now be refused or load,
+// nothing else.
+TEST(LoaderRegressions, FuzzFindingsLoadOrAreRefused)
+{
+    const char* root = std::getenv("ORU_TEST_DATA");
+    if (!root)
+        GTEST_SKIP() << "ORU_TEST_DATA not set";
+    const std::filesystem::path dir = std::filesystem::path(root) / "imgio" / "regressions";
+    if (!std::filesystem::exists(dir))
+        GTEST_SKIP() << "no regression inputs";
+    const math::Vec2i savedTileSize = imaging::ImageSource::gpuTileSize();
+    imaging::ImageSource::setGpuTileSize(math::Vec2i(64, 64));
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        SCOPED_TRACE(entry.path().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        imgio::test::MemoryFile file(bytes.data(), bytes.size());
+        try {
+            auto loader = imgio::createImageLoader(file);
+            if (loader)
+                loader->load();
+        } catch (const imgio::ImageIOException&) {
+        }
+        ++count;
+    }
+    EXPECT_GT(count, 0);
+    imaging::ImageSource::setGpuTileSize(savedTileSize);
+}
