@@ -1,0 +1,19 @@
+// libFuzzer entry: every byte block must parse to a result code without a crash.
+
+#include "imgio/MetaDataParser.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    oru::metadata::MetaDataParser::startToolkit();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    oru::metadata::MetaDataParser parser;
+    parser.parseMemory(size ? data : reinterpret_cast<const uint8_t*>(""), size);
+    return 0;
+}
