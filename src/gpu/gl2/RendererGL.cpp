@@ -1,4 +1,5 @@
 #include "gpu/gl2/RendererGL.h"
+#include "gpu/gl2/ShaderGL.h"
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
@@ -433,21 +434,23 @@ bool RendererGL::getGPUMemoryInfo(bool* available, std::uint64_t* freeBytes, boo
     return result;
 }
 
-util::SharedPtr<Shader> RendererGL::createShader(const std::string&, const std::string&)
+util::SharedPtr<Shader> RendererGL::createShader(const std::string& name, const std::string& defines)
 {
-    // Shaders arrive with the shader module; until then every request fails as a missing shader does.
-    onInternalError().emit(1);
-    return {};
+    util::SharedPtr<Shader> shader = ShaderGL::createFromFiles(*this, name, defines);
+    if (!shader)
+        onInternalError().emit(1);
+    return shader;
 }
 
-util::SharedPtr<Shader> RendererGL::createShaderFromSources(const std::vector<std::string>&,
-                                                            const std::vector<std::string>&)
+util::SharedPtr<Shader> RendererGL::createShaderFromSources(const std::vector<std::string>& fragmentSources,
+                                                            const std::vector<std::string>& vertexSources)
 {
-    return {};
+    return ShaderGL::createFromSources(*this, fragmentSources, vertexSources, "unnamed");
 }
 
 void RendererGL::clearShaderCache()
 {
+    ShaderGL::clearCache();
     updateMemoryInfo();
 }
 
