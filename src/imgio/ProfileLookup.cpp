@@ -1,6 +1,7 @@
 #include "imgio/ProfileLookup.h"
 
 #include "debug/Log.h"
+#include "icc/ColorProfile.h"
 #include "imgio/MetaDataParser.h"
 
 #include <atomic>
@@ -9,10 +10,29 @@
 namespace oru::imgio {
 
 namespace {
-std::atomic<IProfileOpener*> g_opener{nullptr};
-}
 
-void setProfileOpener(IProfileOpener* opener) { g_opener.store(opener); }
+// Little CMS profiles: what reads use unless another opener is installed.
+class IccProfileOpener : public IProfileOpener
+{
+public:
+    ColorProfilePtr fromMemoryChecked(const uint8_t* bytes, uint64_t length) override
+    {
+        return util::constPointerCast<icc::ColorProfile>(
+            icc::ColorProfile::createFromMemory(bytes, static_cast<std::size_t>(length)));
+    }
+    ColorProfilePtr fromStandard(BuiltInProfile which) override
+    {
+        return util::constPointerCast<icc::ColorProfile>(icc::ColorProfile::createFromStandard(
+            which == BuiltInProfile::SRGB ? icc::SRGB : icc::ADOBE_RGB_1998));
+    }
+};
+
+IccProfileOpener g_iccOpener;
+std::atomic<IProfileOpener*> g_opener{&g_iccOpener};
+
+} // namespace
+
+void setProfileOpener(IProfileOpener* opener) { g_opener.store(opener ? opener : &g_iccOpener); }
 IProfileOpener* profileOpener() { return g_opener.load(); }
 
 ColorProfilePtr getProfileFromMetadata(const metadata::MetaDataParser& parser)

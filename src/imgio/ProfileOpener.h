@@ -1,7 +1,7 @@
 #pragma once
 
-// How metadata reads turn profile bytes and built-in choices into colour profiles. The colour
-// profile layer installs its opener; without one, reads find no profile.
+// How metadata reads turn profile bytes and built-in choices into colour profiles: Little CMS
+// profiles by default; tests may install an opener of their own.
 
 #include "util/SharedPtr.h"
 
@@ -30,7 +30,7 @@ public:
     virtual ColorProfilePtr fromStandard(BuiltInProfile which) = 0;
 };
 
-// Not owned; null removes the opener.
+// Not owned; null puts the default opener back.
 void setProfileOpener(IProfileOpener* opener);
 IProfileOpener* profileOpener();
 
