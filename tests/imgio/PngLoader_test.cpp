@@ -14,7 +14,7 @@ using math::Vec2i;
 
 namespace {
 
-struct PngSpec {
+struct PngLayout {
     int colorType;
     int depth;
     bool trns;
@@ -28,7 +28,7 @@ void appendBytes(png_structp png, png_bytep data, png_size_t n)
 }
 
 // Sample k of pixel (x, y) of a row is a simple function of x, y and k, kept within the bit depth.
-std::vector<std::uint8_t> encodePng(const PngSpec& s, int w, int h)
+std::vector<std::uint8_t> encodePng(const PngLayout& s, int w, int h)
 {
     std::vector<std::uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -101,7 +101,7 @@ TEST_F(PngLoaderTest, VariantsDecodeToTheirFormatsAndValues)
 {
     const int W = 11, H = 5;
     struct Case {
-        PngSpec spec;
+        PngLayout layout;
         std::uint32_t pf;
         // Expected sample k of pixel (x, y) after decoding.
         int (*sample)(int x, int y, int k);
@@ -125,9 +125,9 @@ TEST_F(PngLoaderTest, VariantsDecodeToTheirFormatsAndValues)
          [](int x, int y, int k) { return (x * 1000 + y * 300 + k * 7777) & 0xFFFF; }},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "type " << c.spec.colorType << " depth " << c.spec.depth << " trns "
-                                        << c.spec.trns << " interlaced " << c.spec.interlaced);
-        auto f = open(encodePng(c.spec, W, H));
+        SCOPED_TRACE(testing::Message() << "type " << c.layout.colorType << " depth " << c.layout.depth << " trns "
+                                        << c.layout.trns << " interlaced " << c.layout.interlaced);
+        auto f = open(encodePng(c.layout, W, H));
         PngLoader loader(f.get());
         ASSERT_TRUE(loader.readHeader());
         std::vector<double> progress;
@@ -145,7 +145,7 @@ TEST_F(PngLoaderTest, VariantsDecodeToTheirFormatsAndValues)
                     bad += (wide ? test::u16(px, i) : px[i]) != c.sample(x, y, k);
                 }
         EXPECT_EQ(bad, 0);
-        if (c.spec.interlaced) {
+        if (c.layout.interlaced) {
             ASSERT_EQ(progress.size(), 8u * H);
             EXPECT_DOUBLE_EQ(progress.back(), (8.0 * H - 1) / (8.0 * H));
         } else {
