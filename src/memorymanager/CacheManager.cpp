@@ -905,55 +905,49 @@ nmError nmFree(nmHandle handle)
 }
 #pragma GCC diagnostic pop
 
-nmError nmLock(nmHandle handle, std::int32_t lockType, void** result)
+namespace {
+
+// Runs one handle operation: a null handle (or other bad argument) is refused, and the observer
+// hears of success or failure.
+template <class Op, class OnSuccess>
+nmError handleCall(nmHandle handle, bool argumentsValid, const char* name, Op op, OnSuccess onSuccess)
 {
     CacheManager& m = manager();
-    if (!handle || !result) {
-        notifyError(handle, "lock", NM_INVALID_PARAMETER);
+    if (!handle || !argumentsValid) {
+        notifyError(handle, name, NM_INVALID_PARAMETER);
         return NM_INVALID_PARAMETER;
     }
-    const nmError e = m.lock(handle, lockType, result);
+    const nmError e = op(m);
     if (e == NM_SUCCESS) {
         if (IMemoryManagerObserver* obs = g_observer.load())
-            obs->onLock(handle, lockType);
+            onSuccess(*obs);
     } else {
-        notifyError(handle, "lock", e);
+        notifyError(handle, name, e);
     }
     return e;
+}
+
+} // namespace
+
+nmError nmLock(nmHandle handle, std::int32_t lockType, void** result)
+{
+    return handleCall(
+        handle, result != nullptr, "lock", [&](CacheManager& m) { return m.lock(handle, lockType, result); },
+        [&](IMemoryManagerObserver& obs) { obs.onLock(handle, lockType); });
 }
 
 nmError nmUnlock(nmHandle handle)
 {
-    CacheManager& m = manager();
-    if (!handle) {
-        notifyError(handle, "unlock", NM_INVALID_PARAMETER);
-        return NM_INVALID_PARAMETER;
-    }
-    const nmError e = m.unlock(handle);
-    if (e == NM_SUCCESS) {
-        if (IMemoryManagerObserver* obs = g_observer.load())
-            obs->onUnlock(handle);
-    } else {
-        notifyError(handle, "unlock", e);
-    }
-    return e;
+    return handleCall(
+        handle, true, "unlock", [&](CacheManager& m) { return m.unlock(handle); },
+        [&](IMemoryManagerObserver& obs) { obs.onUnlock(handle); });
 }
 
 nmError nmClear(nmHandle handle)
 {
-    CacheManager& m = manager();
-    if (!handle) {
-        notifyError(handle, "clear", NM_INVALID_PARAMETER);
-        return NM_INVALID_PARAMETER;
-    }
-    const nmError e = m.clear(handle);
-    if (e == NM_SUCCESS) {
-        if (IMemoryManagerObserver* obs = g_observer.load())
-            obs->onClear(handle);
-    } else {
-        notifyError(handle, "clear", e);
-    }
-    return e;
+    return handleCall(
+        handle, true, "clear", [&](CacheManager& m) { return m.clear(handle); },
+        [&](IMemoryManagerObserver& obs) { obs.onClear(handle); });
 }
 
 nmError nmGetStatus(nmHandle handle)
