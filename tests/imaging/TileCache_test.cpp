@@ -43,8 +43,9 @@ TEST_F(TileCacheTest, EvictsLeastRecentlyUsedAndALookupRefreshes)
         TileCache::removeSource(src);
         TileCache::insert(tileOfCost(40), src, key(0), 1);
         TileCache::insert(tileOfCost(40), src, key(1), 1);
-        if (touchFirst)
+        if (touchFirst) {
             EXPECT_TRUE(TileCache::find(src, key(0), 1));
+        }
         TileCache::insert(tileOfCost(40), src, key(2), 1); // evicted tiles die: nobody else holds them
         EXPECT_EQ(bool(TileCache::find(src, key(0), 1)), touchFirst);
         EXPECT_EQ(bool(TileCache::find(src, key(1), 1)), !touchFirst);
