@@ -39,7 +39,13 @@ bool heapLess(int32_t pa, uint64_t sa, int32_t pb, uint64_t sb)
 constexpr int kOobBaseWorkers = 3;
 
 std::mutex s_instanceMutex;
-util::SharedPtr<ClientThreadPool> s_instance;
+// Never destroyed at exit: a worker may still hold the pool then, and a pool destroyed on its own
+// worker would have to join that thread.
+util::SharedPtr<ClientThreadPool>& instanceRef()
+{
+    static auto* instance = new util::SharedPtr<ClientThreadPool>;
+    return *instance;
+}
 
 } // namespace
 
@@ -476,10 +482,10 @@ int32_t ClientThreadPool::oobWorkerCount() const
 util::SharedPtr<ClientThreadPool> ClientThreadPool::instance(int32_t workerCount, int32_t threadPriority)
 {
     std::lock_guard<std::mutex> lock(s_instanceMutex);
-    if (!s_instance) {
-        s_instance = util::SharedPtr<ClientThreadPool>(new ClientThreadPool(workerCount, threadPriority));
+    if (!instanceRef()) {
+        instanceRef() = util::SharedPtr<ClientThreadPool>(new ClientThreadPool(workerCount, threadPriority));
     }
-    return s_instance;
+    return instanceRef();
 }
 
 void ClientThreadPool::releaseInstance()
@@ -487,7 +493,7 @@ void ClientThreadPool::releaseInstance()
     util::SharedPtr<ClientThreadPool> dropped;
     {
         std::lock_guard<std::mutex> lock(s_instanceMutex);
-        dropped.swap(s_instance);
+        dropped.swap(instanceRef());
     }
 }
 

@@ -40,22 +40,27 @@ struct ThreadPoolConf
 };
 
 std::mutex s_confMutex;
-std::unique_ptr<ThreadPoolConf> s_threadpool_conf;
+// Never destroyed at exit (see ClientThreadPool's instance): releaseDefaultThreadPool ends the pool.
+std::unique_ptr<ThreadPoolConf>& threadPoolConf()
+{
+    static auto* conf = new std::unique_ptr<ThreadPoolConf>;
+    return *conf;
+}
 
 } // namespace
 
 util::SharedPtr<IThreadPool> defaultThreadPool(int32_t workerCount, int32_t threadPriority)
 {
     std::lock_guard<std::mutex> lock(s_confMutex);
-    if (!s_threadpool_conf) {
+    if (!threadPoolConf()) {
         auto conf = std::make_unique<ThreadPoolConf>();
         util::SharedPtr<ClientThreadPool> pool = ClientThreadPool::instance(workerCount, threadPriority);
         conf->workerCount = pool->workerCount();
         conf->pool = pool;
         conf->owned = true;
-        s_threadpool_conf = std::move(conf);
+        threadPoolConf() = std::move(conf);
     }
-    return s_threadpool_conf->pool;
+    return threadPoolConf()->pool;
 }
 
 void releaseDefaultThreadPool()
@@ -63,7 +68,7 @@ void releaseDefaultThreadPool()
     std::unique_ptr<ThreadPoolConf> conf;
     {
         std::lock_guard<std::mutex> lock(s_confMutex);
-        conf.swap(s_threadpool_conf);
+        conf.swap(threadPoolConf());
     }
     if (conf) {
         const bool owned = conf->owned;
@@ -77,8 +82,8 @@ void releaseDefaultThreadPool()
 int32_t defaultThreadPoolThreadCount()
 {
     std::lock_guard<std::mutex> lock(s_confMutex);
-    ORU_ASSERT(s_threadpool_conf);
-    return s_threadpool_conf ? s_threadpool_conf->workerCount : 0;
+    ORU_ASSERT(threadPoolConf());
+    return threadPoolConf() ? threadPoolConf()->workerCount : 0;
 }
 
 } // namespace oru::thread
