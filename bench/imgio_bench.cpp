@@ -25,12 +25,7 @@ const char* kPhoto = "/work/shared/photos/ColorfulCups.jpg";
 
 void BM_LoadCameraJpeg(benchmark::State& state)
 {
-    const int orientation = static_cast<int>(state.range(0));
-    imgio::StreamMetadataReader turned = [](filesystem::RandomAccessFile&, imgio::LoaderProperties& p) {
-        p["tiff:Orientation"] = std::string(1, '6');
-        return true;
-    };
-    imgio::setStreamMetadataReader(orientation == 6 ? turned : nullptr);
+    // The header read includes the whole file's metadata and the photograph's own orientation.
     for (auto _ : state) {
         filesystem::RandomAccessFileStd f(kPhoto, filesystem::RandomAccessFileStd::ReadOnly);
         imgio::JpegLoader loader(&f);
@@ -41,9 +36,8 @@ void BM_LoadCameraJpeg(benchmark::State& state)
         auto img = loader.load();
         benchmark::DoNotOptimize(img.get());
     }
-    imgio::setStreamMetadataReader(nullptr);
 }
-BENCHMARK(BM_LoadCameraJpeg)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadCameraJpeg)->Unit(benchmark::kMillisecond);
 
 std::string writeTiff16(int w, int h, int compression, int tile)
 {
@@ -116,7 +110,7 @@ void BM_SaveJpeg(benchmark::State& state)
     }
     const std::string path = "/tmp/oru_bench_save.jpg";
     for (auto _ : state)
-        imgio::JpegSaver::create(image, {}, 80)->save(path.c_str(), imaging::PfRGB8, {});
+        imgio::JpegSaver::create(image, {}, {}, 80)->save(path.c_str(), imaging::PfRGB8, {});
     std::remove(path.c_str());
 }
 BENCHMARK(BM_SaveJpeg)->Unit(benchmark::kMillisecond);

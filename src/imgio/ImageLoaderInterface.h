@@ -1,12 +1,11 @@
 #pragma once
-// What every image file loader offers: its properties, its embedded colour profile and the decoded
-// image as a tiled source. Callers construct over an open stream, call the loader's readHeader,
-// then ask properties and profile as often as they like, then load once.
+// What every image file loader offers: its metadata, its colour profile and the decoded image as a
+// tiled source. Callers construct over an open stream, call the loader's readHeader, then ask
+// metadata and profile as often as they like, then load once.
 
 #include <cstdint>
-#include <vector>
 
-#include "imgio/LoaderProperties.h"
+#include "imgio/ProfileOpener.h"
 #include "util/Function.h"
 #include "util/SharedPtr.h"
 
@@ -16,7 +15,10 @@ class ImageSource;
 
 namespace oru::imgio {
 
+class Metadata;
+
 using ProgressFunction = util::Function1<void, double>;
+using MetadataPtr = util::SharedPtr<Metadata>;
 
 class ImageLoaderInterface
 {
@@ -26,10 +28,10 @@ public:
     ImageLoaderInterface& operator=(const ImageLoaderInterface&) = delete;
     virtual ~ImageLoaderInterface() = default;
 
-    // A copy the caller may change.
-    virtual LoaderProperties properties() const = 0;
-    // The ICC bytes embedded in the file; empty when there are none or the image is grey.
-    virtual std::vector<std::uint8_t> colorProfileBytes() const = 0;
+    // A new copy of the loader's metadata, which the caller may change.
+    virtual MetadataPtr metadata() const = 0;
+    // The profile the file's metadata names; empty when there is none or the image is grey.
+    virtual ColorProfilePtr colorProfile() const = 0;
     // The whole image, upright; empty on failure.
     virtual util::SharedPtr<imaging::ImageSource> load(const ProgressFunction& progress) = 0;
 

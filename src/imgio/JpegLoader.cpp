@@ -14,6 +14,8 @@ extern "C" {
 #include "filesystem/RandomAccessFile.h"
 #include "imaging/ImageSource.h"
 #include "imaging/PixelFormat.h"
+#include "imgio/LoaderMetadata.h"
+#include "imgio/Metadata.h"
 #include "imgio/ScanlineConverter.h"
 
 namespace oru::imgio {
@@ -95,7 +97,7 @@ void termSource(j_decompress_ptr) {}
 
 struct JpegLoader::Impl
 {
-    LoaderProperties props;
+    Metadata metadata;
     jpeg_decompress_struct cinfo{};
     ErrorManager err{};
     unsigned orientation = 0;
@@ -105,7 +107,6 @@ struct JpegLoader::Impl
     filesystem::RandomAccessFile* stream = nullptr;
     SourceManager source{};
     std::uint8_t buffer[kReadBlock] = {};
-    std::vector<std::uint8_t> icc;
     bool created = false;
     bool headerRead = false;
     bool loaded = false;
@@ -137,7 +138,6 @@ int startHeader(JpegLoader::Impl& d)
     d.source.stream = d.stream;
     d.source.buffer = d.buffer;
     d.cinfo.src = &d.source.pub;
-    jpeg_save_markers(&d.cinfo, JPEG_APP0 + 2, 0xFFFF);
     if (jpeg_read_header(&d.cinfo, TRUE) != JPEG_HEADER_OK)
         return -2;
     d.cinfo.out_color_space = d.cinfo.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
@@ -148,35 +148,6 @@ int startHeader(JpegLoader::Impl& d)
     d.cinfo.do_block_smoothing = FALSE;
     d.cinfo.quantize_colors = FALSE;
     return 0;
-}
-
-// The ICC profile from its APP2 "ICC_PROFILE" chunks, in sequence order; empty when any is missing.
-std::vector<std::uint8_t> collectIcc(jpeg_decompress_struct& cinfo)
-{
-    static const char kTag[] = "ICC_PROFILE";
-    std::vector<const jpeg_marker_struct*> chunks(256, nullptr);
-    int count = 0;
-    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
-        if (m->marker != JPEG_APP0 + 2 || m->data_length < 14 || std::memcmp(m->data, kTag, 12) != 0)
-            continue;
-        const int seq = m->data[12];
-        const int total = m->data[13];
-        if (seq < 1 || total < 1 || seq > total)
-            return {};
-        if (count == 0)
-            count = total;
-        else if (count != total)
-            return {};
-        chunks[static_cast<std::size_t>(seq)] = m;
-    }
-    std::vector<std::uint8_t> out;
-    for (int i = 1; i <= count; ++i) {
-        const jpeg_marker_struct* m = chunks[static_cast<std::size_t>(i)];
-        if (!m)
-            return {};
-        out.insert(out.end(), m->data + 14, m->data + m->data_length);
-    }
-    return out;
 }
 
 } // namespace
@@ -229,41 +200,24 @@ bool JpegLoader::readHeader()
     }
     const bool grey = d.cinfo.jpeg_color_space == JCS_GRAYSCALE;
 
-    std::uint64_t position = 0;
-    if (!d.stream->tell(&position)) {
-        ORU_LOG(debug::LogError, "could not store file position");
+    if (!detail::readStreamMetadata(*d.stream, d.metadata))
         return false;
-    }
-    if (StreamMetadataReader reader = streamMetadataReader()) {
-        try {
-            reader(*d.stream, d.props);
-        } catch (const std::exception& e) {
-            // A damaged metadata block must not make the image unloadable.
-            ORU_LOG(debug::LogError, "could not read metadata: %*") % e.what();
-        }
-    }
-    if (!d.stream->seek(static_cast<std::int64_t>(position), filesystem::RandomAccessFile::Begin)) {
-        ORU_LOG(debug::LogError, "could not restore file position");
-        return false;
-    }
-    d.orientation = orientationIndexOf(d.props);
-    if (!grey)
-        d.icc = collectIcc(d.cinfo);
+    d.orientation = detail::orientationIndexOf(d.metadata);
 
-    d.props["tiff:ImageWidth"] = std::to_string(d.width);
-    d.props["exif:PixelXDimension"] = std::to_string(d.width);
-    d.props["tiff:ImageLength"] = std::to_string(d.height);
-    d.props["exif:PixelYDimension"] = std::to_string(d.height);
-    d.props["tiff:SamplesPerPixel"] = grey ? "1" : "3";
-    d.props["tiff:PhotometricInterpretation"] = std::to_string(photometric);
-    d.props["tiff:Orientation"] = "1";
+    detail::setDecimal(d.metadata, "tiff:ImageWidth", d.width);
+    detail::setDecimal(d.metadata, "exif:PixelXDimension", d.width);
+    detail::setDecimal(d.metadata, "tiff:ImageLength", d.height);
+    detail::setDecimal(d.metadata, "exif:PixelYDimension", d.height);
+    detail::setDecimal(d.metadata, "tiff:SamplesPerPixel", grey ? 1 : 3);
+    detail::setDecimal(d.metadata, "tiff:PhotometricInterpretation", photometric);
+    detail::setDecimal(d.metadata, "tiff:Orientation", 1);
     d.headerRead = true;
     return true;
 }
 
-LoaderProperties JpegLoader::properties() const { return _impl->props; }
+MetadataPtr JpegLoader::metadata() const { return MetadataPtr(new Metadata(_impl->metadata)); }
 
-std::vector<std::uint8_t> JpegLoader::colorProfileBytes() const { return _impl->icc; }
+ColorProfilePtr JpegLoader::colorProfile() const { return _impl->metadata.colorProfile(); }
 
 namespace {
 

@@ -21,8 +21,8 @@ public:
     // True when the image can be loaded; never throws.
     bool readHeader();
 
-    LoaderProperties properties() const override;
-    std::vector<std::uint8_t> colorProfileBytes() const override;
+    MetadataPtr metadata() const override;
+    ColorProfilePtr colorProfile() const override;
     util::SharedPtr<imaging::ImageSource> load(const ProgressFunction& progress) override;
     using ImageLoaderInterface::load;
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <jpeglib.h>
@@ -11,10 +12,13 @@ extern "C" {
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
+#include "icc/ColorProfile.h"
 #include "imaging/PixelFormat.h"
 #include "imgio/ExportData.h"
 #include "imgio/ImageIOException.h"
 #include "imgio/ImageRowReader.h"
+#include "imgio/LoaderMetadata.h"
+#include "imgio/Metadata.h"
 #include "imgio/SaveTarget.h"
 
 namespace oru::imgio {
@@ -42,7 +46,7 @@ void errorExit(j_common_ptr cinfo)
 
 void outputMessage(j_common_ptr) {}
 
-void writeIccMarkers(jpeg_compress_struct& c, const std::vector<std::uint8_t>& icc)
+void writeIccMarkers(jpeg_compress_struct& c, const std::vector<unsigned char>& icc)
 {
     if (icc.empty())
         return;
@@ -63,7 +67,7 @@ void writeIccMarkers(jpeg_compress_struct& c, const std::vector<std::uint8_t>& i
 
 // 0 done, 1 libjpeg error, 2 a scanline was not written, 3 rows ran out.
 int compress(jpeg_compress_struct& c, ErrorManager& err, FILE* file, int width, int height, unsigned quality,
-             const std::vector<std::uint8_t>& icc, ExportDataInterface& rows)
+             const std::vector<unsigned char>& icc, ExportDataInterface& rows)
 {
     if (setjmp(err.jump))
         return 1;
@@ -92,16 +96,17 @@ int compress(jpeg_compress_struct& c, ErrorManager& err, FILE* file, int width, 
 
 } // namespace
 
-JpegSaver::JpegSaver(const imaging::Image::Ptr& image, std::vector<std::uint8_t> icc, unsigned quality)
-    : _image(image), _icc(std::move(icc)), _quality(quality)
+JpegSaver::JpegSaver(const imaging::Image::Ptr& image, const ColorProfilePtr& profile, const MetadataPtr& metadata,
+                     unsigned quality)
+    : _image(image), _profile(profile), _metadata(metadata), _quality(quality)
 {
 }
 
-std::unique_ptr<JpegSaver> JpegSaver::create(const imaging::Image::Ptr& image, std::vector<std::uint8_t> iccProfile,
-                                             unsigned quality)
+std::unique_ptr<JpegSaver> JpegSaver::create(const imaging::Image::Ptr& image, const ColorProfilePtr& profile,
+                                             const MetadataPtr& metadata, unsigned quality)
 {
     ORU_ASSERT(quality <= 100);
-    return std::unique_ptr<JpegSaver>(new JpegSaver(image, std::move(iccProfile), std::min(quality, 100u)));
+    return std::unique_ptr<JpegSaver>(new JpegSaver(image, profile, metadata, std::min(quality, 100u)));
 }
 
 int JpegSaver::save(const text::FastString& path, std::uint32_t format, util::Function1<void, double> progress)
@@ -126,7 +131,9 @@ int JpegSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
 
     detail::ImageRowReader reader(_image, format, std::move(progress));
     detail::ExportData<imaging::PfRGB8> rows(reader.producer());
-    const int rc = compress(c, err, file, _image->size().x, _image->size().y, _quality, _icc, rows);
+    static const std::vector<unsigned char> kNoProfile;
+    const int width = _image->size().x, height = _image->size().y;
+    const int rc = compress(c, err, file, width, height, _quality, _profile ? _profile->data() : kNoProfile, rows);
     jpeg_destroy_compress(&c);
     const bool closed = std::fclose(file) == 0;
     switch (rc) {
@@ -135,7 +142,19 @@ int JpegSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
     case 3: throw ImageIOException("Application transferred too few scanlines");
     default: break;
     }
-    if (!closed || !target.commit())
+    if (!closed)
+        throw ImageIOException("Jpeg file could not be written");
+    if (_metadata) {
+        // Its result is not examined: a fresh file has no packet to read first.
+        Metadata copy(*_metadata);
+        detail::setDecimalIfPresent(copy, "tiff:ImageWidth", width);
+        detail::setDecimalIfPresent(copy, "exif:PixelXDimension", width);
+        detail::setDecimalIfPresent(copy, "tiff:ImageLength", height);
+        detail::setDecimalIfPresent(copy, "exif:PixelYDimension", height);
+        detail::setDecimalIfPresent(copy, "tiff:SamplesPerPixel", 3);
+        copy.writeToFile(text::FastString(target.twinPath()));
+    }
+    if (!target.commit())
         throw ImageIOException("Jpeg file could not be written");
     return 0;
 }

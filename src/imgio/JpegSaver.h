@@ -1,11 +1,12 @@
 #pragma once
-// Writes an image as a baseline JPEG with a quality and an embedded ICC profile.
+// Writes an image as a baseline JPEG with a quality, an embedded ICC profile and the image's
+// metadata as XMP.
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "imaging/Image.h"
+#include "imgio/ImageLoaderInterface.h"
 #include "text/FastString.h"
 #include "util/Function.h"
 
@@ -15,18 +16,21 @@ class JpegSaver
 {
 public:
     // quality 0..100 (above 100 asserts and is taken as 100).
-    static std::unique_ptr<JpegSaver> create(const imaging::Image::Ptr& image, std::vector<std::uint8_t> iccProfile,
-                                             unsigned quality);
+    // profile and metadata may be empty.
+    static std::unique_ptr<JpegSaver> create(const imaging::Image::Ptr& image, const ColorProfilePtr& profile,
+                                             const MetadataPtr& metadata, unsigned quality);
 
     // format must be PfRGB8. 0 on success, -1 when the target cannot be written; write errors
     // throw ImageIOException. The target is replaced only by a complete file.
     int save(const text::FastString& path, std::uint32_t format, util::Function1<void, double> progress);
 
 private:
-    JpegSaver(const imaging::Image::Ptr& image, std::vector<std::uint8_t> icc, unsigned quality);
+    JpegSaver(const imaging::Image::Ptr& image, const ColorProfilePtr& profile, const MetadataPtr& metadata,
+              unsigned quality);
 
     imaging::Image::Ptr _image;
-    std::vector<std::uint8_t> _icc;
+    ColorProfilePtr _profile;
+    MetadataPtr _metadata;
     std::uint32_t _format = 0;
     unsigned _quality;
 };

@@ -12,6 +12,8 @@
 #include "filesystem/RandomAccessFile.h"
 #include "imaging/ImageSource.h"
 #include "imaging/PixelFormat.h"
+#include "imgio/LoaderMetadata.h"
+#include "imgio/Metadata.h"
 #include "imgio/ScanlineConverter.h"
 
 namespace oru::imgio {
@@ -34,7 +36,7 @@ struct PngLoader::Impl
     int passes = 1;
     bool headerRead = false;
     bool loaded = false;
-    LoaderProperties props;
+    Metadata metadata;
     filesystem::RandomAccessFile* stream = nullptr;
 };
 
@@ -176,17 +178,23 @@ bool PngLoader::readHeader()
         ORU_LOG(debug::LogError, "Internal PNG error");
         return false;
     }
-    d.props["tiff:ImageWidth"] = std::to_string(d.width);
-    d.props["tiff:ImageLength"] = std::to_string(d.height);
-    d.props["exif:PixelXDimension"] = std::to_string(d.width);
-    d.props["exif:PixelYDimension"] = std::to_string(d.height);
-    d.props["tiff:SamplesPerPixel"] = std::to_string(d.channels);
-    d.props["tiff:Orientation"] = "1";
+    detail::setDecimal(d.metadata, "tiff:ImageWidth", d.width);
+    detail::setDecimal(d.metadata, "tiff:ImageLength", d.height);
+    detail::setDecimal(d.metadata, "exif:PixelXDimension", d.width);
+    detail::setDecimal(d.metadata, "exif:PixelYDimension", d.height);
+    detail::setDecimal(d.metadata, "tiff:SamplesPerPixel", d.channels);
+    detail::setDecimal(d.metadata, "tiff:Orientation", 1);
     d.headerRead = true;
     return true;
 }
 
-LoaderProperties PngLoader::properties() const { return _impl->props; }
+MetadataPtr PngLoader::metadata() const
+{
+    return _impl->headerRead ? MetadataPtr(new Metadata(_impl->metadata)) : MetadataPtr();
+}
+
+// PNG colour chunks are not used: always empty.
+ColorProfilePtr PngLoader::colorProfile() const { return _impl->metadata.colorProfile(); }
 
 util::SharedPtr<imaging::ImageSource> PngLoader::load(const ProgressFunction& progress)
 {

@@ -21,9 +21,8 @@ public:
     // False on any refusal (logged), and when the header was read already.
     bool readHeader();
 
-    LoaderProperties properties() const override;
-    // PNG colour chunks are not used: always empty.
-    std::vector<std::uint8_t> colorProfileBytes() const override { return {}; }
+    MetadataPtr metadata() const override;
+    ColorProfilePtr colorProfile() const override;
     // Empty before a successful readHeader, on a second call and on damaged image data.
     util::SharedPtr<imaging::ImageSource> load(const ProgressFunction& progress) override;
     using ImageLoaderInterface::load;

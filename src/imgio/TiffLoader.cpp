@@ -17,6 +17,8 @@
 #include "imaging/PixelFormat.h"
 #include "imgio/DataKeeper.h"
 #include "imgio/ImageIOException.h"
+#include "imgio/LoaderMetadata.h"
+#include "imgio/Metadata.h"
 #include "imgio/ScanlineConverter.h"
 #include "imgio/TiffHandle.h"
 #include "imgio/TilingImageSource.h"
@@ -34,8 +36,7 @@ struct TiffLoader::Impl
 {
     filesystem::RandomAccessFile* stream = nullptr;
     std::unique_ptr<TiffHandle> handle;
-    LoaderProperties props;
-    std::vector<std::uint8_t> icc;
+    Metadata metadata;
     std::uint16_t bits = 0;
     std::uint16_t samples = 0;
     std::uint32_t height = 0;
@@ -402,43 +403,28 @@ bool TiffLoader::readHeader()
         ORU_LOG(debug::LogError, "Unsupported image size");
         return false;
     }
-    std::uint64_t position = 0;
-    if (!d.stream->tell(&position)) {
-        ORU_LOG(debug::LogError, "could not store file position");
+    if (!detail::readStreamMetadata(*d.stream, d.metadata))
         return false;
-    }
-    if (StreamMetadataReader reader = streamMetadataReader()) {
-        try {
-            reader(*d.stream, d.props);
-        } catch (const std::exception& e) {
-            ORU_LOG(debug::LogError, "could not read metadata: %*") % e.what();
-        }
-    }
-    if (!d.stream->seek(static_cast<std::int64_t>(position), filesystem::RandomAccessFile::Begin)) {
-        ORU_LOG(debug::LogError, "could not restore file position");
-        return false;
-    }
-    std::uint32_t iccSize = 0;
-    void* icc = nullptr;
-    if (d.samples > 1 && TIFFGetField(tif, TIFFTAG_ICCPROFILE, &iccSize, &icc) && icc)
-        d.icc.assign(static_cast<std::uint8_t*>(icc), static_cast<std::uint8_t*>(icc) + iccSize);
+    // The directory's own tag, when the metadata could not say.
+    text::FastString orientation;
     std::uint16_t tagOrientation = 0;
-    if (d.props.find("tiff:Orientation") == d.props.end() && TIFFGetField(tif, TIFFTAG_ORIENTATION, &tagOrientation))
-        d.props.emplace("tiff:Orientation", std::to_string(tagOrientation));
-    d.orientation = static_cast<std::uint16_t>(orientationIndexOf(d.props));
-    d.props["tiff:ImageWidth"] = std::to_string(d.width);
-    d.props["exif:PixelXDimension"] = std::to_string(d.width);
-    d.props["tiff:ImageLength"] = std::to_string(d.height);
-    d.props["exif:PixelYDimension"] = std::to_string(d.height);
-    d.props["tiff:SamplesPerPixel"] = std::to_string(d.samples);
-    d.props["tiff:Orientation"] = std::string(1, '1');
+    if (!d.metadata.get(text::FastString("tiff:Orientation"), orientation) &&
+        TIFFGetField(tif, TIFFTAG_ORIENTATION, &tagOrientation))
+        detail::setDecimal(d.metadata, "tiff:Orientation", tagOrientation);
+    d.orientation = static_cast<std::uint16_t>(detail::orientationIndexOf(d.metadata));
+    detail::setDecimal(d.metadata, "tiff:ImageWidth", d.width);
+    detail::setDecimal(d.metadata, "exif:PixelXDimension", d.width);
+    detail::setDecimal(d.metadata, "tiff:ImageLength", d.height);
+    detail::setDecimal(d.metadata, "exif:PixelYDimension", d.height);
+    detail::setDecimal(d.metadata, "tiff:SamplesPerPixel", d.samples);
+    detail::setDecimal(d.metadata, "tiff:Orientation", 1);
     d.headerRead = true;
     return true;
 }
 
-LoaderProperties TiffLoader::properties() const { return _impl->props; }
+MetadataPtr TiffLoader::metadata() const { return MetadataPtr(new Metadata(_impl->metadata)); }
 
-std::vector<std::uint8_t> TiffLoader::colorProfileBytes() const { return _impl->icc; }
+ColorProfilePtr TiffLoader::colorProfile() const { return _impl->metadata.colorProfile(); }
 
 util::SharedPtr<ImageSource> TiffLoader::load(const ProgressFunction& progress)
 {

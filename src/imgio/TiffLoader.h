@@ -20,8 +20,8 @@ public:
 
     bool readHeader();
 
-    LoaderProperties properties() const override;
-    std::vector<std::uint8_t> colorProfileBytes() const override;
+    MetadataPtr metadata() const override;
+    ColorProfilePtr colorProfile() const override;
     // Empty for layouts that cannot be loaded; throws ImageIOException "Unsupported image format"
     // when no pixel format fits the samples.
     util::SharedPtr<imaging::ImageSource> load(const ProgressFunction& progress) override;

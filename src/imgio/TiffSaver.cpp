@@ -3,15 +3,19 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <tiffio.h>
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
+#include "icc/ColorProfile.h"
 #include "imaging/PixelFormat.h"
 #include "imgio/ExportData.h"
 #include "imgio/ImageIOException.h"
 #include "imgio/ImageRowReader.h"
+#include "imgio/LoaderMetadata.h"
+#include "imgio/Metadata.h"
 #include "imgio/SaveTarget.h"
 #include "imgio/ScanlineConverter.h"
 #include "imgio/TiffHandle.h"
@@ -60,16 +64,16 @@ void premultiply(std::uint32_t pf, std::uint8_t* row, std::size_t pixels)
 
 } // namespace
 
-TiffSaver::TiffSaver(const imaging::Image::Ptr& image, std::vector<std::uint8_t> icc, const LoaderProperties& props,
+TiffSaver::TiffSaver(const imaging::Image::Ptr& image, const ColorProfilePtr& profile, const MetadataPtr& metadata,
                      int compression, int tiled)
-    : _compression(compression), _tiled(tiled), _image(image), _icc(std::move(icc)), _props(props)
+    : _compression(compression), _tiled(tiled), _image(image), _profile(profile), _metadata(metadata)
 {
 }
 
-std::unique_ptr<TiffSaver> TiffSaver::create(const imaging::Image::Ptr& image, std::vector<std::uint8_t> iccProfile,
-                                             const LoaderProperties& properties, int compression, int tiled)
+std::unique_ptr<TiffSaver> TiffSaver::create(const imaging::Image::Ptr& image, const ColorProfilePtr& profile,
+                                             const MetadataPtr& metadata, int compression, int tiled)
 {
-    return std::unique_ptr<TiffSaver>(new TiffSaver(image, std::move(iccProfile), properties, compression, tiled));
+    return std::unique_ptr<TiffSaver>(new TiffSaver(image, profile, metadata, compression, tiled));
 }
 
 int TiffSaver::save(const text::FastString& path, std::uint32_t format, util::Function1<void, double> progress)
@@ -108,13 +112,15 @@ int TiffSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
             {"tiff:Make", TIFFTAG_MAKE},         {"tiff:Model", TIFFTAG_MODEL},
             {"tiff:Software", TIFFTAG_SOFTWARE}, {"tiff:Artist", TIFFTAG_ARTIST},
             {"tiff:ImageDescription", TIFFTAG_IMAGEDESCRIPTION}, {"tiff:Copyright", TIFFTAG_COPYRIGHT}};
-        for (const auto& [key, tag] : kTextTags) {
-            const auto it = _props.find(key);
-            if (it != _props.end())
-                TIFFSetField(tif, tag, it->second.c_str());
-        }
-        if (!_icc.empty())
-            TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(_icc.size()), _icc.data());
+        if (_metadata)
+            for (const auto& [key, tag] : kTextTags) {
+                text::FastString value;
+                if (_metadata->get(text::FastString(key), value))
+                    TIFFSetField(tif, tag, value.toStdString().c_str());
+            }
+        if (_profile && !_profile->data().empty())
+            TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(_profile->data().size()),
+                         _profile->data().data());
 
         const std::size_t bpp = detail::bytesPerPixel(format);
         if (_tiled) {
@@ -166,6 +172,13 @@ int TiffSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
         }
         if (!TIFFWriteDirectory(tif))
             throw ImageIOException("Tiff write failed");
+    }
+    if (_metadata) {
+        // Its result is not examined: a fresh file has no packet to read first.
+        Metadata copy(*_metadata);
+        detail::setDecimalIfPresent(copy, "exif:PixelXDimension", _image->size().x);
+        detail::setDecimalIfPresent(copy, "exif:PixelYDimension", _image->size().y);
+        copy.writeToFile(text::FastString(target.twinPath()));
     }
     if (!target.commit())
         throw ImageIOException("Tiff file could not be written");

@@ -1,13 +1,12 @@
 #pragma once
 // Writes an image as an RGB(A) TIFF in strips of one row or in tiles, uncompressed, LZW or
-// Deflate, with an ICC profile and the text tags of the image's properties.
+// Deflate, with an ICC profile, the text tags of the image's metadata and the metadata as XMP.
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "imaging/Image.h"
-#include "imgio/LoaderProperties.h"
+#include "imgio/ImageLoaderInterface.h"
 #include "text/FastString.h"
 #include "util/Function.h"
 
@@ -18,8 +17,9 @@ class TiffSaver
 public:
     enum Compression { None = 0, Lzw = 1, Deflate = 2 };
 
-    static std::unique_ptr<TiffSaver> create(const imaging::Image::Ptr& image, std::vector<std::uint8_t> iccProfile,
-                                             const LoaderProperties& properties, int compression, int tiled);
+    // profile and metadata may be empty.
+    static std::unique_ptr<TiffSaver> create(const imaging::Image::Ptr& image, const ColorProfilePtr& profile,
+                                             const MetadataPtr& metadata, int compression, int tiled);
 
     // 0: alpha written premultiplied, marked associated (the default); 1: as it comes, unassociated.
     void setAlphaMode(int mode) { _alphaMode = mode; }
@@ -30,15 +30,15 @@ public:
     int save(const text::FastString& path, std::uint32_t format, util::Function1<void, double> progress);
 
 private:
-    TiffSaver(const imaging::Image::Ptr& image, std::vector<std::uint8_t> icc, const LoaderProperties& props,
+    TiffSaver(const imaging::Image::Ptr& image, const ColorProfilePtr& profile, const MetadataPtr& metadata,
               int compression, int tiled);
 
     int _compression;
     int _tiled;
     int _alphaMode = 0;
     imaging::Image::Ptr _image;
-    std::vector<std::uint8_t> _icc;
-    LoaderProperties _props;
+    ColorProfilePtr _profile;
+    MetadataPtr _metadata;
     std::uint32_t _format = 0;
 };
 

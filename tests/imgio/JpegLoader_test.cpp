@@ -4,7 +4,9 @@
 #include "JpegTestUtil.h"
 #include "filesystem/RandomAccessFile.h"
 #include "imaging/PixelFormat.h"
+#include "icc/ColorProfile.h"
 #include "imgio/JpegLoader.h"
+#include "imgio/Metadata.h"
 
 using namespace oru;
 using namespace oru::imgio;
@@ -12,16 +14,19 @@ using math::Vec2i;
 
 namespace {
 
-bool orientationSix(filesystem::RandomAccessFile&, LoaderProperties& props)
+std::vector<std::uint8_t> exifWithOrientation(unsigned orientation)
 {
-    props["tiff:Orientation"] = "6";
-    return true;
+    // Little-endian TIFF header and one directory holding only the orientation.
+    const auto o = static_cast<std::uint8_t>(orientation);
+    return {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, o, 0, 0, 0, 0, 0, 0, 0};
 }
 
-struct ReaderScope {
-    explicit ReaderScope(StreamMetadataReader r) { setStreamMetadataReader(r); }
-    ~ReaderScope() { setStreamMetadataReader(nullptr); }
-};
+std::string value(const Metadata& m, const char* key)
+{
+    text::FastString v("(absent)");
+    m.get(text::FastString(key), v);
+    return v.toStdString();
+}
 
 class JpegLoaderTest : public ::testing::Test {
 protected:
@@ -39,19 +44,23 @@ protected:
 TEST_F(JpegLoaderTest, OrientationSixLoadsRotatedAndEqualToLibjpegDecode)
 {
     test::GpuTileSize tiles(16);
-    ReaderScope reader(orientationSix);
-    const std::vector<std::uint8_t> icc(1000, 0x5A);
-    const auto file = test::encodeJpeg(37, 21, 3, icc);
+    const auto profile = icc::ColorProfile::fromStandard(icc::ADOBE_RGB_1998);
+    const auto file = test::encodeJpeg(37, 21, 3, profile->data(), exifWithOrientation(6));
     filesystem::RandomAccessFileStd f(put(file).c_str(), filesystem::RandomAccessFileStd::ReadOnly);
     JpegLoader loader(&f);
     ASSERT_TRUE(loader.readHeader());
-    const LoaderProperties p = loader.properties();
-    EXPECT_EQ(p.at("tiff:ImageWidth"), "37");
-    EXPECT_EQ(p.at("tiff:ImageLength"), "21");
-    EXPECT_EQ(p.at("tiff:Orientation"), "1");
-    EXPECT_EQ(p.at("tiff:SamplesPerPixel"), "3");
-    EXPECT_EQ(p.at("tiff:PhotometricInterpretation"), "6");
-    EXPECT_EQ(loader.colorProfileBytes(), icc);
+    const MetadataPtr m = loader.metadata();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(value(*m, "tiff:ImageWidth"), "37");
+    EXPECT_EQ(value(*m, "tiff:ImageLength"), "21");
+    EXPECT_EQ(value(*m, "tiff:Orientation"), "1");
+    EXPECT_EQ(value(*m, "tiff:SamplesPerPixel"), "3");
+    EXPECT_EQ(value(*m, "tiff:PhotometricInterpretation"), "6");
+    // The caller's copy is its own.
+    m->set(text::FastString("tiff:ImageWidth"), text::FastString("1"));
+    EXPECT_EQ(value(*loader.metadata(), "tiff:ImageWidth"), "37");
+    ASSERT_TRUE(loader.colorProfile());
+    EXPECT_EQ(loader.colorProfile()->data(), profile->data());
 
     auto img = loader.load();
     ASSERT_TRUE(img);
@@ -72,13 +81,13 @@ TEST_F(JpegLoaderTest, OrientationSixLoadsRotatedAndEqualToLibjpegDecode)
 
 TEST_F(JpegLoaderTest, GreyLoadsAsLum8WithoutProfile)
 {
-    const auto file = test::encodeJpeg(9, 1, 1, std::vector<std::uint8_t>(100, 1));
+    const auto file = test::encodeJpeg(9, 1, 1, icc::ColorProfile::fromStandard(icc::SRGB)->data());
     filesystem::RandomAccessFileStd f(put(file).c_str(), filesystem::RandomAccessFileStd::ReadOnly);
     JpegLoader loader(&f);
     ASSERT_TRUE(loader.readHeader());
-    EXPECT_EQ(loader.properties().at("tiff:SamplesPerPixel"), "1");
-    EXPECT_EQ(loader.properties().at("tiff:PhotometricInterpretation"), "0");
-    EXPECT_TRUE(loader.colorProfileBytes().empty());
+    EXPECT_EQ(value(*loader.metadata(), "tiff:SamplesPerPixel"), "1");
+    EXPECT_EQ(value(*loader.metadata(), "tiff:PhotometricInterpretation"), "0");
+    EXPECT_FALSE(loader.colorProfile());
     std::vector<double> progress;
     auto img = loader.load([&](double v) { progress.push_back(v); });
     ASSERT_TRUE(img);

@@ -12,8 +12,10 @@ extern "C" {
 
 namespace oru::imgio::test {
 
-// components 1, 3 or 4 (CMYK); pixel (c, r) channel k = (c * 7 + r * 13 + k * 50) & 255.
-inline std::vector<std::uint8_t> encodeJpeg(int w, int h, int components, const std::vector<std::uint8_t>& icc = {})
+// components 1, 3 or 4 (CMYK); pixel (c, r) channel k = (c * 7 + r * 13 + k * 50) & 255. A
+// non-empty exif block (a TIFF structure) goes into an APP1 "Exif" marker.
+inline std::vector<std::uint8_t> encodeJpeg(int w, int h, int components, const std::vector<std::uint8_t>& icc = {},
+                                            const std::vector<std::uint8_t>& exif = {})
 {
     jpeg_compress_struct c{};
     jpeg_error_mgr err{};
@@ -29,6 +31,11 @@ inline std::vector<std::uint8_t> encodeJpeg(int w, int h, int components, const 
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, 90, TRUE);
     jpeg_start_compress(&c, TRUE);
+    if (!exif.empty()) {
+        std::vector<std::uint8_t> app1 = {'E', 'x', 'i', 'f', 0, 0};
+        app1.insert(app1.end(), exif.begin(), exif.end());
+        jpeg_write_marker(&c, JPEG_APP0 + 1, app1.data(), static_cast<unsigned>(app1.size()));
+    }
     if (!icc.empty())
         jpeg_write_icc_profile(&c, icc.data(), static_cast<unsigned>(icc.size()));
     std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * components);

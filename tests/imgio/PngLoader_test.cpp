@@ -6,6 +6,7 @@
 #include "JpegTestUtil.h"
 #include "filesystem/RandomAccessFile.h"
 #include "imaging/PixelFormat.h"
+#include "imgio/Metadata.h"
 #include "imgio/PngLoader.h"
 
 using namespace oru;
@@ -159,13 +160,15 @@ TEST_F(PngLoaderTest, HeaderRecordsSizeKeysOnce)
     auto f = open(encodePng({PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false}, 640, 480));
     PngLoader loader(f.get());
     EXPECT_FALSE(loader.load());
+    EXPECT_FALSE(loader.metadata());
     ASSERT_TRUE(loader.readHeader());
-    const LoaderProperties expected = {{"tiff:ImageWidth", "640"},      {"tiff:ImageLength", "480"},
-                                       {"exif:PixelXDimension", "640"}, {"exif:PixelYDimension", "480"},
-                                       {"tiff:SamplesPerPixel", "4"},   {"tiff:Orientation", "1"}};
-    EXPECT_EQ(loader.properties(), expected);
+    const Metadata::PropertyMap expected = {{"tiff:ImageWidth", "640"},      {"tiff:ImageLength", "480"},
+                                            {"exif:PixelXDimension", "640"}, {"exif:PixelYDimension", "480"},
+                                            {"tiff:SamplesPerPixel", "4"},   {"tiff:Orientation", "1"}};
+    EXPECT_EQ(loader.metadata()->properties(), expected);
+    EXPECT_FALSE(loader.colorProfile());
     EXPECT_FALSE(loader.readHeader());
-    EXPECT_EQ(loader.properties(), expected);
+    EXPECT_EQ(loader.metadata()->properties(), expected);
 }
 
 TEST_F(PngLoaderTest, BrokenFilesAreRefusedOrGiveNoImage)

@@ -8,11 +8,13 @@
 #include "filesystem/RandomAccessFile.h"
 #include "imaging/Image.h"
 #include "imaging/ImageData.h"
+#include "icc/ColorProfile.h"
 #include "imaging/PixelFormat.h"
 #include "imgio/ExportData.h"
 #include "imgio/ImageIOException.h"
 #include "imgio/JpegLoader.h"
 #include "imgio/JpegSaver.h"
+#include "imgio/Metadata.h"
 #include "imgio/TiffLoader.h"
 #include "imgio/TiffSaver.h"
 
@@ -52,10 +54,25 @@ std::string readText(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
+std::string value(const Metadata& m, const char* key)
+{
+    text::FastString v("(absent)");
+    m.get(text::FastString(key), v);
+    return v.toStdString();
+}
+
 class SaversTest : public ::testing::Test {
 protected:
     test::TempDir dir;
-    std::vector<std::uint8_t> icc = std::vector<std::uint8_t>(70000, 0x33); // two APP2 markers
+    ColorProfilePtr profile =
+        util::constPointerCast<icc::ColorProfile>(icc::ColorProfile::fromStandard(icc::ADOBE_RGB_1998));
+    MetadataPtr metadata()
+    {
+        MetadataPtr m(new Metadata);
+        m->set(text::FastString("xmp:Rating"), text::FastString("3"));
+        m->set(text::FastString("tiff:Make"), text::FastString("Maker"));
+        return m;
+    }
 };
 
 } // namespace
@@ -65,14 +82,16 @@ TEST_F(SaversTest, JpegRoundTripKeepsSizeProfileAndCloseColours)
     auto image = makeImage<std::uint8_t>(48, 40, 0);
     const std::string path = dir.file("out.jpg");
     std::vector<double> progress;
-    EXPECT_EQ(JpegSaver::create(image, icc, 80)->save(path.c_str(), imaging::PfRGB8,
-                                                     [&](double v) { progress.push_back(v); }),
+    EXPECT_EQ(JpegSaver::create(image, profile, metadata(), 80)
+                  ->save(path.c_str(), imaging::PfRGB8, [&](double v) { progress.push_back(v); }),
               0);
     EXPECT_FALSE(progress.empty());
     filesystem::RandomAccessFileStd f(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
     JpegLoader loader(&f);
     ASSERT_TRUE(loader.readHeader());
-    EXPECT_EQ(loader.colorProfileBytes(), icc);
+    ASSERT_TRUE(loader.colorProfile());
+    EXPECT_EQ(loader.colorProfile()->data(), profile->data());
+    EXPECT_EQ(value(*loader.metadata(), "xmp:Rating"), "3");
     auto back = loader.load();
     ASSERT_TRUE(back);
     ASSERT_EQ(back->size(), Vec2i(48, 40));
@@ -108,12 +127,14 @@ TEST_F(SaversTest, TiffRoundTripsArePixelExact)
         auto image = c.wide ? makeImage<std::uint16_t>(300, 70, 8) : makeImage<std::uint8_t>(300, 70, 0);
         const std::uint32_t pf = c.wide ? imaging::PfRGB16 : imaging::PfRGB8;
         const std::string path = dir.file("out.tif");
-        LoaderProperties props = {{"tiff:Make", "Maker"}};
-        ASSERT_EQ(TiffSaver::create(image, icc, props, c.compression, c.tiled)->save(path.c_str(), pf, {}), 0);
+        ASSERT_EQ(TiffSaver::create(image, profile, metadata(), c.compression, c.tiled)->save(path.c_str(), pf, {}), 0);
         filesystem::RandomAccessFileStd f(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
         TiffLoader loader(&f);
         ASSERT_TRUE(loader.readHeader());
-        EXPECT_EQ(loader.colorProfileBytes(), icc);
+        ASSERT_TRUE(loader.colorProfile());
+        EXPECT_EQ(loader.colorProfile()->data(), profile->data());
+        EXPECT_EQ(value(*loader.metadata(), "tiff:Make"), "Maker");
+        EXPECT_EQ(value(*loader.metadata(), "xmp:Rating"), "3");
         auto back = loader.load();
         ASSERT_TRUE(back);
         EXPECT_EQ(back->pixelFormat(), static_cast<imaging::PixelFormat>(pf));
@@ -129,7 +150,7 @@ TEST_F(SaversTest, FailedSaveKeepsTheOldFileAndLeavesNoTwin)
         const std::string path = dir.file(name);
         test::writeFile(path, {'o', 'l', 'd'});
         if (std::string(name).ends_with(".jpg")) {
-            EXPECT_THROW(JpegSaver::create(image, {}, 80)->save(path.c_str(), imaging::PfRGB8, {}), ImageIOException);
+            EXPECT_THROW(JpegSaver::create(image, {}, {}, 80)->save(path.c_str(), imaging::PfRGB8, {}), ImageIOException);
         } else {
             EXPECT_THROW(TiffSaver::create(image, {}, {}, TiffSaver::Lzw, 0)->save(path.c_str(), imaging::PfRGB8, {}),
                          ImageIOException);
@@ -142,7 +163,7 @@ TEST_F(SaversTest, FailedSaveKeepsTheOldFileAndLeavesNoTwin)
 TEST_F(SaversTest, UnwritableTargetsAndUnwritableFormats)
 {
     auto image = makeImage<std::uint8_t>(8, 8, 0);
-    EXPECT_EQ(JpegSaver::create(image, {}, 80)->save("/nonexistent-dir/x.jpg", imaging::PfRGB8, {}), -1);
+    EXPECT_EQ(JpegSaver::create(image, {}, {}, 80)->save("/nonexistent-dir/x.jpg", imaging::PfRGB8, {}), -1);
     EXPECT_EQ(TiffSaver::create(image, {}, {}, 0, 0)->save("/nonexistent-dir/x.tif", imaging::PfRGB8, {}), -1);
     // Half-float and 32-bit integer rows have no writer: refused, not fatal.
     for (std::uint32_t pf : {std::uint32_t(imaging::PfRGBA16F), std::uint32_t(imaging::PfRGB16F),

@@ -10,6 +10,7 @@
 #include "filesystem/RandomAccessFile.h"
 #include "imaging/PixelFormat.h"
 #include "imgio/ImageIOException.h"
+#include "imgio/Metadata.h"
 #include "imgio/TiffLoader.h"
 
 using namespace oru;
@@ -187,7 +188,9 @@ TEST_F(TiffLoaderTest, TiledFileKeepsTileGridOrTurnsByOrientation)
     tiled.orientation = 6;
     TiffLoader& turned = open(tiled);
     ASSERT_TRUE(turned.readHeader());
-    EXPECT_EQ(turned.properties().at("tiff:Orientation"), "1");
+    text::FastString orientation;
+    ASSERT_TRUE(turned.metadata()->get(text::FastString("tiff:Orientation"), orientation));
+    EXPECT_EQ(orientation, text::FastString("1"));
     auto t = turned.load();
     ASSERT_TRUE(t);
     ASSERT_EQ(t->size(), Vec2i(20, 40));
