@@ -1,0 +1,58 @@
+#pragma once
+// The editor's observable state and global operations, reached through the singleton. Declared
+// here as far as the filter-module layer needs it; the application base implements and widens it.
+
+#include "util/SharedPtr.h"
+#include "util/Value.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace oru::filtermodule {
+class FilterModuleManager;
+class IFilterModule;
+} // namespace oru::filtermodule
+
+namespace oru::util {
+class CommandManager;
+}
+
+namespace oru::plugin_common {
+
+class BaseFactory;
+class BaseFilterModuleSerializer;
+class OverlayManager;
+
+class ApplicationController
+{
+public:
+    ApplicationController() = default;
+    ApplicationController(const ApplicationController&) = delete;
+    ApplicationController& operator=(const ApplicationController&) = delete;
+    virtual ~ApplicationController() = default;
+
+    // Empty when none is registered or it is gone.
+    static util::SharedPtr<ApplicationController> instance() { return slot().lock(); }
+    static void setInstance(const util::SharedPtr<ApplicationController>& newInstance) { slot() = newInstance; }
+
+    virtual BaseFactory& factory() = 0;
+
+    // False while an image is being loaded.
+    util::Value<bool> imageAvailable;
+    util::Value<int32_t> activeFilterModuleIndex;
+    util::Value<std::vector<util::SharedPtr<filtermodule::IFilterModule>>> filterModules;
+    util::Value<util::SharedPtr<util::CommandManager>> commandManager;
+
+    util::SharedPtr<filtermodule::FilterModuleManager> filterModuleManager;
+    util::SharedPtr<BaseFilterModuleSerializer> filterModuleSerializer;
+    util::SharedPtr<OverlayManager> overlayManager;
+
+private:
+    static util::WeakPtr<ApplicationController>& slot()
+    {
+        static util::WeakPtr<ApplicationController> instance;
+        return instance;
+    }
+};
+
+} // namespace oru::plugin_common

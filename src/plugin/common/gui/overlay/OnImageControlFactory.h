@@ -1,0 +1,20 @@
+#pragma once
+// Creates on-image controls by id ("DummyControl", "CrossHairControl", ...). The caller owns what
+// it gets.
+
+#include "text/FastString.h"
+
+namespace oru::plugin_common {
+
+class OICInterface;
+
+class OnImageControlFactory
+{
+public:
+    virtual ~OnImageControlFactory() = default;
+
+    virtual OICInterface* CreateControl(const text::FastString& id) = 0;
+    virtual OICInterface* CreateCombinedControl(const text::FastString& id) = 0;
+};
+
+} // namespace oru::plugin_common

@@ -1,0 +1,110 @@
+#pragma once
+// In-memory stand-ins for the application controller, its factory, the overlay manager and the
+// on-image controls, recording what the filter modules ask of them.
+
+#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/base/BaseFactory.h"
+#include "plugin/common/gui/overlay/DummyOverlay.h"
+#include "plugin/common/gui/overlay/OICInterface.h"
+#include "plugin/common/gui/overlay/OnImageControlFactory.h"
+#include "plugin/common/gui/overlay/OverlayManager.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace oru::test {
+
+struct FakeOic : plugin_common::OICInterface
+{
+    explicit FakeOic(std::string n = std::string()) : name(std::move(n)) {}
+    void setActive(bool on) override { active = on; }
+    bool isActive() const override { return active; }
+    std::string name;
+    bool active = false;
+};
+
+struct FakeDummyOverlay : plugin_common::DummyOverlay
+{
+    void setActive(bool on) override { active = on; }
+    bool isActive() const override { return active; }
+    bool active = false;
+};
+
+struct FakeOverlayManager : plugin_common::OverlayManager
+{
+    plugin_common::OverlayListId AddOverlayList(const plugin_common::OverlayList& list) override
+    {
+        stack.emplace_back(++counter, list);
+        log.push_back("add " + std::to_string(counter));
+        return counter;
+    }
+    void RemoveOverlayList(plugin_common::OverlayListId id) override
+    {
+        log.push_back("remove " + std::to_string(id));
+        stack.erase(std::remove_if(stack.begin(), stack.end(), [&](const auto& e) { return e.first == id; }),
+                    stack.end());
+    }
+    void PushOverlayListToFront(plugin_common::OverlayListId id) override
+    {
+        log.push_back("front " + std::to_string(id));
+        auto it = std::find_if(stack.begin(), stack.end(), [&](const auto& e) { return e.first == id; });
+        if (it != stack.end())
+            std::rotate(it, it + 1, stack.end());
+    }
+    plugin_common::OverlayListId GetFrontOverlayListId() const override
+    {
+        return stack.empty() ? 0 : stack.back().first;
+    }
+
+    plugin_common::OverlayListId counter = 0;
+    std::vector<std::pair<plugin_common::OverlayListId, plugin_common::OverlayList>> stack;
+    std::vector<std::string> log;
+};
+
+struct FakeOicFactory : plugin_common::OnImageControlFactory
+{
+    explicit FakeOicFactory(bool dummyOfRightKind) : _right(dummyOfRightKind) {}
+    plugin_common::OICInterface* CreateControl(const text::FastString& id) override
+    {
+        if (std::string(id.c_str()) == "DummyControl" && _right)
+            return new FakeDummyOverlay;
+        return new FakeOic(id.c_str());
+    }
+    plugin_common::OICInterface* CreateCombinedControl(const text::FastString& id) override { return CreateControl(id); }
+    bool _right;
+};
+
+struct FakeFactory : plugin_common::BaseFactory
+{
+    plugin_common::OnImageControlFactory* createOnImageControlFactory() override
+    {
+        ++oicFactories;
+        return new FakeOicFactory(dummyOfRightKind);
+    }
+    int oicFactories = 0;
+    bool dummyOfRightKind = true;
+};
+
+struct FakeController : plugin_common::ApplicationController
+{
+    FakeController() { overlayManager = util::SharedPtr<plugin_common::OverlayManager>(overlays = new FakeOverlayManager); }
+    plugin_common::BaseFactory& factory() override { return fakeFactory; }
+
+    FakeOverlayManager* overlays;
+    FakeFactory fakeFactory;
+};
+
+// Registers a fresh controller for the lifetime of the object.
+struct ControllerScope
+{
+    ControllerScope() : controller(new FakeController) { plugin_common::ApplicationController::setInstance(controller); }
+    ~ControllerScope() { plugin_common::ApplicationController::setInstance(util::SharedPtr<plugin_common::ApplicationController>()); }
+    FakeController& operator*() const { return *static_cast<FakeController*>(controller.get()); }
+    FakeController* operator->() const { return static_cast<FakeController*>(controller.get()); }
+
+    util::SharedPtr<plugin_common::ApplicationController> controller;
+};
+
+} // namespace oru::test
