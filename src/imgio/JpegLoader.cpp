@@ -25,6 +25,11 @@ namespace {
 constexpr std::size_t kReadBlock = 4096;
 // Frames declaring more pixels than this are refused before anything is allocated for them.
 constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 30;
+// A frame may declare far more pixels than the file can encode; decoding the rest from fake end
+// markers would take very long. Up to this size a frame always loads; above it, one stored byte
+// may give at most kMaxExpansion decoded bytes (a flat image comes close to 1000).
+constexpr std::uint64_t kAlwaysLoadable = std::uint64_t(16) << 20;
+constexpr std::uint64_t kMaxExpansion = 4096;
 
 struct ErrorManager
 {
@@ -188,6 +193,12 @@ bool JpegLoader::readHeader()
     if (std::uint64_t(d.width) * d.height > kMaxPixels) {
         ORU_LOG(debug::LogError, "Image too large: %* x %*") % static_cast<std::uint64_t>(d.width) %
             static_cast<std::uint64_t>(d.height);
+        return false;
+    }
+    const std::uint64_t decoded = std::uint64_t(d.width) * d.height * static_cast<std::uint64_t>(d.cinfo.num_components);
+    std::uint64_t fileSize = 0;
+    if (!d.stream->size(&fileSize) || (decoded > kAlwaysLoadable && decoded / kMaxExpansion > fileSize)) {
+        ORU_LOG(debug::LogError, "Image data missing from file");
         return false;
     }
     int photometric = -1;

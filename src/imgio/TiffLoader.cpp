@@ -30,7 +30,24 @@ using math::Vec2i;
 
 namespace {
 constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 30;
+// Decoded sizes up to this always load, whatever the file holds.
+constexpr std::uint64_t kAlwaysLoadable = std::uint64_t(16) << 20;
+
+// Decoded bytes one stored byte can give at most, with room for files cut short. Codecs not listed
+// (zstd, LZMA, ...) reach very high ratios on flat images and get a generous bound.
+std::uint64_t maxExpansion(std::uint16_t compression)
+{
+    switch (compression) {
+    case COMPRESSION_NONE:
+    case COMPRESSION_PACKBITS: return 64;
+    case COMPRESSION_LZW:
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_JPEG: return 4096;
+    default: return 65536;
+    }
 }
+} // namespace
 
 struct TiffLoader::Impl
 {
@@ -401,6 +418,17 @@ bool TiffLoader::readHeader()
     }
     if (std::uint64_t(d.width) * d.height > kMaxPixels || d.width == 0 || d.height == 0) {
         ORU_LOG(debug::LogError, "Unsupported image size");
+        return false;
+    }
+    // A header may declare far more image than the file holds; filling the rest with zeros would
+    // take minutes and gigabytes, so such a file is refused.
+    std::uint64_t fileSize = 0;
+    const std::uint64_t decoded = std::uint64_t(d.width) * d.height * std::max<std::uint16_t>(d.samples, 1) *
+                                  std::max<std::uint16_t>(d.bits, 8) / 8;
+    if (!d.stream->size(&fileSize) ||
+        (decoded > kAlwaysLoadable && decoded / maxExpansion(d.compression) > fileSize)) {
+        ORU_LOG(debug::LogError, "Image data missing from file: %* bytes declared, %* bytes in file") % decoded %
+            fileSize;
         return false;
     }
     if (!detail::readStreamMetadata(*d.stream, d.metadata))

@@ -97,9 +97,23 @@ TEST_F(JpegLoaderTest, GreyLoadsAsLum8WithoutProfile)
     EXPECT_EQ(test::readAll(*img), test::decodeJpeg(file, w, h, comps));
 }
 
+// A frame header declaring 30000 x 30000 pixels over the data of an 8 x 8 image.
+std::vector<std::uint8_t> hugeFrameInTinyFile()
+{
+    auto file = test::encodeJpeg(8, 8, 3);
+    for (std::size_t i = 0; i + 8 < file.size(); ++i)
+        if (file[i] == 0xFF && file[i + 1] == 0xC0) {
+            file[i + 5] = file[i + 7] = 30000 >> 8;
+            file[i + 6] = file[i + 8] = 30000 & 0xFF;
+            break;
+        }
+    return file;
+}
+
 TEST_F(JpegLoaderTest, RefusesWhatItCannotLoad)
 {
     const std::vector<std::vector<std::uint8_t>> files = {
+        hugeFrameInTinyFile(),
         test::encodeJpeg(8, 8, 4),                       // CMYK
         {0xFF, 0xD8, 0xFF},                              // signature only
         std::vector<std::uint8_t>(64, 0x42),             // not a JPEG

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <functional>
 
 #include <tiffio.h>
@@ -324,4 +325,56 @@ TEST_F(TiffLoaderTest, DamagedStripLoadsWithZeroedRows)
             EXPECT_EQ(img->size(), Vec2i(64, 64));
         }
     }
+}
+
+TEST_F(TiffLoaderTest, HeadersDeclaringFarMoreImageThanTheFileHoldsAreRefused)
+{
+    const char* root = std::getenv("ORU_TEST_DATA");
+    ASSERT_TRUE(root);
+    // 32768 x 32768 pixels in four tiles, all pointing at a few bytes (plain and Deflate).
+    for (const char* name : {"tiled-huge-image-tiny-file.tif", "tiled-huge-image-tiny-deflate-file.tif"}) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string(root) + "/imgio/regressions/" + name;
+        filesystem::RandomAccessFileStd f(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+        TiffLoader hostile(&f);
+        EXPECT_FALSE(hostile.readHeader());
+    }
+
+    // A large plain file cut to a third still loads what it has: its directory comes first here,
+    // as many writers put it, so the cut takes only pixel data.
+    const std::uint32_t w = 2400, h = 2400, rps = 16, strips = h / rps, stripBytes = w * 3 * rps;
+    std::vector<std::uint8_t> b = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    auto u16 = [&](std::uint32_t v) { b.insert(b.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); };
+    auto u32 = [&](std::uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+    const std::uint32_t entries = 10, extra = 8 + 2 + 12 * entries + 4;
+    const std::uint32_t offsetsAt = extra + 6, countsAt = offsetsAt + 4 * strips, dataAt = countsAt + 4 * strips;
+    u16(entries);
+    const std::uint32_t tags[entries][4] = {{256, 4, 1, w},          {257, 4, 1, h},        {258, 3, 3, extra},
+                                            {259, 3, 1, 1},          {262, 3, 1, 2},        {273, 4, strips, offsetsAt},
+                                            {277, 3, 1, 3},          {278, 4, 1, rps},      {279, 4, strips, countsAt},
+                                            {284, 3, 1, 1}};
+    for (const auto& t : tags) {
+        u16(t[0]);
+        u16(t[1]);
+        u32(t[2]);
+        u32(t[3]);
+    }
+    u32(0);
+    u16(8), u16(8), u16(8);
+    for (std::uint32_t i = 0; i < strips; ++i)
+        u32(dataAt + i * stripBytes);
+    for (std::uint32_t i = 0; i < strips; ++i)
+        u32(stripBytes);
+    b.resize(b.size() + std::size_t(stripBytes) * strips / 3, 7);
+    const std::string path = dir.file("cut.tif");
+    test::writeFile(path, b);
+    filesystem::RandomAccessFileStd f(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+    TiffLoader cut(&f);
+    ASSERT_TRUE(cut.readHeader());
+    auto img = cut.load();
+    ASSERT_TRUE(img);
+    ASSERT_EQ(img->size(), Vec2i(int(w), int(h)));
+    const auto px = test::readAll(*img);
+    EXPECT_EQ(px[0], 7);
+    EXPECT_EQ(px.back(), 0);
 }
