@@ -4,7 +4,12 @@
 #include "assert/Assert.h"
 #include "debug/Log.h"
 #include "gpu/Texture.h"
+#include "gpu/RenderTarget.h"
+#include "gpu/gl2/FramebufferObject.h"
+#include "gpu/gl2/FramebufferTargetGL.h"
 #include "gpu/gl2/GLEnvironment.h"
+#include "gpu/gl2/MultiTextureTargetGL.h"
+#include "gpu/gl2/TextureTargetGL.h"
 #include "gpu/gl2/LoadRenderer.h"
 #include "gpu/gl2/RendererContextGL.h"
 #include "gpu/gl2/Report.h"
@@ -108,7 +113,7 @@ bool RendererGL::startupImpl()
     _maxTextureSize = math::Vec2i(_environment->maxTextureSize(), _environment->maxTextureSize());
     imaging::ImageSource::setMaxTextureSize(_maxTextureSize);
     _supportsMutipleTextureTargets =
-        !_environment->isES() && _environment->hasExtension("ARB_framebuffer_object");
+        !_environment->isES() && _environment->hasExtension("GL_ARB_framebuffer_object");
     TextureGL::createTextureCache();
     updateMemoryInfo();
     ORU_LOG(debug::LogTrace, "Initialized OpenGL-Renderer successfully:");
@@ -122,7 +127,7 @@ bool RendererGL::startupImpl()
 
 void RendererGL::pauseImpl()
 {
-    // Frame-buffer objects and the storage collector come with the render targets.
+    FramebufferObject::clearCache();
     clearShaderCache();
     releaseDefaultTexture();
     clearTextureCache();
@@ -174,23 +179,30 @@ bool RendererGL::isValidRenderThread()
 
 util::SharedPtr<FramebufferTarget> RendererGL::createFramebufferTarget()
 {
-    return {};
+    util::SharedPtr<FramebufferTarget> target(new FramebufferTargetGL());
+    updateMemoryInfo();
+    return target;
 }
 
 util::SharedPtr<TextureTarget> RendererGL::createTextureTarget()
 {
-    return {};
+    util::SharedPtr<TextureTarget> target(new TextureTargetGL());
+    updateMemoryInfo();
+    return target;
 }
 
-util::SharedPtr<TextureTarget> RendererGL::createTextureTarget(util::SharedPtr<Texture>)
+util::SharedPtr<TextureTarget> RendererGL::createTextureTarget(util::SharedPtr<Texture> texture)
 {
-    return {};
+    util::SharedPtr<TextureTarget> target(new TextureTargetGL(std::move(texture)));
+    updateMemoryInfo();
+    return target;
 }
 
-util::SharedPtr<TextureTarget> RendererGL::createTextureTarget(math::Vec2i size, PixelFormat, DrawParameters)
+util::SharedPtr<TextureTarget> RendererGL::createTextureTarget(math::Vec2i size, PixelFormat format,
+                                                               DrawParameters params)
 {
     ORU_ASSERT(size.x <= _maxTextureSize.x && size.y <= _maxTextureSize.y);
-    return {};
+    return createTextureTarget(createTexture(size, format, params));
 }
 
 util::SharedPtr<RenderTarget>
@@ -223,8 +235,7 @@ RendererGL::createMultiTextureTarget(const std::vector<util::SharedPtr<Texture>>
         }
         size = gltex->size();
     }
-    // The multi-texture target arrives with the render targets.
-    return {};
+    return util::SharedPtr<RenderTarget>(new MultiTextureTargetGL(textures));
 }
 
 util::SharedPtr<Texture> RendererGL::createTexture(math::Vec2i size, PixelFormat format,
@@ -405,10 +416,19 @@ PixelFormat RendererGL::getUploadFormat(PixelFormat sourceFormat, PixelFormat te
     return _environment->uploadFormatFor(textureFormat, sourceFormat);
 }
 
-void RendererGL::copyTextureTarget(util::SharedPtr<TextureTarget>, const util::SharedPtr<TextureTarget>&,
-                                   const math::Recti&, const math::Vec2i&)
+void RendererGL::copyTextureTarget(util::SharedPtr<TextureTarget> destination,
+                                   const util::SharedPtr<TextureTarget>& source, const math::Recti& srcrect,
+                                   const math::Vec2i& pos)
 {
-    // Copies between texture targets arrive with the render targets.
+    if (!destination || !source)
+        return;
+    util::SharedPtr<Texture> texture = source->texture();
+    if (!texture)
+        return;
+    if (isRenderTargetFormatSupported(texture->pixelFormat()) && (getSystemInfo() & FBOReadback))
+        source->copyToTexture(destination->texture(), srcrect, pos);
+    else
+        destination->copyFromTexture(texture, srcrect, pos);
 }
 
 util::SharedPtr<Texture> RendererGL::getDefaultTexture()
