@@ -1,0 +1,58 @@
+#pragma once
+// One change of a named module parameter, kept as the value texts before and after it, so one
+// command class serves parameters of every type. The command refers to its parameter only while
+// the model that owns it lives; afterwards undo and redo do nothing.
+
+#include "text/FastString.h"
+#include "util/SharedPtr.h"
+#include "util/undo/CommandXml.h"
+#include "util/undo/ICommand.h"
+
+namespace oru::filtermodule {
+class ParameterBase;
+class ParameterModel;
+} // namespace oru::filtermodule
+
+namespace oru::util {
+
+class ParameterCommand : public ICommand, public ISerializableCommand
+{
+public:
+    // The state that deserialize fills.
+    ParameterCommand() = default;
+    // The new value is the parameter's value now, after the change.
+    ParameterCommand(filtermodule::ParameterBase* parameter, const WeakPtr<filtermodule::ParameterModel>& owner,
+                     const text::FastString& oldValue, const text::FastString& description);
+
+    void execute() override {}
+    void undo() override;
+    void redo() override;
+    bool canMerge(const ICommand& other) const override;
+    void mergeWith(const ICommand& other) override;
+    bool isNoOp() const override { return _oldValue == _newValue; }
+    text::FastString description() const override { return _description; }
+
+    void serialize(xml::XmlDocument::NodeIterator element, SerializationContext& context,
+                   CommandFactory& factory) const override;
+    // A "filterId" outside the context's module list is an XmlException.
+    void deserialize(xml::XmlDocument::NodeIterator element, SerializationContext& context,
+                     CommandFactory& factory) override;
+
+    const text::FastString& name() const { return _name; }
+    const text::FastString& newValue() const { return _newValue; }
+    const text::FastString& oldValue() const { return _oldValue; }
+    // Null once the owning model is gone.
+    filtermodule::ParameterBase* parameter() const;
+
+private:
+    void apply(const text::FastString& text);
+
+    filtermodule::ParameterBase* _parameter = nullptr;
+    WeakPtr<filtermodule::ParameterModel> _owner;
+    text::FastString _name;
+    text::FastString _newValue;
+    text::FastString _oldValue;
+    text::FastString _description;
+};
+
+} // namespace oru::util
