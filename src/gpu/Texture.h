@@ -27,6 +27,8 @@ public:
     virtual void setDrawParameters(const DrawParameters& params) = 0;
     virtual const DrawParameters& getDrawParameters() const = 0;
     virtual void generateMipmaps() = 0;
+    // Builds the mip levels again from level 0, even when they were built before.
+    virtual void rebuildMipmaps() { generateMipmaps(); }
     virtual bool compatibleDrawParameters(const DrawParameters& params) const = 0;
 
     virtual void uploadRGB(const ImagePtr<float, 3>& img);

@@ -5,6 +5,7 @@
 #include "debug/Log.h"
 #include "gpu/Texture.h"
 #include "gpu/RenderTarget.h"
+#include "gpu/TextureImageStorage.h"
 #include "gpu/gl2/FramebufferObject.h"
 #include "gpu/gl2/FramebufferTargetGL.h"
 #include "gpu/gl2/GLEnvironment.h"
@@ -128,6 +129,7 @@ bool RendererGL::startupImpl()
 void RendererGL::pauseImpl()
 {
     FramebufferObject::clearCache();
+    TextureStorageCollector::collect();
     clearShaderCache();
     releaseDefaultTexture();
     clearTextureCache();
@@ -136,6 +138,7 @@ void RendererGL::pauseImpl()
 
 void RendererGL::shutdownImpl()
 {
+    TextureStorageCollector::destroy();
     glwShutdown();
     releaseContext();
     RendererContextGL::deleteDelayedContexts();
@@ -569,7 +572,7 @@ bool loadRenderer(const GLContextType& ctx)
         }
         RendererContextGL::initDelayedContextDeletion();
         ORU_LOG(debug::LogTrace, "Calling 'oru::gpu::loadRenderer():registerTextureImageFormat'");
-        // The texture image storage registers its format here once it exists.
+        registerTextureImageFormat();
         return true;
     } catch (const std::exception& e) {
         ORU_LOG(debug::LogError, "Failed to load GL renderer: %*") % e.what();

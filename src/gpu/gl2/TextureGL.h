@@ -33,6 +33,11 @@ public:
     void setDrawParameters(const DrawParameters& params) override;
     const DrawParameters& getDrawParameters() const override { return _drawParameters; }
     void generateMipmaps() override;
+    void rebuildMipmaps() override
+    {
+        levelZeroChanged();
+        generateMipmaps();
+    }
     bool compatibleDrawParameters(const DrawParameters& params) const override;
 
     using Texture::uploadBGRA;
