@@ -1,0 +1,256 @@
+#include "filtering/GPUAutoSwitchFilter.h"
+
+#include "GraphTestFilters.h"
+#include "gpu/Renderer.h"
+#include "util/AssertionRecorder.h"
+
+#include <gtest/gtest.h>
+
+using namespace oru;
+using namespace oru::filtering;
+using namespace oru::filtering::test;
+
+namespace {
+
+// Answers only the capability words.
+class CapabilityRenderer : public gpu::Renderer
+{
+public:
+    CapabilityRenderer(int systemInfo, int textureCaps) : _systemInfo(systemInfo), _textureCaps(textureCaps) {}
+
+    util::SharedPtr<gpu::RendererContext> createContext(gpu::NativeWindowHandle, gpu::NativeDCHandle,
+                                                        const gpu::ContextParams&) override
+    {
+        return {};
+    }
+    text::FastString getRendererId() override { return {}; }
+    bool isValidRenderThread() override { return true; }
+    util::SharedPtr<gpu::FramebufferTarget> createFramebufferTarget() override { return {}; }
+    util::SharedPtr<gpu::TextureTarget> createTextureTarget() override { return {}; }
+    util::SharedPtr<gpu::TextureTarget> createTextureTarget(util::SharedPtr<gpu::Texture>) override { return {}; }
+    util::SharedPtr<gpu::TextureTarget> createTextureTarget(math::Vec2i, imaging::PixelFormat,
+                                                            gpu::DrawParameters) override
+    {
+        return {};
+    }
+    util::SharedPtr<gpu::RenderTarget> createMultiTextureTarget(const std::vector<util::SharedPtr<gpu::Texture>>&) override
+    {
+        return {};
+    }
+    using gpu::Renderer::createTexture;
+    util::SharedPtr<gpu::Texture> createTexture(math::Vec2i, imaging::PixelFormat, gpu::DrawParameters) override
+    {
+        return {};
+    }
+    imaging::PixelFormat chooseTextureFormat(imaging::PixelFormat f, const gpu::DrawParameters&,
+                                             gpu::DrawParameters&) override
+    {
+        return f;
+    }
+    imaging::PixelFormat getReadbackFormat(imaging::PixelFormat f) override { return f; }
+    imaging::PixelFormat getUploadFormat(imaging::PixelFormat f, imaging::PixelFormat) override { return f; }
+    void copyTextureTarget(util::SharedPtr<gpu::TextureTarget>, const util::SharedPtr<gpu::TextureTarget>&,
+                           const math::Recti&, const math::Vec2i&) override
+    {
+    }
+    util::SharedPtr<gpu::Texture> getDefaultTexture() override { return {}; }
+    bool getGPUMemoryInfo(bool*, std::uint64_t*, bool*, std::uint64_t*) override { return false; }
+    util::SharedPtr<gpu::Shader> createShader(const std::string&, const std::string&) override { return {}; }
+    util::SharedPtr<gpu::Shader> createShaderFromSources(const std::vector<std::string>&,
+                                                         const std::vector<std::string>&) override
+    {
+        return {};
+    }
+    void clearShaderCache() override {}
+    void clearTextureCache() override {}
+    void releaseDefaultTexture() override {}
+    std::uint64_t estimateTextureMemory(math::Vec2i, imaging::PixelFormat, bool) override { return 0; }
+    math::Vec2i getMaxTextureSize() override { return {}; }
+    int getSystemInfo() override { return _systemInfo; }
+    bool hasSystemInfo(int, imaging::PixelFormat) override { return false; }
+    int getTextureCapabilities() override { return _textureCaps; }
+    bool isRenderTargetFormatSupported(imaging::PixelFormat) override { return false; }
+    std::vector<text::FastString> getInfoStrings() override { return {}; }
+
+protected:
+    bool startupImpl() override { return true; }
+    void shutdownImpl() override {}
+    void pauseImpl() override {}
+    bool resumeImpl() override { return true; }
+
+private:
+    int _systemInfo;
+    int _textureCaps;
+};
+
+constexpr int AllSystem = gpu::Renderer::FrameBufferObjectBit | gpu::Renderer::FragmentShaderBit |
+                          gpu::Renderer::TextureFloatFilteringBit;
+constexpr int AllTexture = gpu::Renderer::TextureFloatFormat | gpu::Renderer::RGBA16F_RenderTarget;
+
+class GPUAutoSwitchFilterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { GPUAutoSwitchFilter::resetSwitchesForTesting(); }
+    void TearDown() override
+    {
+        gpu::detail::setGlobalRenderer({});
+        GPUAutoSwitchFilter::resetSwitchesForTesting();
+    }
+    static void installRenderer(int systemInfo, int textureCaps)
+    {
+        gpu::detail::setGlobalRenderer(util::SharedPtr<gpu::Renderer>(new CapabilityRenderer(systemInfo, textureCaps)));
+    }
+
+    FilterReference cpu = makeGraphFilter({"src", "mask"});
+    FilterReference gpu = makeGraphFilter({"src", "mask"});
+    FilterReference makeSwitch()
+    {
+        return (new GPUAutoSwitchFilter(cpu, gpu, false))->sharedFromThis();
+    }
+    static GPUAutoSwitchFilter* get(const FilterReference& ref)
+    {
+        return static_cast<GPUAutoSwitchFilter*>(ref->unsafeGet());
+    }
+};
+
+} // namespace
+
+TEST_F(GPUAutoSwitchFilterTest, CapabilityTestDecidesOnceWithItsReasons)
+{
+    struct Case
+    {
+        int systemInfo, textureCaps;
+        bool requiresOpenGL3, available;
+        const char* reasons; // the line after the decision, if any
+    };
+    const Case cases[] = {
+        {AllSystem, AllTexture, true, true, nullptr},
+        {AllSystem, gpu::Renderer::TextureFloatFormat, false, false,
+         "TextureFloatBit: 1, FragmentShaderBit: 1, FrameBufferObjectBit: 1, RGBA16F_RenderTarget: 0"},
+        {gpu::Renderer::FragmentShaderBit, AllTexture, false, false,
+         "TextureFloatBit: 1, FragmentShaderBit: 1, FrameBufferObjectBit: 0, RGBA16F_RenderTarget: 1"},
+        {AllSystem & ~gpu::Renderer::TextureFloatFilteringBit, AllTexture, true, false,
+         "Application requires OpenGL3 compatible hardware which was not found."},
+        {AllSystem & ~gpu::Renderer::TextureFloatFilteringBit, AllTexture, false, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.systemInfo * 1000 + c.textureCaps);
+        GPUAutoSwitchFilter::resetSwitchesForTesting();
+        GPUAutoSwitchFilter::setRequiresOpenGL3(c.requiresOpenGL3);
+        installRenderer(c.systemInfo, c.textureCaps);
+        LogRecorder log;
+        EXPECT_EQ(GPUAutoSwitchFilter::isGPUFilteringAvailable(), c.available);
+        auto texts = log.texts();
+        ASSERT_EQ(texts.size(), c.reasons ? 2u : 1u);
+        EXPECT_EQ(texts[0], std::string("GPUAutoSwitchFilter decided that GPU filtering is ") +
+                                (c.available ? "available." : "unavailable."));
+        if (c.reasons) {
+            EXPECT_EQ(texts[1], c.reasons);
+        }
+        EXPECT_EQ(log.count("GPUAutoSwitchFilter decided", debug::LogInfo), 1);
+
+        // Decided once: a better renderer later changes nothing.
+        installRenderer(AllSystem, AllTexture);
+        EXPECT_EQ(GPUAutoSwitchFilter::isGPUFilteringAvailable(), c.available);
+        EXPECT_EQ(log.texts().size(), texts.size());
+
+        auto f = makeSwitch();
+        EXPECT_EQ(get(f)->usesGPU(), c.available);
+    }
+}
+
+TEST_F(GPUAutoSwitchFilterTest, WithoutRendererTheTestStaysPending)
+{
+    EXPECT_FALSE(GPUAutoSwitchFilter::isGPUFilteringAvailable());
+    auto f = makeSwitch();
+    EXPECT_FALSE(get(f)->usesGPU());
+    installRenderer(AllSystem, AllTexture);
+    EXPECT_TRUE(GPUAutoSwitchFilter::isGPUFilteringAvailable());
+}
+
+TEST_F(GPUAutoSwitchFilterTest, MirrorsTheTwinsAndFeedsBoth)
+{
+    installRenderer(AllSystem, AllTexture);
+    auto f = makeSwitch();
+    GPUAutoSwitchFilter* s = get(f);
+    EXPECT_TRUE(s->usesGPU());
+    EXPECT_EQ(s->sourceCount(), 2u);
+    EXPECT_EQ(s->getSourceName(1), text::FastString("mask"));
+    EXPECT_EQ(s->getParameterCount(), 2);
+    EXPECT_EQ(s->getHandleParameterCount(), 1);
+    EXPECT_EQ(s->maxHandleCount(), 4u);
+    {
+        auto locked = f->lock();
+        locked->setParameter("gain", 0.25f);
+        const uint64_t id = locked->addHandle();
+        locked->setHandleParameter(id, "radius", 3.0f);
+    }
+    for (const FilterReference& twin : {cpu, gpu}) {
+        Filter* t = twin->unsafeGet();
+        EXPECT_EQ(t->parameterValues("gain")[0], 0.25f);
+        ASSERT_EQ(t->handleCount(), 1u);
+        EXPECT_EQ(t->getHandleParameter(*t->handleIds().begin(), "radius")->values[0], 3.0f);
+    }
+
+    // The result comes from the twin in use; both see the same inputs.
+    graphFilter(gpu)->shrink = 1;
+    auto in0 = makeInput({30, 20}), in1 = makeInput({30, 20});
+    auto result = f->lockShared()->createImageSource({in0->getLevel(0), in1->getLevel(0)});
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->size(), math::Vec2i(29, 19));
+    EXPECT_EQ(graphFilter(cpu)->created, 0);
+}
+
+TEST_F(GPUAutoSwitchFilterTest, GlobalSwitchMovesEveryFilterAndRefusesOnWhileUnavailable)
+{
+    installRenderer(AllSystem, AllTexture);
+    auto a = makeSwitch();
+    auto b = (new GPUAutoSwitchFilter(makeGraphFilter(), makeGraphFilter(), true))->sharedFromThis();
+    auto input = makeInput({30, 20});
+    auto shown = a->lockShared()->createImageSource({input->getLevel(0), input->getLevel(0)});
+    const uint64_t version = shown->source()->version();
+    ASSERT_TRUE(get(a)->usesGPU() && get(b)->usesGPU());
+
+    LogRecorder log;
+    GPUAutoSwitchFilter::setGlobalGPUFiltering(false);
+    EXPECT_FALSE(GPUAutoSwitchFilter::isGlobalGPUFilteringOn());
+    EXPECT_FALSE(get(a)->usesGPU());
+    EXPECT_FALSE(get(b)->usesGPU());
+    EXPECT_EQ(log.count("GPU filtering switched off globally by user settings.", debug::LogDebug), 1);
+    EXPECT_EQ(log.count("to CPU version", debug::LogDebug), 2);
+    // The displayed result now shows the CPU twin's output under a higher version.
+    EXPECT_GT(shown->source()->version(), version);
+
+    // Unavailable from now on: switching on is refused and nothing moves.
+    GPUAutoSwitchFilter::resetGPUFilteringAvailability();
+    GPUAutoSwitchFilter::setGlobalGPUFiltering(true);
+    EXPECT_FALSE(GPUAutoSwitchFilter::isGlobalGPUFilteringOn());
+    EXPECT_FALSE(get(a)->usesGPU());
+    EXPECT_EQ(log.count("to GPU version"), 0);
+
+    // The local switch ignores the global one but not the capability test.
+    get(a)->setLocalGPUFiltering(true);
+    EXPECT_FALSE(get(a)->usesGPU());
+}
+
+TEST_F(GPUAutoSwitchFilterTest, ResettingAnUntestedAvailabilityIsReported)
+{
+    oru::test::AssertionRecorder asserts;
+    GPUAutoSwitchFilter::resetGPUFilteringAvailability();
+    EXPECT_TRUE(asserts.saw("s_testGPUFilteringAvailability == false"));
+}
+
+// The switch may hold the last reference to a filter; dropping it must not relock the registry.
+TEST_F(GPUAutoSwitchFilterTest, GlobalSwitchMayDropTheLastReference)
+{
+    installRenderer(AllSystem, AllTexture);
+    FilterReference owner = makeSwitch();
+    util::WeakPtr<FilterSelfReference> watch(owner);
+    auto input = makeInput({16, 16});
+    auto shown = owner->lockShared()->createImageSource({input->getLevel(0), input->getLevel(0)});
+    // Re-pointing the shown result computes the CPU twin, which lets the owner go meanwhile.
+    graphFilter(cpu)->onCreate = [&] { owner.reset(); };
+    GPUAutoSwitchFilter::setGlobalGPUFiltering(false);
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(graphFilter(cpu)->created, 1);
+}
