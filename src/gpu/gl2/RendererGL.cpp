@@ -10,6 +10,7 @@
 #include "gpu/gl2/FramebufferTargetGL.h"
 #include "gpu/gl2/GLEnvironment.h"
 #include "gpu/gl2/MultiTextureTargetGL.h"
+#include "gpu/gl2/TextureTarget3DGL.h"
 #include "gpu/gl2/TextureTargetGL.h"
 #include "gpu/gl2/LoadRenderer.h"
 #include "gpu/gl2/RendererContextGL.h"
@@ -206,6 +207,16 @@ util::SharedPtr<TextureTarget> RendererGL::createTextureTarget(math::Vec2i size,
 {
     ORU_ASSERT(size.x <= _maxTextureSize.x && size.y <= _maxTextureSize.y);
     return createTextureTarget(createTexture(size, format, params));
+}
+
+util::SharedPtr<RenderTarget> RendererGL::createTextureTarget3D(util::SharedPtr<Texture> texture)
+{
+    if (!(getSystemInfo() & FrameBufferObjectBit))
+        return {};
+    util::SharedPtr<RenderTarget> target = TextureTarget3DGL::create(texture);
+    if (target)
+        updateMemoryInfo();
+    return target;
 }
 
 util::SharedPtr<RenderTarget>

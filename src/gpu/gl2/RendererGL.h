@@ -28,6 +28,7 @@ public:
     util::SharedPtr<TextureTarget> createTextureTarget(util::SharedPtr<Texture> texture) override;
     util::SharedPtr<TextureTarget> createTextureTarget(math::Vec2i size, imaging::PixelFormat format,
                                                        DrawParameters params) override;
+    util::SharedPtr<RenderTarget> createTextureTarget3D(util::SharedPtr<Texture> texture) override;
     util::SharedPtr<RenderTarget>
     createMultiTextureTarget(const std::vector<util::SharedPtr<Texture>>& textures) override;
     using Renderer::createTexture;
