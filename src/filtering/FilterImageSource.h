@@ -4,7 +4,9 @@
 
 #include "filtering/Filter.h"
 #include "filtering/FilterPreprocessData.h"
+#include "imaging/Image.h"
 #include "imaging/ImageSource.h"
+#include "thread/JobQueue.h"
 #include "thread/sync/Mutex.h"
 
 #include <cstdint>
@@ -96,6 +98,13 @@ public:
     virtual void handleRemoved(uint64_t id, uintptr_t word);
     virtual void parameterChanged(int32_t i, Filter* filter);
     virtual void handleParameterChanged(uint64_t id, int32_t pidx, Filter* filter);
+
+    // The pre-processing job of a tile request (merged with an equal one already in the request's
+    // job set), or none when the source needs no pre-processing. Called while the request holds
+    // this source's version lock.
+    thread::DependentJobPtr createPreprocessJob(const std::vector<imaging::Image::Ptr>& sources,
+                                                thread::JobQueue::Set& existingJobs,
+                                                const util::SharedPtr<FilterData>& snapshot);
 
     // The current snapshot; jobs take it when they are made and compute with it.
     util::SharedPtr<FilterData> filterData() const;

@@ -1,36 +1,30 @@
 #include "filtering/FilterPreprocessJob.h"
 
 #include "assert/Assert.h"
+#include "filtering/FilterJobSupport.h"
+#include "imaging/TileJobCreation.h"
 #include "text/Format.h"
 
-#include <cxxabi.h>
-#include <cstdlib>
+#include <algorithm>
 #include <typeinfo>
 
 namespace oru::filtering {
 
-namespace {
-
-text::FastString shortClassName(const std::type_info& type)
-{
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    std::string name = status == 0 && demangled ? demangled : type.name();
-    std::free(demangled);
-    const size_t colon = name.rfind(':');
-    return text::FastString(colon == std::string::npos ? name : name.substr(colon + 1));
-}
-
-} // namespace
-
 FilterImageSource::PreprocessJob::PreprocessJob(const util::SharedPtr<FilterImageSource>& target,
                                                 const util::SharedPtr<FilterData>& data,
                                                 std::vector<SourceTileGrid> grids)
+    : PreprocessJob(target, data, std::move(grids), target ? target->version() : 0)
+{
+}
+
+FilterImageSource::PreprocessJob::PreprocessJob(const util::SharedPtr<FilterImageSource>& target,
+                                                const util::SharedPtr<FilterData>& data,
+                                                std::vector<SourceTileGrid> grids, std::uint64_t jobVersion)
     : _filterData(data), _sourceGrids(std::move(grids))
 {
     targetImage = target;
     ORU_ASSERT(targetImage);
-    version = target ? target->version() : 0;
+    version = jobVersion;
     setTag("PreProc");
     if (target) {
         const Filter* filter = target->filterReference()->unsafeGet();
@@ -40,10 +34,8 @@ FilterImageSource::PreprocessJob::PreprocessJob(const util::SharedPtr<FilterImag
 
 std::int32_t FilterImageSource::PreprocessJob::compare(const thread::DependentJob& other) const
 {
-    const std::type_info& mine = typeid(*this);
-    const std::type_info& theirs = typeid(other);
-    if (mine != theirs)
-        return mine.before(theirs) ? -1 : 1;
+    if (int32_t c = compareJobClasses(*this, other))
+        return c;
     const auto& o = static_cast<const PreprocessJob&>(other);
     if (targetImage.get() != o.targetImage.get())
         return std::less<const imaging::ImageSource*>()(targetImage.get(), o.targetImage.get()) ? -1 : 1;
@@ -109,6 +101,42 @@ void FilterImageSource::PreprocessJob::compute()
         }
     }
     _result = result;
+}
+
+thread::DependentJobPtr FilterImageSource::createPreprocessJob(const std::vector<imaging::Image::Ptr>& sources,
+                                                              thread::JobQueue::Set& existingJobs,
+                                                              const util::SharedPtr<FilterData>& snapshot)
+{
+    const std::set<SourceTileKey> tiles = preprocessTiles(*snapshot);
+    if (tiles.empty() && !needsPreprocessing(*snapshot))
+        return {};
+
+    std::vector<SourceTileGrid> grids(sources.size());
+    for (size_t i = 0; i < sources.size(); ++i) {
+        SourceTileGrid& g = grids[i];
+        g.layout = sources[i]->tileLayout();
+        g.columns = static_cast<uint64_t>(std::max(g.layout.tileCount.x, 0));
+        g.rows = static_cast<uint64_t>(std::max(g.layout.tileCount.y, 0));
+        g.tiles.assign(g.columns * g.rows, imaging::ImageTile::Ptr());
+    }
+    util::SharedPtr<FilterImageSource> self = util::staticPointerCast<FilterImageSource>(sharedFromThis());
+    auto* job = new PreprocessJob(self, snapshot, std::move(grids), imaging::versionLocked(*this));
+    ORU_ASSERT(job->targetImage);
+
+    // The input tiles are CPU tiles already; the job waits for their jobs and reads them itself.
+    for (const SourceTileKey& key : tiles) {
+        const auto [source, column, row] = key;
+        if (source < 0 || static_cast<size_t>(source) >= sources.size()) {
+            ORU_ASSERT_MSG(false, "Tile position out of bounds!");
+            continue;
+        }
+        thread::JobSet dependencies;
+        job->addInput(source, column, row,
+                      createSourceTileJobs(*sources[source], math::Vec2i(column, row), dependencies, existingJobs));
+        for (const thread::DependentJobPtr& d : dependencies)
+            job->addDependency(d);
+    }
+    return thread::JobQueue::insert(existingJobs, job);
 }
 
 } // namespace oru::filtering

@@ -12,6 +12,9 @@ class FilterImageSource::PreprocessJob : public imaging::ImageSourceJob
 public:
     PreprocessJob(const util::SharedPtr<FilterImageSource>& target, const util::SharedPtr<FilterData>& data,
                   std::vector<SourceTileGrid> grids);
+    // For callers that hold the target's version lock and read the version under it.
+    PreprocessJob(const util::SharedPtr<FilterImageSource>& target, const util::SharedPtr<FilterData>& data,
+                  std::vector<SourceTileGrid> grids, std::uint64_t version);
     PreprocessJob(const PreprocessJob& other) = default;
 
     std::int32_t compare(const thread::DependentJob& other) const override;
