@@ -91,6 +91,14 @@ struct FakeController : plugin_common::ApplicationController
 {
     FakeController() { overlayManager = util::SharedPtr<plugin_common::OverlayManager>(overlays = new FakeOverlayManager); }
     plugin_common::BaseFactory& factory() override { return fakeFactory; }
+    int32_t lastIndex(const std::vector<util::SharedPtr<filtermodule::IFilterModule>>& list) const override
+    {
+        return static_cast<int32_t>(list.size()) - 1;
+    }
+    void beginImageLoad() override { events.push_back("begin load"); }
+    void endImageLoad() override { events.push_back("end load"); }
+
+    std::vector<std::string> events;
 
     FakeOverlayManager* overlays;
     FakeFactory fakeFactory;

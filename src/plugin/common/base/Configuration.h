@@ -7,6 +7,8 @@
 #include "text/FastString.h"
 #include "xml/XmlDocument.h"
 
+#include <charconv>
+#include <string>
 #include <vector>
 
 namespace oru::plugin_common {
@@ -82,6 +84,24 @@ public:
                     g.keys.push_back(Key{attributeText(key, "name"), attributeText(key, "type"), attributeText(key, "value")});
             _groups.push_back(std::move(g));
         }
+    }
+
+    // The int of the key in the group; the default when it is missing or not a number.
+    int getInt(const text::FastString& group, const text::FastString& key, int defaultValue) const
+    {
+        for (const Group& g : _groups) {
+            if (g.name != group)
+                continue;
+            for (const Key& k : g.keys) {
+                if (k.name != key)
+                    continue;
+                const std::string text = k.value.toStdString();
+                int value = 0;
+                auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+                return ec == std::errc() && end == text.data() + text.size() ? value : defaultValue;
+            }
+        }
+        return defaultValue;
     }
 
     const text::FastString& name() const { return _name; }
