@@ -1,4 +1,5 @@
 #include "gpu/gl2/ShaderGL.h"
+#include "gpu/gl2/ShaderScramble.h"
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
@@ -19,9 +20,7 @@ namespace oru::gpu {
 
 namespace {
 
-// Obfuscation of the shipped shader texts, not protection: anyone with the program can undo it.
-constexpr char kScrambleKey[] = "q7Lm-Xw2Rp9Z-Vt4Kc8N-Hb3Yf6D-Js1Ga5E";
-static_assert(sizeof(kScrambleKey) - 1 == ShaderGL::kKeyLength);
+static_assert(shaderscramble::kKeyLength == ShaderGL::kKeyLength);
 
 constexpr float kTolerance = 1.1920929e-7f;
 constexpr int kAttempts = 10;
@@ -220,24 +219,12 @@ std::string ShaderGL::readFile(const std::string& path)
 
 std::string ShaderGL::unscrambleShaderText(const std::string& text)
 {
-    std::string out(text.size(), '\0');
-    for (std::size_t i = 0; i < text.size(); ++i)
-        out[i] = static_cast<char>(text[i] ^ kScrambleKey[i % kKeyLength]);
-    return out;
+    return shaderscramble::scrambleText(text);
 }
 
 std::string ShaderGL::scrambledFileName(const std::string& base)
 {
-    std::uint32_t h = 0;
-    for (char ch : base) {
-        h += static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(ch)));
-        h *= 1025u;
-        h ^= h >> 6;
-    }
-    h *= 9u;
-    h ^= h >> 11;
-    h *= 32769u;
-    return std::to_string(h);
+    return shaderscramble::fileName(base);
 }
 
 std::uint32_t ShaderGL::compileShaderStage(std::uint32_t stageType, const std::vector<std::string>& sources)
