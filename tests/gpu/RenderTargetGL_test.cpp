@@ -148,6 +148,18 @@ TEST_F(RenderTargetTest, AttachOfNothingDetachesAndEmptySlotsCostNoCall)
     EXPECT_EQ(asserts.count(), 0u);
 }
 
+TEST_F(RenderTargetTest, PauseEmptiesTheFramebufferCacheButKeepsTheBindings)
+{
+    auto t = texture({16, 16});
+    auto fbo = FramebufferObject::bind(t, FBO_Bind_Draw);
+    fbo->detach(0);
+    EXPECT_GT(FramebufferObject::cacheSize(), 0u);
+    ASSERT_TRUE(gl().pause());
+    EXPECT_EQ(FramebufferObject::cacheSize(), 0u);
+    EXPECT_EQ(FramebufferObject::getBoundFBO(FBO_Bind_Draw), fbo);
+    ASSERT_TRUE(gl().resume());
+}
+
 // ---- render targets
 
 TEST_F(RenderTargetTest, OneRenderAtATimeAcrossAllTargets)
