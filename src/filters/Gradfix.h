@@ -1,0 +1,41 @@
+#pragma once
+
+#include "math/Rect.h"
+
+#include <cstdint>
+
+// Re-integration of a processed luminance so that its gradients follow a target field derived from
+// the input luminance: semi-implicit diffusion swept along rows, then columns.
+namespace oru::filtering {
+
+struct GradfixSettings {
+  int32_t modifierMode = 0;  // 0 repair, 1 sharpen, 2 equalise, 3 band
+  int32_t timesteps = 2;
+  float deltaT = 10.0f;
+  float sharpenStrength = 1.0f;
+  float equalizeKappa = 0.12f;
+  float equalizeGamma = 0.6f;
+  float a = 0.0f, b = 0.0f, c = 0.0f, d = 0.0f;  // band modifiers (mode 3), b and d already in levels
+  int32_t resultWidth = 0;    // width of the result at the level being computed
+  float originalWidth = 0.0f;
+};
+
+// Margin around a tile: max(5, trunc(deltaT * timesteps)), unscaled by resolution.
+int32_t gradfixMargin(float deltaT, float numberOfTimesteps);
+math::Recti gradfixInputRect(float deltaT, float numberOfTimesteps, math::Vec2i sourceSize, math::Recti dst);
+
+// The gradient a pair should have, from the input gradient a and the current gradient b.
+float gradfixTargetGradient(const GradfixSettings& s, float a, float b);
+
+// Coupling of neighbours in the line systems: (w / W0)^2 * deltaT; 0 when W0 is zero or NaN, so that
+// no time step runs and the processed luminance passes through.
+float gradfixCoupling(const GradfixSettings& s);
+
+// Runs the time steps on u (n x m, row-major, starting as the processed luminance) against the input
+// luminance l over the same work area.
+void gradfixSolve(const GradfixSettings& s, const float* l, float* u, int32_t n, int32_t m);
+
+// Colour result: the processed colour re-lit to level `level` and mixed by `strength`; alpha 1.
+void gradfixRelight(float level, const float* rgb, float strength, float out[4]);
+
+}  // namespace oru::filtering

@@ -1,0 +1,245 @@
+#include "filters/SSBSmoothing.h"
+
+#include "assert/Assert.h"
+#include "math/IntrinsicsSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define ORU_SSB_SSE2 1
+#endif
+
+namespace oru::filtering {
+
+namespace {
+
+constexpr int kTaps = 17;
+constexpr int kPassMargin = 28;
+constexpr int kPlaneMargin = 32;
+
+// Offsets (dx, dy) of the three passes; entry 0 is the centre.
+constexpr int8_t kPattern[3][kTaps][2] = {
+    {{0, 0}, {-7, 4}, {27, -7}, {-21, -4}, {5, -28}, {-14, 1}, {10, 26}, {16, 10}, {15, 13},
+     {11, -7}, {7, 25}, {6, 28}, {-20, 27}, {-28, 24}, {-15, -23}, {-6, 27}, {2, 26}},
+    {{0, 0}, {-10, 28}, {-3, -16}, {-18, 2}, {28, -8}, {5, -7}, {-13, -19}, {-7, -6}, {-11, -4},
+     {-24, -21}, {0, -16}, {-16, -5}, {7, 16}, {18, 24}, {-5, -26}, {-24, -9}, {22, -21}},
+    {{0, 0}, {-13, -11}, {-26, 25}, {-23, 8}, {-7, 12}, {16, -15}, {20, -6}, {20, 28}, {20, -22},
+     {-2, 15}, {-7, -6}, {25, 11}, {-17, 13}, {0, 23}, {-3, 21}, {15, 5}, {-22, -18}}};
+
+// Just under 1 / 0.12: a colour distance of 0.12 replaces the sample by the centre.
+const float kSimilarity = 8.33333f;
+
+inline math::Recti grow(math::Recti r, int32_t n) {
+  return math::Recti(math::Vec2i(r.mins.x - n, r.mins.y - n), math::Vec2i(r.maxs.x + n, r.maxs.y + n));
+}
+
+inline float clampUnit(float v) { return v >= 0.0f ? std::min(v, 1.0f) : 0.0f; }
+
+inline void readYCbCr(const SsbSource& s, int32_t x, int32_t y, float out[3]) {
+  const int64_t row = int64_t(y - s.rect.mins.y) * s.stride;
+  const int64_t col = int64_t(x - s.rect.mins.x);
+  switch (s.layout) {
+    case SsbInput::Rgb8: {
+      const uint8_t* p = static_cast<const uint8_t*>(s.data) + row + col * 3;
+      const float k = 0.003921569f;
+      rgbToYCbCr(float(p[0]) * k, float(p[1]) * k, float(p[2]) * k, out);
+      break;
+    }
+    case SsbInput::Rgb16: {
+      const uint16_t* p = static_cast<const uint16_t*>(s.data) + row + col * 3;
+      const float k = 1.5259022e-05f;
+      rgbToYCbCr(float(p[0]) * k, float(p[1]) * k, float(p[2]) * k, out);
+      break;
+    }
+    case SsbInput::Rgba32F: {
+      const float* p = static_cast<const float*>(s.data) + row + col * 4;
+      rgbToYCbCr(p[0], p[1], p[2], out);
+      break;
+    }
+  }
+}
+
+// A float working image of three channels over `rect` (image coordinates).
+struct Work {
+  math::Recti rect;
+  std::vector<float> px;
+  explicit Work(math::Recti r) : rect(r), px(size_t(std::max(r.width(), 0)) * size_t(std::max(r.height(), 0)) * 3) {}
+  float* at(int32_t x, int32_t y) {
+    return px.data() + (size_t(y - rect.mins.y) * size_t(rect.width()) + size_t(x - rect.mins.x)) * 3;
+  }
+};
+
+// One scalar pass at (x, y), reading `in` with samples clamped to the image.
+inline void scalarPixel(int pass, Work& in, math::Vec2i size, int32_t x, int32_t y, float acc[3]) {
+  const float* c = in.at(std::clamp(x, 0, size.x - 1), std::clamp(y, 0, size.y - 1));
+  acc[0] = c[0], acc[1] = c[1], acc[2] = c[2];
+  for (int k = 1; k < kTaps; ++k) {
+    const float* s = in.at(std::clamp(x + kPattern[pass][k][0], 0, size.x - 1),
+                           std::clamp(y + kPattern[pass][k][1], 0, size.y - 1));
+    const float d0 = s[0] - c[0], d1 = s[1] - c[1], d2 = s[2] - c[2];
+    const float dist = (std::fabs(d0) + std::fabs(d1)) + std::fabs(d2);
+    const float m = std::min(dist * kSimilarity, 1.0f);
+    acc[0] += s[0] - m * d0;
+    acc[1] += s[1] - m * d1;
+    acc[2] += s[2] - m * d2;
+  }
+  const float inv = 1.0f / 17.0f;
+  acc[0] *= inv, acc[1] *= inv, acc[2] *= inv;
+}
+
+}  // namespace
+
+void rgbToYCbCr(float r, float g, float b, float out[3]) {
+  out[0] = clampUnit((0.299f * r + 0.587f * g) + 0.114f * b);
+  out[1] = clampUnit((-0.169f * r + -0.331f * g) + 0.5f * b + 0.5f);
+  out[2] = clampUnit((0.5f * r + -0.419f * g) + -0.081f * b + 0.5f);
+}
+
+bool ssbUsesSimd(float forceNoSimd) {
+#ifdef ORU_SSB_SSE2
+  return math::intrinsicsSupport().useSse2() && forceNoSimd != 1.0f;
+#else
+  (void)forceNoSimd;
+  return false;
+#endif
+}
+
+int32_t ssbMargin(bool simd) { return simd ? 3 * kPlaneMargin : 3 * kPassMargin; }
+
+math::Recti ssbInputRect(bool simd, math::Vec2i size, math::Recti dst) {
+  const int32_t m = ssbMargin(simd);
+  return math::Recti(math::Vec2i(std::max(dst.mins.x - m, 0), std::max(dst.mins.y - m, 0)),
+                     math::Vec2i(std::min(dst.maxs.x + m, size.x), std::min(dst.maxs.y + m, size.y)));
+}
+
+void ssbComputeScalar(const SsbSource& src, math::Vec2i size, math::Recti dstRect, uint16_t* dst, int64_t dstStride) {
+  const math::Recti image(size);
+  const math::Recti r1 = grow(dstRect, kPassMargin) & image;
+  const math::Recti r2 = grow(r1, kPassMargin) & image;
+  const math::Recti r3 = grow(r2, kPassMargin) & image;
+  ORU_ASSERT(r3 == src.rect);
+  // Whatever the source holds beyond R3 is not needed; what it lacks is read from its edge.
+  Work t3(r3);
+  for (int32_t y = r3.mins.y; y < r3.maxs.y; ++y)
+    for (int32_t x = r3.mins.x; x < r3.maxs.x; ++x)
+      readYCbCr(src, std::clamp(x, src.rect.mins.x, src.rect.maxs.x - 1), std::clamp(y, src.rect.mins.y, src.rect.maxs.y - 1),
+                t3.at(x, y));
+  Work t2(r2), t1(r1);
+  auto pass = [&](int p, Work& in, Work& out) {
+    for (int32_t y = out.rect.mins.y; y < out.rect.maxs.y; ++y)
+      for (int32_t x = out.rect.mins.x; x < out.rect.maxs.x; ++x) scalarPixel(p, in, size, x, y, out.at(x, y));
+  };
+  // Clamped samples stay inside each pass's input: every working rectangle covers its margin or the image edge.
+  pass(0, t3, t2);
+  pass(1, t2, t1);
+  for (int32_t y = dstRect.mins.y; y < dstRect.maxs.y; ++y) {
+    uint16_t* o = dst + int64_t(y - dstRect.mins.y) * dstStride;
+    for (int32_t x = dstRect.mins.x; x < dstRect.maxs.x; ++x, o += 3) {
+      float acc[3];
+      scalarPixel(2, t1, size, x, y, acc);
+      for (int c = 0; c < 3; ++c) o[c] = uint16_t(std::floor(acc[c] * 65535.0f + 0.5f));
+    }
+  }
+}
+
+#ifdef ORU_SSB_SSE2
+
+namespace {
+
+// Three float planes whose rows are padded to a multiple of four, so groups of four never leave a row.
+struct Planes {
+  int32_t width = 0, height = 0, stride = 0;
+  std::vector<float> data;
+  Planes(int32_t w, int32_t h) : width(w), height(h), stride((w + 3) & ~3), data(size_t(stride) * size_t(h) * 3, 0.0f) {}
+  float* plane(int c) { return data.data() + size_t(c) * size_t(stride) * size_t(height); }
+  float* row(int c, int32_t j) { return plane(c) + size_t(j) * size_t(stride); }
+};
+
+inline __m128 absPs(__m128 v) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), v); }
+
+// Four pixels of one pass; `rows[c][k]` point at the sample of entry k for the group's first pixel.
+inline void simdGroup(const float* const rows[3][kTaps], int32_t i, __m128 acc[3]) {
+  const __m128 c0 = _mm_loadu_ps(rows[0][0] + i), c1 = _mm_loadu_ps(rows[1][0] + i), c2 = _mm_loadu_ps(rows[2][0] + i);
+  acc[0] = c0, acc[1] = c1, acc[2] = c2;
+  const __m128 sim = _mm_set1_ps(kSimilarity), one = _mm_set1_ps(1.0f);
+  for (int k = 1; k < kTaps; ++k) {
+    const __m128 s0 = _mm_loadu_ps(rows[0][k] + i), s1 = _mm_loadu_ps(rows[1][k] + i), s2 = _mm_loadu_ps(rows[2][k] + i);
+    const __m128 d0 = _mm_sub_ps(s0, c0), d1 = _mm_sub_ps(s1, c1), d2 = _mm_sub_ps(s2, c2);
+    const __m128 dist = _mm_add_ps(_mm_add_ps(absPs(d2), absPs(d1)), absPs(d0));
+    const __m128 m = _mm_min_ps(_mm_mul_ps(dist, sim), one);
+    acc[0] = _mm_sub_ps(_mm_add_ps(acc[0], s0), _mm_mul_ps(m, d0));
+    acc[1] = _mm_sub_ps(_mm_add_ps(acc[1], s1), _mm_mul_ps(m, d1));
+    acc[2] = _mm_sub_ps(_mm_add_ps(acc[2], s2), _mm_mul_ps(m, d2));
+  }
+}
+
+void setRows(Planes& in, int pass, int32_t j, const float* rows[3][kTaps]) {
+  for (int c = 0; c < 3; ++c)
+    for (int k = 0; k < kTaps; ++k)
+      rows[c][k] = in.row(c, j + kPlaneMargin + kPattern[pass][k][1]) + kPlaneMargin + kPattern[pass][k][0];
+}
+
+void simdPass(int pass, Planes& in, Planes& out) {
+  ORU_ASSERT(out.width == in.width - 64);
+  const __m128 inv = _mm_set1_ps(1.0f / 17.0f);
+  const float* rows[3][kTaps];
+  for (int32_t j = 0; j < out.height; ++j) {
+    setRows(in, pass, j, rows);
+    float* o[3] = {out.row(0, j), out.row(1, j), out.row(2, j)};
+    // Groups run into the row padding, never past the plane.
+    for (int32_t i = 0; i < out.width; i += 4) {
+      __m128 acc[3];
+      simdGroup(rows, i, acc);
+      for (int c = 0; c < 3; ++c) _mm_storeu_ps(o[c] + i, _mm_mul_ps(acc[c], inv));
+    }
+  }
+}
+
+}  // namespace
+
+void ssbComputeSimd(const SsbSource& src, math::Vec2i, math::Recti dstRect, uint16_t* dst, int64_t dstStride) {
+  const int32_t w = dstRect.width(), h = dstRect.height();
+  if (w <= 0 || h <= 0 || src.rect.empty()) return;
+  Planes p0(w + 192, h + 192), p1(w + 128, h + 128), p2(w + 64, h + 64);
+  for (int32_t j = 0; j < p0.height; ++j) {
+    const int32_t y = std::clamp(dstRect.mins.y - 96 + j, src.rect.mins.y, src.rect.maxs.y - 1);
+    float* rows[3] = {p0.row(0, j), p0.row(1, j), p0.row(2, j)};
+    for (int32_t i = 0; i < p0.width; ++i) {
+      const int32_t x = std::clamp(dstRect.mins.x - 96 + i, src.rect.mins.x, src.rect.maxs.x - 1);
+      float ycc[3];
+      readYCbCr(src, x, y, ycc);
+      rows[0][i] = ycc[0], rows[1][i] = ycc[1], rows[2][i] = ycc[2];
+    }
+  }
+  simdPass(0, p0, p1);
+  simdPass(1, p1, p2);
+  const __m128 scale = _mm_set1_ps(65535.0f / 17.0f);
+  const float* rows[3][kTaps];
+  for (int32_t j = 0; j < h; ++j) {
+    setRows(p2, 2, j, rows);
+    uint16_t* o = dst + int64_t(j) * dstStride;
+    for (int32_t i = 0; i < w; i += 4) {
+      __m128 acc[3];
+      simdGroup(rows, i, acc);
+      alignas(16) int32_t v[3][4];
+      // Round to nearest, ties to even, as the default rounding mode converts.
+      for (int c = 0; c < 3; ++c) _mm_store_si128(reinterpret_cast<__m128i*>(v[c]), _mm_cvtps_epi32(_mm_mul_ps(acc[c], scale)));
+      const int32_t lanes = std::min(4, w - i);
+      for (int32_t l = 0; l < lanes; ++l)
+        for (int c = 0; c < 3; ++c) o[(i + l) * 3 + c] = uint16_t(v[c][l] & 0xFFFF);
+    }
+  }
+}
+
+#else
+
+void ssbComputeSimd(const SsbSource& src, math::Vec2i size, math::Recti dstRect, uint16_t* dst, int64_t dstStride) {
+  ssbComputeScalar(src, size, dstRect, dst, dstStride);
+}
+
+#endif
+
+}  // namespace oru::filtering

@@ -1,0 +1,453 @@
+#include "filters/TileHistogram.h"
+
+#include "assert/Assert.h"
+#include "debug/Log.h"
+#include "filtering/FilterData.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace oru::filtering {
+
+namespace {
+
+int32_t floorDiv(int32_t a, int32_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+int32_t ceilDiv(int32_t a, int32_t b) { return -floorDiv(-a, b); }
+
+float parameter(const FilterData& filter, const char* name, int component) {
+  const float* v = filter.parameterValues(name);
+  return v ? v[component] : 0.0f;
+}
+
+}  // namespace
+
+math::Vec2i histogramTileSizeInPixels(math::Vec2i imageSize, Vec2f rel) {
+  const float w = static_cast<float>(imageSize.x);
+  const float h = static_cast<float>(imageSize.y);
+  const float d = std::sqrt(w * w + h * h);
+  return {static_cast<int32_t>(std::max(d * rel.x, 1.0f)), static_cast<int32_t>(std::max(d * rel.y, 1.0f))};
+}
+
+math::Vec2i histogramTileIndex(math::Vec2i tileSize, math::Vec2i pixel) {
+  return {floorDiv(pixel.x, std::max(tileSize.x, 1)), floorDiv(pixel.y, std::max(tileSize.y, 1))};
+}
+
+math::Vec2i histogramTileCount(math::Vec2i imageSize, math::Vec2i tileSize) {
+  const math::Vec2i last = histogramTileIndex(tileSize, {imageSize.x - 1, imageSize.y - 1});
+  return {last.x + 1, last.y + 1};
+}
+
+Vec2f DefaultHistogramMetrics::relativeTileSize(const FilterData& filter) const {
+  return {parameter(filter, "tileSize", 0), parameter(filter, "tileSize", 1)};
+}
+
+math::Vec2i DefaultHistogramMetrics::tileSizeInPixels(const FilterData& filter, math::Vec2i imageSize) const {
+  return histogramTileSizeInPixels(imageSize, relativeTileSize(filter));
+}
+
+math::Vec2i DefaultHistogramMetrics::tileIndex(const FilterData& filter, math::Vec2i imageSize,
+                                               math::Vec2i pixel) const {
+  return histogramTileIndex(tileSizeInPixels(filter, imageSize), pixel);
+}
+
+math::Vec2i DefaultHistogramMetrics::tileCount(const FilterData& filter, math::Vec2i imageSize) const {
+  return histogramTileCount(imageSize, tileSizeInPixels(filter, imageSize));
+}
+
+int32_t DefaultHistogramMetrics::histogramWidth(const FilterData& filter) const {
+  return static_cast<int32_t>(parameter(filter, "histogramWidth", 0));
+}
+
+math::Recti histogramRequiredInputRect(math::Recti outputRect, math::Vec2i inputSize, math::Vec2i tileSize,
+                                       int32_t histogramWidth) {
+  const int32_t w = std::max(histogramWidth, 1);
+  ORU_ASSERT(outputRect.mins.x % w == 0);
+  ORU_ASSERT(outputRect.maxs.x % w == 0);
+  const int32_t c0 = floorDiv(outputRect.mins.x, w);
+  const int32_t c1 = ceilDiv(outputRect.maxs.x, w);
+  const int64_t tw = tileSize.x, th = tileSize.y;
+  auto clampTo = [](int64_t v, int64_t lo, int64_t hi) { return static_cast<int32_t>(std::clamp(v, lo, hi)); };
+  return math::Recti(math::Vec2i(clampTo(c0 * tw, 0, inputSize.x), clampTo(outputRect.mins.y * th, 0, inputSize.y)),
+                     math::Vec2i(clampTo(c1 * tw, 0, inputSize.x), clampTo(outputRect.maxs.y * th, 0, inputSize.y)));
+}
+
+int32_t histogramChannelCount(int32_t rgbMode) {
+  switch (rgbMode) {
+    case 0: return 1;
+    case 1: return 3;
+    case 2: return 4;
+    default: return 0;
+  }
+}
+
+TileHistogramData::TileHistogramData(int32_t columns, int32_t rows, int32_t histogramWidth, int32_t rgbMode)
+    : _data(static_cast<size_t>(std::max(columns, 0)) * static_cast<size_t>(std::max(rows, 0))),
+      _columns(std::max(columns, 0)),
+      _rows(std::max(rows, 0)),
+      _histogramWidth(histogramWidth),
+      _rgbMode(rgbMode) {}
+
+Histograms& TileHistogramData::getOrCreate(math::Vec2i tile, int32_t k) {
+  Histograms& entry = _data[static_cast<size_t>(tile.y) * static_cast<size_t>(_columns) + static_cast<size_t>(tile.x)];
+  if (entry.empty()) {
+    entry.resize(static_cast<size_t>(std::max(k, 0)));
+    // rgbMode 3 sizes only the first histogram; its calculator's merge sizes the others.
+    const int32_t sized = std::min(std::max(histogramChannelCount(_rgbMode), 1), k);
+    for (int32_t i = 0; i < sized; ++i) entry[static_cast<size_t>(i)].assign(static_cast<size_t>(_histogramWidth), 0.0f);
+  }
+  return entry;
+}
+
+void TileHistogramData::release(math::Vec2i tile) {
+  ORU_ASSERT(tile.x < (int)_columns && tile.y < (int)_rows);
+  if (tile.x < 0 || tile.y < 0 || tile.x >= _columns || tile.y >= _rows) return;
+  Histograms().swap(_data[static_cast<size_t>(tile.y) * static_cast<size_t>(_columns) + static_cast<size_t>(tile.x)]);
+}
+
+bool TileHistogramData::touched(math::Vec2i tile) const {
+  return !_data[static_cast<size_t>(tile.y) * static_cast<size_t>(_columns) + static_cast<size_t>(tile.x)].empty();
+}
+
+util::SharedPtr<TileHistogramData> LockedTileHistogramData::lockForWriting() {
+  ++_open;
+  _mutex.lock();
+  return util::SharedPtr<TileHistogramData>(_data, [this] {
+    _mutex.unlock();
+    --_open;
+  });
+}
+
+util::SharedPtr<TileHistogramData> LockedTileHistogramData::lockForReading() {
+  ++_open;
+  _mutex.lockShared();
+  return util::SharedPtr<TileHistogramData>(_data, [this] {
+    _mutex.unlockShared();
+    --_open;
+  });
+}
+
+namespace {
+
+// Shares one unit of weight between bin i and the next (the last bin takes both at the top).
+inline void splitIntoBins(float* bins, int32_t w, float p, int32_t i) {
+  i = std::clamp(i, 0, w - 1);
+  const float f = p - static_cast<float>(i);
+  bins[i] += 1.0f - f;
+  bins[std::min(i + 1, w - 1)] += f;
+}
+
+template <int Bpp>
+void accumulateLuminance(int32_t w, const uint8_t* pixels, int64_t stride, math::Recti rect, float* bins) {
+  const float s = static_cast<float>(w) * 0.00390625f;
+  for (int32_t y = rect.mins.y; y < rect.maxs.y; ++y) {
+    const uint8_t* p = pixels + y * stride + static_cast<int64_t>(rect.mins.x) * Bpp;
+    for (int32_t x = rect.mins.x; x < rect.maxs.x; ++x, p += Bpp) {
+      const float pos = (0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2]) * s;
+      splitIntoBins(bins, w, pos, static_cast<int32_t>(std::floor(pos)));
+    }
+  }
+}
+
+template <int Bpp>
+void accumulateRgb(int32_t w, const uint8_t* pixels, int64_t stride, math::Recti rect, Histograms& h) {
+  float* b[3] = {h[0].data(), h[1].data(), h[2].data()};
+  for (int32_t y = rect.mins.y; y < rect.maxs.y; ++y) {
+    const uint8_t* p = pixels + y * stride + static_cast<int64_t>(rect.mins.x) * Bpp;
+    if (w == 256) {
+      // Bins are the byte values themselves.
+      for (int32_t x = rect.mins.x; x < rect.maxs.x; ++x, p += Bpp) {
+        b[0][p[0]] += 1.0f;
+        b[1][p[1]] += 1.0f;
+        b[2][p[2]] += 1.0f;
+      }
+      continue;
+    }
+    const float s = static_cast<float>(w) * 0.00390625f;
+    for (int32_t x = rect.mins.x; x < rect.maxs.x; ++x, p += Bpp) {
+      for (int c = 0; c < 3; ++c) {
+        const float pos = static_cast<float>(p[c]) * s;
+        splitIntoBins(b[c], w, pos, static_cast<int32_t>(std::floor(pos)));
+      }
+    }
+  }
+}
+
+template <int Bpp>
+void accumulateYCbCr(int32_t w, const uint8_t* pixels, int64_t stride, math::Recti rect, Histograms& h) {
+  const float n = static_cast<float>(w - 1);
+  const float s = n * 0.00392156886f;
+  const float half = 0.5f * n;
+  for (int32_t y = rect.mins.y; y < rect.maxs.y; ++y) {
+    const uint8_t* p = pixels + y * stride + static_cast<int64_t>(rect.mins.x) * Bpp;
+    for (int32_t x = rect.mins.x; x < rect.maxs.x; ++x, p += Bpp) {
+      const float r = p[0] * s, g = p[1] * s, bl = p[2] * s;
+      const float pos[3] = {0.299f * r + 0.587f * g + 0.114f * bl, -0.169f * r - 0.331f * g + 0.5f * bl + half,
+                            0.5f * r - 0.419f * g - 0.081f * bl + half};
+      for (int c = 0; c < 3; ++c) splitIntoBins(h[static_cast<size_t>(c)].data(), w, pos[c], static_cast<int32_t>(pos[c]));
+    }
+  }
+}
+
+template <int Bpp>
+void accumulateAll(int32_t rgbMode, int32_t w, const uint8_t* pixels, int64_t stride, math::Recti rect,
+                   Histograms& local) {
+  switch (rgbMode) {
+    case 0: accumulateLuminance<Bpp>(w, pixels, stride, rect, local[0].data()); break;
+    case 1: accumulateRgb<Bpp>(w, pixels, stride, rect, local); break;
+    case 2: accumulateYCbCr<Bpp>(w, pixels, stride, rect, local); break;
+    default: ORU_ASSERT(false); break;
+  }
+}
+
+}  // namespace
+
+void accumulateHistograms(int32_t rgbMode, int32_t w, const uint8_t* pixels, int64_t stride, int32_t bpp,
+                          math::Recti rect, Histograms& local) {
+  if (bpp == 3)
+    accumulateAll<3>(rgbMode, w, pixels, stride, rect, local);
+  else
+    accumulateAll<4>(rgbMode, w, pixels, stride, rect, local);
+}
+
+void addHistograms(Histograms& inOut, const Histograms& in) {
+  const size_t k = inOut.size();
+  if (k == 1) {
+    ORU_ASSERT(inOut.size() == 1 && inOut.size() == in.size());
+    ORU_ASSERT(inOut[0].size() == in[0].size());
+  } else if (k == 3) {
+    ORU_ASSERT(inOut.size() == 3 && inOut.size() == in.size());
+    ORU_ASSERT(inOut[0].size() == inOut[1].size());
+    ORU_ASSERT(inOut[0].size() == inOut[2].size());
+    ORU_ASSERT(inOut[0].size() == in[0].size());
+    ORU_ASSERT(inOut[1].size() == in[1].size());
+    ORU_ASSERT(inOut[2].size() == in[2].size());
+  } else {
+    ORU_ASSERT(inOut.size() == 4 && inOut.size() == in.size());
+    ORU_ASSERT(inOut[0].size() == inOut[1].size());
+    ORU_ASSERT(inOut[0].size() == inOut[2].size());
+    ORU_ASSERT(inOut[0].size() == inOut[3].size());
+    ORU_ASSERT(inOut[0].size() == in[0].size());
+    ORU_ASSERT(inOut[1].size() == in[1].size());
+    ORU_ASSERT(inOut[2].size() == in[2].size());
+    ORU_ASSERT(inOut[3].size() == in[3].size());
+  }
+  const size_t channels = std::min(inOut.size(), in.size());
+  for (size_t c = 0; c < channels; ++c) {
+    const size_t n = std::min(inOut[c].size(), in[c].size());
+    for (size_t i = 0; i < n; ++i) inOut[c][i] += in[c][i];
+  }
+}
+
+bool gatherTileHistograms(const FilterData& filter, const IHistogramMetrics& metrics,
+                          const IHistogramCalculator* calculator, math::Vec2i imageSize,
+                          const HistogramGatherInput& input, LockedTileHistogramData& data) {
+  const math::Recti rect = input.tileRect & math::Recti(imageSize);
+  if (rect.empty()) return false;
+  const int32_t m = static_cast<int32_t>(parameter(filter, "rgbMode", 0));
+  const int32_t rgbMode = m;
+  ORU_ASSERT(rgbMode >= 0 && rgbMode < 4);
+  if (m < 0 || m > 3) {
+    ORU_ASSERT(false);
+    return false;
+  }
+  int32_t k = histogramChannelCount(m);
+  if (m == 3) {
+    if (!calculator) {
+      const IHistogramCalculator* _calculator = calculator;
+      ORU_ASSERT(_calculator);
+      ORU_LOG(debug::LogCritical, "No calculator provided for rgbMode 3!");
+      return false;
+    }
+    k = calculator->channelCount(filter);
+  }
+  const int32_t w = metrics.histogramWidth(filter);
+  if (w < 1) return false;
+  const math::Vec2i c0 = metrics.tileIndex(filter, imageSize, rect.mins);
+  math::Vec2i c1 = metrics.tileIndex(filter, imageSize, {rect.maxs.x - 1, rect.maxs.y - 1});
+  c1 = {c1.x + 1, c1.y + 1};
+  const math::Vec2i ts = metrics.tileSizeInPixels(filter, imageSize);
+
+  Histograms local(static_cast<size_t>(k), std::vector<float>(static_cast<size_t>(w), 0.0f));
+  // The pixel pointer is at the input tile's own origin.
+  const math::Vec2i origin = input.tileRect.mins;
+  const uint8_t* base = input.pixels + static_cast<int64_t>(rect.mins.y - origin.y) * input.strideBytes +
+                        static_cast<int64_t>(rect.mins.x - origin.x) * input.bytesPerPixel;
+  for (int32_t r = c0.y; r < c1.y; ++r) {
+    for (int32_t c = c0.x; c < c1.x; ++c) {
+      if (m == 3)
+        calculator->clear(filter, local);
+      else
+        for (auto& h : local) std::fill(h.begin(), h.end(), 0.0f);
+      const int64_t x0 = std::max<int64_t>(int64_t(c) * ts.x, rect.mins.x);
+      const int64_t y0 = std::max<int64_t>(int64_t(r) * ts.y, rect.mins.y);
+      const int64_t x1 = std::min<int64_t>(int64_t(c + 1) * ts.x, rect.maxs.x);
+      const int64_t y1 = std::min<int64_t>(int64_t(r + 1) * ts.y, rect.maxs.y);
+      if (x0 >= x1 || y0 >= y1) continue;
+      const math::Recti sub(math::Vec2i(int32_t(x0 - rect.mins.x), int32_t(y0 - rect.mins.y)),
+                            math::Vec2i(int32_t(x1 - rect.mins.x), int32_t(y1 - rect.mins.y)));
+      if (m == 3)
+        calculator->accumulate(filter, sub, base, input.strideBytes, input.bytesPerPixel, local);
+      else
+        accumulateHistograms(m, w, base, input.strideBytes, input.bytesPerPixel, sub, local);
+      util::SharedPtr<TileHistogramData> locked = data.lockForWriting();
+      if (c < 0 || r < 0 || c >= locked->columns() || r >= locked->rows()) continue;
+      Histograms& stored = locked->getOrCreate({c, r}, k);
+      if (m == 3)
+        calculator->merge(filter, local, stored);
+      else
+        addHistograms(local, stored);
+      stored = local;
+    }
+  }
+  return true;
+}
+
+void normaliseHistogram(std::vector<float>& bins, float maximum) {
+  const float k = 0.996078432f;
+  const float q = std::sqrt(maximum) + std::sqrt(maximum);
+  for (float& v : bins) {
+    const float r = std::sqrt(v);
+    v = (r * k + r * k) / q + 0.00392156886f;
+  }
+}
+
+namespace {
+
+inline uint8_t encode8(float v) {
+  if (!(v > 0.0f)) return 0;  // NaN too
+  if (v > 1.0f) v = 1.0f;
+  return static_cast<uint8_t>(v * 255.0f + 0.5f);
+}
+
+inline uint32_t encode32(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v > 1.0f) v = 1.0f;
+  const double e = static_cast<double>(v) * 4294967296.0 + 0.5;
+  return e >= 4294967295.0 ? 4294967295u : static_cast<uint32_t>(e);
+}
+
+inline uint32_t nearestEven(float v) {
+  if (!(v > 0.0f)) return 0;
+  const float r = std::nearbyint(v);
+  return r >= 4294967295.0f ? 4294967295u : static_cast<uint32_t>(r);
+}
+
+template <class T>
+T encode(float v, bool normalised) {
+  if constexpr (sizeof(T) == 1) {
+    if (normalised) return encode8(v);
+    return static_cast<T>(std::min<uint32_t>(nearestEven(v), 255u));
+  } else {
+    return normalised ? encode32(v) : nearestEven(v);
+  }
+}
+
+template <class T, int C>
+void writeBins(T* out, const Histograms& h, int32_t w, bool normalised) {
+  const size_t k = h.size();
+  // A one-channel output carries histogram 0 only.
+  if (k == 3) ORU_ASSERT(C >= 3);
+  if (k == 4) ORU_ASSERT(C == 4);
+  for (int32_t i = 0; i < w; ++i, out += C) {
+    auto bin = [&](size_t c) {
+      return c < k && static_cast<size_t>(i) < h[c].size() ? h[c][static_cast<size_t>(i)] : 0.0f;
+    };
+    if constexpr (C == 1) {
+      out[0] = encode<T>(bin(0), normalised);
+    } else {
+      if (k == 1) {
+        out[0] = out[1] = out[2] = encode<T>(bin(0), normalised);
+        out[3] = 0;
+      } else {
+        out[0] = encode<T>(bin(0), normalised);
+        out[1] = encode<T>(bin(1), normalised);
+        out[2] = encode<T>(bin(2), normalised);
+        out[3] = k >= 4 ? encode<T>(bin(3), normalised) : T(0);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+bool scatterTileHistograms(const FilterData& filter, const IHistogramMetrics& metrics,
+                           const IHistogramCalculator* calculator, math::Recti dstRect, LockedTileHistogramData& data,
+                           HistogramOutputFormat format, void* out, int64_t strideSamples) {
+  math::Recti dst = dstRect;
+  const int32_t w = metrics.histogramWidth(filter);
+  if (w < 1) return false;
+  dst.maxs.y = std::min(dst.maxs.y, data.lockForReading()->rows());
+  const math::Vec2i histogramSize(w, 1);
+  ORU_ASSERT(dstRect.mins.x % histogramSize.x == 0);
+  ORU_ASSERT(dstRect.maxs.x % histogramSize.x == 0);
+  const bool normalise = parameter(filter, "applySqrtAndScaleFnc", 0) > 0.0f;
+  const bool eightBit = format == HistogramOutputFormat::RGBA8 || format == HistogramOutputFormat::Red8;
+  const bool scaledOutput = normalise;
+  ORU_ASSERT(scaledOutput || !eightBit);
+
+  const int32_t m = static_cast<int32_t>(parameter(filter, "rgbMode", 0));
+  int32_t k = histogramChannelCount(m);
+  if (m == 3) {
+    if (!calculator) {
+      const IHistogramCalculator* _calculator = calculator;
+      ORU_ASSERT(_calculator);
+      ORU_LOG(debug::LogCritical, "No calculator provided for rgbMode 3!");
+      return false;
+    }
+    k = calculator->channelCount(filter);
+  } else if (k == 0) {
+    ORU_ASSERT(false);
+    return false;
+  }
+  if (k != 1 && k != 3 && k != 4) {
+    ORU_ASSERT(false);
+    ORU_LOG(debug::LogCritical, "Unsupported number of channels");
+    return false;
+  }
+
+  const int32_t c0 = dst.mins.x / w, c1 = dst.maxs.x / w;
+  Histograms local(static_cast<size_t>(k), std::vector<float>(static_cast<size_t>(w), 0.0f));
+  for (int32_t r = dst.mins.y; r < dst.maxs.y; ++r) {
+    for (int32_t c = c0; c < c1; ++c) {
+      {
+        util::SharedPtr<TileHistogramData> locked = data.lockForWriting();
+        if (c < 0 || r < 0 || c >= locked->columns()) continue;
+        Histograms& stored = locked->getOrCreate({c, r}, k);
+        for (size_t h = 0; h < local.size(); ++h) {
+          std::fill(local[h].begin(), local[h].end(), 0.0f);
+          if (h < stored.size())
+            std::copy_n(stored[h].begin(), std::min(stored[h].size(), local[h].size()), local[h].begin());
+        }
+        locked->release({c, r});
+      }
+      float maxima[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+      for (size_t h = 0; h < local.size() && h < 4; ++h)
+        for (float v : local[h]) maxima[h] = std::max(maxima[h], v);
+      if (normalise) {
+        if (m == 3)
+          calculator->scale(filter, local, maxima);
+        else
+          for (size_t h = 0; h < local.size(); ++h) normaliseHistogram(local[h], maxima[h]);
+      }
+      const int64_t offset = static_cast<int64_t>(r - dst.mins.y) * strideSamples;
+      const int64_t x = static_cast<int64_t>(c) * w - dst.mins.x;
+      switch (format) {
+        case HistogramOutputFormat::RGBA8:
+          writeBins<uint8_t, 4>(static_cast<uint8_t*>(out) + offset + x * 4, local, w, normalise);
+          break;
+        case HistogramOutputFormat::RGBA32:
+          writeBins<uint32_t, 4>(static_cast<uint32_t*>(out) + offset + x * 4, local, w, normalise);
+          break;
+        case HistogramOutputFormat::Red8:
+          writeBins<uint8_t, 1>(static_cast<uint8_t*>(out) + offset + x, local, w, normalise);
+          break;
+        case HistogramOutputFormat::Red32:
+          writeBins<uint32_t, 1>(static_cast<uint32_t*>(out) + offset + x, local, w, normalise);
+          break;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace oru::filtering

@@ -1,0 +1,305 @@
+#include "filters/TileTransfer.h"
+
+#include "math/FastMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace oru::filtering {
+
+namespace {
+
+inline float fexp(float x) { return math::fastExp2(x * 1.442695f); }
+
+inline float luminance(float r, float g, float b) { return 0.299f * r + 0.587f * g + 0.114f * b; }
+
+inline float ditherWave(float t) {
+  return std::sin(7.0f * t + 1.4f) + std::sin(13.0f * t + 2.6f) + std::sin(19.0f * t + 1.2f);
+}
+
+// Curve of one tile, or null when the tile lies outside the supplied region.
+inline const float* curveOf(const TransferRegion& t, int32_t tileX, int32_t tileY, int32_t hw) {
+  const int64_t x = int64_t(tileX) * hw - t.rect.mins.x;
+  const int64_t y = int64_t(tileY) - t.rect.mins.y;
+  if (x < 0 || y < 0 || x + hw > t.rect.width() || y >= t.rect.height()) return nullptr;
+  return t.data + y * t.stride + x;
+}
+
+}  // namespace
+
+void transferColor(float r, float g, float b, float v, float out[3]) {
+  const float l = luminance(r, g, b);
+  const float c[3] = {r, g, b};
+  if (l > 0.999f) {
+    for (int i = 0; i < 3; ++i) out[i] = c[i] * v / l;
+  } else if (l >= 0.001f) {
+    const float lnL = std::log(l);
+    for (int i = 0; i < 3; ++i)
+      out[i] = std::clamp(0.7f * c[i] * v / l + 0.3f * std::pow(v, std::log(c[i]) / lnL), 0.0f, 1.0f);
+  } else {
+    out[0] = out[1] = out[2] = v;
+  }
+}
+
+math::Vec2i transferTileSize(math::Vec2i imageSize, float tsx, float tsy) {
+  const float w = float(imageSize.x), h = float(imageSize.y);
+  const float d = std::sqrt(w * w + h * h);
+  return {std::max(1, int32_t(std::floor(tsx * d))), std::max(1, int32_t(std::floor(tsy * d)))};
+}
+
+float tileTransferDither(int32_t x, int32_t y) {
+  return 0.4f * ditherWave(ditherWave(float(y) + 0.1f) + ditherWave(float(x) + 0.1f));
+}
+
+void evaluateTransferCurve(int32_t mode, const float* c, int32_t hw, float level, float& value, float& slope) {
+  const float v = float(hw - 1) * level;
+  const float snapped = std::nearbyint(v * 65536.0f) / 65536.0f;
+  const int32_t i = std::clamp(int32_t(std::floor(snapped)), 0, hw - 1);
+  const float f = v - float(i);
+  if (mode != 1 && mode != 2) {
+    const float a = c[i];
+    const float b = c[std::min(i + 1, hw - 1)];
+    value = a + (b - a) * f;
+    slope = b - a;
+    return;
+  }
+  const float floorG = fexp(-2.56f);
+  const float e[4] = {c[std::max(i - 1, 0)], c[i], c[std::min(i + 1, hw - 1)], c[std::min(i + 2, hw - 1)]};
+  const float t[4] = {f + 1.0f, f, f - 1.0f, f - 2.0f};
+  float sg = 0.0f, sge = 0.0f, stg2 = 0.0f;
+  for (int k = 0; k < 4; ++k) {
+    const float g = fexp(-0.64f * (t[k] * t[k])) - floorG;
+    sg += g;
+    sge += g * e[k];
+    stg2 += t[k] * e[k] * (g * g);
+  }
+  value = sge / sg;
+  slope = -1.28f * stg2 / sg;
+}
+
+float structureCurve(float level, float blended, float spread, float strength) {
+  const float q = (blended - 0.5f) * spread + 0.5f;
+  const float p = (2.0f - std::exp(-82.0f * (q * q)) - std::exp(-82.0f * ((q - 1.0f) * (q - 1.0f)))) * 0.5f * strength;
+  if (level >= q) {
+    // At the white end the curve is 0/0; its limit is the pivot itself.
+    if (!(1.0f - q > 0.0f)) return q;
+    return (1.0f - std::pow(1.0f - (level - q) / (1.0f - q), p)) * (1.0f - q) + q;
+  }
+  return std::pow(level / q, p) * q;
+}
+
+void tileTransferRect(const TileTransferSettings& s, const float* src, int64_t srcStride, math::Recti dstRect,
+                      const TransferRegion& transfer, float* dst, int64_t dstStride) {
+  const int32_t hw = std::max(s.histogramWidth, 1);
+  const float invW = 1.0f / s.tileW, invH = 1.0f / s.tileH;
+  const int32_t maxTileX = std::max(transfer.imageSize.x / hw - 1, 0);
+  const int32_t maxTileY = std::max(transfer.imageSize.y - 1, 0);
+  const float edge = fexp(-4.5f);
+  const bool smooth = s.transferMode == 1 || s.transferMode == 2;
+  const float* curves[5][5] = {};
+  int32_t cellX = INT32_MIN, cellY = INT32_MIN;
+  for (int32_t y = dstRect.mins.y; y < dstRect.maxs.y; ++y) {
+    const float* in = src + int64_t(y - dstRect.mins.y) * srcStride;
+    float* out = dst + int64_t(y - dstRect.mins.y) * dstStride;
+    for (int32_t x = dstRect.mins.x; x < dstRect.maxs.x; ++x, in += 4) {
+      const float n = tileTransferDither(x, y);
+      const float off = n * 1.5f / 256.0f;
+      const float r = std::clamp(in[0] + off, 0.0f, 1.0f);
+      const float g = std::clamp(in[1] + off, 0.0f, 1.0f);
+      const float b = std::clamp(in[2] + off, 0.0f, 1.0f);
+      const float l = luminance(r, g, b);
+      const float tx = float(x) * invW, ty = float(y) * invH;
+      const int32_t cx = int32_t(std::floor(tx)), cy = int32_t(std::floor(ty));
+      const float fx = tx - float(cx), fy = ty - float(cy);
+      if (cx != cellX || cy != cellY) {
+        cellX = cx;
+        cellY = cy;
+        for (int32_t dl = -2; dl <= 2; ++dl)
+          for (int32_t dm = -2; dm <= 2; ++dm)
+            curves[dl + 2][dm + 2] =
+                curveOf(transfer, std::clamp(cx + dm, 0, maxTileX), std::clamp(cy + dl, 0, maxTileY), hw);
+      }
+      float sw = 0.0f, sum = 0.0f;
+      for (int32_t dl = -2; dl <= 2; ++dl) {
+        const float ay = fy - float(dl) - 0.5f;
+        for (int32_t dm = -2; dm <= 2; ++dm) {
+          const float ax = fx - float(dm) - 0.5f;
+          const float d2 = ax * ax + ay * ay;
+          if (!(-2.0f * d2 > -4.5f)) continue;
+          const float* curve = curves[dl + 2][dm + 2];
+          if (!curve) continue;
+          const float w = fexp(-2.0f * d2) - edge;
+          float c = 0.0f, slope = 0.0f;
+          evaluateTransferCurve(s.transferMode, curve, hw, l, c, slope);
+          if (smooth) c = c + (l - c) * std::clamp(8.0f * slope, 0.0f, 1.0f) * 0.8f;
+          sw += w;
+          sum += w * c;
+        }
+      }
+      const float t = sw > 0.0f ? sum / sw : l;
+      const float result = s.transferMode == 2 ? structureCurve(l, t, s.structureSpread, s.structureStrength) : t;
+      if (s.outputMode == 1) {
+        out[x - dstRect.mins.x] = std::clamp(result, 0.0f, 1.0f);
+      } else {
+        float col[3];
+        transferColor(r, g, b, result, col);
+        float* o = out + int64_t(x - dstRect.mins.x) * 4;
+        o[0] = std::clamp(col[0], 0.0f, 1.0f);
+        o[1] = std::clamp(col[1], 0.0f, 1.0f);
+        o[2] = std::clamp(col[2], 0.0f, 1.0f);
+        o[3] = 1.0f;
+      }
+    }
+  }
+}
+
+FullTileGrid fullTileGrid(const FullResolutionSettings& s) {
+  FullTileGrid g;
+  const float ow = float(s.originalWidth), oh = float(s.originalHeight);
+  const float d = std::sqrt(ow * ow + oh * oh);
+  g.tileW = std::max(1, int32_t(s.tileSizeX * d));
+  g.tileH = std::max(1, int32_t(s.tileSizeY * d));
+  g.lastX = s.originalWidth > 0 ? int32_t((s.originalWidth - 1) / g.tileW) : -1;
+  g.lastY = s.originalHeight > 0 ? int32_t((s.originalHeight - 1) / g.tileH) : -1;
+  return g;
+}
+
+float selectedChannelValue(int32_t channel, float r, float g, float b) {
+  switch (channel) {
+    case 2: return std::clamp(-0.169f * r - 0.331f * g + 0.5f * b + 0.5f, 0.0f, 1.0f);
+    case 3: return std::clamp(0.5f * r - 0.419f * g - 0.081f * b + 0.5f, 0.0f, 1.0f);
+    case 4: {
+      const float m = 0.333f * (r + g + b);
+      return 0.5f * (std::fabs(r - m) + std::fabs(g - m) + std::fabs(b - m));
+    }
+    default: return std::clamp(luminance(r, g, b), 0.0f, 1.0f);
+  }
+}
+
+math::Recti fullResolutionInputRect(const FullResolutionSettings& s, math::Recti dst, math::Vec2i transferSize) {
+  const FullTileGrid g = fullTileGrid(s);
+  const int64_t w = std::max(s.imageSize.x, 1), h = std::max(s.imageSize.y, 1);
+  const int64_t hw = s.histogramWidth;
+  const int64_t mx = s.originalWidth * dst.mins.x / w;
+  const int64_t my = s.originalHeight * dst.mins.y / h;
+  const int64_t ex = s.originalWidth * (std::min<int64_t>(dst.maxs.x, w) - 1) / w;
+  const int64_t ey = s.originalHeight * (std::min<int64_t>(dst.maxs.y, h) - 1) / h;
+  const int64_t x0 = std::max<int64_t>(0, hw * (mx / g.tileW - 1));
+  const int64_t x1 = std::min<int64_t>(transferSize.x, hw * (ex / g.tileW + 2));
+  const int64_t y0 = std::max<int64_t>(0, my / g.tileH - 1);
+  const int64_t y1 = std::min<int64_t>(transferSize.y, ey / g.tileH + 2);
+  if (x0 >= x1 || y0 >= y1) return math::Recti();
+  return math::Recti(math::Vec2i(int32_t(x0), int32_t(y0)), math::Vec2i(int32_t(x1), int32_t(y1)));
+}
+
+namespace {
+
+template <class T, int C>
+inline void readRgb(const void* row, int32_t i, float& r, float& g, float& b) {
+  const T* p = static_cast<const T*>(row) + int64_t(i) * C;
+  if constexpr (sizeof(T) == 1) {
+    r = float(p[0]) / 255.0f, g = float(p[1]) / 255.0f, b = float(p[2]) / 255.0f;
+  } else if constexpr (sizeof(T) == 2) {
+    const float k = 1.0f / 65535.0f;
+    r = float(p[0]) * k, g = float(p[1]) * k, b = float(p[2]) * k;
+  } else {
+    r = p[0], g = p[1], b = p[2];
+  }
+}
+
+template <class T, int C>
+void fullResolutionRows(const FullResolutionSettings& s, const void* src, int64_t srcStride, math::Recti dstRect,
+                        const TransferRegion& transfer, void* dst, int64_t dstStride) {
+  const FullTileGrid g = fullTileGrid(s);
+  const int32_t hw = std::max(s.histogramWidth, 1);
+  const int64_t w = std::max(s.imageSize.x, 1), h = std::max(s.imageSize.y, 1);
+  const float invTW = 1.0f / float(g.tileW), invTH = 1.0f / float(g.tileH);
+  const bool structure = (s.options & 2) != 0;
+  for (int32_t y = dstRect.mins.y; y < dstRect.maxs.y; ++y) {
+    const void* inRow = static_cast<const T*>(src) + int64_t(y - dstRect.mins.y) * srcStride;
+    const int64_t Y = int64_t(y) * s.originalHeight / h;
+    const int32_t O = int32_t(Y / g.tileH);
+    const float yt = float(Y) * invTH;
+    const float ty = float(O) + (yt - std::floor(yt));
+    // An empty grid (lastY -1) gives an empty range.
+    const int32_t row0 = std::min(std::max(O - 1, 0), g.lastY), row1 = std::min(std::max(O + 1, 0), g.lastY);
+    for (int32_t x = dstRect.mins.x; x < dstRect.maxs.x; ++x) {
+      float r, gg, b;
+      readRgb<T, C>(inRow, x - dstRect.mins.x, r, gg, b);
+      const float j = selectedChannelValue(s.selectedChannel, r, gg, b);
+      const int64_t X = int64_t(x) * s.originalWidth / w;
+      const int32_t N = int32_t(X / g.tileW);
+      const float xt = float(X) * invTW;
+      const float tx = float(N) + (xt - std::floor(xt));
+      const float v = float(hw - 1) * j;
+      // Channel 4 can exceed 1 for inputs above 1; the reads stay on the curve.
+      const int32_t lo = std::clamp(int32_t(std::floor(v)), 0, hw - 1);
+      const int32_t hi = std::clamp(int32_t(std::ceil(v)), 0, hw - 1);
+      const float wl = float(hi) - v;
+      float sw = 0.0f, sum = 0.0f;
+      const int32_t col0 = std::min(std::max(N - 1, 0), g.lastX), col1 = std::min(std::max(N + 1, 0), g.lastX);
+      for (int32_t row = row0; row <= row1; ++row) {
+        const float ay = ty - 0.5f - float(row);
+        for (int32_t col = col0; col <= col1; ++col) {
+          const float ax = tx - 0.5f - float(col);
+          const float d = ax * ax + ay * ay;
+          if (!(d < 2.25f)) continue;
+          const float* c = curveOf(transfer, col, row, hw);
+          if (!c) continue;
+          const float wt = ((0.65641505f - 0.10530279f * d) * d - 1.3882829f) * d + 1.0f;
+          sw += wt;
+          sum += wt * (c[hi] * (1.0f - wl) + c[lo] * wl);
+        }
+      }
+      // No tile at all (no original size yet, or curves missing): the level passes unchanged.
+      const float t = sw > 0.0f ? sum / sw : j;
+      float out = t;
+      if (structure && sw > 0.0f) {
+        const float e1 = math::fastExp2(-118.300995f * (t * t));
+        const float e2 = math::fastExp2(-118.300995f * ((t - 1.0f) * (t - 1.0f)));
+        const float p = (2.0f - e1 - e2) * 0.5f * s.structureStrength;
+        out = j >= t ? (1.0f - math::fastPow(1.0f - (j - t) / (1.0f - t), p)) * (1.0f - t) + t
+                     : math::fastPow(j / t, p) * t;
+      }
+      const int64_t dx = x - dstRect.mins.x;
+      if (s.outputMode == 1) {
+        uint16_t* o = static_cast<uint16_t*>(dst) + int64_t(y - dstRect.mins.y) * dstStride + dx;
+        const float e = std::clamp(out * 65535.0f + 0.5f, 0.0f, 65535.0f);
+        *o = uint16_t(e);
+      } else {
+        float* o = static_cast<float*>(dst) + int64_t(y - dstRect.mins.y) * dstStride + dx * 4;
+        if (j > 0.999f) {
+          o[0] = r * out / j, o[1] = gg * out / j, o[2] = b * out / j;
+        } else if (j >= 0.001f) {
+          const float lnJ = std::log(j);
+          const float c[3] = {r, gg, b};
+          for (int i = 0; i < 3; ++i)
+            o[i] = std::clamp(0.7f * c[i] * out / j + 0.3f * std::pow(out, std::log(c[i]) / lnJ), 0.0f, 1.0f);
+        } else {
+          o[0] = o[1] = o[2] = out;
+        }
+        o[3] = 1.0f;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void tileTransferFullResolutionRect(const FullResolutionSettings& s, FullResolutionInput layout, const void* src,
+                                    int64_t srcStride, math::Recti dstRect, const TransferRegion& transfer, void* dst,
+                                    int64_t dstStride) {
+  switch (layout) {
+    case FullResolutionInput::Rgb8:
+      fullResolutionRows<uint8_t, 3>(s, src, srcStride, dstRect, transfer, dst, dstStride);
+      break;
+    case FullResolutionInput::Rgb16:
+      fullResolutionRows<uint16_t, 3>(s, src, srcStride, dstRect, transfer, dst, dstStride);
+      break;
+    case FullResolutionInput::Rgba32F:
+      fullResolutionRows<float, 4>(s, src, srcStride, dstRect, transfer, dst, dstStride);
+      break;
+  }
+}
+
+}  // namespace oru::filtering

@@ -1,0 +1,152 @@
+#include "filters/Gradfix.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using namespace oru;
+using namespace oru::filtering;
+
+GradfixSettings settings(int mode, float deltaT, int steps, int w, float originalWidth) {
+  GradfixSettings s;
+  s.modifierMode = mode;
+  s.deltaT = deltaT;
+  s.timesteps = steps;
+  s.resultWidth = w;
+  s.originalWidth = originalWidth;
+  return s;
+}
+
+TEST(Gradfix, Margins) {
+  EXPECT_EQ(gradfixMargin(1.0f, 2.0f), 5);
+  EXPECT_EQ(gradfixMargin(10.0f, 2.0f), 20);
+  EXPECT_EQ(gradfixMargin(2.5f, 3.0f), 7);
+  EXPECT_EQ(gradfixInputRect(10, 2, {100, 80}, math::Recti(math::Vec2i(0, 40), math::Vec2i(50, 80))),
+            math::Recti(math::Vec2i(0, 20), math::Vec2i(70, 80)));
+}
+
+TEST(Gradfix, TargetGradients) {
+  GradfixSettings s;
+  struct Case {
+    int mode;
+    float a, b, want;
+  };
+  const Case cases[] = {
+      {0, 0.0f, 0.3f, 0.3f},    {0, 0.1f, -0.05f, 0.175f}, {0, 0.1f, 0.2f, 0.2f}, {0, 0.1f, 0.05f, 0.125f},
+      {1, 0.1f, 9.0f, 0.2f},    {2, 0.1175f, 0.0f, 0.1175f}, {2, -0.15f, 0.0f, -0.15f}, {9, 0.5f, 0.5f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    s.modifierMode = c.mode;
+    EXPECT_NEAR(gradfixTargetGradient(s, c.a, c.b), c.want, 1e-6f) << c.mode << " " << c.a << " " << c.b;
+  }
+  // Equalising raises small gradients towards the knee.
+  s.modifierMode = 2;
+  s.equalizeKappa = 0.12f;
+  s.equalizeGamma = 0.45f;
+  const float small = gradfixTargetGradient(s, 0.01f, 0.0f);
+  EXPECT_GT(small, 0.01f);
+  EXPECT_LT(small, 0.12f);
+  EXPECT_LT(gradfixTargetGradient(s, -0.01f, 0.0f), -0.01f);
+  // Band with the declared defaults: hi = min(15|a|, 1), lo = min(1.5|a|, 20/255, hi).
+  s.modifierMode = 3;
+  s.a = 1.5f, s.b = 20 * 0.003921569f, s.c = 15.0f, s.d = 1.0f;
+  EXPECT_NEAR(gradfixTargetGradient(s, 0.01f, 0.001f), 0.015f, 1e-6f);
+  EXPECT_NEAR(gradfixTargetGradient(s, -0.01f, 0.5f), -0.15f, 1e-6f);
+  EXPECT_NEAR(gradfixTargetGradient(s, 0.01f, 0.05f), 0.05f, 1e-6f);
+}
+
+// A straightforward solve of one row: Thomas algorithm in double over the same system.
+std::vector<double> referenceRow(const std::vector<float>& l, const std::vector<float>& u0, double o, double sharpen) {
+  const size_t n = l.size();
+  std::vector<double> g(n, 0), r(n), a(n), b(n), c(n);
+  for (size_t i = 0; i + 1 < n; ++i) g[i] = (1 + sharpen) * (l[i + 1] - l[i]);
+  for (size_t i = 0; i < n; ++i) {
+    r[i] = u0[i] + o * ((i > 0 ? g[i - 1] : 0) - (i + 1 < n ? g[i] : 0));
+    b[i] = (i == 0 || i == n - 1) ? 1 + o : 1 + 2 * o;
+    a[i] = c[i] = -o;
+  }
+  for (size_t i = 1; i < n; ++i) {
+    const double m = a[i] / b[i - 1];
+    b[i] -= m * c[i - 1];
+    r[i] -= m * r[i - 1];
+  }
+  std::vector<double> x(n);
+  x[n - 1] = r[n - 1] / b[n - 1];
+  for (size_t i = n - 1; i-- > 0;) x[i] = (r[i] - c[i] * x[i + 1]) / b[i];
+  for (double& v : x) v = std::clamp(v, 0.0, 1.0);
+  return x;
+}
+
+TEST(Gradfix, RowSweepSolvesTheLineSystem) {
+  const int n = 17;
+  std::vector<float> l(n), u(n);
+  for (int i = 0; i < n; ++i) l[size_t(i)] = 0.5f + 0.3f * std::sin(0.7f * i), u[size_t(i)] = 0.4f + 0.01f * i;
+  const std::vector<double> want = referenceRow(l, u, 3.0, 1.5);
+  // One row only: the column sweep then sees lines of a single pixel and leaves them.
+  GradfixSettings s = settings(1, 3.0f, 1, 100, 100.0f);
+  s.sharpenStrength = 1.5f;
+  gradfixSolve(s, l.data(), u.data(), n, 1);
+  for (int i = 0; i < n; ++i) EXPECT_NEAR(u[size_t(i)], want[size_t(i)], 1e-5) << i;
+}
+
+TEST(Gradfix, RestoresInputGradientsAndKeepsFlatAreas) {
+  // Processed image flattened to a constant; repair mode pulls the input's step edge back in.
+  const int n = 40, m = 20;
+  std::vector<float> l(size_t(n) * m), u(size_t(n) * m, 0.5f);
+  for (int y = 0; y < m; ++y)
+    for (int x = 0; x < n; ++x) l[size_t(y * n + x)] = x < n / 2 ? 0.3f : 0.7f;
+  gradfixSolve(settings(0, 3.0f, 2, n, float(n)), l.data(), u.data(), n, m);
+  EXPECT_GT(u[size_t(10 * n + n / 2)] - u[size_t(10 * n + n / 2 - 1)], 0.1f);
+  // Far from the edge nothing changes within the row of a flat input.
+  EXPECT_NEAR(u[size_t(10 * n + 2)], u[size_t(10 * n + 3)], 1e-4f);
+}
+
+TEST(Gradfix, NoStepsLeaveTheProcessedLevels) {
+  const int n = 8, m = 6;
+  std::vector<float> l(size_t(n) * m), u(size_t(n) * m);
+  for (size_t i = 0; i < l.size(); ++i) l[i] = float(i % 5) / 5.0f, u[i] = float(i % 7) / 7.0f;
+  const std::vector<float> before = u;
+  for (const GradfixSettings& s :
+       {settings(0, 0.0f, 2, n, float(n)),  // deltaT 0
+        settings(1, 3.0f, 2, n, 0.0f),      // unset original width: passes through instead of going black
+        settings(1, 3.0f, 2, n, std::numeric_limits<float>::quiet_NaN())}) {
+    std::vector<float> v = before;
+    gradfixSolve(s, l.data(), v.data(), n, m);
+    EXPECT_EQ(v, before);
+  }
+}
+
+TEST(Gradfix, OnePixelLinesKeepTheirLevel) {
+  std::vector<float> l = {0.2f, 0.9f, 0.4f}, u = {0.6f, 0.6f, 0.6f};
+  // A one-pixel-wide image: every row is a single pixel; only the column sweep changes anything,
+  // and a 1 x 1 image stays as it is.
+  std::vector<float> one = {0.6f}, lone = {0.2f};
+  gradfixSolve(settings(1, 5.0f, 2, 1, 1.0f), lone.data(), one.data(), 1, 1);
+  EXPECT_EQ(one[0], 0.6f);
+  gradfixSolve(settings(0, 5.0f, 2, 1, 1.0f), l.data(), u.data(), 1, 3);
+  EXPECT_GT(u[1], u[0]);
+}
+
+TEST(Gradfix, ReducedResolutionScalesCoupling) {
+  GradfixSettings s = settings(0, 8.0f, 2, 500, 1000.0f);
+  EXPECT_FLOAT_EQ(gradfixCoupling(s), 2.0f);
+}
+
+TEST(Gradfix, RelightKeepsInRangeColoursAtFullStrength) {
+  const float rgb[3] = {0.6f, 0.3f, 0.2f};
+  const float s = 0.299f * 0.6f + 0.587f * 0.3f + 0.114f * 0.2f;
+  float out[4];
+  gradfixRelight(s, rgb, 1.0f, out);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(out[i], rgb[i], 1e-6f);
+  EXPECT_EQ(out[3], 1.0f);
+  gradfixRelight(0.9f, rgb, 0.0f, out);
+  for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(out[i], rgb[i]);
+  gradfixRelight(0.8f, rgb, 1.0f, out);
+  EXPECT_GT(0.299f * out[0] + 0.587f * out[1] + 0.114f * out[2], 0.7f);
+}
+
+}  // namespace

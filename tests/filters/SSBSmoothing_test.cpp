@@ -1,0 +1,174 @@
+#include "filters/SSBSmoothing.h"
+
+#include "math/IntrinsicsSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using namespace oru;
+using namespace oru::filtering;
+
+// An RGBA float image with a region view for the kernels.
+struct Image {
+  int w, h;
+  std::vector<float> px;
+  Image(int w_, int h_) : w(w_), h(h_), px(size_t(w_) * size_t(h_) * 4, 1.0f) {}
+  float* at(int x, int y) { return &px[(size_t(y) * size_t(w) + size_t(x)) * 4]; }
+  void set(int x, int y, float r, float g, float b) {
+    float* p = at(x, y);
+    p[0] = r, p[1] = g, p[2] = b;
+  }
+  SsbSource region(math::Recti r) {
+    return {at(r.mins.x, r.mins.y), int64_t(w) * 4, r, SsbInput::Rgba32F};
+  }
+};
+
+std::vector<uint16_t> smooth(Image& img, math::Recti dst, bool simd) {
+  std::vector<uint16_t> out(size_t(dst.width()) * size_t(dst.height()) * 3, 0xBEEF);
+  const math::Recti in = ssbInputRect(simd, {img.w, img.h}, dst);
+  if (simd)
+    ssbComputeSimd(img.region(in), {img.w, img.h}, dst, out.data(), dst.width() * 3);
+  else
+    ssbComputeScalar(img.region(in), {img.w, img.h}, dst, out.data(), dst.width() * 3);
+  return out;
+}
+
+TEST(SSBSmoothing, ColourConversion) {
+  float ycc[3];
+  rgbToYCbCr(0.5f, 0.5f, 0.5f, ycc);
+  EXPECT_NEAR(ycc[0], 0.5f, 1e-6f);
+  EXPECT_NEAR(ycc[1], 0.5f, 1e-6f);
+  EXPECT_NEAR(ycc[2], 0.5f, 1e-6f);
+  rgbToYCbCr(0.0f, 0.0f, 1.0f, ycc);
+  EXPECT_EQ(ycc[1], 1.0f);
+  rgbToYCbCr(NAN, 0.0f, 0.0f, ycc);
+  EXPECT_EQ(ycc[0], 0.0f);
+}
+
+TEST(SSBSmoothing, Margins) {
+  EXPECT_EQ(ssbInputRect(false, {1000, 800}, math::Recti(100, 100, 50, 50)),
+            math::Recti(math::Vec2i(16, 16), math::Vec2i(234, 234)));
+  EXPECT_EQ(ssbInputRect(true, {1000, 800}, math::Recti(0, 700, 50, 100)),
+            math::Recti(math::Vec2i(0, 604), math::Vec2i(146, 800)));
+  math::intrinsicsSupport();
+  EXPECT_FALSE(ssbUsesSimd(1.0f));
+}
+
+TEST(SSBSmoothing, UniformGreyOnBothPaths) {
+  Image img(70, 40);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 70; ++x) img.set(x, y, 0.5f, 0.5f, 0.5f);
+  for (bool simd : {false, true}) {
+    const std::vector<uint16_t> out = smooth(img, math::Recti(5, 3, 37, 30), simd);
+    for (size_t i = 0; i < out.size(); i += 3) {
+      ASSERT_NEAR(out[i], 32768, 1) << simd;
+      ASSERT_EQ(out[i + 1], 32768) << simd;
+      ASSERT_EQ(out[i + 2], 32768) << simd;
+    }
+  }
+}
+
+// A sharp vertical edge between two flat colours, plus a soft ramp elsewhere.
+Image edgeAndRamp(int w, int h) {
+  Image img(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const float v = x < w / 2 ? 0.2f : 0.8f;
+      const float ramp = 0.3f + 0.001f * float(x) + 0.02f * std::sin(float(x * 13 + y * 7));
+      if (y < h / 2)
+        img.set(x, y, v, v, v);
+      else
+        img.set(x, y, ramp, ramp, ramp);
+    }
+  return img;
+}
+
+TEST(SSBSmoothing, KeepsStepEdgeAndSmoothsRamp) {
+  // The ramp rows lie more than three pattern reaches below the edge rows.
+  const int w = 160, h = 260;
+  Image img = edgeAndRamp(w, h);
+  const math::Recti dst(0, 0, w, h);
+  for (bool simd : {false, true}) {
+    const std::vector<uint16_t> out = smooth(img, dst, simd);
+    auto y = [&](int x, int yy) { return out[(size_t(yy) * w + size_t(x)) * 3] / 65535.0f; };
+    // The edge stays sharp: the pixels either side keep their levels.
+    EXPECT_NEAR(y(w / 2 - 1, 40), 0.2f, 0.002f) << simd;
+    EXPECT_NEAR(y(w / 2, 40), 0.8f, 0.002f) << simd;
+    // The noise on the ramp is smoothed: neighbours differ far less than in the input.
+    double inDiff = 0, outDiff = 0;
+    for (int x = 60; x < 100; ++x) {
+      inDiff += std::fabs(img.at(x + 1, 200)[0] - img.at(x, 200)[0]);
+      outDiff += std::fabs(y(x + 1, 200) - y(x, 200));
+    }
+    EXPECT_LT(outDiff, inDiff * 0.3) << simd;
+  }
+}
+
+TEST(SSBSmoothing, PathsAgreeInsideAndTilesMatchWholeImage) {
+  const int w = 200, h = 150;
+  Image img = edgeAndRamp(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img.at(x, y)[1] = 0.5f + 0.1f * std::sin(0.1f * float(x + 2 * y));
+  const std::vector<uint16_t> scalar = smooth(img, math::Recti(0, 0, w, h), false);
+  const std::vector<uint16_t> simd = smooth(img, math::Recti(0, 0, w, h), true);
+  for (int y = 56; y < h - 56; ++y)
+    for (int x = 56; x < w - 56; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const size_t i = (size_t(y) * w + size_t(x)) * 3 + size_t(c);
+        ASSERT_NEAR(int(scalar[i]), int(simd[i]), 2) << x << "," << y;
+      }
+  // Tiles of odd widths give the pixels of the whole-image run and write nothing beyond themselves.
+  for (bool useSimd : {false, true}) {
+    const std::vector<uint16_t>& whole = useSimd ? simd : scalar;
+    for (math::Recti t : {math::Recti(0, 0, 37, 21), math::Recti(101, 90, 99, 60), math::Recti(63, 17, 5, 3)}) {
+      const std::vector<uint16_t> part = smooth(img, t, useSimd);
+      for (int y = 0; y < t.height(); ++y)
+        for (int x = 0; x < t.width(); ++x)
+          for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(part[(size_t(y) * size_t(t.width()) + size_t(x)) * 3 + size_t(c)],
+                      whole[(size_t(y + t.mins.y) * w + size_t(x + t.mins.x)) * 3 + size_t(c)])
+                << useSimd << " " << x << "," << y;
+    }
+  }
+}
+
+TEST(SSBSmoothing, TinyImagesAreDefinedEverywhere) {
+  Image img(9, 5);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 9; ++x) img.set(x, y, 0.1f * float(x % 3), 0.5f, 0.2f);
+  for (bool simd : {false, true}) {
+    const std::vector<uint16_t> out = smooth(img, math::Recti(0, 0, 9, 5), simd);
+    for (uint16_t v : out) ASSERT_NE(v, 0xBEEF);
+  }
+}
+
+TEST(SSBSmoothing, InputLayoutsDifferOnlyByQuantisation) {
+  const int w = 40, h = 30;
+  Image f(w, h);
+  std::vector<uint8_t> p8(size_t(w) * h * 3);
+  std::vector<uint16_t> p16(size_t(w) * h * 3);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const int v8 = (x * 5 + y * 3 + c * 40) % 256;
+        f.at(x, y)[c] = float(v8) / 255.0f;
+        p8[(size_t(y) * w + size_t(x)) * 3 + size_t(c)] = uint8_t(v8);
+        p16[(size_t(y) * w + size_t(x)) * 3 + size_t(c)] = uint16_t(v8 * 257);
+      }
+  const math::Recti all(0, 0, w, h);
+  const std::vector<uint16_t> ref = smooth(f, all, false);
+  std::vector<uint16_t> out8(ref.size()), out16(ref.size());
+  ssbComputeScalar({p8.data(), w * 3, all, SsbInput::Rgb8}, {w, h}, all, out8.data(), w * 3);
+  ssbComputeScalar({p16.data(), w * 3, all, SsbInput::Rgb16}, {w, h}, all, out16.data(), w * 3);
+  for (size_t i = 0; i < ref.size(); ++i) {
+    ASSERT_NEAR(int(out8[i]), int(ref[i]), 2) << i;
+    ASSERT_NEAR(int(out16[i]), int(ref[i]), 2) << i;
+  }
+}
+
+}  // namespace
