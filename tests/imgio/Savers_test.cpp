@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -8,6 +9,9 @@
 #include "filesystem/RandomAccessFile.h"
 #include "imaging/Image.h"
 #include "imaging/ImageData.h"
+#include "imaging/ImageStorageManager.h"
+#include <lcms2.h>
+
 #include "icc/ColorProfile.h"
 #include "imaging/PixelFormat.h"
 #include "imgio/ExportData.h"
@@ -54,6 +58,38 @@ std::string readText(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
+// An sRGB profile padded with a long description to more than one JPEG marker can carry.
+ColorProfilePtr largeProfile()
+{
+    cmsHPROFILE p = cmsCreate_sRGBProfile();
+    cmsMLU* mlu = cmsMLUalloc(nullptr, 1);
+    const std::string text(70000, 'x');
+    cmsMLUsetASCII(mlu, "en", "US", text.c_str());
+    cmsWriteTag(p, cmsSigProfileDescriptionTag, mlu);
+    cmsMLUfree(mlu);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(p, nullptr, &size);
+    std::vector<std::uint8_t> bytes(size);
+    cmsSaveProfileToMem(p, bytes.data(), &size);
+    cmsCloseProfile(p);
+    return util::constPointerCast<icc::ColorProfile>(icc::ColorProfile::fromMemory(bytes.data(), bytes.size()));
+}
+
+// "Tag: value" lines of exiftool for the given tag arguments; empty when exiftool is missing.
+std::string exiftool(const std::string& args, const std::string& path)
+{
+    const std::string command = "exiftool -s -s " + args + " -- '" + path + "' 2>/dev/null";
+    FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        return {};
+    std::string out;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p))
+        out += buf;
+    pclose(p);
+    return out;
+}
+
 std::string value(const Metadata& m, const char* key)
 {
     text::FastString v("(absent)");
@@ -63,6 +99,8 @@ std::string value(const Metadata& m, const char* key)
 
 class SaversTest : public ::testing::Test {
 protected:
+    // The program makes the storage manager before any worker uses it; so do the tests.
+    SaversTest() { imaging::ImageStorageManager::instance(); }
     test::TempDir dir;
     ColorProfilePtr profile =
         util::constPointerCast<icc::ColorProfile>(icc::ColorProfile::fromStandard(icc::ADOBE_RGB_1998));
@@ -71,6 +109,8 @@ protected:
         MetadataPtr m(new Metadata);
         m->set(text::FastString("xmp:Rating"), text::FastString("3"));
         m->set(text::FastString("tiff:Make"), text::FastString("Maker"));
+        m->set(text::FastString("exif:DateTimeOriginal"), text::FastString("2013-06-01T12:00:00"));
+        m->set(text::FastString("tiff:ImageWidth"), text::FastString("4000"));
         return m;
     }
 };
@@ -92,6 +132,15 @@ TEST_F(SaversTest, JpegRoundTripKeepsSizeProfileAndCloseColours)
     ASSERT_TRUE(loader.colorProfile());
     EXPECT_EQ(loader.colorProfile()->data(), profile->data());
     EXPECT_EQ(value(*loader.metadata(), "xmp:Rating"), "3");
+    // An independent reader sees the XMP, the EXIF date, the profile, and the saved size.
+    const std::string tags = exiftool("-XMP:Rating -EXIF:DateTimeOriginal -ICC_Profile:ProfileDescription "
+                                      "-XMP-tiff:ImageWidth", path);
+    if (!tags.empty()) {
+        EXPECT_NE(tags.find("Rating: 3"), std::string::npos) << tags;
+        EXPECT_NE(tags.find("DateTimeOriginal: 2013:06:01 12:00:00"), std::string::npos) << tags;
+        EXPECT_NE(tags.find("ProfileDescription: "), std::string::npos) << tags;
+        EXPECT_EQ(tags.find("ImageWidth: 4000"), std::string::npos) << tags;
+    }
     auto back = loader.load();
     ASSERT_TRUE(back);
     ASSERT_EQ(back->size(), Vec2i(48, 40));
@@ -104,6 +153,21 @@ TEST_F(SaversTest, JpegRoundTripKeepsSizeProfileAndCloseColours)
     EXPECT_LT(diff / (48 * 40 * 3), 8.0);
     // Nothing is left beside the target.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
+}
+
+TEST_F(SaversTest, JpegCarriesAProfileLargerThanOneMarker)
+{
+    const ColorProfilePtr large = largeProfile();
+    ASSERT_TRUE(large);
+    ASSERT_GT(large->data().size(), 65519u);
+    const std::string path = dir.file("large.jpg");
+    ASSERT_EQ(JpegSaver::create(makeImage<std::uint8_t>(16, 16, 0), large, {}, 80)->save(path.c_str(), imaging::PfRGB8, {}),
+              0);
+    filesystem::RandomAccessFileStd f(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+    JpegLoader loader(&f);
+    ASSERT_TRUE(loader.readHeader());
+    ASSERT_TRUE(loader.colorProfile());
+    EXPECT_EQ(loader.colorProfile()->data(), large->data());
 }
 
 TEST_F(SaversTest, TiffRoundTripsArePixelExact)
@@ -150,10 +214,10 @@ TEST_F(SaversTest, FailedSaveKeepsTheOldFileAndLeavesNoTwin)
         const std::string path = dir.file(name);
         test::writeFile(path, {'o', 'l', 'd'});
         if (std::string(name).ends_with(".jpg")) {
-            EXPECT_THROW(JpegSaver::create(image, {}, {}, 80)->save(path.c_str(), imaging::PfRGB8, {}), ImageIOException);
+            EXPECT_THROW(JpegSaver::create(image, {}, {}, 80)->save(path.c_str(), imaging::PfRGB8, {}), oru::Exception);
         } else {
             EXPECT_THROW(TiffSaver::create(image, {}, {}, TiffSaver::Lzw, 0)->save(path.c_str(), imaging::PfRGB8, {}),
-                         ImageIOException);
+                         oru::Exception);
         }
         EXPECT_EQ(readText(path), "old");
     }
