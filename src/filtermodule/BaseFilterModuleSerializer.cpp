@@ -29,14 +29,17 @@ FastString valueTypeOf(ParameterBase* p)
     return FastString("unknown");
 }
 
-bool isSaved(const ParameterBase& p) { return p.description().serializable != 0; }
+bool isSaved(const ParameterBase& p)
+{
+    return p.description().serializable != 0;
+}
 
 } // namespace
 
 BaseFilterModuleSerializer::~BaseFilterModuleSerializer() = default;
 
-void BaseFilterModuleSerializer::deserializeControlPoints(FilterModel& model, const FastString& text, bool apply,
-                                                          bool keepExisting)
+void BaseFilterModuleSerializer::deserializeControlPoints(FilterModel& model, const FastString& text,
+                                                          bool apply, bool keepExisting)
 {
     if (apply && !text.empty()) {
         xml::XmlDocument doc = xml::XmlDocument::fromString(text);
@@ -58,7 +61,8 @@ FastString BaseFilterModuleSerializer::serializeControlPoints(const util::Shared
         return FastString();
     auto model = module->filterModel();
     if (!model) {
-        ORU_LOG(debug::LogError, "ControlPointOverlay for the module %* can not be serialized.!") % module->moduleInfo().id;
+        ORU_LOG(debug::LogError, "ControlPointOverlay for the module %* can not be serialized.!") %
+            module->moduleInfo().id;
         return FastString();
     }
     xml::XmlDocument doc(FastString("cp_serialization"));
@@ -70,19 +74,22 @@ FastString BaseFilterModuleSerializer::serializeControlPoints(const util::Shared
     return FastString();
 }
 
-ParameterEntryList BaseFilterModuleSerializer::serializeParameters(const std::vector<ParameterBase*>& parameters)
+ParameterEntryList
+BaseFilterModuleSerializer::serializeParameters(const std::vector<ParameterBase*>& parameters)
 {
     ParameterEntryList entries;
     for (ParameterBase* p : parameters) {
         if (!p || !isSaved(*p))
             continue;
-        entries.push_back(util::makeShared<ParameterEntry>(ParameterEntry{p->name(), p->value().toString(), valueTypeOf(p)}));
+        entries.push_back(util::makeShared<ParameterEntry>(
+            ParameterEntry{p->name(), p->value().toString(), valueTypeOf(p)}));
     }
     return entries;
 }
 
 void BaseFilterModuleSerializer::serializeModule(const util::SharedPtr<IFilterModule>& module,
-                                                 FilterModuleXMLConfiguration& configuration, bool withControlPoints)
+                                                 FilterModuleXMLConfiguration& configuration,
+                                                 bool withControlPoints)
 {
     if (!module) {
         ORU_LOG(debug::LogError, "Filter Module: %* can not be serialized.!") % "(none)";
@@ -95,8 +102,8 @@ void BaseFilterModuleSerializer::serializeModule(const util::SharedPtr<IFilterMo
     configuration.addFilter(module->moduleInfo().id, entries, cp);
 }
 
-util::SharedPtr<FilterModuleXMLConfiguration> BaseFilterModuleSerializer::serializeModuleList(const ModuleList& modules,
-                                                                                          bool withControlPoints)
+util::SharedPtr<FilterModuleXMLConfiguration>
+BaseFilterModuleSerializer::serializeModuleList(const ModuleList& modules, bool withControlPoints)
 {
     auto configuration = util::makeShared<FilterModuleXMLConfiguration>();
     // The application's serializer may be a subclass that writes modules its own way.
@@ -132,8 +139,8 @@ bool BaseFilterModuleSerializer::setParameterValue(const util::SharedPtr<IFilter
 }
 
 bool BaseFilterModuleSerializer::deserializeParameters(FilterModel& model,
-                                                       const FilterModuleXMLConfiguration& configuration, size_t i,
-                                                       bool apply, bool keepExisting)
+                                                       const FilterModuleXMLConfiguration& configuration,
+                                                       size_t i, bool apply, bool keepExisting)
 {
     const ParameterEntryList entries = configuration.filterParameters(i);
     const FastString controlPoints = configuration.filterControlPoints(i);
@@ -146,9 +153,9 @@ bool BaseFilterModuleSerializer::deserializeParameters(FilterModel& model,
             if (isInt != (pass == 0))
                 continue;
             if (!setParameterValue(model, *entry)) {
-                ORU_LOG(debug::LogWarning,
-                        "The parameter '%*' defined in the loaded XML config file '%*' was not found in the model.")
-                    % entry->name % configuration.name();
+                ORU_LOG(debug::LogWarning, "The parameter '%*' defined in the loaded XML config file '%*' "
+                                           "was not found in the model.") %
+                    entry->name % configuration.name();
                 ORU_ASSERT(false);
             }
         }
@@ -157,8 +164,8 @@ bool BaseFilterModuleSerializer::deserializeParameters(FilterModel& model,
 }
 
 bool BaseFilterModuleSerializer::deserializeModuleAt(const util::SharedPtr<IFilterModule>& module,
-                                                     const FilterModuleXMLConfiguration& configuration, size_t i,
-                                                     bool apply, bool keepExisting)
+                                                     const FilterModuleXMLConfiguration& configuration,
+                                                     size_t i, bool apply, bool keepExisting)
 {
     auto model = module ? module->filterModel() : util::SharedPtr<FilterModel>();
     if (!ORU_VERIFY(model) || !ORU_VERIFY(i < configuration.filterIds().size()))
@@ -167,8 +174,8 @@ bool BaseFilterModuleSerializer::deserializeModuleAt(const util::SharedPtr<IFilt
 }
 
 bool BaseFilterModuleSerializer::deserializeModule(const util::SharedPtr<IFilterModule>& module,
-                                                   const FilterModuleXMLConfiguration& configuration, bool apply,
-                                                   bool keepExisting)
+                                                   const FilterModuleXMLConfiguration& configuration,
+                                                   bool apply, bool keepExisting)
 {
     if (!module)
         return false;

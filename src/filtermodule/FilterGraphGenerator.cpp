@@ -30,14 +30,18 @@ bool startsWithInputImage(const text::FastString& name)
     return true;
 }
 
-text::FastString moduleId(const FilterModulePtr& module) { return module->moduleInfo().id; }
+text::FastString moduleId(const FilterModulePtr& module)
+{
+    return module->moduleInfo().id;
+}
 
 void logBuilding(const imaging::ImagePyramid::Ptr& input)
 {
     const imaging::Image::Ptr level0 = input ? input->getLevel(0) : imaging::Image::Ptr();
     const math::Vec2i size = level0 ? level0->size() : math::Vec2i();
-    ORU_LOG(debug::LogTrace, "FilterGraphGenerator::createResultImage Building sources list for inputImage size %* x %*.")
-        % size.x % size.y;
+    ORU_LOG(debug::LogTrace,
+            "FilterGraphGenerator::createResultImage Building sources list for inputImage size %* x %*.") %
+        size.x % size.y;
 }
 
 } // namespace
@@ -52,7 +56,8 @@ struct FilterGraphGenerator::Resolution
     std::vector<const IFilterModule*> path;
 };
 
-FilterGraphGenerator::FilterGraphGenerator(const FilterModuleList& modules) : _graph(util::makeShared<Graph>())
+FilterGraphGenerator::FilterGraphGenerator(const FilterModuleList& modules)
+    : _graph(util::makeShared<Graph>())
 {
     _graph->modules = modules;
     for (const FilterModulePtr& module : modules) {
@@ -64,7 +69,8 @@ FilterGraphGenerator::FilterGraphGenerator(const FilterModuleList& modules) : _g
         for (uint64_t i = 0; i < model->sourceNameCount(); ++i) {
             const text::FastString name = model->getSourceName(i);
             foundInputImage = foundInputImage || name == InputImage;
-            foundAnythingStartingWithInputImage = foundAnythingStartingWithInputImage || startsWithInputImage(name);
+            foundAnythingStartingWithInputImage =
+                foundAnythingStartingWithInputImage || startsWithInputImage(name);
         }
         ORU_ASSERT(!foundAnythingStartingWithInputImage || foundInputImage);
     }
@@ -111,17 +117,19 @@ imaging::ImagePyramid::Ptr FilterGraphGenerator::resolve(Resolution& r, const Fi
         bool found = true;
         if (startsWithInputImage(name)) {
             if (_graph->inputs.count(key)) {
-                ORU_LOG(debug::LogTrace, " - Adding 'inputImage' for source %* in filter %*") % name % moduleId(module);
+                ORU_LOG(debug::LogTrace, " - Adding 'inputImage' for source %* in filter %*") % name %
+                    moduleId(module);
                 source = r.input;
             } else if (auto c = _graph->connections.find(key); c != _graph->connections.end()) {
-                ORU_LOG(debug::LogTrace, " - Recursively resolve source %* in filter %* via filter %*") % name
-                    % moduleId(module) % moduleId(c->second);
+                ORU_LOG(debug::LogTrace, " - Recursively resolve source %* in filter %* via filter %*") %
+                    name % moduleId(module) % moduleId(c->second);
                 source = resolve(r, c->second);
             } else {
                 found = false;
             }
         } else if (r.pyramidMap && r.pyramidMap->count(name)) {
-            ORU_LOG(debug::LogTrace, " - Using imageDataMap to resolve source %* in filter %*") % name % moduleId(module);
+            ORU_LOG(debug::LogTrace, " - Using imageDataMap to resolve source %* in filter %*") % name %
+                moduleId(module);
             source = r.pyramidMap->at(name);
         } else {
             found = false;
@@ -181,7 +189,8 @@ imaging::ImagePyramid::Ptr FilterGraphGenerator::createResultImage(const imaging
 }
 
 imaging::Image::Ptr FilterGraphGenerator::createResultImage(const imaging::Image::Ptr& input,
-                                                            const math::Vec2i& fullSize, const ImageMap& imageDataMap,
+                                                            const math::Vec2i& fullSize,
+                                                            const ImageMap& imageDataMap,
                                                             const FilterModulePtr& root) const
 {
     if (_graph->modules.empty()) {

@@ -30,14 +30,14 @@ public:
     // input; the top module gives the result.
     explicit FilterGraphGenerator(const FilterModuleList& modules);
     // Takes the tables as they are; the connections must not form a cycle.
-    FilterGraphGenerator(const FilterModuleList& modules, const Connections& connections, const Inputs& inputs,
-                         const FilterModulePtr& root);
+    FilterGraphGenerator(const FilterModuleList& modules, const Connections& connections,
+                         const Inputs& inputs, const FilterModulePtr& root);
     virtual ~FilterGraphGenerator();
 
     // An empty root means the graph's root. When a source cannot be resolved the result is empty:
     // a module never gets a shortened source list.
-    imaging::ImagePyramid::Ptr createResultImage(const imaging::ImagePyramid::Ptr& input, const math::Vec2i& fullSize,
-                                                 const PyramidMap& imageDataMap,
+    imaging::ImagePyramid::Ptr createResultImage(const imaging::ImagePyramid::Ptr& input,
+                                                 const math::Vec2i& fullSize, const PyramidMap& imageDataMap,
                                                  const FilterModulePtr& root = FilterModulePtr()) const;
     imaging::Image::Ptr createResultImage(const imaging::Image::Ptr& input, const math::Vec2i& fullSize,
                                           const ImageMap& imageDataMap,
@@ -53,7 +53,8 @@ private:
     };
     struct Resolution;
 
-    imaging::ImagePyramid::Ptr run(Resolution& r, const math::Vec2i& fullSize, const FilterModulePtr& root) const;
+    imaging::ImagePyramid::Ptr run(Resolution& r, const math::Vec2i& fullSize,
+                                   const FilterModulePtr& root) const;
     imaging::ImagePyramid::Ptr resolve(Resolution& r, const FilterModulePtr& module) const;
 
     util::SharedPtr<Graph> _graph;

@@ -12,8 +12,7 @@ namespace oru::filtermodule {
 namespace {
 
 // The callbacks hold the filter reference and the index only, never the model.
-template <int N>
-struct ForwardComponents
+template <int N> struct ForwardComponents
 {
     filtering::FilterReference filter;
     int32_t index;
@@ -56,12 +55,13 @@ FilterModel::FilterModel(filtering::FilterReference filter, bool registerSources
         return;
     {
         auto locked = _filter->lock();
-        _handleParameterConnection = util::ScopedConnection(
-            locked->handleParameterChanged.connect([this](const filtering::HandleParameterChange&) { changed.emit(); }));
+        _handleParameterConnection = util::ScopedConnection(locked->handleParameterChanged.connect(
+            [this](const filtering::HandleParameterChange&) { changed.emit(); }));
     }
     {
         auto locked = _filter->lock();
-        _handlesConnection = util::ScopedConnection(locked->handlesChanged.connect([this] { changed.emit(); }));
+        _handlesConnection =
+            util::ScopedConnection(locked->handlesChanged.connect([this] { changed.emit(); }));
     }
     setFilter(guiext::ControlPointFilterAdapter::create(_filter));
 
@@ -136,7 +136,8 @@ void FilterModel::invalidate()
     locked->invalidate();
 }
 
-ParameterBase* FilterModel::addFilterParameter(const text::FastString& name, const text::FastString& displayName,
+ParameterBase* FilterModel::addFilterParameter(const text::FastString& name,
+                                               const text::FastString& displayName,
                                                const text::FastString& auxText)
 {
     if (!ORU_VERIFY(_filter))
@@ -180,7 +181,8 @@ ParameterBase* FilterModel::addFilterParameter(const text::FastString& name, con
                                                  static_cast<int>(std::trunc(current[0])), description);
     }
     if (n == 1)
-        return ParameterModel::addParameter<float>(name, ForwardFloat{{_filter, pidx}}, current[0], description);
+        return ParameterModel::addParameter<float>(name, ForwardFloat{{_filter, pidx}}, current[0],
+                                                   description);
     if (n == 2 && !description.integral)
         return ParameterModel::addParameter<math::GenVec<float, 2>>(
             name, ForwardVec2{{_filter, pidx}}, math::GenVec<float, 2>(current[0], current[1]), description);
@@ -197,7 +199,8 @@ ParameterBase* FilterModel::addFilterParameter(const text::FastString& name, con
     return nullptr;
 }
 
-Parameter<int>* FilterModel::addIntegerParameter(const text::FastString& name, const ParameterDescription& description)
+Parameter<int>* FilterModel::addIntegerParameter(const text::FastString& name,
+                                                 const ParameterDescription& description)
 {
     if (!ORU_VERIFY(_filter))
         return nullptr;

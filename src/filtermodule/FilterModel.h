@@ -27,10 +27,10 @@ public:
     ~FilterModel() override;
 
     // Both bases name operations alike; the argument lists tell them apart.
-    using ParameterModel::addParameter;
     using guiext::ControlPointSet::addParameter;
-    using ParameterModel::findParameter;
     using guiext::ControlPointSet::findParameter;
+    using ParameterModel::addParameter;
+    using ParameterModel::findParameter;
 
     // Empty (after the assertion) without a filter.
     virtual imaging::Image::Ptr createImageSource(const ImageList& sources);
@@ -48,7 +48,8 @@ public:
     // none or its kind has no model parameter.
     ParameterBase* addFilterParameter(const text::FastString& name, const text::FastString& displayName,
                                       const text::FastString& auxText);
-    Parameter<int>* addIntegerParameter(const text::FastString& name, const ParameterDescription& description);
+    Parameter<int>* addIntegerParameter(const text::FastString& name,
+                                        const ParameterDescription& description);
 
 private:
     // Reports a source list that does not match the filter; the list is passed on all the same.

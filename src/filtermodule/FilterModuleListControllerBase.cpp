@@ -33,7 +33,8 @@ util::SharedPtr<ApplicationController> controller()
     return app_controller;
 }
 
-bool sameIds(const FilterModuleListControllerBase::ModuleList& a, const FilterModuleListControllerBase::ModuleList& b)
+bool sameIds(const FilterModuleListControllerBase::ModuleList& a,
+             const FilterModuleListControllerBase::ModuleList& b)
 {
     if (a.size() != b.size())
         return false;
@@ -60,8 +61,11 @@ FilterModuleListControllerBase::FilterModuleListControllerBase()
     auto app_controller = controller();
     if (!app_controller)
         return;
-    _permanentConnections.emplace_back(app_controller->imageAvailable.OnValueChange.connect(
-        [this](const bool& available) { onImageAvailableChanged(available); }));
+    // Tracked: the controller may go first at shut-down, taking its signals with it.
+    _permanentConnections.emplace_back(
+        app_controller->imageAvailable.OnValueChange.connect(
+            [this](const bool& available) { onImageAvailableChanged(available); }),
+        app_controller);
     onImageAvailableChanged(app_controller->imageAvailable.get());
 }
 
@@ -77,7 +81,8 @@ FilterModuleListControllerBase::ModuleList FilterModuleListControllerBase::modul
     return app ? app->filterModules.get() : ModuleList();
 }
 
-FilterModuleListControllerBase::ModulePtr FilterModuleListControllerBase::createFilterModule(const FastString& id) const
+FilterModuleListControllerBase::ModulePtr
+FilterModuleListControllerBase::createFilterModule(const FastString& id) const
 {
     auto app = controller();
     ModulePtr module = app ? app->factory().createFilterModule(id) : ModulePtr();
@@ -136,12 +141,13 @@ void FilterModuleListControllerBase::syncModuleList(const ModuleList& list)
         if (screen)
             screen->resumeRequests();
     });
-    auto serializer = app->filterModuleSerializer ? app->filterModuleSerializer : createFilterModuleSerializer();
+    auto serializer =
+        app->filterModuleSerializer ? app->filterModuleSerializer : createFilterModuleSerializer();
     for (size_t i = 0; i < list.size(); ++i) {
         if (!serializer->transferModuleState(list[i], current[i])) {
             ORU_ASSERT(false);
-            ORU_LOG(debug::LogError, "Synching filter module '%*' failed, replacing wholelist instead.")
-                % list[i]->moduleInfo().id;
+            ORU_LOG(debug::LogError, "Synching filter module '%*' failed, replacing wholelist instead.") %
+                list[i]->moduleInfo().id;
             replaceModuleList(list);
             return;
         }
@@ -184,8 +190,10 @@ void FilterModuleListControllerBase::applyPreset(const FastString& name, bool in
     if (!preset)
         return;
     auto configuration = preset->configuration();
-    auto serializer = app->filterModuleSerializer ? app->filterModuleSerializer : createFilterModuleSerializer();
-    const ModuleList modules = configuration ? serializer->deserializeModuleList(*configuration, true) : ModuleList();
+    auto serializer =
+        app->filterModuleSerializer ? app->filterModuleSerializer : createFilterModuleSerializer();
+    const ModuleList modules =
+        configuration ? serializer->deserializeModuleList(*configuration, true) : ModuleList();
     if (initial)
         app->beginImageLoad();
     syncModuleList(modules);
@@ -277,7 +285,8 @@ void FilterModuleListControllerBase::removeFilterModule(const filtermodule::IFil
     setActiveFilterIndex(std::min(a, static_cast<int32_t>(list.size()) - 1));
 }
 
-void FilterModuleListControllerBase::replaceFilterModule(const ModulePtr& module, uint64_t index, bool transferState)
+void FilterModuleListControllerBase::replaceFilterModule(const ModulePtr& module, uint64_t index,
+                                                         bool transferState)
 {
     auto app = controller();
     if (!module || !app)
@@ -291,7 +300,8 @@ void FilterModuleListControllerBase::replaceFilterModule(const ModulePtr& module
         app->filterModules.set(module_list);
     };
     if (transferState) {
-        auto serializer = app->filterModuleSerializer ? app->filterModuleSerializer : createFilterModuleSerializer();
+        auto serializer =
+            app->filterModuleSerializer ? app->filterModuleSerializer : createFilterModuleSerializer();
         if (!serializer->transferModuleState(module, module_list[index]))
             replace();
     } else if (module_list[index]->moduleInfo().id == module->moduleInfo().id) {
@@ -334,8 +344,9 @@ void FilterModuleListControllerBase::onActiveFilterChanged()
     if (active < 0 || static_cast<size_t>(active) >= list.size())
         return;
     auto* plugin_module = dynamic_cast<PluginFilterModule*>(list[static_cast<size_t>(active)].get());
-    ORU_ASSERT_MSG(plugin_module, "Every filter module of a plug-in must derive from PluginFilterModule, or a plug-in "
-                                  "specific list controller must override onActiveFilterChanged.");
+    ORU_ASSERT_MSG(plugin_module,
+                   "Every filter module of a plug-in must derive from PluginFilterModule, or a plug-in "
+                   "specific list controller must override onActiveFilterChanged.");
     if (plugin_module)
         plugin_module->activateOnImageControls();
 }
@@ -355,7 +366,8 @@ void FilterModuleListControllerBase::resetFilter(const ModulePtr& module)
         if (p->name() != BaseFill && p->name() != WholeFilterDeactivated)
             p->resetToDefault();
     if (model->hasParameter(FastString("lacdataRGB"))) {
-        for (const char* name : {"lacdataRGB", "lacdataSmartBrightness", "lacdataR", "lacdataG", "lacdataB"}) {
+        for (const char* name :
+             {"lacdataRGB", "lacdataSmartBrightness", "lacdataR", "lacdataG", "lacdataB"}) {
             // A curve parameter's reset is its value's default curve; findValue logs a missing one.
             if (model->findValue(FastString(name)))
                 model->ParameterModel::findParameter(FastString(name))->resetToDefault();
@@ -376,12 +388,15 @@ void FilterModuleListControllerBase::onImageAvailableChanged(bool available)
         return;
     }
     _imageConnections.clear();
-    _imageConnections.emplace_back(app->activeFilterModuleIndex.OnChange.connect([this] { onActiveFilterChanged(); }));
-    _imageConnections.emplace_back(app->filterModules.OnAfterChange.connect([this] { onActiveFilterChanged(); }));
+    _imageConnections.emplace_back(
+        app->activeFilterModuleIndex.OnChange.connect([this] { onActiveFilterChanged(); }), app);
+    _imageConnections.emplace_back(
+        app->filterModules.OnAfterChange.connect([this] { onActiveFilterChanged(); }), app);
     onActiveFilterChanged();
 }
 
-FilterModuleListControllerBase::ModuleList FilterModuleListControllerBase::cloneFilterModules(const ModuleList& list)
+FilterModuleListControllerBase::ModuleList
+FilterModuleListControllerBase::cloneFilterModules(const ModuleList& list)
 {
     ModuleList result;
     auto app = ApplicationController::instance();
@@ -398,7 +413,8 @@ FilterModuleListControllerBase::ModuleList FilterModuleListControllerBase::clone
         if (s && d) {
             const bool hasSwitch = d->hasParameter(WholeFilterDeactivated);
             int switchDefault = 0;
-            auto* dSwitch = filtermodule::parameterCast<int>(d->ParameterModel::findParameter(WholeFilterDeactivated));
+            auto* dSwitch =
+                filtermodule::parameterCast<int>(d->ParameterModel::findParameter(WholeFilterDeactivated));
             if (hasSwitch) {
                 if (dSwitch) {
                     switchDefault = dSwitch->typedValue().get();

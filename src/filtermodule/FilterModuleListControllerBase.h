@@ -41,8 +41,14 @@ public:
     virtual void setAppliedPresetName(const text::FastString& name) { _appliedPresetName = name; }
     virtual void onActiveFilterChanged();
 
-    void addFilterModule(const ModulePtr& module, bool append = false) { addFilterModule(module, append, true); }
-    void addFilterModule(const text::FastString& id, bool append = false) { addFilterModule(id, append, true); }
+    void addFilterModule(const ModulePtr& module, bool append = false)
+    {
+        addFilterModule(module, append, true);
+    }
+    void addFilterModule(const text::FastString& id, bool append = false)
+    {
+        addFilterModule(id, append, true);
+    }
     void setModuleList(const ModuleList& list) { setModuleList(list, false); }
     void removeFilterModule(const filtermodule::IFilterModule* module);
     void removeFilterModule(const ModulePtr& module) { removeFilterModule(module.get()); }

@@ -5,7 +5,8 @@
 
 namespace oru::filtermodule {
 
-FilterModuleSerializationContext::FilterModuleSerializationContext(const FilterModuleList& modules) : _modules(modules)
+FilterModuleSerializationContext::FilterModuleSerializationContext(const FilterModuleList& modules)
+    : _modules(modules)
 {
     for (size_t i = 0; i < _modules.size(); ++i) {
         if (const guiext::ControlPointSet* set = moduleControlPoints(_modules[i]))

@@ -15,7 +15,10 @@ using text::FastString;
 
 namespace {
 
-bool recording(util::CommandManager* manager) { return manager && !manager->isUndoingOrRedoing(); }
+bool recording(util::CommandManager* manager)
+{
+    return manager && !manager->isUndoingOrRedoing();
+}
 
 } // namespace
 
@@ -33,8 +36,8 @@ FastString commandDescription(const FastString& label, const ParameterBase& para
 
 FilterModuleUndoAdapter::FilterModuleUndoAdapter(ApplicationController& controller) : _controller(controller)
 {
-    _permanentConnection.emplace_back(
-        controller.imageAvailable.OnValueChange.connect([this](const bool& available) { onImageAvailableChanged(available); }));
+    _permanentConnection.emplace_back(controller.imageAvailable.OnValueChange.connect(
+        [this](const bool& available) { onImageAvailableChanged(available); }));
     ApplicationController* appctrl = &controller;
     ORU_ASSERT(!appctrl->imageAvailable);
 }
@@ -80,7 +83,8 @@ void FilterModuleUndoAdapter::onBeforeValueChange(ParameterBase* parameter, util
         manager->beginCommandGroup();
 }
 
-void FilterModuleUndoAdapter::onValueChanged(ParameterBase* parameter, const util::WeakPtr<ParameterModel>& model,
+void FilterModuleUndoAdapter::onValueChanged(ParameterBase* parameter,
+                                             const util::WeakPtr<ParameterModel>& model,
                                              const FastString& label, util::CommandManager* manager)
 {
     if (!recording(manager))
@@ -89,7 +93,8 @@ void FilterModuleUndoAdapter::onValueChanged(ParameterBase* parameter, const uti
                                                           commandDescription(label, *parameter)));
 }
 
-void FilterModuleUndoAdapter::bind(const ModuleList& modules, const util::SharedPtr<util::CommandManager>& commandManager)
+void FilterModuleUndoAdapter::bind(const ModuleList& modules,
+                                   const util::SharedPtr<util::CommandManager>& commandManager)
 {
     disconnectAll();
     util::CommandManager* manager = commandManager.get();
@@ -106,39 +111,45 @@ void FilterModuleUndoAdapter::bind(const ModuleList& modules, const util::Shared
         _modelConnections.emplace_back(model->editBegin.connect([held, manager] {
             if (recording(manager))
                 manager->beginCommandGroup();
-        }), model);
+        }),
+                                       model);
         _modelConnections.emplace_back(model->editCancelled.connect([held, manager] {
             if (recording(manager))
                 manager->cancelCommandGroup();
-        }), model);
-        _modelConnections.emplace_back(model->editFinished.connect([held, manager, moduleName](ParameterBase* const& p) {
-            if (recording(manager)) {
-                const auto* info = p ? p->controlInfo() : nullptr;
-                const FastString label = info && !info->group.empty() ? info->group : moduleName;
-                manager->endCommandGroup(p ? commandDescription(label, *p) : label.toUpper());
-            }
-            if (manager)
-                manager->disableMerge();
-        }), model);
+        }),
+                                       model);
+        _modelConnections.emplace_back(
+            model->editFinished.connect([held, manager, moduleName](ParameterBase* const& p) {
+                if (recording(manager)) {
+                    const auto* info = p ? p->controlInfo() : nullptr;
+                    const FastString label = info && !info->group.empty() ? info->group : moduleName;
+                    manager->endCommandGroup(p ? commandDescription(label, *p) : label.toUpper());
+                }
+                if (manager)
+                    manager->disableMerge();
+            }),
+            model);
 
         for (ParameterBase* parameter : std::vector<ParameterBase*>(model->parameterList())) {
             const auto* info = parameter->controlInfo();
             const FastString label = info && !info->group.empty() ? info->group : moduleName;
             util::ValueBase& value = parameter->value();
-            _valueConnections.push_back(ValueConnection{weakModel, value.OnBeforeChange.connect([this, held, manager, parameter] {
-                onBeforeValueChange(parameter, manager);
-            })});
+            _valueConnections.push_back(
+                ValueConnection{weakModel, value.OnBeforeChange.connect([this, held, manager, parameter] {
+                                    onBeforeValueChange(parameter, manager);
+                                })});
             if (!(info && info->excludedFromUndo))
                 _valueConnections.push_back(ValueConnection{
                     weakModel, value.OnChange.connect([this, held, manager, parameter, weakModel, label] {
                         onValueChanged(parameter, weakModel, label, manager);
                     })});
-            _valueConnections.push_back(ValueConnection{weakModel, value.OnAfterChange.connect([held, manager, parameter, label] {
-                if (recording(manager))
-                    manager->endCommandGroup(commandDescription(label, *parameter));
-                if (manager)
-                    manager->disableMerge();
-            })});
+            _valueConnections.push_back(
+                ValueConnection{weakModel, value.OnAfterChange.connect([held, manager, parameter, label] {
+                                    if (recording(manager))
+                                        manager->endCommandGroup(commandDescription(label, *parameter));
+                                    if (manager)
+                                        manager->disableMerge();
+                                })});
         }
     }
 }

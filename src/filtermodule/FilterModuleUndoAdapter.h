@@ -26,7 +26,8 @@ namespace oru::plugin_common {
 class ApplicationController;
 
 // The label of a step in the history, then the parameter's display name and value text, tab-separated.
-text::FastString commandDescription(const text::FastString& label, const filtermodule::ParameterBase& parameter);
+text::FastString commandDescription(const text::FastString& label,
+                                    const filtermodule::ParameterBase& parameter);
 
 class FilterModuleUndoAdapter
 {
@@ -52,7 +53,8 @@ private:
     };
 
     void onBeforeValueChange(filtermodule::ParameterBase* parameter, util::CommandManager* manager);
-    void onValueChanged(filtermodule::ParameterBase* parameter, const util::WeakPtr<filtermodule::ParameterModel>& model,
+    void onValueChanged(filtermodule::ParameterBase* parameter,
+                        const util::WeakPtr<filtermodule::ParameterModel>& model,
                         const text::FastString& label, util::CommandManager* manager);
 
     ApplicationController& _controller;

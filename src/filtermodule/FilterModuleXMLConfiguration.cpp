@@ -7,7 +7,8 @@ namespace oru::plugin_common {
 
 using text::FastString;
 
-FilterModuleXMLConfiguration::FilterModuleXMLConfiguration(const util::SharedPtr<FilterModuleXMLConfiguration>& other)
+FilterModuleXMLConfiguration::FilterModuleXMLConfiguration(
+    const util::SharedPtr<FilterModuleXMLConfiguration>& other)
 {
     if (!other) {
         ORU_ASSERT(false);
@@ -43,7 +44,8 @@ void FilterModuleXMLConfiguration::addFilter(const FastString& id, const Paramet
     _filters.push_back(FilterEntry{id, parameters, controlPoints});
 }
 
-bool FilterModuleXMLConfiguration::deleteFilterParameter(const FastString& id, const FastString& parameterName)
+bool FilterModuleXMLConfiguration::deleteFilterParameter(const FastString& id,
+                                                         const FastString& parameterName)
 {
     for (FilterEntry& f : _filters) {
         if (f.id != id)
@@ -55,9 +57,9 @@ bool FilterModuleXMLConfiguration::deleteFilterParameter(const FastString& id, c
             }
         }
     }
-    ORU_LOG(debug::LogWarning,
-            "FilterModuleXMLConfiguration::deleteFilterParameter:  filter: %* does not have the parameter : %* ")
-        % id % parameterName;
+    ORU_LOG(debug::LogWarning, "FilterModuleXMLConfiguration::deleteFilterParameter:  filter: %* does not "
+                               "have the parameter : %* ") %
+        id % parameterName;
     return false;
 }
 

@@ -11,8 +11,8 @@ namespace oru::util {
 using text::FastString;
 
 ParameterCommand::ParameterCommand(filtermodule::ParameterBase* parameter,
-                                   const WeakPtr<filtermodule::ParameterModel>& owner, const FastString& oldValue,
-                                   const FastString& description)
+                                   const WeakPtr<filtermodule::ParameterModel>& owner,
+                                   const FastString& oldValue, const FastString& description)
     : _parameter(parameter), _owner(owner), _oldValue(oldValue), _description(description)
 {
     if (_parameter) {
@@ -34,9 +34,15 @@ void ParameterCommand::apply(const FastString& text)
         filtermodule::setParameterValueText(*_parameter, text);
 }
 
-void ParameterCommand::undo() { apply(_oldValue); }
+void ParameterCommand::undo()
+{
+    apply(_oldValue);
+}
 
-void ParameterCommand::redo() { apply(_newValue); }
+void ParameterCommand::redo()
+{
+    apply(_newValue);
+}
 
 bool ParameterCommand::canMerge(const ICommand& other) const
 {
@@ -60,7 +66,8 @@ void ParameterCommand::serialize(xml::XmlDocument::NodeIterator element, Seriali
     auto* moduleContext = dynamic_cast<filtermodule::FilterModuleSerializationContext*>(&context);
     if (!moduleContext)
         throw xml::XmlException("ParameterCommand::serialize: Cannot cast context");
-    element.addAttribute(FastString("filterId"), FastString::fromInt(moduleContext->idFromParam(parameter())));
+    element.addAttribute(FastString("filterId"),
+                         FastString::fromInt(moduleContext->idFromParam(parameter())));
 }
 
 void ParameterCommand::deserialize(xml::XmlDocument::NodeIterator element, SerializationContext& context,
@@ -79,7 +86,6 @@ void ParameterCommand::deserialize(xml::XmlDocument::NodeIterator element, Seria
                                 " does not name a module of the list");
     _parameter = filtermodule::findModuleParameter(moduleContext->moduleFromId(filterId), _name, &_owner);
 }
-
 
 } // namespace oru::util
 

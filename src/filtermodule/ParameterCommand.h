@@ -21,8 +21,9 @@ public:
     // The state that deserialize fills.
     ParameterCommand() = default;
     // The new value is the parameter's value now, after the change.
-    ParameterCommand(filtermodule::ParameterBase* parameter, const WeakPtr<filtermodule::ParameterModel>& owner,
-                     const text::FastString& oldValue, const text::FastString& description);
+    ParameterCommand(filtermodule::ParameterBase* parameter,
+                     const WeakPtr<filtermodule::ParameterModel>& owner, const text::FastString& oldValue,
+                     const text::FastString& description);
 
     void execute() override {}
     void undo() override;

@@ -5,9 +5,15 @@
 
 namespace oru::filtermodule {
 
-text::FastString parameterName(const ParameterBase& parameter) { return parameter.name(); }
+text::FastString parameterName(const ParameterBase& parameter)
+{
+    return parameter.name();
+}
 
-text::FastString parameterValueText(const ParameterBase& parameter) { return parameter.value().toString(); }
+text::FastString parameterValueText(const ParameterBase& parameter)
+{
+    return parameter.value().toString();
+}
 
 void setParameterValueText(ParameterBase& parameter, const text::FastString& text)
 {

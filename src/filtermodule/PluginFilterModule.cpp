@@ -27,7 +27,8 @@ Concrete* createTypedControl(OnImageControlFactory& factory, const text::FastStr
 {
     std::unique_ptr<OICInterface> control(factory.CreateControl(id));
     auto* concrete_control = dynamic_cast<Concrete*>(control.get());
-    ORU_ASSERT_MSG(concrete_control, "Factory did not create the expected type of on-image control for the given id.");
+    ORU_ASSERT_MSG(concrete_control,
+                   "Factory did not create the expected type of on-image control for the given id.");
     if (concrete_control)
         control.release();
     return concrete_control;
@@ -86,9 +87,10 @@ PluginFilterModule::Registration* PluginFilterModule::findRegistration(const tex
 bool PluginFilterModule::registerOnImageControl(const text::FastString& id, OicFactory factory)
 {
     if (findRegistration(id)) {
-        ORU_LOG(debug::LogError, "On-image control '%*' can not be registered with the module '%*' because there is "
-                                 "already a control registered under the same id.")
-            % id % info_.id;
+        ORU_LOG(debug::LogError,
+                "On-image control '%*' can not be registered with the module '%*' because there is "
+                "already a control registered under the same id.") %
+            id % info_.id;
         return false;
     }
     Registration r;
@@ -103,14 +105,16 @@ OICInterface* PluginFilterModule::onImageControl(const text::FastString& id)
 {
     Registration* r = findRegistration(id);
     if (!r) {
-        ORU_LOG(debug::LogError, "Can not retrieve on-image control '%*' from filter module '%*' because it was not "
-                                 "registered with this filter module.")
-            % id % info_.id;
+        ORU_LOG(debug::LogError,
+                "Can not retrieve on-image control '%*' from filter module '%*' because it was not "
+                "registered with this filter module.") %
+            id % info_.id;
         return nullptr;
     }
     if (r->object)
         return r->object;
-    ORU_LOG(debug::LogTrace, "Filter module '%*' creates the registered on-image control '%*'...") % info_.id % id;
+    ORU_LOG(debug::LogTrace, "Filter module '%*' creates the registered on-image control '%*'...") %
+        info_.id % id;
     r->object = r->factory.empty() ? nullptr : r->factory();
     return r->object;
 }
@@ -119,9 +123,10 @@ bool PluginFilterModule::showOnImageControl(const text::FastString& id)
 {
     Registration* r = findRegistration(id);
     if (!r) {
-        ORU_LOG(debug::LogError,
-                "Filter module '%*' can not show OIC '%*' because the OIC was not registered with the module.")
-            % info_.id % id;
+        ORU_LOG(
+            debug::LogError,
+            "Filter module '%*' can not show OIC '%*' because the OIC was not registered with the module.") %
+            info_.id % id;
         return false;
     }
     ORU_LOG(debug::LogTrace, "Filter module '%*' shows registered OIC '%*'") % info_.id % id;
@@ -149,15 +154,17 @@ bool PluginFilterModule::addStandardOnImageControl(const text::FastString& id)
     auto it = std::find_if(registered_oics_.begin(), registered_oics_.end(),
                            [&](const Registration& r) { return r.id == id; });
     if (it == registered_oics_.end()) {
-        ORU_LOG(debug::LogError, "On-image control '%*' can not be added as standard behavior OIC to module '%*' "
-                                 "because is was not registered with this module.")
-            % id % info_.id;
+        ORU_LOG(debug::LogError,
+                "On-image control '%*' can not be added as standard behavior OIC to module '%*' "
+                "because is was not registered with this module.") %
+            id % info_.id;
         return false;
     }
     if (it->standard) {
-        ORU_LOG(debug::LogError, "On-image control '%*' can not be added as standard behavior OIC to module '%*' "
-                                 "because an OIC was already added under the same id.")
-            % id % info_.id;
+        ORU_LOG(debug::LogError,
+                "On-image control '%*' can not be added as standard behavior OIC to module '%*' "
+                "because an OIC was already added under the same id.") %
+            id % info_.id;
         return false;
     }
     it->standard = true;
@@ -165,14 +172,16 @@ bool PluginFilterModule::addStandardOnImageControl(const text::FastString& id)
     std::rotate(it, it + 1, registered_oics_.end());
 
     if (standard_stack_id_ != 0) {
-        ORU_LOG(debug::LogWarning, "Adding standard behavior oic '%*' to the filter module '%*' will have no effect, "
-                                   "because this filter module already placed its  on-image controls on the control "
-                                   "stack.")
-            % id % info_.id;
+        ORU_LOG(debug::LogWarning,
+                "Adding standard behavior oic '%*' to the filter module '%*' will have no effect, "
+                "because this filter module already placed its  on-image controls on the control "
+                "stack.") %
+            id % info_.id;
         return false;
     }
-    ORU_LOG(debug::LogTrace, "Added on-image control '%*' as standard behavior control to filter module '%*'.") % id
-        % info_.id;
+    ORU_LOG(debug::LogTrace,
+            "Added on-image control '%*' as standard behavior control to filter module '%*'.") %
+        id % info_.id;
     return true;
 }
 
@@ -185,7 +194,8 @@ void PluginFilterModule::activateOnImageControls()
 
     if (use_dummy_control_) {
         if (!dummy_control_) {
-            std::unique_ptr<OnImageControlFactory> factory(controller->factory().createOnImageControlFactory());
+            std::unique_ptr<OnImageControlFactory> factory(
+                controller->factory().createOnImageControlFactory());
             if (factory)
                 dummy_control_ = createTypedControl<DummyOverlay>(*factory, text::FastString("DummyControl"));
         }

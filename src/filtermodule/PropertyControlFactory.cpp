@@ -17,13 +17,15 @@ util::SharedPtr<PropertyControlFactory>& sharedFactory()
 }
 
 // Plain dynamic type test: derived parameter classes count as well.
-template <class T>
-Parameter<T>* asParameter(ParameterBase* p)
+template <class T> Parameter<T>* asParameter(ParameterBase* p)
 {
     return dynamic_cast<Parameter<T>*>(p);
 }
 
-int controlType(const ParameterBase* p) { return p->description().controlType; }
+int controlType(const ParameterBase* p)
+{
+    return p->description().controlType;
+}
 
 gui::Widget* slider(ParameterBase* p, gui::Widget* sliderWidget)
 {
@@ -41,7 +43,8 @@ gui::Widget* createPropertySlider(ParameterBase* parameter)
     if (type == 2) {
         auto discrete = propertyControlMakers().discreteSlider;
         gui::Widget* sliderWidget =
-            discrete ? discrete(FastString("ZuSlider"), FastString("RoundSliderThumb"), FastString()) : nullptr;
+            discrete ? discrete(FastString("ZuSlider"), FastString("RoundSliderThumb"), FastString())
+                     : nullptr;
         return slider(parameter, sliderWidget);
     }
     if (type == 1 || (type == 0 && asParameter<float>(parameter)))
@@ -104,9 +107,15 @@ util::SharedPtr<PropertyControlFactory> PropertyControlFactory::instance()
     return factory;
 }
 
-void PropertyControlFactory::resetInstanceForTesting() { sharedFactory().reset(); }
+void PropertyControlFactory::resetInstanceForTesting()
+{
+    sharedFactory().reset();
+}
 
-void PropertyControlFactory::registerCreator(const ControlCreator& creator) { _creators.push_back(creator); }
+void PropertyControlFactory::registerCreator(const ControlCreator& creator)
+{
+    _creators.push_back(creator);
+}
 
 gui::Widget* PropertyControlFactory::createControl(ParameterBase* parameter) const
 {

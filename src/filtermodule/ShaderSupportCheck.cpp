@@ -31,15 +31,17 @@ bool isGpuFilteringPossible()
     s.tested = true;
 
     if (!filtering::GPUAutoSwitchFilter::isGPUFilteringAvailable()) {
-        ORU_LOG(debug::LogWarning, "Disabling GPU usage for filtering because isGPUFilteringAvailable returned false.");
+        ORU_LOG(debug::LogWarning,
+                "Disabling GPU usage for filtering because isGPUFilteringAvailable returned false.");
         s.possible = false;
         return false;
     }
     ORU_LOG(debug::LogDebug, "Explicitly trying to compile the color management shader.");
     bool compiled = false;
     if (auto r = gpu::renderer()) {
-        util::SharedPtr<gpu::Shader> shader = r->createShader(
-            "filters/ColorManagement", "#define SOURCECOUNT 2\n#define INTERPOLATION 0\n#define THIS_IS_A_DUMMY_DEFINE");
+        util::SharedPtr<gpu::Shader> shader =
+            r->createShader("filters/ColorManagement",
+                            "#define SOURCECOUNT 2\n#define INTERPOLATION 0\n#define THIS_IS_A_DUMMY_DEFINE");
         compiled = !shader.isNull();
     }
     if (!compiled) {
@@ -62,6 +64,9 @@ void checkShaderSupport()
     }
 }
 
-void resetShaderSupportCheckForTesting() { state() = CheckState(); }
+void resetShaderSupportCheckForTesting()
+{
+    state() = CheckState();
+}
 
 } // namespace oru::plugin_common

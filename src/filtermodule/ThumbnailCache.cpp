@@ -36,7 +36,7 @@ ThumbnailCache::ThumbnailCache(const FastString& folder, LoadFunction load, Save
                                const FastString& resourceFolder)
     : _ownFolder(filesystem::join(folder, FastString("texture_thumbnail_cache"))),
       _shippedFolder(filesystem::join(filesystem::join(resourceFolder, FastString("textures")),
-                                        FastString("texture_thumbnail_cache"))),
+                                      FastString("texture_thumbnail_cache"))),
       _load(std::move(load)), _save(std::move(save))
 {
 }

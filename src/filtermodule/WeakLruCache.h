@@ -13,8 +13,7 @@
 
 namespace oru::filtermodule {
 
-template <class K, class V>
-class WeakLruCache
+template <class K, class V> class WeakLruCache
 {
 public:
     WeakLruCache() = default;

@@ -1,10 +1,10 @@
 #include "filtermodule/BaseFilterModuleSerializer.h"
 
 #include "filtermodule/FakeApplication.h"
-#include "filtermodule/TestModule.h"
 #include "filtermodule/FilterModel.h"
 #include "filtermodule/FilterModuleManager.h"
 #include "filtermodule/PluginFilterModule.h"
+#include "filtermodule/TestModule.h"
 #include "support/TestLogWriter.h"
 #include "util/AssertionRecorder.h"
 
@@ -21,7 +21,10 @@ using text::FastString;
 
 namespace {
 
-std::string str(const FastString& s) { return std::string(s.c_str()); }
+std::string str(const FastString& s)
+{
+    return std::string(s.c_str());
+}
 using oru::test::bw;
 using oru::test::BwModule;
 using Vec2 = oru::test::Vec2;
@@ -47,8 +50,9 @@ TEST(BaseFilterModuleSerializer, WritesSavedParametersWithTypeNames)
     std::vector<std::string> got;
     for (const auto& e : entries)
         got.push_back(str(e->name) + "=" + str(e->value) + ":" + str(e->valueType));
-    EXPECT_EQ(got, (std::vector<std::string>{"gain=1.5:float", "mode=3:int", "on=false:bool",
-                                             "label=a \"quoted\" <label>:utf8string", "pair=0.25:1.75:unknown"}));
+    EXPECT_EQ(got,
+              (std::vector<std::string>{"gain=1.5:float", "mode=3:int", "on=false:bool",
+                                        "label=a \"quoted\" <label>:utf8string", "pair=0.25:1.75:unknown"}));
     // No control points, no text.
     EXPECT_TRUE(configuration->filterControlPoints(0).empty());
 }
@@ -68,8 +72,8 @@ TEST(BaseFilterModuleSerializer, ReadsIntegersFirstAndSkipsUnknownNames)
     test::AssertionRecorder asserts;
     FilterModuleXMLConfiguration withUnknown;
     ParameterEntryList entries = stored.filterParameters(0);
-    entries.insert(entries.begin(), util::makeShared<ParameterEntry>(
-                                        ParameterEntry{FastString("gone"), FastString("1"), FastString("float")}));
+    entries.insert(entries.begin(), util::makeShared<ParameterEntry>(ParameterEntry{
+                                        FastString("gone"), FastString("1"), FastString("float")}));
     entries.push_back(util::makeShared<ParameterEntry>(
         ParameterEntry{FastString("hidden"), FastString("0.1"), FastString("float")}));
     withUnknown.addFilter(FastString("bw"), entries, FastString());

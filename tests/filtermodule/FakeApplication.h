@@ -72,7 +72,10 @@ struct FakeOicFactory : plugin_common::OnImageControlFactory
             return new FakeDummyOverlay;
         return new FakeOic(id.c_str());
     }
-    plugin_common::OICInterface* CreateCombinedControl(const text::FastString& id) override { return CreateControl(id); }
+    plugin_common::OICInterface* CreateCombinedControl(const text::FastString& id) override
+    {
+        return CreateControl(id);
+    }
     bool _right;
 };
 
@@ -89,7 +92,10 @@ struct FakeFactory : plugin_common::BaseFactory
 
 struct FakeController : plugin_common::ApplicationController
 {
-    FakeController() { overlayManager = util::SharedPtr<plugin_common::OverlayManager>(overlays = new FakeOverlayManager); }
+    FakeController()
+    {
+        overlayManager = util::SharedPtr<plugin_common::OverlayManager>(overlays = new FakeOverlayManager);
+    }
     plugin_common::BaseFactory& factory() override { return fakeFactory; }
     int32_t lastIndex(const std::vector<util::SharedPtr<filtermodule::IFilterModule>>& list) const override
     {
@@ -107,8 +113,15 @@ struct FakeController : plugin_common::ApplicationController
 // Registers a fresh controller for the lifetime of the object.
 struct ControllerScope
 {
-    ControllerScope() : controller(new FakeController) { plugin_common::ApplicationController::setInstance(controller); }
-    ~ControllerScope() { plugin_common::ApplicationController::setInstance(util::SharedPtr<plugin_common::ApplicationController>()); }
+    ControllerScope() : controller(new FakeController)
+    {
+        plugin_common::ApplicationController::setInstance(controller);
+    }
+    ~ControllerScope()
+    {
+        plugin_common::ApplicationController::setInstance(
+            util::SharedPtr<plugin_common::ApplicationController>());
+    }
     FakeController& operator*() const { return *static_cast<FakeController*>(controller.get()); }
     FakeController* operator->() const { return static_cast<FakeController*>(controller.get()); }
 

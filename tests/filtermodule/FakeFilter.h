@@ -33,7 +33,8 @@ public:
         addHandleParameter(text::FastString("radius"), 1, def, lo, hi);
     }
 
-    static filtering::FilterReference make(std::vector<const char*> sources = {"inputImage"}, bool withSize = true)
+    static filtering::FilterReference make(std::vector<const char*> sources = {"inputImage"},
+                                           bool withSize = true)
     {
         return (new FakeFilter(std::move(sources), withSize))->sharedFromThis();
     }
@@ -68,6 +69,9 @@ public:
     std::vector<imaging::ImagePyramid::Ptr> results;
 };
 
-inline FakeFilter& fake(const filtering::FilterReference& f) { return *static_cast<FakeFilter*>(f->unsafeGet()); }
+inline FakeFilter& fake(const filtering::FilterReference& f)
+{
+    return *static_cast<FakeFilter*>(f->unsafeGet());
+}
 
 } // namespace oru::test

@@ -21,7 +21,8 @@ namespace {
 struct Module : plugin_common::PluginFilterModule
 {
     Module(const char* id, std::vector<const char*> sources)
-        : PluginFilterModule(FilterModuleInfo{FastString(id), FastString(id)}), filter(FakeFilter::make(std::move(sources)))
+        : PluginFilterModule(FilterModuleInfo{FastString(id), FastString(id)}),
+          filter(FakeFilter::make(std::move(sources)))
     {
         setModel(util::makeShared<FilterModel>(filter, true));
     }
@@ -39,7 +40,10 @@ imaging::Image::Ptr image(int w, int h)
     return util::makeShared<imaging::Image>(imaging::ImageSource::Ptr(), math::Recti(math::Vec2i(w, h)));
 }
 
-imaging::ImagePyramid::Ptr pyramid(int w, int h) { return imaging::ImagePyramid::fromImage(image(w, h)); }
+imaging::ImagePyramid::Ptr pyramid(int w, int h)
+{
+    return imaging::ImagePyramid::fromImage(image(w, h));
+}
 
 TEST(FilterGraphGenerator, InputAndImageDataMapFeedOneModule)
 {
@@ -48,13 +52,15 @@ TEST(FilterGraphGenerator, InputAndImageDataMapFeedOneModule)
     auto input = pyramid(40, 30);
     auto cp = pyramid(40, 30);
     test::TestLogWriter log;
-    auto result = generator.createResultImage(input, math::Vec2i(400, 300), {{FastString("cpParameterImage"), cp}});
+    auto result =
+        generator.createResultImage(input, math::Vec2i(400, 300), {{FastString("cpParameterImage"), cp}});
     ASSERT_TRUE(result);
     ASSERT_EQ(m->f().pyramidCalls.size(), 1u);
     EXPECT_EQ(m->f().pyramidCalls[0], (FilterModel::PyramidList{input, cp}));
     EXPECT_EQ(result, m->f().results[0]);
     EXPECT_EQ(log.countContaining(" - Adding 'inputImage' for source inputImage in filter bw"), 1u);
-    EXPECT_EQ(log.countContaining(" - Using imageDataMap to resolve source cpParameterImage in filter bw"), 1u);
+    EXPECT_EQ(log.countContaining(" - Using imageDataMap to resolve source cpParameterImage in filter bw"),
+              1u);
     EXPECT_EQ(log.countContaining("Building sources list for inputImage size 40 x 30."), 1u);
     // The full size reaches the filters before any result is made.
     auto lock = m->filter->lockShared();
@@ -69,8 +75,11 @@ TEST(FilterGraphGenerator, ChainResolvesDepthFirstFromTheTop)
     test::TestLogWriter log;
     auto result = generator.createResultImage(input, math::Vec2i(16, 16), {});
     EXPECT_EQ(log.countContaining("Begin resolving module graph with root filter top"), 1u);
-    EXPECT_EQ(log.countContaining(" - Recursively resolve source inputImage in filter top via filter middle"), 1u);
-    EXPECT_EQ(log.countContaining(" - Recursively resolve source inputImage in filter middle via filter bottom"), 1u);
+    EXPECT_EQ(log.countContaining(" - Recursively resolve source inputImage in filter top via filter middle"),
+              1u);
+    EXPECT_EQ(
+        log.countContaining(" - Recursively resolve source inputImage in filter middle via filter bottom"),
+        1u);
     ASSERT_EQ(bottom->f().pyramidCalls.size(), 1u);
     EXPECT_EQ(bottom->f().pyramidCalls[0].at(0), input);
     EXPECT_EQ(middle->f().pyramidCalls.at(0).at(0), bottom->f().results.at(0));
@@ -93,7 +102,8 @@ TEST(FilterGraphGenerator, EmptyStackGivesTheInputItself)
     EXPECT_EQ(generator.createResultImage(input, math::Vec2i(8, 8), {}), input);
     EXPECT_EQ(log.countContaining("Begin resolving"), 0u);
     auto single = image(3, 3);
-    EXPECT_EQ(generator.createResultImage(single, math::Vec2i(3, 3), FilterGraphGenerator::ImageMap()), single);
+    EXPECT_EQ(generator.createResultImage(single, math::Vec2i(3, 3), FilterGraphGenerator::ImageMap()),
+              single);
 }
 
 TEST(FilterGraphGenerator, UnresolvedSourceStopsWithoutShiftingSlots)
@@ -120,7 +130,8 @@ TEST(FilterGraphGenerator, UnresolvedSourceStopsWithoutShiftingSlots)
         auto result = generator.createResultImage(pyramid(8, 8), math::Vec2i(8, 8),
                                                   {{FastString("cpParameterImage"), pyramid(8, 8)}});
         EXPECT_FALSE(result);
-        EXPECT_EQ(log.countContaining(std::string("Can't resolve source ") + c.missing + " for filter top"), 1u);
+        EXPECT_EQ(log.countContaining(std::string("Can't resolve source ") + c.missing + " for filter top"),
+                  1u);
         EXPECT_TRUE(asserts.saw("false"));
         EXPECT_TRUE(top->f().pyramidCalls.empty());
     }
@@ -149,7 +160,8 @@ TEST(FilterGraphGenerator, GivenTablesFeedSecondInputsAndCyclesEndInAnError)
     test::AssertionRecorder asserts;
     auto c = module("c"), d = module("d");
     FilterGraphGenerator cyclic(FilterModuleList{c, d},
-                                {{{c, FastString("inputImage")}, d}, {{d, FastString("inputImage")}, c}}, {}, d);
+                                {{{c, FastString("inputImage")}, d}, {{d, FastString("inputImage")}, c}}, {},
+                                d);
     EXPECT_FALSE(cyclic.createResultImage(input, math::Vec2i(4, 4), {}));
     EXPECT_TRUE(asserts.saw("false"));
 }
@@ -159,7 +171,8 @@ TEST(FilterGraphGenerator, SingleImageFormUsesLevelZero)
     auto m = module("bw", {"inputImage", "cpParameterImage"});
     FilterGraphGenerator generator(FilterModuleList{m});
     auto input = image(20, 10), cp = image(20, 10);
-    auto result = generator.createResultImage(input, math::Vec2i(20, 10), {{FastString("cpParameterImage"), cp}});
+    auto result =
+        generator.createResultImage(input, math::Vec2i(20, 10), {{FastString("cpParameterImage"), cp}});
     ASSERT_TRUE(result);
     EXPECT_EQ(result->size(), math::Vec2i(20, 10));
     EXPECT_TRUE(m->f().pyramidCalls.empty());

@@ -16,7 +16,10 @@ using text::FastString;
 
 namespace {
 
-std::string str(const FastString& s) { return std::string(s.c_str()); }
+std::string str(const FastString& s)
+{
+    return std::string(s.c_str());
+}
 
 float filterValue(const filtering::FilterReference& f, const char* name, int k = 0)
 {
@@ -82,7 +85,8 @@ TEST(FilterModel, FloatParameterForwardsEachNewValueOnce)
 {
     auto f = FakeFilter::make();
     FilterModel model(f, true);
-    auto* p = parameterCast<float>(model.addFilterParameter(FastString("gain"), FastString("Gain"), FastString("aux")));
+    auto* p = parameterCast<float>(
+        model.addFilterParameter(FastString("gain"), FastString("Gain"), FastString("aux")));
     ASSERT_TRUE(p);
     EXPECT_EQ(p->typedValue().value(), 1.0f);
     EXPECT_EQ(str(p->description().displayName), "Gain");
@@ -119,7 +123,8 @@ TEST(FilterModel, IntegralAndVectorParameters)
     EXPECT_EQ(filterValue(f, "mode"), 3.0f);
 
     using Vec2 = math::GenVec<float, 2>;
-    auto* pair = parameterCast<Vec2>(model.addFilterParameter(FastString("pair"), FastString(), FastString()));
+    auto* pair =
+        parameterCast<Vec2>(model.addFilterParameter(FastString("pair"), FastString(), FastString()));
     ASSERT_TRUE(pair);
     EXPECT_EQ(pair->typedValue().value(), Vec2(1.0f, 0.5f));
     pair->typedValue().set(Vec2(0.25f, 1.75f));

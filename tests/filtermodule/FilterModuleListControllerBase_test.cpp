@@ -27,7 +27,10 @@ using text::FastString;
 
 namespace {
 
-std::string str(const FastString& s) { return std::string(s.c_str()); }
+std::string str(const FastString& s)
+{
+    return std::string(s.c_str());
+}
 
 // A module with a filter switch, a base fill and one ordinary value.
 struct SwitchModule : PluginFilterModule
@@ -36,9 +39,12 @@ struct SwitchModule : PluginFilterModule
         : PluginFilterModule(FilterModuleInfo{FastString(id), FastString(id)}),
           model(util::makeShared<FilterModel>(test::FakeFilter::make(), true))
     {
-        gain = parameterCast<float>(model->addFilterParameter(FastString("gain"), FastString(), FastString()));
-        off = model->addParameter<int>(FastString("wholeFilterDeactivated"), [](const int&) {}, 0, ParameterDescription());
-        fill = model->addParameter<float>(FastString("baseFill"), [](const float&) {}, 0.0f, ParameterDescription());
+        gain =
+            parameterCast<float>(model->addFilterParameter(FastString("gain"), FastString(), FastString()));
+        off = model->addParameter<int>(
+            FastString("wholeFilterDeactivated"), [](const int&) {}, 0, ParameterDescription());
+        fill = model->addParameter<float>(
+            FastString("baseFill"), [](const float&) {}, 0.0f, ParameterDescription());
         setModel(model);
     }
     util::SharedPtr<FilterModel> model;
@@ -47,7 +53,10 @@ struct SwitchModule : PluginFilterModule
     Parameter<float>* fill;
 };
 
-SwitchModule& sw(const FilterModulePtr& m) { return *static_cast<SwitchModule*>(m.get()); }
+SwitchModule& sw(const FilterModulePtr& m)
+{
+    return *static_cast<SwitchModule*>(m.get());
+}
 
 struct Screen : ScreenScaledImage
 {
@@ -247,8 +256,8 @@ TEST(FilterModuleListController, StackLimitFromTheConfiguration)
 {
     Editor e;
     auto configuration = util::makeShared<GlobalConfiguration>();
-    configuration->groups().push_back(
-        Configuration::Group{FastString("INTERN"), {{FastString("MaxFilterCount"), FastString("int"), FastString("2")}}});
+    configuration->groups().push_back(Configuration::Group{
+        FastString("INTERN"), {{FastString("MaxFilterCount"), FastString("int"), FastString("2")}}});
     GlobalConfiguration::setInstance(configuration);
     e.stack({"a", "b"}, 1);
     e.controller->addFilterModule(FastString("c"), true);

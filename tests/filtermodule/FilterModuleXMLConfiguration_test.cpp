@@ -13,11 +13,15 @@ using text::FastString;
 
 namespace {
 
-std::string str(const FastString& s) { return std::string(s.c_str()); }
+std::string str(const FastString& s)
+{
+    return std::string(s.c_str());
+}
 
 util::SharedPtr<ParameterEntry> entry(const char* name, const char* value, const char* type)
 {
-    return util::makeShared<ParameterEntry>(ParameterEntry{FastString(name), FastString(value), FastString(type)});
+    return util::makeShared<ParameterEntry>(
+        ParameterEntry{FastString(name), FastString(value), FastString(type)});
 }
 
 void reread(const FilterModuleXMLConfiguration& c, FilterModuleXMLConfiguration& back)
@@ -30,11 +34,12 @@ TEST(FilterModuleXMLConfiguration, DocumentRoundTrip)
 {
     FilterModuleXMLConfiguration c;
     const char* cp = "<cp_serialization version=\"1.0\" new-id=\"3\"><cp id=\"1\"/></cp_serialization>";
-    c.addFilter(FastString("bw"), {entry("brightness", "0.25", "float"), entry("film", "3", "int")}, FastString(cp));
+    c.addFilter(FastString("bw"), {entry("brightness", "0.25", "float"), entry("film", "3", "int")},
+                FastString(cp));
     c.addFilter(FastString("grain"), {entry("center", "0.5:0.25", "unknown")}, FastString());
-    c.groups().push_back(Configuration::Group{FastString("Preset"),
-                                              {Configuration::Key{FastString("name"), FastString("string"),
-                                                                  FastString("Dark & moody")}}});
+    c.groups().push_back(Configuration::Group{
+        FastString("Preset"),
+        {Configuration::Key{FastString("name"), FastString("string"), FastString("Dark & moody")}}});
 
     xml::XmlDocument doc = c.toXmlDocument();
     auto root = doc.root();
@@ -79,11 +84,12 @@ TEST(FilterModuleXMLConfiguration, DocumentRoundTrip)
 
 TEST(FilterModuleXMLConfiguration, LenientReading)
 {
-    const char* text = "<configuration>"
-                       "<filter><parameter name=\"a\"/></filter>"
-                       "<filter name=\"x\"><parameter value=\"1\"/><other/><x_cp cp=\"one\"/><x_cp cp=\"two\"/></filter>"
-                       "<filter name=\"x\"/>"
-                       "</configuration>";
+    const char* text =
+        "<configuration>"
+        "<filter><parameter name=\"a\"/></filter>"
+        "<filter name=\"x\"><parameter value=\"1\"/><other/><x_cp cp=\"one\"/><x_cp cp=\"two\"/></filter>"
+        "<filter name=\"x\"/>"
+        "</configuration>";
     FilterModuleXMLConfiguration c;
     c.readFromXml(xml::XmlDocument::fromString(FastString(text)).root());
     ASSERT_EQ(c.filterIds().size(), 3u);
@@ -108,7 +114,8 @@ TEST(FilterModuleXMLConfiguration, DeleteFilterParameterTakesTheFirstEntryThatHa
 
     test::TestLogWriter log;
     EXPECT_FALSE(c.deleteFilterParameter(FastString("grain"), FastString("a")));
-    EXPECT_EQ(log.countContaining("deleteFilterParameter:  filter: grain does not have the parameter : a "), 1u);
+    EXPECT_EQ(log.countContaining("deleteFilterParameter:  filter: grain does not have the parameter : a "),
+              1u);
 }
 
 TEST(FilterModuleXMLConfiguration, CopyConstruction)

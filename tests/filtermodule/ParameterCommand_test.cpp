@@ -18,7 +18,10 @@ using text::FastString;
 
 namespace {
 
-std::string str(const FastString& s) { return std::string(s.c_str()); }
+std::string str(const FastString& s)
+{
+    return std::string(s.c_str());
+}
 
 struct Step
 {
@@ -109,12 +112,14 @@ TEST(ParameterCommand, BadXmlIsAnError)
     util::CommandFactory factory;
     for (const char* id : {"1", "-1", "2147483647"}) {
         SCOPED_TRACE(id);
-        xml::XmlDocument doc = xml::XmlDocument::fromString(
-            FastString((std::string("<command name=\"gain\" value=\"1\" oldValue=\"0\" filterId=\"") + id + "\"/>").c_str()));
+        xml::XmlDocument doc = xml::XmlDocument::fromString(FastString(
+            (std::string("<command name=\"gain\" value=\"1\" oldValue=\"0\" filterId=\"") + id + "\"/>")
+                .c_str()));
         util::ParameterCommand c;
         EXPECT_THROW(c.deserialize(doc.root(), context, factory), xml::XmlException);
     }
-    xml::XmlDocument noOld = xml::XmlDocument::fromString(FastString("<command name=\"gain\" value=\"1\" filterId=\"0\"/>"));
+    xml::XmlDocument noOld =
+        xml::XmlDocument::fromString(FastString("<command name=\"gain\" value=\"1\" filterId=\"0\"/>"));
     util::ParameterCommand c;
     EXPECT_THROW(c.deserialize(noOld.root(), context, factory), xml::XmlException);
 

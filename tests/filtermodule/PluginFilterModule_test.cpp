@@ -19,7 +19,10 @@ namespace {
 
 struct Module : PluginFilterModule
 {
-    Module() : PluginFilterModule(filtermodule::FilterModuleInfo{FastString("bw"), FastString("Black and white")}) {}
+    Module()
+        : PluginFilterModule(filtermodule::FilterModuleInfo{FastString("bw"), FastString("Black and white")})
+    {
+    }
 
     // Registers a control that counts how often it is made.
     void add(const char* id)
@@ -32,7 +35,10 @@ struct Module : PluginFilterModule
     int made = 0;
 };
 
-FakeOic* asFake(OICInterface* p) { return static_cast<FakeOic*>(p); }
+FakeOic* asFake(OICInterface* p)
+{
+    return static_cast<FakeOic*>(p);
+}
 
 TEST(PluginFilterModule, RegistersEachIdOnceAndCreatesOnFirstRequest)
 {
@@ -106,7 +112,8 @@ TEST(PluginFilterModule, ModuleWithoutStandardControlsShowsTheDummy)
     app->fakeFactory.dummyOfRightKind = false;
     Module other;
     other.activateOnImageControls();
-    EXPECT_TRUE(asserts.saw("concrete_control\" \"Factory did not create the expected type of on-image control for the given id."));
+    EXPECT_TRUE(asserts.saw("concrete_control\" \"Factory did not create the expected type of on-image "
+                            "control for the given id."));
     EXPECT_EQ(app->overlays->stack.size(), 1u);
 }
 
@@ -132,7 +139,12 @@ TEST(FilterModuleManager, CreatesByIdAndReportsFailures)
     test::AssertionRecorder asserts;
     filtermodule::FilterModuleManager manager;
     int made = 0;
-    manager.registerCreateFunction([&] { ++made; return filtermodule::FilterModulePtr(new Plain); }, FastString("bw"));
+    manager.registerCreateFunction(
+        [&] {
+            ++made;
+            return filtermodule::FilterModulePtr(new Plain);
+        },
+        FastString("bw"));
     EXPECT_EQ(log.countContaining("Create function for ID bw registered successfully."), 1u);
     EXPECT_TRUE(manager.createFilterModule(FastString("bw")));
     EXPECT_EQ(made, 1);

@@ -41,9 +41,12 @@ protected:
             return c;
         };
         m.propertyComboBox = [](Parameter<int>* p) -> gui::Widget* { return new FakeControl("combo", p); };
-        m.propertyRadioButtonGroup = [](Parameter<int>* p) -> gui::Widget* { return new FakeControl("radio", p); };
+        m.propertyRadioButtonGroup = [](Parameter<int>* p) -> gui::Widget* {
+            return new FakeControl("radio", p);
+        };
         m.propertyCheckBox = [](ParameterBase* p) -> gui::Widget* { return new FakeControl("check", p); };
-        m.discreteSlider = [](const FastString& style, const FastString& thumb, const FastString& text) -> gui::Widget* {
+        m.discreteSlider = [](const FastString& style, const FastString& thumb,
+                              const FastString& text) -> gui::Widget* {
             auto* c = new FakeControl("discrete", nullptr);
             c->style = std::string(style.c_str()) + "/" + thumb.c_str() + "/" + text.c_str();
             return c;
@@ -84,18 +87,27 @@ TEST_F(PropertyControlFactoryTest, DefaultCreatorsByTypeAndDescription)
         const char* kind;
     };
     Case cases[] = {
-        {"float", std::make_unique<Parameter<float>>(FastString("f"), described(0, false, false), 0.0f), "slider"},
-        {"bool", std::make_unique<Parameter<bool>>(FastString("b"), described(0, false, false), false), "check"},
-        {"int with entries", std::make_unique<Parameter<int>>(FastString("i"), described(0, true, false), 0), "combo"},
-        {"int with choices", std::make_unique<Parameter<int>>(FastString("i"), described(0, true, true), 0), "radio"},
-        {"int as check box", std::make_unique<Parameter<int>>(FastString("i"), described(5, false, false), 0), "check"},
-        {"float as combo box", std::make_unique<Parameter<float>>(FastString("f"), described(3, true, false), 0.0f), ""},
+        {"float", std::make_unique<Parameter<float>>(FastString("f"), described(0, false, false), 0.0f),
+         "slider"},
+        {"bool", std::make_unique<Parameter<bool>>(FastString("b"), described(0, false, false), false),
+         "check"},
+        {"int with entries", std::make_unique<Parameter<int>>(FastString("i"), described(0, true, false), 0),
+         "combo"},
+        {"int with choices", std::make_unique<Parameter<int>>(FastString("i"), described(0, true, true), 0),
+         "radio"},
+        {"int as check box", std::make_unique<Parameter<int>>(FastString("i"), described(5, false, false), 0),
+         "check"},
+        {"float as combo box",
+         std::make_unique<Parameter<float>>(FastString("f"), described(3, true, false), 0.0f), ""},
         {"plain int", std::make_unique<Parameter<int>>(FastString("i"), described(0, false, false), 0), ""},
-        {"unknown kind", std::make_unique<Parameter<float>>(FastString("f"), described(6, false, false), 0.0f), ""},
-        {"negative kind", std::make_unique<Parameter<float>>(FastString("f"), described(-1, false, false), 0.0f), ""},
+        {"unknown kind",
+         std::make_unique<Parameter<float>>(FastString("f"), described(6, false, false), 0.0f), ""},
+        {"negative kind",
+         std::make_unique<Parameter<float>>(FastString("f"), described(-1, false, false), 0.0f), ""},
         {"combo hint", std::make_unique<Parameter<int>>(FastString("i"), new ComboBoxControlInfo, 0), ""},
         {"check box hint", std::make_unique<Parameter<int>>(FastString("i"), new CheckboxControlInfo, 0), ""},
-        {"no-UI hint", std::make_unique<Parameter<float>>(FastString("f"), new NoUiFloatControlInfo, 0.0f), "slider"},
+        {"no-UI hint", std::make_unique<Parameter<float>>(FastString("f"), new NoUiFloatControlInfo, 0.0f),
+         "slider"},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -129,7 +141,8 @@ TEST_F(PropertyControlFactoryTest, NewestCreatorIsAskedFirst)
 
     factory->registerCreator(ControlCreator());
     EXPECT_EQ(kindFor(b), "check");
-    factory->registerCreator([](ParameterBase* const& p) -> gui::Widget* { return new FakeControl("mine", p); });
+    factory->registerCreator(
+        [](ParameterBase* const& p) -> gui::Widget* { return new FakeControl("mine", p); });
     factory->registerCreator([](ParameterBase* const&) -> gui::Widget* { return nullptr; });
     EXPECT_EQ(kindFor(b), "mine");
 }

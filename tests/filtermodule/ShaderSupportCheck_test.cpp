@@ -48,18 +48,23 @@ public:
     bool isValidRenderThread() override { return true; }
     util::SharedPtr<gpu::FramebufferTarget> createFramebufferTarget() override { return {}; }
     util::SharedPtr<gpu::TextureTarget> createTextureTarget() override { return {}; }
-    util::SharedPtr<gpu::TextureTarget> createTextureTarget(util::SharedPtr<gpu::Texture>) override { return {}; }
+    util::SharedPtr<gpu::TextureTarget> createTextureTarget(util::SharedPtr<gpu::Texture>) override
+    {
+        return {};
+    }
     util::SharedPtr<gpu::TextureTarget> createTextureTarget(math::Vec2i, imaging::PixelFormat,
                                                             gpu::DrawParameters) override
     {
         return {};
     }
-    util::SharedPtr<gpu::RenderTarget> createMultiTextureTarget(const std::vector<util::SharedPtr<gpu::Texture>>&) override
+    util::SharedPtr<gpu::RenderTarget>
+    createMultiTextureTarget(const std::vector<util::SharedPtr<gpu::Texture>>&) override
     {
         return {};
     }
     using gpu::Renderer::createTexture;
-    util::SharedPtr<gpu::Texture> createTexture(math::Vec2i, imaging::PixelFormat, gpu::DrawParameters) override
+    util::SharedPtr<gpu::Texture> createTexture(math::Vec2i, imaging::PixelFormat,
+                                                gpu::DrawParameters) override
     {
         return {};
     }
@@ -143,8 +148,8 @@ TEST_F(ShaderSupportCheckTest, AFailingCompilationSwitchesGpuFilteringOffForGood
     plugin_common::checkShaderSupport();
     EXPECT_FALSE(GPUAutoSwitchFilter::isGlobalGPUFilteringOn());
     ASSERT_EQ(r.requests.size(), 1u);
-    EXPECT_EQ(r.requests[0],
-              "filters/ColorManagement|#define SOURCECOUNT 2\n#define INTERPOLATION 0\n#define THIS_IS_A_DUMMY_DEFINE");
+    EXPECT_EQ(r.requests[0], "filters/ColorManagement|#define SOURCECOUNT 2\n#define INTERPOLATION "
+                             "0\n#define THIS_IS_A_DUMMY_DEFINE");
     EXPECT_EQ(log.countContaining("compiling the color management shader failed."), 1u);
     EXPECT_FALSE(plugin_common::isGpuFilteringPossible());
     EXPECT_EQ(r.requests.size(), 1u);

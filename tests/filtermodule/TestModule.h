@@ -27,6 +27,9 @@ struct BwModule : plugin_common::PluginFilterModule
     std::vector<std::string> order;
 };
 
-inline util::SharedPtr<BwModule> bw(const char* id = "bw") { return util::makeShared<BwModule>(id); }
+inline util::SharedPtr<BwModule> bw(const char* id = "bw")
+{
+    return util::makeShared<BwModule>(id);
+}
 
 } // namespace oru::test

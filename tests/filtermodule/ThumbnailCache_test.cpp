@@ -46,29 +46,32 @@ std::vector<uint8_t> readBytes(const std::string& path)
 struct Fixture
 {
     Fixture()
-        : cache(FastString(own.path.c_str()),
-                [this](const FastString& p) -> imaging::ImageSource::Ptr {
-                    loaded.push_back(p.c_str());
-                    std::ifstream in(p.c_str());
-                    if (!in)
-                        return imaging::ImageSource::Ptr();
-                    return imaging::makeSimpleImageSource(imaging::ImageData<uint8_t, 4>::create(4, 2));
-                },
-                [this](const ThumbnailCache::SaveRequest& r) {
-                    saved.push_back(r.path.c_str());
-                    writeBytes(r.path.c_str(), {1});
-                },
-                FastString(resources.path.c_str()))
+        : cache(
+              FastString(own.path.c_str()),
+              [this](const FastString& p) -> imaging::ImageSource::Ptr {
+                  loaded.push_back(p.c_str());
+                  std::ifstream in(p.c_str());
+                  if (!in)
+                      return imaging::ImageSource::Ptr();
+                  return imaging::makeSimpleImageSource(imaging::ImageData<uint8_t, 4>::create(4, 2));
+              },
+              [this](const ThumbnailCache::SaveRequest& r) {
+                  saved.push_back(r.path.c_str());
+                  writeBytes(r.path.c_str(), {1});
+              },
+              FastString(resources.path.c_str()))
     {
         filesystem::createDirectories(cache.shippedFolder());
     }
     std::string shipped(const char* name, const char* ext) const
     {
-        return std::string(cache.shippedFolder().c_str()) + "/" + ThumbnailCache::keyOf(FastString(name)).toString() + ext;
+        return std::string(cache.shippedFolder().c_str()) + "/" +
+               ThumbnailCache::keyOf(FastString(name)).toString() + ext;
     }
     std::string owned(const char* name, const char* ext) const
     {
-        return std::string(cache.ownFolder().c_str()) + "/" + ThumbnailCache::keyOf(FastString(name)).toString() + ext;
+        return std::string(cache.ownFolder().c_str()) + "/" +
+               ThumbnailCache::keyOf(FastString(name)).toString() + ext;
     }
 
     TempFolder own, resources;
@@ -103,19 +106,22 @@ TEST(ThumbnailCache, PutWritesThePairAndANewCacheReadsIt)
     Fixture f;
     const auto key = ThumbnailCache::keyOf(FastString("tex2.jpg"));
     ThumbnailEntry e;
-    e.image = imaging::Image::create(imaging::makeSimpleImageSource(imaging::ImageData<uint8_t, 4>::create(4, 2)));
+    e.image =
+        imaging::Image::create(imaging::makeSimpleImageSource(imaging::ImageData<uint8_t, 4>::create(4, 2)));
     e.size = math::Vec2i(3000, 2000);
     f.cache.put(key, e);
     e.size = math::Vec2i(300, 200);
     f.cache.put(key, e);
     EXPECT_EQ(f.saved.size(), 2u);
-    EXPECT_EQ(readBytes(f.owned("tex2.jpg", ".size")), (std::vector<uint8_t>{0x2C, 0x01, 0, 0, 0xC8, 0, 0, 0}));
+    EXPECT_EQ(readBytes(f.owned("tex2.jpg", ".size")),
+              (std::vector<uint8_t>{0x2C, 0x01, 0, 0, 0xC8, 0, 0, 0}));
 
-    ThumbnailCache again(FastString(f.own.path.c_str()),
-                         [](const FastString&) {
-                             return imaging::makeSimpleImageSource(imaging::ImageData<uint8_t, 4>::create(4, 2));
-                         },
-                         ThumbnailCache::SaveFunction(), FastString(f.resources.path.c_str()));
+    ThumbnailCache again(
+        FastString(f.own.path.c_str()),
+        [](const FastString&) {
+            return imaging::makeSimpleImageSource(imaging::ImageData<uint8_t, 4>::create(4, 2));
+        },
+        ThumbnailCache::SaveFunction(), FastString(f.resources.path.c_str()));
     EXPECT_EQ(again.get(key).size, math::Vec2i(300, 200));
 }
 

@@ -12,7 +12,10 @@ using oru::filtermodule::WeakLruCache;
 namespace {
 
 using Cache = WeakLruCache<std::string, int>;
-util::SharedPtr<int> value(int v) { return util::makeShared<int>(v); }
+util::SharedPtr<int> value(int v)
+{
+    return util::makeShared<int>(v);
+}
 
 TEST(WeakLruCache, BeyondCapacityTheOldestIsWeakAndDiesUnlessHeld)
 {

@@ -15,7 +15,8 @@ namespace oru::filtermodule {
 struct PropertyControlMakers
 {
     // A labelled slider editing the parameter; a null slider widget means the control's own.
-    gui::Widget* (*propertySlider)(ParameterBase* parameter, gui::Widget* sliderWidget, const text::FastString& style,
+    gui::Widget* (*propertySlider)(ParameterBase* parameter, gui::Widget* sliderWidget,
+                                   const text::FastString& style,
                                    const text::FastString& thumbStyle) = nullptr;
     gui::Widget* (*propertyComboBox)(Parameter<int>* parameter) = nullptr;
     gui::Widget* (*propertyRadioButtonGroup)(Parameter<int>* parameter) = nullptr;

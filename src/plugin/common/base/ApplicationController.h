@@ -37,11 +37,15 @@ public:
 
     // Empty when none is registered or it is gone.
     static util::SharedPtr<ApplicationController> instance() { return slot().lock(); }
-    static void setInstance(const util::SharedPtr<ApplicationController>& newInstance) { slot() = newInstance; }
+    static void setInstance(const util::SharedPtr<ApplicationController>& newInstance)
+    {
+        slot() = newInstance;
+    }
 
     virtual BaseFactory& factory() = 0;
     // The module that becomes active when a list is set: the last one, -1 for none.
-    virtual int32_t lastIndex(const std::vector<util::SharedPtr<filtermodule::IFilterModule>>& list) const = 0;
+    virtual int32_t
+    lastIndex(const std::vector<util::SharedPtr<filtermodule::IFilterModule>>& list) const = 0;
     // Called around every replacement of the editor's whole filter state.
     virtual void beginImageLoad() = 0;
     virtual void endImageLoad() = 0;

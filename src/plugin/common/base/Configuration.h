@@ -81,7 +81,8 @@ public:
             g.name = attributeText(child, "name");
             for (auto key = child.firstChild(); key.valid(); ++key)
                 if (key.name() == text::FastString("key"))
-                    g.keys.push_back(Key{attributeText(key, "name"), attributeText(key, "type"), attributeText(key, "value")});
+                    g.keys.push_back(Key{attributeText(key, "name"), attributeText(key, "type"),
+                                         attributeText(key, "value")});
             _groups.push_back(std::move(g));
         }
     }

@@ -14,7 +14,10 @@ public:
 
     // Empty when none is registered or it is gone.
     static util::WeakPtr<GlobalConfiguration> instance() { return slot(); }
-    static void setInstance(const util::SharedPtr<GlobalConfiguration>& configuration) { slot() = configuration; }
+    static void setInstance(const util::SharedPtr<GlobalConfiguration>& configuration)
+    {
+        slot() = configuration;
+    }
 
 private:
     static util::WeakPtr<GlobalConfiguration>& slot()
