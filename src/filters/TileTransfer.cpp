@@ -47,6 +47,18 @@ math::Vec2i transferTileSize(math::Vec2i imageSize, float tsx, float tsy) {
   return {std::max(1, int32_t(std::floor(tsx * d))), std::max(1, int32_t(std::floor(tsy * d)))};
 }
 
+math::Recti tileTransferInputRect(math::Vec2i ts, int32_t hw, math::Vec2i transferSize, math::Recti dst) {
+  auto floorDiv = [](int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); };
+  auto ceilDiv = [&](int64_t a, int64_t b) { return -floorDiv(-a, b); };
+  const int64_t tw = std::max(ts.x, 1), th = std::max(ts.y, 1);
+  const int64_t x0 = std::max<int64_t>(0, int64_t(hw) * (floorDiv(dst.mins.x, tw) - 2));
+  const int64_t x1 = std::min<int64_t>(transferSize.x, int64_t(hw) * (ceilDiv(dst.maxs.x, tw) + 2));
+  const int64_t y0 = std::max<int64_t>(0, floorDiv(dst.mins.y, th) - 2);
+  const int64_t y1 = std::min<int64_t>(transferSize.y, ceilDiv(dst.maxs.y, th) + 2);
+  if (x0 >= x1 || y0 >= y1) return math::Recti();
+  return math::Recti(math::Vec2i(int32_t(x0), int32_t(y0)), math::Vec2i(int32_t(x1), int32_t(y1)));
+}
+
 float tileTransferDither(int32_t x, int32_t y) {
   return 0.4f * ditherWave(ditherWave(float(y) + 0.1f) + ditherWave(float(x) + 0.1f));
 }

@@ -32,6 +32,11 @@ struct TileTransferSettings {
 // Tile edge in pixels for an image: max(1, floor(tileSize * diagonal)) per axis.
 math::Vec2i transferTileSize(math::Vec2i imageSize, float tileSizeX, float tileSizeY);
 
+// Region of the transfer-function image that a destination rectangle needs: its tiles with two tiles
+// of margin, clipped to the image; the all-zero rectangle when nothing remains.
+math::Recti tileTransferInputRect(math::Vec2i tileSize, int32_t histogramWidth, math::Vec2i transferSize,
+                                  math::Recti dstRect);
+
 // The dither added before the curves: the same offset for R, G and B of one pixel.
 float tileTransferDither(int32_t x, int32_t y);
 

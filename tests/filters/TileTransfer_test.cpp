@@ -79,6 +79,15 @@ TEST(TransferColor, FollowsTheNewLevel) {
   EXPECT_GT(out[1], out[2]);
 }
 
+TEST(TileTransfer, InputRectOfCurves) {
+  // Tiles of 144 pixels, 42 x 28 tiles of 64 entries.
+  EXPECT_EQ(tileTransferInputRect({144, 144}, 64, {2688, 28}, math::Recti(math::Vec2i(256, 0), math::Vec2i(512, 256))),
+            math::Recti(math::Vec2i(0, 0), math::Vec2i(64 * 6, 4)));
+  EXPECT_EQ(tileTransferInputRect({144, 144}, 64, {2688, 28}, math::Recti(math::Vec2i(5888, 3840), math::Vec2i(6000, 4000))),
+            math::Recti(math::Vec2i(64 * 38, 24), math::Vec2i(2688, 28)));
+  EXPECT_TRUE(tileTransferInputRect({144, 144}, 64, {64, 1}, math::Recti(math::Vec2i(5888, 3840), math::Vec2i(6000, 4000))).empty());
+}
+
 TEST(TileTransfer, DitherIsSmall) {
   float lo = 1, hi = -1;
   for (int y = 0; y < 50; ++y)
