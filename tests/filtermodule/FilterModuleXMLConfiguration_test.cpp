@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 using namespace oru;
@@ -131,6 +133,40 @@ TEST(FilterModuleXMLConfiguration, CopyConstruction)
     FilterModuleXMLConfiguration none{util::SharedPtr<FilterModuleXMLConfiguration>()};
     EXPECT_TRUE(asserts.saw("false"));
     EXPECT_TRUE(none.filterIds().empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(FilterModuleXMLConfiguration, FileRoundTripAndUnreadableFiles)
+{
+    char pattern[] = "/tmp/oru_fmconf_XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    const std::string path = folder + "/state.xml";
+
+    FilterModuleXMLConfiguration c;
+    c.addFilter(FastString("bw"), {entry("film", "3", "int")},
+                FastString("<cp_serialization version=\"1.0\"/>"));
+    c.saveAs(FastString(path.c_str()));
+
+    FilterModuleXMLConfiguration back;
+    ASSERT_TRUE(back.load(FastString(path.c_str())));
+    ASSERT_EQ(back.filterIds().size(), 1u);
+    EXPECT_EQ(str(back.filterParameters(0)[0]->value), "3");
+    EXPECT_EQ(str(back.filterControlPoints(0)), "<cp_serialization version=\"1.0\"/>");
+
+    // A damaged file is refused and changes nothing.
+    {
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        std::fputs("<configuration><filter name=\"x\"", f);
+        std::fclose(f);
+    }
+    test::TestLogWriter log;
+    EXPECT_FALSE(back.load(FastString(path.c_str())));
+    EXPECT_EQ(back.filterIds().size(), 1u);
+    std::remove(path.c_str());
+    std::remove(folder.c_str());
 }
 
 } // namespace
