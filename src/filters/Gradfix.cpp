@@ -107,4 +107,63 @@ void gradfixRelight(float level, const float* rgb, float strength, float out[4])
   out[3] = 1.0f;
 }
 
+bool gradfixComputeTile(const GradfixSettings& s, int32_t channelMode, float strength, const GradfixWorkArea& area,
+                        math::Recti dstRect, void* dst, int64_t dstStride) {
+  if (channelMode != 0 && channelMode != 1) {
+    ORU_ASSERT(false);
+    return false;
+  }
+  const int32_t n = area.rect.width(), m = area.rect.height();
+  if (n <= 0 || m <= 0) return false;
+  std::vector<float> l(size_t(n) * size_t(m)), u(l.size());
+  for (int32_t y = 0; y < m; ++y) {
+    for (int32_t x = 0; x < n; ++x) {
+      float r, g, b;
+      switch (area.inputLayout) {
+        case GradfixInput::Rgb8: {
+          const uint8_t* p = static_cast<const uint8_t*>(area.input) + y * area.inputStride + int64_t(x) * 3;
+          r = float(p[0]) / 255.0f, g = float(p[1]) / 255.0f, b = float(p[2]) / 255.0f;
+          break;
+        }
+        case GradfixInput::Rgba16: {
+          const uint16_t* p = static_cast<const uint16_t*>(area.input) + y * area.inputStride + int64_t(x) * 4;
+          r = float(p[0]) / 65535.0f, g = float(p[1]) / 65535.0f, b = float(p[2]) / 65535.0f;
+          break;
+        }
+        default: {
+          const float* p = static_cast<const float*>(area.input) + y * area.inputStride + int64_t(x) * 4;
+          r = p[0], g = p[1], b = p[2];
+          break;
+        }
+      }
+      const size_t i = size_t(y) * size_t(n) + size_t(x);
+      l[i] = 0.299f * r + 0.587f * g + 0.114f * b;
+      if (channelMode == 1) {
+        u[i] = float(static_cast<const uint16_t*>(area.processed)[y * area.processedStride + x]) * 1.5259022e-05f;
+      } else {
+        const float* p = static_cast<const float*>(area.processed) + y * area.processedStride + int64_t(x) * 4;
+        u[i] = 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2];
+      }
+    }
+  }
+  gradfixSolve(s, l.data(), u.data(), n, m);
+  const math::Recti out = dstRect & area.rect;
+  for (int32_t y = out.mins.y; y < out.maxs.y; ++y) {
+    const int32_t wy = y - area.rect.mins.y;
+    for (int32_t x = out.mins.x; x < out.maxs.x; ++x) {
+      const int32_t wx = x - area.rect.mins.x;
+      const float v = u[size_t(wy) * size_t(n) + size_t(wx)];
+      const int64_t row = int64_t(y - dstRect.mins.y) * dstStride;
+      if (channelMode == 1) {
+        static_cast<uint16_t*>(dst)[row + (x - dstRect.mins.x)] =
+            uint16_t(std::floor(std::clamp(v, 0.0f, 1.0f) * 65535.0f + 0.5f));
+      } else {
+        const float* p = static_cast<const float*>(area.processed) + wy * area.processedStride + int64_t(wx) * 4;
+        gradfixRelight(v, p, strength, static_cast<float*>(dst) + row + int64_t(x - dstRect.mins.x) * 4);
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace oru::filtering

@@ -38,4 +38,23 @@ void gradfixSolve(const GradfixSettings& s, const float* l, float* u, int32_t n,
 // Colour result: the processed colour re-lit to level `level` and mixed by `strength`; alpha 1.
 void gradfixRelight(float level, const float* rgb, float strength, float out[4]);
 
+enum class GradfixInput { Rgb8, Rgba16, Rgba32F };
+
+// The work area of one tile as the job supplies it: both sources over `rect` (image coordinates),
+// each pointer at rect.mins with its stride in samples. The processed image is one 16-bit channel
+// in channel mode 1 and RGBA floats in channel mode 0.
+struct GradfixWorkArea {
+  const void* input = nullptr;
+  int64_t inputStride = 0;
+  GradfixInput inputLayout = GradfixInput::Rgba32F;
+  const void* processed = nullptr;
+  int64_t processedStride = 0;
+  math::Recti rect;
+};
+
+// Computes dstRect (inside the work area): one 16-bit channel in channel mode 1, RGBA floats in
+// channel mode 0 (`strength` mixes the re-lit colours in). Any other channel mode writes nothing.
+bool gradfixComputeTile(const GradfixSettings& s, int32_t channelMode, float strength, const GradfixWorkArea& area,
+                        math::Recti dstRect, void* dst, int64_t dstStride);
+
 }  // namespace oru::filtering

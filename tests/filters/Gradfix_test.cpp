@@ -136,6 +136,34 @@ TEST(Gradfix, ReducedResolutionScalesCoupling) {
   EXPECT_FLOAT_EQ(gradfixCoupling(s), 2.0f);
 }
 
+TEST(Gradfix, TileWithoutStepsReturnsTheProcessedImage) {
+  const int w = 12, h = 9;
+  std::vector<uint8_t> in(size_t(w) * h * 3);
+  std::vector<uint16_t> proc16(size_t(w) * h);
+  std::vector<float> procF(size_t(w) * h * 4);
+  for (size_t i = 0; i < in.size(); ++i) in[i] = uint8_t(i * 7);
+  for (size_t i = 0; i < proc16.size(); ++i) {
+    proc16[i] = uint16_t(i * 503);
+    procF[i * 4] = 0.2f + 0.004f * float(i), procF[i * 4 + 1] = 0.5f, procF[i * 4 + 2] = 0.3f, procF[i * 4 + 3] = 0.7f;
+  }
+  const math::Recti all(math::Vec2i(w, h));
+  const math::Recti dst(math::Vec2i(3, 2), math::Vec2i(10, 8));
+  const GradfixSettings s = settings(1, 0.0f, 2, w, float(w));
+  std::vector<uint16_t> out16(size_t(dst.width()) * dst.height());
+  ASSERT_TRUE(gradfixComputeTile(s, 1, 1.0f, {in.data(), w * 3, GradfixInput::Rgb8, proc16.data(), w, all}, dst,
+                                 out16.data(), dst.width()));
+  for (int y = 0; y < dst.height(); ++y)
+    for (int x = 0; x < dst.width(); ++x)
+      ASSERT_EQ(out16[size_t(y * dst.width() + x)], proc16[size_t((y + 2) * w + x + 3)]);
+  std::vector<float> outF(size_t(dst.width()) * dst.height() * 4);
+  ASSERT_TRUE(gradfixComputeTile(s, 0, 1.0f, {in.data(), w * 3, GradfixInput::Rgb8, procF.data(), w * 4, all}, dst,
+                                 outF.data(), dst.width() * 4));
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(outF[size_t(i)], procF[size_t((2 * w + 3) * 4 + i)], 1e-5f);
+  EXPECT_EQ(outF[3], 1.0f);
+  EXPECT_FALSE(gradfixComputeTile(s, 2, 1.0f, {in.data(), w * 3, GradfixInput::Rgb8, procF.data(), w * 4, all}, dst,
+                                  outF.data(), dst.width() * 4));
+}
+
 TEST(Gradfix, RelightKeepsInRangeColoursAtFullStrength) {
   const float rgb[3] = {0.6f, 0.3f, 0.2f};
   const float s = 0.299f * 0.6f + 0.587f * 0.3f + 0.114f * 0.2f;
