@@ -62,13 +62,23 @@ inline void readYCbCr(const SsbSource& s, int32_t x, int32_t y, float out[3]) {
   }
 }
 
+// Working memory kept per worker thread: a tile's buffers are fully written before they are read, so
+// reusing them saves the zeroing and page faults of fresh allocations for every tile.
+float* scratch(int slot, size_t n) {
+  thread_local std::vector<float> buffers[3];
+  std::vector<float>& b = buffers[slot];
+  if (b.size() < n) b.resize(n);
+  return b.data();
+}
+
 // A float working image of three channels over `rect` (image coordinates).
 struct Work {
   math::Recti rect;
-  std::vector<float> px;
-  explicit Work(math::Recti r) : rect(r), px(size_t(std::max(r.width(), 0)) * size_t(std::max(r.height(), 0)) * 3) {}
+  float* px;
+  Work(math::Recti r, int slot)
+      : rect(r), px(scratch(slot, size_t(std::max(r.width(), 0)) * size_t(std::max(r.height(), 0)) * 3)) {}
   float* at(int32_t x, int32_t y) {
-    return px.data() + (size_t(y - rect.mins.y) * size_t(rect.width()) + size_t(x - rect.mins.x)) * 3;
+    return px + (size_t(y - rect.mins.y) * size_t(rect.width()) + size_t(x - rect.mins.x)) * 3;
   }
 };
 
@@ -122,12 +132,12 @@ void ssbComputeScalar(const SsbSource& src, math::Vec2i size, math::Recti dstRec
   const math::Recti r3 = grow(r2, kPassMargin) & image;
   ORU_ASSERT(r3 == src.rect);
   // Whatever the source holds beyond R3 is not needed; what it lacks is read from its edge.
-  Work t3(r3);
+  Work t3(r3, 0);
   for (int32_t y = r3.mins.y; y < r3.maxs.y; ++y)
     for (int32_t x = r3.mins.x; x < r3.maxs.x; ++x)
       readYCbCr(src, std::clamp(x, src.rect.mins.x, src.rect.maxs.x - 1), std::clamp(y, src.rect.mins.y, src.rect.maxs.y - 1),
                 t3.at(x, y));
-  Work t2(r2), t1(r1);
+  Work t2(r2, 1), t1(r1, 2);
   auto pass = [&](int p, Work& in, Work& out) {
     for (int32_t y = out.rect.mins.y; y < out.rect.maxs.y; ++y)
       for (int32_t x = out.rect.mins.x; x < out.rect.maxs.x; ++x) scalarPixel(p, in, size, x, y, out.at(x, y));
@@ -152,9 +162,10 @@ namespace {
 // Three float planes whose rows are padded to a multiple of four, so groups of four never leave a row.
 struct Planes {
   int32_t width = 0, height = 0, stride = 0;
-  std::vector<float> data;
-  Planes(int32_t w, int32_t h) : width(w), height(h), stride((w + 3) & ~3), data(size_t(stride) * size_t(h) * 3, 0.0f) {}
-  float* plane(int c) { return data.data() + size_t(c) * size_t(stride) * size_t(height); }
+  float* data;
+  Planes(int32_t w, int32_t h, int slot)
+      : width(w), height(h), stride((w + 3) & ~3), data(scratch(slot, size_t(stride) * size_t(h) * 3)) {}
+  float* plane(int c) { return data + size_t(c) * size_t(stride) * size_t(height); }
   float* row(int c, int32_t j) { return plane(c) + size_t(j) * size_t(stride); }
 };
 
@@ -203,7 +214,7 @@ void simdPass(int pass, Planes& in, Planes& out) {
 void ssbComputeSimd(const SsbSource& src, math::Vec2i, math::Recti dstRect, uint16_t* dst, int64_t dstStride) {
   const int32_t w = dstRect.width(), h = dstRect.height();
   if (w <= 0 || h <= 0 || src.rect.empty()) return;
-  Planes p0(w + 192, h + 192), p1(w + 128, h + 128), p2(w + 64, h + 64);
+  Planes p0(w + 192, h + 192, 0), p1(w + 128, h + 128, 1), p2(w + 64, h + 64, 2);
   for (int32_t j = 0; j < p0.height; ++j) {
     const int32_t y = std::clamp(dstRect.mins.y - 96 + j, src.rect.mins.y, src.rect.maxs.y - 1);
     float* rows[3] = {p0.row(0, j), p0.row(1, j), p0.row(2, j)};
@@ -213,6 +224,8 @@ void ssbComputeSimd(const SsbSource& src, math::Vec2i, math::Recti dstRect, uint
       readYCbCr(src, x, y, ycc);
       rows[0][i] = ycc[0], rows[1][i] = ycc[1], rows[2][i] = ycc[2];
     }
+    // The row padding feeds only lanes that pass 1 drops; keep it defined.
+    for (int c = 0; c < 3; ++c) std::fill(rows[c] + p0.width, rows[c] + p0.stride, 0.0f);
   }
   simdPass(0, p0, p1);
   simdPass(1, p1, p2);

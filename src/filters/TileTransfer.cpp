@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace oru::filtering {
 
@@ -63,30 +64,59 @@ float tileTransferDither(int32_t x, int32_t y) {
   return 0.4f * ditherWave(ditherWave(float(y) + 0.1f) + ditherWave(float(x) + 0.1f));
 }
 
+namespace {
+
+// Where a level falls on every curve of the image: the entries read and their weights depend on the
+// level alone, so a pixel computes them once for all the tiles it blends.
+struct CurveTaps {
+  bool smooth;
+  int32_t index[4];
+  float t[4] = {}, g[4] = {};
+  float f, sg;
+
+  CurveTaps(int32_t mode, int32_t hw, float level) {
+    smooth = mode == 1 || mode == 2;
+    const float v = float(hw - 1) * level;
+    const float snapped = std::nearbyint(v * 65536.0f) / 65536.0f;
+    const int32_t i = std::clamp(int32_t(std::floor(snapped)), 0, hw - 1);
+    f = v - float(i);
+    index[0] = std::max(i - 1, 0);
+    index[1] = i;
+    index[2] = std::min(i + 1, hw - 1);
+    index[3] = std::min(i + 2, hw - 1);
+    sg = 0.0f;
+    if (!smooth) return;
+    const float floorG = fexp(-2.56f);
+    t[0] = f + 1.0f, t[1] = f, t[2] = f - 1.0f, t[3] = f - 2.0f;
+    for (int k = 0; k < 4; ++k) {
+      g[k] = fexp(-0.64f * (t[k] * t[k])) - floorG;
+      sg += g[k];
+    }
+  }
+
+  void evaluate(const float* c, float& value, float& slope) const {
+    if (!smooth) {
+      const float a = c[index[1]];
+      const float b = c[index[2]];
+      value = a + (b - a) * f;
+      slope = b - a;
+      return;
+    }
+    float sge = 0.0f, stg2 = 0.0f;
+    for (int k = 0; k < 4; ++k) {
+      const float e = c[index[k]];
+      sge += g[k] * e;
+      stg2 += t[k] * e * (g[k] * g[k]);
+    }
+    value = sge / sg;
+    slope = -1.28f * stg2 / sg;
+  }
+};
+
+}  // namespace
+
 void evaluateTransferCurve(int32_t mode, const float* c, int32_t hw, float level, float& value, float& slope) {
-  const float v = float(hw - 1) * level;
-  const float snapped = std::nearbyint(v * 65536.0f) / 65536.0f;
-  const int32_t i = std::clamp(int32_t(std::floor(snapped)), 0, hw - 1);
-  const float f = v - float(i);
-  if (mode != 1 && mode != 2) {
-    const float a = c[i];
-    const float b = c[std::min(i + 1, hw - 1)];
-    value = a + (b - a) * f;
-    slope = b - a;
-    return;
-  }
-  const float floorG = fexp(-2.56f);
-  const float e[4] = {c[std::max(i - 1, 0)], c[i], c[std::min(i + 1, hw - 1)], c[std::min(i + 2, hw - 1)]};
-  const float t[4] = {f + 1.0f, f, f - 1.0f, f - 2.0f};
-  float sg = 0.0f, sge = 0.0f, stg2 = 0.0f;
-  for (int k = 0; k < 4; ++k) {
-    const float g = fexp(-0.64f * (t[k] * t[k])) - floorG;
-    sg += g;
-    sge += g * e[k];
-    stg2 += t[k] * e[k] * (g * g);
-  }
-  value = sge / sg;
-  slope = -1.28f * stg2 / sg;
+  CurveTaps(mode, hw, level).evaluate(c, value, slope);
 }
 
 float structureCurve(float level, float blended, float spread, float strength) {
@@ -110,11 +140,16 @@ void tileTransferRect(const TileTransferSettings& s, const float* src, int64_t s
   const bool smooth = s.transferMode == 1 || s.transferMode == 2;
   const float* curves[5][5] = {};
   int32_t cellX = INT32_MIN, cellY = INT32_MIN;
+  // The dither's inner waves depend on the column or the row alone.
+  std::vector<float> columnWave(size_t(std::max(dstRect.width(), 0)));
+  for (int32_t x = dstRect.mins.x; x < dstRect.maxs.x; ++x)
+    columnWave[size_t(x - dstRect.mins.x)] = ditherWave(float(x) + 0.1f);
   for (int32_t y = dstRect.mins.y; y < dstRect.maxs.y; ++y) {
     const float* in = src + int64_t(y - dstRect.mins.y) * srcStride;
     float* out = dst + int64_t(y - dstRect.mins.y) * dstStride;
+    const float rowWave = ditherWave(float(y) + 0.1f);
     for (int32_t x = dstRect.mins.x; x < dstRect.maxs.x; ++x, in += 4) {
-      const float n = tileTransferDither(x, y);
+      const float n = 0.4f * ditherWave(rowWave + columnWave[size_t(x - dstRect.mins.x)]);
       const float off = n * 1.5f / 256.0f;
       const float r = std::clamp(in[0] + off, 0.0f, 1.0f);
       const float g = std::clamp(in[1] + off, 0.0f, 1.0f);
@@ -126,15 +161,18 @@ void tileTransferRect(const TileTransferSettings& s, const float* src, int64_t s
       if (cx != cellX || cy != cellY) {
         cellX = cx;
         cellY = cy;
-        for (int32_t dl = -2; dl <= 2; ++dl)
-          for (int32_t dm = -2; dm <= 2; ++dm)
+        for (int32_t dl = -1; dl <= 1; ++dl)
+          for (int32_t dm = -1; dm <= 1; ++dm)
             curves[dl + 2][dm + 2] =
                 curveOf(transfer, std::clamp(cx + dm, 0, maxTileX), std::clamp(cy + dl, 0, maxTileY), hw);
       }
+      const CurveTaps taps(s.transferMode, hw, l);
       float sw = 0.0f, sum = 0.0f;
-      for (int32_t dl = -2; dl <= 2; ++dl) {
+      // Neighbours two cells away sit at least 1.5 tile units from the pixel and never pass the
+      // distance test, so only the 3 x 3 block is visited.
+      for (int32_t dl = -1; dl <= 1; ++dl) {
         const float ay = fy - float(dl) - 0.5f;
-        for (int32_t dm = -2; dm <= 2; ++dm) {
+        for (int32_t dm = -1; dm <= 1; ++dm) {
           const float ax = fx - float(dm) - 0.5f;
           const float d2 = ax * ax + ay * ay;
           if (!(-2.0f * d2 > -4.5f)) continue;
@@ -142,7 +180,7 @@ void tileTransferRect(const TileTransferSettings& s, const float* src, int64_t s
           if (!curve) continue;
           const float w = fexp(-2.0f * d2) - edge;
           float c = 0.0f, slope = 0.0f;
-          evaluateTransferCurve(s.transferMode, curve, hw, l, c, slope);
+          taps.evaluate(curve, c, slope);
           if (smooth) c = c + (l - c) * std::clamp(8.0f * slope, 0.0f, 1.0f) * 0.8f;
           sw += w;
           sum += w * c;
