@@ -506,6 +506,9 @@ std::uint64_t TextureStorageCollector::entryCount()
 
 void TextureStorageCollector::handOver(imaging::ImageStorage* storage)
 {
+    // Its bytes leave the manager now, before the GL thread can see the entry and destroy it;
+    // the texture goes at the next collection (without a collector, when `owned` goes below).
+    storage->unregisterFromManager();
     util::SharedPtr<imaging::ImageStorage> owned(storage);
     {
         std::lock_guard<std::mutex> lock(s_instanceMutex);
@@ -515,9 +518,6 @@ void TextureStorageCollector::handOver(imaging::ImageStorage* storage)
             ++s_instance->_nb_entries;
         }
     }
-    // Its bytes leave the manager now; the texture goes at the next collection (without a
-    // collector, when `owned` goes below).
-    storage->unregisterFromManager();
     if (!owned && onGLThread())
         collect();
 }

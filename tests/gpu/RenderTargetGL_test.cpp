@@ -158,6 +158,14 @@ TEST_F(RenderTargetTest, PauseEmptiesTheFramebufferCacheButKeepsTheBindings)
     EXPECT_EQ(FramebufferObject::cacheSize(), 0u);
     EXPECT_EQ(FramebufferObject::getBoundFBO(FBO_Bind_Draw), fbo);
     ASSERT_TRUE(gl().resume());
+
+    // A renderer loaded again starts without the bindings of the old context.
+    t.reset(); // textures must not outlive their renderer
+    fbo.reset();
+    unloadRenderer();
+    ASSERT_TRUE(loadRenderer(GLContextType()));
+    EXPECT_FALSE(FramebufferObject::getBoundFBO(FBO_Bind_Draw));
+    EXPECT_EQ(FramebufferObject::cacheSize(), 0u);
 }
 
 // ---- render targets

@@ -181,6 +181,12 @@ void FramebufferObject::clearCache()
     s_fboCache.clear();
 }
 
+void FramebufferObject::forgetBindings()
+{
+    s_fboCurrent[FBO_Bind_Draw].reset();
+    s_fboCurrent[FBO_Bind_Read].reset();
+}
+
 std::size_t FramebufferObject::cacheSize()
 {
     return s_fboCache.size();

@@ -52,6 +52,8 @@ public:
     static util::SharedPtr<FramebufferObject> getBoundFBO(FBOBindType bind);
     static void unbind(FBOBindType bind);
     static void clearCache();
+    // Forgets the recorded bindings without a GL call: their context is gone.
+    static void forgetBindings();
     static std::size_t cacheSize();
     // Makes the object's cache entry the most recently used; an empty pointer does nothing.
     static void touch(const util::SharedPtr<FramebufferObject>& fbo);

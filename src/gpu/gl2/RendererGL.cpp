@@ -140,6 +140,9 @@ void RendererGL::pauseImpl()
 void RendererGL::shutdownImpl()
 {
     TextureStorageCollector::destroy();
+    // The frame-buffer names die with the context; a later renderer starts without bindings.
+    FramebufferObject::clearCache();
+    FramebufferObject::forgetBindings();
     glwShutdown();
     releaseContext();
     RendererContextGL::deleteDelayedContexts();
