@@ -2,6 +2,7 @@
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
+#include "debugext/ThreadDebugUnit.h"
 #include "gpu/Drawer.h"
 #include "gpu/RenderTarget.h"
 #include "gpu/Renderer.h"
@@ -516,6 +517,9 @@ void TextureStorageCollector::handOver(imaging::ImageStorage* storage)
             thread::ScopedLock entries(s_instance->_mutex);
             s_instance->_entries.push_back(std::move(owned));
             ++s_instance->_nb_entries;
+            if (debugext::ThreadDebugUnit* unit = debugext::ThreadDebugUnit::instance())
+                unit->recordValue(text::FastString("TextureStorageCollector"),
+                                  static_cast<double>(s_instance->_nb_entries));
         }
     }
     if (!owned && onGLThread())
@@ -542,6 +546,8 @@ void TextureStorageCollector::collect()
             }
         }
         s_instance->_nb_entries = list.size();
+        if (debugext::ThreadDebugUnit* unit = debugext::ThreadDebugUnit::instance())
+            unit->recordValue(text::FastString("TextureStorageCollector"), 0.0);
     }
     // Destroyed here, on the GL thread.
     doomed.clear();

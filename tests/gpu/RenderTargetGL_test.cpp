@@ -199,6 +199,17 @@ TEST_F(RenderTargetTest, OneRenderAtATimeAcrossAllTargets)
     EXPECT_TRUE(asserts.saw("s_rendering && _isRendering"));
 }
 
+TEST_F(RenderTargetTest, OnlyTextureTargetsFollowTheOffscreenBit)
+{
+    auto t = gl().createTextureTarget({4, 4}, imaging::PfRGBA8, DrawParameters());
+    auto window = gl().createFramebufferTarget();
+    for (bool on : {true, false}) {
+        gl().setSystemInfo(Renderer::OffscreenRenderSupport, on);
+        EXPECT_EQ(t->isOffscreen(), on);
+        EXPECT_FALSE(window->isOffscreen());
+    }
+}
+
 TEST_F(RenderTargetTest, ResizeKeepsOrReplacesTheTexture)
 {
     TextureTargetGL bare;
