@@ -6,6 +6,7 @@
 
 #include "filters/BrightenShadows.h"
 #include "filters/ColumnFilterKernels.h"
+#include "filters/TileTransfer.h"
 #include "gpu/RenderTarget.h"
 #include "gpu/Shader.h"
 #include "gpu/Texture.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -54,20 +56,21 @@ class LocalContrastShaders : public test::LoadedRenderer {
     test::LoadedRenderer::TearDown();
   }
 
-  util::SharedPtr<Texture> upload(const std::vector<float>& rgba) {
-    auto tex = gl().createTexture({kW, kH}, imaging::PfRGBA32F, DrawParameters());
-    auto px = ImageData<float, 4>::createShared(kW, kH);
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x)
-        for (int c = 0; c < 4; ++c) px->pixelAt(x, y)[c] = rgba[(size_t(y) * kW + size_t(x)) * 4 + size_t(c)];
-    tex->uploadRGBA(px, math::Recti(0, 0, kW, kH), math::Vec2i(0, 0));
+  util::SharedPtr<Texture> upload(const std::vector<float>& rgba, int w = kW, int h = kH) {
+    auto tex = gl().createTexture({w, h}, imaging::PfRGBA32F, DrawParameters());
+    auto px = ImageData<float, 4>::createShared(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        for (int c = 0; c < 4; ++c) px->pixelAt(x, y)[c] = rgba[(size_t(y) * size_t(w) + size_t(x)) * 4 + size_t(c)];
+    tex->uploadRGBA(px, math::Recti(0, 0, w, h), math::Vec2i(0, 0));
     return tex;
   }
 
   // Runs the program of `key` over the whole image with the sources bound to S0, S1, ...
   std::vector<float> run(const std::string& key, const std::vector<util::SharedPtr<Texture>>& sources,
-                         const std::function<void(TextureOperator&)>& uniforms) {
-    util::SharedPtr<Shader> shader = gl().createShader(key, "#define SOURCECOUNT " + std::to_string(sources.size()));
+                         const std::function<void(TextureOperator&)>& uniforms, const std::string& defines = "") {
+    util::SharedPtr<Shader> shader =
+        gl().createShader(key, "#define SOURCECOUNT " + std::to_string(sources.size()) + defines);
     EXPECT_TRUE(shader) << key;
     if (!shader) return {};
     auto target = gl().createTextureTarget({kW, kH}, imaging::PfRGBA16F, DrawParameters());
@@ -80,8 +83,9 @@ class LocalContrastShaders : public test::LoadedRenderer {
       op.setUniform("source_scale" + i, Vec2f(float(1.0 / t.x), float(1.0 / t.y)));
       op.setUniform("source_trans" + i, Vec2f(0.0f, 0.0f));
       op.setUniform("source_delta" + i, Vec2f(float(1.0 / t.x), float(1.0 / t.y)));
-      op.setUniform("source_res" + i, Vec2f(float(kW), float(kH)));
-      op.setUniform("image_res" + i, Vec2f(float(kW), float(kH)));
+      const math::Vec2i size = sources[k]->size();
+      op.setUniform("source_res" + i, Vec2f(float(size.x), float(size.y)));
+      op.setUniform("image_res" + i, Vec2f(float(size.x), float(size.y)));
     }
     uniforms(op);
     op.apply(nullptr);
@@ -141,6 +145,68 @@ TEST_F(LocalContrastShaders, BrightenShadowsMatchesCpu) {
                                        [&](TextureOperator& op) { op.setUniform("strength", strength); });
     expectClose(gpu, cpu, "brighten shadows");
   }
+}
+
+TEST_F(LocalContrastShaders, TileTransferFullResolutionMatchesCpu) {
+  // A half-size preview of a 192 x 40 original: tiles of 19 pixels, 11 x 3 of them.
+  FullResolutionSettings s;
+  s.originalWidth = 2 * kW;
+  s.originalHeight = 2 * kH;
+  s.imageSize = {kW, kH};
+  s.histogramWidth = 16;
+  s.tileSizeX = s.tileSizeY = 0.1f;
+  const FullTileGrid g = fullTileGrid(s);
+  ASSERT_EQ(g.tileW, 19);
+  const int tw = (g.lastX + 1) * 16, th = g.lastY + 1;
+  std::vector<float> curves(size_t(tw) * th * 4, 1.0f), first(size_t(tw) * th);
+  for (int y = 0; y < th; ++y)
+    for (int x = 0; x < tw; ++x) {
+      const float v = std::clamp(float(x % 16) / 15.0f + 0.15f * std::sin(float(x / 16 + 3 * y)), 0.0f, 1.0f);
+      curves[(size_t(y) * tw + size_t(x)) * 4] = v;
+      first[size_t(y) * tw + size_t(x)] = v;
+    }
+  const TransferRegion region{first.data(), tw, math::Recti(math::Vec2i(tw, th)), {tw, th}};
+  const std::vector<float> in = pattern(6);
+  const auto curveTexture = upload(curves, tw, th);
+  const auto image = upload(in);
+  for (int options : {0, 2})
+    for (int channel : {1, 4})
+      for (int outputMode : {0, 1}) {
+        s.options = options;
+        s.selectedChannel = channel;
+        s.outputMode = outputMode;
+        std::vector<float> cpu(size_t(kW) * kH * 4);
+        if (outputMode == 0) {
+          tileTransferFullResolutionRect(s, FullResolutionInput::Rgba32F, in.data(), kW * 4, math::Recti(0, 0, kW, kH),
+                                         region, cpu.data(), kW * 4);
+        } else {
+          std::vector<uint16_t> grey(size_t(kW) * kH);
+          tileTransferFullResolutionRect(s, FullResolutionInput::Rgba32F, in.data(), kW * 4, math::Recti(0, 0, kW, kH),
+                                         region, grey.data(), kW);
+          for (size_t i = 0; i < grey.size(); ++i)
+            cpu[i * 4] = cpu[i * 4 + 1] = cpu[i * 4 + 2] = float(grey[i]) / 65535.0f, cpu[i * 4 + 3] = 1.0f;
+        }
+        const std::string defines = std::string(options & 2 ? "\n#define APPLY_STRUCTURE 1" : "") +
+                                    (outputMode == 1 ? "\n#define TILE_TRANSFER_OUTPUT 1" : "");
+        const std::vector<float> gpu = run(
+            "filters/tiletransferfullresolution", {image, curveTexture},
+            [&](TextureOperator& op) {
+              op.setUniform("tileSize", Vec2f(s.tileSizeX, s.tileSizeY));
+              op.setUniform("histogramWidth", float(s.histogramWidth));
+              op.setUniform("imageSize", Vec2f(float(kW), float(kH)));
+              op.setUniform("originalImageSize", Vec2f(float(s.originalWidth), float(s.originalHeight)));
+              op.setUniform("structureStrength", s.structureStrength);
+              op.setUniform("structureSpread", 1.0f);
+              op.setUniform("fullTileSize", Vec2f(float(g.tileW), float(g.tileH)));
+              op.setUniform("fullTileNum", Vec2f(float(g.lastX), float(g.lastY)));
+              op.setUniform("selectedChannel", float(channel));
+            },
+            defines);
+        ASSERT_EQ(gpu.size(), cpu.size());
+        for (size_t i = 0; i < cpu.size(); ++i)
+          ASSERT_NEAR(gpu[i], cpu[i], 2e-3f + std::fabs(cpu[i]) * 2e-3f)
+              << "options " << options << " channel " << channel << " output " << outputMode << " sample " << i;
+      }
 }
 
 }  // namespace
