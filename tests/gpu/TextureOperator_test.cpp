@@ -172,7 +172,7 @@ protected:
 
 TEST_F(ShippedShaderTest, InversionFromAScrambledFileMatchesTheCpuInEveryFormat)
 {
-    const std::filesystem::path shaders = std::filesystem::path(ORU_BUILD_RESOURCES) / "shaders";
+    const std::filesystem::path shaders(ORU_BUILD_RESOURCES);
     ASSERT_FALSE(std::filesystem::exists(shaders / "filters" / "invert.glsl")); // only the scrambled one
     gl().setSearchPaths({text::FastString(shaders.string())});
     util::SharedPtr<Shader> shader = gl().createShader("filters/invert", "");
