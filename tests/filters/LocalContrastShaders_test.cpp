@@ -209,4 +209,55 @@ TEST_F(LocalContrastShaders, TileTransferFullResolutionMatchesCpu) {
       }
 }
 
+TEST_F(LocalContrastShaders, TileTransferMatchesCpu) {
+  const math::Vec2i ts = transferTileSize({kW, kH}, 0.1f, 0.1f);
+  ASSERT_EQ(ts.x, 9);
+  const int hw = 16, tilesX = (kW + ts.x - 1) / ts.x, tilesY = (kH + ts.y - 1) / ts.y;
+  const int tw = tilesX * hw;
+  std::vector<float> curves(size_t(tw) * tilesY * 4, 1.0f), first(size_t(tw) * tilesY);
+  for (int y = 0; y < tilesY; ++y)
+    for (int x = 0; x < tw; ++x) {
+      const float v = std::clamp(float(x % hw) / 15.0f + 0.2f * std::sin(float(x / hw + 5 * y)), 0.0f, 1.0f);
+      curves[(size_t(y) * tw + size_t(x)) * 4] = v;
+      first[size_t(y) * tw + size_t(x)] = v;
+    }
+  const TransferRegion region{first.data(), tw, math::Recti(math::Vec2i(tw, tilesY)), {tw, tilesY}};
+  const std::vector<float> in = pattern(7);
+  const auto curveTexture = upload(curves, tw, tilesY);
+  const auto image = upload(in);
+  for (int mode : {0, 1, 2})
+    for (int outputMode : {0, 1}) {
+      TileTransferSettings s;
+      s.transferMode = mode;
+      s.outputMode = outputMode;
+      s.histogramWidth = hw;
+      s.tileW = float(ts.x), s.tileH = float(ts.y);
+      std::vector<float> cpu(size_t(kW) * kH * 4);
+      if (outputMode == 0) {
+        tileTransferRect(s, in.data(), kW * 4, math::Recti(0, 0, kW, kH), region, cpu.data(), kW * 4);
+      } else {
+        std::vector<float> grey(size_t(kW) * kH);
+        tileTransferRect(s, in.data(), kW * 4, math::Recti(0, 0, kW, kH), region, grey.data(), kW);
+        for (size_t i = 0; i < grey.size(); ++i) cpu[i * 4] = cpu[i * 4 + 1] = cpu[i * 4 + 2] = grey[i], cpu[i * 4 + 3] = 1;
+      }
+      const std::string defines = std::string(mode ? "\n#define TILE_TRANSFER_MODE 1" : "") +
+                                  (mode == 2 ? "\n#define APPLY_STRUCTURE 1" : "") +
+                                  (outputMode == 1 ? "\n#define TILE_TRANSFER_OUTPUT 1" : "") + "\n#define ADD_NOISE 1";
+      const std::vector<float> gpu = run(
+          "filters/TileTransferFunctionFilter", {image, curveTexture},
+          [&](TextureOperator& op) {
+            op.setUniform("tileSize", Vec2f(float(ts.x), float(ts.y)));
+            op.setUniform("histogramWidth", float(hw));
+            op.setUniform("structureStrength", s.structureStrength);
+            op.setUniform("structureSpread", s.structureSpread);
+            op.setUniform("histogramImageSize", Vec2f(float(tw), float(tilesY)));
+          },
+          defines);
+      ASSERT_EQ(gpu.size(), cpu.size());
+      for (size_t i = 0; i < cpu.size(); ++i)
+        ASSERT_NEAR(gpu[i], cpu[i], 2e-3f + std::fabs(cpu[i]) * 2e-3f)
+            << "mode " << mode << " output " << outputMode << " sample " << i;
+    }
+}
+
 }  // namespace
