@@ -6,6 +6,7 @@
 
 #include "filters/BrightenShadows.h"
 #include "filters/ColumnFilterKernels.h"
+#include "filters/SSBSmoothing.h"
 #include "filters/TileTransfer.h"
 #include "gpu/RenderTarget.h"
 #include "gpu/Shader.h"
@@ -258,6 +259,53 @@ TEST_F(LocalContrastShaders, TileTransferMatchesCpu) {
         ASSERT_NEAR(gpu[i], cpu[i], 2e-3f + std::fabs(cpu[i]) * 2e-3f)
             << "mode " << mode << " output " << outputMode << " sample " << i;
     }
+}
+
+TEST_F(LocalContrastShaders, SmoothingPassesMatchTheScalarCpuPath) {
+  // Whole image as the source region: the GPU clamps to the region, the scalar CPU path to the image.
+  std::vector<float> in(size_t(kW) * kH * 4, 1.0f);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      float* p = &in[(size_t(y) * kW + size_t(x)) * 4];
+      const float edge = x < kW / 2 ? 0.25f : 0.7f;
+      p[0] = edge + 0.03f * std::sin(float(x * 3 + y));
+      p[1] = edge;
+      p[2] = 0.4f + 0.002f * float(x);
+    }
+  std::vector<uint16_t> cpu(size_t(kW) * kH * 3);
+  const math::Recti all(0, 0, kW, kH);
+  ssbComputeScalar({in.data(), kW * 4, all, SsbInput::Rgba32F}, {kW, kH}, all, cpu.data(), kW * 3);
+
+  util::SharedPtr<Texture> input = upload(in);
+  std::vector<float> out;
+  for (int step = 1; step <= 3; ++step) {
+    util::SharedPtr<Shader> shader =
+        gl().createShader("filters/blur_ssb_optimized", "#define SOURCECOUNT 1\n#define STEP " + std::to_string(step) + "\n");
+    ASSERT_TRUE(shader) << step;
+    auto target = gl().createTextureTarget({kW, kH}, imaging::PfRGBA16F, DrawParameters());
+    TextureOperator op(target, all);
+    op.setShader(shader);
+    const math::Vec2i t = input->texSize();
+    op.setUniform("S0", input);
+    op.setUniform("source_scale[0]", Vec2f(float(1.0 / t.x), float(1.0 / t.y)));
+    op.setUniform("source_trans[0]", Vec2f(0.0f, 0.0f));
+    op.setUniform("x_min", 0.0f);
+    op.setUniform("x_max", float(kW));
+    op.setUniform("y_min", 0.0f);
+    op.setUniform("y_max", float(kH));
+    op.apply(nullptr);
+    input = target->texture();
+    if (step == 3) {
+      auto back = ImageData<float, 4>::createShared(kW, kH);
+      TextureTarget& tt = *target;
+      tt.readBack(back, all);
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+          for (int c = 0; c < 3; ++c) out.push_back(back->pixelAt(x, y)[c]);
+    }
+  }
+  ASSERT_EQ(out.size(), cpu.size());
+  for (size_t i = 0; i < cpu.size(); ++i) ASSERT_NEAR(out[i], float(cpu[i]) / 65535.0f, 2e-3f) << "sample " << i;
 }
 
 }  // namespace
