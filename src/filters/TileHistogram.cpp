@@ -71,6 +71,30 @@ math::Recti histogramRequiredInputRect(math::Recti outputRect, math::Vec2i input
                      math::Vec2i(clampTo(c1 * tw, 0, inputSize.x), clampTo(outputRect.maxs.y * th, 0, inputSize.y)));
 }
 
+void declareTileHistogramParameters(FilterData& filter) {
+  filter.addSource("inputImage");
+  const float ts[2] = {0.02f, 0.02f}, tsMin[2] = {0.005f, 0.005f}, tsMax[2] = {1.0f, 1.0f};
+  filter.addParameter("tileSize", 2, ts, tsMin, tsMax, 0);
+  const float w = 64.0f, wMin = 1.0f, wMax = 512.0f;
+  filter.addParameter("histogramWidth", 1, &w, &wMin, &wMax, 0);
+  const float mode = 0.0f, modeMin = 0.0f, modeMax = 3.0f;
+  filter.addParameter("rgbMode", 1, &mode, &modeMin, &modeMax, 1);
+  const float scale = 1.0f, scaleMin = 0.0f, scaleMax = 1.0f;
+  filter.addParameter("applySqrtAndScaleFnc", 1, &scale, &scaleMin, &scaleMax, 1);
+}
+
+math::Vec2i tileHistogramImageSize(const FilterData& filter, const IHistogramMetrics& metrics, math::Vec2i inputSize) {
+  const math::Vec2i n = metrics.tileCount(filter, inputSize);
+  return {n.x * metrics.histogramWidth(filter), n.y};
+}
+
+TileHistogramData* createTileHistogramData(const FilterData& filter, const IHistogramMetrics& metrics,
+                                           math::Vec2i inputSize) {
+  const math::Vec2i n = metrics.tileCount(filter, inputSize);
+  return new TileHistogramData(n.x, n.y, metrics.histogramWidth(filter),
+                               static_cast<int32_t>(parameter(filter, "rgbMode", 0)));
+}
+
 int32_t histogramChannelCount(int32_t rgbMode) {
   switch (rgbMode) {
     case 0: return 1;

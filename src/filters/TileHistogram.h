@@ -104,6 +104,17 @@ class LockedTileHistogramData {
   std::atomic<int32_t> _open{0};
 };
 
+// Declares the source "inputImage" and the parameters "tileSize", "histogramWidth", "rgbMode" and
+// "applySqrtAndScaleFnc" with their defaults and ranges, in that order.
+void declareTileHistogramParameters(FilterData& filter);
+
+// Size of the tile-histogram image of an input: (columns * W, rows).
+math::Vec2i tileHistogramImageSize(const FilterData& filter, const IHistogramMetrics& metrics, math::Vec2i inputSize);
+
+// Empty histograms for one version of the input, from the filter's current parameters.
+TileHistogramData* createTileHistogramData(const FilterData& filter, const IHistogramMetrics& metrics,
+                                           math::Vec2i inputSize);
+
 // Channel count of the built-in rules: 1, 3, 4 for rgbMode 0, 1, 2; 0 for anything else.
 int32_t histogramChannelCount(int32_t rgbMode);
 

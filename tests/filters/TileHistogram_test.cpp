@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -97,6 +98,22 @@ TEST(TileHistogramMetrics, GridFromDiagonal) {
   EXPECT_EQ(histogramTileSizeInPixels({3000, 4000}, {0.1f, 0.02f}).x, 500);
   EXPECT_EQ(histogramTileSizeInPixels({3000, 4000}, {0.1f, 0.02f}).y, 100);
   EXPECT_EQ(histogramTileIndex({10, 10}, {-1, 25}).x, -1);
+}
+
+TEST(TileHistogramMetrics, DeclaredParametersAndImageSize) {
+  FilterData f;
+  declareTileHistogramParameters(f);
+  EXPECT_EQ(f.sourceCount(), 1u);
+  EXPECT_EQ(f.getParameterCount(), 4);
+  EXPECT_FLOAT_EQ(f.parameterValues("tileSize")[1], 0.02f);
+  EXPECT_FLOAT_EQ(f.parameterValues("applySqrtAndScaleFnc")[0], 1.0f);
+  DefaultHistogramMetrics m;
+  EXPECT_EQ(tileHistogramImageSize(f, m, {6000, 4000}), math::Vec2i(2688, 28));
+  EXPECT_EQ(tileHistogramImageSize(f, m, {1, 1}), math::Vec2i(64, 1));
+  std::unique_ptr<TileHistogramData> d(createTileHistogramData(f, m, {6000, 4000}));
+  EXPECT_EQ(d->columns(), 42);
+  EXPECT_EQ(d->rows(), 28);
+  EXPECT_EQ(d->histogramWidth(), 64);
 }
 
 TEST(TileHistogramMetrics, RequiredInputRect) {
