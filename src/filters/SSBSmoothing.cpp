@@ -139,8 +139,33 @@ void ssbComputeScalar(const SsbSource& src, math::Vec2i size, math::Recti dstRec
                 t3.at(x, y));
   Work t2(r2, 1), t1(r1, 2);
   auto pass = [&](int p, Work& in, Work& out) {
-    for (int32_t y = out.rect.mins.y; y < out.rect.maxs.y; ++y)
-      for (int32_t x = out.rect.mins.x; x < out.rect.maxs.x; ++x) scalarPixel(p, in, size, x, y, out.at(x, y));
+    // Away from the image edge no sample needs clamping: fixed offsets into the input.
+    std::ptrdiff_t offset[kTaps];
+    for (int k = 0; k < kTaps; ++k)
+      offset[k] = (std::ptrdiff_t(kPattern[p][k][1]) * in.rect.width() + kPattern[p][k][0]) * 3;
+    const float inv = 1.0f / 17.0f;
+    for (int32_t y = out.rect.mins.y; y < out.rect.maxs.y; ++y) {
+      const bool rowInside = y >= kPassMargin && y + kPassMargin < size.y;
+      for (int32_t x = out.rect.mins.x; x < out.rect.maxs.x; ++x) {
+        float* o = out.at(x, y);
+        if (!rowInside || x < kPassMargin || x + kPassMargin >= size.x) {
+          scalarPixel(p, in, size, x, y, o);
+          continue;
+        }
+        const float* c = in.at(x, y);
+        float acc[3] = {c[0], c[1], c[2]};
+        for (int k = 1; k < kTaps; ++k) {
+          const float* sp = c + offset[k];
+          const float d0 = sp[0] - c[0], d1 = sp[1] - c[1], d2 = sp[2] - c[2];
+          const float dist = (std::fabs(d0) + std::fabs(d1)) + std::fabs(d2);
+          const float m = std::min(dist * kSimilarity, 1.0f);
+          acc[0] += sp[0] - m * d0;
+          acc[1] += sp[1] - m * d1;
+          acc[2] += sp[2] - m * d2;
+        }
+        o[0] = acc[0] * inv, o[1] = acc[1] * inv, o[2] = acc[2] * inv;
+      }
+    }
   };
   // Clamped samples stay inside each pass's input: every working rectangle covers its margin or the image edge.
   pass(0, t3, t2);
