@@ -4,14 +4,36 @@
 
 #include "imaging/Image.h"
 #include "imaging/TileGrid.h"
+#include "imaging/TileJobCreation.h"
 #include "text/FastString.h"
 #include "thread/DependentJob.h"
 #include "thread/JobQueue.h"
 
 #include <cstdint>
+#include <type_traits>
 #include <typeinfo>
 
+namespace oru::imaging {
+class ITileJobCreator;
+}
+
 namespace oru::filtering {
+
+namespace detail {
+
+template <class T, class = void> struct IsComplete : std::false_type {};
+template <class T> struct IsComplete<T, std::void_t<decltype(sizeof(T))>> : std::true_type {};
+struct NoTileJobCreator
+{
+};
+
+} // namespace detail
+
+// The image layer finds a source that makes its own tile jobs either through its job-creator
+// interface or through ImageSource's virtual createTileJobs, whichever it has; the filter image
+// sources derive from this and implement createTileJobs for both.
+using TileJobCreatorBase = std::conditional_t<detail::IsComplete<imaging::ITileJobCreator>::value,
+                                              imaging::ITileJobCreator, detail::NoTileJobCreator>;
 
 class Filter;
 
