@@ -1,0 +1,51 @@
+#include "BoxBlurTestFilter.h"
+
+#include "filtering/GenericTiledFilter.h"
+
+#include <gtest/gtest.h>
+
+using namespace oru;
+using namespace oru::filtering;
+using namespace oru::filtering::cputest;
+using math::Recti;
+using math::Vec2i;
+
+using GenericBlurRig = BlurRigT<GenericTiledFilter>;
+
+TEST(GenericTiledFilter, IdentityPatchesAreTheSourceTiles)
+{
+    GenericBlurRig rig(Vec2i(300, 200), 128);
+    rig.set("radius", 0);
+    rig.expectBlurred(0);
+    const auto* entry = rig.source().tileEntry(1, 0);
+    ASSERT_TRUE(entry);
+    // Output tile (1, 0) is x 256..300: a part of the source tiles (2, 0) and (2, 1).
+    ASSERT_EQ(entry->subTiles.size(), 2u);
+    for (const auto& st : entry->subTiles) {
+        EXPECT_EQ(st.info.tilePos, Vec2i(256, 0));
+        EXPECT_EQ(st.info.sources[0].tile.mins.x, 256);
+        EXPECT_EQ(st.info.dstRect.width(), 44);
+    }
+}
+
+TEST(GenericTiledFilter, BlurPatchesAndTheirFilledSeamsCoverTheImage)
+{
+    GenericBlurRig rig(Vec2i(600, 400), 128);
+    rig.expectBlurred(1);
+}
+
+TEST(GenericTiledFilter, SourceAreasAreCutToTheMaximalTileSize)
+{
+    // Seams between source tiles of 64 are long strips; cut so that they read at most 100 x 100.
+    GenericTiledFilter::ImageSource::resetMaxSupportedSize();
+    GenericBlurRig rig(Vec2i(300, 200), 64);
+    rig.source().setMaxTileSize(Vec2i(100, 100));
+    rig.set("radius", 2);
+    rig.expectBlurred(2);
+    for (int r = 0; r < 1; ++r)
+        for (int c = 0; c < 2; ++c)
+            for (const auto& st : rig.source().tileEntry(c, r)->subTiles) {
+                EXPECT_LE(st.info.sources[0].tile.width(), 100);
+                EXPECT_LE(st.info.sources[0].tile.height(), 100);
+            }
+}
