@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cmath>
+
+// Per-pixel building blocks of the central monochrome conversion. All single precision, evaluated in
+// a fixed order: their rounding is part of the picture.
+namespace oru::varnel {
+
+inline bool isNaN(float v) { return std::isnan(v); }
+
+// v in [0, 1); 1 at and above 1; 0 below 0 and for NaN.
+inline float clamp01(float v) {
+  if (v >= 1.0f) return 1.0f;
+  return v >= 0.0f ? v : 0.0f;
+}
+
+struct Rgb {
+  float r, g, b;
+};
+
+// One active control point as the conversion reads it from the control-point parameter image.
+struct ControlPointRecord {
+  float px, py;          // centre in pixels of the level
+  float scale;           // distance scale
+  float offset;          // diameter term (at least 1)
+  float key[3];          // colour key around the point
+  float first[4];        // brightness, contrast, pivot, structure
+  float second[4];       // adaptive_wp, adaptive_bp, fine_structure, selective_colorization
+};
+
+constexpr int kMaxControlPoints = 99;
+
+// Luma with chroma centred at 0.5 to clamped RGB.
+Rgb yccToRgb(float y, float cb, float cr);
+
+// Colour filter and the six hue sensitivities applied to the brightness exponent w.
+float applyColorFilter(float r, float g, float b, float w, float hue, float s, float sR, float sYe, float sG,
+                       float sCy, float sB, float sMg);
+
+// S-curve around 0.5 with shadow and highlight protection.
+float contrastCurve(float l, float cf, float ch, float pS, float pH);
+
+// Inverse-cube distance weighted means of the control points' value groups, added to q and r.
+void controlPointBlend(float x, float y, const ControlPointRecord* records, int n, float c0, float c1, float c2,
+                       float q[4], float r[4]);
+
+// Darkening near an image edge; t is the distance from the edge divided by the image extent.
+float burnedEdge(float t, float strength, float size, float transition);
+
+float vignetteFalloff(float v);
+
+// Input colour brought to the grey value l, keeping each channel's relation to the luma.
+Rgb relightColor(float r, float g, float b, float y, float l);
+
+// 1 / s from the processor's reciprocal estimate refined by one Newton step.
+float fastReciprocal(float s);
+
+}  // namespace oru::varnel

@@ -1,0 +1,73 @@
+#include "plugin/varnel/filters/ToningTables.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace oru::varnel {
+namespace {
+
+TEST(ToningTables, HueToRgbSectorsAndClamp) {
+  struct Case {
+    float hue;
+    Rgb rgb;
+  } cases[] = {{0, {1, 0, 0}}, {30, {1, 0.5f, 0}}, {120, {0, 1, 0}}, {200, {0, 2.0f / 3.0f, 1}},
+               {300, {1, 0, 1}}, {-10, {1, 0, 0}}};
+  for (const Case& c : cases) {
+    const Rgb v = hueToRgb(c.hue);
+    EXPECT_NEAR(v.r, c.rgb.r, 1e-6f) << c.hue;
+    EXPECT_NEAR(v.g, c.rgb.g, 1e-6f) << c.hue;
+    EXPECT_NEAR(v.b, c.rgb.b, 1e-6f) << c.hue;
+  }
+  const Rgb a = hueToRgb(360), b = hueToRgb(359);
+  EXPECT_EQ(a.r, b.r);
+  EXPECT_EQ(a.g, b.g);
+  EXPECT_EQ(a.b, b.b);
+  EXPECT_NEAR(b.b, 0.0166667f, 1e-5f);
+}
+
+TEST(ToningTables, DefaultsOrDisabledGiveNoSaturationAndHuesBetweenLowAndHigh) {
+  for (const ToningValues& v : {ToningValues{}, toningValues(0.0f, 200, 250, 50, 80, 90)}) {
+    ToningTableFunctions f(v);
+    EXPECT_NEAR(f.hue(0), 30.0f, 1e-4f);
+    EXPECT_NEAR(f.hue(4095), 50.0f, 1e-3f);
+    for (int k = 0; k < kToningTableSize; k += 97) {
+      EXPECT_EQ(f.saturation(k), 0.0f);
+      EXPECT_GE(f.hue(k), 30.0f - 1e-4f);
+      EXPECT_LE(f.hue(k), 50.0f + 1e-3f);
+    }
+  }
+}
+
+TEST(ToningTables, StrengthCurveFromLowToHigh) {
+  ToningTableFunctions f(toningValues(1.0f, 120, 120, 0, 100, 0));
+  EXPECT_FLOAT_EQ(f.saturation(0), 1.0f);
+  EXPECT_NEAR(f.saturation(2048), 0.5f, 1e-3f);
+  EXPECT_EQ(f.saturation(4095), 0.0f);
+  EXPECT_NEAR(f.hue(1000), 120.0f, 1e-4f);
+}
+
+TEST(ToningTables, HuesAboveThreeHundredWrapAt359) {
+  ToningTableFunctions f(toningValues(1.0f, 330, 330, 0, 50, 50));
+  EXPECT_NEAR(f.hue(10), 329.0f, 1e-3f);
+  EXPECT_NEAR(f.hue(4000), 329.0f, 1e-3f);
+  ToningTableFunctions g(toningValues(1.0f, 290, 290, 0, 50, 50));
+  EXPECT_NEAR(g.hue(10), 290.0f, 1e-3f);
+}
+
+TEST(ToningTables, BalanceMovesTheTransition) {
+  // Low hue red, high hue green: the hue at mid grey tells how far the transition has gone.
+  ToningTableFunctions early(toningValues(1.0f, 0, 120, 100, 50, 50));
+  ToningTableFunctions even(toningValues(1.0f, 0, 120, 0, 50, 50));
+  ToningTableFunctions late(toningValues(1.0f, 0, 120, -100, 50, 50));
+  EXPECT_GT(early.hue(2048), even.hue(2048));
+  EXPECT_LT(late.hue(2048), even.hue(2048));
+  std::vector<float> table(kToningTableSize);
+  even.fillHue(table.data());
+  EXPECT_EQ(table[2048], even.hue(2048));
+  even.fillSaturation(table.data());
+  EXPECT_EQ(table[4095], even.saturation(4095));
+}
+
+}  // namespace
+}  // namespace oru::varnel
