@@ -7,6 +7,10 @@
 #include "assert/Assert.h"
 #include "debug/Log.h"
 #include "imaging/ImageDataOps.h"
+#include "imaging/TileCache.h"
+#include "imaging/TileJobCreation.h"
+#include "imaging/TileRequestTaskMerger.h"
+#include "thread/JobScoreFunction.h"
 
 namespace oru::imaging {
 
@@ -34,9 +38,35 @@ ImageSource::Ptr nextUnvisited(ImageSourceList& work, const std::set<ImageSource
 
 } // namespace
 
-ImageSource::ImageSource(const Vec2i& size, PixelFormat pixelFormat) : _size(size), _pixelFormat(pixelFormat) {}
+ImageSource::ImageSource(const Vec2i& size, PixelFormat pixelFormat)
+    : _tileRequestExecutor(TileRequestTaskMerger::create()), _size(size), _pixelFormat(pixelFormat)
+{
+}
 
-ImageSource::~ImageSource() = default;
+// The cache is keyed by the source's address, which a later source may reuse.
+ImageSource::~ImageSource() { TileCache::removeSource(this); }
+
+util::Signal<ImageSource::JobsCreated>& ImageSource::tileJobsCreated()
+{
+    static util::Signal<JobsCreated> signal;
+    return signal;
+}
+
+util::Signal<ImagingException>& ImageSource::tileRequestFailed() { return TileRequestTaskMerger::tileRequestFailed(); }
+
+TileSupplier ImageSource::createTileJobs(std::int32_t column, std::int32_t row, thread::JobSet& requestJobs,
+                                         thread::JobQueue::Set& existingJobs)
+{
+    return createBaseTileJobs(*this, column, row, requestJobs, existingJobs);
+}
+
+util::SharedPtr<RequestHandle> ImageSource::requestTilesWithCallback(
+    const TileIndexSet& tiles, const util::SharedPtr<thread::JobScoreFunction>& scoreFunction,
+    const TileCallback& tileCallback, const ProgressCallback& progressCallback)
+{
+    return _tileRequestExecutor->requestTilesWithCallback(sharedFromThis(), tiles, scoreFunction, tileCallback,
+                                                          progressCallback);
+}
 
 std::uint64_t ImageSource::version() const
 {
@@ -144,11 +174,7 @@ void ImageSource::setTileCaching(bool enable)
     }));
 }
 
-void ImageSource::cancelAllTileRequests()
-{
-    // Requests are served on their caller's thread until the request executor is in place:
-    // nothing is ever pending here.
-}
+void ImageSource::cancelAllTileRequests() { _tileRequestExecutor->cancelAll(); }
 
 bool ImageSource::tileCaching() const
 {
@@ -174,29 +200,40 @@ ImageTile::Ptr ImageSource::getTile(std::int32_t column, std::int32_t row, bool 
     return requested(column, row);
 }
 
-// Until the tile-request executor is in place, tiles are computed on the calling thread.
 void ImageSource::requestTiles(ImageTileGrid& grid, const TileIndexSet& tiles, bool fastFallback,
-                               TileVersionGrid* versions, const RequestHandleCallback&)
+                               TileVersionGrid* versions, const RequestHandleCallback& onHandle)
 {
-    const TileLayout layout = tileLayout();
-    grid.resize(static_cast<std::uint64_t>(std::max(layout.tileCount.x, 0)),
-                static_cast<std::uint64_t>(std::max(layout.tileCount.y, 0)));
-    if (versions)
-        versions->resize(grid.columns(), grid.rows());
-    if (fastFallback)
+    if (fastFallback) {
+        getCachedTiles(*this, tiles, &grid, versions);
         return;
-    const std::uint64_t v = version();
-    for (const Vec2i& t : tiles) {
-        if (!grid.contains(t.x, t.y))
-            continue;
-        grid(t.x, t.y) = computeTile(t.x, t.y);
-        if (versions && grid(t.x, t.y))
-            (*versions)(t.x, t.y) = v;
     }
+    const Ptr self = sharedFromThis();
+    if (!ORU_VERIFY(self)) {
+        // Not yet owned: nothing may hold it in a task, so only the grids are sized.
+        const TileLayout layout = tileLayout();
+        grid.resize(static_cast<std::uint64_t>(std::max(layout.tileCount.x, 0)),
+                    static_cast<std::uint64_t>(std::max(layout.tileCount.y, 0)));
+        if (versions)
+            versions->resize(grid.columns(), grid.rows());
+        return;
+    }
+    _tileRequestExecutor->requestTiles(self, tiles, util::SharedPtr<thread::JobScoreFunction>(new thread::DFSOrderScoreFunction),
+                                       onHandle, &grid, versions);
 }
 
 ImageTile::Ptr ImageSource::createTileFromRegion(const Recti& rect, bool fastFallback, const RequestHandleCallback& onHandle)
 {
+    // One version for the whole operation: an outdate while copying must not make the result look current.
+    std::uint64_t v = 0;
+    bool useCache = false;
+    {
+        thread::ScopedLock lock(_versionMutex);
+        v = _version;
+        useCache = _useTileCache;
+    }
+    if (useCache)
+        if (ImageTile::Ptr cached = TileCache::find(this, rect, v))
+            return cached;
     const TileLayout L = tileLayout();
     const Vec2i c(floor_div(rect.mins.x - L.origin.x, L.tileSize.x), floor_div(rect.mins.y - L.origin.y, L.tileSize.y));
     if (tileRect(c.x, c.y) == rect) {
@@ -253,6 +290,8 @@ ImageTile::Ptr ImageSource::createTileFromRegion(const Recti& rect, bool fastFal
             }
     }
     ORU_ASSERT(dstTile->valid());
+    if (useCache)
+        TileCache::insert(dstTile, this, rect, v);
     return dstTile;
 }
 

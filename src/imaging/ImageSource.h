@@ -12,19 +12,30 @@
 #include "imaging/TileLayout.h"
 #include "math/Rect.h"
 #include "math/Vec.h"
+#include "thread/DependentJob.h"
+#include "thread/JobQueue.h"
 #include "thread/sync/Mutex.h"
 #include "util/Function.h"
 #include "util/SharedPtr.h"
 #include "util/Signal.h"
 
+namespace oru::thread {
+class JobScoreFunction;
+}
+
 namespace oru::imaging {
 
 class ImageSource;
 class RequestHandle;
+class TileRequestExecutor;
+class ImagingException;
+struct ComputedTileInfo;
 
 using ImageSourceList = std::vector<util::SharedPtr<ImageSource>>;
 // Receives the handle of a request as soon as it exists, so that the caller can cancel it.
 using RequestHandleCallback = util::Function1<void, const util::SharedPtr<RequestHandle>&>;
+using TileCallback = util::Function1<void, const ComputedTileInfo&>;
+using ProgressCallback = util::Function1<void, double>;
 
 class ImageSource {
 public:
@@ -55,6 +66,17 @@ public:
     // The first owner; called once right after construction.
     virtual Ptr selfPointer();
     virtual ImageTile::Ptr computeTile(std::int32_t column, std::int32_t row);
+    // The jobs that make one tile. The base gives a cached tile, a finish job already known to the
+    // request, or a finish job over a job calling computeTile; sources that build their tiles from
+    // jobs of their own (inputs' tiles, GPU passes) override it. Called with the version mutexes of
+    // this source and its inputs held.
+    virtual TileSupplier createTileJobs(std::int32_t column, std::int32_t row, thread::JobSet& requestJobs,
+                                        thread::JobQueue::Set& existingJobs);
+    // Asynchronous request: tile notices and one end notice go to tileCallback, on worker threads.
+    util::SharedPtr<RequestHandle> requestTilesWithCallback(const TileIndexSet& tiles,
+                                                            const util::SharedPtr<thread::JobScoreFunction>& scoreFunction,
+                                                            const TileCallback& tileCallback,
+                                                            const ProgressCallback& progressCallback = {});
     virtual bool cachesTiles() const { return true; }
 
     Ptr sharedFromThis() const { return _selfRef.lock(); }
@@ -82,9 +104,23 @@ public:
     static void setGpuTileSize(const math::Vec2i& size);
     static void setMaxTextureSize(const math::Vec2i& size);
 
+    // The jobs a request has just created for one source; valid during the emission only.
+    struct JobsCreated {
+        ImageSource* source = nullptr;
+        const thread::JobSet* jobs = nullptr;
+    };
+    // Class-wide: emitted by the tile-request merger. The failure signal is the merger's own.
+    static util::Signal<JobsCreated>& tileJobsCreated();
+    static util::Signal<ImagingException>& tileRequestFailed();
+    util::Signal<const thread::JobSet*>& jobsCreated() { return _jobsCreated; }
+
+    const util::SharedPtr<TileRequestExecutor>& tileRequestExecutor() const { return _tileRequestExecutor; }
+
 protected:
+    util::SharedPtr<TileRequestExecutor> _tileRequestExecutor;
     util::Signal<> _outdated;
     util::Signal<ImageSourceList*> _dependentsQuery;
+    util::Signal<const thread::JobSet*> _jobsCreated;
     mutable thread::Mutex _versionMutex;
     bool _useTileCache = true;
     std::uint64_t _version = 0;

@@ -132,9 +132,7 @@ TileSupplier createBaseTileJobs(ImageSource& source, std::int32_t column, std::i
 TileSupplier createTileJobs(ImageSource& source, std::int32_t column, std::int32_t row, thread::JobSet& requestJobs,
                             thread::JobQueue::Set& existingJobs)
 {
-    if (auto* own = dynamic_cast<ITileJobCreator*>(&source))
-        return own->createTileJobs(column, row, requestJobs, existingJobs);
-    return createBaseTileJobs(source, column, row, requestJobs, existingJobs);
+    return source.createTileJobs(column, row, requestJobs, existingJobs);
 }
 
 namespace {

@@ -18,16 +18,6 @@ namespace oru::imaging {
 class ImageSource;
 class TileNotifyJob;
 
-// A source that makes its tiles from jobs of its own (inputs' tiles, GPU passes) implements this
-// next to ImageSource; the others get the computation and finish job of createBaseTileJobs.
-// Called with the version mutexes of the source and its inputs held.
-class ITileJobCreator {
-public:
-    virtual ~ITileJobCreator() = default;
-    virtual TileSupplier createTileJobs(std::int32_t column, std::int32_t row, thread::JobSet& requestJobs,
-                                        thread::JobQueue::Set& existingJobs) = 0;
-};
-
 // Fills the grids (sized to the tile count) with what the tile cache holds, at any version.
 void getCachedTiles(const ImageSource& source, const TileIndexSet& tiles, ImageTileGrid* cachedTiles,
                     TileVersionGrid* versions);
@@ -54,7 +44,7 @@ TileSupplier linkFinishJob(const util::SharedPtr<TileNotifyJob>& finishJob, cons
 // job that calls the source's computeTile.
 TileSupplier createBaseTileJobs(ImageSource& source, std::int32_t column, std::int32_t row,
                                 thread::JobSet& requestJobs, thread::JobQueue::Set& existingJobs);
-// The source's own job creation when it has one, else the base.
+// The source's createTileJobs (the base unless a source overrides it).
 TileSupplier createTileJobs(ImageSource& source, std::int32_t column, std::int32_t row, thread::JobSet& requestJobs,
                             thread::JobQueue::Set& existingJobs);
 

@@ -246,6 +246,8 @@ void TileRequestTaskMerger::Task::run()
                 notifyOutOfDate();
                 return;
             }
+            source->jobsCreated().emit(&requestJobs);
+            ImageSource::tileJobsCreated().emit(ImageSource::JobsCreated{source.get(), &requestJobs});
             // Finish jobs anywhere in the graph, also those of input sources computed on the way.
             thread::JobSet finishJobs, visited;
             std::vector<thread::DependentJobPtr> stack(requestJobs.begin(), requestJobs.end());

@@ -39,9 +39,6 @@ struct ComputedTileInfo {
     text::FastString errorMessage;
 };
 
-using TileCallback = util::Function1<void, const ComputedTileInfo&>;
-using ProgressCallback = util::Function1<void, double>;
-
 class RequestHandle {
 public:
     virtual ~RequestHandle() = default;

@@ -16,14 +16,15 @@ namespace {
 
 Recti rect(int x0, int y0, int x1, int y1) { return Recti(Vec2i(x0, y0), Vec2i(x1, y1)); }
 
-// Tiles of a fixed size; each computed tile is a new, empty tile, remembered by its index.
+// Tiles of a fixed size; each computed tile is a new tile whose size tells its index: (c + 1, r + 1).
 class TiledSource : public ImageSource {
 public:
     TiledSource(Vec2i size, int tile) : ImageSource(size, PfRGBA8), _layout(size, Vec2i(tile, tile), Vec2i(0, 0), size) {}
     TileLayout tileLayout() const override { return _layout; }
     ImageTile::Ptr computeTile(std::int32_t c, std::int32_t r) override
     {
-        ImageTile::Ptr t = ImageTile::create(Vec2i(c, r), PfRGBA8); // size carries the index
+        ImageTile::Ptr t = ImageTile::create(Vec2i(c + 1, r + 1), PfRGBA8);
+        t->getDataTargetRGBA8(); // requests deliver only tiles holding data
         return t;
     }
 
@@ -86,7 +87,7 @@ TEST_F(ImageTest, TileOffsetsAndRects)
     }
     Image image(source, rect(300, 100, 900, 700));
     EXPECT_EQ(image.tileLayout().origin, Vec2i(-44, -100));
-    EXPECT_EQ(image.getTile(0, 0, false, nullptr, {})->size(), Vec2i(1, 0)); // source tile (1, 0)
+    EXPECT_EQ(image.getTile(0, 0, false, nullptr, {})->size(), Vec2i(2, 1)); // source tile (1, 0)
 }
 
 TEST_F(ImageTest, RequestTilesTranslatesIndicesIntoTheImagesGrid)
@@ -99,7 +100,7 @@ TEST_F(ImageTest, RequestTilesTranslatesIndicesIntoTheImagesGrid)
     image.requestTiles(grid, TileIndexSet{Vec2i(2, 1)}, false, &versions, {});
     EXPECT_EQ(grid.size(), Vec2i(3, 3));
     ASSERT_TRUE(grid(2, 1));
-    EXPECT_EQ(grid(2, 1)->size(), Vec2i(3, 1));
+    EXPECT_EQ(grid(2, 1)->size(), Vec2i(4, 2)); // source tile (3, 1)
     EXPECT_EQ(versions(2, 1), 1u);
     EXPECT_FALSE(grid(0, 0)); // only the requested cells are filled
 

@@ -19,13 +19,18 @@ using oru::util::SharedPtr;
 
 namespace {
 
-// Records the notices one client receives.
+// Records the notices one client receives. Tiles of input sources computed on the way arrive
+// too; with a source given, only that source's tiles are kept.
 struct Client {
+    explicit Client(const ImageSource* only = nullptr) : only(only) {}
+    const ImageSource* only;
     std::mutex m;
     std::vector<ComputedTileInfo> notices;
     TileCallback callback()
     {
         return TileCallback([this](const ComputedTileInfo& i) {
+            if (only && i.kind == ComputedTileInfo::TileComputed && i.source.get() != only)
+                return;
             std::lock_guard<std::mutex> l(m);
             notices.push_back(i);
         });
@@ -132,7 +137,7 @@ TEST_F(TileRequestTaskMergerTest, BlockingRequestComputesOnceThenServesFromCache
 
 TEST_F(TileRequestTaskMergerTest, EqualPendingRequestsShareOneTaskAndCancelSeparately)
 {
-    Client a, b;
+    Client a(source.get()), b(source.get());
     SharedPtr<RequestHandle> ha, hb;
     {
         Blocker blocker;
@@ -229,7 +234,7 @@ TEST_F(TileRequestTaskMergerTest, CachedTilesAreDeliveredAfterComputedOnesAndOut
 {
     ImageTileGrid g;
     merger->requestTiles(source, TileIndexSet{Vec2i(0, 0)}, {}, {}, &g, nullptr);
-    Client c;
+    Client c(source.get());
     merger->requestTilesWithCallback(source, TileIndexSet{Vec2i(0, 0), Vec2i(1, 0), Vec2i(9, 0)}, {}, c.callback(), {});
     c.waitEnded();
     ASSERT_EQ(c.notices.size(), 3u);

@@ -9,6 +9,8 @@
 #include <mutex>
 
 #include "imaging/ImageSource.h"
+#include "imaging/ImageSourceJobs.h"
+#include "imaging/TileJobCreation.h"
 
 namespace oru::imaging::test {
 
@@ -63,26 +65,38 @@ public:
             sources.push_back(_input);
     }
 
-    ImageTile::Ptr computeTile(std::int32_t c, std::int32_t r) override
+    // Without an input the base's jobs call computeTile; with one, the tile's computation job
+    // waits for the input's jobs of the same tile and reads the input's tile from them.
+    TileSupplier createTileJobs(std::int32_t c, std::int32_t r, thread::JobSet& requestJobs,
+                                thread::JobQueue::Set& existingJobs) override
     {
-        ++computed;
-        if (hook)
-            hook(c, r);
-        int value = _base + c + 10 * r;
-        if (_input) {
-            ImageTile::Ptr in = _input->getTile(c, r, false, nullptr, RequestHandleCallback());
-            value += valueOf(in);
-        }
-        const math::Recti tr = tileRect(c, r);
-        ImageTile::Ptr tile = ImageTile::create(math::Vec2i(tr.width(), tr.height()), PfRGBA8);
-        auto v = tile->getDataTargetRGBA8();
-        for (int y = 0; y < tr.height(); ++y)
-            for (int x = 0; x < tr.width(); ++x) {
-                std::uint8_t* p = v->pixelAt(x, y);
-                p[0] = p[1] = p[2] = p[3] = std::uint8_t(value);
-            }
-        return tile;
+        if (!_input)
+            return ImageSource::createTileJobs(c, r, requestJobs, existingJobs);
+        const math::Recti rect = tileLayout().tileRect(c, r);
+        if (ImageTile::Ptr cached = findCachedTileLocked(*this, rect))
+            return TileSupplier([cached] { return cached; });
+        util::SharedPtr<TileNotifyJob> finishJob;
+        TileSupplier known = createFinishJob(*this, c, r, rect, "Constant", requestJobs, existingJobs, finishJob);
+        if (!finishJob)
+            return known;
+        thread::JobSet inputJobs;
+        const TileSupplier in = _input->createTileJobs(c, r, inputJobs, existingJobs);
+        auto* comp = new TileComputationJob;
+        comp->targetImage = sharedFromThis();
+        comp->version = versionLocked(*this);
+        comp->pos = math::Vec2i(c, r);
+        comp->setName("Constant");
+        comp->computeTileFunction = TileComputationJob::ComputeFunction(
+            [this, in](const math::Vec2i& p) { return makeTile(p.x, p.y, valueOf(in())); });
+        for (const auto& j : inputJobs)
+            comp->addDependency(j);
+        thread::DependentJobPtr held = thread::JobQueue::insert(existingJobs, comp);
+        auto heldComp = util::dynamicPointerCast<TileComputationJob>(held);
+        const TileSupplier result([heldComp] { return heldComp ? heldComp->getResult() : ImageTile::Ptr(); });
+        return linkFinishJob(finishJob, thread::JobSet{held}, result, requestJobs, existingJobs);
     }
+
+    ImageTile::Ptr computeTile(std::int32_t c, std::int32_t r) override { return makeTile(c, r, 0); }
 
     static int valueOf(const ImageTile::Ptr& tile)
     {
@@ -96,6 +110,23 @@ public:
     std::function<void(int, int)> hook;
 
 private:
+    ImageTile::Ptr makeTile(std::int32_t c, std::int32_t r, int inputValue)
+    {
+        ++computed;
+        if (hook)
+            hook(c, r);
+        const int value = _base + c + 10 * r + inputValue;
+        const math::Recti tr = tileRect(c, r);
+        ImageTile::Ptr tile = ImageTile::create(math::Vec2i(tr.width(), tr.height()), PfRGBA8);
+        auto v = tile->getDataTargetRGBA8();
+        for (int y = 0; y < tr.height(); ++y)
+            for (int x = 0; x < tr.width(); ++x) {
+                std::uint8_t* p = v->pixelAt(x, y);
+                p[0] = p[1] = p[2] = p[3] = std::uint8_t(value);
+            }
+        return tile;
+    }
+
     TileLayout _layout;
     int _base;
     ImageSource::Ptr _input;
