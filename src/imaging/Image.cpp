@@ -116,6 +116,13 @@ void Image::requestTiles(ImageTileGrid& grid, const TileIndexSet& tiles, bool fa
     }
 }
 
+TileSupplier Image::createTileJobs(std::int32_t col, std::int32_t row, thread::JobSet& requestJobs,
+                                   thread::JobQueue::Set& existingJobs) const
+{
+    const Vec2i o = tileOffset();
+    return _source->createTileJobs(col + o.x, row + o.y, requestJobs, existingJobs);
+}
+
 Recti Image::tileRect(std::int32_t col, std::int32_t row) const
 {
     const Vec2i o = tileOffset();

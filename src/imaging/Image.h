@@ -46,6 +46,10 @@ public:
                            const RequestHandleCallback& onHandle) const;
     void requestTiles(ImageTileGrid& grid, const TileIndexSet& tiles, bool fastFallback, TileVersionGrid* versions,
                       const RequestHandleCallback& onHandle) const;
+    // The jobs of this image's tile (col, row), which is the source's tile (col, row) + tileOffset.
+    // The caller holds the version mutexes of the source and its inputs.
+    TileSupplier createTileJobs(std::int32_t col, std::int32_t row, thread::JobSet& requestJobs,
+                                thread::JobQueue::Set& existingJobs) const;
     // In image coordinates; not clipped to the image.
     math::Recti tileRect(std::int32_t col, std::int32_t row) const;
     ImageTile::Ptr createTileFromRegion(const math::Recti& rect, bool fastFallback, const RequestHandleCallback& onHandle) const;
