@@ -1,0 +1,443 @@
+#include "plugin/varnel/filters/CentralConversion.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "assert/Assert.h"
+#include "math/FastMath.h"
+
+namespace oru::varnel {
+
+using math::fastExp2;
+using math::fastLog;
+using math::fastPow;
+
+CentralConversionParameters CentralConversionParameters::effective() const {
+  const CentralConversionParameters d;
+  CentralConversionParameters p = *this;
+  if (mainControlsEnabled != 1.0f) {
+    p.globalBrightness = d.globalBrightness;
+    p.hiBrightness = d.hiBrightness;
+    p.medBrightness = d.medBrightness;
+    p.loBrightness = d.loBrightness;
+    p.adaptiveBrightness = d.adaptiveBrightness;
+    p.globalContrast = d.globalContrast;
+    p.adaptiveWP = d.adaptiveWP;
+    p.adaptiveBP = d.adaptiveBP;
+    p.softContrast = d.softContrast;
+    p.globalStructure = d.globalStructure;
+    p.hiStructure = d.hiStructure;
+    p.medStructure = d.medStructure;
+    p.loStructure = d.loStructure;
+    p.fineStructure = d.fineStructure;
+    p.protectShadows = d.protectShadows;
+    p.protectHighlights = d.protectHighlights;
+  }
+  if (colorFilterSectionEnabled != 1.0f) {
+    p.colorFilterHue = d.colorFilterHue;
+    p.colorFilterStrength = d.colorFilterStrength;
+  }
+  if (filmTypesSectionEnabled != 1.0f) {
+    p.sensR = d.sensR;
+    p.sensYe = d.sensYe;
+    p.sensG = d.sensG;
+    p.sensCy = d.sensCy;
+    p.sensB = d.sensB;
+    p.sensMg = d.sensMg;
+  }
+  if (stylizingSectionEnabled != 1.0f) {
+    p.vigStrength = d.vigStrength;
+    p.vigShape = d.vigShape;
+    p.vigSize = d.vigSize;
+    p.vignetteCenterX = d.vignetteCenterX;
+    p.vignetteCenterY = d.vignetteCenterY;
+    for (int i = 0; i < 4; ++i) {
+      p.beStrength[i] = d.beStrength[i];
+      p.beSize[i] = d.beSize[i];
+      p.beTransition[i] = d.beTransition[i];
+    }
+  }
+  return p;
+}
+
+bool centralUsesSource(int index, const CentralConversionParameters& p, const CentralHandleValues* handles,
+                       int handleCount) {
+  const bool main = p.mainControlsEnabled == 1.0f;
+  const bool hasHandles = p.handleCount != 0.0f;
+  auto anyHandle = [&](auto test) {
+    if (!hasHandles) return false;
+    for (int i = 0; i < handleCount; ++i)
+      if (test(handles[i])) return true;
+    return false;
+  };
+  auto adaptive = [](const CentralHandleValues& h) { return h.adaptiveWP != 0.0f || h.adaptiveBP != 0.0f; };
+  switch (index) {
+    case kInputImage:
+      return true;
+    case kDenoisedImage:
+      return (main && p.adaptiveBrightness != 0.0f) ||
+             (p.colorFilterSectionEnabled == 1.0f && p.colorFilterStrength != 0.0f) ||
+             (p.filmTypesSectionEnabled == 1.0f && (p.sensR != 0.0f || p.sensYe != 0.0f || p.sensG != 0.0f ||
+                                                    p.sensCy != 0.0f || p.sensB != 0.0f || p.sensMg != 0.0f)) ||
+             hasHandles;
+    case kSinterImage1:
+      return main && p.adaptiveBrightness != 0.0f;
+    case kSinterImage2:
+      return (main && (p.adaptiveWP != 0.0f || p.adaptiveBP != 0.0f)) || anyHandle(adaptive);
+    case kSinterImageHi:
+    case kSinterImageLow:
+      return (main && (p.adaptiveBrightness != 0.0f || p.adaptiveWP != 0.0f || p.adaptiveBP != 0.0f)) ||
+             anyHandle(adaptive);
+    case kStructureImage:
+      return (main && (p.hiStructure != 0.0f || p.loStructure != 0.0f || p.medStructure != 0.0f ||
+                       p.globalStructure != 0.0f)) ||
+             anyHandle([](const CentralHandleValues& h) { return h.structure != 0.0f; });
+    case kFineStructureImage:
+      return (main && (p.adaptiveBrightness != 0.0f || p.fineStructure != 0.0f || p.softContrast != 0.0f)) ||
+             anyHandle([](const CentralHandleValues& h) { return h.fineStructure != 0.0f; });
+    case kSoftContrastImage:
+      return main && p.softContrast != 0.0f;
+    case kCpParameterImage:
+      return hasHandles;
+    default:
+      ORU_ASSERT(false);
+      return false;
+  }
+}
+
+int readControlPointRecords(const float* image, int rowStride, int handleCount,
+                            ControlPointRecord records[kMaxControlPoints]) {
+  int n = 0;
+  const int rows = std::min(handleCount, kMaxControlPoints);
+  for (int l = 0; l < rows; ++l) {
+    const float* row = image + static_cast<long>(l) * rowStride;
+    const float activated = row[2 * 4];
+    if (!(activated != 0.0f) || std::isnan(activated)) continue;
+    ControlPointRecord& r = records[n++];
+    r.px = row[3 * 4 + 0];
+    r.py = row[3 * 4 + 1];
+    r.scale = row[3 * 4 + 2];
+    r.offset = row[3 * 4 + 3];
+    for (int c = 0; c < 3; ++c) r.key[c] = row[4 * 4 + c];
+    for (int c = 0; c < 4; ++c) {
+      r.first[c] = row[c];
+      r.second[c] = row[4 + c];
+    }
+  }
+  return n;
+}
+
+namespace {
+
+inline float clampK(float v) { return v >= 0.003921568f ? std::min(v, 0.99607843f) : 0.003921568f; }
+inline float clampL(float v) { return v >= 2e-05f ? std::min(v, 1.0f) : 2e-05f; }
+inline float clamp2(float v) { return v >= 0.0f ? std::min(v, 2.0f) : 0.0f; }
+inline float clamp8(float v) { return v >= 0.125f ? std::min(v, 8.0f) : 0.125f; }
+inline float structureScale(float v) { return (v * 0.01f) * (v * 0.01f >= 0.0f ? 1.0f : 0.333f); }
+
+const float kInvLog4 = 1.0f / fastLog(4.0f);
+
+}  // namespace
+
+CentralConversion::CentralConversion(const CentralConversionParameters& parameters, float width, float height,
+                                     const float* curve, const ControlPointRecord* records, int recordCount)
+    : _curve(curve), _records(records), _recordCount(recordCount) {
+  const CentralConversionParameters p = parameters.effective();
+  _gB = p.globalBrightness * 0.01f;
+  _lo = p.loBrightness >= 0.0f ? p.loBrightness * 0.004f : p.loBrightness * 0.006024096f;
+  _med = p.medBrightness * 0.004f;
+  _hi = p.hiBrightness >= 0.0f ? p.hiBrightness * 0.006024096f : p.hiBrightness * 0.004f;
+  _aB = p.adaptiveBrightness * 0.01f;
+  _c = p.globalContrast * 0.01f;
+  {
+    const float base = _c > 0.0f ? 8.0f : 3.0f;
+    auto power = [&](float x) { return _c > 0.0f ? (x * 0.75f + 0.25f) * x : x; };
+    _cf = std::pow(base, power(_c));
+    _ch = std::pow(base, power(_c * 0.5f));
+  }
+  _aWP = p.adaptiveWP * 0.01f;
+  _aBP = p.adaptiveBP * 0.01f;
+  _sc = p.softContrast * 0.01f;
+  _gS = structureScale(p.globalStructure);
+  _hiS = structureScale(p.hiStructure);
+  _medS = structureScale(p.medStructure);
+  _loS = structureScale(p.loStructure);
+  _fS = p.fineStructure >= 0.0f ? p.fineStructure * 0.01f : p.fineStructure * 0.0025f;
+  _pS = p.protectShadows * 0.01f;
+  _pH = p.protectHighlights * 0.01f;
+  _hue = p.colorFilterHue;
+  _s = p.colorFilterStrength * 0.01f;
+  _sR = p.sensR * 0.01f;
+  _sYe = p.sensYe * 0.01f;
+  _sG = p.sensG * 0.01f;
+  _sCy = p.sensCy * 0.01f;
+  _sB = p.sensB * 0.01f;
+  _sMg = p.sensMg * 0.01f;
+  _vS = p.vigStrength * 0.02f;
+  _shape = p.vigShape;
+  const float vz = p.vigSize * 0.01f;
+  _ux = p.vignetteCenterX;
+  _uy = p.vignetteCenterY;
+  for (int i = 0; i < 4; ++i) {
+    _beStrength[i] = p.beStrength[i] * 0.01f;
+    _beSize[i] = p.beSize[i] * 0.01f;
+    _beTransition[i] = p.beTransition[i] * 0.01f;
+  }
+
+  _w = width;
+  _h = height;
+  _cx = (_w - 1.0f) * _ux;
+  _cy = (_h - 1.0f) * _uy;
+  const float dx = _cx > (_w - 1.0f) * 0.5f ? _cx : _w - _cx;
+  const float dy = _cy > (_h - 1.0f) * 0.5f ? _cy : _h - _cy;
+  float rx = dx, ry = dy;
+  if (_shape < 3.25f) {
+    const float v = 1.0f - (_shape - 2.0f) * 0.8f;
+    if (dx > dy)
+      ry = (dx - dy) * v + dy;
+    else
+      rx = (dy - dx) * v + dx;
+  }
+  _irx = 1.0f / rx;
+  _iry = 1.0f / ry;
+  _is = 1.0f / _shape;
+  _k = 1.0f / std::pow(2.0f, _is);
+  _norm = std::pow(std::pow(dy * _iry, _shape) + std::pow(dx * _irx, _shape), _is) * _k;
+  _a8 = 1.0f - vz;
+
+  _vignette = _vS != 0.0f;
+  _burnedEdges = _beStrength[0] != 0.0f || _beStrength[1] != 0.0f || _beStrength[2] != 0.0f || _beStrength[3] != 0.0f;
+  _colour = _s != 0.0f || _sR != 0.0f || _sYe != 0.0f || _sG != 0.0f || _sCy != 0.0f || _sB != 0.0f || _sMg != 0.0f;
+  _contrast = _c != 0.0f;
+  _tonalBrightness = _lo != 0.0f || _med != 0.0f || _hi != 0.0f;
+  _tonalStructure = _hiS != 0.0f || _medS != 0.0f || _loS != 0.0f;
+  _controlPoints = recordCount != 0 && p.controlPointListEnabled == 1.0f;
+  _filmCurve = p.filmTypesSectionEnabled == 1.0f && curve != nullptr;
+}
+
+// Shadow and highlight protection of a structure exponent, then the power.
+float CentralConversion::protectedPower(float L, float a, float sExp) const {
+  L = L + ((a * 0.2f) * clamp01(0.33f - L)) * _pS;
+  L = L + ((a * -0.2f) * clamp01(L - 0.67f)) * _pH;
+  sExp = sExp + (sExp * _pS) * clamp01(0.33f - L);
+  sExp = (sExp * _pH) * clamp01(L - 0.67f) + sExp;
+  const float z = sExp + sExp;
+  const float e2 = z < -127.0f ? 0.0f : fastExp2(z);
+  return fastPow(clampL(L), e2);
+}
+
+Rgb CentralConversion::convert(const CentralPixelInput& in, float x, float y, uint32_t rowHash,
+                               float rowTerm) const {
+  // 1-4: inputs and their differences to the luma.
+  const float Y = (0.299f * in.r + 0.587f * in.g) + 0.114f * in.b;
+  const Rgb a = yccToRgb(Y, in.c1, in.c2);
+  const float Emax = std::max(std::max(a.r, a.g), a.b) - Y;
+  const float Emin = std::min(std::min(a.r, a.g), a.b) - Y;
+  const float d1 = in.hasSinter1 ? in.sinter1 - Y : 0.0f;
+  const float d2 = in.hasSinter2 ? in.sinter2 - Y : 0.0f;
+  const float dHi = in.hasSinterHi ? in.sinterHi - Y : 0.0f;
+  const float dLo = in.hasSinterLow ? in.sinterLow - Y : 0.0f;
+  const float dSt = in.hasStructure ? in.structure - Y : 0.0f;
+  const float dFine = in.hasFineStructure ? in.fineStructure - Y : 0.0f;
+  const float S = in.softContrast;
+  // 5: overlay of Y with S, minus Y.
+  const float soft = Y > 0.5f ? (((1.0f - Y) * 2.0f) * S + (Y - (1.0f - Y))) - Y : (Y + Y) * S - Y;
+  // 6: control points.
+  float Q[4] = {0.0f, 0.0f, 5e-07f, 0.0f};
+  float R[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  if (_controlPoints) controlPointBlend(x, y, _records, _recordCount, in.c0, in.c1, in.c2, Q, R);
+  // 7: additive terms.
+  const float eMax = Emax * (clamp01(_aB) * 0.666f);
+  const float eMin = Emin * (clamp01(-_aB) * 0.666f);
+  const float t1 = d1 * (std::fabs(_aB) * 0.2f);
+  const float aJ = clamp2(R[0] + _aWP);
+  const float aI = clamp2(R[1] + _aBP);
+  const float I = std::min(aI, aJ);
+  const float t2 = d2 * I;
+  const float tHi = dHi * clamp2((aJ - I) + clamp01(_aB) * 0.25f);
+  const float tLo = dLo * clamp2((aI - I) + clamp01(-_aB) * 0.25f);
+  const float sA = Q[3] + _gS;
+  const float tSt = sA * dSt;
+  const float tFine = dFine * (((R[2] + _fS) + std::fabs(_aB) * 0.2f) + _sc * 0.25f);
+  const float tSoft = soft * _sc;
+  // 8: control-point contrast around the pivot.
+  float tCP = 0.0f;
+  if (_controlPoints) {
+    const float P = Q[2];
+    const float e = fastExp2(Q[1] * 2.0f);
+    if (Y >= P) {
+      const float cp_contrast = fastPow(std::max(1.0f - (Y - P) / (1.0f - P), 2e-05f), e);
+      ORU_ASSERT(!isNaN(cp_contrast));
+      tCP = ((1.0f - cp_contrast) * (1.0f - P) + P) - Y;
+    } else {
+      const float cp_contrast = fastPow(std::max(Y / P, 2e-05f), e);
+      ORU_ASSERT(!isNaN(cp_contrast));
+      tCP = cp_contrast * P - Y;
+    }
+  }
+  // 9-11: brightness exponent, vignette, burned edges.
+  float Wd = (-_gB - _aB * 0.2f) - Q[0];
+  if (_vignette) {
+    float p_norm_rescaled =
+        fastPow(fastPow(std::fabs(x - _cx) * _irx, _shape) + fastPow(rowTerm, _shape), _is) * _k;
+    ORU_ASSERT(!isNaN(p_norm_rescaled));
+    const float pn = p_norm_rescaled / _norm;
+    // A size of 0 leaves no room beyond a8 = 1; only approximation error gets there, so no vignette.
+    const float hv = (pn > _a8 && 1.0f - _a8 > 0.0f) ? (pn - _a8) / (1.0f - _a8) : 0.0f;
+    const float u = static_cast<float>(math::ditherSum(math::pixelHashInRow(rowHash, static_cast<int>(x))));
+    Wd = Wd - ((u * 4.344412e-06f + vignetteFalloff(hv)) - 0.0066665f) * _vS;
+  }
+  if (_burnedEdges) {
+    const float iH = 1.0f / _h, iW = 1.0f / _w;
+    Wd = Wd + burnedEdge(y * iH, _beStrength[2], _beSize[2], _beTransition[2]);
+    Wd = Wd + burnedEdge((_h - y) * iH, _beStrength[3], _beSize[3], _beTransition[3]);
+    Wd = Wd + burnedEdge(x * iW, _beStrength[0], _beSize[0], _beTransition[0]);
+    Wd = Wd + burnedEdge((_w - x) * iW, _beStrength[1], _beSize[1], _beTransition[1]);
+  }
+  // 12-13: the additive changes as exponent ratios.
+  const float K = Wd > 0.0f ? (1.0f - Wd * 0.1f) * Y : Y;
+  const float iL = 1.0f / fastLog(clampK(K));
+  auto ratio = [&](float d) { return clamp8(fastLog(clampK(K + d)) * iL); };
+  const float rSoft = ratio(tSoft);
+  const float prod = ratio(eMin) * ratio(eMax) * ratio(t1) * ratio(t2) * ratio(tHi) * ratio(tLo) * ratio(tFine) *
+                     ratio(tCP) * (rSoft * rSoft);
+  float W = Wd + fastLog(prod) * kInvLog4;
+  const float sExp = fastLog(ratio(tSt)) * 0.7213475f;
+  // 14: colour filter on the noise-reduced colour.
+  if (_colour) {
+    const Rgb c = yccToRgb(in.c0, in.c1, in.c2);
+    W = applyColorFilter(c.r, c.g, c.b, W, _hue, _s, _sR, _sYe, _sG, _sCy, _sB, _sMg);
+  }
+  // 15: main power.
+  const float pr = W > 0.0f ? (1.0f - K) * _pS : _pH * K;
+  W = W * (1.0f - pr);
+  const float z = W + W;
+  float e = z < -127.0f ? 0.0625f : fastExp2(z);
+  if (!(e >= 0.0625f)) e = 0.0625f;
+  if (e > 16.0f) e = 16.0f;
+  const float Kc = e > 8.0f ? std::max(K, 0.01f) : std::max(K, 2e-05f);
+  float L = fastPow(Kc, e);
+  ORU_ASSERT(!isNaN(L));
+  // 16: structure.
+  L = protectedPower(L, clamp01(std::fabs(sA)), sExp);
+  ORU_ASSERT(!isNaN(L));
+  // 17: contrast.
+  if (_contrast) L = contrastCurve(L, _cf, _ch, _pS, _pH);
+  ORU_ASSERT(!isNaN(L));
+  // 18: film curve.
+  if (_filmCurve) {
+    if (!(L > 0.0f)) {
+      L = _curve[0];
+    } else if (L >= 1.0f) {
+      L = _curve[255];
+    } else {
+      const float u = L * 255.0f;
+      const float lo = std::floor(u), hi = std::ceil(u);
+      const int il = static_cast<int>(lo), ih = static_cast<int>(hi);
+      L = lo == hi ? _curve[il] : (hi - u) * _curve[il] + (u - lo) * _curve[ih];
+      ORU_ASSERT(!isNaN(L));
+    }
+  } else {
+    L = clamp01(L);
+  }
+  // 19: tonal brightness.
+  if (_tonalBrightness) {
+    float b = ((-(math::shadowWeight(L) * _lo)) - math::midtoneWeight(L, -2.5f) * _med) -
+              math::highlightWeight(L) * _hi;
+    const float pb = b > 0.0f ? (1.0f - L) * _pS : _pH * L;
+    b = b * (1.0f - pb);
+    const float zb = b + b;
+    const float e3 = zb < -127.0f ? 0.0f : fastExp2(zb);
+    L = fastPow(clampL(L), e3);
+    ORU_ASSERT(!isNaN(L));
+  }
+  // 20: tonal structure.
+  if (_tonalStructure) {
+    const float lnL = fastLog(clampK(L));
+    const float at = (math::midtoneWeight(L, -15.0f) * _medS + math::shadowWeight(L) * _loS) +
+                     math::highlightWeight(L) * _hiS;
+    const float r = clamp8(fastLog(clampK(at * dSt + L)) / lnL);
+    const float sE = fastLog(r) * 0.7213475f;
+    L = protectedPower(L, clamp01(std::fabs(at)), sE);
+    ORU_ASSERT(!isNaN(L));
+  }
+  // 21: selective colorization.
+  const float sc2 = clamp01(R[3] * 1.25f - 0.125f);
+  if (sc2 != 0.0f) {
+    const Rgb c = relightColor(in.r, in.g, in.b, Y, L);
+    const float adjustedColor[3] = {(1.0f - sc2) * L + sc2 * c.r, (1.0f - sc2) * L + sc2 * c.g,
+                                    (1.0f - sc2) * L + sc2 * c.b};
+    ORU_ASSERT(!isNaN(adjustedColor[0]));
+    ORU_ASSERT(!isNaN(adjustedColor[1]));
+    ORU_ASSERT(!isNaN(adjustedColor[2]));
+    return {adjustedColor[0], adjustedColor[1], adjustedColor[2]};
+  }
+  return {L, L, L};
+}
+
+Rgb CentralConversion::convertPixel(const CentralPixelInput& in, float x, float y) const {
+  return convert(in, x, y, math::rowHash(static_cast<int>(y)), std::fabs(y - _cy) * _iry);
+}
+
+void CentralConversion::convertRow(const CentralConversionRow& row, int count, int x0, int y,
+                                   float* outRgba) const {
+  constexpr float k8 = 0.003921569f;
+  constexpr float k16 = 1.5259022e-05f;
+  const float fy = static_cast<float>(y);
+  const uint32_t rowHash = math::rowHash(y);
+  const float rowTerm = std::fabs(fy - _cy) * _iry;
+  CentralPixelInput in;
+  const uint16_t* const* planes = row.planes;
+  in.hasSinter1 = planes[0] != nullptr;
+  in.hasSinter2 = planes[1] != nullptr;
+  in.hasSinterHi = planes[2] != nullptr;
+  in.hasSinterLow = planes[3] != nullptr;
+  in.hasStructure = planes[4] != nullptr;
+  in.hasFineStructure = planes[5] != nullptr;
+  for (int j = 0; j < count; ++j) {
+    switch (row.layout) {
+      case CentralInputLayout::Rgb8: {
+        const uint8_t* p = static_cast<const uint8_t*>(row.input) + 3 * j;
+        in.r = p[0] * k8;
+        in.g = p[1] * k8;
+        in.b = p[2] * k8;
+        break;
+      }
+      case CentralInputLayout::Rgba16: {
+        const uint16_t* p = static_cast<const uint16_t*>(row.input) + 4 * j;
+        in.r = p[0] * k16;
+        in.g = p[1] * k16;
+        in.b = p[2] * k16;
+        break;
+      }
+      case CentralInputLayout::RgbaFloat: {
+        const float* p = static_cast<const float*>(row.input) + 4 * j;
+        in.r = p[0];
+        in.g = p[1];
+        in.b = p[2];
+        break;
+      }
+    }
+    if (row.denoised) {
+      const uint16_t* p = row.denoised + row.denoisedStride * j;
+      in.c0 = p[0] * k16;
+      in.c1 = p[1] * k16;
+      in.c2 = p[2] * k16;
+    }
+    if (planes[0]) in.sinter1 = planes[0][j] * k16;
+    if (planes[1]) in.sinter2 = planes[1][j] * k16;
+    if (planes[2]) in.sinterHi = planes[2][j] * k16;
+    if (planes[3]) in.sinterLow = planes[3][j] * k16;
+    if (planes[4]) in.structure = planes[4][j] * k16;
+    if (planes[5]) in.fineStructure = planes[5][j] * k16;
+    if (planes[6]) in.softContrast = planes[6][j] * k16;
+    const Rgb o = convert(in, static_cast<float>(x0 + j), fy, rowHash, rowTerm);
+    float* out = outRgba + 4 * j;
+    out[0] = o.r;
+    out[1] = o.g;
+    out[2] = o.b;
+    out[3] = 1.0f;
+  }
+}
+
+}  // namespace oru::varnel

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+
+#include "plugin/varnel/filters/CentralConversionFunctions.h"
+
+namespace oru::varnel {
+
+// Current parameter values of the central conversion in the filter's own units. The member
+// initialisers are the declared defaults: a switched-off section falls back to them.
+struct CentralConversionParameters {
+  float mainControlsEnabled = 1, colorFilterSectionEnabled = 1, stylizingSectionEnabled = 1,
+        filmTypesSectionEnabled = 1;
+  float globalBrightness = 0, hiBrightness = 0, medBrightness = 0, loBrightness = 0, adaptiveBrightness = 0;
+  float globalContrast = 0, adaptiveWP = 0, adaptiveBP = 0, softContrast = 0;
+  float globalStructure = 0, hiStructure = 0, medStructure = 0, loStructure = 0, fineStructure = 0;
+  float protectShadows = 0, protectHighlights = 0;
+  float controlPointListEnabled = 1;
+  float colorFilterHue = 0, colorFilterStrength = 0;
+  float sensR = 0, sensYe = 0, sensG = 0, sensCy = 0, sensB = 0, sensMg = 0;
+  float vigStrength = 0, vigShape = 2, vigSize = 50, vignetteCenterX = 0.5f, vignetteCenterY = 0.5f;
+  // Left, right, top, bottom.
+  float beStrength[4] = {0, 0, 0, 0}, beSize[4] = {0, 0, 0, 0}, beTransition[4] = {0, 0, 0, 0};
+  float handleCount = 0;
+
+  // The same values with every switched-off section (switch not exactly 1) at its defaults.
+  CentralConversionParameters effective() const;
+};
+
+// The handle values that decide which prepared images the conversion needs.
+struct CentralHandleValues {
+  float structure = 0, adaptiveWP = 0, adaptiveBP = 0, fineStructure = 0;
+};
+
+// Sources in declaration order.
+enum CentralSource {
+  kInputImage, kDenoisedImage, kSinterImage1, kSinterImage2, kSinterImageHi, kSinterImageLow,
+  kStructureImage, kFineStructureImage, kSoftContrastImage, kCpParameterImage, kCentralSourceCount
+};
+
+// Whether the current values need source `index`; handles are visited in id order.
+bool centralUsesSource(int index, const CentralConversionParameters& p, const CentralHandleValues* handles,
+                       int handleCount);
+
+// Packs the activated rows of the 8 x 99 RGBA float parameter image (row stride in floats) into records.
+int readControlPointRecords(const float* image, int rowStride, int handleCount,
+                            ControlPointRecord records[kMaxControlPoints]);
+
+// Values of one pixel from each source, already scaled to [0, 1]; 0 for sources that are not used.
+struct CentralPixelInput {
+  float r = 0, g = 0, b = 0;     // inputImage
+  float c0 = 0, c1 = 0, c2 = 0;  // denoisedImage
+  float sinter1 = 0, sinter2 = 0, sinterHi = 0, sinterLow = 0, structure = 0, fineStructure = 0, softContrast = 0;
+  bool hasSinter1 = false, hasSinter2 = false, hasSinterHi = false, hasSinterLow = false, hasStructure = false,
+       hasFineStructure = false;
+};
+
+enum class CentralInputLayout { Rgb8, Rgba16, RgbaFloat };
+
+// Row pointers of one destination row; null for sources that are not used.
+struct CentralConversionRow {
+  CentralInputLayout layout = CentralInputLayout::Rgba16;
+  const void* input = nullptr;
+  const uint16_t* denoised = nullptr;  // 16-bit luma and two chroma channels
+  int denoisedStride = 3;              // values per pixel
+  const uint16_t* planes[7] = {};      // sinter 1, 2, hi, low, structure, fine structure, soft contrast
+};
+
+// One destination tile's worth of the monochrome conversion: working values computed once, then
+// pixels or whole rows. Immutable after construction, so one object may serve several threads.
+class CentralConversion {
+ public:
+  // width, height: the level's full result size; curve: 256 entries of the film curve (may be null when
+  // the film-type section is off); records: the active control points.
+  CentralConversion(const CentralConversionParameters& parameters, float width, float height, const float* curve,
+                    const ControlPointRecord* records, int recordCount);
+
+  // (x, y): the pixel's position in the level's full image.
+  Rgb convertPixel(const CentralPixelInput& in, float x, float y) const;
+
+  // Writes count RGBA float pixels starting at column x0 of image row y.
+  void convertRow(const CentralConversionRow& row, int count, int x0, int y, float* outRgba) const;
+
+ private:
+  Rgb convert(const CentralPixelInput& in, float x, float y, uint32_t rowHash, float rowTerm) const;
+  float protectedPower(float l, float a, float sExp) const;
+
+  // Working values.
+  float _gB, _lo, _med, _hi, _aB, _c, _cf, _ch, _aWP, _aBP, _sc, _gS, _hiS, _medS, _loS, _fS, _pS, _pH;
+  float _hue, _s, _sR, _sYe, _sG, _sCy, _sB, _sMg;
+  float _vS, _shape, _ux, _uy;
+  float _beStrength[4], _beSize[4], _beTransition[4];
+  // Derived.
+  float _w, _h, _cx, _cy, _irx, _iry, _is, _k, _norm, _a8;
+  bool _vignette, _burnedEdges, _colour, _contrast, _tonalBrightness, _tonalStructure, _controlPoints, _filmCurve;
+  const float* _curve;
+  const ControlPointRecord* _records;
+  int _recordCount;
+};
+
+}  // namespace oru::varnel

@@ -1,0 +1,446 @@
+#include "plugin/varnel/filters/CentralConversion.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "math/FastMath.h"
+
+namespace oru::varnel {
+namespace {
+
+using math::fastExp2;
+using math::fastLog;
+using math::fastPow;
+
+std::vector<float> identityCurve() {
+  std::vector<float> t(256);
+  for (int i = 0; i < 256; ++i) t[i] = static_cast<float>(i) / 255.0f;
+  return t;
+}
+
+// Literal transcription of the conversion steps for one pixel with the stages this file exercises
+// (brightness, sinter/structure images, colour, vignette, burned edges, contrast, film curve); no
+// control points, protection or tonal stages.
+struct RefParams {
+  float gB = 0, aB = 0, c = 0, gS = 0, hue = 0, s = 0, sens[6] = {0, 0, 0, 0, 0, 0};
+  float vS = 0, vz = 0.5f, beTop = 0, beSizeTop = 0, beTransTop = 0;
+};
+
+float reference(const RefParams& p, const CentralPixelInput& in, float x, float y, float W_, float H_,
+                const float* T) {
+  auto ck = [](float v) { return v >= 0.003921568f ? std::min(v, 0.99607843f) : 0.003921568f; };
+  auto c8 = [](float v) { return v >= 0.125f ? std::min(v, 8.0f) : 0.125f; };
+  auto cl = [](float v) { return v >= 2e-05f ? std::min(v, 1.0f) : 2e-05f; };
+  const float Y = (0.299f * in.r + 0.587f * in.g) + 0.114f * in.b;
+  const Rgb a = yccToRgb(Y, in.c1, in.c2);
+  const float Emax = std::max({a.r, a.g, a.b}) - Y, Emin = std::min({a.r, a.g, a.b}) - Y;
+  const float d1 = in.hasSinter1 ? in.sinter1 - Y : 0, dHi = in.hasSinterHi ? in.sinterHi - Y : 0;
+  const float dLo = in.hasSinterLow ? in.sinterLow - Y : 0, dSt = in.hasStructure ? in.structure - Y : 0;
+  const float dFine = in.hasFineStructure ? in.fineStructure - Y : 0;
+  const float eMax = Emax * (clamp01(p.aB) * 0.666f), eMin = Emin * (clamp01(-p.aB) * 0.666f);
+  const float t1 = d1 * (std::fabs(p.aB) * 0.2f);
+  const float tHi = dHi * std::min(clamp01(p.aB) * 0.25f, 2.0f);
+  const float tLo = dLo * std::min(clamp01(-p.aB) * 0.25f, 2.0f);
+  const float tSt = p.gS * dSt, tFine = dFine * (std::fabs(p.aB) * 0.2f);
+  float Wd = -p.gB - p.aB * 0.2f;
+  if (p.vS != 0) {
+    // Centred vignette, shape 2: a circle of radius max(W, H) / 2 + 0.5.
+    const float cx = (W_ - 1) * 0.5f, cy = (H_ - 1) * 0.5f;
+    const float dx = W_ - cx, dy = H_ - cy, r = std::max(dx, dy);
+    const float k = 1.0f / std::pow(2.0f, 0.5f);
+    const float norm = std::pow(std::pow(dy / r, 2.0f) + std::pow(dx / r, 2.0f), 0.5f) * k;
+    const float pn = fastPow(fastPow(std::fabs(x - cx) * (1 / r), 2) + fastPow(std::fabs(y - cy) * (1 / r), 2), 0.5f) * k / norm;
+    const float a8 = 1 - p.vz;
+    const float hv = pn > a8 ? (pn - a8) / (1 - a8) : 0;
+    const float u = static_cast<float>(math::ditherSum(math::pixelHash(static_cast<int>(x), static_cast<int>(y))));
+    Wd = Wd - ((u * 4.344412e-06f + vignetteFalloff(hv)) - 0.0066665f) * (p.vS * 0.02f);
+  }
+  if (p.beTop != 0) Wd = Wd + burnedEdge(y * (1 / H_), p.beTop, p.beSizeTop, p.beTransTop);
+  const float K = Wd > 0 ? (1 - Wd * 0.1f) * Y : Y;
+  const float iL = 1 / fastLog(ck(K));
+  auto ratio = [&](float d) { return c8(fastLog(ck(K + d)) * iL); };
+  const float one = ratio(0.0f);
+  const float prod = ratio(eMin) * ratio(eMax) * ratio(t1) * one * ratio(tHi) * ratio(tLo) * ratio(tFine) * one *
+                     (one * one);
+  float W = Wd + fastLog(prod) * (1 / fastLog(4.0f));
+  const float sExp = fastLog(ratio(tSt)) * 0.7213475f;
+  if (p.s != 0 || p.sens[0] != 0 || p.sens[4] != 0) {
+    const Rgb cc = yccToRgb(in.c0, in.c1, in.c2);
+    W = applyColorFilter(cc.r, cc.g, cc.b, W, p.hue, p.s, p.sens[0], p.sens[1], p.sens[2], p.sens[3], p.sens[4],
+                         p.sens[5]);
+  }
+  const float z = W + W;
+  const float e = std::min(std::max(z < -127 ? 0.0625f : fastExp2(z), 0.0625f), 16.0f);
+  float L = fastPow(e > 8 ? std::max(K, 0.01f) : std::max(K, 2e-05f), e);
+  const float e2 = fastExp2(sExp + sExp);
+  L = fastPow(cl(L), e2);
+  if (p.c != 0) {
+    const float cf = std::pow(p.c > 0 ? 8.0f : 3.0f, p.c > 0 ? (p.c * 0.75f + 0.25f) * p.c : p.c);
+    const float ch = std::pow(p.c > 0 ? 8.0f : 3.0f, p.c > 0 ? (p.c * 0.5f * 0.75f + 0.25f) * (p.c * 0.5f) : p.c * 0.5f);
+    L = contrastCurve(L, cf, ch, 0, 0);
+  }
+  if (!(L > 0)) return T[0];
+  if (L >= 1) return T[255];
+  const float u = L * 255, lo = std::floor(u), hi = std::ceil(u);
+  return lo == hi ? T[static_cast<int>(lo)] : (hi - u) * T[static_cast<int>(lo)] + (u - lo) * T[static_cast<int>(hi)];
+}
+
+// A small colour chart: greys, primaries, secondaries, skin-like tones.
+struct Patch {
+  float r, g, b;
+};
+const Patch kChart[] = {{0, 0, 0},          {0.18f, 0.18f, 0.18f}, {0.5f, 0.5f, 0.5f}, {1, 1, 1},
+                        {0.8f, 0.1f, 0.1f}, {0.1f, 0.7f, 0.15f},   {0.1f, 0.2f, 0.8f}, {0.1f, 0.7f, 0.7f},
+                        {0.7f, 0.2f, 0.7f}, {0.8f, 0.8f, 0.1f},    {0.8f, 0.6f, 0.5f}, {0.35f, 0.25f, 0.2f}};
+
+// The denoised source of a clean image: its own luma and chroma.
+CentralPixelInput pixelOf(const Patch& p) {
+  CentralPixelInput in;
+  in.r = p.r;
+  in.g = p.g;
+  in.b = p.b;
+  const float y = (0.299f * p.r + 0.587f * p.g) + 0.114f * p.b;
+  in.c0 = y;
+  in.c1 = (p.b - y) / 1.772f + 0.5f;
+  in.c2 = (p.r - y) / 1.402f + 0.5f;
+  return in;
+}
+
+float grey(const CentralConversion& conv, const Patch& p, float x = 10, float y = 10) {
+  const Rgb o = conv.convertPixel(pixelOf(p), x, y);
+  EXPECT_EQ(o.r, o.g);
+  EXPECT_EQ(o.g, o.b);
+  return o.r;
+}
+
+TEST(CentralConversion, DefaultsGiveNeutralResultFollowingTheSteps) {
+  const std::vector<float> curve = identityCurve();
+  CentralConversion conv({}, 64, 48, curve.data(), nullptr, 0);
+  for (const Patch& p : kChart) {
+    CentralPixelInput in = pixelOf(p);
+    in.c0 = in.c1 = in.c2 = 0;  // not read with default parameters
+    const Rgb o = conv.convertPixel(in, 5, 7);
+    EXPECT_EQ(o.r, o.g);
+    EXPECT_EQ(o.r, o.b);
+    EXPECT_EQ(o.r, reference({}, in, 5, 7, 64, 48, curve.data())) << p.r << " " << p.g << " " << p.b;
+  }
+  // Black is lifted to a small positive value, not 0.
+  EXPECT_GT(grey(conv, kChart[0]), 0.0f);
+  EXPECT_LT(grey(conv, kChart[0]), 0.001f);
+}
+
+TEST(CentralConversion, StagesFollowTheSteps) {
+  const std::vector<float> curve = identityCurve();
+  struct Case {
+    const char* name;
+    CentralConversionParameters params;
+    RefParams ref;
+  };
+  std::vector<Case> cases;
+  {
+    Case c{"brightness", {}, {}};
+    c.params.globalBrightness = 40;
+    c.ref.gB = 0.4f;
+    cases.push_back(c);
+  }
+  {
+    Case c{"adaptive brightness", {}, {}};
+    c.params.adaptiveBrightness = 60;
+    c.ref.aB = 0.6f;
+    cases.push_back(c);
+  }
+  {
+    Case c{"structure", {}, {}};
+    c.params.globalStructure = 70;
+    c.ref.gS = 0.7f;
+    cases.push_back(c);
+  }
+  {
+    Case c{"contrast", {}, {}};
+    c.params.globalContrast = 50;
+    c.ref.c = 0.5f;
+    cases.push_back(c);
+  }
+  {
+    Case c{"negative contrast", {}, {}};
+    c.params.globalContrast = -40;
+    c.ref.c = -0.4f;
+    cases.push_back(c);
+  }
+  {
+    Case c{"colour filter", {}, {}};
+    c.params.colorFilterHue = 200;
+    c.params.colorFilterStrength = 80;
+    c.params.sensR = 30;
+    c.params.sensB = -20;
+    c.ref.hue = 200;
+    c.ref.s = 0.8f;
+    c.ref.sens[0] = 0.3f;
+    c.ref.sens[4] = -0.2f;
+    cases.push_back(c);
+  }
+  {
+    Case c{"vignette", {}, {}};
+    c.params.vigStrength = 60;
+    c.params.vigSize = 30;
+    c.ref.vS = 60;
+    c.ref.vz = 0.3f;
+    cases.push_back(c);
+  }
+  {
+    Case c{"burned top edge", {}, {}};
+    c.params.beStrength[2] = 50;
+    c.params.beSize[2] = 20;
+    c.params.beTransition[2] = 40;
+    c.ref.beTop = 0.5f;
+    c.ref.beSizeTop = 0.2f;
+    c.ref.beTransTop = 0.4f;
+    cases.push_back(c);
+  }
+  const float W = 64, H = 48;
+  for (const Case& c : cases) {
+    CentralConversion conv(c.params, W, H, curve.data(), nullptr, 0);
+    for (const Patch& p : kChart) {
+      CentralPixelInput in = pixelOf(p);
+      in.hasSinter1 = in.hasSinterHi = in.hasSinterLow = in.hasStructure = in.hasFineStructure = true;
+      in.sinter1 = clamp01(in.c0 * 1.2f);
+      in.sinterHi = clamp01(in.c0 + 0.1f);
+      in.sinterLow = in.c0 * 0.8f;
+      in.structure = clamp01(in.c0 * 0.7f + 0.2f);
+      in.fineStructure = clamp01(in.c0 * 1.1f);
+      for (const auto& [x, y] : {std::pair{0.0f, 0.0f}, {31.0f, 20.0f}, {63.0f, 47.0f}, {5.0f, 3.0f}}) {
+        const Rgb o = conv.convertPixel(in, x, y);
+        EXPECT_EQ(o.r, reference(c.ref, in, x, y, W, H, curve.data()))
+            << c.name << " at " << x << "," << y << " patch " << p.r << " " << p.g << " " << p.b;
+        EXPECT_EQ(o.r, o.b);
+      }
+    }
+  }
+}
+
+TEST(CentralConversion, ColourFilterAndSensitivitiesMoveHuesInTheirDirection) {
+  const std::vector<float> curve = identityCurve();
+  const CentralConversion neutral({}, 64, 48, curve.data(), nullptr, 0);
+  const Patch red = kChart[4], green = kChart[5], blue = kChart[6], cyan = kChart[7], magenta = kChart[8],
+              yellow = kChart[9], midGrey = kChart[2];
+  {
+    CentralConversionParameters p;
+    p.colorFilterHue = 0;
+    p.colorFilterStrength = 100;
+    const CentralConversion conv(p, 64, 48, curve.data(), nullptr, 0);
+    EXPECT_GT(grey(conv, red), grey(neutral, red));
+    EXPECT_LT(grey(conv, cyan), grey(neutral, cyan));
+    EXPECT_EQ(grey(conv, midGrey), grey(neutral, midGrey));
+  }
+  struct Case {
+    float CentralConversionParameters::*sens;
+    Patch patch;
+  } cases[] = {{&CentralConversionParameters::sensR, red},     {&CentralConversionParameters::sensYe, yellow},
+               {&CentralConversionParameters::sensG, green},   {&CentralConversionParameters::sensCy, cyan},
+               {&CentralConversionParameters::sensB, blue},    {&CentralConversionParameters::sensMg, magenta}};
+  for (const Case& c : cases) {
+    CentralConversionParameters up, down;
+    up.*c.sens = 60;
+    down.*c.sens = -60;
+    const CentralConversion convUp(up, 64, 48, curve.data(), nullptr, 0);
+    const CentralConversion convDown(down, 64, 48, curve.data(), nullptr, 0);
+    EXPECT_GT(grey(convUp, c.patch), grey(neutral, c.patch)) << c.patch.r << c.patch.g << c.patch.b;
+    EXPECT_LT(grey(convDown, c.patch), grey(neutral, c.patch)) << c.patch.r << c.patch.g << c.patch.b;
+    EXPECT_EQ(grey(convUp, midGrey), grey(neutral, midGrey));
+  }
+}
+
+TEST(CentralConversion, SwitchedOffSectionsUseDefaults) {
+  const std::vector<float> curve = identityCurve();
+  CentralConversionParameters noCurve;
+  noCurve.filmTypesSectionEnabled = 0;
+  const CentralConversion neutral(noCurve, 64, 48, curve.data(), nullptr, 0);
+  CentralConversionParameters p;
+  p.mainControlsEnabled = 0;
+  p.globalBrightness = 50;
+  p.colorFilterSectionEnabled = 0.5f;
+  p.colorFilterStrength = 100;
+  p.filmTypesSectionEnabled = 0;
+  p.sensR = 80;
+  p.stylizingSectionEnabled = 0;
+  p.vigStrength = 100;
+  const CentralConversion off(p, 64, 48, nullptr, nullptr, 0);
+  for (const Patch& patch : kChart) EXPECT_EQ(grey(off, patch), grey(neutral, patch));
+}
+
+TEST(CentralConversion, VignetteOfSizeZeroOnlyDithers) {
+  // Size 0 puts the vignette's start at the farthest corner; fastPow's error lifts that corner's radius
+  // just past it, which must not blow the pixel up to black or white.
+  CentralConversionParameters none;
+  none.filmTypesSectionEnabled = 0;
+  const CentralConversion plain(none, 40, 30, nullptr, nullptr, 0);
+  for (float ux : {0.0f, 0.5f, 1.0f})
+    for (float strength : {-100.0f, 100.0f}) {
+      CentralConversionParameters p = none;
+      p.vigStrength = strength;
+      p.vigSize = 0;
+      p.vignetteCenterX = ux;
+      p.vignetteCenterY = ux;
+      const CentralConversion conv(p, 40, 30, nullptr, nullptr, 0);
+      for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+          const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+          ASSERT_NEAR(grey(conv, kChart[2], fx, fy), grey(plain, kChart[2], fx, fy), 0.01f)
+              << x << "," << y << " centre " << ux << " strength " << strength;
+        }
+    }
+}
+
+TEST(CentralConversion, VignetteAndBurnedEdgesDarkenTowardsTheBorder) {
+  // A negative strength darkens the corners, a positive one lightens them; the centre stays.
+  CentralConversionParameters p;
+  p.vigStrength = -100;
+  p.vigSize = 40;
+  const CentralConversion dark(p, 64, 48, nullptr, nullptr, 0);
+  p.vigStrength = 100;
+  const CentralConversion light(p, 64, 48, nullptr, nullptr, 0);
+  const CentralConversion none({}, 64, 48, nullptr, nullptr, 0);
+  EXPECT_LT(grey(dark, kChart[2], 0, 0), grey(none, kChart[2], 0, 0));
+  EXPECT_GT(grey(light, kChart[2], 0, 0), grey(none, kChart[2], 0, 0));
+  EXPECT_NEAR(grey(dark, kChart[2], 32, 24), grey(none, kChart[2], 32, 24), 0.005f);
+  CentralConversionParameters b;
+  b.beStrength[1] = 100;  // right
+  const CentralConversion edge(b, 64, 48, nullptr, nullptr, 0);
+  EXPECT_LT(grey(edge, kChart[2], 63, 24), grey(edge, kChart[2], 20, 24));
+  EXPECT_GT(grey(edge, kChart[2], 63, 24), 0.0f);
+}
+
+TEST(CentralConversion, ControlPointsActNearThemAndColorizeSelectively) {
+  const float image[99 * 8 * 4] = {};
+  std::vector<float> img(image, image + 99 * 8 * 4);
+  auto setRow = [&](int row, float px, float brightness, float colorize, float activated) {
+    float* r = img.data() + row * 32;
+    r[0] = brightness;
+    r[2] = 0.5f;  // pivot
+    r[7] = colorize;
+    r[8] = activated;
+    r[12] = px;
+    r[13] = 10;
+    r[14] = 1;
+    r[15] = 1;
+    // Colour key of the red patch, as the parameter image stores it.
+    const CentralPixelInput k = pixelOf(kChart[4]);
+    r[16] = (k.c0 * 1.4691f + k.c1 * 0.63115f) + k.c2 * 0.3348f;
+    r[17] = k.c1 * -0.6856f - k.c2 * 4.2318f;
+    r[18] = k.c1 * -2.1159f - k.c2 * 0.7152f;
+  };
+  setRow(0, 10, -0.8f, 1.0f, 1);
+  setRow(1, 30, 0.8f, 0.0f, 0);  // not activated
+  setRow(2, 60, 0.5f, 0.0f, 1);
+  ControlPointRecord records[kMaxControlPoints];
+  const int n = readControlPointRecords(img.data(), 32, 3, records);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(records[0].px, 10.0f);
+  EXPECT_EQ(records[1].px, 60.0f);
+  EXPECT_EQ(records[1].first[0], 0.5f);
+  EXPECT_EQ(readControlPointRecords(img.data(), 32, 0, records), 0);
+
+  CentralConversionParameters p;
+  p.handleCount = 3;
+  const CentralConversion conv(p, 64, 48, nullptr, records, n);
+  const CentralConversion none({}, 64, 48, nullptr, nullptr, 0);
+  const Patch red = kChart[4];
+  const Rgb near = conv.convertPixel(pixelOf(red), 10, 10);
+  const float plain = grey(none, red, 10, 10);
+  // Brightness -0.8 darkens, 0.5 brightens; full selective colorization keeps the colour.
+  EXPECT_GT(near.r, near.g);
+  EXPECT_LT(near.r, plain);
+  EXPECT_GT(grey(conv, red, 60, 10), grey(none, red, 60, 10));
+  p.controlPointListEnabled = 0;
+  const CentralConversion listOff(p, 64, 48, nullptr, records, n);
+  EXPECT_EQ(grey(listOff, red, 10, 10), plain);
+}
+
+TEST(CentralConversion, RowsMatchPixelsInEveryInputLayout) {
+  CentralConversionParameters p;
+  p.vigStrength = 50;
+  p.adaptiveBrightness = 30;
+  p.globalContrast = 20;
+  const std::vector<float> curve = identityCurve();
+  const CentralConversion conv(p, 100, 50, curve.data(), nullptr, 0);
+  const int n = 12;
+  std::vector<uint8_t> rgb8(3 * n);
+  std::vector<uint16_t> rgba16(4 * n), den(3 * n), plane(n);
+  std::vector<float> rgbaF(4 * n);
+  for (int j = 0; j < n; ++j) {
+    for (int c = 0; c < 3; ++c) {
+      rgb8[3 * j + c] = static_cast<uint8_t>((j * 37 + c * 91) % 256);
+      rgba16[4 * j + c] = static_cast<uint16_t>(rgb8[3 * j + c] * 257);
+      rgbaF[4 * j + c] = rgb8[3 * j + c] * 0.003921569f;
+      den[3 * j + c] = static_cast<uint16_t>((j * 5000 + c * 20000) % 65536);
+    }
+    plane[j] = static_cast<uint16_t>(j * 5000);
+  }
+  CentralConversionRow row;
+  row.denoised = den.data();
+  row.planes[0] = row.planes[2] = row.planes[3] = row.planes[5] = plane.data();
+  const std::pair<CentralInputLayout, const void*> layouts[] = {{CentralInputLayout::Rgb8, rgb8.data()},
+                                                                 {CentralInputLayout::Rgba16, rgba16.data()},
+                                                                 {CentralInputLayout::RgbaFloat, rgbaF.data()}};
+  for (const auto& [layout, data] : layouts) {
+    row.layout = layout;
+    row.input = data;
+    std::vector<float> out(4 * n);
+    conv.convertRow(row, n, 40, 7, out.data());
+    for (int j = 0; j < n; ++j) {
+      CentralPixelInput in;
+      const float s8 = 0.003921569f, s16 = 1.5259022e-05f;
+      if (layout == CentralInputLayout::Rgb8) {
+        in.r = rgb8[3 * j] * s8, in.g = rgb8[3 * j + 1] * s8, in.b = rgb8[3 * j + 2] * s8;
+      } else if (layout == CentralInputLayout::Rgba16) {
+        in.r = rgba16[4 * j] * s16, in.g = rgba16[4 * j + 1] * s16, in.b = rgba16[4 * j + 2] * s16;
+      } else {
+        in.r = rgbaF[4 * j], in.g = rgbaF[4 * j + 1], in.b = rgbaF[4 * j + 2];
+      }
+      in.c0 = den[3 * j] * s16, in.c1 = den[3 * j + 1] * s16, in.c2 = den[3 * j + 2] * s16;
+      in.hasSinter1 = in.hasSinterHi = in.hasSinterLow = in.hasFineStructure = true;
+      in.sinter1 = in.sinterHi = in.sinterLow = in.fineStructure = plane[j] * s16;
+      const Rgb o = conv.convertPixel(in, 40.0f + j, 7);
+      EXPECT_EQ(out[4 * j], o.r) << j;
+      EXPECT_EQ(out[4 * j + 2], o.b) << j;
+      EXPECT_EQ(out[4 * j + 3], 1.0f);
+    }
+  }
+}
+
+TEST(CentralConversion, SourcesNeededByTheCurrentValues) {
+  auto needed = [](const CentralConversionParameters& p, std::vector<CentralHandleValues> h = {}) {
+    std::vector<int> v;
+    for (int i = 0; i < kCentralSourceCount; ++i)
+      if (centralUsesSource(i, p, h.data(), static_cast<int>(h.size()))) v.push_back(i);
+    return v;
+  };
+  EXPECT_EQ(needed({}), (std::vector<int>{0}));
+  CentralConversionParameters p;
+  p.mainControlsEnabled = 0;
+  p.adaptiveWP = 50;
+  EXPECT_EQ(needed(p), (std::vector<int>{0}));
+  p.handleCount = 1;
+  CentralHandleValues h;
+  h.adaptiveBP = -0.5f;
+  EXPECT_EQ(needed(p, {h}), (std::vector<int>{0, 1, 3, 4, 5, 9}));
+  CentralConversionParameters cf;
+  cf.colorFilterSectionEnabled = 0;
+  cf.colorFilterStrength = 100;
+  EXPECT_EQ(needed(cf), (std::vector<int>{0}));
+  cf.colorFilterSectionEnabled = 1;
+  EXPECT_EQ(needed(cf), (std::vector<int>{0, 1}));
+  CentralConversionParameters sc;
+  sc.softContrast = -20;
+  EXPECT_EQ(needed(sc), (std::vector<int>{0, 7, 8}));
+  CentralConversionParameters ab;
+  ab.adaptiveBrightness = 10;
+  ab.globalStructure = 5;
+  EXPECT_EQ(needed(ab), (std::vector<int>{0, 1, 2, 4, 5, 6, 7}));
+}
+
+}  // namespace
+}  // namespace oru::varnel
