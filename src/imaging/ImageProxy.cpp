@@ -78,12 +78,15 @@ void ImageProxy::setImage(const util::SharedPtr<Image>& image)
     }
     // The outdate walk calls refreshLayout, which takes the mutex.
     outdate();
+    // Versions are read before the mutex is taken: job creation takes the version mutexes first
+    // and then this one (collectInputSources).
+    const std::int32_t delta = static_cast<std::int32_t>(version() - image->source()->version());
     thread::ScopedLock lock(_mutex);
     if (_connection.connected())
         _connection.disconnect();
     ORU_ASSERT(size() == image->size());
     _embedded = image;
-    _deltaVersion = static_cast<std::int32_t>(version() - image->source()->version());
+    _deltaVersion = delta;
     connectTo(image);
     _layout = layoutFor(*image);
 }
@@ -91,9 +94,15 @@ void ImageProxy::setImage(const util::SharedPtr<Image>& image)
 void ImageProxy::outdate()
 {
     ImageSource::outdate();
-    thread::ScopedLock lock(_mutex);
-    ++_deltaVersion;
-    ORU_ASSERT_MSG(version() == withDelta(_embedded->source()->version(), _deltaVersion),
+    util::SharedPtr<Image> embedded;
+    std::int32_t delta;
+    {
+        thread::ScopedLock lock(_mutex);
+        delta = ++_deltaVersion;
+        embedded = _embedded;
+    }
+    // Checked without the mutex, which must not be held while version mutexes are taken.
+    ORU_ASSERT_MSG(version() == withDelta(embedded->source()->version(), delta),
                    "this->version() == _embedded->version() + _deltaVersion");
 }
 
