@@ -16,7 +16,7 @@ extern "C" {
 #include "imaging/PixelFormat.h"
 #include "imgio/ExportData.h"
 #include "imgio/ImageIOException.h"
-#include "imgio/ImageRowReader.h"
+#include "imgio/ImageSaver.h"
 #include "imgio/LoaderMetadata.h"
 #include "imgio/Metadata.h"
 #include "imgio/SaveTarget.h"
@@ -65,12 +65,13 @@ void writeIccMarkers(jpeg_compress_struct& c, const std::vector<unsigned char>& 
     }
 }
 
-// 0 done, 1 libjpeg error, 2 a scanline was not written, 3 rows ran out.
-int compress(jpeg_compress_struct& c, ErrorManager& err, FILE* file, int width, int height, unsigned quality,
-             const std::vector<unsigned char>& icc, ExportDataInterface& rows)
+// Each libjpeg call runs after its own setjmp in a frame of plain data only: an error jumps back
+// here and becomes an exception in C++ code, never across the image saver's frames.
+bool startCompress(jpeg_compress_struct& c, ErrorManager& err, FILE* file, int width, int height, unsigned quality,
+                   const std::vector<unsigned char>& icc)
 {
     if (setjmp(err.jump))
-        return 1;
+        return false;
     jpeg_stdio_dest(&c, file);
     c.image_width = static_cast<JDIMENSION>(width);
     c.image_height = static_cast<JDIMENSION>(height);
@@ -80,19 +81,54 @@ int compress(jpeg_compress_struct& c, ErrorManager& err, FILE* file, int width, 
     jpeg_set_quality(&c, static_cast<int>(quality), FALSE);
     jpeg_start_compress(&c, TRUE);
     writeIccMarkers(c, icc);
-    while (c.next_scanline < c.image_height) {
-        const std::uint8_t* row = rows.nextRowU8();
-        if (!row)
-            return 3;
-        JSAMPROW rp = const_cast<JSAMPROW>(row);
-        if (jpeg_write_scanlines(&c, &rp, 1) == 0) {
-            jpeg_abort_compress(&c);
-            return 2;
-        }
+    return true;
+}
+
+// 0 written, 1 libjpeg error, 2 no line written.
+int writeLine(jpeg_compress_struct& c, ErrorManager& err, const std::uint8_t* row)
+{
+    if (setjmp(err.jump))
+        return 1;
+    JSAMPROW rp = const_cast<JSAMPROW>(row);
+    if (jpeg_write_scanlines(&c, &rp, 1) == 0) {
+        jpeg_abort_compress(&c);
+        return 2;
     }
-    jpeg_finish_compress(&c);
     return 0;
 }
+
+bool finishCompress(jpeg_compress_struct& c, ErrorManager& err)
+{
+    if (setjmp(err.jump))
+        return false;
+    jpeg_finish_compress(&c);
+    return true;
+}
+
+// The row sink of the image saver: one scanline per row until the image is complete or the rows
+// stop coming.
+class JpegImageSaver : public ImageSaverInterface
+{
+public:
+    JpegImageSaver(jpeg_compress_struct& c, ErrorManager& err) : _c(c), _err(err) {}
+    void save(ExportDataInterface& rows) override
+    {
+        while (_c.next_scanline < _c.image_height) {
+            const std::uint8_t* row = rows.nextRowU8();
+            if (!row)
+                return;
+            switch (writeLine(_c, _err, row)) {
+            case 1: throw ImageIOException(_err.message);
+            case 2: throw ImageIOException("Jpeg writing failed");
+            default: break;
+            }
+        }
+    }
+
+private:
+    jpeg_compress_struct& _c;
+    ErrorManager& _err;
+};
 
 } // namespace
 
@@ -129,19 +165,29 @@ int JpegSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
     err.pub.output_message = outputMessage;
     jpeg_CreateCompress(&c, JPEG_LIB_VERSION, sizeof(jpeg_compress_struct));
 
-    detail::ImageRowReader reader(_image, format, std::move(progress));
-    detail::ExportData<imaging::PfRGB8> rows(reader.producer());
     static const std::vector<unsigned char> kNoProfile;
     const int width = _image->size().x, height = _image->size().y;
-    const int rc = compress(c, err, file, width, height, _quality, _profile ? _profile->data() : kNoProfile, rows);
-    jpeg_destroy_compress(&c);
-    const bool closed = std::fclose(file) == 0;
-    switch (rc) {
-    case 1: throw ImageIOException(err.message);
-    case 2: throw ImageIOException("Jpeg writing failed");
-    case 3: throw ImageIOException("Application transferred too few scanlines");
-    default: break;
+    bool closed = false;
+    try {
+        // A cancelled or failed request leaves rows missing: finishing then fails with libjpeg's
+        // "too few scanlines", and the target keeps its old content.
+        if (!startCompress(c, err, file, width, height, _quality, _profile ? _profile->data() : kNoProfile))
+            throw ImageIOException(err.message);
+        ImageSaver saver(_image);
+        util::ScopedConnection connection;
+        if (progress)
+            connection = util::ScopedConnection(saver.progress().connect(progress));
+        JpegImageSaver sink(c, err);
+        saver.save(path, format, sink);
+        if (!finishCompress(c, err))
+            throw ImageIOException(err.message);
+    } catch (...) {
+        jpeg_destroy_compress(&c);
+        std::fclose(file);
+        throw;
     }
+    jpeg_destroy_compress(&c);
+    closed = std::fclose(file) == 0;
     if (!closed)
         throw ImageIOException("Jpeg file could not be written");
     if (_metadata) {

@@ -14,6 +14,7 @@
 #include "imgio/ExportData.h"
 #include "imgio/ImageIOException.h"
 #include "imgio/ImageRowReader.h"
+#include "imgio/ImageSaver.h"
 #include "imgio/LoaderMetadata.h"
 #include "imgio/Metadata.h"
 #include "imgio/SaveTarget.h"
@@ -61,6 +62,47 @@ void premultiply(std::uint32_t pf, std::uint8_t* row, std::size_t pixels)
                 p[k] *= p[3];
     }
 }
+
+// The row sink of the image saver for strips of one row: rows in the sample type of the format,
+// premultiplied when the alpha is to be stored associated.
+class TiffImageSaver : public ImageSaverInterface
+{
+public:
+    TiffImageSaver(TIFF* tif, std::uint32_t format, bool premultiplied)
+        : _tif(tif), _format(format), _premultiplied(premultiplied)
+    {
+    }
+
+    void save(ExportDataInterface& rows) override
+    {
+        const tmsize_t scanline = TIFFScanlineSize(_tif);
+        std::uint32_t height = 0;
+        TIFFGetField(_tif, TIFFTAG_IMAGELENGTH, &height);
+        std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::max<tmsize_t>(scanline, 0)));
+        const std::size_t width = buffer.size() / detail::bytesPerPixel(_format);
+        for (std::uint32_t i = 0; i < height; ++i) {
+            const void* row = isFloat(_format)    ? static_cast<const void*>(rows.nextRowF32())
+                              : bitsOf(_format) == 8 ? static_cast<const void*>(rows.nextRowU8())
+                                                     : static_cast<const void*>(rows.nextRowU16());
+            if (!row)
+                return;
+            std::memcpy(buffer.data(), row, buffer.size());
+            if (_premultiplied)
+                premultiply(_format, buffer.data(), width);
+            if (TIFFWriteEncodedStrip(_tif, static_cast<tstrip_t>(i), buffer.data(), scanline) <= 0)
+                throw ImageIOException("Tiff write failed");
+            ++_written;
+        }
+    }
+
+    std::uint32_t written() const { return _written; }
+
+private:
+    TIFF* _tif;
+    std::uint32_t _format;
+    bool _premultiplied;
+    std::uint32_t _written = 0;
+};
 
 } // namespace
 
@@ -156,19 +198,18 @@ int TiffSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
                 }
         } else {
             TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1);
-            const tmsize_t scanline = TIFFScanlineSize(tif);
-            std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::max<tmsize_t>(scanline, 0)));
-            detail::ImageRowReader reader(_image, format, std::move(progress));
-            for (int i = 0; i < height; ++i) {
-                const void* row = reader.nextRow();
-                if (!row)
-                    throw ImageIOException("Tiff write failed: rows missing");
-                std::memcpy(buffer.data(), row, buffer.size());
-                if (premultiplied)
-                    premultiply(format, buffer.data(), static_cast<std::size_t>(width));
-                if (TIFFWriteEncodedStrip(tif, static_cast<tstrip_t>(i), buffer.data(), scanline) <= 0)
-                    throw ImageIOException("Tiff write failed");
-            }
+            ImageSaver saver(_image);
+            util::ScopedConnection connection;
+            if (progress)
+                connection = util::ScopedConnection(saver.progress().connect(progress));
+            TiffImageSaver sink(tif, format, premultiplied);
+            saver.save(path, format, sink);
+            // A cancelled or outdated request ends the image saver normally with rows missing:
+            // such a file never replaces the target.
+            if (saver.saveState() == ImageSaver::Cancelled)
+                throw ImageIOException("Saving was cancelled");
+            if (saver.saveState() != ImageSaver::Succeeded || sink.written() != static_cast<std::uint32_t>(height))
+                throw ImageIOException("Tiff write failed: rows missing");
         }
         if (!TIFFWriteDirectory(tif))
             throw ImageIOException("Tiff write failed");

@@ -1,0 +1,420 @@
+#include "imgio/ImageSaver.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "assert/Assert.h"
+#include "debug/Log.h"
+#include "exception/Exception.h"
+#include "imaging/ImageData.h"
+#include "imaging/ImageTile.h"
+#include "imaging/ImagingException.h"
+#include "imaging/PixelFormat.h"
+#include "imaging/RawImageStorage.h"
+#include "imaging/TileJobOrder.h"
+#include "imaging/TileRequestTaskMerger.h"
+#include "imgio/ImageIOException.h"
+#include "imgio/ScanlineConverter.h"
+
+namespace oru::imgio {
+
+using imaging::ComputedTileInfo;
+using imaging::ImageSource;
+using math::Recti;
+using math::Vec2i;
+
+namespace {
+
+// Tile caching off for the source and everything it reads from (each once), or back to each
+// source's own default.
+void setTileCachingRecursive(const ImageSource::Ptr& source, bool enable)
+{
+    std::set<ImageSource*> seen;
+    imaging::ImageSourceList todo{source};
+    while (!todo.empty()) {
+        ImageSource::Ptr s = todo.back();
+        todo.pop_back();
+        if (!s || !seen.insert(s.get()).second)
+            continue;
+        s->setTileCaching(enable && s->cachesTiles());
+        s->collectInputSources(todo);
+    }
+}
+
+bool isExportFormat(std::uint32_t f)
+{
+    using namespace imaging;
+    switch (f) {
+    case PfRGB8:
+    case PfRGB16:
+    case PfRGB16F:
+    case PfRGB32F:
+    case PfRGBA8:
+    case PfRGBA16:
+    case PfRGBA16F:
+    case PfRGBA32F: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+// Shared with the request's callbacks, so that a late notice never meets a destroyed saver.
+struct ImageSaver::State
+{
+    struct TileErrorInfo
+    {
+        bool failed = false;
+        std::int32_t code = 0;
+        std::string message;
+    };
+
+    util::Signal<double> progress;
+    std::mutex mutex;
+    std::condition_variable cond;
+    // Only ever goes from true to false during a save; read without the lock by the row producer.
+    std::atomic<bool> success{true};
+    bool cancelled = false;
+    bool finished = false;
+    bool done = true;
+    SaveState saveState = NotStarted;
+    TileErrorInfo error;
+
+    imaging::Image::Ptr image;
+    ImageSource::Ptr source;
+    std::uint64_t rowsDelivered = 0;
+    std::int64_t lastRow = 0;
+    imaging::TileLayout layout;
+    std::int32_t tileColumns = 0;
+    Vec2i firstTile;
+    std::int32_t firstWidth = 0;
+    std::int32_t firstX = 0;
+    std::int32_t middleWidth = 0;
+    std::int32_t lastWidth = 0;
+    imaging::ImageTileGrid tiles;
+    std::vector<std::int32_t> pendingPerRow;
+    util::SharedPtr<imaging::RequestHandle> request;
+    std::int32_t tileY = -1;
+    std::int32_t tileYLast = -2;
+    std::int32_t tileRow = -1;
+
+    void onTileComputed(const ComputedTileInfo& info);
+    template <std::uint32_t F> void exportAs(const text::FastString& url, ImageSaverInterface& writer);
+    template <std::uint32_t F>
+    const void* nextRow(std::vector<imaging::RawImageStorage::ViewFor<F>>& rowTiles, std::vector<std::uint8_t>& buffer);
+    template <std::uint32_t F> void nextTileRow(std::vector<imaging::RawImageStorage::ViewFor<F>>& rowTiles);
+    void abortSave();
+    void cancel();
+    void waitUntilDone();
+    void clearTiles()
+    {
+        for (std::uint64_t y = 0; y < tiles.rows(); ++y)
+            for (std::uint64_t x = 0; x < tiles.columns(); ++x)
+                tiles(x, y).reset();
+    }
+};
+
+void ImageSaver::State::onTileComputed(const ComputedTileInfo& info)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (info.kind == ComputedTileInfo::TileComputed) {
+        if (!ORU_VERIFY(ComputedTileInfo::Success == info.status && info.source))
+            return;
+        if (info.source.get() != source.get())
+            return; // a tile of another source in a merged request
+        ORU_ASSERT(info.tile && info.tile->valid());
+        const Vec2i p = info.pos - firstTile;
+        if (!ORU_VERIFY(p.x >= 0 && p.y >= 0 && p.y < static_cast<int>(pendingPerRow.size())) ||
+            !ORU_VERIFY(p.x < static_cast<int>(tiles.columns()) && p.y < static_cast<int>(tiles.rows())))
+            return;
+        ORU_ASSERT(pendingPerRow[p.y] > 0);
+        ORU_ASSERT(!tiles(p.x, p.y));
+        tiles(p.x, p.y) = info.tile;
+        if (--pendingPerRow[p.y] == 0)
+            cond.notify_all();
+        return;
+    }
+    if (info.kind != ComputedTileInfo::RequestFinished) {
+        success = false;
+        cond.notify_all();
+        return;
+    }
+    if (info.status != ComputedTileInfo::Success) {
+        success = false;
+        if (info.status == ComputedTileInfo::Failed) {
+            error.failed = true;
+            error.code = info.errorCode;
+            error.message = info.errorMessage.toStdString();
+        } else if (info.status == ComputedTileInfo::Cancelled) {
+            cancelled = true;
+        }
+        clearTiles();
+    }
+    if (success) {
+        const auto open = std::find_if(pendingPerRow.begin(), pendingPerRow.end(), [](int n) { return n != 0; });
+        if (open != pendingPerRow.end()) {
+            ORU_ASSERT(!(*open));
+            const char* text = "terminating tile callback without having computed all tiles";
+            ORU_LOG(debug::LogError, "%*") % text;
+            ORU_LOG(debug::LogError, "image size is (%*,%*) pixels. in tiles (%*,%*). tile size is (%*,%*).") %
+                image->size().x % image->size().y % layout.tileCount.x % layout.tileCount.y % layout.tileSize.x %
+                layout.tileSize.y;
+            for (std::size_t i = 0; i < pendingPerRow.size(); ++i)
+                ORU_LOG(debug::LogError, "row %* has %* unfinished tiles.") % static_cast<std::int32_t>(i) %
+                    pendingPerRow[i];
+            // The writer waiting for the missing row must not wait for ever.
+            success = false;
+            error.failed = true;
+            error.code = 0;
+            error.message = text;
+            clearTiles();
+            cond.notify_all();
+            throw ImageIOException(text);
+        }
+        finished = true;
+    }
+    cond.notify_all();
+}
+
+template <std::uint32_t F>
+void ImageSaver::State::nextTileRow(std::vector<imaging::RawImageStorage::ViewFor<F>>& rowTiles)
+{
+    if (tileRow >= 0) {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (std::uint64_t x = 0; x < tiles.columns(); ++x)
+            if (static_cast<std::uint64_t>(tileRow) < tiles.rows())
+                tiles(x, static_cast<std::uint64_t>(tileRow)).reset();
+    }
+    ++tileRow;
+    const Recti r = layout.tileRect(0, tileRow);
+    tileY = std::max(r.ymin(), 0) - r.ymin();
+    tileYLast = std::min(r.ymax(), image->size().y) - r.ymin() - 1;
+
+    std::unique_lock<std::mutex> lock(mutex);
+    cond.wait(lock, [&] { return !success || pendingPerRow[static_cast<std::size_t>(tileRow)] <= 0; });
+    if (!success)
+        return;
+    std::vector<imaging::ImageTile::Ptr> row(static_cast<std::size_t>(tileColumns));
+    for (int x = 0; x < tileColumns; ++x)
+        row[static_cast<std::size_t>(x)] = tiles(static_cast<std::uint64_t>(x), static_cast<std::uint64_t>(tileRow));
+    std::vector<imaging::RawImageStorage::ViewFor<F>> fresh(row.size());
+    for (std::size_t x = 0; x < row.size() && success; ++x) {
+        // Converting to the export format takes a while: later tiles may arrive meanwhile.
+        lock.unlock();
+        if (row[x])
+            if (auto storage = row[x]->getRawImageStorage())
+                fresh[x] = storage->template getData<F>();
+        lock.lock();
+        if (!fresh[x]) {
+            ORU_LOG(debug::LogError, "Tile (%*,%*) of the image has no pixels in the export format") %
+                static_cast<std::int32_t>(x) % tileRow;
+            success = false;
+            error.failed = true;
+            error.message = "Tile without pixels";
+        }
+    }
+    if (success)
+        rowTiles.swap(fresh);
+}
+
+template <std::uint32_t F>
+const void* ImageSaver::State::nextRow(std::vector<imaging::RawImageStorage::ViewFor<F>>& rowTiles,
+                                       std::vector<std::uint8_t>& buffer)
+{
+    if (rowsDelivered > static_cast<std::uint64_t>(lastRow))
+        return nullptr;
+    if (tileY > tileYLast)
+        nextTileRow<F>(rowTiles);
+    if (!success)
+        return nullptr;
+    const std::size_t bpp = detail::bytesPerPixel(F);
+    std::uint8_t* out = buffer.data();
+    auto take = [&](std::size_t column, std::int32_t x0, std::int32_t width) {
+        const auto& view = rowTiles[column];
+        const auto* line = reinterpret_cast<const std::uint8_t*>(view->line(tileY));
+        std::memcpy(out, line + static_cast<std::size_t>(x0) * bpp, static_cast<std::size_t>(width) * bpp);
+        out += static_cast<std::size_t>(width) * bpp;
+    };
+    const std::size_t n = static_cast<std::size_t>(tileColumns);
+    take(0, firstX, firstWidth);
+    for (std::size_t c = 1; c + 1 < n; ++c)
+        take(c, 0, middleWidth);
+    if (n > 1)
+        take(n - 1, 0, lastWidth);
+    ++rowsDelivered;
+    ++tileY;
+    return buffer.data();
+}
+
+template <std::uint32_t F> void ImageSaver::State::exportAs(const text::FastString& url, ImageSaverInterface& writer)
+{
+    std::vector<imaging::RawImageStorage::ViewFor<F>> rowTiles(static_cast<std::size_t>(tileColumns));
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(image->size().x) * detail::bytesPerPixel(F));
+    detail::ExportData<F> rows([&]() -> const void* { return nextRow<F>(rowTiles, buffer); });
+    try {
+        writer.save(rows);
+    } catch (const std::exception& e) {
+        ORU_LOG(debug::LogError, "Failed to write image (url = %*): %*") % url % e.what();
+        abortSave();
+        throw;
+    } catch (...) {
+        ORU_LOG(debug::LogError, "Failed to write image (url = %*): unknown exception") % url;
+        abortSave();
+        throw;
+    }
+    std::unique_lock<std::mutex> lock(mutex);
+    cond.wait(lock, [&] { return !success || finished; });
+    tiles.resize(0, 0);
+    saveState = success ? Succeeded : cancelled ? Cancelled : Failed;
+    done = true;
+    cond.notify_all();
+}
+
+void ImageSaver::State::abortSave()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    saveState = cancelled ? Cancelled : Failed;
+    cancelled = true;
+    success = false;
+    clearTiles();
+    done = true;
+    cond.notify_all();
+}
+
+void ImageSaver::State::cancel()
+{
+    util::SharedPtr<imaging::RequestHandle> handle;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        handle = request;
+        cancelled = true;
+    }
+    if (handle && !handle->isCancelled())
+        handle->cancel();
+}
+
+void ImageSaver::State::waitUntilDone()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!done)
+        cond.wait_for(lock, std::chrono::milliseconds(100));
+}
+
+ImageSaver::ImageSaver(const imaging::Image::Ptr& image) : _state(std::make_shared<State>())
+{
+    State& s = *_state;
+    s.image = image;
+    s.source = image->source();
+    const int w = image->size().x, h = image->size().y;
+    s.lastRow = h - 1;
+    s.layout = image->tileLayout();
+    s.tileColumns = s.layout.tileCount.x;
+    s.firstTile = image->tileOffset();
+    const int n = s.tileColumns;
+    auto span = [&](int c) {
+        const Recti r = s.layout.tileRect(c, 0);
+        return std::min(r.xmax(), w) - std::max(0, r.xmin());
+    };
+    const Recti r0 = s.layout.tileRect(0, 0);
+    s.firstX = std::max(0, r0.xmin()) - r0.xmin();
+    s.firstWidth = span(0);
+    if (n > 1)
+        s.lastWidth = span(n - 1);
+    s.middleWidth = n > 2 ? span(1) : 0;
+    s.tiles.resize(static_cast<std::uint64_t>(n), static_cast<std::uint64_t>(s.layout.tileCount.y));
+    s.pendingPerRow.assign(static_cast<std::size_t>(s.layout.tileCount.y), n);
+}
+
+ImageSaver::~ImageSaver() { _state->waitUntilDone(); }
+
+util::Signal<double>& ImageSaver::progress() { return _state->progress; }
+
+ImageSaver::SaveState ImageSaver::saveState() const
+{
+    std::lock_guard<std::mutex> lock(_state->mutex);
+    return _state->saveState;
+}
+
+void ImageSaver::cancel() { _state->cancel(); }
+
+void ImageSaver::save(const text::FastString& url, std::uint32_t format, ImageSaverInterface& writer)
+{
+    State& s = *_state;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.saveState == Running) {
+            ORU_ASSERT(s.saveState != Running);
+            ORU_LOG(debug::LogError, "Looks like ImageSaver is used multiple times!");
+            throw ImageIOException("ImageSaver::save() asynchronous call!");
+        }
+        s.saveState = Running;
+        s.done = false;
+    }
+    if (!isExportFormat(format)) {
+        ORU_ASSERT(false);
+        format = imaging::PfRGBA16;
+    }
+    const ImageSource::Ptr source = s.source;
+    setTileCachingRecursive(source, false);
+    // Whatever way save is left: no request of the source stays pending, caching is back.
+    struct Restore
+    {
+        ImageSource::Ptr source;
+        State* state;
+        ~Restore()
+        {
+            source->cancelAllTileRequests();
+            setTileCachingRecursive(source, true);
+            std::lock_guard<std::mutex> lock(state->mutex);
+            if (state->saveState == Running) // left before the export ended
+                state->saveState = Failed;
+            state->done = true;
+            // The handle holds the callbacks, which hold the state.
+            state->request.reset();
+            state->cond.notify_all();
+        }
+    } restore{source, &s};
+    const auto start = std::chrono::steady_clock::now();
+    // The callbacks keep the state alive for notices that come after the saver is gone.
+    std::shared_ptr<State> keep = _state;
+    util::SharedPtr<thread::JobScoreFunction> order(new imaging::LineOrderScoreFunction());
+    imaging::TileIndexSet set;
+    for (int y = 0; y < s.layout.tileCount.y; ++y)
+        for (int x = 0; x < s.layout.tileCount.x; ++x)
+            set.insert(Vec2i(x, y) + s.firstTile);
+    auto handle = source->requestTilesWithCallback(
+        set, order, [keep](const ComputedTileInfo& info) { keep->onTileComputed(info); },
+        [keep](double v) { keep->progress.emit(v); });
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.request = handle;
+        if (s.cancelled && handle && !handle->isCancelled())
+            handle->cancel();
+    }
+    switch (format) {
+#define ORU_EXPORT(name)                                                                           \
+    case imaging::Pf##name: s.exportAs<imaging::Pf##name>(url, writer); break;
+        ORU_EXPORT(RGB8) ORU_EXPORT(RGB16) ORU_EXPORT(RGB16F) ORU_EXPORT(RGB32F) ORU_EXPORT(RGBA8) ORU_EXPORT(RGBA16)
+        ORU_EXPORT(RGBA16F) ORU_EXPORT(RGBA32F)
+#undef ORU_EXPORT
+    default: break;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ORU_LOG(debug::LogDebug, "Finished saving full image. status = %* time = %*") % s.success.load() % seconds;
+    State::TileErrorInfo error;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        error = s.error;
+    }
+    if (error.failed)
+        throw imaging::ImagingException(error.code, error.message, url.toStdString());
+}
+
+} // namespace oru::imgio
