@@ -69,6 +69,31 @@ float ToningTableFunctions::hue(int k) const {
   return h >= 0.0f ? std::min(h, 359.0f) : 0.0f;
 }
 
+Rgb hsvToRgb(float h, float s, float v) {
+  const float sector = std::floor(h * 0.016666668f);
+  const float f = (h - sector * 60.0f) * 0.016666668f;
+  const float p = (1.0f - s) * v;
+  const float q = (1.0f - f * s) * v;
+  const float t = (1.0f - (1.0f - f) * s) * v;
+  if (sector < 1.0f) return {v, t, p};
+  if (sector < 2.0f) return {q, v, p};
+  if (sector < 3.0f) return {p, v, t};
+  if (sector < 4.0f) return {p, q, v};
+  if (sector < 5.0f) return {t, p, v};
+  return {v, p, q};
+}
+
+Rgb tonePixel(const float* saturationTable, const float* hueTable, float maxStrength, float r, float g, float b) {
+  const float f = (0.299f * r + 0.587f * g) + 0.114f * b;
+  const float kf = std::floor(f * 4095.0f + 0.5f);
+  const int k = kf >= 0.0f ? static_cast<int>(std::min(kf, 4095.0f)) : 0;  // NaN gives 0
+  const Rgb t = hsvToRgb(hueTable[k], maxStrength * saturationTable[k], f);
+  const float spread = std::max(std::max(std::fabs(r - f), std::fabs(g - f)), std::fabs(b - f));
+  const float c = clamp01(std::sqrt(8.0f * spread));
+  const Rgb kc = c > 0.0f ? relightColor(r, g, b, f, f) : t;
+  return {(1.0f - c) * t.r + c * kc.r, (1.0f - c) * t.g + c * kc.g, (1.0f - c) * t.b + c * kc.b};
+}
+
 void ToningTableFunctions::fillSaturation(float* table) const {
   for (int k = 0; k < kToningTableSize; ++k) table[k] = saturation(k);
 }

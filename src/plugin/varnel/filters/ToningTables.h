@@ -41,4 +41,10 @@ class ToningTableFunctions {
   Rgb _low, _high;
 };
 
+Rgb hsvToRgb(float h, float s, float v);
+
+// Toned colour of one pixel from the two tables; pixels that still carry colour keep it in
+// proportion to their colourfulness. maxStrength = max(toneStrengthLow, toneStrengthHigh) * 0.01.
+Rgb tonePixel(const float* saturationTable, const float* hueTable, float maxStrength, float r, float g, float b);
+
 }  // namespace oru::varnel

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace oru::varnel {
@@ -67,6 +70,51 @@ TEST(ToningTables, BalanceMovesTheTransition) {
   EXPECT_EQ(table[2048], even.hue(2048));
   even.fillSaturation(table.data());
   EXPECT_EQ(table[4095], even.saturation(4095));
+}
+
+}  // namespace
+}  // namespace oru::varnel
+
+namespace oru::varnel {
+namespace {
+
+struct Tables {
+  std::vector<float> s, h;
+  explicit Tables(const ToningValues& v) : s(kToningTableSize), h(kToningTableSize) {
+    ToningTableFunctions f(v);
+    f.fillSaturation(s.data());
+    f.fillHue(h.data());
+  }
+};
+
+TEST(ToningPixel, GreyBecomesTheTonedColour) {
+  const Tables t(toningValues(1.0f, 30, 30, 0, 100, 100));
+  const Rgb o = tonePixel(t.s.data(), t.h.data(), 1.0f, 0.5f, 0.5f, 0.5f);
+  EXPECT_NEAR(o.r, 0.5f, 1e-3f);
+  EXPECT_NEAR(o.g, 0.25f, 2e-3f);
+  EXPECT_NEAR(o.b, 0.0f, 1e-3f);
+  // White keeps its largest channel at 1.
+  const Rgb w = tonePixel(t.s.data(), t.h.data(), 1.0f, 1, 1, 1);
+  EXPECT_FLOAT_EQ(std::max({w.r, w.g, w.b}), 1.0f);
+}
+
+TEST(ToningPixel, NoStrengthKeepsGreyAndColourfulPixels) {
+  const Tables t(ToningValues{});
+  const Rgb grey = tonePixel(t.s.data(), t.h.data(), 0.0f, 0.3f, 0.3f, 0.3f);
+  EXPECT_FLOAT_EQ(grey.r, 0.3f);
+  EXPECT_FLOAT_EQ(grey.b, 0.3f);
+  const Rgb red = tonePixel(t.s.data(), t.h.data(), 0.0f, 0.8f, 0.2f, 0.1f);
+  EXPECT_NEAR(red.r, 0.8f, 0.01f);
+  EXPECT_NEAR(red.g, 0.2f, 0.01f);
+  // Weak colour is pulled towards grey.
+  const Rgb weak = tonePixel(t.s.data(), t.h.data(), 0.0f, 0.52f, 0.5f, 0.5f);
+  EXPECT_LT(weak.r, 0.52f);
+  // Out-of-range and NaN luminance use the end entries without reading outside the tables.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Rgb n = tonePixel(t.s.data(), t.h.data(), 1.0f, nan, nan, nan);
+  EXPECT_TRUE(std::isnan(n.r));
+  const Rgb big = tonePixel(t.s.data(), t.h.data(), 1.0f, 2, 2, 2);
+  EXPECT_FLOAT_EQ(big.r, 2.0f);
 }
 
 }  // namespace
