@@ -2,7 +2,6 @@
 
 #include "filtering/Filter.h"
 #include "imaging/ImageSourceJobs.h"
-#include "imaging/TileJobCreation.h"
 
 #include <cxxabi.h>
 #include <cstdlib>
@@ -51,8 +50,7 @@ text::FastString filterClassName(const Filter& filter)
 imaging::TileSupplier createSourceTileJobs(const imaging::Image& image, const math::Vec2i& tile,
                                            thread::JobSet& dependencies, thread::JobQueue::Set& existingJobs)
 {
-    const math::Vec2i offset = image.tileOffset();
-    return imaging::createTileJobs(*image.source(), tile.x + offset.x, tile.y + offset.y, dependencies, existingJobs);
+    return image.createTileJobs(tile.x, tile.y, dependencies, existingJobs);
 }
 
 } // namespace oru::filtering

@@ -4,7 +4,6 @@
 
 #include "imaging/Image.h"
 #include "imaging/TileGrid.h"
-#include "imaging/TileJobCreation.h"
 #include "text/FastString.h"
 #include "thread/DependentJob.h"
 #include "thread/JobQueue.h"
@@ -29,9 +28,9 @@ struct NoTileJobCreator
 
 } // namespace detail
 
-// The image layer finds a source that makes its own tile jobs either through its job-creator
-// interface or through ImageSource's virtual createTileJobs, whichever it has; the filter image
-// sources derive from this and implement createTileJobs for both.
+// Empty now that ImageSource's virtual createTileJobs is the only way a source makes its own tile
+// jobs (the job-creator interface is gone from the image layer); a source deriving from it
+// overrides that virtual. Kept while sources still name it.
 using TileJobCreatorBase = std::conditional_t<detail::IsComplete<imaging::ITileJobCreator>::value,
                                               imaging::ITileJobCreator, detail::NoTileJobCreator>;
 

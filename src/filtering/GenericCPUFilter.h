@@ -6,7 +6,6 @@
 
 #include "filtering/Filter.h"
 #include "filtering/FilterImageSource.h"
-#include "filtering/FilterJobSupport.h"
 #include "imaging/Image.h"
 #include "imaging/ImageSourceJobs.h"
 #include "imaging/TileJobCreation.h"
@@ -79,7 +78,7 @@ private:
     mutable thread::Mutex _infoMutex; // guards _info.preprocessing
 };
 
-class GenericCPUFilter::ImageSource : public FilterImageSource, public TileJobCreatorBase
+class GenericCPUFilter::ImageSource : public FilterImageSource
 {
 public:
     class CPUFilterJob;
@@ -90,7 +89,7 @@ public:
 
     imaging::TileLayout tileLayout() const override { return _layout; }
     imaging::TileSupplier createTileJobs(std::int32_t column, std::int32_t row, thread::JobSet& dependencies,
-                                         thread::JobQueue::Set& existingJobs);
+                                         thread::JobQueue::Set& existingJobs) override;
     void collectInputSources(imaging::ImageSourceList& sources) override;
 
     // The rectangle of source i (region coordinates) that dst needs; adds the indices of the

@@ -7,7 +7,6 @@
 
 #include "filtering/Filter.h"
 #include "filtering/FilterImageSource.h"
-#include "filtering/FilterJobSupport.h"
 #include "imaging/Image.h"
 #include "imaging/ImageSourceJobs.h"
 #include "imaging/TileLayout.h"
@@ -88,7 +87,7 @@ protected:
     mutable thread::Mutex _preprocessMutex; // guards _info.subItems[0].preprocessResult
 };
 
-class TiledFilter::ImageSource : public FilterImageSource, public TileJobCreatorBase
+class TiledFilter::ImageSource : public FilterImageSource
 {
 public:
     struct SubTile
@@ -111,7 +110,7 @@ public:
 
     imaging::TileLayout tileLayout() const override { return _layout; }
     imaging::TileSupplier createTileJobs(std::int32_t column, std::int32_t row, thread::JobSet& dependencies,
-                                         thread::JobQueue::Set& existingJobs);
+                                         thread::JobQueue::Set& existingJobs) override;
     void collectInputSources(imaging::ImageSourceList& sources) override;
 
     // The destination rectangle computable from sourceRect of source i, and the rectangle of source
