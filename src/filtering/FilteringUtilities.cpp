@@ -2,7 +2,7 @@
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
-#include "imgio/TilingImageSource.h"
+#include "imaging/TilingImageSource.h"
 
 namespace oru::filtering {
 
@@ -22,7 +22,7 @@ imaging::Image::Ptr computeWholeImage(const imaging::Image::Ptr& image)
     source->requestTiles(grid, all, false, nullptr, imaging::RequestHandleCallback());
 
     imaging::ImageSource::Ptr tiles =
-        imgio::TilingImageSource::create(source->size(), layout.tileSize, grid, source->pixelFormat());
+        imaging::TilingImageSource::create(source->size(), layout.tileSize, grid, source->pixelFormat());
     if (!tiles) {
         // A tile that did not arrive must not turn into a black patch of a "computed" image.
         ORU_LOG(debug::LogError, "Computing a whole image failed: a tile of %*x%* tiles is missing or malformed")

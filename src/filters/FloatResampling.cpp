@@ -10,7 +10,7 @@
 #include "assert/Assert.h"
 #include "exception/Exception.h"
 #include "filters/ScalingByFactor.h"
-#include "filters/TileGridSource.h"
+#include "imaging/TilingImageSource.h"
 #include "imaging/Image.h"
 #include "imaging/ImageSource.h"
 #include "imaging/ImageTile.h"
@@ -210,7 +210,7 @@ void resampleColumns(ImageTileGrid& src, const TileLayout& srcLayout, Vec2i size
 util::SharedPtr<Image> imageFromTileGrid(Vec2i imageSize, Vec2i tileSize, const ImageTileGrid& tiles,
                                          imaging::PixelFormat pf)
 {
-    return Image::create(makeTileGridSource(imageSize, tileSize, tiles, pf));
+    return Image::create(imaging::TilingImageSource::create(imageSize, tileSize, tiles, pf));
 }
 
 template <int C> util::SharedPtr<Image> resampleFloat(const util::SharedPtr<Image>& image, Vec2i dstSize)

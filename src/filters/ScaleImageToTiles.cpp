@@ -5,7 +5,7 @@
 
 #include "assert/Assert.h"
 #include "exception/Exception.h"
-#include "filters/TileGridSource.h"
+#include "imaging/TilingImageSource.h"
 #include "imaging/Image.h"
 #include "imaging/ImageScalingOps.h"
 #include "imaging/ImageTile.h"
@@ -71,7 +71,7 @@ imaging::ImageSource::Ptr scaleTo(const util::SharedPtr<imaging::Image>& image, 
             dst(0, 0) = tile->getOrCreateRawImageStorage()->template getDataTarget<PF>();
             imaging::downscaleArbitrary<Ty, C>(src, A, dst, Recti(Vec2i(t.width(), t.height())));
         }
-    return makeTileGridSource(S, T, tiles, pf);
+    return imaging::TilingImageSource::create(S, T, tiles, pf);
 }
 
 } // namespace

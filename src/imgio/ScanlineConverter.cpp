@@ -9,7 +9,7 @@
 #include "imaging/ImageTile.h"
 #include "imaging/TileLayout.h"
 #include "imgio/DataKeeper.h"
-#include "imgio/TilingImageSource.h"
+#include "imaging/TilingImageSource.h"
 
 namespace oru::imgio::detail {
 
@@ -108,7 +108,7 @@ public:
                 grid(c, t) = _grid(c, t);
             }
         }
-        return TilingImageSource::create(_layout.imageSize, _layout.tileSize, grid,
+        return imaging::TilingImageSource::create(_layout.imageSize, _layout.tileSize, grid,
                                          static_cast<imaging::PixelFormat>(_pixelFormat));
     }
 

@@ -21,7 +21,7 @@
 #include "imgio/Metadata.h"
 #include "imgio/ScanlineConverter.h"
 #include "imgio/TiffHandle.h"
-#include "imgio/TilingImageSource.h"
+#include "imaging/TilingImageSource.h"
 
 namespace oru::imgio {
 
@@ -320,7 +320,7 @@ ImageSource::Ptr readTiles(TiffLoader::Impl& d, const ProgressFunction& progress
                 }
                 grid(c, r) = tile;
             }
-        return TilingImageSource::create(Vec2i(int(d.width), int(d.height)), Vec2i(int(tw), int(th)), grid,
+        return imaging::TilingImageSource::create(Vec2i(int(d.width), int(d.height)), Vec2i(int(tw), int(th)), grid,
                                          static_cast<imaging::PixelFormat>(pf));
     }
 
