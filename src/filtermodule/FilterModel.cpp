@@ -47,6 +47,24 @@ struct ForwardVec2 : ForwardComponents<2>
     }
 };
 
+struct ForwardVec3 : ForwardComponents<3>
+{
+    void operator()(const math::GenVec<float, 3>& v) const
+    {
+        const float values[3] = {v.x, v.y, v.z};
+        write(values);
+    }
+};
+
+struct ForwardVec4 : ForwardComponents<4>
+{
+    void operator()(const math::GenVec<float, 4>& v) const
+    {
+        const float values[4] = {v.x, v.y, v.z, v.w};
+        write(values);
+    }
+};
+
 } // namespace
 
 FilterModel::FilterModel(filtering::FilterReference filter, bool registerSources) : _filter(std::move(filter))
@@ -186,11 +204,14 @@ ParameterBase* FilterModel::addFilterParameter(const text::FastString& name,
     if (n == 2 && !description.integral)
         return ParameterModel::addParameter<math::GenVec<float, 2>>(
             name, ForwardVec2{{_filter, pidx}}, math::GenVec<float, 2>(current[0], current[1]), description);
-    if ((n == 3 || n == 4) && !description.integral) {
-        // Three- and four-component vectors have no value type yet; no product filter declares one.
-        ORU_ASSERT_MSG(false, "Parameter for Vector Size ( 3 and 4 ) not available");
-        return nullptr;
-    }
+    if (n == 3 && !description.integral)
+        return ParameterModel::addParameter<math::GenVec<float, 3>>(
+            name, ForwardVec3{{_filter, pidx}}, math::GenVec<float, 3>(current[0], current[1], current[2]),
+            description);
+    if (n == 4 && !description.integral)
+        return ParameterModel::addParameter<math::GenVec<float, 4>>(
+            name, ForwardVec4{{_filter, pidx}},
+            math::GenVec<float, 4>(current[0], current[1], current[2], current[3]), description);
     if (n > 4 && !description.integral) {
         ORU_ASSERT_MSG(false, "Parameter for Vector Size ( > 4 ) not supported");
         return nullptr;

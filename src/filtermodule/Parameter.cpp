@@ -89,5 +89,7 @@ template class Parameter<float>;
 template class Parameter<bool>;
 template class Parameter<text::FastString>;
 template class Parameter<math::GenVec<float, 2>>;
+template class Parameter<math::GenVec<float, 3>>;
+template class Parameter<math::GenVec<float, 4>>;
 
 } // namespace oru::filtermodule

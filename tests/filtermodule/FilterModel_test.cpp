@@ -130,6 +130,15 @@ TEST(FilterModel, IntegralAndVectorParameters)
     pair->typedValue().set(Vec2(0.25f, 1.75f));
     EXPECT_EQ(filterValue(f, "pair", 0), 0.25f);
     EXPECT_EQ(filterValue(f, "pair", 1), 1.75f);
+
+    using Vec3 = math::GenVec<float, 3>;
+    auto* triple =
+        parameterCast<Vec3>(model.addFilterParameter(FastString("triple"), FastString(), FastString()));
+    ASSERT_TRUE(triple);
+    EXPECT_EQ(triple->typedValue().value(), Vec3(1.0f, 0.5f, 0.25f));
+    EXPECT_EQ(str(triple->description().defaultValueAsString), "1:0.5:0.25");
+    triple->typedValue().set(Vec3(0.25f, 1.75f, 2.0f));
+    EXPECT_EQ(filterValue(f, "triple", 2), 2.0f);
 }
 
 TEST(FilterModel, UnsupportedFilterParametersGiveNull)
@@ -141,7 +150,6 @@ TEST(FilterModel, UnsupportedFilterParametersGiveNull)
     } cases[] = {
         {"missing", "pidx >= 0"},
         {"flags", "false"}, // an integral pair
-        {"triple", "false"},
     };
     auto f = FakeFilter::make();
     FilterModel model(f, true);
