@@ -9,7 +9,10 @@
 
 #include "filters/FloatResampling.h"
 #include "filters/ScaleImageToTiles.h"
+#include "filters/ScaledImageSource.h"
 #include "filters/ScalingByFactor.h"
+#include "filters/ScalingOperations.h"
+#include "filtering/FilteringUtilities.h"
 #include "imaging/Image.h"
 #include "imaging/ImageData.h"
 #include "imaging/ImageTile.h"
@@ -79,6 +82,47 @@ void BM_HalvingAndResampleFloatRgbToFit1080p(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * std::int64_t(Width) * Height);
 }
 BENCHMARK(BM_HalvingAndResampleFloatRgbToFit1080p)->Unit(benchmark::kMillisecond);
+
+// The lazy form: every tile of a new scaled source requested at once, computed by scale jobs on the
+// thread pool (a new source each time, so nothing comes from the tile cache).
+void BM_ScaledImageSourceRgb16ToFit1080p(benchmark::State& state)
+{
+    static const auto image = makeImage<PfRGB16>(Width, Height);
+    for (auto _ : state) {
+        const ImageSource::Ptr scaled = oru::filtering::ScaledImageSource::create(image, Vec2i(1620, 1080), Vec2i(Tile, Tile));
+        const TileLayout layout = scaled->tileLayout();
+        TileIndexSet all;
+        for (int r = 0; r < layout.tileCount.y; ++r)
+            for (int c = 0; c < layout.tileCount.x; ++c)
+                all.insert(Vec2i(c, r));
+        ImageTileGrid tiles;
+        scaled->requestTiles(tiles, all, false, nullptr, RequestHandleCallback());
+        benchmark::DoNotOptimize(tiles);
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(Width) * Height);
+}
+BENCHMARK(BM_ScaledImageSourceRgb16ToFit1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The screen copy: linearised with gamma 2.2, halved and finished by the bicubic filter, converted
+// back to RGB16.
+void BM_ScaleToPreferredSizeRgb16To1080p(benchmark::State& state)
+{
+    static const auto image = makeImage<PfRGB16>(Width, Height);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(scaleToPreferredSize(image, Vec2i(1920, 1080), 2.2f, 2.2f, ProgressFunction()));
+    state.SetItemsProcessed(state.iterations() * std::int64_t(Width) * Height);
+}
+BENCHMARK(BM_ScaleToPreferredSizeRgb16To1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The gamma filter alone: RGB16 raised to 2.2 into RGB float, every tile computed.
+void BM_GammaToFloatRgb16(benchmark::State& state)
+{
+    static const auto image = makeImage<PfRGB16>(Width, Height);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(oru::filtering::computeWholeImage(applyGammaToFloat(image, 2.2f)));
+    state.SetItemsProcessed(state.iterations() * std::int64_t(Width) * Height);
+}
+BENCHMARK(BM_GammaToFloatRgb16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -1,0 +1,98 @@
+#include "filters/ImagePyramidBuilder.h"
+
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TiledImageFixture.h"
+#include "imaging/ImagingException.h"
+
+using namespace oru::imaging;
+using namespace oru::imaging::test;
+using namespace oru::filters;
+using namespace oru::filters::test;
+using oru::math::Recti;
+using oru::math::Vec2i;
+
+namespace {
+
+struct ProgressLog {
+    std::vector<double> values;
+    ProgressFunction function()
+    {
+        return ProgressFunction([this](double p) { values.push_back(p); });
+    }
+};
+
+std::vector<Vec2i> levelSizes(const ImagePyramid::Ptr& p)
+{
+    std::vector<Vec2i> sizes;
+    for (int i = 0; i < p->levelCount(); ++i)
+        sizes.push_back(p->getLevel(i)->size());
+    return sizes;
+}
+
+} // namespace
+
+TEST(ImagePyramidBuilderTest, PyramidHalvesDownToOnePixelWithProgressShares)
+{
+    const auto image = tiledImage<PfRGB16>(randomImage<std::uint16_t, 3>(1000, 700, 41), 256);
+    ProgressLog log;
+    const auto pyramid = buildImagePyramid<PfRGB16>(image, log.function());
+    const std::vector<Vec2i> expected{{1000, 700}, {500, 350}, {250, 175}, {125, 88}, {63, 44}, {32, 22},
+                                      {16, 11},    {8, 6},     {4, 3},     {2, 2},    {1, 1}};
+    EXPECT_EQ(expected, levelSizes(pyramid));
+    EXPECT_EQ(image.get(), pyramid->getLevel(0).get());
+    for (int i = 1; i < pyramid->levelCount(); ++i)
+        EXPECT_EQ(PfRGB16, pyramid->getLevel(i)->source()->pixelFormat());
+    ASSERT_FALSE(log.values.empty());
+    EXPECT_EQ(0.0, log.values.front());
+    for (std::size_t i = 1; i < log.values.size(); ++i)
+        EXPECT_LE(log.values[i - 1], log.values[i]);
+    // Level 1 ends at its share; the shares of all levels add up to just over 1.
+    EXPECT_NEAR(1.0, log.values.back(), 1e-4);
+
+    struct Case {
+        Vec2i size;
+        std::vector<Vec2i> levels;
+    };
+    const Case cases[] = {{{1, 1}, {{1, 1}}}, {{5, 3}, {{5, 3}, {3, 2}, {2, 1}, {1, 1}}}, {{1, 4}, {{1, 4}, {1, 2}, {1, 1}}}};
+    for (const Case& k : cases) {
+        ProgressLog small;
+        const auto p = buildImagePyramid<PfRGBA8>(tiledImage<PfRGBA8>(PlainImage<std::uint8_t, 4>(k.size.x, k.size.y), 4),
+                                                  small.function());
+        EXPECT_EQ(k.levels, levelSizes(p));
+        if (k.size == Vec2i(1, 1)) {
+            EXPECT_EQ(std::vector<double>{0.0}, small.values);
+        }
+    }
+}
+
+TEST(ImagePyramidBuilderTest, PyramidLevelsAreMeansOfTheLevelAbove)
+{
+    const auto img = randomImage<std::uint8_t, 1>(6, 4, 42);
+    const auto p = buildImagePyramid<PfRed8>(tiledImage<PfRed8>(img, 4), ProgressFunction());
+    const auto level1 = readImage<PfRed8, std::uint8_t, 1>(p->getLevel(1));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            const int sum = img.at(2 * x, 2 * y)[0] + img.at(2 * x + 1, 2 * y)[0] + img.at(2 * x, 2 * y + 1)[0] +
+                            img.at(2 * x + 1, 2 * y + 1)[0];
+            EXPECT_EQ(sum >> 2, level1.at(x, y)[0]) << x << "," << y;
+        }
+}
+
+TEST(ImagePyramidBuilderTest, AnEmptyImageIsRefused)
+{
+    const auto image = tiledImage<PfRGB8>(PlainImage<std::uint8_t, 3>(4, 4), 4);
+    const Image::Ptr empty(new Image(image->source(), Recti(0, 0, 4, 0)));
+    EXPECT_THROW(buildImagePyramid<PfRGB8>(empty, ProgressFunction()), ImagingException);
+}
+
+TEST(ImagePyramidBuilderTest, ProgressRangeMapsIntoItsOuterCallback)
+{
+    ProgressLog log;
+    mapProgressRange(0.2, 0.8, log.function(), 0.5);
+    mapProgressRange(0.2, 0.8, ProgressFunction(), 0.5);
+    EXPECT_EQ(std::vector<double>{0.5}, log.values);
+}
