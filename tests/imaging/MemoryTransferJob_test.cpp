@@ -1,5 +1,7 @@
 #include "imaging/MemoryTransferJob.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include "imaging/ImageSource.h"
 #include "imaging/RawImageStorage.h"
 #include "imaging/TileCache.h"
+#include "imaging/TileJobCreation.h"
 
 using namespace oru::imaging;
 using namespace oru::imaging::test;
@@ -222,4 +225,84 @@ TEST_F(MemoryTransferJobTest, AssemblyOfOneTileIsThatTileOtherwiseCopiedAndMirro
     EXPECT_EQ(rv->pixelAt(9, 0)[0], 99);
     EXPECT_EQ(rv->pixelAt(10, 0)[0], 99);
     EXPECT_EQ(rv->pixelAt(13, 0)[0], 96);
+}
+
+namespace {
+
+// Each tile is its input's tile rectangle widened by 8 pixels on every side, assembled by a job
+// that waits for the input's tile jobs.
+class MarginSource : public ImageSource {
+public:
+    explicit MarginSource(const ImageSource::Ptr& input) : ImageSource(input->size(), PfRGBA8), _input(input)
+    {
+        _useTileCache = false;
+    }
+    TileLayout tileLayout() const override { return _input->tileLayout(); }
+    void collectInputSources(ImageSourceList& sources) override { sources.push_back(_input); }
+    TileSupplier createTileJobs(std::int32_t c, std::int32_t r, oru::thread::JobSet& requestJobs,
+                                oru::thread::JobQueue::Set& existingJobs) override
+    {
+        const TileLayout L = _input->tileLayout();
+        const Recti tr = L.tileRect(c, r);
+        const Recti wide(tr.mins - Vec2i(8, 8), tr.maxs + Vec2i(8, 8));
+        TileIndexSet needed;
+        L.tilesInRect(wide, needed, true);
+        Vec2i lo = *needed.begin(), hi = lo;
+        for (const Vec2i& t : needed)
+            lo = Vec2i(std::min(lo.x, t.x), std::min(lo.y, t.y)), hi = Vec2i(std::max(hi.x, t.x), std::max(hi.y, t.y));
+        auto* job = new TileAssemblyJob; // the job set takes it over
+        job->setDestinationMemoryType(false);
+        job->targetImage = _input;
+        job->version = versionLocked(*_input);
+        job->layout = L;
+        job->pixelFormat = PfRGBA8;
+        job->rect = wide;
+        job->sourceTilesOffset = lo;
+        job->sourceTileGrid.resize(std::uint64_t(hi.x - lo.x + 1), std::uint64_t(hi.y - lo.y + 1));
+        for (const Vec2i& t : needed) {
+            oru::thread::JobSet inputJobs;
+            job->sourceTileGrid(std::uint64_t(t.x - lo.x), std::uint64_t(t.y - lo.y)) =
+                _input->createTileJobs(t.x, t.y, inputJobs, existingJobs);
+            for (const auto& j : inputJobs)
+                job->addDependency(j);
+        }
+        ++assemblies;
+        oru::thread::DependentJobPtr held = oru::thread::JobQueue::insert(existingJobs, job);
+        auto heldJob = oru::util::dynamicPointerCast<TileAssemblyJob>(held);
+        SharedPtr<TileNotifyJob> finishJob;
+        TileSupplier known = createFinishJob(*this, c, r, tr, "Margin", requestJobs, existingJobs, finishJob);
+        if (!finishJob)
+            return known;
+        return linkFinishJob(finishJob, oru::thread::JobSet{held},
+                             TileSupplier([heldJob] { return heldJob->getResult(); }), requestJobs, existingJobs);
+    }
+    std::atomic<int> assemblies{0};
+
+private:
+    ImageSource::Ptr _input;
+};
+
+} // namespace
+
+TEST_F(MemoryTransferJobTest, AssemblyJobsRunInsideARequestAfterTheInputsJobs)
+{
+    auto input = pattern(Vec2i(100, 60), 32);
+    input->setTileCaching(false);
+    // The pattern's tiles are ready-made, but the request still makes computation jobs for them.
+    ImageSource::Ptr margin((new MarginSource(input))->selfPointer());
+    ImageTileGrid grid;
+    margin->requestTiles(grid, TileIndexSet{Vec2i(0, 0), Vec2i(3, 1)}, false, nullptr, {});
+    ASSERT_TRUE(grid(0, 0));
+    ASSERT_EQ(grid(0, 0)->size(), Vec2i(48, 48));
+    auto v = grid(0, 0)->getDataRGBA8();
+    EXPECT_EQ(v->pixelAt(0, 8)[0], 7); // input column -8 mirrors column 7
+    EXPECT_EQ(v->pixelAt(8, 0)[1], 7);
+    EXPECT_EQ(v->pixelAt(20, 20)[0], 12);
+    ASSERT_TRUE(grid(3, 1));
+    auto last = grid(3, 1)->getDataRGBA8();
+    // Tile (3, 1) is (96, 32)-(100, 60): 8 columns on the left, 4 inside, then the mirror.
+    EXPECT_EQ(grid(3, 1)->size(), Vec2i(20, 44));
+    EXPECT_EQ(last->pixelAt(12, 8)[0], 99);
+    EXPECT_EQ(last->pixelAt(15, 8)[0], 96);
+    EXPECT_EQ(last->pixelAt(8, 43)[1], 52);
 }
