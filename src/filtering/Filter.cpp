@@ -60,7 +60,10 @@ imaging::ImagePyramid::Ptr Filter::createResultImagePyramid(const PyramidList& s
 {
     int32_t levelCount = 1;
     bool allSingle = true;
+    // A source the filter does not use arrives as an empty pyramid: it adds no levels and gives empty images.
     for (const auto& p : sources) {
+        if (!p)
+            continue;
         levelCount = std::max(levelCount, p->levelCount());
         allSingle = allSingle && p->isSingleImage();
     }
@@ -69,7 +72,7 @@ imaging::ImagePyramid::Ptr Filter::createResultImagePyramid(const PyramidList& s
         ImageList images;
         images.reserve(sources.size());
         for (const auto& p : sources)
-            images.push_back(p->getLevel(j));
+            images.push_back(p ? p->getLevel(j) : imaging::Image::Ptr());
         imaging::Image::Ptr result = createImageSource(images);
         if (j > 0 && result && levels.back() && result->size() == levels.back()->size()) {
             if (j == 1)

@@ -273,6 +273,8 @@ TEST(Filter, ChangesReachRegisteredSourcesWithOneSharedSnapshot)
 TEST(Filter, ResultPyramidStopsAtARepeatedSize)
 {
     auto src = [](int levels) {
+        if (levels == 0)
+            return imaging::ImagePyramid::Ptr(); // a source the filter does not use
         imaging::ImagePyramid::ImageList images;
         for (int i = 0; i < levels; ++i)
             images.push_back(makeSourceImage(math::Vec2i(64 >> i, 64 >> i)));
@@ -291,6 +293,7 @@ TEST(Filter, ResultPyramidStopsAtARepeatedSize)
         {{5}, 1, 1, true},  // level 1 repeats level 0
         {{1, 1}, 1000, 1, true},
         {{}, 1000, 1, true},
+        {{4, 0}, 1000, 4, false},
     };
     for (const Case& c : cases) {
         auto ref = (new TestFilter(0, c.fixedFrom))->sharedFromThis();
