@@ -2,6 +2,7 @@
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
+#include "imaging/ImagingException.h"
 #include "imaging/TilingImageSource.h"
 
 namespace oru::filtering {
@@ -19,7 +20,13 @@ imaging::Image::Ptr computeWholeImage(const imaging::Image::Ptr& image)
     layout.allTiles(all);
     imaging::ImageTileGrid grid;
     grid.resize(static_cast<uint64_t>(src_tile_cols), static_cast<uint64_t>(src_tile_rows));
-    source->requestTiles(grid, all, false, nullptr, imaging::RequestHandleCallback());
+    try {
+        source->requestTiles(grid, all, false, nullptr, imaging::RequestHandleCallback());
+    } catch (const imaging::ImagingException& e) {
+        // A failed tile job ends the request; callers get no image rather than one with a hole.
+        ORU_LOG(debug::LogError, "Computing a whole image failed: %*") % e.what();
+        return imaging::Image::Ptr();
+    }
 
     imaging::ImageSource::Ptr tiles =
         imaging::TilingImageSource::create(source->size(), layout.tileSize, grid, source->pixelFormat());
