@@ -1,7 +1,9 @@
 #include "imaging/ImageStorageManager.h"
 
+#include <atomic>
 #include <exception>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 #include "assert/Assert.h"
@@ -16,7 +18,8 @@ namespace oru::imaging {
 
 namespace {
 
-ImageStorageManager* s_instance = nullptr;
+std::atomic<ImageStorageManager*> s_instance{nullptr};
+std::mutex s_instanceMutex;
 
 bool dispatcherGLThread() { return thread::defaultJobDispatcher()->isGLThread(); }
 
@@ -26,16 +29,22 @@ std::atomic<ImageStorageManager::GLThreadQuery> s_glThreadQuery{&dispatcherGLThr
 
 ImageStorageManager* ImageStorageManager::instance()
 {
-    // Created on the GUI thread at start-up, before other threads use it.
-    if (!s_instance)
-        s_instance = new ImageStorageManager;
-    return s_instance;
+    // Normally made at start-up, but a worker may be first: two threads must not each make one.
+    if (ImageStorageManager* existing = s_instance.load(std::memory_order_acquire))
+        return existing;
+    std::lock_guard<std::mutex> lock(s_instanceMutex);
+    ImageStorageManager* existing = s_instance.load(std::memory_order_relaxed);
+    if (!existing) {
+        existing = new ImageStorageManager;
+        s_instance.store(existing, std::memory_order_release);
+    }
+    return existing;
 }
 
 void ImageStorageManager::releaseInstance()
 {
-    delete s_instance;
-    s_instance = nullptr;
+    std::lock_guard<std::mutex> lock(s_instanceMutex);
+    delete s_instance.exchange(nullptr, std::memory_order_acq_rel);
 }
 
 void ImageStorageManager::setGLThreadQuery(GLThreadQuery query)

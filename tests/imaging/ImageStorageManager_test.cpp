@@ -1,6 +1,7 @@
 #include "imaging/ImageStorageManager.h"
 
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -232,4 +233,18 @@ TEST_F(ImageStorageManagerTest, ConcurrentReadersUnderATightLimitKeepTheBooksBal
     tiles.clear();
     EXPECT_EQ(manager().consumption(1), 0u);
     EXPECT_EQ(manager().entryCount(), 0u);
+}
+
+TEST(ImageStorageManagerInstance, ThreadsThatAskFirstShareOneManager)
+{
+    ImageStorageManager::releaseInstance();
+    std::vector<ImageStorageManager*> seen(8, nullptr);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&seen, i] { seen[i] = ImageStorageManager::instance(); });
+    for (std::thread& t : threads)
+        t.join();
+    for (ImageStorageManager* m : seen)
+        EXPECT_EQ(m, ImageStorageManager::instance());
+    ImageStorageManager::releaseInstance();
 }
