@@ -1,1 +1,1 @@
-oru_bench(NAME bench_filtering SOURCES ${CMAKE_CURRENT_LIST_DIR}/filtering_bench.cpp DEPS oru_filtering oru_imaging oru_imgio)
+oru_bench(NAME bench_filtering SOURCES ${CMAKE_CURRENT_LIST_DIR}/filtering_bench.cpp DEPS oru_filtering oru_imaging)

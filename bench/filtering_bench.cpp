@@ -9,7 +9,7 @@
 #include "imaging/Image.h"
 #include "imaging/TileCache.h"
 #include "imaging/TileRequestTaskMerger.h"
-#include "imgio/TilingImageSource.h"
+#include "imaging/TilingImageSource.h"
 
 using namespace oru;
 using namespace oru::filtering;
@@ -86,7 +86,7 @@ imaging::Image::Ptr makeInput(math::Vec2i size)
                     data->line(y)[x] = uint16_t((x * 31 + y * 17) & 0xFFFF);
             grid(uint64_t(c), uint64_t(r)) = tile;
         }
-    return imaging::Image::create(imgio::TilingImageSource::create(size, math::Vec2i(256, 256), grid, imaging::PfRGB16));
+    return imaging::Image::create(imaging::TilingImageSource::create(size, math::Vec2i(256, 256), grid, imaging::PfRGB16));
 }
 
 void BM_GainFilter24MP(benchmark::State& state)

@@ -7,7 +7,7 @@
 #include "imaging/ImageTile.h"
 #include "imaging/TileCache.h"
 #include "imaging/TileRequestTaskMerger.h"
-#include "imgio/TilingImageSource.h"
+#include "imaging/TilingImageSource.h"
 
 #include <algorithm>
 #include <atomic>
@@ -41,7 +41,7 @@ inline imaging::Image::Ptr makePatternImage(math::Vec2i size, int tileSize)
             grid(uint64_t(c), uint64_t(r)) = tile;
         }
     return imaging::Image::create(
-        imgio::TilingImageSource::create(size, math::Vec2i(tileSize, tileSize), grid, imaging::PfRGB16));
+        imaging::TilingImageSource::create(size, math::Vec2i(tileSize, tileSize), grid, imaging::PfRGB16));
 }
 
 // Every tile of the image's source, requested at once and waited for.

@@ -7,7 +7,7 @@
 #include "imaging/ImageTile.h"
 #include "imaging/RawImageStorage.h"
 #include "imaging/TileRequestTaskMerger.h"
-#include "imgio/TilingImageSource.h"
+#include "imaging/TilingImageSource.h"
 
 #include <cstdint>
 
@@ -36,7 +36,7 @@ inline imaging::Image::Ptr makePatternImage(math::Vec2i size, int tileSize)
             grid(uint64_t(c), uint64_t(r)) = tile;
         }
     return imaging::Image::create(
-        imgio::TilingImageSource::create(size, math::Vec2i(tileSize, tileSize), grid, imaging::PfRGB16));
+        imaging::TilingImageSource::create(size, math::Vec2i(tileSize, tileSize), grid, imaging::PfRGB16));
 }
 
 inline imaging::ImageTileGrid requestTiles(const imaging::Image::Ptr& image, const imaging::TileIndexSet& tiles)
