@@ -116,6 +116,14 @@ void Image::requestTiles(ImageTileGrid& grid, const TileIndexSet& tiles, bool fa
     }
 }
 
+ImageTileGrid Image::requestTiles(const TileIndexSet& tiles, bool fastFallback, TileVersionGrid* versions,
+                                  const RequestHandleCallback& onHandle) const
+{
+    ImageTileGrid grid;
+    requestTiles(grid, tiles, fastFallback, versions, onHandle);
+    return grid;
+}
+
 TileSupplier Image::createTileJobs(std::int32_t col, std::int32_t row, thread::JobSet& requestJobs,
                                    thread::JobQueue::Set& existingJobs) const
 {

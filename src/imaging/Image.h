@@ -46,6 +46,9 @@ public:
                            const RequestHandleCallback& onHandle) const;
     void requestTiles(ImageTileGrid& grid, const TileIndexSet& tiles, bool fastFallback, TileVersionGrid* versions,
                       const RequestHandleCallback& onHandle) const;
+    // The same request into a fresh grid; an exception of the request propagates and the grid is dropped.
+    ImageTileGrid requestTiles(const TileIndexSet& tiles, bool fastFallback, TileVersionGrid* versions,
+                               const RequestHandleCallback& onHandle) const;
     // The jobs of this image's tile (col, row), which is the source's tile (col, row) + tileOffset.
     // The caller holds the version mutexes of the source and its inputs.
     TileSupplier createTileJobs(std::int32_t col, std::int32_t row, thread::JobSet& requestJobs,

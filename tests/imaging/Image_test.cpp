@@ -5,6 +5,7 @@
 #include "AssertRecorder.h"
 #include "FakeTextureStorage.h"
 #include "imaging/ImageData.h"
+#include "imaging/ImagingException.h"
 
 using namespace oru::imaging;
 using namespace oru::imaging::test;
@@ -109,6 +110,26 @@ TEST_F(ImageTest, RequestTilesTranslatesIndicesIntoTheImagesGrid)
     ImageTileGrid direct;
     small.requestTiles(direct, TileIndexSet{Vec2i(1, 1)}, false, nullptr, {});
     EXPECT_EQ(direct.size(), Vec2i(4, 4));
+
+    // The form that returns a fresh grid.
+    ImageTileGrid fresh = image.requestTiles(TileIndexSet{Vec2i(2, 1)}, false, nullptr, {});
+    EXPECT_EQ(fresh.size(), Vec2i(3, 3));
+    ASSERT_TRUE(fresh(2, 1));
+    EXPECT_EQ(fresh(2, 1)->size(), Vec2i(4, 2));
+}
+
+TEST_F(ImageTest, GridRequestPassesAFailedTileOn)
+{
+    class BrokenSource : public ImageSource {
+    public:
+        BrokenSource() : ImageSource(Vec2i(64, 64), PfRGBA8) {}
+        TileLayout tileLayout() const override { return TileLayout(size(), Vec2i(32, 32), Vec2i(0, 0), size()); }
+        ImageTile::Ptr computeTile(std::int32_t, std::int32_t) override { return ImageTile::Ptr(); }
+    };
+    Image::Ptr image = Image::create((new BrokenSource)->selfPointer());
+    AssertRecorder asserts;
+    LogRecorder log;
+    EXPECT_THROW(image->requestTiles(TileIndexSet{Vec2i(0, 0)}, false, nullptr, {}), ImagingException);
 }
 
 TEST_F(ImageTest, RegionIsMovedByTheCorner)
