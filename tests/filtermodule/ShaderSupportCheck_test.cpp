@@ -1,7 +1,7 @@
 #include "filtermodule/ShaderSupportCheck.h"
 
 #include "filtering/GPUAutoSwitchFilter.h"
-#include "gpu/Renderer.h"
+#include "gpu/CapabilityRenderer.h"
 #include "gpu/Shader.h"
 #include "support/TestLogWriter.h"
 
@@ -31,87 +31,22 @@ struct NullShader : gpu::Shader
 };
 
 // Answers the capability words and compiles or refuses every shader.
-class ShaderRenderer : public gpu::Renderer
+class ShaderRenderer : public gpu::test::CapabilityRenderer
 {
 public:
     ShaderRenderer(int systemInfo, int textureCaps, bool compiles)
-        : _systemInfo(systemInfo), _textureCaps(textureCaps), _compiles(compiles)
+        : CapabilityRenderer(systemInfo, textureCaps), _compiles(compiles)
     {
     }
 
-    util::SharedPtr<gpu::RendererContext> createContext(gpu::NativeWindowHandle, gpu::NativeDCHandle,
-                                                        const gpu::ContextParams&) override
-    {
-        return {};
-    }
-    text::FastString getRendererId() override { return {}; }
-    bool isValidRenderThread() override { return true; }
-    util::SharedPtr<gpu::FramebufferTarget> createFramebufferTarget() override { return {}; }
-    util::SharedPtr<gpu::TextureTarget> createTextureTarget() override { return {}; }
-    util::SharedPtr<gpu::TextureTarget> createTextureTarget(util::SharedPtr<gpu::Texture>) override
-    {
-        return {};
-    }
-    util::SharedPtr<gpu::TextureTarget> createTextureTarget(math::Vec2i, imaging::PixelFormat,
-                                                            gpu::DrawParameters) override
-    {
-        return {};
-    }
-    util::SharedPtr<gpu::RenderTarget>
-    createMultiTextureTarget(const std::vector<util::SharedPtr<gpu::Texture>>&) override
-    {
-        return {};
-    }
-    using gpu::Renderer::createTexture;
-    util::SharedPtr<gpu::Texture> createTexture(math::Vec2i, imaging::PixelFormat,
-                                                gpu::DrawParameters) override
-    {
-        return {};
-    }
-    imaging::PixelFormat chooseTextureFormat(imaging::PixelFormat f, const gpu::DrawParameters&,
-                                             gpu::DrawParameters&) override
-    {
-        return f;
-    }
-    imaging::PixelFormat getReadbackFormat(imaging::PixelFormat f) override { return f; }
-    imaging::PixelFormat getUploadFormat(imaging::PixelFormat f, imaging::PixelFormat) override { return f; }
-    void copyTextureTarget(util::SharedPtr<gpu::TextureTarget>, const util::SharedPtr<gpu::TextureTarget>&,
-                           const math::Recti&, const math::Vec2i&) override
-    {
-    }
-    util::SharedPtr<gpu::Texture> getDefaultTexture() override { return {}; }
-    bool getGPUMemoryInfo(bool*, std::uint64_t*, bool*, std::uint64_t*) override { return false; }
     util::SharedPtr<gpu::Shader> createShader(const std::string& name, const std::string& defines) override
     {
         requests.push_back(name + "|" + defines);
         return _compiles ? util::SharedPtr<gpu::Shader>(new NullShader) : util::SharedPtr<gpu::Shader>();
     }
     std::vector<std::string> requests;
-    util::SharedPtr<gpu::Shader> createShaderFromSources(const std::vector<std::string>&,
-                                                         const std::vector<std::string>&) override
-    {
-        return {};
-    }
-    void clearShaderCache() override {}
-    void clearTextureCache() override {}
-    void releaseDefaultTexture() override {}
-    std::uint64_t estimateTextureMemory(math::Vec2i, imaging::PixelFormat, bool) override { return 0; }
-    math::Vec2i getMaxTextureSize() override { return {}; }
-    int getSystemInfo() override { return _systemInfo; }
-    bool hasSystemInfo(int, imaging::PixelFormat) override { return false; }
-    int getTextureCapabilities() override { return _textureCaps; }
-    bool isRenderTargetFormatSupported(imaging::PixelFormat) override { return false; }
-    std::vector<text::FastString> getInfoStrings() override { return {}; }
-
-protected:
-    bool startupImpl() override { return true; }
-    void shutdownImpl() override {}
-    void pauseImpl() override {}
-    bool resumeImpl() override { return true; }
 
 private:
-    int _systemInfo;
-    int _textureCaps;
     bool _compiles;
 };
 

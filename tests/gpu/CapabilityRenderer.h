@@ -1,0 +1,85 @@
+#pragma once
+// A renderer that answers only its capability words: enough for code that decides between GPU and CPU.
+
+#include "gpu/Renderer.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace oru::gpu::test {
+
+class CapabilityRenderer : public Renderer
+{
+public:
+    CapabilityRenderer(int systemInfo, int textureCaps) : _systemInfo(systemInfo), _textureCaps(textureCaps)
+    {
+    }
+
+    util::SharedPtr<RendererContext> createContext(NativeWindowHandle, NativeDCHandle,
+                                                   const ContextParams&) override
+    {
+        return {};
+    }
+    text::FastString getRendererId() override { return {}; }
+    bool isValidRenderThread() override { return true; }
+    util::SharedPtr<FramebufferTarget> createFramebufferTarget() override { return {}; }
+    util::SharedPtr<TextureTarget> createTextureTarget() override { return {}; }
+    util::SharedPtr<TextureTarget> createTextureTarget(util::SharedPtr<Texture>) override { return {}; }
+    util::SharedPtr<TextureTarget> createTextureTarget(math::Vec2i, imaging::PixelFormat,
+                                                       DrawParameters) override
+    {
+        return {};
+    }
+    util::SharedPtr<RenderTarget>
+    createMultiTextureTarget(const std::vector<util::SharedPtr<Texture>>&) override
+    {
+        return {};
+    }
+    using Renderer::createTexture;
+    util::SharedPtr<Texture> createTexture(math::Vec2i, imaging::PixelFormat, DrawParameters) override
+    {
+        return {};
+    }
+    imaging::PixelFormat chooseTextureFormat(imaging::PixelFormat f, const DrawParameters&,
+                                             DrawParameters&) override
+    {
+        return f;
+    }
+    imaging::PixelFormat getReadbackFormat(imaging::PixelFormat f) override { return f; }
+    imaging::PixelFormat getUploadFormat(imaging::PixelFormat f, imaging::PixelFormat) override { return f; }
+    void copyTextureTarget(util::SharedPtr<TextureTarget>, const util::SharedPtr<TextureTarget>&,
+                           const math::Recti&, const math::Vec2i&) override
+    {
+    }
+    util::SharedPtr<Texture> getDefaultTexture() override { return {}; }
+    bool getGPUMemoryInfo(bool*, std::uint64_t*, bool*, std::uint64_t*) override { return false; }
+    util::SharedPtr<Shader> createShader(const std::string&, const std::string&) override { return {}; }
+    util::SharedPtr<Shader> createShaderFromSources(const std::vector<std::string>&,
+                                                    const std::vector<std::string>&) override
+    {
+        return {};
+    }
+    void clearShaderCache() override {}
+    void clearTextureCache() override {}
+    void releaseDefaultTexture() override {}
+    std::uint64_t estimateTextureMemory(math::Vec2i, imaging::PixelFormat, bool) override { return 0; }
+    math::Vec2i getMaxTextureSize() override { return {}; }
+    int getSystemInfo() override { return _systemInfo; }
+    bool hasSystemInfo(int, imaging::PixelFormat) override { return false; }
+    int getTextureCapabilities() override { return _textureCaps; }
+    bool isRenderTargetFormatSupported(imaging::PixelFormat) override { return false; }
+    std::vector<text::FastString> getInfoStrings() override { return {}; }
+
+protected:
+    bool startupImpl() override { return true; }
+    void shutdownImpl() override {}
+    void pauseImpl() override {}
+    bool resumeImpl() override { return true; }
+
+protected:
+    int _systemInfo;
+    int _textureCaps;
+};
+
+} // namespace oru::gpu::test
