@@ -12,7 +12,7 @@ using namespace oru::filtering::test;
 
 namespace {
 
-using CapabilityRenderer = gpu::test::CapabilityRenderer;
+using CapabilityRenderer = oru::test::CapabilityRenderer;
 
 constexpr int AllSystem = gpu::Renderer::FrameBufferObjectBit | gpu::Renderer::FragmentShaderBit |
                           gpu::Renderer::TextureFloatFilteringBit;

@@ -31,7 +31,7 @@ struct NullShader : gpu::Shader
 };
 
 // Answers the capability words and compiles or refuses every shader.
-class ShaderRenderer : public gpu::test::CapabilityRenderer
+class ShaderRenderer : public oru::test::CapabilityRenderer
 {
 public:
     ShaderRenderer(int systemInfo, int textureCaps, bool compiles)

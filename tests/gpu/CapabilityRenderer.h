@@ -7,56 +7,60 @@
 #include <string>
 #include <vector>
 
-namespace oru::gpu::test {
+namespace oru::test {
 
-class CapabilityRenderer : public Renderer
+class CapabilityRenderer : public gpu::Renderer
 {
 public:
     CapabilityRenderer(int systemInfo, int textureCaps) : _systemInfo(systemInfo), _textureCaps(textureCaps)
     {
     }
 
-    util::SharedPtr<RendererContext> createContext(NativeWindowHandle, NativeDCHandle,
-                                                   const ContextParams&) override
+    util::SharedPtr<gpu::RendererContext> createContext(gpu::NativeWindowHandle, gpu::NativeDCHandle,
+                                                        const gpu::ContextParams&) override
     {
         return {};
     }
     text::FastString getRendererId() override { return {}; }
     bool isValidRenderThread() override { return true; }
-    util::SharedPtr<FramebufferTarget> createFramebufferTarget() override { return {}; }
-    util::SharedPtr<TextureTarget> createTextureTarget() override { return {}; }
-    util::SharedPtr<TextureTarget> createTextureTarget(util::SharedPtr<Texture>) override { return {}; }
-    util::SharedPtr<TextureTarget> createTextureTarget(math::Vec2i, imaging::PixelFormat,
-                                                       DrawParameters) override
+    util::SharedPtr<gpu::FramebufferTarget> createFramebufferTarget() override { return {}; }
+    util::SharedPtr<gpu::TextureTarget> createTextureTarget() override { return {}; }
+    util::SharedPtr<gpu::TextureTarget> createTextureTarget(util::SharedPtr<gpu::Texture>) override
     {
         return {};
     }
-    util::SharedPtr<RenderTarget>
-    createMultiTextureTarget(const std::vector<util::SharedPtr<Texture>>&) override
+    util::SharedPtr<gpu::TextureTarget> createTextureTarget(math::Vec2i, imaging::PixelFormat,
+                                                            gpu::DrawParameters) override
     {
         return {};
     }
-    using Renderer::createTexture;
-    util::SharedPtr<Texture> createTexture(math::Vec2i, imaging::PixelFormat, DrawParameters) override
+    util::SharedPtr<gpu::RenderTarget>
+    createMultiTextureTarget(const std::vector<util::SharedPtr<gpu::Texture>>&) override
     {
         return {};
     }
-    imaging::PixelFormat chooseTextureFormat(imaging::PixelFormat f, const DrawParameters&,
-                                             DrawParameters&) override
+    using gpu::Renderer::createTexture;
+    util::SharedPtr<gpu::Texture> createTexture(math::Vec2i, imaging::PixelFormat,
+                                                gpu::DrawParameters) override
+    {
+        return {};
+    }
+    imaging::PixelFormat chooseTextureFormat(imaging::PixelFormat f, const gpu::DrawParameters&,
+                                             gpu::DrawParameters&) override
     {
         return f;
     }
     imaging::PixelFormat getReadbackFormat(imaging::PixelFormat f) override { return f; }
     imaging::PixelFormat getUploadFormat(imaging::PixelFormat f, imaging::PixelFormat) override { return f; }
-    void copyTextureTarget(util::SharedPtr<TextureTarget>, const util::SharedPtr<TextureTarget>&,
+    void copyTextureTarget(util::SharedPtr<gpu::TextureTarget>, const util::SharedPtr<gpu::TextureTarget>&,
                            const math::Recti&, const math::Vec2i&) override
     {
     }
-    util::SharedPtr<Texture> getDefaultTexture() override { return {}; }
+    util::SharedPtr<gpu::Texture> getDefaultTexture() override { return {}; }
     bool getGPUMemoryInfo(bool*, std::uint64_t*, bool*, std::uint64_t*) override { return false; }
-    util::SharedPtr<Shader> createShader(const std::string&, const std::string&) override { return {}; }
-    util::SharedPtr<Shader> createShaderFromSources(const std::vector<std::string>&,
-                                                    const std::vector<std::string>&) override
+    util::SharedPtr<gpu::Shader> createShader(const std::string&, const std::string&) override { return {}; }
+    util::SharedPtr<gpu::Shader> createShaderFromSources(const std::vector<std::string>&,
+                                                         const std::vector<std::string>&) override
     {
         return {};
     }
@@ -82,4 +86,4 @@ protected:
     int _textureCaps;
 };
 
-} // namespace oru::gpu::test
+} // namespace oru::test

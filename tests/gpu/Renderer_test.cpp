@@ -1,3 +1,4 @@
+#include "gpu/CapabilityRenderer.h"
 #include "gpu/Renderer.h"
 #include "gpu/Texture.h"
 
@@ -15,66 +16,13 @@ using namespace oru::gpu;
 namespace {
 
 // Only the state machine's hooks do anything; every factory answers empty.
-class FakeRenderer : public Renderer
+class FakeRenderer : public oru::test::CapabilityRenderer
 {
 public:
+    FakeRenderer() : CapabilityRenderer(0, 0) {}
+
     std::vector<std::string> calls;
     bool startupResult = true;
-
-    util::SharedPtr<RendererContext> createContext(NativeWindowHandle, NativeDCHandle,
-                                                   const ContextParams&) override
-    {
-        return {};
-    }
-    text::FastString getRendererId() override { return {}; }
-    bool isValidRenderThread() override { return true; }
-    util::SharedPtr<FramebufferTarget> createFramebufferTarget() override { return {}; }
-    util::SharedPtr<TextureTarget> createTextureTarget() override { return {}; }
-    util::SharedPtr<TextureTarget> createTextureTarget(util::SharedPtr<Texture>) override { return {}; }
-    util::SharedPtr<TextureTarget> createTextureTarget(math::Vec2i, imaging::PixelFormat,
-                                                       DrawParameters) override
-    {
-        return {};
-    }
-    util::SharedPtr<RenderTarget>
-    createMultiTextureTarget(const std::vector<util::SharedPtr<Texture>>&) override
-    {
-        return {};
-    }
-    using Renderer::createTexture;
-    util::SharedPtr<Texture> createTexture(math::Vec2i, imaging::PixelFormat, DrawParameters) override
-    {
-        return {};
-    }
-    imaging::PixelFormat chooseTextureFormat(imaging::PixelFormat f, const DrawParameters&,
-                                             DrawParameters&) override
-    {
-        return f;
-    }
-    imaging::PixelFormat getReadbackFormat(imaging::PixelFormat f) override { return f; }
-    imaging::PixelFormat getUploadFormat(imaging::PixelFormat f, imaging::PixelFormat) override { return f; }
-    void copyTextureTarget(util::SharedPtr<TextureTarget>, const util::SharedPtr<TextureTarget>&,
-                           const math::Recti&, const math::Vec2i&) override
-    {
-    }
-    util::SharedPtr<Texture> getDefaultTexture() override { return {}; }
-    bool getGPUMemoryInfo(bool*, std::uint64_t*, bool*, std::uint64_t*) override { return false; }
-    util::SharedPtr<Shader> createShader(const std::string&, const std::string&) override { return {}; }
-    util::SharedPtr<Shader> createShaderFromSources(const std::vector<std::string>&,
-                                                    const std::vector<std::string>&) override
-    {
-        return {};
-    }
-    void clearShaderCache() override {}
-    void clearTextureCache() override {}
-    void releaseDefaultTexture() override {}
-    std::uint64_t estimateTextureMemory(math::Vec2i, imaging::PixelFormat, bool) override { return 0; }
-    math::Vec2i getMaxTextureSize() override { return {}; }
-    int getSystemInfo() override { return 0; }
-    bool hasSystemInfo(int, imaging::PixelFormat) override { return false; }
-    int getTextureCapabilities() override { return 0; }
-    bool isRenderTargetFormatSupported(imaging::PixelFormat) override { return false; }
-    std::vector<text::FastString> getInfoStrings() override { return {}; }
 
 protected:
     bool startupImpl() override
