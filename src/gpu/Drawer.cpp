@@ -14,6 +14,21 @@ Vec3f vertex(const Vec2d& p)
     return Vec3f(static_cast<float>(p.x), static_cast<float>(p.y), 0.f);
 }
 
+// The points of a polygon that every given per-point array covers, as vertices: never read past an array.
+std::vector<Vec3f> polygonVertices(const std::vector<Vec2d>& points, bool textured, std::size_t texCoordCount,
+                                   std::size_t colorCount)
+{
+    std::size_t n = points.size();
+    if (textured)
+        n = std::min(n, texCoordCount);
+    if (colorCount != 0)
+        n = std::min(n, colorCount);
+    std::vector<Vec3f> v(n);
+    for (std::size_t i = 0; i < n; ++i)
+        v[i] = vertex(points[i]);
+    return v;
+}
+
 std::array<Vec3f, 4> corners(const Quad& q)
 {
     return {vertex(q[0]), vertex(q[1]), vertex(q[2]), vertex(q[3])};
@@ -119,18 +134,11 @@ void Drawer::drawTexturedPolygonProjective(const std::vector<Vec2d>& points, con
 {
     ORU_ASSERT(points.size() == imgCoords.size());
     ORU_ASSERT(pointColors.empty() || points.size() == pointColors.size());
-    // Never read past what the caller gave: draw only the points that every given array covers.
-    std::size_t n = points.size();
-    if (texture)
-        n = std::min(n, imgCoords.size());
-    if (!pointColors.empty())
-        n = std::min(n, pointColors.size());
+    const std::vector<Vec3f> v = polygonVertices(points, bool(texture), imgCoords.size(), pointColors.size());
+    const std::size_t n = v.size();
     DrawState state(texture);
     state.color = color;
     state.blendMode = blendMode;
-    std::vector<Vec3f> v(n);
-    for (std::size_t i = 0; i < n; ++i)
-        v[i] = vertex(points[i]);
     std::vector<Vec4f> tc;
     if (texture) {
         const double w = texture->texSize().x, h = texture->texSize().y;
@@ -150,17 +158,11 @@ void Drawer::drawTexturedPolygon(const std::vector<Vec2d>& polygonCoords, const 
     if (texture && polygonCoords.size() != imgCoords.size())
         ::oru::assertionFailed(ORU_ASSERT_TEXT(!tex || polygonCoords.size() == imgCoords.size()));
     ORU_ASSERT(pointColors.empty() || polygonCoords.size() == pointColors.size());
-    std::size_t n = polygonCoords.size();
-    if (texture)
-        n = std::min(n, imgCoords.size());
-    if (!pointColors.empty())
-        n = std::min(n, pointColors.size());
+    const std::vector<Vec3f> v = polygonVertices(polygonCoords, bool(texture), imgCoords.size(), pointColors.size());
+    const std::size_t n = v.size();
     DrawState state(texture);
     state.color = color;
     state.blendMode = blendMode;
-    std::vector<Vec3f> v(n);
-    for (std::size_t i = 0; i < n; ++i)
-        v[i] = vertex(polygonCoords[i]);
     std::vector<Vec2f> tc;
     if (texture) {
         const double w = texture->texSize().x, h = texture->texSize().y;
