@@ -1,0 +1,74 @@
+#pragma once
+// Whole rows between a CPU filter task's tile grids and plain arrays, so the row kernels of the
+// local-contrast filters see one pointer per row.
+
+#include "filtering/CPUFilter.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace oru::filtering::rows {
+
+// Copies pixels [x0, x1) of row y; pixels the grid does not hold read as zero.
+template <std::uint32_t PF>
+void read(TiledInputIterator<PF>& in, std::int32_t x0, std::int32_t x1, std::int32_t y,
+          typename TiledInputIterator<PF>::Sample* out)
+{
+    constexpr int C = TiledInputIterator<PF>::Channels;
+    for (std::int32_t x = x0; x < x1;) {
+        in.moveTo(x, y);
+        const std::int32_t run = std::min(in.runLength(), x1 - x);
+        auto* o = out + std::int64_t(x - x0) * C;
+        if (run <= 0) {
+            std::fill_n(o, C, typename TiledInputIterator<PF>::Sample(0));
+            ++x;
+            continue;
+        }
+        std::memcpy(o, in.pixel(), sizeof(*o) * std::size_t(run) * C);
+        x += run;
+    }
+}
+
+// Copies `rect` of source i row after row into `out` (width * channels samples per row).
+template <std::uint32_t PF>
+void readRect(const CPUFilter::Task& task, std::size_t i, const std::vector<CPUTileGrid>& sources,
+              const std::vector<math::Vec2i>& sourceOffsets, const math::Recti& rect,
+              std::vector<typename TiledInputIterator<PF>::Sample>& out)
+{
+    constexpr int C = TiledInputIterator<PF>::Channels;
+    const std::int64_t stride = std::int64_t(std::max(rect.width(), 0)) * C;
+    out.assign(std::size_t(stride * std::max(rect.height(), 0)), 0);
+    if (out.empty())
+        return;
+    auto in = task.inputIterator<PF>(i, sources, sourceOffsets);
+    for (std::int32_t y = rect.mins.y; y < rect.maxs.y; ++y)
+        read(in, rect.mins.x, rect.maxs.x, y, out.data() + std::int64_t(y - rect.mins.y) * stride);
+}
+
+// The pixel format of the first tile a source grid holds; PfInvalid when it holds none.
+inline imaging::PixelFormat gridPixelFormat(const CPUTileGrid& grid)
+{
+    for (std::uint64_t r = 0; r < grid.rows(); ++r)
+        for (std::uint64_t c = 0; c < grid.columns(); ++c)
+            if (grid(c, r))
+                return grid(c, r)->pixelFormat();
+    return imaging::PfInvalid;
+}
+
+// The destination tile's pixels in PF, which becomes the tile's only valid format.
+template <std::uint32_t PF> auto target(const imaging::ImageTile::Ptr& tile)
+{
+    return tile->getOrCreateRawImageStorage()->template getDataTarget<PF>();
+}
+
+// The destination tile's row y from x0 on: contiguous, since the tile covers the task's rectangle.
+template <std::uint32_t PF>
+typename TiledOutputIterator<PF>::Sample* row(TiledOutputIterator<PF>& out, std::int32_t x0, std::int32_t y)
+{
+    out.moveTo(x0, y);
+    return out.pixel();
+}
+
+} // namespace oru::filtering::rows
