@@ -1,0 +1,93 @@
+#include "plugin/varnel/model/FinishingPresets.h"
+
+#include "filtermodule/ParameterControlInfo.h"
+#include "i18n/Translate.h"
+#include "text/FastString.h"
+
+#include <iterator>
+
+namespace oru::varnel {
+
+namespace {
+
+struct VignetteRow
+{
+    const char* text;
+    VignettePresetValues values;
+};
+
+const VignetteRow kVignettes[] = {
+    {"Off", {0, 2, 50, 0.5f, 0.5f}},
+    {"Lens Falloff 1", {-10, 2, 100, 0.5f, 0.5f}},
+    {"Lens Falloff 2", {-20, 2, 100, 0.5f, 0.5f}},
+    {"Lens Falloff 3", {-35, 2, 100, 0.5f, 0.5f}},
+    {"White Frame 1", {25, 4.5f, 33, 0.5f, 0.5f}},
+    {"White Frame 2", {50, 4.5f, 33, 0.5f, 0.5f}},
+    {"Black Frame 1", {-25, 4.5f, 33, 0.5f, 0.5f}},
+    {"Black Frame 2", {-50, 4.5f, 33, 0.5f, 0.5f}},
+};
+
+// Every preset uses one triple on all four edges.
+struct BurnEdgesRow
+{
+    const char* text;
+    BurnEdgeValues edge;
+};
+
+const BurnEdgesRow kBurnEdges[] = {
+    {"Off", {0, 0, 0}},
+    {"All Edges 1", {15, 10, 0}},
+    {"All Edges 2", {30, 10, 0}},
+    {"All Edges (Soft) 1", {20, 20, 40}},
+    {"All Edges (Soft) 2", {35, 30, 60}},
+};
+
+const char* const kBorderTypes[] = {"Off",    "Type 1",  "Type 2",  "Type 3",  "Type 4",
+                                    "Type 5", "Type 6",  "Type 7",  "Type 8",  "Type 9",
+                                    "Type 10", "Type 11", "Type 12", "Type 13", "Type 14"};
+
+void addEntry(filtermodule::ComboBoxControlInfo& info, const char* text)
+{
+    filtermodule::ComboBoxEntry entry;
+    entry.text = i18n::translate(text::FastString(text));
+    info.entries.push_back(entry);
+}
+
+template <class Table>
+bool inTable(const Table& table, int value)
+{
+    return value >= 0 && value < static_cast<int>(std::size(table));
+}
+
+} // namespace
+
+void addVignettePresetEntries(filtermodule::ComboBoxControlInfo& info)
+{
+    for (const VignetteRow& row : kVignettes)
+        addEntry(info, row.text);
+}
+
+void addBurnEdgesPresetEntries(filtermodule::ComboBoxControlInfo& info)
+{
+    for (const BurnEdgesRow& row : kBurnEdges)
+        addEntry(info, row.text);
+}
+
+void addBorderTypeEntries(filtermodule::ComboBoxControlInfo& info)
+{
+    for (const char* text : kBorderTypes)
+        addEntry(info, text);
+}
+
+VignettePresetValues vignettePresetValues(int value)
+{
+    return kVignettes[inTable(kVignettes, value) ? value : 0].values;
+}
+
+BurnEdgesPresetValues burnEdgesPresetValues(int value)
+{
+    const BurnEdgeValues& e = kBurnEdges[inTable(kBurnEdges, value) ? value : 0].edge;
+    return BurnEdgesPresetValues{e, e, e, e};
+}
+
+} // namespace oru::varnel
