@@ -4,8 +4,11 @@
 #include <cmath>
 #include <vector>
 
+#include <emmintrin.h>
+
 #include "assert/Assert.h"
 #include "imaging/Half.h"
+#include "math/IntrinsicsSupport.h"
 
 namespace oru::filtering {
 
@@ -106,7 +109,7 @@ struct Taps {
 // taps of an enlargement reach one position further out.
 constexpr std::int32_t Margin = 2;
 
-void filterLine(const float* line, std::int32_t origin, const Taps& taps, float* out, std::ptrdiff_t outStride)
+void filterLinePlain(const float* line, std::int32_t origin, const Taps& taps, float* out, std::ptrdiff_t outStride)
 {
     for (std::size_t k = 0; k < taps.index.size(); ++k) {
         const float* w = &taps.weights[k * 4];
@@ -116,6 +119,23 @@ void filterLine(const float* line, std::int32_t origin, const Taps& taps, float*
             o[ch] = ((w[0] * b[ch] + w[1] * b[4 + ch]) + w[2] * b[8 + ch]) + w[3] * b[12 + ch];
     }
 }
+
+// The four channels of an entry in one register; the same products summed in the same order, so
+// the results equal the plain loop's bit for bit.
+void filterLineSse2(const float* line, std::int32_t origin, const Taps& taps, float* out, std::ptrdiff_t outStride)
+{
+    for (std::size_t k = 0; k < taps.index.size(); ++k) {
+        const float* w = &taps.weights[k * 4];
+        const float* b = line + (taps.index[k] - 1 - origin + Margin) * 4;
+        __m128 v = _mm_mul_ps(_mm_set1_ps(w[0]), _mm_loadu_ps(b));
+        v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(w[1]), _mm_loadu_ps(b + 4)));
+        v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(w[2]), _mm_loadu_ps(b + 8)));
+        v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(w[3]), _mm_loadu_ps(b + 12)));
+        _mm_storeu_ps(out + static_cast<std::ptrdiff_t>(k) * outStride, v);
+    }
+}
+
+using LineFilter = void (*)(const float*, std::int32_t, const Taps&, float*, std::ptrdiff_t);
 
 template <std::uint32_t PF>
 void kernel(const CPUFilter::Task& task, const ImageTile::Ptr& dst, const std::vector<CPUTileGrid>& sources,
@@ -128,6 +148,8 @@ void kernel(const CPUFilter::Task& task, const ImageTile::Ptr& dst, const std::v
     const Vec2i target = task.info().layout.imageSize;
     const Scale s = scaleOf(data, input_size, target);
     const Recti& rect = task.info().rect;
+    const LineFilter filterLine =
+        math::IntrinsicsSupport::instance().kernelLevel() >= math::SimdLevel::Sse2 ? &filterLineSse2 : &filterLinePlain;
     std::int32_t xa, xb, ya, yb;
     span(rect.mins.x, rect.maxs.x, s.sx, xa, xb);
     span(rect.mins.y, rect.maxs.y, s.sy, ya, yb);

@@ -4,6 +4,10 @@
 
 #include "TiledImageFixture.h"
 #include "imaging/AssertRecorder.h"
+#include "math/IntrinsicsSupport.h"
+
+#include <bit>
+#include <cmath>
 
 using namespace oru::imaging;
 using namespace oru::imaging::test;
@@ -87,4 +91,24 @@ TEST(BiCubicDownSamplingFilterTest, ASourceThatIsNoHalvingOfTheOriginalIsReporte
     out->getTile(0, 0, false, nullptr, RequestHandleCallback());
     EXPECT_GE(asserts.count("original_size.x == current_size.x"), 1);
     EXPECT_EQ(0, asserts.count("original_size.y == current_size.y"));
+}
+
+TEST(BiCubicDownSamplingFilterTest, VectorAndPlainLineFiltersAgreeBitForBit)
+{
+    auto& simd = oru::math::IntrinsicsSupport::instance();
+    if (!simd.hasSse2)
+        GTEST_SKIP() << "no SSE2";
+    auto img = randomImage<float, 4>(93, 61, 21);
+    for (float& v : img.px)
+        v = std::fmod(std::fabs(v), 1.5f) - 0.2f;
+    const auto input = tiledImage<PfRGBA32F>(img, 32);
+    const Vec2i target(50, 33), original(186, 121); // one halving, then a factor near 1.86
+    const bool saved = simd.limitScalar;
+    simd.limitScalar = false;
+    const auto vector = readImage<PfRGBA32F, float, 4>(bicubic(input, target, original, 0.0f));
+    simd.limitScalar = true;
+    const auto plain = readImage<PfRGBA32F, float, 4>(bicubic(input, target, original, 0.0f));
+    simd.limitScalar = saved;
+    for (std::size_t i = 0; i < plain.px.size(); ++i)
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(plain.px[i]), std::bit_cast<std::uint32_t>(vector.px[i])) << i;
 }
