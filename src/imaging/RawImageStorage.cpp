@@ -23,7 +23,7 @@ namespace oru::imaging {
 ORU_RAW_IMAGE_FORMATS(ORU_RAW_MEMBER_SPEC)
 #undef ORU_RAW_MEMBER_SPEC
 
-// Calls fn with the format as a compile-time constant; false for a word outside the 21.
+// Calls fn with the format as a compile-time constant; false for a word outside the list.
 template <class Fn> bool RawImageStorage::withFormat(std::uint32_t pf, Fn&& fn)
 {
     switch (pf) {

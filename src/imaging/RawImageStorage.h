@@ -41,7 +41,12 @@ template <class T, int C> class ImageDataAdapter;
     X(Red16, std::uint16_t, 1)                                                                     \
     X(Red32, std::uint32_t, 1)                                                                     \
     X(Red16F, Half, 1)                                                                             \
-    X(Red32F, float, 1)
+    X(Red32F, float, 1)                                                                            \
+    X(Alpha8, std::uint8_t, 1)                                                                     \
+    X(Alpha16, std::uint16_t, 1)                                                                   \
+    X(Alpha32, std::uint32_t, 1)                                                                   \
+    X(Alpha16F, Half, 1)                                                                           \
+    X(Alpha32F, float, 1)
 
 class RawImageStorage : public ImageStorage {
 public:
