@@ -1,0 +1,101 @@
+// The central CPU filter through the filter framework over a 24-megapixel 16-bit image: every tile
+// requested after a parameter change, so each iteration converts the whole image on the thread pool.
+// Defaults read the colour input only; all stages read every prepared image and three control points.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "imaging/Image.h"
+#include "imaging/TileCache.h"
+#include "imaging/TileRequestTaskMerger.h"
+#include "imaging/TilingImageSource.h"
+#include "plugin/varnel/filters/CentralCpuFilter.h"
+#include "plugin/varnel/filters/VarnelCPParameterSetupFilter.h"
+
+using namespace oru;
+using namespace oru::varnel;
+
+namespace {
+
+const math::Vec2i kSize(6000, 4000);
+
+template <std::uint32_t PF>
+imaging::Image::Ptr makeImage(math::Vec2i size, unsigned seed)
+{
+    using T = typename imaging::PixelFormatTraits<PF>::DataType;
+    constexpr int C = imaging::PixelFormatTraits<PF>::NumChannels;
+    const imaging::TileLayout layout(size, math::Vec2i(256, 256), math::Vec2i(0, 0), size);
+    imaging::ImageTileGrid grid(uint64_t(layout.tileCount.x), uint64_t(layout.tileCount.y));
+    for (int r = 0; r < layout.tileCount.y; ++r)
+        for (int c = 0; c < layout.tileCount.x; ++c) {
+            const math::Recti rect = layout.tileRect(c, r);
+            auto tile = imaging::ImageTile::create(math::Vec2i(rect.width(), rect.height()), imaging::PixelFormat(PF));
+            auto data = tile->getOrCreateRawImageStorage()->template getDataTarget<PF>();
+            for (int y = 0; y < rect.height(); ++y)
+                for (int x = 0; x < rect.width() * C; ++x)
+                    data->line(y)[x] = T(((rect.mins.x * C + x) * (31 + seed) + (rect.mins.y + y) * 17) & 0xFFFF);
+            grid(uint64_t(c), uint64_t(r)) = tile;
+        }
+    return imaging::Image::create(
+        imaging::TilingImageSource::create(size, math::Vec2i(256, 256), grid, imaging::PixelFormat(PF)));
+}
+
+void run(benchmark::State& state, bool allStages)
+{
+    const imaging::Image::Ptr colour = makeImage<imaging::PfRGBA16>(kSize, 0);
+    std::vector<imaging::Image::Ptr> sources{colour, makeImage<imaging::PfRGB16>(kSize, 1)};
+    const imaging::Image::Ptr plane = makeImage<imaging::PfRed16>(kSize, 2);
+    for (int i = 0; i < 7; ++i)
+        sources.push_back(plane);
+    filtering::FilterReference setup = (new VarnelCPParameterSetupFilter(true))->sharedFromThis();
+    filtering::FilterReference filter = (new CentralCpuFilter(true))->sharedFromThis();
+    if (allStages) {
+        const std::pair<const char*, float> values[] = {
+            {"globalBrightness", 10}, {"loBrightness", 20},    {"adaptiveBrightness", 30}, {"globalContrast", 25},
+            {"adaptiveWP", 20},       {"adaptiveBP", 10},      {"softContrast", 15},       {"globalStructure", 30},
+            {"hiStructure", 20},      {"fineStructure", 10},   {"protectShadows", 30},     {"protectHighlights", 30},
+            {"colorFilterHue", 40},   {"colorFilterStrength", 50}, {"sensR", 20},          {"vigStrength", -40},
+            {"beStrengthTop", 30},    {"handleCount", 3}};
+        {
+            auto f = filter->lock();
+            for (auto [name, v] : values)
+                f->setParameter(name, v);
+        }
+        for (const filtering::FilterReference& ref : {setup, filter}) {
+            auto f = ref->lock();
+            for (int i = 0; i < 3; ++i) {
+                const uint64_t id = f->addHandle();
+                f->setHandleParameter(id, "center", 0.2f + 0.3f * float(i), 0.4f);
+                f->setHandleParameter(id, "brightness", 0.3f);
+                f->setHandleParameter(id, "structure", 0.2f);
+            }
+        }
+    }
+    sources.push_back(setup->lock()->createImageSource({colour}));
+    imaging::Image::Ptr output = filter->lock()->createImageSource(sources);
+    imaging::TileIndexSet all;
+    output->source()->tileLayout().allTiles(all);
+    auto merger = imaging::TileRequestTaskMerger::create();
+    float brightness = 0;
+    for (auto _ : state) {
+        filter->lock()->setParameter("globalBrightness", brightness);
+        brightness = brightness > 50 ? 0 : brightness + 1;
+        imaging::ImageTileGrid grid;
+        merger->requestTiles(output->source(), all, {}, {}, &grid, nullptr);
+        benchmark::DoNotOptimize(grid(0, 0).get());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(kSize.x) * kSize.y);
+    imaging::TileCache::removeSource(output->source().get());
+}
+
+void BM_CentralCpuFilterDefaults24MP(benchmark::State& state) { run(state, false); }
+void BM_CentralCpuFilterAllStages24MP(benchmark::State& state) { run(state, true); }
+
+BENCHMARK(BM_CentralCpuFilterDefaults24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CentralCpuFilterAllStages24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
