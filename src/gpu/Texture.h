@@ -19,6 +19,9 @@ template <class T, int C> using ImagePtr = util::SharedPtr<imaging::ImageData<T,
 class Texture
 {
 public:
+    // Texture units a program may sample at once.
+    static constexpr int MAX_UNITS = 16;
+
     virtual ~Texture() = default;
     Texture() = default;
     Texture(const Texture&) = delete;
