@@ -1,0 +1,241 @@
+#include "filters/GrainBlurAndMixFilter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "assert/Assert.h"
+
+namespace oru::filtering {
+
+using imaging::ImageTile;
+using math::Recti;
+using math::Vec2i;
+
+namespace {
+
+constexpr float kNoGrain = 500.0f;
+
+inline bool isZero(float v)
+{
+    return std::fabs(v) < 1.1920929e-7f;
+}
+
+std::int32_t blurSizeForStep(std::int32_t s)
+{
+    if (s < 0) {
+        ORU_ASSERT(false);
+        return 0;
+    }
+    if (s <= 5)
+        return 10;
+    if (s <= 25)
+        return 10 + (7 * (s - 5)) / 20;
+    if (s <= 50)
+        return 17 + (6 * (s - 25)) / 25;
+    if (s <= 75)
+        return 23 + (4 * (s - 50)) / 25;
+    return 27 + (8 * (s - 75)) / 25;
+}
+
+std::int32_t percentForStep(std::int32_t s)
+{
+    if (s < 0) {
+        ORU_ASSERT(false);
+        return 0;
+    }
+    if (s <= 5)
+        return 8 * s;
+    if (s <= 25)
+        return 40 + (30 * (s - 5)) / 20;
+    if (s <= 50)
+        return 70 + (30 * (s - 25)) / 25;
+    return 100;
+}
+
+// Per-format sample conversions; floats (and half floats, read through float views) pass as they are.
+template <class T> struct Samples;
+template <> struct Samples<std::uint8_t> {
+    static constexpr std::uint32_t In = imaging::PfRGBA8, Out = imaging::PfRGB8;
+    static float read(std::uint8_t v) { return float(v) / 255.0f; }
+    static std::uint8_t write(float v)
+    {
+        const float c = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; // NaN gives 0
+        return static_cast<std::uint8_t>(c * 255.0f + 0.5f);
+    }
+};
+template <> struct Samples<std::uint16_t> {
+    static constexpr std::uint32_t In = imaging::PfRGBA16, Out = imaging::PfRGB16;
+    static float read(std::uint16_t v) { return float(v) / 65535.0f; }
+    static std::uint16_t write(float v)
+    {
+        const float c = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+        return static_cast<std::uint16_t>(c * 65535.0f + 0.5f);
+    }
+};
+// Float pictures keep their precision; they are still clamped, as the mix is only defined on [0, 1].
+template <> struct Samples<float> {
+    static constexpr std::uint32_t In = imaging::PfRGBA32F, Out = imaging::PfRGB32F;
+    static float read(float v) { return v; }
+    static float write(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
+};
+
+inline float chromaRoom(float v)
+{
+    const float d = v - 0.5f;
+    return 0.28f - d * d;
+}
+
+template <class T>
+void mixKernel(const CPUFilter::Task& task, const ImageTile::Ptr& dst, const std::vector<CPUTileGrid>& sources,
+               const std::vector<Vec2i>& offsets, const GrainMixSettings& m, bool noGrain)
+{
+    using S = Samples<T>;
+    const Recti& rect = task.info().rect;
+    const std::int32_t W = task.info().layout.imageSize.x, H = task.info().layout.imageSize.y;
+    const std::int32_t w = rect.width(), h = rect.height();
+    auto in = task.inputIterator<S::In>(0, sources, offsets);
+    auto out = task.outputIterator<S::Out>(dst);
+
+    // The grain channel under the tile with two pixels of margin, the image's edge pixels repeated.
+    const std::int32_t bw = w + 4, bh = noGrain ? 0 : h + 4;
+    std::vector<float> grain(std::size_t(bw) * std::size_t(bh));
+    std::vector<float> row(std::size_t(W > 0 ? W : 0));
+    const std::int32_t rx0 = std::max(rect.mins.x - 2, 0), rx1 = std::min(rect.maxs.x + 2, W);
+    for (std::int32_t j = 0; j < bh; ++j) {
+        const std::int32_t sy = std::clamp(rect.mins.y - 2 + j, 0, H - 1);
+        in.moveTo(rx0, sy);
+        for (std::int32_t x = rx0; x < rx1; ++x) {
+            row[std::size_t(x)] = S::read(in.pixel()[3]);
+            in.next();
+        }
+        float* g = &grain[std::size_t(j) * std::size_t(bw)];
+        for (std::int32_t i = 0; i < bw; ++i)
+            g[i] = row[std::size_t(std::clamp(rect.mins.x - 2 + i, 0, W - 1))];
+    }
+
+    const float k = m.strength, w1 = m.w1, w2 = m.w2, w3 = m.w3, norm = m.normaliser;
+    for (std::int32_t y = rect.mins.y; y < rect.maxs.y; ++y) {
+        in.moveTo(rect.mins.x, y);
+        out.moveTo(rect.mins.x, y);
+        const std::int32_t j = y - rect.mins.y + 2;
+        const float* r0 = noGrain ? nullptr : &grain[std::size_t(j - 2) * std::size_t(bw)];
+        const float* r1 = noGrain ? nullptr : r0 + bw;
+        const float* r2 = noGrain ? nullptr : r1 + bw;
+        const float* r3 = noGrain ? nullptr : r2 + bw;
+        const float* r4 = noGrain ? nullptr : r3 + bw;
+        for (std::int32_t i = 2; i < w + 2; ++i) {
+            const T* p = in.pixel();
+            const float R = S::read(p[0]), G = S::read(p[1]), B = S::read(p[2]);
+            const float M = 0.299f * R + 0.587f * G + 0.114f * B;
+            float L = M;
+            if (!noGrain) {
+                const float t = (r2[i] + w1 * (r2[i - 1] + r2[i + 1] + r1[i] + r3[i]) +
+                                 w2 * (r1[i - 1] + r1[i + 1] + r3[i - 1] + r3[i + 1]) +
+                                 w3 * (r2[i - 2] + r2[i + 2] + r0[i] + r4[i])) /
+                                norm;
+                const float hi = M > 0.8f ? (((1811.9565f * M - 6371.624f) * M + 8360.749f) * M - 4855.217f) * M + 1054.3854f
+                                          : 1.0f;
+                const float lo = M < 0.2f ? (((1811.9565f * M - 876.2021f) * M + 117.61617f) * M + 0.7646996f) * M + 0.25f
+                                          : 1.0f;
+                const float n = lo * hi * k;
+                L = (1.0f - n) * M + n * t;
+            }
+            const float f = chromaRoom(L) / chromaRoom(M);
+            T* o = out.pixel();
+            o[0] = S::write(L + (R - M) * f);
+            o[1] = S::write(L + (G - M) * f);
+            o[2] = S::write(L + (B - M) * f);
+            in.next();
+            out.next();
+        }
+    }
+}
+
+} // namespace
+
+GrainMixSettings grainMixSettings(float strengthSlider, float softnessSlider, float levelWidth, float originalWidth)
+{
+    GrainMixSettings m;
+    m.step = static_cast<std::int32_t>((kNoGrain - strengthSlider) * 0.2f);
+    m.blurSize = blurSizeForStep(m.step);
+    m.percent = percentForStep(m.step);
+    m.strength = float(m.percent) * 0.01f;
+    const float b = softnessSlider * 0.01f;
+    const float e = float(m.blurSize) * 0.01f * (b >= 0.0f ? 1.5f - 0.6f * b : 1.5f - 0.375f * b);
+    // An unknown original width counts as full resolution.
+    const float scale = isZero(originalWidth) ? 1.0f : std::min(levelWidth / originalWidth, 1.0f);
+    float sigma = std::sqrt(scale * e);
+    if (sigma == 0.0f)
+        sigma = 0.000001f;
+    const float h = 1.0f / sigma;
+    m.w1 = std::exp(-(h * h) / 2.0f);
+    m.w2 = std::exp(-(h * h));
+    m.w3 = std::exp(-2.0f * (h * h));
+    m.normaliser = 1.0f + 4.0f * (m.w1 + m.w2 + m.w3);
+    return m;
+}
+
+GrainBlurAndMixFilterCPU::GrainBlurAndMixFilterCPU(bool cacheTiles) : CPUFilter(0, cacheTiles)
+{
+    addSource("inputImage");
+    const float strength[3] = {500.0f, 1.0f, 500.0f};
+    const float softness[3] = {0.0f, -100.0f, 100.0f};
+    const float width[3] = {0.0f, 0.0f, 1000000.0f};
+    addParameter("grainSliderStrength", 1, &strength[0], &strength[1], &strength[2]);
+    addParameter("grainSliderSoftness", 1, &softness[0], &softness[1], &softness[2]);
+    addParameter("originalWidth", 1, &width[0], &width[1], &width[2]);
+}
+
+GrainBlurAndMixFilterCPU::~GrainBlurAndMixFilterCPU() = default;
+
+imaging::Image::Ptr GrainBlurAndMixFilterCPU::createImageSource(const ImageList& sources)
+{
+    if (sources.empty() || !sources[0])
+        return {};
+    auto* source = new ImageSource(selfReference(), resultSize(sources), sources, maxTileSize(sources),
+                                   grainMixOutputFormat(sources[0]->source()->pixelFormat()));
+    return imaging::Image::create(source->selfPointer());
+}
+
+FilterTask::Ptr GrainBlurAndMixFilterCPU::ImageSource::createTask(const FilterTaskInfo& info)
+{
+    return FilterTask::Ptr(new Task(this, static_cast<const TaskInfo&>(info)));
+}
+
+Recti GrainBlurAndMixFilterCPU::ImageSource::sourceRect(const FilterData&, const std::vector<Vec2i>& sourceSizes,
+                                                        int32_t i, const Recti& dst)
+{
+    if (i < 0 || std::size_t(i) >= sourceSizes.size()) {
+        ORU_ASSERT(false);
+        return Recti();
+    }
+    return Recti(Vec2i(dst.mins.x - 2, dst.mins.y - 2), Vec2i(dst.maxs.x + 2, dst.maxs.y + 2)) &
+           Recti(sourceSizes[std::size_t(i)]);
+}
+
+void GrainBlurAndMixFilterCPU::Task::computeTiles(const ImageTile::Ptr& destinationTile,
+                                                  const std::vector<CPUTileGrid>& sources, const FilterData& filterData,
+                                                  const std::vector<Recti>&, const std::vector<Vec2i>& sourceOffsets)
+{
+    if (!destinationTile || sources.empty() || sources[0].columns() == 0 || !sources[0](0, 0)) {
+        ORU_ASSERT(false);
+        return;
+    }
+    const float strength = filterData.parameterValues("grainSliderStrength")[0];
+    const float softness = filterData.parameterValues("grainSliderSoftness")[0];
+    const float originalWidth = filterData.parameterValues("originalWidth")[0];
+    ORU_ASSERT(!isZero(originalWidth));
+    const GrainMixSettings m = grainMixSettings(strength, softness, float(info().layout.imageSize.x), originalWidth);
+    const bool noGrain = strength == kNoGrain;
+
+    const imaging::PixelFormat pf = sources[0](0, 0)->pixelFormat();
+    if (pf == imaging::PfRGBA8)
+        mixKernel<std::uint8_t>(*this, destinationTile, sources, sourceOffsets, m, noGrain);
+    else if (imaging::RAW_PF_EXTRACT_TYPE(pf) == imaging::RAW_PF_FLOAT)
+        mixKernel<float>(*this, destinationTile, sources, sourceOffsets, m, noGrain);
+    else
+        mixKernel<std::uint16_t>(*this, destinationTile, sources, sourceOffsets, m, noGrain);
+}
+
+} // namespace oru::filtering

@@ -1,0 +1,66 @@
+#pragma once
+// Second stage of the film grain: softens the grain value that the pre-calculation left in the
+// fourth channel with a 13-tap Gaussian, blends it into the luminance (fading out in deep shadows
+// and bright highlights), rebuilds the colour around the new luminance and drops the grain channel.
+
+#include <cstdint>
+
+#include "filtering/CPUFilter.h"
+#include "imaging/PixelFormat.h"
+
+namespace oru::filtering {
+
+// The values both twins derive from the three sliders and the width of the level being computed.
+struct GrainMixSettings
+{
+    std::int32_t step = 0;     // slider step, 0 (no grain) to 99
+    std::int32_t blurSize = 0; // d
+    std::int32_t percent = 0;  // g
+    float strength = 0.0f;     // k = g / 100
+    float w1 = 0.0f, w2 = 0.0f, w3 = 0.0f;
+    float normaliser = 1.0f;
+};
+
+GrainMixSettings grainMixSettings(float strengthSlider, float softnessSlider, float levelWidth, float originalWidth);
+
+// The result format: the source's sample type with three channels.
+inline imaging::PixelFormat grainMixOutputFormat(imaging::PixelFormat source)
+{
+    return static_cast<imaging::PixelFormat>((static_cast<std::uint32_t>(source) & 0xFFFu) | 0x3B000u);
+}
+
+class GrainBlurAndMixFilterCPU : public CPUFilter
+{
+public:
+    class ImageSource;
+    class Task;
+
+    explicit GrainBlurAndMixFilterCPU(bool cacheTiles);
+    ~GrainBlurAndMixFilterCPU() override;
+
+    imaging::Image::Ptr createImageSource(const ImageList& sources) override;
+};
+
+class GrainBlurAndMixFilterCPU::ImageSource : public CPUFilter::ImageSource
+{
+public:
+    using CPUFilter::ImageSource::ImageSource;
+
+    FilterTask::Ptr createTask(const FilterTaskInfo& info) override;
+    // Two pixels of margin for the blur, clamped to the source.
+    math::Recti sourceRect(const FilterData& data, const std::vector<math::Vec2i>& sourceSizes, int32_t i,
+                           const math::Recti& dst) override;
+};
+
+class GrainBlurAndMixFilterCPU::Task : public CPUFilter::Task
+{
+public:
+    using CPUFilter::Task::Task;
+
+    // 8-bit sources in bytes, float and half-float sources in floats, everything else in 16 bits.
+    void computeTiles(const imaging::ImageTile::Ptr& destinationTile, const std::vector<CPUTileGrid>& sources,
+                      const FilterData& filterData, const std::vector<math::Recti>& sourceRects,
+                      const std::vector<math::Vec2i>& sourceOffsets) override;
+};
+
+} // namespace oru::filtering

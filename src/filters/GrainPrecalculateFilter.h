@@ -1,0 +1,36 @@
+#pragma once
+// Film grain. The pre-calculation attaches to every pixel a grain value in its fourth channel: a
+// binomial count of grains for the pixel's luminance, read from a per-level table at a column chosen
+// by a hash of the position, so the grain depends only on content, position, strength and level. The
+// grain filter chains it with the blur and mix, and passes the picture through when there is no grain.
+
+#include "filtering/CombinedFilter.h"
+
+namespace oru::filtering {
+
+class GrainPrecalculateFilter : public CombinedFilter
+{
+public:
+    explicit GrainPrecalculateFilter(bool cacheTiles);
+    ~GrainPrecalculateFilter() override;
+
+private:
+    FilterReference _binomialLookup;
+    FilterReference _switch;
+};
+
+class GrainFilter : public CombinedFilter
+{
+public:
+    explicit GrainFilter(bool cacheTiles);
+    ~GrainFilter() override;
+
+    // Strength 500 (no grain) passes the input through; both stages are then never computed.
+    void onParameterChanged(int32_t i) override;
+
+private:
+    FilterReference _precalculate;
+    FilterReference _blurAndMix;
+};
+
+} // namespace oru::filtering

@@ -1,0 +1,171 @@
+#include "filters/GrainPrecalculateFilter.h"
+
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TiledImageFixture.h"
+#include "filters/GrainLookupTables.h"
+#include "imaging/ImageSource.h"
+#include "math/FastMath.h"
+
+using namespace oru::imaging;
+using namespace oru::imaging::test;
+using namespace oru::filters::test;
+using oru::filtering::FilterReference;
+using oru::filtering::GrainFilter;
+using oru::filtering::GrainPrecalculateFilter;
+using oru::math::Vec2i;
+
+namespace {
+
+struct TileSizeGuard
+{
+    Vec2i saved = ImageSource::cpuTileSize();
+    ~TileSizeGuard() { ImageSource::setCpuTileSize(saved); }
+};
+
+template <class F> Image::Ptr run(const Image::Ptr& image, float strength, float originalWidth, float softness = 0.0f)
+{
+    FilterReference filter = (new F(false))->sharedFromThis();
+    auto f = filter->lock();
+    f->setParameter("originalWidth", originalWidth);
+    f->setParameter("originalHeight", float(image->size().y));
+    if (f->hasParameter("grainSliderSoftness"))
+        f->setParameter("grainSliderSoftness", softness);
+    f->setParameter("grainSliderStrength", strength);
+    return f->createImageSource({image});
+}
+
+// The grain a pixel must get: the table entry of its luminance row at the column its position hashes to.
+struct ExpectedGrain
+{
+    std::vector<float> table = std::vector<float>(std::size_t(512) * 512 * 4);
+    ExpectedGrain(float strength, float levelWidth, float originalWidth)
+    {
+        oru::filtering::fillBinomialLookupTable(strength, levelWidth, originalWidth, table.data(), 512 * 4);
+    }
+    float at(int x, int y, float r, float g, float b) const
+    {
+        const float L = 0.299f * r + 0.587f * g + 0.114f * b;
+        const int row = std::clamp(int(std::floor(L * 511.0f + 0.5f)), 0, 511);
+        const unsigned column = oru::math::pixelHashInRow(oru::math::rowHash(y), x) & 511u;
+        return table[(std::size_t(row) * 512 + column) * 4];
+    }
+};
+
+} // namespace
+
+TEST(GrainPrecalculateFilter, KeepsTheColourAndPutsTheTableGrainInTheFourthChannel)
+{
+    auto img = randomImage<std::uint8_t, 4>(70, 50, 21);
+    img.at(3, 4)[0] = img.at(3, 4)[1] = img.at(3, 4)[2] = 0;   // black: row 0
+    img.at(5, 6)[0] = img.at(5, 6)[1] = img.at(5, 6)[2] = 255; // white: row 511
+    const auto result = run<GrainPrecalculateFilter>(tiledImage<PfRGBA8>(img, 32), 420, 140);
+    ASSERT_EQ(PfRGBA8, result->source()->pixelFormat());
+    const auto out = readImage<PfRGBA8, std::uint8_t, 4>(result);
+    // The level is half the original width: four times the grains of full resolution.
+    const ExpectedGrain grain(420, 70, 140);
+    for (int y = 0; y < img.h; ++y)
+        for (int x = 0; x < img.w; ++x) {
+            const std::uint8_t* s = img.at(x, y);
+            const std::uint8_t* o = out.at(x, y);
+            ASSERT_EQ(s[0], o[0]);
+            ASSERT_EQ(s[1], o[1]);
+            ASSERT_EQ(s[2], o[2]);
+            const float g = grain.at(x, y, s[0] / 255.0f, s[1] / 255.0f, s[2] / 255.0f);
+            ASSERT_EQ(std::uint8_t(std::clamp(g, 0.0f, 1.0f) * 255.0f + 0.5f), o[3]) << x << "," << y;
+        }
+    EXPECT_EQ(0, out.at(3, 4)[3]);
+    EXPECT_EQ(255, out.at(5, 6)[3]);
+}
+
+TEST(GrainPrecalculateFilter, FormatsGainAnAlphaAndFloatsStayUnclamped)
+{
+    // Three channels gain the grain channel; single channels count as grey.
+    const auto rgb = randomImage<std::uint16_t, 3>(20, 10, 2);
+    const auto a = run<GrainPrecalculateFilter>(tiledImage<PfRGB16>(rgb, 16), 300, 20);
+    ASSERT_EQ(PfRGBA16, a->source()->pixelFormat());
+    const auto ao = readImage<PfRGBA16, std::uint16_t, 4>(a);
+    EXPECT_EQ(rgb.at(7, 3)[2], ao.at(7, 3)[2]);
+
+    PlainImage<std::uint8_t, 1> grey(8, 8);
+    for (std::size_t i = 0; i < grey.px.size(); ++i)
+        grey.px[i] = std::uint8_t(i * 4);
+    const auto b = run<GrainPrecalculateFilter>(tiledImage<PfRed8>(grey, 8), 300, 8);
+    ASSERT_EQ(PfRGBA8, b->source()->pixelFormat());
+    const auto bo = readImage<PfRGBA8, std::uint8_t, 4>(b);
+    const ExpectedGrain expected(300, 8, 8);
+    const std::uint8_t v = grey.at(6, 5)[0];
+    EXPECT_EQ(v, bo.at(6, 5)[1]);
+    EXPECT_EQ(std::uint8_t(expected.at(6, 5, v / 255.0f, v / 255.0f, v / 255.0f) * 255.0f + 0.5f), bo.at(6, 5)[3]);
+
+    PlainImage<float, 4> hdr(4, 4);
+    for (std::size_t i = 0; i < hdr.px.size(); ++i)
+        hdr.px[i] = 1.75f;
+    const auto c = readImage<PfRGBA32F, float, 4>(run<GrainPrecalculateFilter>(tiledImage<PfRGBA32F>(hdr, 4), 300, 4));
+    EXPECT_EQ(1.75f, c.at(2, 2)[0]);
+    EXPECT_NEAR(1.0f, c.at(2, 2)[3], 1e-6f); // above white: the last row
+}
+
+TEST(GrainPrecalculateFilter, SameGrainForEveryTilingAndNoneWithoutAnOriginalWidth)
+{
+    TileSizeGuard guard;
+    const auto img = randomImage<std::uint16_t, 4>(90, 70, 5);
+    ImageSource::setCpuTileSize(Vec2i(16, 16));
+    const auto a = readImage<PfRGBA16, std::uint16_t, 4>(run<GrainPrecalculateFilter>(tiledImage<PfRGBA16>(img, 32), 350, 90));
+    ImageSource::setCpuTileSize(Vec2i(64, 64));
+    const auto b = readImage<PfRGBA16, std::uint16_t, 4>(run<GrainPrecalculateFilter>(tiledImage<PfRGBA16>(img, 8), 350, 90));
+    EXPECT_TRUE(a == b);
+
+    const auto zero = readImage<PfRGBA16, std::uint16_t, 4>(run<GrainPrecalculateFilter>(tiledImage<PfRGBA16>(img, 32), 350, 0));
+    for (int y = 0; y < img.h; ++y)
+        for (int x = 0; x < img.w; ++x)
+            ASSERT_EQ(0, zero.at(x, y)[3]);
+}
+
+TEST(GrainFilter, NoGrainPassesThePictureThroughAndAnyOtherStrengthAddsGrain)
+{
+    const auto img = randomImage<std::uint8_t, 4>(40, 30, 8);
+    const auto input = tiledImage<PfRGBA8>(img, 16);
+    FilterReference filter = (new GrainFilter(false))->sharedFromThis();
+    auto f = filter->lock();
+    // Built fresh, the filter computes its graph even at its default strength of 500.
+    EXPECT_EQ(PfRGB8, f->createImageSource({input})->source()->pixelFormat());
+
+    f->setParameter("originalWidth", 40.0f);
+    f->setParameter("grainSliderStrength", 500.0f);
+    const auto through = f->createImageSource({input});
+    EXPECT_EQ(PfRGBA8, through->source()->pixelFormat());
+    EXPECT_TRUE((readImage<PfRGBA8, std::uint8_t, 4>(through) == img));
+
+    f->setParameter("grainSliderStrength", 499.9f);
+    EXPECT_EQ(PfRGB8, f->createImageSource({input})->source()->pixelFormat());
+}
+
+TEST(GrainFilter, GrainOfAFlatGreyIsUnbiasedAndRepeatsExactly)
+{
+    PlainImage<std::uint16_t, 3> flat(128, 96);
+    for (auto& s : flat.px)
+        s = 32768;
+    const auto input = tiledImage<PfRGB16>(flat, 64);
+    const auto a = readImage<PfRGB16, std::uint16_t, 3>(run<GrainFilter>(input, 200, 128));
+    const auto b = readImage<PfRGB16, std::uint16_t, 3>(run<GrainFilter>(input, 200, 128));
+    EXPECT_TRUE(a == b);
+
+    double sum = 0, sq = 0;
+    const double n = double(flat.w) * flat.h;
+    for (int y = 0; y < flat.h; ++y)
+        for (int x = 0; x < flat.w; ++x) {
+            const double v = a.at(x, y)[0] / 65535.0;
+            ASSERT_EQ(a.at(x, y)[0], a.at(x, y)[2]); // grey stays grey
+            sum += v;
+            sq += v * v;
+        }
+    const double mean = sum / n, sd = std::sqrt(sq / n - mean * mean);
+    EXPECT_NEAR(0.5, mean, 0.02); // 512 draws per table row
+    // Strength 200: 15 grains per pixel, spread sqrt(0.25 / 15) = 0.13 before the blur narrows it.
+    EXPECT_GT(sd, 0.04);
+    EXPECT_LT(sd, 0.13);
+}
