@@ -176,15 +176,24 @@ GrainMixSettings grainMixSettings(float strengthSlider, float softnessSlider, fl
     return m;
 }
 
-GrainBlurAndMixFilterCPU::GrainBlurAndMixFilterCPU(bool cacheTiles) : CPUFilter(0, cacheTiles)
+namespace {
+
+void declareGrainMix(FilterData& f)
 {
-    addSource("inputImage");
+    f.addSource("inputImage");
     const float strength[3] = {500.0f, 1.0f, 500.0f};
     const float softness[3] = {0.0f, -100.0f, 100.0f};
     const float width[3] = {0.0f, 0.0f, 1000000.0f};
-    addParameter("grainSliderStrength", 1, &strength[0], &strength[1], &strength[2]);
-    addParameter("grainSliderSoftness", 1, &softness[0], &softness[1], &softness[2]);
-    addParameter("originalWidth", 1, &width[0], &width[1], &width[2]);
+    f.addParameter("grainSliderStrength", 1, &strength[0], &strength[1], &strength[2]);
+    f.addParameter("grainSliderSoftness", 1, &softness[0], &softness[1], &softness[2]);
+    f.addParameter("originalWidth", 1, &width[0], &width[1], &width[2]);
+}
+
+} // namespace
+
+GrainBlurAndMixFilterCPU::GrainBlurAndMixFilterCPU(bool cacheTiles) : CPUFilter(0, cacheTiles)
+{
+    declareGrainMix(*this);
 }
 
 GrainBlurAndMixFilterCPU::~GrainBlurAndMixFilterCPU() = default;
@@ -237,5 +246,96 @@ void GrainBlurAndMixFilterCPU::Task::computeTiles(const ImageTile::Ptr& destinat
     else
         mixKernel<std::uint16_t>(*this, destinationTile, sources, sourceOffsets, m, noGrain);
 }
+
+// --- GLSL twin
+
+namespace {
+
+class GrainMixGPUImageSource : public ShaderFilterGT::ImageSource
+{
+public:
+    using ShaderFilterGT::ImageSource::ImageSource;
+
+    // Two pixels of margin for the blur, clamped to the source.
+    Recti getInputRect(const FilterData&, const std::vector<Vec2i>& sourceSizes, int32_t i, const Recti& dst) override
+    {
+        if (i != 0 || sourceSizes.empty()) {
+            ORU_ASSERT(false);
+            return Recti();
+        }
+        return Recti(Vec2i(dst.mins.x - 2, dst.mins.y - 2), Vec2i(dst.maxs.x + 2, dst.maxs.y + 2)) & Recti(sourceSizes[0]);
+    }
+
+    // A source area determines the output two pixels inside it, except along the image border.
+    Recti getOutputRect(const FilterData&, const std::vector<Vec2i>& sourceSizes, int32_t i, const Recti& src) override
+    {
+        if (i != 0 || sourceSizes.empty()) {
+            ORU_ASSERT(false);
+            return Recti();
+        }
+        const Vec2i size = sourceSizes[0];
+        return Recti(Vec2i(src.mins.x == 0 ? 0 : src.mins.x + 2, src.mins.y == 0 ? 0 : src.mins.y + 2),
+                     Vec2i(src.maxs.x == size.x ? size.x : src.maxs.x - 2, src.maxs.y == size.y ? size.y : src.maxs.y - 2));
+    }
+};
+
+GrainMixSettings settingsOf(const ShaderFilterTask& task, const FilterData& data)
+{
+    const float width = task.imageSource() ? float(task.imageSource()->size().x) : 0.0f;
+    return grainMixSettings(data.parameterValues("grainSliderStrength")[0], data.parameterValues("grainSliderSoftness")[0],
+                            width, data.parameterValues("originalWidth")[0]);
+}
+
+} // namespace
+
+GrainBlurAndMixFilterGPU::GrainBlurAndMixFilterGPU(bool cacheTiles)
+    : ShaderFilterGT(cacheTiles, "filters/GrainBlurAndMix", imaging::PfRGBA16F)
+{
+    declareGrainMix(*this);
+    using Values = ShaderFilterBase::Values;
+    addUniformParameter(
+        "blurWeights", "grainSliderSoftness",
+        [](const Values&, const ShaderFilterTask& task, const FilterData& data) {
+            const GrainMixSettings m = settingsOf(task, data);
+            return Values{m.w1, m.w2, m.w3, 0.0f};
+        },
+        3);
+    addUniformParameter("grainStrength", "grainSliderStrength",
+                        [](const Values&, const ShaderFilterTask& task, const FilterData& data) {
+                            return Values{settingsOf(task, data).strength, 0.0f, 0.0f, 0.0f};
+                        });
+    addUniformParameter(
+        "imageSize", "grainSliderSoftness",
+        [](const Values&, const ShaderFilterTask& task, const FilterData&) {
+            const imaging::Image::Ptr& image = task.info(0).sources.empty() ? imaging::Image::Ptr() : task.info(0).sources[0].image;
+            const Vec2i size = image ? image->size() : Vec2i(0, 0);
+            return Values{float(size.x), float(size.y), 0.0f, 0.0f};
+        },
+        2);
+}
+
+GrainBlurAndMixFilterGPU::~GrainBlurAndMixFilterGPU() = default;
+
+imaging::Image::Ptr GrainBlurAndMixFilterGPU::createImageSource(const ImageList& sources)
+{
+    if (sources.empty() || !sources[0])
+        return {};
+    std::vector<Vec2i> sizes;
+    for (const auto& s : sources)
+        sizes.push_back(s ? s->size() : Vec2i(0, 0));
+    auto* source = new GrainMixGPUImageSource(selfReference(), resultSize(sizes), sources, maxTileSize(sizes),
+                                              grainMixOutputFormat(sources[0]->source()->pixelFormat()));
+    return imaging::Image::create(source->selfPointer());
+}
+
+// --- The switch
+
+GrainBlurAndMixFilter::GrainBlurAndMixFilter(bool cacheTiles)
+    : GPUAutoSwitchFilter((new GrainBlurAndMixFilterCPU(cacheTiles))->sharedFromThis(),
+                          (new GrainBlurAndMixFilterGPU(cacheTiles))->sharedFromThis(), false)
+{
+}
+
+GrainBlurAndMixFilter::~GrainBlurAndMixFilter() = default;
 
 } // namespace oru::filtering

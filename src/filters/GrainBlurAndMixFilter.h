@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "filtering/CPUFilter.h"
+#include "filtering/GPUAutoSwitchFilter.h"
+#include "filtering/ShaderFilter.h"
 #include "imaging/PixelFormat.h"
 
 namespace oru::filtering {
@@ -61,6 +63,24 @@ public:
     void computeTiles(const imaging::ImageTile::Ptr& destinationTile, const std::vector<CPUTileGrid>& sources,
                       const FilterData& filterData, const std::vector<math::Recti>& sourceRects,
                       const std::vector<math::Vec2i>& sourceOffsets) override;
+};
+
+// The GLSL twin: the same declarations, the derived values as uniforms.
+class GrainBlurAndMixFilterGPU : public ShaderFilterGT
+{
+public:
+    explicit GrainBlurAndMixFilterGPU(bool cacheTiles);
+    ~GrainBlurAndMixFilterGPU() override;
+
+    imaging::Image::Ptr createImageSource(const ImageList& sources) override;
+};
+
+// The switch between the two twins.
+class GrainBlurAndMixFilter : public GPUAutoSwitchFilter
+{
+public:
+    explicit GrainBlurAndMixFilter(bool cacheTiles);
+    ~GrainBlurAndMixFilter() override;
 };
 
 } // namespace oru::filtering

@@ -315,7 +315,7 @@ GrainFilter::GrainFilter(bool cacheTiles) : CombinedFilter(0, cacheTiles)
 {
     addSource("inputImage");
     _precalculate = (new GrainPrecalculateFilter(false))->sharedFromThis();
-    _blurAndMix = (new GrainBlurAndMixFilterCPU(cacheTiles))->sharedFromThis();
+    _blurAndMix = (new GrainBlurAndMixFilter(cacheTiles))->sharedFromThis();
     connectToInput(_precalculate, "inputImage", 0);
     connectFilters(_blurAndMix, "inputImage", _precalculate);
     setOutputFilter(_blurAndMix);

@@ -1,8 +1,15 @@
 #include "filters/GrainBlurAndMixFilter.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include <gtest/gtest.h>
+
+#include "gpu/GpuTestSupport.h"
+#include "gpu/gl2/FramebufferObject.h"
+#include "text/FastString.h"
+#include "thread/JobDispatcher.h"
 
 #include "TiledImageFixture.h"
 #include "imaging/ImageSource.h"
@@ -12,14 +19,16 @@ using namespace oru::imaging::test;
 using namespace oru::filters::test;
 using oru::filtering::FilterReference;
 using oru::filtering::GrainBlurAndMixFilterCPU;
+using oru::filtering::GrainBlurAndMixFilterGPU;
 using oru::filtering::grainMixSettings;
 using oru::math::Vec2i;
 
 namespace {
 
+template <class F = GrainBlurAndMixFilterCPU>
 Image::Ptr mixed(const Image::Ptr& image, float strength, float softness = 0.0f, float originalWidth = 0.0f)
 {
-    FilterReference filter = (new GrainBlurAndMixFilterCPU(false))->sharedFromThis();
+    FilterReference filter = (new F(false))->sharedFromThis();
     auto f = filter->lock();
     f->setParameter("grainSliderStrength", strength);
     f->setParameter("grainSliderSoftness", softness);
@@ -157,4 +166,50 @@ TEST(GrainBlurAndMixFilter, FloatPicturesAreMixedInFloats)
     ASSERT_EQ(PfRGB16F, h->source()->pixelFormat());
     const auto ho = readImage<PfRGB32F, float, 3>(h);
     EXPECT_NEAR(0.3f, ho.at(3, 3)[2], 1e-3f);
+}
+
+namespace {
+
+// The renderer on Mesa with the source tree's shader files; this thread runs the GL jobs.
+class GrainBlurAndMixGPU : public oru::test::LoadedRenderer
+{
+protected:
+    void SetUp() override
+    {
+        oru::test::LoadedRenderer::SetUp();
+        const char* resources = std::getenv("ORU_RESOURCES");
+        if (!resources)
+            GTEST_SKIP() << "ORU_RESOURCES is not set";
+        gl().setSearchPaths({oru::text::FastString((std::string(resources) + "/shaders").c_str())});
+        oru::thread::defaultJobDispatcher()->setGLThread();
+    }
+    void TearDown() override
+    {
+        if (oru::gpu::renderer()) {
+            gl().clearShaderCache();
+            oru::gpu::FramebufferObject::unbind(oru::gpu::FBO_Bind_Draw);
+            oru::gpu::FramebufferObject::unbind(oru::gpu::FBO_Bind_Read);
+        }
+        oru::test::LoadedRenderer::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(GrainBlurAndMixGPU, AgreesWithTheCPUTwin)
+{
+    auto img = randomImage<float, 4>(70, 50, 17);
+    for (auto& v : img.px)
+        v = std::clamp(v, 0.0f, 1.0f);
+    const auto input = tiledImage<PfRGBA32F>(img, 32);
+    for (float strength : {250.0f, 465.0f}) {
+        const auto c = readImage<PfRGBA32F, float, 4>(mixed(input, strength, -30, 140));
+        const auto g = readImage<PfRGBA32F, float, 4>(mixed<GrainBlurAndMixFilterGPU>(input, strength, -30, 140));
+        float worst = 0.0f;
+        for (int y = 0; y < img.h; ++y)
+            for (int x = 0; x < img.w; ++x)
+                for (int k = 0; k < 3; ++k)
+                    worst = std::max(worst, std::fabs(c.at(x, y)[k] - g.at(x, y)[k]));
+        EXPECT_LT(worst, 2e-3f) << strength;
+    }
 }
