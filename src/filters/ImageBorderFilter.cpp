@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "assert/Assert.h"
@@ -349,10 +350,14 @@ std::int32_t borderTypeIndex(float value)
     return value >= 0.0f ? std::int32_t(value + 0.5f) : std::int32_t(value - 0.5f);
 }
 
-void declareImageBorder(FilterData& f, bool canBeColorized, std::uint8_t borderTypeFlags)
+void declareImageBorderSources(FilterData& f)
 {
     for (const char* name : {"inputImage", "texture1", "texture2", "texture3", "texture4", "texture5", "styleLookup"})
         f.addSource(name);
+}
+
+void declareImageBorderParameters(FilterData& f, bool canBeColorized, std::uint8_t borderTypeFlags)
+{
     const float type[3] = {1.0f, 0.0f, 14.0f};
     const float signedRange[3] = {0.0f, -100.0f, 100.0f};
     const float seed[3] = {0.0f, 0.0f, 9999.0f};
@@ -375,7 +380,8 @@ bool isColorizing(const FilterData& data)
 
 ImageBorderFilterCPU::ImageBorderFilterCPU(bool cacheTiles, bool canBeColorized) : CPUFilter(0, cacheTiles)
 {
-    declareImageBorder(*this, canBeColorized, 0);
+    declareImageBorderSources(*this);
+    declareImageBorderParameters(*this, canBeColorized, 0);
 }
 
 ImageBorderFilterCPU::~ImageBorderFilterCPU() = default;
@@ -520,5 +526,163 @@ void ImageBorderFilterCPU::Task::computeTiles(const ImageTile::Ptr& destinationT
         texturedKernel<decltype(pf)::value>(*this, destinationTile, sources, sourceOffsets, m, low, high);
     });
 }
+
+// --- GLSL twin
+
+namespace {
+
+class BorderGPUImageSource : public ShaderFilterGT::ImageSource
+{
+public:
+    using ShaderFilterGT::ImageSource::ImageSource;
+
+    Recti getInputRect(const FilterData& data, const std::vector<Vec2i>& sourceSizes, int32_t i, const Recti& dst) override
+    {
+        if (i < 0 || i > 6 || std::size_t(i) >= sourceSizes.size()) {
+            ORU_ASSERT(false);
+            return Recti();
+        }
+        if (i == 6 && !isColorizing(data))
+            return Recti();
+        return i == 0 ? dst & Recti(sourceSizes[0]) : Recti(sourceSizes[std::size_t(i)]);
+    }
+
+    // A texture determines the whole picture, but only once it is all there.
+    Recti getOutputRect(const FilterData&, const std::vector<Vec2i>& sourceSizes, int32_t i, const Recti& src) override
+    {
+        if (i < 0 || i > 6 || std::size_t(i) >= sourceSizes.size()) {
+            ORU_ASSERT(false);
+            return Recti();
+        }
+        if (i == 0)
+            return src;
+        return src.contains(Recti(sourceSizes[std::size_t(i)])) ? Recti(sourceSizes[0]) : Recti();
+    }
+};
+
+using Values = ShaderFilterBase::Values;
+
+std::int32_t snapshotType(const FilterData& data)
+{
+    const std::int32_t borderType = borderTypeIndex(data.parameterValues("borderType")[0]);
+    if (!(borderType < numBorderTypes)) {
+        ORU_ASSERT(borderType < numBorderTypes);
+        return numBorderTypes - 1;
+    }
+    return borderType < 0 ? 0 : borderType;
+}
+
+Values oneHot(std::int32_t v)
+{
+    switch (v) {
+    case 0: return Values{1, 0, 0, 0};
+    case 1: return Values{0, 1, 0, 0};
+    case 2: return Values{0, 0, 1, 0};
+    default: ORU_ASSERT(false); return Values{0, 0, 0, 0};
+    }
+}
+
+Vec2i sourceSize(const ShaderFilterTask& task, std::size_t i)
+{
+    const auto& sources = task.info(0).sources;
+    if (i < sources.size() && sources[i].image)
+        return sources[i].image->size();
+    auto* source = static_cast<TiledFilter::ImageSource*>(task.imageSource());
+    return source && i < source->sourceSizes().size() ? source->sourceSizes()[i] : Vec2i(0, 0);
+}
+
+} // namespace
+
+ImageBorderFilterGPU::ImageBorderFilterGPU(bool cacheTiles, bool canBeColorized)
+    : ShaderFilterGT(cacheTiles, "filters/imageborder", imaging::PfRGBA16F)
+{
+    declareImageBorderSources(*this);
+    addUniformParameter(
+        "imageSize", "",
+        [](const Values&, const ShaderFilterTask& task, const FilterData&) {
+            const Vec2i s = sourceSize(task, 0);
+            return Values{float(s.x), float(s.y), 0, 0};
+        },
+        2);
+    for (int k = 1; k <= 5; ++k)
+        addUniformParameter(
+            "texture" + std::to_string(k) + "Size", "",
+            [k](const Values&, const ShaderFilterTask& task, const FilterData&) {
+                const Vec2i s = sourceSize(task, std::size_t(k));
+                return Values{float(s.x), float(s.y), 0, 0};
+            },
+            2);
+    declareImageBorderParameters(*this, canBeColorized, 1);
+    setShaderProperty("CAN_BE_COLORIZED", canBeColorized ? 1 : 0);
+    addUniformParameter("borderType", "borderType", &ShaderFilterBase::identity);
+    addUniformParameter("borderSize", "borderSize", [](const Values& v, const ShaderFilterTask&, const FilterData& data) {
+        return Values{snapshotType(data) > 12 ? v[0] * 0.005f + 0.5f : v[0] * 0.0045f + 0.5f, 0, 0, 0};
+    });
+    addUniformParameter("borderSpread", "borderSpread", [](const Values& v, const ShaderFilterTask&, const FilterData&) {
+        return Values{v[0] * -0.001f, 0, 0, 0};
+    });
+    addUniformParameter("borderRandom", "borderRandom", &ShaderFilterBase::identity);
+    if (canBeColorized)
+        addUniformParameter("colorize", "colorize", &ShaderFilterBase::identity);
+    for (int k = 0; k < 9; ++k)
+        addUniformParameter(
+            "border" + std::to_string(k + 1), "",
+            [k](const Values&, const ShaderFilterTask&, const FilterData& data) {
+                const float v = borderTypeRow(snapshotType(data)).border[k];
+                const float G = k >= 6 ? math::fastPow(2.0f, data.parameterValues("borderGrunge")[0] * 0.01f) : 1.0f;
+                return Values{k >= 6 ? v * G : v, 0, 0, 0};
+            },
+            1);
+    addUniformParameter(
+        "stripe_selector", "",
+        [](const Values&, const ShaderFilterTask&, const FilterData& data) {
+            return oneHot(borderTypeRow(snapshotType(data)).stripeSelector);
+        },
+        3);
+    addUniformParameter(
+        "grunge_texture_selector", "",
+        [](const Values&, const ShaderFilterTask&, const FilterData& data) {
+            return Values{float(borderTypeRow(snapshotType(data)).grungeTextureSelector), 0, 0, 0};
+        },
+        1);
+    addUniformParameter(
+        "grunge_channel_selector", "",
+        [](const Values&, const ShaderFilterTask&, const FilterData& data) {
+            return oneHot(borderTypeRow(snapshotType(data)).grungeChannelSelector);
+        },
+        3);
+}
+
+ImageBorderFilterGPU::~ImageBorderFilterGPU() = default;
+
+bool ImageBorderFilterGPU::usesSource(const FilterData& data, const std::vector<Vec2i>&, int32_t i) const
+{
+    return i != 6 || isColorizing(data);
+}
+
+imaging::Image::Ptr ImageBorderFilterGPU::createImageSource(const ImageList& sources)
+{
+    if (sources.empty() || !sources[0])
+        return {};
+    // As on the CPU, the picture stands in for an unconnected style lookup.
+    ImageList inputs = sources;
+    for (auto& image : inputs)
+        if (!image)
+            image = sources[0];
+    std::vector<Vec2i> sizes;
+    for (const auto& s : inputs)
+        sizes.push_back(s->size());
+    auto* source = new BorderGPUImageSource(selfReference(), resultSize(sizes), inputs, maxTileSize(sizes),
+                                            sources[0]->source()->pixelFormat());
+    return imaging::Image::create(source->selfPointer());
+}
+
+ImageBorderFilterAutoSwitch::ImageBorderFilterAutoSwitch(bool cacheTiles, bool canBeColorized)
+    : GPUAutoSwitchFilter((new ImageBorderFilterCPU(cacheTiles, canBeColorized))->sharedFromThis(),
+                          (new ImageBorderFilterGPU(cacheTiles, canBeColorized))->sharedFromThis(), false)
+{
+}
+
+ImageBorderFilterAutoSwitch::~ImageBorderFilterAutoSwitch() = default;
 
 } // namespace oru::filtering

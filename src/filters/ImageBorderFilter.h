@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "filtering/CPUFilter.h"
+#include "filtering/GPUAutoSwitchFilter.h"
+#include "filtering/ShaderFilter.h"
 
 namespace oru::filtering {
 
@@ -26,8 +28,9 @@ const BorderTypeRow& borderTypeRow(std::int32_t type);
 // "borderType" to the nearest integer, halves away from zero.
 std::int32_t borderTypeIndex(float value);
 
-// Declares the seven sources and the parameters both twins share ("borderType" carries its twin's flags).
-void declareImageBorder(FilterData& filter, bool canBeColorized, std::uint8_t borderTypeFlags);
+// The seven sources and the parameters both twins declare ("borderType" carries its twin's flags).
+void declareImageBorderSources(FilterData& filter);
+void declareImageBorderParameters(FilterData& filter, bool canBeColorized, std::uint8_t borderTypeFlags);
 
 // Whether a parameter snapshot asks for colorize mode.
 bool isColorizing(const FilterData& data);
@@ -65,6 +68,24 @@ public:
     void computeTiles(const imaging::ImageTile::Ptr& destinationTile, const std::vector<CPUTileGrid>& sources,
                       const FilterData& filterData, const std::vector<math::Recti>& sourceRects,
                       const std::vector<math::Vec2i>& sourceOffsets) override;
+};
+
+// The GLSL twin: the per-type table and the derived values reach the program as uniforms.
+class ImageBorderFilterGPU : public ShaderFilterGT
+{
+public:
+    ImageBorderFilterGPU(bool cacheTiles, bool canBeColorized);
+    ~ImageBorderFilterGPU() override;
+
+    imaging::Image::Ptr createImageSource(const ImageList& sources) override;
+    bool usesSource(const FilterData& data, const std::vector<math::Vec2i>& sourceSizes, int32_t i) const override;
+};
+
+class ImageBorderFilterAutoSwitch : public GPUAutoSwitchFilter
+{
+public:
+    ImageBorderFilterAutoSwitch(bool cacheTiles, bool canBeColorized);
+    ~ImageBorderFilterAutoSwitch() override;
 };
 
 } // namespace oru::filtering

@@ -1,8 +1,15 @@
 #include "filters/ImageBorderFilter.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include <gtest/gtest.h>
+
+#include "gpu/GpuTestSupport.h"
+#include "gpu/gl2/FramebufferObject.h"
+#include "text/FastString.h"
+#include "thread/JobDispatcher.h"
 
 #include "TiledImageFixture.h"
 #include "filtering/CombinedFilter.h"
@@ -15,6 +22,7 @@ using oru::filtering::borderTypeIndex;
 using oru::filtering::CombinedFilter;
 using oru::filtering::FilterReference;
 using oru::filtering::ImageBorderFilterCPU;
+using oru::filtering::ImageBorderFilterGPU;
 using oru::math::Vec2i;
 
 namespace {
@@ -60,9 +68,10 @@ struct Textures
     }
 };
 
+template <class F = ImageBorderFilterCPU>
 Image::Ptr border(const Image::Ptr& input, const BorderSetup& s, const Textures& t = Textures())
 {
-    FilterReference filter = (new ImageBorderFilterCPU(false, s.canBeColorized))->sharedFromThis();
+    FilterReference filter = (new F(false, s.canBeColorized))->sharedFromThis();
     auto f = filter->lock();
     f->setParameter("borderType", s.type);
     f->setParameter("borderSize", s.size);
@@ -241,4 +250,59 @@ TEST(ImageBorderFilter, RendersWithTheStyleLookupUnconnected)
     const auto out = readImage<PfRGBA8, std::uint8_t, 4>(result);
     EXPECT_EQ(255, out.at(0, 24)[0]);
     EXPECT_TRUE(std::equal(img.at(32, 24), img.at(32, 24) + 4, out.at(32, 24)));
+}
+
+namespace {
+
+// The renderer on Mesa with the source tree's shader files; this thread runs the GL jobs.
+class ImageBorderGPU : public oru::test::LoadedRenderer
+{
+protected:
+    void SetUp() override
+    {
+        oru::test::LoadedRenderer::SetUp();
+        const char* resources = std::getenv("ORU_RESOURCES");
+        if (!resources)
+            GTEST_SKIP() << "ORU_RESOURCES is not set";
+        gl().setSearchPaths({oru::text::FastString((std::string(resources) + "/shaders").c_str())});
+        oru::thread::defaultJobDispatcher()->setGLThread();
+    }
+    void TearDown() override
+    {
+        if (oru::gpu::renderer()) {
+            gl().clearShaderCache();
+            oru::gpu::FramebufferObject::unbind(oru::gpu::FBO_Bind_Draw);
+            oru::gpu::FramebufferObject::unbind(oru::gpu::FBO_Bind_Read);
+        }
+        oru::test::LoadedRenderer::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(ImageBorderGPU, AgreesWithTheCPUTwin)
+{
+    // The program's powers are not the CPU's table-driven ones, and the bands' edges are steep: a
+    // small share of edge pixels differs beyond half-float precision, the picture as a whole does not.
+    auto img = randomImage<float, 4>(300, 200, 21);
+    for (auto& v : img.px)
+        v = std::clamp(v, 0.0f, 1.0f);
+    const auto input = tiledImage<PfRGBA32F>(img, 128);
+    const Textures paper(true);
+    for (float type : {0.0f, 3.0f, 6.0f, 8.0f, 11.0f, 12.0f, 13.0f, 14.0f}) {
+        const BorderSetup s{type, 20, -10, 40, 37};
+        const auto c = readImage<PfRGBA32F, float, 4>(border(input, s, paper));
+        const auto g = readImage<PfRGBA32F, float, 4>(border<ImageBorderFilterGPU>(input, s, paper));
+        int off = 0;
+        double sum = 0;
+        for (int y = 0; y < img.h; ++y)
+            for (int x = 0; x < img.w; ++x)
+                for (int k = 0; k < 3; ++k) {
+                    const float d = std::fabs(c.at(x, y)[k] - g.at(x, y)[k]);
+                    off += d > 4e-3f;
+                    sum += d;
+                }
+        EXPECT_LT(sum / (img.w * img.h * 3), 1e-3) << type;
+        EXPECT_LT(off, img.w * img.h * 3 / 20) << type;
+    }
 }
