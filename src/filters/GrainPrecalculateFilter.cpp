@@ -6,6 +6,8 @@
 
 #include "assert/Assert.h"
 #include "filtering/CPUFilter.h"
+#include "filtering/GPUAutoSwitchFilter.h"
+#include "filtering/ShaderFilter.h"
 #include "filters/GrainBlurAndMixFilter.h"
 #include "filters/GrainLookupTables.h"
 #include "imaging/Half.h"
@@ -289,6 +291,159 @@ FilterTask::Ptr GrainPrecalculateFilterCPU::ImageSource::createTask(const Filter
     return FilterTask::Ptr(new Task(this, static_cast<const TaskInfo&>(info)));
 }
 
+
+// --- The uniform noise table: the position hash for 256 x 256 positions, for the GLSL twin.
+
+class UniformNoiseLut : public CPUFilter
+{
+public:
+    class ImageSource;
+    class Task;
+
+    explicit UniformNoiseLut(bool cacheTiles) : CPUFilter(0, cacheTiles) {}
+
+    imaging::Image::Ptr createImageSource(const ImageList& sources) override;
+    Vec2i maxTileSize(const ImageList&) const override { return Vec2i(kUniformNoiseTableSize, kUniformNoiseTableSize); }
+};
+
+class UniformNoiseLut::ImageSource : public CPUFilter::ImageSource
+{
+public:
+    using CPUFilter::ImageSource::ImageSource;
+
+    FilterTask::Ptr createTask(const FilterTaskInfo& info) override;
+    Recti sourceRect(const FilterData&, const std::vector<Vec2i>&, int32_t, const Recti&) override { return Recti(); }
+};
+
+class UniformNoiseLut::Task : public CPUFilter::Task
+{
+public:
+    using CPUFilter::Task::Task;
+
+    void computeTiles(const ImageTile::Ptr& destinationTile, const std::vector<CPUTileGrid>& sources, const FilterData&,
+                      const std::vector<Recti>&, const std::vector<Vec2i>&) override
+    {
+        ORU_ASSERT(sources.size() == 0);
+        ORU_ASSERT(info().rect.width() == 256);
+        ORU_ASSERT(info().rect.height() == 256);
+        auto out = destinationTile->getOrCreateRawImageStorage()->getDataTarget<imaging::PfRed32F>();
+        if (!ORU_VERIFY(out->width() == kUniformNoiseTableSize && out->height() == kUniformNoiseTableSize))
+            return;
+        fillUniformNoiseLut(out->data(), std::size_t(out->stride()));
+    }
+};
+
+imaging::Image::Ptr UniformNoiseLut::createImageSource(const ImageList& sources)
+{
+    const Vec2i size(kUniformNoiseTableSize, kUniformNoiseTableSize);
+    auto* source = new ImageSource(selfReference(), size, sources, size, imaging::PfRed32F);
+    return imaging::Image::create(source->selfPointer());
+}
+
+FilterTask::Ptr UniformNoiseLut::ImageSource::createTask(const FilterTaskInfo& info)
+{
+    return FilterTask::Ptr(new Task(this, static_cast<const TaskInfo&>(info)));
+}
+
+// --- The pre-calculation as a GLSL program over the picture and both tables.
+
+class GrainPrecalculateShader : public ShaderFilterGT
+{
+public:
+    class ImageSource;
+
+    explicit GrainPrecalculateShader(bool cacheTiles)
+        : ShaderFilterGT(cacheTiles, "filters/GrainPrecalculate", imaging::PfRGBA16F)
+    {
+        addSource("inputImage");
+        addSource("binomialLookup");
+        addSource("uniformLookup");
+        declareGrainParameters(*this);
+        addUniformParameter("grainSliderStrength", "grainSliderStrength", &ShaderFilterBase::identity);
+    }
+
+    imaging::Image::Ptr createImageSource(const ImageList& sources) override;
+};
+
+class GrainPrecalculateShader::ImageSource : public ShaderFilterGT::ImageSource
+{
+public:
+    using ShaderFilterGT::ImageSource::ImageSource;
+
+    // Both tables are bound whole to every patch.
+    Recti getOutputRect(const FilterData&, const std::vector<Vec2i>& sourceSizes, int32_t i, const Recti& src) override
+    {
+        const Recti whole = sourceSizes.empty() ? Recti() : Recti(sourceSizes[0]);
+        switch (i) {
+        case 0: return src;
+        case 1: {
+            const Recti table(0, 0, kBinomialTableSize, kBinomialTableSize);
+            ORU_ASSERT(src == table);
+            return src.contains(table) ? whole : Recti();
+        }
+        case 2: {
+            const Recti table(0, 0, kUniformNoiseTableSize, kUniformNoiseTableSize);
+            ORU_ASSERT(src == table);
+            return src.contains(table) ? whole : Recti();
+        }
+        default: ORU_ASSERT(false); return Recti();
+        }
+    }
+
+    Recti getInputRect(const FilterData&, const std::vector<Vec2i>&, int32_t i, const Recti& dst) override
+    {
+        switch (i) {
+        case 0: return dst;
+        case 1: return Recti(0, 0, kBinomialTableSize, kBinomialTableSize);
+        case 2: return Recti(0, 0, kUniformNoiseTableSize, kUniformNoiseTableSize);
+        default: ORU_ASSERT(false); return Recti();
+        }
+    }
+};
+
+imaging::Image::Ptr GrainPrecalculateShader::createImageSource(const ImageList& sources)
+{
+    if (sources.empty() || !sources[0])
+        return {};
+    std::vector<Vec2i> sizes;
+    for (const auto& s : sources)
+        sizes.push_back(s ? s->size() : Vec2i(0, 0));
+    auto* source = new ImageSource(selfReference(), resultSize(sizes), sources, maxTileSize(sizes),
+                                   precalculatedFormat(sources[0]->source()->pixelFormat()));
+    return imaging::Image::create(source->selfPointer());
+}
+
+class GrainPrecalculateFilterGPU : public CombinedFilter
+{
+public:
+    explicit GrainPrecalculateFilterGPU(bool cacheTiles) : CombinedFilter(0, cacheTiles)
+    {
+        addSource("inputImage");
+        addSource("binomialLookup");
+        _shader = (new GrainPrecalculateShader(cacheTiles))->sharedFromThis();
+        _uniformLookup = (new UniformNoiseLut(true))->sharedFromThis();
+        connectToInput(_shader, "inputImage", 0);
+        connectToInput(_shader, "binomialLookup", 1);
+        connectFilters(_shader, "uniformLookup", _uniformLookup);
+        setOutputFilter(_shader);
+        forwardAllParameters(_shader);
+    }
+
+private:
+    FilterReference _shader;
+    FilterReference _uniformLookup;
+};
+
+class GrainPrecalculateFilterSwitch : public GPUAutoSwitchFilter
+{
+public:
+    explicit GrainPrecalculateFilterSwitch(bool cacheTiles)
+        : GPUAutoSwitchFilter((new GrainPrecalculateFilterCPU(cacheTiles))->sharedFromThis(),
+                              (new GrainPrecalculateFilterGPU(cacheTiles))->sharedFromThis(), false)
+    {
+    }
+};
+
 } // namespace
 
 // --- The composites.
@@ -298,7 +453,7 @@ GrainPrecalculateFilter::GrainPrecalculateFilter(bool cacheTiles) : CombinedFilt
     addSource("inputImage");
     _binomialLookup = (new BinomialLookupTable(true))->sharedFromThis();
     connectToInput(_binomialLookup, "inputImage", 0);
-    _switch = (new GrainPrecalculateFilterCPU(cacheTiles))->sharedFromThis();
+    _switch = (new GrainPrecalculateFilterSwitch(cacheTiles))->sharedFromThis();
     connectToInput(_switch, "inputImage", 0);
     connectFilters(_switch, "binomialLookup", _binomialLookup);
     forwardParameter("grainSliderStrength", _binomialLookup);

@@ -1,9 +1,17 @@
 #include "filters/GrainPrecalculateFilter.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "filtering/GPUAutoSwitchFilter.h"
+#include "gpu/GpuTestSupport.h"
+#include "gpu/gl2/FramebufferObject.h"
+#include "text/FastString.h"
+#include "thread/JobDispatcher.h"
 
 #include "TiledImageFixture.h"
 #include "filters/GrainLookupTables.h"
@@ -168,4 +176,66 @@ TEST(GrainFilter, GrainOfAFlatGreyIsUnbiasedAndRepeatsExactly)
     // Strength 200: 15 grains per pixel, spread sqrt(0.25 / 15) = 0.13 before the blur narrows it.
     EXPECT_GT(sd, 0.04);
     EXPECT_LT(sd, 0.13);
+}
+
+namespace {
+
+// The renderer on Mesa with the source tree's shader files; this thread runs the GL jobs.
+class GrainGPU : public oru::test::LoadedRenderer
+{
+protected:
+    void SetUp() override
+    {
+        oru::test::LoadedRenderer::SetUp();
+        const char* resources = std::getenv("ORU_RESOURCES");
+        if (!resources)
+            GTEST_SKIP() << "ORU_RESOURCES is not set";
+        gl().setSearchPaths({oru::text::FastString((std::string(resources) + "/shaders").c_str())});
+        oru::thread::defaultJobDispatcher()->setGLThread();
+    }
+    void TearDown() override
+    {
+        oru::filtering::GPUAutoSwitchFilter::setGlobalGPUFiltering(false);
+        if (oru::gpu::renderer()) {
+            gl().clearShaderCache();
+            oru::gpu::FramebufferObject::unbind(oru::gpu::FBO_Bind_Draw);
+            oru::gpu::FramebufferObject::unbind(oru::gpu::FBO_Bind_Read);
+        }
+        oru::test::LoadedRenderer::TearDown();
+    }
+};
+
+struct Stats
+{
+    double mean = 0, sd = 0;
+};
+
+Stats statsOf(const PlainImage<float, 4>& img)
+{
+    double sum = 0, sq = 0;
+    const double n = double(img.w) * img.h;
+    for (int y = 0; y < img.h; ++y)
+        for (int x = 0; x < img.w; ++x) {
+            sum += img.at(x, y)[1];
+            sq += double(img.at(x, y)[1]) * img.at(x, y)[1];
+        }
+    return {sum / n, std::sqrt(sq / n - (sum / n) * (sum / n))};
+}
+
+} // namespace
+
+TEST_F(GrainGPU, GrainOnTheGPUHasTheStatisticsOfTheCPUGrain)
+{
+    // The GPU places grain by a repeating noise table, so only the statistics must agree.
+    PlainImage<float, 4> flat(300, 200);
+    for (auto& s : flat.px)
+        s = 0.4f;
+    const auto input = tiledImage<PfRGBA32F>(flat, 128);
+    const Stats cpu = statsOf(readImage<PfRGBA32F, float, 4>(run<GrainFilter>(input, 200, 300)));
+    oru::filtering::GPUAutoSwitchFilter::setGlobalGPUFiltering(true);
+    ASSERT_TRUE(oru::filtering::GPUAutoSwitchFilter::isGPUFilteringAvailable());
+    const Stats gpu = statsOf(readImage<PfRGBA32F, float, 4>(run<GrainFilter>(input, 200, 300)));
+    EXPECT_NEAR(cpu.mean, gpu.mean, 0.01);
+    EXPECT_NEAR(cpu.sd, gpu.sd, 0.15 * cpu.sd);
+    EXPECT_GT(gpu.sd, 0.02);
 }
