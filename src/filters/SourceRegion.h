@@ -1,0 +1,57 @@
+#pragma once
+// One rectangle of a CPU filter's source copied out of its tile grid into a plain row-major buffer,
+// for kernels that address their input with one pointer and one stride.
+
+#include "filtering/CPUFilter.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace oru::filtering {
+
+template <std::uint32_t PF> struct SourceRegion
+{
+    using Sample = typename imaging::PixelFormatTraits<PF>::DataType;
+    static constexpr int Channels = imaging::PixelFormatTraits<PF>::NumChannels;
+
+    math::Recti rect;          // region coordinates
+    std::int64_t stride = 0;   // samples per row
+    std::vector<Sample> px;
+
+    const Sample* data() const { return px.data(); }
+};
+
+// Copies `rect` of source i, viewed in PF. Pixels the grid does not hold (none, when rect is what
+// the task asked for) stay zero.
+template <std::uint32_t PF>
+SourceRegion<PF> copySourceRegion(const CPUFilter::Task& task, std::size_t i, const std::vector<CPUTileGrid>& sources,
+                                  const std::vector<math::Vec2i>& sourceOffsets, const math::Recti& rect)
+{
+    SourceRegion<PF> region;
+    region.rect = rect;
+    const std::int32_t w = std::max(rect.width(), 0), h = std::max(rect.height(), 0);
+    region.stride = std::int64_t(w) * SourceRegion<PF>::Channels;
+    region.px.assign(std::size_t(region.stride) * std::size_t(h), 0);
+    if (w == 0 || h == 0)
+        return region;
+    auto in = task.inputIterator<PF>(i, sources, sourceOffsets);
+    for (std::int32_t y = rect.mins.y; y < rect.maxs.y; ++y) {
+        auto* row = region.px.data() + std::int64_t(y - rect.mins.y) * region.stride;
+        for (std::int32_t x = rect.mins.x; x < rect.maxs.x;) {
+            in.moveTo(x, y);
+            const std::int32_t run = std::min(in.runLength(), rect.maxs.x - x);
+            if (run <= 0) {
+                ++x;
+                continue;
+            }
+            std::memcpy(row + std::int64_t(x - rect.mins.x) * SourceRegion<PF>::Channels, in.pixel(),
+                        sizeof(typename SourceRegion<PF>::Sample) * std::size_t(run) * SourceRegion<PF>::Channels);
+            x += run;
+        }
+    }
+    return region;
+}
+
+} // namespace oru::filtering
