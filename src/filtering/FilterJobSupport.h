@@ -9,30 +9,9 @@
 #include "thread/JobQueue.h"
 
 #include <cstdint>
-#include <type_traits>
 #include <typeinfo>
 
-namespace oru::imaging {
-class ITileJobCreator;
-}
-
 namespace oru::filtering {
-
-namespace detail {
-
-template <class T, class = void> struct IsComplete : std::false_type {};
-template <class T> struct IsComplete<T, std::void_t<decltype(sizeof(T))>> : std::true_type {};
-struct NoTileJobCreator
-{
-};
-
-} // namespace detail
-
-// Empty now that ImageSource's virtual createTileJobs is the only way a source makes its own tile
-// jobs (the job-creator interface is gone from the image layer); a source deriving from it
-// overrides that virtual. Kept while sources still name it.
-using TileJobCreatorBase = std::conditional_t<detail::IsComplete<imaging::ITileJobCreator>::value,
-                                              imaging::ITileJobCreator, detail::NoTileJobCreator>;
 
 class Filter;
 

@@ -2,6 +2,7 @@
 
 #include "assert/Assert.h"
 #include "filtering/FilterJobSupport.h"
+#include "imaging/MemoryTransferJob.h"
 #include "imaging/TileJobCreation.h"
 #include "text/Format.h"
 
@@ -147,9 +148,6 @@ TileSupplier GatherScatterFilter::ImageSource::createTileJobs(std::int32_t colum
         imaging::TileIndexList tiles;
         region.tilesInRect(srect, tiles);
         for (const math::Vec2i& tile : tiles) {
-            // Source tiles are CPU tiles already: the gather job waits for their jobs itself.
-            thread::JobSet tileJobs;
-            const TileSupplier supplier = createSourceTileJobs(*_source, tile, tileJobs, existingJobs);
             GatherTask::Ptr gatherTask;
             {
                 thread::ScopedLock lock(_mutex);
@@ -162,6 +160,21 @@ TileSupplier GatherScatterFilter::ImageSource::createTileJobs(std::int32_t colum
                 ORU_ASSERT(_gatherer(tile.x, tile.y).task);
                 gatherTask = _gatherer(uint64_t(tile.x), uint64_t(tile.y)).task;
             }
+            // The input tile through a transfer job into CPU memory.
+            auto* transfer = new jobs::MemoryTransferJob;
+            transfer->targetImage = _source->source();
+            transfer->version = imaging::versionLocked(*transfer->targetImage);
+            transfer->setDestinationMemoryType(false);
+            transfer->setName(_name);
+            const math::Vec2i index = tile + _source->tileOffset();
+            thread::JobSet tileJobs;
+            transfer->sourceTiles[index] = createSourceTileJobs(*_source, tile, tileJobs, existingJobs);
+            for (const thread::DependentJobPtr& d : tileJobs)
+                transfer->addDependency(d);
+            const auto held =
+                util::staticPointerCast<jobs::MemoryTransferJob>(thread::JobQueue::insert(existingJobs, transfer));
+            const TileSupplier supplier(
+                [held, index]() { return jobs::MemoryTransferJob::transferredTile(held, index); });
             auto* gatherJob = new GatherJob;
             gatherJob->setName(_name);
             gatherJob->setTag("GatherFlt");
@@ -175,8 +188,7 @@ TileSupplier GatherScatterFilter::ImageSource::createTileJobs(std::int32_t colum
             gatherJob->task = gatherTask;
             const thread::DependentJobPtr gather = thread::JobQueue::insert(existingJobs, gatherJob);
             gather->addDependency(gatheredDataJob);
-            for (const thread::DependentJobPtr& d : tileJobs)
-                gather->addDependency(d);
+            gather->addDependency(held);
             scatter->addDependency(gather);
         }
     }

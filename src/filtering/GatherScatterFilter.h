@@ -91,7 +91,7 @@ private:
     ScatterTaskInfo _info;
 };
 
-class GatherScatterFilter::ImageSource : public FilterImageSource, public TileJobCreatorBase
+class GatherScatterFilter::ImageSource : public FilterImageSource
 {
 public:
     class GatheredDataJob;

@@ -3,6 +3,7 @@
 #include "assert/Assert.h"
 #include "filtering/FilterJobSupport.h"
 #include "filtering/FilterPreprocessJob.h"
+#include "imaging/MemoryTransferJob.h"
 #include "imaging/TileCache.h"
 #include "text/Format.h"
 
@@ -183,15 +184,29 @@ imaging::TileSupplier GenericCPUFilter::ImageSource::createTileJobs(std::int32_t
         rect = rect & whole;
         if (tileSet.empty())
             continue;
-        // The source tiles are CPU tiles already; the job waits for their jobs and reads them itself.
+        // One transfer job brings the source's tiles into CPU memory. It is made for the source's
+        // own image source, so that equal tile sets of two sources stay two jobs.
+        auto* transfer = new jobs::MemoryTransferJob;
+        transfer->targetImage = _sources[i]->source();
+        transfer->version = imaging::versionLocked(*transfer->targetImage);
+        transfer->setDestinationMemoryType(false);
+        transfer->setName(_name);
+        const math::Vec2i tileOffset = _sources[i]->tileOffset();
         math::Vec2i first = *tileSet.begin();
         for (const math::Vec2i& t : tileSet) {
             thread::JobSet tileJobs;
-            job->sourceTiles[i][t] = createSourceTileJobs(*_sources[i], t, tileJobs, existingJobs);
+            transfer->sourceTiles[t + tileOffset] = createSourceTileJobs(*_sources[i], t, tileJobs, existingJobs);
             for (const thread::DependentJobPtr& d : tileJobs)
-                job->addDependency(d);
+                transfer->addDependency(d);
             first.x = std::min(first.x, t.x);
             first.y = std::min(first.y, t.y);
+        }
+        const auto held = util::staticPointerCast<jobs::MemoryTransferJob>(thread::JobQueue::insert(existingJobs, transfer));
+        job->addDependency(held);
+        for (const math::Vec2i& t : tileSet) {
+            const math::Vec2i index = t + tileOffset;
+            job->sourceTiles[i][t] =
+                imaging::TileSupplier([held, index]() { return jobs::MemoryTransferJob::transferredTile(held, index); });
         }
         const math::Vec2i offset = info.sourceLayouts[i].tileRect(first.x, first.y).mins;
         job->sourceOffsets[i] = offset;

@@ -2,6 +2,7 @@
 
 #include "assert/Assert.h"
 #include "filtering/FilterJobSupport.h"
+#include "imaging/MemoryTransferJob.h"
 #include "imaging/TileJobCreation.h"
 #include "text/Format.h"
 
@@ -143,16 +144,33 @@ SimpleFilter::ImageSource::initializeMainJob(FilterJob* job, thread::JobQueue::S
         images.push_back(image);
         if (!image)
             continue;
-        // Source tiles are CPU tiles already: the job waits for their jobs and reads them itself.
+        // The whole source through one transfer job into CPU memory, made for the source's own
+        // image source so that the transfers of two sources never merge.
         const TileLayout region = image->tileLayout();
+        auto* transfer = new jobs::MemoryTransferJob;
+        transfer->targetImage = image->source();
+        transfer->version = imaging::versionLocked(*transfer->targetImage);
+        transfer->setDestinationMemoryType(false);
+        transfer->setName(_name);
+        const math::Vec2i tileOffset = image->tileOffset();
+        for (int32_t r = 0; r < region.tileCount.y; ++r)
+            for (int32_t c = 0; c < region.tileCount.x; ++c) {
+                thread::JobSet tileJobs;
+                transfer->sourceTiles[math::Vec2i(c, r) + tileOffset] =
+                    createSourceTileJobs(*image, math::Vec2i(c, r), tileJobs, existingJobs);
+                for (const thread::DependentJobPtr& d : tileJobs)
+                    transfer->addDependency(d);
+            }
+        const auto held =
+            util::staticPointerCast<jobs::MemoryTransferJob>(thread::JobQueue::insert(existingJobs, transfer));
+        job->addDependency(held);
         imaging::TileSupplierGrid& grid = job->sourceSuppliers[i];
         grid.resize(uint64_t(std::max(region.tileCount.x, 0)), uint64_t(std::max(region.tileCount.y, 0)));
         for (int32_t r = 0; r < region.tileCount.y; ++r)
             for (int32_t c = 0; c < region.tileCount.x; ++c) {
-                thread::JobSet tileJobs;
-                grid(uint64_t(c), uint64_t(r)) = createSourceTileJobs(*image, math::Vec2i(c, r), tileJobs, existingJobs);
-                for (const thread::DependentJobPtr& d : tileJobs)
-                    job->addDependency(d);
+                const math::Vec2i index = math::Vec2i(c, r) + tileOffset;
+                grid(uint64_t(c), uint64_t(r)) = imaging::TileSupplier(
+                    [held, index]() { return jobs::MemoryTransferJob::transferredTile(held, index); });
             }
     }
     if (thread::DependentJobPtr pre = createPreprocessJob(images, existingJobs, job->filterData))

@@ -59,7 +59,7 @@ private:
     TaskInfo _info;
 };
 
-class SimpleFilter::ImageSource : public FilterImageSource, public TileJobCreatorBase
+class SimpleFilter::ImageSource : public FilterImageSource
 {
 public:
     class FilterJob;

@@ -5,6 +5,7 @@
 #include "filtering/FilterJobSupport.h"
 #include "filtering/FilterPreprocessJob.h"
 #include "filtering/TiledFilterJobs.h"
+#include "imaging/MemoryTransferJob.h"
 #include "imaging/TileCache.h"
 #include "imaging/TileJobCreation.h"
 
@@ -298,26 +299,35 @@ imaging::TileSupplier TiledFilter::ImageSource::createTileJobs(std::int32_t col,
 
     ensureTasks(entry);
 
-    // The assembled area of source i for one patch, merged with equal areas of the request.
+    // The assembled area of source i for one patch, merged with equal areas of the request; in GPU
+    // memory when the tasks run on the GPU.
+    const bool gpu = runsOnGpu();
     auto areaSupplier = [&](const SubItem& item, size_t i, thread::DependentJob& filterJob) -> imaging::TileSupplier {
         const SourceArea& a = item.sources[i];
         if (!a.used)
             return imaging::TileSupplier([]() { return imaging::ImageTile::Ptr(); });
-        ORU_ASSERT(!a.tile.empty());
-        const imaging::TileLayout layout = regionLayout(i);
+        ORU_ASSERT_MSG(!a.tile.empty(), "!sti.info.sources[j].tile.empty()");
+        const imaging::Image& image = *_sources[i].img;
         imaging::TileIndexSet srctiles;
-        layout.tilesInRect(a.tile, srctiles, true);
-        ORU_ASSERT(!srctiles.empty());
-        auto* job = new TiledFilterAreaJob;
-        job->requestingImage = sharedFromThis();
-        job->targetImage = _sources[i].img->source();
-        ORU_ASSERT(job->targetImage);
+        regionLayout(i).tilesInRect(a.tile, srctiles, true);
+        ORU_ASSERT_MSG(!srctiles.empty(), "!srctiles.empty()");
+        auto* job = new jobs::TileAssemblyJob;
+        job->targetImage = image.source();
+        ORU_ASSERT_MSG(job->targetImage, "tjob->targetImage");
         job->version = imaging::versionLocked(*job->targetImage);
-        job->regionRect = _sources[i].img->subrect();
-        job->area = a.tile;
-        job->layout = layout;
+        job->layout = job->targetImage->tileLayout();
         job->pixelFormat = job->targetImage->pixelFormat();
+        job->rect = math::Recti(a.tile.mins + image.subrect().mins, a.tile.maxs + image.subrect().mins);
+        job->setDestinationMemoryType(gpu);
         job->setName(_name);
+        math::Vec2i lo = *srctiles.begin(), hi = lo;
+        for (const math::Vec2i& t : srctiles) {
+            lo = math::Vec2i(std::min(lo.x, t.x), std::min(lo.y, t.y));
+            hi = math::Vec2i(std::max(hi.x, t.x), std::max(hi.y, t.y));
+        }
+        const uint64_t width = uint64_t(hi.x - lo.x + 1), height = uint64_t(hi.y - lo.y + 1);
+        job->sourceTileGrid.resize(width, height);
+        job->sourceTilesOffset = lo + image.tileOffset();
         for (const math::Vec2i& t : srctiles) {
             auto found = sourceJobs.find(TileKey(i, t));
             if (found == sourceJobs.end()) {
@@ -325,14 +335,14 @@ imaging::TileSupplier TiledFilter::ImageSource::createTileJobs(std::int32_t col,
                 ORU_ASSERT(false);
                 throw std::logic_error("");
             }
-            job->tiles[t] = found->second.first;
+            job->sourceTileGrid(uint64_t(t.x - lo.x), uint64_t(t.y - lo.y)) = found->second.first;
             for (const thread::DependentJobPtr& d : found->second.second)
                 job->addDependency(d);
         }
         thread::DependentJobPtr held = thread::JobQueue::insert(existingJobs, job);
         filterJob.addDependency(held);
-        auto area = util::staticPointerCast<TiledFilterAreaJob>(held);
-        return imaging::TileSupplier([area]() { return area->result(); });
+        auto area = util::staticPointerCast<jobs::TileAssemblyJob>(held);
+        return imaging::TileSupplier([area]() { return area->result; });
     };
 
     auto setUp = [&](TiledFilterJobBase& job, const Task::Ptr& task) {

@@ -2,10 +2,12 @@
 
 #include "filtering/BorderTiledFilter.h"
 #include "filtering/TiledFilterJobs.h"
+#include "imaging/MemoryTransferJob.h"
 #include "util/AssertionRecorder.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <stdexcept>
 
 using namespace oru;
@@ -117,4 +119,33 @@ TEST(TiledFilter, SubTileJobsOfOneTileShareItsDestinationAndAreMergedPerTask)
     const size_t count = jobs.size();
     rig.source().createTileJobs(0, 0, deps, jobs);
     EXPECT_EQ(jobs.size(), count);
+}
+
+TEST(TiledFilter, EveryPatchReadsItsAreaFromATileAssemblyInCpuMemory)
+{
+    BlurRig rig(Vec2i(300, 200), 128);
+    thread::JobSet deps;
+    thread::JobQueue::Set queued;
+    rig.source().createTileJobs(0, 0, deps, queued);
+    std::set<const thread::DependentJob*> assemblies;
+    for (const auto& j : queued)
+        if (auto a = util::dynamicPointerCast<jobs::TileAssemblyJob>(j)) {
+            EXPECT_FALSE(a->destinationIsGpu());
+            EXPECT_EQ(a->targetImage.get(), rig.input->source().get());
+            EXPECT_EQ(a->tag(), "TAsmb");
+            assemblies.insert(a.get());
+        }
+    const auto* entry = rig.source().tileEntry(0, 0);
+    ASSERT_TRUE(entry);
+    size_t subJobs = 0;
+    for (const auto& j : queued)
+        if (auto s = util::dynamicPointerCast<TiledFilterSubtileJob>(j)) {
+            ++subJobs;
+            size_t reads = 0;
+            for (const auto& d : s->dependencies())
+                reads += assemblies.count(d.get());
+            EXPECT_EQ(reads, 1u); // one source
+        }
+    EXPECT_EQ(subJobs, entry->subTiles.size());
+    EXPECT_EQ(assemblies.size(), entry->subTiles.size()); // the patches' areas differ
 }

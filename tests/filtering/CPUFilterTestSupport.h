@@ -61,7 +61,8 @@ inline void runDependencies(const thread::DependentJobPtr& job)
     std::function<void(const thread::DependentJobPtr&)> run = [&](const thread::DependentJobPtr& j) {
         for (const auto& d : j->dependencies())
             run(d);
-        if (done.insert(j).second)
+        // As the executor does: a transfer job collects its tiles when asked where to run.
+        if (done.insert(j).second && j->precondition() != thread::DependentJob::NoRun)
             j->performComputation();
     };
     for (const auto& d : job->dependencies())

@@ -1,12 +1,14 @@
 #include "CPUFilterTestSupport.h"
 
 #include "filtering/LevelsAndCurvesPreprocess.h"
+#include "imaging/MemoryTransferJob.h"
 #include "math/IntrinsicsSupport.h"
 #include "util/AssertionRecorder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -344,4 +346,124 @@ TEST(CPUFilter, ANewSourceTileGridGivesNewTasksAndTheSameResult)
     EXPECT_EQ(gain.computed, 2);
     imaging::TileCache::removeSource(output->source().get());
     imaging::TileCache::removeSource(src.get());
+}
+
+namespace {
+
+// out = a - b / 2 per channel, RGB16: two sources with the same tile grid.
+class DifferenceFilter : public CPUFilter
+{
+public:
+    class Task : public CPUFilter::Task
+    {
+    public:
+        using CPUFilter::Task::Task;
+        void computeTiles(const ImageTile::Ptr& dst, const std::vector<CPUTileGrid>& sources, const FilterData&,
+                          const std::vector<math::Recti>&, const std::vector<Vec2i>& offsets) override
+        {
+            auto a = inputIterator<imaging::PfRGB16>(0, sources, offsets);
+            auto b = inputIterator<imaging::PfRGB16>(1, sources, offsets);
+            auto out = outputIterator<imaging::PfRGB16>(dst);
+            const math::Recti& rect = info().rect;
+            for (int y = rect.mins.y; y < rect.maxs.y; ++y) {
+                a.moveTo(rect.mins.x, y);
+                b.moveTo(rect.mins.x, y);
+                out.moveTo(rect.mins.x, y);
+                for (int x = rect.mins.x; x < rect.maxs.x; ++x, a.next(), b.next(), out.next())
+                    for (int c = 0; c < 3; ++c)
+                        out.pixel()[c] = uint16_t(a.pixel()[c] - b.pixel()[c] / 2);
+            }
+        }
+    };
+    class Source : public CPUFilter::ImageSource
+    {
+    public:
+        using CPUFilter::ImageSource::ImageSource;
+        math::Recti sourceRect(const FilterData&, const std::vector<Vec2i>&, int32_t, const math::Recti& d) override
+        {
+            return d;
+        }
+        FilterTask::Ptr createTask(const FilterTaskInfo& info) override
+        {
+            return FilterTask::Ptr(new Task(this, static_cast<const TaskInfo&>(info)));
+        }
+    };
+    DifferenceFilter() : CPUFilter(0, false)
+    {
+        addSource("a");
+        addSource("b");
+    }
+    imaging::Image::Ptr createImageSource(const ImageList& sources) override
+    {
+        auto* s = new Source(selfReference(), resultSize(sources), sources, maxTileSize(sources), imaging::PfRGB16);
+        return imaging::Image::create(s->selfPointer());
+    }
+};
+
+// The pattern doubled (modulo 60000), ready in tiles.
+imaging::Image::Ptr doubledPatternImage(Vec2i size, int tileSize)
+{
+    const imaging::TileLayout layout(size, Vec2i(tileSize, tileSize), Vec2i(0, 0), size);
+    imaging::ImageTileGrid grid(uint64_t(layout.tileCount.x), uint64_t(layout.tileCount.y));
+    for (int r = 0; r < layout.tileCount.y; ++r)
+        for (int c = 0; c < layout.tileCount.x; ++c) {
+            const math::Recti rect = layout.tileRect(c, r) & math::Recti(size);
+            ImageTile::Ptr tile = ImageTile::create(Vec2i(rect.width(), rect.height()), imaging::PfRGB16);
+            auto data = tile->getDataTargetRGB16();
+            for (int y = 0; y < rect.height(); ++y)
+                for (int x = 0; x < rect.width(); ++x)
+                    for (int ch = 0; ch < 3; ++ch)
+                        data->line(y)[x * 3 + ch] = uint16_t(patternValue(rect.mins.x + x, rect.mins.y + y, ch) * 2 % 60000);
+            grid(uint64_t(c), uint64_t(r)) = tile;
+        }
+    return imaging::Image::create(
+        imaging::TilingImageSource::create(size, Vec2i(tileSize, tileSize), grid, imaging::PfRGB16));
+}
+
+} // namespace
+
+TEST(CPUFilter, EachSourceComesThroughATransferJobOfItsOwn)
+{
+    // Same size and tiling, different pixels: merged transfers would feed one image twice.
+    const Vec2i size(300, 200);
+    imaging::Image::Ptr a = makePatternImage(size, 128);
+    imaging::Image::Ptr b = doubledPatternImage(size, 128);
+    FilterReference filter = (new DifferenceFilter)->sharedFromThis();
+    imaging::Image::Ptr output = filter->unsafeGet()->createImageSource({a, b});
+    {
+        auto source = util::dynamicPointerCast<GenericCPUFilter::ImageSource>(output->source());
+        thread::JobSet deps;
+        thread::JobQueue::Set queued;
+        source->createTileJobs(1, 0, deps, queued);
+        std::set<const imaging::ImageSource*> targets;
+        util::SharedPtr<GenericCPUFilter::ImageSource::CPUFilterJob> cpu;
+        for (const auto& j : queued) {
+            if (auto t = util::dynamicPointerCast<jobs::MemoryTransferJob>(j)) {
+                EXPECT_FALSE(t->destinationIsGpu());
+                EXPECT_EQ(t->sourceTiles.size(), 2u);
+                targets.insert(t->targetImage.get());
+            }
+            if (auto c = util::dynamicPointerCast<GenericCPUFilter::ImageSource::CPUFilterJob>(j))
+                cpu = c;
+        }
+        EXPECT_EQ(targets, (std::set<const imaging::ImageSource*>{a->source().get(), b->source().get()}));
+        ASSERT_TRUE(cpu);
+        size_t transfers = 0;
+        for (const auto& d : cpu->dependencies())
+            transfers += util::dynamicPointerCast<jobs::MemoryTransferJob>(d) ? 1 : 0;
+        EXPECT_EQ(transfers, 2u);
+    }
+    const imaging::ImageTileGrid grid = requestAll(output);
+    const imaging::TileLayout layout = output->source()->tileLayout();
+    for (int r = 0; r < layout.tileCount.y; ++r)
+        for (int c = 0; c < layout.tileCount.x; ++c) {
+            const math::Recti rect = layout.tileRect(c, r) & math::Recti(size);
+            auto data = grid(uint64_t(c), uint64_t(r))->getDataRGB16();
+            for (int y = 0; y < rect.height(); ++y)
+                for (int x = 0; x < rect.width(); ++x)
+                    for (int ch = 0; ch < 3; ++ch) {
+                        const uint16_t p = patternValue(rect.mins.x + x, rect.mins.y + y, ch);
+                        ASSERT_EQ(data->line(y)[x * 3 + ch], uint16_t(p - uint16_t(p * 2 % 60000) / 2));
+                    }
+        }
 }

@@ -1,6 +1,7 @@
 #include "filtering/GatherScatterFilter.h"
 
 #include "WholeImageTestSupport.h"
+#include "imaging/MemoryTransferJob.h"
 #include "util/AssertionRecorder.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <map>
+#include <set>
 #include <mutex>
 #include <utility>
 
@@ -292,4 +294,30 @@ TEST(GatherScatterFilter, RetiledSourceGetsNewGatherers)
             ++total[3];
         }
     EXPECT_EQ(tiles(1, 0)->getRawImageStorage()->getDataRGB16()->line(5)[7 * 3], (total[0] + total[3] / 2) / total[3]);
+}
+
+TEST(GatherScatterFilter, EveryGatherReadsItsTileThroughATransferJob)
+{
+    TileMean m(math::Vec2i(3000, 2000));
+    thread::JobSet deps;
+    thread::JobQueue::Set queued;
+    m.output->source()->createTileJobs(0, 0, deps, queued);
+    m.output->source()->createTileJobs(1, 0, deps, queued);
+    std::set<const thread::DependentJob*> transfers;
+    for (const auto& j : queued)
+        if (auto t = util::dynamicPointerCast<jobs::MemoryTransferJob>(j)) {
+            EXPECT_EQ(t->sourceTiles.size(), 1u);
+            transfers.insert(t.get());
+        }
+    size_t gathers = 0;
+    for (const auto& j : queued)
+        if (util::dynamicPointerCast<GatherScatterFilter::ImageSource::GatherJob>(j)) {
+            ++gathers;
+            size_t reads = 0;
+            for (const auto& d : j->dependencies())
+                reads += transfers.count(d.get());
+            EXPECT_EQ(reads, 1u);
+        }
+    EXPECT_EQ(gathers, 6u);
+    EXPECT_EQ(transfers.size(), 6u); // the shared input tiles once
 }

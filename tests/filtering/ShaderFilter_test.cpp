@@ -5,6 +5,7 @@
 #include "CPUFilterTestSupport.h"
 
 #include "filtering/ShaderFilter.h"
+#include "filtering/TiledFilterJobs.h"
 #include "gpu/GpuTestSupport.h"
 #include "gpu/Renderer.h"
 #include "gpu/Texture.h"
@@ -12,6 +13,7 @@
 #include "gpu/gl2/FramebufferObject.h"
 #include "imaging/ImageStorageManager.h"
 #include "imaging/ImagingException.h"
+#include "imaging/MemoryTransferJob.h"
 #include "imaging/TilingImageSource.h"
 #include "thread/JobDispatcher.h"
 
@@ -211,6 +213,30 @@ TEST_F(ShaderFilterTest, GainOverTiledImageMatchesTheCpu)
         filter->lock()->setParameter("gain", gain);
         expectImage(output, [&](int x, int y, int c) { return reference(x, y, c, 0, gain, size); });
     }
+}
+
+TEST_F(ShaderFilterTest, SourceAreasAreAssembledInGpuMemoryForOneTileJobOnTheGLThread)
+{
+    const imaging::Image::Ptr input = makeImage(Vec2i(600, 400), Vec2i(256, 256));
+    imaging::ImageSource::setGpuTileSize(Vec2i(512, 512));
+    FilterReference filter = (new GainShaderGT)->sharedFromThis();
+    imaging::Image::Ptr output = filter->unsafeGet()->createImageSource({input});
+    thread::JobSet deps;
+    thread::JobQueue::Set queued;
+    output->source()->createTileJobs(0, 0, deps, queued);
+    size_t assemblies = 0, tileJobs = 0;
+    for (const auto& j : queued) {
+        if (auto a = util::dynamicPointerCast<jobs::TileAssemblyJob>(j)) {
+            ++assemblies;
+            EXPECT_TRUE(a->destinationIsGpu());
+        }
+        if (auto t = util::dynamicPointerCast<TiledFilterTileJob>(j)) {
+            ++tileJobs;
+            EXPECT_EQ(t->precondition(), thread::DependentJob::Gpu);
+        }
+    }
+    EXPECT_EQ(tileJobs, 1u);
+    EXPECT_EQ(assemblies, static_cast<const TiledFilter::ImageSource&>(*output->source()).tileEntry(0, 0)->subTiles.size());
 }
 
 TEST_F(ShaderFilterTest, BorderedBlurMatchesTheCpuWithMirroredEdges)

@@ -3,6 +3,7 @@
 
 #include "WholeImageTestSupport.h"
 #include "imaging/ImagingException.h"
+#include "imaging/MemoryTransferJob.h"
 #include "imaging/TileCache.h"
 #include "util/AssertionRecorder.h"
 
@@ -229,4 +230,21 @@ TEST(SimpleFilter, ThroughACombinedFilterAndAfterItsGraphChanged)
     ASSERT_TRUE(tiles(2, 1));
     // Now the input itself: pixel (512, 256) of the pattern.
     EXPECT_EQ(tiles(2, 1)->getRawImageStorage()->getDataRGB16()->line(0)[0], patternValue(512, 256, 0));
+}
+
+TEST(SimpleFilter, TheSourceIsFetchedWholeThroughOneTransferJob)
+{
+    Mean m(math::Vec2i(600, 300));
+    thread::JobSet deps;
+    thread::JobQueue::Set queued;
+    m.output->source()->createTileJobs(0, 0, deps, queued);
+    m.output->source()->createTileJobs(2, 1, deps, queued);
+    std::vector<util::SharedPtr<jobs::MemoryTransferJob>> transfers;
+    for (const auto& j : queued)
+        if (auto t = util::dynamicPointerCast<jobs::MemoryTransferJob>(j))
+            transfers.push_back(t);
+    ASSERT_EQ(transfers.size(), 1u);
+    EXPECT_FALSE(transfers[0]->destinationIsGpu());
+    EXPECT_EQ(transfers[0]->sourceTiles.size(), 6u); // 3 x 2 input tiles of 256
+    EXPECT_EQ(transfers[0]->targetImage.get(), m.input->source().get());
 }
