@@ -1,0 +1,74 @@
+// Toning and inking over a 24-megapixel image, one thread, row by row as a tile task runs them. The
+// rows share one synthetic row of pixels; the coordinates still vary per row.
+
+#include "plugin/varnel/filters/InkingFilterCPU.h"
+#include "plugin/varnel/filters/ToningFilterCPU.h"
+#include "plugin/varnel/filters/ToningTables.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using namespace oru::varnel;
+
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+
+// Mostly grey with a colourful stretch, as a conversion with selective colorization leaves it.
+std::vector<float> toningRow() {
+    std::vector<float> row(4 * kWidth);
+    for (int x = 0; x < kWidth; ++x) {
+        const float g = static_cast<float>(x % 1000) / 999.0f;
+        const bool colourful = x % 10 == 0;
+        row[4 * x] = colourful ? g * 0.5f : g;
+        row[4 * x + 1] = g;
+        row[4 * x + 2] = colourful ? 1.0f - g : g;
+        row[4 * x + 3] = 1.0f;
+    }
+    return row;
+}
+
+void BM_ToningCPU(benchmark::State& state) {
+    const std::vector<float> in = toningRow();
+    std::vector<float> out(in.size());
+    const ToningValues values{250, 40, -30, 80, 40};
+    std::vector<float> s(kToningTableSize), h(kToningTableSize);
+    for (auto _ : state) {
+        // Every tile task builds its tables; count them once per image here.
+        ToningTableFunctions(values).fillSaturation(s.data());
+        ToningTableFunctions(values).fillHue(h.data());
+        for (int y = 0; y < kHeight; ++y) toneRow(s.data(), h.data(), 0.8f, in.data(), out.data(), kWidth);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kWidth) * kHeight);
+}
+
+void BM_InkingCPU(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    std::vector<InkingRecord> records(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        records[static_cast<size_t>(i)] = {float(i * 500 % kWidth), float(i * 333 % kHeight), 0.02f, 5.0f,
+                                           {0.5f, -0.3f, -0.2f}, i % 2 == 0};
+    std::vector<uint16_t> in(3 * kWidth);
+    for (int x = 0; x < 3 * kWidth; ++x) in[static_cast<size_t>(x)] = static_cast<uint16_t>(x * 97 % 65536);
+    std::vector<float> out(kWidth);
+    for (auto _ : state) {
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const uint16_t* p = &in[3 * static_cast<size_t>(x)];
+                out[static_cast<size_t>(x)] = inkingWeight(float(x), float(y), p[0] * (1.0f / 65535.0f),
+                                                           p[1] * (1.0f / 65535.0f), p[2] * (1.0f / 65535.0f),
+                                                           records.data(), n);
+            }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kWidth) * kHeight);
+}
+
+} // namespace
+
+BENCHMARK(BM_ToningCPU)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InkingCPU)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,41 @@
+#pragma once
+// Toning on the CPU: the monochrome picture coloured with the shadow and highlight hues; pixels that
+// still carry colour keep it in proportion to how colourful they are.
+
+#include "filtering/CPUFilter.h"
+
+namespace oru::varnel {
+
+class ToningFilterCPU : public filtering::CPUFilter {
+public:
+    class ImageSource;
+    class Task;
+
+    explicit ToningFilterCPU(bool cacheTiles);
+
+    imaging::Image::Ptr createImageSource(const ImageList& sources) override;
+};
+
+class ToningFilterCPU::ImageSource : public filtering::CPUFilter::ImageSource {
+public:
+    using filtering::CPUFilter::ImageSource::ImageSource;
+
+    filtering::FilterTask::Ptr createTask(const filtering::FilterTaskInfo& info) override;
+    math::Recti sourceRect(const filtering::FilterData& data, const std::vector<math::Vec2i>& sourceSizes, int32_t i,
+                           const math::Recti& dst) override;
+};
+
+class ToningFilterCPU::Task : public filtering::CPUFilter::Task {
+public:
+    using filtering::CPUFilter::Task::Task;
+
+    void computeTiles(const imaging::ImageTile::Ptr& destinationTile, const std::vector<filtering::CPUTileGrid>& sources,
+                      const filtering::FilterData& filterData, const std::vector<math::Recti>& sourceRects,
+                      const std::vector<math::Vec2i>& sourceOffsets) override;
+};
+
+// Tones n RGBA float pixels (alpha ignored on input, 1 on output); the tables have 4096 entries.
+void toneRow(const float* saturationTable, const float* hueTable, float maxStrength, const float* in, float* out,
+             int64_t n);
+
+} // namespace oru::varnel
