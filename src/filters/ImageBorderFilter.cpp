@@ -399,7 +399,7 @@ imaging::Image::Ptr ImageBorderFilterCPU::createImageSource(const ImageList& sou
     // fetched from it outside colorize mode.
     ImageList inputs = sources;
     for (auto& image : inputs)
-        if (!image)
+        if (!image || !image->source())
             image = sources[0];
     auto* source = new ImageSource(selfReference(), resultSize(inputs), inputs, maxTileSize(inputs),
                                    sources[0]->source()->pixelFormat());
@@ -667,7 +667,7 @@ imaging::Image::Ptr ImageBorderFilterGPU::createImageSource(const ImageList& sou
     // As on the CPU, the picture stands in for an unconnected style lookup.
     ImageList inputs = sources;
     for (auto& image : inputs)
-        if (!image)
+        if (!image || !image->source())
             image = sources[0];
     std::vector<Vec2i> sizes;
     for (const auto& s : inputs)

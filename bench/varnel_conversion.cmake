@@ -1,0 +1,2 @@
+oru_bench(NAME bench_varnel_conversion SOURCES ${CMAKE_CURRENT_LIST_DIR}/varnel_conversion_bench.cpp
+  DEPS oru_plugin_varnel_filters oru_plugin_varnel_model oru_filters oru_filtering oru_imaging)

@@ -1,0 +1,308 @@
+#include "plugin/varnel/filters/VarnelFilter.h"
+
+#include "filters/GradfixFilterCPU.h"
+#include "filters/ImageBorderFilter.h"
+#include "filters/SSBOptimizedFilter.h"
+#include "filters/TileTransferFullResolutionFilter.h"
+#include "plugin/varnel/filters/CentralProcessingFilter.h"
+#include "plugin/varnel/filters/GrainBlurAndMixAndToningFilter.h"
+#include "plugin/varnel/filters/InkingFilter.h"
+#include "plugin/varnel/filters/LuminanceFilter.h"
+#include "plugin/varnel/filters/VarnelCPParameterSetupFilter.h"
+
+#include <string>
+
+namespace oru::varnel {
+
+using filtering::FilterReference;
+using text::FastString;
+
+namespace {
+
+constexpr uint64_t maxControlPoints = 99;
+
+// Input images in source-index order.
+constexpr const char* inputNames[] = {
+    "originalImage",          "texture1",
+    "texture2",               "texture3",
+    "texture4",               "texture5",
+    "transferLSCStructure",   "transferLSCFineStructure",
+    "transferLSCSoftContrast", "transferSinterAdaptiveBrightness",
+    "transferSinterHiKey",    "transferSinterLowKey",
+    "transferSinterHiKeyLowKey",
+};
+constexpr int32_t originalImage = 0;
+constexpr int32_t transferLSCStructure = 6;
+constexpr int32_t transferLSCSoftContrast = 8;
+constexpr int32_t transferSinterAdaptiveBrightness = 9;
+constexpr int32_t transferSinterHiKey = 10;
+constexpr int32_t transferSinterLowKey = 11;
+constexpr int32_t transferSinterHiKeyLowKey = 12;
+
+constexpr const char* handleParameterNames[] = {
+    "center",     "diameter",    "activated",   "inking",         "brightness",           "contrast",
+    "structure",  "adaptive_wp", "adaptive_bp", "fine_structure", "selective_colorization",
+};
+
+template <class F, class... Args>
+FilterReference makeNode(Args... args)
+{
+    return (new F(args...))->sharedFromThis();
+}
+
+void set(const FilterReference& node, const char* name, float v)
+{
+    node->lock()->setParameter(name, v);
+}
+
+void setTileSize(const FilterReference& node, float size)
+{
+    auto locked = node->lock();
+    locked->setParameter("tileSize", size, size);
+    locked->setParameter("histogramWidth", 64.0f);
+}
+
+bool valueIs(const float* v, float want)
+{
+    return v && v[0] == want;
+}
+
+} // namespace
+
+VarnelFilter::VarnelFilter(bool cacheGrainAndToning, bool suppressInking)
+    : filtering::CombinedFilter(maxControlPoints, false), _inkingSuppressed(suppressInking)
+{
+    using filtering::GradfixFilterCPU;
+    using filtering::ImageBorderFilterAutoSwitch;
+    using filtering::SSBOptimizedFilter;
+    using filtering::TileTransferFullResolutionFilter;
+
+    for (const char* name : inputNames)
+        addSource(name);
+
+    // Transfer nodes: mode, one-channel output, caching.
+    _denoise = makeNode<SSBOptimizedFilter>(true);
+    _structureTransfer = makeNode<TileTransferFullResolutionFilter>(2, 1, false);
+    _softContrastTransfer = makeNode<TileTransferFullResolutionFilter>(1, 1, true);
+    _adaptiveBrightnessTransfer = makeNode<TileTransferFullResolutionFilter>(0, 1, false);
+    _hiKeyLowKeyTransfer = makeNode<TileTransferFullResolutionFilter>(0, 1, false);
+    _hiKeyTransfer = makeNode<TileTransferFullResolutionFilter>(0, 1, false);
+    _lowKeyTransfer = makeNode<TileTransferFullResolutionFilter>(0, 1, false);
+    _luminance = makeNode<LuminanceFilter>(false);
+    // Gradient fixes: modifier mode, one-channel output, caching.
+    _structureGradfix = makeNode<GradfixFilterCPU>(1, 1, true);
+    _fineStructureGradfix = makeNode<GradfixFilterCPU>(2, 1, true);
+    _adaptiveBrightnessGradfix = makeNode<GradfixFilterCPU>(0, 1, true);
+    _hiKeyLowKeyGradfix = makeNode<GradfixFilterCPU>(0, 1, true);
+    _hiKeyGradfix = makeNode<GradfixFilterCPU>(0, 1, true);
+    _lowKeyGradfix = makeNode<GradfixFilterCPU>(0, 1, true);
+    _cpParameterSetup = makeNode<VarnelCPParameterSetupFilter>(true);
+    _centralProcessing = makeNode<CentralProcessingFilter>(false);
+    _imageBorder = makeNode<ImageBorderFilterAutoSwitch>(false, false);
+    _grainAndToning = makeNode<GrainBlurAndMixAndToningFilter>(cacheGrainAndToning);
+    _inking = makeNode<InkingFilter>(true);
+
+    connectToInput(_denoise, "inputImage", originalImage);
+    connectToInput(_structureTransfer, "inputImage", originalImage);
+    connectToInput(_structureTransfer, "transferFunctions", transferLSCStructure);
+    connectToInput(_softContrastTransfer, "inputImage", originalImage);
+    connectToInput(_softContrastTransfer, "transferFunctions", transferLSCSoftContrast);
+    const struct
+    {
+        const FilterReference& transfer;
+        const FilterReference& gradfix;
+        int32_t input;
+    } sinters[] = {
+        {_adaptiveBrightnessTransfer, _adaptiveBrightnessGradfix, transferSinterAdaptiveBrightness},
+        {_hiKeyLowKeyTransfer, _hiKeyLowKeyGradfix, transferSinterHiKeyLowKey},
+        {_hiKeyTransfer, _hiKeyGradfix, transferSinterHiKey},
+        {_lowKeyTransfer, _lowKeyGradfix, transferSinterLowKey},
+    };
+    for (const auto& s : sinters) {
+        connectToInput(s.transfer, "inputImage", originalImage);
+        connectToInput(s.transfer, "transferFunctions", s.input);
+        connectToInput(s.gradfix, "inputImage", originalImage);
+        connectFilters(s.gradfix, "processedImage", s.transfer);
+    }
+    connectToInput(_luminance, "inputImage", originalImage);
+    connectToInput(_structureGradfix, "inputImage", originalImage);
+    connectFilters(_structureGradfix, "processedImage", _structureTransfer);
+    connectToInput(_fineStructureGradfix, "inputImage", originalImage);
+    connectFilters(_fineStructureGradfix, "processedImage", _luminance);
+    connectFilters(_cpParameterSetup, "inputImage", _denoise);
+    connectToInput(_centralProcessing, "inputImage", originalImage);
+    connectFilters(_centralProcessing, "denoisedImage", _denoise);
+    connectFilters(_centralProcessing, "sinterImage1", _adaptiveBrightnessGradfix);
+    connectFilters(_centralProcessing, "sinterImage2", _hiKeyLowKeyGradfix);
+    connectFilters(_centralProcessing, "sinterImageHi", _hiKeyGradfix);
+    connectFilters(_centralProcessing, "sinterImageLow", _lowKeyGradfix);
+    connectFilters(_centralProcessing, "structureImage", _structureGradfix);
+    connectFilters(_centralProcessing, "fineStructureImage", _fineStructureGradfix);
+    connectFilters(_centralProcessing, "softContrastLscImage", _softContrastTransfer);
+    connectFilters(_centralProcessing, "cpParameterImage", _cpParameterSetup);
+    connectFilters(_imageBorder, "inputImage", _centralProcessing);
+    for (int32_t t = 1; t <= 5; ++t)
+        connectToInput(_imageBorder, FastString(("texture" + std::to_string(t)).c_str()), t);
+    connectFilters(_grainAndToning, "inputImage", _imageBorder);
+    connectFilters(_inking, "inputImage", _denoise);
+    connectFilters(_inking, "cpParameterImage", _cpParameterSetup);
+    setOutputFilter(_grainAndToning);
+
+    set(_imageBorder, "borderType", 0.0f);
+    for (const FilterReference* g : {&_adaptiveBrightnessGradfix, &_hiKeyLowKeyGradfix, &_hiKeyGradfix, &_lowKeyGradfix}) {
+        set(*g, "numberOfTimesteps", 2.0f);
+        set(*g, "deltaT", 3.0f);
+    }
+    set(_structureGradfix, "numberOfTimesteps", 2.0f);
+    set(_structureGradfix, "deltaT", 1.0f);
+    set(_structureGradfix, "sharpenStrength", 1.5f);
+    set(_structureGradfix, "sharpenSigma", 5.5f);
+    set(_fineStructureGradfix, "numberOfTimesteps", 2.0f);
+    set(_fineStructureGradfix, "deltaT", 7.0f);
+    set(_fineStructureGradfix, "equalizeKappa", 0.12f);
+    set(_fineStructureGradfix, "equalizeGamma", 0.45f);
+    setTileSize(_structureTransfer, 0.03125f);
+    set(_structureTransfer, "structureStrength", 4.0f);
+    set(_structureTransfer, "structureSpread", 1.05f);
+    setTileSize(_softContrastTransfer, 0.05f);
+    setTileSize(_adaptiveBrightnessTransfer, 0.02f);
+    setTileSize(_hiKeyLowKeyTransfer, 0.167f);
+    setTileSize(_hiKeyTransfer, 0.15f);
+    setTileSize(_lowKeyTransfer, 0.2f);
+
+    for (const FilterReference* g : {&_structureGradfix, &_fineStructureGradfix, &_adaptiveBrightnessGradfix,
+                                     &_hiKeyLowKeyGradfix, &_hiKeyGradfix, &_lowKeyGradfix})
+        forwardParameter("originalWidth", *g);
+    for (const FilterReference* t : {&_structureTransfer, &_softContrastTransfer, &_adaptiveBrightnessTransfer,
+                                     &_hiKeyLowKeyTransfer, &_hiKeyTransfer, &_lowKeyTransfer, &_centralProcessing}) {
+        forwardParameter("originalWidth", *t);
+        forwardParameter("originalHeight", *t);
+    }
+    for (const char* name : {"globalBrightness", "hiBrightness", "medBrightness", "loBrightness",
+                             "adaptiveBrightness", "globalContrast", "adaptiveWP", "adaptiveBP", "softContrast",
+                             "globalStructure", "hiStructure", "medStructure", "loStructure", "fineStructure",
+                             "protectShadows", "protectHighlights", "mainControlsEnabled",
+                             "colorFilterSectionEnabled"})
+        forwardParameter(name, _centralProcessing);
+    forwardParameter("filmTypesSectionEnabled", _grainAndToning, "GrainFilterEnabled");
+    forwardParameter("filmTypesSectionEnabled", _centralProcessing);
+    const float zero = 0.0f, one = 1.0f;
+    addParameter("stylizingSectionEnabled", 1, &one, &zero, &one, 1);
+    forwardParameter("stylizingSectionEnabled", _grainAndToning, "ToneFilterEnabled");
+    forwardParameter("stylizingSectionEnabled", _centralProcessing);
+    forwardParameter("controlPointListEnabled", _centralProcessing);
+    addParameter("inkingDeaktivatedForSaving", 1, &zero, &zero, &one, 1);
+    for (const char* name :
+         {"colorFilterHue", "colorFilterStrength", "sensR", "sensYe", "sensG", "sensCy", "sensB", "sensMg",
+          "vigStrength", "vigShape", "vigSize", "vignetteCenterX", "vignetteCenterY", "beStrengthLeft",
+          "beStrengthRight", "beStrengthTop", "beStrengthBottom", "beSizeLeft", "beSizeRight", "beSizeTop",
+          "beSizeBottom", "beTransitionLeft", "beTransitionRight", "beTransitionTop", "beTransitionBottom",
+          "numPoints", "gamma"})
+        forwardParameter(name, _centralProcessing);
+    for (int p = 0; p < 12; ++p)
+        forwardParameter(FastString(("point" + std::to_string(p)).c_str()), _centralProcessing);
+    for (const char* name : {"grainSliderStrength", "grainSliderSoftness", "originalWidth", "originalHeight",
+                             "toningStrength", "toneHueLow", "toneHueHigh", "toneHueBalance", "toneStrengthLow",
+                             "toneStrengthHigh"})
+        forwardParameter(name, _grainAndToning);
+    for (const char* name : {"borderType", "borderSize", "borderSpread", "borderGrunge", "borderRandom"})
+        forwardParameter(name, _imageBorder);
+
+    for (const char* name : handleParameterNames)
+        forwardHandleParameter(name, _centralProcessing);
+    forwardHandleParameter("center", _inking);
+    for (const char* name : handleParameterNames)
+        forwardHandleParameter(name, _cpParameterSetup);
+}
+
+VarnelFilter::~VarnelFilter()
+{
+    _imageBorder.reset();
+    _grainAndToning.reset();
+    _centralProcessing.reset();
+    _cpParameterSetup.reset();
+    _lowKeyGradfix.reset();
+    _hiKeyGradfix.reset();
+    _hiKeyLowKeyGradfix.reset();
+    _adaptiveBrightnessGradfix.reset();
+    _fineStructureGradfix.reset();
+    _structureGradfix.reset();
+    _luminance.reset();
+    _lowKeyTransfer.reset();
+    _hiKeyTransfer.reset();
+    _hiKeyLowKeyTransfer.reset();
+    _adaptiveBrightnessTransfer.reset();
+    _softContrastTransfer.reset();
+    _structureTransfer.reset();
+    _denoise.reset();
+    _inking.reset();
+}
+
+std::vector<FilterReference> VarnelFilter::nodes() const
+{
+    return {_inking,
+            _denoise,
+            _structureTransfer,
+            _softContrastTransfer,
+            _adaptiveBrightnessTransfer,
+            _hiKeyLowKeyTransfer,
+            _hiKeyTransfer,
+            _lowKeyTransfer,
+            _luminance,
+            _structureGradfix,
+            _fineStructureGradfix,
+            _adaptiveBrightnessGradfix,
+            _hiKeyLowKeyGradfix,
+            _hiKeyGradfix,
+            _lowKeyGradfix,
+            _cpParameterSetup,
+            _centralProcessing,
+            _grainAndToning,
+            _imageBorder};
+}
+
+void VarnelFilter::onHandleRemoved(uint64_t id, uintptr_t word)
+{
+    CombinedFilter::onHandleRemoved(id, word);
+    updateOutputFilter();
+}
+
+void VarnelFilter::onParameterChanged(int32_t i)
+{
+    CombinedFilter::onParameterChanged(i);
+    if (i == parameterIndex("controlPointListEnabled") || i == parameterIndex("inkingDeaktivatedForSaving")) {
+        updateOutputFilter();
+    } else if (i == parameterIndex("stylizingSectionEnabled")) {
+        // Only exactly 1 shows the border; the node then hands the converted image through.
+        setFilterEnabled(_imageBorder, valueIs(parameterValues(i), 1.0f));
+    }
+}
+
+void VarnelFilter::onHandleParameterChanged(uint64_t id, int32_t pidx)
+{
+    CombinedFilter::onHandleParameterChanged(id, pidx);
+    updateOutputFilter();
+}
+
+// The inking view shows while any control point is both active and inking, the control-point list
+// is on (anything but exactly 0) and saving has not switched it off.
+void VarnelFilter::updateOutputFilter()
+{
+    const int32_t activated = handleParameterIndex("activated");
+    const int32_t inking = handleParameterIndex("inking");
+    bool wanted = false;
+    for (uint64_t id : handleIds()) {
+        const HandleParameterValue* a = handleParameterValues(id, activated);
+        const HandleParameterValue* k = handleParameterValues(id, inking);
+        if (a && k && a->values[0] == 1.0f && k->values[0] == 1.0f)
+            wanted = true;
+    }
+    const bool show = wanted && !_inkingSuppressed && !valueIs(parameterValues("controlPointListEnabled"), 0.0f) &&
+                      !valueIs(parameterValues("inkingDeaktivatedForSaving"), 1.0f);
+    if (show == _inkingShown)
+        return;
+    _inkingShown = show;
+    setOutputFilter(show ? _inking : _grainAndToning);
+}
+
+} // namespace oru::varnel

@@ -1,0 +1,426 @@
+// The conversion graph: what it declares and forwards, when it shows the inking view, that the
+// default model renders a grey picture through the tile machinery, and which image sources a
+// parameter change outdates.
+
+#include "plugin/varnel/filters/VarnelFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../../../filters/TiledImageFixture.h"
+#include "filtering/FilterImageSource.h"
+#include "filtering/GPUAutoSwitchFilter.h"
+#include "filters/TileTransfer.h"
+#include "plugin/varnel/filters/CentralProcessingFilterCPU.h"
+#include "plugin/varnel/model/VarnelFilterModel.h"
+#include "util/AssertionRecorder.h"
+
+namespace oru::varnel {
+namespace {
+
+using filtering::CombinedFilter;
+using filtering::FilterReference;
+using filtering::GPUAutoSwitchFilter;
+using imaging::Image;
+using math::Vec2i;
+using text::FastString;
+
+// Node positions in VarnelFilter::nodes().
+enum Node {
+    Inking, Denoise, StructureTransfer, SoftContrastTransfer, AdaptiveBrightnessTransfer, HiKeyLowKeyTransfer,
+    HiKeyTransfer, LowKeyTransfer, Luminance, StructureGradfix, FineStructureGradfix, AdaptiveBrightnessGradfix,
+    HiKeyLowKeyGradfix, HiKeyGradfix, LowKeyGradfix, CpParameterSetup, CentralProcessing, GrainAndToning,
+    ImageBorder, NodeCount
+};
+
+struct Graph {
+    Graph(bool suppressInking = false)
+    {
+        GPUAutoSwitchFilter::resetSwitchesForTesting();
+        GPUAutoSwitchFilter::setGlobalGPUFiltering(false);
+        ref = (new VarnelFilter(true, suppressInking))->sharedFromThis();
+        filter = static_cast<VarnelFilter*>(ref->unsafeGet());
+        nodes = filter->nodes();
+    }
+    void set(const char* name, float v) { ref->lock()->setParameter(name, v); }
+    void setHandle(uint64_t id, const char* name, float v) { ref->lock()->setHandleParameter(id, name, v); }
+    uint64_t addHandle() { return ref->lock()->addHandle(); }
+    bool inkingShown() const
+    {
+        const bool shown = filter->outputFilter() == nodes[Inking];
+        EXPECT_EQ(shown, filter->inkingShown());
+        EXPECT_EQ(shown, filter->outputFilter() != nodes[GrainAndToning]);
+        return shown;
+    }
+    float nodeValue(Node n, const char* name, int component = 0) const
+    {
+        const float* v = nodes[n]->lockShared()->parameterValues(name);
+        return v ? v[component] : -12345.0f;
+    }
+
+    FilterReference ref;
+    VarnelFilter* filter = nullptr;
+    std::vector<FilterReference> nodes;
+};
+
+TEST(VarnelFilter, DeclaresInputsParametersAndControlPoints)
+{
+    test::AssertionRecorder asserts;
+    Graph g;
+    EXPECT_EQ(asserts.count(), 0u) << (asserts.count() ? asserts.texts()[0] : "");
+    auto f = g.ref->lockShared();
+
+    const char* inputs[] = {"originalImage", "texture1", "texture2", "texture3", "texture4", "texture5",
+                            "transferLSCStructure", "transferLSCFineStructure", "transferLSCSoftContrast",
+                            "transferSinterAdaptiveBrightness", "transferSinterHiKey", "transferSinterLowKey",
+                            "transferSinterHiKeyLowKey"};
+    ASSERT_EQ(f->sourceCount(), 13u);
+    for (uint64_t i = 0; i < 13; ++i)
+        EXPECT_EQ(f->getSourceName(i), FastString(inputs[i])) << i;
+
+    // Declaration order: first forwarding of each name, the two own parameters at their places.
+    ASSERT_EQ(f->getParameterCount(), 76);
+    const std::pair<int, const char*> at[] = {
+        {0, "originalWidth"},          {1, "originalHeight"},          {2, "globalBrightness"},
+        {19, "colorFilterSectionEnabled"}, {20, "filmTypesSectionEnabled"}, {21, "stylizingSectionEnabled"},
+        {22, "controlPointListEnabled"}, {23, "inkingDeaktivatedForSaving"}, {24, "colorFilterHue"},
+        {51, "point0"},                {62, "point11"},                {63, "grainSliderStrength"},
+        {71, "borderType"},            {75, "borderRandom"}};
+    for (const auto& [index, name] : at)
+        EXPECT_EQ(f->getParameterName(index), FastString(name)) << index;
+    EXPECT_FALSE(f->hasParameter("point12"));
+    EXPECT_FALSE(f->hasParameter("deltaT"));
+    EXPECT_FALSE(f->hasParameter("tileSize"));
+    EXPECT_EQ(f->parameterInfo("stylizingSectionEnabled")->value[0], 1.0f);
+    EXPECT_EQ(f->parameterInfo("inkingDeaktivatedForSaving")->value[0], 0.0f);
+    EXPECT_EQ(f->parameterInfo("borderType")->defaultValue[0], 0.0f);
+
+    const char* handles[] = {"center",    "diameter",    "activated",      "inking",
+                             "brightness", "contrast",   "structure",      "adaptive_wp",
+                             "adaptive_bp", "fine_structure", "selective_colorization"};
+    ASSERT_EQ(f->getHandleParameterCount(), 11);
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(f->getHandleParameterName(i), FastString(handles[i])) << i;
+    EXPECT_EQ(f->handleParameterInfo("center")->components, 2);
+    EXPECT_EQ(f->handleParameterInfo("diameter")->defaultValue[0], 0.2f);
+    EXPECT_EQ(f->maxHandleCount(), 99u);
+    EXPECT_FALSE(f->cacheTiles());
+}
+
+TEST(VarnelFilter, FixedSettingsAndForwarding)
+{
+    Graph g;
+    EXPECT_EQ(g.nodeValue(StructureGradfix, "deltaT"), 1.0f);
+    EXPECT_EQ(g.nodeValue(FineStructureGradfix, "equalizeGamma"), 0.45f);
+    EXPECT_EQ(g.nodeValue(HiKeyGradfix, "deltaT"), 3.0f);
+    EXPECT_EQ(g.nodeValue(StructureTransfer, "structureSpread"), 1.05f);
+    EXPECT_EQ(g.nodeValue(HiKeyLowKeyTransfer, "tileSize", 1), 0.167f);
+    EXPECT_EQ(g.nodeValue(LowKeyTransfer, "histogramWidth"), 64.0f);
+
+    g.set("originalWidth", 3000.0f);
+    g.set("originalHeight", 2000.0f);
+    g.set("borderType", 7.0f);
+    g.set("filmTypesSectionEnabled", 0.0f);
+    g.ref->lock()->setParameter("point11", 0.25f, 0.75f);
+    int widthTargets = 0, heightTargets = 0;
+    for (int n = 0; n < NodeCount; ++n) {
+        widthTargets += g.nodeValue(Node(n), "originalWidth") == 3000.0f;
+        heightTargets += g.nodeValue(Node(n), "originalHeight") == 2000.0f;
+    }
+    EXPECT_EQ(widthTargets, 14);
+    EXPECT_EQ(heightTargets, 8);
+    EXPECT_EQ(g.nodeValue(ImageBorder, "borderType"), 7.0f);
+    EXPECT_EQ(g.nodeValue(GrainAndToning, "GrainFilterEnabled"), 0.0f);
+    EXPECT_EQ(g.nodeValue(CentralProcessing, "filmTypesSectionEnabled"), 0.0f);
+    EXPECT_EQ(g.nodeValue(CentralProcessing, "point11", 1), 0.75f);
+
+    // Control points reach the three nodes that evaluate them.
+    const uint64_t id = g.addHandle();
+    g.setHandle(id, "brightness", 0.5f);
+    for (Node n : {CentralProcessing, CpParameterSetup, Inking})
+        EXPECT_EQ(g.nodes[n]->lockShared()->handleCount(), 1u) << n;
+    auto cp = g.nodes[CpParameterSetup]->lockShared();
+    EXPECT_EQ(cp->getHandleParameter(*cp->handleIds().begin(), "brightness")->values[0], 0.5f);
+}
+
+// One step of a case: a parameter (name) or a control point's value (handle index, name).
+struct Step {
+    int handle; // -1: a parameter of the filter; -2: add a control point; -3: remove control point 0
+    const char* name;
+    float value;
+};
+
+TEST(VarnelFilter, InkingViewRule)
+{
+    struct Case {
+        const char* what;
+        bool suppress;
+        std::vector<Step> steps;
+        bool shown;
+    } cases[] = {
+        {"no control points", false, {{-1, "inkingDeaktivatedForSaving", 0}, {-1, "controlPointListEnabled", 1}}, false},
+        {"a new control point never inks", false, {{-2, "", 0}}, false},
+        {"active and inking", false, {{-2, "", 0}, {0, "inking", 1}}, true},
+        {"inking but not active", false, {{-2, "", 0}, {0, "inking", 1}, {0, "activated", 0}}, false},
+        {"only the second point", false, {{-2, "", 0}, {-2, "", 0}, {0, "inking", 1}, {0, "activated", 0},
+                                          {1, "inking", 1}}, true},
+        {"off for saving", false, {{-2, "", 0}, {0, "inking", 1}, {-1, "inkingDeaktivatedForSaving", 1}}, false},
+        {"on again after saving", false, {{-2, "", 0}, {0, "inking", 1}, {-1, "inkingDeaktivatedForSaving", 1},
+                                          {-1, "inkingDeaktivatedForSaving", 0}}, true},
+        {"list off", false, {{-2, "", 0}, {0, "inking", 1}, {-1, "controlPointListEnabled", 0}}, false},
+        {"list half on counts as on", false, {{-2, "", 0}, {0, "inking", 1}, {-1, "controlPointListEnabled", 0.5f}},
+         true},
+        {"removing the inking point", false, {{-2, "", 0}, {0, "inking", 1}, {-3, "", 0}}, false},
+        {"suppressed", true, {{-2, "", 0}, {0, "inking", 1}, {0, "activated", 1}}, false},
+    };
+    for (const Case& c : cases) {
+        Graph g(c.suppress);
+        std::vector<uint64_t> ids;
+        for (const Step& s : c.steps) {
+            if (s.handle == -1)
+                g.set(s.name, s.value);
+            else if (s.handle == -2)
+                ids.push_back(g.addHandle());
+            else if (s.handle == -3)
+                g.ref->lock()->removeHandle(ids[0]);
+            else
+                g.setHandle(ids[size_t(s.handle)], s.name, s.value);
+        }
+        EXPECT_EQ(g.inkingShown(), c.shown) << c.what;
+    }
+}
+
+// ---- Rendering -----------------------------------------------------------------------------------
+
+using Rgb16 = imaging::test::PlainImage<std::uint16_t, 3>;
+using Rgba32F = imaging::test::PlainImage<float, 4>;
+
+// A colourful picture: gradients in each channel with some texture.
+Rgb16 colourPicture(int w, int h)
+{
+    Rgb16 img(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint16_t* p = img.at(x, y);
+            p[0] = std::uint16_t(65535 * x / std::max(1, w - 1));
+            p[1] = std::uint16_t(65535 * y / std::max(1, h - 1));
+            p[2] = std::uint16_t(((x * 7 + y * 13) % 256) * 256);
+        }
+    return img;
+}
+
+// The per-tile transfer image a transfer node reads: 64 curve samples for each tile of its grid.
+Image::Ptr transferImage(Vec2i original, float tileSize, unsigned seed)
+{
+    filtering::FullResolutionSettings s;
+    s.originalWidth = original.x;
+    s.originalHeight = original.y;
+    s.tileSizeX = s.tileSizeY = tileSize;
+    s.histogramWidth = 64;
+    const filtering::FullTileGrid grid = filtering::fullTileGrid(s);
+    const auto curves = imaging::test::randomImage<float, 4>((grid.lastX + 1) * 64, grid.lastY + 1, seed);
+    return filters::test::tiledImage<imaging::PfRGBA32F>(curves, 256);
+}
+
+struct Rendering {
+    Rendering(Vec2i size, int tile)
+    {
+        picture = colourPicture(size.x, size.y);
+        inputs.push_back(filters::test::tiledImage<imaging::PfRGB16>(picture, tile));
+        for (int t = 1; t <= 5; ++t)
+            inputs.push_back(inputs[0]);
+        const float tileSizes[] = {0.03125f, 0.05f, 0.05f, 0.02f, 0.15f, 0.2f, 0.167f};
+        for (int i = 0; i < 7; ++i)
+            inputs.push_back(transferImage(size, tileSizes[i], 40u + unsigned(i)));
+    }
+    Rgb16 picture;
+    filtering::Filter::ImageList inputs;
+};
+
+// Every tile through one request on the worker pool.
+Rgba32F renderAll(const Image::Ptr& image)
+{
+    const imaging::ImageSource::Ptr source = image->source();
+    const imaging::TileLayout L = source->tileLayout();
+    imaging::TileIndexSet all;
+    for (int y = 0; y < L.tileCount.y; ++y)
+        for (int x = 0; x < L.tileCount.x; ++x)
+            all.insert(Vec2i(x, y));
+    imaging::ImageTileGrid grid;
+    source->requestTiles(grid, all, false, nullptr, imaging::RequestHandleCallback());
+    Rgba32F out(source->size().x, source->size().y);
+    for (int r = 0; r < L.tileCount.y; ++r)
+        for (int c = 0; c < L.tileCount.x; ++c) {
+            EXPECT_TRUE(grid(c, r)) << c << "," << r;
+            if (!grid(c, r))
+                continue;
+            auto d = grid(c, r)->getRawImageStorage()->getData<imaging::PfRGBA32F>();
+            const math::Recti rect = L.tileRect(c, r) & math::Recti(source->size());
+            for (int y = rect.mins.y; y < rect.maxs.y; ++y)
+                for (int x = rect.mins.x; x < rect.maxs.x; ++x)
+                    std::memcpy(out.at(x, y), d->pixelAt(x - L.tileRect(c, r).mins.x, y - L.tileRect(c, r).mins.y),
+                                sizeof(float) * 4);
+        }
+    return out;
+}
+
+void expectMonochrome(const Rgba32F& out)
+{
+    float lo = 1e9f, hi = -1e9f;
+    size_t coloured = 0;
+    for (int y = 0; y < out.h; ++y)
+        for (int x = 0; x < out.w; ++x) {
+            const float* p = out.at(x, y);
+            coloured += p[0] != p[1] || p[1] != p[2];
+            lo = std::min(lo, p[0]);
+            hi = std::max(hi, p[0]);
+        }
+    EXPECT_EQ(coloured, 0u);
+    EXPECT_LT(lo + 0.1f, hi) << "the picture's gradients survive as shades of grey";
+}
+
+struct ModelGraph : Graph {
+    ModelGraph() : model(ref, true) {}
+    VarnelFilterModel model;
+};
+
+Image::Ptr bindAndCreate(ModelGraph& g, const Rendering& r)
+{
+    const Vec2i size = r.inputs[0]->size();
+    g.set("originalWidth", float(size.x));
+    g.set("originalHeight", float(size.y));
+    return g.ref->lockShared()->createImageSource(r.inputs);
+}
+
+TEST(VarnelFilter, DefaultModelRendersGrey)
+{
+    ModelGraph g;
+    const Rendering r(Vec2i(300, 200), 64);
+    const Image::Ptr result = bindAndCreate(g, r);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->size(), Vec2i(300, 200));
+    ASSERT_EQ(result->source()->pixelFormat(), imaging::PfRGBA32F);
+    const Rgba32F first = renderAll(result);
+    expectMonochrome(first);
+
+    // A global change shows in the result; going back gives the first rendering again.
+    g.model.setParameterValue(FastString("globalBrightness"), 40.0f);
+    const Rgba32F brighter = renderAll(result);
+    expectMonochrome(brighter);
+    EXPECT_FALSE(brighter == first);
+    g.model.setParameterValue(FastString("globalBrightness"), 0.0f);
+    EXPECT_TRUE(renderAll(result) == first);
+
+    // Without the stylizing section the border node hands the converted image through.
+    g.model.setParameterValue(FastString("borderType"), 3);
+    const Rgba32F bordered = renderAll(result);
+    g.set("stylizingSectionEnabled", 0.5f);
+    const Rgba32F plain = renderAll(result);
+    EXPECT_FALSE(bordered == plain);
+    expectMonochrome(plain);
+}
+
+TEST(VarnelFilter, DefaultModelRendersFullSizePicture)
+{
+    ModelGraph g;
+    const Rendering r(Vec2i(3000, 2000), 512);
+    const Image::Ptr result = bindAndCreate(g, r);
+    ASSERT_TRUE(result);
+    const Rgba32F out = renderAll(result);
+    EXPECT_EQ(out.w, 3000);
+    expectMonochrome(out);
+}
+
+// ---- What a change outdates -----------------------------------------------------------------------
+
+// The filters whose image sources belong to a node: the node, its twins, the central filter.
+std::set<const void*> ownersOf(const FilterReference& node)
+{
+    std::set<const void*> owners{node.get()};
+    if (auto* sw = dynamic_cast<GPUAutoSwitchFilter*>(node->unsafeGet())) {
+        for (const FilterReference& twin : {sw->cpuFilter(), sw->gpuFilter()}) {
+            owners.insert(twin.get());
+            if (auto* central = dynamic_cast<CentralProcessingFilterCPU*>(twin->unsafeGet()))
+                owners.insert(central->centralFilter().get());
+        }
+    }
+    return owners;
+}
+
+// Versions of every filter image source under the result, by node (-1: sources of no single node).
+std::map<const void*, std::uint64_t> versions(const Image::Ptr& image, std::map<const void*, int>* nodeOf = nullptr,
+                                              const std::vector<FilterReference>* nodes = nullptr)
+{
+    std::map<const void*, std::uint64_t> out;
+    imaging::ImageSourceList work{image->source()};
+    std::set<const void*> seen;
+    while (!work.empty()) {
+        imaging::ImageSource::Ptr s = work.back();
+        work.pop_back();
+        if (!s || !seen.insert(s.get()).second)
+            continue;
+        out[s.get()] = s->version();
+        if (nodeOf && nodes) {
+            int n = -1;
+            if (auto* fs = dynamic_cast<filtering::FilterImageSource*>(s.get()))
+                for (size_t i = 0; i < nodes->size() && n < 0; ++i)
+                    if (ownersOf((*nodes)[i]).count(fs->filterReference().get()))
+                        n = int(i);
+            (*nodeOf)[s.get()] = n;
+        }
+        s->collectInputSources(work);
+    }
+    return out;
+}
+
+TEST(VarnelFilter, ChangeOutdatesOnlyDependentSources)
+{
+    ModelGraph g;
+    const Rendering r(Vec2i(160, 120), 64);
+    const Image::Ptr result = bindAndCreate(g, r);
+    renderAll(result);
+
+    std::map<const void*, int> nodeOf;
+    const auto before = versions(result, &nodeOf, &g.nodes);
+    std::set<int> present;
+    for (const auto& [s, n] : nodeOf)
+        present.insert(n);
+    for (Node n : {Denoise, StructureTransfer, Luminance, FineStructureGradfix, CpParameterSetup, CentralProcessing,
+                   ImageBorder})
+        EXPECT_TRUE(present.count(n)) << "sources of node " << n;
+
+    struct Case {
+        const char* parameter;
+        float value;
+        std::set<int> outdated; // nodes whose sources must be outdated; the others must not be
+    } cases[] = {
+        {"borderSize", 30.0f, {ImageBorder}},
+        {"globalBrightness", 25.0f, {CentralProcessing, ImageBorder}},
+        {"originalWidth", 150.0f,
+         {StructureTransfer, SoftContrastTransfer, AdaptiveBrightnessTransfer, HiKeyLowKeyTransfer, HiKeyTransfer,
+          LowKeyTransfer, StructureGradfix, FineStructureGradfix, AdaptiveBrightnessGradfix, HiKeyLowKeyGradfix,
+          HiKeyGradfix, LowKeyGradfix, CentralProcessing, ImageBorder}},
+    };
+    auto last = before;
+    for (const Case& c : cases) {
+        g.set(c.parameter, c.value);
+        const auto now = versions(result);
+        for (const auto& [s, n] : nodeOf) {
+            if (n < 0 || n == GrainAndToning)
+                continue;
+            const bool changed = now.at(s) != last.at(s);
+            EXPECT_EQ(changed, c.outdated.count(n) != 0) << c.parameter << ": node " << n;
+        }
+        EXPECT_NE(now.at(result->source().get()), last.at(result->source().get())) << c.parameter;
+        last = now;
+    }
+}
+
+} // namespace
+} // namespace oru::varnel
