@@ -17,6 +17,8 @@
 #include "imaging/TilingImageSource.h"
 #include "thread/JobDispatcher.h"
 
+#include "gpu/GpuFilterTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -137,41 +139,9 @@ private:
     int _radius;
 };
 
-class ShaderFilterTest : public test::LoadedRenderer
+class ShaderFilterTest : public oru::test::GpuFilterTest
 {
 protected:
-    void SetUp() override
-    {
-        auto* m = imaging::ImageStorageManager::instance();
-        if (!m->hasMemoryArea(1))
-            m->registerMemoryArea(1, 1ull << 30);
-        if (!m->hasMemoryArea(2))
-            m->registerMemoryArea(2, 512ull << 20);
-        test::LoadedRenderer::SetUp();
-        const char* resources = std::getenv("ORU_RESOURCES");
-        if (!resources)
-            GTEST_SKIP() << "ORU_RESOURCES is not set";
-        gl().setSearchPaths({text::FastString((std::string(resources) + "/shaders").c_str())});
-        gpu::registerTextureImageFormat();
-        _dispatcher = thread::defaultJobDispatcher();
-        if (!_dispatcher->isGLThread())
-            _dispatcher->setGLThread();
-        gpu::TextureImageStorage::setJobDispatcher(_dispatcher.get());
-        _savedGpuTileSize = imaging::ImageSource::gpuTileSize();
-    }
-    void TearDown() override
-    {
-        imaging::ImageSource::setGpuTileSize(_savedGpuTileSize);
-        gpu::TextureImageStorage::setJobDispatcher(nullptr);
-        _dispatcher.reset();
-        if (gpu::renderer()) {
-            gpu::TextureStorageCollector::collect();
-            gl().clearShaderCache();
-            gpu::FramebufferObject::unbind(gpu::FBO_Bind_Draw);
-            gpu::FramebufferObject::unbind(gpu::FBO_Bind_Read);
-        }
-        test::LoadedRenderer::TearDown();
-    }
 
     // Every tile of the output, read back and checked pixel by pixel against expected(x, y, c).
     template <class Expected>
@@ -195,9 +165,6 @@ protected:
                                 << "pixel " << rect.mins.x + x << "," << rect.mins.y + y << " channel " << c;
             }
     }
-
-    util::SharedPtr<thread::JobDispatcher> _dispatcher;
-    Vec2i _savedGpuTileSize;
 };
 
 TEST_F(ShaderFilterTest, GainOverTiledImageMatchesTheCpu)

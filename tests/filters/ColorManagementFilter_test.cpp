@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "gpu/GpuFilterTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include "TiledImageFixture.h"
@@ -76,41 +78,14 @@ TEST(ColorTransformLookupTableTest, SameProfileHoldsTheGrid)
     EXPECT_NE(px.at(500, 10)[1], conv.at(500, 10)[1]);
 }
 
-class ColorManagementFilterTest : public oru::test::LoadedRenderer {
+class ColorManagementFilterTest : public oru::test::GpuFilterTest
+{
 protected:
-    void SetUp() override
-    {
-        auto* m = ImageStorageManager::instance();
-        if (!m->hasMemoryArea(1))
-            m->registerMemoryArea(1, 1ull << 30);
-        if (!m->hasMemoryArea(2))
-            m->registerMemoryArea(2, 512ull << 20);
-        oru::test::LoadedRenderer::SetUp();
-        const char* resources = std::getenv("ORU_RESOURCES");
-        if (!resources)
-            GTEST_SKIP() << "ORU_RESOURCES is not set";
-        gl().setSearchPaths({text::FastString((std::string(resources) + "/shaders").c_str())});
-        gpu::registerTextureImageFormat();
-        _dispatcher = thread::defaultJobDispatcher();
-        if (!_dispatcher->isGLThread())
-            _dispatcher->setGLThread();
-        gpu::TextureImageStorage::setJobDispatcher(_dispatcher.get());
-    }
     void TearDown() override
     {
-        gpu::TextureImageStorage::setJobDispatcher(nullptr);
-        _dispatcher.reset();
-        if (gpu::renderer()) {
-            gpu::TextureStorageCollector::collect();
-            gl().clearShaderCache();
-            gpu::FramebufferObject::unbind(gpu::FBO_Bind_Draw);
-            gpu::FramebufferObject::unbind(gpu::FBO_Bind_Read);
-        }
-        oru::test::LoadedRenderer::TearDown();
+        GpuFilterTest::TearDown();
         GPUAutoSwitchFilter::resetSwitchesForTesting();
     }
-
-    util::SharedPtr<thread::JobDispatcher> _dispatcher;
 };
 
 TEST_F(ColorManagementFilterTest, GpuTwinMatchesCpuTwin)

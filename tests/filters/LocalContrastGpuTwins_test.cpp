@@ -21,6 +21,8 @@
 #include "imaging/ImageStorageManager.h"
 #include "thread/JobDispatcher.h"
 
+#include "gpu/GpuFilterTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -36,42 +38,16 @@ using namespace oru::filters::test;
 using imaging::Image;
 using math::Vec2i;
 
-class LocalContrastGpuTwins : public test::LoadedRenderer
+class LocalContrastGpuTwins : public oru::test::GpuFilterTest
 {
 protected:
     void SetUp() override
     {
-        auto* m = imaging::ImageStorageManager::instance();
-        if (!m->hasMemoryArea(1))
-            m->registerMemoryArea(1, 1ull << 30);
-        if (!m->hasMemoryArea(2))
-            m->registerMemoryArea(2, 512ull << 20);
-        test::LoadedRenderer::SetUp();
-        const char* resources = std::getenv("ORU_RESOURCES");
-        if (!resources)
-            GTEST_SKIP() << "ORU_RESOURCES is not set";
-        gl().setSearchPaths({text::FastString((std::string(resources) + "/shaders").c_str())});
-        gpu::registerTextureImageFormat();
-        _dispatcher = thread::defaultJobDispatcher();
-        if (!_dispatcher->isGLThread())
-            _dispatcher->setGLThread();
-        gpu::TextureImageStorage::setJobDispatcher(_dispatcher.get());
-        _savedGpuTileSize = imaging::ImageSource::gpuTileSize();
+        GpuFilterTest::SetUp();
+        if (IsSkipped())
+            return;
         // Several patches per image, so patch origins and curve margins matter.
         imaging::ImageSource::setGpuTileSize(Vec2i(128, 128));
-    }
-    void TearDown() override
-    {
-        imaging::ImageSource::setGpuTileSize(_savedGpuTileSize);
-        gpu::TextureImageStorage::setJobDispatcher(nullptr);
-        _dispatcher.reset();
-        if (gpu::renderer()) {
-            gpu::TextureStorageCollector::collect();
-            gl().clearShaderCache();
-            gpu::FramebufferObject::unbind(gpu::FBO_Bind_Draw);
-            gpu::FramebufferObject::unbind(gpu::FBO_Bind_Read);
-        }
-        test::LoadedRenderer::TearDown();
     }
 
     // Every tile requested at once (the GL jobs run on this thread meanwhile), read as RGBA floats.
@@ -116,9 +92,6 @@ protected:
                                       << " gpu " << g.at(x, y)[k];
                 }
     }
-
-    util::SharedPtr<thread::JobDispatcher> _dispatcher;
-    Vec2i _savedGpuTileSize;
 };
 
 } // namespace

@@ -14,6 +14,8 @@
 #include "imaging/TileRequestTaskMerger.h"
 #include "thread/JobDispatcher.h"
 
+#include "gpu/GpuFilterTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,39 +28,9 @@ namespace {
 using filtering::FilterReference;
 using test::Inputs;
 
-class CentralProcessingFilterGPUTest : public oru::test::LoadedRenderer
+class CentralProcessingFilterGPUTest : public oru::test::GpuFilterTest
 {
 protected:
-    void SetUp() override
-    {
-        auto* m = imaging::ImageStorageManager::instance();
-        if (!m->hasMemoryArea(1))
-            m->registerMemoryArea(1, 1ull << 30);
-        if (!m->hasMemoryArea(2))
-            m->registerMemoryArea(2, 512ull << 20);
-        oru::test::LoadedRenderer::SetUp();
-        const char* resources = std::getenv("ORU_RESOURCES");
-        if (!resources)
-            GTEST_SKIP() << "ORU_RESOURCES is not set";
-        gl().setSearchPaths({text::FastString((std::string(resources) + "/shaders").c_str())});
-        gpu::registerTextureImageFormat();
-        _dispatcher = thread::defaultJobDispatcher();
-        if (!_dispatcher->isGLThread())
-            _dispatcher->setGLThread();
-        gpu::TextureImageStorage::setJobDispatcher(_dispatcher.get());
-    }
-    void TearDown() override
-    {
-        gpu::TextureImageStorage::setJobDispatcher(nullptr);
-        _dispatcher.reset();
-        if (gpu::renderer()) {
-            gpu::TextureStorageCollector::collect();
-            gl().clearShaderCache();
-            gpu::FramebufferObject::unbind(gpu::FBO_Bind_Draw);
-            gpu::FramebufferObject::unbind(gpu::FBO_Bind_Read);
-        }
-        oru::test::LoadedRenderer::TearDown();
-    }
 
     // Every pixel of the image as RGBA floats, row-major.
     static std::vector<float> pixels(const imaging::Image::Ptr& image)
@@ -89,8 +61,6 @@ protected:
             }
         return out;
     }
-
-    util::SharedPtr<thread::JobDispatcher> _dispatcher;
 };
 
 TEST_F(CentralProcessingFilterGPUTest, AgreesWithTheCpuTwin)
