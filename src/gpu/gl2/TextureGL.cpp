@@ -10,6 +10,7 @@
 #include "gpu/gl2/glw.h"
 #include "util/ScopeGuard.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -22,6 +23,8 @@ using imaging::PixelFormat;
 namespace {
 
 TextureCache* s_texCache = nullptr;
+// Raised whenever the cache is destroyed: textures of an earlier cache hold names of a context that is gone.
+std::atomic<std::uint64_t> s_texCacheGeneration{1};
 TextureGLNewHandler* s_newHandler = nullptr;
 std::uint8_t* s_uploadBuffer = nullptr;
 std::uint64_t s_uploadBufferSize = 0;
@@ -111,6 +114,7 @@ TextureGL::TextureGL(const math::Vec2i& size, PixelFormat format, const DrawPara
     bool created = false;
     _id = s_texCache->CreateTexture(_target, _texSize, _pixelFormat, _drawParameters.isMipmapped(), &created);
     _cache = s_texCache;
+    _cacheGeneration = s_texCacheGeneration.load();
     const int target = static_cast<int>(_target);
     // From here a failure must give the name back, as the destructor would.
     util::ScopeGuard giveBack([this] { _cache->ReleaseTexture(_id); });
@@ -160,7 +164,7 @@ TextureGL::TextureGL(const math::Vec2i& size, PixelFormat format, const DrawPara
 
 TextureGL::~TextureGL()
 {
-    if (_cache)
+    if (_cache && _cache == s_texCache && _cacheGeneration == s_texCacheGeneration.load())
         _cache->ReleaseTexture(_id);
     _renderer.reset();
 }
@@ -364,6 +368,7 @@ void TextureGL::flushTextureCache()
 
 void TextureGL::destroyTextureCache()
 {
+    ++s_texCacheGeneration;
     delete s_texCache;
     s_texCache = nullptr;
     delete s_newHandler;

@@ -105,6 +105,8 @@ private:
 
     util::SharedPtr<Renderer> _renderer;
     TextureCache* _cache = nullptr;
+    // The cache's life it was made in; a texture outliving its renderer's cache gives nothing back.
+    std::uint64_t _cacheGeneration = 0;
     std::uint32_t _id = 0;
     GLenum _target = GL_TEXTURE_2D;
     math::Vec2i _size;
