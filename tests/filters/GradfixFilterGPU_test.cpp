@@ -100,7 +100,7 @@ TEST_F(GradfixFilterGPUTest, EveryPatchMatchesTheCpuKernelOnThatPatchsArea)
                             const std::size_t i = std::size_t(y - dst.mins.y) * dst.width() + (x - dst.mins.x);
                             for (int k = 0; k < channels; ++k) {
                                 const float e = channels == 1 ? luma[i] / 65535.0f : colour[i * 4 + k];
-                                ASSERT_NEAR(e, got.at(x, y)[k], 1e-2f) << x << "," << y << ":" << k;
+                                ASSERT_NEAR(e, got.at(x, y)[k], 4e-3f) << x << "," << y << ":" << k;
                             }
                         }
                 }

@@ -183,6 +183,9 @@ struct Area {
     }
 };
 
+// What half-float intermediates and a half-float result allow against the CPU's 32-bit floats.
+constexpr float HalfFloatTolerance = 4e-3f;
+
 void GradfixShader::expectAgreement(const Case& c)
 {
         SCOPED_TRACE(::testing::Message() << "mode " << c.modifierMode << " channels " << c.channelMode << " " << c.w
@@ -227,11 +230,11 @@ void GradfixShader::expectAgreement(const Case& c)
     for (size_t i = 0; i < cpuLuma.size(); ++i) {
         if (c.channelMode == 1) {
             const float cpu = cpuLuma[i] / 65535.0f;
-            ASSERT_NEAR(cpu, gpu[i * 4], 1e-2f) << i;
+            ASSERT_NEAR(cpu, gpu[i * 4], HalfFloatTolerance) << i;
             changed = std::max(changed, std::fabs(cpu - processed[i * 4]));
         } else {
             for (int k = 0; k < 4; ++k)
-                ASSERT_NEAR(cpuColour[i * 4 + k], gpu[i * 4 + k], 1e-2f) << i << ":" << k;
+                ASSERT_NEAR(cpuColour[i * 4 + k], gpu[i * 4 + k], HalfFloatTolerance) << i << ":" << k;
         }
     }
     if (c.channelMode == 1) {
@@ -248,10 +251,12 @@ TEST_F(GradfixShader, EveryModeAgreesWithTheCpuKernel)
         expectAgreement(c);
 }
 
-// Known gap: with a strong coupling the half-float reduction drifts by about 1e-2 from the CPU line solve.
-TEST_F(GradfixShader, DISABLED_StrongCouplingAgreesWithTheCpuKernel)
+// A strong coupling leaves the diagonal barely above its neighbours; the half-float intermediates
+// must not lose that excess (a drift of about 1e-2 when they did).
+TEST_F(GradfixShader, StrongCouplingAgreesWithTheCpuKernel)
 {
-    for (const Case c : {Case{0, 1, 37, 21, 3.0f, 1.0f}, Case{2, 1, 20, 33, 7.0f, 1.0f}, Case{3, 1, 16, 16, 10.0f, 1.0f}})
+    for (const Case c : {Case{0, 1, 37, 21, 3.0f, 1.0f}, Case{2, 1, 20, 33, 7.0f, 1.0f}, Case{3, 1, 16, 16, 10.0f, 1.0f},
+                         Case{1, 1, 300, 3, 30.0f, 1.0f}, Case{0, 0, 40, 40, 30.0f, 0.8f}})
         expectAgreement(c);
 }
 

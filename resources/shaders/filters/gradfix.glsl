@@ -2,10 +2,13 @@
 // (VERTICAL), its tridiagonal line systems solved by parallel cyclic reduction.
 // S0 input image, S1 processed image, S2 the state: the processed image before the first sweep,
 // afterwards the previous pass's target.
-// SETUPPHASE builds every pixel's equation a x[i-1] + x[i] + c x[i+1] = r (divided by its diagonal,
-// so that half floats keep it) into (a, c, r). STEPPHASE eliminates the neighbours "span" pixels away.
-// FINALPHASE reads the solution r, clamps it and writes it as the next state (u, u, u, 1), or, when
-// "finalOutput" is 1, the result: the luminance, or the processed colour re-lit to it.
+// The systems are solved for the change d = x - u of the state, not for x: with a strong coupling the
+// normalised coefficients lose the small excess of the diagonal over the neighbours in half floats,
+// and an error relative to x would drift the whole line; relative to d it stays small.
+// SETUPPHASE builds every pixel's equation a d[i-1] + d[i] + c d[i+1] = r (divided by its diagonal)
+// into (a, c, r, u), u the state before the sweep. STEPPHASE eliminates the neighbours "span" pixels
+// away and carries u. FINALPHASE reads u + r, clamps it and writes it as the next state (x, x, x, 1),
+// or, when "finalOutput" is 1, the result: the luminance, or the processed colour re-lit to it.
 #ifndef GradfixModifierMode
 #define GradfixModifierMode 0
 #endif
@@ -96,13 +99,13 @@ float targetGradient(float a, float b)
 #endif
 
 #if STEPPHASE
-// An equation outside the line is x = 0, which eliminates nothing.
-vec3 equation(vec2 p)
+// An equation outside the line is d = 0, which eliminates nothing.
+vec4 equation(vec2 p)
 {
     float i = position(p);
     if (i < lineFirst() || i > lineLast())
-        return vec3(0.0);
-    return at(S2, 2, p).rgb;
+        return vec4(0.0);
+    return at(S2, 2, p);
 }
 #endif
 
@@ -116,31 +119,38 @@ void main()
     float o = deltaT;
     // No coupling, or a line of one pixel: the pixel keeps its value.
     if (!(o > 0.0) || last <= first) {
-        gl_FragColor = vec4(0.0, 0.0, u, 1.0);
+        gl_FragColor = vec4(0.0, 0.0, 0.0, u);
         return;
     }
     float l = inputLuminance(p);
-    float gBefore = 0.0, gAfter = 0.0;
-    if (i > first)
-        gBefore = targetGradient(l - inputLuminance(p - along), u - state(p - along));
-    if (i < last)
-        gAfter = targetGradient(inputLuminance(p + along) - l, state(p + along) - u);
+    // Each pair's flux is the mismatch of its target gradient and its current one, which is what
+    // the system u + o (G[i-1] - G[i]) turns into once the current state is taken out.
+    float hBefore = 0.0, hAfter = 0.0;
+    if (i > first) {
+        float b = u - state(p - along);
+        hBefore = targetGradient(l - inputLuminance(p - along), b) - b;
+    }
+    if (i < last) {
+        float b = state(p + along) - u;
+        hAfter = targetGradient(inputLuminance(p + along) - l, b) - b;
+    }
     float d = (i > first && i < last) ? 1.0 + 2.0 * o : 1.0 + o;
     float a = i > first ? -o : 0.0;
     float c = i < last ? -o : 0.0;
-    gl_FragColor = vec4(a / d, c / d, (u + o * (gBefore - gAfter)) / d, 1.0);
+    gl_FragColor = vec4(a / d, c / d, o * (hBefore - hAfter) / d, u);
 #elif STEPPHASE
-    vec3 e = equation(p);
-    vec3 lo = equation(p - span * along);
-    vec3 hi = equation(p + span * along);
-    // Substitute the neighbours' equations for x[i - span] and x[i + span].
+    vec4 e = equation(p);
+    vec4 lo = equation(p - span * along);
+    vec4 hi = equation(p + span * along);
+    // Substitute the neighbours' equations for d[i - span] and d[i + span].
     float b = 1.0 - e.x * lo.y - e.y * hi.x;
     float a = -e.x * lo.x;
     float c = -e.y * hi.y;
     float r = e.z - e.x * lo.z - e.y * hi.z;
-    gl_FragColor = vec4(a / b, c / b, r / b, 1.0);
+    gl_FragColor = vec4(a / b, c / b, r / b, e.w);
 #else
-    float x = at(S2, 2, p).b;
+    vec4 e = at(S2, 2, p);
+    float x = e.w + e.z;
     // NaN ends as 0, as on the CPU.
     float u = x >= 0.0 ? min(x, 1.0) : 0.0;
     if (finalOutput < 0.5) {
