@@ -40,8 +40,9 @@ struct Registry {
 
 thread::Mutex& registryMutex()
 {
-    static thread::Mutex mutex;
-    return mutex;
+    // Never destroyed, like the registry it guards: formats are looked up while the process exits.
+    static thread::Mutex* mutex = new thread::Mutex;
+    return *mutex;
 }
 
 std::atomic<Registry*> s_registry{nullptr};

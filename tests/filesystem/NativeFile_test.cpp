@@ -239,8 +239,9 @@ TEST(NativeFile, TempFiles)
     const std::string b = createTempFile("abcdef");
     ASSERT_FALSE(a.empty());
     EXPECT_NE(a, b);
+    // The prefix is cut to three characters, followed by six random ones (which may be 'd').
     EXPECT_EQ(0u, nativeFileName(a).find("abc"));
-    EXPECT_EQ(std::string::npos, nativeFileName(a).find("abcd"));
+    EXPECT_EQ(9u, nativeFileName(a).size());
     struct stat st;
     ASSERT_EQ(0, ::stat(a.c_str(), &st));
     EXPECT_EQ(0600u, st.st_mode & 0777u);

@@ -32,16 +32,18 @@ std::map<std::string, util::SharedPtr<Shader>>& shaderCache()
     return cache;
 }
 
+// Never destroyed: a worker may drop the last reference to a filter, and with it a program,
+// while the process exits.
 thread::Mutex& programsMutex()
 {
-    static thread::Mutex mutex;
-    return mutex;
+    static thread::Mutex* mutex = new thread::Mutex;
+    return *mutex;
 }
 
 std::vector<std::uint32_t>& programsToDelete()
 {
-    static std::vector<std::uint32_t> list;
-    return list;
+    static auto* list = new std::vector<std::uint32_t>;
+    return *list;
 }
 
 const std::string kVertexProgramName = "filters/vertex";
