@@ -1,5 +1,6 @@
 #include "filters/DualSinterFilter.h"
 
+#include "debug/Log.h"
 #include "filters/SinterFilter.h"
 #include "filtering/WeightedSumFilter.h"
 
@@ -7,7 +8,7 @@
 
 namespace oru::filtering {
 
-DualSinterFilter::DualSinterFilter(int32_t resultMode, bool cacheTiles) : CombinedFilter(0, false)
+DualSinterFilter::DualSinterFilter(int32_t resultMode, bool cacheTiles) : CombinedFilter(0, false), _resultMode(resultMode)
 {
     addSource("inputImage");
     _sinter0 = SinterFilter::create(resultMode, cacheTiles);
@@ -19,7 +20,9 @@ DualSinterFilter::DualSinterFilter(int32_t resultMode, bool cacheTiles) : Combin
     connectToInput(_sum, "source0", 0);
     connectFilters(_sum, "source1", _sinter0);
     connectFilters(_sum, "source2", _sinter1);
-    setOutputFilter(_sum);
+    // Curve images have no size in common with the input: the sum stays out of the evaluated graph
+    // (it could not lay out a result), and the input is shown.
+    setOutputFilter(resultMode == 2 ? _sinter0 : _sum);
 
     forwardParameter("originalWeight", _sum, "sourceWeight0");
     forwardParameter("sourceWeight_0", _sum, "sourceWeight1");
@@ -28,6 +31,9 @@ DualSinterFilter::DualSinterFilter(int32_t resultMode, bool cacheTiles) : Combin
     forwardParameter("sourceWeight_1", _sum, "sourceWeight2");
     forwardParameter("sigma2_1", _sinter1, "sigma2");
     forwardParameter("tileSize_1", _sinter1, "tileSize");
+    if (resultMode == 2)
+        ORU_LOG(debug::LogError, "Dual sinter: curve images are not of the input's size and cannot be blended; "
+                                 "the input is shown");
     updatePassThrough();
 }
 
@@ -49,11 +55,15 @@ void DualSinterFilter::onParameterChanged(int32_t i)
     updatePassThrough();
 }
 
-// With every weight at 0 (the declared defaults) a normalised sum would divide by zero; the input
-// is shown instead.
+// With every weight at 0 (the declared defaults) a normalised sum would divide by zero; the input is
+// shown instead, as it is for curve images.
 void DualSinterFilter::updatePassThrough()
 {
     bool weighted = false;
+    if (_resultMode == 2) {
+        setPassThroughSource(0);
+        return;
+    }
     for (const char* name : {"originalWeight", "sourceWeight_0", "sourceWeight_1"}) {
         const float* w = parameterValues(name);
         if (w && std::fabs(w[0]) >= WeightedSumEpsilon)

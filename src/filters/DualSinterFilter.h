@@ -10,8 +10,8 @@ namespace oru::filtering {
 class DualSinterFilter : public CombinedFilter
 {
 public:
-    // Both sinter filters are built with (resultMode, cacheTiles); the blend needs results of the
-    // input's size, that is a result mode other than 2.
+    // Both sinter filters are built with (resultMode, cacheTiles). The blend needs results of the
+    // input's size: in result mode 2 (curve images) the input is shown.
     DualSinterFilter(int32_t resultMode, bool cacheTiles);
     ~DualSinterFilter() override;
     static FilterReference create(int32_t resultMode, bool cacheTiles);
@@ -20,6 +20,8 @@ public:
 
 private:
     void updatePassThrough();
+
+    int32_t _resultMode;
 
     FilterReference _sinter0;
     FilterReference _sinter1;

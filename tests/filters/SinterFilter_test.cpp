@@ -278,3 +278,13 @@ TEST_F(SinterComposites, DualSinterWithoutWeightsShowsTheInput)
     dual->lock()->setParameter("sourceWeight_1", 0.0f);
     EXPECT_TRUE(img == readFloats(resultOf(dual, {floatImage(img, 64)})));
 }
+
+TEST_F(SinterComposites, DualSinterOfCurveImagesShowsTheInput)
+{
+    // Curve images are not of the input's size; blending them with it is refused, not attempted.
+    FilterReference dual = DualSinterFilter::create(2, false);
+    dual->lock()->setParameter("originalWeight", 0.5f);
+    dual->lock()->setParameter("sourceWeight_0", 0.5f);
+    const PlainImage<float, 4> img = randomRgba(90, 70, 5);
+    EXPECT_TRUE(img == readFloats(resultOf(dual, {floatImage(img, 64)})));
+}
