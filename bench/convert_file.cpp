@@ -1,0 +1,545 @@
+// convert_file: one photograph through the whole black-and-white conversion at full resolution,
+// file to file, the way the product converts it.
+//
+//   convert_file [--threads N] [--gpu] [--film INDEX] [--toning INDEX] [--state FILE.xml] INPUT OUTPUT
+//
+// Progress goes to standard error; standard output gets the wall time, the peak memory and, last,
+// "megapixels_per_second: <number>". Any failure is one line on standard error and exit status 1;
+// OUTPUT is only ever replaced by a complete file.
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "convert_file_png.h"
+#include "filesystem/RandomAccessFile.h"
+#include "filtering/FilteringUtilities.h"
+#include "filtering/GPUAutoSwitchFilter.h"
+#include "filtermodule/BaseFilterModuleSerializer.h"
+#include "filtermodule/FilterModuleXMLConfiguration.h"
+#include "filters/LSCFilter.h"
+#include "filters/TileTransfer.h"
+#include "gpu/Renderer.h"
+#include "gpu/TextureImageStorage.h"
+#include "gpu/gl2/LoadRenderer.h"
+#include "imaging/Image.h"
+#include "imaging/ImageData.h"
+#include "imaging/ImageSource.h"
+#include "imaging/ImageStorageManager.h"
+#include "imaging/ImageTile.h"
+#include "imaging/PixelFormat.h"
+#include "imaging/RawImageStorage.h"
+#include "imaging/TilingImageSource.h"
+#include "imgio/ImageIOException.h"
+#include "imgio/ImageLoaderFactory.h"
+#include "imgio/ImageLoaderInterface.h"
+#include "imgio/JpegSaver.h"
+#include "imgio/Metadata.h"
+#include "imgio/TiffSaver.h"
+#include "plugin/varnel/filters/VarnelFilter.h"
+#include "plugin/varnel/model/VarnelFilterModel.h"
+#include "thread/JobDispatcher.h"
+#include "thread/ThreadPool.h"
+
+#if __has_include("filters/SinterFilter.h")
+#include "filters/SinterFilter.h"
+#define CONVERT_FILE_HAS_SINTER 1
+#else
+#define CONVERT_FILE_HAS_SINTER 0
+#endif
+
+using namespace oru;
+using text::FastString;
+
+namespace {
+
+// A failure the user can act on: printed as the one line of the error.
+struct Failure : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+struct Options
+{
+    int threads = 0;
+    bool gpu = false;
+    int film = -1;
+    int toning = -1;
+    std::string state;
+    std::string input;
+    std::string output;
+};
+
+const char* const kUsage =
+    "usage: convert_file [--threads N] [--gpu] [--film INDEX] [--toning INDEX] [--state FILE.xml] INPUT OUTPUT";
+
+int parseCount(const std::string& option, const char* text, int lo, int hi)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 10);
+    if (!*text || *end || errno || v < lo || v > hi)
+        throw Failure(option + " needs a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+                      ", got '" + text + "'");
+    return int(v);
+}
+
+Options parseOptions(int argc, char** argv)
+{
+    Options o;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc)
+                throw Failure(a + " needs a value");
+            return argv[++i];
+        };
+        if (a == "--threads")
+            o.threads = parseCount(a, value(), 1, 1024);
+        else if (a == "--gpu")
+            o.gpu = true;
+        else if (a == "--film")
+            o.film = parseCount(a, value(), 0, 1000);
+        else if (a == "--toning")
+            o.toning = parseCount(a, value(), 0, 1000);
+        else if (a == "--state")
+            o.state = value();
+        else if (a == "--help" || a == "-h")
+            throw Failure(kUsage);
+        else if (a.size() > 1 && a[0] == '-')
+            throw Failure("unknown option " + a);
+        else
+            files.push_back(a);
+    }
+    if (files.size() != 2)
+        throw Failure(kUsage);
+    o.input = files[0];
+    o.output = files[1];
+    return o;
+}
+
+enum class OutputType { Jpeg, Tiff, Png };
+
+OutputType outputTypeOf(const std::string& path)
+{
+    const size_t dot = path.find_last_of('.');
+    const size_t slash = path.find_last_of('/');
+    std::string ext = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : path.substr(dot);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (ext == ".jpg" || ext == ".jpeg")
+        return OutputType::Jpeg;
+    if (ext == ".tif" || ext == ".tiff")
+        return OutputType::Tiff;
+    if (ext == ".png")
+        return OutputType::Png;
+    throw Failure("output " + path + ": unknown format (use .jpg, .tif or .png)");
+}
+
+// Remembers whether the decoder asked for bytes past the end of the file: the loaders finish a cut
+// file with filler, so this is how a truncated input shows.
+class WatchedFile : public filesystem::RandomAccessFile
+{
+public:
+    explicit WatchedFile(const std::string& path) : _file(FastString(path.c_str()), filesystem::RandomAccessFileStd::ReadOnly)
+    {
+    }
+    bool size(uint64_t* size) override { return _file.size(size); }
+    bool flush() override { return _file.flush(); }
+    uint64_t read(uint64_t count, void* dst) override
+    {
+        // A short last block is normal; only a read that finds nothing left means the decoder
+        // wanted more than the file holds.
+        const uint64_t n = _file.read(count, dst);
+        if (n == 0 && count > 0)
+            _shortRead = true;
+        return n;
+    }
+    uint64_t write(uint64_t, const void*) override { return 0; }
+    bool seek(int64_t offset, int origin) override { return _file.seek(offset, origin); }
+    bool tell(uint64_t* position) override { return _file.tell(position); }
+
+    bool shortRead() const { return _shortRead; }
+    void resetShortRead() { _shortRead = false; }
+
+private:
+    filesystem::RandomAccessFileStd _file;
+    bool _shortRead = false;
+};
+
+// Progress on standard error in steps of ten percent, from whichever thread reports.
+class Progress
+{
+public:
+    explicit Progress(const char* stage) : _stage(stage) { std::fprintf(stderr, "%s...\n", stage); }
+    void operator()(double fraction)
+    {
+        const int step = std::clamp(int(fraction * 10.0), 0, 10);
+        int last = _last.load();
+        while (step > last)
+            if (_last.compare_exchange_weak(last, step)) {
+                std::fprintf(stderr, "%s %d%%\n", _stage, step * 10);
+                break;
+            }
+    }
+
+private:
+    const char* _stage;
+    std::atomic<int> _last{0};
+};
+
+bool isSixteenBit(std::uint32_t pf) { return (pf & 0xFFFu) == 0x101u; }
+
+struct Loaded
+{
+    imaging::Image::Ptr image;
+    imgio::MetadataPtr metadata;
+    imgio::ColorProfilePtr profile;
+};
+
+Loaded loadInput(const std::string& path)
+{
+    std::unique_ptr<WatchedFile> file;
+    try {
+        file = std::make_unique<WatchedFile>(path);
+    } catch (const std::exception&) {
+        throw Failure("input " + path + ": cannot be opened (" + std::strerror(errno) + ")");
+    }
+    util::SharedPtr<imgio::ImageLoaderInterface> loader = imgio::createImageLoader(*file);
+    if (!loader)
+        throw Failure("input " + path + ": not a JPEG, TIFF or PNG image");
+    Loaded r;
+    r.metadata = loader->metadata();
+    r.profile = loader->colorProfile();
+    file->resetShortRead();
+    // Silent: nothing is printed before the input has proved good.
+    util::SharedPtr<imaging::ImageSource> source = loader->load();
+    if (!source)
+        throw Failure("input " + path + ": the image data cannot be read");
+    if (file->shortRead())
+        throw Failure("input " + path + ": the file is truncated");
+    const std::uint32_t pf = source->pixelFormat();
+    if (pf != imaging::PfRGB8 && pf != imaging::PfRGB16 && pf != imaging::PfRGBA8 && pf != imaging::PfRGBA16)
+        throw Failure("input " + path + ": pixel format " + imaging::pixelFormatToString(pf).toStdString() +
+                      " is not an RGB photograph");
+    r.image = imaging::Image::create(source);
+    if (r.image->size().x < 1 || r.image->size().y < 1)
+        throw Failure("input " + path + ": the image is empty");
+    return r;
+}
+
+// A whole computed image as a plain tiled image, so the conversion reads it without recomputing.
+imaging::Image::Ptr computed(const imaging::Image::Ptr& image, const char* what)
+{
+    imaging::Image::Ptr whole = filtering::computeWholeImage(image);
+    if (!whole)
+        throw Failure(std::string("the ") + what + " could not be computed");
+    return whole;
+}
+
+// The local-structure summaries the conversion graph reads beside the photograph, each computed
+// once from the photograph with its fixed settings.
+struct TransferSetting
+{
+    const char* name;
+    float tileSize;
+    float sigma2;
+    float maxDeriv;   // sinter only
+    float lemmingType; // sinter only
+};
+
+const TransferSetting kLscTransfers[] = {
+    {"transferLSCStructure", 0.03125f, 7.0f, 0, 0},
+    {"transferLSCFineStructure", 0.02f, 5.0f, 0, 0},
+    {"transferLSCSoftContrast", 0.05f, 41.0f, 0, 0},
+};
+
+const TransferSetting kSinterTransfers[] = {
+    {"transferSinterAdaptiveBrightness", 0.02f, 28.4f, 2.4f, 0.0f},
+    {"transferSinterHiKey", 0.15f, 50.4f, 4.0f, 1.0f},
+    {"transferSinterLowKey", 0.2f, 50.4f, 4.0f, 2.0f},
+    {"transferSinterHiKeyLowKey", 0.167f, 50.0f, 4.0f, 0.0f},
+};
+
+#if !CONVERT_FILE_HAS_SINTER
+// Identity curves over the tile grid of a tile size: the summary that changes nothing.
+imaging::Image::Ptr identityTransfer(math::Vec2i original, float tileSize)
+{
+    filtering::FullResolutionSettings s;
+    s.originalWidth = original.x;
+    s.originalHeight = original.y;
+    s.tileSizeX = s.tileSizeY = tileSize;
+    s.histogramWidth = 64;
+    const filtering::FullTileGrid grid = filtering::fullTileGrid(s);
+    const math::Vec2i size((grid.lastX + 1) * 64, grid.lastY + 1);
+    auto tile = imaging::ImageTile::create(size, imaging::PixelFormat(imaging::PfRGBA32F));
+    auto data = tile->getOrCreateRawImageStorage()->getDataTarget<imaging::PfRGBA32F>();
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x) {
+            float* p = data->line(y) + 4 * x;
+            p[0] = p[1] = p[2] = float(x % 64) / 63.0f;
+            p[3] = 1.0f;
+        }
+    imaging::ImageTileGrid tiles(1, 1);
+    tiles(0, 0) = tile;
+    return imaging::Image::create(
+        imaging::TilingImageSource::create(size, size, tiles, imaging::PixelFormat(imaging::PfRGBA32F)));
+}
+#endif
+
+filtering::Filter::ImageList conversionInputs(const imaging::Image::Ptr& photo)
+{
+    filtering::Filter::ImageList inputs{photo};
+    // No paper textures ship yet: the border reads the photograph where it would read one.
+    for (int t = 1; t <= 5; ++t)
+        inputs.push_back(photo);
+    Progress progress("analysing local contrast");
+    int done = 0;
+    const int total = 7;
+    for (const TransferSetting& t : kLscTransfers) {
+        filtering::FilterReference f = filtering::LSCFilter::create(true, 2);
+        {
+            auto l = f->lock();
+            l->setParameter(FastString("tileSize"), t.tileSize, t.tileSize);
+            l->setParameter(FastString("sigma2"), t.sigma2);
+            l->setParameter(FastString("rgbMode"), 0.0f);
+        }
+        inputs.push_back(computed(f->lockShared()->createImageSource({photo}), t.name));
+        progress(double(++done) / total);
+    }
+    for (const TransferSetting& t : kSinterTransfers) {
+#if CONVERT_FILE_HAS_SINTER
+        filtering::FilterReference f = filtering::SinterFilter::create(2, true);
+        {
+            auto l = f->lock();
+            l->setParameter(FastString("tileSize"), t.tileSize, t.tileSize);
+            l->setParameter(FastString("sigma2"), t.sigma2);
+            l->setParameter(FastString("maxDeriv"), t.maxDeriv);
+            l->setParameter(FastString("lemmingType"), t.lemmingType);
+        }
+        inputs.push_back(computed(f->lockShared()->createImageSource({photo}), t.name));
+#else
+        inputs.push_back(identityTransfer(photo->size(), t.tileSize));
+#endif
+        progress(double(++done) / total);
+    }
+    return inputs;
+}
+
+// A recorded filter state: the parameters of the conversion module's entry, every name checked
+// against the model before any value is applied.
+void applyState(varnel::VarnelFilterModel& model, const std::string& path)
+{
+    plugin_common::FilterModuleXMLConfiguration config;
+    bool loaded = false;
+    try {
+        loaded = config.load(FastString(path.c_str()));
+    } catch (const std::exception& e) {
+        throw Failure("state " + path + ": " + e.what());
+    }
+    if (!loaded)
+        throw Failure("state " + path + ": not a readable filter state XML file");
+    const auto& ids = config.filterIds();
+    size_t index = ids.size();
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (ids[i] == FastString("VarnelFilter")) {
+            index = i;
+            break;
+        }
+    if (index == ids.size())
+        throw Failure("state " + path + ": no filter entry named VarnelFilter");
+    for (const auto& entry : config.filterParameters(index))
+        if (!entry || !model.findParameter(entry->name))
+            throw Failure("state " + path + ": unknown parameter '" + (entry ? entry->name.toStdString() : "") + "'");
+    util::SharedPtr<plugin_common::BaseFilterModuleSerializer> serializer =
+        plugin_common::createFilterModuleSerializer();
+    serializer->deserializeParameters(model, config, index, true, false);
+}
+
+// The GL thread is this one: it runs the GL jobs while another thread drives the save.
+void setUpGpu()
+{
+    auto* m = imaging::ImageStorageManager::instance();
+    if (!m->hasMemoryArea(1))
+        m->registerMemoryArea(1, 1ull << 30);
+    if (!m->hasMemoryArea(2))
+        m->registerMemoryArea(2, 512ull << 20);
+    if (!gpu::loadRenderer(gpu::GLContextType()))
+        throw Failure("--gpu: no OpenGL renderer could be loaded");
+    const char* resources = std::getenv("ORU_RESOURCES");
+    const std::string folder = std::string(resources ? resources : ORU_DEFAULT_RESOURCES) + "/shaders";
+    gpu::renderer()->setSearchPaths({FastString(folder.c_str())});
+    gpu::registerTextureImageFormat();
+    auto dispatcher = thread::defaultJobDispatcher();
+    if (!dispatcher->isGLThread())
+        dispatcher->setGLThread();
+    gpu::TextureImageStorage::setJobDispatcher(dispatcher.get());
+    if (!filtering::GPUAutoSwitchFilter::isGPUFilteringAvailable())
+        throw Failure("--gpu: the OpenGL renderer cannot run the GPU filters");
+}
+
+void tearDownGpu()
+{
+    gpu::TextureImageStorage::setJobDispatcher(nullptr);
+    if (gpu::renderer()) {
+        gpu::TextureStorageCollector::collect();
+        gpu::renderer()->clearShaderCache();
+        gpu::unloadRenderer();
+    }
+}
+
+void saveOutput(const Options& o, OutputType type, const imaging::Image::Ptr& result, const Loaded& in)
+{
+    const bool deep = isSixteenBit(in.image->source()->pixelFormat());
+    Progress progress("converting and saving");
+    auto report = [&progress](double f) { progress(f); };
+    const FastString path(o.output.c_str());
+    int rc = 0;
+    switch (type) {
+    case OutputType::Jpeg:
+        rc = imgio::JpegSaver::create(result, in.profile, in.metadata, 95)->save(path, imaging::PfRGB8, report);
+        break;
+    case OutputType::Tiff:
+        rc = imgio::TiffSaver::create(result, in.profile, in.metadata, imgio::TiffSaver::Lzw, 0)
+                 ->save(path, deep ? imaging::PfRGB16 : imaging::PfRGB8, report);
+        break;
+    case OutputType::Png:
+        rc = convert_file::savePng(result, in.profile, in.metadata, o.output, deep, report);
+        break;
+    }
+    if (rc != 0)
+        throw Failure("output " + o.output + ": cannot be written");
+}
+
+// Runs the save on a helper thread while this thread, the GL thread, serves GL jobs until it ends.
+void saveServingGl(const std::function<void()>& save)
+{
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+    std::exception_ptr error;
+    auto dispatcher = thread::defaultJobDispatcher();
+    std::thread worker([&] {
+        try {
+            save();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+        cv.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!done) {
+        lock.unlock();
+        dispatcher->processGLJobs(20);
+        lock.lock();
+        cv.wait_for(lock, std::chrono::milliseconds(2));
+    }
+    lock.unlock();
+    worker.join();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+int run(int argc, char** argv)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const Options o = parseOptions(argc, argv);
+    const OutputType type = outputTypeOf(o.output);
+    {
+        // An unwritable output folder is refused before any work is done.
+        const size_t slash = o.output.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : o.output.substr(0, slash));
+        if (access(folder.c_str(), W_OK | X_OK) != 0)
+            throw Failure("output " + o.output + ": folder " + folder + " is not writable (" + std::strerror(errno) +
+                          ")");
+    }
+    thread::defaultThreadPool(o.threads, -2);
+    filtering::GPUAutoSwitchFilter::setGlobalGPUFiltering(false);
+    if (o.gpu)
+        setUpGpu();
+
+    const Loaded in = loadInput(o.input);
+    const math::Vec2i size = in.image->size();
+
+    filtering::FilterReference filter = (new varnel::VarnelFilter(true, false))->sharedFromThis();
+    varnel::VarnelFilterModel model(filter, true);
+    if (o.film >= 0)
+        model.setParameterValue(FastString("filmTypesPresets"), o.film);
+    if (o.toning >= 0)
+        model.setParameterValue(FastString("toningPresets"), o.toning);
+    if (!o.state.empty())
+        applyState(model, o.state);
+    {
+        auto f = filter->lock();
+        f->setParameter(FastString("originalWidth"), float(size.x));
+        f->setParameter(FastString("originalHeight"), float(size.y));
+    }
+    std::fprintf(stderr, "%s: %dx%d, %s\n", o.input.c_str(), size.x, size.y,
+                 imaging::pixelFormatToString(in.image->source()->pixelFormat()).c_str());
+    const filtering::Filter::ImageList inputs = conversionInputs(in.image);
+    if (o.gpu) {
+        filtering::GPUAutoSwitchFilter::setGlobalGPUFiltering(true);
+        if (!filtering::GPUAutoSwitchFilter::isGlobalGPUFilteringOn())
+            throw Failure("--gpu: GPU filtering could not be switched on");
+    }
+    const imaging::Image::Ptr result = filter->lockShared()->createImageSource(inputs);
+    if (!result || result->size() != size)
+        throw Failure("the conversion gave no image");
+
+    if (o.gpu)
+        saveServingGl([&] { saveOutput(o, type, result, in); });
+    else
+        saveOutput(o, type, result, in);
+    if (o.gpu)
+        tearDownGpu();
+
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double megapixels = double(size.x) * double(size.y) / 1e6;
+    std::printf("wall_time_seconds: %.3f\n", seconds);
+    std::printf("peak_memory_mb: %.1f\n", double(usage.ru_maxrss) / 1024.0);
+    std::printf("megapixels_per_second: %.3f\n", megapixels / seconds);
+    return 0;
+}
+
+} // namespace
+
+// The error is one line, whatever the message holds.
+void reportError(const char* message)
+{
+    std::string line = message;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    std::replace(line.begin(), line.end(), '\r', ' ');
+    std::fprintf(stderr, "convert_file: %s\n", line.c_str());
+}
+
+int main(int argc, char** argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        reportError(e.what());
+    } catch (...) {
+        std::fprintf(stderr, "convert_file: unknown error\n");
+    }
+    return 1;
+}
