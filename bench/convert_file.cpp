@@ -7,6 +7,7 @@
 // "megapixels_per_second: <number>". Any failure is one line on standard error and exit status 1;
 // OUTPUT is only ever replaced by a complete file.
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -206,6 +207,33 @@ private:
 
 bool isSixteenBit(std::uint32_t pf) { return (pf & 0xFFFu) == 0x101u; }
 
+// The XMP toolkit prints its parser complaints straight to standard error; while the input is read
+// they are kept off it, so that a bad input still gives exactly one line.
+class QuietStderr
+{
+public:
+    QuietStderr() : _saved(dup(2))
+    {
+        const int null = open("/dev/null", O_WRONLY);
+        if (_saved >= 0 && null >= 0)
+            dup2(null, 2);
+        if (null >= 0)
+            close(null);
+    }
+    ~QuietStderr()
+    {
+        if (_saved >= 0) {
+            dup2(_saved, 2);
+            close(_saved);
+        }
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int _saved;
+};
+
 struct Loaded
 {
     imaging::Image::Ptr image;
@@ -221,6 +249,7 @@ Loaded loadInput(const std::string& path)
     } catch (const std::exception&) {
         throw Failure("input " + path + ": cannot be opened (" + std::strerror(errno) + ")");
     }
+    QuietStderr quiet;
     util::SharedPtr<imgio::ImageLoaderInterface> loader = imgio::createImageLoader(*file);
     if (!loader)
         throw Failure("input " + path + ": not a JPEG, TIFF or PNG image");
