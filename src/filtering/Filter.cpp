@@ -81,6 +81,9 @@ imaging::ImagePyramid::Ptr Filter::createResultImagePyramid(const PyramidList& s
         }
         levels.push_back(result);
     }
+    // A filter that refuses its sources gives no pyramid, never one whose image is missing.
+    if (!levels.front())
+        return {};
     if (allSingle)
         return imaging::ImagePyramid::fromImage(levels.front());
     return imaging::ImagePyramid::fromLevels(levels);

@@ -234,6 +234,16 @@ TEST(WeightedSumFilter, StageChainWeightsEverySourceOnce)
     EXPECT_EQ(static_cast<WeightedSumFilter*>(f->unsafeGet())->passThroughSource(), 18);
 }
 
+TEST(WeightedSumFilter, SourcesOfDifferentSizesGiveNoResult)
+{
+    // Every source is read at the destination's coordinates, so a smaller one is refused: no image,
+    // never a crash while the combined filter lays out its proxy.
+    auto big = makeImage<imaging::PfRGBA8>(Vec2i(60, 40), 16, [](int, int, int) { return 10; });
+    auto small = makeImage<imaging::PfRGBA8>(Vec2i(30, 20), 16, [](int, int, int) { return 20; });
+    imaging::test::AssertRecorder asserts;
+    EXPECT_FALSE(resultOf(makeSum(2, {0.5f, 0.5f}, 1), {big, small}));
+}
+
 class WeightedSumGpuTest : public test::LoadedRenderer
 {
 protected:
