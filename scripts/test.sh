@@ -28,5 +28,4 @@ export LIBGL_ALWAYS_SOFTWARE=1
 export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 
-# A test that fails is run once more: a few GPU tests still race at process exit (a known fault being mended).
-ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2
+ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" --timeout 600
