@@ -62,6 +62,13 @@ void JobDispatcher::setGLThread()
     ORU_ASSERT_MSG(expected == self, "Trying to reset the main thread, this is not possible.");
 }
 
+bool JobDispatcher::adoptGLThread()
+{
+    const uint32_t self = currentThreadId();
+    uint32_t expected = kNoThread;
+    return _glThread.compare_exchange_strong(expected, self) || expected == self;
+}
+
 bool JobDispatcher::isGLThread() const
 {
     const uint32_t gl = _glThread.load(std::memory_order_acquire);

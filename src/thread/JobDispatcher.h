@@ -41,6 +41,9 @@ public:
 
     // Marks the calling thread as the GL thread (once; another thread is refused).
     void setGLThread();
+    // Marks the calling thread as the GL thread unless another one is marked; answers whether the
+    // calling thread is the GL thread now. For the thread that makes the GL context current.
+    bool adoptGLThread();
     bool isGLThread() const;
 
     // The finish function runs once, under the dispatcher's lock, after the job ran or was

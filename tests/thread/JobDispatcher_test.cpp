@@ -89,6 +89,22 @@ TEST_F(JobDispatcherTest, GLJobsRunOnlyOnTheGLThread)
     EXPECT_EQ(ran.load(), 1);
 }
 
+TEST_F(JobDispatcherTest, AdoptingMarksTheFirstThreadOnlyAndNeverAsserts)
+{
+    JobDispatcher d;
+    std::atomic<bool> otherAdopted{false}, otherAgain{false};
+    Thread other([&]() {
+        otherAdopted = d.adoptGLThread();
+        otherAgain = d.adoptGLThread();
+    });
+    other.join();
+    EXPECT_TRUE(otherAdopted);
+    EXPECT_TRUE(otherAgain);
+    EXPECT_FALSE(d.adoptGLThread()); // another thread holds it
+    EXPECT_FALSE(d.isGLThread());
+    EXPECT_EQ(assertionCount(), 0u);
+}
+
 TEST_F(JobDispatcherTest, OneWakeUpPerBatch)
 {
     JobDispatcher d;

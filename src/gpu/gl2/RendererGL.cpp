@@ -18,6 +18,7 @@
 #include "gpu/gl2/TextureGL.h"
 #include "gpu/gl2/glw.h"
 #include "gpu/gl2/win/OpenGLWindow.h"
+#include "thread/JobDispatcher.h"
 #include "imaging/ImageData.h"
 #include "imaging/ImageSource.h"
 #include "platform/gl/Egl.h"
@@ -585,6 +586,10 @@ bool loadRenderer(const GLContextType& ctx)
             return false;
         }
         RendererContextGL::initDelayedContextDeletion();
+        // GL jobs run only on the dispatcher's GL thread: unless the program marked one, it is the
+        // thread that holds the context. Without it a tile request waiting for a GL job never ends.
+        if (!thread::defaultJobDispatcher()->adoptGLThread())
+            ORU_LOG(debug::LogError, "The renderer's thread is not the GL thread of the job dispatcher.");
         ORU_LOG(debug::LogTrace, "Calling 'oru::gpu::loadRenderer():registerTextureImageFormat'");
         registerTextureImageFormat();
         return true;
