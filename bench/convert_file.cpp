@@ -34,6 +34,8 @@
 #include "filtering/GPUAutoSwitchFilter.h"
 #include "filtermodule/BaseFilterModuleSerializer.h"
 #include "filtermodule/FilterModuleXMLConfiguration.h"
+#include "filtermodule/Parameter.h"
+#include "filtermodule/ParameterControlInfo.h"
 #include "filters/LSCFilter.h"
 #include "filters/TileTransfer.h"
 #include "gpu/Renderer.h"
@@ -371,6 +373,19 @@ filtering::Filter::ImageList conversionInputs(const imaging::Image::Ptr& photo)
     return inputs;
 }
 
+// A preset by its index in the choice's table; the table's heading rows count as entries.
+void choosePreset(varnel::VarnelFilterModel& model, const char* name, const std::string& option, int index)
+{
+    const filtermodule::ParameterBase* p = model.findParameter(FastString(name));
+    const auto* combo = p ? dynamic_cast<const filtermodule::ComboBoxControlInfo*>(p->controlInfo()) : nullptr;
+    if (!combo)
+        throw Failure(option + ": the model has no choice " + name);
+    if (size_t(index) >= combo->entries.size())
+        throw Failure(option + ": index " + std::to_string(index) + " is outside the table (0 to " +
+                      std::to_string(combo->entries.size() - 1) + ")");
+    model.setParameterValue(FastString(name), index);
+}
+
 // A recorded filter state: the parameters of the conversion module's entry, every name checked
 // against the model before any value is applied.
 void applyState(varnel::VarnelFilterModel& model, const std::string& path)
@@ -511,9 +526,9 @@ int run(int argc, char** argv)
     filtering::FilterReference filter = (new varnel::VarnelFilter(true, false))->sharedFromThis();
     varnel::VarnelFilterModel model(filter, true);
     if (o.film >= 0)
-        model.setParameterValue(FastString("filmTypesPresets"), o.film);
+        choosePreset(model, "filmTypesPresets", "--film", o.film);
     if (o.toning >= 0)
-        model.setParameterValue(FastString("toningPresets"), o.toning);
+        choosePreset(model, "toningPresets", "--toning", o.toning);
     if (!o.state.empty())
         applyState(model, o.state);
     {

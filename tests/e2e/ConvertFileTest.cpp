@@ -356,10 +356,12 @@ TEST_F(ConvertFile, PhotographsKeepSizeOrientationAndCameraMetadata)
         EXPECT_EQ(after.model, before.model) << photo;
         EXPECT_EQ(after.date, before.date) << photo;
         EXPECT_FALSE(anyOf(outTags, {"XMP-x:XMPToolkit"}).empty()) << photo << ": an XMP packet is written";
-        if (profile)
+        if (profile) {
             EXPECT_FALSE(after.profile.empty()) << photo;
-        if (profile && !before.profile.empty())
+        }
+        if (profile && !before.profile.empty()) {
             EXPECT_EQ(after.profile, before.profile) << photo;
+        }
     }
     if (checked == 0)
         GTEST_SKIP() << "the image loader read camera metadata from none of the photographs";
@@ -474,6 +476,23 @@ TEST_F(ConvertFile, GpuAgreesWithCpu)
     EXPECT_LT(worst, 8.0 / 1024);
 }
 
+// A whole photograph on the GPU: the tiled filters then work in several patches per tile row.
+TEST_F(ConvertFile, GpuAgreesWithCpuOnAWholePhotograph)
+{
+    GTEST_SKIP() << "the GPU conversion of a whole photograph stops in the tiled filters' GPU tasks (a task "
+                    "without sub-items on the GL thread); the 640x400 crop above agrees";
+    const std::string photo = kPhotos + "/Path.jpg";
+    const std::string cpuOut = (_dir / "cpu.png").string(), gpuOut = (_dir / "gpu.png").string();
+    convert({}, photo, cpuOut);
+    convert({"--gpu"}, photo, gpuOut);
+    const Picture cpu = readPicture(cpuOut), gpu = readPicture(gpuOut);
+    ASSERT_EQ(gpu.rgb.size(), cpu.rgb.size());
+    double sum = 0;
+    for (size_t i = 0; i < cpu.rgb.size(); ++i)
+        sum += std::abs(double(cpu.rgb[i]) - double(gpu.rgb[i]));
+    EXPECT_LT(sum / double(cpu.rgb.size()), 1.0 / 1024);
+}
+
 TEST_F(ConvertFile, BadInputFailsWithOneLineAndLeavesNoOutput)
 {
     const std::string photo = kPhotos + "/Kite.jpg";
@@ -497,6 +516,8 @@ TEST_F(ConvertFile, BadInputFailsWithOneLineAndLeavesNoOutput)
         {"unknown option", {"--fast", photo, out.string()}},
         {"threads without a number", {"--threads", "many", photo, out.string()}},
         {"state file missing", {"--state", (_dir / "none.xml").string(), photo, out.string()}},
+        {"film index outside the table", {"--film", "999", photo, out.string()}},
+        {"state that is no XML", {"--state", text.string(), photo, out.string()}},
         {"state with an unknown parameter",
          {"--state", stateFile(_dir / "odd.xml", {{"noSuchSlider", "1"}}), photo, out.string()}},
     };
