@@ -253,6 +253,13 @@ imaging::TileSupplier TiledFilter::ImageSource::createTileJobs(std::int32_t col,
 
     if (imaging::ImageTile::Ptr cached = imaging::findCachedTileLocked(*this, entry.tileRect))
         return imaging::TileSupplier([cached]() { return cached; });
+    // A source that must be read whole but exceeds the largest patch leaves the tile uncovered: the
+    // request fails rather than computing a tile from no patch.
+    if (entry.subTiles.empty()) {
+        ORU_LOG(debug::LogError, "%*: no patch covers tile (%*,%*); a source it reads whole exceeds the largest patch")
+            % _name % col % row;
+        return imaging::TileSupplier([]() { return imaging::ImageTile::Ptr(); });
+    }
 
     util::SharedPtr<imaging::TileNotifyJob> finishJob;
     imaging::TileSupplier known =

@@ -1,6 +1,7 @@
 #include "BoxBlurTestFilter.h"
 
 #include "filtering/GenericTiledFilter.h"
+#include "imaging/AssertRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -48,4 +49,50 @@ TEST(GenericTiledFilter, SourceAreasAreCutToTheMaximalTileSize)
                 EXPECT_LE(st.info.sources[0].tile.width(), 100);
                 EXPECT_LE(st.info.sources[0].tile.height(), 100);
             }
+}
+
+namespace {
+
+// Reads its source whole, as a filter over textures does: no patch can hold a source larger than
+// the largest patch.
+class WholeSourceFilter : public BoxBlurFilterT<GenericTiledFilter>
+{
+public:
+    class WholeSource : public BoxBlurFilterT<GenericTiledFilter>::Source
+    {
+    public:
+        using Source::Source;
+        Recti getInputRect(const FilterData&, const std::vector<Vec2i>& sizes, int32_t, const Recti&) override
+        {
+            return Recti(sizes[0]);
+        }
+        Recti getOutputRect(const FilterData&, const std::vector<Vec2i>& sizes, int32_t, const Recti& s) override
+        {
+            return s.contains(Recti(sizes[0])) ? Recti(sizes[0]) : Recti();
+        }
+    };
+    imaging::Image::Ptr createImageSource(const Filter::ImageList& sources) override
+    {
+        auto* s = new WholeSource(selfReference(), sources[0]->size(), sources, Vec2i(64, 64), imaging::PfRGB16,
+                                  TiledFilter::TaskPerSubTile);
+        s->setMaxTileSize(Vec2i(100, 100));
+        return imaging::Image::create(s->selfPointer());
+    }
+};
+
+} // namespace
+
+TEST(GenericTiledFilter, TileThatNoPatchCanCoverFailsItsRequest)
+{
+    GenericTiledFilter::ImageSource::resetMaxSupportedSize();
+    imaging::test::AssertRecorder asserts;
+    auto input = makePatternImage(Vec2i(300, 200), 64);
+    FilterReference filter = (new WholeSourceFilter)->sharedFromThis();
+    auto output = filter->unsafeGet()->createImageSource({input});
+    imaging::ImageTileGrid grid = requestAll(output);
+    for (uint64_t r = 0; r < grid.rows(); ++r)
+        for (uint64_t c = 0; c < grid.columns(); ++c)
+            EXPECT_FALSE(grid(c, r)) << c << "," << r;
+    imaging::TileCache::removeSource(output->source().get());
+    imaging::TileCache::removeSource(input->source().get());
 }
