@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -448,6 +449,20 @@ void tearDownGpu()
     }
 }
 
+void saveOutput(const Options& o, OutputType type, const imaging::Image::Ptr& result, const Loaded& in);
+
+// Savers' and the tile machinery's errors, named after the output.
+void saveOutputNamed(const Options& o, OutputType type, const imaging::Image::Ptr& result, const Loaded& in)
+{
+    try {
+        saveOutput(o, type, result, in);
+    } catch (const Failure&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw Failure("output " + o.output + ": " + e.what());
+    }
+}
+
 void saveOutput(const Options& o, OutputType type, const imaging::Image::Ptr& result, const Loaded& in)
 {
     const bool deep = isSixteenBit(in.image->source()->pixelFormat());
@@ -511,6 +526,9 @@ int run(int argc, char** argv)
         // An unwritable output folder is refused before any work is done.
         const size_t slash = o.output.find_last_of('/');
         const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : o.output.substr(0, slash));
+        struct stat st {};
+        if (stat(o.output.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            throw Failure("output " + o.output + ": is a folder");
         if (access(folder.c_str(), W_OK | X_OK) != 0)
             throw Failure("output " + o.output + ": folder " + folder + " is not writable (" + std::strerror(errno) +
                           ")");
@@ -549,9 +567,9 @@ int run(int argc, char** argv)
         throw Failure("the conversion gave no image");
 
     if (o.gpu)
-        saveServingGl([&] { saveOutput(o, type, result, in); });
+        saveServingGl([&] { saveOutputNamed(o, type, result, in); });
     else
-        saveOutput(o, type, result, in);
+        saveOutputNamed(o, type, result, in);
     if (o.gpu)
         tearDownGpu();
 
