@@ -3,7 +3,7 @@
 // values, the mean colour around the centre as a colour key, and the centre and size in pixels of
 // the current pyramid level. The central processing and inking filters read it as a source.
 
-#include "plugin/varnel/filters/ControlPointSetupFilter.h"
+#include "plugin/common/filtering/ControlPointSetupFilter.h"
 
 namespace oru::varnel {
 

@@ -1,4 +1,4 @@
-#include "plugin/varnel/filters/ControlPointSetupFilter.h"
+#include "plugin/common/filtering/ControlPointSetupFilter.h"
 
 #include "assert/Assert.h"
 
