@@ -520,6 +520,12 @@ void saveServingGl(const std::function<void()>& save)
 int run(int argc, char** argv)
 {
     const auto start = std::chrono::steady_clock::now();
+    auto lap = [last = start]() mutable {
+        const auto now = std::chrono::steady_clock::now();
+        const double s = std::chrono::duration<double>(now - last).count();
+        last = now;
+        return s;
+    };
     const Options o = parseOptions(argc, argv);
     const OutputType type = outputTypeOf(o.output);
     {
@@ -539,6 +545,7 @@ int run(int argc, char** argv)
         setUpGpu();
 
     const Loaded in = loadInput(o.input);
+    const double loadSeconds = lap();
     const math::Vec2i size = in.image->size();
 
     filtering::FilterReference filter = (new varnel::VarnelFilter(true, false))->sharedFromThis();
@@ -554,9 +561,11 @@ int run(int argc, char** argv)
         f->setParameter(FastString("originalWidth"), float(size.x));
         f->setParameter(FastString("originalHeight"), float(size.y));
     }
-    std::fprintf(stderr, "%s: %dx%d, %s\n", o.input.c_str(), size.x, size.y,
-                 imaging::pixelFormatToString(in.image->source()->pixelFormat()).c_str());
+    std::fprintf(stderr, "%s: %dx%d, %s, loaded in %.3f s\n", o.input.c_str(), size.x, size.y,
+                 imaging::pixelFormatToString(in.image->source()->pixelFormat()).c_str(), loadSeconds);
+    lap();
     const filtering::Filter::ImageList inputs = conversionInputs(in.image);
+    std::fprintf(stderr, "local contrast analysed in %.3f s\n", lap());
     if (o.gpu) {
         filtering::GPUAutoSwitchFilter::setGlobalGPUFiltering(true);
         if (!filtering::GPUAutoSwitchFilter::isGlobalGPUFilteringOn())
@@ -570,6 +579,7 @@ int run(int argc, char** argv)
         saveServingGl([&] { saveOutputNamed(o, type, result, in); });
     else
         saveOutputNamed(o, type, result, in);
+    std::fprintf(stderr, "converted and saved in %.3f s\n", lap());
     if (o.gpu)
         tearDownGpu();
 
