@@ -341,6 +341,9 @@ filtering::Filter::ImageList conversionInputs(const imaging::Image::Ptr& photo)
     // No paper textures ship yet: the border reads the photograph where it would read one.
     for (int t = 1; t <= 5; ++t)
         inputs.push_back(photo);
+#if !CONVERT_FILE_HAS_SINTER
+    std::fprintf(stderr, "note: no sinter filter in this build; dynamic brightness and the key curves stay neutral\n");
+#endif
     Progress progress("analysing local contrast");
     int done = 0;
     const int total = 7;
