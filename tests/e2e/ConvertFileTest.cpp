@@ -479,8 +479,8 @@ TEST_F(ConvertFile, GpuAgreesWithCpu)
 // A whole photograph on the GPU: the tiled filters then work in several patches per tile row.
 TEST_F(ConvertFile, GpuAgreesWithCpuOnAWholePhotograph)
 {
-    GTEST_SKIP() << "the GPU conversion of a whole photograph stops in the tiled filters' GPU tasks (a task "
-                    "without sub-items on the GL thread); the 640x400 crop above agrees";
+    GTEST_SKIP() << "the GPU conversion of a whole photograph fails: a tiled filter's source read whole exceeds "
+                    "the largest GPU patch, so its tiles come without pixels; the 640x400 crop above agrees";
     const std::string photo = kPhotos + "/Path.jpg";
     const std::string cpuOut = (_dir / "cpu.png").string(), gpuOut = (_dir / "gpu.png").string();
     convert({}, photo, cpuOut);
