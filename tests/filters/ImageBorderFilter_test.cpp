@@ -280,29 +280,30 @@ protected:
 
 } // namespace
 
-TEST_F(ImageBorderGPU, AgreesWithTheCPUTwin)
+TEST_F(ImageBorderGPU, AgreesWithTheCPUTwinOnEveryType)
 {
-    // The program's powers are not the CPU's table-driven ones, and the bands' edges are steep: a
-    // small share of edge pixels differs beyond half-float precision, the picture as a whole does not.
+    // The steep band edges turn one rounding more or less in a texture coordinate into visible
+    // differences, above all at large seeds, so every sample is held to half-float precision.
     auto img = randomImage<float, 4>(300, 200, 21);
     for (auto& v : img.px)
         v = std::clamp(v, 0.0f, 1.0f);
     const auto input = tiledImage<PfRGBA32F>(img, 128);
     const Textures paper(true);
-    for (float type : {0.0f, 3.0f, 6.0f, 8.0f, 11.0f, 12.0f, 13.0f, 14.0f}) {
-        const BorderSetup s{type, 20, -10, 40, 37};
-        const auto c = readImage<PfRGBA32F, float, 4>(border(input, s, paper));
-        const auto g = readImage<PfRGBA32F, float, 4>(border<ImageBorderFilterGPU>(input, s, paper));
-        int off = 0;
-        double sum = 0;
-        for (int y = 0; y < img.h; ++y)
-            for (int x = 0; x < img.w; ++x)
-                for (int k = 0; k < 3; ++k) {
-                    const float d = std::fabs(c.at(x, y)[k] - g.at(x, y)[k]);
-                    off += d > 4e-3f;
-                    sum += d;
-                }
-        EXPECT_LT(sum / (img.w * img.h * 3), 1e-3) << type;
-        EXPECT_LT(off, img.w * img.h * 3 / 20) << type;
-    }
+    for (const BorderSetup& setup : {BorderSetup{0, 20, -10, 40, 37}, BorderSetup{0, -60, 50, -100, 9999}})
+        for (int type = 0; type < oru::filtering::numBorderTypes; ++type) {
+            BorderSetup s = setup;
+            s.type = float(type);
+            const auto c = readImage<PfRGBA32F, float, 4>(border(input, s, paper));
+            const auto g = readImage<PfRGBA32F, float, 4>(border<ImageBorderFilterGPU>(input, s, paper));
+            float worst = 0;
+            int wx = 0, wy = 0;
+            for (int y = 0; y < img.h; ++y)
+                for (int x = 0; x < img.w; ++x)
+                    for (int k = 0; k < 4; ++k) {
+                        const float d = std::fabs(c.at(x, y)[k] - g.at(x, y)[k]);
+                        if (d > worst)
+                            worst = d, wx = x, wy = y;
+                    }
+            EXPECT_LT(worst, 4e-3f) << "type " << type << ", seed " << s.random << " at " << wx << "," << wy;
+        }
 }

@@ -46,6 +46,21 @@ uniform vec3 grunge_channel_selector;
 const float greyZero = 0.498039216; // 127 / 255: the grey that counts as zero in every texture
 const float margin = 0.15;
 
+// Each product and sum of the texture coordinates is rounded on its own, in the processor kernel's
+// order: left to itself the compiler fuses products into sums and reorders sums, and the seed terms
+// (c * 12.3578 reaches 123566 at the largest seed) keep so few fraction bits that one rounding more
+// or less moves a stripe by a third of a texel, and the steep band edges show it. max() with a
+// bound no finite value reaches is an operation the compiler cannot look through.
+float r(float v)
+{
+    return max(v, -3.0e38);
+}
+
+vec2 r(vec2 v)
+{
+    return max(v, vec2(-3.0e38));
+}
+
 // A wrapped texel index; rounding up to the size starts again at 0.
 float wrapIndex(float t, float size)
 {
@@ -60,10 +75,10 @@ vec4 texel(sampler2D s, vec2 scale, vec2 trans, vec2 ij)
 // Bilinear, repeated in both directions, at (u, v) in units of the texture's size.
 vec4 sampleRepeated(sampler2D s, vec2 scale, vec2 trans, vec2 size, vec2 uv)
 {
-    vec2 X = uv * size;
+    vec2 X = r(uv * size);
     vec2 i0 = vec2(wrapIndex(size.x * fract(X.x / size.x), size.x), wrapIndex(size.y * fract(X.y / size.y), size.y));
-    vec2 i1 = vec2(wrapIndex(size.x * fract((X.x + 1.0) / size.x), size.x),
-                   wrapIndex(size.y * fract((X.y + 1.0) / size.y), size.y));
+    vec2 X1 = r(X + vec2(1.0));
+    vec2 i1 = vec2(wrapIndex(size.x * fract(X1.x / size.x), size.x), wrapIndex(size.y * fract(X1.y / size.y), size.y));
     vec2 f = fract(X);
     vec4 top = mix(texel(s, scale, trans, i0), texel(s, scale, trans, vec2(i1.x, i0.y)), f.x);
     vec4 bottom = mix(texel(s, scale, trans, vec2(i0.x, i1.y)), texel(s, scale, trans, i1), f.x);
@@ -80,24 +95,55 @@ float grungeSample(vec2 uv)
     return dot(t.rgb, grunge_channel_selector);
 }
 
+// The powers go through the processor kernel's approximations, not pow: the edge distance raises
+// to the 250th power and the bands' edges are steep, so pow's different rounding moved band edges
+// visibly. log2 through the same mantissa polynomial: x = m * 2^(e + 1), m in [1, 2).
+float fastLog2(float x)
+{
+    float ex = floor(log2(x));
+    float m = x * exp2(-ex);
+    if (m >= 2.0) {
+        m = m * 0.5;
+        ex = ex + 1.0;
+    } else if (m < 1.0) {
+        m = m * 2.0;
+        ex = ex - 1.0;
+    }
+    float p = (((0.66381276 - m * 0.08329503) * m - 2.1817007) * m + 4.147838) * m - 1.5466553;
+    return p + (ex - 1.0);
+}
+
+// 2^z in the 4096 mantissa buckets of the processor's table, each holding the value at its middle.
+float fastExp2(float z)
+{
+    if (!(z >= -127.0))
+        return 0.0;
+    float d = floor(z * 8388608.0 + 1065353216.0);
+    float e = floor(d / 8388608.0);
+    float bucket = floor((d - e * 8388608.0) / 2048.0);
+    return exp2(e - 127.0) * exp2((bucket + 0.5) / 4096.0);
+}
+
+float fastPow(float a, float b)
+{
+    if (a == 0.0)
+        return b == 0.0 ? 1.0 : 0.0;
+    return fastExp2(fastLog2(a) * b);
+}
+
 float ease(float s)
 {
     if (s <= 0.5)
-        return 0.5 * pow(2.0 * s, 3.0);
-    return 1.0 - 0.5 * pow(2.0 - 2.0 * s, 3.0);
-}
-
-float nearPow(float a)
-{
-    return a > 0.0 ? pow(a, 250.0) : 0.0;
+        return 0.5 * fastPow(2.0 * s, 3.0);
+    return 1.0 - 0.5 * fastPow(2.0 - 2.0 * s, 3.0);
 }
 
 float edgeDistance(vec2 xy, vec2 last, float D)
 {
     float dt = clamp(xy.y * D, 0.0, 1.0), db = clamp((last.y - xy.y) * D, 0.0, 1.0);
     float dl = clamp(xy.x * D, 0.0, 1.0), dr = clamp((last.x - xy.x) * D, 0.0, 1.0);
-    float sum = nearPow(1.0 - db) + nearPow(1.0 - dt) + nearPow(1.0 - dl) + nearPow(1.0 - dr);
-    return 16.666668 * (1.0 - (sum > 0.0 ? pow(sum, 0.004) : 0.0));
+    float sum = fastPow(1.0 - db, 250.0) + fastPow(1.0 - dt, 250.0) + fastPow(1.0 - dl, 250.0) + fastPow(1.0 - dr, 250.0);
+    return 16.666668 * (1.0 - fastPow(sum, 0.004));
 }
 
 void main()
@@ -133,31 +179,32 @@ void main()
     float c = borderRandom;
     float D = 1.0 / shorter;
     float M = 1.0 / max(last.x, last.y);
-    float Xn = last.x * D, Yn = last.y * D;
-    float xn = xy.x * D, yn = xy.y * D;
-    float theta1 = fract(c * 1242.765) * 0.15 + 0.05;
-    float theta2 = fract(c * 234.2341 + 2345.157) * 0.15 + 0.05;
+    float Xn = r(last.x * D), Yn = r(last.y * D);
+    float xn = r(xy.x * D), yn = r(xy.y * D);
+    float theta1 = r(r(fract(r(c * 1242.765)) * 0.15) + 0.05);
+    float theta2 = r(r(fract(r(r(c * 234.2341) + 2345.157)) * 0.15) + 0.05);
+    float cos1 = cos(theta1), sin1 = sin(theta1), cos2 = cos(theta2), sin2 = sin(theta2);
     vec2 grungeSize = grunge_texture_selector == 1.0 ? texture1Size : texture5Size;
 
-    float U = grungeSample(vec2(c * 0.239 + (xy.x * cos(theta1) - xy.y * sin(theta1)) / grungeSize.x,
-                                c * 0.765 + (xy.x * sin(theta1) + xy.y * cos(theta1)) / grungeSize.y));
-    float V = grungeSample(vec2(c * 0.392 + (xy.x * cos(theta2) - xy.y * sin(theta2)) / grungeSize.x,
-                                c * 0.565 + (xy.x * sin(theta2) + xy.y * cos(theta2)) / grungeSize.y));
+    float U = grungeSample(vec2(r(r(c * 0.239) + r(r(r(xy.x * cos1) - r(xy.y * sin1)) / grungeSize.x)),
+                                r(r(c * 0.765) + r(r(r(xy.x * sin1) + r(xy.y * cos1)) / grungeSize.y))));
+    float V = grungeSample(vec2(r(r(c * 0.392) + r(r(r(xy.x * cos2) - r(xy.y * sin2)) / grungeSize.x)),
+                                r(r(c * 0.565) + r(r(r(xy.x * sin2) + r(xy.y * cos2)) / grungeSize.y))));
     float T = sampleRepeated(S2, source_scale[2], source_trans[2], texture2Size,
-                             vec2(c * 0.92 + xy.x * M, c * 0.32 + xy.y * M)).r - greyZero;
+                             vec2(r(r(c * 0.92) + r(xy.x * M)), r(r(c * 0.32) + r(xy.y * M)))).r - greyZero;
 
     float S = 0.0;
-    float e = Yn - yn;
+    float e = r(Yn - yn);
     bool inBand = true;
     vec2 stripeUV;
-    if (yn < margin && yn < xn && xn < Xn - yn)
-        stripeUV = vec2(xn / Xn, fract(yn * 6.6666665 + c * 12.3578));
-    else if (yn > Yn - margin && e < xn && xn < Xn - e)
-        stripeUV = vec2(xn / Xn, fract(e * 6.6666665 + c * 7.9624 + 0.234));
+    if (yn < margin && yn < xn && xn < r(Xn - yn))
+        stripeUV = vec2(xn / Xn, fract(r(r(yn * 6.6666665) + r(c * 12.3578))));
+    else if (yn > r(Yn - margin) && e < xn && xn < r(Xn - e))
+        stripeUV = vec2(xn / Xn, fract(r(r(r(e * 6.6666665) + r(c * 7.9624)) + 0.234)));
     else if (xn < margin)
-        stripeUV = vec2(yn / Yn, fract(xn * 6.6666665 + c * 5.4467 + 0.875));
-    else if (xn > Xn - margin)
-        stripeUV = vec2(yn / Yn, fract((Xn - xn) * 6.6666665 + c * 2.7326 + 0.345));
+        stripeUV = vec2(yn / Yn, fract(r(r(r(xn * 6.6666665) + r(c * 5.4467)) + 0.875)));
+    else if (xn > r(Xn - margin))
+        stripeUV = vec2(yn / Yn, fract(r(r(r(r(Xn - xn) * 6.6666665) + r(c * 2.7326)) + 0.345)));
     else
         inBand = false;
     if (inBand)
@@ -165,22 +212,24 @@ void main()
             greyZero;
 
     float C0 = 1.0, C1 = 0.0;
-    bool top = yn < margin, bottom = yn > Yn - margin, left = xn < margin, right = xn > Xn - margin;
+    bool top = yn < margin, bottom = yn > r(Yn - margin), left = xn < margin, right = xn > r(Xn - margin);
     if ((top || bottom) && (left || right)) {
         vec2 q, offset;
         float f;
         if (top && left) {
             q = vec2(xn, yn) / margin; offset = vec2(0.5, 0.5); f = 1.0;
         } else if (top && right) {
-            q = vec2(xn - (Xn - margin), yn) / margin; offset = vec2(0.0, 0.5); f = 3.122;
+            q = vec2(r(xn - r(Xn - margin)), yn) / margin; offset = vec2(0.0, 0.5); f = 3.122;
         } else if (bottom && left) {
-            q = vec2(xn, yn - (Yn - margin)) / margin; offset = vec2(0.5, 0.0); f = 1.298;
+            q = vec2(xn, r(yn - r(Yn - margin))) / margin; offset = vec2(0.5, 0.0); f = 1.298;
         } else {
-            q = vec2(xn - (Xn - margin), yn - (Yn - margin)) / margin; offset = vec2(0.0); f = 1.783;
+            q = vec2(r(xn - r(Xn - margin)), r(yn - r(Yn - margin))) / margin; offset = vec2(0.0); f = 1.783;
         }
-        vec2 jitter = vec2(fract(f * (c * 1.5234)), fract(f * (c * 3.75356))) * 0.05;
-        C0 = sampleRepeated(S4, source_scale[4], source_trans[4], texture4Size, q / 2.0 + offset).r;
-        C1 = sampleRepeated(S4, source_scale[4], source_trans[4], texture4Size, (q + jitter) / 2.0 + offset).g - greyZero;
+        q = r(q);
+        vec2 jitter = r(vec2(fract(r(f * r(c * 1.5234))), fract(r(f * r(c * 3.75356)))) * 0.05);
+        C0 = sampleRepeated(S4, source_scale[4], source_trans[4], texture4Size, r(r(q / 2.0) + offset)).r;
+        C1 = sampleRepeated(S4, source_scale[4], source_trans[4], texture4Size, r(r(r(q + jitter) / 2.0) + offset)).g -
+             greyZero;
     }
 
     float E = edgeDistance(xy, last, D);
