@@ -38,6 +38,7 @@
 #include "filtermodule/Parameter.h"
 #include "filtermodule/ParameterControlInfo.h"
 #include "filters/LSCFilter.h"
+#include "filters/SinterFilter.h"
 #include "filters/TileTransfer.h"
 #include "gpu/Renderer.h"
 #include "gpu/TextureImageStorage.h"
@@ -61,12 +62,6 @@
 #include "thread/JobDispatcher.h"
 #include "thread/ThreadPool.h"
 
-#if __has_include("filters/SinterFilter.h")
-#include "filters/SinterFilter.h"
-#define CONVERT_FILE_HAS_SINTER 1
-#else
-#define CONVERT_FILE_HAS_SINTER 0
-#endif
 
 using namespace oru;
 using text::FastString;
@@ -309,41 +304,27 @@ const TransferSetting kSinterTransfers[] = {
     {"transferSinterHiKeyLowKey", 0.167f, 50.0f, 4.0f, 0.0f},
 };
 
-#if !CONVERT_FILE_HAS_SINTER
-// Identity curves over the tile grid of a tile size: the summary that changes nothing.
-imaging::Image::Ptr identityTransfer(math::Vec2i original, float tileSize)
+
+imaging::Image::Ptr plainPaper()
 {
-    filtering::FullResolutionSettings s;
-    s.originalWidth = original.x;
-    s.originalHeight = original.y;
-    s.tileSizeX = s.tileSizeY = tileSize;
-    s.histogramWidth = 64;
-    const filtering::FullTileGrid grid = filtering::fullTileGrid(s);
-    const math::Vec2i size((grid.lastX + 1) * 64, grid.lastY + 1);
-    auto tile = imaging::ImageTile::create(size, imaging::PixelFormat(imaging::PfRGBA32F));
-    auto data = tile->getOrCreateRawImageStorage()->getDataTarget<imaging::PfRGBA32F>();
+    const math::Vec2i size(256, 256);
+    auto tile = imaging::ImageTile::create(size, imaging::PixelFormat(imaging::PfRGB8));
+    auto data = tile->getOrCreateRawImageStorage()->getDataTarget<imaging::PfRGB8>();
     for (int y = 0; y < size.y; ++y)
-        for (int x = 0; x < size.x; ++x) {
-            float* p = data->line(y) + 4 * x;
-            p[0] = p[1] = p[2] = float(x % 64) / 63.0f;
-            p[3] = 1.0f;
-        }
+        std::fill(data->line(y), data->line(y) + 3 * size.x, uint8_t(128));
     imaging::ImageTileGrid tiles(1, 1);
     tiles(0, 0) = tile;
-    return imaging::Image::create(
-        imaging::TilingImageSource::create(size, size, tiles, imaging::PixelFormat(imaging::PfRGBA32F)));
+    return imaging::Image::create(imaging::TilingImageSource::create(size, size, tiles, imaging::PixelFormat(imaging::PfRGB8)));
 }
-#endif
 
 filtering::Filter::ImageList conversionInputs(const imaging::Image::Ptr& photo)
 {
     filtering::Filter::ImageList inputs{photo};
-    // No paper textures ship yet: the border reads the photograph where it would read one.
+    // No paper textures ship: the border styles read a plain mid-grey paper. A small one, as the
+    // GPU border reads each texture whole within one patch.
+    const imaging::Image::Ptr paper = plainPaper();
     for (int t = 1; t <= 5; ++t)
-        inputs.push_back(photo);
-#if !CONVERT_FILE_HAS_SINTER
-    std::fprintf(stderr, "note: no sinter filter in this build; dynamic brightness and the key curves stay neutral\n");
-#endif
+        inputs.push_back(paper);
     Progress progress("analysing local contrast");
     int done = 0;
     const int total = 7;
@@ -359,7 +340,6 @@ filtering::Filter::ImageList conversionInputs(const imaging::Image::Ptr& photo)
         progress(double(++done) / total);
     }
     for (const TransferSetting& t : kSinterTransfers) {
-#if CONVERT_FILE_HAS_SINTER
         filtering::FilterReference f = filtering::SinterFilter::create(2, true);
         {
             auto l = f->lock();
@@ -369,9 +349,6 @@ filtering::Filter::ImageList conversionInputs(const imaging::Image::Ptr& photo)
             l->setParameter(FastString("lemmingType"), t.lemmingType);
         }
         inputs.push_back(computed(f->lockShared()->createImageSource({photo}), t.name));
-#else
-        inputs.push_back(identityTransfer(photo->size(), t.tileSize));
-#endif
         progress(double(++done) / total);
     }
     return inputs;

@@ -479,18 +479,20 @@ TEST_F(ConvertFile, GpuAgreesWithCpu)
 // A whole photograph on the GPU: the tiled filters then work in several patches per tile row.
 TEST_F(ConvertFile, GpuAgreesWithCpuOnAWholePhotograph)
 {
-    GTEST_SKIP() << "the GPU conversion of a whole photograph fails: a tiled filter's source read whole exceeds "
-                    "the largest GPU patch, so its tiles come without pixels; the 640x400 crop above agrees";
     const std::string photo = kPhotos + "/Path.jpg";
     const std::string cpuOut = (_dir / "cpu.png").string(), gpuOut = (_dir / "gpu.png").string();
     convert({}, photo, cpuOut);
     convert({"--gpu"}, photo, gpuOut);
     const Picture cpu = readPicture(cpuOut), gpu = readPicture(gpuOut);
     ASSERT_EQ(gpu.rgb.size(), cpu.rgb.size());
-    double sum = 0;
-    for (size_t i = 0; i < cpu.rgb.size(); ++i)
-        sum += std::abs(double(cpu.rgb[i]) - double(gpu.rgb[i]));
+    double worst = 0, sum = 0;
+    for (size_t i = 0; i < cpu.rgb.size(); ++i) {
+        const double d = std::abs(double(cpu.rgb[i]) - double(gpu.rgb[i]));
+        worst = std::max(worst, d);
+        sum += d;
+    }
     EXPECT_LT(sum / double(cpu.rgb.size()), 1.0 / 1024);
+    EXPECT_LT(worst, 8.0 / 1024);
 }
 
 TEST_F(ConvertFile, BadInputFailsWithOneLineAndLeavesNoOutput)
