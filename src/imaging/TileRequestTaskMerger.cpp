@@ -144,7 +144,7 @@ public:
 
     void run();
     void jobFinished(const thread::DependentJobPtr& job, thread::DependentJobExecutor& exec,
-                     const thread::JobSet& finishJobs);
+                     thread::JobSet& finishJobs);
     void cancel(const HandlePtr& handle);
     void processDeferredCancels();
     void notifyOutOfDate();
@@ -239,27 +239,33 @@ void TileRequestTaskMerger::Task::run()
         }
         if (!toCompute.empty()) {
             thread::JobSet requestJobs;
-            thread::JobQueue::Set existingJobs;
-            bool outOfDate = false;
-            createTileJobsForTiles(*source, toCompute, requestJobs, existingJobs, version, &outOfDate);
-            if (outOfDate) {
-                notifyOutOfDate();
-                return;
-            }
-            source->jobsCreated().emit(&requestJobs);
-            ImageSource::tileJobsCreated().emit(ImageSource::JobsCreated{source.get(), &requestJobs});
             // Finish jobs anywhere in the graph, also those of input sources computed on the way.
-            thread::JobSet finishJobs, visited;
-            std::vector<thread::DependentJobPtr> stack(requestJobs.begin(), requestJobs.end());
-            while (!stack.empty()) {
-                thread::DependentJobPtr j = stack.back();
-                stack.pop_back();
-                if (!visited.insert(j).second)
-                    continue;
-                if (dynamic_cast<TileFinishInterface*>(j.get()))
-                    finishJobs.insert(j);
-                for (const auto& d : j->dependencies())
-                    stack.push_back(d);
+            thread::JobSet finishJobs;
+            // Only the executor and the jobs' dependents may hold jobs while they run: a job and
+            // its tile are freed as soon as its last dependent has finished, so a request streams
+            // instead of keeping every node's every tile until its end.
+            {
+                thread::JobQueue::Set existingJobs;
+                bool outOfDate = false;
+                createTileJobsForTiles(*source, toCompute, requestJobs, existingJobs, version, &outOfDate);
+                if (outOfDate) {
+                    notifyOutOfDate();
+                    return;
+                }
+                source->jobsCreated().emit(&requestJobs);
+                ImageSource::tileJobsCreated().emit(ImageSource::JobsCreated{source.get(), &requestJobs});
+                thread::JobSet visited;
+                std::vector<thread::DependentJobPtr> stack(requestJobs.begin(), requestJobs.end());
+                while (!stack.empty()) {
+                    thread::DependentJobPtr j = stack.back();
+                    stack.pop_back();
+                    if (!visited.insert(j).second)
+                        continue;
+                    if (dynamic_cast<TileFinishInterface*>(j.get()))
+                        finishJobs.insert(j);
+                    for (const auto& d : j->dependencies())
+                        stack.push_back(d);
+                }
             }
             executor->execute(scoreFunction, requestJobs,
                               [this, &finishJobs](const thread::DependentJobPtr& job, thread::DependentJobExecutor& ex) {
@@ -307,7 +313,7 @@ void TileRequestTaskMerger::Task::run()
 }
 
 void TileRequestTaskMerger::Task::jobFinished(const thread::DependentJobPtr& job, thread::DependentJobExecutor& exec,
-                                              const thread::JobSet& finishJobs)
+                                              thread::JobSet& finishJobs)
 {
     auto* isj = dynamic_cast<ImageSourceJob*>(job.get());
     if (!isj) {
@@ -316,7 +322,8 @@ void TileRequestTaskMerger::Task::jobFinished(const thread::DependentJobPtr& job
     }
     if (isj->failed)
         throw ImagingException(isj->failureKind, isj->message.toStdString());
-    if (!finishJobs.count(job))
+    // Reported once; the set lets go of the job (and its tile) now.
+    if (!finishJobs.erase(job))
         return;
     auto* finish = dynamic_cast<TileFinishInterface*>(job.get());
     if (!ORU_VERIFY(finish))

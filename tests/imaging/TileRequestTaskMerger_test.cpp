@@ -261,4 +261,43 @@ TEST_F(TileRequestTaskMergerTest, CancelAllStopsARunningTaskWhichThenDoesNotRepo
     EXPECT_EQ(c.endStatus(), ComputedTileInfo::Cancelled);
 }
 
+// Without caching, an input tile is needed only until the tile that reads it is done: a long
+// request must not keep every intermediate tile until its end.
+TEST_F(TileRequestTaskMergerTest, InputTilesAreReleasedBeforeTheRequestEnds)
+{
+    source->setTileCaching(false);
+    input->setTileCaching(false);
+    std::mutex m;
+    std::vector<oru::util::WeakPtr<ImageTile>> inputTiles;
+    int sourceTiles = 0, aliveAtLastTile = -1;
+    const int total = int(allTiles(*source).size());
+    Client end;
+    auto handle = merger->requestTilesWithCallback(
+        source, allTiles(*source), {}, TileCallback([&](const ComputedTileInfo& i) {
+            if (i.kind != ComputedTileInfo::TileComputed) {
+                end.callback()(i);
+                return;
+            }
+            std::lock_guard<std::mutex> l(m);
+            if (i.source.get() == input.get()) {
+                inputTiles.emplace_back(i.tile);
+                return;
+            }
+            if (++sourceTiles < total)
+                return;
+            aliveAtLastTile = 0;
+            for (auto& w : inputTiles)
+                aliveAtLastTile += bool(w.lock());
+        }),
+        {});
+    end.waitEnded();
+    EXPECT_EQ(end.endStatus(), ComputedTileInfo::Success);
+    std::lock_guard<std::mutex> l(m);
+    EXPECT_EQ(sourceTiles, total);
+    EXPECT_EQ(int(inputTiles.size()), total);
+    // The last tile's own input may still be on its way out.
+    EXPECT_GE(aliveAtLastTile, 0);
+    EXPECT_LE(aliveAtLastTile, 1);
+}
+
 } // namespace
