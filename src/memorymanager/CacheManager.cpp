@@ -6,12 +6,16 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -357,6 +361,8 @@ public:
         if (_thread.joinable())
             _thread.join();
         _swap.reset();
+        for (const auto& m : _spare)
+            ::munmap(m.first, m.second);
     }
 
     std::uint64_t pageSize() const { return _pageSize; }
@@ -624,9 +630,39 @@ private:
     void* mapMemory(std::uint64_t bytes)
     {
         // An object of zero pages still gets an address of its own.
-        void* p = ::mmap(nullptr, bytes ? bytes : _pageSize, PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        const std::uint64_t length = bytes ? bytes : _pageSize;
+        {
+            std::unique_lock<std::mutex> lock(_spareMutex);
+            for (auto it = _spare.rbegin(); it != _spare.rend(); ++it) {
+                if (it->second != length)
+                    continue;
+                void* p = it->first;
+                _spare.erase(std::next(it).base());
+                _spareBytes -= length;
+                lock.unlock();
+                // A new object reads as zeros, as a fresh mapping would.
+                std::memset(p, 0, length);
+                return p;
+            }
+        }
+        void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         return p == MAP_FAILED ? nullptr : p;
+    }
+
+    // Tiles come and go in a few sizes: keeping some freed mappings for the next object of the
+    // same size saves a page fault per page on its first use and a TLB shootdown on unmapping.
+    void unmapMemory(void* p, std::uint64_t bytes)
+    {
+        const std::uint64_t length = bytes ? bytes : _pageSize;
+        {
+            std::lock_guard<std::mutex> lock(_spareMutex);
+            if (_spareBytes + length <= kSpareBytes) {
+                _spare.emplace_back(p, length);
+                _spareBytes += length;
+                return;
+            }
+        }
+        ::munmap(p, length);
     }
 
     bool commit(MemoryObject* o)
@@ -720,7 +756,7 @@ private:
     {
         void* mem = o->section ? o->section : o->data;
         if (mem)
-            ::munmap(mem, o->byteLength ? o->byteLength : _pageSize);
+            unmapMemory(mem, o->byteLength);
         o->section = nullptr;
         o->data = nullptr;
         const std::uint64_t before = _pagesInMemory.fetch_sub(o->pageCount);
@@ -842,6 +878,10 @@ private:
     std::unique_ptr<SwapFile> _swap;
     std::uint64_t _swapCounter = 0;
     LruList _listA, _listB;
+    static constexpr std::uint64_t kSpareBytes = 64ull << 20;
+    std::mutex _spareMutex;
+    std::vector<std::pair<void*, std::uint64_t>> _spare; // most recently freed last
+    std::uint64_t _spareBytes = 0;
     std::thread _thread;
 };
 

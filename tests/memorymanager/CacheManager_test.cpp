@@ -155,6 +155,26 @@ TEST_F(CacheManagerTest, LockStatesAndRefusals)
     EXPECT_EQ(stats().memoryObjectCount, 0u);
 }
 
+// Freed memory is handed to later blocks of the same size: a new block must still read as
+// zeros, never as the pixels of the block before it.
+TEST_F(CacheManagerTest, NewBlocksReadAsZerosAfterFreedOnes)
+{
+    const std::uint64_t bytes = 3 * _page;
+    for (int round = 0; round < 3; ++round) {
+        nmHandle h = nullptr;
+        ASSERT_EQ(nmAlloc(std::uint32_t(bytes), 0, &h, "t"), NM_SUCCESS);
+        void* p = nullptr;
+        ASSERT_EQ(nmLock(h, NM_LOCK_WRITE, &p), NM_SUCCESS);
+        const auto* c = static_cast<const unsigned char*>(p);
+        for (std::uint64_t i = 0; i < bytes; ++i)
+            ASSERT_EQ(c[i], 0) << "round " << round << " byte " << i;
+        std::memset(p, 0xA5, bytes);
+        EXPECT_EQ(nmUnlock(h), NM_SUCCESS);
+        EXPECT_EQ(nmFree(h), NM_SUCCESS);
+        EXPECT_EQ(stats().memoryAllocated, 0u);
+    }
+}
+
 TEST_F(CacheManagerTest, WrittenBehindObjectsComeBackFromTheSwapFile)
 {
     nmSetSwapPath(_dir.c_str());
