@@ -296,8 +296,12 @@ Rgb CentralConversion::convert(const CentralPixelInput& in, float x, float y, ui
   }
   // 12-13: the additive changes as exponent ratios.
   const float K = Wd > 0.0f ? (1.0f - Wd * 0.1f) * Y : Y;
-  const float iL = 1.0f / fastLog(clampK(K));
-  auto ratio = [&](float d) { return clamp8(fastLog(clampK(K + d)) * iL); };
+  const float lK = fastLog(clampK(K));
+  const float iL = 1.0f / lK;
+  // A term of zero (the usual case: a slider at 0 or a source not used) leaves clampK(K + d) at
+  // clampK(K), so its ratio is the one shared value.
+  const float r0 = clamp8(lK * iL);
+  auto ratio = [&](float d) { return d == 0.0f ? r0 : clamp8(fastLog(clampK(K + d)) * iL); };
   const float rSoft = ratio(tSoft);
   const float prod = ratio(eMin) * ratio(eMax) * ratio(t1) * ratio(t2) * ratio(tHi) * ratio(tLo) * ratio(tFine) *
                      ratio(tCP) * (rSoft * rSoft);
@@ -405,6 +409,13 @@ void CentralConversion::convertRow(const CentralConversionRow& row, int count, i
       }
       case CentralInputLayout::Rgba16: {
         const uint16_t* p = static_cast<const uint16_t*>(row.input) + 4 * j;
+        in.r = p[0] * k16;
+        in.g = p[1] * k16;
+        in.b = p[2] * k16;
+        break;
+      }
+      case CentralInputLayout::Rgb16: {
+        const uint16_t* p = static_cast<const uint16_t*>(row.input) + 3 * j;
         in.r = p[0] * k16;
         in.g = p[1] * k16;
         in.b = p[2] * k16;

@@ -55,7 +55,7 @@ struct CentralPixelInput {
        hasFineStructure = false;
 };
 
-enum class CentralInputLayout { Rgb8, Rgba16, RgbaFloat };
+enum class CentralInputLayout { Rgb8, Rgba16, RgbaFloat, Rgb16 };
 
 // Row pointers of one destination row; null for sources that are not used.
 struct CentralConversionRow {

@@ -294,11 +294,17 @@ void CentralCpuFilter::Task::computeTiles(const ImageTile::Ptr& destinationTile,
     CentralConversionRow row;
     TiledInputIterator<imaging::PfRGB8> in8;
     TiledInputIterator<imaging::PfRGBA16> in16;
+    TiledInputIterator<imaging::PfRGB16> inRgb16;
     TiledInputIterator<imaging::PfRGBA32F> inF;
+    // Formats read as they are: a float view would be a converted copy kept with every input tile.
     switch (sources[0](0, 0)->pixelFormat()) {
     case imaging::PfRGB8:
         row.layout = CentralInputLayout::Rgb8;
         in8 = inputIterator<imaging::PfRGB8>(kInputImage, sources, sourceOffsets);
+        break;
+    case imaging::PfRGB16:
+        row.layout = CentralInputLayout::Rgb16;
+        inRgb16 = inputIterator<imaging::PfRGB16>(kInputImage, sources, sourceOffsets);
         break;
     case imaging::PfRGBA16:
         row.layout = CentralInputLayout::Rgba16;
@@ -337,6 +343,10 @@ void CentralCpuFilter::Task::computeTiles(const ImageTile::Ptr& destinationTile,
             case CentralInputLayout::Rgba16:
                 place(in16);
                 row.input = in16.pixel();
+                break;
+            case CentralInputLayout::Rgb16:
+                place(inRgb16);
+                row.input = inRgb16.pixel();
                 break;
             case CentralInputLayout::RgbaFloat:
                 place(inF);

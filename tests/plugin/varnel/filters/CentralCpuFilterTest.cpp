@@ -115,11 +115,14 @@ TEST(CentralCpuFilter, TilesEqualTheConversionOfEachRow)
                                        records, n);
 
     PlainImage<uint8_t, 3> rgb8(in.w, in.h);
+    PlainImage<uint16_t, 3> rgb16(in.w, in.h);
     PlainImage<float, 4> rgbaF(in.w, in.h);
     for (size_t i = 0; i < size_t(in.w * in.h); ++i)
         for (int c = 0; c < 4; ++c) {
-            if (c < 3)
+            if (c < 3) {
                 rgb8.px[i * 3 + size_t(c)] = uint8_t(in.colour.px[i * 4 + size_t(c)] >> 8);
+                rgb16.px[i * 3 + size_t(c)] = in.colour.px[i * 4 + size_t(c)];
+            }
             rgbaF.px[i * 4 + size_t(c)] = float(in.colour.px[i * 4 + size_t(c)]) / 65535.0f;
         }
     struct Layout
@@ -131,6 +134,7 @@ TEST(CentralCpuFilter, TilesEqualTheConversionOfEachRow)
     };
     const Layout layouts[] = {{tiledImage<PfRGBA16>(in.colour, 16), CentralInputLayout::Rgba16, in.colour.px.data(), 4},
                               {tiledImage<PfRGB8>(rgb8, 16), CentralInputLayout::Rgb8, rgb8.px.data(), 3},
+                              {tiledImage<PfRGB16>(rgb16, 16), CentralInputLayout::Rgb16, rgb16.px.data(), 3},
                               {tiledImage<PfRGBA32F>(rgbaF, 16), CentralInputLayout::RgbaFloat, rgbaF.px.data(), 4}};
 
     const Vec2i before = ImageSource::cpuTileSize();
@@ -146,9 +150,8 @@ TEST(CentralCpuFilter, TilesEqualTheConversionOfEachRow)
             CentralConversionRow row;
             row.layout = l.layout;
             const size_t at = size_t(y) * size_t(in.w) * size_t(l.values);
-            row.input = l.layout == CentralInputLayout::Rgb8 ? static_cast<const void*>(rgb8.px.data() + at)
-                        : l.layout == CentralInputLayout::Rgba16 ? static_cast<const void*>(in.colour.px.data() + at)
-                                                                  : static_cast<const void*>(rgbaF.px.data() + at);
+            row.input = static_cast<const uint8_t*>(l.pixels) +
+                        at * (l.layout == CentralInputLayout::Rgb8 ? 1 : l.layout == CentralInputLayout::RgbaFloat ? 4 : 2);
             row.denoised = in.denoised.at(0, y);
             for (int k = 0; k < 7; ++k)
                 row.planes[k] = in.planes[size_t(k)].at(0, y);
