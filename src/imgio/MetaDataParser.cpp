@@ -1,5 +1,6 @@
 #include "imgio/MetaDataParser.h"
 
+#include "debug/Log.h"
 #include "imgio/FileMapping.h"
 #include "imgio/MetadataFormat.h"
 #include "imgio/XMPInterface.h"
@@ -480,7 +481,7 @@ int MetaDataParser::readJpegSegments(const ByteArrayCursor& data, uint64_t start
                 uint16_t length = parseU16(data + (a + 2), _bigEndian, &r);
                 if (r)
                     return r;
-                if (int x = readXmpPacket(data, a + 2, length))
+                if (int x = readEmbeddedXmpPacket(data, a + 2, length))
                     return x;
             }
         }
@@ -587,6 +588,15 @@ int MetaDataParser::readIptcDatasets(const ByteArrayCursor& data, uint64_t o)
                 return x;
         p = p + 5 + length;
     }
+}
+
+int MetaDataParser::readEmbeddedXmpPacket(const ByteArrayCursor& data, uint64_t position, uint64_t length)
+{
+    const int r = readXmpPacket(data, position, length);
+    if (r != ParseBadXmp)
+        return r;
+    ORU_LOG(3, "XMP packet skipped: the XMP toolkit could not parse it");
+    return 0;
 }
 
 int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position, uint64_t length)
@@ -861,7 +871,7 @@ int MetaDataParser::readEntry(const ByteArrayCursor& data, uint64_t dirPos, uint
         uint64_t position = decodeU32(&raw[8], true);
         if (position > _dataLength)
             position = decodeU32(&raw[8], false);
-        return readXmpPacket(data, position, size);
+        return readEmbeddedXmpPacket(data, position, size);
     }
     case 33723:
         return readIptcDatasets(data, valueField);

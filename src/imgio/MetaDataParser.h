@@ -152,6 +152,8 @@ public:
     int readResourceBlocks(const binary_parse::ByteArrayCursor& data, uint64_t offset);
     int readIptcDatasets(const binary_parse::ByteArrayCursor& data, uint64_t offset);
     int readXmpPacket(const binary_parse::ByteArrayCursor& data, uint64_t position, uint64_t length);
+    // A packet inside a file: one the XMP toolkit rejects is skipped, so the file's other metadata is kept.
+    int readEmbeddedXmpPacket(const binary_parse::ByteArrayCursor& data, uint64_t position, uint64_t length);
     int readDirectoryChain(const binary_parse::ByteArrayCursor& data, uint64_t offset, int kind, uint64_t limit,
                            std::vector<TiffDirectory>& out);
     int readCrwHeap(const binary_parse::ByteArrayCursor& data, uint64_t length, uint64_t start);

@@ -194,6 +194,33 @@ TEST_F(MetaDataParserTest, JpegSegmentEdgeCases)
     EXPECT_TRUE(p.properties().empty());
 }
 
+TEST_F(MetaDataParserTest, PacketTheToolkitRejectsIsSkippedAndTheRestKept)
+{
+    // A property written twice, as some editors do: the toolkit refuses the whole packet.
+    const std::string packet =
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+        "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/'>"
+        "<xmp:Rating>5</xmp:Rating><xmp:Rating>5</xmp:Rating></rdf:Description></rdf:RDF></x:xmpmeta>";
+    ASSERT_EQ(MetaDataParser().loadXMPData(packet), 8) << "the packet alone is an error";
+    Bytes j(true);
+    j.u16(0xFFD8);
+    Bytes exif(true);
+    exif.text("Exif").zeros(2).append(oru::test::sampleExifTiff());
+    j.append(oru::test::jpegSegment(0xFFE1, exif.data()).data());
+    Bytes xmp(true);
+    xmp.text("http://ns.adobe.com/xap/1.0/").u8(0).text(packet);
+    j.append(oru::test::jpegSegment(0xFFE1, xmp.data()).data());
+    Bytes icc(true);
+    icc.text("ICC_PROFILE").u8(0).u8(1).u8(1).text("ABCD");
+    j.append(oru::test::jpegSegment(0xFFE2, icc.data()).data());
+    ASSERT_EQ(parse(j.data()), 0);
+    EXPECT_EQ(value("tiff:Orientation"), "6");
+    EXPECT_EQ(value("exif:DateTimeOriginal"), "2013-06-01T12:00:00.45");
+    EXPECT_EQ(value("xmp:Rating"), "");
+    std::vector<uint8_t> profile = parser.iccProfile();
+    EXPECT_EQ(std::string(profile.begin(), profile.end()), "ABCD");
+}
+
 TEST_F(MetaDataParserTest, ResourceBlocksWithFillByteAndLimits)
 {
     Bytes iptc(true);
