@@ -91,7 +91,9 @@ void main()
     }
 #endif
 #if TILE_TRANSFER_OUTPUT
-    gl_FragColor = vec4(result, result, result, 1.0);
+    // The CPU twin stores one channel in 16 bits: overshoots of the curve blend end at 0 and 1.
+    float stored = clamp(result, 0.0, 1.0);
+    gl_FragColor = vec4(stored, stored, stored, 1.0);
 #else
     vec3 colour;
     if (j > 0.999) {

@@ -52,24 +52,29 @@ struct Setting {
 struct Case {
     const char* what;
     std::vector<Setting> settings;
+    float tolerance = 4e-3f;
 };
 
 // Model values, each set in order. Left out on purpose:
 // - grain stays at 500 (none): the GPU grain draws its noise from its own uniform table, so it
 //   matches the CPU grain in its statistics only;
-// - the vignette stays off: the GPU draws its dither from a float hash, so only the noise range
-//   matches, not the pattern.
+// - the vignette's dither: the GPU draws it from a float hash, so only the noise range matches, not
+//   the pattern. The vignette case allows that range (at most about 0.008 at this strength) instead;
+// - textured border types: only the plain frames are compared here.
 const Case kCases[] = {
     {"default model", {}},
     {"structure, brightness and contrast",
      {{"globalStructure", 60}, {"fineStructure", 40}, {"loStructure", -30}, {"globalBrightness", 20},
-      {"adaptiveBrightness", 30}, {"globalContrast", -20}}},
+      {"adaptiveBrightness", 30}, {"softContrast", 25}, {"globalContrast", -20}}},
     {"film type", {{"filmTypesPresets", 5, true}, {"grainSliderStrength", 500}}},
     {"colour filter and sensitivities", {{"colorFilterHue", 200}, {"colorFilterStrength", 80}, {"sensG", 40}}},
     {"toning",
      {{"toneHueLow", 30}, {"toneHueHigh", 210}, {"toneStrengthLow", 70}, {"toneStrengthHigh", 40},
       {"toneHueBalance", -20}}},
     {"burned edges", {{"beStrengthLeft", 60}, {"beStrengthTop", -40}, {"beSizeLeft", 50}, {"beTransitionTop", 30}}},
+    {"vignette",
+     {{"vigStrength", 60}, {"vigSize", 30}, {"vigShape", 40}, {"vignetteCenterX", 0.35f}},
+     1e-2f},
     {"black frame", {{"borderType", 13, true}, {"borderSize", 40}}},
     {"white frame", {{"borderType", 14, true}, {"borderSize", 70}}},
 };
@@ -129,7 +134,7 @@ TEST_F(VarnelFilterGPUTest, AgreesWithTheCpuRenderingInOneTile) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         const auto [cpu, gpu] = renderBoth(c, Vec2i(300, 200), 64);
-        expectClose(gpu, cpu, 4e-3f);
+        expectClose(gpu, cpu, c.tolerance);
     }
 }
 
@@ -137,10 +142,10 @@ TEST_F(VarnelFilterGPUTest, AgreesWithTheCpuRenderingOverSeveralTiles) {
     ASSERT_TRUE(GPUAutoSwitchFilter::isGPUFilteringAvailable());
     imaging::ImageSource::setCpuTileSize(Vec2i(128, 128));
     imaging::ImageSource::setGpuTileSize(Vec2i(128, 128));
-    for (const Case& c : {kCases[0], kCases[1], kCases[4], kCases[6]}) {
+    for (const Case& c : {kCases[0], kCases[1], kCases[4], kCases[7]}) {
         SCOPED_TRACE(c.what);
         const auto [cpu, gpu] = renderBoth(c, Vec2i(300, 200), 64);
-        expectClose(gpu, cpu, 4e-3f);
+        expectClose(gpu, cpu, c.tolerance);
     }
 }
 
