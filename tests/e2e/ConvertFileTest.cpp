@@ -326,7 +326,6 @@ TEST_F(ConvertFile, PhotographsKeepSizeOrientationAndCameraMetadata)
 {
     if (kExiftool.empty())
         GTEST_SKIP() << "exiftool is not installed (Debian package libimage-exiftool-perl)";
-    int checked = 0;
     for (const char* photo : {"ColorfulCups.jpg", "FallenLeaf.jpg", "Kite.jpg", "OneStandsOut.jpg", "Path.jpg"}) {
         const std::string in = kPhotos + "/" + photo;
         const std::string out = (_dir / photo).string();
@@ -345,11 +344,9 @@ TEST_F(ConvertFile, PhotographsKeepSizeOrientationAndCameraMetadata)
         loadSource(in, &metadata, &profile);
         text::FastString make;
         if (!metadata || !metadata->get(text::FastString("tiff:Make"), make)) {
-            std::printf("[   NOTE   ] %s: the image loader reads no camera metadata and no profile from this "
-                        "file; its metadata checks are left out\n", photo);
+            ADD_FAILURE() << photo << ": the image loader read no camera metadata";
             continue;
         }
-        ++checked;
         const CameraTags before = cameraTags(inTags), after = cameraTags(outTags);
         EXPECT_FALSE(before.make.empty()) << photo;
         EXPECT_EQ(after.make, before.make) << photo;
@@ -363,8 +360,6 @@ TEST_F(ConvertFile, PhotographsKeepSizeOrientationAndCameraMetadata)
             EXPECT_EQ(after.profile, before.profile) << photo;
         }
     }
-    if (checked == 0)
-        GTEST_SKIP() << "the image loader read camera metadata from none of the photographs";
 }
 
 TEST_F(ConvertFile, SixteenBitTiffStaysSixteenBitWithItsMetadata)
