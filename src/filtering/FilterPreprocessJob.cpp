@@ -111,6 +111,16 @@ thread::DependentJobPtr FilterImageSource::createPreprocessJob(const std::vector
     if (tiles.empty() && !needsPreprocessing(*snapshot))
         return {};
 
+    util::SharedPtr<FilterImageSource> self = util::staticPointerCast<FilterImageSource>(sharedFromThis());
+    const std::uint64_t version = imaging::versionLocked(*this);
+    // Every tile of a request asks for the same job (one per source and version): the source grids,
+    // a cell for every tile of every source, are built only for the first.
+    {
+        const thread::DependentJobPtr probe(new PreprocessJob(self, snapshot, {}, version));
+        if (thread::DependentJobPtr held = thread::JobQueue::findEqual(existingJobs, *probe))
+            return held;
+    }
+
     std::vector<SourceTileGrid> grids(sources.size());
     for (size_t i = 0; i < sources.size(); ++i) {
         SourceTileGrid& g = grids[i];
@@ -119,8 +129,7 @@ thread::DependentJobPtr FilterImageSource::createPreprocessJob(const std::vector
         g.rows = static_cast<uint64_t>(std::max(g.layout.tileCount.y, 0));
         g.tiles.assign(g.columns * g.rows, imaging::ImageTile::Ptr());
     }
-    util::SharedPtr<FilterImageSource> self = util::staticPointerCast<FilterImageSource>(sharedFromThis());
-    auto* job = new PreprocessJob(self, snapshot, std::move(grids), imaging::versionLocked(*this));
+    auto* job = new PreprocessJob(self, snapshot, std::move(grids), version);
     ORU_ASSERT(job->targetImage);
 
     // The input tiles are CPU tiles already; the job waits for their jobs and reads them itself.
