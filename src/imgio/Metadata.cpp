@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -180,19 +181,21 @@ bool readMetadataFromStream(Metadata& metadata, filesystem::RandomAccessFile& fi
         return true;
     if (!file.seek(0, 0))
         return false;
-    std::vector<uint8_t> buffer;
+    // Left uninitialised: the read fills all of it, and zeroing a photograph-sized buffer first
+    // costs as much as the read.
+    std::unique_ptr<uint8_t[]> buffer;
     try
     {
-        buffer.assign(size, 0);
+        buffer.reset(new uint8_t[size]);
     }
     catch (const std::exception&)
     {
         ORU_LOG(4, "Out of memory in metadata loading");
         return false;
     }
-    if (file.read(size, buffer.data()) != size)
+    if (file.read(size, buffer.get()) != size)
         return false;
-    binary_parse::ByteArrayCursor cursor(buffer.data(), size);
+    binary_parse::ByteArrayCursor cursor(buffer.get(), size);
     return commonRead(metadata._impl->properties, metadata._impl->profile, cursor, FastString(), parser);
 }
 
