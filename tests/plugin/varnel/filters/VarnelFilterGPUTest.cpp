@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -92,12 +93,14 @@ void apply(VarnelFilterModel& model, const std::vector<Setting>& settings) {
     }
 }
 
-// CPU rendering, then the same graph with the switch on.
-std::pair<Rgba32F, Rgba32F> renderBoth(const Case& c, Vec2i size, int inputTile) {
+// CPU rendering, then the same graph with the switch on; 'more' sets up what the model does not.
+std::pair<Rgba32F, Rgba32F> renderBoth(const Case& c, Vec2i size, int inputTile,
+                                       const std::function<void(const FilterReference&)>& more = {}) {
     const rendering::Rendering inputs(size, inputTile);
     FilterReference ref = (new VarnelFilter(true, false))->sharedFromThis();
     VarnelFilterModel model(ref, true);
     apply(model, c.settings);
+    if (more) more(ref);
     ref->lock()->setParameter("originalWidth", float(size.x));
     ref->lock()->setParameter("originalHeight", float(size.y));
     const Image::Ptr result = ref->lockShared()->createImageSource(inputs.inputs);
@@ -146,6 +149,33 @@ TEST_F(VarnelFilterGPUTest, AgreesWithTheCpuRenderingOverSeveralTiles) {
         SCOPED_TRACE(c.what);
         const auto [cpu, gpu] = renderBoth(c, Vec2i(300, 200), 64);
         expectClose(gpu, cpu, c.tolerance);
+    }
+}
+
+// Control points reach the central conversion, and an inking point turns the result into the
+// inking view; both through the twins of the GPU.
+TEST_F(VarnelFilterGPUTest, ControlPointsAndTheInkingViewAgree) {
+    ASSERT_TRUE(GPUAutoSwitchFilter::isGPUFilteringAvailable());
+    for (const bool inking : {false, true}) {
+        SCOPED_TRACE(inking ? "inking view" : "control points");
+        bool shown = false;
+        const auto [cpu, gpu] = renderBoth(kCases[0], Vec2i(300, 200), 64, [&](const FilterReference& ref) {
+            auto f = ref->lock();
+            const uint64_t a = f->addHandle(), b = f->addHandle();
+            f->setHandleParameter(a, "center", 0.3f, 0.4f);
+            f->setHandleParameter(a, "brightness", 0.4f);
+            f->setHandleParameter(a, "structure", 0.3f);
+            f->setHandleParameter(b, "center", 0.8f, 0.7f);
+            f->setHandleParameter(b, "contrast", -0.3f);
+            f->setHandleParameter(b, "adaptive_wp", 0.2f);
+            if (inking)
+                f->setHandleParameter(b, "inking", 1.0f);
+            shown = static_cast<VarnelFilter*>(f.get())->inkingShown();
+        });
+        EXPECT_EQ(shown, inking);
+        // The mask weighs points by the inverse cube of their colour distance to the denoised
+        // picture, which the GPU hands on in half floats: that moves it by a few thousandths.
+        expectClose(gpu, cpu, inking ? 1e-2f : 4e-3f);
     }
 }
 
