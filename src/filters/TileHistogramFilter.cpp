@@ -6,6 +6,8 @@
 #include "imaging/RawImageStorage.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 namespace oru::filtering {
 
@@ -97,10 +99,31 @@ void TileHistogramGSFilter::Gatherer::gather(const ImageTile::Ptr& sourceTile, c
         input.bytesPerPixel = bytesPerPixel;
         gatherTileHistograms(data, *_metrics, _calculator, layout.imageSize, input, locked->holder);
     };
-    if (sourceTile->pixelFormat() == imaging::PfRGB8)
+    if (sourceTile->pixelFormat() == imaging::PfRGB8) {
         run(sourceTile->getRawImageStorage()->getDataRGB8(), 3);
-    else
+    } else if (sourceTile->pixelFormat() == imaging::PfRGB16) {
+        // The 8-bit values the RGBA8 view would hold (v / 257), made here: that view would be a
+        // copy kept with every tile of the picture, and converted again whenever another reader
+        // asks the tile for another format.
+        const auto view = sourceTile->getRawImageStorage()->getDataRGB16();
+        if (!view || view->width() < rect.width() || view->height() < rect.height())
+            return;
+        const int32_t w = view->width(), h = view->height();
+        thread_local std::vector<uint8_t> bytes;
+        bytes.resize(std::size_t(w) * std::size_t(h) * 3);
+        for (int32_t y = 0; y < h; ++y) {
+            const uint16_t* in = view->line(y);
+            uint8_t* out = bytes.data() + std::size_t(y) * std::size_t(w) * 3;
+            for (int32_t i = 0; i < w * 3; ++i)
+                out[i] = uint8_t(in[i] / 257u);
+        }
+        input.pixels = bytes.data();
+        input.strideBytes = int64_t(w) * 3;
+        input.bytesPerPixel = 3;
+        gatherTileHistograms(data, *_metrics, _calculator, layout.imageSize, input, locked->holder);
+    } else {
         run(sourceTile->getRawImageStorage()->getDataRGBA8(), 4);
+    }
 }
 
 void TileHistogramGSFilter::Scatterer::scatter(const ImageTile::Ptr& destinationTile, const FilterData& data,

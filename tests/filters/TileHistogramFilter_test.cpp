@@ -91,11 +91,12 @@ TEST(TileHistogramFilterTest, NormalisedLuminanceHistogramsOfEveryGridTile)
 
 TEST(TileHistogramFilterTest, ByteCountsPerChannelUnnormalisedFromAnyInputFormat)
 {
-    // W = 256 counts bytes directly; a 16-bit input is counted after its conversion to 8 bits.
+    // W = 256 counts bytes directly; a 16-bit input is counted after its conversion to 8 bits,
+    // which truncates (v / 257): the low parts below 257 never move a value to the next byte.
     const auto img = photo(150, 90, 2);
     PlainImage<std::uint16_t, 3> wide(img.w, img.h);
     for (std::size_t i = 0; i < img.px.size(); ++i)
-        wide.px[i] = std::uint16_t(img.px[i] * 257);
+        wide.px[i] = std::uint16_t(img.px[i] * 257 + (img.px[i] == 255 ? 0 : i % 257));
     for (const auto& input : {tiledImage<PfRGB8>(img, 50), tiledImage<PfRGB16>(wide, 40)}) {
         const auto out = readImage<PfRGBA32, std::uint32_t, 4>(
             histogramFilter(PfRGBA32, 0.3f, 256, 1, false)->lock()->createImageSource({input}));
