@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 namespace oru::filtering {
 
@@ -75,9 +76,16 @@ GenericCPUFilter::ImageSource::ImageSource(const FilterReference& filter, const 
 {
     Filter* f = filter->unsafeGet();
     ORU_ASSERT(sources.size() == f->sourceCount());
-    for (const imaging::Image::Ptr& src : _sources) {
-        _sourceSizes.push_back(src->size());
-        _sourceConnections.push_back(src->source()->dependentsQuery().connect(
+    for (size_t i = 0; i < _sources.size(); ++i) {
+        // An optional source left unconnected (no image, or an image without source) has no size and
+        // no tiles; it may only stay unused.
+        if (!hasSource(i)) {
+            _sourceSizes.push_back(math::Vec2i(0, 0));
+            _sourceConnections.emplace_back();
+            continue;
+        }
+        _sourceSizes.push_back(_sources[i]->size());
+        _sourceConnections.push_back(_sources[i]->source()->dependentsQuery().connect(
             util::Function1<void, imaging::ImageSourceList* const&>(
                 [this](imaging::ImageSourceList* const& list) { appendToDependents(list); })));
     }
@@ -103,15 +111,21 @@ GenericCPUFilter::ImageSource::~ImageSource()
         c.disconnect();
 }
 
+bool GenericCPUFilter::ImageSource::hasSource(size_t i) const
+{
+    return i < _sources.size() && _sources[i] && _sources[i]->source();
+}
+
 imaging::TileLayout GenericCPUFilter::ImageSource::sourceLayout(size_t i) const
 {
-    return _sources[i]->tileLayout();
+    return hasSource(i) ? _sources[i]->tileLayout() : imaging::TileLayout();
 }
 
 void GenericCPUFilter::ImageSource::collectInputSources(imaging::ImageSourceList& sources)
 {
-    for (const imaging::Image::Ptr& src : _sources)
-        sources.push_back(src->source());
+    for (size_t i = 0; i < _sources.size(); ++i)
+        if (hasSource(i))
+            sources.push_back(_sources[i]->source());
 }
 
 GenericCPUFilter::Task::Ptr GenericCPUFilter::ImageSource::ensureTask(std::int32_t column, std::int32_t row)
@@ -142,6 +156,14 @@ imaging::TileSupplier GenericCPUFilter::ImageSource::createTileJobs(std::int32_t
     ORU_ASSERT(fData);
     if (!ORU_VERIFY(column >= 0 && row >= 0 && uint64_t(column) < _columns && uint64_t(row) < _rows))
         return {};
+    Filter* filter = filterReference()->unsafeGet();
+    for (size_t i = 0; i < _sources.size(); ++i)
+        if (!hasSource(i) && filter->usesSource(*fData, _sourceSizes, int32_t(i))) {
+            // The parameters now ask for a source that was left unconnected: no tile can be made.
+            ORU_ASSERT_MSG(false, "used source is not connected");
+            throw std::invalid_argument(_name.toStdString() + ": source " + std::to_string(i) +
+                                        " is used but not connected");
+        }
     TaskInfo info;
     {
         thread::ScopedLock lock(_tilesMutex);
@@ -173,7 +195,6 @@ imaging::TileSupplier GenericCPUFilter::ImageSource::createTileJobs(std::int32_t
     if (preprocessJob)
         job->addDependency(preprocessJob);
 
-    Filter* filter = filterReference()->unsafeGet();
     for (size_t i = 0; i < _sources.size(); ++i) {
         if (!filter->usesSource(*fData, _sourceSizes, int32_t(i)))
             continue;

@@ -100,7 +100,9 @@ public:
     // The tile's task, made anew when a source's tile layout changed since it was made.
     Task::Ptr ensureTask(std::int32_t column, std::int32_t row);
 
+    // Sources the filter does not use may be left unconnected: no image, or an image without source.
     const Filter::ImageList& sources() const { return _sources; }
+    bool hasSource(size_t i) const;
     const std::vector<math::Vec2i>& sourceSizes() const { return _sourceSizes; }
     const text::FastString& name() const { return _name; }
 

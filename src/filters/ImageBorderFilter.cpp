@@ -393,15 +393,11 @@ bool ImageBorderFilterCPU::usesSource(const FilterData& data, const std::vector<
 
 imaging::Image::Ptr ImageBorderFilterCPU::createImageSource(const ImageList& sources)
 {
-    if (sources.empty() || !sources[0])
+    if (sources.empty() || !sources[0] || !sources[0]->source())
         return {};
-    // An unconnected style lookup arrives as no image; the picture stands in for it, as nothing is
-    // fetched from it outside colorize mode.
-    ImageList inputs = sources;
-    for (auto& image : inputs)
-        if (!image || !image->source())
-            image = sources[0];
-    auto* source = new ImageSource(selfReference(), resultSize(inputs), inputs, maxTileSize(inputs),
+    // An unconnected style lookup arrives as no image; the CPU filter source leaves it alone as long
+    // as colorize mode does not ask for it.
+    auto* source = new ImageSource(selfReference(), resultSize(sources), sources, maxTileSize(sources),
                                    sources[0]->source()->pixelFormat());
     return imaging::Image::create(source->selfPointer());
 }
@@ -662,7 +658,7 @@ bool ImageBorderFilterGPU::usesSource(const FilterData& data, const std::vector<
 
 imaging::Image::Ptr ImageBorderFilterGPU::createImageSource(const ImageList& sources)
 {
-    if (sources.empty() || !sources[0])
+    if (sources.empty() || !sources[0] || !sources[0]->source())
         return {};
     // As on the CPU, the picture stands in for an unconnected style lookup.
     ImageList inputs = sources;
