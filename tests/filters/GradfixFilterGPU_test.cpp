@@ -1,7 +1,7 @@
 #include "filters/GradfixFilterGPU.h"
 
-#include "GPUFilterFixture.h"
 #include "TiledImageFixture.h"
+#include "gpu/GpuFilterTestSupport.h"
 #include "filters/Gradfix.h"
 #include "filters/GradfixFilterCPU.h"
 #include "imaging/AssertRecorder.h"
@@ -20,7 +20,7 @@ using imaging::test::PlainImage;
 using math::Recti;
 using math::Vec2i;
 
-class GradfixFilterGPUTest : public filters::test::GPUFilterFixture {};
+class GradfixFilterGPUTest : public oru::test::GpuFilterTest {};
 
 constexpr int W = 150, H = 100;
 

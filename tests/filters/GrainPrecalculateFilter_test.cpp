@@ -8,10 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "filtering/GPUAutoSwitchFilter.h"
-#include "gpu/GpuTestSupport.h"
-#include "gpu/gl2/FramebufferObject.h"
-#include "text/FastString.h"
-#include "thread/JobDispatcher.h"
+#include "gpu/GpuFilterTestSupport.h"
 
 #include "TiledImageFixture.h"
 #include "filters/GrainLookupTables.h"
@@ -180,28 +177,13 @@ TEST(GrainFilter, GrainOfAFlatGreyIsUnbiasedAndRepeatsExactly)
 
 namespace {
 
-// The renderer on Mesa with the source tree's shader files; this thread runs the GL jobs.
-class GrainGPU : public oru::test::LoadedRenderer
+class GrainGPU : public oru::test::GpuFilterTest
 {
 protected:
-    void SetUp() override
-    {
-        oru::test::LoadedRenderer::SetUp();
-        const char* resources = std::getenv("ORU_RESOURCES");
-        if (!resources)
-            GTEST_SKIP() << "ORU_RESOURCES is not set";
-        gl().setSearchPaths({oru::text::FastString((std::string(resources) + "/shaders").c_str())});
-        oru::thread::defaultJobDispatcher()->setGLThread();
-    }
     void TearDown() override
     {
         oru::filtering::GPUAutoSwitchFilter::setGlobalGPUFiltering(false);
-        if (oru::gpu::renderer()) {
-            gl().clearShaderCache();
-            oru::gpu::FramebufferObject::unbind(oru::gpu::FBO_Bind_Draw);
-            oru::gpu::FramebufferObject::unbind(oru::gpu::FBO_Bind_Read);
-        }
-        oru::test::LoadedRenderer::TearDown();
+        oru::test::GpuFilterTest::TearDown();
     }
 };
 

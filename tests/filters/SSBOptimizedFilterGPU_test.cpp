@@ -1,7 +1,7 @@
 #include "filters/SSBOptimizedFilterGPU.h"
 
-#include "GPUFilterFixture.h"
 #include "TiledImageFixture.h"
+#include "gpu/GpuFilterTestSupport.h"
 #include "filters/SSBOptimizedFilter.h"
 #include "filters/SSBOptimizedFilterCPU.h"
 #include "imaging/AssertRecorder.h"
@@ -22,7 +22,7 @@ using imaging::test::PlainImage;
 using math::Recti;
 using math::Vec2i;
 
-class SSBOptimizedFilterGPUTest : public filters::test::GPUFilterFixture {};
+class SSBOptimizedFilterGPUTest : public oru::test::GpuFilterTest {};
 
 PlainImage<std::uint16_t, 3> pattern(int w, int h)
 {
