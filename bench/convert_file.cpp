@@ -1,7 +1,11 @@
 // convert_file: one photograph through the whole black-and-white conversion at full resolution,
 // file to file, the way the product converts it.
 //
-//   convert_file [--threads N] [--gpu] [--film INDEX] [--toning INDEX] [--state FILE.xml] INPUT OUTPUT
+//   convert_file [--threads N] [--gpu] [--film INDEX] [--toning INDEX] [--state FILE.xml]
+//                [--tiff-compression none|lzw|deflate] INPUT OUTPUT
+//
+// TIFF output is uncompressed unless asked otherwise: LZW runs on the one saving thread, which
+// then falls behind the conversion and holds the finished tiles waiting for it.
 //
 // Progress goes to standard error; standard output gets the wall time, the peak memory and, last,
 // "megapixels_per_second: <number>". Any failure is one line on standard error and exit status 1;
@@ -24,6 +28,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -81,12 +86,25 @@ struct Options
     int film = -1;
     int toning = -1;
     std::string state;
+    imgio::TiffSaver::Compression tiffCompression = imgio::TiffSaver::None;
     std::string input;
     std::string output;
 };
 
 const char* const kUsage =
-    "usage: convert_file [--threads N] [--gpu] [--film INDEX] [--toning INDEX] [--state FILE.xml] INPUT OUTPUT";
+    "usage: convert_file [--threads N] [--gpu] [--film INDEX] [--toning INDEX] [--state FILE.xml] "
+    "[--tiff-compression none|lzw|deflate] INPUT OUTPUT";
+
+imgio::TiffSaver::Compression parseCompression(const std::string& option, const std::string& text)
+{
+    if (text == "none")
+        return imgio::TiffSaver::None;
+    if (text == "lzw")
+        return imgio::TiffSaver::Lzw;
+    if (text == "deflate")
+        return imgio::TiffSaver::Deflate;
+    throw Failure(option + " needs none, lzw or deflate, got '" + text + "'");
+}
 
 int parseCount(const std::string& option, const char* text, int lo, int hi)
 {
@@ -120,6 +138,8 @@ Options parseOptions(int argc, char** argv)
             o.toning = parseCount(a, value(), 0, 1000);
         else if (a == "--state")
             o.state = value();
+        else if (a == "--tiff-compression")
+            o.tiffCompression = parseCompression(a, value());
         else if (a == "--help" || a == "-h")
             throw Failure(kUsage);
         else if (a.size() > 1 && a[0] == '-')
@@ -317,7 +337,10 @@ imaging::Image::Ptr plainPaper()
     return imaging::Image::create(imaging::TilingImageSource::create(size, size, tiles, imaging::PixelFormat(imaging::PfRGB8)));
 }
 
-filtering::Filter::ImageList conversionInputs(const imaging::Image::Ptr& photo)
+// The local-contrast and sinter images go to the conversion as the filters' own images, computed
+// tile by tile only where the graph reads them (the default settings read none). With the GPU
+// switch on they are computed whole up front on the CPU, as the GPU conversion reads them whole.
+filtering::Filter::ImageList conversionInputs(const imaging::Image::Ptr& photo, bool upFront)
 {
     filtering::Filter::ImageList inputs{photo};
     // No paper textures ship: the border styles read a plain mid-grey paper. A small one, as the
@@ -325,7 +348,9 @@ filtering::Filter::ImageList conversionInputs(const imaging::Image::Ptr& photo)
     const imaging::Image::Ptr paper = plainPaper();
     for (int t = 1; t <= 5; ++t)
         inputs.push_back(paper);
-    Progress progress("analysing local contrast");
+    std::optional<Progress> progress;
+    if (upFront)
+        progress.emplace("analysing local contrast");
     int done = 0;
     const int total = 7;
     for (const TransferSetting& t : kLscTransfers) {
@@ -336,8 +361,13 @@ filtering::Filter::ImageList conversionInputs(const imaging::Image::Ptr& photo)
             l->setParameter(FastString("sigma2"), t.sigma2);
             l->setParameter(FastString("rgbMode"), 0.0f);
         }
-        inputs.push_back(computed(f->lockShared()->createImageSource({photo}), t.name));
-        progress(double(++done) / total);
+        imaging::Image::Ptr image = f->lockShared()->createImageSource({photo});
+        if (upFront) {
+            inputs.push_back(computed(image, t.name));
+            (*progress)(double(++done) / total);
+        } else {
+            inputs.push_back(image);
+        }
     }
     for (const TransferSetting& t : kSinterTransfers) {
         filtering::FilterReference f = filtering::SinterFilter::create(2, true);
@@ -348,8 +378,13 @@ filtering::Filter::ImageList conversionInputs(const imaging::Image::Ptr& photo)
             l->setParameter(FastString("maxDeriv"), t.maxDeriv);
             l->setParameter(FastString("lemmingType"), t.lemmingType);
         }
-        inputs.push_back(computed(f->lockShared()->createImageSource({photo}), t.name));
-        progress(double(++done) / total);
+        imaging::Image::Ptr image = f->lockShared()->createImageSource({photo});
+        if (upFront) {
+            inputs.push_back(computed(image, t.name));
+            (*progress)(double(++done) / total);
+        } else {
+            inputs.push_back(image);
+        }
     }
     return inputs;
 }
@@ -455,7 +490,7 @@ void saveOutput(const Options& o, OutputType type, const imaging::Image::Ptr& re
         rc = imgio::JpegSaver::create(result, in.profile, in.metadata, 95)->save(path, imaging::PfRGB8, report);
         break;
     case OutputType::Tiff:
-        rc = imgio::TiffSaver::create(result, in.profile, in.metadata, imgio::TiffSaver::Lzw, 0)
+        rc = imgio::TiffSaver::create(result, in.profile, in.metadata, o.tiffCompression, 0)
                  ->save(path, deep ? imaging::PfRGB16 : imaging::PfRGB8, report);
         break;
     case OutputType::Png:
@@ -544,8 +579,9 @@ int run(int argc, char** argv)
     std::fprintf(stderr, "%s: %dx%d, %s, loaded in %.3f s\n", o.input.c_str(), size.x, size.y,
                  imaging::pixelFormatToString(in.image->source()->pixelFormat()).c_str(), loadSeconds);
     lap();
-    const filtering::Filter::ImageList inputs = conversionInputs(in.image);
-    std::fprintf(stderr, "local contrast analysed in %.3f s\n", lap());
+    const filtering::Filter::ImageList inputs = conversionInputs(in.image, o.gpu);
+    if (o.gpu)
+        std::fprintf(stderr, "local contrast analysed in %.3f s\n", lap());
     if (o.gpu) {
         filtering::GPUAutoSwitchFilter::setGlobalGPUFiltering(true);
         if (!filtering::GPUAutoSwitchFilter::isGlobalGPUFilteringOn())
