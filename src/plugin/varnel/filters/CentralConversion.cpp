@@ -216,7 +216,7 @@ CentralConversion::CentralConversion(const CentralConversionParameters& paramete
 }
 
 // Shadow and highlight protection of a structure exponent, then the power.
-float CentralConversion::protectedPower(float L, float a, float sExp) const {
+inline float CentralConversion::protectedPower(float L, float a, float sExp) const {
   L = L + ((a * 0.2f) * clamp01(0.33f - L)) * _pS;
   L = L + ((a * -0.2f) * clamp01(L - 0.67f)) * _pH;
   sExp = sExp + (sExp * _pS) * clamp01(0.33f - L);
@@ -383,8 +383,10 @@ Rgb CentralConversion::convertPixel(const CentralPixelInput& in, float x, float 
   return convert(in, x, y, math::rowHash(static_cast<int>(y)), std::fabs(y - _cy) * _iry);
 }
 
-void CentralConversion::convertRow(const CentralConversionRow& row, int count, int x0, int y,
-                                   float* outRgba) const {
+// One loop per input layout, so the pixel loop carries no switch.
+template <CentralInputLayout Layout>
+void CentralConversion::convertRowIn(const CentralConversionRow& row, int count, int x0, int y,
+                                     float* outRgba) const {
   constexpr float k8 = 0.003921569f;
   constexpr float k16 = 1.5259022e-05f;
   const float fy = static_cast<float>(y);
@@ -399,35 +401,21 @@ void CentralConversion::convertRow(const CentralConversionRow& row, int count, i
   in.hasStructure = planes[4] != nullptr;
   in.hasFineStructure = planes[5] != nullptr;
   for (int j = 0; j < count; ++j) {
-    switch (row.layout) {
-      case CentralInputLayout::Rgb8: {
-        const uint8_t* p = static_cast<const uint8_t*>(row.input) + 3 * j;
-        in.r = p[0] * k8;
-        in.g = p[1] * k8;
-        in.b = p[2] * k8;
-        break;
-      }
-      case CentralInputLayout::Rgba16: {
-        const uint16_t* p = static_cast<const uint16_t*>(row.input) + 4 * j;
-        in.r = p[0] * k16;
-        in.g = p[1] * k16;
-        in.b = p[2] * k16;
-        break;
-      }
-      case CentralInputLayout::Rgb16: {
-        const uint16_t* p = static_cast<const uint16_t*>(row.input) + 3 * j;
-        in.r = p[0] * k16;
-        in.g = p[1] * k16;
-        in.b = p[2] * k16;
-        break;
-      }
-      case CentralInputLayout::RgbaFloat: {
-        const float* p = static_cast<const float*>(row.input) + 4 * j;
-        in.r = p[0];
-        in.g = p[1];
-        in.b = p[2];
-        break;
-      }
+    if constexpr (Layout == CentralInputLayout::Rgb8) {
+      const uint8_t* p = static_cast<const uint8_t*>(row.input) + 3 * j;
+      in.r = p[0] * k8;
+      in.g = p[1] * k8;
+      in.b = p[2] * k8;
+    } else if constexpr (Layout == CentralInputLayout::Rgba16 || Layout == CentralInputLayout::Rgb16) {
+      const uint16_t* p = static_cast<const uint16_t*>(row.input) + (Layout == CentralInputLayout::Rgb16 ? 3 : 4) * j;
+      in.r = p[0] * k16;
+      in.g = p[1] * k16;
+      in.b = p[2] * k16;
+    } else {
+      const float* p = static_cast<const float*>(row.input) + 4 * j;
+      in.r = p[0];
+      in.g = p[1];
+      in.b = p[2];
     }
     if (row.denoised) {
       const uint16_t* p = row.denoised + row.denoisedStride * j;
@@ -448,6 +436,20 @@ void CentralConversion::convertRow(const CentralConversionRow& row, int count, i
     out[1] = o.g;
     out[2] = o.b;
     out[3] = 1.0f;
+  }
+}
+
+void CentralConversion::convertRow(const CentralConversionRow& row, int count, int x0, int y,
+                                   float* outRgba) const {
+  switch (row.layout) {
+    case CentralInputLayout::Rgb8:
+      return convertRowIn<CentralInputLayout::Rgb8>(row, count, x0, y, outRgba);
+    case CentralInputLayout::Rgba16:
+      return convertRowIn<CentralInputLayout::Rgba16>(row, count, x0, y, outRgba);
+    case CentralInputLayout::Rgb16:
+      return convertRowIn<CentralInputLayout::Rgb16>(row, count, x0, y, outRgba);
+    case CentralInputLayout::RgbaFloat:
+      return convertRowIn<CentralInputLayout::RgbaFloat>(row, count, x0, y, outRgba);
   }
 }
 

@@ -83,7 +83,10 @@ class CentralConversion {
 
  private:
   Rgb convert(const CentralPixelInput& in, float x, float y, uint32_t rowHash, float rowTerm) const;
-  float protectedPower(float l, float a, float sExp) const;
+  // Inlined at its two calls in the pixel loop (the .cpp defines it).
+  [[gnu::always_inline]] inline float protectedPower(float l, float a, float sExp) const;
+  template <CentralInputLayout Layout>
+  void convertRowIn(const CentralConversionRow& row, int count, int x0, int y, float* outRgba) const;
 
   // Working values.
   float _gB, _lo, _med, _hi, _aB, _c, _cf, _ch, _aWP, _aBP, _sc, _gS, _hiS, _medS, _loS, _fS, _pS, _pH;
