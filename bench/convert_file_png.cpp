@@ -113,6 +113,9 @@ int savePng(const imaging::Image::Ptr& image, const imgio::ColorProfilePtr& prof
         std::fclose(file);
         throw imgio::ImageIOException("PNG writer could not be created");
     }
+    // The photograph's own profile is embedded as it came, even one of the widely shipped sRGB
+    // profiles that libpng knows to carry wrong values.
+    png_set_option(png, PNG_SKIP_sRGB_CHECK_PROFILE, PNG_OPTION_ON);
     const int width = image->size().x, height = image->size().y;
     try {
         if (!writeHeader(png, info, file, width, height, sixteenBit, profile ? &profile->data() : nullptr))
