@@ -9,7 +9,10 @@
 #include "imgio/MetaDataParser.h"
 #include "imgio/ProfileLookup.h"
 
+#include <sys/mman.h>
+
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -171,6 +174,53 @@ bool Metadata::writeToFile(const FastString& path) const
     return parser.writeXmpToFile(map, zeroTerminated.c_str(), false);
 }
 
+namespace
+{
+// A whole file's bytes for the parser. Photographs run to hundreds of megabytes: the pages are
+// mapped (as huge pages where allowed) and populated in one call, as faulting them in one by one
+// during the read costs several times the read itself. Not zeroed beforehand, as the read fills all of it.
+class WholeFileBuffer
+{
+public:
+    explicit WholeFileBuffer(uint64_t size) : _size(size)
+    {
+        if (size >= kMapFrom && size <= SIZE_MAX)
+        {
+            void* p = mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p != MAP_FAILED)
+            {
+                // Huge pages where the system allows them; both calls are hints and may fail.
+                madvise(p, size_t(size), MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+                madvise(p, size_t(size), MADV_POPULATE_WRITE);
+#endif
+                _data = static_cast<uint8_t*>(p);
+                _mapped = true;
+                return;
+            }
+        }
+        if (size <= SIZE_MAX)
+            _data = new (std::nothrow) uint8_t[size_t(size)];
+    }
+    ~WholeFileBuffer()
+    {
+        if (_mapped)
+            munmap(_data, size_t(_size));
+        else
+            delete[] _data;
+    }
+    WholeFileBuffer(const WholeFileBuffer&) = delete;
+    WholeFileBuffer& operator=(const WholeFileBuffer&) = delete;
+    uint8_t* get() const { return _data; }
+
+private:
+    static constexpr uint64_t kMapFrom = uint64_t(1) << 20;
+    uint8_t* _data = nullptr;
+    uint64_t _size;
+    bool _mapped = false;
+};
+} // namespace
+
 bool readMetadataFromStream(Metadata& metadata, filesystem::RandomAccessFile& file)
 {
     MetaDataParser parser;
@@ -181,14 +231,8 @@ bool readMetadataFromStream(Metadata& metadata, filesystem::RandomAccessFile& fi
         return true;
     if (!file.seek(0, 0))
         return false;
-    // Left uninitialised: the read fills all of it, and zeroing a photograph-sized buffer first
-    // costs as much as the read.
-    std::unique_ptr<uint8_t[]> buffer;
-    try
-    {
-        buffer.reset(new uint8_t[size]);
-    }
-    catch (const std::exception&)
+    WholeFileBuffer buffer(size);
+    if (!buffer.get())
     {
         ORU_LOG(4, "Out of memory in metadata loading");
         return false;
