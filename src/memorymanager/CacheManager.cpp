@@ -646,7 +646,14 @@ private:
             }
         }
         void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        return p == MAP_FAILED ? nullptr : p;
+        if (p == MAP_FAILED)
+            return nullptr;
+#ifdef MADV_POPULATE_WRITE
+        // Blocks are written whole right after: one call maps all pages, where first writes
+        // would fault them in one by one. A hint; on failure the faults happen as before.
+        ::madvise(p, length, MADV_POPULATE_WRITE);
+#endif
+        return p;
     }
 
     // Tiles come and go in a few sizes: keeping some freed mappings for the next object of the
