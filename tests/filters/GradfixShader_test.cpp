@@ -1,7 +1,7 @@
 // The gradient-fix GLSL program driven pass by pass as the GPU filter drives it, against the CPU
 // kernel on the same work area; and the pass plan's shape.
 
-#include "gpu/GpuTestSupport.h"
+#include "gpu/GpuFilterTestSupport.h"
 
 #include "filters/Gradfix.h"
 #include "filters/GradfixPassPlan.h"
@@ -52,7 +52,7 @@ TEST(GradfixPassPlan, LevelsAndPingPongFollowThePatchSize)
         EXPECT_NE(GradfixPass::Destination, plan[k].target);
 }
 
-class GradfixShader : public test::LoadedRenderer {
+class GradfixShader : public test::GpuFilterTest {
 public:
     struct Case {
         int modifierMode, channelMode, w, h;
@@ -61,28 +61,6 @@ public:
     void expectAgreement(const Case& c);
 
 protected:
-    void SetUp() override
-    {
-        test::LoadedRenderer::SetUp();
-        std::string root;
-        if (const char* resources = std::getenv("ORU_RESOURCES"))
-            root = resources;
-        else if (const char* data = std::getenv("ORU_TEST_DATA"))
-            root = std::string(data) + "/../../resources";
-        else
-            GTEST_SKIP() << "neither ORU_RESOURCES nor ORU_TEST_DATA is set";
-        gl().setSearchPaths({text::FastString((root + "/shaders").c_str())});
-    }
-    void TearDown() override
-    {
-        if (renderer()) {
-            gl().clearShaderCache();
-            FramebufferObject::unbind(FBO_Bind_Draw);
-            FramebufferObject::unbind(FBO_Bind_Read);
-        }
-        test::LoadedRenderer::TearDown();
-    }
-
     util::SharedPtr<Texture> upload(const std::vector<float>& rgba, int w, int h)
     {
         auto tex = gl().createTexture({w, h}, imaging::PfRGBA32F, DrawParameters());

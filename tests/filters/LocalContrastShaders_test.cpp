@@ -2,7 +2,7 @@
 // their CPU kernels, run as the shader filter task runs them: the output pixel position as texture
 // coordinate, mapped into each source texture by its scale and translation.
 
-#include "gpu/GpuTestSupport.h"
+#include "gpu/GpuFilterTestSupport.h"
 
 #include "filters/BrightenShadows.h"
 #include "filters/ColumnFilterKernels.h"
@@ -34,29 +34,8 @@ using imaging::ImageData;
 
 constexpr int kW = 96, kH = 20;
 
-class LocalContrastShaders : public test::LoadedRenderer {
+class LocalContrastShaders : public test::GpuFilterTest {
  protected:
-  void SetUp() override {
-    test::LoadedRenderer::SetUp();
-    // The plain shader files of the source tree, found from the test runner's folders.
-    std::string root;
-    if (const char* resources = std::getenv("ORU_RESOURCES"))
-      root = resources;
-    else if (const char* data = std::getenv("ORU_TEST_DATA"))
-      root = std::string(data) + "/../../resources";
-    else
-      GTEST_SKIP() << "neither ORU_RESOURCES nor ORU_TEST_DATA is set";
-    gl().setSearchPaths({text::FastString((root + "/shaders").c_str())});
-  }
-  void TearDown() override {
-    if (renderer()) {
-      gl().clearShaderCache();
-      FramebufferObject::unbind(FBO_Bind_Draw);
-      FramebufferObject::unbind(FBO_Bind_Read);
-    }
-    test::LoadedRenderer::TearDown();
-  }
-
   util::SharedPtr<Texture> upload(const std::vector<float>& rgba, int w = kW, int h = kH) {
     auto tex = gl().createTexture({w, h}, imaging::PfRGBA32F, DrawParameters());
     auto px = ImageData<float, 4>::createShared(w, h);

@@ -2,7 +2,7 @@
 // CPU filters, run as the shader filter task runs them: the output pixel position as texture
 // coordinate, mapped into each source texture by its scale and translation.
 
-#include "gpu/GpuTestSupport.h"
+#include "gpu/GpuFilterTestSupport.h"
 
 #include "TiledImageFixture.h"
 #include "filters/BiCubicDownSamplingFilter.h"
@@ -35,30 +35,8 @@ using imaging::ImageData;
 using imaging::test::PlainImage;
 using math::Vec2i;
 
-class PixelFilterShaders : public test::LoadedRenderer {
+class PixelFilterShaders : public test::GpuFilterTest {
 protected:
-    void SetUp() override
-    {
-        test::LoadedRenderer::SetUp();
-        std::string root;
-        if (const char* resources = std::getenv("ORU_RESOURCES"))
-            root = resources;
-        else if (const char* data = std::getenv("ORU_TEST_DATA"))
-            root = std::string(data) + "/../../resources";
-        else
-            GTEST_SKIP() << "neither ORU_RESOURCES nor ORU_TEST_DATA is set";
-        gl().setSearchPaths({text::FastString((root + "/shaders").c_str())});
-    }
-    void TearDown() override
-    {
-        if (renderer()) {
-            gl().clearShaderCache();
-            FramebufferObject::unbind(FBO_Bind_Draw);
-            FramebufferObject::unbind(FBO_Bind_Read);
-        }
-        test::LoadedRenderer::TearDown();
-    }
-
     util::SharedPtr<Texture> upload(const PlainImage<float, 4>& img)
     {
         auto tex = gl().createTexture({img.w, img.h}, imaging::PfRGBA32F, DrawParameters());
