@@ -18,19 +18,6 @@ using math::fastExp2;
 using math::fastLog;
 using math::fastPow;
 
-namespace {
-// Column 0 of the matrix is (1, 1, 1).
-constexpr float kYccMatrix[3][2] = {{-0.000927f, 1.402f}, {-0.344f, -0.714f}, {1.772f, 0.00099f}};
-}  // namespace
-
-Rgb yccToRgb(float y, float cb, float cr) {
-  const float b = cb - 0.5f;
-  const float r = cr - 0.5f;
-  return {clamp01((y + b * kYccMatrix[0][0]) + r * kYccMatrix[0][1]),
-          clamp01((y + b * kYccMatrix[1][0]) + r * kYccMatrix[1][1]),
-          clamp01((y + b * kYccMatrix[2][0]) + r * kYccMatrix[2][1])};
-}
-
 float applyColorFilter(float r, float g, float b, float w, float hue, float s, float sR, float sYe, float sG,
                        float sCy, float sB, float sMg) {
   const float t = std::max(std::max(r, g), b);

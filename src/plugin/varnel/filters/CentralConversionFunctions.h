@@ -30,8 +30,15 @@ struct ControlPointRecord {
 
 constexpr int kMaxControlPoints = 99;
 
-// Luma with chroma centred at 0.5 to clamped RGB.
-Rgb yccToRgb(float y, float cb, float cr);
+// Luma with chroma centred at 0.5 to clamped RGB. Inline: it runs once or twice per pixel.
+// Column 0 of the matrix is (1, 1, 1).
+inline Rgb yccToRgb(float y, float cb, float cr) {
+  constexpr float m[3][2] = {{-0.000927f, 1.402f}, {-0.344f, -0.714f}, {1.772f, 0.00099f}};
+  const float b = cb - 0.5f;
+  const float r = cr - 0.5f;
+  return {clamp01((y + b * m[0][0]) + r * m[0][1]), clamp01((y + b * m[1][0]) + r * m[1][1]),
+          clamp01((y + b * m[2][0]) + r * m[2][1])};
+}
 
 // Colour filter and the six hue sensitivities applied to the brightness exponent w.
 float applyColorFilter(float r, float g, float b, float w, float hue, float s, float sR, float sYe, float sG,
