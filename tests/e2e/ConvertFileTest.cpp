@@ -452,33 +452,11 @@ TEST_F(ConvertFile, StructureAddsLocalContrast)
     EXPECT_GT(localContrast(readPicture(out)), localContrast(plain) * 1.1);
 }
 
-TEST_F(ConvertFile, GpuAgreesWithCpu)
+// Half floats keep 11 significant bits; the graph's passes add a few such steps.
+void expectWithinHalfFloatSteps(const Picture& cpu, const Picture& gpu)
 {
-    const Picture& cpu = defaultCrop();
-    const std::string out = (_dir / "gpu.tif").string();
-    convert({"--gpu"}, s_crop, out);
-    const Picture gpu = readPicture(out);
     ASSERT_EQ(gpu.w, cpu.w);
     ASSERT_EQ(gpu.h, cpu.h);
-    double worst = 0, sum = 0;
-    for (size_t i = 0; i < cpu.rgb.size(); ++i) {
-        const double d = std::abs(double(cpu.rgb[i]) - double(gpu.rgb[i]));
-        worst = std::max(worst, d);
-        sum += d;
-    }
-    // Half floats keep 11 significant bits; the graph's passes add a few such steps.
-    EXPECT_LT(sum / double(cpu.rgb.size()), 1.0 / 1024);
-    EXPECT_LT(worst, 8.0 / 1024);
-}
-
-// A whole photograph on the GPU: the tiled filters then work in several patches per tile row.
-TEST_F(ConvertFile, GpuAgreesWithCpuOnAWholePhotograph)
-{
-    const std::string photo = kPhotos + "/Path.jpg";
-    const std::string cpuOut = (_dir / "cpu.png").string(), gpuOut = (_dir / "gpu.png").string();
-    convert({}, photo, cpuOut);
-    convert({"--gpu"}, photo, gpuOut);
-    const Picture cpu = readPicture(cpuOut), gpu = readPicture(gpuOut);
     ASSERT_EQ(gpu.rgb.size(), cpu.rgb.size());
     double worst = 0, sum = 0;
     for (size_t i = 0; i < cpu.rgb.size(); ++i) {
@@ -488,6 +466,24 @@ TEST_F(ConvertFile, GpuAgreesWithCpuOnAWholePhotograph)
     }
     EXPECT_LT(sum / double(cpu.rgb.size()), 1.0 / 1024);
     EXPECT_LT(worst, 8.0 / 1024);
+}
+
+TEST_F(ConvertFile, GpuAgreesWithCpu)
+{
+    const Picture& cpu = defaultCrop();
+    const std::string out = (_dir / "gpu.tif").string();
+    convert({"--gpu"}, s_crop, out);
+    expectWithinHalfFloatSteps(cpu, readPicture(out));
+}
+
+// A whole photograph on the GPU: the tiled filters then work in several patches per tile row.
+TEST_F(ConvertFile, GpuAgreesWithCpuOnAWholePhotograph)
+{
+    const std::string photo = kPhotos + "/Path.jpg";
+    const std::string cpuOut = (_dir / "cpu.png").string(), gpuOut = (_dir / "gpu.png").string();
+    convert({}, photo, cpuOut);
+    convert({"--gpu"}, photo, gpuOut);
+    expectWithinHalfFloatSteps(readPicture(cpuOut), readPicture(gpuOut));
 }
 
 TEST_F(ConvertFile, BadInputFailsWithOneLineAndLeavesNoOutput)
