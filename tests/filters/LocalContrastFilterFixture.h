@@ -2,8 +2,12 @@
 // Float images for the local-contrast filter tests, and a filter's result read back as floats.
 
 #include "TiledImageFixture.h"
+#include "filtering/CPUFilterTestSupport.h"
 #include "filtering/Filter.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -36,6 +40,26 @@ inline util::SharedPtr<imaging::Image> resultOf(const filtering::FilterReference
 inline FloatImage readFloats(const util::SharedPtr<imaging::Image>& image)
 {
     return readImage<imaging::PfRGBA32F, float, 4>(image);
+}
+
+// Every tile requested at once (GL jobs run on this thread meanwhile), read as RGBA floats.
+inline FloatImage requestFloats(const util::SharedPtr<imaging::Image>& image)
+{
+    const imaging::ImageTileGrid grid = filtering::cputest::requestAll(image);
+    const imaging::TileLayout layout = image->source()->tileLayout();
+    FloatImage out(image->size().x, image->size().y);
+    for (int row = 0; row < layout.tileCount.y; ++row)
+        for (int col = 0; col < layout.tileCount.x; ++col) {
+            const imaging::ImageTile::Ptr& tile = grid(uint64_t(col), uint64_t(row));
+            EXPECT_TRUE(tile);
+            if (!tile)
+                continue;
+            auto data = tile->getDataRGBA32F();
+            const math::Recti rect = layout.tileRect(col, row) & math::Recti(layout.imageSize);
+            for (int y = 0; y < rect.height(); ++y)
+                std::copy_n(data->line(y), rect.width() * 4, out.at(rect.mins.x, rect.mins.y + y));
+        }
+    return out;
 }
 
 } // namespace oru::filters::test

@@ -43,26 +43,6 @@ protected:
         GPUAutoSwitchFilter::resetSwitchesForTesting();
     }
 
-    // Every tile requested at once (the GL jobs run on this thread meanwhile), read as RGBA floats.
-    static FloatImage requestFloats(const util::SharedPtr<Image>& image)
-    {
-        const imaging::ImageTileGrid grid = cputest::requestAll(image);
-        const imaging::TileLayout layout = image->source()->tileLayout();
-        FloatImage out(image->size().x, image->size().y);
-        for (int row = 0; row < layout.tileCount.y; ++row)
-            for (int col = 0; col < layout.tileCount.x; ++col) {
-                const imaging::ImageTile::Ptr& tile = grid(uint64_t(col), uint64_t(row));
-                EXPECT_TRUE(tile);
-                if (!tile)
-                    continue;
-                auto data = tile->getDataRGBA32F();
-                const math::Recti rect = layout.tileRect(col, row) & math::Recti(layout.imageSize);
-                for (int y = 0; y < rect.height(); ++y)
-                    std::copy_n(data->line(y), rect.width() * 4, out.at(rect.mins.x, rect.mins.y + y));
-            }
-        return out;
-    }
-
     // The composite made and run once with the GPU twins serving and once on the CPU.
     void expectGpuMatchesCpu(const std::function<FilterReference()>& make, const util::SharedPtr<Image>& input,
                              int channels, float tolerance, imaging::PixelFormat gpuFormat)
