@@ -162,21 +162,26 @@ ImageSource::Ptr readContigStrips(TiffLoader::Impl& d, std::uint32_t pf, const P
     const std::size_t rowBytes = static_cast<std::size_t>(d.bits / 8) * d.samples * d.width;
     const std::uint32_t rps = std::min(rowsPerStrip(d.tif()), d.height);
     const tmsize_t stripSize = TIFFStripSize(d.tif());
-    // Zeroed, so rows of damaged strips come out black rather than stale.
     std::vector<std::uint8_t> strip(static_cast<std::size_t>(std::max<tmsize_t>(stripSize, 0)));
     for (std::uint32_t s = 0; s < d.height; s += rps) {
         report(progress, double(s) / d.height);
-        std::fill(strip.begin(), strip.end(), 0);
-        TIFFReadEncodedStrip(d.tif(), TIFFComputeStrip(d.tif(), s, 0), strip.data(), stripSize);
+        const tstrip_t index = TIFFComputeStrip(d.tif(), s, 0);
+        // A strip read in full overwrites every byte; a short or damaged one is read again into a
+        // zeroed buffer, so its missing rows come out black rather than stale.
+        if (TIFFReadEncodedStrip(d.tif(), index, strip.data(), stripSize) != stripSize) {
+            std::fill(strip.begin(), strip.end(), 0);
+            TIFFReadEncodedStrip(d.tif(), index, strip.data(), stripSize);
+        }
         const std::uint32_t n = std::min(rps, d.height - s);
         for (std::uint32_t i = 0; i < n; ++i) {
             std::uint8_t* row = nullptr;
             conv->scanlineBuffer(int(s + i), row);
             const std::size_t offset = i * rowBytes;
             const std::size_t have = offset < strip.size() ? std::min(rowBytes, strip.size() - offset) : 0;
-            std::memset(row, 0, rowBytes);
             if (have)
                 std::memcpy(row, strip.data() + offset, have);
+            if (have < rowBytes)
+                std::memset(row + have, 0, rowBytes - have);
             if (d.associatedAlpha())
                 unpremultiplyRow(pf, row, d.width);
             conv->commitScanline();
