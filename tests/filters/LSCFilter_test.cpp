@@ -31,23 +31,6 @@ protected:
     void TearDown() override { GPUAutoSwitchFilter::resetSwitchesForTesting(); }
 };
 
-// A soft photograph-like RGB8 image: gradients with a bright and a dark patch.
-PlainImage<std::uint8_t, 3> photo(int w, int h)
-{
-    PlainImage<std::uint8_t, 3> img(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            int v = (x * 255) / w / 2 + (y * 255) / h / 3 + ((x / 7 + y / 5) % 9) * 4;
-            if (x > w / 2 && y < h / 3)
-                v += 90;
-            if (x < w / 4 && y > h / 2)
-                v /= 3;
-            for (int c = 0; c < 3; ++c)
-                img.at(x, y)[c] = std::uint8_t(std::min(255, v + c * 9));
-        }
-    return img;
-}
-
 void setLsc(const FilterReference& f, float tileSize, float sigma)
 {
     auto locked = f->lock();
@@ -55,20 +38,11 @@ void setLsc(const FilterReference& f, float tileSize, float sigma)
     locked->setParameter("sigma2", sigma);
 }
 
-std::vector<std::string> parameterNames(const FilterReference& f)
-{
-    std::vector<std::string> names;
-    auto locked = f->lockShared();
-    for (int32_t i = 0; i < locked->getParameterCount(); ++i)
-        names.push_back(locked->getParameterName(i).c_str());
-    return names;
-}
-
 } // namespace
 
 TEST_F(LocalContrastComposites, CurveImageIsTheBlurredMeanOfTheTileHistograms)
 {
-    const auto input = tiledImage<PfRGB8>(photo(400, 300), 128);
+    const auto input = tiledImage<PfRGB8>(photoLike(400, 300), 128);
     FilterReference lsc = LSCFilter::create(true, 2);
     setLsc(lsc, 0.05f, 7.0f);
     EXPECT_EQ((std::vector<std::string>{"histogramWidth", "sigma2", "tileSize", "rgbMode", "structureStrength",
@@ -97,7 +71,7 @@ TEST_F(LocalContrastComposites, CurveImageIsTheBlurredMeanOfTheTileHistograms)
 
 TEST_F(LocalContrastComposites, LuminanceResultsSendTheImageThroughItsOwnCurves)
 {
-    const auto img = photo(300, 200);
+    const auto img = photoLike(300, 200);
     const auto input = tiledImage<PfRGB8>(img, 100);
     FilterReference curveFilter = LSCFilter::create(false, -1); // negative: the curve image too
     setLsc(curveFilter, 0.1f, 5.0f);
@@ -149,7 +123,7 @@ TEST_F(LocalContrastComposites, FillLightBuildsItsOwnLocalContrast)
     EXPECT_EQ(1u, fill->lockShared()->sourceCount());
     setLsc(fill, 0.1f, 5.0f);
 
-    const auto input = tiledImage<PfRGB8>(photo(200, 150), 64);
+    const auto input = tiledImage<PfRGB8>(photoLike(200, 150), 64);
     FilterReference lsc = LSCFilter::create(false, 0);
     setLsc(lsc, 0.1f, 5.0f);
     const auto local = floatImage(
@@ -166,5 +140,5 @@ TEST_F(LocalContrastComposites, FillLightBuildsItsOwnLocalContrast)
     const auto got = readImage<PfRGB8, std::uint8_t, 3>(resultOf(fill, {input}));
     ASSERT_TRUE(want == got);
     // Dark parts are lifted.
-    EXPECT_GT(got.at(20, 120)[0], photo(200, 150).at(20, 120)[0]);
+    EXPECT_GT(got.at(20, 120)[0], photoLike(200, 150).at(20, 120)[0]);
 }

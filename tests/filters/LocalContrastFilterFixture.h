@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace oru::filters::test {
 
@@ -40,6 +43,32 @@ inline util::SharedPtr<imaging::Image> resultOf(const filtering::FilterReference
 inline FloatImage readFloats(const util::SharedPtr<imaging::Image>& image)
 {
     return readImage<imaging::PfRGBA32F, float, 4>(image);
+}
+
+// A soft photograph-like RGB8 image: gradients, a texture, a bright and a dark patch.
+inline imaging::test::PlainImage<std::uint8_t, 3> photoLike(int w, int h)
+{
+    imaging::test::PlainImage<std::uint8_t, 3> img(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int v = (x * 255) / w / 2 + (y * 255) / h / 3 + ((x / 7 + y / 5) % 9) * 4;
+            if (x > w / 2 && y < h / 3)
+                v += 90;
+            if (x < w / 4 && y > h / 2)
+                v /= 3;
+            for (int c = 0; c < 3; ++c)
+                img.at(x, y)[c] = std::uint8_t(std::min(255, v + c * 9));
+        }
+    return img;
+}
+
+inline std::vector<std::string> parameterNames(const filtering::FilterReference& f)
+{
+    std::vector<std::string> names;
+    auto locked = f->lockShared();
+    for (int32_t i = 0; i < locked->getParameterCount(); ++i)
+        names.push_back(locked->getParameterName(i).c_str());
+    return names;
 }
 
 // Every tile requested at once (GL jobs run on this thread meanwhile), read as RGBA floats.

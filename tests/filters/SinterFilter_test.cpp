@@ -39,32 +39,6 @@ protected:
     void TearDown() override { GPUAutoSwitchFilter::resetSwitchesForTesting(); }
 };
 
-// A soft photograph-like RGB8 image: gradients, a texture, a bright and a dark patch.
-PlainImage<std::uint8_t, 3> photo(int w, int h)
-{
-    PlainImage<std::uint8_t, 3> img(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            int v = (x * 255) / w / 2 + (y * 255) / h / 3 + ((x / 7 + y / 5) % 9) * 4;
-            if (x > w / 2 && y < h / 3)
-                v += 90;
-            if (x < w / 4 && y > h / 2)
-                v /= 3;
-            for (int c = 0; c < 3; ++c)
-                img.at(x, y)[c] = std::uint8_t(std::min(255, v + c * 9));
-        }
-    return img;
-}
-
-std::vector<std::string> parameterNames(const FilterReference& f)
-{
-    std::vector<std::string> names;
-    auto locked = f->lockShared();
-    for (int32_t i = 0; i < locked->getParameterCount(); ++i)
-        names.push_back(locked->getParameterName(i).c_str());
-    return names;
-}
-
 FloatImage histogramsOf(const util::SharedPtr<Image>& input, float tileSize, float width)
 {
     FilterReference h = TileHistogramGSSwitchFilter::create(false, PfRGBA8, DefaultHistogramMetrics());
@@ -141,7 +115,7 @@ Curves curvesOf(const FilterReference& sinter, const util::SharedPtr<Image>& inp
 
 TEST_F(SinterComposites, CurveImageIsTheSlopeBoundedShareBelowEachLevel)
 {
-    const auto input = tiledImage<PfRGB8>(photo(400, 300), 128);
+    const auto input = tiledImage<PfRGB8>(photoLike(400, 300), 128);
     FilterReference sinter = SinterFilter::create(2, false);
     EXPECT_EQ((std::vector<std::string>{"histogramWidth", "sigma2", "tileSize", "maxDeriv", "maxDerivLeft",
                                         "maxDerivRight", "lemmingType"}),
@@ -169,7 +143,7 @@ TEST_F(SinterComposites, CurveImageIsTheSlopeBoundedShareBelowEachLevel)
 
 TEST_F(SinterComposites, LemmingTypesPinTheCurveEndsOfEveryTile)
 {
-    const auto input = tiledImage<PfRGB8>(photo(300, 200), 100);
+    const auto input = tiledImage<PfRGB8>(photoLike(300, 200), 100);
     for (const int width : {64, 32}) {
         const FloatImage histograms = histogramsOf(input, 0.1f, float(width));
         for (const int type : {0, 1, 2}) {
@@ -204,7 +178,7 @@ TEST_F(SinterComposites, LemmingTypesPinTheCurveEndsOfEveryTile)
 
 TEST_F(SinterComposites, TransferResultsSendTheImageThroughItsOwnCurves)
 {
-    const auto input = tiledImage<PfRGB8>(photo(300, 200), 100);
+    const auto input = tiledImage<PfRGB8>(photoLike(300, 200), 100);
     FilterReference curveFilter = SinterFilter::create(2, false);
     curveFilter->lock()->setParameter("tileSize", 0.1f, 0.1f);
     const auto curves = resultOf(curveFilter, {input});
