@@ -334,7 +334,8 @@ imaging::Image::Ptr plainPaper()
         std::fill(data->line(y), data->line(y) + 3 * size.x, uint8_t(128));
     imaging::ImageTileGrid tiles(1, 1);
     tiles(0, 0) = tile;
-    return imaging::Image::create(imaging::TilingImageSource::create(size, size, tiles, imaging::PixelFormat(imaging::PfRGB8)));
+    return imaging::Image::create(
+        imaging::TilingImageSource::create(size, size, tiles, imaging::PixelFormat(imaging::PfRGB8)));
 }
 
 // The local-contrast and sinter images go to the conversion as the filters' own images, computed
@@ -353,6 +354,15 @@ filtering::Filter::ImageList conversionInputs(const imaging::Image::Ptr& photo, 
         progress.emplace("analysing local contrast");
     int done = 0;
     const int total = 7;
+    auto addInput = [&](const filtering::FilterReference& f, const char* name) {
+        imaging::Image::Ptr image = f->lockShared()->createImageSource({photo});
+        if (upFront) {
+            inputs.push_back(computed(image, name));
+            (*progress)(double(++done) / total);
+        } else {
+            inputs.push_back(image);
+        }
+    };
     for (const TransferSetting& t : kLscTransfers) {
         filtering::FilterReference f = filtering::LSCFilter::create(true, 2);
         {
@@ -361,13 +371,7 @@ filtering::Filter::ImageList conversionInputs(const imaging::Image::Ptr& photo, 
             l->setParameter(FastString("sigma2"), t.sigma2);
             l->setParameter(FastString("rgbMode"), 0.0f);
         }
-        imaging::Image::Ptr image = f->lockShared()->createImageSource({photo});
-        if (upFront) {
-            inputs.push_back(computed(image, t.name));
-            (*progress)(double(++done) / total);
-        } else {
-            inputs.push_back(image);
-        }
+        addInput(f, t.name);
     }
     for (const TransferSetting& t : kSinterTransfers) {
         filtering::FilterReference f = filtering::SinterFilter::create(2, true);
@@ -378,13 +382,7 @@ filtering::Filter::ImageList conversionInputs(const imaging::Image::Ptr& photo, 
             l->setParameter(FastString("maxDeriv"), t.maxDeriv);
             l->setParameter(FastString("lemmingType"), t.lemmingType);
         }
-        imaging::Image::Ptr image = f->lockShared()->createImageSource({photo});
-        if (upFront) {
-            inputs.push_back(computed(image, t.name));
-            (*progress)(double(++done) / total);
-        } else {
-            inputs.push_back(image);
-        }
+        addInput(f, t.name);
     }
     return inputs;
 }
