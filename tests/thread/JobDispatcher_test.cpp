@@ -126,12 +126,18 @@ TEST_F(JobDispatcherTest, BudgetStopsBetweenJobsAndAsksToBeCalledAgain)
     JobDispatcher d;
     d.setGLThread();
     int ran = 0;
+    // Only the second job outlasts the budget, so the count does not hinge on how long a sleep oversleeps.
     for (int i = 0; i < 4; ++i) {
-        d.addJob([&]() { ++ran; std::this_thread::sleep_for(std::chrono::milliseconds(15)); }, JobDispatcher::GLJob);
+        d.addJob([&, i]() {
+            ++ran;
+            if (i == 1) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            }
+        }, JobDispatcher::GLJob);
     }
     int pending = 0;
     d.onGLJobsPending.connect([&]() { ++pending; });
-    d.processGLJobs(20);
+    d.processGLJobs(200);
     EXPECT_EQ(ran, 2);
     EXPECT_EQ(pending, 1);
     d.processGLJobs(0);
