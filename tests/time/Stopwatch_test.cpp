@@ -35,10 +35,11 @@ TEST(Stopwatch, AccumulatesAcrossStops)
 TEST(Stopwatch, ResetKeepsRunningFromZero)
 {
     Stopwatch w(true);
-    pause(3);
+    pause(60);
     w.reset();
     EXPECT_TRUE(w.isRunning());
-    EXPECT_LT(w.elapsedMicroseconds(), 3000);
+    // Well under the time before the reset, with room for a busy machine to pre-empt the test.
+    EXPECT_LT(w.elapsedMicroseconds(), 60000);
     pause(1);
     EXPECT_GT(w.elapsedMicroseconds(), 0);
 
