@@ -5,6 +5,7 @@
 
 #include "assert/Assert.h"
 #include "math/FastMath.h"
+#include "math/IntrinsicsSupport.h"
 
 namespace oru::varnel {
 
@@ -215,6 +216,17 @@ CentralConversion::CentralConversion(const CentralConversionParameters& paramete
   _filmCurve = p.filmTypesSectionEnabled == 1.0f && curve != nullptr;
 }
 
+float CentralConversion::filmCurveAt(float L) const {
+  if (!(L > 0.0f)) return _curve[0];
+  if (L >= 1.0f) return _curve[255];
+  const float u = L * 255.0f;
+  const float lo = std::floor(u), hi = std::ceil(u);
+  const int il = static_cast<int>(lo), ih = static_cast<int>(hi);
+  L = lo == hi ? _curve[il] : (hi - u) * _curve[il] + (u - lo) * _curve[ih];
+  ORU_ASSERT(!isNaN(L));
+  return L;
+}
+
 // Shadow and highlight protection of a structure exponent, then the power.
 inline float CentralConversion::protectedPower(float L, float a, float sExp) const {
   L = L + ((a * 0.2f) * clamp01(0.33f - L)) * _pS;
@@ -329,21 +341,7 @@ Rgb CentralConversion::convert(const CentralPixelInput& in, float x, float y, ui
   if (_contrast) L = contrastCurve(L, _cf, _ch, _pS, _pH);
   ORU_ASSERT(!isNaN(L));
   // 18: film curve.
-  if (_filmCurve) {
-    if (!(L > 0.0f)) {
-      L = _curve[0];
-    } else if (L >= 1.0f) {
-      L = _curve[255];
-    } else {
-      const float u = L * 255.0f;
-      const float lo = std::floor(u), hi = std::ceil(u);
-      const int il = static_cast<int>(lo), ih = static_cast<int>(hi);
-      L = lo == hi ? _curve[il] : (hi - u) * _curve[il] + (u - lo) * _curve[ih];
-      ORU_ASSERT(!isNaN(L));
-    }
-  } else {
-    L = clamp01(L);
-  }
+  L = _filmCurve ? filmCurveAt(L) : clamp01(L);
   // 19: tonal brightness.
   if (_tonalBrightness) {
     float b = ((-(math::shadowWeight(L) * _lo)) - math::midtoneWeight(L, -2.5f) * _med) -
@@ -379,6 +377,226 @@ Rgb CentralConversion::convert(const CentralPixelInput& in, float x, float y, ui
   return {L, L, L};
 }
 
+// Four pixels side by side in GCC vector types. Every operation is the one the scalar code does, in the
+// same order, so each lane rounds exactly as the scalar pixel does.
+namespace quad {
+
+typedef float F4 __attribute__((vector_size(16)));
+typedef int32_t I4 __attribute__((vector_size(16)));
+typedef uint32_t U4 __attribute__((vector_size(16)));
+
+inline F4 splat(float v) { return F4{v, v, v, v}; }
+// std::max and std::min, NaN handling included.
+inline F4 maxOf(F4 a, F4 b) { return a < b ? b : a; }
+inline F4 minOf(F4 a, F4 b) { return b < a ? b : a; }
+inline F4 absOf(F4 v) { return reinterpret_cast<F4>(reinterpret_cast<U4>(v) & 0x7FFFFFFFu); }
+
+inline F4 clamp01(F4 v) { return v >= 1.0f ? splat(1.0f) : (v >= 0.0f ? v : splat(0.0f)); }
+inline F4 clampK(F4 v) { return v >= 0.003921568f ? minOf(v, splat(0.99607843f)) : splat(0.003921568f); }
+inline F4 clampL(F4 v) { return v >= 2e-05f ? minOf(v, splat(1.0f)) : splat(2e-05f); }
+inline F4 clamp2(F4 v) { return v >= 0.0f ? minOf(v, splat(2.0f)) : splat(0.0f); }
+inline F4 clamp8(F4 v) { return v >= 0.125f ? minOf(v, splat(8.0f)) : splat(0.125f); }
+
+inline F4 log2Polynomial(F4 x) {
+  const U4 b = reinterpret_cast<U4>(x);
+  const F4 m = reinterpret_cast<F4>((b & 0x807FFFFFu) + 0x3F800000u);
+  const F4 e = __builtin_convertvector(reinterpret_cast<I4>((b >> 23) & 0xFFu) - 128, F4);
+  const F4 p = (((0.66381276f - m * 0.08329503f) * m - 2.1817007f) * m + 4.147838f) * m - 1.5466553f;
+  return p + e;
+}
+
+inline F4 fastLog(F4 x) { return log2Polynomial(x) * 0.6931472f; }
+
+inline F4 fastExp2(F4 z) {
+  const I4 ok = z >= -127.0f;
+  const U4 u = reinterpret_cast<U4>(__builtin_convertvector(z * 8388608.0f + 1065353216.0f, I4));
+  const U4 index = (u >> 11) & 0xFFFu;
+  const uint32_t* table = math::exp2MantissaTable();
+  const U4 mantissa = {table[index[0]], table[index[1]], table[index[2]], table[index[3]]};
+  return ok ? reinterpret_cast<F4>((u & 0xFF800000u) | mantissa) : splat(0.0f);
+}
+
+inline F4 fastPow(F4 a, F4 b) {
+  const F4 normal = fastExp2(log2Polynomial(a) * b);
+  const F4 special = (b == 0.0f) | (b != b) ? splat(1.0f) : splat(0.0f);
+  return (a == 0.0f) | (a != a) ? special : normal;
+}
+
+inline F4 shadowWeight(F4 v) { return fastExp2((v * v) * -17.31234f); }
+inline F4 highlightWeight(F4 v) { return fastExp2(((v - 1.0f) * (v - 1.0f)) * -17.31234f); }
+inline F4 midtoneWeight(F4 v, float k) { return fastExp2((((v - 0.5f) * (v - 0.5f)) * k) * 1.442695f); }
+
+inline F4 vignetteFalloff(F4 v) {
+  const F4 a = v * 1.4619883f;
+  const F4 w = (v - 0.684f) * 3.1645572f;
+  return v < 0.684f ? (a * a) * 0.684f : 0.684f + (1.0f - (1.0f - w) * (1.0f - w)) * 0.31599998f;
+}
+
+inline F4 burnedEdge(F4 t, float strength, float size, float transition) {
+  const float c = size * 0.342f;
+  const float e = transition * 0.04883f;
+  const float f = (((e + 0.0464f) * c) * 13.21004f + e) + 0.04883f;
+  const F4 ramp = 1.0f - (t - (c - f)) / ((f + f) + 0.0001f);
+  const F4 g = t < c - f ? splat(1.0f) : (t <= f + c ? ramp : splat(0.0f));
+  const F4 upper = (1.0f - fastPow(1.0f - (g - 0.5f) * 1.996008f, splat(1.6f))) + 1.0f;
+  const F4 lower = fastPow(g + g, splat(1.6f));
+  const F4 h = t > f + c ? splat(0.0f) : (g >= 0.5f ? upper : lower);
+  const F4 beLut = h * 0.5f;
+  return (beLut + beLut) * strength;
+}
+
+inline F4 contrastCurve(F4 l, float cf, float ch, float pS, float pH) {
+  const I4 lower = ~(l > 0.5f);
+  const F4 h = lower ? l + l : 2.0f - (l + l);
+  const F4 h1 = maxOf(h, splat(0.0001f));
+  const F4 full = fastPow(h1, splat(cf));
+  const F4 half = fastPow(h1, splat(ch));
+  const F4 fullL = lower ? full * 0.5f : 1.0f - full * 0.5f;
+  const F4 halfL = lower ? half * 0.5f : 1.0f - half * 0.5f;
+  const F4 w = lower ? (absOf(l - 0.666f) * 1.5015014f) * pS : (absOf(l - 0.333f) * 1.4992504f) * pH;
+  return (1.0f - w) * fullL + w * halfL;
+}
+
+inline F4 protectedPower(F4 L, F4 a, F4 sExp, float pS, float pH) {
+  L = L + ((a * 0.2f) * clamp01(0.33f - L)) * pS;
+  L = L + ((a * -0.2f) * clamp01(L - 0.67f)) * pH;
+  sExp = sExp + (sExp * pS) * clamp01(0.33f - L);
+  sExp = (sExp * pH) * clamp01(L - 0.67f) + sExp;
+  const F4 z = sExp + sExp;
+  const F4 e2 = z < -127.0f ? splat(0.0f) : fastExp2(z);
+  return fastPow(clampL(L), e2);
+}
+
+}  // namespace quad
+
+struct CentralPixelQuad {
+  quad::F4 r, g, b, c0, c1, c2;
+  quad::F4 planes[7];  // as in CentralConversionRow; 0 where the row has no plane
+  bool has[7];
+};
+
+void CentralConversion::convertFour(const CentralPixelQuad& in, int x, uint32_t rowHash, float rowTerm,
+                                    float fy, float outRgba[16]) const {
+  using quad::F4;
+  using quad::I4;
+  using quad::U4;
+  using quad::splat;
+  const F4 zero = splat(0.0f);
+  // 1-4: inputs and their differences to the luma.
+  const F4 Y = (0.299f * in.r + 0.587f * in.g) + 0.114f * in.b;
+  const F4 cb = in.c1 - 0.5f, cr = in.c2 - 0.5f;
+  const F4 aR = quad::clamp01((Y + cb * -0.000927f) + cr * 1.402f);
+  const F4 aG = quad::clamp01((Y + cb * -0.344f) + cr * -0.714f);
+  const F4 aB = quad::clamp01((Y + cb * 1.772f) + cr * 0.00099f);
+  const F4 Emax = quad::maxOf(quad::maxOf(aR, aG), aB) - Y;
+  const F4 Emin = quad::minOf(quad::minOf(aR, aG), aB) - Y;
+  const F4 dSt = in.has[4] ? in.planes[4] - Y : zero;
+  const F4 S = in.planes[6];
+  // 5: overlay of Y with S, minus Y.
+  const F4 soft = Y > 0.5f ? (((1.0f - Y) * 2.0f) * S + (Y - (1.0f - Y))) - Y : (Y + Y) * S - Y;
+  // 7: additive terms, with the control-point sums at their start values (q = 0, 0, 5e-07, 0; r = 0).
+  const float aJ = clamp2(0.0f + _aWP);
+  const float aI = clamp2(0.0f + _aBP);
+  const float I = std::min(aI, aJ);
+  const float sA = 0.0f + _gS;
+  const F4 eMax = Emax * (clamp01(_aB) * 0.666f);
+  const F4 eMin = Emin * (clamp01(-_aB) * 0.666f);
+  // 9-11: brightness exponent, vignette, burned edges.
+  const I4 lane = {0, 1, 2, 3};
+  const I4 xi = x + lane;
+  const F4 xf = __builtin_convertvector(xi, F4);
+  F4 Wd = splat((-_gB - _aB * 0.2f) - 0.0f);
+  if (_vignette) {
+    const F4 p = quad::fastPow(quad::fastPow(quad::absOf(xf - _cx) * _irx, splat(_shape)) + fastPow(rowTerm, _shape),
+                               splat(_is)) * _k;
+    const F4 pn = p / _norm;
+    const F4 hv = (pn > _a8) & (1.0f - _a8 > 0.0f ? -1 : 0) ? (pn - _a8) / (1.0f - _a8) : zero;
+    U4 h = (rowHash + reinterpret_cast<U4>(xi)) * 1025u;
+    h ^= h >> 6;
+    h *= 9u;
+    h ^= h >> 11;
+    h = h * 32769u;
+    const U4 g1 = h * 1664525u + 1013904223u;
+    const U4 g2 = g1 * 1664525u + 1013904223u;
+    const F4 u = __builtin_convertvector(reinterpret_cast<I4>((h & 1023u) + (g1 & 1023u) + (g2 & 1023u)), F4);
+    Wd = Wd - ((u * 4.344412e-06f + quad::vignetteFalloff(hv)) - 0.0066665f) * _vS;
+  }
+  if (_burnedEdges) {
+    const float iH = 1.0f / _h, iW = 1.0f / _w;
+    Wd = Wd + burnedEdge(fy * iH, _beStrength[2], _beSize[2], _beTransition[2]);
+    Wd = Wd + burnedEdge((_h - fy) * iH, _beStrength[3], _beSize[3], _beTransition[3]);
+    Wd = Wd + quad::burnedEdge(xf * iW, _beStrength[0], _beSize[0], _beTransition[0]);
+    Wd = Wd + quad::burnedEdge((_w - xf) * iW, _beStrength[1], _beSize[1], _beTransition[1]);
+  }
+  // 12-13: the additive changes as exponent ratios.
+  const F4 K = Wd > 0.0f ? (1.0f - Wd * 0.1f) * Y : Y;
+  const F4 lK = quad::fastLog(quad::clampK(K));
+  const F4 iL = 1.0f / lK;
+  const F4 r0 = quad::clamp8(lK * iL);
+  auto ratio = [&](F4 d) { return d == 0.0f ? r0 : quad::clamp8(quad::fastLog(quad::clampK(K + d)) * iL); };
+  // A missing plane makes its term exactly zero: its ratio is r0.
+  auto planeRatio = [&](int k, float weight) { return in.has[k] ? ratio((in.planes[k] - Y) * weight) : r0; };
+  const F4 rSoft = ratio(soft * _sc);
+  const F4 prod = ratio(eMin) * ratio(eMax) * planeRatio(0, std::fabs(_aB) * 0.2f) * planeRatio(1, I) *
+                  planeRatio(2, clamp2((aJ - I) + clamp01(_aB) * 0.25f)) *
+                  planeRatio(3, clamp2((aI - I) + clamp01(-_aB) * 0.25f)) *
+                  planeRatio(5, ((0.0f + _fS) + std::fabs(_aB) * 0.2f) + _sc * 0.25f) * r0 * (rSoft * rSoft);
+  F4 W = Wd + quad::fastLog(prod) * kInvLog4;
+  const F4 sExp = quad::fastLog(in.has[4] ? ratio(sA * dSt) : r0) * 0.7213475f;
+  // 14: colour filter on the noise-reduced colour.
+  if (_colour) {
+    for (int j = 0; j < 4; ++j) {
+      const Rgb c = yccToRgb(in.c0[j], in.c1[j], in.c2[j]);
+      W[j] = applyColorFilter(c.r, c.g, c.b, W[j], _hue, _s, _sR, _sYe, _sG, _sCy, _sB, _sMg);
+    }
+  }
+  // 15: main power.
+  const F4 pr = W > 0.0f ? (1.0f - K) * _pS : _pH * K;
+  W = W * (1.0f - pr);
+  const F4 z = W + W;
+  F4 e = z < -127.0f ? splat(0.0625f) : quad::fastExp2(z);
+  e = e >= 0.0625f ? e : splat(0.0625f);
+  e = e > 16.0f ? splat(16.0f) : e;
+  const F4 Kc = e > 8.0f ? quad::maxOf(K, splat(0.01f)) : quad::maxOf(K, splat(2e-05f));
+  F4 L = quad::fastPow(Kc, e);
+  // 16: structure.
+  L = quad::protectedPower(L, splat(clamp01(std::fabs(sA))), sExp, _pS, _pH);
+  // 17: contrast.
+  if (_contrast) L = quad::contrastCurve(L, _cf, _ch, _pS, _pH);
+  // 18: film curve.
+  if (_filmCurve) {
+    for (int j = 0; j < 4; ++j) L[j] = filmCurveAt(L[j]);
+  } else {
+    L = quad::clamp01(L);
+  }
+  // 19: tonal brightness.
+  if (_tonalBrightness) {
+    F4 b = ((-(quad::shadowWeight(L) * _lo)) - quad::midtoneWeight(L, -2.5f) * _med) - quad::highlightWeight(L) * _hi;
+    const F4 pb = b > 0.0f ? (1.0f - L) * _pS : _pH * L;
+    b = b * (1.0f - pb);
+    const F4 zb = b + b;
+    const F4 e3 = zb < -127.0f ? zero : quad::fastExp2(zb);
+    L = quad::fastPow(quad::clampL(L), e3);
+  }
+  // 20: tonal structure.
+  if (_tonalStructure) {
+    const F4 lnL = quad::fastLog(quad::clampK(L));
+    const F4 at = (quad::midtoneWeight(L, -15.0f) * _medS + quad::shadowWeight(L) * _loS) +
+                  quad::highlightWeight(L) * _hiS;
+    const F4 r = quad::clamp8(quad::fastLog(quad::clampK(at * dSt + L)) / lnL);
+    const F4 sE = quad::fastLog(r) * 0.7213475f;
+    L = quad::protectedPower(L, quad::clamp01(quad::absOf(at)), sE, _pS, _pH);
+  }
+  // 21: no selective colorization without control points.
+  for (int j = 0; j < 4; ++j) {
+    float* out = outRgba + 4 * j;
+    out[0] = L[j];
+    out[1] = L[j];
+    out[2] = L[j];
+    out[3] = 1.0f;
+  }
+}
+
 Rgb CentralConversion::convertPixel(const CentralPixelInput& in, float x, float y) const {
   return convert(in, x, y, math::rowHash(static_cast<int>(y)), std::fabs(y - _cy) * _iry);
 }
@@ -400,7 +618,47 @@ void CentralConversion::convertRowIn(const CentralConversionRow& row, int count,
   in.hasSinterLow = planes[3] != nullptr;
   in.hasStructure = planes[4] != nullptr;
   in.hasFineStructure = planes[5] != nullptr;
-  for (int j = 0; j < count; ++j) {
+  int j = 0;
+  if (!_controlPoints && count >= 4 && math::intrinsicsSupport().useSse2()) {
+    CentralPixelQuad q;
+    q.c0 = q.c1 = q.c2 = quad::splat(0.0f);
+    for (int k = 0; k < 7; ++k) {
+      q.has[k] = planes[k] != nullptr;
+      q.planes[k] = quad::splat(0.0f);
+    }
+    for (; j + 4 <= count; j += 4) {
+      for (int l = 0; l < 4; ++l) {
+        const int i = j + l;
+        if constexpr (Layout == CentralInputLayout::Rgb8) {
+          const uint8_t* p = static_cast<const uint8_t*>(row.input) + 3 * i;
+          q.r[l] = p[0] * k8;
+          q.g[l] = p[1] * k8;
+          q.b[l] = p[2] * k8;
+        } else if constexpr (Layout == CentralInputLayout::Rgba16 || Layout == CentralInputLayout::Rgb16) {
+          const uint16_t* p =
+              static_cast<const uint16_t*>(row.input) + (Layout == CentralInputLayout::Rgb16 ? 3 : 4) * i;
+          q.r[l] = p[0] * k16;
+          q.g[l] = p[1] * k16;
+          q.b[l] = p[2] * k16;
+        } else {
+          const float* p = static_cast<const float*>(row.input) + 4 * i;
+          q.r[l] = p[0];
+          q.g[l] = p[1];
+          q.b[l] = p[2];
+        }
+        if (row.denoised) {
+          const uint16_t* p = row.denoised + row.denoisedStride * i;
+          q.c0[l] = p[0] * k16;
+          q.c1[l] = p[1] * k16;
+          q.c2[l] = p[2] * k16;
+        }
+        for (int k = 0; k < 7; ++k)
+          if (planes[k]) q.planes[k][l] = planes[k][i] * k16;
+      }
+      convertFour(q, x0 + j, rowHash, rowTerm, fy, outRgba + 4 * j);
+    }
+  }
+  for (; j < count; ++j) {
     if constexpr (Layout == CentralInputLayout::Rgb8) {
       const uint8_t* p = static_cast<const uint8_t*>(row.input) + 3 * j;
       in.r = p[0] * k8;

@@ -66,6 +66,9 @@ struct CentralConversionRow {
   const uint16_t* planes[7] = {};      // sinter 1, 2, hi, low, structure, fine structure, soft contrast
 };
 
+// Four pixels' inputs side by side (defined where the row loop fills them).
+struct CentralPixelQuad;
+
 // One destination tile's worth of the monochrome conversion: working values computed once, then
 // pixels or whole rows. Immutable after construction, so one object may serve several threads.
 class CentralConversion {
@@ -85,8 +88,12 @@ class CentralConversion {
   Rgb convert(const CentralPixelInput& in, float x, float y, uint32_t rowHash, float rowTerm) const;
   // Inlined at its two calls in the pixel loop (the .cpp defines it).
   [[gnu::always_inline]] inline float protectedPower(float l, float a, float sExp) const;
+  float filmCurveAt(float l) const;
   template <CentralInputLayout Layout>
   void convertRowIn(const CentralConversionRow& row, int count, int x0, int y, float* outRgba) const;
+  // Four pixels at once, bit for bit what convert gives; only without control points.
+  void convertFour(const CentralPixelQuad& in, int x, uint32_t rowHash, float rowTerm, float yFloat,
+                   float outRgba[16]) const;
 
   // Working values.
   float _gB, _lo, _med, _hi, _aB, _c, _cf, _ch, _aWP, _aBP, _sc, _gS, _hiS, _medS, _loS, _fS, _pS, _pH;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "math/FastMath.h"
@@ -407,6 +409,115 @@ TEST(CentralConversion, RowsMatchPixelsInEveryInputLayout) {
       EXPECT_EQ(out[4 * j], o.r) << j;
       EXPECT_EQ(out[4 * j + 2], o.b) << j;
       EXPECT_EQ(out[4 * j + 3], 1.0f);
+    }
+  }
+}
+
+// Rows run four pixels at a time where they can; each must come out bit for bit as the single pixel does,
+// under every stage, with every source, at odd row lengths and for out-of-range float input.
+TEST(CentralConversion, RowsAgreeBitForBitWithSinglePixelsUnderEveryStage) {
+  struct Setting {
+    const char* name;
+    void (*set)(CentralConversionParameters&);
+    bool curve;
+  };
+  const Setting settings[] = {
+      {"defaults", [](CentralConversionParameters&) {}, false},
+      {"adaptive and structure",
+       [](CentralConversionParameters& p) {
+         p.adaptiveBrightness = -40, p.adaptiveWP = 60, p.adaptiveBP = 35, p.softContrast = 70;
+         p.globalStructure = 45, p.fineStructure = -30, p.protectShadows = 40, p.protectHighlights = 70;
+         p.globalBrightness = 12;
+       },
+       false},
+      {"vignette and edges",
+       [](CentralConversionParameters& p) {
+         p.vigStrength = -60, p.vigShape = 3.6f, p.vigSize = 20, p.vignetteCenterX = 0.8f, p.vignetteCenterY = 0.1f;
+         for (int i = 0; i < 4; ++i) p.beStrength[i] = 20.0f * (i + 1), p.beSize[i] = 30, p.beTransition[i] = 10.0f * i;
+       },
+       false},
+      {"vignette of size zero", [](CentralConversionParameters& p) { p.vigStrength = 80, p.vigSize = 0; }, false},
+      {"colour filter and film",
+       [](CentralConversionParameters& p) {
+         p.colorFilterHue = 200, p.colorFilterStrength = 70, p.sensR = 40, p.sensCy = -60, p.sensMg = 25;
+       },
+       true},
+      {"contrast and tonal stages",
+       [](CentralConversionParameters& p) {
+         p.globalContrast = 55, p.loBrightness = -30, p.medBrightness = 25, p.hiBrightness = 40;
+         p.loStructure = 60, p.medStructure = -40, p.hiStructure = 30, p.protectShadows = 35, p.protectHighlights = 50;
+       },
+       true},
+      {"negative contrast", [](CentralConversionParameters& p) { p.globalContrast = -70, p.adaptiveBrightness = 50; },
+       true},
+  };
+  std::vector<float> curve(256);
+  for (int i = 0; i < 256; ++i) curve[i] = std::pow(i / 255.0f, 0.8f);
+  const int n = 23;
+  uint32_t seed = 12345;
+  auto next = [&seed]() {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 16;
+  };
+  std::vector<uint16_t> rgb16(3 * n), den(3 * n), planes(7 * n);
+  std::vector<float> rgbaF(4 * n);
+  for (int j = 0; j < n; ++j) {
+    for (int c = 0; c < 3; ++c) {
+      rgb16[3 * j + c] = static_cast<uint16_t>(next());
+      den[3 * j + c] = static_cast<uint16_t>(next());
+      rgbaF[4 * j + c] = rgb16[3 * j + c] * 1.5259022e-05f;
+    }
+    for (int k = 0; k < 7; ++k) planes[k * n + j] = static_cast<uint16_t>(next());
+  }
+  // Edge values in the float input, where the stages' clamps and special cases act.
+  const float odd[] = {0.0f, 1.0f, -0.25f, 1.75f, 1e-30f, 40.0f, std::nanf(""), INFINITY};
+  for (int j = 0; j < 8; ++j) rgbaF[4 * (j + 5) + j % 3] = odd[j];
+  auto sameBits = [](float a, float b) {
+    return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
+  };
+  for (const Setting& setting : settings) {
+    CentralConversionParameters p;
+    setting.set(p);
+    const CentralConversion conv(p, 640, 480, setting.curve ? curve.data() : nullptr, nullptr, 0);
+    for (const bool allPlanes : {false, true}) {
+      for (const CentralInputLayout layout : {CentralInputLayout::Rgb16, CentralInputLayout::RgbaFloat}) {
+        CentralConversionRow row;
+        row.layout = layout;
+        row.input = layout == CentralInputLayout::Rgb16 ? static_cast<const void*>(rgb16.data()) : rgbaF.data();
+        if (allPlanes) {
+          row.denoised = den.data();
+          for (int k = 0; k < 7; ++k) row.planes[k] = planes.data() + k * n;
+        }
+        for (const auto& [count, x0, y] : {std::tuple{n, 0, 0}, std::tuple{n, 617, 479}, std::tuple{3, 100, 7},
+                                          std::tuple{8, 632, 240}}) {
+          std::vector<float> out(4 * count);
+          conv.convertRow(row, count, x0, y, out.data());
+          for (int j = 0; j < count; ++j) {
+            const float s16 = 1.5259022e-05f;
+            CentralPixelInput in;
+            if (layout == CentralInputLayout::Rgb16) {
+              in.r = rgb16[3 * j] * s16, in.g = rgb16[3 * j + 1] * s16, in.b = rgb16[3 * j + 2] * s16;
+            } else {
+              in.r = rgbaF[4 * j], in.g = rgbaF[4 * j + 1], in.b = rgbaF[4 * j + 2];
+            }
+            if (allPlanes) {
+              in.c0 = den[3 * j] * s16, in.c1 = den[3 * j + 1] * s16, in.c2 = den[3 * j + 2] * s16;
+              in.hasSinter1 = in.hasSinter2 = in.hasSinterHi = in.hasSinterLow = true;
+              in.hasStructure = in.hasFineStructure = true;
+              in.sinter1 = planes[j] * s16, in.sinter2 = planes[n + j] * s16;
+              in.sinterHi = planes[2 * n + j] * s16, in.sinterLow = planes[3 * n + j] * s16;
+              in.structure = planes[4 * n + j] * s16, in.fineStructure = planes[5 * n + j] * s16;
+              in.softContrast = planes[6 * n + j] * s16;
+            }
+            const Rgb o = conv.convertPixel(in, static_cast<float>(x0 + j), static_cast<float>(y));
+            ASSERT_TRUE(sameBits(out[4 * j], o.r) && sameBits(out[4 * j + 1], o.g) && sameBits(out[4 * j + 2], o.b))
+                << setting.name << ", all planes " << allPlanes << ", float input "
+                << (layout == CentralInputLayout::RgbaFloat) << ", pixel " << j << " of " << count << " at x0 " << x0
+                << ": row " << out[4 * j] << " pixel " << o.r;
+            ASSERT_EQ(out[4 * j + 3], 1.0f);
+          }
+        }
+      }
     }
   }
 }
