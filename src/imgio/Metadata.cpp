@@ -9,10 +9,10 @@
 #include "imgio/MetaDataParser.h"
 #include "imgio/ProfileLookup.h"
 
-#include <sys/mman.h>
-
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -176,48 +176,43 @@ bool Metadata::writeToFile(const FastString& path) const
 
 namespace
 {
-// A whole file's bytes for the parser. Photographs run to hundreds of megabytes: the pages are
-// mapped (as huge pages where allowed) and populated in one call, as faulting them in one by one
-// during the read costs several times the read itself. Not zeroed beforehand, as the read fills all of it.
-class WholeFileBuffer
+// The file's bytes for the parser, read a page at a time where the parser looks. A photograph's
+// metadata sits in a few places (a TIFF's directory is often at the end, past all the pixels), so
+// the pixels themselves are never read here. Pages read once are kept: the parser's cursors go back
+// and forth between the directories and the values they point at.
+class StreamPages : public binary_parse::PagedByteArray
 {
 public:
-    explicit WholeFileBuffer(uint64_t size) : _size(size)
+    StreamPages(filesystem::RandomAccessFile& file, uint64_t size) : _file(file), _size(size) {}
+
+    uint64_t byteCount() const override { return _size; }
+    uint64_t pageLength() const override { return kPageLength; }
+
+    // A page the file cannot give in full comes back short, which the cursor reads as past the end.
+    void fetchPage(uint64_t index, const uint8_t** begin, const uint8_t** end,
+                   std::shared_ptr<void>* holder) const override
     {
-        if (size >= kMapFrom && size <= SIZE_MAX)
+        std::shared_ptr<std::vector<uint8_t>>& page = _pages[index];
+        if (!page)
         {
-            void* p = mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (p != MAP_FAILED)
-            {
-                // Huge pages where the system allows them; both calls are hints and may fail.
-                madvise(p, size_t(size), MADV_HUGEPAGE);
-#ifdef MADV_POPULATE_WRITE
-                madvise(p, size_t(size), MADV_POPULATE_WRITE);
-#endif
-                _data = static_cast<uint8_t*>(p);
-                _mapped = true;
-                return;
-            }
+            const uint64_t from = index * kPageLength;
+            const uint64_t length = from < _size ? std::min(kPageLength, _size - from) : 0;
+            page = std::make_shared<std::vector<uint8_t>>(size_t(length));
+            uint64_t got = 0;
+            if (length && _file.seek(int64_t(from), filesystem::RandomAccessFile::Begin))
+                got = _file.read(length, page->data());
+            page->resize(size_t(std::min(got, length)));
         }
-        if (size <= SIZE_MAX)
-            _data = new (std::nothrow) uint8_t[size_t(size)];
+        *begin = page->data();
+        *end = page->data() + page->size();
+        *holder = page;
     }
-    ~WholeFileBuffer()
-    {
-        if (_mapped)
-            munmap(_data, size_t(_size));
-        else
-            delete[] _data;
-    }
-    WholeFileBuffer(const WholeFileBuffer&) = delete;
-    WholeFileBuffer& operator=(const WholeFileBuffer&) = delete;
-    uint8_t* get() const { return _data; }
 
 private:
-    static constexpr uint64_t kMapFrom = uint64_t(1) << 20;
-    uint8_t* _data = nullptr;
+    static constexpr uint64_t kPageLength = uint64_t(64) << 10;
+    filesystem::RandomAccessFile& _file;
     uint64_t _size;
-    bool _mapped = false;
+    mutable std::map<uint64_t, std::shared_ptr<std::vector<uint8_t>>> _pages;
 };
 } // namespace
 
@@ -229,17 +224,9 @@ bool readMetadataFromStream(Metadata& metadata, filesystem::RandomAccessFile& fi
         return false;
     if (size < 1)
         return true;
-    if (!file.seek(0, 0))
-        return false;
-    WholeFileBuffer buffer(size);
-    if (!buffer.get())
-    {
-        ORU_LOG(4, "Out of memory in metadata loading");
-        return false;
-    }
-    if (file.read(size, buffer.get()) != size)
-        return false;
-    binary_parse::ByteArrayCursor cursor(buffer.get(), size);
+    // Declared before the cursor and the parser's use of it, which point into its pages.
+    StreamPages pages(file, size);
+    binary_parse::ByteArrayCursor cursor(pages);
     return commonRead(metadata._impl->properties, metadata._impl->profile, cursor, FastString(), parser);
 }
 

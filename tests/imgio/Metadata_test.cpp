@@ -196,6 +196,80 @@ TEST_F(MetadataTest, ReadsFromAStream)
     EXPECT_EQ(get(m, "exif:DateTimeOriginal"), "2013-06-01T12:00:00.45");
 }
 
+namespace {
+
+// Counts what the reader takes from the file.
+class CountingFile : public oru::filesystem::RandomAccessFile
+{
+public:
+    explicit CountingFile(const std::string& path) : _file(FastString(path), RandomAccessFileStd::ReadOnly) {}
+    bool size(uint64_t* size) override { return _file.size(size); }
+    bool flush() override { return true; }
+    uint64_t read(uint64_t count, void* dst) override
+    {
+        const uint64_t n = _file.read(count, dst);
+        bytesRead += n;
+        return n;
+    }
+    uint64_t write(uint64_t, const void*) override { return 0; }
+    bool seek(int64_t offset, int origin) override { return _file.seek(offset, origin); }
+    bool tell(uint64_t* position) override { return _file.tell(position); }
+
+    uint64_t bytesRead = 0;
+
+private:
+    RandomAccessFileStd _file;
+};
+
+} // namespace
+
+// A large TIFF keeps its directory, profile and XMP packet behind the pixels, as libtiff writes
+// them. Both blocks are larger than the reader's pages, so they cross page boundaries.
+TEST_F(MetadataTest, LargeTiffIsReadOnlyWhereItsMetadataIs)
+{
+    const std::string path = tempPath(".tif");
+    const uint32_t width = 2000, height = 1000;
+    std::vector<uint8_t> profile(150000);
+    for (size_t i = 0; i < profile.size(); ++i)
+        profile[i] = uint8_t(i * 7 + i / 251);
+    std::string label(100000, 'x');
+    for (size_t i = 0; i < label.size(); ++i)
+        label[i] = char('a' + (i * 13 + i / 97) % 26);
+    const std::string packet = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
+                               "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                               "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+                               "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/'>"
+                               "<xmp:Label>" + label + "</xmp:Label></rdf:Description></rdf:RDF></x:xmpmeta>"
+                               "<?xpacket end='w'?>";
+    {
+        TIFF* t = TIFFOpen(path.c_str(), "w");
+        ASSERT_TRUE(t);
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 64);
+        TIFFSetField(t, TIFFTAG_MAKE, "Maker");
+        TIFFSetField(t, TIFFTAG_ICCPROFILE, uint32_t(profile.size()), profile.data());
+        TIFFSetField(t, TIFFTAG_XMLPACKET, uint32_t(packet.size()), packet.data());
+        std::vector<uint8_t> row(width * 3, 77);
+        for (uint32_t y = 0; y < height; ++y)
+            ASSERT_EQ(TIFFWriteScanline(t, row.data(), y, 0), 1);
+        TIFFClose(t);
+    }
+    CountingFile file(path);
+    uint64_t size = 0;
+    ASSERT_TRUE(file.size(&size));
+    Metadata m;
+    ASSERT_TRUE(readMetadataFromStream(m, file));
+    EXPECT_EQ(get(m, "tiff:Make"), "Maker");
+    EXPECT_EQ(get(m, "xmp:Label"), label);
+    EXPECT_EQ(opener.opened, profile);
+    EXPECT_LT(file.bytesRead, size / 10) << "the pixels are not read for the metadata";
+}
+
 TEST(MetadataFileTypes, ExtensionsAndSignatures)
 {
     struct Case { const char* path; bool tiff; bool jpeg; };
