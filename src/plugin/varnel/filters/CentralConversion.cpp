@@ -467,6 +467,22 @@ inline F4 protectedPower(F4 L, F4 a, F4 sExp, float pS, float pH) {
   return fastPow(clampL(L), e2);
 }
 
+// The film curve's linear interpolation between its 256 entries, as filmCurveAt does it. Inside (0, 1)
+// u is positive and below 255, so truncation is the floor and the next entry the ceiling.
+inline F4 filmCurve(F4 L, const float* curve) {
+  const I4 inside = (L > 0.0f) & (L < 1.0f);
+  const F4 u = inside ? L * 255.0f : splat(0.0f);
+  const I4 il = __builtin_convertvector(u, I4);
+  const F4 lo = __builtin_convertvector(il, F4);
+  const I4 whole = lo == u;
+  const F4 hi = whole ? lo : lo + 1.0f;
+  const I4 ih = whole ? il : il + 1;
+  const F4 cl = {curve[il[0]], curve[il[1]], curve[il[2]], curve[il[3]]};
+  const F4 ch = {curve[ih[0]], curve[ih[1]], curve[ih[2]], curve[ih[3]]};
+  const F4 mixed = whole ? cl : (hi - u) * cl + (u - lo) * ch;
+  return inside ? mixed : (L >= 1.0f ? splat(curve[255]) : splat(curve[0]));
+}
+
 }  // namespace quad
 
 struct CentralPixelQuad {
@@ -565,7 +581,7 @@ void CentralConversion::convertFour(const CentralPixelQuad& in, int x, uint32_t 
   if (_contrast) L = quad::contrastCurve(L, _cf, _ch, _pS, _pH);
   // 18: film curve.
   if (_filmCurve) {
-    for (int j = 0; j < 4; ++j) L[j] = filmCurveAt(L[j]);
+    L = quad::filmCurve(L, _curve);
   } else {
     L = quad::clamp01(L);
   }
