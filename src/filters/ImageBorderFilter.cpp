@@ -1,6 +1,7 @@
 #include "filters/ImageBorderFilter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -234,17 +235,29 @@ void frameKernel(const CPUFilter::Task& task, const ImageTile::Ptr& dst, const s
     for (int k = 0; k < 4; ++k)
         fill[k] = S::out(colour.c[k]);
     for (std::int32_t y = rect.mins.y; y < rect.maxs.y; ++y) {
-        in.moveTo(rect.mins.x, y);
-        out.moveTo(rect.mins.x, y);
-        const bool rowInFrame = y < bw || y > H - 1 - bw;
-        for (std::int32_t x = rect.mins.x; x < rect.maxs.x; ++x) {
+        const bool rowInFrame = type != 0 && (y < bw || y > H - 1 - bw);
+        // The picture between the side frames is copied a tile run at a time.
+        const std::int32_t copy0 = type != 0 ? std::max(bw, rect.mins.x) : rect.mins.x;
+        const std::int32_t copy1 = type != 0 ? std::min(W - bw, rect.maxs.x) : rect.maxs.x;
+        std::int32_t x = rect.mins.x;
+        while (x < rect.maxs.x) {
+            in.moveTo(x, y);
+            out.moveTo(x, y);
+            const std::int32_t run = std::min({in.runLength(), out.runLength(), rect.maxs.x - x});
+            if (!ORU_VERIFY(run > 0))
+                return;
             const typename S::T* p = in.pixel();
             typename S::T* o = out.pixel();
-            const bool frame = type != 0 && (rowInFrame || x < bw || x > W - 1 - bw);
-            for (int k = 0; k < S::C; ++k)
-                o[k] = frame ? fill[k] : p[k];
-            in.next();
-            out.next();
+            if (!rowInFrame && x >= copy0 && x + run <= copy1) {
+                std::memcpy(o, p, sizeof(typename S::T) * S::C * std::size_t(run));
+            } else {
+                for (std::int32_t i = 0; i < run; ++i, p += S::C, o += S::C) {
+                    const bool frame = rowInFrame || (type != 0 && (x + i < bw || x + i > W - 1 - bw));
+                    for (int k = 0; k < S::C; ++k)
+                        o[k] = frame ? fill[k] : p[k];
+                }
+            }
+            x += run;
         }
     }
 }
