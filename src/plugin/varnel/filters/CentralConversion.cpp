@@ -549,7 +549,12 @@ void CentralConversion::convertFour(const CentralPixelQuad& in, int x, uint32_t 
   const F4 lK = quad::fastLog(quad::clampK(K));
   const F4 iL = 1.0f / lK;
   const F4 r0 = quad::clamp8(lK * iL);
-  auto ratio = [&](F4 d) { return d == 0.0f ? r0 : quad::clamp8(quad::fastLog(quad::clampK(K + d)) * iL); };
+  auto ratio = [&](F4 d) {
+    const I4 none = d == 0.0f;
+    // Most terms are zero in all four pixels (their slider at 0): no logarithm to take.
+    if ((none[0] & none[1] & none[2] & none[3]) != 0) return r0;
+    return none ? r0 : quad::clamp8(quad::fastLog(quad::clampK(K + d)) * iL);
+  };
   // A missing plane makes its term exactly zero: its ratio is r0.
   auto planeRatio = [&](int k, float weight) { return in.has[k] ? ratio((in.planes[k] - Y) * weight) : r0; };
   const F4 rSoft = ratio(soft * _sc);
