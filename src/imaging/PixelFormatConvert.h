@@ -150,6 +150,25 @@ void convertPixels(D* dst, std::size_t dstStride, const S* src, std::size_t srcS
             std::memcpy(d, s, width * DC * sizeof(D));
             continue;
         }
+        if constexpr (std::is_same_v<S, float> && SL == Layout::RGBA && DL == Layout::RGB &&
+                      (std::is_same_v<D, std::uint8_t> || std::is_same_v<D, std::uint16_t>)) {
+            // What savers ask of a computed picture: the value rule on a whole pixel at once.
+            typedef float F4 __attribute__((vector_size(16)));
+            typedef std::int32_t I4 __attribute__((vector_size(16)));
+            constexpr float scale = std::is_same_v<D, std::uint8_t> ? 255.0f : 65535.0f;
+            const F4 zero = {0.0f, 0.0f, 0.0f, 0.0f}, one = {1.0f, 1.0f, 1.0f, 1.0f};
+            for (std::size_t x = 0; x < width; ++x, d += DC, s += SC) {
+                F4 v;
+                std::memcpy(&v, s, sizeof v);
+                v = v > 0.0f ? v : zero;
+                v = v < 1.0f ? v : one;
+                const I4 q = __builtin_convertvector(v * scale + 0.5f, I4);
+                d[0] = static_cast<D>(q[0]);
+                d[1] = static_cast<D>(q[1]);
+                d[2] = static_cast<D>(q[2]);
+            }
+            continue;
+        }
         for (std::size_t x = 0; x < width; ++x, d += DC, s += SC) {
             D r, g, b, a;
             if constexpr (SL == Layout::Lum) {

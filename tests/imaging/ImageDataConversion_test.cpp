@@ -229,6 +229,11 @@ TEST(ImageDataConversion, FloatIntoUnsignedRoundsInSinglePrecision)
               (std::vector<std::uint8_t>{0, 0, 0, 0, 0, 255, 255, 255, 128, 129, 1, 255}));
     EXPECT_EQ(samples<std::uint16_t>(PfLum16, PfLum32F, in),
               (std::vector<std::uint16_t>{0, 0, 0, 0, 0, 65535, 65535, 65535, 32768, 33025, 128, 65535}));
+    // The same values as three RGBA pixels into RGB, the savers' path: the same rule, alpha dropped.
+    EXPECT_EQ(run<std::uint8_t>(PfRGB8, PfRGBA32F, in, 3),
+              (std::vector<std::uint8_t>{0, 0, 0, 0, 255, 255, 128, 129, 1}));
+    EXPECT_EQ(run<std::uint16_t>(PfRGB16, PfRGBA32F, in, 3),
+              (std::vector<std::uint16_t>{0, 0, 0, 0, 65535, 65535, 32768, 33025, 128}));
     EXPECT_EQ((samples<std::uint32_t, float>(
                   PfLum32, PfLum32F,
                   {1.0f, 1.5f, kInf, fbits(0x3F7FFFFFu), -0.5f, -0.0f, -kInf, kNaN, 0.5f, 0.25f})),
