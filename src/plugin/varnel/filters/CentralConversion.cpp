@@ -673,9 +673,12 @@ void CentralConversion::convertRowIn(const CentralConversionRow& row, int count,
           q.c1[l] = p[1] * k16;
           q.c2[l] = p[2] * k16;
         }
-        for (int k = 0; k < 7; ++k)
-          if (planes[k]) q.planes[k][l] = planes[k][i] * k16;
       }
+      for (int k = 0; k < 7; ++k)
+        if (planes[k]) {
+          const uint16_t* p = planes[k] + j;
+          q.planes[k] = quad::F4{float(p[0]), float(p[1]), float(p[2]), float(p[3])} * k16;
+        }
       convertFour(q, x0 + j, rowHash, rowTerm, fy, outRgba + 4 * j);
     }
   }
