@@ -1,8 +1,10 @@
 #include "imgio/JpegLoader.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 extern "C" {
@@ -232,22 +234,29 @@ ColorProfilePtr JpegLoader::colorProfile() const { return _impl->metadata.colorP
 
 namespace {
 
-// 0 done, 1 libjpeg error, 2 a scanline read returned nothing.
-int decodeRows(JpegLoader::Impl& d, detail::TilingScanlineInterface* conv, const ProgressFunction& progress)
+// Rows are decoded a block at a time into a reused buffer and go to the tiles together.
+constexpr std::size_t kBlockBytes = std::size_t(2) << 20;
+
+// 0 done, 1 libjpeg error, 2 a scanline read returned nothing. The block buffer comes from the
+// caller: nothing with a destructor may live between the setjmp and libjpeg's error exit.
+int decodeRows(JpegLoader::Impl& d, detail::TilingScanlineInterface* conv, std::uint8_t* block, std::size_t rowBytes,
+               std::uint32_t blockRows, const ProgressFunction& progress)
 {
     if (setjmp(d.err.jump))
         return 1;
     jpeg_start_decompress(&d.cinfo);
-    for (std::uint32_t i = 0; i < d.height; ++i) {
-        if (progress)
-            progress(static_cast<double>(i) / static_cast<double>(d.height));
-        ORU_ASSERT(d.cinfo.output_scanline < d.cinfo.output_height);
-        std::uint8_t* row = nullptr;
-        conv->scanlineBuffer(static_cast<int>(i), row);
-        JSAMPROW rows[1] = {row};
-        if (jpeg_read_scanlines(&d.cinfo, rows, 1) == 0)
-            return 2;
-        conv->commitScanline();
+    for (std::uint32_t i = 0; i < d.height;) {
+        const std::uint32_t n = std::min(blockRows, d.height - i);
+        for (std::uint32_t k = 0; k < n; ++k) {
+            if (progress)
+                progress(static_cast<double>(i + k) / static_cast<double>(d.height));
+            ORU_ASSERT(d.cinfo.output_scanline < d.cinfo.output_height);
+            JSAMPROW rows[1] = {block + k * rowBytes};
+            if (jpeg_read_scanlines(&d.cinfo, rows, 1) == 0)
+                return 2;
+        }
+        conv->commitScanlines(static_cast<int>(i), static_cast<int>(n), block, rowBytes);
+        i += n;
     }
     jpeg_finish_decompress(&d.cinfo);
     return 0;
@@ -264,7 +273,11 @@ util::SharedPtr<imaging::ImageSource> JpegLoader::load(const ProgressFunction& p
     const std::uint32_t pf = d.pixelFormat;
     std::unique_ptr<detail::TilingScanlineInterface> conv = detail::createScanlineConverter(
         d.orientation, math::Vec2i(static_cast<int>(d.width), static_cast<int>(d.height)), pf);
-    const int rc = decodeRows(d, conv.get(), progress);
+    const std::size_t rowBytes = static_cast<std::size_t>(conv->scanlineSize());
+    const std::uint32_t blockRows =
+        static_cast<std::uint32_t>(std::clamp<std::size_t>(kBlockBytes / std::max<std::size_t>(rowBytes, 1), 1, d.height));
+    std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[rowBytes * blockRows]);
+    const int rc = decodeRows(d, conv.get(), block.get(), rowBytes, blockRows, progress);
     if (rc == 2)
         ORU_LOG(debug::LogError, "read scanline did not return a scanline");
     if (rc != 0)

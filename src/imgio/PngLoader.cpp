@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -98,20 +99,28 @@ std::uint32_t pixelFormatOf(std::uint32_t depth, std::uint32_t channels)
     return 0;
 }
 
+// Rows of a plain file are decoded a block at a time into a reused buffer and go to the tiles
+// together.
+constexpr std::size_t kBlockBytes = std::size_t(2) << 20;
+
 // 0 on success, 1 when libpng reported an error (a trap of its own: readHeader's has returned).
-int decodeRows(PngLoader::Impl& d, detail::TilingScanlineInterface* conv, std::uint8_t* buffer, std::uint64_t rowBytes,
-               const ProgressFunction& progress)
+// `buffer` holds blockRows rows of `stride` bytes, or the whole image of an interlaced file. It
+// comes from the caller: nothing with a destructor may live between the setjmp and libpng's exit.
+int decodeRows(PngLoader::Impl& d, detail::TilingScanlineInterface* conv, std::uint8_t* buffer, std::uint64_t stride,
+               std::uint32_t blockRows, const ProgressFunction& progress)
 {
     if (setjmp(png_jmpbuf(d.png)))
         return 1;
     if (d.passes == 1) {
-        for (std::uint32_t i = 0; i < d.height; ++i) {
-            if (progress)
-                progress(static_cast<double>(i) / static_cast<double>(d.height));
-            std::uint8_t* row = nullptr;
-            conv->scanlineBuffer(static_cast<int>(i), row);
-            png_read_row(d.png, row, nullptr);
-            conv->commitScanline();
+        for (std::uint32_t i = 0; i < d.height;) {
+            const std::uint32_t n = std::min(blockRows, d.height - i);
+            for (std::uint32_t k = 0; k < n; ++k) {
+                if (progress)
+                    progress(static_cast<double>(i + k) / static_cast<double>(d.height));
+                png_read_row(d.png, buffer + k * stride, nullptr);
+            }
+            conv->commitScanlines(static_cast<int>(i), static_cast<int>(n), buffer, static_cast<std::size_t>(stride));
+            i += n;
         }
         png_read_end(d.png, d.info);
         return 0;
@@ -121,17 +130,13 @@ int decodeRows(PngLoader::Impl& d, detail::TilingScanlineInterface* conv, std::u
         for (std::uint32_t j = 0; j < d.height; ++j) {
             if (progress)
                 progress((static_cast<double>(p) * d.height + j) * step);
-            png_read_row(d.png, buffer + j * rowBytes, nullptr);
+            png_read_row(d.png, buffer + j * stride, nullptr);
         }
     png_read_end(d.png, d.info);
-    for (std::uint32_t j = 0; j < d.height; ++j) {
+    for (std::uint32_t j = 0; j < d.height; ++j)
         if (progress)
             progress((static_cast<double>(d.passes) * d.height + j) * step);
-        std::uint8_t* row = nullptr;
-        const std::uint64_t n = conv->scanlineBuffer(static_cast<int>(j), row);
-        std::memcpy(row, buffer + j * rowBytes, static_cast<std::size_t>(std::min(n, rowBytes)));
-        conv->commitScanline();
-    }
+    conv->commitScanlines(0, static_cast<int>(d.height), buffer, static_cast<std::size_t>(stride));
     return 0;
 }
 
@@ -207,11 +212,20 @@ util::SharedPtr<imaging::ImageSource> PngLoader::load(const ProgressFunction& pr
         return {};
     std::unique_ptr<detail::TilingScanlineInterface> conv = detail::createScanlineConverter(
         0, math::Vec2i(static_cast<int>(d.width), static_cast<int>(d.height)), pf);
-    const std::uint64_t rowBytes = png_get_rowbytes(d.png, d.info);
+    // libpng writes its own row length; the tiles take the converter's.
+    const std::uint64_t stride = std::max<std::uint64_t>(png_get_rowbytes(d.png, d.info), conv->scanlineSize());
+    const std::uint32_t blockRows =
+        d.passes > 1 ? d.height
+                     : static_cast<std::uint32_t>(std::clamp<std::uint64_t>(kBlockBytes / std::max<std::uint64_t>(stride, 1), 1, d.height));
+    // Each pass of an interlaced file writes only its own pixels of a row: that buffer starts
+    // zeroed. A plain file's rows are written whole.
     std::vector<std::uint8_t> buffer;
+    std::unique_ptr<std::uint8_t[]> block;
     if (d.passes > 1)
-        buffer.resize(static_cast<std::size_t>(rowBytes * d.height));
-    if (decodeRows(d, conv.get(), buffer.data(), rowBytes, progress) != 0) {
+        buffer.resize(static_cast<std::size_t>(stride * d.height));
+    else
+        block.reset(new std::uint8_t[static_cast<std::size_t>(stride * blockRows)]);
+    if (decodeRows(d, conv.get(), d.passes > 1 ? buffer.data() : block.get(), stride, blockRows, progress) != 0) {
         ORU_LOG(debug::LogError, "Internal PNG error");
         return {};
     }

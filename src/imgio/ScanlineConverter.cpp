@@ -1,6 +1,7 @@
 #include "imgio/ScanlineConverter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "imaging/TileLayout.h"
 #include "imgio/DataKeeper.h"
 #include "imaging/TilingImageSource.h"
+#include "thread/ThreadPool.h"
 
 namespace oru::imgio::detail {
 
@@ -24,6 +26,43 @@ std::uint32_t bytesPerPixel(std::uint32_t pf)
 }
 
 namespace {
+
+// Below this many bytes per block a task costs more than it saves.
+constexpr std::size_t kParallelBytes = std::size_t(1) << 20;
+
+// Runs work(i) for every tile i, on the default pool's workers and on the calling thread. Each
+// tile is claimed by exactly one thread; the tiles are distinct memory, so no two threads write
+// the same bytes. Tasks that have not started when the caller runs out of tiles are cancelled,
+// so a busy pool never holds the caller up, and every task has ended when this returns.
+template <class Work> void forEachTile(std::uint64_t tiles, std::size_t bytes, const Work& work)
+{
+    util::SharedPtr<thread::IThreadPool> pool;
+    if (tiles > 1 && bytes >= kParallelBytes)
+        pool = thread::defaultThreadPool();
+    const std::uint64_t helpers =
+        pool ? std::min<std::uint64_t>(tiles - 1, static_cast<std::uint64_t>(std::max(thread::defaultThreadPoolThreadCount(), 0))) : 0;
+    std::atomic<std::uint64_t> next{0};
+    auto drain = [&] {
+        for (std::uint64_t i = next++; i < tiles; i = next++)
+            work(i);
+    };
+    // The tasks read this frame's locals: however this is left, they have ended first.
+    struct Join
+    {
+        thread::IThreadPool* pool;
+        std::vector<thread::TaskPtr> tasks;
+        ~Join()
+        {
+            for (const thread::TaskPtr& task : tasks)
+                if (task)
+                    pool->cancelAndWait(task);
+        }
+    } join{pool.get(), {}};
+    join.tasks.reserve(static_cast<std::size_t>(helpers));
+    for (std::uint64_t h = 0; h < helpers; ++h)
+        join.tasks.push_back(pool->submit(util::Function0<void>([&drain] { drain(); })));
+    drain();
+}
 
 template <unsigned N> class ScanlineConverter final : public TilingScanlineInterface
 {
@@ -58,36 +97,28 @@ public:
         const int r = _currentRow;
         if (!ORU_VERIFY(r >= 0 && r < _srcSize.y))
             return;
-        const int o = kFromEnd ? _srcSize.y - 1 - r : r;
-        const int tileExtent = kColumns ? _layout.tileSize.x : _layout.tileSize.y;
-        const int strip = o / tileExtent;
-        const int offset = o % tileExtent;
-        if (strip != _currentStrip)
-            openStrip(strip);
+        const int offset = openStripFor(r);
+        for (std::uint64_t i = 0; i < _writer->tileCount(); ++i)
+            copyRow(i, offset, _row.data());
+    }
 
-        const std::uint32_t B = _bpp;
-        const int W = _srcSize.x;
-        for (std::uint64_t i = 0; i < _writer->tileCount(); ++i) {
-            const Vec2i ts = _writer->tileSize(i);
-            if constexpr (!kColumns) {
-                const int x0 = static_cast<int>(i) * _layout.tileSize.x;
-                std::uint8_t* dst = _writer->linePointer(i, offset);
-                if constexpr (!kReversed) {
-                    std::memcpy(dst, _row.data() + static_cast<std::size_t>(x0) * B, static_cast<std::size_t>(ts.x) * B);
-                } else {
-                    for (int k = 0; k < ts.x; ++k)
-                        std::memcpy(dst + static_cast<std::size_t>(k) * B,
-                                    _row.data() + static_cast<std::size_t>(W - 1 - (x0 + k)) * B, B);
-                }
-            } else {
-                const int y0 = static_cast<int>(i) * _layout.tileSize.y;
-                const std::uint64_t stride = _writer->lineStride(i);
-                std::uint8_t* dst = _writer->linePointer(i, 0) + static_cast<std::size_t>(offset) * B;
-                for (int t = 0; t < ts.y; ++t, dst += stride) {
-                    const int src = kReversed ? W - 1 - (y0 + t) : y0 + t;
-                    std::memcpy(dst, _row.data() + static_cast<std::size_t>(src) * B, B);
-                }
-            }
+    void commitScanlines(int firstRow, int count, const std::uint8_t* data, std::size_t stride) override
+    {
+        if (!ORU_VERIFY(firstRow >= 0 && count >= 0 && count <= _srcSize.y - firstRow))
+            return;
+        while (count > 0) {
+            // The rows up to the edge of the current band of tiles.
+            const int offset = openStripFor(firstRow);
+            const int tileExtent = kColumns ? _layout.tileSize.x : _layout.tileSize.y;
+            const int n = std::min(count, kFromEnd ? offset + 1 : tileExtent - offset);
+            const int step = kFromEnd ? -1 : 1;
+            forEachTile(_writer->tileCount(), static_cast<std::size_t>(n) * _row.size(), [&](std::uint64_t i) {
+                for (int k = 0; k < n; ++k)
+                    copyRow(i, offset + step * k, data + static_cast<std::size_t>(k) * stride);
+            });
+            firstRow += n;
+            count -= n;
+            data += static_cast<std::size_t>(n) * stride;
         }
     }
 
@@ -113,6 +144,44 @@ public:
     }
 
 private:
+    // Opens the band of tiles that source row r lands in; returns the row's line (or column) in it.
+    int openStripFor(int r)
+    {
+        const int o = kFromEnd ? _srcSize.y - 1 - r : r;
+        const int tileExtent = kColumns ? _layout.tileSize.x : _layout.tileSize.y;
+        const int strip = o / tileExtent;
+        if (strip != _currentStrip)
+            openStrip(strip);
+        return o % tileExtent;
+    }
+
+    // Writes the part of one source row that falls into tile i of the open band.
+    void copyRow(std::uint64_t i, int offset, const std::uint8_t* row)
+    {
+        const std::uint32_t B = _bpp;
+        const int W = _srcSize.x;
+        const Vec2i ts = _writer->tileSize(i);
+        if constexpr (!kColumns) {
+            const int x0 = static_cast<int>(i) * _layout.tileSize.x;
+            std::uint8_t* dst = _writer->linePointer(i, offset);
+            if constexpr (!kReversed) {
+                std::memcpy(dst, row + static_cast<std::size_t>(x0) * B, static_cast<std::size_t>(ts.x) * B);
+            } else {
+                for (int k = 0; k < ts.x; ++k)
+                    std::memcpy(dst + static_cast<std::size_t>(k) * B,
+                                row + static_cast<std::size_t>(W - 1 - (x0 + k)) * B, B);
+            }
+        } else {
+            const int y0 = static_cast<int>(i) * _layout.tileSize.y;
+            const std::uint64_t stride = _writer->lineStride(i);
+            std::uint8_t* dst = _writer->linePointer(i, 0) + static_cast<std::size_t>(offset) * B;
+            for (int t = 0; t < ts.y; ++t, dst += stride) {
+                const int src = kReversed ? W - 1 - (y0 + t) : y0 + t;
+                std::memcpy(dst, row + static_cast<std::size_t>(src) * B, B);
+            }
+        }
+    }
+
     void zeroFill(const ImageTile::Ptr& tile)
     {
         auto writer = createDataKeeper({tile}, _pixelFormat);

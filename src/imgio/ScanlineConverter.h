@@ -2,6 +2,7 @@
 // Row-to-tile conversion: decoders deliver source rows top row first, and each row is written
 // straight into the tiles of the final image, turned by the TIFF orientation on the way.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -26,6 +27,10 @@ public:
     virtual std::uint64_t scanlineBuffer(int row, std::uint8_t*& data) = 0;
     virtual std::uint64_t scanlineSize() const = 0;
     virtual void commitScanline() = 0;
+    // Commits `count` consecutive source rows from `firstRow` on, read from `data` with rows
+    // `stride` bytes apart, without the row buffer. The tiles a block of rows reaches are written
+    // in parallel on the default pool; `data` is only read, and no longer once this returns.
+    virtual void commitScanlines(int firstRow, int count, const std::uint8_t* data, std::size_t stride) = 0;
     // Tiles that no committed row reached are handed out zero-filled.
     virtual util::SharedPtr<imaging::ImageSource> createImage() = 0;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -156,36 +157,48 @@ std::uint32_t rowsPerStrip(TIFF* tif)
     return std::max<std::uint32_t>(rps, 1);
 }
 
+// Strips are read a batch at a time (several small strips, or one large one) into one reused
+// buffer, and each batch's rows go to the tiles in one block.
+constexpr std::size_t kStripBatchBytes = std::size_t(4) << 20;
+
 ImageSource::Ptr readContigStrips(TiffLoader::Impl& d, std::uint32_t pf, const ProgressFunction& progress)
 {
     ConverterPtr conv = detail::createScanlineConverter(d.orientation, Vec2i(int(d.width), int(d.height)), pf);
     const std::size_t rowBytes = static_cast<std::size_t>(d.bits / 8) * d.samples * d.width;
     const std::uint32_t rps = std::min(rowsPerStrip(d.tif()), d.height);
-    const tmsize_t stripSize = TIFFStripSize(d.tif());
-    std::vector<std::uint8_t> strip(static_cast<std::size_t>(std::max<tmsize_t>(stripSize, 0)));
-    for (std::uint32_t s = 0; s < d.height; s += rps) {
+    const tmsize_t stripSize = std::max<tmsize_t>(TIFFStripSize(d.tif()), 0);
+    // Room for all rows of a strip even where the codec's strip size says less: those rows stay black.
+    const std::size_t stripBytes = std::max(static_cast<std::size_t>(stripSize), rps * rowBytes);
+    const bool packed = stripBytes == rps * rowBytes;
+    const std::uint32_t batch =
+        packed ? static_cast<std::uint32_t>(std::clamp<std::size_t>(kStripBatchBytes / std::max<std::size_t>(stripBytes, 1), 1,
+                                                                    (d.height + rps - 1) / rps))
+               : 1;
+    // Every byte of it that is read is first written: by a strip read in full, or by the zeros
+    // under a short one.
+    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[stripBytes * batch]);
+    for (std::uint32_t s = 0; s < d.height;) {
         report(progress, double(s) / d.height);
-        const tstrip_t index = TIFFComputeStrip(d.tif(), s, 0);
-        // A strip read in full overwrites every byte; a short or damaged one is read again into a
-        // zeroed buffer, so its missing rows come out black rather than stale.
-        if (TIFFReadEncodedStrip(d.tif(), index, strip.data(), stripSize) != stripSize) {
-            std::fill(strip.begin(), strip.end(), 0);
-            TIFFReadEncodedStrip(d.tif(), index, strip.data(), stripSize);
-        }
-        const std::uint32_t n = std::min(rps, d.height - s);
-        for (std::uint32_t i = 0; i < n; ++i) {
-            std::uint8_t* row = nullptr;
-            conv->scanlineBuffer(int(s + i), row);
-            const std::size_t offset = i * rowBytes;
-            const std::size_t have = offset < strip.size() ? std::min(rowBytes, strip.size() - offset) : 0;
-            if (have)
-                std::memcpy(row, strip.data() + offset, have);
-            if (have < rowBytes)
-                std::memset(row + have, 0, rowBytes - have);
+        const std::uint32_t first = s;
+        for (std::uint32_t j = 0; j < batch && s < d.height; ++j) {
+            const std::uint32_t n = std::min(rps, d.height - s);
+            std::uint8_t* strip = buffer.get() + j * stripBytes;
+            const tstrip_t index = TIFFComputeStrip(d.tif(), s, 0);
+            // A strip read in full overwrites all its rows; a short or damaged one is read again
+            // into zeros, so its missing rows come out black rather than stale.
+            if (TIFFReadEncodedStrip(d.tif(), index, strip, stripSize) != static_cast<tmsize_t>(n * rowBytes)) {
+                std::memset(strip, 0, stripBytes);
+                TIFFReadEncodedStrip(d.tif(), index, strip, stripSize);
+            }
             if (d.associatedAlpha())
-                unpremultiplyRow(pf, row, d.width);
-            conv->commitScanline();
+                for (std::uint32_t i = 0; i < n; ++i)
+                    unpremultiplyRow(pf, strip + i * rowBytes, d.width);
+            if (!packed)
+                conv->commitScanlines(int(s), int(n), strip, rowBytes);
+            s += n;
         }
+        if (packed)
+            conv->commitScanlines(int(first), int(s - first), buffer.get(), rowBytes);
     }
     return conv->createImage();
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <stdexcept>
+#include <vector>
 
 #include "../imaging/AssertRecorder.h"
 #include "ImgioTestUtil.h"
@@ -68,6 +70,44 @@ TEST(ScanlineConverter, EveryOrientationMapsEveryPixelAcrossTiles)
                 EXPECT_EQ(px[o + 1], k.r(x, y)) << x << "," << y;
                 EXPECT_EQ(px[o + 2], 101);
             }
+    }
+}
+
+TEST(ScanlineConverter, BlocksOfRowsGiveTheSameImageAsSingleRows)
+{
+    // Bands of 256 rows (or columns) of 8-byte pixels: the larger blocks are written on the pool.
+    test::GpuTileSize tiles(256);
+    const Vec2i size(600, 520);
+    const std::size_t rowBytes = static_cast<std::size_t>(size.x) * 8;
+    std::vector<std::uint8_t> source(rowBytes * size.y);
+    for (std::size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
+    // A few single rows, then blocks that start and end inside bands and cross their edges.
+    const int blocks[] = {0, 3, 37, 300, 1, 0, 179};
+    for (unsigned index = 0; index < 8; ++index) {
+        SCOPED_TRACE(index);
+        auto rows = detail::createScanlineConverter(index, size, imaging::PfRGBA16);
+        auto blockwise = detail::createScanlineConverter(index, size, imaging::PfRGBA16);
+        for (int r = 0; r < size.y; ++r) {
+            std::uint8_t* row = nullptr;
+            rows->scanlineBuffer(r, row);
+            std::memcpy(row, source.data() + r * rowBytes, rowBytes);
+            rows->commitScanline();
+        }
+        int r = 0;
+        for (int n : blocks) {
+            if (n == 1) {
+                std::uint8_t* row = nullptr;
+                blockwise->scanlineBuffer(r, row);
+                std::memcpy(row, source.data() + r * rowBytes, rowBytes);
+                blockwise->commitScanline();
+            } else {
+                blockwise->commitScanlines(r, n, source.data() + r * rowBytes, rowBytes);
+            }
+            r += n;
+        }
+        ASSERT_EQ(r, size.y);
+        EXPECT_TRUE(test::readAll(*blockwise->createImage()) == test::readAll(*rows->createImage()));
     }
 }
 

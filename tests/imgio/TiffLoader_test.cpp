@@ -377,4 +377,17 @@ TEST_F(TiffLoaderTest, HeadersDeclaringFarMoreImageThanTheFileHoldsAreRefused)
     const auto px = test::readAll(*img);
     EXPECT_EQ(px[0], 7);
     EXPECT_EQ(px.back(), 0);
+    // Whole strips before the cut keep their pixels, the strips after it are black, also where
+    // a strip read earlier filled the same part of the reading buffer.
+    const std::size_t rowBytes = std::size_t(w) * 3;
+    const std::uint32_t cutStrip = std::uint32_t((b.size() - dataAt) / stripBytes);
+    int wrong = 0;
+    for (std::uint32_t y = 0; y < h; ++y) {
+        if (y / rps == cutStrip)
+            continue;
+        const std::uint8_t expected = y / rps < cutStrip ? 7 : 0;
+        for (std::size_t i = 0; i < rowBytes; ++i)
+            wrong += px[y * rowBytes + i] != expected;
+    }
+    EXPECT_EQ(wrong, 0);
 }
