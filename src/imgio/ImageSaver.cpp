@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "debug/Log.h"
 #include "exception/Exception.h"
 #include "imaging/ImageData.h"
+#include "imaging/ImageDataConversion.h"
 #include "imaging/ImageTile.h"
 #include "imaging/ImagingException.h"
 #include "imaging/PixelFormat.h"
@@ -64,6 +66,44 @@ bool isExportFormat(std::uint32_t f)
     }
 }
 
+// One tile's rows as the tile stores them. The view is held, and with it the tile's memory.
+struct TileRows
+{
+    std::shared_ptr<void> keep;
+    const std::uint8_t* data = nullptr;
+    std::size_t stride = 0; // bytes
+    std::uint32_t format = 0;
+};
+
+template <std::uint32_t P> TileRows rowsAs(imaging::RawImageStorage& storage)
+{
+    auto view = storage.template getData<P>();
+    TileRows rows;
+    if (!view)
+        return rows;
+    using T = typename imaging::PixelFormatTraits<P>::DataType;
+    rows.data = reinterpret_cast<const std::uint8_t*>(view->data());
+    rows.stride = static_cast<std::size_t>(view->stride()) * sizeof(T);
+    rows.format = P;
+    rows.keep = std::shared_ptr<void>(nullptr, [view](void*) {});
+    return rows;
+}
+
+// A tile in one of the usual result formats is read as it is stored, each row converted on its
+// way out; any other is converted once, whole, to the export format.
+template <std::uint32_t F> TileRows tileRows(imaging::RawImageStorage& storage)
+{
+    using namespace imaging;
+    switch (static_cast<std::uint32_t>(storage.getCurrentPixelFormat())) {
+#define ORU_STORED(name)                                                                           \
+    case Pf##name: return rowsAs<Pf##name>(storage);
+        ORU_STORED(RGB8) ORU_STORED(RGB16) ORU_STORED(RGB16F) ORU_STORED(RGB32F) ORU_STORED(RGBA8) ORU_STORED(RGBA16)
+        ORU_STORED(RGBA16F) ORU_STORED(RGBA32F)
+#undef ORU_STORED
+    default: return rowsAs<F>(storage);
+    }
+}
+
 } // namespace
 
 // Shared with the request's callbacks, so that a late notice never meets a destroyed saver.
@@ -107,9 +147,8 @@ struct ImageSaver::State
 
     void onTileComputed(const ComputedTileInfo& info);
     template <std::uint32_t F> void exportAs(const text::FastString& url, ImageSaverInterface& writer);
-    template <std::uint32_t F>
-    const void* nextRow(std::vector<imaging::RawImageStorage::ViewFor<F>>& rowTiles, std::vector<std::uint8_t>& buffer);
-    template <std::uint32_t F> void nextTileRow(std::vector<imaging::RawImageStorage::ViewFor<F>>& rowTiles);
+    template <std::uint32_t F> const void* nextRow(std::vector<TileRows>& rowTiles, std::vector<std::uint8_t>& buffer);
+    template <std::uint32_t F> void nextTileRow(std::vector<TileRows>& rowTiles);
     void abortSave();
     void cancel();
     void waitUntilDone();
@@ -183,8 +222,7 @@ void ImageSaver::State::onTileComputed(const ComputedTileInfo& info)
     cond.notify_all();
 }
 
-template <std::uint32_t F>
-void ImageSaver::State::nextTileRow(std::vector<imaging::RawImageStorage::ViewFor<F>>& rowTiles)
+template <std::uint32_t F> void ImageSaver::State::nextTileRow(std::vector<TileRows>& rowTiles)
 {
     if (tileRow >= 0) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -204,15 +242,15 @@ void ImageSaver::State::nextTileRow(std::vector<imaging::RawImageStorage::ViewFo
     std::vector<imaging::ImageTile::Ptr> row(static_cast<std::size_t>(tileColumns));
     for (int x = 0; x < tileColumns; ++x)
         row[static_cast<std::size_t>(x)] = tiles(static_cast<std::uint64_t>(x), static_cast<std::uint64_t>(tileRow));
-    std::vector<imaging::RawImageStorage::ViewFor<F>> fresh(row.size());
+    std::vector<TileRows> fresh(row.size());
     for (std::size_t x = 0; x < row.size() && success; ++x) {
         // Converting to the export format takes a while: later tiles may arrive meanwhile.
         lock.unlock();
         if (row[x])
             if (auto storage = row[x]->getRawImageStorage())
-                fresh[x] = storage->template getData<F>();
+                fresh[x] = tileRows<F>(*storage);
         lock.lock();
-        if (!fresh[x]) {
+        if (!fresh[x].data) {
             ORU_LOG(debug::LogError, "Tile (%*,%*) of the image has no pixels in the export format") %
                 static_cast<std::int32_t>(x) % tileRow;
             success = false;
@@ -225,8 +263,7 @@ void ImageSaver::State::nextTileRow(std::vector<imaging::RawImageStorage::ViewFo
 }
 
 template <std::uint32_t F>
-const void* ImageSaver::State::nextRow(std::vector<imaging::RawImageStorage::ViewFor<F>>& rowTiles,
-                                       std::vector<std::uint8_t>& buffer)
+const void* ImageSaver::State::nextRow(std::vector<TileRows>& rowTiles, std::vector<std::uint8_t>& buffer)
 {
     if (rowsDelivered > static_cast<std::uint64_t>(lastRow))
         return nullptr;
@@ -237,9 +274,20 @@ const void* ImageSaver::State::nextRow(std::vector<imaging::RawImageStorage::Vie
     const std::size_t bpp = detail::bytesPerPixel(F);
     std::uint8_t* out = buffer.data();
     auto take = [&](std::size_t column, std::int32_t x0, std::int32_t width) {
-        const auto& view = rowTiles[column];
-        const auto* line = reinterpret_cast<const std::uint8_t*>(view->line(tileY));
-        std::memcpy(out, line + static_cast<std::size_t>(x0) * bpp, static_cast<std::size_t>(width) * bpp);
+        const TileRows& tile = rowTiles[column];
+        const std::uint8_t* line = tile.data + static_cast<std::size_t>(tileY) * tile.stride;
+        if (tile.format == F) {
+            std::memcpy(out, line + static_cast<std::size_t>(x0) * bpp, static_cast<std::size_t>(width) * bpp);
+        } else {
+            const std::uint32_t channels = (F >> 12) & 7u;
+            const std::uint32_t sourceBpp = detail::bytesPerPixel(tile.format);
+            const std::uint32_t sourceChannels = (tile.format >> 12) & 7u;
+            const std::uint64_t w = static_cast<std::uint64_t>(width);
+            // One row: the strides (in samples) only have to cover it.
+            const imaging::ImageDataDesc to{static_cast<std::int32_t>(F), w * channels, w, 1};
+            const imaging::ImageDataDesc from{static_cast<std::int32_t>(tile.format), w * sourceChannels, w, 1};
+            imaging::convertImageData(to, out, from, line + static_cast<std::size_t>(x0) * sourceBpp);
+        }
         out += static_cast<std::size_t>(width) * bpp;
     };
     const std::size_t n = static_cast<std::size_t>(tileColumns);
@@ -255,7 +303,7 @@ const void* ImageSaver::State::nextRow(std::vector<imaging::RawImageStorage::Vie
 
 template <std::uint32_t F> void ImageSaver::State::exportAs(const text::FastString& url, ImageSaverInterface& writer)
 {
-    std::vector<imaging::RawImageStorage::ViewFor<F>> rowTiles(static_cast<std::size_t>(tileColumns));
+    std::vector<TileRows> rowTiles(static_cast<std::size_t>(tileColumns));
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(image->size().x) * detail::bytesPerPixel(F));
     detail::ExportData<F> rows([&]() -> const void* { return nextRow<F>(rowTiles, buffer); });
     try {

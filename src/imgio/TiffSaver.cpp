@@ -78,18 +78,25 @@ public:
         const tmsize_t scanline = TIFFScanlineSize(_tif);
         std::uint32_t height = 0;
         TIFFGetField(_tif, TIFFTAG_IMAGELENGTH, &height);
-        std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::max<tmsize_t>(scanline, 0)));
-        const std::size_t width = buffer.size() / detail::bytesPerPixel(_format);
+        // Rows go to libtiff as they come, unless they are premultiplied first or libtiff would
+        // swap their bytes in place: those are worked on in a copy of their own.
+        const bool copy = _premultiplied || TIFFIsByteSwapped(_tif);
+        std::vector<std::uint8_t> buffer(copy ? static_cast<std::size_t>(std::max<tmsize_t>(scanline, 0)) : 0);
+        const std::size_t width = static_cast<std::size_t>(std::max<tmsize_t>(scanline, 0)) / detail::bytesPerPixel(_format);
         for (std::uint32_t i = 0; i < height; ++i) {
             const void* row = isFloat(_format)    ? static_cast<const void*>(rows.nextRowF32())
                               : bitsOf(_format) == 8 ? static_cast<const void*>(rows.nextRowU8())
                                                      : static_cast<const void*>(rows.nextRowU16());
             if (!row)
                 return;
-            std::memcpy(buffer.data(), row, buffer.size());
-            if (_premultiplied)
-                premultiply(_format, buffer.data(), width);
-            if (TIFFWriteEncodedStrip(_tif, static_cast<tstrip_t>(i), buffer.data(), scanline) <= 0)
+            void* data = const_cast<void*>(row); // only read: uncompressed, LZW and Deflate without predictor
+            if (copy) {
+                std::memcpy(buffer.data(), row, buffer.size());
+                if (_premultiplied)
+                    premultiply(_format, buffer.data(), width);
+                data = buffer.data();
+            }
+            if (TIFFWriteEncodedStrip(_tif, static_cast<tstrip_t>(i), data, scanline) <= 0)
                 throw ImageIOException("Tiff write failed");
             ++_written;
         }

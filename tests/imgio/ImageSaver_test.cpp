@@ -38,10 +38,12 @@ namespace {
 
 int sample(int x, int y, int k) { return (x * 3 + y * 7 + k * 40) & 255; }
 
-// RGB8 tiles of a known pattern, computed on demand; a hook may hold a tile back or fail it.
+// RGB8 tiles of a known pattern (or the same values as floats with alpha, or the first channel
+// as grey), computed on demand; a hook may hold a tile back or fail it.
 class PatternSource : public imaging::ImageSource {
 public:
-    PatternSource(Vec2i size, Vec2i tile) : ImageSource(size, imaging::PfRGB8), _tile(tile)
+    PatternSource(Vec2i size, Vec2i tile, std::uint32_t format = imaging::PfRGB8)
+        : ImageSource(size, static_cast<imaging::PixelFormat>(format)), _tile(tile), _format(format)
     {
         // The program makes the storage manager before any worker uses it; so does the test.
         imaging::ImageStorageManager::instance();
@@ -56,12 +58,28 @@ public:
         if (beforeTile && !beforeTile(column, row))
             return {};
         const Recti r = tileRect(column, row);
-        auto tile = imaging::ImageTile::createTile(Vec2i(r.width(), r.height()), imaging::PfRGB8);
-        auto data = tile->getOrCreateRawImageStorage()->getDataTarget<imaging::PfRGB8>();
-        for (int y = 0; y < r.height(); ++y)
-            for (int x = 0; x < r.width(); ++x)
-                for (int k = 0; k < 3; ++k)
-                    data->line(y)[x * 3 + k] = static_cast<std::uint8_t>(sample(r.xmin() + x, r.ymin() + y, k));
+        auto tile = imaging::ImageTile::createTile(Vec2i(r.width(), r.height()), static_cast<imaging::PixelFormat>(_format));
+        auto storage = tile->getOrCreateRawImageStorage();
+        if (_format == imaging::PfRGBA32F) {
+            auto data = storage->getDataTarget<imaging::PfRGBA32F>();
+            for (int y = 0; y < r.height(); ++y)
+                for (int x = 0; x < r.width(); ++x) {
+                    for (int k = 0; k < 3; ++k)
+                        data->line(y)[x * 4 + k] = static_cast<float>(sample(r.xmin() + x, r.ymin() + y, k)) / 255.0f;
+                    data->line(y)[x * 4 + 3] = 1.0f;
+                }
+        } else if (_format == imaging::PfLum8) {
+            auto data = storage->getDataTarget<imaging::PfLum8>();
+            for (int y = 0; y < r.height(); ++y)
+                for (int x = 0; x < r.width(); ++x)
+                    data->line(y)[x] = static_cast<std::uint8_t>(sample(r.xmin() + x, r.ymin() + y, 0));
+        } else {
+            auto data = storage->getDataTarget<imaging::PfRGB8>();
+            for (int y = 0; y < r.height(); ++y)
+                for (int x = 0; x < r.width(); ++x)
+                    for (int k = 0; k < 3; ++k)
+                        data->line(y)[x * 3 + k] = static_cast<std::uint8_t>(sample(r.xmin() + x, r.ymin() + y, k));
+        }
         return tile;
     }
     // False fails the tile.
@@ -69,6 +87,7 @@ public:
 
 private:
     Vec2i _tile;
+    std::uint32_t _format;
 };
 
 // Collects 8-bit rows; a hook runs after each row.
@@ -164,9 +183,9 @@ struct Made {
     imaging::ImageSource::Ptr owner;
 };
 
-Made makeSource(Vec2i size, Vec2i tile)
+Made makeSource(Vec2i size, Vec2i tile, std::uint32_t format = imaging::PfRGB8)
 {
-    auto* s = new PatternSource(size, tile);
+    auto* s = new PatternSource(size, tile, format);
     return {s, s->selfPointer()};
 }
 
@@ -213,6 +232,36 @@ TEST(ImageSaver, RowsOfSubImagesAcrossTileBordersInEveryColumnShape)
         ASSERT_FALSE(progress.empty());
         EXPECT_DOUBLE_EQ(*std::max_element(progress.begin(), progress.end()), 1.0);
         EXPECT_TRUE(made.owner->tileCaching());
+    }
+}
+
+TEST(ImageSaver, TilesOfAnotherFormatAreConvertedRowByRow)
+{
+    // Float tiles as the conversion leaves them (each row converted on its way out), and grey
+    // tiles (converted whole); the rectangle starts inside a tile, so rows start mid-tile.
+    struct Case {
+        const char* name;
+        std::uint32_t format;
+        bool grey;
+    };
+    const Case cases[] = {{"RGBA floats", imaging::PfRGBA32F, false}, {"grey", imaging::PfLum8, true}};
+    const Recti rect(5, 7, 70, 60);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto made = makeSource(Vec2i(100, 90), Vec2i(32, 32), c.format);
+        imaging::Image::Ptr image(new imaging::Image(made.owner, rect));
+        ImageSaver saver(image);
+        RowCollector writer(rect.width(), rect.height());
+        saver.save(text::FastString("mem:rows"), imaging::PfRGB8, writer);
+        EXPECT_EQ(saver.saveState(), ImageSaver::Succeeded);
+        ASSERT_EQ(writer.pixels.size(), static_cast<std::size_t>(rect.width()) * rect.height() * 3);
+        int bad = 0;
+        for (int y = 0; y < rect.height(); ++y)
+            for (int x = 0; x < rect.width(); ++x)
+                for (int k = 0; k < 3; ++k)
+                    bad += writer.pixels[(static_cast<std::size_t>(y) * rect.width() + x) * 3 + k] !=
+                           sample(rect.xmin() + x, rect.ymin() + y, c.grey ? 0 : k);
+        EXPECT_EQ(bad, 0);
     }
 }
 
