@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
 #include <cstring>
 #include <vector>
 
@@ -30,38 +34,51 @@ namespace {
 // Below this many bytes per block a task costs more than it saves.
 constexpr std::size_t kParallelBytes = std::size_t(1) << 20;
 
-// Runs work(i) for every tile i, on the default pool's workers and on the calling thread. Each
-// tile is claimed by exactly one thread; the tiles are distinct memory, so no two threads write
-// the same bytes. Tasks that have not started when the caller runs out of tiles are cancelled,
-// so a busy pool never holds the caller up, and every task has ended when this returns.
-template <class Work> void forEachTile(std::uint64_t tiles, std::size_t bytes, const Work& work)
+// Runs work(i) for every item i, on the default pool's workers and on the calling thread. Each
+// item is claimed by exactly one thread. Tasks that have not started when the caller runs out of
+// items are cancelled, so a busy pool never holds the caller up; every task has ended when this
+// returns, and the first exception of any item is thrown here.
+template <class Work> void forEachItem(std::uint64_t items, bool parallel, const Work& work)
 {
     util::SharedPtr<thread::IThreadPool> pool;
-    if (tiles > 1 && bytes >= kParallelBytes)
+    if (parallel && items > 1)
         pool = thread::defaultThreadPool();
     const std::uint64_t helpers =
-        pool ? std::min<std::uint64_t>(tiles - 1, static_cast<std::uint64_t>(std::max(thread::defaultThreadPoolThreadCount(), 0))) : 0;
+        pool ? std::min<std::uint64_t>(items - 1, static_cast<std::uint64_t>(std::max(thread::defaultThreadPoolThreadCount(), 0)))
+             : 0;
     std::atomic<std::uint64_t> next{0};
+    std::mutex errorMutex;
+    std::exception_ptr error;
     auto drain = [&] {
-        for (std::uint64_t i = next++; i < tiles; i = next++)
-            work(i);
-    };
-    // The tasks read this frame's locals: however this is left, they have ended first.
-    struct Join
-    {
-        thread::IThreadPool* pool;
-        std::vector<thread::TaskPtr> tasks;
-        ~Join()
-        {
-            for (const thread::TaskPtr& task : tasks)
-                if (task)
-                    pool->cancelAndWait(task);
+        try {
+            for (std::uint64_t i = next++; i < items; i = next++)
+                work(i);
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(errorMutex);
+            if (!error)
+                error = std::current_exception();
         }
-    } join{pool.get(), {}};
-    join.tasks.reserve(static_cast<std::size_t>(helpers));
-    for (std::uint64_t h = 0; h < helpers; ++h)
-        join.tasks.push_back(pool->submit(util::Function0<void>([&drain] { drain(); })));
-    drain();
+    };
+    {
+        // The tasks read this frame's locals: they have ended before it is left.
+        struct Join
+        {
+            thread::IThreadPool* pool;
+            std::vector<thread::TaskPtr> tasks;
+            ~Join()
+            {
+                for (const thread::TaskPtr& task : tasks)
+                    if (task)
+                        pool->cancelAndWait(task);
+            }
+        } join{pool.get(), {}};
+        join.tasks.reserve(static_cast<std::size_t>(helpers));
+        for (std::uint64_t h = 0; h < helpers; ++h)
+            join.tasks.push_back(pool->submit(util::Function0<void>([&drain] { drain(); })));
+        drain();
+    }
+    if (error)
+        std::rethrow_exception(error);
 }
 
 template <unsigned N> class ScanlineConverter final : public TilingScanlineInterface
@@ -98,24 +115,39 @@ public:
         if (!ORU_VERIFY(r >= 0 && r < _srcSize.y))
             return;
         const int offset = openStripFor(r);
-        for (std::uint64_t i = 0; i < _writer->tileCount(); ++i)
+        for (std::uint64_t i = 0; i < _bandTiles.size(); ++i)
             copyRow(i, offset, _row.data());
     }
 
-    void commitScanlines(int firstRow, int count, const std::uint8_t* data, std::size_t stride) override
+    void commitScanlines(int firstRow, int count, const std::uint8_t* data, std::size_t stride,
+                         const std::function<void()>& alongside) override
     {
-        if (!ORU_VERIFY(firstRow >= 0 && count >= 0 && count <= _srcSize.y - firstRow))
+        if (!ORU_VERIFY(firstRow >= 0 && count >= 0 && count <= _srcSize.y - firstRow)) {
+            if (alongside)
+                alongside();
             return;
+        }
+        bool pending = static_cast<bool>(alongside);
+        if (count == 0 && pending)
+            alongside();
         while (count > 0) {
             // The rows up to the edge of the current band of tiles.
             const int offset = openStripFor(firstRow);
             const int tileExtent = kColumns ? _layout.tileSize.x : _layout.tileSize.y;
             const int n = std::min(count, kFromEnd ? offset + 1 : tileExtent - offset);
             const int step = kFromEnd ? -1 : 1;
-            forEachTile(_writer->tileCount(), static_cast<std::size_t>(n) * _row.size(), [&](std::uint64_t i) {
+            // The job alongside is item 0, so that it starts first.
+            const std::uint64_t first = pending ? 1 : 0;
+            const bool parallel = static_cast<std::size_t>(n) * _row.size() >= kParallelBytes;
+            forEachItem(first + _bandTiles.size(), parallel, [&](std::uint64_t item) {
+                if (item < first) {
+                    alongside();
+                    return;
+                }
                 for (int k = 0; k < n; ++k)
-                    copyRow(i, offset + step * k, data + static_cast<std::size_t>(k) * stride);
+                    copyRow(item - first, offset + step * k, data + static_cast<std::size_t>(k) * stride);
             });
+            pending = false;
             firstRow += n;
             count -= n;
             data += static_cast<std::size_t>(n) * stride;
@@ -124,7 +156,8 @@ public:
 
     util::SharedPtr<imaging::ImageSource> createImage() override
     {
-        _writer = {};
+        _bandWriters.clear();
+        _previousWriters.clear();
         imaging::ImageTileGrid grid(_grid.columns(), _grid.rows());
         for (std::uint64_t t = 0; t < _grid.rows(); ++t) {
             for (std::uint64_t c = 0; c < _grid.columns(); ++c) {
@@ -155,15 +188,26 @@ private:
         return o % tileExtent;
     }
 
+    // The pixels of tile i of the open band, made writable by whichever thread first writes to
+    // it: within one block each tile belongs to one thread, so its memory is committed there too.
+    DataKeeperInterface& writer(std::uint64_t i)
+    {
+        util::SharedPtr<DataKeeperInterface>& w = _bandWriters[static_cast<std::size_t>(i)];
+        if (!w)
+            w = createDataKeeper({_bandTiles[static_cast<std::size_t>(i)]}, _pixelFormat);
+        return *w;
+    }
+
     // Writes the part of one source row that falls into tile i of the open band.
     void copyRow(std::uint64_t i, int offset, const std::uint8_t* row)
     {
         const std::uint32_t B = _bpp;
         const int W = _srcSize.x;
-        const Vec2i ts = _writer->tileSize(i);
+        DataKeeperInterface& w = writer(i);
+        const Vec2i ts = w.tileSize(0);
         if constexpr (!kColumns) {
             const int x0 = static_cast<int>(i) * _layout.tileSize.x;
-            std::uint8_t* dst = _writer->linePointer(i, offset);
+            std::uint8_t* dst = w.linePointer(0, offset);
             if constexpr (!kReversed) {
                 std::memcpy(dst, row + static_cast<std::size_t>(x0) * B, static_cast<std::size_t>(ts.x) * B);
             } else {
@@ -173,8 +217,8 @@ private:
             }
         } else {
             const int y0 = static_cast<int>(i) * _layout.tileSize.y;
-            const std::uint64_t stride = _writer->lineStride(i);
-            std::uint8_t* dst = _writer->linePointer(i, 0) + static_cast<std::size_t>(offset) * B;
+            const std::uint64_t stride = w.lineStride(0);
+            std::uint8_t* dst = w.linePointer(0, 0) + static_cast<std::size_t>(offset) * B;
             for (int t = 0; t < ts.y; ++t, dst += stride) {
                 const int src = kReversed ? W - 1 - (y0 + t) : y0 + t;
                 std::memcpy(dst, row + static_cast<std::size_t>(src) * B, B);
@@ -192,6 +236,11 @@ private:
 
     void openStrip(int strip)
     {
+        // Refused here, on the calling thread, before any tile is touched.
+        if (!hasDataKeeper(_pixelFormat)) {
+            ORU_ASSERT(false);
+            throw std::runtime_error("Invalid format requested");
+        }
         std::vector<ImageTile::Ptr> tiles;
         const int count = kColumns ? _layout.tileCount.y : _layout.tileCount.x;
         tiles.reserve(static_cast<std::size_t>(count));
@@ -206,9 +255,10 @@ private:
             }
             tiles.push_back(cell);
         }
-        // The previous strip's views are released only once the new writer exists.
-        util::SharedPtr<DataKeeperInterface> writer = createDataKeeper(tiles, _pixelFormat);
-        _writer = writer;
+        // The previous band's views are released only with the next band's.
+        _previousWriters.swap(_bandWriters);
+        _bandWriters.assign(tiles.size(), {});
+        _bandTiles.swap(tiles);
         _currentStrip = strip;
     }
 
@@ -219,7 +269,9 @@ private:
     std::uint32_t _bpp;
     std::vector<std::uint8_t> _row;
     int _currentRow = 0;
-    util::SharedPtr<DataKeeperInterface> _writer;
+    std::vector<ImageTile::Ptr> _bandTiles;
+    std::vector<util::SharedPtr<DataKeeperInterface>> _bandWriters;
+    std::vector<util::SharedPtr<DataKeeperInterface>> _previousWriters;
     int _currentStrip = -1;
 };
 

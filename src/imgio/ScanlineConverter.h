@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "math/Vec.h"
@@ -30,7 +31,10 @@ public:
     // Commits `count` consecutive source rows from `firstRow` on, read from `data` with rows
     // `stride` bytes apart, without the row buffer. The tiles a block of rows reaches are written
     // in parallel on the default pool; `data` is only read, and no longer once this returns.
-    virtual void commitScanlines(int firstRow, int count, const std::uint8_t* data, std::size_t stride) = 0;
+    // `alongside`, when given, runs once meanwhile on one of the threads (a decoder reading its
+    // next block), and has ended when this returns; so have its exceptions, thrown here.
+    virtual void commitScanlines(int firstRow, int count, const std::uint8_t* data, std::size_t stride,
+                                 const std::function<void()>& alongside = {}) = 0;
     // Tiles that no committed row reached are handed out zero-filled.
     virtual util::SharedPtr<imaging::ImageSource> createImage() = 0;
 };

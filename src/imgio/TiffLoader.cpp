@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -157,8 +158,8 @@ std::uint32_t rowsPerStrip(TIFF* tif)
     return std::max<std::uint32_t>(rps, 1);
 }
 
-// Strips are read a batch at a time (several small strips, or one large one) into one reused
-// buffer, and each batch's rows go to the tiles in one block.
+// Strips are read a batch at a time (several small strips, or one large one) into one of two
+// reused buffers: while the rows of one batch go to the tiles, the next batch is read.
 constexpr std::size_t kStripBatchBytes = std::size_t(4) << 20;
 
 ImageSource::Ptr readContigStrips(TiffLoader::Impl& d, std::uint32_t pf, const ProgressFunction& progress)
@@ -169,20 +170,24 @@ ImageSource::Ptr readContigStrips(TiffLoader::Impl& d, std::uint32_t pf, const P
     const tmsize_t stripSize = std::max<tmsize_t>(TIFFStripSize(d.tif()), 0);
     // Room for all rows of a strip even where the codec's strip size says less: those rows stay black.
     const std::size_t stripBytes = std::max(static_cast<std::size_t>(stripSize), rps * rowBytes);
+    const std::uint32_t strips = (d.height + rps - 1) / rps;
+    // Strips whose rows follow each other in the buffer go to the tiles a batch at a time.
     const bool packed = stripBytes == rps * rowBytes;
     const std::uint32_t batch =
-        packed ? static_cast<std::uint32_t>(std::clamp<std::size_t>(kStripBatchBytes / std::max<std::size_t>(stripBytes, 1), 1,
-                                                                    (d.height + rps - 1) / rps))
+        packed ? static_cast<std::uint32_t>(std::clamp<std::size_t>(kStripBatchBytes / std::max<std::size_t>(stripBytes, 1), 1, strips))
                : 1;
-    // Every byte of it that is read is first written: by a strip read in full, or by the zeros
+    const std::size_t batchBytes = stripBytes * batch;
+    // Every byte of them that is read is first written: by a strip read in full, or by the zeros
     // under a short one.
-    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[stripBytes * batch]);
-    for (std::uint32_t s = 0; s < d.height;) {
-        report(progress, double(s) / d.height);
-        const std::uint32_t first = s;
+    std::unique_ptr<std::uint8_t[]> buffers(new std::uint8_t[batchBytes * (strips > batch ? 2 : 1)]);
+
+    // Reads the strips from `first` on (at most one batch) into buffer `b`; returns the rows read.
+    auto readBatch = [&](std::uint32_t first, int b) -> std::uint32_t {
+        std::uint8_t* const base = buffers.get() + batchBytes * static_cast<std::size_t>(b);
+        std::uint32_t s = first;
         for (std::uint32_t j = 0; j < batch && s < d.height; ++j) {
             const std::uint32_t n = std::min(rps, d.height - s);
-            std::uint8_t* strip = buffer.get() + j * stripBytes;
+            std::uint8_t* strip = base + j * stripBytes;
             const tstrip_t index = TIFFComputeStrip(d.tif(), s, 0);
             // A strip read in full overwrites all its rows; a short or damaged one is read again
             // into zeros, so its missing rows come out black rather than stale.
@@ -193,12 +198,35 @@ ImageSource::Ptr readContigStrips(TiffLoader::Impl& d, std::uint32_t pf, const P
             if (d.associatedAlpha())
                 for (std::uint32_t i = 0; i < n; ++i)
                     unpremultiplyRow(pf, strip + i * rowBytes, d.width);
-            if (!packed)
-                conv->commitScanlines(int(s), int(n), strip, rowBytes);
             s += n;
         }
-        if (packed)
-            conv->commitScanlines(int(first), int(s - first), buffer.get(), rowBytes);
+        return s - first;
+    };
+
+    if (!packed) {
+        for (std::uint32_t s = 0; s < d.height;) {
+            report(progress, double(s) / d.height);
+            const std::uint32_t n = readBatch(s, 0);
+            conv->commitScanlines(int(s), int(n), buffers.get(), rowBytes);
+            s += n;
+        }
+        return conv->createImage();
+    }
+    // The file is read by one thread at a time: here, or by the task reading the next batch.
+    std::uint32_t rows = readBatch(0, 0);
+    int current = 0;
+    for (std::uint32_t s = 0; s < d.height;) {
+        report(progress, double(s) / d.height);
+        const std::uint32_t next = s + rows;
+        std::uint32_t nextRows = 0;
+        std::function<void()> readNext;
+        if (next < d.height)
+            readNext = [&] { nextRows = readBatch(next, 1 - current); };
+        conv->commitScanlines(int(s), int(rows), buffers.get() + batchBytes * static_cast<std::size_t>(current), rowBytes,
+                              readNext);
+        s = next;
+        rows = nextRows;
+        current = 1 - current;
     }
     return conv->createImage();
 }

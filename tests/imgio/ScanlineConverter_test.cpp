@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -108,6 +109,28 @@ TEST(ScanlineConverter, BlocksOfRowsGiveTheSameImageAsSingleRows)
         }
         ASSERT_EQ(r, size.y);
         EXPECT_TRUE(test::readAll(*blockwise->createImage()) == test::readAll(*rows->createImage()));
+    }
+}
+
+TEST(ScanlineConverter, JobAlongsideRunsOnceAndItsErrorReachesTheCaller)
+{
+    // A block large enough for the pool, one too small for it, and one without rows.
+    test::GpuTileSize tiles(256);
+    const Vec2i size(600, 300);
+    const std::size_t rowBytes = static_cast<std::size_t>(size.x) * 8;
+    std::vector<std::uint8_t> source(rowBytes * size.y, 5);
+    auto conv = detail::createScanlineConverter(0, size, imaging::PfRGBA16);
+    struct Block {
+        int first, count;
+    };
+    for (const Block b : {Block{0, 256}, Block{256, 10}, Block{266, 0}}) {
+        SCOPED_TRACE(b.count);
+        std::atomic<int> runs{0};
+        conv->commitScanlines(b.first, b.count, source.data() + b.first * rowBytes, rowBytes, [&] { ++runs; });
+        EXPECT_EQ(runs.load(), 1);
+        EXPECT_THROW(conv->commitScanlines(b.first, b.count, source.data() + b.first * rowBytes, rowBytes,
+                                           [] { throw std::runtime_error("read failed"); }),
+                     std::runtime_error);
     }
 }
 
