@@ -39,7 +39,7 @@ void BM_LoadCameraJpeg(benchmark::State& state)
 }
 BENCHMARK(BM_LoadCameraJpeg)->Unit(benchmark::kMillisecond);
 
-std::string writeTiff16(int w, int h, int compression, int tile)
+std::string writeTiff16(int w, int h, int compression, int tile, int rowsPerStrip)
 {
     char name[] = "/tmp/oru_bench_XXXXXX";
     const int fd = mkstemp(name);
@@ -61,7 +61,7 @@ std::string writeTiff16(int w, int h, int compression, int tile)
             for (int x = 0; x < w; x += tile)
                 TIFFWriteTile(t, buf.data(), static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 0, 0);
     } else {
-        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 16);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
         for (int y = 0; y < h; ++y) {
             for (std::size_t i = 0; i < row.size(); ++i)
                 row[i] = static_cast<std::uint16_t>(i * 37 + static_cast<std::size_t>(y) * 11);
@@ -75,7 +75,8 @@ std::string writeTiff16(int w, int h, int compression, int tile)
 void BM_LoadTiff16(benchmark::State& state)
 {
     // 6000 x 4000: 24 megapixels.
-    const std::string path = writeTiff16(6000, 4000, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const std::string path = writeTiff16(6000, 4000, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                                         static_cast<int>(state.range(2)));
     for (auto _ : state) {
         filesystem::RandomAccessFileStd f(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
         imgio::TiffLoader loader(&f);
@@ -85,10 +86,12 @@ void BM_LoadTiff16(benchmark::State& state)
     }
     std::remove(path.c_str());
 }
+// Arguments: compression, tile edge (0 for strips), rows per strip.
 BENCHMARK(BM_LoadTiff16)
-    ->Args({COMPRESSION_NONE, 0})
-    ->Args({COMPRESSION_LZW, 0})
-    ->Args({COMPRESSION_ADOBE_DEFLATE, 256})
+    ->Args({COMPRESSION_NONE, 0, 16})
+    ->Args({COMPRESSION_NONE, 0, 128})
+    ->Args({COMPRESSION_LZW, 0, 16})
+    ->Args({COMPRESSION_ADOBE_DEFLATE, 256, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 
@@ -128,6 +131,6 @@ void BM_SaveTiff16(benchmark::State& state)
             ->save(path.c_str(), imaging::PfRGB16, {});
     std::remove(path.c_str());
 }
-BENCHMARK(BM_SaveTiff16)->Args({imgio::TiffSaver::Lzw, 0})->Args({imgio::TiffSaver::Deflate, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveTiff16)->Args({imgio::TiffSaver::None, 0})->Args({imgio::TiffSaver::Lzw, 0})->Args({imgio::TiffSaver::Deflate, 1})->Unit(benchmark::kMillisecond);
 
 } // namespace
