@@ -379,125 +379,194 @@ Rgb CentralConversion::convert(const CentralPixelInput& in, float x, float y, ui
 
 // Four pixels side by side in GCC vector types. Every operation is the one the scalar code does, in the
 // same order, so each lane rounds exactly as the scalar pixel does.
+namespace {
 namespace quad {
 
+// Four lanes everywhere; eight where the processor has AVX2 (the same code in wider registers).
 typedef float F4 __attribute__((vector_size(16)));
 typedef int32_t I4 __attribute__((vector_size(16)));
 typedef uint32_t U4 __attribute__((vector_size(16)));
+typedef float F8 __attribute__((vector_size(32)));
+typedef int32_t I8 __attribute__((vector_size(32)));
+typedef uint32_t U8 __attribute__((vector_size(32)));
 
-inline F4 splat(float v) { return F4{v, v, v, v}; }
+template <class F>
+struct Lanes;
+template <>
+struct Lanes<F4> {
+  using I = I4;
+  using U = U4;
+  static constexpr int N = 4;
+};
+template <>
+struct Lanes<F8> {
+  using I = I8;
+  using U = U8;
+  static constexpr int N = 8;
+};
+template <class F>
+using IOf = typename Lanes<F>::I;
+template <class F>
+using UOf = typename Lanes<F>::U;
+
+// The helpers are always inlined, so each is compiled for the registers of the loop that uses it.
+#define ORU_LANES template <class F> [[gnu::always_inline]] inline
+
+ORU_LANES F splat(float v) {
+  F r;
+  for (int i = 0; i < Lanes<F>::N; ++i) r[i] = v;
+  return r;
+}
+ORU_LANES IOf<F> laneIndex(int first) {
+  IOf<F> r;
+  for (int i = 0; i < Lanes<F>::N; ++i) r[i] = first + i;
+  return r;
+}
+// Every lane's mask set.
+ORU_LANES bool all(IOf<F> m) {
+  int32_t r = -1;
+  for (int i = 0; i < Lanes<F>::N; ++i) r &= m[i];
+  return r != 0;
+}
 // std::max and std::min, NaN handling included.
-inline F4 maxOf(F4 a, F4 b) { return a < b ? b : a; }
-inline F4 minOf(F4 a, F4 b) { return b < a ? b : a; }
-inline F4 absOf(F4 v) { return reinterpret_cast<F4>(reinterpret_cast<U4>(v) & 0x7FFFFFFFu); }
+ORU_LANES F maxOf(F a, F b) { return a < b ? b : a; }
+ORU_LANES F minOf(F a, F b) { return b < a ? b : a; }
+ORU_LANES F absOf(F v) { return reinterpret_cast<F>(reinterpret_cast<UOf<F>>(v) & 0x7FFFFFFFu); }
 
-inline F4 clamp01(F4 v) { return v >= 1.0f ? splat(1.0f) : (v >= 0.0f ? v : splat(0.0f)); }
-inline F4 clampK(F4 v) { return v >= 0.003921568f ? minOf(v, splat(0.99607843f)) : splat(0.003921568f); }
-inline F4 clampL(F4 v) { return v >= 2e-05f ? minOf(v, splat(1.0f)) : splat(2e-05f); }
-inline F4 clamp2(F4 v) { return v >= 0.0f ? minOf(v, splat(2.0f)) : splat(0.0f); }
-inline F4 clamp8(F4 v) { return v >= 0.125f ? minOf(v, splat(8.0f)) : splat(0.125f); }
+ORU_LANES F clamp01(F v) { return v >= 1.0f ? splat<F>(1.0f) : (v >= 0.0f ? v : splat<F>(0.0f)); }
+ORU_LANES F clampK(F v) { return v >= 0.003921568f ? minOf(v, splat<F>(0.99607843f)) : splat<F>(0.003921568f); }
+ORU_LANES F clampL(F v) { return v >= 2e-05f ? minOf(v, splat<F>(1.0f)) : splat<F>(2e-05f); }
+ORU_LANES F clamp2(F v) { return v >= 0.0f ? minOf(v, splat<F>(2.0f)) : splat<F>(0.0f); }
+ORU_LANES F clamp8(F v) { return v >= 0.125f ? minOf(v, splat<F>(8.0f)) : splat<F>(0.125f); }
 
-inline F4 log2Polynomial(F4 x) {
-  const U4 b = reinterpret_cast<U4>(x);
-  const F4 m = reinterpret_cast<F4>((b & 0x807FFFFFu) + 0x3F800000u);
-  const F4 e = __builtin_convertvector(reinterpret_cast<I4>((b >> 23) & 0xFFu) - 128, F4);
-  const F4 p = (((0.66381276f - m * 0.08329503f) * m - 2.1817007f) * m + 4.147838f) * m - 1.5466553f;
+ORU_LANES F log2Polynomial(F x) {
+  const UOf<F> b = reinterpret_cast<UOf<F>>(x);
+  const F m = reinterpret_cast<F>((b & 0x807FFFFFu) + 0x3F800000u);
+  const F e = __builtin_convertvector(reinterpret_cast<IOf<F>>((b >> 23) & 0xFFu) - 128, F);
+  const F p = (((0.66381276f - m * 0.08329503f) * m - 2.1817007f) * m + 4.147838f) * m - 1.5466553f;
   return p + e;
 }
 
-inline F4 fastLog(F4 x) { return log2Polynomial(x) * 0.6931472f; }
+ORU_LANES F fastLog(F x) { return log2Polynomial(x) * 0.6931472f; }
 
-inline F4 fastExp2(F4 z) {
-  const I4 ok = z >= -127.0f;
-  const U4 u = reinterpret_cast<U4>(__builtin_convertvector(z * 8388608.0f + 1065353216.0f, I4));
-  const U4 index = (u >> 11) & 0xFFFu;
+ORU_LANES F fastExp2(F z) {
+  const IOf<F> ok = z >= -127.0f;
+  const UOf<F> u = reinterpret_cast<UOf<F>>(__builtin_convertvector(z * 8388608.0f + 1065353216.0f, IOf<F>));
+  const UOf<F> index = (u >> 11) & 0xFFFu;
   const uint32_t* table = math::exp2MantissaTable();
-  const U4 mantissa = {table[index[0]], table[index[1]], table[index[2]], table[index[3]]};
-  return ok ? reinterpret_cast<F4>((u & 0xFF800000u) | mantissa) : splat(0.0f);
+  UOf<F> mantissa;
+  for (int i = 0; i < Lanes<F>::N; ++i) mantissa[i] = table[index[i]];
+  return ok ? reinterpret_cast<F>((u & 0xFF800000u) | mantissa) : splat<F>(0.0f);
 }
 
-inline F4 fastPow(F4 a, F4 b) {
-  const F4 normal = fastExp2(log2Polynomial(a) * b);
-  const F4 special = (b == 0.0f) | (b != b) ? splat(1.0f) : splat(0.0f);
+ORU_LANES F fastPow(F a, F b) {
+  const F normal = fastExp2(log2Polynomial(a) * b);
+  const F special = (b == 0.0f) | (b != b) ? splat<F>(1.0f) : splat<F>(0.0f);
   return (a == 0.0f) | (a != a) ? special : normal;
 }
 
-inline F4 shadowWeight(F4 v) { return fastExp2((v * v) * -17.31234f); }
-inline F4 highlightWeight(F4 v) { return fastExp2(((v - 1.0f) * (v - 1.0f)) * -17.31234f); }
-inline F4 midtoneWeight(F4 v, float k) { return fastExp2((((v - 0.5f) * (v - 0.5f)) * k) * 1.442695f); }
+ORU_LANES F shadowWeight(F v) { return fastExp2((v * v) * -17.31234f); }
+ORU_LANES F highlightWeight(F v) { return fastExp2(((v - 1.0f) * (v - 1.0f)) * -17.31234f); }
+ORU_LANES F midtoneWeight(F v, float k) { return fastExp2((((v - 0.5f) * (v - 0.5f)) * k) * 1.442695f); }
 
-inline F4 vignetteFalloff(F4 v) {
-  const F4 a = v * 1.4619883f;
-  const F4 w = (v - 0.684f) * 3.1645572f;
+ORU_LANES F vignetteFalloff(F v) {
+  const F a = v * 1.4619883f;
+  const F w = (v - 0.684f) * 3.1645572f;
   return v < 0.684f ? (a * a) * 0.684f : 0.684f + (1.0f - (1.0f - w) * (1.0f - w)) * 0.31599998f;
 }
 
-inline F4 burnedEdge(F4 t, float strength, float size, float transition) {
+ORU_LANES F burnedEdge(F t, float strength, float size, float transition) {
   const float c = size * 0.342f;
   const float e = transition * 0.04883f;
   const float f = (((e + 0.0464f) * c) * 13.21004f + e) + 0.04883f;
-  const F4 ramp = 1.0f - (t - (c - f)) / ((f + f) + 0.0001f);
-  const F4 g = t < c - f ? splat(1.0f) : (t <= f + c ? ramp : splat(0.0f));
-  const F4 upper = (1.0f - fastPow(1.0f - (g - 0.5f) * 1.996008f, splat(1.6f))) + 1.0f;
-  const F4 lower = fastPow(g + g, splat(1.6f));
-  const F4 h = t > f + c ? splat(0.0f) : (g >= 0.5f ? upper : lower);
-  const F4 beLut = h * 0.5f;
+  const F ramp = 1.0f - (t - (c - f)) / ((f + f) + 0.0001f);
+  const F g = t < c - f ? splat<F>(1.0f) : (t <= f + c ? ramp : splat<F>(0.0f));
+  const F upper = (1.0f - fastPow(1.0f - (g - 0.5f) * 1.996008f, splat<F>(1.6f))) + 1.0f;
+  const F lower = fastPow(g + g, splat<F>(1.6f));
+  const F h = t > f + c ? splat<F>(0.0f) : (g >= 0.5f ? upper : lower);
+  const F beLut = h * 0.5f;
   return (beLut + beLut) * strength;
 }
 
-inline F4 contrastCurve(F4 l, float cf, float ch, float pS, float pH) {
-  const I4 lower = ~(l > 0.5f);
-  const F4 h = lower ? l + l : 2.0f - (l + l);
-  const F4 h1 = maxOf(h, splat(0.0001f));
-  const F4 full = fastPow(h1, splat(cf));
-  const F4 half = fastPow(h1, splat(ch));
-  const F4 fullL = lower ? full * 0.5f : 1.0f - full * 0.5f;
-  const F4 halfL = lower ? half * 0.5f : 1.0f - half * 0.5f;
-  const F4 w = lower ? (absOf(l - 0.666f) * 1.5015014f) * pS : (absOf(l - 0.333f) * 1.4992504f) * pH;
+ORU_LANES F contrastCurve(F l, float cf, float ch, float pS, float pH) {
+  const IOf<F> lower = ~(l > 0.5f);
+  const F h = lower ? l + l : 2.0f - (l + l);
+  const F h1 = maxOf(h, splat<F>(0.0001f));
+  const F full = fastPow(h1, splat<F>(cf));
+  const F half = fastPow(h1, splat<F>(ch));
+  const F fullL = lower ? full * 0.5f : 1.0f - full * 0.5f;
+  const F halfL = lower ? half * 0.5f : 1.0f - half * 0.5f;
+  const F w = lower ? (absOf(l - 0.666f) * 1.5015014f) * pS : (absOf(l - 0.333f) * 1.4992504f) * pH;
   return (1.0f - w) * fullL + w * halfL;
 }
 
-inline F4 protectedPower(F4 L, F4 a, F4 sExp, float pS, float pH) {
+ORU_LANES F protectedPower(F L, F a, F sExp, float pS, float pH) {
   L = L + ((a * 0.2f) * clamp01(0.33f - L)) * pS;
   L = L + ((a * -0.2f) * clamp01(L - 0.67f)) * pH;
   sExp = sExp + (sExp * pS) * clamp01(0.33f - L);
   sExp = (sExp * pH) * clamp01(L - 0.67f) + sExp;
-  const F4 z = sExp + sExp;
-  const F4 e2 = z < -127.0f ? splat(0.0f) : fastExp2(z);
+  const F z = sExp + sExp;
+  const F e2 = z < -127.0f ? splat<F>(0.0f) : fastExp2(z);
   return fastPow(clampL(L), e2);
 }
 
+// Exponent ratios of additive changes d to the value K (iL = 1 / log of K); r0 where d is zero.
+template <class F>
+struct LogRatios {
+  F K, iL, r0;
+  [[gnu::always_inline]] F operator()(F d) const {
+    const IOf<F> none = d == 0.0f;
+    // Most terms are zero in all lanes (their slider at 0): no logarithm to take.
+    if (all<F>(none)) return r0;
+    return none ? r0 : clamp8(fastLog(clampK(K + d)) * iL);
+  }
+  // A plane's difference to the luma, weighted; a missing plane makes the term exactly zero.
+  template <class In>
+  [[gnu::always_inline]] F ofPlane(const In& in, int k, float weight, F Y) const {
+    return in.has[k] ? (*this)((in.planes[k] - Y) * weight) : r0;
+  }
+};
+
 // The film curve's linear interpolation between its 256 entries, as filmCurveAt does it. Inside (0, 1)
 // u is positive and below 255, so truncation is the floor and the next entry the ceiling.
-inline F4 filmCurve(F4 L, const float* curve) {
-  const I4 inside = (L > 0.0f) & (L < 1.0f);
-  const F4 u = inside ? L * 255.0f : splat(0.0f);
-  const I4 il = __builtin_convertvector(u, I4);
-  const F4 lo = __builtin_convertvector(il, F4);
-  const I4 whole = lo == u;
-  const F4 hi = whole ? lo : lo + 1.0f;
-  const I4 ih = whole ? il : il + 1;
-  const F4 cl = {curve[il[0]], curve[il[1]], curve[il[2]], curve[il[3]]};
-  const F4 ch = {curve[ih[0]], curve[ih[1]], curve[ih[2]], curve[ih[3]]};
-  const F4 mixed = whole ? cl : (hi - u) * cl + (u - lo) * ch;
-  return inside ? mixed : (L >= 1.0f ? splat(curve[255]) : splat(curve[0]));
+ORU_LANES F filmCurve(F L, const float* curve) {
+  const IOf<F> inside = (L > 0.0f) & (L < 1.0f);
+  const F u = inside ? L * 255.0f : splat<F>(0.0f);
+  const IOf<F> il = __builtin_convertvector(u, IOf<F>);
+  const F lo = __builtin_convertvector(il, F);
+  const IOf<F> whole = lo == u;
+  const F hi = whole ? lo : lo + 1.0f;
+  const IOf<F> ih = whole ? il : il + 1;
+  F cl, ch;
+  for (int i = 0; i < Lanes<F>::N; ++i) {
+    cl[i] = curve[il[i]];
+    ch[i] = curve[ih[i]];
+  }
+  const F mixed = whole ? cl : (hi - u) * cl + (u - lo) * ch;
+  return inside ? mixed : (L >= 1.0f ? splat<F>(curve[255]) : splat<F>(curve[0]));
 }
 
-}  // namespace quad
+#undef ORU_LANES
 
-struct CentralPixelQuad {
-  quad::F4 r, g, b, c0, c1, c2;
-  quad::F4 planes[7];  // as in CentralConversionRow; 0 where the row has no plane
+}  // namespace quad
+}  // namespace
+
+// Pixels' inputs side by side, one lane each.
+template <class F>
+struct CentralPixelLanes {
+  F r, g, b, c0, c1, c2;
+  F planes[7];  // as in CentralConversionRow; 0 where the row has no plane
   bool has[7];
 };
 
-void CentralConversion::convertFour(const CentralPixelQuad& in, int x, uint32_t rowHash, float rowTerm,
-                                    float fy, float outRgba[16]) const {
-  using quad::F4;
-  using quad::I4;
-  using quad::U4;
-  using quad::splat;
-  const F4 zero = splat(0.0f);
+template <class F4>
+[[gnu::always_inline]] inline void CentralConversion::convertLanes(const CentralPixelLanes<F4>& in, int x,
+                                                                   uint32_t rowHash, float rowTerm, float fy,
+                                                                   float* outRgba) const {
+  using I4 = quad::IOf<F4>;
+  using U4 = quad::UOf<F4>;
+  constexpr int N = quad::Lanes<F4>::N;
+  const F4 zero = quad::splat<F4>(0.0f);
   // 1-4: inputs and their differences to the luma.
   const F4 Y = (0.299f * in.r + 0.587f * in.g) + 0.114f * in.b;
   const F4 cb = in.c1 - 0.5f, cr = in.c2 - 0.5f;
@@ -518,13 +587,12 @@ void CentralConversion::convertFour(const CentralPixelQuad& in, int x, uint32_t 
   const F4 eMax = Emax * (clamp01(_aB) * 0.666f);
   const F4 eMin = Emin * (clamp01(-_aB) * 0.666f);
   // 9-11: brightness exponent, vignette, burned edges.
-  const I4 lane = {0, 1, 2, 3};
-  const I4 xi = x + lane;
+  const I4 xi = quad::laneIndex<F4>(x);
   const F4 xf = __builtin_convertvector(xi, F4);
-  F4 Wd = splat((-_gB - _aB * 0.2f) - 0.0f);
+  F4 Wd = quad::splat<F4>((-_gB - _aB * 0.2f) - 0.0f);
   if (_vignette) {
-    const F4 p = quad::fastPow(quad::fastPow(quad::absOf(xf - _cx) * _irx, splat(_shape)) + fastPow(rowTerm, _shape),
-                               splat(_is)) * _k;
+    const F4 p = quad::fastPow(quad::fastPow(quad::absOf(xf - _cx) * _irx, quad::splat<F4>(_shape)) + fastPow(rowTerm, _shape),
+                               quad::splat<F4>(_is)) * _k;
     const F4 pn = p / _norm;
     const F4 hv = (pn > _a8) & (1.0f - _a8 > 0.0f ? -1 : 0) ? (pn - _a8) / (1.0f - _a8) : zero;
     U4 h = (rowHash + reinterpret_cast<U4>(xi)) * 1025u;
@@ -549,24 +617,18 @@ void CentralConversion::convertFour(const CentralPixelQuad& in, int x, uint32_t 
   const F4 lK = quad::fastLog(quad::clampK(K));
   const F4 iL = 1.0f / lK;
   const F4 r0 = quad::clamp8(lK * iL);
-  auto ratio = [&](F4 d) {
-    const I4 none = d == 0.0f;
-    // Most terms are zero in all four pixels (their slider at 0): no logarithm to take.
-    if ((none[0] & none[1] & none[2] & none[3]) != 0) return r0;
-    return none ? r0 : quad::clamp8(quad::fastLog(quad::clampK(K + d)) * iL);
-  };
-  // A missing plane makes its term exactly zero: its ratio is r0.
-  auto planeRatio = [&](int k, float weight) { return in.has[k] ? ratio((in.planes[k] - Y) * weight) : r0; };
+  const quad::LogRatios<F4> ratio{K, iL, r0};
   const F4 rSoft = ratio(soft * _sc);
-  const F4 prod = ratio(eMin) * ratio(eMax) * planeRatio(0, std::fabs(_aB) * 0.2f) * planeRatio(1, I) *
-                  planeRatio(2, clamp2((aJ - I) + clamp01(_aB) * 0.25f)) *
-                  planeRatio(3, clamp2((aI - I) + clamp01(-_aB) * 0.25f)) *
-                  planeRatio(5, ((0.0f + _fS) + std::fabs(_aB) * 0.2f) + _sc * 0.25f) * r0 * (rSoft * rSoft);
+  const F4 prod = ratio(eMin) * ratio(eMax) * ratio.ofPlane(in, 0, std::fabs(_aB) * 0.2f, Y) *
+                  ratio.ofPlane(in, 1, I, Y) * ratio.ofPlane(in, 2, clamp2((aJ - I) + clamp01(_aB) * 0.25f), Y) *
+                  ratio.ofPlane(in, 3, clamp2((aI - I) + clamp01(-_aB) * 0.25f), Y) *
+                  ratio.ofPlane(in, 5, ((0.0f + _fS) + std::fabs(_aB) * 0.2f) + _sc * 0.25f, Y) * r0 *
+                  (rSoft * rSoft);
   F4 W = Wd + quad::fastLog(prod) * kInvLog4;
   const F4 sExp = quad::fastLog(in.has[4] ? ratio(sA * dSt) : r0) * 0.7213475f;
   // 14: colour filter on the noise-reduced colour.
   if (_colour) {
-    for (int j = 0; j < 4; ++j) {
+    for (int j = 0; j < N; ++j) {
       const Rgb c = yccToRgb(in.c0[j], in.c1[j], in.c2[j]);
       W[j] = applyColorFilter(c.r, c.g, c.b, W[j], _hue, _s, _sR, _sYe, _sG, _sCy, _sB, _sMg);
     }
@@ -575,13 +637,13 @@ void CentralConversion::convertFour(const CentralPixelQuad& in, int x, uint32_t 
   const F4 pr = W > 0.0f ? (1.0f - K) * _pS : _pH * K;
   W = W * (1.0f - pr);
   const F4 z = W + W;
-  F4 e = z < -127.0f ? splat(0.0625f) : quad::fastExp2(z);
-  e = e >= 0.0625f ? e : splat(0.0625f);
-  e = e > 16.0f ? splat(16.0f) : e;
-  const F4 Kc = e > 8.0f ? quad::maxOf(K, splat(0.01f)) : quad::maxOf(K, splat(2e-05f));
+  F4 e = z < -127.0f ? quad::splat<F4>(0.0625f) : quad::fastExp2(z);
+  e = e >= 0.0625f ? e : quad::splat<F4>(0.0625f);
+  e = e > 16.0f ? quad::splat<F4>(16.0f) : e;
+  const F4 Kc = e > 8.0f ? quad::maxOf(K, quad::splat<F4>(0.01f)) : quad::maxOf(K, quad::splat<F4>(2e-05f));
   F4 L = quad::fastPow(Kc, e);
   // 16: structure.
-  L = quad::protectedPower(L, splat(clamp01(std::fabs(sA))), sExp, _pS, _pH);
+  L = quad::protectedPower(L, quad::splat<F4>(clamp01(std::fabs(sA))), sExp, _pS, _pH);
   // 17: contrast.
   if (_contrast) L = quad::contrastCurve(L, _cf, _ch, _pS, _pH);
   // 18: film curve.
@@ -609,7 +671,7 @@ void CentralConversion::convertFour(const CentralPixelQuad& in, int x, uint32_t 
     L = quad::protectedPower(L, quad::clamp01(quad::absOf(at)), sE, _pS, _pH);
   }
   // 21: no selective colorization without control points.
-  for (int j = 0; j < 4; ++j) {
+  for (int j = 0; j < N; ++j) {
     float* out = outRgba + 4 * j;
     out[0] = L[j];
     out[1] = L[j];
@@ -621,6 +683,67 @@ void CentralConversion::convertFour(const CentralPixelQuad& in, int x, uint32_t 
 Rgb CentralConversion::convertPixel(const CentralPixelInput& in, float x, float y) const {
   return convert(in, x, y, math::rowHash(static_cast<int>(y)), std::fabs(y - _cy) * _iry);
 }
+
+template <class F, CentralInputLayout Layout>
+[[gnu::always_inline]] inline void CentralConversion::convertRowLanes(const CentralConversionRow& row, int& j,
+                                                                      int count, int x0, int y,
+                                                                      float* outRgba) const {
+  constexpr int N = quad::Lanes<F>::N;
+  constexpr float k8 = 0.003921569f;
+  constexpr float k16 = 1.5259022e-05f;
+  const float fy = static_cast<float>(y);
+  const uint32_t rowHash = math::rowHash(y);
+  const float rowTerm = std::fabs(fy - _cy) * _iry;
+  const uint16_t* const* planes = row.planes;
+  CentralPixelLanes<F> q;
+  q.c0 = q.c1 = q.c2 = quad::splat<F>(0.0f);
+  for (int k = 0; k < 7; ++k) {
+    q.has[k] = planes[k] != nullptr;
+    q.planes[k] = quad::splat<F>(0.0f);
+  }
+  for (; j + N <= count; j += N) {
+    for (int l = 0; l < N; ++l) {
+      const int i = j + l;
+      if constexpr (Layout == CentralInputLayout::Rgb8) {
+        const uint8_t* p = static_cast<const uint8_t*>(row.input) + 3 * i;
+        q.r[l] = p[0] * k8;
+        q.g[l] = p[1] * k8;
+        q.b[l] = p[2] * k8;
+      } else if constexpr (Layout == CentralInputLayout::Rgba16 || Layout == CentralInputLayout::Rgb16) {
+        const uint16_t* p = static_cast<const uint16_t*>(row.input) + (Layout == CentralInputLayout::Rgb16 ? 3 : 4) * i;
+        q.r[l] = p[0] * k16;
+        q.g[l] = p[1] * k16;
+        q.b[l] = p[2] * k16;
+      } else {
+        const float* p = static_cast<const float*>(row.input) + 4 * i;
+        q.r[l] = p[0];
+        q.g[l] = p[1];
+        q.b[l] = p[2];
+      }
+      if (row.denoised) {
+        const uint16_t* p = row.denoised + row.denoisedStride * i;
+        q.c0[l] = p[0] * k16;
+        q.c1[l] = p[1] * k16;
+        q.c2[l] = p[2] * k16;
+      }
+    }
+    for (int k = 0; k < 7; ++k)
+      if (planes[k]) {
+        const uint16_t* p = planes[k] + j;
+        for (int l = 0; l < N; ++l) q.planes[k][l] = float(p[l]);
+        q.planes[k] = q.planes[k] * k16;
+      }
+    convertLanes<F>(q, x0 + j, rowHash, rowTerm, fy, outRgba + 4 * j);
+  }
+}
+
+#if defined(__x86_64__)
+template <CentralInputLayout Layout>
+void CentralConversion::convertRowAvx2(const CentralConversionRow& row, int& j, int count, int x0, int y,
+                                       float* outRgba) const {
+  convertRowLanes<quad::F8, Layout>(row, j, count, x0, y, outRgba);
+}
+#endif
 
 // One loop per input layout, so the pixel loop carries no switch.
 template <CentralInputLayout Layout>
@@ -640,47 +763,14 @@ void CentralConversion::convertRowIn(const CentralConversionRow& row, int count,
   in.hasStructure = planes[4] != nullptr;
   in.hasFineStructure = planes[5] != nullptr;
   int j = 0;
-  if (!_controlPoints && count >= 4 && math::intrinsicsSupport().useSse2()) {
-    CentralPixelQuad q;
-    q.c0 = q.c1 = q.c2 = quad::splat(0.0f);
-    for (int k = 0; k < 7; ++k) {
-      q.has[k] = planes[k] != nullptr;
-      q.planes[k] = quad::splat(0.0f);
-    }
-    for (; j + 4 <= count; j += 4) {
-      for (int l = 0; l < 4; ++l) {
-        const int i = j + l;
-        if constexpr (Layout == CentralInputLayout::Rgb8) {
-          const uint8_t* p = static_cast<const uint8_t*>(row.input) + 3 * i;
-          q.r[l] = p[0] * k8;
-          q.g[l] = p[1] * k8;
-          q.b[l] = p[2] * k8;
-        } else if constexpr (Layout == CentralInputLayout::Rgba16 || Layout == CentralInputLayout::Rgb16) {
-          const uint16_t* p =
-              static_cast<const uint16_t*>(row.input) + (Layout == CentralInputLayout::Rgb16 ? 3 : 4) * i;
-          q.r[l] = p[0] * k16;
-          q.g[l] = p[1] * k16;
-          q.b[l] = p[2] * k16;
-        } else {
-          const float* p = static_cast<const float*>(row.input) + 4 * i;
-          q.r[l] = p[0];
-          q.g[l] = p[1];
-          q.b[l] = p[2];
-        }
-        if (row.denoised) {
-          const uint16_t* p = row.denoised + row.denoisedStride * i;
-          q.c0[l] = p[0] * k16;
-          q.c1[l] = p[1] * k16;
-          q.c2[l] = p[2] * k16;
-        }
-      }
-      for (int k = 0; k < 7; ++k)
-        if (planes[k]) {
-          const uint16_t* p = planes[k] + j;
-          q.planes[k] = quad::F4{float(p[0]), float(p[1]), float(p[2]), float(p[3])} * k16;
-        }
-      convertFour(q, x0 + j, rowHash, rowTerm, fy, outRgba + 4 * j);
-    }
+  if (!_controlPoints) {
+#if defined(__x86_64__)
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+    if (count >= 8 && hasAvx2 && math::intrinsicsSupport().kernelLevel() == math::SimdLevel::Avx)
+      convertRowAvx2<Layout>(row, j, count, x0, y, outRgba);
+#endif
+    if (count - j >= 4 && math::intrinsicsSupport().useSse2())
+      convertRowLanes<quad::F4, Layout>(row, j, count, x0, y, outRgba);
   }
   for (; j < count; ++j) {
     if constexpr (Layout == CentralInputLayout::Rgb8) {

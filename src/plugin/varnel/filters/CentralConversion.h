@@ -66,8 +66,9 @@ struct CentralConversionRow {
   const uint16_t* planes[7] = {};      // sinter 1, 2, hi, low, structure, fine structure, soft contrast
 };
 
-// Four pixels' inputs side by side (defined where the row loop fills them).
-struct CentralPixelQuad;
+// Pixels' inputs side by side in vector lanes (defined where the row loop fills them).
+template <class F>
+struct CentralPixelLanes;
 
 // One destination tile's worth of the monochrome conversion: working values computed once, then
 // pixels or whole rows. Immutable after construction, so one object may serve several threads.
@@ -91,9 +92,18 @@ class CentralConversion {
   float filmCurveAt(float l) const;
   template <CentralInputLayout Layout>
   void convertRowIn(const CentralConversionRow& row, int count, int x0, int y, float* outRgba) const;
-  // Four pixels at once, bit for bit what convert gives; only without control points.
-  void convertFour(const CentralPixelQuad& in, int x, uint32_t rowHash, float rowTerm, float yFloat,
-                   float outRgba[16]) const;
+  // Several pixels at once in vector lanes, bit for bit what convert gives; only without control points.
+  template <class F>
+  void convertLanes(const CentralPixelLanes<F>& in, int x, uint32_t rowHash, float rowTerm, float yFloat,
+                    float* outRgba) const;
+  // Whole groups of lanes from pixel j on; j ends at the first pixel left over.
+  template <class F, CentralInputLayout Layout>
+  void convertRowLanes(const CentralConversionRow& row, int& j, int count, int x0, int y, float* outRgba) const;
+#if defined(__x86_64__)
+  template <CentralInputLayout Layout>
+  [[gnu::target("avx2")]] void convertRowAvx2(const CentralConversionRow& row, int& j, int count, int x0, int y,
+                                               float* outRgba) const;
+#endif
 
   // Working values.
   float _gB, _lo, _med, _hi, _aB, _c, _cf, _ch, _aWP, _aBP, _sc, _gS, _hiS, _medS, _loS, _fS, _pS, _pH;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "math/FastMath.h"
+#include "math/IntrinsicsSupport.h"
 
 namespace oru::varnel {
 namespace {
@@ -475,7 +476,14 @@ TEST(CentralConversion, RowsAgreeBitForBitWithSinglePixelsUnderEveryStage) {
   auto sameBits = [](float a, float b) {
     return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
   };
+  // Every vector width the machine offers (eight lanes, four lanes, none), each against the single pixel.
+  struct Limit {
+    ~Limit() { math::intrinsicsSupport().setLimitLevel(-1); }
+  } restore;
+  for (const int limit : {-1, 2, 0})
   for (const Setting& setting : settings) {
+    math::intrinsicsSupport().setLimitLevel(-1);
+    if (limit >= 0) math::intrinsicsSupport().setLimitLevel(limit);
     CentralConversionParameters p;
     setting.set(p);
     const CentralConversion conv(p, 640, 480, setting.curve ? curve.data() : nullptr, nullptr, 0);
@@ -511,7 +519,7 @@ TEST(CentralConversion, RowsAgreeBitForBitWithSinglePixelsUnderEveryStage) {
             }
             const Rgb o = conv.convertPixel(in, static_cast<float>(x0 + j), static_cast<float>(y));
             ASSERT_TRUE(sameBits(out[4 * j], o.r) && sameBits(out[4 * j + 1], o.g) && sameBits(out[4 * j + 2], o.b))
-                << setting.name << ", all planes " << allPlanes << ", float input "
+                << setting.name << ", vector limit " << limit << ", all planes " << allPlanes << ", float input "
                 << (layout == CentralInputLayout::RgbaFloat) << ", pixel " << j << " of " << count << " at x0 " << x0
                 << ": row " << out[4 * j] << " pixel " << o.r;
             ASSERT_EQ(out[4 * j + 3], 1.0f);
