@@ -97,6 +97,23 @@ TEST_F(JpegLoaderTest, GreyLoadsAsLum8WithoutProfile)
     EXPECT_EQ(test::readAll(*img), test::decodeJpeg(file, w, h, comps));
 }
 
+TEST_F(JpegLoaderTest, TallPhotographLoadsBlockByBlockAsLibjpegDecodesIt)
+{
+    // 3 KB rows: blocks of a few hundred rows, ending inside and across bands of 256-row tiles.
+    test::GpuTileSize tiles(256);
+    const auto file = test::encodeJpeg(1024, 1500, 3);
+    filesystem::RandomAccessFileStd f(put(file).c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+    JpegLoader loader(&f);
+    ASSERT_TRUE(loader.readHeader());
+    std::vector<double> progress;
+    auto img = loader.load([&](double v) { progress.push_back(v); });
+    ASSERT_TRUE(img);
+    ASSERT_EQ(progress.size(), 1500u);
+    EXPECT_DOUBLE_EQ(progress.back(), 1499.0 / 1500.0);
+    int w, h, comps;
+    EXPECT_TRUE(test::readAll(*img) == test::decodeJpeg(file, w, h, comps));
+}
+
 // A frame header declaring 30000 x 30000 pixels over the data of an 8 x 8 image.
 std::vector<std::uint8_t> hugeFrameInTinyFile()
 {
