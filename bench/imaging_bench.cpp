@@ -48,12 +48,17 @@ void BM_RGBA32F_to_RGB8(benchmark::State& s)
 {
     convertBench<std::uint8_t, float>(s, PfRGB8, PfRGBA32F);
 }
+void BM_RGBA32F_to_RGB16(benchmark::State& s)
+{
+    convertBench<std::uint16_t, float>(s, PfRGB16, PfRGBA32F);
+}
 
 } // namespace
 
 BENCHMARK(BM_RGB8_to_RGB16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RGB16_to_RGBA32F)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RGBA32F_to_RGB8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RGBA32F_to_RGB16)->Unit(benchmark::kMillisecond);
 
 // Rectangle copies of a 256 x 256 RGBA8 tile, straight and mirrored.
 #include "imaging/ImageData.h"
