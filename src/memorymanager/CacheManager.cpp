@@ -648,6 +648,12 @@ private:
         void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED)
             return nullptr;
+#ifdef MADV_HUGEPAGE
+        // Large image blocks: 2 MiB pages make populating and walking them cheaper. A hint, asked
+        // before the pages are populated; a system without huge pages ignores it.
+        if (length >= (std::uint64_t(2) << 20))
+            ::madvise(p, length, MADV_HUGEPAGE);
+#endif
 #ifdef MADV_POPULATE_WRITE
         // Blocks are written whole right after: one call maps all pages, where first writes
         // would fault them in one by one. A hint; on failure the faults happen as before.
