@@ -151,6 +151,16 @@ void report(const ProgressFunction& progress, double v)
         progress(v);
 }
 
+// A strip or tile read in full overwrites all it gives; a short or damaged one is read again into
+// zeros, so what it misses comes out black rather than stale.
+template <class Read> void readOrZero(std::uint8_t* buffer, std::size_t bytes, tmsize_t expected, const Read& read)
+{
+    if (read(buffer) != expected) {
+        std::memset(buffer, 0, bytes);
+        read(buffer);
+    }
+}
+
 std::uint32_t rowsPerStrip(TIFF* tif)
 {
     std::uint32_t rps = 1;
@@ -189,12 +199,8 @@ ImageSource::Ptr readContigStrips(TiffLoader::Impl& d, std::uint32_t pf, const P
             const std::uint32_t n = std::min(rps, d.height - s);
             std::uint8_t* strip = base + j * stripBytes;
             const tstrip_t index = TIFFComputeStrip(d.tif(), s, 0);
-            // A strip read in full overwrites all its rows; a short or damaged one is read again
-            // into zeros, so its missing rows come out black rather than stale.
-            if (TIFFReadEncodedStrip(d.tif(), index, strip, stripSize) != static_cast<tmsize_t>(n * rowBytes)) {
-                std::memset(strip, 0, stripBytes);
-                TIFFReadEncodedStrip(d.tif(), index, strip, stripSize);
-            }
+            readOrZero(strip, stripBytes, static_cast<tmsize_t>(n * rowBytes),
+                       [&](std::uint8_t* b) { return TIFFReadEncodedStrip(d.tif(), index, b, stripSize); });
             if (d.associatedAlpha())
                 for (std::uint32_t i = 0; i < n; ++i)
                     unpremultiplyRow(pf, strip + i * rowBytes, d.width);
@@ -243,11 +249,13 @@ ImageSource::Ptr readSeparateStrips(TiffLoader::Impl& d, std::uint32_t pf, const
     std::vector<std::uint8_t> planes(static_cast<std::size_t>(stripSize) * d.samples);
     for (std::uint32_t s = 0; s < d.height; s += rps) {
         report(progress, double(s) / d.height);
-        std::fill(planes.begin(), planes.end(), 0);
-        for (int p = 0; p < d.samples; ++p)
-            TIFFReadEncodedStrip(d.tif(), TIFFComputeStrip(d.tif(), s, static_cast<tsample_t>(p)),
-                                 planes.data() + static_cast<std::size_t>(p) * stripSize, stripSize);
         const std::uint32_t n = std::min(rps, d.height - s);
+        for (int p = 0; p < d.samples; ++p) {
+            const tstrip_t index = TIFFComputeStrip(d.tif(), s, static_cast<tsample_t>(p));
+            readOrZero(planes.data() + static_cast<std::size_t>(p) * stripSize, static_cast<std::size_t>(stripSize),
+                       static_cast<tmsize_t>(bytes * d.width * n),
+                       [&](std::uint8_t* b) { return TIFFReadEncodedStrip(d.tif(), index, b, stripSize); });
+        }
         for (std::uint32_t i = 0; i < n; ++i) {
             std::uint8_t* row = nullptr;
             conv->scanlineBuffer(int(s + i), row);
@@ -297,9 +305,10 @@ ImageSource::Ptr readYCbCrStrips(TiffLoader::Impl& d, const ProgressFunction& pr
     const std::size_t blocksPerRow = (d.width + h - 1) / h;
     for (std::uint32_t s = 0; s < d.height; s += rps) {
         report(progress, double(s) / d.height);
-        std::fill(strip.begin(), strip.end(), 0);
-        TIFFReadEncodedStrip(d.tif(), TIFFComputeStrip(d.tif(), s, 0), strip.data(), stripSize);
         const std::uint32_t n = std::min(rps, d.height - s);
+        const tstrip_t index = TIFFComputeStrip(d.tif(), s, 0);
+        readOrZero(strip.data(), strip.size(), TIFFVStripSize(d.tif(), n),
+                   [&](std::uint8_t* b) { return TIFFReadEncodedStrip(d.tif(), index, b, stripSize); });
         for (std::uint32_t i = 0; i < n; ++i) {
             std::uint8_t* row = nullptr;
             conv->scanlineBuffer(int(s + i), row);
@@ -353,8 +362,8 @@ ImageSource::Ptr readTiles(TiffLoader::Impl& d, const ProgressFunction& progress
             for (std::uint32_t c = 0; c < tx; ++c) {
                 const std::uint32_t t = r * tx + c;
                 report(progress, double(t) / total);
-                std::fill(buffer.begin(), buffer.end(), 0);
-                TIFFReadEncodedTile(d.tif(), t, buffer.data(), tileSize);
+                readOrZero(buffer.data(), buffer.size(), tileSize,
+                           [&](std::uint8_t* b) { return TIFFReadEncodedTile(d.tif(), t, b, tileSize); });
                 const Vec2i size(int(std::min(tw, d.width - tw * c)), int(std::min(th, d.height - th * r)));
                 auto tile = imaging::ImageTile::createTile(size, static_cast<imaging::PixelFormat>(pf));
                 auto writer = createDataKeeper({tile}, pf);
@@ -372,15 +381,15 @@ ImageSource::Ptr readTiles(TiffLoader::Impl& d, const ProgressFunction& progress
 
     // Turned files go row by row through the converter, one tile row at a time.
     ConverterPtr conv = detail::createScanlineConverter(d.orientation, Vec2i(int(d.width), int(d.height)), pf);
+    // The tiles of a row of tiles cover the band's used rows whole.
     std::vector<std::uint8_t> band(static_cast<std::size_t>(d.width) * bpp * th);
     for (std::uint32_t r = 0; r < ty; ++r) {
-        std::fill(band.begin(), band.end(), 0);
         const std::uint32_t rows = std::min(th, d.height - th * r);
         for (std::uint32_t c = 0; c < tx; ++c) {
             const std::uint32_t t = r * tx + c;
             report(progress, double(t) / total);
-            std::fill(buffer.begin(), buffer.end(), 0);
-            TIFFReadEncodedTile(d.tif(), t, buffer.data(), tileSize);
+            readOrZero(buffer.data(), buffer.size(), tileSize,
+                       [&](std::uint8_t* b) { return TIFFReadEncodedTile(d.tif(), t, b, tileSize); });
             const std::size_t w = std::min(tw, d.width - tw * c);
             for (std::uint32_t y = 0; y < rows; ++y)
                 std::memcpy(band.data() + (static_cast<std::size_t>(y) * d.width + std::size_t(tw) * c) * bpp,

@@ -205,6 +205,58 @@ TEST_F(TiffLoaderTest, TiledFileKeepsTileGridOrTurnsByOrientation)
     EXPECT_EQ(bad, 0);
 }
 
+TEST_F(TiffLoaderTest, DamagedTileComesOutBlackNotAsTheTileReadBefore)
+{
+    // 48 x 48 in 16 x 16 Deflate tiles of pixels that are never 0; the fifth tile's stream is
+    // broken at its start, so it gives no pixel at all.
+    const auto fill = [](int x, int y, int k) { return 1 + (x * 3 + y * 5 + k * 11) % 200; };
+    for (int orientation : {1, 8}) {
+        SCOPED_TRACE(orientation);
+        Layout l;
+        l.w = 48;
+        l.h = 48;
+        l.tile = 16;
+        l.compression = COMPRESSION_ADOBE_DEFLATE;
+        l.orientation = orientation;
+        const std::string path = dir.file("damaged.tif");
+        writeTiff(path, l, fill);
+        std::uint64_t offset = 0;
+        {
+            TIFF* t = TIFFOpen(path.c_str(), "r");
+            ASSERT_TRUE(t);
+            offset = TIFFGetStrileOffset(t, 4);
+            TIFFClose(t);
+        }
+        FILE* f = std::fopen(path.c_str(), "r+b");
+        ASSERT_TRUE(f);
+        std::fseek(f, static_cast<long>(offset), SEEK_SET);
+        std::fwrite("\xFF\xFF\xFF\xFF", 1, 4, f);
+        std::fclose(f);
+
+        filesystem::RandomAccessFileStd file(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+        TiffLoader loader(&file);
+        ASSERT_TRUE(loader.readHeader());
+        auto img = loader.load();
+        ASSERT_TRUE(img);
+        const auto px = test::readAll(*img);
+        // Source pixel (x, y) of the output pixel at (ox, oy): orientation 8 turns the picture.
+        int zeros = 0, wrong = 0;
+        for (int oy = 0; oy < 48; ++oy)
+            for (int ox = 0; ox < 48; ++ox) {
+                const int x = orientation == 1 ? ox : 47 - oy;
+                const int y = orientation == 1 ? oy : ox;
+                const bool damaged = x / 16 == 1 && y / 16 == 1;
+                for (int k = 0; k < 3; ++k) {
+                    const int v = px[(static_cast<std::size_t>(oy) * 48 + ox) * 3 + k];
+                    zeros += damaged && v == 0;
+                    wrong += !damaged && v != fill(x, y, k);
+                }
+            }
+        EXPECT_EQ(zeros, 16 * 16 * 3);
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST_F(TiffLoaderTest, AssociatedAlphaIsUndoneUnassociatedKept)
 {
     const auto pixel = [](int, int, int k) { return std::array<int, 4>{100, 50, 25, 128}[static_cast<std::size_t>(k)]; };
