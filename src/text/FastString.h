@@ -324,7 +324,8 @@ private:
             _buffer = TemporaryMark;
             break;
         case TakeOwnership: {
-            Block* b = new Block{const_cast<T*>(str), 1};
+            // Every block comes from new char[], so release() frees all of them one way.
+            Block* b = new (new char[sizeof(Block)]) Block{const_cast<T*>(str), 1};
             _str = str;
             _length = length;
             _buffer = reinterpret_cast<uintptr_t>(b);
@@ -372,13 +373,9 @@ private:
         Block* b = block();
         if (oru::thread::atomicDecrement(&b->refCount) != 0)
             return;
-        if (b->external) {
-            delete[] b->external;
-            delete b;
-        } else {
-            b->~Block();
-            delete[] reinterpret_cast<char*>(b);
-        }
+        delete[] b->external;
+        b->~Block();
+        delete[] reinterpret_cast<char*>(b);
     }
 
     const T* _str;
