@@ -25,7 +25,11 @@ cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
 trap cleanup EXIT
 
 export LIBGL_ALWAYS_SOFTWARE=1
-export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1:strict_string_checks=1}
+# intercept_tls_get_addr=0: this toolchain's leak checker guesses the bounds of a thread's dynamic TLS
+# block from a header that newer C libraries no longer write; for a block that happens to start 16
+# bytes into a page (the GL driver's, in the GL tests) the guess is garbage and the checker crashes at
+# exit. Without the interception those blocks are scanned as the heap blocks they are.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1:strict_string_checks=1:intercept_tls_get_addr=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 
 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" --timeout 600
