@@ -1,5 +1,6 @@
 #include "plugin/common/base/GlobalConfiguration.h"
 
+#include "assert/Assert.h"
 #include "debug/Log.h"
 #include "eos/AppFolders.h"
 #include "filesystem/FSOperations.h"
@@ -35,11 +36,13 @@ FastString setAside(const FastString& path)
 FastString GlobalConfiguration::defaultPath()
 {
     auto constants = PluginConstantsStore::instance();
-    const FastString productFolder = constants ? constants->productFolder() : FastString();
-    const FastString folder = filesystem::join(eos::localAppDataFolder(), productFolder);
+    // Without the product's names the path would be the data folder itself.
+    if (!ORU_VERIFY(constants))
+        throw filesystem::FSException("No plug-in constants store is registered");
+    const FastString folder = filesystem::join(eos::localAppDataFolder(), constants->productFolder());
     if (!filesystem::exists(folder))
         filesystem::createDirectories(folder);
-    return folder + (constants ? constants->configFileName() : FastString());
+    return folder + constants->configFileName();
 }
 
 GlobalConfiguration::GlobalConfiguration()
@@ -61,7 +64,7 @@ void GlobalConfiguration::open(const FastString& path)
     }
     if (load(path))
         return;
-    const FastString keptAs = setAside(path);
+    const FastString keptAs = filesystem::isDirectory(path) ? FastString() : setAside(path);
     if (keptAs.empty()) {
         // Never write over a file we could neither read nor move: run on defaults, save nothing.
         ORU_LOG(debug::LogError, "Configuration file '%*' could not be read; running with defaults.") % path;

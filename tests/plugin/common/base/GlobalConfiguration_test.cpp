@@ -1,7 +1,9 @@
 #include "plugin/common/base/GlobalConfiguration.h"
 
+#include "filesystem/FSException.h"
 #include "plugin/common/base/FakeConstantsStore.h"
 #include "support/TestLogWriter.h"
+#include "util/AssertionRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +69,27 @@ TEST(GlobalConfiguration, ADamagedFileIsKeptAsideAndDefaultsAreUsed)
     configuration = GlobalConfiguration::create();
     EXPECT_EQ(readFile(scope.configPath() + ".broken"), damaged);
     EXPECT_EQ(readFile(scope.configPath() + ".broken.1"), "<configuration");
+}
+
+TEST(GlobalConfiguration, NeverMovesOrWritesWhatItCannotRead)
+{
+    test::DataHomeScope scope;
+    // A folder where the file should be stays where it is, and nothing is written.
+    std::filesystem::create_directories(scope.configPath() + "/inside");
+    test::TestLogWriter log;
+    {
+        auto configuration = GlobalConfiguration::create();
+        configuration->setBool("INTERN", "x", true, true);
+        EXPECT_TRUE(configuration->name().empty());
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(scope.configPath() + "/inside"));
+    EXPECT_EQ(log.countContaining("could not be read; running with defaults."), 1u);
+
+    // Without the product's names there is no path at all.
+    scope.store.reset();
+    test::AssertionRecorder asserts;
+    EXPECT_THROW(GlobalConfiguration::create(), filesystem::FSException);
+    EXPECT_TRUE(asserts.saw("constants"));
 }
 
 TEST(GlobalConfiguration, InstanceRegistersOnlyLiveConfigurations)
