@@ -46,8 +46,10 @@ void BaseApplication::initTileAndSimdSettings()
     if (!configuration)
         return;
     const FastString intern("INTERN");
-    const int gpuSize = configuration->getInt(intern, FastString("GPUPreferredTileSize"), gpuPreferredTileSizeDefault());
-    const int cpuSize = configuration->getInt(intern, FastString("CPUPreferredTileSize"), cpuPreferredTileSizeDefault());
+    const int gpuSize =
+        configuration->getInt(intern, FastString("GPUPreferredTileSize"), gpuPreferredTileSizeDefault());
+    const int cpuSize =
+        configuration->getInt(intern, FastString("CPUPreferredTileSize"), cpuPreferredTileSizeDefault());
     ORU_LOG(debug::LogInfo, "Setting GPU preferred tile size to %*") % gpuSize;
     imaging::ImageSource::setGpuTileSize(math::Vec2i(gpuSize, gpuSize));
     ORU_LOG(debug::LogInfo, "Setting CPU preferred tile size to %*") % cpuSize;
@@ -71,13 +73,14 @@ void BaseApplication::initMemorySettings()
     ORU_LOG(debug::LogInfo, "Setting physicalMemoryLimit to %* MB") % physicalLimit;
     imaging::setImageMemoryPhysicalLimit(physicalLimit);
 
-    const std::uint32_t tileCacheSize =
-        configuration->getUInt(intern, FastString("tileCacheSize"),
-                               static_cast<std::uint32_t>(std::max(static_cast<int>(physicalLimit) - 512, 512)));
+    const std::uint32_t tileCacheSize = configuration->getUInt(
+        intern, FastString("tileCacheSize"),
+        static_cast<std::uint32_t>(std::max(static_cast<int>(physicalLimit) - 512, 512)));
     ORU_LOG(debug::LogInfo, "Setting tileCacheSize to %* MB") % tileCacheSize;
     imaging::TileCache::setLimit(tileCacheSize * MiB);
 
-    const std::uint32_t cpuLimit = configuration->getUInt(intern, FastString("imageStorageLimitCpu"), physicalLimit);
+    const std::uint32_t cpuLimit =
+        configuration->getUInt(intern, FastString("imageStorageLimitCpu"), physicalLimit);
     ORU_LOG(debug::LogInfo, "Setting imageStorageLimitCpu to %* MB") % cpuLimit;
     imaging::ImageStorageManager::instance()->registerMemoryArea(CpuArea, cpuLimit * MiB);
 }

@@ -39,7 +39,8 @@ FilterItemSorter* BaseFactory::createFilterItemSorter()
 std::vector<FastString> BaseFactory::presetWidgetToolTips(bool recipeWording)
 {
     if (!recipeWording)
-        return {FastString("Apply Preset %*"), FastString("Add to Favorites"), FastString("Rename this preset."),
+        return {FastString("Apply Preset %*"), FastString("Add to Favorites"),
+                FastString("Rename this preset."),
                 FastString("Click to update this preset with the current settings"),
                 FastString("Click to delete this preset")};
     return {FastString("Apply Recipe %*"),

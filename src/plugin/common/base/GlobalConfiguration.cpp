@@ -17,7 +17,8 @@ namespace {
 FastString setAside(const FastString& path)
 {
     for (int n = 0; n < 100; ++n) {
-        const FastString candidate = path + ".broken" + (n ? FastString(".") + FastString::fromInt(n) : FastString());
+        const FastString candidate =
+            path + ".broken" + (n ? FastString(".") + FastString::fromInt(n) : FastString());
         if (filesystem::exists(candidate))
             continue;
         try {
@@ -70,7 +71,8 @@ void GlobalConfiguration::open(const FastString& path)
         ORU_LOG(debug::LogError, "Configuration file '%*' could not be read; running with defaults.") % path;
         return;
     }
-    ORU_LOG(debug::LogWarning, "Configuration file '%1' could not be read; kept as '%2', defaults are used.") %
+    ORU_LOG(debug::LogWarning,
+            "Configuration file '%1' could not be read; kept as '%2', defaults are used.") %
         path % keptAs;
     saveAs(path, true);
 }

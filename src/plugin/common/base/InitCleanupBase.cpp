@@ -69,8 +69,8 @@ FastString InitCleanupBase::startStamp()
     std::tm local{};
     localtime_r(&now, &local);
     char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dt%02d%02d%02d_%lu", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dt%02d%02d%02d_%lu", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
                   static_cast<unsigned long>(::getpid()));
     return FastString(stamp);
 }
@@ -87,7 +87,8 @@ bool InitCleanupBase::init(const FastString& userFolder, const FastString& dumpF
     _dumpFolder = dumpFolder;
     auto store = constants();
     if (_userFolder.empty() && store)
-        _userFolder = FSOperations::toNativeSeparators(FSOperations::join(baseFolder(), store->productFolder()));
+        _userFolder =
+            FSOperations::toNativeSeparators(FSOperations::join(baseFolder(), store->productFolder()));
 
     try {
         if (!FSOperations::exists(_userFolder))
@@ -111,7 +112,8 @@ bool InitCleanupBase::init(const FastString& userFolder, const FastString& dumpF
     try {
         bool useDateTime = false;
         if (auto configuration = GlobalConfiguration::Instance().lock())
-            useDateTime = configuration->getBool(FastString("INTERN"), FastString("UseDateTimeForLog"), false);
+            useDateTime =
+                configuration->getBool(FastString("INTERN"), FastString("UseDateTimeForLog"), false);
         const FastString logName = useDateTime || !store ? stamp : store->productName();
         _logFilePath = FSOperations::join(_userFolder, logName + "_log.txt");
         addLogWriter(new AnonymTextLogWriter(_logFilePath.c_str()));
@@ -145,7 +147,8 @@ void InitCleanupBase::installCrashHandler()
         debugext::BreakpadTest::addFileToCopy(configuration->name());
 }
 
-FastString InitCleanupBase::findResourceFolder(const FastString& moduleFolder, const FastString& allUsersFolder)
+FastString InitCleanupBase::findResourceFolder(const FastString& moduleFolder,
+                                               const FastString& allUsersFolder)
 {
     auto store = constants();
     if (!store)
@@ -155,7 +158,8 @@ FastString InitCleanupBase::findResourceFolder(const FastString& moduleFolder, c
         FSOperations::join(FSOperations::join(moduleFolder, codeName), FastString("resource")),
         FSOperations::join(FSOperations::join(FSOperations::join(moduleFolder, FastString("..")), codeName),
                            FastString("resource")),
-        FSOperations::join(FSOperations::join(allUsersFolder, store->productFolder()), FastString("resource")),
+        FSOperations::join(FSOperations::join(allUsersFolder, store->productFolder()),
+                           FastString("resource")),
     };
     for (const FastString& candidate : candidates)
         if (FSOperations::exists(candidate))

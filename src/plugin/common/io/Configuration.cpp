@@ -27,8 +27,7 @@ struct Configuration::Group
     std::map<FastString, StringList> stringArrays;
 
     // Visits the seven maps in the file order.
-    template <class F>
-    void forEachMap(F&& f)
+    template <class F> void forEachMap(F&& f)
     {
         f(ints);
         f(uints);
@@ -38,8 +37,7 @@ struct Configuration::Group
         f(strings);
         f(stringArrays);
     }
-    template <class F>
-    void forEachMap(F&& f) const
+    template <class F> void forEachMap(F&& f) const
     {
         const_cast<Group*>(this)->forEachMap([&](const auto& map) { f(map); });
     }
@@ -47,53 +45,44 @@ struct Configuration::Group
 
 namespace {
 
-template <class T>
-struct TypeOf;
-template <>
-struct TypeOf<int32_t>
+template <class T> struct TypeOf;
+template <> struct TypeOf<int32_t>
 {
     static constexpr Configuration::ValueType value = Configuration::Int;
     static auto& map(Configuration::Group& g) { return g.ints; }
 };
-template <>
-struct TypeOf<uint32_t>
+template <> struct TypeOf<uint32_t>
 {
     static constexpr Configuration::ValueType value = Configuration::UInt;
     static auto& map(Configuration::Group& g) { return g.uints; }
 };
-template <>
-struct TypeOf<float>
+template <> struct TypeOf<float>
 {
     static constexpr Configuration::ValueType value = Configuration::Float;
     static auto& map(Configuration::Group& g) { return g.floats; }
 };
-template <>
-struct TypeOf<Configuration::FloatList>
+template <> struct TypeOf<Configuration::FloatList>
 {
     static constexpr Configuration::ValueType value = Configuration::FloatArray;
     static auto& map(Configuration::Group& g) { return g.floatArrays; }
 };
-template <>
-struct TypeOf<bool>
+template <> struct TypeOf<bool>
 {
     static constexpr Configuration::ValueType value = Configuration::Bool;
     static auto& map(Configuration::Group& g) { return g.bools; }
 };
-template <>
-struct TypeOf<FastString>
+template <> struct TypeOf<FastString>
 {
     static constexpr Configuration::ValueType value = Configuration::String;
     static auto& map(Configuration::Group& g) { return g.strings; }
 };
-template <>
-struct TypeOf<Configuration::StringList>
+template <> struct TypeOf<Configuration::StringList>
 {
     static constexpr Configuration::ValueType value = Configuration::StringArray;
     static auto& map(Configuration::Group& g) { return g.stringArrays; }
 };
 
-template <class T>
-T lookup(const Configuration::Group* g, const FastString& key, const T& defaultValue)
+template <class T> T lookup(const Configuration::Group* g, const FastString& key, const T& defaultValue)
 {
     if (!g)
         return defaultValue;
@@ -287,8 +276,8 @@ void Configuration::readGroups(const xml::XmlDocument::NodeIterator& root)
             if (valueAttribute.valid()) {
                 const FastString value = valueAttribute.value();
                 if (type == "int")
-                    g.ints[key] = static_cast<int32_t>(parseDecimal(value, std::numeric_limits<int32_t>::min(),
-                                                                    std::numeric_limits<int32_t>::max()));
+                    g.ints[key] = static_cast<int32_t>(parseDecimal(
+                        value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
                 else if (type == "unsigned int")
                     g.uints[key] =
                         static_cast<uint32_t>(parseDecimal(value, 0, std::numeric_limits<uint32_t>::max()));
@@ -341,7 +330,8 @@ bool Configuration::readFromDocument(const xml::XmlDocument& document)
         return true;
     } catch (const std::exception& e) {
         copyFrom(previous);
-        ORU_LOG(debug::LogWarning, "Error while parsing configuration XML document! Error was '%*'.") % e.what();
+        ORU_LOG(debug::LogWarning, "Error while parsing configuration XML document! Error was '%*'.") %
+            e.what();
     }
     return false;
 }
@@ -357,7 +347,8 @@ bool Configuration::readFromNode(const xml::XmlDocument::NodeIterator& element)
         return true;
     } catch (const std::exception& e) {
         copyFrom(previous);
-        ORU_LOG(debug::LogWarning, "Error while parsing configuration XML document! Error was '%*'.") % e.what();
+        ORU_LOG(debug::LogWarning, "Error while parsing configuration XML document! Error was '%*'.") %
+            e.what();
     }
     return false;
 }
@@ -492,8 +483,7 @@ bool Configuration::removeKey(const FastString& name, const FastString& key)
     return removeKey(groupIndex(name), key);
 }
 
-template <class T>
-bool Configuration::store(int index, const FastString& key, const T& value)
+template <class T> bool Configuration::store(int index, const FastString& key, const T& value)
 {
     if (key.empty() || !group(index))
         return false;
@@ -511,24 +501,24 @@ int Configuration::groupForSetting(const FastString& name, bool createGroup)
 }
 
 // Both forms of every getter and setter.
-#define ORU_CONFIGURATION_ACCESS(Name, T, Param)                                                                \
-    T Configuration::get##Name(int g, const FastString& key, Param defaultValue) const                         \
-    {                                                                                                          \
-        return lookup<T>(group(g), key, defaultValue);                                                         \
-    }                                                                                                          \
-    T Configuration::get##Name(const FastString& g, const FastString& key, Param defaultValue) const           \
-    {                                                                                                          \
-        return lookup<T>(group(g), key, defaultValue);                                                         \
-    }                                                                                                          \
-    bool Configuration::set##Name(int g, const FastString& key, Param value)                                   \
-    {                                                                                                          \
-        return store<T>(g, key, value);                                                                        \
-    }                                                                                                          \
-    bool Configuration::set##Name(const FastString& g, const FastString& key, Param value, bool createGroup)   \
-    {                                                                                                          \
-        if (key.empty())                                                                                       \
-            return false;                                                                                      \
-        return store<T>(groupForSetting(g, createGroup), key, value);                                          \
+#define ORU_CONFIGURATION_ACCESS(Name, T, Param)                                                             \
+    T Configuration::get##Name(int g, const FastString& key, Param defaultValue) const                       \
+    {                                                                                                        \
+        return lookup<T>(group(g), key, defaultValue);                                                       \
+    }                                                                                                        \
+    T Configuration::get##Name(const FastString& g, const FastString& key, Param defaultValue) const         \
+    {                                                                                                        \
+        return lookup<T>(group(g), key, defaultValue);                                                       \
+    }                                                                                                        \
+    bool Configuration::set##Name(int g, const FastString& key, Param value)                                 \
+    {                                                                                                        \
+        return store<T>(g, key, value);                                                                      \
+    }                                                                                                        \
+    bool Configuration::set##Name(const FastString& g, const FastString& key, Param value, bool createGroup) \
+    {                                                                                                        \
+        if (key.empty())                                                                                     \
+            return false;                                                                                    \
+        return store<T>(groupForSetting(g, createGroup), key, value);                                        \
     }
 
 ORU_CONFIGURATION_ACCESS(Int, int32_t, int32_t)

@@ -92,9 +92,11 @@ public:
     bool getBool(int group, const FastString& key, bool defaultValue) const;
     bool getBool(const FastString& group, const FastString& key, bool defaultValue) const;
     FastString getString(int group, const FastString& key, const FastString& defaultValue) const;
-    FastString getString(const FastString& group, const FastString& key, const FastString& defaultValue) const;
+    FastString getString(const FastString& group, const FastString& key,
+                         const FastString& defaultValue) const;
     FloatList getFloatArray(int group, const FastString& key, const FloatList& defaultValue) const;
-    FloatList getFloatArray(const FastString& group, const FastString& key, const FloatList& defaultValue) const;
+    FloatList getFloatArray(const FastString& group, const FastString& key,
+                            const FloatList& defaultValue) const;
     StringList getStringArray(int group, const FastString& key, const StringList& defaultValue) const;
     StringList getStringArray(const FastString& group, const FastString& key,
                               const StringList& defaultValue) const;
@@ -112,7 +114,8 @@ public:
     bool setString(int group, const FastString& key, const FastString& value);
     bool setString(const FastString& group, const FastString& key, const FastString& value, bool createGroup);
     bool setFloatArray(int group, const FastString& key, const FloatList& value);
-    bool setFloatArray(const FastString& group, const FastString& key, const FloatList& value, bool createGroup);
+    bool setFloatArray(const FastString& group, const FastString& key, const FloatList& value,
+                       bool createGroup);
     bool setStringArray(int group, const FastString& key, const StringList& value);
     bool setStringArray(const FastString& group, const FastString& key, const StringList& value,
                         bool createGroup);
@@ -128,8 +131,7 @@ private:
     const Group* group(int index) const;
     const Group* group(const FastString& name) const;
     int groupForSetting(const FastString& name, bool createGroup);
-    template <class T>
-    bool store(int group, const FastString& key, const T& value);
+    template <class T> bool store(int group, const FastString& key, const T& value);
 };
 
 } // namespace oru::plugin_common

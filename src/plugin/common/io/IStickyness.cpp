@@ -39,8 +39,9 @@ IStickyness::~IStickyness()
 {
     auto& objects = registeredStickyObjects();
     auto objItr = std::find(objects.begin(), objects.end(), this);
-    ORU_ASSERT_MSG(objItr != registeredStickyObjects().end(),
-                   "An object which implements IStickyness must be within the list of registeredStickyObjects.");
+    ORU_ASSERT_MSG(
+        objItr != registeredStickyObjects().end(),
+        "An object which implements IStickyness must be within the list of registeredStickyObjects.");
     if (objItr != objects.end())
         objects.erase(objItr);
 }

@@ -13,12 +13,18 @@ bool isSupportedPhotometricInterpretation(const SupportedFileType& types, const 
         Query query;
     };
     static const Entry entries[] = {
-        {"0", &SupportedFileType::supportsWhiteIsZero},      {"1", &SupportedFileType::supportsBlackIsZero},
-        {"2", &SupportedFileType::supportsRgb},              {"3", &SupportedFileType::supportsPalette},
-        {"5", &SupportedFileType::supportsSeparated},        {"6", &SupportedFileType::supportsYCbCr},
-        {"8", &SupportedFileType::supportsCieLab},           {"9", &SupportedFileType::supportsIccLab},
-        {"10", &SupportedFileType::supportsItuLab},          {"32803", &SupportedFileType::supportsColorFilterArray},
-        {"34892", &SupportedFileType::supportsLinearRaw},    {"32844", &SupportedFileType::supportsLogL},
+        {"0", &SupportedFileType::supportsWhiteIsZero},
+        {"1", &SupportedFileType::supportsBlackIsZero},
+        {"2", &SupportedFileType::supportsRgb},
+        {"3", &SupportedFileType::supportsPalette},
+        {"5", &SupportedFileType::supportsSeparated},
+        {"6", &SupportedFileType::supportsYCbCr},
+        {"8", &SupportedFileType::supportsCieLab},
+        {"9", &SupportedFileType::supportsIccLab},
+        {"10", &SupportedFileType::supportsItuLab},
+        {"32803", &SupportedFileType::supportsColorFilterArray},
+        {"34892", &SupportedFileType::supportsLinearRaw},
+        {"32844", &SupportedFileType::supportsLogL},
         {"32845", &SupportedFileType::supportsLogLuv},
     };
     for (const Entry& e : entries)

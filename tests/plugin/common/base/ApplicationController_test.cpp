@@ -1,9 +1,9 @@
 #include "plugin/common/base/ApplicationController.h"
 
 #include "filtermodule/FilterModuleManager.h"
+#include "plugin/common/base/FakeApplicationController.h"
 #include "plugin/common/historybrowser/IHistoryComparisonList.h"
 #include "plugin/common/io/BaseImageHandler.h"
-#include "plugin/common/base/FakeApplicationController.h"
 #include "util/AssertionRecorder.h"
 #include "util/undo/CommandManager.h"
 
@@ -62,7 +62,8 @@ TEST(ApplicationController, ValuesNotifyOnlyOnRealChanges)
     EXPECT_TRUE(log.empty());
     c.pointerImagePosition.set(Vec2d(-1, -1));
     c.pointerImagePosition.set(Vec2d(-1, -1));
-    EXPECT_EQ(log, (std::vector<std::string>{"pointer before", "pointer changed", "pointer value", "pointer after"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"pointer before", "pointer changed", "pointer value",
+                                             "pointer after"}));
 
     // Module identity, not content, decides.
     static char a, b;
@@ -124,8 +125,9 @@ TEST(ApplicationController, DestructionReleasesTheHandlersVisiblyAndChecksTheMan
         c.imageHandler.set(util::SharedPtr<BaseImageHandler>(new FakeHandler));
         c.historyComparisonList.OnChange.connect([&] { log.push_back("history"); });
         c.imageHandler.OnChange.connect([&] { log.push_back("handler"); });
-        c.commandManager.OnValueChange.connect(
-            [&](const util::SharedPtr<util::CommandManager>& m) { log.push_back(m ? "manager" : "no manager"); });
+        c.commandManager.OnValueChange.connect([&](const util::SharedPtr<util::CommandManager>& m) {
+            log.push_back(m ? "manager" : "no manager");
+        });
         c.filterModuleManager = manager;
     }
     EXPECT_EQ(log, (std::vector<std::string>{"history", "handler", "no manager"}));
@@ -134,7 +136,8 @@ TEST(ApplicationController, DestructionReleasesTheHandlersVisiblyAndChecksTheMan
     asserts.clear();
     {
         test::NullController c;
-        c.filterModuleManager = util::SharedPtr<filtermodule::FilterModuleManager>(new filtermodule::FilterModuleManager);
+        c.filterModuleManager =
+            util::SharedPtr<filtermodule::FilterModuleManager>(new filtermodule::FilterModuleManager);
     }
     EXPECT_EQ(asserts.count(), 0u);
 }

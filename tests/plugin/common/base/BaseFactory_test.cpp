@@ -24,12 +24,12 @@ TEST(BaseFactory, FilterModulesComeFromTheControllersManager)
 
     static char module;
     auto* manager = new filtermodule::FilterModuleManager;
-    manager->registerCreateFunction(
-        filtermodule::FilterModuleManager::CreateFunction([] {
-            return util::SharedPtr<filtermodule::IFilterModule>(
-                reinterpret_cast<filtermodule::IFilterModule*>(&module), util::Function0<void>([] {}));
-        }),
-        "bw");
+    manager->registerCreateFunction(filtermodule::FilterModuleManager::CreateFunction([] {
+                                        return util::SharedPtr<filtermodule::IFilterModule>(
+                                            reinterpret_cast<filtermodule::IFilterModule*>(&module),
+                                            util::Function0<void>([] {}));
+                                    }),
+                                    "bw");
     controller->filterModuleManager = util::SharedPtr<filtermodule::FilterModuleManager>(manager);
     EXPECT_EQ(static_cast<void*>(factory.createFilterModule("bw").get()), static_cast<void*>(&module));
     test::AssertionRecorder asserts;
@@ -47,7 +47,8 @@ TEST(BaseFactory, CommonCreators)
     std::unique_ptr<gui::Widget> widget(factory.createPluginWidget());
     EXPECT_TRUE(widget);
     ASSERT_EQ(asserts.count(), 1u);
-    EXPECT_NE(asserts.texts()[0].find("This has to be implemented in the plugin if used!"), std::string::npos);
+    EXPECT_NE(asserts.texts()[0].find("This has to be implemented in the plugin if used!"),
+              std::string::npos);
 
     std::unique_ptr<FilterItemSorter> sorter(factory.createFilterItemSorter());
     std::vector<text::FastString> items = {"b", "a"};

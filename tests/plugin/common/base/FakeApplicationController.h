@@ -14,7 +14,10 @@ struct NullFactory : plugin_common::BaseFactory
 {
     plugin_common::SpecialTabControlWithPinTool* createLoupeTabControl() override { return nullptr; }
     plugin_common::PluginTwirlerButton* createLoupeHistogramHeader() override { return nullptr; }
-    util::SharedPtr<plugin_common::IHistoryComparisonList> createHistoryComparisonList() override { return {}; }
+    util::SharedPtr<plugin_common::IHistoryComparisonList> createHistoryComparisonList() override
+    {
+        return {};
+    }
     util::SharedPtr<plugin_common::PresetDataController>
     createPresetDataController(const util::SharedPtr<plugin_common::ApplicationController>&) override
     {
@@ -28,7 +31,8 @@ struct NullFactory : plugin_common::BaseFactory
         dialogTitles.push_back(title.toStdString());
         return nullptr;
     }
-    util::SharedPtr<plugin_common::PresetWidget> createPresetWidget(plugin_common::PresetBrowser*, bool, bool) override
+    util::SharedPtr<plugin_common::PresetWidget> createPresetWidget(plugin_common::PresetBrowser*, bool,
+                                                                    bool) override
     {
         return {};
     }
@@ -41,7 +45,10 @@ struct NullFactory : plugin_common::BaseFactory
 struct NullController : plugin_common::ApplicationController
 {
     void executeCommand(const util::SharedPtr<plugin_common::scripting::Command>&) override {}
-    util::SharedPtr<plugin_common::scripting::Command> createCommand(const text::FastString&) override { return {}; }
+    util::SharedPtr<plugin_common::scripting::Command> createCommand(const text::FastString&) override
+    {
+        return {};
+    }
     void restoreUiState(const plugin_common::UiStateFlags&) override {}
     void saveUiState(plugin_common::UiStateFlags*) override {}
     void cancel() override {}

@@ -36,13 +36,14 @@ TEST(GlobalConfiguration, FirstRunWritesAnEmptyFileAndValuesAppearAtDestruction)
     EXPECT_EQ(readFile(scope.configPath()), "<configuration/>\n\n");
     configuration.reset();
     EXPECT_FALSE(GlobalConfiguration::Instance().lock());
-    EXPECT_EQ(readFile(scope.configPath()), "<configuration>\n"
-                                            "\t<group name=\"INTERN\">\n"
-                                            "\t\t<key name=\"LogLevel\" type=\"unsigned int\" value=\"0\"/>\n"
-                                            "\t\t<key name=\"MaxFilterCount\" type=\"unsigned int\" value=\"15\"/>\n"
-                                            "\t\t<key name=\"UseSafeMode\" type=\"bool\" value=\"0\"/>\n"
-                                            "\t</group>\n"
-                                            "</configuration>\n\n");
+    EXPECT_EQ(readFile(scope.configPath()),
+              "<configuration>\n"
+              "\t<group name=\"INTERN\">\n"
+              "\t\t<key name=\"LogLevel\" type=\"unsigned int\" value=\"0\"/>\n"
+              "\t\t<key name=\"MaxFilterCount\" type=\"unsigned int\" value=\"15\"/>\n"
+              "\t\t<key name=\"UseSafeMode\" type=\"bool\" value=\"0\"/>\n"
+              "\t</group>\n"
+              "</configuration>\n\n");
     EXPECT_FALSE(std::filesystem::exists(scope.configPath() + ".tmp"));
 
     auto again = GlobalConfiguration::create();

@@ -40,7 +40,8 @@ bool isStamp(const std::string& text)
                 ++i;
             return i > start && i == text.size();
         }
-        if (i >= text.size() || (p == 'd' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != p))
+        if (i >= text.size() ||
+            (p == 'd' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != p))
             return false;
         ++i;
     }

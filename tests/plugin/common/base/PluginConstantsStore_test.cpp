@@ -50,12 +50,14 @@ TEST(PluginConstantsStore, CollectionVersionComesFromTheFamilyFile)
     // The user's copy serves when there is no all-users copy; the all-users copy wins over it.
     const std::string file = "/Ferrow/Oru Collection/OruCollection.cfg";
     std::filesystem::create_directories(scope.home + "/Ferrow/Oru Collection");
-    std::ofstream(scope.home + file) << "<configuration><group name=\"Installer\">"
-                                        "<key name=\"Version\" type=\"string\" value=\"2.1.0\"/></group></configuration>";
+    std::ofstream(scope.home + file)
+        << "<configuration><group name=\"Installer\">"
+           "<key name=\"Version\" type=\"string\" value=\"2.1.0\"/></group></configuration>";
     EXPECT_EQ(scope.store->collectionVersion().toStdString(), "2.1.0");
     std::filesystem::create_directories(scope.shared + "/Ferrow/Oru Collection");
-    std::ofstream(scope.shared + file) << "<configuration><group name=\"Installer\">"
-                                          "<key name=\"Version\" type=\"string\" value=\"2.2.0\"/></group></configuration>";
+    std::ofstream(scope.shared + file)
+        << "<configuration><group name=\"Installer\">"
+           "<key name=\"Version\" type=\"string\" value=\"2.2.0\"/></group></configuration>";
     EXPECT_EQ(scope.store->collectionVersion().toStdString(), "2.2.0");
 }
 

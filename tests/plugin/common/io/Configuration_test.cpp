@@ -80,8 +80,8 @@ TEST(Configuration, EveryTypeRoundTripsInTypeThenKeyOrder)
     std::vector<std::string> keys;
     for (const FastString& k : c.keys("G"))
         keys.push_back(str(k));
-    const std::vector<std::string> expected = {"\xC3\xA9t\xC3\xA9", "a", "i", "u", "big", "f", "empty", "fa",
-                                               "b", "s", "sa"};
+    const std::vector<std::string> expected = {
+        "\xC3\xA9t\xC3\xA9", "a", "i", "u", "big", "f", "empty", "fa", "b", "s", "sa"};
     EXPECT_EQ(keys, expected);
 
     Configuration back;
@@ -103,25 +103,26 @@ TEST(Configuration, EveryTypeRoundTripsInTypeThenKeyOrder)
 
 TEST(Configuration, ReadingIsLenientAndKeepsTheFirstPositionOfAGroup)
 {
-    const char* text = "<settings>"
-                       "<group name=\"A\"><key name=\"k\" type=\"int\" value=\"5\"/>"
-                       "<key name=\"k\" type=\"string\" value=\"five\"/></group>"
-                       "<group name=\"\"><key name=\"lost\" type=\"int\" value=\"1\"/></group>"
-                       "<group><key name=\"lost\" type=\"int\" value=\"1\"/></group>"
-                       "<other name=\"B\"/>"
-                       "<group name=\"B\"><key name=\"x\" type=\"int\" value=\" -7abc\"/>"
-                       "<item name=\"y\" type=\"int\" value=\"3\"/>"
-                       "<key name=\"noType\" value=\"1\"/><key type=\"int\" value=\"1\"/>"
-                       "<key name=\"d\" type=\"double\" value=\"1\"/>"
-                       "<key name=\"scalarWithoutValue\" type=\"int\"/>"
-                       "<key name=\"arr\" type=\"float_array\" value=\"1\"><float value=\"2\"/></key>"
-                       "<key name=\"list\" type=\"string_array\"><string value=\"a\"/><string/>"
-                       "<float value=\"b\"/><string value=\"c\"/></key>"
-                       "<key name=\"t1\" type=\"bool\" value=\"TRUE\"/><key name=\"t2\" type=\"bool\" value=\"True\"/>"
-                       "<key name=\"t3\" type=\"bool\" value=\"yes\"/><key name=\"n\" type=\"int\" value=\"none\"/>"
-                       "</group>"
-                       "<group name=\"A\"><key name=\"k\" type=\"int\" value=\"6\"/></group>"
-                       "</settings>";
+    const char* text =
+        "<settings>"
+        "<group name=\"A\"><key name=\"k\" type=\"int\" value=\"5\"/>"
+        "<key name=\"k\" type=\"string\" value=\"five\"/></group>"
+        "<group name=\"\"><key name=\"lost\" type=\"int\" value=\"1\"/></group>"
+        "<group><key name=\"lost\" type=\"int\" value=\"1\"/></group>"
+        "<other name=\"B\"/>"
+        "<group name=\"B\"><key name=\"x\" type=\"int\" value=\" -7abc\"/>"
+        "<item name=\"y\" type=\"int\" value=\"3\"/>"
+        "<key name=\"noType\" value=\"1\"/><key type=\"int\" value=\"1\"/>"
+        "<key name=\"d\" type=\"double\" value=\"1\"/>"
+        "<key name=\"scalarWithoutValue\" type=\"int\"/>"
+        "<key name=\"arr\" type=\"float_array\" value=\"1\"><float value=\"2\"/></key>"
+        "<key name=\"list\" type=\"string_array\"><string value=\"a\"/><string/>"
+        "<float value=\"b\"/><string value=\"c\"/></key>"
+        "<key name=\"t1\" type=\"bool\" value=\"TRUE\"/><key name=\"t2\" type=\"bool\" value=\"True\"/>"
+        "<key name=\"t3\" type=\"bool\" value=\"yes\"/><key name=\"n\" type=\"int\" value=\"none\"/>"
+        "</group>"
+        "<group name=\"A\"><key name=\"k\" type=\"int\" value=\"6\"/></group>"
+        "</settings>";
     Configuration c;
     ASSERT_TRUE(c.fromXmlText(text));
     EXPECT_EQ(str(c.rootName()), "settings");
@@ -202,9 +203,9 @@ TEST(Configuration, CopiesAreDeepAndAnEmptySourceIsReported)
 
 TEST(Configuration, ReadFromNodeTakesTheNameAndRestoresOnAMissingOne)
 {
-    auto doc = xml::XmlDocument::fromString(
-        "<state><conf name=\"embedded\"><group name=\"G\"><key name=\"k\" type=\"int\" value=\"3\"/></group></conf>"
-        "<conf><group name=\"H\"/></conf></state>");
+    auto doc = xml::XmlDocument::fromString("<state><conf name=\"embedded\"><group name=\"G\"><key "
+                                            "name=\"k\" type=\"int\" value=\"3\"/></group></conf>"
+                                            "<conf><group name=\"H\"/></conf></state>");
     auto first = doc.root().firstChild();
     auto second = first;
     ++second;
@@ -238,7 +239,8 @@ TEST(Configuration, FilesLoadSaveAndFailWithoutLosingAnything)
     test::TestLogWriter log;
     EXPECT_FALSE(c.saveAs((folder.path + "/missing/b.cfg").c_str(), true));
     EXPECT_EQ(str(c.name()), path);
-    EXPECT_EQ(log.countContaining("Could not save configuration XML file '" + folder.path + "/missing/b.cfg'! Exception was"),
+    EXPECT_EQ(log.countContaining("Could not save configuration XML file '" + folder.path +
+                                  "/missing/b.cfg'! Exception was"),
               1u);
 
     c.setString("G", "k", "w", true);
@@ -256,8 +258,9 @@ TEST(Configuration, FilesLoadSaveAndFailWithoutLosingAnything)
 
     // An interrupted save left only the twin: it becomes the file.
     const std::string twin = folder.file("c.cfg");
-    writeFile(twin + ".tmp", "<configuration><group name=\"T\"><key name=\"k\" type=\"int\" value=\"4\"/></group>"
-                             "</configuration>");
+    writeFile(twin + ".tmp",
+              "<configuration><group name=\"T\"><key name=\"k\" type=\"int\" value=\"4\"/></group>"
+              "</configuration>");
     Configuration restored;
     ASSERT_TRUE(restored.load(twin.c_str()));
     EXPECT_EQ(restored.getInt("T", "k", 0), 4);

@@ -15,7 +15,7 @@ TEST(SupportedFileType, TheStandAloneSetAcceptsRgbAndYCbCrByExactText)
     {
         const char* value;
         bool accepted;
-    } cases[] = {{"2", true}, {"6", true}, {"0", false}, {"1", false}, {"3", false}, {"5", false},
+    } cases[] = {{"2", true},  {"6", true},      {"0", false},  {"1", false},  {"3", false}, {"5", false},
                  {"8", false}, {"32803", false}, {"02", false}, {" 2", false}, {"", false}};
     for (const auto& c : cases)
         EXPECT_EQ(isSupportedPhotometricInterpretation(types, c.value), c.accepted) << c.value;
