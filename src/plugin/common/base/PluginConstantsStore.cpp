@@ -1,0 +1,57 @@
+#include "plugin/common/base/PluginConstantsStore.h"
+
+#include "assert/Assert.h"
+#include "plugin/common/base/SharedConfigFile.h"
+
+namespace oru::plugin_common {
+
+namespace {
+
+util::WeakPtr<PluginConstantsStore>& registeredStore()
+{
+    static util::WeakPtr<PluginConstantsStore> _instance;
+    return _instance;
+}
+
+} // namespace
+
+PluginConstantsStore::~PluginConstantsStore() = default;
+
+math::Vec2i PluginConstantsStore::minimumWindowSize() const
+{
+    return math::Vec2i(976, 600);
+}
+
+text::FastString PluginConstantsStore::collectionVersion() const
+{
+    SharedConfigFile collection(SharedConfigFile::ReadOnly);
+    const text::FastString oruCollectionVersion =
+        collection.getString(text::FastString("Installer"), text::FastString("Version"), text::FastString());
+    ORU_ASSERT(!oruCollectionVersion.empty());
+    return oruCollectionVersion;
+}
+
+util::SharedPtr<PluginConstantsStore>
+PluginConstantsStore::setInstance(const util::SharedPtr<PluginConstantsStore>& store)
+{
+    util::WeakPtr<PluginConstantsStore>& _instance = registeredStore();
+    if (store) {
+        ORU_ASSERT(!_instance.lock());
+        _instance = store;
+    }
+    return _instance.lock();
+}
+
+util::SharedPtr<PluginConstantsStore>
+PluginConstantsStore::registerInstance(const util::SharedPtr<PluginConstantsStore>& newInstance)
+{
+    ORU_ASSERT(newInstance);
+    return setInstance(newInstance);
+}
+
+util::SharedPtr<PluginConstantsStore> PluginConstantsStore::instance()
+{
+    return setInstance(util::SharedPtr<PluginConstantsStore>());
+}
+
+} // namespace oru::plugin_common
