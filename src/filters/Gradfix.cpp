@@ -1,6 +1,7 @@
 #include "filters/Gradfix.h"
 
 #include "assert/Assert.h"
+#include "imaging/PixelFormatConvert.h"
 #include "math/FastMath.h"
 
 #include <algorithm>
@@ -123,6 +124,11 @@ bool gradfixComputeTile(const GradfixSettings& s, int32_t channelMode, float str
         case GradfixInput::Rgb8: {
           const uint8_t* p = static_cast<const uint8_t*>(area.input) + y * area.inputStride + int64_t(x) * 3;
           r = float(p[0]) / 255.0f, g = float(p[1]) / 255.0f, b = float(p[2]) / 255.0f;
+          break;
+        }
+        case GradfixInput::Rgb16: {
+          const uint16_t* p = static_cast<const uint16_t*>(area.input) + y * area.inputStride + int64_t(x) * 3;
+          r = imaging::convert::toFloat(p[0]), g = imaging::convert::toFloat(p[1]), b = imaging::convert::toFloat(p[2]);
           break;
         }
         case GradfixInput::Rgba16: {
