@@ -20,29 +20,42 @@ math::Recti gradfixInputRect(float deltaT, float numberOfTimesteps, math::Vec2i 
                      math::Vec2i(std::min(size.x, dst.maxs.x + m), std::min(size.y, dst.maxs.y + m)));
 }
 
+namespace {
+
+// The target gradient with the mode fixed, so that the sweeps inline it.
+template <int32_t Mode>
+inline float targetGradient(const GradfixSettings& s, float a, float b) {
+  if constexpr (Mode == 0) {
+    if (std::fabs(b) >= std::fabs(a) && a * b >= 0.0f) return b;
+    return b + 1.5f * (a - b);
+  } else if constexpr (Mode == 1) {
+    return (1.0f + s.sharpenStrength) * a;
+  } else if constexpr (Mode == 2) {
+    const float x = std::fabs(a) + 0.0025f;
+    const float q = x / s.equalizeKappa;
+    if (q >= 1.0f) return a;
+    return math::fastPow(q, s.equalizeGamma) * (s.equalizeKappa / x) * a;
+  } else if constexpr (Mode == 3) {
+    const float m = std::fabs(a);
+    const float hi = std::min(m * s.c, s.d);
+    const float lo = std::min(std::min(m * s.a, s.b), hi);
+    const float sign = a >= 0.0f ? 1.0f : -1.0f;
+    const float mb = std::fabs(b);
+    return sign * (mb < lo ? lo : std::min(mb, hi));
+  } else {
+    return 0.0f;
+  }
+}
+
+}  // namespace
+
 float gradfixTargetGradient(const GradfixSettings& s, float a, float b) {
   switch (s.modifierMode) {
-    case 0:
-      if (std::fabs(b) >= std::fabs(a) && a * b >= 0.0f) return b;
-      return b + 1.5f * (a - b);
-    case 1:
-      return (1.0f + s.sharpenStrength) * a;
-    case 2: {
-      const float x = std::fabs(a) + 0.0025f;
-      const float q = x / s.equalizeKappa;
-      if (q >= 1.0f) return a;
-      return math::fastPow(q, s.equalizeGamma) * (s.equalizeKappa / x) * a;
-    }
-    case 3: {
-      const float m = std::fabs(a);
-      const float hi = std::min(m * s.c, s.d);
-      const float lo = std::min(std::min(m * s.a, s.b), hi);
-      const float sign = a >= 0.0f ? 1.0f : -1.0f;
-      const float mb = std::fabs(b);
-      return sign * (mb < lo ? lo : std::min(mb, hi));
-    }
-    default:
-      return 0.0f;
+    case 0: return targetGradient<0>(s, a, b);
+    case 1: return targetGradient<1>(s, a, b);
+    case 2: return targetGradient<2>(s, a, b);
+    case 3: return targetGradient<3>(s, a, b);
+    default: return targetGradient<-1>(s, a, b);
   }
 }
 
@@ -57,29 +70,109 @@ float gradfixCoupling(const GradfixSettings& s) {
 
 namespace {
 
-// One line of N pixels at stride `step` (1 for rows, n for columns).
-void sweepLine(const GradfixSettings& s, float o, const float* l, float* u, int32_t len, int32_t step, float* g, float* r,
-               float* d) {
+// The pivots of the line systems depend on the coupling and the line's length alone: row i takes
+// `factor[i]` times row i - 1 and is divided by `pivot[i]`.
+struct LinePivots {
+  std::vector<float> factor, pivot;
+  LinePivots(float o, int32_t len) : factor(size_t(len)), pivot(size_t(len)) {
+    for (int32_t i = 0; i < len; ++i) pivot[size_t(i)] = (i == 0 || i == len - 1) ? 1.0f + o : 1.0f + 2.0f * o;
+    for (int32_t i = 1; i < len; ++i) {
+      factor[size_t(i)] = -o / pivot[size_t(i - 1)];
+      pivot[size_t(i)] = pivot[size_t(i)] + factor[size_t(i)] * o;
+    }
+  }
+};
+
+inline float clampUnit(float x) { return x >= 0.0f ? (x <= 1.0f ? x : 1.0f) : 0.0f; }  // NaN -> 0
+
+// One implicit step along the columns of a row-major block (`lines` columns of `len` samples), every
+// column at once so that the arithmetic runs across the row. Each column gets exactly the operations
+// a line-by-line sweep gives it. `prev`, `cur` and `next` hold `lines` samples each.
+template <int32_t Mode>
+void sweepColumns(const GradfixSettings& s, float o, const LinePivots& p, const float* l, float* u, int32_t lines,
+                  int32_t len, float* prev, float* cur, float* next) {
   // A single pixel has no neighbour to exchange with.
   if (len < 2) return;
-  for (int32_t i = 0; i + 1 < len; ++i)
-    g[i] = gradfixTargetGradient(s, l[(i + 1) * step] - l[i * step], u[(i + 1) * step] - u[i * step]);
-  for (int32_t i = 0; i < len; ++i) {
-    const float before = i > 0 ? g[i - 1] : 0.0f;
-    const float after = i + 1 < len ? g[i] : 0.0f;
-    r[i] = u[i * step] + o * (before - after);
-    d[i] = (i == 0 || i == len - 1) ? 1.0f + o : 1.0f + 2.0f * o;
+  const size_t w = size_t(lines);
+  // Forward: the right-hand side of each row (from the target gradients on both sides of it, taken
+  // before the row is overwritten) and the elimination of the row before.
+  {
+    float* u0 = u;
+    const float* u1 = u + w;
+    const float* l0 = l;
+    const float* l1 = l + w;
+    for (size_t x = 0; x < w; ++x) {
+      const float g = targetGradient<Mode>(s, l1[x] - l0[x], u1[x] - u0[x]);
+      u0[x] = u0[x] + o * (0.0f - g);
+      cur[x] = g;
+    }
   }
   for (int32_t i = 1; i < len; ++i) {
-    const float f = -o / d[i - 1];
-    d[i] = d[i] + f * o;
-    r[i] = r[i] - f * r[i - 1];
+    std::swap(prev, cur);
+    float* ui = u + size_t(i) * w;
+    const float* uBefore = ui - w;
+    const float f = p.factor[size_t(i)];
+    if (i + 1 < len) {
+      const float* uAfter = ui + w;
+      const float* li = l + size_t(i) * w;
+      const float* lAfter = li + w;
+      for (size_t x = 0; x < w; ++x) {
+        const float g = targetGradient<Mode>(s, lAfter[x] - li[x], uAfter[x] - ui[x]);
+        const float r = ui[x] + o * (prev[x] - g);
+        ui[x] = r - f * uBefore[x];
+        cur[x] = g;
+      }
+    } else {
+      for (size_t x = 0; x < w; ++x) {
+        const float r = ui[x] + o * (prev[x] - 0.0f);
+        ui[x] = r - f * uBefore[x];
+      }
+    }
   }
-  r[len - 1] = r[len - 1] / d[len - 1];
-  for (int32_t i = len - 2; i >= 0; --i) r[i] = (r[i] + o * r[i + 1]) / d[i];
-  for (int32_t i = 0; i < len; ++i) {
-    const float x = r[i];
-    u[i * step] = x >= 0.0f ? (x <= 1.0f ? x : 1.0f) : 0.0f;  // NaN -> 0
+  // Back substitution on the unclamped values; the clamped ones are stored.
+  {
+    float* last = u + size_t(len - 1) * w;
+    const float d = p.pivot[size_t(len - 1)];
+    for (size_t x = 0; x < w; ++x) {
+      const float v = last[x] / d;
+      next[x] = v;
+      last[x] = clampUnit(v);
+    }
+  }
+  for (int32_t i = len - 2; i >= 0; --i) {
+    float* ui = u + size_t(i) * w;
+    const float d = p.pivot[size_t(i)];
+    for (size_t x = 0; x < w; ++x) {
+      const float v = (ui[x] + o * next[x]) / d;
+      next[x] = v;
+      ui[x] = clampUnit(v);
+    }
+  }
+}
+
+void transpose(const float* in, float* out, int32_t n, int32_t m) {
+  constexpr int32_t B = 32;
+  for (int32_t y0 = 0; y0 < m; y0 += B)
+    for (int32_t x0 = 0; x0 < n; x0 += B)
+      for (int32_t y = y0; y < std::min(y0 + B, m); ++y)
+        for (int32_t x = x0; x < std::min(x0 + B, n); ++x) out[size_t(x) * size_t(m) + size_t(y)] = in[size_t(y) * size_t(n) + size_t(x)];
+}
+
+template <int32_t Mode>
+void solve(const GradfixSettings& s, float o, const float* l, float* u, int32_t n, int32_t m) {
+  // The row sweeps run as column sweeps over the transposed block.
+  const size_t size = size_t(n) * size_t(m), line = size_t(std::max(n, m));
+  std::vector<float> lT(size), uT(size), rows(3 * line);
+  transpose(l, lT.data(), n, m);
+  const LinePivots alongRows(o, n), alongColumns(o, m);
+  float* a = rows.data();
+  float* b = a + line;
+  float* c = b + line;
+  for (int32_t t = 0; t < s.timesteps; ++t) {
+    transpose(u, uT.data(), n, m);
+    sweepColumns<Mode>(s, o, alongRows, lT.data(), uT.data(), m, n, a, b, c);
+    transpose(uT.data(), u, m, n);
+    sweepColumns<Mode>(s, o, alongColumns, l, u, n, m, a, b, c);
   }
 }
 
@@ -88,12 +181,12 @@ void sweepLine(const GradfixSettings& s, float o, const float* l, float* u, int3
 void gradfixSolve(const GradfixSettings& s, const float* l, float* u, int32_t n, int32_t m) {
   const float o = gradfixCoupling(s);
   if (!(o > 0.0f) || s.timesteps <= 0 || n <= 0 || m <= 0) return;
-  const size_t line = static_cast<size_t>(std::max(n, m));
-  std::vector<float> g(line), r(line), d(line);
-  for (int32_t t = 0; t < s.timesteps; ++t) {
-    for (int32_t y = 0; y < m; ++y)
-      sweepLine(s, o, l + int64_t(y) * n, u + int64_t(y) * n, n, 1, g.data(), r.data(), d.data());
-    for (int32_t x = 0; x < n; ++x) sweepLine(s, o, l + x, u + x, m, n, g.data(), r.data(), d.data());
+  switch (s.modifierMode) {
+    case 0: return solve<0>(s, o, l, u, n, m);
+    case 1: return solve<1>(s, o, l, u, n, m);
+    case 2: return solve<2>(s, o, l, u, n, m);
+    case 3: return solve<3>(s, o, l, u, n, m);
+    default: return solve<-1>(s, o, l, u, n, m);
   }
 }
 
