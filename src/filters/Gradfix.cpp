@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 namespace oru::filtering {
@@ -162,7 +163,9 @@ template <int32_t Mode>
 void solve(const GradfixSettings& s, float o, const float* l, float* u, int32_t n, int32_t m) {
   // The row sweeps run as column sweeps over the transposed block.
   const size_t size = size_t(n) * size_t(m), line = size_t(std::max(n, m));
-  std::vector<float> lT(size), uT(size), rows(3 * line);
+  // Per-thread work buffers, each sample written before it is read.
+  thread_local std::vector<float> lT, uT, rows;
+  lT.resize(size), uT.resize(size), rows.resize(3 * line);
   transpose(l, lT.data(), n, m);
   const LinePivots alongRows(o, n), alongColumns(o, m);
   float* a = rows.data();
@@ -209,43 +212,52 @@ bool gradfixComputeTile(const GradfixSettings& s, int32_t channelMode, float str
   }
   const int32_t n = area.rect.width(), m = area.rect.height();
   if (n <= 0 || m <= 0) return false;
-  std::vector<float> l(size_t(n) * size_t(m)), u(l.size());
-  for (int32_t y = 0; y < m; ++y) {
-    for (int32_t x = 0; x < n; ++x) {
-      float r, g, b;
-      switch (area.inputLayout) {
-        case GradfixInput::Rgb8: {
-          const uint8_t* p = static_cast<const uint8_t*>(area.input) + y * area.inputStride + int64_t(x) * 3;
+  // Per-thread work buffers: every sample is written before it is read, and a fresh pair per tile
+  // costs page faults and zeroing on every tile.
+  thread_local std::vector<float> lBuffer, uBuffer;
+  lBuffer.resize(size_t(n) * size_t(m));
+  uBuffer.resize(lBuffer.size());
+  float* const l = lBuffer.data();
+  float* const u = uBuffer.data();
+  // The input's luminance, one loop per layout.
+  auto luminance = [&](auto sample, int32_t channels) {
+    using Sample = std::remove_cv_t<std::remove_pointer_t<decltype(sample)>>;
+    for (int32_t y = 0; y < m; ++y) {
+      const Sample* row = static_cast<const Sample*>(area.input) + y * area.inputStride;
+      float* lRow = l + size_t(y) * size_t(n);
+      for (int32_t x = 0; x < n; ++x) {
+        const Sample* p = row + int64_t(x) * channels;
+        float r, g, b;
+        if constexpr (std::is_same_v<Sample, uint8_t>) {
           r = float(p[0]) / 255.0f, g = float(p[1]) / 255.0f, b = float(p[2]) / 255.0f;
-          break;
-        }
-        case GradfixInput::Rgb16: {
-          const uint16_t* p = static_cast<const uint16_t*>(area.input) + y * area.inputStride + int64_t(x) * 3;
-          r = imaging::convert::toFloat(p[0]), g = imaging::convert::toFloat(p[1]), b = imaging::convert::toFloat(p[2]);
-          break;
-        }
-        case GradfixInput::Rgba16: {
-          const uint16_t* p = static_cast<const uint16_t*>(area.input) + y * area.inputStride + int64_t(x) * 4;
-          r = float(p[0]) / 65535.0f, g = float(p[1]) / 65535.0f, b = float(p[2]) / 65535.0f;
-          break;
-        }
-        default: {
-          const float* p = static_cast<const float*>(area.input) + y * area.inputStride + int64_t(x) * 4;
+        } else if constexpr (std::is_same_v<Sample, float>) {
           r = p[0], g = p[1], b = p[2];
-          break;
+        } else if (channels == 3) {
+          r = imaging::convert::toFloat(p[0]), g = imaging::convert::toFloat(p[1]), b = imaging::convert::toFloat(p[2]);
+        } else {
+          r = float(p[0]) / 65535.0f, g = float(p[1]) / 65535.0f, b = float(p[2]) / 65535.0f;
         }
-      }
-      const size_t i = size_t(y) * size_t(n) + size_t(x);
-      l[i] = 0.299f * r + 0.587f * g + 0.114f * b;
-      if (channelMode == 1) {
-        u[i] = float(static_cast<const uint16_t*>(area.processed)[y * area.processedStride + x]) * 1.5259022e-05f;
-      } else {
-        const float* p = static_cast<const float*>(area.processed) + y * area.processedStride + int64_t(x) * 4;
-        u[i] = 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2];
+        lRow[x] = 0.299f * r + 0.587f * g + 0.114f * b;
       }
     }
+  };
+  switch (area.inputLayout) {
+    case GradfixInput::Rgb8: luminance(static_cast<const uint8_t*>(nullptr), 3); break;
+    case GradfixInput::Rgb16: luminance(static_cast<const uint16_t*>(nullptr), 3); break;
+    case GradfixInput::Rgba16: luminance(static_cast<const uint16_t*>(nullptr), 4); break;
+    default: luminance(static_cast<const float*>(nullptr), 4); break;
   }
-  gradfixSolve(s, l.data(), u.data(), n, m);
+  for (int32_t y = 0; y < m; ++y) {
+    float* uRow = u + size_t(y) * size_t(n);
+    if (channelMode == 1) {
+      const uint16_t* p = static_cast<const uint16_t*>(area.processed) + y * area.processedStride;
+      for (int32_t x = 0; x < n; ++x) uRow[x] = float(p[x]) * 1.5259022e-05f;
+    } else {
+      const float* p = static_cast<const float*>(area.processed) + y * area.processedStride;
+      for (int32_t x = 0; x < n; ++x) uRow[x] = 0.299f * p[x * 4] + 0.587f * p[x * 4 + 1] + 0.114f * p[x * 4 + 2];
+    }
+  }
+  gradfixSolve(s, l, u, n, m);
   const math::Recti out = dstRect & area.rect;
   for (int32_t y = out.mins.y; y < out.maxs.y; ++y) {
     const int32_t wy = y - area.rect.mins.y;
