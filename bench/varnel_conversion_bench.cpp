@@ -5,17 +5,28 @@
 // and dropped), so its peak memory is that of a file-to-file conversion.
 // --threads=N sets the number of pool workers (default: one per processor), --iterations=N the number
 // of conversions (default 3); the peak resident memory of the process is reported as peak_MB.
+//
+// "Look/<stage>" converts the same picture file to file (streamed, the local-contrast and sinter
+// images computed from it by their own filters, as the file converter does) with the default model
+// plus one stage of the look recorded in bench/look_state.xml, or the whole look. Each conversion
+// runs in a child process of its own, so that peak_MB is that conversion's peak and not the highest
+// of all runs before it; cpu_s is its processor time. A table of each stage's time added over the
+// default closes the output. --state=FILE reads another recorded look.
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -23,6 +34,10 @@
 #include <vector>
 
 #include "filtering/GPUAutoSwitchFilter.h"
+#include "filtermodule/BaseFilterModuleSerializer.h"
+#include "filtermodule/FilterModuleXMLConfiguration.h"
+#include "filters/LSCFilter.h"
+#include "filters/SinterFilter.h"
 #include "filters/TileTransfer.h"
 #include "imaging/Image.h"
 #include "imaging/ImageData.h"
@@ -39,6 +54,7 @@ using namespace oru;
 namespace {
 
 const math::Vec2i kSize(6000, 4000);
+int gThreads = 0; // pool workers; 0 is one per processor
 
 template <std::uint32_t PF>
 imaging::Image::Ptr makeImage(math::Vec2i size, unsigned seed)
@@ -112,6 +128,7 @@ void reportMemory(benchmark::State& state)
 
 void BM_VarnelConversionDefaults24MP(benchmark::State& state)
 {
+    thread::defaultThreadPool(gThreads);
     filtering::GPUAutoSwitchFilter::setGlobalGPUFiltering(false);
     const std::vector<imaging::Image::Ptr> inputs = conversionInputs();
     auto merger = imaging::TileRequestTaskMerger::create();
@@ -156,8 +173,49 @@ void setTileCachingRecursive(const imaging::ImageSource::Ptr& source, bool enabl
     }
 }
 
+// Requests every tile of the result the way the image saver does and waits for the last; returns
+// how many result tiles were computed.
+std::int64_t requestStreamed(const imaging::ImageSource::Ptr& source)
+{
+    imaging::TileIndexSet all;
+    source->tileLayout().allTiles(all);
+    struct Done
+    {
+        std::mutex mutex;
+        std::condition_variable cond;
+        bool finished = false;
+        std::int64_t tiles = 0;
+    };
+    auto done = std::make_shared<Done>();
+    auto handle = source->requestTilesWithCallback(
+        all, util::SharedPtr<thread::JobScoreFunction>(new imaging::LineOrderScoreFunction()),
+        [done, result = source.get()](const imaging::ComputedTileInfo& info) {
+            if (info.kind == imaging::ComputedTileInfo::TileComputed) {
+                // Tiles of the nodes inside the graph are reported as well.
+                if (info.source.get() != result)
+                    return;
+                if (info.tile)
+                    if (auto raw = info.tile->getRawImageStorage())
+                        benchmark::DoNotOptimize(raw->getData<imaging::PfRGB16>().get());
+                std::lock_guard<std::mutex> lock(done->mutex);
+                ++done->tiles;
+                return;
+            }
+            std::lock_guard<std::mutex> lock(done->mutex);
+            done->finished = true;
+            done->cond.notify_all();
+        });
+    std::unique_lock<std::mutex> lock(done->mutex);
+    done->cond.wait(lock, [&] { return done->finished; });
+    const std::int64_t tiles = done->tiles;
+    lock.unlock();
+    handle.reset();
+    return tiles;
+}
+
 void BM_VarnelConversionDefaults24MPStreamed(benchmark::State& state)
 {
+    thread::defaultThreadPool(gThreads);
     filtering::GPUAutoSwitchFilter::setGlobalGPUFiltering(false);
     const std::vector<imaging::Image::Ptr> inputs = conversionInputs();
     std::int64_t missing = 0;
@@ -169,39 +227,9 @@ void BM_VarnelConversionDefaults24MPStreamed(benchmark::State& state)
         imaging::TileIndexSet all;
         source->tileLayout().allTiles(all);
         state.ResumeTiming();
-        struct Done
-        {
-            std::mutex mutex;
-            std::condition_variable cond;
-            bool finished = false;
-            std::int64_t tiles = 0;
-        };
-        auto done = std::make_shared<Done>();
-        auto handle = source->requestTilesWithCallback(
-            all, util::SharedPtr<thread::JobScoreFunction>(new imaging::LineOrderScoreFunction()),
-            [done, result = source.get()](const imaging::ComputedTileInfo& info) {
-                if (info.kind == imaging::ComputedTileInfo::TileComputed) {
-                    // Tiles of the nodes inside the graph are reported as well.
-                    if (info.source.get() != result)
-                        return;
-                    if (info.tile)
-                        if (auto raw = info.tile->getRawImageStorage())
-                            benchmark::DoNotOptimize(raw->getData<imaging::PfRGB16>().get());
-                    std::lock_guard<std::mutex> lock(done->mutex);
-                    ++done->tiles;
-                    return;
-                }
-                std::lock_guard<std::mutex> lock(done->mutex);
-                done->finished = true;
-                done->cond.notify_all();
-            });
-        {
-            std::unique_lock<std::mutex> lock(done->mutex);
-            done->cond.wait(lock, [&] { return done->finished; });
-        }
+        const std::int64_t tiles = requestStreamed(source);
         state.PauseTiming();
-        missing += std::int64_t(all.size()) - done->tiles;
-        handle.reset();
+        missing += std::int64_t(all.size()) - tiles;
         setTileCachingRecursive(source, true);
         state.ResumeTiming();
     }
@@ -210,28 +238,268 @@ void BM_VarnelConversionDefaults24MPStreamed(benchmark::State& state)
     reportMemory(state);
 }
 
+
+// --- The look, one stage at a time.
+
+std::string gStatePath = ORU_BENCH_DIR "/look_state.xml";
+
+// The parameters of the recorded look that make each stage; "look" takes them all.
+struct Stage
+{
+    const char* name;
+    std::vector<const char*> parameters;
+};
+
+const std::vector<Stage>& stages()
+{
+    static const std::vector<Stage> all = {
+        {"default", {}},
+        {"adaptive_brightness", {"adaptiveBrightness"}},
+        {"global_structure", {"globalStructure"}},
+        {"highlight_structure", {"hiStructure"}},
+        {"shadow_structure", {"loStructure"}},
+        {"fine_structure", {"fineStructure"}},
+        {"soft_contrast", {"softContrast"}},
+        {"contrast", {"globalContrast"}},
+        {"colour_filter", {"colorFilterHue", "colorFilterStrength"}},
+        {"film_grain", {"filmTypesPresets", "grainSliderStrength", "grainSliderSoftness"}},
+        {"toning", {"toningPresets", "toningStrength"}},
+        {"vignette", {"vignettePresets", "vigStrength", "vigShape", "vigSize"}},
+        {"burned_edges",
+         {"burnEdgesPresets", "beStrengthLeft", "beStrengthRight", "beStrengthTop", "beStrengthBottom", "beSizeLeft",
+          "beSizeRight", "beSizeTop", "beSizeBottom", "beTransitionLeft", "beTransitionRight", "beTransitionTop",
+          "beTransitionBottom"}},
+        {"look", {}},
+    };
+    return all;
+}
+
+// Applies the recorded look's entries the stage names (all of them for "look").
+void applyStage(varnel::VarnelFilterModel& model, const Stage& stage)
+{
+    if (std::strcmp(stage.name, "default") == 0)
+        return;
+    plugin_common::FilterModuleXMLConfiguration recorded;
+    if (!recorded.load(text::FastString(gStatePath.c_str())))
+        throw std::runtime_error("cannot read " + gStatePath);
+    const auto& ids = recorded.filterIds();
+    const auto at = std::find(ids.begin(), ids.end(), text::FastString("VarnelFilter"));
+    if (at == ids.end())
+        throw std::runtime_error(gStatePath + " has no VarnelFilter entry");
+    plugin_common::ParameterEntryList chosen;
+    for (const auto& entry : recorded.filterParameters(size_t(at - ids.begin()))) {
+        const bool all = std::strcmp(stage.name, "look") == 0;
+        if (all || std::any_of(stage.parameters.begin(), stage.parameters.end(),
+                               [&](const char* n) { return entry->name == text::FastString(n); }))
+            chosen.push_back(entry);
+    }
+    plugin_common::FilterModuleXMLConfiguration subset;
+    subset.addFilter(text::FastString("VarnelFilter"), chosen, text::FastString());
+    plugin_common::createFilterModuleSerializer()->deserializeParameters(model, subset, 0, true, false);
+}
+
+struct TransferSetting
+{
+    float tileSize, sigma2, maxDeriv, lemmingType;
+};
+
+// The file converter's local-contrast and sinter images, filtered from the picture where read.
+std::vector<imaging::Image::Ptr> lookInputs(const imaging::Image::Ptr& photo)
+{
+    std::vector<imaging::Image::Ptr> inputs{photo};
+    for (int t = 1; t <= 5; ++t)
+        inputs.push_back(photo);
+    const TransferSetting lsc[] = {{0.03125f, 7.0f, 0, 0}, {0.02f, 5.0f, 0, 0}, {0.05f, 41.0f, 0, 0}};
+    for (const TransferSetting& t : lsc) {
+        filtering::FilterReference f = filtering::LSCFilter::create(true, 2);
+        {
+            auto l = f->lock();
+            l->setParameter("tileSize", t.tileSize, t.tileSize);
+            l->setParameter("sigma2", t.sigma2);
+            l->setParameter("rgbMode", 0.0f);
+        }
+        inputs.push_back(f->lockShared()->createImageSource({photo}));
+    }
+    const TransferSetting sinter[] = {
+        {0.02f, 28.4f, 2.4f, 0.0f}, {0.15f, 50.4f, 4.0f, 1.0f}, {0.2f, 50.4f, 4.0f, 2.0f}, {0.167f, 50.0f, 4.0f, 0.0f}};
+    for (const TransferSetting& t : sinter) {
+        filtering::FilterReference f = filtering::SinterFilter::create(2, true);
+        {
+            auto l = f->lock();
+            l->setParameter("tileSize", t.tileSize, t.tileSize);
+            l->setParameter("sigma2", t.sigma2);
+            l->setParameter("maxDeriv", t.maxDeriv);
+            l->setParameter("lemmingType", t.lemmingType);
+        }
+        inputs.push_back(f->lockShared()->createImageSource({photo}));
+    }
+    return inputs;
+}
+
+struct StageRun
+{
+    double wallSeconds = 0;
+    double cpuSeconds = 0;
+    double peakMB = 0;
+    std::int64_t missingTiles = 0;
+    bool ok = false;
+};
+
+double cpuSecondsNow()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// One conversion in this (child) process: the picture is made first, the clock runs from building
+// the graph to the last tile.
+StageRun convertOnce(const Stage& stage)
+{
+    thread::defaultThreadPool(gThreads);
+    filtering::GPUAutoSwitchFilter::setGlobalGPUFiltering(false);
+    const imaging::Image::Ptr photo = makeImage<imaging::PfRGB16>(kSize, 0);
+    StageRun run;
+    const double cpu0 = cpuSecondsNow();
+    const auto t0 = std::chrono::steady_clock::now();
+    {
+        filtering::FilterReference filter = (new varnel::VarnelFilter(true, false))->sharedFromThis();
+        varnel::VarnelFilterModel model(filter, true);
+        applyStage(model, stage);
+        {
+            auto f = filter->lock();
+            f->setParameter("originalWidth", float(kSize.x));
+            f->setParameter("originalHeight", float(kSize.y));
+        }
+        const imaging::Image::Ptr output = filter->lockShared()->createImageSource(lookInputs(photo));
+        const imaging::ImageSource::Ptr source = output->source();
+        setTileCachingRecursive(source, false);
+        imaging::TileIndexSet all;
+        source->tileLayout().allTiles(all);
+        run.missingTiles = std::int64_t(all.size()) - requestStreamed(source);
+    }
+    run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    run.cpuSeconds = cpuSecondsNow() - cpu0;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    run.peakMB = double(usage.ru_maxrss) / 1024.0;
+    run.ok = true;
+    return run;
+}
+
+StageRun convertInChild(const Stage& stage)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        StageRun run;
+        try {
+            run = convertOnce(stage);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s: %s\n", stage.name, e.what());
+        }
+        const ssize_t written = write(fds[1], &run, sizeof run);
+        _exit(written == ssize_t(sizeof run) ? 0 : 1);
+    }
+    close(fds[1]);
+    StageRun run;
+    if (pid < 0 || read(fds[0], &run, sizeof run) != ssize_t(sizeof run))
+        run = StageRun{};
+    close(fds[0]);
+    int status = 0;
+    if (pid > 0)
+        waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        run.ok = false;
+    return run;
+}
+
+// Per stage: the runs' median wall and processor time and the highest peak.
+std::map<std::string, StageRun> gStageResults;
+
+void BM_Look(benchmark::State& state, const Stage& stage)
+{
+    std::vector<StageRun> runs;
+    for (auto _ : state) {
+        const StageRun run = convertInChild(stage);
+        if (!run.ok || run.missingTiles != 0) {
+            state.SkipWithError("the conversion failed or left tiles out");
+            return;
+        }
+        state.SetIterationTime(run.wallSeconds);
+        runs.push_back(run);
+    }
+    auto median = [&](double StageRun::*field) {
+        std::vector<double> v;
+        for (const StageRun& r : runs)
+            v.push_back(r.*field);
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    StageRun summary;
+    summary.wallSeconds = median(&StageRun::wallSeconds);
+    summary.cpuSeconds = median(&StageRun::cpuSeconds);
+    for (const StageRun& r : runs)
+        summary.peakMB = std::max(summary.peakMB, r.peakMB);
+    summary.ok = true;
+    gStageResults[stage.name] = summary;
+    state.counters["cpu_s"] = summary.cpuSeconds;
+    state.counters["peak_MB"] = summary.peakMB;
+    state.SetItemsProcessed(state.iterations() * int64_t(kSize.x) * kSize.y);
+}
+
+void printStageTable()
+{
+    const auto base = gStageResults.find("default");
+    if (base == gStageResults.end())
+        return;
+    std::printf("\n%-22s %9s %9s %9s %9s %9s\n", "stage", "wall_s", "added_s", "cpu_s", "added_cpu", "peak_MB");
+    for (const Stage& stage : stages()) {
+        const auto r = gStageResults.find(stage.name);
+        if (r == gStageResults.end())
+            continue;
+        std::printf("%-22s %9.3f %9.3f %9.2f %9.2f %9.0f\n", stage.name, r->second.wallSeconds,
+                    r->second.wallSeconds - base->second.wallSeconds, r->second.cpuSeconds,
+                    r->second.cpuSeconds - base->second.cpuSeconds, r->second.peakMB);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    int threads = 0, iterations = 3;
+    int iterations = 3;
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--threads=", 10) == 0)
-            threads = std::atoi(argv[i] + 10);
+            gThreads = std::atoi(argv[i] + 10);
         else if (std::strncmp(argv[i], "--iterations=", 13) == 0)
             iterations = std::max(1, std::atoi(argv[i] + 13));
+        else if (std::strncmp(argv[i], "--state=", 8) == 0)
+            gStatePath = argv[i] + 8;
         else
             rest.push_back(argv[i]);
     }
-    thread::defaultThreadPool(threads);
+    // The pool starts with the first benchmark run in this process: the look's conversions fork
+    // first, while the process still has a single thread.
     int n = int(rest.size());
     benchmark::Initialize(&n, rest.data());
+    for (const Stage& stage : stages())
+        benchmark::RegisterBenchmark((std::string("Look/") + stage.name).c_str(), BM_Look, stage)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(iterations);
     for (auto* b : {benchmark::RegisterBenchmark("BM_VarnelConversionDefaults24MP", BM_VarnelConversionDefaults24MP),
                     benchmark::RegisterBenchmark("BM_VarnelConversionDefaults24MPStreamed",
                                                  BM_VarnelConversionDefaults24MPStreamed)})
         b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);
     benchmark::RunSpecifiedBenchmarks();
+    printStageTable();
     benchmark::Shutdown();
     return 0;
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
@@ -40,6 +42,66 @@ inline void writeResult(float* out, const float e[4], float s) {
   out[1] = e[1] * r;
   out[2] = e[2] * r;
   out[3] = 1.0f;
+}
+
+// The padded Gaussian with whole-numbered columns: a tap's weight depends on its offset and the
+// level's place in its column alone, so the weights and their sums are worked out once per level
+// and reused for every column, each in the order the direct loop takes them (bit for bit the same);
+// only the taps inside the column are visited. Gives false where that does not hold.
+bool paddedBlurRow(bool left, float W, float sigma2, float reach, int32_t d0, const float* src, int32_t srcX0,
+                   int32_t srcX1, float* dst, int32_t x0, int32_t x1) {
+  if (!(W >= 2.0f && W <= 4096.0f) || W != std::floor(W) || !(reach < 65536.0f)) return false;
+  constexpr int32_t kExact = 1 << 23;  // positions and column starts exact in float
+  if (x0 <= -kExact || x1 >= kExact || srcX0 <= -kExact || srcX1 >= kExact) return false;
+  const int32_t wi = static_cast<int32_t>(W);
+  // The column start is taken as the direct loop takes it; far from the origin the float quotient
+  // can round into the next column, and such a row keeps the direct loop.
+  for (int32_t x = x0; x < x1; ++x) {
+    const int32_t level = x - static_cast<int32_t>(floorDivF(x, W));
+    if (level < 0 || level >= wi) return false;
+  }
+  int32_t dEnd = d0;
+  while (static_cast<float>(dEnd) < reach) ++dEnd;
+  const int32_t taps = dEnd - d0;
+  struct Table {
+    float W = 0.0f, sigma2 = 0.0f, reach = 0.0f;
+    std::vector<float> weights, sums;
+  };
+  thread_local Table table;
+  if (table.W != W || table.sigma2 != sigma2 || table.reach != reach || table.sums.size() != size_t(wi)) {
+    table.W = W, table.sigma2 = sigma2, table.reach = reach;
+    table.weights.assign(size_t(wi) * size_t(std::max(taps, 0)), 0.0f);
+    table.sums.assign(size_t(wi), 0.0f);
+    for (int32_t level = 0; level < wi; ++level) {
+      const float v = static_cast<float>(level) / (W - 1.0f);
+      float S = 0.0f;
+      for (int32_t d = d0; d < dEnd; ++d) {
+        const float t = static_cast<float>(d) + 1.0f - v;
+        const float w = gaussWeight(t * t / sigma2);
+        table.weights[size_t(level) * size_t(taps) + size_t(d - d0)] = w;
+        S += w;
+      }
+      table.sums[size_t(level)] = S;
+    }
+  }
+  for (int32_t x = x0; x < x1; ++x) {
+    const float s = floorDivF(x, W);
+    const int32_t start = static_cast<int32_t>(s);
+    const int32_t level = x - start;
+    const float v = (static_cast<float>(x) - s) / (W - 1.0f);
+    const float* w = table.weights.data() + size_t(level) * size_t(taps);
+    float e[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    const int32_t uFirst = std::max({start, x + d0, srcX0}), uLast = std::min({start + wi, x + dEnd, srcX1});
+    for (int32_t u = uFirst; u < uLast; ++u) {
+      const int32_t d = u - x;
+      const float f = left ? std::clamp(v - static_cast<float>(d), 0.0f, 1.0f) : 1.0f;
+      const float wf = w[d - d0] * f;
+      const float* p = src + static_cast<std::ptrdiff_t>(u - srcX0) * 4;
+      for (int k = 0; k < 4; ++k) e[k] += wf * p[k];
+    }
+    writeResult(dst + static_cast<std::ptrdiff_t>(x - x0) * 4, e, table.sums[size_t(level)]);
+  }
+  return true;
 }
 
 }  // namespace
@@ -90,6 +152,9 @@ bool columnBlurRow(int32_t mode, bool left, float W, float sigma, const float* s
   const float sigma2 = sigma * sigma;
   const float reach = 2.0f * sigma;
   const int32_t d0 = static_cast<int32_t>(std::floor(0.5f - reach));
+  if (mode == static_cast<int32_t>(ColumnBlurMode::GaussianPadded) &&
+      paddedBlurRow(left, W, sigma2, reach, d0, src, srcX0, srcX1, dst, x0, x1))
+    return true;
   for (int32_t x = x0; x < x1; ++x) {
     const float s = floorDivF(x, W);
     const Column col{s, s + (W - 1.0f) / 2.0f, W / 2.0f};

@@ -1,10 +1,12 @@
 #include "filters/Gradfix.h"
 
 #include "assert/Assert.h"
+#include "imaging/PixelFormatConvert.h"
 #include "math/FastMath.h"
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 namespace oru::filtering {
@@ -19,29 +21,42 @@ math::Recti gradfixInputRect(float deltaT, float numberOfTimesteps, math::Vec2i 
                      math::Vec2i(std::min(size.x, dst.maxs.x + m), std::min(size.y, dst.maxs.y + m)));
 }
 
+namespace {
+
+// The target gradient with the mode fixed, so that the sweeps inline it.
+template <int32_t Mode>
+inline float targetGradient(const GradfixSettings& s, float a, float b) {
+  if constexpr (Mode == 0) {
+    if (std::fabs(b) >= std::fabs(a) && a * b >= 0.0f) return b;
+    return b + 1.5f * (a - b);
+  } else if constexpr (Mode == 1) {
+    return (1.0f + s.sharpenStrength) * a;
+  } else if constexpr (Mode == 2) {
+    const float x = std::fabs(a) + 0.0025f;
+    const float q = x / s.equalizeKappa;
+    if (q >= 1.0f) return a;
+    return math::fastPow(q, s.equalizeGamma) * (s.equalizeKappa / x) * a;
+  } else if constexpr (Mode == 3) {
+    const float m = std::fabs(a);
+    const float hi = std::min(m * s.c, s.d);
+    const float lo = std::min(std::min(m * s.a, s.b), hi);
+    const float sign = a >= 0.0f ? 1.0f : -1.0f;
+    const float mb = std::fabs(b);
+    return sign * (mb < lo ? lo : std::min(mb, hi));
+  } else {
+    return 0.0f;
+  }
+}
+
+}  // namespace
+
 float gradfixTargetGradient(const GradfixSettings& s, float a, float b) {
   switch (s.modifierMode) {
-    case 0:
-      if (std::fabs(b) >= std::fabs(a) && a * b >= 0.0f) return b;
-      return b + 1.5f * (a - b);
-    case 1:
-      return (1.0f + s.sharpenStrength) * a;
-    case 2: {
-      const float x = std::fabs(a) + 0.0025f;
-      const float q = x / s.equalizeKappa;
-      if (q >= 1.0f) return a;
-      return math::fastPow(q, s.equalizeGamma) * (s.equalizeKappa / x) * a;
-    }
-    case 3: {
-      const float m = std::fabs(a);
-      const float hi = std::min(m * s.c, s.d);
-      const float lo = std::min(std::min(m * s.a, s.b), hi);
-      const float sign = a >= 0.0f ? 1.0f : -1.0f;
-      const float mb = std::fabs(b);
-      return sign * (mb < lo ? lo : std::min(mb, hi));
-    }
-    default:
-      return 0.0f;
+    case 0: return targetGradient<0>(s, a, b);
+    case 1: return targetGradient<1>(s, a, b);
+    case 2: return targetGradient<2>(s, a, b);
+    case 3: return targetGradient<3>(s, a, b);
+    default: return targetGradient<-1>(s, a, b);
   }
 }
 
@@ -56,29 +71,111 @@ float gradfixCoupling(const GradfixSettings& s) {
 
 namespace {
 
-// One line of N pixels at stride `step` (1 for rows, n for columns).
-void sweepLine(const GradfixSettings& s, float o, const float* l, float* u, int32_t len, int32_t step, float* g, float* r,
-               float* d) {
+// The pivots of the line systems depend on the coupling and the line's length alone: row i takes
+// `factor[i]` times row i - 1 and is divided by `pivot[i]`.
+struct LinePivots {
+  std::vector<float> factor, pivot;
+  LinePivots(float o, int32_t len) : factor(size_t(len)), pivot(size_t(len)) {
+    for (int32_t i = 0; i < len; ++i) pivot[size_t(i)] = (i == 0 || i == len - 1) ? 1.0f + o : 1.0f + 2.0f * o;
+    for (int32_t i = 1; i < len; ++i) {
+      factor[size_t(i)] = -o / pivot[size_t(i - 1)];
+      pivot[size_t(i)] = pivot[size_t(i)] + factor[size_t(i)] * o;
+    }
+  }
+};
+
+inline float clampUnit(float x) { return x >= 0.0f ? (x <= 1.0f ? x : 1.0f) : 0.0f; }  // NaN -> 0
+
+// One implicit step along the columns of a row-major block (`lines` columns of `len` samples), every
+// column at once so that the arithmetic runs across the row. Each column gets exactly the operations
+// a line-by-line sweep gives it. `prev`, `cur` and `next` hold `lines` samples each.
+template <int32_t Mode>
+void sweepColumns(const GradfixSettings& s, float o, const LinePivots& p, const float* l, float* u, int32_t lines,
+                  int32_t len, float* prev, float* cur, float* next) {
   // A single pixel has no neighbour to exchange with.
   if (len < 2) return;
-  for (int32_t i = 0; i + 1 < len; ++i)
-    g[i] = gradfixTargetGradient(s, l[(i + 1) * step] - l[i * step], u[(i + 1) * step] - u[i * step]);
-  for (int32_t i = 0; i < len; ++i) {
-    const float before = i > 0 ? g[i - 1] : 0.0f;
-    const float after = i + 1 < len ? g[i] : 0.0f;
-    r[i] = u[i * step] + o * (before - after);
-    d[i] = (i == 0 || i == len - 1) ? 1.0f + o : 1.0f + 2.0f * o;
+  const size_t w = size_t(lines);
+  // Forward: the right-hand side of each row (from the target gradients on both sides of it, taken
+  // before the row is overwritten) and the elimination of the row before.
+  {
+    float* u0 = u;
+    const float* u1 = u + w;
+    const float* l0 = l;
+    const float* l1 = l + w;
+    for (size_t x = 0; x < w; ++x) {
+      const float g = targetGradient<Mode>(s, l1[x] - l0[x], u1[x] - u0[x]);
+      u0[x] = u0[x] + o * (0.0f - g);
+      cur[x] = g;
+    }
   }
   for (int32_t i = 1; i < len; ++i) {
-    const float f = -o / d[i - 1];
-    d[i] = d[i] + f * o;
-    r[i] = r[i] - f * r[i - 1];
+    std::swap(prev, cur);
+    float* ui = u + size_t(i) * w;
+    const float* uBefore = ui - w;
+    const float f = p.factor[size_t(i)];
+    if (i + 1 < len) {
+      const float* uAfter = ui + w;
+      const float* li = l + size_t(i) * w;
+      const float* lAfter = li + w;
+      for (size_t x = 0; x < w; ++x) {
+        const float g = targetGradient<Mode>(s, lAfter[x] - li[x], uAfter[x] - ui[x]);
+        const float r = ui[x] + o * (prev[x] - g);
+        ui[x] = r - f * uBefore[x];
+        cur[x] = g;
+      }
+    } else {
+      for (size_t x = 0; x < w; ++x) {
+        const float r = ui[x] + o * (prev[x] - 0.0f);
+        ui[x] = r - f * uBefore[x];
+      }
+    }
   }
-  r[len - 1] = r[len - 1] / d[len - 1];
-  for (int32_t i = len - 2; i >= 0; --i) r[i] = (r[i] + o * r[i + 1]) / d[i];
-  for (int32_t i = 0; i < len; ++i) {
-    const float x = r[i];
-    u[i * step] = x >= 0.0f ? (x <= 1.0f ? x : 1.0f) : 0.0f;  // NaN -> 0
+  // Back substitution on the unclamped values; the clamped ones are stored.
+  {
+    float* last = u + size_t(len - 1) * w;
+    const float d = p.pivot[size_t(len - 1)];
+    for (size_t x = 0; x < w; ++x) {
+      const float v = last[x] / d;
+      next[x] = v;
+      last[x] = clampUnit(v);
+    }
+  }
+  for (int32_t i = len - 2; i >= 0; --i) {
+    float* ui = u + size_t(i) * w;
+    const float d = p.pivot[size_t(i)];
+    for (size_t x = 0; x < w; ++x) {
+      const float v = (ui[x] + o * next[x]) / d;
+      next[x] = v;
+      ui[x] = clampUnit(v);
+    }
+  }
+}
+
+void transpose(const float* in, float* out, int32_t n, int32_t m) {
+  constexpr int32_t B = 32;
+  for (int32_t y0 = 0; y0 < m; y0 += B)
+    for (int32_t x0 = 0; x0 < n; x0 += B)
+      for (int32_t y = y0; y < std::min(y0 + B, m); ++y)
+        for (int32_t x = x0; x < std::min(x0 + B, n); ++x) out[size_t(x) * size_t(m) + size_t(y)] = in[size_t(y) * size_t(n) + size_t(x)];
+}
+
+template <int32_t Mode>
+void solve(const GradfixSettings& s, float o, const float* l, float* u, int32_t n, int32_t m) {
+  // The row sweeps run as column sweeps over the transposed block.
+  const size_t size = size_t(n) * size_t(m), line = size_t(std::max(n, m));
+  // Per-thread work buffers, each sample written before it is read.
+  thread_local std::vector<float> lT, uT, rows;
+  lT.resize(size), uT.resize(size), rows.resize(3 * line);
+  transpose(l, lT.data(), n, m);
+  const LinePivots alongRows(o, n), alongColumns(o, m);
+  float* a = rows.data();
+  float* b = a + line;
+  float* c = b + line;
+  for (int32_t t = 0; t < s.timesteps; ++t) {
+    transpose(u, uT.data(), n, m);
+    sweepColumns<Mode>(s, o, alongRows, lT.data(), uT.data(), m, n, a, b, c);
+    transpose(uT.data(), u, m, n);
+    sweepColumns<Mode>(s, o, alongColumns, l, u, n, m, a, b, c);
   }
 }
 
@@ -87,12 +184,12 @@ void sweepLine(const GradfixSettings& s, float o, const float* l, float* u, int3
 void gradfixSolve(const GradfixSettings& s, const float* l, float* u, int32_t n, int32_t m) {
   const float o = gradfixCoupling(s);
   if (!(o > 0.0f) || s.timesteps <= 0 || n <= 0 || m <= 0) return;
-  const size_t line = static_cast<size_t>(std::max(n, m));
-  std::vector<float> g(line), r(line), d(line);
-  for (int32_t t = 0; t < s.timesteps; ++t) {
-    for (int32_t y = 0; y < m; ++y)
-      sweepLine(s, o, l + int64_t(y) * n, u + int64_t(y) * n, n, 1, g.data(), r.data(), d.data());
-    for (int32_t x = 0; x < n; ++x) sweepLine(s, o, l + x, u + x, m, n, g.data(), r.data(), d.data());
+  switch (s.modifierMode) {
+    case 0: return solve<0>(s, o, l, u, n, m);
+    case 1: return solve<1>(s, o, l, u, n, m);
+    case 2: return solve<2>(s, o, l, u, n, m);
+    case 3: return solve<3>(s, o, l, u, n, m);
+    default: return solve<-1>(s, o, l, u, n, m);
   }
 }
 
@@ -115,38 +212,52 @@ bool gradfixComputeTile(const GradfixSettings& s, int32_t channelMode, float str
   }
   const int32_t n = area.rect.width(), m = area.rect.height();
   if (n <= 0 || m <= 0) return false;
-  std::vector<float> l(size_t(n) * size_t(m)), u(l.size());
-  for (int32_t y = 0; y < m; ++y) {
-    for (int32_t x = 0; x < n; ++x) {
-      float r, g, b;
-      switch (area.inputLayout) {
-        case GradfixInput::Rgb8: {
-          const uint8_t* p = static_cast<const uint8_t*>(area.input) + y * area.inputStride + int64_t(x) * 3;
+  // Per-thread work buffers: every sample is written before it is read, and a fresh pair per tile
+  // costs page faults and zeroing on every tile.
+  thread_local std::vector<float> lBuffer, uBuffer;
+  lBuffer.resize(size_t(n) * size_t(m));
+  uBuffer.resize(lBuffer.size());
+  float* const l = lBuffer.data();
+  float* const u = uBuffer.data();
+  // The input's luminance, one loop per layout.
+  auto luminance = [&](auto sample, int32_t channels) {
+    using Sample = std::remove_cv_t<std::remove_pointer_t<decltype(sample)>>;
+    for (int32_t y = 0; y < m; ++y) {
+      const Sample* row = static_cast<const Sample*>(area.input) + y * area.inputStride;
+      float* lRow = l + size_t(y) * size_t(n);
+      for (int32_t x = 0; x < n; ++x) {
+        const Sample* p = row + int64_t(x) * channels;
+        float r, g, b;
+        if constexpr (std::is_same_v<Sample, uint8_t>) {
           r = float(p[0]) / 255.0f, g = float(p[1]) / 255.0f, b = float(p[2]) / 255.0f;
-          break;
-        }
-        case GradfixInput::Rgba16: {
-          const uint16_t* p = static_cast<const uint16_t*>(area.input) + y * area.inputStride + int64_t(x) * 4;
-          r = float(p[0]) / 65535.0f, g = float(p[1]) / 65535.0f, b = float(p[2]) / 65535.0f;
-          break;
-        }
-        default: {
-          const float* p = static_cast<const float*>(area.input) + y * area.inputStride + int64_t(x) * 4;
+        } else if constexpr (std::is_same_v<Sample, float>) {
           r = p[0], g = p[1], b = p[2];
-          break;
+        } else if (channels == 3) {
+          r = imaging::convert::toFloat(p[0]), g = imaging::convert::toFloat(p[1]), b = imaging::convert::toFloat(p[2]);
+        } else {
+          r = float(p[0]) / 65535.0f, g = float(p[1]) / 65535.0f, b = float(p[2]) / 65535.0f;
         }
-      }
-      const size_t i = size_t(y) * size_t(n) + size_t(x);
-      l[i] = 0.299f * r + 0.587f * g + 0.114f * b;
-      if (channelMode == 1) {
-        u[i] = float(static_cast<const uint16_t*>(area.processed)[y * area.processedStride + x]) * 1.5259022e-05f;
-      } else {
-        const float* p = static_cast<const float*>(area.processed) + y * area.processedStride + int64_t(x) * 4;
-        u[i] = 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2];
+        lRow[x] = 0.299f * r + 0.587f * g + 0.114f * b;
       }
     }
+  };
+  switch (area.inputLayout) {
+    case GradfixInput::Rgb8: luminance(static_cast<const uint8_t*>(nullptr), 3); break;
+    case GradfixInput::Rgb16: luminance(static_cast<const uint16_t*>(nullptr), 3); break;
+    case GradfixInput::Rgba16: luminance(static_cast<const uint16_t*>(nullptr), 4); break;
+    default: luminance(static_cast<const float*>(nullptr), 4); break;
   }
-  gradfixSolve(s, l.data(), u.data(), n, m);
+  for (int32_t y = 0; y < m; ++y) {
+    float* uRow = u + size_t(y) * size_t(n);
+    if (channelMode == 1) {
+      const uint16_t* p = static_cast<const uint16_t*>(area.processed) + y * area.processedStride;
+      for (int32_t x = 0; x < n; ++x) uRow[x] = float(p[x]) * 1.5259022e-05f;
+    } else {
+      const float* p = static_cast<const float*>(area.processed) + y * area.processedStride;
+      for (int32_t x = 0; x < n; ++x) uRow[x] = 0.299f * p[x * 4] + 0.587f * p[x * 4 + 1] + 0.114f * p[x * 4 + 2];
+    }
+  }
+  gradfixSolve(s, l, u, n, m);
   const math::Recti out = dstRect & area.rect;
   for (int32_t y = out.mins.y; y < out.maxs.y; ++y) {
     const int32_t wy = y - area.rect.mins.y;

@@ -38,7 +38,8 @@ void gradfixSolve(const GradfixSettings& s, const float* l, float* u, int32_t n,
 // Colour result: the processed colour re-lit to level `level` and mixed by `strength`; alpha 1.
 void gradfixRelight(float level, const float* rgb, float strength, float out[4]);
 
-enum class GradfixInput { Rgb8, Rgba16, Rgba32F };
+// Rgb16 reads as the 16-bit to float conversion of the pixel formats does (v * kInv65535).
+enum class GradfixInput { Rgb8, Rgb16, Rgba16, Rgba32F };
 
 // The work area of one tile as the job supplies it: both sources over `rect` (image coordinates),
 // each pointer at rect.mins with its stride in samples. The processed image is one 16-bit channel

@@ -127,12 +127,18 @@ void GradfixFilterCPU::Task::computeTiles(const ImageTile::Ptr& destinationTile,
     work.rect = area;
     // Whichever input view is read, the buffer must outlive the kernel call.
     SourceRegion<imaging::PfRGB8> in8;
+    SourceRegion<imaging::PfRGB16> inRgb16;
     SourceRegion<imaging::PfRGBA16> in16;
     SourceRegion<imaging::PfRGBA32F> inF;
     switch (sources[0](0, 0)->pixelFormat()) {
     case imaging::PfRGB8:
         in8 = copySourceRegion<imaging::PfRGB8>(*this, 0, sources, sourceOffsets, area);
         work.input = in8.data(), work.inputStride = in8.stride, work.inputLayout = GradfixInput::Rgb8;
+        break;
+    case imaging::PfRGB16:
+        // Read as it is: a float view would be a converted copy kept with every tile of the picture.
+        inRgb16 = copySourceRegion<imaging::PfRGB16>(*this, 0, sources, sourceOffsets, area);
+        work.input = inRgb16.data(), work.inputStride = inRgb16.stride, work.inputLayout = GradfixInput::Rgb16;
         break;
     case imaging::PfRGBA16:
         in16 = copySourceRegion<imaging::PfRGBA16>(*this, 0, sources, sourceOffsets, area);

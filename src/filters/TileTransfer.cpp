@@ -214,7 +214,9 @@ FullTileGrid fullTileGrid(const FullResolutionSettings& s) {
   return g;
 }
 
-float selectedChannelValue(int32_t channel, float r, float g, float b) {
+namespace {
+
+inline float channelValue(int32_t channel, float r, float g, float b) {
   switch (channel) {
     case 2: return std::clamp(-0.169f * r - 0.331f * g + 0.5f * b + 0.5f, 0.0f, 1.0f);
     case 3: return std::clamp(0.5f * r - 0.419f * g - 0.081f * b + 0.5f, 0.0f, 1.0f);
@@ -225,6 +227,10 @@ float selectedChannelValue(int32_t channel, float r, float g, float b) {
     default: return std::clamp(luminance(r, g, b), 0.0f, 1.0f);
   }
 }
+
+}  // namespace
+
+float selectedChannelValue(int32_t channel, float r, float g, float b) { return channelValue(channel, r, g, b); }
 
 math::Recti fullResolutionInputRect(const FullResolutionSettings& s, math::Recti dst, math::Vec2i transferSize) {
   const FullTileGrid g = fullTileGrid(s);
@@ -257,6 +263,15 @@ inline void readRgb(const void* row, int32_t i, float& r, float& g, float& b) {
   }
 }
 
+// What a column of the rectangle needs of the tile grid: its position in tile units and the
+// distances to the centres of the tiles either side. Integer divisions per pixel were the
+// kernel's largest cost.
+struct ColumnPlace {
+  float tx;
+  int32_t col0, col1;
+  float ax2[3];  // squared distance to the centre of tile col0 + k
+};
+
 template <class T, int C>
 void fullResolutionRows(const FullResolutionSettings& s, const void* src, int64_t srcStride, math::Recti dstRect,
                         const TransferRegion& transfer, void* dst, int64_t dstStride) {
@@ -265,6 +280,25 @@ void fullResolutionRows(const FullResolutionSettings& s, const void* src, int64_
   const int64_t w = std::max(s.imageSize.x, 1), h = std::max(s.imageSize.y, 1);
   const float invTW = 1.0f / float(g.tileW), invTH = 1.0f / float(g.tileH);
   const bool structure = (s.options & 2) != 0;
+  const int32_t width = dstRect.width();
+  if (width <= 0 || dstRect.height() <= 0) return;
+  std::vector<ColumnPlace> columns(static_cast<size_t>(width));
+  int32_t colMin = INT32_MAX, colMax = INT32_MIN;
+  for (int32_t x = dstRect.mins.x; x < dstRect.maxs.x; ++x) {
+    ColumnPlace& place = columns[size_t(x - dstRect.mins.x)];
+    const int64_t X = int64_t(x) * s.originalWidth / w;
+    const int32_t N = int32_t(X / g.tileW);
+    const float xt = float(X) * invTW;
+    place.tx = float(N) + (xt - std::floor(xt));
+    place.col0 = std::min(std::max(N - 1, 0), g.lastX), place.col1 = std::min(std::max(N + 1, 0), g.lastX);
+    for (int32_t k = 0; k < 3; ++k) {
+      const float ax = place.tx - 0.5f - float(place.col0 + k);
+      place.ax2[k] = ax * ax;
+    }
+    colMin = std::min(colMin, place.col0), colMax = std::max(colMax, place.col1);
+  }
+  const int32_t gridColumns = std::max(colMax - colMin + 1, 0);
+  std::vector<const float*> curves(size_t(gridColumns) * 3);
   for (int32_t y = dstRect.mins.y; y < dstRect.maxs.y; ++y) {
     const void* inRow = static_cast<const T*>(src) + int64_t(y - dstRect.mins.y) * srcStride;
     const int64_t Y = int64_t(y) * s.originalHeight / h;
@@ -273,28 +307,31 @@ void fullResolutionRows(const FullResolutionSettings& s, const void* src, int64_
     const float ty = float(O) + (yt - std::floor(yt));
     // An empty grid (lastY -1) gives an empty range.
     const int32_t row0 = std::min(std::max(O - 1, 0), g.lastY), row1 = std::min(std::max(O + 1, 0), g.lastY);
+    float ay2[3] = {};
+    for (int32_t row = row0; row <= row1; ++row) {
+      const float ay = ty - 0.5f - float(row);
+      ay2[row - row0] = ay * ay;
+      for (int32_t col = colMin; col <= colMax; ++col)
+        curves[size_t(row - row0) * size_t(gridColumns) + size_t(col - colMin)] = curveOf(transfer, col, row, hw);
+    }
     for (int32_t x = dstRect.mins.x; x < dstRect.maxs.x; ++x) {
+      const ColumnPlace& place = columns[size_t(x - dstRect.mins.x)];
       float r, gg, b;
       readRgb<T, C>(inRow, x - dstRect.mins.x, r, gg, b);
-      const float j = selectedChannelValue(s.selectedChannel, r, gg, b);
-      const int64_t X = int64_t(x) * s.originalWidth / w;
-      const int32_t N = int32_t(X / g.tileW);
-      const float xt = float(X) * invTW;
-      const float tx = float(N) + (xt - std::floor(xt));
+      const float j = channelValue(s.selectedChannel, r, gg, b);
       const float v = float(hw - 1) * j;
       // Channel 4 can exceed 1 for inputs above 1; the reads stay on the curve.
       const int32_t lo = std::clamp(int32_t(std::floor(v)), 0, hw - 1);
       const int32_t hi = std::clamp(int32_t(std::ceil(v)), 0, hw - 1);
       const float wl = float(hi) - v;
       float sw = 0.0f, sum = 0.0f;
-      const int32_t col0 = std::min(std::max(N - 1, 0), g.lastX), col1 = std::min(std::max(N + 1, 0), g.lastX);
       for (int32_t row = row0; row <= row1; ++row) {
-        const float ay = ty - 0.5f - float(row);
-        for (int32_t col = col0; col <= col1; ++col) {
-          const float ax = tx - 0.5f - float(col);
-          const float d = ax * ax + ay * ay;
+        const float dy = ay2[row - row0];
+        const float* const* rowCurves = curves.data() + size_t(row - row0) * size_t(gridColumns);
+        for (int32_t col = place.col0; col <= place.col1; ++col) {
+          const float d = place.ax2[col - place.col0] + dy;
           if (!(d < 2.25f)) continue;
-          const float* c = curveOf(transfer, col, row, hw);
+          const float* c = rowCurves[col - colMin];
           if (!c) continue;
           const float wt = ((0.65641505f - 0.10530279f * d) * d - 1.3882829f) * d + 1.0f;
           sw += wt;

@@ -1,8 +1,11 @@
 #include "filters/ColumnFilterKernels.h"
+#include "math/FastMath.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -148,6 +151,64 @@ TEST(Divide, ClampsAndNeverTraps) {
 
 TEST(ReciprocalEstimate, CloseToDivision) {
   for (float a : {0.001f, 0.3f, 1.0f, 7.0f, 12345.0f}) EXPECT_NEAR(reciprocalEstimate(a) * a, 1.0f, 1e-6f) << a;
+}
+
+}  // namespace
+
+namespace {
+
+// The padded Gaussian as first written: every output sums its weights tap by tap.
+void directPaddedRow(bool left, float W, float sigma, const float* src, int32_t srcX0, int32_t srcX1, float* dst,
+                     int32_t x0, int32_t x1) {
+  const float sigma2 = sigma * sigma;
+  const float reach = 2.0f * sigma;
+  const int32_t d0 = static_cast<int32_t>(std::floor(0.5f - reach));
+  for (int32_t x = x0; x < x1; ++x) {
+    const float s = std::floor(static_cast<float>(x) / W) * W;
+    const float centre = s + (W - 1.0f) / 2.0f, half = W / 2.0f;
+    const float v = (static_cast<float>(x) - s) / (W - 1.0f);
+    int32_t u = x + d0, d = d0;
+    float S = 0.0f, e[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (; static_cast<float>(u) - centre <= -half; ++u, ++d) {
+      const float t = static_cast<float>(d) + 1.0f - v;
+      S += oru::math::fastExp2(-1.442695f * (t * t / sigma2));
+    }
+    for (; static_cast<float>(d) < reach; ++u, ++d) {
+      const float t = static_cast<float>(d) + 1.0f - v;
+      const float w = oru::math::fastExp2(-1.442695f * (t * t / sigma2));
+      if (std::fabs(static_cast<float>(u) - centre) < half && u >= srcX0 && u < srcX1) {
+        const float f = left ? std::clamp(v - static_cast<float>(d), 0.0f, 1.0f) : 1.0f;
+        const float wf = w * f;
+        const float* p = src + static_cast<std::ptrdiff_t>(u - srcX0) * 4;
+        for (int k = 0; k < 4; ++k) e[k] += wf * p[k];
+      }
+      S += w;
+    }
+    const float r = reciprocalEstimate(S);
+    float* out = dst + static_cast<std::ptrdiff_t>(x - x0) * 4;
+    out[0] = e[0] * r, out[1] = e[1] * r, out[2] = e[2] * r, out[3] = 1.0f;
+  }
+}
+
+TEST(ColumnBlur, PaddedGaussianGivesTheDirectSumsBitForBit) {
+  // The look's settings, a narrow and an odd column width, rows cut at the picture's edge.
+  struct Case {
+    float W, sigma;
+    int32_t x0, x1, srcX0, srcX1;
+  };
+  const Case cases[] = {{64, 50.4f, 128, 384, 128, 384}, {64, 7.0f, 0, 192, 0, 192}, {64, 28.4f, 64, 200, 64, 180},
+                        {16, 41.0f, 32, 96, 32, 96},     {5, 3.0f, 10, 40, 10, 40},  {64, 0.5f, 0, 64, 0, 64}};
+  for (const Case& c : cases)
+    for (const bool left : {false, true}) {
+      std::vector<float> src(size_t(c.srcX1 - c.srcX0) * 4);
+      for (size_t i = 0; i < src.size(); ++i) src[i] = float((i * 2654435761u) % 1000u) / 997.0f;
+      std::vector<float> want(size_t(c.x1 - c.x0) * 4), got(want.size());
+      directPaddedRow(left, c.W, c.sigma, src.data(), c.srcX0, c.srcX1, want.data(), c.x0, c.x1);
+      ASSERT_TRUE(columnBlurRow(int32_t(ColumnBlurMode::GaussianPadded), left, c.W, c.sigma, src.data(), c.srcX0,
+                                c.srcX1, got.data(), c.x0, c.x1));
+      EXPECT_EQ(0, std::memcmp(want.data(), got.data(), want.size() * sizeof(float)))
+          << "W " << c.W << " sigma " << c.sigma << " left " << left;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "filters/Gradfix.h"
 #include "imaging/AssertRecorder.h"
 #include "imaging/ImageSource.h"
+#include "imaging/PixelFormatConvert.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +179,41 @@ TEST_F(GradfixFilterCPUTest, ColourResultAtStrengthZeroIsTheProcessedColour)
                 const float e = expected[(std::size_t(y) * Tile + x) * 4 + c];
                 ASSERT_NEAR(e, relit.at(x, y)[c], 1e-3f * std::max(1.0f, e)) << x << "," << y; // half floats
             }
+}
+
+// A 16-bit RGB picture is read as it is: the result is the one its float view gave, bit for bit, and
+// the picture's tiles are left without a converted float copy.
+TEST_F(GradfixFilterCPUTest, RgbSixteenBitPictureGivesTheResultOfItsFloatView)
+{
+    const Fixture fx;
+    PlainImage<std::uint16_t, 3> rgb(W, H);
+    PlainImage<float, 4> asFloat(W, H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                // Odd values as well: v / 65535 and the conversion's product differ for some.
+                rgb.at(x, y)[c] = std::uint16_t(fx.input.at(x, y)[c] ^ std::uint16_t(x * 7 + y));
+                asFloat.at(x, y)[c] = float(rgb.at(x, y)[c]) * imaging::convert::kInv65535;
+            }
+            asFloat.at(x, y)[3] = 1.0f;
+        }
+    for (const int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        FilterReference f = makeFilter(mode, 1, mode == 2 ? 7.0f : 3.0f, float(W));
+        const auto picture = filters::test::tiledImage<imaging::PfRGB16>(rgb, 48);
+        const auto processed = filters::test::tiledImage<imaging::PfRed16>(fx.processed, 80);
+        const auto got = filters::test::readImage<imaging::PfRed16, std::uint16_t, 1>(
+            f->lock()->createImageSource({picture, processed}));
+        const auto want = filters::test::readImage<imaging::PfRed16, std::uint16_t, 1>(f->lock()->createImageSource(
+            {filters::test::tiledImage<imaging::PfRGBA32F>(asFloat, 48), processed}));
+        EXPECT_EQ(want.px, got.px);
+        const imaging::TileLayout layout = picture->tileLayout();
+        for (int r = 0; r < layout.tileCount.y; ++r)
+            for (int c = 0; c < layout.tileCount.x; ++c)
+                EXPECT_EQ(imaging::PfInvalid, picture->getTile(c, r, false, nullptr, imaging::RequestHandleCallback())
+                                                  ->getRawImageStorage()
+                                                  ->getCachedPixelFormat());
+    }
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -91,6 +93,74 @@ TEST(Gradfix, RowSweepSolvesTheLineSystem) {
   s.sharpenStrength = 1.5f;
   gradfixSolve(s, l.data(), u.data(), n, 1);
   for (int i = 0; i < n; ++i) EXPECT_NEAR(u[size_t(i)], want[size_t(i)], 1e-5) << i;
+}
+
+// The solve as it was first written: one line at a time, rows then columns. The solve that sweeps
+// all columns at once must give every pixel exactly the same value.
+void lineByLineSolve(const GradfixSettings& s, const float* l, float* u, int32_t n, int32_t m) {
+  const float o = gradfixCoupling(s);
+  if (!(o > 0.0f) || s.timesteps <= 0 || n <= 0 || m <= 0) return;
+  std::vector<float> g(size_t(std::max(n, m))), r(g.size()), d(g.size());
+  auto sweep = [&](const float* ll, float* uu, int32_t len, int32_t step) {
+    if (len < 2) return;
+    for (int32_t i = 0; i + 1 < len; ++i)
+      g[size_t(i)] = gradfixTargetGradient(s, ll[(i + 1) * step] - ll[i * step], uu[(i + 1) * step] - uu[i * step]);
+    for (int32_t i = 0; i < len; ++i) {
+      const float before = i > 0 ? g[size_t(i - 1)] : 0.0f;
+      const float after = i + 1 < len ? g[size_t(i)] : 0.0f;
+      r[size_t(i)] = uu[i * step] + o * (before - after);
+      d[size_t(i)] = (i == 0 || i == len - 1) ? 1.0f + o : 1.0f + 2.0f * o;
+    }
+    for (int32_t i = 1; i < len; ++i) {
+      const float f = -o / d[size_t(i - 1)];
+      d[size_t(i)] = d[size_t(i)] + f * o;
+      r[size_t(i)] = r[size_t(i)] - f * r[size_t(i - 1)];
+    }
+    r[size_t(len - 1)] = r[size_t(len - 1)] / d[size_t(len - 1)];
+    for (int32_t i = len - 2; i >= 0; --i) r[size_t(i)] = (r[size_t(i)] + o * r[size_t(i + 1)]) / d[size_t(i)];
+    for (int32_t i = 0; i < len; ++i) {
+      const float x = r[size_t(i)];
+      uu[i * step] = x >= 0.0f ? (x <= 1.0f ? x : 1.0f) : 0.0f;
+    }
+  };
+  for (int32_t t = 0; t < s.timesteps; ++t) {
+    for (int32_t y = 0; y < m; ++y) sweep(l + int64_t(y) * n, u + int64_t(y) * n, n, 1);
+    for (int32_t x = 0; x < n; ++x) sweep(l + x, u + x, m, n);
+  }
+}
+
+TEST(Gradfix, SolveGivesTheLineByLineResultBitForBit) {
+  // Textured levels with hard edges, clipped highlights and shadows, and one NaN.
+  struct Size {
+    int n, m;
+  };
+  for (const Size size : {Size{268, 268}, Size{37, 91}, Size{1, 9}, Size{9, 1}, Size{2, 2}}) {
+    const size_t count = size_t(size.n) * size_t(size.m);
+    std::vector<float> l(count), u0(count);
+    uint32_t seed = 12345u;
+    auto noise = [&] {
+      seed = seed * 1664525u + 1013904223u;
+      return float(seed >> 8) / 16777216.0f;
+    };
+    for (int y = 0; y < size.m; ++y)
+      for (int x = 0; x < size.n; ++x) {
+        const float base = (x * 7 + y * 3) % 50 < 25 ? 0.25f : 0.8f;
+        l[size_t(y * size.n + x)] = std::clamp(base + 0.3f * std::sin(0.05f * x * y) + 0.1f * noise(), 0.0f, 1.0f);
+        u0[size_t(y * size.n + x)] = std::clamp(0.5f + 0.6f * (noise() - 0.5f) + (x > size.n / 2 ? 0.4f : 0.0f), 0.0f, 1.0f);
+      }
+    if (count > 40) l[40] = std::numeric_limits<float>::quiet_NaN();
+    for (int mode : {0, 1, 2, 3, 7}) {
+      GradfixSettings s = settings(mode, mode == 2 ? 7.0f : 3.0f, 2, size.n, float(size.n));
+      s.sharpenStrength = 1.5f;
+      s.equalizeKappa = 0.12f, s.equalizeGamma = 0.45f;
+      s.a = 1.5f, s.b = 20 * 0.003921569f, s.c = 15.0f, s.d = 1.0f;
+      std::vector<float> want = u0, got = u0;
+      lineByLineSolve(s, l.data(), want.data(), size.n, size.m);
+      gradfixSolve(s, l.data(), got.data(), size.n, size.m);
+      ASSERT_EQ(0, std::memcmp(want.data(), got.data(), count * sizeof(float)))
+          << "mode " << mode << " size " << size.n << "x" << size.m;
+    }
+  }
 }
 
 TEST(Gradfix, RestoresInputGradientsAndKeepsFlatAreas) {

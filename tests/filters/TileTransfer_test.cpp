@@ -1,7 +1,9 @@
 #include "filters/TileTransfer.h"
+#include "math/FastMath.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -306,6 +308,124 @@ TEST(TileTransferFullResolution, UnsetOriginalSizeAndShortCurvesStayInside) {
   for (size_t i = 0; i < bright.size(); i += 4) bright[i] = 4.0f;
   s.selectedChannel = 4;
   runFull(s, bright, few);
+}
+
+}  // namespace
+
+namespace {
+
+// The full-resolution kernel as it was first written, for one RGB16 row layout: every pixel divides
+// its position into the tile grid. The kernel that prepares the columns once must match it bit for bit.
+void fullResolutionPerPixel(const FullResolutionSettings& s, const uint16_t* src, int64_t srcStride,
+                            math::Recti dstRect, const TransferRegion& transfer, uint16_t* dst, int64_t dstStride) {
+  const FullTileGrid g = fullTileGrid(s);
+  const int32_t hw = std::max(s.histogramWidth, 1);
+  const int64_t w = std::max(s.imageSize.x, 1), h = std::max(s.imageSize.y, 1);
+  const float invTW = 1.0f / float(g.tileW), invTH = 1.0f / float(g.tileH);
+  const bool structure = (s.options & 2) != 0;
+  auto curveAt = [&](int32_t tileX, int32_t tileY) -> const float* {
+    const int64_t x = int64_t(tileX) * hw - transfer.rect.mins.x;
+    const int64_t y = int64_t(tileY) - transfer.rect.mins.y;
+    if (x < 0 || y < 0 || x + hw > transfer.rect.width() || y >= transfer.rect.height()) return nullptr;
+    return transfer.data + y * transfer.stride + x;
+  };
+  for (int32_t y = dstRect.mins.y; y < dstRect.maxs.y; ++y) {
+    const uint16_t* inRow = src + int64_t(y - dstRect.mins.y) * srcStride;
+    const int64_t Y = int64_t(y) * s.originalHeight / h;
+    const int32_t O = int32_t(Y / g.tileH);
+    const float yt = float(Y) * invTH;
+    const float ty = float(O) + (yt - std::floor(yt));
+    const int32_t row0 = std::min(std::max(O - 1, 0), g.lastY), row1 = std::min(std::max(O + 1, 0), g.lastY);
+    for (int32_t x = dstRect.mins.x; x < dstRect.maxs.x; ++x) {
+      const uint16_t* p = inRow + int64_t(x - dstRect.mins.x) * 3;
+      const float k = 1.0f / 65535.0f;
+      const float r = float(p[0]) * k, gg = float(p[1]) * k, b = float(p[2]) * k;
+      const float j = selectedChannelValue(s.selectedChannel, r, gg, b);
+      const int64_t X = int64_t(x) * s.originalWidth / w;
+      const int32_t N = int32_t(X / g.tileW);
+      const float xt = float(X) * invTW;
+      const float tx = float(N) + (xt - std::floor(xt));
+      const float v = float(hw - 1) * j;
+      const int32_t lo = std::clamp(int32_t(std::floor(v)), 0, hw - 1);
+      const int32_t hi = std::clamp(int32_t(std::ceil(v)), 0, hw - 1);
+      const float wl = float(hi) - v;
+      float sw = 0.0f, sum = 0.0f;
+      const int32_t col0 = std::min(std::max(N - 1, 0), g.lastX), col1 = std::min(std::max(N + 1, 0), g.lastX);
+      for (int32_t row = row0; row <= row1; ++row) {
+        const float ay = ty - 0.5f - float(row);
+        for (int32_t col = col0; col <= col1; ++col) {
+          const float ax = tx - 0.5f - float(col);
+          const float d = ax * ax + ay * ay;
+          if (!(d < 2.25f)) continue;
+          const float* c = curveAt(col, row);
+          if (!c) continue;
+          const float wt = ((0.65641505f - 0.10530279f * d) * d - 1.3882829f) * d + 1.0f;
+          sw += wt;
+          sum += wt * (c[hi] * (1.0f - wl) + c[lo] * wl);
+        }
+      }
+      const float t = sw > 0.0f ? sum / sw : j;
+      float out = t;
+      if (structure && sw > 0.0f) {
+        const float e1 = math::fastExp2(-118.300995f * (t * t));
+        const float e2 = math::fastExp2(-118.300995f * ((t - 1.0f) * (t - 1.0f)));
+        const float pw = (2.0f - e1 - e2) * 0.5f * s.structureStrength;
+        out = j >= t ? (1.0f - math::fastPow(1.0f - (j - t) / (1.0f - t), pw)) * (1.0f - t) + t
+                     : math::fastPow(j / t, pw) * t;
+      }
+      dst[int64_t(y - dstRect.mins.y) * dstStride + (x - dstRect.mins.x)] =
+          uint16_t(std::clamp(out * 65535.0f + 0.5f, 0.0f, 65535.0f));
+    }
+  }
+}
+
+TEST(TileTransferFullResolution, GivesThePerPixelResultBitForBit) {
+  // A 16-bit picture with texture, full and reduced levels, rectangles at the edges and inside, a
+  // transfer region cut to what each rectangle needs.
+  const int wo = 900, ho = 600, hw = 64;
+  struct Case {
+    math::Vec2i level;
+    math::Recti rect;
+    int options, channel;
+  };
+  const Case cases[] = {
+      {{wo, ho}, math::Recti(math::Vec2i(0, 0), math::Vec2i(256, 256)), 0, 1},
+      {{wo, ho}, math::Recti(math::Vec2i(512, 256), math::Vec2i(900, 512)), 2, 1},
+      {{wo, ho}, math::Recti(math::Vec2i(768, 512), math::Vec2i(900, 600)), 0, 4},
+      {{wo / 3, ho / 3}, math::Recti(math::Vec2i(0, 0), math::Vec2i(300, 200)), 2, 1},
+      {{wo, ho}, math::Recti(math::Vec2i(300, 100), math::Vec2i(301, 350)), 0, 2},
+  };
+  for (const Case& c : cases) {
+    FullResolutionSettings s;
+    s.originalWidth = wo, s.originalHeight = ho;
+    s.tileSizeX = s.tileSizeY = 0.07f;
+    s.histogramWidth = hw;
+    s.options = c.options;
+    s.selectedChannel = c.channel;
+    s.imageSize = c.level;
+    const FullTileGrid g = fullTileGrid(s);
+    Curves curves(g.lastX + 1, g.lastY + 1, hw);
+    for (int ty = 0; ty <= g.lastY; ++ty)
+      for (int tx = 0; tx <= g.lastX; ++tx)
+        for (int i = 0; i < hw; ++i)
+          curves.at(tx, ty, i) = std::clamp(float(i) / float(hw - 1) + 0.08f * std::sin(0.9f * float(tx * 3 + ty * 5 + i)), 0.0f, 1.0f);
+    const math::Vec2i transferSize(curves.tilesX * hw, curves.tilesY);
+    const math::Recti region = fullResolutionInputRect(s, c.rect, transferSize);
+    const TransferRegion whole = curves.region();
+    const TransferRegion cut{whole.data + int64_t(region.mins.y) * whole.stride + region.mins.x, whole.stride, region,
+                             transferSize};
+    const int w = c.rect.width(), h = c.rect.height();
+    std::vector<uint16_t> src(size_t(w) * size_t(h) * 3);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        for (int k = 0; k < 3; ++k)
+          src[(size_t(y) * size_t(w) + size_t(x)) * 3 + size_t(k)] =
+              uint16_t((((x + c.rect.mins.x) * 211 + (y + c.rect.mins.y) * 97) * (k + 3) + ((x * y) % 4099)) & 0xFFFF);
+    std::vector<uint16_t> want(size_t(w) * size_t(h)), got(want.size());
+    fullResolutionPerPixel(s, src.data(), int64_t(w) * 3, c.rect, cut, want.data(), w);
+    tileTransferFullResolutionRect(s, FullResolutionInput::Rgb16, src.data(), int64_t(w) * 3, c.rect, cut, got.data(), w);
+    EXPECT_EQ(want, got) << c.rect.mins.x << "," << c.rect.mins.y << " level " << c.level.x;
+  }
 }
 
 }  // namespace

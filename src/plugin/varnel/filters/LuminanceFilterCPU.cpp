@@ -1,6 +1,7 @@
 #include "plugin/varnel/filters/LuminanceFilterCPU.h"
 
 #include "assert/Assert.h"
+#include "imaging/PixelFormatConvert.h"
 
 namespace oru::varnel {
 
@@ -65,6 +66,11 @@ void LuminanceFilterCPU::Task::computeTiles(const ImageTile::Ptr& destinationTil
     switch (sources[0](0, 0)->pixelFormat()) {
     case imaging::PfRGB8:
         luminanceRows<imaging::PfRGB8>(*this, destinationTile, sources, sourceOffsets, 0.003921569f);
+        break;
+    case imaging::PfRGB16:
+        // Read as it is, scaled as the float view would hold it: that view would be a converted copy
+        // kept with every tile of the picture.
+        luminanceRows<imaging::PfRGB16>(*this, destinationTile, sources, sourceOffsets, imaging::convert::kInv65535);
         break;
     case imaging::PfRGBA16:
         luminanceRows<imaging::PfRGBA16>(*this, destinationTile, sources, sourceOffsets, 1.5259022e-05f);

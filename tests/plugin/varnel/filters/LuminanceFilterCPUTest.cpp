@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "imaging/PixelFormatConvert.h"
+
 #include "../../../filters/TiledImageFixture.h"
 
 using namespace oru::imaging;
@@ -63,6 +65,27 @@ TEST(LuminanceFilterCPU, TiledResultMatchesPerPixelLuma) {
             ASSERT_EQ(out.at(x, y)[0], lumaToRed16(p[0] * 1.5259022e-05f, p[1] * 1.5259022e-05f, p[2] * 1.5259022e-05f))
                 << x << "," << y;
         }
+}
+
+// A 16-bit RGB picture gives the luma of its float view bit for bit, and its tiles keep no float copy.
+TEST(LuminanceFilterCPU, RgbSixteenBitInputGivesTheLumaOfItsFloatView) {
+    const auto img = randomImage<uint16_t, 3>(70, 45, 5);
+    PlainImage<float, 4> asFloat(70, 45);
+    for (int y = 0; y < 45; ++y)
+        for (int x = 0; x < 70; ++x) {
+            for (int c = 0; c < 3; ++c) asFloat.at(x, y)[c] = float(img.at(x, y)[c]) * convert::kInv65535;
+            asFloat.at(x, y)[3] = 1.0f;
+        }
+    const Image::Ptr picture = tiledImage<PfRGB16>(img, 16);
+    const auto got = readImage<PfRed16, uint16_t, 1>(luminance(picture));
+    const auto want = readImage<PfRed16, uint16_t, 1>(luminance(tiledImage<PfRGBA32F>(asFloat, 16)));
+    EXPECT_EQ(want.px, got.px);
+    const TileLayout layout = picture->tileLayout();
+    for (int r = 0; r < layout.tileCount.y; ++r)
+        for (int c = 0; c < layout.tileCount.x; ++c)
+            EXPECT_EQ(PfInvalid, picture->getTile(c, r, false, nullptr, RequestHandleCallback())
+                                     ->getRawImageStorage()
+                                     ->getCachedPixelFormat());
 }
 
 } // namespace
