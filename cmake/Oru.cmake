@@ -27,6 +27,16 @@ function(oru_test)
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # In the sanitizer build the test code itself is optimised less than the libraries it tests: the
+  # checks are the same, and the test files, most of the build's work, compile a third faster.
+  target_compile_options(${ARG_NAME} PRIVATE $<$<CONFIG:ci>:-O1>)
+  # Every test file includes GoogleTest, whose headers took a quarter of each file's compile.
+  target_precompile_headers(${ARG_NAME} PRIVATE <gtest/gtest.h>)
+  if(CCACHE_PROGRAM)
+    # ccache caches files built on a precompiled header only when told to trust it.
+    set_target_properties(${ARG_NAME} PROPERTIES CXX_COMPILER_LAUNCHER
+      "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros;${CCACHE_PROGRAM}")
+  endif()
   # The environment goes through a launcher: a list given to the discovered tests' ENVIRONMENT property
   # keeps only its first entry.
   set_target_properties(${ARG_NAME} PROPERTIES CROSSCOMPILING_EMULATOR

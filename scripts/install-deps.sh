@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential cmake ninja-build ccache mold pkg-config git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libboost-filesystem-dev libboost-system-dev libboost-thread-dev libboost-date-time-dev
   libboost-random-dev libboost-dev

@@ -9,6 +9,11 @@ bash scripts/install-deps.sh
 build_dir=${ORU_BUILD_DIR:-build-ci}
 jobs=${ORU_JOBS:-$(nproc)}
 
+# ccache keyed on paths inside the clone, not where it lies: a fresh clone in another folder hits
+# the cache that an earlier one filled.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=ci -DORU_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build_dir" -j "$jobs"
 

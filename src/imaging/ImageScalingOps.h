@@ -691,4 +691,40 @@ void downscaleArbitrary(const ConstImageDataGrid<T, C>& src, const math::Recti& 
     resampleVerticalLinear<T, C>(view, math::Recti(0, 0, dw, H), dst, dstRect);
 }
 
+// Each kernel is compiled once for every sample type and channel count that a pixel format has
+// (ImageScalingKernels*.cpp), not again in every file that calls it.
+#define ORU_IMAGING_SCALING_KERNELS(PREFIX, T, C)                                                             \
+    PREFIX template void copySameSize<T, C>(const ConstImageDataGrid<T, C>&, const math::Recti&,             \
+                                            const ImageDataGrid<T, C>&, const math::Recti&);                 \
+    PREFIX template void downscaleByTwo<T, C, true, true>(const ConstImageDataGrid<T, C>&, const math::Recti&, \
+                                                          const ImageDataGrid<T, C>&, const math::Recti&);   \
+    PREFIX template void downscaleByTwo<T, C, true, false>(const ConstImageDataGrid<T, C>&,                   \
+                                                           const math::Recti&, const ImageDataGrid<T, C>&,    \
+                                                           const math::Recti&);                               \
+    PREFIX template void downscaleByTwo<T, C, false, true>(const ConstImageDataGrid<T, C>&,                   \
+                                                           const math::Recti&, const ImageDataGrid<T, C>&,    \
+                                                           const math::Recti&);                               \
+    PREFIX template void downscaleByN<T, C>(const ConstImageDataGrid<T, C>&, const math::Recti&,             \
+                                            const ImageDataGrid<T, C>&, const math::Recti&, std::int32_t);   \
+    PREFIX template void resampleHorizontalLinear<T, C>(const ConstImageDataGrid<T, C>&, const math::Recti&, \
+                                                        const ImageDataGrid<T, C>&, const math::Recti&);     \
+    PREFIX template void resampleVerticalLinear<T, C>(const ConstImageDataGrid<T, C>&, const math::Recti&,   \
+                                                      const ImageDataGrid<T, C>&, const math::Recti&);       \
+    PREFIX template void downscaleLinear<T, C>(const ConstImageDataGrid<T, C>&, const math::Recti&,          \
+                                               const ImageDataGrid<T, C>&, const math::Recti&);              \
+    PREFIX template void downscaleArbitrary<T, C>(const ConstImageDataGrid<T, C>&, const math::Recti&,       \
+                                                  const ImageDataGrid<T, C>&, const math::Recti&);
+
+// The channel counts of the pixel formats, per sample type.
+#define ORU_IMAGING_SCALING_KERNELS_OF(PREFIX, T)                                                             \
+    ORU_IMAGING_SCALING_KERNELS(PREFIX, T, 1)                                                                 \
+    ORU_IMAGING_SCALING_KERNELS(PREFIX, T, 3)                                                                 \
+    ORU_IMAGING_SCALING_KERNELS(PREFIX, T, 4)
+
+ORU_IMAGING_SCALING_KERNELS_OF(extern, std::uint8_t)
+ORU_IMAGING_SCALING_KERNELS_OF(extern, std::uint16_t)
+ORU_IMAGING_SCALING_KERNELS_OF(extern, std::uint32_t)
+ORU_IMAGING_SCALING_KERNELS_OF(extern, Half)
+ORU_IMAGING_SCALING_KERNELS_OF(extern, float)
+
 } // namespace oru::imaging

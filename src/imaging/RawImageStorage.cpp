@@ -197,18 +197,28 @@ bool RawImageStorage::switchToFormat(PixelFormat format)
     return false;
 }
 
+bool RawImageStorage::readCurrentPixels(PixelReader reader, void* context)
+{
+    const std::uint32_t source = static_cast<std::uint32_t>(_currentPixelFormat.load());
+    return withFormat(source, [&](auto spf) {
+        constexpr std::uint32_t S = decltype(spf)::value;
+        auto view = member<S>()->getImageData(1);
+        reader(context, view->data(), S, view->stride(), static_cast<std::uint64_t>(view->width()),
+               static_cast<std::uint64_t>(view->height()));
+    });
+}
+
+// The source format is dispatched once in readCurrentPixels, not once per target format here.
 template <std::uint32_t PF> void RawImageStorage::convertTo(util::SharedPtr<AdapterFor<PF>>& target)
 {
     using T = typename PixelFormatTraits<PF>::DataType;
     constexpr int C = PixelFormatTraits<PF>::NumChannels;
-    const std::uint32_t source = static_cast<std::uint32_t>(_currentPixelFormat.load());
-    const bool known = withFormat(source, [&](auto spf) {
-        constexpr std::uint32_t S = decltype(spf)::value;
-        auto view = member<S>()->getImageData(1);
-        target = createConvertedImageData<T, C>(PF, view->data(), S, view->stride(),
-                                                static_cast<std::uint64_t>(view->width()),
-                                                static_cast<std::uint64_t>(view->height()));
-    });
+    const PixelReader convert = [](void* context, const void* data, std::uint32_t format, std::uint64_t stride,
+                                   std::uint64_t width, std::uint64_t height) {
+        *static_cast<util::SharedPtr<AdapterFor<PF>>*>(context) =
+            createConvertedImageData<T, C>(PF, data, format, stride, width, height);
+    };
+    const bool known = readCurrentPixels(convert, &target);
     if (!known) {
         ORU_LOG(debug::LogCritical, "Trying to switch FROM an unsupported pixel format");
         ORU_ASSERT(false);

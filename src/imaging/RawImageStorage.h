@@ -93,6 +93,10 @@ private:
     template <std::uint32_t PF> void convertTo(util::SharedPtr<AdapterFor<PF>>& target);
     template <std::uint32_t PF> void writeAccess();
     template <class Fn> bool withFormat(std::uint32_t pf, Fn&& fn);
+    // Calls reader with a read view of the current format's pixels; false when there is none.
+    using PixelReader = void (*)(void* context, const void* data, std::uint32_t format, std::uint64_t stride,
+                                 std::uint64_t width, std::uint64_t height);
+    bool readCurrentPixels(PixelReader reader, void* context);
 
     bool switchToFormat(PixelFormat format);
     void setFormats(PixelFormat current, PixelFormat cached);

@@ -3,7 +3,8 @@
 // settings do to the pixels, CPU against GPU, and how it fails on bad input.
 //
 // Most runs use a crop of a photograph saved as a 16-bit TIFF with the photograph's metadata, so
-// the suite stays quick in the sanitizer build.
+// the suite stays quick in the sanitizer build. The full-size photographs beside the repository are
+// used when they are there, else the half-size samples in the tree.
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,11 @@ using namespace oru;
 namespace {
 
 const std::string kProgram = ORU_CONVERT_FILE;
-const std::string kPhotos = ORU_PHOTOS_DIR;
+const std::string kSharedPhotos = ORU_PHOTOS_DIR;
+const std::string kSamplePhotos = ORU_SAMPLE_PHOTOS_DIR;
+const char* const kAllPhotos[] = {"ColorfulCups.jpg", "FallenLeaf.jpg", "Kite.jpg", "OneStandsOut.jpg", "Path.jpg"};
+const std::string kPhotos =
+    fs::exists(kSharedPhotos + "/Kite.jpg") && fs::exists(kSharedPhotos + "/FallenLeaf.jpg") ? kSharedPhotos : kSamplePhotos;
 const std::string kExiftool = ORU_EXIFTOOL;
 
 struct RunResult
@@ -239,6 +244,7 @@ protected:
         s_crop = makeCrop("Kite.jpg", math::Vec2i(960, 0), "kite-crop.tif");
         s_leafCrop = makeCrop("FallenLeaf.jpg", math::Vec2i(1400, 500), "leaf-crop.tif");
     }
+    // A 640x400 crop; the origin is given in the full-size (2560x1600) frame and scaled to the photograph.
     static std::string makeCrop(const char* photo, math::Vec2i origin, const char* name)
     {
         imgio::MetadataPtr metadata;
@@ -247,6 +253,9 @@ protected:
         EXPECT_TRUE(source) << photo;
         if (!source)
             return {};
+        const math::Vec2i size = source->size();
+        origin = math::Vec2i(std::clamp(origin.x * size.x / 2560, 0, size.x - 640),
+                             std::clamp(origin.y * size.y / 1600, 0, size.y - 400));
         const imaging::Image::Ptr crop =
             imaging::Image::create(source)->subImage(math::Recti(origin, origin + math::Vec2i(640, 400)));
         const std::string path = (s_work / name).string();
@@ -326,8 +335,10 @@ TEST_F(ConvertFile, PhotographsKeepSizeOrientationAndCameraMetadata)
 {
     if (kExiftool.empty())
         GTEST_SKIP() << "exiftool is not installed (Debian package libimage-exiftool-perl)";
-    for (const char* photo : {"ColorfulCups.jpg", "FallenLeaf.jpg", "Kite.jpg", "OneStandsOut.jpg", "Path.jpg"}) {
+    for (const char* photo : kAllPhotos) {
         const std::string in = kPhotos + "/" + photo;
+        if (kPhotos == kSamplePhotos && !fs::exists(in))
+            continue;
         const std::string out = (_dir / photo).string();
         convert({}, in, out);
         const auto inTags = exifTags(in, _dir);
@@ -479,7 +490,7 @@ TEST_F(ConvertFile, GpuAgreesWithCpu)
 // A whole photograph on the GPU: the tiled filters then work in several patches per tile row.
 TEST_F(ConvertFile, GpuAgreesWithCpuOnAWholePhotograph)
 {
-    const std::string photo = kPhotos + "/Path.jpg";
+    const std::string photo = kPhotos + (kPhotos == kSamplePhotos ? "/Kite.jpg" : "/Path.jpg");
     const std::string cpuOut = (_dir / "cpu.png").string(), gpuOut = (_dir / "gpu.png").string();
     convert({}, photo, cpuOut);
     convert({"--gpu"}, photo, gpuOut);
