@@ -6,11 +6,34 @@
 #include "container/SortedArraySet.h"
 #include "math/Rect.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace oru::math {
+
+namespace detail {
+// Within 1e-7 of an integer counts as that integer; outside the 32-bit range gives its minimum.
+inline std::int32_t roundWithTolerance(double v, bool up)
+{
+    const double near = up ? std::floor(v) : std::ceil(v);
+    double r = std::fabs(v - near) <= 1e-7 ? near : (up ? std::ceil(v) : std::floor(v));
+    if (!(r >= -2147483648.0 && r <= 2147483647.0))
+        return std::numeric_limits<std::int32_t>::min();
+    return std::int32_t(r);
+}
+} // namespace detail
+
+// The smallest integer rectangle that holds r, forgiving 1e-7 of rounding noise.
+inline GenRect<std::int32_t> roundOutward(const GenRect<double>& r)
+{
+    return GenRect<std::int32_t>(GenVec<std::int32_t, 2>(detail::roundWithTolerance(r.mins.x, false),
+                                                         detail::roundWithTolerance(r.mins.y, false)),
+                                 GenVec<std::int32_t, 2>(detail::roundWithTolerance(r.maxs.x, true),
+                                                         detail::roundWithTolerance(r.maxs.y, true)));
+}
 
 class RectOverlap
 {

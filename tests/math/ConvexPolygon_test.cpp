@@ -1,4 +1,5 @@
 #include "math/ConvexPolygon.h"
+#include "math/RectOverlap.h"
 
 #include "util/AssertionRecorder.h"
 
