@@ -20,6 +20,9 @@ inline const ITranslator* installedTranslator = nullptr;
 // The catalogue must outlive its installation; null removes it.
 inline void setTranslator(const ITranslator* translator) { detail::installedTranslator = translator; }
 
+// The application's shut-down drops the catalogue; its owner deletes it.
+inline void release() { detail::installedTranslator = nullptr; }
+
 inline text::FastString translate(const text::FastString& key)
 {
     const ITranslator* t = detail::installedTranslator;

@@ -4,6 +4,7 @@
 #include "eos/MainThreadCaller.h"
 #include "filesystem/FSOperations.h"
 #include "gui/Application.h"
+#include "gui/testkit/TestApplication.h"
 #include "guiext/GuiBlockingPerformer.h"
 #include "imaging/ImageData.h"
 #include "imaging/ImageTile.h"
@@ -47,13 +48,9 @@ struct TempFolder
     std::string path;
 };
 
-struct FakeApplication : gui::Application
+struct FakeApplication : gui::testkit::TestApplication
 {
-    explicit FakeApplication(std::string folder) : resource(std::move(folder)) {}
-    bool isGuiThread() const override { return std::this_thread::get_id() == guiThread; }
-    FastString resourceFolder() const override { return FastString(resource.c_str()); }
-    std::string resource;
-    std::thread::id guiThread = std::this_thread::get_id();
+    explicit FakeApplication(const std::string& folder) { setResourceFolder(FastString(folder.c_str())); }
 };
 
 // Runs the job on a worker while this thread serves the calls handed to it, as the GUI does.

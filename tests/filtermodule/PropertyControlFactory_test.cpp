@@ -19,7 +19,7 @@ namespace {
 // What a control maker was asked to build.
 struct FakeControl : gui::Widget
 {
-    FakeControl(std::string k, ParameterBase* p) : kind(std::move(k)), parameter(p) {}
+    FakeControl(std::string k, ParameterBase* p) : gui::Widget(false, false), kind(std::move(k)), parameter(p) {}
     std::string kind;
     ParameterBase* parameter;
     std::unique_ptr<gui::Widget> sliderWidget;

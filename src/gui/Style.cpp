@@ -1,0 +1,7 @@
+#include "gui/Style.h"
+
+namespace oru::gui {
+
+Style::~Style() = default;
+
+} // namespace oru::gui
