@@ -62,6 +62,10 @@ State& state()
     return s;
 }
 
+// The records' fixed source lines, which log readers know them by.
+constexpr int kFailedCheckLine = 147;
+constexpr int kHaltLine = 203;
+
 void logRecord(int line, int level, const char* text)
 {
     if (AssertionLogHook hook = state().logHook.load(std::memory_order_acquire))
@@ -88,14 +92,14 @@ void reportAssertion(const char* text, int level)
     State& s = state();
     if (AssertionCallback cb = s.callback.load(std::memory_order_acquire))
         cb(text, level, s.user.load(std::memory_order_acquire));
-    logRecord(__LINE__, level, text);
+    logRecord(kFailedCheckLine, level, text);
 }
 
 void haltOnAssertion()
 {
     if (!state().halt.load(std::memory_order_acquire))
         return;
-    logRecord(__LINE__, 5, "An assertion was hit and the application will now halt.");
+    logRecord(kHaltLine, 5, "An assertion was hit and the application will now halt.");
     std::abort();
 }
 

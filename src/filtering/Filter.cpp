@@ -3,6 +3,10 @@
 #include "assert/Assert.h"
 #include "filtering/FilterImageSource.h"
 
+#include <algorithm>
+#include <functional>
+#include <thread>
+
 namespace oru::filtering {
 
 FilterSelfReference::FilterSelfReference(Filter* filter) : _filter(filter)
@@ -16,8 +20,19 @@ FilterSelfReference::~FilterSelfReference()
     _onUnlock = util::Function0<void>();
 }
 
+namespace {
+uint64_t currentThreadKey() { return std::hash<std::thread::id>()(std::this_thread::get_id()); }
+} // namespace
+
 util::SharedPtr<Filter> FilterSelfReference::lock()
 {
+    bool holdsShared = false;
+    {
+        thread::ScopedLock guard(_sharedHoldersMutex);
+        holdsShared = std::find(_sharedHolders.begin(), _sharedHolders.end(), currentThreadKey()) != _sharedHolders.end();
+    }
+    // Waiting for the exclusive lock while holding a shared one would never end.
+    ORU_ASSERT_MSG(!holdsShared, "exclusive filter lock taken on a thread that holds its shared lock");
     // Counted before waiting, so a caller still waiting for the lock keeps the queue from flushing.
     _lockCount.fetch_add(1, std::memory_order_acq_rel);
     _mutex.lock();
@@ -35,9 +50,21 @@ util::SharedPtr<Filter> FilterSelfReference::lockShared()
 {
     _lockCount.fetch_add(1, std::memory_order_acq_rel);
     _mutex.lockShared();
+    const uint64_t holder = currentThreadKey();
+    {
+        thread::ScopedLock guard(_sharedHoldersMutex);
+        _sharedHolders.push_back(holder);
+    }
     FilterReference keep = _filter->selfReference();
-    return util::SharedPtr<Filter>(_filter, util::Function0<void>([keep] {
+    // The lock may be released on another thread: the holder is the thread that took it.
+    return util::SharedPtr<Filter>(_filter, util::Function0<void>([keep, holder] {
         FilterSelfReference* self = keep.get();
+        {
+            thread::ScopedLock guard(self->_sharedHoldersMutex);
+            auto it = std::find(self->_sharedHolders.begin(), self->_sharedHolders.end(), holder);
+            if (it != self->_sharedHolders.end())
+                self->_sharedHolders.erase(it);
+        }
         self->_lockCount.fetch_sub(1, std::memory_order_acq_rel);
         self->_mutex.unlockShared();
     }));

@@ -77,8 +77,8 @@ void readFn(png_structp png, png_bytep data, png_size_t length)
     }
 }
 
-// 0 on success, 1 when libpng reported an error, 2 when the image is too large, 3 when the file
-// cannot hold the image its header declares. Only plain data lives in this frame.
+// 0 on success, 1 when libpng reported an error, 2 when the image is too large. Only plain data
+// lives in this frame.
 int readInfo(PngLoader::Impl& d)
 {
     if (setjmp(png_jmpbuf(d.png)))
@@ -99,11 +99,6 @@ int readInfo(PngLoader::Impl& d)
     d.colorType = png_get_color_type(d.png, d.info);
     if (static_cast<std::uint64_t>(d.width) * d.height > kMaxPixels)
         return 2;
-    // The filtered rows as stored, before any transformation: a byte per row plus its samples.
-    const std::uint64_t stored =
-        std::uint64_t(d.height) * (1 + (std::uint64_t(d.width) * d.channels * d.bitDepth + 7) / 8);
-    if (stored > kAlwaysLoadable && stored / kDeflateExpansion > d.fileSize)
-        return 3;
     if (d.colorType == PNG_COLOR_TYPE_PALETTE)
         png_set_palette_to_rgb(d.png);
     if (d.colorType == PNG_COLOR_TYPE_GRAY && d.bitDepth < 8)
@@ -120,6 +115,34 @@ int readInfo(PngLoader::Impl& d)
     d.channels = png_get_channels(d.png, d.info);
     d.colorType = png_get_color_type(d.png, d.info);
     return 0;
+}
+
+// 0 when the IHDR chunk right after the signature declares an image this file can hold (or
+// cannot be read here: libpng then reports it), 2 when the image is too large, 3 when the file is
+// too small for it. Leaves the stream after the signature.
+int checkDeclaredSize(PngLoader::Impl& d)
+{
+    png_byte ihdr[8 + 13];
+    const bool read = d.stream->read(sizeof ihdr, ihdr) == sizeof ihdr;
+    if (!d.stream->seek(8, filesystem::RandomAccessFile::Begin) || !read || std::memcmp(ihdr + 4, "IHDR", 4) != 0)
+        return 0;
+    d.width = png_get_uint_32(ihdr + 8);
+    d.height = png_get_uint_32(ihdr + 12);
+    const std::uint32_t depth = ihdr[16];
+    std::uint32_t channels = 0;
+    switch (ihdr[17]) {
+    case PNG_COLOR_TYPE_GRAY:
+    case PNG_COLOR_TYPE_PALETTE: channels = 1; break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: channels = 2; break;
+    case PNG_COLOR_TYPE_RGB: channels = 3; break;
+    case PNG_COLOR_TYPE_RGB_ALPHA: channels = 4; break;
+    default: return 0;
+    }
+    if (std::uint64_t(d.width) * d.height > kMaxPixels)
+        return 2;
+    // The filtered rows as stored: a filter byte per row plus its samples.
+    const std::uint64_t stored = std::uint64_t(d.height) * (1 + (std::uint64_t(d.width) * channels * depth + 7) / 8);
+    return stored > kAlwaysLoadable && stored / kDeflateExpansion > d.fileSize ? 3 : 0;
 }
 
 std::uint32_t pixelFormatOf(std::uint32_t depth, std::uint32_t channels)
@@ -220,7 +243,10 @@ bool PngLoader::readHeader()
         ORU_LOG(debug::LogError, "Could not create PNG info struct");
         return false;
     }
-    switch (readInfo(d)) {
+    // The header chunk alone says how much image the file must hold: a file that cannot is refused
+    // before libpng reads any further.
+    const int declared = checkDeclaredSize(d);
+    switch (declared != 0 ? declared : readInfo(d)) {
     case 0: break;
     case 2:
         d.refusal = "the image is too large (" + std::to_string(d.width) + " x " + std::to_string(d.height) +
