@@ -46,10 +46,6 @@ private:
     explicit FilterSelfReference(Filter* filter);
 
     thread::SharedMutex _mutex;
-    // Threads holding a shared lock, so that one asking for the exclusive lock on top of its own
-    // shared lock is reported instead of deadlocking silently.
-    thread::Mutex _sharedHoldersMutex;
-    std::vector<uint64_t> _sharedHolders;
     Filter* _filter;
     util::Function0<void> _onUnlock;
     std::atomic<int32_t> _lockCount{0};

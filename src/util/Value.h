@@ -5,7 +5,6 @@
 
 #include "assert/Assert.h"
 #include "text/FastString.h"
-#include "util/SerializationContext.h"
 #include "util/SharedPtr.h"
 #include "util/Signal.h"
 
@@ -22,6 +21,13 @@ struct GenRect;
 } // namespace oru::math
 
 namespace oru::util {
+
+// Empty base of the context objects that serialisation code receives and casts to what it expects.
+class SerializationContext
+{
+public:
+    virtual ~SerializationContext() = default;
+};
 
 // Text form of the program's basic types, in the neutral ("C") number format.
 namespace detail {

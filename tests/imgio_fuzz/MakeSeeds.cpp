@@ -215,9 +215,11 @@ void writePng(const std::string& name, int colorType, int depth, bool interlaced
         png_byte alpha[2] = {0, 128};
         png_set_tRNS(png, info, alpha, 2, nullptr);
     }
-    if (extras) {
-        const auto icc = iccProfile();
+    // An RGB profile suits colour images only; grey ones are refused it by libpng.
+    static const std::vector<std::uint8_t> icc = iccProfile();
+    if (extras && (colorType & PNG_COLOR_MASK_COLOR))
         png_set_iCCP(png, info, "sRGB", PNG_COMPRESSION_TYPE_BASE, icc.data(), png_uint_32(icc.size()));
+    if (extras) {
         png_set_pHYs(png, info, 11811, 11811, PNG_RESOLUTION_METER);
         png_text text[2] = {};
         text[0].compression = PNG_TEXT_COMPRESSION_NONE;

@@ -3,7 +3,8 @@
 // The XML form of an undo history: the manager's state and one "command" element per step, each
 // with its "classId" and the command's own data. Groups nest their commands.
 
-#include "util/SerializationContext.h"
+// The serialisation context is the values' own (one class for values and commands).
+#include "util/Value.h"
 #include "xml/XmlDocument.h"
 
 namespace oru::util {
