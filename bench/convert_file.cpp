@@ -61,6 +61,7 @@
 #include "imgio/ImageLoaderInterface.h"
 #include "imgio/JpegSaver.h"
 #include "imgio/Metadata.h"
+#include "imgio/SaveTarget.h"
 #include "imgio/TiffSaver.h"
 #include "plugin/varnel/filters/VarnelFilter.h"
 #include "plugin/varnel/model/VarnelFilterModel.h"
@@ -259,18 +260,31 @@ struct Loaded
     imgio::ColorProfilePtr profile;
 };
 
+// Why an input could not be opened: a folder, FIFO, device or socket is named as such (the open
+// refuses them without waiting for a writer), anything else by its errno text.
+std::string openFailureOf(const std::string& path, int error)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return "is a directory";
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return "is not a regular file";
+    return std::string("cannot be opened (") + std::strerror(error) + ")";
+}
+
 Loaded loadInput(const std::string& path)
 {
     std::unique_ptr<WatchedFile> file;
     try {
         file = std::make_unique<WatchedFile>(path);
     } catch (const std::exception&) {
-        throw Failure("input " + path + ": cannot be opened (" + std::strerror(errno) + ")");
+        throw Failure("input " + path + ": " + openFailureOf(path, errno));
     }
     QuietStderr quiet;
-    util::SharedPtr<imgio::ImageLoaderInterface> loader = imgio::createImageLoader(*file);
+    std::string why;
+    util::SharedPtr<imgio::ImageLoaderInterface> loader = imgio::createImageLoader(*file, &why);
     if (!loader)
-        throw Failure("input " + path + ": not a JPEG, TIFF or PNG image");
+        throw Failure("input " + path + ": " + why);
     Loaded r;
     r.metadata = loader->metadata();
     r.profile = loader->colorProfile();
@@ -530,6 +544,17 @@ void saveServingGl(const std::function<void()>& save)
         std::rethrow_exception(error);
 }
 
+// Writing the conversion over its own input would destroy the photograph: the output must be
+// another file. Paths are compared by what they name (device and inode), so "./x", an absolute
+// path, a hard link or a symbolic link to the input are all caught.
+void refuseOutputOverInput(const std::string& input, const std::string& output)
+{
+    struct stat in {}, out {};
+    if (stat(input.c_str(), &in) == 0 && stat(output.c_str(), &out) == 0 && in.st_dev == out.st_dev &&
+        in.st_ino == out.st_ino)
+        throw Failure("output " + output + ": is the input file; choose another output name");
+}
+
 int run(int argc, char** argv)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -547,11 +572,12 @@ int run(int argc, char** argv)
         const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : o.output.substr(0, slash));
         struct stat st {};
         if (stat(o.output.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            throw Failure("output " + o.output + ": is a folder");
+            throw Failure("output " + o.output + ": is a directory");
         if (access(folder.c_str(), W_OK | X_OK) != 0)
             throw Failure("output " + o.output + ": folder " + folder + " is not writable (" + std::strerror(errno) +
                           ")");
     }
+    refuseOutputOverInput(o.input, o.output);
     thread::defaultThreadPool(o.threads, -2);
     filtering::GPUAutoSwitchFilter::setGlobalGPUFiltering(false);
     if (o.gpu)
@@ -620,6 +646,7 @@ void reportError(const char* message)
 
 int main(int argc, char** argv)
 {
+    imgio::removeSaveTwinsOnSignals();
     try {
         return run(argc, argv);
     } catch (const std::exception& e) {

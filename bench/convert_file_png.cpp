@@ -2,9 +2,14 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "icc/ColorProfile.h"
@@ -12,6 +17,7 @@
 #include "imgio/ExportData.h"
 #include "imgio/ImageIOException.h"
 #include "imgio/ImageSaver.h"
+#include "imgio/LoaderMetadata.h"
 #include "imgio/Metadata.h"
 #include "imgio/SaveTarget.h"
 
@@ -23,10 +29,24 @@ using namespace oru;
 
 void pngError(png_structp png, png_const_charp message)
 {
+    // libpng's own writer reports a short fwrite as "Write Error": name its cause instead.
+    const int error = errno;
     auto* text = static_cast<std::string*>(png_get_error_ptr(png));
     if (text)
-        *text = message ? message : "PNG writing failed";
+        *text = message && std::strcmp(message, "Write Error") == 0 && error
+                    ? "PNG write failed: " + imgio::detail::errorText(error)
+                    : message ? message : "PNG writing failed";
     png_longjmp(png, 1);
+}
+
+// pHYs counts pixels per metre; an aspect ratio alone has no unit.
+void setPhysicalSize(png_structp png, png_infop info, const imgio::detail::PrintResolution& r)
+{
+    const double perMetre = r.unit == 2 ? 10000.0 / 254.0 : r.unit == 3 ? 100.0 : 1.0;
+    auto value = [perMetre](double v) {
+        return static_cast<png_uint_32>(std::clamp(std::llround(v * perMetre), 1LL, 0x7FFFFFFFLL));
+    };
+    png_set_pHYs(png, info, value(r.x), value(r.y), r.unit == 1 ? PNG_RESOLUTION_UNKNOWN : PNG_RESOLUTION_METER);
 }
 
 void pngWarning(png_structp, png_const_charp) {}
@@ -34,7 +54,7 @@ void pngWarning(png_structp, png_const_charp) {}
 // Each libpng call sits behind its own setjmp in a frame of plain data: an error comes back as
 // false and becomes an exception outside.
 bool writeHeader(png_structp png, png_infop info, FILE* file, int width, int height, bool deep,
-                 const std::vector<unsigned char>* icc)
+                 const std::vector<unsigned char>* icc, const imgio::detail::PrintResolution* resolution)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
@@ -44,6 +64,8 @@ bool writeHeader(png_structp png, png_infop info, FILE* file, int width, int hei
     png_set_compression_level(png, 6);
     if (icc && !icc->empty())
         png_set_iCCP(png, info, "ICC Profile", PNG_COMPRESSION_TYPE_BASE, icc->data(), png_uint_32(icc->size()));
+    if (resolution)
+        setPhysicalSize(png, info, *resolution);
     png_write_info(png, info);
     // PNG keeps 16-bit samples big-endian.
     if (deep)
@@ -118,7 +140,10 @@ int savePng(const imaging::Image::Ptr& image, const imgio::ColorProfilePtr& prof
     png_set_option(png, PNG_SKIP_sRGB_CHECK_PROFILE, PNG_OPTION_ON);
     const int width = image->size().x, height = image->size().y;
     try {
-        if (!writeHeader(png, info, file, width, height, sixteenBit, profile ? &profile->data() : nullptr))
+        imgio::detail::PrintResolution resolution;
+        const bool hasResolution = metadata && imgio::detail::printResolutionOf(*metadata, resolution);
+        if (!writeHeader(png, info, file, width, height, sixteenBit, profile ? &profile->data() : nullptr,
+                         hasResolution ? &resolution : nullptr))
             throw imgio::ImageIOException(error);
         imgio::ImageSaver saver(image);
         util::ScopedConnection connection;
@@ -137,12 +162,14 @@ int savePng(const imaging::Image::Ptr& image, const imgio::ColorProfilePtr& prof
         throw;
     }
     png_destroy_write_struct(&png, &info);
+    errno = 0;
     if (std::fclose(file) != 0)
-        throw imgio::ImageIOException("PNG file could not be written");
-    if (metadata)
-        metadata->writeToFile(text::FastString(target.twinPath().c_str()));
+        throw imgio::ImageIOException("PNG write failed: " + imgio::detail::errorText(errno));
+    errno = 0;
+    if (metadata && !metadata->writeToNewFile(text::FastString(target.twinPath().c_str())))
+        throw imgio::ImageIOException("PNG metadata could not be written" + imgio::detail::causeOfFailedUpdate(errno));
     if (!target.commit())
-        throw imgio::ImageIOException("PNG file could not be written");
+        throw imgio::ImageIOException("PNG file could not be written: " + target.error());
     return 0;
 }
 

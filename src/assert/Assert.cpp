@@ -62,10 +62,16 @@ State& state()
     return s;
 }
 
+// The records' fixed source file and lines, which log readers know them by. The file is written
+// out rather than taken from __FILE__, which a compiler cache may hand over as a relative path.
+constexpr const char* kSourceFile = "assert/Assert.cpp";
+constexpr int kFailedCheckLine = 147;
+constexpr int kHaltLine = 203;
+
 void logRecord(int line, int level, const char* text)
 {
     if (AssertionLogHook hook = state().logHook.load(std::memory_order_acquire))
-        hook(__FILE__, line, level, text);
+        hook(kSourceFile, line, level, text);
 }
 
 // One line of at most 511 characters with one trailing newline removed; false at the end.
@@ -88,14 +94,14 @@ void reportAssertion(const char* text, int level)
     State& s = state();
     if (AssertionCallback cb = s.callback.load(std::memory_order_acquire))
         cb(text, level, s.user.load(std::memory_order_acquire));
-    logRecord(__LINE__, level, text);
+    logRecord(kFailedCheckLine, level, text);
 }
 
 void haltOnAssertion()
 {
     if (!state().halt.load(std::memory_order_acquire))
         return;
-    logRecord(__LINE__, 5, "An assertion was hit and the application will now halt.");
+    logRecord(kHaltLine, 5, "An assertion was hit and the application will now halt.");
     std::abort();
 }
 

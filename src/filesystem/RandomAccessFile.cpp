@@ -2,6 +2,8 @@
 
 #include "assert/Assert.h"
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,9 +45,27 @@ RandomAccessFileStd::OpenResult RandomAccessFileStd::openStream(const text::Fast
     case CreateAlways:
         _file = std::fopen(p.c_str(), "w+b");
         break;
-    default:
-        _file = std::fopen(p.c_str(), "rb");
+    default: {
+        // Opening never waits (a FIFO without a writer would block for ever) and only a regular
+        // file is read: a folder, FIFO, device or socket is refused.
+        const int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return OpenResult::Failed;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            const int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+            ::close(fd);
+            errno = error;
+            return OpenResult::Failed;
+        }
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0)
+            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        _file = ::fdopen(fd, "rb");
+        if (!_file)
+            ::close(fd);
         break;
+    }
     }
     return _file ? OpenResult::Ok : OpenResult::Failed;
 }
@@ -82,7 +102,27 @@ bool RandomAccessFileStd::flush()
         ORU_ASSERT_MSG(false, "No open file");
         return false;
     }
-    return std::fflush(_file) == 0;
+    if (_error)
+        return false;
+    if (std::fflush(_file) != 0) {
+        _error = errno ? errno : EIO;
+        return false;
+    }
+    return true;
+}
+
+bool RandomAccessFileStd::close()
+{
+    if (!_file)
+        return _error == 0;
+    const bool flushed = _error == 0 && std::fflush(_file) == 0;
+    if (!flushed && !_error)
+        _error = errno ? errno : EIO;
+    const bool closed = std::fclose(_file) == 0;
+    if (!closed && !_error)
+        _error = errno ? errno : EIO;
+    _file = nullptr;
+    return flushed && closed;
 }
 
 uint64_t RandomAccessFileStd::read(uint64_t count, void* dst)
@@ -108,7 +148,13 @@ uint64_t RandomAccessFileStd::write(uint64_t count, const void* src)
         ORU_ASSERT_MSG(false, "'src' pointer may not be null");
         return 0;
     }
-    return std::fwrite(src, 1, count, _file);
+    if (_error)
+        return 0;
+    errno = 0;
+    const uint64_t written = std::fwrite(src, 1, count, _file);
+    if (written != count)
+        _error = errno ? errno : EIO;
+    return written;
 }
 
 bool RandomAccessFileStd::seek(int64_t offset, int origin)
@@ -124,7 +170,12 @@ bool RandomAccessFileStd::seek(int64_t offset, int origin)
     case End: whence = SEEK_END; break;
     default: ORU_ASSERT_MSG(false, "Invalid origin"); return false;
     }
-    return ::fseeko(_file, offset, whence) == 0;
+    if (::fseeko(_file, offset, whence) == 0)
+        return true;
+    // A seek writes out what is buffered first: that failure is a write failure.
+    if (std::ferror(_file) && !_error)
+        _error = errno ? errno : EIO;
+    return false;
 }
 
 bool RandomAccessFileStd::tell(uint64_t* position)

@@ -40,6 +40,7 @@ public:
 
     RandomAccessFileStd() = default;
     // Throws RAFException "file already exists" (mode 2) or "failed to open file " + path.
+    // Read-only opens never block and take regular files only (errno EISDIR for a folder).
     RandomAccessFileStd(const text::FastString& path, int mode);
     ~RandomAccessFileStd() override;
     RandomAccessFileStd(const RandomAccessFileStd&) = delete;
@@ -55,11 +56,18 @@ public:
     bool seek(int64_t offset, int origin) override;
     bool tell(uint64_t* position) override;
 
+    // Closes the file; false when its last bytes could not be written. After the first failed
+    // write or flush every later write fails too (a short write is never followed by one that
+    // lands elsewhere, such as a header rewritten over the start), and error() keeps its errno.
+    bool close();
+    int error() const { return _error; }
+
 private:
     enum class OpenResult { Ok, Exists, Failed };
     OpenResult openStream(const text::FastString& path, int mode);
 
     FILE* _file = nullptr;
+    int _error = 0;
 };
 
 } // namespace oru::filesystem

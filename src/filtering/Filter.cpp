@@ -3,6 +3,12 @@
 #include "assert/Assert.h"
 #include "filtering/FilterImageSource.h"
 
+#include <algorithm>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
 namespace oru::filtering {
 
 FilterSelfReference::FilterSelfReference(Filter* filter) : _filter(filter)
@@ -16,8 +22,47 @@ FilterSelfReference::~FilterSelfReference()
     _onUnlock = util::Function0<void>();
 }
 
+namespace {
+
+// Threads holding a filter's shared lock, so that one asking for the exclusive lock on top of its
+// own shared lock is reported instead of deadlocking silently.
+struct SharedHolders
+{
+    std::mutex mutex;
+    std::vector<std::pair<const FilterSelfReference*, std::thread::id>> holders;
+
+    void add(const FilterSelfReference* filter, std::thread::id holder)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        holders.emplace_back(filter, holder);
+    }
+    void remove(const FilterSelfReference* filter, std::thread::id holder)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto it = std::find(holders.begin(), holders.end(), std::make_pair(filter, holder));
+        if (it != holders.end())
+            holders.erase(it);
+    }
+    bool holds(const FilterSelfReference* filter, std::thread::id holder)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return std::find(holders.begin(), holders.end(), std::make_pair(filter, holder)) != holders.end();
+    }
+};
+
+SharedHolders& sharedHolders()
+{
+    static SharedHolders s;
+    return s;
+}
+
+} // namespace
+
 util::SharedPtr<Filter> FilterSelfReference::lock()
 {
+    // Waiting for the exclusive lock while holding a shared one would never end.
+    ORU_ASSERT_MSG(!sharedHolders().holds(this, std::this_thread::get_id()),
+                   "exclusive filter lock taken on a thread that holds its shared lock");
     // Counted before waiting, so a caller still waiting for the lock keeps the queue from flushing.
     _lockCount.fetch_add(1, std::memory_order_acq_rel);
     _mutex.lock();
@@ -35,9 +80,13 @@ util::SharedPtr<Filter> FilterSelfReference::lockShared()
 {
     _lockCount.fetch_add(1, std::memory_order_acq_rel);
     _mutex.lockShared();
+    const std::thread::id holder = std::this_thread::get_id();
+    sharedHolders().add(this, holder);
     FilterReference keep = _filter->selfReference();
-    return util::SharedPtr<Filter>(_filter, util::Function0<void>([keep] {
+    // The lock may be released on another thread: the holder is the thread that took it.
+    return util::SharedPtr<Filter>(_filter, util::Function0<void>([keep, holder] {
         FilterSelfReference* self = keep.get();
+        sharedHolders().remove(self, holder);
         self->_lockCount.fetch_sub(1, std::memory_order_acq_rel);
         self->_mutex.unlockShared();
     }));

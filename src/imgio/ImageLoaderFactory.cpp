@@ -20,11 +20,15 @@ bool startsWith(filesystem::RandomAccessFile& file, const unsigned char* sig, st
     return file.read(n, buf) == n && std::memcmp(buf, sig, n) == 0;
 }
 
-template <class Loader> util::SharedPtr<ImageLoaderInterface> tryLoader(filesystem::RandomAccessFile& file)
+template <class Loader>
+util::SharedPtr<ImageLoaderInterface> tryLoader(filesystem::RandomAccessFile& file, std::string* why, const char* kind)
 {
     util::SharedPtr<Loader> loader(new Loader(&file));
-    if (!loader->readHeader())
+    if (!loader->readHeader()) {
+        if (why)
+            *why = loader->refusal().empty() ? std::string("not a readable ") + kind + " image" : loader->refusal();
         return {};
+    }
     return util::SharedPtr<ImageLoaderInterface>(loader);
 }
 
@@ -51,12 +55,19 @@ bool isPngFile(filesystem::RandomAccessFile& file)
 
 util::SharedPtr<ImageLoaderInterface> createImageLoader(filesystem::RandomAccessFile& file)
 {
+    return createImageLoader(file, nullptr);
+}
+
+util::SharedPtr<ImageLoaderInterface> createImageLoader(filesystem::RandomAccessFile& file, std::string* why)
+{
     if (isTiffFile(file))
-        return tryLoader<TiffLoader>(file);
+        return tryLoader<TiffLoader>(file, why, "TIFF");
     if (isJpegFile(file))
-        return tryLoader<JpegLoader>(file);
+        return tryLoader<JpegLoader>(file, why, "JPEG");
     if (isPngFile(file))
-        return tryLoader<PngLoader>(file);
+        return tryLoader<PngLoader>(file, why, "PNG");
+    if (why)
+        *why = "not a JPEG, TIFF or PNG image";
     return {};
 }
 

@@ -105,6 +105,7 @@ void termSource(j_decompress_ptr) {}
 struct JpegLoader::Impl
 {
     Metadata metadata;
+    std::string refusal;
     jpeg_decompress_struct cinfo{};
     ErrorManager err{};
     unsigned orientation = 0;
@@ -193,6 +194,7 @@ bool JpegLoader::readHeader()
         return false;
     }
     if (std::uint64_t(d.width) * d.height > kMaxPixels) {
+        d.refusal = "the image is too large (" + std::to_string(d.width) + " x " + std::to_string(d.height) + " pixels)";
         ORU_LOG(debug::LogError, "Image too large: %* x %*") % static_cast<std::uint64_t>(d.width) %
             static_cast<std::uint64_t>(d.height);
         return false;
@@ -200,7 +202,9 @@ bool JpegLoader::readHeader()
     const std::uint64_t decoded = std::uint64_t(d.width) * d.height * static_cast<std::uint64_t>(d.cinfo.num_components);
     std::uint64_t fileSize = 0;
     if (!d.stream->size(&fileSize) || (decoded > kAlwaysLoadable && decoded / kMaxExpansion > fileSize)) {
-        ORU_LOG(debug::LogError, "Image data missing from file");
+        d.refusal = "the header declares " + std::to_string(d.width) + " x " + std::to_string(d.height) +
+                    " pixels, more than a file of " + std::to_string(fileSize) + " bytes can hold";
+        ORU_LOG(debug::LogError, "Image data missing from file: %*") % d.refusal;
         return false;
     }
     int photometric = -1;
@@ -216,6 +220,12 @@ bool JpegLoader::readHeader()
     if (!detail::readStreamMetadata(*d.stream, d.metadata))
         return false;
     d.orientation = detail::orientationIndexOf(d.metadata);
+    // The JFIF density stands in for a resolution the EXIF block does not give; a bare aspect
+    // ratio (unit 0) is no print resolution.
+    if (d.cinfo.saw_JFIF_marker && (d.cinfo.density_unit == 1 || d.cinfo.density_unit == 2) && d.cinfo.X_density &&
+        d.cinfo.Y_density)
+        detail::setPrintResolutionIfAbsent(
+            d.metadata, {double(d.cinfo.X_density), double(d.cinfo.Y_density), d.cinfo.density_unit == 1 ? 2 : 3});
 
     detail::setDecimal(d.metadata, "tiff:ImageWidth", d.width);
     detail::setDecimal(d.metadata, "exif:PixelXDimension", d.width);
@@ -227,6 +237,8 @@ bool JpegLoader::readHeader()
     d.headerRead = true;
     return true;
 }
+
+const std::string& JpegLoader::refusal() const { return _impl->refusal; }
 
 MetadataPtr JpegLoader::metadata() const { return MetadataPtr(new Metadata(_impl->metadata)); }
 

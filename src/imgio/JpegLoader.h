@@ -2,6 +2,7 @@
 // Loads a JPEG file, upright by its EXIF orientation, with its properties and ICC profile.
 
 #include <memory>
+#include <string>
 
 #include "imgio/ImageLoaderInterface.h"
 
@@ -20,6 +21,9 @@ public:
 
     // True when the image can be loaded; never throws.
     bool readHeader();
+
+    // Why readHeader refused the file, when the reason is one a person can act on; else empty.
+    const std::string& refusal() const;
 
     MetadataPtr metadata() const override;
     ColorProfilePtr colorProfile() const override;

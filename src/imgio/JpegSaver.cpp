@@ -1,5 +1,8 @@
 #include "imgio/JpegSaver.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +11,7 @@
 
 extern "C" {
 #include <jpeglib.h>
+#include <jerror.h>
 }
 
 #include "assert/Assert.h"
@@ -34,12 +38,23 @@ struct ErrorManager
     char message[JMSG_LENGTH_MAX + 1];
 };
 
-// Errors jump back to the save, which throws once no libjpeg frame is left on the stack.
-void errorExit(j_common_ptr cinfo)
+// A failed write names its cause ("No space left on device"), not libjpeg's guess at one.
+void describeError(j_common_ptr cinfo, int error)
 {
     auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
     std::memset(err->message, 0, sizeof err->message);
-    (*cinfo->err->format_message)(cinfo, err->message);
+    if (cinfo->err->msg_code == JERR_FILE_WRITE && error != 0)
+        std::snprintf(err->message, sizeof err->message, "Jpeg write failed: %s", detail::errorText(error).c_str());
+    else
+        (*cinfo->err->format_message)(cinfo, err->message);
+}
+
+// Errors jump back to the save, which throws once no libjpeg frame is left on the stack.
+void errorExit(j_common_ptr cinfo)
+{
+    const int error = errno;
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    describeError(cinfo, error);
     ORU_LOG(debug::LogError, "libjpeg error: %*") % static_cast<const char*>(err->message);
     std::longjmp(err->jump, 1);
 }
@@ -65,10 +80,20 @@ void writeIccMarkers(jpeg_compress_struct& c, const std::vector<unsigned char>& 
     }
 }
 
+// The JFIF density in whole dots per inch or centimetre; a bare ratio keeps unit 0.
+void setDensity(jpeg_compress_struct& c, const detail::PrintResolution& r)
+{
+    auto density = [](double v) { return static_cast<UINT16>(std::clamp(std::lround(v), 1L, 65535L)); };
+    c.write_JFIF_header = TRUE;
+    c.density_unit = static_cast<UINT8>(r.unit == 2 ? 1 : r.unit == 3 ? 2 : 0);
+    c.X_density = density(r.x);
+    c.Y_density = density(r.y);
+}
+
 // Each libjpeg call runs after its own setjmp in a frame of plain data only: an error jumps back
 // here and becomes an exception in C++ code, never across the image saver's frames.
 bool startCompress(jpeg_compress_struct& c, ErrorManager& err, FILE* file, int width, int height, unsigned quality,
-                   const std::vector<unsigned char>& icc)
+                   const std::vector<unsigned char>& icc, const detail::PrintResolution* resolution)
 {
     if (setjmp(err.jump))
         return false;
@@ -79,6 +104,8 @@ bool startCompress(jpeg_compress_struct& c, ErrorManager& err, FILE* file, int w
     c.in_color_space = JCS_RGB;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, static_cast<int>(quality), FALSE);
+    if (resolution)
+        setDensity(c, *resolution);
     jpeg_start_compress(&c, TRUE);
     writeIccMarkers(c, icc);
     return true;
@@ -171,7 +198,10 @@ int JpegSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
     try {
         // A cancelled or failed request leaves rows missing: finishing then fails with libjpeg's
         // "too few scanlines", and the target keeps its old content.
-        if (!startCompress(c, err, file, width, height, _quality, _profile ? _profile->data() : kNoProfile))
+        detail::PrintResolution resolution;
+        const bool hasResolution = _metadata && detail::printResolutionOf(*_metadata, resolution);
+        if (!startCompress(c, err, file, width, height, _quality, _profile ? _profile->data() : kNoProfile,
+                           hasResolution ? &resolution : nullptr))
             throw ImageIOException(err.message);
         ImageSaver saver(_image);
         util::ScopedConnection connection;
@@ -187,21 +217,23 @@ int JpegSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
         throw;
     }
     jpeg_destroy_compress(&c);
+    errno = 0;
     closed = std::fclose(file) == 0;
     if (!closed)
-        throw ImageIOException("Jpeg file could not be written");
+        throw ImageIOException("Jpeg write failed: " + detail::errorText(errno));
     if (_metadata) {
-        // Its result is not examined: a fresh file has no packet to read first.
         Metadata copy(*_metadata);
         detail::setDecimalIfPresent(copy, "tiff:ImageWidth", width);
         detail::setDecimalIfPresent(copy, "exif:PixelXDimension", width);
         detail::setDecimalIfPresent(copy, "tiff:ImageLength", height);
         detail::setDecimalIfPresent(copy, "exif:PixelYDimension", height);
         detail::setDecimalIfPresent(copy, "tiff:SamplesPerPixel", 3);
-        copy.writeToFile(text::FastString(target.twinPath()));
+        errno = 0;
+        if (!copy.writeToNewFile(text::FastString(target.twinPath())))
+            throw ImageIOException("Jpeg metadata could not be written" + detail::causeOfFailedUpdate(errno));
     }
     if (!target.commit())
-        throw ImageIOException("Jpeg file could not be written");
+        throw ImageIOException("Jpeg file could not be written: " + target.error());
     return 0;
 }
 

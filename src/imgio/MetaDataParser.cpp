@@ -415,8 +415,10 @@ const TiffDirectory& MetaDataParser::exifDirectory() const
     return _exifDirectories.size() == 1 ? _exifDirectories.front() : empty;
 }
 
-bool MetaDataParser::writeXmpToFile(const PropertyMap& map, const char* path, bool flag)
+bool MetaDataParser::writeXmpToFile(const PropertyMap& map, const char* path, bool flag, bool* packetWritten)
 {
+    if (packetWritten)
+        *packetWritten = false;
     _properties.setProperties(map);
     XMPInterface xmp;
     if (xmp.parse(std::string()) != 0)
@@ -424,6 +426,8 @@ bool MetaDataParser::writeXmpToFile(const PropertyMap& map, const char* path, bo
     bool read = xmp.readFromFile(path);
     bool merged = xmp.mergeProperties(_properties.properties());
     bool written = xmp.writeToFile(path, flag);
+    if (packetWritten)
+        *packetWritten = written;
     return read && merged && written;
 }
 

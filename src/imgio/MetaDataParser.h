@@ -138,7 +138,9 @@ public:
     std::pair<binary_parse::ByteArrayCursor, uint64_t> makerNoteCursor() const;
     const TiffDirectory& exifDirectory() const;
 
-    bool writeXmpToFile(const PropertyMap& map, const char* path, bool flag);
+    // True when the file had a packet, the properties merged and the packet was written; `written`
+    // (when given) says whether the packet was written at all.
+    bool writeXmpToFile(const PropertyMap& map, const char* path, bool flag, bool* written = nullptr);
     static int startToolkit();
     static void stopToolkit();
 

@@ -1,6 +1,5 @@
 #include "imgio/Metadata.h"
 
-#include "assert/Assert.h"
 #include "debug/Log.h"
 #include "exception/Exception.h"
 #include "filesystem/FSOperations.h"
@@ -77,8 +76,9 @@ bool commonRead(Metadata::PropertyMap& map, ColorProfilePtr& profile, binary_par
     int code = parser.parse(bytes);
     if (code != 0)
     {
+        // Metadata that does not parse is bad input, not a fault of the program: the image
+        // loads without it.
         ORU_LOG(4, "Error while parsing metadata. Errorcode: '%*'") % code;
-        ORU_ASSERT(false);
         return false;
     }
     if (!xmpPacket.empty())
@@ -172,6 +172,17 @@ bool Metadata::writeToFile(const FastString& path) const
         map.emplace(k.toStdString(), v.toStdString());
     std::string zeroTerminated = path.toStdString();
     return parser.writeXmpToFile(map, zeroTerminated.c_str(), false);
+}
+
+bool Metadata::writeToNewFile(const FastString& path) const
+{
+    MetaDataParser parser;
+    metadata::PropertyMap map;
+    for (const auto& [k, v] : _impl->properties)
+        map.emplace(k.toStdString(), v.toStdString());
+    bool written = false;
+    parser.writeXmpToFile(map, path.toStdString().c_str(), false, &written);
+    return written;
 }
 
 namespace

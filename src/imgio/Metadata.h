@@ -39,6 +39,9 @@ public:
 
     // Writes the map as the file's XMP packet; false also when the file had no packet before.
     bool writeToFile(const FastString& path) const;
+    // The same for a file just saved, which has no packet to read first: false only when the packet
+    // could not be written.
+    bool writeToNewFile(const FastString& path) const;
 
     friend bool readMetadataFromStream(Metadata& metadata, filesystem::RandomAccessFile& file);
     friend bool readMetadataFromByteArray(Metadata& metadata, binary_parse::ByteArrayCursor& bytes,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -22,6 +23,13 @@ namespace oru::imgio {
 namespace {
 // Headers declaring more pixels than this are refused before anything is allocated for them.
 constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 30;
+// Up to this much filtered image data always loads; above it, one stored byte can give at most
+// Deflate's 1032 bytes, so a header declaring more than the file can encode is refused.
+constexpr std::uint64_t kAlwaysLoadable = std::uint64_t(16) << 20;
+constexpr std::uint64_t kDeflateExpansion = 1032;
+// Bounds for ancillary chunks: the largest one kept or decompressed, and how many are kept.
+constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t(16) << 20;
+constexpr png_uint_32 kMaxCachedChunks = 1000;
 } // namespace
 
 struct PngLoader::Impl
@@ -39,9 +47,26 @@ struct PngLoader::Impl
     bool loaded = false;
     Metadata metadata;
     filesystem::RandomAccessFile* stream = nullptr;
+    std::uint64_t fileSize = 0;
+    // Why the header was refused, for the user.
+    std::string refusal;
+    char libpngMessage[256] = {};
 };
 
 namespace {
+
+// libpng's message is kept for the refusal; the jump back happens in libpng.
+void errorFn(png_structp png, png_const_charp message)
+{
+    auto* d = static_cast<PngLoader::Impl*>(png_get_error_ptr(png));
+    std::snprintf(d->libpngMessage, sizeof d->libpngMessage, "%s", message ? message : "damaged PNG data");
+    png_longjmp(png, 1);
+}
+
+void warningFn(png_structp, png_const_charp message)
+{
+    ORU_LOG(debug::LogWarning, "libpng warning: %*") % (message ? message : "");
+}
 
 void readFn(png_structp png, png_bytep data, png_size_t length)
 {
@@ -52,13 +77,20 @@ void readFn(png_structp png, png_bytep data, png_size_t length)
     }
 }
 
-// 0 on success, 1 when libpng reported an error. Only plain data lives in this frame.
+// 0 on success, 1 when libpng reported an error, 2 when the image is too large. Only plain data
+// lives in this frame.
 int readInfo(PngLoader::Impl& d)
 {
     if (setjmp(png_jmpbuf(d.png)))
         return 1;
     png_set_read_fn(d.png, d.stream, readFn);
     png_set_sig_bytes(d.png, 8);
+    png_set_chunk_malloc_max(d.png, kMaxChunkBytes);
+    png_set_chunk_cache_max(d.png, kMaxCachedChunks);
+    // Text and suggested-palette chunks are never used: they are skipped, not decompressed.
+    static const png_byte kIgnored[] = {'t', 'E', 'X', 't', 0, 'z', 'T', 'X', 't', 0, 'i', 'T', 'X', 't', 0,
+                                        's', 'P', 'L', 'T', 0};
+    png_set_keep_unknown_chunks(d.png, PNG_HANDLE_CHUNK_NEVER, kIgnored, 4);
     png_read_info(d.png, d.info);
     d.width = png_get_image_width(d.png, d.info);
     d.height = png_get_image_height(d.png, d.info);
@@ -66,7 +98,7 @@ int readInfo(PngLoader::Impl& d)
     d.channels = png_get_channels(d.png, d.info);
     d.colorType = png_get_color_type(d.png, d.info);
     if (static_cast<std::uint64_t>(d.width) * d.height > kMaxPixels)
-        png_error(d.png, "image too large");
+        return 2;
     if (d.colorType == PNG_COLOR_TYPE_PALETTE)
         png_set_palette_to_rgb(d.png);
     if (d.colorType == PNG_COLOR_TYPE_GRAY && d.bitDepth < 8)
@@ -83,6 +115,34 @@ int readInfo(PngLoader::Impl& d)
     d.channels = png_get_channels(d.png, d.info);
     d.colorType = png_get_color_type(d.png, d.info);
     return 0;
+}
+
+// 0 when the IHDR chunk right after the signature declares an image this file can hold (or
+// cannot be read here: libpng then reports it), 2 when the image is too large, 3 when the file is
+// too small for it. Leaves the stream after the signature.
+int checkDeclaredSize(PngLoader::Impl& d)
+{
+    png_byte ihdr[8 + 13];
+    const bool read = d.stream->read(sizeof ihdr, ihdr) == sizeof ihdr;
+    if (!d.stream->seek(8, filesystem::RandomAccessFile::Begin) || !read || std::memcmp(ihdr + 4, "IHDR", 4) != 0)
+        return 0;
+    d.width = png_get_uint_32(ihdr + 8);
+    d.height = png_get_uint_32(ihdr + 12);
+    const std::uint32_t depth = ihdr[16];
+    std::uint32_t channels = 0;
+    switch (ihdr[17]) {
+    case PNG_COLOR_TYPE_GRAY:
+    case PNG_COLOR_TYPE_PALETTE: channels = 1; break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: channels = 2; break;
+    case PNG_COLOR_TYPE_RGB: channels = 3; break;
+    case PNG_COLOR_TYPE_RGB_ALPHA: channels = 4; break;
+    default: return 0;
+    }
+    if (std::uint64_t(d.width) * d.height > kMaxPixels)
+        return 2;
+    // The filtered rows as stored: a filter byte per row plus its samples.
+    const std::uint64_t stored = std::uint64_t(d.height) * (1 + (std::uint64_t(d.width) * channels * depth + 7) / 8);
+    return stored > kAlwaysLoadable && stored / kDeflateExpansion > d.fileSize ? 3 : 0;
 }
 
 std::uint32_t pixelFormatOf(std::uint32_t depth, std::uint32_t channels)
@@ -168,7 +228,11 @@ bool PngLoader::readHeader()
         ORU_LOG(debug::LogError, "Invalid PNG Signature");
         return false;
     }
-    d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!d.stream->size(&d.fileSize)) {
+        ORU_LOG(debug::LogError, "Could not read file");
+        return false;
+    }
+    d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &d, errorFn, warningFn);
     if (!d.png) {
         ORU_LOG(debug::LogError, "Could not create PNG read struct");
         return false;
@@ -179,8 +243,24 @@ bool PngLoader::readHeader()
         ORU_LOG(debug::LogError, "Could not create PNG info struct");
         return false;
     }
-    if (readInfo(d) != 0) {
-        ORU_LOG(debug::LogError, "Internal PNG error");
+    // The header chunk alone says how much image the file must hold: a file that cannot is refused
+    // before libpng reads any further.
+    const int declared = checkDeclaredSize(d);
+    switch (declared != 0 ? declared : readInfo(d)) {
+    case 0: break;
+    case 2:
+        d.refusal = "the image is too large (" + std::to_string(d.width) + " x " + std::to_string(d.height) +
+                    " pixels)";
+        ORU_LOG(debug::LogError, "PNG refused: %*") % d.refusal;
+        return false;
+    case 3:
+        d.refusal = "the header declares " + std::to_string(d.width) + " x " + std::to_string(d.height) +
+                    " pixels, more than a file of " + std::to_string(d.fileSize) + " bytes can hold";
+        ORU_LOG(debug::LogError, "PNG refused: %*") % d.refusal;
+        return false;
+    default:
+        d.refusal = std::string("damaged PNG data (") + d.libpngMessage + ")";
+        ORU_LOG(debug::LogError, "Internal PNG error: %*") % static_cast<const char*>(d.libpngMessage);
         return false;
     }
     detail::setDecimal(d.metadata, "tiff:ImageWidth", d.width);
@@ -189,9 +269,16 @@ bool PngLoader::readHeader()
     detail::setDecimal(d.metadata, "exif:PixelYDimension", d.height);
     detail::setDecimal(d.metadata, "tiff:SamplesPerPixel", d.channels);
     detail::setDecimal(d.metadata, "tiff:Orientation", 1);
+    // pHYs counts pixels per metre: kept as pixels per centimetre, which loses nothing.
+    png_uint_32 resX = 0, resY = 0;
+    int unit = 0;
+    if (png_get_pHYs(d.png, d.info, &resX, &resY, &unit) && unit == PNG_RESOLUTION_METER && resX && resY)
+        detail::setPrintResolutionIfAbsent(d.metadata, {resX / 100.0, resY / 100.0, 3});
     d.headerRead = true;
     return true;
 }
+
+const std::string& PngLoader::refusal() const { return _impl->refusal; }
 
 MetadataPtr PngLoader::metadata() const
 {
@@ -226,7 +313,7 @@ util::SharedPtr<imaging::ImageSource> PngLoader::load(const ProgressFunction& pr
     else
         block.reset(new std::uint8_t[static_cast<std::size_t>(stride * blockRows)]);
     if (decodeRows(d, conv.get(), d.passes > 1 ? buffer.data() : block.get(), stride, blockRows, progress) != 0) {
-        ORU_LOG(debug::LogError, "Internal PNG error");
+        ORU_LOG(debug::LogError, "Internal PNG error: %*") % static_cast<const char*>(d.libpngMessage);
         return {};
     }
     return conv->createImage();

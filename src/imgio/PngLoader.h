@@ -2,6 +2,7 @@
 // Loads a PNG file as 8- or 16-bit RGB or RGBA (16-bit samples in native byte order).
 
 #include <memory>
+#include <string>
 
 #include "imgio/ImageLoaderInterface.h"
 
@@ -20,6 +21,9 @@ public:
 
     // False on any refusal (logged), and when the header was read already.
     bool readHeader();
+
+    // Why readHeader refused the file, when the reason is one a person can act on; else empty.
+    const std::string& refusal() const;
 
     MetadataPtr metadata() const override;
     ColorProfilePtr colorProfile() const override;

@@ -1,8 +1,17 @@
 #pragma once
 // A save goes to a temporary twin beside the target, with the target's extension, and replaces
-// the target only once complete: a failed or cancelled save leaves the old file as it was.
+// the target only once complete and on disk: a failed, cancelled or interrupted save leaves the
+// old file as it was.
 
 #include <string>
+
+namespace oru::imgio {
+
+// Programs that save call this once at start: on SIGINT, SIGTERM and SIGHUP the twins of saves in
+// flight are removed and the program exits with 128 + the signal's number.
+void removeSaveTwinsOnSignals();
+
+} // namespace oru::imgio
 
 namespace oru::imgio::detail {
 
@@ -16,13 +25,24 @@ public:
     SaveTarget& operator=(const SaveTarget&) = delete;
 
     const std::string& twinPath() const { return _twin; }
-    // Renames the twin over the target; false (twin removed) when that fails.
+    // Puts the twin's bytes on disk and renames it over the target; false (twin removed, target
+    // untouched) when either fails, with the cause in error().
     bool commit();
+    // The errno text of the failed commit.
+    std::string error() const;
 
 private:
     std::string _target;
     std::string _twin;
+    int _slot = -1;
+    int _error = 0;
     bool _committed = false;
 };
+
+// The text of an errno value for a message ("No space left on device").
+std::string errorText(int error);
+// " (No space left on device)" when `error` is a cause a write can have, else empty: for steps
+// such as the metadata update that leave errno unreliable.
+std::string causeOfFailedUpdate(int error);
 
 } // namespace oru::imgio::detail

@@ -80,6 +80,19 @@ TiffHandle::~TiffHandle()
         TIFFClose(_tiff);
 }
 
+int TiffHandle::finish()
+{
+    if (_tiff) {
+        TIFFClose(_tiff);
+        _tiff = nullptr;
+    }
+    if (!_owned)
+        return 0;
+    const bool closed = _owned->close();
+    const int error = _owned->error();
+    return closed && error == 0 ? 0 : (error ? error : EIO);
+}
+
 bool TiffHandle::open()
 {
     if (!_stream || _owned) {

@@ -9,6 +9,7 @@ struct tiff;
 
 namespace oru::filesystem {
 class RandomAccessFile;
+class RandomAccessFileStd;
 }
 
 namespace oru::imgio {
@@ -25,12 +26,15 @@ public:
     TiffHandle& operator=(const TiffHandle&) = delete;
 
     bool open();
+    // Closes libtiff's handle and a file opened by path: 0, or the errno of the first write,
+    // flush or close that failed. Call it once the directory is written.
+    int finish();
     ::tiff* tiff() const { return _tiff; }
 
 private:
     text::FastString _path;
     int _mode;
-    std::unique_ptr<filesystem::RandomAccessFile> _owned;
+    std::unique_ptr<filesystem::RandomAccessFileStd> _owned;
     filesystem::RandomAccessFile* _stream = nullptr;
     ::tiff* _tiff = nullptr;
 };

@@ -56,6 +56,7 @@ struct TiffLoader::Impl
     filesystem::RandomAccessFile* stream = nullptr;
     std::unique_ptr<TiffHandle> handle;
     Metadata metadata;
+    std::string refusal;
     std::uint16_t bits = 0;
     std::uint16_t samples = 0;
     std::uint32_t height = 0;
@@ -417,6 +418,8 @@ TiffLoader::TiffLoader(filesystem::RandomAccessFile* stream) : _impl(std::make_u
 
 TiffLoader::~TiffLoader() = default;
 
+const std::string& TiffLoader::refusal() const { return _impl->refusal; }
+
 bool TiffLoader::readHeader()
 {
     Impl& d = *_impl;
@@ -472,6 +475,7 @@ bool TiffLoader::readHeader()
     default: ORU_LOG(debug::LogError, "Unsupported Photometric %*") % int(d.photometric); return false;
     }
     if (std::uint64_t(d.width) * d.height > kMaxPixels || d.width == 0 || d.height == 0) {
+        d.refusal = "unsupported image size (" + std::to_string(d.width) + " x " + std::to_string(d.height) + " pixels)";
         ORU_LOG(debug::LogError, "Unsupported image size");
         return false;
     }
@@ -482,6 +486,8 @@ bool TiffLoader::readHeader()
                                   std::max<std::uint16_t>(d.bits, 8) / 8;
     if (!d.stream->size(&fileSize) ||
         (decoded > kAlwaysLoadable && decoded / maxExpansion(d.compression) > fileSize)) {
+        d.refusal = "the header declares " + std::to_string(d.width) + " x " + std::to_string(d.height) +
+                    " pixels, more than a file of " + std::to_string(fileSize) + " bytes can hold";
         ORU_LOG(debug::LogError, "Image data missing from file: %* bytes declared, %* bytes in file") % decoded %
             fileSize;
         return false;

@@ -2,6 +2,7 @@
 // Loads the first image of an RGB or YCbCr TIFF (strips or tiles), upright by its orientation.
 
 #include <memory>
+#include <string>
 
 #include "imgio/ImageLoaderInterface.h"
 
@@ -19,6 +20,9 @@ public:
     ~TiffLoader() override;
 
     bool readHeader();
+
+    // Why readHeader refused the file, when the reason is one a person can act on; else empty.
+    const std::string& refusal() const;
 
     MetadataPtr metadata() const override;
     ColorProfilePtr colorProfile() const override;

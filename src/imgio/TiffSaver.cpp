@@ -1,6 +1,7 @@
 #include "imgio/TiffSaver.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -140,7 +141,6 @@ int TiffSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
         }
         TIFF* tif = handle.tiff();
         const int width = _image->size().x, height = _image->size().y;
-        const bool premultiplied = hasAlpha(format) && _alphaMode == 0;
         if (hasAlpha(format)) {
             const std::uint16_t type = _alphaMode == 1 ? EXTRASAMPLE_UNASSALPHA : EXTRASAMPLE_ASSOCALPHA;
             TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &type);
@@ -170,10 +170,47 @@ int TiffSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
         if (_profile && !_profile->data().empty())
             TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(_profile->data().size()),
                          _profile->data().data());
+        detail::PrintResolution resolution;
+        if (_metadata && detail::printResolutionOf(*_metadata, resolution)) {
+            TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(resolution.x));
+            TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(resolution.y));
+            TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, static_cast<std::uint16_t>(resolution.unit));
+        }
+        try {
+            writePixels(tif, path, format, progress);
+        } catch (const ImageIOException&) {
+            // A write that failed says why; anything else (a cancelled save) keeps its message.
+            if (const int error = handle.finish())
+                throw ImageIOException("Tiff write failed: " + detail::errorText(error));
+            throw;
+        }
+        if (const int error = handle.finish())
+            throw ImageIOException("Tiff write failed: " + detail::errorText(error));
+    }
+    if (_metadata) {
+        Metadata copy(*_metadata);
+        detail::setDecimalIfPresent(copy, "exif:PixelXDimension", _image->size().x);
+        detail::setDecimalIfPresent(copy, "exif:PixelYDimension", _image->size().y);
+        errno = 0;
+        if (!copy.writeToNewFile(text::FastString(target.twinPath())))
+            throw ImageIOException("Tiff metadata could not be written" + detail::causeOfFailedUpdate(errno));
+    }
+    if (!target.commit())
+        throw ImageIOException("Tiff file could not be written: " + target.error());
+    return 0;
+}
+
+void TiffSaver::writePixels(::tiff* tif, const text::FastString& path, std::uint32_t format,
+                            const util::Function1<void, double>& progress)
+{
+    {
+        const int width = _image->size().x, height = _image->size().y;
+        const bool premultiplied = hasAlpha(format) && _alphaMode == 0;
 
         const std::size_t bpp = detail::bytesPerPixel(format);
         if (_tiled) {
-            // The source's tiles when they suit the format's rule of multiples of 16, else 256.
+            // The source's tiles when they suit the format's rule of multiples of 16, else 256: a valid
+            // file in other tiles is better than a failed save.
             math::Vec2i ts = _image->tileLayout().tileSize;
             if (ts.x % 16 != 0 || ts.y % 16 != 0 || ts.x <= 0 || ts.y <= 0)
                 ts = math::Vec2i(256, 256);
@@ -221,16 +258,6 @@ int TiffSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
         if (!TIFFWriteDirectory(tif))
             throw ImageIOException("Tiff write failed");
     }
-    if (_metadata) {
-        // Its result is not examined: a fresh file has no packet to read first.
-        Metadata copy(*_metadata);
-        detail::setDecimalIfPresent(copy, "exif:PixelXDimension", _image->size().x);
-        detail::setDecimalIfPresent(copy, "exif:PixelYDimension", _image->size().y);
-        copy.writeToFile(text::FastString(target.twinPath()));
-    }
-    if (!target.commit())
-        throw ImageIOException("Tiff file could not be written");
-    return 0;
 }
 
 } // namespace oru::imgio

@@ -1,6 +1,7 @@
 #pragma once
 // Writes an image as an RGB(A) TIFF in strips of one row or in tiles, uncompressed, LZW or
-// Deflate, with an ICC profile, the text tags of the image's metadata and the metadata as XMP.
+// Deflate, with an ICC profile, the print resolution and text tags of the image's metadata and the
+// metadata as XMP.
 
 #include <cstdint>
 #include <memory>
@@ -9,6 +10,8 @@
 #include "imgio/ImageLoaderInterface.h"
 #include "text/FastString.h"
 #include "util/Function.h"
+
+struct tiff;
 
 namespace oru::imgio {
 
@@ -32,6 +35,9 @@ public:
 private:
     TiffSaver(const imaging::Image::Ptr& image, const ColorProfilePtr& profile, const MetadataPtr& metadata,
               int compression, int tiled);
+    // The pixels in strips or tiles and the directory; throws ImageIOException.
+    void writePixels(::tiff* tif, const text::FastString& path, std::uint32_t format,
+                     const util::Function1<void, double>& progress);
 
     int _compression;
     int _tiled;

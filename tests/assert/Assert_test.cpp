@@ -65,6 +65,7 @@ TEST_F(AssertTest, FailedCheckCallsBackThenLogsOnceAndContinues)
     EXPECT_EQ(seen.callbackIndexInLog, 0); // the callback comes before the record
     ASSERT_EQ(seen.log.size(), 1u);
     EXPECT_EQ(seen.log[0].rfind("assert/Assert.cpp|", 0), 0u) << seen.log[0];
+    EXPECT_NE(seen.log[0].find("Assert.cpp|147|5|"), std::string::npos) << seen.log[0];
     EXPECT_NE(seen.log[0].find("|5|" + expected), std::string::npos) << seen.log[0];
 }
 
@@ -102,14 +103,14 @@ TEST(AssertDeathTest, HaltLogsHaltRecordAndAborts)
 {
     EXPECT_DEATH(
         {
-            oru::setAssertionLogHook([](const char* file, int, int level, const char* text) {
-                std::fprintf(stderr, "[%s %d %s]\n", file, level, text);
+            oru::setAssertionLogHook([](const char* file, int line, int level, const char* text) {
+                std::fprintf(stderr, "[%s %d %d %s]\n", file, line, level, text);
             });
             oru::enableHaltOnAssertion();
             ORU_ASSERT(false);
             std::fprintf(stderr, "still running\n");
         },
-        "assertion failed .*\"false\".*\n.*An assertion was hit and the application will now halt\\.");
+        "147 5 assertion failed .*\"false\".*\n.*203 5 An assertion was hit and the application will now halt\\.");
 }
 
 // The disabled list is read once per process, so each case runs in a child process.

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
+
+#include <sys/stat.h>
 
 namespace oru::filesystem {
 namespace {
@@ -80,6 +83,40 @@ TEST(RandomAccessFile, OpenModes)
     } catch (const RAFException& e) {
         EXPECT_EQ("failed to open file " + dir.file("missing"), std::string(e.what()));
     }
+}
+
+// Reading never waits on a FIFO without a writer and takes only regular files.
+TEST(RandomAccessFile, ReadOnlyRefusesAnythingButARegularFile)
+{
+    TempDir dir;
+    ASSERT_EQ(0, ::mkfifo(dir.file("fifo").c_str(), 0600));
+    struct Case {
+        std::string path;
+        int error;
+    };
+    for (const Case& c : {Case{dir.file("fifo"), EINVAL}, Case{dir.path(), EISDIR}, Case{"/dev/null", EINVAL}}) {
+        SCOPED_TRACE(c.path);
+        RandomAccessFileStd f;
+        errno = 0;
+        EXPECT_FALSE(f.open(FastString(c.path), RandomAccessFileStd::ReadOnly));
+        EXPECT_EQ(errno, c.error);
+        EXPECT_FALSE(f.isOpen());
+    }
+}
+
+// After a failed write nothing else is written (a later header rewrite would land over the
+// start of a file that is cut short), and close reports the first failure.
+TEST(RandomAccessFile, WriteFailureIsStickyAndReportedByClose)
+{
+    RandomAccessFileStd f;
+    ASSERT_TRUE(f.open(FastString("/dev/full"), RandomAccessFileStd::ReadWrite));
+    std::string block(1 << 16, 'x');
+    EXPECT_LT(f.write(block.size(), block.data()), block.size());
+    EXPECT_EQ(f.error(), ENOSPC);
+    EXPECT_EQ(0u, f.write(1, "y"));
+    EXPECT_FALSE(f.flush());
+    EXPECT_FALSE(f.close());
+    EXPECT_EQ(f.error(), ENOSPC);
 }
 
 TEST(RandomAccessFile, MisuseReportsAndFails)

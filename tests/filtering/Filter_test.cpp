@@ -1,11 +1,13 @@
 #include "filtering/Filter.h"
 #include "filtering/FilterImageSource.h"
 
+#include "assert/Assert.h"
 #include "util/AssertionRecorder.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -324,4 +326,27 @@ TEST(Filter, LastOwnerDiscardsQueuedSignals)
     get(ref)->setParameter("gain", 0.5f); // queued, no lock released yet
     ref.reset();
     EXPECT_EQ(emitted, 0);
+}
+
+TEST(FilterDeathTest, ExclusiveLockOverOwnSharedLockIsReported)
+{
+    EXPECT_DEATH(
+        {
+            oru::setAssertionLogHook([](const char*, int, int, const char* text) { std::fprintf(stderr, "%s\n", text); });
+            oru::enableHaltOnAssertion();
+            auto ref = makeFilter();
+            auto reader = ref->lockShared();
+            auto writer = ref->lock();
+        },
+        "holds its shared lock");
+}
+
+TEST(Filter, SharedLockReleasedOnAnotherThreadAllowsTheExclusiveLock)
+{
+    test::AssertionRecorder asserts;
+    auto ref = makeFilter();
+    auto reader = ref->lockShared();
+    std::thread([&reader] { reader.reset(); }).join();
+    auto writer = ref->lock();
+    EXPECT_EQ(asserts.count(), 0u);
 }

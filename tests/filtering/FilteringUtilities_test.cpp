@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using namespace oru;
 using imaging::ImageTile;
 using math::Recti;
@@ -38,7 +40,8 @@ public:
             }
         return tile;
     }
-    int computed = 0;
+    // Tiles are computed on several workers at once.
+    std::atomic<int> computed{0};
 
 private:
     imaging::TileLayout _layout;

@@ -157,3 +157,28 @@ TEST_F(JpegLoaderTest, TruncatedDataStillLoadsWithTheRowsItHas)
     EXPECT_EQ(img->size(), Vec2i(64, 64));
     EXPECT_FALSE(loader.load()); // one load per loader
 }
+
+// A JFIF density stands in for a print resolution the EXIF block does not give; a bare aspect
+// ratio is none.
+TEST_F(JpegLoaderTest, JfifDensityBecomesThePrintResolution)
+{
+    struct Case {
+        std::uint8_t unit;
+        const char* x;
+        const char* resolutionUnit;
+    };
+    for (const Case& c : {Case{1, "96/1", "2"}, Case{2, "96/1", "3"}, Case{0, "(absent)", "(absent)"}}) {
+        SCOPED_TRACE(int(c.unit));
+        std::vector<std::uint8_t> bytes = test::encodeJpeg(8, 8, 3);
+        // SOI, then the JFIF APP0 segment: unit at byte 13, densities at 14 and 16.
+        ASSERT_EQ(bytes[3], 0xE0);
+        bytes[13] = c.unit;
+        bytes[14] = 0, bytes[15] = 96, bytes[16] = 0, bytes[17] = 96;
+        filesystem::RandomAccessFileStd f(put(bytes).c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+        JpegLoader loader(&f);
+        ASSERT_TRUE(loader.readHeader());
+        EXPECT_EQ(value(*loader.metadata(), "tiff:XResolution"), c.x);
+        EXPECT_EQ(value(*loader.metadata(), "tiff:YResolution"), c.x);
+        EXPECT_EQ(value(*loader.metadata(), "tiff:ResolutionUnit"), c.resolutionUnit);
+    }
+}

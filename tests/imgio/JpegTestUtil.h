@@ -80,6 +80,35 @@ inline std::vector<std::uint8_t> decodeJpeg(const std::vector<std::uint8_t>& fil
     return out;
 }
 
+// The JFIF density of a JPEG file, as libjpeg reads it.
+struct JpegHeader {
+    int densityUnit = -1;
+    int xDensity = 0;
+    int yDensity = 0;
+};
+
+inline JpegHeader readJpegHeader(const std::string& path)
+{
+    JpegHeader h;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return h;
+    jpeg_decompress_struct d{};
+    jpeg_error_mgr err{};
+    d.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&d);
+    jpeg_stdio_src(&d, f);
+    jpeg_read_header(&d, TRUE);
+    if (d.saw_JFIF_marker) {
+        h.densityUnit = d.density_unit;
+        h.xDensity = d.X_density;
+        h.yDensity = d.Y_density;
+    }
+    jpeg_destroy_decompress(&d);
+    std::fclose(f);
+    return h;
+}
+
 inline void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
     FILE* f = std::fopen(path.c_str(), "wb");

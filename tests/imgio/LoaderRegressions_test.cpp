@@ -9,12 +9,14 @@
 #include "imgio/ImageIOException.h"
 #include "imgio/ImageLoaderFactory.h"
 #include "imgio/ImageLoaderInterface.h"
+#include "imgio/ByteArrayCursor.h"
+#include "imgio/Metadata.h"
 #include "imgio_fuzz/MemoryFile.h"
 
 using namespace oru;
 
-// Inputs that once crashed or hung a loader under the fuzzer: each must now be refused or load,
-// nothing else.
+// Inputs that once crashed or hung a loader or the metadata parser under the fuzzer: each must now
+// be refused or load, and parse as a metadata block or be refused, nothing else.
 TEST(LoaderRegressions, FuzzFindingsLoadOrAreRefused)
 {
     const char* root = std::getenv("ORU_TEST_DATA");
@@ -27,9 +29,16 @@ TEST(LoaderRegressions, FuzzFindingsLoadOrAreRefused)
     imaging::ImageSource::setGpuTileSize(math::Vec2i(64, 64));
     int count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (!entry.is_regular_file())
+            continue;
         SCOPED_TRACE(entry.path().string());
         std::ifstream in(entry.path(), std::ios::binary);
         const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        {
+            binary_parse::ByteArrayCursor cursor(bytes.data(), bytes.size());
+            imgio::Metadata metadata;
+            imgio::readMetadataFromByteArray(metadata, cursor, text::FastString());
+        }
         imgio::test::MemoryFile file(bytes.data(), bytes.size());
         try {
             auto loader = imgio::createImageLoader(file);

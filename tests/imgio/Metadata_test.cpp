@@ -6,6 +6,7 @@
 #include "imgio/MetaDataParser.h"
 #include "imgio/ProfileLookup.h"
 #include "imgio/ProfileOpener.h"
+#include "util/AssertionRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -166,8 +167,10 @@ TEST_F(MetadataTest, DamagedProfileLoadsWithoutOne)
     EXPECT_FALSE(m.colorProfile()) << "map and profile come from the same read";
 }
 
+// Metadata that does not parse is bad input: the read fails and logs, and no check fires.
 TEST_F(MetadataTest, FailedReadsLeaveTheObjectAlone)
 {
+    oru::test::AssertionRecorder asserts;
     Metadata m;
     m.set(FastString("dc:title"), FastString("kept"));
     m.setColorProfile(tagged(&g_srgb));
@@ -183,6 +186,7 @@ TEST_F(MetadataTest, FailedReadsLeaveTheObjectAlone)
     ASSERT_TRUE(file.open(FastString(empty), 0));
     EXPECT_TRUE(readMetadataFromStream(m, file));
     EXPECT_EQ(get(m, "dc:title"), "kept");
+    EXPECT_EQ(asserts.count(), 0u);
 }
 
 TEST_F(MetadataTest, ReadsFromAStream)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <zlib.h>
 
 #include "ImgioTestUtil.h"
 #include "JpegTestUtil.h"
@@ -192,4 +193,108 @@ TEST_F(PngLoaderTest, BrokenFilesAreRefusedOrGiveNoImage)
     PngLoader loader(f.get());
     ASSERT_TRUE(loader.readHeader());
     EXPECT_FALSE(loader.load());
+}
+
+namespace {
+
+// A PNG built byte by byte: the signature, then chunks with their true CRCs.
+class PngBytes
+{
+public:
+    PngBytes() : _b{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A} {}
+    // `declared` is the length field; the data written may be shorter (a lying chunk).
+    PngBytes& chunk(const char* type, const std::vector<std::uint8_t>& data, std::uint32_t declared)
+    {
+        put32(declared);
+        const std::size_t start = _b.size();
+        _b.insert(_b.end(), type, type + 4);
+        _b.insert(_b.end(), data.begin(), data.end());
+        put32(static_cast<std::uint32_t>(
+            crc32(0, _b.data() + start, static_cast<uInt>(_b.size() - start))));
+        return *this;
+    }
+    PngBytes& chunk(const char* type, const std::vector<std::uint8_t>& data)
+    {
+        return chunk(type, data, static_cast<std::uint32_t>(data.size()));
+    }
+    PngBytes& header(std::uint32_t w, std::uint32_t h, int depth, int colorType, bool interlaced)
+    {
+        std::vector<std::uint8_t> d;
+        for (std::uint32_t v : {w, h})
+            for (int s = 24; s >= 0; s -= 8)
+                d.push_back(static_cast<std::uint8_t>(v >> s));
+        d.insert(d.end(), {static_cast<std::uint8_t>(depth), static_cast<std::uint8_t>(colorType), 0, 0,
+                           static_cast<std::uint8_t>(interlaced ? 1 : 0)});
+        return chunk("IHDR", d);
+    }
+    const std::vector<std::uint8_t>& bytes() const { return _b; }
+
+private:
+    void put32(std::uint32_t v)
+    {
+        for (int s = 24; s >= 0; s -= 8)
+            _b.push_back(static_cast<std::uint8_t>(v >> s));
+    }
+    std::vector<std::uint8_t> _b;
+};
+
+} // namespace
+
+// Files that declare far more than they hold are refused at the header, before anything is
+// allocated for them, with a reason a person can act on.
+TEST_F(PngLoaderTest, DeclaredSizesTheFileCannotHoldAreRefused)
+{
+    const std::vector<std::uint8_t> someDeflate = {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01};
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"text chunk declaring 2 GiB",
+         PngBytes().header(16, 16, 8, PNG_COLOR_TYPE_RGB, false).chunk("zTXt", {'k', 0, 0, 0x78}, 0x80000000u).bytes(),
+         "damaged PNG data"},
+        {"interlaced 30000 x 30000 RGBA16",
+         PngBytes().header(30000, 30000, 16, PNG_COLOR_TYPE_RGB_ALPHA, true).chunk("IDAT", someDeflate).chunk("IEND", {}).bytes(),
+         "the header declares 30000 x 30000 pixels, more than a file of"},
+        {"1000000 x 1000 RGB8",
+         PngBytes().header(1000000, 1000, 8, PNG_COLOR_TYPE_RGB, false).chunk("IDAT", someDeflate).chunk("IEND", {}).bytes(),
+         "the header declares 1000000 x 1000 pixels, more than a file of"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto f = open(c.bytes);
+        PngLoader loader(f.get());
+        EXPECT_FALSE(loader.readHeader());
+        EXPECT_NE(loader.refusal().find(c.reason), std::string::npos) << loader.refusal();
+        EXPECT_FALSE(loader.load());
+    }
+}
+
+TEST_F(PngLoaderTest, UnusedTextChunksAreSkippedAndPhysicalSizeKept)
+{
+    // A valid 2 x 1 image with a text chunk before its data and 300 dpi (11811 pixels per metre).
+    const std::vector<std::uint8_t> pixels = {0, 1, 2, 3, 4, 5, 6};
+    std::vector<std::uint8_t> idat(compressBound(pixels.size()));
+    uLongf size = idat.size();
+    compress(idat.data(), &size, pixels.data(), pixels.size());
+    idat.resize(size);
+    const std::vector<std::uint8_t> phys = {0, 0, 0x2E, 0x23, 0, 0, 0x2E, 0x23, 1};
+    auto f = open(PngBytes()
+                      .header(2, 1, 8, PNG_COLOR_TYPE_RGB, false)
+                      .chunk("tEXt", {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i'})
+                      .chunk("pHYs", phys)
+                      .chunk("IDAT", idat)
+                      .chunk("IEND", {})
+                      .bytes());
+    PngLoader loader(f.get());
+    ASSERT_TRUE(loader.readHeader()) << loader.refusal();
+    text::FastString x, unit;
+    ASSERT_TRUE(loader.metadata()->get(text::FastString("tiff:XResolution"), x));
+    ASSERT_TRUE(loader.metadata()->get(text::FastString("tiff:ResolutionUnit"), unit));
+    EXPECT_EQ(x.toStdString(), "1181100/10000");
+    EXPECT_EQ(unit.toStdString(), "3");
+    auto image = loader.load();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(test::readAll(*image), std::vector<std::uint8_t>({1, 2, 3, 4, 5, 6}));
 }

@@ -11,6 +11,7 @@
 #include "imaging/ImageData.h"
 #include "imaging/ImageStorageManager.h"
 #include <lcms2.h>
+#include <tiffio.h>
 
 #include "icc/ColorProfile.h"
 #include "imaging/PixelFormat.h"
@@ -244,4 +245,76 @@ TEST(ExportDataDeathTest, WrongAccessorEndsTheProgram)
     EXPECT_DEATH(rows.nextRowU16(), "");
     detail::ExportData<imaging::PfRGBA32F> none{util::Function0<const void*>()};
     EXPECT_EQ(none.nextRowF32(), nullptr);
+}
+
+// The print resolution reaches the saved file's own fields: the TIFF's resolution tags, the
+// JPEG's JFIF density.
+TEST_F(SaversTest, PrintResolutionIsCarriedIntoTheSavedFields)
+{
+    struct Case {
+        const char* x;
+        const char* unit; // nullptr: absent, which is inches
+        float tiffX;
+        int tiffUnit;
+        int jfifUnit;
+        int jfifX;
+    };
+    const Case cases[] = {
+        {"300/1", "2", 300.0f, RESUNIT_INCH, 1, 300},
+        {"96", nullptr, 96.0f, RESUNIT_INCH, 1, 96},
+        {"1181100/10000", "3", 118.11f, RESUNIT_CENTIMETER, 2, 118},
+    };
+    auto image = makeImage<std::uint8_t>(32, 16, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        MetadataPtr m(new Metadata);
+        m->set(text::FastString("tiff:XResolution"), text::FastString(c.x));
+        m->set(text::FastString("tiff:YResolution"), text::FastString(c.x));
+        if (c.unit)
+            m->set(text::FastString("tiff:ResolutionUnit"), text::FastString(c.unit));
+        const std::string tif = dir.file("r.tif"), jpg = dir.file("r.jpg");
+        ASSERT_EQ(TiffSaver::create(image, {}, m, TiffSaver::Lzw, 0)->save(tif.c_str(), imaging::PfRGB8, {}), 0);
+        ASSERT_EQ(JpegSaver::create(image, {}, m, 90)->save(jpg.c_str(), imaging::PfRGB8, {}), 0);
+
+        TIFF* t = TIFFOpen(tif.c_str(), "r");
+        ASSERT_TRUE(t);
+        float x = 0, y = 0;
+        std::uint16_t unit = 0;
+        EXPECT_TRUE(TIFFGetField(t, TIFFTAG_XRESOLUTION, &x));
+        EXPECT_TRUE(TIFFGetField(t, TIFFTAG_YRESOLUTION, &y));
+        EXPECT_TRUE(TIFFGetField(t, TIFFTAG_RESOLUTIONUNIT, &unit));
+        TIFFClose(t);
+        EXPECT_NEAR(x, c.tiffX, 1e-3);
+        EXPECT_NEAR(y, c.tiffX, 1e-3);
+        EXPECT_EQ(unit, c.tiffUnit);
+
+        const test::JpegHeader header = test::readJpegHeader(jpg);
+        EXPECT_EQ(header.densityUnit, c.jfifUnit);
+        EXPECT_EQ(header.xDensity, c.jfifX);
+        EXPECT_EQ(header.yDensity, c.jfifX);
+    }
+}
+
+// Tiles that are not multiples of 16 cannot be TIFF tiles: the saver writes 256-pixel tiles
+// instead of failing, and the file holds the image exactly.
+TEST_F(SaversTest, TiledSaveOfOddSourceTilesFallsBackTo256)
+{
+    auto image = makeImage<std::uint8_t>(300, 70, 0);
+    ASSERT_NE(image->tileLayout().tileSize.x % 16, 0);
+    const std::string path = dir.file("odd.tif");
+    ASSERT_EQ(TiffSaver::create(image, {}, {}, TiffSaver::Deflate, 1)->save(path.c_str(), imaging::PfRGB8, {}), 0);
+    TIFF* t = TIFFOpen(path.c_str(), "r");
+    ASSERT_TRUE(t);
+    std::uint32_t tw = 0, th = 0;
+    EXPECT_TRUE(TIFFGetField(t, TIFFTAG_TILEWIDTH, &tw));
+    EXPECT_TRUE(TIFFGetField(t, TIFFTAG_TILELENGTH, &th));
+    TIFFClose(t);
+    EXPECT_EQ(tw, 256u);
+    EXPECT_EQ(th, 256u);
+    filesystem::RandomAccessFileStd f(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+    TiffLoader loader(&f);
+    ASSERT_TRUE(loader.readHeader());
+    auto back = loader.load();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(test::readAll(*back), test::readAll(*image->source()));
 }

@@ -3,6 +3,8 @@
 // The XML form of an undo history: the manager's state and one "command" element per step, each
 // with its "classId" and the command's own data. Groups nest their commands.
 
+// The serialisation context is the values' own (one class for values and commands).
+#include "util/Value.h"
 #include "xml/XmlDocument.h"
 
 namespace oru::util {
@@ -11,13 +13,6 @@ class CommandFactory;
 class CommandGroup;
 class CommandManager;
 class ICommand;
-
-// Passed unchanged to every command's serialize and deserialize; modules derive their own.
-class SerializationContext
-{
-public:
-    virtual ~SerializationContext() = default;
-};
 
 // Commands with data of their own give it an XML form by implementing this beside ICommand.
 class ISerializableCommand

@@ -1,6 +1,8 @@
 #include "util/undo/CommandXml.h"
 
 #include "util/AssertionRecorder.h"
+// Values and commands share one serialisation context: both headers go together.
+#include "util/Value.h"
 #include "util/undo/CommandFactory.h"
 #include "util/undo/CommandManager.h"
 

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Builds every fuzz target with clang in the "fuzz" build (all libraries instrumented for the
+# fuzzer, with AddressSanitizer and UndefinedBehaviorSanitizer) and runs each for SECONDS
+# (default 60), seeded with small files made here: every TIFF, PNG and JPEG variant the three
+# libraries write, copies carrying IPTC and XMP, and the regression files already kept.
+#
+#   scripts/fuzz.sh [SECONDS]
+#
+# Corpora grow in build-fuzz/corpus/<target>/ from run to run. A crash leaves its input in
+# build-fuzz/findings/<target>/; once mended, copy it to tests/data/imgio/regressions/ (image
+# files) or tests/data/imgio/regressions/metadata/ (metadata blocks), where the normal tests
+# replay it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-60}
+build_dir=${ORU_FUZZ_BUILD_DIR:-build-fuzz}
+jobs=${ORU_JOBS:-3}
+
+need=()
+command -v clang++ >/dev/null || need+=(clang)
+ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-14-dev)
+if [ ${#need[@]} -gt 0 ]; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  echo "fuzz: installing ${need[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+fi
+
+targets=(fuzz_image_loaders fuzz_image_whole_load fuzz_metadata_parser fuzz_xml_document)
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=fuzz -DORU_BUILD_BENCH=OFF \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$build_dir" -j "$jobs" --target "${targets[@]}" fuzz_make_seeds
+
+seeds="$build_dir/seeds"
+rm -rf "$seeds"
+mkdir -p "$seeds"
+"$build_dir/tests/imgio_fuzz/fuzz_make_seeds" "$seeds"
+if command -v exiftool >/dev/null; then
+  # IPTC and XMP beside the EXIF, maker note and ICC profile the seed maker wrote.
+  for f in "$seeds"/jpeg-ycc-baseline-sub2.jpg "$seeds"/tiff-rgb8-none-strips.tif "$seeds"/png-type2-8-chunks.png; do
+    [ -f "$f" ] || continue
+    out="${f%.*}-iptc-xmp.${f##*.}"
+    exiftool -q -q -o "$out" -IPTC:Keywords=sky -IPTC:Keywords=sea -IPTC:City=Town -XMP:Rating=4 \
+      -XMP:Subject=sky -XMP-dc:Creator=Someone "$f" || true
+  done
+fi
+cp tests/data/imgio/regressions/*.* "$seeds"/ 2>/dev/null || true
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+status=0
+for t in "${targets[@]}"; do
+  bin=$(find "$build_dir/tests" -type f -name "$t" -perm -u+x | head -n 1)
+  corpus="$build_dir/corpus/$t"
+  findings="$build_dir/findings/$t"
+  mkdir -p "$corpus" "$findings"
+  case "$t" in
+    fuzz_xml_document) seed_dirs=() ;;
+    *) seed_dirs=("$seeds") ;;
+  esac
+  echo "fuzz: $t for ${seconds}s"
+  if ! "$bin" "$corpus" "${seed_dirs[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -malloc_limit_mb=1024 -artifact_prefix="$findings/" -print_final_stats=1 >"$build_dir/$t.log" 2>&1; then
+    echo "fuzz: $t found a problem, see $build_dir/$t.log and $findings/"
+    status=1
+  fi
+  grep -E "^stat::(number_of_executed_units|new_units_added)|cov:" "$build_dir/$t.log" | tail -n 3 || true
+done
+exit $status

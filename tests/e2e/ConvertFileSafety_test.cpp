@@ -1,0 +1,290 @@
+// The conversion program where files are at risk: an output that is the input, inputs that are not
+// regular files or declare more than they hold, a full disk, an interrupted save, and the print
+// resolution carried into every output format. Inputs are synthetic images the tests write.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <png.h>
+#include <zlib.h>
+#include <tiffio.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern "C" {
+#include <jpeglib.h>
+}
+
+#include "imaging/Image.h"
+#include "imaging/ImageData.h"
+#include "imaging/ImageStorageManager.h"
+#include "imaging/PixelFormat.h"
+#include "imgio/Metadata.h"
+#include "imgio/TiffSaver.h"
+
+namespace fs = std::filesystem;
+using namespace oru;
+
+namespace {
+
+const std::string kProgram = ORU_CONVERT_FILE;
+
+std::string readFile(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Child
+{
+    pid_t pid = -1;
+    fs::path err;
+};
+
+// Starts the program with an argument vector (no shell); a file-size limit, when given, applies
+// to the child alone, which then gets EFBIG from the write that crosses it.
+Child start(const std::vector<std::string>& args, const fs::path& work, rlim_t fileSizeLimit = RLIM_INFINITY)
+{
+    Child c;
+    c.err = work / "stderr.txt";
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    c.pid = fork();
+    if (c.pid == 0) {
+        const int out = open("/dev/null", O_WRONLY);
+        const int err = open(c.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (fileSizeLimit != RLIM_INFINITY) {
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{fileSizeLimit, fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return c;
+}
+
+// Exit status, or 128 + signal for a killed child.
+int finish(const Child& c)
+{
+    int status = 0;
+    waitpid(c.pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+struct Outcome
+{
+    int status;
+    std::string err;
+};
+
+Outcome run(const std::vector<std::string>& args, const fs::path& work, rlim_t fileSizeLimit = RLIM_INFINITY)
+{
+    const Child c = start(args, work, fileSizeLimit);
+    Outcome r{finish(c), readFile(c.err)};
+    fs::remove(c.err);
+    return r;
+}
+
+// Files in the folder other than the test's own, such as a save's twin left behind.
+std::vector<std::string> strays(const fs::path& dir, const std::vector<std::string>& known)
+{
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (std::find(known.begin(), known.end(), name) == known.end())
+            found.push_back(name);
+    }
+    return found;
+}
+
+class ConvertFileSafety : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/oru_convert_safety_XXXXXX";
+        _dir = mkdtemp(pattern);
+        imaging::ImageStorageManager::instance();
+    }
+    void TearDown() override { fs::remove_all(_dir); }
+
+    // A 16-bit gradient TIFF marked 300 dpi.
+    std::string input(const std::string& name, int w = 96, int h = 64)
+    {
+        auto data = imaging::ImageData<std::uint16_t, 3>::create(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < 3; ++k)
+                    data->line(y)[x * 3 + k] = std::uint16_t((x * 97 + y * 31 + k * 5000) * 7 % 65536);
+        imgio::MetadataPtr m(new imgio::Metadata);
+        m->set(text::FastString("tiff:XResolution"), text::FastString("300/1"));
+        m->set(text::FastString("tiff:YResolution"), text::FastString("300/1"));
+        m->set(text::FastString("tiff:ResolutionUnit"), text::FastString("2"));
+        const std::string path = file(name);
+        EXPECT_EQ(imgio::TiffSaver::create(imaging::Image::fromImageData(data), {}, m, imgio::TiffSaver::None, 0)
+                      ->save(text::FastString(path.c_str()), imaging::PfRGB16, {}),
+                  0);
+        return path;
+    }
+    std::string file(const std::string& name) const { return (_dir / name).string(); }
+    const fs::path& dir() const { return _dir; }
+
+private:
+    fs::path _dir;
+};
+
+} // namespace
+
+TEST_F(ConvertFileSafety, OutputThatIsTheInputIsRefused)
+{
+    const std::string in = input("photo.tif");
+    const std::string before = readFile(in);
+    fs::create_symlink(in, file("link.tif"));
+    fs::create_hard_link(in, file("hard.tif"));
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir());
+    struct Case {
+        std::string input, output;
+    };
+    for (const Case& c : {Case{in, in}, Case{"photo.tif", "./photo.tif"}, Case{"photo.tif", in},
+                          Case{"link.tif", "photo.tif"}, Case{in, "hard.tif"}}) {
+        SCOPED_TRACE(c.input + " -> " + c.output);
+        const Outcome r = run({kProgram, c.input, c.output}, dir());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("is the input file"), std::string::npos) << r.err;
+        EXPECT_EQ(readFile(in), before);
+    }
+    fs::current_path(cwd);
+    EXPECT_TRUE(strays(dir(), {"photo.tif", "link.tif", "hard.tif"}).empty());
+}
+
+TEST_F(ConvertFileSafety, InputsThatCannotBeReadSayWhy)
+{
+    ASSERT_EQ(mkfifo(file("fifo.tif").c_str(), 0600), 0);
+    fs::create_directory(file("folder.tif"));
+    // A PNG header declaring 1000000 x 1000 pixels over a few bytes of image data.
+    const unsigned char png[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                 0, 0x0F, 0x42, 0x40, 0, 0, 0x03, 0xE8, 8, 2, 0, 0, 0};
+    std::vector<unsigned char> bytes(std::begin(png), std::end(png));
+    const uLong crc = crc32(0, bytes.data() + 12, 17);
+    for (int s = 24; s >= 0; s -= 8)
+        bytes.push_back(static_cast<unsigned char>(crc >> s));
+    std::ofstream(file("huge.png"), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                            std::streamsize(bytes.size()));
+    struct Case {
+        const char* name;
+        const char* message;
+    };
+    for (const Case& c : {Case{"fifo.tif", "is not a regular file"}, Case{"folder.tif", "is a directory"},
+                          Case{"huge.png", "declares 1000000 x 1000 pixels"}}) {
+        SCOPED_TRACE(c.name);
+        const Outcome r = run({kProgram, file(c.name), file("out.jpg")}, dir());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(file("out.jpg")));
+}
+
+TEST_F(ConvertFileSafety, FullDiskKeepsTheOldOutputAndNamesTheCause)
+{
+    const std::string in = input("photo.tif", 400, 300);
+    for (const char* name : {"out.tif", "out.jpg", "out.png"}) {
+        SCOPED_TRACE(name);
+        std::ofstream(file(name)) << "old";
+        const Outcome r = run({kProgram, in, file(name)}, dir(), 2000);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(std::strerror(EFBIG)), std::string::npos) << r.err;
+        EXPECT_EQ(readFile(file(name)), "old");
+        EXPECT_TRUE(strays(dir(), {"photo.tif", "out.tif", "out.jpg", "out.png"}).empty());
+    }
+}
+
+TEST_F(ConvertFileSafety, InterruptedSaveLeavesNoTwin)
+{
+    // Large enough that the save, which computes the conversion as it writes, is still running
+    // when the signal comes.
+    const std::string in = input("photo.tif", 2400, 1600);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        const Child c = start({kProgram, "--threads", "1", in, file("out.tif")}, dir());
+        bool twin = false;
+        for (int i = 0; i < 6000 && !twin; ++i) {
+            twin = !strays(dir(), {"photo.tif", "stderr.txt"}).empty();
+            if (!twin)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(twin) << "the save never started";
+        kill(c.pid, sig);
+        EXPECT_EQ(finish(c), 128 + sig) << readFile(c.err);
+        fs::remove(c.err);
+        EXPECT_TRUE(strays(dir(), {"photo.tif"}).empty());
+    }
+}
+
+TEST_F(ConvertFileSafety, PrintResolutionReachesEveryOutputFormat)
+{
+    const std::string in = input("photo.tif");
+    for (const char* name : {"out.tif", "out.jpg", "out.png"}) {
+        SCOPED_TRACE(name);
+        const Outcome r = run({kProgram, in, file(name)}, dir());
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    TIFF* t = TIFFOpen(file("out.tif").c_str(), "r");
+    ASSERT_TRUE(t);
+    float x = 0;
+    std::uint16_t unit = 0;
+    EXPECT_TRUE(TIFFGetField(t, TIFFTAG_XRESOLUTION, &x));
+    EXPECT_TRUE(TIFFGetField(t, TIFFTAG_RESOLUTIONUNIT, &unit));
+    TIFFClose(t);
+    EXPECT_FLOAT_EQ(x, 300.0f);
+    EXPECT_EQ(unit, RESUNIT_INCH);
+
+    FILE* f = std::fopen(file("out.jpg").c_str(), "rb");
+    ASSERT_TRUE(f);
+    jpeg_decompress_struct d{};
+    jpeg_error_mgr err{};
+    d.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&d);
+    jpeg_stdio_src(&d, f);
+    jpeg_read_header(&d, TRUE);
+    EXPECT_EQ(d.density_unit, 1);
+    EXPECT_EQ(d.X_density, 300);
+    EXPECT_EQ(d.Y_density, 300);
+    jpeg_destroy_decompress(&d);
+    std::fclose(f);
+
+    f = std::fopen(file("out.png").c_str(), "rb");
+    ASSERT_TRUE(f);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_read_info(png, info);
+    png_uint_32 rx = 0, ry = 0;
+    int u = -1;
+    EXPECT_TRUE(png_get_pHYs(png, info, &rx, &ry, &u));
+    EXPECT_EQ(rx, 11811u); // 300 dpi in pixels per metre
+    EXPECT_EQ(ry, 11811u);
+    EXPECT_EQ(u, PNG_RESOLUTION_METER);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+}
