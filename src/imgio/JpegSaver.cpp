@@ -14,6 +14,7 @@ extern "C" {
 #include "debug/Log.h"
 #include "icc/ColorProfile.h"
 #include "imaging/PixelFormat.h"
+#include "imgio/ExifEssentials.h"
 #include "imgio/ExportData.h"
 #include "imgio/ImageIOException.h"
 #include "imgio/ImageSaver.h"
@@ -68,7 +69,7 @@ void writeIccMarkers(jpeg_compress_struct& c, const std::vector<unsigned char>& 
 // Each libjpeg call runs after its own setjmp in a frame of plain data only: an error jumps back
 // here and becomes an exception in C++ code, never across the image saver's frames.
 bool startCompress(jpeg_compress_struct& c, ErrorManager& err, FILE* file, int width, int height, unsigned quality,
-                   const std::vector<unsigned char>& icc)
+                   const std::vector<unsigned char>& exif, const std::vector<unsigned char>& icc)
 {
     if (setjmp(err.jump))
         return false;
@@ -80,6 +81,8 @@ bool startCompress(jpeg_compress_struct& c, ErrorManager& err, FILE* file, int w
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, static_cast<int>(quality), FALSE);
     jpeg_start_compress(&c, TRUE);
+    if (!exif.empty())
+        jpeg_write_marker(&c, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
     writeIccMarkers(c, icc);
     return true;
 }
@@ -171,7 +174,11 @@ int JpegSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
     try {
         // A cancelled or failed request leaves rows missing: finishing then fails with libjpeg's
         // "too few scanlines", and the target keeps its old content.
-        if (!startCompress(c, err, file, width, height, _quality, _profile ? _profile->data() : kNoProfile))
+        // The EXIF tags the metadata toolkit leaves out go in first; it fills in the rest later.
+        const std::vector<unsigned char> exif =
+            _metadata ? jpegExifSegment(exifEssentials(*_metadata, std::uint32_t(width), std::uint32_t(height)))
+                      : std::vector<unsigned char>();
+        if (!startCompress(c, err, file, width, height, _quality, exif, _profile ? _profile->data() : kNoProfile))
             throw ImageIOException(err.message);
         ImageSaver saver(_image);
         util::ScopedConnection connection;
