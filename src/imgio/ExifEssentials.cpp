@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 
 namespace oru::imgio {
 
@@ -204,8 +205,9 @@ std::vector<unsigned char> jpegExifSegment(const ExifEssentials& e)
     put32(tiff, 8);
     writeIfd(tiff, ifd0);
     writeIfd(tiff, exif);
-    std::vector<unsigned char> segment = {'E', 'x', 'i', 'f', 0, 0};
-    segment.insert(segment.end(), tiff.begin(), tiff.end());
+    std::vector<unsigned char> segment(6 + tiff.size());
+    std::memcpy(segment.data(), "Exif\0", 6);
+    std::copy(tiff.begin(), tiff.end(), segment.begin() + 6);
     return segment;
 }
 

@@ -214,7 +214,8 @@ int MetaData::addValue(const std::string& name, const std::string& value, int in
         else if (index == 1)
         {
             Rational r = parseRational(value);
-            _gpsCoordinate += "," + formatRational(value, r.denominator == 1 ? 0 : 5);
+            _gpsCoordinate += ',';
+            _gpsCoordinate += formatRational(value, r.denominator == 1 ? 0 : 5);
         }
         else if (index == 2)
         {
@@ -227,7 +228,7 @@ int MetaData::addValue(const std::string& name, const std::string& value, int in
                 std::string minutes = formatDecimal(x * 0.016666666666666666, 5);
                 size_t dot = minutes.find('.');
                 if (dot != std::string::npos)
-                    _gpsCoordinate += "." + minutes.substr(dot + 1);
+                    _gpsCoordinate.append(minutes, dot);
             }
             _gpsCoordinate += _gpsReference;
             _properties.emplace(name, _gpsCoordinate);

@@ -205,12 +205,15 @@ public:
         if (ValueEquality<T>::equal(v, _value))
             return;
         OnBeforeChange.emit();
-        std::optional<T> old(std::move(_value));
+        T old(std::move(_value));
         _value = v;
         OnChange.emit();
         OnValueChange.emit(T(_value));
-        // The old value (and what only it kept alive) goes before the last notification.
-        old.reset();
+        // The old value (and what only it kept alive) goes before the last notification: moved
+        // into a temporary that ends here, it leaves `old` empty.
+        {
+            [[maybe_unused]] T gone(std::move(old));
+        }
         OnAfterChange.emit();
     }
 
