@@ -200,22 +200,24 @@ public:
     const T& get() const noexcept { return _value; }
     operator const T&() const noexcept { return _value; }
 
+    // GCC 12 takes the engaged optional below for uninitialised when it is reset (a false
+    // -Wmaybe-uninitialized).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
     void set(const T& v)
     {
         if (ValueEquality<T>::equal(v, _value))
             return;
         OnBeforeChange.emit();
-        T old(std::move(_value));
+        std::optional<T> old(std::move(_value));
         _value = v;
         OnChange.emit();
         OnValueChange.emit(T(_value));
-        // The old value (and what only it kept alive) goes before the last notification: moved
-        // into a temporary that ends here, it leaves `old` empty.
-        {
-            [[maybe_unused]] T gone(std::move(old));
-        }
+        // The old value (and what only it kept alive) goes before the last notification.
+        old.reset();
         OnAfterChange.emit();
     }
+#pragma GCC diagnostic pop
 
     Value& operator=(const T& v)
     {
