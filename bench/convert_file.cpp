@@ -1,16 +1,19 @@
 // convert_file: one photograph through the whole black-and-white conversion at full resolution,
 // file to file, the way the product converts it.
 //
-//   convert_file [--threads N] [--gpu] [--film INDEX] [--toning INDEX] [--state FILE.xml]
+//   convert_file [--threads N] [--gpu] [--film FILM] [--toning PRESET] [--state FILE.xml]
 //                [--tiff-compression none|lzw|deflate] INPUT OUTPUT
+//   convert_file --help
 //
+// Films and toning presets are numbered as the lists read (headings left out), or named.
 // TIFF output is uncompressed unless asked otherwise: LZW runs on the one saving thread, which
 // then falls behind the conversion and holds the finished tiles waiting for it.
 //
-// Progress goes to standard error; standard output gets the wall time, the peak memory and, last,
-// "megapixels_per_second: <number>". Any failure is one line on standard error and exit status 1;
-// OUTPUT is only ever replaced by a complete file.
+// Progress and notes go to standard error; standard output gets the wall time, the peak memory
+// and, last, "megapixels_per_second: <number>". Any failure is one line on standard error and exit
+// status 1; OUTPUT is only ever replaced by a complete file.
 
+#include <GL/glew.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -18,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -50,6 +54,7 @@
 #include "gpu/gl2/LoadRenderer.h"
 #include "imaging/Image.h"
 #include "imaging/ImageData.h"
+#include "imaging/ImagePyramid.h"
 #include "imaging/ImageSource.h"
 #include "imaging/ImageStorageManager.h"
 #include "imaging/ImageTile.h"
@@ -63,6 +68,7 @@
 #include "imgio/Metadata.h"
 #include "imgio/SaveTarget.h"
 #include "imgio/TiffSaver.h"
+#include "plugin/common/filtering/ImageProcessingUtils.h"
 #include "plugin/varnel/filters/VarnelFilter.h"
 #include "plugin/varnel/model/VarnelFilterModel.h"
 #include "thread/JobDispatcher.h"
@@ -82,19 +88,21 @@ struct Failure : std::runtime_error
 
 struct Options
 {
+    bool help = false;
     int threads = 0;
     bool gpu = false;
-    int film = -1;
-    int toning = -1;
+    // A preset's number or name as given.
+    std::optional<std::string> film;
+    std::optional<std::string> toning;
     std::string state;
-    imgio::TiffSaver::Compression tiffCompression = imgio::TiffSaver::None;
+    std::optional<imgio::TiffSaver::Compression> tiffCompression;
     std::string input;
     std::string output;
 };
 
 const char* const kUsage =
-    "usage: convert_file [--threads N] [--gpu] [--film INDEX] [--toning INDEX] [--state FILE.xml] "
-    "[--tiff-compression none|lzw|deflate] INPUT OUTPUT";
+    "usage: convert_file [--threads N] [--gpu] [--film FILM] [--toning PRESET] [--state FILE.xml] "
+    "[--tiff-compression none|lzw|deflate] INPUT OUTPUT (--help lists the films and toning presets)";
 
 imgio::TiffSaver::Compression parseCompression(const std::string& option, const std::string& text)
 {
@@ -134,20 +142,22 @@ Options parseOptions(int argc, char** argv)
         else if (a == "--gpu")
             o.gpu = true;
         else if (a == "--film")
-            o.film = parseCount(a, value(), 0, 1000);
+            o.film = value();
         else if (a == "--toning")
-            o.toning = parseCount(a, value(), 0, 1000);
+            o.toning = value();
         else if (a == "--state")
             o.state = value();
         else if (a == "--tiff-compression")
             o.tiffCompression = parseCompression(a, value());
         else if (a == "--help" || a == "-h")
-            throw Failure(kUsage);
+            o.help = true;
         else if (a.size() > 1 && a[0] == '-')
             throw Failure("unknown option " + a);
         else
             files.push_back(a);
     }
+    if (o.help)
+        return o;
     if (files.size() != 2)
         throw Failure(kUsage);
     o.input = files[0];
@@ -255,7 +265,8 @@ private:
 
 struct Loaded
 {
-    imaging::Image::Ptr image;
+    imaging::Image::Ptr image; // colour only: the alpha channel is taken apart
+    imaging::Image::Ptr alpha; // empty when the input has none
     imgio::MetadataPtr metadata;
     imgio::ColorProfilePtr profile;
 };
@@ -272,6 +283,40 @@ std::string openFailureOf(const std::string& path, int error)
     return std::string("cannot be opened (") + std::strerror(error) + ")";
 }
 
+// The colour model of a JPEG from its frame header (components and an Adobe marker's transform),
+// read past the loaders' refusal to say what the file is. Empty when it is no JPEG or reads as RGB.
+std::string jpegColourModel(filesystem::RandomAccessFile& file)
+{
+    std::vector<uint8_t> head(size_t(256) << 10);
+    if (!file.seek(0, filesystem::RandomAccessFile::Begin))
+        return {};
+    head.resize(size_t(file.read(head.size(), head.data())));
+    if (head.size() < 4 || head[0] != 0xFF || head[1] != 0xD8)
+        return {};
+    bool adobe = false;
+    for (size_t at = 2; at + 4 <= head.size();) {
+        if (head[at] != 0xFF)
+            return {};
+        const uint8_t marker = head[at + 1];
+        const size_t length = size_t(head[at + 2]) << 8 | head[at + 3];
+        if (marker == 0xEE && at + 9 <= head.size() && std::memcmp(&head[at + 4], "Adobe", 5) == 0)
+            adobe = true;
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame && at + 10 <= head.size()) {
+            const int components = head[at + 9];
+            if (components == 4)
+                return adobe ? "CMYK (or YCCK)" : "CMYK";
+            return {};
+        }
+        if (marker == 0xDA || length < 2)
+            return {};
+        at += 2 + length;
+    }
+    return {};
+}
+
+bool hasAlpha(std::uint32_t pf) { return pf == imaging::PfRGBA8 || pf == imaging::PfRGBA16; }
+
 Loaded loadInput(const std::string& path)
 {
     std::unique_ptr<WatchedFile> file;
@@ -280,6 +325,10 @@ Loaded loadInput(const std::string& path)
     } catch (const std::exception&) {
         throw Failure("input " + path + ": " + openFailureOf(path, errno));
     }
+    const std::string model = jpegColourModel(*file);
+    if (!model.empty())
+        throw Failure("input " + path + ": a " + model +
+                      " JPEG, and CMYK images are not supported (convert it to RGB first)");
     QuietStderr quiet;
     std::string why;
     util::SharedPtr<imgio::ImageLoaderInterface> loader = imgio::createImageLoader(*file, &why);
@@ -302,6 +351,13 @@ Loaded loadInput(const std::string& path)
     r.image = imaging::Image::create(source);
     if (r.image->size().x < 1 || r.image->size().y < 1)
         throw Failure("input " + path + ": the image is empty");
+    if (hasAlpha(pf)) {
+        plugin_common::SplitImages parts = plugin_common::splitAlphaChannel({r.image});
+        if (parts.rgb.size() != 1 || parts.alpha.size() != 1 || !parts.rgb[0] || !parts.alpha[0])
+            throw Failure("input " + path + ": the alpha channel cannot be read");
+        r.image = parts.rgb[0];
+        r.alpha = parts.alpha[0];
+    }
     return r;
 }
 
@@ -401,17 +457,144 @@ filtering::Filter::ImageList conversionInputs(const imaging::Image::Ptr& photo, 
     return inputs;
 }
 
-// A preset by its index in the choice's table; the table's heading rows count as entries.
-void choosePreset(varnel::VarnelFilterModel& model, const char* name, const std::string& option, int index)
+// A preset list as a person reads it. The choice's value counts the list's rows, heading rows
+// included (an entry with a heading has its heading row just above it); the presets themselves are
+// numbered from 1 with the headings left out.
+struct Preset
 {
-    const filtermodule::ParameterBase* p = model.findParameter(FastString(name));
+    int number = 0;       // as listed
+    int value = 0;        // the choice's value
+    std::string heading;  // the heading row above it, if any
+    std::string name;
+};
+
+struct PresetList
+{
+    const char* parameter; // the model's choice
+    const char* option;
+    const char* what;
+};
+
+const PresetList kFilmList{"filmTypesPresets", "--film", "film type"};
+const PresetList kToningList{"toningPresets", "--toning", "toning preset"};
+
+std::vector<Preset> presetsOf(const varnel::VarnelFilterModel& model, const PresetList& list)
+{
+    const filtermodule::ParameterBase* p = model.findParameter(FastString(list.parameter));
     const auto* combo = p ? dynamic_cast<const filtermodule::ComboBoxControlInfo*>(p->controlInfo()) : nullptr;
     if (!combo)
-        throw Failure(option + ": the model has no choice " + name);
-    if (size_t(index) >= combo->entries.size())
-        throw Failure(option + ": index " + std::to_string(index) + " is outside the table (0 to " +
-                      std::to_string(combo->entries.size() - 1) + ")");
-    model.setParameterValue(FastString(name), index);
+        throw Failure(std::string(list.option) + ": the model has no choice " + list.parameter);
+    std::vector<Preset> presets;
+    int row = 0;
+    for (const filtermodule::ComboBoxEntry& entry : combo->entries) {
+        Preset preset;
+        preset.heading = entry.thirdText.toStdString();
+        if (!preset.heading.empty())
+            ++row;
+        preset.number = int(presets.size()) + 1;
+        preset.value = row++;
+        preset.name = entry.text.toStdString();
+        presets.push_back(preset);
+    }
+    // Toning entries show only their number: they are named after their group, numbered within it
+    // when the group holds more than one ("Sepia 2").
+    bool numbersOnly = !presets.empty();
+    for (const Preset& preset : presets)
+        numbersOnly = numbersOnly && preset.name == std::to_string(preset.number);
+    if (numbersOnly) {
+        std::string group;
+        for (size_t i = 0; i < presets.size();) {
+            size_t end = i + 1;
+            while (end < presets.size() && presets[end].heading.empty())
+                ++end;
+            group = presets[i].heading.empty() ? group : presets[i].heading;
+            for (size_t k = i; k < end; ++k)
+                presets[k].name = end - i == 1 ? group : group + " " + std::to_string(k - i + 1);
+            i = end;
+        }
+    }
+    return presets;
+}
+
+// Letters compared without case, runs of blanks as one blank.
+std::string simplified(const std::string& text)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isspace(c)) {
+            if (!out.empty() && out.back() != ' ')
+                out += ' ';
+        } else {
+            out += char(std::tolower(c));
+        }
+    }
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
+const Preset& findPreset(const std::vector<Preset>& presets, const PresetList& list, const std::string& asked)
+{
+    if (!asked.empty() && std::all_of(asked.begin(), asked.end(), [](unsigned char c) { return std::isdigit(c); })) {
+        const long number = asked.size() > 6 ? 0 : std::strtol(asked.c_str(), nullptr, 10);
+        if (number >= 1 && size_t(number) <= presets.size())
+            return presets[size_t(number - 1)];
+    } else {
+        const std::string key = simplified(asked);
+        for (const Preset& preset : presets)
+            if (simplified(preset.name) == key)
+                return preset;
+    }
+    throw Failure(std::string(list.option) + " needs a " + list.what + " number from 1 to " +
+                  std::to_string(presets.size()) + " or its name, got '" + asked +
+                  "' (convert_file --help lists them)");
+}
+
+void choosePreset(varnel::VarnelFilterModel& model, const PresetList& list, const std::string& asked)
+{
+    const std::vector<Preset> presets = presetsOf(model, list);
+    const Preset& preset = findPreset(presets, list, asked);
+    model.setParameterValue(FastString(list.parameter), preset.value);
+    std::fprintf(stderr, "%s %d: %s\n", list.what, preset.number, preset.name.c_str());
+}
+
+void printPresets(const std::vector<Preset>& presets)
+{
+    for (const Preset& preset : presets) {
+        if (!preset.heading.empty() && preset.name.rfind(preset.heading, 0) != 0)
+            std::printf("      %s\n", preset.heading.c_str());
+        std::printf("  %3d   %s\n", preset.number, preset.name.c_str());
+    }
+}
+
+void printHelp()
+{
+    std::printf(
+        "usage: convert_file [OPTIONS] INPUT OUTPUT\n"
+        "\n"
+        "Converts a JPEG, TIFF or PNG colour photograph to black and white at full resolution and saves\n"
+        "it as OUTPUT, a .jpg, .tif or .png file chosen by its extension, with the photograph's EXIF,\n"
+        "IPTC and XMP metadata and colour profile. 16-bit input gives 16-bit TIFF and PNG output; an\n"
+        "alpha channel is kept in TIFF and PNG output (JPEG has none). Progress and notes go to\n"
+        "standard error, the timing to standard output.\n"
+        "\n"
+        "options:\n"
+        "  --film FILM             the film type: its number or its name from the list below\n"
+        "  --toning PRESET         the toning preset: its number or its name from the list below\n"
+        "  --state FILE.xml        a recorded filter state; its values apply after --film and --toning\n"
+        "  --tiff-compression none|lzw|deflate\n"
+        "                          compression of a TIFF output (default none; refused for other\n"
+        "                          outputs)\n"
+        "  --threads N             the number of worker threads (default: one per processor)\n"
+        "  --gpu                   runs the filters on the OpenGL renderer (slower than the\n"
+        "                          processors on a software renderer)\n"
+        "  -h, --help              this text\n");
+    filtering::FilterReference filter = (new varnel::VarnelFilter(true, false))->sharedFromThis();
+    varnel::VarnelFilterModel model(filter, true);
+    std::printf("\nfilm types (--film):\n");
+    printPresets(presetsOf(model, kFilmList));
+    std::printf("\ntoning presets (--toning):\n");
+    printPresets(presetsOf(model, kToningList));
 }
 
 // A recorded filter state: the parameters of the conversion module's entry, every name checked
@@ -444,6 +627,25 @@ void applyState(varnel::VarnelFilterModel& model, const std::string& path)
     serializer->deserializeParameters(model, config, index, true, false);
 }
 
+// A software rasteriser runs the GPU filters several times slower than the CPU path.
+void warnOfSoftwareRenderer()
+{
+    const GLubyte* text = glGetString(GL_RENDERER);
+    if (!text)
+        return;
+    const std::string renderer = reinterpret_cast<const char*>(text);
+    std::string lower = renderer;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    for (const char* word : {"llvmpipe", "softpipe", "swrast", "software"})
+        if (lower.find(word) != std::string::npos) {
+            std::fprintf(stderr,
+                         "note: --gpu runs on %s, a software renderer: the conversion is several times slower "
+                         "than without --gpu\n",
+                         renderer.c_str());
+            return;
+        }
+}
+
 // The GL thread is this one: it runs the GL jobs while another thread drives the save.
 void setUpGpu()
 {
@@ -464,6 +666,7 @@ void setUpGpu()
     gpu::TextureImageStorage::setJobDispatcher(dispatcher.get());
     if (!filtering::GPUAutoSwitchFilter::isGPUFilteringAvailable())
         throw Failure("--gpu: the OpenGL renderer cannot run the GPU filters");
+    warnOfSoftwareRenderer();
 }
 
 void tearDownGpu()
@@ -493,6 +696,8 @@ void saveOutputNamed(const Options& o, OutputType type, const imaging::Image::Pt
 void saveOutput(const Options& o, OutputType type, const imaging::Image::Ptr& result, const Loaded& in)
 {
     const bool deep = isSixteenBit(in.image->source()->pixelFormat());
+    // The result carries the input's alpha channel again where the output holds one.
+    const bool alpha = in.alpha && type != OutputType::Jpeg;
     Progress progress("converting and saving");
     auto report = [&progress](double f) { progress(f); };
     const FastString path(o.output.c_str());
@@ -501,12 +706,18 @@ void saveOutput(const Options& o, OutputType type, const imaging::Image::Ptr& re
     case OutputType::Jpeg:
         rc = imgio::JpegSaver::create(result, in.profile, in.metadata, 95)->save(path, imaging::PfRGB8, report);
         break;
-    case OutputType::Tiff:
-        rc = imgio::TiffSaver::create(result, in.profile, in.metadata, o.tiffCompression, 0)
-                 ->save(path, deep ? imaging::PfRGB16 : imaging::PfRGB8, report);
+    case OutputType::Tiff: {
+        auto saver = imgio::TiffSaver::create(result, in.profile, in.metadata,
+                                              o.tiffCompression.value_or(imgio::TiffSaver::None), 0);
+        // Straight alpha, as it was read and as PNG keeps it.
+        saver->setAlphaMode(1);
+        const std::uint32_t format = alpha ? (deep ? imaging::PfRGBA16 : imaging::PfRGBA8)
+                                           : (deep ? imaging::PfRGB16 : imaging::PfRGB8);
+        rc = saver->save(path, format, report);
         break;
+    }
     case OutputType::Png:
-        rc = convert_file::savePng(result, in.profile, in.metadata, o.output, deep, report);
+        rc = convert_file::savePng(result, in.profile, in.metadata, o.output, deep, alpha, report);
         break;
     }
     if (rc != 0)
@@ -565,7 +776,13 @@ int run(int argc, char** argv)
         return s;
     };
     const Options o = parseOptions(argc, argv);
+    if (o.help) {
+        printHelp();
+        return 0;
+    }
     const OutputType type = outputTypeOf(o.output);
+    if (o.tiffCompression && type != OutputType::Tiff)
+        throw Failure("--tiff-compression applies to TIFF output only, and " + o.output + " is not a .tif file");
     {
         // An unwritable output folder is refused before any work is done.
         const size_t slash = o.output.find_last_of('/');
@@ -589,10 +806,10 @@ int run(int argc, char** argv)
 
     filtering::FilterReference filter = (new varnel::VarnelFilter(true, false))->sharedFromThis();
     varnel::VarnelFilterModel model(filter, true);
-    if (o.film >= 0)
-        choosePreset(model, "filmTypesPresets", "--film", o.film);
-    if (o.toning >= 0)
-        choosePreset(model, "toningPresets", "--toning", o.toning);
+    if (o.film)
+        choosePreset(model, kFilmList, *o.film);
+    if (o.toning)
+        choosePreset(model, kToningList, *o.toning);
     if (!o.state.empty())
         applyState(model, o.state);
     {
@@ -611,9 +828,16 @@ int run(int argc, char** argv)
         if (!filtering::GPUAutoSwitchFilter::isGlobalGPUFilteringOn())
             throw Failure("--gpu: GPU filtering could not be switched on");
     }
-    const imaging::Image::Ptr result = filter->lockShared()->createImageSource(inputs);
+    imaging::Image::Ptr result = filter->lockShared()->createImageSource(inputs);
     if (!result || result->size() != size)
         throw Failure("the conversion gave no image");
+    if (in.alpha && type == OutputType::Jpeg)
+        std::fprintf(stderr, "note: the alpha channel of %s is dropped: JPEG has none (save as .tif or .png to keep it)\n",
+                     o.input.c_str());
+    else if (in.alpha)
+        result = plugin_common::mergeAlphaChannel(imaging::ImagePyramid::fromImage(result),
+                                                  imaging::ImagePyramid::fromImage(in.alpha))
+                     ->getLevel(0);
 
     if (o.gpu)
         saveServingGl([&] { saveOutputNamed(o, type, result, in); });

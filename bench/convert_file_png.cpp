@@ -53,13 +53,14 @@ void pngWarning(png_structp, png_const_charp) {}
 
 // Each libpng call sits behind its own setjmp in a frame of plain data: an error comes back as
 // false and becomes an exception outside.
-bool writeHeader(png_structp png, png_infop info, FILE* file, int width, int height, bool deep,
+bool writeHeader(png_structp png, png_infop info, FILE* file, int width, int height, bool deep, bool alpha,
                  const std::vector<unsigned char>* icc, const imgio::detail::PrintResolution* resolution)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_init_io(png, file);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), deep ? 16 : 8, PNG_COLOR_TYPE_RGB,
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), deep ? 16 : 8,
+                 alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, 6);
     if (icc && !icc->empty())
@@ -121,7 +122,7 @@ private:
 
 int savePng(const imaging::Image::Ptr& image, const imgio::ColorProfilePtr& profile,
             const imgio::MetadataPtr& metadata, const std::string& path, bool sixteenBit,
-            util::Function1<void, double> progress)
+            bool alpha, util::Function1<void, double> progress)
 {
     imgio::detail::SaveTarget target(path);
     FILE* file = std::fopen(target.twinPath().c_str(), "wb");
@@ -142,7 +143,7 @@ int savePng(const imaging::Image::Ptr& image, const imgio::ColorProfilePtr& prof
     try {
         imgio::detail::PrintResolution resolution;
         const bool hasResolution = metadata && imgio::detail::printResolutionOf(*metadata, resolution);
-        if (!writeHeader(png, info, file, width, height, sixteenBit, profile ? &profile->data() : nullptr,
+        if (!writeHeader(png, info, file, width, height, sixteenBit, alpha, profile ? &profile->data() : nullptr,
                          hasResolution ? &resolution : nullptr))
             throw imgio::ImageIOException(error);
         imgio::ImageSaver saver(image);
@@ -150,7 +151,9 @@ int savePng(const imaging::Image::Ptr& image, const imgio::ColorProfilePtr& prof
         if (progress)
             connection = util::ScopedConnection(saver.progress().connect(progress));
         PngRows sink(png, height, sixteenBit, error);
-        saver.save(text::FastString(path.c_str()), sixteenBit ? imaging::PfRGB16 : imaging::PfRGB8, sink);
+        const std::uint32_t format = alpha ? (sixteenBit ? imaging::PfRGBA16 : imaging::PfRGBA8)
+                                           : (sixteenBit ? imaging::PfRGB16 : imaging::PfRGB8);
+        saver.save(text::FastString(path.c_str()), format, sink);
         // A cancelled or failed request leaves rows missing: such a file is never committed.
         if (sink.written() != height)
             throw imgio::ImageIOException("PNG writing stopped before the last row");

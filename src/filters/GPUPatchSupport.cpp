@@ -41,8 +41,13 @@ void bindPatchSampler(gpu::TextureOperator& op, int32_t k, const util::SharedPtr
                       const math::Vec2i& origin)
 {
     const math::Vec2i t = texture->texSize(), s = texture->size();
+    // GCC 12 reports an overlap inside libstdc++'s literal + temporary string (an insert at its
+    // start), where none can be: a false -Wrestrict.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     const std::string i = "[" + std::to_string(k) + "]";
     op.setUniform("S" + std::to_string(k), texture);
+#pragma GCC diagnostic pop
     // Quotients in double, as floats only at the end.
     op.setUniform("source_scale" + i, gpu::Vec2f(float(1.0 / t.x), float(1.0 / t.y)));
     op.setUniform("source_trans" + i, gpu::Vec2f(float(-double(origin.x) / t.x), float(-double(origin.y) / t.y)));

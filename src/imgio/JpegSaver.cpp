@@ -18,6 +18,7 @@ extern "C" {
 #include "debug/Log.h"
 #include "icc/ColorProfile.h"
 #include "imaging/PixelFormat.h"
+#include "imgio/ExifEssentials.h"
 #include "imgio/ExportData.h"
 #include "imgio/ImageIOException.h"
 #include "imgio/ImageSaver.h"
@@ -93,7 +94,8 @@ void setDensity(jpeg_compress_struct& c, const detail::PrintResolution& r)
 // Each libjpeg call runs after its own setjmp in a frame of plain data only: an error jumps back
 // here and becomes an exception in C++ code, never across the image saver's frames.
 bool startCompress(jpeg_compress_struct& c, ErrorManager& err, FILE* file, int width, int height, unsigned quality,
-                   const std::vector<unsigned char>& icc, const detail::PrintResolution* resolution)
+                   const std::vector<unsigned char>& exif, const std::vector<unsigned char>& icc,
+                   const detail::PrintResolution* resolution)
 {
     if (setjmp(err.jump))
         return false;
@@ -107,6 +109,8 @@ bool startCompress(jpeg_compress_struct& c, ErrorManager& err, FILE* file, int w
     if (resolution)
         setDensity(c, *resolution);
     jpeg_start_compress(&c, TRUE);
+    if (!exif.empty())
+        jpeg_write_marker(&c, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
     writeIccMarkers(c, icc);
     return true;
 }
@@ -200,7 +204,11 @@ int JpegSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
         // "too few scanlines", and the target keeps its old content.
         detail::PrintResolution resolution;
         const bool hasResolution = _metadata && detail::printResolutionOf(*_metadata, resolution);
-        if (!startCompress(c, err, file, width, height, _quality, _profile ? _profile->data() : kNoProfile,
+        // The EXIF tags the metadata toolkit leaves out go in first; it fills in the rest later.
+        const std::vector<unsigned char> exif =
+            _metadata ? jpegExifSegment(exifEssentials(*_metadata, std::uint32_t(width), std::uint32_t(height)))
+                      : std::vector<unsigned char>();
+        if (!startCompress(c, err, file, width, height, _quality, exif, _profile ? _profile->data() : kNoProfile,
                            hasResolution ? &resolution : nullptr))
             throw ImageIOException(err.message);
         ImageSaver saver(_image);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <cctype>
 
 namespace oru::metadata {
 
@@ -140,6 +141,40 @@ std::string decodeUserComment(const std::string& bytes, bool bigEndian)
     return std::string();
 }
 
+namespace {
+
+// "+02:00" or "-05:30", as EXIF writes a time zone.
+bool isZone(const std::string& t)
+{
+    return t.size() == 6 && (t[0] == '+' || t[0] == '-') && std::isdigit((unsigned char)t[1]) &&
+           std::isdigit((unsigned char)t[2]) && t[3] == ':' && std::isdigit((unsigned char)t[4]) &&
+           std::isdigit((unsigned char)t[5]);
+}
+
+bool hasZone(const std::string& date) { return date.size() > 6 && isZone(date.substr(date.size() - 6)); }
+
+} // namespace
+
+bool isPlaceholderText(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return true;
+    const size_t last = text.find_last_not_of(" \t\r\n");
+    std::string t;
+    for (size_t i = first; i <= last; ++i)
+        t += char(std::toupper(static_cast<unsigned char>(text[i])));
+    static const char* const kCameraTexts[] = {
+        "OLYMPUS DIGITAL CAMERA", "SONY DSC", "DIGITAL CAMERA", "KODAK DIGITAL STILL CAMERA",
+        "MINOLTA DIGITAL CAMERA", "KONICA MINOLTA DIGITAL CAMERA", "PENTAX DIGITAL CAMERA",
+        "SAMSUNG DIGITAL CAMERA", "SAMSUNG CAMERA PICTURES", "SANYO DIGITAL CAMERA", "DIGITAL STILL CAMERA",
+        "NIKON DIGITAL CAMERA", "CASIO DIGITAL CAMERA", "DCIM", "DEFAULT"};
+    for (const char* c : kCameraTexts)
+        if (t == c)
+            return true;
+    return false;
+}
+
 int MetaData::kindOf(const std::string& name) { return kindOfName(name); }
 
 void MetaData::setProperties(const PropertyMap& map)
@@ -179,7 +214,8 @@ int MetaData::addValue(const std::string& name, const std::string& value, int in
         else if (index == 1)
         {
             Rational r = parseRational(value);
-            _gpsCoordinate += "," + formatRational(value, r.denominator == 1 ? 0 : 5);
+            _gpsCoordinate += ',';
+            _gpsCoordinate += formatRational(value, r.denominator == 1 ? 0 : 5);
         }
         else if (index == 2)
         {
@@ -192,7 +228,7 @@ int MetaData::addValue(const std::string& name, const std::string& value, int in
                 std::string minutes = formatDecimal(x * 0.016666666666666666, 5);
                 size_t dot = minutes.find('.');
                 if (dot != std::string::npos)
-                    _gpsCoordinate += "." + minutes.substr(dot + 1);
+                    _gpsCoordinate.append(minutes, dot);
             }
             _gpsCoordinate += _gpsReference;
             _properties.emplace(name, _gpsCoordinate);
@@ -270,24 +306,32 @@ int MetaData::addTagValue(const std::string& nameIn, const ByteArrayCursor& curs
         int n = count;
         if (int code = conv.toString(c, type, n, bigEndian, name, v))
             return code;
+        // A blank text (an unset Artist or Copyright) is no value: it would hide one read later.
+        if (v.find_first_not_of(" \t\r\n") == std::string::npos)
+            return 0;
         std::string other;
-        if (name == "exif:SubSecTime")
+        std::string date;
+        if (name == "exif:SubSecTime" || name == "exif:OffsetTime")
+            date = "xmp:ModifyDate";
+        else if (name == "exif:SubSecTimeDigitized" || name == "exif:OffsetTimeDigitized")
+            date = "exif:DateTimeDigitized";
+        else if (name == "exif:SubSecTimeOriginal" || name == "exif:OffsetTimeOriginal")
+            date = "exif:DateTimeOriginal";
+        if (!date.empty() && name.find("Offset") != std::string::npos)
         {
-            other = _properties["xmp:ModifyDate"];
-            v = other + "." + v;
-            name = "xmp:ModifyDate";
+            // The zone of a date goes last, after its sub-seconds; a date not read yet takes none.
+            getValue(date, other);
+            if (other.empty() || hasZone(other) || !isZone(v))
+                return 0;
+            v = other + v;
+            name = date;
         }
-        else if (name == "exif:SubSecTimeDigitized")
+        else if (!date.empty())
         {
-            other = _properties["exif:DateTimeDigitized"];
-            v = other + "." + v;
-            name = "exif:DateTimeDigitized";
-        }
-        else if (name == "exif:SubSecTimeOriginal")
-        {
-            other = _properties["exif:DateTimeOriginal"];
-            v = other + "." + v;
-            name = "exif:DateTimeOriginal";
+            other = _properties[date];
+            const size_t zone = hasZone(other) ? other.size() - 6 : other.size();
+            v = other.substr(0, zone) + "." + v + other.substr(zone);
+            name = date;
         }
         else if (name == "exif:GPSDateStamp")
         {
@@ -437,18 +481,13 @@ int StringConverter::decodeFlash(ByteArrayCursor& c, MetaData& owner, bool bigEn
     uint16_t v = binary_parse::readU16(c, bigEndian, &st);
     if (st != CursorOk)
         return 7;
-    std::string fired = "False", ret = "0", mode = "0", function = "False", redEye = "False";
-    static const uint16_t kDefined[] = {0, 1, 5, 7, 9, 13, 15, 16, 24, 25, 29, 31, 32, 65, 69, 71, 73, 77, 79, 89, 93, 95};
-    for (uint16_t d : kDefined)
-        if (d == v)
-        {
-            fired = (v & 1) ? "True" : "False";
-            ret = std::string(1, char('0' + (v >> 1 & 3)));
-            mode = std::string(1, char('0' + (v >> 3 & 3)));
-            function = (v & 32) ? "True" : "False";
-            redEye = (v & 64) ? "True" : "False";
-            break;
-        }
+    // Every field has its own bits, so any value decodes (8, "on, did not fire", among the values
+    // later cameras write).
+    std::string fired = (v & 1) ? "True" : "False";
+    std::string ret = std::string(1, char('0' + (v >> 1 & 3)));
+    std::string mode = std::string(1, char('0' + (v >> 3 & 3)));
+    std::string function = (v & 32) ? "True" : "False";
+    std::string redEye = (v & 64) ? "True" : "False";
     const std::pair<const char*, std::string*> fields[] = {{"exif:Flash/exif:Fired", &fired},
                                                            {"exif:Flash/exif:Return", &ret},
                                                            {"exif:Flash/exif:Mode", &mode},

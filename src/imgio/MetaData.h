@@ -54,6 +54,10 @@ private:
     std::string _pendingName;
 };
 
+// A text that says nothing of the picture: blank, or the description a camera writes into every
+// photograph ("OLYMPUS DIGITAL CAMERA" and the like).
+bool isPlaceholderText(const std::string& text);
+
 std::string decodeUserComment(const std::string& bytes, bool bigEndian);
 std::string joinValues(std::list<std::string>& list, const std::string& separator);
 std::list<std::string> splitValue(const std::string& text, char separator);

@@ -4,8 +4,10 @@
 #include "imgio/FileMapping.h"
 #include "imgio/MetadataFormat.h"
 #include "imgio/XMPInterface.h"
+#include "imgio/XmpRepair.h"
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 namespace oru::metadata {
@@ -25,6 +27,13 @@ uint32_t decodeU32(const uint8_t* b, bool bigEndian)
 }
 
 bool matches(ByteArrayCursor c, const char* text) { return c.compareText(text) == 0; }
+
+// IPTC datasets that a record may repeat, each repetition one more item of the list.
+bool isRepeatableDataset(const std::string& name)
+{
+    return name == "dc:subject" || name == "dc:creator" || name == "photoshop:SupplementalCategories" ||
+           name == "Iptc4xmpCore:SubjectCode";
+}
 
 } // namespace
 
@@ -574,6 +583,9 @@ int MetaDataParser::readIptcDatasets(const ByteArrayCursor& data, uint64_t o)
     if (!base.ok())
         return ParseTruncated;
     uint64_t p = 0;
+    // Names this record has set: a repeated keyword, by-line or category adds to the list, while a
+    // name set earlier by EXIF or XMP keeps that value.
+    std::set<std::string> own;
     for (;;)
     {
         ByteArrayCursor c(base);
@@ -587,9 +599,29 @@ int MetaDataParser::readIptcDatasets(const ByteArrayCursor& data, uint64_t o)
         if (r)
             return ParseTruncated;
         const std::string name = _datasetTable[key].name;
-        if (!_properties.hasValue(name))
+        std::string before;
+        _properties.getValue(name, before);
+        const bool more = own.count(name) && isRepeatableDataset(name);
+        // A camera's placeholder caption or a blank text read before yields to the user's text.
+        if (before.empty() || more || isPlaceholderText(before))
+        {
+            _properties.removeValue(name);
             if (int x = _properties.addTagValue(name, base + (p + 5), 2, length, true, 0))
                 return x;
+            std::string added;
+            _properties.getValue(name, added);
+            if (added.empty() && !before.empty())
+                _properties.addValue(name, before, 0, 1, true);
+            else if (!added.empty())
+            {
+                own.insert(name);
+                if (more)
+                {
+                    _properties.removeValue(name);
+                    _properties.addValue(name, before + UnitSeparator + added, 0, 1, true);
+                }
+            }
+        }
         p = p + 5 + length;
     }
 }
@@ -602,6 +634,30 @@ int MetaDataParser::readEmbeddedXmpPacket(const ByteArrayCursor& data, uint64_t 
     ORU_LOG(3, "XMP packet skipped: the XMP toolkit could not parse it");
     return 0;
 }
+
+namespace {
+
+// A packet the toolkit refuses, rebuilt from what it can read; null when nothing can be kept.
+std::unique_ptr<XMPInterface> repairedPacket(const std::string& text)
+{
+    const XmpRepair repair = repairXmpPacket(text, [](const std::string& candidate) {
+        XMPInterface probe;
+        return probe.parse(candidate) == 0;
+    });
+    std::string dropped;
+    for (const std::string& d : repair.dropped)
+        dropped += (dropped.empty() ? "" : ", ") + d;
+    auto xmp = std::make_unique<XMPInterface>();
+    if (repair.packet.empty() || xmp->parse(repair.packet) != 0)
+    {
+        ORU_LOG(3, "XMP packet unreadable, nothing kept (%*)") % dropped;
+        return nullptr;
+    }
+    ORU_LOG(3, "XMP packet repaired; left out: %*") % dropped;
+    return xmp;
+}
+
+} // namespace
 
 int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position, uint64_t length)
 {
@@ -626,9 +682,17 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
     if (!c.ok())
         return ParseTruncated;
 
-    XMPInterface xmp;
-    if (int r = xmp.parse(text))
-        return r;
+    XMPInterface parsed;
+    const XMPInterface* source = &parsed;
+    std::unique_ptr<XMPInterface> repaired;
+    if (int r = parsed.parse(text))
+    {
+        repaired = repairedPacket(text);
+        if (!repaired)
+            return r;
+        source = repaired.get();
+    }
+    const XMPInterface& xmp = *source;
     std::string collectedName;
     std::vector<std::string> collected;
     auto flush = [&]() -> int {

@@ -72,8 +72,13 @@ namespace detail {
 SaveTarget::SaveTarget(const std::string& target) : _target(target)
 {
     const std::filesystem::path p(target);
+    // GCC 12 reports an overlap inside libstdc++'s literal + temporary string (an insert at its
+    // start), where none can be: a false -Wrestrict.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     const std::string name = "." + p.stem().string() + ".saving-" + std::to_string(::getpid()) + "-" +
                              std::to_string(g_counter.fetch_add(1)) + p.extension().string();
+#pragma GCC diagnostic pop
     _twin = (p.parent_path() / name).string();
     _slot = claimSlot(_twin);
 }

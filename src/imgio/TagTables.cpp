@@ -35,6 +35,7 @@ const ExifEntry kExifRows[] = {
     {33437, 1, "exif:FNumber"}, {34850, 1, "exif:ExposureProgram"}, {34852, 1, "exif:SpectralSensitivity"},
     {34855, 4, "exif:ISOSpeedRatings"}, {34856, 1, "exif:OECF"}, {34866, 0, "exif:RecommendedExposureIndex"},
     {36864, 3, "exif:ExifVersion"}, {36867, 6, "exif:DateTimeOriginal"}, {36868, 6, "exif:DateTimeDigitized"},
+    {36880, 0, "exif:OffsetTime"}, {36881, 0, "exif:OffsetTimeOriginal"}, {36882, 0, "exif:OffsetTimeDigitized"},
     {37121, 3, "exif:ComponentsConfiguration"}, {37122, 1, "exif:CompressedBitsPerPixel"},
     {37377, 1, "exif:ShutterSpeedValue"}, {37378, 1, "exif:ApertureValue"}, {37379, 1, "exif:BrightnessValue"},
     {37380, 1, "exif:ExposureBiasValue"}, {37381, 1, "exif:MaxApertureValue"}, {37382, 1, "exif:SubjectDistance"},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "debug/Log.h"
 #include "icc/ColorProfile.h"
 #include "imaging/PixelFormat.h"
+#include "imgio/ExifEssentials.h"
 #include "imgio/ExportData.h"
 #include "imgio/ImageIOException.h"
 #include "imgio/ImageRowReader.h"
@@ -21,6 +23,7 @@
 #include "imgio/SaveTarget.h"
 #include "imgio/ScanlineConverter.h"
 #include "imgio/TiffHandle.h"
+#include "util/Md5.h"
 
 namespace oru::imgio {
 
@@ -112,6 +115,117 @@ private:
     std::uint32_t _written = 0;
 };
 
+// The image resources' digest of the IPTC record (resource 0x0425), for a record that moved.
+// Image resources are big-endian in every file.
+bool replaceIptcDigest(std::FILE* f, long offset, std::uint32_t length, const util::Md5Digest& digest)
+{
+    auto u16 = [](const unsigned char* b) { return unsigned(b[0] << 8 | b[1]); };
+    auto u32 = [](const unsigned char* b) {
+        return std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | b[3];
+    };
+    std::vector<unsigned char> block(length);
+    if (std::fseek(f, offset, SEEK_SET) != 0 || std::fread(block.data(), 1, length, f) != length)
+        return false;
+    for (std::size_t at = 0; at + 12 <= block.size();) {
+        if (std::memcmp(&block[at], "8BIM", 4) != 0)
+            return true;
+        const unsigned id = u16(&block[at + 4]);
+        const std::size_t name = (1 + std::size_t(block[at + 6]) + 1) & ~std::size_t(1);
+        if (at + 6 + name + 4 > block.size())
+            return true;
+        const std::uint32_t size = u32(&block[at + 6 + name]);
+        const std::size_t data = at + 6 + name + 4;
+        if (id == 0x0425 && size == 16 && data + 16 <= block.size())
+            return std::fseek(f, offset + long(data), SEEK_SET) == 0 && std::fwrite(digest.bytes, 1, 16, f) == 16;
+        at = data + ((size + 1) & ~std::uint32_t(1));
+    }
+    return true;
+}
+
+// The metadata toolkit stores the XMP packet, the IPTC record and the image resources as UNDEFINED;
+// TIFF readers and validators expect BYTE (IPTC: LONG). Only the types of those entries in the
+// first directory change, and where a record is no whole number of LONGs, its place.
+bool retypeMetadataTags(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    if (!f)
+        return false;
+    unsigned char header[8];
+    bool ok = std::fread(header, 1, 8, f) == 8 && (header[0] == 'I' || header[0] == 'M');
+    const bool big = header[0] == 'M';
+    auto u16 = [big](const unsigned char* b) { return big ? unsigned(b[0] << 8 | b[1]) : unsigned(b[1] << 8 | b[0]); };
+    auto u32 = [big](const unsigned char* b) {
+        return big ? std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | b[3]
+                   : std::uint32_t(b[3]) << 24 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[1]) << 8 | b[0];
+    };
+    auto put = [big](unsigned char* b, std::uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            b[big ? n - 1 - i : i] = static_cast<unsigned char>(v >> (8 * i));
+    };
+    const long ifd = ok ? long(u32(header + 4)) : 0;
+    unsigned char count[2];
+    ok = ok && u16(header + 2) == 42 && std::fseek(f, ifd, SEEK_SET) == 0 && std::fread(count, 1, 2, f) == 2;
+    util::Md5Digest digest;
+    bool moved = false;
+    for (unsigned i = 0; ok && i < u16(count); ++i) {
+        unsigned char e[12];
+        const long at = ifd + 2 + 12 * long(i);
+        ok = std::fseek(f, at, SEEK_SET) == 0 && std::fread(e, 1, 12, f) == 12;
+        const unsigned tag = u16(e), type = u16(e + 2);
+        const std::uint32_t n = u32(e + 4);
+        if (!ok || type != 7 || (tag != 700 && tag != 33723 && tag != 34377))
+            continue;
+        // The image resources follow the record in the directory and hold its digest.
+        if (tag == 33723 && n > 4 && n % 4 != 0) {
+            // A record of whole LONGs: moved to the end of the file with zeros after it (where a
+            // record's datasets end).
+            std::vector<unsigned char> record(n + (4 - n % 4), 0);
+            ok = std::fseek(f, long(u32(e + 8)), SEEK_SET) == 0 && std::fread(record.data(), 1, n, f) == n &&
+                 std::fseek(f, 0, SEEK_END) == 0;
+            long end = ok ? std::ftell(f) : -1;
+            if (end % 2 == 1)
+                ok = std::fputc(0, f) != EOF && (++end, true);
+            ok = ok && end > 0 && std::fwrite(record.data(), 1, record.size(), f) == record.size();
+            put(e + 8, std::uint32_t(end), 4);
+            digest = util::bufferMd5(record.data(), std::int32_t(record.size()));
+            moved = true;
+        }
+        if (tag == 34377 && moved)
+            ok = ok && replaceIptcDigest(f, long(u32(e + 8)), n, digest);
+        if (tag == 33723) {
+            put(e + 2, 4, 2);
+            put(e + 4, std::uint32_t((n + 3) / 4), 4);
+        } else {
+            put(e + 2, 1, 2);
+        }
+        ok = ok && std::fseek(f, at, SEEK_SET) == 0 && std::fwrite(e, 1, 12, f) == 12;
+    }
+    return std::fclose(f) == 0 && ok;
+}
+
+// The Exif directory with the tags that the metadata toolkit does not write (it keeps them when it
+// adds the rest), then the image directory again, now pointing at it.
+void writeExifDirectory(TIFF* tif, const ExifEssentials& e)
+{
+    std::uint64_t offset = 0;
+    bool ok = TIFFCreateEXIFDirectory(tif) == 0;
+    ok = ok && TIFFSetField(tif, EXIFTAG_EXIFVERSION, e.exifVersion.c_str());
+    ok = ok && TIFFSetField(tif, EXIFTAG_FLASHPIXVERSION, e.flashpixVersion.c_str());
+    ok = ok && TIFFSetField(tif, EXIFTAG_COLORSPACE, e.colorSpace);
+    if (!e.dateTimeDigitized.empty())
+        ok = ok && TIFFSetField(tif, EXIFTAG_DATETIMEDIGITIZED, e.dateTimeDigitized.c_str());
+    const std::pair<ttag_t, const std::string*> zones[] = {{EXIFTAG_OFFSETTIME, &e.offsetTime},
+                                                           {EXIFTAG_OFFSETTIMEORIGINAL, &e.offsetTimeOriginal},
+                                                           {EXIFTAG_OFFSETTIMEDIGITIZED, &e.offsetTimeDigitized}};
+    for (const auto& [tag, zone] : zones)
+        if (!zone->empty())
+            ok = ok && TIFFSetField(tif, tag, zone->c_str());
+    ok = ok && TIFFWriteCustomDirectory(tif, &offset) && TIFFSetDirectory(tif, 0) &&
+         TIFFSetField(tif, TIFFTAG_EXIFIFD, offset) && TIFFRewriteDirectory(tif);
+    if (!ok)
+        throw ImageIOException("Tiff write failed: the Exif directory");
+}
+
 } // namespace
 
 TiffSaver::TiffSaver(const imaging::Image::Ptr& image, const ColorProfilePtr& profile, const MetadataPtr& metadata,
@@ -189,10 +303,15 @@ int TiffSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
     }
     if (_metadata) {
         Metadata copy(*_metadata);
-        detail::setDecimalIfPresent(copy, "exif:PixelXDimension", _image->size().x);
-        detail::setDecimalIfPresent(copy, "exif:PixelYDimension", _image->size().y);
+        // The pixel size and the order of the components are the image directory's: these Exif
+        // tags belong to JPEG only.
+        for (const char* key : {"exif:PixelXDimension", "exif:PixelYDimension", "exif:ComponentsConfiguration"})
+            copy.remove(text::FastString(key));
         errno = 0;
         if (!copy.writeToNewFile(text::FastString(target.twinPath())))
+            throw ImageIOException("Tiff metadata could not be written" + detail::causeOfFailedUpdate(errno));
+        errno = 0;
+        if (!retypeMetadataTags(target.twinPath()))
             throw ImageIOException("Tiff metadata could not be written" + detail::causeOfFailedUpdate(errno));
     }
     if (!target.commit())
@@ -255,8 +374,12 @@ void TiffSaver::writePixels(::tiff* tif, const text::FastString& path, std::uint
             if (saver.saveState() != ImageSaver::Succeeded || sink.written() != static_cast<std::uint32_t>(height))
                 throw ImageIOException("Tiff write failed: rows missing");
         }
+        if (_metadata)
+            TIFFSetField(tif, TIFFTAG_EXIFIFD, std::uint64_t(0)); // its place, filled in below
         if (!TIFFWriteDirectory(tif))
             throw ImageIOException("Tiff write failed");
+        if (_metadata)
+            writeExifDirectory(tif, exifEssentials(*_metadata, std::uint32_t(width), std::uint32_t(height)));
     }
 }
 

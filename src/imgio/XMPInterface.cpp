@@ -166,14 +166,20 @@ bool XMPInterface::mergeProperties(const PropertyMap& map)
                                                   "tiff:ImageDescription", "tiff:Copyright", "tiff:Artist",
                                                   "tiff:ImageWidth", "tiff:ImageLength"};
     static const std::set<std::string> langAlt = {"dc:rights", "dc:description", "xmpRights:UsageTerms"};
-    static const std::set<std::string> bags = {"photoshop:DocumentAncestors", "xmpMM:Pantry",
+    // Simple texts although their tags hold several bytes ("0230").
+    static const std::set<std::string> simple = {"exif:ExifVersion", "exif:FlashpixVersion"};
+    static const std::set<std::string> bags = {"dc:subject", "photoshop:DocumentAncestors", "xmpMM:Pantry",
                                                "photoshop:SupplementalCategories", "lr:hierarchicalSubject",
                                                "xmpBJ:JobRef", "xmpMM:Ingredients", "xmpDM:contributedMedia",
                                                "xmpDM:markers"};
-    static const std::set<std::string> seqs = {"Iptc4xmpCore:SubjectCode", "Iptc4xmpCore:Scene",
+    static const std::set<std::string> seqs = {"dc:creator", "Iptc4xmpCore:SubjectCode", "Iptc4xmpCore:Scene",
                                                "photoshop:TextLayers", "xmpMM:Versions", "xmpMM:History",
                                                "xmpTPg:Colorants", "xmpTPg:PlateNames", "crs:ToneCurve"};
     bool result = true;
+    // The toolkit writes the EXIF digitized date from xmp:CreateDate only.
+    auto digitized = map.find("exif:DateTimeDigitized");
+    if (digitized != map.end() && !map.count("xmp:CreateDate"))
+        setProperty("xmp:CreateDate", digitized->second, 0);
     for (const auto& [name, value] : map)
     {
         if (skipped.count(name))
@@ -186,7 +192,9 @@ bool XMPInterface::mergeProperties(const PropertyMap& map)
         }
         std::list<std::string> pieces = splitValue(value, UnitSeparator);
         int kind = kindOfName(name);
-        if (langAlt.count(name))
+        if (simple.count(name))
+            setProperty(name, value, 0);
+        else if (langAlt.count(name))
             setLocalizedText(name, value);
         else if (bags.count(name) || kind == KindBag)
             setArray(name, pieces, ArrayUnordered);

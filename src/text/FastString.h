@@ -352,8 +352,14 @@ private:
     void makeBlock(const T* src, uint64_t length)
     {
         T* text = makeEmptyBlock(length);
+        // GCC 12 follows the empty text of a string into the copy that only temporary text gets
+        // (when moved), and temporary text is never empty: a false bound on the source.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
         if (length)
             std::memcpy(text, src, length * sizeof(T));
+#pragma GCC diagnostic pop
     }
 
     void acquire()

@@ -200,6 +200,10 @@ public:
     const T& get() const noexcept { return _value; }
     operator const T&() const noexcept { return _value; }
 
+    // GCC 12 takes the engaged optional below for uninitialised when it is reset (a false
+    // -Wmaybe-uninitialized).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
     void set(const T& v)
     {
         if (ValueEquality<T>::equal(v, _value))
@@ -213,6 +217,7 @@ public:
         old.reset();
         OnAfterChange.emit();
     }
+#pragma GCC diagnostic pop
 
     Value& operator=(const T& v)
     {

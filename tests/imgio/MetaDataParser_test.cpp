@@ -52,7 +52,7 @@ TEST_F(MetaDataParserTest, SampleJpegIntoXmpNames)
         {"xmp:Rating", "5"},
         {"dc:creator", "Ann\x1F" "Bo"},
         {"dc:title", "Harbour"},
-        {"dc:subject", "sky"}, // repeated keyword datasets: the first counts
+        {"dc:subject", "sky\x1F" "sea"}, // every repeated keyword dataset counts
     };
     for (const auto& [name, v] : expected)
         EXPECT_EQ(value(name), v) << name;
@@ -194,14 +194,15 @@ TEST_F(MetaDataParserTest, JpegSegmentEdgeCases)
     EXPECT_TRUE(p.properties().empty());
 }
 
-TEST_F(MetaDataParserTest, PacketTheToolkitRejectsIsSkippedAndTheRestKept)
+TEST_F(MetaDataParserTest, PacketTheToolkitRejectsIsRepairedAndTheRestKept)
 {
-    // A property written twice, as some editors do: the toolkit refuses the whole packet.
+    // A property written twice, as some editors do: the toolkit refuses the whole packet, and the
+    // repaired packet keeps the first.
     const std::string packet =
         "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
         "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/'>"
         "<xmp:Rating>5</xmp:Rating><xmp:Rating>5</xmp:Rating></rdf:Description></rdf:RDF></x:xmpmeta>";
-    ASSERT_EQ(MetaDataParser().loadXMPData(packet), 8) << "the packet alone is an error";
+    ASSERT_EQ(MetaDataParser().loadXMPData(packet), 0) << "the packet alone is read";
     Bytes j(true);
     j.u16(0xFFD8);
     Bytes exif(true);
@@ -216,7 +217,7 @@ TEST_F(MetaDataParserTest, PacketTheToolkitRejectsIsSkippedAndTheRestKept)
     ASSERT_EQ(parse(j.data()), 0);
     EXPECT_EQ(value("tiff:Orientation"), "6");
     EXPECT_EQ(value("exif:DateTimeOriginal"), "2013-06-01T12:00:00.45");
-    EXPECT_EQ(value("xmp:Rating"), "");
+    EXPECT_EQ(value("xmp:Rating"), "5");
     std::vector<uint8_t> profile = parser.iccProfile();
     EXPECT_EQ(std::string(profile.begin(), profile.end()), "ABCD");
 }

@@ -160,10 +160,23 @@ TEST(MetaData, FlashAndCfaPattern)
     addTag(m, "exif:Flash", Bytes(true).u16(0), 3, 1);
     EXPECT_EQ(valueOf(m, "exif:Flash/exif:Fired"), "True") << "a second flash entry changes nothing";
 
-    MetaData undefined;
-    addTag(undefined, "exif:Flash", Bytes(true).u16(72), 3, 1);
-    EXPECT_EQ(valueOf(undefined, "exif:Flash/exif:Fired"), "False");
-    EXPECT_EQ(valueOf(undefined, "exif:Flash/exif:Mode"), "0");
+    // Values missing from the first standard's list decode by their bits all the same.
+    const struct
+    {
+        uint16_t value;
+        const char *fired, *ret, *mode, *function, *redEye;
+    } flashes[] = {{8, "False", "0", "1", "False", "False"},
+                   {72, "False", "0", "1", "False", "True"},
+                   {20, "False", "2", "2", "False", "False"}};
+    for (const auto& f : flashes) {
+        MetaData other;
+        addTag(other, "exif:Flash", Bytes(true).u16(f.value), 3, 1);
+        EXPECT_EQ(valueOf(other, "exif:Flash/exif:Fired"), f.fired) << f.value;
+        EXPECT_EQ(valueOf(other, "exif:Flash/exif:Return"), f.ret) << f.value;
+        EXPECT_EQ(valueOf(other, "exif:Flash/exif:Mode"), f.mode) << f.value;
+        EXPECT_EQ(valueOf(other, "exif:Flash/exif:Function"), f.function) << f.value;
+        EXPECT_EQ(valueOf(other, "exif:Flash/exif:RedEyeMode"), f.redEye) << f.value;
+    }
 
     addTag(m, "exif:CFAPattern", Bytes(true).u8s({0, 2, 0, 2, 0, 1, 1, 2}), 7, 8);
     EXPECT_EQ(valueOf(m, "exif:CFAPattern/exif:Columns"), "2");
@@ -189,4 +202,22 @@ TEST(MetaData, JoinAndSplit)
     EXPECT_TRUE(l.empty());
     EXPECT_EQ(splitValue("a,,b,", ','), (std::list<std::string>{"a", "", "b"}));
     EXPECT_TRUE(splitValue("", ',').empty());
+}
+
+TEST(MetaData, DatesTakeTheirZoneAfterTheirFractionAndBlankTextsAreNoValue)
+{
+    MetaData m;
+    addTag(m, "exif:DateTimeOriginal", Bytes(true).text("2024:05:06 07:08:09").u8(0), 2, 20);
+    addTag(m, "exif:OffsetTimeOriginal", Bytes(true).text("+02:00").u8(0), 2, 7);
+    addTag(m, "exif:SubSecTimeOriginal", Bytes(true).text("45").u8(0), 2, 3);
+    EXPECT_EQ(valueOf(m, "exif:DateTimeOriginal"), "2024-05-06T07:08:09.45+02:00");
+    addTag(m, "exif:OffsetTime", Bytes(true).text("-05:00").u8(0), 2, 7);
+    EXPECT_FALSE(m.hasValue("xmp:ModifyDate")) << "a zone without its date";
+    EXPECT_FALSE(m.hasValue("exif:OffsetTime"));
+
+    addTag(m, "dc:creator", Bytes(true).text("   ").u8(0), 2, 4);
+    EXPECT_FALSE(m.hasValue("dc:creator")) << "a blank artist would hide the by-line read later";
+    EXPECT_TRUE(oru::metadata::isPlaceholderText(" OLYMPUS DIGITAL CAMERA  "));
+    EXPECT_TRUE(oru::metadata::isPlaceholderText(""));
+    EXPECT_FALSE(oru::metadata::isPlaceholderText("Olympus camera on the dunes"));
 }

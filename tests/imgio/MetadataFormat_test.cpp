@@ -47,7 +47,7 @@ TEST(MetadataFormat, RationalParsingAndDivision)
 
 TEST(TagTables, NamesAndKinds)
 {
-    EXPECT_EQ(exifTagTable().size(), 116u);
+    EXPECT_EQ(exifTagTable().size(), 119u);
     EXPECT_EQ(iptcTagTable().size(), 24u);
     EXPECT_EQ(exifTagTable().count(19), 0u);
     EXPECT_EQ(exifTagTable().at(319).name, "tiff:PrimaryCromaticities");

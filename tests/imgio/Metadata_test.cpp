@@ -109,7 +109,7 @@ TEST_F(MetadataTest, ReadsTheSampleJpegAndItsProfile)
     ASSERT_TRUE(readBytes(m, oru::test::sampleJpegHeader()));
     EXPECT_EQ(get(m, "tiff:Orientation"), "6");
     EXPECT_EQ(get(m, "exif:GPSLatitude"), "48,51.50000N");
-    EXPECT_EQ(get(m, "dc:subject"), "sky");
+    EXPECT_EQ(get(m, "dc:subject"), "sky\x1F" "sea");
     EXPECT_EQ(get(m, "old:Key"), "<absent>") << "a read replaces the whole map";
     EXPECT_EQ(opener.openedText(), "ABCDEFGH") << "the two chunks form the embedded profile";
     EXPECT_EQ(m.colorProfile().get(), reinterpret_cast<oru::icc::ColorProfile*>(&g_embedded));

@@ -39,6 +39,8 @@ TEST_F(XMPInterfaceTest, MergeRulesChooseTheXmpForm)
         {"madeup:Thing", "v"},
         {"lr:hierarchicalSubject", "p|q"},
         {"tiff:BitsPerSample", "8\x1F" "8\x1F" "8"},
+        {"exif:ExifVersion", "0231"},
+        {"dc:creator", "Jane Doe"},
     };
     EXPECT_TRUE(x.mergeProperties(map));
     EXPECT_EQ(property(x, "tiff:ImageWidth"), "<absent>");
@@ -46,7 +48,7 @@ TEST_F(XMPInterfaceTest, MergeRulesChooseTheXmpForm)
 
     uint32_t options = 0;
     property(x, "dc:subject", &options);
-    EXPECT_TRUE(options & 0x400) << "two pieces make an ordered array";
+    EXPECT_TRUE((options & 0x200) && !(options & 0x400)) << "keywords are a bag";
     EXPECT_EQ(property(x, "dc:subject[1]"), "a");
     EXPECT_EQ(property(x, "dc:subject[2]"), "b");
 
@@ -62,6 +64,10 @@ TEST_F(XMPInterfaceTest, MergeRulesChooseTheXmpForm)
     EXPECT_EQ(property(x, "lr:hierarchicalSubject[1]"), "p|q");
     EXPECT_EQ(property(x, "tiff:BitsPerSample[3]"), "8");
     EXPECT_EQ(x.serialize().find("madeup"), std::string::npos);
+    // A version is one text, although its tag holds four bytes; a single creator is still a list.
+    EXPECT_EQ(property(x, "exif:ExifVersion", &options), "0231");
+    EXPECT_EQ(options & 0x200, 0u);
+    EXPECT_EQ(property(x, "dc:creator[1]"), "Jane Doe");
 }
 
 TEST_F(XMPInterfaceTest, LanguageAlternativesKeepOtherLanguages)

@@ -1,0 +1,270 @@
+#include "imgio/XmpRepair.h"
+
+#include <set>
+
+namespace oru::metadata {
+
+namespace {
+
+constexpr const char* RdfNamespace = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
+
+struct Attribute
+{
+    std::string name;
+    std::string raw; // name="value" as written
+    std::string value;
+};
+
+struct Tag
+{
+    std::string name;
+    std::vector<Attribute> attributes;
+    bool closing = false; // </name>
+    bool empty = false;   // <name/>
+    size_t begin = 0;
+    size_t end = 0;
+};
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+enum class Item { End, Damaged, Element };
+
+// A forgiving reader of XML tags: it takes a repeated attribute or a bad character in a value
+// (what the toolkit's parser refuses) and only needs tags to be closed and values quoted.
+class TagReader
+{
+public:
+    explicit TagReader(const std::string& text) : _t(text) {}
+
+    Item next(Tag& tag)
+    {
+        for (;;) {
+            const size_t lt = _t.find('<', _pos);
+            if (lt == std::string::npos)
+                return Item::End;
+            if (skipOver(lt, "<!--", "-->") || skipOver(lt, "<![CDATA[", "]]>") || skipOver(lt, "<?", "?>") ||
+                skipOver(lt, "<!", ">"))
+            {
+                if (_pos == std::string::npos)
+                    return Item::Damaged;
+                continue;
+            }
+            return readTag(lt, tag);
+        }
+    }
+
+private:
+    bool skipOver(size_t at, const char* open, const char* close)
+    {
+        if (_t.compare(at, std::char_traits<char>::length(open), open) != 0)
+            return false;
+        const size_t end = _t.find(close, at + std::char_traits<char>::length(open));
+        _pos = end == std::string::npos ? end : end + std::char_traits<char>::length(close);
+        return true;
+    }
+
+    void skipBlanks(size_t& i) const
+    {
+        while (i < _t.size() && isBlank(_t[i]))
+            ++i;
+    }
+
+    size_t nameEnd(size_t i) const
+    {
+        while (i < _t.size() && !isBlank(_t[i]) && _t[i] != '>' && _t[i] != '/' && _t[i] != '=')
+            ++i;
+        return i;
+    }
+
+    Item readTag(size_t lt, Tag& tag)
+    {
+        tag = Tag();
+        tag.begin = lt;
+        size_t i = lt + 1;
+        if (i < _t.size() && _t[i] == '/')
+        {
+            tag.closing = true;
+            ++i;
+        }
+        const size_t nameBegin = i;
+        i = nameEnd(i);
+        tag.name = _t.substr(nameBegin, i - nameBegin);
+        if (tag.name.empty())
+            return Item::Damaged;
+        for (;;)
+        {
+            skipBlanks(i);
+            if (i >= _t.size())
+                return Item::Damaged;
+            if (_t[i] == '>')
+            {
+                ++i;
+                break;
+            }
+            if (_t[i] == '/' && i + 1 < _t.size() && _t[i + 1] == '>')
+            {
+                tag.empty = true;
+                i += 2;
+                break;
+            }
+            if (tag.closing)
+                return Item::Damaged;
+            const size_t attributeBegin = i;
+            i = nameEnd(i);
+            Attribute a;
+            a.name = _t.substr(attributeBegin, i - attributeBegin);
+            skipBlanks(i);
+            if (a.name.empty() || i >= _t.size() || _t[i] != '=')
+                return Item::Damaged;
+            ++i;
+            skipBlanks(i);
+            if (i >= _t.size() || (_t[i] != '"' && _t[i] != '\''))
+                return Item::Damaged;
+            const size_t valueEnd = _t.find(_t[i], i + 1);
+            if (valueEnd == std::string::npos)
+                return Item::Damaged;
+            a.value = _t.substr(i + 1, valueEnd - i - 1);
+            a.raw = _t.substr(attributeBegin, valueEnd + 1 - attributeBegin);
+            tag.attributes.push_back(std::move(a));
+            i = valueEnd + 1;
+        }
+        tag.end = i;
+        _pos = i;
+        return Item::Element;
+    }
+
+    const std::string& _t;
+    size_t _pos = 0;
+};
+
+// One property of a description: an attribute or a child element with all it holds.
+struct Unit
+{
+    std::string name;
+    std::string text;
+    bool attribute = false;
+};
+
+bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+} // namespace
+
+XmpRepair repairXmpPacket(const std::string& text, const std::function<bool(const std::string&)>& parses)
+{
+    XmpRepair result;
+    TagReader reader(text);
+    std::vector<std::string> declarations;
+    std::set<std::string> declared;
+    std::string rdf = "rdf";
+    std::vector<Unit> units;
+    bool damaged = false;
+
+    auto declare = [&](const Tag& tag) {
+        for (const Attribute& a : tag.attributes)
+            if (startsWith(a.name, "xmlns:") && declared.insert(a.name).second)
+            {
+                declarations.push_back(a.raw);
+                if (a.value == RdfNamespace)
+                    rdf = a.name.substr(6);
+            }
+    };
+
+    Tag tag;
+    for (Item item = reader.next(tag); item == Item::Element && !damaged; item = reader.next(tag))
+    {
+        if (tag.closing)
+            continue;
+        declare(tag);
+        if (tag.name != rdf + ":Description")
+            continue;
+        for (const Attribute& a : tag.attributes)
+            if (!startsWith(a.name, "xmlns") && !startsWith(a.name, (rdf + ":").c_str()) && a.name != "xml:lang")
+                units.push_back(Unit{a.name, a.raw, true});
+        if (tag.empty)
+            continue;
+        // The description's children, each up to its own end.
+        for (;;)
+        {
+            Tag child;
+            if (reader.next(child) != Item::Element)
+            {
+                damaged = true;
+                break;
+            }
+            if (child.closing)
+                break;
+            Unit unit{child.name, std::string(), false};
+            size_t end = child.end;
+            for (int depth = child.empty ? 0 : 1; depth > 0;)
+            {
+                Tag inner;
+                if (reader.next(inner) != Item::Element)
+                {
+                    damaged = true;
+                    break;
+                }
+                if (inner.closing)
+                    --depth;
+                else if (!inner.empty)
+                    ++depth;
+                end = inner.end;
+            }
+            if (damaged)
+                break;
+            unit.text = text.substr(child.begin, end - child.begin);
+            units.push_back(std::move(unit));
+        }
+    }
+
+    std::string namespaces;
+    for (const std::string& d : declarations)
+        namespaces += " " + d;
+    auto build = [&](const std::vector<const Unit*>& keep) {
+        std::string attributes, elements;
+        for (const Unit* u : keep)
+            (u->attribute ? attributes : elements) += (u->attribute ? " " : "") + u->text;
+        std::string d = "<" + rdf + ":Description " + rdf + ":about=\"\"" + namespaces + attributes;
+        d += elements.empty() ? "/>" : ">" + elements + "</" + rdf + ":Description>";
+        return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><" + rdf + ":RDF xmlns:" + rdf + "=\"" + RdfNamespace +
+               "\">" + d + "</" + rdf + ":RDF></x:xmpmeta>";
+    };
+
+    std::set<std::string> names;
+    std::vector<const Unit*> keep;
+    for (const Unit& u : units)
+    {
+        if (names.count(u.name))
+            result.dropped.push_back(u.name + " (repeated)");
+        else if (!parses(build({&u})))
+            result.dropped.push_back(u.name + " (unreadable)");
+        else
+        {
+            names.insert(u.name);
+            keep.push_back(&u);
+        }
+    }
+    if (damaged)
+        result.dropped.push_back("the rest of the packet (damaged)");
+    std::string packet = build(keep);
+    if (!keep.empty() && !parses(packet))
+    {
+        // Properties readable alone that clash together: kept one by one while the whole still reads.
+        std::vector<const Unit*> together;
+        for (const Unit* u : keep)
+        {
+            together.push_back(u);
+            if (!parses(build(together)))
+            {
+                together.pop_back();
+                result.dropped.push_back(u->name + " (unreadable)");
+            }
+        }
+        keep = together;
+        packet = build(keep);
+    }
+    if (!keep.empty())
+        result.packet = packet;
+    return result;
+}
+
+} // namespace oru::metadata

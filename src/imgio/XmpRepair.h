@@ -1,0 +1,24 @@
+#pragma once
+
+// Rebuilds an XMP packet that the XMP toolkit refuses from the properties that can be read, so one
+// bad or repeated property does not take the whole packet (rating, labels, lens...) with it.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace oru::metadata {
+
+struct XmpRepair
+{
+    // One rdf:Description holding what was kept; empty when nothing could be kept.
+    std::string packet;
+    // What was left out, each as "name (repeated)" or "name (unreadable)".
+    std::vector<std::string> dropped;
+};
+
+// `parses` says whether the toolkit reads a packet. A repeated property keeps its first readable
+// occurrence; a property that the toolkit cannot read on its own is left out.
+XmpRepair repairXmpPacket(const std::string& text, const std::function<bool(const std::string&)>& parses);
+
+} // namespace oru::metadata
