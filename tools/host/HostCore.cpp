@@ -530,7 +530,7 @@ host::Handle HostCore::allocate(std::int32_t size)
 host::Handle HostCore::newHandleFor(const std::vector<std::uint8_t>& bytes)
 {
     host::Handle h = allocate(std::int32_t(bytes.size()));
-    if (h)
+    if (h && !bytes.empty())
         std::memcpy(block(h)->bytes.data(), bytes.data(), bytes.size());
     return h;
 }
@@ -706,6 +706,7 @@ std::int16_t HostCore::advance()
 
     const Recti out = rectFromRecord(1);
     if (!(out == Recti())) {
+        _outRects.push_back(out);
         if (!validRect(out) || !validPlanes(_record.outLoPlane, _record.outHiPlane))
             return host::kBadParameter;
         const int n = _record.outHiPlane - _record.outLoPlane + 1;

@@ -94,6 +94,8 @@ public:
     int progressCalls() const { return _progressCalls; }
     const std::vector<std::string>& progressTexts() const { return _progressTexts; }
     std::vector<std::thread::id> advanceThreads() const { return _advanceThreads; }
+    // The output rectangle of every call that asked for one, in document coordinates.
+    const std::vector<math::Recti>& outRects() const { return _outRects; }
     // The n-th advance-state call (1-based) answers this code; 0 switches it off.
     void failAdvanceAt(int n, std::int16_t code) { _failAt = n, _failCode = code; }
     void setAbort(std::uint8_t value) { _abort = value; }
@@ -163,6 +165,7 @@ private:
     int _progressCalls = 0;
     std::vector<std::string> _progressTexts;
     std::vector<std::thread::id> _advanceThreads;
+    std::vector<math::Recti> _outRects;
     int _failAt = 0;
     std::int16_t _failCode = 0;
     std::uint8_t _abort = 0;
