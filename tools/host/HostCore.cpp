@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
@@ -353,6 +354,108 @@ struct HostProcs
 };
 
 namespace {
+
+constexpr std::uint32_t kSmartObjectId = 0x534D4F42; // the host's type id of "smartObject"
+
+struct ActionReferenceData
+{
+    std::uint32_t property = 0;
+    bool targetLayer = false;
+};
+struct ActionDescriptorData
+{
+    std::set<std::uint32_t> keys;
+};
+
+} // namespace
+
+struct ActionProcs
+{
+    static HostCore* h() { return HostCore::current(); }
+    template <class T> static T* checked(void* p)
+    {
+        return h() && h()->_actionObjects.count(p) ? static_cast<T*>(p) : nullptr;
+    }
+    static std::int32_t hasKey(host::ActionDescriptor d, std::uint32_t key, std::uint8_t* has)
+    {
+        auto* data = checked<ActionDescriptorData>(d);
+        if (!data || !has)
+            return -1;
+        *has = data->keys.count(key) ? 1 : 0;
+        return 0;
+    }
+    static std::int32_t freeDescriptor(host::ActionDescriptor d)
+    {
+        auto* data = checked<ActionDescriptorData>(d);
+        if (!data)
+            return -1;
+        h()->_actionObjects.erase(data);
+        delete data;
+        return 0;
+    }
+    static std::int32_t make(host::ActionReference* r)
+    {
+        if (!h() || !r)
+            return -1;
+        auto* data = new ActionReferenceData;
+        h()->_actionObjects.insert(data);
+        *r = reinterpret_cast<host::ActionReference>(data);
+        return 0;
+    }
+    static std::int32_t putProperty(host::ActionReference r, std::uint32_t cls, std::uint32_t key)
+    {
+        auto* data = checked<ActionReferenceData>(r);
+        if (!data || cls != host::fourCC("Prpr"))
+            return -1;
+        data->property = key;
+        return 0;
+    }
+    static std::int32_t putEnumerated(host::ActionReference r, std::uint32_t cls, std::uint32_t type, std::uint32_t v)
+    {
+        auto* data = checked<ActionReferenceData>(r);
+        if (!data)
+            return -1;
+        data->targetLayer = cls == host::fourCC("Lyr ") && type == host::fourCC("Ordn") && v == host::fourCC("Trgt");
+        return 0;
+    }
+    static std::int32_t freeReference(host::ActionReference r)
+    {
+        auto* data = checked<ActionReferenceData>(r);
+        if (!data)
+            return -1;
+        h()->_actionObjects.erase(data);
+        delete data;
+        return 0;
+    }
+    static std::int32_t get(host::ActionDescriptor* result, host::ActionReference r)
+    {
+        auto* ref = checked<ActionReferenceData>(r);
+        if (!ref || !result || !ref->targetLayer)
+            return -1;
+        auto* d = new ActionDescriptorData;
+        if (ref->property == kSmartObjectId && h()->_smartObject)
+            d->keys.insert(kSmartObjectId);
+        h()->_actionObjects.insert(d);
+        *result = reinterpret_cast<host::ActionDescriptor>(d);
+        return 0;
+    }
+    static std::int32_t stringIDToTypeID(const char* id, std::uint32_t* type)
+    {
+        if (!id || !type || std::strcmp(id, "smartObject") != 0)
+            return -1;
+        *type = kSmartObjectId;
+        return 0;
+    }
+    static std::int32_t hasFeature(const char* name) { return h() && name && h()->_features.count(name) ? 1 : 0; }
+};
+
+namespace {
+
+const host::ActionDescriptorSuite2 kActionDescriptorSuite{&ActionProcs::hasKey, &ActionProcs::freeDescriptor};
+const host::ActionReferenceSuite2 kActionReferenceSuite{&ActionProcs::make, &ActionProcs::putProperty,
+                                                        &ActionProcs::putEnumerated, &ActionProcs::freeReference};
+const host::BasicActionControlSuite1 kBasicActionControlSuite{&ActionProcs::get, &ActionProcs::stringIDToTypeID};
+const host::FeatureSuite1 kFeatureSuite{&ActionProcs::hasFeature};
 const host::ProgressSuite1 kProgressSuite{nullptr, nullptr, nullptr, &HostProcs::setProgressText};
 const host::ZStringSuite1 kZStringSuite{&HostProcs::makeString, &HostProcs::releaseString};
 const host::PropertySuite1 kPropertySuite{&HostProcs::getProperty};
@@ -412,6 +515,10 @@ HostCore::HostCore(int width, int height, int bytesPerChannel, bool transparency
     addSuite(host::kZStringSuiteName, 1, &kZStringSuite);
     addSuite(host::kPropertySuiteName, 1, &kPropertySuite);
     addSuite(host::kHandleSuiteName, 1, &kHandleSuite);
+    addSuite(host::kFeatureSuiteName, 1, &kFeatureSuite);
+    addSuite(host::kActionDescriptorSuiteName, 2, &kActionDescriptorSuite);
+    addSuite(host::kActionReferenceSuiteName, 2, &kActionReferenceSuite);
+    addSuite(host::kBasicActionControlSuiteName, 1, &kBasicActionControlSuite);
 
     host::FilterRecord& r = _record;
     r.abortProc = &HostProcs::abort;
@@ -448,6 +555,9 @@ HostCore::~HostCore()
         delete t;
     for (host::Handle h : _handles)
         delete reinterpret_cast<Block*>(h);
+    // Action objects a filter forgot to free; their kind is not kept, so only the count is reported.
+    if (!_actionObjects.empty())
+        std::fprintf(stderr, "host: %zu action objects were not freed\n", _actionObjects.size());
     if (s_current == this)
         s_current = nullptr;
 }
@@ -672,20 +782,23 @@ std::int16_t HostCore::advance()
     _record.inData = _record.outData = _record.maskData = nullptr;
     if (_failAt && _advanceCalls == _failAt)
         return _failCode;
-    // Sampling other than 1:1 is not offered.
-    if (_record.inputRate != 65536)
+    // Whole reductions only: the input rectangle is then in reduced coordinates.
+    const std::int32_t rate = _record.inputRate;
+    if (rate < 65536 || rate % 65536 != 0)
         return host::kBadParameter;
+    const int f = rate / 65536;
 
     const Recti in = rectFromRecord(0);
     if (!(in == Recti())) {
-        if (!validRect(in) || !validPlanes(_record.inLoPlane, _record.inHiPlane))
+        if (!validRect(Recti(in.mins * f, in.maxs * f)) || in.maxs.x > _width / f || in.maxs.y > _height / f ||
+            !validPlanes(_record.inLoPlane, _record.inHiPlane))
             return host::kBadParameter;
         const int n = _record.inHiPlane - _record.inLoPlane + 1;
         const std::size_t w = std::size_t(in.width()), h = std::size_t(in.height());
         _inBuffer.assign(w * h * n * _bytes, 0);
         for (std::size_t y = 0; y < h; ++y)
             for (std::size_t x = 0; x < w; ++x) {
-                const std::uint8_t* src = pixel(in.mins.x + int(x), in.mins.y + int(y));
+                const std::uint8_t* src = pixel((in.mins.x + int(x)) * f, (in.mins.y + int(y)) * f);
                 for (int p = 0; p < n; ++p) {
                     const std::size_t at = _options.planarInput ? ((p * h + y) * w + x) * _bytes
                                                                 : ((y * w + x) * n + p) * _bytes;

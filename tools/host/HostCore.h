@@ -89,6 +89,10 @@ public:
     void removeSuite(const std::string& name, std::int32_t version);
     int acquiredSuites() const { return _acquired; }
 
+    // What the host's action suites and feature suite answer.
+    void setSmartObject(bool smart) { _smartObject = smart; }
+    void setFeatures(std::set<std::string> features) { _features = std::move(features); }
+
     // Checks and counters for tests and the program's report.
     int advanceCalls() const { return _advanceCalls; }
     int progressCalls() const { return _progressCalls; }
@@ -112,6 +116,7 @@ public:
 
 private:
     friend struct HostProcs;
+    friend struct ActionProcs;
     struct Block
     {
         std::vector<char> bytes;
@@ -160,6 +165,10 @@ private:
     int _acquired = 0;
     std::set<ReadTokenData*> _readTokens;
     std::set<WriteTokenData*> _writeTokens;
+
+    bool _smartObject = false;
+    std::set<std::string> _features;
+    std::set<void*> _actionObjects;
 
     int _advanceCalls = 0;
     int _progressCalls = 0;

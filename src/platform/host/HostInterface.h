@@ -146,6 +146,54 @@ struct FeatureSuite1
     std::int32_t (*hasFeature)(const char* feature); // non-zero when present
 };
 
+// The host's action suites, named by identifier strings.
+inline constexpr const char* kActionDescriptorSuiteName = "df135115-c769-11d0-8079-00c04fd7ec47";
+inline constexpr const char* kActionReferenceSuiteName = "df135117-c769-11d0-8079-00c04fd7ec47";
+inline constexpr const char* kBasicActionControlSuiteName = "3eb7c480-8797-11d1-8da7-00c04fd5f7ee";
+
+using ActionDescriptor = struct HostActionDescriptor*;
+using ActionReference = struct HostActionReference*;
+
+struct ActionDescriptorSuite2
+{
+    std::int32_t (*hasKey)(ActionDescriptor descriptor, std::uint32_t key, std::uint8_t* has);
+    std::int32_t (*free)(ActionDescriptor descriptor);
+};
+
+struct ActionReferenceSuite2
+{
+    std::int32_t (*make)(ActionReference* reference);
+    std::int32_t (*putProperty)(ActionReference reference, std::uint32_t desiredClass, std::uint32_t key);
+    std::int32_t (*putEnumerated)(ActionReference reference, std::uint32_t desiredClass, std::uint32_t type,
+                                  std::uint32_t value);
+    std::int32_t (*free)(ActionReference reference);
+};
+
+struct BasicActionControlSuite1
+{
+    // The host's descriptor for what the reference names; the caller frees it.
+    std::int32_t (*get)(ActionDescriptor* result, ActionReference reference);
+    std::int32_t (*stringIDToTypeID)(const char* stringID, std::uint32_t* typeID);
+};
+
+struct PlatformData;
+
+// The About call's record; the message block is the other way a host hands over its basic suite.
+struct AboutRecord
+{
+    PlatformData* platformData;
+    BasicSuite* sSPBasic;
+    void* plugInRef;
+};
+
+struct PluginMessageBlock
+{
+    std::uint32_t checkCode; // 'SPCk'
+    void* plugInRef;
+    void* reserved;
+    BasicSuite* basic;
+};
+
 // The first member is the host's window (a native window id).
 struct PlatformData
 {

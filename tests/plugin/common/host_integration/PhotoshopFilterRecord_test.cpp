@@ -6,6 +6,7 @@
 
 #include "HostFixture.h"
 #include "icc/ColorProfile.h"
+#include "imaging/ImageData.h"
 #include "imgio/Metadata.h"
 #include "util/AssertionRecorder.h"
 
@@ -179,6 +180,64 @@ TEST(PhotoshopFilterRecord, DocumentNameSmartObjectAndHost)
     f.core->setSimpleProperty(host::fourCC("plip"), 1, 7);
     EXPECT_EQ(f.record->simpleProperty(host::fourCC("plip"), 1), 7);
     EXPECT_EQ(f.record->simpleProperty(host::fourCC("plip"), 0), 0);
+}
+
+TEST(PhotoshopFilterRecord, HostNameAndTheActionQuery)
+{
+    HostFixture f(64, 64, 1);
+    f.core->setFeatures({"photoshop/extended"});
+    EXPECT_EQ(f.record->hostName(), "Photoshop 13.0.1 Extended");
+
+    // Without the property suite the host's action suites decide.
+    f.core->removeSuite(host::kPropertySuiteName, 1);
+    EXPECT_FALSE(f.record->isSmartObject());
+    f.core->setSmartObject(true);
+    EXPECT_TRUE(f.record->isSmartObject());
+    f.core->removeSuite(host::kBasicActionControlSuiteName, 1);
+    EXPECT_FALSE(f.record->isSmartObject());
+    EXPECT_EQ(f.core->acquiredSuites(), 0);
+}
+
+TEST(PhotoshopFilterRecord, AboutRecordFromEitherForm)
+{
+    host::BasicSuite basic{};
+    host::PlatformData platform{42};
+    int ref = 0;
+    host::AboutRecord about{&platform, &basic, &ref};
+    photoshop::PhotoshopAboutRecord fromAbout(&about);
+    EXPECT_EQ(fromAbout.basicSuite(), &basic);
+    EXPECT_EQ(fromAbout.pluginRef(), &ref);
+    EXPECT_EQ(fromAbout.platformData()->hwnd, 42);
+
+    host::PluginMessageBlock block{host::fourCC("SPCk"), &ref, nullptr, &basic};
+    host::PluginMessageBlock* blockPtr = &block;
+    photoshop::PhotoshopAboutRecord fromMessage(&blockPtr);
+    EXPECT_EQ(fromMessage.basicSuite(), &basic);
+    EXPECT_EQ(fromMessage.pluginRef(), &ref);
+    EXPECT_EQ(fromMessage.platformData(), nullptr);
+    block.checkCode = host::fourCC("XXXX");
+    EXPECT_EQ(fromMessage.basicSuite(), nullptr);
+}
+
+TEST(PhotoshopFilterRecord, ReducedImageByAWholeFactor)
+{
+    HostFixture f(100, 60, 2);
+    f.core->setSample16(98, 58, 1, 32768);
+    f.core->setSample16(99, 59, 1, 32768);
+    auto image = f.record->readReducedImage(Vec2i(40, 40));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 50);
+    EXPECT_EQ(image->height(), 30);
+    EXPECT_EQ(image->line(29)[49 * 3 + 1], 255);
+    EXPECT_EQ(f.core->record()->inputRate, 65536);
+    // Larger than the image: read as it is; an empty size is refused before the host is asked.
+    auto whole = f.record->readReducedImage(Vec2i(400, 400));
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->width(), 100);
+    EXPECT_EQ(whole->line(59)[99 * 3 + 1], 255);
+    const int calls = f.core->advanceCalls();
+    EXPECT_FALSE(f.record->readReducedImage(Vec2i(0, 40)));
+    EXPECT_EQ(f.core->advanceCalls(), calls);
 }
 
 struct FakeWindows : PhotoshopFilterRecord::WindowQuery

@@ -1,13 +1,16 @@
 #include "plugin/common/host_integration/photoshop/filter/PhotoshopFilterRecord.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
 #include "eos/MainThreadCaller.h"
 #include "icc/ColorProfile.h"
+#include "imaging/ImageData.h"
 #include "imgio/ByteArrayCursor.h"
 #include "imgio/Metadata.h"
 #include "plugin/common/host_integration/photoshop/PhotoshopDescriptor.h"
@@ -98,7 +101,66 @@ struct HostVersion
 };
 HostVersion s_version;
 
+// Asks the host whether the target layer has the smart-object key, through its action suites.
+bool actionQuerySmartObject(host::BasicSuite* basic)
+{
+    ScopedSuite<host::ActionDescriptorSuite2> descriptors(basic, host::kActionDescriptorSuiteName, 2);
+    if (!descriptors.get())
+        return false;
+    ScopedSuite<host::ActionReferenceSuite2> references(basic, host::kActionReferenceSuiteName, 2);
+    if (!references.get())
+        return false;
+    ScopedSuite<host::BasicActionControlSuite1> control(basic, host::kBasicActionControlSuiteName, 1);
+    if (!control.get())
+        return false;
+    const host::ActionDescriptorSuite2& ds = *descriptors.get();
+    const host::ActionReferenceSuite2& rs = *references.get();
+    const host::BasicActionControlSuite1& cs = *control.get();
+    if (!ds.hasKey || !ds.free || !rs.make || !rs.putProperty || !rs.putEnumerated || !rs.free || !cs.get ||
+        !cs.stringIDToTypeID)
+        return false;
+    bool answer = false;
+    host::ActionReference reference = nullptr;
+    host::ActionDescriptor result = nullptr;
+    std::uint32_t smartObject = 0;
+    if (rs.make(&reference) == 0 && reference && cs.stringIDToTypeID("smartObject", &smartObject) == 0 &&
+        rs.putProperty(reference, host::fourCC("Prpr"), smartObject) == 0 &&
+        rs.putEnumerated(reference, host::fourCC("Lyr "), host::fourCC("Ordn"), host::fourCC("Trgt")) == 0 &&
+        cs.get(&result, reference) == 0 && result) {
+        std::uint8_t has = 0;
+        answer = ds.hasKey(result, smartObject, &has) == 0 && has != 0;
+    }
+    if (result)
+        ds.free(result);
+    if (reference)
+        rs.free(reference);
+    return answer;
+}
+
 } // namespace
+
+host::BasicSuite* PhotoshopAboutRecord::basicSuite() const
+{
+    if (_about)
+        return _about->sSPBasic;
+    const host::PluginMessageBlock* m = messageBlock();
+    return m ? m->basic : nullptr;
+}
+
+void* PhotoshopAboutRecord::pluginRef() const
+{
+    if (_about)
+        return _about->plugInRef;
+    const host::PluginMessageBlock* m = messageBlock();
+    return m ? m->plugInRef : nullptr;
+}
+
+const host::PluginMessageBlock* PhotoshopAboutRecord::messageBlock() const
+{
+    if (!_message || !*_message || (*_message)->checkCode != host::fourCC("SPCk"))
+        return nullptr;
+    return *_message;
+}
 
 PhotoshopFilterRecord::PhotoshopFilterRecord(host::FilterRecord* record)
     : _record(record), _metadata(std::make_unique<imgio::Metadata>())
@@ -511,9 +573,72 @@ bool PhotoshopFilterRecord::isSmartObject() const
                 return v != 0;
         }
     }
-    // The action-reference query through the host's action suites is not offered by our hosts:
-    // without it the layer counts as no smart object.
-    return false;
+    return actionQuerySmartObject(basic);
+}
+
+FastString PhotoshopFilterRecord::hostName() const
+{
+    std::string name = "Photoshop";
+    const host::PropertyProcs* p = _record->propertyProcs;
+    std::intptr_t v = 0;
+    host::Handle none = nullptr;
+    if (p && p->get && p->get(host::hostSignature, host::fourCC("vers"), 0, &v, &none) == 0)
+        name += " " + std::to_string((v >> 16) & 0xFFFF) + "." + std::to_string((v >> 8) & 0xFF) + "." +
+                std::to_string(v & 0xFF);
+    ScopedSuite<host::FeatureSuite1> feature(basicSuite(), host::kFeatureSuiteName, 1);
+    if (feature.get() && feature.get()->hasFeature) {
+        if (feature.get()->hasFeature("photoshop/standard"))
+            name += " Standard";
+        if (feature.get()->hasFeature("photoshop/extended"))
+            name += " Extended";
+        if (feature.get()->hasFeature("photoshop/trial"))
+            name += " Trial";
+    }
+    return FastString(name);
+}
+
+util::SharedPtr<imaging::ImageData<std::uint8_t, 3>> PhotoshopFilterRecord::readReducedImage(const Vec2i& maxSize)
+{
+    using Data = imaging::ImageData<std::uint8_t, 3>;
+    const Vec2i size = imageSize();
+    if (maxSize.x <= 0 || maxSize.y <= 0 || size.x <= 0 || size.y <= 0)
+        return util::SharedPtr<Data>();
+    // An image smaller than maxSize is read at full size.
+    const int f = std::max({size.x / maxSize.x, size.y / maxSize.y, 1});
+    const Vec2i reduced(size.x / f, size.y / f);
+    if (reduced.x <= 0 || reduced.y <= 0)
+        return util::SharedPtr<Data>();
+    setInputRate(double(f));
+    setInPlanes(0, 2);
+    setInRect(Recti(Vec2i(0, 0), reduced));
+    const int rc = advanceState();
+    setInputRate(1.0);
+    void* data = nullptr;
+    std::int64_t inColBytes = 0, row = 0, inPlaneBytes = 0;
+    inputBuffer(&data, &inColBytes, &row, &inPlaneBytes);
+    const int bytes = bytesPerChannel();
+    if (rc != 0 || !data || row < std::int64_t(reduced.x) * inColBytes)
+        return util::SharedPtr<Data>();
+    util::SharedPtr<Data> image = Data::create(reduced.x, reduced.y);
+    const auto* src = static_cast<const std::uint8_t*>(data);
+    if (bytes == 1) {
+        if (!ORU_VERIFY((inColBytes == 3) && (inPlaneBytes == 1)))
+            return util::SharedPtr<Data>();
+        for (int y = 0; y < reduced.y; ++y)
+            std::memcpy(image->line(y), src + y * row, std::size_t(reduced.x) * 3);
+    } else if (bytes == 2) {
+        if (!ORU_VERIFY((inColBytes == 6) && (inPlaneBytes == 2)))
+            return util::SharedPtr<Data>();
+        for (int y = 0; y < reduced.y; ++y) {
+            std::uint8_t* d = image->line(y);
+            for (int i = 0; i < reduced.x * 3; ++i) {
+                std::uint16_t s;
+                std::memcpy(&s, src + y * row + i * 2, 2);
+                d[i] = std::uint8_t(float(s) * 255.0f / 32768.0f);
+            }
+        }
+    }
+    return image;
 }
 
 bool PhotoshopFilterRecord::isPhotoshopHost() const

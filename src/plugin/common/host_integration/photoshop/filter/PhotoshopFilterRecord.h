@@ -20,6 +20,9 @@ class ColorProfile;
 namespace oru::imgio {
 class Metadata;
 }
+namespace oru::imaging {
+template <class T, int C> class ImageData;
+}
 
 namespace oru::photoshop {
 
@@ -27,6 +30,24 @@ class PhotoshopDescriptorReader;
 class PhotoshopDescriptorWriter;
 
 namespace host = platform::host;
+
+// The About call's access to the host: its basic suite, plug-in reference and window.
+class PhotoshopAboutRecord
+{
+public:
+    explicit PhotoshopAboutRecord(host::AboutRecord* about) : _about(about) {}
+    explicit PhotoshopAboutRecord(host::PluginMessageBlock** message) : _message(message) {}
+
+    host::BasicSuite* basicSuite() const;
+    void* pluginRef() const;
+    host::PlatformData* platformData() const { return _about ? _about->platformData : nullptr; }
+
+private:
+    const host::PluginMessageBlock* messageBlock() const;
+
+    host::AboutRecord* _about = nullptr;
+    host::PluginMessageBlock** _message = nullptr;
+};
 
 class PhotoshopFilterRecord
 {
@@ -93,6 +114,8 @@ public:
     util::SharedPtr<icc::ColorProfile> colorProfile();
     text::FastString documentName() const;
     bool isSmartObject() const;
+    // "Photoshop", the host's version and its edition words.
+    text::FastString hostName() const;
     bool isPhotoshopHost() const;
     std::int16_t setWatchSuspension() const;
     std::intptr_t simpleProperty(std::uint32_t key, std::int32_t index) const;
@@ -106,6 +129,10 @@ public:
     PhotoshopDescriptorWriter* createDescriptorWriter() const;
     void disposeDescriptor() const;
     bool shouldShowDialog() const;
+
+    // An 8-bit RGB copy of the whole image, reduced by a whole factor to fit maxSize; empty when
+    // the host refuses it or maxSize is empty.
+    util::SharedPtr<imaging::ImageData<std::uint8_t, 3>> readReducedImage(const math::Vec2i& maxSize);
 
     // Runs fn on the host thread and waits for it.
     static void onHostThread(const std::function<void()>& fn);
