@@ -26,7 +26,8 @@ void putU32(std::vector<std::uint8_t>& out, std::uint32_t v)
 }
 std::uint32_t getU32(const std::uint8_t* p)
 {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
 }
 
 struct HostString
@@ -158,9 +159,8 @@ struct HostProcs
         if (!c)
             return nullptr;
         bool ok = true;
-        auto* t = new HostCore::ReadTokenData{descriptor ? c->parseDescriptor(descriptor, &ok)
-                                                         : std::vector<DescriptorEntry>(),
-                                              0};
+        auto* t = new HostCore::ReadTokenData{
+            descriptor ? c->parseDescriptor(descriptor, &ok) : std::vector<DescriptorEntry>(), 0};
         if (!ok) {
             delete t;
             return nullptr;
@@ -187,7 +187,8 @@ struct HostProcs
         HostCore::ReadTokenData* t = readToken(token);
         return t && t->next > 0 && t->next <= t->entries.size() ? &t->entries[t->next - 1] : nullptr;
     }
-    static std::uint8_t getKey(host::ReadToken token, std::uint32_t* key, std::uint32_t* type, std::int32_t* flags)
+    static std::uint8_t getKey(host::ReadToken token, std::uint32_t* key, std::uint32_t* type,
+                               std::int32_t* flags)
     {
         HostCore::ReadTokenData* t = readToken(token);
         if (!t || t->next >= t->entries.size())
@@ -333,7 +334,8 @@ struct HostProcs
     }
 
     static std::int32_t handleSuiteGetSize(host::Handle x) { return getSize(x); }
-    static std::int16_t handleSuiteSetLock(host::Handle x, std::uint8_t lockIt, char** address, std::uint8_t* old)
+    static std::int16_t handleSuiteSetLock(host::Handle x, std::uint8_t lockIt, char** address,
+                                           std::uint8_t* old)
     {
         HostCore::Block* b = h() ? h()->block(x) : nullptr;
         if (!b)
@@ -410,12 +412,14 @@ struct ActionProcs
         data->property = key;
         return 0;
     }
-    static std::int32_t putEnumerated(host::ActionReference r, std::uint32_t cls, std::uint32_t type, std::uint32_t v)
+    static std::int32_t putEnumerated(host::ActionReference r, std::uint32_t cls, std::uint32_t type,
+                                      std::uint32_t v)
     {
         auto* data = checked<ActionReferenceData>(r);
         if (!data)
             return -1;
-        data->targetLayer = cls == host::fourCC("Lyr ") && type == host::fourCC("Ordn") && v == host::fourCC("Trgt");
+        data->targetLayer =
+            cls == host::fourCC("Lyr ") && type == host::fourCC("Ordn") && v == host::fourCC("Trgt");
         return 0;
     }
     static std::int32_t freeReference(host::ActionReference r)
@@ -446,15 +450,19 @@ struct ActionProcs
         *type = kSmartObjectId;
         return 0;
     }
-    static std::int32_t hasFeature(const char* name) { return h() && name && h()->_features.count(name) ? 1 : 0; }
+    static std::int32_t hasFeature(const char* name)
+    {
+        return h() && name && h()->_features.count(name) ? 1 : 0;
+    }
 };
 
 namespace {
 
 const host::ActionDescriptorSuite2 kActionDescriptorSuite{&ActionProcs::hasKey, &ActionProcs::freeDescriptor};
-const host::ActionReferenceSuite2 kActionReferenceSuite{&ActionProcs::make, &ActionProcs::putProperty,
-                                                        &ActionProcs::putEnumerated, &ActionProcs::freeReference};
-const host::BasicActionControlSuite1 kBasicActionControlSuite{&ActionProcs::get, &ActionProcs::stringIDToTypeID};
+const host::ActionReferenceSuite2 kActionReferenceSuite{
+    &ActionProcs::make, &ActionProcs::putProperty, &ActionProcs::putEnumerated, &ActionProcs::freeReference};
+const host::BasicActionControlSuite1 kBasicActionControlSuite{&ActionProcs::get,
+                                                              &ActionProcs::stringIDToTypeID};
 const host::FeatureSuite1 kFeatureSuite{&ActionProcs::hasFeature};
 const host::ProgressSuite1 kProgressSuite{nullptr, nullptr, nullptr, &HostProcs::setProgressText};
 const host::ZStringSuite1 kZStringSuite{&HostProcs::makeString, &HostProcs::releaseString};
@@ -469,7 +477,8 @@ HostCore::HostCore(int width, int height, int bytesPerChannel, bool transparency
 }
 
 HostCore::HostCore(int width, int height, int bytesPerChannel, bool transparency, const Options& options)
-    : _options(options), _width(width), _height(height), _bytes(bytesPerChannel), _planes(transparency ? 4 : 3)
+    : _options(options), _width(width), _height(height), _bytes(bytesPerChannel),
+      _planes(transparency ? 4 : 3)
 {
     if (width <= 0 || height <= 0 || (bytesPerChannel != 1 && bytesPerChannel != 2 && bytesPerChannel != 4))
         throw std::invalid_argument("host document: bad size or depth");
@@ -509,7 +518,8 @@ HostCore::HostCore(int width, int height, int bytesPerChannel, bool transparency
                                              &HostProcs::putInteger,
                                              &HostProcs::putFloat,
                                              &HostProcs::putText};
-    _descriptorParams = host::PIDescriptorParameters{host::kPlayShowDialog, nullptr, &_writeProcs, &_readProcs};
+    _descriptorParams =
+        host::PIDescriptorParameters{host::kPlayShowDialog, nullptr, &_writeProcs, &_readProcs};
     _basic = host::BasicSuite{&HostProcs::acquireSuite, &HostProcs::releaseSuite};
     addSuite(host::kProgressSuiteName, 1, &kProgressSuite);
     addSuite(host::kZStringSuiteName, 1, &kZStringSuite);
@@ -526,7 +536,9 @@ HostCore::HostCore(int width, int height, int bytesPerChannel, bool transparency
     r.imageSize = host::Point16{std::int16_t(height), std::int16_t(width)};
     r.wholeSize = r.imageSize;
     r.maxSpace = 256 * 1024 * 1024;
-    r.imageMode = bytesPerChannel == 1 ? host::kModeRGB8 : bytesPerChannel == 2 ? host::kModeRGB16 : host::kModeRGB32;
+    r.imageMode = bytesPerChannel == 1   ? host::kModeRGB8
+                  : bytesPerChannel == 2 ? host::kModeRGB16
+                                         : host::kModeRGB32;
     r.inTransparencyMask = transparency ? 1 : 0;
     r.hostSig = options.photoshopHost ? host::hostSignature : host::fourCC("TVLH");
     r.platformData = &_platform;
@@ -562,7 +574,10 @@ HostCore::~HostCore()
         s_current = nullptr;
 }
 
-HostCore* HostCore::current() { return s_current; }
+HostCore* HostCore::current()
+{
+    return s_current;
+}
 
 std::uint16_t HostCore::sample16(int x, int y, int plane) const
 {
@@ -591,8 +606,8 @@ void HostCore::setFilterRect(const Recti& rect)
     if (!rect.empty() && !validRect(rect))
         throw std::invalid_argument("host document: the filter rectangle lies outside the document");
     _filterRect = rect;
-    _record.filterRect = host::Rect16{std::int16_t(rect.mins.y), std::int16_t(rect.mins.x), std::int16_t(rect.maxs.y),
-                                      std::int16_t(rect.maxs.x)};
+    _record.filterRect = host::Rect16{std::int16_t(rect.mins.y), std::int16_t(rect.mins.x),
+                                      std::int16_t(rect.maxs.y), std::int16_t(rect.maxs.x)};
     _big.filterRect32 = host::Rect32{rect.mins.y, rect.mins.x, rect.maxs.y, rect.maxs.x};
 }
 
@@ -651,7 +666,10 @@ std::vector<std::uint8_t> HostCore::handleBytes(host::Handle h) const
     return b ? std::vector<std::uint8_t>(b->bytes.begin(), b->bytes.end()) : std::vector<std::uint8_t>();
 }
 
-bool HostCore::validHandle(host::Handle h) const { return h && _handles.count(h); }
+bool HostCore::validHandle(host::Handle h) const
+{
+    return h && _handles.count(h);
+}
 
 HostCore::Block* HostCore::block(host::Handle h) const
 {
@@ -756,8 +774,8 @@ Recti HostCore::rectFromRecord(int which) const
 
 bool HostCore::validRect(const Recti& r) const
 {
-    return r.mins.x >= 0 && r.mins.y >= 0 && r.maxs.x <= _width && r.maxs.y <= _height && r.mins.x < r.maxs.x &&
-           r.mins.y < r.maxs.y;
+    return r.mins.x >= 0 && r.mins.y >= 0 && r.maxs.x <= _width && r.maxs.y <= _height &&
+           r.mins.x < r.maxs.x && r.mins.y < r.maxs.y;
 }
 
 void HostCore::commitOutput()
@@ -769,7 +787,8 @@ void HostCore::commitOutput()
     const std::size_t row = col * _pendingOut.width();
     for (int y = 0; y < _pendingOut.height(); ++y)
         for (int x = 0; x < _pendingOut.width(); ++x)
-            std::memcpy(pixel(_pendingOut.mins.x + x, _pendingOut.mins.y + y) + std::size_t(_pendingLo) * _bytes,
+            std::memcpy(pixel(_pendingOut.mins.x + x, _pendingOut.mins.y + y) +
+                            std::size_t(_pendingLo) * _bytes,
                         _outBuffer.data() + y * row + x * col, col);
     _pendingOut = Recti();
 }
@@ -790,8 +809,8 @@ std::int16_t HostCore::advance()
 
     const Recti in = rectFromRecord(0);
     if (!(in == Recti())) {
-        if (!validRect(Recti(in.mins * f, in.maxs * f)) || in.maxs.x > _width / f || in.maxs.y > _height / f ||
-            !validPlanes(_record.inLoPlane, _record.inHiPlane))
+        if (!validRect(Recti(in.mins * f, in.maxs * f)) || in.maxs.x > _width / f ||
+            in.maxs.y > _height / f || !validPlanes(_record.inLoPlane, _record.inHiPlane))
             return host::kBadParameter;
         const int n = _record.inHiPlane - _record.inLoPlane + 1;
         const std::size_t w = std::size_t(in.width()), h = std::size_t(in.height());
@@ -802,7 +821,8 @@ std::int16_t HostCore::advance()
                 for (int p = 0; p < n; ++p) {
                     const std::size_t at = _options.planarInput ? ((p * h + y) * w + x) * _bytes
                                                                 : ((y * w + x) * n + p) * _bytes;
-                    std::memcpy(_inBuffer.data() + at, src + std::size_t(_record.inLoPlane + p) * _bytes, _bytes);
+                    std::memcpy(_inBuffer.data() + at, src + std::size_t(_record.inLoPlane + p) * _bytes,
+                                _bytes);
                 }
             }
         _record.inData = _inBuffer.data();
@@ -829,7 +849,8 @@ std::int16_t HostCore::advance()
         for (std::size_t y = 0; y < h; ++y)
             for (std::size_t x = 0; x < w; ++x)
                 std::memcpy(_outBuffer.data() + (y * w + x) * n * _bytes,
-                            pixel(out.mins.x + int(x), out.mins.y + int(y)) + std::size_t(_record.outLoPlane) * _bytes,
+                            pixel(out.mins.x + int(x), out.mins.y + int(y)) +
+                                std::size_t(_record.outLoPlane) * _bytes,
                             std::size_t(n) * _bytes);
         _record.outData = _outBuffer.data();
         _record.outColumnBytes = n * _bytes;
@@ -847,8 +868,8 @@ std::int16_t HostCore::advance()
         const std::size_t w = std::size_t(mask.width());
         _maskBuffer.assign(w * std::size_t(mask.height()), 0);
         for (int y = 0; y < mask.height(); ++y)
-            std::memcpy(_maskBuffer.data() + y * w, _mask.data() + std::size_t(mask.mins.y + y) * _width + mask.mins.x,
-                        w);
+            std::memcpy(_maskBuffer.data() + y * w,
+                        _mask.data() + std::size_t(mask.mins.y + y) * _width + mask.mins.x, w);
         _record.maskData = _maskBuffer.data();
         _record.maskRowBytes = std::int32_t(w);
     }

@@ -59,7 +59,10 @@ public:
     int planes() const { return _planes; }
     // Interleaved samples: planes per pixel, bytesPerChannel each.
     std::vector<std::uint8_t>& pixels() { return _pixels; }
-    std::uint8_t* pixel(int x, int y) { return _pixels.data() + (std::size_t(y) * _width + x) * _planes * _bytes; }
+    std::uint8_t* pixel(int x, int y)
+    {
+        return _pixels.data() + (std::size_t(y) * _width + x) * _planes * _bytes;
+    }
     std::uint16_t sample16(int x, int y, int plane) const;
     void setSample16(int x, int y, int plane, std::uint16_t v);
     void setSelectionMask(std::vector<std::uint8_t> mask); // width * height bytes; empty removes it
@@ -73,7 +76,10 @@ public:
     // Properties: a simple value or bytes under (key, index).
     void setSimpleProperty(std::uint32_t key, std::int32_t index, std::intptr_t value);
     void setComplexProperty(std::uint32_t key, std::int32_t index, std::vector<std::uint8_t> bytes);
-    std::map<std::pair<std::uint32_t, std::int32_t>, std::intptr_t> setProperties() const { return _setProperties; }
+    std::map<std::pair<std::uint32_t, std::int32_t>, std::intptr_t> setProperties() const
+    {
+        return _setProperties;
+    }
 
     // Descriptors: what the filter is handed, and what it left.
     void setDescriptor(const std::vector<DescriptorEntry>& entries);

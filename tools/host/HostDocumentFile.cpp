@@ -25,7 +25,8 @@ using math::Vec2i;
 
 namespace {
 
-template <class View, class Put> void copyTile(const View& view, const Recti& rect, const Recti& clip, Put put)
+template <class View, class Put>
+void copyTile(const View& view, const Recti& rect, const Recti& clip, Put put)
 {
     for (int y = clip.mins.y; y < clip.maxs.y; ++y) {
         const auto* line = view->line(y - rect.mins.y);
@@ -85,7 +86,9 @@ HostDocumentFile loadHostDocument(const std::string& path, const HostCore::Optio
                 else
                     copyTile(storage->getDataRGB16(), rect, clip, put);
             } else {
-                auto put = [&](int x, int y, const std::uint8_t* px) { std::memcpy(host.pixel(x, y), px, planes); };
+                auto put = [&](int x, int y, const std::uint8_t* px) {
+                    std::memcpy(host.pixel(x, y), px, planes);
+                };
                 if (alpha)
                     copyTile(storage->getDataRGBA8(), rect, clip, put);
                 else
@@ -103,10 +106,10 @@ void saveHostDocument(HostCore& host, const std::string& path, const imgio::Meta
                       const imgio::ColorProfilePtr& profile)
 {
     host.commitOutput();
-    std::string ext = path.substr(std::min(path.size(), path.find_last_of('.') == std::string::npos
-                                                           ? path.size()
-                                                           : path.find_last_of('.')));
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
+    std::string ext = path.substr(std::min(
+        path.size(), path.find_last_of('.') == std::string::npos ? path.size() : path.find_last_of('.')));
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char ch) { return char(std::tolower(ch)); });
     const bool jpeg = ext == ".jpg" || ext == ".jpeg";
     if (!jpeg && ext != ".tif" && ext != ".tiff")
         throw std::runtime_error("output " + path + ": unknown format (use .tif or .jpg)");
@@ -129,15 +132,17 @@ void saveHostDocument(HostCore& host, const std::string& path, const imgio::Meta
             std::uint8_t* line = data->line(y);
             for (int x = 0; x < w; ++x)
                 for (int p = 0; p < 3; ++p)
-                    line[x * 3 + p] = host.bytesPerChannel() == 2 ? std::uint8_t(fromHost16(host.sample16(x, y, p)) >> 8)
-                                                                  : host.pixel(x, y)[p];
+                    line[x * 3 + p] = host.bytesPerChannel() == 2
+                                          ? std::uint8_t(fromHost16(host.sample16(x, y, p)) >> 8)
+                                          : host.pixel(x, y)[p];
         }
         image = imaging::Image::fromImageData(data);
         format = imaging::PfRGB8;
     }
     int rc;
     if (jpeg)
-        rc = imgio::JpegSaver::create(image, profile, metadata, 95)->save(text::FastString(path.c_str()), format, {});
+        rc = imgio::JpegSaver::create(image, profile, metadata, 95)
+                 ->save(text::FastString(path.c_str()), format, {});
     else
         rc = imgio::TiffSaver::create(image, profile, metadata, imgio::TiffSaver::None, 0)
                  ->save(text::FastString(path.c_str()), format, {});

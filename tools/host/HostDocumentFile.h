@@ -25,7 +25,10 @@ void saveHostDocument(HostCore& host, const std::string& path, const imgio::Meta
                       const imgio::ColorProfilePtr& profile);
 
 // 65535-range to host range and back, rounding to nearest.
-inline std::uint16_t toHost16(std::uint16_t v) { return std::uint16_t((std::uint32_t(v) * 32768u + 32767u) / 65535u); }
+inline std::uint16_t toHost16(std::uint16_t v)
+{
+    return std::uint16_t((std::uint32_t(v) * 32768u + 32767u) / 65535u);
+}
 inline std::uint16_t fromHost16(std::uint16_t v)
 {
     return v >= 32768 ? 65535 : std::uint16_t((std::uint32_t(v) * 65535u + 16384u) / 32768u);

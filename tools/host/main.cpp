@@ -21,11 +21,11 @@
 #include "HostCore.h"
 #include "HostDocumentFile.h"
 #include "imaging/Image.h"
-#include "text/Encode.h"
 #include "plugin/common/host_integration/photoshop/PhotoshopDescriptor.h"
 #include "plugin/common/host_integration/photoshop/PhotoshopFilterImageLoader.h"
 #include "plugin/common/host_integration/photoshop/PhotoshopImageSaver.h"
 #include "plugin/common/host_integration/photoshop/filter/PhotoshopFilterInterface.h"
+#include "text/Encode.h"
 
 using namespace oru;
 namespace host = platform::host;
@@ -134,18 +134,20 @@ int run(const Options& o)
         core.setPlayInfo(0);
     }
     if (!o.fromTemp.empty())
-        core.setDescriptor({hostapp::DescriptorEntry::integer(host::fourCC("cpTI"), 1),
-                            hostapp::DescriptorEntry::text(host::fourCC("TIfn"),
-                                                           text::base64Encode(o.fromTemp.c_str(), o.fromTemp.size() + 1)
-                                                               .toStdString())});
-    core.record()->bigDocumentData ? (void)(core.record()->bigDocumentData->PluginUsing32BitCoordinates = 1) : (void)0;
+        core.setDescriptor(
+            {hostapp::DescriptorEntry::integer(host::fourCC("cpTI"), 1),
+             hostapp::DescriptorEntry::text(
+                 host::fourCC("TIfn"),
+                 text::base64Encode(o.fromTemp.c_str(), o.fromTemp.size() + 1).toStdString())});
+    core.record()->bigDocumentData ? (void)(core.record()->bigDocumentData->PluginUsing32BitCoordinates = 1)
+                                   : (void)0;
     std::intptr_t data = 0;
     std::int16_t result = 0;
     std::int32_t answer;
     {
         photoshop::PhotoshopFilterRecord::Ptr record(new photoshop::PhotoshopFilterRecord(core.record()));
         HostRunFilter filter(record, &data, &result);
-        answer = filter.pasteFromTempFile() ? filter.runFromTempFile()
+        answer = filter.pasteFromTempFile()   ? filter.runFromTempFile()
                  : filter.runsWithoutDialog() ? filter.runWithoutDialog()
                                               : filter.runWithDialog();
         if (answer == 0) {

@@ -32,10 +32,22 @@ inline constexpr std::uint32_t hostSignature = fourCC("8BIM");
 struct HostBlock;
 using Handle = HostBlock*;
 
-struct Point16 { std::int16_t v, h; };
-struct Rect16 { std::int16_t top, left, bottom, right; };
-struct Point32 { std::int32_t v, h; };
-struct Rect32 { std::int32_t top, left, bottom, right; };
+struct Point16
+{
+    std::int16_t v, h;
+};
+struct Rect16
+{
+    std::int16_t top, left, bottom, right;
+};
+struct Point32
+{
+    std::int32_t v, h;
+};
+struct Rect32
+{
+    std::int32_t top, left, bottom, right;
+};
 
 struct HandleProcs
 {
@@ -56,9 +68,9 @@ struct PropertyProcs
     std::int16_t version; // 1
     std::int16_t count;   // 2
     std::int16_t (*get)(std::uint32_t signature, std::uint32_t key, std::int32_t index,
-                                    std::intptr_t* simpleValue, Handle* complexValue);
+                        std::intptr_t* simpleValue, Handle* complexValue);
     std::int16_t (*set)(std::uint32_t signature, std::uint32_t key, std::int32_t index,
-                                    std::intptr_t simpleValue, Handle complexValue);
+                        std::intptr_t simpleValue, Handle complexValue);
 };
 
 using ReadToken = struct HostReadToken*;
@@ -94,7 +106,7 @@ inline constexpr std::int16_t kPlayShowDialog = 1;
 struct PIDescriptorParameters
 {
     std::int16_t playInfo;
-    Handle descriptor;       // the host's descriptor; the plug-in replaces it when it writes
+    Handle descriptor; // the host's descriptor; the plug-in replaces it when it writes
     WriteDescriptorProcs* writeDescriptorProcs;
     ReadDescriptorProcs* readDescriptorProcs;
 };
@@ -131,7 +143,7 @@ struct ZStringSuite1
 struct PropertySuite1
 {
     std::int16_t (*get)(std::uint32_t signature, std::uint32_t key, std::int32_t index,
-                                    std::intptr_t* simpleValue, Handle* complexValue);
+                        std::intptr_t* simpleValue, Handle* complexValue);
 };
 
 struct HandleSuite1

@@ -15,7 +15,7 @@ class ImageLoaderInterface;
 namespace oru::text {
 template <class T> class BasicFastString;
 using FastString = BasicFastString<char>;
-}
+} // namespace oru::text
 
 namespace oru::plugin_common {
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "HostCore.h"
+#include "imaging/ImageStorageManager.h"
 #include "plugin/common/host_integration/photoshop/filter/PhotoshopFilterRecord.h"
 
 namespace oru::test {
@@ -16,6 +17,8 @@ struct HostFixture
                 const hostapp::HostCore::Options& options = hostapp::HostCore::Options())
         : core(std::make_unique<hostapp::HostCore>(w, h, bytes, transparency, options))
     {
+        // The program makes the storage manager before any worker uses it; so does the test.
+        imaging::ImageStorageManager::instance();
         if (core->record()->bigDocumentData)
             core->record()->bigDocumentData->PluginUsing32BitCoordinates = 1;
         record = photoshop::PhotoshopFilterRecord::Ptr(new photoshop::PhotoshopFilterRecord(core->record()));

@@ -61,8 +61,7 @@ TEST(PhotoshopDescriptor, ValueFormsAndWrongTypes)
     f.core->setDescriptor({DescriptorEntry::text(host::fourCC("favF"), std::string("Portrait\0", 9)),
                            DescriptorEntry::text(host::fourCC("favR"), "Portrait"),
                            DescriptorEntry::text(host::fourCC("empt"), ""),
-                           DescriptorEntry::text(kConf, "not*base64"),
-                           DescriptorEntry::integer(kRes, 3)});
+                           DescriptorEntry::text(kConf, "not*base64"), DescriptorEntry::integer(kRes, 3)});
     std::unique_ptr<PhotoshopDescriptorReader> r(f.record->createDescriptorReader());
     EXPECT_EQ(r->readText(host::fourCC("favF")), "Portrait");
     EXPECT_EQ(r->readText(host::fourCC("favR")), "Portrait");

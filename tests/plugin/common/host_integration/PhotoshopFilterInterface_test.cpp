@@ -76,7 +76,10 @@ TEST(PhotoshopFilterInterface, IncomingFlagsAndHostQueries)
 class TempFile
 {
 public:
-    TempFile() : _path("/tmp/oru_tempfile_test_" + std::to_string(::getpid()) + "_" + std::to_string(_count++)) {}
+    TempFile()
+        : _path("/tmp/oru_tempfile_test_" + std::to_string(::getpid()) + "_" + std::to_string(_count++))
+    {
+    }
     ~TempFile() { std::remove(_path.c_str()); }
     TempFile& i32(std::int32_t v)
     {
@@ -109,9 +112,10 @@ private:
 
 std::int32_t runFrom(HostFixture& f, const std::string& path)
 {
-    f.core->setDescriptor({DescriptorEntry::integer(host::fourCC("cpTI"), 1),
-                           DescriptorEntry::text(host::fourCC("TIfn"),
-                                                 text::base64Encode(path.c_str(), path.size() + 1).toStdString())});
+    f.core->setDescriptor(
+        {DescriptorEntry::integer(host::fourCC("cpTI"), 1),
+         DescriptorEntry::text(host::fourCC("TIfn"),
+                               text::base64Encode(path.c_str(), path.size() + 1).toStdString())});
     std::int16_t result = 0;
     Filter filter(f.record, nullptr, &result);
     EXPECT_TRUE(filter.pasteFromTempFile());
@@ -160,13 +164,14 @@ TEST(PhotoshopTempFileRun, BadFilesLeaveTheDocumentUntouched)
         {"header only", [](TempFile& t) { t.i32(2).i32(1).i32(2); }, 0, 0},
         {"short header", [](TempFile& t) { t.i32(2).i32(1); }, -128, 0},
         {"zero sample size", [](TempFile& t) { t.i32(2).i32(1).i32(0); }, -128, 0},
-        {"three-byte samples", [](TempFile& t) { t.i32(2).i32(1).i32(3).i32(0).i32(0).i32(1).i32(1); }, -128, 0},
-        // 8-bit samples have no conversion into a 16-bit document: refused, not written as nothing.
-        {"8-bit into 16-bit", [](TempFile& t) { t.i32(1).i32(1).i32(1).i32(0).i32(0).i32(1).i32(1).u8(1).u8(2).u8(3); },
-         -128, 0},
-        // A tile cut short would put stale bytes into the document.
-        {"truncated tile", [](TempFile& t) { t.i32(2).i32(1).i32(2).i32(0).i32(0).i32(2).i32(1).u16(5).u16(6); }, -128,
+        {"three-byte samples", [](TempFile& t) { t.i32(2).i32(1).i32(3).i32(0).i32(0).i32(1).i32(1); }, -128,
          0},
+        // 8-bit samples have no conversion into a 16-bit document: refused, not written as nothing.
+        {"8-bit into 16-bit",
+         [](TempFile& t) { t.i32(1).i32(1).i32(1).i32(0).i32(0).i32(1).i32(1).u8(1).u8(2).u8(3); }, -128, 0},
+        // A tile cut short would put stale bytes into the document.
+        {"truncated tile",
+         [](TempFile& t) { t.i32(2).i32(1).i32(2).i32(0).i32(0).i32(2).i32(1).u16(5).u16(6); }, -128, 0},
         {"tile beyond the document",
          [](TempFile& t) {
              t.i32(2).i32(1).i32(2).i32(3).i32(0).i32(5).i32(1);
@@ -181,8 +186,8 @@ TEST(PhotoshopTempFileRun, BadFilesLeaveTheDocumentUntouched)
                  t.u16(7);
          },
          -128, 0},
-        {"huge tile", [](TempFile& t) { t.i32(2).i32(1).i32(2).i32(0).i32(0).i32(0x7FFFFFFF).i32(0x7FFFFFFF); }, -128,
-         0},
+        {"huge tile",
+         [](TempFile& t) { t.i32(2).i32(1).i32(2).i32(0).i32(0).i32(0x7FFFFFFF).i32(0x7FFFFFFF); }, -128, 0},
     };
     for (const Case& c : cases) {
         HostFixture f(4, 4, 2);

@@ -242,7 +242,10 @@ TEST(PhotoshopFilterRecord, ReducedImageByAWholeFactor)
 
 struct FakeWindows : PhotoshopFilterRecord::WindowQuery
 {
-    text::FastString title(std::intptr_t w) override { return text::FastString(w == 7 ? "Lacemark" : "Editor"); }
+    text::FastString title(std::intptr_t w) override
+    {
+        return text::FastString(w == 7 ? "Lacemark" : "Editor");
+    }
     std::intptr_t parent(std::intptr_t w) override { return w == 7 ? 3 : 0; }
 };
 

@@ -15,6 +15,7 @@
 #include "imaging/ImagingException.h"
 #include "imaging/PixelFormat.h"
 #include "imaging/RawImageStorage.h"
+#include "imaging/TileRequestTaskMerger.h"
 #include "imaging/TilingImageSource.h"
 #include "imgio/ImageIOException.h"
 #include "plugin/common/host_integration/photoshop/PhotoshopAdvanceException.h"
@@ -234,6 +235,87 @@ TEST(PhotoshopImageSaver, ConvertsToTheDocumentDepth)
     EXPECT_EQ(g.core->advanceCalls(), 0);
 }
 
+// A source whose request delivers its first tile row and then ends with a given status, as a
+// cancelled or outdated request does.
+class ShortSource : public imaging::ImageSource
+{
+public:
+    class Executor : public imaging::TileRequestExecutor
+    {
+    public:
+        explicit Executor(std::int32_t status) : _status(status) {}
+        ~Executor() override { cancelAll(); }
+        void requestTiles(const ImageSource::Ptr&, const imaging::TileIndexSet&,
+                          const util::SharedPtr<thread::JobScoreFunction>&, const imaging::RequestHandleCallback&,
+                          imaging::ImageTileGrid*, imaging::TileVersionGrid*) override
+        {
+        }
+        util::SharedPtr<imaging::RequestHandle>
+        requestTilesWithCallback(const ImageSource::Ptr& source, const imaging::TileIndexSet& tiles,
+                                 const util::SharedPtr<thread::JobScoreFunction>&,
+                                 const imaging::TileCallback& callback, const imaging::ProgressCallback&) override
+        {
+            _worker = std::thread([this, source, tiles, callback] {
+                for (const Vec2i& t : tiles)
+                    if (t.y == 0) {
+                        imaging::ComputedTileInfo info;
+                        info.source = source;
+                        info.pos = t;
+                        info.tile = source->computeTile(t.x, t.y);
+                        callback(info);
+                    }
+                imaging::ComputedTileInfo end;
+                end.kind = imaging::ComputedTileInfo::RequestFinished;
+                end.status = _status;
+                callback(end);
+            });
+            return {};
+        }
+        void cancelAll() override
+        {
+            if (_worker.joinable())
+                _worker.join();
+        }
+
+    private:
+        std::int32_t _status;
+        std::thread _worker;
+    };
+
+    explicit ShortSource(std::int32_t status) : ImageSource(Vec2i(64, 64), imaging::PfRGB8)
+    {
+        _tileRequestExecutor = util::SharedPtr<imaging::TileRequestExecutor>(new Executor(status));
+    }
+    imaging::TileLayout tileLayout() const override
+    {
+        return imaging::TileLayout(size(), Vec2i(32, 32), Vec2i(0, 0), size());
+    }
+    imaging::ImageTile::Ptr computeTile(std::int32_t, std::int32_t) override
+    {
+        auto tile = imaging::ImageTile::createTile(Vec2i(32, 32), imaging::PfRGB8);
+        auto data = tile->getOrCreateRawImageStorage()->getDataTargetRGB8();
+        for (int y = 0; y < 32; ++y)
+            std::fill(data->line(y), data->line(y) + 96, std::uint8_t(9));
+        return tile;
+    }
+};
+
+TEST(PhotoshopImageSaver, AnUnfinishedRequestIsAFailure)
+{
+    for (std::int32_t status : {imaging::ComputedTileInfo::Cancelled, imaging::ComputedTileInfo::OutOfDate,
+                                imaging::ComputedTileInfo::Failed}) {
+        HostFixture f(64, 64, 1);
+        auto* source = new ShortSource(status);
+        imaging::ImageSource::Ptr owner = source->selfPointer();
+        PhotoshopImageSaver saver(imaging::Image::create(owner), {}, f.record);
+        EXPECT_THROW(saveOnWorker(saver), imaging::ImagingException) << status;
+        f.core->commitOutput();
+        // The first row went out before the request ended.
+        EXPECT_EQ(f.core->pixel(40, 0)[0], 9);
+        EXPECT_EQ(f.core->pixel(40, 40)[0], 0);
+    }
+}
+
 TEST(PhotoshopImageSaver, TemporaryFileRoundTripsThroughTheTempFileRun)
 {
     char folder[] = "/tmp/oru_saver_test_XXXXXX";
@@ -246,12 +328,16 @@ TEST(PhotoshopImageSaver, TemporaryFileRoundTripsThroughTheTempFileRun)
         PhotoshopImageSaver saver(sixteenBitImage(300, 200, 65535), {}, text::FastString(folder));
         path = saver.tempFilePath().toStdString();
         EXPECT_EQ(path.rfind(folder, 0), 0u);
-        struct stat st{};
+        struct stat st
+        {
+        };
         ASSERT_EQ(::stat(path.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
         saveOnWorker(saver);
     }
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 12 + 16 + 300 * 200 * 6);
 

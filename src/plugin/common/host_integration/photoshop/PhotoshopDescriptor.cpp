@@ -27,7 +27,10 @@ PhotoshopDescriptorReader::PhotoshopDescriptorReader(host::PIDescriptorParameter
     reopen();
 }
 
-PhotoshopDescriptorReader::~PhotoshopDescriptorReader() { close(); }
+PhotoshopDescriptorReader::~PhotoshopDescriptorReader()
+{
+    close();
+}
 
 bool PhotoshopDescriptorReader::reopen()
 {
@@ -44,7 +47,10 @@ void PhotoshopDescriptorReader::close()
     _token = nullptr;
 }
 
-void PhotoshopDescriptorReader::rewind() { reopen(); }
+void PhotoshopDescriptorReader::rewind()
+{
+    reopen();
+}
 
 bool PhotoshopDescriptorReader::seek(std::uint32_t key, std::uint32_t& type)
 {
@@ -172,7 +178,10 @@ PhotoshopDescriptorWriter::PhotoshopDescriptorWriter(host::PIDescriptorParameter
         _token = _procs->open();
 }
 
-PhotoshopDescriptorWriter::~PhotoshopDescriptorWriter() { commit(); }
+PhotoshopDescriptorWriter::~PhotoshopDescriptorWriter()
+{
+    commit();
+}
 
 bool PhotoshopDescriptorWriter::writeInteger(std::uint32_t key, std::int32_t value)
 {

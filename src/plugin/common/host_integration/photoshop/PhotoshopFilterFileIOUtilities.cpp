@@ -19,7 +19,8 @@ PhotoshopFilterFileIOUtilities::createLoader(const util::SharedPtr<filesystem::R
     return util::SharedPtr<imgio::ImageLoaderInterface>(new imageio::PhotoshopFilterImageLoader(_record));
 }
 
-util::SharedPtr<filesystem::RandomAccessFile> PhotoshopFilterFileIOUtilities::openFile(const text::FastString&)
+util::SharedPtr<filesystem::RandomAccessFile>
+PhotoshopFilterFileIOUtilities::openFile(const text::FastString&)
 {
     return util::SharedPtr<filesystem::RandomAccessFile>();
 }

@@ -25,15 +25,33 @@ namespace {
 constexpr int kTile = 256;
 
 template <class S, class D> D convertSample(S s);
-template <> std::uint8_t convertSample(std::uint8_t s) { return s; }
+template <> std::uint8_t convertSample(std::uint8_t s)
+{
+    return s;
+}
 // Host 0..32768 to 0..65535, in single precision and truncated.
-template <> std::uint16_t convertSample(std::uint16_t s) { return std::uint16_t(float(s) * 1.999969482421875f); }
-template <> float convertSample(float s) { return s; }
+template <> std::uint16_t convertSample(std::uint16_t s)
+{
+    return std::uint16_t(float(s) * 1.999969482421875f);
+}
+template <> float convertSample(float s)
+{
+    return s;
+}
 
 template <class D> D fullValue();
-template <> std::uint8_t fullValue() { return 255; }
-template <> std::uint16_t fullValue() { return 65535; }
-template <> float fullValue() { return 1.0f; }
+template <> std::uint8_t fullValue()
+{
+    return 255;
+}
+template <> std::uint16_t fullValue()
+{
+    return 65535;
+}
+template <> float fullValue()
+{
+    return 1.0f;
+}
 
 // Walks rows, pixels and channels by byte steps, so interleaved and planar host layouts read alike.
 template <class S, class D>
@@ -68,18 +86,19 @@ bool sensibleLayout(int width, int height, int planes, int sampleSize, std::int6
 {
     if (col <= 0 || row <= 0 || (planes > 1 && plane <= 0))
         return false;
-    const bool interleaved = plane == sampleSize && col >= std::int64_t(planes) * sampleSize && row >= width * col;
+    const bool interleaved =
+        plane == sampleSize && col >= std::int64_t(planes) * sampleSize && row >= width * col;
     const bool planar = col == sampleSize && row >= std::int64_t(width) * sampleSize &&
                         (planes == 1 || plane >= std::int64_t(height) * row);
     return interleaved || planar;
 }
 
 template <std::uint32_t PF> struct Target;
-#define ORU_TARGET(name, T)                                                                                 \
-    template <> struct Target<imaging::Pf##name>                                                         \
-    {                                                                                                     \
-        using Sample = T;                                                                                 \
-        static auto view(imaging::RawImageStorage& s) { return s.getDataTarget##name(); }               \
+#define ORU_TARGET(name, T)                                                                                  \
+    template <> struct Target<imaging::Pf##name>                                                             \
+    {                                                                                                        \
+        using Sample = T;                                                                                    \
+        static auto view(imaging::RawImageStorage& s) { return s.getDataTarget##name(); }                    \
     };
 ORU_TARGET(RGB8, std::uint8_t)
 ORU_TARGET(RGBA8, std::uint8_t)
@@ -112,11 +131,18 @@ template <std::uint32_t PF> ImageTile::Ptr makeTile(const TileSpec& t)
 
 } // namespace
 
-imgio::MetadataPtr PhotoshopFilterImageLoader::metadata() const { return _record->metadata(); }
+imgio::MetadataPtr PhotoshopFilterImageLoader::metadata() const
+{
+    return _record->metadata();
+}
 
-imgio::ColorProfilePtr PhotoshopFilterImageLoader::colorProfile() const { return _record->colorProfile(); }
+imgio::ColorProfilePtr PhotoshopFilterImageLoader::colorProfile() const
+{
+    return _record->colorProfile();
+}
 
-util::SharedPtr<imaging::ImageSource> PhotoshopFilterImageLoader::load(const imgio::ProgressFunction& progress)
+util::SharedPtr<imaging::ImageSource>
+PhotoshopFilterImageLoader::load(const imgio::ProgressFunction& progress)
 {
     PhotoshopFilterRecord& fr = *_record;
     const Recti rect = fr.filterRect();
@@ -161,19 +187,31 @@ util::SharedPtr<imaging::ImageSource> PhotoshopFilterImageLoader::load(const img
             if (rc != 0 || !t.data)
                 return util::SharedPtr<imaging::ImageSource>();
             if (!sensibleLayout(t.size.x, t.size.y, planes, sampleSize, t.col, t.row, t.plane)) {
-                ORU_LOG(debug::LogError, "Photoshop: input buffer steps %* %* %* do not fit a %*x%* tile") % t.col %
-                    t.row % t.plane % t.size.x % t.size.y;
+                ORU_LOG(debug::LogError, "Photoshop: input buffer steps %* %* %* do not fit a %*x%* tile") %
+                    t.col % t.row % t.plane % t.size.x % t.size.y;
                 return util::SharedPtr<imaging::ImageSource>();
             }
             // The pixels are copied before the mask is asked for: that call may reuse the buffer.
             ImageTile::Ptr tile;
             switch (format) {
-            case imaging::PfRGB8: tile = makeTile<imaging::PfRGB8>(t); break;
-            case imaging::PfRGBA8: tile = makeTile<imaging::PfRGBA8>(t); break;
-            case imaging::PfRGB16: tile = makeTile<imaging::PfRGB16>(t); break;
-            case imaging::PfRGBA16: tile = makeTile<imaging::PfRGBA16>(t); break;
-            case imaging::PfRGB32F: tile = makeTile<imaging::PfRGB32F>(t); break;
-            default: tile = makeTile<imaging::PfRGBA32F>(t); break;
+            case imaging::PfRGB8:
+                tile = makeTile<imaging::PfRGB8>(t);
+                break;
+            case imaging::PfRGBA8:
+                tile = makeTile<imaging::PfRGBA8>(t);
+                break;
+            case imaging::PfRGB16:
+                tile = makeTile<imaging::PfRGB16>(t);
+                break;
+            case imaging::PfRGBA16:
+                tile = makeTile<imaging::PfRGBA16>(t);
+                break;
+            case imaging::PfRGB32F:
+                tile = makeTile<imaging::PfRGB32F>(t);
+                break;
+            default:
+                tile = makeTile<imaging::PfRGBA32F>(t);
+                break;
             }
             if (transparency && selection) {
                 fr.setMaskRect(tileRect);
@@ -216,7 +254,8 @@ util::SharedPtr<imaging::ImageSource> PhotoshopFilterImageLoader::load(const img
             grid(std::uint64_t(col), std::uint64_t(row)) = tile;
         }
     }
-    return imaging::TilingImageSource::create(Vec2i(W, H), Vec2i(kTile, kTile), grid, imaging::PixelFormat(format));
+    return imaging::TilingImageSource::create(Vec2i(W, H), Vec2i(kTile, kTile), grid,
+                                              imaging::PixelFormat(format));
 }
 
 } // namespace oru::photoshop::imageio

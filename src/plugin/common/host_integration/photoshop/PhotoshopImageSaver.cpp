@@ -35,7 +35,10 @@ using math::Vec2i;
 
 namespace {
 
-int bytesPerChannelOf(std::uint32_t format) { return int((format >> 7) & 31); }
+int bytesPerChannelOf(std::uint32_t format)
+{
+    return int((format >> 7) & 31);
+}
 
 void setTileCachingRecursive(const ImageSource::Ptr& source, bool enable)
 {
@@ -75,7 +78,8 @@ void convertRow16(const std::uint16_t* s, void* dst, std::int64_t n, int psDepth
 
 } // namespace
 
-PhotoshopImageSaver::PhotoshopImageSaver(const imaging::Image::Ptr& image, const imgio::ColorProfilePtr& profile,
+PhotoshopImageSaver::PhotoshopImageSaver(const imaging::Image::Ptr& image,
+                                         const imgio::ColorProfilePtr& profile,
                                          const PhotoshopFilterRecord::Ptr& record, std::uint32_t pixelFormat)
     : _image(image), _profile(profile), _record(record)
 {
@@ -88,8 +92,10 @@ PhotoshopImageSaver::PhotoshopImageSaver(const imaging::Image::Ptr& image, const
     }
 }
 
-PhotoshopImageSaver::PhotoshopImageSaver(const imaging::Image::Ptr& image, const imgio::ColorProfilePtr& profile,
-                                         const text::FastString& folder, std::uint32_t pixelFormat, int targetDepth)
+PhotoshopImageSaver::PhotoshopImageSaver(const imaging::Image::Ptr& image,
+                                         const imgio::ColorProfilePtr& profile,
+                                         const text::FastString& folder, std::uint32_t pixelFormat,
+                                         int targetDepth)
     : _image(image), _profile(profile)
 {
     init(pixelFormat);
@@ -103,8 +109,8 @@ PhotoshopImageSaver::PhotoshopImageSaver(const imaging::Image::Ptr& image, const
     name.push_back('\0');
     _fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (_fd < 0)
-        throw imgio::ImageIOException("Cannot create the temporary image file in " + folder.toStdString() + ": " +
-                                      std::strerror(errno));
+        throw imgio::ImageIOException("Cannot create the temporary image file in " + folder.toStdString() +
+                                      ": " + std::strerror(errno));
     _tempPath = text::FastString(name.data());
     const Vec2i size = _image->size();
     writeInt(size.x);
@@ -162,7 +168,8 @@ void PhotoshopImageSaver::writeFile(const void* bytes, std::size_t n)
 void PhotoshopImageSaver::writeInt(std::int32_t v)
 {
     const std::uint32_t u = std::uint32_t(v);
-    const std::uint8_t b[4] = {std::uint8_t(u), std::uint8_t(u >> 8), std::uint8_t(u >> 16), std::uint8_t(u >> 24)};
+    const std::uint8_t b[4] = {std::uint8_t(u), std::uint8_t(u >> 8), std::uint8_t(u >> 16),
+                               std::uint8_t(u >> 24)};
     writeFile(b, 4);
 }
 
@@ -180,7 +187,8 @@ void PhotoshopImageSaver::run(const util::Function1<void, double>& progress)
         std::lock_guard<std::mutex> lock(_mutex);
         _jobFinished = true;
         throw imaging::ImagingException(0, "An image of " + std::to_string(_depth) +
-                                               " bytes per sample cannot be written at " + std::to_string(_psDepth));
+                                               " bytes per sample cannot be written at " +
+                                               std::to_string(_psDepth));
     }
     const ImageSource::Ptr source = _image->source();
     setTileCachingRecursive(source, false);
@@ -286,7 +294,8 @@ void PhotoshopImageSaver::writeTile(const util::SharedPtr<imaging::ImageTile>& t
         out = static_cast<std::uint8_t*>(data);
         // Rows are written packed: the host must hand out at least that much per row.
         if (!out || rowStep < samples * _psDepth) {
-            ORU_LOG(debug::LogError, "Photoshop: output buffer of row step %* for a tile %* wide") % rowStep % w;
+            ORU_LOG(debug::LogError, "Photoshop: output buffer of row step %* for a tile %* wide") % rowStep %
+                w;
             _advanceError = host::kBadParameter;
             return;
         }

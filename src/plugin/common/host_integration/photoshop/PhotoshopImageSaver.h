@@ -21,7 +21,7 @@ namespace oru::imaging {
 struct ComputedTileInfo;
 class ImageTile;
 class RequestHandle;
-}
+} // namespace oru::imaging
 
 namespace oru::photoshop {
 

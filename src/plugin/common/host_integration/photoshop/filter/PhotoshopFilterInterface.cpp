@@ -7,8 +7,8 @@
 
 namespace oru::photoshop {
 
-PhotoshopFilterInterface::PhotoshopFilterInterface(const PhotoshopFilterRecord::Ptr& record, std::intptr_t* data,
-                                                   std::int16_t* result)
+PhotoshopFilterInterface::PhotoshopFilterInterface(const PhotoshopFilterRecord::Ptr& record,
+                                                   std::intptr_t* data, std::int16_t* result)
     : _filterRecord(record), _data(data), _result(result)
 {
     if (!_filterRecord)
@@ -63,7 +63,10 @@ bool PhotoshopFilterInterface::readMemoryRequest(std::int64_t& value) const
     return true;
 }
 
-bool PhotoshopFilterInterface::isFirstRun() const { return _firstRunByte ? *_firstRunByte != 0 : true; }
+bool PhotoshopFilterInterface::isFirstRun() const
+{
+    return _firstRunByte ? *_firstRunByte != 0 : true;
+}
 
 bool PhotoshopFilterInterface::runsWithoutDialog()
 {
@@ -72,7 +75,10 @@ bool PhotoshopFilterInterface::runsWithoutDialog()
     return _dialogMode != 1;
 }
 
-bool PhotoshopFilterInterface::isSmartObject() const { return _filterRecord && _filterRecord->isSmartObject(); }
+bool PhotoshopFilterInterface::isSmartObject() const
+{
+    return _filterRecord && _filterRecord->isSmartObject();
+}
 
 std::intptr_t PhotoshopFilterInterface::parentWindow()
 {
@@ -86,7 +92,10 @@ void PhotoshopFilterInterface::progress(const text::FastString& text, double fra
     ORU_LOG(debug::LogInfo, "Filter progress: %* %*") % text % fraction;
 }
 
-bool PhotoshopFilterInterface::supportsImageMode(std::int32_t) const { return false; }
+bool PhotoshopFilterInterface::supportsImageMode(std::int32_t) const
+{
+    return false;
+}
 
 std::int64_t PhotoshopFilterInterface::bufferSpaceFor(std::int64_t maxSpace) const
 {

@@ -29,7 +29,8 @@ class PhotoshopFilterInterface : public PhotoshopModuleInterface
 {
 public:
     // record is empty for About; data and result may be null.
-    PhotoshopFilterInterface(const PhotoshopFilterRecord::Ptr& record, std::intptr_t* data, std::int16_t* result);
+    PhotoshopFilterInterface(const PhotoshopFilterRecord::Ptr& record, std::intptr_t* data,
+                             std::int16_t* result);
     ~PhotoshopFilterInterface() override;
 
     std::intptr_t parentWindow() override;

@@ -1,7 +1,7 @@
 #include "plugin/common/host_integration/photoshop/filter/PhotoshopFilterRecord.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,17 +26,32 @@ namespace {
 
 PhotoshopFilterRecord::WindowQuery* s_windowQuery = nullptr;
 
-Vec2i toVec(const host::Point16& p) { return Vec2i(p.h, p.v); }
-Vec2i toVec(const host::Point32& p) { return Vec2i(p.h, p.v); }
-Recti toRect(const host::Rect16& r) { return Recti(Vec2i(r.left, r.top), Vec2i(r.right, r.bottom)); }
-Recti toRect(const host::Rect32& r) { return Recti(Vec2i(r.left, r.top), Vec2i(r.right, r.bottom)); }
+Vec2i toVec(const host::Point16& p)
+{
+    return Vec2i(p.h, p.v);
+}
+Vec2i toVec(const host::Point32& p)
+{
+    return Vec2i(p.h, p.v);
+}
+Recti toRect(const host::Rect16& r)
+{
+    return Recti(Vec2i(r.left, r.top), Vec2i(r.right, r.bottom));
+}
+Recti toRect(const host::Rect32& r)
+{
+    return Recti(Vec2i(r.left, r.top), Vec2i(r.right, r.bottom));
+}
 // The host's 16-bit fields take the low 16 bits, unchecked.
 host::Rect16 toRect16(const Recti& r)
 {
     return host::Rect16{std::int16_t(r.mins.y), std::int16_t(r.mins.x), std::int16_t(r.maxs.y),
                         std::int16_t(r.maxs.x)};
 }
-host::Rect32 toRect32(const Recti& r) { return host::Rect32{r.mins.y, r.mins.x, r.maxs.y, r.maxs.x}; }
+host::Rect32 toRect32(const Recti& r)
+{
+    return host::Rect32{r.mins.y, r.mins.x, r.maxs.y, r.maxs.x};
+}
 
 struct ModeInfo
 {
@@ -47,17 +62,28 @@ struct ModeInfo
 ModeInfo modeInfo(int mode)
 {
     switch (mode) {
-    case 1: return {1, 1};
-    case 3: return {1, 3};
-    case 4: return {1, 4};
-    case 9: return {1, 3};
-    case 10: return {2, 1};
-    case 11: return {2, 3};
-    case 12: return {2, 3};
-    case 13: return {2, 4};
-    case 16: return {4, 3};
-    case 17: return {4, 1};
-    default: return {0, 0};
+    case 1:
+        return {1, 1};
+    case 3:
+        return {1, 3};
+    case 4:
+        return {1, 4};
+    case 9:
+        return {1, 3};
+    case 10:
+        return {2, 1};
+    case 11:
+        return {2, 3};
+    case 12:
+        return {2, 3};
+    case 13:
+        return {2, 4};
+    case 16:
+        return {4, 3};
+    case 17:
+        return {4, 1};
+    default:
+        return {0, 0};
     }
 }
 
@@ -187,7 +213,10 @@ void PhotoshopFilterRecord::onHostThread(const std::function<void()>& fn)
         caller.postCallAndWait([&fn] { fn(); });
 }
 
-host::BasicSuite* PhotoshopFilterRecord::basicSuite() const { return _record ? _record->sSPBasic : nullptr; }
+host::BasicSuite* PhotoshopFilterRecord::basicSuite() const
+{
+    return _record ? _record->sSPBasic : nullptr;
+}
 
 void PhotoshopFilterRecord::setUsing32BitCoordinates(bool flag)
 {
@@ -310,11 +339,26 @@ void PhotoshopFilterRecord::maskBuffer(void** data, std::int64_t* rowStep) const
         *rowStep = _record->maskRowBytes;
 }
 
-int PhotoshopFilterRecord::bytesPerChannel() const { return modeInfo(_record->imageMode).bytes; }
-int PhotoshopFilterRecord::channelCount() const { return modeInfo(_record->imageMode).channels; }
-int PhotoshopFilterRecord::imageMode() const { return _record->imageMode; }
-bool PhotoshopFilterRecord::hasTransparency() const { return _record->inTransparencyMask == 1; }
-bool PhotoshopFilterRecord::hasSelectionMask() const { return _record->haveMask != 0; }
+int PhotoshopFilterRecord::bytesPerChannel() const
+{
+    return modeInfo(_record->imageMode).bytes;
+}
+int PhotoshopFilterRecord::channelCount() const
+{
+    return modeInfo(_record->imageMode).channels;
+}
+int PhotoshopFilterRecord::imageMode() const
+{
+    return _record->imageMode;
+}
+bool PhotoshopFilterRecord::hasTransparency() const
+{
+    return _record->inTransparencyMask == 1;
+}
+bool PhotoshopFilterRecord::hasSelectionMask() const
+{
+    return _record->haveMask != 0;
+}
 
 void PhotoshopFilterRecord::setInputRate(double rate)
 {
@@ -384,10 +428,22 @@ void PhotoshopFilterRecord::setProgressText(const FastString& text)
     ORU_LOG(debug::LogInfo, "Progress info set to %* (%*)") % _progressText % rc;
 }
 
-bool PhotoshopFilterRecord::testAbort() const { return _record->abortProc && _record->abortProc() == 1; }
-std::int64_t PhotoshopFilterRecord::maxSpace() const { return _record->maxSpace; }
-std::int64_t PhotoshopFilterRecord::bufferSpace() const { return _record->bufferSpace; }
-void PhotoshopFilterRecord::setBufferSpace(std::int32_t space) { _record->bufferSpace = space; }
+bool PhotoshopFilterRecord::testAbort() const
+{
+    return _record->abortProc && _record->abortProc() == 1;
+}
+std::int64_t PhotoshopFilterRecord::maxSpace() const
+{
+    return _record->maxSpace;
+}
+std::int64_t PhotoshopFilterRecord::bufferSpace() const
+{
+    return _record->bufferSpace;
+}
+void PhotoshopFilterRecord::setBufferSpace(std::int32_t space)
+{
+    _record->bufferSpace = space;
+}
 
 void PhotoshopFilterRecord::clearRects()
 {
@@ -471,7 +527,8 @@ bool PhotoshopFilterRecord::readHostMetadata()
     }
     host::Handle exif = nullptr;
     std::intptr_t simple = 0;
-    if (_record->propertyProcs->get(host::hostSignature, host::fourCC("EXIF"), 0, &simple, &exif) != 0 || !exif)
+    if (_record->propertyProcs->get(host::hostSignature, host::fourCC("EXIF"), 0, &simple, &exif) != 0 ||
+        !exif)
         return false;
     const host::HandleProcs* hp = _record->handleProcs;
     const std::int32_t n = hp->getSize(exif);
@@ -597,7 +654,8 @@ FastString PhotoshopFilterRecord::hostName() const
     return FastString(name);
 }
 
-util::SharedPtr<imaging::ImageData<std::uint8_t, 3>> PhotoshopFilterRecord::readReducedImage(const Vec2i& maxSize)
+util::SharedPtr<imaging::ImageData<std::uint8_t, 3>>
+PhotoshopFilterRecord::readReducedImage(const Vec2i& maxSize)
 {
     using Data = imaging::ImageData<std::uint8_t, 3>;
     const Vec2i size = imageSize();
@@ -665,7 +723,10 @@ std::intptr_t PhotoshopFilterRecord::simpleProperty(std::uint32_t key, std::int3
     return p->get(host::hostSignature, key, index, &v, &none) == 0 ? v : 0;
 }
 
-void PhotoshopFilterRecord::setWindowQuery(WindowQuery* query) { s_windowQuery = query; }
+void PhotoshopFilterRecord::setWindowQuery(WindowQuery* query)
+{
+    s_windowQuery = query;
+}
 
 std::intptr_t PhotoshopFilterRecord::parentWindow()
 {

@@ -82,8 +82,10 @@ public:
     void setMaskRect(const math::Recti& r);
     void setInPlanes(std::int16_t first, std::int16_t last);
     void setOutPlanes(std::int16_t first, std::int16_t last);
-    void inputBuffer(void** data, std::int64_t* columnStep, std::int64_t* rowStep, std::int64_t* planeStep) const;
-    void outputBuffer(void** data, std::int64_t* columnStep, std::int64_t* rowStep, std::int64_t* planeStep) const;
+    void inputBuffer(void** data, std::int64_t* columnStep, std::int64_t* rowStep,
+                     std::int64_t* planeStep) const;
+    void outputBuffer(void** data, std::int64_t* columnStep, std::int64_t* rowStep,
+                      std::int64_t* planeStep) const;
     void maskBuffer(void** data, std::int64_t* rowStep) const;
 
     int bytesPerChannel() const;

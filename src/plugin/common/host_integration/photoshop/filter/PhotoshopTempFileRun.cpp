@@ -64,7 +64,10 @@ private:
     int _fd;
 };
 
-bool supportedPair(int c, int b) { return (c == 2 && (b == 1 || b == 2 || b == 4)) || (c == b && (c == 1 || c == 4)); }
+bool supportedPair(int c, int b)
+{
+    return (c == 2 && (b == 1 || b == 2 || b == 4)) || (c == b && (c == 1 || c == 4));
+}
 
 void copyRow(const std::uint8_t* src, std::uint8_t* dst, std::int64_t samples, int c, int b)
 {
@@ -115,7 +118,8 @@ std::int32_t PhotoshopFilterInterface::runFromTempFile()
         if (c != 1 && c != 2 && c != 4)
             throw Exception("TmpFile");
         if (!supportedPair(c, b)) {
-            ORU_LOG(debug::LogError, "Photoshop: temp file of %* bytes per sample cannot go into a %*-byte document") %
+            ORU_LOG(debug::LogError,
+                    "Photoshop: temp file of %* bytes per sample cannot go into a %*-byte document") %
                 c % b;
             return host::kUserCancelled;
         }
@@ -140,7 +144,8 @@ std::int32_t PhotoshopFilterInterface::runFromTempFile()
             // A short tile would put stale bytes into the document: stop before writing it.
             if (!file.read(buffer.data(), size))
                 throw Exception("TmpFile");
-            if (!((rTile.maxs.x <= sImg.x) && (rTile.maxs.y <= sImg.y)) || rTile.mins.x < 0 || rTile.mins.y < 0) {
+            if (!((rTile.maxs.x <= sImg.x) && (rTile.maxs.y <= sImg.y)) || rTile.mins.x < 0 ||
+                rTile.mins.y < 0) {
                 ORU_ASSERT((rTile.maxs.x <= sImg.x) && (rTile.maxs.y <= sImg.y));
                 throw Exception("TmpFile");
             }
