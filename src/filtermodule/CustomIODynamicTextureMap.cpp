@@ -33,7 +33,7 @@ bool hasJpegExtension(const FastString& path)
 unsigned jpegQuality()
 {
     int quality = DefaultJpegQuality;
-    if (util::SharedPtr<GlobalConfiguration> config = GlobalConfiguration::instance().lock())
+    if (util::SharedPtr<GlobalConfiguration> config = GlobalConfiguration::Instance().lock())
         quality = config->getInt(FastString("Save Settings"), FastString("JPG Quality"), DefaultJpegQuality);
     return static_cast<unsigned>(std::clamp(quality, 0, 100));
 }

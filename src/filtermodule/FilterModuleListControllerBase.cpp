@@ -94,8 +94,8 @@ FilterModuleListControllerBase::createFilterModule(const FastString& id) const
 int FilterModuleListControllerBase::maxFilterCount() const
 {
     int count = 15;
-    if (auto configuration = GlobalConfiguration::instance().lock())
-        count = configuration->getInt(FastString("INTERN"), FastString("MaxFilterCount"), 15);
+    if (auto configuration = GlobalConfiguration::Instance().lock())
+        count = static_cast<int>(configuration->getUInt(FastString("INTERN"), FastString("MaxFilterCount"), 15));
     ORU_LOG(debug::LogDebug, "Using a filter stack limit of %*.") % count;
     return count;
 }

@@ -7,6 +7,17 @@ namespace oru::plugin_common {
 
 using text::FastString;
 
+namespace {
+
+// A missing attribute gives an empty text.
+FastString attributeText(const xml::XmlDocument::NodeIterator& node, const char* name)
+{
+    auto a = node.attribute(FastString(name));
+    return a.valid() ? a.value() : FastString();
+}
+
+} // namespace
+
 FilterModuleXMLConfiguration::FilterModuleXMLConfiguration(
     const util::SharedPtr<FilterModuleXMLConfiguration>& other)
 {
@@ -33,7 +44,7 @@ void FilterModuleXMLConfiguration::clear()
 xml::XmlDocument FilterModuleXMLConfiguration::toXmlDocument() const
 {
     xml::XmlDocument doc(rootName());
-    writeToXml(doc.root());
+    writeGroups(doc.root());
     return doc;
 }
 
@@ -63,7 +74,7 @@ bool FilterModuleXMLConfiguration::deleteFilterParameter(const FastString& id,
     return false;
 }
 
-void FilterModuleXMLConfiguration::writeToXml(xml::XmlDocument::NodeIterator node) const
+void FilterModuleXMLConfiguration::writeGroups(xml::XmlDocument::NodeIterator node) const
 {
     for (const FilterEntry& f : _filters) {
         auto filter = node.addChild(FastString("filter"));
@@ -79,10 +90,10 @@ void FilterModuleXMLConfiguration::writeToXml(xml::XmlDocument::NodeIterator nod
             cp.addAttribute(FastString("cp"), f.controlPoints);
         }
     }
-    Configuration::writeToXml(node);
+    Configuration::writeGroups(node);
 }
 
-void FilterModuleXMLConfiguration::readFromXml(const xml::XmlDocument::NodeIterator& node)
+void FilterModuleXMLConfiguration::readGroups(const xml::XmlDocument::NodeIterator& node)
 {
     for (auto child = node.firstChild(); child.valid(); ++child) {
         const FastString element = child.name();
@@ -112,7 +123,7 @@ void FilterModuleXMLConfiguration::readFromXml(const xml::XmlDocument::NodeItera
                     _presetName = attributeText(key, "value");
         }
     }
-    Configuration::readFromXml(node);
+    Configuration::readGroups(node);
 }
 
 } // namespace oru::plugin_common

@@ -3,7 +3,7 @@
 // value with the value's type name, and its control points as XML text; besides that the
 // configuration's own groups. Presets, history states and the host's recorded state use it.
 
-#include "plugin/common/base/Configuration.h"
+#include "plugin/common/io/Configuration.h"
 #include "text/FastString.h"
 #include "util/SharedPtr.h"
 
@@ -38,9 +38,9 @@ public:
 
     void clear() override;
     xml::XmlDocument toXmlDocument() const override;
-    void writeToXml(xml::XmlDocument::NodeIterator node) const override;
+    void writeGroups(xml::XmlDocument::NodeIterator node) const override;
     // Appends to what the configuration already holds.
-    void readFromXml(const xml::XmlDocument::NodeIterator& node) override;
+    void readGroups(const xml::XmlDocument::NodeIterator& node) override;
 
     void addFilter(const text::FastString& id, const ParameterEntryList& parameters,
                    const text::FastString& controlPoints);

@@ -65,7 +65,7 @@ TEST(BaseFilterModuleSerializer, ReadsIntegersFirstAndSkipsUnknownNames)
     auto configuration = serializer.serializeModuleList({source}, true);
     // Through the document and back, with one name the model does not know.
     FilterModuleXMLConfiguration stored;
-    stored.readFromXml(configuration->toXmlDocument().root());
+    stored.readGroups(configuration->toXmlDocument().root());
     stored.addFilter(FastString("other"), {}, FastString());
     auto target = bw();
     test::TestLogWriter log;

@@ -2,8 +2,7 @@
 // In-memory stand-ins for the application controller, its factory, the overlay manager and the
 // on-image controls, recording what the filter modules ask of them.
 
-#include "plugin/common/base/ApplicationController.h"
-#include "plugin/common/base/BaseFactory.h"
+#include "plugin/common/base/FakeApplicationController.h"
 #include "plugin/common/gui/overlay/DummyOverlay.h"
 #include "plugin/common/gui/overlay/OICInterface.h"
 #include "plugin/common/gui/overlay/OnImageControlFactory.h"
@@ -79,7 +78,7 @@ struct FakeOicFactory : plugin_common::OnImageControlFactory
     bool _right;
 };
 
-struct FakeFactory : plugin_common::BaseFactory
+struct FakeFactory : NullFactory
 {
     plugin_common::OnImageControlFactory* createOnImageControlFactory() override
     {
@@ -90,17 +89,13 @@ struct FakeFactory : plugin_common::BaseFactory
     bool dummyOfRightKind = true;
 };
 
-struct FakeController : plugin_common::ApplicationController
+struct FakeController : NullController
 {
     FakeController()
     {
         overlayManager = util::SharedPtr<plugin_common::OverlayManager>(overlays = new FakeOverlayManager);
     }
     plugin_common::BaseFactory& factory() override { return fakeFactory; }
-    int32_t lastIndex(const std::vector<util::SharedPtr<filtermodule::IFilterModule>>& list) const override
-    {
-        return static_cast<int32_t>(list.size()) - 1;
-    }
     void beginImageLoad() override { events.push_back("begin load"); }
     void endImageLoad() override { events.push_back("end load"); }
 
@@ -117,11 +112,7 @@ struct ControllerScope
     {
         plugin_common::ApplicationController::setInstance(controller);
     }
-    ~ControllerScope()
-    {
-        plugin_common::ApplicationController::setInstance(
-            util::SharedPtr<plugin_common::ApplicationController>());
-    }
+    // The registration ends with the controller.
     FakeController& operator*() const { return *static_cast<FakeController*>(controller.get()); }
     FakeController* operator->() const { return static_cast<FakeController*>(controller.get()); }
 

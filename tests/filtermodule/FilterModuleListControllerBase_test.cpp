@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -255,10 +258,12 @@ TEST(FilterModuleListController, SameIdsKeepTheModulesOtherwiseTheListIsReplaced
 TEST(FilterModuleListController, StackLimitFromTheConfiguration)
 {
     Editor e;
-    auto configuration = util::makeShared<GlobalConfiguration>();
-    configuration->groups().push_back(Configuration::Group{
-        FastString("INTERN"), {{FastString("MaxFilterCount"), FastString("int"), FastString("2")}}});
-    GlobalConfiguration::setInstance(configuration);
+    char pattern[] = "/tmp/oru_fmlimit_XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    const FastString path((folder + "/settings.cfg").c_str());
+    auto configuration = util::SharedPtr<GlobalConfiguration>(new GlobalConfiguration(path));
+    configuration->setUInt(FastString("INTERN"), FastString("MaxFilterCount"), 2, true);
+    GlobalConfiguration::Instance(configuration);
     e.stack({"a", "b"}, 1);
     e.controller->addFilterModule(FastString("c"), true);
     e.controller->setModuleList({e.make("c")}, true);
@@ -267,8 +272,10 @@ TEST(FilterModuleListController, StackLimitFromTheConfiguration)
     e.controller->insertFilterModule(FastString("c"), 1);
     EXPECT_EQ(e.ids(), "acb");
     EXPECT_EQ(e.active(), 1);
-    GlobalConfiguration::setInstance(util::SharedPtr<GlobalConfiguration>());
+    configuration.reset();
     EXPECT_EQ(e.controller->maxFilterCount(), 15);
+    std::remove(path.c_str());
+    std::remove(folder.c_str());
 }
 
 TEST(FilterModuleListController, ClonesCopyValuesButNeverASwitchedOffFilter)

@@ -29,7 +29,7 @@ util::SharedPtr<ParameterEntry> entry(const char* name, const char* value, const
 void reread(const FilterModuleXMLConfiguration& c, FilterModuleXMLConfiguration& back)
 {
     const FastString text = c.toXmlDocument().toString();
-    back.readFromXml(xml::XmlDocument::fromString(text).root());
+    back.readGroups(xml::XmlDocument::fromString(text).root());
 }
 
 TEST(FilterModuleXMLConfiguration, DocumentRoundTrip)
@@ -39,9 +39,7 @@ TEST(FilterModuleXMLConfiguration, DocumentRoundTrip)
     c.addFilter(FastString("bw"), {entry("brightness", "0.25", "float"), entry("film", "3", "int")},
                 FastString(cp));
     c.addFilter(FastString("grain"), {entry("center", "0.5:0.25", "unknown")}, FastString());
-    c.groups().push_back(Configuration::Group{
-        FastString("Preset"),
-        {Configuration::Key{FastString("name"), FastString("string"), FastString("Dark & moody")}}});
+    c.setString(FastString("Preset"), FastString("name"), FastString("Dark & moody"), true);
 
     xml::XmlDocument doc = c.toXmlDocument();
     auto root = doc.root();
@@ -71,16 +69,16 @@ TEST(FilterModuleXMLConfiguration, DocumentRoundTrip)
     EXPECT_EQ(str(back.filterControlPoints(0)), cp);
     EXPECT_TRUE(back.filterControlPoints(1).empty());
     EXPECT_EQ(str(back.presetName()), "Dark & moody");
-    ASSERT_EQ(back.groups().size(), 1u);
-    EXPECT_EQ(str(back.groups()[0].keys[0].value), "Dark & moody");
+    ASSERT_EQ(back.groupNames().size(), 1u);
+    EXPECT_EQ(str(back.getString(0, FastString("name"), FastString())), "Dark & moody");
 
     // Reading appends; clear empties everything.
-    back.readFromXml(doc.root());
+    back.readGroups(doc.root());
     EXPECT_EQ(back.filterIds().size(), 4u);
     back.clear();
     EXPECT_TRUE(back.filterIds().empty());
     EXPECT_TRUE(back.presetName().empty());
-    EXPECT_TRUE(back.groups().empty());
+    EXPECT_TRUE(back.groupNames().empty());
     EXPECT_EQ(str(back.toXmlDocument().toString()).find("filter"), std::string::npos);
 }
 
@@ -93,7 +91,7 @@ TEST(FilterModuleXMLConfiguration, LenientReading)
         "<filter name=\"x\"/>"
         "</configuration>";
     FilterModuleXMLConfiguration c;
-    c.readFromXml(xml::XmlDocument::fromString(FastString(text)).root());
+    c.readGroups(xml::XmlDocument::fromString(FastString(text)).root());
     ASSERT_EQ(c.filterIds().size(), 3u);
     EXPECT_TRUE(c.filterIds()[0].empty());
     EXPECT_EQ(str(c.filterIds()[2]), "x");
@@ -148,7 +146,7 @@ TEST(FilterModuleXMLConfiguration, FileRoundTripAndUnreadableFiles)
     FilterModuleXMLConfiguration c;
     c.addFilter(FastString("bw"), {entry("film", "3", "int")},
                 FastString("<cp_serialization version=\"1.0\"/>"));
-    c.saveAs(FastString(path.c_str()));
+    ASSERT_TRUE(c.saveAs(FastString(path.c_str()), true));
 
     FilterModuleXMLConfiguration back;
     ASSERT_TRUE(back.load(FastString(path.c_str())));

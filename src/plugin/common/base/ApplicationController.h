@@ -1,8 +1,15 @@
 #pragma once
-// The editor's observable state and global operations, reached through the singleton. Declared
-// here as far as the filter-module layer needs it; the application base implements and widens it.
+// The editor's observable state and its global operations. Widgets reach it through instance(),
+// connect to the signals of its values and set them directly; a change notifies synchronously on
+// the GUI thread. All operations are abstract: BaseApplicationController implements them.
 
+#include "math/Vec.h"
+#include "plugin/common/base/StatefulUiElement.h"
+#include "plugin/common/base/UiStateFlags.h"
+#include "plugin/common/scripting/CommandReceiver.h"
+#include "text/FastString.h"
 #include "util/SharedPtr.h"
+#include "util/Signal.h"
 #include "util/Value.h"
 
 #include <cstdint>
@@ -17,58 +24,149 @@ namespace oru::util {
 class CommandManager;
 }
 
+namespace oru::icc {
+class ColorProfile;
+}
+
+namespace oru::gui {
+enum MouseButton : std::int32_t;
+class Window;
+} // namespace oru::gui
+
 namespace oru::plugin_common {
 
 class BaseFactory;
 class BaseFilterModuleSerializer;
 class BaseImageHandler;
 class FilterModuleListControllerBase;
+class HelpTourManager;
 class IHistoryComparisonList;
 class OverlayManager;
 class PresetDataController;
+class PreviewMode;
+class UserInfoProvider;
+class WidgetRegistry;
 
-class ApplicationController
+class ApplicationController : public scripting::CommandReceiver, public StatefulUiElement
 {
 public:
-    ApplicationController() = default;
+    enum BackgroundColor : int32_t
+    {
+        White = 0,
+        Gray = 1,
+        Black = 2,
+    };
+    enum MouseOverState : int32_t
+    {
+        Outside = 0,
+        OverPane = 1,
+        OverFirstView = 2,
+        OverSecondView = 3,
+    };
+    enum PinToolState : int32_t
+    {
+        Locked = 0,
+        FollowMouse = 1,
+        Picking = 2,
+    };
+
+    using ModuleList = std::vector<util::SharedPtr<filtermodule::IFilterModule>>;
+
+    struct UserInfo
+    {
+        text::FastString caption;
+        text::FastString body;
+    };
+
+    ApplicationController();
     ApplicationController(const ApplicationController&) = delete;
     ApplicationController& operator=(const ApplicationController&) = delete;
-    virtual ~ApplicationController() = default;
+    ~ApplicationController() override;
 
     // Empty when none is registered or it is gone.
-    static util::SharedPtr<ApplicationController> instance() { return slot().lock(); }
-    static void setInstance(const util::SharedPtr<ApplicationController>& newInstance)
-    {
-        slot() = newInstance;
-    }
+    static util::SharedPtr<ApplicationController> instance() { return registered().lock(); }
+    // An empty pointer is reported and registers nothing; replacing a live controller is reported.
+    static void setInstance(const util::SharedPtr<ApplicationController>& newInstance);
 
-    virtual BaseFactory& factory() = 0;
-    // The module that becomes active when a list is set: the last one, -1 for none.
-    virtual int32_t
-    lastIndex(const std::vector<util::SharedPtr<filtermodule::IFilterModule>>& list) const = 0;
-    // Called around every replacement of the editor's whole filter state.
+    virtual void cancel() = 0;
+    virtual void acceptAndQuit() = 0;
+    virtual void ok() = 0;
+    virtual void openImages() = 0;
+    virtual void saveImageAs() = 0;
+    virtual void saveFilterStateAsPreset() = 0;
+    virtual void openWebHelp() = 0;
+    virtual void applySelectively() = 0;
+    virtual void showOptionsDialog() = 0;
+    virtual void undo() = 0;
+    virtual void redo() = 0;
+    virtual void toggleSidePanels() = 0;
+    virtual void cycleBackgroundColor() = 0;
+    virtual void showError(const text::FastString& message) = 0;
+    virtual gui::Window* mainWindow() = 0;
+    virtual bool isAboutMode() const = 0;
+    // Around every replacement of the editor's whole filter state.
     virtual void beginImageLoad() = 0;
     virtual void endImageLoad() = 0;
+    virtual BaseFactory& factory() = 0;
+    // The module that becomes active when a list is restored: the last one, -1 for none.
+    virtual int32_t lastIndex(const ModuleList& list) const = 0;
+    virtual bool registerStatefulUiElement(StatefulUiElement* element) = 0;
+    virtual bool unregisterStatefulUiElement(StatefulUiElement* element) = 0;
+    virtual UiStateFlags captureUiState() = 0;
+    virtual void applyUiState(const UiStateFlags& flags) = 0;
 
-    // False while an image is being loaded.
+    util::Value<BackgroundColor> backgroundColor;
+    util::Value<bool> placeControlPointMode;
+    util::Value<bool> placeControlPointModeAlt;
     util::Value<bool> imageAvailable;
+    util::Value<bool> auxiliaryFlag;
+    util::Value<bool> rightPanelCollapsed;
+    util::Value<bool> leftPanelCollapsed;
+    util::Value<bool> showOriginal;
+    util::Value<bool> crossHairVisible;
+    util::Value<bool> shiftSToggle;
+    util::Value<bool> shiftHToggle;
+    util::Value<bool> showHelpPanel;
+    util::Value<PinToolState> pinToolState;
+    util::Value<MouseOverState> mouseOverState;
+    // All bits set: no image is current.
+    util::Value<uint64_t> currentImageIndex;
+    util::Value<uint64_t> imageCount;
+    util::Value<util::SharedPtr<PreviewMode>> previewMode;
+    util::Value<bool> imageViewRefreshFlag;
+    // 0 fits the image to the view, else the scale (1 = 100 %).
+    util::Value<double> zoomFactor;
+    util::Value<math::GenVec<double, 2>> zoomCenter;
     util::Value<int32_t> activeFilterModuleIndex;
-    util::Value<std::vector<util::SharedPtr<filtermodule::IFilterModule>>> filterModules;
-    util::Value<util::SharedPtr<util::CommandManager>> commandManager;
-    util::Value<util::SharedPtr<BaseImageHandler>> imageHandler;
-    util::Value<util::SharedPtr<IHistoryComparisonList>> historyComparisonList;
-
+    util::Value<gui::MouseButton> lastMouseButton;
+    util::Value<math::GenVec<double, 2>> pointerImagePosition;
     util::SharedPtr<filtermodule::FilterModuleManager> filterModuleManager;
     util::SharedPtr<BaseFilterModuleSerializer> filterModuleSerializer;
-    util::SharedPtr<OverlayManager> overlayManager;
+    util::Value<ModuleList> filterModules;
+    util::Value<ModuleList> comparisonFilterModules;
+    util::Value<util::SharedPtr<BaseImageHandler>> imageHandler;
+    util::Value<util::SharedPtr<util::CommandManager>> commandManager;
+    util::Value<util::SharedPtr<IHistoryComparisonList>> historyComparisonList;
     util::SharedPtr<PresetDataController> presetDataController;
+    util::SharedPtr<OverlayManager> overlayManager;
+    util::SharedPtr<HelpTourManager> helpTourManager;
+    util::SharedPtr<WidgetRegistry> widgetRegistry;
+    util::SharedPtr<UserInfoProvider> userInfoProvider;
     util::SharedPtr<FilterModuleListControllerBase> filterModuleListController;
+    util::Value<text::FastString> initialStateName;
+    util::Value<text::FastString> startStateName;
+    int fixedHistoryEntries = 0;
+    util::Signal<> notificationRequested;
+    util::Signal<UserInfo> userInfoChanged;
+    util::Signal<> userInfoCleared;
+    util::Signal<> newCustomPresetRequested;
+    util::Value<util::SharedPtr<const icc::ColorProfile>> screenColorProfile;
 
 private:
-    static util::WeakPtr<ApplicationController>& slot()
+    static util::WeakPtr<ApplicationController>& registered()
     {
-        static util::WeakPtr<ApplicationController> instance;
-        return instance;
+        static util::WeakPtr<ApplicationController> _instance;
+        return _instance;
     }
 };
 

@@ -1,30 +1,71 @@
 #pragma once
-// The application's factory, as far as the filter modules use it. The application base widens it.
+// Creators of the common objects whose class a product may replace. The controller owns one and
+// hands it out; callers ask for it when they need an object. "create" results without a SharedPtr
+// belong to the caller. Creators of classes that the editor shell, the image view, the overlays
+// and the preset library provide are pure until those modules supply the common versions.
 
-#include "filtermodule/FilterModuleManager.h"
-#include "plugin/common/base/ApplicationController.h"
 #include "text/FastString.h"
 #include "util/SharedPtr.h"
 
+#include <vector>
+
+namespace oru::filtermodule {
+class IFilterModule;
+}
+
+namespace oru::gui {
+class FileOpenDialog;
+class Widget;
+class Window;
+} // namespace oru::gui
+
 namespace oru::plugin_common {
 
+class AppControlledLoupe;
+class ApplicationController;
+class FilterItemSorter;
+class FilterNamePanel;
+class IHistoryComparisonList;
+class LoupeHistogramWidget;
 class OnImageControlFactory;
+class PluginTwirlerButton;
+class PresetBrowser;
+class PresetDataController;
+class PresetWidget;
+class SpecialTabControlWithPinTool;
 
 class BaseFactory
 {
 public:
-    virtual ~BaseFactory() = default;
+    BaseFactory() = default;
+    BaseFactory(const BaseFactory&) = delete;
+    BaseFactory& operator=(const BaseFactory&) = delete;
+    virtual ~BaseFactory();
 
-    // A new factory on every call; the caller deletes it.
+    virtual SpecialTabControlWithPinTool* createLoupeTabControl() = 0;
+    virtual PluginTwirlerButton* createLoupeHistogramHeader() = 0;
+    virtual util::SharedPtr<IHistoryComparisonList> createHistoryComparisonList() = 0;
+    // Through the controller's module manager; empty for an unknown id or without a manager.
+    virtual util::SharedPtr<filtermodule::IFilterModule> createFilterModule(const text::FastString& id);
+    virtual util::SharedPtr<PresetDataController>
+    createPresetDataController(const util::SharedPtr<ApplicationController>& controller) = 0;
+    virtual LoupeHistogramWidget* createLoupeHistogramWidget() = 0;
+    virtual AppControlledLoupe* createLoupe() = 0;
+    virtual gui::Window* createWindow(int flags, gui::Window* parent) = 0;
+    virtual gui::FileOpenDialog* createFileDialog(gui::Window* parent, const text::FastString& title) = 0;
+    // createFileDialog titled "Open".
+    virtual gui::FileOpenDialog* createOpenFileDialog(gui::Window* parent);
+    virtual util::SharedPtr<PresetWidget> createPresetWidget(PresetBrowser* browser, bool recipeWording,
+                                                             bool entryOption) = 0;
     virtual OnImageControlFactory* createOnImageControlFactory() = 0;
-    // Through the application's module manager; empty when it cannot be created.
-    virtual util::SharedPtr<filtermodule::IFilterModule> createFilterModule(const text::FastString& id)
-    {
-        auto controller = ApplicationController::instance();
-        if (!controller || !controller->filterModuleManager)
-            return util::SharedPtr<filtermodule::IFilterModule>();
-        return controller->filterModuleManager->createFilterModule(id);
-    }
+    virtual FilterNamePanel* createFilterNamePanel() = 0;
+    // Products that use it replace it; this one reports that and gives a plain widget.
+    virtual gui::Widget* createPluginWidget();
+    virtual FilterItemSorter* createFilterItemSorter();
+
+    // The tooltips of a preset entry, in the order the entry takes them: apply (with "%*" for the
+    // name), favourite, rename, update, delete and, for recipes, export.
+    static std::vector<text::FastString> presetWidgetToolTips(bool recipeWording);
 };
 
 } // namespace oru::plugin_common

@@ -1,8 +1,9 @@
 #pragma once
-// The product's global configuration file, reached through a weak singleton. Declared here as far
-// as the filter-module layer needs it; the application base implements its file handling.
+// The product configuration file ("Tonvale2.cfg" in the per-user product folder), loaded when it is
+// created and written back when it is destroyed. One is registered as the process-wide instance;
+// readers lock the weak reference, use their defaults when nothing is alive, and release it at once.
 
-#include "plugin/common/base/Configuration.h"
+#include "plugin/common/io/Configuration.h"
 #include "util/SharedPtr.h"
 
 namespace oru::plugin_common {
@@ -10,21 +11,33 @@ namespace oru::plugin_common {
 class GlobalConfiguration : public Configuration
 {
 public:
-    using Configuration::Configuration;
+    // The file in the local application-data folder joined with the constants store's product
+    // folder. Throws filesystem::FSException when the folder cannot be created.
+    GlobalConfiguration();
+    // The same for a file at the given path.
+    explicit GlobalConfiguration(const text::FastString& path);
+    // Saves through a ".tmp" twin; a failure is logged.
+    ~GlobalConfiguration() override;
 
-    // Empty when none is registered or it is gone.
-    static util::WeakPtr<GlobalConfiguration> instance() { return slot(); }
-    static void setInstance(const util::SharedPtr<GlobalConfiguration>& configuration)
+    // Constructs one and registers it.
+    static util::SharedPtr<GlobalConfiguration> create();
+    // A live configuration passed in becomes the registered one; answers the registered reference.
+    static util::WeakPtr<GlobalConfiguration>
+    Instance(const util::WeakPtr<GlobalConfiguration>& configuration = util::WeakPtr<GlobalConfiguration>())
     {
-        slot() = configuration;
+        static util::WeakPtr<GlobalConfiguration> registered;
+        if (!configuration.expired())
+            registered = configuration;
+        return registered;
     }
+    // "INTERN"/"showDeveloperOptions"; false when no configuration is alive.
+    static bool showDeveloperOptions();
+
+    // The path of the product configuration file; creates its folder when missing.
+    static text::FastString defaultPath();
 
 private:
-    static util::WeakPtr<GlobalConfiguration>& slot()
-    {
-        static util::WeakPtr<GlobalConfiguration> instance;
-        return instance;
-    }
+    void open(const text::FastString& path);
 };
 
 } // namespace oru::plugin_common

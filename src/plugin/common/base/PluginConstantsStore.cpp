@@ -1,9 +1,7 @@
 #include "plugin/common/base/PluginConstantsStore.h"
 
 #include "assert/Assert.h"
-
-// The registration and the base's own answers. The application base replaces this file with the
-// version that reads the family's shared configuration for collectionVersion.
+#include "plugin/common/base/SharedConfigFile.h"
 
 namespace oru::plugin_common {
 
@@ -26,8 +24,11 @@ math::Vec2i PluginConstantsStore::minimumWindowSize() const
 
 text::FastString PluginConstantsStore::collectionVersion() const
 {
-    // Without the shared configuration the version is unknown.
-    return text::FastString();
+    SharedConfigFile collection(SharedConfigFile::ReadOnly);
+    const text::FastString oruCollectionVersion =
+        collection.getString(text::FastString("Installer"), text::FastString("Version"), text::FastString());
+    ORU_ASSERT(!oruCollectionVersion.empty());
+    return oruCollectionVersion;
 }
 
 util::SharedPtr<PluginConstantsStore>

@@ -43,9 +43,11 @@ public:
     virtual text::FastString collectionVersion() const;
 
     // Registers a store (replacing a live one is reported) or, with an empty pointer, only fetches.
-    static util::SharedPtr<PluginConstantsStore> setInstance(const util::SharedPtr<PluginConstantsStore>& store);
+    static util::SharedPtr<PluginConstantsStore>
+    setInstance(const util::SharedPtr<PluginConstantsStore>& store);
     // An empty pointer is reported and registers nothing.
-    static util::SharedPtr<PluginConstantsStore> registerInstance(const util::SharedPtr<PluginConstantsStore>& store);
+    static util::SharedPtr<PluginConstantsStore>
+    registerInstance(const util::SharedPtr<PluginConstantsStore>& store);
     // Empty when none is registered or it is gone.
     static util::SharedPtr<PluginConstantsStore> instance();
 };

@@ -1,0 +1,33 @@
+#include "plugin/common/base/ApplicationController.h"
+
+#include "assert/Assert.h"
+
+namespace oru::plugin_common {
+
+ApplicationController::ApplicationController() = default;
+
+ApplicationController::~ApplicationController()
+{
+    overlayManager.reset();
+    presetDataController.reset();
+    if (filterModuleManager)
+        ORU_ASSERT(filterModuleManager.unique());
+    filterModuleManager.reset();
+    // Connected widgets see these go while the controller is still whole.
+    historyComparisonList.set(util::SharedPtr<IHistoryComparisonList>());
+    imageHandler.set(util::SharedPtr<BaseImageHandler>());
+    commandManager.set(util::SharedPtr<util::CommandManager>());
+}
+
+void ApplicationController::setInstance(const util::SharedPtr<ApplicationController>& newInstance)
+{
+    util::WeakPtr<ApplicationController>& _instance = registered();
+    if (!newInstance) {
+        ORU_ASSERT(newInstance);
+        return;
+    }
+    ORU_ASSERT(!_instance.lock());
+    _instance = newInstance;
+}
+
+} // namespace oru::plugin_common

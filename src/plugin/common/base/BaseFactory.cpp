@@ -1,0 +1,54 @@
+#include "plugin/common/base/BaseFactory.h"
+
+#include "assert/Assert.h"
+#include "filtermodule/FilterModuleManager.h"
+#include "gui/Widget.h"
+#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/base/FilterItemSorter.h"
+
+namespace oru::plugin_common {
+
+using text::FastString;
+
+BaseFactory::~BaseFactory() = default;
+
+util::SharedPtr<filtermodule::IFilterModule> BaseFactory::createFilterModule(const FastString& id)
+{
+    auto controller = ApplicationController::instance();
+    if (!controller || !controller->filterModuleManager)
+        return util::SharedPtr<filtermodule::IFilterModule>();
+    return controller->filterModuleManager->createFilterModule(id);
+}
+
+gui::FileOpenDialog* BaseFactory::createOpenFileDialog(gui::Window* parent)
+{
+    return createFileDialog(parent, FastString("Open"));
+}
+
+gui::Widget* BaseFactory::createPluginWidget()
+{
+    ORU_ASSERT_MSG(false, "This has to be implemented in the plugin if used!");
+    return new gui::Widget();
+}
+
+FilterItemSorter* BaseFactory::createFilterItemSorter()
+{
+    return new DummyFilterItemSorter();
+}
+
+std::vector<FastString> BaseFactory::presetWidgetToolTips(bool recipeWording)
+{
+    if (!recipeWording)
+        return {FastString("Apply Preset %*"), FastString("Add to Favorites"),
+                FastString("Rename this preset."),
+                FastString("Click to update this preset with the current settings"),
+                FastString("Click to delete this preset")};
+    return {FastString("Apply Recipe %*"),
+            FastString("Add to Favorites"),
+            FastString("Rename this recipe."),
+            FastString("Click to update this recipe with the current settings"),
+            FastString("Click to delete this recipe"),
+            FastString("Click to export this recipe")};
+}
+
+} // namespace oru::plugin_common

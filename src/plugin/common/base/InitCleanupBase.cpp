@@ -1,0 +1,195 @@
+#include "plugin/common/base/InitCleanupBase.h"
+
+#include "assert/Assert.h"
+#include "debug/AnonymTextLogWriter.h"
+#include "debug/Log.h"
+#include "debugext/BreakpadTest.h"
+#include "debugext/LoggerImpl.h"
+#include "eos/AppFolders.h"
+#include "exception/Exception.h"
+#include "filesystem/FSOperations.h"
+#include "gui/Application.h"
+#include "gui/StartupFolders.h"
+#include "plugin/common/base/GlobalConfiguration.h"
+#include "plugin/common/base/PluginConstantsStore.h"
+#include "plugin/common/gui/Options_dialog/LanguageControl.h"
+#include "thread/JobGraphViewer.h"
+
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
+
+namespace oru::plugin_common {
+
+using text::FastString;
+namespace FSOperations = filesystem::FSOperations;
+
+namespace {
+
+util::SharedPtr<PluginConstantsStore> constants()
+{
+    auto store = PluginConstantsStore::instance();
+    ORU_ASSERT(store);
+    return store;
+}
+
+} // namespace
+
+InitCleanupBase::InitCleanupBase() = default;
+
+InitCleanupBase::InitCleanupBase(const FastString& userFolder, const FastString& dumpFolder)
+    : _userFolder(userFolder), _dumpFolder(dumpFolder)
+{
+    init(userFolder, dumpFolder);
+}
+
+InitCleanupBase::~InitCleanupBase()
+{
+    debugext::BreakpadTest::shutdown();
+    for (const auto& writer : _logWriters)
+        debug::removeLogWriter(writer.get());
+    LoggerImpl::shutdown();
+    _configuration.reset();
+    _logWriters.clear();
+}
+
+util::SharedPtr<Configuration> InitCleanupBase::createConfiguration()
+{
+    return GlobalConfiguration::create();
+}
+
+FastString InitCleanupBase::baseFolder()
+{
+    return eos::localAppDataFolder();
+}
+
+FastString InitCleanupBase::startStamp()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dt%02d%02d%02d_%lu", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                  static_cast<unsigned long>(::getpid()));
+    return FastString(stamp);
+}
+
+bool InitCleanupBase::init()
+{
+    return init(FastString(), FastString());
+}
+
+bool InitCleanupBase::init(const FastString& userFolder, const FastString& dumpFolder)
+{
+    bool ok = true;
+    _userFolder = userFolder;
+    _dumpFolder = dumpFolder;
+    auto store = constants();
+    if (_userFolder.empty() && store)
+        _userFolder =
+            FSOperations::toNativeSeparators(FSOperations::join(baseFolder(), store->productFolder()));
+
+    try {
+        if (!FSOperations::exists(_userFolder))
+            FSOperations::createDirectories(_userFolder);
+    } catch (const Exception&) {
+        ok = false;
+    }
+
+    const FastString stamp = startStamp();
+    // Created by the crash handler, which removes it again at the end when no dump landed in it.
+    if (_dumpFolder.empty())
+        _dumpFolder = FSOperations::join(_userFolder, stamp);
+
+    try {
+        _configuration = createConfiguration();
+    } catch (const Exception&) {
+        ORU_ASSERT(false);
+        ok = false;
+    }
+
+    try {
+        bool useDateTime = false;
+        if (auto configuration = GlobalConfiguration::Instance().lock())
+            useDateTime =
+                configuration->getBool(FastString("INTERN"), FastString("UseDateTimeForLog"), false);
+        const FastString logName = useDateTime || !store ? stamp : store->productName();
+        _logFilePath = FSOperations::join(_userFolder, logName + "_log.txt");
+        addLogWriter(new AnonymTextLogWriter(_logFilePath.c_str()));
+        installCrashHandler();
+        thread::setGraphFolder(_userFolder);
+    } catch (const Exception& e) {
+        ORU_LOG(debug::LogError, "Couldn't create log and swap directories: %*") % e.what();
+        ok = false;
+    }
+    return ok;
+}
+
+void InitCleanupBase::addLogWriter(debug::ILogWriter* writer)
+{
+    util::SharedPtr<debug::ILogWriter> owned(writer);
+    _logWriters.push_back(owned);
+    debug::addLogWriter(writer);
+}
+
+void InitCleanupBase::installCrashHandler()
+{
+    debugext::CrashInformation record;
+    if (auto store = constants()) {
+        record.application = store->productNameWithoutBlanks();
+        record.product = store->productName();
+        record.version = store->version();
+    }
+    debugext::BreakpadTest::initialize(_dumpFolder, record);
+    debugext::BreakpadTest::addFileToCopy(_logFilePath);
+    if (auto configuration = GlobalConfiguration::Instance().lock())
+        debugext::BreakpadTest::addFileToCopy(configuration->name());
+}
+
+FastString InitCleanupBase::findResourceFolder(const FastString& moduleFolder,
+                                               const FastString& allUsersFolder)
+{
+    auto store = constants();
+    if (!store)
+        return FastString();
+    const FastString codeName = store->codeName();
+    const FastString candidates[] = {
+        FSOperations::join(FSOperations::join(moduleFolder, codeName), FastString("resource")),
+        FSOperations::join(FSOperations::join(FSOperations::join(moduleFolder, FastString("..")), codeName),
+                           FastString("resource")),
+        FSOperations::join(FSOperations::join(allUsersFolder, store->productFolder()),
+                           FastString("resource")),
+    };
+    for (const FastString& candidate : candidates)
+        if (FSOperations::exists(candidate))
+            return candidate;
+    return FastString();
+}
+
+void InitCleanupBase::initApplicationFolders()
+{
+    if (!gui::hasApplication())
+        return;
+    auto* folders = dynamic_cast<gui::StartupFolders*>(gui::application());
+    if (!ORU_VERIFY(folders))
+        return;
+
+    const FastString resourceFolder =
+        findResourceFolder(FSOperations::parentPath(folders->moduleFileName()), eos::commonAppDataFolder());
+    const bool resources_found = !resourceFolder.empty();
+    ORU_ASSERT_MSG(resources_found, "Did not find a valid resource path!");
+    if (resources_found)
+        folders->setResourceFolder(resourceFolder);
+
+    FastString swapFolder = FSOperations::join(_userFolder, FastString("swap"));
+    if (auto configuration = GlobalConfiguration::Instance().lock())
+        swapFolder = configuration->getString(FastString("INTERN"), FastString("SwapDir"), swapFolder);
+    ORU_LOG(debug::LogDebug, "Setting '%*' as swap dir.") % swapFolder;
+    folders->setSwapFolder(swapFolder);
+
+    if (auto language = LanguageControl::instance())
+        language->loadConfiguredLanguage();
+}
+
+} // namespace oru::plugin_common

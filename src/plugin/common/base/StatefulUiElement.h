@@ -1,0 +1,20 @@
+#pragma once
+// A UI element whose part of the current layout can be captured into a UiStateFlags record and
+// restored from one (help tours switch the layout and back).
+
+namespace oru::plugin_common {
+
+struct UiStateFlags;
+
+class StatefulUiElement
+{
+public:
+    virtual ~StatefulUiElement() = default;
+
+    // Applies the fields this element owns.
+    virtual void restoreUiState(const UiStateFlags& flags) = 0;
+    // Writes the fields this element owns; a null record is reported.
+    virtual void saveUiState(UiStateFlags* flags) = 0;
+};
+
+} // namespace oru::plugin_common

@@ -1,0 +1,154 @@
+#include "plugin/common/base/InitCleanupBase.h"
+
+#include "debug/Log.h"
+#include "gui/Application.h"
+#include "gui/StartupFolders.h"
+#include "plugin/common/base/FakeConstantsStore.h"
+#include "plugin/common/base/GlobalConfiguration.h"
+#include "plugin/common/gui/Options_dialog/LanguageControl.h"
+#include "util/AssertionRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace oru::plugin_common {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// "2018-10-30t142501_5124": digits where the pattern has 'd', a process id of any length at '+'.
+bool isStamp(const std::string& text)
+{
+    const std::string pattern = "dddd-dd-ddtdddddd_+";
+    size_t i = 0;
+    for (char p : pattern) {
+        if (p == '+') {
+            const size_t start = i;
+            while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+                ++i;
+            return i > start && i == text.size();
+        }
+        if (i >= text.size() ||
+            (p == 'd' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != p))
+            return false;
+        ++i;
+    }
+    return false;
+}
+
+// The folders' part of the GUI application.
+struct FakeGuiApplication : gui::Application, gui::StartupFolders
+{
+    bool isGuiThread() const override { return true; }
+    text::FastString resourceFolder() const override { return resource; }
+    text::FastString moduleFileName() const override { return module; }
+    void setResourceFolder(const text::FastString& folder) override { resource = folder; }
+    void setSwapFolder(const text::FastString& folder) override { swap = folder; }
+    text::FastString module, resource, swap;
+};
+
+struct CountingLanguage : LanguageControl
+{
+    void loadConfiguredLanguage() override { ++loads; }
+    int loads = 0;
+};
+
+TEST(InitCleanupBase, SetsUpTheLogAndRemovesTheEmptyDumpFolder)
+{
+    test::DataHomeScope scope;
+    std::string logPath, dumpFolder;
+    {
+        InitCleanupBase startup{text::FastString(), text::FastString()};
+        EXPECT_EQ(startup.userFolder().toStdString(), scope.productFolder() + "/");
+        logPath = startup.logFilePath().toStdString();
+        EXPECT_EQ(logPath, scope.productFolder() + "/Tonvale 2_log.txt");
+        dumpFolder = startup.dumpFolder().toStdString();
+        EXPECT_EQ(fs::path(dumpFolder).parent_path().string(), scope.productFolder());
+        EXPECT_TRUE(isStamp(fs::path(dumpFolder).filename())) << dumpFolder;
+        EXPECT_TRUE(fs::is_directory(dumpFolder));
+        EXPECT_TRUE(fs::exists(scope.configPath()));
+        EXPECT_TRUE(GlobalConfiguration::Instance().lock());
+        ORU_LOG(debug::LogError, "Record for the log file %*") % 42;
+    }
+    EXPECT_NE(readFile(logPath).find("Record for the log file 42"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dumpFolder));
+    EXPECT_FALSE(GlobalConfiguration::Instance().lock());
+    // The writer is gone with the object.
+    ORU_LOG(debug::LogError, "After the end");
+    EXPECT_EQ(readFile(logPath).find("After the end"), std::string::npos);
+}
+
+TEST(InitCleanupBase, DateTimeLogNamesAndGivenFolders)
+{
+    test::DataHomeScope scope;
+    {
+        GlobalConfiguration configuration;
+        configuration.setBool("INTERN", "UseDateTimeForLog", true, true);
+    }
+    const std::string user = scope.root + "/user";
+    const std::string dump = scope.root + "/dump";
+    InitCleanupBase startup(user.c_str(), dump.c_str());
+    EXPECT_TRUE(fs::is_directory(user));
+    EXPECT_EQ(startup.dumpFolder().toStdString(), dump);
+    const std::string name = fs::path(startup.logFilePath().toStdString()).filename();
+    ASSERT_GT(name.size(), 8u);
+    EXPECT_EQ(name.substr(name.size() - 8), "_log.txt");
+    EXPECT_TRUE(isStamp(name.substr(0, name.size() - 8))) << name;
+    EXPECT_TRUE(fs::exists(startup.logFilePath().toStdString()));
+}
+
+TEST(InitCleanupBase, ApplicationFoldersPreferTheModuleRelativeResources)
+{
+    test::DataHomeScope scope;
+    InitCleanupBase startup{text::FastString(), text::FastString()};
+    startup.initApplicationFolders(); // no GUI application: nothing to do
+
+    const std::string plugins = scope.root + "/host/plugins";
+    fs::create_directories(plugins + "/varnel/resource");
+    fs::create_directories(scope.root + "/host/varnel/resource");
+    fs::create_directories(scope.shared + "/Ferrow/Tonvale 2/resource");
+    auto* app = new FakeGuiApplication;
+    app->module = (plugins + "/Tonvale 2.8bf").c_str();
+    gui::setApplication(std::unique_ptr<gui::Application>(app));
+    util::SharedPtr<CountingLanguage> language(new CountingLanguage);
+    LanguageControl::setInstance(language);
+
+    startup.initApplicationFolders();
+    EXPECT_EQ(app->resource.toStdString(), plugins + "/varnel/resource");
+    EXPECT_EQ(app->swap.toStdString(), scope.productFolder() + "/swap");
+    EXPECT_EQ(language->loads, 1);
+
+    fs::remove_all(plugins + "/varnel");
+    startup.initApplicationFolders();
+    EXPECT_EQ(app->resource.toStdString(), plugins + "/../varnel/resource");
+    fs::remove_all(scope.root + "/host/varnel");
+    startup.initApplicationFolders();
+    EXPECT_EQ(app->resource.toStdString(), scope.shared + "/Ferrow/Tonvale 2/resource");
+
+    fs::remove_all(scope.shared + "/Ferrow");
+    test::AssertionRecorder asserts;
+    GlobalConfiguration::Instance().lock()->setString("INTERN", "SwapDir", "/somewhere else/swap", true);
+    startup.initApplicationFolders();
+    EXPECT_EQ(asserts.count(), 1u);
+    EXPECT_NE(asserts.texts()[0].find("resources_found"), std::string::npos);
+    EXPECT_EQ(app->resource.toStdString(), scope.shared + "/Ferrow/Tonvale 2/resource");
+    EXPECT_EQ(app->swap.toStdString(), "/somewhere else/swap");
+
+    LanguageControl::setInstance(util::SharedPtr<LanguageControl>());
+    gui::destroyApplication();
+}
+
+} // namespace
+} // namespace oru::plugin_common
