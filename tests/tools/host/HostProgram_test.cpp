@@ -1,0 +1,114 @@
+// The host program end to end: a file in, the document through the plug-in's reader and writer
+// or a temporary image file, a file out.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "HostDocumentFile.h"
+#include "imaging/Image.h"
+#include "imaging/ImageData.h"
+#include "imaging/PixelFormat.h"
+#include "imgio/TiffSaver.h"
+
+namespace oru::test {
+namespace {
+
+struct TempDir
+{
+    TempDir()
+    {
+        char name[] = "/tmp/oru_host_program_XXXXXX";
+        path = ::mkdtemp(name);
+    }
+    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+    std::string file(const char* name) const { return path + "/" + name; }
+    std::string path;
+};
+
+// Exit status and standard error of the program.
+std::pair<int, std::string> runHost(const std::vector<std::string>& args, const TempDir& dir)
+{
+    std::string command = ORU_HOST_PROGRAM;
+    for (const std::string& a : args)
+        command += " '" + a + "'";
+    command += " >/dev/null 2>'" + dir.file("stderr") + "'";
+    const int status = std::system(command.c_str());
+    std::ifstream err(dir.file("stderr"));
+    return {WEXITSTATUS(status), std::string(std::istreambuf_iterator<char>(err), {})};
+}
+
+void writeInput(const std::string& path, int w, int h)
+{
+    auto data = imaging::ImageData<std::uint16_t, 3>::create(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w * 3; ++x)
+            data->line(y)[x] = std::uint16_t((x * 97 + y * 389) & 0xFFFF);
+    ASSERT_EQ(imgio::TiffSaver::create(imaging::Image::fromImageData(data), {}, {}, 0, 0)
+                  ->save(text::FastString(path.c_str()), imaging::PfRGB16, {}),
+              0);
+}
+
+TEST(HostProgram, PassThroughKeepsTheDocumentAndRecordsTheResult)
+{
+    TempDir dir;
+    writeInput(dir.file("in.tif"), 300, 200);
+    auto [status, err] = runHost({"--filter-rect", "20,10,290,180", "--record", dir.file("action.bin"),
+                                  dir.file("in.tif"), dir.file("out.tif")},
+                                 dir);
+    ASSERT_EQ(status, 0) << err;
+    {
+        auto in = hostapp::loadHostDocument(dir.file("in.tif"), {});
+        std::vector<std::uint16_t> before;
+        for (int x = 0; x < 300; ++x)
+            before.push_back(in.host->sample16(x, 100, 1));
+        in.host.reset();
+        auto out = hostapp::loadHostDocument(dir.file("out.tif"), {});
+        // The host's 16-bit round trip may lose one step inside the rectangle, nothing outside it.
+        for (int x = 0; x < 300; ++x) {
+            const int diff = int(before[std::size_t(x)]) - int(out.host->sample16(x, 100, 1));
+            if (x < 20 || x >= 290)
+                EXPECT_EQ(diff, 0) << x;
+            else
+                EXPECT_TRUE(diff == 0 || diff == 1) << x << " " << diff;
+        }
+    }
+    // The recorded descriptor plays back.
+    std::tie(status, err) =
+        runHost({"--play", dir.file("action.bin"), dir.file("in.tif"), dir.file("again.tif")}, dir);
+    EXPECT_EQ(status, 0) << err;
+}
+
+TEST(HostProgram, BadArgumentsAndFilesGiveOneLine)
+{
+    TempDir dir;
+    writeInput(dir.file("in.tif"), 64, 64);
+    std::ofstream(dir.file("junk.bin")) << "no descriptor";
+    const std::vector<std::vector<std::string>> cases = {
+        {"only-one.tif"},
+        {"--filter-rect", "1,2,3", dir.file("in.tif"), dir.file("out.tif")},
+        {"--filter-rect", "0,0,65,64", dir.file("in.tif"), dir.file("out.tif")},
+        {"--play", dir.file("junk.bin"), dir.file("in.tif"), dir.file("out.tif")},
+        {dir.file("missing.tif"), dir.file("out.tif")},
+        {dir.file("in.tif"), dir.file("out.bmp")},
+        {"--from-temp", dir.file("junk.bin"), dir.file("in.tif"), dir.file("out.tif")},
+    };
+    for (const auto& args : cases) {
+        auto [status, err] = runHost(args, dir);
+        EXPECT_EQ(status, 1) << args[0];
+        EXPECT_EQ(err.rfind("oru_host: ", 0), 0u) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+    EXPECT_NE(access(dir.file("out.tif").c_str(), F_OK), 0);
+}
+
+} // namespace
+} // namespace oru::test
