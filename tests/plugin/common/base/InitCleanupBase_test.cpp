@@ -3,6 +3,7 @@
 #include "debug/Log.h"
 #include "gui/Application.h"
 #include "gui/StartupFolders.h"
+#include "gui/testkit/TestApplication.h"
 #include "plugin/common/base/FakeConstantsStore.h"
 #include "plugin/common/base/GlobalConfiguration.h"
 #include "plugin/common/gui/Options_dialog/LanguageControl.h"
@@ -49,9 +50,8 @@ bool isStamp(const std::string& text)
 }
 
 // The folders' part of the GUI application.
-struct FakeGuiApplication : gui::Application, gui::StartupFolders
+struct FakeGuiApplication : gui::testkit::TestApplication, gui::StartupFolders
 {
-    bool isGuiThread() const override { return true; }
     text::FastString resourceFolder() const override { return resource; }
     text::FastString moduleFileName() const override { return module; }
     void setResourceFolder(const text::FastString& folder) override { resource = folder; }
