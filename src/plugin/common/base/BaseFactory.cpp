@@ -28,7 +28,7 @@ gui::FileOpenDialog* BaseFactory::createOpenFileDialog(gui::Window* parent)
 gui::Widget* BaseFactory::createPluginWidget()
 {
     ORU_ASSERT_MSG(false, "This has to be implemented in the plugin if used!");
-    return new gui::Widget();
+    return new gui::Widget(false, false); // no size, no flags
 }
 
 FilterItemSorter* BaseFactory::createFilterItemSorter()
