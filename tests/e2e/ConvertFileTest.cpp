@@ -37,6 +37,7 @@
 #include "imgio/ImageLoaderInterface.h"
 #include "imgio/Metadata.h"
 #include "imgio/TiffSaver.h"
+#include "e2e/ProgramRun.h"
 
 namespace fs = std::filesystem;
 using namespace oru;
@@ -51,47 +52,11 @@ const std::string kPhotos =
     fs::exists(kSharedPhotos + "/Kite.jpg") && fs::exists(kSharedPhotos + "/FallenLeaf.jpg") ? kSharedPhotos : kSamplePhotos;
 const std::string kExiftool = ORU_EXIFTOOL;
 
-struct RunResult
-{
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using e2e::RunResult;
 
-std::string readFile(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string readFile(const fs::path& p) { return e2e::readWholeFile(p); }
 
-// Runs a program with an argument vector (no shell), standard output and error into files.
-RunResult runProgram(const std::vector<std::string>& args, const fs::path& work)
-{
-    const fs::path outFile = work / "stdout.txt", errFile = work / "stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    RunResult r;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    r.out = readFile(outFile);
-    r.err = readFile(errFile);
-    fs::remove(outFile);
-    fs::remove(errFile);
-    return r;
-}
+RunResult runProgram(const std::vector<std::string>& args, const fs::path& work) { return e2e::run(args, work); }
 
 // An image file read back through the project's loaders: RGB as floats 0..1.
 struct Picture

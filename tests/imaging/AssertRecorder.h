@@ -1,6 +1,7 @@
 #pragma once
 // Collects the texts of reported assertions so that a test can tell which check fired.
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -9,24 +10,41 @@
 namespace oru::imaging::test {
 
 struct AssertRecorder {
+    // Checks fire on pool workers too, and a worker of an earlier request may still report while the
+    // next recorder starts: every access goes through one lock.
+    static inline std::mutex mutex;
     static inline std::vector<std::string> texts;
     AssertRecorder()
     {
-        texts.clear();
-        oru::setAssertionCallback([](const char* text, int, void*) { texts.emplace_back(text); }, nullptr);
+        clear();
+        oru::setAssertionCallback(
+            [](const char* text, int, void*) {
+                std::lock_guard<std::mutex> lock(mutex);
+                texts.emplace_back(text);
+            },
+            nullptr);
     }
     ~AssertRecorder() { oru::setAssertionCallback(nullptr, nullptr); }
 
-    std::size_t count() const { return texts.size(); }
+    std::size_t count() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return texts.size();
+    }
     // How many reports carry this expression text.
     int count(const std::string& expr) const
     {
+        std::lock_guard<std::mutex> lock(mutex);
         int n = 0;
         for (const auto& t : texts)
             n += t.find(expr) != std::string::npos;
         return n;
     }
-    void clear() { texts.clear(); }
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        texts.clear();
+    }
 };
 
 } // namespace oru::imaging::test
