@@ -1,4 +1,5 @@
 #include "imgio/ImageSaver.h"
+#include "imaging/TileCaching.h"
 
 #include <algorithm>
 #include <atomic>
@@ -33,22 +34,6 @@ using math::Recti;
 using math::Vec2i;
 
 namespace {
-
-// Tile caching off for the source and everything it reads from (each once), or back to each
-// source's own default.
-void setTileCachingRecursive(const ImageSource::Ptr& source, bool enable)
-{
-    std::set<ImageSource*> seen;
-    imaging::ImageSourceList todo{source};
-    while (!todo.empty()) {
-        ImageSource::Ptr s = todo.back();
-        todo.pop_back();
-        if (!s || !seen.insert(s.get()).second)
-            continue;
-        s->setTileCaching(enable && s->cachesTiles());
-        s->collectInputSources(todo);
-    }
-}
 
 bool isExportFormat(std::uint32_t f)
 {
@@ -410,7 +395,7 @@ void ImageSaver::save(const text::FastString& url, std::uint32_t format, ImageSa
         format = imaging::PfRGBA16;
     }
     const ImageSource::Ptr source = s.source;
-    setTileCachingRecursive(source, false);
+    imaging::setTileCachingRecursive(source, false);
     // Whatever way save is left: no request of the source stays pending, caching is back.
     struct Restore
     {
@@ -419,7 +404,7 @@ void ImageSaver::save(const text::FastString& url, std::uint32_t format, ImageSa
         ~Restore()
         {
             source->cancelAllTileRequests();
-            setTileCachingRecursive(source, true);
+            imaging::setTileCachingRecursive(source, true);
             std::lock_guard<std::mutex> lock(state->mutex);
             if (state->saveState == Running) // left before the export ended
                 state->saveState = Failed;

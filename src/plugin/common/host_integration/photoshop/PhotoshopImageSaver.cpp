@@ -1,4 +1,5 @@
 #include "plugin/common/host_integration/photoshop/PhotoshopImageSaver.h"
+#include "imaging/TileCaching.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -38,20 +39,6 @@ namespace {
 int bytesPerChannelOf(std::uint32_t format)
 {
     return int((format >> 7) & 31);
-}
-
-void setTileCachingRecursive(const ImageSource::Ptr& source, bool enable)
-{
-    std::set<ImageSource*> seen;
-    imaging::ImageSourceList todo{source};
-    while (!todo.empty()) {
-        ImageSource::Ptr s = todo.back();
-        todo.pop_back();
-        if (!s || !seen.insert(s.get()).second)
-            continue;
-        s->setTileCaching(enable && s->cachesTiles());
-        s->collectInputSources(todo);
-    }
 }
 
 // One row of `n` samples converted from the image's depth to the destination's.
@@ -191,7 +178,7 @@ void PhotoshopImageSaver::run(const util::Function1<void, double>& progress)
                                                std::to_string(_psDepth));
     }
     const ImageSource::Ptr source = _image->source();
-    setTileCachingRecursive(source, false);
+    imaging::setTileCachingRecursive(source, false);
     struct Restore
     {
         PhotoshopImageSaver* saver;
@@ -199,7 +186,7 @@ void PhotoshopImageSaver::run(const util::Function1<void, double>& progress)
         ~Restore()
         {
             source->cancelAllTileRequests();
-            setTileCachingRecursive(source, true);
+            imaging::setTileCachingRecursive(source, true);
             std::lock_guard<std::mutex> lock(saver->_mutex);
             saver->_jobFinished = true;
             saver->_request.reset();
