@@ -639,9 +639,15 @@ FastString PhotoshopFilterRecord::hostName() const
     const host::PropertyProcs* p = _record->propertyProcs;
     std::intptr_t v = 0;
     host::Handle none = nullptr;
-    if (p && p->get && p->get(host::hostSignature, host::fourCC("vers"), 0, &v, &none) == 0)
-        name += " " + std::to_string((v >> 16) & 0xFFFF) + "." + std::to_string((v >> 8) & 0xFF) + "." +
-                std::to_string(v & 0xFF);
+    if (p && p->get && p->get(host::hostSignature, host::fourCC("vers"), 0, &v, &none) == 0) {
+        // Appended piece by piece: GCC 12 misreads literal + temporary concatenations at -O2.
+        name += ' ';
+        name += std::to_string((v >> 16) & 0xFFFF);
+        name += '.';
+        name += std::to_string((v >> 8) & 0xFF);
+        name += '.';
+        name += std::to_string(v & 0xFF);
+    }
     ScopedSuite<host::FeatureSuite1> feature(basicSuite(), host::kFeatureSuiteName, 1);
     if (feature.get() && feature.get()->hasFeature) {
         if (feature.get()->hasFeature("photoshop/standard"))
