@@ -98,7 +98,13 @@ util::SharedPtr<imaging::Image> ScreenCanvas::screenshot()
     util::SharedPtr<gpu::TextureTarget> copy = r->createTextureTarget(sz, tex->pixelFormat(), gpu::DrawParameters());
     if (!copy)
         return nullptr;
-    r->copyTextureTarget(copy, _textureTarget, Recti(math::Vec2i(0, 0), sz), math::Vec2i(0, 0));
+    // The window's texture holds its bottom row first, images their top row: a plain copy would give
+    // an upside-down picture, so the copy is drawn through a y-down projection, texel for texel.
+    const util::SharedPtr<gpu::Drawer> drawer = copy->beginRender();
+    drawer->setViewport(Recti(math::Vec2i(0, 0), sz));
+    const gpu::Rectd all(gpu::Vec2d(0, 0), gpu::Vec2d(sz.x, sz.y));
+    drawer->drawTexturedRect(all, tex, gpu::Vec4f(1, 1, 1, 1), all, gpu::BlendNone);
+    copy->endRender();
     const util::SharedPtr<imaging::ImageTile> tile = imaging::ImageTile::create(sz, imaging::PfRGBA8);
     tile->setNativeData(text::FastString(gpu::NativeTextureTargetTypeName), &copy);
     return imaging::Image::fromTile(tile);
