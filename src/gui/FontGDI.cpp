@@ -262,7 +262,9 @@ FontGDI::FontGDI(FontManagerGDI& manager, const FontDescription& description)
     if (hhea)
         externalUnits = hhea->Line_Gap - ((unitsAscent + unitsDescent) - (hhea->Ascender - hhea->Descender));
     _lineGap = description.leadingOffset + std::max(0.0, std::round(externalUnits * scale));
-    _underlinePosition = std::round(-face->underline_position * scale);
+    // At small sizes the face's position rounds onto the baseline, through the letters: keep it a
+    // pixel below.
+    _underlinePosition = std::max(1.0, std::round(-face->underline_position * scale));
     _underlineThickness = std::max(1.0, std::round(face->underline_thickness * scale));
 
     _kerning = FT_HAS_KERNING(face);
