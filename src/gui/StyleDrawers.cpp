@@ -374,7 +374,7 @@ DrawerPtr PatternDrawer::parse(const XmlNode& element, const FastString& folder,
 {
     util::SharedPtr<PatternDrawer> drawer(new PatternDrawer());
     forEachVariant(element, [&](const XmlNode& v) {
-        FastString img;
+        FastString file;
         FastString iconName;
         bool hasIcon = false;
         math::Recti subrect;
@@ -382,7 +382,7 @@ DrawerPtr PatternDrawer::parse(const XmlNode& element, const FastString& folder,
         for (xml::AttributeIterator a = v.firstAttribute(); a.valid(); ++a) {
             const FastString key = a.name();
             if (key == "img") {
-                img = a.value();
+                file = a.value();
             } else if (key == "subrect") {
                 subrect = XmlStyle::toPixelRect(XmlStyle::parseRect(a.value()));
             } else if (key == "icon") {
@@ -394,15 +394,16 @@ DrawerPtr PatternDrawer::parse(const XmlNode& element, const FastString& folder,
                 throw StyleException("Invalid attribute in xrect.");
             }
         }
-        ImagePtr image;
+        ImagePtr img;
         if (hasIcon) {
-            image = style.icon(iconName);
-            ORU_ASSERT(image);
+            img = style.icon(iconName);
+            // A missing icon leaves the variant empty: it draws nothing.
+            ORU_ASSERT(img);
         } else {
-            image = style.loadImage(folder + img, subrect);
+            img = style.loadImage(folder + file, subrect);
         }
         if (!drawer->_patternMap.count(factor))
-            drawer->_patternMap[factor] = image;
+            drawer->_patternMap[factor] = img;
     });
     return drawer;
 }
