@@ -102,7 +102,11 @@ TEST(FontGDI, GlyphsCarryCoverageAndLandOnWholePixels)
     EXPECT_EQ(info.imageData->width(), info.width);
     EXPECT_GT(info.height, 5);
     EXPECT_GT(info.offsetY, 5); // the top of the H lies well above the baseline
-    EXPECT_EQ(info.advance, std::round(info.advance));
+    // Advances are not rounded, so they scale with the size.
+    GlyphInfo twice;
+    ASSERT_TRUE(font("DejaVu Sans", 20).renderCodePoint(U'H', 0.0, twice));
+    EXPECT_NEAR(twice.advance, 2.0 * info.advance * FontGDI::cellHeight(20) / (2.0 * FontGDI::cellHeight(10)),
+                0.01 * twice.advance);
     int covered = 0;
     for (int y = 0; y < info.height; ++y)
         for (int x = 0; x < info.width; ++x)
