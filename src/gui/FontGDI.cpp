@@ -167,7 +167,8 @@ Font::Ref FontManagerGDI::createFont(const FontDescription& description)
     try {
         return Font::Ref(new FontGDI(*this, description));
     } catch (const Exception& e) {
-        ORU_LOG(debug::LogDebug, "FontManagerGDI::loadFont(%*): failed with '%*'") % description.family % e.what();
+        ORU_LOG(debug::LogDebug, "FontManagerGDI::loadFont(%*): failed with '%*'") % description.family %
+            e.what();
         return {};
     }
 }
@@ -207,8 +208,8 @@ FontGDI::FontGDI(FontManagerGDI& manager, const FontDescription& description)
     FcResult result = FcResultNoMatch;
     PatternHolder match(FcFontMatch(config, request.p, &result));
     if (!match.p || !hasFamily(match.p, asked))
-        throw Exception((text::FormatStream("Requested font (%*) is different than the obtained font (%*)!")
-                         % description.family % (match.p ? firstFamily(match.p) : text::FastString()))
+        throw Exception((text::FormatStream("Requested font (%*) is different than the obtained font (%*)!") %
+                         description.family % (match.p ? firstFamily(match.p) : text::FastString()))
                             .str()
                             .toStdString());
 
@@ -253,7 +254,8 @@ FontGDI::FontGDI(FontManagerGDI& manager, const FontDescription& description)
     req.width = 0;
     req.height = static_cast<FT_Long>(std::lround(ppem * 64.0));
     if (FT_Request_Size(face, &req) != 0)
-        throw Exception((text::FormatStream("Cannot size font %* to %*") % _faceFile % cell).str().toStdString());
+        throw Exception(
+            (text::FormatStream("Cannot size font %* to %*") % _faceFile % cell).str().toStdString());
 
     _ascent = std::round(unitsAscent * scale);
     _descent = std::round(unitsDescent * scale);

@@ -35,7 +35,8 @@ std::vector<std::string> translations(const TranslationTable& t, const char* con
 
 using V = std::vector<std::string>;
 
-const std::string Fixtures = std::string(std::getenv("ORU_TEST_DATA") ? std::getenv("ORU_TEST_DATA") : "") + "/i18n";
+const std::string Fixtures =
+    std::string(std::getenv("ORU_TEST_DATA") ? std::getenv("ORU_TEST_DATA") : "") + "/i18n";
 
 struct TranslateTest : ::testing::Test
 {
@@ -96,15 +97,16 @@ TEST(GettextParser, OtherEscapesReportAndStandForThemselves)
 
 TEST(GettextParser, ContextsPluralsAndTheHeader)
 {
-    const TranslationTable t = parse("msgid \"\"\nmsgstr \"\"\n\"Language: ru\\n\"\n\n"
-                                     "msgctxt \"menu\"\nmsgid \"Open\"\nmsgstr \"O\"\n\n"
-                                     "msgid \"One\"\nmsgid_plural \"Many\"\nmsgstr[0] \"a\"\nmsgstr[1] \"b\"\n"
-                                     "msgstr[2] \"c\"\n\n"
-                                     "msgid \"Open\"\nmsgstr \"first\"\n\nmsgid \"Open\"\nmsgstr \"second\"\n");
+    const TranslationTable t =
+        parse("msgid \"\"\nmsgstr \"\"\n\"Language: ru\\n\"\n\n"
+              "msgctxt \"menu\"\nmsgid \"Open\"\nmsgstr \"O\"\n\n"
+              "msgid \"One\"\nmsgid_plural \"Many\"\nmsgstr[0] \"a\"\nmsgstr[1] \"b\"\n"
+              "msgstr[2] \"c\"\n\n"
+              "msgid \"Open\"\nmsgstr \"first\"\n\nmsgid \"Open\"\nmsgstr \"second\"\n");
     EXPECT_EQ(translations(t, "menu", "Open"), V{"O"});
     EXPECT_EQ(translations(t, "", "One"), (V{"a", "b", "c"}));
     EXPECT_EQ(translations(t, "", "Open"), V{"first"}); // the first entry of a key wins
-    EXPECT_EQ(t.size(), 3u);                           // the header is no entry
+    EXPECT_EQ(t.size(), 3u);                            // the header is no entry
 }
 
 TEST_F(TranslateTest, LoadedCatalogueTranslates)
@@ -133,7 +135,7 @@ TEST_F(TranslateTest, RussianPluralForms)
     {
         std::uint64_t n;
         const char* text;
-    } cases[] = {{1, "%* файл"},   {21, "%* файл"},    {2, "%* файла"},   {24, "%* файла"},
+    } cases[] = {{1, "%* файл"},   {21, "%* файл"},   {2, "%* файла"},   {24, "%* файла"},
                  {5, "%* файлов"}, {11, "%* файлов"}, {12, "%* файлов"}, {111, "%* файлов"}};
     for (const auto& c : cases)
         EXPECT_EQ(translatePlural("One file", "Many files", c.n), c.text) << c.n;
@@ -147,7 +149,7 @@ TEST_F(TranslateTest, PluralIndexByLanguage)
         std::uint64_t n;
         unsigned k;
     } cases[] = {{"pl", 1, 0}, {"pl", 22, 1}, {"pl", 12, 2}, {"pl", 21, 2}, {"fr", 0, 0},
-                 {"fr", 1, 0}, {"fr", 2, 1}, {"de", 0, 1},  {"de", 1, 0},  {"ja", 5, 1}};
+                 {"fr", 1, 0}, {"fr", 2, 1},  {"de", 0, 1},  {"de", 1, 0},  {"ja", 5, 1}};
     for (const auto& c : cases)
         EXPECT_EQ(pluralIndex(c.code, c.n), c.k) << c.code << " " << c.n;
 
@@ -195,8 +197,7 @@ TEST_F(TranslateTest, CatalogueSizeLimits)
 
 TEST_F(TranslateTest, LanguageTable)
 {
-    EXPECT_EQ(languageNames(),
-              (std::vector<FastString>{"Deutsch", "English", "French", "Japan", "Russian"}));
+    EXPECT_EQ(languageNames(), (std::vector<FastString>{"Deutsch", "English", "French", "Japan", "Russian"}));
     EXPECT_EQ(languageCode("Japan"), "ja");
     EXPECT_EQ(languageName("ru"), "Russian");
     EXPECT_EQ(languageName("xx"), "");

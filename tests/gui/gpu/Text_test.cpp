@@ -106,7 +106,8 @@ TEST_F(TextGPUTest, GlyphsSitOnAWholePixelBaseline)
     const auto rows = inkRows(*img, 15, 60);
     EXPECT_EQ(rows.second, 39);
     GlyphInfo h;
-    ASSERT_TRUE(static_cast<FontGDI&>(*static_cast<FontMultiRes&>(*f).baseFont()).renderCodePoint(U'H', 0.0, h));
+    ASSERT_TRUE(
+        static_cast<FontGDI&>(*static_cast<FontMultiRes&>(*f).baseFont()).renderCodePoint(U'H', 0.0, h));
     EXPECT_NEAR(rows.first, 40 - h.offsetY, 1);
 }
 
@@ -142,7 +143,8 @@ TEST_F(TextGPUTest, Sample)
     const char* families[] = {"Roboto", "Arial", "Segoe UI", "DejaVu Sans", "Tahoma"};
     const text::FastString line("Tonvale 2 \xe2\x80\x93 Film grain, Contrast 42 %, Vignette: Qgjy");
     const text::FastString paragraph(
-        "Colour filters darken or lighten the grey of each hue. A red filter deepens a blue sky and brightens skin; "
+        "Colour filters darken or lighten the grey of each hue. A red filter deepens a blue sky and "
+        "brightens skin; "
         "green separates foliage.\nTab:\tafter a tab. Underlined and bold below.");
     CanvasGPU c;
     for (double scale : {1.0, 2.0}) {
@@ -152,21 +154,26 @@ TEST_F(TextGPUTest, Sample)
             for (int size : {9, 10}) {
                 const Font::Ref f = fontManager()->getFont(family, size);
                 ASSERT_TRUE(f) << family;
-                f->drawText(c, GuiVec2(8, y), text::FastString(family) + " " + std::to_string(size).c_str() + ": " + line,
-                            Ink, 0);
+                f->drawText(c, GuiVec2(8, y),
+                            text::FastString(family) + " " + std::to_string(size).c_str() + ": " + line, Ink,
+                            0);
                 y += f->lineHeight() + 2;
             }
         const Font::Ref body = fontManager()->getFont("Roboto", 10);
         TextStyle style(body, Ink, AlignLeft | AlignTop);
-        c.drawRect(GuiRect(GuiVec2(8, y + 4), GuiVec2(228, y + 84)), LineStyle(ColorRGBAf(0.35f, 0.35f, 0.35f, 1)));
+        c.drawRect(GuiRect(GuiVec2(8, y + 4), GuiVec2(228, y + 84)),
+                   LineStyle(ColorRGBAf(0.35f, 0.35f, 0.35f, 1)));
         c.drawText(GuiRect(GuiVec2(8, y + 4), GuiVec2(228, y + 84)), paragraph, style, WrapWord);
         const Font::Ref bold = fontManager()->getFont("Roboto", 10, FontBold | FontUnderline);
         bold->drawText(c, GuiVec2(8, y + 100), text::FastString("Bold and underlined, 10 pt"), Ink, 0);
         const Font::Ref grey = fontManager()->getFont("Roboto", 9, FontNoSubpixel);
-        grey->drawText(c, GuiVec2(8, y + 116), text::FastString("Grey-scale rendering, 9 pt, accent ->"), Ink, 0);
-        grey->drawText(c, GuiVec2(190, y + 116), text::FastString("OK"), ColorRGBAf(0.95f, 0.62f, 0.2f, 1), 0);
+        grey->drawText(c, GuiVec2(8, y + 116), text::FastString("Grey-scale rendering, 9 pt, accent ->"), Ink,
+                       0);
+        grey->drawText(c, GuiVec2(190, y + 116), text::FastString("OK"), ColorRGBAf(0.95f, 0.62f, 0.2f, 1),
+                       0);
         const auto img = end(c);
-        const std::string path = std::string(dir) + (scale == 1.0 ? "/text_sample.png" : "/text_sample@2x.png");
+        const std::string path =
+            std::string(dir) + (scale == 1.0 ? "/text_sample.png" : "/text_sample@2x.png");
         EXPECT_TRUE(oru::test::writePng(path, *img)) << path;
     }
 }
