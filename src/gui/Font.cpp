@@ -6,12 +6,30 @@ namespace oru::gui {
 
 Font::~Font() = default;
 
-double Font::ascent() const { return 0.0; }
-double Font::descent() const { return 0.0; }
-double Font::emAscent() const { return 0.0; }
-double Font::lineGap() const { return 0.0; }
-double Font::underlinePosition() const { return 0.0; }
-double Font::underlineThickness() const { return 0.0; }
+double Font::ascent() const
+{
+    return 0.0;
+}
+double Font::descent() const
+{
+    return 0.0;
+}
+double Font::emAscent() const
+{
+    return 0.0;
+}
+double Font::lineGap() const
+{
+    return 0.0;
+}
+double Font::underlinePosition() const
+{
+    return 0.0;
+}
+double Font::underlineThickness() const
+{
+    return 0.0;
+}
 
 bool Font::canDisplay(const text::FastString&)
 {

@@ -9,6 +9,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_LCD_FILTER_H
+#include FT_OUTLINE_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 
@@ -166,7 +167,8 @@ Font::Ref FontManagerGDI::createFont(const FontDescription& description)
     try {
         return Font::Ref(new FontGDI(*this, description));
     } catch (const Exception& e) {
-        ORU_LOG(debug::LogDebug, "FontManagerGDI::loadFont(%*): failed with '%*'") % description.family % e.what();
+        ORU_LOG(debug::LogDebug, "FontManagerGDI::loadFont(%*): failed with '%*'") % description.family %
+            e.what();
         return {};
     }
 }
@@ -192,7 +194,7 @@ struct FontGDI::Face
 };
 
 FontGDI::FontGDI(FontManagerGDI& manager, const FontDescription& description)
-    : FontSingleGlyph(manager, 1), _library(manager._library), _face(new Face)
+    : FontSingleGlyph(manager, SubPixelSteps), _library(manager._library), _face(new Face)
 {
     _name = description.family;
     _size = description.size;
@@ -206,8 +208,8 @@ FontGDI::FontGDI(FontManagerGDI& manager, const FontDescription& description)
     FcResult result = FcResultNoMatch;
     PatternHolder match(FcFontMatch(config, request.p, &result));
     if (!match.p || !hasFamily(match.p, asked))
-        throw Exception((text::FormatStream("Requested font (%*) is different than the obtained font (%*)!")
-                         % description.family % (match.p ? firstFamily(match.p) : text::FastString()))
+        throw Exception((text::FormatStream("Requested font (%*) is different than the obtained font (%*)!") %
+                         description.family % (match.p ? firstFamily(match.p) : text::FastString()))
                             .str()
                             .toStdString());
 
@@ -252,7 +254,8 @@ FontGDI::FontGDI(FontManagerGDI& manager, const FontDescription& description)
     req.width = 0;
     req.height = static_cast<FT_Long>(std::lround(ppem * 64.0));
     if (FT_Request_Size(face, &req) != 0)
-        throw Exception((text::FormatStream("Cannot size font %* to %*") % _faceFile % cell).str().toStdString());
+        throw Exception(
+            (text::FormatStream("Cannot size font %* to %*") % _faceFile % cell).str().toStdString());
 
     _ascent = std::round(unitsAscent * scale);
     _descent = std::round(unitsDescent * scale);
@@ -310,7 +313,7 @@ bool FontGDI::renderCodePoint(std::uint32_t codePoint, double subPosition, Glyph
     return renderGlyphIndex(index, subPosition, info);
 }
 
-bool FontGDI::renderGlyphIndex(std::uint32_t glyphIndex, double, GlyphInfo& info)
+bool FontGDI::renderGlyphIndex(std::uint32_t glyphIndex, double subPosition, GlyphInfo& info)
 {
     FT_Face face = _face->face;
     const bool grey = _face->grey;
@@ -321,6 +324,9 @@ bool FontGDI::renderGlyphIndex(std::uint32_t glyphIndex, double, GlyphInfo& info
     FT_GlyphSlot slot = face->glyph;
     if (_face->embolden)
         FT_GlyphSlot_Embolden(slot);
+    // Horizontally the outline is not hinted: it moves by the pen's fraction of a pixel.
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE && subPosition > 0.0)
+        FT_Outline_Translate(&slot->outline, static_cast<FT_Pos>(std::lround(subPosition * 64.0)), 0);
     if (FT_Render_Glyph(slot, grey ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_LCD) != 0) {
         ORU_LOG(debug::LogError, "Could not Draw Glyph Data to Buffer for glyph index %*") % glyphIndex;
         return false;
@@ -330,7 +336,8 @@ bool FontGDI::renderGlyphIndex(std::uint32_t glyphIndex, double, GlyphInfo& info
     const std::int32_t w = static_cast<std::int32_t>(lcd ? bm.width / 3 : bm.width);
     const std::int32_t h = static_cast<std::int32_t>(bm.rows);
 
-    info.advance = fromFixed(slot->advance.x);
+    // The unrounded advance: text measured at one density and drawn at another keeps its width.
+    info.advance = static_cast<double>(slot->linearHoriAdvance) / 65536.0;
     info.advanceY = fromFixed(slot->advance.y);
     info.originX = slot->bitmap_left;
     info.originY = slot->bitmap_top;

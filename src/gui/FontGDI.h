@@ -56,6 +56,10 @@ public:
     // The file the face was loaded from.
     const text::FastString& faceFile() const { return _faceFile; }
 
+    // Horizontal sub-pixel positions of the glyph bitmaps: advances are not rounded to whole
+    // pixels, so glyphs are rendered for the pen's fraction of a pixel.
+    static constexpr std::int32_t SubPixelSteps = 4;
+
     // Pixel height of the character cell for a size in points (96 pixels per inch).
     static std::int32_t cellHeight(std::int32_t size) { return size * 96 / 72; }
 

@@ -68,8 +68,8 @@ Font::Ref FontManager::getFont(const FontDescription& description)
 
 text::FastString FontManager::fontId(const FontDescription& d)
 {
-    return (text::FormatStream("%1@%2:%3:%4:%5") % d.family % d.size % d.flags % d.leadingOffset
-            % text::toString(static_cast<double>(d.letterSpacing), 0))
+    return (text::FormatStream("%1@%2:%3:%4:%5") % d.family % d.size % d.flags % d.leadingOffset %
+            text::toString(static_cast<double>(d.letterSpacing), 0))
         .str();
 }
 

@@ -39,8 +39,8 @@ Font::Ref FontManagerMultiRes::createFont(const FontDescription& description)
     try {
         return Font::Ref(new FontMultiRes(*_baseManager, description));
     } catch (const Exception& e) {
-        ORU_LOG(debug::LogTrace, "FontManagerMultiRes::createFont(%*): failed with '%*'") % description.family
-            % e.what();
+        ORU_LOG(debug::LogTrace, "FontManagerMultiRes::createFont(%*): failed with '%*'") %
+            description.family % e.what();
         return {};
     }
 }
@@ -60,11 +60,11 @@ FontMultiRes::FontMultiRes(FontManager& manager, const FontDescription& descript
     _baseFont = manager.createFont(description);
     if (!_baseFont)
         throw Exception("Could not load base font in FontMultiRes");
-    _shutdownConnection = util::ScopedConnection(manager.OnShutdown.connect([this] {
-                                                     _scaledFonts.clear();
-                                                     _baseFont.reset();
-                                                 }),
-                                                 manager.lifeToken());
+    auto release = [this] {
+        _scaledFonts.clear();
+        _baseFont.reset();
+    };
+    _shutdownConnection = util::ScopedConnection(manager.OnShutdown.connect(release), manager.lifeToken());
 }
 
 FontMultiRes::~FontMultiRes()
@@ -171,8 +171,9 @@ Font::Ref FontMultiRes::onScaleChanged(double scale)
         _scaledFonts[scale] = font;
         return font;
     }
-    ORU_LOG(debug::LogDebug, "Could not create Higer/Lower resolution font with size %* Scale %* in onScaleChanged")
-        % _description.size % scale;
+    ORU_LOG(debug::LogDebug,
+            "Could not create Higer/Lower resolution font with size %* Scale %* in onScaleChanged") %
+        _description.size % scale;
     ORU_LOG(debug::LogDebug, "Reverting back to normal font");
     return _baseFont;
 }

@@ -158,7 +158,8 @@ Glyph::Ptr FontSingleGlyph::glyph(const FastString32& cluster, double fraction)
     return glyph;
 }
 
-util::SharedPtr<imaging::Image> FontSingleGlyph::makeImage(const FastString32& key, std::int32_t step, bool& keep)
+util::SharedPtr<imaging::Image> FontSingleGlyph::makeImage(const FastString32& key, std::int32_t step,
+                                                           bool& keep)
 {
     keep = false;
     GlyphInfo glyph;

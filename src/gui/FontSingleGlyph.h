@@ -120,18 +120,18 @@ public:
     std::uint64_t characterIndexAt(const text::FastString16& text, double x, bool nearest) override;
     std::uint64_t characterIndexAt(const text::FastString32& text, double x, bool nearest) override;
 
-    void drawText(Canvas& canvas, const GuiVec2& position, const text::FastString32& text, const ColorRGBAf& color,
-                  int flags) override;
-    void drawTextInRect(Canvas& canvas, const GuiRect& rect, const text::FastString32& text, const ColorRGBAf& color,
-                        int alignment) override;
-    void drawText(Canvas& canvas, const GuiVec2& position, const text::FastString16& text, const ColorRGBAf& color,
-                  int flags) override;
-    void drawTextInRect(Canvas& canvas, const GuiRect& rect, const text::FastString16& text, const ColorRGBAf& color,
-                        int alignment) override;
-    void drawText(Canvas& canvas, const GuiVec2& position, const text::FastString& text, const ColorRGBAf& color,
-                  int flags) override;
-    void drawTextInRect(Canvas& canvas, const GuiRect& rect, const text::FastString& text, const ColorRGBAf& color,
-                        int alignment) override;
+    void drawText(Canvas& canvas, const GuiVec2& position, const text::FastString32& text,
+                  const ColorRGBAf& color, int flags) override;
+    void drawTextInRect(Canvas& canvas, const GuiRect& rect, const text::FastString32& text,
+                        const ColorRGBAf& color, int alignment) override;
+    void drawText(Canvas& canvas, const GuiVec2& position, const text::FastString16& text,
+                  const ColorRGBAf& color, int flags) override;
+    void drawTextInRect(Canvas& canvas, const GuiRect& rect, const text::FastString16& text,
+                        const ColorRGBAf& color, int alignment) override;
+    void drawText(Canvas& canvas, const GuiVec2& position, const text::FastString& text,
+                  const ColorRGBAf& color, int flags) override;
+    void drawTextInRect(Canvas& canvas, const GuiRect& rect, const text::FastString& text,
+                        const ColorRGBAf& color, int alignment) override;
 
     // Whether kerning pairs apply, and a pair's adjustment in whole pixels (negative moves the
     // second glyph left).
@@ -166,8 +166,8 @@ public:
     GuiVec2 alignedPosition(const GuiRect& rect, const text::FastString32& text, int alignment);
 
     // Runs the layout every measuring and drawing operation shares.
-    void layout(const text::FastString32& text, const GlyphCallback& onGlyph, GuiVec2 start = GuiVec2(0.0, 0.0),
-                const LineCallback* onLine = nullptr);
+    void layout(const text::FastString32& text, const GlyphCallback& onGlyph,
+                GuiVec2 start = GuiVec2(0.0, 0.0), const LineCallback* onLine = nullptr);
     // The glyph of a cluster at a fractional pixel offset in [0, 1); null when there is none.
     Glyph::Ptr glyph(const text::FastString32& cluster, double fraction);
 

@@ -1,8 +1,8 @@
 // Drawing of the glyph-cache fonts: one textured rectangle per glyph, placed on whole device pixels.
 
+#include "gpu/Renderer.h"
 #include "gui/Canvas.h"
 #include "gui/FontSingleGlyph.h"
-#include "gpu/Renderer.h"
 #include "imaging/Image.h"
 #include "text/Utf.h"
 
@@ -23,7 +23,8 @@ constexpr int BlendAddCoverage = 7;
 class GlyphState
 {
 public:
-    GlyphState(Canvas& canvas, int blendMode, const ColorRGBAf& color) : _canvas(canvas), _saved(canvas.blendMode())
+    GlyphState(Canvas& canvas, int blendMode, const ColorRGBAf& color)
+        : _canvas(canvas), _saved(canvas.blendMode())
     {
         _canvas.setBlendMode(blendMode);
         _canvas.pushColorFactor(color);
@@ -65,8 +66,8 @@ void FontSingleGlyph::drawText(Canvas& canvas, const GuiVec2& position, const Fa
     }
 }
 
-void FontSingleGlyph::drawGlyphs(Canvas& canvas, const GuiVec2& position, const FastString32& text, int blendMode,
-                                 const ColorRGBAf& color)
+void FontSingleGlyph::drawGlyphs(Canvas& canvas, const GuiVec2& position, const FastString32& text,
+                                 int blendMode, const ColorRGBAf& color)
 {
     if (text.empty())
         return;
@@ -115,7 +116,8 @@ void FontSingleGlyph::drawGlyphs(Canvas& canvas, const GuiVec2& position, const 
         b.y = std::floor(b.y - h + 0.5) + h;
         const int saved = canvas.blendMode();
         canvas.setBlendMode(blendMode);
-        canvas.drawLine(inverse.map(a), inverse.map(b), LineStyle(color, thickness / canvas.resolutionScale()));
+        canvas.drawLine(inverse.map(a), inverse.map(b),
+                        LineStyle(color, thickness / canvas.resolutionScale()));
         canvas.setBlendMode(saved);
     };
     layout(text, onGlyph, position, &onLine);

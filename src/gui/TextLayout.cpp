@@ -31,7 +31,10 @@ public:
     }
 
     // Number of leading characters that fit into the width.
-    std::uint64_t fit(const FastString32& line, double width) { return _font.characterIndexAt(line, width, false); }
+    std::uint64_t fit(const FastString32& line, double width)
+    {
+        return _font.characterIndexAt(line, width, false);
+    }
     double extent(const FastString32& line) { return _font.textExtent(line).x; }
 
     void wrapChar(Lines& lines)
@@ -265,9 +268,10 @@ void layoutText(const GuiRect& rect, const FastString32& text, const TextStyle& 
 void layoutText(const GuiRect& rect, const text::FastString& text, const TextStyle& style, int wrapMode,
                 std::vector<TextLine>& lines)
 {
-    layoutText(rect, text::utf8ToUtf32(text), style, wrapMode, [&lines](const GuiRect& r, const FastString32& line) {
-        lines.emplace_back(r, text::utf32ToUtf8(line));
-    });
+    layoutText(rect, text::utf8ToUtf32(text), style, wrapMode,
+               [&lines](const GuiRect& r, const FastString32& line) {
+                   lines.emplace_back(r, text::utf32ToUtf8(line));
+               });
 }
 
 } // namespace oru::gui

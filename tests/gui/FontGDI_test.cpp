@@ -60,7 +60,8 @@ TEST(FontGDI, WindowsFamiliesMapToInstalledFreeFamilies)
     FontGDI& arial = font("Arial", 10);
     EXPECT_EQ(arial.name(), "Arial");
     EXPECT_NE(arial.faceFile().toStdString().find("LiberationSans-Regular"), std::string::npos);
-    EXPECT_NE(font("Arial", 10, FontBold).faceFile().toStdString().find("LiberationSans-Bold"), std::string::npos);
+    EXPECT_NE(font("Arial", 10, FontBold).faceFile().toStdString().find("LiberationSans-Bold"),
+              std::string::npos);
 }
 
 TEST(FontGDI, AFamilyThatIsNotInstalledGivesNoFont)
@@ -68,9 +69,10 @@ TEST(FontGDI, AFamilyThatIsNotInstalledGivesNoFont)
     LevelGuard level;
     test::TestLogWriter logs;
     EXPECT_FALSE(manager().getFont("No Such Family", 10));
-    EXPECT_EQ(logs.countContaining("FontManagerGDI::loadFont(No Such Family): failed with 'Requested font (No Such "
-                                   "Family) is different than the obtained font ("),
-              1u);
+    EXPECT_EQ(
+        logs.countContaining("FontManagerGDI::loadFont(No Such Family): failed with 'Requested font (No Such "
+                             "Family) is different than the obtained font ("),
+        1u);
 }
 
 TEST(FontGDI, SizeIsTheCellHeightAtNinetySixPixelsPerInch)
@@ -102,7 +104,11 @@ TEST(FontGDI, GlyphsCarryCoverageAndLandOnWholePixels)
     EXPECT_EQ(info.imageData->width(), info.width);
     EXPECT_GT(info.height, 5);
     EXPECT_GT(info.offsetY, 5); // the top of the H lies well above the baseline
-    EXPECT_EQ(info.advance, std::round(info.advance));
+    // Advances are not rounded, so they scale with the size.
+    GlyphInfo twice;
+    ASSERT_TRUE(font("DejaVu Sans", 20).renderCodePoint(U'H', 0.0, twice));
+    EXPECT_NEAR(twice.advance, 2.0 * info.advance * FontGDI::cellHeight(20) / (2.0 * FontGDI::cellHeight(10)),
+                0.01 * twice.advance);
     int covered = 0;
     for (int y = 0; y < info.height; ++y)
         for (int x = 0; x < info.width; ++x)
@@ -160,8 +166,9 @@ TEST(FontGDI, PrivateFontFilesStayWithTheManager)
 {
     FontManagerGDI m;
     EXPECT_FALSE(m.includeFontFile("/nonexistent/font.ttf"));
-    EXPECT_TRUE(m.includeFontFile(manager().getFont("DejaVu Sans", 10)
-                                      ? static_cast<FontGDI&>(*manager().getFont("DejaVu Sans", 10)).faceFile()
-                                      : text::FastString()));
+    EXPECT_TRUE(
+        m.includeFontFile(manager().getFont("DejaVu Sans", 10)
+                              ? static_cast<FontGDI&>(*manager().getFont("DejaVu Sans", 10)).faceFile()
+                              : text::FastString()));
     EXPECT_EQ(m.fontFiles().size(), 1u);
 }

@@ -117,7 +117,8 @@ TEST_F(FontMultiResTest, AScaledFontThatCannotBeMadeFallsBackToTheBaseFontAtEver
     EXPECT_EQ(quads.size(), 2u);
     draw(f, 2.0);
     EXPECT_TRUE(f.scaledFonts().empty());
-    EXPECT_EQ(logs.countContaining("Could not create Higer/Lower resolution font with size 9 Scale 2 in onScaleChanged"),
+    EXPECT_EQ(logs.countContaining(
+                  "Could not create Higer/Lower resolution font with size 9 Scale 2 in onScaleChanged"),
               2u);
     EXPECT_EQ(logs.countContaining("Reverting back to normal font"), 2u);
 }
@@ -141,8 +142,9 @@ TEST_F(FontMultiResTest, ABaseFontThatCannotBeMadeGivesNoFont)
     test::TestLogWriter logs;
     base->fail = true;
     EXPECT_FALSE(manager.getFont("Nowhere", 9));
-    EXPECT_EQ(logs.countContaining("FontManagerMultiRes::createFont(Nowhere): failed with 'Could not load base font in "
-                                   "FontMultiRes'"),
+    EXPECT_EQ(logs.countContaining(
+                  "FontManagerMultiRes::createFont(Nowhere): failed with 'Could not load base font in "
+                  "FontMultiRes'"),
               1u);
 }
 
@@ -174,7 +176,9 @@ TEST(FontManagerMultiRes, DestroyingAFontBeforeItsManagerDisconnectsIt)
 {
     auto* base = new FakeGlyphManager();
     FontManagerMultiRes manager(base);
-    { FontMultiRes f(*base, FontDescription()); }
+    {
+        FontMultiRes f(*base, FontDescription());
+    }
     EXPECT_TRUE(base->OnShutdown.empty());
 }
 

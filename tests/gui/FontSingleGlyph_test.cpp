@@ -105,8 +105,8 @@ TEST_F(FontSingleGlyphTest, CharacterIndexAtFollowsTheCaretRule)
         bool nearest;
         std::uint64_t index;
     } cases[] = {
-        {-5, true, 0}, {4, true, 0},   {5, true, 1},   {12, true, 1},  {14.9, true, 1}, {15, true, 2},
-        {99, true, 2}, {9, false, 0},  {10, false, 1}, {19, false, 1}, {20, false, 2},
+        {-5, true, 0}, {4, true, 0},  {5, true, 1},   {12, true, 1},  {14.9, true, 1}, {15, true, 2},
+        {99, true, 2}, {9, false, 0}, {10, false, 1}, {19, false, 1}, {20, false, 2},
     };
     for (const auto& c : cases)
         EXPECT_EQ(f.characterIndexAt(ab, c.x, c.nearest), c.index) << c.x << " " << c.nearest;

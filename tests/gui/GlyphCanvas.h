@@ -30,8 +30,8 @@ public:
     {
         quads.push_back({transform().mapRect(rect), blendMode(), colorFactor(), bool(image)});
     }
-    void drawImage(const GuiRect& rect, const CornerColors&, unsigned, const util::SharedPtr<imaging::Image>& image,
-                   bool, int) override
+    void drawImage(const GuiRect& rect, const CornerColors&, unsigned,
+                   const util::SharedPtr<imaging::Image>& image, bool, int) override
     {
         quads.push_back({transform().mapRect(rect), blendMode(), colorFactor(), bool(image)});
     }

@@ -25,7 +25,8 @@ struct TextLayoutTest : ::testing::Test
     std::vector<std::string> wrap(const char* text, double width, int mode, double height = 1000)
     {
         std::vector<TextLine> lines;
-        layoutText(GuiRect(GuiVec2(0, 0), GuiVec2(width, height)), text::FastString(text), style, mode, lines);
+        layoutText(GuiRect(GuiVec2(0, 0), GuiVec2(width, height)), text::FastString(text), style, mode,
+                   lines);
         std::vector<std::string> out;
         for (const auto& l : lines)
             out.push_back(l.second.toStdString());
@@ -109,8 +110,8 @@ TEST_F(TextLayoutTest, LinesArePlacedByTheAlignment)
     for (const auto& c : cases) {
         style.alignment = c.alignment;
         std::vector<TextLine32> lines;
-        layoutText(GuiRect(GuiVec2(10, 20), GuiVec2(110, 120)), text::FastString32(U"ab\nabc"), style, WrapNone,
-                   lines);
+        layoutText(GuiRect(GuiVec2(10, 20), GuiVec2(110, 120)), text::FastString32(U"ab\nabc"), style,
+                   WrapNone, lines);
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[0].first, c.first) << c.alignment;
         EXPECT_EQ(lines[1].first, c.second) << c.alignment;

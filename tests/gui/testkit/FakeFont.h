@@ -14,7 +14,8 @@ namespace oru::gui::testkit {
 class FakeGlyphFont : public FontSingleGlyph
 {
 public:
-    FakeGlyphFont(FontManagerSingleGlyph& manager, const FontDescription& d, std::int32_t displacementSteps = 1);
+    FakeGlyphFont(FontManagerSingleGlyph& manager, const FontDescription& d,
+                  std::int32_t displacementSteps = 1);
 
     bool usesKerning() override { return !kerningPairs.empty(); }
     std::int32_t kerningPair(std::uint32_t first, std::uint32_t second) override;
