@@ -4,6 +4,7 @@
 #include "debug/Log.h"
 #include "gui/Canvas.h"
 #include "gui/Font.h"
+#include "gui/TextLayout.h"
 #include "imaging/Image.h"
 #include "text/Parse.h"
 
@@ -201,9 +202,18 @@ void TextDrawer::draw(Canvas& canvas, const DrawParams& params) const
 
 GuiVec2 TextDrawer::sizeHint(const GuiVec2& available, const FastString& text) const
 {
-    // Measured through the text layout once it is there; until then the available size.
-    (void)text;
-    return available;
+    const util::SharedPtr<Font> font = _style.font(_fontName);
+    if (!font)
+        return GuiVec2(0.0, 0.0);
+    const TextStyle style(font, *_color, unsigned(_flags));
+    std::vector<TextLine> lines;
+    layoutText(GuiRect(GuiVec2(0.0, 0.0), available), text, style, _wrapMode, lines);
+    if (lines.empty())
+        return GuiVec2(0.0, 0.0);
+    double width = 0.0;
+    for (const TextLine& line : lines)
+        width = std::max(width, line.first.width());
+    return GuiVec2(std::ceil(width), std::ceil(lines.back().first.ymax() - lines.front().first.ymin()));
 }
 
 // --- colorrect -------------------------------------------------------------------------------------
