@@ -13,14 +13,25 @@ DevicePixelFrame::DevicePixelFrame(Canvas& canvas, bool active) : _canvas(canvas
 {
     if (!_active)
         return;
-    _scale = canvas.transform().scale();
+    _scale = canvasScale(canvas);
+    // A collapsed transform draws nothing visible anyway; undoing it would divide by zero.
+    if (!(_scale.x > 0.0) || !(_scale.y > 0.0)) {
+        _active = false;
+        _scale = GuiVec2(1.0, 1.0);
+        return;
+    }
     canvas.pushTransform(GuiTransform(1.0 / _scale.x, 0.0, 0.0, 1.0 / _scale.y, GuiVec2(0.0, 0.0)));
 }
 
-DevicePixelFrame::~DevicePixelFrame()
+DevicePixelFrame::~DevicePixelFrame() { release(); }
+
+GuiVec2 DevicePixelFrame::canvasScale(const Canvas& canvas) { return canvas.transform().scale(); }
+
+void DevicePixelFrame::release()
 {
     if (_active)
         _canvas.popTransform();
+    _active = false;
 }
 
 RetinaErrorHighlight::RetinaErrorHighlight(Canvas& canvas, bool missingDoubleDensity)

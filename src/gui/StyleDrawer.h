@@ -65,6 +65,10 @@ public:
     DevicePixelFrame& operator=(const DevicePixelFrame&) = delete;
 
     bool active() const { return _active; }
+    // Ends the frame before the destructor would.
+    void release();
+    // The scale a frame on this canvas undoes; (0, 0) when the transform collapses.
+    static GuiVec2 canvasScale(const Canvas& canvas);
     // The canvas scale undone by the frame: (sx, sy), or (1, 1) when inactive.
     GuiVec2 scale() const { return _scale; }
     // A point of the canvas's coordinates in the frame's.

@@ -4,6 +4,7 @@
 #include "debug/Log.h"
 #include "gui/Canvas.h"
 #include "gui/Font.h"
+#include "gui/TextLayout.h"
 #include "imaging/Image.h"
 #include "text/Parse.h"
 
@@ -201,9 +202,18 @@ void TextDrawer::draw(Canvas& canvas, const DrawParams& params) const
 
 GuiVec2 TextDrawer::sizeHint(const GuiVec2& available, const FastString& text) const
 {
-    // Measured through the text layout once it is there; until then the available size.
-    (void)text;
-    return available;
+    const util::SharedPtr<Font> font = _style.font(_fontName);
+    if (!font)
+        return GuiVec2(0.0, 0.0);
+    const TextStyle style(font, *_color, unsigned(_flags));
+    std::vector<TextLine> lines;
+    layoutText(GuiRect(GuiVec2(0.0, 0.0), available), text, style, _wrapMode, lines);
+    if (lines.empty())
+        return GuiVec2(0.0, 0.0);
+    double width = 0.0;
+    for (const TextLine& line : lines)
+        width = std::max(width, line.first.width());
+    return GuiVec2(std::ceil(width), std::ceil(lines.back().first.ymax() - lines.front().first.ymin()));
 }
 
 // --- colorrect -------------------------------------------------------------------------------------
@@ -315,9 +325,11 @@ void IconDrawer::draw(Canvas& canvas, const DrawParams& params) const
     const ImagePtr& image = *choice.resource;
     if (!image)
         return;
-    const GuiVec2 s = choice.exact ? canvas.transform().scale() : GuiVec2(1.0, 1.0);
     const math::Vec2i size = image->size();
     const GuiRect& r = params.rect;
+    canvas.pushColorFactor(params.tint);
+    DevicePixelFrame frame(canvas, choice.exact);
+    const GuiVec2 s = frame.scale();
 
     double ax = 0.0, ay = 0.0;
     int signX = 1, signY = 1;
@@ -343,17 +355,15 @@ void IconDrawer::draw(Canvas& canvas, const DrawParams& params) const
     }
     const GuiVec2 b(std::floor(r.xmin() + 0.5), std::floor(r.ymin() + 0.5));
     GuiVec2 p(b.x + signX * _offset.x + ax, b.y + signY * _offset.y + ay);
-
-    canvas.pushColorFactor(params.tint);
+    if (frame.active()) {
+        p = frame.map(p);
+        p = GuiVec2(std::trunc(p.x), std::trunc(p.y));
+    }
     {
-        DevicePixelFrame frame(canvas, choice.exact);
-        if (frame.active()) {
-            p = frame.map(p);
-            p = GuiVec2(std::trunc(p.x), std::trunc(p.y));
-        }
         RetinaErrorHighlight highlight(canvas, !_iconMap.count(2.0));
         canvas.drawImageTiles(image, GuiRect(p, GuiVec2(p.x + size.x, p.y + size.y)), false, allCorners(kWhite), 1);
     }
+    frame.release();
     canvas.popColorFactor();
 }
 
@@ -414,11 +424,11 @@ void PatternDrawer::draw(Canvas& canvas, const DrawParams& params) const
     const ImagePtr& image = *choice.resource;
     if (!image)
         return;
-    const GuiVec2 s = choice.exact ? canvas.transform().scale() : GuiVec2(1.0, 1.0);
+    const GuiVec2 s = choice.exact ? DevicePixelFrame::canvasScale(canvas) : GuiVec2(1.0, 1.0);
     const math::Vec2i size = image->size();
     const double stepX = size.x / s.x, stepY = size.y / s.y;
-    // An empty picture would never advance.
-    if (!(stepX > 0.0) || !(stepY > 0.0))
+    // An empty picture (or a collapsed transform) would never advance.
+    if (!(stepX > 0.0) || !(stepY > 0.0) || !std::isfinite(stepX) || !std::isfinite(stepY))
         return;
     const GuiRect& r = params.rect;
     const bool missingDoubleDensity = !_patternMap.count(2.0);

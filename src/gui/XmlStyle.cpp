@@ -180,11 +180,8 @@ void XmlStyle::parseFontDefinition(const XmlNode& element, StyleFont font, const
     if (_fonts.count(name) && !hasAction(element, "replace"))
         throw StyleException("Trying to redefine font '" + name.toStdString() + "' without 'action=\"replace\"'");
 
-    // The process-wide manager; fontManager() takes over once it creates the multi-resolution one.
-    FontManager* manager = installedFontManager();
+    FontManager* manager = fontManager();
     for (const FastString& family : text::split(font.family, ";")) {
-        if (!manager)
-            break;
         font.font = manager->getFont(family, font.size, font.flags, font.leadingOffset, 0.0f, font.family);
         if (font.font)
             break;

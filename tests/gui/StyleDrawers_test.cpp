@@ -237,6 +237,11 @@ TEST_F(StyleDrawersTest, PartSizesComeFromTheDrawersThatKnowTheirSize)
     // The colour rectangle reports the available size, the icon its own size plus its offset.
     EXPECT_EQ(style->partSize("icon", GuiVec2(5, 5), ""), GuiVec2(27, 26));
     EXPECT_EQ(style->partSize("flat", GuiVec2(50, 60), ""), GuiVec2(50, 60));
+    // Text: the widest line by the height of all lines (fixed font: 7 per character, lines 10 high).
+    auto text = load("<part name='t'><state name='a'><text font='f' margin='5;5;5;5'/></state></part>");
+    EXPECT_EQ(text->partSize("t", GuiVec2(200, 100), "ab\nabcd"), GuiVec2(28, 20));
+    // An empty text is one empty line: it keeps the height of a line.
+    EXPECT_EQ(text->partSize("t", GuiVec2(200, 100), ""), GuiVec2(0, 10));
     test::AssertionRecorder asserts;
     try {
         style->partSize("dense", GuiVec2(5, 5), "");
