@@ -1,6 +1,7 @@
 #pragma once
 // A canvas that draws nothing and records every state change and drawing call as a line of text,
-// in order, with rectangles in device coordinates where that helps ("fillRect 10,20,30,40 ...").
+// in order, with rectangles in device coordinates where that helps ("fillRect 10,20,30,40 ..."),
+// and keeps the geometry of every polygon primitive for checks that need numbers.
 
 #include "gui/Canvas.h"
 
@@ -20,7 +21,17 @@ public:
     GuiTransform transform() const override { return _transform; }
     void clear(const ColorRGBAf& color) override;
     void setClipRect(const Recti& r) override;
-    void fillRect(const GuiRect& r, const ColorRGBAf& color) override;
+    void fillRect(const GuiRect& r, const CornerColors& colors) override;
+    void drawTriangles(const std::vector<int>& indices, const CanvasPoints& points,
+                       const ColorRGBAf& color) override;
+    void drawTile(const util::SharedPtr<imaging::ImageTile>& tile, const GuiRect& source, const GuiRect& target,
+                  const CornerColors& colors, int filter) override;
+    void drawPolygonOutline(const CanvasPoints& points, const LineStyle& style) override;
+    void drawLine(const GuiVec2& from, const GuiVec2& to, const LineStyle& style) override;
+    void drawTexturedPolygon(const CanvasPoints& points, const util::SharedPtr<imaging::Image>& image,
+                             const GuiTransform& imageTransform, bool fastFallback,
+                             const CanvasColors& pointColors) override;
+    void doFillConvexPolygon(const CanvasPoints& points, const ColorRGBAf& color) override;
 
     // Adds a line of the test's own (style parts, widgets' paint calls).
     void note(const std::string& line) { ops.push_back(line); }
@@ -32,6 +43,21 @@ public:
 
     static std::string rectText(const GuiRect& r);
     static std::string rectText(const Recti& r);
+    static std::string colorText(const ColorRGBAf& c);
+    // "x,y x,y ..." of the points, mapped through the current transform.
+    std::string pointsText(const CanvasPoints& points) const;
+
+    // Every primitive's points and colours as drawn, for geometric checks.
+    struct Shape
+    {
+        std::string kind; // "triangles", "texturedPolygon", "convexPolygon", "outline", "line"
+        CanvasPoints points; // device coordinates
+        CanvasColors colors; // per point, or one
+        std::vector<int> indices;
+        util::SharedPtr<imaging::Image> image;
+        GuiTransform imageTransform;
+    };
+    std::vector<Shape> shapes;
 
     std::vector<std::string> ops;
 
