@@ -12,6 +12,7 @@ packages=(
   libexempi-dev librapidxml-dev libglm-dev libglew-dev libimage-exiftool-perl
   libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0 libx11-dev libxrandr-dev libfreetype-dev libcurl4-openssl-dev
   xvfb xauth
+  libfontconfig-dev fonts-dejavu-core fonts-liberation2 fonts-roboto-unhinted
 )
 
 missing=()

@@ -2,7 +2,10 @@
 
 #include "assert/Assert.h"
 #include "gpu/Shader.h"
+#include "gui/Font.h"
 #include "gui/PolygonFill.h"
+#include "gui/TextLayout.h"
+#include "gui/XRect.h"
 #include "imaging/Image.h"
 #include "imaging/ImageData.h"
 #include "imaging/ImageTile.h"
@@ -226,36 +229,51 @@ void Canvas::drawPolyline(const CanvasPoints& points, const LineStyle& style)
         drawLine(points[i - 1], points[i], style);
 }
 
-// The text operations hand the canvas to the style's font, which lays out and draws the glyphs.
-// Until the font layer is joined here they draw nothing beyond the font check.
-void Canvas::drawText(const GuiRect&, const text::FastString32&, const TextStyle& style, int)
+// Lines of laid-out text are placed by the layout; each is drawn left and top in its own rectangle.
+constexpr int LineAlignment = AlignLeft | AlignTop;
+
+void Canvas::drawText(const GuiRect& rect, const text::FastString32& text, const TextStyle& style, int wrapMode)
 {
-    ORU_ASSERT(style.font);
+    if (!ORU_VERIFY(style.font))
+        return;
+    std::vector<TextLine32> lines;
+    layoutText(rect, text, style, wrapMode, lines);
+    for (const TextLine32& line : lines)
+        style.font->drawTextInRect(*this, line.first, line.second, style.color, LineAlignment);
 }
 
-void Canvas::drawText(const GuiRect&, const text::FastString32&, const TextStyle& style)
+void Canvas::drawText(const GuiRect& rect, const text::FastString32& text, const TextStyle& style)
 {
-    ORU_ASSERT(style.font);
+    if (ORU_VERIFY(style.font))
+        style.font->drawTextInRect(*this, rect, text, style.color, int(style.alignment));
 }
 
-void Canvas::drawText(const GuiVec2&, const text::FastString32&, const TextStyle& style)
+void Canvas::drawText(const GuiVec2& point, const text::FastString32& text, const TextStyle& style)
 {
-    ORU_ASSERT(style.font);
+    if (ORU_VERIFY(style.font))
+        style.font->drawText(*this, point, text, style.color, int(style.alignment));
 }
 
-void Canvas::drawText(const GuiRect&, const text::FastString&, const TextStyle& style, int)
+void Canvas::drawText(const GuiRect& rect, const text::FastString& text, const TextStyle& style, int wrapMode)
 {
-    ORU_ASSERT(style.font);
+    if (!ORU_VERIFY(style.font))
+        return;
+    std::vector<TextLine> lines;
+    layoutText(rect, text, style, wrapMode, lines);
+    for (const TextLine& line : lines)
+        style.font->drawTextInRect(*this, line.first, line.second, style.color, LineAlignment);
 }
 
-void Canvas::drawText(const GuiRect&, const text::FastString&, const TextStyle& style)
+void Canvas::drawText(const GuiRect& rect, const text::FastString& text, const TextStyle& style)
 {
-    ORU_ASSERT(style.font);
+    if (ORU_VERIFY(style.font))
+        style.font->drawTextInRect(*this, rect, text, style.color, int(style.alignment));
 }
 
-void Canvas::drawText(const GuiVec2&, const text::FastString&, const TextStyle& style)
+void Canvas::drawText(const GuiVec2& point, const text::FastString& text, const TextStyle& style)
 {
-    ORU_ASSERT(style.font);
+    if (ORU_VERIFY(style.font))
+        style.font->drawText(*this, point, text, style.color, int(style.alignment));
 }
 
 void Canvas::fillCircle(const GuiVec2& center, double radius, const ColorRGBAf& color)
@@ -285,8 +303,11 @@ void Canvas::fillRoundedRect(const GuiRect& rect, double radius, const ColorRGBA
     doFillRoundedRect(rect, radius, color);
 }
 
-// The frame image draws itself; until the frame-image layer is joined here nothing is drawn.
-void Canvas::drawXRect(const XRect&, const GuiRect&, double) {}
+// Frames drawn by the canvas get anti-aliased outer edges.
+void Canvas::drawXRect(const XRect& xrect, const GuiRect& rect, double scale)
+{
+    xrect.draw(*this, rect, scale, true);
+}
 
 void Canvas::drawImageTiles(const util::SharedPtr<imaging::Image>& image, const GuiRect& rect, bool drawOutdated,
                             const CornerColors& colors, int filter)

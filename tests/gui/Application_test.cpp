@@ -34,6 +34,7 @@ struct RecordingFontManager : FontManager
     explicit RecordingFontManager(std::vector<std::string>* log) : _log(log) {}
     ~RecordingFontManager() override { _log->push_back("font manager deleted"); }
     void shutdown() override { _log->push_back("font manager shut down"); }
+    Font::Ref createFont(const FontDescription&) override { return {}; }
     std::vector<std::string>* _log;
 };
 

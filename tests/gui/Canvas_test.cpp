@@ -1,6 +1,12 @@
 #include "gui/Canvas.h"
 
+#include "GlyphCanvas.h"
+#include "gui/Font.h"
+#include "gui/TextLayout.h"
+#include "gui/XRect.h"
+#include "gui/testkit/FakeFont.h"
 #include "gui/testkit/RecordingCanvas.h"
+#include "imaging/ImageData.h"
 #include "imaging/Image.h"
 #include "imaging/ImageSource.h"
 #include "imaging/ImageTile.h"
@@ -247,6 +253,38 @@ TEST(Canvas, textWithoutFontReportsAndDrawsNothing)
     c.drawText(rectXY(0, 0, 10, 10), text::FastString32(U"x"), TextStyle(), 1);
     EXPECT_EQ(asserts.countOf("\"style.font\""), 2u);
     EXPECT_TRUE(c.ops.empty());
+}
+
+TEST(Canvas, textGoesToTheStyleFont)
+{
+    testkit::FakeGlyphManager manager;
+    const TextStyle style{manager.getFont("Fake", 10), ColorRGBAf(1, 1, 1, 1), AlignLeft | AlignTop};
+    testkit::GlyphCanvas c;
+    // Laid out in lines: the second line one line height (ascent 8 + descent 2 + gap 1) lower.
+    c.drawText(rectXY(100, 50, 300, 100), text::FastString("ab\ncd"), style, WrapNone);
+    ASSERT_EQ(c.quads.size(), 4u);
+    EXPECT_EQ(c.quads[2].device.mins.y - c.quads[0].device.mins.y, 11.0);
+    EXPECT_EQ(c.quads[2].device.mins.x, c.quads[0].device.mins.x);
+    c.quads.clear();
+    c.drawText(rectXY(100, 50, 300, 100), text::FastString32(U"abc"), style);
+    EXPECT_EQ(c.quads.size(), 3u);
+    c.quads.clear();
+    c.drawText(GuiVec2(10, 20), text::FastString("ab"), style);
+    ASSERT_EQ(c.quads.size(), 2u);
+    EXPECT_EQ(c.quads[0].device.mins.x, 11.0); // one pixel right of the pen
+}
+
+TEST(Canvas, frameImagesDrawWithAntialiasedOuterEdges)
+{
+    const auto image = imaging::Image::fromImageData(imaging::ImageData<std::uint8_t, 4>::createShared(16, 16));
+    const XRect frame(image, rectXY(0, 0, 16, 16), rectXY(4, 4, 12, 12), true);
+    RecordingCanvas c;
+    c.drawXRect(frame, rectXY(0, 0, 100, 30), 1.0);
+    const auto pieces = c.opsStartingWith("drawTexturedPolygon");
+    // Nine interiors plus fringes and corners along the frame's outer edges only.
+    ASSERT_GT(pieces.size(), 9u);
+    for (const auto& p : pieces)
+        EXPECT_NE(p.find("image"), std::string::npos);
 }
 
 TEST(Canvas, readPixelsIsNotSupportedByTheBase)

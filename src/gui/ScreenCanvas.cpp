@@ -1,0 +1,113 @@
+#include "gui/ScreenCanvas.h"
+
+#include "assert/Assert.h"
+#include "debug/Log.h"
+#include "gpu/Drawer.h"
+#include "gpu/RenderTarget.h"
+#include "gpu/Renderer.h"
+#include "gpu/Texture.h"
+#include "gpu/TextureImageStorage.h"
+#include "imaging/Image.h"
+#include "imaging/ImageTile.h"
+
+namespace oru::gui {
+
+ScreenCanvas::ScreenCanvas(const util::SharedPtr<gpu::FramebufferTarget>& framebuffer,
+                           const util::SharedPtr<gpu::TextureTarget>& textureTarget)
+    : _framebuffer(framebuffer), _textureTarget(textureTarget)
+{
+    ORU_ASSERT(_framebuffer);
+}
+
+ScreenCanvas::~ScreenCanvas()
+{
+    _framebuffer = nullptr;
+    _textureTarget = nullptr;
+}
+
+void ScreenCanvas::reset()
+{
+    _isRendering = false;
+    CanvasGPU::reset();
+}
+
+bool ScreenCanvas::keepsContents() const
+{
+    return bool(_textureTarget);
+}
+
+void ScreenCanvas::beginFrame()
+{
+    ORU_ASSERT(!_isRendering);
+    _isRendering = true;
+    if (_textureTarget)
+        beginRender(_textureTarget);
+    else
+        beginRender(_framebuffer);
+}
+
+void ScreenCanvas::endFrame()
+{
+    ORU_ASSERT(_isRendering);
+    endRender();
+    if (_textureTarget)
+        copyToFramebuffer();
+    _isRendering = false;
+}
+
+void ScreenCanvas::copyToFramebuffer()
+{
+    const GuiVec2 sz = size();
+    const util::SharedPtr<gpu::Texture> tex = _textureTarget->texture();
+    const util::SharedPtr<gpu::Drawer> drawer = _framebuffer->beginRender();
+    const float w = float(sz.x), h = float(sz.y);
+    drawer->setViewport(Recti(math::Vec2i(0, 0), math::Vec2i(int(sz.x), int(sz.y))));
+    drawer->setProjection(0.0f, w, 0.0f, h, -1.0f, 1.0f);
+    if (tex) {
+        const math::Vec2i ts = tex->size();
+        // No blending: the framebuffer receives the texture's pixels unchanged.
+        drawer->drawTexturedRect(gpu::Rectd(gpu::Vec2d(0, 0), gpu::Vec2d(w, h)), tex, gpu::Vec4f(1, 1, 1, 1),
+                                 gpu::Rectd(gpu::Vec2d(0, 0), gpu::Vec2d(ts.x, ts.y)), gpu::BlendNone);
+    }
+    _framebuffer->endRender();
+}
+
+void ScreenCanvas::resize(math::Vec2i size)
+{
+    _framebuffer->resize(size);
+    if (_textureTarget)
+        _textureTarget->resize(size);
+}
+
+util::SharedPtr<imaging::Image> ScreenCanvas::screenshot()
+{
+    ORU_ASSERT(!_isRendering);
+    if (_isRendering) {
+        ORU_LOG(debug::LogError, "Screenshot asked for while rendering!!");
+        return nullptr;
+    }
+    if (!_textureTarget) {
+        ORU_LOG(debug::LogError, "Screenshot not available!");
+        return nullptr;
+    }
+    const util::SharedPtr<gpu::Renderer> r = gpu::renderer();
+    const util::SharedPtr<gpu::Texture> tex = _textureTarget->texture();
+    if (!ORU_VERIFY(r && tex))
+        return nullptr;
+    const math::Vec2i sz = _textureTarget->size();
+    util::SharedPtr<gpu::TextureTarget> copy = r->createTextureTarget(sz, tex->pixelFormat(), gpu::DrawParameters());
+    if (!copy)
+        return nullptr;
+    // The window's texture holds its bottom row first, images their top row: a plain copy would give
+    // an upside-down picture, so the copy is drawn through a y-down projection, texel for texel.
+    const util::SharedPtr<gpu::Drawer> drawer = copy->beginRender();
+    drawer->setViewport(Recti(math::Vec2i(0, 0), sz));
+    const gpu::Rectd all(gpu::Vec2d(0, 0), gpu::Vec2d(sz.x, sz.y));
+    drawer->drawTexturedRect(all, tex, gpu::Vec4f(1, 1, 1, 1), all, gpu::BlendNone);
+    copy->endRender();
+    const util::SharedPtr<imaging::ImageTile> tile = imaging::ImageTile::create(sz, imaging::PfRGBA8);
+    tile->setNativeData(text::FastString(gpu::NativeTextureTargetTypeName), &copy);
+    return imaging::Image::fromTile(tile);
+}
+
+} // namespace oru::gui

@@ -1,0 +1,44 @@
+#pragma once
+// The GPU canvas of a window. With an off-screen texture target every frame is drawn into the texture,
+// which keeps its contents between frames (the window repaints only its dirty area, and screenshots
+// show the last frame); the frame's end copies the texture onto the framebuffer and presents it.
+// Without one, frames go straight to the framebuffer and must be repainted whole.
+
+#include "gui/CanvasGPU.h"
+
+namespace oru::gpu {
+class FramebufferTarget;
+class TextureTarget;
+} // namespace oru::gpu
+
+namespace oru::gui {
+
+class ScreenCanvas : public CanvasGPU
+{
+public:
+    ScreenCanvas(const util::SharedPtr<gpu::FramebufferTarget>& framebuffer,
+                 const util::SharedPtr<gpu::TextureTarget>& textureTarget);
+    ~ScreenCanvas() override;
+
+    // The window resets its canvas after a failed paint, before it tries again.
+    void reset() override;
+    bool keepsContents() const override;
+
+    void beginFrame();
+    void endFrame();
+    void resize(math::Vec2i size);
+    // The last frame as an image whose pixels stay on the GPU; null during a frame or without a
+    // texture target.
+    util::SharedPtr<imaging::Image> screenshot();
+
+    bool isRendering() const { return _isRendering; }
+
+private:
+    void copyToFramebuffer();
+
+    util::SharedPtr<gpu::FramebufferTarget> _framebuffer;
+    util::SharedPtr<gpu::TextureTarget> _textureTarget;
+    bool _isRendering = false;
+};
+
+} // namespace oru::gui

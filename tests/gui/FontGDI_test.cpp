@@ -1,0 +1,167 @@
+#include "gui/FontGDI.h"
+
+#include "GlyphCanvas.h"
+#include "debug/Log.h"
+#include "imaging/ImageData.h"
+#include "support/TestLogWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace oru;
+using namespace oru::gui;
+using testkit::GlyphCanvas;
+using text::FastString32;
+
+namespace {
+
+struct LevelGuard
+{
+    int saved = debug::minimumLogLevel();
+    LevelGuard() { debug::setMinimumLogLevel(0); }
+    ~LevelGuard() { debug::setMinimumLogLevel(saved); }
+};
+
+// One manager for the file: loading the font configuration is the slow part. The fonts go first.
+struct Shared
+{
+    FontManagerGDI manager;
+    std::vector<Font::Ref> held;
+};
+
+Shared& shared()
+{
+    static Shared s;
+    return s;
+}
+
+FontManagerGDI& manager()
+{
+    return shared().manager;
+}
+
+FontGDI& font(const char* family, int size, unsigned flags = 0)
+{
+    Font::Ref f = manager().getFont(family, size, flags);
+    if (!f)
+        throw std::runtime_error(std::string("no font ") + family);
+    shared().held.push_back(f);
+    return static_cast<FontGDI&>(*f);
+}
+
+} // namespace
+
+TEST(FontGDI, WindowsFamiliesMapToInstalledFreeFamilies)
+{
+    EXPECT_EQ(manager().mappedFamily("Arial"), "Liberation Sans");
+    EXPECT_EQ(manager().mappedFamily("Times New Roman"), "Liberation Serif");
+    EXPECT_EQ(manager().mappedFamily("DejaVu Sans"), "DejaVu Sans");
+    FontGDI& arial = font("Arial", 10);
+    EXPECT_EQ(arial.name(), "Arial");
+    EXPECT_NE(arial.faceFile().toStdString().find("LiberationSans-Regular"), std::string::npos);
+    EXPECT_NE(font("Arial", 10, FontBold).faceFile().toStdString().find("LiberationSans-Bold"), std::string::npos);
+}
+
+TEST(FontGDI, AFamilyThatIsNotInstalledGivesNoFont)
+{
+    LevelGuard level;
+    test::TestLogWriter logs;
+    EXPECT_FALSE(manager().getFont("No Such Family", 10));
+    EXPECT_EQ(logs.countContaining("FontManagerGDI::loadFont(No Such Family): failed with 'Requested font (No Such "
+                                   "Family) is different than the obtained font ("),
+              1u);
+}
+
+TEST(FontGDI, SizeIsTheCellHeightAtNinetySixPixelsPerInch)
+{
+    EXPECT_EQ(FontGDI::cellHeight(12), 16);
+    EXPECT_EQ(FontGDI::cellHeight(10), 13);
+    for (int size : {9, 10, 18}) {
+        for (const char* family : {"Arial", "DejaVu Sans", "Roboto"}) {
+            FontGDI& f = font(family, size);
+            const double cell = FontGDI::cellHeight(size);
+            EXPECT_GE(f.ascent() + f.descent(), cell) << family << " " << size;
+            EXPECT_LE(f.ascent() + f.descent(), cell + 1) << family << " " << size;
+            EXPECT_EQ(f.ascent(), std::round(f.ascent()));
+            EXPECT_LE(f.emAscent(), f.ascent());
+            EXPECT_GT(f.emAscent(), 0.6 * f.ascent());
+            EXPECT_GE(f.lineGap(), 0.0);
+            EXPECT_GE(f.underlineThickness(), 1.0);
+            EXPECT_GT(f.underlinePosition(), 0.0) << family << " " << size;
+        }
+    }
+}
+
+TEST(FontGDI, GlyphsCarryCoverageAndLandOnWholePixels)
+{
+    FontGDI& f = font("DejaVu Sans", 10);
+    GlyphInfo info;
+    ASSERT_TRUE(f.renderCodePoint(U'H', 0.0, info));
+    ASSERT_TRUE(info.imageData);
+    EXPECT_EQ(info.imageData->width(), info.width);
+    EXPECT_GT(info.height, 5);
+    EXPECT_GT(info.offsetY, 5); // the top of the H lies well above the baseline
+    EXPECT_EQ(info.advance, std::round(info.advance));
+    int covered = 0;
+    for (int y = 0; y < info.height; ++y)
+        for (int x = 0; x < info.width; ++x)
+            covered += info.imageData->line(y)[4 * x + 3] > 128;
+    EXPECT_GT(covered, info.height); // two stems at least
+
+    // Grey rendering puts one coverage in all three channels.
+    FontGDI& grey = font("DejaVu Sans", 10, FontNoSubpixel);
+    ASSERT_TRUE(grey.renderCodePoint(U'a', 0.0, info));
+    for (int y = 0; y < info.height; ++y)
+        for (int x = 0; x < info.width; ++x) {
+            const std::uint8_t* p = info.imageData->line(y) + 4 * x;
+            EXPECT_EQ(p[0], p[3]);
+            EXPECT_EQ(p[1], p[3]);
+            EXPECT_EQ(p[2], p[3]);
+        }
+
+    GlyphCanvas canvas;
+    f.drawText(canvas, GuiVec2(10.4, 20.6), FastString32(U"Hg x"), ColorRGBAf(1, 1, 1, 1), 0);
+    ASSERT_EQ(canvas.quads.size(), 4u);
+    for (const auto& q : canvas.quads) {
+        EXPECT_EQ(q.device.xmin(), std::round(q.device.xmin()));
+        EXPECT_EQ(q.device.ymin(), std::round(q.device.ymin()));
+    }
+}
+
+TEST(FontGDI, FaceCoverageAndQuestionMarksForMissingCharacters)
+{
+    FontGDI& f = font("Arial", 10);
+    EXPECT_TRUE(f.canDisplay("Tonvale \xc3\xa9"));
+    EXPECT_FALSE(f.canDisplay("\xe4\xb8\xad"));
+    GlyphInfo missing, question;
+    ASSERT_TRUE(f.renderCodePoint(0x4e2d, 0.0, missing));
+    ASSERT_TRUE(f.renderCodePoint(U'?', 0.0, question));
+    EXPECT_EQ(missing.advance, question.advance);
+    EXPECT_EQ(missing.width, question.width);
+}
+
+TEST(FontGDI, KerningPairsComeInWholePixels)
+{
+    FontGDI& f = font("DejaVu Sans", 40);
+    if (!f.usesKerning())
+        GTEST_SKIP() << "face without a kerning table";
+    const std::int32_t k = f.kerningPair(U'V', U'A');
+    EXPECT_LT(k, 0);
+    Font::Positions p;
+    f.characterPositions(FastString32(U"VA"), p);
+    GlyphInfo v;
+    f.renderCodePoint(U'V', 0.0, v);
+    EXPECT_EQ(p[1].x, v.advance + k);
+    EXPECT_EQ(f.kerningPair(U'H', U'H'), 0);
+}
+
+TEST(FontGDI, PrivateFontFilesStayWithTheManager)
+{
+    FontManagerGDI m;
+    EXPECT_FALSE(m.includeFontFile("/nonexistent/font.ttf"));
+    EXPECT_TRUE(m.includeFontFile(manager().getFont("DejaVu Sans", 10)
+                                      ? static_cast<FontGDI&>(*manager().getFont("DejaVu Sans", 10)).faceFile()
+                                      : text::FastString()));
+    EXPECT_EQ(m.fontFiles().size(), 1u);
+}
