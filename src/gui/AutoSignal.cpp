@@ -1,5 +1,7 @@
 #include "gui/AutoSignal.h"
 
+#include "gui/Application.h"
+
 namespace oru::gui::AutoSignal_Detail_ {
 
 bool destructorCheck()

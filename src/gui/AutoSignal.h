@@ -3,9 +3,9 @@
 // thread holding only a weak pointer to the slot list, so listeners may go away while it travels.
 // Modes: 0 calls the slots at once on the GUI thread and queues from other threads; 1 always
 // queues; 2 calls at once on the GUI thread and makes other threads wait until the slots have run.
+// Before an application object exists there is no GUI thread to go to: every emission runs at once.
 
 #include "assert/Assert.h"
-#include "gui/Application.h"
 #include "util/Function.h"
 #include "util/SharedPtr.h"
 #include "util/Signal.h"
