@@ -55,6 +55,21 @@ GuiVec2 minCornerOrFar(const CanvasPoints& points)
     return math::minCorner(points);
 }
 
+// A convex polygon as a triangle list (a fan from its first point): the same pixels as one polygon,
+// and consecutive pieces of one state join into a single draw call in the batch drawer, which
+// matters for anti-aliased shapes made of dozens of fringe pieces.
+const std::vector<std::uint32_t>& fanIndices(size_t n)
+{
+    static thread_local std::vector<std::uint32_t> indices;
+    indices.clear();
+    for (std::uint32_t i = 1; i + 1 < n; ++i) {
+        indices.push_back(0);
+        indices.push_back(i);
+        indices.push_back(i + 1);
+    }
+    return indices;
+}
+
 // A convex polygon with per-point colours from the canvas's point lists.
 struct PointPolygon : math::ColorPolygon
 {
@@ -301,7 +316,14 @@ void CanvasGPU::doFillConvexPolygon(const CanvasPoints& points, const ColorRGBAf
     std::vector<gpu::Vec3f> v(points.size());
     for (size_t i = 0; i < points.size(); ++i)
         v[i] = vertex(_transform.map(points[i]));
-    _drawer->fillTriangleFan(v, vec4(color * _colorFactor), _blendMode);
+    if (v.size() < 3)
+        return;
+    gpu::DrawState state;
+    state.color = vec4(color * _colorFactor);
+    state.blendMode = _blendMode;
+    const auto& idx = fanIndices(v.size());
+    _drawer->drawElements(gpu::PrimitiveTriangles, int(idx.size()), idx.data(), int(v.size()), v.data(), nullptr,
+                          nullptr, state);
 }
 
 void CanvasGPU::drawTile(const util::SharedPtr<imaging::ImageTile>& tile, const GuiRect& source,
@@ -368,7 +390,7 @@ void CanvasGPU::drawTexturedPiece(const CanvasPoints& points, const CanvasColors
     const size_t n = points.size();
     const bool colored = !colors.empty();
     ORU_ASSERT(!colored || colors.size() == n);
-    if (colored && colors.size() != n)
+    if (n < 3 || (colored && colors.size() != n))
         return;
     std::vector<gpu::Vec3f> v(n);
     std::vector<GuiVec2> texel(n);
@@ -387,7 +409,9 @@ void CanvasGPU::drawTexturedPiece(const CanvasPoints& points, const CanvasColors
         std::vector<gpu::Vec2f> tc(n);
         for (size_t i = 0; i < n; ++i)
             tc[i] = gpu::Vec2f(float(texel[i].x / ts.x), float(texel[i].y / ts.y));
-        _drawer->drawArrays(gpu::PrimitivePolygon, int(n), v.data(), tc.data(), colored ? c.data() : nullptr, state);
+        const auto& idx = fanIndices(n);
+        _drawer->drawElements(gpu::PrimitiveTriangles, int(idx.size()), idx.data(), int(n), v.data(), tc.data(),
+                              colored ? c.data() : nullptr, state);
         return;
     }
     // Perspective: each point's coordinates weighted by how long a unit step across the transform's
@@ -399,7 +423,9 @@ void CanvasGPU::drawTexturedPiece(const CanvasPoints& points, const CanvasColors
         const double w = length(_transform.map(points[i] + q) - _transform.map(points[i]));
         tc[i] = gpu::Vec4f(float(texel[i].x * w / ts.x), float(texel[i].y * w / ts.y), 0.0f, float(w));
     }
-    _drawer->drawArrays4(gpu::PrimitivePolygon, int(n), v.data(), tc.data(), colored ? c.data() : nullptr, state);
+    const auto& idx = fanIndices(n);
+    _drawer->drawElements4(gpu::PrimitiveTriangles, int(idx.size()), idx.data(), int(n), v.data(), tc.data(),
+                           colored ? c.data() : nullptr, state);
 }
 
 void CanvasGPU::drawTexturedPolygon(const CanvasPoints& points, const util::SharedPtr<imaging::Image>& image,
@@ -409,13 +435,21 @@ void CanvasGPU::drawTexturedPolygon(const CanvasPoints& points, const util::Shar
     if (!ORU_VERIFY(_drawer))
         return;
     if (!image) {
-        std::vector<gpu::Vec2d> mapped(points.size());
+        ORU_ASSERT(pointColors.empty() || points.size() == pointColors.size());
+        if (points.size() < 3 || (!pointColors.empty() && points.size() != pointColors.size()))
+            return;
+        std::vector<gpu::Vec3f> v(points.size());
         for (size_t i = 0; i < points.size(); ++i)
-            mapped[i] = _transform.map(points[i]);
+            v[i] = vertex(_transform.map(points[i]));
         std::vector<gpu::Vec4f> c(pointColors.size());
         for (size_t i = 0; i < pointColors.size(); ++i)
             c[i] = vec4(pointColors[i]);
-        _drawer->drawTexturedPolygon(mapped, nullptr, {}, vec4(_colorFactor), _blendMode, c);
+        gpu::DrawState state;
+        state.color = vec4(_colorFactor);
+        state.blendMode = _blendMode;
+        const auto& idx = fanIndices(v.size());
+        _drawer->drawElements(gpu::PrimitiveTriangles, int(idx.size()), idx.data(), int(v.size()), v.data(), nullptr,
+                              c.empty() ? nullptr : c.data(), state);
         return;
     }
     const GuiVec2 m = minCornerOrFar(points);
