@@ -1,0 +1,175 @@
+#pragma once
+// The logical image behind every preview: one picture held as several images of different
+// resolutions, each computed lazily tile by tile. Drawing never waits: it covers the target with
+// the best tiles already cached (any resolution, possibly an older version), fills the rest with
+// the background colour and records a request for the visible part of the best image. The owner
+// emits _requestTrigger after the paint to issue the recorded requests; arriving tiles announce the
+// area they changed, the widget repaints and finds them.
+//
+// Images are grouped in layers, each with a tile matching strategy; the first layer that offers a
+// tile for an area wins, and the first layer's best image is the one requested.
+
+#include "gui/AutoSignal.h"
+#include "gui/LogicalImage.h"
+#include "gui/TileMatching.h"
+#include "imaging/ImageTileParams.h"
+#include "math/Color.h"
+#include "thread/sync/Mutex.h"
+#include "util/SharedPtr.h"
+#include "util/Signal.h"
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace oru::eos {
+class CallHandle;
+}
+
+namespace oru::imaging {
+class Image;
+class ImageSource;
+class RequestHandle;
+struct ComputedTileInfo;
+} // namespace oru::imaging
+
+namespace oru::math {
+template <class S>
+class ConvexPolygon;
+}
+
+namespace oru::gui {
+
+class LazyMultiLayeredImage : public LogicalImage
+{
+public:
+    using TileMatchingStrategy = gui::TileMatchingStrategy;
+    using DefaultMatchingStrategy = gui::DefaultMatchingStrategy;
+    using VersionMatchingStrategy = gui::VersionMatchingStrategy;
+    using ClosestVersionMatchingStrategy = gui::ClosestVersionMatchingStrategy;
+    using TileData = gui::TileData;
+    using ImagePtr = util::SharedPtr<imaging::Image>;
+    using SourcePtr = util::SharedPtr<imaging::ImageSource>;
+    // (optimalSize, logicalSize, imageSize, currentParams) -> the parameters to draw a tile with.
+    using TileParamsFunction = std::function<imaging::ImageTileParams(
+        const GuiVec2&, const GuiVec2&, const GuiVec2&, const imaging::ImageTileParams&)>;
+
+    struct Layer
+    {
+        util::SharedPtr<TileMatchingStrategy> strategy;
+        std::vector<util::WeakPtr<imaging::Image>> images;
+        std::vector<util::ScopedConnection> connections;
+    };
+
+    // One recorded request: the visible part of the best image.
+    struct Request
+    {
+        ImagePtr image;
+        math::Vec2i center;
+        GuiVec2 optimalSize;
+        util::SharedPtr<RequestTracker> tracker;
+    };
+
+    LazyMultiLayeredImage(const math::Vec2i& size, bool requestFullImage);
+    // Cancels every request and waits for the calls already posted to the GUI thread.
+    ~LazyMultiLayeredImage() override;
+
+    // The image must be shared this way: queued notifications carry its self pointer.
+    static util::SharedPtr<LazyMultiLayeredImage> create(const math::Vec2i& size, bool requestFullImage = false);
+
+    math::Vec2i size() const override { return _size; }
+    void draw(Canvas* canvas, const GuiRect& rect, const CornerColors* colors, unsigned edgeFlags,
+              const util::SharedPtr<RequestTracker>& tracker) override;
+    void drawPolygon(Canvas* canvas, const std::vector<GuiVec2>& points, const GuiTransform& imageTransform,
+                     bool antialiased, const util::SharedPtr<RequestTracker>& tracker) override;
+    void cancelRequests() override;
+    using LogicalImage::image;
+
+    virtual void clearLayers(bool notify);
+    // Drops the layer's strategy and images; drawing skips the layer until it is refilled.
+    virtual void clearLayer(std::size_t layer, bool notify);
+    // A null strategy becomes a default strategy without thumbnail rule.
+    virtual void addLayer(const std::vector<ImagePtr>& images, const util::SharedPtr<TileMatchingStrategy>& strategy,
+                          bool notify);
+    virtual void addLayer(const util::SharedPtr<TileMatchingStrategy>& strategy, bool notify);
+    virtual void addImage(std::size_t layer, const ImagePtr& img, bool notify);
+    // Null when the image has died.
+    virtual ImagePtr image(std::size_t layer, std::size_t index);
+    // Of the first layer: the smallest image at least as large as optimalSize and at most twice as
+    // large, else the closest one. Callers make sure there is a layer.
+    virtual ImagePtr bestImage(const GuiVec2& optimalSize);
+
+    std::size_t layerCount() const { return _layers.size(); }
+    std::size_t layerImageCount(std::size_t layer) const;
+    void setBackgroundColor(const math::GenColorRGBA<float>& color, bool notify);
+    const math::GenColorRGBA<float>& backgroundColor() const { return _backgroundColor; }
+    void setTileParamsFunction(const TileParamsFunction& function) { _tileParamsFunction = function; }
+    void setSize(const math::Vec2i& size) { _size = size; }
+    void setRequestsEnabled(bool flag) { _requestsEnabled = flag; }
+    void suspendRequests(const SourcePtr& source);
+    void resumeRequests(const SourcePtr& source);
+
+    // rect in pixels of the best image for optimalSize; recorded, issued by processRequests.
+    void requestImage(const Recti& rect, const GuiVec2& optimalSize, const util::SharedPtr<RequestTracker>& tracker);
+    // toImage maps the polygon's coordinates to pixels of the best image.
+    void requestVisibleArea(const math::ConvexPolygon<double>& polygon, const GuiTransform& toImage,
+                            const GuiVec2& optimalSize, const util::SharedPtr<RequestTracker>& tracker);
+    // Issues the recorded requests, largest first, each centre-first; the slot of _requestTrigger.
+    void processRequests();
+    void cancelRequestsFor(const SourcePtr& source);
+    bool isComputing(const SourcePtr& source) const;
+    std::size_t pendingRequestCount() const { return _pendingRequests.size(); }
+    const std::vector<Request>& pendingRequests() const { return _pendingRequests; }
+
+    static imaging::ImageTileParams defaultTileParams(const GuiVec2& optimalSize, const GuiVec2& logicalSize,
+                                                      const GuiVec2& imageSize, const imaging::ImageTileParams& current);
+
+    AutoSignal<SourcePtr> _onComputeStarted{AutoSignal<SourcePtr>::DirectOrQueued};
+    AutoSignal<SourcePtr> _onComputeFinished{AutoSignal<SourcePtr>::DirectOrQueued};
+    AutoSignal<> _requestTrigger{AutoSignal<>::DirectOrQueued};
+
+protected:
+    // Runs the coalesced change notification: one _onChanged and one whole-image _onAreaChanged.
+    void notifyChange();
+    // Cancels the issued requests and the first layer's sources' pending requests, and drops every
+    // image connection.
+    void cancelAll();
+
+    // Always queued; its flag keeps at most one change notification on its way.
+    CoalescingAutoSignal<util::WeakPtr<LogicalImage>> _onQueuedChange{AutoSignal<>::Queued};
+    math::Vec2i _size;
+    std::vector<Layer> _layers;
+    math::GenColorRGBA<float> _backgroundColor{0.0f, 0.0f, 0.0f, 0.0f};
+    std::list<util::WeakPtr<imaging::RequestHandle>> _requestHandles;
+    bool _requestFullImage;
+    TileParamsFunction _tileParamsFunction;
+    bool _requestsEnabled = true;
+    mutable thread::Mutex _requestHandlesMutex;
+    // Shared with the completion callbacks, which thus never need the image itself on a worker.
+    struct PostedCalls
+    {
+        thread::Mutex mutex;
+        std::list<util::SharedPtr<eos::CallHandle>> calls;
+        // Set by the destructor: nothing is posted any more.
+        bool closed = false;
+    };
+    util::SharedPtr<PostedCalls> _postedCalls;
+    std::vector<Request> _pendingRequests;
+    std::map<SourcePtr, std::int32_t> _computeTileMap;
+    std::set<SourcePtr> _suspendedSources;
+
+private:
+    void requestStep(Canvas* canvas, const math::ConvexPolygon<double>& drawnArea, const GuiTransform& toImage,
+                     const GuiVec2& optimalSize, const util::SharedPtr<RequestTracker>& tracker);
+    void connectImage(Layer& layer, const ImagePtr& img);
+    static void tileFinished(const util::WeakPtr<LogicalImage>& weakSelf, const util::SharedPtr<PostedCalls>& posted,
+                             const GuiVec2& optimalSize,
+                             const util::WeakPtr<RequestTracker>& tracker, const imaging::ComputedTileInfo& info);
+    static void tileArrived(const util::WeakPtr<LogicalImage>& weakSelf, const GuiVec2& optimalSize,
+                            const util::WeakPtr<RequestTracker>& tracker, const imaging::ComputedTileInfo& info);
+};
+
+} // namespace oru::gui
