@@ -10,7 +10,9 @@ IMenuItem::~IMenuItem() = default;
 
 DefaultSubMenu::DefaultSubMenu(IMenu* menu, IMenuItem* item) : _menu(menu), _item(item)
 {
-    ORU_ASSERT(menu != NULL && item != NULL);
+    // The check's text is kept as it reads (NULL would expand inside the macro).
+    if (!menu || !item)
+        ::oru::assertionFailed(ORU_ASSERT_TEXT(menu != NULL && item != NULL));
 }
 
 void DefaultSubMenu::popup(GuiVec2 position)

@@ -90,6 +90,22 @@ unsigned long pixelOf(pw::Display* d, unsigned rgb)
     return (rgb & 0x808080) ? WhitePixel(d, screen) : BlackPixel(d, screen);
 }
 
+bool hasWindowManager(pw::Display* d)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(d, DefaultRootWindow(d), Atom(pw::atom("_NET_SUPPORTING_WM_CHECK")), 0, 1, False,
+                           AnyPropertyType, &type, &format, &n, &after, &data) == Success &&
+        data) {
+        found = n > 0;
+        XFree(data);
+    }
+    return found;
+}
+
 struct Box : pw::WindowProc
 {
     pw::Display* d = nullptr;
@@ -106,7 +122,11 @@ struct Box : pw::WindowProc
     int icon = 0;
     bool focused = false;
     int width = 0, height = 0;
-    unsigned long background = 0, text = 0, buttonFace = 0, accent = 0;
+    // Where no window manager draws a title bar the box shows its caption itself.
+    std::string caption;
+    int captionHeight = 0;
+    XFontStruct* bold = nullptr;
+    unsigned long background = 0, text = 0, buttonFace = 0, accent = 0, border = 0, captionFace = 0, glyph = 0;
 
     int lineHeight() const { return font ? font->ascent + font->descent : 13; }
     int textWidth(const std::string& s) const
@@ -127,7 +147,9 @@ struct Box : pw::WindowProc
         const int buttonH = lineHeight() + 12;
         const int rowW = int(answers.size()) * buttonW + (int(answers.size()) - 1) * 8;
         width = std::max({margin * 2 + iconSize + gap + textW, margin * 2 + rowW, 240});
-        height = margin + std::max(iconSize, textH) + 18 + buttonH + margin;
+        if (!caption.empty())
+            captionHeight = lineHeight() + 12;
+        height = captionHeight + margin + std::max(iconSize, textH) + 18 + buttonH + margin;
         int x = width - margin - rowW;
         buttons.clear();
         for (std::size_t i = 0; i < answers.size(); ++i) {
@@ -142,19 +164,34 @@ struct Box : pw::WindowProc
         XSetForeground(d, gc, background);
         XFillRectangle(d, handle, gc, 0, 0, unsigned(width), unsigned(height));
         const int margin = 16;
+        if (captionHeight) {
+            XSetForeground(d, gc, captionFace);
+            XFillRectangle(d, handle, gc, 0, 0, unsigned(width), unsigned(captionHeight));
+            XSetForeground(d, gc, text);
+            XDrawString(d, handle, gc, margin / 2 + 2, (captionHeight + (font ? font->ascent - font->descent : 9)) / 2,
+                        caption.data(), int(caption.size()));
+        }
+        XSetForeground(d, gc, border);
+        XDrawRectangle(d, handle, gc, 0, 0, unsigned(width - 1), unsigned(height - 1));
+        const int top = captionHeight + margin;
         int textX = margin;
         if (icon) {
             static const char glyphs[] = {' ', 'i', '?', '!', 'x'};
             XSetForeground(d, gc, accent);
-            XFillArc(d, handle, gc, margin, margin, 32, 32, 0, 360 * 64);
-            XSetForeground(d, gc, background);
+            XFillArc(d, handle, gc, margin, top, 32, 32, 0, 360 * 64);
+            XSetForeground(d, gc, glyph);
             const char g = glyphs[std::clamp(icon, 0, 4)];
-            XDrawString(d, handle, gc, margin + 16 - textWidth(std::string(1, g)) / 2,
-                        margin + 16 + (font ? font->ascent / 2 : 5), &g, 1);
+            if (bold)
+                XSetFont(d, gc, bold->fid);
+            const int gw = bold ? XTextWidth(bold, &g, 1) : textWidth(std::string(1, g));
+            const int ga = bold ? bold->ascent - bold->descent : 9;
+            XDrawString(d, handle, gc, margin + 16 - gw / 2, top + 16 + ga / 2, &g, 1);
+            if (font)
+                XSetFont(d, gc, font->fid);
             textX += 32 + 14;
         }
         XSetForeground(d, gc, text);
-        int y = margin + (font ? font->ascent : 11);
+        int y = top + (font ? font->ascent : 11);
         for (const auto& l : lines) {
             XDrawString(d, handle, gc, textX, y, l.data(), int(l.size()));
             y += lineHeight() + 3;
@@ -282,13 +319,19 @@ int MessageBoxX11::show(int icon, int buttons, const text::FastString& caption,
     box.font = XLoadQueryFont(d, "-misc-fixed-medium-r-normal--13-*-*-*-*-*-iso8859-1");
     if (!box.font)
         box.font = XLoadQueryFont(d, "fixed");
+    box.bold = XLoadQueryFont(d, "-misc-fixed-bold-r-normal--18-*-*-*-*-*-iso8859-1");
+    if (!hasWindowManager(d))
+        box.caption = toLatin1(caption.toStdString());
     box.layout();
 
     const int screen = DefaultScreen(d);
     const ::Window root = RootWindow(d, screen);
-    box.background = pixelOf(d, 0x3A3A3A);
+    box.background = pixelOf(d, 0x454545);
     box.text = pixelOf(d, 0xE6E6E6);
-    box.buttonFace = pixelOf(d, 0x4E4E4E);
+    box.buttonFace = pixelOf(d, 0x555555);
+    box.border = pixelOf(d, 0x707070);
+    box.captionFace = pixelOf(d, 0x2C2C2C);
+    box.glyph = pixelOf(d, 0x1E1E1E);
     box.accent = pixelOf(d, 0xD08A3C);
 
     auto* owner = dynamic_cast<WindowWin32*>(parent);
@@ -348,6 +391,8 @@ int MessageBoxX11::show(int icon, int buttons, const text::FastString& caption,
     XFreeGC(d, box.gc);
     if (box.font)
         XFreeFont(d, box.font);
+    if (box.bold)
+        XFreeFont(d, box.bold);
     XDestroyWindow(d, box.handle);
     XFlush(d);
     return box.answer;

@@ -819,7 +819,7 @@ std::intptr_t WindowWin32::windowProc(const pw::Message& msg)
         if (!data)
             return 0;
         if (!data->lpData) {
-            ORU_ASSERT(data->lpData != 0);
+            ::oru::assertionFailed(ORU_ASSERT_TEXT(str != 0));
             return 0;
         }
         onCopyData(std::string(static_cast<const char*>(data->lpData), data->cbData));

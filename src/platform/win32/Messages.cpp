@@ -49,6 +49,8 @@ struct WindowEntry
     std::uint64_t order = 0;
     bool geometryKnown = false;
     int x = 0, y = 0, width = 0, height = 0;
+    // Sizes the program set, oldest first, whose confirmations by the server are still to come.
+    std::deque<std::pair<int, int>> setSizes;
 };
 
 struct Timer
@@ -192,7 +194,14 @@ void translate(Display* d, XEvent& ev)
         WindowEntry& e = it->second;
         const XConfigureEvent& c = ev.xconfigure;
         const bool moved = !e.geometryKnown || c.x != e.x || c.y != e.y;
-        const bool sized = !e.geometryKnown || c.width != e.width || c.height != e.height;
+        bool sized = !e.geometryKnown || c.width != e.width || c.height != e.height;
+        // The echo of a size the program set (also of one it set before its latest) is no news.
+        for (auto it = e.setSizes.begin(); it != e.setSizes.end(); ++it)
+            if (it->first == c.width && it->second == c.height) {
+                e.setSizes.erase(e.setSizes.begin(), it + 1);
+                sized = false;
+                break;
+            }
         e.geometryKnown = true;
         e.x = c.x;
         e.y = c.y;
@@ -454,12 +463,16 @@ void noteWindowSize(Hwnd hwnd, int width, int height)
         return;
     WindowEntry& e = it->second;
     if (!e.geometryKnown) {
-        // The position is not known yet: the first confirmation reports it as a move only.
+        // The position is not known yet: the first confirmation reports it as a move.
         e.x = e.y = -0x7fffffff;
     }
     e.geometryKnown = true;
     e.width = width;
     e.height = height;
+    e.setSizes.emplace_back(width, height);
+    // A server that never confirms (the window is gone) leaves no more than a few behind.
+    if (e.setSizes.size() > 64)
+        e.setSizes.pop_front();
 }
 
 void setTimer(Hwnd hwnd, std::uintptr_t id, unsigned milliseconds)

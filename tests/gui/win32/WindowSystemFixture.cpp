@@ -29,6 +29,7 @@ FakeViewportWin32::FakeViewportWin32(unsigned long frame, bool gpu) : _root(new 
                      PointerMotionMask);
     XMapWindow(d, _child);
     XSync(d, False);
+    pw::registerWindow(_child, this, frame);
     if (gpu) {
         _surface = platform::gl::createWindowSurface(_child, true);
         if (_surface && gpu::renderer())
@@ -45,6 +46,7 @@ FakeViewportWin32::~FakeViewportWin32()
     _context.reset();
     if (_surface)
         platform::gl::destroySurface(_surface);
+    pw::unregisterWindow(_child);
     if (pw::Display* d = pw::display()) {
         XDestroyWindow(d, _child);
         XSync(d, False);
@@ -62,6 +64,13 @@ void FakeViewportWin32::update()
     glClear(GL_COLOR_BUFFER_BIT);
     platform::gl::swapBuffers(_surface);
     glFinish();
+}
+
+std::intptr_t FakeViewportWin32::windowProc(const pw::Message& msg)
+{
+    if (msg.message == pw::WM_PAINT)
+        update();
+    return 0;
 }
 
 void FakeViewportWin32::setClientSize(int width, int height)

@@ -7,6 +7,7 @@
 #include "gui/win32/ApplicationWin32.h"
 #include "gui/win32/GenericViewportWin32.h"
 #include "gui/win32/WindowWin32.h"
+#include "platform/win32/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@
 
 namespace oru::gui::testkit {
 
-class FakeViewportWin32 : public GenericViewportWin32
+class FakeViewportWin32 : public GenericViewportWin32, private platform::win32::WindowProc
 {
 public:
     FakeViewportWin32(unsigned long frame, bool gpu);
@@ -52,6 +53,9 @@ public:
     std::vector<std::pair<int, int>> clientSizes;
 
 private:
+    // Draws again whenever the server lost the child window's pixels.
+    std::intptr_t windowProc(const platform::win32::Message& msg) override;
+
     Widget* _root;
     unsigned long _child = 0;
     void* _surface = nullptr;
