@@ -126,7 +126,8 @@ struct Box : pw::WindowProc
     std::string caption;
     int captionHeight = 0;
     XFontStruct* bold = nullptr;
-    unsigned long background = 0, text = 0, buttonFace = 0, accent = 0, border = 0, captionFace = 0, glyph = 0;
+    unsigned long background = 0, text = 0, buttonFace = 0, accent = 0, border = 0, captionFace = 0,
+                  glyph = 0;
 
     int lineHeight() const { return font ? font->ascent + font->descent : 13; }
     int textWidth(const std::string& s) const
@@ -168,8 +169,9 @@ struct Box : pw::WindowProc
             XSetForeground(d, gc, captionFace);
             XFillRectangle(d, handle, gc, 0, 0, unsigned(width), unsigned(captionHeight));
             XSetForeground(d, gc, text);
-            XDrawString(d, handle, gc, margin / 2 + 2, (captionHeight + (font ? font->ascent - font->descent : 9)) / 2,
-                        caption.data(), int(caption.size()));
+            XDrawString(d, handle, gc, margin / 2 + 2,
+                        (captionHeight + (font ? font->ascent - font->descent : 9)) / 2, caption.data(),
+                        int(caption.size()));
         }
         XSetForeground(d, gc, border);
         XDrawRectangle(d, handle, gc, 0, 0, unsigned(width - 1), unsigned(height - 1));
