@@ -10,8 +10,8 @@ packages=(
   libboost-random-dev libboost-dev
   liblcms2-dev libjpeg62-turbo-dev libtiff-dev libpng-dev zlib1g-dev libexpat1-dev
   libexempi-dev librapidxml-dev libglm-dev libglew-dev libimage-exiftool-perl
-  libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0 libx11-dev libxrandr-dev libxtst-dev libfreetype-dev libcurl4-openssl-dev
-  xvfb xauth
+  libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0 libx11-dev libxrandr-dev libxtst-dev libdbus-1-dev libfreetype-dev libcurl4-openssl-dev
+  xvfb xauth dbus-daemon
 )
 
 missing=()

@@ -290,6 +290,9 @@ TEST_F(ApplicationWin32Test, SingleInstanceHandsFilesToTheFirstInstance)
     EXPECT_EQ(requests[0], (std::vector<text::FastString>{text::FastString(dir + "/a b.jpg"),
                                                           text::FastString(dir + "/c.jpg")}));
     delete w;
+    app()->shutdown();
+    std::remove(app()->instanceLockPath().c_str());
+    ASSERT_TRUE(app()->startup(true));
     std::remove((dir + "/a b.jpg").c_str());
     std::remove((dir + "/c.jpg").c_str());
     ::rmdir(dir.c_str());
