@@ -291,14 +291,13 @@ bool ApplicationWin32::waitForMessage()
     if (isWakeUpPending())
         return true;
     // The main-thread caller's own window serves the calls posted before anything was connected.
-    static int s_watchedFd = -1;
     const int fd = eos::NativeMessageWindow::wakeFd();
-    if (fd != s_watchedFd) {
+    if (fd != _nativeMessageFd) {
         if (_nativeMessageWatch)
             pw::removeWatch(_nativeMessageWatch);
         _nativeMessageWatch =
             fd >= 0 ? pw::addWatch(fd, [] { eos::NativeMessageWindow::dispatchPending(); }) : 0;
-        s_watchedFd = fd;
+        _nativeMessageFd = fd;
     }
     return pw::waitMessage();
 }

@@ -121,6 +121,7 @@ private:
     std::unique_ptr<platform::win32::InstanceServer> _uniqueWindow;
     int _uniqueWatch = 0;
     int _nativeMessageWatch = 0;
+    int _nativeMessageFd = -1;
     bool _genericRenderer = false;
     util::SharedPtr<eos::Module> _module;
     std::unique_ptr<MessageBoxBackend> _messageBoxBackend;

@@ -502,8 +502,14 @@ void WindowWin32::hide(bool notify)
     _visible = false;
     if (_viewport && _viewport->rootWidget())
         _viewport->rootWidget()->hide(nullptr, WamReplace, 0.0);
-    if (notify)
-        oru::gui::callOnMainThread([this] { OnHidden.emit(); });
+    if (notify) {
+        // The call runs later: a window deleted meanwhile emits nothing.
+        std::weak_ptr<bool> alive = _alive;
+        oru::gui::callOnMainThread([this, alive] {
+            if (!alive.expired())
+                OnHidden.emit();
+        });
+    }
 }
 
 bool WindowWin32::isNotMinimized() const

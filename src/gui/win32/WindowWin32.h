@@ -6,6 +6,7 @@
 #include "gui/Window.h"
 #include "platform/win32/Messages.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,8 @@ private:
     // The frame before it was maximized where no window manager does it.
     math::Recti _restoreRect;
     bool _restoreRectSaved = false;
+    // Expires with the window, for the calls it posted to run later.
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 } // namespace oru::gui

@@ -270,7 +270,12 @@ TEST_F(WindowWin32Test, HideWithNotificationEmitsOnHiddenLater)
     w->hide(false);
     app()->processMessages(0);
     EXPECT_EQ(hidden, 1);
+    // A window deleted before the posted emission runs emits nothing.
+    w->show();
+    w->hide(true);
     delete w;
+    app()->processMessages(0);
+    EXPECT_EQ(hidden, 1);
 }
 
 TEST_F(WindowWin32Test, ShownWindowShowsWhatItsViewportDraws)
