@@ -43,6 +43,17 @@ constexpr std::int64_t kGLPauseMilliseconds = 2 * 1000;
 
 Window::~Window() = default;
 
+void Window::maximize()
+{
+    setWindowState(WindowMaximized, 0);
+}
+
+void Window::setGeometry(const math::Recti& rect)
+{
+    setPosition(rect.mins);
+    setSize(math::Vec2i(rect.width(), rect.height()), true);
+}
+
 Application::Application() : _guiThreadId(thread::currentThreadId()) {}
 
 Application::~Application() = default;
@@ -211,7 +222,11 @@ bool Application::startup(bool withRenderer)
         initializePlatform();
         if (!ORU_VERIFY(gpu::renderer()))
             return false;
-        gpu::renderer()->addSearchPath(resourceFolder());
+        // An unknown resource folder adds no search path: shaders never come from wherever the
+        // process happened to start.
+        const text::FastString resources = resourceFolder();
+        if (!resources.empty())
+            gpu::renderer()->addSearchPath(resources);
     }
 
     _idleGLWork = true;

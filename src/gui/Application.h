@@ -180,6 +180,9 @@ bool hasApplication();
 // Deletes the current application object and installs the given one.
 void setApplication(std::unique_ptr<Application> app);
 void destroyApplication();
+// Installs the platform's application (ApplicationWin32); with one installed already, reports an
+// assertion and returns that one.
+Application* createDefaultApplication();
 bool isGuiThread();
 // True before an application exists or on its GUI thread.
 bool isGuiThreadOrNoApplication();

@@ -1,6 +1,7 @@
 #include "platform/gl/Egl.h"
 
 #include "debug/Log.h"
+#include "platform/win32/X11Display.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -33,14 +34,13 @@ EGLDisplay openDisplay(DisplayState& s)
 {
     auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    const char* display = std::getenv("DISPLAY");
-    if (display && *display && getPlatformDisplay) {
-        s.x11 = XOpenDisplay(nullptr);
+    // Window surfaces are made on the process's one X connection, where the windows live.
+    if (getPlatformDisplay) {
+        s.x11 = win32::display();
         if (s.x11) {
             EGLDisplay d = getPlatformDisplay(EGL_PLATFORM_X11_KHR, s.x11, nullptr);
             if (d != EGL_NO_DISPLAY)
                 return d;
-            XCloseDisplay(s.x11);
             s.x11 = nullptr;
         }
     }
@@ -90,10 +90,7 @@ bool initialize()
     EGLint major = 0, minor = 0;
     if (d == EGL_NO_DISPLAY || !eglInitialize(d, &major, &minor)) {
         ORU_LOG(debug::LogError, "EGL display could not be initialised (error %*)") % eglGetError();
-        if (s.x11) {
-            XCloseDisplay(s.x11);
-            s.x11 = nullptr;
-        }
+        s.x11 = nullptr;
         return false;
     }
     s.display = d;
@@ -119,10 +116,7 @@ void terminate()
     eglTerminate(s.display);
     eglReleaseThread();
     s.display = EGL_NO_DISPLAY;
-    if (s.x11) {
-        XCloseDisplay(s.x11);
-        s.x11 = nullptr;
-    }
+    s.x11 = nullptr;
 }
 
 bool isSurfaceless()
@@ -205,20 +199,7 @@ int lastError()
 
 int displayBitsPerPixel()
 {
-    Display* x = XOpenDisplay(nullptr);
-    if (!x)
-        return 0;
-    const int depth = DefaultDepth(x, DefaultScreen(x));
-    int count = 0;
-    int bpp = 0;
-    if (XPixmapFormatValues* formats = XListPixmapFormats(x, &count)) {
-        for (int i = 0; i < count; ++i)
-            if (formats[i].depth == depth)
-                bpp = formats[i].bits_per_pixel;
-        XFree(formats);
-    }
-    XCloseDisplay(x);
-    return bpp ? bpp : depth;
+    return win32::displayBitsPerPixel();
 }
 
 } // namespace oru::platform::gl

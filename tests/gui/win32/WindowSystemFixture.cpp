@@ -1,0 +1,158 @@
+#include "gui/win32/WindowSystemFixture.h"
+
+#include "gpu/Renderer.h"
+#include "gpu/RendererContext.h"
+#include "gui/Widget.h"
+#include "platform/gl/Egl.h"
+#include "platform/win32/X11Display.h"
+
+#include <GL/gl.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace oru::gui::testkit {
+
+namespace pw = platform::win32;
+
+FakeViewportWin32::FakeViewportWin32(unsigned long frame, bool gpu) : _root(new Widget(this))
+{
+    pw::Display* d = pw::display();
+    XWindowAttributes a{};
+    XGetWindowAttributes(d, frame, &a);
+    _child = XCreateSimpleWindow(d, frame, 0, 0, unsigned(a.width), unsigned(a.height), 0, 0, 0);
+    XSelectInput(d, _child,
+                 ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                     PointerMotionMask);
+    XMapWindow(d, _child);
+    XSync(d, False);
+    pw::registerWindow(_child, this, frame);
+    if (gpu) {
+        _surface = platform::gl::createWindowSurface(_child, true);
+        if (_surface && gpu::renderer())
+            _context =
+                gpu::renderer()->createContext(_child, _surface, gpu::ContextParams{false, true, false});
+    }
+}
+
+FakeViewportWin32::~FakeViewportWin32()
+{
+    Widget* root = _root;
+    _root = nullptr;
+    delete root;
+    _context.reset();
+    if (_surface)
+        platform::gl::destroySurface(_surface);
+    pw::unregisterWindow(_child);
+    if (pw::Display* d = pw::display()) {
+        XDestroyWindow(d, _child);
+        XSync(d, False);
+    }
+}
+
+void FakeViewportWin32::update()
+{
+    ++updates;
+    if (!_context)
+        return;
+    util::SharedPtr<void> guard;
+    _context->makeCurrentScoped(guard);
+    glClearColor(fill.r, fill.g, fill.b, fill.a);
+    glClear(GL_COLOR_BUFFER_BIT);
+    platform::gl::swapBuffers(_surface);
+    glFinish();
+}
+
+std::intptr_t FakeViewportWin32::windowProc(const pw::Message& msg)
+{
+    if (msg.message == pw::WM_PAINT)
+        update();
+    return 0;
+}
+
+void FakeViewportWin32::setClientSize(int width, int height)
+{
+    clientSizes.emplace_back(width, height);
+    if (pw::Display* d = pw::display())
+        XResizeWindow(d, _child, unsigned(std::max(width, 1)), unsigned(std::max(height, 1)));
+}
+
+void WindowSystemTest::SetUp()
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display || !pw::display())
+        GTEST_SKIP() << "no X display";
+    if (hasApplication())
+        destroyApplication();
+    _app = static_cast<ApplicationWin32*>(createDefaultApplication());
+    _app->applicationName = text::FastString(std::string("oru-test-") + std::to_string(::getpid()));
+    ASSERT_TRUE(_app->startup(true));
+    GenericViewportWin32::setFactory([this](WindowWin32*, unsigned long handle, bool, bool, bool) {
+        return new FakeViewportWin32(handle, gpuViewports);
+    });
+}
+
+void WindowSystemTest::TearDown()
+{
+    GenericViewportWin32::setFactory({});
+    if (!_app)
+        return;
+    _app->shutdown();
+    destroyApplication();
+    _app = nullptr;
+}
+
+WindowWin32* WindowSystemTest::createWindow(int flags, WindowWin32* parent)
+{
+    return static_cast<WindowWin32*>(_app->createWindow(flags, parent));
+}
+
+FakeViewportWin32* WindowSystemTest::fakeViewport(WindowWin32* w)
+{
+    return static_cast<FakeViewportWin32*>(w->viewportWin32());
+}
+
+bool WindowSystemTest::pumpUntil(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        if (pw::Display* d = pw::display())
+            XSync(d, False);
+        _app->processMessages(0);
+        // A short nap in place of a wait, so a condition that no message announces is seen too.
+        ::usleep(2000);
+    }
+    return true;
+}
+
+void WindowSystemTest::sendCloseRequest(WindowWin32* w)
+{
+    pw::Display* d = pw::display();
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w->handle();
+    ev.xclient.message_type = Atom(pw::atom("WM_PROTOCOLS"));
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = long(pw::atom("WM_DELETE_WINDOW"));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w->handle(), False, NoEventMask, &ev);
+    XFlush(d);
+}
+
+std::uint32_t WindowSystemTest::screenPixel(int x, int y)
+{
+    pw::Display* d = pw::display();
+    XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return 0xFFFFFFFF;
+    const std::uint32_t pixel = std::uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+    XDestroyImage(image);
+    return pixel;
+}
+
+} // namespace oru::gui::testkit

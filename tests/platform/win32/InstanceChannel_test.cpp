@@ -1,0 +1,138 @@
+#include "platform/win32/InstanceChannel.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+
+using namespace oru::platform::win32;
+
+namespace {
+
+struct TempFolder
+{
+    std::string path;
+    TempFolder()
+    {
+        char tmpl[] = "/tmp/oru-instance-XXXXXX";
+        path = ::mkdtemp(tmpl);
+    }
+    ~TempFolder()
+    {
+        std::remove((path + "/lock").c_str());
+        std::remove((path + "/sock").c_str());
+        ::rmdir(path.c_str());
+    }
+};
+
+void serveWhenReady(InstanceServer& server)
+{
+    pollfd pfd{server.fd(), POLLIN, 0};
+    if (::poll(&pfd, 1, 10000) == 1)
+        server.serveOne();
+}
+
+} // namespace
+
+TEST(InstanceChannel, OneLockHolderAtATime)
+{
+    TempFolder dir;
+    InstanceLock first, second;
+    EXPECT_TRUE(first.lock(dir.path + "/lock"));
+    EXPECT_FALSE(second.lock(dir.path + "/lock"));
+    first.unlock();
+    EXPECT_TRUE(second.lock(dir.path + "/lock"));
+    EXPECT_FALSE(InstanceLock().lock(""));
+}
+
+TEST(InstanceChannel, MessagesReachTheListenerAndItsAnswerComesBack)
+{
+    TempFolder dir;
+    const std::string path = dir.path + "/sock";
+    std::uint32_t seenTag = 0;
+    std::string seenText;
+    InstanceServer server;
+    ASSERT_TRUE(server.listen(path, [&](std::uint32_t tag, const std::string& text) {
+        seenTag = tag;
+        seenText = text;
+        return std::int32_t(17);
+    }));
+    // Only this user may connect.
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+
+    std::int32_t answer = 0;
+    bool sent = false;
+    std::thread client([&] { sent = sendToInstance(path, 1, "\"a b.jpg\" c.jpg", answer); });
+    serveWhenReady(server);
+    client.join();
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(answer, 17);
+    EXPECT_EQ(seenTag, 1u);
+    EXPECT_EQ(seenText, "\"a b.jpg\" c.jpg");
+
+    // A second listener does not take a live socket over.
+    InstanceServer other;
+    EXPECT_FALSE(other.listen(path, {}));
+    EXPECT_TRUE(instanceListening(path));
+}
+
+TEST(InstanceChannel, OversizedOrBrokenMessagesAreDroppedUnheard)
+{
+    TempFolder dir;
+    const std::string path = dir.path + "/sock";
+    int calls = 0;
+    InstanceServer server;
+    ASSERT_TRUE(server.listen(path, [&](std::uint32_t, const std::string&) { return ++calls; }));
+    std::int32_t answer = 0;
+    EXPECT_FALSE(sendToInstance(path, 1, std::string(InstanceServer::MaxMessageBytes + 1, 'x'), answer));
+
+    // A peer that announces more than the limit, or hangs up mid-message, gets nothing.
+    for (std::uint32_t length : {InstanceServer::MaxMessageBytes + 1, 100u}) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, path.c_str());
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        const std::uint32_t header[2] = {1, length};
+        ASSERT_EQ(::write(fd, header, sizeof header), ssize_t(sizeof header));
+        ::shutdown(fd, SHUT_WR);
+        serveWhenReady(server);
+        ::close(fd);
+    }
+    EXPECT_EQ(calls, 0);
+}
+
+TEST(InstanceChannel, StaleSocketsAreReplacedButOtherFilesAreLeftAlone)
+{
+    TempFolder dir;
+    const std::string path = dir.path + "/sock";
+    {
+        // A socket whose process ended without removing it.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, path.c_str());
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+    }
+    EXPECT_FALSE(instanceListening(path));
+    InstanceServer server;
+    EXPECT_TRUE(server.listen(path, {}));
+    server.close();
+
+    std::ofstream(path) << "not a socket";
+    EXPECT_FALSE(server.listen(path, {}));
+    std::ifstream in(path);
+    std::string content;
+    std::getline(in, content);
+    EXPECT_EQ(content, "not a socket");
+}
