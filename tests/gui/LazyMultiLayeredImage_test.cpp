@@ -220,9 +220,11 @@ TEST_F(LazyMultiLayeredImageTest, PolygonPiecesFromTwoImagesAreWeldedAndHolesSho
     EXPECT_EQ(texturedAt(canvas, right, GuiVec2(400, 100)), 1);
     EXPECT_EQ(texturedAt(canvas, right, GuiVec2(400, 400)) + texturedAt(canvas, left, GuiVec2(400, 400)), 0);
     // Each piece carries the image transform moved to its own corner.
-    for (const auto& s : canvas.shapes)
-        if (s.image.get() == right.get())
+    for (const auto& s : canvas.shapes) {
+        if (s.image.get() == right.get()) {
             EXPECT_EQ(s.imageTransform.map(GuiVec2(1, 1)), GuiVec2(256, 512));
+        }
+    }
 }
 
 TEST_F(LazyMultiLayeredImageTest, DefaultTileParameters)
