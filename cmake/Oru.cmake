@@ -20,6 +20,17 @@ function(oru_library)
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
+# GCC 12 at -O2 reports overflows inside libstdc++'s own string concatenation and initializer-list
+# inserts that cannot happen (its known false positives); test code is full of those idioms and runs
+# under the address sanitizer, which finds the real ones. For test targets and test fakes only.
+function(oru_test_code_warnings target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+     AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-stringop-overflow -Wno-stringop-overread -Wno-array-bounds
+                                             -Wno-restrict)
+  endif()
+endfunction()
+
 # oru_test(NAME oru_test_x SOURCES a_test.cpp ... DEPS oru_x ...)
 # A GoogleTest program registered with CTest; tests/ is on its include path for shared fakes.
 function(oru_test)
@@ -30,14 +41,7 @@ function(oru_test)
   # In the sanitizer build the test code itself is optimised less than the libraries it tests: the
   # checks are the same, and the test files, most of the build's work, compile a third faster.
   target_compile_options(${ARG_NAME} PRIVATE $<$<CONFIG:ci>:-O1>)
-  # GCC 12 at -O2 reports overflows inside libstdc++'s own string concatenation and initializer-list
-  # inserts that cannot happen (its known false positives); test code is full of those idioms and
-  # runs under the address sanitizer, which finds the real ones.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
-     AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(${ARG_NAME} PRIVATE -Wno-stringop-overflow -Wno-stringop-overread -Wno-array-bounds
-                                                 -Wno-restrict)
-  endif()
+  oru_test_code_warnings(${ARG_NAME})
   # Every test file includes GoogleTest, whose headers took a quarter of each file's compile.
   target_precompile_headers(${ARG_NAME} PRIVATE <gtest/gtest.h>)
   if(CCACHE_PROGRAM)

@@ -211,8 +211,13 @@ private:
     {
         _width = width;
         _height = height;
+        // GCC 12 misreads the byte vector's growth (a memmove of its old cells) as out of bounds.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
         if (_cells.size() < width * height)
             _cells.resize(width * height, 0);
+#pragma GCC diagnostic pop
     }
 
     GenRect<double> _bounds;
