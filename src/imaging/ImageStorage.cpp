@@ -27,7 +27,7 @@ ImageStorage::Ptr ImageStorage::selfPointer()
 
 void ImageStorage::unregisterFromManager()
 {
-    ImageStorageManager::instance()->removeStorage(_selfRef, getCurrentPixelFormat());
+    ImageStorageManager::removeFromInstance(_selfRef, getCurrentPixelFormat());
 }
 
 util::SharedPtr<RawImageStorage> ImageStorage::readBack(PixelFormat, const util::SharedPtr<RawImageStorage>&)

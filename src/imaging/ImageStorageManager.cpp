@@ -4,6 +4,7 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "assert/Assert.h"
@@ -20,6 +21,8 @@ namespace {
 
 std::atomic<ImageStorageManager*> s_instance{nullptr};
 std::mutex s_instanceMutex;
+// Removals that may have read s_instance and not yet returned.
+std::atomic<int> s_removals{0};
 
 bool dispatcherGLThread() { return thread::defaultJobDispatcher()->isGLThread(); }
 
@@ -41,10 +44,34 @@ ImageStorageManager* ImageStorageManager::instance()
     return existing;
 }
 
+ImageStorageManager* ImageStorageManager::existingInstance()
+{
+    return s_instance.load(std::memory_order_acquire);
+}
+
 void ImageStorageManager::releaseInstance()
 {
-    std::lock_guard<std::mutex> lock(s_instanceMutex);
-    delete s_instance.exchange(nullptr, std::memory_order_acq_rel);
+    ImageStorageManager* released;
+    {
+        std::lock_guard<std::mutex> lock(s_instanceMutex);
+        released = s_instance.exchange(nullptr, std::memory_order_seq_cst);
+    }
+    // A removal counted before the exchange may still use the manager; one counted after it
+    // finds none. Releasing is rare and removals are short, so yielding is enough. The lock is
+    // not held here: a removal that asks for the manager again must not wait on this wait.
+    while (s_removals.load(std::memory_order_seq_cst) != 0)
+        std::this_thread::yield();
+    delete released;
+}
+
+void ImageStorageManager::removeFromInstance(const util::WeakPtr<ImageStorage>& storage, PixelFormat pf)
+{
+    struct Counted {
+        Counted() { s_removals.fetch_add(1, std::memory_order_seq_cst); }
+        ~Counted() { s_removals.fetch_sub(1, std::memory_order_seq_cst); }
+    } counted;
+    if (ImageStorageManager* manager = s_instance.load(std::memory_order_seq_cst))
+        manager->removeStorage(storage, pf);
 }
 
 void ImageStorageManager::setGLThreadQuery(GLThreadQuery query)

@@ -29,7 +29,14 @@ public:
     enum MemoryArea : int { CpuMemory = 1, GpuMemory = 2 };
 
     static ImageStorageManager* instance();
+    // The manager if there is one; never makes one.
+    static ImageStorageManager* existingInstance();
+    // Waits for removals in flight (removeFromInstance) before the manager goes.
     static void releaseInstance();
+    // What a storage's last owner calls. That is often a worker after the request that used the
+    // storage has ended, while the application may be releasing the manager: no manager is made
+    // anew for it, and the manager cannot go while the removal runs.
+    static void removeFromInstance(const util::WeakPtr<ImageStorage>& storage, PixelFormat pf);
 
     ImageStorageManager();
     ~ImageStorageManager();

@@ -62,9 +62,9 @@ void RawImageStorage::unregisterFromManager()
     const auto current = static_cast<PixelFormat>(_currentPixelFormat.load());
     const auto cached = static_cast<PixelFormat>(_cachedPixelFormat.load());
     if (current != PfInvalid)
-        ImageStorageManager::instance()->removeStorage(_selfRef, current);
+        ImageStorageManager::removeFromInstance(_selfRef, current);
     if (cached != PfInvalid)
-        ImageStorageManager::instance()->removeStorage(_selfRef, cached);
+        ImageStorageManager::removeFromInstance(_selfRef, cached);
 }
 
 PixelFormat RawImageStorage::getCurrentPixelFormat() const

@@ -1,5 +1,6 @@
 #include "imaging/ImageStorageManager.h"
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -247,4 +248,43 @@ TEST(ImageStorageManagerInstance, ThreadsThatAskFirstShareOneManager)
     for (ImageStorageManager* m : seen)
         EXPECT_EQ(m, ImageStorageManager::instance());
     ImageStorageManager::releaseInstance();
+}
+
+// A storage whose last owner lets go after the manager was released (a worker finishing a request
+// at shut-down) neither makes a new manager nor touches the old one.
+TEST(ImageStorageManagerInstance, StorageReleasedAfterTheManagerMakesNone)
+{
+    ImageStorageManager::releaseInstance();
+    ImageTile::Ptr tile = rgba8Tile();
+    ASSERT_EQ(ImageStorageManager::instance()->entryCount(), 1u);
+    ImageStorageManager::releaseInstance();
+    tile.reset();
+    EXPECT_EQ(ImageStorageManager::existingInstance(), nullptr);
+}
+
+// Releasing the manager while other threads drop the last owners of their tiles: the release waits
+// for the removals in flight (the race checker and the address checker see any that it does not).
+TEST(ImageStorageManagerInstance, ReleaseWhileTilesAreDropped)
+{
+    for (int round = 0; round < 20; ++round) {
+        ImageStorageManager::releaseInstance();
+        ImageStorageManager::instance();
+        std::vector<std::vector<ImageTile::Ptr>> tiles(4);
+        for (auto& held : tiles)
+            for (int i = 0; i < 50; ++i)
+                held.push_back(rgba8Tile());
+        std::atomic<bool> go{false};
+        std::vector<std::thread> threads;
+        for (auto& held : tiles)
+            threads.emplace_back([&held, &go] {
+                while (!go.load())
+                    std::this_thread::yield();
+                held.clear();
+            });
+        go.store(true);
+        ImageStorageManager::releaseInstance();
+        for (std::thread& t : threads)
+            t.join();
+    }
+    EXPECT_EQ(ImageStorageManager::existingInstance(), nullptr);
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "WorkerRelease.h"
 #include "assert/Assert.h"
 #include "debug/Log.h"
 #include "imaging/ImageDataAdapter.h"
@@ -81,6 +82,9 @@ class ImageMemoryTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // A worker of an earlier test that frees its image memory after the release would set
+        // up a fresh allocator, and the journal could no longer be installed.
+        oru::imaging::test::letWorkersFinishReleasing();
         releaseImageMemory();
         setManagedMemoryEnabled(true);
         oru::debug::setMinimumLogLevel(0);

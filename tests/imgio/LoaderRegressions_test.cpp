@@ -6,17 +6,15 @@
 #include <iterator>
 
 #include "imaging/ImageSource.h"
-#include "imgio/ImageIOException.h"
-#include "imgio/ImageLoaderFactory.h"
-#include "imgio/ImageLoaderInterface.h"
 #include "imgio/ByteArrayCursor.h"
 #include "imgio/Metadata.h"
-#include "imgio_fuzz/MemoryFile.h"
+#include "imgio_fuzz/WholeLoad.h"
 
 using namespace oru;
 
 // Inputs that once crashed or hung a loader or the metadata parser under the fuzzer: each must now
-// be refused or load, and parse as a metadata block or be refused, nothing else.
+// be refused or load whole (metadata, profile, every tile), and parse as a metadata block or be
+// refused, nothing else.
 TEST(LoaderRegressions, FuzzFindingsLoadOrAreRefused)
 {
     const char* root = std::getenv("ORU_TEST_DATA");
@@ -39,12 +37,9 @@ TEST(LoaderRegressions, FuzzFindingsLoadOrAreRefused)
             imgio::Metadata metadata;
             imgio::readMetadataFromByteArray(metadata, cursor, text::FastString());
         }
-        imgio::test::MemoryFile file(bytes.data(), bytes.size());
         try {
-            auto loader = imgio::createImageLoader(file);
-            if (loader)
-                loader->load();
-        } catch (const imgio::ImageIOException&) {
+            imgio::test::loadWhole(bytes.data(), bytes.size());
+        } catch (const Exception&) {
         }
         ++count;
     }
