@@ -10,15 +10,10 @@ packages=(
   libboost-random-dev libboost-dev
   liblcms2-dev libjpeg62-turbo-dev libtiff-dev libpng-dev zlib1g-dev libexpat1-dev
   libexempi-dev librapidxml-dev libglm-dev libglew-dev libimage-exiftool-perl
-<<<<<<< HEAD
-  libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0 libx11-dev libxrandr-dev libfreetype-dev libcurl4-openssl-dev
-  xvfb xauth
-  libfontconfig-dev fonts-dejavu-core fonts-liberation2 fonts-roboto-unhinted
-  librsvg2-bin
-=======
   libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0 libx11-dev libxrandr-dev libxtst-dev libdbus-1-dev libfreetype-dev libcurl4-openssl-dev
   xvfb xauth dbus-daemon
->>>>>>> issue-36
+  libfontconfig-dev fonts-dejavu-core fonts-liberation2 fonts-roboto-unhinted
+  librsvg2-bin
 )
 
 missing=()
