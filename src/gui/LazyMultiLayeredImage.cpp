@@ -268,6 +268,25 @@ ImageTileParams LazyMultiLayeredImage::defaultTileParams(const GuiVec2& optimalS
 // ------------------------------------------------------------------------------------------------
 // Drawing
 
+TileData LazyMultiLayeredImage::findTile(const GuiRect& rect, const GuiVec2& optimalSize) const
+{
+    TileData td;
+    for (const Layer& layer : _layers) {
+        // A layer emptied by clearLayer has no strategy until it is refilled.
+        if (!layer.strategy)
+            continue;
+        layer.strategy->findMatch(layer.images, rect, optimalSize, td);
+        if (td.found)
+            break;
+    }
+    if (td.found) {
+        ORU_ASSERT(td.tile && td.image);
+        if (!(td.tile && td.image))
+            td.found = false;
+    }
+    return td;
+}
+
 void LazyMultiLayeredImage::draw(Canvas* canvas, const GuiRect& rect, const CornerColors*, unsigned edgeFlags,
                                  const SharedPtr<RequestTracker>& tracker)
 {
@@ -296,20 +315,7 @@ void LazyMultiLayeredImage::draw(Canvas* canvas, const GuiRect& rect, const Corn
                    !std::isnan(maxRect.maxs.y));
         if (!(maxRect.width() > 1e-7 && maxRect.height() > 1e-7))
             break;
-        TileData td;
-        for (const Layer& layer : _layers) {
-            // A layer emptied by clearLayer has no strategy until it is refilled.
-            if (!layer.strategy)
-                continue;
-            layer.strategy->findMatch(layer.images, maxRect, optimalSize, td);
-            if (td.found)
-                break;
-        }
-        if (td.found) {
-            ORU_ASSERT(td.tile && td.image);
-            if (!(td.tile && td.image))
-                td.found = false;
-        }
+        TileData td = findTile(maxRect, optimalSize);
         if (!td.found) {
             overlap.addRect(maxRect);
             const GuiRect target(
@@ -412,19 +418,7 @@ void LazyMultiLayeredImage::drawPolygon(Canvas* canvas, const std::vector<GuiVec
             overlap.addRect(maxRect);
             continue;
         }
-        TileData td;
-        for (const Layer& layer : _layers) {
-            if (!layer.strategy)
-                continue;
-            layer.strategy->findMatch(layer.images, maxRect, optimalSize, td);
-            if (td.found)
-                break;
-        }
-        if (td.found) {
-            ORU_ASSERT(td.tile && td.image);
-            if (!(td.tile && td.image))
-                td.found = false;
-        }
+        TileData td = findTile(maxRect, optimalSize);
         if (!td.found) {
             overlap.addRect(maxRect);
             hole = true;

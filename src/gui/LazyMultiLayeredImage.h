@@ -165,6 +165,8 @@ private:
     void requestStep(Canvas* canvas, const math::ConvexPolygon<double>& drawnArea, const GuiTransform& toImage,
                      const GuiVec2& optimalSize, const util::SharedPtr<RequestTracker>& tracker);
     void connectImage(Layer& layer, const ImagePtr& img);
+    // The first layer's match for the rectangle; layers emptied by clearLayer are skipped.
+    TileData findTile(const GuiRect& rect, const GuiVec2& optimalSize) const;
     static void tileFinished(const util::WeakPtr<LogicalImage>& weakSelf, const util::SharedPtr<PostedCalls>& posted,
                              const GuiVec2& optimalSize,
                              const util::WeakPtr<RequestTracker>& tracker, const imaging::ComputedTileInfo& info);
