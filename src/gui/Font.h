@@ -100,14 +100,15 @@ public:
                           const ColorRGBAf& color, int flags) = 0;
     virtual void drawTextInRect(Canvas& canvas, const GuiRect& rect, const text::FastString32& text,
                                 const ColorRGBAf& color, int alignment) = 0;
+    // UTF-16 and UTF-8 text is drawn as its UTF-32 form unless a font knows better.
     virtual void drawText(Canvas& canvas, const GuiVec2& position, const text::FastString16& text,
-                          const ColorRGBAf& color, int flags) = 0;
+                          const ColorRGBAf& color, int flags);
     virtual void drawTextInRect(Canvas& canvas, const GuiRect& rect, const text::FastString16& text,
-                                const ColorRGBAf& color, int alignment) = 0;
+                                const ColorRGBAf& color, int alignment);
     virtual void drawText(Canvas& canvas, const GuiVec2& position, const text::FastString& text,
-                          const ColorRGBAf& color, int flags) = 0;
+                          const ColorRGBAf& color, int flags);
     virtual void drawTextInRect(Canvas& canvas, const GuiRect& rect, const text::FastString& text,
-                                const ColorRGBAf& color, int alignment) = 0;
+                                const ColorRGBAf& color, int alignment);
 
     // ascent + descent + lineGap: what every new line moves down by.
     double lineHeight() const { return ascent() + descent() + lineGap(); }

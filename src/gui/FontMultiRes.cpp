@@ -205,28 +205,4 @@ void FontMultiRes::drawTextInRect(Canvas& canvas, const GuiRect& rect, const tex
     drawText(canvas, base->alignedPosition(rect, text, alignment), text, color, alignment);
 }
 
-void FontMultiRes::drawText(Canvas& canvas, const GuiVec2& position, const text::FastString16& text,
-                            const ColorRGBAf& color, int flags)
-{
-    drawText(canvas, position, text::utf16ToUtf32(text), color, flags);
-}
-
-void FontMultiRes::drawTextInRect(Canvas& canvas, const GuiRect& rect, const text::FastString16& text,
-                                  const ColorRGBAf& color, int alignment)
-{
-    drawTextInRect(canvas, rect, text::utf16ToUtf32(text), color, alignment);
-}
-
-void FontMultiRes::drawText(Canvas& canvas, const GuiVec2& position, const text::FastString& text,
-                            const ColorRGBAf& color, int flags)
-{
-    drawText(canvas, position, text::utf8ToUtf32(text), color, flags);
-}
-
-void FontMultiRes::drawTextInRect(Canvas& canvas, const GuiRect& rect, const text::FastString& text,
-                                  const ColorRGBAf& color, int alignment)
-{
-    drawTextInRect(canvas, rect, text::utf8ToUtf32(text), color, alignment);
-}
-
 } // namespace oru::gui

@@ -68,14 +68,6 @@ public:
                   const ColorRGBAf& color, int flags) override;
     void drawTextInRect(Canvas& canvas, const GuiRect& rect, const text::FastString32& text,
                         const ColorRGBAf& color, int alignment) override;
-    void drawText(Canvas& canvas, const GuiVec2& position, const text::FastString16& text,
-                  const ColorRGBAf& color, int flags) override;
-    void drawTextInRect(Canvas& canvas, const GuiRect& rect, const text::FastString16& text,
-                        const ColorRGBAf& color, int alignment) override;
-    void drawText(Canvas& canvas, const GuiVec2& position, const text::FastString& text,
-                  const ColorRGBAf& color, int flags) override;
-    void drawTextInRect(Canvas& canvas, const GuiRect& rect, const text::FastString& text,
-                        const ColorRGBAf& color, int alignment) override;
 
     // The font to draw with at a resolution scale; the base font when none can be made for it.
     Font::Ref onScaleChanged(double scale);

@@ -124,14 +124,6 @@ public:
                   const ColorRGBAf& color, int flags) override;
     void drawTextInRect(Canvas& canvas, const GuiRect& rect, const text::FastString32& text,
                         const ColorRGBAf& color, int alignment) override;
-    void drawText(Canvas& canvas, const GuiVec2& position, const text::FastString16& text,
-                  const ColorRGBAf& color, int flags) override;
-    void drawTextInRect(Canvas& canvas, const GuiRect& rect, const text::FastString16& text,
-                        const ColorRGBAf& color, int alignment) override;
-    void drawText(Canvas& canvas, const GuiVec2& position, const text::FastString& text,
-                  const ColorRGBAf& color, int flags) override;
-    void drawTextInRect(Canvas& canvas, const GuiRect& rect, const text::FastString& text,
-                        const ColorRGBAf& color, int alignment) override;
 
     // Whether kerning pairs apply, and a pair's adjustment in whole pixels (negative moves the
     // second glyph left).

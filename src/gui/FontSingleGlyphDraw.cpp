@@ -129,28 +129,4 @@ void FontSingleGlyph::drawTextInRect(Canvas& canvas, const GuiRect& rect, const 
     drawText(canvas, alignedPosition(rect, text, alignment), text, color, alignment);
 }
 
-void FontSingleGlyph::drawText(Canvas& canvas, const GuiVec2& position, const text::FastString16& text,
-                               const ColorRGBAf& color, int flags)
-{
-    drawText(canvas, position, text::utf16ToUtf32(text), color, flags);
-}
-
-void FontSingleGlyph::drawTextInRect(Canvas& canvas, const GuiRect& rect, const text::FastString16& text,
-                                     const ColorRGBAf& color, int alignment)
-{
-    drawTextInRect(canvas, rect, text::utf16ToUtf32(text), color, alignment);
-}
-
-void FontSingleGlyph::drawText(Canvas& canvas, const GuiVec2& position, const text::FastString& text,
-                               const ColorRGBAf& color, int flags)
-{
-    drawText(canvas, position, text::utf8ToUtf32(text), color, flags);
-}
-
-void FontSingleGlyph::drawTextInRect(Canvas& canvas, const GuiRect& rect, const text::FastString& text,
-                                     const ColorRGBAf& color, int alignment)
-{
-    drawTextInRect(canvas, rect, text::utf8ToUtf32(text), color, alignment);
-}
-
 } // namespace oru::gui
