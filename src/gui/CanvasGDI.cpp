@@ -37,12 +37,6 @@ inline std::uint32_t div255(std::uint32_t x)
     return (x + (x >> 8)) >> 8;
 }
 
-struct Crossing
-{
-    double x;
-    int dir;
-};
-
 // Pixel columns whose centres x + 0.5 lie in [xa, xb).
 inline int firstCentreAtOrAfter(double x)
 {
@@ -50,6 +44,13 @@ inline int firstCentreAtOrAfter(double x)
 }
 
 } // namespace
+
+// Where a shape's edge crosses a sample row, and which way it runs.
+struct CanvasGDI::Crossing
+{
+    double x;
+    int dir;
+};
 
 CanvasGDI::CanvasGDI()
 {
@@ -230,9 +231,100 @@ template <class SpanFn> void CanvasGDI::forEachSpan(const Contours& contours, bo
 
 void CanvasGDI::fillDevice(const Contours& contours, bool nonZero, std::uint32_t argb)
 {
-    if ((argb >> 24) == 0)
+    const std::uint32_t alpha = argb >> 24;
+    if (alpha == 0 || !_pixels || _deviceClip.empty())
         return;
-    forEachSpan(contours, nonZero, [&](int y, int x0, int x1) { blendSpan(y, x0, x1, argb); });
+    double ymin = 1e300, ymax = -1e300;
+    for (const auto& c : contours)
+        for (const GuiVec2& p : c) {
+            if (!std::isfinite(p.x) || !std::isfinite(p.y))
+                return;
+            ymin = std::min(ymin, p.y);
+            ymax = std::max(ymax, p.y);
+        }
+    const int row0 = std::max(_deviceClip.mins.y, int(std::max(std::floor(ymin), -1e9)));
+    const int row1 = std::min(_deviceClip.maxs.y, int(std::min(std::ceil(ymax), 1e9)));
+    const int cx0 = _deviceClip.mins.x, cx1 = _deviceClip.maxs.x;
+    _coverage.assign(std::size_t(cx1 - cx0) + 1, 0.0f);
+    float* cov = _coverage.data() - cx0;
+    std::vector<Crossing>& crossings = _crossings;
+    const std::uint32_t rgb = argb & 0x00FFFFFFu;
+
+    // Anti-aliased: each pixel row is sampled on SubRows sub-rows, and on each the exact horizontal
+    // share of every pixel inside the shape is added up.
+    constexpr int SubRows = 4;
+    constexpr float Share = 1.0f / SubRows;
+    for (int y = row0; y < row1; ++y) {
+        int touched0 = cx1, touched1 = cx0;
+        for (int sub = 0; sub < SubRows; ++sub) {
+            const double yc = y + (sub + 0.5) / SubRows;
+            crossings.clear();
+            for (const auto& c : contours) {
+                const size_t n = c.size();
+                if (n < 2)
+                    continue;
+                for (size_t i = 0; i < n; ++i) {
+                    const GuiVec2& a = c[i];
+                    const GuiVec2& b = c[(i + 1) % n];
+                    if (a.y == b.y)
+                        continue;
+                    const bool down = a.y < b.y;
+                    const double y0 = down ? a.y : b.y, y1 = down ? b.y : a.y;
+                    if (yc < y0 || yc >= y1)
+                        continue;
+                    crossings.push_back({a.x + (yc - a.y) * (b.x - a.x) / (b.y - a.y), down ? 1 : -1});
+                }
+            }
+            if (crossings.size() < 2)
+                continue;
+            std::sort(crossings.begin(), crossings.end(),
+                      [](const Crossing& l, const Crossing& r) { return l.x < r.x; });
+            int winding = 0;
+            for (size_t i = 0; i + 1 < crossings.size(); ++i) {
+                winding += nonZero ? crossings[i].dir : 1;
+                if (!(nonZero ? winding != 0 : (winding & 1) != 0))
+                    continue;
+                const double xa = std::clamp(crossings[i].x, double(cx0), double(cx1));
+                const double xb = std::clamp(crossings[i + 1].x, double(cx0), double(cx1));
+                if (!(xa < xb))
+                    continue;
+                const int ia = int(std::floor(xa)), ib = int(std::floor(xb));
+                touched0 = std::min(touched0, ia);
+                touched1 = std::max(touched1, std::min(ib + 1, cx1));
+                if (ia == ib) {
+                    cov[ia] += float(xb - xa) * Share;
+                    continue;
+                }
+                cov[ia] += float(ia + 1 - xa) * Share;
+                for (int x = ia + 1; x < ib; ++x)
+                    cov[x] += Share;
+                if (ib < cx1)
+                    cov[ib] += float(xb - ib) * Share;
+            }
+        }
+        std::uint32_t* row = _pixels + std::ptrdiff_t(y) * _stride;
+        int x = touched0;
+        while (x < touched1) {
+            const float c = cov[x];
+            if (c >= 1.0f - 1e-4f) {
+                // A run of full coverage is one span.
+                int end = x + 1;
+                while (end < touched1 && cov[end] >= 1.0f - 1e-4f)
+                    ++end;
+                blendSpan(y, x, end, argb);
+                std::fill(cov + x, cov + end, 0.0f);
+                x = end;
+                continue;
+            }
+            if (c > 0.0f) {
+                const std::uint32_t a = std::uint32_t(std::lround(float(alpha) * c));
+                if (a)
+                    row[x] = blendOver(row[x], (a << 24) | rgb);
+            }
+            cov[x] = 0.0f;
+            ++x;
+        }
+    }
 }
 
 void CanvasGDI::clear(const ColorRGBAf& color)
