@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace oru::gui {
@@ -74,7 +75,6 @@ public:
     static std::uint32_t blendOver(std::uint32_t dst, std::uint32_t src);
 
 private:
-    struct Crossing;
     // Device polygons; each row's pixels whose centres lie inside (even-odd or non-zero winding) are
     // handed on as spans [x0, x1), already clipped.
     using Contours = std::vector<std::vector<GuiVec2>>;
@@ -94,9 +94,9 @@ private:
     GuiTransform _transform;
     std::vector<GuiTransform> _transformStack;
     WorldMatrix _world;
-    // Scratch of the anti-aliased fill, kept between calls.
-    std::vector<float> _coverage;
-    std::vector<Crossing> _crossings;
+    // Edge table and coverage row, kept between calls.
+    struct Scratch;
+    std::unique_ptr<Scratch> _scratch;
 };
 
 } // namespace oru::gui
