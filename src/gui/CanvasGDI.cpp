@@ -18,16 +18,21 @@ std::uint32_t packArgb(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::u
     return (a << 24) | (r << 16) | (g << 8) | b;
 }
 
+// Within 0..1; not a number counts as 0.
+double unit(float v)
+{
+    return v > 0.0f ? std::min(double(v), 1.0) : 0.0;
+}
+
 std::uint32_t channelRounded(float v)
 {
     // Half away from zero: 0.5 x 255 = 127.5 gives 128.
-    const double x = std::round(double(std::clamp(v, 0.0f, 1.0f)) * 255.0);
-    return std::uint32_t(x);
+    return std::uint32_t(std::round(unit(v) * 255.0));
 }
 
 std::uint32_t channelTruncated(float v)
 {
-    return std::uint32_t(double(std::clamp(v, 0.0f, 1.0f)) * 255.0);
+    return std::uint32_t(unit(v) * 255.0);
 }
 
 // x / 255 rounded, exact for 0 <= x <= 255 x 255.
@@ -503,10 +508,12 @@ void CanvasGDI::drawTile(const util::SharedPtr<imaging::ImageTile>& tile, const 
     const double ia = w.m22 / det, ib = -w.m21 / det, ic = -w.m12 / det, id = w.m11 / det;
     const double kx = sw / tw, ky = sh / th;
     const int texW = locked.width, texH = locked.height;
-    const int sx0 = std::clamp(int(std::floor(source.mins.x)), 0, std::max(texW - 1, 0));
-    const int sy0 = std::clamp(int(std::floor(source.mins.y)), 0, std::max(texH - 1, 0));
-    const int sx1 = std::clamp(int(std::ceil(source.maxs.x)), sx0 + 1, std::max(texW, 1));
-    const int sy1 = std::clamp(int(std::ceil(source.maxs.y)), sy0 + 1, std::max(texH, 1));
+    // The source's texels, within the bitmap.
+    const auto within = [](double v, int lo, int hi) { return int(std::clamp(v, double(lo), double(hi))); };
+    const int sx0 = within(std::floor(source.mins.x), 0, std::max(texW - 1, 0));
+    const int sy0 = within(std::floor(source.mins.y), 0, std::max(texH - 1, 0));
+    const int sx1 = within(std::ceil(source.maxs.x), sx0 + 1, std::max(texW, sx0 + 1));
+    const int sy1 = within(std::ceil(source.maxs.y), sy0 + 1, std::max(texH, sy0 + 1));
     if (texW <= 0 || texH <= 0) {
         bitmap->unlockBits(&locked);
         return;
@@ -529,8 +536,9 @@ void CanvasGDI::drawTile(const util::SharedPtr<imaging::ImageTile>& tile, const 
         std::uint32_t* row = _pixels + std::ptrdiff_t(y) * _stride;
         for (int x = x0; x < x1; ++x) {
             const double i = x - x0;
-            const int u = std::clamp(int(std::floor(u0 + i * du)), sx0, sx1 - 1);
-            const int v = std::clamp(int(std::floor(v0 + i * dv)), sy0, sy1 - 1);
+            // Clamped as doubles: a tiny target makes the steps huge.
+            const int u = int(std::clamp(std::floor(u0 + i * du), double(sx0), double(sx1 - 1)));
+            const int v = int(std::clamp(std::floor(v0 + i * dv), double(sy0), double(sy1 - 1)));
             row[x] = blendOver(row[x], fetch(u, v));
         }
     });
