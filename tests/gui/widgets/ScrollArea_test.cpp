@@ -157,6 +157,13 @@ TEST_F(ScrollAreaTest, EnsureVisibleMovesAsLittleAsNeededOrAlignsTheStart)
     area.ensureVisibleWithFlags(GuiRect(GuiVec2(0, 700), GuiVec2(10, 720)),
                                 ScrollArea::AlwaysY | ScrollArea::AlignEndY);
     EXPECT_EQ(area.scrollPosition().y, 620);
+
+    // The value v shows the client's [v, v + view height] whatever the margins: with a top margin of
+    // 10 the view is 90 high, and a rectangle reaching 5 below it is brought in.
+    area.setMargins(0, 0, 10, 0);
+    area.setScrollPosition(GuiVec2(0, 0));
+    area.ensureVisible(GuiRect(GuiVec2(0, 85), GuiVec2(10, 95)));
+    EXPECT_EQ(area.scrollPosition().y, 5);
 }
 
 TEST_F(ScrollAreaTest, ScrollWidgetIntoViewWalksEveryAreaAbove)
