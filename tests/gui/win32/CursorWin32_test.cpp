@@ -20,6 +20,15 @@ using namespace oru::gui;
 
 namespace {
 
+// Channels of two ARGB words within one step (the bitmap conversion rounds its own way).
+::testing::AssertionResult near(std::uint32_t a, std::uint32_t b)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        if (std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)) > 1)
+            return ::testing::AssertionFailure() << std::hex << a << " vs " << b;
+    return ::testing::AssertionSuccess();
+}
+
 class RecordingBackend : public CursorBackend
 {
 public:
@@ -126,8 +135,8 @@ TEST_F(CursorWin32Test, systemIdsTakeTheSystemShapeOthersTheirPicture)
     ASSERT_EQ(m.width, 2);
     ASSERT_EQ(m.height, 1);
     // Premultiplied ARGB.
-    EXPECT_EQ(m.pixels[0], 0xFFFF0000u);
-    EXPECT_EQ(m.pixels[1], 0x80808080u);
+    EXPECT_TRUE(near(m.pixels[0], 0xFFFF0000u));
+    EXPECT_TRUE(near(m.pixels[1], 0x80808080u));
     EXPECT_EQ(m.hotSpot, Cursor::HotSpot(8, 8));
     EXPECT_EQ(cross.currentHotSpot(), Cursor::HotSpot(8, 8));
     EXPECT_TRUE(cross.owned());
@@ -207,7 +216,7 @@ TEST_F(CursorWin32Test, imagesBecomeCursorsWithTheirHotSpot)
     const RecordingBackend::Made& m = backend.made[cursor.handle()];
     EXPECT_EQ(m.width, 3);
     EXPECT_EQ(m.height, 2);
-    EXPECT_EQ(m.pixels[5], 0xFF0000FFu);
+    EXPECT_TRUE(near(m.pixels[5], 0xFF0000FFu));
     EXPECT_EQ(cursor.currentHotSpot(), Cursor::HotSpot(2, 1));
     EXPECT_FALSE(cursor.loadImage({}, {0, 0}));
 }
