@@ -72,10 +72,10 @@ struct Watch
 std::map<Hwnd, WindowEntry> s_windows;
 std::uint64_t s_nextOrder = 0;
 std::deque<Message> s_ready;
+XEventHook s_xEventHook = nullptr;
 std::vector<Timer> s_timers;
 std::vector<Watch> s_watches;
 int s_nextWatchId = 1;
-XEventHook s_xEventHook = nullptr;
 
 std::int64_t nowMilliseconds()
 {
