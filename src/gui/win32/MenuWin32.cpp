@@ -5,6 +5,7 @@
 #include "gui/Widget.h"
 #include "gui/win32/GenericViewportWin32.h"
 #include "gui/win32/MenuItemWin32.h"
+#include "gui/win32/PopupMenuX11.h"
 #include "gui/win32/WindowWin32.h"
 #include "platform/win32/NativeMenus.h"
 #include "platform/win32/X11Display.h"
@@ -111,6 +112,9 @@ MenuWin32::MenuWin32() : MenuWin32(false) {}
 
 MenuWin32::MenuWin32(bool popup) : _popup(popup)
 {
+    // Menus show as the program's own drawn pop-ups unless something else was installed.
+    static const bool s_drawn = (installDrawnPopupMenus(), true);
+    (void)s_drawn;
     OnUpdate.connect([this](const Event&) {
         Menu::update();
         IMenu::OnAboutToOpen.emit(EmptyEvent());

@@ -22,6 +22,7 @@ struct State
     std::map<Hwnd, Hmenu> bars;
     std::uint64_t barRedraws = 0;
     MenuTracker tracker;
+    MenuTracker defaultTracker;
 };
 
 State& state()
@@ -221,6 +222,11 @@ std::uint64_t drawMenuBarCount()
     return state().barRedraws;
 }
 
+void setDefaultMenuTracker(MenuTracker tracker)
+{
+    state().defaultTracker = std::move(tracker);
+}
+
 void setMenuTracker(MenuTracker tracker)
 {
     state().tracker = std::move(tracker);
@@ -231,7 +237,7 @@ std::uint32_t trackPopupMenuEx(Hmenu menu, std::uint32_t flags, int x, int y, Hw
     if (!isMenu(menu))
         return 0;
     // A copy: the tracker may install another one while it runs.
-    const MenuTracker tracker = state().tracker;
+    const MenuTracker tracker = state().tracker ? state().tracker : state().defaultTracker;
     const std::uint32_t command = tracker ? tracker(TrackRequest{menu, flags, x, y, owner}) : 0;
     if (flags & TPM_RETURNCMD)
         return command;

@@ -109,6 +109,9 @@ struct TrackRequest
     Hwnd owner = 0;
 };
 using MenuTracker = util::Function1<std::uint32_t, const TrackRequest&>;
+// The tracker that shows menus on screen (installed by the GUI).
+void setDefaultMenuTracker(MenuTracker tracker);
+// Takes the place of the default one while set (tests script the user's choice with it).
 void setMenuTracker(MenuTracker tracker);
 // With TPM_RETURNCMD the chosen command; otherwise the command is posted to the owner as
 // WM_COMMAND and the result tells whether one was chosen.
