@@ -13,10 +13,16 @@
 
 namespace oru::gui::test {
 
+// A platform cursor that only remembers what it loaded.
 class TestCursor : public Cursor
 {
 public:
-    explicit TestCursor(std::uint32_t id) : Cursor(id) {}
+    bool loadStandard(std::uint32_t id, const text::FastString&) override
+    {
+        standardId = int(id);
+        return true;
+    }
+    int standardId = -1;
 };
 
 class TestViewport : public GenericViewport
@@ -44,9 +50,14 @@ public:
     Cursor* createCursor() override
     {
         ++cursorsCreated;
-        return new TestCursor(0);
+        return new TestCursor();
     }
-    void applyCursor(Cursor* c) override { applied.push_back(c); }
+    void applyCursor(Cursor* c) override
+    {
+        applied.push_back(c);
+        const auto* t = dynamic_cast<const TestCursor*>(c);
+        appliedIds.push_back(t ? t->standardId : -2);
+    }
     std::int64_t nowMilliseconds() const override { return manualTime ? now : GenericViewport::nowMilliseconds(); }
     Style* style() const override { return _loadStyle ? GenericViewport::style() : nullptr; }
     bool hasGL() const override { return gl; }
@@ -59,6 +70,8 @@ public:
     int cursorsCreated = 0;
     Widget* textInput = nullptr;
     std::vector<Cursor*> applied;
+    // The standard id each applied cursor loaded (temporary ones are deleted after applying).
+    std::vector<int> appliedIds;
     bool manualTime = true;
     std::int64_t now = 1000000;
     bool gl = false;
