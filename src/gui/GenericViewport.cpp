@@ -123,7 +123,8 @@ void GenericViewport::init(bool withRootWidget)
 GenericViewport::~GenericViewport()
 {
     assertGuiThread();
-    _watcherConnection.disconnect();
+    if (_watcherConnection.connected())
+        _watcherConnection.disconnect();
     _watcher.reset();
     *_stopFlag = true;
     stopTimers();
@@ -680,7 +681,6 @@ void GenericViewport::watchResourceFolder(bool watchSubfolders)
         return;
     const text::FastString folder = hasApplication() ? application()->resourceFolder() : text::FastString("resource");
     _watcher = std::make_unique<eos::FileSystemWatcher>(std::string(folder.c_str()), watchSubfolders);
-    std::weak_ptr<bool> alive = _stopFlag;
     std::shared_ptr<bool> stop = _stopFlag;
     _watcherConnection = _watcher->OnChange.connect([this, stop](const eos::FileSystemChange&) {
         // On the watcher's thread: only post; the reload runs on the GUI thread.

@@ -1,5 +1,6 @@
 // Event dispatch of the generic viewport (Part 21.202), driven through its entry points.
 
+#include "gui/DragContext.h"
 #include "gui/GenericViewport.h"
 #include "gui/ICutCopyPaste.h"
 #include "gui/ISelectAll.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -469,6 +471,70 @@ TEST_F(Dispatch, ExternalDragsEnterOverLeaveAndDrop)
     vp.handleDragEnter(e);
     EXPECT_EQ(vp.handleDrop(e), 0u);
     EXPECT_EQ(dropped, 1);
+}
+
+TEST_F(Dispatch, ADragThisViewportStartsNamesItsSourceAndEndsTheCapture)
+{
+    struct LoopViewport : TestViewport
+    {
+        std::function<int(const DragData&)> loop;
+        int runDragLoop(const DragData& d) override { return loop(d); }
+    };
+    LoopViewport lvp;
+    ClickProbe a("a", &log), b("b", &log);
+    lvp.rootWidget()->addChild(&a);
+    a.setGeometry(GuiRect(0, 0, 800, 600));
+    a.addChild(&b);
+    b.setGeometry(GuiRect(300, 100, 50, 50));
+    b.setAcceptDrops(true);
+    b.dropActions = DropCopy;
+    const void* seen = nullptr;
+    lvp.loop = [&](const DragData&) {
+        DragEvent e(nullptr, GuiVec2(310, 110));
+        lvp.handleDragEnter(e);
+        // The drop target sees the drag's source widget.
+        seen = lvp.dropTargetWidget();
+        DragEvent d(nullptr, GuiVec2(310, 110));
+        lvp.handleDrop(d);
+        lvp.handleDragCancel();
+        return 2;
+    };
+    MouseButtonEvent press(GuiVec2(10, 10), ButtonLeft);
+    lvp.handleButtonDown(press);
+    lvp.setDragThreshold(3);
+    MouseEvent m(GuiVec2(20, 10));
+    lvp.handleMouseMove(m);
+    ASSERT_TRUE(lvp.isDragging());
+    DragData data;
+    data.source = &a;
+    EXPECT_EQ(lvp.startDragAndDrop(data), 2);
+    EXPECT_EQ(seen, &b);
+    EXPECT_FALSE(lvp.isDragging());
+    EXPECT_EQ(lvp.capturedWidget(), nullptr);
+    // The drop reached the target with the source set; no drag end or button up reached a.
+    EXPECT_EQ(b.lastDropSource, &a);
+    log.clear();
+    MouseButtonEvent release(GuiVec2(20, 10), ButtonLeft);
+    lvp.handleButtonUp(release);
+    EXPECT_TRUE(std::find(log.begin(), log.end(), "a.dragEnd (20,10)") == log.end());
+    lvp.rootWidget()->removeChild(&a);
+}
+
+TEST_F(Dispatch, GesturesGoToTheHoverWidgetUnmapped)
+{
+    auto a = probe("a", GuiRect(100, 100, 50, 50));
+    panel->addChild(a.get());
+    move(110, 110);
+    log.clear();
+    GestureEvent g;
+    g.position[0] = 110;
+    g.position[1] = 110;
+    vp.handleGesture(g);
+    EXPECT_EQ(log, (std::vector<std::string>{"a.gesture (110,110)", "panel.gesture (110,110)"}));
+    a->setEnabled(false);
+    log.clear();
+    vp.handleGesture(g);
+    EXPECT_TRUE(log.empty());
 }
 
 TEST_F(Dispatch, RemovingAnAncestorOfTheHoverWidgetRecomputesIt)

@@ -8,6 +8,8 @@
 #include "gui/GenericViewport.h"
 #include "gui/WidgetAnimation.h"
 #include "gui/XmlStyle.h"
+#include "gui/testkit/FakeViewport.h"
+#include "gui/testkit/MainThreadPump.h"
 #include "gui/testkit/RecordingCanvas.h"
 #include "gui/testkit/TestApplication.h"
 #include "util/AssertionRecorder.h"
@@ -280,6 +282,32 @@ TEST(GenericViewport, ViewportsShareOneStyleSheetWhileOneHoldsIt)
     EXPECT_EQ(a.xmlStyle().get(), s);
 }
 
+TEST(GenericViewport, AChangeInTheResourceFolderReloadsTheSheetOnTheGuiThread)
+{
+    testkit::claimMainThread();
+    testkit::ScopedTestApplication app;
+    TempFolder dir;
+    dir.write("style.xml", "<style></style>");
+    app->setResourceFolder(dir.path.c_str());
+    struct Reading : ClickProbe
+    {
+        using ClickProbe::ClickProbe;
+        int styles = 0;
+        void styleChanged() override { ++styles; }
+    };
+    TestViewport vp(true);
+    Reading w("w", nullptr);
+    vp.rootWidget()->addChild(&w);
+    const util::SharedPtr<XmlStyle> first = vp.xmlStyle();
+    ASSERT_TRUE(first);
+    const int before = w.styles;
+    dir.write("style.xml", "<style><color name='X' value='1;0;0;1'/></style>");
+    ASSERT_TRUE(testkit::pumpMainThreadUntil([&] { return vp.xmlStyle() != first; }, 10000));
+    EXPECT_GT(w.styles, before);
+    EXPECT_EQ(static_cast<Style*>(vp.xmlStyle().get()), vp.style());
+    vp.rootWidget()->removeChild(&w);
+}
+
 TEST(GenericViewport, APaintDrawsTheTreeOrBlackAndAnnouncesItself)
 {
     testkit::ScopedTestApplication app;
@@ -295,6 +323,26 @@ TEST(GenericViewport, APaintDrawsTheTreeOrBlackAndAnnouncesItself)
     vp.paint(e);
     EXPECT_EQ(finished, 2);
     EXPECT_EQ(canvas.opsStartingWith("clear"), std::vector<std::string>{"clear 0,0,0,1"});
+}
+
+TEST(GenericViewport, AViewportWithItsTreeAndTimersComesAndGoesWithoutAReport)
+{
+    oru::test::AssertionRecorder asserts;
+    {
+        TestViewport vp;
+        ClickProbe a("a", nullptr, true);
+        vp.rootWidget()->addChild(&a);
+        vp.popupLayer();
+        vp.setFocusWidget(&a);
+        vp.addTimer(100.0, [] {});
+        a.setEnabled(true);
+        vp.rootWidget()->removeChild(&a);
+    }
+    {
+        testkit::FakeViewport fake;
+        fake.callLater(1.0, [] {});
+    }
+    EXPECT_EQ(asserts.texts(), std::vector<std::string>{});
 }
 
 TEST(GenericViewport, SettersAndPlainQueries)

@@ -106,12 +106,18 @@ public:
         return std::find(actions.begin(), actions.end(), std::string(action.c_str())) != actions.end();
     }
     void performAction(const text::FastString& action) override { performed.push_back(action.c_str()); }
+    std::uint32_t drop(DragEvent& e) override
+    {
+        lastDropSource = e.source;
+        return ProbeWidget::drop(e);
+    }
 
     std::vector<int> clicks;
     std::vector<int> buttons;
     std::vector<int> ups;
     std::vector<std::string> actions;
     std::vector<std::string> performed;
+    const void* lastDropSource = nullptr;
 };
 
 // Writes an RGBA image (top row first) as a PNG; false when the file cannot be written.
