@@ -642,6 +642,12 @@ void GenericViewport::loadStyle() const
     } catch (const StyleException& e) {
         ORU_LOG(debug::LogError, "Style loading failed: %*") % e.what();
         ORU_ASSERT(0);
+    } catch (const std::exception& e) {
+        // Mended: the Part lets any other exception (a missing picture's file error, say) pass to
+        // whoever asked for the style, in the middle of painting or of the reload on the GUI thread;
+        // every failure of the sheet is handled as a style failure instead.
+        ORU_LOG(debug::LogError, "Style loading failed: %*") % e.what();
+        ORU_ASSERT(0);
     }
     sharedStyle() = s;
     _style = s;

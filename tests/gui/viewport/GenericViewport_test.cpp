@@ -268,6 +268,20 @@ TEST(GenericViewport, ABrokenStyleSheetIsLoggedAndTriedAgainOnTheNextCall)
     EXPECT_EQ(logs.count("Style loading failed: "), 2);
 }
 
+TEST(GenericViewport, ASheetNamingAMissingPictureFailsLikeABrokenOne)
+{
+    oru::test::AssertionRecorder asserts;
+    LogRecorder logs;
+    testkit::ScopedTestApplication app;
+    TempFolder dir;
+    dir.write("style.xml", "<style><part name='p'><state name='normal'><xrect img='missing.png' subrect='0;0;4;4' "
+                           "border='1;1;1;1'/></state></part></style>");
+    app->setResourceFolder(dir.path.c_str());
+    TestViewport vp(true);
+    EXPECT_NO_THROW(EXPECT_EQ(vp.style(), nullptr));
+    EXPECT_EQ(logs.count("Style loading failed: "), 1);
+}
+
 TEST(GenericViewport, ViewportsShareOneStyleSheetWhileOneHoldsIt)
 {
     testkit::ScopedTestApplication app;
