@@ -72,9 +72,28 @@ struct Watch
 std::map<Hwnd, WindowEntry> s_windows;
 std::uint64_t s_nextOrder = 0;
 std::deque<Message> s_ready;
+XEventHook s_xEventHook = nullptr;
 std::vector<Timer> s_timers;
 std::vector<Watch> s_watches;
 int s_nextWatchId = 1;
+
+struct EventFilter
+{
+    int id;
+    util::Function1<bool, const void*> filter;
+};
+std::vector<EventFilter> s_eventFilters;
+int s_nextFilterId = 1;
+
+bool runEventFilters(const XEvent& ev)
+{
+    // A copy: a filter may remove itself.
+    const std::vector<EventFilter> filters = s_eventFilters;
+    for (const EventFilter& f : filters)
+        if (f.filter(&ev))
+            return true;
+    return false;
+}
 
 std::int64_t nowMilliseconds()
 {
@@ -220,6 +239,8 @@ void translate(Display* d, XEvent& ev)
         pushFromX(ev, WM_ACTIVATE, ev.type == FocusIn ? WA_ACTIVE : WA_INACTIVE, 0);
         return;
     case ClientMessage:
+        if (runEventFilters(ev))
+            return;
         if (ev.xclient.message_type == atom("WM_PROTOCOLS") && ev.xclient.format == 32 &&
             Atom(ev.xclient.data.l[0]) == atom("WM_DELETE_WINDOW")) {
             if (!inputBlocked(hwnd))
@@ -228,6 +249,7 @@ void translate(Display* d, XEvent& ev)
         return;
     default:
         (void)d;
+        runEventFilters(ev);
         return;
     }
 }
@@ -330,6 +352,8 @@ bool peekMessage(Message& msg, bool remove)
             while (s_ready.empty() && XPending(d) > 0) {
                 XEvent ev;
                 XNextEvent(d, &ev);
+                if (s_xEventHook && s_xEventHook(&ev))
+                    continue;
                 translate(d, ev);
             }
             if (!s_ready.empty())
@@ -397,6 +421,11 @@ std::intptr_t dispatchMessage(const Message& msg)
     if (msg.hwnd == 0 || it == s_windows.end() || !it->second.proc)
         return 0;
     return it->second.proc->windowProc(msg);
+}
+
+void setXEventHook(XEventHook hook)
+{
+    s_xEventHook = hook;
 }
 
 std::intptr_t sendMessage(Hwnd hwnd, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)
@@ -493,6 +522,19 @@ int addWatch(int fd, const util::Function0<void>& onReadable)
     const int id = s_nextWatchId++;
     s_watches.push_back(Watch{id, fd, onReadable});
     return id;
+}
+
+int addEventFilter(const util::Function1<bool, const void*>& filter)
+{
+    s_eventFilters.push_back(EventFilter{s_nextFilterId, filter});
+    return s_nextFilterId++;
+}
+
+void removeEventFilter(int id)
+{
+    s_eventFilters.erase(std::remove_if(s_eventFilters.begin(), s_eventFilters.end(),
+                                        [id](const EventFilter& f) { return f.id == id; }),
+                         s_eventFilters.end());
 }
 
 void removeWatch(int id)
