@@ -220,7 +220,7 @@ void GenericViewport::update(const GuiRect& r)
     if (_destroying)
         return;
     {
-        // Written so that the check's text is the Part's.
+        // Written so that the check's text is the one the logs know.
         struct Normalizable
         {
             const GuiRect& r;
@@ -447,7 +447,7 @@ void GenericViewport::setDragThreshold(double distance)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Cursors (Part 21.204: the platform's cursor class loads and applies them)
+// Cursors (the platform's cursor class loads and applies them)
 
 namespace {
 
@@ -511,7 +511,7 @@ Cursor* GenericViewport::cursor(std::uint32_t id)
 
 void GenericViewport::applyStandardPointer()
 {
-    // A temporary cursor object loads the standard pointer, is applied and deleted (Part 21.204).
+    // A temporary cursor object loads the standard pointer, is applied and deleted.
     if (Cursor* tmp = createCursor()) {
         tmp->loadStandard(0, resourceFolderOrDefault());
         applyCursor(tmp);
@@ -643,9 +643,9 @@ void GenericViewport::loadStyle() const
         ORU_LOG(debug::LogError, "Style loading failed: %*") % e.what();
         ORU_ASSERT(0);
     } catch (const std::exception& e) {
-        // Mended: the Part lets any other exception (a missing picture's file error, say) pass to
-        // whoever asked for the style, in the middle of painting or of the reload on the GUI thread;
-        // every failure of the sheet is handled as a style failure instead.
+        // Any other exception (a missing picture's file error, say) would reach whoever asked for
+        // the style, in the middle of painting or of the reload on the GUI thread; every failure of
+        // the sheet is handled as a style failure instead.
         ORU_LOG(debug::LogError, "Style loading failed: %*") % e.what();
         ORU_ASSERT(0);
     }
@@ -748,8 +748,8 @@ void GenericViewport::paint(PaintEvent& e)
     } else {
         e.canvas->clear(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
     }
-    // After an OpenGL paint the application announces it (Part 0.21); the preview's lazy image
-    // issues its tile requests on it (Part 22.121). The platform does not emit it again.
+    // After an OpenGL paint the application announces it; the preview's lazy image
+    // issues its tile requests on it. The platform does not emit it again.
     if (_accelerated && hasApplication())
         application()->OnPaintFinished.emit();
 }

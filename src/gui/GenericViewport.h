@@ -1,5 +1,5 @@
 #pragma once
-// The generic viewport (Parts 21.201, 21.202, 21.211, 21.212): everything of a window's drawing
+// The generic viewport: everything of a window's drawing
 // surface that does not depend on the window system. It owns the root widget, keeps the dirty
 // area, paints the tree, drives animations, dispatches input with focus, capture, hover, tool tip
 // and drop target, loads the shared style sheet, keeps the cursor objects, runs one-shot timers
@@ -46,7 +46,7 @@ public:
     explicit GenericViewport(Window* window = nullptr);
     ~GenericViewport() override;
 
-    // --- Operations of IGenericViewport (Part 21.201) -------------------------------------------
+    // --- Operations of IGenericViewport -------------------------------------------
     void setTransform(const GuiTransform& transform) override;
     void resize(int width, int height) override;
     math::Vec2i size() const override;
@@ -124,10 +124,10 @@ public:
     /* 64 */ virtual int runDragLoop(const DragData& data);
     /* 65 */ virtual void setTextInputWidget(Widget* w);
     /* 66 */ virtual text::FastString stylePath() const;
-    // 67: (found, region, adjusted) for a tile rectangle; platform (Part 21.214): here the
+    // 67: (found, region, adjusted) for a tile rectangle; platform: here the
     // rectangle itself, found and not adjusted.
     virtual bool findVisibleRect(const math::Recti& rect, math::Recti& region, bool& adjusted);
-    // 68: platform (Part 21.214): here "no limit" (a very large size).
+    // 68: platform: here "no limit" (a very large size).
     virtual math::Vec2i largestVisibleSize() const;
 
     // --- Called by the platform layer ------------------------------------------------------------
@@ -137,7 +137,7 @@ public:
     bool needsRedraw() const { return _needRedraw; }
     math::Recti redrawRect() const { return _redrawRect; }
 
-    // Event entry points (Part 21.202).
+    // Event entry points.
     bool handleKeyDown(KeyEvent& e);
     bool handleKeyUp(KeyEvent& e);
     void handleText(const std::u32string& text);
@@ -145,7 +145,7 @@ public:
     void handleMouseLeave();
     void handleButtonDown(MouseButtonEvent& e);
     void handleButtonUp(MouseButtonEvent& e);
-    // True when a widget took the wheel (the Part only delivers; the answer is added).
+    // True when a widget took the wheel (delivery alone would not tell).
     bool handleWheel(MouseWheelEvent& e);
     void handleGesture(GestureEvent& e);
     std::uint32_t handleDragEnter(DragEvent& e);
@@ -163,7 +163,7 @@ public:
     const text::FastString& toolTipText() const { return _toolTipText; }
     Cursor* currentCursor() const { return _currentCursor; }
     bool isAnimating() const { return _animating; }
-    // Tab order (Part 21.202).
+    // Tab order.
     Widget* findNextFocus(Widget* from, int direction);
     // The root widget's edit shortcuts Ctrl+A/C/V/X on the focus chain; the root's key-down.
     bool handleEditShortcut(KeyEvent& e);
@@ -176,7 +176,7 @@ public:
     void switchPages(Widget* oldPage, Widget* newPage, WidgetAnimation* fade) { switchWidgets(oldPage, newPage, fade); }
     Widget* overlayLayer() { return popupLayer(); }
 
-    // --- What the widget base calls (src/gui/Widget.cpp); each forwards to the Part's operation ---
+    // --- What the widget base calls (src/gui/Widget.cpp); each forwards to the viewport's operation ---
     // update(rect).
     virtual void repaint(const GuiRect& rect);
     // Repaint requests are dropped while false: isRedrawEnabled().

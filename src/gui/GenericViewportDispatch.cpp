@@ -1,4 +1,4 @@
-// Event dispatch of the generic viewport (Part 21.202): keys, characters, mouse, wheel, gestures,
+// Event dispatch of the generic viewport: keys, characters, mouse, wheel, gestures,
 // drops, focus, capture, hover, tool tip and activation.
 
 #include "assert/Assert.h"

@@ -1,4 +1,4 @@
-// Rendering into an image (Part 21.212): a drawing function rendered tile by tile into GPU
+// Rendering into an image: a drawing function rendered tile by tile into GPU
 // texture targets and returned as an image over those tiles, which stay in GPU memory.
 
 #include "assert/Assert.h"
@@ -32,8 +32,8 @@ util::SharedPtr<imaging::Image> GenericViewport::renderImage(math::Vec2i size, c
     const math::Vec2i visible = largestVisibleSize();
     tileSize.x = std::min(tileSize.x, visible.x);
     tileSize.y = std::min(tileSize.y, visible.y);
-    // Mended (the Part lets a size that is zero on one axis only through, and the tile layout
-    // divides by it): any non-positive component fails like both being zero.
+    // A size that is zero on one axis only would reach the tile layout, which divides by it: any
+    // non-positive component fails like both being zero.
     if (tileSize.x <= 0 || tileSize.y <= 0) {
         ORU_ASSERT_MSG(false, "It is impossible to render the image!");
         return {};
@@ -95,9 +95,8 @@ util::SharedPtr<imaging::Image> GenericViewport::renderImage(math::Vec2i size, c
             const double m = (sc.x + sc.y) / 2.0;
             if (m != 0.0 && m != canvas.resolutionScale())
                 canvas.setResolutionScale(m);
-            // Mended: the Part composes the shift before the caller's transform ("drawn points are
-            // shifted first, then transformed"), which misplaces every tile but the first as soon as
-            // the transform scales. The tile's corner is an image-pixel position, so the shift comes
+            // Shifting before the caller's transform would misplace every tile but the first as soon
+            // as the transform scales. The tile's corner is an image-pixel position, so the shift comes
             // after the transform.
             GuiTransform t = transform;
             t.translate(GuiVec2(-double(r.xmin()), -double(r.ymin())));

@@ -1,4 +1,4 @@
-// Viewport timers (Part 21.211): one-shot delayed calls that a thread of the viewport hands to the
+// Viewport timers: one-shot delayed calls that a thread of the viewport hands to the
 // GUI thread through the main-thread caller when they are due.
 
 #include "assert/Assert.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The interface of a top-level drawing surface that hosts one widget tree (Part 21.201): its
+// The interface of a top-level drawing surface that hosts one widget tree: its
 // twenty signals and its operations, in slot order. GenericViewport implements what does not
 // depend on the window system; GenericViewportWin32 supplies the platform operations.
 
@@ -33,7 +33,7 @@ class WidgetAnimation;
 class Window;
 class XmlStyle;
 
-// A viewport timer's handle (Part 21.211): a connection whose slot id is the timer id and whose
+// A viewport timer's handle: a connection whose slot id is the timer id and whose
 // disconnector cancels that timer, so Connection::disconnect cancels it too. Dropping the last
 // holder does not cancel the timer. Invalidated (slot id -1, not connected) once the timer fired
 // or was cancelled.
@@ -57,7 +57,7 @@ private:
 };
 using TimerHandle = util::SharedPtr<TimerConnection>;
 
-// The eighth signal's own event type (nothing emits it; Part 21.201, Left to the implementer).
+// The eighth signal's own event type (nothing emits it).
 class ViewportEvent : public Event
 {
 };
@@ -82,7 +82,7 @@ public:
     util::Signal<ViewportEvent> viewportEvent;
     util::Signal<> activated;
     util::Signal<> deactivated;
-    // The Part's `animationStarted` and `widgetMoved`/`widgetResized` signals: the operations of
+    // The `animationStarted` and `widgetMoved`/`widgetResized` signals: the operations of
     // the same names keep those names, so the signals carry the suffix "Signal".
     util::Signal<> animationStartedSignal;
     util::Signal<> animationsFinished;
@@ -95,7 +95,7 @@ public:
     util::Signal<Widget*> widgetResizedSignal;
     util::Signal<> viewportSignal;
 
-    // Operations, in slot order (numbers of Part 21.201).
+    // Operations, in slot order.
     /* 1 */ virtual ~IGenericViewport();
     /* 2 */ virtual void setTransform(const GuiTransform& transform) = 0;
     /* 3 */ virtual void resize(int width, int height) = 0;

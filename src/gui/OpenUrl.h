@@ -1,5 +1,5 @@
 #pragma once
-// Opening a web page or a file with the desktop's default program (Part 22.117, in its safe form).
+// Opening a web page or a file with the desktop's default program (in its safe form).
 
 #include "text/FastString.h"
 

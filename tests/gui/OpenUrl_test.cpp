@@ -55,7 +55,7 @@ TEST(OpenUrl, OnlyWebAddressesAndExistingFilesAreHandedOver)
              Case{"file://otherhost" + path, false, ""},
              Case{"file:///tmp/%00x", false, ""},
              Case{"file:///tmp/%zz", false, ""},
-             // The Part's Windows form (file:/// and the path with backslashes) names no file here.
+             // The Windows form (file:/// and the path with backslashes) names no file here.
              Case{"C:\\Temp\\a.txt", true, ""},
              Case{"javascript:alert(1)", false, ""},
              Case{"--help", false, ""},

@@ -124,7 +124,7 @@ TEST_F(WidgetEvents, PressedWidgetKeepsTheMouseAndDrags)
     viewport.mouseMove(GuiVec2(300, 110));
     viewport.mouseMove(GuiVec2(310, 110));
     viewport.mouseUp(GuiVec2(310, 110));
-    // Part 21.202: the release ends the capture and updates the hover widget before the button-up
+    // The release ends the capture and updates the hover widget before the button-up
     // is delivered.
     EXPECT_EQ(only("w."),
               (std::vector<std::string>{"w.mouseEnter (10,10)", "w.hoverEntered", "w.mouseDown (10,10)",

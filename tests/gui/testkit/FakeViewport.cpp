@@ -182,7 +182,7 @@ void FakeViewport::charInput(std::uint32_t code)
 
 bool FakeViewport::tick(double seconds)
 {
-    // advanceAnimations of Part 21.201 with an exact dt instead of whole milliseconds.
+    // advanceAnimations with an exact dt instead of whole milliseconds.
     _now += seconds;
     _lastAnimationTick = nowMilliseconds();
     _animationStartedInTick = false;

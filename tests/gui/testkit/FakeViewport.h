@@ -77,7 +77,7 @@ public:
     Cursor* shownCursor() const { return _shownCursor; }
     bool isAnimationClockRunning() const { return isAnimating(); }
 
-    // Input, in viewport coordinates, through the viewport's entry points (Part 21.202). A press,
+    // Input, in viewport coordinates, through the viewport's entry points. A press,
     // release or wheel takes the pointer to be at its point, as after the motion a real pointer
     // makes to get there (no move is delivered); a press without capture updates the hover widget
     // first.

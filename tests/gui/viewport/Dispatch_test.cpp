@@ -1,4 +1,4 @@
-// Event dispatch of the generic viewport (Part 21.202), driven through its entry points.
+// Event dispatch of the generic viewport, driven through its entry points.
 
 #include "gui/DragContext.h"
 #include "gui/GenericViewport.h"

@@ -1,4 +1,4 @@
-// The generic viewport (Part 21.201): dirty area, size and scale, animations, the shared style
+// The generic viewport: dirty area, size and scale, animations, the shared style
 // sheet, the pop-up layer, page switching and the paint signal.
 
 #include "debug/ILogWriter.h"

@@ -1,4 +1,4 @@
-// Rendering into an image (Part 21.212) on Mesa through EGL (surfaceless), read back from the
+// Rendering into an image on Mesa through EGL (surfaceless), read back from the
 // tiles. With ORU_SCREENSHOT_DIR set the rendered picture is written there as
 // "viewport_render_image.png".
 
@@ -152,7 +152,7 @@ TEST_F(RenderImage, WithoutGlOrWithoutATileSizeThereIsNoImage)
     EXPECT_FALSE(vp->renderImage(math::Vec2i(10, 10), {}, imaging::ImageTileParams(), GuiTransform()));
     EXPECT_TRUE(asserts.saw("false"));
     vp->gl = true;
-    // Zero on one axis only fails like zero on both (the Part would divide by it).
+    // Zero on one axis only fails like zero on both (the tile layout would divide by it).
     imaging::ImageSource::setGpuTileSize(math::Vec2i(64, 0));
     EXPECT_FALSE(vp->renderImage(math::Vec2i(10, 10), {}, imaging::ImageTileParams(), GuiTransform()));
     EXPECT_EQ(asserts.countOf("\"false\" \"It is impossible to render the image!\""), 1u);

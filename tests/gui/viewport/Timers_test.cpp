@@ -1,4 +1,4 @@
-// Viewport timers (Part 21.211): the timer thread hands due functions to the GUI thread through the
+// Viewport timers: the timer thread hands due functions to the GUI thread through the
 // main-thread caller; the fake viewport runs them by its manual clock.
 
 #include "gui/testkit/FakeViewport.h"
