@@ -50,6 +50,11 @@ public:
     // What the window system offers in place of GenericViewport's defaults.
     bool hasGL() const override;
     Cursor* createCursor() override;
+    // The standard cursors, one object per id for the whole process.
+    Cursor* cursor(std::uint32_t id) override;
+    Cursor* loadCursor(const text::FastString& fileName, math::Vec2i hotSpot) override;
+    Cursor* cursorFromImage(const util::SharedPtr<imaging::Image>& image, math::Vec2i hotSpot) override;
+    void applyCursor(Cursor* c) override;
     util::SharedPtr<imaging::Image> screenshot() override;
     void completeComposition() override;
     void showToolTip(const text::FastString& text) override;
