@@ -12,10 +12,15 @@
 #include "gui/ScreenCanvas.h"
 #include "gui/Widget.h"
 #include "gui/win32/CursorWin32.h"
+#include "gui/win32/DragLoopX11.h"
+#include "gui/win32/DropTargetWin32.h"
 #include "gui/win32/InputMethod.h"
+#include "gui/win32/MenuItemWin32.h"
+#include "gui/win32/MenuWin32.h"
 #include "gui/win32/ViewportMessages.h"
 #include "gui/win32/WindowWin32.h"
 #include "gui/win32/XInputTranslator.h"
+#include "gui/win32/XdndReceiver.h"
 #include "imaging/ImageSource.h"
 #include "imaging/ImageStorageManager.h"
 #include "imaging/ImagingException.h"
@@ -165,6 +170,13 @@ GenericViewportWin32::GenericViewportWin32(WindowWin32* window, Hwnd parent, boo
     setUpSurface(useOpenGL, useTextureTarget);
 
     if (_widget) {
+        _dropTarget = new DropTargetWin32(this, [this](int* point) {
+            const math::Vec2i client = screenToClient(math::Vec2i(point[0], point[1]));
+            point[0] = client.x;
+            point[1] = client.y;
+        });
+        _dropTarget->addRef();
+        registerDragDrop(_widget, _dropTarget);
         _inputMethod = XimInputMethod::create(_widget, [this](std::uint32_t message, std::intptr_t lParam) {
             pw::Message m;
             m.hwnd = _widget;
@@ -185,6 +197,11 @@ GenericViewportWin32::~GenericViewportWin32()
     for (util::Connection& c : _connections)
         c.disconnect();
     _connections.clear();
+    if (_dropTarget) {
+        revokeDragDrop(_widget);
+        _dropTarget->release();
+        _dropTarget = nullptr;
+    }
     _inputMethod.reset();
     {
         util::SharedPtr<void> guard;
@@ -643,6 +660,15 @@ std::intptr_t GenericViewportWin32::handleMessage(const pw::Message& msg)
         // Commands go to the frame, never to its viewport window.
         ORU_ASSERT(false);
         return defaultProc(msg);
+    case WM_INITMENUPOPUP:
+        if (msg.wParam) {
+            const auto handle = pw::Hmenu(msg.wParam);
+            if (MenuWin32* menu = MenuWin32::menuForHandle(handle))
+                menu->OnUpdate.emit(EmptyEvent());
+            else if (MenuItemWin32* item = MenuWin32::itemForSubmenu(handle))
+                item->emitUpdate();
+        }
+        return defaultProc(msg);
     case WM_MOUSEMOVE: {
         // The child window selects leave events for good, so no tracking needs re-arming here.
         MouseEvent e(point, std::int32_t(mods));
@@ -1046,6 +1072,67 @@ void GenericViewportWin32::drawToolTip()
 Cursor* GenericViewportWin32::createCursor()
 {
     return new CursorWin32();
+}
+
+namespace {
+
+text::FastString resourceFolder()
+{
+    return hasApplication() ? application()->resourceFolder() : text::FastString();
+}
+
+} // namespace
+
+Cursor* GenericViewportWin32::cursor(std::uint32_t id)
+{
+    // Made once per id and kept until the process ends (never destroyed: X may be gone by then).
+    static auto* s_cache = new std::map<std::uint32_t, Cursor*>;
+    auto it = s_cache->find(id);
+    if (it != s_cache->end())
+        return it->second;
+    Cursor* c = createCursor();
+    if (!c)
+        return nullptr;
+    const bool success = c->loadStandard(id, resourceFolder());
+    ORU_ASSERT(success);
+    (*s_cache)[id] = c;
+    return c;
+}
+
+Cursor* GenericViewportWin32::loadCursor(const text::FastString& fileName, math::Vec2i hotSpot)
+{
+    Cursor* c = createCursor();
+    if (!c)
+        return nullptr;
+    const bool success = c->loadFile(resourceFolder() + "/cursors/" + fileName, hotSpot);
+    ORU_ASSERT(success);
+    return c;
+}
+
+Cursor* GenericViewportWin32::cursorFromImage(const util::SharedPtr<imaging::Image>& image, math::Vec2i hotSpot)
+{
+    Cursor* c = createCursor();
+    if (!c)
+        return nullptr;
+    const bool success = c->loadImage(image, hotSpot);
+    ORU_ASSERT(success);
+    return c;
+}
+
+Menu* GenericViewportWin32::createPopupMenu()
+{
+    return new PopupMenuWin32();
+}
+
+int GenericViewportWin32::runDragLoop(const DragData& data)
+{
+    return oru::gui::runDragLoop(this, _widget, data) ? 1 : 0;
+}
+
+void GenericViewportWin32::applyCursor(Cursor* c)
+{
+    if (c)
+        c->apply(this);
 }
 
 void GenericViewportWin32::wakeUp()

@@ -30,6 +30,7 @@ class Image;
 namespace oru::gui {
 
 class CanvasGDI;
+class DropTargetWin32;
 class InputMethod;
 class ScreenCanvas;
 class WindowWin32;
@@ -50,6 +51,13 @@ public:
     // What the window system offers in place of GenericViewport's defaults.
     bool hasGL() const override;
     Cursor* createCursor() override;
+    // The standard cursors, one object per id for the whole process.
+    Cursor* cursor(std::uint32_t id) override;
+    Cursor* loadCursor(const text::FastString& fileName, math::Vec2i hotSpot) override;
+    Cursor* cursorFromImage(const util::SharedPtr<imaging::Image>& image, math::Vec2i hotSpot) override;
+    void applyCursor(Cursor* c) override;
+    Menu* createPopupMenu() override;
+    int runDragLoop(const DragData& data) override;
     util::SharedPtr<imaging::Image> screenshot() override;
     void completeComposition() override;
     void showToolTip(const text::FastString& text) override;
@@ -165,6 +173,7 @@ private:
     std::unique_ptr<InputMethod> _inputMethod;
     std::function<std::int64_t()> _ticks;
     std::vector<util::Connection> _connections;
+    DropTargetWin32* _dropTarget = nullptr;
 };
 
 } // namespace oru::gui

@@ -11,6 +11,7 @@
 #include "gui/GuiTransform.h"
 #include "gui/ITextInput.h"
 #include "gui/Widget.h"
+#include "gui/win32/CursorWin32.h"
 #include "gui/win32/InputMethod.h"
 #include "gui/win32/ViewportMessages.h"
 #include "platform/win32/X11Display.h"
@@ -66,6 +67,11 @@ public:
     bool mouseUp(MouseButtonEvent& e) override
     {
         log.push_back("up " + std::to_string(e.button) + " clicks " + std::to_string(e.clicks));
+        return true;
+    }
+    bool dragStart(MouseEvent& e) override
+    {
+        log.push_back("dragStart " + std::to_string(int(e.position.x)) + "," + std::to_string(int(e.position.y)));
         return true;
     }
     bool mouseWheel(MouseWheelEvent& e) override
@@ -282,6 +288,56 @@ TEST_F(GenericViewportWin32Test, wheelNotchesBecomeLinesAtTheClientPosition)
     send(WM_MOUSEWHEEL, std::uintptr_t(std::uint16_t(-120)) << 16, packPoint(x, y));
     send(WM_MOUSEWHEEL, std::uintptr_t(60) << 16, packPoint(x, y));
     EXPECT_EQ(widget->log, (std::vector<std::string>{"wheel 0.000000 -3.000000", "wheel 0.000000 1.500000"}));
+}
+
+TEST_F(GenericViewportWin32Test, tabMovesTheFocusInReadingOrderAndDragsStartAtTheThreshold)
+{
+    // The root makes its children fill it: the focusable widgets sit in a plain panel, alone.
+    viewport->rootWidget()->removeChild(widget);
+    Widget panel(false, false);
+    viewport->rootWidget()->addChild(&panel);
+    Widget a(true, true), b(true, true), c(true, true);
+    const GuiVec2 origins[] = {{10, 100}, {200, 100}, {10, 110}};
+    Widget* row[] = {&a, &b, &c};
+    for (int i = 0; i < 3; ++i) {
+        panel.addChild(row[i]);
+        row[i]->resize(GuiVec2(20, 5), nullptr, WamReplace, 0.0);
+        row[i]->setTransform(GuiTransform::makeTranslation(origins[i]), nullptr, WamReplace, 0.0);
+    }
+    ASSERT_TRUE(viewport->setFocusWidget(&a));
+    std::vector<Widget*> order;
+    for (int i = 0; i < 3; ++i) {
+        send(WM_KEYDOWN, 9, 1);
+        send(WM_KEYUP, 9, 1 | KF_REPEAT_BIT | KF_UP_BIT);
+        order.push_back(viewport->focusWidget());
+    }
+    EXPECT_EQ(order, (std::vector<Widget*>{&b, &c, &a}));
+    for (Widget* w : row)
+        panel.removeChild(w);
+    viewport->rootWidget()->removeChild(&panel);
+    viewport->rootWidget()->addChild(widget);
+
+    viewport->setDragThreshold(3.0);
+    click(WM_LBUTTONDOWN, 300, 200);
+    send(WM_MOUSEMOVE, 0x01, packPoint(302, 202));
+    EXPECT_EQ(widget->log.back(), "down 1 clicks 1");
+    send(WM_MOUSEMOVE, 0x01, packPoint(300, 197));
+    EXPECT_EQ(widget->log.back(), "dragStart 300,200");
+    click(WM_LBUTTONUP, 300, 197);
+}
+
+TEST_F(GenericViewportWin32Test, standardCursorsAreMadeOncePerIdAndShowOverTheirWidget)
+{
+    auto* text = static_cast<CursorWin32*>(viewport->cursor(CursorText));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(viewport->cursor(CursorText), text);
+    EXPECT_NE(text->handle(), 0u);
+    viewport->applyCursor(text);
+    EXPECT_EQ(CursorWin32::classCursor(), text->handle());
+
+    widget->setCursor(CursorWait);
+    send(WM_MOUSEMOVE, 0, packPoint(10, 10));
+    EXPECT_EQ(CursorWin32::classCursor(), static_cast<CursorWin32*>(viewport->cursor(CursorWait))->handle());
 }
 
 TEST_F(GenericViewportWin32Test, toolTipsShowNonEmptyNewTextAndHide)
