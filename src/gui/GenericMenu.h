@@ -14,6 +14,7 @@ namespace oru::gui {
 
 class GenericMenu;
 class Label;
+class TimerConnection;
 
 class GenericMenuItem : public IMenuItem, public Widget
 {
@@ -89,7 +90,7 @@ private:
     std::uintptr_t _userData = 0;
     GuiVec2 _spacing{20.0, 20.0};
     GuiVec2 _extent{0.0, 0.0};
-    util::SharedPtr<util::Connection> _openTimer;
+    util::SharedPtr<TimerConnection> _openTimer;
     util::Connection _changedConnection;
     Label* _label = nullptr;
 };
