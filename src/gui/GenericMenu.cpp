@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 
 namespace oru::gui {
@@ -249,7 +250,11 @@ void GenericMenuItem::startOpenTimer()
     GenericViewport* vp = viewport();
     if (!vp)
         return;
-    _openTimer = vp->addTimer(SubMenuDelay, [this] { checkSubMenu(); });
+    // A replaced handle is not cancelled and may still fire; the token tells it whether the item lives.
+    _openTimer = vp->addTimer(SubMenuDelay, [this, alive = std::weak_ptr<int>(_alive)] {
+        if (alive.lock())
+            checkSubMenu();
+    });
 }
 
 void GenericMenuItem::cancelOpenTimer()

@@ -8,6 +8,7 @@
 #include "gui/Widget.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace oru::gui {
@@ -91,6 +92,7 @@ private:
     GuiVec2 _spacing{20.0, 20.0};
     GuiVec2 _extent{0.0, 0.0};
     util::SharedPtr<TimerConnection> _openTimer;
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
     util::Connection _changedConnection;
     Label* _label = nullptr;
 };

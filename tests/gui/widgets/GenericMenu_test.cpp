@@ -239,6 +239,23 @@ TEST_F(GenericMenuTest, SubMenuOpensAfterThePointerRests)
     EXPECT_TRUE(m->visible());
 }
 
+TEST_F(GenericMenuTest, TimersOfADeletedItemDoNothing)
+{
+    auto m = menu();
+    m->addItem("plain");
+    std::unique_ptr<ISubMenu> sub(m->addSubMenu("more"));
+    m->popup(GuiVec2(10, 10));
+    const GuiVec2 entry = m->genericItem(1)->mapToGlobal(GuiVec2(5, 5));
+    const GuiVec2 plain = m->genericItem(0)->mapToGlobal(GuiVec2(5, 5));
+    // Enter, leave and enter again: the leave's timer is replaced, not cancelled.
+    viewport.mouseMove(entry);
+    viewport.mouseMove(plain);
+    viewport.mouseMove(entry);
+    sub.reset();
+    m.reset();
+    EXPECT_EQ(viewport.advanceTime(0.5), 1);
+}
+
 TEST_F(GenericMenuTest, PressOutsideClosesTheChain)
 {
     auto m = menu();
