@@ -748,10 +748,6 @@ void GenericViewport::paint(PaintEvent& e)
     } else {
         e.canvas->clear(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
     }
-    // After an OpenGL paint the application announces it; the preview's lazy image
-    // issues its tile requests on it. The platform does not emit it again.
-    if (_accelerated && hasApplication())
-        application()->OnPaintFinished.emit();
 }
 
 void GenericViewport::animationStarted()

@@ -322,20 +322,21 @@ TEST(GenericViewport, AChangeInTheResourceFolderReloadsTheSheetOnTheGuiThread)
     vp.rootWidget()->removeChild(&w);
 }
 
-TEST(GenericViewport, APaintDrawsTheTreeOrBlackAndAnnouncesItself)
+TEST(GenericViewport, APaintDrawsTheTreeOrBlack)
 {
     testkit::ScopedTestApplication app;
+    // The window announces a finished paint once, after all its attempts; the viewport's own paint
+    // must not announce it a second time.
     int finished = 0;
     app->OnPaintFinished.connect([&] { ++finished; });
     TestViewport vp;
     testkit::RecordingCanvas canvas;
     PaintEvent e(&canvas);
     vp.paint(e);
-    EXPECT_EQ(finished, 1);
     vp.rootWidget()->hide();
     canvas.ops.clear();
     vp.paint(e);
-    EXPECT_EQ(finished, 2);
+    EXPECT_EQ(finished, 0);
     EXPECT_EQ(canvas.opsStartingWith("clear"), std::vector<std::string>{"clear 0,0,0,1"});
 }
 

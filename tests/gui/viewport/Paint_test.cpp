@@ -34,8 +34,6 @@ TEST_F(ViewportPaint, TheRootDrawsTheWindowBackgroundBehindItsWidgets)
     setFontManager(new styletest::FixedFontManager());
     testkit::ScopedTestApplication app;
     app->setResourceFolder(ORU_BUILT_STYLE_DIR);
-    int paints = 0;
-    app->OnPaintFinished.connect([&] { ++paints; });
     {
         TestViewport vp(true);
         vp.resize(256, 256);
@@ -57,7 +55,6 @@ TEST_F(ViewportPaint, TheRootDrawsTheWindowBackgroundBehindItsWidgets)
         vp.paint(e);
         auto img = readAll(canvas);
         canvas.endRender();
-        EXPECT_EQ(paints, 1);
 
         // 0.165 of 255 in the corners, away from the widgets.
         EXPECT_TRUE(oru::test::near(oru::test::at(*img, 3, 3), {42, 42, 42, 255}));
