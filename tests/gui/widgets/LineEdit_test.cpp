@@ -266,3 +266,17 @@ TEST_F(LineEditTest, DragHeldOutsideScrollsTwoPixelsEveryHundredthOfASecond)
     viewport.advanceTime(0.05);
     EXPECT_EQ(e.pane()->position().x, x0 - 4);
 }
+
+TEST_F(LineEditTest, QuietTextChangesStillShowTheText)
+{
+    LineEdit e("Field", "", "Default", "DialogText", "Clear");
+    place(e);
+    e.setFocus();
+    type("a long text typed past the edge");
+    ASSERT_LT(e.pane()->position().x, 0);
+    e.setText("short");
+    EXPECT_EQ(e.pane()->position().x, 0);
+    EXPECT_TRUE(e.clearButton()->visible());
+    e.setText("");
+    EXPECT_FALSE(e.clearButton()->visible());
+}
