@@ -460,17 +460,33 @@ std::map<std::uint32_t, Cursor*>& cursorCache()
 
 } // namespace
 
-Cursor* GenericViewport::loadCursor(const text::FastString&, math::Vec2i)
+namespace {
+
+text::FastString resourceFolderOrDefault()
 {
-    // The platform cursor's loadFile(resource folder + "/cursors/" + name, hot spot) belongs to
-    // Part 21.204 (engineer 37b); without a platform cursor there is none.
-    return createCursor();
+    return hasApplication() ? application()->resourceFolder() : text::FastString("resource");
 }
 
-Cursor* GenericViewport::cursorFromImage(const util::SharedPtr<imaging::Image>&, math::Vec2i)
+} // namespace
+
+Cursor* GenericViewport::loadCursor(const text::FastString& fileName, math::Vec2i hotSpot)
 {
-    // The platform cursor's loadImage(image, hot spot): Part 21.204.
-    return createCursor();
+    Cursor* c = createCursor();
+    if (!c)
+        return nullptr;
+    const bool success = c->loadFile(resourceFolderOrDefault() + "/cursors/" + fileName, hotSpot);
+    ORU_ASSERT(success);
+    return c;
+}
+
+Cursor* GenericViewport::cursorFromImage(const util::SharedPtr<imaging::Image>& image, math::Vec2i hotSpot)
+{
+    Cursor* c = createCursor();
+    if (!c)
+        return nullptr;
+    const bool success = c->loadImage(image, hotSpot);
+    ORU_ASSERT(success);
+    return c;
 }
 
 Cursor* GenericViewport::createCursor()
@@ -486,9 +502,20 @@ Cursor* GenericViewport::cursor(std::uint32_t id)
     Cursor* c = createCursor();
     if (!c)
         return nullptr;
-    // The platform cursor's loadStandard(id, resource folder): Part 21.204.
+    const bool success = c->loadStandard(id, resourceFolderOrDefault());
+    ORU_ASSERT(success);
     cursorCache()[id] = c;
     return c;
+}
+
+void GenericViewport::applyStandardPointer()
+{
+    // A temporary cursor object loads the standard pointer, is applied and deleted (Part 21.204).
+    if (Cursor* tmp = createCursor()) {
+        tmp->loadStandard(0, resourceFolderOrDefault());
+        applyCursor(tmp);
+        delete tmp;
+    }
 }
 
 void GenericViewport::widgetCursorChanged(Widget* w)
@@ -499,18 +526,16 @@ void GenericViewport::widgetCursorChanged(Widget* w)
     if (c == _currentCursor)
         return;
     _currentCursor = c;
-    if (c) {
+    if (c)
         applyCursor(c);
-    } else if (Cursor* tmp = createCursor()) {
-        // The platform loads the standard pointer into it (Part 21.204).
-        applyCursor(tmp);
-        delete tmp;
-    }
+    else
+        applyStandardPointer();
 }
 
-void GenericViewport::applyCursor(Cursor*)
+void GenericViewport::applyCursor(Cursor* c)
 {
-    // Part 21.204: the platform's cursor applies itself to the viewport.
+    if (c)
+        c->apply(this);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -266,6 +266,7 @@ private:
     static void fireTimer(GenericViewport* vp, const util::Function0<void>& f, std::int64_t id,
                           const std::shared_ptr<bool>& stop);
     template <class E> void deliverMapped(Widget* w, E& e);
+    void applyStandardPointer();
 
     TimerState* _timers = nullptr; // owned; complete only in GenericViewportTimers.cpp
     bool _manualTimers = false;

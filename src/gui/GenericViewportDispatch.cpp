@@ -4,14 +4,14 @@
 #include "assert/Assert.h"
 #include "gui/Application.h"
 #include "gui/Cursor.h"
+#include "gui/DragContext.h"
 #include "gui/GenericViewport.h"
+#include "gui/ICutCopyPaste.h"
+#include "gui/ISelectAll.h"
 
 #include <cmath>
 
 namespace oru::gui {
-
-// Edit shortcut interfaces of the widget library (Part 0.23), owned by engineer 38b: asked through
-// the widgets' action names until their classes land here (see handleEditShortcut).
 
 namespace {
 
@@ -84,30 +84,37 @@ bool GenericViewport::handleEditShortcut(KeyEvent& e)
 {
     if (!_editShortcuts || e.modifiers != ModCtrl)
         return false;
-    const char* query = nullptr;
-    const char* action = nullptr;
-    switch (e.key) {
-    case 0x41:
-        query = action = "selectAction";
-        break;
-    case 0x43:
-        query = action = "copyAction";
-        break;
-    case 0x56:
-        query = action = "pasteAction";
-        break;
-    case 0x58:
-        query = action = "cutAction";
-        break;
-    default:
+    if (e.key != 0x41 && e.key != 0x43 && e.key != 0x56 && e.key != 0x58)
         return false;
-    }
-    // The focus chain, nearest first. ICutCopyPaste/ISelectAll (Part 0.23) are engineer 38b's; until
-    // they are merged the chain's first widget that answers the action query for the key's action
-    // stands in for "the first widget that implements the interface".
+    // The focus chain, nearest first; only its first widget with the interface is asked.
     for (Widget* w = focusedWidget(); w; w = w->parent()) {
-        if (w->isActionEnabled(query)) {
-            w->performAction(action);
+        if (e.key == 0x41) {
+            if (auto* s = dynamic_cast<ISelectAll*>(w)) {
+                if (!s->canSelectAll())
+                    return false;
+                s->selectAll();
+                return true;
+            }
+            continue;
+        }
+        auto* c = dynamic_cast<ICutCopyPaste*>(w);
+        if (!c)
+            continue;
+        switch (e.key) {
+        case 0x43:
+            if (!c->canCopy())
+                return false;
+            c->copy();
+            return true;
+        case 0x56:
+            if (!c->canPaste())
+                return false;
+            c->paste();
+            return true;
+        default:
+            if (!c->canCut())
+                return false;
+            c->cut();
             return true;
         }
     }
@@ -421,11 +428,7 @@ void GenericViewport::updateMouseOver()
             widgetCursorChanged(target);
         } else {
             _currentCursor = nullptr;
-            if (Cursor* tmp = createCursor()) {
-                // The platform loads the standard pointer (id 0) into it (Part 21.204).
-                applyCursor(tmp);
-                delete tmp;
-            }
+            applyStandardPointer();
         }
     }
     Widget* x = _mouseOverWidget;
@@ -507,8 +510,7 @@ std::uint32_t GenericViewport::handleDrop(DragEvent& e)
 
 int GenericViewport::startDragAndDrop(const DragData& data)
 {
-    // _dragSource := the drag data's source widget once DragData (Part 21.215, engineer 37c) is
-    // merged; until then it stays none.
+    _dragSource = data.source;
     const int result = runDragLoop(data);
     _dragSource = nullptr;
     _dragging = false;

@@ -2,6 +2,7 @@
 
 #include "debug/Log.h"
 
+#include <filesystem>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -47,30 +48,101 @@ std::string encodePath(const std::string& path)
     return out;
 }
 
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The local path of a file URL ("file:///p", "file://localhost/p", "file:/p"), percent-decoded;
+// empty for another host, a bad escape or a decoded NUL.
+std::string pathOfFileUrl(const std::string& url)
+{
+    std::string rest = url.substr(5); // after "file:"
+    if (rest.rfind("//", 0) == 0) {
+        const size_t slash = rest.find('/', 2);
+        if (slash == std::string::npos)
+            return {};
+        const std::string host = rest.substr(2, slash - 2);
+        if (!host.empty() && !(host.size() == 9 && startsWithIgnoreCase(host, "localhost")))
+            return {};
+        rest = rest.substr(slash);
+    }
+    if (rest.empty() || rest[0] != '/')
+        return {};
+    std::string out;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] != '%') {
+            out += rest[i];
+            continue;
+        }
+        if (i + 2 >= rest.size())
+            return {};
+        const int hi = hexValue(rest[i + 1]), lo = hexValue(rest[i + 2]);
+        if (hi < 0 || lo < 0 || (hi == 0 && lo == 0))
+            return {};
+        out += char(hi * 16 + lo);
+        i += 2;
+    }
+    return out;
+}
+
+// The file URI of an existing local file or folder, or empty.
+text::FastString existingFileUri(std::string path)
+{
+    if (path.empty() || path.find('\0') != std::string::npos)
+        return {};
+    if (path[0] != '/') {
+        // A relative path is taken from the working folder, as the opener would.
+        char cwd[4096];
+        if (!getcwd(cwd, sizeof cwd))
+            return {};
+        path = std::string(cwd) + "/" + path;
+    }
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec))
+        return {};
+    return text::FastString("file://" + encodePath(path));
+}
+
+std::string& openerProgram()
+{
+    static std::string s_program = "xdg-open";
+    return s_program;
+}
+
 } // namespace
+
+void setUrlOpener(const text::FastString& program)
+{
+    openerProgram() = program.empty() ? std::string("xdg-open") : program.toStdString();
+}
+
+text::FastString urlOpener()
+{
+    return text::FastString(openerProgram());
+}
 
 text::FastString openUrlArgument(const text::FastString& url, bool isFile)
 {
-    std::string s = url.toStdString();
+    const std::string s = url.toStdString();
     if (s.empty() || s.find('\0') != std::string::npos)
         return {};
-    if (isFile) {
-        if (startsWithIgnoreCase(s, "file:"))
-            return text::FastString(s);
-        if (s[0] != '/') {
-            // A relative path is taken from the working folder, as the opener would.
-            char cwd[4096];
-            if (!getcwd(cwd, sizeof cwd))
-                return {};
-            s = std::string(cwd) + "/" + s;
-        }
-        return text::FastString("file://" + encodePath(s));
+    if (startsWithIgnoreCase(s, "file:")) {
+        const std::string path = pathOfFileUrl(s);
+        return path.empty() ? text::FastString() : existingFileUri(path);
     }
+    if (isFile)
+        return existingFileUri(s);
     for (char c : s)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
             return {};
-    if (startsWithIgnoreCase(s, "http://") || startsWithIgnoreCase(s, "https://") ||
-        startsWithIgnoreCase(s, "file:"))
+    if (startsWithIgnoreCase(s, "http://") || startsWithIgnoreCase(s, "https://"))
         return text::FastString(s);
     return {};
 }
@@ -79,14 +151,15 @@ bool openUrl(const text::FastString& url, bool isFile)
 {
     const text::FastString arg = openUrlArgument(url, isFile);
     if (arg.empty()) {
-        ORU_LOG(debug::LogWarning, "Refused to open '%*': only http, https and file URLs are opened") % url;
+        ORU_LOG(debug::LogWarning, "Refused to open '%*': only http and https addresses and existing files are opened") %
+            url;
         return false;
     }
-    std::string program("xdg-open");
+    std::string program = openerProgram();
     std::string argument = arg.toStdString();
     char* argv[] = {program.data(), argument.data(), nullptr};
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0)
+    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
         return false;
     // Reaped in the background so no zombie stays behind.
     std::thread([pid] {

@@ -17,28 +17,109 @@ using gui::openUrlArgument;
 
 namespace {
 
-TEST(OpenUrl, OnlyWebAndFileUrlsAreHandedOver)
+// A folder under the temporary folder with one file whose name needs escaping.
+class TempFiles
 {
+public:
+    TempFiles()
+    {
+        dir = std::filesystem::temp_directory_path() / ("oru_openurl_files_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir / "help files");
+        std::ofstream(dir / "help files" / "a;b.html") << "<html/>";
+    }
+    ~TempFiles() { std::filesystem::remove_all(dir); }
+    std::filesystem::path dir;
+};
+
+TEST(OpenUrl, OnlyWebAddressesAndExistingFilesAreHandedOver)
+{
+    TempFiles files;
+    const std::string path = (files.dir / "help files" / "a;b.html").string();
+    const std::string uri = "file://" + files.dir.string() + "/help%20files/a%3Bb.html";
     struct Case
     {
-        const char* url;
+        std::string url;
         bool isFile;
-        const char* argument;
+        std::string argument;
     };
-    for (Case c : {
+    for (const Case& c : {
              Case{"https://example.org/a?b=c&d", false, "https://example.org/a?b=c&d"},
              Case{"HTTP://example.org", false, "HTTP://example.org"},
-             Case{"file:///tmp/x.html", false, "file:///tmp/x.html"},
-             Case{"/tmp/help files/index.html", true, "file:///tmp/help%20files/index.html"},
-             Case{"/docs/a;b.html", true, "file:///docs/a%3Bb.html"},
+             // Existing files, as paths or as file URLs (also given as a web address), become one
+             // encoded URI; anything else of the file kind is refused.
+             Case{path, true, uri},
+             Case{"file://" + files.dir.string() + "/help%20files/a%3bb.html", false, uri},
+             Case{"file://localhost" + files.dir.string() + "/help%20files/a%3Bb.html", true, uri},
+             Case{"file:" + files.dir.string() + "/help%20files/a%3Bb.html", false, uri},
+             Case{files.dir.string() + "/missing.html", true, ""},
+             Case{"file://otherhost" + path, false, ""},
+             Case{"file:///tmp/%00x", false, ""},
+             Case{"file:///tmp/%zz", false, ""},
+             // The Part's Windows form (file:/// and the path with backslashes) names no file here.
+             Case{"C:\\Temp\\a.txt", true, ""},
              Case{"javascript:alert(1)", false, ""},
              Case{"--help", false, ""},
              Case{"ftp://example.org", false, ""},
+             Case{"smb://server/share", false, ""},
              Case{"https://example.org/\nsecond", false, ""},
              Case{"", false, ""},
+             Case{"", true, ""},
          })
         EXPECT_EQ(openUrlArgument(c.url, c.isFile), c.argument) << c.url;
     EXPECT_FALSE(openUrl("smb://server/share", false));
+    EXPECT_FALSE(openUrl("", false));
+}
+
+// A launcher script that writes its argument count and every argument, one per line.
+class FakeLauncher
+{
+public:
+    FakeLauncher()
+    {
+        dir = std::filesystem::temp_directory_path() / ("oru_openurl_launcher_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        out = dir / "args";
+        std::ofstream script(dir / "fake-open");
+        script << "#!/bin/sh\n{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \""
+               << out.string() << ".tmp\"\nmv \"" << out.string() << ".tmp\" \"" << out.string() << "\"\n";
+        script.close();
+        ::chmod((dir / "fake-open").c_str(), 0700);
+        gui::setUrlOpener((dir / "fake-open").string());
+    }
+    ~FakeLauncher()
+    {
+        gui::setUrlOpener("");
+        std::filesystem::remove_all(dir);
+    }
+    // What the launcher wrote, once it has run.
+    std::string lines()
+    {
+        for (int i = 0; i < 1000 && !std::filesystem::exists(out); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream in(out);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::filesystem::remove(out);
+        return text.str();
+    }
+    std::filesystem::path dir, out;
+};
+
+TEST(OpenUrl, TheLauncherGetsExactlyOneArgument)
+{
+    EXPECT_EQ(gui::urlOpener(), "xdg-open");
+    FakeLauncher launcher;
+    const std::string url = "https://example.org/?q=$(touch x);rm -rf ~ `id` \"quoted\" 'single'";
+    ASSERT_TRUE(openUrl(url, false));
+    EXPECT_EQ(launcher.lines(), "1\n" + url + "\n");
+    // A file is handed over as its URI.
+    std::ofstream(launcher.dir / "a b.txt") << "x";
+    ASSERT_TRUE(openUrl((launcher.dir / "a b.txt").string(), true));
+    EXPECT_EQ(launcher.lines(), "1\nfile://" + launcher.dir.string() + "/a%20b.txt\n");
+    // A refused text starts nothing.
+    EXPECT_FALSE(openUrl("-e /bin/sh", false));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(std::filesystem::exists(launcher.out));
 }
 
 TEST(OpenUrl, StartsTheOpenerWithOneArgumentAndNoShell)

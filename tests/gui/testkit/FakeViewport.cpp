@@ -128,20 +128,31 @@ void FakeViewport::mouseMove(GuiVec2 p, std::int32_t modifiers)
     handleMouseMove(e);
 }
 
+void FakeViewport::pointerAt(GuiVec2 p)
+{
+    _mousePosition = p;
+    _mouseOutside = false;
+}
+
 void FakeViewport::mouseDown(GuiVec2 p, std::int32_t button, std::int32_t clicks, std::int32_t modifiers)
 {
+    pointerAt(p);
+    if (!capturedWidget())
+        updateMouseOver();
     MouseButtonEvent e(p, button, clicks, modifiers);
     handleButtonDown(e);
 }
 
 void FakeViewport::mouseUp(GuiVec2 p, std::int32_t button, std::int32_t modifiers)
 {
+    pointerAt(p);
     MouseButtonEvent e(p, button, 1, modifiers);
     handleButtonUp(e);
 }
 
 bool FakeViewport::mouseWheel(GuiVec2 p, GuiVec2 delta, std::int32_t modifiers)
 {
+    pointerAt(p);
     MouseWheelEvent e(p, delta, modifiers);
     return handleWheel(e);
 }

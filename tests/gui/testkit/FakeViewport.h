@@ -77,7 +77,10 @@ public:
     Cursor* shownCursor() const { return _shownCursor; }
     bool isAnimationClockRunning() const { return isAnimating(); }
 
-    // Input, in viewport coordinates, through the viewport's entry points (Part 21.202).
+    // Input, in viewport coordinates, through the viewport's entry points (Part 21.202). A press,
+    // release or wheel takes the pointer to be at its point, as after the motion a real pointer
+    // makes to get there (no move is delivered); a press without capture updates the hover widget
+    // first.
     void mouseMove(GuiVec2 p, std::int32_t modifiers = 0);
     void mouseDown(GuiVec2 p, std::int32_t button = ButtonLeft, std::int32_t clicks = 1,
                    std::int32_t modifiers = 0);
@@ -122,6 +125,8 @@ public:
     int wakeUps = 0;
 
 private:
+    void pointerAt(GuiVec2 p);
+
     Style* _fakeStyle = nullptr;
     Cursor* _shownCursor = nullptr;
     std::map<std::uint32_t, std::unique_ptr<Cursor>> _cursors;

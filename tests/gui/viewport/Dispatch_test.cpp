@@ -1,6 +1,8 @@
 // Event dispatch of the generic viewport (Part 21.202), driven through its entry points.
 
 #include "gui/GenericViewport.h"
+#include "gui/ICutCopyPaste.h"
+#include "gui/ISelectAll.h"
 #include "util/AssertionRecorder.h"
 #include "viewport/ViewportTestSupport.h"
 
@@ -273,6 +275,31 @@ TEST_F(Dispatch, ADisabledWidgetBecomesTheHoverWidgetWithoutEnterHandlers)
     EXPECT_TRUE(only("entered").empty());
 }
 
+TEST_F(Dispatch, TheHoverWidgetsCursorIsShownAndTheStandardPointerElsewhere)
+{
+    auto hand = probe("hand", GuiRect(100, 100, 50, 50));
+    auto plain = probe("plain", GuiRect(300, 100, 50, 50));
+    panel->addChild(hand.get());
+    panel->addChild(plain.get());
+    hand->setCursor(CursorLinkHand);
+    EXPECT_EQ(vp.cursor(CursorLinkHand), hand->cursor());
+    EXPECT_EQ(vp.cursor(CursorCrosshair), vp.cursor(CursorCrosshair));
+    move(110, 110);
+    ASSERT_FALSE(vp.appliedIds.empty());
+    EXPECT_EQ(vp.appliedIds.back(), int(CursorLinkHand));
+    EXPECT_EQ(vp.currentCursor(), hand->cursor());
+    const size_t n = vp.appliedIds.size();
+    move(120, 120);
+    EXPECT_EQ(vp.appliedIds.size(), n);
+    move(310, 110);
+    EXPECT_EQ(vp.appliedIds.back(), 0);
+    EXPECT_EQ(vp.currentCursor(), nullptr);
+    vp.handleMouseLeave();
+    EXPECT_EQ(vp.appliedIds.back(), 0);
+    vp.setActive(false);
+    EXPECT_EQ(vp.applied.back(), vp.cursor(CursorPointer));
+}
+
 TEST_F(Dispatch, ToolTipsFollowTheHoverWidgetAndItsAncestors)
 {
     auto group = probe("group", GuiRect(100, 100, 200, 100));
@@ -344,21 +371,55 @@ TEST_F(Dispatch, KeysGoToTheFocusWidgetAndClimbAndTextGoesCodePointByCodePoint)
     EXPECT_EQ(vp.modifiers(), 0);
 }
 
-TEST_F(Dispatch, EditShortcutsReachTheNearestWidgetOfTheFocusChainWithExactlyCtrl)
+class EditProbe : public ClickProbe, public ICutCopyPaste, public ISelectAll
 {
-    auto a = probe("a", GuiRect(10, 10, 20, 20), true);
-    panel->addChild(a.get());
-    vp.setFocusWidget(a.get());
-    panel->actions = {"copyAction", "pasteAction"};
+public:
+    using ClickProbe::ClickProbe;
+    void cut() override { performed.push_back("cut"); }
+    void copy() override { performed.push_back("copy"); }
+    void paste() override { performed.push_back("paste"); }
+    bool canCut() override { return can("cut"); }
+    bool canCopy() override { return can("copy"); }
+    bool canPaste() override { return can("paste"); }
+    void selectAll() override { performed.push_back("selectAll"); }
+    bool canSelectAll() override { return can("selectAll"); }
+
+private:
+    bool can(const char* what) const { return std::find(actions.begin(), actions.end(), what) != actions.end(); }
+};
+
+TEST_F(Dispatch, EditShortcutsAskOnlyTheNearestWidgetWithTheInterfaceAndNeedExactlyCtrl)
+{
+    EditProbe outer("outer", &log, false, true);
+    EditProbe inner("inner", &log, false, true);
+    auto field = probe("field", GuiRect(10, 10, 20, 20), true);
+    outer.setGeometry(GuiRect(0, 0, 400, 400));
+    inner.setGeometry(GuiRect(0, 0, 200, 200));
+    panel->addChild(&outer);
+    outer.addChild(&inner);
+    inner.addChild(field.get());
+    vp.setFocusWidget(field.get());
+    outer.actions = {"copy", "paste", "cut", "selectAll"};
+    inner.actions = {"copy"};
     EXPECT_TRUE(key(0x43, ModCtrl));
-    EXPECT_EQ(panel->performed, std::vector<std::string>{"copyAction"});
-    EXPECT_FALSE(key(0x43, ModCtrl | ModShift));
-    EXPECT_FALSE(key(0x58, ModCtrl));
-    vp.setEditShortcutsEnabled(false);
+    EXPECT_EQ(inner.performed, std::vector<std::string>{"copy"});
+    // The nearest one answers for the chain: it cannot paste, so nobody does.
     EXPECT_FALSE(key(0x56, ModCtrl));
+    EXPECT_FALSE(key(0x58, ModCtrl));
+    EXPECT_TRUE(outer.performed.empty());
+    // Select all is another interface: the first that implements it is asked the same way.
+    EXPECT_FALSE(key(0x41, ModCtrl));
+    inner.actions.push_back("selectAll");
+    EXPECT_TRUE(key(0x41, ModCtrl));
+    EXPECT_EQ(inner.performed, (std::vector<std::string>{"copy", "selectAll"}));
+    // Ctrl+Shift+C is no shortcut; with the shortcuts off nothing is one.
+    EXPECT_FALSE(key(0x43, ModCtrl | ModShift));
+    vp.setEditShortcutsEnabled(false);
+    EXPECT_FALSE(key(0x43, ModCtrl));
     vp.setEditShortcutsEnabled(true);
-    EXPECT_TRUE(key(0x56, ModCtrl));
-    EXPECT_EQ(panel->performed, (std::vector<std::string>{"copyAction", "pasteAction"}));
+    EXPECT_TRUE(key(0x43, ModCtrl));
+    EXPECT_EQ(inner.performed, (std::vector<std::string>{"copy", "selectAll", "copy"}));
+    panel->removeChild(&outer);
 }
 
 TEST_F(Dispatch, ActionsGoToTheCapturedWidget)

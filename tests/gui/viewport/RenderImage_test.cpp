@@ -42,25 +42,6 @@ struct LogCounter : debug::ILogWriter
     }
 };
 
-bool writePng(const std::string& path, const oru::test::RGBAImage& img)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_init_io(png, f);
-    png_set_IHDR(png, info, png_uint_32(img.width()), png_uint_32(img.height()), 8, PNG_COLOR_TYPE_RGB_ALPHA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < img.height(); ++y)
-        png_write_row(png, const_cast<png_bytep>(img.pixelAt(0, y)));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return true;
-}
-
 class RenderImage : public oru::test::LoadedRenderer
 {
 protected:
@@ -150,7 +131,7 @@ TEST_F(RenderImage, ScaledDrawingCrossesTileBordersInPlace)
     EXPECT_EQ(oru::test::at(*px, 50, 31), (oru::test::RGBA{255, 255, 255, 0}));
     EXPECT_EQ(oru::test::at(*px, 50, 8), (oru::test::RGBA{255, 255, 255, 0}));
     if (const char* dir = std::getenv("ORU_SCREENSHOT_DIR")) {
-        EXPECT_TRUE(writePng(std::string(dir) + "/viewport_render_image.png", *px));
+        EXPECT_TRUE(oru::gui::test::writePng(std::string(dir) + "/viewport_render_image.png", *px));
     }
 }
 

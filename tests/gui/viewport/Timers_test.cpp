@@ -153,3 +153,50 @@ TEST_F(ViewportTimers, ALongWaitIsCutShortByANewerEarlierTimer)
 }
 
 } // namespace
+
+// The same through the product's message loop: ApplicationWin32 pumps the main-thread caller
+// (its wake-up descriptor is one of the loop's watches), under the test's X server.
+#include "gui/win32/ApplicationWin32.h"
+#include "platform/win32/X11Display.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+TEST(ViewportTimersInTheMessageLoop, AShortTimerFiresOnTheGuiThreadThroughTheApplicationsPump)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display || !platform::win32::display())
+        GTEST_SKIP() << "no X display";
+    if (hasApplication())
+        destroyApplication();
+    auto* app = static_cast<ApplicationWin32*>(createDefaultApplication());
+    ASSERT_TRUE(app->startup(false));
+    {
+        TestViewport vp;
+        vp.manualTime = false;
+        const std::uint32_t gui = thread::currentThreadId();
+        std::uint32_t ranOn = 0;
+        const auto start = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::time_point ranAt;
+        TimerHandle h = vp.addTimer(0.0015, [&] {
+            ranOn = thread::currentThreadId();
+            ranAt = std::chrono::steady_clock::now();
+        });
+        EXPECT_TRUE(vp.isTimerPending(h));
+        const auto deadline = start + std::chrono::seconds(20);
+        while (!ranOn && std::chrono::steady_clock::now() < deadline) {
+            app->processMessages(0);
+            ::usleep(1000);
+        }
+        ASSERT_NE(ranOn, 0u);
+        EXPECT_EQ(ranOn, gui);
+        EXPECT_GE(ranAt - start, std::chrono::milliseconds(1));
+        EXPECT_FALSE(vp.isTimerPending(h));
+    }
+    app->shutdown();
+    destroyApplication();
+}
+
+} // namespace

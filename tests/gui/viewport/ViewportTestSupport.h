@@ -7,16 +7,28 @@
 #include "gui/GenericViewport.h"
 #include "gui/testkit/ProbeWidget.h"
 
+#include "imaging/ImageData.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace oru::gui::test {
 
+// A platform cursor that only remembers what it loaded.
 class TestCursor : public Cursor
 {
 public:
-    explicit TestCursor(std::uint32_t id) : Cursor(id) {}
+    bool loadStandard(std::uint32_t id, const text::FastString&) override
+    {
+        standardId = int(id);
+        return true;
+    }
+    int standardId = -1;
 };
 
 class TestViewport : public GenericViewport
@@ -44,9 +56,14 @@ public:
     Cursor* createCursor() override
     {
         ++cursorsCreated;
-        return new TestCursor(0);
+        return new TestCursor();
     }
-    void applyCursor(Cursor* c) override { applied.push_back(c); }
+    void applyCursor(Cursor* c) override
+    {
+        applied.push_back(c);
+        const auto* t = dynamic_cast<const TestCursor*>(c);
+        appliedIds.push_back(t ? t->standardId : -2);
+    }
     std::int64_t nowMilliseconds() const override { return manualTime ? now : GenericViewport::nowMilliseconds(); }
     Style* style() const override { return _loadStyle ? GenericViewport::style() : nullptr; }
     bool hasGL() const override { return gl; }
@@ -59,6 +76,8 @@ public:
     int cursorsCreated = 0;
     Widget* textInput = nullptr;
     std::vector<Cursor*> applied;
+    // The standard id each applied cursor loaded (temporary ones are deleted after applying).
+    std::vector<int> appliedIds;
     bool manualTime = true;
     std::int64_t now = 1000000;
     bool gl = false;
@@ -94,5 +113,25 @@ public:
     std::vector<std::string> actions;
     std::vector<std::string> performed;
 };
+
+// Writes an RGBA image (top row first) as a PNG; false when the file cannot be written.
+inline bool writePng(const std::string& path, const imaging::ImageData<std::uint8_t, 4>& img)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, png_uint_32(img.width()), png_uint_32(img.height()), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < img.height(); ++y)
+        png_write_row(png, const_cast<png_bytep>(img.pixelAt(0, y)));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return true;
+}
 
 } // namespace oru::gui::test
