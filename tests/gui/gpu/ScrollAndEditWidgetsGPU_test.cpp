@@ -144,6 +144,7 @@ TEST_F(ScrollAndEditGPU, WidgetsInTheirStatesWithTheProductSheet)
     EXPECT_NEAR(grey[0], 42, 2);
     const RGBA fill = test::at(*img, 40, 27);
     EXPECT_GT(fill[0], fill[2] + 60);
-    if (const char* out = std::getenv("ORU_SCREENSHOT_DIR"))
+    if (const char* out = std::getenv("ORU_SCREENSHOT_DIR")) {
         EXPECT_TRUE(test::writePng(std::string(out) + "/scroll_and_edit.png", *img));
+    }
 }
