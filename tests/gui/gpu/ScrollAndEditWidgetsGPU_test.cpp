@@ -135,8 +135,9 @@ TEST_F(ScrollAndEditGPU, WidgetsInTheirStatesWithTheProductSheet)
     for (int y = 0; y < img->height(); ++y)
         for (int x = 0; x < img->width(); ++x) {
             const RGBA p = test::at(*img, x, y);
-            if (p[0] > 200 && p[1] < 30 && p[2] < 30)
+            if (p[0] > 200 && p[1] < 30 && p[2] < 30) {
                 FAIL() << "red at " << x << "," << y;
+            }
         }
     // The surround is the window grey; the plain slider's fill is the accent up to its thumb.
     const RGBA grey = test::at(*img, 210, 240);

@@ -119,7 +119,7 @@ TEST_F(PaneTest, TypingInsertsAtTheCaretAndRespectsTheMaximumLength)
 TEST_F(PaneTest, ValidatorRefusesAndTransformRewrites)
 {
     start("ab");
-    pane.setValidator([](const FastString& t) { return t.find("x") == -1; });
+    pane.setValidator([](const FastString& t) { return t.find("x") == FastString::npos; });
     pane.setTextTransform([](FastString& t) {
         std::string s = t.toStdString();
         for (char& c : s)

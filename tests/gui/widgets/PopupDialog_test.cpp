@@ -94,8 +94,9 @@ TEST_F(PopupDialogTest, PointsItsArrowAtTheNearestEdge)
         dialog.setArrow(PopupDialog::NoArrow, 200);
         dialog.pointArrowAt(c.point);
         EXPECT_EQ(dialog.arrowPlacement(), c.placement) << c.point.x << "," << c.point.y;
-        if (c.placement != PopupDialog::NoArrow)
+        if (c.placement != PopupDialog::NoArrow) {
             EXPECT_EQ(dialog.arrowOffset(), c.offset) << c.point.x << "," << c.point.y;
+        }
         EXPECT_EQ(dialog.minimumSize(), c.minimum) << c.point.x << "," << c.point.y;
     }
     EXPECT_EQ(dialog.size(), GuiVec2(300, 200));

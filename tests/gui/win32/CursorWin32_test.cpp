@@ -34,6 +34,7 @@ class RecordingBackend : public CursorBackend
 public:
     struct Made
     {
+        Made(std::string k = {}, std::uint32_t i = 0) : kind(std::move(k)), id(i) {}
         std::string kind;
         std::uint32_t id = 0;
         int width = 0, height = 0;
@@ -230,7 +231,8 @@ TEST(CursorWin32OnX, everyStandardIdLoadsFromTheProgramsCursorPictures)
         CursorWin32 c;
         EXPECT_TRUE(c.loadStandard(id, ORU_BUILT_STYLE_DIR)) << id;
         EXPECT_NE(c.handle(), 0u) << id;
-        if (Cursor::hasStandardHotSpot(id))
+        if (Cursor::hasStandardHotSpot(id)) {
             EXPECT_EQ(c.currentHotSpot(), c.hotSpot(id)) << id;
+        }
     }
 }
