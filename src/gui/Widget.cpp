@@ -679,6 +679,19 @@ void Widget::refreshStyle()
     styleChanged();
 }
 
+void Widget::applyStyleName(const text::FastString& name)
+{
+    _styleName = name;
+    if (style())
+        styleChanged();
+}
+
+void Widget::changeStyleName(const text::FastString& name)
+{
+    _styleName = name;
+    update();
+}
+
 void Widget::setCursor(std::uint32_t id)
 {
     checkGuiThread();

@@ -207,6 +207,12 @@ public:
     void setOverlayStyleName(const text::FastString& name) { _overlayStyleName = name; }
     const text::FastString& overlayStyleName() const { return _overlayStyleName; }
     const text::FastString& stateName() const { return _stateName; }
+    // Widgets with states of their own (pushers, labels) set the name they are drawn in.
+    void setStateName(const text::FastString& name) { _stateName = name; }
+    // Sets the style name and reads the style again (styleChanged) when a style sheet is attached.
+    void applyStyleName(const text::FastString& name);
+    // Sets the style name and only repaints: swaps the look in place.
+    void changeStyleName(const text::FastString& name);
     Style* style() const;
     void refreshStyle();
     void setCursor(std::uint32_t id);
@@ -360,11 +366,12 @@ private:
     int _resizeDepth = 0;
 };
 
-// Base of the interactive widgets: accepts the mouse, never takes the focus itself.
+// Base of the interactive widgets: by default accepts the mouse and never takes the focus itself.
 class Control : public Widget
 {
 public:
     Control() : Widget(false, true) {}
+    Control(bool focusable, bool acceptsMouse) : Widget(focusable, acceptsMouse) {}
     ~Control() override;
 };
 
