@@ -62,6 +62,8 @@ public:
     {
         KindNormal = 0,
         KindCheckable = 1,
+        // A second checkable kind for menus of other looks; the generic menu never makes it.
+        KindCheckableAlt = 2,
         KindSubMenu = 3,
         KindSeparator = 4,
     };

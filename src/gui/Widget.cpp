@@ -329,6 +329,10 @@ bool Widget::acceptsMouse() const
 {
     return _acceptsMouse;
 }
+bool Widget::hitTest(GuiVec2) const
+{
+    return acceptsMouse();
+}
 void Widget::adjustSize(GuiVec2&) {}
 void Widget::onAnimationEvent(const WidgetAnimationEvent& e)
 {
@@ -640,7 +644,7 @@ Widget* Widget::find(GuiVec2 p, bool mouseOnly)
     // Written so that a NaN coordinate lies outside.
     if (!(p.x >= 0.0 && p.x < width() && p.y >= 0.0 && p.y < height()))
         return nullptr;
-    Widget* candidate = (!mouseOnly || acceptsMouse()) ? this : nullptr;
+    Widget* candidate = (!mouseOnly || hitTest(p)) ? this : nullptr;
     for (Widget* c = _firstChild; c; c = c->next()) {
         Widget* w = c->find(c->_inverseTransform.map(p), mouseOnly);
         if (w) {

@@ -82,6 +82,9 @@ public:
     virtual void performAction(const text::FastString& action);
     virtual void setToolTip(const text::FastString& text);
     virtual bool acceptsMouse() const;
+    // Whether the point (local coordinates) takes the mouse; widgets with holes or a shadow band
+    // answer by position. Defaults to acceptsMouse.
+    virtual bool hitTest(GuiVec2 p) const;
     virtual void beforePaint() {}
     virtual void paint(Canvas& canvas);
     virtual void paintOverlay(Canvas& canvas);
