@@ -76,6 +76,24 @@ std::vector<Timer> s_timers;
 std::vector<Watch> s_watches;
 int s_nextWatchId = 1;
 
+struct EventFilter
+{
+    int id;
+    util::Function1<bool, const void*> filter;
+};
+std::vector<EventFilter> s_eventFilters;
+int s_nextFilterId = 1;
+
+bool runEventFilters(const XEvent& ev)
+{
+    // A copy: a filter may remove itself.
+    const std::vector<EventFilter> filters = s_eventFilters;
+    for (const EventFilter& f : filters)
+        if (f.filter(&ev))
+            return true;
+    return false;
+}
+
 std::int64_t nowMilliseconds()
 {
     timespec ts{};
@@ -220,6 +238,8 @@ void translate(Display* d, XEvent& ev)
         pushFromX(ev, WM_ACTIVATE, ev.type == FocusIn ? WA_ACTIVE : WA_INACTIVE, 0);
         return;
     case ClientMessage:
+        if (runEventFilters(ev))
+            return;
         if (ev.xclient.message_type == atom("WM_PROTOCOLS") && ev.xclient.format == 32 &&
             Atom(ev.xclient.data.l[0]) == atom("WM_DELETE_WINDOW")) {
             if (!inputBlocked(hwnd))
@@ -228,6 +248,7 @@ void translate(Display* d, XEvent& ev)
         return;
     default:
         (void)d;
+        runEventFilters(ev);
         return;
     }
 }
@@ -493,6 +514,19 @@ int addWatch(int fd, const util::Function0<void>& onReadable)
     const int id = s_nextWatchId++;
     s_watches.push_back(Watch{id, fd, onReadable});
     return id;
+}
+
+int addEventFilter(const util::Function1<bool, const void*>& filter)
+{
+    s_eventFilters.push_back(EventFilter{s_nextFilterId, filter});
+    return s_nextFilterId++;
+}
+
+void removeEventFilter(int id)
+{
+    s_eventFilters.erase(std::remove_if(s_eventFilters.begin(), s_eventFilters.end(),
+                                        [id](const EventFilter& f) { return f.id == id; }),
+                         s_eventFilters.end());
 }
 
 void removeWatch(int id)

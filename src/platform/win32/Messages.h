@@ -110,4 +110,9 @@ void killTimer(Hwnd hwnd, std::uintptr_t id);
 int addWatch(int fd, const util::Function0<void>& onReadable);
 void removeWatch(int id);
 
+// X events that make no window message (selections, client messages of drag-and-drop protocols) are
+// offered to these filters (the argument is the XEvent); a filter returns true when it took one.
+int addEventFilter(const util::Function1<bool, const void*>& filter);
+void removeEventFilter(int id);
+
 } // namespace oru::platform::win32

@@ -1,0 +1,39 @@
+#pragma once
+// The pop-up menus of this platform, drawn by the program: a column of entries in an
+// override-redirect window that holds the pointer and keyboard grabs until the user chooses an entry,
+// clicks elsewhere or presses Escape. Sub-menus open to the side of their entry.
+
+#include "platform/win32/NativeMenus.h"
+
+#include <vector>
+
+namespace oru::gui {
+
+// Where each entry of a menu lies in its window (pixels), from the entries and the font's metrics.
+struct PopupMenuLayout
+{
+    struct Row
+    {
+        int top = 0;
+        int height = 0;
+        bool separator = false;
+    };
+    int width = 0;
+    int height = 0;
+    std::vector<Row> rows;
+    // Index of the row under a point of the window, -1 for none (or a separator).
+    int rowAt(int x, int y) const;
+};
+
+// widestCaption: the widest label with its shortcut column, in pixels.
+PopupMenuLayout layoutPopupMenu(const std::vector<platform::win32::MenuEntry>& entries, int lineHeight,
+                                int widestCaption);
+
+// Shows the menu and returns the chosen command, 0 when none was chosen.
+std::uint32_t trackDrawnPopupMenu(const platform::win32::TrackRequest& request);
+// The window of the menu being shown, 0 when none is; any thread.
+unsigned long openDrawnMenuWindow();
+// Makes the drawn menu the system's way of showing menus.
+void installDrawnPopupMenus();
+
+} // namespace oru::gui
