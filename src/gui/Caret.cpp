@@ -74,7 +74,10 @@ void Caret::blink(bool animate)
 
 void Caret::paint(Canvas& canvas)
 {
-    canvas.drawLine(GuiVec2(0, 0), GuiVec2(0, height()), LineStyle(_color, width()));
+    // Through the middle, so a caret of any width fills its own rectangle instead of straddling its
+    // left edge and losing half of the line to the clip.
+    const double x = width() / 2;
+    canvas.drawLine(GuiVec2(x, 0), GuiVec2(x, height()), LineStyle(_color, width()));
 }
 
 } // namespace oru::gui

@@ -69,7 +69,8 @@ private:
     std::set<unsigned> _separatorsAfter;
     bool _useGenMenus;
     std::unique_ptr<GenericMenu> _genMenu;
-    std::unique_ptr<Menu> _nativeMenu;
+    // Shared so that the platform menu type may stay incomplete here.
+    std::shared_ptr<Menu> _nativeMenu;
     std::vector<util::Connection> _itemConnections;
 };
 

@@ -70,8 +70,13 @@ public:
     util::Signal<> OnChanged;
 
 private:
+    friend class GenericMenu;
+
     void startOpenTimer();
     void cancelOpenTimer();
+    // Opens the sub-menu when the pointer still rests on this item, else closes it unless the
+    // pointer went into it.
+    void checkSubMenu();
 
     GenericMenu* _menu;
     GenericMenu* _subMenu = nullptr;
@@ -85,6 +90,7 @@ private:
     GuiVec2 _spacing{20.0, 20.0};
     GuiVec2 _extent{0.0, 0.0};
     util::SharedPtr<util::Connection> _openTimer;
+    util::Connection _changedConnection;
     Label* _label = nullptr;
 };
 
@@ -150,11 +156,19 @@ public:
     void paint(Canvas& canvas) override;
 
 private:
-    GenericMenuItem* insertNew(std::uint32_t index, std::int32_t kind, const text::FastString& text);
-    ISubMenu* insertNewSubMenu(std::uint32_t index, const text::FastString& text);
+    friend class GenericMenuItem;
+
+    GenericMenuItem* createItem(std::int32_t kind, const text::FastString& text);
+    GenericMenuItem* attachItem(std::uint32_t index, GenericMenuItem* item);
+    void detachItem(GenericMenuItem* item);
+    void itemDestroyed(GenericMenuItem* item);
+    bool isAncestorMenuOf(const GenericMenu* menu) const;
     void onOutsidePress(const MouseEvent& e);
 
     std::vector<GenericMenuItem*> _items;
+    // Removed with removeItem: still owned here. Taken with takeItem: owned by the caller.
+    std::vector<GenericMenuItem*> _removed;
+    std::vector<GenericMenuItem*> _taken;
     GenericMenuItem* _parentItem = nullptr;
     util::Connection _outsidePress;
     GenericMenuItem* _currentItem = nullptr;

@@ -3,7 +3,7 @@
 // ("Left", "Center", "Right"). The plain group lets every button toggle on its own; the multi group
 // keeps exactly one checked.
 
-#include "gui/ToggleButton.h"
+#include "gui/Button.h"
 #include "gui/Widget.h"
 
 #include <cstddef>

@@ -1,6 +1,8 @@
 #include "gui/BoxLayout.h"
+#include "gui/BottomPanel.h"
 
 #include "gui/testkit/FakeViewport.h"
+#include "gui/testkit/RecordingCanvas.h"
 #include "gui/testkit/TestApplication.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +132,20 @@ TEST_F(BoxLayoutTest, MovingEntriesRotatesTheOrder)
     EXPECT_EQ(a->position().y, 20);
     viewport.root()->removeChild(&box);
     box.removeAllChildren();
+}
+
+TEST_F(BoxLayoutTest, BottomPanelStacksItsLinesFromTheTop)
+{
+    BottomPanel panel;
+    EXPECT_EQ(panel.margin(0), 15);
+    EXPECT_EQ(panel.margin(2), 5);
+    EXPECT_EQ(panel.horizontalSpacing(), 10);
+    panel.resize(200, 40);
+    panel._lines = {LineStyle(ColorRGBAf(1, 0, 0, 1), 1.0), LineStyle(ColorRGBAf(0, 1, 0, 1), 2.0)};
+    testkit::RecordingCanvas canvas;
+    panel.paint(canvas);
+    EXPECT_EQ(canvas.opsStartingWith("drawLine"),
+              (std::vector<std::string>{"drawLine 0,0.5 200,0.5 1,0,0,1 width 1", "drawLine 0,2 200,2 0,1,0,1 width 2"}));
 }
 
 } // namespace
