@@ -325,13 +325,15 @@ void MultiSnapPanel::childRemoved(Widget* child)
 void MultiSnapPanel::styleChanged()
 {
     FrameLayout::styleChanged();
-    if (_buttons.empty() || _panels.empty())
-        return;
-    const double side = _panels.front()->buttonSize();
-    for (const auto& b : _buttons) {
-        b->setAutoSize(false);
-        b->resize(side, side);
+    if (!_buttons.empty() && !_panels.empty()) {
+        const double side = _panels.front()->buttonSize();
+        for (const auto& b : _buttons) {
+            b->setAutoSize(false);
+            b->resize(side, side);
+        }
     }
+    // The closed panels' height comes from the sheet, and with it the open panel's share.
+    layoutPanels();
 }
 
 } // namespace oru::gui

@@ -95,6 +95,21 @@ TEST_F(MultiSnapPanelTest, accordionGivesTheOpenPanelTheFreeHeight)
     EXPECT_EQ(heightOf(2), 340);
 }
 
+TEST_F(MultiSnapPanelTest, theOpenShareFollowsTheSheetsHeaderHeight)
+{
+    // Built and opened before any sheet: the closed headers have no height yet.
+    viewport.setStyle(nullptr);
+    make(MultiSnapPanel::Accordion, false, 3);
+    multi->expandPanel(0);
+    settle();
+    testkit::FakeStyle arriving;
+    arriving.metrics = style.metrics;
+    viewport.setStyle(&arriving);
+    settle();
+    EXPECT_EQ(heightOf(0), 240);
+    EXPECT_EQ(top(2), 270);
+}
+
 TEST_F(MultiSnapPanelTest, modesDecideWhoStaysOpen)
 {
     for (int mode : {MultiSnapPanel::Independent, MultiSnapPanel::SingleOpen}) {
