@@ -1,6 +1,13 @@
 #include "Gallery.h"
 
+#include "gui/BottomPanel.h"
+#include "gui/BoxLayout.h"
 #include "gui/Button.h"
+#include "gui/ComboBox.h"
+#include "gui/PopupDialog.h"
+#include "gui/ScrollButton.h"
+#include "gui/SnapPanel.h"
+#include "gui/StackedLayout.h"
 #include "gui/Checkbox.h"
 #include "gui/DialSlider.h"
 #include "gui/EditableLabel.h"
@@ -49,6 +56,7 @@ Gallery::Gallery(gui::GenericViewport& viewport) : _viewport(viewport)
     buildButtons(root);
     buildValues(root);
     buildLists(root);
+    buildMenusAndLayouts(root);
 }
 
 Gallery::~Gallery()
@@ -238,11 +246,124 @@ void Gallery::buildLists(Widget* root)
     stack->expandPanel(1);
 }
 
+void Gallery::buildMenusAndLayouts(Widget* root)
+{
+    double x = Column[0];
+    double y = 272;
+    caption(root, x, y, "Combo boxes: closed, open (a generic menu)");
+    y += 24;
+    auto* closed = make<gui::ComboBox>(root, GuiRect(x, y, 140, 22), false, FastString("ComboBox"));
+    for (const char* e : {"Neutral", "Film", "High contrast"})
+        closed->addEntry(e);
+    auto* open = make<gui::ComboBox>(root, GuiRect(x + 150, y, 140, 22), false, FastString("ComboBox"));
+    for (const char* e : {"Tiff 8 bit", "Tiff 16 bit", "Jpeg"})
+        open->addEntry(e);
+    open->setEntryEnabled(2, false);
+    open->addSeparatorAfter(1);
+    _openLater.push_back(open);
+    // The open list is a generic menu: check marks, a separator and a disabled entry. Only one
+    // generic menu is open at a time, so it stands for the menus too.
+    y += 96;
+    x += 150;
+    caption(root, x, y - 4, "Scroll buttons, multi-line button");
+    auto* up = make<gui::ScrollButton>(root, GuiRect(x, y + 20, 14, 14), FastString("VScrollBarButtonUp"), 1);
+    (void)up;
+    make<gui::ScrollButton>(root, GuiRect(x + 20, y + 20, 14, 14), FastString("VScrollBarButtonDown"), -1);
+    auto* lines = make<gui::MultiLineTextButton>(root, GuiRect(x + 44, y + 16, 96, 40),
+                                                  FastString("Save and close the editor"), FastString("Button"),
+                                                  FastString("Button"), false);
+    (void)lines;
+
+    x = Column[1];
+    y = 462;
+    caption(root, x, y, "Snap panels: expanded, collapsed; discrete slider");
+    y += 24;
+    for (int i = 0; i < 2; ++i) {
+        auto* panel = make<gui::SnapPanel>(root, GuiRect(x + i * 150, y, 140, 80), int(gui::SnapPanel::HeaderTop),
+                                           FastString("SnapPanelBackground"), FastString("SnapPanelHeader"),
+                                           FastString("SnapPanel"));
+        auto* body = new gui::Label(FastString("Default"), gui::ColorRGBAf(0.86f, 0.86f, 0.86f, 1.0f), 5);
+        _widgets.emplace_back(body);
+        body->setTextColorName("Text");
+        body->setCaption(i == 0 ? "Grain and paper" : "Hidden");
+        panel->setAnimated(false);
+        panel->setCaption(i == 0 ? "Finishing" : "Toning");
+        panel->setClient(body);
+        panel->setAutoSize(true);
+        if (i == 1)
+            panel->collapse(false);
+    }
+    y += 96;
+    auto* steps = make<gui::DiscreteSlider>(root, GuiRect(x, y, 290, 24), FastString("SliderHousing"),
+                                            FastString("Button"));
+    steps->setRange(0, 8);
+    steps->setValue(3);
+
+    x = Column[2];
+    y = 462;
+    caption(root, x, y, "Box and stacked layouts; labels");
+    y += 24;
+    auto* box = make<gui::BoxLayout>(root, GuiRect(x, y, 120, 60), std::int32_t(gui::BoxLayout::TopToBottom));
+    for (const char* t : {"Box: first", "second", "third"}) {
+        auto* l = new gui::Label(FastString("Default"), gui::ColorRGBAf(0.86f, 0.86f, 0.86f, 1.0f), 5);
+        _widgets.emplace_back(l);
+        l->setTextColorName("Text");
+        l->setCaption(t);
+        box->add(l);
+    }
+    auto* pages = make<gui::StackedLayout>(root, GuiRect(x + 130, y, 160, 60));
+    pages->setStyleName("SnapPanelBackground");
+    pages->setMargins(8, 8, 6, 6);
+    for (const char* t : {"Page one", "Stacked: page two of three", "Page three"}) {
+        auto* l = new gui::Label(FastString("Default"), gui::ColorRGBAf(0.86f, 0.86f, 0.86f, 1.0f), 5);
+        l->setTextColorName("Text");
+        l->setCaption(t);
+        pages->addPage(l);
+    }
+    pages->setCurrentIndex(1);
+    y += 72;
+    auto* wrapped = make<gui::Label>(root, GuiRect(x, y, 290, 48), FastString("Default"),
+                                     gui::ColorRGBAf(0.52f, 0.52f, 0.52f, 1.0f), 5);
+    wrapped->setTextColorName("TextDim");
+    wrapped->setWrapMode(2);
+    wrapped->setCaption("A label wraps its text by words when it is longer than the width it is given.");
+
+    x = Column[0];
+    y = 462;
+    caption(root, x, y, "Pop-up dialog");
+    auto* dialog = make<gui::PopupDialog>(root, GuiRect(x, y + 24, 280, 150), FastString("Tip"), true, FastString());
+    auto* body = new gui::Label(FastString("Default"), gui::ColorRGBAf(0.9f, 0.9f, 0.9f, 1.0f), 5);
+    body->setWrapMode(2);
+    body->setAutoSize(false);
+    body->resize(190, 34);
+    body->setCaption("Drag in the image to set a control point.");
+    dialog->setOwnedClient(body);
+    dialog->bottomBar()->show();
+    dialog->bottomBar()->addOwned(new gui::Button(FastString("OK")), gui::FrameLayout::Right);
+    _dialog = dialog;
+}
+
 void Gallery::applyStates()
 {
     // Scroll bars take their style size when the sheet arrives; a standalone bar gets its own back.
     for (const auto& [w, r] : _placeAgain)
         w->setGeometry(r);
+    if (_dialog) {
+        const GuiRect r = _dialog->geometry();
+        _dialog->resize(r.width(), r.height());
+        _dialog->showAt(r.mins);
+        _dialog->pointArrowAt(GuiVec2(r.maxs.x + 40, r.mins.y + 40));
+    }
+    // A click opens a combo box's list below it.
+    for (Widget* w : _openLater) {
+        gui::MouseButtonEvent press(GuiVec2(10, 10), gui::ButtonLeft, 1);
+        press.receiver = w;
+        w->sendMouseDown(press);
+        gui::MouseButtonEvent release(GuiVec2(10, 10), gui::ButtonLeft, 1);
+        release.receiver = w;
+        w->sendMouseUp(release);
+    }
+    // Last: editing holds the focus, and a later click elsewhere would end it.
     for (Widget* w : _focusLater)
         if (auto* label = dynamic_cast<gui::EditableLabel*>(w))
             label->startEditing();

@@ -11,6 +11,7 @@
 
 namespace oru::gui {
 class GenericViewport;
+class PopupDialog;
 class Widget;
 } // namespace oru::gui
 
@@ -37,12 +38,15 @@ private:
     void buildButtons(gui::Widget* root);
     void buildValues(gui::Widget* root);
     void buildLists(gui::Widget* root);
+    void buildMenusAndLayouts(gui::Widget* root);
 
     gui::GenericViewport& _viewport;
     // Children after their parents, released in reverse.
     std::vector<std::unique_ptr<gui::Widget>> _widgets;
     std::vector<gui::Widget*> _focusLater;
     std::vector<std::pair<gui::Widget*, gui::GuiRect>> _placeAgain;
+    std::vector<gui::Widget*> _openLater;
+    gui::PopupDialog* _dialog = nullptr;
 };
 
 } // namespace oru::gallery

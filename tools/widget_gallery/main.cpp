@@ -1,9 +1,10 @@
 // The widget gallery: builds every widget of the library in its states and writes the picture of
 // them as a PNG. The tree is drawn through the GPU canvas into an off-screen target.
 //
-//   oru_widget_gallery [--output FILE] [--style FOLDER] [--scale 1|2]
+//   oru_widget_gallery [--output FILE] [--style FOLDER] [--scale 1|2] [--check]
 //
-// Without --output the picture goes to $ORU_SCREENSHOT_DIR/widget_gallery.png.
+// Without --output the picture goes to $ORU_SCREENSHOT_DIR/widget_gallery.png. With --check the
+// program fails when a part the style sheet lacks shows (drawn opaque red).
 
 #include "Gallery.h"
 #include "OffscreenViewport.h"
@@ -33,12 +34,13 @@ struct Options
     std::string output;
     std::string styleFolder = ORU_BUILT_STYLE_DIR;
     int scale = 1;
+    bool check = false;
 };
 
 int usage(const char* message)
 {
     std::fprintf(stderr, "oru_widget_gallery: %s\nusage: oru_widget_gallery [--output FILE] [--style FOLDER] "
-                         "[--scale 1|2]\n", message);
+                         "[--scale 1|2] [--check]\n", message);
     return 2;
 }
 
@@ -50,7 +52,9 @@ bool parse(int argc, char** argv, Options& o, std::string& error)
             error = arg + " needs a value";
             return false;
         }
-        if (arg == "--output") {
+        if (arg == "--check") {
+            o.check = true;
+        } else if (arg == "--output") {
             o.output = argv[++i];
         } else if (arg == "--style") {
             o.styleFolder = argv[++i];
@@ -102,6 +106,18 @@ util::SharedPtr<imaging::ImageData<std::uint8_t, 4>> render(gallery::OffscreenVi
     return picture;
 }
 
+// The first pixel in the red the style sheet draws for a part it lacks, as "x,y"; empty when none.
+std::string missingPart(const imaging::ImageData<std::uint8_t, 4>& picture)
+{
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const std::uint8_t* p = picture.pixelAt(x, y);
+            if (p[0] > 200 && p[1] < 30 && p[2] < 30)
+                return std::to_string(x) + "," + std::to_string(y);
+        }
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -132,6 +148,13 @@ int main(int argc, char** argv)
             result = 1;
         } else {
             std::printf("%s\n", options.output.c_str());
+            if (options.check) {
+                const std::string at = missingPart(*picture);
+                if (!at.empty()) {
+                    std::fprintf(stderr, "oru_widget_gallery: a missing style part shows at %s\n", at.c_str());
+                    result = 1;
+                }
+            }
         }
     }
     gui::releaseFontManager();
