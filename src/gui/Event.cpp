@@ -1,14 +1,12 @@
 #include "gui/Event.h"
 
 #include "gui/Cursor.h"
-#include "gui/GenericViewport.h"
 #include "gui/GuiTransform.h"
 
 namespace oru::gui {
 
 Event::~Event() = default;
 
-GenericViewport::~GenericViewport() = default;
 Cursor::~Cursor() = default;
 
 MouseEvent& MouseEvent::mapped(const GuiTransform& t)

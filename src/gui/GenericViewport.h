@@ -1,43 +1,274 @@
 #pragma once
-// The drawing surface of a window that owns its widget tree: focus, pressed and hovered widget,
-// repaint area, style sheet, cursors and the animation clock. This is what the widget base calls;
-// the window binding implements it.
+// The generic viewport (Parts 21.201, 21.202, 21.211, 21.212): everything of a window's drawing
+// surface that does not depend on the window system. It owns the root widget, keeps the dirty
+// area, paints the tree, drives animations, dispatches input with focus, capture, hover, tool tip
+// and drop target, loads the shared style sheet, keeps the cursor objects, runs one-shot timers
+// on a thread of its own and renders drawings into images. The platform operations are virtual
+// with harmless defaults; GenericViewportWin32 supplies them.
 
-#include "gui/GuiGeometry.h"
+#include "gui/IGenericViewport.h"
+#include "gui/Widget.h"
+#include "math/Rect.h"
+#include "time/Timestamp.h"
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace oru::eos {
+class FileSystemWatcher;
+}
+namespace oru::thread {
+class Condition;
+class Mutex;
+class Thread;
+} // namespace oru::thread
 
 namespace oru::gui {
 
-class Cursor;
 class Style;
-class Widget;
 
-class GenericViewport
+// A layout whose every child fills it; paints the style part "WindowBackground" behind them.
+class SimpleLayout : public Layout
 {
 public:
-    virtual ~GenericViewport();
+    explicit SimpleLayout(GenericViewport* viewport);
+    ~SimpleLayout() override;
+    GuiVec2 sizeHintFor(GuiVec2 available) override;
+    GuiVec2 sizeHint() override;
+    void arrange(Widget* cause) override;
+};
 
-    virtual Widget* rootWidget() const = 0;
-    // Adds a rectangle (viewport coordinates, integral values) to the dirty area.
-    virtual void repaint(const GuiRect& rect) = 0;
-    // Repaint requests are dropped while the window is not shown.
-    virtual bool isShown() const = 0;
-    virtual bool hasFocus() const = 0;
-    virtual Widget* focusWidget() const = 0;
-    // Null chooses a new focus widget.
-    virtual void setFocus(Widget* w) = 0;
-    virtual bool setFocusWidget(Widget* w) = 0;
-    virtual Style* style() const = 0;
-    virtual bool animationsEnabled() const = 0;
-    virtual void animationStarted() = 0;
-    virtual Cursor* cursorForId(std::uint32_t id) = 0;
-    virtual void cursorChanged(Widget* w) = 0;
-    // Drops every reference to the widget (pressed, drop target, hovered, focus).
-    virtual void widgetRemoved(Widget* w) = 0;
-    virtual void updateHover() = 0;
-    virtual void widgetMoved(Widget* w) = 0;
-    virtual void widgetResized(Widget* w) = 0;
+class GenericViewport : public IGenericViewport
+{
+public:
+    explicit GenericViewport(Window* window);
+    ~GenericViewport() override;
+
+    // --- Operations of IGenericViewport (Part 21.201) -------------------------------------------
+    void setTransform(const GuiTransform& transform) override;
+    void resize(int width, int height) override;
+    math::Vec2i size() const override;
+    GuiTransform transform() const override;
+    void setResolutionScale(double scale) override;
+    double resolutionScale() const { return _resolutionScale; }
+    void update(const GuiRect& rect) override;
+    void disableRedraw() override;
+    void enableRedraw() override;
+    bool isRedrawEnabled() const override;
+    void switchWidgets(Widget* a, Widget* b, WidgetAnimation* fade) override;
+    bool isActive() const override;
+    void setFocus(Widget* w) override;
+    Widget* focusWidget() const override;
+    Widget* focusedWidget() const override;
+    bool moveFocus(int direction) override;
+    Widget* mouseOverWidget() const override;
+    Widget* rootWidget() const override;
+    Widget* rootLayout() const override;
+    Widget* popupLayer() override;
+    Widget* hoverWidget() const override;
+    Widget* widgetUnderCursor() const override;
+    Widget* widgetAt(GuiVec2 p, bool filter) override;
+    Window* window() const override;
+    int startDragAndDrop(const DragData& data) override;
+    util::SharedPtr<imaging::Image> renderImage(math::Vec2i size, const DrawFunction& draw,
+                                                const imaging::ImageTileParams& params,
+                                                const GuiTransform& transform) override;
+    // Platform: false here.
+    bool hasGL() const override;
+    std::int32_t modifiers() const override;
+    // 29: the shared style sheet, loaded from stylePath() on first use ("Style loading failed: %*"
+    // and null when it throws a StyleException). Widgets read it through this.
+    virtual Style* style() const;
+    util::SharedPtr<XmlStyle> xmlStyle() const;
+    bool isAccelerated() const override;
+    void setEditShortcutsEnabled(bool on) override;
+    bool isRootVisible() const override;
+    TimerHandle addTimer(double seconds, const util::Function0<void>& f) override;
+    bool isTimerPending(const TimerHandle& handle) override;
+    void cancelTimer(const TimerHandle& handle) override;
+    util::SharedPtr<eos::CallHandle> callOnMainThread(const util::Function0<void>& f) override;
+    void callOnMainThreadAndWait(const util::Function0<void>& f) override;
+    bool isOwnerThread() const override;
+    void setGesturesEnabled(bool on) override;
+    void setSingleFingerPanning(bool on) override;
+    void setDragThreshold(double distance) override;
+    double dragThreshold() const { return _dragThreshold; }
+    Cursor* loadCursor(const text::FastString& fileName, math::Vec2i hotSpot) override;
+    Cursor* cursorFromImage(const util::SharedPtr<imaging::Image>& image, math::Vec2i hotSpot) override;
+    // Platform: none here.
+    Cursor* createCursor() override;
+    Cursor* cursor(std::uint32_t id) override;
+    bool isActionEnabled(const text::FastString& action) override;
+    void triggerAction(const text::FastString& action) override;
+    // Platform: none here.
+    Menu* createPopupMenu() override;
+    util::SharedPtr<imaging::Image> screenshot() override;
+    void completeComposition() override;
+    void watchResourceFolder(bool watchSubfolders) override;
+    void widgetRemoved(Widget* w) override;
+    void widgetCursorChanged(Widget* w) override;
+    bool setFocusWidget(Widget* w) override;
+    void updateMouseOver() override;
+    void widgetMoved(Widget* w) override;
+    void widgetResized(Widget* w) override;
+    void applyCursor(Cursor* c) override;
+    void showToolTip(const text::FastString& text) override;
+    void hideToolTip() override;
+    void animationStarted() override;
+
+    // --- Added by GenericViewport ------------------------------------------------------------
+    /* 62 */ virtual bool singleFingerPanning() const;
+    /* 63 */ virtual void wakeUp();
+    /* 64 */ virtual int runDragLoop(const DragData& data);
+    /* 65 */ virtual void setTextInputWidget(Widget* w);
+    /* 66 */ virtual text::FastString stylePath() const;
+    // 67: (found, region, adjusted) for a tile rectangle; platform (Part 21.214): here the
+    // rectangle itself, found and not adjusted.
+    virtual bool findVisibleRect(const math::Recti& rect, math::Recti& region, bool& adjusted);
+    // 68: platform (Part 21.214): here "no limit" (a very large size).
+    virtual math::Vec2i largestVisibleSize() const;
+
+    // --- Called by the platform layer ------------------------------------------------------------
+    bool advanceAnimations();
+    void paint(PaintEvent& e);
+    bool takeRedrawRect(math::Recti* rect = nullptr);
+    bool needsRedraw() const { return _needRedraw; }
+    math::Recti redrawRect() const { return _redrawRect; }
+
+    // Event entry points (Part 21.202).
+    bool handleKeyDown(KeyEvent& e);
+    bool handleKeyUp(KeyEvent& e);
+    void handleText(const std::u32string& text);
+    void handleMouseMove(MouseEvent& e);
+    void handleMouseLeave();
+    void handleButtonDown(MouseButtonEvent& e);
+    void handleButtonUp(MouseButtonEvent& e);
+    // True when a widget took the wheel (the Part only delivers; the answer is added).
+    bool handleWheel(MouseWheelEvent& e);
+    void handleGesture(GestureEvent& e);
+    std::uint32_t handleDragEnter(DragEvent& e);
+    std::uint32_t handleDragOver(DragEvent& e);
+    std::uint32_t handleDrop(DragEvent& e);
+    void handleDragLeave();
+    void handleDragCancel();
+    // Called by the owning window on (de)activation. Virtual so that the platform can follow it.
+    virtual void setActive(bool active);
+    bool isMouseOutside() const { return _mouseOutside; }
+    std::int32_t pressedButton() const { return _pressedButton; }
+    Widget* capturedWidget() const { return _capturedWidget; }
+    Widget* dropTargetWidget() const { return _dropTargetWidget; }
+    bool isDragging() const { return _dragging; }
+    const text::FastString& toolTipText() const { return _toolTipText; }
+    Cursor* currentCursor() const { return _currentCursor; }
+    bool isAnimating() const { return _animating; }
+    // Tab order (Part 21.202).
+    Widget* findNextFocus(Widget* from, int direction);
+    // The root widget's edit shortcuts Ctrl+A/C/V/X on the focus chain; the root's key-down.
+    bool handleEditShortcut(KeyEvent& e);
+    bool editShortcutsEnabled() const { return _editShortcuts; }
+
+    // --- Names the widget library uses (piece-12), the same operations ---------------------------
+    TimerHandle callLater(double seconds, const util::Function0<void>& f) { return addTimer(seconds, f); }
+    TimerHandle startTimer(double seconds, const util::Function0<void>& f) { return addTimer(seconds, f); }
+    void cancel(const TimerHandle& handle) { cancelTimer(handle); }
+    void switchPages(Widget* oldPage, Widget* newPage, WidgetAnimation* fade) { switchWidgets(oldPage, newPage, fade); }
+    Widget* overlayLayer() { return popupLayer(); }
+
+    // --- What the widget base calls (src/gui/Widget.cpp); each forwards to the Part's operation ---
+    // update(rect).
+    virtual void repaint(const GuiRect& rect);
+    // Repaint requests are dropped while false: isRedrawEnabled().
+    virtual bool isShown() const;
+    // isActive().
+    virtual bool hasFocus() const;
+    virtual bool animationsEnabled() const;
+    // cursor(id).
+    virtual Cursor* cursorForId(std::uint32_t id);
+    // widgetCursorChanged(w).
+    virtual void cursorChanged(Widget* w);
+    // updateMouseOver().
+    virtual void updateHover();
+
+    // Runs, on the calling thread, every timer whose due time has come (in id order), as the timer
+    // thread and the GUI thread together would; for viewports with manual timers (tests). Returns
+    // how many functions ran.
+    int runDueTimers();
+    // Milliseconds of the viewport's time source: the GUI clock (Clock.h) unless overridden.
+    virtual std::int64_t nowMilliseconds() const;
+
+protected:
+    // For viewports that bring their own root (FakeViewport): no RootWidget is made; the
+    // subclass installs one with setRootWidget. manualTimers: no timer thread; runDueTimers fires.
+    GenericViewport(Window* window, bool withRootWidget, bool manualTimers);
+    // Takes the widget over as root (it must be built with this viewport); the old root is deleted.
+    void setRootWidget(Widget* root);
+    void setAccelerated(bool on) { _accelerated = on; }
+    bool gesturesEnabled() const { return _gesturesEnabled; }
+
+    Window* _window = nullptr;
+    Widget* _rootWidget = nullptr;
+    Widget* _popupLayer = nullptr;
+    Widget* _focusWidget = nullptr;
+    Widget* _capturedWidget = nullptr;
+    Widget* _mouseOverWidget = nullptr;
+    Widget* _dropTargetWidget = nullptr;
+    bool _dragging = false;
+    GuiVec2 _pressPosition{0.0, 0.0};
+    std::int32_t _pressedButton = 0;
+    double _dragThreshold = 1.0;
+    GuiVec2 _mousePosition{0.0, 0.0};
+    bool _mouseOutside = true;
+    std::int32_t _modifiers = 0;
+    const void* _dragSource = nullptr;
+    text::FastString _toolTipText;
+    Cursor* _currentCursor = nullptr;
+    bool _needRedraw = false;
+    math::Recti _redrawRect{0, 0, 0, 0};
+    bool _redrawEnabled = true;
+    bool _active = true;
+    double _resolutionScale = 1.0;
+    bool _animating = false;
+    bool _animationStartedInTick = false;
+    std::int64_t _lastAnimationTick = 0;
+    mutable util::SharedPtr<XmlStyle> _style;
+    std::unique_ptr<eos::FileSystemWatcher> _watcher;
+    util::Connection _watcherConnection;
+    std::uint32_t _ownerThreadId = 0;
+    bool _accelerated = true;
+    bool _gesturesEnabled = true;
+    bool _singleFingerPanning = false;
+    bool _editShortcuts = true;
+    // Set while the destructor deletes the trees.
+    bool _destroying = false;
+    std::shared_ptr<bool> _stopFlag;
+
+private:
+    struct TimerEntry
+    {
+        util::Function0<void> function;
+        std::int64_t due = 0;
+    };
+    struct TimerState;
+
+    void init(bool withRootWidget);
+    void createTimerState();
+    // Invalidates every handle and ends the timer thread.
+    void stopTimers();
+    void destroyTimerState();
+    void reloadStyle() const;
+    void loadStyle() const;
+    void timerLoop();
+    void cancelTimerId(std::int64_t id);
+    // Erases the entry and invalidates its handles; the mutex must be held.
+    void eraseTimerLocked(std::int64_t id);
+    static void fireTimer(GenericViewport* vp, const util::Function0<void>& f, std::int64_t id,
+                          const std::shared_ptr<bool>& stop);
+    template <class E> void deliverMapped(Widget* w, E& e);
+
+    TimerState* _timers = nullptr; // owned; complete only in GenericViewportTimers.cpp
+    bool _manualTimers = false;
 };
 
 } // namespace oru::gui

@@ -124,11 +124,14 @@ TEST_F(WidgetEvents, PressedWidgetKeepsTheMouseAndDrags)
     viewport.mouseMove(GuiVec2(300, 110));
     viewport.mouseMove(GuiVec2(310, 110));
     viewport.mouseUp(GuiVec2(310, 110));
+    // Part 21.202: a press does not update the hover widget (the first move does, and the captured
+    // widget is the hover target then); the release ends the capture and updates the hover widget
+    // before the button-up is delivered.
     EXPECT_EQ(only("w."),
-              (std::vector<std::string>{"w.mouseEnter (10,10)", "w.hoverEntered", "w.mouseDown (10,10)",
+              (std::vector<std::string>{"w.mouseDown (10,10)", "w.mouseEnter (12,11)", "w.hoverEntered",
                                         "w.mouseMove (12,11)", "w.dragStart (10,10)", "w.dragMove (200,10)",
                                         "w.dragMove (200,10)", "w.dragMove (210,10)", "w.dragEnd (210,10)",
-                                        "w.mouseUp (210,10)", "w.mouseLeave", "w.hoverLeft"}));
+                                        "w.mouseLeave", "w.hoverLeft", "w.mouseUp (210,10)"}));
     EXPECT_EQ(w->lastSecondPosition, GuiVec2(10, 10));
 }
 

@@ -147,7 +147,8 @@ TEST_F(WidgetTree, RemovedSubtreeIsForgottenByTheViewportBeforeItHearsOfIt)
 
     root->removeChild(panel.get());
     EXPECT_EQ(viewport.focusWidget(), nullptr);
-    EXPECT_EQ(viewport.mouseOverWidget(), root->widgetAt(GuiVec2(20, 20), true));
+    // The viewport's own search (Part 21.201): the root when no widget is under the point.
+    EXPECT_EQ(viewport.mouseOverWidget(), viewport.widgetAt(GuiVec2(20, 20), true));
     EXPECT_EQ(viewport.removed, (std::vector<Widget*>{field.get(), panel.get()}));
     // Children first, each forgotten before its own viewportChanged.
     auto at = [&](const std::string& s) { return std::find(log.begin(), log.end(), s) - log.begin(); };

@@ -1,7 +1,12 @@
 #pragma once
-// A viewport without a window: it owns a root widget, collects repaint rectangles, keeps the focus,
-// pressed and hovered widget, runs the animation ticks and delivers input the way a window's
-// viewport does, so widget trees can be driven and checked without a display.
+// A viewport without a window: the real GenericViewport (its dispatch, focus, capture, hover,
+// tool tip, timers and animations) with a plain root widget of a given size, a manual clock, and
+// records of what the viewport was told, so widget trees can be driven and checked without a
+// display.
+//
+// Time: the viewport has a manual clock of its own (now()). advanceTime(s) moves it and runs the
+// viewport timers (callLater/addTimer) that became due, on the calling thread, in creation order;
+// tick(s) moves it and advances the running animations by exactly s seconds.
 
 #include "gui/Cursor.h"
 #include "gui/Event.h"
@@ -20,6 +25,15 @@ class Canvas;
 
 namespace oru::gui::testkit {
 
+// The fake's default root: a plain widget whose key-down serves the viewport's edit shortcuts
+// (Ctrl+A/C/V/X), as the real root does.
+class FakeRootWidget : public Widget
+{
+public:
+    explicit FakeRootWidget(GenericViewport* vp) : Widget(vp) {}
+    bool keyDown(KeyEvent& e) override;
+};
+
 class FakeViewport : public GenericViewport
 {
 public:
@@ -28,49 +42,62 @@ public:
     explicit FakeViewport(GuiVec2 size = GuiVec2(1000, 1000));
     ~FakeViewport() override;
 
-    Widget* rootWidget() const override { return _root; }
-    Widget* root() const { return _root; }
+    Widget* root() const { return rootWidget(); }
     // Takes the root over; it must have been constructed with this viewport.
     void setRoot(Widget* root);
 
-    void repaint(const GuiRect& rect) override { repaints.push_back(rect); }
+    // What the widget base calls, recorded.
+    void repaint(const GuiRect& rect) override;
     bool isShown() const override { return shown; }
     bool hasFocus() const override { return windowHasFocus; }
-    Widget* focusWidget() const override { return _focusWidget; }
-    void setFocus(Widget* w) override;
-    bool setFocusWidget(Widget* w) override;
-    Style* style() const override { return _style; }
+    bool isActive() const override { return windowHasFocus; }
+    void setActive(bool active) override;
+    Style* style() const override { return _fakeStyle; }
     bool animationsEnabled() const override { return animationsOn; }
     void animationStarted() override;
     Cursor* cursorForId(std::uint32_t id) override;
+    Cursor* cursor(std::uint32_t id) override { return cursorForId(id); }
     void cursorChanged(Widget* w) override;
+    void widgetCursorChanged(Widget* w) override;
+    void applyCursor(Cursor* c) override { _shownCursor = c; }
     void widgetRemoved(Widget* w) override;
-    void updateHover() override;
-    void widgetMoved(Widget* w) override { moved.push_back(w); }
-    void widgetResized(Widget* w) override { resized.push_back(w); }
+    void widgetMoved(Widget* w) override;
+    void widgetResized(Widget* w) override;
+    void showToolTip(const text::FastString& text) override;
+    void hideToolTip() override;
+    void completeComposition() override { ++compositionsCompleted; }
+    void setTextInputWidget(Widget* w) override { textInputWidget = w; }
+    void wakeUp() override { ++wakeUps; }
+    std::int64_t nowMilliseconds() const override;
 
     // Loads a style sheet (not owned) and lets the tree adapt to it.
     void setStyle(Style* s);
-    Widget* nextFocusWidget(Widget* current, int direction);
-    Widget* pressedWidget() const { return _pressedWidget; }
-    Widget* mouseOverWidget() const { return _mouseOverWidget; }
+    Widget* nextFocusWidget(Widget* current, int direction) { return findNextFocus(current, direction); }
+    Widget* pressedWidget() const { return capturedWidget(); }
     Cursor* shownCursor() const { return _shownCursor; }
-    bool isAnimationClockRunning() const { return _clockRunning; }
-    void setDragThreshold(double x) { _dragThreshold = x < 1 ? 1 : x; }
+    bool isAnimationClockRunning() const { return isAnimating(); }
 
-    // Input, in viewport coordinates.
+    // Input, in viewport coordinates, through the viewport's entry points (Part 21.202).
     void mouseMove(GuiVec2 p, std::int32_t modifiers = 0);
     void mouseDown(GuiVec2 p, std::int32_t button = ButtonLeft, std::int32_t clicks = 1,
                    std::int32_t modifiers = 0);
     void mouseUp(GuiVec2 p, std::int32_t button = ButtonLeft, std::int32_t modifiers = 0);
     bool mouseWheel(GuiVec2 p, GuiVec2 delta, std::int32_t modifiers = 0);
+    void mouseLeave() { handleMouseLeave(); }
+    // An unhandled key is also appended to unhandledKeys.
     bool keyDown(std::int32_t key, std::uint32_t modifiers = 0, bool repeat = false);
     bool keyUp(std::int32_t key, std::uint32_t modifiers = 0);
     void charInput(std::uint32_t code);
-    // True while an animation runs; stops the clock when none does and none began.
+    // Moves the clock by `seconds` and advances the running animations by exactly that much. True
+    // while an animation runs; stops the animation clock when none does and none began.
     bool tick(double seconds);
     // A paint pass over the whole tree.
     void paint(Canvas& canvas);
+
+    // The manual clock, in seconds (starts at 1000).
+    double now() const { return _now; }
+    // Moves the manual clock and runs the timers that became due; returns how many ran.
+    int advanceTime(double seconds);
 
     // What the viewport was told, for the tests to read.
     std::vector<GuiRect> repaints;
@@ -86,25 +113,19 @@ public:
     bool animationsOn = true;
     // When set, widgetRemoved writes "viewport.widgetRemoved <name>" into it (see ProbeWidget).
     std::vector<std::string>* log = nullptr;
+    // Tool tip: whether one is up, its text, and every show ("show <text>") and hide ("hide").
+    bool toolTipShown = false;
+    std::string toolTip;
+    std::vector<std::string> toolTipLog;
+    int compositionsCompleted = 0;
+    Widget* textInputWidget = nullptr;
+    int wakeUps = 0;
 
 private:
-    template <class E> void deliverMouse(Widget* w, E& e, GuiVec2 p);
-
-    Widget* _root = nullptr;
-    Style* _style = nullptr;
-    Widget* _focusWidget = nullptr;
-    Widget* _pressedWidget = nullptr;
-    std::int32_t _pressedButton = 0;
-    GuiVec2 _pressPosition;
-    bool _dragging = false;
-    Widget* _mouseOverWidget = nullptr;
-    GuiVec2 _lastMouse{-1.0, -1.0};
+    Style* _fakeStyle = nullptr;
     Cursor* _shownCursor = nullptr;
     std::map<std::uint32_t, std::unique_ptr<Cursor>> _cursors;
-    double _dragThreshold = 1;
-    bool _clockRunning = false;
-    bool _animationBegan = false;
-    int _hoverDepth = 0;
+    double _now = 1000.0;
 };
 
 } // namespace oru::gui::testkit
