@@ -52,7 +52,8 @@ void EditableLabel::startEditing()
     if (isEditing())
         return;
     dropOutsideClick();
-    // Left for the viewport's mouse-pressed signal: outsideClick is its handler.
+    if (GenericViewport* vp = viewport())
+        _outsideClick = vp->mousePressed.connect([this](const MouseEvent& e) { outsideClick(e); });
     _lineEdit->show();
     _label->hide();
     _lineEdit->setFocus();

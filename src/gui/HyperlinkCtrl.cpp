@@ -2,6 +2,7 @@
 
 #include "debug/Log.h"
 #include "gui/Clipboard.h"
+#include "gui/GenericViewport.h"
 #include "gui/MenuItem.h"
 #include "gui/OpenUrl.h"
 #include "i18n/Translate.h"
@@ -91,8 +92,8 @@ void HyperlinkCtrl::viewportChanged(GenericViewport* viewport)
 
 Menu* HyperlinkCtrl::createContextMenu()
 {
-    // Left for the viewport's native pop-up menus.
-    return nullptr;
+    GenericViewport* vp = viewport();
+    return vp ? vp->createPopupMenu() : nullptr;
 }
 
 } // namespace oru::gui

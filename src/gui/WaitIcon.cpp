@@ -21,6 +21,7 @@ WaitIconTicker::WaitIconTicker(GenericViewport* viewport, double interval) : _in
 
 WaitIconTicker::~WaitIconTicker()
 {
+    // Through the handle: it stays safe when the viewport went first.
     if (_pending)
         _pending->disconnect();
 }
@@ -33,7 +34,8 @@ void WaitIconTicker::tick()
 
 void WaitIconTicker::scheduleNext()
 {
-    // Left for the viewport's delayed calls.
+    if (_vp)
+        _pending = _vp->callLater(_interval, [this] { tick(); });
 }
 
 WaitIcon::WaitIcon(const text::FastString& styleName, double speed, std::uint32_t spokeCount, bool clockwise,

@@ -2,6 +2,7 @@
 // The busy spinner: a ring of spokes whose opacities travel around it, repainted by a ticker while
 // the icon is on screen. The ticker may be shared by several icons so that they turn in step.
 
+#include "gui/IGenericViewport.h"
 #include "gui/Widget.h"
 #include "text/FastString.h"
 #include "util/SharedPtr.h"
@@ -30,7 +31,7 @@ private:
     void scheduleNext();
 
     double _interval;
-    util::SharedPtr<util::Connection> _pending;
+    TimerHandle _pending;
     GenericViewport* _vp;
 };
 

@@ -11,7 +11,6 @@
 #include "gui/Checkbox.h"
 #include "gui/DialSlider.h"
 #include "gui/EditableLabel.h"
-#include "gui/GenericViewport.h"
 #include "gui/HyperlinkCtrl.h"
 #include "gui/Icon.h"
 #include "gui/Label.h"
@@ -49,10 +48,8 @@ template <class W, class... A> W* Gallery::make(Widget* parent, GuiRect r, A&&..
     return w;
 }
 
-Gallery::Gallery(gui::GenericViewport& viewport) : _viewport(viewport)
+Gallery::Gallery(Widget* root)
 {
-    Widget* root = viewport.rootWidget();
-    root->setStyleName("WindowBackground");
     buildButtons(root);
     buildValues(root);
     buildLists(root);

@@ -10,7 +10,6 @@
 #include <vector>
 
 namespace oru::gui {
-class GenericViewport;
 class PopupDialog;
 class Widget;
 } // namespace oru::gui
@@ -23,8 +22,8 @@ public:
     static constexpr double Width = 980;
     static constexpr double Height = 700;
 
-    // Builds the tree under the viewport's root widget.
-    explicit Gallery(gui::GenericViewport& viewport);
+    // Builds the tree on the page, a plain widget of the viewport's.
+    explicit Gallery(gui::Widget* page);
     ~Gallery();
     Gallery(const Gallery&) = delete;
     Gallery& operator=(const Gallery&) = delete;
@@ -40,7 +39,6 @@ private:
     void buildLists(gui::Widget* root);
     void buildMenusAndLayouts(gui::Widget* root);
 
-    gui::GenericViewport& _viewport;
     // Children after their parents, released in reverse.
     std::vector<std::unique_ptr<gui::Widget>> _widgets;
     std::vector<gui::Widget*> _focusLater;

@@ -4,55 +4,29 @@
 
 namespace oru::gallery {
 
-OffscreenViewport::OffscreenViewport(gui::GuiVec2 size) : _root(new gui::Widget(this)) { _root->resize(size); }
-
-OffscreenViewport::~OffscreenViewport() { _root.reset(); }
-
-void OffscreenViewport::setFocus(gui::Widget* w) { setFocusWidget(w); }
-
-bool OffscreenViewport::setFocusWidget(gui::Widget* w)
+OffscreenViewport::OffscreenViewport(gui::GuiVec2 size) : GenericViewport(nullptr), _page(new gui::Widget(false, false))
 {
-    if (w == _focus)
-        return true;
-    gui::Widget* old = _focus;
-    _focus = w;
-    if (old)
-        old->focusOut();
-    if (w)
-        w->focusIn();
-    return w != nullptr;
+    resize(int(size.x), int(size.y));
+    // The root layout makes its children fill it: the page spans the picture.
+    rootWidget()->addChild(_page.get());
 }
 
-gui::Cursor* OffscreenViewport::cursorForId(std::uint32_t id)
+OffscreenViewport::~OffscreenViewport()
 {
-    auto& c = _cursors[id];
-    if (!c)
-        c = std::make_unique<gui::Cursor>(id);
-    return c.get();
-}
-
-void OffscreenViewport::widgetRemoved(gui::Widget* w)
-{
-    if (w == _focus || (_focus && w->isAncestorOf(_focus)))
-        _focus = nullptr;
+    if (_page->parent())
+        _page->parent()->removeChild(_page.get());
 }
 
 void OffscreenViewport::setStyle(gui::Style* style)
 {
-    _style = style;
-    _root->refreshStyle();
-}
-
-void OffscreenViewport::settle()
-{
-    for (int i = 0; i < 100 && _root->advanceAnimations(1.0); ++i) {
-    }
+    _sheet = style;
+    rootWidget()->refreshStyle();
 }
 
 void OffscreenViewport::paint(gui::Canvas& canvas)
 {
-    _root->preparePaintPass();
-    _root->paintWidget(canvas, nullptr);
+    gui::PaintEvent e(&canvas);
+    GenericViewport::paint(e);
 }
 
 } // namespace oru::gallery

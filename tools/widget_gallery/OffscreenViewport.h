@@ -1,18 +1,15 @@
 #pragma once
-// A viewport without a window: it hosts the gallery's widget tree, keeps the focus and the style
-// sheet, and leaves repaints to whoever paints it into a canvas.
+// A viewport without a window: the toolkit's generic viewport with a style sheet handed to it and
+// one plain page under its root on which the gallery places its widgets; painted into any canvas.
 
-#include "gui/Cursor.h"
 #include "gui/GenericViewport.h"
-#include "gui/Widget.h"
 
-#include <cstdint>
-#include <map>
 #include <memory>
 
 namespace oru::gui {
 class Canvas;
-}
+class Style;
+} // namespace oru::gui
 
 namespace oru::gallery {
 
@@ -22,34 +19,18 @@ public:
     explicit OffscreenViewport(gui::GuiVec2 size);
     ~OffscreenViewport() override;
 
-    gui::Widget* rootWidget() const override { return _root.get(); }
-    void repaint(const gui::GuiRect&) override {}
-    bool isShown() const override { return true; }
-    bool hasFocus() const override { return true; }
-    gui::Widget* focusWidget() const override { return _focus; }
-    void setFocus(gui::Widget* w) override;
-    bool setFocusWidget(gui::Widget* w) override;
-    gui::Style* style() const override { return _style; }
+    gui::Style* style() const override { return _sheet; }
+    // Pictures show end states.
     bool animationsEnabled() const override { return false; }
-    void animationStarted() override {}
-    gui::Cursor* cursorForId(std::uint32_t id) override;
-    void cursorChanged(gui::Widget*) override {}
-    void widgetRemoved(gui::Widget* w) override;
-    void updateHover() override {}
-    void widgetMoved(gui::Widget*) override {}
-    void widgetResized(gui::Widget*) override {}
 
     // Not owned; the tree reads it again.
     void setStyle(gui::Style* style);
-    // Runs every animation to its end.
-    void settle();
+    gui::Widget* page() const { return _page.get(); }
     void paint(gui::Canvas& canvas);
 
 private:
-    std::unique_ptr<gui::Widget> _root;
-    gui::Style* _style = nullptr;
-    gui::Widget* _focus = nullptr;
-    std::map<std::uint32_t, std::unique_ptr<gui::Cursor>> _cursors;
+    gui::Style* _sheet = nullptr;
+    std::unique_ptr<gui::Widget> _page;
 };
 
 } // namespace oru::gallery

@@ -135,10 +135,9 @@ int main(int argc, char** argv)
         gui::XmlStyle style{text::FastString(options.styleFolder + "/style.xml")};
         style.setResolutionScale(options.scale);
         gallery::OffscreenViewport viewport(gui::GuiVec2(gallery::Gallery::Width, gallery::Gallery::Height));
-        gallery::Gallery gallery(viewport);
+        gallery::Gallery gallery(viewport.page());
         viewport.setStyle(&style);
         gallery.applyStates();
-        viewport.settle();
         auto picture = render(viewport, options.scale);
         if (!picture) {
             std::fprintf(stderr, "oru_widget_gallery: no off-screen target\n");

@@ -96,16 +96,21 @@ TEST_F(EditableLabelTest, pressesOutsideCommit)
     viewport.root()->addChild(&elsewhere);
     elsewhere.setGeometry(GuiRect(10, 100, 50, 50));
     label.startEditing();
+    watch(label);
 
-    MouseEvent onField(GuiVec2(20, 20));
-    onField.receiver = label.lineEdit()->pane();
-    label.outsideClick(onField);
+    // The viewport reports every press; one on the field itself keeps editing.
+    viewport.mouseDown(GuiVec2(30, 20));
+    viewport.mouseUp(GuiVec2(30, 20));
     EXPECT_TRUE(label.isEditing());
 
-    MouseEvent away(GuiVec2(20, 120));
-    away.receiver = &elsewhere;
-    label.outsideClick(away);
+    viewport.mouseDown(GuiVec2(20, 120));
+    viewport.mouseUp(GuiVec2(20, 120));
     EXPECT_FALSE(label.isEditing());
+    EXPECT_EQ(log, std::vector<std::string>{"finished-"});
+    // Not editing any more: presses are no longer watched.
+    viewport.mouseDown(GuiVec2(20, 120));
+    viewport.mouseUp(GuiVec2(20, 120));
+    EXPECT_EQ(log.size(), 1u);
     viewport.root()->removeChild(&elsewhere);
     viewport.root()->removeChild(&label);
 }

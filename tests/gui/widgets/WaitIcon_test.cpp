@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 using namespace oru;
@@ -179,6 +180,39 @@ TEST_F(WaitIconTest, aTickerNeedsAViewport)
     icon.show();
     EXPECT_TRUE(icon.isRunning());
     viewport.root()->removeChild(&icon);
+}
+
+TEST_F(WaitIconTest, theTickerRepaintsTwentyTimesASecondWhileShown)
+{
+    auto icon = std::make_unique<WaitIcon>("WaitIconDefaultBG", 1.0, 8, true, 0);
+    viewport.root()->addChild(icon.get());
+    icon->resize(24, 24);
+    icon->hide();
+    icon->show(); // shown on screen: starts with a ticker of its own
+    ASSERT_TRUE(icon->isRunning());
+    ASSERT_TRUE(icon->ticker());
+    int ticks = 0;
+    icon->ticker()->OnTick.connect([&] { ++ticks; });
+    viewport.advanceTime(0.049);
+    EXPECT_EQ(ticks, 0);
+    viewport.repaints.clear();
+    EXPECT_EQ(viewport.advanceTime(0.001), 1);
+    EXPECT_EQ(ticks, 1);
+    EXPECT_FALSE(viewport.repaints.empty());
+    viewport.advanceTime(0.05);
+    EXPECT_EQ(ticks, 2);
+
+    // Hidden: the ticks go on, the icon no longer repaints.
+    icon->hide();
+    viewport.repaints.clear();
+    viewport.advanceTime(0.05);
+    EXPECT_EQ(ticks, 3);
+    EXPECT_TRUE(viewport.repaints.empty());
+
+    // Gone with its icon, the ticker leaves no call behind.
+    viewport.root()->removeChild(icon.get());
+    icon.reset();
+    EXPECT_EQ(viewport.advanceTime(0.2), 0);
 }
 
 TEST_F(WaitIconTest, iconTakesItsSizeFromTheStyleAndIgnoresTheMouse)
