@@ -22,8 +22,9 @@ public:
 };
 
 // A drag that a widget starts: what is dragged and how it may be dropped.
-struct DragData
+class DragData
 {
+public:
     text::FastString mimetype;
     // One text for "text/plain", the files (paths or file URLs) for "text/uri-list".
     std::vector<text::FastString> data;

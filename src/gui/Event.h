@@ -134,6 +134,7 @@ class GestureEvent : public Event
 public:
     enum Type : std::int32_t
     {
+        Flick = 1,
         Rotate = 2,
         Zoom = 3,
         Pan = 4,
@@ -152,6 +153,9 @@ public:
     std::uint32_t value[2] = {0, 0};
     // Window client coordinates; never mapped.
     float position[2] = {0.0f, 0.0f};
+    // The first flag is never set; the second is the system's inertia flag of a pan.
+    bool flag = false;
+    bool inertia = false;
 };
 
 class MenuEvent : public Event

@@ -66,8 +66,8 @@ void FrameLayout::addEntry(const Item& item, std::size_t index)
     } else {
         _items.insert(_items.begin() + std::ptrdiff_t(std::min(index, _items.size())), item);
     }
+    // Layout's childAdded invalidates the layout.
     addChild(w);
-    invalidateLayout(w);
 }
 
 void FrameLayout::add(Widget* w, std::int32_t side, std::int32_t leftSpacing, std::int32_t rightSpacing,
@@ -112,8 +112,8 @@ void FrameLayout::insert(std::size_t index, Widget* w, std::int32_t side, std::i
         removeChild(w);
     }
     _items.insert(_items.begin() + std::ptrdiff_t(std::min(index, _items.size())), item);
+    // Layout's childAdded invalidates the layout.
     addChild(w);
-    invalidateLayout(w);
 }
 
 void FrameLayout::insertOwned(std::size_t index, Widget* w, std::int32_t side, std::int32_t leftSpacing,

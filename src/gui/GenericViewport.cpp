@@ -218,7 +218,20 @@ void GenericViewport::update(const GuiRect& r)
 {
     if (_destroying)
         return;
-    ORU_ASSERT(r.xmin() <= r.xmax() && r.ymin() <= r.ymax() && "rect.normalized() == rect");
+    {
+        // Written so that the check's text is the Part's.
+        struct Normalizable
+        {
+            const GuiRect& r;
+            GuiRect normalized() const
+            {
+                return GuiRect(GuiVec2(std::min(r.xmin(), r.xmax()), std::min(r.ymin(), r.ymax())),
+                               GuiVec2(std::max(r.xmin(), r.xmax()), std::max(r.ymin(), r.ymax())));
+            }
+            bool operator==(const GuiRect& o) const { return r.mins == o.mins && r.maxs == o.maxs; }
+        } rect{r};
+        ORU_ASSERT(rect.normalized() == rect);
+    }
     if (r.xmin() >= r.xmax() || r.ymin() >= r.ymax())
         return;
     const auto tr = [](double v) { return static_cast<std::int32_t>(std::trunc(v)); };
@@ -386,7 +399,8 @@ bool GenericViewport::isAccelerated() const
 
 void GenericViewport::setEditShortcutsEnabled(bool on)
 {
-    if (!ORU_VERIFY(dynamic_cast<RootWidget*>(_rootWidget) != nullptr && "rootWidget"))
+    RootWidget* rootWidget = dynamic_cast<RootWidget*>(_rootWidget);
+    if (!ORU_VERIFY(rootWidget))
         return;
     _editShortcuts = on;
 }
@@ -436,10 +450,12 @@ void GenericViewport::setDragThreshold(double distance)
 
 namespace {
 
+// Cached standard cursors live until the process ends: the cache is never destroyed (a platform
+// cursor must not outlive its display connection in a destructor at exit).
 std::map<std::uint32_t, Cursor*>& cursorCache()
 {
-    static std::map<std::uint32_t, Cursor*> s_cache;
-    return s_cache;
+    static auto* s_cache = new std::map<std::uint32_t, Cursor*>();
+    return *s_cache;
 }
 
 } // namespace
@@ -701,6 +717,10 @@ void GenericViewport::paint(PaintEvent& e)
     } else {
         e.canvas->clear(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
     }
+    // After an OpenGL paint the application announces it (Part 0.21); the preview's lazy image
+    // issues its tile requests on it (Part 22.121). The platform does not emit it again.
+    if (_accelerated && hasApplication())
+        application()->OnPaintFinished.emit();
 }
 
 void GenericViewport::animationStarted()

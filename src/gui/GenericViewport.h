@@ -43,7 +43,7 @@ public:
 class GenericViewport : public IGenericViewport
 {
 public:
-    explicit GenericViewport(Window* window);
+    explicit GenericViewport(Window* window = nullptr);
     ~GenericViewport() override;
 
     // --- Operations of IGenericViewport (Part 21.201) -------------------------------------------

@@ -126,7 +126,7 @@ bool GenericViewport::isActionEnabled(const text::FastString& action)
 
 void GenericViewport::triggerAction(const text::FastString& action)
 {
-    ORU_ASSERT(isActionEnabled(action) && "isActionEnabled(action)");
+    ORU_ASSERT(isActionEnabled(action));
     if (_capturedWidget)
         _capturedWidget->performAction(action);
 }
@@ -161,7 +161,7 @@ bool GenericViewport::setFocusWidget(Widget* w)
 
 bool GenericViewport::moveFocus(int dir)
 {
-    ORU_ASSERT((dir == -1 || dir == 1) && "dir == -1 || dir == 1");
+    ORU_ASSERT(dir == -1 || dir == 1);
     Widget* w = findNextFocus(_focusWidget, dir);
     if (w)
         w->setFocus();
@@ -170,7 +170,7 @@ bool GenericViewport::moveFocus(int dir)
 
 namespace {
 
-int comparePositions(GuiVec2 a, GuiVec2 b)
+int comparePosition(GuiVec2 a, GuiVec2 b)
 {
     const double s = 0.01 * (a.x - b.x) + 0.99 * (a.y - b.y);
     if (s > 0)
@@ -201,10 +201,14 @@ Widget* GenericViewport::findNextFocus(Widget* from, int dir)
         if (r.width() == 0.0 || r.height() == 0.0)
             continue;
         const GuiVec2 p = c->globalPosition();
-        if (comparePositions(p, d) != dir)
+        const int pos = dir;
+        if (comparePosition(p, d) != pos)
             continue;
-        ORU_ASSERT(comparePositions(d, p) != dir && "comparePosition(d, c) != pos");
-        if (!best || comparePositions(p, bestPos) != dir) {
+        {
+            const GuiVec2& c = p;
+            ORU_ASSERT(comparePosition(d, c) != pos);
+        }
+        if (!best || comparePosition(p, bestPos) != dir) {
             best = c;
             bestPos = p;
         }
@@ -215,7 +219,7 @@ Widget* GenericViewport::findNextFocus(Widget* from, int dir)
         if (!c->isFocusable() || !c->visible() || c == from || !c->isEnabled())
             continue;
         const GuiVec2 p = c->globalPosition();
-        if (!best || comparePositions(p, bestPos) != dir) {
+        if (!best || comparePosition(p, bestPos) != dir) {
             best = c;
             bestPos = p;
         }
@@ -381,7 +385,7 @@ void GenericViewport::updateMouseOver()
         return;
     ++s_reccnt;
     if (s_reccnt >= 100) {
-        ORU_ASSERT(s_reccnt < 100 && "s_reccnt < 100");
+        ORU_ASSERT(s_reccnt < 100);
         --s_reccnt;
         return;
     }
@@ -405,8 +409,10 @@ void GenericViewport::updateMouseOver()
                 MouseEvent m(GuiVec2(std::trunc(_mousePosition.x), std::trunc(_mousePosition.y)), _modifiers);
                 m.mapped(target->inverseGlobalTransform());
                 target->sendMouseEnter(m);
+                // "Until x is an ancestor of old" counts old itself: the pointer never left it, so
+                // it is not entered again (moving from a parent into its child enters the child only).
                 if (!target->isAncestorOf(old)) {
-                    for (Widget* x = target; x && !x->isAncestorOf(old); x = x->parent()) {
+                    for (Widget* x = target; x && x != old && !x->isAncestorOf(old); x = x->parent()) {
                         x->hoverEntered();
                         mouseEnteredWidget.emit(x);
                     }

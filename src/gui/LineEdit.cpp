@@ -43,6 +43,8 @@ LineEdit::LineEdit(const text::FastString& backgroundPart, const text::FastStrin
 
     if (!clearButtonPart.empty()) {
         _clearButton = new Pusher(text::FastString(), clearButtonPart, "Button", true);
+        // Sized here, not by the push buttons' minimum of the "Button" metrics.
+        _clearButton->setMinimumSize(GuiVec2(1.0, 1.0));
         addChild(_clearButton);
         _clearButton->resize(14.0, 15.0);
         _clearButton->OnClick.connect([this](const int&) { clearClicked(); });

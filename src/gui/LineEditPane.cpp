@@ -3,6 +3,7 @@
 #include "assert/Assert.h"
 #include "gui/Canvas.h"
 #include "gui/Caret.h"
+#include "gui/Clipboard.h"
 #include "gui/Font.h"
 #include "gui/GenericViewport.h"
 #include "gui/Style.h"
@@ -69,22 +70,16 @@ text::FastString joinLines(const text::FastString& s)
     return text::FastString(out);
 }
 
-// The system clipboard; not connected yet, so it holds nothing and takes nothing.
-bool clipboardHas(const char* format)
+util::Function0<util::SharedPtr<Clipboard>>& clipboardSource()
 {
-    (void)format;
-    return false;
+    static util::Function0<util::SharedPtr<Clipboard>> source;
+    return source;
 }
 
-bool clipboardText(text::FastString& out)
+util::SharedPtr<Clipboard> openClipboard()
 {
-    (void)out;
-    return false;
-}
-
-void setClipboardText(const text::FastString& text)
-{
-    (void)text;
+    const auto& source = clipboardSource();
+    return source ? source() : Clipboard::create();
 }
 
 // The viewport's one-shot timer; not connected yet.
@@ -117,6 +112,11 @@ LineEditPane::~LineEditPane()
 void LineEditPane::setGlobalKeyHandler(KeyFilter handler)
 {
     globalKeyHandler() = std::move(handler);
+}
+
+void LineEditPane::setClipboardSource(ClipboardSource source)
+{
+    clipboardSource() = std::move(source);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -418,14 +418,16 @@ void LineEditPane::copy()
         return;
     const size_t s0 = std::min(selectionStart(), _wText.size());
     const size_t s1 = std::min(selectionEnd(), _wText.size());
-    setClipboardText(toUtf8(_wText.substr(s0, s1 - s0)));
+    if (util::SharedPtr<Clipboard> clipboard = openClipboard())
+        clipboard->setData("text/plain", toUtf8(_wText.substr(s0, s1 - s0)));
 }
 
 void LineEditPane::paste()
 {
     deleteSelection();
+    util::SharedPtr<Clipboard> clipboard = openClipboard();
     text::FastString pasted;
-    if (clipboardHas("text/plain") && clipboardText(pasted))
+    if (clipboard && clipboard->hasFormat("text/plain") && clipboard->getData("text/plain", pasted))
         insertText(toUtf32(joinLines(pasted)), _caretIndex);
     ORU_ASSERT(hasFocus());
     restartBlinking();
@@ -444,10 +446,11 @@ bool LineEditPane::canCopy()
 bool LineEditPane::canPaste()
 {
     // File names on the clipboard are not text to paste, even when text comes with them.
-    if (clipboardHas("text/uri-list") || !clipboardHas("text/plain"))
+    util::SharedPtr<Clipboard> clipboard = openClipboard();
+    if (!clipboard || clipboard->hasFormat("text/uri-list") || !clipboard->hasFormat("text/plain"))
         return false;
     text::FastString pasted;
-    return clipboardText(pasted) && !pasted.empty();
+    return clipboard->getData("text/plain", pasted) && !pasted.empty();
 }
 
 void LineEditPane::deleteSelected()

@@ -20,6 +20,7 @@
 namespace oru::gui {
 
 class Caret;
+class Clipboard;
 class Font;
 
 class LineEditPane : public Control,
@@ -74,6 +75,9 @@ public:
     void setKeyFilter(KeyFilter f) { _keyFilter = std::move(f); }
     // Shared by every pane; the editor's keyboard layer installs its own.
     static void setGlobalKeyHandler(KeyFilter handler);
+    using ClipboardSource = util::Function0<util::SharedPtr<Clipboard>>;
+    // Where cut, copy and paste go; empty means the system clipboard.
+    static void setClipboardSource(ClipboardSource source);
 
     // Editing primitives. Every new text passes the validator, then the text transform.
     void insertText(const std::u32string& text, size_t index);

@@ -51,6 +51,12 @@ ScrollBar::ScrollBar(int orientation, const text::FastString& metricsName,
     addChild(_thumb);
     _startButton = new ScrollButton(vertical ? vUpButton : hLeftButton, -1);
     addChild(_startButton);
+    // The parts read the "Button" metrics, whose minimum size is meant for push buttons; their
+    // sizes are the bar's to set.
+    for (Widget* w : {static_cast<Widget*>(_endButton), static_cast<Widget*>(_trackAfter),
+                      static_cast<Widget*>(_trackBefore), static_cast<Widget*>(_thumb),
+                      static_cast<Widget*>(_startButton)})
+        w->setMinimumSize(GuiVec2(1.0, 1.0));
     setStyleName(vertical ? vBackground : hBackground);
     _endButton->setAccelerationDivisor(3.0);
     _startButton->setAccelerationDivisor(3.0);

@@ -29,6 +29,9 @@ Slider::Slider(const text::FastString& partName, const text::FastString& thumbPa
     : SliderBase(true, true), _partName(partName), _metricsName(metricsName),
       _thumb(new Pusher(text::FastString(), thumbPartName, "Button", true)), _flags(flags)
 {
+    // The thumb reads the "Button" metrics, whose minimum size is meant for push buttons; its size
+    // is the slider's to set.
+    _thumb->setMinimumSize(GuiVec2(1.0, 1.0));
     addChild(_thumb);
     _connections.push_back(_thumb->OnMouseDragStart.connect([this] { thumbDragStart(); }));
     _connections.push_back(_thumb->OnMouseDragFinish.connect([this] { thumbDragFinish(); }));

@@ -158,6 +158,9 @@ void SnapPanel::headerToggled(bool checked)
     else
         target.y = height();
     resize(target, animate ? _animation->clone() : nullptr);
+    // A collapse that changed no size started no animation, so no end will hide the client.
+    if (animate && _collapsed && _client && !isAnimating())
+        _client->hide();
     OnExpandedChanged.emit(!_collapsed);
     if (!_collapsed)
         OnExpanded.emit();

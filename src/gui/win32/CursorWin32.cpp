@@ -4,9 +4,8 @@
 #include "debug/Log.h"
 #include "filesystem/RandomAccessFile.h"
 #include "gui/win32/GenericViewportWin32.h"
+#include "gui/win32/ImageFunctions.h"
 #include "imaging/Image.h"
-#include "imaging/ImageData.h"
-#include "imaging/ImageTile.h"
 #include "imgio/PngLoader.h"
 #include "platform/win32/X11Display.h"
 
@@ -136,25 +135,6 @@ bool endsWithFirstPng(const text::FastString& path)
     return at != std::string::npos && at + 4 == p.size();
 }
 
-// The whole image as straight RGBA bytes through one tile; false when no pixels come.
-bool imagePixels(const imaging::Image& image, int& width, int& height, std::vector<std::uint32_t>& argb)
-{
-    const math::Vec2i size = image.size();
-    if (size.x <= 0 || size.y <= 0)
-        return false;
-    const imaging::ImageTile::Ptr tile =
-        image.createTileFromRegion(math::Recti(0, 0, size.x, size.y), false, {});
-    if (!tile)
-        return false;
-    const auto data = tile->getDataRGBA8();
-    if (!data)
-        return false;
-    width = data->width();
-    height = data->height();
-    argb = CursorWin32::premultipliedArgb(data->data(), width, height, std::size_t(data->stride()));
-    return true;
-}
-
 } // namespace
 
 CursorBackend::~CursorBackend() = default;
@@ -191,27 +171,13 @@ void CursorWin32::reset()
     _hotSpot = HotSpot(0, 0);
 }
 
-std::vector<std::uint32_t> CursorWin32::premultipliedArgb(const std::uint8_t* rgba, int width, int height,
-                                                          std::size_t stride)
+bool CursorWin32::makeFromImage(const util::SharedPtr<imaging::Image>& image, HotSpot hotSpot)
 {
-    std::vector<std::uint32_t> argb;
-    argb.reserve(std::size_t(std::max(width, 0)) * std::size_t(std::max(height, 0)));
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* p = rgba + std::size_t(y) * stride;
-        for (int x = 0; x < width; ++x, p += 4) {
-            const unsigned a = p[3];
-            const auto pre = [a](unsigned c) { return (c * a + 127) / 255; };
-            argb.push_back(std::uint32_t(a) << 24 | pre(p[0]) << 16 | pre(p[1]) << 8 | pre(p[2]));
-        }
-    }
-    return argb;
-}
-
-bool CursorWin32::makeFromPixels(int width, int height, const std::vector<std::uint32_t>& argb,
-                                 HotSpot hotSpot)
-{
+    const std::shared_ptr<GdiBitmap> bitmap = imageToBitmap(image);
+    if (!bitmap || bitmap->width <= 0 || bitmap->height <= 0)
+        return false;
     reset();
-    _handle = CursorBackend::instance().imageCursor(width, height, argb, hotSpot);
+    _handle = CursorBackend::instance().imageCursor(bitmap->width, bitmap->height, bitmap->pixels, hotSpot);
     _owned = _handle != 0;
     if (_handle)
         _hotSpot = hotSpot;
@@ -248,11 +214,7 @@ bool CursorWin32::loadFile(const text::FastString& path, HotSpot hotSpot)
         const imaging::ImageSource::Ptr source = loader.load();
         if (!source)
             return false;
-        int width = 0, height = 0;
-        std::vector<std::uint32_t> argb;
-        if (!imagePixels(*imaging::Image::create(source), width, height, argb))
-            return false;
-        return makeFromPixels(width, height, argb, hotSpot);
+        return makeFromImage(imaging::Image::create(source), hotSpot);
     } catch (const std::exception& e) {
         ORU_LOG(debug::LogDebug, "Cannot read the cursor picture %*: %*") % path % e.what();
         return false;
@@ -261,9 +223,7 @@ bool CursorWin32::loadFile(const text::FastString& path, HotSpot hotSpot)
 
 bool CursorWin32::loadImage(const util::SharedPtr<imaging::Image>& image, HotSpot hotSpot)
 {
-    int width = 0, height = 0;
-    std::vector<std::uint32_t> argb;
-    if (image && imagePixels(*image, width, height, argb) && makeFromPixels(width, height, argb, hotSpot))
+    if (image && makeFromImage(image, hotSpot))
         return true;
     // X reports no error code for a cursor it did not make.
     ORU_LOG(debug::LogDebug, "Error while creating cursor - %*") % 0;

@@ -53,10 +53,6 @@ public:
     Handle handle() const { return _handle; }
     bool owned() const { return _owned; }
 
-    // Premultiplied ARGB words of straight RGBA bytes (rows top-down, 4 bytes a pixel).
-    static std::vector<std::uint32_t> premultipliedArgb(const std::uint8_t* rgba, int width, int height,
-                                                        std::size_t stride);
-
     // The cursor that every viewport window shows; viewport windows register while they live.
     static void registerViewportWindow(unsigned long window);
     static void unregisterViewportWindow(unsigned long window);
@@ -64,7 +60,7 @@ public:
 
 private:
     void reset();
-    bool makeFromPixels(int width, int height, const std::vector<std::uint32_t>& argb, HotSpot hotSpot);
+    bool makeFromImage(const util::SharedPtr<imaging::Image>& image, HotSpot hotSpot);
 
     Handle _handle = 0;
     bool _owned = false;

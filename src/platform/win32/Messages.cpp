@@ -72,6 +72,7 @@ struct Watch
 std::map<Hwnd, WindowEntry> s_windows;
 std::uint64_t s_nextOrder = 0;
 std::deque<Message> s_ready;
+XEventHook s_xEventHook = nullptr;
 std::vector<Timer> s_timers;
 std::vector<Watch> s_watches;
 int s_nextWatchId = 1;
@@ -351,6 +352,8 @@ bool peekMessage(Message& msg, bool remove)
             while (s_ready.empty() && XPending(d) > 0) {
                 XEvent ev;
                 XNextEvent(d, &ev);
+                if (s_xEventHook && s_xEventHook(&ev))
+                    continue;
                 translate(d, ev);
             }
             if (!s_ready.empty())
@@ -418,6 +421,11 @@ std::intptr_t dispatchMessage(const Message& msg)
     if (msg.hwnd == 0 || it == s_windows.end() || !it->second.proc)
         return 0;
     return it->second.proc->windowProc(msg);
+}
+
+void setXEventHook(XEventHook hook)
+{
+    s_xEventHook = hook;
 }
 
 std::intptr_t sendMessage(Hwnd hwnd, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)

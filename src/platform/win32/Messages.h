@@ -86,6 +86,10 @@ bool peekMessage(Message& msg, bool remove);
 bool waitMessage();
 // Hands the message to its window's procedure; 0 when the window has none.
 std::intptr_t dispatchMessage(const Message& msg);
+// Sees every X event (an XEvent) before it is translated; true drops it: an input method that
+// took a key, a grab that ended a window's capture. Null removes the hook.
+using XEventHook = bool (*)(void* xevent);
+void setXEventHook(XEventHook hook);
 // Sends a message to a window's procedure at once, as the system would.
 std::intptr_t sendMessage(Hwnd hwnd, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
 

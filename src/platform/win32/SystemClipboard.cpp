@@ -29,6 +29,8 @@ struct State
     Blocks owned;
     bool owner = false;
     int timeoutMs = 1000;
+    // The last read got no answer: a hung owner is not asked again in the same read.
+    bool timedOut = false;
 };
 
 State& state()
@@ -282,8 +284,10 @@ bool convertSelection(Atom selection, Atom target, std::string& data, Atom& type
             continue;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
+        if (left.count() <= 0) {
+            state().timedOut = true;
             return false;
+        }
         pollfd fd{ConnectionNumber(d), POLLIN, 0};
         ::poll(&fd, 1, int(left.count()));
         XEventsQueued(d, QueuedAfterReading);
@@ -331,11 +335,15 @@ bool readText(std::string& text)
 {
     Atom type = None;
     std::string data;
-    for (const char* t : {"UTF8_STRING", "text/plain;charset=utf-8"})
+    state().timedOut = false;
+    for (const char* t : {"UTF8_STRING", "text/plain;charset=utf-8"}) {
         if (convert(A(t), data, type)) {
             text = data;
             return true;
         }
+        if (state().timedOut)
+            return false;
+    }
     if (convert(XA_STRING, data, type)) {
         text = latin1ToUtf8(data);
         return true;

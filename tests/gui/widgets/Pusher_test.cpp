@@ -260,3 +260,16 @@ TEST(PusherStyle, IconAndCaptionPartArePlacedAndTinted)
     p.paint(c);
     EXPECT_TRUE(asserts.saw("!_captionPart.empty()"));
 }
+
+TEST_F(PusherTest, ApplyingAStyleNameRereadsTheStyleChangingItOnlyRepaints)
+{
+    style.metrics["Button/LeftMargin"] = 9;
+    viewport.repaints.clear();
+    pusher.changeStyleName("Other");
+    EXPECT_EQ(pusher.styleName(), "Other");
+    EXPECT_EQ(pusher.leftMargin(), 0);
+    EXPECT_FALSE(viewport.repaints.empty());
+    pusher.applyStyleName("Third");
+    EXPECT_EQ(pusher.styleName(), "Third");
+    EXPECT_EQ(pusher.leftMargin(), 9);
+}

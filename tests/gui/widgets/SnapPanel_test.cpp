@@ -233,3 +233,15 @@ TEST_F(SnapPanelTest, OwnedClientLayoutIsReplacedNotRemoved)
     p.setClient(&client);
     EXPECT_EQ(p.client(), &client);
 }
+
+TEST_F(SnapPanelTest, AnimatedCollapseWithoutASizeChangeStillHidesTheClient)
+{
+    for (const char* key : {"ClientTopMargin", "ClientBottomMargin"})
+        style.metrics[std::string("Panel/") + key] = 0;
+    client.hint = GuiVec2(50, 0);
+    SnapPanel& p = make(SnapPanel::HeaderTop);
+    const GuiVec2 before = p.size();
+    p.collapse();
+    EXPECT_EQ(p.size(), before);
+    EXPECT_FALSE(client.targetState().visible);
+}

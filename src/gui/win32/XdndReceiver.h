@@ -1,0 +1,14 @@
+#pragma once
+// Drops from other programs over XDND (version 5): a registered window announces itself with
+// XdndAware (on it and on its top-level frame), and the protocol's enter, position, leave and drop
+// messages become the calls of its drop target. Files arrive as text/uri-list, text as UTF-8.
+
+namespace oru::gui {
+
+class DropTargetWin32;
+
+// GUI thread. The target gains a reference while registered.
+bool registerDragDrop(unsigned long window, DropTargetWin32* target);
+void revokeDragDrop(unsigned long window);
+
+} // namespace oru::gui
