@@ -18,16 +18,21 @@ std::uint32_t packArgb(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::u
     return (a << 24) | (r << 16) | (g << 8) | b;
 }
 
+// Within 0..1; not a number counts as 0.
+double unit(float v)
+{
+    return v > 0.0f ? std::min(double(v), 1.0) : 0.0;
+}
+
 std::uint32_t channelRounded(float v)
 {
     // Half away from zero: 0.5 x 255 = 127.5 gives 128.
-    const double x = std::round(double(std::clamp(v, 0.0f, 1.0f)) * 255.0);
-    return std::uint32_t(x);
+    return std::uint32_t(std::round(unit(v) * 255.0));
 }
 
 std::uint32_t channelTruncated(float v)
 {
-    return std::uint32_t(double(std::clamp(v, 0.0f, 1.0f)) * 255.0);
+    return std::uint32_t(unit(v) * 255.0);
 }
 
 // x / 255 rounded, exact for 0 <= x <= 255 x 255.
@@ -37,21 +42,96 @@ inline std::uint32_t div255(std::uint32_t x)
     return (x + (x >> 8)) >> 8;
 }
 
-struct Crossing
-{
-    double x;
-    int dir;
-};
-
 // Pixel columns whose centres x + 0.5 lie in [xa, xb).
 inline int firstCentreAtOrAfter(double x)
 {
     return int(std::ceil(x - 0.5));
 }
 
+// The edges of device polygons sorted by their top, scanned down row by row with only the edges
+// that span the current row active.
+class EdgeScanner
+{
+public:
+    struct Crossing
+    {
+        double x;
+        int dir;
+    };
+
+    // False when a point is not finite (nothing is drawn then).
+    bool build(const std::vector<std::vector<GuiVec2>>& contours)
+    {
+        _edges.clear();
+        _active.clear();
+        _next = 0;
+        _top = 1e300;
+        _bottom = -1e300;
+        for (const auto& c : contours) {
+            const size_t n = c.size();
+            for (size_t i = 0; i < n && n >= 2; ++i) {
+                const GuiVec2& a = c[i];
+                const GuiVec2& b = c[(i + 1) % n];
+                if (!std::isfinite(a.x) || !std::isfinite(a.y))
+                    return false;
+                _top = std::min(_top, a.y);
+                _bottom = std::max(_bottom, a.y);
+                if (a.y == b.y)
+                    continue;
+                const bool down = a.y < b.y;
+                const GuiVec2& p = down ? a : b;
+                const GuiVec2& q = down ? b : a;
+                _edges.push_back({p.x, p.y, q.y, (q.x - p.x) / (q.y - p.y), down ? 1 : -1});
+            }
+        }
+        std::sort(_edges.begin(), _edges.end(), [](const Edge& l, const Edge& r) { return l.y0 < r.y0; });
+        return true;
+    }
+    double top() const { return _top; }
+    double bottom() const { return _bottom; }
+
+    // Crossings of the row at yc, sorted by x; yc only grows from call to call.
+    const std::vector<Crossing>& crossingsAt(double yc)
+    {
+        while (_next < _edges.size() && _edges[_next].y0 <= yc)
+            _active.push_back(_next++);
+        _crossings.clear();
+        size_t kept = 0;
+        for (size_t i = 0; i < _active.size(); ++i) {
+            const Edge& e = _edges[_active[i]];
+            if (e.y1 <= yc)
+                continue;
+            _active[kept++] = _active[i];
+            _crossings.push_back({e.x0 + (yc - e.y0) * e.dxdy, e.dir});
+        }
+        _active.resize(kept);
+        std::sort(_crossings.begin(), _crossings.end(),
+                  [](const Crossing& l, const Crossing& r) { return l.x < r.x; });
+        return _crossings;
+    }
+
+private:
+    struct Edge
+    {
+        double x0, y0, y1, dxdy;
+        int dir;
+    };
+    std::vector<Edge> _edges;
+    std::vector<size_t> _active;
+    std::vector<Crossing> _crossings;
+    size_t _next = 0;
+    double _top = 0.0, _bottom = 0.0;
+};
+
 } // namespace
 
-CanvasGDI::CanvasGDI()
+struct CanvasGDI::Scratch
+{
+    EdgeScanner scanner;
+    std::vector<float> coverage;
+};
+
+CanvasGDI::CanvasGDI() : _scratch(std::make_unique<Scratch>())
 {
     imaging::registerGdiImageStorage();
 }
@@ -169,49 +249,29 @@ void CanvasGDI::blendSpan(int y, int x0, int x1, std::uint32_t argb)
     }
     if (a == 0)
         return;
-    for (int x = x0; x < x1; ++x)
-        row[x] = blendOver(row[x], argb);
+    // The source's share is the same for every pixel of the span.
+    const std::uint32_t inv = 255 - a;
+    const std::uint32_t sr = ((argb >> 16) & 0xFF) * a, sg = ((argb >> 8) & 0xFF) * a, sb = (argb & 0xFF) * a;
+    for (int x = x0; x < x1; ++x) {
+        const std::uint32_t d = row[x];
+        if ((d >> 24) == 255)
+            row[x] = packArgb(255, div255(sr + ((d >> 16) & 0xFF) * inv), div255(sg + ((d >> 8) & 0xFF) * inv),
+                              div255(sb + (d & 0xFF) * inv));
+        else
+            row[x] = blendOver(d, argb);
+    }
 }
 
 template <class SpanFn> void CanvasGDI::forEachSpan(const Contours& contours, bool nonZero, SpanFn&& span) const
 {
-    if (!_pixels || _deviceClip.empty())
+    EdgeScanner& scanner = _scratch->scanner;
+    if (!_pixels || _deviceClip.empty() || !scanner.build(contours))
         return;
-    double ymin = 1e300, ymax = -1e300;
-    for (const auto& c : contours)
-        for (const GuiVec2& p : c) {
-            if (!std::isfinite(p.x) || !std::isfinite(p.y))
-                return;
-            ymin = std::min(ymin, p.y);
-            ymax = std::max(ymax, p.y);
-        }
-    // Rows whose centres y + 0.5 lie in [ymin, ymax).
-    const int row0 = std::max(_deviceClip.mins.y, int(std::max(std::ceil(ymin - 0.5), -1e9)));
-    const int row1 = std::min(_deviceClip.maxs.y, int(std::min(std::ceil(ymax - 0.5), 1e9)));
-    std::vector<Crossing> crossings;
+    // Rows whose centres y + 0.5 lie in [top, bottom).
+    const int row0 = std::max(_deviceClip.mins.y, int(std::max(std::ceil(scanner.top() - 0.5), -1e9)));
+    const int row1 = std::min(_deviceClip.maxs.y, int(std::min(std::ceil(scanner.bottom() - 0.5), 1e9)));
     for (int y = row0; y < row1; ++y) {
-        const double yc = y + 0.5;
-        crossings.clear();
-        for (const auto& c : contours) {
-            const size_t n = c.size();
-            if (n < 2)
-                continue;
-            for (size_t i = 0; i < n; ++i) {
-                const GuiVec2& a = c[i];
-                const GuiVec2& b = c[(i + 1) % n];
-                if (a.y == b.y)
-                    continue;
-                const bool down = a.y < b.y;
-                const double y0 = down ? a.y : b.y, y1 = down ? b.y : a.y;
-                if (yc < y0 || yc >= y1)
-                    continue;
-                const double x = a.x + (yc - a.y) * (b.x - a.x) / (b.y - a.y);
-                crossings.push_back({x, down ? 1 : -1});
-            }
-        }
-        if (crossings.size() < 2)
-            continue;
-        std::sort(crossings.begin(), crossings.end(), [](const Crossing& l, const Crossing& r) { return l.x < r.x; });
+        const auto& crossings = scanner.crossingsAt(y + 0.5);
         int winding = 0;
         for (size_t i = 0; i + 1 < crossings.size(); ++i) {
             winding += nonZero ? crossings[i].dir : 1;
@@ -230,9 +290,72 @@ template <class SpanFn> void CanvasGDI::forEachSpan(const Contours& contours, bo
 
 void CanvasGDI::fillDevice(const Contours& contours, bool nonZero, std::uint32_t argb)
 {
-    if ((argb >> 24) == 0)
+    const std::uint32_t alpha = argb >> 24;
+    EdgeScanner& scanner = _scratch->scanner;
+    if (alpha == 0 || !_pixels || _deviceClip.empty() || !scanner.build(contours))
         return;
-    forEachSpan(contours, nonZero, [&](int y, int x0, int x1) { blendSpan(y, x0, x1, argb); });
+    const int row0 = std::max(_deviceClip.mins.y, int(std::max(std::floor(scanner.top()), -1e9)));
+    const int row1 = std::min(_deviceClip.maxs.y, int(std::min(std::ceil(scanner.bottom()), 1e9)));
+    const int cx0 = _deviceClip.mins.x, cx1 = _deviceClip.maxs.x;
+    std::vector<float>& coverage = _scratch->coverage;
+    coverage.assign(std::size_t(cx1 - cx0) + 1, 0.0f);
+    float* cov = coverage.data() - cx0;
+    const std::uint32_t rgb = argb & 0x00FFFFFFu;
+
+    // Anti-aliased: each pixel row is sampled on SubRows sub-rows, and on each the exact horizontal
+    // share of every pixel inside the shape is added up.
+    constexpr int SubRows = 4;
+    constexpr float Share = 1.0f / SubRows;
+    for (int y = row0; y < row1; ++y) {
+        int touched0 = cx1, touched1 = cx0;
+        for (int sub = 0; sub < SubRows; ++sub) {
+            const auto& crossings = scanner.crossingsAt(y + (sub + 0.5) / SubRows);
+            int winding = 0;
+            for (size_t i = 0; i + 1 < crossings.size(); ++i) {
+                winding += nonZero ? crossings[i].dir : 1;
+                if (!(nonZero ? winding != 0 : (winding & 1) != 0))
+                    continue;
+                const double xa = std::clamp(crossings[i].x, double(cx0), double(cx1));
+                const double xb = std::clamp(crossings[i + 1].x, double(cx0), double(cx1));
+                if (!(xa < xb))
+                    continue;
+                const int ia = int(std::floor(xa)), ib = int(std::floor(xb));
+                touched0 = std::min(touched0, ia);
+                touched1 = std::max(touched1, std::min(ib + 1, cx1));
+                if (ia == ib) {
+                    cov[ia] += float(xb - xa) * Share;
+                    continue;
+                }
+                cov[ia] += float(ia + 1 - xa) * Share;
+                for (int x = ia + 1; x < ib; ++x)
+                    cov[x] += Share;
+                if (ib < cx1)
+                    cov[ib] += float(xb - ib) * Share;
+            }
+        }
+        std::uint32_t* row = _pixels + std::ptrdiff_t(y) * _stride;
+        int x = touched0;
+        while (x < touched1) {
+            const float c = cov[x];
+            if (c >= 1.0f - 1e-4f) {
+                // A run of full coverage is one span.
+                int end = x + 1;
+                while (end < touched1 && cov[end] >= 1.0f - 1e-4f)
+                    ++end;
+                blendSpan(y, x, end, argb);
+                std::fill(cov + x, cov + end, 0.0f);
+                x = end;
+                continue;
+            }
+            if (c > 0.0f) {
+                const std::uint32_t a = std::uint32_t(std::lround(float(alpha) * c));
+                if (a)
+                    row[x] = blendOver(row[x], (a << 24) | rgb);
+            }
+            cov[x] = 0.0f;
+            ++x;
+        }
+    }
 }
 
 void CanvasGDI::clear(const ColorRGBAf& color)
@@ -385,30 +508,39 @@ void CanvasGDI::drawTile(const util::SharedPtr<imaging::ImageTile>& tile, const 
     const double ia = w.m22 / det, ib = -w.m21 / det, ic = -w.m12 / det, id = w.m11 / det;
     const double kx = sw / tw, ky = sh / th;
     const int texW = locked.width, texH = locked.height;
-    const int sx0 = std::clamp(int(std::floor(source.mins.x)), 0, std::max(texW - 1, 0));
-    const int sy0 = std::clamp(int(std::floor(source.mins.y)), 0, std::max(texH - 1, 0));
-    const int sx1 = std::clamp(int(std::ceil(source.maxs.x)), sx0 + 1, std::max(texW, 1));
-    const int sy1 = std::clamp(int(std::ceil(source.maxs.y)), sy0 + 1, std::max(texH, 1));
+    // The source's texels, within the bitmap.
+    const auto within = [](double v, int lo, int hi) { return int(std::clamp(v, double(lo), double(hi))); };
+    const int sx0 = within(std::floor(source.mins.x), 0, std::max(texW - 1, 0));
+    const int sy0 = within(std::floor(source.mins.y), 0, std::max(texH - 1, 0));
+    const int sx1 = within(std::ceil(source.maxs.x), sx0 + 1, std::max(texW, sx0 + 1));
+    const int sy1 = within(std::ceil(source.maxs.y), sy0 + 1, std::max(texH, sy0 + 1));
     if (texW <= 0 || texH <= 0) {
         bitmap->unlockBits(&locked);
         return;
     }
-    const auto texel = [&](double px, double py) {
-        const double qx = ia * (px - w.dx) + ib * (py - w.dy);
-        const double qy = ic * (px - w.dx) + id * (py - w.dy);
-        const int u = std::clamp(int(std::floor(source.mins.x + (qx - target.mins.x) * kx)), sx0, sx1 - 1);
-        const int v = std::clamp(int(std::floor(source.mins.y + (qy - target.mins.y) * ky)), sy0, sy1 - 1);
+    const auto fetch = [&](int u, int v) {
         const std::uint8_t* t = locked.scan0 + std::ptrdiff_t(v) * locked.stride + 4 * std::ptrdiff_t(u);
         if (tinted)
             return packArgb(lut[3][t[3]], lut[2][t[2]], lut[1][t[1]], lut[0][t[0]]);
         return packArgb(t[3], t[2], t[1], t[0]);
     };
+    // Texel coordinates are affine in the device position: per pixel along a row they step by
+    // (du, dv).
+    const double du = ia * kx, dv = ic * ky;
     const Contours quad = {{w.map(target.mins), w.map(GuiVec2(target.maxs.x, target.mins.y)), w.map(target.maxs),
                             w.map(GuiVec2(target.mins.x, target.maxs.y))}};
     forEachSpan(quad, false, [&](int y, int x0, int x1) {
+        const double px = x0 + 0.5 - w.dx, py = y + 0.5 - w.dy;
+        const double u0 = source.mins.x + (ia * px + ib * py - target.mins.x) * kx;
+        const double v0 = source.mins.y + (ic * px + id * py - target.mins.y) * ky;
         std::uint32_t* row = _pixels + std::ptrdiff_t(y) * _stride;
-        for (int x = x0; x < x1; ++x)
-            row[x] = blendOver(row[x], texel(x + 0.5, y + 0.5));
+        for (int x = x0; x < x1; ++x) {
+            const double i = x - x0;
+            // Clamped as doubles: a tiny target makes the steps huge.
+            const int u = int(std::clamp(std::floor(u0 + i * du), double(sx0), double(sx1 - 1)));
+            const int v = int(std::clamp(std::floor(v0 + i * dv), double(sy0), double(sy1 - 1)));
+            row[x] = blendOver(row[x], fetch(u, v));
+        }
     });
     bitmap->unlockBits(&locked);
 }

@@ -3,13 +3,15 @@
 // 32-bit surface of words 0xAARRGGBB (bytes blue, green, red, alpha in memory, the layout of an
 // X image of depth 24 or 32), compositing non-premultiplied colours source over. It has no blend
 // modes, no shaders and no anti-aliased or textured polygons (those report an assertion and draw
-// nothing); lines and outlines are aliased, transforms keep their affine part with translations on
-// whole pixels, tiles are copied 1:1 or scaled nearest neighbour, text goes through glyph images.
+// nothing); fills, lines and outlines are anti-aliased, transforms keep their affine part with
+// translations on whole pixels, tiles are copied 1:1 or scaled nearest neighbour with hard edges,
+// text goes through glyph images.
 
 #include "gui/Canvas.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace oru::gui {
@@ -77,8 +79,9 @@ private:
     // handed on as spans [x0, x1), already clipped.
     using Contours = std::vector<std::vector<GuiVec2>>;
     template <class SpanFn> void forEachSpan(const Contours& contours, bool nonZero, SpanFn&& span) const;
+    // Anti-aliased: the colour's alpha times each pixel's covered share.
     void fillDevice(const Contours& contours, bool nonZero, std::uint32_t argb);
-    // Open or closed path of the given canvas width, aliased, at least one device pixel wide.
+    // Open or closed path of the given canvas width, at least one device pixel wide.
     void strokePath(const CanvasPoints& points, bool closed, const LineStyle& style);
     void blendSpan(int y, int x0, int x1, std::uint32_t argb);
 
@@ -91,6 +94,9 @@ private:
     GuiTransform _transform;
     std::vector<GuiTransform> _transformStack;
     WorldMatrix _world;
+    // Edge table and coverage row, kept between calls.
+    struct Scratch;
+    std::unique_ptr<Scratch> _scratch;
 };
 
 } // namespace oru::gui

@@ -1,9 +1,12 @@
 #include "gui/FontGDI.h"
 
+#include "assert/Assert.h"
 #include "debug/Log.h"
 #include "exception/Exception.h"
 #include "imaging/ImageData.h"
 #include "text/Format.h"
+#include "text/Parse.h"
+#include "text/Utf.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -15,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 namespace oru::gui {
@@ -134,19 +138,53 @@ double fromFixed(FT_Long v)
     return static_cast<double>(v) / 64.0;
 }
 
+std::string formatted(text::FormatStream&& f)
+{
+    return f.str().toStdString();
+}
+
+// The face of the family that best matches bold and italic, or null.
+const FontManagerGDI::MemoryFace* findMemoryFace(const std::vector<FontManagerGDI::MemoryFace>& faces,
+                                                 const text::FastString& family, std::uint32_t flags)
+{
+    const FontManagerGDI::MemoryFace* best = nullptr;
+    int bestScore = -1;
+    for (const auto& m : faces) {
+        if (m.family != family)
+            continue;
+        const int score = int(m.bold == ((flags & FontBold) != 0)) + int(m.italic == ((flags & FontItalic) != 0));
+        if (score > bestScore) {
+            best = &m;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+// The Japanese UI face under its English and Japanese names, and the Japanese one as its Shift-JIS
+// bytes read in Windows-1252.
+bool isPGothic(const text::FastString& face)
+{
+    return face == "MS PGothic" || face == "\xef\xbc\xad\xef\xbc\xb3 \xef\xbc\xb0\xe3\x82\xb4\xe3\x82\xb7\xe3\x83\x83\xe3\x82\xaf" ||
+           face == "\xe2\x80\x9a\x6c\xe2\x80\x9a\x72 \xe2\x80\x9a\x6f\xc6\x92\x53\xc6\x92\x56\xc6\x92\x62\x4e";
+}
+
 } // namespace
 
 // Manager
 
 FontManagerGDI::FontManagerGDI()
-    : _library(std::make_shared<detail::FreeTypeLibrary>()), _fontSet(new detail::FontConfigSet())
+    : _library(std::make_shared<detail::FreeTypeLibrary>()), _fontSet(std::make_shared<detail::FontConfigSet>())
 {
 }
 
 FontManagerGDI::~FontManagerGDI()
 {
     clearFonts();
+    // Fonts that live on keep the configuration, but no longer the private files.
+    FcConfigAppFontClear(_fontSet->config);
     _fontFiles.clear();
+    _memoryFaces.clear();
 }
 
 bool FontManagerGDI::includeFontFile(const text::FastString& path)
@@ -158,6 +196,52 @@ bool FontManagerGDI::includeFontFile(const text::FastString& path)
         return true;
     } catch (const std::exception& e) {
         ORU_LOG(debug::LogError, "Cannot include font file \"%*\", exception: %*") % path % e.what();
+        return false;
+    }
+}
+
+bool FontManagerGDI::addMemoryFaces(const std::shared_ptr<const std::vector<std::uint8_t>>& bytes)
+{
+    FT_Face first = nullptr;
+    if (FT_New_Memory_Face(_library->library, bytes->data(), static_cast<FT_Long>(bytes->size()), 0, &first) != 0)
+        return false;
+    const FT_Long count = first->num_faces;
+    FT_Done_Face(first);
+    std::vector<MemoryFace> added;
+    for (FT_Long i = 0; i < count; ++i) {
+        FT_Face face = nullptr;
+        if (FT_New_Memory_Face(_library->library, bytes->data(), static_cast<FT_Long>(bytes->size()), i, &face) != 0)
+            continue;
+        if (face->family_name && FT_IS_SCALABLE(face))
+            added.push_back(MemoryFace{bytes, i, text::FastString(face->family_name),
+                                       (face->style_flags & FT_STYLE_FLAG_BOLD) != 0,
+                                       (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0});
+        FT_Done_Face(face);
+    }
+    if (added.empty())
+        return false;
+    _memoryFaces.insert(_memoryFaces.end(), added.begin(), added.end());
+    return true;
+}
+
+bool FontManagerGDI::includeFontData(const void* data, std::int32_t size)
+{
+    try {
+        if (!data || size <= 0) {
+            for (int attempt = 1; attempt <= 3; ++attempt)
+                ORU_LOG(debug::LogDebug, "%*: Could not load raw font!") % attempt;
+            return false;
+        }
+        const auto* begin = static_cast<const std::uint8_t*>(data);
+        auto bytes = std::make_shared<const std::vector<std::uint8_t>>(begin, begin + size);
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            if (addMemoryFaces(bytes))
+                return true;
+            ORU_LOG(debug::LogDebug, "%*: Could not load raw font!") % attempt;
+        }
+        return false;
+    } catch (const std::exception& e) {
+        ORU_LOG(debug::LogError, "Cannot include font: %*") % e.what();
         return false;
     }
 }
@@ -186,6 +270,9 @@ struct FontGDI::Face
     FT_Face face = nullptr;
     bool embolden = false;
     bool grey = false;
+    // The bytes of a memory face, kept while FreeType reads them.
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+    text::FastString family;
     ~Face()
     {
         if (face)
@@ -193,47 +280,101 @@ struct FontGDI::Face
     }
 };
 
+std::unique_ptr<FontGDI::Face> FontGDI::openMemoryFace(const FontManagerGDI::MemoryFace& m, std::uint32_t flags) const
+{
+    auto f = std::make_unique<Face>();
+    f->bytes = m.bytes;
+    if (FT_New_Memory_Face(_library->library, m.bytes->data(), static_cast<FT_Long>(m.bytes->size()), m.index,
+                           &f->face) != 0)
+        return nullptr;
+    // A regular face asked for bold is emboldened, as the system's fonts do.
+    f->embolden = (flags & FontBold) && !m.bold;
+    f->grey = (flags & FontNoSubpixel) != 0;
+    f->family = m.family;
+    return f;
+}
+
+std::unique_ptr<FontGDI::Face> FontGDI::openFileFace(const char* file, int index, std::uint32_t flags) const
+{
+    auto f = std::make_unique<Face>();
+    if (FT_New_Face(_library->library, file, index, &f->face) != 0)
+        return nullptr;
+    f->grey = (flags & FontNoSubpixel) != 0;
+    f->family = f->face->family_name ? text::FastString(f->face->family_name) : text::FastString();
+    return f;
+}
+
+namespace {
+
+// Applies what fontconfig decided for a match: synthetic bold and a slant matrix.
+void applyMatch(FT_Face face, FcPattern* match, bool& embolden)
+{
+    FcBool e = FcFalse;
+    if (FcPatternGetBool(match, FC_EMBOLDEN, 0, &e) == FcResultMatch)
+        embolden = e == FcTrue;
+    FcMatrix* m = nullptr;
+    if (FcPatternGetMatrix(match, FC_MATRIX, 0, &m) == FcResultMatch && m) {
+        FT_Matrix ft{static_cast<FT_Fixed>(m->xx * 65536.0), static_cast<FT_Fixed>(m->xy * 65536.0),
+                     static_cast<FT_Fixed>(m->yx * 65536.0), static_cast<FT_Fixed>(m->yy * 65536.0)};
+        FT_Set_Transform(face, &ft, nullptr);
+    }
+}
+
+// A face name holds at most 31 characters.
+constexpr std::size_t LF_FACESIZE = 32;
+
+} // namespace
+
 FontGDI::FontGDI(FontManagerGDI& manager, const FontDescription& description)
-    : FontSingleGlyph(manager, SubPixelSteps), _library(manager._library), _face(new Face)
+    : FontSingleGlyph(manager, SubPixelSteps), _fontSet(manager._fontSet), _memoryFaces(manager._memoryFaces),
+      _library(manager._library)
 {
     _name = description.family;
     _size = description.size;
     _flags = description.flags;
     _letterSpacing = description.letterSpacing;
-    _face->grey = (description.flags & FontNoSubpixel) != 0;
+    for (const text::FastString& f : text::split(description.fallbackFamilies, text::FastString(";")))
+        if (!f.empty())
+            _fallbackFamilies.push_back(f);
 
-    FcConfig* config = manager._fontSet->config;
-    PatternHolder request(requestPattern(config, description.family, description.flags));
-    const text::FastString asked = firstFamily(request.p);
-    FcResult result = FcResultNoMatch;
-    PatternHolder match(FcFontMatch(config, request.p, &result));
-    if (!match.p || !hasFamily(match.p, asked))
-        throw Exception((text::FormatStream("Requested font (%*) is different than the obtained font (%*)!") %
-                         description.family % (match.p ? firstFamily(match.p) : text::FastString()))
-                            .str()
-                            .toStdString());
+    const std::u16string name = text::toWString(description.family);
+    ORU_ASSERT(name.length() < LF_FACESIZE);
 
-    FcChar8* file = nullptr;
-    int index = 0;
-    if (FcPatternGetString(match.p, FC_FILE, 0, &file) != FcResultMatch || !file)
-        throw Exception((text::FormatStream("No font file for %*") % description.family).str().toStdString());
-    FcPatternGetInteger(match.p, FC_INDEX, 0, &index);
-    _faceFile = text::FastString(reinterpret_cast<const char*>(file));
-    if (FT_New_Face(_library->library, reinterpret_cast<const char*>(file), index, &_face->face) != 0)
-        throw Exception((text::FormatStream("Cannot open font file %*") % _faceFile).str().toStdString());
-    FcBool embolden = FcFalse;
-    if (FcPatternGetBool(match.p, FC_EMBOLDEN, 0, &embolden) == FcResultMatch)
-        _face->embolden = embolden == FcTrue;
-    FcMatrix* m = nullptr;
-    if (FcPatternGetMatrix(match.p, FC_MATRIX, 0, &m) == FcResultMatch && m) {
-        FT_Matrix ft{static_cast<FT_Fixed>(m->xx * 65536.0), static_cast<FT_Fixed>(m->xy * 65536.0),
-                     static_cast<FT_Fixed>(m->yx * 65536.0), static_cast<FT_Fixed>(m->yy * 65536.0)};
-        FT_Set_Transform(_face->face, &ft, nullptr);
+    if (const auto* m = findMemoryFace(_memoryFaces, description.family, description.flags)) {
+        _face = openMemoryFace(*m, description.flags);
+        if (!_face)
+            throw Exception(formatted(text::FormatStream("Error CreatingFontIndirect with Error Code %*") % 0));
+        _obtainedFamily = m->family;
+    } else {
+        FcConfig* config = _fontSet->config;
+        PatternHolder request(requestPattern(config, description.family, description.flags));
+        const text::FastString asked = firstFamily(request.p);
+        FcResult result = FcResultNoMatch;
+        PatternHolder match(FcFontMatch(config, request.p, &result));
+        if (!match.p || !hasFamily(match.p, asked))
+            throw Exception(formatted(text::FormatStream("Requested font (%*) is different than the obtained font (%*)!") %
+                                      description.family % (match.p ? firstFamily(match.p) : text::FastString())));
+        FcChar8* file = nullptr;
+        int index = 0;
+        if (FcPatternGetString(match.p, FC_FILE, 0, &file) != FcResultMatch || !file)
+            throw Exception(formatted(text::FormatStream("Error CreatingFontIndirect with Error Code %*") % 0));
+        FcPatternGetInteger(match.p, FC_INDEX, 0, &index);
+        _faceFile = text::FastString(reinterpret_cast<const char*>(file));
+        _face = openFileFace(reinterpret_cast<const char*>(file), index, description.flags);
+        if (!_face)
+            throw Exception(formatted(text::FormatStream("Error CreatingFontIndirect with Error Code %*") % 1));
+        applyMatch(_face->face, match.p, _face->embolden);
+        _obtainedFamily = asked;
     }
 
     FT_Face face = _face->face;
-    if (!FT_IS_SCALABLE(face))
-        throw Exception((text::FormatStream("Font %* is not scalable") % _faceFile).str().toStdString());
+    // Outline metrics are what the glyph boxes and the layout are built from.
+    if (!FT_IS_SCALABLE(face)) {
+        const bool success = false;
+        ORU_ASSERT(success);
+        throw Exception(formatted(text::FormatStream("GetOutlineTextMetrcisW failed with error code: %*") %
+                                  int(FT_Err_Invalid_Outline)));
+    }
 
     // The size is the height of the character cell, which the Windows metrics (OS/2 winAscent and
     // winDescent) span; the Liberation families match the Windows faces by exactly those.
@@ -248,18 +389,20 @@ FontGDI::FontGDI(FontManagerGDI& manager, const FontDescription& description)
     }
     const double unitsCell = std::max(1.0, unitsAscent + unitsDescent);
     const double scale = cell / unitsCell; // pixels per font unit
-    const double ppem = scale * face->units_per_EM;
+    _ppem = scale * face->units_per_EM;
     FT_Size_RequestRec req{};
     req.type = FT_SIZE_REQUEST_TYPE_NOMINAL;
     req.width = 0;
-    req.height = static_cast<FT_Long>(std::lround(ppem * 64.0));
-    if (FT_Request_Size(face, &req) != 0)
-        throw Exception(
-            (text::FormatStream("Cannot size font %* to %*") % _faceFile % cell).str().toStdString());
+    req.height = static_cast<FT_Long>(std::lround(_ppem * 64.0));
+    if (const FT_Error error = FT_Request_Size(face, &req)) {
+        const bool success = false;
+        ORU_ASSERT(success);
+        throw Exception(formatted(text::FormatStream("GetOutlineTextMetrcisW failed with error code: %*") % int(error)));
+    }
 
     _ascent = std::round(unitsAscent * scale);
     _descent = std::round(unitsDescent * scale);
-    const double internalLeading = _ascent + _descent - std::round(ppem);
+    const double internalLeading = _ascent + _descent - std::round(_ppem);
     _emAscent = _ascent - internalLeading;
     double externalUnits = 0.0;
     if (hhea)
@@ -271,7 +414,21 @@ FontGDI::FontGDI(FontManagerGDI& manager, const FontDescription& description)
     _underlineThickness = std::max(1.0, std::round(face->underline_thickness * scale));
 
     _kerning = FT_HAS_KERNING(face);
-    ORU_LOG(debug::LogDebug, "Succesfully created font: %*") % _name;
+
+    // The face's whole file, for the glyph cache's use; nothing of it is kept here.
+    FT_ULong length = 0;
+    std::vector<std::uint8_t> blob;
+    if (FT_Load_Sfnt_Table(face, 0, 0, nullptr, &length) == 0 && length > 0) {
+        blob.resize(length);
+        if (FT_Load_Sfnt_Table(face, 0, 0, blob.data(), &length) != 0 || length != blob.size())
+            blob.clear();
+    }
+    if (blob.empty())
+        ORU_LOG(debug::LogWarning, "Cannot load font blob.");
+    else if (!setFontData(blob))
+        ORU_LOG(debug::LogWarning, "Cannot set font blob.");
+    else
+        ORU_LOG(debug::LogDebug, "Succesfully created font: %*") % _obtainedFamily;
 }
 
 FontGDI::~FontGDI() = default;
@@ -304,25 +461,149 @@ std::int32_t FontGDI::kerningPair(std::uint32_t first, std::uint32_t second)
     return static_cast<std::int32_t>(r >= 0.0 ? r + 0.5 : r - 0.5);
 }
 
+bool FontGDI::sizeFallback(Face& f) const
+{
+    if (!FT_IS_SCALABLE(f.face))
+        return false;
+    // The same em height as the own face, so that mixed text keeps one size.
+    FT_Size_RequestRec req{};
+    req.type = FT_SIZE_REQUEST_TYPE_NOMINAL;
+    req.height = static_cast<FT_Long>(std::lround(_ppem * 64.0));
+    return FT_Request_Size(f.face, &req) == 0;
+}
+
+FontGDI::Face* FontGDI::findFallbackFace(std::uint32_t codePoint)
+{
+    FcConfig* config = _fontSet->config;
+    // Opens a face once and keeps it; null when it cannot be used.
+    const auto keep = [&](const std::string& key, const std::function<std::unique_ptr<Face>()>& open) -> Face* {
+        auto it = _fallbackFaces.find(key);
+        if (it == _fallbackFaces.end()) {
+            std::unique_ptr<Face> f = open();
+            if (f && !sizeFallback(*f))
+                f.reset();
+            it = _fallbackFaces.emplace(key, std::move(f)).first;
+        }
+        Face* f = it->second.get();
+        return f && FT_Get_Char_Index(f->face, codePoint) != 0 ? f : nullptr;
+    };
+    const auto fromPattern = [&](FcPattern* font) -> Face* {
+        FcChar8* file = nullptr;
+        int index = 0;
+        if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file)
+            return nullptr;
+        FcPatternGetInteger(font, FC_INDEX, 0, &index);
+        const std::string path(reinterpret_cast<const char*>(file));
+        Face* f = keep(path + "#" + std::to_string(index), [&]() {
+            std::unique_ptr<Face> opened = openFileFace(path.c_str(), index, _flags);
+            if (opened)
+                applyMatch(opened->face, font, opened->embolden);
+            return opened;
+        });
+        return f;
+    };
+    // A family by name: memory faces first, then fontconfig's when it has exactly that family.
+    const auto byFamily = [&](const text::FastString& family) -> Face* {
+        if (const auto* m = findMemoryFace(_memoryFaces, family, _flags))
+            return keep("memory:" + family.toStdString() + "#" + std::to_string(m->index),
+                        [&]() { return openMemoryFace(*m, _flags); });
+        PatternHolder request(requestPattern(config, family, _flags));
+        const text::FastString asked = firstFamily(request.p);
+        FcResult result = FcResultNoMatch;
+        PatternHolder match(FcFontMatch(config, request.p, &result));
+        if (!match.p || !hasFamily(match.p, asked))
+            return nullptr;
+        return fromPattern(match.p);
+    };
+
+    Face* found = nullptr;
+    // 1. The best installed face that has the character, nearest to this font's family and style.
+    {
+        PatternHolder request(requestPattern(config, _name, _flags));
+        FcCharSet* chars = FcCharSetCreate();
+        FcCharSetAddChar(chars, codePoint);
+        FcPatternAddCharSet(request.p, FC_CHARSET, chars);
+        FcCharSetDestroy(chars);
+        FcResult result = FcResultNoMatch;
+        FcFontSet* sorted = FcFontSort(config, request.p, FcTrue, nullptr, &result);
+        for (int i = 0; sorted && i < sorted->nfont && !found; ++i) {
+            FcPattern* font = sorted->fonts[i];
+            FcCharSet* has = nullptr;
+            if (FcPatternGetCharSet(font, FC_CHARSET, 0, &has) != FcResultMatch || !FcCharSetHasChar(has, codePoint))
+                continue;
+            if (hasFamily(font, _obtainedFamily))
+                continue;
+            PatternHolder rendered(FcFontRenderPrepare(config, request.p, font));
+            found = fromPattern(rendered.p ? rendered.p : font);
+        }
+        if (sorted)
+            FcFontSetDestroy(sorted);
+    }
+    // 2. The description's own fallback families, in order.
+    for (size_t i = 0; i < _fallbackFamilies.size() && !found; ++i)
+        if (_fallbackFamilies[i] != _name)
+            found = byFamily(_fallbackFamilies[i]);
+    // The Japanese UI face is replaced by its successor where that is present.
+    if (found && isPGothic(found->family)) {
+        Face* meiryo = byFamily(text::FastString("Meiryo"));
+        if (meiryo)
+            found = meiryo;
+        else
+            ORU_LOG(debug::LogWarning, "Font: '%*' is selected instead of 'Meiryo'") % found->family;
+    }
+    return found;
+}
+
+FontGDI::Face* FontGDI::fallbackFace(std::uint32_t codePoint)
+{
+    const auto it = _fallbackFor.find(codePoint);
+    if (it != _fallbackFor.end())
+        return it->second;
+    Face* f = findFallbackFace(codePoint);
+    _fallbackFor.emplace(codePoint, f);
+    return f;
+}
+
+text::FastString FontGDI::fallbackFile(std::uint32_t codePoint)
+{
+    std::uint32_t index = 0;
+    if (glyphIndex(codePoint, index))
+        return _faceFile;
+    const Face* fallback = fallbackFace(codePoint);
+    for (const auto& [key, face] : _fallbackFaces)
+        if (fallback && face.get() == fallback)
+            return text::FastString(key.substr(0, key.rfind('#')));
+    return text::FastString();
+}
+
 bool FontGDI::renderCodePoint(std::uint32_t codePoint, double subPosition, GlyphInfo& info)
 {
     std::uint32_t index = 0;
-    // A character the face lacks shows as a question mark.
-    if (!glyphIndex(codePoint, index) && !glyphIndex(U'?', index))
+    if (glyphIndex(codePoint, index))
+        return renderFromFace(*_face, index, subPosition, info);
+    if (Face* fallback = fallbackFace(codePoint))
+        return renderFromFace(*fallback, FT_Get_Char_Index(fallback->face, codePoint), subPosition, info);
+    // No face has the character: a question mark of the own face stands in.
+    if (!glyphIndex(U'?', index))
         return false;
-    return renderGlyphIndex(index, subPosition, info);
+    return renderFromFace(*_face, index, subPosition, info);
 }
 
 bool FontGDI::renderGlyphIndex(std::uint32_t glyphIndex, double subPosition, GlyphInfo& info)
 {
-    FT_Face face = _face->face;
-    const bool grey = _face->grey;
+    return renderFromFace(*_face, glyphIndex, subPosition, info);
+}
+
+bool FontGDI::renderFromFace(Face& f, std::uint32_t glyphIndex, double subPosition, GlyphInfo& info)
+{
+    FT_Face face = f.face;
+    const bool grey = f.grey;
     if (FT_Load_Glyph(face, glyphIndex, grey ? FT_LOAD_TARGET_LIGHT : FT_LOAD_TARGET_LCD) != 0) {
-        ORU_LOG(debug::LogError, "Can't load glyph index %*") % glyphIndex;
+        ORU_LOG(debug::LogError, "Can't call GetGlyphOutlineW on glyph index %*") % glyphIndex;
         return false;
     }
     FT_GlyphSlot slot = face->glyph;
-    if (_face->embolden)
+    if (f.embolden)
         FT_GlyphSlot_Embolden(slot);
     // Horizontally the outline is not hinted: it moves by the pen's fraction of a pixel.
     if (slot->format == FT_GLYPH_FORMAT_OUTLINE && subPosition > 0.0)

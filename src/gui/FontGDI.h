@@ -5,7 +5,10 @@
 
 #include "gui/FontSingleGlyph.h"
 
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace oru::gui {
@@ -19,11 +22,14 @@ class FontManagerGDI : public FontManagerSingleGlyph
 {
 public:
     FontManagerGDI();
-    // Drops the fonts, then the private font files of this manager.
+    // Drops the fonts, then the private font files and memory fonts of this manager.
     ~FontManagerGDI() override;
 
     // Adds a font file for this process only (the user's font set stays as it is).
     bool includeFontFile(const text::FastString& path) override;
+    // Adds the faces of a font file held in memory; the manager keeps a copy of the bytes. Their
+    // families are found before installed ones of the same name.
+    bool includeFontData(const void* data, std::int32_t size) override;
     Font::Ref createFont(const FontDescription& description) override;
 
     const std::vector<text::FastString>& fontFiles() const { return _fontFiles; }
@@ -31,11 +37,25 @@ public:
     // "Liberation Sans"); the family itself when no mapping applies.
     text::FastString mappedFamily(const text::FastString& family) const;
 
+    // A face added from memory.
+    struct MemoryFace
+    {
+        std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+        long index = 0;
+        text::FastString family;
+        bool bold = false;
+        bool italic = false;
+    };
+    const std::vector<MemoryFace>& memoryFaces() const { return _memoryFaces; }
+
 private:
     friend class FontGDI;
+    bool addMemoryFaces(const std::shared_ptr<const std::vector<std::uint8_t>>& bytes);
+
     std::vector<text::FastString> _fontFiles;
+    std::vector<MemoryFace> _memoryFaces;
     std::shared_ptr<detail::FreeTypeLibrary> _library;
-    std::unique_ptr<detail::FontConfigSet> _fontSet;
+    std::shared_ptr<detail::FontConfigSet> _fontSet;
 };
 
 class FontGDI : public FontSingleGlyph
@@ -53,8 +73,11 @@ public:
     bool glyphIndex(std::uint32_t codePoint, std::uint32_t& index) override;
     double kerningByIndex(std::uint32_t first, std::uint32_t second) override;
 
-    // The file the face was loaded from.
+    // The file the face was loaded from; empty for a face added from memory.
     const text::FastString& faceFile() const { return _faceFile; }
+    // The file of the face that draws a code point ("memory:" and the family for a face added from
+    // memory); empty when no face has it and this font's question mark stands in.
+    text::FastString fallbackFile(std::uint32_t codePoint);
 
     // Horizontal sub-pixel positions of the glyph bitmaps: advances are not rounded to whole
     // pixels, so glyphs are rendered for the pen's fraction of a pixel.
@@ -65,10 +88,29 @@ public:
 
 private:
     struct Face;
+    std::unique_ptr<Face> openMemoryFace(const FontManagerGDI::MemoryFace& m, std::uint32_t flags) const;
+    std::unique_ptr<Face> openFileFace(const char* file, int index, std::uint32_t flags) const;
+    // Sizes a fallback face to this font's em height.
+    bool sizeFallback(Face& face) const;
+    // The face for a code point the own face lacks, opened once; null: none has it.
+    Face* fallbackFace(std::uint32_t codePoint);
+    Face* findFallbackFace(std::uint32_t codePoint);
+    bool renderFromFace(Face& face, std::uint32_t glyphIndex, double subPosition, GlyphInfo& info);
+
+    // Shared with the manager, so that a font that outlives it still finds fallback faces.
+    std::shared_ptr<detail::FontConfigSet> _fontSet;
+    std::vector<FontManagerGDI::MemoryFace> _memoryFaces;
     std::shared_ptr<detail::FreeTypeLibrary> _library;
     std::unique_ptr<Face> _face;
     text::FastString _faceFile;
+    text::FastString _obtainedFamily;
+    std::vector<text::FastString> _fallbackFamilies;
+    // Pixels per em of the own face; fallback faces get the same.
+    double _ppem = 0.0;
     bool _kerning = false;
+    // Fallback faces by file (and face index), and the face found for each code point.
+    std::map<std::string, std::unique_ptr<Face>> _fallbackFaces;
+    std::unordered_map<std::uint32_t, Face*> _fallbackFor;
 };
 
 } // namespace oru::gui

@@ -115,23 +115,32 @@ TEST(CanvasGDI, ClearReplacesTheClipRectangleWithoutBlendingOrFactor)
     EXPECT_EQ(s.changed(0xFF102030u), Recti(math::Vec2i(4, 4), math::Vec2i(8, 8)));
 }
 
-TEST(CanvasGDI, FillsCoverThePixelsWhoseCentresLieInside)
+TEST(CanvasGDI, FillsAreAntialiasedByTheCoveredShareOfEachPixel)
 {
     Surface s;
     const ColorRGBAf white(1, 1, 1, 1);
     s.canvas.fillRect(rectXY(2, 3, 6, 5), white);
     EXPECT_EQ(s.changed(0xFF000000u), Recti(math::Vec2i(2, 3), math::Vec2i(6, 5)));
+    EXPECT_EQ(s.countNot(0xFFFFFFFFu), 32 * 32 - 8);
 
+    // Columns share exactly; rows by quarters (3.6 keeps two of row 3's four sample rows).
     Surface t;
-    t.canvas.fillRect(rectXY(2.4, 3.6, 6.5, 5.4), white); // centres 2.5..5.5 and 4.5
-    EXPECT_EQ(t.changed(0xFF000000u), Recti(math::Vec2i(2, 4), math::Vec2i(6, 5)));
+    t.canvas.fillRect(rectXY(2.4, 3.6, 6.5, 5.4), white);
+    EXPECT_EQ(t.changed(0xFF000000u), Recti(math::Vec2i(2, 3), math::Vec2i(7, 6)));
+    EXPECT_EQ(hex(t.at(3, 4)), "FFFFFFFF");
+    EXPECT_EQ(hex(t.at(2, 4)), "FF999999"); // 0.6
+    EXPECT_EQ(hex(t.at(6, 4)), "FF808080"); // 0.5
+    EXPECT_EQ(hex(t.at(4, 3)), "FF808080");
+    EXPECT_EQ(hex(t.at(2, 3)), "FF4D4D4D"); // 0.3
 
-    // A right triangle: row y holds the centres left of the hypotenuse x = 8 - y.
+    // A right triangle: full inside, half on the diagonal the hypotenuse cuts, nothing beyond.
     Surface u;
     u.canvas.fillConvexPolygon({GuiVec2(0, 0), GuiVec2(8, 0), GuiVec2(0, 8)}, white);
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 10; ++x)
-            EXPECT_EQ(u.at(x, y) != 0xFF000000u, x + 0.5 < 8 - (y + 0.5)) << x << "," << y;
+        for (int x = 0; x < 10; ++x) {
+            const char* want = x + y < 7 ? "FFFFFFFF" : x + y == 7 ? "FF808080" : "FF000000";
+            EXPECT_EQ(hex(u.at(x, y)), want) << x << "," << y;
+        }
 }
 
 TEST(CanvasGDI, FillsUseTheTopLeftColourTimesTheFactor)
@@ -202,7 +211,7 @@ TEST(CanvasGDI, TransformsKeepTheAffinePartAndRoundTheTranslation)
     EXPECT_EQ(s.canvas.transform(), GuiTransform());
 }
 
-TEST(CanvasGDI, LinesAreAliasedAndOutlinesCloseTheirCorners)
+TEST(CanvasGDI, PensAreAtLeastOnePixelWideAndOutlinesCloseTheirCorners)
 {
     const ColorRGBAf white(1, 1, 1, 1);
     Surface s;
@@ -233,7 +242,7 @@ TEST(CanvasGDI, LinesAreAliasedAndOutlinesCloseTheirCorners)
     v.canvas.drawPolygonOutline({GuiVec2(1.5, 1.5), GuiVec2(6.5, 1.5), GuiVec2(6.5, 6.5)}, LineStyle(white));
     v.canvas.drawCircle(GuiVec2(20, 20), 6, LineStyle(white));
     EXPECT_EQ(hex(v.at(3, 1)), "FFFFFFFF");
-    EXPECT_EQ(hex(v.at(26, 20)), "FFFFFFFF");
+    EXPECT_GT(v.at(26, 20) & 0xFF, 0x60u);
     EXPECT_EQ(hex(v.at(20, 20)), "FF000000");
 }
 

@@ -172,3 +172,94 @@ TEST(FontGDI, PrivateFontFilesStayWithTheManager)
                               : text::FastString()));
     EXPECT_EQ(m.fontFiles().size(), 1u);
 }
+
+namespace {
+
+std::vector<std::uint8_t> fileBytes(const text::FastString& path)
+{
+    std::vector<std::uint8_t> bytes;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        std::uint8_t buf[65536];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+            bytes.insert(bytes.end(), buf, buf + n);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+} // namespace
+
+TEST(FontGDI, FontsHeldInMemoryComeBeforeInstalledOnesOfTheirFamily)
+{
+    const std::vector<std::uint8_t> bytes = fileBytes(font("DejaVu Sans", 10).faceFile());
+    ASSERT_GT(bytes.size(), 1000u);
+    FontManagerGDI m;
+    ASSERT_TRUE(m.includeFontData(bytes.data(), std::int32_t(bytes.size())));
+    ASSERT_EQ(m.memoryFaces().size(), 1u);
+    EXPECT_EQ(m.memoryFaces()[0].family, "DejaVu Sans");
+    {
+        Font::Ref ref = m.getFont("DejaVu Sans", 12, FontBold);
+        ASSERT_TRUE(ref);
+        auto& f = static_cast<FontGDI&>(*ref);
+        EXPECT_TRUE(f.faceFile().empty());
+        GlyphInfo fromMemory, installed;
+        ASSERT_TRUE(f.renderCodePoint(U'W', 0.0, fromMemory));
+        ASSERT_TRUE(font("DejaVu Sans", 12, FontBold).renderCodePoint(U'W', 0.0, installed));
+        // The regular face is emboldened: about as wide as the installed bold face.
+        EXPECT_NEAR(fromMemory.width, installed.width, 2);
+        EXPECT_EQ(f.ascent(), font("DejaVu Sans", 12).ascent());
+    }
+    // The manager kept its own copy of the bytes.
+    EXPECT_EQ(*m.memoryFaces()[0].bytes, bytes);
+}
+
+TEST(FontGDI, FontDataThatIsNoFontIsTriedThreeTimes)
+{
+    LevelGuard level;
+    test::TestLogWriter log;
+    FontManagerGDI m;
+    const char junk[] = "not a font at all";
+    EXPECT_FALSE(m.includeFontData(junk, sizeof junk));
+    EXPECT_FALSE(m.includeFontData(nullptr, 0));
+    std::vector<std::string> texts;
+    for (const auto& r : log.records())
+        if (r.level == debug::LogDebug && r.text.find("Could not load raw font") != std::string::npos)
+            texts.push_back(r.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"1: Could not load raw font!", "2: Could not load raw font!",
+                                               "3: Could not load raw font!", "1: Could not load raw font!",
+                                               "2: Could not load raw font!", "3: Could not load raw font!"}));
+    EXPECT_TRUE(m.memoryFaces().empty());
+}
+
+TEST(FontGDI, CharactersTheFaceLacksComeFromAnotherFaceOrAsQuestionMarks)
+{
+    FontGDI& f = font("Arial", 10);
+    // A snowman is in DejaVu, not in the Liberation faces.
+    EXPECT_EQ(f.fallbackFile(U'A'), f.faceFile());
+    const text::FastString snowmanFile = f.fallbackFile(0x2603);
+    EXPECT_NE(snowmanFile.toStdString().find("DejaVu"), std::string::npos) << snowmanFile;
+    GlyphInfo snowman, question, nowhere;
+    ASSERT_TRUE(f.renderCodePoint(0x2603, 0.0, snowman));
+    ASSERT_TRUE(f.renderCodePoint(U'?', 0.0, question));
+    EXPECT_GT(snowman.width, question.width);
+    // Sized to the font's em: no taller than the font's cell.
+    EXPECT_LE(snowman.height, f.ascent() + f.descent());
+    // A private-use character no face has.
+    EXPECT_TRUE(f.fallbackFile(0x10FFFD).empty());
+    ASSERT_TRUE(f.renderCodePoint(0x10FFFD, 0.0, nowhere));
+    EXPECT_EQ(nowhere.width, question.width);
+    EXPECT_EQ(nowhere.advance, question.advance);
+}
+
+TEST(FontGDI, GlyphIndicesTheFaceDoesNotHaveAreReported)
+{
+    LevelGuard level;
+    test::TestLogWriter log;
+    GlyphInfo info;
+    EXPECT_FALSE(font("DejaVu Sans", 10).renderGlyphIndex(9999999, 0.0, info));
+    EXPECT_FALSE(info.imageData);
+    bool seen = false;
+    for (const auto& r : log.records())
+        seen = seen || (r.level == debug::LogError && r.text == "Can't call GetGlyphOutlineW on glyph index 9999999");
+    EXPECT_TRUE(seen);
+}

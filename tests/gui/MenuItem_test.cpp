@@ -2,6 +2,10 @@
 #include "gui/win32/MenuWin32.h"
 #include "platform/win32/NativeMenus.h"
 #include "text/Utf.h"
+#include "imaging/Image.h"
+#include "imaging/ImageData.h"
+
+#include <algorithm>
 #include "util/AssertionRecorder.h"
 
 #include <gtest/gtest.h>
@@ -187,6 +191,16 @@ TEST(NativeMenu, LateChangesToRealisedItems)
     EXPECT_EQ(pw::menuEntries(h)[1].text, u16("Guides"));
     bar.addItem("Help", {});
     EXPECT_EQ(pw::menuEntries(h).back().text, u16("Help"));
+
+    auto pixels = imaging::ImageData<std::uint8_t, 4>::create(2, 3);
+    std::fill(pixels->data(), pixels->data() + 24, std::uint8_t(255));
+    grid->setImage(imaging::Image::fromImageData(pixels));
+    std::shared_ptr<const pw::MenuBitmap> shown = pw::menuEntries(h)[1].bitmap;
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->width, 2);
+    EXPECT_EQ(shown->bgra.size(), 24u);
+    grid->setImage({});
+    EXPECT_FALSE(pw::menuEntries(h)[1].bitmap);
 }
 
 TEST(NativeMenu, ShortcutTableListsItemsWithKeyAndModifiers)

@@ -3,6 +3,7 @@
 #include "assert/Assert.h"
 #include "debug/Log.h"
 #include "filesystem/FSOperations.h"
+#include "gui/win32/FileOpenDialogWinVista.h"
 #include "gui/win32/PortalFileChooser.h"
 #include "gui/win32/WindowWin32.h"
 #include "i18n/Translate.h"
@@ -67,7 +68,12 @@ FileDialogRequest FileOpenDialogWin::makeRequest(bool save) const
     return r;
 }
 
-bool FileOpenDialogWin::runBackend(const FileDialogRequest& request, FileDialogAnswer& answer)
+text::FastString FileOpenDialogWin::initialFolder() const
+{
+    return initialFolderOf(_initialPath);
+}
+
+bool FileOpenDialogWin::runChooser(const FileDialogRequest& request, FileDialogAnswer& answer)
 {
     std::shared_ptr<FileDialogBackend> backend = installedBackend();
     if (!backend)
@@ -80,8 +86,17 @@ bool FileOpenDialogWin::runBackend(const FileDialogRequest& request, FileDialogA
     return backend->run(request, answer);
 }
 
+bool FileOpenDialogWin::runBackend(const FileDialogRequest& request, FileDialogAnswer& answer)
+{
+    return runChooser(request, answer);
+}
+
 int FileOpenDialogWin::showOpenDialog()
 {
+    if (FileOpenDialogWinVista::isSupported()) {
+        ORU_ASSERT(mode() != (FOD_FOLDER | FOD_FILE));
+        return FileOpenDialogWinVista(this).show(false);
+    }
     _fileNames.clear();
     ORU_ASSERT(mode() != (FOD_FOLDER | FOD_FILE));
     if (_mode != FOD_FILE && _mode != FOD_FOLDER) {
@@ -100,6 +115,11 @@ int FileOpenDialogWin::showOpenDialog()
 
 void FileOpenDialogWin::showSaveDialog()
 {
+    if (FileOpenDialogWinVista::isSupported()) {
+        ORU_ASSERT(mode() != (FOD_FOLDER | FOD_FILE));
+        FileOpenDialogWinVista(this).show(true);
+        return;
+    }
     _fileNames.clear();
     if (_mode == FOD_FILE) {
         FileDialogAnswer answer;

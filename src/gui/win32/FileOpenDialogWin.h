@@ -63,6 +63,13 @@ public:
     // Inserts the "Format" combo box of the filters' descriptions as the first control.
     void addFormatControl();
 
+    WindowWin32* owner() const { return _owner; }
+    // The folder a chooser starts in: the initial path when it is a folder, else its parent.
+    text::FastString initialFolder() const;
+    // Runs the installed chooser, else the desktop's; false (with the failure logged) when no
+    // chooser can show the request or the user cancelled.
+    static bool runChooser(const FileDialogRequest& request, FileDialogAnswer& answer);
+
 private:
     FileDialogRequest makeRequest(bool save) const;
     // False (with the dialog's failure logged) when no chooser can show the request.

@@ -1,47 +1,175 @@
 #pragma once
-// What a top-level window needs of the viewport it hosts: the drawing surface with a child window
-// of its own that covers the frame's client area. The viewport layer gives the real one; a window
-// makes its viewport through the factory installed here (no factory: no viewport).
+// The viewport of a top-level window on X11: a child window of the frame that covers its client
+// area, whose window procedure turns the frame's input into the toolkit's events, and which draws
+// through an EGL window surface (the screen canvas) or, in safe mode, with the software canvas into
+// a CPU back buffer that is put on the window. It also keeps the tool tip and the input method.
 
 #include "gui/GenericViewport.h"
+#include "math/Rect.h"
+#include "math/Vec.h"
+#include "platform/win32/Messages.h"
+#include "text/FastString.h"
 #include "util/SharedPtr.h"
 #include "util/Signal.h"
 
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace oru::gpu {
+class FramebufferTarget;
 class RendererContext;
+class TextureTarget;
+} // namespace oru::gpu
+
+namespace oru::imaging {
+class Image;
 }
 
 namespace oru::gui {
 
+class CanvasGDI;
+class InputMethod;
+class ScreenCanvas;
 class WindowWin32;
+class XInputTranslator;
 
-class GenericViewportWin32 : public GenericViewport
+class GenericViewportWin32 : public GenericViewport, private platform::win32::WindowProc
 {
 public:
-    // (window, its native handle, force the GPU renderer, two further options of the viewport)
-    using Factory = std::function<GenericViewportWin32*(WindowWin32* window, unsigned long handle,
-                                                        bool forceGpu, bool option1, bool option2)>;
+    using Hwnd = platform::win32::Hwnd;
+    // (window, the frame's handle, use OpenGL, use double buffer, use a texture target)
+    using Factory = std::function<GenericViewportWin32*(WindowWin32* window, Hwnd parent, bool useOpenGL,
+                                                        bool useDoubleBuffer, bool useTextureTarget)>;
 
-    util::Signal<> OnResizeStarted;
-    util::Signal<> OnResizeFinished;
-    util::Signal<> OnFrameClick;
+    GenericViewportWin32(WindowWin32* window, Hwnd parent, bool useOpenGL, bool useDoubleBuffer,
+                         bool useTextureTarget);
+    ~GenericViewportWin32() override;
 
-    // The viewport's own child window of the frame (an X window id).
-    virtual unsigned long childWindow() const = 0;
-    virtual void setActive(bool active) = 0;
-    // The viewport's own OpenGL context; empty when it draws without one.
-    virtual util::SharedPtr<gpu::RendererContext> rendererContext() const = 0;
-    // Repaints the whole viewport.
-    virtual void update() = 0;
-    // The frame's client area has this size now; the child window follows it.
-    virtual void setClientSize(int width, int height) = 0;
+    // What the window system offers in place of GenericViewport's defaults.
+    bool hasGL() const override;
+    Cursor* createCursor() override;
+    // The standard cursors, one object per id for the whole process.
+    Cursor* cursor(std::uint32_t id) override;
+    Cursor* loadCursor(const text::FastString& fileName, math::Vec2i hotSpot) override;
+    Cursor* cursorFromImage(const util::SharedPtr<imaging::Image>& image, math::Vec2i hotSpot) override;
+    void applyCursor(Cursor* c) override;
+    util::SharedPtr<imaging::Image> screenshot() override;
+    void completeComposition() override;
+    void showToolTip(const text::FastString& text) override;
+    void hideToolTip() override;
+    void wakeUp() override;
+    void setTextInputWidget(Widget* widget) override;
+    bool findVisibleRect(const Recti& requested, Recti& result, bool& adjusted) override;
+    math::Vec2i largestVisibleSize() const override;
 
+    // The window procedure. Messages are the ones Windows sends (tests inject them here); the
+    // queue's messages made from X events are turned into those first.
+    std::intptr_t windowProc(const platform::win32::Message& msg) override;
+
+    // For the owning window.
+    Hwnd childWindow() const { return _widget; }
+    Hwnd parentWindow() const { return _parent; }
+    bool hasGLContext() const;
+    void makeGLContextCurrent(util::SharedPtr<void>& guard);
+    void enableLayeredUpdate() { _layered = true; }
+    util::SharedPtr<gpu::RendererContext> rendererContext() const { return _gpuContext; }
+    // The frame's client area has this size now: the child window follows and takes the size
+    // message at once (a zero size minimises).
+    void setClientSize(int width, int height);
+    // Marks the whole surface dirty and paints.
+    void repaintAll();
+
+    // Drawing surface.
+    void paintNow();
+    void ensureBackBuffer(int width, int height, bool recreateContext);
+    void createGpuContext();
+    bool usesBackBuffer() const { return _useBackBuffer; }
+    math::Vec2i backBufferSize() const { return _backBufferSize; }
+    math::Vec2i blitOffset() const { return _blitOffset; }
+    bool isLayered() const { return _layered; }
+    // The visible parts of the window in client coordinates; X keeps no such region, so the
+    // whole client rectangle unless a test sets a source.
+    void setVisibleRegionSource(std::function<std::vector<Recti>()> source);
+
+    // Tool tip.
+    bool isToolTipShown() const { return _toolTipShown; }
+    const text::FastString& shownToolTipText() const { return _toolTipShownText; }
+    Hwnd toolTipWindow() const { return _tooltipWindow; }
+
+    // Input method (XIM unless replaced) and the clock of click counting (milliseconds).
+    void setInputMethod(std::unique_ptr<InputMethod> method);
+    InputMethod* inputMethod() const { return _inputMethod.get(); }
+    void setTickSource(std::function<std::int64_t()> ticks);
+    // The modifier mask as the window procedure reads it now.
+    std::uint32_t currentModifiers() const;
+
+    // The windows a frame makes use this factory; without one they get this class.
     static void setFactory(Factory factory);
-    // Null without a factory.
-    static GenericViewportWin32* create(WindowWin32* window, unsigned long handle, bool forceGpu,
-                                        bool option1, bool option2);
+    static GenericViewportWin32* create(WindowWin32* window, Hwnd parent, bool useOpenGL, bool useDoubleBuffer,
+                                        bool useTextureTarget);
+    // The viewport whose child window this is; null for others.
+    static GenericViewportWin32* fromWindow(Hwnd window);
+
+private:
+    std::intptr_t handleMessage(const platform::win32::Message& msg);
+    std::intptr_t defaultProc(const platform::win32::Message& msg);
+    void onSize(const platform::win32::Message& msg);
+    void onButtonDown(const platform::win32::Message& msg, int button, bool doubleClick);
+    void onButtonUp(const platform::win32::Message& msg, int button);
+    void onKeyPressText(const platform::win32::Message& msg);
+    bool onImeComposition(std::intptr_t flags);
+    bool onImeEndComposition();
+    bool onImeRequest(std::uintptr_t request, std::intptr_t data);
+    void capture(int button);
+    void releaseCaptureFor(int button);
+    math::Vec2i screenToClient(math::Vec2i screen) const;
+    math::Vec2i clientToScreen(math::Vec2i client) const;
+    math::Recti windowScreenRect() const;
+    std::int64_t ticks(const platform::win32::Message& msg) const;
+    void setUpSurface(bool useOpenGL, bool useTextureTarget);
+    void renewSurface();
+    void blit(const Recti& dirty);
+    std::vector<Recti> visibleRegion() const;
+    void createToolTipWindow();
+    void drawToolTip();
+    void onIdle();
+
+    WindowWin32* _windowWin32 = nullptr;
+    Hwnd _parent = 0;
+    Hwnd _widget = 0;
+    Hwnd _tooltipWindow = 0;
+    text::FastString _toolTipShownText;
+    bool _toolTipShown = false;
+    // Triple clicks: the tick of the last left double click and the 10 by 10 box around it.
+    std::int64_t _lastDoubleClickTick = 0;
+    Recti _doubleClickBox;
+    bool _haveDoubleClick = false;
+    bool _releasingCapture = false;
+    bool _grabbed = false;
+
+    bool _haveGL = false;
+    bool _useBackBuffer = false;
+    bool _backBufferValid = true;
+    bool _doubleBuffer = true;
+    bool _layered = false;
+    util::SharedPtr<gpu::RendererContext> _gpuContext;
+    void* _eglSurface = nullptr;
+    std::unique_ptr<ScreenCanvas> _screenCanvas;
+    std::unique_ptr<CanvasGDI> _gdiCanvas;
+    std::vector<std::uint32_t> _backBuffer;
+    math::Vec2i _backBufferSize{0, 0};
+    math::Vec2i _blitOffset{0, 0};
+    math::Vec2i _clientSize{100, 50};
+    // The client size when the window surface was made.
+    math::Vec2i _surfaceSize{0, 0};
+    std::function<std::vector<Recti>()> _visibleRegionSource;
+
+    std::unique_ptr<XInputTranslator> _input;
+    std::unique_ptr<InputMethod> _inputMethod;
+    std::function<std::int64_t()> _ticks;
+    std::vector<util::Connection> _connections;
 };
 
 } // namespace oru::gui

@@ -3,6 +3,7 @@
 #include "assert/Assert.h"
 #include "gui/win32/MenuWin32.h"
 #include "i18n/Translate.h"
+#include "gui/win32/ImageFunctions.h"
 #include "imaging/Image.h"
 #include "text/Utf.h"
 
@@ -138,11 +139,15 @@ void MenuItemWin32::setChecked(bool checked)
 void MenuItemWin32::setImage(const util::SharedPtr<imaging::Image>& image)
 {
     _bitmap.reset();
-    if (image) {
-        // The picture's pixels come from the software canvas's image conversion; the size is known here.
+    if (const std::shared_ptr<GdiBitmap> gdi = imageToBitmap(image)) {
         auto bitmap = std::make_shared<pw::MenuBitmap>();
-        bitmap->width = image->size().x;
-        bitmap->height = image->size().y;
+        bitmap->width = gdi->width;
+        bitmap->height = gdi->height;
+        // Premultiplied 0xAARRGGBB words as bytes blue, green, red, alpha.
+        bitmap->bgra.reserve(gdi->pixels.size() * 4);
+        for (std::uint32_t p : gdi->pixels)
+            for (int k = 0; k < 4; ++k)
+                bitmap->bgra.push_back(std::uint8_t(p >> (8 * k)));
         _bitmap = bitmap;
     }
     if (_created) {

@@ -690,23 +690,27 @@ MonitorHandle WindowWin32::monitor() const
 
 bool WindowWin32::usesGpu() const
 {
-    return _viewport && _viewport->rendererContext();
+    return _viewport && _viewport->hasGLContext();
 }
 
 void WindowWin32::makeContextCurrent(util::SharedPtr<void>& guard)
 {
     ORU_ASSERT(_viewport);
-    if (!_viewport)
-        return;
-    if (util::SharedPtr<gpu::RendererContext> context = _viewport->rendererContext())
-        context->makeCurrentScoped(guard);
+    if (_viewport)
+        _viewport->makeGLContextCurrent(guard);
+}
+
+void WindowWin32::enableLayeredUpdate()
+{
+    if (_viewport)
+        _viewport->enableLayeredUpdate();
 }
 
 void WindowWin32::update()
 {
     ORU_ASSERT(_viewport);
     if (_viewport)
-        _viewport->update();
+        _viewport->repaintAll();
 }
 
 bool WindowWin32::menuCommand(IMenuItem* item)
@@ -759,8 +763,8 @@ void WindowWin32::onSize(int width, int height)
         }
     }
     if (!_resizePending && _viewport) {
-        _viewport->OnResizeStarted.emit();
-        _viewport->OnResizeFinished.emit();
+        _viewport->resizing.emit();
+        _viewport->resizeFinished.emit();
     }
 }
 

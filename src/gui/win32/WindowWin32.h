@@ -22,6 +22,9 @@ class WindowWin32 : public Window, private platform::win32::WindowProc
 public:
     using Hwnd = platform::win32::Hwnd;
 
+    // The viewport window took a new size.
+    util::Signal<math::Vec2i> OnSized;
+
     WindowWin32(ApplicationWin32* app, int flags, WindowWin32* parent);
     ~WindowWin32() override;
 
@@ -72,6 +75,8 @@ public:
     math::Vec2i maximumSize() const { return _maxSize; }
     // The menu attached to the frame, null when none.
     MenuWin32* attachedMenu() const { return _attachedMenu; }
+    // The viewport window's back buffer goes to the screen with per-pixel alpha from now on.
+    void enableLayeredUpdate();
     // Chooses a menu entry as a menu command would: an entry without sub-menu is triggered.
     bool menuCommand(IMenuItem* item);
 

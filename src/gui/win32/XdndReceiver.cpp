@@ -354,6 +354,23 @@ bool registerDragDrop(unsigned long window, DropTargetWin32* target)
     return true;
 }
 
+DropTargetWin32* dropTargetAt(int x, int y)
+{
+    pw::Display* d = pw::display();
+    if (!d || state().byWindow.empty())
+        return nullptr;
+    DropTargetWin32* found = nullptr;
+    ::Window from = DefaultRootWindow(d), child = 0;
+    int fx = x, fy = y;
+    // Down the stack of windows under the point; the deepest registered one takes the drop.
+    while (XTranslateCoordinates(d, DefaultRootWindow(d), from, x, y, &fx, &fy, &child) && child) {
+        if (Registration* r = find(child))
+            found = r->target;
+        from = child;
+    }
+    return found;
+}
+
 void revokeDragDrop(unsigned long window)
 {
     State& st = state();

@@ -10,5 +10,7 @@ class DropTargetWin32;
 // GUI thread. The target gains a reference while registered.
 bool registerDragDrop(unsigned long window, DropTargetWin32* target);
 void revokeDragDrop(unsigned long window);
+// The registered target under a point of the screen (the program's own drops), or null.
+DropTargetWin32* dropTargetAt(int x, int y);
 
 } // namespace oru::gui

@@ -197,7 +197,7 @@ TEST_F(ApplicationWin32Test, ShortcutTriggersItsMenuItemAndStillReachesTheWindow
     app()->rebuildAcceleratorTable();
     w->show();
     pw::Display* d = pw::display();
-    const ::Window child = testkit::WindowSystemTest::fakeViewport(w)->childWindow();
+    const ::Window child = w->viewportWin32()->childWindow();
     std::vector<std::pair<pw::Hwnd, std::uint32_t>> log;
     RecordingProc proc(&log);
     pw::registerWindow(child, &proc, w->handle());

@@ -220,3 +220,17 @@ TEST_F(CursorWin32Test, imagesBecomeCursorsWithTheirHotSpot)
     EXPECT_EQ(cursor.currentHotSpot(), Cursor::HotSpot(2, 1));
     EXPECT_FALSE(cursor.loadImage({}, {0, 0}));
 }
+
+TEST(CursorWin32OnX, everyStandardIdLoadsFromTheProgramsCursorPictures)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        GTEST_SKIP() << "no X display";
+    for (std::uint32_t id = 0; id < CursorTypeCount; ++id) {
+        CursorWin32 c;
+        EXPECT_TRUE(c.loadStandard(id, ORU_BUILT_STYLE_DIR)) << id;
+        EXPECT_NE(c.handle(), 0u) << id;
+        if (Cursor::hasStandardHotSpot(id))
+            EXPECT_EQ(c.currentHotSpot(), c.hotSpot(id)) << id;
+    }
+}

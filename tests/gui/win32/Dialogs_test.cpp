@@ -111,7 +111,9 @@ TEST_F(DialogsTest, SaveDialogFixesTheExtensionOfTheChosenType)
         const char* saved;
     };
     for (const Case& c :
-         {Case{"/photos/x.png", 0, "/photos/x.JPG"}, Case{"/photos/x.jpg", 0, "/photos/x.jpg"},
+         // The chosen type's extensions compare exactly: a lower-case "jpg" becomes "JPG".
+         {Case{"/photos/x.png", 0, "/photos/x.JPG"}, Case{"/photos/x.jpg", 0, "/photos/x.JPG"},
+          Case{"/photos/x.JPEG", 0, "/photos/x.JPEG"},
           Case{"/photos/x", 1, "/photos/x.PNG"}, Case{"/photos/x.jpeg", 0, "/photos/x.JPG"}}) {
         chooser->paths = {c.typed};
         chooser->filterIndex = c.filter;
@@ -133,15 +135,20 @@ TEST_F(DialogsTest, SaveDialogFixesTheExtensionOfTheChosenType)
     EXPECT_EQ(result, FileOpenDialog::Cancelled);
     EXPECT_TRUE(dialog->_fileNames.empty());
 
-    // Saving into a folder offers the types in a "Format" box first and reads its choice back.
+    // Saving into a folder picks the folder, and the caller's controls are read back.
     chooser->confirm = true;
     chooser->paths = {"/photos/export"};
     dialog->_mode = FileOpenDialog::FOD_FOLDER;
+    DialogControl format;
+    format.type = DialogControl::ComboBox;
+    format.label = "Format:";
+    format.items = {"JPEG", "PNG"};
+    dialog->_controls = {format};
     dialog->showSaveDialog();
-    ASSERT_FALSE(dialog->_controls.empty());
-    EXPECT_EQ(dialog->_controls[0].label, "Format:");
-    EXPECT_EQ(dialog->_controls[0].items.size(), 2u);
+    ASSERT_EQ(dialog->_controls.size(), 1u);
     EXPECT_EQ(dialog->_controls[0].value, 1);
+    EXPECT_EQ(dialog->_controls[0].text, "PNG");
+    EXPECT_FALSE(chooser->requests.back().save);
     EXPECT_EQ(chooser->requests.back().mode, FileOpenDialog::FOD_FOLDER);
     EXPECT_EQ(dialog->_fileNames, std::vector<text::FastString>{"/photos/export"});
     FileOpenDialogWin::setBackend(nullptr);

@@ -18,68 +18,6 @@ namespace oru::gui::testkit {
 
 namespace pw = platform::win32;
 
-FakeViewportWin32::FakeViewportWin32(unsigned long frame, bool gpu) : _root(new Widget(this))
-{
-    pw::Display* d = pw::display();
-    XWindowAttributes a{};
-    XGetWindowAttributes(d, frame, &a);
-    _child = XCreateSimpleWindow(d, frame, 0, 0, unsigned(a.width), unsigned(a.height), 0, 0, 0);
-    XSelectInput(d, _child,
-                 ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                     PointerMotionMask);
-    XMapWindow(d, _child);
-    XSync(d, False);
-    pw::registerWindow(_child, this, frame);
-    if (gpu) {
-        _surface = platform::gl::createWindowSurface(_child, true);
-        if (_surface && gpu::renderer())
-            _context =
-                gpu::renderer()->createContext(_child, _surface, gpu::ContextParams{false, true, false});
-    }
-}
-
-FakeViewportWin32::~FakeViewportWin32()
-{
-    Widget* root = _root;
-    _root = nullptr;
-    delete root;
-    _context.reset();
-    if (_surface)
-        platform::gl::destroySurface(_surface);
-    pw::unregisterWindow(_child);
-    if (pw::Display* d = pw::display()) {
-        XDestroyWindow(d, _child);
-        XSync(d, False);
-    }
-}
-
-void FakeViewportWin32::update()
-{
-    ++updates;
-    if (!_context)
-        return;
-    util::SharedPtr<void> guard;
-    _context->makeCurrentScoped(guard);
-    glClearColor(fill.r, fill.g, fill.b, fill.a);
-    glClear(GL_COLOR_BUFFER_BIT);
-    platform::gl::swapBuffers(_surface);
-    glFinish();
-}
-
-std::intptr_t FakeViewportWin32::windowProc(const pw::Message& msg)
-{
-    if (msg.message == pw::WM_PAINT)
-        update();
-    return 0;
-}
-
-void FakeViewportWin32::setClientSize(int width, int height)
-{
-    clientSizes.emplace_back(width, height);
-    if (pw::Display* d = pw::display())
-        XResizeWindow(d, _child, unsigned(std::max(width, 1)), unsigned(std::max(height, 1)));
-}
-
 void WindowSystemTest::SetUp()
 {
     const char* display = std::getenv("DISPLAY");
@@ -90,14 +28,10 @@ void WindowSystemTest::SetUp()
     _app = static_cast<ApplicationWin32*>(createDefaultApplication());
     _app->applicationName = text::FastString(std::string("oru-test-") + std::to_string(::getpid()));
     ASSERT_TRUE(_app->startup(true));
-    GenericViewportWin32::setFactory([this](WindowWin32*, unsigned long handle, bool, bool, bool) {
-        return new FakeViewportWin32(handle, gpuViewports);
-    });
 }
 
 void WindowSystemTest::TearDown()
 {
-    GenericViewportWin32::setFactory({});
     if (!_app)
         return;
     _app->shutdown();
@@ -108,11 +42,6 @@ void WindowSystemTest::TearDown()
 WindowWin32* WindowSystemTest::createWindow(int flags, WindowWin32* parent)
 {
     return static_cast<WindowWin32*>(_app->createWindow(flags, parent));
-}
-
-FakeViewportWin32* WindowSystemTest::fakeViewport(WindowWin32* w)
-{
-    return static_cast<FakeViewportWin32*>(w->viewportWin32());
 }
 
 bool WindowSystemTest::pumpUntil(const std::function<bool()>& condition)

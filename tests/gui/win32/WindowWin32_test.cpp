@@ -152,7 +152,7 @@ TEST_F(WindowWin32Test, SetSizeClampsToTheLimits)
     ASSERT_TRUE(XGetWindowAttributes(pw::display(), w->handle(), &a));
     EXPECT_EQ(a.width, 300);
     EXPECT_EQ(a.height, 200);
-    EXPECT_EQ(testkit::WindowSystemTest::fakeViewport(w)->clientSizes.back(), std::make_pair(300, 200));
+    EXPECT_EQ(w->viewportWin32()->size(), math::Vec2i(300, 200));
 
     w->setClientSize(math::Vec2i(640, 480), true);
     EXPECT_EQ(w->clientSize(), math::Vec2i(640, 480));
@@ -284,20 +284,21 @@ TEST_F(WindowWin32Test, ShownWindowShowsWhatItsViewportDraws)
     w->setTitle("Tonvale \xC3\xA9");
     w->setPosition(math::Vec2i(200, 150));
     w->setSize(math::Vec2i(320, 240), true);
-    testkit::WindowSystemTest::fakeViewport(w)->fill = ColorRGBAf(0.2f, 0.4f, 0.8f, 1.0f);
+    app()->setResourceFolder(ORU_BUILT_STYLE_DIR);
     w->show();
     pw::Display* d = pw::display();
     ASSERT_TRUE(pumpUntil([&] {
         XWindowAttributes a{};
-        return XGetWindowAttributes(d, testkit::WindowSystemTest::fakeViewport(w)->childWindow(), &a) &&
+        return XGetWindowAttributes(d, w->viewportWin32()->childWindow(), &a) &&
                a.map_state == IsViewable;
     }));
     w->update();
     XSync(d, False);
     const std::uint32_t pixel = screenPixel(200 + 160, 150 + 120);
-    EXPECT_NEAR(int((pixel >> 16) & 0xFF), 51, 2);
-    EXPECT_NEAR(int((pixel >> 8) & 0xFF), 102, 2);
-    EXPECT_NEAR(int(pixel & 0xFF), 204, 2);
+    // The style sheet's window background.
+    EXPECT_NEAR(int((pixel >> 16) & 0xFF), 42, 2);
+    EXPECT_NEAR(int((pixel >> 8) & 0xFF), 42, 2);
+    EXPECT_NEAR(int(pixel & 0xFF), 42, 2);
     EXPECT_EQ(w->title(), "Tonvale \xC3\xA9");
     delete w;
 }
