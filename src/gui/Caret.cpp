@@ -9,11 +9,10 @@ namespace oru::gui {
 namespace {
 
 // The viewport's one-shot timer; no viewport, no timer.
-util::SharedPtr<util::Connection> callLater(Widget& w, double seconds, util::Function0<void> f)
+TimerHandle callLater(Widget& w, double seconds, const util::Function0<void>& f)
 {
-    (void)w;
-    (void)seconds;
-    (void)f;
+    if (GenericViewport* vp = w.viewport())
+        return vp->callLater(seconds, f);
     return {};
 }
 

@@ -3,6 +3,7 @@
 // position and activates while it has the focus; while active it is shown and hidden every 0.6 s.
 
 #include "gui/Widget.h"
+#include "gui/IGenericViewport.h"
 #include "util/SharedPtr.h"
 #include "util/Signal.h"
 
@@ -34,7 +35,7 @@ private:
 
     ColorRGBAf _color;
     bool _active = false;
-    util::SharedPtr<util::Connection> _blinkTimer;
+    TimerHandle _blinkTimer;
 };
 
 } // namespace oru::gui

@@ -9,15 +9,14 @@ namespace oru::gui {
 namespace {
 
 // The viewport's one-shot timer; no viewport, no timer.
-util::SharedPtr<util::Connection> callLater(Widget& w, double seconds, util::Function0<void> f)
+TimerHandle callLater(Widget& w, double seconds, const util::Function0<void>& f)
 {
-    (void)w;
-    (void)seconds;
-    (void)f;
+    if (GenericViewport* vp = w.viewport())
+        return vp->callLater(seconds, f);
     return {};
 }
 
-void cancel(util::SharedPtr<util::Connection>& handle)
+void cancel(TimerHandle& handle)
 {
     if (handle && handle->connected())
         handle->disconnect();

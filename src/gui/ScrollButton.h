@@ -4,6 +4,7 @@
 // to it, so once the repetition has sped up the amount per second is constant.
 
 #include "gui/Pusher.h"
+#include "gui/IGenericViewport.h"
 #include "util/SharedPtr.h"
 #include "util/Signal.h"
 
@@ -62,7 +63,7 @@ private:
     double _amountFactor = 2.0;
     IScrollRepeatTarget* _repeatTarget = nullptr;
     util::ScopedConnection _pressConnection;
-    util::SharedPtr<util::Connection> _repeatTimer;
+    TimerHandle _repeatTimer;
     bool _stepping = false;
     bool _stopRequested = false;
 };

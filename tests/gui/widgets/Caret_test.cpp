@@ -60,3 +60,45 @@ TEST_F(CaretTest, PaintsAVerticalLineAsWideAsItself)
     EXPECT_EQ(line.points[1], GuiVec2(1, 16));
     EXPECT_NE(canvas.ops.back().find(" width 2"), std::string::npos) << canvas.ops.back();
 }
+
+TEST_F(CaretTest, BlinksEverySixTenthsOfASecond)
+{
+    caret.setActive(true);
+    std::vector<bool> shown;
+    for (int i = 0; i < 4; ++i) {
+        viewport.advanceTime(0.599);
+        shown.push_back(caret.currentState().visible);
+        viewport.advanceTime(0.001);
+        shown.push_back(caret.currentState().visible);
+    }
+    EXPECT_EQ(shown, (std::vector<bool>{true, false, false, true, true, false, false, true}));
+    EXPECT_TRUE(caret.isBlinkPending());
+
+    caret.setActive(false);
+    EXPECT_FALSE(caret.currentState().visible);
+    EXPECT_FALSE(caret.isBlinkPending());
+    viewport.advanceTime(2.0);
+    EXPECT_FALSE(caret.currentState().visible);
+}
+
+TEST_F(CaretTest, ReactivationRestartsTheCycleVisible)
+{
+    caret.setActive(true);
+    viewport.advanceTime(0.6);
+    ASSERT_FALSE(caret.currentState().visible);
+    caret.setActive(true);
+    EXPECT_TRUE(caret.currentState().visible);
+    viewport.advanceTime(0.599);
+    EXPECT_TRUE(caret.currentState().visible);
+}
+
+TEST(CaretLifetime, DestroyedCaretLeavesNoBlinkBehind)
+{
+    testkit::ScopedTestApplication app;
+    FakeViewport viewport{GuiVec2(100, 100)};
+    auto* caret = new Caret(ColorRGBAf(1, 1, 1, 1));
+    viewport.root()->addChild(caret);
+    caret->setActive(true);
+    delete caret;
+    EXPECT_EQ(viewport.advanceTime(1.0), 0);
+}

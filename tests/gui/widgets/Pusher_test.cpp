@@ -82,6 +82,8 @@ using Log = std::vector<std::string>;
 TEST_F(PusherTest, CheckableClickEmitsReleaseUserCheckedCheckedChangedClickInOrder)
 {
     pusher.set(true, false, false, false);
+    viewport.mouseMove(GuiVec2(20, 15));
+    log.clear();
     viewport.mouseDown(GuiVec2(20, 15));
     EXPECT_EQ(pusher.stateName(), "normal.pressed.hover");
     viewport.mouseUp(GuiVec2(20, 15));
