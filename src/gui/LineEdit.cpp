@@ -69,6 +69,13 @@ LineEdit::~LineEdit()
 void LineEdit::setText(const text::FastString& text, bool notify)
 {
     _pane->setText(text, notify);
+    // Without notification the text-changed handler does not run, yet the new text must show.
+    if (!notify) {
+        placePane();
+        if (_clearButton)
+            _clearButton->setVisible(!_pane->wideText().empty());
+        update();
+    }
 }
 
 void LineEdit::showFocusedLook()

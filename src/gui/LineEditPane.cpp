@@ -82,15 +82,6 @@ util::SharedPtr<Clipboard> openClipboard()
     return source ? source() : Clipboard::create();
 }
 
-// The viewport's one-shot timer; not connected yet.
-util::SharedPtr<util::Connection> callLater(Widget& w, double seconds, util::Function0<void> f)
-{
-    (void)w;
-    (void)seconds;
-    (void)f;
-    return {};
-}
-
 } // namespace
 
 LineEditPane::LineEditPane(const text::FastString& fontName, const text::FastString& colorName)
@@ -719,20 +710,24 @@ void LineEditPane::focusOut()
 
 void LineEditPane::completeComposition()
 {
-    // The viewport tells the input method to finish; not connected yet.
+    if (GenericViewport* vp = viewport())
+        vp->completeComposition();
 }
 
 void LineEditPane::moveFocus(int direction)
 {
-    // The viewport's focus chain; not connected yet.
-    (void)direction;
+    if (GenericViewport* vp = viewport())
+        vp->moveFocus(direction);
 }
 
 void LineEditPane::scheduleDragStep(const MouseEvent& e, double dx)
 {
+    GenericViewport* vp = viewport();
+    if (!vp)
+        return;
     MouseEvent next = e;
     next.position.x += dx;
-    _dragTimer = callLater(*this, 0.01, util::Function0<void>([this, next]() mutable { dragMove(next); }));
+    _dragTimer = vp->callLater(0.01, util::Function0<void>([this, next]() mutable { dragMove(next); }));
 }
 
 void LineEditPane::cancelDragTimer()

@@ -6,6 +6,7 @@
 
 #include "gui/ICutCopyPaste.h"
 #include "gui/IDelete.h"
+#include "gui/IGenericViewport.h"
 #include "gui/ISelectAll.h"
 #include "gui/ITextInput.h"
 #include "gui/Widget.h"
@@ -174,7 +175,7 @@ protected:
     ColorRGBAf _textColor{0.0f, 0.0f, 0.0f, 0.0f};
     ColorRGBAf _selectedTextColor{0.0f, 0.0f, 0.0f, 0.0f};
     Caret* _caret = nullptr;
-    util::SharedPtr<util::Connection> _dragTimer;
+    TimerHandle _dragTimer;
     size_t _compositionStart = 0;
     size_t _compositionLength = 0;
     CompositionClauses _clauses;

@@ -410,3 +410,24 @@ TEST_F(PaneTest, SizeFollowsTheTextPlusTheCaret)
     EXPECT_EQ(pane.size(), GuiVec2(box.maxs.x - box.mins.x + pane.caret()->width(), box.height()));
     EXPECT_EQ(pane.caret()->width(), 1);
 }
+
+TEST_F(PaneTest, TabMovesTheFocusUnlessItPassesThrough)
+{
+    start("ab");
+    focusElsewhere();
+    pane.setFocus();
+    EXPECT_TRUE(viewport.keyDown(Tab));
+    EXPECT_TRUE(other.hasFocus());
+    EXPECT_EQ(text(), "ab");
+}
+
+TEST_F(PaneTest, AClickFinishesTheComposition)
+{
+    start("ab");
+    pane.setComposition(text::FastString32(U"x"), {}, 1);
+    const int before = viewport.compositionsCompleted;
+    viewport.mouseDown(GuiVec2(101, 105));
+    viewport.mouseUp(GuiVec2(101, 105));
+    EXPECT_EQ(viewport.compositionsCompleted, before + 1);
+    EXPECT_EQ(pane.compositionLength(), 0u);
+}

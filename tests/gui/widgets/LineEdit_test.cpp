@@ -243,3 +243,40 @@ TEST_F(LineEditTest, PressesInTheMarginReachThePane)
     EXPECT_EQ(e.pane()->selectionStart(), 0u);
     EXPECT_EQ(e.pane()->selectionEnd(), 3u);
 }
+
+TEST_F(LineEditTest, DragHeldOutsideScrollsTwoPixelsEveryHundredthOfASecond)
+{
+    LineEdit e("Field");
+    place(e);
+    e.setText("abcdefghijklmnopqrst");
+    e.setFocus();
+    viewport.keyDown(Home);
+    viewport.mouseDown(GuiVec2(60, 15));
+    viewport.mouseMove(GuiVec2(150, 15));
+    const double x0 = e.pane()->position().x;
+    EXPECT_LT(x0, 0);
+    viewport.advanceTime(0.01);
+    EXPECT_EQ(e.pane()->position().x, x0 - 2);
+    viewport.advanceTime(0.01);
+    EXPECT_EQ(e.pane()->position().x, x0 - 4);
+    EXPECT_GT(e.pane()->selectionEnd(), 9u);
+
+    // Releasing stops it.
+    viewport.mouseUp(GuiVec2(150, 15));
+    viewport.advanceTime(0.05);
+    EXPECT_EQ(e.pane()->position().x, x0 - 4);
+}
+
+TEST_F(LineEditTest, QuietTextChangesStillShowTheText)
+{
+    LineEdit e("Field", "", "Default", "DialogText", "Clear");
+    place(e);
+    e.setFocus();
+    type("a long text typed past the edge");
+    ASSERT_LT(e.pane()->position().x, 0);
+    e.setText("short");
+    EXPECT_EQ(e.pane()->position().x, 0);
+    EXPECT_TRUE(e.clearButton()->visible());
+    e.setText("");
+    EXPECT_FALSE(e.clearButton()->visible());
+}
