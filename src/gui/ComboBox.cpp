@@ -3,6 +3,8 @@
 #include "assert/Assert.h"
 #include "gui/Font.h"
 #include "gui/GenericMenu.h"
+#include "gui/GenericViewport.h"
+#include "gui/MenuItem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -169,9 +171,30 @@ void ComboBox::openGenericList()
 
 void ComboBox::openNativeList()
 {
-    // No native pop-up menu on this platform yet: the toolkit's own list stands in.
-    _useGenMenus = true;
-    openGenericList();
+    Widget* owner = parent() ? parent() : this;
+    Menu* menu = owner->viewport() ? owner->viewport()->createPopupMenu() : nullptr;
+    if (!menu) {
+        // A viewport without platform menus: the toolkit's own list stands in from now on.
+        _useGenMenus = true;
+        openGenericList();
+        return;
+    }
+    _nativeMenu.reset(menu);
+    for (std::size_t i = 0; i < _entries.size(); ++i) {
+        MenuItem* item = _nativeMenu->addItem(_aliases[i].empty() ? _entries[i] : _aliases[i], Shortcut());
+        _itemConnections.push_back(
+            item->OnActivated.connect([this, entry = _entries[i]](const MenuEvent&) { onUserPick(entry); }));
+        if (int(i) == _currentIndex) {
+            item->setChecked(true);
+            setCaption(_entries[i]);
+        }
+        if (_disabledEntries.count(unsigned(i)))
+            item->setEnabled(false);
+        if (_separatorsAfter.count(unsigned(i)))
+            _nativeMenu->addSeparator();
+    }
+    aboutToShowList.emit();
+    _nativeMenu->popup(this, GuiVec2(0.0, height()));
 }
 
 GuiVec2 ComboBox::listPosition()

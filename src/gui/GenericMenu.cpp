@@ -3,6 +3,7 @@
 #include "assert/Assert.h"
 #include "gui/Canvas.h"
 #include "gui/GenericViewport.h"
+#include "gui/IGenericViewport.h"
 #include "gui/GuiTransform.h"
 #include "gui/Label.h"
 #include "gui/LogicalImage.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 
 namespace oru::gui {
@@ -29,8 +31,13 @@ double roundHalfUp(double v)
 // Pop-ups live above the rest of the window, in the viewport's pop-up layer.
 Widget* popupLayerOf(GenericViewport* viewport)
 {
-    // The viewport has no pop-up layer of its own yet; the root stands in.
-    return viewport ? viewport->rootWidget() : nullptr;
+    return viewport ? viewport->popupLayer() : nullptr;
+}
+
+// The widget that took a press, as the viewport's mouse-pressed signal names it.
+const Widget* pressTarget(const MouseEvent& e)
+{
+    return e.receiver ? e.receiver : e.hitWidget;
 }
 
 } // namespace
@@ -169,7 +176,7 @@ void GenericMenuItem::layoutContents()
 
 bool GenericMenuItem::isOpenTimerPending() const
 {
-    return _openTimer && _openTimer->connected();
+    return _openTimer && viewport() && viewport()->isTimerPending(_openTimer);
 }
 
 void GenericMenuItem::paint(Canvas& canvas)
@@ -240,16 +247,20 @@ bool GenericMenuItem::mouseUp(MouseButtonEvent&)
 
 void GenericMenuItem::startOpenTimer()
 {
-    // Viewport timers are not offered yet: the sub-menu check runs at once.
-    // Pointer rest delay: SubMenuDelay seconds.
-    (void)SubMenuDelay;
-    checkSubMenu();
+    GenericViewport* vp = viewport();
+    if (!vp)
+        return;
+    // A replaced handle is not cancelled and may still fire; the token tells it whether the item lives.
+    _openTimer = vp->addTimer(SubMenuDelay, [this, alive = std::weak_ptr<int>(_alive)] {
+        if (alive.lock())
+            checkSubMenu();
+    });
 }
 
 void GenericMenuItem::cancelOpenTimer()
 {
-    if (_openTimer)
-        _openTimer->disconnect();
+    if (_openTimer && viewport())
+        viewport()->cancelTimer(_openTimer);
     _openTimer.reset();
 }
 
@@ -304,7 +315,8 @@ void GenericMenu::popup(GuiVec2 position)
     // sub-menu or another chain).
     if (s_mostRecentlyOpened && s_mostRecentlyOpened != this && !s_mostRecentlyOpened->isAncestorMenuOf(this))
         s_mostRecentlyOpened->close();
-    // The viewport's mouse-pressed signal is not offered yet: outside presses are not watched.
+    if (!_outsidePress.connected() && viewport())
+        _outsidePress = viewport()->mousePressed.connect([this](const MouseEvent& e) { onOutsidePress(e); });
     const GuiVec2 p = clampedPosition(position);
     if (Widget* layer = popupLayerOf(viewport()); layer && parent() == layer)
         raise();
@@ -560,7 +572,7 @@ void GenericMenu::layoutItems()
 
 void GenericMenu::onOutsidePress(const MouseEvent& e)
 {
-    if (visible() && !containsWidgetInSubMenus(e.hitWidget))
+    if (visible() && !containsWidgetInSubMenus(pressTarget(e)))
         close();
 }
 

@@ -8,12 +8,14 @@
 #include "gui/Widget.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace oru::gui {
 
 class GenericMenu;
 class Label;
+class TimerConnection;
 
 class GenericMenuItem : public IMenuItem, public Widget
 {
@@ -89,7 +91,8 @@ private:
     std::uintptr_t _userData = 0;
     GuiVec2 _spacing{20.0, 20.0};
     GuiVec2 _extent{0.0, 0.0};
-    util::SharedPtr<util::Connection> _openTimer;
+    util::SharedPtr<TimerConnection> _openTimer;
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
     util::Connection _changedConnection;
     Label* _label = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "gui/BottomPanel.h"
 #include "gui/Button.h"
 #include "gui/Canvas.h"
+#include "gui/GenericViewport.h"
 #include "gui/GuiTransform.h"
 #include "gui/Label.h"
 #include "gui/Style.h"
@@ -52,9 +53,7 @@ PopupDialog::PopupDialog(const text::FastString& title, bool closeOnOutsideEvent
 
 PopupDialog::~PopupDialog()
 {
-    for (util::Connection& c : _eventConnections)
-        c.disconnect();
-    _eventConnections.clear();
+    dropEventConnections();
     delete _closeButton;
     delete _titleLabel;
 }
@@ -236,11 +235,22 @@ void PopupDialog::onResized()
 void PopupDialog::viewportChanged(GenericViewport* viewport)
 {
     FrameLayout::viewportChanged(viewport);
+    dropEventConnections();
+    if (!viewport)
+        return;
+    _eventConnections.push_back(viewport->mousePressed.connect([this](const MouseEvent& e) { onOutsidePress(e); }));
+    // The window reports a size change through its viewport.
+    _eventConnections.push_back(viewport->resizing.connect([this] { onWindowResized(); }));
+    // Windows here have no native menu bar, so no menu of one can open: onMenuBarMenu stays for
+    // windows that draw a bar of their own.
+}
+
+void PopupDialog::dropEventConnections()
+{
+    // A widget leaves its viewport (or the viewport goes) before the viewport's signals die.
     for (util::Connection& c : _eventConnections)
         c.disconnect();
     _eventConnections.clear();
-    // The viewport's mouse-pressed signal, its window's resized signal and the menu bar's
-    // about-to-show signal are not offered yet; the outside rules wait for them.
 }
 
 void PopupDialog::styleChanged()
@@ -363,10 +373,11 @@ void PopupDialog::paintBuiltIn(Canvas& canvas)
 
 void PopupDialog::onOutsidePress(const MouseEvent& e)
 {
-    if (!visible() || !_closeOnOutsideEvents || contains(e.hitWidget))
+    Widget* target = e.receiver ? e.receiver : e.hitWidget;
+    if (!visible() || !_closeOnOutsideEvents || contains(target))
         return;
     close(nullptr);
-    closedByOutsideEvent.emit(e.hitWidget);
+    closedByOutsideEvent.emit(target);
 }
 
 void PopupDialog::onWindowResized()

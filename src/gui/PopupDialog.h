@@ -86,6 +86,7 @@ protected:
     bool insideContentMargins(GuiVec2 p) const;
     void paintStyled(Canvas& canvas);
     void paintBuiltIn(Canvas& canvas);
+    void dropEventConnections();
 
     text::FastString _dialogStyleName;
     int _arrowPlacement = NoArrow;

@@ -1,6 +1,7 @@
 #include "gui/StackedLayout.h"
 
 #include "assert/Assert.h"
+#include "gui/GenericViewport.h"
 #include "gui/GuiTransform.h"
 #include "gui/WidgetAnimation.h"
 
@@ -58,12 +59,16 @@ void StackedLayout::setCurrentWidget(Widget* page, WidgetAnimation* animation)
     Widget* previous = _current;
     _current = page;
     placeCurrent();
-    // The viewport's page switch is not offered yet; both pages change at once.
-    delete animation;
-    if (previous)
-        previous->hide();
-    if (page)
-        page->show();
+    if (previous && viewport()) {
+        // Hides the old page and shows the new one with the animation (the new one with a copy).
+        viewport()->switchWidgets(previous, page, animation);
+    } else {
+        delete animation;
+        if (previous)
+            previous->hide();
+        if (page)
+            page->show();
+    }
     updateAutoSize();
 }
 

@@ -97,6 +97,8 @@ TEST_F(MenusAndGroupsGPU, EveryWidgetDrawsFromTheProductSheet)
 {
     viewport.setStyle(&style);
     viewport.root()->setStyleName("WindowBackground");
+    // The fake's plain root does not stretch the pop-up layer over itself as a window's root does.
+    viewport.popupLayer()->resize(viewport.root()->size());
 
     // Toggle groups: an exclusive top-bar group and a plain one of free toggles.
     auto* views = place(new MultiToggleButtonGroup(3, "TopBarToggleGroupButton", true, "Button"), 10, 10);
@@ -156,6 +158,7 @@ TEST_F(MenusAndGroupsGPU, EveryWidgetDrawsFromTheProductSheet)
     menu->popup(GuiVec2(360, 60));
     const GuiRect subRect = menu->itemRect(5);
     viewport.mouseMove(menu->mapToGlobal(GuiVec2(subRect.xmin() + 30, subRect.ymin() + subRect.height() / 2)));
+    viewport.advanceTime(0.4);
     auto* recentMenu = dynamic_cast<GenericMenu*>(recent->subMenu());
     ASSERT_TRUE(recentMenu->visible());
 
@@ -199,11 +202,13 @@ TEST_F(MenusAndGroupsGPU, EveryWidgetDrawsFromTheProductSheet)
     // The sub-menu hangs at the right edge of its item.
     EXPECT_EQ(recentMenu->position().x, menu->position().x + menu->width());
 
-    // The combo box's list hangs below the box, light.
-    menu->close();
+    // A press on the combo box lies outside the menu and closes it; the box's list hangs below it.
     const GuiVec2 c = open->mapToGlobal(GuiVec2(20, 11));
+    viewport.mouseMove(c);
     viewport.mouseDown(c);
     viewport.mouseUp(c);
+    EXPECT_FALSE(menu->visible());
+    EXPECT_FALSE(recentMenu->visible());
     ASSERT_TRUE(open->genericMenu() && open->genericMenu()->visible());
     const GuiRect list = open->genericMenu()->geometry();
     EXPECT_EQ(list.ymin(), 98);

@@ -4,6 +4,7 @@
 #include "gui/Font.h"
 #include "gui/GenericMenu.h"
 #include "gui/Label.h"
+#include "gui/MenuItem.h"
 #include "gui/testkit/FakeViewport.h"
 #include "gui/testkit/TestApplication.h"
 #include "util/AssertionRecorder.h"
@@ -32,6 +33,8 @@ struct ComboBoxTest : ::testing::Test
     {
         viewport.setStyle(&style);
         GenericMenu::resetMostRecentlyOpened();
+        // The fake's plain root does not stretch the pop-up layer over itself as a window's root does.
+        viewport.popupLayer()->resize(viewport.root()->size());
         viewport.root()->addChild(&combo);
         combo.resize(100, 20);
         combo.setTransform(GuiTransform::makeTranslation(GuiVec2(50, 40)));
@@ -157,6 +160,90 @@ TEST_F(ComboBoxTest, RemovingTheSelectedLastEntryKeepsItsCaption)
     combo.clear();
     EXPECT_EQ(combo.currentIndex(), -1);
     EXPECT_EQ(combo.count(), 0u);
+}
+
+// A platform menu that records what the combo box puts in it and where it shows it.
+struct RecordedItem : MenuItem
+{
+    explicit RecordedItem(const FastString& c) : caption_(c) {}
+    bool isEnabled() const override { return enabled; }
+    void setEnabled(bool e) override { enabled = e; }
+    bool isChecked() const override { return checked; }
+    void setChecked(bool c) override { checked = c; }
+    FastString caption() const override { return caption_; }
+    void setCaption(const FastString& c) override { caption_ = c; }
+    std::uint32_t position() const override { return 0; }
+    void setImage(const util::SharedPtr<imaging::Image>&) override {}
+    MenuItem* addItem(const FastString&, const Shortcut&) override { return nullptr; }
+    void addSeparator() override {}
+    void removeItem(MenuItem*) override {}
+    void removeAt(std::size_t) override {}
+    FastString caption_;
+    bool enabled = true;
+    bool checked = false;
+};
+
+struct RecordedMenu : Menu
+{
+    explicit RecordedMenu(std::vector<std::string>* log) : _log(log) {}
+    MenuItem* addItem(const FastString& caption, const Shortcut&) override
+    {
+        _items.push_back(new RecordedItem(caption));
+        return _items.back();
+    }
+    void addSeparator() override { _log->push_back("separator"); }
+    void removeItem(MenuItem*) override {}
+    void removeAt(std::size_t) override {}
+    void doPopup(Widget*, GuiVec2 p) override
+    {
+        for (MenuItem* i : _items)
+            _log->push_back(i->caption().toStdString() + (i->isChecked() ? " checked" : "") +
+                            (i->isEnabled() ? "" : " disabled"));
+        _log->push_back("popup " + std::to_string(int(p.x)) + "," + std::to_string(int(p.y)));
+    }
+    std::vector<std::string>* _log;
+};
+
+struct NativeMenuViewport : FakeViewport
+{
+    using FakeViewport::FakeViewport;
+    Menu* createPopupMenu() override
+    {
+        last = new RecordedMenu(&log);
+        return last;
+    }
+    std::vector<std::string> log;
+    RecordedMenu* last = nullptr;
+};
+
+TEST(ComboBoxNative, FillsAndShowsThePlatformMenu)
+{
+    testkit::ScopedTestApplication app;
+    testkit::CaptionTestStyle style;
+    NativeMenuViewport viewport(GuiVec2(400, 300));
+    viewport.setStyle(&style);
+    ComboBox combo(true, "ComboBox");
+    viewport.root()->addChild(&combo);
+    combo.resize(100, 20);
+    combo.addEntry("first", "First alias");
+    combo.addEntry("second");
+    combo.addEntry("second");
+    combo.setEntryEnabled(2, false);
+    combo.addSeparatorAfter(0);
+    std::vector<int> picked;
+    combo.userSelected.connect([&](const int& i) { picked.push_back(i); });
+
+    viewport.mouseDown(GuiVec2(10, 10));
+    viewport.mouseUp(GuiVec2(10, 10));
+    EXPECT_FALSE(combo.usesGenericMenu());
+    EXPECT_EQ(combo.genericMenu(), nullptr);
+    EXPECT_EQ(viewport.log, (std::vector<std::string>{"separator", "First alias checked", "second", "second disabled",
+                                                      "popup 0,20"}));
+    // The third entry's text is the second's: picking it selects the first of that text.
+    static_cast<MenuItem*>(viewport.last->itemAt(std::size_t(2)))->activate();
+    EXPECT_EQ(combo.currentIndex(), 1);
+    EXPECT_EQ(picked, (std::vector<int>{1}));
+    viewport.root()->removeChild(&combo);
 }
 
 TEST_F(ComboBoxTest, HintFitsTheWidestEntry)

@@ -33,6 +33,8 @@ struct GenericMenuTest : ::testing::Test
     {
         viewport.setStyle(&style);
         GenericMenu::resetMostRecentlyOpened();
+        // The fake's plain root does not stretch the pop-up layer over itself as a window's root does.
+        viewport.popupLayer()->resize(viewport.root()->size());
     }
     ~GenericMenuTest() override { GenericMenu::resetMostRecentlyOpened(); }
 
@@ -200,6 +202,86 @@ TEST_F(GenericMenuTest, OpeningASiblingSubMenuClosesTheOtherButNotItsAncestors)
 
     a->popup(GuiVec2(100, 0));
     EXPECT_FALSE(shown(b.get()));
+}
+
+TEST_F(GenericMenuTest, SubMenuOpensAfterThePointerRests)
+{
+    auto m = menu();
+    m->addItem("plain");
+    std::unique_ptr<ISubMenu> sub(m->addSubMenu("more"));
+    sub->addItem("inside");
+    auto* subMenu = dynamic_cast<GenericMenu*>(sub->subMenu());
+    GenericMenuItem* entry = m->genericItem(1);
+    m->popup(GuiVec2(10, 10));
+    const auto at = [](Widget* w) { return w->mapToGlobal(GuiVec2(w->width() / 2, w->height() / 2)); };
+
+    viewport.mouseMove(at(entry));
+    EXPECT_TRUE(entry->isOpenTimerPending());
+    viewport.advanceTime(0.39);
+    EXPECT_FALSE(subMenu->visible());
+    viewport.advanceTime(0.01);
+    EXPECT_TRUE(subMenu->visible());
+    // Beside its item, level with it.
+    EXPECT_EQ(subMenu->position(), GuiVec2(10 + m->width(), 10 + entry->position().y));
+
+    // Into the sub-menu: it stays, because it has an item under the pointer when the check runs.
+    viewport.mouseMove(at(subMenu->genericItem(0)));
+    viewport.advanceTime(0.4);
+    EXPECT_TRUE(subMenu->visible());
+
+    // Back over the item, then away to another one: closed 0.4 s later.
+    viewport.mouseMove(at(entry));
+    viewport.mouseMove(at(m->genericItem(0)));
+    viewport.advanceTime(0.2);
+    EXPECT_TRUE(subMenu->visible());
+    viewport.advanceTime(0.2);
+    EXPECT_FALSE(subMenu->visible());
+    EXPECT_TRUE(m->visible());
+}
+
+TEST_F(GenericMenuTest, TimersOfADeletedItemDoNothing)
+{
+    auto m = menu();
+    m->addItem("plain");
+    std::unique_ptr<ISubMenu> sub(m->addSubMenu("more"));
+    m->popup(GuiVec2(10, 10));
+    const GuiVec2 entry = m->genericItem(1)->mapToGlobal(GuiVec2(5, 5));
+    const GuiVec2 plain = m->genericItem(0)->mapToGlobal(GuiVec2(5, 5));
+    // Enter, leave and enter again: the leave's timer is replaced, not cancelled.
+    viewport.mouseMove(entry);
+    viewport.mouseMove(plain);
+    viewport.mouseMove(entry);
+    sub.reset();
+    m.reset();
+    EXPECT_EQ(viewport.advanceTime(0.5), 1);
+}
+
+TEST_F(GenericMenuTest, PressOutsideClosesTheChain)
+{
+    auto m = menu();
+    m->addItem("one");
+    std::unique_ptr<ISubMenu> sub(m->addSubMenu("more"));
+    sub->addItem("inside");
+    auto* subMenu = dynamic_cast<GenericMenu*>(sub->subMenu());
+    m->popup(GuiVec2(10, 10));
+    sub->popup(GuiVec2(300, 10));
+    EXPECT_TRUE(m->isOutsidePressConnected());
+
+    // A press on an item of the chain is inside.
+    const GuiVec2 inside = subMenu->genericItem(0)->mapToGlobal(GuiVec2(3, 3));
+    viewport.mouseDown(inside);
+    EXPECT_TRUE(m->visible());
+    EXPECT_TRUE(subMenu->visible());
+    // Its release activates the item, which closes the chain anyway; open it again.
+    viewport.mouseUp(inside);
+    m->popup(GuiVec2(10, 10));
+    sub->popup(GuiVec2(300, 10));
+
+    viewport.mouseDown(GuiVec2(700, 700));
+    viewport.mouseUp(GuiVec2(700, 700));
+    EXPECT_FALSE(m->visible());
+    EXPECT_FALSE(subMenu->visible());
+    EXPECT_FALSE(m->isOutsidePressConnected());
 }
 
 TEST_F(GenericMenuTest, LookupsAndRemovalErrors)

@@ -141,10 +141,14 @@ TEST_F(PopupDialogTest, ShadowBandLetsPressesThroughAndMarginsSwallowThem)
     viewport.mouseDown(GuiVec2(110, 110));
     viewport.mouseUp(GuiVec2(110, 110));
     EXPECT_TRUE(pressed("below.mouseDown (110,110)"));
+    // The band counts as outside.
+    EXPECT_FALSE(dialog.visible());
+    dialog.showAt(GuiVec2(100, 100));
     // (135, 250): inside the content rectangle and the content margins, on no child.
     viewport.mouseDown(GuiVec2(135, 250));
     viewport.mouseUp(GuiVec2(135, 250));
     EXPECT_FALSE(pressed("below.mouseDown (135,250)"));
+    EXPECT_TRUE(dialog.visible());
 }
 
 TEST_F(PopupDialogTest, ClosesOnOutsideEventsOnlyWhenAsked)

@@ -82,6 +82,18 @@ TEST_F(StackedLayoutTest, RemovingTheCurrentPageLeavesNone)
     stack->addChild(pages[1]);
 }
 
+TEST_F(StackedLayoutTest, SwitchingPagesRunsTheAnimationThroughTheViewport)
+{
+    stack->setCurrentIndex(0);
+    stack->setCurrentIndex(2, new LinearFadeAnimation(0.2));
+    EXPECT_TRUE(pages[2]->isAnimating());
+    EXPECT_TRUE(pages[0]->isAnimating());
+    while (viewport.tick(0.05)) {
+    }
+    EXPECT_FALSE(pages[0]->visible());
+    EXPECT_TRUE(pages[2]->visible());
+}
+
 TEST_F(StackedLayoutTest, AnAnimationForTheSamePageIsDeleted)
 {
     int deleted = 0;
