@@ -1,7 +1,9 @@
 // The widget gallery: builds every widget of the library in its states and writes the picture of
-// them as a PNG. The tree is drawn through the GPU canvas into an off-screen target.
+// them as a PNG. With an X display it shows them in a real window and reads the window back;
+// without one, with --offscreen or at scale 2, it draws the tree through the GPU canvas into an
+// off-screen target.
 //
-//   oru_widget_gallery [--output FILE] [--style FOLDER] [--scale 1|2] [--check]
+//   oru_widget_gallery [--output FILE] [--style FOLDER] [--scale 1|2] [--offscreen] [--check]
 //
 // Without --output the picture goes to $ORU_SCREENSHOT_DIR/widget_gallery.png. With --check the
 // program fails when a part the style sheet lacks shows (drawn opaque red).
@@ -9,6 +11,7 @@
 #include "Gallery.h"
 #include "OffscreenViewport.h"
 #include "PngFile.h"
+#include "WindowCapture.h"
 
 #include "gpu/DrawParameters.h"
 #include "gpu/RenderTarget.h"
@@ -35,12 +38,13 @@ struct Options
     std::string styleFolder = ORU_BUILT_STYLE_DIR;
     int scale = 1;
     bool check = false;
+    bool offscreen = false;
 };
 
 int usage(const char* message)
 {
     std::fprintf(stderr, "oru_widget_gallery: %s\nusage: oru_widget_gallery [--output FILE] [--style FOLDER] "
-                         "[--scale 1|2] [--check]\n", message);
+                         "[--scale 1|2] [--offscreen] [--check]\n", message);
     return 2;
 }
 
@@ -54,6 +58,8 @@ bool parse(int argc, char** argv, Options& o, std::string& error)
         }
         if (arg == "--check") {
             o.check = true;
+        } else if (arg == "--offscreen") {
+            o.offscreen = true;
         } else if (arg == "--output") {
             o.output = argv[++i];
         } else if (arg == "--style") {
@@ -118,6 +124,25 @@ std::string missingPart(const imaging::ImageData<std::uint8_t, 4>& picture)
     return {};
 }
 
+// Writes the picture and, when asked, checks it; the exit code.
+int finish(const Options& options, const imaging::ImageData<std::uint8_t, 4>& picture)
+{
+    std::string error;
+    if (!gallery::writePng(options.output, picture, error)) {
+        std::fprintf(stderr, "oru_widget_gallery: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%s\n", options.output.c_str());
+    if (options.check) {
+        const std::string at = missingPart(picture);
+        if (!at.empty()) {
+            std::fprintf(stderr, "oru_widget_gallery: a missing style part shows at %s\n", at.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -126,6 +151,14 @@ int main(int argc, char** argv)
     std::string error;
     if (!parse(argc, argv, options, error))
         return usage(error.c_str());
+    util::SharedPtr<imaging::ImageData<std::uint8_t, 4>> picture;
+    if (!options.offscreen && options.scale == 1) {
+        picture = gallery::captureWindow(options.styleFolder, error);
+        if (!picture)
+            std::fprintf(stderr, "oru_widget_gallery: no window (%s), drawing off-screen\n", error.c_str());
+    }
+    if (picture)
+        return finish(options, *picture);
     if (!gpu::loadRenderer(gpu::GLContextType())) {
         std::fprintf(stderr, "oru_widget_gallery: no OpenGL renderer could be loaded\n");
         return 1;
@@ -138,25 +171,13 @@ int main(int argc, char** argv)
         gallery::Gallery gallery(viewport.page());
         viewport.setStyle(&style);
         gallery.applyStates();
-        auto picture = render(viewport, options.scale);
+        picture = render(viewport, options.scale);
         if (!picture) {
             std::fprintf(stderr, "oru_widget_gallery: no off-screen target\n");
             result = 1;
-        } else if (!gallery::writePng(options.output, *picture, error)) {
-            std::fprintf(stderr, "oru_widget_gallery: %s\n", error.c_str());
-            result = 1;
-        } else {
-            std::printf("%s\n", options.output.c_str());
-            if (options.check) {
-                const std::string at = missingPart(*picture);
-                if (!at.empty()) {
-                    std::fprintf(stderr, "oru_widget_gallery: a missing style part shows at %s\n", at.c_str());
-                    result = 1;
-                }
-            }
         }
     }
     gui::releaseFontManager();
     gpu::unloadRenderer();
-    return result;
+    return result != 0 ? result : finish(options, *picture);
 }
