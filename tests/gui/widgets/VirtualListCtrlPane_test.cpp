@@ -16,7 +16,7 @@ using namespace oru::gui;
 
 namespace {
 
-struct PaneTest : ::testing::Test
+struct VirtualListPaneTest : ::testing::Test
 {
     testkit::ScopedTestApplication app;
     styledtest::StyleWithFont style;
@@ -25,7 +25,7 @@ struct PaneTest : ::testing::Test
     std::vector<std::string> rows{"alpha", "b", "gamma ray", "d", "e", "f"};
     std::vector<std::int64_t> changes, activations;
 
-    PaneTest()
+    VirtualListPaneTest()
     {
         viewport.setStyle(&style);
         pane.setRowProvider([this](std::uint64_t i) {
@@ -38,7 +38,7 @@ struct PaneTest : ::testing::Test
     }
 };
 
-TEST_F(PaneTest, rowCountKeepsTheCurrentRowInside)
+TEST_F(VirtualListPaneTest, rowCountKeepsTheCurrentRowInside)
 {
     pane.setRowCount(3);
     EXPECT_EQ(changes, std::vector<std::int64_t>{0}); // the first rows make row 0 current
@@ -59,7 +59,7 @@ TEST_F(PaneTest, rowCountKeepsTheCurrentRowInside)
     EXPECT_EQ(changes.size(), 5u);
 }
 
-TEST_F(PaneTest, clicksChooseAndDoubleClicksActivate)
+TEST_F(VirtualListPaneTest, clicksChooseAndDoubleClicksActivate)
 {
     viewport.root()->addChild(&pane);
     pane.setGeometry(GuiRect(0, 0, 200, 200));
@@ -87,7 +87,7 @@ TEST_F(PaneTest, clicksChooseAndDoubleClicksActivate)
     viewport.root()->removeChild(&pane);
 }
 
-TEST_F(PaneTest, keysMoveWithinTheList)
+TEST_F(VirtualListPaneTest, keysMoveWithinTheList)
 {
     Widget frame(false, false);
     viewport.root()->addChild(&frame);
@@ -120,7 +120,7 @@ TEST_F(PaneTest, keysMoveWithinTheList)
     viewport.root()->removeChild(&frame);
 }
 
-TEST_F(PaneTest, paintsOnlyTheRowsInSightWithTheirStates)
+TEST_F(VirtualListPaneTest, paintsOnlyTheRowsInSightWithTheirStates)
 {
     // A 50-pixel window onto the pane, scrolled down by 30.
     Widget window(false, false);
@@ -139,7 +139,7 @@ TEST_F(PaneTest, paintsOnlyTheRowsInSightWithTheirStates)
     viewport.root()->removeChild(&window);
 }
 
-TEST_F(PaneTest, sizeHintMeasuresTheWidestRow)
+TEST_F(VirtualListPaneTest, sizeHintMeasuresTheWidestRow)
 {
     pane.setAutoSize(true);
     pane.resize(33, 44);
