@@ -156,7 +156,7 @@ void Gallery::buildValues(Widget* root)
     y += 28;
     caption(root, x, y, "Slider and dial sliders: default, up, down, full");
     y += 24;
-    auto* slider = make<gui::Slider>(root, GuiRect(x, y, 140, 24), FastString("SliderHousing"), FastString("Button"));
+    auto* slider = make<gui::Slider>(root, GuiRect(x, y, 140, 24), FastString("Slider"), FastString("SliderThumb"));
     slider->setRange(0, 100);
     slider->setValue(60);
     const double dials[] = {50, 75, 25, 100};
@@ -291,8 +291,8 @@ void Gallery::buildMenusAndLayouts(Widget* root)
             panel->collapse(false);
     }
     y += 96;
-    auto* steps = make<gui::DiscreteSlider>(root, GuiRect(x, y, 290, 24), FastString("SliderHousing"),
-                                            FastString("Button"));
+    auto* steps = make<gui::DiscreteSlider>(root, GuiRect(x, y, 290, 24), FastString("Slider"),
+                                            FastString("SliderThumb"));
     steps->setRange(0, 8);
     steps->setValue(3);
 
