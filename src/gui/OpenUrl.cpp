@@ -1,6 +1,7 @@
 #include "gui/OpenUrl.h"
 
 #include "debug/Log.h"
+#include "text/Encode.h"
 
 #include <filesystem>
 #include <spawn.h>
@@ -48,17 +49,6 @@ std::string encodePath(const std::string& path)
     return out;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The local path of a file URL ("file:///p", "file://localhost/p", "file:/p"), percent-decoded;
 // empty for another host, a bad escape or a decoded NUL.
 std::string pathOfFileUrl(const std::string& url)
@@ -83,7 +73,7 @@ std::string pathOfFileUrl(const std::string& url)
         }
         if (i + 2 >= rest.size())
             return {};
-        const int hi = hexValue(rest[i + 1]), lo = hexValue(rest[i + 2]);
+        const int hi = text::hexDigitValue(rest[i + 1]), lo = text::hexDigitValue(rest[i + 2]);
         if (hi < 0 || lo < 0 || (hi == 0 && lo == 0))
             return {};
         out += char(hi * 16 + lo);

@@ -74,6 +74,29 @@ FastString pathToFileUrl(const FastString& path) {
   return FastString(path[0] == '/' ? "file://" : "file:///", FastString::Borrow) + path;
 }
 
+int hexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string percentDecode(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const int hi = text[i] == '%' && i + 2 < text.size() ? hexDigitValue(text[i + 1]) : -1;
+    const int lo = hi >= 0 ? hexDigitValue(text[i + 2]) : -1;
+    if (lo >= 0) {
+      out += char(hi * 16 + lo);
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 FastString percentEncode(const FastString& text, bool spaceAsPercent20) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;

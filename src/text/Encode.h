@@ -15,6 +15,11 @@ FastString fileUrlToPath(const FastString& url);
 // "/tmp/x" gives "file:///tmp/x", "C:/x" gives "file:///C:/x"; characters are not escaped.
 FastString pathToFileUrl(const FastString& path);
 
+// The value of a hexadecimal digit of either case, or -1.
+int hexDigitValue(char c);
+// Each "%XX" of two hexadecimal digits becomes its byte; anything else, a lone "%" included, stays.
+std::string percentDecode(const std::string& text);
+
 // Letters, digits and "-._~" stay; a blank becomes "%20" or "+"; every other byte "%XX".
 FastString percentEncode(const FastString& text, bool spaceAsPercent20);
 

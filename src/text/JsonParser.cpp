@@ -1,5 +1,7 @@
 #include "text/JsonParser.h"
 
+#include "text/Encode.h"
+
 #include <cstdio>
 
 namespace oru::text {
@@ -178,17 +180,6 @@ bool isBlank(char c)
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Each escape on its own: halves of a surrogate pair are written as they come.
@@ -372,7 +363,7 @@ FastString JsonParser::readString()
         case 'u': {
             uint32_t cp = 0;
             for (int k = 1; k <= 4; ++k) {
-                const int h = hexValue(at(i + k));
+                const int h = hexDigitValue(at(i + k));
                 if (h < 0 || !inside(i + k))
                     throw JsonParserException("invalid \\u### sequence");
                 cp = cp * 16 + static_cast<uint32_t>(h);

@@ -40,6 +40,17 @@ TEST(PercentEncode, SpaceFormsAndMultiByteText) {
   EXPECT_EQ(percentEncode("AZaz09-._~/?", false), "AZaz09-._~%2F%3F");
 }
 
+TEST(PercentDecode, EscapesOfEitherCaseAndMalformedOnesLeftAlone) {
+  EXPECT_EQ(percentDecode("a%20b%2fc%2F"), "a b/c/");
+  EXPECT_EQ(percentDecode("%"), "%");
+  EXPECT_EQ(percentDecode("50%"), "50%");
+  EXPECT_EQ(percentDecode("%4"), "%4");
+  EXPECT_EQ(percentDecode("%zz%41"), "%zzA");
+  EXPECT_EQ(percentDecode(percentEncode("Grüße & Co", true).c_str()), "Grüße & Co");
+  EXPECT_EQ(hexDigitValue('f'), 15);
+  EXPECT_EQ(hexDigitValue('G'), -1);
+}
+
 TEST(Base64, EncodeGroups) {
   EXPECT_EQ(base64Encode("M", 1), "TQ==");
   EXPECT_EQ(base64Encode("Ma", 2), "TWE=");

@@ -1,5 +1,6 @@
 #include "gui/win32/DropFiles.h"
 
+#include "text/Encode.h"
 #include "text/Utf.h"
 
 #include <cctype>
@@ -13,17 +14,6 @@ constexpr std::uint32_t kHeaderSize = 20;
 // The system's query takes at most this many units with the NUL.
 constexpr std::size_t kMaxName = 260;
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool startsWithNoCase(const std::string& s, const char* prefix)
 {
     const std::size_t n = std::strlen(prefix);
@@ -33,20 +23,6 @@ bool startsWithNoCase(const std::string& s, const char* prefix)
         if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i])
             return false;
     return true;
-}
-
-std::string percentDecode(const std::string& s)
-{
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
-            out += char(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
 }
 
 void putU32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v)
@@ -82,7 +58,7 @@ text::FastString localPathOf(const text::FastString& entry)
     rest = rest.substr(0, rest.find_first_of("?#"));
     if (rest.empty() || rest[0] != '/')
         return {};
-    return text::FastString(percentDecode(rest));
+    return text::FastString(text::percentDecode(rest));
 }
 
 std::vector<std::uint8_t> buildDropFiles(const std::vector<text::FastString>& files)

@@ -1074,51 +1074,6 @@ Cursor* GenericViewportWin32::createCursor()
     return new CursorWin32();
 }
 
-namespace {
-
-text::FastString resourceFolder()
-{
-    return hasApplication() ? application()->resourceFolder() : text::FastString();
-}
-
-} // namespace
-
-Cursor* GenericViewportWin32::cursor(std::uint32_t id)
-{
-    // Made once per id and kept until the process ends (never destroyed: X may be gone by then).
-    static auto* s_cache = new std::map<std::uint32_t, Cursor*>;
-    auto it = s_cache->find(id);
-    if (it != s_cache->end())
-        return it->second;
-    Cursor* c = createCursor();
-    if (!c)
-        return nullptr;
-    const bool success = c->loadStandard(id, resourceFolder());
-    ORU_ASSERT(success);
-    (*s_cache)[id] = c;
-    return c;
-}
-
-Cursor* GenericViewportWin32::loadCursor(const text::FastString& fileName, math::Vec2i hotSpot)
-{
-    Cursor* c = createCursor();
-    if (!c)
-        return nullptr;
-    const bool success = c->loadFile(resourceFolder() + "/cursors/" + fileName, hotSpot);
-    ORU_ASSERT(success);
-    return c;
-}
-
-Cursor* GenericViewportWin32::cursorFromImage(const util::SharedPtr<imaging::Image>& image, math::Vec2i hotSpot)
-{
-    Cursor* c = createCursor();
-    if (!c)
-        return nullptr;
-    const bool success = c->loadImage(image, hotSpot);
-    ORU_ASSERT(success);
-    return c;
-}
-
 Menu* GenericViewportWin32::createPopupMenu()
 {
     return new PopupMenuWin32();

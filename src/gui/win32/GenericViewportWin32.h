@@ -51,10 +51,6 @@ public:
     // What the window system offers in place of GenericViewport's defaults.
     bool hasGL() const override;
     Cursor* createCursor() override;
-    // The standard cursors, one object per id for the whole process.
-    Cursor* cursor(std::uint32_t id) override;
-    Cursor* loadCursor(const text::FastString& fileName, math::Vec2i hotSpot) override;
-    Cursor* cursorFromImage(const util::SharedPtr<imaging::Image>& image, math::Vec2i hotSpot) override;
     void applyCursor(Cursor* c) override;
     Menu* createPopupMenu() override;
     int runDragLoop(const DragData& data) override;

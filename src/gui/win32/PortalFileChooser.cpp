@@ -3,6 +3,7 @@
 #include "debug/Log.h"
 #include "gui/win32/ApplicationWin32.h"
 #include "platform/win32/Messages.h"
+#include "text/Encode.h"
 
 #include <dbus/dbus.h>
 #include <unistd.h>
@@ -196,17 +197,6 @@ void takeResponse(DBusConnection* c, const std::string& path, Response& r)
     }
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 std::shared_ptr<FileDialogBackend> PortalFileChooser::available()
@@ -266,16 +256,7 @@ std::string PortalFileChooser::pathOfUri(const std::string& uri)
         rest = uri.substr(16);
     else
         return {};
-    std::string path;
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == '%' && i + 2 < rest.size() && hexValue(rest[i + 1]) >= 0 &&
-            hexValue(rest[i + 2]) >= 0) {
-            path += char(hexValue(rest[i + 1]) * 16 + hexValue(rest[i + 2]));
-            i += 2;
-        } else {
-            path += rest[i];
-        }
-    }
+    const std::string path = text::percentDecode(rest);
     // A NUL would cut the path short where the file system reads it.
     return path.find('\0') == std::string::npos ? path : std::string();
 }
