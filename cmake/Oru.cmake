@@ -31,10 +31,11 @@ function(oru_test_code_warnings target)
   endif()
 endfunction()
 
-# oru_test(NAME oru_test_x SOURCES a_test.cpp ... DEPS oru_x ...)
-# A GoogleTest program registered with CTest; tests/ is on its include path for shared fakes.
+# oru_test(NAME oru_test_x SOURCES a_test.cpp ... DEPS oru_x ... [LOCK name])
+# A GoogleTest program registered with CTest; tests/ is on its include path for shared fakes. Tests of
+# programs that name the same LOCK never run at the same time (ctest's RESOURCE_LOCK).
 function(oru_test)
-  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;LOCK" "SOURCES;DEPS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
@@ -53,7 +54,11 @@ function(oru_test)
   # keeps only its first entry.
   set_target_properties(${ARG_NAME} PROPERTIES CROSSCOMPILING_EMULATOR
     "${CMAKE_COMMAND};-E;env;ORU_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;ORU_RESOURCES=${PROJECT_SOURCE_DIR}/resources;LIBGL_ALWAYS_SOFTWARE=1")
-  gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST)
+  if(ARG_LOCK)
+    gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES RESOURCE_LOCK ${ARG_LOCK})
+  else()
+    gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST)
+  endif()
 endfunction()
 
 # oru_bench(NAME bench_x SOURCES a_bench.cpp DEPS oru_x ...)
