@@ -12,6 +12,7 @@
 #include "gui/testkit/MainThreadPump.h"
 #include "gui/testkit/RecordingCanvas.h"
 #include "gui/testkit/TestApplication.h"
+#include "imaging/AssertRecorder.h"
 #include "util/AssertionRecorder.h"
 #include "viewport/ViewportTestSupport.h"
 
@@ -36,35 +37,7 @@ math::Recti rect(int x0, int y0, int x1, int y1)
     return math::Recti(math::Vec2i(x0, y0), math::Vec2i(x1, y1));
 }
 
-struct LogRecorder : debug::ILogWriter
-{
-    std::mutex mutex;
-    std::vector<std::string> texts;
-    int previousLevel;
-    LogRecorder() : previousLevel(debug::minimumLogLevel())
-    {
-        debug::setMinimumLogLevel(0);
-        debug::addLogWriter(this);
-    }
-    ~LogRecorder() override
-    {
-        debug::removeLogWriter(this);
-        debug::setMinimumLogLevel(previousLevel);
-    }
-    void write(const char*, int, int, const char* text) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        texts.emplace_back(text);
-    }
-    int count(const std::string& part)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        int n = 0;
-        for (const auto& t : texts)
-            n += t.find(part) != std::string::npos;
-        return n;
-    }
-};
+using oru::imaging::test::LogRecorder;
 
 class TempFolder
 {
