@@ -95,6 +95,9 @@ private:
     void onComputationFinished(const SourcePtr& source);
     void removeLayers(bool notify);
     void emitWholeArea();
+    void emitAlphaChange(bool hadAlpha);
+    // The first image's source and, when the layers are filtered, its twin's.
+    std::vector<SourcePtr> firstSources() const;
 
     bool _active = true;
     util::SharedPtr<gui::LazyMultiLayeredImage> _multiImage;
@@ -108,7 +111,9 @@ private:
     DrawHook _preDrawHook;
     DrawHook _postDrawHook;
     icc::ColorProfile::Ptr _sourceProfile;
-    SourcePtr _pausedSource;
+    util::SharedPtr<filtering::FilterSelfReference> _screenFilter;
+    // The sources held off while paused: the first image's and its colour-managed twin's.
+    std::vector<SourcePtr> _pausedSources;
     std::vector<util::ScopedConnection> _connections;
 };
 
