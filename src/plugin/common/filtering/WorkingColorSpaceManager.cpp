@@ -96,12 +96,12 @@ filtering::FilterReference WorkingColorSpaceManager::createConversionFilter(Pixe
         ORU_ASSERT(false);
         return {};
     }
-    if (target == imaging::PfInvalid || selector == 0) {
-        // Identity by object, not by content: a supported target forces the conversion even then.
-        if (fromColorProfile == toColorProfile)
-            return {};
+    if (target == imaging::PfInvalid || selector == 0)
         target = format;
-    }
+    // Identity by object, not by content. From a profile to itself only a change of format is
+    // work; the colour lookup alone would cost a pass over the image and add rounding.
+    if (fromColorProfile == toColorProfile && format == target)
+        return {};
     ORU_LOG(debug::LogDebug, "Converting from color profile %* (%*) to %* (%*)") % fromColorProfile->description() %
         imaging::pixelFormatToString(format) % toColorProfile->description() % imaging::pixelFormatToString(target);
     if (format == target)

@@ -18,8 +18,9 @@
 #include <vector>
 
 namespace oru::filtermodule {
+class DynamicTextureMap;
 class IFilterModule;
-}
+} // namespace oru::filtermodule
 namespace oru::imgio {
 class Metadata;
 }
@@ -89,6 +90,8 @@ public:
     text::FastString getSaveFileName() const;
     void setSaveFileName(const text::FastString& fileName);
     util::SharedPtr<imgio::Metadata> getMetadata() const;
+    // The dynamic texture map over the product's per-user folder, sized for the three inputs.
+    util::SharedPtr<filtermodule::DynamicTextureMap> getTextureMap() const;
     // Empty without results. Switches the control points' inking off on the live modules.
     ImageFileAbstraction::Ptr createSaveImageFile();
 
@@ -104,6 +107,8 @@ protected:
 private:
     struct Impl;
 
+    // Runs the job through the GUI-blocking performer, or here when there is none.
+    static void perform(const char* title, const util::Function0<void>& job);
     void setImage(const ImageFileAbstraction::Ptr& file, const math::Vec2i& preferredSize, double scaleX,
                   double scaleY);
     void createPresetImagePyramid(const Progress& progress, double scaleX, double scaleY);

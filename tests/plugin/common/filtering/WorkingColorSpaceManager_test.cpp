@@ -110,8 +110,9 @@ TEST(WorkingColorSpaceManager, UnsupportedTargetsConvertInTheOwnFormatAndSkipThe
     EXPECT_FALSE(WorkingColorSpaceManager::createConversionFilter(imaging::PfRGB16, srgb, srgb, imaging::PfInvalid));
     // Equal content is not the same object.
     EXPECT_TRUE(WorkingColorSpaceManager::createConversionFilter(imaging::PfRGB16, srgb, srgbTwin, imaging::PfRGB32F));
-    // A supported target converts even from a profile to itself.
+    // From a profile to itself only a change of format is built.
     EXPECT_TRUE(WorkingColorSpaceManager::createConversionFilter(imaging::PfRGB16, srgb, srgb, imaging::PfRGB8));
+    EXPECT_FALSE(WorkingColorSpaceManager::createConversionFilter(imaging::PfRGB16, srgb, srgb, imaging::PfRGB16));
 
     auto manager = WorkingColorSpaceManager::create();
     manager->setupWorkingColorSpace(prophoto, imaging::PfRGB32F, prophoto, {}, imaging::PfInvalid);
