@@ -14,6 +14,13 @@ namespace {
 constexpr int CloseResult = 7;
 // Caption, system menu, minimise, maximise and sizable frame.
 constexpr int FullFrameFlags = 159;
+
+void fixSize(gui::Widget& w, gui::GuiVec2 size)
+{
+    w.setMinimumSize(size);
+    w.setMaximumSize(size);
+    w.resize(size);
+}
 } // namespace
 
 ProgressDialog::ProgressDialog(gui::Window* parentWindow) : ProgressDialog(parentWindow, FullFrameFlags) {}
@@ -34,8 +41,9 @@ ProgressDialog::ProgressDialog(gui::Window* parentWindow, int windowFlags)
     _label->setAutoSize(false);
     _label->setTextColor(gui::ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
     _label->setTextStyle(15);
-    _label->resize(size.x, 50);
-    _progressBar->resize(size.x, size.y / 2);
+    // Fixed sizes: the box layout stacks its entries at their size hints, which would override them.
+    fixSize(*_label, gui::GuiVec2(size.x, 50));
+    fixSize(*_progressBar, gui::GuiVec2(size.x, size.y / 2));
     _progressBar->setMinimum(0);
     _progressBar->setMaximum(100);
 }
