@@ -43,6 +43,8 @@ private:
 
     util::SharedPtr<filtering::Filter> _filter;
     std::vector<std::vector<util::WeakPtr<imaging::Image>>> _givenImages;
+    // The base keeps its images weakly: the filtered ones would die at once without these.
+    std::vector<std::vector<ImagePtr>> _filteredImages;
     PostProcessFunction _postProcess;
 };
 
