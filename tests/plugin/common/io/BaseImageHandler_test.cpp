@@ -27,6 +27,7 @@ using text::FastString;
 // Runs every job at once on the calling thread and keeps the titles.
 struct InlinePerformer : guiext::GuiBlockingPerformer
 {
+    InlinePerformer() : GuiBlockingPerformer(nullptr, {}, {}) {}
     void perform(double, const util::Function0<void>& job, const FastString& message, const FastString&) override
     {
         titles.push_back(message.toStdString());
