@@ -174,13 +174,24 @@ struct Editor
     }
     ~Editor() { guiext::GuiBlockingPerformer::setInstance({}); }
 
+    static double now()
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+
     void open(const std::string& path)
     {
+        double t = now();
         auto file = io->load(FastString(path), {});
+        phases[0] += now() - t;
+        t = now();
         handler = BaseImageHandler::create(file, kPreferred, 1.0, 1.0);
+        phases[1] += now() - t;
+        t = now();
         handler->addInputImageData(conversionData(*handler));
         module = util::makeShared<Module>();
         handler->setFilterModules({module});
+        phases[2] += now() - t;
         screen = handler->getScreenScaledImage();
         screen->computationStarted.connect(util::Function0<void>([this] { ++computations; }));
     }
@@ -210,13 +221,15 @@ struct Editor
     ScreenScaledImage::Ptr screen;
     gui::testkit::RecordingCanvas canvas;
     int computations = 0;
+    // Loading, the handler's set-up, the conversion graph.
+    double phases[3] = {0, 0, 0};
 };
 
 void BM_OpenToFirstPreview(benchmark::State& state)
 {
     thread::defaultThreadPool(gThreads);
     filtering::GPUAutoSwitchFilter::setGlobalGPUFiltering(false);
-    double cpu = 0;
+    double cpu = 0, load = 0, setUp = 0, graph = 0, tiles = 0;
     for (auto _ : state) {
         Editor editor;
         const double c0 = cpuSeconds();
@@ -226,10 +239,19 @@ void BM_OpenToFirstPreview(benchmark::State& state)
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         cpu += cpuSeconds() - c0;
         state.SetIterationTime(wall);
+        load += editor.phases[0];
+        setUp += editor.phases[1];
+        graph += editor.phases[2];
+        tiles += wall - editor.phases[0] - editor.phases[1] - editor.phases[2];
         if (editor.computations == 0)
             state.SkipWithError("the preview computed nothing");
     }
-    state.counters["cpu_s"] = cpu / double(state.iterations());
+    const double n = double(state.iterations());
+    state.counters["cpu_s"] = cpu / n;
+    state.counters["load_s"] = load / n;
+    state.counters["setup_s"] = setUp / n;
+    state.counters["graph_s"] = graph / n;
+    state.counters["tiles_s"] = tiles / n;
     state.counters["peak_MB"] = peakMB();
     state.counters["workers"] = double(thread::defaultThreadPoolThreadCount());
 }

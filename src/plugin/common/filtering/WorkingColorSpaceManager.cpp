@@ -5,6 +5,7 @@
 #include "filtering/Filter.h"
 #include "filters/ColorManagementFilter.h"
 #include "filters/ColorManagementFilterCPU.h"
+#include "filters/ScalingOperations.h"
 
 namespace oru::plugin_common {
 
@@ -21,6 +22,20 @@ constexpr std::uint32_t RgbaLayout = 0x7C000;
 bool isRgba(std::uint32_t pf)
 {
     return (pf & ChannelMaskAndOrder) == RgbaNormalOrder;
+}
+
+// The formats the gamma filter reads and writes.
+bool plainlyConvertible(std::uint32_t pf)
+{
+    switch (pf) {
+    case imaging::PfRGB8:
+    case imaging::PfRGB16:
+    case imaging::PfRGB32F:
+    case imaging::PfRGBA8:
+    case imaging::PfRGBA16:
+    case imaging::PfRGBA32F: return true;
+    default: return false;
+    }
 }
 
 text::FastString describe(const icc::ColorProfile::Ptr& profile)
@@ -104,6 +119,9 @@ filtering::FilterReference WorkingColorSpaceManager::createConversionFilter(Pixe
         return {};
     ORU_LOG(debug::LogDebug, "Converting from color profile %* (%*) to %* (%*)") % fromColorProfile->description() %
         imaging::pixelFormatToString(format) % toColorProfile->description() % imaging::pixelFormatToString(target);
+    // The colours stay as they are: a plain change of format, without the colour lookup's cube per tile.
+    if (fromColorProfile == toColorProfile && plainlyConvertible(format) && plainlyConvertible(target))
+        return filters::createGammaFilter(target);
     if (format == target)
         return (new filtering::ColorManagementFilter(fromColorProfile, toColorProfile, false, true, selector))
             ->sharedFromThis();

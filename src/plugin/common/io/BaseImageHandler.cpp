@@ -9,6 +9,8 @@
 #include "filtermodule/FilterGraphGenerator.h"
 #include "filtermodule/FilterModel.h"
 #include "filtermodule/IFilterModule.h"
+#include "filtering/FilteringUtilities.h"
+#include "filters/ImagePyramidBuilder.h"
 #include "filters/ScaledImageSource.h"
 #include "filters/ScalingOperations.h"
 #include "gui/Application.h"
@@ -17,6 +19,7 @@
 #include "guiext/zonepin/FilterLocker.h"
 #include "i18n/Translate.h"
 #include "imaging/ImageSource.h"
+#include "imaging/ImagingException.h"
 #include "plugin/common/base/GlobalConfiguration.h"
 #include "plugin/common/filtering/ImageProcessingUtils.h"
 #include "plugin/common/filtering/WorkingColorSpaceManager.h"
@@ -82,6 +85,57 @@ void reportProgress(double value)
         return;
     }
     gui::callOnMainThread([performer, value] { performer->setProgress(value); });
+}
+
+ImagePyramid::Ptr linearPyramidFromLinear(const Image::Ptr& linear, const BaseImageHandler::Progress& progress)
+{
+    switch (imaging::RAW_PF_EXTRACT_NUM_CHANNELS(linear->source()->pixelFormat())) {
+    case 1: return filters::buildImagePyramid<imaging::PfRed32F>(linear, progress);
+    case 3: return filters::buildImagePyramid<imaging::PfRGB32F>(linear, progress);
+    case 4: return filters::buildImagePyramid<imaging::PfRGBA32F>(linear, progress);
+    default: return {};
+    }
+}
+
+// The image in linear light as 32-bit floats, halved level by level down to 1 x 1.
+ImagePyramid::Ptr linearPyramid(const Image::Ptr& image, float gamma, const BaseImageHandler::Progress& progress)
+{
+    const Image::Ptr linear = filtering::computeWholeImage(filters::applyGammaToFloat(image, gamma));
+    if (!linear)
+        throw imaging::ImagingException(0, "Image pyramid: the image could not be computed");
+    return linearPyramidFromLinear(linear, progress);
+}
+
+// The levels of a linear pyramid back in the image's own gamma and format. Level 0 is the image
+// itself: its round trip through linear light would only cost time and add rounding.
+ImagePyramid::Ptr encodedPyramid(const ImagePyramid::Ptr& linear, const Image::Ptr& level0, float gamma)
+{
+    const imaging::PixelFormat pf = level0->source()->pixelFormat();
+    ImagePyramid::ImageList levels{level0};
+    for (std::int32_t i = 1; i < linear->levelCount(); ++i) {
+        Image::Ptr level = filtering::computeWholeImage(filters::applyGammaToFormat(linear->getLevel(i), 1.0f / gamma, pf));
+        if (!level)
+            throw imaging::ImagingException(0, "Image pyramid: a level could not be computed");
+        levels.push_back(level);
+    }
+    return ImagePyramid::fromLevels(levels);
+}
+
+// What scaling to the preferred size makes of an image of this size: twice the fitted size when
+// the image has it, the fitted size otherwise, or the size itself when it fits already.
+Vec2i screenSizeFor(const Vec2i& size, const Vec2i& preferred)
+{
+    const double rx = std::min(1.0, static_cast<double>(preferred.x) / size.x);
+    const double ry = std::min(1.0, static_cast<double>(preferred.y) / size.y);
+    if (rx == 1.0 && ry == 1.0)
+        return size;
+    Vec2i fitted = preferred;
+    if (rx >= ry)
+        fitted.x = static_cast<std::int32_t>(size.x * ry);
+    else
+        fitted.y = static_cast<std::int32_t>(size.y * rx);
+    const Vec2i twice(2 * fitted.x, 2 * fitted.y);
+    return twice.x > size.x || twice.y > size.y ? fitted : twice;
 }
 
 } // namespace
@@ -180,11 +234,41 @@ void BaseImageHandler::setImage(const ImageFileAbstraction::Ptr& file, const Vec
     const Progress progress = util::Function1<void, double>(&reportProgress);
     ImagePyramid::Ptr full, screen;
     Image::Ptr screenImage;
-    perform("Preparing image", [&] { full = filters::createScaledImagePyramid(working, gamma, gamma, progress); });
-    perform("Scaling image",
-            [&] { screenImage = filters::scaleToPreferredSize(working, preferredSize, gamma, gamma, progress); });
-    perform("Preparing images.",
-            [&] { screen = filters::createScaledImagePyramid(screenImage, gamma, gamma, progress); });
+    const Vec2i screenSize = screenSizeFor(working->size(), preferredSize);
+    if (gamma == 1.0f || screenSize == working->size()) {
+        perform("Preparing image",
+                [&] { full = filters::createScaledImagePyramid(working, gamma, gamma, progress); });
+        perform("Scaling image", [&] {
+            screenImage = filters::scaleToPreferredSize(working, preferredSize, gamma, gamma, progress);
+        });
+        perform("Preparing images.",
+                [&] { screen = filters::createScaledImagePyramid(screenImage, gamma, gamma, progress); });
+    } else {
+        // The photograph goes into linear light once: the full pyramid, the screen image and its
+        // pyramid are all made from that one linear pyramid.
+        ImagePyramid::Ptr linear;
+        perform("Preparing image", [&] {
+            linear = linearPyramid(working, gamma, progress);
+            full = encodedPyramid(linear, working, gamma);
+        });
+        ImagePyramid::Ptr screenLinear;
+        perform("Scaling image", [&] {
+            // The smallest linear level that still covers the screen size: the halvings down to it
+            // are the ones scaling the whole image would make.
+            Image::Ptr from = linear->getLevel(0);
+            for (std::int32_t i = 1; i < linear->levelCount(); ++i) {
+                const Vec2i s = linear->getLevel(i)->size();
+                if (s.x < screenSize.x || s.y < screenSize.y)
+                    break;
+                from = linear->getLevel(i);
+            }
+            const Image::Ptr scaled = filters::scaleImageBicubic(from, screenSize, 1.0f, 1.0f);
+            screenLinear = linearPyramidFromLinear(scaled, progress);
+            screenImage = filtering::computeWholeImage(
+                filters::applyGammaToFormat(scaled, 1.0f / gamma, working->source()->pixelFormat()));
+        });
+        perform("Preparing images.", [&] { screen = encodedPyramid(screenLinear, screenImage, gamma); });
+    }
     {
         thread::ScopedLock lock(_impl->mutex);
         _impl->fullInput = full;

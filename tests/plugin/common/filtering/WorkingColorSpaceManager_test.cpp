@@ -110,8 +110,12 @@ TEST(WorkingColorSpaceManager, UnsupportedTargetsConvertInTheOwnFormatAndSkipThe
     EXPECT_FALSE(WorkingColorSpaceManager::createConversionFilter(imaging::PfRGB16, srgb, srgb, imaging::PfInvalid));
     // Equal content is not the same object.
     EXPECT_TRUE(WorkingColorSpaceManager::createConversionFilter(imaging::PfRGB16, srgb, srgbTwin, imaging::PfRGB32F));
-    // From a profile to itself only a change of format is built.
-    EXPECT_TRUE(WorkingColorSpaceManager::createConversionFilter(imaging::PfRGB16, srgb, srgb, imaging::PfRGB8));
+    // From a profile to itself only a change of format is built, without a colour lookup.
+    auto formatOnly = WorkingColorSpaceManager::createConversionFilter(imaging::PfRGB16, srgb, srgb, imaging::PfRGB8);
+    ASSERT_TRUE(formatOnly);
+    EXPECT_EQ(dynamic_cast<filtering::ColorManagementFilterCPU*>(formatOnly->unsafeGet()), nullptr);
+    const Image::Ptr eight = formatOnly->lock()->createImageSource({rgb16(4, 4)});
+    EXPECT_EQ(eight->source()->pixelFormat(), imaging::PfRGB8);
     EXPECT_FALSE(WorkingColorSpaceManager::createConversionFilter(imaging::PfRGB16, srgb, srgb, imaging::PfRGB16));
 
     auto manager = WorkingColorSpaceManager::create();
