@@ -46,6 +46,8 @@ void drawCheckerBoard(gui::Canvas* canvas, gui::Window* window, const std::vecto
         return;
     gui::CanvasPolygon polygon;
     polygon.image = img;
+    // The squares meet edge to edge: fringes would draw seams between them.
+    polygon.antialiased = false;
     polygon.imageTransform = gui::GuiTransform();
     polygon.imageTransform.preScale(m);
     for (double y = a.y; y < b.y; y += m.y)

@@ -1,9 +1,13 @@
+#include "plugin/common/gui/CheckerBoard.h"
 #include "plugin/common/gui/ScreenScaledImage.h"
 #include "plugin/common/gui/ScreenSizeUtils.h"
 
 #include "gui/Application.h"
 #include "gui/Canvas.h"
 #include "gui/LazyMultiLayeredImage.h"
+#include "gui/testkit/FakeStyle.h"
+#include "gui/testkit/FakeViewport.h"
+#include "gui/testkit/FakeWindow.h"
 #include "gui/testkit/MainThreadPump.h"
 #include "gui/testkit/RecordingCanvas.h"
 #include "gui/testkit/TestApplication.h"
@@ -254,6 +258,47 @@ TEST(ScreenColorManagement, DeepSourcesAreReducedToEightBitsForTheDisplay)
     makeScreenColorManagementFilter(imaging::PfRGB32F, display, {});
     EXPECT_EQ(log.countContaining("Explicitly converting to RGBA8"), 1u);
     EXPECT_EQ(log.countContaining("Explicitly converting to RGB8"), 1u);
+}
+
+struct PatternStyle : gui::testkit::FakeStyle
+{
+    util::SharedPtr<Image> icon(const text::FastString& name) const override
+    {
+        return name == text::FastString("testpattern") ? pattern : util::SharedPtr<Image>();
+    }
+    util::SharedPtr<Image> pattern = rgb8(32, 32);
+};
+
+TEST_F(ScreenScaledImageTest, TheCheckerBoardTilesSquaresOf500DevicePixels)
+{
+    gui::testkit::FakeWindow window;
+    PatternStyle style;
+    static_cast<gui::testkit::FakeViewport*>(window.viewport())->setStyle(&style);
+    auto squares = [&] {
+        int n = 0;
+        for (const auto& shape : canvas.shapes)
+            n += shape.kind == "texturedPolygon" && shape.image == style.pattern;
+        return n;
+    };
+    drawCheckerBoard(&canvas, &window, {GuiVec2(0, 0), GuiVec2(1000, 0), GuiVec2(1000, 300), GuiVec2(0, 300)});
+    EXPECT_EQ(squares(), 2);
+    // Zoomed in twice, a square covers 250 canvas units.
+    canvas.shapes.clear();
+    canvas.pushTransform(gui::GuiTransform(2, 0, 0, 2, GuiVec2(0, 0)));
+    drawCheckerBoard(&canvas, &window, {GuiVec2(0, 0), GuiVec2(1000, 0), GuiVec2(1000, 300), GuiVec2(0, 300)});
+    canvas.popTransform();
+    EXPECT_EQ(squares(), 8);
+
+    canvas.shapes.clear();
+    test::AssertionRecorder asserts;
+    drawCheckerBoard(&canvas, &window, {GuiVec2(0, 0), GuiVec2(1000, 0), GuiVec2(1000, 0), GuiVec2(0, 0)});
+    drawCheckerBoard(&canvas, &window, {GuiVec2(0, 0), GuiVec2(1000, 0), GuiVec2(1000, 300)});
+    EXPECT_EQ(squares(), 0);
+    EXPECT_TRUE(asserts.saw("inPoly.size() == 4"));
+    style.pattern.reset();
+    drawCheckerBoard(&canvas, &window, {GuiVec2(0, 0), GuiVec2(10, 0), GuiVec2(10, 10), GuiVec2(0, 10)});
+    EXPECT_TRUE(asserts.saw("img"));
+    static_cast<gui::testkit::FakeViewport*>(window.viewport())->setStyle(nullptr);
 }
 
 TEST(ScreenSize, ThePreviewLeavesRoomForTheBars)
