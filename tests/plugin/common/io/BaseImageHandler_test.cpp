@@ -1,0 +1,274 @@
+#include "plugin/common/io/BaseImageHandler.h"
+
+#include "guiext/GuiBlockingPerformer.h"
+#include "gui/testkit/MainThreadPump.h"
+#include "gui/testkit/TestApplication.h"
+#include "imaging/ImageData.h"
+#include "imaging/ImageSource.h"
+#include "plugin/common/base/FakeApplicationController.h"
+#include "plugin/common/filtering/WorkingColorSpaceManager.h"
+#include "plugin/common/gui/ScreenScaledImage.h"
+#include "util/AssertionRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace oru::plugin_common {
+namespace {
+
+using imaging::Image;
+using imaging::ImagePyramid;
+using math::Vec2i;
+using text::FastString;
+
+// Runs every job at once on the calling thread and keeps the titles.
+struct InlinePerformer : guiext::GuiBlockingPerformer
+{
+    InlinePerformer() : GuiBlockingPerformer(nullptr, {}, {}) {}
+    void perform(double, const util::Function0<void>& job, const FastString& message, const FastString&) override
+    {
+        titles.push_back(message.toStdString());
+        job();
+    }
+    void setProgress(double fraction) override { progress.push_back(fraction); }
+    void setText(const FastString&) override {}
+    std::vector<std::string> titles;
+    std::vector<double> progress;
+};
+
+template <class T, int C> Image::Ptr gradient(int w, int h)
+{
+    auto data = imaging::ImageData<T, C>::create(w, h);
+    const int top = sizeof(T) == 1 ? 255 : 65535;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < C; ++c)
+                data->line(y)[x * C + c] = static_cast<T>(c == 3 ? top * y / h : top * (x + c * y) / (w + 3 * h));
+    return Image::fromImageData(data);
+}
+
+ImageFileAbstraction::Ptr fileOf(const Image::Ptr& image)
+{
+    ImageFileAbstraction::Ptr file(new ImageFileAbstraction);
+    file->fileName = FastString("/photos/x.tif");
+    file->image = image;
+    return file;
+}
+
+BaseImageHandler::ImageList levelsOf(const ImagePyramid::Ptr& p)
+{
+    BaseImageHandler::ImageList out;
+    for (int i = 0; i < p->levelCount(); ++i)
+        out.push_back(p->getLevel(i));
+    return out;
+}
+
+std::vector<Vec2i> sizes(const BaseImageHandler::ImageList& images)
+{
+    std::vector<Vec2i> out;
+    for (const auto& image : images)
+        out.push_back(image->size());
+    return out;
+}
+
+bool strictlyDecreasingToOne(const std::vector<Vec2i>& s)
+{
+    for (std::size_t i = 1; i < s.size(); ++i)
+        if (!(s[i - 1].x > s[i].x || s[i - 1].y > s[i].y))
+            return false;
+    return !s.empty() && s.back() == Vec2i(1, 1);
+}
+
+class BaseImageHandlerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gui::testkit::claimMainThread();
+        ApplicationController::setInstance(controller);
+        guiext::GuiBlockingPerformer::setInstance(performer);
+        manager->setSetupWorkingColorSpaceFromImage(true);
+    }
+    void TearDown() override
+    {
+        guiext::GuiBlockingPerformer::setInstance({});
+        gui::testkit::runPendingMainThreadCalls();
+    }
+
+    gui::testkit::ScopedTestApplication app;
+    util::SharedPtr<test::NullController> controller{new test::NullController};
+    util::SharedPtr<InlinePerformer> performer{new InlinePerformer};
+    WorkingColorSpaceManager::Ptr manager = WorkingColorSpaceManager::create();
+};
+
+TEST_F(BaseImageHandlerTest, AnOpenedImageBecomesFullScreenAndPresetPyramids)
+{
+    const Image::Ptr image = gradient<std::uint16_t, 3>(1200, 900);
+    auto handler = BaseImageHandler::create(fileOf(image), Vec2i(500, 300), 1.0, 1.0);
+    EXPECT_EQ(performer->titles, (std::vector<std::string>{"Preparing image", "Scaling image", "Preparing images.",
+                                                           "Preparing preset image"}));
+    EXPECT_FALSE(performer->progress.empty());
+
+    const auto inputs = handler->getInputPyramids();
+    ASSERT_EQ(inputs.size(), 3u);
+    EXPECT_EQ(inputs[0]->levelCount(), 12); // 1200 x 900 halved down to 1 x 1
+    EXPECT_EQ(inputs[0]->getLevel(0)->size(), Vec2i(1200, 900));
+    // Twice the size that fits 500 x 300.
+    EXPECT_EQ(inputs[1]->getLevel(0)->size(), Vec2i(800, 600));
+    // The smallest input covering 210 x 126 is 300 x 225, cut to cover 103 x 126.
+    EXPECT_EQ(handler->getPresetImage()->size(), Vec2i(168, 126));
+    EXPECT_FALSE(handler->getPresetAlphaPyramid());
+    EXPECT_EQ(handler->getOriginalImageSize(), Vec2i(1200, 900));
+
+    const auto all = sizes(handler->getAllInputImages());
+    EXPECT_TRUE(strictlyDecreasingToOne(all));
+    EXPECT_EQ(all.front(), Vec2i(1200, 900));
+    const auto results = handler->getResultImages();
+    ASSERT_GE(results.size(), 2u);
+    EXPECT_EQ(results.back(), handler->getAllInputImages().front());
+    EXPECT_TRUE(strictlyDecreasingToOne(sizes({results.begin(), results.end() - 1})));
+
+    const auto data = handler->getInputImageData();
+    EXPECT_EQ(data.size(), 3u);
+    for (const auto& input : inputs)
+        EXPECT_EQ(data.at(input->getLevel(0)->size()).count(FastString("originalImage")), 1u);
+
+    // The preview shows the screen's results in the output profile.
+    auto screen = handler->getScreenScaledImage();
+    EXPECT_EQ(screen->images(), BaseImageHandler::ImageList(results.begin(), results.end() - 1));
+    EXPECT_EQ(screen->colorProfile(), manager->outputColorProfile());
+    EXPECT_EQ(handler->getOtherScreenScaledImage()->images().size(), screen->images().size());
+    EXPECT_EQ(handler->getSaveFileName(), FastString("/photos/x.tif"));
+}
+
+TEST_F(BaseImageHandlerTest, AlphaIsSplitOffTheInputsAndPutBackOnTheResults)
+{
+    auto handler = BaseImageHandler::create(fileOf(gradient<std::uint8_t, 4>(300, 200)), Vec2i(1000, 800), 1, 1);
+    EXPECT_EQ(manager->filterInputPixelFormat(), imaging::PfRGB8);
+    for (const auto& input : handler->getInputPyramids())
+        EXPECT_EQ(input->pixelFormat(), imaging::PfRGB8);
+    ASSERT_TRUE(handler->getPresetAlphaPyramid());
+    const auto data = handler->getInputImageData();
+    int alphaEntries = 0;
+    for (const auto& [size, group] : data)
+        alphaEntries += static_cast<int>(group.count(FastString("originalImageAlpha")));
+    EXPECT_GE(alphaEntries, 2);
+    for (const auto& result : handler->getScreenScaledImage()->images())
+        EXPECT_EQ(result->source()->pixelFormat(), imaging::PfRGBA8) << result->size().x;
+    EXPECT_TRUE(handler->getScreenScaledImage()->hasAlpha());
+}
+
+TEST_F(BaseImageHandlerTest, AnImageThatFitsIsItsOwnScreenImage)
+{
+    const Image::Ptr image = gradient<std::uint16_t, 3>(400, 300);
+    auto handler = BaseImageHandler::create(fileOf(image), Vec2i(1600, 900), 1, 1);
+    const auto inputs = handler->getInputPyramids();
+    EXPECT_EQ(sizes(levelsOf(inputs[0])), sizes(levelsOf(inputs[1])));
+    const auto all = handler->getAllInputImages();
+    // One image per size: the full pyramid's among the inputs.
+    EXPECT_TRUE(strictlyDecreasingToOne(sizes(all)));
+    // The preset's own 1 x 1 level wins over the full one's.
+    for (const auto& level : levelsOf(inputs[0]))
+        if (level->size() != Vec2i(1, 1))
+            EXPECT_NE(std::find(all.begin(), all.end(), level), all.end()) << level->size().x;
+    for (const auto& level : levelsOf(inputs[1]))
+        EXPECT_EQ(std::find(all.begin(), all.end(), level), all.end()) << level->size().x;
+    // Among the results the screen's level wins.
+    const auto results = handler->getScreenScaledImage()->images();
+    EXPECT_TRUE(strictlyDecreasingToOne(sizes(results)));
+    EXPECT_EQ(results.size(), all.size());
+}
+
+TEST_F(BaseImageHandlerTest, AnEmptyHandlerIsHarmless)
+{
+    auto handler = BaseImageHandler::create();
+    test::AssertionRecorder asserts;
+    EXPECT_FALSE(handler->getResultImageForSize(100, 100, 2));
+    EXPECT_EQ(asserts.count(), 1u);
+    EXPECT_FALSE(handler->createSaveImageFile());
+    handler->setFilterModules({});
+    EXPECT_TRUE(handler->getScreenScaledImage()->images().empty());
+    EXPECT_TRUE(handler->getAllInputImages().empty());
+
+    auto none = BaseImageHandler::create(ImageFileAbstraction::Ptr(), Vec2i(100, 100), 1, 1);
+    EXPECT_TRUE(asserts.saw("file"));
+    EXPECT_TRUE(none->getAllInputImages().empty());
+}
+
+TEST_F(BaseImageHandlerTest, TheSaveRecordCarriesTheLargestResult)
+{
+    auto handler = BaseImageHandler::create(fileOf(gradient<std::uint16_t, 3>(200, 150)), Vec2i(1000, 800), 1, 1);
+    handler->setSaveFileName(FastString("/photos/y.jpg"));
+    auto save = handler->createSaveImageFile();
+    ASSERT_TRUE(save);
+    EXPECT_EQ(save->fileName, FastString("/photos/y.jpg"));
+    EXPECT_EQ(save->image->size(), Vec2i(200, 150));
+    EXPECT_EQ(save->colorProfile, manager->outputColorProfile());
+}
+
+TEST_F(BaseImageHandlerTest, ImageDataIsReplacedOrAddedToWithTheOriginalsKept)
+{
+    auto handler = BaseImageHandler::create(fileOf(gradient<std::uint16_t, 3>(200, 150)), Vec2i(1000, 800), 1, 1);
+    const auto inputs = handler->getInputPyramids();
+    const auto texture = ImagePyramid::fromImage(gradient<std::uint8_t, 3>(8, 8));
+    BaseImageHandler::ImageDataMap data;
+    for (const auto& input : inputs)
+        data[input->getLevel(0)->size()][FastString("texture1")] = texture;
+    handler->setInputImageData(data);
+    auto stored = handler->getInputImageData();
+    for (const auto& input : inputs)
+        EXPECT_EQ(stored.at(input->getLevel(0)->size()).at(FastString("texture1")), texture);
+    // The image fits the screen: full and screen share one size, and the full one is the original.
+    EXPECT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored.at(inputs[1]->getLevel(0)->size()).at(FastString("originalImage")), inputs[0]);
+    EXPECT_EQ(stored.at(inputs[2]->getLevel(0)->size()).at(FastString("originalImage")), inputs[2]);
+    const auto other = ImagePyramid::fromImage(gradient<std::uint8_t, 3>(4, 4));
+    for (auto& [size, group] : data)
+        group[FastString("texture1")] = other;
+    handler->addInputImageData(data);
+    stored = handler->getInputImageData();
+    EXPECT_EQ(stored.at(inputs[0]->getLevel(0)->size()).at(FastString("texture1")), other);
+
+    test::AssertionRecorder asserts;
+    handler->addInputImageData({});
+    EXPECT_EQ(asserts.count(), inputs.size());
+}
+
+TEST(BaseImageHandlerLists, PickingAndMerging)
+{
+    auto level = [](int w, int h) { return gradient<std::uint8_t, 3>(w, h); };
+    const BaseImageHandler::ImageList list{level(8, 6), level(4, 3), level(2, 2), level(1, 1)};
+    struct Case
+    {
+        double w, h;
+        int mode;
+        std::size_t expected;
+    };
+    const Case cases[] = {{5, 5, 1, 1}, {100, 100, 1, 0}, {0.5, 0.5, 1, 3}, {3, 3, 2, 1},
+                          {100, 100, 2, 0}, {1, 1, 2, 3}, {2, 2, 2, 2}};
+    for (const Case& c : cases)
+        EXPECT_EQ(BaseImageHandler::pickImageForSize(list, c.w, c.h, c.mode), list[c.expected])
+            << c.w << " " << c.mode;
+    EXPECT_FALSE(BaseImageHandler::pickImageForSize({}, 1, 1, 1));
+
+    // Equal sizes take the list's image.
+    const auto pyramid = ImagePyramid::fromLevels({level(16, 12), level(8, 6), level(4, 3), level(2, 2), level(1, 1)});
+    const auto merged = BaseImageHandler::mergeLevels(pyramid, BaseImageHandler::ImageList{list[0], list[3]});
+    ASSERT_EQ(merged.size(), 5u);
+    EXPECT_EQ(merged[0], pyramid->getLevel(0));
+    EXPECT_EQ(merged[1], list[0]);
+    EXPECT_EQ(merged[4], list[3]);
+    const auto between = BaseImageHandler::mergeLevels(
+        pyramid, BaseImageHandler::ImageList{level(12, 9), level(6, 5), level(1, 1)});
+    EXPECT_EQ(sizes(between), (std::vector<Vec2i>{{16, 12}, {12, 9}, {8, 6}, {6, 5}, {4, 3}, {2, 2}, {1, 1}}));
+
+    test::AssertionRecorder asserts;
+    BaseImageHandler::mergeLevels(ImagePyramid::Ptr(), ImagePyramid::Ptr());
+    EXPECT_TRUE(asserts.saw("first || second"));
+}
+
+} // namespace
+} // namespace oru::plugin_common

@@ -1,0 +1,316 @@
+#include "plugin/common/io/FileIOUtilities.h"
+
+#include "imaging/ImageData.h"
+#include "imaging/ImageSource.h"
+#include "imgio/ImageLoaderFactory.h"
+#include "imgio/ImageLoaderInterface.h"
+#include "imgio/JpegSaver.h"
+#include "imgio/Metadata.h"
+#include "filesystem/RandomAccessFile.h"
+#include "plugin/common/base/GlobalConfiguration.h"
+#include "plugin/common/io/ExceptionWithUIString.h"
+#include "plugin/common/io/SupportedFileType.h"
+#include "support/TestLogWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace oru::plugin_common {
+namespace {
+
+using text::FastString;
+namespace fs = std::filesystem;
+
+struct TempFolder
+{
+    TempFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "oru_fileio_XXXXXX").string();
+        path = ::mkdtemp(pattern.data());
+    }
+    ~TempFolder() { fs::remove_all(path); }
+    std::string operator/(const std::string& name) const { return (fs::path(path) / name).string(); }
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> all;
+        for (const auto& entry : fs::directory_iterator(path))
+            all.push_back(entry.path().filename().string());
+        std::sort(all.begin(), all.end());
+        return all;
+    }
+    std::string path;
+};
+
+std::string readBytes(const std::string& path, std::size_t count = std::string::npos)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes.substr(0, count);
+}
+
+imaging::Image::Ptr gradient(int w, int h)
+{
+    auto data = imaging::ImageData<std::uint16_t, 3>::create(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                data->line(y)[x * 3 + c] = static_cast<std::uint16_t>((x * 997 + y * 613 + c * 20000) & 0xFFFF);
+    return imaging::Image::fromImageData(data);
+}
+
+void writeJpeg(const std::string& path, int w, int h, const util::SharedPtr<imgio::Metadata>& metadata = {},
+               const imgio::ColorProfilePtr& profile = {})
+{
+    auto saver = imgio::JpegSaver::create(gradient(w, h), profile, metadata, 90);
+    ASSERT_EQ(saver->save(FastString(path), imaging::PfRGB8, {}), 0);
+}
+
+util::SharedPtr<imgio::Metadata> metadataWith(std::initializer_list<std::pair<const char*, const char*>> entries)
+{
+    util::SharedPtr<imgio::Metadata> metadata(new imgio::Metadata);
+    for (const auto& [key, value] : entries)
+        metadata->set(FastString(key), FastString(value));
+    return metadata;
+}
+
+std::string uiText(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const ExceptionWithUIString& e) {
+        return e.what();
+    }
+    return "no exception";
+}
+
+struct Io
+{
+    Io() : io(FileIOUtilities::create(util::SharedPtr<SupportedFileType>(new BaseSupportedFileType),
+                                      FastString("Ferrow Tonvale 2 2.8.0 2.8.0")))
+    {
+    }
+    FileIOUtilities::Ptr io;
+};
+
+TEST(FileIOUtilities, TheInstanceLivesAsLongAsItsCreatorHoldsIt)
+{
+    EXPECT_FALSE(FileIOUtilities::instance());
+    {
+        Io holder;
+        EXPECT_EQ(FileIOUtilities::instance(), holder.io);
+    }
+    EXPECT_FALSE(FileIOUtilities::instance());
+}
+
+TEST(FileIOUtilities, LoadsImagesOfAtLeast64PixelsEachWay)
+{
+    TempFolder folder;
+    Io io;
+    const std::string ok = folder / "ok.jpg";
+    writeJpeg(ok, 64, 64, metadataWith({{"xmpMM:History", "edited"}, {"tiff:Model", "X100"}}));
+    std::vector<double> progress;
+    auto record = io.io->load(FastString(ok), [&](double v) { progress.push_back(v); });
+    ASSERT_TRUE(record && record->image);
+    EXPECT_EQ(record->image->size(), math::Vec2i(64, 64));
+    EXPECT_EQ(record->fileName, FastString(ok));
+    FastString value;
+    EXPECT_FALSE(record->metadata->get(FastString("xmpMM:History"), value));
+    EXPECT_TRUE(record->metadata->get(FastString("tiff:Model"), value));
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front(), 0.0);
+    EXPECT_EQ(progress.back(), 1.0);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+
+    const std::string tooSmall = "Image size is too small. Please use images with more than 64x64 pixels.";
+    for (auto [w, h] : {std::pair{63, 200}, std::pair{200, 63}}) {
+        const std::string path = folder / ("small" + std::to_string(w) + ".jpg");
+        writeJpeg(path, w, h);
+        EXPECT_EQ(uiText([&] { io.io->load(FastString(path), {}); }), tooSmall) << w << "x" << h;
+    }
+}
+
+TEST(FileIOUtilities, FilesAreRecognisedByContentNotByName)
+{
+    TempFolder folder;
+    Io io;
+    const std::string text = folder / "notes.jpg";
+    std::ofstream(text) << "just some text, not a picture\n";
+    EXPECT_EQ(uiText([&] { io.io->load(FastString(text), {}); }), "Unsupported Image format");
+    EXPECT_EQ(uiText([&] { io.io->load(FastString(folder / "missing.jpg"), {}); }), "Unsupported Image format");
+
+    const std::string disguised = folder / "photo.tif";
+    writeJpeg(disguised, 80, 80);
+    EXPECT_EQ(io.io->load(FastString(disguised), {})->image->size(), math::Vec2i(80, 80));
+}
+
+TEST(FileIOUtilities, TheInteroperabilityIndexStandsInForAMissingProfile)
+{
+    struct Case
+    {
+        const char* index; // null: no index
+        int expected;      // -1: no profile
+    };
+    const Case cases[] = {{"R03", icc::ADOBE_RGB_1998}, {"R98", icc::SRGB}, {"THM", icc::SRGB},
+                          {"R03 ", -1},                {"r03", -1},        {nullptr, -1}};
+    for (const Case& c : cases) {
+        auto metadata = c.index ? metadataWith({{"exif:InteroperabilityIndex", c.index}}) : metadataWith({});
+        const icc::ColorProfile::Ptr profile = FileIOUtilities::profileFromMetadata(metadata);
+        if (c.expected < 0)
+            EXPECT_FALSE(profile) << (c.index ? c.index : "none");
+        else
+            EXPECT_EQ(profile ? profile->description() : FastString(),
+                      icc::ColorProfile::fromStandard(icc::StandardColorProfile(c.expected))->description())
+                << c.index;
+    }
+    EXPECT_FALSE(FileIOUtilities::profileFromMetadata({}));
+    test::TestLogWriter log;
+    EXPECT_FALSE(FileIOUtilities::profileFromMetadata(metadataWith({{"photoshop:ICCProfile", "Adobe RGB (1998)"}})));
+    EXPECT_EQ(log.countContaining("Photoshop xmp has ICCProfile info but embedded profile was removed"), 1u);
+}
+
+TEST(FileIOUtilities, AnEmbeddedProfileWinsOverTheIndex)
+{
+    TempFolder folder;
+    Io io;
+    const std::string embedded = folder / "embedded.jpg";
+    writeJpeg(embedded, 64, 64, metadataWith({{"exif:InteroperabilityIndex", "R03"}}),
+              util::constPointerCast<icc::ColorProfile>(icc::ColorProfile::fromStandard(icc::PROPHOTO_RGB)));
+    auto fromFile = io.io->load(FastString(embedded), {});
+    ASSERT_TRUE(fromFile->colorProfile);
+    EXPECT_EQ(fromFile->colorProfile->description(), icc::ColorProfile::fromStandard(icc::PROPHOTO_RGB)->description());
+}
+
+TEST(FileIOUtilities, ConfiguredKeysAreRemovedAfterLoading)
+{
+    TempFolder folder;
+    auto config = util::SharedPtr<GlobalConfiguration>(new GlobalConfiguration(FastString(folder / "t.cfg")));
+    GlobalConfiguration::Instance(config);
+    config->setStringArray(FastString("Metadata"), FastString("Delete"), {FastString("tiff:Model")}, true);
+    auto metadata = metadataWith({{"xmpMM:History", "edited"}, {"tiff:Model", "X100"}});
+    FileIOUtilities::removeConfiguredMetadata(metadata);
+    FastString value;
+    EXPECT_TRUE(metadata->get(FastString("xmpMM:History"), value));
+    EXPECT_FALSE(metadata->get(FastString("tiff:Model"), value));
+}
+
+struct SaveLog : test::TestLogWriter
+{
+    SaveLog() : previous(debug::minimumLogLevel()) { debug::setMinimumLogLevel(debug::LogTrace); }
+    ~SaveLog() override { debug::setMinimumLogLevel(previous); }
+    // The "Will ..." lines in order, each cut to its first three words.
+    std::vector<std::string> steps() const
+    {
+        std::vector<std::string> out;
+        for (const auto& r : records())
+            if (r.text.rfind("Will ", 0) == 0)
+                out.push_back(r.text.substr(0, r.text.find(' ', r.text.find(' ', 5) + 1)));
+        return out;
+    }
+    int previous;
+};
+
+ImageFileAbstraction::Ptr recordFor(const std::string& path, const util::SharedPtr<imgio::Metadata>& metadata)
+{
+    ImageFileAbstraction::Ptr record(new ImageFileAbstraction);
+    record->fileName = FastString(path);
+    record->image = gradient(96, 64);
+    record->metadata = metadata;
+    record->colorProfile = icc::ColorProfile::fromStandard(icc::SRGB);
+    return record;
+}
+
+TEST(FileIOUtilities, SavingReplacesTheOldFileAndLeavesNothingBehind)
+{
+    TempFolder folder;
+    Io io;
+    const std::string target = folder / "x.tif";
+    std::ofstream(target) << "the old file";
+    SaveLog log;
+    io.io->save(recordFor(target, metadataWith({{"xmp:CreatorTool", "old tool"}})), {}, imaging::PfInvalid);
+
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"x.tif"});
+    const std::string magic = readBytes(target, 4);
+    EXPECT_TRUE(magic == std::string("II*\0", 4) || magic == std::string("MM\0*", 4));
+    EXPECT_EQ(log.steps(), (std::vector<std::string>{"Will create intermediate", "Will move image",
+                                                     "Will move image", "Will delete image"}));
+    auto reloaded = io.io->load(FastString(target), {});
+    EXPECT_EQ(reloaded->image->source()->pixelFormat(), imaging::PfRGB16);
+    FastString tool;
+    ASSERT_TRUE(reloaded->metadata->get(FastString("xmp:CreatorTool"), tool));
+    EXPECT_EQ(tool, FastString("Ferrow Tonvale 2 2.8.0 2.8.0"));
+}
+
+TEST(FileIOUtilities, TheWriterFollowsTheExtension)
+{
+    TempFolder folder;
+    Io io;
+    const std::string jpeg("\xFF\xD8\xFF", 3);
+    for (const char* name : {"a.TIFF", "b.tif", "c.png", "d.jpeg"}) {
+        const std::string path = folder / name;
+        io.io->save(recordFor(path, metadataWith({})), {}, imaging::PfInvalid);
+        const bool tiff = std::string(name).find(".t") != std::string::npos ||
+                          std::string(name).find(".T") != std::string::npos;
+        EXPECT_EQ(readBytes(path, 3) == jpeg, !tiff) << name;
+    }
+}
+
+TEST(FileIOUtilities, TheCreatorToolCanBeSwitchedOff)
+{
+    TempFolder folder;
+    auto config = util::SharedPtr<GlobalConfiguration>(new GlobalConfiguration(FastString(folder / "t.cfg")));
+    GlobalConfiguration::Instance(config);
+    config->setBool(FastString("INTERN"), FastString("WriteCreatorTool"), false, true);
+    Io io;
+    const std::string target = folder / "keep.jpg";
+    io.io->save(recordFor(target, metadataWith({{"xmp:CreatorTool", "old tool"}})), {}, imaging::PfInvalid);
+    FastString tool;
+    ASSERT_TRUE(io.io->load(FastString(target), {})->metadata->get(FastString("xmp:CreatorTool"), tool));
+    EXPECT_EQ(tool, FastString("old tool"));
+}
+
+TEST(FileIOUtilities, APlantedIntermediateNameIsNeverWrittenThrough)
+{
+    TempFolder folder;
+    Io io;
+    const std::string victim = folder / "victim.txt";
+    std::ofstream(victim) << "precious";
+    const std::string target = folder / "x.jpg";
+    fs::create_symlink(victim, target + "_tmp");
+    io.io->save(recordFor(target, metadataWith({})), {}, imaging::PfInvalid);
+    EXPECT_EQ(readBytes(victim), "precious");
+    EXPECT_EQ(readBytes(target, 3), std::string("\xFF\xD8\xFF", 3));
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"victim.txt", "x.jpg", "x.jpg_tmp"}));
+}
+
+TEST(FileIOUtilities, AFailedSaveKeepsTheOldFileAndSaysSo)
+{
+    TempFolder folder;
+    Io io;
+    // No intermediate file can be made in a missing folder: refused, nothing written in place.
+    EXPECT_EQ(uiText([&] { io.io->save(recordFor(folder / "none/x.jpg", metadataWith({})), {}, imaging::PfInvalid); }),
+              "Could not save the image. Please check that the folder exists and is writable.");
+
+    // The writer refuses the format: its error reaches the caller, the old file stays.
+    const std::string target = folder / "x.tif";
+    std::ofstream(target) << "the old file";
+    EXPECT_THROW(io.io->save(recordFor(target, metadataWith({})), {}, imaging::PfRGB16F), Exception);
+    EXPECT_EQ(readBytes(target), "the old file");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"x.tif"});
+
+    // The final rename cannot replace a folder of that name.
+    fs::create_directory(folder / "taken.jpg");
+    fs::path inside = fs::path(folder / "taken.jpg") / "keep";
+    std::ofstream(inside.string()) << "x";
+    EXPECT_EQ(uiText([&] { io.io->save(recordFor(folder / "taken.jpg", metadataWith({})), {}, imaging::PfInvalid); }),
+              "Could not save the image. Please check that the folder exists and is writable.");
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"taken.jpg", "x.tif"}));
+}
+
+} // namespace
+} // namespace oru::plugin_common
