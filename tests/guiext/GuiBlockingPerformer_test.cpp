@@ -5,6 +5,7 @@
 #include "guiext/IProgressDialog.h"
 #include "guiext/ProgressDialog.h"
 #include "thread/ThreadPool.h"
+#include "util/AssertionRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,7 @@ void sleepMs(int ms)
 
 TEST_F(PerformerTest, WorkerProgressReachesTheDialogWhichClosesWhenTheJobEnds)
 {
+    test::AssertionRecorder asserts;
     std::thread::id worker;
     performer->perform(
         0.0,
@@ -114,6 +116,8 @@ TEST_F(PerformerTest, WorkerProgressReachesTheDialogWhichClosesWhenTheJobEnds)
     EXPECT_EQ(calls, expected);
     EXPECT_TRUE(performer->isFinished());
     EXPECT_EQ(parent.activations, 1);
+    // Reports from the worker are the designed road: no assertion on the way.
+    EXPECT_EQ(asserts.count(), 0u);
 }
 
 TEST_F(PerformerTest, JobEndedWithinTheWaitShowsNoDialogAndStillThrows)
@@ -186,6 +190,7 @@ TEST_F(PerformerTest, ProgressOnTheGuiThreadFollowsTheDialogRules)
 
 TEST_F(PerformerTest, SecondPerformFromInsideTheDialogLoopIsRefused)
 {
+    test::AssertionRecorder asserts;
     std::atomic<bool> release{false};
     bool refused = false;
     duringExec = [&] {
@@ -205,6 +210,7 @@ TEST_F(PerformerTest, SecondPerformFromInsideTheDialogLoopIsRefused)
         },
         FastString("outer"), FastString());
     EXPECT_TRUE(refused);
+    EXPECT_EQ(asserts.countOf("\"_taskFinished == true\""), 1u);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "create"), 1);
     EXPECT_EQ(calls.back(), "destroy");
     EXPECT_TRUE(performer->isFinished());

@@ -78,4 +78,24 @@ TEST_F(ProgressDialogTest, PerformerFallsBackToItAndItsModalLoopServesTheWorker)
     EXPECT_TRUE(performer.isFinished());
 }
 
+// The shared fakes behave as the real loop does: a modal run nested in another ends on its own
+// result, and both keep serving the GUI thread's queue.
+TEST_F(ProgressDialogTest, FakeModalLoopsNestAndServeTheQueue)
+{
+    FakeWindow outer, inner;
+    int served = 0;
+    outer.onModalPass = [&](FakeWindow&) {
+        outer.onModalPass = nullptr;
+        std::thread([&] { gui::callOnMainThread([&] { ++served; inner.endModal(3); }); }).join();
+        EXPECT_EQ(inner.showModal(), 3);
+        outer.endModal(1);
+    };
+    EXPECT_EQ(outer.showModal(), 1);
+    EXPECT_EQ(served, 1);
+    EXPECT_EQ(inner.modalResults, std::vector<int>{3});
+    EXPECT_TRUE(app->openUrl(FastString("https://example.org/help"), false));
+    ASSERT_EQ(app->openedUrls.size(), 1u);
+    EXPECT_EQ(app->openedUrls[0].url, "https://example.org/help");
+}
+
 } // namespace

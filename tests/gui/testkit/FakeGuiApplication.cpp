@@ -40,6 +40,12 @@ void FakeGuiApplication::quit(int exitCode)
     _quit = true;
 }
 
+bool FakeGuiApplication::openUrl(const text::FastString& url, bool isFile)
+{
+    openedUrls.push_back({url.toStdString(), isFile});
+    return openUrlResult;
+}
+
 bool FakeGuiApplication::pumpUntil(const std::function<bool()>& done, int timeoutMilliseconds)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);

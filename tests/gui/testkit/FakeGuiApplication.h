@@ -8,6 +8,7 @@
 #include "gui/testkit/TestApplication.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace oru::gui::testkit {
@@ -24,6 +25,8 @@ public:
     void quit(int exitCode) override;
     void beginBlockingOperation() override { ++blockingOperationsBegun; }
     void endBlockingOperation() override { ++blockingOperationsEnded; }
+    // Recorded, never handed to a browser; answers openUrlResult.
+    bool openUrl(const text::FastString& url, bool isFile) override;
 
     // Serves the GUI thread's queue until done() holds or the time runs out; true when it held.
     bool pumpUntil(const std::function<bool()>& done, int timeoutMilliseconds = 20000);
@@ -31,6 +34,13 @@ public:
     std::vector<FakeWindow*> createdWindows;
     // The newest window made, or null.
     FakeWindow* lastWindow() const { return createdWindows.empty() ? nullptr : createdWindows.back(); }
+    struct OpenedUrl
+    {
+        std::string url;
+        bool isFile;
+    };
+    std::vector<OpenedUrl> openedUrls;
+    bool openUrlResult = true;
     int pendingWorkPasses = 0;
     int blockingOperationsBegun = 0;
     int blockingOperationsEnded = 0;

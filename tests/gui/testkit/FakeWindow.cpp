@@ -69,8 +69,9 @@ int FakeWindow::showModal()
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(modalTimeoutMilliseconds);
     // A result given before the run is returned at once.
     while (!_hasResult) {
-        if (onModalPass)
-            onModalPass(*this);
+        // A copy: the hook may replace or clear itself.
+        if (auto pass = onModalPass)
+            pass(*this);
         if (_hasResult)
             break;
         if (hasApplication())
