@@ -2,7 +2,7 @@
 
 #include "filtermodule/Parameter.h"
 #include "filtermodule/gui/PropertyControls.h"
-#include "gui/Widget.h"
+#include "gui/Slider.h"
 #include "util/AssertionRecorder.h"
 
 #include <gtest/gtest.h>
@@ -16,61 +16,35 @@ using text::FastString;
 
 namespace {
 
-// What a control maker was asked to build.
-struct FakeControl : gui::Widget
-{
-    FakeControl(std::string k, ParameterBase* p) : gui::Widget(false, false), kind(std::move(k)), parameter(p) {}
-    std::string kind;
-    ParameterBase* parameter;
-    std::unique_ptr<gui::Widget> sliderWidget;
-    std::string style;
-};
-
 class PropertyControlFactoryTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        saved = propertyControlMakers();
-        auto& m = propertyControlMakers();
-        m.propertySlider = [](ParameterBase* p, gui::Widget* w, const FastString& style,
-                              const FastString& thumb) -> gui::Widget* {
-            auto* c = new FakeControl("slider", p);
-            c->sliderWidget.reset(w);
-            c->style = std::string(style.c_str()) + "/" + thumb.c_str();
-            return c;
-        };
-        m.propertyComboBox = [](Parameter<int>* p) -> gui::Widget* { return new FakeControl("combo", p); };
-        m.propertyRadioButtonGroup = [](Parameter<int>* p) -> gui::Widget* {
-            return new FakeControl("radio", p);
-        };
-        m.propertyCheckBox = [](ParameterBase* p) -> gui::Widget* { return new FakeControl("check", p); };
-        m.discreteSlider = [](const FastString& style, const FastString& thumb,
-                              const FastString& text) -> gui::Widget* {
-            auto* c = new FakeControl("discrete", nullptr);
-            c->style = std::string(style.c_str()) + "/" + thumb.c_str() + "/" + text.c_str();
-            return c;
-        };
-        PropertyControlFactory::resetInstanceForTesting();
-    }
-    void TearDown() override
-    {
-        propertyControlMakers() = saved;
-        PropertyControlFactory::resetInstanceForTesting();
-    }
-    // The kind of control the shared factory builds; "" for none.
-    static std::string kindFor(ParameterBase& p)
-    {
-        std::unique_ptr<gui::Widget> w(PropertyControlFactory::instance()->createControl(&p));
-        return w ? static_cast<FakeControl*>(w.get())->kind : std::string();
-    }
-    PropertyControlMakers saved;
+    void SetUp() override { PropertyControlFactory::resetInstanceForTesting(); }
+    void TearDown() override { PropertyControlFactory::resetInstanceForTesting(); }
 };
 
-ParameterDescription described(int controlType, bool entries, bool choices)
+// The class of the control the shared factory makes; "" for none.
+std::string kindFor(ParameterBase& p)
+{
+    std::unique_ptr<gui::Widget> w(PropertyControlFactory::instance()->create(&p));
+    if (!w)
+        return "";
+    if (auto* s = dynamic_cast<PropertySlider*>(w.get()))
+        return dynamic_cast<gui::DiscreteSlider*>(s->slider()) ? "discrete" : "slider";
+    if (dynamic_cast<PropertyComboBox*>(w.get()))
+        return "combo";
+    if (dynamic_cast<PropertyRadioButtonGroup*>(w.get()))
+        return "radio";
+    if (dynamic_cast<PropertyCheckBox*>(w.get()))
+        return "check";
+    return "other";
+}
+
+ParameterDescription described(ControlKind kind, bool entries, bool choices)
 {
     ParameterDescription d;
-    d.controlType = controlType;
+    d.controlType = std::int32_t(kind);
+    d.maxValue[0] = 1.0f;
     if (entries)
         d.entries.push_back(ParameterDescription::Entry{FastString("one"), 0.0f, FastString(), FastString()});
     if (choices)
@@ -78,73 +52,71 @@ ParameterDescription described(int controlType, bool entries, bool choices)
     return d;
 }
 
-TEST_F(PropertyControlFactoryTest, DefaultCreatorsByTypeAndDescription)
+TEST_F(PropertyControlFactoryTest, BuiltInCreatorsByTypeAndDescription)
 {
     struct Case
     {
         const char* what;
         std::unique_ptr<ParameterBase> parameter;
         const char* kind;
+        unsigned asserts;
     };
+    const auto automatic = ControlKind::Automatic;
     Case cases[] = {
-        {"float", std::make_unique<Parameter<float>>(FastString("f"), described(0, false, false), 0.0f),
-         "slider"},
-        {"bool", std::make_unique<Parameter<bool>>(FastString("b"), described(0, false, false), false),
-         "check"},
-        {"int with entries", std::make_unique<Parameter<int>>(FastString("i"), described(0, true, false), 0),
-         "combo"},
-        {"int with choices", std::make_unique<Parameter<int>>(FastString("i"), described(0, true, true), 0),
-         "radio"},
-        {"int as check box", std::make_unique<Parameter<int>>(FastString("i"), described(5, false, false), 0),
-         "check"},
-        {"float as combo box",
-         std::make_unique<Parameter<float>>(FastString("f"), described(3, true, false), 0.0f), ""},
-        {"plain int", std::make_unique<Parameter<int>>(FastString("i"), described(0, false, false), 0), ""},
+        {"float", std::make_unique<Parameter<float>>(FastString("f"), described(automatic, false, false), 0.0f),
+         "slider", 0},
+        {"bool", std::make_unique<Parameter<bool>>(FastString("b"), described(automatic, false, false), false),
+         "check", 0},
+        {"int with combo entries",
+         std::make_unique<Parameter<int>>(FastString("i"), described(automatic, true, false), 0), "combo", 0},
+        {"int with both kinds of entries",
+         std::make_unique<Parameter<int>>(FastString("i"), described(automatic, true, true), 0), "radio", 0},
+        {"int as check box",
+         std::make_unique<Parameter<int>>(FastString("i"), described(ControlKind::CheckBox, false, false), 0),
+         "check", 0},
+        {"discrete slider",
+         std::make_unique<Parameter<float>>(FastString("f"), described(ControlKind::DiscreteSlider, false, false),
+                                            0.0f),
+         "discrete", 0},
+        // The check box reports that it cannot edit a float, and is still made.
+        {"float as check box",
+         std::make_unique<Parameter<float>>(FastString("f"), described(ControlKind::CheckBox, false, false), 0.0f),
+         "check", 1},
+        {"float asking for a combo box",
+         std::make_unique<Parameter<float>>(FastString("f"), described(ControlKind::ComboBox, true, false), 0.0f),
+         "", 1},
+        {"plain int", std::make_unique<Parameter<int>>(FastString("i"), described(automatic, false, false), 0), "",
+         1},
         {"unknown kind",
-         std::make_unique<Parameter<float>>(FastString("f"), described(6, false, false), 0.0f), ""},
+         std::make_unique<Parameter<float>>(FastString("f"), described(ControlKind(6), false, false), 0.0f), "", 1},
         {"negative kind",
-         std::make_unique<Parameter<float>>(FastString("f"), described(-1, false, false), 0.0f), ""},
-        {"combo hint", std::make_unique<Parameter<int>>(FastString("i"), new ComboBoxControlInfo, 0), ""},
-        {"check box hint", std::make_unique<Parameter<int>>(FastString("i"), new CheckboxControlInfo, 0), ""},
-        {"no-UI hint", std::make_unique<Parameter<float>>(FastString("f"), new NoUiFloatControlInfo, 0.0f),
-         "slider"},
+         std::make_unique<Parameter<float>>(FastString("f"), described(ControlKind(-1), false, false), 0.0f), "",
+         1},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
         test::AssertionRecorder asserts;
         EXPECT_EQ(kindFor(*c.parameter), c.kind);
-        EXPECT_EQ(asserts.count(), std::string(c.kind).empty() ? 1u : 0u);
+        EXPECT_EQ(asserts.count(), c.asserts) << ::testing::PrintToString(asserts.texts());
     }
-}
-
-TEST_F(PropertyControlFactoryTest, SliderHintAndDiscreteSlider)
-{
-    Parameter<int> hinted(FastString("i"), new SliderControlInfo, 0);
-    EXPECT_EQ(kindFor(hinted), "slider");
-    hinted.description().controlType = 3;
-    EXPECT_EQ(kindFor(hinted), "combo");
-
-    Parameter<float> discrete(FastString("f"), described(2, false, false), 0.0f);
-    std::unique_ptr<gui::Widget> w(PropertyControlFactory::instance()->createControl(&discrete));
-    auto* control = static_cast<FakeControl*>(w.get());
-    ASSERT_TRUE(control);
-    EXPECT_EQ(control->style, "ZuSlider/ZuSliderThumb");
-    ASSERT_TRUE(control->sliderWidget);
-    EXPECT_EQ(static_cast<FakeControl*>(control->sliderWidget.get())->style, "ZuSlider/RoundSliderThumb/");
 }
 
 TEST_F(PropertyControlFactoryTest, NewestCreatorIsAskedFirst)
 {
     auto factory = PropertyControlFactory::instance();
     EXPECT_EQ(PropertyControlFactory::instance(), factory);
-    Parameter<bool> b(FastString("b"), described(0, false, false), false);
+    Parameter<bool> b(FastString("b"), described(ControlKind::Automatic, false, false), false);
 
-    factory->registerCreator(ControlCreator());
+    factory->addCreator(PropertyControlCreator());
     EXPECT_EQ(kindFor(b), "check");
-    factory->registerCreator(
-        [](ParameterBase* const& p) -> gui::Widget* { return new FakeControl("mine", p); });
-    factory->registerCreator([](ParameterBase* const&) -> gui::Widget* { return nullptr; });
-    EXPECT_EQ(kindFor(b), "mine");
+    ParameterBase* seen = nullptr;
+    factory->addCreator([&seen](ParameterBase* const& p) -> gui::Widget* {
+        seen = p;
+        return new gui::Widget(false, false);
+    });
+    factory->addCreator([](ParameterBase* const&) -> gui::Widget* { return nullptr; });
+    EXPECT_EQ(kindFor(b), "other");
+    EXPECT_EQ(seen, &b);
 }
 
 } // namespace
