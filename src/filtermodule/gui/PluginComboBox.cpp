@@ -16,7 +16,7 @@ using gui::GuiVec2;
 using text::FastString;
 
 PluginComboBox::PluginComboBox(const FastString& stylePart, const FastString& styleWidgetName)
-    : gui::ToggleButton(FastString(), stylePart, styleWidgetName, false)
+    : gui::ToggleButton(FastString(), stylePart, styleWidgetName, true)
 {
     setAutoSize(true);
     setMenu(util::SharedPtr<PluginComboBoxMenu>(new PluginComboBoxMenu(0.5)));

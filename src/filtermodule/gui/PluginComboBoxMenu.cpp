@@ -357,6 +357,9 @@ bool PluginComboBoxMenuItem::mouseUp(gui::MouseButtonEvent& e)
 {
     if (e.button != gui::ButtonLeft)
         return true;
+    // The press that began this click closed the menu (it fell on a group label).
+    if (!_owner || !_owner->visible())
+        return true;
     // A disabled entry only closes the menu: activating it would move the check mark to an entry
     // that its owner refuses to select.
     if (_enabled)
@@ -411,6 +414,7 @@ PluginComboBoxMenu::~PluginComboBoxMenu()
     items.swap(_items);
     _highlightedItem = nullptr;
     for (PluginComboBoxMenuItem* entry : items) {
+        unlinkEntry(entry);
         PluginComboBoxMenu* sub = entry->_subMenu;
         delete entry;
         delete sub;
@@ -512,8 +516,9 @@ gui::ISubMenu* PluginComboBoxMenu::insertSubMenu(std::int64_t index, const FastS
     auto* wrapper = new gui::DefaultSubMenu(sub, entry);
     _subMenuWrappers.push_back(wrapper);
     PluginComboBoxMenuItem::setSubMenu(entry, sub);
-    _entryConnections.emplace_back(sub->hovered.connect([this](gui::IMenuItem* const& e) { hovered.emit(e); }));
-    _entryConnections.emplace_back(sub->activated.connect([this](gui::IMenuItem* const& e) { activated.emit(e); }));
+    auto& links = _entryLinks[entry];
+    links.push_back(sub->hovered.connect([this](gui::IMenuItem* const& e) { hovered.emit(e); }));
+    links.push_back(sub->activated.connect([this](gui::IMenuItem* const& e) { activated.emit(e); }));
     if (index < 0 || std::uint64_t(index) >= _items.size())
         _items.push_back(entry);
     else
@@ -540,11 +545,9 @@ void PluginComboBoxMenu::insertEntry(std::int64_t index, PluginComboBoxMenuItem*
 {
     if (!entry)
         return;
-    _entryConnections.emplace_back(
-        entry->hovered.connect([this](PluginComboBoxMenuItem* const& e) { hovered.emit(e); }));
-    _entryConnections.emplace_back(entry->OnTriggered.connect([this, entry](const gui::MenuEvent&) {
-        onEntryActivated(entry);
-    }));
+    auto& links = _entryLinks[entry];
+    links.push_back(entry->hovered.connect([this](PluginComboBoxMenuItem* const& e) { hovered.emit(e); }));
+    links.push_back(entry->OnTriggered.connect([this, entry](const gui::MenuEvent&) { onEntryActivated(entry); }));
     addItemWidget(entry);
     if (index < 0 || std::uint64_t(index) >= _items.size())
         _items.push_back(entry);
@@ -592,6 +595,7 @@ gui::IMenuItem* PluginComboBoxMenu::takeItem(std::uint32_t index)
     _items.erase(_items.begin() + index);
     if (_highlightedItem == entry)
         _highlightedItem = nullptr;
+    unlinkEntry(entry);
     return entry;
 }
 
@@ -604,9 +608,20 @@ void PluginComboBoxMenu::removeItem(std::uint32_t index)
     _items.erase(_items.begin() + index);
     if (_highlightedItem == entry)
         _highlightedItem = nullptr;
+    unlinkEntry(entry);
     PluginComboBoxMenu* sub = entry->_subMenu;
     delete entry;
     delete sub;
+}
+
+void PluginComboBoxMenu::unlinkEntry(PluginComboBoxMenuItem* entry)
+{
+    auto it = _entryLinks.find(entry);
+    if (it == _entryLinks.end())
+        return;
+    for (util::Connection& c : it->second)
+        dropConnection(c);
+    _entryLinks.erase(it);
 }
 
 void PluginComboBoxMenu::setActiveIndex(std::int64_t index)

@@ -13,6 +13,7 @@
 #include "util/Signal.h"
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace oru::gui {
@@ -245,6 +246,7 @@ private:
     void onViewportMousePress(const gui::MouseEvent& e);
     void onNonClientPress();
     void onScrolled();
+    void unlinkEntry(PluginComboBoxMenuItem* entry);
 
     std::vector<PluginComboBoxMenuItem*> _items;
     PluginComboBoxMenuItem* _parentItem = nullptr;
@@ -259,6 +261,9 @@ private:
     // Sub-menu wrappers made by insertSubMenu.
     std::vector<gui::ISubMenu*> _subMenuWrappers;
     std::vector<util::ScopedConnection> _entryConnections;
+    // The menu's connections to each entry's (and its sub-menu's) signals, dropped before the entry
+    // leaves the menu.
+    std::map<PluginComboBoxMenuItem*, std::vector<util::Connection>> _entryLinks;
 
     friend class PluginComboBoxMenuItem;
 };
