@@ -168,8 +168,7 @@ void LabeledSlider::setToolTip(const FastString& text) { _slider->setToolTip(tex
 
 void LabeledSlider::setSliderPart(const FastString& part)
 {
-    _slider->setStyleName(part);
-    _slider->update();
+    _slider->setPartName(part);
 }
 
 void LabeledSlider::setRange(double minimum, double maximum)

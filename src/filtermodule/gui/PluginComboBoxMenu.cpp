@@ -317,11 +317,13 @@ void PluginComboBoxMenuItem::mouseEnter(gui::MouseEvent&)
 {
     if (isSeparator() || !_enabled || !_owner)
         return;
+    // Moving between the entry and its own labels is no new entering.
+    const bool already = _owner->_highlightedItem == this;
     _owner->_highlightedItem = this;
     if (_textLabel)
         _textLabel->setStyleName(FastString("ComboboxTextActiveLeft"));
     gui::GenericViewport* vp = viewport();
-    if (vp && ownsWidget(vp->mouseOverWidget()))
+    if (already)
         return;
     if (_subMenu && vp) {
         PluginComboBoxMenu* sub = _subMenu;
@@ -337,7 +339,7 @@ void PluginComboBoxMenuItem::mouseLeave()
     if (!_enabled || !_owner)
         return;
     gui::GenericViewport* vp = viewport();
-    if (vp && ownsWidget(vp->mouseOverWidget()))
+    if (vp && (vp->mouseOverWidget() == this || ownsWidget(vp->mouseOverWidget())))
         return;
     if (_owner->_highlightedItem == this)
         _owner->_highlightedItem = nullptr;

@@ -65,7 +65,7 @@ TEST_F(PluginComboBoxTest, ChoosingAnEntryReportsTheIndexThenTheClose)
     auto combo = makeCombo(GuiVec2(50, 50));
     click(*combo);
     click(entry(*combo, 2));
-    EXPECT_EQ(log, (std::vector<std::string>{"opening", "selected 2", "closed chosen"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"opening", "highlighted 2", "selected 2", "closed chosen"}));
     EXPECT_EQ(combo->selectedIndex(), 2);
     EXPECT_FALSE(combo->isChecked());
     EXPECT_FALSE(combo->isMenuOpen());
