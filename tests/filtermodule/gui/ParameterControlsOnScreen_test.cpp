@@ -5,7 +5,10 @@
 
 #include "gui/win32/WindowSystemFixture.h"
 
+#include "filtermodule/FakeFilter.h"
+#include "filtermodule/FilterModel.h"
 #include "filtermodule/Parameter.h"
+#include "filtermodule/gui/ParameterListWidget.h"
 #include "filtermodule/gui/PluginComboBoxMenu.h"
 #include "filtermodule/gui/PropertyControls.h"
 #include "gui/Pusher.h"
@@ -270,6 +273,38 @@ TEST_F(ParameterControlsOnScreen, ComboBoxMenuCheckBoxAndRadioRowTakeClicks)
     clickAt(centreOf(*radio->button(1)));
     EXPECT_TRUE(pumpUntil([&] { return edges.typedValue().value() == 1; }));
     EXPECT_EQ(edges.valueText().toStdString(), "Medium");
+}
+
+TEST_F(ParameterControlsOnScreen, SliderOfAModulePanelDrivesItsFilterDuringTheDrag)
+{
+    auto filter = oru::test::FakeFilter::make();
+    util::SharedPtr<FilterModel> model(new FilterModel(filter, true));
+    auto* gain = parameterCast<float>(model->addFilterParameter(FastString("gain"), FastString("Gain"), FastString()));
+    ASSERT_TRUE(gain);
+    auto filterGain = [&filter] { return filter->lockShared()->parameterValues(FastString("gain"))[0]; };
+    ASSERT_EQ(filterGain(), 1.0f);
+
+    auto* list = new ParameterListWidget(util::SharedPtr<ParameterModel>(model), std::vector<FastString>(), 0, 0, 0,
+                                         0, 0);
+    put(list, GuiRect(20, 170, 300, 60));
+    auto* slider = dynamic_cast<PropertySlider*>(list->controls().at(0).get());
+    ASSERT_TRUE(slider);
+    settle();
+    const GuiVec2 thumb = centreOf(*slider->slider()->thumb());
+    moveTo(thumb);
+    settle();
+    button(true);
+    settle();
+    for (int dx = -10; dx >= -80; dx -= 10)
+        moveTo(thumb + GuiVec2(dx, 0));
+    // The filter, and with it every image computed from it, has the new value before the release.
+    EXPECT_TRUE(pumpUntil([&] { return filterGain() < 0.8f; }));
+    EXPECT_TRUE(slider->isDragging());
+    button(false);
+    pumpUntil([&] { return !slider->isDragging(); });
+    EXPECT_FLOAT_EQ(filterGain(), gain->typedValue().value());
+    panel->removeChild(list);
+    delete list;
 }
 
 TEST_F(ParameterControlsOnScreen, StyleSheetHoldsEveryPartTheControlsDraw)
