@@ -213,3 +213,17 @@ TEST_F(LabeledSliderTest, ClampTypedTextWritesTheNearestBound)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LabeledSliderTest, TabInTheFieldMovesTheFocusToTheThumb)
+{
+    ProbeSlider s(0, 100, 0, 0);
+    put(s);
+    click(*s.valueField());
+    ASSERT_TRUE(s.valueEdit()->hasFocusWithin());
+    viewport.keyDown(9);
+    EXPECT_TRUE(s.slider()->thumb()->hasFocus());
+}
+
+} // namespace

@@ -245,3 +245,37 @@ TEST_F(PluginComboBoxTest, MissingIconIsReportedByName)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PluginComboBoxTest, SubMenuOpensAfterTheHoverDelayAndReportsItsEntries)
+{
+    PluginComboBoxMenu menu;
+    viewport.popupLayer()->addChild(&menu);
+    menu.appendItem(FastString("plain"));
+    auto* wrapper = menu.appendSubMenu(FastString("more"));
+    auto* sub = dynamic_cast<PluginComboBoxMenu*>(dynamic_cast<gui::DefaultSubMenu*>(wrapper)->wrappedMenu());
+    ASSERT_TRUE(sub);
+    sub->appendItem(FastString("inner"));
+    std::vector<gui::IMenuItem*> activated;
+    menu.activated.connect([&activated](gui::IMenuItem* const& e) { activated.push_back(e); });
+    menu.popup(GuiVec2(10, 10));
+    // The sub-menu's entry sits outside the layout; give it a place to be hovered.
+    PluginComboBoxMenuItem& opener = *menu.entryAt(1);
+    menu.resize(menu.width(), 80);
+    opener.setTransform(gui::GuiTransform::makeTranslation(GuiVec2(0, 40)));
+    opener.resize(80, 16);
+    viewport.mouseMove(opener.mapToGlobal(GuiVec2(70, 8)));
+    EXPECT_FALSE(sub->visible());
+    viewport.advanceTime(0.5);
+    ASSERT_TRUE(sub->visible());
+    EXPECT_EQ(sub->position(), opener.mapToGlobal(GuiVec2(opener.width(), 0)));
+    // The parent stays open while the sub-menu pops up.
+    EXPECT_TRUE(menu.visible());
+    click(*sub->entryAt(0));
+    EXPECT_EQ(activated, (std::vector<gui::IMenuItem*>{sub->entryAt(0)}));
+    EXPECT_FALSE(menu.visible());
+    EXPECT_FALSE(sub->visible());
+}
+
+} // namespace
