@@ -3,6 +3,7 @@
 #include "assert/Assert.h"
 #include "plugin/common/gui/Options_dialog/OptionsDialogGPUSettingsPage.h"
 #include "plugin/common/gui/Options_dialog/OptionsDialogGeneralSettingsPage.h"
+#include "plugin/common/gui/Options_dialog/OptionsDialogSaveSettingsPage.h"
 
 namespace oru::plugin_common {
 
@@ -28,6 +29,8 @@ OptionsDialogPage* OptionsDialogPageFactory::createPage(std::int32_t id)
         return new OptionsDialogGeneralSettingsPage(_context);
     case GpuSettingsPageId:
         return new OptionsDialogGPUSettingsPage(_context);
+    case SaveSettingsPageId:
+        return new OptionsDialogSaveSettingsPage(_context);
     case AfterOkClickSettingsPageId:
     case SendDataSettingsPageId:
         return _context.createApplicationPage.empty() ? nullptr : _context.createApplicationPage(id);

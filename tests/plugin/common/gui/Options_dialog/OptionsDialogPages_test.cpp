@@ -1,5 +1,6 @@
 #include "plugin/common/gui/Options_dialog/OptionsDialogGPUSettingsPage.h"
 #include "plugin/common/gui/Options_dialog/OptionsDialogGeneralSettingsPage.h"
+#include "plugin/common/gui/Options_dialog/OptionsDialogSaveSettingsPage.h"
 
 #include "gui/Application.h"
 #include "gui/Checkbox.h"
@@ -197,6 +198,53 @@ TEST_F(GpuSettingsPageTest, TellsTheActiveCardAndSafeMode)
     const std::string info = page.infoLabel()->caption().toStdString();
     EXPECT_EQ(info.rfind("Attention! Running in safe mode\n\nInfo about the active GPU\n\tModel: Unkown, ", 0), 0u)
         << info;
+}
+
+using SaveSettingsPageTest = test::SettingsFixture;
+
+TEST_F(SaveSettingsPageTest, SliderAndStoredQualityConvertBothWays)
+{
+    const struct
+    {
+        double slider;
+        int quality;
+    } toQuality[] = {{80, 82}, {0, 10}, {100, 100}, {50, 55}, {33, 39}};
+    for (const auto& c : toQuality)
+        EXPECT_EQ(OptionsDialogSaveSettingsPage::qualityFromSlider(c.slider), c.quality) << c.slider;
+    EXPECT_DOUBLE_EQ(OptionsDialogSaveSettingsPage::sliderFromQuality(82), 80.00000000000001);
+    EXPECT_NEAR(OptionsDialogSaveSettingsPage::sliderFromQuality(10), 0, 1e-12);
+    EXPECT_NEAR(OptionsDialogSaveSettingsPage::sliderFromQuality(55), 50, 1e-9);
+    // Storing and loading do not always give back the slider value.
+    EXPECT_NEAR(OptionsDialogSaveSettingsPage::sliderFromQuality(39), 32.2, 0.03);
+}
+
+TEST_F(SaveSettingsPageTest, ShowsAndStoresTheTiffChoicesAndTheQuality)
+{
+    {
+        OptionsDialogSaveSettingsPage page(context);
+        EXPECT_EQ(page.title().toStdString(), "Image Output Settings");
+        EXPECT_EQ(page.compressionItem()->selectedText().toStdString(), "No Compression");
+        EXPECT_EQ(page.saveTypeItem()->selectedText().toStdString(), "Stripes");
+        EXPECT_NEAR(page.sliderValue(), 80, 1e-9);
+        page.compressionItem()->selectChoice("ZIP");
+        page.saveTypeItem()->selectChoice("Tiles");
+        page.setSliderValue(50);
+        page.store();
+    }
+    EXPECT_EQ(configuration->getString("Save Settings", "Compression", "").toStdString(), "ZIP");
+    EXPECT_EQ(configuration->getString("Save Settings", "TiffSaveTiled", "").toStdString(), "TILE");
+    EXPECT_EQ(configuration->getInt("Save Settings", "JPG Quality", 0), 55);
+
+    configuration->setString("Save Settings", "Compression", "zip", true);
+    OptionsDialogSaveSettingsPage page(context);
+    EXPECT_EQ(page.compressionItem()->selectedText().toStdString(), "No Compression");
+    EXPECT_EQ(page.saveTypeItem()->selectedText().toStdString(), "Tiles");
+    EXPECT_NEAR(page.sliderValue(), 50, 1e-9);
+    page.setDefaults();
+    page.store();
+    EXPECT_EQ(configuration->getString("Save Settings", "Compression", "").toStdString(), "NONE");
+    EXPECT_EQ(configuration->getString("Save Settings", "TiffSaveTiled", "").toStdString(), "STRIPE");
+    EXPECT_EQ(configuration->getInt("Save Settings", "JPG Quality", 0), 82);
 }
 
 } // namespace
