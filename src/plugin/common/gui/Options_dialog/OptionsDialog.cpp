@@ -31,8 +31,9 @@ OptionsDialogSection::OptionsDialogSection(util::Function0<void> collapseOthers,
                                       FastString("TwirlerButtonLeftLight"), FastString(),
                                       FastString("TwirlerButtonResetLight"), false,
                                       PluginTwirlerButton::TopLine | PluginTwirlerButton::BottomLine)),
+      // Metrics of its own: the band is the header's own 24 high and the page sits flush below it.
       _panel(new gui::SnapPanel(CollapsesVertically, FastString("OptionsDialogBackground"), FastString("ToggleButton"),
-                                FastString("SnapPanel"))),
+                                FastString("OptionsDialogSection"))),
       _page(page)
 {
 }
@@ -54,6 +55,8 @@ void OptionsDialogSection::setUp(bool collapsed)
     _header->setCollapsed(collapsed);
     _header->setResetButtonVisible(!collapsed);
     _panel->setHeaderWidget(_header);
+    // The panel gives the header its width; sizing itself to its content would narrow the band.
+    _header->setAutoSize(false);
     _header->OnReset.connect([this] { _page->setDefaults(); });
     _header->OnCollapsedChanged.connect([this](const int& nowCollapsed) { expand(nowCollapsed); });
 }
@@ -79,6 +82,13 @@ void OptionsDialogSection::collapse()
     _header->setTwirlEnabled(true);
 }
 
+int OptionsDialog::windowFlags(bool isPhotoshopHost)
+{
+    // Drawn by the renderer like the editor: the software canvas of other windows here has no
+    // rounded faces. Safe mode still draws in software.
+    return (isPhotoshopHost ? HostWindowFlags : StandaloneWindowFlags) | gui::WindowForceGpu;
+}
+
 util::SharedPtr<OptionsDialog> OptionsDialog::create(gui::Window* parent, OptionsDialogPageFactoryInterface* factory,
                                                      const WindowCreator& createWindow, bool isPhotoshopHost)
 {
@@ -87,8 +97,7 @@ util::SharedPtr<OptionsDialog> OptionsDialog::create(gui::Window* parent, Option
 
 OptionsDialog::OptionsDialog(gui::Window* parent, OptionsDialogPageFactoryInterface* factory,
                              const WindowCreator& createWindow, bool isPhotoshopHost)
-    : _window(createWindow ? createWindow(isPhotoshopHost ? HostWindowFlags : StandaloneWindowFlags, parent)
-                           : nullptr),
+    : _window(createWindow ? createWindow(windowFlags(isPhotoshopHost), parent) : nullptr),
       _frame(new OptionsFrame()),
       _factory(factory)
 {

@@ -62,6 +62,8 @@ public:
     // Window flags: caption and system menu, and the host plug-in's bit inside a host.
     static constexpr int HostWindowFlags = 408;
     static constexpr int StandaloneWindowFlags = 152;
+    // The flags the dialog asks its window for.
+    static int windowFlags(bool isPhotoshopHost);
 
     // Makes a top-level window from the flags and the parent.
     using WindowCreator = std::function<gui::Window*(int flags, gui::Window* parent)>;

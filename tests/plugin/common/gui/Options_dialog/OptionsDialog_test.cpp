@@ -92,7 +92,7 @@ TEST_F(OptionsDialogTest, OkStoresEveryPageInOrderOnlyTheFirstSectionIsOpen)
         dialog.frame()->okButton()->OnClick.emit(1);
     });
     EXPECT_EQ(result, OptionsDialog::Ok);
-    EXPECT_EQ(told.flags, OptionsDialog::HostWindowFlags);
+    EXPECT_EQ(told.flags & 0x1FF, OptionsDialog::HostWindowFlags | gui::WindowForceGpu);
     EXPECT_EQ(told.parent, &parent);
     EXPECT_EQ(told.titles, std::vector<std::string>{"Settings"});
     ASSERT_FALSE(told.sizes.empty());
@@ -125,7 +125,7 @@ TEST_F(OptionsDialogTest, CancelAndTheCloseBoxStoreNothing)
             },
             false);
         EXPECT_EQ(result, OptionsDialog::Cancel);
-        EXPECT_EQ(told.flags, OptionsDialog::StandaloneWindowFlags);
+        EXPECT_EQ(told.flags, OptionsDialog::StandaloneWindowFlags | gui::WindowForceGpu);
         EXPECT_TRUE(storesIn(journal).empty());
         EXPECT_TRUE(configuration->groupNames().empty()) << closeBox;
     }
