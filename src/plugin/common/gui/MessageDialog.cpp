@@ -271,8 +271,10 @@ bool MessageDialog::hostPlugin()
 
 unsigned MessageDialog::windowFlags()
 {
-    // Caption and close box, never a sizing border; 0x80 always and 0x100 in a host mark the dialog kind.
-    return hostPlugin() ? 408u : 152u;
+    // Caption and close box, never a sizing border; 0x80 always and 0x100 in a host mark the dialog
+    // kind. Every window here draws through OpenGL (0x20): the software canvas is safe mode's, and
+    // it fills no rounded button faces.
+    return (hostPlugin() ? 408u : 152u) | 0x20u;
 }
 
 MessageDialog::MessageDialog(const WindowFactory& factory, const FastString& title) : gui::FrameLayout(true, true)

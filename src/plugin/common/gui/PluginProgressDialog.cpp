@@ -12,8 +12,8 @@ namespace oru::plugin_common {
 
 namespace {
 
-// Borderless: no caption, no system menu, no sizing border.
-constexpr int kOwnWindowFlags = 0x100;
+// Borderless: no caption, no system menu, no sizing border; drawn through OpenGL like every window.
+constexpr int kOwnWindowFlags = 0x100 | 0x20;
 constexpr int kOwnWindowWidth = 400;
 constexpr int kOwnWindowHeight = 41;
 constexpr int kFinishedResult = 7;

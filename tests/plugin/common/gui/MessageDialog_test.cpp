@@ -117,7 +117,8 @@ TEST_F(MessageDialogTest, WindowHasCaptionAndCloseBoxButNoSizingBorder)
     for (bool inHost : {false, true}) {
         MessageDialog::setHostPlugin(inHost);
         std::unique_ptr<MessageDialog> d(MessageDialog::create(factory(), "T", "x", 0));
-        EXPECT_EQ(window->flags, inHost ? 408u : 152u);
+        // Caption and close box only; 0x100 marks a host; drawn through OpenGL.
+        EXPECT_EQ(window->flags, inHost ? 408u | 0x20u : 152u | 0x20u);
         EXPECT_EQ(window->flags & 0x1Fu, 0x18u);
     }
     MessageDialog::setHostPlugin(false);

@@ -149,7 +149,7 @@ TEST_F(ProgressDialogTest, WithoutParentItOpensABorderlessWindowWhoseTitleFollow
     FakeWindow* own = app->lastWindow();
     ASSERT_TRUE(own);
     EXPECT_EQ(dialog.ownWindow(), own);
-    EXPECT_EQ(own->flags, 0x100);
+    EXPECT_EQ(own->flags, 0x120);
     EXPECT_EQ(own->size(), math::Vec2i(400, 41));
     EXPECT_EQ(dialog.progressWidget()->panelWidthFraction(), 1.0);
     dialog.setText("Loading image");
