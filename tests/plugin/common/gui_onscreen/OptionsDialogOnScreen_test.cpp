@@ -1,0 +1,263 @@
+// The settings dialog in a real window on the test's X server: real widgets, the product's style
+// sheet and fonts. A worker clicks through XTest while the dialog runs its own modal loop: it opens
+// each section in turn and reads the window back, then presses OK. With ORU_SCREENSHOT_DIR set the
+// pictures are written there ("options_dialog_<page>.png") for a person to look at.
+
+#include "gui/Application.h"
+#include "gui/Pusher.h"
+#include "gui/SnapPanel.h"
+#include "gui/win32/ApplicationWin32.h"
+#include "gui/win32/GenericViewportWin32.h"
+#include "gui/win32/WindowWin32.h"
+#include "platform/win32/X11Display.h"
+#include "plugin/common/gui/Options_dialog/OptionsDialog.h"
+#include "plugin/common/gui/Options_dialog/OptionsDialogPage.h"
+#include "plugin/common/gui/Options_dialog/OptionsDialogPageFactory.h"
+#include "plugin/common/gui/Options_dialog/OptionsFrame.h"
+#include "plugin/common/gui/PluginTwirlerButton.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+namespace oru::plugin_common {
+namespace {
+
+namespace pw = platform::win32;
+using text::FastString;
+
+struct Shot
+{
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels; // 0xRRGGBB
+
+    std::uint32_t at(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+    // Distinct colours in a rectangle: text and controls give many, an empty panel one or two.
+    std::size_t colours(int x0, int y0, int x1, int y1) const
+    {
+        std::set<std::uint32_t> seen;
+        for (int y = std::max(0, y0); y < std::min(height, y1); ++y)
+            for (int x = std::max(0, x0); x < std::min(width, x1); ++x)
+                seen.insert(at(x, y));
+        return seen.size();
+    }
+};
+
+Shot grab(unsigned long window)
+{
+    Shot shot;
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(pw::display(), window, &a))
+        return shot;
+    XImage* x = XGetImage(pw::display(), window, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+    if (!x)
+        return shot;
+    shot.width = a.width;
+    shot.height = a.height;
+    shot.pixels.resize(std::size_t(a.width) * std::size_t(a.height));
+    for (int y = 0; y < a.height; ++y)
+        for (int i = 0; i < a.width; ++i)
+            shot.pixels[std::size_t(y) * std::size_t(a.width) + std::size_t(i)] =
+                std::uint32_t(XGetPixel(x, i, y)) & 0xFFFFFF;
+    XDestroyImage(x);
+    return shot;
+}
+
+void writePng(const std::string& path, const Shot& shot)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, png_uint_32(shot.width), png_uint_32(shot.height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(std::size_t(shot.width) * 3);
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+            const std::uint32_t p = shot.at(x, y);
+            row[std::size_t(x) * 3] = png_byte(p >> 16);
+            row[std::size_t(x) * 3 + 1] = png_byte(p >> 8);
+            row[std::size_t(x) * 3 + 2] = png_byte(p);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+}
+
+class OptionsDialogOnScreen : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display || !pw::display())
+            GTEST_SKIP() << "no X display";
+        if (gui::hasApplication())
+            gui::destroyApplication();
+        app = static_cast<gui::ApplicationWin32*>(gui::createDefaultApplication());
+        app->applicationName = FastString(std::string("oru-test-") + std::to_string(::getpid()));
+        app->setResourceFolder(FastString(ORU_BUILT_STYLE_DIR));
+        ASSERT_TRUE(app->startup(true));
+
+        char pattern[] = "/tmp/oru_onscreen_XXXXXX";
+        languages = mkdtemp(pattern);
+        std::filesystem::create_directories(languages + "/lng");
+        std::ofstream(languages + "/lng/language.cfg") << "en\nEnglish (US)\nde\nDeutsch\nja\nJapanese\n";
+    }
+    void TearDown() override
+    {
+        if (!app)
+            return;
+        app->shutdown();
+        gui::destroyApplication();
+        std::error_code ignored;
+        std::filesystem::remove_all(languages, ignored);
+    }
+
+    gui::ApplicationWin32* app = nullptr;
+    std::string languages;
+};
+
+// The centre of a widget in root-window coordinates.
+bool screenCentre(gui::WindowWin32* window, gui::Widget* w, int& x, int& y)
+{
+    const gui::GuiVec2 local = w->mapToGlobal(gui::GuiVec2(w->width() / 2, w->height() / 2));
+    ::Window child = 0;
+    return XTranslateCoordinates(pw::display(), window->viewportWin32()->childWindow(),
+                                 DefaultRootWindow(pw::display()), int(local.x), int(local.y), &x, &y, &child);
+}
+
+TEST_F(OptionsDialogOnScreen, EachSectionOpensByClickAndOkStores)
+{
+    util::SharedPtr<Configuration> configuration(new Configuration());
+    OptionsDialogContext context;
+    context.configuration = configuration;
+    context.productName = "Tonvale 2";
+    context.resourceFolder = FastString(languages);
+    // Outside a host plug-in the save page is offered too.
+    context.isPhotoshopHost = false;
+    context.gpuFilteringPossible = [] { return true; };
+    context.hasRenderer = [] { return true; };
+    context.activeGpu = [] {
+        eos::GpuInfo gpu;
+        gpu.description = "llvmpipe";
+        gpu.driverVersion = "Mesa";
+        gpu.videoMemory = 2147483648ull;
+        gpu.vendorId = 0;
+        return gpu;
+    };
+    OptionsDialogPageFactory factory(context);
+    util::SharedPtr<OptionsDialog> dialog = OptionsDialog::create(
+        nullptr, &factory, [this](int flags, gui::Window* parent) { return app->createWindow(flags, parent); },
+        false);
+    auto* window = dynamic_cast<gui::WindowWin32*>(dialog->window());
+    ASSERT_NE(window, nullptr);
+    window->setPosition(math::Vec2i(60, 40));
+
+    const char* out = std::getenv("ORU_SCREENSHOT_DIR");
+    std::vector<Shot> shots;
+    std::vector<std::vector<bool>> openStates;
+    std::atomic<bool> done{false};
+    std::thread clicker([&] {
+        ::Display* input = XOpenDisplay(nullptr);
+        auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(900)); };
+        auto click = [&](gui::Widget* (*pick)(OptionsDialog&, std::size_t), std::size_t index) {
+            int x = 0, y = 0;
+            bool found = false;
+            gui::callOnMainThreadAndWait([&] {
+                if (gui::Widget* w = pick(*dialog, index))
+                    found = screenCentre(window, w, x, y);
+            });
+            if (!found || !input)
+                return;
+            XTestFakeMotionEvent(input, -1, x, y, CurrentTime);
+            XTestFakeButtonEvent(input, 1, True, CurrentTime);
+            XTestFakeButtonEvent(input, 1, False, CurrentTime);
+            XSync(input, False);
+        };
+        auto header = [](OptionsDialog& d, std::size_t i) -> gui::Widget* {
+            return i < d.sections().size() ? d.sections()[i]->header()->captionButton() : nullptr;
+        };
+        auto ok = [](OptionsDialog& d, std::size_t) -> gui::Widget* { return d.frame()->okButton(); };
+        auto record = [&] {
+            gui::callOnMainThreadAndWait([&] {
+                XSync(pw::display(), False);
+                shots.push_back(grab(window->viewportWin32()->childWindow()));
+                std::vector<bool> open;
+                for (const auto& s : dialog->sections())
+                    open.push_back(!s->panel()->isCollapsed());
+                openStates.push_back(open);
+            });
+        };
+        settle();
+        settle();
+        record();
+        for (std::size_t i = 1; i < 3; ++i) {
+            click(header, i);
+            settle();
+            record();
+        }
+        click(ok, 0);
+        // Never leave the modal loop hanging when a click went astray.
+        for (int wait = 0; wait < 50 && !done; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!done)
+            gui::callOnMainThread([&] { dialog->finish(OptionsDialog::Cancel); });
+        if (input)
+            XCloseDisplay(input);
+    });
+    const int result = dialog->exec();
+    done = true;
+    clicker.join();
+
+    EXPECT_EQ(result, OptionsDialog::Ok);
+    EXPECT_EQ(window->title().toStdString(), "Settings");
+    EXPECT_TRUE(configuration->hasKey("GPU settings", "gpu"));
+    EXPECT_EQ(configuration->getString("Save Settings", "TiffSaveTiled", "").toStdString(), "STRIPE");
+    ASSERT_EQ(openStates.size(), 3u);
+    EXPECT_EQ(openStates[0], (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(openStates[1], (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(openStates[2], (std::vector<bool>{false, false, true}));
+
+    const char* names[] = {"general", "gpu", "save"};
+    for (std::size_t i = 0; i < shots.size(); ++i) {
+        const Shot& shot = shots[i];
+        ASSERT_GT(shot.width, 400);
+        ASSERT_GT(shot.height, 300);
+        // The open page sits below the open header: text and controls, not an empty panel.
+        const int pageTop = 24 * int(i + 1);
+        EXPECT_GT(shot.colours(10, pageTop + 10, shot.width - 10, pageTop + 150), 8u) << names[i];
+        // The button line: two buttons with captions.
+        EXPECT_GT(shot.colours(shot.width - 190, shot.height - 30, shot.width - 4, shot.height - 4), 6u) << names[i];
+        if (out)
+            writePng(std::string(out) + "/options_dialog_" + names[i] + ".png", shot);
+    }
+    dialog.reset();
+}
+
+} // namespace
+} // namespace oru::plugin_common
