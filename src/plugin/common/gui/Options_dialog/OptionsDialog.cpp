@@ -148,6 +148,10 @@ void OptionsDialog::connectButtons()
 
 void OptionsDialog::finish(int result)
 {
+    // A second press while the loop winds down must not store the pages twice.
+    if (_finished)
+        return;
+    _finished = true;
     if (_window)
         _window->endModal(result);
     if (result != Ok)

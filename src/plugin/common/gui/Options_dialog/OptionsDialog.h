@@ -97,6 +97,7 @@ private:
     std::unique_ptr<OptionsFrame> _frame;
     OptionsDialogPageFactoryInterface* _factory;
     std::vector<util::ScopedConnection> _connections;
+    bool _finished = false;
 };
 
 } // namespace oru::plugin_common

@@ -90,6 +90,9 @@ TEST_F(OptionsDialogTest, OkStoresEveryPageInOrderOnlyTheFirstSectionIsOpen)
         }
         journal.push_back("ok");
         dialog.frame()->okButton()->OnClick.emit(1);
+        // Pressed again before the loop ends, or closed: stored once all the same.
+        dialog.frame()->okButton()->OnClick.emit(1);
+        dialog.window()->OnClose.emit();
     });
     EXPECT_EQ(result, OptionsDialog::Ok);
     EXPECT_EQ(told.flags & 0x1FF, OptionsDialog::HostWindowFlags | gui::WindowForceGpu);
