@@ -4,6 +4,7 @@
 // Presets are made on the loader thread and used on the GUI thread; the shared blank thumbnail is
 // guarded, nothing else is.
 
+#include "filtermodule/FilterModuleXMLConfiguration.h"
 #include "math/Vec.h"
 #include "text/FastString.h"
 #include "util/SharedPtr.h"
@@ -24,8 +25,15 @@ struct FileFilter;
 
 namespace oru::plugin_common {
 
-class Configuration;
-class FilterModuleXMLConfiguration;
+// The content of a preset file as this program writes it: a copy of a filter state under the
+// preset root element.
+class PresetFileConfiguration : public FilterModuleXMLConfiguration
+{
+public:
+    // Copies groups and filters (of a filter-module configuration) and takes the preset root name.
+    explicit PresetFileConfiguration(const util::SharedPtr<Configuration>& source);
+    void setRootName(const text::FastString& name) { _rootName = name; }
+};
 
 class Preset
 {

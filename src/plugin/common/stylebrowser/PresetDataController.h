@@ -78,7 +78,12 @@ public:
 
     util::Signal<> presetsChanged;
     util::Signal<> tagsChanged;
-    util::Signal<util::SharedPtr<PresetTag>, util::SharedPtr<Preset>> presetAddedToTag;
+    struct TagAndPreset
+    {
+        util::SharedPtr<PresetTag> tag;
+        util::SharedPtr<Preset> preset;
+    };
+    util::Signal<TagAndPreset> presetAddedToTag;
 
     struct Impl;
 
