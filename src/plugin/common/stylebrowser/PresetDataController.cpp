@@ -53,6 +53,7 @@ struct PresetDataController::Impl
     PresetList _presets;
     std::map<FastString, util::SharedPtr<PresetTag>> _tags;
     FastString _replacePath;
+    FastString _resourceFolder;
     math::Vec2i _thumbnailSize{210, 126};
     std::unique_ptr<thread::Thread> _loaderThread;
     util::ScopedConnection _imageAvailableConnection;
@@ -210,7 +211,9 @@ void PresetDataController::startLoading()
     waitForLoading();
     _impl->_loaderThread = std::make_unique<thread::Thread>(util::Function0<void>([this] {
         ConfigurationList builtIn;
-        const FastString resources = gui::hasApplication() ? gui::application()->resourceFolder() : FastString();
+        FastString resources = _impl->_resourceFolder;
+        if (resources.empty() && gui::hasApplication())
+            resources = gui::application()->resourceFolder();
         for (const char* folder : {"presets", "styles"}) {
             const FastString path = filesystem::join(resources, FastString(folder));
             if (!resources.empty() && filesystem::exists(path)) {
@@ -227,6 +230,11 @@ void PresetDataController::startLoading()
             tagOrCreate(FastString(name));
         _impl->_loaded.emit();
     }));
+}
+
+void PresetDataController::setResourceFolder(const FastString& folder)
+{
+    _impl->_resourceFolder = folder;
 }
 
 void PresetDataController::waitForLoading()
@@ -295,11 +303,13 @@ void PresetDataController::applyPreset(const util::SharedPtr<Preset>& preset, bo
     BaseFilterModuleSerializer::ModuleList modules;
     if (app->filterModuleSerializer)
         modules = app->filterModuleSerializer->deserializeModuleList(preset->configurationRef(), true);
-    if (!modules.empty() && modules.front() && app->filterModuleListController)
-        app->filterModuleListController->addFilterModule(modules.front(), add, false);
-    else
+    if (!modules.empty() && modules.front() && app->filterModuleListController) {
+        // A module of the same kind takes the preset's values in place, so the change is undoable.
+        app->filterModuleListController->addFilterModule(modules.front(), add, true);
+    } else {
         ORU_LOG(debug::LogWarning, "PresetListBrowser::setFilterList:: Filter module can not be created for preset: %* ") %
             preset->name();
+    }
     if (commands)
         commands->endCommandGroup(i18n::translate(FastString("PRESET")) + FastString("\t") +
                                   i18n::translate(preset->name()) + FastString("\t"));

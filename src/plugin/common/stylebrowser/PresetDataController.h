@@ -53,6 +53,8 @@ public:
 
     // Reads the three preset folders on a thread of its own; presetsChanged follows on the GUI thread.
     void startLoading();
+    // The folder that holds "presets" and "styles"; the application's resource folder unless set.
+    void setResourceFolder(const text::FastString& folder);
     // Blocks until a running load has ended (its presetsChanged may still be queued).
     void waitForLoading();
     // Used by the loader only.
