@@ -1,0 +1,44 @@
+#pragma once
+// The "File" menu of the stand-alone and developer modes: open images, save the image, save the
+// filter state as a preset file, quit. Each item calls the application controller.
+
+#include "util/Signal.h"
+
+#include <vector>
+
+namespace oru::gui {
+class Menu;
+class MenuItem;
+class Window;
+} // namespace oru::gui
+
+namespace oru::plugin_common {
+
+class BaseMenuBar
+{
+public:
+    // Fills the window's menu bar.
+    explicit BaseMenuBar(gui::Window* window);
+    BaseMenuBar(const BaseMenuBar&) = delete;
+    BaseMenuBar& operator=(const BaseMenuBar&) = delete;
+    ~BaseMenuBar();
+
+    gui::Menu* menuBar() const { return _menuBar; }
+    gui::MenuItem* fileMenu() const { return _fileMenu; }
+    gui::MenuItem* openItem() const { return _openItem; }
+    gui::MenuItem* saveItem() const { return _saveItem; }
+    // Null unless the developer options are on.
+    gui::MenuItem* saveStateItem() const { return _saveStateItem; }
+    gui::MenuItem* quitItem() const { return _quitItem; }
+
+private:
+    gui::Menu* _menuBar = nullptr;
+    gui::MenuItem* _fileMenu = nullptr;
+    gui::MenuItem* _openItem = nullptr;
+    gui::MenuItem* _saveItem = nullptr;
+    gui::MenuItem* _saveStateItem = nullptr;
+    gui::MenuItem* _quitItem = nullptr;
+    std::vector<util::ScopedConnection> _connections;
+};
+
+} // namespace oru::plugin_common
