@@ -94,9 +94,9 @@ private:
     util::WeakPtr<ApplicationController> _controller;
 };
 
-// The questions and messages of the user operations. The product's dialogs implement it; tests
-// script the answers. Without one registered, questions are answered NO and names are cancelled,
-// so nothing is changed without the user's consent.
+// The questions, messages and file choices of the user operations: the program's message and file
+// dialogs unless another is registered (tests script the answers). Without an application nothing
+// is asked, questions count as NO and names as cancelled, so nothing changes without consent.
 class PresetUserDialogs
 {
 public:

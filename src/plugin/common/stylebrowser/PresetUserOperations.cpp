@@ -9,11 +9,14 @@
 #include "gui/FileOpenDialog.h"
 #include "i18n/Translate.h"
 #include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/base/BaseFactory.h"
 #include "plugin/common/base/GlobalConfiguration.h"
+#include "plugin/common/gui/MessageDialog.h"
 #include "plugin/common/io/BaseImageHandler.h"
 #include "plugin/common/stylebrowser/PresetDataController.h"
 
 #include <exception>
+#include <memory>
 
 namespace oru::plugin_common {
 
@@ -22,6 +25,72 @@ using text::FastString;
 namespace {
 
 const FastString Sticky("Sticky UI States");
+
+// The program's own message and file dialogs over the editor's main window.
+class WindowDialogs final : public PresetUserDialogs
+{
+public:
+    int askYesNo(const FastString& title, const FastString& text, const FastString& stickyKey) override
+    {
+        std::unique_ptr<MessageDialog> dialog(MessageDialog::create(windowFactory(), title, text, 5));
+        if (!dialog)
+            return No;
+        const int result = dialog->exec();
+        // Only a YES makes the choice stick.
+        if (result == MessageDialog::Accepted) {
+            dialog->storeDoNotShowAgain(stickyKey);
+            return Yes;
+        }
+        return No;
+    }
+    int askForText(const FastString& title, const FastString& prompt, FastString& name) override
+    {
+        return MessageDialog::getText(windowFactory(), title, prompt, name) == MessageDialog::Accepted ? Yes : Cancel;
+    }
+    void showWarning(const FastString& text) override
+    {
+        std::unique_ptr<MessageDialog> dialog(
+            MessageDialog::create(windowFactory(), i18n::translate(FastString("Warning")), text, 0));
+        if (dialog)
+            dialog->exec();
+    }
+    void showError(const FastString& text) override
+    {
+        if (auto app = ApplicationController::instance())
+            app->showError(text);
+    }
+    std::vector<FastString> chooseFiles(int mode, bool save, bool multiSelect, const FastString& title,
+                                        const FastString& initialPath) override
+    {
+        auto app = ApplicationController::instance();
+        if (!app)
+            return {};
+        std::unique_ptr<gui::FileOpenDialog> dialog(app->factory().createFileDialog(app->mainWindow(), title));
+        if (!dialog)
+            return {};
+        dialog->_mode = mode;
+        dialog->_filters = presetFileFilters();
+        dialog->_multiSelect = multiSelect;
+        if (!title.empty())
+            dialog->setTitle(title);
+        if (!initialPath.empty())
+            dialog->setInitialPath(initialPath);
+        if (save)
+            dialog->showSaveDialog();
+        else
+            dialog->showOpenDialog();
+        return dialog->_fileNames;
+    }
+
+private:
+    static MessageDialog::WindowFactory windowFactory()
+    {
+        return MessageDialog::WindowFactory([](unsigned flags) -> gui::Window* {
+            auto app = ApplicationController::instance();
+            return app ? app->factory().createWindow(static_cast<int>(flags), app->mainWindow()) : nullptr;
+        });
+    }
+};
 
 util::SharedPtr<PresetUserDialogs>& dialogSlot()
 {
@@ -99,6 +168,8 @@ void PresetUserDialogs::setInstance(const util::SharedPtr<PresetUserDialogs>& di
 
 util::SharedPtr<PresetUserDialogs> PresetUserDialogs::instance()
 {
+    if (!dialogSlot() && ApplicationController::instance())
+        dialogSlot() = util::makeShared<WindowDialogs>();
     return dialogSlot();
 }
 
