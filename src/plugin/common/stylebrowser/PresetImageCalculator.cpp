@@ -220,9 +220,8 @@ PresetImageCalculator::PresetImageCalculator(const util::SharedPtr<IPresetImageP
     _impl->source = InputSource(&inputFromImageHandler);
     _impl->sizeSignal.connect(util::Function1<void, const GenVec<double, 2>&>(
         [this](const GenVec<double, 2>& size) { thumbnailSizeChanged.emit(size); }));
-    auto app = ApplicationController::instance();
-    ORU_ASSERT(app);
-    if (app) {
+    // Without an application (a benchmark, a tool) the input comes only from setInputSource.
+    if (auto app = ApplicationController::instance()) {
         _impl->connection = util::ScopedConnection(app->imageHandler.OnChange.connect(util::Function0<void>([this] {
             updateMiniImage();
         })));
