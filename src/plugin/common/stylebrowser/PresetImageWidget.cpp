@@ -224,6 +224,7 @@ void PresetImageWidget::onResized()
     const GuiVec2 s = size();
     _titleRow->setMaximumSize(GuiVec2(s.x, 20));
     _caption->setMaximumSize(GuiVec2(s.x - 11 - 3, 20));
+    fitCaption();
     _caption->setMaxLength(static_cast<size_t>(std::max(0.0, s.x - 14)));
     _bottomStrip->resize(s.x, StripHeight);
     _bottomStrip->setTransform(gui::GuiTransform::makeTranslation(GuiVec2(0, s.y - StripHeight)));
@@ -260,10 +261,22 @@ bool PresetImageWidget::mouseUp(gui::MouseButtonEvent& e)
     return handleButtonUp(e);
 }
 
+void PresetImageWidget::fitCaption()
+{
+    // The name is drawn in the strip's bold font: the caption is as wide as that text needs.
+    if (!style())
+        return;
+    const double room = std::max(0.0, size().x - 11 - 3);
+    const GuiVec2 need = style()->partSize(FastString("PresetSubTitel"), GuiVec2(room, 17), _caption->text());
+    _caption->setMinimumSize(GuiVec2(std::min(room, need.x + 4), 17));
+    _titleRow->updateAutoSize();
+}
+
 void PresetImageWidget::restoreCaption()
 {
     const bool builtIn = !_preset || _preset->kind() == Preset::BuiltIn;
     _caption->setText(builtIn ? i18n::translate(_title) : _title);
+    fitCaption();
 }
 
 void PresetImageWidget::updateToolTips()
@@ -286,6 +299,7 @@ void PresetImageWidget::rename()
         app->presetDataController->renamePresetByUser(entered, _preset);
     if (_preset)
         _title = _preset->name();
+    fitCaption();
     updateToolTips();
 }
 

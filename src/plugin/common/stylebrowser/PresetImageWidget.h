@@ -71,6 +71,7 @@ protected:
 
 private:
     void restoreCaption();
+    void fitCaption();
     void updateToolTips();
     void rename();
     void layoutStrip();
