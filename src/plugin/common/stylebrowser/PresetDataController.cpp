@@ -157,6 +157,7 @@ std::vector<util::SharedPtr<PresetTag>> PresetDataController::tags(const TagName
 
 void PresetDataController::addPresetToTag(const util::SharedPtr<Preset>& preset, const FastString& tagName)
 {
+    waitForLoading();
     auto [tag, created] = _impl->tagOrCreate(tagName);
     tag->addPreset(preset);
     if (created)
@@ -166,6 +167,8 @@ void PresetDataController::addPresetToTag(const util::SharedPtr<Preset>& preset,
 
 bool PresetDataController::setFavorite(const util::SharedPtr<Preset>& preset, bool favorite)
 {
+    // Tags have no lock of their own: the loader must be done with them.
+    waitForLoading();
     if (!preset || !_impl->holds(preset)) {
         // Nothing changed, so the caller is told so.
         ORU_LOG(debug::LogWarning, " Preset does not exist.");
@@ -239,8 +242,11 @@ void PresetDataController::setResourceFolder(const FastString& folder)
 
 void PresetDataController::waitForLoading()
 {
-    if (_impl->_loaderThread)
+    // A thread is joined once; the object goes with it.
+    if (_impl->_loaderThread) {
         _impl->_loaderThread->join();
+        _impl->_loaderThread.reset();
+    }
 }
 
 void PresetDataController::createPresets(const ConfigurationList& configurations, int kind)
@@ -352,6 +358,7 @@ void PresetDataController::applyStyle(const util::SharedPtr<Preset>& preset, boo
 
 void PresetDataController::addToRecentlyUsed(const util::SharedPtr<Preset>& preset)
 {
+    waitForLoading();
     if (!preset)
         return;
     if (auto tag = findTag(FastString("RecentlyUsed")))
@@ -597,6 +604,7 @@ bool PresetDataController::deletePreset(const util::SharedPtr<Preset>& preset)
 
 bool PresetDataController::renamePreset(const util::SharedPtr<Preset>& preset, const FastString& name)
 {
+    waitForLoading();
     if (!preset)
         return false;
     const FastString oldName = preset->name();

@@ -231,6 +231,15 @@ PresetImageCalculator::PresetImageCalculator(const util::SharedPtr<IPresetImageP
 PresetImageCalculator::~PresetImageCalculator()
 {
     stop();
+    // No job may start once the queue is gone, so none can take the state over and free it on the pool.
+    {
+        std::unique_ptr<thread::Sequentializer> queue;
+        {
+            std::lock_guard<std::mutex> lock(_impl->mutex);
+            queue = std::move(_impl->queue);
+        }
+        queue.reset();
+    }
     // A running job holds the state; let it see `stopped` and finish.
     while (_impl.refCount() > 1) {
         ORU_LOG(debug::LogTrace, "~PresetImageCalculator got into active wait");

@@ -410,3 +410,24 @@ TEST_F(ApplyTest, AStyleReplacesTheListAndTakesOnlyAnExpandedIndexThatExists)
         EXPECT_EQ(str(app->filterModuleListController->appliedPresetName()), c.name);
     }
 }
+
+TEST_F(ControllerTest, UserOperationsDuringLoadingWaitForTheLoader)
+{
+    for (int i = 0; i < 200; ++i)
+        test::writePresetFile(userFolder() + "/p" + std::to_string(i) + ".op", "P" + std::to_string(i));
+    bool changed = false;
+    util::ScopedConnection c(controller->presetsChanged.connect(util::Function0<void>([&] { changed = true; })));
+    controller->startLoading();
+    // Reads and writes while the loader fills the lists.
+    for (int i = 0; i < 5; ++i) {
+        controller->presets();
+        controller->findPreset(FastString("P7"));
+    }
+    auto mine = create("Mine");
+    ASSERT_TRUE(mine);
+    EXPECT_TRUE(controller->setFavorite(mine, true));
+    ASSERT_TRUE(gui::testkit::pumpMainThreadUntil([&] { return changed; }));
+    EXPECT_EQ(controller->presets().size(), 201u);
+    EXPECT_EQ(tagNames(FastString("Custom")).size(), 201u);
+    EXPECT_EQ(tagNames(FastString("Favorites")), (std::vector<std::string>{"Mine"}));
+}
