@@ -3,6 +3,7 @@
 #include "assert/Assert.h"
 #include "filtermodule/Parameter.h"
 #include "filtermodule/gui/PropertyControls.h"
+#include "gui/Slider.h"
 
 namespace oru::filtermodule {
 
@@ -16,85 +17,62 @@ util::SharedPtr<PropertyControlFactory>& sharedFactory()
     return factory;
 }
 
-// Plain dynamic type test: derived parameter classes count as well.
-template <class T> Parameter<T>* asParameter(ParameterBase* p)
-{
-    return dynamic_cast<Parameter<T>*>(p);
-}
-
-int controlType(const ParameterBase* p)
-{
-    return p->description().controlType;
-}
-
-gui::Widget* slider(ParameterBase* p, gui::Widget* sliderWidget)
-{
-    auto make = propertyControlMakers().propertySlider;
-    return make ? make(p, sliderWidget, FastString("ZuSlider"), FastString("ZuSliderThumb")) : nullptr;
-}
+ControlKind controlKind(const ParameterBase* p) { return ControlKind(p->description().controlType); }
 
 } // namespace
 
 gui::Widget* createPropertySlider(ParameterBase* parameter)
 {
+    const FastString part("ZuSlider");
+    const FastString thumb("ZuSliderThumb");
     if (dynamic_cast<const SliderControlInfo*>(parameter->controlInfo()))
-        return slider(parameter, nullptr);
-    const int type = controlType(parameter);
-    if (type == 2) {
-        auto discrete = propertyControlMakers().discreteSlider;
-        gui::Widget* sliderWidget =
-            discrete ? discrete(FastString("ZuSlider"), FastString("RoundSliderThumb"), FastString())
-                     : nullptr;
-        return slider(parameter, sliderWidget);
-    }
-    if (type == 1 || (type == 0 && asParameter<float>(parameter)))
-        return slider(parameter, nullptr);
+        return new PropertySlider(parameter, nullptr, part, thumb);
+    const ControlKind kind = controlKind(parameter);
+    if (kind == ControlKind::DiscreteSlider)
+        return new PropertySlider(parameter, new gui::DiscreteSlider(part, FastString("RoundSliderThumb"), FastString()),
+                                  part, thumb);
+    if (kind == ControlKind::Slider || (kind == ControlKind::Automatic && parameterCast<float>(parameter)))
+        return new PropertySlider(parameter, nullptr, part, thumb);
     return nullptr;
 }
 
 gui::Widget* createPropertyComboBox(ParameterBase* parameter)
 {
-    const int type = controlType(parameter);
-    auto* p = asParameter<int>(parameter);
-    // A combo box edits an integer; other value types are left to the next creator.
+    const ControlKind kind = controlKind(parameter);
+    auto* p = parameterCast<int>(parameter);
+    // The combo box edits an index; for any other value type the next creator decides.
     if (!p)
         return nullptr;
-    if (type == 3 || (type == 0 && !parameter->description().entries.empty())) {
-        auto make = propertyControlMakers().propertyComboBox;
-        return make ? make(p) : nullptr;
-    }
+    if (kind == ControlKind::ComboBox || (kind == ControlKind::Automatic && !parameter->description().entries.empty()))
+        return new PropertyComboBox(p);
     return nullptr;
 }
 
 gui::Widget* createPropertyRadioButtonGroup(ParameterBase* parameter)
 {
-    const int type = controlType(parameter);
-    auto* p = asParameter<int>(parameter);
+    const ControlKind kind = controlKind(parameter);
+    auto* p = parameterCast<int>(parameter);
     if (!p)
         return nullptr;
-    if (type == 4 || (type == 0 && !parameter->description().choices.empty())) {
-        auto make = propertyControlMakers().propertyRadioButtonGroup;
-        return make ? make(p) : nullptr;
-    }
+    if (kind == ControlKind::RadioButtons || (kind == ControlKind::Automatic && !parameter->description().choices.empty()))
+        return new PropertyRadioButtonGroup(p);
     return nullptr;
 }
 
 gui::Widget* createPropertyCheckBox(ParameterBase* parameter)
 {
-    const int type = controlType(parameter);
-    if (type == 5 || (type == 0 && asParameter<bool>(parameter))) {
-        auto make = propertyControlMakers().propertyCheckBox;
-        return make ? make(parameter) : nullptr;
-    }
+    const ControlKind kind = controlKind(parameter);
+    if (kind == ControlKind::CheckBox || (kind == ControlKind::Automatic && parameterCast<bool>(parameter)))
+        return new PropertyCheckBox(parameter);
     return nullptr;
 }
 
 PropertyControlFactory::PropertyControlFactory()
 {
-    registerCreator(ControlCreator(&createPropertySlider));
-    registerCreator(ControlCreator(&createPropertyComboBox));
-    registerCreator(ControlCreator(&createPropertyRadioButtonGroup));
-    registerCreator(ControlCreator(&createPropertyCheckBox));
+    addCreator(PropertyControlCreator(&createPropertySlider));
+    addCreator(PropertyControlCreator(&createPropertyComboBox));
+    addCreator(PropertyControlCreator(&createPropertyRadioButtonGroup));
+    addCreator(PropertyControlCreator(&createPropertyCheckBox));
 }
 
 PropertyControlFactory::~PropertyControlFactory() = default;
@@ -107,17 +85,11 @@ util::SharedPtr<PropertyControlFactory> PropertyControlFactory::instance()
     return factory;
 }
 
-void PropertyControlFactory::resetInstanceForTesting()
-{
-    sharedFactory().reset();
-}
+void PropertyControlFactory::resetInstanceForTesting() { sharedFactory().reset(); }
 
-void PropertyControlFactory::registerCreator(const ControlCreator& creator)
-{
-    _creators.push_back(creator);
-}
+void PropertyControlFactory::addCreator(const PropertyControlCreator& creator) { _creators.push_back(creator); }
 
-gui::Widget* PropertyControlFactory::createControl(ParameterBase* parameter) const
+gui::Widget* PropertyControlFactory::create(ParameterBase* parameter) const
 {
     for (auto it = _creators.rbegin(); it != _creators.rend(); ++it) {
         if (it->empty())

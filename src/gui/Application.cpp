@@ -24,6 +24,9 @@
 #include "thread/sync/ThreadId.h"
 #include "util/SingletonRegistry.h"
 
+#include <chrono>
+#include <thread>
+
 namespace oru::gui {
 
 namespace {
@@ -336,6 +339,17 @@ void disableBuggyRendererTest()
 bool isBuggyRendererTestEnabled()
 {
     return gpu::Renderer::isBuggyRendererTestEnabled();
+}
+
+bool Application::processMessages()
+{
+    processPendingWork();
+    return true;
+}
+
+void Application::waitMessage()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 } // namespace oru::gui

@@ -97,6 +97,11 @@ public:
     // Any thread: makes the GUI thread run its pending work soon.
     virtual void wakeUp() {}
     virtual void processPendingWork() {}
+    // For local wait loops (the progress overlay waits in one): one pass over the pending messages
+    // and work, false once a quit request was met; and a wait until the next may be there. Without
+    // a platform the pass is the pending work and the wait a short sleep.
+    virtual bool processMessages();
+    virtual void waitMessage();
     virtual util::SharedPtr<eos::CallHandle> callOnMainThread(const util::Function0<void>& call);
     // Runs the call on the GUI thread and rethrows its exception here.
     virtual void callOnMainThreadAndWait(const util::Function0<void>& call);

@@ -388,10 +388,24 @@ void CanvasGDI::drawTriangles(const std::vector<int>&, const CanvasPoints&, cons
     ORU_ASSERT(false);
 }
 
-void CanvasGDI::drawTexturedPolygon(const CanvasPoints&, const util::SharedPtr<imaging::Image>&, const GuiTransform&,
-                                    bool, const CanvasColors&)
+void CanvasGDI::drawTexturedPolygon(const CanvasPoints& points, const util::SharedPtr<imaging::Image>& image,
+                                    const GuiTransform&, bool, const CanvasColors& pointColors)
 {
-    ORU_ASSERT(false);
+    // Untextured polygons are the colour fills of rounded rectangles and circles and their
+    // antialiasing fringes: drawn flat in the mean of their point colours, so a fringe blends
+    // half-way. Textures need the GPU canvas.
+    const bool untextured = !image;
+    ORU_ASSERT(untextured);
+    if (!untextured || points.size() < 3)
+        return;
+    ColorRGBAf mean(1.0f, 1.0f, 1.0f, 1.0f);
+    if (!pointColors.empty()) {
+        const float n = float(pointColors.size());
+        mean = ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f);
+        for (const ColorRGBAf& c : pointColors)
+            mean = ColorRGBAf(mean.r + c.r / n, mean.g + c.g / n, mean.b + c.b / n, mean.a + c.a / n);
+    }
+    doFillConvexPolygon(points, mean);
 }
 
 void CanvasGDI::fillRect(const GuiRect& rect, const CornerColors& colors)

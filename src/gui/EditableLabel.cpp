@@ -102,7 +102,12 @@ void EditableLabel::leaveEditing(bool focusWasInside)
         _label->setFocus();
 }
 
-void EditableLabel::dropOutsideClick() { _outsideClick.disconnect(); }
+void EditableLabel::dropOutsideClick()
+{
+    // Called whether or not an edit is open; disconnecting a closed connection is a fault.
+    if (_outsideClick.connected())
+        _outsideClick.disconnect();
+}
 
 void EditableLabel::setText(const text::FastString& newText, bool notify)
 {

@@ -65,9 +65,9 @@ ScrollArea::~ScrollArea()
         bar = nullptr;
         delete b;
     }
-    ClientView* view = _clientView;
+    // Deleted while still known, so that its removal is taken for the area's own.
+    delete _clientView;
     _clientView = nullptr;
-    delete view;
 }
 
 void ScrollArea::addOwnChild(Widget* w)

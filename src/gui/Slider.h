@@ -47,6 +47,12 @@ public:
     Pusher* thumb() const { return _thumb; }
     GuiVec2 thumbSize() const { return _thumbSize; }
     const text::FastString& partName() const { return _partName; }
+    // Swaps the track's look; the metrics stay those read under the metrics name.
+    void setPartName(const text::FastString& part)
+    {
+        _partName = part;
+        update();
+    }
     const text::FastString& metricsName() const { return _metricsName; }
 
     GuiVec2 sizeHint() override;

@@ -1,42 +1,58 @@
 #pragma once
-// The parameter list widget (one control per parameter of a model, in list order) is made by the
-// parameter controls module, which sits above the filter modules: it installs its maker here.
-// Without a maker, modules create no widget.
+// The generic editor of a filter module: a column with one control per parameter, made by the
+// property-control factory, with the up and down arrows moving the focus between controls.
 
+#include "gui/FrameLayout.h"
 #include "text/FastString.h"
 #include "util/SharedPtr.h"
 
+#include <cstdint>
 #include <vector>
-
-namespace oru::gui {
-class Widget;
-}
 
 namespace oru::filtermodule {
 
+class ParameterBase;
 class ParameterModel;
+class PropertyControlFactory;
 
-struct ParameterListWidgetOptions
+class ParameterListWidget : public gui::FrameLayout
 {
-    int option[5] = {0, 0, 0, 0, 0};
+public:
+    ParameterListWidget(const util::SharedPtr<ParameterModel>& model, const std::vector<text::FastString>& excludedNames,
+                        std::int32_t left, std::int32_t right, std::int32_t top, std::int32_t bottom,
+                        std::int32_t alignment);
+    ParameterListWidget(const util::SharedPtr<ParameterModel>& model,
+                        const util::SharedPtr<PropertyControlFactory>& factory, std::int32_t left,
+                        std::int32_t right, std::int32_t top, std::int32_t bottom, std::int32_t alignment);
+    ParameterListWidget(const std::vector<ParameterBase*>& parameters, std::int32_t left, std::int32_t right,
+                        std::int32_t top, std::int32_t bottom, std::int32_t alignment);
+    ParameterListWidget(ParameterBase* parameter, std::int32_t left, std::int32_t right, std::int32_t top,
+                        std::int32_t bottom, std::int32_t alignment);
+    ~ParameterListWidget() override;
+
+    // One entry per shown parameter; null where no creator made a control.
+    const std::vector<util::SharedPtr<gui::Widget>>& controls() const { return _controls; }
+
+    bool keyDown(gui::KeyEvent& e) override;
+
+private:
+    void build(const std::vector<ParameterBase*>& parameters, std::int32_t left, std::int32_t right,
+               std::int32_t top, std::int32_t bottom, std::int32_t alignment);
+
+    std::vector<util::SharedPtr<gui::Widget>> _controls;
+    util::SharedPtr<ParameterModel> _model;
+    std::vector<text::FastString> _excludedNames;
+    util::SharedPtr<PropertyControlFactory> _ctrlFac;
 };
 
-using ParameterListWidgetMaker = gui::Widget* (*)(const util::SharedPtr<ParameterModel>& model,
-                                                  const std::vector<text::FastString>& names,
-                                                  const ParameterListWidgetOptions& options);
-
-inline ParameterListWidgetMaker& parameterListWidgetMaker()
+// The default panel of a plug-in filter module: all parameters of the model but the named ones.
+struct ParameterListWidgetOptions
 {
-    static ParameterListWidgetMaker maker = nullptr;
-    return maker;
-}
+    std::int32_t option[5] = {0, 0, 0, 0, 0};
+};
 
-inline gui::Widget* createParameterListWidget(const util::SharedPtr<ParameterModel>& model,
-                                              const std::vector<text::FastString>& names,
-                                              const ParameterListWidgetOptions& options)
-{
-    ParameterListWidgetMaker maker = parameterListWidgetMaker();
-    return maker ? maker(model, names, options) : nullptr;
-}
+gui::Widget* createParameterListWidget(const util::SharedPtr<ParameterModel>& model,
+                                       const std::vector<text::FastString>& names,
+                                       const ParameterListWidgetOptions& options);
 
 } // namespace oru::filtermodule

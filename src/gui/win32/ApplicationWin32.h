@@ -79,6 +79,8 @@ public:
     // One pass of the pump; false after WM_QUIT (posted again for the outer loop when a modal
     // window pumps).
     bool processMessages(Hwnd modal);
+    bool processMessages() override { return processMessages(0); }
+    void waitMessage() override { waitForMessage(); }
     // Blocks until a message may be waiting; returns at once while a wake-up is pending.
     bool waitForMessage();
     bool hasQueuedMessages();

@@ -1,7 +1,8 @@
 #pragma once
 // The editor's left-hand panel: a collapsible stack of four sections opened one at a time (preset
 // library, custom presets, imported presets, history), each a header bar over a browser. It follows
-// the controller's left-panel flag and remembers the open section.
+// the controller's left-panel flag and remembers the open section. The browsers come from the
+// preset library through LeftPanelBrowsers.
 
 #include "gui/FrameLayout.h"
 #include "gui/SnapPanel.h"
@@ -18,10 +19,8 @@ class MultiSnapPanel;
 
 namespace oru::plugin_common {
 
-class CombinedPresetBrowser;
-class HistoryBrowser;
+class LeftPanelBrowsers;
 class PresetImageCalculator;
-class PresetListBrowser;
 class PresetTagList;
 class SeparatorLine;
 
@@ -37,8 +36,9 @@ public:
         HistorySection = 3,
     };
 
-    // Builds the shell; initialize must follow at once (the maker does so).
+    // Builds the shell; initialize must follow at once (make does so).
     LeftPanel();
+    // Leaves the controller's registry of stateful elements.
     ~LeftPanel() override;
 
     // Makes a panel, shares it and initializes it, so that a product's overrides take part.
@@ -66,17 +66,23 @@ public:
     gui::MultiSnapPanel* multiSnapPanel() const { return _multiSnapPanel.get(); }
     // The open section, -1 before one was selected.
     int currentSection() const;
+    // The section's header button, and the "+" and "Export All" buttons of the custom and imported
+    // sections (null for the others).
+    gui::Widget* headerButton(int section) const;
+    gui::Widget* plusButton(int section) const;
+    gui::Widget* exportAllButton(int section) const;
 
 protected:
+    void setUp();
     // The preset lists follow the preset data controller.
     void refreshPresetLists();
     void onNewCustomPreset();
     void onImportPreset();
 
-    HistoryBrowser* _historyBrowser = nullptr;
-    CombinedPresetBrowser* _presetBrowser = nullptr;
-    PresetListBrowser* _customPresetList = nullptr;
-    PresetListBrowser* _importedPresetList = nullptr;
+    gui::Widget* _historyBrowser = nullptr;
+    gui::Widget* _presetBrowser = nullptr;
+    gui::Widget* _customPresetList = nullptr;
+    gui::Widget* _importedPresetList = nullptr;
     util::SharedPtr<PresetImageCalculator> _presetImageCalculator;
     util::SharedPtr<gui::MultiSnapPanel> _multiSnapPanel;
     gui::FrameLayout _layout;
@@ -84,6 +90,15 @@ protected:
     std::vector<util::ScopedConnection> _connections;
 
 private:
+    struct SectionButtons
+    {
+        gui::Widget* header = nullptr;
+        gui::Widget* plus = nullptr;
+        gui::Widget* exportAll = nullptr;
+    };
+
+    util::SharedPtr<LeftPanelBrowsers> _browsers;
+    std::vector<SectionButtons> _sectionButtons;
     bool _registeredAsStateful = false;
 };
 

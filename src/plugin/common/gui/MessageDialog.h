@@ -7,6 +7,7 @@
 #include "math/Vec.h"
 #include "text/FastString.h"
 #include "util/Function.h"
+#include "util/Signal.h"
 
 namespace oru::gui {
 class Window;
@@ -72,12 +73,16 @@ public:
 protected:
     MessageDialog(const WindowFactory& factory, const text::FastString& title);
 
+    // The dialog itself, or the field the user types into.
+    virtual void takeFocus();
+
     // Window flags: caption and close box, no sizing border; 0x100 marks a dialog in a host.
     static unsigned windowFlags();
 
     gui::Window* _window = nullptr;
     gui::FrameLayout _contentLayout;
     gui::FrameLayout _buttonLayout;
+    util::ScopedConnection _closeRequest;
 };
 
 } // namespace oru::plugin_common

@@ -1,0 +1,81 @@
+#pragma once
+// The side panel's controls bound to one parameter through its typed control information: a
+// labelled slider for a float parameter with slider information, a combo box and a check box for
+// int parameters with combo-box or check-box information. Without the matching information the
+// creators fall back to the property controls.
+
+#include "filtermodule/Parameter.h"
+#include "filtermodule/gui/LabeledSlider.h"
+#include "filtermodule/gui/PluginComboBox.h"
+#include "gui/Checkbox.h"
+
+#include <vector>
+
+namespace oru::filtermodule {
+
+namespace detail {
+
+class LabeledSlider : public filtermodule::LabeledSlider
+{
+public:
+    LabeledSlider(const SliderControlInfo& info, Parameter<float>* parameter);
+    ~LabeledSlider() override;
+
+    // Binds the slider (again) to a parameter with the given information.
+    void bind(const SliderControlInfo& info, Parameter<float>* parameter);
+
+    float toValue(float position) const;
+    float toPosition(float value) const;
+    text::FastString valueText(float value) const;
+    Parameter<float>* parameter() const { return _parameter; }
+
+    void setFocus() override;
+
+private:
+    void followParameter(float value);
+    void writeBack(double position);
+
+    float _valueMinimum = 0.0f;
+    float _valueMaximum = 1.0f;
+    float _positionMinimum = 0.0f;
+    float _positionMaximum = 100.0f;
+    text::FastString _unit;
+    Parameter<float>* _parameter = nullptr;
+    std::vector<util::ScopedConnection> _connections;
+};
+
+class ComboBox : public PluginComboBox
+{
+public:
+    ComboBox(const ComboBoxControlInfo& info, Parameter<int>* parameter);
+    ~ComboBox() override;
+
+private:
+    bool _chosen = false;
+    Parameter<int>* _parameter;
+    std::vector<util::ScopedConnection> _connections;
+};
+
+class Checkbox : public gui::Checkbox
+{
+public:
+    Checkbox(const CheckboxControlInfo& info, Parameter<int>* parameter);
+    ~Checkbox() override;
+
+private:
+    text::FastString _checkedText;
+    text::FastString _uncheckedText;
+    Parameter<int>* _parameter;
+    std::vector<util::ScopedConnection> _connections;
+};
+
+} // namespace detail
+
+gui::Widget* createParameterSlider(ParameterBase* parameter);
+// Null for a parameter that is not an int parameter.
+gui::Widget* createParameterComboBox(ParameterBase* parameter);
+gui::Widget* createParameterCheckbox(ParameterBase* parameter);
+// Binds a parameter-bound slider to another parameter; a mismatch is reported and changes nothing.
+void rebindParameterSlider(gui::Widget* widget, ParameterBase* parameter);
+
+} // namespace oru::filtermodule

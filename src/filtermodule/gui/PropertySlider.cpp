@@ -1,0 +1,237 @@
+#include "filtermodule/gui/PropertySlider.h"
+
+#include "assert/Assert.h"
+#include "filtermodule/Parameter.h"
+#include "i18n/Translate.h"
+#include "text/Format.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+
+namespace oru::filtermodule {
+
+using text::FastString;
+
+namespace {
+
+bool startsWith(const FastString& name, const char* prefix)
+{
+    return std::strncmp(name.c_str(), prefix, std::strlen(prefix)) == 0;
+}
+
+// First matching prefix wins.
+const char* lookForName(const FastString& name)
+{
+    static const struct
+    {
+        const char* prefix;
+        const char* part;
+    } table[] = {
+        {"hue", "ZuSliderRainbow"},
+        {"brightness", "ZuSliderBrightness"},
+        {"contrast", "ZuSliderContrast"},
+        {"saturation", "ZuSliderSaturation"},
+        {"warmth", "ZuSliderWarmth"},
+        {"temperature", "ZuSliderWarmth"},
+        {"light_temperature", "ZuSliderWarmthFlipped"},
+        {"tint", "SliderTint"},
+    };
+    for (const auto& row : table)
+        if (startsWith(name, row.prefix))
+            return row.part;
+    return nullptr;
+}
+
+// Every matching row overrides the ones before it.
+FastString unitForName(const FastString& name)
+{
+    FastString unit("%");
+    if (startsWith(name, "rotation") || startsWith(name, "hue"))
+        unit = FastString("\xC2\xB0");
+    if (startsWith(name, "light_temperature"))
+        unit = FastString("K");
+    if (startsWith(name, "grainSliderStrength"))
+        unit = FastString();
+    return unit;
+}
+
+// The value of a float or int parameter as a float; false for other types.
+bool currentValue(ParameterBase* p, float& value)
+{
+    if (auto* f = parameterCast<float>(p)) {
+        value = f->typedValue().value();
+        return true;
+    }
+    if (auto* i = parameterCast<int>(p)) {
+        value = float(i->typedValue().value());
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+PropertySlider::PropertySlider(ParameterBase* parameter, gui::Slider* slider, const FastString& sliderPart,
+                               const FastString& thumbPart)
+    : LabeledSlider(slider, sliderPart, thumbPart, FastString(), 0.0f, 1.0f, 0.0f, 0, FastString("%"), FastString()),
+      _parameter(parameter)
+{
+    setAutoSize(true);
+    setMargins(0, 0, 2, 2);
+
+    if (auto* f = parameterCast<float>(parameter)) {
+        _propertyConnections.emplace_back(
+            f->typedValue().OnValueChange.connect([this](const float& v) { onParameterValueChanged(v); }));
+    } else if (auto* i = parameterCast<int>(parameter)) {
+        _propertyConnections.emplace_back(
+            i->typedValue().OnValueChange.connect([this](const int& v) { onParameterValueChanged(v); }));
+    } else {
+        ORU_ASSERT(false);
+    }
+    _propertyConnections.emplace_back(_userValueChanged.connect([this](const double& p) { onUserValueChanged(p); }));
+    _propertyConnections.emplace_back(_dragStarted.connect([parameter] { parameter->editBegin.emit(); }));
+    _propertyConnections.emplace_back(_dragFinished.connect([parameter] { parameter->editFinished.emit(parameter); }));
+
+    const ParameterDescription& d = parameter->description();
+    if (const auto* info = dynamic_cast<const SliderControlInfo*>(parameter->controlInfo())) {
+        ORU_ASSERT(info == nullptr);
+        // The description is not read; the slider still maps the information's own ranges, so
+        // that it edits the parameter within them.
+        _scale = 1.0f;
+        _valueMinimum = info->valueMin;
+        _valueMaximum = info->valueMax;
+        _sliderMinimum = info->positionMin;
+        _sliderMaximum = info->positionMax;
+    } else {
+        _scale = d.displayScale;
+        _valueMinimum = d.minValue[0];
+        _valueMaximum = d.maxValue[0];
+        _sliderMinimum = d.displayMin;
+        _sliderMaximum = d.displayMax;
+        _unit = d.unit;
+        _captionCopy = d.displayName;
+        const FastString name = parameter->name();
+        if (d.hueStyle) {
+            if (const char* part = lookForName(name))
+                setSliderPart(FastString(part));
+        }
+        if (_unit == FastString("undefined"))
+            _unit = unitForName(name);
+    }
+    setUnit(_unit);
+    setPrecision(d.precision);
+
+    const bool hasEntries = !d.choices.empty();
+    if (_valueMaximum == _valueMinimum && !hasEntries)
+        ORU_ASSERT(_valueMaximum != _valueMinimum);
+    if (_valueMaximum != _valueMinimum && hasEntries)
+        ORU_ASSERT(_valueMaximum == _valueMinimum);
+
+    float current = 0.0f;
+    currentValue(parameter, current);
+    if (d.components == 0 && hasEntries) {
+        const float last = float(d.choices.size() - 1);
+        _sliderMinimum = 0.0f;
+        _sliderMaximum = last;
+        _scale = 1.0f;
+        _valueMinimum = 0.0f;
+        _valueMaximum = last;
+        // A value outside the entries shows the nearest entry, where the slider stands too.
+        long index = long(std::trunc(current));
+        index = std::max(0L, std::min(index, long(d.choices.size()) - 1));
+        showTextInsteadOfValue(d.choices[size_t(index)].label);
+    }
+    setRange(toSlider(_valueMinimum), toSlider(_valueMaximum));
+
+    std::unique_ptr<ParameterBase> copy(parameter->clone());
+    if (copy) {
+        if (!d.defaultValueAsString.empty())
+            copy->value().fromString(d.defaultValueAsString);
+        float defaultValue = 0.0f;
+        if (currentValue(copy.get(), defaultValue))
+            setDefaultValue(toSlider(defaultValue));
+    }
+
+    if (!d.toDisplay.empty() && !d.fromDisplay.empty()) {
+        Conversion to = d.toDisplay;
+        Conversion from = d.fromDisplay;
+        setConversions(to, from);
+    }
+
+    setValue(toSlider(current), true);
+    parameter->setValueText(formatValue(current));
+
+    setCaption(i18n::translate(d.displayName));
+    if (!d.auxText2.empty())
+        setCaption(i18n::translate(d.auxText2));
+    if (!d.auxText3.empty())
+        showTextInsteadOfValue(i18n::translate(d.auxText3));
+    setToolTip(i18n::translate(d.auxText));
+    setSteps(d.keyStep, d.largeKeyStep);
+}
+
+PropertySlider::~PropertySlider() { _propertyConnections.clear(); }
+
+float PropertySlider::toSlider(float value) const
+{
+    if (!linearMode())
+        return value * _scale;
+    return (_sliderMaximum - _sliderMinimum) * (value - _valueMinimum) / (_valueMaximum - _valueMinimum) +
+           _sliderMinimum;
+}
+
+float PropertySlider::fromSlider(float position) const
+{
+    if (!linearMode())
+        return position / _scale;
+    return (_valueMaximum - _valueMinimum) * (position - _sliderMinimum) / (_sliderMaximum - _sliderMinimum) +
+           _valueMinimum;
+}
+
+FastString PropertySlider::formatValue(float value) const
+{
+    const float p = toSlider(value);
+    const float step = std::pow(10.0f, -float(precision()));
+    const float steps = p / step + 0.5f;
+    float r = p;
+    if (steps >= float(std::numeric_limits<std::int32_t>::min()) &&
+        steps <= float(std::numeric_limits<std::int32_t>::max()))
+        r = std::floor(steps) * step;
+    return FastString(std::string(text::toString(double(r), 0).c_str()) + _unit.c_str());
+}
+
+void PropertySlider::onParameterValueChanged(double value)
+{
+    const ParameterDescription& d = _parameter->description();
+    if (!d.choices.empty()) {
+        const long index = long(std::trunc(value));
+        const long count = long(d.choices.size());
+        ORU_ASSERT(index < count);
+        if (index >= 0 && index < count) {
+            showTextInsteadOfValue(d.choices[size_t(index)].label);
+            _parameter->setValueText(d.choices[size_t(index)].label);
+        }
+    }
+    setValue(toSlider(float(value)), true);
+}
+
+void PropertySlider::onUserValueChanged(double position)
+{
+    float v = fromSlider(float(position));
+    if (!(v >= _valueMinimum))
+        v = _valueMinimum;
+    else
+        v = std::min(v, _valueMaximum);
+    _parameter->setValueText(formatValue(v));
+    if (auto* f = parameterCast<float>(_parameter))
+        f->typedValue().set(v);
+    else if (auto* i = parameterCast<int>(_parameter))
+        i->typedValue().set(int(std::trunc(v)));
+}
+
+void PropertySlider::setFocus() { focusSlider(); }
+
+} // namespace oru::filtermodule

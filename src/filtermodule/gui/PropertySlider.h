@@ -1,0 +1,51 @@
+#pragma once
+// The labelled slider bound to a float or int parameter through the parameter's description: maps
+// values to positions (linear or by a scale), takes its look and unit from the parameter's name
+// when the description leaves them open, and shows label texts instead of numbers for enumerated
+// values.
+
+#include "filtermodule/gui/LabeledSlider.h"
+
+#include <vector>
+
+namespace oru::gui {
+class Slider;
+}
+
+namespace oru::filtermodule {
+
+class ParameterBase;
+
+class PropertySlider : public LabeledSlider
+{
+public:
+    // A null slider means the labelled slider's own.
+    PropertySlider(ParameterBase* parameter, gui::Slider* slider, const text::FastString& sliderPart,
+                   const text::FastString& thumbPart);
+    ~PropertySlider() override;
+
+    float toSlider(float value) const;
+    float fromSlider(float position) const;
+    text::FastString formatValue(float value) const;
+    const text::FastString& unit() const { return _unit; }
+
+    void onParameterValueChanged(double value);
+    void onUserValueChanged(double position);
+
+    void setFocus() override;
+
+private:
+    bool linearMode() const { return _sliderMinimum < _sliderMaximum; }
+
+    ParameterBase* _parameter;
+    text::FastString _captionCopy;
+    std::vector<util::ScopedConnection> _propertyConnections;
+    float _scale = 100.0f;
+    float _valueMinimum = 0.0f;
+    float _valueMaximum = 0.0f;
+    float _sliderMinimum = 0.0f;
+    float _sliderMaximum = 0.0f;
+    text::FastString _unit;
+};
+
+} // namespace oru::filtermodule

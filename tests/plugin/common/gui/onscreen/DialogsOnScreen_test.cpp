@@ -1,0 +1,155 @@
+// Message dialogs in real windows with the product's style sheet and fonts: what each kind shows,
+// answered with real key presses. With ORU_SCREENSHOT_DIR set the pictures are written there.
+
+#include "OnScreenFixture.h"
+#include "gui/Label.h"
+#include "gui/LineEdit.h"
+#include "plugin/common/gui/MessageDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+namespace oru::plugin_common {
+namespace {
+
+using testing::Capture;
+
+class DialogsOnScreen : public testing::OnScreenTest
+{
+protected:
+    MessageDialog::WindowFactory factory()
+    {
+        return [this](unsigned flags) {
+            window = static_cast<gui::WindowWin32*>(app()->createWindow(int(flags), nullptr));
+            return static_cast<gui::Window*>(window);
+        };
+    }
+
+    // Shows the dialog modally, takes its picture once it is drawn, then answers with the key.
+    int runAndAnswer(MessageDialog* dialog, KeySym key, Capture& picture)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        whileModal(window, [&, dialog, key] {
+            if (!isMapped(window) || std::chrono::steady_clock::now() - start < std::chrono::milliseconds(600))
+                return false;
+            picture = testing::captureWindow(window->viewportWin32()->childWindow());
+            pressKey(window, key);
+            return true;
+        });
+        return dialog->exec();
+    }
+
+    gui::WindowWin32* window = nullptr;
+};
+
+template <class W>
+W* findIn(gui::Widget* w)
+{
+    if (auto* hit = dynamic_cast<W*>(w))
+        return hit;
+    for (gui::Widget* c : w->children())
+        if (W* found = findIn<W>(c))
+            return found;
+    return nullptr;
+}
+
+TEST_F(DialogsOnScreen, EachKindIsDrawnAndAnswersRealKeys)
+{
+    struct Case
+    {
+        unsigned kind;
+        const char* name;
+        const char* text;
+        KeySym key;
+        int result;
+    };
+    const Case cases[] = {
+        {0, "message_dialog_ok", "The image could not be saved.", XK_Return, 1},
+        {5, "message_dialog_yes_no_not_again",
+         "Do you really want to cancel this session? All modifications will be lost.", XK_Escape, 2},
+        {3, "message_dialog_ok_cancel_not_again", "Delete the preset \"Dusk\"?", XK_Return, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<MessageDialog> d(MessageDialog::create(factory(), "Warning", c.text, c.kind));
+        Capture picture;
+        EXPECT_EQ(runAndAnswer(d.get(), c.key, picture), c.result);
+        ASSERT_FALSE(picture.pixels.empty());
+        testing::saveScreenshot(picture, c.name);
+        // The light body and the dark button strip, both neutral grey; black text on the body.
+        const std::uint32_t body = picture.at(5, 5);
+        EXPECT_EQ(body >> 16, body & 255);
+        EXPECT_GT(int(body & 255), 180);
+        const std::uint32_t strip = picture.at(3, picture.height - 3);
+        EXPECT_EQ(strip >> 16, strip & 255);
+        EXPECT_LT(int(strip & 255), 80);
+        EXPECT_GT(picture.countOtherThan(70, 0, picture.width, picture.height - 34, body, 100), 20);
+    }
+}
+
+TEST_F(DialogsOnScreen, LongTextWrapsAndTheWindowGrowsDownwards)
+{
+    const char* text = "The preset library could not be read because the folder that holds it is not "
+                       "writable. Check the permissions of the folder and start the program again; "
+                       "until then the presets you make are kept only for this session. Presets that "
+                       "were exported before stay where they were written and can be imported again "
+                       "once the folder can be written to.";
+    const std::string twice = std::string(text) + " " + text;
+    std::unique_ptr<MessageDialog> d(MessageDialog::create(factory(), "Warning", twice.c_str(), 1));
+    gui::Label* label = findIn<gui::Label>(d.get());
+    ASSERT_TRUE(label);
+    const math::Vec2i client = window->clientSize();
+    // The width stays near the minimum (the text's measured lines may round it up by a pixel).
+    EXPECT_GE(client.x, 350);
+    EXPECT_LE(client.x, 356);
+    EXPECT_GT(client.y, 150);
+    // Many lines, all inside the window's body above the button strip.
+    EXPECT_GT(label->height(), 100);
+    EXPECT_LE(label->mapToGlobal(gui::GuiVec2(0, label->height())).y, client.y - 33);
+    EXPECT_LE(label->mapToGlobal(gui::GuiVec2(label->width(), 0)).x, client.x);
+    Capture picture;
+    EXPECT_EQ(runAndAnswer(d.get(), XK_Escape, picture), 2);
+    testing::saveScreenshot(picture, "message_dialog_long_text");
+}
+
+TEST_F(DialogsOnScreen, GetTextTakesTypedTextFromRealKeys)
+{
+    text::FastString name;
+    Capture picture;
+    int step = 0;
+    MessageDialog::WindowFactory f = [&](unsigned flags) {
+        window = static_cast<gui::WindowWin32*>(app()->createWindow(int(flags), nullptr));
+        const auto start = std::chrono::steady_clock::now();
+        whileModal(window, [&, start] {
+            if (!isMapped(window) || std::chrono::steady_clock::now() - start < std::chrono::milliseconds(600))
+                return false;
+            switch (step++) {
+            case 0:
+                // No text yet: Return does nothing.
+                pressKey(window, XK_Return);
+                return false;
+            case 1:
+                pressKey(window, XK_S, {XK_Shift_L});
+                pressKey(window, XK_k);
+                pressKey(window, XK_y);
+                return false;
+            case 2:
+                return false;
+            case 3:
+                picture = testing::captureWindow(window->viewportWin32()->childWindow());
+                pressKey(window, XK_Return);
+                return true;
+            }
+            return true;
+        });
+        return static_cast<gui::Window*>(window);
+    };
+    EXPECT_EQ(MessageDialog::getText(f, "Custom Preset", "Please enter a preset name", name), 1);
+    EXPECT_EQ(name.toStdString(), "Sky");
+    testing::saveScreenshot(picture, "message_dialog_input");
+}
+
+} // namespace
+} // namespace oru::plugin_common
