@@ -1,6 +1,6 @@
-// Shows the preset library on a photograph in a real window and writes the picture as a PNG:
-// a column of tag buttons beside a grid of preset tiles whose thumbnails the thumbnail calculator
-// renders on the pool from a mini copy of the photograph.
+// Shows the preset library on a photograph in a real window and writes the picture as a PNG: the
+// combined browser (tag buttons above a grid of preset tiles) whose thumbnails the thumbnail
+// calculator renders on the pool from a mini copy of the photograph.
 //
 //   oru_preset_browser_shot PHOTO OUTPUT.png
 //
@@ -27,7 +27,11 @@
 #include "plugin/common/base/BaseFactory.h"
 #include "plugin/common/stylebrowser/PresetDataController.h"
 #include "plugin/common/stylebrowser/PresetImageCalculator.h"
-#include "plugin/common/stylebrowser/PresetImageWidget.h"
+#include "plugin/common/base/UiStateFlags.h"
+#include "plugin/common/stylebrowser/CombinedPresetBrowser.h"
+#include "plugin/common/stylebrowser/PresetListBrowser.h"
+#include "plugin/common/stylebrowser/PresetTagList.h"
+#include "plugin/common/stylebrowser/PresetWidget.h"
 #include "platform/win32/X11Display.h"
 
 #include <X11/Xlib.h>
@@ -275,16 +279,9 @@ int main(int argc, char** argv)
             input.inputPyramid = imaging::ImagePyramid::fromImage(mini);
             return input;
         }));
-        calculator->updateMiniImage();
-        const auto box = calculator->thumbnailSize();
-        library->setThumbnailSize(math::Vec2i(int(box.x), int(box.y)));
         controller->imageAvailable.set(true);
 
-        const int columns = 4;
-        const gui::GuiVec2 cell = PresetImageWidget::sizeForThumbnail(gui::GuiVec2(box.x, box.y));
-        const double tagWidth = 180, gap = 10;
-        const int w = int(tagWidth + gap + columns * (cell.x + gap) + gap);
-        const int h = int(gap + 2 * (cell.y + gap) + gap);
+        const int w = 470, h = 760;
         std::unique_ptr<gui::Window> window(
             app->createWindow(gui::WindowCaption | gui::WindowSystemMenu | gui::WindowForceGpu, nullptr));
         auto* win = dynamic_cast<gui::WindowWin32*>(window.get());
@@ -295,43 +292,20 @@ int main(int argc, char** argv)
         } else {
             window->setTitle("Preset library");
             window->setClientSize(math::Vec2i(w, h), true);
-            auto page = std::make_unique<gui::Widget>(false, false);
-            page->setStyleName(FastString("PresetBrowserBackgroundDark"));
-            viewport->rootWidget()->addChild(page.get());
-            std::vector<std::unique_ptr<gui::Widget>> keep;
-            TagNameSorter sorter;
-            for (const char* n : {"All", "Custom", "Imported", "Favorites"})
-                sorter.addName(FastString(n));
-            double y = gap;
-            for (const auto& tag : library->tags(sorter)) {
-                std::string label = tag->name().toUpper().toStdString();
-                if (tag->name() != FastString("RecentlyUsed"))
-                    label += " (" + std::to_string(tag->count()) + ")";
-                auto button = std::make_unique<gui::ToggleButton>(FastString(label), FastString("PresetTagButton"),
-                                                                  FastString("Button"), true);
-                button->setAutoSize(false);
-                page->addChild(button.get());
-                button->setGeometry(gui::GuiRect(gui::GuiVec2(gap, y), gui::GuiVec2(tagWidth, y + 30)));
-                button->setChecked(tag->name() == FastString("Custom"));
-                keep.push_back(std::move(button));
-                y += 32;
-            }
-            std::vector<std::unique_ptr<PresetImageWidget>> tiles;
-            const PresetEntryTexts texts{FastString("Apply Preset %*"), FastString("Add to Favorites"),
-                                         FastString("Rename this preset."), FastString("update"),
-                                         FastString("delete"), FastString("export")};
-            for (size_t i = 0; i < presets.size(); ++i) {
-                auto tile = std::make_unique<PresetImageWidget>(presets[i], texts, true);
-                tile->thumbnailWanted.connect(util::Function0<void>(
-                    [calculator, weak = util::WeakPtr<Preset>(presets[i])] { calculator->requestImage(weak); }));
-                page->addChild(tile.get());
-                const double x = tagWidth + 2 * gap + double(i % columns) * (cell.x + gap);
-                const double ty = gap + double(i / columns) * (cell.y + gap);
-                tile->setGeometry(gui::GuiRect(gui::GuiVec2(x, ty), gui::GuiVec2(x + cell.x, ty + cell.y)));
-                tiles.push_back(std::move(tile));
-            }
-            tiles[1]->setSelected(true);
-            tiles[5]->hoverEntered();
+            auto tagList = util::makeShared<PresetTagList>(180, 28, 15, 2);
+            auto browser = std::make_unique<CombinedPresetBrowser>(calculator, tagList);
+            viewport->rootWidget()->addChild(browser.get());
+            browser->setAutoSize(false);
+            browser->setGeometry(gui::GuiRect(gui::GuiVec2(0, 0), gui::GuiVec2(w, h)));
+            // The calculator announces the box for this photograph; the browser sizes its cells.
+            calculator->updateMiniImage();
+            UiStateFlags state;
+            state.selectedPresetTagIndex = 1;
+            tagList->restoreUiState(state);
+            auto& list = *browser->listBrowser();
+            list.selectPreset(presets[1]);
+            if (auto hovered = list.entry(presets[4]))
+                hovered->hoverEntered();
             window->show();
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             auto allReady = [&] {
@@ -351,9 +325,7 @@ int main(int argc, char** argv)
             } else {
                 std::printf("%s (%s)\n", argv[2], allReady() ? "all thumbnails" : "thumbnails missing");
             }
-            tiles.clear();
-            keep.clear();
-            page->parent()->removeChild(page.get());
+            browser->parent()->removeChild(browser.get());
         }
         window.reset();
         calculator.reset();

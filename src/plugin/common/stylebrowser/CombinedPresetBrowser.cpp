@@ -33,6 +33,12 @@ CombinedPresetBrowser::CombinedPresetBrowser(const util::SharedPtr<PresetImageCa
 CombinedPresetBrowser::~CombinedPresetBrowser()
 {
     _connections.clear();
+    // The tag list is shared and may outlive this view: it leaves the layout first.
+    if (_tagList)
+        removeChild(_tagList.get());
+    for (const auto& line : _separators)
+        removeChild(line.get());
+    removeChild(_listBrowser.get());
     _separators.clear();
     _listBrowser.reset();
     _tagList.reset();

@@ -71,6 +71,8 @@ PresetTagList::PresetTagList(double itemWidth, double itemHeight, int layoutFlag
       _listView(std::make_unique<ListView>(false, true, itemWidth, itemHeight, layoutFlags)),
       _scrollArea(std::make_unique<gui::ScrollArea>(false, false))
 {
+    // Sized by its buttons, so the layout above gives every tag its row.
+    setAutoSize(true);
     _listView->setColumns(_columnCount);
     _scrollArea->setAutoSize(true);
     _scrollArea->setStretchClient(true, false);
@@ -104,6 +106,11 @@ PresetTagList::~PresetTagList()
     _controllerConnections.clear();
     _connections.clear();
     _listView->clear();
+    // Children leave while this layout is still whole: their removal asks it for its size.
+    setAutoSize(false);
+    _scrollArea->setClient(nullptr);
+    _contentLayout.removeChild(_listView.get());
+    removeChild(_scrollArea.get());
 }
 
 std::vector<util::SharedPtr<PresetTag>> PresetTagList::buildTags()
@@ -118,6 +125,16 @@ std::vector<util::SharedPtr<PresetTag>> PresetTagList::buildTags()
 void PresetTagList::createTagButton(const util::SharedPtr<PresetTag>& tag)
 {
     addItem(util::makeShared<PresetTagListItem>(tag, FastString("PresetTagButton")));
+}
+
+gui::GuiVec2 PresetTagList::sizeHintFor(gui::GuiVec2 available)
+{
+    return _contentLayout.sizeHintFor(available);
+}
+
+gui::GuiVec2 PresetTagList::sizeHint()
+{
+    return sizeHintFor(gui::GuiVec2(width(), 1e6));
 }
 
 void PresetTagList::addItem(const util::SharedPtr<ListViewItem>& item)

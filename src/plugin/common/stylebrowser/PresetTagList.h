@@ -61,6 +61,10 @@ public:
     void restoreUiState(const UiStateFlags& flags) override;
     void saveUiState(UiStateFlags* flags) override;
 
+    // As tall as its buttons: a layout above shows every tag.
+    gui::GuiVec2 sizeHintFor(gui::GuiVec2 available) override;
+    gui::GuiVec2 sizeHint() override;
+
     void addItem(const util::SharedPtr<ListViewItem>& item);
     ListView* listView() const { return _listView.get(); }
     int64_t selectedTagIndex();
