@@ -11,6 +11,7 @@
 #include "plugin/common/gui/ListView.h"
 #include "plugin/common/stylebrowser/PresetFixture.h"
 #include "plugin/common/stylebrowser/PresetImageCalculator.h"
+#include "plugin/common/stylebrowser/PresetLeftPanelBrowsers.h"
 
 #include <gtest/gtest.h>
 
@@ -193,4 +194,23 @@ TEST_F(BrowserTest, TheCombinedBrowserRefillsOnlyTagsItDoesNotFollow)
     EXPECT_EQ(shown(browser), (std::vector<std::string>{"B", "A"}));
     tags->tagSelected.emit(util::SharedPtr<PresetTag>());
     EXPECT_EQ(shown(browser), (std::vector<std::string>{"B", "A"}));
+}
+
+TEST_F(BrowserTest, TheLeftPanelGetsTheLibrarysBrowsers)
+{
+    PresetLeftPanelBrowsers browsers;
+    int changes = 0;
+    browsers.presetsChanged.connect(util::Function0<void>([&] { ++changes; }));
+    std::unique_ptr<gui::Widget> list(browsers.createPresetList(calculator, 0, true));
+    browsers.showTaggedPresets(list.get(), FastString("Three"));
+    auto* browser = dynamic_cast<PresetListBrowser*>(list.get());
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(shown(*browser), (std::vector<std::string>{"A", "B", "C"}));
+    browsers.showTaggedPresets(list.get(), FastString("NoSuchTag"));
+    EXPECT_EQ(shown(*browser).size(), 3u);
+    auto tags = browsers.createTagList(252, 34, 15, 1);
+    std::unique_ptr<gui::Widget> combined(browsers.createPresetBrowser(calculator, tags));
+    EXPECT_TRUE(dynamic_cast<CombinedPresetBrowser*>(combined.get()));
+    controller->presetsChanged.emit();
+    EXPECT_EQ(changes, 1);
 }
