@@ -81,14 +81,9 @@ struct History : IHistoryComparisonList
     std::vector<std::string>& events;
 };
 
-struct StoredPreset : Preset
-{
-    util::SharedPtr<FilterModuleXMLConfiguration> configuration() const override { return stored; }
-    util::SharedPtr<FilterModuleXMLConfiguration> stored;
-};
-
 struct Presets : PresetDataController
 {
+    Presets() : PresetDataController(util::SharedPtr<ApplicationController>()) {}
     util::SharedPtr<Preset> findPreset(const FastString& name) override
     {
         return str(name) == "Dark" ? preset : util::SharedPtr<Preset>();
@@ -296,12 +291,12 @@ TEST(FilterModuleListController, AppliesPresets)
     Editor e;
     e.stack({"a"}, 0);
     auto presets = util::makeShared<Presets>();
-    auto preset = util::makeShared<StoredPreset>();
-    preset->stored = util::makeShared<FilterModuleXMLConfiguration>();
+    auto stored = util::makeShared<FilterModuleXMLConfiguration>();
+    stored->setString(FastString("general"), FastString("name"), FastString("Dark"), true);
     auto b = e.make("b");
     sw(b).gain->typedValue().set(0.75f);
-    e.app->filterModuleSerializer->serializeModule(b, *preset->stored, true);
-    presets->preset = preset;
+    e.app->filterModuleSerializer->serializeModule(b, *stored, true);
+    presets->preset = util::makeShared<TypedPreset<Preset::Custom>>(stored);
     e.app->presetDataController = presets;
     e.app->historyComparisonList.set(util::SharedPtr<IHistoryComparisonList>(new History(e.app->events)));
 

@@ -1,0 +1,71 @@
+#pragma once
+// The presets of one tag as a scrolling grid of preset entries under a "Search Results (n)" header.
+// Entries are made once per preset and kept, so switching tags reuses them and their thumbnails.
+
+#include "gui/FrameLayout.h"
+#include "plugin/common/stylebrowser/Preset.h"
+#include "util/SharedPtr.h"
+#include "util/Signal.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace oru::gui {
+class Label;
+}
+
+namespace oru::plugin_common {
+
+class ListView;
+class PresetImageCalculator;
+class PresetTag;
+class PresetWidget;
+class ShadowsScrollArea;
+
+class PresetListBrowser : public gui::FrameLayout
+{
+public:
+    PresetListBrowser(const util::SharedPtr<PresetImageCalculator>& calculator, bool recipeMode,
+                      bool favoriteButtons);
+    ~PresetListBrowser() override;
+
+    // Fills the grid with the tag's presets; also refreshes the tag shown.
+    virtual void setTag(const util::SharedPtr<PresetTag>& tag);
+    // Selects the preset's entry without applying it and scrolls it into view.
+    void selectPreset(const util::SharedPtr<Preset>& preset);
+    void exportAll();
+    void setShadows(int mode);
+
+    const util::SharedPtr<PresetTag>& tag() const { return _tag; }
+    ListView* listView() const { return _listView.get(); }
+    gui::Label* header() const { return _header.get(); }
+    // The entry made for the preset, if any.
+    util::SharedPtr<PresetWidget> entry(const util::SharedPtr<Preset>& preset) const;
+
+private:
+    struct Entry
+    {
+        util::SharedPtr<PresetWidget> widget;
+        std::vector<util::ScopedConnection> connections;
+    };
+
+    void favoriteToggled(int state, PresetWidget* entry, const text::FastString& tagName);
+    void thumbnailSizeChanged(const math::GenVec<double, 2>& size);
+    void scrollToSelected();
+
+    std::unique_ptr<ShadowsScrollArea> _scrollArea;
+    std::unique_ptr<gui::FrameLayout> _content;
+    std::unique_ptr<gui::Label> _header;
+    std::unique_ptr<ListView> _listView;
+    bool _recipeMode;
+    bool _favoriteButtons;
+    util::SharedPtr<PresetImageCalculator> _presetImageCalculator;
+    util::SharedPtr<PresetTag> _tag;
+    // Entries keep their presets alive, so the address identifies a preset for the browser's life.
+    std::map<const Preset*, Entry> _entries;
+    std::vector<util::ScopedConnection> _tagConnections;
+    std::vector<util::ScopedConnection> _connections;
+};
+
+} // namespace oru::plugin_common
