@@ -31,6 +31,25 @@ function(oru_test_code_warnings target)
   endif()
 endfunction()
 
+# The target that owns the test programs' shared precompiled header. It is built like a test program
+# (same options, same kind of target), which is what lets the others reuse its header.
+function(oru_test_pch_target)
+  if(TARGET oru_test_pch)
+    return()
+  endif()
+  file(WRITE ${PROJECT_BINARY_DIR}/oru_test_pch.cpp "int main() { return 0; }\n")
+  add_executable(oru_test_pch ${PROJECT_BINARY_DIR}/oru_test_pch.cpp)
+  target_include_directories(oru_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(oru_test_pch PRIVATE GTest::gtest GTest::gmock)
+  target_compile_options(oru_test_pch PRIVATE $<$<CONFIG:ci>:-O1>)
+  oru_test_code_warnings(oru_test_pch)
+  target_precompile_headers(oru_test_pch PRIVATE <gtest/gtest.h>)
+  if(CCACHE_PROGRAM)
+    set_target_properties(oru_test_pch PROPERTIES CXX_COMPILER_LAUNCHER
+      "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros;${CCACHE_PROGRAM}")
+  endif()
+endfunction()
+
 # oru_test(NAME oru_test_x SOURCES a_test.cpp ... DEPS oru_x ... [LOCK name])
 # A GoogleTest program registered with CTest; tests/ is on its include path for shared fakes. Tests of
 # programs that name the same LOCK never run at the same time (ctest's RESOURCE_LOCK).
@@ -43,8 +62,10 @@ function(oru_test)
   # checks are the same, and the test files, most of the build's work, compile a third faster.
   target_compile_options(${ARG_NAME} PRIVATE $<$<CONFIG:ci>:-O1>)
   oru_test_code_warnings(${ARG_NAME})
-  # Every test file includes GoogleTest, whose headers took a quarter of each file's compile.
-  target_precompile_headers(${ARG_NAME} PRIVATE <gtest/gtest.h>)
+  # Every test file includes GoogleTest, whose headers took a quarter of each file's compile. One
+  # precompiled header serves all test programs: one per program cost a minute of CPU and 90 MB each.
+  oru_test_pch_target()
+  target_precompile_headers(${ARG_NAME} REUSE_FROM oru_test_pch)
   if(CCACHE_PROGRAM)
     # ccache caches files built on a precompiled header only when told to trust it.
     set_target_properties(${ARG_NAME} PROPERTIES CXX_COMPILER_LAUNCHER
