@@ -19,6 +19,8 @@
 #include "plugin/common/base/GlobalConfiguration.h"
 #include "plugin/common/base/PluginConstantsStore.h"
 #include "plugin/common/base/SharedConfigFile.h"
+#include "plugin/common/io/FileIOUtilities.h"
+#include "plugin/common/io/SupportedFileType.h"
 #include "thread/JobDispatcher.h"
 #include "thread/ThreadPool.h"
 
@@ -258,7 +260,7 @@ void BaseApplication::setImageFiles(const std::vector<FastString>& names)
 
 void BaseApplication::initFileIO()
 {
-    // The image-handling module creates the file I/O utilities for the supported file types.
+    _fileIOUtilities = FileIOUtilities::create(util::SharedPtr<SupportedFileType>(new BaseSupportedFileType));
 }
 
 void BaseApplication::createController()

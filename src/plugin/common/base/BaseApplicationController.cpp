@@ -636,7 +636,9 @@ void BaseApplicationController::loadImage(uint64_t index)
     }
     updateImageCount();
     if (_previousImageIndex < _imageFiles.size()) {
-        currentImageIndex = _previousImageIndex;
+        // A copy: the switch itself rewrites the previous index.
+        const uint64_t previous = _previousImageIndex;
+        currentImageIndex = previous;
         return;
     }
     // The load expects the image it loads to be the current one.

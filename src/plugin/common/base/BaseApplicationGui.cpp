@@ -17,6 +17,9 @@
 #include "plugin/common/base/BaseApplicationController.h"
 #include "plugin/common/base/GlobalConfiguration.h"
 #include "plugin/common/base/PluginConstantsStore.h"
+#include "icc/ColorProfile.h"
+#include "imaging/PixelFormat.h"
+#include "plugin/common/filtering/WorkingColorSpaceManager.h"
 #include "plugin/common/gui/KeyboardInteractionLayer.h"
 #include "plugin/common/gui/base/BaseMenuBar.h"
 #include "plugin/common/gui/base/BaseWindowForm.h"
@@ -92,6 +95,7 @@ void BaseApplication::onGuiInitialize(gui::Window* parent)
     if (renderer && filtering::GPUAutoSwitchFilter::isGlobalGPUFilteringOn())
         checkShaderSupport();
 
+    _workingColorSpaceManager = WorkingColorSpaceManager::create();
     setUpWorkingColorSpace();
 
     ORU_LOG(debug::LogTrace, "Initializing language for xml-style.");
@@ -320,7 +324,14 @@ void BaseApplication::showUpdateScreen(const FastString& version, const FastStri
 
 void BaseApplication::createGuiBlockingPerformer() {}
 
-void BaseApplication::setUpWorkingColorSpace() {}
+void BaseApplication::setUpWorkingColorSpace()
+{
+    if (!_workingColorSpaceManager)
+        return;
+    const icc::ColorProfile::Ptr proPhoto = icc::ColorProfile::fromStandard(icc::PROPHOTO_RGB);
+    _workingColorSpaceManager->setupWorkingColorSpace(proPhoto, imaging::PfRGB16, proPhoto, icc::ColorProfile::Ptr(),
+                                                      imaging::PfInvalid);
+}
 
 void BaseApplication::createMenuBar()
 {
