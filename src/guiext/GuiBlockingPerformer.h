@@ -1,42 +1,73 @@
 #pragma once
-// Runs one long job on a worker while the GUI thread keeps serving events behind a progress
-// dialog, reached through the process's single instance. Declared here as far as the texture maps
-// need it; the image widgets' subsystem implements it.
+// Runs one long job on a worker while the GUI thread waits in a modal progress dialog that keeps
+// repainting and serving the calls workers hand to the GUI thread. The job's exception is thrown
+// again on the GUI thread, so callers of perform see it as if the job had run inline.
 
-#include "assert/Assert.h"
+#include "exception/Exception.h"
 #include "text/FastString.h"
 #include "util/Function.h"
 #include "util/SharedPtr.h"
+#include "util/Signal.h"
+
+#include <memory>
+#include <mutex>
+
+namespace oru::gui {
+class Window;
+}
+namespace oru::thread {
+class IThreadPool;
+class Task;
+} // namespace oru::thread
 
 namespace oru::guiext {
+
+class IProgressDialog;
+
+class GuiBlockingPerformerException : public CloneableException<GuiBlockingPerformerException>
+{
+public:
+    GuiBlockingPerformerException() = default;
+    explicit GuiBlockingPerformerException(const text::FastString& message);
+};
+
+// Starts a job on a pool and decides, under one lock, whether it ended within the wait (an empty
+// task comes back and the completion never runs) or the completion will run on the worker.
+class NotifyingTaskStarter
+{
+public:
+    explicit NotifyingTaskStarter(util::SharedPtr<thread::IThreadPool> pool);
+    util::SharedPtr<thread::Task> start(const util::Function0<void>& job, int priority, double waitSeconds,
+                                        const util::Function0<void>& completion);
+
+private:
+    struct State;
+    util::SharedPtr<thread::IThreadPool> _pool;
+};
 
 class GuiBlockingPerformer
 {
 public:
     using Ptr = util::SharedPtr<GuiBlockingPerformer>;
+    using ProgressDialogFactory = util::Function1<IProgressDialog*, gui::Window*>;
 
-    GuiBlockingPerformer() = default;
+    // The factory is moved in; without one the toolkit's own ProgressDialog is used.
+    GuiBlockingPerformer(gui::Window* parentWindow, util::SharedPtr<thread::IThreadPool> pool,
+                         ProgressDialogFactory&& dialogFactory);
     GuiBlockingPerformer(const GuiBlockingPerformer&) = delete;
     GuiBlockingPerformer& operator=(const GuiBlockingPerformer&) = delete;
-    virtual ~GuiBlockingPerformer() = default;
+    // Virtual only so that tests of its users can stand in for it.
+    virtual ~GuiBlockingPerformer();
 
     // Empty (with an assertion) when none is registered.
-    static Ptr instance()
-    {
-        Ptr p = slot();
-        const bool s_guiBlockingPerformer = !p.isNull();
-        ORU_ASSERT(s_guiBlockingPerformer);
-        return p;
-    }
-    static void setInstance(const Ptr& performer) { slot() = performer; }
+    static Ptr instance();
+    static void setInstance(const Ptr& performer);
+
+    void setBringParentToFront(bool on) { _bringParentToFront = on; }
 
     // GUI thread only: returns when the job has ended and throws what the job threw.
     virtual void perform(double waitSeconds, const util::Function0<void>& job, const text::FastString& message,
-                         const text::FastString& title) = 0;
-    // Integer percent of the fraction, truncated.
-    virtual void setProgress(double fraction) = 0;
-    virtual void setText(const text::FastString& message) = 0;
-
+                 const text::FastString& title);
     template <class T>
     T performWithResult(double waitSeconds, const util::Function0<T>& job, const text::FastString& message,
                         const text::FastString& title)
@@ -45,13 +76,43 @@ public:
         perform(waitSeconds, [&result, &job] { result = job(); }, message, title);
         return result;
     }
+    // GUI thread only: starts a job without a dialog and returns; its exception waits for the next
+    // perform.
+    void start(double waitSeconds, const util::Function0<void>& job);
+
+    // Any thread; from a worker the call waits until the GUI thread has applied it.
+    void setProgress(int percent);
+    // Integer percent of the fraction, truncated.
+    virtual void setProgress(double fraction);
+    virtual void setText(const text::FastString& message);
+    void setTitle(const text::FastString& title);
+    bool isFinished() const;
+
+    util::Signal<> OnProgressDialogSignal{"OnProgressDialogSignal"};
 
 private:
-    static Ptr& slot()
-    {
-        static Ptr s_guiBlockingPerformer;
-        return s_guiBlockingPerformer;
-    }
+    util::Function0<void> guardedJob(const util::Function0<void>& job);
+    void storeException(Exception* e);
+    void onJobFinished();
+    void onStartedJobFinished();
+
+    std::unique_ptr<Exception> _pendingException;
+    NotifyingTaskStarter _taskStarter;
+    gui::Window* _parentWindow;
+    std::unique_ptr<IProgressDialog> _progressDialog;
+    int _progress = 0;
+    text::FastString _text;
+    ProgressDialogFactory _dialogFactory;
+    int _indeterminateAtStart = 1;
+    bool _dialogFlagA = false;
+    bool _dialogFlagB = true;
+    bool _bringParentToFront = true;
+    mutable std::mutex _mutex;
+    bool _taskFinished = true;
+    // Set while perform waits in its dialog: a second perform then is refused.
+    bool _performing = false;
+    // Lets main-thread calls still queued after destruction find out that the performer is gone.
+    util::SharedPtr<GuiBlockingPerformer*> _alive;
 };
 
 } // namespace oru::guiext

@@ -56,6 +56,7 @@ struct FakeApplication : gui::testkit::TestApplication
 // Runs the job on a worker while this thread serves the calls handed to it, as the GUI does.
 struct FakePerformer : guiext::GuiBlockingPerformer
 {
+    FakePerformer() : GuiBlockingPerformer(nullptr, {}, {}) {}
     void perform(double, const util::Function0<void>& job, const FastString& message, const FastString&) override
     {
         ++jobs;

@@ -5,6 +5,7 @@
 
 #include "gui/Application.h"
 #include "gui/Window.h"
+#include "gui/testkit/FakeWindow.h"
 
 #include <atomic>
 #include <memory>
@@ -12,42 +13,6 @@
 #include <vector>
 
 namespace oru::gui::testkit {
-
-// A window that only answers whether it draws through the GPU; every other operation is a no-op.
-class FakeWindow : public Window
-{
-public:
-    explicit FakeWindow(bool gpu) : _gpu(gpu) {}
-    bool usesGpu() const override { return _gpu; }
-    void show() override {}
-    void hide(bool) override {}
-    bool isNotMinimized() const override { return true; }
-    void activate() override {}
-    math::Vec2i size() const override { return {}; }
-    math::Vec2i position() const override { return {}; }
-    void setPosition(math::Vec2i) override {}
-    void setSize(math::Vec2i, bool) override {}
-    void setClientSize(math::Vec2i, bool) override {}
-    void setMinimumSize(math::Vec2i) override {}
-    void setMaximumSize(math::Vec2i) override {}
-    FrameInsets frameInsets() const override { return {}; }
-    void setTitle(const text::FastString&) override {}
-    text::FastString title() const override { return {}; }
-    void setIcon(const text::FastString&) override {}
-    void endModal(int) override {}
-    void abortModal() override {}
-    void setWindowState(int, MonitorHandle) override {}
-    int showModal() override { return 0; }
-    GenericViewport* viewport() const override { return nullptr; }
-    IMenu* menu() override { return nullptr; }
-    bool hasMenu() const override { return false; }
-    MonitorHandle monitor() const override { return 0; }
-    void makeContextCurrent(util::SharedPtr<void>&) override {}
-    void update() override {}
-
-private:
-    bool _gpu;
-};
 
 class TestApplication : public Application
 {
