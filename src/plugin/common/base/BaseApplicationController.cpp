@@ -16,6 +16,7 @@
 #include "plugin/common/base/BaseFactory.h"
 #include "plugin/common/base/GlobalConfiguration.h"
 #include "plugin/common/base/PluginConstantsStore.h"
+#include "plugin/common/gui/Options_dialog/GeneralSettingsIds.h"
 #include "plugin/common/gui/PreviewMode.h"
 #include "plugin/common/gui/overlay/MouseClickPositionOverlay.h"
 #include "plugin/common/gui/overlay/OnImageControlFactory.h"
@@ -48,20 +49,12 @@ const FastString StickyFilterState("Sticky Filter State");
 const FastString FilterConfig("filterConfig");
 const FastString LastSetting("LAST_SETTING");
 
-// The named constants that the options dialog stores instead of the remembered value.
-const char* const BackgroundColorNames[] = {"WHITE", "GRAY", "BLACK"};
-const char* const PreviewModeNames[] = {"SINGLE_VIEW", "SPLIT_VIEW", "SIDE_BY_SIDE_VIEW"};
-
-// The id of the name (compared on at most 80 characters), or -1 for "LAST_SETTING" and any
-// unknown name.
-template <size_t N>
-int namedId(const char* const (&names)[N], const FastString& name)
+// The id of a named default, or -1 for "LAST_SETTING" and any unknown name (which counts as it).
+template <class Type>
+int namedDefault(const FastString& name, const util::NamedId& lastSetting)
 {
-    const std::string text = name.toStdString();
-    for (size_t i = 0; i < N; ++i)
-        if (text.compare(0, 80, std::string(names[i]).substr(0, 80)) == 0)
-            return static_cast<int>(i);
-    return -1;
+    const util::NamedId& id = util::NamedIdRegistry<Type>::instance().findByName(name.c_str(), lastSetting);
+    return id == lastSetting ? -1 : static_cast<int>(id.id);
 }
 
 ApplicationController::BackgroundColor backgroundFromInt(int value)
@@ -440,14 +433,15 @@ void BaseApplicationController::loadStickyState()
     if (!configuration)
         return;
     const int storedBackground = configuration->getInt(StickyUiStates, FastString("backgroundColorMode"), 1);
-    const int fixedBackground = namedId(
-        BackgroundColorNames,
-        configuration->getString(GeneralSettings, FastString("def_backgroundColorMode"), LastSetting));
+    const int fixedBackground = namedDefault<DefaultBackgroundColor>(
+        configuration->getString(GeneralSettings, FastString("def_backgroundColorMode"), LastSetting),
+        DefaultBackgroundColor::LAST_SETTING);
     backgroundColor = backgroundFromInt(fixedBackground >= 0 ? fixedBackground : storedBackground);
 
     int kind = configuration->getInt(StickyUiStates, FastString("previewMode"), 0);
-    const int fixedKind = namedId(
-        PreviewModeNames, configuration->getString(GeneralSettings, FastString("def_preview_mode"), LastSetting));
+    const int fixedKind = namedDefault<DefaultPreviewMode>(
+        configuration->getString(GeneralSettings, FastString("def_preview_mode"), LastSetting),
+        DefaultPreviewMode::LAST_SETTING);
     if (fixedKind >= 0)
         kind = fixedKind;
     if (auto current = previewMode.get())

@@ -352,8 +352,6 @@ void BaseApplication::createMainWindowForm()
     _mainWindowForm = util::SharedPtr<BaseWindowForm>(new BaseWindowForm);
 }
 
-void BaseApplication::showOptionsDialog() {}
-
 void BaseApplication::onGuiShutdown()
 {
     _guiConnections.clear();

@@ -14,7 +14,12 @@
 #include "i18n/Translate.h"
 #include "imaging/Image.h"
 #include "plugin/common/base/GlobalConfiguration.h"
+#include "filtermodule/ShaderSupportCheck.h"
+#include "plugin/common/base/OptionsDialogAfterOKClickSettingsPage.h"
+#include "plugin/common/base/PluginConstantsStore.h"
 #include "plugin/common/gui/MessageDialog.h"
+#include "plugin/common/gui/Options_dialog/OptionsDialog.h"
+#include "plugin/common/gui/Options_dialog/OptionsDialogPageFactory.h"
 #include "thread/IThreadPool.h"
 #include "thread/ThreadPool.h"
 
@@ -141,6 +146,35 @@ void BaseApplication::takeScreenshot(const FastString& folder)
                 ORU_LOG(debug::LogInfo, "Written Screenshot: %*") % written;
         }),
         ScreenshotPriority);
+}
+
+void BaseApplication::showOptionsDialog()
+{
+    OptionsDialogContext context;
+    context.configuration = util::WeakPtr<Configuration>(GlobalConfiguration::Instance().lock());
+    if (_constantsStore) {
+        context.productName = _constantsStore->productName();
+        context.isPhotoshopHost = _constantsStore->isPhotoshopHost();
+        context.offersAfterOkChoice = _constantsStore->hostOffersAfterOkChoice();
+    }
+    context.gpuFilteringPossible = util::Function0<bool>([] { return isGpuFilteringPossible(); });
+    // The pages that live with the application; the send-data page is not part of this build.
+    util::WeakPtr<Configuration> configuration = context.configuration;
+    context.createApplicationPage =
+        util::Function1<OptionsDialogPage*, std::int32_t>([configuration](std::int32_t id) -> OptionsDialogPage* {
+            if (id == AfterOkClickSettingsPageId)
+                return new OptionsDialogAfterOKClickSettingsPage(configuration);
+            return nullptr;
+        });
+    OptionsDialogPageFactory factory(context);
+    util::SharedPtr<OptionsDialog> dialog = OptionsDialog::create(
+        _window.get(), &factory,
+        [](int flags, gui::Window* parent) -> gui::Window* {
+            return gui::hasApplication() ? gui::application()->createWindow(flags, parent) : nullptr;
+        },
+        context.isPhotoshopHost);
+    if (dialog)
+        dialog->exec();
 }
 
 void BaseApplication::createScriptExecutor(const FastString& scriptPath)

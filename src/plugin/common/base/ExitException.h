@@ -10,7 +10,7 @@ namespace oru::plugin_common {
 class ExitException : public CloneableException<ExitException>
 {
 public:
-    ExitException() = default;
+    ExitException() : CloneableException<ExitException>(std::string()) {}
     explicit ExitException(const Exception& other) : CloneableException<ExitException>(std::string(other.what())) {}
 };
 

@@ -3,12 +3,15 @@
 #include "filtermodule/BaseFilterModuleSerializer.h"
 #include "filtermodule/FilterModuleXMLConfiguration.h"
 #include "plugin/common/base/AppFakes.h"
+#include "plugin/common/base/ExitException.h"
 #include "plugin/common/base/GlobalConfiguration.h"
 #include "plugin/common/io/IStickyness.h"
 #include "util/AssertionRecorder.h"
 #include "util/undo/CommandManager.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace oru::plugin_common {
 namespace {
@@ -317,6 +320,14 @@ TEST_F(Controller, StatefulElementsAreRegisteredOnceAndSeeEveryCaptureAndApply)
     EXPECT_FALSE(controller->unregisterStatefulUiElement(&element));
     EXPECT_FALSE(controller->registerStatefulUiElement(nullptr));
     EXPECT_EQ(assertions.count(), 3u);
+}
+
+TEST(ExitException, ACloneRethrowsAsItself)
+{
+    const ExitException original;
+    std::unique_ptr<Exception> clone(original.clone());
+    EXPECT_THROW(clone->rethrow(), ExitException);
+    EXPECT_STREQ(original.what(), "");
 }
 
 TEST(UiStateFlags, TextFormOfAFreshRecord)
