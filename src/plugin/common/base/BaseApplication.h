@@ -172,6 +172,8 @@ public:
     // Hands the names to the controller's image list.
     void setImageFiles(const std::vector<text::FastString>& names);
     gui::AutoSignal<>& autoSignal() { return _autoSignal; }
+    // Empty before the GUI is built and after it is taken down.
+    const util::SharedPtr<guiext::GuiBlockingPerformer>& guiBlockingPerformer() const { return _guiBlockingPerformer; }
 
     // The machine's memory; tests replace it.
     virtual std::uint64_t physicalMemoryBytes() const;

@@ -10,6 +10,7 @@
 #include "filtermodule/FilterModuleListControllerBase.h"
 #include "filtermodule/FilterModuleXMLConfiguration.h"
 #include "gui/Application.h"
+#include "guiext/GuiBlockingPerformer.h"
 #include "gui/FileOpenDialog.h"
 #include "i18n/Translate.h"
 #include "plugin/common/base/BaseApplication.h"
@@ -674,21 +675,48 @@ util::SharedPtr<BaseImageHandler> BaseApplicationController::openImage(ImageFile
 
 void BaseApplicationController::imageOpened(const util::SharedPtr<BaseImageHandler>&) {}
 
+void BaseApplicationController::performBlocking(const util::Function0<void>& job, const FastString& text)
+{
+    guiext::GuiBlockingPerformer::Ptr performer =
+        _application ? _application->guiBlockingPerformer() : guiext::GuiBlockingPerformer::Ptr();
+    if (!performer) {
+        job();
+        return;
+    }
+    performer->perform(0.0, job, text, FastString());
+}
+
 BaseApplicationController::LoadedImage BaseApplicationController::loadImageWithProgress(const FastString& fileName)
 {
     FileIOUtilities::Ptr io = FileIOUtilities::instance();
     if (!io)
         throw Exception("No file input and output available");
-    return io->load(fileName, FileIOUtilities::Progress([](double) {}));
+    guiext::GuiBlockingPerformer::Ptr performer =
+        _application ? _application->guiBlockingPerformer() : guiext::GuiBlockingPerformer::Ptr();
+    // The performer hands a worker's progress over to the GUI thread itself.
+    const FileIOUtilities::Progress progress([performer](double fraction) {
+        if (performer)
+            performer->setProgress(fraction);
+    });
+    LoadedImage loaded;
+    performBlocking([&] { loaded = io->load(fileName, progress); }, i18n::translate(FastString("Loading image")));
+    return loaded;
 }
 
-void BaseApplicationController::saveImageWithProgress(const ImageFileAbstraction::Ptr& image, const FastString&,
+void BaseApplicationController::saveImageWithProgress(const ImageFileAbstraction::Ptr& image, const FastString& text,
                                                       int option)
 {
     FileIOUtilities::Ptr io = FileIOUtilities::instance();
     if (!io)
         throw Exception("No file input and output available");
-    io->save(image, FileIOUtilities::Progress([](double) {}), static_cast<imaging::PixelFormat>(option));
+    guiext::GuiBlockingPerformer::Ptr performer =
+        _application ? _application->guiBlockingPerformer() : guiext::GuiBlockingPerformer::Ptr();
+    // The performer hands a worker's progress over to the GUI thread itself.
+    const FileIOUtilities::Progress progress([performer](double fraction) {
+        if (performer)
+            performer->setProgress(fraction);
+    });
+    performBlocking([&] { io->save(image, progress, static_cast<imaging::PixelFormat>(option)); }, text);
 }
 
 void BaseApplicationController::createDefaultFilterModules()

@@ -133,6 +133,8 @@ public:
     bool hasCommonShaderWatcher() const { return static_cast<bool>(_commonShaderWatcher); }
 
 protected:
+    // On a worker behind the GUI-blocking performer's progress dialog; inline without one.
+    void performBlocking(const util::Function0<void>& job, const text::FastString& text);
     void updateImageCount();
     void onPinToolStateChanged();
     void onCurrentImageAboutToChange();

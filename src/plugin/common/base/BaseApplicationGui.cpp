@@ -10,6 +10,8 @@
 #include "filtermodule/ShaderSupportCheck.h"
 #include "gpu/Renderer.h"
 #include "gui/Application.h"
+#include "guiext/GuiBlockingPerformer.h"
+#include "thread/ThreadPool.h"
 #include "gui/GenericViewport.h"
 #include "gui/Widget.h"
 #include "gui/Window.h"
@@ -322,7 +324,14 @@ void BaseApplication::showUpdateScreen(const FastString& version, const FastStri
     ORU_LOG(debug::LogInfo, "A newer version is available: %*") % version;
 }
 
-void BaseApplication::createGuiBlockingPerformer() {}
+void BaseApplication::createGuiBlockingPerformer()
+{
+    // The toolkit's progress dialog stands in until the editor's own progress dialog is built.
+    _guiBlockingPerformer = util::SharedPtr<guiext::GuiBlockingPerformer>(new guiext::GuiBlockingPerformer(
+        _window.get(), thread::defaultThreadPool(), guiext::GuiBlockingPerformer::ProgressDialogFactory()));
+    _guiBlockingPerformer->setBringParentToFront(false);
+    guiext::GuiBlockingPerformer::setInstance(_guiBlockingPerformer);
+}
 
 void BaseApplication::setUpWorkingColorSpace()
 {
@@ -365,6 +374,8 @@ void BaseApplication::onGuiShutdown()
     _mainWindowForm.reset();
     _keyboardLayer.reset();
     _scriptExecutor.reset();
+    if (_guiBlockingPerformer)
+        guiext::GuiBlockingPerformer::setInstance(guiext::GuiBlockingPerformer::Ptr());
     _guiBlockingPerformer.reset();
     if (_applicationController)
         _applicationController->presetDataController.reset();
