@@ -208,8 +208,9 @@ protected:
     virtual void launchUpdateCheck();
     virtual void showUpdateScreen(const text::FastString& version, const text::FastString& address);
     virtual void startUsageReport();
-    virtual void upgradeGlobalConfiguration(Configuration& configuration);
     virtual void startPresetLoading();
+    // The upgrade steps for settings stored by older versions.
+    virtual void upgradeGlobalConfiguration(Configuration& configuration);
 
     gui::AutoSignal<> _autoSignal;
     std::vector<util::ScopedConnection> _guiConnections;

@@ -19,6 +19,7 @@
 #include "plugin/common/base/BaseApplicationController.h"
 #include "plugin/common/base/GlobalConfiguration.h"
 #include "plugin/common/base/PluginConstantsStore.h"
+#include "plugin/common/base/SharedConfigFile.h"
 #include "icc/ColorProfile.h"
 #include "imaging/PixelFormat.h"
 #include "plugin/common/filtering/WorkingColorSpaceManager.h"
@@ -303,7 +304,10 @@ void BaseApplication::startUsageReport()
     // No usage report in this build; it would send nothing without the user's stored consent.
 }
 
-void BaseApplication::upgradeGlobalConfiguration(Configuration&) {}
+void BaseApplication::upgradeGlobalConfiguration(Configuration& configuration)
+{
+    upgradeConfiguration(&configuration);
+}
 
 void BaseApplication::startPresetLoading() {}
 
