@@ -273,6 +273,9 @@ void Application::shutdown()
         c.disconnect();
     _idleConnections.clear();
     eos::MainThreadCaller::destroyInstance();
+    // Pool jobs still running (a screenshot being written, a report) may hold images: they end
+    // before the image memory goes.
+    thread::releaseDefaultThreadPool();
     imaging::releaseImageMemory();
     imaging::unfreezeRestoreSources();
     imaging::releaseImageFormatRegistry();

@@ -2,6 +2,7 @@
 
 #include "assert/Assert.h"
 #include "filtermodule/FilterModuleManager.h"
+#include "gui/Application.h"
 #include "gui/Widget.h"
 #include "plugin/common/base/ApplicationController.h"
 #include "plugin/common/base/FilterItemSorter.h"
@@ -18,6 +19,62 @@ util::SharedPtr<filtermodule::IFilterModule> BaseFactory::createFilterModule(con
     if (!controller || !controller->filterModuleManager)
         return util::SharedPtr<filtermodule::IFilterModule>();
     return controller->filterModuleManager->createFilterModule(id);
+}
+
+SpecialTabControlWithPinTool* BaseFactory::createLoupeTabControl()
+{
+    return nullptr;
+}
+
+PluginTwirlerButton* BaseFactory::createLoupeHistogramHeader()
+{
+    return nullptr;
+}
+
+util::SharedPtr<IHistoryComparisonList> BaseFactory::createHistoryComparisonList()
+{
+    return {};
+}
+
+util::SharedPtr<PresetDataController> BaseFactory::createPresetDataController(
+    const util::SharedPtr<ApplicationController>&)
+{
+    return {};
+}
+
+LoupeHistogramWidget* BaseFactory::createLoupeHistogramWidget()
+{
+    return nullptr;
+}
+
+AppControlledLoupe* BaseFactory::createLoupe()
+{
+    return nullptr;
+}
+
+gui::Window* BaseFactory::createWindow(int flags, gui::Window* parent)
+{
+    return gui::hasApplication() ? gui::application()->createWindow(flags, parent) : nullptr;
+}
+
+gui::FileOpenDialog* BaseFactory::createFileDialog(gui::Window* parent, const FastString& title)
+{
+    return gui::hasApplication() ? gui::application()->fileDialog(parent, title) : nullptr;
+}
+
+util::SharedPtr<PresetWidget> BaseFactory::createPresetWidget(PresetBrowser*, bool, bool)
+{
+    return {};
+}
+
+OnImageControlFactory* BaseFactory::createOnImageControlFactory()
+{
+    return nullptr;
+}
+
+FilterNamePanel* BaseFactory::createFilterNamePanel()
+{
+    return nullptr;
 }
 
 gui::FileOpenDialog* BaseFactory::createOpenFileDialog(gui::Window* parent)

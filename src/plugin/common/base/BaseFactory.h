@@ -2,7 +2,7 @@
 // Creators of the common objects whose class a product may replace. The controller owns one and
 // hands it out; callers ask for it when they need an object. "create" results without a SharedPtr
 // belong to the caller. Creators of classes that the editor shell, the image view, the overlays
-// and the preset library provide are pure until those modules supply the common versions.
+// and the preset library provide answer empty here; those modules' products replace them.
 
 #include "text/FastString.h"
 #include "util/SharedPtr.h"
@@ -42,23 +42,24 @@ public:
     BaseFactory& operator=(const BaseFactory&) = delete;
     virtual ~BaseFactory();
 
-    virtual SpecialTabControlWithPinTool* createLoupeTabControl() = 0;
-    virtual PluginTwirlerButton* createLoupeHistogramHeader() = 0;
-    virtual util::SharedPtr<IHistoryComparisonList> createHistoryComparisonList() = 0;
+    virtual SpecialTabControlWithPinTool* createLoupeTabControl();
+    virtual PluginTwirlerButton* createLoupeHistogramHeader();
+    virtual util::SharedPtr<IHistoryComparisonList> createHistoryComparisonList();
     // Through the controller's module manager; empty for an unknown id or without a manager.
     virtual util::SharedPtr<filtermodule::IFilterModule> createFilterModule(const text::FastString& id);
     virtual util::SharedPtr<PresetDataController>
-    createPresetDataController(const util::SharedPtr<ApplicationController>& controller) = 0;
-    virtual LoupeHistogramWidget* createLoupeHistogramWidget() = 0;
-    virtual AppControlledLoupe* createLoupe() = 0;
-    virtual gui::Window* createWindow(int flags, gui::Window* parent) = 0;
-    virtual gui::FileOpenDialog* createFileDialog(gui::Window* parent, const text::FastString& title) = 0;
+    createPresetDataController(const util::SharedPtr<ApplicationController>& controller);
+    virtual LoupeHistogramWidget* createLoupeHistogramWidget();
+    virtual AppControlledLoupe* createLoupe();
+    // Through the GUI application; null without one.
+    virtual gui::Window* createWindow(int flags, gui::Window* parent);
+    virtual gui::FileOpenDialog* createFileDialog(gui::Window* parent, const text::FastString& title);
     // createFileDialog titled "Open".
     virtual gui::FileOpenDialog* createOpenFileDialog(gui::Window* parent);
     virtual util::SharedPtr<PresetWidget> createPresetWidget(PresetBrowser* browser, bool recipeWording,
-                                                             bool entryOption) = 0;
-    virtual OnImageControlFactory* createOnImageControlFactory() = 0;
-    virtual FilterNamePanel* createFilterNamePanel() = 0;
+                                                             bool entryOption);
+    virtual OnImageControlFactory* createOnImageControlFactory();
+    virtual FilterNamePanel* createFilterNamePanel();
     // Products that use it replace it; this one reports that and gives a plain widget.
     virtual gui::Widget* createPluginWidget();
     virtual FilterItemSorter* createFilterItemSorter();

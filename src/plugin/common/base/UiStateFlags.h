@@ -28,4 +28,7 @@ struct UiStateFlags
     uint64_t corvidCameraKitActive = 0;
 };
 
+// The record as text for the log, one labelled field a line.
+text::FastString toText(const UiStateFlags& flags);
+
 } // namespace oru::plugin_common

@@ -18,7 +18,12 @@ constexpr std::uint64_t MiB = 1024 * 1024;
 
 struct Application : BaseApplication
 {
-    explicit Application(std::uint64_t megabytes = 16384) : memory(megabytes * MiB) {}
+    explicit Application(std::uint64_t megabytes = 16384)
+        : BaseApplication(util::SharedPtr<PluginConstantsStore>(new test::FakeConstantsStore), 0,
+                          util::SharedPtr<eos::SystemInformation>()),
+          memory(megabytes * MiB)
+    {
+    }
     std::uint64_t physicalMemoryBytes() const override { return memory; }
     using BaseApplication::initGpuMemoryLimit;
     using BaseApplication::initTileAndSimdSettings;

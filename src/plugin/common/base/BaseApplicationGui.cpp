@@ -1,0 +1,392 @@
+// Building the editor when the GUI may be built, and taking it down again.
+
+#include "plugin/common/base/BaseApplication.h"
+
+#include "assert/Assert.h"
+#include "debug/Log.h"
+#include "eos/SystemInformation.h"
+#include "filesystem/FSOperations.h"
+#include "filtering/GPUAutoSwitchFilter.h"
+#include "filtermodule/ShaderSupportCheck.h"
+#include "gpu/Renderer.h"
+#include "gui/Application.h"
+#include "guiext/GuiBlockingPerformer.h"
+#include "thread/ThreadPool.h"
+#include "gui/GenericViewport.h"
+#include "gui/Widget.h"
+#include "gui/Window.h"
+#include "gui/XmlStyle.h"
+#include "plugin/common/base/BaseApplicationController.h"
+#include "plugin/common/base/GlobalConfiguration.h"
+#include "plugin/common/base/PluginConstantsStore.h"
+#include "plugin/common/base/SharedConfigFile.h"
+#include "icc/ColorProfile.h"
+#include "imaging/PixelFormat.h"
+#include "plugin/common/filtering/WorkingColorSpaceManager.h"
+#include "plugin/common/gui/KeyboardInteractionLayer.h"
+#include "plugin/common/gui/base/BaseMenuBar.h"
+#include "plugin/common/gui/base/BaseWindowForm.h"
+#include "text/FastString.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <string>
+
+namespace oru::plugin_common {
+
+using text::FastString;
+
+namespace {
+
+// Caption, system menu, minimise and maximise boxes and a sizing border (191), drawn through the
+// GPU renderer: a top-level window drawn through GL needs the flag.
+constexpr int MainWindowFlags = 191 | gui::WindowForceGpu;
+const math::Vec2i MainWindowSize(1200, 850);
+const math::Vec2i MainWindowPosition(50, 50);
+constexpr double DragThreshold = 3.0;
+
+const FastString Intern("INTERN");
+
+gui::Application* guiApplication()
+{
+    return gui::hasApplication() ? gui::application() : nullptr;
+}
+
+FastString resourceFolder()
+{
+    gui::Application* app = guiApplication();
+    return app ? app->resourceFolder() : FastString();
+}
+
+// Version numbers as the C library reads them: leading digits, anything else gives 0.
+long versionNumber(const FastString& text)
+{
+    return std::strtol(text.c_str(), nullptr, 10);
+}
+
+// http and https only: a file or another scheme could start a local program.
+bool isWebAddress(const FastString& address)
+{
+    std::string text = address.toStdString();
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text.rfind("http://", 0) == 0 || text.rfind("https://", 0) == 0;
+}
+
+} // namespace
+
+void BaseApplication::onGuiInitialize(gui::Window* parent)
+{
+    ORU_LOG(debug::LogTrace, "Entering BaseApplication::onGuiInitialize.");
+    util::SharedPtr<gpu::Renderer> renderer = gpu::renderer();
+    if (renderer && _systemInformation) {
+        util::WeakPtr<gpu::Renderer> weak(renderer);
+        auto infoString = [weak](size_t index) {
+            util::SharedPtr<gpu::Renderer> r = weak.lock();
+            const std::vector<FastString> strings = r ? r->getInfoStrings() : std::vector<FastString>();
+            return index < strings.size() ? strings[index] : FastString();
+        };
+        _systemInformation->setActiveGpuVendorProvider(
+            util::Function0<FastString>([infoString] { return infoString(0); }));
+        _systemInformation->setActiveGpuNameProvider(
+            util::Function0<FastString>([infoString] { return infoString(1); }));
+    }
+    initGpuMemoryLimit(adapterMemoryBytes());
+    if (renderer)
+        renderer->addSearchPath(filesystem::join(resourceFolder(), FastString("common")));
+    if (renderer && filtering::GPUAutoSwitchFilter::isGlobalGPUFilteringOn())
+        checkShaderSupport();
+
+    _workingColorSpaceManager = WorkingColorSpaceManager::create();
+    setUpWorkingColorSpace();
+
+    ORU_LOG(debug::LogTrace, "Initializing language for xml-style.");
+    auto configuration = GlobalConfiguration::Instance().lock();
+    FastString language = _constantsStore ? _constantsStore->defaultLanguage() : FastString("en");
+    if (configuration)
+        language = configuration->getString(FastString("General Settings"), FastString("Language"), language);
+    gui::XmlStyle::setLanguage(language);
+    ORU_LOG(debug::LogTrace, "Xml-style language was set to configured language '%*'.") % language;
+
+    createMainWindow(parent);
+    gui::GenericViewport* viewport = _window ? _window->viewport() : nullptr;
+    ORU_ASSERT(viewport);
+    if (viewport)
+        viewport->setDragThreshold(DragThreshold);
+
+    ORU_LOG(debug::LogTrace, "Initializing the DDEHandler.");
+    if (!initSingleInstance())
+        return;
+
+    const bool standalone = _constantsStore && _constantsStore->isStandalone();
+    if (configuration && (configuration->getBool(Intern, FastString("ShowStandaloneMenubar"), false) ||
+                          standalone || GlobalConfiguration::showDeveloperOptions())) {
+        ORU_LOG(debug::LogTrace, "Creating MenuBar.");
+        createMenuBar();
+    }
+    ORU_LOG(debug::LogTrace, "Creating KeyboardInteractionLayer.");
+    createKeyboardLayer(viewport);
+    ORU_LOG(debug::LogTrace, "Creating BaseWindowLayout.");
+    createMainWindowForm();
+    ORU_LOG(debug::LogTrace, "Adding mainWindow to rootWidget...");
+    if (viewport && _mainWindowForm)
+        viewport->rootWidget()->addChild(_mainWindowForm.get());
+
+    // The help system (bubble, tours, hover texts) attaches here once it is part of the build.
+    ORU_LOG(debug::LogTrace, "Initializing help stuff...");
+
+    if (handleLicenseAgreement() == 1) {
+        quit(ExitCancel);
+        return;
+    }
+
+    const bool lightroom = _constantsStore && _constantsStore->isLightroomHost();
+    if (_window && (lightroom || standalone)) {
+        ORU_LOG(debug::LogTrace, "Calling 'show' on the window.");
+        _window->show();
+        if (gui::Application* app = guiApplication())
+            app->activateMainWindow();
+    }
+    const bool photoshop = _constantsStore && _constantsStore->isPhotoshopHost();
+    if (!photoshop || _constantsStore->hostShowsDialog()) {
+        maybeShowInstrumentationScreen();
+        startUpdateCheck();
+        startUsageReport();
+    }
+    if (_window)
+        _window->setWindowState(gui::WindowNormal, 0);
+    createGuiBlockingPerformer();
+
+    if (configuration) {
+        if (configuration->getBool(Intern, FastString("EnableFilterDebugWindow"), false))
+            ORU_LOG(debug::LogInfo, "The filter debug window is not part of this build.");
+        if (viewport && configuration->getBool(Intern, FastString("EnableAutomaticStyleReload"), false))
+            viewport->watchResourceFolder(true);
+    }
+    connectKeyboardActions();
+    if (_applicationController)
+        _applicationController->registerStatefulUiElement(_applicationController.get());
+
+    if (configuration) {
+        if (configuration->getBool(Intern, FastString("DisableStickyStateLoading"), false)) {
+            ORU_LOG(debug::LogTrace, "Didn't load any sticky states.");
+        } else {
+            ORU_LOG(debug::LogTrace, "Going to load all sticky states.");
+            upgradeGlobalConfiguration(*configuration);
+            loadStickyStateForAllObjects();
+        }
+    }
+    startPresetLoading();
+    auto controller = util::dynamicPointerCast<BaseApplicationController>(_applicationController);
+    if (controller && (lightroom || standalone))
+        controller->selectFirstImageIfNone();
+    _guiInitializedTime = time::Timestamp::now();
+    ORU_LOG(debug::LogTrace, "Leaving BaseApplication::onGuiInitialize.");
+}
+
+void BaseApplication::createMainWindow(gui::Window* parent)
+{
+    ORU_ASSERT(!_window);
+    ORU_LOG(debug::LogTrace, "Creating a new window.");
+    gui::Application* app = guiApplication();
+    _window.reset();
+    if (!app)
+        return;
+    _window = util::SharedPtr<gui::Window>(app->createWindow(MainWindowFlags, parent));
+    if (!_window)
+        return;
+    _window->setSize(MainWindowSize, true);
+    _window->setPosition(MainWindowPosition);
+    _window->ensureOnScreen();
+    if (_constantsStore) {
+        _window->setMinimumSize(_constantsStore->minimumWindowSize());
+        _window->setTitle(_constantsStore->windowTitle());
+    }
+    ORU_LOG(debug::LogTrace, "Getting current screen.");
+    _currentScreen = _window->monitor();
+    ORU_LOG(debug::LogTrace, "Getting color profile for current screen.");
+    auto profile = screenColorProfile(_currentScreen);
+    ORU_LOG(debug::LogTrace, "Setting color profile for visible image areas.");
+    if (_applicationController)
+        _applicationController->screenColorProfile = profile;
+    _window->setIcon(filesystem::join(resourceFolder(), FastString("Plugin.ico")));
+    _windowMovedConnection = _window->OnMoved.connect([this] { onWindowMoved(); });
+}
+
+bool BaseApplication::initSingleInstance()
+{
+    if (!_constantsStore || _constantsStore->isPhotoshopHost())
+        return true;
+    gui::Application* app = guiApplication();
+    if (!app)
+        return true;
+    // The GUI application's instance channel is a socket in this user's private runtime folder
+    // that only hears peers of the same user; it hands over existing files only.
+    // Files that arrive through it reach filesArrived through the connection made by init.
+    if (app->applicationName.empty())
+        app->applicationName = _constantsStore->productNameWithoutBlanks();
+    if (app->acquireSingleInstance())
+        return true;
+    app->activateOtherInstance();
+    quit(ExitOtherInstance);
+    return false;
+}
+
+int BaseApplication::handleLicenseAgreement()
+{
+    ORU_LOG(debug::LogTrace, "HandleLicenseDialog...");
+    util::SharedPtr<Configuration> shared = openSharedConfigFile(0);
+    if (!shared)
+        return 0;
+    const FastString eula("EULA");
+    const FastString installed = shared->getString(eula, FastString("Installed"), FastString());
+    const FastString accepted = shared->getString(eula, FastString("Accepted"), FastString());
+    long required = versionNumber(installed);
+    if (installed.empty()) {
+        required = 0;
+        ORU_LOG(debug::LogWarning,
+                "No Installed license version number found,fallback to compare version: %* with accepted: %*") %
+            static_cast<int>(required) % accepted;
+    }
+    shared.reset();
+    if (required <= versionNumber(accepted))
+        return 0;
+    if (!runLicenceDialog())
+        return 1;
+    // The installer made the group; accepting never creates it.
+    if (util::SharedPtr<Configuration> writable = openSharedConfigFile(1))
+        writable->setString(writable->groupIndex(eula), FastString("Accepted"), installed);
+    return 0;
+}
+
+bool BaseApplication::runLicenceDialog()
+{
+    // Without the agreement dialog there is no way to accept: the run ends as declined.
+    ORU_LOG(debug::LogError, "The licence agreement cannot be shown; cannot proceed without it.");
+    return false;
+}
+
+void BaseApplication::maybeShowInstrumentationScreen()
+{
+    if (_startMode != 0 && _startMode != 1)
+        return;
+    util::SharedPtr<Configuration> shared = openSharedConfigFile(0);
+    if (!shared)
+        return;
+    if (shared->getBool(FastString("Instrumentation"), FastString("ShowInstrumentationScreen"), true) ||
+        shared->getBool(Intern, FastString("AlwaysShowInstrumentationScreen"), false)) {
+        ORU_LOG(debug::LogTrace, "Going to show instrumentation screen");
+        showInstrumentationScreen();
+    }
+}
+
+void BaseApplication::showInstrumentationScreen()
+{
+    // The usage-statistics screen belongs to the start-up screens, which are not part of this build.
+    ORU_LOG(debug::LogDebug, "No usage-statistics screen in this build.");
+}
+
+void BaseApplication::startUpdateCheck()
+{
+    if (_startMode != 0 && _startMode != 1)
+        return;
+    launchUpdateCheck();
+}
+
+void BaseApplication::launchUpdateCheck()
+{
+    // No update service in this build.
+}
+
+void BaseApplication::startUsageReport()
+{
+    // No usage report in this build; it would send nothing without the user's stored consent.
+}
+
+void BaseApplication::upgradeGlobalConfiguration(Configuration& configuration)
+{
+    upgradeConfiguration(&configuration);
+}
+
+void BaseApplication::startPresetLoading() {}
+
+void BaseApplication::onUpdateCheckFinished(bool newerVersion, const FastString& version, const FastString& address)
+{
+    if (!newerVersion || version.empty() || address.empty())
+        return;
+    // The address comes from the network: only a web page may be opened from it.
+    if (!isWebAddress(address)) {
+        ORU_LOG(debug::LogWarning, "Ignoring update address that is not a web page: '%*'") % address;
+        return;
+    }
+    showUpdateScreen(version, address);
+}
+
+void BaseApplication::showUpdateScreen(const FastString& version, const FastString&)
+{
+    ORU_LOG(debug::LogInfo, "A newer version is available: %*") % version;
+}
+
+void BaseApplication::createGuiBlockingPerformer()
+{
+    // The toolkit's progress dialog stands in until the editor's own progress dialog is built.
+    _guiBlockingPerformer = util::SharedPtr<guiext::GuiBlockingPerformer>(new guiext::GuiBlockingPerformer(
+        _window.get(), thread::defaultThreadPool(), guiext::GuiBlockingPerformer::ProgressDialogFactory()));
+    _guiBlockingPerformer->setBringParentToFront(false);
+    guiext::GuiBlockingPerformer::setInstance(_guiBlockingPerformer);
+}
+
+void BaseApplication::setUpWorkingColorSpace()
+{
+    if (!_workingColorSpaceManager)
+        return;
+    const icc::ColorProfile::Ptr proPhoto = icc::ColorProfile::fromStandard(icc::PROPHOTO_RGB);
+    _workingColorSpaceManager->setupWorkingColorSpace(proPhoto, imaging::PfRGB16, proPhoto, icc::ColorProfile::Ptr(),
+                                                      imaging::PfInvalid);
+}
+
+void BaseApplication::createMenuBar()
+{
+    ORU_ASSERT(!_menuBar);
+    _menuBar.reset();
+    if (_window)
+        _menuBar = util::SharedPtr<BaseMenuBar>(new BaseMenuBar(_window.get()));
+}
+
+void BaseApplication::createKeyboardLayer(gui::GenericViewport* viewport)
+{
+    _keyboardLayer = util::SharedPtr<KeyboardInteractionLayer>(new KeyboardInteractionLayer(viewport));
+}
+
+void BaseApplication::createMainWindowForm()
+{
+    // The editor shell's form brings the regions; the base form is the empty frame they go in.
+    _mainWindowForm = util::SharedPtr<BaseWindowForm>(new BaseWindowForm);
+}
+
+void BaseApplication::onGuiShutdown()
+{
+    _guiConnections.clear();
+    _menuBar.reset();
+    _filterDebugWindow.reset();
+    if (_window && _mainWindowForm) {
+        if (gui::GenericViewport* viewport = _window->viewport())
+            viewport->rootWidget()->removeChild(_mainWindowForm.get());
+    }
+    _helpBubbleDialog.reset();
+    _mainWindowForm.reset();
+    _keyboardLayer.reset();
+    _scriptExecutor.reset();
+    if (_guiBlockingPerformer)
+        guiext::GuiBlockingPerformer::setInstance(guiext::GuiBlockingPerformer::Ptr());
+    _guiBlockingPerformer.reset();
+    if (_applicationController)
+        _applicationController->presetDataController.reset();
+    _applicationController.reset();
+    _windowMovedConnection.disconnect();
+    _window.reset();
+    resetStickyStatesLoaded();
+}
+
+} // namespace oru::plugin_common

@@ -1,0 +1,188 @@
+// What the application does for the controller, which owns no windows: file dialogs, the error
+// box, screenshots, the options dialog and the script executor.
+
+#include "plugin/common/base/BaseApplication.h"
+
+#include "assert/Assert.h"
+#include "debug/Log.h"
+#include "eos/AppFolders.h"
+#include "filesystem/FSOperations.h"
+#include "gui/Application.h"
+#include "gui/FileOpenDialog.h"
+#include "gui/GenericViewport.h"
+#include "gui/Window.h"
+#include "i18n/Translate.h"
+#include "imaging/Image.h"
+#include "plugin/common/base/GlobalConfiguration.h"
+#include "filtermodule/ShaderSupportCheck.h"
+#include "plugin/common/base/OptionsDialogAfterOKClickSettingsPage.h"
+#include "plugin/common/base/PluginConstantsStore.h"
+#include "plugin/common/gui/MessageDialog.h"
+#include "plugin/common/gui/Options_dialog/OptionsDialog.h"
+#include "plugin/common/gui/Options_dialog/OptionsDialogPageFactory.h"
+#include "thread/IThreadPool.h"
+#include "thread/ThreadPool.h"
+
+#include <memory>
+
+namespace oru::plugin_common {
+
+using text::FastString;
+
+namespace {
+
+const FastString StickyUiStates("Sticky UI States");
+const FastString FileOpenPath("FileOpenPath");
+constexpr int ScreenshotPriority = 51;
+// One "OK" button.
+constexpr unsigned PlainMessage = 0;
+
+// Remembers the folder of a chosen file for the next dialog; only a folder that exists.
+void rememberFolderOf(const FastString& path)
+{
+    auto configuration = GlobalConfiguration::Instance().lock();
+    if (!configuration)
+        return;
+    const FastString folder = filesystem::parentPath(path);
+    if (!folder.empty() && filesystem::exists(folder))
+        configuration->setString(StickyUiStates, FileOpenPath, folder, true);
+}
+
+// The screenshot writer of the scripting tools is not part of this build.
+FastString writeScreenshot(const util::SharedPtr<imaging::Image>&, const FastString& folder)
+{
+    ORU_LOG(debug::LogWarning, "No screenshot writer available for '%*'") % folder;
+    return FastString();
+}
+
+std::unique_ptr<gui::FileOpenDialog> fileDialog(gui::Window* parent)
+{
+    if (!gui::hasApplication())
+        return nullptr;
+    return std::unique_ptr<gui::FileOpenDialog>(gui::application()->fileDialog(parent, FastString("Open")));
+}
+
+} // namespace
+
+FastString BaseApplication::askSaveFileName(const std::vector<gui::FileFilter>& filters,
+                                             const FastString& suggestedPath)
+{
+    FastString folder =
+        suggestedPath.empty() ? eos::documentsFolder() : filesystem::parentPath(suggestedPath);
+    if (auto configuration = GlobalConfiguration::Instance().lock())
+        folder = configuration->getString(StickyUiStates, FileOpenPath, folder);
+    const FastString startPath =
+        suggestedPath.empty() ? folder : filesystem::join(folder, filesystem::fileName(suggestedPath));
+
+    std::unique_ptr<gui::FileOpenDialog> dialog = fileDialog(_window.get());
+    if (!dialog) {
+        ORU_LOG(debug::LogError, "Could not create the file dialog");
+        return FastString();
+    }
+    dialog->_mode = gui::FileOpenDialog::FOD_FILE;
+    dialog->_multiSelect = false;
+    dialog->setInitialPath(filesystem::toNativeSeparators(startPath));
+    dialog->_filters = filters;
+    dialog->showSaveDialog();
+    if (dialog->_fileNames.empty())
+        return FastString();
+    const FastString chosen = dialog->_fileNames.front();
+    rememberFolderOf(chosen);
+    return chosen;
+}
+
+std::vector<FastString> BaseApplication::askOpenFileNames(const std::vector<gui::FileFilter>& filters)
+{
+    FastString folder;
+    if (auto configuration = GlobalConfiguration::Instance().lock())
+        folder = configuration->getString(StickyUiStates, FileOpenPath, FastString());
+
+    std::unique_ptr<gui::FileOpenDialog> dialog = fileDialog(_window.get());
+    if (!dialog) {
+        ORU_LOG(debug::LogError, "Could not create the file dialog");
+        return {};
+    }
+    dialog->_mode = gui::FileOpenDialog::FOD_FILE;
+    dialog->_multiSelect = true;
+    if (!folder.empty())
+        dialog->setInitialPath(filesystem::toNativeSeparators(folder));
+    dialog->_filters = filters;
+    dialog->showOpenDialog();
+    const std::vector<FastString> chosen = dialog->_fileNames;
+    if (!chosen.empty())
+        rememberFolderOf(chosen.front());
+    return chosen;
+}
+
+void BaseApplication::showError(const FastString& message)
+{
+    gui::Window* parent = _window.get();
+    std::unique_ptr<MessageDialog> dialog(MessageDialog::create(
+        MessageDialog::WindowFactory([parent](unsigned flags) -> gui::Window* {
+            return gui::hasApplication() ? gui::application()->createWindow(static_cast<int>(flags), parent)
+                                         : nullptr;
+        }),
+        i18n::translate(FastString("Error")), message, PlainMessage));
+    if (!dialog) {
+        ORU_LOG(debug::LogError, "Could not display error (%*)") % message;
+        return;
+    }
+    dialog->exec();
+}
+
+void BaseApplication::takeScreenshot(const FastString& folder)
+{
+    gui::GenericViewport* viewport = _window ? _window->viewport() : nullptr;
+    if (!viewport)
+        return;
+    util::SharedPtr<imaging::Image> image = viewport->screenshot();
+    if (!image)
+        return;
+    // Encoding and writing take long; the GUI goes on at once.
+    thread::defaultThreadPool()->submit(
+        util::Function0<void>([image, folder] {
+            const FastString written = writeScreenshot(image, folder);
+            if (!written.empty())
+                ORU_LOG(debug::LogInfo, "Written Screenshot: %*") % written;
+        }),
+        ScreenshotPriority);
+}
+
+void BaseApplication::showOptionsDialog()
+{
+    OptionsDialogContext context;
+    context.configuration = util::WeakPtr<Configuration>(GlobalConfiguration::Instance().lock());
+    if (_constantsStore) {
+        context.productName = _constantsStore->productName();
+        context.isPhotoshopHost = _constantsStore->isPhotoshopHost();
+        context.offersAfterOkChoice = _constantsStore->hostOffersAfterOkChoice();
+    }
+    context.gpuFilteringPossible = util::Function0<bool>([] { return isGpuFilteringPossible(); });
+    // The pages that live with the application; the send-data page is not part of this build.
+    util::WeakPtr<Configuration> configuration = context.configuration;
+    context.createApplicationPage =
+        util::Function1<OptionsDialogPage*, std::int32_t>([configuration](std::int32_t id) -> OptionsDialogPage* {
+            if (id == AfterOkClickSettingsPageId)
+                return new OptionsDialogAfterOKClickSettingsPage(configuration);
+            return nullptr;
+        });
+    OptionsDialogPageFactory factory(context);
+    util::SharedPtr<OptionsDialog> dialog = OptionsDialog::create(
+        _window.get(), &factory,
+        [](int flags, gui::Window* parent) -> gui::Window* {
+            return gui::hasApplication() ? gui::application()->createWindow(flags, parent) : nullptr;
+        },
+        context.isPhotoshopHost);
+    if (dialog)
+        dialog->exec();
+}
+
+void BaseApplication::createScriptExecutor(const FastString& scriptPath)
+{
+    ORU_ASSERT(!_scriptExecutor);
+    // The script runner is not part of this build; nothing in this product runs scripts.
+    ORU_LOG(debug::LogDebug, "Creating Script Executor failed: %*") %
+        (FastString("no script runner for '") + scriptPath + FastString("'"));
+}
+
+} // namespace oru::plugin_common
