@@ -301,8 +301,13 @@ void gradfixRelight(float level, const float* rgb, float strength, float out[4])
   out[3] = 1.0f;
 }
 
-bool gradfixComputeTile(const GradfixSettings& s, int32_t channelMode, float strength, const GradfixWorkArea& area,
-                        math::Recti dstRect, void* dst, int64_t dstStride) {
+namespace {
+
+// The tile's loops written once; compiled a second time for AVX2, where the converting loops run
+// wider with the same operations per pixel.
+[[gnu::always_inline]] inline bool computeTile(const GradfixSettings& s, int32_t channelMode, float strength,
+                                               const GradfixWorkArea& area, math::Recti dstRect, void* dst,
+                                               int64_t dstStride) {
   if (channelMode != 0 && channelMode != 1) {
     ORU_ASSERT(false);
     return false;
@@ -372,6 +377,20 @@ bool gradfixComputeTile(const GradfixSettings& s, int32_t channelMode, float str
     }
   }
   return true;
+}
+
+[[gnu::target("avx2")]] bool computeTileAvx2(const GradfixSettings& s, int32_t channelMode, float strength,
+                                             const GradfixWorkArea& area, math::Recti dstRect, void* dst,
+                                             int64_t dstStride) {
+  return computeTile(s, channelMode, strength, area, dstRect, dst, dstStride);
+}
+
+}  // namespace
+
+bool gradfixComputeTile(const GradfixSettings& s, int32_t channelMode, float strength, const GradfixWorkArea& area,
+                        math::Recti dstRect, void* dst, int64_t dstStride) {
+  if (lanes::eightLanes()) return computeTileAvx2(s, channelMode, strength, area, dstRect, dst, dstStride);
+  return computeTile(s, channelMode, strength, area, dstRect, dst, dstStride);
 }
 
 }  // namespace oru::filtering
