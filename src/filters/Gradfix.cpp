@@ -2,10 +2,12 @@
 
 #include "assert/Assert.h"
 #include "imaging/PixelFormatConvert.h"
+#include "filters/EightLanes.h"
 #include "math/FastMath.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -23,28 +25,75 @@ math::Recti gradfixInputRect(float deltaT, float numberOfTimesteps, math::Vec2i 
 
 namespace {
 
+// The sweeps are written once for a lane type V: float, or eight floats where the processor has AVX2.
+// Each lane gets the scalar operations in the scalar order, so both give the same values.
+#define ORU_GRADFIX_INLINE [[gnu::always_inline]] inline
+
+template <class V>
+ORU_GRADFIX_INLINE V load(const float* p) {
+  if constexpr (std::is_same_v<V, float>) {
+    return *p;
+  } else {
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+}
+template <class V>
+ORU_GRADFIX_INLINE void store(float* p, V v) {
+  if constexpr (std::is_same_v<V, float>)
+    *p = v;
+  else
+    std::memcpy(p, &v, sizeof v);
+}
+template <class V>
+ORU_GRADFIX_INLINE V splat(float v) {
+  if constexpr (std::is_same_v<V, float>)
+    return v;
+  else
+    return V{} + v;
+}
+template <class V>
+ORU_GRADFIX_INLINE V absOf(V v) {
+  if constexpr (std::is_same_v<V, float>)
+    return std::fabs(v);
+  else
+    return reinterpret_cast<V>(reinterpret_cast<lanes::U8>(v) & 0x7FFFFFFFu);
+}
+// std::min, NaN handling included.
+template <class V>
+ORU_GRADFIX_INLINE V minOf(V a, V b) {
+  return b < a ? b : a;
+}
+template <class V>
+ORU_GRADFIX_INLINE V powOf(V a, float b) {
+  if constexpr (std::is_same_v<V, float>)
+    return math::fastPow(a, b);
+  else
+    return lanes::fastPow(a, splat<V>(b));
+}
+
 // The target gradient with the mode fixed, so that the sweeps inline it.
-template <int32_t Mode>
-inline float targetGradient(const GradfixSettings& s, float a, float b) {
+template <int32_t Mode, class V>
+ORU_GRADFIX_INLINE V targetGradient(const GradfixSettings& s, V a, V b) {
   if constexpr (Mode == 0) {
-    if (std::fabs(b) >= std::fabs(a) && a * b >= 0.0f) return b;
-    return b + 1.5f * (a - b);
+    const auto keep = (absOf(b) >= absOf(a)) & (a * b >= 0.0f);
+    return keep ? b : b + 1.5f * (a - b);
   } else if constexpr (Mode == 1) {
     return (1.0f + s.sharpenStrength) * a;
   } else if constexpr (Mode == 2) {
-    const float x = std::fabs(a) + 0.0025f;
-    const float q = x / s.equalizeKappa;
-    if (q >= 1.0f) return a;
-    return math::fastPow(q, s.equalizeGamma) * (s.equalizeKappa / x) * a;
+    const V x = absOf(a) + 0.0025f;
+    const V q = x / s.equalizeKappa;
+    return q >= 1.0f ? a : powOf(q, s.equalizeGamma) * (s.equalizeKappa / x) * a;
   } else if constexpr (Mode == 3) {
-    const float m = std::fabs(a);
-    const float hi = std::min(m * s.c, s.d);
-    const float lo = std::min(std::min(m * s.a, s.b), hi);
-    const float sign = a >= 0.0f ? 1.0f : -1.0f;
-    const float mb = std::fabs(b);
-    return sign * (mb < lo ? lo : std::min(mb, hi));
+    const V m = absOf(a);
+    const V hi = minOf(m * s.c, splat<V>(s.d));
+    const V lo = minOf(minOf(m * s.a, splat<V>(s.b)), hi);
+    const V sign = a >= 0.0f ? splat<V>(1.0f) : splat<V>(-1.0f);
+    const V mb = absOf(b);
+    return sign * (mb < lo ? lo : minOf(mb, hi));
   } else {
-    return 0.0f;
+    return splat<V>(0.0f);
   }
 }
 
@@ -84,71 +133,119 @@ struct LinePivots {
   }
 };
 
-inline float clampUnit(float x) { return x >= 0.0f ? (x <= 1.0f ? x : 1.0f) : 0.0f; }  // NaN -> 0
+template <class V>
+ORU_GRADFIX_INLINE V clampUnit(V x) {  // NaN -> 0
+  return x >= 0.0f ? (x <= 1.0f ? x : splat<V>(1.0f)) : splat<V>(0.0f);
+}
+
+// Runs step<V>(x) over x = 0 .. w - 1 in groups of V's width, the rest one at a time.
+template <class V, class Step>
+ORU_GRADFIX_INLINE void across(size_t w, const Step& step) {
+  size_t x = 0;
+  if constexpr (!std::is_same_v<V, float>)
+    for (constexpr size_t n = sizeof(V) / sizeof(float); x + n <= w; x += n) step.template operator()<V>(x);
+  for (; x < w; ++x) step.template operator()<float>(x);
+}
+
+// The per-column steps of a sweep, each run across a row of columns.
+template <int32_t Mode>
+struct FirstRowStep {
+  const GradfixSettings& s;
+  float o;
+  float* u0;
+  const float *u1, *l0, *l1;
+  float* cur;
+  template <class W>
+  ORU_GRADFIX_INLINE void operator()(size_t x) const {
+    const W g = targetGradient<Mode>(s, load<W>(l1 + x) - load<W>(l0 + x), load<W>(u1 + x) - load<W>(u0 + x));
+    store(u0 + x, load<W>(u0 + x) + o * (0.0f - g));
+    store(cur + x, g);
+  }
+};
+
+template <int32_t Mode>
+struct MiddleRowStep {
+  const GradfixSettings& s;
+  float o, f;
+  float* ui;
+  const float *uBefore, *uAfter, *li, *lAfter, *prev;
+  float* cur;
+  template <class W>
+  ORU_GRADFIX_INLINE void operator()(size_t x) const {
+    const W uix = load<W>(ui + x);
+    const W g = targetGradient<Mode>(s, load<W>(lAfter + x) - load<W>(li + x), load<W>(uAfter + x) - uix);
+    const W r = uix + o * (load<W>(prev + x) - g);
+    store(ui + x, r - f * load<W>(uBefore + x));
+    store(cur + x, g);
+  }
+};
+
+struct LastRowStep {
+  float o, f;
+  float* ui;
+  const float *uBefore, *prev;
+  template <class W>
+  ORU_GRADFIX_INLINE void operator()(size_t x) const {
+    const W r = load<W>(ui + x) + o * (load<W>(prev + x) - 0.0f);
+    store(ui + x, r - f * load<W>(uBefore + x));
+  }
+};
+
+// Back substitution on the unclamped values; the clamped ones are stored.
+struct BackStep {
+  float o, d;
+  float* ui;
+  float* next;
+  bool lastRow;
+  template <class W>
+  ORU_GRADFIX_INLINE void operator()(size_t x) const {
+    const W v = lastRow ? load<W>(ui + x) / d : (load<W>(ui + x) + o * load<W>(next + x)) / d;
+    store(next + x, v);
+    store(ui + x, clampUnit(v));
+  }
+};
 
 // One implicit step along the columns of a row-major block (`lines` columns of `len` samples), every
 // column at once so that the arithmetic runs across the row. Each column gets exactly the operations
 // a line-by-line sweep gives it. `prev`, `cur` and `next` hold `lines` samples each.
-template <int32_t Mode>
-void sweepColumns(const GradfixSettings& s, float o, const LinePivots& p, const float* l, float* u, int32_t lines,
-                  int32_t len, float* prev, float* cur, float* next) {
+template <int32_t Mode, class V>
+ORU_GRADFIX_INLINE void sweepColumnsOf(const GradfixSettings& s, float o, const LinePivots& p, const float* l, float* u,
+                                       int32_t lines, int32_t len, float* prev, float* cur, float* next) {
   // A single pixel has no neighbour to exchange with.
   if (len < 2) return;
   const size_t w = size_t(lines);
   // Forward: the right-hand side of each row (from the target gradients on both sides of it, taken
   // before the row is overwritten) and the elimination of the row before.
-  {
-    float* u0 = u;
-    const float* u1 = u + w;
-    const float* l0 = l;
-    const float* l1 = l + w;
-    for (size_t x = 0; x < w; ++x) {
-      const float g = targetGradient<Mode>(s, l1[x] - l0[x], u1[x] - u0[x]);
-      u0[x] = u0[x] + o * (0.0f - g);
-      cur[x] = g;
-    }
-  }
+  across<V>(w, FirstRowStep<Mode>{s, o, u, u + w, l, l + w, cur});
   for (int32_t i = 1; i < len; ++i) {
     std::swap(prev, cur);
     float* ui = u + size_t(i) * w;
-    const float* uBefore = ui - w;
     const float f = p.factor[size_t(i)];
     if (i + 1 < len) {
-      const float* uAfter = ui + w;
       const float* li = l + size_t(i) * w;
-      const float* lAfter = li + w;
-      for (size_t x = 0; x < w; ++x) {
-        const float g = targetGradient<Mode>(s, lAfter[x] - li[x], uAfter[x] - ui[x]);
-        const float r = ui[x] + o * (prev[x] - g);
-        ui[x] = r - f * uBefore[x];
-        cur[x] = g;
-      }
+      across<V>(w, MiddleRowStep<Mode>{s, o, f, ui, ui - w, ui + w, li, li + w, prev, cur});
     } else {
-      for (size_t x = 0; x < w; ++x) {
-        const float r = ui[x] + o * (prev[x] - 0.0f);
-        ui[x] = r - f * uBefore[x];
-      }
+      across<V>(w, LastRowStep{o, f, ui, ui - w, prev});
     }
   }
-  // Back substitution on the unclamped values; the clamped ones are stored.
-  {
-    float* last = u + size_t(len - 1) * w;
-    const float d = p.pivot[size_t(len - 1)];
-    for (size_t x = 0; x < w; ++x) {
-      const float v = last[x] / d;
-      next[x] = v;
-      last[x] = clampUnit(v);
-    }
-  }
-  for (int32_t i = len - 2; i >= 0; --i) {
-    float* ui = u + size_t(i) * w;
-    const float d = p.pivot[size_t(i)];
-    for (size_t x = 0; x < w; ++x) {
-      const float v = (ui[x] + o * next[x]) / d;
-      next[x] = v;
-      ui[x] = clampUnit(v);
-    }
-  }
+  for (int32_t i = len - 1; i >= 0; --i)
+    across<V>(w, BackStep{o, p.pivot[size_t(i)], u + size_t(i) * w, next, i == len - 1});
+}
+
+template <int32_t Mode>
+[[gnu::target("avx2")]] void sweepColumnsAvx2(const GradfixSettings& s, float o, const LinePivots& p, const float* l,
+                                              float* u, int32_t lines, int32_t len, float* prev, float* cur,
+                                              float* next) {
+  sweepColumnsOf<Mode, lanes::F8>(s, o, p, l, u, lines, len, prev, cur, next);
+}
+
+template <int32_t Mode>
+void sweepColumns(const GradfixSettings& s, float o, const LinePivots& p, const float* l, float* u, int32_t lines,
+                  int32_t len, float* prev, float* cur, float* next) {
+  if (lanes::eightLanes())
+    sweepColumnsAvx2<Mode>(s, o, p, l, u, lines, len, prev, cur, next);
+  else
+    sweepColumnsOf<Mode, float>(s, o, p, l, u, lines, len, prev, cur, next);
 }
 
 void transpose(const float* in, float* out, int32_t n, int32_t m) {
@@ -204,8 +301,13 @@ void gradfixRelight(float level, const float* rgb, float strength, float out[4])
   out[3] = 1.0f;
 }
 
-bool gradfixComputeTile(const GradfixSettings& s, int32_t channelMode, float strength, const GradfixWorkArea& area,
-                        math::Recti dstRect, void* dst, int64_t dstStride) {
+namespace {
+
+// The tile's loops written once; compiled a second time for AVX2, where the converting loops run
+// wider with the same operations per pixel.
+[[gnu::always_inline]] inline bool computeTile(const GradfixSettings& s, int32_t channelMode, float strength,
+                                               const GradfixWorkArea& area, math::Recti dstRect, void* dst,
+                                               int64_t dstStride) {
   if (channelMode != 0 && channelMode != 1) {
     ORU_ASSERT(false);
     return false;
@@ -275,6 +377,20 @@ bool gradfixComputeTile(const GradfixSettings& s, int32_t channelMode, float str
     }
   }
   return true;
+}
+
+[[gnu::target("avx2")]] bool computeTileAvx2(const GradfixSettings& s, int32_t channelMode, float strength,
+                                             const GradfixWorkArea& area, math::Recti dstRect, void* dst,
+                                             int64_t dstStride) {
+  return computeTile(s, channelMode, strength, area, dstRect, dst, dstStride);
+}
+
+}  // namespace
+
+bool gradfixComputeTile(const GradfixSettings& s, int32_t channelMode, float strength, const GradfixWorkArea& area,
+                        math::Recti dstRect, void* dst, int64_t dstStride) {
+  if (lanes::eightLanes()) return computeTileAvx2(s, channelMode, strength, area, dstRect, dst, dstStride);
+  return computeTile(s, channelMode, strength, area, dstRect, dst, dstStride);
 }
 
 }  // namespace oru::filtering

@@ -1,14 +1,17 @@
 #include "filters/SSBSmoothing.h"
 
 #include "assert/Assert.h"
+#include "filters/EightLanes.h"
 #include "math/IntrinsicsSupport.h"
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #define ORU_SSB_SSE2 1
 #endif
 
@@ -38,6 +41,12 @@ inline math::Recti grow(math::Recti r, int32_t n) {
 
 inline float clampUnit(float v) { return v >= 0.0f ? std::min(v, 1.0f) : 0.0f; }
 
+inline void toYCbCr(float r, float g, float b, float out[3]) {
+  out[0] = clampUnit((0.299f * r + 0.587f * g) + 0.114f * b);
+  out[1] = clampUnit((-0.169f * r + -0.331f * g) + 0.5f * b + 0.5f);
+  out[2] = clampUnit((0.5f * r + -0.419f * g) + -0.081f * b + 0.5f);
+}
+
 inline void readYCbCr(const SsbSource& s, int32_t x, int32_t y, float out[3]) {
   const int64_t row = int64_t(y - s.rect.mins.y) * s.stride;
   const int64_t col = int64_t(x - s.rect.mins.x);
@@ -45,18 +54,18 @@ inline void readYCbCr(const SsbSource& s, int32_t x, int32_t y, float out[3]) {
     case SsbInput::Rgb8: {
       const uint8_t* p = static_cast<const uint8_t*>(s.data) + row + col * 3;
       const float k = 0.003921569f;
-      rgbToYCbCr(float(p[0]) * k, float(p[1]) * k, float(p[2]) * k, out);
+      toYCbCr(float(p[0]) * k, float(p[1]) * k, float(p[2]) * k, out);
       break;
     }
     case SsbInput::Rgb16: {
       const uint16_t* p = static_cast<const uint16_t*>(s.data) + row + col * 3;
       const float k = 1.5259022e-05f;
-      rgbToYCbCr(float(p[0]) * k, float(p[1]) * k, float(p[2]) * k, out);
+      toYCbCr(float(p[0]) * k, float(p[1]) * k, float(p[2]) * k, out);
       break;
     }
     case SsbInput::Rgba32F: {
       const float* p = static_cast<const float*>(s.data) + row + col * 4;
-      rgbToYCbCr(p[0], p[1], p[2], out);
+      toYCbCr(p[0], p[1], p[2], out);
       break;
     }
   }
@@ -102,11 +111,7 @@ inline void scalarPixel(int pass, Work& in, math::Vec2i size, int32_t x, int32_t
 
 }  // namespace
 
-void rgbToYCbCr(float r, float g, float b, float out[3]) {
-  out[0] = clampUnit((0.299f * r + 0.587f * g) + 0.114f * b);
-  out[1] = clampUnit((-0.169f * r + -0.331f * g) + 0.5f * b + 0.5f);
-  out[2] = clampUnit((0.5f * r + -0.419f * g) + -0.081f * b + 0.5f);
-}
+void rgbToYCbCr(float r, float g, float b, float out[3]) { toYCbCr(r, g, b, out); }
 
 bool ssbUsesSimd(float forceNoSimd) {
 #ifdef ORU_SSB_SSE2
@@ -184,12 +189,13 @@ void ssbComputeScalar(const SsbSource& src, math::Vec2i size, math::Recti dstRec
 
 namespace {
 
-// Three float planes whose rows are padded to a multiple of four, so groups of four never leave a row.
+// Three float planes whose rows are padded to a multiple of eight, so groups of four or eight never
+// leave a row.
 struct Planes {
   int32_t width = 0, height = 0, stride = 0;
   float* data;
   Planes(int32_t w, int32_t h, int slot)
-      : width(w), height(h), stride((w + 3) & ~3), data(scratch(slot, size_t(stride) * size_t(h) * 3)) {}
+      : width(w), height(h), stride((w + 7) & ~7), data(scratch(slot, size_t(stride) * size_t(h) * 3)) {}
   float* plane(int c) { return data + size_t(c) * size_t(stride) * size_t(height); }
   float* row(int c, int32_t j) { return plane(c) + size_t(j) * size_t(stride); }
 };
@@ -234,23 +240,101 @@ void simdPass(int pass, Planes& in, Planes& out) {
   }
 }
 
+// The same groups eight pixels wide where the processor has AVX2: the same operations in the same
+// order, so every lane rounds as the four-lane code does.
+[[gnu::target("avx2")]] inline __m256 absPs8(__m256 v) { return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), v); }
+
+[[gnu::target("avx2")]] inline void simdGroup8(const float* const rows[3][kTaps], int32_t i, __m256 acc[3]) {
+  const __m256 c0 = _mm256_loadu_ps(rows[0][0] + i), c1 = _mm256_loadu_ps(rows[1][0] + i),
+               c2 = _mm256_loadu_ps(rows[2][0] + i);
+  acc[0] = c0, acc[1] = c1, acc[2] = c2;
+  const __m256 sim = _mm256_set1_ps(kSimilarity), one = _mm256_set1_ps(1.0f);
+  for (int k = 1; k < kTaps; ++k) {
+    const __m256 s0 = _mm256_loadu_ps(rows[0][k] + i), s1 = _mm256_loadu_ps(rows[1][k] + i),
+                 s2 = _mm256_loadu_ps(rows[2][k] + i);
+    const __m256 d0 = _mm256_sub_ps(s0, c0), d1 = _mm256_sub_ps(s1, c1), d2 = _mm256_sub_ps(s2, c2);
+    const __m256 dist = _mm256_add_ps(_mm256_add_ps(absPs8(d2), absPs8(d1)), absPs8(d0));
+    const __m256 m = _mm256_min_ps(_mm256_mul_ps(dist, sim), one);
+    acc[0] = _mm256_sub_ps(_mm256_add_ps(acc[0], s0), _mm256_mul_ps(m, d0));
+    acc[1] = _mm256_sub_ps(_mm256_add_ps(acc[1], s1), _mm256_mul_ps(m, d1));
+    acc[2] = _mm256_sub_ps(_mm256_add_ps(acc[2], s2), _mm256_mul_ps(m, d2));
+  }
+}
+
+// Groups of eight run up to six pixels further into the row padding than groups of four; those
+// lanes read the next row's first samples, stay inside the plane and feed only dropped lanes.
+[[gnu::target("avx2")]] void simdPass8(int pass, Planes& in, Planes& out) {
+  ORU_ASSERT(out.width == in.width - 64);
+  const __m256 inv = _mm256_set1_ps(1.0f / 17.0f);
+  const float* rows[3][kTaps];
+  for (int32_t j = 0; j < out.height; ++j) {
+    setRows(in, pass, j, rows);
+    float* o[3] = {out.row(0, j), out.row(1, j), out.row(2, j)};
+    for (int32_t i = 0; i < out.width; i += 8) {
+      __m256 acc[3];
+      simdGroup8(rows, i, acc);
+      for (int c = 0; c < 3; ++c) _mm256_storeu_ps(o[c] + i, _mm256_mul_ps(acc[c], inv));
+    }
+  }
+}
+
+[[gnu::target("avx2")]] void lastPass8(Planes& p2, int32_t w, int32_t h, uint16_t* dst, int64_t dstStride) {
+  const __m256 scale = _mm256_set1_ps(65535.0f / 17.0f);
+  const float* rows[3][kTaps];
+  for (int32_t j = 0; j < h; ++j) {
+    setRows(p2, 2, j, rows);
+    uint16_t* o = dst + int64_t(j) * dstStride;
+    for (int32_t i = 0; i < w; i += 8) {
+      __m256 acc[3];
+      simdGroup8(rows, i, acc);
+      alignas(32) int32_t v[3][8];
+      for (int c = 0; c < 3; ++c)
+        _mm256_store_si256(reinterpret_cast<__m256i*>(v[c]), _mm256_cvtps_epi32(_mm256_mul_ps(acc[c], scale)));
+      const int32_t lanes = std::min(8, w - i);
+      for (int32_t l = 0; l < lanes; ++l)
+        for (int c = 0; c < 3; ++c) o[(i + l) * 3 + c] = uint16_t(v[c][l] & 0xFFFF);
+    }
+  }
+}
+
+// The working planes' first image: the source in YCbCr, its edge repeated out to the margin.
+template <class T, int C>
+void fillPlanes(const SsbSource& src, math::Recti dstRect, Planes& p0, float k) {
+  for (int32_t j = 0; j < p0.height; ++j) {
+    const int32_t y = std::clamp(dstRect.mins.y - 96 + j, src.rect.mins.y, src.rect.maxs.y - 1);
+    const T* line = static_cast<const T*>(src.data) + int64_t(y - src.rect.mins.y) * src.stride;
+    float* rows[3] = {p0.row(0, j), p0.row(1, j), p0.row(2, j)};
+    for (int32_t i = 0; i < p0.width; ++i) {
+      const int32_t x = std::clamp(dstRect.mins.x - 96 + i, src.rect.mins.x, src.rect.maxs.x - 1);
+      const T* p = line + int64_t(x - src.rect.mins.x) * C;
+      float ycc[3];
+      if constexpr (std::is_same_v<T, float>)
+        toYCbCr(p[0], p[1], p[2], ycc);
+      else
+        toYCbCr(float(p[0]) * k, float(p[1]) * k, float(p[2]) * k, ycc);
+      rows[0][i] = ycc[0], rows[1][i] = ycc[1], rows[2][i] = ycc[2];
+    }
+    // The row padding feeds only lanes that pass 1 drops; keep it defined.
+    for (int c = 0; c < 3; ++c) std::fill(rows[c] + p0.width, rows[c] + p0.stride, 0.0f);
+  }
+}
+
 }  // namespace
 
 void ssbComputeSimd(const SsbSource& src, math::Vec2i, math::Recti dstRect, uint16_t* dst, int64_t dstStride) {
   const int32_t w = dstRect.width(), h = dstRect.height();
   if (w <= 0 || h <= 0 || src.rect.empty()) return;
   Planes p0(w + 192, h + 192, 0), p1(w + 128, h + 128, 1), p2(w + 64, h + 64, 2);
-  for (int32_t j = 0; j < p0.height; ++j) {
-    const int32_t y = std::clamp(dstRect.mins.y - 96 + j, src.rect.mins.y, src.rect.maxs.y - 1);
-    float* rows[3] = {p0.row(0, j), p0.row(1, j), p0.row(2, j)};
-    for (int32_t i = 0; i < p0.width; ++i) {
-      const int32_t x = std::clamp(dstRect.mins.x - 96 + i, src.rect.mins.x, src.rect.maxs.x - 1);
-      float ycc[3];
-      readYCbCr(src, x, y, ycc);
-      rows[0][i] = ycc[0], rows[1][i] = ycc[1], rows[2][i] = ycc[2];
-    }
-    // The row padding feeds only lanes that pass 1 drops; keep it defined.
-    for (int c = 0; c < 3; ++c) std::fill(rows[c] + p0.width, rows[c] + p0.stride, 0.0f);
+  switch (src.layout) {
+    case SsbInput::Rgb8: fillPlanes<uint8_t, 3>(src, dstRect, p0, 0.003921569f); break;
+    case SsbInput::Rgb16: fillPlanes<uint16_t, 3>(src, dstRect, p0, 1.5259022e-05f); break;
+    case SsbInput::Rgba32F: fillPlanes<float, 4>(src, dstRect, p0, 1.0f); break;
+  }
+  if (lanes::eightLanes()) {
+    simdPass8(0, p0, p1);
+    simdPass8(1, p1, p2);
+    lastPass8(p2, w, h, dst, dstStride);
+    return;
   }
   simdPass(0, p0, p1);
   simdPass(1, p1, p2);

@@ -7,9 +7,41 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace oru::filtering {
+
+namespace detail {
+
+// Leaves new samples uninitialised: every sample of a region is written before it is read.
+template <class T> struct NoInitAllocator : std::allocator<T>
+{
+    template <class U> struct rebind
+    {
+        using other = NoInitAllocator<U>;
+    };
+    NoInitAllocator() = default;
+    template <class U> NoInitAllocator(const NoInitAllocator<U>&) noexcept {}
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... A> void construct(U* p, A&&... a)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+};
+
+template <class T> using RegionBuffer = std::vector<T, NoInitAllocator<T>>;
+
+// Buffers of finished regions, kept per worker thread: the next tile's region is then neither
+// allocated, faulted in nor zeroed again.
+template <class T> std::vector<RegionBuffer<T>>& regionBufferPool()
+{
+    thread_local std::vector<RegionBuffer<T>> pool;
+    return pool;
+}
+
+} // namespace detail
 
 template <std::uint32_t PF> struct SourceRegion
 {
@@ -18,7 +50,24 @@ template <std::uint32_t PF> struct SourceRegion
 
     math::Recti rect;          // region coordinates
     std::int64_t stride = 0;   // samples per row
-    std::vector<Sample> px;
+    detail::RegionBuffer<Sample> px;
+
+    SourceRegion()
+    {
+        auto& pool = detail::regionBufferPool<Sample>();
+        if (!pool.empty()) {
+            px = std::move(pool.back());
+            pool.pop_back();
+        }
+    }
+    ~SourceRegion()
+    {
+        auto& pool = detail::regionBufferPool<Sample>();
+        if (px.capacity() != 0 && pool.size() < 2)
+            pool.push_back(std::move(px));
+    }
+    SourceRegion(SourceRegion&&) = default;
+    SourceRegion& operator=(SourceRegion&&) = default;
 
     const Sample* data() const { return px.data(); }
 };
@@ -33,7 +82,7 @@ SourceRegion<PF> copySourceRegion(const CPUFilter::Task& task, std::size_t i, co
     region.rect = rect;
     const std::int32_t w = std::max(rect.width(), 0), h = std::max(rect.height(), 0);
     region.stride = std::int64_t(w) * SourceRegion<PF>::Channels;
-    region.px.assign(std::size_t(region.stride) * std::size_t(h), 0);
+    region.px.resize(std::size_t(region.stride) * std::size_t(h));
     if (w == 0 || h == 0)
         return region;
     auto in = task.inputIterator<PF>(i, sources, sourceOffsets);
@@ -43,6 +92,8 @@ SourceRegion<PF> copySourceRegion(const CPUFilter::Task& task, std::size_t i, co
             in.moveTo(x, y);
             const std::int32_t run = std::min(in.runLength(), rect.maxs.x - x);
             if (run <= 0) {
+                std::fill_n(row + std::int64_t(x - rect.mins.x) * SourceRegion<PF>::Channels, SourceRegion<PF>::Channels,
+                            typename SourceRegion<PF>::Sample(0));
                 ++x;
                 continue;
             }

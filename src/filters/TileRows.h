@@ -39,7 +39,8 @@ void readRect(const CPUFilter::Task& task, std::size_t i, const std::vector<CPUT
 {
     constexpr int C = TiledInputIterator<PF>::Channels;
     const std::int64_t stride = std::int64_t(std::max(rect.width(), 0)) * C;
-    out.assign(std::size_t(stride * std::max(rect.height(), 0)), 0);
+    // Every sample is written below: grown buffers need no zeroing first.
+    out.resize(std::size_t(stride * std::max(rect.height(), 0)));
     if (out.empty())
         return;
     auto in = task.inputIterator<PF>(i, sources, sourceOffsets);

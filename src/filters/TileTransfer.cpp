@@ -1,5 +1,6 @@
 #include "filters/TileTransfer.h"
 
+#include "filters/EightLanes.h"
 #include "math/FastMath.h"
 
 #include <algorithm>
@@ -263,111 +264,215 @@ inline void readRgb(const void* row, int32_t i, float& r, float& g, float& b) {
   }
 }
 
-// What a column of the rectangle needs of the tile grid: its position in tile units and the
-// distances to the centres of the tiles either side. Integer divisions per pixel were the
-// kernel's largest cost.
-struct ColumnPlace {
-  float tx;
-  int32_t col0, col1;
-  float ax2[3];  // squared distance to the centre of tile col0 + k
+// What the columns of the rectangle need of the tile grid: their first and last tile and the squared
+// distances to the centres of the tiles col0 + k. Integer divisions per pixel were the kernel's largest
+// cost. Kept as separate arrays so that eight neighbouring columns load as one vector.
+struct ColumnPlaces {
+  std::vector<int32_t> col0, col1;
+  std::vector<float> ax2[3];
 };
+
+// One row of the rectangle: the tile rows it blends and their curves per grid column.
+struct RowPlace {
+  const void* in = nullptr;
+  int32_t row0 = 0, row1 = -1;
+  float ay2[3] = {};
+  const float* const* curves = nullptr;  // (row - row0) * gridColumns + (col - colMin)
+  int32_t gridColumns = 0, colMin = 0;
+};
+
+struct PixelSettings {
+  int32_t hw = 64;
+  int32_t channel = 1;
+  bool structure = false;
+  float structureStrength = 4.0f;
+  int32_t outputMode = 1;
+};
+
+template <class T, int C>
+inline void transferPixel(const PixelSettings& ps, const ColumnPlaces& cols, const RowPlace& row, int32_t i,
+                          void* outRow) {
+  const int32_t hw = ps.hw;
+  float r, gg, b;
+  readRgb<T, C>(row.in, i, r, gg, b);
+  const float j = channelValue(ps.channel, r, gg, b);
+  const float v = float(hw - 1) * j;
+  // Channel 4 can exceed 1 for inputs above 1; the reads stay on the curve.
+  const int32_t lo = std::clamp(int32_t(std::floor(v)), 0, hw - 1);
+  const int32_t hi = std::clamp(int32_t(std::ceil(v)), 0, hw - 1);
+  const float wl = float(hi) - v;
+  float sw = 0.0f, sum = 0.0f;
+  const int32_t col0 = cols.col0[size_t(i)], col1 = cols.col1[size_t(i)];
+  for (int32_t tr = row.row0; tr <= row.row1; ++tr) {
+    const float dy = row.ay2[tr - row.row0];
+    const float* const* rowCurves = row.curves + size_t(tr - row.row0) * size_t(row.gridColumns);
+    for (int32_t col = col0; col <= col1; ++col) {
+      const float d = cols.ax2[col - col0][size_t(i)] + dy;
+      if (!(d < 2.25f)) continue;
+      const float* c = rowCurves[col - row.colMin];
+      if (!c) continue;
+      const float wt = ((0.65641505f - 0.10530279f * d) * d - 1.3882829f) * d + 1.0f;
+      sw += wt;
+      sum += wt * (c[hi] * (1.0f - wl) + c[lo] * wl);
+    }
+  }
+  // No tile at all (no original size yet, or curves missing): the level passes unchanged.
+  const float t = sw > 0.0f ? sum / sw : j;
+  float out = t;
+  if (ps.structure && sw > 0.0f) {
+    const float e1 = math::fastExp2(-118.300995f * (t * t));
+    const float e2 = math::fastExp2(-118.300995f * ((t - 1.0f) * (t - 1.0f)));
+    const float p = (2.0f - e1 - e2) * 0.5f * ps.structureStrength;
+    out = j >= t ? (1.0f - math::fastPow(1.0f - (j - t) / (1.0f - t), p)) * (1.0f - t) + t
+                 : math::fastPow(j / t, p) * t;
+  }
+  if (ps.outputMode == 1) {
+    const float e = std::clamp(out * 65535.0f + 0.5f, 0.0f, 65535.0f);
+    static_cast<uint16_t*>(outRow)[i] = uint16_t(e);
+  } else {
+    float* o = static_cast<float*>(outRow) + int64_t(i) * 4;
+    if (j > 0.999f) {
+      o[0] = r * out / j, o[1] = gg * out / j, o[2] = b * out / j;
+    } else if (j >= 0.001f) {
+      const float lnJ = std::log(j);
+      const float c[3] = {r, gg, b};
+      for (int k = 0; k < 3; ++k)
+        o[k] = std::clamp(0.7f * c[k] * out / j + 0.3f * std::pow(out, std::log(c[k]) / lnJ), 0.0f, 1.0f);
+    } else {
+      o[0] = o[1] = o[2] = out;
+    }
+    o[3] = 1.0f;
+  }
+}
+
+// Eight pixels side by side: every lane does the scalar pixel's operations in the same order, so the
+// results are the same bit for bit. Only the one-channel output runs here.
+namespace eight {
+
+using namespace filtering::lanes;
+
+// Pixels i .. i+7 of one row; false (and nothing written) when they straddle tile columns or a level
+// lies off the curve, which the scalar pixel handles.
+template <class T, int C>
+[[gnu::target("avx2")]] bool transferEight(const PixelSettings& ps, const ColumnPlaces& cols, const RowPlace& row,
+                                           int32_t i, uint16_t* outRow) {
+  const int32_t col0 = cols.col0[size_t(i)], col1 = cols.col1[size_t(i)];
+  // Columns only move right, so equal ends mean one tile column for all eight.
+  if (cols.col0[size_t(i) + 7] != col0 || cols.col1[size_t(i) + 7] != col1) return false;
+  const int32_t hw = ps.hw;
+  alignas(32) float js[8];
+  for (int k = 0; k < 8; ++k) {
+    float r, g, b;
+    readRgb<T, C>(row.in, i + k, r, g, b);
+    js[k] = channelValue(ps.channel, r, g, b);
+  }
+  const F8 j = load(js);
+  const F8 v = float(hw - 1) * j;
+  // NaN and levels past the curve's end go the scalar way.
+  if (any(~((v >= 0.0f) & (v <= float(hw - 1))))) return false;
+  const I8 lo = __builtin_convertvector(v, I8);
+  const I8 hi = lo - (__builtin_convertvector(lo, F8) < v);  // ceil for v >= 0
+  const F8 wl = __builtin_convertvector(hi, F8) - v;
+  F8 sw = splat(0.0f), sum = splat(0.0f);
+  for (int32_t tr = row.row0; tr <= row.row1; ++tr) {
+    const float dy = row.ay2[tr - row.row0];
+    const float* const* rowCurves = row.curves + size_t(tr - row.row0) * size_t(row.gridColumns);
+    for (int32_t col = col0; col <= col1; ++col) {
+      const F8 d = load(cols.ax2[col - col0].data() + i) + dy;
+      const I8 near = d < 2.25f;
+      if (!any(near)) continue;
+      const float* c = rowCurves[col - row.colMin];
+      if (!c) continue;
+      const F8 wt = ((0.65641505f - 0.10530279f * d) * d - 1.3882829f) * d + 1.0f;
+      const F8 value = gather(c, hi) * (1.0f - wl) + gather(c, lo) * wl;
+      sw = near ? sw + wt : sw;
+      sum = near ? sum + wt * value : sum;
+    }
+  }
+  const I8 blended = sw > 0.0f;
+  const F8 t = blended ? sum / sw : j;
+  F8 out = t;
+  if (ps.structure && any(blended)) {
+    const F8 e1 = fastExp2(-118.300995f * (t * t));
+    const F8 e2 = fastExp2(-118.300995f * ((t - 1.0f) * (t - 1.0f)));
+    const F8 p = (2.0f - e1 - e2) * 0.5f * ps.structureStrength;
+    const F8 above = (1.0f - fastPow(1.0f - (j - t) / (1.0f - t), p)) * (1.0f - t) + t;
+    const F8 below = fastPow(j / t, p) * t;
+    out = blended ? (j >= t ? above : below) : t;
+  }
+  // std::clamp's order of comparisons, then the truncating conversion.
+  const F8 e = out * 65535.0f + 0.5f;
+  const F8 clamped = e < 0.0f ? splat(0.0f) : (65535.0f < e ? splat(65535.0f) : e);
+  const I8 q = __builtin_convertvector(clamped, I8);
+  for (int k = 0; k < 8; ++k) outRow[i + k] = uint16_t(q[k]);
+  return true;
+}
+
+}  // namespace eight
 
 template <class T, int C>
 void fullResolutionRows(const FullResolutionSettings& s, const void* src, int64_t srcStride, math::Recti dstRect,
                         const TransferRegion& transfer, void* dst, int64_t dstStride) {
   const FullTileGrid g = fullTileGrid(s);
-  const int32_t hw = std::max(s.histogramWidth, 1);
+  PixelSettings ps;
+  ps.hw = std::max(s.histogramWidth, 1);
+  ps.channel = s.selectedChannel;
+  ps.structure = (s.options & 2) != 0;
+  ps.structureStrength = s.structureStrength;
+  ps.outputMode = s.outputMode;
   const int64_t w = std::max(s.imageSize.x, 1), h = std::max(s.imageSize.y, 1);
   const float invTW = 1.0f / float(g.tileW), invTH = 1.0f / float(g.tileH);
-  const bool structure = (s.options & 2) != 0;
   const int32_t width = dstRect.width();
   if (width <= 0 || dstRect.height() <= 0) return;
-  std::vector<ColumnPlace> columns(static_cast<size_t>(width));
+  ColumnPlaces cols;
+  cols.col0.resize(size_t(width));
+  cols.col1.resize(size_t(width));
+  for (auto& a : cols.ax2) a.resize(size_t(width));
   int32_t colMin = INT32_MAX, colMax = INT32_MIN;
   for (int32_t x = dstRect.mins.x; x < dstRect.maxs.x; ++x) {
-    ColumnPlace& place = columns[size_t(x - dstRect.mins.x)];
+    const size_t i = size_t(x - dstRect.mins.x);
     const int64_t X = int64_t(x) * s.originalWidth / w;
     const int32_t N = int32_t(X / g.tileW);
     const float xt = float(X) * invTW;
-    place.tx = float(N) + (xt - std::floor(xt));
-    place.col0 = std::min(std::max(N - 1, 0), g.lastX), place.col1 = std::min(std::max(N + 1, 0), g.lastX);
+    const float tx = float(N) + (xt - std::floor(xt));
+    const int32_t col0 = std::min(std::max(N - 1, 0), g.lastX), col1 = std::min(std::max(N + 1, 0), g.lastX);
+    cols.col0[i] = col0, cols.col1[i] = col1;
     for (int32_t k = 0; k < 3; ++k) {
-      const float ax = place.tx - 0.5f - float(place.col0 + k);
-      place.ax2[k] = ax * ax;
+      const float ax = tx - 0.5f - float(col0 + k);
+      cols.ax2[k][i] = ax * ax;
     }
-    colMin = std::min(colMin, place.col0), colMax = std::max(colMax, place.col1);
+    colMin = std::min(colMin, col0), colMax = std::max(colMax, col1);
   }
   const int32_t gridColumns = std::max(colMax - colMin + 1, 0);
   std::vector<const float*> curves(size_t(gridColumns) * 3);
+  RowPlace row;
+  row.curves = curves.data();
+  row.gridColumns = gridColumns;
+  row.colMin = colMin;
+  const bool wide = ps.outputMode == 1 && lanes::eightLanes();
   for (int32_t y = dstRect.mins.y; y < dstRect.maxs.y; ++y) {
-    const void* inRow = static_cast<const T*>(src) + int64_t(y - dstRect.mins.y) * srcStride;
+    row.in = static_cast<const T*>(src) + int64_t(y - dstRect.mins.y) * srcStride;
     const int64_t Y = int64_t(y) * s.originalHeight / h;
     const int32_t O = int32_t(Y / g.tileH);
     const float yt = float(Y) * invTH;
     const float ty = float(O) + (yt - std::floor(yt));
     // An empty grid (lastY -1) gives an empty range.
-    const int32_t row0 = std::min(std::max(O - 1, 0), g.lastY), row1 = std::min(std::max(O + 1, 0), g.lastY);
-    float ay2[3] = {};
-    for (int32_t row = row0; row <= row1; ++row) {
-      const float ay = ty - 0.5f - float(row);
-      ay2[row - row0] = ay * ay;
+    row.row0 = std::min(std::max(O - 1, 0), g.lastY), row.row1 = std::min(std::max(O + 1, 0), g.lastY);
+    for (int32_t tr = row.row0; tr <= row.row1; ++tr) {
+      const float ay = ty - 0.5f - float(tr);
+      row.ay2[tr - row.row0] = ay * ay;
       for (int32_t col = colMin; col <= colMax; ++col)
-        curves[size_t(row - row0) * size_t(gridColumns) + size_t(col - colMin)] = curveOf(transfer, col, row, hw);
+        curves[size_t(tr - row.row0) * size_t(gridColumns) + size_t(col - colMin)] = curveOf(transfer, col, tr, ps.hw);
     }
-    for (int32_t x = dstRect.mins.x; x < dstRect.maxs.x; ++x) {
-      const ColumnPlace& place = columns[size_t(x - dstRect.mins.x)];
-      float r, gg, b;
-      readRgb<T, C>(inRow, x - dstRect.mins.x, r, gg, b);
-      const float j = channelValue(s.selectedChannel, r, gg, b);
-      const float v = float(hw - 1) * j;
-      // Channel 4 can exceed 1 for inputs above 1; the reads stay on the curve.
-      const int32_t lo = std::clamp(int32_t(std::floor(v)), 0, hw - 1);
-      const int32_t hi = std::clamp(int32_t(std::ceil(v)), 0, hw - 1);
-      const float wl = float(hi) - v;
-      float sw = 0.0f, sum = 0.0f;
-      for (int32_t row = row0; row <= row1; ++row) {
-        const float dy = ay2[row - row0];
-        const float* const* rowCurves = curves.data() + size_t(row - row0) * size_t(gridColumns);
-        for (int32_t col = place.col0; col <= place.col1; ++col) {
-          const float d = place.ax2[col - place.col0] + dy;
-          if (!(d < 2.25f)) continue;
-          const float* c = rowCurves[col - colMin];
-          if (!c) continue;
-          const float wt = ((0.65641505f - 0.10530279f * d) * d - 1.3882829f) * d + 1.0f;
-          sw += wt;
-          sum += wt * (c[hi] * (1.0f - wl) + c[lo] * wl);
-        }
-      }
-      // No tile at all (no original size yet, or curves missing): the level passes unchanged.
-      const float t = sw > 0.0f ? sum / sw : j;
-      float out = t;
-      if (structure && sw > 0.0f) {
-        const float e1 = math::fastExp2(-118.300995f * (t * t));
-        const float e2 = math::fastExp2(-118.300995f * ((t - 1.0f) * (t - 1.0f)));
-        const float p = (2.0f - e1 - e2) * 0.5f * s.structureStrength;
-        out = j >= t ? (1.0f - math::fastPow(1.0f - (j - t) / (1.0f - t), p)) * (1.0f - t) + t
-                     : math::fastPow(j / t, p) * t;
-      }
-      const int64_t dx = x - dstRect.mins.x;
-      if (s.outputMode == 1) {
-        uint16_t* o = static_cast<uint16_t*>(dst) + int64_t(y - dstRect.mins.y) * dstStride + dx;
-        const float e = std::clamp(out * 65535.0f + 0.5f, 0.0f, 65535.0f);
-        *o = uint16_t(e);
-      } else {
-        float* o = static_cast<float*>(dst) + int64_t(y - dstRect.mins.y) * dstStride + dx * 4;
-        if (j > 0.999f) {
-          o[0] = r * out / j, o[1] = gg * out / j, o[2] = b * out / j;
-        } else if (j >= 0.001f) {
-          const float lnJ = std::log(j);
-          const float c[3] = {r, gg, b};
-          for (int i = 0; i < 3; ++i)
-            o[i] = std::clamp(0.7f * c[i] * out / j + 0.3f * std::pow(out, std::log(c[i]) / lnJ), 0.0f, 1.0f);
-        } else {
-          o[0] = o[1] = o[2] = out;
-        }
-        o[3] = 1.0f;
-      }
-    }
+    void* outRow = ps.outputMode == 1
+                       ? static_cast<void*>(static_cast<uint16_t*>(dst) + int64_t(y - dstRect.mins.y) * dstStride)
+                       : static_cast<void*>(static_cast<float*>(dst) + int64_t(y - dstRect.mins.y) * dstStride);
+    int32_t i = 0;
+    if (wide)
+      for (; i + 8 <= width; i += 8)
+        if (!eight::transferEight<T, C>(ps, cols, row, i, static_cast<uint16_t*>(outRow)))
+          for (int32_t k = i; k < i + 8; ++k) transferPixel<T, C>(ps, cols, row, k, outRow);
+    for (; i < width; ++i) transferPixel<T, C>(ps, cols, row, i, outRow);
   }
 }
 

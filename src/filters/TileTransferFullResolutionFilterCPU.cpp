@@ -126,7 +126,8 @@ void TileTransferFullResolutionFilterCPU::Task::computeTiles(const imaging::Imag
 
     // The kernel reads only inside the region; without an original size it passes through.
     const Recti region = fullResolutionInputRect(s, rect, transferSize);
-    std::vector<float> rgba, curves;
+    // Per-thread buffers: a fresh set for every tile cost page faults and zeroing.
+    thread_local std::vector<float> rgba, curves;
     rows::readRect<imaging::PfRGBA32F>(*this, 1, sources, sourceOffsets, region, rgba);
     curves.resize(rgba.size() / 4);
     for (size_t k = 0; k < curves.size(); ++k)
@@ -150,19 +151,19 @@ void TileTransferFullResolutionFilterCPU::Task::computeTiles(const imaging::Imag
     };
     switch (rows::gridPixelFormat(sources[0])) {
     case imaging::PfRGB8: {
-        std::vector<uint8_t> pixels;
+        thread_local std::vector<uint8_t> pixels;
         rows::readRect<imaging::PfRGB8>(*this, 0, sources, sourceOffsets, rect, pixels);
         run(FullResolutionInput::Rgb8, pixels.data(), int64_t(rect.width()) * 3);
         break;
     }
     case imaging::PfRGB16: {
-        std::vector<uint16_t> pixels;
+        thread_local std::vector<uint16_t> pixels;
         rows::readRect<imaging::PfRGB16>(*this, 0, sources, sourceOffsets, rect, pixels);
         run(FullResolutionInput::Rgb16, pixels.data(), int64_t(rect.width()) * 3);
         break;
     }
     default: {
-        std::vector<float> pixels;
+        thread_local std::vector<float> pixels;
         rows::readRect<imaging::PfRGBA32F>(*this, 0, sources, sourceOffsets, rect, pixels);
         run(FullResolutionInput::Rgba32F, pixels.data(), int64_t(rect.width()) * 4);
         break;

@@ -1,5 +1,7 @@
 #include "filters/Gradfix.h"
 
+#include "math/IntrinsicsSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -154,11 +156,19 @@ TEST(Gradfix, SolveGivesTheLineByLineResultBitForBit) {
       s.sharpenStrength = 1.5f;
       s.equalizeKappa = 0.12f, s.equalizeGamma = 0.45f;
       s.a = 1.5f, s.b = 20 * 0.003921569f, s.c = 15.0f, s.d = 1.0f;
-      std::vector<float> want = u0, got = u0;
+      std::vector<float> want = u0;
       lineByLineSolve(s, l.data(), want.data(), size.n, size.m);
-      gradfixSolve(s, l.data(), got.data(), size.n, size.m);
-      ASSERT_EQ(0, std::memcmp(want.data(), got.data(), count * sizeof(float)))
-          << "mode " << mode << " size " << size.n << "x" << size.m;
+      // Eight lanes where the processor has them, and one.
+      math::IntrinsicsSupport& simd = math::intrinsicsSupport();
+      const math::IntrinsicsSupport saved = simd;
+      for (int limit : {-1, 0}) {
+        simd.setLimitLevel(limit);
+        std::vector<float> got = u0;
+        gradfixSolve(s, l.data(), got.data(), size.n, size.m);
+        simd = saved;
+        ASSERT_EQ(0, std::memcmp(want.data(), got.data(), count * sizeof(float)))
+            << "mode " << mode << " size " << size.n << "x" << size.m << " limit " << limit;
+      }
     }
   }
 }

@@ -171,4 +171,29 @@ TEST(SSBSmoothing, InputLayoutsDifferOnlyByQuantisation) {
   }
 }
 
+TEST(SSBSmoothing, EightLanesGiveTheFourLaneResult) {
+  math::IntrinsicsSupport& simd = math::intrinsicsSupport();
+  if (!ssbUsesSimd(0.0f)) GTEST_SKIP() << "no vector path on this processor";
+  // A 16-bit picture with edges and texture; rectangles whose widths are not multiples of eight, at
+  // the image edge and inside.
+  const int w = 300, h = 200;
+  std::vector<uint16_t> px(size_t(w) * h * 3);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c)
+        px[(size_t(y) * w + size_t(x)) * 3 + size_t(c)] =
+            uint16_t(((x / 23 + y / 17) % 2 ? 40000 : 9000) + ((x * 131 + y * 71 + c * 977) % 5000));
+  const math::IntrinsicsSupport saved = simd;
+  for (const math::Recti dst : {math::Recti(0, 0, 45, 61), math::Recti(120, 50, 128, 100), math::Recti(251, 150, 49, 50)}) {
+    const math::Recti in = ssbInputRect(true, {w, h}, dst);
+    const SsbSource src{px.data() + (size_t(in.mins.y) * w + size_t(in.mins.x)) * 3, int64_t(w) * 3, in, SsbInput::Rgb16};
+    std::vector<uint16_t> wide(size_t(dst.width()) * size_t(dst.height()) * 3), four(wide.size());
+    ssbComputeSimd(src, {w, h}, dst, wide.data(), dst.width() * 3);
+    simd.setLimitLevel(2);
+    ssbComputeSimd(src, {w, h}, dst, four.data(), dst.width() * 3);
+    simd = saved;
+    EXPECT_EQ(wide, four) << dst.mins.x << "," << dst.mins.y;
+  }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "filters/TileTransfer.h"
 #include "math/FastMath.h"
+#include "math/IntrinsicsSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -426,6 +427,56 @@ TEST(TileTransferFullResolution, GivesThePerPixelResultBitForBit) {
     tileTransferFullResolutionRect(s, FullResolutionInput::Rgb16, src.data(), int64_t(w) * 3, c.rect, cut, got.data(), w);
     EXPECT_EQ(want, got) << c.rect.mins.x << "," << c.rect.mins.y << " level " << c.level.x;
   }
+}
+
+TEST(TileTransferFullResolution, EightLanesGiveTheScalarResultForEveryLayout) {
+  if (!__builtin_cpu_supports("avx2") || math::intrinsicsSupport().kernelLevel() != math::SimdLevel::Avx)
+    GTEST_SKIP() << "no eight-lane kernel on this processor";
+  // Float pixels include negatives and levels above 1, which leave the curve for channel 4.
+  const int wo = 700, ho = 300, hw = 32;
+  const math::Recti rect(math::Vec2i(0, 0), math::Vec2i(wo, ho));
+  std::vector<float> f32(size_t(wo) * ho * 4);
+  std::vector<uint16_t> u16(size_t(wo) * ho * 3);
+  std::vector<uint8_t> u8(u16.size());
+  for (size_t p = 0; p < size_t(wo) * ho; ++p)
+    for (size_t k = 0; k < 4; ++k) {
+      const float v = 0.5f + 0.5f * std::sin(0.37f * float(p) + 1.9f * float(k)) + 0.01f * float(p % 7);
+      f32[p * 4 + k] = p % 41 == 0 ? 3.0f * v : p % 37 == 0 ? -v : v;
+      if (k < 3) u16[p * 3 + k] = uint16_t(std::clamp(v, 0.0f, 1.0f) * 65535.0f), u8[p * 3 + k] = uint8_t(u16[p * 3 + k] >> 8);
+    }
+  struct Layout {
+    FullResolutionInput layout;
+    const void* pixels;
+    int64_t stride;
+  };
+  const Layout layouts[] = {{FullResolutionInput::Rgb8, u8.data(), int64_t(wo) * 3},
+                            {FullResolutionInput::Rgb16, u16.data(), int64_t(wo) * 3},
+                            {FullResolutionInput::Rgba32F, f32.data(), int64_t(wo) * 4}};
+  math::IntrinsicsSupport& simd = math::intrinsicsSupport();
+  const math::IntrinsicsSupport saved = simd;
+  for (const Layout& l : layouts)
+    for (int options : {0, 2})
+      for (int channel : {1, 4}) {
+        FullResolutionSettings s;
+        s.originalWidth = wo, s.originalHeight = ho;
+        s.tileSizeX = s.tileSizeY = 0.06f;
+        s.histogramWidth = hw;
+        s.options = options;
+        s.selectedChannel = channel;
+        s.imageSize = {wo, ho};
+        const FullTileGrid g = fullTileGrid(s);
+        Curves curves(g.lastX + 1, g.lastY + 1, hw);
+        for (int ty = 0; ty <= g.lastY; ++ty)
+          for (int tx = 0; tx <= g.lastX; ++tx)
+            for (int i = 0; i < hw; ++i)
+              curves.at(tx, ty, i) = std::clamp(float(i) / float(hw - 1) + 0.1f * std::sin(float(tx * 7 + ty * 3 + i)), 0.0f, 1.0f);
+        std::vector<uint16_t> lanes(size_t(wo) * ho), scalar(lanes.size());
+        tileTransferFullResolutionRect(s, l.layout, l.pixels, l.stride, rect, curves.region(), lanes.data(), wo);
+        simd.setLimitLevel(0);
+        tileTransferFullResolutionRect(s, l.layout, l.pixels, l.stride, rect, curves.region(), scalar.data(), wo);
+        simd = saved;
+        EXPECT_EQ(lanes, scalar) << "layout " << int(l.layout) << " options " << options << " channel " << channel;
+      }
 }
 
 }  // namespace
