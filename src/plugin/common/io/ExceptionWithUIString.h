@@ -1,7 +1,9 @@
 #pragma once
-// A failure whose text is already translated and is shown to the user as it stands.
+// A failure whose text is already translated by the thrower and is shown to the user as it stands, in
+// place of a generic failure message.
 
 #include "exception/Exception.h"
+#include "text/FastString.h"
 
 namespace oru::plugin_common {
 
@@ -9,6 +11,11 @@ class ExceptionWithUIString : public CloneableException<ExceptionWithUIString>
 {
 public:
     using CloneableException<ExceptionWithUIString>::CloneableException;
+
+    explicit ExceptionWithUIString(const text::FastString& uiText)
+        : CloneableException<ExceptionWithUIString>(uiText.toStdString())
+    {
+    }
 };
 
 } // namespace oru::plugin_common

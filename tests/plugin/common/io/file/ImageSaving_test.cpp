@@ -3,7 +3,7 @@
 #include "imaging/ImageData.h"
 #include "imaging/PixelFormat.h"
 #include "imgio/ImageIOException.h"
-#include "plugin/common/io/file/ExceptionWithUIString.h"
+#include "plugin/common/io/ExceptionWithUIString.h"
 
 #include <gtest/gtest.h>
 
