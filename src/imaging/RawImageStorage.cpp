@@ -67,15 +67,15 @@ void RawImageStorage::unregisterFromManager()
         ImageStorageManager::removeFromInstance(_selfRef, cached);
 }
 
+// The formats are atomics read without the storage's mutex: the memory manager's walk asks for them
+// while another thread holds that mutex and waits inside the manager, which deadlocked both.
 PixelFormat RawImageStorage::getCurrentPixelFormat() const
 {
-    thread::ScopedLock lock(const_cast<thread::Mutex&>(_mutex));
     return static_cast<PixelFormat>(_currentPixelFormat.load());
 }
 
 PixelFormat RawImageStorage::getCachedPixelFormat() const
 {
-    thread::ScopedLock lock(const_cast<thread::Mutex&>(_mutex));
     return static_cast<PixelFormat>(_cachedPixelFormat.load());
 }
 
