@@ -5,12 +5,19 @@
 #include "exception/Exception.h"
 #include "text/FastString.h"
 
+#include <string>
+
 namespace oru::plugin_common {
 
 class ExceptionWithUIString : public CloneableException<ExceptionWithUIString>
 {
 public:
     using CloneableException<ExceptionWithUIString>::CloneableException;
+
+    explicit ExceptionWithUIString(const char* uiText)
+        : CloneableException<ExceptionWithUIString>(std::string(uiText))
+    {
+    }
 
     explicit ExceptionWithUIString(const text::FastString& uiText)
         : CloneableException<ExceptionWithUIString>(uiText.toStdString())
