@@ -201,8 +201,9 @@ protected:
     }
     void keep(const Shot& s, const char* name)
     {
-        if (const char* dir = std::getenv("ORU_SCREENSHOT_DIR"))
+        if (const char* dir = std::getenv("ORU_SCREENSHOT_DIR")) {
             EXPECT_TRUE(s.write(std::string(dir) + "/" + name));
+        }
     }
 
     Parameter<float> saturation{FastString("saturation"), range01("Saturation"), 0.25f};

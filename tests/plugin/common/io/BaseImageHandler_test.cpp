@@ -172,8 +172,9 @@ TEST_F(BaseImageHandlerTest, AnImageThatFitsIsItsOwnScreenImage)
     EXPECT_TRUE(strictlyDecreasingToOne(sizes(all)));
     // The preset's own 1 x 1 level wins over the full one's.
     for (const auto& level : levelsOf(inputs[0]))
-        if (level->size() != Vec2i(1, 1))
+        if (level->size() != Vec2i(1, 1)) {
             EXPECT_NE(std::find(all.begin(), all.end(), level), all.end()) << level->size().x;
+        }
     for (const auto& level : levelsOf(inputs[1]))
         EXPECT_EQ(std::find(all.begin(), all.end(), level), all.end()) << level->size().x;
     // Among the results the screen's level wins.

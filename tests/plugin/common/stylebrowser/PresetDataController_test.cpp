@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
-#include <regex>
 
 using namespace oru;
 using namespace oru::plugin_common;
@@ -146,7 +146,14 @@ TEST_F(ControllerTest, CreatingWritesUniqueNamesAndFiles)
     EXPECT_EQ(str(written.rootName()), "Tonvale2_preset");
     EXPECT_EQ(written.groupNames(), (std::vector<FastString>{FastString("general")}));
     const std::string uid = str(written.getString(FastString("general"), FastString("uid"), FastString()));
-    EXPECT_TRUE(std::regex_match(uid, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\d+)"))) << uid;
+    // A creation stamp: yyyy-mm-ddThh:mm:ss followed by at least one more digit.
+    const std::string shape = "dddd-dd-ddTdd:dd:ddd";
+    bool stamped = uid.size() >= shape.size();
+    for (std::size_t i = 0; stamped && i < uid.size(); ++i) {
+        const char want = i < shape.size() ? shape[i] : 'd';
+        stamped = want == 'd' ? std::isdigit(static_cast<unsigned char>(uid[i])) != 0 : uid[i] == want;
+    }
+    EXPECT_TRUE(stamped) << uid;
     EXPECT_EQ(written.getStringArray(FastString("general"), FastString("tags"), {}),
               (std::vector<FastString>{FastString("Custom")}));
     EXPECT_EQ(first->kind(), Preset::Custom);

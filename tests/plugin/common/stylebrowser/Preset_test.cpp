@@ -137,8 +137,9 @@ TEST(Preset, TheBlankImageLivesAsLongAsAnyPreset)
         EXPECT_EQ(a->thumbnail(), b->thumbnail());
     }
     EXPECT_EQ(Preset::livePresetCount(), before);
-    if (before == 0)
+    if (before == 0) {
         EXPECT_FALSE(Preset::blankImage());
+    }
 }
 
 TEST(Preset, AFolderYieldsItsOpFilesInAnyCaseOnly)
