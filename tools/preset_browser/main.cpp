@@ -7,13 +7,12 @@
 // The looks are simple monochrome mixes (channel weights, contrast, a tone), enough to tell the
 // thumbnails apart; the product's conversion graph renders the real presets.
 
-#include "PngFile.h"
-
 #include "filesystem/RandomAccessFile.h"
 #include "gui/Application.h"
 #include "gui/Button.h"
 #include "gui/GenericViewport.h"
 #include "gui/Window.h"
+#include "gui/testkit/onscreen/ScreenCapture.h"
 #include "gui/win32/ApplicationWin32.h"
 #include "gui/win32/GenericViewportWin32.h"
 #include "gui/win32/WindowWin32.h"
@@ -34,9 +33,6 @@
 #include "plugin/common/stylebrowser/PresetWidget.h"
 #include "platform/win32/X11Display.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -197,35 +193,6 @@ imaging::Image::Ptr miniImage(const std::string& path)
     return imaging::Image::fromImageData(out);
 }
 
-void pump(gui::ApplicationWin32& app, double seconds)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        XSync(pw::display(), False);
-        app.processMessages(0);
-        ::usleep(5000);
-    }
-}
-
-util::SharedPtr<Rgba8> grab(unsigned long window, int width, int height)
-{
-    XImage* x = XGetImage(pw::display(), window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-    if (!x)
-        return {};
-    auto out = Rgba8::createShared(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int i = 0; i < width; ++i) {
-            const unsigned long p = XGetPixel(x, i, y);
-            std::uint8_t* d = out->pixelAt(i, y);
-            d[0] = std::uint8_t((p >> 16) & 255);
-            d[1] = std::uint8_t((p >> 8) & 255);
-            d[2] = std::uint8_t(p & 255);
-            d[3] = 255;
-        }
-    XDestroyImage(x);
-    return out;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -257,7 +224,7 @@ int main(int argc, char** argv)
         library->setResourceFolder(FastString(home));
         library->startLoading();
         library->waitForLoading();
-        pump(*app, 0.2);
+        gui::testkit::pumpEvents(*app, 0.2);
         std::vector<util::SharedPtr<Preset>> presets;
         for (const Look& look : Looks) {
             auto state = util::makeShared<FilterModuleXMLConfiguration>();
@@ -313,14 +280,14 @@ int main(int argc, char** argv)
             };
             while (!allReady() && std::chrono::steady_clock::now() < deadline) {
                 viewport->update(gui::GuiRect(0, 0, w, h));
-                pump(*app, 0.1);
+                gui::testkit::pumpEvents(*app, 0.1);
             }
             viewport->update(gui::GuiRect(0, 0, w, h));
-            pump(*app, 1.0);
-            auto picture = grab(win->viewportWin32()->childWindow(), w, h);
-            std::string error;
-            if (!picture || !gallery::writePng(argv[2], *picture, error)) {
-                std::fprintf(stderr, "oru_preset_browser_shot: %s\n", picture ? error.c_str() : "no picture");
+            gui::testkit::pumpEvents(*app, 1.0);
+            const auto picture = gui::testkit::captureWindow(win->viewportWin32()->childWindow(), w, h);
+            if (!gui::testkit::writePng(argv[2], picture)) {
+                std::fprintf(stderr, "oru_preset_browser_shot: %s\n",
+                             picture.empty() ? "no picture" : "the picture could not be written");
                 result = 1;
             } else {
                 std::printf("%s (%s)\n", argv[2], allReady() ? "all thumbnails" : "thumbnails missing");

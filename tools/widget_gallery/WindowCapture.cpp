@@ -4,16 +4,12 @@
 
 #include "gui/Application.h"
 #include "gui/Widget.h"
+#include "gui/testkit/onscreen/ScreenCapture.h"
 #include "gui/win32/ApplicationWin32.h"
 #include "gui/win32/GenericViewportWin32.h"
 #include "gui/win32/WindowWin32.h"
 #include "platform/win32/X11Display.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -24,33 +20,22 @@ namespace {
 using Image = imaging::ImageData<std::uint8_t, 4>;
 namespace pw = platform::win32;
 
-void pump(gui::ApplicationWin32& app, double seconds)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        XSync(pw::display(), False);
-        app.processMessages(0);
-        ::usleep(5000);
-    }
-}
-
 // The window's pixels as the X server has them, as RGBA.
 util::SharedPtr<Image> grab(unsigned long window, int width, int height)
 {
-    XImage* x = XGetImage(pw::display(), window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-    if (!x)
+    const auto shot = gui::testkit::captureWindow(window, width, height);
+    if (shot.empty())
         return {};
     auto out = Image::createShared(width, height);
     for (int y = 0; y < height; ++y)
         for (int i = 0; i < width; ++i) {
-            const unsigned long p = XGetPixel(x, i, y);
+            const std::uint32_t p = shot.at(i, y);
             std::uint8_t* d = out->pixelAt(i, y);
             d[0] = std::uint8_t((p >> 16) & 255);
             d[1] = std::uint8_t((p >> 8) & 255);
             d[2] = std::uint8_t(p & 255);
             d[3] = 255;
         }
-    XDestroyImage(x);
     return out;
 }
 
@@ -88,10 +73,10 @@ util::SharedPtr<Image> captureWindow(const std::string& styleFolder, std::string
             {
                 Gallery gallery(page.get());
                 window->show();
-                pump(*app, 0.5);
+                gui::testkit::pumpEvents(*app, 0.5);
                 gallery.applyStates();
                 viewport->update(gui::GuiRect(0, 0, w, h));
-                pump(*app, 1.0);
+                gui::testkit::pumpEvents(*app, 1.0);
                 picture = grab(win->viewportWin32()->childWindow(), w, h);
                 if (!picture)
                     error = "the window's pixels could not be read";

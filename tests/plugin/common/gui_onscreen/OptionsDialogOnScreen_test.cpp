@@ -8,6 +8,7 @@
 #include "gui/SnapPanel.h"
 #include "gui/win32/ApplicationWin32.h"
 #include "gui/win32/GenericViewportWin32.h"
+#include "gui/testkit/onscreen/ScreenCapture.h"
 #include "gui/win32/WindowWin32.h"
 #include "platform/win32/X11Display.h"
 #include "plugin/common/gui/Options_dialog/OptionsDialog.h"
@@ -19,7 +20,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -39,73 +39,16 @@ namespace {
 namespace pw = platform::win32;
 using text::FastString;
 
-struct Shot
-{
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> pixels; // 0xRRGGBB
+using gui::testkit::Capture;
 
-    std::uint32_t at(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
-    // Distinct colours in a rectangle: text and controls give many, an empty panel one or two.
-    std::size_t colours(int x0, int y0, int x1, int y1) const
-    {
-        std::set<std::uint32_t> seen;
-        for (int y = std::max(0, y0); y < std::min(height, y1); ++y)
-            for (int x = std::max(0, x0); x < std::min(width, x1); ++x)
-                seen.insert(at(x, y));
-        return seen.size();
-    }
-};
-
-Shot grab(unsigned long window)
+// Distinct colours in a rectangle: text and controls give many, an empty panel one or two.
+std::size_t colours(const Capture& shot, int x0, int y0, int x1, int y1)
 {
-    Shot shot;
-    XWindowAttributes a{};
-    if (!XGetWindowAttributes(pw::display(), window, &a))
-        return shot;
-    XImage* x = XGetImage(pw::display(), window, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
-    if (!x)
-        return shot;
-    shot.width = a.width;
-    shot.height = a.height;
-    shot.pixels.resize(std::size_t(a.width) * std::size_t(a.height));
-    for (int y = 0; y < a.height; ++y)
-        for (int i = 0; i < a.width; ++i)
-            shot.pixels[std::size_t(y) * std::size_t(a.width) + std::size_t(i)] =
-                std::uint32_t(XGetPixel(x, i, y)) & 0xFFFFFF;
-    XDestroyImage(x);
-    return shot;
-}
-
-void writePng(const std::string& path, const Shot& shot)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, png_uint_32(shot.width), png_uint_32(shot.height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> row(std::size_t(shot.width) * 3);
-    for (int y = 0; y < shot.height; ++y) {
-        for (int x = 0; x < shot.width; ++x) {
-            const std::uint32_t p = shot.at(x, y);
-            row[std::size_t(x) * 3] = png_byte(p >> 16);
-            row[std::size_t(x) * 3 + 1] = png_byte(p >> 8);
-            row[std::size_t(x) * 3 + 2] = png_byte(p);
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
+    std::set<std::uint32_t> seen;
+    for (int y = std::max(0, y0); y < std::min(shot.height, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(shot.width, x1); ++x)
+            seen.insert(shot.at(x, y));
+    return seen.size();
 }
 
 class OptionsDialogOnScreen : public ::testing::Test
@@ -179,7 +122,7 @@ TEST_F(OptionsDialogOnScreen, EachSectionOpensByClickAndOkStores)
     window->setPosition(math::Vec2i(60, 40));
 
     const char* out = std::getenv("ORU_SCREENSHOT_DIR");
-    std::vector<Shot> shots;
+    std::vector<Capture> shots;
     std::vector<std::vector<bool>> openStates;
     std::atomic<bool> done{false};
     std::thread clicker([&] {
@@ -206,7 +149,7 @@ TEST_F(OptionsDialogOnScreen, EachSectionOpensByClickAndOkStores)
         auto record = [&] {
             gui::callOnMainThreadAndWait([&] {
                 XSync(pw::display(), False);
-                shots.push_back(grab(window->viewportWin32()->childWindow()));
+                shots.push_back(gui::testkit::captureWindow(window->viewportWin32()->childWindow()));
                 std::vector<bool> open;
                 for (const auto& s : dialog->sections())
                     open.push_back(!s->panel()->isCollapsed());
@@ -245,16 +188,16 @@ TEST_F(OptionsDialogOnScreen, EachSectionOpensByClickAndOkStores)
 
     const char* names[] = {"general", "gpu", "save"};
     for (std::size_t i = 0; i < shots.size(); ++i) {
-        const Shot& shot = shots[i];
+        const Capture& shot = shots[i];
         ASSERT_GT(shot.width, 400);
         ASSERT_GT(shot.height, 300);
         // The open page sits below the open header: text and controls, not an empty panel.
         const int pageTop = 24 * int(i + 1);
-        EXPECT_GT(shot.colours(10, pageTop + 10, shot.width - 10, pageTop + 150), 8u) << names[i];
+        EXPECT_GT(colours(shot, 10, pageTop + 10, shot.width - 10, pageTop + 150), 8u) << names[i];
         // The button line: two buttons with captions.
-        EXPECT_GT(shot.colours(shot.width - 190, shot.height - 30, shot.width - 4, shot.height - 4), 6u) << names[i];
+        EXPECT_GT(colours(shot, shot.width - 190, shot.height - 30, shot.width - 4, shot.height - 4), 6u) << names[i];
         if (out)
-            writePng(std::string(out) + "/options_dialog_" + names[i] + ".png", shot);
+            gui::testkit::writePng(std::string(out) + "/options_dialog_" + names[i] + ".png", shot);
     }
     dialog.reset();
 }

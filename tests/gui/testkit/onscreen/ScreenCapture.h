@@ -1,12 +1,16 @@
 #pragma once
-// Reads a window's pixels back from the X server and writes them as a PNG file, for the pictures a
-// person looks at (written only when ORU_SCREENSHOT_DIR names a folder).
+// What a real window shows, read back from the X server: for tests that check pixels and for the
+// pictures a person looks at (written only when ORU_SCREENSHOT_DIR names a folder).
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace oru::plugin_common::testing {
+namespace oru::gui {
+class ApplicationWin32;
+}
+
+namespace oru::gui::testkit {
 
 struct Capture
 {
@@ -15,6 +19,7 @@ struct Capture
     // 0xRRGGBB, top row first.
     std::vector<std::uint32_t> pixels;
 
+    bool empty() const { return pixels.empty(); }
     std::uint32_t at(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
     // How many pixels of the rectangle differ from the colour by more than the tolerance per channel.
     int countOtherThan(int x0, int y0, int x1, int y1, std::uint32_t rgb, int tolerance) const;
@@ -22,7 +27,15 @@ struct Capture
 
 // The window's whole area; empty when it cannot be read.
 Capture captureWindow(unsigned long window);
+// The top-left width x height of the window; empty when it cannot be read.
+Capture captureWindow(unsigned long window, int width, int height);
+
+// Writes the capture as an RGB PNG; false when the file could not be written.
+bool writePng(const std::string& path, const Capture& capture);
 // Writes the capture as "<ORU_SCREENSHOT_DIR>/<name>.png"; nothing without the variable.
 void saveScreenshot(const Capture& capture, const std::string& name);
 
-} // namespace oru::plugin_common::testing
+// Serves the application's events (and the X server's replies) for the given time.
+void pumpEvents(ApplicationWin32& app, double seconds);
+
+} // namespace oru::gui::testkit
