@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <type_traits>
 #include <vector>
 
 #include "assert/Assert.h"
@@ -91,6 +95,33 @@ void plainKernel(const CPUFilter::Task& task, const ImageTile::Ptr& dst, const s
     }
 }
 
+// The gamma of every value of an integer sample type, as the row kernel computes it. Tables are kept
+// for the few gammas a run uses; past that the kernel computes each sample.
+template <class T> const float* decodeTable(float g)
+{
+    constexpr std::size_t Size = std::size_t(std::numeric_limits<T>::max()) + 1;
+    constexpr std::size_t MaxTables = 16;
+    struct Table
+    {
+        float gamma;
+        std::unique_ptr<float[]> values;
+    };
+    static std::mutex mutex;
+    static std::vector<Table> tables;
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const Table& t : tables)
+        if (t.gamma == g)
+            return t.values.get();
+    if (tables.size() >= MaxTables)
+        return nullptr;
+    auto values = std::make_unique<float[]>(Size);
+    for (std::size_t v = 0; v < Size; ++v)
+        values[v] = static_cast<float>(v) * (Size == 256 ? Inv255 : Inv65535);
+    gammaPowArray(values.get(), std::int64_t(Size), g);
+    tables.push_back(Table{g, std::move(values)});
+    return tables.back().values.get();
+}
+
 template <std::uint32_t PFIn, std::uint32_t PFOut>
 void rowKernel(const CPUFilter::Task& task, const ImageTile::Ptr& dst, const std::vector<CPUTileGrid>& sources,
                const std::vector<Vec2i>& offsets, float g)
@@ -102,6 +133,30 @@ void rowKernel(const CPUFilter::Task& task, const ImageTile::Ptr& dst, const std
     const Recti& rect = task.info().rect;
     const std::int64_t n = std::int64_t(rect.width()) * Out::C;
     std::vector<float> row(static_cast<std::size_t>(n));
+    // Integer samples look their gamma up: the same values, without a power per sample.
+    if constexpr (!std::is_same_v<typename In::T, float>) {
+        if (const float* table = g == 1.0f ? nullptr : decodeTable<typename In::T>(g)) {
+            float padding[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+            gammaPowArray(padding, 4, g);
+            for (std::int32_t y = rect.mins.y; y < rect.maxs.y; ++y) {
+                in.moveTo(rect.mins.x, y);
+                out.moveTo(rect.mins.x, y);
+                float* r = row.data();
+                for (std::int32_t x = rect.mins.x; x < rect.maxs.x; ++x) {
+                    const typename In::T* s = in.pixel();
+                    for (int c = 0; c < std::min(In::C, Out::C); ++c)
+                        *r++ = table[s[c]];
+                    for (int c = In::C; c < Out::C; ++c)
+                        *r++ = padding[c];
+                    in.next();
+                }
+                typename Out::T* o = out.pixel();
+                for (std::int64_t i = 0; i < n; ++i)
+                    o[i] = Out::out(row[static_cast<std::size_t>(i)]);
+            }
+            return;
+        }
+    }
     for (std::int32_t y = rect.mins.y; y < rect.maxs.y; ++y) {
         in.moveTo(rect.mins.x, y);
         out.moveTo(rect.mins.x, y);
@@ -174,6 +229,16 @@ template <bool Rows> void run(const CPUFilter::Task& task, const ImageTile::Ptr&
 }
 
 } // namespace
+
+const float* gammaTable8(float g)
+{
+    return decodeTable<std::uint8_t>(g);
+}
+
+const float* gammaTable16(float g)
+{
+    return decodeTable<std::uint16_t>(g);
+}
 
 float gammaPow(float v, float g)
 {

@@ -54,4 +54,9 @@ float gammaPow(float v, float g);
 // The same on n values in place, four at a time with SSE2; identical results.
 void gammaPowArray(float* values, std::int64_t n, float g);
 
+// gammaPow of every 8-bit (v / 255) or 16-bit (v / 65535) sample value v, as the filter computes it;
+// kept for the rest of the run. Null when a run has asked for too many gammas.
+const float* gammaTable8(float g);
+const float* gammaTable16(float g);
+
 } // namespace oru::filtering

@@ -19,4 +19,11 @@ void mapProgressRange(double start, double end, const ProgressFunction& outer, d
 template <std::uint32_t PF>
 imaging::ImagePyramid::Ptr buildImagePyramid(const imaging::Image::Ptr& image, const ProgressFunction& progress);
 
+// The image in linear light (gammaPow of each sample with gamma) in the float format of its
+// channels, halved level by level down to 1 x 1 as buildImagePyramid halves. Level 0 is computed
+// only where a caller asks for its tiles: RGB and RGBA images of 8 or 16 bits go straight to level 1
+// through a table of their sample values. Throws ImagingException for an empty image.
+imaging::ImagePyramid::Ptr buildLinearPyramid(const imaging::Image::Ptr& image, float gamma,
+                                              const ProgressFunction& progress);
+
 } // namespace oru::filters

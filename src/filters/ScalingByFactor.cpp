@@ -1,5 +1,9 @@
 #include "filters/ScalingByFactor.h"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
 #include <string>
 
 #include "exception/Exception.h"
@@ -7,6 +11,8 @@
 #include "imaging/ImageScalingOps.h"
 #include "imaging/ImageTile.h"
 #include "imaging/RawImageStorage.h"
+#include "thread/TaskGroup.h"
+#include "thread/ThreadPool.h"
 
 namespace oru::filters {
 
@@ -51,6 +57,90 @@ void runKernel(std::int32_t f, const imaging::ConstImageDataGrid<T, C>& src, con
     }
 }
 
+// Runs reduce(i) for every destination tile i < count, which returns the tile's area. The tiles are
+// independent: pool workers and the calling thread take them in turn. The caller works too, so the
+// reduction finishes even when every worker is busy (or is the caller); helpers that never started
+// are cancelled at the end. Progress is reported in order under a lock; the first exception of a
+// tile is rethrown once all have stopped.
+template <class Reduce>
+void reduceTiles(std::int32_t count, const Reduce& reduce, double total, const ProgressFunction& progress)
+{
+    std::atomic<std::int32_t> next{0};
+    std::atomic<bool> failed{false};
+    std::mutex reportMutex;
+    std::exception_ptr error;
+    double done = 0.0;
+    auto work = [&] {
+        for (;;) {
+            if (failed.load(std::memory_order_relaxed))
+                return;
+            const std::int32_t i = next.fetch_add(1);
+            if (i >= count)
+                return;
+            try {
+                const double area = reduce(i);
+                if (progress) {
+                    std::lock_guard<std::mutex> lock(reportMutex);
+                    done += area;
+                    progress(done / total);
+                }
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(reportMutex);
+                if (!error)
+                    error = std::current_exception();
+                failed = true;
+                return;
+            }
+        }
+    };
+    const std::int32_t helpers = std::min(count, std::int32_t(thread::defaultThreadPoolThreadCount())) - 1;
+    if (helpers > 0) {
+        thread::TaskGroup group(thread::defaultThreadPool());
+        for (std::int32_t h = 0; h < helpers; ++h)
+            group.submit(util::Function0<void>(work));
+        work();
+        group.cancelAll();
+        group.waitAll();
+    } else {
+        work();
+    }
+    if (error)
+        std::rethrow_exception(error);
+}
+
+// The source tiles under a destination tile's footprint, as a grid whose cell (0, 0) is the first of
+// them; S becomes the footprint relative to that cell's corner.
+template <std::uint32_t PF>
+imaging::ConstImageDataGrid<typename imaging::PixelFormatTraits<PF>::DataType, imaging::PixelFormatTraits<PF>::NumChannels>
+footprintTiles(imaging::Image& image, const TileLayout& R, Recti& S)
+{
+    using T = typename imaging::PixelFormatTraits<PF>::DataType;
+    constexpr int C = imaging::PixelFormatTraits<PF>::NumChannels;
+    imaging::TileIndexList list;
+    R.tilesInRect(S, list, false);
+    if (list.empty())
+        throw Exception("Image reduction: the footprint of a destination tile lies outside the image");
+    Vec2i first = list.front();
+    for (const Vec2i& t : list) {
+        first.x = std::min(first.x, t.x);
+        first.y = std::min(first.y, t.y);
+    }
+    const Vec2i corner = R.tileRect(first.x, first.y).mins;
+    S = Recti(S.mins - corner, S.maxs - corner);
+    imaging::ConstImageDataGrid<T, C> src(static_cast<std::uint64_t>(R.tileCount.x - first.x),
+                                           static_cast<std::uint64_t>(R.tileCount.y - first.y));
+    for (const Vec2i& t : list) {
+        ImageTile::Ptr in = image.getTile(t.x, t.y, false, nullptr, imaging::RequestHandleCallback());
+        util::SharedPtr<imaging::RawImageStorage> storage = in ? in->getRawImageStorage() : nullptr;
+        if (!storage)
+            throw Exception("Image reduction: source tile (" + std::to_string(t.x) + ", " + std::to_string(t.y) +
+                            ") could not be delivered");
+        src(static_cast<std::uint64_t>(t.x - first.x), static_cast<std::uint64_t>(t.y - first.y)) =
+            storage->template getData<PF>();
+    }
+    return src;
+}
+
 } // namespace
 
 template <std::uint32_t PF>
@@ -70,50 +160,61 @@ ImageTileGrid downscaleByFactor(const util::SharedPtr<imaging::Image>& image, co
     const std::int32_t cols = std::max(layout.tileCount.x, 0), rows = std::max(layout.tileCount.y, 0);
     ImageTileGrid result(static_cast<std::uint64_t>(cols), static_cast<std::uint64_t>(rows));
     const double total = static_cast<double>(static_cast<std::int64_t>(layout.imageSize.x) * layout.imageSize.y);
-    double done = 0.0;
 
-    for (std::int32_t r = 0; r < rows; ++r)
-        for (std::int32_t c = 0; c < cols; ++c) {
-            const Recti D = layout.tileRect(c, r);
-            ImageTile::Ptr tile = ImageTile::createTile(Vec2i(D.width(), D.height()), static_cast<imaging::PixelFormat>(PF));
-            result(static_cast<std::uint64_t>(c), static_cast<std::uint64_t>(r)) = tile;
+    auto reduceTile = [&](std::int32_t c, std::int32_t r) -> double {
+        const Recti D = layout.tileRect(c, r);
+        ImageTile::Ptr tile = ImageTile::createTile(Vec2i(D.width(), D.height()), static_cast<imaging::PixelFormat>(PF));
 
-            Recti S = footprint(D, factor);
-            imaging::TileIndexList list;
-            R.tilesInRect(S, list, false);
-            if (list.empty())
-                throw Exception("Image reduction: the footprint of a destination tile lies outside the image");
-            Vec2i first = list.front();
-            for (const Vec2i& t : list) {
-                first.x = std::min(first.x, t.x);
-                first.y = std::min(first.y, t.y);
-            }
-            const Vec2i corner = R.tileRect(first.x, first.y).mins;
-            S = Recti(S.mins - corner, S.maxs - corner);
+        Recti S = footprint(D, factor);
+        const auto src = footprintTiles<PF>(*image, R, S);
 
-            imaging::ConstImageDataGrid<T, C> src(static_cast<std::uint64_t>(R.tileCount.x - first.x),
-                                                   static_cast<std::uint64_t>(R.tileCount.y - first.y));
-            for (const Vec2i& t : list) {
-                ImageTile::Ptr in = image->getTile(t.x, t.y, false, nullptr, imaging::RequestHandleCallback());
-                util::SharedPtr<imaging::RawImageStorage> storage = in ? in->getRawImageStorage() : nullptr;
-                if (!storage)
-                    throw Exception("Image reduction: source tile (" + std::to_string(t.x) + ", " +
-                                    std::to_string(t.y) + ") could not be delivered");
-                src(static_cast<std::uint64_t>(t.x - first.x), static_cast<std::uint64_t>(t.y - first.y)) =
-                    storage->template getData<PF>();
-            }
+        imaging::ImageDataGrid<T, C> dst(1, 1);
+        dst(0, 0) = tile->getOrCreateRawImageStorage()->template getDataTarget<PF>();
+        runKernel<T, C>(factor, src, S, dst, Recti(Vec2i(D.width(), D.height())));
+        result(static_cast<std::uint64_t>(c), static_cast<std::uint64_t>(r)) = tile;
+        return static_cast<double>(static_cast<std::int64_t>(D.width()) * D.height());
+    };
 
-            imaging::ImageDataGrid<T, C> dst(1, 1);
-            dst(0, 0) = tile->getOrCreateRawImageStorage()->template getDataTarget<PF>();
-            runKernel<T, C>(factor, src, S, dst, Recti(Vec2i(D.width(), D.height())));
-
-            if (progress) {
-                done += static_cast<double>(static_cast<std::int64_t>(D.width()) * D.height());
-                progress(done / total);
-            }
-        }
+    reduceTiles(cols * rows, [&](std::int32_t i) { return reduceTile(i % cols, i / cols); }, total, progress);
     return result;
 }
+
+template <std::uint32_t PF>
+ImageTileGrid downscaleByTwoDecoded(const util::SharedPtr<imaging::Image>& image, const TileLayout& layout,
+                                    const float* table, const ProgressFunction& progress)
+{
+    using T = typename imaging::PixelFormatTraits<PF>::DataType;
+    constexpr int C = imaging::PixelFormatTraits<PF>::NumChannels;
+    constexpr auto Out = static_cast<imaging::PixelFormat>((PF & 0x1FF000u) | 0x202u);
+    if (!image)
+        throw Exception("Image reduction: no source image");
+    const TileLayout R = image->tileLayout();
+    const std::int32_t cols = std::max(layout.tileCount.x, 0), rows = std::max(layout.tileCount.y, 0);
+    ImageTileGrid result(static_cast<std::uint64_t>(cols), static_cast<std::uint64_t>(rows));
+    const double total = static_cast<double>(static_cast<std::int64_t>(layout.imageSize.x) * layout.imageSize.y);
+    auto reduceTile = [&](std::int32_t c, std::int32_t r) -> double {
+        const Recti D = layout.tileRect(c, r);
+        ImageTile::Ptr tile = ImageTile::createTile(Vec2i(D.width(), D.height()), Out);
+        Recti S = footprint(D, 2);
+        const auto src = footprintTiles<PF>(*image, R, S);
+        imaging::ImageDataGrid<float, C> dst(1, 1);
+        dst(0, 0) = tile->getOrCreateRawImageStorage()->template getDataTarget<Out>();
+        imaging::downscaleByTwoDecoded<T, C>(src, S, dst, Recti(Vec2i(D.width(), D.height())), table);
+        result(static_cast<std::uint64_t>(c), static_cast<std::uint64_t>(r)) = tile;
+        return static_cast<double>(static_cast<std::int64_t>(D.width()) * D.height());
+    };
+    reduceTiles(cols * rows, [&](std::int32_t i) { return reduceTile(i % cols, i / cols); }, total, progress);
+    return result;
+}
+
+#define ORU_FILTERS_DOWNSCALE_DECODED(PF)                                                                      \
+    template imaging::ImageTileGrid downscaleByTwoDecoded<imaging::PF>(                                        \
+        const util::SharedPtr<imaging::Image>&, const imaging::TileLayout&, const float*, const ProgressFunction&);
+ORU_FILTERS_DOWNSCALE_DECODED(PfRGB8)
+ORU_FILTERS_DOWNSCALE_DECODED(PfRGB16)
+ORU_FILTERS_DOWNSCALE_DECODED(PfRGBA8)
+ORU_FILTERS_DOWNSCALE_DECODED(PfRGBA16)
+#undef ORU_FILTERS_DOWNSCALE_DECODED
 
 #define ORU_FILTERS_DOWNSCALE_BY_FACTOR(PF)                                                                    \
     template imaging::ImageTileGrid downscaleByFactor<imaging::PF>(                                            \

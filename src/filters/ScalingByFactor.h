@@ -30,6 +30,14 @@ template <std::uint32_t PF>
 imaging::ImageTileGrid downscaleByFactor(const util::SharedPtr<imaging::Image>& image, const imaging::TileLayout& layout,
                                          std::int32_t factor, const ProgressFunction& progress);
 
+// Halves an RGB or RGBA image of integer samples (8 or 16 bits, format PF) straight into the float format of
+// its channels, each sample decoded through table (one entry per sample value). Equals halving the
+// decoded image with downscaleByFactor, without making the decoded image.
+template <std::uint32_t PF>
+imaging::ImageTileGrid downscaleByTwoDecoded(const util::SharedPtr<imaging::Image>& image,
+                                             const imaging::TileLayout& layout, const float* table,
+                                             const ProgressFunction& progress);
+
 #define ORU_FILTERS_DOWNSCALE_BY_FACTOR(PF)                                                                    \
     extern template imaging::ImageTileGrid downscaleByFactor<imaging::PF>(                                     \
         const util::SharedPtr<imaging::Image>&, const imaging::TileLayout&, std::int32_t, const ProgressFunction&);
@@ -49,5 +57,13 @@ ORU_FILTERS_DOWNSCALE_BY_FACTOR(PfRed16)
 ORU_FILTERS_DOWNSCALE_BY_FACTOR(PfRed16F)
 ORU_FILTERS_DOWNSCALE_BY_FACTOR(PfRed32F)
 #undef ORU_FILTERS_DOWNSCALE_BY_FACTOR
+#define ORU_FILTERS_DOWNSCALE_DECODED(PF)                                                                      \
+    extern template imaging::ImageTileGrid downscaleByTwoDecoded<imaging::PF>(                                 \
+        const util::SharedPtr<imaging::Image>&, const imaging::TileLayout&, const float*, const ProgressFunction&);
+ORU_FILTERS_DOWNSCALE_DECODED(PfRGB8)
+ORU_FILTERS_DOWNSCALE_DECODED(PfRGB16)
+ORU_FILTERS_DOWNSCALE_DECODED(PfRGBA8)
+ORU_FILTERS_DOWNSCALE_DECODED(PfRGBA16)
+#undef ORU_FILTERS_DOWNSCALE_DECODED
 
 } // namespace oru::filters

@@ -337,6 +337,68 @@ void downscaleByTwo(const ConstImageDataGrid<T, C>& src, const math::Recti& srcR
     }
 }
 
+// Halving in both directions from integer samples into linear float: each source sample is decoded
+// through table (one entry per sample value) and the four decoded samples are averaged exactly as
+// downscaleByTwo averages floats, so the result equals halving the decoded image, without it.
+template <class TIn, int C>
+void downscaleByTwoDecoded(const ConstImageDataGrid<TIn, C>& src, const math::Recti& srcRect,
+                           const ImageDataGrid<float, C>& dst, const math::Recti& dstRect, const float* table)
+{
+    ORU_ASSERT(!dstRect.empty());
+    ORU_ASSERT(dstRect.width() == srcRect.width() / 2 && dstRect.height() == srcRect.height() / 2);
+    if (dstRect.empty() || srcRect.empty())
+        return;
+    PixelOutputIterator<float, C> out = makeOutputIterator<float, C>(dst, dstRect);
+    PixelInputIterator<TIn, C> in[4];
+    for (int k = 0; k < 4; ++k)
+        in[k] = makeInputIterator<TIn, C>(src, srcRect);
+    PixelIteratorBase* its[5] = {&out, &in[0], &in[1], &in[2], &in[3]};
+    const std::int32_t steps[5] = {1, 2, 2, 2, 2};
+    auto mean = [table](const TIn* const* p, float* o) {
+        for (int c = 0; c < C; ++c)
+            o[c] = detail::SampleOps<float>::mean4(table[p[0][c]], table[p[1][c]], table[p[2][c]], table[p[3][c]]);
+    };
+    const std::int64_t width = dstRect.width();
+    for (std::int32_t y = 0; y < dstRect.height(); ++y) {
+        out.moveTo(0, y);
+        in[0].moveTo(0, 2 * y);     // top left
+        in[1].moveTo(0, 2 * y + 1); // bottom left
+        in[2].moveTo(1, 2 * y);     // top right
+        in[3].moveTo(1, 2 * y + 1); // bottom right
+        for (std::int64_t x = 0; x < width;) {
+            const std::int64_t n = detail::commonRun(width - x, its, steps, 5);
+            if (n > 1) {
+                float* o = out.pixel();
+                const std::ptrdiff_t io = out.memoryDirection() * C;
+                const TIn* p[4];
+                std::ptrdiff_t ip[4];
+                for (int k = 0; k < 4; ++k) {
+                    p[k] = in[k].pixel();
+                    ip[k] = in[k].memoryDirection() * 2 * C;
+                }
+                for (std::int64_t i = 0; i < n; ++i) {
+                    mean(p, o);
+                    o += io;
+                    for (int k = 0; k < 4; ++k)
+                        p[k] += ip[k];
+                }
+                out.quickAdvance(n - 1);
+                for (int k = 0; k < 4; ++k)
+                    in[k].quickAdvance((n - 1) * 2);
+            } else {
+                const TIn* p[4];
+                for (int k = 0; k < 4; ++k)
+                    p[k] = in[k].pixel();
+                mean(p, out.pixel());
+            }
+            x += n;
+            out.moveRight(1);
+            for (int k = 0; k < 4; ++k)
+                in[k].moveRight(2);
+        }
+    }
+}
+
 // Box reduction by a whole factor N > 2: each destination pixel is r times the single-precision
 // sum of its N x N block (column by column, top to bottom), r = 1 / (N * N) in single precision;
 // integer results truncate. The source beyond N times the destination size is not read.

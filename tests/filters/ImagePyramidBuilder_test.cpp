@@ -1,11 +1,14 @@
 #include "filters/ImagePyramidBuilder.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "TiledImageFixture.h"
+#include "filtering/FilteringUtilities.h"
+#include "filters/ScalingOperations.h"
 #include "imaging/ImagingException.h"
 
 using namespace oru::imaging;
@@ -95,4 +98,41 @@ TEST(ImagePyramidBuilderTest, ProgressRangeMapsIntoItsOuterCallback)
     mapProgressRange(0.2, 0.8, log.function(), 0.5);
     mapProgressRange(0.2, 0.8, ProgressFunction(), 0.5);
     EXPECT_EQ(std::vector<double>{0.5}, log.values);
+}
+
+namespace {
+
+// The pyramid buildLinearPyramid must equal: the whole image in linear light, then halved.
+template <std::uint32_t PF, std::uint32_t Float, class T, int C>
+void expectLinearPyramidAsReference(int w, int h, int tile, float gamma)
+{
+    const auto image = tiledImage<PF>(randomImage<T, C>(w, h, 7), tile);
+    ProgressLog log;
+    const auto pyramid = buildLinearPyramid(image, gamma, log.function());
+    const auto linear = oru::filtering::computeWholeImage(applyGammaToFloat(image, gamma));
+    const auto reference = buildImagePyramid<Float>(linear, ProgressFunction());
+    ASSERT_EQ(levelSizes(reference), levelSizes(pyramid));
+    for (int i = 0; i < reference->levelCount(); ++i) {
+        ASSERT_EQ(Float, pyramid->getLevel(i)->source()->pixelFormat()) << i;
+        const auto got = readImage<Float, float, C>(pyramid->getLevel(i));
+        const auto want = readImage<Float, float, C>(reference->getLevel(i));
+        ASSERT_EQ(0, std::memcmp(got.at(0, 0), want.at(0, 0), sizeof(float) * C * got.w * got.h))
+            << w << "x" << h << " level " << i;
+    }
+    ASSERT_FALSE(log.values.empty());
+    for (std::size_t i = 1; i < log.values.size(); ++i)
+        EXPECT_LE(log.values[i - 1], log.values[i]);
+    EXPECT_NEAR(1.0, log.values.back(), 1e-4);
+}
+
+} // namespace
+
+TEST(ImagePyramidBuilderTest, LinearPyramidFromIntegersEqualsHalvingTheLinearImage)
+{
+    // Odd sizes and tiles that do not divide them: the last column and row repeat at every level.
+    expectLinearPyramidAsReference<PfRGB16, PfRGB32F, std::uint16_t, 3>(301, 203, 64, 2.2f);
+    expectLinearPyramidAsReference<PfRGBA8, PfRGBA32F, std::uint8_t, 4>(97, 130, 32, 1.8f);
+    expectLinearPyramidAsReference<PfRGB16, PfRGB32F, std::uint16_t, 3>(2, 1, 16, 2.2f);
+    // Float input and gamma 1 take the plain road and agree all the same.
+    expectLinearPyramidAsReference<PfRGB16, PfRGB32F, std::uint16_t, 3>(40, 30, 16, 1.0f);
 }

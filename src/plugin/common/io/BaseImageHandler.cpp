@@ -97,13 +97,11 @@ ImagePyramid::Ptr linearPyramidFromLinear(const Image::Ptr& linear, const BaseIm
     }
 }
 
-// The image in linear light as 32-bit floats, halved level by level down to 1 x 1.
+// The image in linear light as 32-bit floats, halved level by level down to 1 x 1. Level 0 is
+// computed only if asked for: the halvings start from the image's own samples.
 ImagePyramid::Ptr linearPyramid(const Image::Ptr& image, float gamma, const BaseImageHandler::Progress& progress)
 {
-    const Image::Ptr linear = filtering::computeWholeImage(filters::applyGammaToFloat(image, gamma));
-    if (!linear)
-        throw imaging::ImagingException(0, "Image pyramid: the image could not be computed");
-    return linearPyramidFromLinear(linear, progress);
+    return filters::buildLinearPyramid(image, gamma, progress);
 }
 
 // The levels of a linear pyramid back in the image's own gamma and format. Level 0 is the image
