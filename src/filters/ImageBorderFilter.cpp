@@ -690,6 +690,16 @@ ImageBorderFilterAutoSwitch::ImageBorderFilterAutoSwitch(bool cacheTiles, bool c
     : GPUAutoSwitchFilter((new ImageBorderFilterCPU(cacheTiles, canBeColorized))->sharedFromThis(),
                           (new ImageBorderFilterGPU(cacheTiles, canBeColorized))->sharedFromThis(), false)
 {
+    onParameterChanged(parameterIndex("borderType"));
+}
+
+void ImageBorderFilterAutoSwitch::onParameterChanged(int32_t i)
+{
+    GPUAutoSwitchFilter::onParameterChanged(i);
+    if (getParameterName(i) != "borderType")
+        return;
+    const float* type = parameterValues(i);
+    setPassThroughSource(type && borderTypeIndex(type[0]) == 0 ? 0 : -1);
 }
 
 ImageBorderFilterAutoSwitch::~ImageBorderFilterAutoSwitch() = default;

@@ -86,6 +86,10 @@ class ImageBorderFilterAutoSwitch : public GPUAutoSwitchFilter
 public:
     ImageBorderFilterAutoSwitch(bool cacheTiles, bool canBeColorized);
     ~ImageBorderFilterAutoSwitch() override;
+
+protected:
+    // Without a border the picture is shown as it comes, not copied tile by tile.
+    void onParameterChanged(int32_t i) override;
 };
 
 } // namespace oru::filtering

@@ -138,6 +138,15 @@ TEST(ImageBorderFilter, OffCopiesEveryFormatExactly)
     // Floats outside [0, 1] survive.
     const auto f32 = randomImage<float, 4>(50, 40, 3);
     EXPECT_TRUE((readImage<PfRGBA32F, float, 4>(border(tiledImage<PfRGBA32F>(f32, 32), {0})) == f32));
+
+    // The switching filter shows its input itself when there is no border, and computes otherwise.
+    oru::filtering::ImageBorderFilterAutoSwitch* sw = nullptr;
+    FilterReference ref = (sw = new oru::filtering::ImageBorderFilterAutoSwitch(false, false))->sharedFromThis();
+    for (const auto& [type, passThrough] : {std::pair{0.0f, 0}, std::pair{1.0f, -1}, std::pair{0.0f, 0},
+                                            std::pair{13.0f, -1}}) {
+        ref->lock()->setParameter("borderType", type);
+        EXPECT_EQ(passThrough, sw->passThroughSource()) << type;
+    }
 }
 
 TEST(ImageBorderFilter, TexturedBordersAreLightOutsideDarkWithinAndLeaveTheInside)

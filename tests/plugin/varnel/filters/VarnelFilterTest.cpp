@@ -315,6 +315,8 @@ std::map<const void*, std::uint64_t> versions(const Image::Ptr& image, std::map<
 TEST(VarnelFilter, ChangeOutdatesOnlyDependentSources)
 {
     ModelGraph g;
+    // A frame, so that the border stage computes; without one it shows its input as it comes.
+    g.set("borderType", 1.0f);
     const Rendering r(Vec2i(160, 120), 64);
     const Image::Ptr result = bindAndCreate(g, r);
     renderAll(result);
