@@ -1,6 +1,7 @@
 #include "filters/GammaFilter.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <bit>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "assert/Assert.h"
+#include "filters/EightLanes.h"
 
 namespace oru::filtering {
 
@@ -260,10 +262,52 @@ float gammaPow(float v, float g)
     return q * scale;
 }
 
+namespace {
+
+// The four-lane steps below on eight lanes: the same operations in the same order per lane.
+__attribute__((target("avx2"))) std::int64_t gammaPowArrayAvx2(float* values, std::int64_t n, float g)
+{
+    const __m256 vg = _mm256_set1_ps(g);
+    const __m256i mantissa = _mm256_set1_epi32(0x7FFFFF), one = _mm256_set1_epi32(0x3F800000);
+    const __m256i byte = _mm256_set1_epi32(0xFF), bias = _mm256_set1_epi32(127);
+    std::int64_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m256i bits = _mm256_castps_si256(_mm256_loadu_ps(values + k));
+        const __m256 e =
+            _mm256_cvtepi32_ps(_mm256_sub_epi32(_mm256_and_si256(_mm256_srli_epi32(bits, 23), byte), bias));
+        const __m256 m = _mm256_castsi256_ps(_mm256_or_si256(_mm256_and_si256(bits, mantissa), one));
+        __m256 p = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(C5), m), _mm256_set1_ps(C4));
+        p = _mm256_add_ps(_mm256_mul_ps(p, m), _mm256_set1_ps(C3));
+        p = _mm256_add_ps(_mm256_mul_ps(p, m), _mm256_set1_ps(C2));
+        p = _mm256_add_ps(_mm256_mul_ps(p, m), _mm256_set1_ps(C1));
+        p = _mm256_add_ps(_mm256_mul_ps(p, m), _mm256_set1_ps(C0));
+        const __m256 l = _mm256_add_ps(_mm256_mul_ps(p, _mm256_sub_ps(m, _mm256_set1_ps(1.0f))), e);
+        __m256 y = _mm256_mul_ps(l, vg);
+        y = _mm256_min_ps(y, _mm256_set1_ps(MaxExponent));
+        y = _mm256_max_ps(y, _mm256_set1_ps(MinExponent));
+        const __m256i i = _mm256_cvtps_epi32(_mm256_sub_ps(y, _mm256_set1_ps(0.5f)));
+        const __m256 f = _mm256_sub_ps(y, _mm256_cvtepi32_ps(i));
+        const __m256 scale = _mm256_castsi256_ps(_mm256_slli_epi32(_mm256_add_epi32(i, bias), 23));
+        __m256 q = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(D4), f), _mm256_set1_ps(D3));
+        q = _mm256_add_ps(_mm256_mul_ps(q, f), _mm256_set1_ps(D2));
+        q = _mm256_add_ps(_mm256_mul_ps(q, f), _mm256_set1_ps(D1));
+        q = _mm256_add_ps(_mm256_mul_ps(q, f), _mm256_set1_ps(1.0f));
+        _mm256_storeu_ps(values + k, _mm256_mul_ps(q, scale));
+    }
+    return k;
+}
+
+} // namespace
+
 void gammaPowArray(float* values, std::int64_t n, float g)
 {
     if (g == 1.0f)
         return;
+    if (lanes::eightLanes()) {
+        const std::int64_t done = gammaPowArrayAvx2(values, n, g);
+        values += done;
+        n -= done;
+    }
     const __m128 vg = _mm_set1_ps(g);
     const __m128i mantissa = _mm_set1_epi32(0x7FFFFF), one = _mm_set1_epi32(0x3F800000), byte = _mm_set1_epi32(0xFF);
     const __m128i bias = _mm_set1_epi32(127);
