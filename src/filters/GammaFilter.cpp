@@ -97,6 +97,35 @@ void plainKernel(const CPUFilter::Task& task, const ImageTile::Ptr& dst, const s
     }
 }
 
+// Sixteen samples at a time into 16 bits, rounded and saturated as Samples<PfRGB16>::out does.
+__attribute__((target("avx2"))) std::int64_t storeRow16Avx2(const float* row, std::uint16_t* o, std::int64_t n)
+{
+    const __m256 scale = _mm256_set1_ps(65535.0f), half = _mm256_set1_ps(0.5f), zero = _mm256_setzero_ps();
+    std::int64_t k = 0;
+    for (; k + 16 <= n; k += 16) {
+        __m256 a = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(row + k), scale), half);
+        __m256 b = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(row + k + 8), scale), half);
+        // max keeps its second operand for NaN, so NaN ends at 0 as in the scalar form.
+        a = _mm256_min_ps(_mm256_max_ps(a, zero), scale);
+        b = _mm256_min_ps(_mm256_max_ps(b, zero), scale);
+        const __m256i packed = _mm256_packus_epi32(_mm256_cvttps_epi32(a), _mm256_cvttps_epi32(b));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + k), _mm256_permute4x64_epi64(packed, 0xD8));
+    }
+    return k;
+}
+
+// A row of converted samples into a destination row.
+template <class Out> void storeRow(const float* row, typename Out::T* o, std::int64_t n)
+{
+    std::int64_t i = 0;
+    if constexpr (std::is_same_v<typename Out::T, std::uint16_t>) {
+        if (lanes::eightLanes())
+            i = storeRow16Avx2(row, o, n);
+    }
+    for (; i < n; ++i)
+        o[i] = Out::out(row[static_cast<std::size_t>(i)]);
+}
+
 // The gamma of every value of an integer sample type, as the row kernel computes it. Tables are kept
 // for the few gammas a run uses; past that the kernel computes each sample.
 template <class T> const float* decodeTable(float g)
@@ -152,9 +181,7 @@ void rowKernel(const CPUFilter::Task& task, const ImageTile::Ptr& dst, const std
                         *r++ = padding[c];
                     in.next();
                 }
-                typename Out::T* o = out.pixel();
-                for (std::int64_t i = 0; i < n; ++i)
-                    o[i] = Out::out(row[static_cast<std::size_t>(i)]);
+                storeRow<Out>(row.data(), out.pixel(), n);
             }
             return;
         }
@@ -173,9 +200,7 @@ void rowKernel(const CPUFilter::Task& task, const ImageTile::Ptr& dst, const std
         }
         gammaPowArray(row.data(), n, g);
         // A row of the destination tile is contiguous.
-        typename Out::T* o = out.pixel();
-        for (std::int64_t i = 0; i < n; ++i)
-            o[i] = Out::out(row[static_cast<std::size_t>(i)]);
+        storeRow<Out>(row.data(), out.pixel(), n);
     }
 }
 

@@ -86,6 +86,19 @@ TEST(GammaFilterTest, RaisesEverySampleAndConvertsTheFormat)
     const auto clipped = readImage<PfRGB8, std::uint8_t, 3>(applyGamma(tiledImage<PfRGB32F>(bright, 4), 1.0f, PfRGB8));
     for (auto v : clipped.px)
         ASSERT_EQ(255, v);
+
+    // Rows long enough for the wide store: rounding, both saturations and NaN as sample by sample.
+    PlainImage<float, 3> edges(37, 3);
+    const float specials[] = {-1.0f, -0.0f, 0.0f, 0.5f / 65535.0f, 1.0f, 1.0000001f, 2.0f, std::nanf("")};
+    std::mt19937 rng(3);
+    for (std::size_t i = 0; i < edges.px.size(); ++i)
+        edges.px[i] = i % 5 == 0 ? specials[(i / 5) % 8] : std::uniform_real_distribution<float>(-0.1f, 1.1f)(rng);
+    const auto stored = readImage<PfRGB16, std::uint16_t, 3>(applyGamma(tiledImage<PfRGB32F>(edges, 64), 1.0f, PfRGB16));
+    for (std::size_t i = 0; i < edges.px.size(); ++i) {
+        const float t = edges.px[i] * 65535.0f + 0.5f;
+        const int want = !(t >= 0.0f) ? 0 : (t >= 65535.0f ? 65535 : int(t));
+        ASSERT_EQ(want, stored.px[i]) << i << ": " << edges.px[i];
+    }
 }
 
 TEST(GammaFilterTest, FourToThreeChannelsDropsAlphaAndUnknownFormatsAreReported)
