@@ -1,6 +1,7 @@
 #pragma once
 // A GPU canvas over a texture target on Mesa, with read-back of what a frame drew.
 
+#include "gui/testkit/onscreen/ScreenCapture.h"
 #include "gpu/GpuTestSupport.h"
 #include "gpu/RenderTarget.h"
 #include "gpu/gl2/RendererGL.h"
@@ -138,6 +139,6 @@ inline ::testing::AssertionResult near(const RGBA& got, const RGBA& want, int to
 }
 
 // Writes the image (top row first) as an RGBA PNG; false when the file cannot be written.
-bool writePng(const std::string& path, const RGBAImage& img);
+using gui::testkit::writePng;
 
 } // namespace oru::test

@@ -3,7 +3,7 @@
 
 #include "CanvasGPUTestSupport.h"
 
-#include <png.h>
+#include "gui/testkit/onscreen/ScreenCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,32 +15,6 @@
 using namespace oru;
 using namespace oru::gui;
 
-namespace oru::test {
-
-bool writePng(const std::string& path, const RGBAImage& img)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, png_uint_32(img.width()), png_uint_32(img.height()), 8, PNG_COLOR_TYPE_RGBA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < img.height(); ++y)
-        png_write_row(png, img.pixelAt(0, y));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
-}
-
-} // namespace oru::test
 
 namespace {
 
@@ -124,6 +98,6 @@ TEST_F(CanvasScene, everyPrimitiveDrawsWhereItShould)
     EXPECT_TRUE(near(at(*img, 2, 2), {46, 46, 46, 255}));
 
     if (const char* dir = std::getenv("ORU_SCREENSHOT_DIR")) {
-        EXPECT_TRUE(test::writePng(std::string(dir) + "/canvas_scene.png", *img));
+        EXPECT_TRUE(gui::testkit::writePng(std::string(dir) + "/canvas_scene.png", *img));
     }
 }

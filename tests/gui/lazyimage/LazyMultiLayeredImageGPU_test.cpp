@@ -8,7 +8,7 @@
 #include "gui/testkit/TestApplication.h"
 #include "gui/testkit/TestImageSources.h"
 
-#include <png.h>
+
 
 #include <gtest/gtest.h>
 
@@ -25,31 +25,6 @@ using testkit::ColorTileSource;
 
 namespace {
 
-void writePngIfAsked(const char* name, const test::RGBAImage& img)
-{
-    const char* dir = std::getenv("ORU_SCREENSHOT_DIR");
-    if (!dir)
-        return;
-    const std::string path = std::string(dir) + "/" + name;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_TRUE(f) << path;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        FAIL() << "could not write " << path;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, png_uint_32(img.width()), png_uint_32(img.height()), 8, PNG_COLOR_TYPE_RGBA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < img.height(); ++y)
-        png_write_row(png, img.pixelAt(0, y));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-}
 
 RGBA colourOfTile(int col, int row)
 {
@@ -106,14 +81,14 @@ TEST_F(LazyImageGPUTest, TheBackgroundShowsUntilTheTilesArriveAndThenTheirPixels
         app->OnPaintFinished.connect(util::Function0<void>([&image] { image->_requestTrigger.emit(); }));
 
     const auto first = paint(*image);
-    writePngIfAsked("lazy_image_first.png", *first);
+    gui::testkit::saveScreenshot(*first, "lazy_image_first");
     const RGBA background{64, 128, 191, 255};
     EXPECT_TRUE(test::near(test::at(*first, 192, 64), background));
     EXPECT_TRUE(test::near(test::at(*first, 10, 370), background));
 
     ASSERT_TRUE(testkit::pumpMainThreadUntil([&] { return finished == 1; }));
     const auto next = paint(*image);
-    writePngIfAsked("lazy_image_tiles.png", *next);
+    gui::testkit::saveScreenshot(*next, "lazy_image_tiles");
     // Tile (c, r) of the 1024 x 768 source covers (128c, 128r)-(128c + 128, 128r + 128) of the view.
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 4; ++col) {

@@ -9,7 +9,7 @@
 
 #include "imaging/ImageData.h"
 
-#include <png.h>
+#include "gui/testkit/onscreen/ScreenCapture.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -120,24 +120,6 @@ public:
     const void* lastDropSource = nullptr;
 };
 
-// Writes an RGBA image (top row first) as a PNG; false when the file cannot be written.
-inline bool writePng(const std::string& path, const imaging::ImageData<std::uint8_t, 4>& img)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_init_io(png, f);
-    png_set_IHDR(png, info, png_uint_32(img.width()), png_uint_32(img.height()), 8, PNG_COLOR_TYPE_RGB_ALPHA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < img.height(); ++y)
-        png_write_row(png, const_cast<png_bytep>(img.pixelAt(0, y)));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return true;
-}
+using testkit::writePng;
 
 } // namespace oru::gui::test

@@ -9,12 +9,12 @@
 #include "gui/gpu/CanvasGPUTestSupport.h"
 #include "gui/testkit/FakeViewport.h"
 #include "gui/testkit/TestApplication.h"
+#include "gui/testkit/onscreen/ScreenCapture.h"
 #include "guiext/HistogramWidget.h"
 #include "guiext/ImageHistogram.h"
 #include "guiext/LevelAndCurvesWidget.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,29 +29,6 @@ using text::FastString;
 namespace photos = guiext::test;
 
 namespace {
-
-bool savePng(const std::string& path, const test::RGBAImage& img)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, png_uint_32(img.width()), png_uint_32(img.height()), 8, PNG_COLOR_TYPE_RGBA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < img.height(); ++y)
-        png_write_row(png, img.pixelAt(0, y));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
-}
 
 class ImageWidgetsPicture : public test::CanvasGPUTest
 {
@@ -135,7 +112,7 @@ TEST_F(ImageWidgetsPicture, HistogramsAndCurvesReadTheTonesOfRealPictures)
     c.endRender();
 
     if (const char* out = std::getenv("ORU_SCREENSHOT_DIR")) {
-        EXPECT_TRUE(savePng(std::string(out) + "/image_widgets.png", *img));
+        EXPECT_TRUE(gui::testkit::writePng(std::string(out) + "/image_widgets.png", *img));
     }
 
     auto column = [&](const HW* w, int x) {

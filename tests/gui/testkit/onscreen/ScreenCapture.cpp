@@ -8,6 +8,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csetjmp>
 #include <cstdio>
@@ -59,9 +60,12 @@ Capture captureWindow(unsigned long window)
     return captureWindow(window, a.width, a.height);
 }
 
-bool writePng(const std::string& path, const Capture& c)
+namespace {
+
+// Rows come from row(y) as 8-bit samples of the PNG colour type.
+template <class Row> bool writeRows(const std::string& path, int width, int height, int colourType, const Row& row)
 {
-    if (c.empty())
+    if (width <= 0 || height <= 0)
         return false;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
@@ -74,30 +78,61 @@ bool writePng(const std::string& path, const Capture& c)
         return false;
     }
     png_init_io(png, f);
-    png_set_IHDR(png, info, png_uint_32(c.width), png_uint_32(c.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, colourType, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    std::vector<png_byte> row(std::size_t(c.width) * 3);
-    for (int y = 0; y < c.height; ++y) {
-        for (int x = 0; x < c.width; ++x) {
-            const std::uint32_t p = c.at(x, y);
-            row[std::size_t(x) * 3 + 0] = png_byte(p >> 16);
-            row[std::size_t(x) * 3 + 1] = png_byte(p >> 8);
-            row[std::size_t(x) * 3 + 2] = png_byte(p);
-        }
-        png_write_row(png, row.data());
-    }
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, row(y));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return std::fclose(f) == 0;
 }
 
-void saveScreenshot(const Capture& c, const std::string& name)
+} // namespace
+
+bool writePng(const std::string& path, const Capture& c)
+{
+    std::vector<png_byte> line(std::size_t(std::max(c.width, 0)) * 3);
+    return !c.empty() && writeRows(path, c.width, c.height, PNG_COLOR_TYPE_RGB, [&](int y) {
+        for (int x = 0; x < c.width; ++x) {
+            const std::uint32_t p = c.at(x, y);
+            line[std::size_t(x) * 3 + 0] = png_byte(p >> 16);
+            line[std::size_t(x) * 3 + 1] = png_byte(p >> 8);
+            line[std::size_t(x) * 3 + 2] = png_byte(p);
+        }
+        return line.data();
+    });
+}
+
+bool writePng(const std::string& path, const imaging::ImageData<std::uint8_t, 4>& image)
+{
+    return writeRows(path, image.width(), image.height(), PNG_COLOR_TYPE_RGBA,
+                     [&](int y) { return const_cast<png_bytep>(image.pixelAt(0, y)); });
+}
+
+namespace {
+
+// "<ORU_SCREENSHOT_DIR>/<name>.png", or empty without the variable.
+std::string screenshotPath(const std::string& name)
 {
     const char* dir = std::getenv("ORU_SCREENSHOT_DIR");
-    if (!dir || !*dir)
-        return;
-    writePng(std::string(dir) + "/" + name + ".png", c);
+    return dir && *dir ? std::string(dir) + "/" + name + ".png" : std::string();
+}
+
+} // namespace
+
+void saveScreenshot(const Capture& c, const std::string& name)
+{
+    const std::string path = screenshotPath(name);
+    if (!path.empty())
+        writePng(path, c);
+}
+
+void saveScreenshot(const imaging::ImageData<std::uint8_t, 4>& image, const std::string& name)
+{
+    const std::string path = screenshotPath(name);
+    if (!path.empty())
+        writePng(path, image);
 }
 
 void pumpEvents(ApplicationWin32& app, double seconds)

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "imaging/ImageData.h"
+
 namespace oru::gui {
 class ApplicationWin32;
 }
@@ -32,8 +34,11 @@ Capture captureWindow(unsigned long window, int width, int height);
 
 // Writes the capture as an RGB PNG; false when the file could not be written.
 bool writePng(const std::string& path, const Capture& capture);
-// Writes the capture as "<ORU_SCREENSHOT_DIR>/<name>.png"; nothing without the variable.
+// Writes an RGBA picture (top row first) as an RGBA PNG; false when the file could not be written.
+bool writePng(const std::string& path, const imaging::ImageData<std::uint8_t, 4>& image);
+// Writes the picture as "<ORU_SCREENSHOT_DIR>/<name>.png"; nothing without the variable.
 void saveScreenshot(const Capture& capture, const std::string& name);
+void saveScreenshot(const imaging::ImageData<std::uint8_t, 4>& image, const std::string& name);
 
 // Serves the application's events (and the X server's replies) for the given time.
 void pumpEvents(ApplicationWin32& app, double seconds);

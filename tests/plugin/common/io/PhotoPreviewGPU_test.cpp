@@ -15,7 +15,7 @@
 #include "plugin/common/io/FileIOUtilities.h"
 #include "plugin/common/io/SupportedFileType.h"
 
-#include <png.h>
+
 
 #include <gtest/gtest.h>
 
@@ -29,26 +29,6 @@ namespace {
 using math::Vec2i;
 using text::FastString;
 
-void writePngIfAsked(const char* name, const test::RGBAImage& img)
-{
-    const char* dir = std::getenv("ORU_SCREENSHOT_DIR");
-    if (!dir)
-        return;
-    const std::string path = std::string(dir) + "/" + name;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_TRUE(f) << path;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_init_io(png, f);
-    png_set_IHDR(png, info, png_uint_32(img.width()), png_uint_32(img.height()), 8, PNG_COLOR_TYPE_RGBA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < img.height(); ++y)
-        png_write_row(png, img.pixelAt(0, y));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-}
 
 struct InlinePerformer : guiext::GuiBlockingPerformer
 {
@@ -113,7 +93,7 @@ TEST_F(PhotoPreviewGPUTest, APhotographShowsAtFitOnceItsTilesArrive)
     screen->callWhenIdle([&] { idle = true; });
     ASSERT_TRUE(gui::testkit::pumpMainThreadUntil([&] { return idle; }));
     const auto shown = paint(*screen);
-    writePngIfAsked("photo_preview.png", *shown);
+    gui::testkit::saveScreenshot(*shown, "photo_preview");
 
     // The view shows the 640 x 400 level of the results: compare a grid of points with it.
     const auto level = handler->getResultImageForSize(640, 400, BaseImageHandler::SmallestCovering);
