@@ -84,6 +84,14 @@ public:
     OverlayView* hoveredView() const { return hovered_view_ ? hovered_view_->view.get() : nullptr; }
     ViewContainer& viewContainer() { return view_container_; }
 
+    // Keeps a connection to a signal of the object; it is not disconnected once the object is gone,
+    // so parameters that die before the control leave nothing behind.
+    template <class T>
+    void keepConnectionTo(const util::Connection& connection, const util::SharedPtr<T>& owner)
+    {
+        keepConnection(util::ScopedConnection(connection, owner));
+    }
+
     // Widget
     bool hitTest(gui::GuiVec2 p) const override;
     void onResized() override;

@@ -5,6 +5,7 @@
 
 #include "math/Vec.h"
 #include "util/Function.h"
+#include "util/SharedPtr.h"
 #include "util/Signal.h"
 
 #include <utility>
@@ -137,6 +138,33 @@ extern template class OnImageParameter<2>;
 
 using OnImageParameter1 = OnImageParameter<1>;
 using OnImageParameter2 = OnImageParameter<2>;
+
+// What an overlay offers its clients per parameter: connectors to each component's percentage,
+// to the start and to the finish of a change, each giving back the connection.
+template <int N>
+struct ParameterConnector
+{
+    util::Function1<util::Connection, typename OverlayParameter<N>::PercentageSlot> percentageChanged[N];
+    util::Function1<util::Connection, typename OverlayParameter<N>::StartedSlot> changeStarted;
+    util::Function1<util::Connection, typename OverlayParameter<N>::FinishedSlot> changeFinished;
+};
+
+template <int N>
+ParameterConnector<N> makeConnector(const util::SharedPtr<OnImageParameter<N>>& p)
+{
+    ParameterConnector<N> c;
+    for (int i = 0; i < N; ++i)
+        c.percentageChanged[i] = [p, i](typename OverlayParameter<N>::PercentageSlot slot) {
+            return p->ConnectPercentageChanged(i, std::move(slot));
+        };
+    c.changeStarted = [p](typename OverlayParameter<N>::StartedSlot slot) {
+        return p->ConnectValueChangeStarted(std::move(slot));
+    };
+    c.changeFinished = [p](typename OverlayParameter<N>::FinishedSlot slot) {
+        return p->ConnectValueChangeFinished(std::move(slot));
+    };
+    return c;
+}
 
 // (value - minimum) / (maximum - minimum) in [0, 1]; 0 for an empty or reversed range.
 float percentageFromAbsolute(float value, float minimum, float maximum);

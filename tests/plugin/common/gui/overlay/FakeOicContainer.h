@@ -5,6 +5,7 @@
 
 #include "guiext/IOnImageControl.h"
 #include "plugin/common/gui/overlay/OverlayView.h"
+#include "util/Signal.h"
 
 #include <string>
 #include <vector>
@@ -61,5 +62,42 @@ struct RecordingView : plugin_common::BaseOverlayView
     bool clamp;
     std::vector<std::string> log;
 };
+
+inline plugin_common::ViewMouseEvent pressAt(double x, double y, int clicks = 1)
+{
+    return plugin_common::ViewMouseEvent{gui::GuiVec2(x, y), 1, false, clicks};
+}
+inline plugin_common::ViewMouseEvent dragTo(double x, double y)
+{
+    return plugin_common::ViewMouseEvent{gui::GuiVec2(x, y), 1, true, 0};
+}
+inline plugin_common::ViewMouseEvent moveTo(double x, double y)
+{
+    return plugin_common::ViewMouseEvent{gui::GuiVec2(x, y), 0, false, 0};
+}
+
+// Counts the change bracket of a parameter.
+template <class P>
+struct BracketCounter
+{
+    explicit BracketCounter(P& p)
+        : started(p.ConnectValueChangeStarted([this] { ++begins; })),
+          finished(p.ConnectValueChangeFinished([this](const auto&) { ++finishes; }))
+    {
+    }
+    int begins = 0;
+    int finishes = 0;
+    util::ScopedConnection started;
+    util::ScopedConnection finished;
+};
+
+// Places a view in a zoomed frame: image pixel = control pixel / zoom.
+inline void placeView(plugin_common::OverlayView& v, double zoom, gui::GuiVec2 offset = gui::GuiVec2())
+{
+    const gui::GuiTransform t(zoom, 0, 0, zoom, offset);
+    v.setImageToControlTransform(t);
+    v.setControlToImageTransform(t.inverted());
+    v.setSecondImageToControlTransform(t);
+}
 
 } // namespace oru::test
