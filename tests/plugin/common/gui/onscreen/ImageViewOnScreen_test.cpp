@@ -9,9 +9,12 @@
 #include "imaging/ImageData.h"
 #include "imaging/ImageTile.h"
 #include "imaging/RawImageStorage.h"
+#include "gui/Style.h"
 #include "plugin/common/base/FakeApplicationController.h"
 #include "plugin/common/filtering/WorkingColorSpaceManager.h"
 #include "plugin/common/gui/ScreenScaledImage.h"
+#include "plugin/common/gui/ZoomAndPan/Navigator.h"
+#include "plugin/common/gui/ZoomAndPan/ZoomAndPanControlButtonImpl.h"
 #include "plugin/common/io/BaseImageHandler.h"
 #include "plugin/common/io/FileIOUtilities.h"
 #include "plugin/common/io/SupportedFileType.h"
@@ -204,6 +207,65 @@ TEST_F(ImageViewOnScreen, TheViewDoesNotLieAboutTheSavedFile)
     // The screen pyramid is a downscale of the same result: close on average.
     EXPECT_LT(meanDifference, 3.0);
     window->viewport()->rootWidget()->removeChild(&probe);
+}
+
+TEST_F(ImageViewOnScreen, NavigatorPanelAndZoomButtonsAsAPersonSeesThem)
+{
+    auto file = io->load(FastString(photo), {});
+    auto handler = BaseImageHandler::create(file, Vec2i(800, 500), 1.0, 1.0);
+    controller->imageHandler = handler;
+    auto screen = handler->getScreenScaledImage();
+
+    std::unique_ptr<gui::WindowWin32> window(createWindow());
+    window->setClientSize(Vec2i(600, 400), true);
+    gui::Widget* root = window->viewport()->rootWidget();
+    // The preview's medium grey under the panel, as in the editor; the root fills it to the window.
+    struct Fill : gui::Widget
+    {
+        Fill() : gui::Widget(false, false) {}
+        void paint(gui::Canvas& c) override
+        {
+            if (gui::Style* s = style())
+                s->drawPart(c, GuiRect(GuiVec2(0, 0), size()), styleName(), stateName(), FastString());
+        }
+    } fill;
+    fill.setStyleName(FastString("BackgroundColorMedium"));
+    fill.resize(GuiVec2(600, 400));
+    root->addChild(&fill);
+
+    Navigator panel(FastString("NavigatorBG"), FastString("Navigator"));
+    fill.addChild(&panel);
+    panel.setImage(screen);
+    panel.setRect(GuiRect(GuiVec2(0.4, 0.2), GuiVec2(0.7, 0.5)), false);
+    panel.fadeIn();
+
+    ZoomAndPanControlButtonsImpl buttons(ZoomFactorList(true), util::SharedPtr<PluginEditPane>());
+    fill.addChild(&buttons);
+    buttons.resizeComboBox(25, 24);
+    buttons.resize(GuiVec2(buttons.sizeHint().x, 24));
+    buttons.setTransform(gui::GuiTransform::makeTranslation(GuiVec2(20, 20)));
+    buttons.selectStage(3);
+
+    window->show();
+    ASSERT_TRUE(pumpUntil([&] { return isMapped(window.get()); }));
+    ImageProbe none;
+    const Capture picture = show(*window, none, *screen);
+    testing::saveScreenshot(picture, "navigator_and_zoom_buttons");
+
+    // The panel sits in the top-right corner, its thumbnail 150 units on the longer side.
+    EXPECT_EQ(panel.navCanvas()->size(), GuiVec2(150, 94));
+    EXPECT_EQ(panel.position().x + panel.width(), 600);
+    EXPECT_EQ(panel.position().y, 0);
+    // Inside the frame the thumbnail is brighter than the dimmed part around it.
+    const GuiVec2 thumb = panel.navCanvas()->mapToGlobal(GuiVec2(0, 0));
+    const auto brightness = [&](double u, double v) {
+        const std::uint32_t p = picture.at(int(thumb.x + u * 150), int(thumb.y + v * 94));
+        return int((p >> 16) & 255) + int((p >> 8) & 255) + int(p & 255);
+    };
+    EXPECT_GT(brightness(0.55, 0.35), brightness(0.55, 0.7));
+    fill.removeChild(&buttons);
+    fill.removeChild(&panel);
+    root->removeChild(&fill);
 }
 
 } // namespace
