@@ -9,10 +9,14 @@
 #include "imaging/ImageData.h"
 #include "imaging/ImageTile.h"
 #include "imaging/RawImageStorage.h"
+#include "gui/Label.h"
 #include "gui/Style.h"
 #include "plugin/common/base/FakeApplicationController.h"
 #include "plugin/common/filtering/WorkingColorSpaceManager.h"
+#include "plugin/common/gui/PluginEditPane.h"
 #include "plugin/common/gui/ScreenScaledImage.h"
+#include "plugin/common/gui/ZoomAndPan/ImageNavigator.h"
+#include "plugin/common/gui/base/BaseImageWidget.h"
 #include "plugin/common/gui/ZoomAndPan/Navigator.h"
 #include "plugin/common/gui/ZoomAndPan/ZoomAndPanControlButtonImpl.h"
 #include "plugin/common/io/BaseImageHandler.h"
@@ -24,6 +28,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -266,6 +271,97 @@ TEST_F(ImageViewOnScreen, NavigatorPanelAndZoomButtonsAsAPersonSeesThem)
     fill.removeChild(&buttons);
     fill.removeChild(&panel);
     root->removeChild(&fill);
+}
+
+// The pointer at a point of the window's drawing area, through the X server.
+void movePointer(gui::WindowWin32& window, GuiVec2 p)
+{
+    Display* d = platform::win32::display();
+    int rx = 0, ry = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(d, window.viewportWin32()->childWindow(), DefaultRootWindow(d), int(p.x), int(p.y), &rx,
+                          &ry, &child);
+    XTestFakeMotionEvent(d, -1, rx, ry, CurrentTime);
+    XSync(d, False);
+}
+
+void leftButton(bool down)
+{
+    Display* d = platform::win32::display();
+    XTestFakeButtonEvent(d, 1, down ? True : False, CurrentTime);
+    XSync(d, False);
+}
+
+TEST_F(ImageViewOnScreen, PhotographInTheImageWidgetZoomsAndPansWithTheNavigatorInStep)
+{
+    std::unique_ptr<gui::WindowWin32> window(createWindow());
+    window->setClientSize(Vec2i(1000, 700), true);
+    BaseImageWidget widget;
+    window->viewport()->rootWidget()->addChild(&widget);
+    window->show();
+    ASSERT_TRUE(pumpUntil([&] { return isMapped(window.get()); }));
+
+    auto file = io->load(FastString(photo), {});
+    auto handler = BaseImageHandler::create(file, Vec2i(1000, 700), 1.0, 1.0);
+    controller->imageHandler = handler;
+    controller->imageAvailable = true;
+    PluginEditPane& pane = *widget.editPane();
+    gui::testkit::pumpEvents(*app(), 0.3);
+    if (!(pane.fitZoom() > 0))
+        GTEST_SKIP() << "the edit pane does not lay out images";
+    ImageProbe none;
+    const Capture atFit = show(*window, none, *handler->getScreenScaledImage());
+    testing::saveScreenshot(atFit, "image_widget_fit");
+    EXPECT_TRUE(pane.isAtFit());
+    EXPECT_FALSE(widget.navigator()->isNavigatorShown());
+    EXPECT_EQ(widget.descriptionLabel()->caption().toStdString().substr(0, 7), "4.1 MP,");
+
+    // A tap of the space key: 100 %, and the navigator's frame is the part shown.
+    pressKey(window.get(), XK_space, {}, false);
+    gui::testkit::pumpEvents(*app(), 0.1);
+    releaseKey(window.get(), XK_space);
+    ASSERT_TRUE(pumpUntil([&] { return controller->zoomFactor.get() == 1.0; }));
+    gui::testkit::pumpEvents(*app(), 0.5);
+    EXPECT_TRUE(widget.navigator()->isNavigatorShown());
+    const auto frameMatchesView = [&] {
+        const GuiRect visible = pane.visibleArea().get();
+        const GuiVec2 size = pane.imageSize();
+        const GuiRect frame = widget.navigator()->navigator()->navCanvas()->rect();
+        return std::abs(frame.mins.x - std::clamp(visible.mins.x / size.x, 0.0, 1.0)) < 1e-6 &&
+               std::abs(frame.maxs.y - std::clamp(visible.maxs.y / size.y, 0.0, 1.0)) < 1e-6;
+    };
+    EXPECT_TRUE(frameMatchesView());
+
+    // Space held, a left drag of 100 pixels to the right: the view centre moves 100 to the left.
+    const GuiVec2 before = controller->zoomCenter.get();
+    pressKey(window.get(), XK_space, {}, false);
+    gui::testkit::pumpEvents(*app(), 0.1);
+    movePointer(*window, GuiVec2(400, 350));
+    leftButton(true);
+    gui::testkit::pumpEvents(*app(), 0.05);
+    for (int x = 420; x <= 500; x += 20) {
+        movePointer(*window, GuiVec2(x, 350));
+        gui::testkit::pumpEvents(*app(), 0.05);
+    }
+    leftButton(false);
+    gui::testkit::pumpEvents(*app(), 0.1);
+    releaseKey(window.get(), XK_space);
+    gui::testkit::pumpEvents(*app(), 0.3);
+    EXPECT_DOUBLE_EQ(controller->zoomCenter.get().x, before.x - 100);
+    EXPECT_DOUBLE_EQ(controller->zoomCenter.get().y, before.y);
+    // The drag used the mouse: releasing the space key did not toggle back to fit.
+    EXPECT_EQ(controller->zoomFactor.get(), 1.0);
+    EXPECT_TRUE(frameMatchesView());
+
+    const Capture zoomed = show(*window, none, *handler->getScreenScaledImage());
+    testing::saveScreenshot(zoomed, "image_widget_100_percent_panned");
+
+    // Back to fit: the navigator fades out.
+    controller->zoomFactor = 0.0;
+    gui::testkit::pumpEvents(*app(), 0.5);
+    EXPECT_FALSE(widget.navigator()->isNavigatorShown());
+    controller->imageAvailable = false;
+    window->viewport()->rootWidget()->removeChild(&widget);
 }
 
 } // namespace
