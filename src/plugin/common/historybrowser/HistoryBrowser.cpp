@@ -107,8 +107,14 @@ void HistoryBrowser::setCollapsed(bool collapsed, bool animate)
 void HistoryBrowser::childResized(gui::Widget* child)
 {
     gui::SnapPanel::childResized(child);
-    if (child == _contentFrame.get())
+    if (child == _contentFrame.get()) {
         _slider->resize(35.0, _contentFrame->height());
+        // Before the first layout the slider has no rows to put the knob on.
+        if (_pendingKnobRow >= 0 && _slider->height() >= (_pendingKnobRow + 1) * RowHeight) {
+            _slider->setKnobPosition(_pendingKnobRow * RowHeight);
+            _pendingKnobRow = -1;
+        }
+    }
 }
 
 void HistoryBrowser::setSliderRow(int row)
@@ -207,6 +213,7 @@ void HistoryBrowser::rebuild()
     updateHighlight();
     updateSliderLimit();
     _slider->setKnobPosition(c->initialBeforeStateRow * RowHeight);
+    _pendingKnobRow = _slider->height() >= (c->initialBeforeStateRow + 1) * RowHeight ? -1 : c->initialBeforeStateRow;
     relayoutRows();
 }
 

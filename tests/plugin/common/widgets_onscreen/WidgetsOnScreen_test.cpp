@@ -112,6 +112,14 @@ protected:
         controller->previewMode.set(PreviewMode::makeSinglePreviewMode());
         controller->backgroundColor.set(ApplicationController::Gray);
     }
+    void TearDown() override
+    {
+        // The preview images hang on the application's signals: they go before it does.
+        controller->imageHandler.set(util::SharedPtr<BaseImageHandler>());
+        controller->historyComparisonList.set(util::SharedPtr<IHistoryComparisonList>());
+        controller->commandManager.set(util::SharedPtr<util::CommandManager>());
+        gui::testkit::WindowSystemTest::TearDown();
+    }
     void wait(double seconds)
     {
         const auto start = std::chrono::steady_clock::now();
@@ -187,7 +195,7 @@ TEST_F(WidgetsOnScreen, EditPaneSingleSplitAndZones)
     text.resizeToSizeHint();
     note->setMargins({0.0, 24.0, 0.0, 0.0});
     note->setClient(&text, 14, 14, 8, 8);
-    note->resizeToSizeHint();
+    note->setMinimumSize(gui::GuiVec2(280.0, 36.0));
     controller->notificationPosted.emit(note);
     shoot(window.get(), "notification");
     note->removeChild(&text);
@@ -201,7 +209,11 @@ TEST_F(WidgetsOnScreen, SidePanelHistoryLoupeHistogramAndText)
     ASSERT_TRUE(grey);
     std::unique_ptr<gui::WindowWin32> window(createWindow());
     window->setClientSize(math::Vec2i(820, 560), true);
-    gui::Widget* root = window->viewport()->rootWidget();
+    // A plain board, so that every widget keeps the place given here.
+    gui::Widget board(false, false);
+    window->viewport()->rootWidget()->addChild(&board);
+    board.resize(820.0, 560.0);
+    gui::Widget* root = &board;
 
     auto handler = util::SharedPtr<PhotoHandler>(new PhotoHandler(grey, grey));
     controller->imageHandler.set(handler);
@@ -236,6 +248,7 @@ TEST_F(WidgetsOnScreen, SidePanelHistoryLoupeHistogramAndText)
 
     SimpleHTMLView html;
     root->addChild(&html);
+    html.setAutoSize(false);
     html.setGeometry(gui::GuiRect(300, 230, 510, 320));
     ASSERT_TRUE(html.setText(text::FastString(
         "<html><head><style>.note{color:#555555; font-style:italic}</style></head><body style=\"padding:8px\">"
@@ -255,6 +268,7 @@ TEST_F(WidgetsOnScreen, SidePanelHistoryLoupeHistogramAndText)
     root->removeChild(&histogram);
     root->removeChild(&loupe);
     root->removeChild(&history);
+    window->viewport()->rootWidget()->removeChild(&board);
 }
 
 } // namespace
