@@ -154,10 +154,9 @@ TEST(CommonHelpContentTest, CaptionsInCapitalsAndTheProductNameInTheBodies)
     addCommonHelpContent(&provider, FastString("Tonvale 2"));
     EXPECT_EQ(provider.infoCount(), 31u);
     EXPECT_EQ(caption(provider, helpids::CommonOkButton), "SAVE/SAVE ALL BUTTON");
-    EXPECT_EQ(body(provider, helpids::CommonHelpButton),
-              "Access the Getting Started tour, Instant Help, or online Help Center to learn more about Tonvale 2.");
-    EXPECT_NE(body(provider, helpids::CommonSettingsButton).find("how Tonvale 2 interacts"), std::string::npos);
-    EXPECT_NE(body(provider, helpids::CommonInstantHelpPanel).find("functionality of Tonvale 2 by"), std::string::npos);
+    EXPECT_EQ(body(provider, helpids::CommonHelpButton), "Opens the online help of Tonvale 2.");
+    EXPECT_NE(body(provider, helpids::CommonSettingsButton).find("settings of Tonvale 2:"), std::string::npos);
+    EXPECT_NE(body(provider, helpids::CommonInstantHelpPanel).find("control of Tonvale 2 to"), std::string::npos);
     EXPECT_EQ(provider.info(FastString(helpids::CommonPresetBrowserArea)), nullptr);
     // Rows that share their texts still have containers of their own.
     EXPECT_NE(provider.info(FastString(helpids::CommonLoupeArea))->caption,
@@ -175,7 +174,7 @@ TEST(CommonHelpContentTest, ZoomAndPanIsNeverTranslated)
     EXPECT_EQ(body(provider, helpids::CommonZoomPanControl).substr(0, 10), "Select one");
     // A lower-case translation still shows in capitals; the body is the translation.
     EXPECT_EQ(caption(provider, helpids::CommonCancelButton), "CANCEL BUTTON");
-    EXPECT_EQ(body(provider, helpids::CommonCancelButton), "discard the enhancement by selecting this option.");
+    EXPECT_EQ(body(provider, helpids::CommonCancelButton), "closes the editor and leaves the image unchanged.");
 }
 
 } // namespace
