@@ -122,16 +122,16 @@ FastString LicenceDialogFrame::readLicenceFile(const FastString& path)
         ORU_LOG(debug::LogError, "Filesystem error: '%*'") % (FastString("failed to open file ") + path);
         return FastString();
     }
-    if (std::fseeko(file.get(), 0, SEEK_END) != 0) {
+    if (::fseeko(file.get(), 0, SEEK_END) != 0) {
         ORU_LOG(debug::LogError, "Filesystem error: Size()");
         return FastString();
     }
-    const off_t size = std::ftello(file.get());
+    const off_t size = ::ftello(file.get());
     if (size < 0) {
         ORU_LOG(debug::LogError, "Filesystem error: Size()");
         return FastString();
     }
-    if (std::fseeko(file.get(), 0, SEEK_SET) != 0) {
+    if (::fseeko(file.get(), 0, SEEK_SET) != 0) {
         ORU_LOG(debug::LogError, "Filesystem error: Seek()");
         return FastString();
     }

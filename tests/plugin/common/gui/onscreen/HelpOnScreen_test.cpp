@@ -2,6 +2,9 @@
 // INSTANT HELP panel with a text, a tour bubble beside its widget, the HELP menu, the usage-statistics
 // question and the licence agreement. With ORU_SCREENSHOT_DIR set the pictures are written there.
 
+// Before the X headers, whose macros clash with the configuration's names.
+#include "plugin/common/io/Configuration.h"
+
 #include "OnScreenFixture.h"
 #include "gui/FrameLayout.h"
 #include "gui/Pusher.h"
@@ -15,7 +18,6 @@
 #include "plugin/common/gui/helpsystem/UserInfoProvider.h"
 #include "plugin/common/gui/licence_dialog/LicenceDialog.h"
 #include "plugin/common/gui/splashscreen/InstrumentationScreen.h"
-#include "plugin/common/io/Configuration.h"
 
 #include <gtest/gtest.h>
 
