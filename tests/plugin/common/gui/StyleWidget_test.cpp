@@ -1,6 +1,7 @@
 #include "plugin/common/gui/StyleWidget.h"
 
 #include "debug/ILogWriter.h"
+#include "debug/Log.h"
 #include "debug/LogDispatcher.h"
 #include "gui/testkit/FakeStyle.h"
 #include "plugin/common/base/FakeApplicationController.h"

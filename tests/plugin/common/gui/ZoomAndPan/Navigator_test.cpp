@@ -28,10 +28,10 @@ struct FakeImage : gui::LogicalImage
 {
     explicit FakeImage(math::Vec2i s) : _size(s) {}
     math::Vec2i size() const override { return _size; }
-    void draw(gui::Canvas*, const GuiRect& r, const gui::CornerColors*, unsigned,
+    void draw(gui::Canvas* canvas, const GuiRect& r, const gui::CornerColors*, unsigned,
               const util::SharedPtr<gui::RequestTracker>&) override
     {
-        draws.push_back(gui::testkit::RecordingCanvas::rectText(r));
+        draws.push_back(gui::testkit::RecordingCanvas::rectText(r) + " x" + std::to_string(canvas->colorFactor().r));
     }
     void drawPolygon(gui::Canvas*, const std::vector<GuiVec2>& points, const gui::GuiTransform& t, bool,
                      const util::SharedPtr<gui::RequestTracker>&) override
@@ -118,8 +118,8 @@ TEST(NavigatorCanvas, PaintDimsTheThumbnailAndFramesThePartShown)
     canvas.setRect(rect(0.5, 0.5, 1, 1), false);
     gui::testkit::RecordingCanvas rc;
     viewport.paint(rc);
-    EXPECT_EQ(img->draws, std::vector<std::string>{"0,0,150,100"});
-    EXPECT_EQ(rc.opsStartingWith("pushColorFactor").size(), 1u);
+    // Dimmed to 60 %.
+    EXPECT_EQ(img->draws, std::vector<std::string>{"0,0,150,100 x0.600000"});
     // The frame shows the thumbnail's part under it at full size.
     EXPECT_EQ(img->polygons, std::vector<std::string>{"4 points, scale 150x100 at -75,-50"});
     EXPECT_EQ(rc.opsStartingWith("drawPolygonOutline").size(), 1u);

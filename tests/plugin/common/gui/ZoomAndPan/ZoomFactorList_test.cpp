@@ -1,6 +1,7 @@
 #include "plugin/common/gui/ZoomAndPan/ZoomFactorList.h"
 
 #include "debug/ILogWriter.h"
+#include "debug/Log.h"
 #include "debug/LogDispatcher.h"
 #include "util/AssertionRecorder.h"
 
