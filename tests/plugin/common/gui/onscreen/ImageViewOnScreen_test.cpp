@@ -9,9 +9,16 @@
 #include "imaging/ImageData.h"
 #include "imaging/ImageTile.h"
 #include "imaging/RawImageStorage.h"
+#include "gui/Label.h"
+#include "gui/Style.h"
 #include "plugin/common/base/FakeApplicationController.h"
 #include "plugin/common/filtering/WorkingColorSpaceManager.h"
+#include "plugin/common/gui/PluginEditPane.h"
 #include "plugin/common/gui/ScreenScaledImage.h"
+#include "plugin/common/gui/ZoomAndPan/ImageNavigator.h"
+#include "plugin/common/gui/base/BaseImageWidget.h"
+#include "plugin/common/gui/ZoomAndPan/Navigator.h"
+#include "plugin/common/gui/ZoomAndPan/ZoomAndPanControlButtonImpl.h"
 #include "plugin/common/io/BaseImageHandler.h"
 #include "plugin/common/io/FileIOUtilities.h"
 #include "plugin/common/io/SupportedFileType.h"
@@ -21,6 +28,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -204,6 +212,156 @@ TEST_F(ImageViewOnScreen, TheViewDoesNotLieAboutTheSavedFile)
     // The screen pyramid is a downscale of the same result: close on average.
     EXPECT_LT(meanDifference, 3.0);
     window->viewport()->rootWidget()->removeChild(&probe);
+}
+
+TEST_F(ImageViewOnScreen, NavigatorPanelAndZoomButtonsAsAPersonSeesThem)
+{
+    auto file = io->load(FastString(photo), {});
+    auto handler = BaseImageHandler::create(file, Vec2i(800, 500), 1.0, 1.0);
+    controller->imageHandler = handler;
+    auto screen = handler->getScreenScaledImage();
+
+    std::unique_ptr<gui::WindowWin32> window(createWindow());
+    window->setClientSize(Vec2i(600, 400), true);
+    gui::Widget* root = window->viewport()->rootWidget();
+    // The preview's medium grey under the panel, as in the editor; the root fills it to the window.
+    struct Fill : gui::Widget
+    {
+        Fill() : gui::Widget(false, false) {}
+        void paint(gui::Canvas& c) override
+        {
+            if (gui::Style* s = style())
+                s->drawPart(c, GuiRect(GuiVec2(0, 0), size()), styleName(), stateName(), FastString());
+        }
+    } fill;
+    fill.setStyleName(FastString("BackgroundColorMedium"));
+    fill.resize(GuiVec2(600, 400));
+    root->addChild(&fill);
+
+    Navigator panel(FastString("NavigatorBG"), FastString("Navigator"));
+    fill.addChild(&panel);
+    panel.setImage(screen);
+    panel.setRect(GuiRect(GuiVec2(0.4, 0.2), GuiVec2(0.7, 0.5)), false);
+    panel.fadeIn();
+
+    ZoomAndPanControlButtonsImpl buttons(ZoomFactorList(true), util::SharedPtr<PluginEditPane>());
+    fill.addChild(&buttons);
+    buttons.resizeComboBox(25, 24);
+    buttons.resize(GuiVec2(buttons.sizeHint().x, 24));
+    buttons.setTransform(gui::GuiTransform::makeTranslation(GuiVec2(20, 20)));
+    buttons.selectStage(3);
+
+    window->show();
+    ASSERT_TRUE(pumpUntil([&] { return isMapped(window.get()); }));
+    ImageProbe none;
+    const Capture picture = show(*window, none, *screen);
+    testing::saveScreenshot(picture, "navigator_and_zoom_buttons");
+
+    // The panel sits in the top-right corner, its thumbnail 150 units on the longer side.
+    EXPECT_EQ(panel.navCanvas()->size(), GuiVec2(150, 94));
+    EXPECT_EQ(panel.position().x + panel.width(), 600);
+    EXPECT_EQ(panel.position().y, 0);
+    // Inside the frame the thumbnail is brighter than the dimmed part around it.
+    const GuiVec2 thumb = panel.navCanvas()->mapToGlobal(GuiVec2(0, 0));
+    const auto brightness = [&](double u, double v) {
+        const std::uint32_t p = picture.at(int(thumb.x + u * 150), int(thumb.y + v * 94));
+        return int((p >> 16) & 255) + int((p >> 8) & 255) + int(p & 255);
+    };
+    EXPECT_GT(brightness(0.55, 0.35), brightness(0.55, 0.7));
+    fill.removeChild(&buttons);
+    fill.removeChild(&panel);
+    root->removeChild(&fill);
+}
+
+// The pointer at a point of the window's drawing area, through the X server.
+void movePointer(gui::WindowWin32& window, GuiVec2 p)
+{
+    Display* d = platform::win32::display();
+    int rx = 0, ry = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(d, window.viewportWin32()->childWindow(), DefaultRootWindow(d), int(p.x), int(p.y), &rx,
+                          &ry, &child);
+    XTestFakeMotionEvent(d, -1, rx, ry, CurrentTime);
+    XSync(d, False);
+}
+
+void leftButton(bool down)
+{
+    Display* d = platform::win32::display();
+    XTestFakeButtonEvent(d, 1, down ? True : False, CurrentTime);
+    XSync(d, False);
+}
+
+TEST_F(ImageViewOnScreen, PhotographInTheImageWidgetZoomsAndPansWithTheNavigatorInStep)
+{
+    std::unique_ptr<gui::WindowWin32> window(createWindow());
+    window->setClientSize(Vec2i(1000, 700), true);
+    BaseImageWidget widget;
+    window->viewport()->rootWidget()->addChild(&widget);
+    window->show();
+    ASSERT_TRUE(pumpUntil([&] { return isMapped(window.get()); }));
+
+    auto file = io->load(FastString(photo), {});
+    auto handler = BaseImageHandler::create(file, Vec2i(1000, 700), 1.0, 1.0);
+    controller->imageHandler = handler;
+    controller->imageAvailable = true;
+    PluginEditPane& pane = *widget.editPane();
+    gui::testkit::pumpEvents(*app(), 0.3);
+    if (!(pane.fitZoom() > 0))
+        GTEST_SKIP() << "the edit pane does not lay out images";
+    ImageProbe none;
+    const Capture atFit = show(*window, none, *handler->getScreenScaledImage());
+    testing::saveScreenshot(atFit, "image_widget_fit");
+    EXPECT_TRUE(pane.isAtFit());
+    EXPECT_FALSE(widget.navigator()->isNavigatorShown());
+    EXPECT_EQ(widget.descriptionLabel()->caption().toStdString().substr(0, 7), "4.1 MP,");
+
+    // A tap of the space key: 100 %, and the navigator's frame is the part shown.
+    pressKey(window.get(), XK_space, {}, false);
+    gui::testkit::pumpEvents(*app(), 0.1);
+    releaseKey(window.get(), XK_space);
+    ASSERT_TRUE(pumpUntil([&] { return controller->zoomFactor.get() == 1.0; }));
+    gui::testkit::pumpEvents(*app(), 0.5);
+    EXPECT_TRUE(widget.navigator()->isNavigatorShown());
+    const auto frameMatchesView = [&] {
+        const GuiRect visible = pane.visibleArea().get();
+        const GuiVec2 size = pane.imageSize();
+        const GuiRect frame = widget.navigator()->navigator()->navCanvas()->rect();
+        return std::abs(frame.mins.x - std::clamp(visible.mins.x / size.x, 0.0, 1.0)) < 1e-6 &&
+               std::abs(frame.maxs.y - std::clamp(visible.maxs.y / size.y, 0.0, 1.0)) < 1e-6;
+    };
+    EXPECT_TRUE(frameMatchesView());
+
+    // Space held, a left drag of 100 pixels to the right: the view centre moves 100 to the left.
+    const GuiVec2 before = controller->zoomCenter.get();
+    pressKey(window.get(), XK_space, {}, false);
+    gui::testkit::pumpEvents(*app(), 0.1);
+    movePointer(*window, GuiVec2(400, 350));
+    leftButton(true);
+    gui::testkit::pumpEvents(*app(), 0.05);
+    for (int x = 420; x <= 500; x += 20) {
+        movePointer(*window, GuiVec2(x, 350));
+        gui::testkit::pumpEvents(*app(), 0.05);
+    }
+    leftButton(false);
+    gui::testkit::pumpEvents(*app(), 0.1);
+    releaseKey(window.get(), XK_space);
+    gui::testkit::pumpEvents(*app(), 0.3);
+    EXPECT_DOUBLE_EQ(controller->zoomCenter.get().x, before.x - 100);
+    EXPECT_DOUBLE_EQ(controller->zoomCenter.get().y, before.y);
+    // The drag used the mouse: releasing the space key did not toggle back to fit.
+    EXPECT_EQ(controller->zoomFactor.get(), 1.0);
+    EXPECT_TRUE(frameMatchesView());
+
+    const Capture zoomed = show(*window, none, *handler->getScreenScaledImage());
+    testing::saveScreenshot(zoomed, "image_widget_100_percent_panned");
+
+    // Back to fit: the navigator fades out.
+    controller->zoomFactor = 0.0;
+    gui::testkit::pumpEvents(*app(), 0.5);
+    EXPECT_FALSE(widget.navigator()->isNavigatorShown());
+    controller->imageAvailable = false;
+    window->viewport()->rootWidget()->removeChild(&widget);
 }
 
 } // namespace
