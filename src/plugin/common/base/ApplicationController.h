@@ -6,6 +6,7 @@
 #include "math/Vec.h"
 #include "plugin/common/base/StatefulUiElement.h"
 #include "plugin/common/base/UiStateFlags.h"
+#include "plugin/common/gui/helpsystem/UserInfoContainer.h"
 #include "plugin/common/scripting/CommandReceiver.h"
 #include "text/FastString.h"
 #include "util/SharedPtr.h"
@@ -41,6 +42,7 @@ class BaseImageHandler;
 class FilterModuleListControllerBase;
 class HelpTourManager;
 class IHistoryComparisonList;
+class NotificationWidget;
 class OverlayManager;
 class PresetDataController;
 class PreviewMode;
@@ -114,6 +116,12 @@ public:
     virtual bool unregisterStatefulUiElement(StatefulUiElement* element) = 0;
     virtual UiStateFlags captureUiState() = 0;
     virtual void applyUiState(const UiStateFlags& flags) = 0;
+    // The name the image at the index is saved under; the common controller keeps it.
+    virtual void setSaveFileName(uint64_t index, const text::FastString& name)
+    {
+        (void)index;
+        (void)name;
+    }
 
     util::Value<BackgroundColor> backgroundColor;
     util::Value<bool> placeControlPointMode;
@@ -154,11 +162,20 @@ public:
     util::SharedPtr<UserInfoProvider> userInfoProvider;
     util::SharedPtr<FilterModuleListControllerBase> filterModuleListController;
     util::Value<text::FastString> initialStateName;
+    // Caption of the history row above the initial state; empty shows the translated "INITIAL STATE".
+    util::Value<text::FastString> initialStateTitle;
+    // The history slider row the before-state knob rests on after the history is rebuilt.
+    int initialBeforeStateRow = 0;
     util::Value<text::FastString> startStateName;
     int fixedHistoryEntries = 0;
     util::Signal<> notificationRequested;
+    // A panel for the preview's notification area; empty pointers are ignored there.
+    util::Signal<util::SharedPtr<NotificationWidget>> notificationPosted;
     util::Signal<UserInfo> userInfoChanged;
     util::Signal<> userInfoCleared;
+    // Instant help: the caption and body to show (owned by the sender), and that nothing is shown.
+    util::Signal<UserInfoContent> OnShowUserInfo;
+    util::Signal<> OnHideUserInfo;
     util::Signal<> newCustomPresetRequested;
     util::Value<util::SharedPtr<const icc::ColorProfile>> screenColorProfile;
 
