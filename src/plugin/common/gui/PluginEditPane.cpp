@@ -196,7 +196,7 @@ PluginEditPane::~PluginEditPane()
     detachOverlay();
     _originalImageConnections.clear();
     _filteredImageConnections.clear();
-    _helpRegistrations.reset();
+    _helpRegistrations.removeAll();
     if (_oicDisplayWidget && _oicDisplayWidget->parent() == this)
         removeChild(_oicDisplayWidget);
     delete _oicContainer;
@@ -568,13 +568,14 @@ void PluginEditPane::onPreviewModeChanged()
     auto controller = ApplicationController::instance();
     if (controller && controller->previewMode.get())
         _previewMode = controller->previewMode.get();
-    _helpRegistrations.reset();
+    _helpRegistrations.removeAll();
     _orientationHelpId = text::FastString();
-    // The help registry registers the button under this id once it is connected.
     if (_previewMode && _previewMode->family() == PreviewMode::SplitFamily)
         _orientationHelpId = text::FastString("CommonSplitLineOrientation");
     else if (_previewMode && _previewMode->family() == PreviewMode::SideBySideFamily)
         _orientationHelpId = text::FastString("CommonSidBySideOrientation");
+    if (!_orientationHelpId.empty())
+        _helpRegistrations.add(_orientationButton.get(), _orientationHelpId);
     adaptSideBySide();
     relayout();
 }

@@ -8,6 +8,7 @@
 #include "gui/Widget.h"
 #include "math/Rect.h"
 #include "math/Vec.h"
+#include "plugin/common/gui/helpsystem/WidgetRegistration.h"
 #include "util/SharedPtr.h"
 #include "util/Signal.h"
 #include "util/Value.h"
@@ -27,7 +28,6 @@ class OICContainer;
 class Overlay;
 class PreviewMode;
 class SplitLineWidget;
-class WidgetRegistration;
 class TwinImageWidget;
 template <class T> class TwinWidget;
 
@@ -163,7 +163,7 @@ private:
     gui::Widget* _oicDisplayWidget = nullptr;
     bool _swapHalves = false;
     // Help ids of the orientation button.
-    util::SharedPtr<WidgetRegistration> _helpRegistrations;
+    WidgetRegistration _helpRegistrations;
     text::FastString _orientationHelpId;
 };
 

@@ -1,6 +1,7 @@
 #include "plugin/common/gui/ZoneOverlay.h"
 
 #include "gui/Canvas.h"
+#include "gui/CanvasGPU.h"
 #include "imaging/Image.h"
 #include "imaging/ImageData.h"
 #include "plugin/common/base/ApplicationController.h"
@@ -154,6 +155,10 @@ void ZoneOverlay::paintZones(gui::Canvas* canvas, const std::vector<gui::GuiVec2
                              const gui::GuiTransform& transform)
 {
     if (!_enabled || !canvas || corners.empty())
+        return;
+    // Only the GPU canvas reads its pixels back; the safe-mode canvas shows no hatch rather than
+    // drawing back a buffer it never filled.
+    if (!dynamic_cast<gui::CanvasGPU*>(canvas))
         return;
     if (std::none_of(_zones.begin(), _zones.end(), [](bool z) { return z; }))
         return;

@@ -50,7 +50,7 @@ HistoryBrowser::HistoryBrowser()
     _sliderPanel->setAutoSize(true);
     _sliderPanel->setClient(_slider.get());
     _sliderPanel->setCollapsed(true, true);
-    // The help registry takes the slider under "CommonHistoryCompareSlider" once it is connected.
+    _registrations.add(_slider.get(), FastString("CommonHistoryCompareSlider"));
     _rowArea->add(_sliderPanel.get(), gui::FrameLayout::Left);
     _rowArea->setClient(_rowList.get());
     _scrollArea->setAutoSize(true);
@@ -83,7 +83,7 @@ HistoryBrowser::~HistoryBrowser()
         _rowList->removeChild(row.get());
     _descriptionLabels.clear();
     _headerLabels.clear();
-    _registrations.reset();
+    _registrations.removeAll();
     _sliderPanel->setClient(nullptr);
     _scrollArea->setClient(nullptr);
     setClient(nullptr);

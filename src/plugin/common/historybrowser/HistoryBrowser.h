@@ -5,6 +5,7 @@
 // slider beside the rows picks the before state of the preview.
 
 #include "gui/SnapPanel.h"
+#include "plugin/common/gui/helpsystem/WidgetRegistration.h"
 #include "util/SharedPtr.h"
 #include "util/Signal.h"
 
@@ -25,7 +26,6 @@ namespace oru::plugin_common {
 class AlternatingFrameLayout;
 class HistoryItem;
 class HistorySlider;
-class WidgetRegistration;
 
 class HistoryBrowser : public gui::SnapPanel
 {
@@ -84,7 +84,7 @@ private:
     int _lastSliderRow = 0;
     // The before-state row waiting for the slider to be tall enough to show it.
     int _pendingKnobRow = -1;
-    util::SharedPtr<WidgetRegistration> _registrations;
+    WidgetRegistration _registrations;
 };
 
 } // namespace oru::plugin_common

@@ -160,6 +160,8 @@ TEST_F(WidgetsOnScreen, EditPaneSingleSplitAndZones)
     // The black-and-white photograph in the middle, the neutral background around it.
     EXPECT_TRUE(neutral(single.at(550, 360)));
     EXPECT_TRUE(neutral(single.at(10, 10)));
+    // The style sheet loaded: the pane's grey, not the bare window's black.
+    EXPECT_GT(int(single.at(10, 10) & 255), 16);
     EXPECT_FALSE(single.countOtherThan(500, 300, 600, 400, single.at(10, 10), 3) == 0);
 
     controller->previewMode.set(PreviewMode::create(*controller->previewMode.get(), 2));
