@@ -6,6 +6,8 @@
 #include "plugin/common/base/BaseFactory.h"
 #include "plugin/common/base/GlobalConfiguration.h"
 #include "plugin/common/base/UiStateFlags.h"
+#include "plugin/common/filtering/HistogramControl.h"
+#include "plugin/common/gui/AppControlledLoupe.h"
 #include "plugin/common/gui/HistogramWidget.h"
 #include "plugin/common/gui/SpecialTabControl.h"
 #include "plugin/common/gui/overlay/SpecialTabControlWithPinTool.h"
@@ -25,14 +27,29 @@ constexpr int kDefaultChannel = 4;
 
 } // namespace
 
-LoupeHistogramWidget::LoupeHistogramWidget() : gui::Widget(false, true), _histogram(new HistogramWidget())
+LoupeHistogramWidget::LoupeHistogramWidget()
+    : gui::Widget(false, true), _histogram(new HistogramWidget()), _histogramControl(HistogramControl::create())
 {
+    // Recomputed lazily: only when the display is about to be painted and the image changed.
+    _histogram->setPaintHook([this](gui::Canvas&) { _histogramControl->update(); });
+
     auto appCtrl = ApplicationController::instance();
     ORU_ASSERT(appCtrl);
-    if (appCtrl)
+    if (appCtrl) {
+        _loupe = appCtrl->factory().createLoupe();
         _tabControl = appCtrl->factory().createLoupeTabControl();
+    }
+    // A factory without a tab control still gets the plain one, so the area works.
     if (!_tabControl)
         _tabControl = new SpecialTabControl();
+
+    registerHelp(_loupe, FastString("CommonLoupeArea"));
+    registerHelp(_histogram.get(), FastString("CommonHistogramArea"));
+
+    if (_loupe) {
+        _loupe->setAutoSize(true);
+        _tabControl->addTab(_loupe, i18n::translate(FastString("Loupe")));
+    }
 
     _histogramFrame.resize(256, 150);
     _histogramFrame.setMargins(8, 8, 8, 8);
@@ -54,8 +71,18 @@ LoupeHistogramWidget::LoupeHistogramWidget() : gui::Widget(false, true), _histog
     if (appCtrl) {
         _pinConnection = util::ScopedConnection(
             appCtrl->pinToolState.OnChange.connect([this] { _tabControl->selectTab(0); }));
-        _registeredAsStateful = appCtrl->registerStatefulUiElement(this);
     }
+    _controlDisconnector = [connection = _histogramControl->connectHistogramReady([this] {
+                                _histogram->setHistogram(_histogramControl->histogram());
+                            })]() mutable { connection.disconnect(); };
+    _connections.emplace_back(_histogramControl->connectUpdateRequested([this] { _histogram->update(); }));
+    if (appCtrl)
+        _registeredAsStateful = appCtrl->registerStatefulUiElement(this);
+}
+
+void LoupeHistogramWidget::registerHelp(gui::Widget*, const FastString&)
+{
+    // Help ids are registered once the help system's widget registration is merged in.
 }
 
 LoupeHistogramWidget::~LoupeHistogramWidget()
@@ -70,6 +97,7 @@ LoupeHistogramWidget::~LoupeHistogramWidget()
     removeChild(_tabControl);
     delete _tabControl;
     _histogramFrame.removeAllChildren();
+    _histogramControl.reset();
     delete _loupe;
 }
 

@@ -45,6 +45,7 @@ public:
     int shownTab() const;
 
 private:
+    void registerHelp(gui::Widget* widget, const text::FastString& helpId);
     // Only stored page numbers that name a tab are taken.
     void selectTabChecked(long long pageNumber);
 

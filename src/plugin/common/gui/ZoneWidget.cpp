@@ -3,6 +3,7 @@
 #include "gui/Canvas.h"
 #include "gui/WidgetAnimation.h"
 #include "i18n/Translate.h"
+#include "plugin/common/gui/ZoneOverlay.h"
 #include "text/Format.h"
 
 #include <string>
@@ -29,10 +30,9 @@ void OverlayBackground::paint(gui::Canvas& canvas)
 
 ZoneWidget::ZoneWidget()
     : _background(new OverlayBackground()),
-      _allZones(FastString(), FastString("Checkbox"), FastString("Checkbox"), false)
+      _allZones(FastString(), FastString("Checkbox"), FastString("Checkbox"), false),
+      _zoneOverlay(new ZoneOverlay())
 {
-    for (auto& button : _zoneButtons)
-        button.setAutoSize(true);
     addChild(_background.get());
     resize(1, 21);
 
@@ -40,8 +40,8 @@ ZoneWidget::ZoneWidget()
     _allZones.resize(11, 11);
     _allZones.setChecked(true, true);
     _connections.emplace_back(_allZones.OnCheckedChanged.connect([this](const bool& on) {
-        // The zone overlay follows once it is merged in.
-        (void)on;
+        _zoneOverlay->setEnabled(on);
+        _zoneOverlay->repaint();
     }));
     add(&_allZones, Left, 15, 20, 0, 0, 12);
 
@@ -76,9 +76,12 @@ ZoneWidget::~ZoneWidget()
     removeChild(_background.get());
 }
 
-void ZoneWidget::setZone(int, bool)
+void ZoneWidget::setZone(int zone, bool on)
 {
-    // The zone overlay marks the preview once it is merged in.
+    if (on)
+        _zoneOverlay->setZone(zone);
+    else
+        _zoneOverlay->clearZone(zone);
 }
 
 void ZoneWidget::fadeIn()

@@ -5,6 +5,8 @@
 #include "plugin/common/base/ApplicationController.h"
 #include "plugin/common/gui/PreviewMode.h"
 #include "plugin/common/gui/SeparatorLine.h"
+#include "plugin/common/gui/ZoomAndPan/ZoomAndPanControl.h"
+#include "plugin/common/gui/ZoomAndPan/ZoomAndPanControlButtonInterface.h"
 
 namespace oru::plugin_common {
 
@@ -97,7 +99,20 @@ BaseTopBar::~BaseTopBar()
 
 void BaseTopBar::addZoomButtons()
 {
-    // The zoom buttons come from the zoom and pan control once the image view is merged in.
+    util::SharedPtr<ZoomAndPanControlInterface> control = ZoomAndPanControl::instance();
+    if (!control)
+        return;
+    _zoomButtons = control->buttons();
+    if (!_zoomButtons)
+        return;
+    _zoomButtons->setToggleButtonStyle(FastString("ToolbarZoomButtonLeft"));
+    _zoomButtons->setComboBoxStyle(FastString("ToolbarZoomButtonRight"));
+    _zoomButtons->setToolTips(tr("Click to toggle between Zoom and Fit To Screen (Space)"),
+                              tr("Click to select a zoom percentage"));
+    _zoomButtons->resizeComboBox(15, 18);
+    _zoomButtons->setAutoSize(true);
+    add(_zoomButtons.get(), Right, 2, 5, 2, 3, 0);
+    registerHelp(_zoomButtons.get(), FastString("CommonZoomView"));
 }
 
 void BaseTopBar::registerHelp(gui::Widget*, const FastString&)

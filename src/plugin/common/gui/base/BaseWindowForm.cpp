@@ -1,6 +1,7 @@
 #include "plugin/common/gui/base/BaseWindowForm.h"
 
 #include "plugin/common/gui/base/BaseBottomBar.h"
+#include "plugin/common/gui/base/BaseImageWidget.h"
 #include "plugin/common/gui/base/BaseSidePanel.h"
 #include "plugin/common/gui/base/BaseTopBar.h"
 
@@ -33,7 +34,7 @@ void BaseWindowForm::initialize()
 {
     _imageWidget = createImageWidget();
     if (_imageWidget)
-        setClient(imageWidgetAsWidget(), 0, 0, 0, 0, 0);
+        setClient(_imageWidget.get(), 0, 0, 0, 0, 0);
     _bottomBar = createBottomBar();
     if (_bottomBar)
         add(_bottomBar.get(), Bottom, 0, 0, 0, 0, 0);
@@ -48,15 +49,9 @@ void BaseWindowForm::initialize()
         add(_topBar.get(), Top, 0, 0, 0, 0, 0);
 }
 
-gui::Widget* BaseWindowForm::imageWidgetAsWidget() const
-{
-    // The image widget is the image view's; it is placed once that module is merged in.
-    return nullptr;
-}
-
 util::SharedPtr<BaseImageWidget> BaseWindowForm::createImageWidget()
 {
-    return {};
+    return util::SharedPtr<BaseImageWidget>(new BaseImageWidget());
 }
 
 util::SharedPtr<BaseTopBar> BaseWindowForm::createTopBar()

@@ -40,8 +40,6 @@ public:
     const util::SharedPtr<gui::Widget>& leftPanel() const { return _leftPanel; }
 
 protected:
-    gui::Widget* imageWidgetAsWidget() const;
-
     util::SharedPtr<BaseTopBar> _topBar;
     util::SharedPtr<BaseBottomBar> _bottomBar;
     util::SharedPtr<BaseImageWidget> _imageWidget;
