@@ -115,6 +115,12 @@ public:
     virtual bool unregisterStatefulUiElement(StatefulUiElement* element) = 0;
     virtual UiStateFlags captureUiState() = 0;
     virtual void applyUiState(const UiStateFlags& flags) = 0;
+    // The name the image at the index is saved under; the common controller keeps it.
+    virtual void setSaveFileName(uint64_t index, const text::FastString& name)
+    {
+        (void)index;
+        (void)name;
+    }
 
     util::Value<BackgroundColor> backgroundColor;
     util::Value<bool> placeControlPointMode;

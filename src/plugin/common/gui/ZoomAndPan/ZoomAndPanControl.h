@@ -9,6 +9,7 @@
 #include "gui/GuiGeometry.h"
 #include "gui/Widget.h"
 #include "plugin/common/gui/ZoomAndPan/ZoomFactorList.h"
+#include "plugin/common/gui/overlay/Overlay.h"
 #include "util/SharedPtr.h"
 #include "util/Signal.h"
 
@@ -17,10 +18,8 @@
 
 namespace oru::plugin_common {
 
-class FullOverlay;
 class ImageNavigator;
 class PluginEditPane;
-class SharedMouseOverlay;
 class ZoomAndPanControlButtonInterface;
 class ZoomAndPanControlButtonsImpl;
 
@@ -59,6 +58,8 @@ public:
 protected:
     static util::WeakPtr<ZoomAndPanControlInterface> _sref;
 };
+
+class SharedMouseOverlay;
 
 class ZoomAndPanControl : public ZoomAndPanControlInterface
 {
@@ -155,6 +156,29 @@ public:
 
 private:
     std::uint32_t _cursorId = 0;
+    std::vector<util::ScopedConnection> _connections;
+};
+
+// One mouse overlay on each of the pane's two image widgets, reporting through one set of signals.
+class SharedMouseOverlay : public FullOverlay
+{
+public:
+    SharedMouseOverlay();
+    ~SharedMouseOverlay() override;
+
+    // Stored in both overlays and applied to those attached to a viewport.
+    void setCursor(std::uint32_t id);
+    MouseOverlay* mouseOverlay(int index) const;
+
+    gui::AutoSignal<gui::GuiVec2> positionClicked{gui::AutoSignal<gui::GuiVec2>::DirectOrQueued};
+    util::Signal<gui::MouseButtonEvent> mousePressed;
+    util::Signal<gui::MouseButtonEvent> mouseReleased;
+    util::Signal<gui::MouseEvent> dragStarted;
+    util::Signal<gui::MouseEvent> dragged;
+    util::Signal<gui::MouseEvent> dragFinished;
+    util::Signal<> cursorRefreshNeeded;
+
+private:
     std::vector<util::ScopedConnection> _connections;
 };
 
