@@ -205,6 +205,10 @@ protected:
     // Seams to the start-up screens, web services and presets; the base has none of them.
     // True when the user accepted the licence agreement.
     virtual bool runLicenceDialog();
+    // Top-level windows of the start-up dialogs, children of the main window.
+    util::Function1<gui::Window*, unsigned> dialogWindowCreator();
+    // The tour bubble in the root widget, following the window's size, handed to the tour manager.
+    void initHelpBubble(gui::GenericViewport* viewport);
     virtual void launchUpdateCheck();
     virtual void showUpdateScreen(const text::FastString& version, const text::FastString& address);
     virtual void startUsageReport();

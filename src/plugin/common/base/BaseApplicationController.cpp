@@ -19,6 +19,10 @@
 #include "plugin/common/base/PluginConstantsStore.h"
 #include "plugin/common/gui/Options_dialog/GeneralSettingsIds.h"
 #include "plugin/common/gui/PreviewMode.h"
+#include "plugin/common/gui/helpsystem/HelpTourManager.h"
+#include "plugin/common/gui/helpsystem/OpenWebHelp.h"
+#include "plugin/common/gui/helpsystem/UserInfoProvider.h"
+#include "plugin/common/gui/helpsystem/WidgetRegistry.h"
 #include "plugin/common/gui/overlay/MouseClickPositionOverlay.h"
 #include "plugin/common/gui/overlay/OnImageControlFactory.h"
 #include "plugin/common/gui/overlay/OverlayManager.h"
@@ -139,8 +143,14 @@ BaseApplicationController::BaseApplicationController(BaseApplication* applicatio
     showHelpPanel = true;
     previewMode = PreviewMode::makeSinglePreviewMode();
 
-    // The preset library, the help services and the overlay manager come from their modules;
-    // each stays empty until a product creator or the factory supplies it.
+    helpTourManager = util::SharedPtr<HelpTourManager>(new HelpTourManager);
+    userInfoProvider = util::SharedPtr<UserInfoProvider>(new UserInfoProvider);
+    widgetRegistry = util::SharedPtr<WidgetRegistry>(new WidgetRegistry);
+    if (util::SharedPtr<PluginConstantsStore> store = PluginConstantsStore::instance())
+        addCommonHelpContent(userInfoProvider.get(), store->productName());
+
+    // The preset library and the overlay manager come from their modules; each stays empty until a
+    // product creator or the factory supplies it.
     presetDataController = _factory->createPresetDataController(util::SharedPtr<ApplicationController>());
 
     std::unique_ptr<OnImageControlFactory> oicFactory(_factory->createOnImageControlFactory());
@@ -279,8 +289,8 @@ void BaseApplicationController::saveFilterStateAsPreset()
 
 void BaseApplicationController::openWebHelp()
 {
-    // The help system opens its page; without it there is nothing to open.
-    ORU_LOG(debug::LogDebug, "Web help requested");
+    if (util::SharedPtr<PluginConstantsStore> store = PluginConstantsStore::instance())
+        plugin_common::openWebHelp(store->productAbbreviation());
 }
 
 void BaseApplicationController::applySelectively() {}

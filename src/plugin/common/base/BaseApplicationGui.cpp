@@ -26,6 +26,12 @@
 #include "plugin/common/gui/KeyboardInteractionLayer.h"
 #include "plugin/common/gui/base/BaseMenuBar.h"
 #include "plugin/common/gui/base/BaseWindowForm.h"
+#include "plugin/common/gui/helpsystem/HelpBubbleDialog.h"
+#include "plugin/common/gui/helpsystem/HelpTourManager.h"
+#include "plugin/common/gui/helpsystem/OpenWebHelp.h"
+#include "plugin/common/gui/helpsystem/UserInfoProvider.h"
+#include "plugin/common/gui/licence_dialog/LicenceDialog.h"
+#include "plugin/common/gui/splashscreen/InstrumentationScreen.h"
 #include "text/FastString.h"
 
 #include <algorithm>
@@ -133,8 +139,10 @@ void BaseApplication::onGuiInitialize(gui::Window* parent)
     if (viewport && _mainWindowForm)
         viewport->rootWidget()->addChild(_mainWindowForm.get());
 
-    // The help system (bubble, tours, hover texts) attaches here once it is part of the build.
+    if (viewport && _applicationController && _applicationController->userInfoProvider)
+        _applicationController->userInfoProvider->initialize(viewport);
     ORU_LOG(debug::LogTrace, "Initializing help stuff...");
+    initHelpBubble(viewport);
 
     if (handleLicenseAgreement() == 1) {
         quit(ExitCancel);
@@ -262,9 +270,35 @@ int BaseApplication::handleLicenseAgreement()
 
 bool BaseApplication::runLicenceDialog()
 {
-    // Without the agreement dialog there is no way to accept: the run ends as declined.
-    ORU_LOG(debug::LogError, "The licence agreement cannot be shown; cannot proceed without it.");
-    return false;
+    LicenceDialog dialog(dialogWindowCreator(),
+                         LicenceDialogFrame::SharedConfigurationOpener([this](int mode) { return openSharedConfigFile(mode); }));
+    return dialog.show() == LicenceDialogFrame::Accepted;
+}
+
+util::Function1<gui::Window*, unsigned> BaseApplication::dialogWindowCreator()
+{
+    gui::Window* parent = _window.get();
+    return util::Function1<gui::Window*, unsigned>([parent](unsigned flags) -> gui::Window* {
+        gui::Application* app = guiApplication();
+        return app ? app->createWindow(static_cast<int>(flags), parent) : nullptr;
+    });
+}
+
+void BaseApplication::initHelpBubble(gui::GenericViewport* viewport)
+{
+    _helpBubbleDialog.reset();
+    if (!viewport || !_applicationController)
+        return;
+    _helpBubbleDialog = util::SharedPtr<HelpBubbleDialog>(new HelpBubbleDialog(FastString("HelpBubble")));
+    _helpBubbleDialog->setParentWidget(viewport->rootWidget());
+    HelpBubbleDialog* bubble = _helpBubbleDialog.get();
+    gui::Window* window = _window.get();
+    _guiConnections.emplace_back(viewport->resizeFinished.connect([bubble, window] {
+        if (window && window->isNotMinimized())
+            bubble->setWindowSize(window->size().x, window->size().y);
+    }));
+    if (_applicationController->helpTourManager)
+        _applicationController->helpTourManager->initialize(bubble);
 }
 
 void BaseApplication::maybeShowInstrumentationScreen()
@@ -283,8 +317,11 @@ void BaseApplication::maybeShowInstrumentationScreen()
 
 void BaseApplication::showInstrumentationScreen()
 {
-    // The usage-statistics screen belongs to the start-up screens, which are not part of this build.
-    ORU_LOG(debug::LogDebug, "No usage-statistics screen in this build.");
+    std::unique_ptr<ModalScreen> screen(InstrumentationScreen::create(
+        dialogWindowCreator(), FastString("InstrumentationScreen"),
+        InstrumentationScreen::SharedConfigurationOpener([this] { return openSharedConfigFile(1); }),
+        _constantsStore ? _constantsStore->collectionVersion() : FastString(), usageStatisticsInfoUrl()));
+    screen->show();
 }
 
 void BaseApplication::startUpdateCheck()
@@ -366,6 +403,10 @@ void BaseApplication::createMainWindowForm()
 
 void BaseApplication::onGuiShutdown()
 {
+    if (_applicationController && _applicationController->helpTourManager)
+        _applicationController->helpTourManager->stopAllTours();
+    if (_applicationController && _applicationController->userInfoProvider)
+        _applicationController->userInfoProvider->detach();
     _guiConnections.clear();
     _menuBar.reset();
     _filterDebugWindow.reset();

@@ -19,6 +19,8 @@
 #include "plugin/common/base/PluginConstantsStore.h"
 #include "plugin/common/gui/MessageDialog.h"
 #include "plugin/common/gui/Options_dialog/OptionsDialog.h"
+#include "plugin/common/gui/Options_dialog/OptionsDialogSendDataSettingsPage.h"
+#include "plugin/common/gui/helpsystem/OpenWebHelp.h"
 #include "plugin/common/gui/Options_dialog/OptionsDialogPageFactory.h"
 #include "thread/IThreadPool.h"
 #include "thread/ThreadPool.h"
@@ -158,12 +160,15 @@ void BaseApplication::showOptionsDialog()
         context.offersAfterOkChoice = _constantsStore->hostOffersAfterOkChoice();
     }
     context.gpuFilteringPossible = util::Function0<bool>([] { return isGpuFilteringPossible(); });
-    // The pages that live with the application; the send-data page is not part of this build.
+    // The pages that need the application: the after-OK choice and the shared file's consent.
     util::WeakPtr<Configuration> configuration = context.configuration;
     context.createApplicationPage =
-        util::Function1<OptionsDialogPage*, std::int32_t>([configuration](std::int32_t id) -> OptionsDialogPage* {
+        util::Function1<OptionsDialogPage*, std::int32_t>([this, configuration](std::int32_t id) -> OptionsDialogPage* {
             if (id == AfterOkClickSettingsPageId)
                 return new OptionsDialogAfterOKClickSettingsPage(configuration);
+            if (id == SendDataSettingsPageId)
+                return new OptionsDialogSendDataSettingsPage(
+                    [this](int mode) { return openSharedConfigFile(mode); }, usageStatisticsInfoUrl());
             return nullptr;
         });
     OptionsDialogPageFactory factory(context);

@@ -11,6 +11,8 @@
 #include "plugin/common/gui/LeftPanelBrowsers.h"
 #include "plugin/common/gui/SeparatorLine.h"
 #include "plugin/common/gui/SpecialLayouts.h"
+#include "plugin/common/gui/helpsystem/HelpIds.h"
+#include "plugin/common/gui/helpsystem/HelpPanel.h"
 
 namespace oru::plugin_common {
 
@@ -76,8 +78,6 @@ public:
         : SnapPart(caption, headerStyle), _plusButton("", "AddPresetButtonGray", "Button", true)
     {
         _plusButton.setToolTip(plusToolTip);
-        // The help ids "CommonAddPreset" / "CommonImportPreset" of the "+" button are registered
-        // once the help system's widget registration exists.
     }
     // The "+" button goes before the base's connections would: drop them first.
     ~SnapPartPlus() override { _connections.clear(); }
@@ -131,6 +131,7 @@ LeftPanel::~LeftPanel()
         if (util::SharedPtr<ApplicationController> controller = ApplicationController::instance())
             controller->unregisterStatefulUiElement(this);
     _connections.clear();
+    _helpRegistration.removeAll();
     _separators.clear();
     setClient(nullptr);
     _layout.removeAllChildren();
@@ -170,7 +171,15 @@ void LeftPanel::setUp()
         _separators.emplace_back(new SeparatorLine(color));
         _layout.add(_separators.back().get(), gui::FrameLayout::Top, 0, 0, 0, 0, 0);
     }
+    _helpPanel.reset(new HelpPanel(text::FastString("HelpPanel")));
+    _layout.add(_helpPanel.get(), gui::FrameLayout::Bottom, 0, 0, 0, 0, 8);
+    if (util::SharedPtr<ApplicationController> controller = ApplicationController::instance()) {
+        _helpPanel->setCollapsed(!controller->showHelpPanel.get(), false);
+        _connections.emplace_back(controller->showHelpPanel.OnValueChange.connect(
+            [this](const bool& shown) { _helpPanel->setCollapsed(!shown, true); }));
+    }
     createSections();
+    registerHelpIds();
     _multiSnapPanel->resize(kPanelWidth, 500);
     _multiSnapPanel->expandPanel(0);
     _layout.setClient(_multiSnapPanel.get());
@@ -188,8 +197,6 @@ void LeftPanel::createSections()
         if (client)
             body->setClient(client);
         _sectionButtons[index].header = &body->headerButton();
-        // Help ids of the sections ("CommonPresetBrowserArea", "CommonCustomPresetBrowser",
-        // "CommonImportedPresetBrowser", "CommonHistoryListArea") follow with the help system.
         return index;
     };
     // "Export All" at the bottom of a list section, between lines: dark, button, light, dark upwards.
@@ -242,6 +249,22 @@ void LeftPanel::createSections()
     auto* history = new SnapPart(sectionCaption("HISTORY"), "HistoryHeaderButtonDrawStyle");
     history->setUpHeader();
     addSection(history, _historyBrowser);
+}
+
+void LeftPanel::registerHelpIds()
+{
+    const auto add = [this](gui::Widget* w, const char* id) {
+        if (w)
+            _helpRegistration.add(w, text::FastString(id));
+    };
+    add(_presetBrowser, helpids::CommonPresetBrowserArea);
+    add(_customPresetList, helpids::CommonCustomPresetBrowser);
+    add(_importedPresetList, helpids::CommonImportedPresetBrowser);
+    add(_historyBrowser, helpids::CommonHistoryListArea);
+    add(plusButton(CustomSection), helpids::CommonAddPreset);
+    add(plusButton(ImportedSection), helpids::CommonImportPreset);
+    add(exportAllButton(CustomSection), helpids::CommonExportCustomPresets);
+    add(exportAllButton(ImportedSection), helpids::CommonExportImportedPresets);
 }
 
 void LeftPanel::refreshPresetLists()

@@ -7,10 +7,12 @@
 #include "gui/FrameLayout.h"
 #include "gui/SnapPanel.h"
 #include "plugin/common/base/StatefulUiElement.h"
+#include "plugin/common/gui/helpsystem/WidgetRegistration.h"
 #include "plugin/common/io/IStickyness.h"
 #include "util/SharedPtr.h"
 #include "util/Signal.h"
 
+#include <memory>
 #include <vector>
 
 namespace oru::gui {
@@ -19,6 +21,7 @@ class MultiSnapPanel;
 
 namespace oru::plugin_common {
 
+class HelpPanel;
 class LeftPanelBrowsers;
 class PresetImageCalculator;
 class PresetTagList;
@@ -71,6 +74,8 @@ public:
     gui::Widget* headerButton(int section) const;
     gui::Widget* plusButton(int section) const;
     gui::Widget* exportAllButton(int section) const;
+    // The INSTANT HELP panel at the foot, open while the controller's showHelpPanel is set.
+    HelpPanel* helpPanel() const { return _helpPanel.get(); }
 
 protected:
     void setUp();
@@ -78,6 +83,7 @@ protected:
     void refreshPresetLists();
     void onNewCustomPreset();
     void onImportPreset();
+    void registerHelpIds();
 
     gui::Widget* _historyBrowser = nullptr;
     gui::Widget* _presetBrowser = nullptr;
@@ -88,6 +94,9 @@ protected:
     gui::FrameLayout _layout;
     std::vector<util::SharedPtr<SeparatorLine>> _separators;
     std::vector<util::ScopedConnection> _connections;
+    std::unique_ptr<HelpPanel> _helpPanel;
+    // The sections' and buttons' help ids.
+    WidgetRegistration _helpRegistration;
 
 private:
     struct SectionButtons

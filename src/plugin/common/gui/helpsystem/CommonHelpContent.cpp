@@ -17,76 +17,64 @@ struct HelpText
     const char* body;
 };
 
-const char PanelDisplayBody[] = "The Panel Display tool lets you toggle the control palettes on and off in the "
-                                "interface. Turning off the control palettes provides an uncluttered working space "
-                                "to review your images.";
-const char LoupeBody[] = "The Loupe provides a detailed view of your photo at 100% that follows the cursor, enabling a "
-                         "fine detail review of the image. Click on the thumbtack button or right-click the image to "
-                         "lock the position of the Loupe.";
-const char HistogramBody[] = "Clicking on the Histogram button provides access to a histogram that can be used to "
-                             "review the distribution of brightness values throughout your photo.";
+const char PanelDisplayBody[] = "Hides or shows the side panels, so the photograph can fill the window. Click again "
+                                "to bring the panels back.";
+const char LoupeBody[] = "Shows the part of the photograph under the pointer at 100 %, so fine detail and grain can be "
+                         "judged. The pin button, or a right click on the image, keeps the loupe on one spot.";
+const char HistogramBody[] = "Shows how the tones of the result are spread from black to white. Click the histogram "
+                             "to step through its display modes.";
 
-// Source texts, translated when entered.
+// Source texts, translated when entered. "%1" is the product name.
 const HelpText CommonHelpTexts[] = {
     {helpids::CommonCompareButton, "Compare Button (Shortcut P)",
-     "The Compare button enables you to toggle on and off a preview of analog effects applied to the image."},
+     "Switches between the original colour photograph and the black-and-white result while the button is held."},
     {helpids::CommonBackgroundSelector, "Background Selector",
-     "The Background Selector tool lets you change the color of the background surrounding the image. The three "
-     "choices are light gray, medium gray, and dark gray."},
+     "Changes the grey around the photograph: light, medium or dark. A neutral surround keeps the judgement of tones "
+     "honest."},
     {helpids::CommonPanelDisplayLeft, "Panel Display", PanelDisplayBody},
     {helpids::CommonPanelDisplayRight, "Panel Display", PanelDisplayBody},
     {helpids::CommonZoomView, "Zoom View",
-     "The Zoom tool enables you to zoom into your photo. After zooming into your photo, the Navigator will be "
-     "displayed which enables you to click and pan on a bird's eye view of your photo."},
-    {helpids::CommonSingleImageView, "Single Image View", "This view displays the image in its active state."},
+     "Zooms into the photograph. While zoomed in, the navigator shows the whole image; drag its frame to move "
+     "around."},
+    {helpids::CommonSingleImageView, "Single Image View", "Shows the result alone."},
     {helpids::CommonSplitPreview, "Split Preview",
-     "In this view, the image is displayed with a red line running either vertically or horizontally through it, "
-     "with the Before view on one side and the edited After view on the other."},
-    {helpids::CommonSideBySideView, "Side-by-Side View", "View your image Before and After, side by side."},
+     "Shows the photograph split by a line: the original on one side and the result on the other. Drag the line to "
+     "move it."},
+    {helpids::CommonSideBySideView, "Side-by-Side View", "Shows the original and the result next to each other."},
     {helpids::CommonZoomPanControl, "Zoom and Pan",
      "Select one of the available zoom levels here and switch between zoom mode and fit to screen. While zoomed in, "
      "press and hold the 'Space' key to pan the image by dragging it with the mouse."},
-    {helpids::CommonOkButton, "Save/Save All Button", "Apply the enhancement by selecting this option."},
-    {helpids::CommonCancelButton, "Cancel Button", "Discard the enhancement by selecting this option."},
+    {helpids::CommonOkButton, "Save/Save All Button", "Applies the black-and-white conversion and closes the editor."},
+    {helpids::CommonCancelButton, "Cancel Button", "Closes the editor and leaves the image unchanged."},
     {helpids::CommonBrushButton, "Brush Button",
-     "Bring the photo into Photoshop with a layer mask so that edits can be applied selectively onto the image."},
-    {helpids::CommonHelpButton, "Help Button",
-     "Access the Getting Started tour, Instant Help, or online Help Center to learn more about %1."},
+     "Returns the result on a layer with a mask, so the conversion can be painted in where it is wanted."},
+    {helpids::CommonHelpButton, "Help Button", "Opens the online help of %1."},
     {helpids::CommonSettingsButton, "Settings",
-     "Click on Settings to access the plug-in preferences. Configure a default look and functionality, and determine "
-     "how %1 interacts with your images."},
+     "Opens the settings of %1: language, default preview, graphics card use and usage statistics."},
     {helpids::CommonInstantHelpPanel, "Instant Help",
-     "Use the cursor to explore the functionality of %1 by hovering over selected features."},
-    {helpids::CommonCustomPresetBrowser, "Custom Preset Browser",
-     "This preset library stores all of your personally created presets."},
+     "Move the pointer over a control of %1 to read here what it does."},
+    {helpids::CommonCustomPresetBrowser, "Custom Preset Browser", "Holds the presets you saved yourself."},
     {helpids::CommonImportedPresetBrowser, "Imported Preset Browser",
-     "This preset library stores any presets that have been shared with you from an outside source and imported "
-     "into the software."},
-    {helpids::CommonAddPreset, "Add Preset",
-     "Saves the current list of filters as a Custom preset to the Custom preset browser."},
-    {helpids::CommonImportPreset, "Import Preset", "Click to import any presets that have been shared with you."},
-    {helpids::CommonExportCustomPresets, "Export Custom Presets",
-     "Click to export all the presets you have personally created"},
-    {helpids::CommonExportImportedPresets, "Export Imported Presets",
-     "Click to export all the presets that have been shared with you"},
+     "Holds the presets you imported from files."},
+    {helpids::CommonAddPreset, "Add Preset", "Saves the current settings as a new preset of your own."},
+    {helpids::CommonImportPreset, "Import Preset", "Imports presets from preset files."},
+    {helpids::CommonExportCustomPresets, "Export Custom Presets", "Writes all your own presets to files."},
+    {helpids::CommonExportImportedPresets, "Export Imported Presets", "Writes all imported presets to files."},
     {helpids::CommonHistoryListArea, "History Browser",
-     "Displays a list of all applied enhancements and changes from the current editing session. Here you may revert "
-     "back to any previous step in the editing process."},
+     "Lists every change of this session. Click an entry to go back to that state."},
     {helpids::CommonHistoryCompareSlider, "History Compare Slider",
-     "This slider selects the Before state of your image in Compare, Split, or Side-by-Side views."},
+     "Chooses which earlier state the compare, split and side-by-side views show as the before image."},
     {helpids::CommonLoupeArea, "Loupe display", LoupeBody},
     {helpids::CommonHistogramArea, "Histogram display", HistogramBody},
     {helpids::CommonLoupeButton, "Loupe display", LoupeBody},
     {helpids::CommonHistogramButton, "Histogram display", HistogramBody},
     {helpids::CommonShowClippedHighlights, "Show Clipped Highlights",
-     "Reveals areas on the image where highlights are pure white."},
-    {helpids::CommonShowClippedShadows, "Show Clipped Shadows",
-     "Reveals areas on the image where shadows are pure black."},
+     "Marks the areas of the result that are pure white."},
+    {helpids::CommonShowClippedShadows, "Show Clipped Shadows", "Marks the areas of the result that are pure black."},
     {helpids::CommonSplitLineOrientation, "Split Line Orientation",
-     "Click to change the orientation of the image split to either a vertical or horizontal separation. Click on the "
-     "red line to slide it from side to side."},
+     "Turns the split line between vertical and horizontal. Drag the line to move it."},
     {helpids::CommonSidBySideOrientation, "Side-by-Side Orientation",
-     "Click to change the layout of the Side-by-Side view, moving the After image beside or below the Before image."},
+     "Places the result beside or below the original."},
 };
 
 FastString withProductName(const FastString& body, const FastString& productName)

@@ -81,6 +81,8 @@ public:
     gui::Widget* bodyWidget() const { return _bodyWidget; }
     gui::GuiVec2 pointedPoint() const { return _pointedPoint; }
     bool isSpacePressed() const { return _spacePressed; }
+    // Visible and not on its way out.
+    bool isShowing() const;
 
 private:
     static gui::Widget* connectedWidget(const HelpTourBubble& bubble);

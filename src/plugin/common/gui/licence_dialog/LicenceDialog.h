@@ -2,7 +2,8 @@
 // The end-user licence agreement at start-up: the agreement text (an HTML file installed with the
 // product family) in a scrolled view, a box about anonymous usage statistics, a privacy link and
 // ACCEPT / DECLINE. Accepting records the installed agreement version as accepted; declining, or an
-// agreement that cannot be read, ends the run with the Cancel result.
+// agreement that cannot be read, ends the run with the Cancel result. Whether the agreement is due
+// is the application's start-up rule (installed version above the accepted one).
 
 #include "gui/FrameLayout.h"
 #include "text/FastString.h"
@@ -26,12 +27,6 @@ namespace oru::plugin_common {
 class Configuration;
 class SimpleHTMLView;
 
-// Whether the agreement must be shown: the installed version is newer than the accepted one.
-// Versions read the C way (leading blanks, sign, digits; anything else is 0). Without an installed
-// version the product's own version stands in (and a warning is logged).
-bool licenceAgreementDue(const text::FastString& installed, const text::FastString& accepted,
-                         long productLicenceVersion = 0);
-
 class LicenceDialogFrame : public gui::FrameLayout
 {
 public:
@@ -47,8 +42,9 @@ public:
         Declined = 2,
     };
 
+    // Without an error reporter the message shows in a message dialog made with the window creator.
     LicenceDialogFrame(const WindowCreator& windowCreator, const SharedConfigurationOpener& openSharedConfiguration,
-                       const ErrorReporter& reportError);
+                       const ErrorReporter& reportError = ErrorReporter());
     ~LicenceDialogFrame() override;
 
     // Loads the agreement and runs the window: 1 accepted, 2 declined or no agreement text.
@@ -61,8 +57,10 @@ public:
 
     // The agreement file's text up to its first zero byte; empty (and logged) when it cannot be read.
     static text::FastString readLicenceFile(const text::FastString& path);
-    // "LicensePath" joined with "License.html"; empty without a folder.
+    // "LicensePath" joined with "License.html"; empty without a folder, which counts as no file.
     static text::FastString licenceFilePath(const text::FastString& folder);
+    // The maker's privacy page.
+    static text::FastString privacyAddress();
 
     gui::Window* window() const { return _window.get(); }
     gui::FrameLayout* contentPanel() const { return _contentPanel.get(); }
@@ -80,8 +78,9 @@ private:
     std::unique_ptr<gui::HyperlinkCtrl> _privacyLink;
     std::unique_ptr<gui::Pusher> _acceptButton;
     std::unique_ptr<gui::Pusher> _declineButton;
-    util::SharedPtr<SimpleHTMLView> _htmlView;
+    std::unique_ptr<SimpleHTMLView> _htmlView;
     std::unique_ptr<gui::Window> _window;
+    WindowCreator _windowCreator;
     SharedConfigurationOpener _openSharedConfiguration;
     ErrorReporter _reportError;
     std::vector<util::ScopedConnection> _connections;
@@ -93,7 +92,7 @@ class LicenceDialog
 public:
     LicenceDialog(const LicenceDialogFrame::WindowCreator& windowCreator,
                   const LicenceDialogFrame::SharedConfigurationOpener& openSharedConfiguration,
-                  const LicenceDialogFrame::ErrorReporter& reportError);
+                  const LicenceDialogFrame::ErrorReporter& reportError = LicenceDialogFrame::ErrorReporter());
     LicenceDialog(const LicenceDialog&) = delete;
     LicenceDialog& operator=(const LicenceDialog&) = delete;
     virtual ~LicenceDialog();

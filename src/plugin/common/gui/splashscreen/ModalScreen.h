@@ -46,6 +46,7 @@ public:
     void styleChanged() override;
 
     gui::Window* window() const { return _window.get(); }
+    gui::Widget* content() const { return _content.get(); }
     StyleWidget* styleWidget() const { return _styleWidget.get(); }
     bool isGuiInitializedByStyle() const { return gui_initialized_by_style_; }
 
@@ -66,6 +67,8 @@ protected:
 
 private:
     std::unique_ptr<gui::Window> _window;
+    // The client; replaced with every rebuild.
+    std::unique_ptr<gui::Widget> _content;
     text::FastString _title;
     util::SharedPtr<StyleWidget> _styleWidget;
     bool gui_initialized_by_style_ = false;
