@@ -101,13 +101,14 @@ private:
     std::vector<std::unique_ptr<filtermodule::Parameter<float>>> _parameters;
 };
 
-// While the image view has no edit pane, the photograph is shown fitted in a plain image widget.
+// Until the edit pane draws the photograph itself, it is shown fitted in a plain image widget over
+// the pane; with the pane asked for, the image view is left as it is.
 class ShotImageWidget : public plugin_common::BaseImageWidget
 {
 public:
-    ShotImageWidget()
+    explicit ShotImageWidget(bool editPaneView)
     {
-        if (editPane())
+        if (editPaneView)
             return;
         _fallback = std::make_unique<guiext::ImageWidget>(false, false, true);
         _fallback->setFitMode(guiext::ImageWidget::FitInside);
@@ -151,14 +152,19 @@ private:
 class ShotWindowForm : public plugin_common::BaseWindowForm
 {
 public:
+    explicit ShotWindowForm(bool editPaneView) : _editPaneView(editPaneView) {}
+
     util::SharedPtr<plugin_common::BaseImageWidget> createImageWidget() override
     {
-        return util::SharedPtr<plugin_common::BaseImageWidget>(new ShotImageWidget());
+        return util::SharedPtr<plugin_common::BaseImageWidget>(new ShotImageWidget(_editPaneView));
     }
     util::SharedPtr<gui::Widget> createLeftPanel() override
     {
         return plugin_common::LeftPanel::make();
     }
+
+private:
+    bool _editPaneView;
 };
 
 } // namespace
@@ -178,8 +184,9 @@ void ShotController::createDefaultFilterModules()
 }
 
 ShotApplication::ShotApplication(const util::SharedPtr<plugin_common::PluginConstantsStore>& store,
-                                 const util::SharedPtr<eos::SystemInformation>& systemInformation)
-    : BaseApplication(store, 0, systemInformation)
+                                 const util::SharedPtr<eos::SystemInformation>& systemInformation,
+                                 bool editPaneView)
+    : BaseApplication(store, 0, systemInformation), _editPaneView(editPaneView)
 {
 }
 
@@ -191,7 +198,7 @@ void ShotApplication::createController()
 
 void ShotApplication::createMainWindowForm()
 {
-    util::SharedPtr<plugin_common::BaseWindowForm> form(new ShotWindowForm());
+    util::SharedPtr<plugin_common::BaseWindowForm> form(new ShotWindowForm(_editPaneView));
     form->initialize();
     _mainWindowForm = form;
 }

@@ -1,9 +1,11 @@
 // Opens the editor window on a photograph and writes what it shows as a PNG:
 //
 //   oru_editor_shot [PHOTO] [--output OUT.png] [--size WIDTHxHEIGHT] [--histogram] [--hover-loupe]
+//                   [--edit-pane]
 //
 // PHOTO defaults to the first photograph of the shared photo folder. The window is the
-// application's own, built by its start-up; see EditorShot.h for the stand-ins.
+// application's own, built by its start-up; see EditorShot.h for the stand-ins. --edit-pane shows
+// the photograph through the image view's own edit pane instead of the plain fitted stand-in.
 
 #include "EditorShot.h"
 
@@ -43,6 +45,7 @@ struct Options
     int height = 800;
     bool histogram = false;
     bool hoverLoupe = false;
+    bool editPane = false;
 };
 
 bool parse(int argc, char** argv, Options& options)
@@ -59,6 +62,8 @@ bool parse(int argc, char** argv, Options& options)
             options.histogram = true;
         } else if (arg == "--hover-loupe") {
             options.hoverLoupe = true;
+        } else if (arg == "--edit-pane") {
+            options.editPane = true;
         } else if (!arg.empty() && arg[0] != '-' && options.photo.empty()) {
             options.photo = arg;
         } else {
@@ -95,7 +100,7 @@ int main(int argc, char** argv)
     Options options;
     if (!parse(argc, argv, options)) {
         std::fprintf(stderr, "usage: oru_editor_shot [PHOTO] [--output OUT.png] [--size WIDTHxHEIGHT] "
-                             "[--histogram] [--hover-loupe]\n");
+                             "[--histogram] [--hover-loupe] [--edit-pane]\n");
         return 2;
     }
     if (!std::filesystem::exists(options.photo)) {
@@ -123,7 +128,7 @@ int main(int argc, char** argv)
     {
         util::SharedPtr<editor_shot::ShotApplication> application(new editor_shot::ShotApplication(
             editor_shot::makeConstants(true),
-            util::SharedPtr<eos::SystemInformation>(eos::SystemInformation::create())));
+            util::SharedPtr<eos::SystemInformation>(eos::SystemInformation::create()), options.editPane));
         application->init();
         app->OnGuiInitialize.emit();
         auto* window = dynamic_cast<gui::WindowWin32*>(application->window());
@@ -155,6 +160,9 @@ int main(int argc, char** argv)
                 std::printf("%s (%dx%d, %s)\n", options.output.c_str(), size.x, size.y, options.photo.c_str());
             }
         }
+        // As every run ends: the image goes before the window does.
+        if (auto controller = application->controller())
+            controller->imageAvailable = false;
         app->OnGuiShutdown.emit();
     }
     app->shutdown();

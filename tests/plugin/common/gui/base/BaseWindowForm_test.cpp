@@ -80,12 +80,17 @@ TEST_F(BaseWindowFormTest, RegionsHeldElsewhereSurviveTheForm)
 {
     place(BaseWindowForm::create());
     util::SharedPtr<BaseBottomBar> bar = form->bottomBar();
+    StatefulUiElement* panel = form->sidePanel().get();
+    auto* loupeArea = dynamic_cast<StatefulUiElement*>(form->sidePanel()->loupeWidget());
+    ASSERT_EQ(controller->registered.count(panel), 1u);
+    ASSERT_EQ(controller->registered.count(loupeArea), 1u);
     viewport.root()->removeChild(form.get());
     form.reset();
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->parent(), nullptr);
-    // The stateful side panel left the controller's registry with the form.
-    EXPECT_TRUE(controller->registered.empty());
+    // The stateful side panel and its loupe area left the controller's registry with the form.
+    EXPECT_EQ(controller->registered.count(panel), 0u);
+    EXPECT_EQ(controller->registered.count(loupeArea), 0u);
 }
 
 } // namespace

@@ -51,6 +51,9 @@ struct TestApplication : BaseApplication
         : BaseApplication(store, 0, util::SharedPtr<eos::SystemInformation>(eos::SystemInformation::create()))
     {
     }
+    // The start-up questions (licence, usage statistics) are answered elsewhere.
+    int handleLicenseAgreement() override { return 0; }
+    void showInstrumentationScreen() override {}
     // The code the run ends with, as the host would receive it.
     void quit(int exitCode) override
     {
