@@ -115,7 +115,8 @@ public:
         addChild(_fallback.get());
         if (auto controller = ApplicationController::instance()) {
             ApplicationController* c = controller.get();
-            _connection = util::ScopedConnection(c->imageHandler.OnChange.connect([this, c] { showImage(*c); }));
+            _connection =
+                util::ScopedConnection(c->imageHandler.OnChange.connect([this, c] { showImage(*c); }));
             showImage(*c);
         }
     }
@@ -158,10 +159,7 @@ public:
     {
         return util::SharedPtr<plugin_common::BaseImageWidget>(new ShotImageWidget(_editPaneView));
     }
-    util::SharedPtr<gui::Widget> createLeftPanel() override
-    {
-        return plugin_common::LeftPanel::make();
-    }
+    util::SharedPtr<gui::Widget> createLeftPanel() override { return plugin_common::LeftPanel::make(); }
 
 private:
     bool _editPaneView;
@@ -177,9 +175,11 @@ ShotController::ShotController(plugin_common::BaseApplication* application)
 void ShotController::createDefaultFilterModules()
 {
     ModuleList modules;
-    modules.emplace_back(new StandInModule("BRIGHTNESS", {{"Brightness", 50}, {"Amplify Whites", 20}, {"Amplify Blacks", 35}}));
+    modules.emplace_back(new StandInModule(
+        "BRIGHTNESS", {{"Brightness", 50}, {"Amplify Whites", 20}, {"Amplify Blacks", 35}}));
     modules.emplace_back(new StandInModule("CONTRAST", {{"Contrast", 60}, {"Soft Contrast", 40}}));
-    modules.emplace_back(new StandInModule("STRUCTURE", {{"Structure", 55}, {"Highlights", 50}, {"Shadows", 45}}));
+    modules.emplace_back(
+        new StandInModule("STRUCTURE", {{"Structure", 55}, {"Highlights", 50}, {"Shadows", 45}}));
     filterModules = modules;
 }
 
@@ -216,7 +216,8 @@ std::string defaultPhotograph()
     std::vector<std::string> photos;
     for (const auto& entry : std::filesystem::directory_iterator(ORU_SHARED_PHOTOS_DIR, error)) {
         std::string ext = entry.path().extension().string();
-        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        std::transform(ext.begin(), ext.end(), ext.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
         if (ext == ".jpg" || ext == ".jpeg" || ext == ".tif" || ext == ".tiff" || ext == ".png")
             photos.push_back(entry.path().string());
     }

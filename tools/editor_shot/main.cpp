@@ -17,13 +17,13 @@
 #include "gui/win32/ApplicationWin32.h"
 #include "gui/win32/GenericViewportWin32.h"
 #include "gui/win32/WindowWin32.h"
+#include "platform/win32/X11Display.h"
 #include "plugin/common/base/ApplicationController.h"
 #include "plugin/common/gui/LoupeHistogramWidget.h"
 #include "plugin/common/gui/PluginTwirlerButton.h"
 #include "plugin/common/gui/SpecialTabControl.h"
 #include "plugin/common/gui/base/BaseSidePanel.h"
 #include "plugin/common/gui/base/BaseWindowForm.h"
-#include "platform/win32/X11Display.h"
 
 #include <chrono>
 #include <cstdio>
@@ -55,8 +55,8 @@ bool parse(int argc, char** argv, Options& options)
         if (arg == "--output" && i + 1 < argc) {
             options.output = argv[++i];
         } else if (arg == "--size" && i + 1 < argc) {
-            if (std::sscanf(argv[++i], "%dx%d", &options.width, &options.height) != 2 || options.width < 400 ||
-                options.height < 300)
+            if (std::sscanf(argv[++i], "%dx%d", &options.width, &options.height) != 2 ||
+                options.width < 400 || options.height < 300)
                 return false;
         } else if (arg == "--histogram") {
             options.histogram = true;
@@ -151,13 +151,15 @@ int main(int argc, char** argv)
             gui::testkit::pumpEvents(*app, 3.0);
             const gui::GuiVec2 root = window->viewport()->rootWidget()->size();
             const math::Vec2i size(int(root.x), int(root.y));
-            const auto picture = gui::testkit::captureWindow(window->viewportWin32()->childWindow(), size.x, size.y);
+            const auto picture =
+                gui::testkit::captureWindow(window->viewportWin32()->childWindow(), size.x, size.y);
             if (!gui::testkit::writePng(options.output, picture)) {
                 std::fprintf(stderr, "oru_editor_shot: %s\n",
                              picture.empty() ? "no picture" : "the picture could not be written");
                 result = 1;
             } else {
-                std::printf("%s (%dx%d, %s)\n", options.output.c_str(), size.x, size.y, options.photo.c_str());
+                std::printf("%s (%dx%d, %s)\n", options.output.c_str(), size.x, size.y,
+                            options.photo.c_str());
             }
         }
         // As every run ends: the image goes before the window does.

@@ -28,12 +28,13 @@ public:
         ORU_ASSERT(appCtrl);
         if (!appCtrl)
             return;
-        _connections.emplace_back(appCtrl->crossHairVisible.OnValueChange.connect([this](const bool& visible) {
-            if (visible)
-                show();
-            else
-                hide();
-        }));
+        _connections.emplace_back(
+            appCtrl->crossHairVisible.OnValueChange.connect([this](const bool& visible) {
+                if (visible)
+                    show();
+                else
+                    hide();
+            }));
         if (appCtrl->crossHairVisible.value())
             show();
         else
@@ -90,7 +91,9 @@ AppControlledLoupe::AppControlledLoupe() : LoupeBase(false, true), _crossHair(ne
                              : util::SharedPtr<gui::LogicalImage>());
         }));
         _connections.emplace_back(controller->mouseOverState.OnValueChange.connect(
-            [this](const ApplicationController::MouseOverState& state) { onPointerOverImageChanged(state); }));
+            [this](const ApplicationController::MouseOverState& state) {
+                onPointerOverImageChanged(state);
+            }));
         _connections.emplace_back(controller->pinToolState.OnValueChange.connect(
             [this](const ApplicationController::PinToolState& state) { onPinToolStateChanged(state); }));
         onPinToolStateChanged(controller->pinToolState.value());

@@ -6,7 +6,8 @@
 namespace oru::plugin_common {
 
 DeactivateOnNextClickToggleButton::DeactivateOnNextClickToggleButton()
-    : gui::ToggleButton(text::FastString(), text::FastString("ToggleButton"), text::FastString("Button"), true)
+    : gui::ToggleButton(text::FastString(), text::FastString("ToggleButton"), text::FastString("Button"),
+                        true)
 {
 }
 
@@ -30,11 +31,12 @@ void DeactivateOnNextClickToggleButton::viewportChanged(gui::GenericViewport* ne
         return;
     }
     // A release over the button itself is the button's own toggling.
-    _releaseConnection = util::ScopedConnection(newViewport->mouseReleased.connect([this](const gui::MouseEvent&) {
-        gui::GenericViewport* vp = viewport();
-        if (vp && vp->widgetUnderCursor() != this && isChecked())
-            uncheck();
-    }));
+    _releaseConnection =
+        util::ScopedConnection(newViewport->mouseReleased.connect([this](const gui::MouseEvent&) {
+            gui::GenericViewport* vp = viewport();
+            if (vp && vp->widgetUnderCursor() != this && isChecked())
+                uncheck();
+        }));
 }
 
 } // namespace oru::plugin_common

@@ -28,7 +28,8 @@ constexpr int kDefaultChannel = 4;
 } // namespace
 
 LoupeHistogramWidget::LoupeHistogramWidget()
-    : gui::Widget(false, true), _histogram(new HistogramWidget()), _histogramControl(HistogramControl::create())
+    : gui::Widget(false, true), _histogram(new HistogramWidget()),
+      _histogramControl(HistogramControl::create())
 {
     // Recomputed lazily: only when the display is about to be painted and the image changed.
     _histogram->setPaintHook([this](gui::Canvas&) { _histogramControl->update(); });
@@ -73,8 +74,8 @@ LoupeHistogramWidget::LoupeHistogramWidget()
             appCtrl->pinToolState.OnChange.connect([this] { _tabControl->selectTab(0); }));
     }
     _controlDisconnector = [connection = _histogramControl->connectHistogramReady([this] {
-                                _histogram->setHistogram(_histogramControl->histogram());
-                            })]() mutable { connection.disconnect(); };
+        _histogram->setHistogram(_histogramControl->histogram());
+    })]() mutable { connection.disconnect(); };
     _connections.emplace_back(_histogramControl->connectUpdateRequested([this] { _histogram->update(); }));
     if (appCtrl)
         _registeredAsStateful = appCtrl->registerStatefulUiElement(this);
@@ -116,7 +117,8 @@ int LoupeHistogramWidget::shownTab() const
 void LoupeHistogramWidget::selectTabChecked(long long pageNumber)
 {
     // A hand-edited or damaged configuration may hold any number; only a tab's number is taken.
-    if (!_tabControl || pageNumber < 0 || pageNumber >= static_cast<long long>(_tabControl->tabButtons().size()))
+    if (!_tabControl || pageNumber < 0 ||
+        pageNumber >= static_cast<long long>(_tabControl->tabButtons().size()))
         return;
     _tabControl->selectTab(static_cast<std::size_t>(pageNumber));
 }

@@ -2,10 +2,10 @@
 // The side panel's "LOUPE & HISTOGRAM" area: a tab control with the loupe and the histogram of the
 // current image. The shown tab and the histogram channel are sticky and part of the UI state record.
 
-#include "plugin/common/gui/helpsystem/WidgetRegistration.h"
 #include "gui/FrameLayout.h"
 #include "gui/Widget.h"
 #include "plugin/common/base/StatefulUiElement.h"
+#include "plugin/common/gui/helpsystem/WidgetRegistration.h"
 #include "plugin/common/io/IStickyness.h"
 #include "util/Function.h"
 #include "util/SharedPtr.h"

@@ -37,10 +37,8 @@ PluginTwirlerButton::PluginTwirlerButton(const FastString& caption, bool collaps
                                          bool twirlerShown, int lineFlags)
     : _twirler(FastString("|>"), FastString("TwirlerButtonLeft"), FastString("Button"), true),
       _captionButton(i18n::translate(caption), FastString("TwirlerButtonCenter"), FastString("Button"), true),
-      _resetButton(FastString(), FastString("TwirlerButtonReset"), true),
-      _resetShown(resetShown),
-      _twirlerShown(twirlerShown),
-      _collapsed(collapsed)
+      _resetButton(FastString(), FastString("TwirlerButtonReset"), true), _resetShown(resetShown),
+      _twirlerShown(twirlerShown), _collapsed(collapsed)
 {
     if (withCheckbox)
         _checkbox = std::make_unique<gui::Checkbox>(FastString(), FastString("ZuCheckboxFlat"),
@@ -56,11 +54,8 @@ PluginTwirlerButton::PluginTwirlerButton(filtermodule::ParameterBase* parameter,
     : _twirler(FastString("|>"), FastString("TwirlerButtonLeft"), FastString("Button"), true),
       _checkbox(createCheckBox(parameter)),
       _captionButton(i18n::translate(caption), FastString("TwirlerButtonCenter"), FastString("Button"), true),
-      _resetButton(FastString(), FastString("TwirlerButtonReset"), true),
-      _resetShown(resetShown),
-      _twirlerShown(twirlerShown),
-      _collapsed(collapsed),
-      _boxFollowsParameter(true)
+      _resetButton(FastString(), FastString("TwirlerButtonReset"), true), _resetShown(resetShown),
+      _twirlerShown(twirlerShown), _collapsed(collapsed), _boxFollowsParameter(true)
 {
     setUp(headerStyle, captionStyle, twirlerStyle, checkboxStyle, resetStyle, lineFlags);
 }
@@ -84,7 +79,8 @@ void PluginTwirlerButton::setUp(const FastString& headerStyle, const FastString&
 
     if (_checkbox)
         _checkbox->setToolTip(i18n::translate(FastString("Toggle the effect of the section.")));
-    _resetButton.setToolTip(i18n::translate(FastString("Reset all settings in this section to their defaults")));
+    _resetButton.setToolTip(
+        i18n::translate(FastString("Reset all settings in this section to their defaults")));
 
     _twirler.setAutoSize(false);
     _twirler.setMinimumSize(gui::GuiVec2(10, 10));
@@ -120,8 +116,8 @@ void PluginTwirlerButton::setUp(const FastString& headerStyle, const FastString&
         _connections.emplace_back(_twirler.OnCheckedChanged.connect(sync));
     _connections.emplace_back(_captionButton.OnCheckedChanged.connect(sync));
     if (_checkbox) {
-        _connections.emplace_back(
-            _checkbox->OnCheckedChanged.connect([this](const bool& on) { OnCheckedChanged.emit(on ? 1 : 0); }));
+        _connections.emplace_back(_checkbox->OnCheckedChanged.connect(
+            [this](const bool& on) { OnCheckedChanged.emit(on ? 1 : 0); }));
         _connections.emplace_back(
             _checkbox->OnUserChecked.connect([this](const bool& on) { OnUserChecked.emit(on ? 1 : 0); }));
     }
@@ -145,7 +141,8 @@ void PluginTwirlerButton::setUp(const FastString& headerStyle, const FastString&
     auto forwardDrags = [this](gui::Pusher& p) {
         _connections.emplace_back(
             p.OnDragStartEvent.connect([this](const gui::MouseEvent& e) { OnDragStart.emit(e); }));
-        _connections.emplace_back(p.OnDragEvent.connect([this](const gui::MouseEvent& e) { OnDrag.emit(e); }));
+        _connections.emplace_back(
+            p.OnDragEvent.connect([this](const gui::MouseEvent& e) { OnDrag.emit(e); }));
         _connections.emplace_back(
             p.OnDragFinishEvent.connect([this](const gui::MouseEvent& e) { OnDragFinish.emit(e); }));
     };

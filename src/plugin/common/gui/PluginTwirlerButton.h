@@ -4,9 +4,9 @@
 // twirler or the caption moves both toggles and reports the new collapsed state once; the header
 // collapses nothing itself.
 
-#include "plugin/common/gui/helpsystem/WidgetRegistration.h"
 #include "gui/Button.h"
 #include "gui/FrameLayout.h"
+#include "plugin/common/gui/helpsystem/WidgetRegistration.h"
 #include "util/SharedPtr.h"
 #include "util/Signal.h"
 
@@ -45,8 +45,9 @@ public:
                         int lineFlags = 0);
     // The on/off box is the check box bound to the parameter, or none when the parameter is not
     // shown as a check box. The parameter must outlive the header.
-    PluginTwirlerButton(filtermodule::ParameterBase* parameter, const text::FastString& caption, bool collapsed,
-                        bool resetShown, const text::FastString& headerStyle = text::FastString(),
+    PluginTwirlerButton(filtermodule::ParameterBase* parameter, const text::FastString& caption,
+                        bool collapsed, bool resetShown,
+                        const text::FastString& headerStyle = text::FastString(),
                         const text::FastString& captionStyle = text::FastString(),
                         const text::FastString& twirlerStyle = text::FastString(),
                         const text::FastString& checkboxStyle = text::FastString(),

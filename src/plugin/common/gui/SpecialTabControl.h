@@ -3,10 +3,10 @@
 // control: pages in a stacked layout, a row of tab buttons at the top with a translucent backing,
 // both fading in and out with the hover. The buttons behave as a radio group.
 
-#include "plugin/common/gui/helpsystem/WidgetRegistration.h"
 #include "gui/Button.h"
 #include "gui/StackedLayout.h"
 #include "gui/Widget.h"
+#include "plugin/common/gui/helpsystem/WidgetRegistration.h"
 #include "util/SharedPtr.h"
 #include "util/Signal.h"
 
@@ -15,7 +15,6 @@
 #include <vector>
 
 namespace oru::plugin_common {
-
 
 class SpecialTabControlButton : public gui::ToggleButton
 {

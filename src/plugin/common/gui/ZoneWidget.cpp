@@ -59,7 +59,8 @@ ZoneWidget::ZoneWidget()
             if (!zoneButton(n).isChecked())
                 setZone(n, false);
         }));
-        _connections.emplace_back(button.OnCheckedChanged.connect([this, n](const bool& on) { setZone(n, on); }));
+        _connections.emplace_back(
+            button.OnCheckedChanged.connect([this, n](const bool& on) { setZone(n, on); }));
         button.resize(16, 17);
         const FastString tip = i18n::translate(FastString("Show Zone %* area"));
         button.setToolTip((text::FormatStream(tip.c_str()) % n).str());

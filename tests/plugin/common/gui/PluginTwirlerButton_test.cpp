@@ -46,7 +46,8 @@ TEST(PluginTwirlerButton, EitherToggleCollapsesOnceAndBothFollow)
 
 TEST(PluginTwirlerButton, ResetCheckboxAndHeight)
 {
-    PluginTwirlerButton header("Section", true, true, true, {}, {}, {}, {}, FastString("TwirlerButtonDelete"));
+    PluginTwirlerButton header("Section", true, true, true, {}, {}, {}, {},
+                               FastString("TwirlerButtonDelete"));
     int resets = 0;
     std::vector<int> checked;
     header.OnReset.connect([&] { ++resets; });
@@ -78,7 +79,8 @@ TEST(PluginTwirlerButton, EdgeLinesTakeTheirColoursAndOneLineTakesTheFirst)
     both.setLineColors(a, b);
     EXPECT_EQ(both.lines()[1]->color(), b);
 
-    PluginTwirlerButton bottomOnly("Section", false, false, false, {}, {}, {}, {}, {}, true, Lines::BottomLine);
+    PluginTwirlerButton bottomOnly("Section", false, false, false, {}, {}, {}, {}, {}, true,
+                                   Lines::BottomLine);
     bottomOnly.setLineColors(a, b);
     EXPECT_EQ(bottomOnly.lines().at(0)->color(), a);
     PluginTwirlerButton none("Section", false, false, false);

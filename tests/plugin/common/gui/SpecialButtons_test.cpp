@@ -23,8 +23,9 @@ TEST(ColorpickerButton, FramesItsSwatchAndFollowsABoundColour)
     colour.emit(gui::ColorRGBAf(0.5f, 0.25f, 1.0f, 1.0f));
     gui::testkit::RecordingCanvas canvas;
     button.paint(canvas);
-    EXPECT_EQ(canvas.ops, (std::vector<std::string>{"fillRect 0,0,20,10 0,0,0,1", "fillRect 1,1,19,9 0.62,0.62,0.62,1",
-                                                    "fillRect 2,2,18,8 0.5,0.25,1,1"}));
+    EXPECT_EQ(canvas.ops,
+              (std::vector<std::string>{"fillRect 0,0,20,10 0,0,0,1", "fillRect 1,1,19,9 0.62,0.62,0.62,1",
+                                        "fillRect 2,2,18,8 0.5,0.25,1,1"}));
     // A second binding replaces the first.
     button.bindColor(other);
     colour.emit(gui::ColorRGBAf(0, 0, 0, 1));

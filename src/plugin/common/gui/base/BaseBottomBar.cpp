@@ -47,8 +47,7 @@ FastString productName()
 }
 
 // The click handlers hold the controller they were built with, without keeping it alive.
-template <class Op>
-auto withController(const util::SharedPtr<ApplicationController>& controller, Op op)
+template <class Op> auto withController(const util::SharedPtr<ApplicationController>& controller, Op op)
 {
     util::WeakPtr<ApplicationController> weak(controller);
     return [weak, op](const int&) {
@@ -67,8 +66,7 @@ BaseBottomBar::BaseBottomBar(bool imageListMode, bool helpMenu)
       _previousButton(FastString(), FastString("PushButton"), true),
       _nextButton(FastString(), FastString("PushButton"), true),
       _imageCounter(FastString("Default"), gui::ColorRGBAf(0.62f, 0.62f, 0.62f, 1.0f), 0),
-      _navigationLayout(false, true),
-      _imageListMode(imageListMode)
+      _navigationLayout(false, true), _imageListMode(imageListMode)
 {
     resize(33, 39);
     setStyleName(FastString("BottomBarBG"));
@@ -82,8 +80,8 @@ BaseBottomBar::BaseBottomBar(bool imageListMode, bool helpMenu)
     _settingsButton.setCaption(caption("SETTINGS"));
     _settingsButton.setToolTip(tr("Access the Settings Window"));
     add(&_settingsButton, Left, 0, 5, 6, 7, 0);
-    _connections.emplace_back(
-        _settingsButton.OnClick.connect(withController(appCtrl, [](ApplicationController& c) { c.showOptionsDialog(); })));
+    _connections.emplace_back(_settingsButton.OnClick.connect(
+        withController(appCtrl, [](ApplicationController& c) { c.showOptionsDialog(); })));
     registerHelp(&_settingsButton, FastString("CommonSettingsButton"));
 
     if (_imageListMode) {
@@ -114,7 +112,8 @@ BaseBottomBar::BaseBottomBar(bool imageListMode, bool helpMenu)
                 [this, controller](const std::uint64_t& index) {
                     updateImageCounter(index + 1, controller->imageCount.value());
                 }));
-            _connections.emplace_back(controller->imageCount.OnChange.connect([this] { refreshImageCounter(); }));
+            _connections.emplace_back(
+                controller->imageCount.OnChange.connect([this] { refreshImageCounter(); }));
         }
     }
 

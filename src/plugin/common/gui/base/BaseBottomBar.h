@@ -4,10 +4,10 @@
 // host offers selective application) at the right. The buttons act through the application
 // controller; the bar keeps no state of its own beyond the image-list mode.
 
-#include "plugin/common/gui/helpsystem/WidgetRegistration.h"
 #include "gui/Button.h"
 #include "gui/FrameLayout.h"
 #include "gui/Label.h"
+#include "plugin/common/gui/helpsystem/WidgetRegistration.h"
 #include "util/SharedPtr.h"
 #include "util/Signal.h"
 

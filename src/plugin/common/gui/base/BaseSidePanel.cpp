@@ -27,16 +27,15 @@ const gui::ColorRGBAf kSectionsEndLine(0.3f, 0.3f, 0.3f, 1.0f);
 
 BaseSidePanel::BaseSidePanel()
     : gui::SnapPanel(HeaderLeft, FastString("ZuSidePanelBG"), FastString(), FastString()),
-      _scrollArea(false, false, FastString("ScrollBarHDR"), FastString("VScrollBarBTDown"), FastString("VScrollBarBTUp"),
-                  FastString("VScrollBarBTBack"), FastString("VScrollBarThumbDrawPart"),
-                  FastString("VScrollBarBackgroundPart"), FastString("HScrollBarButtonRight"),
-                  FastString("HScrollBarButtonLeft"), FastString("HScrollBarBack"), FastString("HScrollBarThumb"),
+      _scrollArea(false, false, FastString("ScrollBarHDR"), FastString("VScrollBarBTDown"),
+                  FastString("VScrollBarBTUp"), FastString("VScrollBarBTBack"),
+                  FastString("VScrollBarThumbDrawPart"), FastString("VScrollBarBackgroundPart"),
+                  FastString("HScrollBarButtonRight"), FastString("HScrollBarButtonLeft"),
+                  FastString("HScrollBarBack"), FastString("HScrollBarThumb"),
                   FastString("HScrollBarBackground")),
       _loupePanel(HeaderTop, FastString("ZuSidePanelBG"), FastString("VarnelEditSnapPanelHeader"),
                   FastString("SnapPanel")),
-      _filterNamePanel(new FilterNamePanel()),
-      _panelLayout(false, true),
-      _scrolledMainLayout(false, true)
+      _filterNamePanel(new FilterNamePanel()), _panelLayout(false, true), _scrolledMainLayout(false, true)
 {
     auto appCtrl = ApplicationController::instance();
     ORU_ASSERT(appCtrl);
@@ -143,7 +142,8 @@ void BaseSidePanel::onImageAvailableChanged(bool available)
         if (!appCtrl)
             return;
         _moduleListConnections.clear();
-        _moduleListConnections.emplace_back(appCtrl->filterModules.OnChange.connect([this] { rebuildFilterSections(); }));
+        _moduleListConnections.emplace_back(
+            appCtrl->filterModules.OnChange.connect([this] { rebuildFilterSections(); }));
         rebuildFilterSections();
     } else {
         clearFilterSections();

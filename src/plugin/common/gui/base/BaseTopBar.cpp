@@ -48,7 +48,8 @@ BaseTopBar::BaseTopBar()
     registerHelp(&_leftPanelToggle, FastString("CommonPanelDisplayLeft"));
 
     auto barSeparator = [this] {
-        _separators.push_back(util::SharedPtr<SeparatorLine>(new SeparatorLine(FastString("TopBarSeparator"))));
+        _separators.push_back(
+            util::SharedPtr<SeparatorLine>(new SeparatorLine(FastString("TopBarSeparator"))));
         _separators.back()->resize(2, 1);
         add(_separators.back().get(), Left, 11, 11, 3, 4, 0);
     };
@@ -129,7 +130,8 @@ void BaseTopBar::connectToController()
         return;
     ApplicationController* controller = appCtrl.get();
 
-    _connections.emplace_back(controller->previewMode.OnChange.connect([this] { updatePreviewModeButtons(); }));
+    _connections.emplace_back(
+        controller->previewMode.OnChange.connect([this] { updatePreviewModeButtons(); }));
     updatePreviewModeButtons();
 
     _connections.emplace_back(controller->rightPanelCollapsed.OnValueChange.connect(
@@ -151,9 +153,11 @@ void BaseTopBar::connectToController()
     // OnRelease fires however the press ends, inside or outside the button.
     _connections.emplace_back(
         _compareButton.OnPress.connect([controller](const int&) { controller->showOriginal = true; }));
-    _connections.emplace_back(_compareButton.OnRelease.connect([controller] { controller->showOriginal = false; }));
+    _connections.emplace_back(
+        _compareButton.OnRelease.connect([controller] { controller->showOriginal = false; }));
 
-    _connections.emplace_back(_backgroundColorButton.OnClick.connect([this](const int&) { nextBackgroundColor(); }));
+    _connections.emplace_back(
+        _backgroundColorButton.OnClick.connect([this](const int&) { nextBackgroundColor(); }));
 }
 
 void BaseTopBar::updatePreviewModeButtons()

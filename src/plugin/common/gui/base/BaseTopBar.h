@@ -4,10 +4,10 @@
 // toggle. It holds no state: every button mirrors a value of the application controller, so that
 // shortcuts, scripts and restored state move the buttons too.
 
-#include "plugin/common/gui/helpsystem/WidgetRegistration.h"
 #include "gui/Button.h"
 #include "gui/FrameLayout.h"
 #include "gui/ToggleButtonGroup.h"
+#include "plugin/common/gui/helpsystem/WidgetRegistration.h"
 #include "util/SharedPtr.h"
 #include "util/Signal.h"
 

@@ -23,8 +23,8 @@ SpecialTabControlWithPinTool::SpecialTabControlWithPinTool()
     _pinButton->setAutoSize(false);
     _pinButton->changeStyleName(FastString("PinTool"));
     _connections.emplace_back(_pinButton->OnCheckedChanged.connect([this](const bool& checked) {
-        _pinButton->setToolTip(i18n::translate(FastString(checked ? "Unlock the position of the Loupe"
-                                                                   : "Lock the position of the Loupe")));
+        _pinButton->setToolTip(i18n::translate(
+            FastString(checked ? "Unlock the position of the Loupe" : "Lock the position of the Loupe")));
         // Locking or unlocking always shows what is locked.
         selectTab(0);
     }));
@@ -47,7 +47,8 @@ void SpecialTabControlWithPinTool::showPage(gui::Widget* page)
 
 void SpecialTabControlWithPinTool::placePinButton()
 {
-    _pinButton->setTransform(gui::GuiTransform::makeTranslation(gui::GuiVec2(width() - _pinButton->width(), 0)));
+    _pinButton->setTransform(
+        gui::GuiTransform::makeTranslation(gui::GuiVec2(width() - _pinButton->width(), 0)));
 }
 
 void SpecialTabControlWithPinTool::onResized()

@@ -18,7 +18,8 @@ void SpecialTabControlWithZones::onResized()
 {
     SpecialTabControlWithPinTool::onResized();
     _zoneWidget->resize(width(), _zoneWidget->height());
-    _zoneWidget->setTransform(gui::GuiTransform::makeTranslation(gui::GuiVec2(0, height() - _zoneWidget->height())));
+    _zoneWidget->setTransform(
+        gui::GuiTransform::makeTranslation(gui::GuiVec2(0, height() - _zoneWidget->height())));
 }
 
 void SpecialTabControlWithZones::hoverEntered()

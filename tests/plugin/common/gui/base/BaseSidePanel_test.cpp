@@ -17,7 +17,9 @@ using text::FastString;
 // its side-panel widget.
 struct FakeModule : filtermodule::IFilterModule
 {
-    FakeModule(std::string n, bool parameterWidget) : name(std::move(n)), hasParameterWidget(parameterWidget) {}
+    FakeModule(std::string n, bool parameterWidget) : name(std::move(n)), hasParameterWidget(parameterWidget)
+    {
+    }
     gui::Widget* createWidget() override { return made(name + " side"); }
     util::SharedPtr<void> hook2() override { return {}; }
     int hook3() override { return 0; }

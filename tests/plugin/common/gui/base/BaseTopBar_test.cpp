@@ -11,7 +11,10 @@ namespace {
 // The zoom buttons as the top bar sees them: what it was told.
 struct FakeZoomButtons : ZoomAndPanControlButtonInterface
 {
-    void setToggleButtonStyle(const text::FastString& n) override { calls.push_back("toggle " + n.toStdString()); }
+    void setToggleButtonStyle(const text::FastString& n) override
+    {
+        calls.push_back("toggle " + n.toStdString());
+    }
     void setComboBoxStyle(const text::FastString& n) override { calls.push_back("list " + n.toStdString()); }
     int currentStageIndex() const override { return 0; }
     void selectStage(int) override {}
@@ -139,11 +142,12 @@ TEST_F(BaseTopBarTest, ZoomButtonsOnlyWithAZoomAndPanControl)
     makeBar();
     ASSERT_TRUE(bar->zoomButtons());
     EXPECT_EQ(bar->zoomButtons()->parent(), bar.get());
-    EXPECT_EQ(control->zoomButtons->calls,
-              (std::vector<std::string>{"toggle ToolbarZoomButtonLeft", "list ToolbarZoomButtonRight",
-                                        "tips Click to toggle between Zoom and Fit To Screen (Space) / Click to "
-                                        "select a zoom percentage",
-                                        "size 15x18"}));
+    EXPECT_EQ(
+        control->zoomButtons->calls,
+        (std::vector<std::string>{"toggle ToolbarZoomButtonLeft", "list ToolbarZoomButtonRight",
+                                  "tips Click to toggle between Zoom and Fit To Screen (Space) / Click to "
+                                  "select a zoom percentage",
+                                  "size 15x18"}));
     // Right side, inside the background button and the right-panel toggle.
     const double zoomRight = bar->zoomButtons()->position().x + bar->zoomButtons()->width();
     EXPECT_LE(zoomRight, bar->backgroundColorButton().position().x);

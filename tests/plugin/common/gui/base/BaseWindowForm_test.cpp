@@ -1,10 +1,10 @@
 #include "plugin/common/gui/base/BaseWindowForm.h"
 
-#include "plugin/common/gui/base/ShellFixture.h"
 #include "plugin/common/gui/base/BaseBottomBar.h"
 #include "plugin/common/gui/base/BaseImageWidget.h"
 #include "plugin/common/gui/base/BaseSidePanel.h"
 #include "plugin/common/gui/base/BaseTopBar.h"
+#include "plugin/common/gui/base/ShellFixture.h"
 
 namespace oru::plugin_common {
 namespace {

@@ -168,8 +168,8 @@ TEST_F(EditorWindowOnScreen, KeysDriveTheAssembledEditorAndEnterEndsTheRunWithOk
                 // The question is up in a modal window of its own; No keeps the session.
                 gui::WindowWin32* question = nullptr;
                 for (gui::Window* w : app()->registeredWindows())
-                    if (auto* candidate = dynamic_cast<gui::WindowWin32*>(w); candidate && candidate != window &&
-                                                                              candidate->isShownModal())
+                    if (auto* candidate = dynamic_cast<gui::WindowWin32*>(w);
+                        candidate && candidate != window && candidate->isShownModal())
                         question = candidate;
                 if (!question || !isMapped(question))
                     return false;
@@ -195,8 +195,8 @@ TEST_F(EditorWindowOnScreen, KeysDriveTheAssembledEditorAndEnterEndsTheRunWithOk
     app()->run();
     started = util::ScopedConnection();
     EXPECT_EQ(application->exitCodes, std::vector<int>{BaseApplication::ExitOk});
-    EXPECT_EQ(seen, (std::vector<std::string>{"panels hidden", "panels shown", "compare", "compare off", "asked",
-                                              "still editing"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"panels hidden", "panels shown", "compare", "compare off",
+                                              "asked", "still editing"}));
 
     application.reset();
 }
