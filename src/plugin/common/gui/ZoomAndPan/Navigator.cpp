@@ -320,6 +320,14 @@ void Navigator::styleChanged()
     onResized();
 }
 
+void Navigator::viewportChanged(gui::GenericViewport* viewport)
+{
+    gui::FrameLayout::viewportChanged(viewport);
+    // A panel built before its window reads the sheet when it arrives there.
+    if (viewport)
+        refreshStyle();
+}
+
 void Navigator::onResized()
 {
     _title->setTransform(gui::GuiTransform::makeTranslation(

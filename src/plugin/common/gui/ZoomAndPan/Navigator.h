@@ -91,6 +91,7 @@ public:
 
     void paint(gui::Canvas& canvas) override;
     void styleChanged() override;
+    void viewportChanged(gui::GenericViewport* viewport) override;
     void onResized() override;
     bool hitTest(gui::GuiVec2 p) const override;
     bool dragStart(gui::MouseEvent& e) override;

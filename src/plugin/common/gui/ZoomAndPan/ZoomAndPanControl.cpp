@@ -173,8 +173,17 @@ void ZoomAndPanControl::onDragged(const gui::MouseEvent& e)
     if (!_mouseUsed || !zoomedInBeyondFit())
         return;
     _panned = true;
-    // The image point under the pointer at the press stays under the pointer.
-    const GuiVec2 centre = _dragStartCenter - (e.position - e.secondPosition);
+    // The image point under the pointer at the press stays under the pointer. One image pixel
+    // covers `zoom` device units; the overlay's own units are converted through its scale, so the
+    // pan is right whether the overlay rides on an image or covers the pane.
+    GuiVec2 delta = e.position - e.secondPosition;
+    const double zoom = _pane ? _pane->currentZoom() : 0.0;
+    if (MouseOverlay* o = _mouseOverlay ? _mouseOverlay->mouseOverlay(1) : nullptr) {
+        const double deviceUnits = o->viewport() ? o->globalTransform().scale().x : 0.0;
+        if (zoom > 0 && deviceUnits > 0)
+            delta = delta * (deviceUnits / zoom);
+    }
+    const GuiVec2 centre = _dragStartCenter - delta;
     if (const util::SharedPtr<ApplicationController> controller = ApplicationController::instance())
         controller->zoomCenter = centre;
 }
@@ -326,6 +335,20 @@ SharedMouseOverlay::~SharedMouseOverlay()
             _holders[i]->removeAllChildren();
             removeChild(_holders[i].get());
         }
+    }
+}
+
+void SharedMouseOverlay::onResized()
+{
+    FullOverlay::onResized();
+    // Holders nobody placed on an image cover the whole overlay, so the pan input still arrives.
+    for (int i = 0; i < 2; ++i) {
+        if (!_holders[i])
+            continue;
+        if (_holders[i]->size() == GuiVec2(0, 0))
+            _holders[i]->resize(size());
+        if (MouseOverlay* o = mouseOverlay(i))
+            o->resize(_holders[i]->size());
     }
 }
 

@@ -168,6 +168,7 @@ public:
 
     // Stored in both overlays and applied to those attached to a viewport.
     void setCursor(std::uint32_t id);
+    void onResized() override;
     MouseOverlay* mouseOverlay(int index) const;
 
     gui::AutoSignal<gui::GuiVec2> positionClicked{gui::AutoSignal<gui::GuiVec2>::DirectOrQueued};

@@ -77,11 +77,14 @@ ZoomAndPanControlButtonsImpl::ZoomAndPanControlButtonsImpl(const ZoomFactorList&
 
     add(&_list, Right, 0, 10, 0, 0, 0);
     add(&_toggle, Right, 10, 0, 0, 0, 0);
-    StatefulUiElement::registerElement(this);
+    _registered = StatefulUiElement::registerElement(this);
 }
 
 ZoomAndPanControlButtonsImpl::~ZoomAndPanControlButtonsImpl()
 {
+    // A capture after the buttons are gone must not reach them.
+    if (_registered && ApplicationController::instance())
+        StatefulUiElement::unregisterElement(this);
     _keyConnection = util::ScopedConnection();
     _connections.clear();
     _listConnection = util::ScopedConnection();

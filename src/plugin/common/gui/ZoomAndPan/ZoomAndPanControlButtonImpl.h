@@ -70,6 +70,7 @@ private:
     util::ScopedConnection _keyConnection;
     ZoomFactorList _stages;
     std::vector<util::ScopedConnection> _connections;
+    bool _registered = false;
 };
 
 } // namespace oru::plugin_common

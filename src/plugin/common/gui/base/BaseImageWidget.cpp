@@ -8,6 +8,7 @@
 #include "gui/Label.h"
 #include "gui/LineEdit.h"
 #include "gui/StaticWidget.h"
+#include "gui/Style.h"
 #include "gui/WidgetAnimation.h"
 #include "guiext/IOnImageControl.h"
 #include "i18n/Translate.h"
@@ -302,6 +303,12 @@ void BaseImageWidget::onResized()
     placeBusyIndicator();
     if (_notificationArea)
         _notificationArea->resize(size());
+}
+
+void BaseImageWidget::paint(gui::Canvas& canvas)
+{
+    if (gui::Style* s = style())
+        s->drawPart(canvas, gui::GuiRect(GuiVec2(0, 0), size()), styleName(), FastString("normal"), FastString());
 }
 
 bool BaseImageWidget::mouseMove(gui::MouseEvent&)

@@ -42,6 +42,8 @@ public:
     ~BaseImageWidget() override;
 
     void onResized() override;
+    // The background of the current mode behind everything.
+    void paint(gui::Canvas& canvas) override;
     // Handled, so pointer moves over the preview never reach the window.
     bool mouseMove(gui::MouseEvent& e) override;
     virtual void connectToController();

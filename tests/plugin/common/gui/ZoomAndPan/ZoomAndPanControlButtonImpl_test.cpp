@@ -66,6 +66,11 @@ TEST_F(ZoomButtonsTest, ToggleBetweenFitAndTheShownStage)
     EXPECT_EQ(caption(), "Zoom (100 %)");
     EXPECT_FALSE(b.toggleButton().isChecked());
     EXPECT_EQ(controller->registered.count(&b), 1u);
+    {
+        ZoomAndPanControlButtonsImpl gone(ZoomFactorList(true), util::SharedPtr<PluginEditPane>());
+        EXPECT_EQ(controller->registered.count(&gone), 1u);
+    }
+    EXPECT_EQ(controller->registered.size(), 1u);
     std::vector<bool> toggles;
     b.zoomToggled.connect([&](bool on) { toggles.push_back(on); });
 

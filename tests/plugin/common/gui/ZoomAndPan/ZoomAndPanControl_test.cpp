@@ -137,6 +137,32 @@ TEST_F(ZoomAndPanControlTest, KeyWidgetLeavingTheViewportEndsThePanMode)
     EXPECT_FALSE(impl->isOverlayEnabled());
 }
 
+TEST_F(ZoomAndPanControlTest, ZoomedInASpaceDragPansAndTheImageFollowsThePointer)
+{
+    controller->zoomFactor = 1.0;
+    pane->zoomChanged().emit();
+    if (!(pane->currentZoom() > pane->fitZoom()))
+        GTEST_SKIP() << "the edit pane does not follow the controller's zoom";
+    viewport.keyDown(Space);
+    EXPECT_EQ(impl->overlayCursor(), std::uint32_t(PanCursorHand));
+    const gui::GuiRect visible = pane->visibleArea().get();
+    const GuiVec2 start((visible.mins.x + visible.maxs.x) / 2, (visible.mins.y + visible.maxs.y) / 2);
+
+    overlay().mousePressed.emit(gui::MouseButtonEvent(GuiVec2(10, 10), gui::ButtonLeft));
+    EXPECT_EQ(impl->overlayCursor(), std::uint32_t(PanCursorGrab));
+    gui::MouseEvent drag(GuiVec2(10, 10));
+    drag.secondPosition = GuiVec2(10, 10);
+    overlay().dragStarted.emit(drag);
+    drag.position = GuiVec2(110, 10);
+    overlay().dragged.emit(drag);
+    EXPECT_EQ(controller->zoomCenter.get(), GuiVec2(start.x - 100, start.y));
+    overlay().mouseReleased.emit(gui::MouseButtonEvent(GuiVec2(110, 10), gui::ButtonLeft));
+    EXPECT_EQ(impl->overlayCursor(), std::uint32_t(PanCursorHand));
+    // The drag used the mouse: no toggle when the key goes up.
+    viewport.keyUp(Space);
+    EXPECT_EQ(controller->zoomFactor.get(), 1.0);
+}
+
 TEST_F(ZoomAndPanControlTest, ZoomInCursorUntilTheButtonsExist)
 {
     viewport.keyDown(Space);
