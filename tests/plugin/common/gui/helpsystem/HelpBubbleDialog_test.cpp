@@ -212,6 +212,7 @@ TEST_F(HelpBubbleTest, FollowsItsWidgetAndItsAncestorsOnly)
 TEST_F(HelpBubbleTest, AWindowResizeClosesTheBubbleAndEndsTheTour)
 {
     ASSERT_TRUE(bubble.showBubble(tourBubble, 0, 1));
+    viewport.tick(0.5);
     viewport.resizing.emit();
     EXPECT_FALSE(bubble.isShowing());
     EXPECT_EQ(closeCount, 1);
