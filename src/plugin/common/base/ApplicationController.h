@@ -42,6 +42,7 @@ class BaseImageHandler;
 class FilterModuleListControllerBase;
 class HelpTourManager;
 class IHistoryComparisonList;
+class NotificationWidget;
 class OverlayManager;
 class PresetDataController;
 class PreviewMode;
@@ -161,9 +162,15 @@ public:
     util::SharedPtr<UserInfoProvider> userInfoProvider;
     util::SharedPtr<FilterModuleListControllerBase> filterModuleListController;
     util::Value<text::FastString> initialStateName;
+    // Caption of the history row above the initial state; empty shows the translated "INITIAL STATE".
+    util::Value<text::FastString> initialStateTitle;
+    // The history slider row the before-state knob rests on after the history is rebuilt.
+    int initialBeforeStateRow = 0;
     util::Value<text::FastString> startStateName;
     int fixedHistoryEntries = 0;
     util::Signal<> notificationRequested;
+    // A panel for the preview's notification area; empty pointers are ignored there.
+    util::Signal<util::SharedPtr<NotificationWidget>> notificationPosted;
     util::Signal<UserInfo> userInfoChanged;
     util::Signal<> userInfoCleared;
     // Instant help: the caption and body to show (owned by the sender), and that nothing is shown.

@@ -95,7 +95,8 @@ BaseApplicationController::ImageFile::ImageFile(const FastString& fileName)
     if (auto controller = ApplicationController::instance())
         _historyList = controller->factory().createHistoryComparisonList();
     if (_historyList) {
-        // The history list follows the image's undo history once it offers an update.
+        IHistoryComparisonList* list = _historyList.get();
+        _connections.emplace_back(_commandManager->commandExecuted.connect([list] { list->addCurrentState(); }));
     }
 }
 

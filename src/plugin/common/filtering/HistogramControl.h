@@ -79,7 +79,7 @@ private:
     Histogram _fallbackHistogram;
     Histogram _histogram;
     std::atomic<std::int32_t> _dirty{0};
-    util::Connection _imageConnection;
+    util::ScopedConnection _imageConnection;
     std::vector<util::Connection> _connections;
 };
 

@@ -36,8 +36,19 @@ text::FastString HorizontalToVerticalButton::stateNameFor(int colorMode, bool ho
     return name;
 }
 
+void HorizontalToVerticalButton::styleChanged()
+{
+    gui::Button::styleChanged();
+    updateState();
+}
+
 void HorizontalToVerticalButton::updateState()
 {
+    // The preview mode may dress the button in a part of its own, which has the pusher's states.
+    if (!(styleName() == "PushButton")) {
+        gui::Button::updateState();
+        return;
+    }
     const text::FastString name = stateNameFor(_colorMode, isHovered());
     if (name == stateName())
         return;

@@ -21,6 +21,8 @@ public:
 
     // Replaces the pusher's pressed, checked and disabled states entirely.
     void updateState() override;
+    // A new look may have other states: the state is chosen again.
+    void styleChanged() override;
 
     // The state name for a background colour and hover flag.
     static text::FastString stateNameFor(int colorMode, bool hovered);

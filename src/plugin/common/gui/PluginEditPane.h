@@ -24,6 +24,7 @@ namespace oru::plugin_common {
 class HorizontalToVerticalButton;
 class NoFocusNoClickWidget;
 class OICContainer;
+class Overlay;
 class PreviewMode;
 class SplitLineWidget;
 class WidgetRegistration;
@@ -54,7 +55,8 @@ public:
     // Takes ownership; null is reported and changes nothing.
     void setOICContainer(OICContainer* container);
     OICContainer* oicContainer() const { return _oicContainer; }
-    // A full-pane overlay (it offers attach and detach); empty removes the current one.
+    // A full-pane overlay, attached to both halves when it is an Overlay; empty removes the current
+    // one. The caller repaints afterwards.
     void setOverlay(const util::SharedPtr<gui::Widget>& overlay);
     const util::SharedPtr<gui::Widget>& overlay() const { return _overlay; }
     // Null entries are dropped; without a container nothing happens (logged).
@@ -97,6 +99,8 @@ public:
     HorizontalToVerticalButton* orientationButton() const;
     SplitLineWidget* splitLine() const;
     const util::SharedPtr<PreviewMode>& previewMode() const { return _previewMode; }
+    // The help id the orientation button carries in the current mode; empty in the single view.
+    const text::FastString& orientationHelpId() const { return _orientationHelpId; }
 
     // Layout steps, public so that the preview area can force them.
     void computeLayout();
@@ -160,6 +164,7 @@ private:
     bool _swapHalves = false;
     // Help ids of the orientation button.
     util::SharedPtr<WidgetRegistration> _helpRegistrations;
+    text::FastString _orientationHelpId;
 };
 
 } // namespace oru::plugin_common

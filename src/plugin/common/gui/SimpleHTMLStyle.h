@@ -7,13 +7,10 @@
 #include "gui/GuiGeometry.h"
 #include "text/FastString.h"
 #include "util/Function.h"
+#include "xml/XmlDocument.h"
 
 #include <cstdint>
 #include <map>
-
-namespace oru::xml {
-class XmlNode;
-}
 
 namespace oru::plugin_common {
 
@@ -50,17 +47,17 @@ struct SimpleHTMLStyle
 
 using SimpleHTMLStyleMap = std::map<text::FastString, SimpleHTMLStyle>;
 
-// Asks whether a font family exists (the view passes the font manager's query; tests a fake).
+// Whether a font family exists; the default asks the process's font manager. Empty restores it.
 using FontFamilyCheck = util::Function1<bool, text::FastString>;
 void setFontFamilyCheck(const FontFamilyCheck& check);
 
 text::FastString preprocessHtml(const text::FastString& text);
 SimpleHTMLStyleMap defaultTagStyles();
-SimpleHTMLStyleMap parseHeadStyles(const xml::XmlNode& root);
+SimpleHTMLStyleMap parseHeadStyles(const xml::XmlDocument::NodeIterator& root);
 SimpleHTMLStyleMap parseStyleSheet(const text::FastString& text);
 SimpleHTMLStyle parseDeclarations(const text::FastString& text);
 std::int32_t parseCssSize(const text::FastString& value);
-text::FastString classAttribute(const xml::XmlNode& element);
+text::FastString classAttribute(const xml::XmlDocument::NodeIterator& element);
 SimpleHTMLStyle classStyle(const text::FastString& classes, const SimpleHTMLStyleMap& map);
 
 } // namespace oru::plugin_common

@@ -82,6 +82,8 @@ private:
     std::unique_ptr<AlternatingFrameLayout> _rowList;
     int _selectedIndex = 0;
     int _lastSliderRow = 0;
+    // The before-state row waiting for the slider to be tall enough to show it.
+    int _pendingKnobRow = -1;
     util::SharedPtr<WidgetRegistration> _registrations;
 };
 

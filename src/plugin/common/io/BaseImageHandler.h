@@ -69,7 +69,8 @@ public:
     imaging::Image::Ptr getPresetImage() const;
     imaging::ImagePyramid::Ptr getPresetAlphaPyramid() const;
     math::Vec2i getOriginalImageSize() const;
-    imaging::Image::Ptr getResultImageForSize(double width, double height, int mode) const;
+    // Virtual so that the layers below reach it without linking this one.
+    virtual imaging::Image::Ptr getResultImageForSize(double width, double height, int mode) const;
     imaging::Image::Ptr getInputImageForSize(double width, double height, int mode) const;
     // The screen's results first, the largest input image last.
     ImageList getResultImages() const;
@@ -77,7 +78,7 @@ public:
 
     // Created on first use. Virtual so that the layers below reach it without linking this one.
     virtual util::SharedPtr<ScreenScaledImage> getScreenScaledImage();
-    util::SharedPtr<ScreenScaledImage> getOtherScreenScaledImage();
+    virtual util::SharedPtr<ScreenScaledImage> getOtherScreenScaledImage();
 
     // A snapshot: safe to call from a pool job while the GUI thread replaces the data.
     ImageDataMap getInputImageData() const;
