@@ -34,6 +34,36 @@ TEST_F(AppControlledLoupeTest, TracksThePointerOnlyOverAPreviewImageWithOneConne
     }
 }
 
+TEST_F(AppControlledLoupeTest, FollowsWhileUnlockedFreezesWhileLockedAndJumpsOnUnlock)
+{
+    using P = math::GenVec<double, 2>;
+    controller->pinToolState = ApplicationController::FollowMouse;
+    controller->mouseOverState = ApplicationController::OverFirstView;
+    controller->pointerImagePosition = P(10, 20);
+    EXPECT_EQ(loupe.target().value(), P(10, 20));
+    const P followed = loupe.position().value();
+
+    controller->pinToolState = ApplicationController::Locked;
+    controller->pointerImagePosition = P(30, 40);
+    EXPECT_EQ(loupe.target().value(), P(30, 40));
+    EXPECT_EQ(loupe.position().value(), followed);
+    // Locked, the cross-hair leaves the centre towards the pointer.
+    const gui::GuiVec2 centre((loupe.width() - loupe.crossHair()->width()) / 2,
+                              (loupe.height() - loupe.crossHair()->height()) / 2);
+    const P offset = loupe.target().value() - loupe.position().value();
+    EXPECT_EQ(loupe.crossHair()->position(), centre + gui::GuiVec2(offset.x, offset.y));
+
+    controller->pinToolState = ApplicationController::Picking;
+    EXPECT_EQ(loupe.position().value(), followed);
+    controller->pinToolState = ApplicationController::FollowMouse;
+    EXPECT_EQ(loupe.position().value(), loupe.clampPosition(P(30, 40)));
+
+    // Off the preview the loupe stops following.
+    controller->mouseOverState = ApplicationController::Outside;
+    controller->pointerImagePosition = P(50, 60);
+    EXPECT_EQ(loupe.target().value(), P(30, 40));
+}
+
 TEST_F(AppControlledLoupeTest, CrossHairFollowsItsFlagAndDrawsAWhiteXWithoutAStyleSheet)
 {
     gui::Widget* cross = loupe.crossHair();

@@ -18,6 +18,15 @@ struct ZoneWidgetTest : test::ShellFixture
     }
     ~ZoneWidgetTest() override { viewport.root()->removeChild(&zones); }
 
+    std::vector<int> marked() const
+    {
+        std::vector<int> on;
+        for (int n = 0; n < ZoneWidget::ZoneCount; ++n)
+            if (zones.zoneOverlay()->zone(n))
+                on.push_back(n);
+        return on;
+    }
+
     ZoneWidget zones;
 };
 
@@ -54,6 +63,28 @@ TEST_F(ZoneWidgetTest, HiddenAtFirstAndFadingWithTheHover)
     zones.fadeOut();
     viewport.tick(0.35);
     EXPECT_FALSE(zones.zoneButton(10).visible());
+}
+
+TEST_F(ZoneWidgetTest, HoverMarksUncheckedZonesAndCheckedZonesStay)
+{
+    gui::ToggleButton& three = zones.zoneButton(3);
+    three.OnMouseEnter.emit();
+    EXPECT_EQ(marked(), std::vector<int>{3});
+    three.OnMouseLeave.emit();
+    EXPECT_TRUE(marked().empty());
+
+    three.check();
+    three.OnMouseEnter.emit();
+    three.OnMouseLeave.emit();
+    EXPECT_EQ(marked(), std::vector<int>{3});
+
+    // The box hides the marking without losing the choice.
+    zones.zoneButton(7).check();
+    zones.allZonesCheckbox().uncheck();
+    EXPECT_FALSE(zones.zoneOverlay()->isEnabled());
+    zones.allZonesCheckbox().check();
+    EXPECT_TRUE(zones.zoneOverlay()->isEnabled());
+    EXPECT_EQ(marked(), (std::vector<int>{3, 7}));
 }
 
 TEST(OverlayBackground, FillsItsRectangleHalfTransparentBlack)
