@@ -54,7 +54,10 @@ PopupDialog::PopupDialog(const text::FastString& title, bool closeOnOutsideEvent
 PopupDialog::~PopupDialog()
 {
     dropEventConnections();
+    // The title's removal lays the dialog out again, which places the close button: it must be
+    // gone from the dialog's view by then.
     delete _closeButton;
+    _closeButton = nullptr;
     delete _titleLabel;
 }
 
@@ -202,6 +205,8 @@ bool PopupDialog::mouseUp(MouseButtonEvent& e)
 
 void PopupDialog::placeCloseButton()
 {
+    if (!_closeButton)
+        return;
     const double bw = _closeButton->width();
     // Both corners take their height from the left content margin.
     const double y = _contentMargins[MLeft] + 1.0;

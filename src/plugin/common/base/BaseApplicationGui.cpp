@@ -290,7 +290,8 @@ void BaseApplication::initHelpBubble(gui::GenericViewport* viewport)
     if (!viewport || !_applicationController)
         return;
     _helpBubbleDialog = util::SharedPtr<HelpBubbleDialog>(new HelpBubbleDialog(FastString("HelpBubble")));
-    _helpBubbleDialog->setParentWidget(viewport->rootWidget());
+    // The root widget stretches its children over the window; the pop-up layer leaves them free.
+    _helpBubbleDialog->setParentWidget(viewport->popupLayer());
     HelpBubbleDialog* bubble = _helpBubbleDialog.get();
     gui::Window* window = _window.get();
     _guiConnections.emplace_back(viewport->resizeFinished.connect([bubble, window] {
@@ -398,8 +399,7 @@ void BaseApplication::createKeyboardLayer(gui::GenericViewport* viewport)
 
 void BaseApplication::createMainWindowForm()
 {
-    // The editor shell's form brings the regions; the base form is the empty frame they go in.
-    _mainWindowForm = util::SharedPtr<BaseWindowForm>(new BaseWindowForm);
+    _mainWindowForm = BaseWindowForm::create();
 }
 
 void BaseApplication::onGuiShutdown()

@@ -102,8 +102,7 @@ bool HelpBubbleDialog::showBubble(const HelpTourBubble& bubble, std::uint64_t in
     }
     setContent(bubble.caption, bubble.contentBody);
     updateCounter(index, count);
-    resize(maximumSize());
-    updateAutoSize();
+    fitToContent();
     showAt(computePosition(bubble), new gui::SmoothFadeAnimation(0.3));
     updatePosition(bubble);
     if (gui::GenericViewport* vp = viewport()) {
@@ -116,6 +115,29 @@ bool HelpBubbleDialog::showBubble(const HelpTourBubble& bubble, std::uint64_t in
     return true;
 }
 
+void HelpBubbleDialog::fitToContent()
+{
+    // The body scrolls, so its area would take any height offered: the bubble is measured from its
+    // texts instead, at the fixed width, and never grows beyond its maximum.
+    const GuiVec2 frame = sizeForContent(GuiVec2(0.0, 0.0));
+    const GuiVec2 limit = maximumSize();
+    const double width = _style.fixedContentWidth > 0.0 ? std::min(limit.x, _style.fixedContentWidth + frame.x) : limit.x;
+    const double contentWidth = std::max(0.0, width - frame.x);
+    const double tall = 1.0e6;
+    const gui::Margins& cm = _style.captionMargins;
+    const gui::Margins& bm = _style.bodyMargins;
+    const gui::Margins& bb = _style.bottombarMargins;
+    double height = frame.y;
+    if (_captionWidget)
+        height += _captionWidget->sizeHintFor(GuiVec2(contentWidth - cm.left - cm.right, tall)).y + cm.top + cm.bottom;
+    if (_bodyWidget)
+        height += _bodyWidget->sizeHintFor(GuiVec2(contentWidth - bm.left - bm.right, tall)).y + bm.top + bm.bottom;
+    height += std::max(_continueButton->sizeHint().y, _style.counterHeight) + bb.top + bb.bottom;
+    height = std::max(minimumSize().y, std::min(height, limit.y));
+    setAutoSize(false);
+    resize(GuiVec2(width, height));
+}
+
 void HelpBubbleDialog::hide()
 {
     gui::PopupDialog::close(nullptr);
@@ -125,7 +147,8 @@ void HelpBubbleDialog::hide()
 
 bool HelpBubbleDialog::isShowing() const
 {
-    return visible() && targetState().visible;
+    // Fading in counts as shown, fading out as hidden.
+    return viewport() && targetState().visible && (!parent() || parent()->visible());
 }
 
 void HelpBubbleDialog::onAboutToClose()
@@ -277,8 +300,7 @@ void HelpBubbleDialog::styleChanged()
     gui::PopupDialog::styleChanged();
     readBubbleStyle();
     rebuildLayout();
-    resize(maximumSize());
-    updateAutoSize();
+    fitToContent();
 }
 
 GuiVec2 HelpBubbleDialog::positionForSide(std::int32_t side, gui::Widget* widget)

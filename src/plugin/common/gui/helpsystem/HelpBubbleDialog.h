@@ -88,6 +88,8 @@ private:
     static gui::Widget* connectedWidget(const HelpTourBubble& bubble);
     void setContent(UserInfoContainer* caption, UserInfoContainer* body);
     void updateCounter(std::uint64_t index, std::uint64_t count);
+    // Its fixed width and the height its texts need, within its limits.
+    void fitToContent();
     void clearCounter();
     void readBubbleStyle();
     void rebuildLayout();

@@ -103,15 +103,21 @@ void HelpPanel::ContentContainer::layoutContent()
 {
     if (!_content)
         return;
-    const gui::GuiVec2 hint = _content->sizeHintFor(size());
+    const gui::GuiVec2 hint = measured(size());
     _content->resize(gui::GuiVec2(std::min(width(), hint.x), std::max(height(), hint.y)));
     const double y = _scrolled ? height() - _content->height() : 0.0;
     _content->setTransform(gui::GuiTransform::makeTranslation(gui::GuiVec2(0.0, y)));
 }
 
+gui::GuiVec2 HelpPanel::ContentContainer::measured(gui::GuiVec2 available) const
+{
+    // Wrapped text lays out only the lines that fit the height offered: measure without that limit.
+    return _content->sizeHintFor(gui::GuiVec2(available.x, std::max(available.y, MeasureHeight)));
+}
+
 gui::GuiVec2 HelpPanel::ContentContainer::sizeHintFor(gui::GuiVec2 available)
 {
-    return gui::GuiVec2(available.x, _content ? _content->sizeHintFor(available).y : 0.0);
+    return gui::GuiVec2(available.x, _content ? measured(available).y : 0.0);
 }
 
 gui::GuiVec2 HelpPanel::ContentContainer::sizeHint()

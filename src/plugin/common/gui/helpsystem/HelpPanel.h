@@ -74,8 +74,10 @@ public:
         // Seconds from new content to the start of the scroll; units per second while scrolling.
         static constexpr double ScrollDelay = 3.5;
         static constexpr double ScrollSpeed = 35.0;
+        static constexpr double MeasureHeight = 10000.0;
 
     private:
+        gui::GuiVec2 measured(gui::GuiVec2 available) const;
         void releaseContent();
         void dropRetired();
         void cancelScroll();

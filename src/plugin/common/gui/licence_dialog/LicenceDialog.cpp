@@ -59,13 +59,15 @@ LicenceDialogFrame::LicenceDialogFrame(const WindowCreator& windowCreator,
     _bottomBar->setStyleName(FastString("BottomBarBGNoSizeBtn"));
 
     _usageStatisticsBox->setCaption(tr("Send anonymous usage statistics to Ferrow"));
-    _usageStatisticsBox->setStyleName(FastString("ZuCheckboxLight"));
+    // Dark text on the light message body.
+    _usageStatisticsBox->setStyleName(FastString("LicenceCheckbox"));
     _usageStatisticsBox->setAutoSize(true);
     _usageStatisticsBox->setToolTip(tr("Click to agree/disagree with sending anonymous usage statistics to Ferrow"));
     _usageStatisticsBox->setChecked(true, true);
 
     _privacyLink->setCaption(tr("Learn more about our privacy policy..."));
     _privacyLink->setAutoSize(true);
+    _privacyLink->setStyleName(FastString("LicenceHyperlink"));
     _privacyLink->setLinkAddress(privacyAddress());
     _privacyLink->setIsFile(false);
 

@@ -108,6 +108,9 @@ void ModalScreen::styleChanged()
         configureWindow(*_window);
         placeWindow();
     }
+    // The screen is the window's whole content.
+    if (parent())
+        resize(parent()->size());
     gui_initialized_by_style_ = true;
 }
 

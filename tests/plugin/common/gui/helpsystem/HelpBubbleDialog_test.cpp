@@ -195,6 +195,7 @@ TEST_F(HelpBubbleTest, FollowsItsWidgetAndItsAncestorsOnly)
 {
     std::unique_ptr<gui::Widget> holder(placed(viewport.root(), 0, 0, 1000, 800));
     gui::Widget* inner = placed(holder.get(), 100, 100, 100, 40);
+    std::unique_ptr<gui::Widget> innerOwner(inner);
     std::unique_ptr<gui::Widget> other(placed(viewport.root(), 900, 0, 20, 20));
     registry().unregisterWidget(FastString("Target"));
     registry().registerWidget(inner, FastString("Target"));
@@ -211,6 +212,7 @@ TEST_F(HelpBubbleTest, FollowsItsWidgetAndItsAncestorsOnly)
 TEST_F(HelpBubbleTest, AWindowResizeClosesTheBubbleAndEndsTheTour)
 {
     ASSERT_TRUE(bubble.showBubble(tourBubble, 0, 1));
+    viewport.tick(0.5);
     viewport.resizing.emit();
     EXPECT_FALSE(bubble.isShowing());
     EXPECT_EQ(closeCount, 1);

@@ -38,8 +38,8 @@ struct InstantHelpTest : ::testing::Test
     InstantHelpTest()
     {
         panel.reset(placed(viewport.root(), 0, 0, 200, 200));
-        button = placed(panel.get(), 20, 20, 50, 20);
-        plain = placed(panel.get(), 100, 100, 50, 20);
+        buttonOwner.reset(button = placed(panel.get(), 20, 20, 50, 20));
+        plainOwner.reset(plain = placed(panel.get(), 100, 100, 50, 20));
         outside.reset(placed(viewport.root(), 300, 300, 50, 50));
         registry().registerWidget(panel.get(), FastString("PanelId"));
         registry().registerWidget(button, FastString("ButtonId"));
@@ -67,6 +67,8 @@ struct InstantHelpTest : ::testing::Test
     test::HelpControllerScope controller;
     gui::testkit::FakeViewport viewport{GuiVec2(400, 400)};
     std::unique_ptr<gui::Widget> panel;
+    // Children outlive their parent's destruction: the test owns them.
+    std::unique_ptr<gui::Widget> buttonOwner, plainOwner;
     gui::Widget* button = nullptr;
     gui::Widget* plain = nullptr;
     std::unique_ptr<gui::Widget> outside;
@@ -105,7 +107,7 @@ TEST_F(InstantHelpTest, RemovingTheHoveredWidgetLetsGoOfIt)
 {
     viewport.mouseMove(GuiVec2(30, 25));
     panel->removeChild(button);
-    delete button;
+    buttonOwner.reset();
     button = nullptr;
     // The panel's text came back; nothing points at the dead button.
     EXPECT_EQ(shownCaptions().back(), "Panel");

@@ -94,6 +94,7 @@ TEST_F(HelpOnScreen, PanelBubbleAndMenuInTheEditorsCorner)
     bottom.resize(GuiVec2(900, 40));
     ClickableHelpButton help{FastString("HelpButton")};
     gui::Pusher control(FastString("Structure"), FastString("Button"), FastString("Button"), false);
+    control.setAutoSize(true);
     frame.add(&bottom, gui::FrameLayout::Bottom);
     frame.add(&column, gui::FrameLayout::Left);
     column.add(&panel, gui::FrameLayout::Bottom, 0, 0, 0, 0, 8);
@@ -111,7 +112,8 @@ TEST_F(HelpOnScreen, PanelBubbleAndMenuInTheEditorsCorner)
     controller->OnShowUserInfo.emit(*loupe);
 
     HelpBubbleDialog bubble{FastString("HelpBubble")};
-    bubble.setParentWidget(root);
+    // The root stretches its children over the window: pop-ups live in its pop-up layer.
+    bubble.setParentWidget(w->viewport()->popupLayer());
     bubble.setWindowSize(900, 600);
     HelpTourManager manager;
     manager.initialize(&bubble);
@@ -155,7 +157,7 @@ TEST_F(HelpOnScreen, PanelBubbleAndMenuInTheEditorsCorner)
     manager.stopAllTours();
     help.menu()->close();
     controller->widgetRegistry->unregisterWidget(FastString("Control"));
-    root->removeChild(&bubble);
+    w->viewport()->popupLayer()->removeChild(&bubble);
     root->removeChild(&frame);
 }
 
@@ -170,7 +172,7 @@ TEST_F(HelpOnScreen, UsageStatisticsQuestion)
     InstrumentationScreen* s = screen.get();
     pictureThen(asked, [this, s, &answered] {
         s->chooseAnswer(0);
-        gui::testkit::pumpEvents(*app(), 0.3);
+        gui::testkit::pumpEvents(*app(), 1.0);
         answered = testing::captureWindow(window->viewportWin32()->childWindow());
         s->proceed();
     });
