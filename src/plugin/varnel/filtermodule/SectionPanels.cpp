@@ -3,7 +3,6 @@
 #include "assert/Assert.h"
 #include "filtermodule/Parameter.h"
 #include "gui/Button.h"
-#include "gui/Checkbox.h"
 #include "gui/ScrollArea.h"
 #include "gui/SnapPanel.h"
 #include "i18n/Translate.h"
@@ -35,37 +34,23 @@ gui::SnapPanel* newSectionSnapPanel()
     return panel;
 }
 
-// The header's on/off box shows the section's enable parameter and writes the user's clicks back
-// through it, framed as one parameter edit.
-void bindEnableBox(plugin_common::PluginTwirlerButton* header, filtermodule::ParameterBase* enableParameter)
-{
-    auto* parameter = filtermodule::parameterCast<int>(enableParameter);
-    if (!parameter || !header->checkbox())
-        return;
-    header->setChecked(parameter->typedValue().value() > 0, false);
-    gui::Checkbox* box = header->checkbox();
-    util::ScopedConnection follow(parameter->typedValue().OnValueChange.connect(
-        [box](const int& v) { box->setChecked(v > 0, false); }));
-    // The box ends with the header, so the header keeps the connection through its signal's slot.
-    header->OnReset.connect([follow] {});
-    header->OnUserChecked.connect([parameter](int checked) {
-        parameter->editBegin.emit();
-        parameter->typedValue().set(checked ? 1 : 0);
-        parameter->editFinished.emit(parameter);
-    });
-}
-
 // Steps shared by the section panels: header, its connections, the initial state.
 gui::SnapPanel* buildSectionPanel(VarnelFilterModule& module, const text::FastString& caption,
                                   filtermodule::ParameterBase* enableParameter,
                                   util::Function0<void> resetFunction, bool collapsed)
 {
     gui::SnapPanel* panel = newSectionSnapPanel();
-    auto* header = new plugin_common::PluginTwirlerButton(
-        caption, collapsed, enableParameter != nullptr, true, text::FastString("TwirlerButtonBackground"),
-        text::FastString(), text::FastString(), text::FastString("ZuCheckboxFlat"), text::FastString(), true,
-        plugin_common::PluginTwirlerButton::TopLine | plugin_common::PluginTwirlerButton::BottomLine);
-    bindEnableBox(header, enableParameter);
+    const text::FastString background("TwirlerButtonBackground");
+    const text::FastString box("ZuCheckboxFlat");
+    const int lines = plugin_common::PluginTwirlerButton::TopLine | plugin_common::PluginTwirlerButton::BottomLine;
+    // A section whose switch is missing gets a header without the on/off box rather than none.
+    auto* header = enableParameter
+                       ? new plugin_common::PluginTwirlerButton(enableParameter, caption, collapsed, true, background,
+                                                                text::FastString(), text::FastString(), box,
+                                                                text::FastString(), true, lines)
+                       : new plugin_common::PluginTwirlerButton(caption, collapsed, false, true, background,
+                                                                text::FastString(), text::FastString(), box,
+                                                                text::FastString(), true, lines);
     panel->setOwnedHeaderWidget(header);
     header->OnCollapsedChanged.connect([panel](int c) { panel->setCollapsed(c != 0, true); });
     header->OnReset.connect([resetFunction] {
