@@ -138,6 +138,7 @@ TEST_F(FinishingSectionTest, VignetteCentreIsOneUndoStep)
 TEST_F(FinishingSectionTest, ResetRestoresTheStagesButNotTheCentreOrTheSwitch)
 {
     buildWidget();
+    const int toningDefault = parameter<int>("toningPresets").typedValue().value();
     parameter<int>("toningPresets").typedValue().set(4);
     parameter<float>("vigStrength").typedValue().set(-60.0f);
     parameter<float>("beSizeBottom").typedValue().set(80.0f);
@@ -149,7 +150,7 @@ TEST_F(FinishingSectionTest, ResetRestoresTheStagesButNotTheCentreOrTheSwitch)
     ASSERT_EQ(commands().count(), before + 1);
     EXPECT_EQ(lastDescription(), "FINISHING ADJUSTMENTS\tReset");
     EXPECT_EQ(parameter<int>("borderType").typedValue().value(), 0);
-    EXPECT_EQ(parameter<int>("toningPresets").typedValue().value(), 0);
+    EXPECT_EQ(parameter<int>("toningPresets").typedValue().value(), toningDefault);
     EXPECT_FLOAT_EQ(value("vignetteCenterX"), 0.1f);
     EXPECT_EQ(parameter<int>("stylizingSectionEnabled").typedValue().value(), 0);
     commands().undo();

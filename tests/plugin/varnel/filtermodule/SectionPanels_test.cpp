@@ -26,7 +26,7 @@ protected:
     {
         area = new gui::ScrollArea();
         viewport.root()->addChild(area);
-        area->resize(300, 250);
+        area->resize(300, 120);
         column = module->createWidget();
         area->setClient(column);
         module->setUpperScrollArea(area);

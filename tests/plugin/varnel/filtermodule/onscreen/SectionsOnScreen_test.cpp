@@ -2,8 +2,7 @@
 // every section and group open. With ORU_SCREENSHOT_DIR set the pictures are written there.
 
 #include "gui/ScrollArea.h"
-#include "gui/testkit/onscreen/ScreenCapture.h"
-#include "gui/win32/WindowSystemFixture.h"
+#include "plugin/common/gui/onscreen/OnScreenFixture.h"
 #include "plugin/varnel/filtermodule/FilterUIStickyness.h"
 #include "plugin/varnel/filtermodule/VarnelFilterModule.h"
 
@@ -15,16 +14,9 @@
 namespace oru::varnel {
 namespace {
 
-class SectionsOnScreen : public gui::testkit::WindowSystemTest
+class SectionsOnScreen : public plugin_common::testing::OnScreenTest
 {
 protected:
-    void SetUp() override
-    {
-        gui::testkit::WindowSystemTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        app()->setResourceFolder(ORU_BUILT_STYLE_DIR);
-    }
     void settle(double seconds)
     {
         const auto start = std::chrono::steady_clock::now();
@@ -40,16 +32,17 @@ TEST_F(SectionsOnScreen, EverySectionOpenOnNeutralGreys)
     VarnelFilterModule module(&sticky);
 
     std::unique_ptr<gui::WindowWin32> window(createWindow());
-    const int width = 300, height = 1150;
+    const int width = 300, height = 1000;
     window->setClientSize(math::Vec2i(width, height), true);
-    auto* area = new gui::ScrollArea();
-    window->viewport()->rootWidget()->addChild(area);
+    auto area = std::make_unique<gui::ScrollArea>();
+    window->viewport()->rootWidget()->addChild(area.get());
     area->resize(width, height);
     area->setStretchClient(true, false);
     gui::FrameLayout* column = module.createWidget();
     area->setOwnedClient(column);
-    module.setUpperScrollArea(area);
+    module.setUpperScrollArea(area.get());
     window->show();
+    ASSERT_TRUE(pumpUntil([&] { return isMapped(window.get()); }));
     settle(1.0);
 
     const double contentHeight = column->height();
@@ -65,7 +58,6 @@ TEST_F(SectionsOnScreen, EverySectionOpenOnNeutralGreys)
         EXPECT_EQ(corner >> 16, corner & 255);
         EXPECT_EQ((corner >> 8) & 255, corner & 255);
     }
-    delete area;
 }
 
 } // namespace
