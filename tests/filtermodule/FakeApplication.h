@@ -15,7 +15,22 @@
 
 namespace oru::test {
 
-struct FakeOic : plugin_common::OICInterface
+// The control operations the filter modules do not use, as no-ops.
+template <class Base>
+struct InertOic : Base
+{
+    void updateParameterRanges() override {}
+    util::Connection connectPressed(plugin_common::OICInterface::PressedSlot) override { return {}; }
+    void keepConnection(util::ScopedConnection) override {}
+    void addMirror(plugin_common::OICInterface*) override {}
+    void removeMirror(plugin_common::OICInterface*) override {}
+    void setRaiseOnActivate(bool) override {}
+    bool raisesOnActivate() const override { return false; }
+    void setAutoHide(bool) override {}
+    bool autoHides() const override { return true; }
+};
+
+struct FakeOic : InertOic<plugin_common::OICInterface>
 {
     explicit FakeOic(std::string n = std::string()) : name(std::move(n)) {}
     void setActive(bool on) override { active = on; }
@@ -24,7 +39,7 @@ struct FakeOic : plugin_common::OICInterface
     bool active = false;
 };
 
-struct FakeDummyOverlay : plugin_common::DummyOverlay
+struct FakeDummyOverlay : InertOic<plugin_common::DummyOverlay>
 {
     void setActive(bool on) override { active = on; }
     bool isActive() const override { return active; }
