@@ -7,8 +7,6 @@
 // Simple bodies while the sections are being built.
 namespace oru::varnel {
 
-gui::SnapPanel* VarnelFilterModule::createSelectiveAdjustmentsSection() { return createSubSectionPanel(*this); }
-void VarnelFilterModule::resetSelectiveAdjustments() {}
 
 
 } // namespace oru::varnel

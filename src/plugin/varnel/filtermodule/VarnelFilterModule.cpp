@@ -7,8 +7,10 @@
 #include "i18n/Translate.h"
 #include "plugin/common/base/ApplicationController.h"
 #include "plugin/common/base/BaseFactory.h"
+#include "plugin/common/gui/overlay/ControlPointOverlayWrapper.h"
 #include "plugin/common/gui/overlay/MouseClickPositionOverlay.h"
 #include "plugin/common/gui/overlay/OnImageControlFactory.h"
+#include "plugin/common/gui/overlay/UndoControlPointOverlay.h"
 #include "plugin/varnel/filters/VarnelFilter.h"
 #include "plugin/varnel/filtermodule/FilterUIStickyness.h"
 #include "plugin/varnel/filtermodule/UndoGroup.h"
@@ -33,7 +35,12 @@ VarnelFilterModule::VarnelFilterModule(FilterUIStickyness* stickyness)
     addStandardOnImageControl(text::FastString(controlPointOverlayName));
 }
 
-VarnelFilterModule::~VarnelFilterModule() { _controlPointActions.reset(); }
+VarnelFilterModule::~VarnelFilterModule()
+{
+    // The base deletes the overlay later, after these signals are gone.
+    _overlayConnections.clear();
+    _controlPointActions.reset();
+}
 
 gui::FrameLayout* VarnelFilterModule::createWidget()
 {
@@ -60,14 +67,41 @@ plugin_common::OICInterface* VarnelFilterModule::createVignetteOverlay()
     ORU_ASSERT_MSG(concrete_control, "Factory did not create the expected type of on-image control for the given id.");
     if (!concrete_control)
         return nullptr;
-    // TODO(issue-49/50): connect the clicked-position signal to setVignetteCenter once it carries the point.
+    // The picker's click reaches setVignetteCenter once its signal carries the clicked point; today
+    // it reports only that a position was clicked.
     return control.release();
 }
 
 plugin_common::OICInterface* VarnelFilterModule::createControlPointOverlay()
 {
-    // Built once the control-point overlay of the control-point subsystem is available.
-    return nullptr;
+    auto* overlay = new plugin_common::UndoControlPointOverlay();
+    util::SharedPtr<guiext::ControlPointSet> cpset = filterModel();
+    ORU_ASSERT(cpset);
+    overlay->setControlPointSet(cpset);
+    overlay->setFlags(1);
+    overlay->setSectionName(i18n::translate(text::FastString("Selective Adjustments")).toUpper());
+
+    ControlPointActions& actions = *_controlPointActions;
+    _overlayConnections.emplace_back(actions.deleteSelected.connect([overlay] { overlay->deleteSelected(); }));
+    _overlayConnections.emplace_back(actions.duplicate.connect([overlay] { overlay->duplicateSelection(); }));
+    _overlayConnections.emplace_back(actions.group.connect([overlay] { overlay->groupSelection(); }));
+    _overlayConnections.emplace_back(actions.ungroup.connect([overlay] { overlay->ungroupSelection(); }));
+    _overlayConnections.emplace_back(actions.selectAll.connect([overlay] { overlay->selectAll(); }));
+
+    // Each compound change of the points is one undo step.
+    overlay->addStarted.connect([this] { onBeginCPChanged(); });
+    overlay->addFinished.connect([this] { onEndCPChanged(text::FastString()); });
+    overlay->dragStarted.connect([this] { onBeginCPChanged(); });
+    overlay->dragFinished.connect([this] { onEndCPChanged(text::FastString()); });
+    overlay->deleteStarted.connect([this] { onBeginCPChanged(); });
+    overlay->deleteFinished.connect([this](const text::FastString& description) { onEndCPChanged(description); });
+
+    _overlayConnections.emplace_back(
+        _addControlPointMode.OnValueChange.connect([overlay](const bool& on) { overlay->setAddMode(on); }));
+    overlay->setAddMode(_addControlPointMode.value());
+
+    _controlPointOverlay = overlay;
+    return new plugin_common::ControlPointOverlayWrapper(overlay);
 }
 
 void VarnelFilterModule::onBeginCPChanged()

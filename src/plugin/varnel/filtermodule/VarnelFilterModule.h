@@ -13,6 +13,8 @@
 #include "util/Signal.h"
 #include "util/Value.h"
 
+#include <vector>
+
 namespace oru::filtermodule {
 class ParameterBase;
 }
@@ -23,6 +25,10 @@ class ScrollArea;
 class SnapPanel;
 class Widget;
 } // namespace oru::gui
+
+namespace oru::plugin_common {
+class UndoControlPointOverlay;
+}
 
 namespace oru::varnel {
 
@@ -123,6 +129,10 @@ private:
     FilterUIStickyness* _stickyness = nullptr;
     util::SharedPtr<ControlPointActions> _controlPointActions;
     gui::ScrollArea* _upperScrollArea = nullptr;
+    // Owned by its on-image-control wrapper in the base's registry; null until first shown.
+    plugin_common::UndoControlPointOverlay* _controlPointOverlay = nullptr;
+    // From the module's signals to the overlay; released while both still live.
+    std::vector<util::ScopedConnection> _overlayConnections;
 };
 
 } // namespace oru::varnel
