@@ -11,6 +11,7 @@
 #include "gui/StackedLayout.h"
 #include "gui/ToggleButtonGroup.h"
 #include "i18n/Translate.h"
+#include "plugin/common/gui/DeactivateOnNextClickToggleButton.h"
 #include "plugin/common/gui/SpecialLayouts.h"
 #include "plugin/varnel/filtermodule/BorderControls.h"
 #include "plugin/varnel/filtermodule/BorderRandomEdit.h"
@@ -28,7 +29,6 @@ namespace oru::varnel {
 namespace {
 
 using gui::FrameLayout;
-using PlaceCenterButton = gui::ToggleButton;
 
 constexpr const char* finishingResetNames[] = {
     "toningPresets",     "vignettePresets",  "burnEdgesPresets",  "borderType",       "toneHueLow",
@@ -99,8 +99,8 @@ gui::SnapPanel* VarnelFilterModule::createFinishingAdjustmentsSection()
                                       i18n::translate(text::FastString("Vignette")));
     for (const char* name : {"vigStrength", "vigShape", "vigSize"})
         vignette->content()->addOwned(slider(name), FrameLayout::Top);
-    auto* placeButton = new PlaceCenterButton(text::FastString(), text::FastString("ToggleButton"),
-                                              text::FastString("Button"), true);
+    // Released by Escape or by the next press elsewhere, such as the click that places the centre.
+    auto* placeButton = new plugin_common::DeactivateOnNextClickToggleButton();
     placeButton->changeStyleName(text::FastString("VignetteCenterButton"));
     placeButton->resize(20, 20);
     placeButton->setAutoSize(false);
