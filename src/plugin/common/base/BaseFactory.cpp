@@ -6,6 +6,7 @@
 #include "gui/Widget.h"
 #include "plugin/common/base/ApplicationController.h"
 #include "plugin/common/base/FilterItemSorter.h"
+#include "plugin/common/gui/overlay/OnImageControlFactoryImplementation.h"
 
 namespace oru::plugin_common {
 
@@ -69,7 +70,7 @@ util::SharedPtr<PresetWidget> BaseFactory::createPresetWidget(PresetBrowser*, bo
 
 OnImageControlFactory* BaseFactory::createOnImageControlFactory()
 {
-    return nullptr;
+    return new OnImageControlFactoryImplementation;
 }
 
 FilterNamePanel* BaseFactory::createFilterNamePanel()
