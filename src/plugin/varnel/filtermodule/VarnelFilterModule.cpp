@@ -67,8 +67,9 @@ plugin_common::OICInterface* VarnelFilterModule::createVignetteOverlay()
     ORU_ASSERT_MSG(concrete_control, "Factory did not create the expected type of on-image control for the given id.");
     if (!concrete_control)
         return nullptr;
-    // The picker's click reaches setVignetteCenter once its signal carries the clicked point; today
-    // it reports only that a position was clicked.
+    // The centre parameters are fractions of the image, as the relative click position is.
+    concrete_control->connectImageClickRelative(
+        plugin_common::ClickSlot([this](const plugin_common::ClickPosition& p) { setVignetteCenter(p); }));
     return control.release();
 }
 

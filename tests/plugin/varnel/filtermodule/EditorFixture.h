@@ -14,6 +14,7 @@
 #include "util/undo/CommandManager.h"
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 

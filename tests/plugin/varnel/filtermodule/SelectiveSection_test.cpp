@@ -78,6 +78,14 @@ TEST_F(SelectiveSectionTest, ResetOfSeveralPointsAsksAndADeclineKeepsThem)
     EXPECT_EQ(points().numControlPoints(), 3);
 }
 
+TEST_F(SelectiveSectionTest, WithoutACommandManagerTheResetStillRemovesThePoints)
+{
+    addPoints(1);
+    controller->commandManager.set(util::SharedPtr<util::CommandManager>());
+    module->resetSelectiveAdjustments();
+    EXPECT_EQ(points().numControlPoints(), 0);
+}
+
 TEST_F(SelectiveSectionTest, TheAddButtonArmsTheModeAndEscapeReleasesIt)
 {
     auto buttons = test::all<plugin_common::DeactivateOnNextClickToggleButton>(column);
