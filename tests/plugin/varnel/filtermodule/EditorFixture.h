@@ -9,6 +9,7 @@
 #include "gui/testkit/FakeStyle.h"
 #include "gui/testkit/FakeViewport.h"
 #include "plugin/common/base/FakeApplicationController.h"
+#include "plugin/common/gui/overlay/OnImageControlFactoryImplementation.h"
 #include "plugin/varnel/filtermodule/FilterUIStickyness.h"
 #include "plugin/varnel/filtermodule/VarnelFilterModule.h"
 #include "util/undo/CommandManager.h"
@@ -38,6 +39,20 @@ std::vector<T*> all(gui::Widget* w)
     return out;
 }
 
+// The stand-in controller, with the real factory of on-image controls.
+struct EditorController : oru::test::NullController
+{
+    struct Factory : oru::test::NullFactory
+    {
+        plugin_common::OnImageControlFactory* createOnImageControlFactory() override
+        {
+            return new plugin_common::OnImageControlFactoryImplementation();
+        }
+    };
+    plugin_common::BaseFactory& factory() override { return oicFactory; }
+    Factory oicFactory;
+};
+
 class EditorFixture
 {
 public:
@@ -46,7 +61,7 @@ public:
     {
         viewport.setStyle(&style);
         viewport.animationsOn = false;
-        controller = util::SharedPtr<oru::test::NullController>(new oru::test::NullController);
+        controller = util::SharedPtr<EditorController>(new EditorController);
         plugin_common::ApplicationController::setInstance(controller);
         controller->commandManager.set(util::SharedPtr<util::CommandManager>(new util::CommandManager));
         undoAdapter = std::make_unique<plugin_common::FilterModuleUndoAdapter>(*controller);
@@ -92,7 +107,7 @@ public:
 
     gui::testkit::FakeStyle style;
     gui::testkit::FakeViewport viewport{gui::GuiVec2(400, 4000)};
-    util::SharedPtr<oru::test::NullController> controller;
+    util::SharedPtr<EditorController> controller;
     std::unique_ptr<plugin_common::FilterModuleUndoAdapter> undoAdapter;
     FilterUIStickyness sticky;
     util::SharedPtr<VarnelFilterModule> module;

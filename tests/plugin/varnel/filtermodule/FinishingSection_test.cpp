@@ -4,6 +4,7 @@
 #include "gui/SnapPanel.h"
 #include "gui/StackedLayout.h"
 #include "gui/ToggleButtonGroup.h"
+#include "plugin/common/gui/overlay/MouseClickPositionOverlay.h"
 #include "plugin/varnel/filtermodule/BorderRandomEdit.h"
 #include "plugin/varnel/filtermodule/StyleSection.h"
 
@@ -133,6 +134,11 @@ TEST_F(FinishingSectionTest, VignetteCentreIsOneUndoStep)
     commands().undo();
     EXPECT_FLOAT_EQ(value("vignetteCenterX"), x0);
     EXPECT_FLOAT_EQ(value("vignetteCenterY"), y0);
+}
+
+TEST_F(FinishingSectionTest, TheVignettePickerIsTheFactorysCrossHairControl)
+{
+    EXPECT_TRUE(dynamic_cast<plugin_common::MouseClickPositionOverlay*>(module->onImageControl("VignetteOverlay")));
 }
 
 TEST_F(FinishingSectionTest, ResetRestoresTheStagesButNotTheCentreOrTheSwitch)
