@@ -12,6 +12,9 @@
 
 namespace oru::guiext {
 
+// Undoes a mirrored global transform about c, so that text and knob images never show mirrored.
+gui::GuiTransform unmirrorAbout(const gui::GuiTransform& global, gui::GuiVec2 c);
+
 class IControlPointSlider
 {
 public:

@@ -25,6 +25,7 @@
 #include "plugin/common/gui/helpsystem/WidgetRegistry.h"
 #include "plugin/common/gui/overlay/MouseClickPositionOverlay.h"
 #include "plugin/common/gui/overlay/OnImageControlFactory.h"
+#include "plugin/common/base/OverlayManagerImplementation.h"
 #include "plugin/common/gui/overlay/OverlayManager.h"
 #include "plugin/common/historybrowser/IHistoryComparisonList.h"
 #include "plugin/common/gui/CheckerBoard.h"
@@ -153,6 +154,8 @@ BaseApplicationController::BaseApplicationController(BaseApplication* applicatio
     // product creator or the factory supplies it.
     presetDataController = _factory->createPresetDataController(util::SharedPtr<ApplicationController>());
 
+    overlayManager = util::SharedPtr<OverlayManager>(new OverlayManagerImplementation(*this));
+
     std::unique_ptr<OnImageControlFactory> oicFactory(_factory->createOnImageControlFactory());
     if (oicFactory) {
         std::unique_ptr<OICInterface> control(oicFactory->CreateControl(FastString("PinToolControl")));
@@ -167,8 +170,9 @@ BaseApplicationController::BaseApplicationController(BaseApplication* applicatio
                 if (controller)
                     controller->pinToolState = Locked;
             };
-            _connections.emplace_back(pin->positionClicked.connect(lock));
-            _connections.emplace_back(pin->pickCancelled.connect(lock));
+            _connections.emplace_back(pin->connectImageClickRelative([lock](const ClickPosition&) { lock(); }));
+            _connections.emplace_back(
+                pin->connectSecondImageClickRelative([lock](const ClickPosition&) { lock(); }));
         }
     }
     pinToolState = FollowMouse;
@@ -873,7 +877,7 @@ void BaseApplicationController::onPinToolStateChanged()
     if (pinToolState.get() == Picking) {
         crossHairVisible = false;
         if (_pinToolControl && overlayManager) {
-            _pinToolControl->activate();
+            _pinToolControl->setActive(true);
             handle = overlayManager->AddOverlayList(OverlayList{_pinToolControl.get()});
         }
         return;

@@ -10,6 +10,7 @@
 #include "plugin/common/gui/FilterNamePanel.h"
 #include "plugin/common/gui/LoupeHistogramWidget.h"
 #include "plugin/common/gui/PluginTwirlerButton.h"
+#include "plugin/common/gui/overlay/OnImageControlFactoryImplementation.h"
 #include "plugin/common/gui/overlay/SpecialTabControlWithPinTool.h"
 
 namespace oru::plugin_common {
@@ -76,7 +77,7 @@ util::SharedPtr<PresetWidget> BaseFactory::createPresetWidget(PresetBrowser*, bo
 
 OnImageControlFactory* BaseFactory::createOnImageControlFactory()
 {
-    return nullptr;
+    return new OnImageControlFactoryImplementation;
 }
 
 FilterNamePanel* BaseFactory::createFilterNamePanel()

@@ -165,6 +165,8 @@ private:
     util::SharedPtr<ControlPointListItem> _anchorItem;
     text::FastString _sectionName;
     std::vector<util::ScopedConnection> _connections;
+    // Deferred clicks run only while the list lives.
+    util::SharedPtr<int> _lifetime{new int(0)};
 };
 
 } // namespace oru::plugin_common

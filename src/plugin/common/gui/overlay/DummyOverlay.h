@@ -1,13 +1,15 @@
 #pragma once
-// The control that a filter module without standard on-image controls shows, so that no other
-// module's controls stay on display.
+// The empty control a filter module shows when it has nothing else to show, so that no other
+// module's controls stay on display. It has no views: it never draws and the mouse passes through.
 
-#include "plugin/common/gui/overlay/OICInterface.h"
+#include "plugin/common/gui/overlay/OnImageControl.h"
 
 namespace oru::plugin_common {
 
-class DummyOverlay : public OICInterface
+class DummyOverlay : public OnImageControl
 {
+public:
+    void updateParameterRanges() override {}
 };
 
 } // namespace oru::plugin_common

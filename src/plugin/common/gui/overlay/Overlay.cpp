@@ -1,6 +1,7 @@
 #include "plugin/common/gui/overlay/Overlay.h"
 
 #include "assert/Assert.h"
+#include "plugin/common/gui/TwinWidget.h"
 
 namespace oru::plugin_common {
 
@@ -55,13 +56,26 @@ void FullOverlay::attachToFilteredImage(const util::SharedPtr<OverlayImageWidget
 void FullOverlay::attach(int index, const util::SharedPtr<OverlayImageWidget>& imageWidget,
                          const util::WeakPtr<OverlayTwinWidget>& twinWidget)
 {
-    // The twin widgets' follower slots are wired in once the edit pane's twin widgets exist.
+    // The holder follows the half's clipping container, the overlay widget the image in it.
+    if (auto twin = twinWidget.lock())
+        twin->setTwin(_holders[index]);
     _twinWidgets[index] = twinWidget;
+    if (imageWidget)
+        imageWidget->setTwin(_overlayWidgets[index]);
     _imageWidgets[index] = imageWidget;
 }
 
 void FullOverlay::detach()
 {
+    // A follower that another overlay installed in the meantime stays.
+    for (int i = 0; i < 2; ++i) {
+        if (auto twin = _twinWidgets[i].lock()) {
+            if (_holders[i] && twin->twin() == _holders[i])
+                twin->setTwin(util::SharedPtr<gui::Widget>());
+        }
+        if (_imageWidgets[i] && _overlayWidgets[i] && _imageWidgets[i]->twin() == _overlayWidgets[i])
+            _imageWidgets[i]->setTwin(util::SharedPtr<gui::Widget>());
+    }
     for (auto& w : _imageWidgets)
         w.reset();
 }
@@ -82,12 +96,22 @@ FilteredOverlayWrapper::~FilteredOverlayWrapper()
 void FilteredOverlayWrapper::attachToFilteredImage(const util::SharedPtr<OverlayImageWidget>& imageWidget,
                                                    const util::WeakPtr<OverlayTwinWidget>& twinWidget)
 {
+    if (auto twin = twinWidget.lock())
+        twin->setTwin(_holder);
     _twinWidget = twinWidget;
+    if (imageWidget)
+        imageWidget->setTwin(_wrappedOverlay);
     _imageWidget = imageWidget;
 }
 
 void FilteredOverlayWrapper::detach()
 {
+    if (auto twin = _twinWidget.lock()) {
+        if (twin->twin() == _holder)
+            twin->setTwin(util::SharedPtr<gui::Widget>());
+    }
+    if (_imageWidget && _imageWidget->twin() == _wrappedOverlay)
+        _imageWidget->setTwin(util::SharedPtr<gui::Widget>());
     _imageWidget.reset();
 }
 

@@ -1,0 +1,23 @@
+#pragma once
+// Makes on-image controls by name. Holds no state: any number of instances behave alike.
+
+#include "plugin/common/gui/overlay/OnImageControlFactory.h"
+
+namespace oru::plugin_common {
+
+class CombinedControl;
+
+class OnImageControlFactoryImplementation : public OnImageControlFactory
+{
+public:
+    OnImageControlFactoryImplementation() = default;
+    OnImageControlFactoryImplementation(const OnImageControlFactoryImplementation&) = delete;
+    OnImageControlFactoryImplementation& operator=(const OnImageControlFactoryImplementation&) = delete;
+    ~OnImageControlFactoryImplementation() override;
+
+    // Null, with an error in the log, for an id it does not know; the caller owns the control.
+    OICInterface* CreateControl(const text::FastString& id) override;
+    OICInterface* CreateCombinedControl(const text::FastString& id) override;
+};
+
+} // namespace oru::plugin_common
