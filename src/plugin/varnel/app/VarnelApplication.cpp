@@ -1,0 +1,45 @@
+#include "plugin/varnel/app/VarnelApplication.h"
+
+#include "eos/SystemInformation.h"
+#include "plugin/varnel/app/ConvertOldFavorites.h"
+#include "plugin/varnel/app/VarnelApplicationController.h"
+
+namespace oru::varnel {
+
+VarnelApplication::VarnelApplication(const util::SharedPtr<plugin_common::PluginConstantsStore>& store,
+                                     int startMode,
+                                     const util::SharedPtr<eos::SystemInformation>& systemInformation)
+    : plugin_common::BaseApplication(store, startMode, systemInformation)
+{
+}
+
+VarnelApplication::~VarnelApplication() = default;
+
+void VarnelApplication::init()
+{
+    convertOldFavorites();
+    plugin_common::BaseApplication::init();
+}
+
+void VarnelApplication::createApplicationController()
+{
+    _applicationController = createVarnelApplicationController(this);
+}
+
+void VarnelApplication::setUpWorkingColorSpace() {}
+
+void VarnelApplication::createMainWindowForm()
+{
+    plugin_common::BaseApplication::createMainWindowForm();
+}
+
+util::SharedPtr<VarnelApplication>
+createVarnelApplication(const util::SharedPtr<plugin_common::PluginConstantsStore>& store, int startMode)
+{
+    util::SharedPtr<VarnelApplication> application(
+        new VarnelApplication(store, startMode, util::SharedPtr<eos::SystemInformation>(eos::SystemInformation::create())));
+    application->init();
+    return application;
+}
+
+} // namespace oru::varnel
