@@ -13,7 +13,13 @@
 namespace oru::varnel {
 
 using InputImageData = plugin_common::BaseImageHandler::ImageDataMap;
-using PreprocessingProgressSignal = gui::AutoSignal<double, text::FastString>;
+// Signals carry one argument: the fraction done (0 to 1) and the text to show with it.
+struct PreprocessingProgress
+{
+    double fraction = 0.0;
+    text::FastString text;
+};
+using PreprocessingProgressSignal = gui::AutoSignal<PreprocessingProgress>;
 using ImageList = std::vector<imaging::Image::Ptr>;
 
 // One entry per distinct level-0 size of the handler's input pyramids, each with "texture1" ..
