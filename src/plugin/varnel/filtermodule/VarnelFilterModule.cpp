@@ -1,0 +1,117 @@
+#include "plugin/varnel/filtermodule/VarnelFilterModule.h"
+
+#include "assert/Assert.h"
+#include "debug/Log.h"
+#include "filtermodule/Parameter.h"
+#include "gui/SnapPanel.h"
+#include "i18n/Translate.h"
+#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/base/BaseFactory.h"
+#include "plugin/common/gui/overlay/MouseClickPositionOverlay.h"
+#include "plugin/common/gui/overlay/OnImageControlFactory.h"
+#include "plugin/varnel/filters/VarnelFilter.h"
+#include "plugin/varnel/filtermodule/FilterUIStickyness.h"
+#include "plugin/varnel/filtermodule/UndoGroup.h"
+#include "plugin/varnel/model/VarnelFilterModel.h"
+#include "util/undo/CommandManager.h"
+
+#include <memory>
+
+namespace oru::varnel {
+
+VarnelFilterModule::VarnelFilterModule(FilterUIStickyness* stickyness)
+    : _stickyness(stickyness), _controlPointActions(new ControlPointActions)
+{
+    filtering::FilterReference filter = (new VarnelFilter(true, false))->sharedFromThis();
+    util::SharedPtr<filtermodule::FilterModel> model(new VarnelFilterModel(filter, true));
+    setModel(model);
+    setInfo(filtermodule::FilterModuleInfo{text::FastString(moduleId), text::FastString(moduleName)});
+    registerOnImageControl(text::FastString(vignetteOverlayName), OicFactory([this] { return createVignetteOverlay(); }));
+    registerOnImageControl(text::FastString(controlPointOverlayName),
+                           OicFactory([this] { return createControlPointOverlay(); }));
+    // The control-point overlay is on whenever the module's on-image controls are.
+    addStandardOnImageControl(text::FastString(controlPointOverlayName));
+}
+
+VarnelFilterModule::~VarnelFilterModule() { _controlPointActions.reset(); }
+
+gui::FrameLayout* VarnelFilterModule::createWidget()
+{
+    auto* column = new gui::FrameLayout();
+    column->setAutoSize(true);
+    column->addOwned(createGlobalAdjustmentsSection(), gui::FrameLayout::Top);
+    column->addOwned(createSelectiveAdjustmentsSection(), gui::FrameLayout::Top);
+    column->addOwned(createColorFilterSection(), gui::FrameLayout::Top);
+    column->addOwned(createFilmTypesSection(), gui::FrameLayout::Top);
+    column->addOwned(createFinishingAdjustmentsSection(), gui::FrameLayout::Top);
+    return column;
+}
+
+plugin_common::OICInterface* VarnelFilterModule::createVignetteOverlay()
+{
+    auto controller = plugin_common::ApplicationController::instance();
+    if (!controller)
+        return nullptr;
+    std::unique_ptr<plugin_common::OnImageControlFactory> factory(controller->factory().createOnImageControlFactory());
+    if (!factory)
+        return nullptr;
+    std::unique_ptr<plugin_common::OICInterface> control(factory->CreateControl(text::FastString(crossHairControlName)));
+    auto* concrete_control = dynamic_cast<plugin_common::MouseClickPositionOverlay*>(control.get());
+    ORU_ASSERT_MSG(concrete_control, "Factory did not create the expected type of on-image control for the given id.");
+    if (!concrete_control)
+        return nullptr;
+    // TODO(issue-49/50): connect the clicked-position signal to setVignetteCenter once it carries the point.
+    return control.release();
+}
+
+plugin_common::OICInterface* VarnelFilterModule::createControlPointOverlay()
+{
+    // Built once the control-point overlay of the control-point subsystem is available.
+    return nullptr;
+}
+
+void VarnelFilterModule::onBeginCPChanged()
+{
+    auto controller = plugin_common::ApplicationController::instance();
+    util::SharedPtr<util::CommandManager> manager = controller ? controller->commandManager.value() : nullptr;
+    if (!manager || manager->isUndoingOrRedoing())
+        return;
+    ORU_LOG(debug::LogInfo, "VarnelFilterModule::onBeginCPChanged():");
+    manager->beginCommandGroup();
+}
+
+void VarnelFilterModule::onEndCPChanged(const text::FastString& description)
+{
+    auto controller = plugin_common::ApplicationController::instance();
+    util::SharedPtr<util::CommandManager> manager = controller ? controller->commandManager.value() : nullptr;
+    if (!manager || manager->isUndoingOrRedoing())
+        return;
+    manager->endCommandGroup(description, description.empty());
+    ORU_LOG(debug::LogInfo, "VarnelFilterModule::onEndCPChanged():");
+    manager->disableMerge();
+}
+
+void VarnelFilterModule::showVignetteOverlay(bool show)
+{
+    showOnImageControl(text::FastString(show ? vignetteOverlayName : controlPointOverlayName));
+}
+
+void VarnelFilterModule::resetParameter(const text::FastString& name)
+{
+    auto model = parameterModel();
+    filtermodule::ParameterBase* parameter = model ? model->findParameter(name) : nullptr;
+    if (!parameter) {
+        ORU_LOG(debug::LogError, "Parameter not found: %*") % name;
+        return;
+    }
+    parameter->resetToDefault();
+}
+
+void VarnelFilterModule::resetParameters(const char* caption, const char* const* names, int count)
+{
+    UndoGroup group(sectionDescription(caption, "Reset"), false);
+    for (int i = 0; i < count; ++i)
+        resetParameter(text::FastString(names[i]));
+}
+
+} // namespace oru::varnel
