@@ -706,6 +706,7 @@ void GenericViewport::widgetRemoved(Widget* w)
     if (_destroying)
         return;
     ORU_ASSERT(w->viewport() == this);
+    widgetRemovedSignal.emit(w);
     if (w == _capturedWidget) {
         _capturedWidget = nullptr;
         _dragging = false;

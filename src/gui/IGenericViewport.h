@@ -93,6 +93,8 @@ public:
     util::Signal<DragEvent> dropped;
     util::Signal<Widget*> widgetMovedSignal;
     util::Signal<Widget*> widgetResizedSignal;
+    // A widget leaves the viewport's tree (also each widget of a removed subtree); it is still alive.
+    util::Signal<Widget*> widgetRemovedSignal;
     util::Signal<> viewportSignal;
 
     // Operations, in slot order.

@@ -78,6 +78,10 @@ struct History : IHistoryComparisonList
 {
     explicit History(std::vector<std::string>& e) : events(e) {}
     void initFirstEntry() override { events.push_back("first entry"); }
+    void applyComparisonState(int) override {}
+    void addCurrentState() override {}
+    std::uint64_t numberOfStaticEntries() const override { return 1; }
+    text::FastString stateName(std::uint64_t) const override { return {}; }
     std::vector<std::string>& events;
 };
 

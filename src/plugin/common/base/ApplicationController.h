@@ -6,6 +6,7 @@
 #include "math/Vec.h"
 #include "plugin/common/base/StatefulUiElement.h"
 #include "plugin/common/base/UiStateFlags.h"
+#include "plugin/common/gui/helpsystem/UserInfoContainer.h"
 #include "plugin/common/scripting/CommandReceiver.h"
 #include "text/FastString.h"
 #include "util/SharedPtr.h"
@@ -159,6 +160,9 @@ public:
     util::Signal<> notificationRequested;
     util::Signal<UserInfo> userInfoChanged;
     util::Signal<> userInfoCleared;
+    // Instant help: the caption and body to show (owned by the sender), and that nothing is shown.
+    util::Signal<UserInfoContent> OnShowUserInfo;
+    util::Signal<> OnHideUserInfo;
     util::Signal<> newCustomPresetRequested;
     util::Value<util::SharedPtr<const icc::ColorProfile>> screenColorProfile;
 

@@ -361,8 +361,7 @@ void BaseApplication::createKeyboardLayer(gui::GenericViewport* viewport)
 
 void BaseApplication::createMainWindowForm()
 {
-    // The editor shell's form brings the regions; the base form is the empty frame they go in.
-    _mainWindowForm = util::SharedPtr<BaseWindowForm>(new BaseWindowForm);
+    _mainWindowForm = BaseWindowForm::create();
 }
 
 void BaseApplication::onGuiShutdown()

@@ -6,6 +6,11 @@
 #include "gui/Widget.h"
 #include "plugin/common/base/ApplicationController.h"
 #include "plugin/common/base/FilterItemSorter.h"
+#include "plugin/common/gui/AppControlledLoupe.h"
+#include "plugin/common/gui/FilterNamePanel.h"
+#include "plugin/common/gui/LoupeHistogramWidget.h"
+#include "plugin/common/gui/PluginTwirlerButton.h"
+#include "plugin/common/gui/overlay/SpecialTabControlWithPinTool.h"
 
 namespace oru::plugin_common {
 
@@ -23,12 +28,14 @@ util::SharedPtr<filtermodule::IFilterModule> BaseFactory::createFilterModule(con
 
 SpecialTabControlWithPinTool* BaseFactory::createLoupeTabControl()
 {
-    return nullptr;
+    return new SpecialTabControlWithPinTool();
 }
 
 PluginTwirlerButton* BaseFactory::createLoupeHistogramHeader()
 {
-    return nullptr;
+    return new PluginTwirlerButton(FastString("LOUPE & HISTOGRAM"), false, false, false,
+                                   FastString("TwirlerButtonBackground"), FastString(), FastString(), FastString(),
+                                   FastString(), true, PluginTwirlerButton::TopLine | PluginTwirlerButton::BottomLine);
 }
 
 util::SharedPtr<IHistoryComparisonList> BaseFactory::createHistoryComparisonList()
@@ -44,12 +51,12 @@ util::SharedPtr<PresetDataController> BaseFactory::createPresetDataController(
 
 LoupeHistogramWidget* BaseFactory::createLoupeHistogramWidget()
 {
-    return nullptr;
+    return new LoupeHistogramWidget();
 }
 
 AppControlledLoupe* BaseFactory::createLoupe()
 {
-    return nullptr;
+    return new AppControlledLoupe();
 }
 
 gui::Window* BaseFactory::createWindow(int flags, gui::Window* parent)
@@ -74,7 +81,7 @@ OnImageControlFactory* BaseFactory::createOnImageControlFactory()
 
 FilterNamePanel* BaseFactory::createFilterNamePanel()
 {
-    return nullptr;
+    return new FilterNamePanel();
 }
 
 gui::FileOpenDialog* BaseFactory::createOpenFileDialog(gui::Window* parent)

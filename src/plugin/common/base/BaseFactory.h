@@ -1,8 +1,9 @@
 #pragma once
 // Creators of the common objects whose class a product may replace. The controller owns one and
 // hands it out; callers ask for it when they need an object. "create" results without a SharedPtr
-// belong to the caller. Creators of classes that the editor shell, the image view, the overlays
-// and the preset library provide answer empty here; those modules' products replace them.
+// belong to the caller. The editor shell's loupe area, header and name plate are made here; creators
+// of classes that the overlays and the preset library provide answer empty, and those modules'
+// products replace them.
 
 #include "text/FastString.h"
 #include "util/SharedPtr.h"

@@ -15,6 +15,11 @@ public:
     virtual void restoreUiState(const UiStateFlags& flags) = 0;
     // Writes the fields this element owns; a null record is reported.
     virtual void saveUiState(UiStateFlags* flags) = 0;
+
+    // Through the application controller's registry; false, or the defaults, without one.
+    static bool registerElement(StatefulUiElement* element);
+    static bool unregisterElement(StatefulUiElement* element);
+    static UiStateFlags captureUiState();
 };
 
 } // namespace oru::plugin_common

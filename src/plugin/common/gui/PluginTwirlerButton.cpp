@@ -1,11 +1,34 @@
 #include "plugin/common/gui/PluginTwirlerButton.h"
 
+#include "filtermodule/Parameter.h"
+#include "filtermodule/ParameterControlInfo.h"
+#include "filtermodule/gui/PropertyControls.h"
 #include "gui/Checkbox.h"
+#include "gui/Event.h"
 #include "i18n/Translate.h"
+#include "plugin/common/gui/SeparatorLine.h"
 
 namespace oru::plugin_common {
 
 using text::FastString;
+
+namespace {
+
+// The check box that the parameter controls show for the parameter, or none.
+gui::Checkbox* createCheckBox(filtermodule::ParameterBase* parameter)
+{
+    if (!parameter)
+        return nullptr;
+    const int kind = parameter->description().controlType;
+    const bool intBox = filtermodule::parameterCast<int>(parameter) &&
+                        dynamic_cast<const filtermodule::CheckboxControlInfo*>(parameter->controlInfo());
+    const bool boolParameter = filtermodule::parameterCast<bool>(parameter) != nullptr;
+    if (intBox || kind == 5 || (kind == 0 && boolParameter))
+        return new filtermodule::PropertyCheckBox(parameter);
+    return nullptr;
+}
+
+} // namespace
 
 PluginTwirlerButton::PluginTwirlerButton(const FastString& caption, bool collapsed, bool withCheckbox,
                                          bool resetShown, const FastString& headerStyle,
@@ -19,14 +42,45 @@ PluginTwirlerButton::PluginTwirlerButton(const FastString& caption, bool collaps
       _twirlerShown(twirlerShown),
       _collapsed(collapsed)
 {
-    // Separator lines belong to the editor's sections; the lean header draws none.
-    (void)lineFlags;
     if (withCheckbox)
         _checkbox = std::make_unique<gui::Checkbox>(FastString(), FastString("ZuCheckboxFlat"),
                                                     FastString("Checkbox"), true);
+    setUp(headerStyle, captionStyle, twirlerStyle, checkboxStyle, resetStyle, lineFlags);
+}
+
+PluginTwirlerButton::PluginTwirlerButton(filtermodule::ParameterBase* parameter, const FastString& caption,
+                                         bool collapsed, bool resetShown, const FastString& headerStyle,
+                                         const FastString& captionStyle, const FastString& twirlerStyle,
+                                         const FastString& checkboxStyle, const FastString& resetStyle,
+                                         bool twirlerShown, int lineFlags)
+    : _twirler(FastString("|>"), FastString("TwirlerButtonLeft"), FastString("Button"), true),
+      _checkbox(createCheckBox(parameter)),
+      _captionButton(i18n::translate(caption), FastString("TwirlerButtonCenter"), FastString("Button"), true),
+      _resetButton(FastString(), FastString("TwirlerButtonReset"), true),
+      _resetShown(resetShown),
+      _twirlerShown(twirlerShown),
+      _collapsed(collapsed),
+      _boxFollowsParameter(true)
+{
+    setUp(headerStyle, captionStyle, twirlerStyle, checkboxStyle, resetStyle, lineFlags);
+}
+
+void PluginTwirlerButton::setUp(const FastString& headerStyle, const FastString& captionStyle,
+                                const FastString& twirlerStyle, const FastString& checkboxStyle,
+                                const FastString& resetStyle, int lineFlags)
+{
     if (!headerStyle.empty())
         setStyleName(headerStyle);
     setAutoSize(true);
+
+    if (lineFlags & TopLine) {
+        _lines.emplace_back(new SeparatorLine(gui::ColorRGBAf(0.28f, 0.28f, 0.28f, 1.0f)));
+        add(_lines.back().get(), Top, 0, 0, 0, 0, 0);
+    }
+    if (lineFlags & BottomLine) {
+        _lines.emplace_back(new SeparatorLine(gui::ColorRGBAf(0.11f, 0.11f, 0.11f, 1.0f)));
+        add(_lines.back().get(), Bottom, 0, 0, 0, 0, 0);
+    }
 
     if (_checkbox)
         _checkbox->setToolTip(i18n::translate(FastString("Toggle the effect of the section.")));
@@ -38,7 +92,10 @@ PluginTwirlerButton::PluginTwirlerButton(const FastString& caption, bool collaps
     if (_checkbox) {
         _checkbox->setMinimumSize(gui::GuiVec2(14, 14));
         _checkbox->setMaximumSize(gui::GuiVec2(14, 14));
-        _checkbox->setChecked(true, true);
+        // A box bound to a parameter shows the parameter; forcing it on would show a section as
+        // active whose effect is off.
+        if (!_boxFollowsParameter)
+            _checkbox->setChecked(true, true);
         _checkbox->setAutoSize(false);
     }
     _captionButton.resize(50, 21);
@@ -75,19 +132,31 @@ PluginTwirlerButton::PluginTwirlerButton(const FastString& caption, bool collaps
     _captionButton.setChecked(_collapsed);
 
     if (!twirlerStyle.empty())
-        _twirler.setStyleName(twirlerStyle);
+        _twirler.changeStyleName(twirlerStyle);
     if (!captionStyle.empty())
-        _captionButton.setStyleName(captionStyle);
+        _captionButton.changeStyleName(captionStyle);
     if (!checkboxStyle.empty() && _checkbox)
         _checkbox->applyStyleName(checkboxStyle);
     if (!resetStyle.empty())
         _resetButton.applyStyleName(resetStyle);
     if (resetStyle == FastString("TwirlerButtonDelete"))
         _resetButton.setToolTip(i18n::translate(FastString("Remove this filter from the filter stack")));
+
+    auto forwardDrags = [this](gui::Pusher& p) {
+        _connections.emplace_back(
+            p.OnDragStartEvent.connect([this](const gui::MouseEvent& e) { OnDragStart.emit(e); }));
+        _connections.emplace_back(p.OnDragEvent.connect([this](const gui::MouseEvent& e) { OnDrag.emit(e); }));
+        _connections.emplace_back(
+            p.OnDragFinishEvent.connect([this](const gui::MouseEvent& e) { OnDragFinish.emit(e); }));
+    };
+    if (_twirlerShown)
+        forwardDrags(_twirler);
+    forwardDrags(_captionButton);
 }
 
 PluginTwirlerButton::~PluginTwirlerButton()
 {
+    _helpRegistration.reset();
     _connections.clear();
     // The members go before the frame layout's destructor would look at them.
     while (itemCount() > 0)
@@ -127,6 +196,31 @@ void PluginTwirlerButton::setResetButtonVisible(bool visible)
         _resetButton.show();
     else
         _resetButton.hide();
+}
+
+void PluginTwirlerButton::setLineColors(const gui::ColorRGBAf& top, const gui::ColorRGBAf& bottom)
+{
+    // A header with one line colours that one with the first colour.
+    if (_lines.size() > 0)
+        _lines[0]->setColor(top);
+    if (_lines.size() > 1)
+        _lines[1]->setColor(bottom);
+}
+
+void PluginTwirlerButton::registerCheckboxHelp(const FastString& helpId)
+{
+    if (_checkbox)
+        registerHelp(_checkbox.get(), helpId);
+}
+
+void PluginTwirlerButton::registerResetHelp(const FastString& helpId)
+{
+    registerHelp(&_resetButton, helpId);
+}
+
+void PluginTwirlerButton::registerHelp(gui::Widget*, const FastString&)
+{
+    // Help ids are registered once the help system's widget registration is merged in.
 }
 
 FastString PluginTwirlerButton::caption() const

@@ -6,16 +6,25 @@
 
 #include "gui/Button.h"
 #include "gui/FrameLayout.h"
+#include "util/SharedPtr.h"
 #include "util/Signal.h"
 
 #include <memory>
 #include <vector>
 
-namespace oru::gui {
-class Checkbox;
+namespace oru::filtermodule {
+class ParameterBase;
 }
 
+namespace oru::gui {
+class Checkbox;
+class MouseEvent;
+} // namespace oru::gui
+
 namespace oru::plugin_common {
+
+class SeparatorLine;
+class WidgetRegistration;
 
 class PluginTwirlerButton : public gui::FrameLayout
 {
@@ -29,6 +38,15 @@ public:
     // An empty style name keeps that part's default look.
     PluginTwirlerButton(const text::FastString& caption, bool collapsed, bool withCheckbox, bool resetShown,
                         const text::FastString& headerStyle = text::FastString(),
+                        const text::FastString& captionStyle = text::FastString(),
+                        const text::FastString& twirlerStyle = text::FastString(),
+                        const text::FastString& checkboxStyle = text::FastString(),
+                        const text::FastString& resetStyle = text::FastString(), bool twirlerShown = true,
+                        int lineFlags = 0);
+    // The on/off box is the check box bound to the parameter, or none when the parameter is not
+    // shown as a check box. The parameter must outlive the header.
+    PluginTwirlerButton(filtermodule::ParameterBase* parameter, const text::FastString& caption, bool collapsed,
+                        bool resetShown, const text::FastString& headerStyle = text::FastString(),
                         const text::FastString& captionStyle = text::FastString(),
                         const text::FastString& twirlerStyle = text::FastString(),
                         const text::FastString& checkboxStyle = text::FastString(),
@@ -49,6 +67,12 @@ public:
     text::FastString caption() const;
     // Replaces the height of the size hint when above 0.
     void setHeaderHeight(double height);
+    // Top line first; a header with fewer lines colours those it has. No repaint.
+    void setLineColors(const gui::ColorRGBAf& top, const gui::ColorRGBAf& bottom);
+    const std::vector<util::SharedPtr<SeparatorLine>>& lines() const { return _lines; }
+    // Each help id is registered once.
+    void registerCheckboxHelp(const text::FastString& helpId);
+    void registerResetHelp(const text::FastString& helpId);
 
     gui::GuiVec2 sizeHint() override;
 
@@ -61,9 +85,16 @@ public:
     util::Signal<int> OnCheckedChanged;
     util::Signal<int> OnUserChecked;
     util::Signal<> OnReset;
+    util::Signal<gui::MouseEvent> OnDragStart;
+    util::Signal<gui::MouseEvent> OnDrag;
+    util::Signal<gui::MouseEvent> OnDragFinish;
 
 private:
+    void setUp(const text::FastString& headerStyle, const text::FastString& captionStyle,
+               const text::FastString& twirlerStyle, const text::FastString& checkboxStyle,
+               const text::FastString& resetStyle, int lineFlags);
     void toggled(bool collapsed);
+    void registerHelp(gui::Widget* widget, const text::FastString& helpId);
 
     gui::ToggleButton _twirler;
     std::unique_ptr<gui::Checkbox> _checkbox;
@@ -74,8 +105,11 @@ private:
     bool _collapsed;
     bool _inUpdate = false;
     bool _twirlEnabled = true;
+    bool _boxFollowsParameter = false;
     std::vector<util::ScopedConnection> _connections;
+    std::vector<util::SharedPtr<SeparatorLine>> _lines;
     double _headerHeight = 30;
+    util::SharedPtr<WidgetRegistration> _helpRegistration;
 };
 
 } // namespace oru::plugin_common

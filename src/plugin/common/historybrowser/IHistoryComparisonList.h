@@ -1,5 +1,11 @@
 #pragma once
-// The history states kept for comparison, as far as the filter-module layer uses them.
+// The filter states the before view of the preview can show, one list per open image: the static
+// states shipped as presets, the initial state, then the state after each executed command.
+// Applying an entry makes it the controller's comparison filter-module list.
+
+#include "text/FastString.h"
+
+#include <cstdint>
 
 namespace oru::plugin_common {
 
@@ -8,8 +14,14 @@ class IHistoryComparisonList
 public:
     virtual ~IHistoryComparisonList() = default;
 
-    // Records the current module list as the first comparison entry; runs once per initial state.
+    virtual void applyComparisonState(int index) = 0;
+    // Records the current module list as the initial state; runs once per initial state.
     virtual void initFirstEntry() = 0;
+    // Records the state after the newest command of the image's undo history.
+    virtual void addCurrentState() = 0;
+    virtual std::uint64_t numberOfStaticEntries() const = 0;
+    // Empty for an entry without a stored name.
+    virtual text::FastString stateName(std::uint64_t index) const = 0;
 };
 
 } // namespace oru::plugin_common

@@ -22,28 +22,6 @@ struct FakeImageHandler : plugin_common::BaseImageHandler
     FakeImageHandler() = default;
 };
 
-struct FakePreviewMode : plugin_common::PreviewMode
-{
-    explicit FakePreviewMode(int f) : kind(f) {}
-    int family() const override { return kind; }
-    util::SharedPtr<PreviewMode> modeOfFamily(int f) const override
-    {
-        return util::SharedPtr<PreviewMode>(new FakePreviewMode(f < 0 || f > 2 ? 0 : f));
-    }
-    int kind;
-};
-
-// Registers the single-view maker for the scope.
-struct PreviewModeScope
-{
-    PreviewModeScope()
-    {
-        plugin_common::PreviewMode::setSinglePreviewModeMaker(
-            plugin_common::PreviewMode::Maker([] { return util::SharedPtr<plugin_common::PreviewMode>(new FakePreviewMode(0)); }));
-    }
-    ~PreviewModeScope() { plugin_common::PreviewMode::setSinglePreviewModeMaker(plugin_common::PreviewMode::Maker()); }
-};
-
 struct FakeApplication : plugin_common::BaseApplication
 {
     explicit FakeApplication(int startMode = 0)

@@ -106,6 +106,10 @@ TEST(ApplicationController, TextFormsExistOnlyForNumbersAndVectors)
 struct FakeHistory : IHistoryComparisonList
 {
     void initFirstEntry() override {}
+    void applyComparisonState(int) override {}
+    void addCurrentState() override {}
+    std::uint64_t numberOfStaticEntries() const override { return 1; }
+    text::FastString stateName(std::uint64_t) const override { return {}; }
 };
 
 struct FakeHandler : BaseImageHandler

@@ -73,7 +73,6 @@ protected:
     }
 
     test::DataHomeScope scope;
-    test::PreviewModeScope previewModes;
     gui::testkit::ScopedTestApplication gui;
     util::SharedPtr<GlobalConfiguration> configuration;
     test::FakeApplication app;

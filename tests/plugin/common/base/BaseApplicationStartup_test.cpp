@@ -200,7 +200,6 @@ TEST_F(Startup, MovingToALowerScreenShrinksTheWindow)
 TEST_F(Startup, EscapeLeavesThePlacingModesFirstAndCancelsWhenAllowed)
 {
     test::FakeApplication app;
-    test::PreviewModeScope previewModes;
     util::SharedPtr<test::FakeController> controller(new test::FakeController(&app));
     app.adoptController(controller);
     controller->placeControlPointMode = true;
@@ -292,7 +291,6 @@ TEST_F(Startup, OnlyWebAddressesOfANewerVersionReachTheUpdateScreen)
 TEST_F(Startup, HandedOverFilesMustBeExistingImagesOfASupportedType)
 {
     test::FakeApplication app;
-    test::PreviewModeScope previewModes;
     util::SharedPtr<test::FakeController> controller(new test::FakeController(&app));
     app.adoptController(controller);
     const std::string image = scope.root + "/photo.JPG";

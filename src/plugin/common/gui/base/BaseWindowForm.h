@@ -1,16 +1,50 @@
 #pragma once
-// The root widget of the editor window, as far as the application base uses it: a frame layout
-// that the application adds to the main window's root widget and removes at shut-down. The editor
-// shell widens it with the regions (image view, bars, panels) and their creators.
+// The root widget of the editor window: a frame layout that places the five regions around each
+// other. The regions come from virtual creators so that a product's form can replace single ones
+// and keep the arrangement; the order in which initialize adds them fixes the geometry (bottom bar
+// across the whole width, side panels above it, top bar between the panels, image in the rest).
 
 #include "gui/FrameLayout.h"
+#include "util/SharedPtr.h"
 
 namespace oru::plugin_common {
+
+class BaseBottomBar;
+class BaseImageWidget;
+class BaseSidePanel;
+class BaseTopBar;
 
 class BaseWindowForm : public gui::FrameLayout
 {
 public:
-    BaseWindowForm() : gui::FrameLayout(false, true) {}
+    // An empty form; initialize builds the regions.
+    BaseWindowForm();
+    ~BaseWindowForm() override;
+
+    // Constructs a base form, shares it and initializes it.
+    static util::SharedPtr<BaseWindowForm> create();
+
+    // Builds the regions through the creators and places them; call once, right after construction.
+    void initialize();
+
+    virtual util::SharedPtr<BaseImageWidget> createImageWidget();
+    virtual util::SharedPtr<BaseTopBar> createTopBar();
+    virtual util::SharedPtr<BaseBottomBar> createBottomBar();
+    virtual util::SharedPtr<BaseSidePanel> createSidePanel();
+    virtual util::SharedPtr<gui::Widget> createLeftPanel();
+
+    const util::SharedPtr<BaseTopBar>& topBar() const { return _topBar; }
+    const util::SharedPtr<BaseBottomBar>& bottomBar() const { return _bottomBar; }
+    const util::SharedPtr<BaseImageWidget>& imageWidget() const { return _imageWidget; }
+    const util::SharedPtr<BaseSidePanel>& sidePanel() const { return _sidePanel; }
+    const util::SharedPtr<gui::Widget>& leftPanel() const { return _leftPanel; }
+
+protected:
+    util::SharedPtr<BaseTopBar> _topBar;
+    util::SharedPtr<BaseBottomBar> _bottomBar;
+    util::SharedPtr<BaseImageWidget> _imageWidget;
+    util::SharedPtr<BaseSidePanel> _sidePanel;
+    util::SharedPtr<gui::Widget> _leftPanel;
 };
 
 } // namespace oru::plugin_common

@@ -1,0 +1,67 @@
+#pragma once
+// One row of the history browser, 248 x 18: a caption drawn as up to two texts (before and after
+// its first tab, the second right-aligned and narrowed first when both do not fit), a highlight for
+// the current state, grey for undone states, a hover colour and a click signal on state rows.
+
+#include "gui/FrameLayout.h"
+#include "gui/GuiGeometry.h"
+#include "text/FastString.h"
+#include "util/SharedPtr.h"
+#include "util/Signal.h"
+
+namespace oru::gui {
+class Font;
+}
+
+namespace oru::plugin_common {
+
+class HistoryItem : public gui::FrameLayout
+{
+public:
+    HistoryItem(const text::FastString& caption, int row, bool isState, const text::FastString& fontStyle,
+                const gui::ColorRGBAf& baseColour);
+    ~HistoryItem() override;
+
+    void paint(gui::Canvas& canvas) override;
+    void mouseEnter(gui::MouseEvent& e) override;
+    void mouseLeave() override;
+    bool mouseDown(gui::MouseButtonEvent& e) override;
+    void styleChanged() override;
+
+    void setCurrent(bool current);
+    bool isCurrent() const { return _current; }
+    void setGreyed(bool greyed);
+    bool isGreyed() const { return _greyed; }
+    void setColour(const gui::ColorRGBAf& colour) { _colour = colour; }
+    const gui::ColorRGBAf& colour() const { return _colour; }
+    bool isState() const { return _isState; }
+    const text::FastString& secondText() const { return _secondText; }
+    // Tests give a font without a style sheet.
+    void setFont(const util::SharedPtr<gui::Font>& font) { _font = font; }
+
+    // The two text boxes (left, top, right, bottom) for a row of the given width, narrowed when
+    // both texts do not fit.
+    static void fitTexts(double width, double& w1, double& w2);
+
+    util::Signal<> clicked;
+
+    // Read and set by the browser.
+    bool _hasHeader = false;
+    int _row = 0;
+    text::FastString _text;
+
+private:
+    bool _current = false;
+    bool _greyed = false;
+    bool _isState = false;
+    text::FastString _secondText;
+    text::FastString _fontStyle;
+    util::SharedPtr<gui::Font> _font;
+    gui::ColorRGBAf _colour;
+    gui::ColorRGBAf _baseColour;
+    gui::ColorRGBAf _hoverColour{1.0f, 1.0f, 1.0f, 1.0f};
+    gui::ColorRGBAf _currentColour{0.96f, 0.69f, 0.13f, 1.0f};
+    gui::ColorRGBAf _greyedColour{0.4f, 0.4f, 0.4f, 1.0f};
+};
+
+} // namespace oru::plugin_common

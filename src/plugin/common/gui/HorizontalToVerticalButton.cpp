@@ -1,0 +1,48 @@
+#include "plugin/common/gui/HorizontalToVerticalButton.h"
+
+#include "plugin/common/base/ApplicationController.h"
+
+namespace oru::plugin_common {
+
+HorizontalToVerticalButton::HorizontalToVerticalButton() : gui::Button(text::FastString(), "PushButton", true)
+{
+    _colorMode = 1;
+    setAutoSize(false);
+    if (auto controller = ApplicationController::instance()) {
+        _connections.emplace_back(controller->backgroundColor.OnValueChange.connect(
+            [this](const ApplicationController::BackgroundColor& c) { setColorMode(int(c)); }));
+        _colorMode = int(controller->backgroundColor.get());
+    }
+    updateState();
+}
+
+HorizontalToVerticalButton::~HorizontalToVerticalButton()
+{
+    _connections.clear();
+}
+
+void HorizontalToVerticalButton::setColorMode(int mode)
+{
+    _colorMode = mode;
+    updateState();
+}
+
+text::FastString HorizontalToVerticalButton::stateNameFor(int colorMode, bool hovered)
+{
+    const char* base = colorMode == 0 ? "lightColor" : colorMode == 2 ? "darkColor" : "defaultColor";
+    text::FastString name(base);
+    if (hovered)
+        name = name + ".hover";
+    return name;
+}
+
+void HorizontalToVerticalButton::updateState()
+{
+    const text::FastString name = stateNameFor(_colorMode, isHovered());
+    if (name == stateName())
+        return;
+    setStateName(name);
+    update();
+}
+
+} // namespace oru::plugin_common

@@ -1,0 +1,81 @@
+#pragma once
+// Asks once whether anonymous usage statistics may be sent. "Proceed" stays disabled until one of
+// the two answers is chosen; the answer goes to "Instrumentation"/"AllowSending" of the family's
+// shared configuration, and "ShowInstrumentationScreen" becomes false so the question is not asked
+// again. Nothing is sent before the answer is yes.
+
+#include "plugin/common/gui/splashscreen/ModalScreen.h"
+#include "util/SharedPtr.h"
+#include "util/Signal.h"
+
+#include <vector>
+
+namespace oru::gui {
+class Label;
+class Pusher;
+class RadioButton;
+} // namespace oru::gui
+
+namespace oru::plugin_common {
+
+class ClickableLayout;
+class Configuration;
+
+class InstrumentationScreen : public ModalScreen
+{
+public:
+    // Opens the shared configuration for writing (saved when released).
+    using SharedConfigurationOpener = util::Function0<util::SharedPtr<Configuration>>;
+
+    // The collection version is shown in the welcome line; the address is the "Learn more" page.
+    static InstrumentationScreen* create(const WindowCreator& windowCreator, const text::FastString& styleName,
+                                         const SharedConfigurationOpener& openSharedConfiguration,
+                                         const text::FastString& collectionVersion,
+                                         const text::FastString& learnMoreAddress);
+    ~InstrumentationScreen() override;
+
+    // 0 yes, 1 no; either enables "Proceed".
+    void chooseAnswer(int index);
+    // Stores the answer and closes; nothing while "Proceed" is disabled.
+    void proceed();
+
+    gui::Pusher* proceedButton() const { return _proceedButton; }
+    gui::Pusher* learnMoreButton() const { return _learnMoreButton; }
+    gui::RadioButton* radioButton(int index) const { return index == 0 ? _yesButton : _noButton; }
+    ClickableLayout* answerRow(int index) const { return index == 0 ? _yesRow : _noRow; }
+    gui::Label* paragraph(int index) const { return _paragraphs[index]; }
+    gui::Label* headline() const { return _headline; }
+    int totalWidth() const { return _totalWidth; }
+    int totalHeight() const { return _totalHeight; }
+
+protected:
+    InstrumentationScreen(const WindowCreator& windowCreator, const text::FastString& styleName,
+                          const SharedConfigurationOpener& openSharedConfiguration,
+                          const text::FastString& collectionVersion, const text::FastString& learnMoreAddress);
+
+    gui::Widget* createContent(StyleWidget& styleWidget) override;
+    void declareStyleFields(StyleWidget& styleWidget) override;
+    void configureWindow(gui::Window& window) override;
+    void readStyleValues(StyleWidget& styleWidget) override;
+
+    virtual void openLink(const text::FastString& address);
+    virtual util::SharedPtr<Configuration> openSharedConfiguration();
+
+private:
+    SharedConfigurationOpener _openSharedConfiguration;
+    text::FastString _collectionVersion;
+    text::FastString _learnMoreAddress;
+    gui::Pusher* _proceedButton = nullptr;
+    gui::Pusher* _learnMoreButton = nullptr;
+    gui::RadioButton* _yesButton = nullptr;
+    gui::RadioButton* _noButton = nullptr;
+    ClickableLayout* _yesRow = nullptr;
+    ClickableLayout* _noRow = nullptr;
+    gui::Label* _headline = nullptr;
+    gui::Label* _paragraphs[3] = {nullptr, nullptr, nullptr};
+    std::vector<util::ScopedConnection> _connections;
+    int _totalWidth = 0;
+    int _totalHeight = 0;
+};
+
+} // namespace oru::plugin_common
