@@ -1,5 +1,7 @@
 #include "plugin/varnel/app/Factory.h"
 
+#include "plugin/common/gui/overlay/SpecialTabControlWithZones.h"
+
 namespace oru::varnel {
 
 Factory::~Factory() = default;
@@ -11,8 +13,7 @@ plugin_common::SpecialTabControlWithPinTool* Factory::createLoupeTabControl()
 
 plugin_common::SpecialTabControlWithPinTool* Factory::createSpecialTabControl()
 {
-    // The zone-system variant comes with the editor shell's tab controls.
-    return plugin_common::BaseFactory::createLoupeTabControl();
+    return new plugin_common::SpecialTabControlWithZones();
 }
 
 } // namespace oru::varnel

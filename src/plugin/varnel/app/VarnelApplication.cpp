@@ -2,7 +2,9 @@
 
 #include "eos/SystemInformation.h"
 #include "plugin/varnel/app/ConvertOldFavorites.h"
+#include "plugin/common/filtering/WorkingColorSpaceManager.h"
 #include "plugin/varnel/app/VarnelApplicationController.h"
+#include "plugin/varnel/app/WindowForm.h"
 
 namespace oru::varnel {
 
@@ -26,11 +28,19 @@ void VarnelApplication::createApplicationController()
     _applicationController = createVarnelApplicationController(this);
 }
 
-void VarnelApplication::setUpWorkingColorSpace() {}
+void VarnelApplication::setUpWorkingColorSpace()
+{
+    // Each image brings its own working space; the base's fixed one is not wanted.
+    plugin_common::WorkingColorSpaceManager::Ptr manager = _workingColorSpaceManager;
+    if (!manager)
+        manager = plugin_common::WorkingColorSpaceManager::instance().lock();
+    if (manager)
+        manager->setSetupWorkingColorSpaceFromImage(true);
+}
 
 void VarnelApplication::createMainWindowForm()
 {
-    plugin_common::BaseApplication::createMainWindowForm();
+    _mainWindowForm = createWindowForm();
 }
 
 util::SharedPtr<VarnelApplication>

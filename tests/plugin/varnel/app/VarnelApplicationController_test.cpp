@@ -53,7 +53,6 @@ protected:
     }
 
     oru::test::DataHomeScope scope;
-    oru::test::PreviewModeScope previewModes;
     util::SharedPtr<plugin_common::GlobalConfiguration> configuration;
     oru::test::FakeApplication app;
     util::SharedPtr<PhotoController> controller;
