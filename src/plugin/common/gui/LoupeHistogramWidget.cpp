@@ -80,9 +80,10 @@ LoupeHistogramWidget::LoupeHistogramWidget()
         _registeredAsStateful = appCtrl->registerStatefulUiElement(this);
 }
 
-void LoupeHistogramWidget::registerHelp(gui::Widget*, const FastString&)
+void LoupeHistogramWidget::registerHelp(gui::Widget* widget, const FastString& helpId)
 {
-    // Help ids are registered once the help system's widget registration is merged in.
+    if (widget)
+        _helpRegistration.add(widget, helpId);
 }
 
 LoupeHistogramWidget::~LoupeHistogramWidget()

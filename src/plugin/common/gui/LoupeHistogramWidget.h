@@ -2,6 +2,7 @@
 // The side panel's "LOUPE & HISTOGRAM" area: a tab control with the loupe and the histogram of the
 // current image. The shown tab and the histogram channel are sticky and part of the UI state record.
 
+#include "plugin/common/gui/helpsystem/WidgetRegistration.h"
 #include "gui/FrameLayout.h"
 #include "gui/Widget.h"
 #include "plugin/common/base/StatefulUiElement.h"
@@ -18,7 +19,6 @@ namespace oru::plugin_common {
 class HistogramControl;
 class HistogramWidget;
 class SpecialTabControl;
-class WidgetRegistration;
 
 class LoupeHistogramWidget : public gui::Widget, public IStickyness, public StatefulUiElement
 {
@@ -57,7 +57,7 @@ private:
     util::ScopedConnection _pinConnection;
     util::Function0<void> _controlDisconnector;
     std::vector<util::ScopedConnection> _connections;
-    util::SharedPtr<WidgetRegistration> _helpRegistration;
+    WidgetRegistration _helpRegistration;
     bool _registeredAsStateful = false;
 };
 

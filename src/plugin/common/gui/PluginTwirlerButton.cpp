@@ -156,7 +156,7 @@ void PluginTwirlerButton::setUp(const FastString& headerStyle, const FastString&
 
 PluginTwirlerButton::~PluginTwirlerButton()
 {
-    _helpRegistration.reset();
+    _helpRegistration.removeAll();
     _connections.clear();
     // The members go before the frame layout's destructor would look at them.
     while (itemCount() > 0)
@@ -218,9 +218,10 @@ void PluginTwirlerButton::registerResetHelp(const FastString& helpId)
     registerHelp(&_resetButton, helpId);
 }
 
-void PluginTwirlerButton::registerHelp(gui::Widget*, const FastString&)
+void PluginTwirlerButton::registerHelp(gui::Widget* widget, const FastString& helpId)
 {
-    // Help ids are registered once the help system's widget registration is merged in.
+    if (widget)
+        _helpRegistration.add(widget, helpId);
 }
 
 FastString PluginTwirlerButton::caption() const

@@ -4,6 +4,7 @@
 // twirler or the caption moves both toggles and reports the new collapsed state once; the header
 // collapses nothing itself.
 
+#include "plugin/common/gui/helpsystem/WidgetRegistration.h"
 #include "gui/Button.h"
 #include "gui/FrameLayout.h"
 #include "util/SharedPtr.h"
@@ -24,7 +25,6 @@ class MouseEvent;
 namespace oru::plugin_common {
 
 class SeparatorLine;
-class WidgetRegistration;
 
 class PluginTwirlerButton : public gui::FrameLayout
 {
@@ -109,7 +109,7 @@ private:
     std::vector<util::ScopedConnection> _connections;
     std::vector<util::SharedPtr<SeparatorLine>> _lines;
     double _headerHeight = 30;
-    util::SharedPtr<WidgetRegistration> _helpRegistration;
+    WidgetRegistration _helpRegistration;
 };
 
 } // namespace oru::plugin_common

@@ -150,9 +150,10 @@ void SpecialTabControl::hoverLeft()
     update();
 }
 
-void SpecialTabControl::registerHelp(gui::Widget*, const text::FastString&)
+void SpecialTabControl::registerHelp(gui::Widget* widget, const text::FastString& helpId)
 {
-    // Help ids are registered once the help system's widget registration is merged in.
+    if (widget)
+        _helpRegistration.add(widget, helpId);
 }
 
 } // namespace oru::plugin_common

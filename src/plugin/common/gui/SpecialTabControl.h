@@ -3,6 +3,7 @@
 // control: pages in a stacked layout, a row of tab buttons at the top with a translucent backing,
 // both fading in and out with the hover. The buttons behave as a radio group.
 
+#include "plugin/common/gui/helpsystem/WidgetRegistration.h"
 #include "gui/Button.h"
 #include "gui/StackedLayout.h"
 #include "gui/Widget.h"
@@ -15,7 +16,6 @@
 
 namespace oru::plugin_common {
 
-class WidgetRegistration;
 
 class SpecialTabControlButton : public gui::ToggleButton
 {
@@ -63,7 +63,7 @@ protected:
     gui::Widget _overlayBackground;
     std::vector<util::SharedPtr<SpecialTabControlButton>> _tabControls;
     std::vector<util::ScopedConnection> _connections;
-    util::SharedPtr<WidgetRegistration> _helpRegistration;
+    WidgetRegistration _helpRegistration;
 };
 
 } // namespace oru::plugin_common

@@ -1,6 +1,9 @@
 #include "plugin/common/gui/PluginTwirlerButton.h"
 
+#include "filtermodule/Parameter.h"
 #include "gui/Checkbox.h"
+#include "gui/Event.h"
+#include "plugin/common/gui/SeparatorLine.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +64,69 @@ TEST(PluginTwirlerButton, ResetCheckboxAndHeight)
     EXPECT_EQ(header.sizeHint().y, 24);
     header.setHeaderHeight(0);
     EXPECT_EQ(header.sizeHint().y, header.gui::FrameLayout::sizeHint().y);
+}
+
+TEST(PluginTwirlerButton, EdgeLinesTakeTheirColoursAndOneLineTakesTheFirst)
+{
+    using Lines = PluginTwirlerButton::LineFlags;
+    PluginTwirlerButton both("Section", false, false, false, {}, {}, {}, {}, {}, true,
+                             Lines::TopLine | Lines::BottomLine);
+    ASSERT_EQ(both.lines().size(), 2u);
+    EXPECT_EQ(both.lines()[0]->color(), gui::ColorRGBAf(0.28f, 0.28f, 0.28f, 1.0f));
+    EXPECT_EQ(both.lines()[1]->color(), gui::ColorRGBAf(0.11f, 0.11f, 0.11f, 1.0f));
+    const gui::ColorRGBAf a(1, 0, 0, 1), b(0, 0, 1, 1);
+    both.setLineColors(a, b);
+    EXPECT_EQ(both.lines()[1]->color(), b);
+
+    PluginTwirlerButton bottomOnly("Section", false, false, false, {}, {}, {}, {}, {}, true, Lines::BottomLine);
+    bottomOnly.setLineColors(a, b);
+    EXPECT_EQ(bottomOnly.lines().at(0)->color(), a);
+    PluginTwirlerButton none("Section", false, false, false);
+    none.setLineColors(a, b);
+    EXPECT_TRUE(none.lines().empty());
+    // No box: nothing to read or set.
+    none.setChecked(true);
+    EXPECT_FALSE(none.isChecked());
+}
+
+TEST(PluginTwirlerButton, DragsOfTwirlerAndCaptionAreForwarded)
+{
+    PluginTwirlerButton header("Section", false, false, false);
+    std::vector<std::string> seen;
+    header.OnDragStart.connect([&](const gui::MouseEvent&) { seen.push_back("start"); });
+    header.OnDrag.connect([&](const gui::MouseEvent&) { seen.push_back("drag"); });
+    header.OnDragFinish.connect([&](const gui::MouseEvent&) { seen.push_back("finish"); });
+    gui::MouseEvent e(gui::GuiVec2(3, 4));
+    header.twirler()->OnDragStartEvent.emit(e);
+    header.captionButton()->OnDragEvent.emit(e);
+    header.captionButton()->OnDragFinishEvent.emit(e);
+    EXPECT_EQ(seen, (std::vector<std::string>{"start", "drag", "finish"}));
+}
+
+TEST(PluginTwirlerButton, ParameterBoxShowsTheParameterAndWritesUserChanges)
+{
+    filtermodule::ParameterDescription boxDescription;
+    boxDescription.controlType = 5;
+    filtermodule::Parameter<bool> enabled("enabled", boxDescription, false);
+    {
+        PluginTwirlerButton header(&enabled, "Section", false, false);
+        ASSERT_NE(header.checkbox(), nullptr);
+        // Building the header does not switch the section on.
+        EXPECT_FALSE(header.isChecked());
+        EXPECT_FALSE(enabled.typedValue().value());
+        enabled.typedValue().set(true);
+        EXPECT_TRUE(header.isChecked());
+        // A user click: the box changes, then reports it as the user's.
+        header.checkbox()->setChecked(false, true);
+        header.checkbox()->OnUserChecked.emit(false);
+        EXPECT_FALSE(enabled.typedValue().value());
+    }
+
+    filtermodule::ParameterDescription choice;
+    choice.controlType = 3;
+    filtermodule::Parameter<int> mode("mode", choice, 0);
+    PluginTwirlerButton withoutBox(&mode, "Section", false, false);
+    EXPECT_EQ(withoutBox.checkbox(), nullptr);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "plugin/common/base/ApplicationController.h"
 #include "plugin/common/base/PluginConstantsStore.h"
 #include "plugin/common/gui/SeparatorLine.h"
+#include "plugin/common/gui/helpsystem/HelpMenuButton.h"
 #include "text/Format.h"
 
 #include <algorithm>
@@ -158,19 +159,24 @@ util::SharedPtr<BaseBottomBar> BaseBottomBar::create(bool imageListMode, bool he
     return bar;
 }
 
-void BaseBottomBar::addHelpButton(const util::SharedPtr<ApplicationController>&, bool)
+void BaseBottomBar::addHelpButton(const util::SharedPtr<ApplicationController>& controller, bool helpMenu)
 {
-    // The help button comes from the help system once it is merged in.
+    _helpButton = util::SharedPtr<HelpMenuButton>(new HelpMenuButton(FastString("HelpButton")));
+    _helpButton->initialize(controller ? controller->helpTourManager.get() : nullptr);
+    _helpButton->setShowMenu(helpMenu);
+    registerHelp(_helpButton.get(), FastString("CommonHelpButton"));
+    add(_helpButton.get(), Left, 10, 2, 6, 7, 0);
 }
 
-void BaseBottomBar::registerHelp(gui::Widget*, const FastString&)
+void BaseBottomBar::registerHelp(gui::Widget* widget, const FastString& helpId)
 {
-    // Help ids are registered once the help system's widget registration is merged in.
+    if (widget)
+        _helpRegistration.add(widget, helpId);
 }
 
 gui::Widget* BaseBottomBar::helpButton() const
 {
-    return nullptr;
+    return _helpButton.get();
 }
 
 void BaseBottomBar::addBrushButton()

@@ -4,6 +4,7 @@
 // host offers selective application) at the right. The buttons act through the application
 // controller; the bar keeps no state of its own beyond the image-list mode.
 
+#include "plugin/common/gui/helpsystem/WidgetRegistration.h"
 #include "gui/Button.h"
 #include "gui/FrameLayout.h"
 #include "gui/Label.h"
@@ -19,7 +20,6 @@ namespace oru::plugin_common {
 class ApplicationController;
 class HelpMenuButton;
 class SeparatorLine;
-class WidgetRegistration;
 
 class BaseBottomBar : public gui::FrameLayout
 {
@@ -71,7 +71,7 @@ protected:
     util::SharedPtr<SeparatorLine> _separator;
     std::vector<util::ScopedConnection> _connections;
     bool _imageListMode;
-    util::SharedPtr<WidgetRegistration> _helpRegistration;
+    WidgetRegistration _helpRegistration;
 };
 
 } // namespace oru::plugin_common

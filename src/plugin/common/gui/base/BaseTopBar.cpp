@@ -115,9 +115,10 @@ void BaseTopBar::addZoomButtons()
     registerHelp(_zoomButtons.get(), FastString("CommonZoomView"));
 }
 
-void BaseTopBar::registerHelp(gui::Widget*, const FastString&)
+void BaseTopBar::registerHelp(gui::Widget* widget, const FastString& helpId)
 {
-    // Help ids are registered once the help system's widget registration is merged in.
+    if (widget)
+        _helpRegistration.add(widget, helpId);
 }
 
 void BaseTopBar::connectToController()

@@ -4,6 +4,7 @@
 // toggle. It holds no state: every button mirrors a value of the application controller, so that
 // shortcuts, scripts and restored state move the buttons too.
 
+#include "plugin/common/gui/helpsystem/WidgetRegistration.h"
 #include "gui/Button.h"
 #include "gui/FrameLayout.h"
 #include "gui/ToggleButtonGroup.h"
@@ -16,7 +17,6 @@
 namespace oru::plugin_common {
 
 class SeparatorLine;
-class WidgetRegistration;
 class ZoomAndPanControlButtonInterface;
 
 class BaseTopBar : public gui::FrameLayout
@@ -54,7 +54,7 @@ protected:
     gui::Button _backgroundColorButton;
     std::vector<util::SharedPtr<SeparatorLine>> _separators;
     std::vector<util::ScopedConnection> _connections;
-    util::SharedPtr<WidgetRegistration> _helpRegistration;
+    WidgetRegistration _helpRegistration;
 };
 
 } // namespace oru::plugin_common

@@ -1,0 +1,165 @@
+// Opens the editor window on a photograph and writes what it shows as a PNG:
+//
+//   oru_editor_shot [PHOTO] [--output OUT.png] [--size WIDTHxHEIGHT] [--histogram] [--hover-loupe]
+//
+// PHOTO defaults to the first photograph of the shared photo folder. The window is the
+// application's own, built by its start-up; see EditorShot.h for the stand-ins.
+
+#include "EditorShot.h"
+
+#include "eos/SystemInformation.h"
+#include "gui/Application.h"
+#include "gui/GenericViewport.h"
+#include "gui/Window.h"
+#include "gui/testkit/onscreen/ScreenCapture.h"
+#include "gui/win32/ApplicationWin32.h"
+#include "gui/win32/GenericViewportWin32.h"
+#include "gui/win32/WindowWin32.h"
+#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/gui/LoupeHistogramWidget.h"
+#include "plugin/common/gui/PluginTwirlerButton.h"
+#include "plugin/common/gui/SpecialTabControl.h"
+#include "plugin/common/gui/base/BaseSidePanel.h"
+#include "plugin/common/gui/base/BaseWindowForm.h"
+#include "platform/win32/X11Display.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+using namespace oru;
+using namespace oru::plugin_common;
+
+namespace {
+
+struct Options
+{
+    std::string photo;
+    std::string output = "editor_shot.png";
+    int width = 1280;
+    int height = 800;
+    bool histogram = false;
+    bool hoverLoupe = false;
+};
+
+bool parse(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--output" && i + 1 < argc) {
+            options.output = argv[++i];
+        } else if (arg == "--size" && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%dx%d", &options.width, &options.height) != 2 || options.width < 400 ||
+                options.height < 300)
+                return false;
+        } else if (arg == "--histogram") {
+            options.histogram = true;
+        } else if (arg == "--hover-loupe") {
+            options.hoverLoupe = true;
+        } else if (!arg.empty() && arg[0] != '-' && options.photo.empty()) {
+            options.photo = arg;
+        } else {
+            return false;
+        }
+    }
+    if (options.photo.empty())
+        options.photo = editor_shot::defaultPhotograph();
+    return !options.photo.empty();
+}
+
+// The loupe area open, on the tab asked for, its controls shown as under the pointer.
+void showLoupeArea(BaseWindowForm& form, const Options& options)
+{
+    BaseSidePanel* panel = form.sidePanel().get();
+    if (!panel)
+        return;
+    if (panel->loupeHeader())
+        panel->loupeHeader()->setCollapsed(false);
+    panel->loupePanel().setCollapsed(false, false);
+    auto* area = dynamic_cast<LoupeHistogramWidget*>(panel->loupeWidget());
+    if (!area || !area->tabControl())
+        return;
+    if (options.histogram)
+        area->tabControl()->selectTab(1);
+    if (options.hoverLoupe)
+        area->tabControl()->hoverEntered();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!parse(argc, argv, options)) {
+        std::fprintf(stderr, "usage: oru_editor_shot [PHOTO] [--output OUT.png] [--size WIDTHxHEIGHT] "
+                             "[--histogram] [--hover-loupe]\n");
+        return 2;
+    }
+    if (!std::filesystem::exists(options.photo)) {
+        std::fprintf(stderr, "oru_editor_shot: %s does not exist\n", options.photo.c_str());
+        return 1;
+    }
+    if (!std::getenv("DISPLAY") || !platform::win32::display()) {
+        std::fprintf(stderr, "oru_editor_shot: no X display\n");
+        return 1;
+    }
+    // A fresh per-user folder: the picture never depends on, or changes, a person's settings.
+    char pattern[] = "/tmp/oru_editorshot_XXXXXX";
+    const std::string home = mkdtemp(pattern);
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+
+    auto* app = static_cast<gui::ApplicationWin32*>(gui::createDefaultApplication());
+    app->applicationName = text::FastString("oru-editor-shot-" + std::to_string(::getpid()));
+    app->setResourceFolder(text::FastString(ORU_BUILT_STYLE_DIR));
+    if (!app->startup(true)) {
+        std::fprintf(stderr, "oru_editor_shot: the application did not start\n");
+        return 1;
+    }
+    int result = 0;
+    {
+        util::SharedPtr<editor_shot::ShotApplication> application(new editor_shot::ShotApplication(
+            editor_shot::makeConstants(true),
+            util::SharedPtr<eos::SystemInformation>(eos::SystemInformation::create())));
+        application->init();
+        app->OnGuiInitialize.emit();
+        auto* window = dynamic_cast<gui::WindowWin32*>(application->window());
+        if (!window || !application->mainWindowForm()) {
+            std::fprintf(stderr, "oru_editor_shot: no editor window\n");
+            result = 1;
+        } else {
+            window->setClientSize(math::Vec2i(options.width, options.height), true);
+            application->setImageFiles({text::FastString(options.photo)});
+            // What the stand-alone start-up does once its window is up: open the first image.
+            application->autoSignal().emit();
+            auto controller = application->controller();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!controller->imageAvailable.value() && std::chrono::steady_clock::now() < deadline)
+                gui::testkit::pumpEvents(*app, 0.1);
+            if (!controller->imageAvailable.value())
+                std::fprintf(stderr, "oru_editor_shot: %s was not opened\n", options.photo.c_str());
+            showLoupeArea(*application->mainWindowForm(), options);
+            // The screen-scaled tiles compute on the pool and arrive over a few passes.
+            gui::testkit::pumpEvents(*app, 3.0);
+            const gui::GuiVec2 root = window->viewport()->rootWidget()->size();
+            const math::Vec2i size(int(root.x), int(root.y));
+            const auto picture = gui::testkit::captureWindow(window->viewportWin32()->childWindow(), size.x, size.y);
+            if (!gui::testkit::writePng(options.output, picture)) {
+                std::fprintf(stderr, "oru_editor_shot: %s\n",
+                             picture.empty() ? "no picture" : "the picture could not be written");
+                result = 1;
+            } else {
+                std::printf("%s (%dx%d, %s)\n", options.output.c_str(), size.x, size.y, options.photo.c_str());
+            }
+        }
+        app->OnGuiShutdown.emit();
+    }
+    app->shutdown();
+    gui::destroyApplication();
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+    return result;
+}
