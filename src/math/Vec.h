@@ -7,6 +7,21 @@ namespace oru::math {
 
 template <class T, int N> struct GenVec;
 
+// One component: the single-valued twin of the vector types, so that code generic in N also covers 1.
+template <class T> struct GenVec<T, 1>
+{
+    T x{};
+
+    constexpr GenVec() = default;
+    constexpr GenVec(T x_) : x(x_) {}
+
+    friend constexpr GenVec operator+(GenVec a, GenVec b) { return {T(a.x + b.x)}; }
+    friend constexpr GenVec operator-(GenVec a, GenVec b) { return {T(a.x - b.x)}; }
+    friend constexpr GenVec operator*(GenVec a, GenVec b) { return {T(a.x * b.x)}; }
+    friend constexpr bool operator==(GenVec a, GenVec b) { return a.x == b.x; }
+    friend constexpr bool operator<(GenVec a, GenVec b) { return a.x < b.x; }
+};
+
 template <class T> struct GenVec<T, 2>
 {
     T x{}, y{};

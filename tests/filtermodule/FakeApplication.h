@@ -56,6 +56,11 @@ struct FakeOverlayManager : plugin_common::OverlayManager
     {
         return stack.empty() ? 0 : stack.back().first;
     }
+    util::Connection ConnectFrontListChanged(util::Function1<void, const plugin_common::OverlayList&> slot) override
+    {
+        return frontListChanged.connect(std::move(slot));
+    }
+    util::Signal<plugin_common::OverlayList> frontListChanged;
 
     plugin_common::OverlayListId counter = 0;
     std::vector<std::pair<plugin_common::OverlayListId, plugin_common::OverlayList>> stack;

@@ -1,0 +1,1 @@
+#include "guiext/zonepin/ControlPointSliders.h"

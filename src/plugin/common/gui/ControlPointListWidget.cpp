@@ -1,0 +1,1 @@
+#include "plugin/common/gui/ControlPointListWidget.h"

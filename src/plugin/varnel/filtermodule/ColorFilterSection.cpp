@@ -1,0 +1,139 @@
+// The Color Filter section: six preset buttons that set the lens filter's hue and strength in one
+// undo step, and a Details sub-section with the two sliders.
+
+#include "debug/Log.h"
+#include "filtermodule/Parameter.h"
+#include "filtermodule/ParameterModel.h"
+#include "gui/Button.h"
+#include "gui/SnapPanel.h"
+#include "i18n/Translate.h"
+#include "plugin/common/gui/SpecialLayouts.h"
+#include "plugin/varnel/filtermodule/FilterUIStickyness.h"
+#include "plugin/varnel/filtermodule/ParameterControl.h"
+#include "plugin/varnel/filtermodule/SectionPanels.h"
+#include "plugin/varnel/filtermodule/UndoGroup.h"
+#include "plugin/varnel/filtermodule/VarnelFilterModule.h"
+
+#include "assert/Assert.h"
+
+namespace oru::varnel {
+
+namespace {
+
+using gui::FrameLayout;
+
+struct ColorFilterPreset
+{
+    const char* part;
+    const char* colorName;
+    bool setsHue;
+    float hue;
+    float strength;
+};
+
+constexpr ColorFilterPreset colorFilterPresets[] = {
+    {"ColorFilterButtonNeutral", "Neutral", false, 0.0f, 0.0f},
+    {"ColorFilterButtonRed", "Red", true, 0.0f, 66.0f},
+    {"ColorFilterButtonOrange", "Orange", true, 30.0f, 50.0f},
+    {"ColorFilterButtonYellow", "Yellow", true, 60.0f, 50.0f},
+    {"ColorFilterButtonGreen", "Green", true, 120.0f, 100.0f},
+    {"ColorFilterButtonBlue", "Blue", true, 240.0f, 100.0f},
+};
+constexpr int colorFilterPresetCount = int(sizeof(colorFilterPresets) / sizeof(colorFilterPresets[0]));
+
+void setFloatParameter(filtermodule::ParameterModel& model, const char* name, float value)
+{
+    auto* p = filtermodule::parameterCast<float>(model.findParameter(text::FastString(name)));
+    if (!p) {
+        ORU_LOG(debug::LogError, "Parameter not found: %*") % name;
+        ORU_ASSERT(p);
+        return;
+    }
+    p->typedValue().set(value);
+}
+
+} // namespace
+
+gui::SnapPanel* VarnelFilterModule::createColorFilterSection()
+{
+    const filtermodule::ParameterModel& model = *parameterModel();
+
+    auto* buttons = new FrameLayout();
+    buttons->setAutoSize(true);
+    buttons->setMargins(22, 15, 0, 17);
+    for (int i = 0; i < colorFilterPresetCount; ++i)
+        buttons->addOwned(createColorFilterButton(i, text::FastString(colorFilterPresets[i].part)), FrameLayout::Left,
+                          0, 17, 0, 0, 1);
+
+    SubSectionHeader header = createSubSectionHeader(text::FastString("Details"));
+    placeSubSectionHeader(header, 6, 0, 0, 0, 0);
+
+    gui::SnapPanel* details = createSubSectionPanel(*this);
+    auto* column = new plugin_common::KeyboardFocusChangeLayout();
+    column->setAutoSize(true);
+    column->setMargins(25, 20, 10, 17);
+    column->addOwned(createParameterControl(text::FastString("colorFilterHue"), model), FrameLayout::Top);
+    column->addOwned(createParameterControl(text::FastString("colorFilterStrength"), model), FrameLayout::Top);
+    details->setClientLayout(column);
+    bindSubSection(*this, details, header, FilterUIStickyness::CollapseColorFilterDetails);
+
+    auto* content = new plugin_common::ShadowsFrameLayout(plugin_common::ShadowTop | plugin_common::ShadowBottom,
+                                                          text::FastString("SidePanelShadow"),
+                                                          text::FastString("SidePanelShadowBottom"),
+                                                          text::FastString(), text::FastString());
+    content->setAutoSize(true);
+    content->addOwned(buttons, FrameLayout::Top);
+    content->addOwned(header.strip, FrameLayout::Top);
+    content->addOwned(details, FrameLayout::Top);
+    content->setMargins(0, 0, 20, 6);
+
+    filtermodule::ParameterBase* enable =
+        filtermodule::parameterCast<int>(model.findParameter(text::FastString("colorFilterSectionEnabled")));
+    FilterUIStickyness* sticky = _stickyness;
+    const bool collapsed = sticky && sticky->flag(FilterUIStickyness::CollapseColorFilter);
+    gui::SnapPanel* panel =
+        createSectionPanel(*this, i18n::translate(text::FastString("Color Filter")).toUpper(), enable,
+                           util::Function0<void>([this] { resetColorFilter(); }), !collapsed);
+    panel->OnExpandedChanged.connect([sticky](bool expanded) {
+        if (sticky)
+            sticky->setFlag(FilterUIStickyness::CollapseColorFilter, !expanded);
+    });
+    panel->setClientLayout(content);
+    return panel;
+}
+
+gui::Pusher* VarnelFilterModule::createColorFilterButton(int index, const text::FastString& part)
+{
+    auto* button = new gui::Pusher(text::FastString::fromInt(index, 10), part, text::FastString("Button"), true);
+    button->setAutoSize(false);
+    button->resize(18, 18);
+    button->OnClick.connect([this, index](int) { applyColorFilterPreset(index); });
+    return button;
+}
+
+void VarnelFilterModule::applyColorFilterPreset(int index)
+{
+    const bool known = index >= 0 && index < colorFilterPresetCount;
+    text::FastString description = i18n::translate(text::FastString("Color Filter")).toUpper() +
+                                   text::FastString("\t") + i18n::translate(text::FastString("Filter")) +
+                                   text::FastString("\t");
+    if (known)
+        description = description + i18n::translate(text::FastString(colorFilterPresets[index].colorName));
+    // A following slider move on the same parameter starts a new step.
+    UndoGroup group(description, false, true);
+    if (!known)
+        return;
+    filtermodule::ParameterModel& model = *parameterModel();
+    const ColorFilterPreset& preset = colorFilterPresets[index];
+    if (preset.setsHue)
+        setFloatParameter(model, "colorFilterHue", preset.hue);
+    setFloatParameter(model, "colorFilterStrength", preset.strength);
+}
+
+void VarnelFilterModule::resetColorFilter()
+{
+    constexpr const char* names[] = {"colorFilterHue", "colorFilterStrength"};
+    resetParameters("Color Filter", names, 2);
+}
+
+} // namespace oru::varnel
