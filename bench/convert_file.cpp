@@ -408,17 +408,33 @@ imaging::Image::Ptr plainPaper()
         imaging::TilingImageSource::create(size, size, tiles, imaging::PixelFormat(imaging::PfRGB8)));
 }
 
+// The paper texture the border styles read, at its native size (the conversion runs at the
+// photograph's full size); a plain mid-grey paper when the file cannot be read.
+imaging::Image::Ptr paperTexture(int index)
+{
+    const char* resources = std::getenv("ORU_RESOURCES");
+    const std::string path =
+        std::string(resources ? resources : ORU_DEFAULT_RESOURCES) + "/textures/tex" + std::to_string(index) + ".jpg";
+    try {
+        filesystem::RandomAccessFileStd file(FastString(path.c_str()), filesystem::RandomAccessFileStd::ReadOnly);
+        util::SharedPtr<imgio::ImageLoaderInterface> loader = imgio::createImageLoader(file);
+        if (loader)
+            if (auto source = loader->load())
+                return computed(imaging::Image::create(source), "paper texture");
+    } catch (const std::exception&) {
+    }
+    std::fprintf(stderr, "note: %s cannot be read; its border texture is plain grey\n", path.c_str());
+    return plainPaper();
+}
+
 // The local-contrast and sinter images go to the conversion as the filters' own images, computed
 // tile by tile only where the graph reads them (the default settings read none). With the GPU
 // switch on they are computed whole up front on the CPU, as the GPU conversion reads them whole.
 filtering::Filter::ImageList conversionInputs(const imaging::Image::Ptr& photo, bool upFront)
 {
     filtering::Filter::ImageList inputs{photo};
-    // No paper textures ship: the border styles read a plain mid-grey paper. A small one, as the
-    // GPU border reads each texture whole within one patch.
-    const imaging::Image::Ptr paper = plainPaper();
     for (int t = 1; t <= 5; ++t)
-        inputs.push_back(paper);
+        inputs.push_back(paperTexture(t));
     std::optional<Progress> progress;
     if (upFront)
         progress.emplace("analysing local contrast");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <png.h>
+#include <tiffio.h>
 
 #include "ImgioTestUtil.h"
 #include "JpegTestUtil.h"
@@ -9,6 +11,7 @@
 #include "imgio/ImageLoaderInterface.h"
 #include "imgio/JpegLoader.h"
 #include "imgio/PngLoader.h"
+#include "imgio/TiffLoader.h"
 
 using namespace oru;
 using namespace oru::imgio;
@@ -37,6 +40,25 @@ std::vector<std::uint8_t> tinyPng()
     return out;
 }
 
+// A 2 x 1 RGB image in the byte order the mode names ("l" or "b").
+std::vector<std::uint8_t> tinyTiff(const test::TempDir& dir, const char* order)
+{
+    const std::string path = dir.file(std::string("t_") + order + ".tif");
+    TIFF* t = TIFFOpen(path.c_str(), (std::string("w") + order).c_str());
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 2);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 1);
+    std::uint8_t row[6] = {1, 2, 3, 4, 5, 6};
+    TIFFWriteScanline(t, row, 0, 0);
+    TIFFClose(t);
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 } // namespace
 
 TEST(ImageLoaderFactory, ChoosesByFirstBytesAndNeedsAReadableHeader)
@@ -51,7 +73,7 @@ TEST(ImageLoaderFactory, ChoosesByFirstBytesAndNeedsAReadableHeader)
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;
-        int kind; // 0 none, 1 JPEG, 2 PNG
+        int kind; // 0 none, 1 JPEG, 2 PNG, 3 TIFF
     };
     const Case cases[] = {
         {"jpeg", jpeg, 1},
@@ -61,6 +83,8 @@ TEST(ImageLoaderFactory, ChoosesByFirstBytesAndNeedsAReadableHeader)
         {"png with wrong fourth byte", brokenPng, 0},
         {"unreadable tiff", tiffThenJpeg, 0},
         {"mixed byte order letters", {'M', 'I', 0x2A, 0x00, 0, 0, 0, 8}, 0},
+        {"little-endian tiff", tinyTiff(dir, "l"), 3},
+        {"big-endian tiff", tinyTiff(dir, "b"), 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,6 +98,9 @@ TEST(ImageLoaderFactory, ChoosesByFirstBytesAndNeedsAReadableHeader)
         }
         if (c.kind == 2) {
             EXPECT_TRUE(dynamic_cast<PngLoader*>(loader.get()));
+        }
+        if (c.kind == 3) {
+            EXPECT_TRUE(dynamic_cast<TiffLoader*>(loader.get()));
         }
         if (loader) {
             EXPECT_TRUE(loader->load());

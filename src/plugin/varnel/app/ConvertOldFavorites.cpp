@@ -1,0 +1,35 @@
+#include "plugin/varnel/app/ConvertOldFavorites.h"
+
+#include "debug/Log.h"
+#include "eos/AppFolders.h"
+#include "filesystem/FSOperations.h"
+#include "plugin/common/base/PluginConstantsStore.h"
+
+namespace oru::varnel {
+
+using text::FastString;
+
+void convertOldFavorites()
+{
+    try {
+        const auto store = plugin_common::PluginConstantsStore::instance();
+        const FastString product = store ? store->productFolder() : FastString("/Ferrow/Tonvale 2/");
+        const FastString folder =
+            filesystem::join(filesystem::join(eos::localAppDataFolder(), product), FastString("Favorites"));
+        if (!filesystem::exists(folder))
+            return;
+        const FastString newFile = filesystem::join(folder, FastString("Favorites_Styles.xml"));
+        if (filesystem::exists(newFile))
+            return;
+        const FastString oldFile = filesystem::join(folder, FastString("Favorites.xml"));
+        if (!filesystem::exists(oldFile))
+            return;
+        filesystem::rename(oldFile, newFile);
+        ORU_LOG(debug::LogInfo, "Converted favorites file");
+    } catch (const filesystem::FSException& e) {
+        // The old file stays; the next start tries again.
+        ORU_LOG(debug::LogError, "FSException: '%*'") % e.what();
+    }
+}
+
+} // namespace oru::varnel

@@ -1,0 +1,20 @@
+#pragma once
+// The product's variants of the editor shell's replaceable objects.
+
+#include "plugin/common/base/BaseFactory.h"
+
+namespace oru::varnel {
+
+class Factory : public plugin_common::BaseFactory
+{
+public:
+    Factory() = default;
+    ~Factory() override;
+
+    // The loupe and histogram tabs with the zone-system toggles.
+    plugin_common::SpecialTabControlWithPinTool* createLoupeTabControl() override;
+    // The same control under its own name; owned by the caller.
+    virtual plugin_common::SpecialTabControlWithPinTool* createSpecialTabControl();
+};
+
+} // namespace oru::varnel

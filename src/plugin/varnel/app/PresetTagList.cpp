@@ -1,0 +1,40 @@
+#include "plugin/varnel/app/PresetTagList.h"
+
+#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/stylebrowser/PresetDataController.h"
+#include "plugin/common/stylebrowser/PresetTag.h"
+
+namespace oru::varnel {
+
+PresetTagList::PresetTagList() : plugin_common::PresetTagList(126, 23, 15, 2) {}
+
+PresetTagList::~PresetTagList() = default;
+
+std::vector<util::SharedPtr<plugin_common::PresetTag>> PresetTagList::buildTags()
+{
+    std::vector<util::SharedPtr<plugin_common::PresetTag>> tags;
+    const auto controller = plugin_common::ApplicationController::instance();
+    if (!controller || !controller->presetDataController)
+        return tags;
+    for (const char* name : {"All", "Classic", "Modern", "Vintage", "RecentlyUsed", "Favorites"})
+        if (auto tag = controller->presetDataController->findTag(text::FastString(name)))
+            tags.push_back(tag);
+    return tags;
+}
+
+void PresetTagList::createTagButton(const util::SharedPtr<plugin_common::PresetTag>& tag)
+{
+    if (!tag)
+        return;
+    addItem(util::SharedPtr<plugin_common::ListViewItem>(
+        new plugin_common::PresetTagListItem(tag, text::FastString(buttonPart(tag->name())))));
+}
+
+const char* PresetTagList::buttonPart(const text::FastString& tagName)
+{
+    return tagName == text::FastString("RecentlyUsed") || tagName == text::FastString("Favorites")
+               ? "PresetTagButtonItalics"
+               : "PresetTagButton";
+}
+
+} // namespace oru::varnel

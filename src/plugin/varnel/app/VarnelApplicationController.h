@@ -1,0 +1,58 @@
+#pragma once
+// The conversion editor's controller: the common controller with the product's factory, module
+// manager and serialiser, the one "VarnelFilter" module of the first image, the history's labels,
+// and the pre-processing of every loaded image. The host integration derives from it.
+
+#include "plugin/common/base/BaseApplicationController.h"
+#include "text/FastString.h"
+
+#include <memory>
+
+namespace oru::plugin_common {
+class FilterModuleUndoAdapter;
+}
+
+namespace oru::varnel {
+
+class VarnelApplicationController : public plugin_common::BaseApplicationController
+{
+public:
+    explicit VarnelApplicationController(plugin_common::BaseApplication* application);
+    ~VarnelApplicationController() override;
+
+    // Runs the pre-processing behind the blocking performer and hands its result to the handler.
+    // A failure leaves the handler without input data and is remembered, so that the opening
+    // that called it gives the image up.
+    virtual void loadImagePostProcessing(const util::SharedPtr<plugin_common::BaseImageHandler>& handler);
+    // One "VarnelFilter" module as the list of the first image.
+    void createDefaultFilterModules() override;
+    // "000 Neutral" as the start state's caption and two fixed history rows.
+    virtual void initHistoryDefaults();
+
+    // Base hooks through which the steps above run.
+    void imageOpened(const util::SharedPtr<plugin_common::BaseImageHandler>& handler) override;
+    void imageLoaded() override;
+    util::SharedPtr<plugin_common::BaseImageHandler> openImage(ImageFile& image) override;
+
+    // The message of the last failed pre-processing; empty after a success.
+    const text::FastString& preprocessingError() const { return _preprocessingError; }
+
+protected:
+    // Tests and the host replace the performer call; the default runs it on the application's
+    // performer, or inline without one.
+    virtual void performPreprocessing(const util::Function0<void>& job, const text::FastString& message);
+
+private:
+    std::unique_ptr<plugin_common::FilterModuleUndoAdapter> _undoAdapter;
+    text::FastString _preprocessingError;
+    bool _preprocessingFailed = false;
+};
+
+// Replaces the controller's list controller, module manager and serialiser, in this order.
+void installFilterModuleServices(plugin_common::ApplicationController& controller);
+
+// Constructs the controller, registers it as the singleton and installs its services.
+util::SharedPtr<VarnelApplicationController>
+createVarnelApplicationController(plugin_common::BaseApplication* application);
+
+} // namespace oru::varnel

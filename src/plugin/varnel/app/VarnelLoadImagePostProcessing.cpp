@@ -1,0 +1,249 @@
+#include "plugin/varnel/app/VarnelLoadImagePostProcessing.h"
+
+#include "debug/Log.h"
+#include "exception/Exception.h"
+#include "filesystem/RandomAccessFile.h"
+#include "filtering/Filter.h"
+#include "filtering/FilteringUtilities.h"
+#include "filtermodule/DistributableProgress.h"
+#include "filters/LSCFilter.h"
+#include "filters/ScaledImageSource.h"
+#include "filters/SinterFilter.h"
+#include "gui/Application.h"
+#include "i18n/Translate.h"
+#include "imgio/ImageIOException.h"
+#include "imgio/JpegLoader.h"
+#include "thread/sync/Mutex.h"
+
+#include <algorithm>
+#include <set>
+
+namespace oru::varnel {
+
+using imaging::Image;
+using imaging::ImagePyramid;
+using math::Vec2i;
+using plugin_common::DistributableProgress;
+using text::FastString;
+
+namespace {
+
+thread::Mutex& textureFolderMutex()
+{
+    static thread::Mutex mutex;
+    return mutex;
+}
+
+FastString& textureFolderOverride()
+{
+    static FastString folder;
+    return folder;
+}
+
+struct TransferSetting
+{
+    const char* name;
+    bool sinter;
+    float tileSize;
+    float sigma2;
+    float rgbMode;    // LSC only
+    float maxDeriv;   // sinter only
+    float lemmingType; // sinter only
+};
+
+const TransferSetting kTransfers[] = {
+    {"transferLSCStructure", false, 0.03125f, 7.0f, 0.0f, 0.0f, 0.0f},
+    {"transferLSCFineStructure", false, 0.02f, 5.0f, 0.0f, 0.0f, 0.0f},
+    {"transferLSCSoftContrast", false, 0.05f, 41.0f, 0.0f, 0.0f, 0.0f},
+    {"transferSinterAdaptiveBrightness", true, 0.02f, 28.4f, 0.0f, 2.4f, 0.0f},
+    {"transferSinterHiKey", true, 0.15f, 50.4f, 0.0f, 4.0f, 1.0f},
+    {"transferSinterLowKey", true, 0.2f, 50.4f, 0.0f, 4.0f, 2.0f},
+    {"transferSinterHiKeyLowKey", true, 0.167f, 50.0f, 0.0f, 4.0f, 0.0f},
+};
+
+ImagePyramid::Ptr computeTransfer(const TransferSetting& s, const ImageList& inputImages)
+{
+    filtering::FilterReference filter = s.sinter ? filtering::SinterFilter::create(2, true)
+                                                 : filtering::LSCFilter::create(true, 2);
+    Image::Ptr result;
+    {
+        auto locked = filter->lock();
+        locked->setParameter(FastString("tileSize"), s.tileSize, s.tileSize);
+        locked->setParameter(FastString("sigma2"), s.sigma2);
+        if (s.sinter) {
+            locked->setParameter(FastString("maxDeriv"), s.maxDeriv);
+            locked->setParameter(FastString("lemmingType"), s.lemmingType);
+        } else {
+            locked->setParameter(FastString("rgbMode"), s.rgbMode);
+        }
+        result = locked->createImageSource(inputImages);
+    }
+    Image::Ptr whole = result ? filtering::computeWholeImage(result) : Image::Ptr();
+    // An input the conversion graph cannot have must not pass as a loaded image.
+    if (!whole)
+        throw Exception((FastString("could not compute ") + s.name).c_str());
+    return ImagePyramid::fromImage(whole);
+}
+
+const TransferSetting& transferSetting(const char* name)
+{
+    for (const TransferSetting& s : kTransfers)
+        if (FastString(s.name) == FastString(name))
+            return s;
+    return kTransfers[0];
+}
+
+// The texture's level 0 scaled to each size, down to 1 x 1.
+ImagePyramid::Ptr scaledTexturePyramid(const Image::Ptr& texture, Vec2i start)
+{
+    ImageList levels;
+    for (Vec2i size : textureLevelSizes(start)) {
+        Image::Ptr scaled = Image::create(filtering::ScaledImageSource::create(texture, size, Vec2i(1024, 1024)));
+        Image::Ptr whole = filtering::computeWholeImage(scaled);
+        if (!whole)
+            throw imgio::ImageIOException("the texture could not be scaled");
+        levels.push_back(whole);
+    }
+    return ImagePyramid::fromLevels(levels);
+}
+
+} // namespace
+
+FastString textureDirectory()
+{
+    {
+        thread::ScopedLock lock(textureFolderMutex());
+        if (!textureFolderOverride().empty())
+            return textureFolderOverride();
+    }
+    const FastString resources = gui::hasApplication() ? gui::application()->resourceFolder() : FastString("resource");
+    return resources + "/textures/";
+}
+
+void setTextureDirectory(const FastString& folder)
+{
+    thread::ScopedLock lock(textureFolderMutex());
+    textureFolderOverride() = folder;
+}
+
+std::vector<Vec2i> textureLevelSizes(Vec2i start)
+{
+    // A texture scaled for a very narrow image would come out with an empty side and never halve
+    // down to 1 x 1.
+    Vec2i size(std::max(start.x, 1), std::max(start.y, 1));
+    std::vector<Vec2i> sizes{size};
+    while (size.x != 1 || size.y != 1) {
+        size = Vec2i((size.x + 1) / 2, (size.y + 1) / 2);
+        sizes.push_back(size);
+    }
+    return sizes;
+}
+
+ImagePyramid::Ptr computeLscStructureTransfer(const ImageList& images)
+{
+    return computeTransfer(transferSetting("transferLSCStructure"), images);
+}
+ImagePyramid::Ptr computeLscFineStructureTransfer(const ImageList& images)
+{
+    return computeTransfer(transferSetting("transferLSCFineStructure"), images);
+}
+ImagePyramid::Ptr computeLscSoftContrastTransfer(const ImageList& images)
+{
+    return computeTransfer(transferSetting("transferLSCSoftContrast"), images);
+}
+ImagePyramid::Ptr computeSinterAdaptiveBrightnessTransfer(const ImageList& images)
+{
+    return computeTransfer(transferSetting("transferSinterAdaptiveBrightness"), images);
+}
+ImagePyramid::Ptr computeSinterHiKeyTransfer(const ImageList& images)
+{
+    return computeTransfer(transferSetting("transferSinterHiKey"), images);
+}
+ImagePyramid::Ptr computeSinterLowKeyTransfer(const ImageList& images)
+{
+    return computeTransfer(transferSetting("transferSinterLowKey"), images);
+}
+ImagePyramid::Ptr computeSinterHiKeyLowKeyTransfer(const ImageList& images)
+{
+    return computeTransfer(transferSetting("transferSinterHiKeyLowKey"), images);
+}
+
+InputImageData computeInputImageData(const plugin_common::BaseImageHandler::Ptr& handler,
+                                     const PreprocessingProgressSignal& progressSignal)
+{
+    InputImageData data;
+    if (!handler)
+        return data;
+
+    // Distinct level-0 sizes, largest first; the widest is the reference for texture scaling.
+    std::set<Vec2i, plugin_common::BaseImageHandler::SizeOrder> sizeSet;
+    for (const ImagePyramid::Ptr& pyramid : handler->getInputPyramids())
+        if (pyramid && pyramid->getLevel(0))
+            sizeSet.insert(pyramid->getLevel(0)->size());
+    const std::vector<Vec2i> sizes(sizeSet.rbegin(), sizeSet.rend());
+    if (sizes.empty())
+        return data;
+    for (const Vec2i& s : sizes)
+        data[s];
+
+    const FastString message = i18n::translate(FastString("Pre-processing image"));
+    DistributableProgress::Ptr root = DistributableProgress::create(
+        [&progressSignal, message](double fraction) { progressSignal.emit(PreprocessingProgress{fraction, message}); });
+    progressSignal.emit(PreprocessingProgress{0.0, message});
+    DistributableProgress::Ptr textureProgress = DistributableProgress::createChild(root, 0.125);
+
+    const FastString folder = textureDirectory();
+    for (int i = 0; i < 5; ++i) {
+        DistributableProgress::Ptr progress = DistributableProgress::createChild(textureProgress, 0.2);
+        const FastString name = FastString("texture") + FastString::fromInt(i + 1, 10);
+        // A missing texture file is an installation fault: it ends the whole pre-processing.
+        filesystem::RandomAccessFileStd file(folder + "tex" + FastString::fromInt(i + 1, 10) + ".jpg",
+                                             filesystem::RandomAccessFileStd::ReadOnly);
+        try {
+            imgio::JpegLoader loader(&file);
+            if (!loader.readHeader()) {
+                ORU_LOG(debug::LogError, "could not create texture %*") % i;
+                continue;
+            }
+            util::SharedPtr<imaging::ImageSource> source =
+                loader.load([progress](double fraction) { progress->setProgress(fraction); });
+            if (!source) {
+                ORU_LOG(debug::LogError, "could not create texture %*") % i;
+                continue;
+            }
+            // The loader reports before each line only; the texture is complete now.
+            progress->setProgress(1.0);
+            const Image::Ptr texture = Image::create(source);
+            if (i >= 1 && i <= 3) {
+                const ImagePyramid::Ptr pyramid = ImagePyramid::fromImage(texture);
+                for (const Vec2i& s : sizes)
+                    data[s][name] = pyramid;
+                continue;
+            }
+            const Vec2i native = texture->size();
+            std::map<Vec2i, ImagePyramid::Ptr, plugin_common::BaseImageHandler::SizeOrder> scaled;
+            for (const Vec2i& s : sizes) {
+                const float factor = static_cast<float>(s.x) / static_cast<float>(sizes.front().x);
+                const Vec2i start(static_cast<std::int32_t>(static_cast<float>(native.x) * factor),
+                                  static_cast<std::int32_t>(static_cast<float>(native.y) * factor));
+                scaled[s] = scaledTexturePyramid(texture, start);
+            }
+            for (const auto& entry : scaled)
+                data[entry.first][name] = entry.second;
+        } catch (const imgio::ImageIOException& e) {
+            ORU_LOG(debug::LogError, "could not create texture %*, err %*") % i % e.what();
+        }
+    }
+
+    const ImageList inputImages = handler->getAllInputImages();
+    for (const TransferSetting& s : kTransfers) {
+        DistributableProgress::Ptr progress = DistributableProgress::createChild(root, 0.125);
+        const ImagePyramid::Ptr pyramid = computeTransfer(s, inputImages);
+        for (const Vec2i& size : sizes)
+            data[size][FastString(s.name)] = pyramid;
+        progress->setProgress(1.0);
+    }
+    return data;
+}
+
+} // namespace oru::varnel

@@ -1,0 +1,29 @@
+#include "plugin/varnel/app/WindowForm.h"
+
+#include "plugin/varnel/app/LeftSidePanel.h"
+#include "plugin/varnel/app/SidePanel.h"
+
+namespace oru::varnel {
+
+WindowForm::WindowForm() = default;
+
+WindowForm::~WindowForm() = default;
+
+util::SharedPtr<plugin_common::BaseSidePanel> WindowForm::createSidePanel()
+{
+    return createVarnelSidePanel();
+}
+
+util::SharedPtr<gui::Widget> WindowForm::createLeftPanel()
+{
+    return createLeftSidePanel();
+}
+
+util::SharedPtr<WindowForm> createWindowForm()
+{
+    util::SharedPtr<WindowForm> form(new WindowForm());
+    form->initialize();
+    return form;
+}
+
+} // namespace oru::varnel
