@@ -130,6 +130,8 @@ class ShotApplication : public varnel::VarnelApplication
 {
 public:
     using VarnelApplication::VarnelApplication;
+    // A picture of the editor, not of the first start's statistics question.
+    void showInstrumentationScreen() override {}
     void createMainWindowForm() override
     {
         util::SharedPtr<ShotForm> form(new ShotForm());
