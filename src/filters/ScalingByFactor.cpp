@@ -5,6 +5,7 @@
 #include <exception>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "exception/Exception.h"
 #include "imaging/Image.h"
@@ -60,8 +61,7 @@ void runKernel(std::int32_t f, const imaging::ConstImageDataGrid<T, C>& src, con
 // Runs reduce(i) for every destination tile i < count, which returns the tile's area. The tiles are
 // independent: pool workers and the calling thread take them in turn. The caller works too, so the
 // reduction finishes even when every worker is busy (or is the caller); helpers that never started
-// are cancelled at the end. Progress is reported in order under a lock; the first exception of a
-// tile is rethrown once all have stopped.
+// are cancelled at the end. The first exception of a tile is rethrown once all have stopped.
 template <class Reduce>
 void reduceTiles(std::int32_t count, const Reduce& reduce, double total, const ProgressFunction& progress)
 {
@@ -69,6 +69,9 @@ void reduceTiles(std::int32_t count, const Reduce& reduce, double total, const P
     std::atomic<bool> failed{false};
     std::mutex reportMutex;
     std::exception_ptr error;
+    // Tiles finish in any order; progress is told in tile order, once per tile, as one thread would.
+    std::vector<double> areas(static_cast<std::size_t>(std::max(count, 0)), -1.0);
+    std::int32_t reported = 0;
     double done = 0.0;
     auto work = [&] {
         for (;;) {
@@ -81,8 +84,11 @@ void reduceTiles(std::int32_t count, const Reduce& reduce, double total, const P
                 const double area = reduce(i);
                 if (progress) {
                     std::lock_guard<std::mutex> lock(reportMutex);
-                    done += area;
-                    progress(done / total);
+                    areas[static_cast<std::size_t>(i)] = area;
+                    while (reported < count && areas[static_cast<std::size_t>(reported)] >= 0.0) {
+                        done += areas[static_cast<std::size_t>(reported++)];
+                        progress(done / total);
+                    }
                 }
             } catch (...) {
                 std::lock_guard<std::mutex> lock(reportMutex);
