@@ -186,19 +186,48 @@ void rowKernel(const CPUFilter::Task& task, const ImageTile::Ptr& dst, const std
             return;
         }
     }
+    // The monochrome conversion hands on grey rows: one power per pixel instead of three.
+    const std::int32_t width = rect.width();
+    std::vector<float> grey, alpha;
     for (std::int32_t y = rect.mins.y; y < rect.maxs.y; ++y) {
         in.moveTo(rect.mins.x, y);
         out.moveTo(rect.mins.x, y);
         float* r = row.data();
+        bool isGrey = Out::C >= 3;
         for (std::int32_t x = rect.mins.x; x < rect.maxs.x; ++x) {
             const typename In::T* s = in.pixel();
             for (int c = 0; c < std::min(In::C, Out::C); ++c)
-                *r++ = In::in(s[c]);
+                r[c] = In::in(s[c]);
             for (int c = In::C; c < Out::C; ++c)
-                *r++ = c == 3 ? 1.0f : 0.0f;
+                r[c] = c == 3 ? 1.0f : 0.0f;
+            // Bit patterns, so that -0/+0 and NaNs are never merged.
+            if constexpr (Out::C >= 3)
+                isGrey = isGrey && std::bit_cast<std::uint32_t>(r[0]) == std::bit_cast<std::uint32_t>(r[1]) &&
+                         std::bit_cast<std::uint32_t>(r[0]) == std::bit_cast<std::uint32_t>(r[2]);
+            r += Out::C;
             in.next();
         }
-        gammaPowArray(row.data(), n, g);
+        if (isGrey) {
+            grey.resize(static_cast<std::size_t>(width));
+            if constexpr (Out::C == 4)
+                alpha.resize(static_cast<std::size_t>(width));
+            for (std::int32_t x = 0; x < width; ++x) {
+                grey[std::size_t(x)] = row[std::size_t(x) * Out::C];
+                if constexpr (Out::C == 4)
+                    alpha[std::size_t(x)] = row[std::size_t(x) * 4 + 3];
+            }
+            gammaPowArray(grey.data(), width, g);
+            if constexpr (Out::C == 4)
+                gammaPowArray(alpha.data(), width, g);
+            for (std::int32_t x = 0; x < width; ++x) {
+                float* p = row.data() + std::size_t(x) * Out::C;
+                p[0] = p[1] = p[2] = grey[std::size_t(x)];
+                if constexpr (Out::C == 4)
+                    p[3] = alpha[std::size_t(x)];
+            }
+        } else {
+            gammaPowArray(row.data(), n, g);
+        }
         // A row of the destination tile is contiguous.
         storeRow<Out>(row.data(), out.pixel(), n);
     }

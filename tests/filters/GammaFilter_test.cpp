@@ -116,3 +116,41 @@ TEST(GammaFilterTest, FourToThreeChannelsDropsAlphaAndUnknownFormatsAreReported)
     EXPECT_ANY_THROW(applyGamma(lum, 2.0f, PfRGB8)->getTile(0, 0, false, nullptr, RequestHandleCallback()));
     EXPECT_GE(asserts.count("GammaFilter.cpp"), 1);
 }
+
+TEST(GammaFilterTest, GreyRowsGiveTheSameBitsAsColouredOnes)
+{
+    // Grey float rows (as the monochrome conversion writes them) take one power per pixel; a single
+    // coloured pixel, or -0 beside +0, sends its row the per-channel way. Both must agree with gammaPow.
+    PlainImage<float, 4> img(45, 6);
+    std::mt19937 rng(11);
+    for (int y = 0; y < img.h; ++y)
+        for (int x = 0; x < img.w; ++x) {
+            const float v = std::uniform_real_distribution<float>(0.0f, 1.2f)(rng);
+            float* p = img.at(x, y);
+            p[0] = p[1] = p[2] = v;
+            p[3] = y == 4 ? 0.5f : 1.0f;
+        }
+    img.at(17, 2)[1] = 0.25f;
+    img.at(3, 3)[0] = -0.0f, img.at(3, 3)[1] = img.at(3, 3)[2] = 0.0f;
+    for (PixelFormat pf : {PfRGBA32F, PfRGB16}) {
+        const auto out = applyGamma(tiledImage<PfRGBA32F>(img, 32), 2.2f, pf);
+        if (pf == PfRGBA32F) {
+            const auto o = readImage<PfRGBA32F, float, 4>(out);
+            for (int y = 0; y < img.h; ++y)
+                for (int x = 0; x < img.w; ++x)
+                    for (int c = 0; c < 4; ++c)
+                        ASSERT_EQ(std::bit_cast<std::uint32_t>(gammaPow(img.at(x, y)[c], 2.2f)),
+                                  std::bit_cast<std::uint32_t>(o.at(x, y)[c]))
+                            << x << "," << y << "," << c;
+        } else {
+            const auto o = readImage<PfRGB16, std::uint16_t, 3>(out);
+            for (int y = 0; y < img.h; ++y)
+                for (int x = 0; x < img.w; ++x)
+                    for (int c = 0; c < 3; ++c) {
+                        const float t = gammaPow(img.at(x, y)[c], 2.2f) * 65535.0f + 0.5f;
+                        const int want = !(t >= 0.0f) ? 0 : (t >= 65535.0f ? 65535 : int(t));
+                        ASSERT_EQ(want, o.at(x, y)[c]) << x << "," << y << "," << c;
+                    }
+        }
+    }
+}
