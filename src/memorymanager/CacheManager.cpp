@@ -1,5 +1,6 @@
 #include "memorymanager/CacheManager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -506,6 +507,7 @@ public:
     {
         setLevels(megabytes);
         enforceLimit();
+        trimSpare();
     }
 
     void setMode(std::int32_t mode) { _mode.store(mode); }
@@ -662,20 +664,60 @@ private:
         return p;
     }
 
-    // Tiles come and go in a few sizes: keeping some freed mappings for the next object of the
-    // same size saves a page fault per page on its first use and a TLB shootdown on unmapping.
+    // Tiles come and go in a few sizes: keeping freed mappings for the next object of the same size
+    // saves the first touch of every page, which costs far more than the computing of a preview on
+    // some machines (virtualised ones most), and a TLB shootdown on unmapping. The spare stays within
+    // the memory limit: a quarter of it at most, and only what the objects in memory leave free.
+    std::uint64_t spareCapacity() const
+    {
+        const std::uint64_t limit = _limit.load() * _pageSize;
+        const std::uint64_t used = _pagesInMemory.load() * _pageSize;
+        const std::uint64_t room = limit > used ? limit - used : 0;
+        return std::min({kMaxSpareBytes, limit / 4, room});
+    }
+
     void unmapMemory(void* p, std::uint64_t bytes)
     {
         const std::uint64_t length = bytes ? bytes : _pageSize;
+        const std::uint64_t capacity = spareCapacity();
+        std::vector<std::pair<void*, std::uint64_t>> dropped;
         {
             std::lock_guard<std::mutex> lock(_spareMutex);
-            if (_spareBytes + length <= kSpareBytes) {
+            if (length <= capacity) {
+                // The oldest spares make room: the sizes freed last are the ones in use.
+                std::size_t n = 0;
+                while (n < _spare.size() && _spareBytes + length > capacity) {
+                    _spareBytes -= _spare[n].second;
+                    dropped.push_back(_spare[n++]);
+                }
+                _spare.erase(_spare.begin(), _spare.begin() + static_cast<std::ptrdiff_t>(n));
                 _spare.emplace_back(p, length);
                 _spareBytes += length;
-                return;
+                p = nullptr;
             }
         }
-        ::munmap(p, length);
+        for (const auto& m : dropped)
+            ::munmap(m.first, m.second);
+        if (p)
+            ::munmap(p, length);
+    }
+
+    // A lowered limit gives back the spare it no longer leaves room for.
+    void trimSpare()
+    {
+        const std::uint64_t capacity = spareCapacity();
+        std::vector<std::pair<void*, std::uint64_t>> dropped;
+        {
+            std::lock_guard<std::mutex> lock(_spareMutex);
+            std::size_t n = 0;
+            while (n < _spare.size() && _spareBytes > capacity) {
+                _spareBytes -= _spare[n].second;
+                dropped.push_back(_spare[n++]);
+            }
+            _spare.erase(_spare.begin(), _spare.begin() + static_cast<std::ptrdiff_t>(n));
+        }
+        for (const auto& m : dropped)
+            ::munmap(m.first, m.second);
     }
 
     bool commit(MemoryObject* o)
@@ -891,7 +933,7 @@ private:
     std::unique_ptr<SwapFile> _swap;
     std::uint64_t _swapCounter = 0;
     LruList _listA, _listB;
-    static constexpr std::uint64_t kSpareBytes = 64ull << 20;
+    static constexpr std::uint64_t kMaxSpareBytes = 512ull << 20;
     std::mutex _spareMutex;
     std::vector<std::pair<void*, std::uint64_t>> _spare; // most recently freed last
     std::uint64_t _spareBytes = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,6 +174,56 @@ TEST_F(CacheManagerTest, NewBlocksReadAsZerosAfterFreedOnes)
         EXPECT_EQ(nmFree(h), NM_SUCCESS);
         EXPECT_EQ(stats().memoryAllocated, 0u);
     }
+}
+
+// The freed mappings kept for reuse stay within the memory limit and go back to the system when the
+// limit is lowered. mincore tells whether an address is still mapped.
+TEST_F(CacheManagerTest, SpareMappingsAreReusedWithinTheLimit)
+{
+    const auto mapped = [this](void* p) {
+        unsigned char v = 0;
+        return ::mincore(p, _page, &v) == 0;
+    };
+    const auto roundTrip = [](std::uint32_t bytes) {
+        nmHandle h = nullptr;
+        void* p = nullptr;
+        EXPECT_EQ(nmAlloc(bytes, 0, &h, "t"), NM_SUCCESS);
+        EXPECT_EQ(nmLock(h, NM_LOCK_WRITE, &p), NM_SUCCESS);
+        std::memset(p, 0x5A, bytes);
+        EXPECT_EQ(nmUnlock(h), NM_SUCCESS);
+        EXPECT_EQ(nmFree(h), NM_SUCCESS);
+        return p;
+    };
+    nmSetMemoryLimit(64);
+    const std::uint32_t block = 1u << 20;
+    void* first = roundTrip(block);
+    EXPECT_TRUE(mapped(first));
+    EXPECT_EQ(first, roundTrip(block)); // the same mapping serves the next block of its size
+    // A quarter of a 64 MB limit: the oldest spares give way to the ones freed last.
+    std::vector<nmHandle> many(20);
+    for (nmHandle& h : many) {
+        void* p = nullptr;
+        ASSERT_EQ(nmAlloc(block, 0, &h, "t"), NM_SUCCESS);
+        ASSERT_EQ(nmLock(h, NM_LOCK_WRITE, &p), NM_SUCCESS);
+        ASSERT_EQ(nmUnlock(h), NM_SUCCESS);
+    }
+    std::vector<void*> addresses;
+    for (nmHandle h : many) {
+        void* p = nullptr;
+        ASSERT_EQ(nmLock(h, NM_LOCK_READ, &p), NM_SUCCESS);
+        ASSERT_EQ(nmUnlock(h), NM_SUCCESS);
+        addresses.push_back(p);
+        ASSERT_EQ(nmFree(h), NM_SUCCESS);
+    }
+    int kept = 0;
+    for (void* p : addresses)
+        kept += mapped(p) ? 1 : 0;
+    EXPECT_EQ(16, kept);
+    EXPECT_TRUE(mapped(addresses.back()));
+    // Lowering the limit gives the spare back.
+    nmSetMemoryLimit(2);
+    EXPECT_FALSE(mapped(addresses.back()));
+    nmSetMemoryLimit(32);
 }
 
 TEST_F(CacheManagerTest, WrittenBehindObjectsComeBackFromTheSwapFile)
