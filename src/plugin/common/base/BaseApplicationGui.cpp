@@ -231,13 +231,14 @@ bool BaseApplication::initSingleInstance()
         quit(ExitOtherInstance);
         return false;
     }
-    _guiConnections.emplace_back(_ddeHandler->OnBringToFrontRequest.connect([this] {
+    // Released before the handler (quit and the destructor clear these first).
+    _inputConnections.emplace_back(_ddeHandler->OnBringToFrontRequest.connect([this] {
         if (_window && !_window->isNotMinimized())
             _window->setWindowState(gui::WindowNormal, 0);
         if (gui::Application* app = guiApplication())
             app->activateMainWindow();
     }));
-    _guiConnections.emplace_back(_ddeHandler->OnFilesReceived.connect(
+    _inputConnections.emplace_back(_ddeHandler->OnFilesReceived.connect(
         [this](const std::vector<FastString>& files) { filesArrived(files); }));
     _ddeHandler->startServer();
     return true;
@@ -405,7 +406,6 @@ void BaseApplication::onGuiShutdown()
     _helpBubbleDialog.reset();
     _mainWindowForm.reset();
     _keyboardLayer.reset();
-    _ddeHandler.reset();
     _scriptExecutor.reset();
     if (_guiBlockingPerformer)
         guiext::GuiBlockingPerformer::setInstance(guiext::GuiBlockingPerformer::Ptr());
