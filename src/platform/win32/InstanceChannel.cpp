@@ -1,5 +1,7 @@
 #include "platform/win32/InstanceChannel.h"
 
+#include "debug/Log.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -150,7 +152,16 @@ void InstanceServer::serveOne()
         return;
     std::uint32_t header[2] = {0, 0};
     std::string text;
-    bool ok = peerIsSameUser(c) && ioAll(c, header, sizeof header, false) && header[1] <= MaxMessageBytes;
+    if (!peerIsSameUser(c)) {
+        ucred peer{};
+        socklen_t length = sizeof peer;
+        ::getsockopt(c, SOL_SOCKET, SO_PEERCRED, &peer, &length);
+        ORU_LOG(debug::LogWarning, "Dropped a message from process %* of another user (%*)") %
+            static_cast<int>(peer.pid) % static_cast<unsigned>(peer.uid);
+        ::close(c);
+        return;
+    }
+    bool ok = ioAll(c, header, sizeof header, false) && header[1] <= MaxMessageBytes;
     if (ok) {
         text.resize(header[1]);
         ok = header[1] == 0 || ioAll(c, text.data(), text.size(), false);

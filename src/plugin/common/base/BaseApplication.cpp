@@ -20,6 +20,7 @@
 #include "plugin/common/base/PluginConstantsStore.h"
 #include "plugin/common/base/SharedConfigFile.h"
 #include "plugin/common/io/FileIOUtilities.h"
+#include "plugin/common/io/SystemInformationReport.h"
 #include "plugin/common/io/SupportedFileType.h"
 #include "thread/JobDispatcher.h"
 #include "thread/ThreadPool.h"
@@ -124,26 +125,6 @@ FastString BaseApplication::hostName() const
     return FastString("unknown");
 }
 
-namespace {
-
-FastString systemInformationReport(eos::SystemInformation* information)
-{
-    if (!information)
-        return FastString();
-    std::string report;
-    for (const eos::ProcessorInfo& cpu : information->processors())
-        report += "Processor: " + cpu.description.toStdString() + ", " + std::to_string(cpu.cores) + " cores\n";
-    const eos::MemoryInfo memory = information->memory();
-    report += "Physical memory: " + std::to_string(memory.totalPhysical >> 20) + " MB total, " +
-              std::to_string(memory.availablePhysical >> 20) + " MB available\n";
-    for (const eos::GpuInfo& gpu : information->gpus())
-        report += "Graphics: " + gpu.description.toStdString() + " (" + std::to_string(gpu.videoMemory >> 20) +
-                  " MB)\n";
-    return FastString(report);
-}
-
-} // namespace
-
 void BaseApplication::init()
 {
     ORU_LOG(debug::LogDebug, "BaseApplication::init()");
@@ -151,7 +132,7 @@ void BaseApplication::init()
         ORU_LOG(debug::LogInfo, "Starting %* (%*) Version %* Revision %*, %*%*, built on %*") %
             _constantsStore->productName() % hostName() % _constantsStore->version() %
             _constantsStore->revision() % "64 bit mode" % "" % __DATE__;
-    ORU_LOG(debug::LogInfo, "System info:\n%*") % systemInformationReport(_systemInformation.get());
+    ORU_LOG(debug::LogInfo, "System info:\n%*") % systemInformationReport(SystemInformationQueries::fromSystem(_systemInformation.get()));
 
     applyInternSwitches();
 

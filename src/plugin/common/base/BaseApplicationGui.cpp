@@ -4,6 +4,7 @@
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
+#include "eos/PlatformQueries.h"
 #include "eos/SystemInformation.h"
 #include "filesystem/FSOperations.h"
 #include "filtering/GPUAutoSwitchFilter.h"
@@ -31,7 +32,9 @@
 #include "plugin/common/gui/helpsystem/OpenWebHelp.h"
 #include "plugin/common/gui/helpsystem/UserInfoProvider.h"
 #include "plugin/common/gui/licence_dialog/LicenceDialog.h"
+#include "plugin/common/gui/splashscreen/CheckForUpdateScreen.h"
 #include "plugin/common/gui/splashscreen/InstrumentationScreen.h"
+#include "plugin/common/io/DDEHandler.h"
 #include "text/FastString.h"
 
 #include <algorithm>
@@ -69,15 +72,6 @@ FastString resourceFolder()
 long versionNumber(const FastString& text)
 {
     return std::strtol(text.c_str(), nullptr, 10);
-}
-
-// http and https only: a file or another scheme could start a local program.
-bool isWebAddress(const FastString& address)
-{
-    std::string text = address.toStdString();
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text.rfind("http://", 0) == 0 || text.rfind("https://", 0) == 0;
 }
 
 } // namespace
@@ -226,19 +220,28 @@ bool BaseApplication::initSingleInstance()
 {
     if (!_constantsStore || _constantsStore->isPhotoshopHost())
         return true;
-    gui::Application* app = guiApplication();
-    if (!app)
-        return true;
-    // The GUI application's instance channel is a socket in this user's private runtime folder
-    // that only hears peers of the same user; it hands over existing files only.
-    // Files that arrive through it reach filesArrived through the connection made by init.
-    if (app->applicationName.empty())
-        app->applicationName = _constantsStore->productNameWithoutBlanks();
-    if (app->acquireSingleInstance())
-        return true;
-    app->activateOtherInstance();
-    quit(ExitOtherInstance);
-    return false;
+    // The channel is a socket in this user's private runtime folder that only hears peers of the
+    // same user; files that arrive through it are checked by filesArrived before they are opened.
+    const FastString identifier = _constantsStore->productNameWithoutBlanks();
+    _ddeHandler = util::SharedPtr<DDEHandler>(new DDEHandler(identifier));
+    if (!eos::isUniqueAppInstance(identifier)) {
+        if (_ddeHandler->connectToServer())
+            _ddeHandler->sendBringToFront();
+        _ddeHandler.reset();
+        quit(ExitOtherInstance);
+        return false;
+    }
+    // Released before the handler (quit and the destructor clear these first).
+    _inputConnections.emplace_back(_ddeHandler->OnBringToFrontRequest.connect([this] {
+        if (_window && !_window->isNotMinimized())
+            _window->setWindowState(gui::WindowNormal, 0);
+        if (gui::Application* app = guiApplication())
+            app->activateMainWindow();
+    }));
+    _inputConnections.emplace_back(_ddeHandler->OnFilesReceived.connect(
+        [this](const std::vector<FastString>& files) { filesArrived(files); }));
+    _ddeHandler->startServer();
+    return true;
 }
 
 int BaseApplication::handleLicenseAgreement()
@@ -332,16 +335,6 @@ void BaseApplication::startUpdateCheck()
     launchUpdateCheck();
 }
 
-void BaseApplication::launchUpdateCheck()
-{
-    // No update service in this build.
-}
-
-void BaseApplication::startUsageReport()
-{
-    // No usage report in this build; it would send nothing without the user's stored consent.
-}
-
 void BaseApplication::upgradeGlobalConfiguration(Configuration& configuration)
 {
     upgradeConfiguration(&configuration);
@@ -353,17 +346,12 @@ void BaseApplication::onUpdateCheckFinished(bool newerVersion, const FastString&
 {
     if (!newerVersion || version.empty() || address.empty())
         return;
-    // The address comes from the network: only a web page may be opened from it.
-    if (!isWebAddress(address)) {
+    // The address comes from the network: only an https page may be opened from it.
+    if (!CheckForUpdateScreen::isSafeDownloadAddress(address.toStdString())) {
         ORU_LOG(debug::LogWarning, "Ignoring update address that is not a web page: '%*'") % address;
         return;
     }
     showUpdateScreen(version, address);
-}
-
-void BaseApplication::showUpdateScreen(const FastString& version, const FastString&)
-{
-    ORU_LOG(debug::LogInfo, "A newer version is available: %*") % version;
 }
 
 void BaseApplication::createGuiBlockingPerformer()

@@ -41,6 +41,8 @@ struct QuietFirstStart : BaseApplication
 {
     using BaseApplication::BaseApplication;
     void showInstrumentationScreen() override {}
+    // Nothing in a test reaches beyond this machine.
+    void launchUpdateCheck() override {}
 };
 
 using gui::testkit::Capture;

@@ -54,6 +54,8 @@ struct TestApplication : BaseApplication
     // The start-up questions (licence, usage statistics) are answered elsewhere.
     int handleLicenseAgreement() override { return 0; }
     void showInstrumentationScreen() override {}
+    // Nothing in a test reaches beyond this machine.
+    void launchUpdateCheck() override {}
     // The code the run ends with, as the host would receive it.
     void quit(int exitCode) override
     {

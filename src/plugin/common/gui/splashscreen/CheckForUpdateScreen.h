@@ -1,0 +1,73 @@
+#pragma once
+// Tells the user that a newer version of the product family exists and offers to download it:
+// "Install now" opens the download address in the browser, "Later" only closes. Nothing about the
+// answer is stored; the update check's once-a-day rule decides whether the screen comes again.
+// The address comes from the network, so only an https address is ever opened.
+
+#include "plugin/common/gui/splashscreen/ModalScreen.h"
+#include "util/Function.h"
+#include "util/Signal.h"
+
+#include <string>
+#include <vector>
+
+namespace oru::gui {
+class Label;
+class Pusher;
+} // namespace oru::gui
+
+namespace oru::plugin_common {
+
+class CheckForUpdateScreen : public ModalScreen
+{
+public:
+    // Opens a web address in the browser; true when the desktop took it.
+    using LinkOpener = util::Function1<bool, const text::FastString&>;
+
+    // An empty opener uses the application's checked openUrl.
+    static CheckForUpdateScreen* create(const WindowCreator& windowCreator, const text::FastString& styleName,
+                                        const std::string& newVersion, const std::string& downloadURL,
+                                        const LinkOpener& opener = LinkOpener());
+    ~CheckForUpdateScreen() override;
+
+    // Opens the download address (https only), then closes; nothing while the button is disabled.
+    void installNow();
+    void later();
+
+    gui::Pusher* installButton() const { return _installButton; }
+    gui::Pusher* laterButton() const { return _laterButton; }
+    gui::Label* headline() const { return _headline; }
+    gui::Label* paragraph(int index) const { return _paragraphs[index]; }
+    const std::string& newVersion() const { return _newVersion; }
+    const std::string& downloadURL() const { return _downloadURL; }
+    int totalWidth() const { return _totalWidth; }
+    int totalHeight() const { return _totalHeight; }
+
+    // Whether an address from the network may be opened: an absolute https URL with a host.
+    static bool isSafeDownloadAddress(const std::string& address);
+
+protected:
+    CheckForUpdateScreen(const WindowCreator& windowCreator, const text::FastString& styleName,
+                         const std::string& newVersion, const std::string& downloadURL, const LinkOpener& opener);
+
+    gui::Widget* createContent(StyleWidget& styleWidget) override;
+    void declareStyleFields(StyleWidget& styleWidget) override;
+    void configureWindow(gui::Window& window) override;
+    void readStyleValues(StyleWidget& styleWidget) override;
+
+    virtual void openLink(const text::FastString& address);
+
+private:
+    std::string _newVersion;
+    std::string _downloadURL;
+    LinkOpener _opener;
+    gui::Pusher* _installButton = nullptr;
+    gui::Pusher* _laterButton = nullptr;
+    gui::Label* _headline = nullptr;
+    gui::Label* _paragraphs[2] = {nullptr, nullptr};
+    std::vector<util::ScopedConnection> _connections;
+    int _totalWidth = 0;
+    int _totalHeight = 0;
+};
+
+} // namespace oru::plugin_common

@@ -1,0 +1,60 @@
+#include "plugin/common/io/ConfigurationFileLock.h"
+
+#include "debug/Log.h"
+#include "plugin/common/io/Configuration.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace oru::plugin_common {
+
+using text::FastString;
+
+ConfigurationFileLock::ConfigurationFileLock(const FastString& path)
+{
+    if (path.empty())
+        return;
+    const std::string lockPath = path.toStdString() + ".lock";
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return;
+    int rc;
+    do
+        rc = ::flock(fd, LOCK_EX);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        ::close(fd);
+        return;
+    }
+    _fd = fd;
+}
+
+ConfigurationFileLock::~ConfigurationFileLock()
+{
+    if (_fd >= 0)
+        ::close(_fd);
+}
+
+bool updateConfigurationFile(const FastString& path, const std::function<void(Configuration&)>& change)
+{
+    if (path.empty())
+        return false;
+    ConfigurationFileLock lock(path);
+    if (!lock.isLocked())
+        ORU_LOG(debug::LogWarning, "Updating '%*' without its lock") % path;
+    Configuration fresh;
+    struct stat st;
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && !fresh.load(path)) {
+        ORU_LOG(debug::LogWarning, "Not updating '%*', which could not be read") % path;
+        return false;
+    }
+    change(fresh);
+    return fresh.saveAs(path, true);
+}
+
+} // namespace oru::plugin_common

@@ -1,0 +1,97 @@
+#include "plugin/common/mixpanel/SessionReport.h"
+
+#include "debug/Log.h"
+#include "eos/PlatformQueries.h"
+#include "plugin/common/http/ServiceEndpoints.h"
+#include "plugin/common/io/FerrowUserID.h"
+#include "text/Encode.h"
+#include "text/JsonParser.h"
+#include "thread/IThreadPool.h"
+#include "thread/ThreadPool.h"
+
+#include <cstdio>
+
+namespace oru::plugin_common::mixpanel {
+
+using text::FastString;
+using text::JsonNode;
+
+SessionReportContext::~SessionReportContext() = default;
+
+std::string SessionReportContext::userId()
+{
+    return FerrowUserID().get();
+}
+
+std::string SessionReportContext::platformName()
+{
+    return eos::platformName();
+}
+
+std::string SessionReportContext::osVersionName()
+{
+    return eos::osVersionName();
+}
+
+bool SessionReportContext::is64BitBuild()
+{
+    return sizeof(void*) == 8;
+}
+
+void SessionReportContext::print(const std::string& text)
+{
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+bool SessionReportContext::get(const std::string& host, const std::string& path, const std::string& query,
+                               const http::HttpHeaders& headers)
+{
+    return http::httpsGet(host, path, query, headers);
+}
+
+std::string sessionEventJson(SessionReportContext& context, const std::string& token, const std::string& userId)
+{
+    auto text = [](const std::string& s) { return JsonNode(JsonNode::String, FastString(s)); };
+    JsonNode properties;
+    properties.setMember("token", text(token));
+    properties.setMember("distinct_id", text(userId));
+    properties.setMember("Platform", text(context.platformName()));
+    properties.setMember("OS Version", text(context.osVersionName()));
+    properties.setMember("Architecture", text(context.is64BitBuild() ? "64bit" : "32bit"));
+    properties.setMember("Plugin Name", text(context.productName()));
+    properties.setMember("Plugin Version", text(context.version() + "(" + context.buildNumber() + ")"));
+    properties.setMember("Application Host", text(context.applicationHost()));
+    JsonNode event;
+    event.setMember("event", text("Session Started"));
+    event.setMember("properties", properties);
+    return event.toString().toStdString();
+}
+
+std::string sessionReportQuery(const std::string& json)
+{
+    return "data=" + text::base64Encode(json.data(), json.size()).toStdString() + "&ip=1";
+}
+
+void sendSessionReport(SessionReportContext& context)
+{
+    if (!context.allowSending()) {
+        context.print("Mixpanel Analytics have not been enabled");
+        return;
+    }
+    const std::string token = context.useSandbox() ? http::AnalyticsSandboxToken : http::AnalyticsProductionToken;
+    const std::string userId = context.userId();
+    const std::string json = sessionEventJson(context, token, userId);
+    // The project token and the user's identifier stay out of the log.
+    ORU_LOG(debug::LogDebug, "Sending metrics json: %*") % http::maskIdentifiers(json, userId);
+    context.get(http::AnalyticsHost, http::AnalyticsPath, sessionReportQuery(json), http::HttpHeaders());
+}
+
+void startSessionReport(const std::shared_ptr<SessionReportContext>& context)
+{
+    if (!context)
+        return;
+    thread::defaultThreadPool()->submit(util::Function0<void>([context] { sendSessionReport(*context); }), 0);
+}
+
+} // namespace oru::plugin_common::mixpanel

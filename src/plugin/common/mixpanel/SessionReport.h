@@ -1,0 +1,46 @@
+#pragma once
+// One anonymous "Session Started" event per editor start, sent to the usage-analytics service only
+// when the user allowed it on the usage-statistics screen or the send-data page. It runs as one task
+// on the default pool; nothing waits for it or looks at its outcome.
+
+#include "plugin/common/http/HttpsClient.h"
+
+#include <memory>
+#include <string>
+
+namespace oru::plugin_common::mixpanel {
+
+// What the report needs of the application, the machine and the network.
+class SessionReportContext
+{
+public:
+    virtual ~SessionReportContext();
+
+    // "Instrumentation"/"AllowSending" (false when missing) and "MixpanelSandbox".
+    virtual bool allowSending() = 0;
+    virtual bool useSandbox() = 0;
+    virtual std::string productName() = 0;
+    virtual std::string version() = 0;
+    virtual std::string buildNumber() = 0;
+    // "Photoshop", "Lightroom", "Standalone" or "unknown".
+    virtual std::string applicationHost() = 0;
+    // The per-user identifier, made and stored on first use.
+    virtual std::string userId();
+    virtual std::string platformName();
+    virtual std::string osVersionName();
+    virtual bool is64BitBuild();
+    // Where "Mixpanel Analytics have not been enabled" goes; standard output by default.
+    virtual void print(const std::string& text);
+    virtual bool get(const std::string& host, const std::string& path, const std::string& query,
+                     const http::HttpHeaders& headers);
+};
+
+// Submits sendSessionReport to the default pool at priority 0 and returns at once.
+void startSessionReport(const std::shared_ptr<SessionReportContext>& context);
+void sendSessionReport(SessionReportContext& context);
+
+// The event as compact JSON, and the query that carries it ("data=" Base64 "&ip=1").
+std::string sessionEventJson(SessionReportContext& context, const std::string& token, const std::string& userId);
+std::string sessionReportQuery(const std::string& json);
+
+} // namespace oru::plugin_common::mixpanel

@@ -1,0 +1,107 @@
+#include "plugin/common/mixpanel/SessionReport.h"
+#include "plugin/common/http/ServiceEndpoints.h"
+
+#include "support/TestLogWriter.h"
+#include "text/Encode.h"
+#include "text/FastString.h"
+
+#include <gtest/gtest.h>
+
+namespace oru::plugin_common::mixpanel {
+namespace {
+
+class FakeContext : public SessionReportContext
+{
+public:
+    bool allow = true;
+    bool sandbox = false;
+    std::string printed;
+    std::vector<std::string> hosts, paths, queries;
+
+    bool allowSending() override { return allow; }
+    bool useSandbox() override { return sandbox; }
+    std::string productName() override { return "Tonvale 2"; }
+    std::string version() override { return "5.0.1.61"; }
+    std::string buildNumber() override { return "61"; }
+    std::string applicationHost() override { return "Standalone"; }
+    std::string userId() override { return "1b4e28ba-2fa1-41d2-883f-0016d3cca427"; }
+    std::string platformName() override { return "LINUX"; }
+    std::string osVersionName() override { return "Debian GNU/Linux 12 (bookworm) (6.1.0)"; }
+    bool is64BitBuild() override { return true; }
+    void print(const std::string& text) override { printed += text; }
+    bool get(const std::string& host, const std::string& path, const std::string& query,
+             const http::HttpHeaders& headers) override
+    {
+        EXPECT_TRUE(headers.empty());
+        hosts.push_back(host);
+        paths.push_back(path);
+        queries.push_back(query);
+        return true;
+    }
+};
+
+std::string decodedEvent(const std::string& query)
+{
+    EXPECT_EQ(query.rfind("data=", 0), 0u);
+    EXPECT_EQ(query.substr(query.size() - 5), "&ip=1");
+    text::FastString json;
+    EXPECT_TRUE(text::base64DecodeToString(text::FastString(query.substr(5, query.size() - 10)), json));
+    return json.toStdString();
+}
+
+TEST(SessionReport, QueryCarriesTheExactEvent)
+{
+    FakeContext context;
+    sendSessionReport(context);
+    ASSERT_EQ(context.queries.size(), 1u);
+    EXPECT_EQ(context.hosts[0], http::AnalyticsHost);
+    EXPECT_EQ(context.paths[0], "/track/");
+    EXPECT_EQ(decodedEvent(context.queries[0]),
+              std::string("{\"event\":\"Session Started\",\"properties\":{\"token\":\"") +
+                  http::AnalyticsProductionToken +
+                  "\",\"distinct_id\":\"1b4e28ba-2fa1-41d2-883f-0016d3cca427\",\"Platform\":\"LINUX\","
+                  "\"OS Version\":\"Debian GNU/Linux 12 (bookworm) (6.1.0)\",\"Architecture\":\"64bit\","
+                  "\"Plugin Name\":\"Tonvale 2\",\"Plugin Version\":\"5.0.1.61(61)\","
+                  "\"Application Host\":\"Standalone\"}}");
+    EXPECT_TRUE(context.printed.empty());
+}
+
+TEST(SessionReport, SandboxChoosesTheOtherToken)
+{
+    FakeContext context;
+    context.sandbox = true;
+    sendSessionReport(context);
+    ASSERT_EQ(context.queries.size(), 1u);
+    EXPECT_NE(decodedEvent(context.queries[0]).find(http::AnalyticsSandboxToken), std::string::npos);
+}
+
+TEST(SessionReport, PaddingIsSentAsItIs)
+{
+    // One and two bytes past a multiple of three.
+    EXPECT_EQ(sessionReportQuery("abcd"), "data=YWJjZA==&ip=1");
+    EXPECT_EQ(sessionReportQuery("abcde"), "data=YWJjZGU=&ip=1");
+}
+
+TEST(SessionReport, WithoutConsentNothingIsSent)
+{
+    FakeContext context;
+    context.allow = false;
+    sendSessionReport(context);
+    EXPECT_EQ(context.printed, "Mixpanel Analytics have not been enabled");
+    EXPECT_TRUE(context.queries.empty());
+}
+
+TEST(SessionReport, LogLineShowsNeitherTokenNorUserId)
+{
+    test::TestLogWriter log;
+    FakeContext context;
+    sendSessionReport(context);
+    ASSERT_EQ(log.countContaining("Sending metrics json: "), 1u);
+    for (const test::LogRecord& record : log.records()) {
+        EXPECT_EQ(record.text.find(http::AnalyticsProductionToken), std::string::npos) << record.text;
+        EXPECT_EQ(record.text.find("1b4e28ba-2fa1-41d2-883f-0016d3cca427"), std::string::npos) << record.text;
+    }
+}
+
+} // namespace
+} // namespace oru::plugin_common::mixpanel
