@@ -89,6 +89,10 @@ function(oru_test)
   # In the sanitizer build the test code itself is optimised less than the libraries it tests: the
   # checks are the same, and the test files, most of the build's work, compile a third faster.
   target_compile_options(${ARG_NAME} PRIVATE $<$<CONFIG:ci>:-O1>)
+  # ctest starts a test program once per test. A position-independent program of this size spent
+  # half of each start applying its own relocations and copying the pages they touched; linked at a
+  # fixed address it has none to apply. Only in the sanitizer build, where the starts add up.
+  target_link_options(${ARG_NAME} PRIVATE $<$<CONFIG:ci>:-no-pie>)
   oru_test_code_warnings(${ARG_NAME})
   # Every test file includes GoogleTest, whose headers took a quarter of each file's compile. One
   # precompiled header serves all test programs: one per program cost a minute of CPU and 90 MB each.
