@@ -78,6 +78,12 @@ function(oru_test_pch_target)
   oru_pch_compiler_launcher(oru_test_pch)
 endfunction()
 
+# ctest starts a test program once per test, each start costing the sanitizers' set-up of the whole
+# program (about a second for the largest): over two thousand tests, that was more CPU than the tests
+# themselves. ON runs each program once with all its tests, for suites whose tests do not rely on a
+# fresh process; OFF keeps one process per test and a result per test in ctest's report.
+option(ORU_TEST_PER_PROGRAM "Register each test program as one ctest test" OFF)
+
 # oru_test(NAME oru_test_x SOURCES a_test.cpp ... DEPS oru_x ... [LOCK name])
 # A GoogleTest program registered with CTest; tests/ is on its include path for shared fakes. Tests of
 # programs that name the same LOCK never run at the same time (ctest's RESOURCE_LOCK).
@@ -103,7 +109,15 @@ function(oru_test)
   # keeps only its first entry.
   set_target_properties(${ARG_NAME} PROPERTIES CROSSCOMPILING_EMULATOR
     "${CMAKE_COMMAND};-E;env;ORU_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;ORU_RESOURCES=${PROJECT_SOURCE_DIR}/resources;LIBGL_ALWAYS_SOFTWARE=1")
-  if(ARG_LOCK)
+  if(ORU_TEST_PER_PROGRAM)
+    # One ctest test per program, all its tests in one process.
+    add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
+    # The run's time limit was meant for one test, not for a program's hundreds.
+    set_tests_properties(${ARG_NAME} PROPERTIES TIMEOUT 3600)
+    if(ARG_LOCK)
+      set_tests_properties(${ARG_NAME} PROPERTIES RESOURCE_LOCK ${ARG_LOCK})
+    endif()
+  elseif(ARG_LOCK)
     gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES RESOURCE_LOCK ${ARG_LOCK})
   else()
     gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST)
