@@ -11,6 +11,34 @@ function(oru_add_subdirectories dir)
   endforeach()
 endfunction()
 
+# ccache caches files built on a precompiled header only when told to trust it.
+function(oru_pch_compiler_launcher target)
+  if(CCACHE_PROGRAM)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+      "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros;${CCACHE_PROGRAM}")
+  endif()
+endfunction()
+
+# The standard headers that most library files include, directly or through our headers. In C++20
+# they are some 90,000 lines, whose parsing was a fifth of a typical library file's compile; parsed
+# once into a precompiled header that every library shares, they cost each file a load instead.
+# Standard headers only: a header of ours here would hide a missing include and tie every library
+# to it.
+set(ORU_LIBRARY_PCH_HEADERS <algorithm> <atomic> <cmath> <cstdint> <cstring> <deque> <functional> <map>
+    <memory> <mutex> <ostream> <set> <string> <unordered_map> <vector>)
+
+# The target that owns the libraries' shared precompiled header, a static library built with the
+# libraries' options, which is what lets them reuse its header.
+function(oru_library_pch_target)
+  if(TARGET oru_library_pch)
+    return()
+  endif()
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/oru_library_pch.cpp CONTENT "// Builds the libraries' shared precompiled header.\n")
+  add_library(oru_library_pch STATIC ${PROJECT_BINARY_DIR}/oru_library_pch.cpp)
+  target_precompile_headers(oru_library_pch PRIVATE ${ORU_LIBRARY_PCH_HEADERS})
+  oru_pch_compiler_launcher(oru_library_pch)
+endfunction()
+
 # oru_library(NAME oru_x SOURCES a.cpp ... [DEPS oru_y ... ] [PRIVATE_DEPS ...])
 # A static library whose headers are included from src/ ("#include \"x/Y.h\"").
 function(oru_library)
@@ -18,6 +46,9 @@ function(oru_library)
   add_library(${ARG_NAME} STATIC ${ARG_SOURCES})
   target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  oru_library_pch_target()
+  target_precompile_headers(${ARG_NAME} REUSE_FROM oru_library_pch)
+  oru_pch_compiler_launcher(${ARG_NAME})
 endfunction()
 
 # GCC 12 at -O2 reports overflows inside libstdc++'s own string concatenation and initializer-list
@@ -37,18 +68,21 @@ function(oru_test_pch_target)
   if(TARGET oru_test_pch)
     return()
   endif()
-  file(WRITE ${PROJECT_BINARY_DIR}/oru_test_pch.cpp "int main() { return 0; }\n")
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/oru_test_pch.cpp CONTENT "int main() { return 0; }\n")
   add_executable(oru_test_pch ${PROJECT_BINARY_DIR}/oru_test_pch.cpp)
   target_include_directories(oru_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(oru_test_pch PRIVATE GTest::gtest GTest::gmock)
   target_compile_options(oru_test_pch PRIVATE $<$<CONFIG:ci>:-O1>)
   oru_test_code_warnings(oru_test_pch)
   target_precompile_headers(oru_test_pch PRIVATE <gtest/gtest.h>)
-  if(CCACHE_PROGRAM)
-    set_target_properties(oru_test_pch PROPERTIES CXX_COMPILER_LAUNCHER
-      "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros;${CCACHE_PROGRAM}")
-  endif()
+  oru_pch_compiler_launcher(oru_test_pch)
 endfunction()
+
+# ctest starts a test program once per test, each start costing the sanitizers' set-up of the whole
+# program (about a second for the largest): over two thousand tests, that was more CPU than the tests
+# themselves. ON runs each program once with all its tests, for suites whose tests do not rely on a
+# fresh process; OFF keeps one process per test and a result per test in ctest's report.
+option(ORU_TEST_PER_PROGRAM "Register each test program as one ctest test" OFF)
 
 # oru_test(NAME oru_test_x SOURCES a_test.cpp ... DEPS oru_x ... [LOCK name])
 # A GoogleTest program registered with CTest; tests/ is on its include path for shared fakes. Tests of
@@ -61,21 +95,29 @@ function(oru_test)
   # In the sanitizer build the test code itself is optimised less than the libraries it tests: the
   # checks are the same, and the test files, most of the build's work, compile a third faster.
   target_compile_options(${ARG_NAME} PRIVATE $<$<CONFIG:ci>:-O1>)
+  # ctest starts a test program once per test. A position-independent program of this size spent
+  # half of each start applying its own relocations and copying the pages they touched; linked at a
+  # fixed address it has none to apply. Only in the sanitizer build, where the starts add up.
+  target_link_options(${ARG_NAME} PRIVATE $<$<CONFIG:ci>:-no-pie>)
   oru_test_code_warnings(${ARG_NAME})
   # Every test file includes GoogleTest, whose headers took a quarter of each file's compile. One
   # precompiled header serves all test programs: one per program cost a minute of CPU and 90 MB each.
   oru_test_pch_target()
   target_precompile_headers(${ARG_NAME} REUSE_FROM oru_test_pch)
-  if(CCACHE_PROGRAM)
-    # ccache caches files built on a precompiled header only when told to trust it.
-    set_target_properties(${ARG_NAME} PROPERTIES CXX_COMPILER_LAUNCHER
-      "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros;${CCACHE_PROGRAM}")
-  endif()
+  oru_pch_compiler_launcher(${ARG_NAME})
   # The environment goes through a launcher: a list given to the discovered tests' ENVIRONMENT property
   # keeps only its first entry.
   set_target_properties(${ARG_NAME} PROPERTIES CROSSCOMPILING_EMULATOR
     "${CMAKE_COMMAND};-E;env;ORU_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;ORU_RESOURCES=${PROJECT_SOURCE_DIR}/resources;LIBGL_ALWAYS_SOFTWARE=1")
-  if(ARG_LOCK)
+  if(ORU_TEST_PER_PROGRAM)
+    # One ctest test per program, all its tests in one process.
+    add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
+    # The run's time limit was meant for one test, not for a program's hundreds.
+    set_tests_properties(${ARG_NAME} PROPERTIES TIMEOUT 3600)
+    if(ARG_LOCK)
+      set_tests_properties(${ARG_NAME} PROPERTIES RESOURCE_LOCK ${ARG_LOCK})
+    endif()
+  elseif(ARG_LOCK)
     gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES RESOURCE_LOCK ${ARG_LOCK})
   else()
     gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST)

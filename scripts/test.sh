@@ -14,7 +14,9 @@ jobs=${ORU_JOBS:-$(nproc)}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=ci -DORU_BUILD_BENCH=OFF >/dev/null
+# ORU_TEST_PER_PROGRAM=ON runs each test program once instead of once per test (cmake/Oru.cmake).
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=ci -DORU_BUILD_BENCH=OFF \
+  -DORU_TEST_PER_PROGRAM="${ORU_TEST_PER_PROGRAM:-OFF}" >/dev/null
 cmake --build "$build_dir" -j "$jobs"
 
 # GUI and GL tests draw into real windows on a virtual X server.

@@ -21,6 +21,49 @@ using math::Vec2i;
 
 namespace {
 
+// The source tiles under a result tile, and its source area relative to the first of them.
+struct SourceArea
+{
+    Recti rect;
+    Vec2i first, count;
+    imaging::TileIndexList tiles;
+};
+
+SourceArea sourceArea(const TileLayout& R, const Recti& t, Vec2i region, double sx, double sy)
+{
+    SourceArea a;
+    // Divided, not multiplied by the inverse: neighbouring areas share their edges exactly.
+    a.rect = Recti(Vec2i(std::max(0, static_cast<std::int32_t>(t.mins.x / sx)),
+                         std::max(0, static_cast<std::int32_t>(t.mins.y / sy))),
+                   Vec2i(std::min(region.x, static_cast<std::int32_t>(t.maxs.x / sx)),
+                         std::min(region.y, static_cast<std::int32_t>(t.maxs.y / sy))));
+    R.tilesInRect(a.rect, a.tiles, false);
+    if (a.tiles.empty())
+        throw Exception("Image scaling: a result tile has no source area");
+    Vec2i lo = a.tiles.front(), hi = a.tiles.front();
+    for (const Vec2i& i : a.tiles) {
+        lo = Vec2i(std::min(lo.x, i.x), std::min(lo.y, i.y));
+        hi = Vec2i(std::max(hi.x, i.x), std::max(hi.y, i.y));
+    }
+    const Vec2i corner = R.tileRect(lo.x, lo.y).mins;
+    a.rect = Recti(a.rect.mins - corner, a.rect.maxs - corner);
+    a.first = lo;
+    a.count = Vec2i(hi.x - lo.x + 1, hi.y - lo.y + 1);
+    return a;
+}
+
+util::SharedPtr<imaging::RawImageStorage> sourceStorage(imaging::Image& image, const Vec2i& i)
+{
+    ImageTile::Ptr in = image.getTile(i.x, i.y, false, nullptr, imaging::RequestHandleCallback());
+    util::SharedPtr<imaging::RawImageStorage> storage = in ? in->getRawImageStorage() : nullptr;
+    if (!storage)
+        throw Exception("Image scaling: source tile (" + std::to_string(i.x) + ", " + std::to_string(i.y) +
+                        ") could not be delivered");
+    return storage;
+}
+
+// Only the views and the kernel depend on the format, so that this is all that is compiled once
+// per format.
 template <std::uint32_t PF>
 imaging::ImageSource::Ptr scaleTo(const util::SharedPtr<imaging::Image>& image, Vec2i S, Vec2i T)
 {
@@ -39,37 +82,15 @@ imaging::ImageSource::Ptr scaleTo(const util::SharedPtr<imaging::Image>& image, 
             ImageTile::Ptr tile = ImageTile::create(Vec2i(t.width(), t.height()), pf);
             tiles(static_cast<std::uint64_t>(col), static_cast<std::uint64_t>(row)) = tile;
 
-            // Divided, not multiplied by the inverse: neighbouring areas share their edges exactly.
-            Recti A(Vec2i(std::max(0, static_cast<std::int32_t>(t.mins.x / sx)),
-                          std::max(0, static_cast<std::int32_t>(t.mins.y / sy))),
-                    Vec2i(std::min(region.x, static_cast<std::int32_t>(t.maxs.x / sx)),
-                          std::min(region.y, static_cast<std::int32_t>(t.maxs.y / sy))));
-            imaging::TileIndexList list;
-            R.tilesInRect(A, list, false);
-            if (list.empty())
-                throw Exception("Image scaling: a result tile has no source area");
-            Vec2i lo = list.front(), hi = list.front();
-            for (const Vec2i& i : list) {
-                lo = Vec2i(std::min(lo.x, i.x), std::min(lo.y, i.y));
-                hi = Vec2i(std::max(hi.x, i.x), std::max(hi.y, i.y));
-            }
-            const Vec2i corner = R.tileRect(lo.x, lo.y).mins;
-            A = Recti(A.mins - corner, A.maxs - corner);
-
-            imaging::ConstImageDataGrid<Ty, C> src(static_cast<std::uint64_t>(hi.x - lo.x + 1),
-                                                    static_cast<std::uint64_t>(hi.y - lo.y + 1));
-            for (const Vec2i& i : list) {
-                ImageTile::Ptr in = image->getTile(i.x, i.y, false, nullptr, imaging::RequestHandleCallback());
-                util::SharedPtr<imaging::RawImageStorage> storage = in ? in->getRawImageStorage() : nullptr;
-                if (!storage)
-                    throw Exception("Image scaling: source tile (" + std::to_string(i.x) + ", " + std::to_string(i.y) +
-                                    ") could not be delivered");
-                src(static_cast<std::uint64_t>(i.x - lo.x), static_cast<std::uint64_t>(i.y - lo.y)) =
-                    storage->template getData<PF>();
-            }
+            const SourceArea a = sourceArea(R, t, region, sx, sy);
+            imaging::ConstImageDataGrid<Ty, C> src(static_cast<std::uint64_t>(a.count.x),
+                                                    static_cast<std::uint64_t>(a.count.y));
+            for (const Vec2i& i : a.tiles)
+                src(static_cast<std::uint64_t>(i.x - a.first.x), static_cast<std::uint64_t>(i.y - a.first.y)) =
+                    sourceStorage(*image, i)->template getData<PF>();
             imaging::ImageDataGrid<Ty, C> dst(1, 1);
             dst(0, 0) = tile->getOrCreateRawImageStorage()->template getDataTarget<PF>();
-            imaging::downscaleArbitrary<Ty, C>(src, A, dst, Recti(Vec2i(t.width(), t.height())));
+            imaging::downscaleArbitrary<Ty, C>(src, a.rect, dst, Recti(Vec2i(t.width(), t.height())));
         }
     return imaging::TilingImageSource::create(S, T, tiles, pf);
 }

@@ -62,8 +62,9 @@ void runKernel(std::int32_t f, const imaging::ConstImageDataGrid<T, C>& src, con
 // independent: pool workers and the calling thread take them in turn. The caller works too, so the
 // reduction finishes even when every worker is busy (or is the caller); helpers that never started
 // are cancelled at the end. The first exception of a tile is rethrown once all have stopped.
-template <class Reduce>
-void reduceTiles(std::int32_t count, const Reduce& reduce, double total, const ProgressFunction& progress)
+// Called once per tile through the wrapper, it is compiled once, not once per pixel format.
+void reduceTiles(std::int32_t count, const util::Function1<double, std::int32_t>& reduce, double total,
+                 const ProgressFunction& progress)
 {
     std::atomic<std::int32_t> next{0};
     std::atomic<bool> failed{false};
@@ -114,36 +115,54 @@ void reduceTiles(std::int32_t count, const Reduce& reduce, double total, const P
         std::rethrow_exception(error);
 }
 
+// The source tiles under a destination tile's footprint, the first of them and how many there are
+// across and down; S becomes the footprint relative to the first one's corner.
+struct Footprint
+{
+    imaging::TileIndexList tiles;
+    Vec2i first, count;
+};
+
+Footprint footprintOf(const TileLayout& R, Recti& S)
+{
+    Footprint f;
+    R.tilesInRect(S, f.tiles, false);
+    if (f.tiles.empty())
+        throw Exception("Image reduction: the footprint of a destination tile lies outside the image");
+    f.first = f.tiles.front();
+    for (const Vec2i& t : f.tiles) {
+        f.first.x = std::min(f.first.x, t.x);
+        f.first.y = std::min(f.first.y, t.y);
+    }
+    const Vec2i corner = R.tileRect(f.first.x, f.first.y).mins;
+    S = Recti(S.mins - corner, S.maxs - corner);
+    f.count = Vec2i(R.tileCount.x - f.first.x, R.tileCount.y - f.first.y);
+    return f;
+}
+
+util::SharedPtr<imaging::RawImageStorage> sourceStorage(imaging::Image& image, const Vec2i& t)
+{
+    ImageTile::Ptr in = image.getTile(t.x, t.y, false, nullptr, imaging::RequestHandleCallback());
+    util::SharedPtr<imaging::RawImageStorage> storage = in ? in->getRawImageStorage() : nullptr;
+    if (!storage)
+        throw Exception("Image reduction: source tile (" + std::to_string(t.x) + ", " + std::to_string(t.y) +
+                        ") could not be delivered");
+    return storage;
+}
+
 // The source tiles under a destination tile's footprint, as a grid whose cell (0, 0) is the first of
-// them; S becomes the footprint relative to that cell's corner.
+// them; S becomes the footprint relative to that cell's corner. Only the views depend on the format.
 template <std::uint32_t PF>
 imaging::ConstImageDataGrid<typename imaging::PixelFormatTraits<PF>::DataType, imaging::PixelFormatTraits<PF>::NumChannels>
 footprintTiles(imaging::Image& image, const TileLayout& R, Recti& S)
 {
     using T = typename imaging::PixelFormatTraits<PF>::DataType;
     constexpr int C = imaging::PixelFormatTraits<PF>::NumChannels;
-    imaging::TileIndexList list;
-    R.tilesInRect(S, list, false);
-    if (list.empty())
-        throw Exception("Image reduction: the footprint of a destination tile lies outside the image");
-    Vec2i first = list.front();
-    for (const Vec2i& t : list) {
-        first.x = std::min(first.x, t.x);
-        first.y = std::min(first.y, t.y);
-    }
-    const Vec2i corner = R.tileRect(first.x, first.y).mins;
-    S = Recti(S.mins - corner, S.maxs - corner);
-    imaging::ConstImageDataGrid<T, C> src(static_cast<std::uint64_t>(R.tileCount.x - first.x),
-                                           static_cast<std::uint64_t>(R.tileCount.y - first.y));
-    for (const Vec2i& t : list) {
-        ImageTile::Ptr in = image.getTile(t.x, t.y, false, nullptr, imaging::RequestHandleCallback());
-        util::SharedPtr<imaging::RawImageStorage> storage = in ? in->getRawImageStorage() : nullptr;
-        if (!storage)
-            throw Exception("Image reduction: source tile (" + std::to_string(t.x) + ", " + std::to_string(t.y) +
-                            ") could not be delivered");
-        src(static_cast<std::uint64_t>(t.x - first.x), static_cast<std::uint64_t>(t.y - first.y)) =
-            storage->template getData<PF>();
-    }
+    const Footprint f = footprintOf(R, S);
+    imaging::ConstImageDataGrid<T, C> src(static_cast<std::uint64_t>(f.count.x), static_cast<std::uint64_t>(f.count.y));
+    for (const Vec2i& t : f.tiles)
+        src(static_cast<std::uint64_t>(t.x - f.first.x), static_cast<std::uint64_t>(t.y - f.first.y)) =
+            sourceStorage(image, t)->template getData<PF>();
     return src;
 }
 
@@ -181,7 +200,9 @@ ImageTileGrid downscaleByFactor(const util::SharedPtr<imaging::Image>& image, co
         return static_cast<double>(static_cast<std::int64_t>(D.width()) * D.height());
     };
 
-    reduceTiles(cols * rows, [&](std::int32_t i) { return reduceTile(i % cols, i / cols); }, total, progress);
+    reduceTiles(
+        cols * rows, util::Function1<double, std::int32_t>([&](std::int32_t i) { return reduceTile(i % cols, i / cols); }),
+        total, progress);
     return result;
 }
 
@@ -209,7 +230,9 @@ ImageTileGrid downscaleByTwoDecoded(const util::SharedPtr<imaging::Image>& image
         result(static_cast<std::uint64_t>(c), static_cast<std::uint64_t>(r)) = tile;
         return static_cast<double>(static_cast<std::int64_t>(D.width()) * D.height());
     };
-    reduceTiles(cols * rows, [&](std::int32_t i) { return reduceTile(i % cols, i / cols); }, total, progress);
+    reduceTiles(
+        cols * rows, util::Function1<double, std::int32_t>([&](std::int32_t i) { return reduceTile(i % cols, i / cols); }),
+        total, progress);
     return result;
 }
 

@@ -14,6 +14,8 @@ namespace oru::filters {
 
 // Copies a rectangle into one of the same size, sample for sample as stored bit patterns, so NaN
 // payloads and negative zeros arrive unchanged. The rectangles may lie anywhere in their grids.
+// Callers instantiate it for the formats they copy: compiling it for every format in the library
+// cost half a minute of every sanitizer build for formats that nothing copied.
 template <class T, int C>
 void copyRegion(const imaging::ConstImageDataGrid<T, C>& src, const math::Recti& srcRect,
                 const imaging::ImageDataGrid<T, C>& dst, const math::Recti& dstRect)
@@ -49,24 +51,5 @@ void copyRegion(const imaging::ConstImageDataGrid<T, C>& src, const math::Recti&
         }
     }
 }
-
-#define ORU_FILTERS_COPY_REGION(T, C)                                                                         \
-    extern template void copyRegion<T, C>(const imaging::ConstImageDataGrid<T, C>&, const math::Recti&,      \
-                                          const imaging::ImageDataGrid<T, C>&, const math::Recti&);
-ORU_FILTERS_COPY_REGION(std::uint8_t, 1)
-ORU_FILTERS_COPY_REGION(std::uint8_t, 3)
-ORU_FILTERS_COPY_REGION(std::uint8_t, 4)
-ORU_FILTERS_COPY_REGION(std::uint16_t, 1)
-ORU_FILTERS_COPY_REGION(std::uint16_t, 3)
-ORU_FILTERS_COPY_REGION(std::uint16_t, 4)
-ORU_FILTERS_COPY_REGION(std::uint32_t, 3)
-ORU_FILTERS_COPY_REGION(std::uint32_t, 4)
-ORU_FILTERS_COPY_REGION(float, 1)
-ORU_FILTERS_COPY_REGION(float, 3)
-ORU_FILTERS_COPY_REGION(float, 4)
-ORU_FILTERS_COPY_REGION(imaging::Half, 1)
-ORU_FILTERS_COPY_REGION(imaging::Half, 3)
-ORU_FILTERS_COPY_REGION(imaging::Half, 4)
-#undef ORU_FILTERS_COPY_REGION
 
 } // namespace oru::filters

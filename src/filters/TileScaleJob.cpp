@@ -34,8 +34,21 @@ ImageTile::Ptr sourceTile(const imaging::TileSupplierGrid& grid, std::uint64_t x
     return supplier.empty() ? ImageTile::Ptr() : supplier();
 }
 
+util::SharedPtr<imaging::RawImageStorage> sourceStorage(const imaging::TileSupplierGrid& grid, std::uint64_t x,
+                                                        std::uint64_t y)
+{
+    ImageTile::Ptr tile = sourceTile(grid, x, y);
+    util::SharedPtr<imaging::RawImageStorage> storage = tile ? tile->getRawImageStorage() : nullptr;
+    // A failed source job leaves no tile; scaling over a hole would read freed memory.
+    if (!storage)
+        throw imaging::ImagingException(0, "Scaled image: source tile (" + std::to_string(x) + ", " +
+                                                std::to_string(y) + ") of the grid could not be delivered");
+    return storage;
+}
+
 // Each source tile is read through a view of the step's format; the views stay alive, and the
-// storages locked for reading, until the reduction is done.
+// storages locked for reading, until the reduction is done. Only the views depend on the format,
+// so that this is all that is compiled once per format.
 template <std::uint32_t PF>
 void scaleTile(const ImageTile::Ptr& result, const imaging::TileSupplierGrid& suppliers, const Recti& sourceRect)
 {
@@ -43,15 +56,8 @@ void scaleTile(const ImageTile::Ptr& result, const imaging::TileSupplierGrid& su
     constexpr int C = imaging::PixelFormatTraits<PF>::NumChannels;
     imaging::ConstImageDataGrid<T, C> src(suppliers.columns(), suppliers.rows());
     for (std::uint64_t x = 0; x < suppliers.columns(); ++x)
-        for (std::uint64_t y = 0; y < suppliers.rows(); ++y) {
-            ImageTile::Ptr tile = sourceTile(suppliers, x, y);
-            util::SharedPtr<imaging::RawImageStorage> storage = tile ? tile->getRawImageStorage() : nullptr;
-            // A failed source job leaves no tile; scaling over a hole would read freed memory.
-            if (!storage)
-                throw imaging::ImagingException(0, "Scaled image: source tile (" + std::to_string(x) + ", " +
-                                                        std::to_string(y) + ") of the grid could not be delivered");
-            src(x, y) = storage->template getData<PF>();
-        }
+        for (std::uint64_t y = 0; y < suppliers.rows(); ++y)
+            src(x, y) = sourceStorage(suppliers, x, y)->template getData<PF>();
     imaging::ImageDataGrid<T, C> dst(1, 1);
     dst(0, 0) = result->getOrCreateRawImageStorage()->template getDataTarget<PF>();
     imaging::downscaleArbitrary<T, C>(src, sourceRect, dst, Recti(result->size()));
