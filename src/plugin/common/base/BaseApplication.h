@@ -38,6 +38,10 @@ namespace oru::guiext {
 class GuiBlockingPerformer;
 }
 
+namespace oru::guiext {
+class FilterDebugWindow;
+}
+
 namespace oru::plugin_common {
 
 namespace scripting {
@@ -50,7 +54,6 @@ class BaseWindowForm;
 class Configuration;
 class DDEHandler;
 class FileIOUtilities;
-class FilterDebugWindow;
 class HelpBubbleDialog;
 class KeyboardInteractionLayer;
 class OptionsDialogPageFactoryInterface;
@@ -236,7 +239,7 @@ protected:
     util::SharedPtr<HelpBubbleDialog> _helpBubbleDialog;
     time::Timestamp _guiInitializedTime;
     int _startMode = 0;
-    util::SharedPtr<FilterDebugWindow> _filterDebugWindow;
+    util::SharedPtr<guiext::FilterDebugWindow> _filterDebugWindow;
     util::SharedPtr<eos::SystemInformation> _systemInformation;
     util::SharedPtr<BaseWindowForm> _mainWindowForm;
     util::SharedPtr<guiext::GuiBlockingPerformer> _guiBlockingPerformer;
