@@ -11,7 +11,6 @@
 #include "imaging/ImageProxy.h"
 #include "imaging/ImageSource.h"
 #include "imaging/PixelFormat.h"
-#include "imaging/TileCache.h"
 #include "text/Format.h"
 #include "thread/DependentJob.h"
 
@@ -252,8 +251,8 @@ void FilterGraphNode::paint(gui::Canvas& canvas)
     if (font)
         canvas.drawText(GuiRect(GuiVec2(10, 10), GuiVec2(W - (H + 20) + 10, 30)), label(), gui::TextStyle(font, kBlack));
 
-    // The tile map: what the tile cache holds for the source's current version. Asking the cache
-    // never starts a computation.
+    // The tile map: what the tile cache holds for the source's current version. Asking for tiles at
+    // hand never starts a computation.
     if (_source) {
         const double inset = hasJobs ? 12.0 : 0.0;
         const GuiRect map(GuiVec2(W - H + inset, inset), GuiVec2(W, H));
@@ -267,7 +266,13 @@ void FilterGraphNode::paint(gui::Canvas& canvas)
                     const math::Recti r = _source->tileRect(col, row);
                     const GuiRect t(GuiVec2(map.mins.x + r.mins.x * scale.x, map.mins.y + r.mins.y * scale.y),
                                     GuiVec2(map.mins.x + r.maxs.x * scale.x, map.mins.y + r.maxs.y * scale.y));
-                    const imaging::ImageTile::Ptr tile = imaging::TileCache::find(_source.get(), r, version);
+                    // What is at hand, through a proxy's embedded source too; only the current
+                    // version counts as cached.
+                    std::uint64_t tileVersion = ~std::uint64_t(0);
+                    imaging::ImageTile::Ptr tile =
+                        _source->getTile(col, row, true, &tileVersion, imaging::RequestHandleCallback());
+                    if (tileVersion != version)
+                        tile.reset();
                     const ColorRGBAf fill = !tile           ? ColorRGBAf(0.0f, 0.0f, 0.0f, 0.25f)
                                             : tile->valid() ? ColorRGBAf(0.0f, 1.0f, 0.0f, 0.5f)
                                                             : ColorRGBAf(1.0f, 0.0f, 0.0f, 0.85f);

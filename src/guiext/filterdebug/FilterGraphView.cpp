@@ -130,10 +130,11 @@ void FilterGraphViewPane::layoutNodes()
     for (std::size_t j = 1; j < layers.size(); ++j)
         layers[j].y = layers[j - 1].y + layers[j - 1].height + kLayerGap;
 
-    // The bounds run over all layers: every box is placed beside those placed before it.
-    double left = 0.0, right = 0.0;
     GuiRect bounds(GuiVec2(0.0, 0.0), GuiVec2(0.0, 0.0));
     for (Layer& layer : layers) {
+        // Each layer grows outwards from 0, every box beside its layer's boxes placed before it,
+        // on the side nearer its consumers.
+        double left = 0.0, right = 0.0;
         std::vector<FilterGraphNode*> unplaced = layer.boxes;
         while (!unplaced.empty()) {
             std::size_t best = 0;

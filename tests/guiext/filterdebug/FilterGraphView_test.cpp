@@ -79,19 +79,22 @@ TEST_F(FilterGraphViewTest, LevelsAreTheLongestPathFromTheRoot)
 
 TEST_F(FilterGraphViewTest, EqualCostsPlaceTheEarlierBoxFirstAndOnTheRight)
 {
-    const auto root = FakeSource::create(), first = FakeSource::create(), second = FakeSource::create();
-    root->inputs = {first, second};
+    const auto root = FakeSource::create(), first = FakeSource::create(), second = FakeSource::create(),
+               third = FakeSource::create();
+    root->inputs = {first, second, third};
     pane.setRootSource(root);
-    const GuiRect r = geometryOf(root), f = geometryOf(first), s = geometryOf(second);
-    // Both inputs are as far from the root on either side; the first goes right, the second then
-    // takes the nearer free side, the left. Neighbours keep 20 px.
-    EXPECT_EQ(f.mins.x, r.maxs.x + 20);
-    EXPECT_EQ(s.maxs.x, r.mins.x - 20);
-    EXPECT_EQ(f.mins.y, 80);
-    EXPECT_EQ(s.mins.y, 80);
+    const GuiRect r = geometryOf(root), f = geometryOf(first), s = geometryOf(second), t = geometryOf(third);
+    // All three cost the same at first: the earliest is placed, centred below the root. Then the
+    // two free sides are as far from the root: the next goes right, the last to the nearer left.
+    // Neighbours keep 20 px.
+    EXPECT_EQ(f.mins.x, r.mins.x);
+    EXPECT_EQ(s.mins.x, f.maxs.x + 20);
+    EXPECT_EQ(t.maxs.x, f.mins.x - 20);
+    for (const GuiRect& g : {f, s, t})
+        EXPECT_EQ(g.mins.y, 20 + 60);
     // The drawing starts at the origin and the pane is as large as the boxes need.
-    EXPECT_EQ(s.mins.x, 0);
-    EXPECT_EQ(pane.sizeHint(), GuiVec2(f.maxs.x, 100));
+    EXPECT_EQ(t.mins.x, 0);
+    EXPECT_EQ(pane.sizeHint(), GuiVec2(s.maxs.x, 100));
 }
 
 TEST_F(FilterGraphViewTest, TheSameRootAgainKeepsTheBoxes)
