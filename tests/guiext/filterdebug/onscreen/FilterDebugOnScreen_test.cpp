@@ -1,7 +1,7 @@
 // The filter-debug window in a real window, drawn with the product's style sheet, showing the
 // graph of the product's conversion of a small photograph while its tiles are computed, and the
 // thread timeline below it. With ORU_SCREENSHOT_DIR set the picture is written there as
-// "filter_debug_window.png".
+// "filter_debug_window.png", and the thread timeline alone as "thread_record_view.png".
 
 #include "filesystem/RandomAccessFile.h"
 #include "filtering/Filter.h"
@@ -22,12 +22,16 @@
 #include "imgio/JpegLoader.h"
 #include "plugin/varnel/filters/VarnelFilter.h"
 #include "plugin/varnel/model/VarnelFilterModel.h"
+#include "thread/ClientThreadPool.h"
 #include "thread/JobScoreFunction.h"
+#include "thread/Task.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <memory>
 
 namespace oru::guiext {
@@ -177,6 +181,63 @@ TEST_F(FilterDebugOnScreen, TheConversionGraphOfASmallPhotographWithItsJobsAndTh
         gui::testkit::captureWindow(static_cast<gui::WindowWin32*>(w)->viewportWin32()->childWindow());
     ASSERT_FALSE(picture.pixels.empty());
     gui::testkit::saveScreenshot(picture, "filter_debug_window");
+}
+
+} // namespace
+} // namespace oru::guiext
+
+namespace oru::guiext {
+namespace {
+
+TEST_F(FilterDebugOnScreen, TheThreadTimelineOfPoolTasksSleepsAndJoins)
+{
+    std::unique_ptr<gui::WindowWin32> w(createWindow());
+    w->setClientSize(math::Vec2i(1000, 360), true);
+    ThreadRecordViewControl control;
+    w->viewport()->rootWidget()->addChild(&control);
+    control.resize(1000, 360);
+
+    // Named pool tasks of different lengths, recorded through the pool's own signals, and a thread
+    // of the test's that sleeps, joins and says something.
+    ThreadEventRecorder& recorder = ThreadEventRecorder::instance();
+    recorder.recordMainThread();
+    const util::SharedPtr<thread::ClientThreadPool> pool = thread::ClientThreadPool::instance(0, -2);
+    std::vector<thread::TaskPtr> tasks;
+    for (int i = 0; i < 6; ++i) {
+        thread::TaskPtr t = pool->submit([i] { std::this_thread::sleep_for(std::chrono::milliseconds(40 + 30 * i)); }, 0,
+                                         true);
+        t->setName("tile " + std::to_string(i));
+        pool->start(t);
+        tasks.push_back(t);
+    }
+    const std::uint32_t helper = 4000000000u;
+    recorder.recordThreadStarted(helper, "helper");
+    recorder.recordSleep(helper, 0.1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    recorder.recordSleepFinished(helper);
+    recorder.recordMessage("work handed over", helper);
+    recorder.recordJoining(helper);
+    for (const thread::TaskPtr& t : tasks)
+        pool->wait(t, 10.0);
+    recorder.recordJoinFinished(helper);
+    recorder.recordThreadEnded(helper);
+    control.setRecordFeed([] {
+        ThreadEventRecorder& r = ThreadEventRecorder::instance();
+        return r.flush() ? r.snapshot() : ThreadMapPtr();
+    });
+
+    w->show();
+    gui::testkit::pumpEvents(*app(), 0.5);
+    EXPECT_TRUE(control.isTimerArmed());
+    EXPECT_GE(control.view().rowCount(), 2u);
+    // The recorded time, not the last half second.
+    control.shift(-1.0);
+    control.view().setInterval(control.view().dataStart(), control.view().dataEnd());
+    gui::testkit::pumpEvents(*app(), 0.3);
+    const gui::testkit::Capture picture = gui::testkit::captureWindow(w->viewportWin32()->childWindow());
+    ASSERT_FALSE(picture.pixels.empty());
+    gui::testkit::saveScreenshot(picture, "thread_record_view");
+    w->viewport()->rootWidget()->removeChild(&control);
 }
 
 } // namespace
