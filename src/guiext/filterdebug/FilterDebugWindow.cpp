@@ -32,7 +32,8 @@ struct FilterDebugWindow::RowRef
 
 FilterDebugWindow::FilterDebugWindow(gui::Window* parent)
     : _guard(new SlotGuard), _layout(new gui::FrameLayout(false, true)), _graphView(new FilterGraphView),
-      _threadControl(new ThreadRecordViewControl), _sourceList(new gui::ListCtrl(true, "ListCtrl", "ToolbarButton"))
+      _threadControl(new ThreadRecordViewControl),
+      _sourceList(new gui::ListCtrl(true, "ListCtrl", "ToolbarButton"))
 {
     _window.reset(gui::application()->createWindow(WindowFlags, parent));
     if (_window) {
@@ -50,7 +51,8 @@ FilterDebugWindow::FilterDebugWindow(gui::Window* parent)
             if (const util::SharedPtr<ImageSource> source = created.source->sharedFromThis())
                 handleTileJobs(this, guard, source);
         }));
-    _rowConnection = _sourceList->OnSelectionChanged.connect([this](const gui::ListItem& row) { onRowSelected(row); });
+    _rowConnection =
+        _sourceList->OnSelectionChanged.connect([this](const gui::ListItem& row) { onRowSelected(row); });
 
     _sourceList->resize(200.0, 200.0);
     _layout->setClient(_graphView.get());
@@ -82,7 +84,8 @@ FilterDebugWindow::~FilterDebugWindow()
 text::FastString FilterDebugWindow::rowText(const ImageSource& source)
 {
     const math::Vec2i size = source.size();
-    return (text::FormatStream("%*x%* %*") % size.x % size.y % gui::Widget::demangledTypeName(typeid(source).name()))
+    return (text::FormatStream("%*x%* %*") % size.x % size.y %
+            gui::Widget::demangledTypeName(typeid(source).name()))
         .str();
 }
 

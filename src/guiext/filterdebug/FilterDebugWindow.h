@@ -17,7 +17,7 @@ namespace oru::gui {
 class FrameLayout;
 class ListCtrl;
 struct ListItem;
-}
+} // namespace oru::gui
 namespace oru::imaging {
 class ImageSource;
 }

@@ -31,9 +31,10 @@ namespace {
 const ColorRGBAf kBlack(0.0f, 0.0f, 0.0f, 1.0f);
 
 const ColorRGBAf kCategoryColours[FilterGraphNode::JobCategoryCount] = {
-    ColorRGBAf(0.7f, 0.8f, 1.0f, 1.0f), ColorRGBAf(0.0f, 0.5f, 0.0f, 1.0f), ColorRGBAf(0.5f, 0.0f, 0.0f, 1.0f),
-    ColorRGBAf(0.0f, 0.95f, 0.0f, 1.0f), ColorRGBAf(0.95f, 0.0f, 0.0f, 1.0f), ColorRGBAf(1.0f, 0.8f, 0.8f, 1.0f),
-    ColorRGBAf(1.0f, 1.0f, 0.5f, 1.0f), ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f),
+    ColorRGBAf(0.7f, 0.8f, 1.0f, 1.0f),  ColorRGBAf(0.0f, 0.5f, 0.0f, 1.0f),
+    ColorRGBAf(0.5f, 0.0f, 0.0f, 1.0f),  ColorRGBAf(0.0f, 0.95f, 0.0f, 1.0f),
+    ColorRGBAf(0.95f, 0.0f, 0.0f, 1.0f), ColorRGBAf(1.0f, 0.8f, 0.8f, 1.0f),
+    ColorRGBAf(1.0f, 1.0f, 0.5f, 1.0f),  ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f),
 };
 
 std::string_view stripPrefix(std::string_view s, std::string_view prefix)
@@ -55,7 +56,8 @@ void drawLamp(gui::Canvas& canvas, const GuiRect& rect, const ColorRGBAf& colour
                           colour.a * k + (1.0f - k));
     canvas.fillRect(rect, gui::CornerColors(fill));
     const ColorRGBAf outline(colour.r * 0.2f, colour.g * 0.2f, colour.b * 0.2f, colour.a);
-    canvas.drawRect(GuiRect(rect.mins + GuiVec2(0.5, 0.5), rect.maxs - GuiVec2(0.5, 0.5)), gui::LineStyle(outline, 1.0));
+    canvas.drawRect(GuiRect(rect.mins + GuiVec2(0.5, 0.5), rect.maxs - GuiVec2(0.5, 0.5)),
+                    gui::LineStyle(outline, 1.0));
 }
 
 } // namespace
@@ -67,7 +69,8 @@ FilterGraphNode::Ptr FilterGraphNode::create(const util::SharedPtr<ImageSource>&
     return node;
 }
 
-FilterGraphNode::FilterGraphNode(const util::SharedPtr<ImageSource>& source) : gui::Widget(false, false), _source(source)
+FilterGraphNode::FilterGraphNode(const util::SharedPtr<ImageSource>& source)
+    : gui::Widget(false, false), _source(source)
 {
     setAutoSize(true);
     updateAutoSize();
@@ -104,7 +107,8 @@ FastString FilterGraphNode::shortClassName(const ImageSource& source)
         // lock, which a refresh inside a locked tile request would otherwise wait for for ever.
         const filtering::Filter* filter = ref ? ref->unsafeGet() : nullptr;
         if (const auto* shader = dynamic_cast<const filtering::ShaderFilterBase*>(filter))
-            result += FastString("\n  : ") + FastString(std::string(stripPrefix(shader->shaderKey(), "filters/")));
+            result +=
+                FastString("\n  : ") + FastString(std::string(stripPrefix(shader->shaderKey(), "filters/")));
     }
     return result;
 }
@@ -228,7 +232,8 @@ void FilterGraphNode::paint(gui::Canvas& canvas)
         for (int c = 0; c < JobCategoryCount; ++c) {
             // Every category shows at least 1 px.
             const double w = std::max(1.0, (W - 2.0) * double(summary.counts[c]) / total);
-            canvas.fillRect(GuiRect(GuiVec2(x, 1.0), GuiVec2(x + w, 11.0)), gui::CornerColors(kCategoryColours[c]));
+            canvas.fillRect(GuiRect(GuiVec2(x, 1.0), GuiVec2(x + w, 11.0)),
+                            gui::CornerColors(kCategoryColours[c]));
             x += w;
         }
         if (font)
@@ -249,7 +254,8 @@ void FilterGraphNode::paint(gui::Canvas& canvas)
              lampState(JobPoolDispatched, JobPoolWaiting));
 
     if (font)
-        canvas.drawText(GuiRect(GuiVec2(10, 10), GuiVec2(W - (H + 20) + 10, 30)), label(), gui::TextStyle(font, kBlack));
+        canvas.drawText(GuiRect(GuiVec2(10, 10), GuiVec2(W - (H + 20) + 10, 30)), label(),
+                        gui::TextStyle(font, kBlack));
 
     // The tile map: what the tile cache holds for the source's current version. Asking for tiles at
     // hand never starts a computation.
@@ -264,8 +270,9 @@ void FilterGraphNode::paint(gui::Canvas& canvas)
             for (std::int32_t row = 0; row < layout.tileCount.y; ++row)
                 for (std::int32_t col = 0; col < layout.tileCount.x; ++col) {
                     const math::Recti r = _source->tileRect(col, row);
-                    const GuiRect t(GuiVec2(map.mins.x + r.mins.x * scale.x, map.mins.y + r.mins.y * scale.y),
-                                    GuiVec2(map.mins.x + r.maxs.x * scale.x, map.mins.y + r.maxs.y * scale.y));
+                    const GuiRect t(
+                        GuiVec2(map.mins.x + r.mins.x * scale.x, map.mins.y + r.mins.y * scale.y),
+                        GuiVec2(map.mins.x + r.maxs.x * scale.x, map.mins.y + r.maxs.y * scale.y));
                     // What is at hand, through a proxy's embedded source too; only the current
                     // version counts as cached.
                     std::uint64_t tileVersion = ~std::uint64_t(0);

@@ -29,12 +29,21 @@ constexpr double kLayerGap = 60.0;
 constexpr double kNeighbourGap = 20.0;
 constexpr double kRefreshSeconds = 0.05;
 
-GuiVec2 bottomCentre(const GuiRect& r) { return GuiVec2((r.mins.x + r.maxs.x) / 2.0, r.maxs.y); }
-GuiVec2 topCentre(const GuiRect& r) { return GuiVec2((r.mins.x + r.maxs.x) / 2.0, r.mins.y); }
+GuiVec2 bottomCentre(const GuiRect& r)
+{
+    return GuiVec2((r.mins.x + r.maxs.x) / 2.0, r.maxs.y);
+}
+GuiVec2 topCentre(const GuiRect& r)
+{
+    return GuiVec2((r.mins.x + r.maxs.x) / 2.0, r.mins.y);
+}
 
 } // namespace
 
-FilterGraphViewPane::FilterGraphViewPane() : gui::Widget(false, true), _guard(new SlotGuard) { setAutoSize(true); }
+FilterGraphViewPane::FilterGraphViewPane() : gui::Widget(false, true), _guard(new SlotGuard)
+{
+    setAutoSize(true);
+}
 
 FilterGraphViewPane::~FilterGraphViewPane()
 {
@@ -48,7 +57,10 @@ FilterGraphViewPane::~FilterGraphViewPane()
     _root.reset();
 }
 
-gui::GuiVec2 FilterGraphViewPane::sizeHint() { return _size; }
+gui::GuiVec2 FilterGraphViewPane::sizeHint()
+{
+    return _size;
+}
 
 FilterGraphNode::Ptr FilterGraphViewPane::nodeOf(const ImageSource* source) const
 {
@@ -65,7 +77,8 @@ void FilterGraphViewPane::setRootSource(const util::SharedPtr<ImageSource>& sour
     _nodeMap.clear();
     _nodes.clear();
     if (_root) {
-        buildNode(_root);
+        std::set<const FilterGraphNode*> walked;
+        buildNode(_root, walked);
         layoutNodes();
         FilterGraphViewPane* self = this;
         const util::SharedPtr<SlotGuard> guard = _guard;
@@ -82,7 +95,8 @@ void FilterGraphViewPane::setRootSource(const util::SharedPtr<ImageSource>& sour
     update();
 }
 
-FilterGraphNode::Ptr FilterGraphViewPane::buildNode(const util::SharedPtr<ImageSource>& source)
+FilterGraphNode::Ptr FilterGraphViewPane::buildNode(const util::SharedPtr<ImageSource>& source,
+                                                    std::set<const FilterGraphNode*>& walked)
 {
     FilterGraphNode::Ptr node = nodeOf(source.get());
     if (!node) {
@@ -91,6 +105,11 @@ FilterGraphNode::Ptr FilterGraphViewPane::buildNode(const util::SharedPtr<ImageS
         _nodes.push_back(node);
         _nodeMap[source.get()] = node;
     }
+    // Walking a box again would only find the edges it has: addConsumer already carries a longer
+    // path's level down. Walking each box once keeps a graph of shared inputs linear, not
+    // exponential.
+    if (!walked.insert(node.get()).second)
+        return node;
     // A chain of proxies is one box; its inputs are those of the innermost source.
     util::SharedPtr<ImageSource> innermost = source;
     while (util::SharedPtr<ImageSource> inner = FilterGraphNode::embeddedSource(*innermost)) {
@@ -102,7 +121,7 @@ FilterGraphNode::Ptr FilterGraphViewPane::buildNode(const util::SharedPtr<ImageS
     for (const util::SharedPtr<ImageSource>& input : inputs) {
         if (!input)
             continue;
-        const FilterGraphNode::Ptr inputNode = buildNode(input);
+        const FilterGraphNode::Ptr inputNode = buildNode(input, walked);
         if (inputNode != node)
             inputNode->addConsumer(node);
     }
@@ -267,7 +286,10 @@ void FilterGraphViewPane::refreshTick()
     update();
 }
 
-void FilterGraphViewPane::onJobsCreated(const thread::JobSet& jobs) { handleJobs(this, _guard, jobs); }
+void FilterGraphViewPane::onJobsCreated(const thread::JobSet& jobs)
+{
+    handleJobs(this, _guard, jobs);
+}
 
 void FilterGraphViewPane::handleJobs(FilterGraphViewPane* self, const util::SharedPtr<SlotGuard>& guard,
                                      const thread::JobSet& jobs)
@@ -312,9 +334,9 @@ void FilterGraphViewPane::markJobs(const thread::JobSet& jobs)
 }
 
 FilterGraphView::FilterGraphView()
-    : gui::ScrollArea(false, false, "ScrollBar", "VScrollBarButtonDown", "VScrollBarButtonUp", "VScrollBarBack",
-                      "VScrollBarThumb", "VScrollBarBackground", "HScrollBarButtonRight", "HScrollBarButtonLeft",
-                      "HScrollBarBack", "HScrollBarThumb", "HScrollBarBackground"),
+    : gui::ScrollArea(false, false, "ScrollBar", "VScrollBarButtonDown", "VScrollBarButtonUp",
+                      "VScrollBarBack", "VScrollBarThumb", "VScrollBarBackground", "HScrollBarButtonRight",
+                      "HScrollBarButtonLeft", "HScrollBarBack", "HScrollBarThumb", "HScrollBarBackground"),
       _pane(new FilterGraphViewPane)
 {
     setStretchClient(false, false);
@@ -323,7 +345,10 @@ FilterGraphView::FilterGraphView()
 
 FilterGraphView::~FilterGraphView() = default;
 
-gui::GuiVec2 FilterGraphView::sizeHint() { return _pane->sizeHint(); }
+gui::GuiVec2 FilterGraphView::sizeHint()
+{
+    return _pane->sizeHint();
+}
 
 bool FilterGraphView::dragStart(gui::MouseEvent& e)
 {
@@ -338,6 +363,9 @@ bool FilterGraphView::dragMove(gui::MouseEvent& e)
     return true;
 }
 
-bool FilterGraphView::dragEnd(gui::MouseEvent&) { return true; }
+bool FilterGraphView::dragEnd(gui::MouseEvent&)
+{
+    return true;
+}
 
 } // namespace oru::guiext

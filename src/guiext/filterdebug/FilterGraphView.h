@@ -56,7 +56,8 @@ private:
     // Worker threads reach the pane only through the guard, which outlives it.
     static void handleJobs(FilterGraphViewPane* self, const util::SharedPtr<SlotGuard>& guard,
                            const thread::JobSet& jobs);
-    FilterGraphNode::Ptr buildNode(const util::SharedPtr<imaging::ImageSource>& source);
+    FilterGraphNode::Ptr buildNode(const util::SharedPtr<imaging::ImageSource>& source,
+                                   std::set<const FilterGraphNode*>& walked);
     void refreshTick();
 
     util::SharedPtr<SlotGuard> _guard;

@@ -1,11 +1,11 @@
 #include "guiext/filterdebug/ThreadRecord.h"
 
 #include "assert/Assert.h"
+#include "text/Format.h"
 #include "thread/ClientThreadPool.h"
 #include "thread/JobDispatcher.h"
 #include "thread/Task.h"
 #include "thread/sync/ThreadId.h"
-#include "text/Format.h"
 
 #include <algorithm>
 #include <mutex>
@@ -14,7 +14,10 @@ namespace oru::guiext {
 
 using time::Timestamp;
 
-ThreadRecord::ThreadRecord(std::uint32_t threadId, const text::FastString& name) : _threadId(threadId), _name(name) {}
+ThreadRecord::ThreadRecord(std::uint32_t threadId, const text::FastString& name)
+    : _threadId(threadId), _name(name)
+{
+}
 
 void ThreadRecord::append(const ThreadEvent& event)
 {
@@ -53,11 +56,20 @@ void ThreadRecord::assign(const std::vector<ThreadEvent>& events)
         append(e);
 }
 
-Timestamp ThreadRecord::startTime() const { return _events.empty() ? Timestamp(0) : _events.front().time; }
+Timestamp ThreadRecord::startTime() const
+{
+    return _events.empty() ? Timestamp(0) : _events.front().time;
+}
 
-bool ThreadRecord::hasEnded() const { return !_events.empty() && _events.back().type == ThreadEnded; }
+bool ThreadRecord::hasEnded() const
+{
+    return !_events.empty() && _events.back().type == ThreadEnded;
+}
 
-Timestamp ThreadRecord::endTime() const { return hasEnded() ? _events.back().time : Timestamp::now(); }
+Timestamp ThreadRecord::endTime() const
+{
+    return hasEnded() ? _events.back().time : Timestamp::now();
+}
 
 ThreadRecord::Index ThreadRecord::indexBefore(Timestamp t) const
 {
@@ -97,7 +109,8 @@ ThreadRecord::Range ThreadRecord::eventRange(Timestamp t0, Timestamp t1) const
     // One past the first event at or after `to`; all events when none is.
     const auto lower = std::lower_bound(_events.begin(), _events.end(), to,
                                         [](const ThreadEvent& e, Timestamp v) { return e.time < v; });
-    const std::uint64_t last = lower == _events.end() ? _events.size() : std::uint64_t(lower - _events.begin()) + 1;
+    const std::uint64_t last =
+        lower == _events.end() ? _events.size() : std::uint64_t(lower - _events.begin()) + 1;
     return std::make_pair(first, last);
 }
 
@@ -115,9 +128,15 @@ ThreadEventRecorder& ThreadEventRecorder::instance()
     return *s_instance;
 }
 
-ThreadEventRecorder* ThreadEventRecorder::existingInstance() { return s_instance; }
+ThreadEventRecorder* ThreadEventRecorder::existingInstance()
+{
+    return s_instance;
+}
 
-void ThreadEventRecorder::flushInstance() { instance().flush(); }
+void ThreadEventRecorder::flushInstance()
+{
+    instance().flush();
+}
 
 std::unique_ptr<ThreadEventRecorder> ThreadEventRecorder::createUnhooked()
 {
@@ -139,12 +158,14 @@ ThreadEventRecorder::ThreadEventRecorder(bool hook) : _threads(new ThreadMap)
         record(thread::currentThreadId(), TaskEnded, DepthClose,
                text::FastString("Task end: ") + text::FastString(e.task ? e.task->name() : std::string()));
     });
-    pool->onIdle.connect([this] { record(thread::currentThreadId(), ThreadPoolIdle, DepthKeep, "ThreadPool idle"); });
+    pool->onIdle.connect(
+        [this] { record(thread::currentThreadId(), ThreadPoolIdle, DepthKeep, "ThreadPool idle"); });
     const util::SharedPtr<thread::JobDispatcher> dispatcher = thread::defaultJobDispatcher();
     dispatcher->onJobStarted.connect([this](const std::int32_t& c) { recordJobSignal(c, true); });
     dispatcher->onJobFinished.connect([this](const std::int32_t& c) { recordJobSignal(c, false); });
-    dispatcher->onGLJobsPending.connect(
-        [this] { record(thread::currentThreadId(), GLWorkRequested, DepthKeep, "OpenGL processing required"); });
+    dispatcher->onGLJobsPending.connect([this] {
+        record(thread::currentThreadId(), GLWorkRequested, DepthKeep, "OpenGL processing required");
+    });
 }
 
 ThreadEventRecorder::~ThreadEventRecorder() = default;
@@ -194,11 +215,20 @@ void ThreadEventRecorder::recordThreadStarted(std::uint32_t threadId, const char
     record(threadId, ThreadStarted, DepthReset, text::FastString(name ? name : ""));
 }
 
-void ThreadEventRecorder::recordMainThread() { record(thread::currentThreadId(), ThreadStarted, DepthReset, "main"); }
+void ThreadEventRecorder::recordMainThread()
+{
+    record(thread::currentThreadId(), ThreadStarted, DepthReset, "main");
+}
 
-void ThreadEventRecorder::recordThreadEnded(std::uint32_t threadId) { record(threadId, ThreadEnded, DepthReset, {}); }
+void ThreadEventRecorder::recordThreadEnded(std::uint32_t threadId)
+{
+    record(threadId, ThreadEnded, DepthReset, {});
+}
 
-void ThreadEventRecorder::recordCurrentThreadEnded() { recordThreadEnded(thread::currentThreadId()); }
+void ThreadEventRecorder::recordCurrentThreadEnded()
+{
+    recordThreadEnded(thread::currentThreadId());
+}
 
 void ThreadEventRecorder::recordThreadName(std::uint32_t threadId, const text::FastString& name)
 {
@@ -225,7 +255,10 @@ void ThreadEventRecorder::recordSleepInterrupted(std::uint32_t threadId)
     record(threadId, SleepInterrupted, DepthClose, "sleep interrupted");
 }
 
-void ThreadEventRecorder::recordJoining(std::uint32_t threadId) { record(threadId, JoinStarted, DepthOpen, "joining"); }
+void ThreadEventRecorder::recordJoining(std::uint32_t threadId)
+{
+    record(threadId, JoinStarted, DepthOpen, "joining");
+}
 
 void ThreadEventRecorder::recordJoinFinished(std::uint32_t threadId)
 {
@@ -281,7 +314,7 @@ ThreadMapPtr ThreadEventRecorder::buildThreadMap(const std::vector<ThreadEvent>&
 }
 
 std::vector<const ThreadRecord*> ThreadEventRecorder::activeThreads(const ThreadMap& threads, Timestamp start,
-                                                                     Timestamp end)
+                                                                    Timestamp end)
 {
     std::vector<const ThreadRecord*> active;
     for (const auto& [id, record] : threads)

@@ -149,7 +149,8 @@ public:
 
 private:
     explicit ThreadEventRecorder(bool hook);
-    void record(std::uint32_t threadId, std::int32_t type, std::int32_t depthChange, const text::FastString& text);
+    void record(std::uint32_t threadId, std::int32_t type, std::int32_t depthChange,
+                const text::FastString& text);
     void recordJobSignal(std::int32_t jobClass, bool started);
 
     mutable thread::Mutex _mutex;

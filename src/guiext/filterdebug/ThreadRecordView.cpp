@@ -29,7 +29,10 @@ constexpr unsigned kAlignDefault = 0;
 
 const ColorRGBAf kWhite(1.0f, 1.0f, 1.0f, 1.0f);
 
-text::FastString timeText(Timestamp t) { return text::FastString(time::Time(t, time::Time::Universal).toIsoString()); }
+text::FastString timeText(Timestamp t)
+{
+    return text::FastString(time::Time(t, time::Time::Universal).toIsoString());
+}
 
 } // namespace
 
@@ -86,7 +89,10 @@ ThreadRecordView::ThreadRecordView() : gui::Widget(false, true)
 
 ThreadRecordView::~ThreadRecordView() = default;
 
-Timestamp ThreadRecordView::now() const { return _clock.empty() ? Timestamp::now() : _clock(); }
+Timestamp ThreadRecordView::now() const
+{
+    return _clock.empty() ? Timestamp::now() : _clock();
+}
 
 ThreadRecordView::EventStyle& ThreadRecordView::eventStyle(std::int32_t type)
 {
@@ -99,9 +105,15 @@ ThreadRecordView::EventStyle& ThreadRecordView::eventStyle(std::int32_t type)
     return it->second;
 }
 
-void ThreadRecordView::setEventColour(std::int32_t type, const ColorRGBAf& colour) { eventStyle(type).colour = colour; }
+void ThreadRecordView::setEventColour(std::int32_t type, const ColorRGBAf& colour)
+{
+    eventStyle(type).colour = colour;
+}
 
-void ThreadRecordView::setEventMarker(std::int32_t type, std::int32_t marker) { eventStyle(type).marker = marker; }
+void ThreadRecordView::setEventMarker(std::int32_t type, std::int32_t marker)
+{
+    eventStyle(type).marker = marker;
+}
 
 void ThreadRecordView::setSpanStyle(std::int32_t startType, const ColorRGBAf& colour, bool nested)
 {
@@ -346,10 +358,14 @@ void ThreadRecordViewControl::paint(gui::Canvas& canvas)
     OnPaint.emit();
     canvas.fillRect(GuiRect(GuiVec2(0.0, 0.0), size()),
                     gui::CornerColors(ColorRGBAf(1.0f, 1.0f, 1.0f, 0.0f), ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f),
-                                      ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f)));
+                                      ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f),
+                                      ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f)));
 }
 
-void ThreadRecordViewControl::onResized() { _view->resize(size()); }
+void ThreadRecordViewControl::onResized()
+{
+    _view->resize(size());
+}
 
 bool ThreadRecordViewControl::mouseWheel(gui::MouseWheelEvent& e)
 {

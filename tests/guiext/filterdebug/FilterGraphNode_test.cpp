@@ -17,7 +17,8 @@ struct TestBlurFilter
         ImageSource() : imaging::ImageSource(math::Vec2i(10, 10), imaging::PfRGBA8) {}
         imaging::TileLayout tileLayout() const override
         {
-            return imaging::TileLayout(math::Vec2i(10, 10), math::Vec2i(8, 8), math::Vec2i(0, 0), math::Vec2i(10, 10));
+            return imaging::TileLayout(math::Vec2i(10, 10), math::Vec2i(8, 8), math::Vec2i(0, 0),
+                                       math::Vec2i(10, 10));
         }
     };
 };
@@ -43,10 +44,11 @@ TEST(FilterGraphNode, AProxyChainNamesEveryClassAndTheInnermostFormat)
     const auto chain = test::makeProxy(test::makeProxy(inner));
     const FilterGraphNode::Ptr node = FilterGraphNode::create(chain);
     const imaging::TileLayout outer = chain->tileLayout();
-    const std::string expected = "oru::imaging::ImageProxy\noru::imaging::ImageProxy\noru::guiext::test::FakeSource\nIS: " +
-                                 std::to_string(outer.imageSize.x) + "x" + std::to_string(outer.imageSize.y) +
-                                 "\nTS: " + std::to_string(outer.tileSize.x) + "x" + std::to_string(outer.tileSize.y) +
-                                 " " + imaging::pixelFormatToString(imaging::PfRGBA8).c_str();
+    const std::string expected =
+        "oru::imaging::ImageProxy\noru::imaging::ImageProxy\noru::guiext::test::FakeSource\nIS: " +
+        std::to_string(outer.imageSize.x) + "x" + std::to_string(outer.imageSize.y) +
+        "\nTS: " + std::to_string(outer.tileSize.x) + "x" + std::to_string(outer.tileSize.y) + " " +
+        imaging::pixelFormatToString(imaging::PfRGBA8).c_str();
     EXPECT_EQ(std::string(node->label().c_str()), expected);
     EXPECT_EQ(outer.imageSize, math::Vec2i(300, 200));
 }
@@ -68,10 +70,10 @@ TEST(FilterGraphNode, JobsFallIntoTheirBarCategories)
         int category;
     };
     const Case cases[] = {
-        {0, 0, FilterGraphNode::JobUnscheduled}, {2, 0, FilterGraphNode::JobGLWaiting},
-        {3, 1, FilterGraphNode::JobPoolWaiting}, {2, 2, FilterGraphNode::JobGLDispatched},
+        {0, 0, FilterGraphNode::JobUnscheduled},    {2, 0, FilterGraphNode::JobGLWaiting},
+        {3, 1, FilterGraphNode::JobPoolWaiting},    {2, 2, FilterGraphNode::JobGLDispatched},
         {3, 2, FilterGraphNode::JobPoolDispatched}, {1, 2, FilterGraphNode::JobInline},
-        {2, 5, FilterGraphNode::JobFinished},    {0, 3, FilterGraphNode::JobFinished},
+        {2, 5, FilterGraphNode::JobFinished},       {0, 3, FilterGraphNode::JobFinished},
     };
     std::vector<thread::DependentJobPtr> alive;
     for (const Case& c : cases) {

@@ -20,7 +20,10 @@ protected:
     void SetUp() override { vp.root()->addChild(&pane); }
     void TearDown() override { vp.root()->removeChild(&pane); }
 
-    GuiRect geometryOf(const util::SharedPtr<imaging::ImageSource>& s) const { return pane.nodeOf(s.get())->geometry(); }
+    GuiRect geometryOf(const util::SharedPtr<imaging::ImageSource>& s) const
+    {
+        return pane.nodeOf(s.get())->geometry();
+    }
 
     gui::testkit::FakeViewport vp{GuiVec2(1000, 800)};
     FilterGraphViewPane pane;
@@ -75,6 +78,30 @@ TEST_F(FilterGraphViewTest, LevelsAreTheLongestPathFromTheRoot)
     EXPECT_EQ(pane.nodeOf(c.get())->consumers().size(), 2u);
     // Layers are 60 px apart below the tallest box of the layer above.
     EXPECT_EQ(geometryOf(c).mins.y, 3 * (20 + 60));
+}
+
+TEST_F(FilterGraphViewTest, ALevelFoundLaterReachesTheInputsBelowIt)
+{
+    // A ladder of shared inputs, and a shortcut from the root to its last rung that is walked
+    // first: the rung and the tail under it must still end at their longest paths.
+    const int rungs = 12;
+    std::vector<util::SharedPtr<FakeSource>> a, b;
+    for (int i = 0; i < rungs; ++i) {
+        a.push_back(FakeSource::create());
+        b.push_back(FakeSource::create());
+    }
+    const auto root = FakeSource::create(), tail = FakeSource::create();
+    root->inputs = {a.back(), a[0], b[0]};
+    for (int i = 0; i + 1 < rungs; ++i) {
+        a[i]->inputs = {a[i + 1], b[i + 1]};
+        b[i]->inputs = {a[i + 1], b[i + 1]};
+    }
+    a.back()->inputs = {tail};
+    pane.setRootSource(root);
+    EXPECT_EQ(pane.nodes().size(), std::size_t(2 * rungs + 2));
+    EXPECT_EQ(pane.nodeOf(a.back().get())->level(), std::uint64_t(rungs));
+    EXPECT_EQ(pane.nodeOf(tail.get())->level(), std::uint64_t(rungs + 1));
+    EXPECT_EQ(pane.nodeOf(a.back().get())->consumers().size(), 3u);
 }
 
 TEST_F(FilterGraphViewTest, EqualCostsPlaceTheEarlierBoxFirstAndOnTheRight)

@@ -24,7 +24,10 @@ struct Interval
     bool operator==(const Interval&) const = default;
 };
 
-Interval intervalOf(const ThreadRecordView& v) { return {v.viewStart().value(), v.viewEnd().value()}; }
+Interval intervalOf(const ThreadRecordView& v)
+{
+    return {v.viewStart().value(), v.viewEnd().value()};
+}
 
 TEST(ThreadRecordView, IntervalIsAtLeastTheMinimumAndNeverPastNow)
 {
@@ -38,7 +41,7 @@ TEST(ThreadRecordView, IntervalIsAtLeastTheMinimumAndNeverPastNow)
     const Case cases[] = {
         {kNow - 2000, kNow - 1000, {kNow - 2000, kNow - 1000}},
         {kNow - 1200, kNow - 1100, {kNow - 1600, kNow - 1100}}, // grows back from the requested end
-        {kNow - 5000, kNow + 9000, {kNow - 5000, kNow}},         // cut at now
+        {kNow - 5000, kNow + 9000, {kNow - 5000, kNow}},        // cut at now
         {kNow - 100, kNow + 50, {kNow - 500, kNow}},
         {-300, 100, {0, 500}}, // never before 0, and still the minimum long
     };
@@ -63,9 +66,9 @@ TEST(ThreadRecordView, RowsFollowThreadIdsAndStayOnceHandedOut)
 {
     ThreadRecordView view;
     view.setClock([] { return Timestamp(kNow); });
-    view.setRecords(ThreadEventRecorder::buildThreadMap(
-        {ev(9, kNow - 3000, ThreadStarted, DepthReset), ev(4, kNow - 2000, ThreadStarted, DepthReset),
-         ev(4, kNow - 1000, ThreadEnded, DepthReset)}));
+    view.setRecords(ThreadEventRecorder::buildThreadMap({ev(9, kNow - 3000, ThreadStarted, DepthReset),
+                                                         ev(4, kNow - 2000, ThreadStarted, DepthReset),
+                                                         ev(4, kNow - 1000, ThreadEnded, DepthReset)}));
     EXPECT_FALSE(view.hasNoData());
     EXPECT_EQ(view.dataStart(), Timestamp(kNow - 3000));
     EXPECT_EQ(view.rowOf(4), 0);
@@ -73,9 +76,9 @@ TEST(ThreadRecordView, RowsFollowThreadIdsAndStayOnceHandedOut)
     // The whole data is shown: thread 9 still runs, so up to now.
     EXPECT_EQ(intervalOf(view), (Interval{kNow - 3000, kNow}));
 
-    view.updateRecords(ThreadEventRecorder::buildThreadMap(
-        {ev(1, kNow - 500, ThreadStarted, DepthReset), ev(9, kNow - 3000, ThreadStarted, DepthReset),
-         ev(4, kNow - 2000, ThreadStarted, DepthReset)}));
+    view.updateRecords(ThreadEventRecorder::buildThreadMap({ev(1, kNow - 500, ThreadStarted, DepthReset),
+                                                            ev(9, kNow - 3000, ThreadStarted, DepthReset),
+                                                            ev(4, kNow - 2000, ThreadStarted, DepthReset)}));
     EXPECT_EQ(view.rowOf(4), 0);
     EXPECT_EQ(view.rowOf(9), 1);
     EXPECT_EQ(view.rowOf(1), 2);
@@ -110,9 +113,12 @@ TEST(ThreadRecordView, RowSegmentsSpansAndTicksLieAtTheirTimes)
     // One thread starts and ends inside the interval with a task in it; one runs throughout with a
     // join whose end lies after the interval.
     view.setRecords(ThreadEventRecorder::buildThreadMap({
-        ev(1, kNow - 900, ThreadStarted, DepthReset), ev(1, kNow - 800, TaskBegun, DepthOpen),
-        ev(1, kNow - 600, TaskEnded, DepthClose), ev(1, kNow - 300, ThreadEnded, DepthReset),
-        ev(2, kNow - 5000, ThreadStarted, DepthReset), ev(2, kNow - 400, JoinStarted, DepthOpen),
+        ev(1, kNow - 900, ThreadStarted, DepthReset),
+        ev(1, kNow - 800, TaskBegun, DepthOpen),
+        ev(1, kNow - 600, TaskEnded, DepthClose),
+        ev(1, kNow - 300, ThreadEnded, DepthReset),
+        ev(2, kNow - 5000, ThreadStarted, DepthReset),
+        ev(2, kNow - 400, JoinStarted, DepthOpen),
         ev(2, kNow - 50, JoinFinished, DepthClose),
     }));
     const std::vector<std::string> ops = paintRows(view, kNow - 1000, kNow - 200);

@@ -9,7 +9,8 @@ namespace {
 
 using time::Timestamp;
 
-ThreadEvent ev(std::int64_t t, std::int32_t type, std::int32_t depthChange, const char* text = "", std::uint32_t id = 7)
+ThreadEvent ev(std::int64_t t, std::int32_t type, std::int32_t depthChange, const char* text = "",
+               std::uint32_t id = 7)
 {
     return ThreadEvent{id, Timestamp(t), type, depthChange, text};
 }
@@ -25,8 +26,9 @@ std::vector<std::int32_t> depthsOf(const ThreadRecord& r)
 TEST(ThreadRecord, DepthFollowsOpensClosesAndResets)
 {
     ThreadRecord r(7);
-    r.assign({ev(10, ThreadStarted, DepthReset, "worker"), ev(11, TaskBegun, DepthOpen), ev(12, SleepStarted, DepthOpen),
-              ev(13, ThreadMessage, DepthKeep), ev(14, SleepFinished, DepthClose), ev(15, ThreadNamed, DepthKeep, "w2"),
+    r.assign({ev(10, ThreadStarted, DepthReset, "worker"), ev(11, TaskBegun, DepthOpen),
+              ev(12, SleepStarted, DepthOpen), ev(13, ThreadMessage, DepthKeep),
+              ev(14, SleepFinished, DepthClose), ev(15, ThreadNamed, DepthKeep, "w2"),
               ev(16, ThreadPoolIdle, 0), ev(17, 99, 42), ev(18, ThreadEnded, DepthReset)});
     EXPECT_EQ(depthsOf(r), (std::vector<std::int32_t>{0, 1, 2, 2, 1, 1, 1, 1, 0}));
     // An unknown depth change still lands, with the depth unchanged.
@@ -66,8 +68,9 @@ TEST(ThreadRecord, LookupsByTime)
     EXPECT_FALSE(empty.eventRange(Timestamp(0), Timestamp(100)));
 
     ThreadRecord r(7);
-    r.assign({ev(100, ThreadStarted, DepthReset), ev(200, TaskBegun, DepthOpen), ev(200, ThreadMessage, DepthKeep),
-              ev(300, TaskEnded, DepthClose), ev(400, ThreadEnded, DepthReset)});
+    r.assign({ev(100, ThreadStarted, DepthReset), ev(200, TaskBegun, DepthOpen),
+              ev(200, ThreadMessage, DepthKeep), ev(300, TaskEnded, DepthClose),
+              ev(400, ThreadEnded, DepthReset)});
     struct Case
     {
         std::int64_t t;
@@ -75,8 +78,7 @@ TEST(ThreadRecord, LookupsByTime)
     };
     const Case cases[] = {
         {100, std::nullopt, 1}, // the first event's own time has nothing before it
-        {99, std::nullopt, 0},  {150, 0, 1}, {200, 0, 3}, {250, 2, 3},
-        {399, 3, 4},
+        {99, std::nullopt, 0},  {150, 0, 1}, {200, 0, 3}, {250, 2, 3}, {399, 3, 4},
         {400, 3, std::nullopt}, // at the end time nothing comes after
         {500, 4, std::nullopt},
     };

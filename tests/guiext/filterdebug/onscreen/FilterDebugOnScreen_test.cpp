@@ -31,8 +31,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <memory>
+#include <thread>
 
 namespace oru::guiext {
 namespace {
@@ -90,7 +90,9 @@ filtering::Filter::ImageList conversionInputs(const imaging::Image::Ptr& photo)
         l->setParameter(FastString("rgbMode"), 0.0f);
         inputs.push_back(l->createImageSource({photo}));
     }
-    const float sinter[4][4] = {{0.02f, 28.4f, 2.4f, 0.0f}, {0.15f, 50.4f, 4.0f, 1.0f}, {0.2f, 50.4f, 4.0f, 2.0f},
+    const float sinter[4][4] = {{0.02f, 28.4f, 2.4f, 0.0f},
+                                {0.15f, 50.4f, 4.0f, 1.0f},
+                                {0.2f, 50.4f, 4.0f, 2.0f},
                                 {0.167f, 50.0f, 4.0f, 0.0f}};
     for (const auto& s : sinter) {
         filtering::FilterReference f = filtering::SinterFilter::create(2, true);
@@ -173,8 +175,8 @@ TEST_F(FilterDebugOnScreen, TheConversionGraphOfASmallPhotographWithItsJobsAndTh
     EXPECT_FALSE(threads.isFollowing());
     threads.view().setInterval(threads.view().dataStart(), threads.view().dataEnd());
     const gui::GuiRect rootBox = pane.nodeOf(root.get())->geometry();
-    debug.graphView().setScrollPosition(
-        gui::GuiVec2(std::max(0.0, (rootBox.mins.x + rootBox.maxs.x - debug.graphView().width()) / 2.0), 0.0));
+    debug.graphView().setScrollPosition(gui::GuiVec2(
+        std::max(0.0, (rootBox.mins.x + rootBox.maxs.x - debug.graphView().width()) / 2.0), 0.0));
     gui::testkit::pumpEvents(*app(), 0.5);
 
     const gui::testkit::Capture picture =
@@ -204,8 +206,8 @@ TEST_F(FilterDebugOnScreen, TheThreadTimelineOfPoolTasksSleepsAndJoins)
     const util::SharedPtr<thread::ClientThreadPool> pool = thread::ClientThreadPool::instance(0, -2);
     std::vector<thread::TaskPtr> tasks;
     for (int i = 0; i < 6; ++i) {
-        thread::TaskPtr t = pool->submit([i] { std::this_thread::sleep_for(std::chrono::milliseconds(40 + 30 * i)); }, 0,
-                                         true);
+        thread::TaskPtr t = pool->submit(
+            [i] { std::this_thread::sleep_for(std::chrono::milliseconds(40 + 30 * i)); }, 0, true);
         t->setName("tile " + std::to_string(i));
         pool->start(t);
         tasks.push_back(t);
