@@ -165,6 +165,8 @@ public:
     void filesArrived(const std::vector<text::FastString>& files);
 
     gui::Window* window() const { return _window.get(); }
+    // The developer's window, present only while the internal switch asks for it.
+    guiext::FilterDebugWindow* filterDebugWindow() const { return _filterDebugWindow.get(); }
     int startMode() const { return _startMode; }
     const util::SharedPtr<PluginConstantsStore>& constantsStore() const { return _constantsStore; }
     const util::SharedPtr<ApplicationController>& controller() const { return _applicationController; }
