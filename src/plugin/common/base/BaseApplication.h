@@ -38,6 +38,10 @@ namespace oru::guiext {
 class GuiBlockingPerformer;
 }
 
+namespace oru::guiext {
+class FilterDebugWindow;
+}
+
 namespace oru::plugin_common {
 
 namespace scripting {
@@ -50,7 +54,6 @@ class BaseWindowForm;
 class Configuration;
 class DDEHandler;
 class FileIOUtilities;
-class FilterDebugWindow;
 class HelpBubbleDialog;
 class KeyboardInteractionLayer;
 class OptionsDialogPageFactoryInterface;
@@ -162,6 +165,8 @@ public:
     void filesArrived(const std::vector<text::FastString>& files);
 
     gui::Window* window() const { return _window.get(); }
+    // The developer's window, present only while the internal switch asks for it.
+    guiext::FilterDebugWindow* filterDebugWindow() const { return _filterDebugWindow.get(); }
     int startMode() const { return _startMode; }
     const util::SharedPtr<PluginConstantsStore>& constantsStore() const { return _constantsStore; }
     const util::SharedPtr<ApplicationController>& controller() const { return _applicationController; }
@@ -236,7 +241,7 @@ protected:
     util::SharedPtr<HelpBubbleDialog> _helpBubbleDialog;
     time::Timestamp _guiInitializedTime;
     int _startMode = 0;
-    util::SharedPtr<FilterDebugWindow> _filterDebugWindow;
+    util::SharedPtr<guiext::FilterDebugWindow> _filterDebugWindow;
     util::SharedPtr<eos::SystemInformation> _systemInformation;
     util::SharedPtr<BaseWindowForm> _mainWindowForm;
     util::SharedPtr<guiext::GuiBlockingPerformer> _guiBlockingPerformer;

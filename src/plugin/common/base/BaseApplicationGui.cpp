@@ -12,6 +12,7 @@
 #include "gpu/Renderer.h"
 #include "gui/Application.h"
 #include "guiext/GuiBlockingPerformer.h"
+#include "guiext/filterdebug/FilterDebugWindow.h"
 #include "thread/ThreadPool.h"
 #include "gui/GenericViewport.h"
 #include "gui/Widget.h"
@@ -161,8 +162,11 @@ void BaseApplication::onGuiInitialize(gui::Window* parent)
     createGuiBlockingPerformer();
 
     if (configuration) {
-        if (configuration->getBool(Intern, FastString("EnableFilterDebugWindow"), false))
-            ORU_LOG(debug::LogInfo, "The filter debug window is not part of this build.");
+        if (configuration->getBool(Intern, FastString("EnableFilterDebugWindow"), false) && _window) {
+            _filterDebugWindow = util::SharedPtr<guiext::FilterDebugWindow>(new guiext::FilterDebugWindow(_window.get()));
+            if (gui::Window* w = _filterDebugWindow->window())
+                w->show();
+        }
         if (viewport && configuration->getBool(Intern, FastString("EnableAutomaticStyleReload"), false))
             viewport->watchResourceFolder(true);
     }

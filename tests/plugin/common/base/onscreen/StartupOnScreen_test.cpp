@@ -9,6 +9,7 @@
 #include "gui/win32/ApplicationWin32.h"
 #include "gui/win32/GenericViewportWin32.h"
 #include "gui/win32/WindowWin32.h"
+#include "guiext/filterdebug/FilterDebugWindow.h"
 #include "plugin/common/base/ApplicationController.h"
 #include "plugin/common/base/FakeConstantsStore.h"
 #include "plugin/common/base/GlobalConfiguration.h"
@@ -108,6 +109,39 @@ TEST(StartupOnScreen, TheEditorWindowOpensWithItsDefaultPlacementAndDraws)
         EXPECT_FALSE(application->window());
         EXPECT_FALSE(ApplicationController::instance());
         EXPECT_FALSE(stickyStatesLoaded());
+    }
+    app->shutdown();
+    gui::destroyApplication();
+}
+
+TEST(StartupOnScreen, TheInternalSwitchOpensTheFilterDebugWindowBesideTheEditor)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display || !pw::display())
+        GTEST_SKIP() << "no X display";
+    test::DataHomeScope scope;
+    util::SharedPtr<PluginConstantsStore> store(new StandaloneStore);
+    auto configuration = GlobalConfiguration::create();
+    configuration->setBool(text::FastString("INTERN"), text::FastString("EnableFilterDebugWindow"), true, true);
+
+    if (gui::hasApplication())
+        gui::destroyApplication();
+    auto* app = static_cast<gui::ApplicationWin32*>(gui::createDefaultApplication());
+    app->applicationName = text::FastString(std::string("oru-startup-test-") + std::to_string(::getpid()));
+    app->setResourceFolder(text::FastString(ORU_BUILT_STYLE_DIR));
+    ASSERT_TRUE(app->startup(true));
+    {
+        util::SharedPtr<BaseApplication> application(
+            new QuietFirstStart(store, 0, util::SharedPtr<eos::SystemInformation>(eos::SystemInformation::create())));
+        application->init();
+        app->OnGuiInitialize.emit();
+        ASSERT_TRUE(application->filterDebugWindow());
+        auto* debugWindow = dynamic_cast<gui::WindowWin32*>(application->filterDebugWindow()->window());
+        ASSERT_TRUE(debugWindow);
+        EXPECT_TRUE(debugWindow->isVisible());
+        pumpEvents(*app, 0.5);
+        app->OnGuiShutdown.emit();
+        EXPECT_FALSE(application->filterDebugWindow());
     }
     app->shutdown();
     gui::destroyApplication();

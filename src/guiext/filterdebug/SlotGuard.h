@@ -1,0 +1,22 @@
+#pragma once
+// Slots that other threads run reach their object only through a guard that outlives it: the
+// object clears the flag under the mutex before it goes, so a slot that a worker is already in
+// either finished its look at the object or sees the flag down.
+
+#include "thread/sync/Mutex.h"
+
+namespace oru::guiext {
+
+struct SlotGuard
+{
+    thread::Mutex mutex;
+    bool alive = true;
+
+    void retire()
+    {
+        thread::ScopedLock lock(mutex);
+        alive = false;
+    }
+};
+
+} // namespace oru::guiext
