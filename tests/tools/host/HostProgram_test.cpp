@@ -61,7 +61,7 @@ TEST(HostProgram, PassThroughKeepsTheDocumentAndRecordsTheResult)
 {
     TempDir dir;
     writeInput(dir.file("in.tif"), 300, 200);
-    auto [status, err] = runHost({"--filter-rect", "20,10,290,180", "--record", dir.file("action.bin"),
+    auto [status, err] = runHost({"--pass-through", "--filter-rect", "20,10,290,180", "--record", dir.file("action.bin"),
                                   dir.file("in.tif"), dir.file("out.tif")},
                                  dir);
     ASSERT_EQ(status, 0) << err;
@@ -83,7 +83,7 @@ TEST(HostProgram, PassThroughKeepsTheDocumentAndRecordsTheResult)
     }
     // The recorded descriptor plays back.
     std::tie(status, err) =
-        runHost({"--play", dir.file("action.bin"), dir.file("in.tif"), dir.file("again.tif")}, dir);
+        runHost({"--pass-through", "--play", dir.file("action.bin"), dir.file("in.tif"), dir.file("again.tif")}, dir);
     EXPECT_EQ(status, 0) << err;
 }
 
@@ -100,13 +100,21 @@ TEST(HostProgram, BadArgumentsAndFilesGiveOneLine)
         {dir.file("missing.tif"), dir.file("out.tif")},
         {dir.file("in.tif"), dir.file("out.bmp")},
         {"--from-temp", dir.file("junk.bin"), dir.file("in.tif"), dir.file("out.tif")},
+        {"--max-space", "12x", dir.file("in.tif"), dir.file("out.tif")},
     };
-    for (const auto& args : cases) {
+    for (auto args : cases) {
+        // The host's own checks, without loading the plug-in.
+        args.insert(args.begin(), "--pass-through");
         auto [status, err] = runHost(args, dir);
-        EXPECT_EQ(status, 1) << args[0];
+        // A temp-file run without a usable file ends without a result, as a cancel does.
+        EXPECT_EQ(status, args[1] == "--from-temp" ? 2 : 1) << args[1];
         EXPECT_EQ(err.rfind("oru_host: ", 0), 0u) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     }
+    // A file that is no plug-in is refused the same way.
+    auto [status, err] = runHost({"--plugin", dir.file("junk.bin"), dir.file("in.tif"), dir.file("out.tif")}, dir);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.find("the plug-in cannot be loaded"), std::string::npos) << err;
     EXPECT_NE(access(dir.file("out.tif").c_str(), F_OK), 0);
 }
 
