@@ -9,13 +9,19 @@
 //
 // --plugin names the plug-in file (default: the built "Tonvale 2.8bf"). --interactive opens the
 // editor as the plug-in's window: OK writes the result, Cancel leaves the document as it was (and
-// OUTPUT unwritten). Without it the plug-in runs without a window and applies the recorded setting
-// that --play hands in (a descriptor that --record kept from an earlier run), or else the last
-// setting the user confirmed. --result-state hands a recorded result state ('dRes') in, --max-space
-// sets the host's memory figure, --smart-object makes the layer a smart object, --other-host makes
-// the host a plain one (no descriptors, no host signature). --from-temp copies a temporary image
-// file written by the result writer into the document through the plug-in. --pass-through runs no
-// plug-in: the filter rectangle goes through the host image reader and result writer unchanged.
+// OUTPUT unwritten); BRUSH, and OK with the separate-layer setting, are followed by a playback of
+// the setting onto the document, as the image editor's companion step would put it on a layer.
+// Without --interactive the plug-in runs without a window and applies the recorded setting that
+// --play hands in (a descriptor that --record kept from an earlier run), or else the last setting
+// the user confirmed with OK.
+//
+// --result-state hands a recorded result state ('dRes') in, --max-space sets the host's memory
+// figure, --smart-object makes the layer a smart object, --other-host makes the host a plain one
+// (no descriptors and no host signature, so the editor always shows). --from-temp copies a
+// temporary image file written by the result writer into the document through the plug-in.
+// --pass-through runs no plug-in: the filter rectangle goes through the host image reader and
+// result writer unchanged. The plug-in needs an X display (DISPLAY) even without its window.
+//
 // Exit status: 0 done, 2 the filter ended without a result (Cancel), 1 any failure; both with one
 // line on standard error.
 
@@ -237,7 +243,9 @@ public:
             throw std::runtime_error(path + ": not a filter plug-in (no filterMain)");
         }
     }
-    ~Plugin() { ::dlclose(_handle); }
+    // Stays loaded, as an image editor keeps its plug-ins: threads or exit handlers of the plug-in's
+    // libraries may outlive the last call.
+    ~Plugin() = default;
     Plugin(const Plugin&) = delete;
     Plugin& operator=(const Plugin&) = delete;
 
@@ -304,17 +312,37 @@ int run(const Options& o)
         put(hostapp::DescriptorEntry::integer(host::fourCC("dRes"), o.resultState));
     if (!entries.empty() || !o.play.empty())
         core.setDescriptor(entries);
-    // The editor shows when asked for, or when nothing was recorded and the host has no descriptor.
+    // The editor shows when asked for (a host without descriptors always shows it).
     core.setPlayInfo(o.interactive ? host::kPlayShowDialog : 0);
 
-    const std::int32_t answer = o.passThrough ? passThrough(core) : runPlugin(o, core);
-    std::int32_t state = 0;
-    for (const auto& e : core.descriptor())
-        if (e.key == host::fourCC("dRes"))
-            state = e.asInteger();
+    auto resultState = [&core] {
+        std::int32_t state = 0;
+        for (const auto& e : core.descriptor())
+            if (e.key == host::fourCC("dRes"))
+                state = e.asInteger();
+        return state;
+    };
+    std::int32_t answer = o.passThrough ? passThrough(core) : runPlugin(o, core);
+    std::int32_t state = resultState();
     std::printf("filter result: %d, result state: %d\n", int(answer), int(state));
+    // What an action records is the user's setting, so the first run's descriptor is kept.
+    const std::vector<std::uint8_t> recorded = core.descriptorBytes();
+    if (!o.passThrough && answer == 0 && (state == 5102 || state == 5103)) {
+        // The plug-in left the pixels to the host: a separate layer (5103) or the brush (5102). As
+        // the image editor's companion step does, the recorded setting is played back with the
+        // matching result state; this host has no layers or brushes, so it goes onto the document.
+        std::vector<hostapp::DescriptorEntry> again = core.descriptor();
+        for (auto& e : again)
+            if (e.key == host::fourCC("dRes"))
+                e = hostapp::DescriptorEntry::integer(host::fourCC("dRes"), state == 5102 ? 1 : 2);
+        core.setDescriptor(again);
+        core.setPlayInfo(0);
+        answer = runPlugin(o, core);
+        state = resultState();
+        std::printf("filter result: %d, result state: %d\n", int(answer), int(state));
+    }
     if (!o.record.empty())
-        writeFile(o.record, core.descriptorBytes());
+        writeFile(o.record, recorded);
     if (answer == host::kUserCancelled) {
         std::fprintf(stderr, "oru_host: the filter ended without a result; the document is unchanged\n");
         return 2;

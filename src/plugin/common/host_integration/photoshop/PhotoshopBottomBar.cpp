@@ -9,7 +9,8 @@ PhotoshopBottomBar::~PhotoshopBottomBar() = default;
 util::SharedPtr<PhotoshopBottomBar> PhotoshopBottomBar::create(bool addBrushButton, bool helpMenu)
 {
     util::SharedPtr<PhotoshopBottomBar> bar(new PhotoshopBottomBar(helpMenu));
-    bar->refreshImageCounter();
+    // No counter to refresh for the host's one image; the base's refresh would also relabel OK
+    // as the stand-alone SAVE.
     if (addBrushButton)
         bar->addBrushButton();
     return bar;

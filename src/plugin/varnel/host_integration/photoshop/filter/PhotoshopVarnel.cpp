@@ -81,9 +81,11 @@ PhotoshopVarnel::~PhotoshopVarnel()
     try {
         if (!_filterRecord)
             _exitCode = 2;
-        if (_exitCode != 2) {
+        // Without an application nothing is recorded, and no writer is opened either: committing an
+        // empty one would replace the 5100 that cancelRun has already handed to the host.
+        if (_exitCode != 2 && _app) {
             std::unique_ptr<photoshop::PhotoshopDescriptorWriter> writer(_filterRecord->createDescriptorWriter());
-            if (_app && writer) {
+            if (writer) {
                 const std::int32_t state = finalResultState(writer.get());
                 if (!(readIncomingResult() && state == photoshop::kStateDone && !isSmartObject())) {
                     const ApplicationPhotoshop::XmlDocumentPtr document = _app->filterStateDocument();
