@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,6 +20,10 @@
 #include "debug/LogDispatcher.h"
 #include "eos/MainThreadCaller.h"
 #include "filtermodule/FilterModuleListControllerBase.h"
+#include "filtermodule/IFilterModule.h"
+#include "filtermodule/Parameter.h"
+#include "filtermodule/ParameterModel.h"
+#include "i18n/Translate.h"
 #include "plugin/common/base/ApplicationController.h"
 #include "plugin/varnel/host_integration/photoshop/common/ApplicationPhotoshop.h"
 #include "plugin/varnel/host_integration/photoshop/filter/PhotoshopVarnel.h"
@@ -274,6 +279,89 @@ TEST_F(FilterMainTest, EditorExitsGiveTheHostResultAndState)
             EXPECT_FALSE(isMonochrome(150, 100));
         }
     }
+}
+
+float brightness(plugin_common::ApplicationController& controller)
+{
+    const auto modules = controller.filterModules.value();
+    if (modules.empty())
+        return -1000.0f;
+    auto* p = filtermodule::parameterCast<float>(
+        modules.front()->parameterModel()->findParameter(FastString("globalBrightness")));
+    return p ? float(p->typedValue().value()) : -1000.0f;
+}
+
+void setBrightness(plugin_common::ApplicationController& controller, float value)
+{
+    auto* p = filtermodule::parameterCast<float>(
+        controller.filterModules.value().front()->parameterModel()->findParameter(FastString("globalBrightness")));
+    p->typedValue() = value;
+}
+
+// The filter state the host records, written and read back inside a running editor; the checks run
+// on the GUI thread and leave the editor through the separate-layer exit.
+TEST_F(FilterMainTest, RecordedFilterStateRoundTripsAndItsFormsAreTold)
+{
+    makeDocument(200, 120, 1);
+    core->setPlayInfo(host::kPlayShowDialog);
+    std::vector<std::string> failures;
+    auto check = [&failures](bool ok, const std::string& what) {
+        if (!ok)
+            failures.push_back(what);
+    };
+    std::function<void(varnel::ApplicationPhotoshop&)> steps = [&](varnel::ApplicationPhotoshop& app) {
+        auto controller = app.controller();
+        if (!controller->imageAvailable.value()) {
+            eos::MainThreadCaller::instance().postCall(util::Function0<void>([&app, &steps] { steps(app); }));
+            return;
+        }
+        using Doc = varnel::ApplicationPhotoshop::XmlDocumentPtr;
+        setBrightness(*controller, 0.25f);
+        const Doc written = app.filterStateDocument();
+        check(written && written->root().name() == FastString("Tonvale2_filter"), "root of the written state");
+        setBrightness(*controller, 0.0f);
+        // A module id beside the document: the document wins.
+        app.applyRecordedSettings(written, FastString("NoSuchModule"), FastString());
+        check(controller->filterModules.value().size() == 1 && brightness(*controller) == 0.25f,
+              "the written state read back");
+        check(controller->initialStateName.value() == i18n::translate(FastString("INITIAL STATE")),
+              "initial state after a recorded state");
+
+        // Only the exact name "params" selects the older form; "Params" is read as the first form,
+        // which without filter entries empties the stack.
+        app.applyFilterStateDocument(Doc(new xml::XmlDocument(xml::XmlDocument::fromString(
+            FastString("<Params><config name=\"x\"/></Params>")))));
+        check(controller->filterModules.value().empty(), "\"Params\" read as the first form");
+        check(!app.filterStateDocument(), "no state without modules");
+
+        app.applyFilterModuleById(FastString("VarnelFilter"));
+        check(controller->filterModules.value().size() == 1, "module by id");
+        check(controller->initialStateName.value() == FastString("Tonvale 2"), "module's display name");
+
+        // The older form: the product's parameters from "filter_parameters"; without that group the
+        // stack is emptied and "cpset" ignored.
+        app.applyFilterStateDocument(Doc(new xml::XmlDocument(xml::XmlDocument::fromString(FastString(
+            "<params><config name=\"a\"><group name=\"filter_parameters\">"
+            "<key name=\"globalBrightness\" type=\"float\" value=\"0.5\"/></group></config>"
+            "<config name=\"b\"/></params>")))));
+        check(brightness(*controller) == 0.5f, "older form read");
+        app.applyFilterStateDocument(Doc(new xml::XmlDocument(xml::XmlDocument::fromString(
+            FastString("<params><config name=\"a\"/><cpset/></params>")))));
+        check(controller->filterModules.value().empty(), "older form without parameters");
+
+        app.applyFilterModuleById(FastString("NoSuchModule"));
+        check(controller->filterModules.value().empty(), "unknown module id");
+
+        // A plain OK after the separate-layer code keeps that code.
+        app.setExitCode(1001);
+        app.quit(1);
+    };
+    varnel::PhotoshopVarnel::setDialogHook([&steps](varnel::ApplicationPhotoshop& app) { steps(app); });
+    EXPECT_EQ(invoke(), 0);
+    EXPECT_EQ(resultState(), 5103);
+    EXPECT_TRUE(core->outRects().empty());
+    for (const std::string& f : failures)
+        ADD_FAILURE() << f;
 }
 
 TEST_F(FilterMainTest, PrepareNegotiatesMemoryAndEndsEarlyInvocations)
