@@ -194,7 +194,8 @@ void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
 // The document's name as the host reports it: UTF-16 without a terminator.
 std::vector<std::uint8_t> documentName(const std::string& path)
 {
-    const std::string base = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+    const std::string base =
+        path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
     const text::FastString16 name = text::utf8ToUtf16(text::FastString(base));
     std::vector<std::uint8_t> bytes;
     for (std::size_t i = 0; i < name.size(); ++i) {
@@ -235,7 +236,8 @@ public:
         _handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!_handle) {
             const char* why = ::dlerror();
-            throw std::runtime_error(path + ": the plug-in cannot be loaded (" + (why ? why : "unknown") + ")");
+            throw std::runtime_error(path + ": the plug-in cannot be loaded (" + (why ? why : "unknown") +
+                                     ")");
         }
         _entry = reinterpret_cast<FilterMain>(::dlsym(_handle, "filterMain"));
         if (!_entry) {
@@ -306,7 +308,8 @@ int run(const Options& o)
     if (!o.fromTemp.empty()) {
         put(hostapp::DescriptorEntry::integer(host::fourCC("cpTI"), 1));
         put(hostapp::DescriptorEntry::text(
-            host::fourCC("TIfn"), text::base64Encode(o.fromTemp.c_str(), o.fromTemp.size() + 1).toStdString()));
+            host::fourCC("TIfn"),
+            text::base64Encode(o.fromTemp.c_str(), o.fromTemp.size() + 1).toStdString()));
     }
     if (o.hasResultState)
         put(hostapp::DescriptorEntry::integer(host::fourCC("dRes"), o.resultState));

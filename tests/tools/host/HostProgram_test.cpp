@@ -38,7 +38,8 @@ struct TempDir
 std::pair<int, std::string> runHost(const std::vector<std::string>& args, const TempDir& dir)
 {
     // The plug-in's settings and log go to a folder of the test's own.
-    std::string command = "XDG_DATA_HOME='" + dir.path + "' XDG_CONFIG_HOME='" + dir.path + "' " ORU_HOST_PROGRAM;
+    std::string command =
+        "XDG_DATA_HOME='" + dir.path + "' XDG_CONFIG_HOME='" + dir.path + "' " ORU_HOST_PROGRAM;
     for (const std::string& a : args)
         command += " '" + a + "'";
     command += " >/dev/null 2>'" + dir.file("stderr") + "'";
@@ -62,8 +63,8 @@ TEST(HostProgram, PassThroughKeepsTheDocumentAndRecordsTheResult)
 {
     TempDir dir;
     writeInput(dir.file("in.tif"), 300, 200);
-    auto [status, err] = runHost({"--pass-through", "--filter-rect", "20,10,290,180", "--record", dir.file("action.bin"),
-                                  dir.file("in.tif"), dir.file("out.tif")},
+    auto [status, err] = runHost({"--pass-through", "--filter-rect", "20,10,290,180", "--record",
+                                  dir.file("action.bin"), dir.file("in.tif"), dir.file("out.tif")},
                                  dir);
     ASSERT_EQ(status, 0) << err;
     {
@@ -83,8 +84,8 @@ TEST(HostProgram, PassThroughKeepsTheDocumentAndRecordsTheResult)
         }
     }
     // The recorded descriptor plays back.
-    std::tie(status, err) =
-        runHost({"--pass-through", "--play", dir.file("action.bin"), dir.file("in.tif"), dir.file("again.tif")}, dir);
+    std::tie(status, err) = runHost(
+        {"--pass-through", "--play", dir.file("action.bin"), dir.file("in.tif"), dir.file("again.tif")}, dir);
     EXPECT_EQ(status, 0) << err;
 }
 
@@ -92,12 +93,15 @@ TEST(HostProgram, PlaysARecordedSettingBackThroughThePlugin)
 {
     TempDir dir;
     writeInput(dir.file("in.tif"), 160, 100);
-    auto [status, err] = runHost({"--record", dir.file("look.bin"), dir.file("in.tif"), dir.file("out.tif")}, dir);
+    auto [status, err] =
+        runHost({"--record", dir.file("look.bin"), dir.file("in.tif"), dir.file("out.tif")}, dir);
     ASSERT_EQ(status, 0) << err;
-    std::tie(status, err) = runHost({"--play", dir.file("look.bin"), dir.file("in.tif"), dir.file("again.tif")}, dir);
+    std::tie(status, err) =
+        runHost({"--play", dir.file("look.bin"), dir.file("in.tif"), dir.file("again.tif")}, dir);
     ASSERT_EQ(status, 0) << err;
     auto in = hostapp::loadHostDocument(dir.file("in.tif"), {});
-    const int before[3] = {in.host->sample16(80, 50, 0), in.host->sample16(80, 50, 1), in.host->sample16(80, 50, 2)};
+    const int before[3] = {in.host->sample16(80, 50, 0), in.host->sample16(80, 50, 1),
+                           in.host->sample16(80, 50, 2)};
     in.host.reset();
     EXPECT_FALSE(before[0] == before[1] && before[1] == before[2]);
     auto out = hostapp::loadHostDocument(dir.file("out.tif"), {});
@@ -147,7 +151,8 @@ TEST(HostProgram, BadArgumentsAndFilesGiveOneLine)
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     }
     // A file that is no plug-in is refused the same way.
-    auto [status, err] = runHost({"--plugin", dir.file("junk.bin"), dir.file("in.tif"), dir.file("out.tif")}, dir);
+    auto [status, err] =
+        runHost({"--plugin", dir.file("junk.bin"), dir.file("in.tif"), dir.file("out.tif")}, dir);
     EXPECT_EQ(status, 1);
     EXPECT_NE(err.find("the plug-in cannot be loaded"), std::string::npos) << err;
     EXPECT_NE(access(dir.file("out.tif").c_str(), F_OK), 0);

@@ -61,12 +61,9 @@ TEST_F(BufferSpace, FollowsTheConfiguredLimit)
         std::int64_t expected;
     };
     const Case cases[] = {
-        {0x1400000, 0x3000000, 0x1400000},
-        {0x4000000, 0x3000000, 0x3000000 - 0xA00000},
-        {-1, 0x3000000, 0x3000000},
-        {-0x100001, 0x3000000, 0x3000000 - 0x100000},
-        {0x100000, 0x800000, 0},
-        {0, 0x3000000, 0},
+        {0x1400000, 0x3000000, 0x1400000}, {0x4000000, 0x3000000, 0x3000000 - 0xA00000},
+        {-1, 0x3000000, 0x3000000},        {-0x100001, 0x3000000, 0x3000000 - 0x100000},
+        {0x100000, 0x800000, 0},           {0, 0x3000000, 0},
     };
     for (const Case& c : cases) {
         configuration().setInt(FastString("INTERN"), FastString("maxMemPS"), c.configured, true);
@@ -133,11 +130,10 @@ TEST(WindowFormPhotoshop, BrushOnlyWhereTheHostCanApplyIt)
         bool brush;
     };
     const Case cases[] = {
-        {true, false, 0, true},   // the image editor proper, a normal layer
-        {true, true, 0, false},   // a smart object never
-        {true, true, 2, false},
-        {true, false, 1, true},   // a recorded result state
-        {false, false, 0, false}, // another host without a recorded state
+        {true, false, 0, true},                           // the image editor proper, a normal layer
+        {true, true, 0, false},                           // a smart object never
+        {true, true, 2, false},   {true, false, 1, true}, // a recorded result state
+        {false, false, 0, false},                         // another host without a recorded state
     };
     for (const Case& c : cases) {
         Host h(c.photoshop, c.smart, c.incoming, true);
@@ -176,7 +172,8 @@ TEST_F(HostWarnings, SmartObjectWarningOncePerApplicationAndOnlyWithTheEditor)
         app.showSmartObjectWarning(window);
         ASSERT_EQ(app.shown.size(), 1u);
         EXPECT_EQ(app.shown[0].rfind("ShowWarningSmartObject: ", 0), 0u);
-        EXPECT_FALSE(configuration().getBool(FastString("Sticky UI States"), FastString("ShowWarningSmartObject"), true));
+        EXPECT_FALSE(configuration().getBool(FastString("Sticky UI States"),
+                                             FastString("ShowWarningSmartObject"), true));
     }
     {
         // Ticked "Do not show again" earlier: nothing any more.
@@ -212,7 +209,8 @@ TEST_F(HostWarnings, CreateLayerWarningNamesTheProductTwice)
     const std::string& text = app.shown[0];
     EXPECT_EQ(text.rfind("ShowWarningCreateLayer: Tonvale 2 was not able", 0), 0u) << text;
     EXPECT_NE(text.find("apply Tonvale 2 to a separate layer"), std::string::npos) << text;
-    configuration().setBool(FastString("Sticky UI States"), FastString("ShowWarningCreateLayer"), false, true);
+    configuration().setBool(FastString("Sticky UI States"), FastString("ShowWarningCreateLayer"), false,
+                            true);
     app.showCreateLayerWarning(reinterpret_cast<gui::Window*>(0x1));
     EXPECT_EQ(app.shown.size(), 1u);
 }

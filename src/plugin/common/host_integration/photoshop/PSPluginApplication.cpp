@@ -45,12 +45,14 @@ void PSPluginApplication::showSmartObjectWarning(gui::Window* window)
 
 void PSPluginApplication::showCreateLayerWarning(gui::Window* window)
 {
-    warn(window, "ShowWarningCreateLayer",
-         "%1 was not able to apply the filter's effect to a separate layer. The effect will be applied to the "
-         "active layer. If you would like to apply %1 to a separate layer or selectively, please check to make "
-         "sure your application supports the Oru Lacemark and that you are not working in a limited "
-         "functionality mode, such as the Quick Fix mode of Adobe Photoshop Elements, or that you are not "
-         "working with a 16-bit image.");
+    warn(
+        window, "ShowWarningCreateLayer",
+        "%1 was not able to apply the filter's effect to a separate layer. The effect will be applied to the "
+        "active layer. If you would like to apply %1 to a separate layer or selectively, please check to "
+        "make "
+        "sure your application supports the Oru Lacemark and that you are not working in a limited "
+        "functionality mode, such as the Quick Fix mode of Adobe Photoshop Elements, or that you are not "
+        "working with a 16-bit image.");
 }
 
 void PSPluginApplication::warn(gui::Window* window, const char* stickyKey, const char* message)

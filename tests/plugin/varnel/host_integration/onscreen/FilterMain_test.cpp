@@ -80,9 +80,10 @@ protected:
         _home = ::mkdtemp(pattern);
         ::setenv("XDG_DATA_HOME", _home.c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", _home.c_str(), 1);
-        writeFile(_home + "/Ferrow/Oru Collection", "OruCollection.cfg",
-                  "<configuration><group name=\"Instrumentation\">"
-                  "<key name=\"ShowInstrumentationScreen\" type=\"bool\" value=\"0\"/></group></configuration>");
+        writeFile(
+            _home + "/Ferrow/Oru Collection", "OruCollection.cfg",
+            "<configuration><group name=\"Instrumentation\">"
+            "<key name=\"ShowInstrumentationScreen\" type=\"bool\" value=\"0\"/></group></configuration>");
         writeFile(_home + "/Ferrow/Tonvale 2", "Tonvale2.cfg",
                   "<configuration><group name=\"AfterOKClick Settings\">"
                   "<key name=\"action_after_ok\" type=\"string\" value=\"FILTER_TO_CURRENT_LAYER\"/></group>"
@@ -238,8 +239,12 @@ void pressWhenReady(varnel::ApplicationPhotoshop& app, Press press)
         controller->filterModuleListController->setAppliedPresetName(FastString("Evening Light"));
         controller->ok();
         break;
-    case Press::Cancel: controller->cancel(); break;
-    case Press::Brush: controller->applySelectively(); break;
+    case Press::Cancel:
+        controller->cancel();
+        break;
+    case Press::Brush:
+        controller->applySelectively();
+        break;
     }
 }
 
@@ -270,7 +275,8 @@ TEST_F(FilterMainTest, EditorExitsGiveTheHostResultAndState)
         EXPECT_EQ(!core->outRects().empty(), c.pixelsWritten);
         const DescriptorEntry* name = entry("name");
         // Texts are recorded with their terminating zero.
-        EXPECT_EQ(name ? name->asText() : std::string("(none)"), c.name ? std::string(c.name) + '\0' : "(none)");
+        EXPECT_EQ(name ? name->asText() : std::string("(none)"),
+                  c.name ? std::string(c.name) + '\0' : "(none)");
         EXPECT_EQ(confRoot(), c.result == 0 ? "Tonvale2_filter" : "(none)");
         if (c.pixelsWritten) {
             core->commitOutput();
@@ -294,7 +300,8 @@ float brightness(plugin_common::ApplicationController& controller)
 void setBrightness(plugin_common::ApplicationController& controller, float value)
 {
     auto* p = filtermodule::parameterCast<float>(
-        controller.filterModules.value().front()->parameterModel()->findParameter(FastString("globalBrightness")));
+        controller.filterModules.value().front()->parameterModel()->findParameter(
+            FastString("globalBrightness")));
     p->typedValue() = value;
 }
 
@@ -318,7 +325,8 @@ TEST_F(FilterMainTest, RecordedFilterStateRoundTripsAndItsFormsAreTold)
         using Doc = varnel::ApplicationPhotoshop::XmlDocumentPtr;
         setBrightness(*controller, 0.25f);
         const Doc written = app.filterStateDocument();
-        check(written && written->root().name() == FastString("Tonvale2_filter"), "root of the written state");
+        check(written && written->root().name() == FastString("Tonvale2_filter"),
+              "root of the written state");
         setBrightness(*controller, 0.0f);
         // A module id beside the document: the document wins.
         app.applyRecordedSettings(written, FastString("NoSuchModule"), FastString());
@@ -329,8 +337,8 @@ TEST_F(FilterMainTest, RecordedFilterStateRoundTripsAndItsFormsAreTold)
 
         // Only the exact name "params" selects the older form; "Params" is read as the first form,
         // which without filter entries empties the stack.
-        app.applyFilterStateDocument(Doc(new xml::XmlDocument(xml::XmlDocument::fromString(
-            FastString("<Params><config name=\"x\"/></Params>")))));
+        app.applyFilterStateDocument(Doc(new xml::XmlDocument(
+            xml::XmlDocument::fromString(FastString("<Params><config name=\"x\"/></Params>")))));
         check(controller->filterModules.value().empty(), "\"Params\" read as the first form");
         check(!app.filterStateDocument(), "no state without modules");
 
@@ -340,13 +348,13 @@ TEST_F(FilterMainTest, RecordedFilterStateRoundTripsAndItsFormsAreTold)
 
         // The older form: the product's parameters from "filter_parameters"; without that group the
         // stack is emptied and "cpset" ignored.
-        app.applyFilterStateDocument(Doc(new xml::XmlDocument(xml::XmlDocument::fromString(FastString(
-            "<params><config name=\"a\"><group name=\"filter_parameters\">"
-            "<key name=\"globalBrightness\" type=\"float\" value=\"0.5\"/></group></config>"
-            "<config name=\"b\"/></params>")))));
-        check(brightness(*controller) == 0.5f, "older form read");
         app.applyFilterStateDocument(Doc(new xml::XmlDocument(xml::XmlDocument::fromString(
-            FastString("<params><config name=\"a\"/><cpset/></params>")))));
+            FastString("<params><config name=\"a\"><group name=\"filter_parameters\">"
+                       "<key name=\"globalBrightness\" type=\"float\" value=\"0.5\"/></group></config>"
+                       "<config name=\"b\"/></params>")))));
+        check(brightness(*controller) == 0.5f, "older form read");
+        app.applyFilterStateDocument(Doc(new xml::XmlDocument(
+            xml::XmlDocument::fromString(FastString("<params><config name=\"a\"/><cpset/></params>")))));
         check(controller->filterModules.value().empty(), "older form without parameters");
 
         app.applyFilterModuleById(FastString("NoSuchModule"));

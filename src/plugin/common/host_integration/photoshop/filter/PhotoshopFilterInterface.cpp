@@ -137,14 +137,22 @@ bool PhotoshopFilterInterface::readIncomingResult()
         _incomingState = 1;
         if (found) {
             switch (value) {
-            case 1: _resultState = kStateBrush, _incomingState = 2; break;
-            case 2: _resultState = kStateSeparateLayer, _incomingState = 2; break;
+            case 1:
+                _resultState = kStateBrush, _incomingState = 2;
+                break;
+            case 2:
+                _resultState = kStateSeparateLayer, _incomingState = 2;
+                break;
             case 3:
                 _resultState = kStateSeparateLayer, _incomingState = 2;
                 _separateLayerFlag = true;
                 break;
-            case 4: _resultState = kStateDone, _incomingState = 2; break;
-            default: _resultState = value; break;
+            case 4:
+                _resultState = kStateDone, _incomingState = 2;
+                break;
+            default:
+                _resultState = value;
+                break;
             }
         }
         _isPhotoshopHost = _filterRecord->isPhotoshopHost();

@@ -14,8 +14,8 @@
 
 namespace oru::varnel {
 
-using text::FastString;
 using photoshop::PSPluginApplication;
+using text::FastString;
 
 namespace {
 
@@ -62,9 +62,11 @@ void ApplicationControllerPhotoshop::ok()
     const bool recorded = _filterInstance && _filterInstance->readIncomingResult();
     const bool smart = _filterInstance && _filterInstance->isSmartObject();
     if (_application)
-        _application->setExitCode(action == FilterToCurrentLayer || smart ? PSPluginApplication::ExitOk
-                                                                          : PSPluginApplication::ExitSeparateLayer);
-    if (action == FilterToSeparateLayer && _filterInstance && !_filterInstance->separateLayerAllowed() && _application)
+        _application->setExitCode(action == FilterToCurrentLayer || smart
+                                      ? PSPluginApplication::ExitOk
+                                      : PSPluginApplication::ExitSeparateLayer);
+    if (action == FilterToSeparateLayer && _filterInstance && !_filterInstance->separateLayerAllowed() &&
+        _application)
         _application->showCreateLayerWarning(mainWindow());
     if (action == FilterToCurrentLayer || smart || recorded)
         VarnelApplicationController::ok();
@@ -97,8 +99,8 @@ void ApplicationControllerPhotoshop::imageLoaded()
         _application->showSmartObjectWarning(mainWindow());
 }
 
-void ApplicationControllerPhotoshop::saveImageWithProgress(const plugin_common::ImageFileAbstraction::Ptr& image,
-                                                           const FastString& progressText, int option)
+void ApplicationControllerPhotoshop::saveImageWithProgress(
+    const plugin_common::ImageFileAbstraction::Ptr& image, const FastString& progressText, int option)
 {
     (void)option;
     guiext::GuiBlockingPerformer::Ptr performer = guiext::GuiBlockingPerformer::instance();
@@ -117,10 +119,12 @@ void ApplicationControllerPhotoshop::saveImageWithProgress(const plugin_common::
     if (!image || !_filterInstance)
         throw Exception("No image to write into the host");
     try {
-        photoshop::PhotoshopImageSaver saver(image->image, util::constPointerCast<icc::ColorProfile>(image->colorProfile),
-                                            _filterInstance->filterRecord(), 0);
+        photoshop::PhotoshopImageSaver saver(image->image,
+                                             util::constPointerCast<icc::ColorProfile>(image->colorProfile),
+                                             _filterInstance->filterRecord(), 0);
         if (performer)
-            performer->perform(0.0, [&saver, &progress] { saver.run(progress); }, progressText, FastString());
+            performer->perform(
+                0.0, [&saver, &progress] { saver.run(progress); }, progressText, FastString());
         else
             saver.run(progress);
     } catch (const plugin_common::PhotoshopAdvanceException& e) {
@@ -129,7 +133,8 @@ void ApplicationControllerPhotoshop::saveImageWithProgress(const plugin_common::
     }
 }
 
-void ApplicationControllerPhotoshop::reportSaveError(const FastString& saveFileName, const FastString& message)
+void ApplicationControllerPhotoshop::reportSaveError(const FastString& saveFileName,
+                                                     const FastString& message)
 {
     // Without the editor nobody could answer a message box: the host gets a failure instead.
     if (_filterInstance && _filterInstance->runsWithoutDialog()) {
@@ -142,9 +147,11 @@ void ApplicationControllerPhotoshop::reportSaveError(const FastString& saveFileN
 }
 
 util::SharedPtr<ApplicationControllerPhotoshop>
-createApplicationControllerPhotoshop(ApplicationPhotoshop* application, photoshop::PhotoshopFilterInterface* instance)
+createApplicationControllerPhotoshop(ApplicationPhotoshop* application,
+                                     photoshop::PhotoshopFilterInterface* instance)
 {
-    util::SharedPtr<ApplicationControllerPhotoshop> controller(new ApplicationControllerPhotoshop(application, instance));
+    util::SharedPtr<ApplicationControllerPhotoshop> controller(
+        new ApplicationControllerPhotoshop(application, instance));
     plugin_common::ApplicationController::setInstance(controller);
     installFilterModuleServices(*controller);
     return controller;

@@ -24,7 +24,8 @@ public:
         FilterToSeparateLayer = 1,
     };
 
-    ApplicationControllerPhotoshop(ApplicationPhotoshop* application, photoshop::PhotoshopFilterInterface* instance);
+    ApplicationControllerPhotoshop(ApplicationPhotoshop* application,
+                                   photoshop::PhotoshopFilterInterface* instance);
     ~ApplicationControllerPhotoshop() override;
 
     void ok() override;
@@ -49,6 +50,7 @@ private:
 
 // Constructs the controller, registers it as the singleton and installs the product's services.
 util::SharedPtr<ApplicationControllerPhotoshop>
-createApplicationControllerPhotoshop(ApplicationPhotoshop* application, photoshop::PhotoshopFilterInterface* instance);
+createApplicationControllerPhotoshop(ApplicationPhotoshop* application,
+                                     photoshop::PhotoshopFilterInterface* instance);
 
 } // namespace oru::varnel

@@ -124,10 +124,12 @@ void ApplicationPhotoshop::createMainWindowForm()
 void ApplicationPhotoshop::createGuiBlockingPerformer()
 {
     gui::Window* parent = _window.get();
-    _guiBlockingPerformer = util::SharedPtr<guiext::GuiBlockingPerformer>(new guiext::GuiBlockingPerformer(
-        parent, thread::defaultThreadPool(),
-        guiext::GuiBlockingPerformer::ProgressDialogFactory(
-            [](gui::Window* owner) -> guiext::IProgressDialog* { return new plugin_common::PluginProgressDialog(owner); })));
+    _guiBlockingPerformer = util::SharedPtr<guiext::GuiBlockingPerformer>(
+        new guiext::GuiBlockingPerformer(parent, thread::defaultThreadPool(),
+                                         guiext::GuiBlockingPerformer::ProgressDialogFactory(
+                                             [](gui::Window* owner) -> guiext::IProgressDialog* {
+                                                 return new plugin_common::PluginProgressDialog(owner);
+                                             })));
     _guiBlockingPerformer->setBringParentToFront(false);
     guiext::GuiBlockingPerformer::setInstance(_guiBlockingPerformer);
 }
@@ -141,9 +143,8 @@ void ApplicationPhotoshop::notifyGuiShutdown()
 util::SharedPtr<imgio::ImageLoaderInterface> ApplicationPhotoshop::createHostImageLoader()
 {
     photoshop::PhotoshopFilterInterface* instance = filterInstance();
-    return util::SharedPtr<imgio::ImageLoaderInterface>(
-        new photoshop::imageio::PhotoshopFilterImageLoader(instance ? instance->filterRecord()
-                                                                    : photoshop::PhotoshopFilterRecord::Ptr()));
+    return util::SharedPtr<imgio::ImageLoaderInterface>(new photoshop::imageio::PhotoshopFilterImageLoader(
+        instance ? instance->filterRecord() : photoshop::PhotoshopFilterRecord::Ptr()));
 }
 
 ApplicationPhotoshop::XmlDocumentPtr ApplicationPhotoshop::filterStateDocument()
@@ -158,7 +159,8 @@ ApplicationPhotoshop::XmlDocumentPtr ApplicationPhotoshop::filterStateDocument()
     if (!configuration)
         return XmlDocumentPtr();
     const FastString name =
-        (_constantsStore ? _constantsStore->productNameWithoutBlanks() : FastString("Tonvale2")) + FastString("_filter");
+        (_constantsStore ? _constantsStore->productNameWithoutBlanks() : FastString("Tonvale2")) +
+        FastString("_filter");
     XmlDocumentPtr document(new xml::XmlDocument(name));
     configuration->writeGroups(document->root());
     return document;
@@ -228,7 +230,8 @@ ApplicationPhotoshop::ModuleList ApplicationPhotoshop::readParamsForm(const XmlD
     return list;
 }
 
-void ApplicationPhotoshop::applyRecordedSettings(const XmlDocumentPtr& document, const FastString& filterModuleId,
+void ApplicationPhotoshop::applyRecordedSettings(const XmlDocumentPtr& document,
+                                                 const FastString& filterModuleId,
                                                  const FastString& presetName)
 {
     if (document && !document->empty()) {
@@ -254,8 +257,9 @@ void ApplicationPhotoshop::applyFilterModuleById(const FastString& id)
     if (!controller)
         return;
     util::SharedPtr<filtermodule::IFilterModule> module =
-        controller->filterModuleListController ? controller->filterModuleListController->createFilterModule(id)
-                                               : util::SharedPtr<filtermodule::IFilterModule>();
+        controller->filterModuleListController
+            ? controller->filterModuleListController->createFilterModule(id)
+            : util::SharedPtr<filtermodule::IFilterModule>();
     ModuleList list;
     if (module)
         list.push_back(module);

@@ -5,11 +5,15 @@
 
 namespace oru::varnel {
 
-WindowFormPhotoshop::WindowFormPhotoshop(photoshop::PhotoshopFilterInterface* instance) : _filterInstance(instance) {}
+WindowFormPhotoshop::WindowFormPhotoshop(photoshop::PhotoshopFilterInterface* instance)
+    : _filterInstance(instance)
+{
+}
 
 WindowFormPhotoshop::~WindowFormPhotoshop() = default;
 
-util::SharedPtr<WindowFormPhotoshop> WindowFormPhotoshop::create(photoshop::PhotoshopFilterInterface* instance)
+util::SharedPtr<WindowFormPhotoshop>
+WindowFormPhotoshop::create(photoshop::PhotoshopFilterInterface* instance)
 {
     util::SharedPtr<WindowFormPhotoshop> form(new WindowFormPhotoshop(instance));
     form->initialize();

@@ -45,12 +45,18 @@ std::int32_t dispatch(std::int16_t selector, void* paramBlock, std::intptr_t* da
         deleteInstance();
         return 0;
     }
-    case 1: return s_instance ? s_instance->parameters() : 0;
-    case 2: return s_instance ? s_instance->prepare() : 0;
-    case 3: return s_instance ? s_instance->start() : platform::host::kUserCancelled;
-    case 4: return s_instance ? s_instance->continueFilter() : 0;
-    case 5: return s_instance ? s_instance->finish() : 0;
-    default: return 0;
+    case 1:
+        return s_instance ? s_instance->parameters() : 0;
+    case 2:
+        return s_instance ? s_instance->prepare() : 0;
+    case 3:
+        return s_instance ? s_instance->start() : platform::host::kUserCancelled;
+    case 4:
+        return s_instance ? s_instance->continueFilter() : 0;
+    case 5:
+        return s_instance ? s_instance->finish() : 0;
+    default:
+        return 0;
     }
 }
 

@@ -84,7 +84,8 @@ PhotoshopVarnel::~PhotoshopVarnel()
         // Without an application nothing is recorded, and no writer is opened either: committing an
         // empty one would replace the 5100 that cancelRun has already handed to the host.
         if (_exitCode != 2 && _app) {
-            std::unique_ptr<photoshop::PhotoshopDescriptorWriter> writer(_filterRecord->createDescriptorWriter());
+            std::unique_ptr<photoshop::PhotoshopDescriptorWriter> writer(
+                _filterRecord->createDescriptorWriter());
             if (writer) {
                 const std::int32_t state = finalResultState(writer.get());
                 if (!(readIncomingResult() && state == photoshop::kStateDone && !isSmartObject())) {
@@ -135,8 +136,8 @@ std::int32_t PhotoshopVarnel::runAbout()
 
 void PhotoshopVarnel::makeFirstImageCurrent()
 {
-    auto controller =
-        util::dynamicPointerCast<plugin_common::BaseApplicationController>(plugin_common::ApplicationController::instance());
+    auto controller = util::dynamicPointerCast<plugin_common::BaseApplicationController>(
+        plugin_common::ApplicationController::instance());
     if (controller)
         controller->selectFirstImageIfNone();
 }
@@ -174,11 +175,20 @@ std::int32_t PhotoshopVarnel::runWithDialog()
         return error;
     }
     switch (_exitCode) {
-    case photoshop::PSPluginApplication::ExitOk: _resultState = photoshop::kStateOk; return 0;
-    case photoshop::PSPluginApplication::ExitBrush: _resultState = photoshop::kStateBrush; return 0;
-    case photoshop::PSPluginApplication::ExitSeparateLayer: _resultState = photoshop::kStateSeparateLayer; return 0;
-    case photoshop::PSPluginApplication::ExitCancel: return cancelRun();
-    default: _exitCode = 2; return cancelRun();
+    case photoshop::PSPluginApplication::ExitOk:
+        _resultState = photoshop::kStateOk;
+        return 0;
+    case photoshop::PSPluginApplication::ExitBrush:
+        _resultState = photoshop::kStateBrush;
+        return 0;
+    case photoshop::PSPluginApplication::ExitSeparateLayer:
+        _resultState = photoshop::kStateSeparateLayer;
+        return 0;
+    case photoshop::PSPluginApplication::ExitCancel:
+        return cancelRun();
+    default:
+        _exitCode = 2;
+        return cancelRun();
     }
 }
 
@@ -206,8 +216,8 @@ void PhotoshopVarnel::applyRecordedState(PhotoshopVarnel* instance)
             // object whose filter is being edited again.
             if (!instance->isSmartObject()) {
                 xml::XmlDocument::NodeIterator root = document->root();
-                for (xml::XmlDocument::NodeIterator child = root.valid() ? root.firstChild() : root; child.valid();
-                     ++child) {
+                for (xml::XmlDocument::NodeIterator child = root.valid() ? root.firstChild() : root;
+                     child.valid(); ++child) {
                     if (child.name() == FastString("cpset")) {
                         root.removeChild(child);
                         break;
@@ -233,15 +243,17 @@ std::int32_t PhotoshopVarnel::runWithoutDialog()
         bool found = false;
         FastString conf;
         {
-            std::unique_ptr<photoshop::PhotoshopDescriptorReader> reader(_filterRecord->createDescriptorReader());
+            std::unique_ptr<photoshop::PhotoshopDescriptorReader> reader(
+                _filterRecord->createDescriptorReader());
             if (reader)
                 conf = reader->readEncodedText(host::fourCC("conf"), &found);
         }
         if (found) {
             xml::XmlDocument parsed = xml::XmlDocument::fromString(conf);
-            _app->applyRecordedSettings(parsed.empty() ? ApplicationPhotoshop::XmlDocumentPtr()
-                                                       : ApplicationPhotoshop::XmlDocumentPtr(new xml::XmlDocument(parsed)),
-                                        FastString(), FastString());
+            _app->applyRecordedSettings(
+                parsed.empty() ? ApplicationPhotoshop::XmlDocumentPtr()
+                               : ApplicationPhotoshop::XmlDocumentPtr(new xml::XmlDocument(parsed)),
+                FastString(), FastString());
         } else {
             _app->applyDefaultSettings();
         }
