@@ -140,8 +140,9 @@ protected:
                 return r;
         }
         const std::int16_t start = call(3);
-        if (start == 0)
+        if (start == 0) {
             EXPECT_EQ(call(5), 0);
+        }
         EXPECT_EQ(varnel::currentFilterInstance(), nullptr);
         return start;
     }
