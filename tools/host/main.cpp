@@ -1,14 +1,34 @@
-// oru_host: the stand-in image editor's host. It opens a photograph as its document and serves it
-// to the filter through the filter record, then writes the document back to a file.
+// oru_host: the stand-in image editor's host. It opens a photograph as its document, loads the
+// plug-in and drives it through its one entry the way an image editor does (Parameters, Prepare,
+// Start, Finish), then writes the document to a file.
 //
-//   oru_host [--filter-rect X0,Y0,X1,Y1] [--small-coordinates] [--planar]
-//            [--from-temp FILE] [--play DESCRIPTOR] [--record DESCRIPTOR] INPUT OUTPUT
+//   oru_host [--plugin FILE] [--interactive] [--play DESCRIPTOR] [--record DESCRIPTOR]
+//            [--result-state N] [--max-space BYTES] [--smart-object] [--other-host]
+//            [--filter-rect X0,Y0,X1,Y1] [--small-coordinates] [--planar] [--from-temp FILE]
+//            [--pass-through] INPUT OUTPUT
 //
-// Without --from-temp the filter rectangle goes through the plug-in's host image reader and result
-// writer unchanged (a pass-through run). --from-temp copies a temporary image file written by the
-// result writer into the document. --play hands a recorded descriptor in; --record keeps the one the
-// run leaves. Any failure is one line on standard error and exit status 1.
+// --plugin names the plug-in file (default: the built "Tonvale 2.8bf"). --interactive opens the
+// editor as the plug-in's window: OK writes the result, Cancel leaves the document as it was (and
+// OUTPUT unwritten); BRUSH, and OK with the separate-layer setting, are followed by a playback of
+// the setting onto the document, as the image editor's companion step would put it on a layer.
+// Without --interactive the plug-in runs without a window and applies the recorded setting that
+// --play hands in (a descriptor that --record kept from an earlier run), or else the last setting
+// the user confirmed with OK.
+//
+// --result-state hands a recorded result state ('dRes') in, --max-space sets the host's memory
+// figure, --smart-object makes the layer a smart object, --other-host makes the host a plain one
+// (no descriptors and no host signature, so the editor always shows). --from-temp copies a
+// temporary image file written by the result writer into the document through the plug-in.
+// --pass-through runs no plug-in: the filter rectangle goes through the host image reader and
+// result writer unchanged. The plug-in needs an X display (DISPLAY) even without its window.
+//
+// Exit status: 0 done, 2 the filter ended without a result (Cancel), 1 any failure; both with one
+// line on standard error.
 
+#include <dlfcn.h>
+
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -26,22 +46,47 @@
 #include "plugin/common/host_integration/photoshop/PhotoshopImageSaver.h"
 #include "plugin/common/host_integration/photoshop/filter/PhotoshopFilterInterface.h"
 #include "text/Encode.h"
+#include "text/Utf.h"
 
 using namespace oru;
 namespace host = platform::host;
 
 namespace {
 
-const char* const kUsage = "usage: oru_host [--filter-rect X0,Y0,X1,Y1] [--small-coordinates] [--planar] "
-                           "[--from-temp FILE] [--play DESCRIPTOR] [--record DESCRIPTOR] INPUT OUTPUT";
+const char* const kUsage =
+    "usage: oru_host [--plugin FILE] [--interactive] [--play DESCRIPTOR] [--record DESCRIPTOR] "
+    "[--result-state N] [--max-space BYTES] [--smart-object] [--other-host] [--filter-rect X0,Y0,X1,Y1] "
+    "[--small-coordinates] [--planar] [--from-temp FILE] [--pass-through] INPUT OUTPUT";
+
+#ifndef ORU_PLUGIN_FILE
+#define ORU_PLUGIN_FILE "Tonvale 2.8bf"
+#endif
 
 struct Options
 {
     hostapp::HostCore::Options host;
     bool hasRect = false;
     math::Recti rect;
+    std::string plugin = ORU_PLUGIN_FILE;
+    bool interactive = false;
+    bool passThrough = false;
+    bool smartObject = false;
+    bool hasResultState = false;
+    std::int32_t resultState = 0;
+    bool hasMaxSpace = false;
+    std::int32_t maxSpace = 0;
     std::string fromTemp, play, record, input, output;
 };
+
+std::int32_t parseInt(const std::string& option, const std::string& text)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text.c_str(), &end, 0);
+    if (text.empty() || *end || errno || v < INT32_MIN || v > INT32_MAX)
+        throw std::runtime_error(option + " needs a whole number, got '" + text + "'");
+    return std::int32_t(v);
+}
 
 math::Recti parseRect(const std::string& text)
 {
@@ -76,6 +121,22 @@ Options parse(int argc, char** argv)
             o.play = value();
         } else if (a == "--record") {
             o.record = value();
+        } else if (a == "--plugin") {
+            o.plugin = value();
+        } else if (a == "--interactive") {
+            o.interactive = true;
+        } else if (a == "--pass-through") {
+            o.passThrough = true;
+        } else if (a == "--smart-object") {
+            o.smartObject = true;
+        } else if (a == "--other-host") {
+            o.host.photoshopHost = false;
+        } else if (a == "--result-state") {
+            o.resultState = parseInt(a, value());
+            o.hasResultState = true;
+        } else if (a == "--max-space") {
+            o.maxSpace = parseInt(a, value());
+            o.hasMaxSpace = true;
         } else if (a.size() > 1 && a[0] == '-') {
             throw std::runtime_error(a == "--help" ? kUsage : "unknown option " + a);
         } else {
@@ -122,51 +183,177 @@ public:
     }
 };
 
+void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out)
+        throw std::runtime_error(path + ": cannot be written");
+}
+
+// The document's name as the host reports it: UTF-16 without a terminator.
+std::vector<std::uint8_t> documentName(const std::string& path)
+{
+    const std::string base =
+        path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+    const text::FastString16 name = text::utf8ToUtf16(text::FastString(base));
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        bytes.push_back(std::uint8_t(name[i] & 0xFF));
+        bytes.push_back(std::uint8_t(name[i] >> 8));
+    }
+    return bytes;
+}
+
+// The run without a plug-in: the host image reader and result writer, back to back.
+std::int32_t passThrough(hostapp::HostCore& core)
+{
+    core.record()->bigDocumentData ? (void)(core.record()->bigDocumentData->PluginUsing32BitCoordinates = 1)
+                                   : (void)0;
+    std::intptr_t data = 0;
+    std::int16_t result = 0;
+    photoshop::PhotoshopFilterRecord::Ptr record(new photoshop::PhotoshopFilterRecord(core.record()));
+    HostRunFilter filter(record, &data, &result);
+    const std::int32_t answer = filter.pasteFromTempFile()   ? filter.runFromTempFile()
+                                : filter.runsWithoutDialog() ? filter.runWithoutDialog()
+                                                             : filter.runWithDialog();
+    if (answer == 0) {
+        std::unique_ptr<photoshop::PhotoshopDescriptorWriter> writer(record->createDescriptorWriter());
+        if (writer)
+            writer->writeInteger(host::fourCC("dRes"), 5104);
+    }
+    return answer;
+}
+
+using FilterMain = void (*)(std::int16_t, void*, std::intptr_t*, std::int16_t*);
+
+class Plugin
+{
+public:
+    explicit Plugin(const std::string& path)
+    {
+        // The plug-in keeps its own copies of everything it links; nothing of it leaks into ours.
+        _handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!_handle) {
+            const char* why = ::dlerror();
+            throw std::runtime_error(path + ": the plug-in cannot be loaded (" + (why ? why : "unknown") +
+                                     ")");
+        }
+        _entry = reinterpret_cast<FilterMain>(::dlsym(_handle, "filterMain"));
+        if (!_entry) {
+            ::dlclose(_handle);
+            throw std::runtime_error(path + ": not a filter plug-in (no filterMain)");
+        }
+    }
+    // Stays loaded, as an image editor keeps its plug-ins: threads or exit handlers of the plug-in's
+    // libraries may outlive the last call.
+    ~Plugin() = default;
+    Plugin(const Plugin&) = delete;
+    Plugin& operator=(const Plugin&) = delete;
+
+    // One selector call; answers the result word.
+    std::int16_t call(std::int16_t selector, void* block)
+    {
+        std::int16_t result = 0;
+        _entry(selector, block, &_data, &result);
+        return result;
+    }
+
+private:
+    void* _handle = nullptr;
+    FilterMain _entry = nullptr;
+    std::intptr_t _data = 0; // the plug-in's persistent data slot, kept between calls
+};
+
+// Parameters, Prepare, Start and Finish, as the image editor sends them; stops at the first
+// non-zero answer (the plug-in has then ended the invocation itself).
+std::int32_t runPlugin(const Options& o, hostapp::HostCore& core)
+{
+    Plugin plugin(o.plugin);
+    void* block = core.record();
+    std::int16_t word = 0;
+    for (std::int16_t selector : {std::int16_t(1), std::int16_t(2), std::int16_t(3)}) {
+        word = plugin.call(selector, block);
+        if (word != 0)
+            return word;
+    }
+    return plugin.call(5, block);
+}
+
 int run(const Options& o)
 {
     hostapp::HostDocumentFile doc = hostapp::loadHostDocument(o.input, o.host);
     hostapp::HostCore& core = *doc.host;
     if (o.hasRect)
         core.setFilterRect(o.rect);
+    core.setComplexProperty(host::fourCC("unnm"), 0, documentName(o.input));
+    core.setSmartObject(o.smartObject);
+    if (o.hasMaxSpace)
+        core.record()->maxSpace = o.maxSpace;
+    std::vector<hostapp::DescriptorEntry> entries;
     if (!o.play.empty()) {
         if (!core.setDescriptorBytes(readFile(o.play)))
             throw std::runtime_error(o.play + ": not a recorded descriptor");
-        core.setPlayInfo(0);
+        entries = core.descriptor();
     }
-    if (!o.fromTemp.empty())
-        core.setDescriptor(
-            {hostapp::DescriptorEntry::integer(host::fourCC("cpTI"), 1),
-             hostapp::DescriptorEntry::text(
-                 host::fourCC("TIfn"),
-                 text::base64Encode(o.fromTemp.c_str(), o.fromTemp.size() + 1).toStdString())});
-    core.record()->bigDocumentData ? (void)(core.record()->bigDocumentData->PluginUsing32BitCoordinates = 1)
-                                   : (void)0;
-    std::intptr_t data = 0;
-    std::int16_t result = 0;
-    std::int32_t answer;
-    {
-        photoshop::PhotoshopFilterRecord::Ptr record(new photoshop::PhotoshopFilterRecord(core.record()));
-        HostRunFilter filter(record, &data, &result);
-        answer = filter.pasteFromTempFile()   ? filter.runFromTempFile()
-                 : filter.runsWithoutDialog() ? filter.runWithoutDialog()
-                                              : filter.runWithDialog();
-        if (answer == 0) {
-            std::unique_ptr<photoshop::PhotoshopDescriptorWriter> writer(record->createDescriptorWriter());
-            if (writer)
-                writer->writeInteger(host::fourCC("dRes"), 5104);
-        }
+    // What the plug-in will have recorded: a fresh key replaces a played-back one.
+    auto put = [&entries](hostapp::DescriptorEntry entry) {
+        for (auto& e : entries)
+            if (e.key == entry.key) {
+                e = std::move(entry);
+                return;
+            }
+        entries.push_back(std::move(entry));
+    };
+    if (!o.fromTemp.empty()) {
+        put(hostapp::DescriptorEntry::integer(host::fourCC("cpTI"), 1));
+        put(hostapp::DescriptorEntry::text(
+            host::fourCC("TIfn"),
+            text::base64Encode(o.fromTemp.c_str(), o.fromTemp.size() + 1).toStdString()));
+    }
+    if (o.hasResultState)
+        put(hostapp::DescriptorEntry::integer(host::fourCC("dRes"), o.resultState));
+    if (!entries.empty() || !o.play.empty())
+        core.setDescriptor(entries);
+    // The editor shows when asked for (a host without descriptors always shows it).
+    core.setPlayInfo(o.interactive ? host::kPlayShowDialog : 0);
+
+    auto resultState = [&core] {
+        std::int32_t state = 0;
+        for (const auto& e : core.descriptor())
+            if (e.key == host::fourCC("dRes"))
+                state = e.asInteger();
+        return state;
+    };
+    std::int32_t answer = o.passThrough ? passThrough(core) : runPlugin(o, core);
+    std::int32_t state = resultState();
+    std::printf("filter result: %d, result state: %d\n", int(answer), int(state));
+    // What an action records is the user's setting, so the first run's descriptor is kept.
+    const std::vector<std::uint8_t> recorded = core.descriptorBytes();
+    if (!o.passThrough && answer == 0 && (state == 5102 || state == 5103)) {
+        // The plug-in left the pixels to the host: a separate layer (5103) or the brush (5102). As
+        // the image editor's companion step does, the recorded setting is played back with the
+        // matching result state; this host has no layers or brushes, so it goes onto the document.
+        std::vector<hostapp::DescriptorEntry> again = core.descriptor();
+        for (auto& e : again)
+            if (e.key == host::fourCC("dRes"))
+                e = hostapp::DescriptorEntry::integer(host::fourCC("dRes"), state == 5102 ? 1 : 2);
+        core.setDescriptor(again);
+        core.setPlayInfo(0);
+        answer = runPlugin(o, core);
+        state = resultState();
+        std::printf("filter result: %d, result state: %d\n", int(answer), int(state));
+    }
+    if (!o.record.empty())
+        writeFile(o.record, recorded);
+    if (answer == host::kUserCancelled) {
+        std::fprintf(stderr, "oru_host: the filter ended without a result; the document is unchanged\n");
+        return 2;
     }
     if (answer != 0)
         throw std::runtime_error("the filter answered " + std::to_string(answer));
     core.commitOutput();
     hostapp::saveHostDocument(core, o.output, doc.metadata, doc.profile);
-    if (!o.record.empty()) {
-        const std::vector<std::uint8_t> bytes = core.descriptorBytes();
-        std::ofstream out(o.record, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        if (!out)
-            throw std::runtime_error(o.record + ": cannot be written");
-    }
     std::printf("advance-state calls: %d\n", core.advanceCalls());
     return 0;
 }

@@ -125,6 +125,7 @@ inline constexpr const char* kZStringSuiteName = "AS ZString Suite";
 inline constexpr const char* kPropertySuiteName = "Photoshop Property Suite for Plug-ins";
 inline constexpr const char* kHandleSuiteName = "Photoshop Handle Suite for Plug-ins";
 inline constexpr const char* kFeatureSuiteName = "Photoshop Feature Suite for Plug-ins";
+inline constexpr const char* kUIHooksSuiteName = "Photoshop UIHooks Suite for Plug-ins";
 
 struct ProgressSuite1
 {
@@ -151,6 +152,12 @@ struct HandleSuite1
     std::int32_t (*getSize)(Handle h);
     std::int16_t (*setLock)(Handle h, std::uint8_t lock, char** address, std::uint8_t* oldLock);
     void (*dispose)(Handle h);
+};
+
+struct UIHooksSuite1
+{
+    // The host's main window (a native window id); 0 for none.
+    std::intptr_t (*mainApplicationWindow)();
 };
 
 struct FeatureSuite1

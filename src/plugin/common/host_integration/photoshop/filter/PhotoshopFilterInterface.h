@@ -10,6 +10,21 @@
 
 namespace oru::photoshop {
 
+class PhotoshopDescriptorWriter;
+
+// Host result codes the selectors answer besides the host's own.
+inline constexpr std::int32_t kResultException = -30100;
+inline constexpr std::int32_t kResultUnsupportedMode = -30101;
+inline constexpr std::int32_t kResultNoApplication = -50;
+
+// Result states recorded under 'dRes'.
+inline constexpr std::int32_t kStateOk = 5100;
+inline constexpr std::int32_t kStateBrush = 5102;
+inline constexpr std::int32_t kStateSeparateLayer = 5103;
+inline constexpr std::int32_t kStateDone = 5104;
+inline constexpr std::int32_t kStateBrushAgain = 5105;
+inline constexpr std::int32_t kStateSeparateLayerAgain = 5106;
+
 class PhotoshopModuleInterface
 {
 public:
@@ -45,6 +60,27 @@ public:
     virtual std::int32_t runFromTempFile();
     virtual bool supportsImageMode(std::int32_t mode) const;
     virtual std::int64_t bufferSpaceFor(std::int64_t maxSpace) const;
+
+    // Selector handlers; each answers the host result.
+    std::int32_t about(const util::SharedPtr<PhotoshopAboutRecord>& record);
+    std::int32_t parameters() { return 0; }
+    std::int32_t prepare();
+    std::int32_t start();
+    std::int32_t continueFilter();
+    std::int32_t finish() { return 0; }
+
+    // Reads 'dRes' on first use; true when it was one of the special values 1 to 4.
+    bool readIncomingResult();
+    // Records 5100 at once; answers -128.
+    std::int32_t cancelRun();
+    // The state recorded at the end of the invocation, written into the writer when there is one.
+    std::int32_t finalResultState(PhotoshopDescriptorWriter* writer);
+    // Before an instance exists: an incoming 'dRes' of 4 ends the invocation (-128) after
+    // recording 5100; otherwise 0.
+    static std::int32_t handleIncomingState4(PhotoshopFilterRecord& record);
+
+    std::int32_t resultState() const { return _resultState; }
+    std::int32_t dialogMode() const { return _dialogMode; }
 
     bool isFirstRun() const;
     bool runsWithoutDialog();

@@ -1,0 +1,18 @@
+#pragma once
+// The plug-in's only exported function. The host calls it with a selector (0 About, 1 Parameters,
+// 2 Prepare, 3 Start, 4 Continue, 5 Finish), its parameter block, the plug-in's persistent data slot
+// and the result word it reads afterwards.
+
+#include <cstdint>
+
+extern "C" __attribute__((visibility("default"))) void filterMain(std::int16_t selector, void* paramBlock,
+                                                                  std::intptr_t* data, std::int16_t* result);
+
+namespace oru::varnel {
+
+class PhotoshopVarnel;
+
+// The instance between the Parameters or Prepare call and Finish; null between invocations.
+PhotoshopVarnel* currentFilterInstance();
+
+} // namespace oru::varnel

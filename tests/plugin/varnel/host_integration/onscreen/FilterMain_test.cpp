@@ -1,0 +1,427 @@
+// The plug-in's entry as the image editor calls it, in-process, over the stand-in host: the
+// selectors, the instance between them, the runs with and without the editor and what they record.
+
+#include "plugin/varnel/host_integration/photoshop/filter/FilterMain.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "HostCore.h"
+#include "debug/ILogWriter.h"
+#include "debug/LogDispatcher.h"
+#include "eos/MainThreadCaller.h"
+#include "filtermodule/FilterModuleListControllerBase.h"
+#include "filtermodule/IFilterModule.h"
+#include "filtermodule/Parameter.h"
+#include "filtermodule/ParameterModel.h"
+#include "i18n/Translate.h"
+#include "plugin/common/base/ApplicationController.h"
+#include "plugin/varnel/host_integration/photoshop/common/ApplicationPhotoshop.h"
+#include "plugin/varnel/host_integration/photoshop/filter/PhotoshopVarnel.h"
+#include "text/Encode.h"
+#include "xml/XmlDocument.h"
+
+namespace oru::test {
+namespace {
+
+using hostapp::DescriptorEntry;
+using text::FastString;
+namespace host = platform::host;
+
+// Collects the entry's own log lines.
+class EntryLog : public debug::ILogWriter
+{
+public:
+    EntryLog() { debug::LogDispatcher::instance().addWriter(this); }
+    ~EntryLog() override { debug::LogDispatcher::instance().removeWriter(this); }
+    void write(const char*, int, int, const char* text) override
+    {
+        const std::string line(text);
+        if (line.rfind("Photoshop: ", 0) == 0) {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _lines.push_back(line);
+        }
+    }
+    std::vector<std::string> lines()
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _lines;
+    }
+    int count(const std::string& prefix)
+    {
+        int n = 0;
+        for (const std::string& l : lines())
+            n += l.rfind(prefix, 0) == 0;
+        return n;
+    }
+
+private:
+    std::mutex _mutex;
+    std::vector<std::string> _lines;
+};
+
+// A fresh per-user folder for each test: the first start's statistics question answered, OK
+// writing into the current layer, and the product's resources found beside the test program.
+class FilterMainTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/oru_filtermain_XXXXXX";
+        _home = ::mkdtemp(pattern);
+        ::setenv("XDG_DATA_HOME", _home.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", _home.c_str(), 1);
+        writeFile(
+            _home + "/Ferrow/Oru Collection", "OruCollection.cfg",
+            "<configuration><group name=\"Instrumentation\">"
+            "<key name=\"ShowInstrumentationScreen\" type=\"bool\" value=\"0\"/></group></configuration>");
+        writeFile(_home + "/Ferrow/Tonvale 2", "Tonvale2.cfg",
+                  "<configuration><group name=\"AfterOKClick Settings\">"
+                  "<key name=\"action_after_ok\" type=\"string\" value=\"FILTER_TO_CURRENT_LAYER\"/></group>"
+                  "</configuration>");
+    }
+    void TearDown() override
+    {
+        varnel::PhotoshopVarnel::setDialogHook({});
+        std::system(("rm -rf '" + _home + "'").c_str());
+    }
+
+    static void writeFile(const std::string& folder, const std::string& name, const std::string& text)
+    {
+        std::system(("mkdir -p '" + folder + "'").c_str());
+        std::ofstream(folder + "/" + name) << text;
+    }
+
+    // A colourful document: red across, green down, blue constant.
+    void makeDocument(int w, int h, int bytes)
+    {
+        core.reset();
+        core = std::make_unique<hostapp::HostCore>(w, h, bytes, false);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int top = bytes == 2 ? 32768 : 255;
+                const int rgb[3] = {x * top / (w - 1), y * top / (h - 1), top / 4};
+                for (int c = 0; c < 3; ++c) {
+                    if (bytes == 2)
+                        core->setSample16(x, y, c, std::uint16_t(rgb[c]));
+                    else
+                        core->pixel(x, y)[c] = std::uint8_t(rgb[c]);
+                }
+            }
+        const std::u16string name = u"Test.tif";
+        std::vector<std::uint8_t> bytesOfName;
+        for (char16_t ch : name)
+            bytesOfName.push_back(std::uint8_t(ch)), bytesOfName.push_back(std::uint8_t(ch >> 8));
+        core->setComplexProperty(host::fourCC("unnm"), 0, bytesOfName);
+    }
+
+    std::int16_t call(std::int16_t selector)
+    {
+        std::int16_t result = 0x7777;
+        filterMain(selector, core->record(), &data, &result);
+        return result;
+    }
+
+    // Parameters, Prepare, Start and Finish, stopping at the first failure; answers Start's result.
+    std::int16_t invoke()
+    {
+        for (std::int16_t selector : {1, 2}) {
+            const std::int16_t r = call(selector);
+            if (r != 0)
+                return r;
+        }
+        const std::int16_t start = call(3);
+        if (start == 0) {
+            EXPECT_EQ(call(5), 0);
+        }
+        EXPECT_EQ(varnel::currentFilterInstance(), nullptr);
+        return start;
+    }
+
+    const DescriptorEntry* entry(const char (&key)[5])
+    {
+        _descriptor = core->descriptor();
+        for (const DescriptorEntry& e : _descriptor)
+            if (e.key == host::fourCC(key))
+                return &e;
+        return nullptr;
+    }
+
+    std::int32_t resultState()
+    {
+        const DescriptorEntry* e = entry("dRes");
+        return e ? e->asInteger() : -1;
+    }
+
+    // The recorded filter state's root element.
+    std::string confRoot()
+    {
+        const DescriptorEntry* e = entry("conf");
+        if (!e)
+            return "(none)";
+        FastString text;
+        if (!text::base64DecodeToString(FastString(e->asText()), text))
+            return "(not Base64)";
+        return xml::XmlDocument::fromString(text).root().name().toStdString();
+    }
+
+    int sample(int x, int y, int c) const
+    {
+        return core->bytesPerChannel() == 2 ? core->sample16(x, y, c) : core->pixel(x, y)[c];
+    }
+    bool isMonochrome(int x, int y) const
+    {
+        return sample(x, y, 0) == sample(x, y, 1) && sample(x, y, 1) == sample(x, y, 2);
+    }
+
+    std::string _home;
+    std::unique_ptr<hostapp::HostCore> core;
+    std::intptr_t data = 0;
+    std::vector<DescriptorEntry> _descriptor;
+};
+
+TEST_F(FilterMainTest, PlaybackConvertsTheDocumentTileByTileAndRecordsTheState)
+{
+    makeDocument(3000, 2000, 2);
+    core->setDescriptor({});
+    core->setPlayInfo(0);
+    EntryLog log;
+    EXPECT_EQ(invoke(), 0);
+
+    EXPECT_EQ(log.count("Photoshop: Selector "), 4);
+    const std::vector<std::string> lines = log.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Photoshop: deleting filter instance (Err = 0)");
+    EXPECT_EQ(resultState(), 5104);
+    EXPECT_EQ(confRoot(), "Tonvale2_filter");
+    EXPECT_EQ(entry("name"), nullptr) << "no preset was applied by name";
+
+    // Written back tile by tile (one advance-state call each), the tiles covering the document once.
+    EXPECT_GT(core->outRects().size(), 1u);
+    std::int64_t area = 0;
+    for (const math::Recti& r : core->outRects())
+        area += std::int64_t(r.width()) * r.height();
+    EXPECT_EQ(area, 3000 * 2000);
+    core->commitOutput();
+    for (const auto& [x, y] : {std::pair{0, 0}, {2999, 0}, {1500, 1000}, {0, 1999}, {2999, 1999}})
+        EXPECT_TRUE(isMonochrome(x, y)) << x << "," << y;
+    // Red across the width still shows as a brightness ramp.
+    EXPECT_LT(sample(100, 1000, 0), sample(2900, 1000, 0));
+}
+
+// What a person does in the editor, once its image is there.
+enum class Press
+{
+    Ok,
+    Cancel,
+    Brush,
+};
+
+void pressWhenReady(varnel::ApplicationPhotoshop& app, Press press)
+{
+    auto controller = app.controller();
+    if (!controller->imageAvailable.value()) {
+        // The host image is still loading: look again on the next pass of the loop.
+        eos::MainThreadCaller::instance().postCall(
+            util::Function0<void>([&app, press] { pressWhenReady(app, press); }));
+        return;
+    }
+    switch (press) {
+    case Press::Ok:
+        controller->filterModuleListController->setAppliedPresetName(FastString("Evening Light"));
+        controller->ok();
+        break;
+    case Press::Cancel:
+        controller->cancel();
+        break;
+    case Press::Brush:
+        controller->applySelectively();
+        break;
+    }
+}
+
+TEST_F(FilterMainTest, EditorExitsGiveTheHostResultAndState)
+{
+    struct Case
+    {
+        Press press;
+        std::int16_t result;
+        std::int32_t state;
+        bool pixelsWritten;
+        const char* name;
+    };
+    const Case cases[] = {
+        {Press::Ok, 0, 5104, true, "Evening Light (TVL 2)"},
+        {Press::Cancel, -128, 5100, false, nullptr},
+        {Press::Brush, 0, 5102, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.press));
+        makeDocument(300, 200, 1);
+        core->setPlayInfo(host::kPlayShowDialog);
+        data = 0;
+        varnel::PhotoshopVarnel::setDialogHook(
+            [press = c.press](varnel::ApplicationPhotoshop& app) { pressWhenReady(app, press); });
+        EXPECT_EQ(invoke(), c.result);
+        EXPECT_EQ(resultState(), c.state);
+        EXPECT_EQ(!core->outRects().empty(), c.pixelsWritten);
+        const DescriptorEntry* name = entry("name");
+        // Texts are recorded with their terminating zero.
+        EXPECT_EQ(name ? name->asText() : std::string("(none)"),
+                  c.name ? std::string(c.name) + '\0' : "(none)");
+        EXPECT_EQ(confRoot(), c.result == 0 ? "Tonvale2_filter" : "(none)");
+        if (c.pixelsWritten) {
+            core->commitOutput();
+            EXPECT_TRUE(isMonochrome(150, 100));
+        } else {
+            EXPECT_FALSE(isMonochrome(150, 100));
+        }
+    }
+}
+
+float brightness(plugin_common::ApplicationController& controller)
+{
+    const auto modules = controller.filterModules.value();
+    if (modules.empty())
+        return -1000.0f;
+    auto* p = filtermodule::parameterCast<float>(
+        modules.front()->parameterModel()->findParameter(FastString("globalBrightness")));
+    return p ? float(p->typedValue().value()) : -1000.0f;
+}
+
+void setBrightness(plugin_common::ApplicationController& controller, float value)
+{
+    auto* p = filtermodule::parameterCast<float>(
+        controller.filterModules.value().front()->parameterModel()->findParameter(
+            FastString("globalBrightness")));
+    p->typedValue() = value;
+}
+
+// The filter state the host records, written and read back inside a running editor; the checks run
+// on the GUI thread and leave the editor through the separate-layer exit.
+TEST_F(FilterMainTest, RecordedFilterStateRoundTripsAndItsFormsAreTold)
+{
+    makeDocument(200, 120, 1);
+    core->setPlayInfo(host::kPlayShowDialog);
+    std::vector<std::string> failures;
+    auto check = [&failures](bool ok, const std::string& what) {
+        if (!ok)
+            failures.push_back(what);
+    };
+    std::function<void(varnel::ApplicationPhotoshop&)> steps = [&](varnel::ApplicationPhotoshop& app) {
+        auto controller = app.controller();
+        if (!controller->imageAvailable.value()) {
+            eos::MainThreadCaller::instance().postCall(util::Function0<void>([&app, &steps] { steps(app); }));
+            return;
+        }
+        using Doc = varnel::ApplicationPhotoshop::XmlDocumentPtr;
+        setBrightness(*controller, 0.25f);
+        const Doc written = app.filterStateDocument();
+        check(written && written->root().name() == FastString("Tonvale2_filter"),
+              "root of the written state");
+        setBrightness(*controller, 0.0f);
+        // A module id beside the document: the document wins.
+        app.applyRecordedSettings(written, FastString("NoSuchModule"), FastString());
+        check(controller->filterModules.value().size() == 1 && brightness(*controller) == 0.25f,
+              "the written state read back");
+        check(controller->initialStateName.value() == i18n::translate(FastString("INITIAL STATE")),
+              "initial state after a recorded state");
+
+        // Only the exact name "params" selects the older form; "Params" is read as the first form,
+        // which without filter entries empties the stack.
+        app.applyFilterStateDocument(Doc(new xml::XmlDocument(
+            xml::XmlDocument::fromString(FastString("<Params><config name=\"x\"/></Params>")))));
+        check(controller->filterModules.value().empty(), "\"Params\" read as the first form");
+        check(!app.filterStateDocument(), "no state without modules");
+
+        app.applyFilterModuleById(FastString("VarnelFilter"));
+        check(controller->filterModules.value().size() == 1, "module by id");
+        check(controller->initialStateName.value() == FastString("Tonvale 2"), "module's display name");
+
+        // The older form: the product's parameters from "filter_parameters"; without that group the
+        // stack is emptied and "cpset" ignored.
+        app.applyFilterStateDocument(Doc(new xml::XmlDocument(xml::XmlDocument::fromString(
+            FastString("<params><config name=\"a\"><group name=\"filter_parameters\">"
+                       "<key name=\"globalBrightness\" type=\"float\" value=\"0.5\"/></group></config>"
+                       "<config name=\"b\"/></params>")))));
+        check(brightness(*controller) == 0.5f, "older form read");
+        app.applyFilterStateDocument(Doc(new xml::XmlDocument(
+            xml::XmlDocument::fromString(FastString("<params><config name=\"a\"/><cpset/></params>")))));
+        check(controller->filterModules.value().empty(), "older form without parameters");
+
+        app.applyFilterModuleById(FastString("NoSuchModule"));
+        check(controller->filterModules.value().empty(), "unknown module id");
+
+        // A plain OK after the separate-layer code keeps that code.
+        app.setExitCode(1001);
+        app.quit(1);
+    };
+    varnel::PhotoshopVarnel::setDialogHook([&steps](varnel::ApplicationPhotoshop& app) { steps(app); });
+    EXPECT_EQ(invoke(), 0);
+    EXPECT_EQ(resultState(), 5103);
+    EXPECT_TRUE(core->outRects().empty());
+    for (const std::string& f : failures)
+        ADD_FAILURE() << f;
+}
+
+TEST_F(FilterMainTest, PrepareNegotiatesMemoryAndEndsEarlyInvocations)
+{
+    makeDocument(64, 64, 1);
+    EntryLog log;
+    // A companion tool's memory request: at most what the host has, and the run records 5100.
+    for (const auto& [request, expected] : {std::pair{50000000, 20000000}, std::pair{-1, 20000000}}) {
+        core->setDescriptor({DescriptorEntry::integer(host::fourCC("dmmy"), request)});
+        core->record()->maxSpace = 20000000;
+        data = 0;
+        EXPECT_EQ(call(1), 0);
+        EXPECT_EQ(call(2), 0);
+        EXPECT_EQ(core->record()->bufferSpace, expected) << request;
+        EXPECT_EQ(call(3), -128);
+        EXPECT_EQ(resultState(), 5100);
+        EXPECT_EQ(varnel::currentFilterInstance(), nullptr);
+    }
+
+    // A host without memory to spare: 'PARM', of which the word keeps the low half.
+    core->setDescriptor({});
+    core->record()->maxSpace = 0;
+    EXPECT_EQ(call(2), 0x524D);
+    EXPECT_EQ(varnel::currentFilterInstance(), nullptr);
+
+    // A re-entry after the host applied the result: no instance, 5100 recorded, Start ends it.
+    core->record()->maxSpace = 0x3000000;
+    core->setDescriptor({DescriptorEntry::integer(host::fourCC("dRes"), 4)});
+    EXPECT_EQ(call(2), 0);
+    EXPECT_EQ(varnel::currentFilterInstance(), nullptr);
+    EXPECT_EQ(resultState(), 5100);
+    EXPECT_EQ(call(3), -128);
+    EXPECT_EQ(log.lines().back(), "Photoshop: deleting filter instance (Err = -128)");
+}
+
+TEST_F(FilterMainTest, UnsupportedModeEndsTheInvocation)
+{
+    makeDocument(64, 64, 1);
+    core->record()->imageMode = host::kModeRGB32;
+    EntryLog log;
+    EXPECT_EQ(call(1), 0);
+    EXPECT_EQ(call(2), 0);
+    EXPECT_EQ(call(3), -30101);
+    EXPECT_EQ(varnel::currentFilterInstance(), nullptr);
+    EXPECT_EQ(log.lines().back(), "Photoshop: deleting filter instance (Err = -30101)");
+
+    // Continue and Finish without an instance do nothing; Finish still reports the deletion.
+    EXPECT_EQ(call(4), 0);
+    EXPECT_EQ(call(5), 0);
+    EXPECT_EQ(log.lines().back(), "Photoshop: deleting filter instance (Err = 0)");
+}
+
+} // namespace
+} // namespace oru::test
