@@ -15,7 +15,6 @@
 
 #include "eos/SystemInformation.h"
 #include "gui/Application.h"
-#include "gui/testkit/onscreen/ScreenCapture.h"
 #include "gui/win32/ApplicationWin32.h"
 #include "gui/win32/WindowWin32.h"
 #include "platform/win32/X11Display.h"
@@ -29,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <X11/Xlib.h>
 #include <unistd.h>
 #include <vector>
 
@@ -89,9 +89,27 @@ public:
         return FastString();
     }
     std::vector<FastString> askOpenFileNames(const std::vector<gui::FileFilter>&) override { return {}; }
+    void quit(int code) override
+    {
+        exitCode = code;
+        VarnelApplication::quit(code);
+    }
 
     int errors = 0;
+    int exitCode = 0;
 };
+
+// Runs the editor's loop until the condition holds or the time is up.
+template <class Condition>
+void pumpUntil(gui::ApplicationWin32& app, double seconds, const Condition& done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        XSync(platform::win32::display(), False);
+        app.processMessages(0);
+        ::usleep(5000);
+    }
+}
 
 bool parse(int argc, char** argv, Options& options)
 {
@@ -178,19 +196,19 @@ int main(int argc, char** argv)
                 application->setImageFiles(photos);
                 // What the stand-alone start-up does once its window is up: open the first image.
                 application->autoSignal().emit();
-                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+                pumpUntil(*app, 120, [&] { return controller->imageAvailable.value(); });
                 bool previewDone = false;
-                while (!controller->imageAvailable.value() && std::chrono::steady_clock::now() < deadline)
-                    gui::testkit::pumpEvents(*app, 0.05);
                 controller->callWhenPreviewFinished([&previewDone] { previewDone = true; });
-                while (!previewDone && std::chrono::steady_clock::now() < deadline)
-                    gui::testkit::pumpEvents(*app, 0.05);
+                pumpUntil(*app, 120, [&] { return previewDone; });
             }
             util::SharedPtr<const plugin_common::scripting::ScriptStatus> status;
             if (application->createScriptExecutor(FastString(options.script))) {
                 status = application->scriptExecutor()->status();
                 application->scriptExecutor()->start();
-                const int exitCode = app->run();
+                // The editor's loop, until the script's QUIT or SAVEANDQUIT ends it.
+                while (app->waitForMessage() && app->processMessages(0)) {
+                }
+                const int exitCode = application->exitCode;
                 if (!status->succeeded() || application->errors > 0 || exitCode != plugin_common::BaseApplication::ExitOk)
                     std::fprintf(stderr,
                                  "oru_script_runner: the script failed (%llu lines rejected, %llu commands failed, "
