@@ -8,11 +8,15 @@
 // on, or change, a person's settings. Exit status: 0 when the script ran to its QUIT or SAVEANDQUIT
 // with every line accepted and every command done; 1 otherwise (a missing or unreadable script, a
 // rejected line, a failed command, an error the editor reported); 2 for a wrong command line.
+// Warnings, errors and the script's own messages (rejected lines with their numbers, LOGOUTPUT,
+// written screenshots) go to the error stream; TIMESTAMP and LOGOUTPUT also write to the output.
 // Script lines:
 //
 //   OPENFILE("photo.jpg")  SETSLIDERVALUE("brightness", 0.2)  WAITFORFINISH(30)
 //   SCREENSHOT("/tmp/shots")  SAVEFILEAS("out.jpg")  SAVEANDQUIT()
 
+#include "debug/ILogWriter.h"
+#include "debug/Log.h"
 #include "eos/SystemInformation.h"
 #include "gui/Application.h"
 #include "gui/win32/ApplicationWin32.h"
@@ -24,6 +28,7 @@
 #include "plugin/varnel/app/VarnelApplication.h"
 
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -99,6 +104,23 @@ public:
     int exitCode = 0;
 };
 
+// The run's own messages, warnings and errors on the error stream, so that they outlive the
+// temporary settings folder that holds the log file.
+class ErrorStreamLog : public debug::ILogWriter
+{
+public:
+    ErrorStreamLog() { debug::addLogWriter(this); }
+    ~ErrorStreamLog() override { debug::removeLogWriter(this); }
+    void write(const char*, int, int level, const char* text) override
+    {
+        if (!text)
+            return;
+        const bool script = std::strncmp(text, "SCRIPTING", 9) == 0 || std::strncmp(text, "Written Screenshot", 18) == 0;
+        if (level >= debug::LogWarning || script)
+            std::fprintf(stderr, "%s\n", text);
+    }
+};
+
 // Runs the editor's loop until the condition holds or the time is up.
 template <class Condition>
 void pumpUntil(gui::ApplicationWin32& app, double seconds, const Condition& done)
@@ -170,6 +192,7 @@ int main(int argc, char** argv)
         setenv("XDG_CONFIG_HOME", home.c_str(), 1);
     }
 
+    ErrorStreamLog errorStream;
     auto* app = static_cast<gui::ApplicationWin32*>(gui::createDefaultApplication());
     app->applicationName = FastString("oru-script-runner-" + std::to_string(::getpid()));
     app->setResourceFolder(FastString(options.resources));
@@ -212,7 +235,7 @@ int main(int argc, char** argv)
                 if (!status->succeeded() || application->errors > 0 || exitCode != plugin_common::BaseApplication::ExitOk)
                     std::fprintf(stderr,
                                  "oru_script_runner: the script failed (%llu lines rejected, %llu commands failed, "
-                                 "%d errors, %s, exit code %d); the log says more\n",
+                                 "%d errors, %s, exit code %d)\n",
                                  static_cast<unsigned long long>(status->rejectedLines.load()),
                                  static_cast<unsigned long long>(status->failedCommands.load()), application->errors,
                                  status->ended ? "ended" : "did not end", exitCode);

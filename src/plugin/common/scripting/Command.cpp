@@ -57,8 +57,10 @@ public:
     void execute(CommandReceiver& receiver, std::uint64_t id) override
     {
         std::vector<FastString> files;
+        // A parameter that is no quoted name has been reported; it names no file.
         for (std::uint64_t i = 0; i < numParameters(); ++i)
-            files.push_back(stringParameter(i));
+            if (const FastString file = stringParameter(i); !file.empty())
+                files.push_back(file);
         receiver.addImageFiles(files);
         if (receiver.currentImage() != 0)
             receiver.selectImage(0);

@@ -145,6 +145,9 @@ TEST(ScriptCommands, OpenFileAddsEveryNameAndShowsTheFirstImage)
     // The first image already shows.
     EXPECT_EQ(run.execute("OPENFILE(\"c.jpg\")"), (Calls{"add c.jpg"}));
     EXPECT_EQ(run.execute("SELECTIMAGE(1)"), Calls{});
+    std::uint64_t errors = 0;
+    EXPECT_EQ(run.execute("OPENFILE(d.jpg, \"e.jpg\")", &errors), (Calls{"add e.jpg"}));
+    EXPECT_EQ(errors, 1u);
 }
 
 TEST(ScriptCommands, FailuresAreLoggedCountedAndStillEnd)
