@@ -73,8 +73,6 @@ struct Factory : BaseFactory
 // The editor's controller with nothing behind its operations: the tool only shows the library.
 struct ShotController : ApplicationController
 {
-    void executeCommand(const util::SharedPtr<scripting::Command>&) override {}
-    util::SharedPtr<scripting::Command> createCommand(const FastString&) override { return {}; }
     void restoreUiState(const UiStateFlags&) override {}
     void saveUiState(UiStateFlags*) override {}
     void cancel() override {}

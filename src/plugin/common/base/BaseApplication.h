@@ -136,8 +136,11 @@ public:
     virtual void showError(const text::FastString& message);
     // Captures the window now; encodes and writes on the default pool.
     virtual void takeScreenshot(const text::FastString& folder);
-    void createScriptExecutor(const text::FastString& scriptPath);
+    // False (logged) when the script cannot be read; the GUI initialisation of the stand-alone
+    // program starts it as its last step.
+    bool createScriptExecutor(const text::FastString& scriptPath);
     bool hasScriptExecutor() const { return static_cast<bool>(_scriptExecutor); }
+    const util::SharedPtr<scripting::ScriptExecutor>& scriptExecutor() const { return _scriptExecutor; }
 
     // Licence agreement: 1 when the user did not accept (or the text is missing), else 0.
     virtual int handleLicenseAgreement();

@@ -213,18 +213,6 @@ BaseApplicationController::~BaseApplicationController()
     _imageFiles.clear();
 }
 
-void BaseApplicationController::executeCommand(const util::SharedPtr<scripting::Command>& command)
-{
-    // The scripting module runs its commands on the receiver; nothing in this product sends any.
-    ORU_ASSERT(command);
-}
-
-util::SharedPtr<scripting::Command> BaseApplicationController::createCommand(const FastString& line)
-{
-    ORU_LOG(debug::LogWarning, "No script commands available for '%*'") % line;
-    return {};
-}
-
 void BaseApplicationController::cancel()
 {
     imageAvailable = false;

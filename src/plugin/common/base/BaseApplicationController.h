@@ -52,8 +52,20 @@ public:
     BaseApplicationController(BaseApplication* application, const util::SharedPtr<BaseFactory>& factory);
     ~BaseApplicationController() override;
 
-    void executeCommand(const util::SharedPtr<scripting::Command>& command) override;
-    util::SharedPtr<scripting::Command> createCommand(const text::FastString& line) override;
+    // What script commands do to the editor (BaseApplicationControllerScripting.cpp).
+    void saveScreenshot(const text::FastString& folder) override;
+    void quit() override;
+    bool saveAndQuit() override;
+    std::uint64_t currentImage() const override;
+    bool selectImage(std::uint64_t index) override;
+    void setImageSaveName(std::uint64_t index, const text::FastString& name) override;
+    bool setZoomStage(int stage) override;
+    bool toggleZoom() override;
+    void setZoomCenter(double x, double y) override;
+    void setZoomFactor(double factor) override;
+    void setPreviewMode(int id) override;
+    ModuleList scriptFilterModules() const override;
+    void callWhenPreviewFinished(const util::Function0<void>& done) override;
     void cancel() override;
     void acceptAndQuit() override;
     // Remembers the filter state, saves every image (the current one first) and, only when all
@@ -92,10 +104,10 @@ public:
     virtual void updateHandlerComparisonModules();
     virtual void updateHandlerFilterModules();
     // Appends the names not listed yet (exact comparison).
-    virtual void addImageFiles(const std::vector<text::FastString>& names);
+    void addImageFiles(const std::vector<text::FastString>& names) override;
     virtual void reloadShaders();
     // Position -1 saves outside the OK road; false when the image was not written.
-    virtual bool saveImage(uint64_t index, int64_t position);
+    bool saveImage(uint64_t index, int64_t position) override;
     virtual void setSaveFileName(uint64_t index, const text::FastString& name);
     virtual text::FastString saveFileName(uint64_t index) const;
     // Re-applies the filter state remembered on the last OK as one undoable step.

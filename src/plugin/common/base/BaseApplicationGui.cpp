@@ -1,6 +1,7 @@
 // Building the editor when the GUI may be built, and taking it down again.
 
 #include "plugin/common/base/BaseApplication.h"
+#include "plugin/common/scripting/ScriptExecutor.h"
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
@@ -188,6 +189,8 @@ void BaseApplication::onGuiInitialize(gui::Window* parent)
     if (controller && (lightroom || standalone))
         controller->selectFirstImageIfNone();
     _guiInitializedTime = time::Timestamp::now();
+    if (standalone && _scriptExecutor)
+        _scriptExecutor->start();
     ORU_LOG(debug::LogTrace, "Leaving BaseApplication::onGuiInitialize.");
 }
 

@@ -2,6 +2,7 @@
 // box, screenshots, the options dialog and the script executor.
 
 #include "plugin/common/base/BaseApplication.h"
+#include "plugin/common/base/ApplicationController.h"
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
@@ -22,6 +23,9 @@
 #include "plugin/common/gui/Options_dialog/OptionsDialogSendDataSettingsPage.h"
 #include "plugin/common/gui/helpsystem/OpenWebHelp.h"
 #include "plugin/common/gui/Options_dialog/OptionsDialogPageFactory.h"
+#include "exception/Exception.h"
+#include "plugin/common/scripting/ScreenshotWriter.h"
+#include "plugin/common/scripting/ScriptExecutor.h"
 #include "thread/IThreadPool.h"
 #include "thread/ThreadPool.h"
 
@@ -48,13 +52,6 @@ void rememberFolderOf(const FastString& path)
     const FastString folder = filesystem::parentPath(path);
     if (!folder.empty() && filesystem::exists(folder))
         configuration->setString(StickyUiStates, FileOpenPath, folder, true);
-}
-
-// The screenshot writer of the scripting tools is not part of this build.
-FastString writeScreenshot(const util::SharedPtr<imaging::Image>&, const FastString& folder)
-{
-    ORU_LOG(debug::LogWarning, "No screenshot writer available for '%*'") % folder;
-    return FastString();
 }
 
 std::unique_ptr<gui::FileOpenDialog> fileDialog(gui::Window* parent)
@@ -135,19 +132,16 @@ void BaseApplication::showError(const FastString& message)
 void BaseApplication::takeScreenshot(const FastString& folder)
 {
     gui::GenericViewport* viewport = _window ? _window->viewport() : nullptr;
-    if (!viewport)
+    // Read back here, where the window's pixels are reachable; encoding and writing take long and
+    // run on the pool while the GUI goes on.
+    util::SharedPtr<imaging::Image> image =
+        viewport ? scripting::bottomUpScreenImage(viewport->screenshot()) : util::SharedPtr<imaging::Image>();
+    if (!image) {
+        ORU_LOG(debug::LogError, "No screen picture for a screenshot in '%*'") % folder;
         return;
-    util::SharedPtr<imaging::Image> image = viewport->screenshot();
-    if (!image)
-        return;
-    // Encoding and writing take long; the GUI goes on at once.
+    }
     thread::defaultThreadPool()->submit(
-        util::Function0<void>([image, folder] {
-            const FastString written = writeScreenshot(image, folder);
-            if (!written.empty())
-                ORU_LOG(debug::LogInfo, "Written Screenshot: %*") % written;
-        }),
-        ScreenshotPriority);
+        util::Function0<void>([image, folder] { scripting::saveScreenshotImage(image, folder); }), ScreenshotPriority);
 }
 
 void BaseApplication::showOptionsDialog()
@@ -182,12 +176,22 @@ void BaseApplication::showOptionsDialog()
         dialog->exec();
 }
 
-void BaseApplication::createScriptExecutor(const FastString& scriptPath)
+bool BaseApplication::createScriptExecutor(const FastString& scriptPath)
 {
     ORU_ASSERT(!_scriptExecutor);
-    // The script runner is not part of this build; nothing in this product runs scripts.
-    ORU_LOG(debug::LogDebug, "Creating Script Executor failed: %*") %
-        (FastString("no script runner for '") + scriptPath + FastString("'"));
+    _scriptExecutor.reset();
+    if (!_applicationController)
+        return false;
+    try {
+        _scriptExecutor = util::SharedPtr<scripting::ScriptExecutor>(
+            new scripting::ScriptExecutor(scriptPath, _applicationController));
+    } catch (const Exception& error) {
+        // A script that cannot run is the run's failure: said where a person sees it.
+        ORU_LOG(debug::LogError, "Creating Script Executor failed: %*") %
+            (FastString(error.what()) + FastString(" '") + scriptPath + FastString("'"));
+        return false;
+    }
+    return true;
 }
 
 } // namespace oru::plugin_common

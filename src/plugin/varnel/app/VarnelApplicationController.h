@@ -33,6 +33,8 @@ public:
     void imageOpened(const util::SharedPtr<plugin_common::BaseImageHandler>& handler) override;
     void imageLoaded() override;
     util::SharedPtr<plugin_common::BaseImageHandler> openImage(ImageFile& image) override;
+    // Scripts: the preset library's first preset of that name (VarnelApplicationControllerScripting.cpp).
+    bool applyPresetByName(const text::FastString& name, bool asStyle) override;
 
     // The message of the last failed pre-processing; empty after a success.
     const text::FastString& preprocessingError() const { return _preprocessingError; }

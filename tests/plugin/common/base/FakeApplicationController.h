@@ -44,11 +44,6 @@ struct NullFactory : plugin_common::BaseFactory
 
 struct NullController : plugin_common::ApplicationController
 {
-    void executeCommand(const util::SharedPtr<plugin_common::scripting::Command>&) override {}
-    util::SharedPtr<plugin_common::scripting::Command> createCommand(const text::FastString&) override
-    {
-        return {};
-    }
     void restoreUiState(const plugin_common::UiStateFlags&) override {}
     void saveUiState(plugin_common::UiStateFlags*) override {}
     void cancel() override {}

@@ -1,0 +1,150 @@
+#include "plugin/common/scripting/ScriptingHelper.h"
+
+#include "filtering/Filter.h"
+#include "filtermodule/FilterModel.h"
+#include "filtermodule/IFilterModule.h"
+#include "filtermodule/Parameter.h"
+#include "plugin/common/scripting/FakeReceiver.h"
+#include "support/TestLogWriter.h"
+
+#include <gtest/gtest.h>
+
+using namespace oru;
+using namespace oru::plugin_common::scripting;
+using text::FastString;
+
+namespace {
+
+// A filter with a float and a choice parameter and room for two control points.
+class PointFilter : public filtering::Filter
+{
+public:
+    PointFilter() : filtering::Filter(2, false)
+    {
+        const float lo[4] = {-100, -100, 0, 0}, hi[4] = {100, 100, 1, 1}, zero[4] = {0, 0, 0, 0};
+        addParameter(FastString("brightness"), 1, zero, lo, hi);
+        const float mlo[1] = {0}, mhi[1] = {4}, mdef[1] = {2};
+        addParameter(FastString("toning"), 1, mdef, mlo, mhi, 1);
+        const float half[4] = {0.5f, 0.5f, 0, 0}, one[4] = {1, 1, 1, 1};
+        addHandleParameter(FastString("center"), 2, half, zero, one);
+        addHandleParameter(FastString("diameter"), 1, half, zero, one);
+        addHandleParameter(FastString("brightness"), 1, zero, lo, hi);
+    }
+    imaging::Image::Ptr createImageSource(const ImageList&) override { return {}; }
+};
+
+struct Module : filtermodule::IFilterModule
+{
+    explicit Module(const util::SharedPtr<filtermodule::FilterModel>& m) : model(m) {}
+    gui::Widget* createWidget() override { return nullptr; }
+    util::SharedPtr<void> hook2() override { return {}; }
+    int hook3() override { return 0; }
+    Widgets createWidgets() override { return {}; }
+    const filtermodule::FilterModuleInfo& moduleInfo() const override { return info; }
+    util::SharedPtr<filtermodule::ParameterModel> parameterModel() const override { return model; }
+    util::SharedPtr<filtermodule::FilterModel> filterModel() const override { return model; }
+    filtermodule::FilterModuleInfo info;
+    util::SharedPtr<filtermodule::FilterModel> model;
+};
+
+struct ScriptingHelpers : ::testing::Test
+{
+    ScriptingHelpers()
+    {
+        // The helpers work on the last module of the list.
+        receiver.modules = {module(), module()};
+        model = receiver.modules.back()->filterModel();
+        brightness = filtermodule::parameterCast<float>(
+            model->addFilterParameter(FastString("brightness"), FastString("Brightness"), FastString()));
+        toning = filtermodule::parameterCast<int>(
+            model->addFilterParameter(FastString("toning"), FastString("Toning"), FastString()));
+    }
+
+    static util::SharedPtr<filtermodule::IFilterModule> module()
+    {
+        util::SharedPtr<filtermodule::FilterModel> m(
+            new filtermodule::FilterModel((new PointFilter)->sharedFromThis(), false));
+        return util::SharedPtr<filtermodule::IFilterModule>(new Module(m));
+    }
+
+    // Runs a script line through the receiver; its error count.
+    std::uint64_t run(const char* line)
+    {
+        const auto command = receiver.createCommand(FastString(line));
+        receiver.executeCommand(command, 1);
+        return command->errorCount();
+    }
+
+    test::TestLogWriter log;
+    test::FakeReceiver receiver;
+    util::SharedPtr<filtermodule::FilterModel> model;
+    filtermodule::Parameter<float>* brightness = nullptr;
+    filtermodule::Parameter<int>* toning = nullptr;
+};
+
+TEST_F(ScriptingHelpers, SlidersAndComboBoxesAreSetByName)
+{
+    ASSERT_TRUE(brightness && toning);
+    int changes = 0;
+    brightness->typedValue().OnChange.connect([&] { ++changes; });
+
+    EXPECT_EQ(run("SETSLIDERVALUE(\"brightness\", 30.5)"), 0u);
+    EXPECT_EQ(brightness->typedValue().get(), 30.5f);
+    // The same value again changes nothing, so no undo step follows.
+    EXPECT_EQ(run("SETSLIDERVALUE(\"brightness\", 30.5)"), 0u);
+    EXPECT_EQ(changes, 1);
+    // Items count from 1 in scripts.
+    EXPECT_EQ(run("SETCOMBOBOXVALUE(\"toning\", 1)"), 0u);
+    EXPECT_EQ(toning->typedValue().get(), 0);
+    // Values are stored as given; ranges are the controls' business.
+    EXPECT_EQ(run("SETCOMBOBOXVALUE(\"toning\", 12)"), 0u);
+    EXPECT_EQ(toning->typedValue().get(), 11);
+}
+
+TEST_F(ScriptingHelpers, AParameterOfAnotherKindOrNameIsMissing)
+{
+    EXPECT_EQ(run("SETSLIDERVALUE(\"toning\", 3)"), 1u);
+    EXPECT_EQ(run("SETCOMBOBOXVALUE(\"brightness\", 3)"), 1u);
+    EXPECT_EQ(run("SETSLIDERVALUE(\"nothing\", 3)"), 1u);
+    EXPECT_EQ(log.countContaining("SetSliderValue without slider"), 2u);
+    EXPECT_EQ(log.countContaining("SetComboboxValue without Combobox"), 1u);
+    EXPECT_EQ(toning->typedValue().get(), 2);
+    EXPECT_EQ(brightness->typedValue().get(), 0.0f);
+
+    receiver.modules.clear();
+    EXPECT_EQ(run("SETSLIDERVALUE(\"brightness\", 3)"), 1u);
+    EXPECT_EQ(run("SETCOMBOBOXVALUE(\"toning\", 3)"), 1u);
+    EXPECT_EQ(run("ADDCP(0.5, 0.5, 0.2)"), 1u);
+    EXPECT_EQ(run("SETCPSLIDERVALUE(\"brightness\", 0.2)"), 1u);
+    // ADDCP shares the slider's message.
+    EXPECT_EQ(log.countContaining("SetSliderValue without filter"), 2u);
+    EXPECT_EQ(log.countContaining("SetComboboxValue without filter"), 1u);
+    EXPECT_EQ(log.countContaining("SetCPSliderValue without filter"), 1u);
+}
+
+TEST_F(ScriptingHelpers, ControlPointsAreAddedAndTheLastOneIsSet)
+{
+    EXPECT_EQ(run("SETCPSLIDERVALUE(\"brightness\", 0.4)"), 1u);
+    EXPECT_EQ(log.countContaining("SetCPSliderValue without control point"), 1u);
+
+    EXPECT_EQ(run("ADDCP(0.25, 0.75, 0.1)"), 0u);
+    EXPECT_EQ(run("ADDCP(0.5, 0.5, 0.3)"), 0u);
+    ASSERT_EQ(model->numControlPoints(), 2);
+    const auto first = model->controlPoint(0), second = model->controlPoint(1);
+    EXPECT_EQ(first->getPosition(), (math::GenVec<double, 2>(0.25, 0.75)));
+    EXPECT_FLOAT_EQ(first->getParam(FastString("diameter")), 0.1f);
+    EXPECT_FLOAT_EQ(second->getParam(FastString("diameter")), 0.3f);
+
+    EXPECT_EQ(run("SETCPSLIDERVALUE(\"brightness\", 40)"), 0u);
+    EXPECT_FLOAT_EQ(second->getParam(FastString("brightness")), 40.0f);
+    EXPECT_FLOAT_EQ(first->getParam(FastString("brightness")), 0.0f);
+
+    // The filter has room for two points.
+    EXPECT_EQ(run("ADDCP(0.1, 0.1, 0.1)"), 1u);
+    EXPECT_EQ(log.countContaining("Adding control point failed"), 1u);
+    EXPECT_EQ(model->numControlPoints(), 2);
+    // A point with a strength is the same point with one more value.
+    EXPECT_FALSE(AddControlPointWithStrength(receiver, 0.1f, 0.1f, 0.1f, 0.5f));
+}
+
+} // namespace
