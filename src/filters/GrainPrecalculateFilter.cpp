@@ -444,6 +444,44 @@ public:
     }
 };
 
+// The whole grain on the GPU: the pre-calculation's and the mix's shaders chained.
+class GrainFilterGPU : public CombinedFilter
+{
+public:
+    explicit GrainFilterGPU(bool cacheTiles) : CombinedFilter(0, cacheTiles)
+    {
+        addSource("inputImage");
+        addSource("binomialLookup");
+        _precalculate = (new GrainPrecalculateFilterGPU(false))->sharedFromThis();
+        _mix = (new GrainBlurAndMixFilterGPU(cacheTiles))->sharedFromThis();
+        connectToInput(_precalculate, "inputImage", 0);
+        connectToInput(_precalculate, "binomialLookup", 1);
+        connectFilters(_mix, "inputImage", _precalculate);
+        setOutputFilter(_mix);
+        // The CPU twin's order, which the switch pairs by position.
+        forwardParameter("grainSliderStrength", _precalculate);
+        forwardParameter("grainSliderStrength", _mix);
+        forwardParameter("grainSliderSoftness", _mix);
+        forwardParameter("originalWidth", _precalculate);
+        forwardParameter("originalWidth", _mix);
+        forwardParameter("originalHeight", _precalculate);
+    }
+
+private:
+    FilterReference _precalculate;
+    FilterReference _mix;
+};
+
+class GrainFilterSwitch : public GPUAutoSwitchFilter
+{
+public:
+    explicit GrainFilterSwitch(bool cacheTiles)
+        : GPUAutoSwitchFilter((new GrainFilterCPU(cacheTiles))->sharedFromThis(),
+                              (new GrainFilterGPU(cacheTiles))->sharedFromThis(), false)
+    {
+    }
+};
+
 } // namespace
 
 // --- The composites.
@@ -469,17 +507,18 @@ GrainPrecalculateFilter::~GrainPrecalculateFilter() = default;
 GrainFilter::GrainFilter(bool cacheTiles) : CombinedFilter(0, cacheTiles)
 {
     addSource("inputImage");
-    _precalculate = (new GrainPrecalculateFilter(false))->sharedFromThis();
-    _blurAndMix = (new GrainBlurAndMixFilter(cacheTiles))->sharedFromThis();
-    connectToInput(_precalculate, "inputImage", 0);
-    connectFilters(_blurAndMix, "inputImage", _precalculate);
-    setOutputFilter(_blurAndMix);
-    forwardParameter("originalWidth", _precalculate);
-    forwardParameter("originalHeight", _precalculate);
-    forwardParameter("grainSliderStrength", _precalculate);
-    forwardParameter("grainSliderStrength", _blurAndMix);
-    forwardParameter("grainSliderSoftness", _blurAndMix);
-    forwardParameter("originalWidth", _blurAndMix);
+    _binomialLookup = (new BinomialLookupTable(true))->sharedFromThis();
+    connectToInput(_binomialLookup, "inputImage", 0);
+    _switch = (new GrainFilterSwitch(cacheTiles))->sharedFromThis();
+    connectToInput(_switch, "inputImage", 0);
+    connectFilters(_switch, "binomialLookup", _binomialLookup);
+    setOutputFilter(_switch);
+    forwardParameter("originalWidth", _binomialLookup);
+    forwardParameter("originalWidth", _switch);
+    forwardParameter("originalHeight", _switch);
+    forwardParameter("grainSliderStrength", _binomialLookup);
+    forwardParameter("grainSliderStrength", _switch);
+    forwardParameter("grainSliderSoftness", _switch);
 }
 
 GrainFilter::~GrainFilter() = default;
