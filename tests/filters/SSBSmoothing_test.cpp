@@ -199,7 +199,7 @@ TEST(SSBSmoothing, EightLanesGiveTheFourLaneResult) {
 
 }  // namespace
 
-TEST(SSBSmoothing, EightLanesGiveTheFourLaneResultForEveryLayout) {
+TEST(SSBSmoothing, EightLaneConversionOfFloatAndByteSourcesClampsAsTheFourLaneOne) {
   math::IntrinsicsSupport& support = math::intrinsicsSupport();
   if (!__builtin_cpu_supports("avx2") || support.kernelLevel() != math::SimdLevel::Avx)
     GTEST_SKIP() << "no eight-lane kernel on this processor";
