@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "assert/Assert.h"
+#include "filters/EightLanes.h"
 #include "filters/GrainLookupTables.h"
 #include "imaging/Half.h"
 #include "math/FastMath.h"
@@ -216,6 +217,46 @@ inline float tableGrain(float r, float g, float b, std::uint32_t rowHash, std::i
     return table[row * tableStride + std::int64_t(column) * 4];
 }
 
+// The mix of float RGBA pixels into float RGB, eight at a time where the processor has AVX2: every
+// lane does mixPixel's operations in the same order, so the values are the same to the bit. Mixes
+// the first multiple of eight of `n` pixels from window column i and returns how many it did.
+[[gnu::target("avx2")]] std::int32_t mixEight(const float* in, const float* const r[5], std::int32_t i,
+                                              std::int32_t n, const GrainMixSettings& m, float* out)
+{
+    using lanes::F8;
+    using lanes::load;
+    using lanes::splat;
+    const std::int32_t done = n & ~7;
+    for (std::int32_t k = 0; k < done; k += 8, in += 32, out += 24) {
+        F8 R, G, B;
+        for (int l = 0; l < 8; ++l)
+            R[l] = in[l * 4], G[l] = in[l * 4 + 1], B[l] = in[l * 4 + 2];
+        const std::int32_t c = i + k;
+        const F8 M = 0.299f * R + 0.587f * G + 0.114f * B;
+        const F8 t = (load(r[2] + c) +
+                      m.w1 * (load(r[2] + c - 1) + load(r[2] + c + 1) + load(r[1] + c) + load(r[3] + c)) +
+                      m.w2 * (load(r[1] + c - 1) + load(r[1] + c + 1) + load(r[3] + c - 1) + load(r[3] + c + 1)) +
+                      m.w3 * (load(r[2] + c - 2) + load(r[2] + c + 2) + load(r[0] + c) + load(r[4] + c))) /
+                     m.normaliser;
+        const F8 hi = M > 0.8f ? (((1811.9565f * M - 6371.624f) * M + 8360.749f) * M - 4855.217f) * M + 1054.3854f
+                               : splat(1.0f);
+        const F8 lo = M < 0.2f ? (((1811.9565f * M - 876.2021f) * M + 117.61617f) * M + 0.7646996f) * M + 0.25f
+                               : splat(1.0f);
+        const F8 nn = lo * hi * m.strength;
+        const F8 L = (1.0f - nn) * M + nn * t;
+        const F8 dL = L - 0.5f, dM = M - 0.5f;
+        const F8 f = (0.28f - dL * dL) / (0.28f - dM * dM);
+        const F8 v[3] = {L + (R - M) * f, L + (G - M) * f, L + (B - M) * f};
+        for (int ch = 0; ch < 3; ++ch) {
+            // Samples<float>::write: NaN gives 0.
+            const F8 w = v[ch] > 0.0f ? (v[ch] < 1.0f ? v[ch] : splat(1.0f)) : splat(0.0f);
+            for (int l = 0; l < 8; ++l)
+                out[l * 3 + ch] = w[l];
+        }
+    }
+    return done;
+}
+
 // The same values as pre-calculating the grain into a fourth channel and mixing that picture, with
 // every sample rounded as that picture would store it, but without the four-channel picture.
 template <std::uint32_t InPF>
@@ -247,17 +288,33 @@ void fusedKernel(const CPUFilter::Task& task, const ImageTile::Ptr& dst, const s
             in.next();
         }
     });
+    // Float RGBA, the central conversion's output, mixes in lanes along each run within a tile row.
+    constexpr bool floatRgba = InPF == imaging::PfRGBA32F;
+    const bool eight = floatRgba && !noGrain && lanes::eightLanes();
     for (std::int32_t y = rect.mins.y; y < rect.maxs.y; ++y) {
         in.moveTo(rect.mins.x, y);
         out.moveTo(rect.mins.x, y);
         const float* r[5];
         window.rowsFor(y, rect, noGrain, r);
-        for (std::int32_t i = 2; i < rect.width() + 2; ++i) {
+        for (std::int32_t i = 2; i < rect.width() + 2;) {
+            if constexpr (floatRgba) {
+                if (eight) {
+                    const std::int32_t run = std::min({in.runLength(), out.runLength(), rect.width() + 2 - i});
+                    const std::int32_t done = run > 0 ? mixEight(in.pixel(), r, i, run, m, out.pixel()) : 0;
+                    if (done > 0) {
+                        i += done;
+                        in.moveTo(rect.mins.x + i - 2, y);
+                        out.moveTo(rect.mins.x + i - 2, y);
+                        continue;
+                    }
+                }
+            }
             const In* p = in.pixel();
             mixPixel<T>(K::keep(K::read(p[ri])), K::keep(K::read(p[gi])), K::keep(K::read(p[bi])), r, i, m, noGrain,
                         out.pixel());
             in.next();
             out.next();
+            ++i;
         }
     }
 }
