@@ -206,7 +206,8 @@ template <> struct Kept<float> {
     static float keep(float v) { return v; }
 };
 
-// The grain value of a pixel: the table entry of its luminance row at the column its position hashes to.
+// The grain value of a pixel: the entry of a one-channel table at its luminance row and the column
+// its position hashes to.
 inline float tableGrain(float r, float g, float b, std::uint32_t rowHash, std::int32_t x, const float* table,
                         std::int64_t tableStride)
 {
@@ -214,7 +215,7 @@ inline float tableGrain(float r, float g, float b, std::uint32_t rowHash, std::i
     const float fr = std::floor(L * 511.0f + 0.5f);
     const std::int32_t row = fr > 0.0f ? (fr < 511.0f ? std::int32_t(fr) : 511) : 0; // NaN gives row 0
     const std::uint32_t column = math::pixelHashInRow(rowHash, x) & 511u;
-    return table[row * tableStride + std::int64_t(column) * 4];
+    return table[row * tableStride + std::int64_t(column)];
 }
 
 // The mix of float RGBA pixels into float RGB, eight at a time where the processor has AVX2: every
@@ -470,7 +471,7 @@ void GrainFilterCPU::Task::computeTiles(const ImageTile::Ptr& destinationTile, c
         ORU_ASSERT(false);
         return;
     }
-    const auto table = sources[1](0, 0)->getRawImageStorage()->getData<imaging::PfRGBA32F>();
+    const auto table = sources[1](0, 0)->getRawImageStorage()->getData<imaging::PfRed32F>();
     if (!ORU_VERIFY(table && table->width() >= kBinomialTableSize && table->height() >= kBinomialTableSize))
         return;
     const float* t = table->data();

@@ -66,7 +66,7 @@ public:
 };
 
 // Pre-calculation and mix in one pass on the CPU: sources "inputImage" (the picture) and
-// "binomialLookup" (the level's table). The same values as the two filters chained, without the
+// "binomialLookup" (the level's table, one float channel). The same values as the two filters chained, without the
 // four-channel picture between them or computing its tiles again for each neighbour's margin.
 class GrainFilterCPU : public CPUFilter
 {

@@ -30,7 +30,6 @@ public:
     void onParameterChanged(int32_t i) override;
 
 private:
-    FilterReference _binomialLookup;
     FilterReference _switch; // on the CPU one pass, on the GPU the two shaders
 };
 
