@@ -4,14 +4,16 @@
 // tiles the way the image saver does (line order, tile caching off, each tile read as 16-bit RGB
 // and dropped), so its peak memory is that of a file-to-file conversion.
 // --threads=N sets the number of pool workers (default: one per processor), --iterations=N the number
-// of conversions (default 3); the peak resident memory of the process is reported as peak_MB.
+// of conversions (default 3), --size=WxH the picture (default 6000x4000; smaller ones let callgrind
+// count instructions in reasonable time); the peak resident memory of the process is reported as peak_MB.
 //
 // "Look/<stage>" converts the same picture file to file (streamed, the local-contrast and sinter
 // images computed from it by their own filters, as the file converter does) with the default model
 // plus one stage of the look recorded in bench/look_state.xml, or the whole look. Each conversion
 // runs in a child process of its own, so that peak_MB is that conversion's peak and not the highest
 // of all runs before it; cpu_s is its processor time. A table of each stage's time added over the
-// default closes the output. --state=FILE reads another recorded look.
+// default closes the output. --state=FILE reads another recorded look; --fingerprint prints a hash of
+// each conversion's result (it costs time: leave it off for timings).
 
 #include <benchmark/benchmark.h>
 
@@ -53,7 +55,7 @@ using namespace oru;
 
 namespace {
 
-const math::Vec2i kSize(6000, 4000);
+math::Vec2i kSize(6000, 4000); // --size=WxH; smaller for callgrind
 int gThreads = 0; // pool workers; 0 is one per processor
 
 template <std::uint32_t PF>
@@ -173,9 +175,23 @@ void setTileCachingRecursive(const imaging::ImageSource::Ptr& source, bool enabl
     }
 }
 
+bool gFingerprint = false; // --fingerprint: a hash of the streamed result, to show a change computes the same
+
+// FNV-1a over a tile's 16-bit samples and its place; tiles arrive in any order, so the caller sums them.
+template <class Data> std::uint64_t tileHash(const Data& data, math::Vec2i pos)
+{
+    std::uint64_t h = 1469598103934665603ull ^ (std::uint64_t(std::uint32_t(pos.x)) << 32 | std::uint32_t(pos.y));
+    for (int y = 0; y < data.height(); ++y) {
+        const auto* line = data.line(y);
+        for (int x = 0; x < data.width() * 3; ++x)
+            h = (h ^ line[x]) * 1099511628211ull;
+    }
+    return h;
+}
+
 // Requests every tile of the result the way the image saver does and waits for the last; returns
 // how many result tiles were computed.
-std::int64_t requestStreamed(const imaging::ImageSource::Ptr& source)
+std::int64_t requestStreamed(const imaging::ImageSource::Ptr& source, std::uint64_t* fingerprint = nullptr)
 {
     imaging::TileIndexSet all;
     source->tileLayout().allTiles(all);
@@ -185,6 +201,7 @@ std::int64_t requestStreamed(const imaging::ImageSource::Ptr& source)
         std::condition_variable cond;
         bool finished = false;
         std::int64_t tiles = 0;
+        std::uint64_t hash = 0;
     };
     auto done = std::make_shared<Done>();
     auto handle = source->requestTilesWithCallback(
@@ -194,11 +211,17 @@ std::int64_t requestStreamed(const imaging::ImageSource::Ptr& source)
                 // Tiles of the nodes inside the graph are reported as well.
                 if (info.source.get() != result)
                     return;
+                std::uint64_t h = 0;
                 if (info.tile)
-                    if (auto raw = info.tile->getRawImageStorage())
-                        benchmark::DoNotOptimize(raw->getData<imaging::PfRGB16>().get());
+                    if (auto raw = info.tile->getRawImageStorage()) {
+                        auto data = raw->getData<imaging::PfRGB16>();
+                        benchmark::DoNotOptimize(data.get());
+                        if (gFingerprint && data)
+                            h = tileHash(*data, info.pos);
+                    }
                 std::lock_guard<std::mutex> lock(done->mutex);
                 ++done->tiles;
+                done->hash += h;
                 return;
             }
             std::lock_guard<std::mutex> lock(done->mutex);
@@ -208,6 +231,8 @@ std::int64_t requestStreamed(const imaging::ImageSource::Ptr& source)
     std::unique_lock<std::mutex> lock(done->mutex);
     done->cond.wait(lock, [&] { return done->finished; });
     const std::int64_t tiles = done->tiles;
+    if (fingerprint)
+        *fingerprint = done->hash;
     lock.unlock();
     handle.reset();
     return tiles;
@@ -342,6 +367,7 @@ struct StageRun
     double cpuSeconds = 0;
     double peakMB = 0;
     std::int64_t missingTiles = 0;
+    std::uint64_t fingerprint = 0;
     bool ok = false;
 };
 
@@ -377,7 +403,7 @@ StageRun convertOnce(const Stage& stage)
         setTileCachingRecursive(source, false);
         imaging::TileIndexSet all;
         source->tileLayout().allTiles(all);
-        run.missingTiles = std::int64_t(all.size()) - requestStreamed(source);
+        run.missingTiles = std::int64_t(all.size()) - requestStreamed(source, &run.fingerprint);
     }
     run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     run.cpuSeconds = cpuSecondsNow() - cpu0;
@@ -432,6 +458,9 @@ void BM_Look(benchmark::State& state, const Stage& stage)
             return;
         }
         state.SetIterationTime(run.wallSeconds);
+        if (gFingerprint)
+            std::fprintf(stderr, "%s: result fingerprint %016llx\n", stage.name,
+                         static_cast<unsigned long long>(run.fingerprint));
         runs.push_back(run);
     }
     auto median = [&](double StageRun::*field) {
@@ -482,6 +511,13 @@ int main(int argc, char** argv)
             iterations = std::max(1, std::atoi(argv[i] + 13));
         else if (std::strncmp(argv[i], "--state=", 8) == 0)
             gStatePath = argv[i] + 8;
+        else if (std::strcmp(argv[i], "--fingerprint") == 0)
+            gFingerprint = true;
+        else if (std::strncmp(argv[i], "--size=", 7) == 0) {
+            int w = 0, h = 0;
+            if (std::sscanf(argv[i] + 7, "%dx%d", &w, &h) == 2 && w > 0 && h > 0)
+                kSize = math::Vec2i(w, h);
+        }
         else
             rest.push_back(argv[i]);
     }

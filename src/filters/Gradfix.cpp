@@ -248,7 +248,40 @@ void sweepColumns(const GradfixSettings& s, float o, const LinePivots& p, const 
     sweepColumnsOf<Mode, float>(s, o, p, l, u, lines, len, prev, cur, next);
 }
 
+// Eight rows of eight floats into eight columns.
+[[gnu::target("avx2")]] inline void transpose8x8(const float* in, size_t inStride, float* out, size_t outStride) {
+  __m256 r[8], t[8];
+  for (int k = 0; k < 8; ++k) r[k] = _mm256_loadu_ps(in + size_t(k) * inStride);
+  for (int k = 0; k < 8; k += 2) {
+    t[k] = _mm256_unpacklo_ps(r[k], r[k + 1]);
+    t[k + 1] = _mm256_unpackhi_ps(r[k], r[k + 1]);
+  }
+  for (int k = 0; k < 8; k += 4) {
+    r[k] = _mm256_shuffle_ps(t[k], t[k + 2], _MM_SHUFFLE(1, 0, 1, 0));
+    r[k + 1] = _mm256_shuffle_ps(t[k], t[k + 2], _MM_SHUFFLE(3, 2, 3, 2));
+    r[k + 2] = _mm256_shuffle_ps(t[k + 1], t[k + 3], _MM_SHUFFLE(1, 0, 1, 0));
+    r[k + 3] = _mm256_shuffle_ps(t[k + 1], t[k + 3], _MM_SHUFFLE(3, 2, 3, 2));
+  }
+  for (int k = 0; k < 4; ++k) {
+    _mm256_storeu_ps(out + size_t(k) * outStride, _mm256_permute2f128_ps(r[k], r[k + 4], 0x20));
+    _mm256_storeu_ps(out + size_t(k + 4) * outStride, _mm256_permute2f128_ps(r[k], r[k + 4], 0x31));
+  }
+}
+
+// The transposes were a fifth of the solver's time element by element; whole 8 x 8 blocks move in
+// registers, the ragged edge element by element.
+[[gnu::target("avx2")]] void transposeAvx2(const float* in, float* out, int32_t n, int32_t m) {
+  const int32_t n8 = n & ~7, m8 = m & ~7;
+  for (int32_t y0 = 0; y0 < m8; y0 += 8)
+    for (int32_t x0 = 0; x0 < n8; x0 += 8)
+      transpose8x8(in + size_t(y0) * size_t(n) + size_t(x0), size_t(n), out + size_t(x0) * size_t(m) + size_t(y0),
+                   size_t(m));
+  for (int32_t y = 0; y < m; ++y)
+    for (int32_t x = y < m8 ? n8 : 0; x < n; ++x) out[size_t(x) * size_t(m) + size_t(y)] = in[size_t(y) * size_t(n) + size_t(x)];
+}
+
 void transpose(const float* in, float* out, int32_t n, int32_t m) {
+  if (lanes::eightLanes()) return transposeAvx2(in, out, n, m);
   constexpr int32_t B = 32;
   for (int32_t y0 = 0; y0 < m; y0 += B)
     for (int32_t x0 = 0; x0 < n; x0 += B)

@@ -5,6 +5,10 @@
 #include <vector>
 
 #include "assert/Assert.h"
+#include "filters/EightLanes.h"
+#include "filters/GrainLookupTables.h"
+#include "imaging/Half.h"
+#include "math/FastMath.h"
 
 namespace oru::filtering {
 
@@ -86,6 +90,64 @@ inline float chromaRoom(float v)
     return 0.28f - d * d;
 }
 
+// The blend of one pixel: R, G, B as read, and (with grain) the five grain rows around it at column i.
+template <class T>
+inline void mixPixel(float R, float G, float B, const float* const r[5], std::int32_t i, const GrainMixSettings& m,
+                     bool noGrain, T* o)
+{
+    using S = Samples<T>;
+    const float M = 0.299f * R + 0.587f * G + 0.114f * B;
+    float L = M;
+    if (!noGrain) {
+        const float *r0 = r[0], *r1 = r[1], *r2 = r[2], *r3 = r[3], *r4 = r[4];
+        const float t = (r2[i] + m.w1 * (r2[i - 1] + r2[i + 1] + r1[i] + r3[i]) +
+                         m.w2 * (r1[i - 1] + r1[i + 1] + r3[i - 1] + r3[i + 1]) +
+                         m.w3 * (r2[i - 2] + r2[i + 2] + r0[i] + r4[i])) /
+                        m.normaliser;
+        const float hi = M > 0.8f ? (((1811.9565f * M - 6371.624f) * M + 8360.749f) * M - 4855.217f) * M + 1054.3854f
+                                  : 1.0f;
+        const float lo = M < 0.2f ? (((1811.9565f * M - 876.2021f) * M + 117.61617f) * M + 0.7646996f) * M + 0.25f
+                                  : 1.0f;
+        const float n = lo * hi * m.strength;
+        L = (1.0f - n) * M + n * t;
+    }
+    const float f = chromaRoom(L) / chromaRoom(M);
+    o[0] = S::write(L + (R - M) * f);
+    o[1] = S::write(L + (G - M) * f);
+    o[2] = S::write(L + (B - M) * f);
+}
+
+// Rows of the grain channel around a tile, two pixels of margin, the image's edge pixels repeated;
+// `grainAt(x, y)` gives the value at an image position.
+struct GrainWindow
+{
+    std::int32_t bw = 0;
+    std::vector<float> values, row;
+
+    template <class GrainAt>
+    void fill(const Recti& rect, std::int32_t W, std::int32_t H, bool noGrain, GrainAt&& grainAt)
+    {
+        bw = rect.width() + 4;
+        const std::int32_t bh = noGrain ? 0 : rect.height() + 4;
+        values.resize(std::size_t(bw) * std::size_t(bh));
+        row.resize(std::size_t(W > 0 ? W : 0));
+        const std::int32_t rx0 = std::max(rect.mins.x - 2, 0), rx1 = std::min(rect.maxs.x + 2, W);
+        for (std::int32_t j = 0; j < bh; ++j) {
+            const std::int32_t sy = std::clamp(rect.mins.y - 2 + j, 0, H - 1);
+            grainAt(rx0, rx1, sy, row.data());
+            float* g = &values[std::size_t(j) * std::size_t(bw)];
+            for (std::int32_t i = 0; i < bw; ++i)
+                g[i] = row[std::size_t(std::clamp(rect.mins.x - 2 + i, 0, W - 1))];
+        }
+    }
+
+    void rowsFor(std::int32_t y, const Recti& rect, bool noGrain, const float* r[5]) const
+    {
+        for (int k = 0; k < 5; ++k)
+            r[k] = noGrain ? nullptr : &values[std::size_t(y - rect.mins.y + k) * std::size_t(bw)];
+    }
+};
+
 template <class T>
 void mixKernel(const CPUFilter::Task& task, const ImageTile::Ptr& dst, const std::vector<CPUTileGrid>& sources,
                const std::vector<Vec2i>& offsets, const GrainMixSettings& m, bool noGrain)
@@ -93,61 +155,167 @@ void mixKernel(const CPUFilter::Task& task, const ImageTile::Ptr& dst, const std
     using S = Samples<T>;
     const Recti& rect = task.info().rect;
     const std::int32_t W = task.info().layout.imageSize.x, H = task.info().layout.imageSize.y;
-    const std::int32_t w = rect.width(), h = rect.height();
     auto in = task.inputIterator<S::In>(0, sources, offsets);
     auto out = task.outputIterator<S::Out>(dst);
 
-    // The grain channel under the tile with two pixels of margin, the image's edge pixels repeated.
-    const std::int32_t bw = w + 4, bh = noGrain ? 0 : h + 4;
-    std::vector<float> grain(std::size_t(bw) * std::size_t(bh));
-    std::vector<float> row(std::size_t(W > 0 ? W : 0));
-    const std::int32_t rx0 = std::max(rect.mins.x - 2, 0), rx1 = std::min(rect.maxs.x + 2, W);
-    for (std::int32_t j = 0; j < bh; ++j) {
-        const std::int32_t sy = std::clamp(rect.mins.y - 2 + j, 0, H - 1);
-        in.moveTo(rx0, sy);
-        for (std::int32_t x = rx0; x < rx1; ++x) {
-            row[std::size_t(x)] = S::read(in.pixel()[3]);
+    // Per-thread: a fresh window for every tile would be allocated and faulted in again.
+    thread_local GrainWindow window;
+    window.fill(rect, W, H, noGrain, [&](std::int32_t x0, std::int32_t x1, std::int32_t y, float* row) {
+        in.moveTo(x0, y);
+        for (std::int32_t x = x0; x < x1; ++x) {
+            row[x] = S::read(in.pixel()[3]);
             in.next();
         }
-        float* g = &grain[std::size_t(j) * std::size_t(bw)];
-        for (std::int32_t i = 0; i < bw; ++i)
-            g[i] = row[std::size_t(std::clamp(rect.mins.x - 2 + i, 0, W - 1))];
-    }
-
-    const float k = m.strength, w1 = m.w1, w2 = m.w2, w3 = m.w3, norm = m.normaliser;
+    });
     for (std::int32_t y = rect.mins.y; y < rect.maxs.y; ++y) {
         in.moveTo(rect.mins.x, y);
         out.moveTo(rect.mins.x, y);
-        const std::int32_t j = y - rect.mins.y + 2;
-        const float* r0 = noGrain ? nullptr : &grain[std::size_t(j - 2) * std::size_t(bw)];
-        const float* r1 = noGrain ? nullptr : r0 + bw;
-        const float* r2 = noGrain ? nullptr : r1 + bw;
-        const float* r3 = noGrain ? nullptr : r2 + bw;
-        const float* r4 = noGrain ? nullptr : r3 + bw;
-        for (std::int32_t i = 2; i < w + 2; ++i) {
+        const float* r[5];
+        window.rowsFor(y, rect, noGrain, r);
+        for (std::int32_t i = 2; i < rect.width() + 2; ++i) {
             const T* p = in.pixel();
-            const float R = S::read(p[0]), G = S::read(p[1]), B = S::read(p[2]);
-            const float M = 0.299f * R + 0.587f * G + 0.114f * B;
-            float L = M;
-            if (!noGrain) {
-                const float t = (r2[i] + w1 * (r2[i - 1] + r2[i + 1] + r1[i] + r3[i]) +
-                                 w2 * (r1[i - 1] + r1[i + 1] + r3[i - 1] + r3[i + 1]) +
-                                 w3 * (r2[i - 2] + r2[i + 2] + r0[i] + r4[i])) /
-                                norm;
-                const float hi = M > 0.8f ? (((1811.9565f * M - 6371.624f) * M + 8360.749f) * M - 4855.217f) * M + 1054.3854f
-                                          : 1.0f;
-                const float lo = M < 0.2f ? (((1811.9565f * M - 876.2021f) * M + 117.61617f) * M + 0.7646996f) * M + 0.25f
-                                          : 1.0f;
-                const float n = lo * hi * k;
-                L = (1.0f - n) * M + n * t;
-            }
-            const float f = chromaRoom(L) / chromaRoom(M);
-            T* o = out.pixel();
-            o[0] = S::write(L + (R - M) * f);
-            o[1] = S::write(L + (G - M) * f);
-            o[2] = S::write(L + (B - M) * f);
+            mixPixel<T>(S::read(p[0]), S::read(p[1]), S::read(p[2]), r, i, m, noGrain, out.pixel());
             in.next();
             out.next();
+        }
+    }
+}
+
+// --- Pre-calculation and mix in one pass.
+
+// How the pre-calculated picture keeps a sample of type Q, and in which type the mix reads it back.
+template <class Q> struct Kept;
+template <> struct Kept<std::uint8_t> {
+    using Mix = std::uint8_t;
+    static float read(std::uint8_t v) { return Samples<std::uint8_t>::read(v); }
+    static float keep(float v) { return Samples<std::uint8_t>::read(Samples<std::uint8_t>::write(v)); }
+};
+template <> struct Kept<std::uint16_t> {
+    using Mix = std::uint16_t;
+    static float read(std::uint16_t v) { return Samples<std::uint16_t>::read(v); }
+    static float keep(float v) { return Samples<std::uint16_t>::read(Samples<std::uint16_t>::write(v)); }
+};
+template <> struct Kept<imaging::Half> {
+    using Mix = float;
+    static float read(imaging::Half v) { return imaging::halfToFloat(v); }
+    static float keep(float v) { return imaging::halfToFloat(imaging::floatToHalf(v)); }
+};
+template <> struct Kept<float> {
+    using Mix = float;
+    static float read(float v) { return v; }
+    static float keep(float v) { return v; }
+};
+
+// The grain value of a pixel: the entry of a one-channel table at its luminance row and the column
+// its position hashes to.
+inline float tableGrain(float r, float g, float b, std::uint32_t rowHash, std::int32_t x, const float* table,
+                        std::int64_t tableStride)
+{
+    const float L = 0.299f * r + 0.587f * g + 0.114f * b;
+    const float fr = std::floor(L * 511.0f + 0.5f);
+    const std::int32_t row = fr > 0.0f ? (fr < 511.0f ? std::int32_t(fr) : 511) : 0; // NaN gives row 0
+    const std::uint32_t column = math::pixelHashInRow(rowHash, x) & 511u;
+    return table[row * tableStride + std::int64_t(column)];
+}
+
+// The mix of float RGBA pixels into float RGB, eight at a time where the processor has AVX2: every
+// lane does mixPixel's operations in the same order, so the values are the same to the bit. Mixes
+// the first multiple of eight of `n` pixels from window column i and returns how many it did.
+[[gnu::target("avx2")]] std::int32_t mixEight(const float* in, const float* const r[5], std::int32_t i,
+                                              std::int32_t n, const GrainMixSettings& m, float* out)
+{
+    using lanes::F8;
+    using lanes::load;
+    using lanes::splat;
+    const std::int32_t done = n & ~7;
+    for (std::int32_t k = 0; k < done; k += 8, in += 32, out += 24) {
+        F8 R, G, B;
+        for (int l = 0; l < 8; ++l)
+            R[l] = in[l * 4], G[l] = in[l * 4 + 1], B[l] = in[l * 4 + 2];
+        const std::int32_t c = i + k;
+        const F8 M = 0.299f * R + 0.587f * G + 0.114f * B;
+        const F8 t = (load(r[2] + c) +
+                      m.w1 * (load(r[2] + c - 1) + load(r[2] + c + 1) + load(r[1] + c) + load(r[3] + c)) +
+                      m.w2 * (load(r[1] + c - 1) + load(r[1] + c + 1) + load(r[3] + c - 1) + load(r[3] + c + 1)) +
+                      m.w3 * (load(r[2] + c - 2) + load(r[2] + c + 2) + load(r[0] + c) + load(r[4] + c))) /
+                     m.normaliser;
+        const F8 hi = M > 0.8f ? (((1811.9565f * M - 6371.624f) * M + 8360.749f) * M - 4855.217f) * M + 1054.3854f
+                               : splat(1.0f);
+        const F8 lo = M < 0.2f ? (((1811.9565f * M - 876.2021f) * M + 117.61617f) * M + 0.7646996f) * M + 0.25f
+                               : splat(1.0f);
+        const F8 nn = lo * hi * m.strength;
+        const F8 L = (1.0f - nn) * M + nn * t;
+        const F8 dL = L - 0.5f, dM = M - 0.5f;
+        const F8 f = (0.28f - dL * dL) / (0.28f - dM * dM);
+        const F8 v[3] = {L + (R - M) * f, L + (G - M) * f, L + (B - M) * f};
+        for (int ch = 0; ch < 3; ++ch) {
+            // Samples<float>::write: NaN gives 0.
+            const F8 w = v[ch] > 0.0f ? (v[ch] < 1.0f ? v[ch] : splat(1.0f)) : splat(0.0f);
+            for (int l = 0; l < 8; ++l)
+                out[l * 3 + ch] = w[l];
+        }
+    }
+    return done;
+}
+
+// The same values as pre-calculating the grain into a fourth channel and mixing that picture, with
+// every sample rounded as that picture would store it, but without the four-channel picture.
+template <std::uint32_t InPF>
+void fusedKernel(const CPUFilter::Task& task, const ImageTile::Ptr& dst, const std::vector<CPUTileGrid>& sources,
+                 const std::vector<Vec2i>& offsets, const GrainMixSettings& m, bool noGrain, const float* table,
+                 std::int64_t tableStride)
+{
+    using In = typename imaging::PixelFormatTraits<InPF>::DataType;
+    using K = Kept<In>;
+    using T = typename K::Mix;
+    using S = Samples<T>;
+    constexpr int C = imaging::PixelFormatTraits<InPF>::NumChannels;
+    // Single channels count as grey; BGRA is read in its true colour order.
+    constexpr bool reversed = (InPF & 0x100000u) != 0;
+    constexpr int ri = C == 1 ? 0 : (reversed ? 2 : 0), gi = C == 1 ? 0 : 1, bi = C == 1 ? 0 : (reversed ? 0 : 2);
+
+    const Recti& rect = task.info().rect;
+    const std::int32_t W = task.info().layout.imageSize.x, H = task.info().layout.imageSize.y;
+    auto in = task.inputIterator<InPF>(0, sources, offsets);
+    auto out = task.outputIterator<S::Out>(dst);
+
+    thread_local GrainWindow window;
+    window.fill(rect, W, H, noGrain, [&](std::int32_t x0, std::int32_t x1, std::int32_t y, float* row) {
+        in.moveTo(x0, y);
+        const std::uint32_t rh = math::rowHash(y);
+        for (std::int32_t x = x0; x < x1; ++x) {
+            const In* p = in.pixel();
+            row[x] = K::keep(tableGrain(K::read(p[ri]), K::read(p[gi]), K::read(p[bi]), rh, x, table, tableStride));
+            in.next();
+        }
+    });
+    // Float RGBA, the central conversion's output, mixes in lanes along each run within a tile row.
+    constexpr bool floatRgba = InPF == imaging::PfRGBA32F;
+    const bool eight = floatRgba && !noGrain && lanes::eightLanes();
+    for (std::int32_t y = rect.mins.y; y < rect.maxs.y; ++y) {
+        in.moveTo(rect.mins.x, y);
+        out.moveTo(rect.mins.x, y);
+        const float* r[5];
+        window.rowsFor(y, rect, noGrain, r);
+        for (std::int32_t i = 2; i < rect.width() + 2;) {
+            if constexpr (floatRgba) {
+                if (eight) {
+                    const std::int32_t run = std::min({in.runLength(), out.runLength(), rect.width() + 2 - i});
+                    const std::int32_t done = run > 0 ? mixEight(in.pixel(), r, i, run, m, out.pixel()) : 0;
+                    if (done > 0) {
+                        i += done;
+                        in.moveTo(rect.mins.x + i - 2, y);
+                        out.moveTo(rect.mins.x + i - 2, y);
+                        continue;
+                    }
+                }
+            }
+            const In* p = in.pixel();
+            mixPixel<T>(K::keep(K::read(p[ri])), K::keep(K::read(p[gi])), K::keep(K::read(p[bi])), r, i, m, noGrain,
+                        out.pixel());
+            in.next();
+            out.next();
+            ++i;
         }
     }
 }
@@ -245,6 +413,96 @@ void GrainBlurAndMixFilterCPU::Task::computeTiles(const ImageTile::Ptr& destinat
         mixKernel<float>(*this, destinationTile, sources, sourceOffsets, m, noGrain);
     else
         mixKernel<std::uint16_t>(*this, destinationTile, sources, sourceOffsets, m, noGrain);
+}
+
+// --- Pre-calculation and mix in one CPU filter
+
+namespace {
+
+void declareGrain(FilterData& f)
+{
+    declareGrainMix(f);
+    f.addSource("binomialLookup");
+    const float size[3] = {0.0f, 0.0f, 1000000.0f};
+    f.addParameter("originalHeight", 1, &size[0], &size[1], &size[2]);
+}
+
+} // namespace
+
+GrainFilterCPU::GrainFilterCPU(bool cacheTiles) : CPUFilter(0, cacheTiles)
+{
+    declareGrain(*this);
+}
+
+GrainFilterCPU::~GrainFilterCPU() = default;
+
+imaging::Image::Ptr GrainFilterCPU::createImageSource(const ImageList& sources)
+{
+    if (sources.empty() || !sources[0])
+        return {};
+    auto* source = new ImageSource(selfReference(), resultSize(sources), sources, maxTileSize(sources),
+                                   grainMixOutputFormat(sources[0]->source()->pixelFormat()));
+    return imaging::Image::create(source->selfPointer());
+}
+
+FilterTask::Ptr GrainFilterCPU::ImageSource::createTask(const FilterTaskInfo& info)
+{
+    return FilterTask::Ptr(new Task(this, static_cast<const TaskInfo&>(info)));
+}
+
+Recti GrainFilterCPU::ImageSource::sourceRect(const FilterData&, const std::vector<Vec2i>& sourceSizes, int32_t i,
+                                              const Recti& dst)
+{
+    if (i == 1)
+        return Recti(0, 0, kBinomialTableSize, kBinomialTableSize);
+    if (i != 0 || sourceSizes.empty()) {
+        ORU_ASSERT(false);
+        return Recti();
+    }
+    return Recti(Vec2i(dst.mins.x - 2, dst.mins.y - 2), Vec2i(dst.maxs.x + 2, dst.maxs.y + 2)) & Recti(sourceSizes[0]);
+}
+
+void GrainFilterCPU::Task::computeTiles(const ImageTile::Ptr& destinationTile, const std::vector<CPUTileGrid>& sources,
+                                        const FilterData& filterData, const std::vector<Recti>&,
+                                        const std::vector<Vec2i>& sourceOffsets)
+{
+    if (!destinationTile || sources.size() < 2 || sources[0].columns() == 0 || !sources[0](0, 0) ||
+        sources[1].columns() == 0 || !sources[1](0, 0)) {
+        ORU_ASSERT(false);
+        return;
+    }
+    const auto table = sources[1](0, 0)->getRawImageStorage()->getData<imaging::PfRed32F>();
+    if (!ORU_VERIFY(table && table->width() >= kBinomialTableSize && table->height() >= kBinomialTableSize))
+        return;
+    const float* t = table->data();
+    const std::int64_t ts = std::int64_t(table->stride());
+    const float strength = filterData.parameterValues("grainSliderStrength")[0];
+    const float softness = filterData.parameterValues("grainSliderSoftness")[0];
+    const float originalWidth = filterData.parameterValues("originalWidth")[0];
+    const GrainMixSettings m = grainMixSettings(strength, softness, float(info().layout.imageSize.x), originalWidth);
+    const bool noGrain = strength == kNoGrain;
+
+#define ORU_GRAIN_CASE(in)                                                                                             \
+    case imaging::Pf##in: fusedKernel<imaging::Pf##in>(*this, destinationTile, sources, sourceOffsets, m, noGrain, t, ts); return;
+    switch (sources[0](0, 0)->pixelFormat()) {
+        ORU_GRAIN_CASE(RGBA8)
+        ORU_GRAIN_CASE(RGB8)
+        ORU_GRAIN_CASE(BGRA8)
+        ORU_GRAIN_CASE(Red8)
+        ORU_GRAIN_CASE(RGBA16)
+        ORU_GRAIN_CASE(RGB16)
+        ORU_GRAIN_CASE(Red16)
+        ORU_GRAIN_CASE(RGBA16F)
+        ORU_GRAIN_CASE(RGB16F)
+        ORU_GRAIN_CASE(Red16F)
+        ORU_GRAIN_CASE(RGBA32F)
+        ORU_GRAIN_CASE(RGB32F)
+        ORU_GRAIN_CASE(Red32F)
+    default: break;
+    }
+#undef ORU_GRAIN_CASE
+    ORU_ASSERT_MSG(false, "Pixel format not handled! Defaulting to PfRGB32F");
+    fusedKernel<imaging::PfRGB32F>(*this, destinationTile, sources, sourceOffsets, m, noGrain, t, ts);
 }
 
 // --- GLSL twin

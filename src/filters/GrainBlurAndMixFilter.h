@@ -65,6 +65,41 @@ public:
                       const std::vector<math::Vec2i>& sourceOffsets) override;
 };
 
+// Pre-calculation and mix in one pass on the CPU: sources "inputImage" (the picture) and
+// "binomialLookup" (the level's table, one float channel). The same values as the two filters chained, without the
+// four-channel picture between them or computing its tiles again for each neighbour's margin.
+class GrainFilterCPU : public CPUFilter
+{
+public:
+    class ImageSource;
+    class Task;
+
+    explicit GrainFilterCPU(bool cacheTiles);
+    ~GrainFilterCPU() override;
+
+    imaging::Image::Ptr createImageSource(const ImageList& sources) override;
+};
+
+class GrainFilterCPU::ImageSource : public CPUFilter::ImageSource
+{
+public:
+    using CPUFilter::ImageSource::ImageSource;
+
+    FilterTask::Ptr createTask(const FilterTaskInfo& info) override;
+    math::Recti sourceRect(const FilterData& data, const std::vector<math::Vec2i>& sourceSizes, int32_t i,
+                           const math::Recti& dst) override;
+};
+
+class GrainFilterCPU::Task : public CPUFilter::Task
+{
+public:
+    using CPUFilter::Task::Task;
+
+    void computeTiles(const imaging::ImageTile::Ptr& destinationTile, const std::vector<CPUTileGrid>& sources,
+                      const FilterData& filterData, const std::vector<math::Recti>& sourceRects,
+                      const std::vector<math::Vec2i>& sourceOffsets) override;
+};
+
 // The GLSL twin: the same declarations, the derived values as uniforms.
 class GrainBlurAndMixFilterGPU : public ShaderFilterGT
 {

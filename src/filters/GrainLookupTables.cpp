@@ -140,17 +140,18 @@ std::int32_t BinomialSampler::binomialRatioOfUniforms(std::int32_t n, float p)
     }
 }
 
-void fillBinomialLookupTable(float strength, float levelWidth, float originalWidth, float* rgba, std::size_t rowStride)
+void fillBinomialLookupTable(float strength, float levelWidth, float originalWidth, float* values, std::size_t rowStride,
+                             std::size_t pixelStride)
 {
     BinomialSampler sampler;
     const std::int32_t n = grainTrialCount(strength, levelWidth / originalWidth);
     const float inverseN = 1.0f / static_cast<float>(n);
     for (int r = 0; r < kBinomialTableSize; ++r) {
-        float* row = rgba + static_cast<std::size_t>(r) * rowStride;
+        float* row = values + static_cast<std::size_t>(r) * rowStride;
         const float p = static_cast<float>(r) * (1.0f / 511.0f);
         for (int c = 0; c < kBinomialTableSize; ++c) {
             const float v = inverseN * static_cast<float>(sampler.binomialSample(n, p));
-            row[c * 4] = std::isnan(v) ? 0.0f : std::min(std::max(v, 0.0f), 1.0f);
+            row[static_cast<std::size_t>(c) * pixelStride] = std::isnan(v) ? 0.0f : std::min(std::max(v, 0.0f), 1.0f);
         }
     }
 }

@@ -39,10 +39,10 @@ private:
     float _logFactorial[2048];
 };
 
-// Writes the table of one level into the first channel of 512 rows of RGBA floats, `rowStride`
-// floats apart; the other channels are left alone.
-void fillBinomialLookupTable(float strength, float levelWidth, float originalWidth, float* rgba,
-                             std::size_t rowStride);
+// Writes the table of one level into the first channel of 512 rows of pixels `pixelStride` floats
+// wide (4 for RGBA, 1 for one channel), `rowStride` floats apart; other channels are left alone.
+void fillBinomialLookupTable(float strength, float levelWidth, float originalWidth, float* values,
+                             std::size_t rowStride, std::size_t pixelStride = 4);
 
 // Writes the 256 x 256 uniform table into one-channel float rows `rowStride` floats apart.
 void fillUniformNoiseLut(float* values, std::size_t rowStride);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 #include "assert/Assert.h"
@@ -42,7 +43,9 @@ public:
     class ImageSource;
     class Task;
 
-    explicit BinomialLookupTable(bool cacheTiles) : CPUFilter(0, cacheTiles)
+    // One channel for the CPU grain: a quarter of the memory under its random column reads.
+    explicit BinomialLookupTable(bool cacheTiles, bool oneChannel = false)
+        : CPUFilter(0, cacheTiles), _oneChannel(oneChannel)
     {
         addSource("inputImage");
         const float strength[3] = {500.0f, 1.0f, 500.0f};
@@ -74,14 +77,18 @@ public:
     }
 
     Vec2i maxTileSize(const ImageList&) const override { return Vec2i(kBinomialTableSize, kBinomialTableSize); }
+
+private:
+    bool _oneChannel;
 };
 
 class BinomialLookupTable::ImageSource : public CPUFilter::ImageSource
 {
 public:
-    ImageSource(const FilterReference& filter, const Filter::ImageList& sources, float levelWidth)
+    ImageSource(const FilterReference& filter, const Filter::ImageList& sources, float levelWidth, bool oneChannel)
         : CPUFilter::ImageSource(filter, Vec2i(kBinomialTableSize, kBinomialTableSize), sources,
-                                 Vec2i(kBinomialTableSize, kBinomialTableSize), imaging::PfRGBA16F),
+                                 Vec2i(kBinomialTableSize, kBinomialTableSize),
+                                 oneChannel ? imaging::PfRed32F : imaging::PfRGBA16F),
           _levelWidth(levelWidth)
     {
     }
@@ -108,12 +115,19 @@ public:
     void computeTiles(const ImageTile::Ptr& destinationTile, const std::vector<CPUTileGrid>&, const FilterData& data,
                       const std::vector<Recti>&, const std::vector<Vec2i>&) override
     {
+        const float levelWidth = static_cast<BinomialLookupTable::ImageSource*>(imageSource())->levelWidth();
+        const float strength = data.parameterValues("grainSliderStrength")[0];
+        const float originalWidth = data.parameterValues("originalWidth")[0];
+        if (destinationTile->pixelFormat() == imaging::PfRed32F) {
+            auto out = destinationTile->getOrCreateRawImageStorage()->getDataTarget<imaging::PfRed32F>();
+            if (ORU_VERIFY(out->width() == kBinomialTableSize && out->height() == kBinomialTableSize))
+                fillBinomialLookupTable(strength, levelWidth, originalWidth, out->data(), std::size_t(out->stride()), 1);
+            return;
+        }
         auto out = destinationTile->getOrCreateRawImageStorage()->getDataTarget<imaging::PfRGBA32F>();
         if (!ORU_VERIFY(out->width() == kBinomialTableSize && out->height() == kBinomialTableSize))
             return;
-        const float levelWidth = static_cast<BinomialLookupTable::ImageSource*>(imageSource())->levelWidth();
-        fillBinomialLookupTable(data.parameterValues("grainSliderStrength")[0], levelWidth,
-                                data.parameterValues("originalWidth")[0], out->data(), std::size_t(out->stride()));
+        fillBinomialLookupTable(strength, levelWidth, originalWidth, out->data(), std::size_t(out->stride()));
     }
 };
 
@@ -121,7 +135,7 @@ imaging::Image::Ptr BinomialLookupTable::createImageSource(const ImageList& sour
 {
     ORU_ASSERT(sources.size() == 1);
     const float width = !sources.empty() && sources[0] ? float(sources[0]->size().x) : 0.0f;
-    auto* source = new ImageSource(selfReference(), sources, width);
+    auto* source = new ImageSource(selfReference(), sources, width, _oneChannel);
     return imaging::Image::create(source->selfPointer());
 }
 
@@ -444,6 +458,78 @@ public:
     }
 };
 
+// The twins of the whole grain, each with the table in the layout it reads. The switch pairs their
+// parameters by position, so both forward them in one order.
+const char* const kGrainParameters[] = {"grainSliderStrength", "grainSliderSoftness", "originalWidth",
+                                        "originalHeight"};
+
+// On the CPU: a one-channel table and the one-pass grain.
+class GrainFilterCPUWithTable : public CombinedFilter
+{
+public:
+    explicit GrainFilterCPUWithTable(bool cacheTiles) : CombinedFilter(0, cacheTiles)
+    {
+        addSource("inputImage");
+        _table = (new BinomialLookupTable(true, true))->sharedFromThis();
+        _grain = (new GrainFilterCPU(cacheTiles))->sharedFromThis();
+        connectToInput(_table, "inputImage", 0);
+        connectToInput(_grain, "inputImage", 0);
+        connectFilters(_grain, "binomialLookup", _table);
+        setOutputFilter(_grain);
+        for (const char* name : kGrainParameters) {
+            if (std::string_view(name) == "grainSliderStrength" || std::string_view(name) == "originalWidth")
+                forwardParameter(name, _table);
+            forwardParameter(name, _grain);
+        }
+    }
+
+private:
+    FilterReference _table;
+    FilterReference _grain;
+};
+
+// On the GPU: the RGBA table, the pre-calculation's and the mix's shaders chained.
+class GrainFilterGPU : public CombinedFilter
+{
+public:
+    explicit GrainFilterGPU(bool cacheTiles) : CombinedFilter(0, cacheTiles)
+    {
+        addSource("inputImage");
+        _table = (new BinomialLookupTable(true))->sharedFromThis();
+        _precalculate = (new GrainPrecalculateFilterGPU(false))->sharedFromThis();
+        _mix = (new GrainBlurAndMixFilterGPU(cacheTiles))->sharedFromThis();
+        connectToInput(_table, "inputImage", 0);
+        connectToInput(_precalculate, "inputImage", 0);
+        connectFilters(_precalculate, "binomialLookup", _table);
+        connectFilters(_mix, "inputImage", _precalculate);
+        setOutputFilter(_mix);
+        for (const char* name : kGrainParameters) {
+            const std::string_view n(name);
+            if (n == "grainSliderStrength" || n == "originalWidth")
+                forwardParameter(name, _table);
+            if (n != "grainSliderSoftness")
+                forwardParameter(name, _precalculate);
+            if (n != "originalHeight")
+                forwardParameter(name, _mix);
+        }
+    }
+
+private:
+    FilterReference _table;
+    FilterReference _precalculate;
+    FilterReference _mix;
+};
+
+class GrainFilterSwitch : public GPUAutoSwitchFilter
+{
+public:
+    explicit GrainFilterSwitch(bool cacheTiles)
+        : GPUAutoSwitchFilter((new GrainFilterCPUWithTable(cacheTiles))->sharedFromThis(),
+                              (new GrainFilterGPU(cacheTiles))->sharedFromThis(), false)
+    {
+    }
+};
+
 } // namespace
 
 // --- The composites.
@@ -469,17 +555,11 @@ GrainPrecalculateFilter::~GrainPrecalculateFilter() = default;
 GrainFilter::GrainFilter(bool cacheTiles) : CombinedFilter(0, cacheTiles)
 {
     addSource("inputImage");
-    _precalculate = (new GrainPrecalculateFilter(false))->sharedFromThis();
-    _blurAndMix = (new GrainBlurAndMixFilter(cacheTiles))->sharedFromThis();
-    connectToInput(_precalculate, "inputImage", 0);
-    connectFilters(_blurAndMix, "inputImage", _precalculate);
-    setOutputFilter(_blurAndMix);
-    forwardParameter("originalWidth", _precalculate);
-    forwardParameter("originalHeight", _precalculate);
-    forwardParameter("grainSliderStrength", _precalculate);
-    forwardParameter("grainSliderStrength", _blurAndMix);
-    forwardParameter("grainSliderSoftness", _blurAndMix);
-    forwardParameter("originalWidth", _blurAndMix);
+    _switch = (new GrainFilterSwitch(cacheTiles))->sharedFromThis();
+    connectToInput(_switch, "inputImage", 0);
+    setOutputFilter(_switch);
+    for (const char* name : {"originalWidth", "originalHeight", "grainSliderStrength", "grainSliderSoftness"})
+        forwardParameter(name, _switch);
 }
 
 GrainFilter::~GrainFilter() = default;

@@ -2,7 +2,8 @@
 // Film grain. The pre-calculation attaches to every pixel a grain value in its fourth channel: a
 // binomial count of grains for the pixel's luminance, read from a per-level table at a column chosen
 // by a hash of the position, so the grain depends only on content, position, strength and level. The
-// grain filter chains it with the blur and mix, and passes the picture through when there is no grain.
+// grain filter computes both it and the blur and mix (in one pass on the CPU), and passes the picture
+// through when there is no grain.
 
 #include "filtering/CombinedFilter.h"
 
@@ -29,8 +30,7 @@ public:
     void onParameterChanged(int32_t i) override;
 
 private:
-    FilterReference _precalculate;
-    FilterReference _blurAndMix;
+    FilterReference _switch; // on the CPU one pass, on the GPU the two shaders
 };
 
 } // namespace oru::filtering

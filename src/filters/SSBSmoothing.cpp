@@ -319,18 +319,63 @@ void fillPlanes(const SsbSource& src, math::Recti dstRect, Planes& p0, float k) 
   }
 }
 
+// The same conversion eight pixels at a time: the samples are gathered one by one, the arithmetic
+// runs in lanes in the scalar order. It was the kernel's largest single cost, scalar.
+ORU_LANES lanes::F8 clampUnit8(lanes::F8 v) {
+  const lanes::F8 zero = lanes::splat(0.0f);
+  return v >= 0.0f ? lanes::minOf(v, lanes::splat(1.0f)) : zero;
+}
+
+template <class T, int C>
+[[gnu::target("avx2")]] void fillPlanes8(const SsbSource& src, math::Recti dstRect, Planes& p0, float k) {
+  using lanes::F8;
+  const int32_t x0 = dstRect.mins.x - 96, xMin = src.rect.mins.x, xMax = src.rect.maxs.x - 1;
+  for (int32_t j = 0; j < p0.height; ++j) {
+    const int32_t y = std::clamp(dstRect.mins.y - 96 + j, src.rect.mins.y, src.rect.maxs.y - 1);
+    const T* line = static_cast<const T*>(src.data) + int64_t(y - src.rect.mins.y) * src.stride;
+    float* rows[3] = {p0.row(0, j), p0.row(1, j), p0.row(2, j)};
+    int32_t i = 0;
+    for (; i + 8 <= p0.width; i += 8) {
+      F8 r, g, b;
+      for (int l = 0; l < 8; ++l) {
+        const T* p = line + int64_t(std::clamp(x0 + i + l, xMin, xMax) - xMin) * C;
+        r[l] = float(p[0]), g[l] = float(p[1]), b[l] = float(p[2]);
+      }
+      if constexpr (!std::is_same_v<T, float>) r = r * k, g = g * k, b = b * k;
+      lanes::store(rows[0] + i, clampUnit8((0.299f * r + 0.587f * g) + 0.114f * b));
+      lanes::store(rows[1] + i, clampUnit8((-0.169f * r + -0.331f * g) + 0.5f * b + 0.5f));
+      lanes::store(rows[2] + i, clampUnit8((0.5f * r + -0.419f * g) + -0.081f * b + 0.5f));
+    }
+    for (; i < p0.width; ++i) {
+      const T* p = line + int64_t(std::clamp(x0 + i, xMin, xMax) - xMin) * C;
+      float ycc[3];
+      if constexpr (std::is_same_v<T, float>)
+        toYCbCr(p[0], p[1], p[2], ycc);
+      else
+        toYCbCr(float(p[0]) * k, float(p[1]) * k, float(p[2]) * k, ycc);
+      rows[0][i] = ycc[0], rows[1][i] = ycc[1], rows[2][i] = ycc[2];
+    }
+    for (int c = 0; c < 3; ++c) std::fill(rows[c] + p0.width, rows[c] + p0.stride, 0.0f);
+  }
+}
+
 }  // namespace
 
 void ssbComputeSimd(const SsbSource& src, math::Vec2i, math::Recti dstRect, uint16_t* dst, int64_t dstStride) {
   const int32_t w = dstRect.width(), h = dstRect.height();
   if (w <= 0 || h <= 0 || src.rect.empty()) return;
   Planes p0(w + 192, h + 192, 0), p1(w + 128, h + 128, 1), p2(w + 64, h + 64, 2);
+  const bool eight = lanes::eightLanes();
   switch (src.layout) {
-    case SsbInput::Rgb8: fillPlanes<uint8_t, 3>(src, dstRect, p0, 0.003921569f); break;
-    case SsbInput::Rgb16: fillPlanes<uint16_t, 3>(src, dstRect, p0, 1.5259022e-05f); break;
-    case SsbInput::Rgba32F: fillPlanes<float, 4>(src, dstRect, p0, 1.0f); break;
+    case SsbInput::Rgb8:
+      (eight ? fillPlanes8<uint8_t, 3> : fillPlanes<uint8_t, 3>)(src, dstRect, p0, 0.003921569f);
+      break;
+    case SsbInput::Rgb16:
+      (eight ? fillPlanes8<uint16_t, 3> : fillPlanes<uint16_t, 3>)(src, dstRect, p0, 1.5259022e-05f);
+      break;
+    case SsbInput::Rgba32F: (eight ? fillPlanes8<float, 4> : fillPlanes<float, 4>)(src, dstRect, p0, 1.0f); break;
   }
-  if (lanes::eightLanes()) {
+  if (eight) {
     simdPass8(0, p0, p1);
     simdPass8(1, p1, p2);
     lastPass8(p2, w, h, dst, dstStride);

@@ -48,6 +48,35 @@ void readRect(const CPUFilter::Task& task, std::size_t i, const std::vector<CPUT
         read(in, rect.mins.x, rect.maxs.x, y, out.data() + std::int64_t(y - rect.mins.y) * stride);
 }
 
+// The rows of `rect` as they lie in source i when one tile holds them all (the usual case when the
+// source is tiled like the destination), so they need no copy; null when they are spread out.
+template <std::uint32_t PF>
+const typename TiledInputIterator<PF>::Sample* inPlace(const CPUFilter::Task& task, std::size_t i,
+                                                        const std::vector<CPUTileGrid>& sources,
+                                                        const std::vector<math::Vec2i>& sourceOffsets,
+                                                        const math::Recti& rect, std::int64_t& stride)
+{
+    const std::int32_t w = rect.width(), h = rect.height();
+    if (w <= 0 || h <= 0)
+        return nullptr;
+    auto in = task.inputIterator<PF>(i, sources, sourceOffsets);
+    in.moveTo(rect.mins.x, rect.mins.y);
+    const auto* first = in.pixel();
+    if (!first || in.runLength() < w)
+        return nullptr;
+    stride = std::int64_t(w) * TiledInputIterator<PF>::Channels;
+    for (std::int32_t y = rect.mins.y + 1; y < rect.maxs.y; ++y) {
+        in.moveTo(rect.mins.x, y);
+        if (!in.pixel() || in.runLength() < w)
+            return nullptr;
+        if (y == rect.mins.y + 1)
+            stride = in.pixel() - first;
+        if (in.pixel() != first + std::int64_t(y - rect.mins.y) * stride)
+            return nullptr;
+    }
+    return first;
+}
+
 // The pixel format of the first tile a source grid holds; PfInvalid when it holds none.
 inline imaging::PixelFormat gridPixelFormat(const CPUTileGrid& grid)
 {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace oru::filtering {
@@ -149,23 +150,32 @@ void TileTransferFullResolutionFilterCPU::Task::computeTiles(const imaging::Imag
                                            int64_t(out->stride()));
         }
     };
-    switch (rows::gridPixelFormat(sources[0])) {
+    // The picture's own pixels where one tile holds them; a copy where several do or where they are
+    // read converted (a converted view lives no longer than the iterator that made it).
+    const imaging::PixelFormat format = rows::gridPixelFormat(sources[0]);
+    auto input = [&](auto pf, auto& copy, FullResolutionInput layout) {
+        constexpr std::uint32_t PF = decltype(pf)::value;
+        int64_t stride = 0;
+        if (format == imaging::PixelFormat(PF))
+            if (const auto* pixels = rows::inPlace<PF>(*this, 0, sources, sourceOffsets, rect, stride))
+                return run(layout, pixels, stride);
+        rows::readRect<PF>(*this, 0, sources, sourceOffsets, rect, copy);
+        run(layout, copy.data(), int64_t(rect.width()) * imaging::PixelFormatTraits<PF>::NumChannels);
+    };
+    switch (format) {
     case imaging::PfRGB8: {
         thread_local std::vector<uint8_t> pixels;
-        rows::readRect<imaging::PfRGB8>(*this, 0, sources, sourceOffsets, rect, pixels);
-        run(FullResolutionInput::Rgb8, pixels.data(), int64_t(rect.width()) * 3);
+        input(std::integral_constant<std::uint32_t, imaging::PfRGB8>(), pixels, FullResolutionInput::Rgb8);
         break;
     }
     case imaging::PfRGB16: {
         thread_local std::vector<uint16_t> pixels;
-        rows::readRect<imaging::PfRGB16>(*this, 0, sources, sourceOffsets, rect, pixels);
-        run(FullResolutionInput::Rgb16, pixels.data(), int64_t(rect.width()) * 3);
+        input(std::integral_constant<std::uint32_t, imaging::PfRGB16>(), pixels, FullResolutionInput::Rgb16);
         break;
     }
     default: {
         thread_local std::vector<float> pixels;
-        rows::readRect<imaging::PfRGBA32F>(*this, 0, sources, sourceOffsets, rect, pixels);
-        run(FullResolutionInput::Rgba32F, pixels.data(), int64_t(rect.width()) * 4);
+        input(std::integral_constant<std::uint32_t, imaging::PfRGBA32F>(), pixels, FullResolutionInput::Rgba32F);
         break;
     }
     }

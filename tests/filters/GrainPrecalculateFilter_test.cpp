@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "gpu/GpuFilterTestSupport.h"
 
 #include "TiledImageFixture.h"
+#include "filters/GrainBlurAndMixFilter.h"
 #include "filters/GrainLookupTables.h"
 #include "imaging/ImageSource.h"
 #include "math/FastMath.h"
@@ -128,6 +130,64 @@ TEST(GrainPrecalculateFilter, SameGrainForEveryTilingAndNoneWithoutAnOriginalWid
     for (int y = 0; y < img.h; ++y)
         for (int x = 0; x < img.w; ++x)
             ASSERT_EQ(0, zero.at(x, y)[3]);
+}
+
+namespace {
+
+// The grain as two CPU filters chained: the four-channel picture, then the blur and mix of it.
+Image::Ptr twoStageGrain(const Image::Ptr& input, float strength, float originalWidth, float softness)
+{
+    const Image::Ptr precalculated = run<GrainPrecalculateFilter>(input, strength, originalWidth);
+    FilterReference mix = (new oru::filtering::GrainBlurAndMixFilterCPU(false))->sharedFromThis();
+    auto f = mix->lock();
+    f->setParameter("originalWidth", originalWidth);
+    f->setParameter("grainSliderSoftness", softness);
+    f->setParameter("grainSliderStrength", strength);
+    return f->createImageSource({precalculated});
+}
+
+// Both results byte for byte (NaN samples included), read in the mix's output format.
+template <std::uint32_t OutPF, class T> void expectSameBytes(const Image::Ptr& a, const Image::Ptr& b, const char* what)
+{
+    ASSERT_EQ(OutPF, a->source()->pixelFormat()) << what;
+    ASSERT_EQ(OutPF, b->source()->pixelFormat()) << what;
+    const auto x = readImage<OutPF, T, 3>(a), y = readImage<OutPF, T, 3>(b);
+    ASSERT_EQ(x.px.size(), y.px.size()) << what;
+    EXPECT_EQ(0, std::memcmp(x.px.data(), y.px.data(), x.px.size() * sizeof(T))) << what;
+}
+
+template <std::uint32_t InPF, std::uint32_t OutPF, class T, class Out, int C>
+void expectOnePassMatchesTwo(const PlainImage<T, C>& img, const char* what)
+{
+    // Output tiles smaller than the input's, so that the blur's margins cross tiles of both.
+    TileSizeGuard guard;
+    ImageSource::setCpuTileSize(Vec2i(24, 24));
+    const auto input = tiledImage<InPF>(img, 32);
+    for (const float strength : {300.0f, 20.0f})
+        for (const float softness : {0.0f, -60.0f}) {
+            const float width = float(img.w) * 2.0f; // a reduced level: a smaller blur
+            expectSameBytes<OutPF, Out>(run<GrainFilter>(input, strength, width, softness),
+                                        twoStageGrain(input, strength, width, softness), what);
+        }
+}
+
+} // namespace
+
+// The grain is computed in one pass; every value must be what the two filters chained give,
+// including the rounding of the picture between them in its own sample type.
+TEST(GrainFilter, OnePassGivesTheValuesOfPrecalculationAndMixChained)
+{
+    auto hdr = randomImage<float, 4>(70, 50, 11); // -0.25 .. 1.25
+    hdr.at(5, 5)[1] = std::nanf("");
+    expectOnePassMatchesTwo<PfRGBA32F, PfRGB32F, float, float>(hdr, "RGBA32F");
+    expectOnePassMatchesTwo<PfRGB16, PfRGB16, std::uint16_t, std::uint16_t>(randomImage<std::uint16_t, 3>(70, 50, 12),
+                                                                            "RGB16");
+    expectOnePassMatchesTwo<PfBGRA8, PfRGB8, std::uint8_t, std::uint8_t>(randomImage<std::uint8_t, 4>(70, 50, 13),
+                                                                         "BGRA8");
+    expectOnePassMatchesTwo<PfRed8, PfRGB8, std::uint8_t, std::uint8_t>(randomImage<std::uint8_t, 1>(70, 50, 14),
+                                                                        "Red8");
+    // Half floats are mixed in floats; the picture between the stages rounds every sample to halves.
+    expectOnePassMatchesTwo<PfRGBA16F, PfRGB16F, Half, Half>(randomImage<Half, 4>(70, 50, 15), "RGBA16F");
 }
 
 TEST(GrainFilter, NoGrainPassesThePictureThroughAndAnyOtherStrengthAddsGrain)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -197,3 +198,39 @@ TEST(SSBSmoothing, EightLanesGiveTheFourLaneResult) {
 }
 
 }  // namespace
+
+TEST(SSBSmoothing, EightLaneConversionOfFloatAndByteSourcesClampsAsTheFourLaneOne) {
+  math::IntrinsicsSupport& support = math::intrinsicsSupport();
+  if (!__builtin_cpu_supports("avx2") || support.kernelLevel() != math::SimdLevel::Avx)
+    GTEST_SKIP() << "no eight-lane kernel on this processor";
+  // Floats beyond [0, 1] and a NaN exercise the clamp; the tile touches the image's left edge.
+  const int w = 150, h = 90;
+  Image img(w, h);
+  std::vector<uint16_t> u16(size_t(w) * h * 3);
+  std::vector<uint8_t> u8(u16.size());
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const float v = 0.5f + 0.7f * std::sin(0.31f * float(x) + 0.17f * float(y * (c + 1)));
+        img.at(x, y)[c] = v;
+        const float u = std::clamp(v, 0.0f, 1.0f);
+        u16[(size_t(y) * w + size_t(x)) * 3 + size_t(c)] = uint16_t(u * 65535.0f);
+        u8[(size_t(y) * w + size_t(x)) * 3 + size_t(c)] = uint8_t(u * 255.0f);
+      }
+  img.at(40, 30)[1] = std::nanf("");
+  const math::Recti dst(0, 7, 61, 45);
+  const math::Recti in = ssbInputRect(true, {w, h}, dst);
+  const SsbSource sources[] = {
+      img.region(in),
+      {&u16[(size_t(in.mins.y) * w + size_t(in.mins.x)) * 3], int64_t(w) * 3, in, SsbInput::Rgb16},
+      {&u8[(size_t(in.mins.y) * w + size_t(in.mins.x)) * 3], int64_t(w) * 3, in, SsbInput::Rgb8},
+  };
+  for (const SsbSource& src : sources) {
+    std::vector<uint16_t> eight(size_t(dst.width()) * size_t(dst.height()) * 3), four(eight.size());
+    ssbComputeSimd(src, {w, h}, dst, eight.data(), dst.width() * 3);
+    support.limitAvx = true;
+    ssbComputeSimd(src, {w, h}, dst, four.data(), dst.width() * 3);
+    support.limitAvx = false;
+    EXPECT_EQ(four, eight) << int(src.layout);
+  }
+}
