@@ -1,6 +1,6 @@
 // The presets shipped in the resource folder: each one reads back into the product's one filter
-// module without an unknown name, differs from the start state, and carries one of the product's
-// own tags, so the tag list offers it.
+// module without an unknown name, differs from the start state, and carries "All" and one of the
+// product's own tags, so the tag list offers it.
 
 #include "filtermodule/FilterModuleXMLConfiguration.h"
 #include "filtermodule/IFilterModule.h"
@@ -52,10 +52,12 @@ TEST(BuiltInPresets, EveryPresetReadsIntoTheProductsModuleUnderAProductTag)
         const FastString name = configuration->getString(FastString("general"), FastString("name"), FastString());
         EXPECT_FALSE(name.empty()) << file;
         EXPECT_TRUE(names.insert(name.toStdString()).second) << "two presets named " << name.toStdString();
+        // "All" lists only the presets that name it; each built-in one is there and under one theme.
         const auto tags = configuration->getStringArray(FastString("general"), FastString("tags"), {});
-        ASSERT_EQ(tags.size(), 1u) << file;
-        EXPECT_TRUE(productTags.count(tags.front().toStdString())) << file;
-        tagsSeen.insert(tags.front().toStdString());
+        ASSERT_EQ(tags.size(), 2u) << file;
+        EXPECT_EQ(tags.front(), FastString("All")) << file;
+        EXPECT_TRUE(productTags.count(tags.back().toStdString())) << file;
+        tagsSeen.insert(tags.back().toStdString());
     }
     EXPECT_EQ(tagsSeen, productTags);
     plugin_common::ApplicationController::setInstance({});

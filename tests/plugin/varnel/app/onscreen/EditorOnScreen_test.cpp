@@ -211,7 +211,7 @@ TEST_F(EditorOnScreen, TheLeftPanelOffersTheBuiltInPresetsTheHistoryAndTheHelpPa
     auto presets = controller().presetDataController;
     ASSERT_TRUE(presets);
     ASSERT_TRUE(pumpUntil([&] { return presets->presets().size() >= 9; })) << presets->presets().size();
-    for (const char* tag : {"Classic", "Modern", "Vintage"}) {
+    for (const char* tag : {"All", "Classic", "Modern", "Vintage"}) {
         ASSERT_TRUE(presets->findTag(FastString(tag))) << tag;
         EXPECT_FALSE(presets->findTag(FastString(tag))->presets().empty()) << tag;
     }
@@ -231,6 +231,8 @@ TEST_F(EditorOnScreen, TheLeftPanelOffersTheBuiltInPresetsTheHistoryAndTheHelpPa
     const int rowsBefore = history->rowCount();
     presets->applyPreset(presets->findTag(FastString("Vintage"))->presets().front(), false);
     pumpFor(0.5);
+    // The preset's values go into the one module the editor shows and the preview renders.
+    EXPECT_EQ(controller().filterModules.value().size(), 1u);
     clickOn(*left->headerButton(plugin_common::LeftPanel::HistorySection));
     ASSERT_TRUE(pumpUntil([&] { return left->currentSection() == plugin_common::LeftPanel::HistorySection; }));
     EXPECT_GT(history->rowCount(), rowsBefore);
