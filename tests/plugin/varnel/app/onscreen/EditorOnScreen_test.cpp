@@ -215,7 +215,11 @@ TEST_F(EditorOnScreen, TheLeftPanelOffersTheBuiltInPresetsTheHistoryAndTheHelpPa
         ASSERT_TRUE(presets->findTag(FastString(tag))) << tag;
         EXPECT_FALSE(presets->findTag(FastString(tag))->presets().empty()) << tag;
     }
-    EXPECT_TRUE(dynamic_cast<plugin_common::BaseHistoryComparisonList*>(controller().historyComparisonList.value().get()));
+    const auto comparison = controller().historyComparisonList.value();
+    ASSERT_TRUE(dynamic_cast<plugin_common::BaseHistoryComparisonList*>(comparison.get()));
+    // The shipped comparison state: the photograph as it came.
+    EXPECT_EQ(comparison->numberOfStaticEntries(), 1u);
+    EXPECT_EQ(comparison->stateName(0), FastString("Original"));
 
     auto* left = dynamic_cast<plugin_common::LeftPanel*>(form().leftPanel().get());
     ASSERT_TRUE(left);
