@@ -452,7 +452,11 @@ void LabeledSlider::updateValueFieldSize()
     if (_precision != 0)
         sample += '.' + std::string(size_t(std::max(_precision, 0)), '0');
     gui::GuiVec2 box(0.0, 0.0);
-    if (util::SharedPtr<gui::Font> font = s->font(FastString())) {
+    // The sheet's default font; a sheet without a font of the empty name calls it "Default".
+    util::SharedPtr<gui::Font> font = s->font(FastString());
+    if (!font)
+        font = s->font(FastString("Default"));
+    if (font) {
         const gui::GuiRect r = font->boundingBox(FastString(sample));
         box = gui::GuiVec2(r.width(), r.height());
     }

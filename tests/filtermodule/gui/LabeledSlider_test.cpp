@@ -197,6 +197,25 @@ TEST_F(LabeledSliderTest, FieldIsSizedForTheWidestNumberOfTheRange)
                      30.0);
 }
 
+TEST_F(LabeledSliderTest, FieldIsSizedWhenTheSheetCallsItsDefaultFontDefault)
+{
+    // The product's sheet has no font of the empty name: without its "Default" font the field
+    // shrank to its 14-unit floor and clipped "500".
+    struct NamedDefaultStyle : oru::filtermodule::test::ControlsStyle
+    {
+        util::SharedPtr<gui::Font> font(const FastString& name) const override
+        {
+            return name == FastString("Default") ? fonts.getFont(name, 10) : util::SharedPtr<gui::Font>();
+        }
+    } named;
+    viewport.setStyle(&named);
+    ProbeSlider grain(1, 500, 500, 0);
+    place(grain, GuiVec2(10, 10), GuiVec2(300, 40));
+    EXPECT_GE(grain.valueField()->minimumSize().x, 30.0);
+    viewport.root()->removeChild(&grain);
+    viewport.setStyle(&style);
+}
+
 TEST_F(LabeledSliderTest, ClampTypedTextWritesTheNearestBound)
 {
     ProbeSlider s(0, 1, 0, 0);

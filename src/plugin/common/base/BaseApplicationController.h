@@ -137,6 +137,8 @@ public:
     bool saveAllImages();
     bool saveImageUnpositioned(uint64_t index);
     void takeScreenshot(const text::FastString& fileName);
+    // Starts the help tour unless this user was offered it before; the offer is remembered either way.
+    void startHelpTourOnce(const text::FastString& tourId);
 
     const std::vector<util::SharedPtr<ImageFile>>& imageFiles() const { return _imageFiles; }
     uint64_t previousImageIndex() const { return _previousImageIndex; }

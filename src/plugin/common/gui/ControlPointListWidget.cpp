@@ -436,7 +436,7 @@ void ControlPointListWidget::rebuild()
         }
     }
     for (const auto& item : _items)
-        _rowLayout->add(item.get());
+        _rowLayout->addStretched(item.get());
     relayoutRows();
 }
 
@@ -453,7 +453,7 @@ void ControlPointListWidget::onPointAdded(const ControlPointPtr& point)
         _rowLayout->removeChild(item.get());
     for (const auto& item : _items) {
         item->setName(rowName(item->controlPoint(), namer));
-        _rowLayout->add(item.get());
+        _rowLayout->addStretched(item.get());
     }
     relayoutRows();
 }

@@ -265,6 +265,7 @@ void LeftPanel::registerHelpIds()
     add(plusButton(ImportedSection), helpids::CommonImportPreset);
     add(exportAllButton(CustomSection), helpids::CommonExportCustomPresets);
     add(exportAllButton(ImportedSection), helpids::CommonExportImportedPresets);
+    add(_helpPanel.get(), helpids::CommonInstantHelpPanel);
 }
 
 void LeftPanel::refreshPresetLists()

@@ -1,6 +1,7 @@
 #include "plugin/common/stylebrowser/PresetLeftPanelBrowsers.h"
 
 #include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/historybrowser/HistoryBrowser.h"
 #include "plugin/common/stylebrowser/BasePresetImageProvider.h"
 #include "plugin/common/stylebrowser/CombinedPresetBrowser.h"
 #include "plugin/common/stylebrowser/PresetDataController.h"
@@ -51,6 +52,11 @@ gui::Widget* PresetLeftPanelBrowsers::createPresetList(const util::SharedPtr<Pre
                                                        int mode, bool favoriteButtons)
 {
     return new PresetListBrowser(calculator, mode != 0, favoriteButtons);
+}
+
+gui::Widget* PresetLeftPanelBrowsers::createHistoryBrowser()
+{
+    return new HistoryBrowser();
 }
 
 void PresetLeftPanelBrowsers::setListShadowParts(gui::Widget* list, int edges, const FastString&, const FastString&,

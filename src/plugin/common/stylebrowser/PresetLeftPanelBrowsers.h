@@ -20,8 +20,8 @@ public:
                                      const util::SharedPtr<PresetTagList>& tags) override;
     gui::Widget* createPresetList(const util::SharedPtr<PresetImageCalculator>& calculator, int mode,
                                   bool favoriteButtons) override;
-    // The history browser is not part of the preset library.
-    gui::Widget* createHistoryBrowser() override { return nullptr; }
+    // The history of the current image, for the panel's last section.
+    gui::Widget* createHistoryBrowser() override;
     void setListShadowParts(gui::Widget* list, int edges, const text::FastString& top, const text::FastString& bottom,
                             const text::FastString& left, const text::FastString& right) override;
     void showTaggedPresets(gui::Widget* list, const text::FastString& tag) override;

@@ -1,6 +1,8 @@
 #include "plugin/varnel/app/Factory.h"
 
 #include "plugin/common/gui/overlay/SpecialTabControlWithZones.h"
+#include "plugin/common/historybrowser/BaseHistoryComparisonList.h"
+#include "plugin/common/stylebrowser/PresetDataController.h"
 
 namespace oru::varnel {
 
@@ -14,6 +16,21 @@ plugin_common::SpecialTabControlWithPinTool* Factory::createLoupeTabControl()
 plugin_common::SpecialTabControlWithPinTool* Factory::createSpecialTabControl()
 {
     return new plugin_common::SpecialTabControlWithZones();
+}
+
+util::SharedPtr<plugin_common::IHistoryComparisonList> Factory::createHistoryComparisonList()
+{
+    return util::SharedPtr<plugin_common::IHistoryComparisonList>(new plugin_common::BaseHistoryComparisonList);
+}
+
+util::SharedPtr<plugin_common::PresetDataController>
+Factory::createPresetDataController(const util::SharedPtr<plugin_common::ApplicationController>& controller)
+{
+    // The base controller asks while it is still being constructed; the library needs the shared
+    // controller, so installPresetLibrary makes it once the controller is shared.
+    if (!controller)
+        return {};
+    return util::SharedPtr<plugin_common::PresetDataController>(new plugin_common::PresetDataController(controller));
 }
 
 } // namespace oru::varnel

@@ -15,6 +15,12 @@ public:
     plugin_common::SpecialTabControlWithPinTool* createLoupeTabControl() override;
     // The same control under its own name; owned by the caller.
     virtual plugin_common::SpecialTabControlWithPinTool* createSpecialTabControl();
+    // The image's history for the before view: the static comparison states, the start state and
+    // one state per command.
+    util::SharedPtr<plugin_common::IHistoryComparisonList> createHistoryComparisonList() override;
+    // The preset library over the controller; empty without one.
+    util::SharedPtr<plugin_common::PresetDataController>
+    createPresetDataController(const util::SharedPtr<plugin_common::ApplicationController>& controller) override;
 };
 
 } // namespace oru::varnel

@@ -1,5 +1,6 @@
 #include "plugin/varnel/app/LeftSidePanel.h"
 
+#include "plugin/common/stylebrowser/PresetLeftPanelBrowsers.h"
 #include "plugin/varnel/app/PresetTagList.h"
 
 namespace oru::varnel {
@@ -13,7 +14,13 @@ util::SharedPtr<plugin_common::PresetTagList> LeftSidePanel::createTagList()
 
 util::SharedPtr<LeftSidePanel> createLeftSidePanel()
 {
-    return plugin_common::LeftPanel::make<LeftSidePanel>();
+    // The panel takes the preset library's browsers when it is built and keeps them; the global
+    // slot is cleared again so no browser outlives the controller whose library it follows.
+    plugin_common::LeftPanelBrowsers::setInstance(
+        util::SharedPtr<plugin_common::LeftPanelBrowsers>(new plugin_common::PresetLeftPanelBrowsers));
+    util::SharedPtr<LeftSidePanel> panel = plugin_common::LeftPanel::make<LeftSidePanel>();
+    plugin_common::LeftPanelBrowsers::setInstance({});
+    return panel;
 }
 
 } // namespace oru::varnel

@@ -3,6 +3,7 @@
 #include "eos/SystemInformation.h"
 #include "plugin/varnel/app/ConvertOldFavorites.h"
 #include "plugin/common/filtering/WorkingColorSpaceManager.h"
+#include "plugin/common/stylebrowser/PresetDataController.h"
 #include "plugin/varnel/app/VarnelApplicationController.h"
 #include "plugin/varnel/app/WindowForm.h"
 
@@ -41,6 +42,14 @@ void VarnelApplication::setUpWorkingColorSpace()
 void VarnelApplication::createMainWindowForm()
 {
     _mainWindowForm = createWindowForm();
+}
+
+void VarnelApplication::startPresetLoading()
+{
+    util::SharedPtr<plugin_common::ApplicationController> controller = _applicationController;
+    installPresetLibrary(controller);
+    if (controller && controller->presetDataController)
+        controller->presetDataController->startLoading();
 }
 
 util::SharedPtr<VarnelApplication>

@@ -20,6 +20,8 @@ public:
     virtual void createApplicationController();
     void setUpWorkingColorSpace() override;
     void createMainWindowForm() override;
+    // Reads the built-in, custom and imported presets on the library's own thread.
+    void startPresetLoading() override;
 };
 
 // Creates the system information, the application over it, and runs init.

@@ -12,6 +12,7 @@
 #include "plugin/varnel/app/FilterModuleSerializer.h"
 #include "plugin/varnel/app/VarnelFilterModuleManager.h"
 #include "plugin/varnel/app/VarnelLoadImagePostProcessing.h"
+#include "plugin/common/stylebrowser/PresetDataController.h"
 
 #include <exception>
 
@@ -138,12 +139,19 @@ void installFilterModuleServices(plugin_common::ApplicationController& controlle
         util::SharedPtr<plugin_common::BaseFilterModuleSerializer>(new FilterModuleSerializer);
 }
 
+void installPresetLibrary(const util::SharedPtr<plugin_common::ApplicationController>& controller)
+{
+    if (controller && !controller->presetDataController)
+        controller->presetDataController = controller->factory().createPresetDataController(controller);
+}
+
 util::SharedPtr<VarnelApplicationController>
 createVarnelApplicationController(plugin_common::BaseApplication* application)
 {
     util::SharedPtr<VarnelApplicationController> controller(new VarnelApplicationController(application));
     plugin_common::ApplicationController::setInstance(controller);
     installFilterModuleServices(*controller);
+    installPresetLibrary(controller);
     return controller;
 }
 

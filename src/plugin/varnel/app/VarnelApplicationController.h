@@ -53,7 +53,11 @@ private:
 // Replaces the controller's list controller, module manager and serialiser, in this order.
 void installFilterModuleServices(plugin_common::ApplicationController& controller);
 
-// Constructs the controller, registers it as the singleton and installs its services.
+// Gives the shared controller its preset library (the factory's), unless it has one.
+void installPresetLibrary(const util::SharedPtr<plugin_common::ApplicationController>& controller);
+
+// Constructs the controller, registers it as the singleton and installs its services and its
+// preset library.
 util::SharedPtr<VarnelApplicationController>
 createVarnelApplicationController(plugin_common::BaseApplication* application);
 

@@ -7,6 +7,8 @@
 #include "plugin/common/base/GlobalConfiguration.h"
 #include "plugin/common/base/UiStateFlags.h"
 #include "plugin/common/gui/LeftPanelBrowsers.h"
+#include "plugin/common/gui/helpsystem/HelpPanel.h"
+#include "plugin/common/gui/helpsystem/WidgetRegistry.h"
 #include "util/AssertionRecorder.h"
 
 #include <gtest/gtest.h>
@@ -231,6 +233,18 @@ TEST_F(LeftPanelTest, UiStateAndTheControllersRegistry)
     StatefulUiElement* element = panel.get();
     panel.reset();
     EXPECT_EQ(controller->registered.count(element), 0u);
+}
+
+TEST_F(LeftPanelTest, RegistersTheInstantHelpPanelAndTheHistoryForInstantHelp)
+{
+    controller->widgetRegistry = util::SharedPtr<WidgetRegistry>(new WidgetRegistry);
+    panel.reset();
+    panel = LeftPanel::make();
+    WidgetRegistryInterface& registry = *controller->widgetRegistry;
+    EXPECT_EQ(registry.getWidget(text::FastString("CommonInstantHelpPanel")), panel->helpPanel());
+    EXPECT_EQ(registry.getWidget(text::FastString("CommonHistoryListArea")), browsers->history);
+    panel.reset();
+    EXPECT_EQ(registry.getWidget(text::FastString("CommonInstantHelpPanel")), nullptr);
 }
 
 } // namespace

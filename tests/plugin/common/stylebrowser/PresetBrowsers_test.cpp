@@ -12,6 +12,7 @@
 #include "plugin/common/stylebrowser/PresetFixture.h"
 #include "plugin/common/stylebrowser/PresetImageCalculator.h"
 #include "plugin/common/stylebrowser/PresetLeftPanelBrowsers.h"
+#include "plugin/common/historybrowser/HistoryBrowser.h"
 
 #include <gtest/gtest.h>
 
@@ -211,6 +212,8 @@ TEST_F(BrowserTest, TheLeftPanelGetsTheLibrarysBrowsers)
     auto tags = browsers.createTagList(252, 34, 15, 1);
     std::unique_ptr<gui::Widget> combined(browsers.createPresetBrowser(calculator, tags));
     EXPECT_TRUE(dynamic_cast<CombinedPresetBrowser*>(combined.get()));
+    std::unique_ptr<gui::Widget> history(browsers.createHistoryBrowser());
+    EXPECT_TRUE(dynamic_cast<HistoryBrowser*>(history.get()));
     controller->presetsChanged.emit();
     EXPECT_EQ(changes, 1);
 }

@@ -5,6 +5,8 @@
 #include "filtermodule/IFilterModule.h"
 #include "plugin/common/base/AppFakes.h"
 #include "plugin/common/base/GlobalConfiguration.h"
+#include "plugin/common/historybrowser/BaseHistoryComparisonList.h"
+#include "plugin/common/stylebrowser/PresetDataController.h"
 #include "plugin/varnel/app/Factory.h"
 #include "plugin/varnel/app/FilterModuleSerializer.h"
 #include "plugin/varnel/app/VarnelFilterModuleManager.h"
@@ -84,6 +86,10 @@ TEST_F(ControllerTest, TheFirstImageIsPreProcessedAndGetsTheOneModule)
     EXPECT_EQ(modules[0]->moduleInfo().id, FastString("VarnelFilter"));
     EXPECT_EQ(controller->startStateName.get(), FastString("000 Neutral"));
     EXPECT_EQ(controller->fixedHistoryEntries, 2);
+    // The before view compares with states the image's own history list records.
+    const auto history = controller->historyComparisonList.get();
+    ASSERT_TRUE(dynamic_cast<plugin_common::BaseHistoryComparisonList*>(history.get()));
+    EXPECT_GE(history->numberOfStaticEntries(), 1u);
 
     // Other images start from a copy; coming back gives the first image its own module again.
     controller->currentImageIndex = 1;
@@ -116,6 +122,9 @@ TEST_F(ControllerTest, CreationRegistersTheControllerAndInstallsTheProductServic
     EXPECT_TRUE(dynamic_cast<VarnelFilterModuleManager*>(created->filterModuleManager.get()));
     EXPECT_TRUE(dynamic_cast<FilterModuleSerializer*>(created->filterModuleSerializer.get()));
     EXPECT_TRUE(dynamic_cast<Factory*>(&created->factory()));
+    // The preset library follows this controller (the base asks the factory before it is shared).
+    ASSERT_TRUE(created->presetDataController);
+    EXPECT_FALSE(created->factory().createPresetDataController({}));
 
     // Two modules from the manager share its one collapse state.
     auto* manager = static_cast<VarnelFilterModuleManager*>(created->filterModuleManager.get());

@@ -1,6 +1,7 @@
 #include "plugin/common/gui/overlay/OICContainer.h"
 
 #include "assert/Assert.h"
+#include "gui/GenericViewport.h"
 #include "guiext/ImageWidget.h"
 #include "plugin/common/gui/TwinWidget.h"
 #include "plugin/common/gui/overlay/OICInterface.h"
@@ -64,6 +65,12 @@ bool OICContainer::ControlContainer::mouseMove(gui::MouseEvent& e)
 
 void OICContainer::ControlContainer::mouseLeave()
 {
+    // The viewport also reports a leave when the pointer moves onto one of the controls, which lie
+    // inside the container. Hiding them then would hand the pointer back to the container, which
+    // shows them again: the controls flicker and never take a press.
+    gui::GenericViewport* vp = viewport();
+    if (vp && isAncestorOf(vp->widgetUnderCursor()))
+        return;
     mouse_left_.emit();
 }
 

@@ -1,6 +1,9 @@
 // The conversion editor's side-panel sections in a real window with the product's style sheet,
-// every section and group open. With ORU_SCREENSHOT_DIR set the pictures are written there.
+// every section and group open, with control points in the list. With ORU_SCREENSHOT_DIR set the
+// pictures are written there.
 
+#include "debug/ILogWriter.h"
+#include "debug/Log.h"
 #include "gui/ScrollArea.h"
 #include "plugin/common/gui/onscreen/OnScreenFixture.h"
 #include "plugin/varnel/filtermodule/FilterUIStickyness.h"
@@ -9,10 +12,34 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <string>
 
 namespace oru::varnel {
 namespace {
+
+// The style sheet logs every part it lacks (and paints a red block in its place) and every icon
+// it lacks (and draws nothing).
+struct MissingParts : debug::ILogWriter
+{
+    MissingParts() { debug::addLogWriter(this); }
+    ~MissingParts() override { debug::removeLogWriter(this); }
+    void write(const char*, int, int, const char* text) override
+    {
+        static const char part[] = "Missing Stylepart ";
+        static const char icon[] = "Icon resource ";
+        const bool isPart = std::strncmp(text, part, sizeof part - 1) == 0;
+        if (isPart || std::strncmp(text, icon, sizeof icon - 1) == 0) {
+            std::lock_guard<std::mutex> lock(mutex);
+            names.insert(text);
+        }
+    }
+    std::mutex mutex;
+    std::set<std::string> names;
+};
 
 class SectionsOnScreen : public plugin_common::testing::OnScreenTest
 {
@@ -30,6 +57,9 @@ TEST_F(SectionsOnScreen, EverySectionOpenOnNeutralGreys)
     for (int i = 0; i < FilterUIStickyness::FlagCount; ++i)
         sticky.setFlag(static_cast<FilterUIStickyness::Flag>(i), false);
     VarnelFilterModule module(&sticky);
+    for (int i = 0; i < 2; ++i)
+        module.filterModel()->addControlPoint();
+    MissingParts missing;
 
     std::unique_ptr<gui::WindowWin32> window(createWindow());
     const int width = 300, height = 1000;
@@ -57,7 +87,12 @@ TEST_F(SectionsOnScreen, EverySectionOpenOnNeutralGreys)
         const std::uint32_t corner = picture.at(width - 3, 3);
         EXPECT_EQ(corner >> 16, corner & 255);
         EXPECT_EQ((corner >> 8) & 255, corner & 255);
+        EXPECT_EQ(picture.countOtherThan(0, 0, picture.width, picture.height, 0xff0000, 0), picture.width * picture.height)
+            << "a missing style part on page " << page;
     }
+    std::lock_guard<std::mutex> lock(missing.mutex);
+    for (const std::string& name : missing.names)
+        ADD_FAILURE() << name;
 }
 
 } // namespace

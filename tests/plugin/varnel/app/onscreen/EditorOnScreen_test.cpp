@@ -1,0 +1,306 @@
+// The conversion editor as a person meets it: the product's application starts in a real window on
+// the test's X server with the built style sheet and opens the sample photograph. The tests read the
+// model and the screen and press the mouse through XTest. With ORU_SCREENSHOT_DIR set the window is
+// written there.
+
+#include "debug/ILogWriter.h"
+#include "debug/Log.h"
+#include "eos/SystemInformation.h"
+#include "filtermodule/Parameter.h"
+#include "filtermodule/ParameterModel.h"
+#include "gui/GenericViewport.h"
+#include "gui/ScrollArea.h"
+#include "gui/testkit/onscreen/ScreenCapture.h"
+#include "gui/win32/ApplicationWin32.h"
+#include "gui/win32/GenericViewportWin32.h"
+#include "gui/win32/WindowWin32.h"
+#include "platform/win32/X11Display.h"
+#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/base/FakeConstantsStore.h"
+#include "plugin/common/base/GlobalConfiguration.h"
+#include "plugin/common/gui/DeactivateOnNextClickToggleButton.h"
+#include "plugin/common/gui/LeftPanel.h"
+#include "plugin/common/gui/base/BaseImageWidget.h"
+#include "plugin/common/gui/base/BaseSidePanel.h"
+#include "plugin/common/gui/base/BaseWindowForm.h"
+#include "plugin/common/gui/helpsystem/HelpPanel.h"
+#include "plugin/common/gui/helpsystem/WidgetRegistry.h"
+#include "plugin/common/historybrowser/BaseHistoryComparisonList.h"
+#include "plugin/common/historybrowser/HistoryBrowser.h"
+#include "plugin/common/stylebrowser/PresetDataController.h"
+#include "plugin/varnel/app/VarnelApplication.h"
+#include "plugin/varnel/filtermodule/VarnelFilterModule.h"
+#include "util/undo/CommandManager.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace oru::varnel {
+namespace {
+
+namespace pw = platform::win32;
+using text::FastString;
+
+struct StandaloneStore : oru::test::FakeConstantsStore
+{
+    bool isPhotoshopHost() const override { return false; }
+    bool hostOffersAfterOkChoice() const override { return false; }
+    bool isStandalone() const override { return true; }
+};
+
+// The first start asks about usage statistics in a modal screen; these tests are about the editor.
+struct QuietFirstStart : VarnelApplication
+{
+    using VarnelApplication::VarnelApplication;
+    void showInstrumentationScreen() override {}
+};
+
+// The style sheet logs every part it lacks (it paints a red block there) and every missing icon.
+struct MissingParts : debug::ILogWriter
+{
+    MissingParts() { debug::addLogWriter(this); }
+    ~MissingParts() override { debug::removeLogWriter(this); }
+    void write(const char*, int, int, const char* text) override
+    {
+        static const char part[] = "Missing Stylepart ";
+        static const char icon[] = "Icon resource ";
+        if (std::strncmp(text, part, sizeof part - 1) == 0 || std::strncmp(text, icon, sizeof icon - 1) == 0) {
+            std::lock_guard<std::mutex> lock(mutex);
+            names.insert(text);
+        }
+    }
+    std::mutex mutex;
+    std::set<std::string> names;
+};
+
+template <class T>
+void collect(gui::Widget* w, std::vector<T*>& out)
+{
+    if (auto* t = dynamic_cast<T*>(w))
+        out.push_back(t);
+    for (gui::Widget* c : w->children())
+        collect(c, out);
+}
+
+class EditorOnScreen : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display || !pw::display())
+            GTEST_SKIP() << "no X display";
+        // A fresh per-user folder: nothing depends on, or changes, a person's settings.
+        _home = std::make_unique<oru::test::DataHomeScope>();
+        _configuration = plugin_common::GlobalConfiguration::create();
+        // Only Finishing Adjustments and its vignette open, so the vignette's row is on screen.
+        const char* collapsed[] = {"CollapseMain", "CollapseControlPoint", "CollapseColorFilter", "CollapseFilmTypes"};
+        for (const char* key : collapsed)
+            _configuration->setBool(FastString("Sticky UI States"), FastString(key), true, true);
+        for (const char* key : {"CollapseStylizing", "CollapseStylizingVignette"})
+            _configuration->setBool(FastString("Sticky UI States"), FastString(key), false, true);
+
+        if (gui::hasApplication())
+            gui::destroyApplication();
+        _app = static_cast<gui::ApplicationWin32*>(gui::createDefaultApplication());
+        _app->applicationName = FastString("oru-varnel-editor-test-" + std::to_string(::getpid()));
+        _app->setResourceFolder(FastString(ORU_BUILT_STYLE_DIR));
+        ASSERT_TRUE(_app->startup(true));
+        _application = util::SharedPtr<VarnelApplication>(
+            new QuietFirstStart(util::SharedPtr<plugin_common::PluginConstantsStore>(new StandaloneStore), 0,
+                                util::SharedPtr<eos::SystemInformation>(eos::SystemInformation::create())));
+        _application->init();
+        _app->OnGuiInitialize.emit();
+        _window = dynamic_cast<gui::WindowWin32*>(_application->window());
+        ASSERT_TRUE(_window);
+        _window->setClientSize(math::Vec2i(1400, 1000), true);
+        _application->setImageFiles({FastString(ORU_SAMPLE_PHOTO)});
+        _application->autoSignal().emit();
+        ASSERT_TRUE(pumpUntil([this] { return controller().imageAvailable.value(); })) << "the photograph did not open";
+        // The preview's tiles arrive over a few passes.
+        pumpFor(2.0);
+    }
+
+    void TearDown() override
+    {
+        if (_application) {
+            _app->OnGuiShutdown.emit();
+            _application.reset();
+        }
+        if (_app) {
+            _app->shutdown();
+            gui::destroyApplication();
+        }
+        _configuration.reset();
+        _home.reset();
+    }
+
+    plugin_common::ApplicationController& controller() { return *_application->controller(); }
+    plugin_common::BaseWindowForm& form() { return *_application->mainWindowForm(); }
+    VarnelFilterModule* module()
+    {
+        const auto& modules = controller().filterModules.value();
+        return modules.empty() ? nullptr : dynamic_cast<VarnelFilterModule*>(modules.front().get());
+    }
+    float parameter(const char* name)
+    {
+        return filtermodule::parameterCast<float>(module()->parameterModel()->findParameter(FastString(name)))
+            ->typedValue()
+            .value();
+    }
+
+    void pumpFor(double seconds) { gui::testkit::pumpEvents(*_app, seconds); }
+    bool pumpUntil(const std::function<bool()>& condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            gui::testkit::pumpEvents(*_app, 0.05);
+        }
+        return true;
+    }
+
+    // Moves to a point of the viewport and presses and releases the left button there, as a person would.
+    void clickAt(gui::GuiVec2 p)
+    {
+        Display* d = pw::display();
+        int x = 0, y = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(d, _window->viewportWin32()->childWindow(), DefaultRootWindow(d), int(p.x), int(p.y), &x,
+                              &y, &child);
+        XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+        XSync(d, False);
+        pumpFor(0.2);
+        XTestFakeButtonEvent(d, 1, True, CurrentTime);
+        XTestFakeButtonEvent(d, 1, False, CurrentTime);
+        XSync(d, False);
+        pumpFor(0.3);
+    }
+    void clickOn(gui::Widget& w) { clickAt(w.mapToGlobal(gui::GuiVec2(w.width() / 2, w.height() / 2))); }
+
+    gui::testkit::Capture capture()
+    {
+        const gui::GuiVec2 size = _window->viewport()->rootWidget()->size();
+        return gui::testkit::captureWindow(_window->viewportWin32()->childWindow(), int(size.x), int(size.y));
+    }
+
+    std::unique_ptr<oru::test::DataHomeScope> _home;
+    util::SharedPtr<plugin_common::GlobalConfiguration> _configuration;
+    gui::ApplicationWin32* _app = nullptr;
+    util::SharedPtr<VarnelApplication> _application;
+    gui::WindowWin32* _window = nullptr;
+};
+
+TEST_F(EditorOnScreen, TheLeftPanelOffersTheBuiltInPresetsTheHistoryAndTheHelpPanel)
+{
+    MissingParts missing;
+    auto presets = controller().presetDataController;
+    ASSERT_TRUE(presets);
+    ASSERT_TRUE(pumpUntil([&] { return presets->presets().size() >= 9; })) << presets->presets().size();
+    for (const char* tag : {"All", "Classic", "Modern", "Vintage"}) {
+        ASSERT_TRUE(presets->findTag(FastString(tag))) << tag;
+        EXPECT_FALSE(presets->findTag(FastString(tag))->presets().empty()) << tag;
+    }
+    const auto comparison = controller().historyComparisonList.value();
+    ASSERT_TRUE(dynamic_cast<plugin_common::BaseHistoryComparisonList*>(comparison.get()));
+    // The shipped comparison state: the photograph as it came.
+    EXPECT_EQ(comparison->numberOfStaticEntries(), 1u);
+    EXPECT_EQ(comparison->stateName(0), FastString("Original"));
+
+    auto* left = dynamic_cast<plugin_common::LeftPanel*>(form().leftPanel().get());
+    ASSERT_TRUE(left);
+    auto& registry = *controller().widgetRegistry;
+    auto* history = dynamic_cast<plugin_common::HistoryBrowser*>(registry.getWidget(FastString("CommonHistoryListArea")));
+    ASSERT_TRUE(history);
+    EXPECT_EQ(registry.getWidget(FastString("CommonInstantHelpPanel")), left->helpPanel());
+
+    pumpFor(1.0);
+    gui::testkit::saveScreenshot(capture(), "varnel_editor_presets");
+
+    // A built-in preset applied is one step of the history, which the history section lists.
+    const int rowsBefore = history->rowCount();
+    presets->applyPreset(presets->findTag(FastString("Vintage"))->presets().front(), false);
+    pumpFor(0.5);
+    // The preset's values go into the one module the editor shows and the preview renders.
+    EXPECT_EQ(controller().filterModules.value().size(), 1u);
+    clickOn(*left->headerButton(plugin_common::LeftPanel::HistorySection));
+    ASSERT_TRUE(pumpUntil([&] { return left->currentSection() == plugin_common::LeftPanel::HistorySection; }));
+    EXPECT_GT(history->rowCount(), rowsBefore);
+    // The toned preview computes on the pool and arrives tile by tile.
+    pumpFor(6.0);
+    const gui::testkit::Capture picture = capture();
+    gui::testkit::saveScreenshot(picture, "varnel_editor_history");
+    // A part the sheet lacks is painted pure red.
+    EXPECT_EQ(picture.countOtherThan(0, 0, picture.width, picture.height, 0xff0000, 0), picture.width * picture.height);
+    std::lock_guard<std::mutex> lock(missing.mutex);
+    for (const std::string& name : missing.names)
+        ADD_FAILURE() << name;
+}
+
+TEST_F(EditorOnScreen, PlaceCenterThenAClickOnThePhotographSetsTheVignetteCentreInOneStep)
+{
+    std::vector<plugin_common::DeactivateOnNextClickToggleButton*> buttons;
+    collect(form().sidePanel().get(), buttons);
+    plugin_common::DeactivateOnNextClickToggleButton* place = nullptr;
+    for (auto* b : buttons)
+        if (b->styleName() == FastString("VignetteCenterButton"))
+            place = b;
+    ASSERT_TRUE(place);
+    // The only open section is near the top: the button is inside the window.
+    const gui::GuiVec2 at = place->mapToGlobal(gui::GuiVec2(0, 0));
+    ASSERT_TRUE(place->visible());
+    ASSERT_LT(at.y + place->height(), _window->viewport()->rootWidget()->height());
+    auto& commands = *controller().commandManager.value();
+    gui::Widget& image = *form().imageWidget();
+    const gui::GuiVec2 centre = image.mapToGlobal(gui::GuiVec2(image.width() / 2, image.height() / 2));
+
+    // The photograph is fitted in the middle of the view: a click on the view's centre is the
+    // photograph's centre, and clicks up-left and down-right of it land on those sides.
+    struct Case
+    {
+        gui::GuiVec2 offset;
+        int sx, sy; // expected side of 0.5 (0: at it)
+    };
+    const Case cases[] = {{gui::GuiVec2(-120, -80), -1, -1}, {gui::GuiVec2(0, 0), 0, 0}, {gui::GuiVec2(150, 90), 1, 1}};
+    for (const Case& c : cases) {
+        clickOn(*place);
+        ASSERT_TRUE(pumpUntil([&] { return place->isChecked(); }));
+        const std::size_t before = commands.count();
+        clickAt(centre + c.offset);
+        ASSERT_TRUE(pumpUntil([&] { return !place->isChecked(); })) << "the click on the photograph releases the button";
+        ASSERT_EQ(commands.count(), before + 1);
+        EXPECT_EQ(commands.commandAt(commands.count() - 1)->description(),
+                  FastString("FINISHING ADJUSTMENTS\tSet Vignette Center"));
+        const float x = parameter("vignetteCenterX"), y = parameter("vignetteCenterY");
+        const auto side = [](float v, int s) { return s == 0 ? std::abs(v - 0.5f) < 0.03f : (v - 0.5f) * s > 0.05f; };
+        EXPECT_TRUE(side(x, c.sx) && side(y, c.sy)) << x << ", " << y;
+        EXPECT_GT(x, 0.0f);
+        EXPECT_LT(x, 1.0f);
+        EXPECT_GT(y, 0.0f);
+        EXPECT_LT(y, 1.0f);
+    }
+    // Without the button armed a click on the photograph leaves the centre alone.
+    const float x = parameter("vignetteCenterX");
+    const std::size_t before = commands.count();
+    clickAt(centre + gui::GuiVec2(-150, 0));
+    EXPECT_EQ(commands.count(), before);
+    EXPECT_EQ(parameter("vignetteCenterX"), x);
+    gui::testkit::saveScreenshot(capture(), "varnel_editor_vignette");
+}
+
+} // namespace
+} // namespace oru::varnel
