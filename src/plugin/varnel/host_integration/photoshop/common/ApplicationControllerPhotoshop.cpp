@@ -154,6 +154,8 @@ createApplicationControllerPhotoshop(ApplicationPhotoshop* application,
         new ApplicationControllerPhotoshop(application, instance));
     plugin_common::ApplicationController::setInstance(controller);
     installFilterModuleServices(*controller);
+    // The left panel's preset browser is built from it, before the presets start loading.
+    installPresetLibrary(controller);
     return controller;
 }
 
