@@ -1,0 +1,484 @@
+// The speed a person feels, measured in the real editor: the product's application in an X11 window
+// (run it under Xvfb) with the built style sheet, a fresh per-user folder and the update check off, on
+// a 24-megapixel 16-bit TIFF made from a real photograph (scaled up, as bench_preview does).
+//
+// - open: from handing the editor the file to the first complete preview on screen, that is the end
+//   of the first paint after the last preview tile of the fitted view was computed, with the X server
+//   synced (the frame is on the server), and no tile requested again after it.
+// - change: "globalStructure" moved by a small step through its parameter as a click on the slider
+//   does (edit begun, value set, edit finished), then the same wait; every value is new, so no tile
+//   of an earlier value can be reused.
+// - ok: from OK to its return with the full-resolution result on disk.
+// - memory: the process's peak (ru_maxrss) and the resident growth from opening the image.
+//
+// Options: --threads=N (pool workers, default one per processor), --changes=N (default 40),
+// --width=W --height=H (the window's client size, default 1600x1000), --gpu (the GPU filters, which
+// under Xvfb run on Mesa's software renderer; off by default).
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "eos/SystemInformation.h"
+#include "filters/ScalingOperations.h"
+#include "filtermodule/IFilterModule.h"
+#include "filtermodule/Parameter.h"
+#include "filtermodule/ParameterModel.h"
+#include "gui/Application.h"
+#include "gui/GenericViewport.h"
+#include "gui/LazyMultiLayeredImage.h"
+#include "gui/win32/ApplicationWin32.h"
+#include "gui/win32/WindowWin32.h"
+#include "imgio/TiffSaver.h"
+#include "platform/win32/X11Display.h"
+#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/base/FakeConstantsStore.h"
+#include "plugin/common/base/GlobalConfiguration.h"
+#include "plugin/common/gui/ScreenScaledImage.h"
+#include "plugin/common/gui/base/BaseImageWidget.h"
+#include "plugin/common/gui/base/BaseWindowForm.h"
+#include "plugin/common/io/BaseImageHandler.h"
+#include "plugin/common/io/FileIOUtilities.h"
+#include "plugin/common/io/SupportedFileType.h"
+#include "plugin/varnel/app/VarnelApplication.h"
+#include "thread/ThreadPool.h"
+
+// Last: its macros (None, Bool, Status) clash with names of the headers above.
+#include <X11/Xlib.h>
+
+using namespace oru;
+using text::FastString;
+namespace pw = oru::platform::win32;
+
+namespace {
+
+double now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+double peakMB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+double residentMB()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t rank = std::size_t(std::ceil(p * double(v.size())));
+    return v[std::min(v.size() - 1, rank == 0 ? 0 : rank - 1)];
+}
+
+std::string photoPath()
+{
+    for (const char* p : {"/work/shared/photos/Path.jpg", "/work/shared/photos/Kite.jpg",
+                          ORU_SOURCE_DIR "/tests/data/photos/Kite.jpg"})
+        if (std::filesystem::exists(p))
+            return p;
+    return {};
+}
+
+// A real photograph scaled to about 24 megapixels, written as a 16-bit TIFF. Made in a child process
+// so that its memory is not counted as the editor's.
+bool make24MPTiff(const std::string& out)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        int rc = 1;
+        try {
+            auto io = plugin_common::FileIOUtilities::create(
+                util::SharedPtr<plugin_common::SupportedFileType>(new plugin_common::BaseSupportedFileType),
+                FastString());
+            auto photo = io->load(FastString(photoPath()), {});
+            const math::Vec2i size = photo->image->size();
+            const double f = std::sqrt(24.0e6 / (double(size.x) * size.y));
+            const math::Vec2i target(int(size.x * f), int(size.y * f));
+            auto big = filters::scaleImage(photo->image, target, 2.2f, 2.2f);
+            // Uncompressed.
+            auto saver = imgio::TiffSaver::create(big, util::constPointerCast<icc::ColorProfile>(photo->colorProfile),
+                                                  photo->metadata, imgio::TiffSaver::Compression(0), 0);
+            rc = saver->save(FastString(out), imaging::PfRGB16, {}) == 0 ? 0 : 1;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "cannot make the photograph: %s\n", e.what());
+        }
+        std::fflush(nullptr);
+        ::_exit(rc);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && std::filesystem::exists(out);
+}
+
+struct StandaloneStore : test::FakeConstantsStore
+{
+    bool isPhotoshopHost() const override { return false; }
+    bool hostOffersAfterOkChoice() const override { return false; }
+    bool isStandalone() const override { return true; }
+};
+
+// The product's editor without the first start's statistics question and without the network.
+struct BenchApplication : varnel::VarnelApplication
+{
+    using VarnelApplication::VarnelApplication;
+    void showInstrumentationScreen() override {}
+    void launchUpdateCheck() override {}
+};
+
+// Watches the preview: tile computations of the view's screen-scaled image and the window's paints.
+class PreviewWatch
+{
+public:
+    explicit PreviewWatch(gui::ApplicationWin32& app) : _app(app)
+    {
+        _paintConnection = app.OnPaintFinished.connect(util::Function0<void>([this] {
+            ++_paints;
+            _finishesAtPaint = _finishes;
+        }));
+    }
+
+    // Follows the view's current image (a new image after opening).
+    void attach(const plugin_common::ScreenScaledImage::Ptr& screen)
+    {
+        if (screen == _screen)
+            return;
+        _connections.clear();
+        _screen = screen;
+        if (!screen)
+            return;
+        _connections.emplace_back(screen->computationStarted.connect(util::Function0<void>([this] {
+            if (_firstStart < 0)
+                _firstStart = now();
+            ++_starts;
+        })));
+        _connections.emplace_back(screen->computationFinished.connect(util::Function0<void>([this] {
+            _lastFinish = now();
+            ++_finishes;
+        })));
+    }
+
+    // Serves the GUI loop once; a paint is timed after the X server has it.
+    bool step()
+    {
+        if (!_app.processMessages(0))
+            return false;
+        if (_paints != _seenPaints) {
+            _seenPaints = _paints;
+            XSync(pw::display(), False);
+            const double t = now();
+            if (_finishesAtPaint != _firstPaintFinishes) {
+                _firstPaintFinishes = _finishesAtPaint;
+                _firstPaintAfterFinish = t;
+            }
+            _lastPaint = t;
+        } else {
+            ::usleep(300);
+        }
+        return true;
+    }
+
+    bool busy() const { return _screen && (_screen->isBusy() || _screen->multiImage()->pendingRequestCount() > 0); }
+
+    // Serves the loop until the preview is complete on screen: tiles were computed since the call,
+    // none is running or waiting, a paint followed the last one, and for `settle` seconds after that
+    // paint nothing was requested again. Answers the time of that paint, or a negative number after
+    // `timeout` seconds.
+    double waitForCompletePreview(const std::function<plugin_common::ScreenScaledImage::Ptr()>& screen,
+                                  double settle = 0.06, double timeout = 180)
+    {
+        const int startsBefore = _starts;
+        const int finishesBefore = _finishes;
+        _firstStart = -1;
+        const double deadline = now() + timeout;
+        double quietSince = -1;
+        bool sawWork = false;
+        while (now() < deadline) {
+            attach(screen());
+            if (!step())
+                return -1;
+            if (!_screen)
+                continue;
+            if (busy() || _starts != startsBefore)
+                sawWork = true;
+            const bool done = sawWork && !busy() && _finishes != finishesBefore &&
+                              _firstPaintFinishes == _finishes;
+            if (!done) {
+                quietSince = -1;
+                continue;
+            }
+            if (quietSince < 0)
+                quietSince = now();
+            else if (now() - quietSince >= settle)
+                return _firstPaintAfterFinish;
+        }
+        return -1;
+    }
+
+    int starts() const { return _starts; }
+    // Of the last wait: when the first tile computation started and the last one ended.
+    double firstStart() const { return _firstStart; }
+    double lastFinish() const { return _lastFinish; }
+
+private:
+    gui::ApplicationWin32& _app;
+    plugin_common::ScreenScaledImage::Ptr _screen;
+    std::vector<util::ScopedConnection> _connections;
+    util::ScopedConnection _paintConnection;
+    int _paints = 0, _seenPaints = 0;
+    int _starts = 0, _finishes = 0, _finishesAtPaint = -1;
+    int _firstPaintFinishes = -1;
+    double _firstPaintAfterFinish = 0, _lastPaint = 0;
+    double _firstStart = -1, _lastFinish = 0;
+};
+
+struct Options
+{
+    int threads = 0;
+    int changes = 40;
+    int width = 1600, height = 1000;
+    bool gpu = false;
+};
+
+int run(const Options& options, const std::string& photo, const std::string& folder)
+{
+    thread::defaultThreadPool(options.threads, -2);
+    const double residentBefore = residentMB();
+
+    // A fresh per-user folder: no settings of a person are read or changed.
+    test::DataHomeScope home;
+    ::setenv("XDG_CONFIG_HOME", home.root.c_str(), 1);
+    auto configuration = plugin_common::GlobalConfiguration::create();
+    configuration->setBool(FastString("GPU settings"), FastString("gpu"), options.gpu, true);
+
+    auto* app = static_cast<gui::ApplicationWin32*>(gui::createDefaultApplication());
+    app->applicationName = FastString("oru-bench-editor-" + std::to_string(::getpid()));
+    app->setResourceFolder(FastString(ORU_BUILT_STYLE_DIR));
+    if (!app->startup(true)) {
+        std::fprintf(stderr, "the application did not start\n");
+        return 1;
+    }
+    int rc = 0;
+    {
+        util::SharedPtr<varnel::VarnelApplication> application(
+            new BenchApplication(util::SharedPtr<plugin_common::PluginConstantsStore>(new StandaloneStore), 0,
+                                 util::SharedPtr<eos::SystemInformation>(eos::SystemInformation::create())));
+        application->init();
+        app->OnGuiInitialize.emit();
+        auto* window = dynamic_cast<gui::WindowWin32*>(application->window());
+        if (!window) {
+            std::fprintf(stderr, "the editor has no window\n");
+            return 1;
+        }
+        window->setClientSize(math::Vec2i(options.width, options.height), true);
+        auto controller = application->controller();
+        PreviewWatch watch(*app);
+        // The empty editor settles on screen before the clock starts.
+        for (double end = now() + 1.5; now() < end;)
+            watch.step();
+        const double residentEmpty = residentMB();
+
+        const auto screen = [&controller]() -> plugin_common::ScreenScaledImage::Ptr {
+            auto handler = controller->imageHandler.value();
+            return handler && controller->imageAvailable.value() ? handler->getScreenScaledImage()
+                                                                 : plugin_common::ScreenScaledImage::Ptr();
+        };
+
+        // Open to the first complete preview.
+        double cpu0 = cpuSeconds();
+        const double open0 = now();
+        application->setImageFiles({FastString(photo)});
+        application->autoSignal().emit();
+        const double opened = watch.waitForCompletePreview(screen);
+        if (opened < 0) {
+            std::fprintf(stderr, "the first preview did not complete\n");
+            rc = 1;
+        }
+        const double openMs = (opened - open0) * 1e3;
+        const double openCpu = cpuSeconds() - cpu0;
+        const double residentOpen = residentMB();
+        const gui::GuiVec2 view = application->mainWindowForm()->imageWidget()->size();
+        const math::Vec2i imageSize = screen() ? screen()->size() : math::Vec2i(0, 0);
+        std::printf("workers %d, window %dx%d, preview area %.0fx%.0f, image %dx%d, %s filters\n",
+                    thread::defaultThreadPoolThreadCount(), options.width, options.height, view.x, view.y,
+                    imageSize.x, imageSize.y, options.gpu ? "GPU" : "CPU");
+        std::printf("open_to_first_preview_ms %.0f (cpu %.2f s; first tile at %.0f, last tile done at %.0f)\n",
+                    openMs, openCpu, (watch.firstStart() - open0) * 1e3, (watch.lastFinish() - open0) * 1e3);
+        std::printf("resident_MB empty editor %.0f, with the image %.0f (image adds %.0f), before start %.0f\n",
+                    residentEmpty, residentOpen, residentOpen - residentEmpty, residentBefore);
+
+        // Slider changes.
+        filtermodule::Parameter<float>* structure = nullptr;
+        if (rc == 0) {
+            const auto modules = controller->filterModules.value();
+            if (!modules.empty())
+                structure = filtermodule::parameterCast<float>(
+                    modules.front()->parameterModel()->findParameter(FastString("globalStructure")));
+            if (!structure) {
+                std::fprintf(stderr, "no globalStructure parameter\n");
+                rc = 1;
+            }
+        }
+        std::vector<double> times, toStart, computing, toScreen;
+        double changeCpu = 0;
+        if (structure) {
+            const float start = structure->typedValue().value();
+            for (int i = 0; i < options.changes; ++i) {
+                // A person's hand rests a moment between two moves.
+                for (double end = now() + 0.05; now() < end;)
+                    watch.step();
+                const int startsBefore = watch.starts();
+                cpu0 = cpuSeconds();
+                const double t0 = now();
+                // What a click on the slider's track does: an edit begun, the value set, the edit
+                // finished (one step of the history).
+                structure->editBegin.emit();
+                structure->typedValue().set(start + 0.01f * float(i + 1));
+                structure->editFinished.emit(structure);
+                const double shown = watch.waitForCompletePreview(screen);
+                changeCpu += cpuSeconds() - cpu0;
+                if (shown < 0 || watch.starts() == startsBefore) {
+                    std::fprintf(stderr, "change %d: the preview did not change\n", i);
+                    rc = 1;
+                    break;
+                }
+                times.push_back((shown - t0) * 1e3);
+                toStart.push_back((watch.firstStart() - t0) * 1e3);
+                computing.push_back((watch.lastFinish() - watch.firstStart()) * 1e3);
+                toScreen.push_back((shown - watch.lastFinish()) * 1e3);
+            }
+        }
+        if (!times.empty()) {
+            std::printf("slider_change_ms median %.1f p95 %.1f min %.1f max %.1f (n %zu, cpu %.1f ms per change)\n",
+                        percentile(times, 0.5), percentile(times, 0.95), percentile(times, 0.0),
+                        percentile(times, 1.0), times.size(), changeCpu / double(times.size()) * 1e3);
+            // Where the time goes: change to the first tile computation, the computations, the last
+            // one to the frame on the server.
+            std::printf("slider_change_breakdown_ms median: to_first_tile %.1f, tiles %.1f, to_screen %.1f\n",
+                        percentile(toStart, 0.5), percentile(computing, 0.5), percentile(toScreen, 0.5));
+            std::printf("slider_change_ms all");
+            for (double t : times)
+                std::printf(" %.0f", t);
+            std::printf("\n");
+        }
+
+        // OK to the full-resolution result on disk.
+        if (rc == 0) {
+            const std::string out = folder + "/result.tif";
+            controller->setSaveFileName(controller->currentImageIndex.value(), FastString(out));
+            const double ok0 = now();
+            controller->ok();
+            const double okMs = (now() - ok0) * 1e3;
+            std::error_code ec;
+            const auto bytes = std::filesystem::file_size(out, ec);
+            if (ec || bytes == 0) {
+                std::fprintf(stderr, "OK wrote no file\n");
+                rc = 1;
+            } else {
+                std::printf("ok_to_file_written_ms %.0f (%.0f MB written)\n", okMs, double(bytes) / 1e6);
+            }
+            std::filesystem::remove(out, ec);
+        }
+        std::printf("peak_MB %.0f\n", peakMB());
+        std::fflush(stdout);
+
+        app->OnGuiShutdown.emit();
+        application.reset();
+    }
+    app->shutdown();
+    gui::destroyApplication();
+    return rc;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const auto value = [&a](const char* prefix) { return std::atoi(a.c_str() + std::strlen(prefix)); };
+        if (a.rfind("--threads=", 0) == 0)
+            options.threads = value("--threads=");
+        else if (a.rfind("--changes=", 0) == 0)
+            options.changes = std::max(1, value("--changes="));
+        else if (a.rfind("--width=", 0) == 0)
+            options.width = value("--width=");
+        else if (a.rfind("--height=", 0) == 0)
+            options.height = value("--height=");
+        else if (a == "--gpu")
+            options.gpu = true;
+        else {
+            std::fprintf(stderr,
+                         "usage: %s [--threads=N] [--changes=N] [--width=W --height=H] [--gpu]\n"
+                         "Run it under Xvfb, e.g. xvfb-run -a -s \"-screen 0 1920x1200x24\" %s\n",
+                         argv[0], argv[0]);
+            return 2;
+        }
+    }
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        std::fprintf(stderr, "bench_editor needs an X display (DISPLAY is not set): run it under Xvfb, e.g.\n"
+                             "  xvfb-run -a -s \"-screen 0 1920x1200x24\" %s\n",
+                     argv[0]);
+        return 2;
+    }
+    if (photoPath().empty()) {
+        std::fprintf(stderr, "no photograph found\n");
+        return 2;
+    }
+    char pattern[] = "/tmp/oru_editor_bench_XXXXXX";
+    if (!::mkdtemp(pattern)) {
+        std::perror("mkdtemp");
+        return 2;
+    }
+    const std::string folder = pattern;
+    const std::string photo = folder + "/photo24mp.tif";
+    int rc = 2;
+    // Before any thread of this process exists: the child only makes the file.
+    if (!make24MPTiff(photo)) {
+        std::fprintf(stderr, "cannot make the 24-megapixel photograph\n");
+    } else if (!pw::display()) {
+        std::fprintf(stderr, "cannot open the X display %s\n", display);
+    } else {
+        rc = run(options, photo, folder);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    return rc;
+}
