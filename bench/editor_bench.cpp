@@ -159,6 +159,7 @@ struct BenchApplication : varnel::VarnelApplication
     using VarnelApplication::VarnelApplication;
     void showInstrumentationScreen() override {}
     void launchUpdateCheck() override {}
+    void startUsageReport() override {}
 };
 
 // Watches the preview: tile computations of the view's screen-scaled image and the window's paints.
@@ -236,8 +237,14 @@ public:
                 continue;
             if (busy() || _starts != startsBefore)
                 sawWork = true;
-            const bool done = sawWork && !busy() && _finishes != finishesBefore &&
-                              _firstPaintFinishes == _finishes;
+            const bool computed = sawWork && !busy() && _finishes != finishesBefore;
+            // A paint that began before the last computation ended may already have drawn its
+            // tiles, and then none follows: after a while the latest paint is taken, and counted.
+            if (computed && _firstPaintFinishes != _finishes && now() - _lastFinish > 0.5 && _lastPaint > 0) {
+                ++_noPaintAfterLastTile;
+                return _lastPaint;
+            }
+            const bool done = computed && _firstPaintFinishes == _finishes;
             if (!done) {
                 quietSince = -1;
                 continue;
@@ -251,6 +258,7 @@ public:
     }
 
     int starts() const { return _starts; }
+    int noPaintAfterLastTile() const { return _noPaintAfterLastTile; }
     // Of the last wait: when the first tile computation started and the last one ended.
     double firstStart() const { return _firstStart; }
     double lastFinish() const { return _lastFinish; }
@@ -263,6 +271,7 @@ private:
     int _paints = 0, _seenPaints = 0;
     int _starts = 0, _finishes = 0, _finishesAtPaint = -1;
     int _firstPaintFinishes = -1;
+    int _noPaintAfterLastTile = 0;
     double _firstPaintAfterFinish = 0, _lastPaint = 0;
     double _firstStart = -1, _lastFinish = 0;
 };
@@ -362,7 +371,6 @@ int run(const Options& options, const std::string& photo, const std::string& fol
                 // A person's hand rests a moment between two moves.
                 for (double end = now() + 0.05; now() < end;)
                     watch.step();
-                const int startsBefore = watch.starts();
                 cpu0 = cpuSeconds();
                 const double t0 = now();
                 // What a click on the slider's track does: an edit begun, the value set, the edit
@@ -372,7 +380,7 @@ int run(const Options& options, const std::string& photo, const std::string& fol
                 structure->editFinished.emit(structure);
                 const double shown = watch.waitForCompletePreview(screen);
                 changeCpu += cpuSeconds() - cpu0;
-                if (shown < 0 || watch.starts() == startsBefore) {
+                if (shown < 0) {
                     std::fprintf(stderr, "change %d: the preview did not change\n", i);
                     rc = 1;
                     break;
@@ -414,6 +422,9 @@ int run(const Options& options, const std::string& photo, const std::string& fol
             }
             std::filesystem::remove(out, ec);
         }
+        if (watch.noPaintAfterLastTile() > 0)
+            std::printf("note: %d waits saw no paint after their last tile and took the paint before it\n",
+                        watch.noPaintAfterLastTile());
         std::printf("peak_MB %.0f\n", peakMB());
         std::fflush(stdout);
 
