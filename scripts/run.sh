@@ -75,8 +75,7 @@ export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 if [ ! -f "$build_dir/build.ninja" ]; then
   cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-# The host program (it brings the plug-in and its resources) and the converter used without a display.
-cmake --build "$build_dir" -j "${ORU_JOBS:-$(nproc)}" --target oru_host convert_file
+build() { cmake --build "$build_dir" -j "${ORU_JOBS:-$(nproc)}" --target "$@"; }
 
 # Whether an X server answers on DISPLAY: through the X tools where installed, else by its socket.
 display_answers() {
@@ -100,6 +99,8 @@ display_answers() {
 }
 
 if display_answers; then
+  # The host program brings the plug-in and its resources.
+  build oru_host
   setting=$output.setting
   # The setting is recorded beside the output and kept only when OK wrote the photograph.
   recorded=$(mktemp "${TMPDIR:-/tmp}/tonvale-setting.XXXXXX")
@@ -124,6 +125,7 @@ if display_answers; then
       ;;
   esac
 else
+  build convert_file
   echo "run.sh: no X display answers${DISPLAY:+ on $DISPLAY}; converting $photo with the default settings instead of opening the editor" >&2
   "$build_dir/bench/convert_file" "$photo" "$output" >/dev/null
   echo "run.sh: wrote $output" >&2
