@@ -435,8 +435,18 @@ private:
             // The film types' list is the one with as many entries as the parameter has.
             auto* p = e.module()->parameterModel()->findParameter(FastString("filmTypesPresets"));
             const auto* info = p ? dynamic_cast<const filtermodule::ComboBoxControlInfo*>(p->controlInfo()) : nullptr;
+            const auto lists = [info](filtermodule::PluginComboBox* c) {
+                if (!info || info->entries.empty() || c->itemCount() < info->entries.size())
+                    return false;
+                bool first = false, last = false;
+                for (std::uint64_t i = 0; i < c->itemCount(); ++i) {
+                    first |= c->itemText(std::int64_t(i)) == info->entries.front().text;
+                    last |= c->itemText(std::int64_t(i)) == info->entries.back().text;
+                }
+                return first && last;
+            };
             for (auto* c : combos)
-                if (onScreen(c, e.root()) && info && c->itemCount() >= info->entries.size())
+                if (onScreen(c, e.root()) && lists(c))
                     combo = c;
             return combo;
         });
@@ -786,7 +796,7 @@ TEST_F(Product, TheScriptRunnerGivesTheSameBytesTwice)
                               "SAVEFILEAS(\"" +
                               out.string() +
                               "\")\n"
-                              "QUIT()\n");
+                              "SAVEANDQUIT()\n");
         const e2e::RunResult run = e2e::run({ORU_SCRIPT_RUNNER, script.string()}, work);
         ASSERT_EQ(run.status, 0) << run.err;
         const Raster r = readTiff(out);
