@@ -604,10 +604,13 @@ TEST_F(Product, AnEditInTheHostIsRecordedAndItsPlaybackGivesTheSamePictureAndMet
     std::vector<std::string> failures;
     std::string afterRedo;
     std::thread person([&] {
-        if (shownApp.wait_for(std::chrono::seconds(300)) != std::future_status::ready) {
-            failures.push_back("the editor never showed");
-            return;
-        }
+        // Until the editor shows, or the host's call ended without it.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+        while (shownApp.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+            if (ended || std::chrono::steady_clock::now() > end) {
+                failures.push_back("the editor never showed");
+                return;
+            }
         EditorDriver editor(shownApp.get(), ended);
         Session session(editor);
         session.run([this](int x, int y) { click(x, y); },
