@@ -491,7 +491,10 @@ private:
             return false;
         drag(thumbAt->first, thumbAt->second, thumbAt->first + 50, thumbAt->second);
         if (!check(e.waitUntil([&] { return *e.parameter<float>("globalStructure") > **structureBefore + 0.05f; }, 30),
-                   "dragging the structure slider did not raise the structure"))
+                   "dragging the structure slider at " + std::to_string(thumbAt->first) + "," +
+                       std::to_string(thumbAt->second) + " did not raise the structure from " +
+                       std::to_string(**structureBefore) + " (now " +
+                       std::to_string(e.onGui([&e] { return *e.parameter<float>("globalStructure"); }).value_or(-1)) + ")"))
             return false;
 
         // A control point: the Add button, then a click on the photograph.
