@@ -238,10 +238,12 @@ protected:
     }
     void drag(int x0, int y0, int x1, int y1)
     {
+        moveTo(x0 + 1, y0);
         moveTo(x0, y0);
         button(true);
-        for (int i = 1; i <= 8; ++i)
-            moveTo(x0 + (x1 - x0) * i / 8, y0 + (y1 - y0) * i / 8);
+        for (int i = 1; i <= 16; ++i)
+            moveTo(x0 + (x1 - x0) * i / 16, y0 + (y1 - y0) * i / 16);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         button(false);
     }
     void key(KeySym sym, KeySym modifier = NoSymbol)
