@@ -230,9 +230,12 @@ protected:
         XSync(_display, False);
         std::this_thread::sleep_for(std::chrono::milliseconds(120));
     }
+    // The pointer first rests on the target, as a person's does: widgets track hovering.
     void click(int x, int y)
     {
+        moveTo(x + 1, y);
         moveTo(x, y);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
         button(true);
         button(false);
     }
