@@ -528,7 +528,7 @@ private:
             std::vector<guiext::ControlPointSlider*> sliders;
             collect(e.root(), sliders);
             for (auto* s : sliders)
-                if (onScreen(s, e.root())) {
+                if (onScreen(s, e.root()) && s->parameter().declaration.name == FastString("brightness")) {
                     pointParameter = s->parameter().declaration.name.toStdString();
                     pointBefore = e.model()->controlPoint(0)->getParam(s->parameter().declaration.name);
                     return s->mapToGlobal(gui::GuiVec2(s->trackPosition(s->value()), s->height() / 2));
