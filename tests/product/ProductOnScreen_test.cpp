@@ -575,8 +575,13 @@ private:
         key(XK_z, XK_Control_L);
         if (!check(e.waitUntil([&] { return e.state() == beforePreset; }, 30), "Ctrl+Z did not undo the preset"))
             return false;
+        const bool couldRedo = e.onGui([&] { return commands()->canRedo(); }).value_or(false);
         key(XK_y, XK_Control_L);
-        if (!check(e.waitUntil([&] { return e.state() == afterPreset; }, 30), "Ctrl+Y did not redo the preset"))
+        if (!check(e.waitUntil([&] { return e.state() == afterPreset; }, 30),
+                   std::string("Ctrl+Y did not redo the preset (redo ") + (couldRedo ? "was" : "was not") +
+                       " possible; the state " +
+                       (e.onGui([&] { return e.state() == beforePreset; }).value_or(false) ? "stayed as undone)"
+                                                                                         : "changed otherwise)")))
             return false;
         afterRedo = afterPreset;
 
