@@ -581,7 +581,15 @@ private:
                    std::string("Ctrl+Y did not redo the preset (redo ") + (couldRedo ? "was" : "was not") +
                        " possible; the state " +
                        (e.onGui([&] { return e.state() == beforePreset; }).value_or(false) ? "stayed as undone)"
-                                                                                         : "changed otherwise)")))
+                                                                                         : "changed otherwise)") +
+                       [&] {
+                           const std::string now = e.onGui([&] { return e.state(); }).value_or("");
+                           std::size_t i = 0;
+                           while (i < now.size() && i < afterPreset.size() && now[i] == afterPreset[i])
+                               ++i;
+                           const std::size_t from = i > 60 ? i - 60 : 0;
+                           return "\n redone: " + now.substr(from, 160) + "\n applied: " + afterPreset.substr(from, 160);
+                       }()))
             return false;
         afterRedo = afterPreset;
 
