@@ -83,6 +83,8 @@ class RunnerApplication : public varnel::VarnelApplication
 public:
     using VarnelApplication::VarnelApplication;
     void showInstrumentationScreen() override {}
+    // Batch work asks no server: a run must not depend on, or wait for, the network.
+    void launchUpdateCheck() override {}
     void showError(const FastString& message) override
     {
         std::fprintf(stderr, "oru_script_runner: %s\n", message.c_str());
