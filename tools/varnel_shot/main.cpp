@@ -14,6 +14,8 @@
 //   control-point     two control points on the photograph, one selected, their list open
 //   options           the settings dialog (its own window)
 //   help-bubble       a help tour's bubble beside the zoom control
+//   welcome, update   the first start's usage-statistics question and the newer-version notice
+//                     (their own windows)
 //
 // The picture is what the script command SCREENSHOT reads back from the window. Settings live in a
 // fresh temporary folder and the update check and usage report stay off, so nothing reaches the
@@ -131,7 +133,8 @@ const Section* sectionOfState(const std::string& state)
 
 bool knownState(const std::string& state)
 {
-    static const std::set<std::string> plain = {"editor", "presets", "history", "control-point", "options", "help-bubble"};
+    static const std::set<std::string> plain = {"editor",  "presets",     "history", "control-point",
+                                                "options", "help-bubble", "welcome", "update"};
     return plain.count(state) || sectionOfState(state);
 }
 
@@ -143,6 +146,9 @@ public:
     void showInstrumentationScreen() override {}
     void launchUpdateCheck() override {}
     void startUsageReport() override {}
+    // The start-up screens on demand.
+    void showUsageQuestion() { VarnelApplication::showInstrumentationScreen(); }
+    void showUpdateNotice() { showUpdateScreen(FastString("2.1.0"), FastString("https://example.invalid/download")); }
 };
 
 // The style sheet logs each part it lacks (and paints a red block) and each icon it lacks (and
@@ -341,11 +347,11 @@ bool writeShot(gui::Window& window, const std::string& path)
     return gui::testkit::writePng(path, *picture);
 }
 
-// The settings dialog runs its own modal loop: a helper thread waits for its window, lets it
-// draw, writes it and closes it. Answers whether the picture was written.
-bool shootOptionsDialog(gui::ApplicationWin32& app, varnel::VarnelApplication& application, const std::string& path)
+// A dialog or start-up screen runs its own modal loop: a helper thread waits for its window, lets
+// it draw, writes it and closes it. Answers whether the picture was written.
+bool shootModalWindow(gui::ApplicationWin32& app, gui::Window* mainWindow, const std::string& path,
+                      const std::function<void()>& open, bool closeByFrame)
 {
-    gui::Window* mainWindow = application.window();
     std::atomic<bool> written{false}, finished{false};
     std::thread helper([&] {
         gui::Window* dialog = nullptr;
@@ -359,14 +365,17 @@ bool shootOptionsDialog(gui::ApplicationWin32& app, varnel::VarnelApplication& a
         }
         if (!dialog)
             return;
-        // Its pages lay out and draw over a few passes of the loop.
+        // Its content lays out and draws over a few passes of the loop.
         std::this_thread::sleep_for(std::chrono::milliseconds(2500));
         gui::callOnMainThreadAndWait(util::Function0<void>([&] {
             written = writeShot(*dialog, path);
-            dialog->OnClose.emit();
+            if (closeByFrame)
+                dialog->OnClose.emit();
+            else
+                dialog->endModal(1);
         }));
     });
-    application.showOptionsDialog();
+    open();
     finished = true;
     helper.join();
     return written;
@@ -383,7 +392,7 @@ int main(int argc, char** argv)
                              "section-color-filter|\n"
                              "                        section-film-types|section-finishing|presets|history|"
                              "control-point|\n"
-                             "                        options|help-bubble]\n");
+                             "                        options|help-bubble|welcome|update]\n");
         return 2;
     }
     if (!std::filesystem::exists(options.photo)) {
@@ -446,8 +455,13 @@ int main(int argc, char** argv)
             // a few passes.
             pump(*app, 10.0);
             bool written = false;
+            ShotApplication& shotApplication = static_cast<ShotApplication&>(*application);
             if (options.state == "options") {
-                written = shootOptionsDialog(*app, *application, options.output);
+                written = shootModalWindow(*app, window, options.output, [&] { application->showOptionsDialog(); }, true);
+            } else if (options.state == "welcome") {
+                written = shootModalWindow(*app, window, options.output, [&] { shotApplication.showUsageQuestion(); }, false);
+            } else if (options.state == "update") {
+                written = shootModalWindow(*app, window, options.output, [&] { shotApplication.showUpdateNotice(); }, false);
             } else {
                 if (options.state == "help-bubble") {
                     if (!startHelpTour(*controller))
