@@ -352,8 +352,13 @@ bool writeShot(gui::Window& window, const std::string& path)
 bool shootModalWindow(gui::ApplicationWin32& app, gui::Window* mainWindow, const std::string& path,
                       const std::function<void()>& open, bool closeByFrame)
 {
-    std::atomic<bool> written{false}, finished{false};
+    std::atomic<bool> written{false}, finished{false}, helperDone{false};
     std::thread helper([&] {
+        struct Done
+        {
+            std::atomic<bool>& flag;
+            ~Done() { flag = true; }
+        } done{helperDone};
         gui::Window* dialog = nullptr;
         for (int attempt = 0; attempt < 300 && !dialog && !finished; ++attempt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -377,6 +382,9 @@ bool shootModalWindow(gui::ApplicationWin32& app, gui::Window* mainWindow, const
     });
     open();
     finished = true;
+    // A window that never ran its loop leaves the helper waiting on this thread.
+    while (!helperDone)
+        pump(app, 0.1);
     helper.join();
     return written;
 }
