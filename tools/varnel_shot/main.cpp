@@ -146,6 +146,8 @@ public:
     void showInstrumentationScreen() override {}
     void launchUpdateCheck() override {}
     void startUsageReport() override {}
+    // A picture is no instance of the product: it runs beside the editor and beside other pictures.
+    bool initSingleInstance() override { return true; }
     // The start-up screens on demand.
     void showUsageQuestion() { VarnelApplication::showInstrumentationScreen(); }
     void showUpdateNotice() { showUpdateScreen(FastString("2.1.0"), FastString("https://example.invalid/download")); }
