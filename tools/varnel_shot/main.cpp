@@ -434,11 +434,12 @@ int main(int argc, char** argv)
     }
     int result = 0;
     {
-        auto configuration = plugin_common::GlobalConfiguration::create();
-        prepareSettings(*configuration, options.state);
         util::SharedPtr<varnel::VarnelApplication> application(new ShotApplication(
             util::SharedPtr<plugin_common::PluginConstantsStore>(new Constants),
             0, util::SharedPtr<eos::SystemInformation>(eos::SystemInformation::create())));
+        // The configuration's folder comes from the constants store the application registered.
+        auto configuration = plugin_common::GlobalConfiguration::create();
+        prepareSettings(*configuration, options.state);
         application->init();
         app->OnGuiInitialize.emit();
         auto* window = dynamic_cast<gui::WindowWin32*>(application->window());
