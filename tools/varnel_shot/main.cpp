@@ -434,12 +434,13 @@ int main(int argc, char** argv)
     }
     int result = 0;
     {
-        util::SharedPtr<varnel::VarnelApplication> application(new ShotApplication(
-            util::SharedPtr<plugin_common::PluginConstantsStore>(new Constants),
-            0, util::SharedPtr<eos::SystemInformation>(eos::SystemInformation::create())));
-        // The configuration's folder comes from the constants store the application registered.
+        util::SharedPtr<plugin_common::PluginConstantsStore> store(new Constants);
+        // The configuration's folder comes from the registered constants store.
+        plugin_common::PluginConstantsStore::setInstance(store);
         auto configuration = plugin_common::GlobalConfiguration::create();
         prepareSettings(*configuration, options.state);
+        util::SharedPtr<varnel::VarnelApplication> application(new ShotApplication(
+            store, 0, util::SharedPtr<eos::SystemInformation>(eos::SystemInformation::create())));
         application->init();
         app->OnGuiInitialize.emit();
         auto* window = dynamic_cast<gui::WindowWin32*>(application->window());
