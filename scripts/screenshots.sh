@@ -2,8 +2,7 @@
 # Writes the pictures people look at before a change of the look lands: scripts/screenshots.sh OUTDIR.
 # The widget gallery at both densities, then the editor on the sample photograph in each of its main
 # states, one PNG per state (editor.png, section-<name>.png, presets.png, history.png,
-# control-point.png, options.png, help-bubble.png, and the start-up screens welcome.png and
-# update.png). Builds what it needs in the build folder
+# control-point.png, options.png, help-bubble.png). Builds what it needs in the build folder
 # (ORU_BUILD_DIR, default build-ci) and draws under a virtual X server when no display is set. Every
 # editor run keeps its settings in a fresh temporary folder with the update check off, so nothing
 # reaches the network. The editor's own window draws at one density only.
@@ -60,7 +59,7 @@ run_shot editor 1280x800
 for section in global selective color-filter film-types finishing; do
   run_shot "section-$section" 1280x1000
 done
-for state in presets history control-point options help-bubble welcome update; do
+for state in presets history control-point options help-bubble; do
   run_shot "$state" 1280x800
 done
 exit $failed

@@ -3,9 +3,6 @@
 #include "text/Format.h"
 #include "text/Parse.h"
 
-#include <charconv>
-#include <cmath>
-
 
 namespace oru::util::detail {
 
@@ -40,26 +37,7 @@ void componentsFromText(const text::FastString& text, double* components, int co
         components[i] = 0.0;
 }
 
-namespace {
-
-// Six significant digits, unless the value needs more to read back the same: a stored setting must
-// give the same picture as the value it was taken from.
-template <typename T>
-text::FastString exactText(T value)
-{
-    text::FastString text = text::toString(static_cast<double>(value), 0);
-    if (!std::isfinite(value) || static_cast<T>(text::toDouble(text, 0)) == value)
-        return text;
-    char buffer[40];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    return text::FastString(std::string(buffer, end).c_str());
-}
-
-} // namespace
-
-text::FastString doubleToText(double value) { return exactText(value); }
-
-text::FastString floatToText(float value) { return exactText(value); }
+text::FastString doubleToText(double value) { return text::toString(value, 0); }
 
 double doubleFromText(const text::FastString& text) { return text::toDouble(text, 0); }
 

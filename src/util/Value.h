@@ -40,7 +40,6 @@ int intFromText(const text::FastString& text);
 text::FastString componentsToText(const double* components, int count);
 void componentsFromText(const text::FastString& text, double* components, int count);
 text::FastString doubleToText(double value);
-text::FastString floatToText(float value);
 double doubleFromText(const text::FastString& text);
 void reportNoTextForm();
 } // namespace detail
@@ -78,7 +77,7 @@ struct DefaultSerializationTraits<int>
 template <>
 struct DefaultSerializationTraits<float>
 {
-    static text::FastString toString(float v) { return detail::floatToText(v); }
+    static text::FastString toString(float v) { return detail::doubleToText(v); }
     static float fromString(const text::FastString& s) { return static_cast<float>(detail::doubleFromText(s)); }
 };
 

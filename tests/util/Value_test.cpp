@@ -109,24 +109,6 @@ TEST(Value, TextForms)
     EXPECT_EQ(x.toString(), "0.25");
     EXPECT_EQ(rec.count(), 0u);
 
-    // Short values keep their short text; others get as many digits as reading them back needs.
-    const struct
-    {
-        float value;
-        const char* text;
-    } floats[] = {{15.0f, "15"}, {0.5f, "0.5"}, {1e-5f, "1e-05"}, {100000.0f, "100000"}, {11.0f / 37.0f, "0.2972973"}};
-    for (const auto& c : floats) {
-        Value<float> f(c.value);
-        EXPECT_EQ(f.toString(), c.text);
-        Value<float> back;
-        back.fromString(f.toString());
-        EXPECT_EQ(back.value(), c.value) << c.text;
-    }
-    const Value<double> third(1.0 / 3.0);
-    Value<double> read;
-    read.fromString(third.toString());
-    EXPECT_EQ(read.value(), 1.0 / 3.0) << third.toString();
-
     oru::util::Value<oru::math::GenVec<double, 2>> vec;
     vec.fromString("0.5:2:9");
     EXPECT_EQ(vec.value().x, 0.5);
