@@ -11,6 +11,7 @@
 // editor as the plug-in's window: OK writes the result, Cancel leaves the document as it was (and
 // OUTPUT unwritten); BRUSH, and OK with the separate-layer setting, are followed by a playback of
 // the setting onto the document, as the image editor's companion step would put it on a layer.
+// --record writes the run's setting only when the filter ended with a result.
 // Without --interactive the plug-in runs without a window and applies the recorded setting that
 // --play hands in (a descriptor that --record kept from an earlier run), or else the last setting
 // the user confirmed with OK.
@@ -344,7 +345,8 @@ int run(const Options& o)
         state = resultState();
         std::printf("filter result: %d, result state: %d\n", int(answer), int(state));
     }
-    if (!o.record.empty())
+    // Only a run that gave a result records: a cancelled one must not replace a setting kept earlier.
+    if (!o.record.empty() && answer == 0)
         writeFile(o.record, recorded);
     if (answer == host::kUserCancelled) {
         std::fprintf(stderr, "oru_host: the filter ended without a result; the document is unchanged\n");

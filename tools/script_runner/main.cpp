@@ -34,6 +34,7 @@
 #include <filesystem>
 #include <string>
 #include <X11/Xlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -82,6 +83,8 @@ class RunnerApplication : public varnel::VarnelApplication
 public:
     using VarnelApplication::VarnelApplication;
     void showInstrumentationScreen() override {}
+    // Batch work asks no server: a run must not depend on, or wait for, the network.
+    void launchUpdateCheck() override {}
     void showError(const FastString& message) override
     {
         std::fprintf(stderr, "oru_script_runner: %s\n", message.c_str());
@@ -190,6 +193,12 @@ int main(int argc, char** argv)
         home = pattern;
         setenv("XDG_DATA_HOME", home.c_str(), 1);
         setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+        // A run with its own settings is its own instance: an editor already open, or another run,
+        // must not take it over.
+        const std::string runtime = home + "/runtime";
+        if (::mkdir(runtime.c_str(), 0700) != 0)
+            return fail("no temporary runtime folder");
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
 
     ErrorStreamLog errorStream;
@@ -232,7 +241,10 @@ int main(int argc, char** argv)
                 while (app->waitForMessage() && app->processMessages(0)) {
                 }
                 const int exitCode = application->exitCode;
-                if (!status->succeeded() || application->errors > 0 || exitCode != plugin_common::BaseApplication::ExitOk)
+                if (exitCode == plugin_common::BaseApplication::ExitOtherInstance)
+                    std::fprintf(stderr, "oru_script_runner: the editor is already open with these settings; the "
+                                         "script did not run\n");
+                else if (!status->succeeded() || application->errors > 0 || exitCode != plugin_common::BaseApplication::ExitOk)
                     std::fprintf(stderr,
                                  "oru_script_runner: the script failed (%llu lines rejected, %llu commands failed, "
                                  "%d errors, %s, exit code %d)\n",

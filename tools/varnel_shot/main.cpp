@@ -1,12 +1,30 @@
-// Opens the conversion editor's window on a photograph and writes what it shows as a PNG:
+// Opens the conversion editor's window on a photograph, brings it into one of its main states and
+// writes what it shows as a PNG:
 //
-//   oru_varnel_shot [PHOTO] [--output OUT.png] [--size WIDTHxHEIGHT] [--border TYPE]
+//   oru_varnel_shot [PHOTO] [--output OUT.png] [--size WIDTHxHEIGHT] [--border TYPE] [--state STATE]
 //
 // PHOTO defaults to the sample photograph of the tests. --border sets the image border type
-// (0 to 14) once the photograph is open, to show the paper textures. Until the image view has its
-// edit pane, the converted photograph is shown in a plain fitted image widget.
+// (0 to 14) once the photograph is open, to show the paper textures. STATE is one of
+//
+//   editor            the window as a fresh start shows it
+//   section-NAME      one side-panel section open with its groups (NAME: global, selective,
+//                     color-filter, film-types, finishing), the others closed
+//   presets           the preset library with its thumbnails
+//   history           the history list after a preset and a slider change
+//   control-point     two control points on the photograph, one selected, their list open
+//   options           the settings dialog (its own window)
+//   help-bubble       a help tour's bubble beside the zoom control
+//   welcome, update   the first start's usage-statistics question and the newer-version notice
+//                     (their own windows)
+//
+// The picture is what the script command SCREENSHOT reads back from the window. Settings live in a
+// fresh temporary folder and the update check and usage report stay off, so nothing reaches the
+// network. Style parts and icons the style sheet lacks are listed on the error stream.
 
+#include "debug/ILogWriter.h"
+#include "debug/Log.h"
 #include "eos/SystemInformation.h"
+#include "filtermodule/FilterModel.h"
 #include "filtermodule/IFilterModule.h"
 #include "filtermodule/Parameter.h"
 #include "filtermodule/ParameterModel.h"
@@ -16,23 +34,35 @@
 #include "gui/win32/ApplicationWin32.h"
 #include "gui/win32/GenericViewportWin32.h"
 #include "gui/win32/WindowWin32.h"
+#include "imaging/ImageData.h"
+#include "imgio/ImageRowReader.h"
 #include "platform/win32/X11Display.h"
 #include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/base/GlobalConfiguration.h"
 #include "plugin/common/base/PluginConstantsStore.h"
-#include "guiext/ImageWidget.h"
-#include "plugin/common/gui/ScreenScaledImage.h"
-#include "plugin/common/gui/base/BaseImageWidget.h"
-#include "plugin/common/io/BaseImageHandler.h"
+#include "plugin/common/gui/helpsystem/HelpIds.h"
+#include "plugin/common/gui/helpsystem/HelpTourManager.h"
+#include "plugin/common/gui/helpsystem/UserInfoContainer.h"
+#include "plugin/common/gui/helpsystem/WidgetRegistry.h"
+#include "plugin/common/scripting/ScreenshotWriter.h"
+#include "plugin/common/stylebrowser/PresetDataController.h"
 #include "plugin/varnel/app/VarnelApplication.h"
-#include "plugin/varnel/app/WindowForm.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <memory>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
+#include <unistd.h>
 
 using namespace oru;
 using text::FastString;
@@ -66,78 +96,89 @@ struct Options
 {
     std::string photo = ORU_SAMPLE_PHOTO;
     std::string output = "varnel_shot.png";
+    std::string state = "editor";
     int width = 1280;
     int height = 800;
     int border = -1;
 };
 
-// While the image view has no edit pane, the converted photograph is shown fitted in a plain image
-// widget.
-class ShotImageWidget : public plugin_common::BaseImageWidget
+// The side-panel sections by the names the states use, with the sticky key that keeps each closed
+// and the keys of its groups.
+struct Section
 {
-public:
-    ShotImageWidget()
-    {
-        if (editPane())
-            return;
-        _fallback = std::make_unique<guiext::ImageWidget>(false, false, true);
-        _fallback->setFitMode(guiext::ImageWidget::FitInside);
-        addChild(_fallback.get());
-        if (auto controller = plugin_common::ApplicationController::instance()) {
-            plugin_common::ApplicationController* c = controller.get();
-            _connection = util::ScopedConnection(c->imageHandler.OnChange.connect([this, c] { showImage(*c); }));
-            showImage(*c);
-        }
-    }
-    ~ShotImageWidget() override
-    {
-        _connection = util::ScopedConnection();
-        if (_fallback)
-            removeChild(_fallback.get());
-    }
-    void onResized() override
-    {
-        BaseImageWidget::onResized();
-        if (!_fallback)
-            return;
-        constexpr double margin = 40;
-        _fallback->setTransform(gui::GuiTransform::makeTranslation(gui::GuiVec2(margin, margin)));
-        _fallback->resize(std::max(0.0, width() - 2 * margin), std::max(0.0, height() - 2 * margin));
-    }
-
-private:
-    void showImage(plugin_common::ApplicationController& c)
-    {
-        const auto& handler = c.imageHandler.value();
-        _fallback->setImage(handler ? util::SharedPtr<gui::LogicalImage>(handler->getScreenScaledImage())
-                                    : util::SharedPtr<gui::LogicalImage>());
-    }
-
-    std::unique_ptr<guiext::ImageWidget> _fallback;
-    util::ScopedConnection _connection;
+    const char* name;
+    const char* collapseKey;
+    std::vector<const char*> groupKeys;
 };
 
-class ShotForm : public varnel::WindowForm
+const std::vector<Section>& sections()
 {
-public:
-    util::SharedPtr<plugin_common::BaseImageWidget> createImageWidget() override
-    {
-        return util::SharedPtr<plugin_common::BaseImageWidget>(new ShotImageWidget());
-    }
-};
+    static const std::vector<Section> list = {
+        {"global", "CollapseMain", {"CollapseMainBirghtness", "CollapseMainContrast", "CollapseMainStructure"}},
+        {"selective", "CollapseControlPoint", {"CollapseControlPointListDetails"}},
+        {"color-filter", "CollapseColorFilter", {"CollapseColorFilterDetails"}},
+        {"film-types", "CollapseFilmTypes", {"CollapseFilmTypesGrain", "CollapseFilmTypesSensitivity", "CollapseFilmTypesLAC"}},
+        {"finishing", "CollapseStylizing", {"CollapseStylizingToning", "CollapseStylizingVignette", "CollapseStylizingBurningEdges", "CollapseStylizingImageBorders"}},
+    };
+    return list;
+}
 
+const Section* sectionOfState(const std::string& state)
+{
+    for (const Section& section : sections())
+        if (state == std::string("section-") + section.name)
+            return &section;
+    return nullptr;
+}
+
+bool knownState(const std::string& state)
+{
+    static const std::set<std::string> plain = {"editor",  "presets",     "history", "control-point",
+                                                "options", "help-bubble", "welcome", "update"};
+    return plain.count(state) || sectionOfState(state);
+}
+
+// A picture for people: nothing waits for a person and nothing reaches the network.
 class ShotApplication : public varnel::VarnelApplication
 {
 public:
     using VarnelApplication::VarnelApplication;
-    // A picture of the editor, not of the first start's statistics question.
     void showInstrumentationScreen() override {}
-    void createMainWindowForm() override
+    void launchUpdateCheck() override {}
+    void startUsageReport() override {}
+    // A picture is no instance of the product: it runs beside the editor and beside other pictures.
+    bool initSingleInstance() override { return true; }
+    // The start-up screens on demand.
+    void showUsageQuestion() { VarnelApplication::showInstrumentationScreen(); }
+    void showUpdateNotice() { showUpdateScreen(FastString("2.1.0"), FastString("https://example.invalid/download")); }
+};
+
+// The style sheet logs each part it lacks (and paints a red block) and each icon it lacks (and
+// draws nothing); a person looking at the picture wants the names.
+class MissingResources : public debug::ILogWriter
+{
+public:
+    MissingResources() { debug::addLogWriter(this); }
+    ~MissingResources() override { debug::removeLogWriter(this); }
+    void write(const char*, int, int, const char* text) override
     {
-        util::SharedPtr<ShotForm> form(new ShotForm());
-        form->initialize();
-        _mainWindowForm = form;
+        if (!text)
+            return;
+        if (std::strncmp(text, "Missing Stylepart ", 18) == 0 || std::strncmp(text, "Icon resource ", 14) == 0) {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _names.insert(text);
+        }
     }
+    void report(const std::string& output)
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        for (const std::string& name : _names)
+            std::fprintf(stderr, "oru_varnel_shot: %s: %s\n", output.c_str(), name.c_str());
+    }
+
+private:
+    std::mutex _mutex;
+    std::set<std::string> _names;
 };
 
 bool parse(int argc, char** argv, Options& options)
@@ -155,6 +196,10 @@ bool parse(int argc, char** argv, Options& options)
             options.border = std::atoi(argv[++i]);
             if (options.border < 0 || options.border > 14)
                 return false;
+        } else if (arg == "--state" && i + 1 < argc) {
+            options.state = argv[++i];
+            if (!knownState(options.state))
+                return false;
         } else if (!arg.empty() && arg[0] != '-' && !photoGiven) {
             options.photo = arg;
             photoGiven = true;
@@ -165,13 +210,185 @@ bool parse(int argc, char** argv, Options& options)
     return true;
 }
 
-void setBorder(plugin_common::ApplicationController& controller, int type)
+// The sticky states a fresh start reads: the asked-for section alone open with all its groups,
+// the history or the preset library in the left panel.
+void prepareSettings(plugin_common::GlobalConfiguration& configuration, const std::string& state)
+{
+    const FastString sticky("Sticky UI States");
+    if (const Section* open = sectionOfState(state)) {
+        for (const Section& section : sections())
+            configuration.setBool(sticky, FastString(section.collapseKey), &section != open, true);
+        for (const char* key : open->groupKeys)
+            configuration.setBool(sticky, FastString(key), false, true);
+    } else if (state == "control-point") {
+        for (const Section& section : sections())
+            configuration.setBool(sticky, FastString(section.collapseKey), std::strcmp(section.name, "selective") != 0,
+                                  true);
+        configuration.setBool(sticky, FastString("CollapseControlPointListDetails"), false, true);
+    }
+    if (state == "history")
+        configuration.setInt(sticky, FastString("selectedPanel"), 3, true);
+    else if (state == "presets")
+        configuration.setInt(sticky, FastString("selectedPanel"), 0, true);
+}
+
+void pump(gui::ApplicationWin32& app, double seconds) { gui::testkit::pumpEvents(app, seconds); }
+
+bool pumpUntil(gui::ApplicationWin32& app, const std::function<bool()>& done, double seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        pump(app, 0.1);
+    }
+    return true;
+}
+
+filtermodule::ParameterModel* parameterModel(plugin_common::ApplicationController& controller)
 {
     const auto modules = controller.filterModules.value();
-    if (modules.empty() || !modules.front()->parameterModel())
+    return modules.empty() ? nullptr : modules.front()->parameterModel().get();
+}
+
+void setBorder(plugin_common::ApplicationController& controller, int type)
+{
+    auto* model = parameterModel(controller);
+    if (!model)
         return;
-    if (auto* p = filtermodule::parameterCast<int>(modules.front()->parameterModel()->findParameter(FastString("borderType"))))
+    if (auto* p = filtermodule::parameterCast<int>(model->findParameter(FastString("borderType"))))
         p->typedValue() = type;
+}
+
+// A built-in preset and a slider change: two steps for the history list.
+void makeHistory(gui::ApplicationWin32& app, plugin_common::ApplicationController& controller)
+{
+    auto presets = controller.presetDataController;
+    if (presets && pumpUntil(app, [&] { return !presets->presets().empty(); }, 30)) {
+        auto tag = presets->findTag(FastString("Vintage"));
+        const auto list = tag && !tag->presets().empty() ? tag->presets() : presets->presets();
+        presets->applyPreset(list.front(), false);
+        pump(app, 0.5);
+    }
+    if (auto* model = parameterModel(controller))
+        if (auto* p = filtermodule::parameterCast<float>(model->findParameter(FastString("globalBrightness"))))
+            p->typedValue() = 20.0f;
+}
+
+// Two control points on the photograph, the second one selected.
+void placeControlPoints(plugin_common::ApplicationController& controller)
+{
+    const auto modules = controller.filterModules.value();
+    if (modules.empty() || !modules.front()->filterModel())
+        return;
+    guiext::ControlPointSet& points = *modules.front()->filterModel();
+    const double positions[][2] = {{0.30, 0.70}, {0.62, 0.32}};
+    guiext::ControlPointPtr last;
+    for (const auto& position : positions) {
+        last = points.addControlPoint();
+        if (last)
+            last->setPosition(math::GenVec<double, 2>(position[0], position[1]));
+    }
+    if (last)
+        points.selectOnly(last);
+}
+
+// A short tour whose first bubble stands beside a control of the window.
+bool startHelpTour(plugin_common::ApplicationController& controller)
+{
+    auto manager = controller.helpTourManager;
+    auto registry = controller.widgetRegistry;
+    if (!manager || !registry)
+        return false;
+    const char* anchors[] = {plugin_common::helpids::CommonZoomPanControl, plugin_common::helpids::CommonCompareButton,
+                             plugin_common::helpids::CommonHelpButton};
+    const char* anchor = nullptr;
+    for (const char* id : anchors)
+        if (registry->getWidget(FastString(id))) {
+            anchor = id;
+            break;
+        }
+    if (!anchor)
+        return false;
+    const FastString tour("ScreenshotTour");
+    manager->addTour(tour, FastString("Getting started"));
+    manager->addBubble(tour, FastString("1"), new plugin_common::InfoTextContainer(FastString("ZOOM")),
+                       new plugin_common::InfoTextContainer(FastString(
+                           "Shows the photograph fitted or at full size. Drag in the navigator to look at another part.")),
+                       1);
+    manager->addBubble(tour, FastString("2"), new plugin_common::InfoTextContainer(FastString("HELP")),
+                       new plugin_common::InfoTextContainer(FastString("Opens the help and the tours.")), 2);
+    manager->connectBubble(tour, FastString("1"), FastString(anchor));
+    manager->connectBubble(tour, FastString("2"), FastString(anchor));
+    return manager->startTour(tour);
+}
+
+// What SCREENSHOT stores (the window read back, bottom row first), turned top first and opaque
+// for a PNG.
+bool writeShot(gui::Window& window, const std::string& path)
+{
+    gui::GenericViewport* viewport = window.viewport();
+    const auto bottomUp =
+        viewport ? plugin_common::scripting::bottomUpScreenImage(viewport->screenshot()) : imaging::Image::Ptr();
+    if (!bottomUp)
+        return false;
+    const math::Vec2i size = bottomUp->size();
+    const auto rows = imaging::ImageData<std::uint8_t, 4>::create(size.x, size.y);
+    const std::size_t stride = rows->stride();
+    if (!imgio::detail::ImageRowReader::readRegion(*bottomUp, math::Recti(math::Vec2i(0, 0), size), imaging::PfRGBA8,
+                                                   rows->data(), stride))
+        return false;
+    const auto picture = imaging::ImageData<std::uint8_t, 4>::create(size.x, size.y);
+    for (int y = 0; y < size.y; ++y) {
+        const std::uint8_t* from = rows->data() + std::size_t(size.y - 1 - y) * stride;
+        std::uint8_t* to = picture->data() + std::size_t(y) * picture->stride();
+        std::memcpy(to, from, std::size_t(size.x) * 4);
+        for (int x = 0; x < size.x; ++x)
+            to[x * 4 + 3] = 255;
+    }
+    return gui::testkit::writePng(path, *picture);
+}
+
+// A dialog or start-up screen runs its own modal loop: a helper thread waits for its window, lets
+// it draw, writes it and closes it. Answers whether the picture was written.
+bool shootModalWindow(gui::ApplicationWin32& app, gui::Window* mainWindow, const std::string& path,
+                      const std::function<void()>& open, bool closeByFrame)
+{
+    std::atomic<bool> written{false}, finished{false}, helperDone{false};
+    std::thread helper([&] {
+        struct Done
+        {
+            std::atomic<bool>& flag;
+            ~Done() { flag = true; }
+        } done{helperDone};
+        gui::Window* dialog = nullptr;
+        for (int attempt = 0; attempt < 300 && !dialog && !finished; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            gui::callOnMainThreadAndWait(util::Function0<void>([&] {
+                for (gui::Window* w : app.registeredWindows())
+                    if (w != mainWindow && w->viewport())
+                        dialog = w;
+            }));
+        }
+        if (!dialog)
+            return;
+        // Its content lays out and draws over a few passes of the loop.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        gui::callOnMainThreadAndWait(util::Function0<void>([&] {
+            written = writeShot(*dialog, path);
+            if (closeByFrame)
+                dialog->OnClose.emit();
+            else
+                dialog->endModal(1);
+        }));
+    });
+    open();
+    finished = true;
+    // A window that never ran its loop leaves the helper waiting on this thread.
+    while (!helperDone)
+        pump(app, 0.1);
+    helper.join();
+    return written;
 }
 
 } // namespace
@@ -180,7 +397,12 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: oru_varnel_shot [PHOTO] [--output OUT.png] [--size WIDTHxHEIGHT] [--border 0-14]\n");
+        std::fprintf(stderr, "usage: oru_varnel_shot [PHOTO] [--output OUT.png] [--size WIDTHxHEIGHT] [--border 0-14]\n"
+                             "                       [--state editor|section-global|section-selective|"
+                             "section-color-filter|\n"
+                             "                        section-film-types|section-finishing|presets|history|"
+                             "control-point|\n"
+                             "                        options|help-bubble|welcome|update]\n");
         return 2;
     }
     if (!std::filesystem::exists(options.photo)) {
@@ -193,9 +415,15 @@ int main(int argc, char** argv)
     }
     // A fresh per-user folder: the picture never depends on, or changes, a person's settings.
     char pattern[] = "/tmp/oru_varnelshot_XXXXXX";
-    const std::string home = mkdtemp(pattern);
+    const char* made = mkdtemp(pattern);
+    if (!made) {
+        std::fprintf(stderr, "oru_varnel_shot: no temporary folder\n");
+        return 1;
+    }
+    const std::string home = made;
     setenv("XDG_DATA_HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    MissingResources missing;
 
     auto* app = static_cast<gui::ApplicationWin32*>(gui::createDefaultApplication());
     app->applicationName = FastString("oru-varnel-shot-" + std::to_string(::getpid()));
@@ -206,9 +434,13 @@ int main(int argc, char** argv)
     }
     int result = 0;
     {
+        util::SharedPtr<plugin_common::PluginConstantsStore> store(new Constants);
+        // The configuration's folder comes from the registered constants store.
+        plugin_common::PluginConstantsStore::setInstance(store);
+        auto configuration = plugin_common::GlobalConfiguration::create();
+        prepareSettings(*configuration, options.state);
         util::SharedPtr<varnel::VarnelApplication> application(new ShotApplication(
-            util::SharedPtr<plugin_common::PluginConstantsStore>(new Constants),
-            0, util::SharedPtr<eos::SystemInformation>(eos::SystemInformation::create())));
+            store, 0, util::SharedPtr<eos::SystemInformation>(eos::SystemInformation::create())));
         application->init();
         app->OnGuiInitialize.emit();
         auto* window = dynamic_cast<gui::WindowWin32*>(application->window());
@@ -221,30 +453,52 @@ int main(int argc, char** argv)
             // What the stand-alone start-up does once its window is up: open the first image.
             application->autoSignal().emit();
             auto controller = application->controller();
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (!controller->imageAvailable.value() && std::chrono::steady_clock::now() < deadline)
-                gui::testkit::pumpEvents(*app, 0.1);
-            if (!controller->imageAvailable.value())
+            if (!pumpUntil(*app, [&] { return controller->imageAvailable.value(); }, 60))
                 std::fprintf(stderr, "oru_varnel_shot: %s was not opened\n", options.photo.c_str());
             if (options.border >= 0)
                 setBorder(*controller, options.border);
-            // The screen-scaled tiles compute on the pool and arrive over a few passes.
-            gui::testkit::pumpEvents(*app, 10.0);
-            const gui::GuiVec2 root = window->viewport()->rootWidget()->size();
-            const math::Vec2i size(int(root.x), int(root.y));
-            const auto picture = gui::testkit::captureWindow(window->viewportWin32()->childWindow(), size.x, size.y);
-            if (!gui::testkit::writePng(options.output, picture)) {
-                std::fprintf(stderr, "oru_varnel_shot: %s\n",
-                             picture.empty() ? "no picture" : "the picture could not be written");
+            if (options.state == "history")
+                makeHistory(*app, *controller);
+            else if (options.state == "control-point")
+                placeControlPoints(*controller);
+            else if (options.state == "presets" && controller->presetDataController)
+                pumpUntil(*app, [&] { return !controller->presetDataController->presets().empty(); }, 30);
+            // The screen-scaled tiles and the preset thumbnails compute on the pool and arrive over
+            // a few passes.
+            pump(*app, 10.0);
+            bool written = false;
+            ShotApplication& shotApplication = static_cast<ShotApplication&>(*application);
+            if (options.state == "options") {
+                written = shootModalWindow(*app, window, options.output, [&] { application->showOptionsDialog(); }, true);
+            } else if (options.state == "welcome") {
+                written = shootModalWindow(*app, window, options.output, [&] { shotApplication.showUsageQuestion(); }, false);
+            } else if (options.state == "update") {
+                written = shootModalWindow(*app, window, options.output, [&] { shotApplication.showUpdateNotice(); }, false);
+            } else {
+                if (options.state == "help-bubble") {
+                    if (!startHelpTour(*controller))
+                        std::fprintf(stderr, "oru_varnel_shot: the help tour did not start\n");
+                    pump(*app, 1.5);
+                }
+                written = writeShot(*window, options.output);
+            }
+            if (!written) {
+                std::fprintf(stderr, "oru_varnel_shot: %s was not written\n", options.output.c_str());
                 result = 1;
             } else {
-                std::printf("%s (%dx%d, %s)\n", options.output.c_str(), size.x, size.y, options.photo.c_str());
+                std::printf("%s (%s, %s)\n", options.output.c_str(), options.state.c_str(), options.photo.c_str());
             }
         }
+        if (auto manager = application->controller() ? application->controller()->helpTourManager : nullptr)
+            manager->stopAllTours();
+        // As every run ends: the image goes before the window does.
+        if (auto controller = application->controller())
+            controller->imageAvailable = false;
         app->OnGuiShutdown.emit();
     }
     app->shutdown();
     gui::destroyApplication();
+    missing.report(options.output);
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
     return result;

@@ -150,6 +150,15 @@ TEST(HostProgram, BadArgumentsAndFilesGiveOneLine)
         EXPECT_EQ(err.rfind("oru_host: ", 0), 0u) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     }
+    // A run without a result leaves a setting recorded earlier as it was.
+    std::ofstream(dir.file("kept.bin")) << "earlier";
+    EXPECT_EQ(runHost({"--pass-through", "--from-temp", dir.file("junk.bin"), "--record", dir.file("kept.bin"),
+                       dir.file("in.tif"), dir.file("out.tif")},
+                      dir)
+                  .first,
+              2);
+    std::ifstream kept(dir.file("kept.bin"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "earlier");
     // A file that is no plug-in is refused the same way.
     auto [status, err] =
         runHost({"--plugin", dir.file("junk.bin"), dir.file("in.tif"), dir.file("out.tif")}, dir);

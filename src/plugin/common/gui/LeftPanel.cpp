@@ -75,7 +75,7 @@ class SnapPartPlus : public SnapPart
 {
 public:
     SnapPartPlus(const FastString& caption, const FastString& headerStyle, const FastString& plusToolTip)
-        : SnapPart(caption, headerStyle), _plusButton("", "AddPresetButtonGray", "Button", true)
+        : SnapPart(caption, headerStyle), _plusButton("+", "AddPresetButtonGray", "Button", true)
     {
         _plusButton.setToolTip(plusToolTip);
     }

@@ -29,8 +29,10 @@ util::SharedPtr<PresetDataController> library()
 
 FastString PresetTagListItem::tagLabel(const PresetTag& tag)
 {
-    FastString label = i18n::translate(tag.name()).toUpper();
-    if (tag.name() != FastString("RecentlyUsed"))
+    // The recently-used tag's name is a key for its stored file, not a caption.
+    const bool recent = tag.name() == FastString("RecentlyUsed");
+    FastString label = i18n::translate(recent ? FastString("Recently Used") : tag.name()).toUpper();
+    if (!recent)
         label = label + FastString(" (") + FastString::fromInt(static_cast<int64_t>(tag.count())) + FastString(")");
     return label;
 }

@@ -34,7 +34,9 @@ struct FakeConstantsStore : plugin_common::PluginConstantsStore
     bool isStandalone() const override { return false; }
 };
 
-// XDG_DATA_HOME and XDG_DATA_DIRS in a fresh temporary folder, a registered constants store.
+// XDG_DATA_HOME, XDG_DATA_DIRS and XDG_RUNTIME_DIR in a fresh temporary folder, a registered
+// constants store. The private runtime folder keeps stand-alone editors of tests that run at the same
+// time from taking each other for the program's first instance.
 class DataHomeScope
 {
 public:
@@ -46,10 +48,15 @@ public:
         shared = root + "/shared";
         std::filesystem::create_directories(home);
         std::filesystem::create_directories(shared);
+        const std::string runtime = root + "/runtime";
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
         saveEnv("XDG_DATA_HOME", _oldHome, _hadHome);
         saveEnv("XDG_DATA_DIRS", _oldDirs, _hadDirs);
+        saveEnv("XDG_RUNTIME_DIR", _oldRuntime, _hadRuntime);
         setenv("XDG_DATA_HOME", home.c_str(), 1);
         setenv("XDG_DATA_DIRS", shared.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         plugin_common::PluginConstantsStore::registerInstance(store);
     }
     ~DataHomeScope()
@@ -57,6 +64,7 @@ public:
         store.reset();
         restoreEnv("XDG_DATA_HOME", _oldHome, _hadHome);
         restoreEnv("XDG_DATA_DIRS", _oldDirs, _hadDirs);
+        restoreEnv("XDG_RUNTIME_DIR", _oldRuntime, _hadRuntime);
         std::error_code ignored;
         std::filesystem::remove_all(root, ignored);
     }
@@ -85,8 +93,8 @@ private:
         else
             unsetenv(name);
     }
-    std::string _oldHome, _oldDirs;
-    bool _hadHome = false, _hadDirs = false;
+    std::string _oldHome, _oldDirs, _oldRuntime;
+    bool _hadHome = false, _hadDirs = false, _hadRuntime = false;
 };
 
 } // namespace oru::test

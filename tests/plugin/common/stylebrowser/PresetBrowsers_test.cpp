@@ -161,7 +161,7 @@ TEST_F(BrowserTest, TheTagListOrdersLabelsAndRestoresTheStoredTag)
         [&](const util::SharedPtr<PresetTag>& t) { selected.push_back(str(t->name())); }));
     controller->presetsChanged.emit();
     EXPECT_EQ(buttons(list), (std::vector<std::string>{"ALL (0)", "CUSTOM (0)", "IMPORTED (0)", "FAVORITES (0)",
-                                                       "RECENTLYUSED", "THREE (3)"}));
+                                                       "RECENTLY USED", "THREE (3)"}));
     EXPECT_EQ(selected, (std::vector<std::string>{"Favorites", "Favorites"}));
 
     controller->setFavorite(controller->findPreset(FastString("A")), true);

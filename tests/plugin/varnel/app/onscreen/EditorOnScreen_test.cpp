@@ -163,9 +163,9 @@ protected:
     }
 
     void pumpFor(double seconds) { gui::testkit::pumpEvents(*_app, seconds); }
-    bool pumpUntil(const std::function<bool()>& condition)
+    bool pumpUntil(const std::function<bool()>& condition, int seconds = 60)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (!condition()) {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
@@ -210,7 +210,8 @@ TEST_F(EditorOnScreen, TheLeftPanelOffersTheBuiltInPresetsTheHistoryAndTheHelpPa
     MissingParts missing;
     auto presets = controller().presetDataController;
     ASSERT_TRUE(presets);
-    ASSERT_TRUE(pumpUntil([&] { return presets->presets().size() >= 9; })) << presets->presets().size();
+    // The presets load on the pool with their thumbnails; a loaded machine takes minutes.
+    ASSERT_TRUE(pumpUntil([&] { return presets->presets().size() >= 9; }, 300)) << presets->presets().size();
     for (const char* tag : {"All", "Classic", "Modern", "Vintage"}) {
         ASSERT_TRUE(presets->findTag(FastString(tag))) << tag;
         EXPECT_FALSE(presets->findTag(FastString(tag))->presets().empty()) << tag;
