@@ -406,7 +406,9 @@ int run(const Options& options, const std::string& photo, const std::string& fol
         }
 
         // OK to the full-resolution result on disk.
+        bool okRan = false;
         if (rc == 0) {
+            okRan = true;
             const std::string out = folder + "/result.tif";
             controller->setSaveFileName(controller->currentImageIndex.value(), FastString(out));
             const double ok0 = now();
@@ -428,6 +430,13 @@ int run(const Options& options, const std::string& photo, const std::string& fol
         std::printf("peak_MB %.0f\n", peakMB());
         std::fflush(stdout);
 
+        // OK ended the editor's session; tearing the application down in this process after it does
+        // not come back, so the program ends here, as the stand-alone editor does after OK.
+        if (okRan) {
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
+            std::_Exit(rc);
+        }
         app->OnGuiShutdown.emit();
         application.reset();
     }
