@@ -31,7 +31,7 @@ void ParameterCommand::apply(const FastString& text)
 {
     auto model = _owner.lock();
     if (_parameter && model)
-        filtermodule::setParameterValueText(*_parameter, text);
+        filtermodule::replayParameterValueText(*model, *_parameter, text);
 }
 
 void ParameterCommand::undo()

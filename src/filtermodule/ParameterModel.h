@@ -40,6 +40,12 @@ public:
     ParameterBase* addLinkedParameter(ParameterBase* source, const text::FastString& name,
                                       const ParameterDescription& description);
 
+    // True while the undo history puts recorded values back. What a change derived from it was
+    // recorded in the same step, so handlers must not derive it again from half-restored values.
+    bool replayingHistory() const noexcept { return _historyReplays > 0; }
+    void beginHistoryReplay() noexcept { ++_historyReplays; }
+    void endHistoryReplay() noexcept { --_historyReplays; }
+
     util::Signal<> changed;
     util::Signal<text::FastString> parameterChanged;
     util::Signal<> editBegin;
@@ -49,6 +55,7 @@ public:
 protected:
     std::map<text::FastString, ParameterBase*> _parameters;
     std::vector<ParameterBase*> _parameterList;
+    int _historyReplays = 0;
 };
 
 template <class T>

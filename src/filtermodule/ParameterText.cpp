@@ -2,6 +2,7 @@
 
 #include "filtermodule/FilterModel.h"
 #include "filtermodule/IFilterModule.h"
+#include "util/ScopeGuard.h"
 
 namespace oru::filtermodule {
 
@@ -17,6 +18,13 @@ text::FastString parameterValueText(const ParameterBase& parameter)
 
 void setParameterValueText(ParameterBase& parameter, const text::FastString& text)
 {
+    parameter.value().fromString(text);
+}
+
+void replayParameterValueText(ParameterModel& owner, ParameterBase& parameter, const text::FastString& text)
+{
+    owner.beginHistoryReplay();
+    util::ScopeGuard end([&owner] { owner.endHistoryReplay(); });
     parameter.value().fromString(text);
 }
 

@@ -24,6 +24,8 @@ class ParameterModel;
 text::FastString parameterName(const ParameterBase& parameter);
 text::FastString parameterValueText(const ParameterBase& parameter);
 void setParameterValueText(ParameterBase& parameter, const text::FastString& text);
+// The same, as the undo history does it: the owning model counts as replaying meanwhile.
+void replayParameterValueText(ParameterModel& owner, ParameterBase& parameter, const text::FastString& text);
 
 // The parameters of the module's filter model, in list order; empty without a model.
 std::vector<ParameterBase*> moduleParameters(const util::SharedPtr<IFilterModule>& module);

@@ -29,6 +29,9 @@ public:
 
     // Preset handlers, connected to each combo and its "_intern" twin. The twin records the preset
     // applied last, so choosing it again keeps the user's later changes.
+    // While the undo history replays (replayingHistory), the handlers derive nothing: every value
+    // they set was recorded with the step and is put back from there. The strength handlers then
+    // only pass the model's toning strengths on to the filter.
     void onFilmTypeChanged(int value);
     void onToningPresetChanged(int value);
     void onVignettePresetChanged(int value);
@@ -48,6 +51,7 @@ private:
     filtermodule::Parameter<T>* typedParameter(const text::FastString& name) const;
     // One exclusive lock around a few writes by name.
     void setFilterParameters(std::initializer_list<std::pair<const char*, float>> values);
+    void forwardToningStrengths();
 
     bool _toningUpdateInProgress = false;
 };

@@ -29,6 +29,8 @@ private:
 
 void VarnelFilterModel::onFilmTypeChanged(int value)
 {
+    if (replayingHistory())
+        return;
     const FastString twin("filmTypesPresets_intern");
     if (parameterValue<int>(twin) == value)
         return;
@@ -48,6 +50,8 @@ void VarnelFilterModel::onFilmTypeChanged(int value)
 
 void VarnelFilterModel::onToningPresetChanged(int value)
 {
+    if (replayingHistory())
+        return;
     const FastString twin("toningPresets_intern");
     if (parameterValue<int>(twin) == value)
         return;
@@ -64,6 +68,10 @@ void VarnelFilterModel::onToningPresetChanged(int value)
 
 void VarnelFilterModel::onToningStrengthChanged()
 {
+    if (replayingHistory()) {
+        forwardToningStrengths();
+        return;
+    }
     if (_toningUpdateInProgress)
         return;
     InProgress guard(_toningUpdateInProgress);
@@ -82,6 +90,10 @@ void VarnelFilterModel::onToningStrengthChanged()
 
 void VarnelFilterModel::onToneStrengthChanged()
 {
+    if (replayingHistory()) {
+        forwardToningStrengths();
+        return;
+    }
     if (_toningUpdateInProgress)
         return;
     InProgress guard(_toningUpdateInProgress);
@@ -98,8 +110,17 @@ void VarnelFilterModel::onToneStrengthChanged()
     setFilterParameters({{"toneStrengthHigh", high}, {"toneStrengthLow", low}});
 }
 
+void VarnelFilterModel::forwardToningStrengths()
+{
+    setFilterParameters({{"toningStrength", parameterValue<float>(FastString("toningStrength"))},
+                         {"toneStrengthLow", parameterValue<float>(FastString("toneStrengthLow"))},
+                         {"toneStrengthHigh", parameterValue<float>(FastString("toneStrengthHigh"))}});
+}
+
 void VarnelFilterModel::onVignettePresetChanged(int value)
 {
+    if (replayingHistory())
+        return;
     const FastString twin("vignettePresets_intern");
     if (parameterValue<int>(twin) == value)
         return;
@@ -114,6 +135,8 @@ void VarnelFilterModel::onVignettePresetChanged(int value)
 
 void VarnelFilterModel::onBurnEdgesPresetChanged(int value)
 {
+    if (replayingHistory())
+        return;
     const FastString twin("burnEdgesPresets_intern");
     if (parameterValue<int>(twin) == value)
         return;
