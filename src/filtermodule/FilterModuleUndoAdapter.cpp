@@ -79,6 +79,7 @@ void FilterModuleUndoAdapter::onBeforeValueChange(ParameterBase* parameter, util
 {
     // Kept during undo and redo as well, so the next recorded change starts from the right text.
     _oldValues[parameter] = filtermodule::parameterValueText(*parameter);
+    _exactOldValues[parameter] = filtermodule::snapshotParameterValue(*parameter);
     if (recording(manager))
         manager->beginCommandGroup();
 }
@@ -90,7 +91,8 @@ void FilterModuleUndoAdapter::onValueChanged(ParameterBase* parameter,
     if (!recording(manager))
         return;
     manager->execute(filtermodule::createParameterCommand(parameter, model, _oldValues[parameter],
-                                                          commandDescription(label, *parameter)));
+                                                          commandDescription(label, *parameter),
+                                                          _exactOldValues[parameter]));
 }
 
 void FilterModuleUndoAdapter::bind(const ModuleList& modules,

@@ -9,6 +9,7 @@
 #include "util/Signal.h"
 
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace oru::filtermodule {
@@ -59,6 +60,9 @@ private:
 
     ApplicationController& _controller;
     std::map<const filtermodule::ParameterBase*, text::FastString> _oldValues;
+    // The same values exactly: the texts round floats.
+    std::map<const filtermodule::ParameterBase*, std::shared_ptr<const filtermodule::ParameterBase>>
+        _exactOldValues;
     std::vector<util::ScopedConnection> _modelConnections;
     std::vector<util::ScopedConnection> _listConnection;
     std::vector<util::ScopedConnection> _permanentConnection;

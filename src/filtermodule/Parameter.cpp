@@ -21,6 +21,11 @@ ParameterBase::~ParameterBase() = default;
 
 void ParameterBase::resetToDefault() { ORU_ASSERT(false); }
 
+bool ParameterBase::sameValue(const ParameterBase& other) const
+{
+    return value().toString() == other.value().toString();
+}
+
 text::FastString ParameterBase::displayName() const
 {
     return _controlInfo ? _controlInfo->displayName : _description.displayName;

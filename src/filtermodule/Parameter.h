@@ -24,6 +24,12 @@ public:
     virtual ~ParameterBase();
 
     virtual ParameterBase* clone() const = 0;
+    // A detached parameter of the same type that holds this one's value exactly, where the value
+    // text may round it; the undo history keeps these. The default is a full clone.
+    virtual ParameterBase* cloneValue() const { return clone(); }
+    // True when the other parameter, of the same type, holds the same value. The default compares
+    // the value texts.
+    virtual bool sameValue(const ParameterBase& other) const;
     virtual void resetToDefault();
     virtual text::FastString name() const { return _name; }
     virtual void setName(const text::FastString& name) { _name = name; }
@@ -87,6 +93,18 @@ public:
         if (_controlInfo)
             return new Parameter(_name, _controlInfo->clone(), _value.value());
         return new Parameter(_name, _description, _value.value());
+    }
+
+    Parameter* cloneValue() const override
+    {
+        return new Parameter(_name, ParameterDescription(), _value.value());
+    }
+
+    bool sameValue(const ParameterBase& other) const override
+    {
+        const auto* o = dynamic_cast<const Parameter*>(&other);
+        return o ? util::ValueEquality<T>::equal(_value.value(), o->_value.value())
+                 : ParameterBase::sameValue(other);
     }
 
     void resetToDefault() override

@@ -12,13 +12,24 @@ using text::FastString;
 
 ParameterCommand::ParameterCommand(filtermodule::ParameterBase* parameter,
                                    const WeakPtr<filtermodule::ParameterModel>& owner,
-                                   const FastString& oldValue, const FastString& description)
-    : _parameter(parameter), _owner(owner), _oldValue(oldValue), _description(description)
+                                   const FastString& oldValue, const FastString& description,
+                                   const filtermodule::ParameterValueSnapshot& exactOldValue)
+    : _parameter(parameter), _owner(owner), _oldValue(oldValue), _description(description),
+      _exactOldValue(exactOldValue)
 {
     if (_parameter) {
         _name = filtermodule::parameterName(*_parameter);
         _newValue = filtermodule::parameterValueText(*_parameter);
+        _exactNewValue = filtermodule::snapshotParameterValue(*_parameter);
     }
+}
+
+bool ParameterCommand::isNoOp() const
+{
+    if (_oldValue != _newValue)
+        return false;
+    return !_exactOldValue || !_exactNewValue ||
+           filtermodule::sameParameterValue(_exactOldValue, _exactNewValue);
 }
 
 filtermodule::ParameterBase* ParameterCommand::parameter() const
@@ -27,21 +38,21 @@ filtermodule::ParameterBase* ParameterCommand::parameter() const
     return _parameter && !_owner.lock().isNull() ? _parameter : nullptr;
 }
 
-void ParameterCommand::apply(const FastString& text)
+void ParameterCommand::apply(const filtermodule::ParameterValueSnapshot& exact, const FastString& text)
 {
     auto model = _owner.lock();
     if (_parameter && model)
-        filtermodule::replayParameterValueText(*model, *_parameter, text);
+        filtermodule::replayParameterValue(*model, *_parameter, exact, text);
 }
 
 void ParameterCommand::undo()
 {
-    apply(_oldValue);
+    apply(_exactOldValue, _oldValue);
 }
 
 void ParameterCommand::redo()
 {
-    apply(_newValue);
+    apply(_exactNewValue, _newValue);
 }
 
 bool ParameterCommand::canMerge(const ICommand& other) const
@@ -54,7 +65,9 @@ bool ParameterCommand::canMerge(const ICommand& other) const
 
 void ParameterCommand::mergeWith(const ICommand& other)
 {
-    _newValue = static_cast<const ParameterCommand&>(other)._newValue;
+    const auto& o = static_cast<const ParameterCommand&>(other);
+    _newValue = o._newValue;
+    _exactNewValue = o._exactNewValue;
 }
 
 void ParameterCommand::serialize(xml::XmlDocument::NodeIterator element, SerializationContext& context,
@@ -92,9 +105,10 @@ void ParameterCommand::deserialize(xml::XmlDocument::NodeIterator element, Seria
 namespace oru::filtermodule {
 
 util::ICommand* createParameterCommand(ParameterBase* parameter, const util::WeakPtr<ParameterModel>& owner,
-                                       const text::FastString& oldValue, const text::FastString& description)
+                                       const text::FastString& oldValue, const text::FastString& description,
+                                       const ParameterValueSnapshot& exactOldValue)
 {
-    return new util::ParameterCommand(parameter, owner, oldValue, description);
+    return new util::ParameterCommand(parameter, owner, oldValue, description, exactOldValue);
 }
 
 } // namespace oru::filtermodule

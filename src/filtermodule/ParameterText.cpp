@@ -21,11 +21,23 @@ void setParameterValueText(ParameterBase& parameter, const text::FastString& tex
     parameter.value().fromString(text);
 }
 
-void replayParameterValueText(ParameterModel& owner, ParameterBase& parameter, const text::FastString& text)
+ParameterValueSnapshot snapshotParameterValue(const ParameterBase& parameter)
+{
+    return ParameterValueSnapshot(parameter.cloneValue());
+}
+
+bool sameParameterValue(const ParameterValueSnapshot& a, const ParameterValueSnapshot& b)
+{
+    return a && b && a->sameValue(*b);
+}
+
+void replayParameterValue(ParameterModel& owner, ParameterBase& parameter,
+                          const ParameterValueSnapshot& exact, const text::FastString& text)
 {
     owner.beginHistoryReplay();
     util::ScopeGuard end([&owner] { owner.endHistoryReplay(); });
-    parameter.value().fromString(text);
+    if (!exact || !parameter.value().assign(exact->value()))
+        parameter.value().fromString(text);
 }
 
 std::vector<ParameterBase*> moduleParameters(const util::SharedPtr<IFilterModule>& module)

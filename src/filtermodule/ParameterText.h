@@ -5,6 +5,7 @@
 #include "text/FastString.h"
 #include "util/SharedPtr.h"
 
+#include <memory>
 #include <vector>
 
 namespace oru::guiext {
@@ -24,8 +25,15 @@ class ParameterModel;
 text::FastString parameterName(const ParameterBase& parameter);
 text::FastString parameterValueText(const ParameterBase& parameter);
 void setParameterValueText(ParameterBase& parameter, const text::FastString& text);
-// The same, as the undo history does it: the owning model counts as replaying meanwhile.
-void replayParameterValueText(ParameterModel& owner, ParameterBase& parameter, const text::FastString& text);
+
+// A parameter's value kept exactly (the value text of a float has six digits), detached from it.
+using ParameterValueSnapshot = std::shared_ptr<const ParameterBase>;
+ParameterValueSnapshot snapshotParameterValue(const ParameterBase& parameter);
+bool sameParameterValue(const ParameterValueSnapshot& a, const ParameterValueSnapshot& b);
+// Puts a recorded value back as the undo history does: from the snapshot when there is one, else
+// from the text; the owning model counts as replaying meanwhile.
+void replayParameterValue(ParameterModel& owner, ParameterBase& parameter,
+                          const ParameterValueSnapshot& exact, const text::FastString& text);
 
 // The parameters of the module's filter model, in list order; empty without a model.
 std::vector<ParameterBase*> moduleParameters(const util::SharedPtr<IFilterModule>& module);
@@ -36,7 +44,9 @@ ParameterBase* findModuleParameter(const util::SharedPtr<IFilterModule>& module,
 
 // A command that sets the parameter from the old value text to its current one. It does nothing
 // once the model that owns the parameter is gone.
-util::ICommand* createParameterCommand(ParameterBase* parameter, const util::WeakPtr<ParameterModel>& owner,
-                                       const text::FastString& oldValue, const text::FastString& description);
+util::ICommand*
+createParameterCommand(ParameterBase* parameter, const util::WeakPtr<ParameterModel>& owner,
+                       const text::FastString& oldValue, const text::FastString& description,
+                       const ParameterValueSnapshot& exactOldValue = ParameterValueSnapshot());
 
 } // namespace oru::filtermodule

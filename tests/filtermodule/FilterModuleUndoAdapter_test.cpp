@@ -1,12 +1,16 @@
 #include "filtermodule/FilterModuleUndoAdapter.h"
 
 #include "filtermodule/FakeApplication.h"
+#include "filtermodule/ParameterText.h"
 #include "filtermodule/TestModule.h"
 #include "util/undo/CommandManager.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
 #include <string>
+#include <vector>
 
 using namespace oru;
 using namespace oru::plugin_common;
@@ -102,6 +106,43 @@ TEST(FilterModuleUndoAdapter, FollowsTheModuleListAndImageAvailability)
     e.app->imageAvailable.set(false);
     replacement->mode->typedValue().set(1);
     EXPECT_EQ(e.manager->count(), 2u);
+}
+
+TEST(FilterModuleUndoAdapter, UndoAndRedoPutBackExactValuesAsReplays)
+{
+    Editor e;
+    auto* gain = e.module->gain;
+    auto model = e.module->filterModel();
+    std::vector<bool> replaying;
+    gain->typedValue().OnValueChange.connect(
+        [&](const float&) { replaying.push_back(model->replayingHistory()); });
+
+    // Six digits of text cannot hold these: the step must still give back each value exactly.
+    const float third = 1.0f / 3.0f, nearThird = std::nextafter(third, 1.0f);
+    gain->typedValue().set(third);
+    gain->typedValue().set(nearThird);
+    ASSERT_EQ(e.manager->count(), 2u) << "a change below the text's digits is still a step";
+    e.manager->undo();
+    EXPECT_EQ(gain->typedValue().value(), third);
+    e.manager->undo();
+    EXPECT_EQ(gain->typedValue().value(), 1.0f);
+    e.manager->redo();
+    EXPECT_EQ(gain->typedValue().value(), third);
+    e.manager->redo();
+    EXPECT_EQ(gain->typedValue().value(), nearThird);
+    EXPECT_EQ(replaying, (std::vector<bool>{false, false, true, true, true, true}));
+    EXPECT_FALSE(model->replayingHistory());
+
+    // Without an exact old value the command goes by the old text; the new value it takes from the
+    // parameter when it is made.
+    const util::WeakPtr<filtermodule::ParameterModel> owner(
+        util::staticPointerCast<filtermodule::ParameterModel>(model));
+    std::unique_ptr<util::ICommand> command(
+        filtermodule::createParameterCommand(gain, owner, FastString("0.5"), FastString("GAIN")));
+    command->undo();
+    EXPECT_EQ(gain->typedValue().value(), 0.5f);
+    command->redo();
+    EXPECT_EQ(gain->typedValue().value(), nearThird);
 }
 
 TEST(FilterModuleUndoAdapter, DescriptionTakesTheGroupLabel)

@@ -297,6 +297,36 @@ TEST(ToningPresets, StrengthsKeepTheirRatio)
     EXPECT_FALSE(m.model->toningUpdateInProgress());
 }
 
+TEST(ToningPresets, AHistoryReplayDerivesNothingButStillFeedsTheFilter)
+{
+    ModelFixture m;
+    m.set("toningPresets", 3);
+    const auto before = m.snapshot();
+    m.model->beginHistoryReplay();
+    // Each value the undo history puts back stays as it is put: no rescaling, no preset rows.
+    m.set("toningStrength", 80.0f);
+    m.set("toneStrengthLow", 11.0f);
+    m.set("toningPresets", 19);
+    m.set("filmTypesPresets", 4);
+    m.set("vignettePresets", 5);
+    m.set("burnEdgesPresets", 2);
+    m.model->endHistoryReplay();
+    EXPECT_FALSE(m.model->replayingHistory());
+    const std::set<std::string> moved = {"toningStrength",   "toneStrengthLow", "toningPresets",
+                                         "filmTypesPresets", "vignettePresets", "burnEdgesPresets"};
+    for (const auto& [name, text] : m.snapshot())
+        if (!moved.count(name))
+            EXPECT_EQ(text, before.at(name)) << name;
+    // The filter renders the tone strengths the model holds.
+    EXPECT_EQ(m.fake().value("toneStrengthLow"), 11.0f);
+    EXPECT_EQ(m.fake().value("toneStrengthHigh"), m.f("toneStrengthHigh"));
+    EXPECT_EQ(m.fake().value("toningStrength"), 80.0f);
+
+    // Out of the replay the handlers work again.
+    m.set("toningStrength", 45.0f);
+    EXPECT_EQ(m.f("toneStrengthLow"), 45.0f);
+}
+
 struct VignetteCase
 {
     int value;
