@@ -703,10 +703,8 @@ TEST_F(Product, AnEditInTheHostIsRecordedAndItsPlaybackGivesTheSamePictureAndMet
             if (differ % 100 == 1)
                 where += " " + std::to_string(i / 3 % a.width) + "," + std::to_string(i / 3 / a.width);
         }
-    // Should be equal byte for byte. The editor's OK result and the playback still differ at a few
-    // hundred isolated pixels of a grainy setting (the same ones every run); until that is found the
-    // check bounds them, so any wider difference fails.
-    EXPECT_LT(differ, a.bytes.size() / 2000) << "first at byte " << first << " of " << a.bytes.size() << ", most " << most << " at" << where;
+    // Byte for byte: a value the recording cannot hold shifts the grain's pick at scattered pixels.
+    EXPECT_EQ(differ, 0u) << "first at byte " << first << " of " << a.bytes.size() << ", most " << most << " at" << where;
 
     // The photograph's camera tags and colour profile are kept in both.
     if (std::string(ORU_EXIFTOOL).empty())

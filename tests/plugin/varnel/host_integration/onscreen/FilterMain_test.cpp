@@ -19,6 +19,7 @@
 #include "debug/ILogWriter.h"
 #include "debug/LogDispatcher.h"
 #include "eos/MainThreadCaller.h"
+#include "filtermodule/FilterModel.h"
 #include "filtermodule/FilterModuleListControllerBase.h"
 #include "filtermodule/IFilterModule.h"
 #include "filtermodule/Parameter.h"
@@ -286,6 +287,71 @@ TEST_F(FilterMainTest, EditorExitsGiveTheHostResultAndState)
             EXPECT_FALSE(isMonochrome(150, 100));
         }
     }
+}
+
+void setFloat(plugin_common::ApplicationController& controller, const char* name, float value)
+{
+    auto* p = filtermodule::parameterCast<float>(
+        controller.filterModules.value().front()->parameterModel()->findParameter(FastString(name)));
+    ASSERT_TRUE(p) << name;
+    p->typedValue() = value;
+}
+
+// OK writes the picture that the host's playback of the recorded state gives, byte for byte, also
+// for values the recorded text cannot hold (it keeps six significant digits): under strong grain a
+// difference in the last digits moves the grain's pick at scattered pixels.
+TEST_F(FilterMainTest, OkWritesThePictureThatPlayingBackItsRecordingGives)
+{
+    const int w = 600, h = 400;
+    const auto written = [&] {
+        core->commitOutput();
+        std::vector<int> v;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c)
+                    v.push_back(sample(x, y, c));
+        return v;
+    };
+    makeDocument(w, h, 1);
+    core->setPlayInfo(host::kPlayShowDialog);
+    std::function<void(varnel::ApplicationPhotoshop&)> edit = [&](varnel::ApplicationPhotoshop& app) {
+        auto controller = app.controller();
+        if (!controller->imageAvailable.value()) {
+            eos::MainThreadCaller::instance().postCall(util::Function0<void>([&app, &edit] { edit(app); }));
+            return;
+        }
+        setFloat(*controller, "grainSliderStrength", 150.0f);
+        setFloat(*controller, "globalBrightness", 100.0f / 3.0f);
+        // A control point placed and raised as a pointer would: values of many digits.
+        auto point = controller->filterModules.value().front()->filterModel()->addControlPoint();
+        if (!point) {
+            ADD_FAILURE() << "no control point";
+            controller->cancel();
+            return;
+        }
+        point->setPosition(math::GenVec<double, 2>(1.0 / 3.0, 3.0 / 7.0));
+        point->setParam(FastString("brightness"), 2.0f / 3.0f);
+        controller->ok();
+    };
+    varnel::PhotoshopVarnel::setDialogHook([&edit](varnel::ApplicationPhotoshop& app) { edit(app); });
+    ASSERT_EQ(invoke(), 0);
+    ASSERT_EQ(resultState(), 5104);
+    const std::vector<int> edited = written();
+    EXPECT_TRUE(isMonochrome(w / 2, h / 2)) << "OK wrote no converted picture";
+    const std::vector<std::uint8_t> recording = core->descriptorBytes();
+
+    makeDocument(w, h, 1);
+    ASSERT_TRUE(core->setDescriptorBytes(recording));
+    core->setPlayInfo(0);
+    data = 0;
+    ASSERT_EQ(invoke(), 0);
+    const std::vector<int> played = written();
+    EXPECT_TRUE(isMonochrome(w / 2, h / 2)) << "the playback wrote no converted picture";
+    ASSERT_EQ(edited.size(), played.size());
+    int differ = 0;
+    for (std::size_t i = 0; i < edited.size(); ++i)
+        differ += edited[i] != played[i];
+    EXPECT_EQ(differ, 0) << "samples of " << edited.size();
 }
 
 float brightness(plugin_common::ApplicationController& controller)

@@ -68,10 +68,13 @@ void ApplicationControllerPhotoshop::ok()
     if (action == FilterToSeparateLayer && _filterInstance && !_filterInstance->separateLayerAllowed() &&
         _application)
         _application->showCreateLayerWarning(mainWindow());
-    if (action == FilterToCurrentLayer || smart || recorded)
+    if (action == FilterToCurrentLayer || smart || recorded) {
+        if (_application)
+            _application->settleOnRecordedState();
         VarnelApplicationController::ok();
-    else
+    } else {
         quitWithoutWriting(PSPluginApplication::ExitSeparateLayer);
+    }
 }
 
 void ApplicationControllerPhotoshop::saveImageAs()
@@ -86,10 +89,13 @@ void ApplicationControllerPhotoshop::applySelectively()
         _application->setExitCode(PSPluginApplication::ExitBrush);
     if ((!_filterInstance || !_filterInstance->isPhotoshopHost()) && _application)
         _application->showCreateLayerWarning(mainWindow());
-    if (recorded)
+    if (recorded) {
+        if (_application)
+            _application->settleOnRecordedState();
         VarnelApplicationController::ok();
-    else
+    } else {
         quitWithoutWriting(PSPluginApplication::ExitBrush);
+    }
 }
 
 void ApplicationControllerPhotoshop::imageLoaded()

@@ -7,6 +7,7 @@
 #include "filtermodule/BaseFilterModuleSerializer.h"
 #include "filtermodule/FilterModel.h"
 #include "filtermodule/FilterModuleListControllerBase.h"
+#include "filtermodule/FilterModuleXMLConfiguration.h"
 #include "filtermodule/IFilterModule.h"
 #include "gpu/Renderer.h"
 #include "gui/Application.h"
@@ -203,6 +204,34 @@ void ApplicationPhotoshop::applyFilterStateDocument(const XmlDocumentPtr& docume
         list = controller->filterModuleSerializer->deserializeModuleList(configuration, true);
     }
     applyFilterModules(list);
+}
+
+void ApplicationPhotoshop::settleOnRecordedState()
+{
+    auto controller = this->controller();
+    if (!controller || !controller->filterModuleListController || !controller->filterModuleSerializer)
+        return;
+    const XmlDocumentPtr document = filterStateDocument();
+    if (!document || document->empty())
+        return;
+    // The same reading and transfer into the live modules that a playback makes.
+    plugin_common::FilterModuleXMLConfiguration configuration;
+    configuration.readFromDocument(*document);
+    const ModuleList list = controller->filterModuleSerializer->deserializeModuleList(configuration, true);
+    if (list.empty())
+        return;
+    controller->filterModuleListController->setModuleList(list);
+    const XmlDocumentPtr settled = filterStateDocument();
+    _settledFrom = document;
+    _settledText = settled ? settled->toString() : FastString();
+}
+
+ApplicationPhotoshop::XmlDocumentPtr ApplicationPhotoshop::recordedStateDocument()
+{
+    const XmlDocumentPtr current = filterStateDocument();
+    if (_settledFrom && current && current->toString() == _settledText)
+        return _settledFrom;
+    return current;
 }
 
 ApplicationPhotoshop::ModuleList ApplicationPhotoshop::readParamsForm(const XmlDocumentPtr& document)

@@ -51,6 +51,14 @@ public:
     virtual void saveResult();
     virtual void applyFilterModules(const ModuleList& list);
     virtual void applyFilterStateDocument(const XmlDocumentPtr& document);
+    // Brings the module stack to what playing back its recorded state gives: the recorded text
+    // keeps fewer digits than the editor's values, and the result written at OK must be the one a
+    // playback of the recording gives.
+    void settleOnRecordedState();
+    // What the host records: the state settled from while the modules still hold what it gave (the
+    // handlers that run while it is read back may rewrite values that do not enter the picture),
+    // else the current one.
+    XmlDocumentPtr recordedStateDocument();
 
     // The first present of document, module id and preset name is applied.
     void applyRecordedSettings(const XmlDocumentPtr& document, const text::FastString& filterModuleId,
@@ -62,6 +70,9 @@ public:
     text::FastString actionName() const;
 
 private:
+    XmlDocumentPtr _settledFrom;
+    text::FastString _settledText;
+
     // The "params" form: a configuration under "config" and optional control points under "cpset".
     ModuleList readParamsForm(const XmlDocumentPtr& document);
 };

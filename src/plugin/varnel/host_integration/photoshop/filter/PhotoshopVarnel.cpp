@@ -89,7 +89,7 @@ PhotoshopVarnel::~PhotoshopVarnel()
             if (writer) {
                 const std::int32_t state = finalResultState(writer.get());
                 if (!(readIncomingResult() && state == photoshop::kStateDone && !isSmartObject())) {
-                    const ApplicationPhotoshop::XmlDocumentPtr document = _app->filterStateDocument();
+                    const ApplicationPhotoshop::XmlDocumentPtr document = _app->recordedStateDocument();
                     writer->writeEncodedText(host::fourCC("conf"),
                                              document ? document->toString() : FastString());
                 }
