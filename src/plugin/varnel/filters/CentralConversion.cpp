@@ -439,6 +439,46 @@ ORU_LANES F clampL(F v) { return v >= 2e-05f ? minOf(v, splat<F>(1.0f)) : splat<
 ORU_LANES F clamp2(F v) { return v >= 0.0f ? minOf(v, splat<F>(2.0f)) : splat<F>(0.0f); }
 ORU_LANES F clamp8(F v) { return v >= 0.125f ? minOf(v, splat<F>(8.0f)) : splat<F>(0.125f); }
 
+// Table reads, one per lane. Eight lanes run only in AVX2 code, where one gather replaces eight
+// extract, load and insert sequences.
+[[gnu::always_inline]] inline U4 lookup(const uint32_t* table, I4 index) {
+  U4 r;
+  for (int i = 0; i < 4; ++i) r[i] = table[index[i]];
+  return r;
+}
+[[gnu::always_inline]] inline F4 lookup(const float* table, I4 index) {
+  F4 r;
+  for (int i = 0; i < 4; ++i) r[i] = table[index[i]];
+  return r;
+}
+#if defined(__x86_64__)
+// The helpers serve the four-lane loop of plain SSE2 code too, so they carry no AVX2 target of their
+// own, and the gather intrinsics would not inline into them: the instruction is written out instead.
+[[gnu::always_inline]] inline U8 lookup(const uint32_t* table, I8 index) {
+  U8 r;
+  I8 mask = {-1, -1, -1, -1, -1, -1, -1, -1};
+  asm("vpgatherdd %[mask], (%[base], %[index], 4), %[r]"
+      : [r] "=&x"(r), [mask] "+&x"(mask)
+      : [base] "r"(table), [index] "x"(index)
+      : "memory");
+  return r;
+}
+[[gnu::always_inline]] inline F8 lookup(const float* table, I8 index) {
+  return reinterpret_cast<F8>(lookup(reinterpret_cast<const uint32_t*>(table), index));
+}
+#else
+[[gnu::always_inline]] inline U8 lookup(const uint32_t* table, I8 index) {
+  U8 r;
+  for (int i = 0; i < 8; ++i) r[i] = table[index[i]];
+  return r;
+}
+[[gnu::always_inline]] inline F8 lookup(const float* table, I8 index) {
+  F8 r;
+  for (int i = 0; i < 8; ++i) r[i] = table[index[i]];
+  return r;
+}
+#endif
+
 ORU_LANES F log2Polynomial(F x) {
   const UOf<F> b = reinterpret_cast<UOf<F>>(x);
   const F m = reinterpret_cast<F>((b & 0x807FFFFFu) + 0x3F800000u);
@@ -452,10 +492,8 @@ ORU_LANES F fastLog(F x) { return log2Polynomial(x) * 0.6931472f; }
 ORU_LANES F fastExp2(F z) {
   const IOf<F> ok = z >= -127.0f;
   const UOf<F> u = reinterpret_cast<UOf<F>>(__builtin_convertvector(z * 8388608.0f + 1065353216.0f, IOf<F>));
-  const UOf<F> index = (u >> 11) & 0xFFFu;
-  const uint32_t* table = math::exp2MantissaTable();
-  UOf<F> mantissa;
-  for (int i = 0; i < Lanes<F>::N; ++i) mantissa[i] = table[index[i]];
+  const IOf<F> index = reinterpret_cast<IOf<F>>((u >> 11) & 0xFFFu);
+  const UOf<F> mantissa = lookup(math::exp2MantissaTable(), index);
   return ok ? reinterpret_cast<F>((u & 0xFF800000u) | mantissa) : splat<F>(0.0f);
 }
 
@@ -510,6 +548,49 @@ ORU_LANES F protectedPower(F L, F a, F sExp, float pS, float pH) {
   return fastPow(clampL(L), e2);
 }
 
+ORU_LANES F hueWeight(F h1, float h2) {
+  const F hi = h1 > h2 ? h1 : splat<F>(h2);
+  const F lo = h1 > h2 ? splat<F>(h2) : h1;
+  const F a = (360.0f - hi) + lo;
+  const F b = hi - lo;
+  const F d = a < b ? a : b;
+  return fastExp2((d * d) * -0.001167229f);
+}
+
+// applyColorFilter on lanes. The cosine is the library's, lane by lane: no vector form gives its
+// values. With no filter strength it is multiplied by 0, so it is left out; that can change the
+// sign of a zero exponent only, which the power that follows does not see.
+ORU_LANES F colorFilter(F r, F g, F b, F w, float hue, float s, const float sens[6]) {
+  const F t = maxOf(maxOf(r, g), b);
+  const F u = minOf(minOf(r, g), b);
+  const F sat = t != 0.0f ? 1.0f - u / t : splat<F>(0.0f);
+  // A later sector wins ties.
+  F h = splat<F>(0.0f);
+  h = (r >= g) & (r >= b) ? (g - b) * 60.0f / (t - u) : h;
+  h = (g >= r) & (g >= b) ? (b - r) * 60.0f / (t - u) + 120.0f : h;
+  h = (b >= r) & (b >= g) ? (r - g) * 60.0f / (t - u) + 240.0f : h;
+  h = h < 0.0f ? h + 360.0f : h;
+  h = t != u ? h : splat<F>(0.0f);
+  F sum = hueWeight(h, 0.0f) * sens[0];
+  sum = sum + hueWeight(h, 60.0f) * sens[1];
+  sum = sum + hueWeight(h, 120.0f) * sens[2];
+  sum = sum + hueWeight(h, 180.0f) * sens[3];
+  sum = sum + hueWeight(h, 240.0f) * sens[4];
+  sum = sum + hueWeight(h, 300.0f) * sens[5];
+  F c = splat<F>(0.0f);
+  if (s != 0.0f) {
+    const F hi = h < hue ? splat<F>(hue) : h;
+    const F lo = hue < h ? splat<F>(hue) : h;
+    const F a = (360.0f - hi) + lo;
+    const F dd = hi - lo;
+    const F d = dd < a ? dd : a;
+    const F angle = d * 0.017453292f;
+    for (int i = 0; i < Lanes<F>::N; ++i) c[i] = std::cos(angle[i]);
+    c = c > 0.0f ? c * 0.845f : c;
+  }
+  return (w + sum * ((t * -1.8f) * sat)) - ((t + t) * sat) * (c * s);
+}
+
 // Exponent ratios of additive changes d to the value K (iL = 1 / log of K); r0 where d is zero.
 template <class F>
 struct LogRatios {
@@ -537,11 +618,8 @@ ORU_LANES F filmCurve(F L, const float* curve) {
   const IOf<F> whole = lo == u;
   const F hi = whole ? lo : lo + 1.0f;
   const IOf<F> ih = whole ? il : il + 1;
-  F cl, ch;
-  for (int i = 0; i < Lanes<F>::N; ++i) {
-    cl[i] = curve[il[i]];
-    ch[i] = curve[ih[i]];
-  }
+  const F cl = lookup(curve, il);
+  const F ch = lookup(curve, ih);
   const F mixed = whole ? cl : (hi - u) * cl + (u - lo) * ch;
   return inside ? mixed : (L >= 1.0f ? splat<F>(curve[255]) : splat<F>(curve[0]));
 }
@@ -628,10 +706,11 @@ template <class F4>
   const F4 sExp = quad::fastLog(in.has[4] ? ratio(sA * dSt) : r0) * 0.7213475f;
   // 14: colour filter on the noise-reduced colour.
   if (_colour) {
-    for (int j = 0; j < N; ++j) {
-      const Rgb c = yccToRgb(in.c0[j], in.c1[j], in.c2[j]);
-      W[j] = applyColorFilter(c.r, c.g, c.b, W[j], _hue, _s, _sR, _sYe, _sG, _sCy, _sB, _sMg);
-    }
+    const F4 cR = quad::clamp01((in.c0 + cb * -0.000927f) + cr * 1.402f);
+    const F4 cG = quad::clamp01((in.c0 + cb * -0.344f) + cr * -0.714f);
+    const F4 cB = quad::clamp01((in.c0 + cb * 1.772f) + cr * 0.00099f);
+    const float sens[6] = {_sR, _sYe, _sG, _sCy, _sB, _sMg};
+    W = quad::colorFilter(cR, cG, cB, W, _hue, _s, sens);
   }
   // 15: main power.
   const F4 pr = W > 0.0f ? (1.0f - K) * _pS : _pH * K;
@@ -696,7 +775,7 @@ template <class F, CentralInputLayout Layout>
   const float rowTerm = std::fabs(fy - _cy) * _iry;
   const uint16_t* const* planes = row.planes;
   CentralPixelLanes<F> q;
-  q.c0 = q.c1 = q.c2 = quad::splat<F>(0.0f);
+  q.r = q.g = q.b = q.c0 = q.c1 = q.c2 = quad::splat<F>(0.0f);
   for (int k = 0; k < 7; ++k) {
     q.has[k] = planes[k] != nullptr;
     q.planes[k] = quad::splat<F>(0.0f);
