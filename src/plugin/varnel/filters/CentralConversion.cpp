@@ -637,10 +637,21 @@ struct CentralPixelLanes {
   bool has[7];
 };
 
+CentralConversion::RowTerms CentralConversion::rowTerms(int y) const {
+  const float fy = static_cast<float>(y);
+  RowTerms t{math::rowHash(y), 0.0f, 0.0f, 0.0f};
+  if (_vignette) t.vignettePower = fastPow(std::fabs(fy - _cy) * _iry, _shape);
+  if (_burnedEdges) {
+    const float iH = 1.0f / _h;
+    t.edgeTop = burnedEdge(fy * iH, _beStrength[2], _beSize[2], _beTransition[2]);
+    t.edgeBottom = burnedEdge((_h - fy) * iH, _beStrength[3], _beSize[3], _beTransition[3]);
+  }
+  return t;
+}
+
 template <class F4>
 [[gnu::always_inline]] inline void CentralConversion::convertLanes(const CentralPixelLanes<F4>& in, int x,
-                                                                   uint32_t rowHash, float rowTerm, float fy,
-                                                                   float* outRgba) const {
+                                                                   const RowTerms& row, float* outRgba) const {
   using I4 = quad::IOf<F4>;
   using U4 = quad::UOf<F4>;
   constexpr int N = quad::Lanes<F4>::N;
@@ -669,11 +680,11 @@ template <class F4>
   const F4 xf = __builtin_convertvector(xi, F4);
   F4 Wd = quad::splat<F4>((-_gB - _aB * 0.2f) - 0.0f);
   if (_vignette) {
-    const F4 p = quad::fastPow(quad::fastPow(quad::absOf(xf - _cx) * _irx, quad::splat<F4>(_shape)) + fastPow(rowTerm, _shape),
+    const F4 p = quad::fastPow(quad::fastPow(quad::absOf(xf - _cx) * _irx, quad::splat<F4>(_shape)) + row.vignettePower,
                                quad::splat<F4>(_is)) * _k;
     const F4 pn = p / _norm;
     const F4 hv = (pn > _a8) & (1.0f - _a8 > 0.0f ? -1 : 0) ? (pn - _a8) / (1.0f - _a8) : zero;
-    U4 h = (rowHash + reinterpret_cast<U4>(xi)) * 1025u;
+    U4 h = (row.hash + reinterpret_cast<U4>(xi)) * 1025u;
     h ^= h >> 6;
     h *= 9u;
     h ^= h >> 11;
@@ -684,9 +695,9 @@ template <class F4>
     Wd = Wd - ((u * 4.344412e-06f + quad::vignetteFalloff(hv)) - 0.0066665f) * _vS;
   }
   if (_burnedEdges) {
-    const float iH = 1.0f / _h, iW = 1.0f / _w;
-    Wd = Wd + burnedEdge(fy * iH, _beStrength[2], _beSize[2], _beTransition[2]);
-    Wd = Wd + burnedEdge((_h - fy) * iH, _beStrength[3], _beSize[3], _beTransition[3]);
+    const float iW = 1.0f / _w;
+    Wd = Wd + row.edgeTop;
+    Wd = Wd + row.edgeBottom;
     Wd = Wd + quad::burnedEdge(xf * iW, _beStrength[0], _beSize[0], _beTransition[0]);
     Wd = Wd + quad::burnedEdge((_w - xf) * iW, _beStrength[1], _beSize[1], _beTransition[1]);
   }
@@ -770,9 +781,7 @@ template <class F, CentralInputLayout Layout>
   constexpr int N = quad::Lanes<F>::N;
   constexpr float k8 = 0.003921569f;
   constexpr float k16 = 1.5259022e-05f;
-  const float fy = static_cast<float>(y);
-  const uint32_t rowHash = math::rowHash(y);
-  const float rowTerm = std::fabs(fy - _cy) * _iry;
+  const RowTerms terms = rowTerms(y);
   const uint16_t* const* planes = row.planes;
   CentralPixelLanes<F> q;
   q.r = q.g = q.b = q.c0 = q.c1 = q.c2 = quad::splat<F>(0.0f);
@@ -812,7 +821,7 @@ template <class F, CentralInputLayout Layout>
         for (int l = 0; l < N; ++l) q.planes[k][l] = float(p[l]);
         q.planes[k] = q.planes[k] * k16;
       }
-    convertLanes<F>(q, x0 + j, rowHash, rowTerm, fy, outRgba + 4 * j);
+    convertLanes<F>(q, x0 + j, terms, outRgba + 4 * j);
   }
 }
 
