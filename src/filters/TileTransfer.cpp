@@ -351,6 +351,59 @@ namespace eight {
 
 using namespace filtering::lanes;
 
+[[gnu::target("avx2"), gnu::always_inline]] inline bool anyLane(I8 m) {
+  return _mm256_movemask_ps(reinterpret_cast<__m256>(m)) != 0;
+}
+
+// c[lo] and c[hi] of eight lanes, where hi is lo or lo + 1, by one 64-bit gather of the pair
+// c[base], c[base + 1] per lane (half the elements of two 32-bit gathers). base stops at hw - 2 so
+// that the pair never passes the curve's last entry. Needs hw >= 2.
+[[gnu::target("avx2"), gnu::always_inline]] inline void pairAt(const float* c, I8 base, I8 loIsFirst,
+                                                               I8 hiIsFirst, F8& atLo, F8& atHi) {
+  const __m256i b = reinterpret_cast<__m256i>(base);
+  const auto* p = reinterpret_cast<const long long*>(c);
+  const __m256 a = _mm256_castsi256_ps(_mm256_i32gather_epi64(p, _mm256_castsi256_si128(b), 4));
+  const __m256 z = _mm256_castsi256_ps(_mm256_i32gather_epi64(p, _mm256_extracti128_si256(b, 1), 4));
+  // a: pairs of lanes 0-3, z: of lanes 4-7; the first and second of each pair to lanes 0-7.
+  const F8 first = reinterpret_cast<F8>(_mm256_castpd_ps(
+      _mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(a, z, 0x88)), 0xD8)));
+  const F8 second = reinterpret_cast<F8>(_mm256_castpd_ps(
+      _mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(a, z, 0xDD)), 0xD8)));
+  atLo = loIsFirst ? first : second;
+  atHi = hiIsFirst ? first : second;
+}
+
+// The selected channel of pixels i .. i+7, as channelValue gives it; the luminance of 8- and 16-bit
+// RGB in lanes, the other cases pixel by pixel.
+template <class T, int C>
+[[gnu::target("avx2"), gnu::always_inline]] inline F8 channelEight(const PixelSettings& ps, const void* in,
+                                                                   int32_t i) {
+  if constexpr (sizeof(T) <= 2) {
+    if (ps.channel == 1) {
+      const T* p = static_cast<const T*>(in) + int64_t(i) * C;
+      I8 ri, gi, bi;
+      for (int k = 0; k < 8; ++k) ri[k] = p[k * C], gi[k] = p[k * C + 1], bi[k] = p[k * C + 2];
+      F8 r = __builtin_convertvector(ri, F8), g = __builtin_convertvector(gi, F8), b = __builtin_convertvector(bi, F8);
+      if constexpr (sizeof(T) == 1) {
+        r = r / 255.0f, g = g / 255.0f, b = b / 255.0f;
+      } else {
+        const float k = 1.0f / 65535.0f;
+        r = r * k, g = g * k, b = b * k;
+      }
+      const F8 l = 0.299f * r + 0.587f * g + 0.114f * b;
+      // std::clamp(l, 0, 1): integer inputs give no NaN.
+      return l < 0.0f ? splat(0.0f) : (1.0f < l ? splat(1.0f) : l);
+    }
+  }
+  alignas(32) float js[8];
+  for (int k = 0; k < 8; ++k) {
+    float r, g, b;
+    readRgb<T, C>(in, i + k, r, g, b);
+    js[k] = channelValue(ps.channel, r, g, b);
+  }
+  return load(js);
+}
+
 // Pixels i .. i+7 of one row; false (and nothing written) when they straddle tile columns or a level
 // lies off the curve, which the scalar pixel handles.
 template <class T, int C>
@@ -360,19 +413,17 @@ template <class T, int C>
   // Columns only move right, so equal ends mean one tile column for all eight.
   if (cols.col0[size_t(i) + 7] != col0 || cols.col1[size_t(i) + 7] != col1) return false;
   const int32_t hw = ps.hw;
-  alignas(32) float js[8];
-  for (int k = 0; k < 8; ++k) {
-    float r, g, b;
-    readRgb<T, C>(row.in, i + k, r, g, b);
-    js[k] = channelValue(ps.channel, r, g, b);
-  }
-  const F8 j = load(js);
+  const F8 j = channelEight<T, C>(ps, row.in, i);
   const F8 v = float(hw - 1) * j;
   // NaN and levels past the curve's end go the scalar way.
-  if (any(~((v >= 0.0f) & (v <= float(hw - 1))))) return false;
+  if (anyLane(~((v >= 0.0f) & (v <= float(hw - 1))))) return false;
   const I8 lo = __builtin_convertvector(v, I8);
   const I8 hi = lo - (__builtin_convertvector(lo, F8) < v);  // ceil for v >= 0
   const F8 wl = __builtin_convertvector(hi, F8) - v;
+  const bool pairs = hw >= 2;
+  const I8 last = I8{} + (hw - 2);
+  const I8 base = lo < last ? lo : last;
+  const I8 loIsFirst = lo == base, hiIsFirst = hi == base;
   F8 sw = splat(0.0f), sum = splat(0.0f);
   for (int32_t tr = row.row0; tr <= row.row1; ++tr) {
     const float dy = row.ay2[tr - row.row0];
@@ -380,11 +431,16 @@ template <class T, int C>
     for (int32_t col = col0; col <= col1; ++col) {
       const F8 d = load(cols.ax2[col - col0].data() + i) + dy;
       const I8 near = d < 2.25f;
-      if (!any(near)) continue;
+      if (!anyLane(near)) continue;
       const float* c = rowCurves[col - row.colMin];
       if (!c) continue;
       const F8 wt = ((0.65641505f - 0.10530279f * d) * d - 1.3882829f) * d + 1.0f;
-      const F8 value = gather(c, hi) * (1.0f - wl) + gather(c, lo) * wl;
+      F8 atLo, atHi;
+      if (pairs)
+        pairAt(c, base, loIsFirst, hiIsFirst, atLo, atHi);
+      else
+        atLo = atHi = gather(c, lo);
+      const F8 value = atHi * (1.0f - wl) + atLo * wl;
       sw = near ? sw + wt : sw;
       sum = near ? sum + wt * value : sum;
     }
@@ -392,7 +448,7 @@ template <class T, int C>
   const I8 blended = sw > 0.0f;
   const F8 t = blended ? sum / sw : j;
   F8 out = t;
-  if (ps.structure && any(blended)) {
+  if (ps.structure && anyLane(blended)) {
     const F8 e1 = fastExp2(-118.300995f * (t * t));
     const F8 e2 = fastExp2(-118.300995f * ((t - 1.0f) * (t - 1.0f)));
     const F8 p = (2.0f - e1 - e2) * 0.5f * ps.structureStrength;

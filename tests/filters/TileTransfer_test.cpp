@@ -433,7 +433,7 @@ TEST(TileTransferFullResolution, EightLanesGiveTheScalarResultForEveryLayout) {
   if (!__builtin_cpu_supports("avx2") || math::intrinsicsSupport().kernelLevel() != math::SimdLevel::Avx)
     GTEST_SKIP() << "no eight-lane kernel on this processor";
   // Float pixels include negatives and levels above 1, which leave the curve for channel 4.
-  const int wo = 700, ho = 300, hw = 32;
+  const int wo = 700, ho = 300;
   const math::Recti rect(math::Vec2i(0, 0), math::Vec2i(wo, ho));
   std::vector<float> f32(size_t(wo) * ho * 4);
   std::vector<uint16_t> u16(size_t(wo) * ho * 3);
@@ -443,6 +443,13 @@ TEST(TileTransferFullResolution, EightLanesGiveTheScalarResultForEveryLayout) {
       const float v = 0.5f + 0.5f * std::sin(0.37f * float(p) + 1.9f * float(k)) + 0.01f * float(p % 7);
       f32[p * 4 + k] = p % 41 == 0 ? 3.0f * v : p % 37 == 0 ? -v : v;
       if (k < 3) u16[p * 3 + k] = uint16_t(std::clamp(v, 0.0f, 1.0f) * 65535.0f), u8[p * 3 + k] = uint8_t(u16[p * 3 + k] >> 8);
+    }
+  // White and black in the last tile: levels at both ends of the last curve in the buffer.
+  for (int y = ho - 40; y < ho; ++y)
+    for (int x = wo - 64; x < wo; ++x) {
+      const size_t p = size_t(y) * wo + size_t(x);
+      const float v = (x / 8 + y) % 2 ? 1.0f : 0.0f;
+      for (size_t k = 0; k < 3; ++k) f32[p * 4 + k] = v, u16[p * 3 + k] = uint16_t(v * 65535.0f), u8[p * 3 + k] = uint8_t(v * 255.0f);
     }
   struct Layout {
     FullResolutionInput layout;
@@ -456,27 +463,29 @@ TEST(TileTransferFullResolution, EightLanesGiveTheScalarResultForEveryLayout) {
   const math::IntrinsicsSupport saved = simd;
   for (const Layout& l : layouts)
     for (int options : {0, 2})
-      for (int channel : {1, 4}) {
-        FullResolutionSettings s;
-        s.originalWidth = wo, s.originalHeight = ho;
-        s.tileSizeX = s.tileSizeY = 0.06f;
-        s.histogramWidth = hw;
-        s.options = options;
-        s.selectedChannel = channel;
-        s.imageSize = {wo, ho};
-        const FullTileGrid g = fullTileGrid(s);
-        Curves curves(g.lastX + 1, g.lastY + 1, hw);
-        for (int ty = 0; ty <= g.lastY; ++ty)
-          for (int tx = 0; tx <= g.lastX; ++tx)
-            for (int i = 0; i < hw; ++i)
-              curves.at(tx, ty, i) = std::clamp(float(i) / float(hw - 1) + 0.1f * std::sin(float(tx * 7 + ty * 3 + i)), 0.0f, 1.0f);
-        std::vector<uint16_t> lanes(size_t(wo) * ho), scalar(lanes.size());
-        tileTransferFullResolutionRect(s, l.layout, l.pixels, l.stride, rect, curves.region(), lanes.data(), wo);
-        simd.setLimitLevel(0);
-        tileTransferFullResolutionRect(s, l.layout, l.pixels, l.stride, rect, curves.region(), scalar.data(), wo);
-        simd = saved;
-        EXPECT_EQ(lanes, scalar) << "layout " << int(l.layout) << " options " << options << " channel " << channel;
-      }
+      for (int channel : {1, 4})
+        for (int hw : {32, 2}) {
+          FullResolutionSettings s;
+          s.originalWidth = wo, s.originalHeight = ho;
+          s.tileSizeX = s.tileSizeY = 0.06f;
+          s.histogramWidth = hw;
+          s.options = options;
+          s.selectedChannel = channel;
+          s.imageSize = {wo, ho};
+          const FullTileGrid g = fullTileGrid(s);
+          Curves curves(g.lastX + 1, g.lastY + 1, hw);
+          for (int ty = 0; ty <= g.lastY; ++ty)
+            for (int tx = 0; tx <= g.lastX; ++tx)
+              for (int i = 0; i < hw; ++i)
+                curves.at(tx, ty, i) = std::clamp(float(i) / float(hw - 1) + 0.1f * std::sin(float(tx * 7 + ty * 3 + i)), 0.0f, 1.0f);
+          std::vector<uint16_t> lanes(size_t(wo) * ho), scalar(lanes.size());
+          tileTransferFullResolutionRect(s, l.layout, l.pixels, l.stride, rect, curves.region(), lanes.data(), wo);
+          simd.setLimitLevel(0);
+          tileTransferFullResolutionRect(s, l.layout, l.pixels, l.stride, rect, curves.region(), scalar.data(), wo);
+          simd = saved;
+          EXPECT_EQ(lanes, scalar) << "layout " << int(l.layout) << " options " << options << " channel " << channel
+                                 << " levels " << hw;
+        }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "assert/Assert.h"
 #include "math/FastMath.h"
 #include "math/IntrinsicsSupport.h"
+#include "plugin/varnel/filters/LaneMath.h"
 
 namespace oru::varnel {
 
@@ -377,93 +378,17 @@ Rgb CentralConversion::convert(const CentralPixelInput& in, float x, float y, ui
   return {L, L, L};
 }
 
-// Four pixels side by side in GCC vector types. Every operation is the one the scalar code does, in the
-// same order, so each lane rounds exactly as the scalar pixel does.
+// The conversion's own steps on lanes (LaneMath.h), each in the scalar order of operations.
 namespace {
 namespace quad {
 
-// Four lanes everywhere; eight where the processor has AVX2 (the same code in wider registers).
-typedef float F4 __attribute__((vector_size(16)));
-typedef int32_t I4 __attribute__((vector_size(16)));
-typedef uint32_t U4 __attribute__((vector_size(16)));
-typedef float F8 __attribute__((vector_size(32)));
-typedef int32_t I8 __attribute__((vector_size(32)));
-typedef uint32_t U8 __attribute__((vector_size(32)));
+// Declared here, so that they hide the scalar helpers of the same names around this namespace.
+using lanes::F4, lanes::I4, lanes::U4, lanes::F8, lanes::I8, lanes::U8, lanes::Lanes, lanes::IOf, lanes::UOf;
+using lanes::splat, lanes::laneIndex, lanes::all, lanes::maxOf, lanes::minOf, lanes::absOf, lanes::lookup;
+using lanes::clamp01, lanes::clampK, lanes::clampL, lanes::clamp2, lanes::clamp8;
+using lanes::log2Polynomial, lanes::fastLog, lanes::fastExp2, lanes::fastPow;
 
-template <class F>
-struct Lanes;
-template <>
-struct Lanes<F4> {
-  using I = I4;
-  using U = U4;
-  static constexpr int N = 4;
-};
-template <>
-struct Lanes<F8> {
-  using I = I8;
-  using U = U8;
-  static constexpr int N = 8;
-};
-template <class F>
-using IOf = typename Lanes<F>::I;
-template <class F>
-using UOf = typename Lanes<F>::U;
-
-// The helpers are always inlined, so each is compiled for the registers of the loop that uses it.
 #define ORU_LANES template <class F> [[gnu::always_inline]] inline
-
-ORU_LANES F splat(float v) {
-  F r;
-  for (int i = 0; i < Lanes<F>::N; ++i) r[i] = v;
-  return r;
-}
-ORU_LANES IOf<F> laneIndex(int first) {
-  IOf<F> r;
-  for (int i = 0; i < Lanes<F>::N; ++i) r[i] = first + i;
-  return r;
-}
-// Every lane's mask set.
-ORU_LANES bool all(IOf<F> m) {
-  int32_t r = -1;
-  for (int i = 0; i < Lanes<F>::N; ++i) r &= m[i];
-  return r != 0;
-}
-// std::max and std::min, NaN handling included.
-ORU_LANES F maxOf(F a, F b) { return a < b ? b : a; }
-ORU_LANES F minOf(F a, F b) { return b < a ? b : a; }
-ORU_LANES F absOf(F v) { return reinterpret_cast<F>(reinterpret_cast<UOf<F>>(v) & 0x7FFFFFFFu); }
-
-ORU_LANES F clamp01(F v) { return v >= 1.0f ? splat<F>(1.0f) : (v >= 0.0f ? v : splat<F>(0.0f)); }
-ORU_LANES F clampK(F v) { return v >= 0.003921568f ? minOf(v, splat<F>(0.99607843f)) : splat<F>(0.003921568f); }
-ORU_LANES F clampL(F v) { return v >= 2e-05f ? minOf(v, splat<F>(1.0f)) : splat<F>(2e-05f); }
-ORU_LANES F clamp2(F v) { return v >= 0.0f ? minOf(v, splat<F>(2.0f)) : splat<F>(0.0f); }
-ORU_LANES F clamp8(F v) { return v >= 0.125f ? minOf(v, splat<F>(8.0f)) : splat<F>(0.125f); }
-
-ORU_LANES F log2Polynomial(F x) {
-  const UOf<F> b = reinterpret_cast<UOf<F>>(x);
-  const F m = reinterpret_cast<F>((b & 0x807FFFFFu) + 0x3F800000u);
-  const F e = __builtin_convertvector(reinterpret_cast<IOf<F>>((b >> 23) & 0xFFu) - 128, F);
-  const F p = (((0.66381276f - m * 0.08329503f) * m - 2.1817007f) * m + 4.147838f) * m - 1.5466553f;
-  return p + e;
-}
-
-ORU_LANES F fastLog(F x) { return log2Polynomial(x) * 0.6931472f; }
-
-ORU_LANES F fastExp2(F z) {
-  const IOf<F> ok = z >= -127.0f;
-  const UOf<F> u = reinterpret_cast<UOf<F>>(__builtin_convertvector(z * 8388608.0f + 1065353216.0f, IOf<F>));
-  const UOf<F> index = (u >> 11) & 0xFFFu;
-  const uint32_t* table = math::exp2MantissaTable();
-  UOf<F> mantissa;
-  for (int i = 0; i < Lanes<F>::N; ++i) mantissa[i] = table[index[i]];
-  return ok ? reinterpret_cast<F>((u & 0xFF800000u) | mantissa) : splat<F>(0.0f);
-}
-
-ORU_LANES F fastPow(F a, F b) {
-  const F normal = fastExp2(log2Polynomial(a) * b);
-  const F special = (b == 0.0f) | (b != b) ? splat<F>(1.0f) : splat<F>(0.0f);
-  return (a == 0.0f) | (a != a) ? special : normal;
-}
 
 ORU_LANES F shadowWeight(F v) { return fastExp2((v * v) * -17.31234f); }
 ORU_LANES F highlightWeight(F v) { return fastExp2(((v - 1.0f) * (v - 1.0f)) * -17.31234f); }
@@ -510,6 +435,49 @@ ORU_LANES F protectedPower(F L, F a, F sExp, float pS, float pH) {
   return fastPow(clampL(L), e2);
 }
 
+ORU_LANES F hueWeight(F h1, float h2) {
+  const F hi = h1 > h2 ? h1 : splat<F>(h2);
+  const F lo = h1 > h2 ? splat<F>(h2) : h1;
+  const F a = (360.0f - hi) + lo;
+  const F b = hi - lo;
+  const F d = a < b ? a : b;
+  return fastExp2((d * d) * -0.001167229f);
+}
+
+// applyColorFilter on lanes. The cosine is the library's, lane by lane: no vector form gives its
+// values. With no filter strength it is multiplied by 0, so it is left out; that can change the
+// sign of a zero exponent only, which the power that follows does not see.
+ORU_LANES F colorFilter(F r, F g, F b, F w, float hue, float s, const float sens[6]) {
+  const F t = maxOf(maxOf(r, g), b);
+  const F u = minOf(minOf(r, g), b);
+  const F sat = t != 0.0f ? 1.0f - u / t : splat<F>(0.0f);
+  // A later sector wins ties.
+  F h = splat<F>(0.0f);
+  h = (r >= g) & (r >= b) ? (g - b) * 60.0f / (t - u) : h;
+  h = (g >= r) & (g >= b) ? (b - r) * 60.0f / (t - u) + 120.0f : h;
+  h = (b >= r) & (b >= g) ? (r - g) * 60.0f / (t - u) + 240.0f : h;
+  h = h < 0.0f ? h + 360.0f : h;
+  h = t != u ? h : splat<F>(0.0f);
+  F sum = hueWeight(h, 0.0f) * sens[0];
+  sum = sum + hueWeight(h, 60.0f) * sens[1];
+  sum = sum + hueWeight(h, 120.0f) * sens[2];
+  sum = sum + hueWeight(h, 180.0f) * sens[3];
+  sum = sum + hueWeight(h, 240.0f) * sens[4];
+  sum = sum + hueWeight(h, 300.0f) * sens[5];
+  F c = splat<F>(0.0f);
+  if (s != 0.0f) {
+    const F hi = h < hue ? splat<F>(hue) : h;
+    const F lo = hue < h ? splat<F>(hue) : h;
+    const F a = (360.0f - hi) + lo;
+    const F dd = hi - lo;
+    const F d = dd < a ? dd : a;
+    const F angle = d * 0.017453292f;
+    for (int i = 0; i < Lanes<F>::N; ++i) c[i] = std::cos(angle[i]);
+    c = c > 0.0f ? c * 0.845f : c;
+  }
+  return (w + sum * ((t * -1.8f) * sat)) - ((t + t) * sat) * (c * s);
+}
+
 // Exponent ratios of additive changes d to the value K (iL = 1 / log of K); r0 where d is zero.
 template <class F>
 struct LogRatios {
@@ -537,11 +505,8 @@ ORU_LANES F filmCurve(F L, const float* curve) {
   const IOf<F> whole = lo == u;
   const F hi = whole ? lo : lo + 1.0f;
   const IOf<F> ih = whole ? il : il + 1;
-  F cl, ch;
-  for (int i = 0; i < Lanes<F>::N; ++i) {
-    cl[i] = curve[il[i]];
-    ch[i] = curve[ih[i]];
-  }
+  const F cl = lookup(curve, il);
+  const F ch = lookup(curve, ih);
   const F mixed = whole ? cl : (hi - u) * cl + (u - lo) * ch;
   return inside ? mixed : (L >= 1.0f ? splat<F>(curve[255]) : splat<F>(curve[0]));
 }
@@ -559,10 +524,21 @@ struct CentralPixelLanes {
   bool has[7];
 };
 
+CentralConversion::RowTerms CentralConversion::rowTerms(int y) const {
+  const float fy = static_cast<float>(y);
+  RowTerms t{math::rowHash(y), 0.0f, 0.0f, 0.0f};
+  if (_vignette) t.vignettePower = fastPow(std::fabs(fy - _cy) * _iry, _shape);
+  if (_burnedEdges) {
+    const float iH = 1.0f / _h;
+    t.edgeTop = burnedEdge(fy * iH, _beStrength[2], _beSize[2], _beTransition[2]);
+    t.edgeBottom = burnedEdge((_h - fy) * iH, _beStrength[3], _beSize[3], _beTransition[3]);
+  }
+  return t;
+}
+
 template <class F4>
 [[gnu::always_inline]] inline void CentralConversion::convertLanes(const CentralPixelLanes<F4>& in, int x,
-                                                                   uint32_t rowHash, float rowTerm, float fy,
-                                                                   float* outRgba) const {
+                                                                   const RowTerms& row, float* outRgba) const {
   using I4 = quad::IOf<F4>;
   using U4 = quad::UOf<F4>;
   constexpr int N = quad::Lanes<F4>::N;
@@ -591,11 +567,11 @@ template <class F4>
   const F4 xf = __builtin_convertvector(xi, F4);
   F4 Wd = quad::splat<F4>((-_gB - _aB * 0.2f) - 0.0f);
   if (_vignette) {
-    const F4 p = quad::fastPow(quad::fastPow(quad::absOf(xf - _cx) * _irx, quad::splat<F4>(_shape)) + fastPow(rowTerm, _shape),
+    const F4 p = quad::fastPow(quad::fastPow(quad::absOf(xf - _cx) * _irx, quad::splat<F4>(_shape)) + row.vignettePower,
                                quad::splat<F4>(_is)) * _k;
     const F4 pn = p / _norm;
     const F4 hv = (pn > _a8) & (1.0f - _a8 > 0.0f ? -1 : 0) ? (pn - _a8) / (1.0f - _a8) : zero;
-    U4 h = (rowHash + reinterpret_cast<U4>(xi)) * 1025u;
+    U4 h = (row.hash + reinterpret_cast<U4>(xi)) * 1025u;
     h ^= h >> 6;
     h *= 9u;
     h ^= h >> 11;
@@ -606,9 +582,9 @@ template <class F4>
     Wd = Wd - ((u * 4.344412e-06f + quad::vignetteFalloff(hv)) - 0.0066665f) * _vS;
   }
   if (_burnedEdges) {
-    const float iH = 1.0f / _h, iW = 1.0f / _w;
-    Wd = Wd + burnedEdge(fy * iH, _beStrength[2], _beSize[2], _beTransition[2]);
-    Wd = Wd + burnedEdge((_h - fy) * iH, _beStrength[3], _beSize[3], _beTransition[3]);
+    const float iW = 1.0f / _w;
+    Wd = Wd + row.edgeTop;
+    Wd = Wd + row.edgeBottom;
     Wd = Wd + quad::burnedEdge(xf * iW, _beStrength[0], _beSize[0], _beTransition[0]);
     Wd = Wd + quad::burnedEdge((_w - xf) * iW, _beStrength[1], _beSize[1], _beTransition[1]);
   }
@@ -628,10 +604,11 @@ template <class F4>
   const F4 sExp = quad::fastLog(in.has[4] ? ratio(sA * dSt) : r0) * 0.7213475f;
   // 14: colour filter on the noise-reduced colour.
   if (_colour) {
-    for (int j = 0; j < N; ++j) {
-      const Rgb c = yccToRgb(in.c0[j], in.c1[j], in.c2[j]);
-      W[j] = applyColorFilter(c.r, c.g, c.b, W[j], _hue, _s, _sR, _sYe, _sG, _sCy, _sB, _sMg);
-    }
+    const F4 cR = quad::clamp01((in.c0 + cb * -0.000927f) + cr * 1.402f);
+    const F4 cG = quad::clamp01((in.c0 + cb * -0.344f) + cr * -0.714f);
+    const F4 cB = quad::clamp01((in.c0 + cb * 1.772f) + cr * 0.00099f);
+    const float sens[6] = {_sR, _sYe, _sG, _sCy, _sB, _sMg};
+    W = quad::colorFilter(cR, cG, cB, W, _hue, _s, sens);
   }
   // 15: main power.
   const F4 pr = W > 0.0f ? (1.0f - K) * _pS : _pH * K;
@@ -691,12 +668,10 @@ template <class F, CentralInputLayout Layout>
   constexpr int N = quad::Lanes<F>::N;
   constexpr float k8 = 0.003921569f;
   constexpr float k16 = 1.5259022e-05f;
-  const float fy = static_cast<float>(y);
-  const uint32_t rowHash = math::rowHash(y);
-  const float rowTerm = std::fabs(fy - _cy) * _iry;
+  const RowTerms terms = rowTerms(y);
   const uint16_t* const* planes = row.planes;
   CentralPixelLanes<F> q;
-  q.c0 = q.c1 = q.c2 = quad::splat<F>(0.0f);
+  q.r = q.g = q.b = q.c0 = q.c1 = q.c2 = quad::splat<F>(0.0f);
   for (int k = 0; k < 7; ++k) {
     q.has[k] = planes[k] != nullptr;
     q.planes[k] = quad::splat<F>(0.0f);
@@ -733,7 +708,7 @@ template <class F, CentralInputLayout Layout>
         for (int l = 0; l < N; ++l) q.planes[k][l] = float(p[l]);
         q.planes[k] = q.planes[k] * k16;
       }
-    convertLanes<F>(q, x0 + j, rowHash, rowTerm, fy, outRgba + 4 * j);
+    convertLanes<F>(q, x0 + j, terms, outRgba + 4 * j);
   }
 }
 

@@ -93,9 +93,15 @@ class CentralConversion {
   template <CentralInputLayout Layout>
   void convertRowIn(const CentralConversionRow& row, int count, int x0, int y, float* outRgba) const;
   // Several pixels at once in vector lanes, bit for bit what convert gives; only without control points.
+  // Terms of a pixel's conversion that depend on its row only, worked out once per row.
+  struct RowTerms {
+    uint32_t hash;
+    float vignettePower;  // the vertical distance's power in the vignette norm
+    float edgeTop, edgeBottom;
+  };
+  RowTerms rowTerms(int y) const;
   template <class F>
-  void convertLanes(const CentralPixelLanes<F>& in, int x, uint32_t rowHash, float rowTerm, float yFloat,
-                    float* outRgba) const;
+  void convertLanes(const CentralPixelLanes<F>& in, int x, const RowTerms& row, float* outRgba) const;
   // Whole groups of lanes from pixel j on; j ends at the first pixel left over.
   template <class F, CentralInputLayout Layout>
   void convertRowLanes(const CentralConversionRow& row, int& j, int count, int x0, int y, float* outRgba) const;

@@ -1,7 +1,13 @@
 #include "plugin/varnel/filters/ToningFilterCPU.h"
 
 #include "assert/Assert.h"
+#include "math/IntrinsicsSupport.h"
+#include "plugin/varnel/filters/LaneMath.h"
 #include "plugin/varnel/filters/ToningLookupTables.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <vector>
@@ -11,9 +17,94 @@ namespace oru::varnel {
 using math::Recti;
 using math::Vec2i;
 
+#if defined(__x86_64__)
+namespace {
+
+using lanes::F8;
+using lanes::I8;
+
+// tonePixel on eight pixels, each lane in the scalar order of operations; the saturation and hue
+// entries are gathered, and the colour relight is worked out in every lane and chosen after.
+[[gnu::target("avx2")]] int64_t toneRowAvx2(const float* saturationTable, const float* hueTable, float maxStrength,
+                                            const float* in, float* out, int64_t n) {
+    using lanes::splat;
+    int64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        F8 r, g, b;
+        for (int l = 0; l < 8; ++l) {
+            const float* p = in + 4 * (i + l);
+            r[l] = p[0];
+            g[l] = p[1];
+            b[l] = p[2];
+        }
+        const F8 f = (0.299f * r + 0.587f * g) + 0.114f * b;
+        const F8 kf = reinterpret_cast<F8>(_mm256_floor_ps(reinterpret_cast<__m256>(f * 4095.0f + 0.5f)));
+        const F8 kMax = splat<F8>(4095.0f);
+        const I8 k = kf >= 0.0f ? __builtin_convertvector(kMax < kf ? kMax : kf, I8) : I8{};  // NaN gives 0
+        const F8 h = lanes::lookup(hueTable, k);
+        const F8 s = maxStrength * lanes::lookup(saturationTable, k);
+        // hsvToRgb(h, s, f)
+        const F8 sector = reinterpret_cast<F8>(_mm256_floor_ps(reinterpret_cast<__m256>(h * 0.016666668f)));
+        const F8 fr = (h - sector * 60.0f) * 0.016666668f;
+        const F8 p = (1.0f - s) * f;
+        const F8 q = (1.0f - fr * s) * f;
+        const F8 t = (1.0f - (1.0f - fr) * s) * f;
+        F8 tr = f, tg = p, tb = q;
+        auto pick = [&](I8 m, F8 x, F8 y, F8 z) __attribute__((always_inline)) {
+            tr = m ? x : tr;
+            tg = m ? y : tg;
+            tb = m ? z : tb;
+        };
+        pick(sector < 5.0f, t, p, f);
+        pick(sector < 4.0f, p, q, f);
+        pick(sector < 3.0f, p, f, t);
+        pick(sector < 2.0f, q, f, p);
+        pick(sector < 1.0f, f, t, p);
+        const F8 spread = lanes::maxOf(lanes::maxOf(lanes::absOf(r - f), lanes::absOf(g - f)), lanes::absOf(b - f));
+        const F8 c = lanes::clamp01(reinterpret_cast<F8>(_mm256_sqrt_ps(reinterpret_cast<__m256>(8.0f * spread))));
+        // relightColor(r, g, b, f, f)
+        const F8 iy = 1.442695f / lanes::log2Polynomial(f);
+        const F8 kr = (f * 0.7f) / f;
+        auto channel = [&](F8 v) __attribute__((always_inline)) {
+            const F8 cc = v > 0.001f ? v : splat<F8>(0.001f);
+            const F8 x = lanes::fastLog(cc) * iy;
+            return lanes::clamp01(lanes::fastPow(f, x) * 0.3f + kr * v);
+        };
+        const F8 kw = f / f;
+        const I8 bright = f > 0.999f, dark = f < 0.001f;
+        const F8 kcr = bright ? kw * r : (dark ? f : channel(r));
+        const F8 kcg = bright ? kw * g : (dark ? f : channel(g));
+        const F8 kcb = bright ? kw * b : (dark ? f : channel(b));
+        const I8 relit = c > 0.0f;
+        const F8 oR = (1.0f - c) * tr + c * (relit ? kcr : tr);
+        const F8 oG = (1.0f - c) * tg + c * (relit ? kcg : tg);
+        const F8 oB = (1.0f - c) * tb + c * (relit ? kcb : tb);
+        for (int l = 0; l < 8; ++l) {
+            float* o = out + 4 * (i + l);
+            o[0] = oR[l];
+            o[1] = oG[l];
+            o[2] = oB[l];
+            o[3] = 1.0f;
+        }
+    }
+    return i;
+}
+
+} // namespace
+#endif
+
 void toneRow(const float* saturationTable, const float* hueTable, float maxStrength, const float* in, float* out,
              int64_t n) {
-    for (int64_t i = 0; i < n; ++i, in += 4, out += 4) {
+    int64_t i = 0;
+#if defined(__x86_64__)
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+    if (n >= 8 && hasAvx2 && math::intrinsicsSupport().kernelLevel() == math::SimdLevel::Avx) {
+        i = toneRowAvx2(saturationTable, hueTable, maxStrength, in, out, n);
+        in += 4 * i;
+        out += 4 * i;
+    }
+#endif
+    for (; i < n; ++i, in += 4, out += 4) {
         const Rgb t = tonePixel(saturationTable, hueTable, maxStrength, in[0], in[1], in[2]);
         out[0] = t.r;
         out[1] = t.g;

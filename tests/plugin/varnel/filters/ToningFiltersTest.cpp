@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
+
+#include "math/IntrinsicsSupport.h"
 
 #include "../../../filters/TiledImageFixture.h"
 
@@ -127,6 +130,49 @@ TEST(ToningFilterCPU, TonesEveryPixelWithTheTablesOfItsSettings) {
     EXPECT_NEAR(g.at(0, 0)[1], 0.25f, 2e-3f);
     EXPECT_NEAR(g.at(0, 0)[2], 0.0f, 1e-3f);
     ImageSource::setCpuTileSize(before);
+}
+
+// Rows are toned in vector lanes where the processor allows; each pixel must come out as the single
+// pixel does, at the tables' sector and clamp edges too.
+TEST(ToningFilterCPU, RowsMatchSinglePixelsBitForBitAtEveryVectorWidth) {
+    std::vector<float> s(kToningTableSize), h(kToningTableSize);
+    for (int k = 0; k < kToningTableSize; ++k) {
+        s[size_t(k)] = float(k % 97) / 96.0f;
+        h[size_t(k)] = float((k * 37) % 360) - (k % 5 == 0 ? 0.0f : 0.5f);  // sector edges and just below
+    }
+    const int n = 43;
+    std::vector<float> in(4 * n);
+    uint32_t seed = 99;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / 16777216.0f;
+    };
+    for (int j = 0; j < n; ++j)
+        for (int c = 0; c < 4; ++c) in[size_t(4 * j + c)] = next();
+    // Grey, black, white, the relight's dark and bright ends, out of range and not a number.
+    const float odd[][3] = {{0.4f, 0.4f, 0.4f}, {0, 0, 0},         {1, 1, 1},      {0.0005f, 0.0009f, 0.0002f},
+                            {0.9995f, 1, 0.999f}, {1.5f, -0.2f, 0.3f}, {NAN, 0.5f, 0.5f}, {0.2f, 0.9f, 0.0f}};
+    for (int j = 0; j < 8; ++j)
+        for (int c = 0; c < 3; ++c) in[size_t(4 * (j + 3) + c)] = odd[j][c];
+    auto sameBits = [](float a, float b) { return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, 4) == 0; };
+    struct Limit {
+        ~Limit() { math::intrinsicsSupport().setLimitLevel(-1); }
+    } restore;
+    for (const int limit : {-1, 0}) {
+        math::intrinsicsSupport().setLimitLevel(limit);
+        for (const float strength : {0.0f, 0.35f, 1.0f}) {
+            std::vector<float> out(4 * n);
+            toneRow(s.data(), h.data(), strength, in.data(), out.data(), n);
+            for (int j = 0; j < n; ++j) {
+                const float* p = &in[size_t(4 * j)];
+                const Rgb e = tonePixel(s.data(), h.data(), strength, p[0], p[1], p[2]);
+                const float* q = &out[size_t(4 * j)];
+                EXPECT_TRUE(sameBits(q[0], e.r) && sameBits(q[1], e.g) && sameBits(q[2], e.b) && q[3] == 1.0f)
+                    << "pixel " << j << ", limit " << limit << ", strength " << strength << ": " << q[0] << " "
+                    << q[1] << " " << q[2] << " against " << e.r << " " << e.g << " " << e.b;
+            }
+        }
+    }
 }
 
 } // namespace
