@@ -576,11 +576,12 @@ private:
         if (!check(e.waitUntil([&] { return e.state() == beforePreset; }, 30), "Ctrl+Z did not undo the preset"))
             return false;
         key(XK_y, XK_Control_L);
-        // Redo brings the preset back; the toning strengths it gives can differ from the applied ones
-        // (the order the group replays its steps in), so what follows compares with the redone state.
+        // Redo gives back exactly what the preset set.
         if (!check(e.waitUntil([&] { return e.state() != beforePreset; }, 30), "Ctrl+Y did not redo the preset"))
             return false;
         afterRedo = *e.onGui([&e] { return e.state(); });
+        if (!check(afterRedo == afterPreset, "Ctrl+Y did not give the preset's state back exactly"))
+            return false;
 
         // OK.
         const auto okAt = e.centreOf([&]() -> gui::Widget* { return &e.form().bottomBar()->okButton(); });
