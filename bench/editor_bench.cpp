@@ -197,8 +197,13 @@ public:
     // Serves the GUI loop once; a paint is timed after the X server has it.
     bool step()
     {
+        const int paintsBefore = _paints;
+        const double t0 = now();
         if (!_app.processMessages(0))
             return false;
+        // A turn of the loop that painted: how long the GUI thread was busy with it.
+        if (_paints != paintsBefore)
+            _paintTurns.push_back((now() - t0) * 1e3);
         if (_paints != _seenPaints) {
             _seenPaints = _paints;
             XSync(pw::display(), False);
@@ -258,6 +263,8 @@ public:
     }
 
     int starts() const { return _starts; }
+    int paints() const { return _paints; }
+    std::vector<double>& paintTurns() { return _paintTurns; }
     int noPaintAfterLastTile() const { return _noPaintAfterLastTile; }
     // Of the last wait: when the first tile computation started and the last one ended.
     double firstStart() const { return _firstStart; }
@@ -269,6 +276,7 @@ private:
     std::vector<util::ScopedConnection> _connections;
     util::ScopedConnection _paintConnection;
     int _paints = 0, _seenPaints = 0;
+    std::vector<double> _paintTurns;
     int _starts = 0, _finishes = 0, _finishesAtPaint = -1;
     int _firstPaintFinishes = -1;
     int _noPaintAfterLastTile = 0;
@@ -363,8 +371,9 @@ int run(const Options& options, const std::string& photo, const std::string& fol
                 rc = 1;
             }
         }
-        std::vector<double> times, toStart, computing, toScreen;
+        std::vector<double> times, toStart, computing, toScreen, paints, setting;
         double changeCpu = 0;
+        watch.paintTurns().clear();
         if (structure) {
             const float start = structure->typedValue().value();
             for (int i = 0; i < options.changes; ++i) {
@@ -372,12 +381,14 @@ int run(const Options& options, const std::string& photo, const std::string& fol
                 for (double end = now() + 0.05; now() < end;)
                     watch.step();
                 cpu0 = cpuSeconds();
+                const int paints0 = watch.paints();
                 const double t0 = now();
                 // What a click on the slider's track does: an edit begun, the value set, the edit
                 // finished (one step of the history).
                 structure->editBegin.emit();
                 structure->typedValue().set(start + 0.01f * float(i + 1));
                 structure->editFinished.emit(structure);
+                setting.push_back((now() - t0) * 1e3);
                 const double shown = watch.waitForCompletePreview(screen);
                 changeCpu += cpuSeconds() - cpu0;
                 if (shown < 0) {
@@ -389,6 +400,7 @@ int run(const Options& options, const std::string& photo, const std::string& fol
                 toStart.push_back((watch.firstStart() - t0) * 1e3);
                 computing.push_back((watch.lastFinish() - watch.firstStart()) * 1e3);
                 toScreen.push_back((shown - watch.lastFinish()) * 1e3);
+                paints.push_back(double(watch.paints() - paints0));
             }
         }
         if (!times.empty()) {
@@ -397,8 +409,13 @@ int run(const Options& options, const std::string& photo, const std::string& fol
                         percentile(times, 1.0), times.size(), changeCpu / double(times.size()) * 1e3);
             // Where the time goes: change to the first tile computation, the computations, the last
             // one to the frame on the server.
-            std::printf("slider_change_breakdown_ms median: to_first_tile %.1f, tiles %.1f, to_screen %.1f\n",
-                        percentile(toStart, 0.5), percentile(computing, 0.5), percentile(toScreen, 0.5));
+            std::printf("slider_change_breakdown_ms median: to_first_tile %.1f (the change's own call %.1f), tiles "
+                        "%.1f, to_screen %.1f\n",
+                        percentile(toStart, 0.5), percentile(setting, 0.5), percentile(computing, 0.5), percentile(toScreen, 0.5));
+            // Frames drawn per change, the settling wait's included.
+            std::printf("paints_per_change median %.0f max %.0f; a loop turn that painted: median %.1f ms, p95 %.1f\n",
+                        percentile(paints, 0.5), percentile(paints, 1.0), percentile(watch.paintTurns(), 0.5),
+                        percentile(watch.paintTurns(), 0.95));
             std::printf("slider_change_ms all");
             for (double t : times)
                 std::printf(" %.0f", t);

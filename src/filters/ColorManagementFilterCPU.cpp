@@ -5,6 +5,7 @@
 #include "icc/ColorCube.h"
 #include "imaging/ImageData.h"
 #include "imaging/RawImageStorage.h"
+#include "thread/sync/Mutex.h"
 
 namespace oru::filtering {
 
@@ -22,6 +23,33 @@ template <std::uint32_t PF> constexpr std::int32_t cubeSamples()
 }
 
 } // namespace
+
+ColorCubeCache::ColorCubeCache(icc::ColorProfile::Ptr source, icc::ColorProfile::Ptr destination)
+    : _source(std::move(source)), _destination(std::move(destination))
+{
+}
+
+std::shared_ptr<const icc::ColorCube> ColorCubeCache::cube(std::int32_t samples)
+{
+    if (!_source || !_destination)
+        return {};
+    // Held while sampling: the tiles that wait would otherwise each sample the same cube.
+    thread::ScopedLock lock(_mutex);
+    if (_small && _smallSamples == samples)
+        return _small;
+    if (_large && _largeSamples == samples)
+        return _large;
+    std::shared_ptr<const icc::ColorCube> cube =
+        icc::ColorProfile::transformCube(*_source, *_destination, {samples, samples, samples});
+    if (!_small || samples < _smallSamples) {
+        _small = cube;
+        _smallSamples = samples;
+    } else {
+        _large = cube;
+        _largeSamples = samples;
+    }
+    return cube;
+}
 
 std::int32_t colorManagementOutputMode(PixelFormat pf)
 {
@@ -51,7 +79,8 @@ PixelFormat ColorManagementFilterCPU::resultPixelFormat(std::int32_t mode, Pixel
 ColorManagementFilterCPU::ColorManagementFilterCPU(const icc::ColorProfile::Ptr& source,
                                                    const icc::ColorProfile::Ptr& destination, bool cachesTiles,
                                                    std::int32_t outputMode)
-    : GenericCPUFilter(0, cachesTiles), _source(source), _destination(destination), _outputMode(outputMode)
+    : GenericCPUFilter(0, cachesTiles), _source(source), _destination(destination), _outputMode(outputMode),
+      _cubes(std::make_shared<ColorCubeCache>(source, destination))
 {
     addSource("inputImage");
 }
@@ -85,23 +114,24 @@ imaging::Image::Ptr ColorManagementFilterCPU::createImageSource(const ImageList&
         return {};
     }
     auto* source = new ImageSource(selfReference(), resultSize(sources), sources, maxTileSize(sources), out, _source,
-                                   _destination, _outputMode);
+                                   _destination, _outputMode, _cubes);
     return imaging::Image::create(source->selfPointer());
 }
 
 ColorManagementFilterCPU::ImageSource::ImageSource(const FilterReference& filter, const Vec2i& size,
                                                    const Filter::ImageList& sources, const Vec2i& tileSize,
                                                    PixelFormat pixelFormat, const icc::ColorProfile::Ptr& source,
-                                                   const icc::ColorProfile::Ptr& destination, std::int32_t outputMode)
+                                                   const icc::ColorProfile::Ptr& destination, std::int32_t outputMode,
+                                                   std::shared_ptr<ColorCubeCache> cubes)
     : GenericCPUFilter::ImageSource(filter, size, sources, tileSize, pixelFormat), _sourceProfile(source),
-      _destinationProfile(destination), _outputMode(outputMode)
+      _destinationProfile(destination), _outputMode(outputMode), _cubes(std::move(cubes))
 {
 }
 
 FilterTask::Ptr ColorManagementFilterCPU::ImageSource::createTask(const FilterTaskInfo& info)
 {
     return FilterTask::Ptr(
-        new Task(this, static_cast<const TaskInfo&>(info), _sourceProfile, _destinationProfile, _outputMode));
+        new Task(this, static_cast<const TaskInfo&>(info), _sourceProfile, _destinationProfile, _outputMode, _cubes));
 }
 
 Recti ColorManagementFilterCPU::ImageSource::collectSourceTiles(const FilterData&, const std::vector<Vec2i>& sourceSizes,
@@ -115,9 +145,10 @@ Recti ColorManagementFilterCPU::ImageSource::collectSourceTiles(const FilterData
 
 ColorManagementFilterCPU::Task::Task(FilterImageSource* source, const TaskInfo& info,
                                      const icc::ColorProfile::Ptr& sourceProfile,
-                                     const icc::ColorProfile::Ptr& destinationProfile, std::int32_t outputMode)
+                                     const icc::ColorProfile::Ptr& destinationProfile, std::int32_t outputMode,
+                                     std::shared_ptr<ColorCubeCache> cubes)
     : GenericCPUFilter::Task(source, info), _sourceProfile(sourceProfile), _destinationProfile(destinationProfile),
-      _outputMode(outputMode)
+      _outputMode(outputMode), _cubes(std::move(cubes))
 {
 }
 
@@ -132,8 +163,12 @@ void ColorManagementFilterCPU::Task::apply(const ImageTile::Ptr& destinationTile
     if (sourceTiles.empty() || !_sourceProfile || !_destinationProfile)
         return;
     constexpr std::int32_t N = cubeSamples<PF>();
-    const std::unique_ptr<icc::ColorCube> cube =
-        icc::ColorProfile::transformCube(*_sourceProfile, *_destinationProfile, {N, N, N});
+    const std::shared_ptr<const icc::ColorCube> cube =
+        _cubes ? _cubes->cube(N)
+               : std::shared_ptr<const icc::ColorCube>(
+                     icc::ColorProfile::transformCube(*_sourceProfile, *_destinationProfile, {N, N, N}));
+    if (!cube)
+        return;
 
     const Recti& rect = info().rect;
     const imaging::TileLayout& layout = info().sourceLayouts[0];

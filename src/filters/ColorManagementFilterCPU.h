@@ -1,13 +1,38 @@
 #pragma once
-// Converts an RGB or RGBA image from one colour profile to another on the CPU: each tile samples
-// the profile-to-profile transform on a colour cube once and interpolates every pixel trilinearly
-// in it. The output mode can change the pixel format on the way.
+// Converts an RGB or RGBA image from one colour profile to another on the CPU: the filter samples
+// the profile-to-profile transform on a colour cube once, and every tile interpolates its pixels
+// trilinearly in that cube. The output mode can change the pixel format on the way.
 
 #include "filtering/GenericCPUFilter.h"
 #include "icc/ColorProfile.h"
 #include "imaging/PixelFormat.h"
+#include "thread/sync/Mutex.h"
+
+#include <memory>
+
+namespace oru::icc {
+class ColorCube;
+}
 
 namespace oru::filtering {
+
+// The sampled transforms of one pair of profiles, made on first use and shared by every tile of
+// every image of the filter: sampling costs as much as converting a large tile.
+class ColorCubeCache {
+public:
+    ColorCubeCache(icc::ColorProfile::Ptr source, icc::ColorProfile::Ptr destination);
+    // The cube of `samples` points per axis; empty without both profiles.
+    std::shared_ptr<const icc::ColorCube> cube(std::int32_t samples);
+
+private:
+    icc::ColorProfile::Ptr _source;
+    icc::ColorProfile::Ptr _destination;
+    thread::Mutex _mutex;
+    std::shared_ptr<const icc::ColorCube> _small;
+    std::shared_ptr<const icc::ColorCube> _large;
+    std::int32_t _smallSamples = 0;
+    std::int32_t _largeSamples = 0;
+};
 
 // The output mode that makes ColorManagementFilterCPU produce pf: 1 RGBA8, 2 RGBA16, 3 RGB8,
 // 4 RGB16, 0 (the input's own format) for every other one.
@@ -37,13 +62,15 @@ private:
     icc::ColorProfile::Ptr _source;
     icc::ColorProfile::Ptr _destination;
     std::int32_t _outputMode;
+    std::shared_ptr<ColorCubeCache> _cubes;
 };
 
 class ColorManagementFilterCPU::ImageSource : public GenericCPUFilter::ImageSource {
 public:
     ImageSource(const FilterReference& filter, const math::Vec2i& size, const Filter::ImageList& sources,
                 const math::Vec2i& tileSize, imaging::PixelFormat pixelFormat, const icc::ColorProfile::Ptr& source,
-                const icc::ColorProfile::Ptr& destination, std::int32_t outputMode);
+                const icc::ColorProfile::Ptr& destination, std::int32_t outputMode,
+                std::shared_ptr<ColorCubeCache> cubes);
 
     FilterTask::Ptr createTask(const FilterTaskInfo& info) override;
     // The input at the destination's own position.
@@ -54,12 +81,14 @@ private:
     icc::ColorProfile::Ptr _sourceProfile;
     icc::ColorProfile::Ptr _destinationProfile;
     std::int32_t _outputMode;
+    std::shared_ptr<ColorCubeCache> _cubes;
 };
 
 class ColorManagementFilterCPU::Task : public GenericCPUFilter::Task {
 public:
     Task(FilterImageSource* source, const TaskInfo& info, const icc::ColorProfile::Ptr& sourceProfile,
-         const icc::ColorProfile::Ptr& destinationProfile, std::int32_t outputMode);
+         const icc::ColorProfile::Ptr& destinationProfile, std::int32_t outputMode,
+         std::shared_ptr<ColorCubeCache> cubes);
 
     void compute(const imaging::ImageTile::Ptr& destinationTile, const std::vector<CPUSourceTileMap>& sourceTiles,
                  const FilterData& filterData, const std::vector<math::Recti>& sourceRects,
@@ -72,6 +101,7 @@ private:
     icc::ColorProfile::Ptr _sourceProfile;
     icc::ColorProfile::Ptr _destinationProfile;
     std::int32_t _outputMode;
+    std::shared_ptr<ColorCubeCache> _cubes;
 };
 
 } // namespace oru::filtering

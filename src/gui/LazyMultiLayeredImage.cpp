@@ -80,6 +80,7 @@ LazyMultiLayeredImage::LazyMultiLayeredImage(const Vec2i& size, bool requestFull
                 return;
             self->_onChanged.emit();
             self->_onAreaChanged.emit(math::Recti(self->size()));
+            static_cast<LazyMultiLayeredImage*>(self.get())->reissueOutdatedRequests();
         }));
 }
 
@@ -186,6 +187,7 @@ void LazyMultiLayeredImage::clearLayers(bool notify)
     for (std::size_t i = 0; i < _layers.size(); ++i)
         clearLayer(i, false);
     _layers.clear();
+    _askedAreas.clear();
     if (notify)
         notifyChange();
 }
@@ -545,12 +547,64 @@ void LazyMultiLayeredImage::requestImage(const math::Recti& rect, const GuiVec2&
     // Nothing of the best image is asked for.
     if (clipped.empty())
         return;
+    const std::uint64_t version = best->source()->version();
+    AskedArea* asked = nullptr;
+    for (AskedArea& a : _askedAreas) {
+        if (a.optimalSize == optimalSize && a.image.lock() == best)
+            asked = &a;
+        else
+            a.stale = true;
+    }
+    if (!asked) {
+        _askedAreas.push_back(AskedArea{best, optimalSize, clipped, version});
+    } else {
+        if (asked->version != version || !asked->fromPaint)
+            asked->rect = clipped;
+        else
+            asked->rect = math::Recti(
+                Vec2i(std::min(asked->rect.xmin(), clipped.xmin()), std::min(asked->rect.ymin(), clipped.ymin())),
+                Vec2i(std::max(asked->rect.xmax(), clipped.xmax()), std::max(asked->rect.ymax(), clipped.ymax())));
+        asked->version = version;
+        asked->fromPaint = true;
+        asked->stale = false;
+    }
     Request request;
     request.image = best->subImage(clipped);
     request.center = Vec2i((clipped.xmin() + clipped.xmax()) / 2, (clipped.ymin() + clipped.ymax()) / 2);
     request.optimalSize = optimalSize;
     request.tracker = tracker;
     _pendingRequests.push_back(request);
+}
+
+void LazyMultiLayeredImage::reissueOutdatedRequests()
+{
+    if (_layers.empty())
+        _askedAreas.clear();
+    if (!_requestsEnabled)
+        return;
+    bool added = false;
+    for (auto it = _askedAreas.begin(); it != _askedAreas.end();) {
+        const ImagePtr image = it->image.lock();
+        if (!image || it->stale || bestImage(it->optimalSize) != image) {
+            it = _askedAreas.erase(it);
+            continue;
+        }
+        const std::uint64_t version = image->source()->version();
+        if (version != it->version && !_suspendedSources.count(image->source())) {
+            Request request;
+            request.image = image->subImage(it->rect);
+            request.center = Vec2i((it->rect.xmin() + it->rect.xmax()) / 2, (it->rect.ymin() + it->rect.ymax()) / 2);
+            request.optimalSize = it->optimalSize;
+            _pendingRequests.push_back(request);
+            it->version = version;
+            // The next paint's request replaces the rectangle: what it shows is what counts then.
+            it->fromPaint = false;
+            added = true;
+        }
+        ++it;
+    }
+    if (added)
+        processRequests();
 }
 
 void LazyMultiLayeredImage::processRequests()

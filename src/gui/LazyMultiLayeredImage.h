@@ -119,6 +119,10 @@ public:
                             const GuiVec2& optimalSize, const util::SharedPtr<RequestTracker>& tracker);
     // Issues the recorded requests, largest first, each centre-first; the slot of _requestTrigger.
     void processRequests();
+    // Asks again, for a source's new version, for what was asked of its previous one: run on every
+    // change notification, so that a changed filter's tiles are computed while the GUI paints the
+    // change instead of after it.
+    void reissueOutdatedRequests();
     void cancelRequestsFor(const SourcePtr& source);
     bool isComputing(const SourcePtr& source) const;
     std::size_t pendingRequestCount() const { return _pendingRequests.size(); }
@@ -160,6 +164,20 @@ protected:
     std::vector<Request> _pendingRequests;
     std::map<SourcePtr, std::int32_t> _computeTileMap;
     std::set<SourcePtr> _suspendedSources;
+    // What the paints asked of one image for one optimal size: the union of the rectangles they
+    // requested since the source's last change. A paint that asks another image or size makes it
+    // stale (a zoom): it is then never asked again.
+    struct AskedArea
+    {
+        util::WeakPtr<imaging::Image> image;
+        GuiVec2 optimalSize;
+        math::Recti rect;
+        std::uint64_t version = 0;
+        // The rectangle comes from paints of `version`, not from asking again after a change.
+        bool fromPaint = true;
+        bool stale = false;
+    };
+    std::vector<AskedArea> _askedAreas;
 
 private:
     void requestStep(Canvas* canvas, const math::ConvexPolygon<double>& drawnArea, const GuiTransform& toImage,

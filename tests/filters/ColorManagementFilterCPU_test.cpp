@@ -167,3 +167,27 @@ TEST(ColorManagementFilterCPUTest, UnsuitableInputsAreRefusedOrComputedAsRgbFloa
     for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(halfToFloat(half.at(3, 2)[c]), rgb->pixelAt(3, 2)[c], 1e-5f);
 }
+
+// One filter samples its transform once per cube size and shares it between its images: an 8-bit
+// image (33 samples per axis) and a float one (65) through one filter, in either order, give what
+// a filter of their own gives.
+TEST(ColorManagementFilterCPUTest, ImagesOfOneFilterShareItsCubesOfTheirOwnSize)
+{
+    const auto srgb = ColorProfile::createFromStandard(oru::icc::SRGB);
+    const auto adobe = ColorProfile::createFromStandard(oru::icc::ADOBE_RGB_1998);
+    const auto in8 = tiledImage<PfRGB8>(randomImage<std::uint8_t, 3>(30, 20, 7), 8);
+    auto f = randomImage<float, 3>(30, 20, 8);
+    for (float& v : f.px)
+        v = std::fmod(std::fabs(v), 1.0f);
+    const auto inF = tiledImage<PfRGB32F>(f, 8);
+    const auto own8 = readImage<PfRGB8, std::uint8_t, 3>(convert(in8, srgb, adobe, 0)).px;
+    const auto ownF = readImage<PfRGB32F, float, 3>(convert(inF, srgb, adobe, 0)).px;
+
+    FilterReference shared = (new ColorManagementFilterCPU(srgb, adobe, true, 0))->sharedFromThis();
+    const auto through = [&shared](const Image::Ptr& image) { return shared->lock()->createImageSource({image}); };
+    const auto first8 = through(in8);
+    const auto thenF = through(inF);
+    EXPECT_EQ(own8, (readImage<PfRGB8, std::uint8_t, 3>(first8).px));
+    EXPECT_EQ(ownF, (readImage<PfRGB32F, float, 3>(thenF).px));
+    EXPECT_EQ(own8, (readImage<PfRGB8, std::uint8_t, 3>(through(in8)).px));
+}

@@ -382,3 +382,51 @@ TEST_F(LazyMultiLayeredImageTest, DestructionWhileTilesAreComputedEmitsNothingAf
     testkit::pumpMainThreadFor(150);
     EXPECT_EQ(emissions.load(), atDestruction);
 }
+
+// A changed source is asked again at once for what the paints of its previous version asked, and
+// for no more: the tiles are computed while the GUI paints the change. With requests off nothing is
+// asked before a paint, and after a zoom only what the new zoom's paints asked.
+TEST_F(LazyMultiLayeredImageTest, AChangedSourceIsAskedAgainForWhatWasVisibleBeforeAnyPaint)
+{
+    auto source = ColorTileSource::create(Vec2i(1024, 768), 256);
+    SharedPtr<Image> full = Image::create(source);
+    auto image = LMLI::create(Vec2i(1024, 768));
+    image->addLayer({full}, SharedPtr<TileMatchingStrategy>(new VersionMatchingStrategy), false);
+    Listener heard(*image);
+
+    // Two partial paints of one version: the left column of tiles, then the tile right of its top.
+    RecordingCanvas left(GuiVec2(1024, 768));
+    left.setClipRect(Recti(Vec2i(0, 0), Vec2i(256, 768)));
+    image->draw(&left, rectOf(0, 0, 1024, 768), nullptr, 0, nullptr);
+    RecordingCanvas top(GuiVec2(1024, 768));
+    top.setClipRect(Recti(Vec2i(256, 0), Vec2i(512, 256)));
+    image->draw(&top, rectOf(0, 0, 1024, 768), nullptr, 0, nullptr);
+    image->_requestTrigger.emit();
+    ASSERT_TRUE(testkit::pumpMainThreadUntil([&] { return heard.finished == 1; }));
+    EXPECT_EQ(source->computed.load(), 4);
+
+    // The union of both, 2 x 3 tiles, without a draw.
+    source->outdate();
+    ASSERT_TRUE(testkit::pumpMainThreadUntil([&] { return heard.finished == 2; }));
+    EXPECT_EQ(heard.started, 2);
+    EXPECT_EQ(source->computed.load(), 4 + 6);
+    // The paint after the change finds them computed and asks nothing.
+    image->draw(&left, rectOf(0, 0, 1024, 768), nullptr, 0, nullptr);
+    image->_requestTrigger.emit();
+    EXPECT_EQ(heard.started, 2);
+
+    image->setRequestsEnabled(false);
+    source->outdate();
+    testkit::pumpMainThreadFor(100);
+    EXPECT_EQ(heard.started, 2);
+    image->setRequestsEnabled(true);
+
+    // Zoomed out to half: the top clip shows the image's upper right quarter, 2 x 2 tiles.
+    image->draw(&top, rectOf(0, 0, 512, 384), nullptr, 0, nullptr);
+    image->_requestTrigger.emit();
+    ASSERT_TRUE(testkit::pumpMainThreadUntil([&] { return heard.finished == 3; }));
+    EXPECT_EQ(source->computed.load(), 10 + 4);
+    source->outdate();
+    ASSERT_TRUE(testkit::pumpMainThreadUntil([&] { return heard.finished == 4; }));
+    EXPECT_EQ(source->computed.load(), 14 + 4);
+}
