@@ -14,6 +14,7 @@
 //   control-point     two control points on the photograph, one selected, their list open
 //   options           the settings dialog (its own window)
 //   help-bubble       a help tour's bubble beside the zoom control
+//   instant-help      the pointer resting on the Compare button, its text in the INSTANT HELP panel
 //   welcome, update   the first start's usage-statistics question and the newer-version notice
 //                     (their own windows)
 //
@@ -63,6 +64,9 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 using namespace oru;
 using text::FastString;
@@ -133,8 +137,8 @@ const Section* sectionOfState(const std::string& state)
 
 bool knownState(const std::string& state)
 {
-    static const std::set<std::string> plain = {"editor",  "presets",     "history", "control-point",
-                                                "options", "help-bubble", "welcome", "update"};
+    static const std::set<std::string> plain = {"editor",      "presets",      "history", "control-point", "options",
+                                                "help-bubble", "instant-help", "welcome", "update"};
     return plain.count(state) || sectionOfState(state);
 }
 
@@ -323,6 +327,30 @@ bool startHelpTour(plugin_common::ApplicationController& controller)
     return manager->startTour(tour);
 }
 
+// The real pointer onto the middle of a registered widget, so that the window's hover follows it.
+bool hoverOver(gui::ApplicationWin32& app, gui::WindowWin32& window, plugin_common::ApplicationController& controller,
+               const char* helpId)
+{
+    auto registry = controller.widgetRegistry;
+    gui::Widget* widget = registry ? registry->getWidget(FastString(helpId)) : nullptr;
+    Display* d = platform::win32::display();
+    if (!widget || !d)
+        return false;
+    const gui::GuiVec2 p = widget->mapToGlobal(gui::GuiVec2(widget->width() / 2, widget->height() / 2));
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(d, window.viewportWin32()->childWindow(), DefaultRootWindow(d), int(p.x), int(p.y), &x, &y,
+                          &child);
+    // Two steps: the first lands beside the widget, so that the second is a move into it.
+    XTestFakeMotionEvent(d, -1, x - 40, y, CurrentTime);
+    XSync(d, False);
+    pump(app, 0.3);
+    XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+    XSync(d, False);
+    pump(app, 1.0);
+    return true;
+}
+
 // What SCREENSHOT stores (the window read back, bottom row first), turned top first and opaque
 // for a PNG.
 bool writeShot(gui::Window& window, const std::string& path)
@@ -402,7 +430,7 @@ int main(int argc, char** argv)
                              "section-color-filter|\n"
                              "                        section-film-types|section-finishing|presets|history|"
                              "control-point|\n"
-                             "                        options|help-bubble|welcome|update]\n");
+                             "                        options|help-bubble|instant-help|welcome|update]\n");
         return 2;
     }
     if (!std::filesystem::exists(options.photo)) {
@@ -479,6 +507,12 @@ int main(int argc, char** argv)
                     if (!startHelpTour(*controller))
                         std::fprintf(stderr, "oru_varnel_shot: the help tour did not start\n");
                     pump(*app, 1.5);
+                }
+                if (options.state == "instant-help") {
+                    controller->showHelpPanel = true;
+                    pump(*app, 1.0);
+                    if (!hoverOver(*app, *window, *controller, plugin_common::helpids::CommonCompareButton))
+                        std::fprintf(stderr, "oru_varnel_shot: no Compare button to point at\n");
                 }
                 written = writeShot(*window, options.output);
             }

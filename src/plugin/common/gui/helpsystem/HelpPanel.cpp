@@ -7,6 +7,8 @@
 #include "gui/WidgetAnimation.h"
 #include "i18n/Translate.h"
 #include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/gui/helpsystem/HelpIds.h"
+#include "plugin/common/gui/helpsystem/UserInfoProvider.h"
 
 #include <algorithm>
 
@@ -35,6 +37,9 @@ void HelpPanel::ContentContainer::setContent(gui::Widget* widget)
     if (widget)
         addChild(widget);
     layoutContent();
+    // The new text may need another height: the enclosing layouts hear of it only through a
+    // resize of the container (the caption sits at the top and has no room of its own).
+    updateAutoSize();
 }
 
 void HelpPanel::ContentContainer::releaseContent()
@@ -187,6 +192,7 @@ void HelpPanel::styleChanged()
     rebuildLayout();
     _captionContainer->clear();
     _bodyContainer->clear();
+    showPanelInfo();
 }
 
 void HelpPanel::readPanelStyle()
@@ -293,6 +299,16 @@ void HelpPanel::onHideUserInfo()
 {
     _captionContainer->clear();
     _bodyContainer->clear();
+    showPanelInfo();
+}
+
+void HelpPanel::showPanelInfo()
+{
+    const util::SharedPtr<ApplicationController> controller = ApplicationController::instance();
+    if (!controller || !controller->userInfoProvider)
+        return;
+    if (const UserInfoContent* own = controller->userInfoProvider->info(FastString(helpids::CommonInstantHelpPanel)))
+        onShowUserInfo(*own);
 }
 
 void HelpPanel::onCloseClicked()
