@@ -37,9 +37,6 @@ void HelpPanel::ContentContainer::setContent(gui::Widget* widget)
     if (widget)
         addChild(widget);
     layoutContent();
-    // The new text may need another height: the enclosing layouts hear of it only through a
-    // resize of the container (the caption sits at the top and has no room of its own).
-    updateAutoSize();
 }
 
 void HelpPanel::ContentContainer::releaseContent()
@@ -293,6 +290,9 @@ void HelpPanel::onShowUserInfo(const UserInfoContent& content)
     // The size limits clamp this to the minimum; the size hint then applies.
     resize(gui::GuiVec2(0.0, 0.0));
     updateAutoSize();
+    // The panel keeps its fixed height, so nothing above re-arranges it: the caption line at the
+    // top must be measured again for its new text, or it keeps the height it had when empty.
+    _bodyLayout->onResized();
 }
 
 void HelpPanel::onHideUserInfo()

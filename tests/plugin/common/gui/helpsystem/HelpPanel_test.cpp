@@ -177,7 +177,8 @@ struct WrappedContent : UserInfoContainer
     void applyTextFormat(const InfoTextFormat&) override {}
 };
 
-// As in the left panel: the panel at the foot of a column that gives it its width.
+// As in the left panel: the panel at the foot of a column that gives it its width. The caption
+// line was laid out while empty and kept a height of 0 for every later text.
 TEST_F(HelpPanelTest, TheCaptionGetsTheHeightOfItsWrappedText)
 {
     viewport.root()->removeChild(&panel);
