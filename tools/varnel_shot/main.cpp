@@ -41,6 +41,9 @@
 #include "plugin/common/base/ApplicationController.h"
 #include "plugin/common/base/GlobalConfiguration.h"
 #include "plugin/common/base/PluginConstantsStore.h"
+#include "plugin/common/gui/BusyIndicatorWidget.h"
+#include "plugin/common/gui/base/BaseImageWidget.h"
+#include "plugin/common/gui/base/BaseWindowForm.h"
 #include "plugin/common/gui/helpsystem/HelpIds.h"
 #include "plugin/common/gui/helpsystem/HelpTourManager.h"
 #include "plugin/common/gui/helpsystem/UserInfoContainer.h"
@@ -492,8 +495,15 @@ int main(int argc, char** argv)
             else if (options.state == "presets" && controller->presetDataController)
                 pumpUntil(*app, [&] { return !controller->presetDataController->presets().empty(); }, 30);
             // The screen-scaled tiles and the preset thumbnails compute on the pool and arrive over
-            // a few passes.
+            // a few passes; a loaded machine shows the busy sign longer than that.
             pump(*app, 10.0);
+            if (const auto& image = application->mainWindowForm()->imageWidget()) {
+                const auto idle = [&] {
+                    return !image->isBusyTimerPending() && !(image->busyIndicator() && image->busyIndicator()->visible());
+                };
+                if (!idle() && pumpUntil(*app, idle, 120))
+                    pump(*app, 1.5);
+            }
             bool written = false;
             ShotApplication& shotApplication = static_cast<ShotApplication&>(*application);
             if (options.state == "options") {
