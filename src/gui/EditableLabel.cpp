@@ -1,8 +1,10 @@
 #include "gui/EditableLabel.h"
 
 #include "gui/GenericViewport.h"
+#include "gui/Style.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace oru::gui {
 
@@ -120,7 +122,24 @@ void EditableLabel::setText(const text::FastString& newText, bool notify)
 
 text::FastString EditableLabel::text() const { return isEditing() ? _lineEdit->text() : _label->caption(); }
 
-GuiVec2 EditableLabel::sizeHint() { return _lineEdit->sizeHint(); }
+GuiVec2 EditableLabel::sizeHint()
+{
+    // The caption may draw with a wider font than the field measures with: the control must hold
+    // whichever is larger, each inside the field's margins.
+    GuiVec2 hint = _lineEdit->sizeHint();
+    Style* s = style();
+    if (s && !_label->caption().empty()) {
+        const GuiVec2 offered(1.0e6, 1.0e6);
+        const GuiVec2 caption = s->partSize(_label->styleName(), offered, _label->caption());
+        // A part the style lacks answers with the whole offer: the field's hint stands then.
+        if (caption.x < offered.x && caption.y < offered.y) {
+            const Margins m = _lineEdit->margins();
+            hint.x = std::max(hint.x, std::ceil(caption.x) + m.left + m.right);
+            hint.y = std::max(hint.y, std::ceil(caption.y) + m.top + m.bottom);
+        }
+    }
+    return hint;
+}
 
 void EditableLabel::onResized()
 {
@@ -170,7 +189,10 @@ void SizeCappedEditableLabel::onResized()
     const GuiVec2 hint = sizeHint();
     const GuiVec2 capped(std::min(width(), hint.x), std::min(height(), hint.y));
     lineEdit()->resize(capped);
-    label()->resize(capped);
+    // The caption sits at the field's top-left margin: it keeps inside the control only when it
+    // is shrunk by the margins too, and then ends where the edited text ends.
+    const Margins m = margins();
+    label()->resize(std::max(0.0, capped.x - m.left - m.right), std::max(0.0, capped.y - m.top - m.bottom));
 }
 
 bool SizeCappedEditableLabel::mouseDown(MouseButtonEvent& e)

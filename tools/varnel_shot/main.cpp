@@ -14,6 +14,7 @@
 //   control-point     two control points on the photograph, one selected, their list open
 //   options           the settings dialog (its own window)
 //   help-bubble       a help tour's bubble beside the zoom control
+//   instant-help      the pointer resting on the Compare button, its text in the INSTANT HELP panel
 //   welcome, update   the first start's usage-statistics question and the newer-version notice
 //                     (their own windows)
 //
@@ -40,6 +41,9 @@
 #include "plugin/common/base/ApplicationController.h"
 #include "plugin/common/base/GlobalConfiguration.h"
 #include "plugin/common/base/PluginConstantsStore.h"
+#include "plugin/common/gui/BusyIndicatorWidget.h"
+#include "plugin/common/gui/base/BaseImageWidget.h"
+#include "plugin/common/gui/base/BaseWindowForm.h"
 #include "plugin/common/gui/helpsystem/HelpIds.h"
 #include "plugin/common/gui/helpsystem/HelpTourManager.h"
 #include "plugin/common/gui/helpsystem/UserInfoContainer.h"
@@ -63,6 +67,9 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 using namespace oru;
 using text::FastString;
@@ -133,8 +140,8 @@ const Section* sectionOfState(const std::string& state)
 
 bool knownState(const std::string& state)
 {
-    static const std::set<std::string> plain = {"editor",  "presets",     "history", "control-point",
-                                                "options", "help-bubble", "welcome", "update"};
+    static const std::set<std::string> plain = {"editor",      "presets",      "history", "control-point", "options",
+                                                "help-bubble", "instant-help", "welcome", "update"};
     return plain.count(state) || sectionOfState(state);
 }
 
@@ -323,6 +330,30 @@ bool startHelpTour(plugin_common::ApplicationController& controller)
     return manager->startTour(tour);
 }
 
+// The real pointer onto the middle of a registered widget, so that the window's hover follows it.
+bool hoverOver(gui::ApplicationWin32& app, gui::WindowWin32& window, plugin_common::ApplicationController& controller,
+               const char* helpId)
+{
+    auto registry = controller.widgetRegistry;
+    gui::Widget* widget = registry ? registry->getWidget(FastString(helpId)) : nullptr;
+    Display* d = platform::win32::display();
+    if (!widget || !d)
+        return false;
+    const gui::GuiVec2 p = widget->mapToGlobal(gui::GuiVec2(widget->width() / 2, widget->height() / 2));
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(d, window.viewportWin32()->childWindow(), DefaultRootWindow(d), int(p.x), int(p.y), &x, &y,
+                          &child);
+    // Two steps: the first lands beside the widget, so that the second is a move into it.
+    XTestFakeMotionEvent(d, -1, x - 40, y, CurrentTime);
+    XSync(d, False);
+    pump(app, 0.3);
+    XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+    XSync(d, False);
+    pump(app, 1.0);
+    return true;
+}
+
 // What SCREENSHOT stores (the window read back, bottom row first), turned top first and opaque
 // for a PNG.
 bool writeShot(gui::Window& window, const std::string& path)
@@ -402,7 +433,7 @@ int main(int argc, char** argv)
                              "section-color-filter|\n"
                              "                        section-film-types|section-finishing|presets|history|"
                              "control-point|\n"
-                             "                        options|help-bubble|welcome|update]\n");
+                             "                        options|help-bubble|instant-help|welcome|update]\n");
         return 2;
     }
     if (!std::filesystem::exists(options.photo)) {
@@ -464,8 +495,15 @@ int main(int argc, char** argv)
             else if (options.state == "presets" && controller->presetDataController)
                 pumpUntil(*app, [&] { return !controller->presetDataController->presets().empty(); }, 30);
             // The screen-scaled tiles and the preset thumbnails compute on the pool and arrive over
-            // a few passes.
+            // a few passes; a loaded machine shows the busy sign longer than that.
             pump(*app, 10.0);
+            if (const auto& image = application->mainWindowForm()->imageWidget()) {
+                const auto idle = [&] {
+                    return !image->isBusyTimerPending() && !(image->busyIndicator() && image->busyIndicator()->visible());
+                };
+                if (!idle() && pumpUntil(*app, idle, 120))
+                    pump(*app, 1.5);
+            }
             bool written = false;
             ShotApplication& shotApplication = static_cast<ShotApplication&>(*application);
             if (options.state == "options") {
@@ -479,6 +517,12 @@ int main(int argc, char** argv)
                     if (!startHelpTour(*controller))
                         std::fprintf(stderr, "oru_varnel_shot: the help tour did not start\n");
                     pump(*app, 1.5);
+                }
+                if (options.state == "instant-help") {
+                    controller->showHelpPanel = true;
+                    pump(*app, 1.0);
+                    if (!hoverOver(*app, *window, *controller, plugin_common::helpids::CommonCompareButton))
+                        std::fprintf(stderr, "oru_varnel_shot: no Compare button to point at\n");
                 }
                 written = writeShot(*window, options.output);
             }

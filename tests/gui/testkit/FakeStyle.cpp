@@ -26,9 +26,10 @@ void FakeStyle::drawPart(Canvas& canvas, const GuiRect& rect, const text::FastSt
         rec->note(line);
 }
 
-GuiVec2 FakeStyle::partSize(const text::FastString&, const GuiVec2& available, const text::FastString&) const
+GuiVec2 FakeStyle::partSize(const text::FastString& part, const GuiVec2& available, const text::FastString&) const
 {
-    return available;
+    const auto it = partSizes.find(part.toStdString());
+    return it == partSizes.end() ? available : it->second;
 }
 
 double FakeStyle::metric(const text::FastString& widget, const text::FastString& name, double defaultValue) const

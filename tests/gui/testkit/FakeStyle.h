@@ -41,6 +41,8 @@ public:
     std::map<std::string, double> metrics;
     std::map<std::string, std::string> strings;
     std::map<std::string, math::Vec2i> iconSizes;
+    // What partSize answers for a part, whatever the text; the whole offer for other parts.
+    std::map<std::string, GuiVec2> partSizes;
     double resolutionScale = 1.0;
 };
 

@@ -180,4 +180,29 @@ TEST_F(EditableLabelTest, theSizeCappedLabelOnlyReactsOnItsText)
     viewport.root()->removeChild(&label);
 }
 
+// The caption may draw wider than the field measures the same text (another font): the
+// control grows to the caption and keeps it, shifted by the margins, inside its own bounds.
+TEST_F(EditableLabelTest, theSizeCappedLabelHoldsACaptionWiderThanTheField)
+{
+    style.metrics["LineEdit/LeftMargin"] = 5;
+    style.metrics["LineEdit/TopMargin"] = 3;
+    style.metrics["LineEdit/RightMargin"] = 5;
+    style.metrics["LineEdit/BottomMargin"] = 3;
+    style.partSizes["StaticWidget"] = GuiVec2(120, 14);
+    SizeCappedEditableLabel label(nullptr, nullptr);
+    viewport.root()->addChild(&label);
+    label.setText("Kite.jpg");
+    label.setAutoSize(true);
+    const GuiVec2 hint = label.sizeHint();
+    EXPECT_GE(hint.x, 130);
+    EXPECT_GE(hint.y, 20);
+    label.setGeometry(GuiRect(0, 0, 300, 40));
+    const GuiRect caption = label.label()->geometry();
+    EXPECT_EQ(caption.mins, GuiVec2(5, 3));
+    EXPECT_LE(caption.maxs.x, hint.x - 5);
+    EXPECT_GE(caption.width(), 120);
+    EXPECT_GE(caption.height(), 14);
+    viewport.root()->removeChild(&label);
+}
+
 } // namespace

@@ -106,6 +106,8 @@ gui::Pusher* VarnelFilterModule::createColorFilterButton(int index, const text::
 {
     auto* button = new gui::Pusher(text::FastString::fromInt(index, 10), part, text::FastString("Button"), true);
     button->setAutoSize(false);
+    // The sheet's least button size is for captioned buttons; the six swatches must fit the panel.
+    button->setMinimumSize(gui::GuiVec2(18, 18));
     button->resize(18, 18);
     button->OnClick.connect([this, index](int) { applyColorFilterPreset(index); });
     return button;

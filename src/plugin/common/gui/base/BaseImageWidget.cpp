@@ -288,8 +288,11 @@ void BaseImageWidget::layoutDescription()
     }
     const GuiVec2 corner = _editPane->imageOrigin() + _editPane->displayedImageSize();
     _fileNameLabel->show();
-    _fileNameLabel->setTransform(
-        gui::GuiTransform::makeTranslation(GuiVec2(corner.x - _fileNameLabel->width(), corner.y + CaptionGap)));
+    // The name's text ends inside the field's right margin: that edge, not the field's, lines up
+    // with the photograph and the description.
+    const double fieldMargin = _fileNameLabel->margins().right;
+    _fileNameLabel->setTransform(gui::GuiTransform::makeTranslation(
+        GuiVec2(corner.x - _fileNameLabel->width() + fieldMargin, corner.y + CaptionGap)));
     _descriptionLabel->show();
     _descriptionLabel->setTransform(gui::GuiTransform::makeTranslation(GuiVec2(
         corner.x - _descriptionLabel->width(), corner.y + _fileNameLabel->height() + CaptionGap)));

@@ -7,6 +7,8 @@
 #include "gui/WidgetAnimation.h"
 #include "i18n/Translate.h"
 #include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/gui/helpsystem/HelpIds.h"
+#include "plugin/common/gui/helpsystem/UserInfoProvider.h"
 
 #include <algorithm>
 
@@ -187,6 +189,7 @@ void HelpPanel::styleChanged()
     rebuildLayout();
     _captionContainer->clear();
     _bodyContainer->clear();
+    showPanelInfo();
 }
 
 void HelpPanel::readPanelStyle()
@@ -287,12 +290,25 @@ void HelpPanel::onShowUserInfo(const UserInfoContent& content)
     // The size limits clamp this to the minimum; the size hint then applies.
     resize(gui::GuiVec2(0.0, 0.0));
     updateAutoSize();
+    // The panel keeps its fixed height, so nothing above re-arranges it: the caption line at the
+    // top must be measured again for its new text, or it keeps the height it had when empty.
+    _bodyLayout->onResized();
 }
 
 void HelpPanel::onHideUserInfo()
 {
     _captionContainer->clear();
     _bodyContainer->clear();
+    showPanelInfo();
+}
+
+void HelpPanel::showPanelInfo()
+{
+    const util::SharedPtr<ApplicationController> controller = ApplicationController::instance();
+    if (!controller || !controller->userInfoProvider)
+        return;
+    if (const UserInfoContent* own = controller->userInfoProvider->info(FastString(helpids::CommonInstantHelpPanel)))
+        onShowUserInfo(*own);
 }
 
 void HelpPanel::onCloseClicked()

@@ -96,6 +96,8 @@ public:
     void styleChanged() override;
 
     void onShowUserInfo(const UserInfoContent& content);
+    // Empties the panel, then shows the panel's own text ("hover over a control") when the
+    // controller's help content has one, so that an open panel never stands empty.
     void onHideUserInfo();
     void onCloseClicked();
 
@@ -110,6 +112,7 @@ public:
 private:
     void readPanelStyle();
     void rebuildLayout();
+    void showPanelInfo();
 
     text::FastString _styleName;
     std::unique_ptr<gui::FrameLayout> _mainLayout;

@@ -1,11 +1,14 @@
 #include "plugin/common/gui/helpsystem/HelpPanel.h"
 
+#include "gui/FrameLayout.h"
 #include "gui/Label.h"
 #include "gui/Pusher.h"
 #include "gui/testkit/FakeStyle.h"
 #include "gui/testkit/FakeViewport.h"
 #include "i18n/Translate.h"
+#include "plugin/common/gui/helpsystem/HelpIds.h"
 #include "plugin/common/gui/helpsystem/HelpTestController.h"
+#include "plugin/common/gui/helpsystem/UserInfoProvider.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +159,70 @@ TEST_F(HelpPanelTest, ShowsAnnouncedContentWithThePanelsFormats)
     EXPECT_EQ(panel.captionContainer()->content(), nullptr);
     EXPECT_EQ(panel.bodyContainer()->content(), nullptr);
     EXPECT_FALSE(panel.bodyContainer()->isScrollPending());
+}
+
+// Wrapped text: no line fits a zero width, one line fits any other.
+struct WrappedContent : UserInfoContainer
+{
+    struct Text : gui::Widget
+    {
+        Text() : gui::Widget(false, true) {}
+        GuiVec2 sizeHintFor(GuiVec2 available) override
+        {
+            return available.x > 0 ? GuiVec2(available.x, 16) : GuiVec2(0, 0);
+        }
+        GuiVec2 sizeHint() override { return sizeHintFor(size()); }
+    };
+    gui::Widget* createWidget() override { return new Text; }
+    void applyTextFormat(const InfoTextFormat&) override {}
+};
+
+// As in the left panel: the panel at the foot of a column that gives it its width. The caption
+// line was laid out while empty and kept a height of 0 for every later text.
+TEST_F(HelpPanelTest, TheCaptionGetsTheHeightOfItsWrappedText)
+{
+    viewport.root()->removeChild(&panel);
+    gui::FrameLayout column;
+    column.setAutoSize(false);
+    viewport.root()->addChild(&column);
+    column.add(&panel, gui::FrameLayout::Bottom);
+    column.resize(GuiVec2(250, 600));
+    panel.setCollapsed(false, false);
+    WrappedContent caption, body;
+    controller->OnShowUserInfo.emit(UserInfoContent{&caption, &body});
+    ASSERT_NE(panel.captionContainer()->content(), nullptr);
+    EXPECT_GT(panel.captionContainer()->width(), 200);
+    EXPECT_GE(panel.captionContainer()->height(), 16);
+    EXPECT_GE(panel.captionContainer()->content()->height(), 16);
+    EXPECT_GE(panel.bodyContainer()->content()->height(), 16);
+    column.removeAllChildren();
+    viewport.root()->removeChild(&column);
+    viewport.root()->addChild(&panel);
+}
+
+// With the product's help content the open panel shows its own text whenever no control's text
+// is on show: after a style change and after the pointer left the last control.
+TEST_F(HelpPanelTest, WithoutAHoveredControlThePanelExplainsItself)
+{
+    util::SharedPtr<UserInfoProvider> provider(new UserInfoProvider);
+    addInfoText(provider.get(), FastString(helpids::CommonInstantHelpPanel), FastString("INSTANT HELP"),
+                FastString("Hover over a control."));
+    controller->userInfoProvider = provider;
+    gui::testkit::FakeStyle reloaded;
+    viewport.setStyle(&reloaded);
+    auto* shown = dynamic_cast<gui::Label*>(panel.bodyContainer()->content());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->caption(), FastString("Hover over a control."));
+
+    TallContent caption(20), body(40);
+    controller->OnShowUserInfo.emit(UserInfoContent{&caption, &body});
+    EXPECT_FALSE(dynamic_cast<gui::Label*>(panel.bodyContainer()->content()));
+    controller->OnHideUserInfo.emit();
+    shown = dynamic_cast<gui::Label*>(panel.bodyContainer()->content());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->caption(), FastString("Hover over a control."));
+    viewport.setStyle(&style);
+    controller->userInfoProvider.reset();
 }
 
 TEST_F(HelpPanelTest, AStyleChangeEmptiesTheContainers)

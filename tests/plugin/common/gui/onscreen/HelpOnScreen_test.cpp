@@ -132,6 +132,8 @@ TEST_F(HelpOnScreen, PanelBubbleAndMenuInTheEditorsCorner)
     help.initialize(&manager);
     help.click();
     ASSERT_TRUE(help.menu()->visible());
+    // The bubble fades in; a loaded machine takes longer than the fade's own time.
+    ASSERT_TRUE(pumpUntil([&] { return bubble.visible() && !bubble.isAnimating(); }));
     gui::testkit::pumpEvents(*app(), 1.0);
 
     Capture picture = testing::captureWindow(w->viewportWin32()->childWindow());
