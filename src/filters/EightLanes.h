@@ -19,8 +19,8 @@ typedef float F8 __attribute__((vector_size(32)));
 typedef int32_t I8 __attribute__((vector_size(32)));
 typedef uint32_t U8 __attribute__((vector_size(32)));
 
-// Always inlined and compiled for the registers of the function that uses them; only `gather` needs
-// to be called from an AVX2 function directly.
+// Always inlined and compiled for the registers of the function that uses them; only `gather` and
+// `any` need to be called from an AVX2 function directly.
 #define ORU_LANES [[gnu::always_inline]] inline
 
 // Whether the eight-lane kernels may run: the processor has AVX2 and no lower level is forced.
@@ -42,10 +42,10 @@ ORU_LANES F8 absOf(F8 v) { return reinterpret_cast<F8>(reinterpret_cast<U8>(v) &
 ORU_LANES F8 minOf(F8 a, F8 b) { return b < a ? b : a; }
 ORU_LANES F8 maxOf(F8 a, F8 b) { return a < b ? b : a; }
 
-ORU_LANES bool any(I8 m) {
-  int32_t r = 0;
-  for (int i = 0; i < 8; ++i) r |= m[i];
-  return r != 0;
+// Whether any lane of a comparison's mask is set (one movemask, not a reduction lane by lane); like
+// `gather`, only for AVX2 functions.
+[[gnu::target("avx2"), gnu::always_inline]] inline bool any(I8 m) {
+  return _mm256_movemask_ps(reinterpret_cast<__m256>(m)) != 0;
 }
 
 [[gnu::target("avx2"), gnu::always_inline]] inline F8 gather(const float* base, I8 index) {

@@ -1,5 +1,7 @@
 #include "filters/TileHistogram.h"
 
+#include "filters/EightLanes.h"
+
 #include "assert/Assert.h"
 #include "debug/Log.h"
 #include "filtering/FilterData.h"
@@ -160,12 +162,45 @@ inline void splitIntoBins(float* bins, int32_t w, float p, int32_t i) {
   bins[std::min(i + 1, w - 1)] += f;
 }
 
+// The bin and the two shares of eight pixels worked out side by side, each lane with splitIntoBins'
+// operations; the shares are then added pixel by pixel, so every bin sums in the same order.
+template <int Bpp>
+[[gnu::target("avx2")]] const uint8_t* luminanceEights(int32_t w, const uint8_t* p, int32_t n, float s, float* bins) {
+  using lanes::F8;
+  using lanes::I8;
+  for (int32_t x = 0; x + 8 <= n; x += 8, p += 8 * Bpp) {
+    I8 r, g, b;
+    for (int k = 0; k < 8; ++k) r[k] = p[k * Bpp], g[k] = p[k * Bpp + 1], b[k] = p[k * Bpp + 2];
+    const F8 pos = (0.299f * __builtin_convertvector(r, F8) + 0.587f * __builtin_convertvector(g, F8) +
+                    0.114f * __builtin_convertvector(b, F8)) *
+                   s;
+    I8 i = __builtin_convertvector(reinterpret_cast<F8>(_mm256_floor_ps(reinterpret_cast<__m256>(pos))), I8);
+    i = i < 0 ? I8{} : i;
+    i = w - 1 < i ? I8{} + (w - 1) : i;
+    const F8 f = pos - __builtin_convertvector(i, F8);
+    const F8 keep = 1.0f - f;
+    const I8 next = i + 1 < w - 1 ? i + 1 : I8{} + (w - 1);
+    for (int k = 0; k < 8; ++k) {
+      bins[i[k]] += keep[k];
+      bins[next[k]] += f[k];
+    }
+  }
+  return p;
+}
+
 template <int Bpp>
 void accumulateLuminance(int32_t w, const uint8_t* pixels, int64_t stride, math::Recti rect, float* bins) {
   const float s = static_cast<float>(w) * 0.00390625f;
+  const bool eight = lanes::eightLanes();
   for (int32_t y = rect.mins.y; y < rect.maxs.y; ++y) {
     const uint8_t* p = pixels + y * stride + static_cast<int64_t>(rect.mins.x) * Bpp;
-    for (int32_t x = rect.mins.x; x < rect.maxs.x; ++x, p += Bpp) {
+    int32_t x = rect.mins.x;
+    if (eight) {
+      const int32_t n = (rect.maxs.x - x) & ~7;
+      p = luminanceEights<Bpp>(w, p, n, s, bins);
+      x += n;
+    }
+    for (; x < rect.maxs.x; ++x, p += Bpp) {
       const float pos = (0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2]) * s;
       splitIntoBins(bins, w, pos, static_cast<int32_t>(std::floor(pos)));
     }

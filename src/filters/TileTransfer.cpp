@@ -351,10 +351,6 @@ namespace eight {
 
 using namespace filtering::lanes;
 
-[[gnu::target("avx2"), gnu::always_inline]] inline bool anyLane(I8 m) {
-  return _mm256_movemask_ps(reinterpret_cast<__m256>(m)) != 0;
-}
-
 // c[lo] and c[hi] of eight lanes, where hi is lo or lo + 1, by one 64-bit gather of the pair
 // c[base], c[base + 1] per lane (half the elements of two 32-bit gathers). base stops at hw - 2 so
 // that the pair never passes the curve's last entry. Needs hw >= 2.
@@ -416,7 +412,7 @@ template <class T, int C>
   const F8 j = channelEight<T, C>(ps, row.in, i);
   const F8 v = float(hw - 1) * j;
   // NaN and levels past the curve's end go the scalar way.
-  if (anyLane(~((v >= 0.0f) & (v <= float(hw - 1))))) return false;
+  if (any(~((v >= 0.0f) & (v <= float(hw - 1))))) return false;
   const I8 lo = __builtin_convertvector(v, I8);
   const I8 hi = lo - (__builtin_convertvector(lo, F8) < v);  // ceil for v >= 0
   const F8 wl = __builtin_convertvector(hi, F8) - v;
@@ -431,7 +427,7 @@ template <class T, int C>
     for (int32_t col = col0; col <= col1; ++col) {
       const F8 d = load(cols.ax2[col - col0].data() + i) + dy;
       const I8 near = d < 2.25f;
-      if (!anyLane(near)) continue;
+      if (!any(near)) continue;
       const float* c = rowCurves[col - row.colMin];
       if (!c) continue;
       const F8 wt = ((0.65641505f - 0.10530279f * d) * d - 1.3882829f) * d + 1.0f;
@@ -448,7 +444,7 @@ template <class T, int C>
   const I8 blended = sw > 0.0f;
   const F8 t = blended ? sum / sw : j;
   F8 out = t;
-  if (ps.structure && anyLane(blended)) {
+  if (ps.structure && any(blended)) {
     const F8 e1 = fastExp2(-118.300995f * (t * t));
     const F8 e2 = fastExp2(-118.300995f * ((t - 1.0f) * (t - 1.0f)));
     const F8 p = (2.0f - e1 - e2) * 0.5f * ps.structureStrength;

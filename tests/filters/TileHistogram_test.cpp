@@ -1,9 +1,11 @@
 #include "filters/TileHistogram.h"
 
 #include "filtering/FilterData.h"
+#include "math/IntrinsicsSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -272,6 +274,38 @@ TEST(TileHistogram, RgbModeThreeWithoutCalculatorWritesNothing) {
   EXPECT_FALSE(h.data.lockForReading()->touched({0, 0}));
   const std::vector<uint8_t> out = h.scatter<uint8_t>(HistogramOutputFormat::RGBA8, 4);
   for (uint8_t v : out) ASSERT_EQ(v, 77);
+}
+
+}  // namespace
+
+namespace {
+
+// The eight-lane luminance path against the pixel-by-pixel one: the same bins to the bit, for 3 and
+// 4 bytes a pixel, rows whose length and start are not multiples of eight, black and white among
+// textured levels, and curve widths where the top bin takes both shares.
+TEST(TileHistogram, EightLanesGiveThePixelByPixelLuminanceBins) {
+  if (!__builtin_cpu_supports("avx2") || math::intrinsicsSupport().kernelLevel() != math::SimdLevel::Avx)
+    GTEST_SKIP() << "no eight-lane kernel on this processor";
+  const int width = 61, height = 9;
+  std::vector<uint8_t> px(size_t(width) * height * 4);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t((i * 37 + i / 5 * 11) % 256);
+  for (int k = 0; k < 4; ++k) px[size_t(k)] = 255, px[size_t(40 + k)] = 0;
+  math::IntrinsicsSupport& simd = math::intrinsicsSupport();
+  const math::IntrinsicsSupport saved = simd;
+  for (int bpp : {3, 4})
+    for (int w : {64, 7, 1})
+      for (const math::Recti& rect : {math::Recti(math::Vec2i(0, 0), math::Vec2i(width, height)),
+                                      math::Recti(math::Vec2i(3, 2), math::Vec2i(50, 9))}) {
+        Histograms lanes(1, std::vector<float>(size_t(w), 0.0f)), scalar = lanes;
+        const int64_t stride = int64_t(width) * bpp;
+        accumulateHistograms(0, w, px.data(), stride, bpp, rect, lanes);
+        simd.setLimitLevel(0);
+        accumulateHistograms(0, w, px.data(), stride, bpp, rect, scalar);
+        simd = saved;
+        for (int i = 0; i < w; ++i)
+          EXPECT_EQ(std::bit_cast<uint32_t>(lanes[0][size_t(i)]), std::bit_cast<uint32_t>(scalar[0][size_t(i)]))
+              << "bytes " << bpp << " width " << w << " bin " << i << " from x " << rect.mins.x;
+      }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "assert/Assert.h"
 #include "imaging/PixelFormatConvert.h"
 
+#include <algorithm>
+
 namespace oru::varnel {
 
 using filtering::CPUTileGrid;
@@ -36,19 +38,26 @@ namespace {
 template <std::uint32_t PF>
 void luminanceRows(const LuminanceFilterCPU::Task& task, const ImageTile::Ptr& dst, const std::vector<CPUTileGrid>& sources,
                    const std::vector<Vec2i>& offsets, float scale) {
+    constexpr int C = filtering::TiledInputIterator<PF>::Channels;
     auto in = task.inputIterator<PF>(0, sources, offsets);
     auto out = task.outputIterator<imaging::PfRed16>(dst);
     const Recti& rect = task.info().rect;
     for (int32_t y = rect.mins.y; y < rect.maxs.y; ++y) {
-        in.moveTo(rect.mins.x, y);
+        // The destination row is one run (its tile covers the rectangle); the source is read run by
+        // run of its tiles, without the iterator's step per pixel.
         out.moveTo(rect.mins.x, y);
-        for (int32_t x = rect.mins.x; x < rect.maxs.x; ++x) {
+        uint16_t* o = out.pixel();
+        if (!o) continue;
+        const int32_t end = std::min(rect.maxs.x, rect.mins.x + out.runLength());
+        for (int32_t x = rect.mins.x; x < end;) {
+            in.moveTo(x, y);
             const auto* p = in.pixel();
-            auto* o = out.pixel();
-            if (!p || !o) break;
-            *o = lumaToRed16(p[0] * scale, p[1] * scale, p[2] * scale);
-            in.next();
-            out.next();
+            const int32_t run = std::min(in.runLength(), end - x);
+            if (!p || run <= 0) break;
+            uint16_t* q = o + (x - rect.mins.x);
+            for (int32_t k = 0; k < run; ++k, p += C)
+                q[k] = lumaToRed16(p[0] * scale, p[1] * scale, p[2] * scale);
+            x += run;
         }
     }
 }
