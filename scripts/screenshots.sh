@@ -59,7 +59,7 @@ run_shot editor 1280x800
 for section in global selective color-filter film-types finishing; do
   run_shot "section-$section" 1280x1000
 done
-for state in presets history control-point options help-bubble; do
+for state in presets history control-point options help-bubble instant-help; do
   run_shot "$state" 1280x800
 done
 exit $failed
