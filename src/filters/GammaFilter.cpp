@@ -13,6 +13,7 @@
 
 #include "assert/Assert.h"
 #include "filters/EightLanes.h"
+#include "imaging/Half.h"
 
 namespace oru::filtering {
 
@@ -65,6 +66,15 @@ template <> struct Samples<imaging::PfRGB32F> {
     static T out(float r) { return r; }
 };
 template <> struct Samples<imaging::PfRGBA32F> : Samples<imaging::PfRGB32F> {
+    static constexpr int C = 4;
+};
+// Half floats arrive from filters that keep their intermediates at 16 bits (toning, inking); read only.
+template <> struct Samples<imaging::PfRGB16F> {
+    using T = imaging::Half;
+    static constexpr int C = 3;
+    static float in(T s) { return imaging::halfToFloat(s); }
+};
+template <> struct Samples<imaging::PfRGBA16F> : Samples<imaging::PfRGB16F> {
     static constexpr int C = 4;
 };
 
@@ -165,7 +175,7 @@ void rowKernel(const CPUFilter::Task& task, const ImageTile::Ptr& dst, const std
     const std::int64_t n = std::int64_t(rect.width()) * Out::C;
     std::vector<float> row(static_cast<std::size_t>(n));
     // Integer samples look their gamma up: the same values, without a power per sample.
-    if constexpr (!std::is_same_v<typename In::T, float>) {
+    if constexpr (std::is_integral_v<typename In::T>) {
         if (const float* table = g == 1.0f ? nullptr : decodeTable<typename In::T>(g)) {
             float padding[4] = {0.0f, 0.0f, 0.0f, 1.0f};
             gammaPowArray(padding, 4, g);
@@ -270,6 +280,8 @@ template <bool Rows> void run(const CPUFilter::Task& task, const ImageTile::Ptr&
     case imaging::PfRGBA8: k = kernelFor<Rows, imaging::PfRGBA8>(dst->pixelFormat()); break;
     case imaging::PfRGBA16: k = kernelFor<Rows, imaging::PfRGBA16>(dst->pixelFormat()); break;
     case imaging::PfRGBA32F: k = kernelFor<Rows, imaging::PfRGBA32F>(dst->pixelFormat()); break;
+    case imaging::PfRGB16F: k = kernelFor<Rows, imaging::PfRGB16F>(dst->pixelFormat()); break;
+    case imaging::PfRGBA16F: k = kernelFor<Rows, imaging::PfRGBA16F>(dst->pixelFormat()); break;
     default: inputKnown = false;
     }
     // Unsupported source or output format: the tile is left unwritten.

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -151,6 +152,32 @@ TEST(GammaFilterTest, GreyRowsGiveTheSameBitsAsColouredOnes)
                         const int want = !(t >= 0.0f) ? 0 : (t >= 65535.0f ? 65535 : int(t));
                         ASSERT_EQ(want, o.at(x, y)[c]) << x << "," << y << "," << c;
                     }
+        }
+    }
+}
+
+TEST(GammaFilterTest, HalfFloatSourcesGiveWhatTheirFloatValuesGive)
+{
+    // Toned previews reach the gamma stage as half floats; they were left unwritten (a checkerboard).
+    PlainImage<Half, 4> half(37, 9);
+    PlainImage<float, 4> wide(37, 9);
+    std::mt19937 rng(5);
+    for (int y = 0; y < half.h; ++y)
+        for (int x = 0; x < half.w; ++x)
+            for (int c = 0; c < 4; ++c) {
+                const Half h = floatToHalf(std::uniform_real_distribution<float>(0.0f, 1.1f)(rng));
+                half.at(x, y)[c] = h;
+                wide.at(x, y)[c] = halfToFloat(h);
+            }
+    for (PixelFormat pf : {PfRGB8, PfRGBA32F}) {
+        const auto a = applyGamma(tiledImage<PfRGBA16F>(half, 16), 2.2f, pf);
+        const auto b = applyGamma(tiledImage<PfRGBA32F>(wide, 16), 2.2f, pf);
+        if (pf == PfRGB8) {
+            const auto oa = readImage<PfRGB8, std::uint8_t, 3>(a), ob = readImage<PfRGB8, std::uint8_t, 3>(b);
+            ASSERT_EQ(0, std::memcmp(oa.at(0, 0), ob.at(0, 0), std::size_t(oa.w) * oa.h * 3));
+        } else {
+            const auto oa = readImage<PfRGBA32F, float, 4>(a), ob = readImage<PfRGBA32F, float, 4>(b);
+            ASSERT_EQ(0, std::memcmp(oa.at(0, 0), ob.at(0, 0), std::size_t(oa.w) * oa.h * 16));
         }
     }
 }
