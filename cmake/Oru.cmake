@@ -27,6 +27,12 @@ endfunction()
 set(ORU_LIBRARY_PCH_HEADERS <algorithm> <atomic> <cmath> <cstdint> <cstring> <deque> <functional> <map>
     <memory> <mutex> <ostream> <set> <string> <unordered_map> <vector>)
 
+# In the sanitizer build the libraries are optimised at -O1, not -O2: the sanitizers check the same,
+# and at -O2 a sanitized library file took about 1.6 times the compile CPU.
+function(oru_library_ci_options target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:ci>:-O1>)
+endfunction()
+
 # The target that owns the libraries' shared precompiled header, a static library built with the
 # libraries' options, which is what lets them reuse its header.
 function(oru_library_pch_target)
@@ -35,6 +41,7 @@ function(oru_library_pch_target)
   endif()
   file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/oru_library_pch.cpp CONTENT "// Builds the libraries' shared precompiled header.\n")
   add_library(oru_library_pch STATIC ${PROJECT_BINARY_DIR}/oru_library_pch.cpp)
+  oru_library_ci_options(oru_library_pch)
   target_precompile_headers(oru_library_pch PRIVATE ${ORU_LIBRARY_PCH_HEADERS})
   oru_pch_compiler_launcher(oru_library_pch)
 endfunction()
@@ -46,6 +53,7 @@ function(oru_library)
   add_library(${ARG_NAME} STATIC ${ARG_SOURCES})
   target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  oru_library_ci_options(${ARG_NAME})
   oru_library_pch_target()
   target_precompile_headers(${ARG_NAME} REUSE_FROM oru_library_pch)
   oru_pch_compiler_launcher(${ARG_NAME})
@@ -80,15 +88,34 @@ endfunction()
 
 # ctest starts a test program once per test, each start costing the sanitizers' set-up of the whole
 # program (about a second for the largest): over two thousand tests, that was more CPU than the tests
-# themselves. ON runs each program once with all its tests, for suites whose tests do not rely on a
-# fresh process; OFF keeps one process per test and a result per test in ctest's report.
-option(ORU_TEST_PER_PROGRAM "Register each test program as one ctest test" OFF)
+# themselves. ON runs each program in a few processes (GoogleTest's shards, about
+# ORU_TESTS_PER_SHARD tests each, so that ctest -j still spreads a large program over the cores);
+# OFF keeps one process per test and a result per test in ctest's report.
+option(ORU_TEST_PER_PROGRAM "Register each test program as a few ctest tests, not one per test" OFF)
+set(ORU_TESTS_PER_SHARD 25 CACHE STRING "Tests per ctest test when ORU_TEST_PER_PROGRAM is ON")
 
-# oru_test(NAME oru_test_x SOURCES a_test.cpp ... DEPS oru_x ... [LOCK name])
+# The number of GoogleTest tests the files declare, an estimate (a parameterised test counts once)
+# that only sizes the shards.
+function(oru_count_tests out)
+  set(count 0)
+  foreach(src ${ARGN})
+    get_filename_component(path ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(path MATCHES "\\.cpp$" AND EXISTS ${path})
+      file(STRINGS ${path} tests REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)[ \t]*\\(")
+      list(LENGTH tests n)
+      math(EXPR count "${count} + ${n}")
+    endif()
+  endforeach()
+  set(${out} ${count} PARENT_SCOPE)
+endfunction()
+
+# oru_test(NAME oru_test_x SOURCES a_test.cpp ... DEPS oru_x ... [LOCK name] [UNSHARDED])
 # A GoogleTest program registered with CTest; tests/ is on its include path for shared fakes. Tests of
-# programs that name the same LOCK never run at the same time (ctest's RESOURCE_LOCK).
+# programs that name the same LOCK never run at the same time (ctest's RESOURCE_LOCK). UNSHARDED: with
+# ORU_TEST_PER_PROGRAM, the program runs as one process, for programs whose tests start the program
+# again (a child would inherit the shard's environment and skip the test it was started for).
 function(oru_test)
-  cmake_parse_arguments(ARG "" "NAME;LOCK" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "UNSHARDED" "NAME;LOCK" "SOURCES;DEPS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
@@ -110,12 +137,26 @@ function(oru_test)
   set_target_properties(${ARG_NAME} PROPERTIES CROSSCOMPILING_EMULATOR
     "${CMAKE_COMMAND};-E;env;ORU_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;ORU_RESOURCES=${PROJECT_SOURCE_DIR}/resources;LIBGL_ALWAYS_SOFTWARE=1")
   if(ORU_TEST_PER_PROGRAM)
-    # One ctest test per program, all its tests in one process.
-    add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
-    # The run's time limit was meant for one test, not for a program's hundreds.
-    set_tests_properties(${ARG_NAME} PROPERTIES TIMEOUT 3600)
+    oru_count_tests(count ${ARG_SOURCES})
+    math(EXPR shards "(${count} + ${ORU_TESTS_PER_SHARD} - 1) / ${ORU_TESTS_PER_SHARD}")
+    if(shards LESS 2 OR ARG_UNSHARDED)
+      add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
+      set(names ${ARG_NAME})
+    else()
+      # GoogleTest deals the program's tests round the shards; each ctest test runs one shard.
+      set(names "")
+      math(EXPR last "${shards} - 1")
+      foreach(i RANGE ${last})
+        add_test(NAME ${ARG_NAME}/${i} COMMAND ${ARG_NAME})
+        set_tests_properties(${ARG_NAME}/${i} PROPERTIES
+          ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
+        list(APPEND names ${ARG_NAME}/${i})
+      endforeach()
+    endif()
+    # The run's time limit was meant for one test, not for a program's dozens.
+    set_tests_properties(${names} PROPERTIES TIMEOUT 3600)
     if(ARG_LOCK)
-      set_tests_properties(${ARG_NAME} PROPERTIES RESOURCE_LOCK ${ARG_LOCK})
+      set_tests_properties(${names} PROPERTIES RESOURCE_LOCK ${ARG_LOCK})
     endif()
   elseif(ARG_LOCK)
     gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES RESOURCE_LOCK ${ARG_LOCK})
