@@ -27,12 +27,6 @@ endfunction()
 set(ORU_LIBRARY_PCH_HEADERS <algorithm> <atomic> <cmath> <cstdint> <cstring> <deque> <functional> <map>
     <memory> <mutex> <ostream> <set> <string> <unordered_map> <vector>)
 
-# In the sanitizer build the libraries are optimised at -O1, not -O2: the sanitizers check the same,
-# and at -O2 a sanitized library file took about 1.6 times the compile CPU.
-function(oru_library_ci_options target)
-  target_compile_options(${target} PRIVATE $<$<CONFIG:ci>:-O1>)
-endfunction()
-
 # The target that owns the libraries' shared precompiled header, a static library built with the
 # libraries' options, which is what lets them reuse its header.
 function(oru_library_pch_target)
@@ -41,7 +35,6 @@ function(oru_library_pch_target)
   endif()
   file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/oru_library_pch.cpp CONTENT "// Builds the libraries' shared precompiled header.\n")
   add_library(oru_library_pch STATIC ${PROJECT_BINARY_DIR}/oru_library_pch.cpp)
-  oru_library_ci_options(oru_library_pch)
   target_precompile_headers(oru_library_pch PRIVATE ${ORU_LIBRARY_PCH_HEADERS})
   oru_pch_compiler_launcher(oru_library_pch)
 endfunction()
@@ -53,7 +46,6 @@ function(oru_library)
   add_library(${ARG_NAME} STATIC ${ARG_SOURCES})
   target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
-  oru_library_ci_options(${ARG_NAME})
   oru_library_pch_target()
   target_precompile_headers(${ARG_NAME} REUSE_FROM oru_library_pch)
   oru_pch_compiler_launcher(${ARG_NAME})
