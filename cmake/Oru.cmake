@@ -11,11 +11,17 @@ function(oru_add_subdirectories dir)
   endforeach()
 endfunction()
 
-# ccache caches files built on a precompiled header only when told to trust it.
+# ccache caches files built on a precompiled header only when told to trust it. It hashes the
+# header's checksum file (cmake/OruPchSum.sh), not the header, when there is one. OWNER: the target
+# builds the header.
 function(oru_pch_compiler_launcher target)
+  cmake_parse_arguments(ARG "OWNER" "" "" ${ARGN})
   if(CCACHE_PROGRAM)
-    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
-      "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros;${CCACHE_PROGRAM}")
+    set(launcher ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros CCACHE_PCH_EXTSUM=true)
+    if(ARG_OWNER)
+      list(APPEND launcher sh ${PROJECT_SOURCE_DIR}/cmake/OruPchSum.sh)
+    endif()
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${launcher};${CCACHE_PROGRAM}")
   endif()
 endfunction()
 
@@ -36,7 +42,7 @@ function(oru_library_pch_target)
   file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/oru_library_pch.cpp CONTENT "// Builds the libraries' shared precompiled header.\n")
   add_library(oru_library_pch STATIC ${PROJECT_BINARY_DIR}/oru_library_pch.cpp)
   target_precompile_headers(oru_library_pch PRIVATE ${ORU_LIBRARY_PCH_HEADERS})
-  oru_pch_compiler_launcher(oru_library_pch)
+  oru_pch_compiler_launcher(oru_library_pch OWNER)
 endfunction()
 
 # oru_library(NAME oru_x SOURCES a.cpp ... [DEPS oru_y ... ] [PRIVATE_DEPS ...])
@@ -75,7 +81,7 @@ function(oru_test_pch_target)
   target_compile_options(oru_test_pch PRIVATE $<$<CONFIG:ci>:-O1>)
   oru_test_code_warnings(oru_test_pch)
   target_precompile_headers(oru_test_pch PRIVATE <gtest/gtest.h>)
-  oru_pch_compiler_launcher(oru_test_pch)
+  oru_pch_compiler_launcher(oru_test_pch OWNER)
 endfunction()
 
 # ctest starts a test program once per test, each start costing the sanitizers' set-up of the whole
