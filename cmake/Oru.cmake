@@ -11,11 +11,17 @@ function(oru_add_subdirectories dir)
   endforeach()
 endfunction()
 
-# ccache caches files built on a precompiled header only when told to trust it.
+# ccache caches files built on a precompiled header only when told to trust it. It hashes the
+# header's checksum file (cmake/OruPchSum.sh), not the header, when there is one. OWNER: the target
+# builds the header.
 function(oru_pch_compiler_launcher target)
+  cmake_parse_arguments(ARG "OWNER" "" "" ${ARGN})
   if(CCACHE_PROGRAM)
-    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
-      "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros;${CCACHE_PROGRAM}")
+    set(launcher ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros CCACHE_PCH_EXTSUM=true)
+    if(ARG_OWNER)
+      list(APPEND launcher sh ${PROJECT_SOURCE_DIR}/cmake/OruPchSum.sh)
+    endif()
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${launcher};${CCACHE_PROGRAM}")
   endif()
 endfunction()
 
@@ -36,7 +42,7 @@ function(oru_library_pch_target)
   file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/oru_library_pch.cpp CONTENT "// Builds the libraries' shared precompiled header.\n")
   add_library(oru_library_pch STATIC ${PROJECT_BINARY_DIR}/oru_library_pch.cpp)
   target_precompile_headers(oru_library_pch PRIVATE ${ORU_LIBRARY_PCH_HEADERS})
-  oru_pch_compiler_launcher(oru_library_pch)
+  oru_pch_compiler_launcher(oru_library_pch OWNER)
 endfunction()
 
 # oru_library(NAME oru_x SOURCES a.cpp ... [DEPS oru_y ... ] [PRIVATE_DEPS ...])
@@ -75,7 +81,7 @@ function(oru_test_pch_target)
   target_compile_options(oru_test_pch PRIVATE $<$<CONFIG:ci>:-O1>)
   oru_test_code_warnings(oru_test_pch)
   target_precompile_headers(oru_test_pch PRIVATE <gtest/gtest.h>)
-  oru_pch_compiler_launcher(oru_test_pch)
+  oru_pch_compiler_launcher(oru_test_pch OWNER)
 endfunction()
 
 # ctest starts a test program once per test, each start costing the sanitizers' set-up of the whole
@@ -101,13 +107,15 @@ function(oru_count_tests out)
   set(${out} ${count} PARENT_SCOPE)
 endfunction()
 
-# oru_test(NAME oru_test_x SOURCES a_test.cpp ... DEPS oru_x ... [LOCK name] [UNSHARDED])
+# oru_test(NAME oru_test_x SOURCES a_test.cpp ... DEPS oru_x ... [LOCK name] [UNSHARDED] [PER_TEST])
 # A GoogleTest program registered with CTest; tests/ is on its include path for shared fakes. Tests of
 # programs that name the same LOCK never run at the same time (ctest's RESOURCE_LOCK). UNSHARDED: with
 # ORU_TEST_PER_PROGRAM, the program runs as one process, for programs whose tests start the program
 # again (a child would inherit the shard's environment and skip the test it was started for).
+# PER_TEST: each test keeps its own process whatever ORU_TEST_PER_PROGRAM says, for programs whose
+# tests cannot yet share one (say why where it is used).
 function(oru_test)
-  cmake_parse_arguments(ARG "UNSHARDED" "NAME;LOCK" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "UNSHARDED;PER_TEST" "NAME;LOCK" "SOURCES;DEPS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
@@ -128,7 +136,7 @@ function(oru_test)
   # keeps only its first entry.
   set_target_properties(${ARG_NAME} PROPERTIES CROSSCOMPILING_EMULATOR
     "${CMAKE_COMMAND};-E;env;ORU_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;ORU_RESOURCES=${PROJECT_SOURCE_DIR}/resources;LIBGL_ALWAYS_SOFTWARE=1")
-  if(ORU_TEST_PER_PROGRAM)
+  if(ORU_TEST_PER_PROGRAM AND NOT ARG_PER_TEST)
     oru_count_tests(count ${ARG_SOURCES})
     math(EXPR shards "(${count} + ${ORU_TESTS_PER_SHARD} - 1) / ${ORU_TESTS_PER_SHARD}")
     if(shards LESS 2 OR ARG_UNSHARDED)
