@@ -8,7 +8,10 @@
 #include "gpu/Texture.h"
 #include "gpu/TextureImageStorage.h"
 #include "imaging/Image.h"
+#include "imaging/ImageData.h"
 #include "imaging/ImageTile.h"
+
+#include <algorithm>
 
 namespace oru::gui {
 
@@ -46,13 +49,34 @@ void ScreenCanvas::beginFrame()
         beginRender(_framebuffer);
 }
 
-void ScreenCanvas::endFrame()
+void ScreenCanvas::endFrame(bool toFramebuffer)
 {
     ORU_ASSERT(_isRendering);
     endRender();
-    if (_textureTarget)
+    if (_textureTarget && toFramebuffer)
         copyToFramebuffer();
     _isRendering = false;
+}
+
+bool ScreenCanvas::readFrame(const Recti& rect, std::uint8_t* topLeft, std::size_t stride)
+{
+    if (_isRendering || !_textureTarget || !topLeft)
+        return false;
+    const math::Vec2i ts = _textureTarget->size();
+    if (!ORU_VERIFY(rect.xmin() >= 0 && rect.ymin() >= 0 && rect.xmax() <= ts.x && rect.ymax() <= ts.y))
+        return false;
+    const int w = rect.width(), h = rect.height();
+    if (w <= 0 || h <= 0)
+        return true;
+    // The texture counts rows from the bottom: the read gives the rectangle's lowest row first.
+    const math::Recti glRect(math::Vec2i(rect.xmin(), ts.y - rect.ymax()), math::Vec2i(rect.xmax(), ts.y - rect.ymin()));
+    const auto data = imaging::ImageData<std::uint8_t, 4>::createOnBuffer(w, h, topLeft, stride, false);
+    _textureTarget->readBackBGRA(data, glRect);
+    const std::size_t rowBytes = std::size_t(w) * 4;
+    for (int top = 0, bottom = h - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(topLeft + std::size_t(top) * stride, topLeft + std::size_t(top) * stride + rowBytes,
+                         topLeft + std::size_t(bottom) * stride);
+    return true;
 }
 
 void ScreenCanvas::copyToFramebuffer()
