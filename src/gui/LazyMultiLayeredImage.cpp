@@ -744,7 +744,15 @@ void LazyMultiLayeredImage::tileArrived(const WeakPtr<LogicalImage>& weakSelf, c
     }
     if (info.kind != ComputedTileInfo::TileComputed || info.status != ComputedTileInfo::Success)
         return;
-    sref->_onChanged.emit();
+    {
+        struct Flag
+        {
+            bool& on;
+            ~Flag() { on = false; }
+        } reporting{sref->_reportingTile};
+        sref->_reportingTile = true;
+        sref->_onChanged.emit();
+    }
     const math::Recti r = info.source->tileRect(info.pos.x, info.pos.y);
     const Vec2i sourceSize = info.source->size();
     const GuiVec2 f(double(sref->size().x) / sourceSize.x, double(sref->size().y) / sourceSize.y);

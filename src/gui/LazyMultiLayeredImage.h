@@ -126,6 +126,8 @@ public:
     void cancelRequestsFor(const SourcePtr& source);
     bool isComputing(const SourcePtr& source) const;
     std::size_t pendingRequestCount() const { return _pendingRequests.size(); }
+    // True while _onChanged reports one arrived tile, whose area _onAreaChanged names right after.
+    bool isReportingTile() const { return _reportingTile; }
     const std::vector<Request>& pendingRequests() const { return _pendingRequests; }
 
     static imaging::ImageTileParams defaultTileParams(const GuiVec2& optimalSize, const GuiVec2& logicalSize,
@@ -178,6 +180,7 @@ protected:
         bool stale = false;
     };
     std::vector<AskedArea> _askedAreas;
+    bool _reportingTile = false;
 
 private:
     void requestStep(Canvas* canvas, const math::ConvexPolygon<double>& drawnArea, const GuiTransform& toImage,

@@ -12,6 +12,7 @@
 #include "imaging/ImageTile.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace oru::gui {
 
@@ -68,14 +69,26 @@ bool ScreenCanvas::readFrame(const Recti& rect, std::uint8_t* topLeft, std::size
     const int w = rect.width(), h = rect.height();
     if (w <= 0 || h <= 0)
         return true;
+    // The texture's own layout comes back as a plain copy; turned into the screen's byte order and
+    // row order here, in one pass (a read in another layout is a slow conversion in the renderer).
+    const std::size_t pixels = std::size_t(w) * std::size_t(h);
+    if (_readBuffer.size() < pixels)
+        _readBuffer.resize(pixels);
+    const auto data = imaging::ImageData<std::uint8_t, 4>::createOnBuffer(
+        w, h, reinterpret_cast<std::uint8_t*>(_readBuffer.data()), std::size_t(w) * 4, false);
     // The texture counts rows from the bottom: the read gives the rectangle's lowest row first.
-    const math::Recti glRect(math::Vec2i(rect.xmin(), ts.y - rect.ymax()), math::Vec2i(rect.xmax(), ts.y - rect.ymin()));
-    const auto data = imaging::ImageData<std::uint8_t, 4>::createOnBuffer(w, h, topLeft, stride, false);
-    _textureTarget->readBackBGRA(data, glRect);
-    const std::size_t rowBytes = std::size_t(w) * 4;
-    for (int top = 0, bottom = h - 1; top < bottom; ++top, --bottom)
-        std::swap_ranges(topLeft + std::size_t(top) * stride, topLeft + std::size_t(top) * stride + rowBytes,
-                         topLeft + std::size_t(bottom) * stride);
+    _textureTarget->readBack(data, math::Recti(math::Vec2i(rect.xmin(), ts.y - rect.ymax()),
+                                               math::Vec2i(rect.xmax(), ts.y - rect.ymin())));
+    for (int row = 0; row < h; ++row) {
+        const std::uint32_t* from = _readBuffer.data() + std::size_t(h - 1 - row) * std::size_t(w);
+        std::uint8_t* to = topLeft + std::size_t(row) * stride;
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t rgba[4];
+            std::memcpy(rgba, from + x, 4);
+            const std::uint8_t bgra[4] = {rgba[2], rgba[1], rgba[0], rgba[3]};
+            std::memcpy(to + std::size_t(x) * 4, bgra, 4);
+        }
+    }
     return true;
 }
 

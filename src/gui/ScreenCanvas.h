@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace oru::gpu {
 class FramebufferTarget;
@@ -48,6 +49,8 @@ private:
     util::SharedPtr<gpu::FramebufferTarget> _framebuffer;
     util::SharedPtr<gpu::TextureTarget> _textureTarget;
     bool _isRendering = false;
+    // Pixels read back from the texture, kept from frame to frame.
+    std::vector<std::uint32_t> _readBuffer;
 };
 
 } // namespace oru::gui

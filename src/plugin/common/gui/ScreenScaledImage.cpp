@@ -42,7 +42,12 @@ icc::ColorProfile::Ptr displayProfile()
 ScreenScaledImage::ScreenScaledImage() : _multiImage(gui::LazyMultiLayeredImage::create(math::Vec2i(0, 0)))
 {
     util::WeakPtr<gui::LogicalImage> weakMulti(_multiImage);
-    _connections.emplace_back(_multiImage->_onChanged.connect(util::Function0<void>([this] { _onChanged.emit(); })));
+    // An arrived tile reaches the views as the change of its area only: as a change of the whole
+    // content it would make them redraw and present the whole picture for every tile.
+    _connections.emplace_back(_multiImage->_onChanged.connect(util::Function0<void>([this] {
+        if (!_multiImage->isReportingTile())
+            _onChanged.emit();
+    })));
     _connections.emplace_back(_multiImage->_onAreaChanged.connect(
         util::Function1<void, const math::Recti&>([this](const math::Recti& r) { _onAreaChanged.emit(r); })));
     _connections.emplace_back(_multiImage->_onComputeStarted.connect(
