@@ -209,11 +209,16 @@ TEST_F(ScreenScaledImageTest, TilesAreComputedAfterTheFrameAndPausingHoldsThemOf
 
     screen->resume();
     EXPECT_NE(events.log.find("content;area 256x128;"), std::string::npos);
+    events.log.clear();
     screen->draw(&canvas, rect, nullptr, 0, nullptr);
     app->OnPaintFinished.emit();
     ASSERT_TRUE(gui::testkit::pumpMainThreadUntil([&] { return events.log.find("finished;") != std::string::npos; }));
     EXPECT_EQ(source->computed.load(), 8);
     EXPECT_NE(events.log.find("started;"), std::string::npos);
+    // Each arrived tile is announced as its own area, never as a change of the whole content, which
+    // would make the views redraw the whole picture for every tile.
+    EXPECT_NE(events.log.find("area 64x64;"), std::string::npos);
+    EXPECT_EQ(events.log.find("content;"), std::string::npos) << events.log;
 }
 
 TEST_F(ScreenScaledImageTest, SuspendedRequestsAreIgnored)
