@@ -556,8 +556,12 @@ void LazyMultiLayeredImage::requestImage(const math::Recti& rect, const GuiVec2&
     if (!_requestsEnabled || _layers.empty())
         return;
     const ImagePtr best = bestImage(optimalSize);
-    if (!best || _suspendedSources.count(best->source()))
+    if (!best)
         return;
+    if (_suspendedSources.count(best->source())) {
+        _skippedWhileSuspended = true;
+        return;
+    }
     const Vec2i bestSize = best->size();
     math::Recti clipped = rect;
     clipped.maxs.x = std::min(clipped.maxs.x, bestSize.x);

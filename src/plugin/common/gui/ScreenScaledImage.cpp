@@ -196,7 +196,10 @@ void ScreenScaledImage::pause()
         return;
     _active = false;
     _pausedSources = firstSources();
+    _multiImage->takeRequestsSkippedWhileSuspended();
+    _tilesCancelledByPause = false;
     for (const SourcePtr& source : _pausedSources) {
+        _tilesCancelledByPause = _tilesCancelledByPause || _multiImage->isComputing(source);
         _multiImage->suspendRequests(source);
         _multiImage->cancelRequestsFor(source);
     }
@@ -211,7 +214,11 @@ void ScreenScaledImage::resume()
     for (const SourcePtr& source : _pausedSources)
         _multiImage->resumeRequests(source);
     _pausedSources.clear();
-    emitWholeArea();
+    // Views draw again only when the pause cost them tiles (computations cancelled, requests
+    // dropped): a complete picture is not drawn and presented once more for nothing.
+    const bool skipped = _multiImage->takeRequestsSkippedWhileSuspended();
+    if (_tilesCancelledByPause || skipped)
+        emitWholeArea();
 }
 
 void ScreenScaledImage::suspendRequests()
