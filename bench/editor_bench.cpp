@@ -13,7 +13,9 @@
 //
 // Options: --threads=N (pool workers, default one per processor), --changes=N (default 40),
 // --width=W --height=H (the window's client size, default 1600x1000), --gpu (the GPU filters, which
-// under Xvfb run on Mesa's software renderer; off by default).
+// under Xvfb run on Mesa's software renderer; off by default), --present=pixels|connection|surface (how
+// frames reach the window: the changed area's pixels through shared memory where offered (default),
+// the same always through the connection, or the whole frame swapped onto the window surface).
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -40,6 +42,7 @@
 #include "gui/GenericViewport.h"
 #include "gui/LazyMultiLayeredImage.h"
 #include "gui/win32/ApplicationWin32.h"
+#include "gui/win32/GenericViewportWin32.h"
 #include "gui/win32/WindowWin32.h"
 #include "imgio/TiffSaver.h"
 #include "platform/win32/X11Display.h"
@@ -290,11 +293,13 @@ struct Options
     int changes = 40;
     int width = 1600, height = 1000;
     bool gpu = false;
+    gui::GenericViewportWin32::Presentation presentation = gui::GenericViewportWin32::Presentation::Automatic;
 };
 
 int run(const Options& options, const std::string& photo, const std::string& folder)
 {
     thread::defaultThreadPool(options.threads, -2);
+    gui::GenericViewportWin32::setPresentation(options.presentation);
     const double residentBefore = residentMB();
 
     // A fresh per-user folder: no settings of a person are read or changed.
@@ -351,9 +356,13 @@ int run(const Options& options, const std::string& photo, const std::string& fol
         const double residentOpen = residentMB();
         const gui::GuiVec2 view = application->mainWindowForm()->imageWidget()->size();
         const math::Vec2i imageSize = screen() ? screen()->size() : math::Vec2i(0, 0);
-        std::printf("workers %d, window %dx%d, preview area %.0fx%.0f, image %dx%d, %s filters\n",
+        const auto* viewport = dynamic_cast<gui::GenericViewportWin32*>(window->viewport());
+        const char* presenting = !viewport || !viewport->presentsPixels()     ? "the window surface"
+                                 : viewport->presentsThroughSharedMemory() ? "pixels in shared memory"
+                                                                           : "pixels through the connection";
+        std::printf("workers %d, window %dx%d, preview area %.0fx%.0f, image %dx%d, %s filters, frames as %s\n",
                     thread::defaultThreadPoolThreadCount(), options.width, options.height, view.x, view.y,
-                    imageSize.x, imageSize.y, options.gpu ? "GPU" : "CPU");
+                    imageSize.x, imageSize.y, options.gpu ? "GPU" : "CPU", presenting);
         std::printf("open_to_first_preview_ms %.0f (cpu %.2f s; first tile at %.0f, last tile done at %.0f)\n",
                     openMs, openCpu, (watch.firstStart() - open0) * 1e3, (watch.lastFinish() - open0) * 1e3);
         std::printf("resident_MB empty editor %.0f, with the image %.0f (image adds %.0f), before start %.0f\n",
@@ -480,9 +489,16 @@ int main(int argc, char** argv)
             options.height = value("--height=");
         else if (a == "--gpu")
             options.gpu = true;
+        else if (a == "--present=pixels")
+            options.presentation = gui::GenericViewportWin32::Presentation::Automatic;
+        else if (a == "--present=connection")
+            options.presentation = gui::GenericViewportWin32::Presentation::Connection;
+        else if (a == "--present=surface")
+            options.presentation = gui::GenericViewportWin32::Presentation::Surface;
         else {
             std::fprintf(stderr,
                          "usage: %s [--threads=N] [--changes=N] [--width=W --height=H] [--gpu]\n"
+                         "       [--present=pixels|connection|surface]\n"
                          "Run it under Xvfb, e.g. xvfb-run -a -s \"-screen 0 1920x1200x24\" %s\n",
                          argv[0], argv[0]);
             return 2;

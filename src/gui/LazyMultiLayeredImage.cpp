@@ -310,8 +310,28 @@ void LazyMultiLayeredImage::draw(Canvas* canvas, const GuiRect& rect, const Corn
 
     const GuiVec2 rectSize = sizeOf(rect);
     const GuiVec2 toCanvas(rectSize.x / optimalSize.x, rectSize.y / optimalSize.y);
-    math::RectOverlap overlap{GuiRect(optimalSize)};
-    while (!overlap.isFullyOverlapped()) {
+    // Only what the clip shows is looked up and drawn: a frame that repaints the area of one arrived
+    // tile does not walk every tile of the picture. A pixel of margin keeps filtered edges whole.
+    GuiRect domain(optimalSize);
+    const Recti clip = canvas->clippingRect();
+    if (!clip.empty() && !canvas->transform().hasPerspective()) {
+        const GuiTransform inverse = canvas->transform().inverted();
+        GuiVec2 lo(std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
+        GuiVec2 hi(std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest());
+        for (const GuiVec2& corner : {GuiVec2(clip.xmin(), clip.ymin()), GuiVec2(clip.xmax(), clip.ymin()),
+                                      GuiVec2(clip.xmin(), clip.ymax()), GuiVec2(clip.xmax(), clip.ymax())}) {
+            const GuiVec2 p = inverse.map(corner);
+            const GuiVec2 q((p.x - rect.xmin()) / toCanvas.x, (p.y - rect.ymin()) / toCanvas.y);
+            lo = GuiVec2(std::min(lo.x, q.x), std::min(lo.y, q.y));
+            hi = GuiVec2(std::max(hi.x, q.x), std::max(hi.y, q.y));
+        }
+        const GuiVec2 margin(1.0 / std::min(toCanvas.x, 1.0), 1.0 / std::min(toCanvas.y, 1.0));
+        domain = GuiRect(GuiVec2(std::max(0.0, std::floor(lo.x - margin.x)), std::max(0.0, std::floor(lo.y - margin.y))),
+                         GuiVec2(std::min(optimalSize.x, std::ceil(hi.x + margin.x)),
+                                 std::min(optimalSize.y, std::ceil(hi.y + margin.y))));
+    }
+    math::RectOverlap overlap{domain};
+    while (domain.width() > 0 && domain.height() > 0 && !overlap.isFullyOverlapped()) {
         const GuiRect maxRect = overlap.getLargestUncoveredRect();
         ORU_ASSERT(!std::isnan(maxRect.mins.x) && !std::isnan(maxRect.mins.y) && !std::isnan(maxRect.maxs.x) &&
                    !std::isnan(maxRect.maxs.y));
@@ -536,8 +556,12 @@ void LazyMultiLayeredImage::requestImage(const math::Recti& rect, const GuiVec2&
     if (!_requestsEnabled || _layers.empty())
         return;
     const ImagePtr best = bestImage(optimalSize);
-    if (!best || _suspendedSources.count(best->source()))
+    if (!best)
         return;
+    if (_suspendedSources.count(best->source())) {
+        _skippedWhileSuspended = true;
+        return;
+    }
     const Vec2i bestSize = best->size();
     math::Recti clipped = rect;
     clipped.maxs.x = std::min(clipped.maxs.x, bestSize.x);
@@ -744,7 +768,15 @@ void LazyMultiLayeredImage::tileArrived(const WeakPtr<LogicalImage>& weakSelf, c
     }
     if (info.kind != ComputedTileInfo::TileComputed || info.status != ComputedTileInfo::Success)
         return;
-    sref->_onChanged.emit();
+    {
+        struct Flag
+        {
+            bool& on;
+            ~Flag() { on = false; }
+        } reporting{sref->_reportingTile};
+        sref->_reportingTile = true;
+        sref->_onChanged.emit();
+    }
     const math::Recti r = info.source->tileRect(info.pos.x, info.pos.y);
     const Vec2i sourceSize = info.source->size();
     const GuiVec2 f(double(sref->size().x) / sourceSize.x, double(sref->size().y) / sourceSize.y);

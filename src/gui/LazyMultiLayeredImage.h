@@ -126,6 +126,15 @@ public:
     void cancelRequestsFor(const SourcePtr& source);
     bool isComputing(const SourcePtr& source) const;
     std::size_t pendingRequestCount() const { return _pendingRequests.size(); }
+    // Whether a request was dropped for a suspended source since the last call; clears the mark.
+    bool takeRequestsSkippedWhileSuspended()
+    {
+        const bool skipped = _skippedWhileSuspended;
+        _skippedWhileSuspended = false;
+        return skipped;
+    }
+    // True while _onChanged reports one arrived tile, whose area _onAreaChanged names right after.
+    bool isReportingTile() const { return _reportingTile; }
     const std::vector<Request>& pendingRequests() const { return _pendingRequests; }
 
     static imaging::ImageTileParams defaultTileParams(const GuiVec2& optimalSize, const GuiVec2& logicalSize,
@@ -178,6 +187,8 @@ protected:
         bool stale = false;
     };
     std::vector<AskedArea> _askedAreas;
+    bool _reportingTile = false;
+    bool _skippedWhileSuspended = false;
 
 private:
     void requestStep(Canvas* canvas, const math::ConvexPolygon<double>& drawnArea, const GuiTransform& toImage,

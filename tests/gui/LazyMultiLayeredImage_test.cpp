@@ -430,3 +430,34 @@ TEST_F(LazyMultiLayeredImageTest, AChangedSourceIsAskedAgainForWhatWasVisibleBef
     ASSERT_TRUE(testkit::pumpMainThreadUntil([&] { return heard.finished == 4; }));
     EXPECT_EQ(source->computed.load(), 14 + 4);
 }
+
+// A paint of a small area (one arrived tile) draws the tiles under its clip only, and still covers it.
+TEST_F(LazyMultiLayeredImageTest, DrawingLooksUpAndDrawsOnlyTheTilesTheClipShows)
+{
+    auto image = LMLI::create(Vec2i(1024, 768));
+    image->setBackgroundColor(kBackground, false);
+    SharedPtr<Image> full = placed({1024, 768}, true);
+    image->addLayer({full}, nullptr, false);
+    const auto drawWithClip = [&](const Recti& clip) {
+        canvas.setClipRect(clip);
+        canvas.shapes.clear();
+        canvas.ops.clear();
+        image->draw(&canvas, rectOf(0, 0, 1024, 768), nullptr, 0, nullptr);
+    };
+    const auto textured = [&] {
+        return std::count_if(canvas.shapes.begin(), canvas.shapes.end(),
+                             [](const auto& s) { return s.kind == "texturedPolygon"; });
+    };
+
+    drawWithClip(Recti(Vec2i(0, 0), Vec2i(1000, 1000)));
+    EXPECT_EQ(textured(), 12);
+    // Inside tile (1, 1), and across the corner where four tiles meet.
+    drawWithClip(Recti(Vec2i(300, 300), Vec2i(400, 400)));
+    EXPECT_EQ(textured(), 1);
+    EXPECT_EQ(texturedAt(canvas, full, GuiVec2(350, 350)), 1);
+    drawWithClip(Recti(Vec2i(500, 500), Vec2i(520, 520)));
+    EXPECT_EQ(textured(), 4);
+    EXPECT_EQ(texturedAt(canvas, full, GuiVec2(510, 510)), 1);
+    for (const std::string& op : canvas.ops)
+        EXPECT_EQ(op.find("fillRect"), std::string::npos) << op;
+}
