@@ -258,3 +258,36 @@ TEST(Gradfix, RelightKeepsInRangeColoursAtFullStrength) {
 }
 
 }  // namespace
+
+TEST(Gradfix, EightLaneLevelsMatchThePlainTileBitForBit) {
+  math::IntrinsicsSupport& simd = math::intrinsicsSupport();
+  if (!__builtin_cpu_supports("avx2") || simd.kernelLevel() != math::SimdLevel::Avx)
+    GTEST_SKIP() << "no eight-lane kernel on this processor";
+  // Sharpened ramps and steps: levels spread over the whole range, down to 0 and up to 65535, so the
+  // rounding of every level is compared; an odd destination width inside the work area leaves a tail
+  // of fewer than eight samples on each row.
+  const int w = 41, h = 23;
+  std::vector<uint16_t> in(size_t(w) * h * 3), processed(size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      for (int c = 0; c < 3; ++c)
+        in[(size_t(y) * w + size_t(x)) * 3 + size_t(c)] =
+            uint16_t(20000 + ((x / 5 + y / 4) % 2 ? 9000 : 0) + x * 300 + c * 50);
+      processed[size_t(y) * w + size_t(x)] = uint16_t(std::clamp(x * 1500 + y * 2000 - 12000 + (x / 5 % 2) * 9000, 0, 65535));
+    }
+  const math::Recti all(math::Vec2i(w, h));
+  const math::Recti dst(math::Vec2i(3, 2), math::Vec2i(3 + 29, 2 + 17));
+  GradfixSettings s = settings(1, 2.0f, 2, w, float(w));
+  s.sharpenStrength = 1.5f;
+  const GradfixWorkArea area{in.data(), w * 3, GradfixInput::Rgb16, processed.data(), w, all};
+  std::vector<uint16_t> wide(size_t(dst.width()) * dst.height()), plain(wide.size());
+  ASSERT_TRUE(gradfixComputeTile(s, 1, 1.0f, area, dst, wide.data(), dst.width()));
+  const math::IntrinsicsSupport saved = simd;
+  simd.setLimitLevel(2);
+  const bool computed = gradfixComputeTile(s, 1, 1.0f, area, dst, plain.data(), dst.width());
+  simd = saved;
+  ASSERT_TRUE(computed);
+  EXPECT_EQ(wide, plain);
+  EXPECT_NE(wide.end(), std::find(wide.begin(), wide.end(), uint16_t(0)));
+  EXPECT_NE(wide.end(), std::find(wide.begin(), wide.end(), uint16_t(65535)));
+}
