@@ -34,8 +34,9 @@ struct InlinePerformer : guiext::GuiBlockingPerformer
         job();
     }
     void setProgress(double fraction) override { progress.push_back(fraction); }
-    void setText(const FastString&) override {}
+    void setText(const FastString& text) override { texts.push_back(text.toStdString()); }
     std::vector<std::string> titles;
+    std::vector<std::string> texts;
     std::vector<double> progress;
 };
 
@@ -108,8 +109,11 @@ TEST_F(BaseImageHandlerTest, AnOpenedImageBecomesFullScreenAndPresetPyramids)
 {
     const Image::Ptr image = gradient<std::uint16_t, 3>(1200, 900);
     auto handler = BaseImageHandler::create(fileOf(image), Vec2i(500, 300), 1.0, 1.0);
-    EXPECT_EQ(performer->titles, (std::vector<std::string>{"Preparing image", "Scaling image", "Preparing images.",
-                                                           "Preparing preset image"}));
+    // One blocking job for the whole set-up, its steps named as they come: a dialog per step would
+    // cost a round trip through the GUI thread each.
+    EXPECT_EQ(performer->titles, std::vector<std::string>{"Preparing image"});
+    EXPECT_EQ(performer->texts,
+              (std::vector<std::string>{"Scaling image", "Preparing images.", "Preparing preset image"}));
     EXPECT_FALSE(performer->progress.empty());
 
     const auto inputs = handler->getInputPyramids();
