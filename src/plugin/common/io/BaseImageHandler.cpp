@@ -10,6 +10,7 @@
 #include "filtermodule/FilterModel.h"
 #include "filtermodule/IFilterModule.h"
 #include "filtering/FilteringUtilities.h"
+#include "filters/GammaFilter.h"
 #include "filters/ImagePyramidBuilder.h"
 #include "filters/ScaledImageSource.h"
 #include "filters/ScalingOperations.h"
@@ -103,6 +104,15 @@ ImagePyramid::Ptr linearPyramidFromLinear(const Image::Ptr& linear, const BaseIm
 ImagePyramid::Ptr linearPyramid(const Image::Ptr& image, float gamma, const BaseImageHandler::Progress& progress)
 {
     return filters::buildLinearPyramid(image, gamma, progress);
+}
+
+Image::Ptr uncachedLinear(const Image::Ptr& image, float gamma)
+{
+    const auto pf = static_cast<imaging::PixelFormat>((image->source()->pixelFormat() & 0x1FF000u) | 0x202u);
+    filtering::FilterReference filter = (new filtering::GammaFilter(pf, false))->sharedFromThis();
+    util::SharedPtr<filtering::Filter> locked = filter->lock();
+    locked->setParameter("gamma", gamma);
+    return locked->createImageSource({image});
 }
 
 // The levels of a linear pyramid back in the image's own gamma and format. Level 0 is the image
@@ -265,6 +275,10 @@ void BaseImageHandler::setImage(const ImageFileAbstraction::Ptr& file, const Vec
                     break;
                 from = linear->getLevel(i);
             }
+            // From the photograph itself, its linear light is read once: its float tiles are not
+            // worth keeping (as large as the photograph four times over in 16 bits).
+            if (from == linear->getLevel(0))
+                from = uncachedLinear(working, gamma);
             const Image::Ptr scaled = filters::scaleImageBicubic(from, screenSize, 1.0f, 1.0f);
             // The linear levels are done with: level 0 of them is as large as the photograph.
             from.reset();
