@@ -368,6 +368,8 @@ public:
 
     std::uint64_t pageSize() const { return _pageSize; }
 
+    std::uint64_t releaseSpare() { return trimSpareTo(0); }
+
     void setLevels(std::uint64_t megabytes)
     {
         const std::uint64_t p = _pageSize;
@@ -703,21 +705,25 @@ private:
     }
 
     // A lowered limit gives back the spare it no longer leaves room for.
-    void trimSpare()
+    void trimSpare() { trimSpareTo(spareCapacity()); }
+
+    std::uint64_t trimSpareTo(std::uint64_t capacity)
     {
-        const std::uint64_t capacity = spareCapacity();
+        std::uint64_t released = 0;
         std::vector<std::pair<void*, std::uint64_t>> dropped;
         {
             std::lock_guard<std::mutex> lock(_spareMutex);
             std::size_t n = 0;
             while (n < _spare.size() && _spareBytes > capacity) {
                 _spareBytes -= _spare[n].second;
+                released += _spare[n].second;
                 dropped.push_back(_spare[n++]);
             }
             _spare.erase(_spare.begin(), _spare.begin() + static_cast<std::ptrdiff_t>(n));
         }
         for (const auto& m : dropped)
             ::munmap(m.first, m.second);
+        return released;
     }
 
     bool commit(MemoryObject* o)
@@ -1142,6 +1148,12 @@ nmLevels nmGetLevels()
 std::string nmSwapFilePath()
 {
     return manager().swapFilePath();
+}
+
+std::uint64_t nmReleaseSpare()
+{
+    CacheManager* m = g_manager.load(std::memory_order_acquire);
+    return m ? m->releaseSpare() : 0;
 }
 
 void nmWriteBehind()

@@ -102,6 +102,10 @@ struct nmLevels
 nmLevels nmGetLevels();
 // Path of the current swap file (empty before the first allocation); for diagnosis.
 std::string nmSwapFilePath();
+// Unmaps the freed mappings kept for reuse and returns their bytes; nothing without a manager.
+// After a burst of intermediates of sizes that will not come again (an image being set up), they
+// would otherwise stay resident.
+std::uint64_t nmReleaseSpare();
 // Runs one write-behind pass at once, as the background thread does; for diagnosis and tests.
 void nmWriteBehind();
 

@@ -226,6 +226,45 @@ TEST_F(CacheManagerTest, SpareMappingsAreReusedWithinTheLimit)
     nmSetMemoryLimit(32);
 }
 
+TEST_F(CacheManagerTest, ReleasingTheSpareUnmapsIt)
+{
+    const auto mapped = [this](void* p) {
+        unsigned char v = 0;
+        return ::mincore(p, _page, &v) == 0;
+    };
+    nmSetMemoryLimit(64);
+    nmReleaseSpare();
+    const std::uint32_t block = 1u << 20;
+    std::vector<void*> addresses;
+    std::vector<nmHandle> handles;
+    for (int i = 0; i < 3; ++i) {
+        nmHandle h = nullptr;
+        void* p = nullptr;
+        ASSERT_EQ(nmAlloc(block, 0, &h, "t"), NM_SUCCESS);
+        ASSERT_EQ(nmLock(h, NM_LOCK_WRITE, &p), NM_SUCCESS);
+        std::memset(p, 0x5A, block);
+        ASSERT_EQ(nmUnlock(h), NM_SUCCESS);
+        addresses.push_back(p);
+        handles.push_back(h);
+    }
+    for (nmHandle h : handles)
+        ASSERT_EQ(nmFree(h), NM_SUCCESS);
+    for (void* p : addresses)
+        EXPECT_TRUE(mapped(p));
+    EXPECT_EQ(nmReleaseSpare(), 3u * block);
+    for (void* p : addresses)
+        EXPECT_FALSE(mapped(p));
+    EXPECT_EQ(nmReleaseSpare(), 0u);
+    // Blocks after it are fresh and read as zeros.
+    nmHandle h = nullptr;
+    void* p = nullptr;
+    ASSERT_EQ(nmAlloc(block, 0, &h, "t"), NM_SUCCESS);
+    ASSERT_EQ(nmLock(h, NM_LOCK_WRITE, &p), NM_SUCCESS);
+    EXPECT_EQ(static_cast<unsigned char*>(p)[block - 1], 0);
+    ASSERT_EQ(nmUnlock(h), NM_SUCCESS);
+    EXPECT_EQ(nmFree(h), NM_SUCCESS);
+}
+
 TEST_F(CacheManagerTest, WrittenBehindObjectsComeBackFromTheSwapFile)
 {
     nmSetSwapPath(_dir.c_str());

@@ -10,6 +10,7 @@
 #include "filtermodule/FilterModel.h"
 #include "filtermodule/IFilterModule.h"
 #include "filtering/FilteringUtilities.h"
+#include "filters/GammaFilter.h"
 #include "filters/ImagePyramidBuilder.h"
 #include "filters/ScaledImageSource.h"
 #include "filters/ScalingOperations.h"
@@ -20,6 +21,7 @@
 #include "i18n/Translate.h"
 #include "imaging/ImageSource.h"
 #include "imaging/ImagingException.h"
+#include "imaging/SystemInfo.h"
 #include "plugin/common/base/GlobalConfiguration.h"
 #include "plugin/common/filtering/ImageProcessingUtils.h"
 #include "plugin/common/filtering/WorkingColorSpaceManager.h"
@@ -104,6 +106,15 @@ ImagePyramid::Ptr linearPyramid(const Image::Ptr& image, float gamma, const Base
     return filters::buildLinearPyramid(image, gamma, progress);
 }
 
+Image::Ptr uncachedLinear(const Image::Ptr& image, float gamma)
+{
+    const auto pf = static_cast<imaging::PixelFormat>((image->source()->pixelFormat() & 0x1FF000u) | 0x202u);
+    filtering::FilterReference filter = (new filtering::GammaFilter(pf, false))->sharedFromThis();
+    util::SharedPtr<filtering::Filter> locked = filter->lock();
+    locked->setParameter("gamma", gamma);
+    return locked->createImageSource({image});
+}
+
 // The levels of a linear pyramid back in the image's own gamma and format. Level 0 is the image
 // itself: its round trip through linear light would only cost time and add rounding.
 ImagePyramid::Ptr encodedPyramid(const ImagePyramid::Ptr& linear, const Image::Ptr& level0, float gamma)
@@ -169,6 +180,7 @@ BaseImageHandler::~BaseImageHandler()
 {
     ORU_LOG(debug::LogDebug, "Delete BaseImageHandler");
     clearImages();
+    imaging::returnFreedMemory();
 }
 
 BaseImageHandler::Ptr BaseImageHandler::create()
@@ -196,6 +208,12 @@ void BaseImageHandler::perform(const char* title, const util::Function0<void>& j
         performer->perform(0.0, job, i18n::translate(FastString(title)), FastString());
     else
         job();
+}
+
+void BaseImageHandler::showStep(const char* title)
+{
+    if (auto performer = guiext::GuiBlockingPerformer::instance())
+        performer->setText(i18n::translate(FastString(title)));
 }
 
 void BaseImageHandler::setImage(const ImageFileAbstraction::Ptr& file, const Vec2i& preferredSize, double scaleX,
@@ -230,27 +248,24 @@ void BaseImageHandler::setImage(const ImageFileAbstraction::Ptr& file, const Vec
 
     ORU_LOG(debug::LogTrace, "Starting creation of scaled image pyramid.");
     const Progress progress = util::Function1<void, double>(&reportProgress);
-    ImagePyramid::Ptr full, screen;
-    Image::Ptr screenImage;
     const Vec2i screenSize = screenSizeFor(working->size(), preferredSize);
-    if (gamma == 1.0f || screenSize == working->size()) {
-        perform("Preparing image",
-                [&] { full = filters::createScaledImagePyramid(working, gamma, gamma, progress); });
-        perform("Scaling image", [&] {
+    // One blocking job for every step: each further job would close the progress dialog and open
+    // another, and the GUI thread's round trips between them delay the first preview.
+    perform("Preparing image", [&] {
+        ImagePyramid::Ptr full, screen;
+        Image::Ptr screenImage;
+        if (gamma == 1.0f || screenSize == working->size()) {
+            full = filters::createScaledImagePyramid(working, gamma, gamma, progress);
+            showStep("Scaling image");
             screenImage = filters::scaleToPreferredSize(working, preferredSize, gamma, gamma, progress);
-        });
-        perform("Preparing images.",
-                [&] { screen = filters::createScaledImagePyramid(screenImage, gamma, gamma, progress); });
-    } else {
-        // The photograph goes into linear light once: the full pyramid, the screen image and its
-        // pyramid are all made from that one linear pyramid.
-        ImagePyramid::Ptr linear;
-        perform("Preparing image", [&] {
-            linear = linearPyramid(working, gamma, progress);
+            showStep("Preparing images.");
+            screen = filters::createScaledImagePyramid(screenImage, gamma, gamma, progress);
+        } else {
+            // The photograph goes into linear light once: the full pyramid, the screen image and
+            // its pyramid are all made from that one linear pyramid.
+            ImagePyramid::Ptr linear = linearPyramid(working, gamma, progress);
             full = encodedPyramid(linear, working, gamma);
-        });
-        ImagePyramid::Ptr screenLinear;
-        perform("Scaling image", [&] {
+            showStep("Scaling image");
             // The smallest linear level that still covers the screen size: the halvings down to it
             // are the ones scaling the whole image would make.
             Image::Ptr from = linear->getLevel(0);
@@ -260,35 +275,37 @@ void BaseImageHandler::setImage(const ImageFileAbstraction::Ptr& file, const Vec
                     break;
                 from = linear->getLevel(i);
             }
+            // From the photograph itself, its linear light is read once: its float tiles are not
+            // worth keeping (as large as the photograph four times over in 16 bits).
+            if (from == linear->getLevel(0))
+                from = uncachedLinear(working, gamma);
             const Image::Ptr scaled = filters::scaleImageBicubic(from, screenSize, 1.0f, 1.0f);
-            screenLinear = linearPyramidFromLinear(scaled, progress);
+            // The linear levels are done with: level 0 of them is as large as the photograph.
+            from.reset();
+            linear.reset();
+            const ImagePyramid::Ptr screenLinear = linearPyramidFromLinear(scaled, progress);
             screenImage = filtering::computeWholeImage(
                 filters::applyGammaToFormat(scaled, 1.0f / gamma, working->source()->pixelFormat()));
-        });
-        perform("Preparing images.", [&] { screen = encodedPyramid(screenLinear, screenImage, gamma); });
-    }
-    {
-        thread::ScopedLock lock(_impl->mutex);
-        _impl->fullInput = full;
-        _impl->screenInput = screen;
-    }
-    createPresetImagePyramid(progress, scaleX, scaleY);
+            showStep("Preparing images.");
+            screen = encodedPyramid(screenLinear, screenImage, gamma);
+        }
+        {
+            thread::ScopedLock lock(_impl->mutex);
+            _impl->fullInput = full;
+            _impl->screenInput = screen;
+        }
+        showStep("Preparing preset image");
+        createPresetImagePyramid(progress, scaleX, scaleY);
+        splitAlphaAndRegister(_impl->fullInput, _impl->fullAlpha);
+        splitAlphaAndRegister(_impl->screenInput, _impl->screenAlpha);
+        splitAlphaAndRegister(_impl->presetInput, _impl->presetAlpha);
+        // The intermediates of the set-up are freed; their pages go back to the system.
+        imaging::returnFreedMemory();
+    });
     ORU_LOG(debug::LogTrace, "Finished creation of scaled image pyramid.");
 
     _impl->textureMap->setTargetSizes(
         {levelZeroSize(_impl->fullInput), levelZeroSize(_impl->screenInput), levelZeroSize(_impl->presetInput)});
-
-    // The split waits for every tile of the inputs: it runs off the GUI thread like the scaling.
-    const bool hasAlpha = ((static_cast<std::uint32_t>(full->pixelFormat()) >> 18) & 1u) != 0;
-    auto split = [this] {
-        splitAlphaAndRegister(_impl->fullInput, _impl->fullAlpha);
-        splitAlphaAndRegister(_impl->screenInput, _impl->screenAlpha);
-        splitAlphaAndRegister(_impl->presetInput, _impl->presetAlpha);
-    };
-    if (hasAlpha)
-        perform("Preparing images.", split);
-    else
-        split();
 
     rebuildComparisonResults();
     rebuildResults();
@@ -308,9 +325,7 @@ void BaseImageHandler::createPresetImagePyramid(const Progress& progress, double
 
     auto manager = WorkingColorSpaceManager::instance().lock();
     const float gamma = manager ? manager->gamma() : 1.8f;
-    ImagePyramid::Ptr preset;
-    perform("Preparing preset image",
-            [&] { preset = filters::createScaledImagePyramid(image, gamma, gamma, progress); });
+    const ImagePyramid::Ptr preset = filters::createScaledImagePyramid(image, gamma, gamma, progress);
     thread::ScopedLock lock(_impl->mutex);
     _impl->presetInput = preset;
 }
