@@ -107,15 +107,13 @@ function(oru_count_tests out)
   set(${out} ${count} PARENT_SCOPE)
 endfunction()
 
-# oru_test(NAME oru_test_x SOURCES a_test.cpp ... DEPS oru_x ... [LOCK name] [UNSHARDED] [PER_TEST])
+# oru_test(NAME oru_test_x SOURCES a_test.cpp ... DEPS oru_x ... [LOCK name] [UNSHARDED])
 # A GoogleTest program registered with CTest; tests/ is on its include path for shared fakes. Tests of
 # programs that name the same LOCK never run at the same time (ctest's RESOURCE_LOCK). UNSHARDED: with
 # ORU_TEST_PER_PROGRAM, the program runs as one process, for programs whose tests start the program
 # again (a child would inherit the shard's environment and skip the test it was started for).
-# PER_TEST: each test keeps its own process whatever ORU_TEST_PER_PROGRAM says, for programs whose
-# tests cannot yet share one (say why where it is used).
 function(oru_test)
-  cmake_parse_arguments(ARG "UNSHARDED;PER_TEST" "NAME;LOCK" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "UNSHARDED" "NAME;LOCK" "SOURCES;DEPS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
@@ -136,7 +134,7 @@ function(oru_test)
   # keeps only its first entry.
   set_target_properties(${ARG_NAME} PROPERTIES CROSSCOMPILING_EMULATOR
     "${CMAKE_COMMAND};-E;env;ORU_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;ORU_RESOURCES=${PROJECT_SOURCE_DIR}/resources;LIBGL_ALWAYS_SOFTWARE=1")
-  if(ORU_TEST_PER_PROGRAM AND NOT ARG_PER_TEST)
+  if(ORU_TEST_PER_PROGRAM)
     oru_count_tests(count ${ARG_SOURCES})
     math(EXPR shards "(${count} + ${ORU_TESTS_PER_SHARD} - 1) / ${ORU_TESTS_PER_SHARD}")
     if(shards LESS 2 OR ARG_UNSHARDED)
