@@ -14,8 +14,8 @@
 // Options: --threads=N (pool workers, default one per processor), --changes=N (default 40),
 // --width=W --height=H (the window's client size, default 1600x1000), --gpu (the GPU filters, which
 // under Xvfb run on Mesa's software renderer; off by default), --present=pixels|connection|surface (how
-// frames reach the window: the changed area's pixels through shared memory where offered (default),
-// the same always through the connection, or the whole frame swapped onto the window surface).
+// frames reach the window: the changed area's pixels through shared memory where offered, the same
+// always through the connection, or the whole frame swapped onto the window surface, the default).
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -293,7 +293,7 @@ struct Options
     int changes = 40;
     int width = 1600, height = 1000;
     bool gpu = false;
-    gui::GenericViewportWin32::Presentation presentation = gui::GenericViewportWin32::Presentation::Automatic;
+    gui::GenericViewportWin32::Presentation presentation = gui::GenericViewportWin32::presentation();
 };
 
 int run(const Options& options, const std::string& photo, const std::string& folder)

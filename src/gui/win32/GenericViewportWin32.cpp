@@ -109,7 +109,9 @@ std::int32_t roundHalfUp(double v)
 
 GenericViewportWin32::Presentation& GenericViewportWin32::presentationSetting()
 {
-    static Presentation s_presentation = Presentation::Automatic;
+    // Through the surface until the preview's zone hatch, which reads its pixels back while the
+    // frame is drawn, shows when frames are put on the window as pixels (it does not yet).
+    static Presentation s_presentation = Presentation::Surface;
     return s_presentation;
 }
 
