@@ -14,8 +14,8 @@
 // Options: --threads=N (pool workers, default one per processor), --changes=N (default 40),
 // --width=W --height=H (the window's client size, default 1600x1000), --gpu (the GPU filters, which
 // under Xvfb run on Mesa's software renderer; off by default), --present=pixels|connection|surface (how
-// frames reach the window: the changed area's pixels through shared memory where offered, the same
-// always through the connection, or the whole frame swapped onto the window surface, the default).
+// frames reach the window: the changed area's pixels through shared memory where offered (default),
+// the same always through the connection, or the whole frame swapped onto the window surface).
 
 #include <sys/resource.h>
 #include <sys/wait.h>

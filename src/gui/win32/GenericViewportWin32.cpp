@@ -109,9 +109,7 @@ std::int32_t roundHalfUp(double v)
 
 GenericViewportWin32::Presentation& GenericViewportWin32::presentationSetting()
 {
-    // Through the surface until the preview's zone hatch, which reads its pixels back while the
-    // frame is drawn, shows when frames are put on the window as pixels (it does not yet).
-    static Presentation s_presentation = Presentation::Surface;
+    static Presentation s_presentation = Presentation::Automatic;
     return s_presentation;
 }
 

@@ -110,7 +110,7 @@ public:
 
     // How frames of a texture-backed window reach the screen: as pixels of the changed area put on the
     // window (shared memory where the server offers it), the same always through the connection, or
-    // drawn whole onto the window surface and swapped (the default). Windows made later take the setting.
+    // drawn whole onto the window surface and swapped. Windows made later take the setting.
     enum class Presentation
     {
         Automatic,
