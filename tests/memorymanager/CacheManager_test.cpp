@@ -37,6 +37,12 @@ protected:
         ::rmdir(_dir.c_str());
     }
 
+    // mincore tells whether an address is still mapped.
+    bool mapped(void* p) const
+    {
+        unsigned char v = 0;
+        return ::mincore(p, _page, &v) == 0;
+    }
     static std::uint64_t pageSize()
     {
         nmStatistics s{};
@@ -180,10 +186,6 @@ TEST_F(CacheManagerTest, NewBlocksReadAsZerosAfterFreedOnes)
 // limit is lowered. mincore tells whether an address is still mapped.
 TEST_F(CacheManagerTest, SpareMappingsAreReusedWithinTheLimit)
 {
-    const auto mapped = [this](void* p) {
-        unsigned char v = 0;
-        return ::mincore(p, _page, &v) == 0;
-    };
     const auto roundTrip = [](std::uint32_t bytes) {
         nmHandle h = nullptr;
         void* p = nullptr;
@@ -228,10 +230,6 @@ TEST_F(CacheManagerTest, SpareMappingsAreReusedWithinTheLimit)
 
 TEST_F(CacheManagerTest, ReleasingTheSpareUnmapsIt)
 {
-    const auto mapped = [this](void* p) {
-        unsigned char v = 0;
-        return ::mincore(p, _page, &v) == 0;
-    };
     nmSetMemoryLimit(64);
     nmReleaseSpare();
     const std::uint32_t block = 1u << 20;

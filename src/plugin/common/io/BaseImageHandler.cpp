@@ -108,6 +108,7 @@ ImagePyramid::Ptr linearPyramid(const Image::Ptr& image, float gamma, const Base
 
 Image::Ptr uncachedLinear(const Image::Ptr& image, float gamma)
 {
+    // The image's channel layout in float samples, as the linear pyramid keeps it.
     const auto pf = static_cast<imaging::PixelFormat>((image->source()->pixelFormat() & 0x1FF000u) | 0x202u);
     filtering::FilterReference filter = (new filtering::GammaFilter(pf, false))->sharedFromThis();
     util::SharedPtr<filtering::Filter> locked = filter->lock();
