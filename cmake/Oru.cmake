@@ -115,7 +115,7 @@ endfunction()
 function(oru_test)
   cmake_parse_arguments(ARG "UNSHARDED" "NAME;LOCK" "SOURCES;DEPS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
-  target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   # In the sanitizer build the test code itself is optimised less than the libraries it tests: the
   # checks are the same, and the test files, most of the build's work, compile a third faster.

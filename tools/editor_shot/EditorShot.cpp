@@ -1,5 +1,6 @@
 #include "EditorShot.h"
 
+#include "BuildPaths.h"
 #include "filtermodule/IFilterModule.h"
 #include "filtermodule/Parameter.h"
 #include "filtermodule/ParameterControlInfo.h"

@@ -9,6 +9,7 @@
 
 #include "EditorShot.h"
 
+#include "BuildPaths.h"
 #include "common/StandaloneConstants.h"
 
 #include "eos/SystemInformation.h"

@@ -15,6 +15,7 @@
 //   OPENFILE("photo.jpg")  SETSLIDERVALUE("brightness", 0.2)  WAITFORFINISH(30)
 //   SCREENSHOT("/tmp/shots")  SAVEFILEAS("out.jpg")  SAVEANDQUIT()
 
+#include "BuildPaths.h"
 #include "debug/ILogWriter.h"
 #include "debug/Log.h"
 #include "eos/SystemInformation.h"

@@ -22,6 +22,7 @@
 // fresh temporary folder and the update check and usage report stay off, so nothing reaches the
 // network. Style parts and icons the style sheet lacks are listed on the error stream.
 
+#include "BuildPaths.h"
 #include "debug/ILogWriter.h"
 #include "debug/Log.h"
 #include "eos/SystemInformation.h"

@@ -4,6 +4,7 @@
 
 #include "gui/win32/WindowSystemFixture.h"
 
+#include "BuildPaths.h"
 #include "gpu/Renderer.h"
 #include "gui/Application.h"
 #include "gui/Canvas.h"
