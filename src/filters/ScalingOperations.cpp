@@ -10,6 +10,7 @@
 #include "filters/GammaFilter.h"
 #include "filters/ScalingByFactor.h"
 #include "filtering/FilteringUtilities.h"
+#include "imaging/ImageSource.h"
 #include "imaging/ImagingException.h"
 
 namespace oru::filters {
@@ -261,7 +262,8 @@ Image::Ptr resampleBicubicByFormat(const Image::Ptr& image, Vec2i target, math::
                                    const float* table, bool clamp)
 {
     const PixelFormat pf = image->source()->pixelFormat();
-    const Vec2i tileSize = image->tileLayout().tileSize;
+    // The tiling of the filters' results, which the screen image and its pyramid have always had.
+    const Vec2i tileSize = imaging::ImageSource::cpuTileSize();
     const TileLayout layout(target, tileSize, Vec2i(0, 0), target);
     const auto floatFormat = static_cast<PixelFormat>((pf & 0x1FF000u) | 0x202u);
     switch (pf) {

@@ -8,6 +8,7 @@
 #include "TiledImageFixture.h"
 #include "filtering/FilteringUtilities.h"
 #include "imaging/AssertRecorder.h"
+#include "imaging/ImageSource.h"
 #include "imaging/ImagingException.h"
 
 using namespace oru::imaging;
@@ -191,6 +192,13 @@ TEST(ScalingOperationsTest, BicubicScalingEqualsTheBicubicFilterBitForBit)
         {{120, 90}, {250, 181}, 256},
         {{97, 61}, {3, 2}, 32},
     };
+    // Results in several tiles of their own, each taller than one band.
+    struct TileSize
+    {
+        Vec2i saved = ImageSource::cpuTileSize();
+        TileSize() { ImageSource::setCpuTileSize(Vec2i(96, 96)); }
+        ~TileSize() { ImageSource::setCpuTileSize(saved); }
+    } tileSize;
     for (const auto& c : cases) {
         expectSameAsFilter<PfRGB16, std::uint16_t, 3, PfRGB32F>(c.size, c.target, c.tile, 1.8f, true);
         expectSameAsFilter<PfRGBA16, std::uint16_t, 4, PfRGBA32F>(c.size, c.target, c.tile, 2.2f, false);
