@@ -106,16 +106,6 @@ ImagePyramid::Ptr linearPyramid(const Image::Ptr& image, float gamma, const Base
     return filters::buildLinearPyramid(image, gamma, progress);
 }
 
-Image::Ptr uncachedLinear(const Image::Ptr& image, float gamma)
-{
-    // The image's channel layout in float samples, as the linear pyramid keeps it.
-    const auto pf = static_cast<imaging::PixelFormat>((image->source()->pixelFormat() & 0x1FF000u) | 0x202u);
-    filtering::FilterReference filter = (new filtering::GammaFilter(pf, false))->sharedFromThis();
-    util::SharedPtr<filtering::Filter> locked = filter->lock();
-    locked->setParameter("gamma", gamma);
-    return locked->createImageSource({image});
-}
-
 // The levels of a linear pyramid back in the image's own gamma and format. Level 0 is the image
 // itself: its round trip through linear light would only cost time and add rounding.
 ImagePyramid::Ptr encodedPyramid(const ImagePyramid::Ptr& linear, const Image::Ptr& level0, float gamma)
@@ -276,11 +266,11 @@ void BaseImageHandler::setImage(const ImageFileAbstraction::Ptr& file, const Vec
                     break;
                 from = linear->getLevel(i);
             }
-            // From the photograph itself, its linear light is read once: its float tiles are not
-            // worth keeping (as large as the photograph four times over in 16 bits).
-            if (from == linear->getLevel(0))
-                from = uncachedLinear(working, gamma);
-            const Image::Ptr scaled = filters::scaleImageBicubic(from, screenSize, 1.0f, 1.0f);
+            // From the photograph itself, its samples are decoded into linear light as they are
+            // read: a float copy would be twice the size of the 16-bit photograph.
+            const Image::Ptr scaled = from == linear->getLevel(0)
+                                          ? filters::scaleImageBicubicLinear(working, screenSize, gamma, false)
+                                          : filters::scaleImageBicubic(from, screenSize, 1.0f, 1.0f);
             // The linear levels are done with: level 0 of them is as large as the photograph.
             from.reset();
             linear.reset();

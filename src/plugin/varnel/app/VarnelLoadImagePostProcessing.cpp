@@ -16,7 +16,12 @@
 #include "thread/sync/Mutex.h"
 
 #include <algorithm>
+#include <exception>
+#include <future>
+#include <mutex>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace oru::varnel {
 
@@ -187,62 +192,103 @@ InputImageData computeInputImageData(const plugin_common::BaseImageHandler::Ptr&
         data[s];
 
     const FastString message = i18n::translate(FastString("Pre-processing image"));
-    DistributableProgress::Ptr root = DistributableProgress::create(
-        [&progressSignal, message](double fraction) { progressSignal.emit(PreprocessingProgress{fraction, message}); });
+    // The jobs below report from their own threads.
+    std::mutex progressMutex;
+    DistributableProgress::Ptr root =
+        DistributableProgress::create([&progressSignal, &progressMutex, message](double fraction) {
+            std::lock_guard<std::mutex> lock(progressMutex);
+            progressSignal.emit(PreprocessingProgress{fraction, message});
+        });
     progressSignal.emit(PreprocessingProgress{0.0, message});
     DistributableProgress::Ptr textureProgress = DistributableProgress::createChild(root, 0.125);
 
+    // Each texture and each transfer is one job of its own thread, all at once: a transfer builds
+    // its histograms in a single tile job, so one after another they kept all but one worker idle.
+    // The jobs only wait for the pool; their results are put together in order afterwards.
+    using TextureLevels = std::vector<std::pair<Vec2i, ImagePyramid::Ptr>>;
+    std::vector<std::future<TextureLevels>> textures;
     const FastString folder = textureDirectory();
     for (int i = 0; i < 5; ++i) {
         DistributableProgress::Ptr progress = DistributableProgress::createChild(textureProgress, 0.2);
-        const FastString name = FastString("texture") + FastString::fromInt(i + 1, 10);
-        // A missing texture file is an installation fault: it ends the whole pre-processing.
-        filesystem::RandomAccessFileStd file(folder + "tex" + FastString::fromInt(i + 1, 10) + ".jpg",
-                                             filesystem::RandomAccessFileStd::ReadOnly);
-        try {
-            imgio::JpegLoader loader(&file);
-            if (!loader.readHeader()) {
-                ORU_LOG(debug::LogError, "could not create texture %*") % i;
-                continue;
+        textures.push_back(std::async(std::launch::async, [i, progress, folder, &sizes]() -> TextureLevels {
+            TextureLevels levels;
+            // A missing texture file is an installation fault: it ends the whole pre-processing.
+            filesystem::RandomAccessFileStd file(folder + "tex" + FastString::fromInt(i + 1, 10) + ".jpg",
+                                                 filesystem::RandomAccessFileStd::ReadOnly);
+            try {
+                imgio::JpegLoader loader(&file);
+                if (!loader.readHeader()) {
+                    ORU_LOG(debug::LogError, "could not create texture %*") % i;
+                    return levels;
+                }
+                util::SharedPtr<imaging::ImageSource> source =
+                    loader.load([progress](double fraction) { progress->setProgress(fraction); });
+                if (!source) {
+                    ORU_LOG(debug::LogError, "could not create texture %*") % i;
+                    return levels;
+                }
+                // The loader reports before each line only; the texture is complete now.
+                progress->setProgress(1.0);
+                const Image::Ptr texture = Image::create(source);
+                if (i >= 1 && i <= 3) {
+                    const ImagePyramid::Ptr pyramid = ImagePyramid::fromImage(texture);
+                    for (const Vec2i& s : sizes)
+                        levels.emplace_back(s, pyramid);
+                    return levels;
+                }
+                const Vec2i native = texture->size();
+                for (const Vec2i& s : sizes) {
+                    const float factor = static_cast<float>(s.x) / static_cast<float>(sizes.front().x);
+                    const Vec2i start(static_cast<std::int32_t>(static_cast<float>(native.x) * factor),
+                                      static_cast<std::int32_t>(static_cast<float>(native.y) * factor));
+                    levels.emplace_back(s, scaledTexturePyramid(texture, start));
+                }
+            } catch (const imgio::ImageIOException& e) {
+                ORU_LOG(debug::LogError, "could not create texture %*, err %*") % i % e.what();
+                levels.clear();
             }
-            util::SharedPtr<imaging::ImageSource> source =
-                loader.load([progress](double fraction) { progress->setProgress(fraction); });
-            if (!source) {
-                ORU_LOG(debug::LogError, "could not create texture %*") % i;
-                continue;
-            }
-            // The loader reports before each line only; the texture is complete now.
-            progress->setProgress(1.0);
-            const Image::Ptr texture = Image::create(source);
-            if (i >= 1 && i <= 3) {
-                const ImagePyramid::Ptr pyramid = ImagePyramid::fromImage(texture);
-                for (const Vec2i& s : sizes)
-                    data[s][name] = pyramid;
-                continue;
-            }
-            const Vec2i native = texture->size();
-            std::map<Vec2i, ImagePyramid::Ptr, plugin_common::BaseImageHandler::SizeOrder> scaled;
-            for (const Vec2i& s : sizes) {
-                const float factor = static_cast<float>(s.x) / static_cast<float>(sizes.front().x);
-                const Vec2i start(static_cast<std::int32_t>(static_cast<float>(native.x) * factor),
-                                  static_cast<std::int32_t>(static_cast<float>(native.y) * factor));
-                scaled[s] = scaledTexturePyramid(texture, start);
-            }
-            for (const auto& entry : scaled)
-                data[entry.first][name] = entry.second;
-        } catch (const imgio::ImageIOException& e) {
-            ORU_LOG(debug::LogError, "could not create texture %*, err %*") % i % e.what();
-        }
+            return levels;
+        }));
     }
 
     const ImageList inputImages = handler->getAllInputImages();
+    std::vector<std::future<ImagePyramid::Ptr>> transfers;
     for (const TransferSetting& s : kTransfers) {
         DistributableProgress::Ptr progress = DistributableProgress::createChild(root, 0.125);
-        const ImagePyramid::Ptr pyramid = computeTransfer(s, inputImages);
-        for (const Vec2i& size : sizes)
-            data[size][FastString(s.name)] = pyramid;
-        progress->setProgress(1.0);
+        transfers.push_back(std::async(std::launch::async, [&s, progress, &inputImages] {
+            ImagePyramid::Ptr pyramid = computeTransfer(s, inputImages);
+            progress->setProgress(1.0);
+            return pyramid;
+        }));
     }
+
+    // Every job ends before a failure is passed on: none may outlive what it refers to.
+    std::exception_ptr error;
+    for (int i = 0; i < 5; ++i) {
+        try {
+            const FastString name = FastString("texture") + FastString::fromInt(i + 1, 10);
+            for (const auto& [size, pyramid] : textures[static_cast<std::size_t>(i)].get())
+                data[size][name] = pyramid;
+        } catch (...) {
+            if (!error)
+                error = std::current_exception();
+        }
+    }
+    for (std::size_t i = 0; i < transfers.size(); ++i) {
+        try {
+            const ImagePyramid::Ptr pyramid = transfers[i].get();
+            for (const Vec2i& size : sizes)
+                data[size][FastString(kTransfers[i].name)] = pyramid;
+        } catch (...) {
+            if (!error)
+                error = std::current_exception();
+        }
+    }
+    if (error)
+        std::rethrow_exception(error);
+    // From the calling thread as well: the jobs' reports are queued to the GUI thread, which may be
+    // this one, waiting here.
+    progressSignal.emit(PreprocessingProgress{1.0, message});
     return data;
 }
 
