@@ -78,10 +78,23 @@ LazyMultiLayeredImage::LazyMultiLayeredImage(const Vec2i& size, bool requestFull
             SharedPtr<LogicalImage> self = weak.lock();
             if (!self)
                 return;
-            self->_onChanged.emit();
-            self->_onAreaChanged.emit(math::Recti(self->size()));
+            emitWholeChange(*self);
             static_cast<LazyMultiLayeredImage*>(self.get())->reissueOutdatedRequests();
         }));
+    _onQueuedOutdate.connectCoalesced(util::Function1<void, const WeakPtr<LogicalImage>&>(
+        [](const WeakPtr<LogicalImage>& weak) {
+            SharedPtr<LogicalImage> self = weak.lock();
+            if (!self)
+                return;
+            if (!static_cast<LazyMultiLayeredImage*>(self.get())->reissueOutdatedRequests())
+                emitWholeChange(*self);
+        }));
+}
+
+void LazyMultiLayeredImage::emitWholeChange(LogicalImage& image)
+{
+    image._onChanged.emit();
+    image._onAreaChanged.emit(math::Recti(image.size()));
 }
 
 LazyMultiLayeredImage::~LazyMultiLayeredImage()
@@ -112,11 +125,19 @@ void LazyMultiLayeredImage::notifyChange()
     _onQueuedChange.emitCoalesced(_selfRef);
 }
 
-void LazyMultiLayeredImage::connectImage(Layer& layer, const ImagePtr& img)
+void LazyMultiLayeredImage::connectImage(Layer& layer, const ImagePtr& img, bool firstLayer)
 {
     const SharedPtr<ImageSource>& source = img->source();
+    // Only the first layer's images are asked for tiles; a change of an image no other way reaches
+    // the views is shown by a repaint.
+    bool asked = firstLayer;
+    if (!asked && !_layers.empty())
+        for (const WeakPtr<Image>& weak : _layers.front().images)
+            if (const ImagePtr first = weak.lock(); first && first->source().get() == source.get())
+                asked = true;
     // The forwarder holds neither this image nor its slots: sources change on any thread.
-    util::Connection c = source->outdated().connect(_onQueuedChange.coalescedEmitter(_selfRef));
+    util::Connection c = source->outdated().connect(asked ? _onQueuedOutdate.coalescedEmitter(_selfRef)
+                                                          : _onQueuedChange.coalescedEmitter(_selfRef));
     layer.connections.push_back(util::ScopedConnection(c, source));
 }
 
@@ -125,12 +146,13 @@ void LazyMultiLayeredImage::addLayer(const std::vector<ImagePtr>& imgs, const Sh
 {
     ORU_ASSERT(oru::gui::application()->isGuiThread());
     Layer layer;
+    const bool first = _layers.empty();
     for (std::size_t i = 0; i < imgs.size(); ++i) {
         ORU_ASSERT(imgs[i]);
         if (!imgs[i])
             continue;
         layer.images.push_back(imgs[i]);
-        connectImage(layer, imgs[i]);
+        connectImage(layer, imgs[i], first);
     }
     layer.strategy = strategy ? strategy : SharedPtr<TileMatchingStrategy>(new DefaultMatchingStrategy(Vec2i(0, 0)));
     _layers.push_back(std::move(layer));
@@ -149,7 +171,7 @@ void LazyMultiLayeredImage::addImage(std::size_t layer, const ImagePtr& img, boo
     if (!(layer < _layers.size() && img))
         return;
     _layers[layer].images.push_back(img);
-    connectImage(_layers[layer], img);
+    connectImage(_layers[layer], img, layer == 0);
     if (notify)
         notifyChange();
 }
@@ -600,20 +622,24 @@ void LazyMultiLayeredImage::requestImage(const math::Recti& rect, const GuiVec2&
     _pendingRequests.push_back(request);
 }
 
-void LazyMultiLayeredImage::reissueOutdatedRequests()
+bool LazyMultiLayeredImage::reissueOutdatedRequests()
 {
     if (_layers.empty())
         _askedAreas.clear();
     if (!_requestsEnabled)
-        return;
+        return false;
     bool added = false;
+    bool covered = !_askedAreas.empty();
     for (auto it = _askedAreas.begin(); it != _askedAreas.end();) {
         const ImagePtr image = it->image.lock();
         if (!image || it->stale || bestImage(it->optimalSize) != image) {
             it = _askedAreas.erase(it);
+            covered = false;
             continue;
         }
         const std::uint64_t version = image->source()->version();
+        if (version != it->version && _suspendedSources.count(image->source()))
+            covered = false;
         if (version != it->version && !_suspendedSources.count(image->source())) {
             Request request;
             request.image = image->subImage(it->rect);
@@ -629,6 +655,7 @@ void LazyMultiLayeredImage::reissueOutdatedRequests()
     }
     if (added)
         processRequests();
+    return covered && !_askedAreas.empty();
 }
 
 void LazyMultiLayeredImage::processRequests()
