@@ -14,6 +14,7 @@
 #include "math/RectOverlap.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -210,6 +211,7 @@ void LazyMultiLayeredImage::clearLayers(bool notify)
         clearLayer(i, false);
     _layers.clear();
     _askedAreas.clear();
+    _arrivedAreas.clear();
     if (notify)
         notifyChange();
 }
@@ -728,9 +730,15 @@ void LazyMultiLayeredImage::processRequests()
         const SharedPtr<PostedCalls> posted = _postedCalls;
         const GuiVec2 optimalSize = request.optimalSize;
         const WeakPtr<RequestTracker> weakTracker(request.tracker);
-        const imaging::TileCallback callback([weakSelf, posted, optimalSize, weakTracker](const ComputedTileInfo& info) {
-            tileFinished(weakSelf, posted, optimalSize, weakTracker, info);
-        });
+        // Tiles of the sources computed on the way are reported too: only the requested source's
+        // are worth a call on the GUI thread.
+        const ImageSource* requested = source.get();
+        const imaging::TileCallback callback(
+            [weakSelf, posted, optimalSize, weakTracker, requested](const ComputedTileInfo& info) {
+                if (info.kind == ComputedTileInfo::TileComputed && info.source.get() != requested)
+                    return;
+                tileFinished(weakSelf, posted, optimalSize, weakTracker, info);
+            });
         SharedPtr<imaging::RequestHandle> handle = source->requestTilesWithCallback(missingInSource, score, callback);
         if (!handle)
             continue;
@@ -768,6 +776,8 @@ void LazyMultiLayeredImage::tileArrived(const WeakPtr<LogicalImage>& weakSelf, c
         return;
     auto* sref = static_cast<LazyMultiLayeredImage*>(self.get());
     if (info.kind == ComputedTileInfo::RequestFinished) {
+        // What the request brought shows before its end is heard.
+        sref->announceArrivedAreas();
         auto it = sref->_computeTileMap.find(info.source);
         const ComputedTileInfo& ci = info;
         // An outdated set's end may come for a source already forgotten.
@@ -795,20 +805,35 @@ void LazyMultiLayeredImage::tileArrived(const WeakPtr<LogicalImage>& weakSelf, c
     }
     if (info.kind != ComputedTileInfo::TileComputed || info.status != ComputedTileInfo::Success)
         return;
-    {
-        struct Flag
-        {
-            bool& on;
-            ~Flag() { on = false; }
-        } reporting{sref->_reportingTile};
-        sref->_reportingTile = true;
-        sref->_onChanged.emit();
-    }
     const math::Recti r = info.source->tileRect(info.pos.x, info.pos.y);
     const Vec2i sourceSize = info.source->size();
     const GuiVec2 f(double(sref->size().x) / sourceSize.x, double(sref->size().y) / sourceSize.y);
-    sref->_onAreaChanged.emit(math::Recti(Vec2i(int(std::floor(r.xmin() * f.x)), int(std::floor(r.ymin() * f.y))),
-                                          Vec2i(int(std::ceil(r.xmax() * f.x)), int(std::ceil(r.ymax() * f.y)))));
+    const auto now = std::chrono::steady_clock::now();
+    if (sref->_arrivedAreas.empty())
+        sref->_firstArrival = now;
+    sref->_arrivedAreas.push_back(
+        math::Recti(Vec2i(int(std::floor(r.xmin() * f.x)), int(std::floor(r.ymin() * f.y))),
+                    Vec2i(int(std::ceil(r.xmax() * f.x)), int(std::ceil(r.ymax() * f.y)))));
+    if (std::chrono::duration<double>(now - sref->_firstArrival).count() >= sref->_arrivalBatchSeconds)
+        sref->announceArrivedAreas();
+}
+
+void LazyMultiLayeredImage::announceArrivedAreas()
+{
+    std::vector<math::Recti> areas;
+    areas.swap(_arrivedAreas);
+    for (const math::Recti& area : areas) {
+        {
+            struct Flag
+            {
+                bool& on;
+                ~Flag() { on = false; }
+            } reporting{_reportingTile};
+            _reportingTile = true;
+            _onChanged.emit();
+        }
+        _onAreaChanged.emit(area);
+    }
 }
 
 void LazyMultiLayeredImage::cancelRequests()

@@ -18,6 +18,7 @@
 #include "util/SharedPtr.h"
 #include "util/Signal.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -109,6 +110,8 @@ public:
     void setTileParamsFunction(const TileParamsFunction& function) { _tileParamsFunction = function; }
     void setSize(const math::Vec2i& size) { _size = size; }
     void setRequestsEnabled(bool flag) { _requestsEnabled = flag; }
+    // While a request runs, its arrived tiles are announced at most this often.
+    void setArrivalBatchSeconds(double seconds) { _arrivalBatchSeconds = seconds; }
     void suspendRequests(const SourcePtr& source);
     void resumeRequests(const SourcePtr& source);
 
@@ -195,11 +198,18 @@ protected:
     std::vector<AskedArea> _askedAreas;
     bool _reportingTile = false;
     bool _skippedWhileSuspended = false;
+    // Areas of arrived tiles not yet announced. Every announcement makes the views paint, on the
+    // GUI thread and on the processors the remaining tiles need: a request's tiles are announced
+    // together when it ends, and while it runs at most about every _arrivalBatchSeconds.
+    std::vector<math::Recti> _arrivedAreas;
+    std::chrono::steady_clock::time_point _firstArrival;
+    double _arrivalBatchSeconds = 0.1;
 
 private:
     void requestStep(Canvas* canvas, const math::ConvexPolygon<double>& drawnArea, const GuiTransform& toImage,
                      const GuiVec2& optimalSize, const util::SharedPtr<RequestTracker>& tracker);
     void connectImage(Layer& layer, const ImagePtr& img, bool firstLayer);
+    void announceArrivedAreas();
     static void emitWholeChange(LogicalImage& image);
     // The first layer's match for the rectangle; layers emptied by clearLayer are skipped.
     TileData findTile(const GuiRect& rect, const GuiVec2& optimalSize) const;
