@@ -15,7 +15,8 @@
 // --width=W --height=H (the window's client size, default 1600x1000), --gpu (the GPU filters, which
 // under Xvfb run on Mesa's software renderer; off by default), --present=pixels|connection|surface (how
 // frames reach the window: the changed area's pixels through shared memory where offered (default),
-// the same always through the connection, or the whole frame swapped onto the window surface).
+// the same always through the connection, or the whole frame swapped onto the window surface),
+// --dump=FILE.ppm (the window's pixels after the changes, to compare two builds' previews).
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -60,6 +61,7 @@
 
 // Last: its macros (None, Bool, Status) clash with names of the headers above.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 using namespace oru;
 using text::FastString;
@@ -287,12 +289,40 @@ private:
     double _firstStart = -1, _lastFinish = 0;
 };
 
+// The window's client area as a binary PPM.
+bool writeWindowPixels(unsigned long window, const std::string& path)
+{
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(pw::display(), window, &attributes))
+        return false;
+    XImage* image = XGetImage(pw::display(), window, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
+                              AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f) {
+        std::fprintf(f, "P6\n%d %d\n255\n", image->width, image->height);
+        for (int y = 0; y < image->height; ++y)
+            for (int x = 0; x < image->width; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                const unsigned char rgb[3] = {static_cast<unsigned char>((p & image->red_mask) >> 16),
+                                              static_cast<unsigned char>((p & image->green_mask) >> 8),
+                                              static_cast<unsigned char>(p & image->blue_mask)};
+                std::fwrite(rgb, 1, 3, f);
+            }
+        std::fclose(f);
+    }
+    XDestroyImage(image);
+    return f != nullptr;
+}
+
 struct Options
 {
     int threads = 0;
     int changes = 40;
     int width = 1600, height = 1000;
     bool gpu = false;
+    std::string dump;
     gui::GenericViewportWin32::Presentation presentation = gui::GenericViewportWin32::presentation();
 };
 
@@ -431,6 +461,16 @@ int run(const Options& options, const std::string& photo, const std::string& fol
             std::printf("\n");
         }
 
+        // The window's pixels after the changes, once everything has settled (busy indicator gone):
+        // two builds that must show the same preview are compared through these.
+        if (rc == 0 && !options.dump.empty()) {
+            for (double end = now() + 1.5; now() < end;)
+                watch.step();
+            XSync(pw::display(), False);
+            if (!writeWindowPixels(window->handle(), options.dump))
+                std::fprintf(stderr, "cannot write the window's pixels to %s\n", options.dump.c_str());
+        }
+
         // OK to the full-resolution result on disk.
         bool okRan = false;
         if (rc == 0) {
@@ -489,6 +529,8 @@ int main(int argc, char** argv)
             options.height = value("--height=");
         else if (a == "--gpu")
             options.gpu = true;
+        else if (a.rfind("--dump=", 0) == 0)
+            options.dump = a.substr(std::strlen("--dump="));
         else if (a == "--present=pixels")
             options.presentation = gui::GenericViewportWin32::Presentation::Automatic;
         else if (a == "--present=connection")
@@ -498,7 +540,7 @@ int main(int argc, char** argv)
         else {
             std::fprintf(stderr,
                          "usage: %s [--threads=N] [--changes=N] [--width=W --height=H] [--gpu]\n"
-                         "       [--present=pixels|connection|surface]\n"
+                         "       [--present=pixels|connection|surface] [--dump=FILE.ppm]\n"
                          "Run it under Xvfb, e.g. xvfb-run -a -s \"-screen 0 1920x1200x24\" %s\n",
                          argv[0], argv[0]);
             return 2;
