@@ -3,6 +3,7 @@
 #include "assert/Assert.h"
 #include "imaging/PixelFormatConvert.h"
 #include "filters/EightLanes.h"
+#include "filters/ScratchVector.h"
 #include "math/FastMath.h"
 
 #include <algorithm>
@@ -294,7 +295,7 @@ void solve(const GradfixSettings& s, float o, const float* l, float* u, int32_t 
   // The row sweeps run as column sweeps over the transposed block.
   const size_t size = size_t(n) * size_t(m), line = size_t(std::max(n, m));
   // Per-thread work buffers, each sample written before it is read.
-  thread_local std::vector<float> lT, uT, rows;
+  thread_local ScratchVector<float> lT, uT, rows;
   lT.resize(size), uT.resize(size), rows.resize(3 * line);
   transpose(l, lT.data(), n, m);
   const LinePivots alongRows(o, n), alongColumns(o, m);
@@ -370,7 +371,7 @@ template <bool Wide>
   if (n <= 0 || m <= 0) return false;
   // Per-thread work buffers: every sample is written before it is read, and a fresh pair per tile
   // costs page faults and zeroing on every tile.
-  thread_local std::vector<float> lBuffer, uBuffer;
+  thread_local ScratchVector<float> lBuffer, uBuffer;
   lBuffer.resize(size_t(n) * size_t(m));
   uBuffer.resize(lBuffer.size());
   float* const l = lBuffer.data();

@@ -3,6 +3,7 @@
 // for kernels that address their input with one pointer and one stride.
 
 #include "filtering/CPUFilter.h"
+#include "filters/ScratchVector.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -15,23 +16,7 @@ namespace oru::filtering {
 
 namespace detail {
 
-// Leaves new samples uninitialised: every sample of a region is written before it is read.
-template <class T> struct NoInitAllocator : std::allocator<T>
-{
-    template <class U> struct rebind
-    {
-        using other = NoInitAllocator<U>;
-    };
-    NoInitAllocator() = default;
-    template <class U> NoInitAllocator(const NoInitAllocator<U>&) noexcept {}
-    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
-    template <class U, class... A> void construct(U* p, A&&... a)
-    {
-        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-    }
-};
-
-template <class T> using RegionBuffer = std::vector<T, NoInitAllocator<T>>;
+template <class T> using RegionBuffer = ScratchVector<T>;
 
 // Buffers of finished regions, kept per worker thread: the next tile's region is then neither
 // allocated, faulted in nor zeroed again.
