@@ -122,14 +122,14 @@ ORU_AVX2 __m256 loadTwoEntries(const float* low, const float* high) {
   return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(low)), _mm_loadu_ps(high), 1);
 }
 
-// in[c][x] holds channel c of pixel x; out[x] gets red, green, blue and one unused lane. The grid
+// r, g and b hold eight pixels' channels; out[x] gets red, green, blue and one unused lane. The grid
 // positions are found for eight pixels at once; the blend then runs with the channels side by side,
 // two corners per register, since gathering each channel separately is slower on many processors.
-ORU_AVX2 void lookup8(const ColorCube& cube, const float (&in)[3][8], float (&out)[8][4]) {
+ORU_AVX2 void lookup8(const ColorCube& cube, __m256 r, __m256 g, __m256 b, float (&out)[8][4]) {
   const ColorCube::Size& size = cube.size();
-  const Axis8 ar = axisOf8(_mm256_load_ps(in[0]), size[0]);
-  const Axis8 ag = axisOf8(_mm256_load_ps(in[1]), size[1]);
-  const Axis8 ab = axisOf8(_mm256_load_ps(in[2]), size[2]);
+  const Axis8 ar = axisOf8(r, size[0]);
+  const Axis8 ag = axisOf8(g, size[1]);
+  const Axis8 ab = axisOf8(b, size[2]);
   // At most 256^3 entries of three floats: the float index fits 32 bits.
   const __m256i strideI = _mm256_set1_epi32(size[1] * size[2]);
   const __m256i strideJ = _mm256_set1_epi32(size[2]);
@@ -186,22 +186,33 @@ ORU_AVX2 void storePixels(const float (&v)[8][4], T* dst, int channels) {
 // Whole groups of eight pixels; returns how many pixels it did.
 template <class T>
 [[gnu::target("avx2")]] int applyLineAvx2(const ColorCube& cube, const T* src, T* dst, int count, int channels) {
-  using S = ChannelScale<T>;
   const bool alpha = channels == 4;
   const int done = count & ~7;
-  alignas(32) float in[3][8];
+  // Integer channels are widened here and scaled eight at a time below, as ChannelScale does.
+  using Wide = std::conditional_t<std::is_same_v<T, float>, float, int32_t>;
+  alignas(32) Wide in[3][8];
   alignas(32) float out[8][4];
   T a[8] = {};
   for (int x0 = 0; x0 < done; x0 += 8, src += 8 * channels, dst += 8 * channels) {
     // Every source pixel is read before any is written: the rows may be the same.
     for (int x = 0; x < 8; ++x) {
       const T* p = src + x * channels;
-      in[0][x] = S::in(p[0]);
-      in[1][x] = S::in(p[1]);
-      in[2][x] = S::in(p[2]);
+      in[0][x] = Wide(p[0]);
+      in[1][x] = Wide(p[1]);
+      in[2][x] = Wide(p[2]);
       if (alpha) a[x] = p[3];
     }
-    lookup8(cube, in, out);
+    __m256 v[3];
+    for (int c = 0; c < 3; ++c) {
+      if constexpr (std::is_same_v<T, float>) {
+        v[c] = _mm256_load_ps(in[c]);
+      } else {
+        constexpr float scale = std::is_same_v<T, uint8_t> ? 1.0f / 255.0f : 1.0f / 65535.0f;
+        v[c] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(in[c]))),
+                             _mm256_set1_ps(scale));
+      }
+    }
+    lookup8(cube, v[0], v[1], v[2], out);
     storePixels(out, dst, channels);
     if (alpha)
       for (int x = 0; x < 8; ++x) dst[x * channels + 3] = a[x];
