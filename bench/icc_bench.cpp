@@ -31,8 +31,8 @@ T spread(uint32_t h) {
   else return T(v * std::numeric_limits<T>::max() / 65535);
 }
 
-// Arguments: channels, then 0 for the best kernel or 1 for the scalar one. The counter s_per_pixel (seconds, so "18n" is 18 ns)
-// is the figure to compare.
+// Arguments: channels, then 0 for the best kernel or 1 for the scalar one. The counter s_per_pixel
+// is the figure to compare (in seconds: "18n" is 18 ns).
 template <class T>
 void BM_ApplyToLine(benchmark::State& state) {
   const int width = 4096;
