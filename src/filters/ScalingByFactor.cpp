@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "exception/Exception.h"
+#include "filters/CubicTaps.h"
 #include "imaging/Image.h"
 #include "imaging/ImageScalingOps.h"
 #include "imaging/ImageTile.h"
@@ -242,38 +243,6 @@ ImageTileGrid downscaleByTwoDecoded(const util::SharedPtr<imaging::Image>& image
 
 namespace {
 
-// Four taps per destination coordinate: the first source position (minus one) and its weights.
-struct CubicTaps
-{
-    std::vector<std::int32_t> index;
-    std::vector<float> weights;
-
-    void fill(std::int32_t c0, std::int32_t c1, float s)
-    {
-        index.resize(static_cast<std::size_t>(c1 - c0));
-        weights.resize(index.size() * 4);
-        for (std::int32_t c = c0; c < c1; ++c) {
-            const float u = (static_cast<float>(c) + 0.5f) * s;
-            const std::int32_t i = u - 0.5f >= 0.0f ? static_cast<std::int32_t>(u - 0.5f)
-                                                    : static_cast<std::int32_t>(u - 1.5f);
-            const float t = (u - static_cast<float>(i)) - 0.5f;
-            float* w = &weights[static_cast<std::size_t>(c - c0) * 4];
-            w[0] = ((2.0f - t) * t - 1.0f) * t * 0.5f;
-            w[1] = t * t * (3.0f * t - 5.0f) * 0.5f + 1.0f;
-            w[2] = ((4.0f - 3.0f * t) * t + 1.0f) * t * 0.5f;
-            w[3] = (((u - static_cast<float>(i)) - 1.5f) * t) * t * 0.5f;
-            index[static_cast<std::size_t>(c - c0)] = i;
-        }
-    }
-};
-
-// First tap minus one to just past the last tap of destination coordinates [c0, c1), unclamped.
-void cubicSpan(std::int32_t c0, std::int32_t c1, float s, std::int32_t& a, std::int32_t& b)
-{
-    a = static_cast<std::int32_t>(std::floor((static_cast<float>(c0) + 0.5f) * s - 0.5f)) - 1;
-    b = static_cast<std::int32_t>(std::floor((static_cast<float>(c1 - 1) + 0.5f) * s - 0.5f)) + 3;
-}
-
 // The four channels of an entry in one register, summed in a fixed order.
 inline __m128 cubicSum(const float* w, const float* a, const float* b, const float* c, const float* d)
 {
@@ -326,7 +295,7 @@ ImageTileGrid resampleBicubic(const util::SharedPtr<imaging::Image>& image, cons
         CubicTaps tx, ty;
         tx.fill(D.mins.x, D.maxs.x, scale.x);
         std::int32_t xa, xb;
-        cubicSpan(D.mins.x, D.maxs.x, scale.x, xa, xb);
+        CubicTaps::span(D.mins.x, D.maxs.x, scale.x, xa, xb);
         const std::int32_t colFirst = std::max(xa, 0), colEnd = std::min(xb, in.x);
         // Entry e of a line is source position xa - 1 + e; positions outside the image repeat its edge.
         std::vector<float> pixels(static_cast<std::size_t>(std::max(colEnd - colFirst, 1)) * 4);
@@ -343,7 +312,7 @@ ImageTileGrid resampleBicubic(const util::SharedPtr<imaging::Image>& image, cons
         std::vector<Piece> pieces;
         {
             std::int32_t ya, yb;
-            cubicSpan(D.mins.y, D.maxs.y, scale.y, ya, yb);
+            CubicTaps::span(D.mins.y, D.maxs.y, scale.y, ya, yb);
             const Recti S(Vec2i(colFirst, std::max(ya, 0)), Vec2i(colEnd, std::min(yb, in.y)));
             if (S.empty())
                 throw Exception("Image resampling: a destination tile lies outside the source");
@@ -357,7 +326,7 @@ ImageTileGrid resampleBicubic(const util::SharedPtr<imaging::Image>& image, cons
             const std::int32_t y1 = std::min(y0 + CubicBand, D.maxs.y);
             ty.fill(y0, y1, scale.y);
             std::int32_t ya, yb;
-            cubicSpan(y0, y1, scale.y, ya, yb);
+            CubicTaps::span(y0, y1, scale.y, ya, yb);
             const std::int32_t rowFirst = std::max(ya, 0), rowEnd = std::min(yb, in.y);
             if (rowFirst >= rowEnd)
                 throw Exception("Image resampling: a destination tile lies outside the source");
