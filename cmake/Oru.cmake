@@ -117,7 +117,7 @@ function(oru_test)
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
-  # In the sanitizer build the test code itself is optimised less than the libraries it tests: the
+  # In the sanitizer build the test code stays at -O1 even where the libraries' level is raised: the
   # checks are the same, and the test files, most of the build's work, compile a third faster.
   target_compile_options(${ARG_NAME} PRIVATE $<$<CONFIG:ci>:-O1>)
   # ctest starts a test program once per test. A position-independent program of this size spent
