@@ -16,10 +16,12 @@
 #include "thread/sync/Mutex.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <future>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -98,18 +100,72 @@ const TransferSetting& transferSetting(const char* name)
     return kTransfers[0];
 }
 
-// The texture's level 0 scaled to each size, down to 1 x 1.
-ImagePyramid::Ptr scaledTexturePyramid(const Image::Ptr& texture, Vec2i start)
+// For each start size, the texture scaled to it and to each halving of it down to 1 x 1. Every
+// level is scaled from the texture itself and is one tile, so one after another they ran on a
+// single thread while the pre-processing waited for them: they are computed side by side.
+std::vector<ImagePyramid::Ptr> scaledTexturePyramids(const Image::Ptr& texture, const std::vector<Vec2i>& starts)
 {
-    ImageList levels;
-    for (Vec2i size : textureLevelSizes(start)) {
-        Image::Ptr scaled = Image::create(filtering::ScaledImageSource::create(texture, size, Vec2i(1024, 1024)));
-        Image::Ptr whole = filtering::computeWholeImage(scaled);
-        if (!whole)
-            throw imgio::ImageIOException("the texture could not be scaled");
-        levels.push_back(whole);
+    struct Level
+    {
+        std::size_t pyramid;
+        std::size_t index;
+        Vec2i size;
+        Image::Ptr image;
+    };
+    std::vector<Level> levels;
+    for (std::size_t p = 0; p < starts.size(); ++p) {
+        const std::vector<Vec2i> sizes = textureLevelSizes(starts[p]);
+        for (std::size_t i = 0; i < sizes.size(); ++i)
+            levels.push_back({p, i, sizes[i], {}});
     }
-    return ImagePyramid::fromLevels(levels);
+    // Largest first: the last level taken should be a small one.
+    std::stable_sort(levels.begin(), levels.end(), [](const Level& a, const Level& b) {
+        return std::int64_t(a.size.x) * a.size.y > std::int64_t(b.size.x) * b.size.y;
+    });
+    std::atomic<std::size_t> next{0};
+    auto drain = [&] {
+        for (std::size_t i = next++; i < levels.size(); i = next++) {
+            Image::Ptr scaled =
+                Image::create(filtering::ScaledImageSource::create(texture, levels[i].size, Vec2i(1024, 1024)));
+            levels[i].image = filtering::computeWholeImage(scaled);
+            if (!levels[i].image)
+                throw imgio::ImageIOException("the texture could not be scaled");
+        }
+    };
+    const std::size_t helpers =
+        std::min<std::size_t>(levels.size() > 0 ? levels.size() - 1 : 0,
+                              std::max<std::size_t>(std::thread::hardware_concurrency(), 2) - 1);
+    std::vector<std::future<void>> running;
+    for (std::size_t h = 0; h < helpers; ++h)
+        running.push_back(std::async(std::launch::async, drain));
+    std::exception_ptr error;
+    try {
+        drain();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // Every helper ends before the levels they write to go away.
+    for (std::future<void>& f : running) {
+        try {
+            f.get();
+        } catch (...) {
+            if (!error)
+                error = std::current_exception();
+        }
+    }
+    if (error)
+        std::rethrow_exception(error);
+
+    std::vector<ImageList> lists(starts.size());
+    std::sort(levels.begin(), levels.end(), [](const Level& a, const Level& b) {
+        return a.pyramid != b.pyramid ? a.pyramid < b.pyramid : a.index < b.index;
+    });
+    for (Level& level : levels)
+        lists[level.pyramid].push_back(std::move(level.image));
+    std::vector<ImagePyramid::Ptr> pyramids;
+    for (const ImageList& list : lists)
+        pyramids.push_back(ImagePyramid::fromLevels(list));
+    return pyramids;
 }
 
 } // namespace
@@ -237,12 +293,15 @@ InputImageData computeInputImageData(const plugin_common::BaseImageHandler::Ptr&
                     return levels;
                 }
                 const Vec2i native = texture->size();
+                std::vector<Vec2i> starts;
                 for (const Vec2i& s : sizes) {
                     const float factor = static_cast<float>(s.x) / static_cast<float>(sizes.front().x);
-                    const Vec2i start(static_cast<std::int32_t>(static_cast<float>(native.x) * factor),
-                                      static_cast<std::int32_t>(static_cast<float>(native.y) * factor));
-                    levels.emplace_back(s, scaledTexturePyramid(texture, start));
+                    starts.emplace_back(static_cast<std::int32_t>(static_cast<float>(native.x) * factor),
+                                        static_cast<std::int32_t>(static_cast<float>(native.y) * factor));
                 }
+                const std::vector<ImagePyramid::Ptr> pyramids = scaledTexturePyramids(texture, starts);
+                for (std::size_t k = 0; k < sizes.size(); ++k)
+                    levels.emplace_back(sizes[k], pyramids[k]);
             } catch (const imgio::ImageIOException& e) {
                 ORU_LOG(debug::LogError, "could not create texture %*, err %*") % i % e.what();
                 levels.clear();
