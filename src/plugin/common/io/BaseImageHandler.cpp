@@ -29,6 +29,7 @@
 #include "thread/sync/Mutex.h"
 
 #include <cmath>
+#include <future>
 
 namespace oru::plugin_common {
 
@@ -253,32 +254,53 @@ void BaseImageHandler::setImage(const ImageFileAbstraction::Ptr& file, const Vec
             screen = filters::createScaledImagePyramid(screenImage, gamma, gamma, progress);
         } else {
             // The photograph goes into linear light once: the full pyramid, the screen image and
-            // its pyramid are all made from that one linear pyramid.
-            ImagePyramid::Ptr linear = linearPyramid(working, gamma, progress);
-            full = encodedPyramid(linear, working, gamma);
-            showStep("Scaling image");
-            // The smallest linear level that still covers the screen size: the halvings down to it
-            // are the ones scaling the whole image would make.
-            Image::Ptr from = linear->getLevel(0);
-            for (std::int32_t i = 1; i < linear->levelCount(); ++i) {
-                const Vec2i s = linear->getLevel(i)->size();
-                if (s.x < screenSize.x || s.y < screenSize.y)
-                    break;
-                from = linear->getLevel(i);
+            // its pyramid are all made from that one linear pyramid. The full pyramid and the
+            // screen's images depend on each other only through it, so they are made side by
+            // side: each alone left most workers idle at its small, single-tile levels.
+            const Vec2i half((working->size().x + 1) / 2, (working->size().y + 1) / 2);
+            // Scaled from the photograph itself when its first halving no longer covers the screen
+            // size: its samples are decoded into linear light as they are read (a float copy would
+            // be twice the size of the 16-bit photograph), and the linear pyramid is not waited for.
+            const bool fromPhotograph = half.x < screenSize.x || half.y < screenSize.y;
+            ImagePyramid::Ptr linear;
+            std::future<ImagePyramid::Ptr> fullJob;
+            if (fromPhotograph) {
+                fullJob = std::async(std::launch::async, [&working, gamma] {
+                    return encodedPyramid(linearPyramid(working, gamma, {}), working, gamma);
+                });
+            } else {
+                linear = linearPyramid(working, gamma, progress);
+                fullJob = std::async(std::launch::async, [&linear, &working, gamma] {
+                    return encodedPyramid(linear, working, gamma);
+                });
             }
-            // From the photograph itself, its samples are decoded into linear light as they are
-            // read: a float copy would be twice the size of the 16-bit photograph.
-            const Image::Ptr scaled = from == linear->getLevel(0)
-                                          ? filters::scaleImageBicubicLinear(working, screenSize, gamma, false)
-                                          : filters::scaleImageBicubic(from, screenSize, 1.0f, 1.0f);
-            // The linear levels are done with: level 0 of them is as large as the photograph.
-            from.reset();
-            linear.reset();
+            showStep("Scaling image");
+            Image::Ptr scaled;
+            if (fromPhotograph) {
+                scaled = filters::scaleImageBicubicLinear(working, screenSize, gamma, false);
+            } else {
+                // The smallest linear level that still covers the screen size: the halvings down
+                // to it are the ones scaling the whole image would make.
+                Image::Ptr from = linear->getLevel(1);
+                for (std::int32_t i = 2; i < linear->levelCount(); ++i) {
+                    const Vec2i s = linear->getLevel(i)->size();
+                    if (s.x < screenSize.x || s.y < screenSize.y)
+                        break;
+                    from = linear->getLevel(i);
+                }
+                scaled = filters::scaleImageBicubic(from, screenSize, 1.0f, 1.0f);
+            }
+            std::future<Image::Ptr> encoding = std::async(std::launch::async, [&scaled, &working, gamma] {
+                return filtering::computeWholeImage(
+                    filters::applyGammaToFormat(scaled, 1.0f / gamma, working->source()->pixelFormat()));
+            });
             const ImagePyramid::Ptr screenLinear = linearPyramidFromLinear(scaled, progress);
-            screenImage = filtering::computeWholeImage(
-                filters::applyGammaToFormat(scaled, 1.0f / gamma, working->source()->pixelFormat()));
+            screenImage = encoding.get();
             showStep("Preparing images.");
             screen = encodedPyramid(screenLinear, screenImage, gamma);
+            full = fullJob.get();
+            // The linear levels are done with: level 1 of them is a quarter of the photograph in floats.
+            linear.reset();
         }
         {
             thread::ScopedLock lock(_impl->mutex);

@@ -198,6 +198,28 @@ TEST_F(BaseImageHandlerTest, AScreenImageLargerThanTheFirstHalvingIsScaledFromTh
     EXPECT_TRUE(rgb16Samples(screen) == rgb16Samples(expected));
 }
 
+TEST_F(BaseImageHandlerTest, AScreenImageWithinTheFirstHalvingIsScaledFromThatLevel)
+{
+    // 800 x 600 fits in the first halving (1000 x 750) but not the second: the screen image is
+    // scaled from the linear level 1, and the full pyramid's levels are the linear ones encoded,
+    // though the two are made side by side.
+    const Image::Ptr image = gradient<std::uint16_t, 3>(2000, 1500);
+    auto handler = BaseImageHandler::create(fileOf(image), Vec2i(500, 300), 1.0, 1.0);
+    const auto inputs = handler->getInputPyramids();
+    ASSERT_EQ(inputs[1]->getLevel(0)->size(), Vec2i(800, 600));
+
+    const Image::Ptr working =
+        manager->convertFromInputToWorkingColorSpace(image, icc::ColorProfile::fromStandard(icc::SRGB), true);
+    const float gamma = manager->gamma();
+    const ImagePyramid::Ptr linear = filters::buildLinearPyramid(working, gamma, {});
+    const Image::Ptr expected = filters::applyGammaToFormat(
+        filters::scaleImageBicubic(linear->getLevel(1), Vec2i(800, 600), 1.0f, 1.0f), 1.0f / gamma, imaging::PfRGB16);
+    EXPECT_TRUE(rgb16Samples(inputs[1]->getLevel(0)) == rgb16Samples(expected));
+    ASSERT_EQ(inputs[0]->getLevel(1)->size(), Vec2i(1000, 750));
+    EXPECT_TRUE(rgb16Samples(inputs[0]->getLevel(1)) ==
+                rgb16Samples(filters::applyGammaToFormat(linear->getLevel(1), 1.0f / gamma, imaging::PfRGB16)));
+}
+
 TEST_F(BaseImageHandlerTest, AlphaIsSplitOffTheInputsAndPutBackOnTheResults)
 {
     auto handler = BaseImageHandler::create(fileOf(gradient<std::uint8_t, 4>(300, 200)), Vec2i(1000, 800), 1, 1);
