@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
+
 #include <tiffio.h>
 
 #include "assert/Assert.h"
@@ -164,6 +166,40 @@ template <class Read> void readOrZero(std::uint8_t* buffer, std::size_t bytes, t
     }
 }
 
+// The strip buffers of a load: mapped with all their pages at once. Written page by page they
+// fault in one at a time, which on virtual machines costs more than the reading itself.
+class StripBuffers
+{
+public:
+    explicit StripBuffers(std::size_t bytes) : _bytes(std::max<std::size_t>(bytes, 1))
+    {
+        void* p = ::mmap(nullptr, _bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) {
+            _heap.reset(new std::uint8_t[_bytes]);
+            _data = _heap.get();
+            return;
+        }
+        _data = static_cast<std::uint8_t*>(p);
+#ifdef MADV_POPULATE_WRITE
+        // A hint: where it fails the pages fault in as they are written.
+        ::madvise(p, _bytes, MADV_POPULATE_WRITE);
+#endif
+    }
+    ~StripBuffers()
+    {
+        if (!_heap)
+            ::munmap(_data, _bytes);
+    }
+    StripBuffers(const StripBuffers&) = delete;
+    StripBuffers& operator=(const StripBuffers&) = delete;
+
+    std::uint8_t* get() const { return _data; }
+
+private:
+    std::size_t _bytes;
+    std::unique_ptr<std::uint8_t[]> _heap;
+    std::uint8_t* _data = nullptr;
+};
 
 // A view of the loader's stream with a position of its own, so that several libtiff handles read
 // the one file side by side: each read seeks and reads under the lock the views share.
@@ -312,7 +348,7 @@ std::uint32_t rowsPerStrip(TIFF* tif)
 // reused buffers: while the rows of one batch go to the tiles, the next batch is read.
 constexpr std::size_t kStripBatchBytes = std::size_t(4) << 20;
 // The most that one batch of strips decoded side by side may take.
-constexpr std::size_t kParallelBatchBytes = std::size_t(32) << 20;
+constexpr std::size_t kParallelBatchBytes = std::size_t(16) << 20;
 
 // The strips of a contiguous image decoded on the pool, each thread with a handle of its own.
 // stripBytes is the room of one strip; packed, the rows of consecutive strips follow one another.
@@ -330,7 +366,7 @@ ImageSource::Ptr decodeContigStrips(TiffLoader::Impl& d, std::uint32_t pf, Decod
     wanted = std::min(wanted, std::max<std::size_t>(kParallelBatchBytes / std::max<std::size_t>(stripBytes, 1), 1));
     const std::uint32_t batch = static_cast<std::uint32_t>(std::clamp<std::size_t>(wanted, 1, strips));
     const std::size_t batchBytes = stripBytes * batch;
-    std::unique_ptr<std::uint8_t[]> buffers(new std::uint8_t[batchBytes * (strips > batch ? 2 : 1)]);
+    StripBuffers buffers(batchBytes * (strips > batch ? 2 : 1));
 
     // Decodes the strips from `first` on (at most one batch) into buffer `b`; returns how many.
     auto decodeBatch = [&](std::uint32_t first, int b) -> std::uint32_t {
@@ -403,7 +439,7 @@ ImageSource::Ptr readContigStrips(TiffLoader::Impl& d, std::uint32_t pf, const P
     }
     // Every byte of them that is read is first written: by a strip read in full, or by the zeros
     // under a short one.
-    std::unique_ptr<std::uint8_t[]> buffers(new std::uint8_t[batchBytes * (strips > batch ? 2 : 1)]);
+    StripBuffers buffers(batchBytes * (strips > batch ? 2 : 1));
 
     // Reads the strips from `first` on (at most one batch) into buffer `b`; returns the rows read.
     auto readBatch = [&](std::uint32_t first, int b) -> std::uint32_t {
