@@ -171,8 +171,12 @@ BaseImageHandler::BaseImageHandler() : _impl(new Impl)
 BaseImageHandler::~BaseImageHandler()
 {
     ORU_LOG(debug::LogDebug, "Delete BaseImageHandler");
+    // Trimming the heap costs tens of milliseconds on the GUI thread, and the placeholder handler
+    // that the first opened image replaces frees nothing worth it.
+    const bool heldImages = _impl->fullInput || _impl->screenInput || _impl->presetInput;
     clearImages();
-    imaging::returnFreedMemory();
+    if (heldImages)
+        imaging::returnFreedMemory();
 }
 
 BaseImageHandler::Ptr BaseImageHandler::create()
