@@ -43,6 +43,9 @@ std::atomic<std::uint32_t> g_readOps{0}, g_writeOps{0}, g_readKB{0}, g_writeKB{0
 
 std::atomic<IMemoryManagerObserver*> g_observer{nullptr};
 
+// Set by nmFillScope: recycled pages committed on this thread are handed over uncleared.
+thread_local bool t_filledByOwner = false;
+
 struct LruList;
 
 } // namespace
@@ -636,8 +639,9 @@ private:
         // An object of zero pages still gets an address of its own.
         const std::uint64_t length = bytes ? bytes : _pageSize;
         if (void* p = takeSpare(length)) {
-            // A new object reads as zeros, as a fresh mapping would.
-            std::memset(p, 0, length);
+            // A new object reads as zeros, as a fresh mapping would, unless its owner fills it.
+            if (!t_filledByOwner)
+                std::memset(p, 0, length);
             return p;
         }
         void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -1167,6 +1171,16 @@ nmLevels nmGetLevels()
 std::string nmSwapFilePath()
 {
     return manager().swapFilePath();
+}
+
+nmFillScope::nmFillScope() : _saved(t_filledByOwner)
+{
+    t_filledByOwner = true;
+}
+
+nmFillScope::~nmFillScope()
+{
+    t_filledByOwner = _saved;
 }
 
 std::uint64_t nmReleaseSpare()

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -308,6 +309,33 @@ TEST_F(CacheManagerTest, ALongerSpareServesAShorterBlockFromItsHead)
     EXPECT_EQ(nmReleaseSpare(), std::uint64_t(block + quarter));
     EXPECT_FALSE(mapped(whole.p));
     EXPECT_FALSE(mapped(tail.p));
+}
+
+// An owner that fills its block takes recycled pages as they are; every other block reads as zeros.
+TEST_F(CacheManagerTest, RecycledPagesAreClearedUnlessTheOwnerFillsThem)
+{
+    nmSetMemoryLimit(64);
+    nmReleaseSpare();
+    const std::uint32_t block = 1u << 20;
+    const auto firstByte = [&](bool filled, unsigned char write) {
+        std::optional<nmFillScope> scope;
+        if (filled)
+            scope.emplace();
+        nmHandle h = nullptr;
+        void* p = nullptr;
+        EXPECT_EQ(nmAlloc(block, 0, &h, "t"), NM_SUCCESS);
+        EXPECT_EQ(nmLock(h, NM_LOCK_WRITE, &p), NM_SUCCESS);
+        scope.reset();
+        const unsigned char seen = static_cast<unsigned char*>(p)[block - 1];
+        std::memset(p, write, block);
+        EXPECT_EQ(nmUnlock(h), NM_SUCCESS);
+        EXPECT_EQ(nmFree(h), NM_SUCCESS);
+        return seen;
+    };
+    EXPECT_EQ(firstByte(true, 0x5A), 0);    // a fresh mapping
+    EXPECT_EQ(firstByte(true, 0x3C), 0x5A); // the same pages, uncleared
+    EXPECT_EQ(firstByte(false, 0x77), 0);   // cleared again outside the scope
+    EXPECT_EQ(firstByte(false, 0), 0);
 }
 
 TEST_F(CacheManagerTest, WrittenBehindObjectsComeBackFromTheSwapFile)
