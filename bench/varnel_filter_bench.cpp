@@ -144,6 +144,8 @@ void BM_CentralConversionRow(benchmark::State& state)
     for (int i = 0; i < kCentralSourceCount; ++i)
         used[i] = centralUsesSource(i, p, &handle, recordCount);
     for (auto _ : state) {
+        // Once per block, as the filter does once per tile.
+        const CentralConversion::ColumnTerms columns = conversion.columnTerms(2048, w);
         for (int y = 0; y < h; ++y) {
             CentralConversionRow row;
             row.layout = CentralInputLayout::Rgba16;
@@ -151,7 +153,7 @@ void BM_CentralConversionRow(benchmark::State& state)
             row.denoised = used[kDenoisedImage] ? denoised.data() + 3 * w * y : nullptr;
             for (int k = 0; k < 7; ++k)
                 row.planes[k] = used[kSinterImage1 + k] ? planes.data() + (k * h + y) * w : nullptr;
-            conversion.convertRow(row, w, 2048, 1024 + y, out.data() + 4 * w * y);
+            conversion.convertRow(row, w, 2048, 1024 + y, out.data() + 4 * w * y, &columns);
         }
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "assert/Assert.h"
 #include "math/FastMath.h"
@@ -478,6 +483,13 @@ ORU_LANES F colorFilter(F r, F g, F b, F w, float hue, float s, const float sens
   return (w + sum * ((t * -1.8f) * sat)) - ((t + t) * sat) * (c * s);
 }
 
+// N floats from memory, unaligned.
+ORU_LANES F load(const float* p) {
+  F v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+
 // Exponent ratios of additive changes d to the value K (iL = 1 / log of K); r0 where d is zero.
 template <class F>
 struct LogRatios {
@@ -537,11 +549,11 @@ CentralConversion::RowTerms CentralConversion::rowTerms(int y) const {
 }
 
 template <class F4>
-[[gnu::always_inline]] inline void CentralConversion::convertLanes(const CentralPixelLanes<F4>& in, int x,
-                                                                   const RowTerms& row, float* outRgba) const {
+[[gnu::always_inline]] inline F4 CentralConversion::convertLanes(const CentralPixelLanes<F4>& in, int x,
+                                                                 const RowTerms& row, const ColumnTerms& columns,
+                                                                 int c) const {
   using I4 = quad::IOf<F4>;
   using U4 = quad::UOf<F4>;
-  constexpr int N = quad::Lanes<F4>::N;
   const F4 zero = quad::splat<F4>(0.0f);
   // 1-4: inputs and their differences to the luma.
   const F4 Y = (0.299f * in.r + 0.587f * in.g) + 0.114f * in.b;
@@ -564,11 +576,10 @@ template <class F4>
   const F4 eMin = Emin * (clamp01(-_aB) * 0.666f);
   // 9-11: brightness exponent, vignette, burned edges.
   const I4 xi = quad::laneIndex<F4>(x);
-  const F4 xf = __builtin_convertvector(xi, F4);
   F4 Wd = quad::splat<F4>((-_gB - _aB * 0.2f) - 0.0f);
   if (_vignette) {
-    const F4 p = quad::fastPow(quad::fastPow(quad::absOf(xf - _cx) * _irx, quad::splat<F4>(_shape)) + row.vignettePower,
-                               quad::splat<F4>(_is)) * _k;
+    const F4 p =
+        quad::fastPow(quad::load<F4>(columns.vignettePower.data() + c) + row.vignettePower, quad::splat<F4>(_is)) * _k;
     const F4 pn = p / _norm;
     const F4 hv = (pn > _a8) & (1.0f - _a8 > 0.0f ? -1 : 0) ? (pn - _a8) / (1.0f - _a8) : zero;
     U4 h = (row.hash + reinterpret_cast<U4>(xi)) * 1025u;
@@ -582,11 +593,10 @@ template <class F4>
     Wd = Wd - ((u * 4.344412e-06f + quad::vignetteFalloff(hv)) - 0.0066665f) * _vS;
   }
   if (_burnedEdges) {
-    const float iW = 1.0f / _w;
     Wd = Wd + row.edgeTop;
     Wd = Wd + row.edgeBottom;
-    Wd = Wd + quad::burnedEdge(xf * iW, _beStrength[0], _beSize[0], _beTransition[0]);
-    Wd = Wd + quad::burnedEdge((_w - xf) * iW, _beStrength[1], _beSize[1], _beTransition[1]);
+    Wd = Wd + quad::load<F4>(columns.edgeLeft.data() + c);
+    Wd = Wd + quad::load<F4>(columns.edgeRight.data() + c);
   }
   // 12-13: the additive changes as exponent ratios.
   const F4 K = Wd > 0.0f ? (1.0f - Wd * 0.1f) * Y : Y;
@@ -648,28 +658,71 @@ template <class F4>
     L = quad::protectedPower(L, quad::clamp01(quad::absOf(at)), sE, _pS, _pH);
   }
   // 21: no selective colorization without control points.
-  for (int j = 0; j < N; ++j) {
-    float* out = outRgba + 4 * j;
-    out[0] = L[j];
-    out[1] = L[j];
-    out[2] = L[j];
-    out[3] = 1.0f;
-  }
+  return L;
 }
 
 Rgb CentralConversion::convertPixel(const CentralPixelInput& in, float x, float y) const {
   return convert(in, x, y, math::rowHash(static_cast<int>(y)), std::fabs(y - _cy) * _iry);
 }
 
+CentralConversion::ColumnTerms CentralConversion::columnTerms(int x0, int count) const {
+  ColumnTerms t;
+  t.x0 = x0;
+  t.count = count;
+  if (_vignette) {
+    t.vignettePower.resize(static_cast<size_t>(count));
+    for (int j = 0; j < count; ++j)
+      t.vignettePower[j] = fastPow(std::fabs(static_cast<float>(x0 + j) - _cx) * _irx, _shape);
+  }
+  if (_burnedEdges) {
+    t.edgeLeft.resize(static_cast<size_t>(count));
+    t.edgeRight.resize(static_cast<size_t>(count));
+    const float iW = 1.0f / _w;
+    for (int j = 0; j < count; ++j) {
+      const float x = static_cast<float>(x0 + j);
+      t.edgeLeft[j] = burnedEdge(x * iW, _beStrength[0], _beSize[0], _beTransition[0]);
+      t.edgeRight[j] = burnedEdge((_w - x) * iW, _beStrength[1], _beSize[1], _beTransition[1]);
+    }
+  }
+  return t;
+}
+
+namespace {
+
+constexpr float kScale8 = 0.003921569f;
+constexpr float kScale16 = 1.5259022e-05f;
+
+// One pixel's colour from a row of the input layout, scaled to [0, 1].
+template <CentralInputLayout Layout>
+[[gnu::always_inline]] inline void readColour(const void* input, int i, float& r, float& g, float& b) {
+  if constexpr (Layout == CentralInputLayout::Rgb8) {
+    const uint8_t* p = static_cast<const uint8_t*>(input) + 3 * i;
+    r = p[0] * kScale8;
+    g = p[1] * kScale8;
+    b = p[2] * kScale8;
+  } else if constexpr (Layout == CentralInputLayout::Rgba16 || Layout == CentralInputLayout::Rgb16) {
+    const uint16_t* p = static_cast<const uint16_t*>(input) + (Layout == CentralInputLayout::Rgb16 ? 3 : 4) * i;
+    r = p[0] * kScale16;
+    g = p[1] * kScale16;
+    b = p[2] * kScale16;
+  } else {
+    const float* p = static_cast<const float*>(input) + 4 * i;
+    r = p[0];
+    g = p[1];
+    b = p[2];
+  }
+}
+
+}  // namespace
+
 template <class F, CentralInputLayout Layout>
 [[gnu::always_inline]] inline void CentralConversion::convertRowLanes(const CentralConversionRow& row, int& j,
-                                                                      int count, int x0, int y,
-                                                                      float* outRgba) const {
+                                                                      int count, int x0, int y, float* outRgba,
+                                                                      const ColumnTerms& columns) const {
   constexpr int N = quad::Lanes<F>::N;
-  constexpr float k8 = 0.003921569f;
-  constexpr float k16 = 1.5259022e-05f;
   const RowTerms terms = rowTerms(y);
   const uint16_t* const* planes = row.planes;
+  const int c0 = x0 - columns.x0;
   CentralPixelLanes<F> q;
   q.r = q.g = q.b = q.c0 = q.c1 = q.c2 = quad::splat<F>(0.0f);
   for (int k = 0; k < 7; ++k) {
@@ -679,53 +732,163 @@ template <class F, CentralInputLayout Layout>
   for (; j + N <= count; j += N) {
     for (int l = 0; l < N; ++l) {
       const int i = j + l;
-      if constexpr (Layout == CentralInputLayout::Rgb8) {
-        const uint8_t* p = static_cast<const uint8_t*>(row.input) + 3 * i;
-        q.r[l] = p[0] * k8;
-        q.g[l] = p[1] * k8;
-        q.b[l] = p[2] * k8;
-      } else if constexpr (Layout == CentralInputLayout::Rgba16 || Layout == CentralInputLayout::Rgb16) {
-        const uint16_t* p = static_cast<const uint16_t*>(row.input) + (Layout == CentralInputLayout::Rgb16 ? 3 : 4) * i;
-        q.r[l] = p[0] * k16;
-        q.g[l] = p[1] * k16;
-        q.b[l] = p[2] * k16;
-      } else {
-        const float* p = static_cast<const float*>(row.input) + 4 * i;
-        q.r[l] = p[0];
-        q.g[l] = p[1];
-        q.b[l] = p[2];
-      }
+      float r, g, b;
+      readColour<Layout>(row.input, i, r, g, b);
+      q.r[l] = r;
+      q.g[l] = g;
+      q.b[l] = b;
       if (row.denoised) {
         const uint16_t* p = row.denoised + row.denoisedStride * i;
-        q.c0[l] = p[0] * k16;
-        q.c1[l] = p[1] * k16;
-        q.c2[l] = p[2] * k16;
+        q.c0[l] = p[0] * kScale16;
+        q.c1[l] = p[1] * kScale16;
+        q.c2[l] = p[2] * kScale16;
       }
     }
     for (int k = 0; k < 7; ++k)
       if (planes[k]) {
         const uint16_t* p = planes[k] + j;
         for (int l = 0; l < N; ++l) q.planes[k][l] = float(p[l]);
-        q.planes[k] = q.planes[k] * k16;
+        q.planes[k] = q.planes[k] * kScale16;
       }
-    convertLanes<F>(q, x0 + j, terms, outRgba + 4 * j);
+    const F L = convertLanes<F>(q, x0 + j, terms, columns, c0 + j);
+    for (int l = 0; l < N; ++l) {
+      float* out = outRgba + 4 * (j + l);
+      out[0] = L[l];
+      out[1] = L[l];
+      out[2] = L[l];
+      out[3] = 1.0f;
+    }
   }
 }
 
 #if defined(__x86_64__)
+namespace {
+
+// Channel c of eight pixels of C 16-bit channels each (8 * C values from p), as 32-bit integers: one
+// byte shuffle per 16 bytes read picks the channel's values, the shuffles are merged by or.
+template <int C>
+struct ChannelMasks {
+  alignas(16) uint8_t m[3][C][16];
+  constexpr ChannelMasks() : m{} {
+    for (int c = 0; c < 3; ++c)
+      for (int v = 0; v < C; ++v)
+        for (int k = 0; k < 8; ++k) {
+          const int index = k * C + c - 8 * v;  // the value's place in the v-th 16 bytes
+          const bool here = index >= 0 && index < 8;
+          m[c][v][2 * k] = here ? static_cast<uint8_t>(2 * index) : 0x80;
+          m[c][v][2 * k + 1] = here ? static_cast<uint8_t>(2 * index + 1) : 0x80;
+        }
+  }
+};
+template <int C>
+constexpr ChannelMasks<C> kChannelMasks{};
+
+template <int C>
+[[gnu::target("avx2"), gnu::always_inline]] inline void channels16(const uint16_t* p, __m256& r, __m256& g,
+                                                                   __m256& b) {
+  __m128i v[C];
+  for (int k = 0; k < C; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p) + k);
+  __m256* out[3] = {&r, &g, &b};
+  for (int c = 0; c < 3; ++c) {
+    __m128i x = _mm_shuffle_epi8(v[0], _mm_load_si128(reinterpret_cast<const __m128i*>(kChannelMasks<C>.m[c][0])));
+    for (int k = 1; k < C; ++k)
+      x = _mm_or_si128(x, _mm_shuffle_epi8(v[k], _mm_load_si128(reinterpret_cast<const __m128i*>(kChannelMasks<C>.m[c][k]))));
+    *out[c] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(x)), _mm256_set1_ps(kScale16));
+  }
+}
+
+// The same for eight pixels of three 8-bit channels (24 bytes from p: 16, then 8).
+struct ByteChannelMasks {
+  alignas(16) uint8_t m[3][2][16];
+  constexpr ByteChannelMasks() : m{} {
+    for (int c = 0; c < 3; ++c)
+      for (int k = 0; k < 16; ++k) {
+        const int index = 3 * k + c;
+        m[c][0][k] = k < 8 && index < 16 ? static_cast<uint8_t>(index) : 0x80;
+        m[c][1][k] = k < 8 && index >= 16 ? static_cast<uint8_t>(index - 16) : 0x80;
+      }
+  }
+};
+constexpr ByteChannelMasks kByteChannelMasks{};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline void channels8(const uint8_t* p, __m256& r, __m256& g, __m256& b) {
+  const __m128i v[2] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16))};
+  __m256* out[3] = {&r, &g, &b};
+  for (int c = 0; c < 3; ++c) {
+    const __m128i x =
+        _mm_or_si128(_mm_shuffle_epi8(v[0], _mm_load_si128(reinterpret_cast<const __m128i*>(kByteChannelMasks.m[c][0]))),
+                     _mm_shuffle_epi8(v[1], _mm_load_si128(reinterpret_cast<const __m128i*>(kByteChannelMasks.m[c][1]))));
+    *out[c] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(x)), _mm256_set1_ps(kScale8));
+  }
+}
+
+// Eight grey values as eight RGBA pixels (L, L, L, 1).
+[[gnu::target("avx2"), gnu::always_inline]] inline void storeGrey(__m256 L, float* out) {
+  const __m256 one = _mm256_set1_ps(1.0f);
+  for (int k = 0; k < 4; ++k) {
+    const __m256i index = _mm256_setr_epi32(2 * k, 2 * k, 2 * k, 2 * k, 2 * k + 1, 2 * k + 1, 2 * k + 1, 2 * k + 1);
+    _mm256_storeu_ps(out + 8 * k, _mm256_blend_ps(_mm256_permutevar8x32_ps(L, index), one, 0x88));
+  }
+}
+
+}  // namespace
+
+// The loop of convertRowLanes in eight lanes, with integer inputs read by shuffles rather than value by
+// value and the results written by permutes: the conversion itself is the same code.
 template <CentralInputLayout Layout>
 void CentralConversion::convertRowAvx2(const CentralConversionRow& row, int& j, int count, int x0, int y,
-                                       float* outRgba) const {
-  convertRowLanes<quad::F8, Layout>(row, j, count, x0, y, outRgba);
+                                       float* outRgba, const ColumnTerms& columns) const {
+  if constexpr (Layout == CentralInputLayout::RgbaFloat) {
+    convertRowLanes<quad::F8, Layout>(row, j, count, x0, y, outRgba, columns);
+  } else {
+    using F = quad::F8;
+    const RowTerms terms = rowTerms(y);
+    const uint16_t* const* planes = row.planes;
+    const int c0 = x0 - columns.x0;
+    CentralPixelLanes<F> q;
+    q.c0 = q.c1 = q.c2 = quad::splat<F>(0.0f);
+    for (int k = 0; k < 7; ++k) {
+      q.has[k] = planes[k] != nullptr;
+      q.planes[k] = quad::splat<F>(0.0f);
+    }
+    const __m256 k16 = _mm256_set1_ps(kScale16);
+    for (; j + 8 <= count; j += 8) {
+      __m256 r, g, b;
+      if constexpr (Layout == CentralInputLayout::Rgb8)
+        channels8(static_cast<const uint8_t*>(row.input) + 3 * j, r, g, b);
+      else
+        channels16<Layout == CentralInputLayout::Rgb16 ? 3 : 4>(
+            static_cast<const uint16_t*>(row.input) + (Layout == CentralInputLayout::Rgb16 ? 3 : 4) * j, r, g, b);
+      q.r = F(r), q.g = F(g), q.b = F(b);
+      if (row.denoised) {
+        if (row.denoisedStride == 3) {
+          channels16<3>(row.denoised + 3 * j, r, g, b);
+          q.c0 = F(r), q.c1 = F(g), q.c2 = F(b);
+        } else {
+          for (int l = 0; l < 8; ++l) {
+            const uint16_t* p = row.denoised + row.denoisedStride * (j + l);
+            q.c0[l] = p[0] * kScale16;
+            q.c1[l] = p[1] * kScale16;
+            q.c2[l] = p[2] * kScale16;
+          }
+        }
+      }
+      for (int k = 0; k < 7; ++k)
+        if (planes[k]) {
+          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[k] + j));
+          q.planes[k] = F(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(v)), k16));
+        }
+      storeGrey(__m256(convertLanes<F>(q, x0 + j, terms, columns, c0 + j)), outRgba + 4 * j);
+    }
+  }
 }
 #endif
 
 // One loop per input layout, so the pixel loop carries no switch.
 template <CentralInputLayout Layout>
-void CentralConversion::convertRowIn(const CentralConversionRow& row, int count, int x0, int y,
-                                     float* outRgba) const {
-  constexpr float k8 = 0.003921569f;
-  constexpr float k16 = 1.5259022e-05f;
+void CentralConversion::convertRowIn(const CentralConversionRow& row, int count, int x0, int y, float* outRgba,
+                                     const ColumnTerms& columns) const {
   const float fy = static_cast<float>(y);
   const uint32_t rowHash = math::rowHash(y);
   const float rowTerm = std::fabs(fy - _cy) * _iry;
@@ -742,41 +905,26 @@ void CentralConversion::convertRowIn(const CentralConversionRow& row, int count,
 #if defined(__x86_64__)
     static const bool hasAvx2 = __builtin_cpu_supports("avx2");
     if (count >= 8 && hasAvx2 && math::intrinsicsSupport().kernelLevel() == math::SimdLevel::Avx)
-      convertRowAvx2<Layout>(row, j, count, x0, y, outRgba);
+      convertRowAvx2<Layout>(row, j, count, x0, y, outRgba, columns);
 #endif
     if (count - j >= 4 && math::intrinsicsSupport().useSse2())
-      convertRowLanes<quad::F4, Layout>(row, j, count, x0, y, outRgba);
+      convertRowLanes<quad::F4, Layout>(row, j, count, x0, y, outRgba, columns);
   }
   for (; j < count; ++j) {
-    if constexpr (Layout == CentralInputLayout::Rgb8) {
-      const uint8_t* p = static_cast<const uint8_t*>(row.input) + 3 * j;
-      in.r = p[0] * k8;
-      in.g = p[1] * k8;
-      in.b = p[2] * k8;
-    } else if constexpr (Layout == CentralInputLayout::Rgba16 || Layout == CentralInputLayout::Rgb16) {
-      const uint16_t* p = static_cast<const uint16_t*>(row.input) + (Layout == CentralInputLayout::Rgb16 ? 3 : 4) * j;
-      in.r = p[0] * k16;
-      in.g = p[1] * k16;
-      in.b = p[2] * k16;
-    } else {
-      const float* p = static_cast<const float*>(row.input) + 4 * j;
-      in.r = p[0];
-      in.g = p[1];
-      in.b = p[2];
-    }
+    readColour<Layout>(row.input, j, in.r, in.g, in.b);
     if (row.denoised) {
       const uint16_t* p = row.denoised + row.denoisedStride * j;
-      in.c0 = p[0] * k16;
-      in.c1 = p[1] * k16;
-      in.c2 = p[2] * k16;
+      in.c0 = p[0] * kScale16;
+      in.c1 = p[1] * kScale16;
+      in.c2 = p[2] * kScale16;
     }
-    if (planes[0]) in.sinter1 = planes[0][j] * k16;
-    if (planes[1]) in.sinter2 = planes[1][j] * k16;
-    if (planes[2]) in.sinterHi = planes[2][j] * k16;
-    if (planes[3]) in.sinterLow = planes[3][j] * k16;
-    if (planes[4]) in.structure = planes[4][j] * k16;
-    if (planes[5]) in.fineStructure = planes[5][j] * k16;
-    if (planes[6]) in.softContrast = planes[6][j] * k16;
+    if (planes[0]) in.sinter1 = planes[0][j] * kScale16;
+    if (planes[1]) in.sinter2 = planes[1][j] * kScale16;
+    if (planes[2]) in.sinterHi = planes[2][j] * kScale16;
+    if (planes[3]) in.sinterLow = planes[3][j] * kScale16;
+    if (planes[4]) in.structure = planes[4][j] * kScale16;
+    if (planes[5]) in.fineStructure = planes[5][j] * kScale16;
+    if (planes[6]) in.softContrast = planes[6][j] * kScale16;
     const Rgb o = convert(in, static_cast<float>(x0 + j), fy, rowHash, rowTerm);
     float* out = outRgba + 4 * j;
     out[0] = o.r;
@@ -786,17 +934,23 @@ void CentralConversion::convertRowIn(const CentralConversionRow& row, int count,
   }
 }
 
-void CentralConversion::convertRow(const CentralConversionRow& row, int count, int x0, int y,
-                                   float* outRgba) const {
+void CentralConversion::convertRow(const CentralConversionRow& row, int count, int x0, int y, float* outRgba,
+                                   const ColumnTerms* columns) const {
+  ColumnTerms own;
+  if (!columns) {
+    own = columnTerms(x0, count);
+    columns = &own;
+  }
+  ORU_ASSERT(x0 >= columns->x0 && x0 + count <= columns->x0 + columns->count);
   switch (row.layout) {
     case CentralInputLayout::Rgb8:
-      return convertRowIn<CentralInputLayout::Rgb8>(row, count, x0, y, outRgba);
+      return convertRowIn<CentralInputLayout::Rgb8>(row, count, x0, y, outRgba, *columns);
     case CentralInputLayout::Rgba16:
-      return convertRowIn<CentralInputLayout::Rgba16>(row, count, x0, y, outRgba);
+      return convertRowIn<CentralInputLayout::Rgba16>(row, count, x0, y, outRgba, *columns);
     case CentralInputLayout::Rgb16:
-      return convertRowIn<CentralInputLayout::Rgb16>(row, count, x0, y, outRgba);
+      return convertRowIn<CentralInputLayout::Rgb16>(row, count, x0, y, outRgba, *columns);
     case CentralInputLayout::RgbaFloat:
-      return convertRowIn<CentralInputLayout::RgbaFloat>(row, count, x0, y, outRgba);
+      return convertRowIn<CentralInputLayout::RgbaFloat>(row, count, x0, y, outRgba, *columns);
   }
 }
 

@@ -325,6 +325,7 @@ void CentralCpuFilter::Task::computeTiles(const ImageTile::Ptr& destinationTile,
     auto out = outputIterator<imaging::PfRGBA32F>(destinationTile);
 
     const Recti& rect = info().rect;
+    const CentralConversion::ColumnTerms columns = conversion.columnTerms(rect.mins.x, rect.width());
     for (int32_t y = rect.mins.y; y < rect.maxs.y; ++y) {
         int32_t x = rect.mins.x;
         while (x < rect.maxs.x) {
@@ -367,7 +368,7 @@ void CentralCpuFilter::Task::computeTiles(const ImageTile::Ptr& destinationTile,
             }
             if (!ORU_VERIFY(run > 0))
                 break;
-            conversion.convertRow(row, run, x, y, out.pixel());
+            conversion.convertRow(row, run, x, y, out.pixel(), &columns);
             x += run;
         }
     }

@@ -462,16 +462,24 @@ TEST(CentralConversion, RowsAgreeBitForBitWithSinglePixelsUnderEveryStage) {
     seed = seed * 1664525u + 1013904223u;
     return seed >> 16;
   };
-  std::vector<uint16_t> rgb16(3 * n), den(3 * n), planes(7 * n);
+  std::vector<uint16_t> rgb16(3 * n), rgba16(4 * n), den(3 * n), planes(7 * n);
+  std::vector<uint8_t> rgb8(3 * n);
   std::vector<float> rgbaF(4 * n);
   for (int j = 0; j < n; ++j) {
     for (int c = 0; c < 3; ++c) {
       rgb16[3 * j + c] = static_cast<uint16_t>(next());
+      rgba16[4 * j + c] = static_cast<uint16_t>(next());
+      rgb8[3 * j + c] = static_cast<uint8_t>(next());
       den[3 * j + c] = static_cast<uint16_t>(next());
       rgbaF[4 * j + c] = rgb16[3 * j + c] * 1.5259022e-05f;
     }
+    rgba16[4 * j + 3] = static_cast<uint16_t>(next());
     for (int k = 0; k < 7; ++k) planes[k * n + j] = static_cast<uint16_t>(next());
   }
+  // The extremes of the integer inputs too.
+  rgb16[0] = rgba16[1] = den[2] = planes[3 * n] = 65535;
+  rgb16[4] = rgba16[6] = den[7] = planes[4 * n + 1] = 0;
+  rgb8[0] = 255, rgb8[4] = 0;
   // Edge values in the float input, where the stages' clamps and special cases act.
   const float odd[] = {0.0f, 1.0f, -0.25f, 1.75f, 1e-30f, 40.0f, std::nanf(""), INFINITY};
   for (int j = 0; j < 8; ++j) rgbaF[4 * (j + 5) + j % 3] = odd[j];
@@ -490,23 +498,35 @@ TEST(CentralConversion, RowsAgreeBitForBitWithSinglePixelsUnderEveryStage) {
     setting.set(p);
     const CentralConversion conv(p, 640, 480, setting.curve ? curve.data() : nullptr, nullptr, 0);
     for (const bool allPlanes : {false, true}) {
-      for (const CentralInputLayout layout : {CentralInputLayout::Rgb16, CentralInputLayout::RgbaFloat}) {
+      for (const auto& [layout, input] : {std::pair<CentralInputLayout, const void*>{CentralInputLayout::Rgb16, rgb16.data()},
+                                          {CentralInputLayout::Rgba16, rgba16.data()},
+                                          {CentralInputLayout::Rgb8, rgb8.data()},
+                                          {CentralInputLayout::RgbaFloat, rgbaF.data()}}) {
         CentralConversionRow row;
         row.layout = layout;
-        row.input = layout == CentralInputLayout::Rgb16 ? static_cast<const void*>(rgb16.data()) : rgbaF.data();
+        row.input = input;
         if (allPlanes) {
           row.denoised = den.data();
           for (int k = 0; k < 7; ++k) row.planes[k] = planes.data() + k * n;
         }
         for (const auto& [count, x0, y] : {std::tuple{n, 0, 0}, std::tuple{n, 617, 479}, std::tuple{3, 100, 7},
                                           std::tuple{8, 632, 240}}) {
-          std::vector<float> out(4 * count);
+          std::vector<float> out(4 * count), outShared(4 * count);
           conv.convertRow(row, count, x0, y, out.data());
+          // Column terms worked out for a wider tile than the row.
+          const CentralConversion::ColumnTerms shared = conv.columnTerms(x0 - 5, count + 9);
+          conv.convertRow(row, count, x0, y, outShared.data(), &shared);
+          ASSERT_EQ(0, std::memcmp(out.data(), outShared.data(), out.size() * sizeof(float)));
           for (int j = 0; j < count; ++j) {
             const float s16 = 1.5259022e-05f;
             CentralPixelInput in;
             if (layout == CentralInputLayout::Rgb16) {
               in.r = rgb16[3 * j] * s16, in.g = rgb16[3 * j + 1] * s16, in.b = rgb16[3 * j + 2] * s16;
+            } else if (layout == CentralInputLayout::Rgba16) {
+              in.r = rgba16[4 * j] * s16, in.g = rgba16[4 * j + 1] * s16, in.b = rgba16[4 * j + 2] * s16;
+            } else if (layout == CentralInputLayout::Rgb8) {
+              const float s8 = 0.003921569f;
+              in.r = rgb8[3 * j] * s8, in.g = rgb8[3 * j + 1] * s8, in.b = rgb8[3 * j + 2] * s8;
             } else {
               in.r = rgbaF[4 * j], in.g = rgbaF[4 * j + 1], in.b = rgbaF[4 * j + 2];
             }
