@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -483,6 +484,58 @@ ORU_LANES F colorFilter(F r, F g, F b, F w, float hue, float s, const float sens
   return (w + sum * ((t * -1.8f) * sat)) - ((t + t) * sat) * (c * s);
 }
 
+// Square roots and the processor's reciprocal estimate lane by lane, as the scalar code takes them.
+ORU_LANES F sqrtOf(F v) {
+  for (int i = 0; i < Lanes<F>::N; ++i) v[i] = std::sqrt(v[i]);
+  return v;
+}
+ORU_LANES F reciprocalOf(F v) {
+  for (int i = 0; i < Lanes<F>::N; ++i) v[i] = fastReciprocal(v[i]);
+  return v;
+}
+
+// controlPointBlend on lanes: x per lane, y shared.
+ORU_LANES void controlPointBlend(F x, float y, const ControlPointRecord* records, int n, F c0, F c1, F c2, F q[4],
+                                 F r[4]) {
+  const F k0 = (c0 * 1.4691f + c1 * 0.63115f) + c2 * 0.3348f;
+  const F k1 = c1 * -0.6856f - c2 * 4.2318f;
+  const F k2 = c1 * -2.1159f - c2 * 0.7152f;
+  F sw = splat<F>(1e-06f);
+  for (int i = 0; i < n; ++i) {
+    const ControlPointRecord& cp = records[i];
+    const F dx = cp.px - x;
+    const float dy = cp.py - y;
+    const F d = (((absOf(k0 - cp.key[0]) * 120.0f + absOf(k1 - cp.key[1]) * 160.0f) + absOf(k2 - cp.key[2]) * 160.0f) +
+                 sqrtOf(dx * dx + dy * dy) * cp.scale) +
+                cp.offset;
+    const F w = 1.0f / ((d * d) * d);
+    for (int c = 0; c < 4; ++c) {
+      q[c] = q[c] + w * cp.first[c];
+      r[c] = r[c] + w * cp.second[c];
+    }
+    sw = sw + w;
+  }
+  const F inv = reciprocalOf(sw);
+  for (int c = 0; c < 4; ++c) {
+    q[c] = q[c] * inv;
+    r[c] = r[c] * inv;
+  }
+}
+
+// relightColor on lanes.
+ORU_LANES void relightColor(F r, F g, F b, F y, F l, F out[3]) {
+  const F iy = 1.442695f / log2Polynomial(y);
+  const F k = (l * 0.7f) / y;
+  const F kHigh = l / y;
+  const F in[3] = {r, g, b};
+  for (int c = 0; c < 3; ++c) {
+    const F cc = in[c] > 0.001f ? in[c] : splat<F>(0.001f);
+    const F x = fastLog(cc) * iy;
+    const F mid = clamp01(fastPow(l, x) * 0.3f + k * in[c]);
+    out[c] = y > 0.999f ? kHigh * in[c] : (y < 0.001f ? l : mid);
+  }
+}
+
 // N floats from memory, unaligned.
 ORU_LANES F load(const float* p) {
   F v;
@@ -501,8 +554,8 @@ struct LogRatios {
     return none ? r0 : clamp8(fastLog(clampK(K + d)) * iL);
   }
   // A plane's difference to the luma, weighted; a missing plane makes the term exactly zero.
-  template <class In>
-  [[gnu::always_inline]] F ofPlane(const In& in, int k, float weight, F Y) const {
+  template <class In, class W>
+  [[gnu::always_inline]] F ofPlane(const In& in, int k, W weight, F Y) const {
     return in.has[k] ? (*this)((in.planes[k] - Y) * weight) : r0;
   }
 };
@@ -536,9 +589,14 @@ struct CentralPixelLanes {
   bool has[7];
 };
 
+template <class F>
+struct CentralRgbLanes {
+  F r, g, b;
+};
+
 CentralConversion::RowTerms CentralConversion::rowTerms(int y) const {
   const float fy = static_cast<float>(y);
-  RowTerms t{math::rowHash(y), 0.0f, 0.0f, 0.0f};
+  RowTerms t{math::rowHash(y), fy, 0.0f, 0.0f, 0.0f};
   if (_vignette) t.vignettePower = fastPow(std::fabs(fy - _cy) * _iry, _shape);
   if (_burnedEdges) {
     const float iH = 1.0f / _h;
@@ -548,10 +606,11 @@ CentralConversion::RowTerms CentralConversion::rowTerms(int y) const {
   return t;
 }
 
-template <class F4>
-[[gnu::always_inline]] inline F4 CentralConversion::convertLanes(const CentralPixelLanes<F4>& in, int x,
-                                                                 const RowTerms& row, const ColumnTerms& columns,
-                                                                 int c) const {
+template <class F4, bool CP>
+[[gnu::always_inline]] inline CentralRgbLanes<F4> CentralConversion::convertLanes(const CentralPixelLanes<F4>& in,
+                                                                                  int x, const RowTerms& row,
+                                                                                  const ColumnTerms& columns,
+                                                                                  int c) const {
   using I4 = quad::IOf<F4>;
   using U4 = quad::UOf<F4>;
   const F4 zero = quad::splat<F4>(0.0f);
@@ -567,16 +626,51 @@ template <class F4>
   const F4 S = in.planes[6];
   // 5: overlay of Y with S, minus Y.
   const F4 soft = Y > 0.5f ? (((1.0f - Y) * 2.0f) * S + (Y - (1.0f - Y))) - Y : (Y + Y) * S - Y;
-  // 7: additive terms, with the control-point sums at their start values (q = 0, 0, 5e-07, 0; r = 0).
-  const float aJ = clamp2(0.0f + _aWP);
-  const float aI = clamp2(0.0f + _aBP);
-  const float I = std::min(aI, aJ);
-  const float sA = 0.0f + _gS;
+  // 6: control points; without them the sums keep their start values, the same in every lane.
+  using V = std::conditional_t<CP, F4, float>;
+  auto clamp2V = [](V v) {
+    if constexpr (CP)
+      return quad::clamp2(v);
+    else
+      return clamp2(v);
+  };
+  const I4 xi = quad::laneIndex<F4>(x);
+  V Q[4], R[4];
+  if constexpr (CP) {
+    for (int k = 0; k < 4; ++k) Q[k] = R[k] = zero;
+    Q[2] = quad::splat<F4>(5e-07f);
+    quad::controlPointBlend(__builtin_convertvector(xi, F4), row.y, _records, _recordCount, in.c0, in.c1, in.c2, Q,
+                            R);
+  } else {
+    Q[0] = Q[1] = Q[3] = R[0] = R[1] = R[2] = R[3] = 0.0f;
+    Q[2] = 5e-07f;
+  }
+  // 7: additive terms.
+  const V aJ = clamp2V(R[0] + _aWP);
+  const V aI = clamp2V(R[1] + _aBP);
+  V I;
+  if constexpr (CP)
+    I = quad::minOf(aI, aJ);
+  else
+    I = std::min(aI, aJ);
+  const V sA = Q[3] + _gS;
   const F4 eMax = Emax * (clamp01(_aB) * 0.666f);
   const F4 eMin = Emin * (clamp01(-_aB) * 0.666f);
+  // 8: control-point contrast around the pivot.
+  F4 tCP = zero;
+  if constexpr (CP) {
+    const F4 P = Q[2];
+    const F4 e = quad::fastExp2(Q[1] * 2.0f);
+    const F4 above = quad::fastPow(quad::maxOf(1.0f - (Y - P) / (1.0f - P), quad::splat<F4>(2e-05f)), e);
+    const F4 below = quad::fastPow(quad::maxOf(Y / P, quad::splat<F4>(2e-05f)), e);
+    tCP = Y >= P ? ((1.0f - above) * (1.0f - P) + P) - Y : below * P - Y;
+  }
   // 9-11: brightness exponent, vignette, burned edges.
-  const I4 xi = quad::laneIndex<F4>(x);
-  F4 Wd = quad::splat<F4>((-_gB - _aB * 0.2f) - 0.0f);
+  F4 Wd;
+  if constexpr (CP)
+    Wd = quad::splat<F4>(-_gB - _aB * 0.2f) - Q[0];
+  else
+    Wd = quad::splat<F4>((-_gB - _aB * 0.2f) - 0.0f);
   if (_vignette) {
     const F4 p =
         quad::fastPow(quad::load<F4>(columns.vignettePower.data() + c) + row.vignettePower, quad::splat<F4>(_is)) * _k;
@@ -606,10 +700,10 @@ template <class F4>
   const quad::LogRatios<F4> ratio{K, iL, r0};
   const F4 rSoft = ratio(soft * _sc);
   const F4 prod = ratio(eMin) * ratio(eMax) * ratio.ofPlane(in, 0, std::fabs(_aB) * 0.2f, Y) *
-                  ratio.ofPlane(in, 1, I, Y) * ratio.ofPlane(in, 2, clamp2((aJ - I) + clamp01(_aB) * 0.25f), Y) *
-                  ratio.ofPlane(in, 3, clamp2((aI - I) + clamp01(-_aB) * 0.25f), Y) *
-                  ratio.ofPlane(in, 5, ((0.0f + _fS) + std::fabs(_aB) * 0.2f) + _sc * 0.25f, Y) * r0 *
-                  (rSoft * rSoft);
+                  ratio.ofPlane(in, 1, I, Y) * ratio.ofPlane(in, 2, clamp2V((aJ - I) + clamp01(_aB) * 0.25f), Y) *
+                  ratio.ofPlane(in, 3, clamp2V((aI - I) + clamp01(-_aB) * 0.25f), Y) *
+                  ratio.ofPlane(in, 5, ((R[2] + _fS) + std::fabs(_aB) * 0.2f) + _sc * 0.25f, Y) *
+                  (CP ? ratio(tCP) : r0) * (rSoft * rSoft);
   F4 W = Wd + quad::fastLog(prod) * kInvLog4;
   const F4 sExp = quad::fastLog(in.has[4] ? ratio(sA * dSt) : r0) * 0.7213475f;
   // 14: colour filter on the noise-reduced colour.
@@ -630,7 +724,10 @@ template <class F4>
   const F4 Kc = e > 8.0f ? quad::maxOf(K, quad::splat<F4>(0.01f)) : quad::maxOf(K, quad::splat<F4>(2e-05f));
   F4 L = quad::fastPow(Kc, e);
   // 16: structure.
-  L = quad::protectedPower(L, quad::splat<F4>(clamp01(std::fabs(sA))), sExp, _pS, _pH);
+  if constexpr (CP)
+    L = quad::protectedPower(L, quad::clamp01(quad::absOf(sA)), sExp, _pS, _pH);
+  else
+    L = quad::protectedPower(L, quad::splat<F4>(clamp01(std::fabs(sA))), sExp, _pS, _pH);
   // 17: contrast.
   if (_contrast) L = quad::contrastCurve(L, _cf, _ch, _pS, _pH);
   // 18: film curve.
@@ -657,8 +754,21 @@ template <class F4>
     const F4 sE = quad::fastLog(r) * 0.7213475f;
     L = quad::protectedPower(L, quad::clamp01(quad::absOf(at)), sE, _pS, _pH);
   }
-  // 21: no selective colorization without control points.
-  return L;
+  // 21: selective colorization, only with control points.
+  if constexpr (CP) {
+    const F4 sc2 = quad::clamp01(R[3] * 1.25f - 0.125f);
+    const I4 plain = sc2 == 0.0f;
+    if (!quad::all<F4>(plain)) {
+      F4 colour[3];
+      quad::relightColor(in.r, in.g, in.b, Y, L, colour);
+      CentralRgbLanes<F4> o;
+      o.r = plain ? L : (1.0f - sc2) * L + sc2 * colour[0];
+      o.g = plain ? L : (1.0f - sc2) * L + sc2 * colour[1];
+      o.b = plain ? L : (1.0f - sc2) * L + sc2 * colour[2];
+      return o;
+    }
+  }
+  return {L, L, L};
 }
 
 Rgb CentralConversion::convertPixel(const CentralPixelInput& in, float x, float y) const {
@@ -715,7 +825,7 @@ template <CentralInputLayout Layout>
 
 }  // namespace
 
-template <class F, CentralInputLayout Layout>
+template <class F, CentralInputLayout Layout, bool CP>
 [[gnu::always_inline]] inline void CentralConversion::convertRowLanes(const CentralConversionRow& row, int& j,
                                                                       int count, int x0, int y, float* outRgba,
                                                                       const ColumnTerms& columns) const {
@@ -750,12 +860,12 @@ template <class F, CentralInputLayout Layout>
         for (int l = 0; l < N; ++l) q.planes[k][l] = float(p[l]);
         q.planes[k] = q.planes[k] * kScale16;
       }
-    const F L = convertLanes<F>(q, x0 + j, terms, columns, c0 + j);
+    const CentralRgbLanes<F> o = convertLanes<F, CP>(q, x0 + j, terms, columns, c0 + j);
     for (int l = 0; l < N; ++l) {
       float* out = outRgba + 4 * (j + l);
-      out[0] = L[l];
-      out[1] = L[l];
-      out[2] = L[l];
+      out[0] = o.r[l];
+      out[1] = o.g[l];
+      out[2] = o.b[l];
       out[3] = 1.0f;
     }
   }
@@ -840,7 +950,7 @@ template <CentralInputLayout Layout>
 void CentralConversion::convertRowAvx2(const CentralConversionRow& row, int& j, int count, int x0, int y,
                                        float* outRgba, const ColumnTerms& columns) const {
   if constexpr (Layout == CentralInputLayout::RgbaFloat) {
-    convertRowLanes<quad::F8, Layout>(row, j, count, x0, y, outRgba, columns);
+    convertRowLanes<quad::F8, Layout, false>(row, j, count, x0, y, outRgba, columns);
   } else {
     using F = quad::F8;
     const RowTerms terms = rowTerms(y);
@@ -879,9 +989,15 @@ void CentralConversion::convertRowAvx2(const CentralConversionRow& row, int& j, 
           const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[k] + j));
           q.planes[k] = F(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(v)), k16));
         }
-      storeGrey(__m256(convertLanes<F>(q, x0 + j, terms, columns, c0 + j)), outRgba + 4 * j);
+      storeGrey(__m256(convertLanes<F, false>(q, x0 + j, terms, columns, c0 + j).r), outRgba + 4 * j);
     }
   }
+}
+
+template <CentralInputLayout Layout>
+void CentralConversion::convertRowAvx2ControlPoints(const CentralConversionRow& row, int& j, int count, int x0, int y,
+                                                    float* outRgba, const ColumnTerms& columns) const {
+  convertRowLanes<quad::F8, Layout, true>(row, j, count, x0, y, outRgba, columns);
 }
 #endif
 
@@ -901,14 +1017,20 @@ void CentralConversion::convertRowIn(const CentralConversionRow& row, int count,
   in.hasStructure = planes[4] != nullptr;
   in.hasFineStructure = planes[5] != nullptr;
   int j = 0;
-  if (!_controlPoints) {
 #if defined(__x86_64__)
-    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-    if (count >= 8 && hasAvx2 && math::intrinsicsSupport().kernelLevel() == math::SimdLevel::Avx)
+  static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+  if (count >= 8 && hasAvx2 && math::intrinsicsSupport().kernelLevel() == math::SimdLevel::Avx) {
+    if (_controlPoints)
+      convertRowAvx2ControlPoints<Layout>(row, j, count, x0, y, outRgba, columns);
+    else
       convertRowAvx2<Layout>(row, j, count, x0, y, outRgba, columns);
+  }
 #endif
-    if (count - j >= 4 && math::intrinsicsSupport().useSse2())
-      convertRowLanes<quad::F4, Layout>(row, j, count, x0, y, outRgba, columns);
+  if (count - j >= 4 && math::intrinsicsSupport().useSse2()) {
+    if (_controlPoints)
+      convertRowLanes<quad::F4, Layout, true>(row, j, count, x0, y, outRgba, columns);
+    else
+      convertRowLanes<quad::F4, Layout, false>(row, j, count, x0, y, outRgba, columns);
   }
   for (; j < count; ++j) {
     readColour<Layout>(row.input, j, in.r, in.g, in.b);

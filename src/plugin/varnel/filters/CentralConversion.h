@@ -70,6 +70,8 @@ struct CentralConversionRow {
 // Pixels' inputs side by side in vector lanes (defined where the row loop fills them).
 template <class F>
 struct CentralPixelLanes;
+template <class F>
+struct CentralRgbLanes;
 
 // One destination tile's worth of the monochrome conversion: working values computed once, then
 // pixels or whole rows. Immutable after construction, so one object may serve several threads.
@@ -104,23 +106,27 @@ class CentralConversion {
   template <CentralInputLayout Layout>
   void convertRowIn(const CentralConversionRow& row, int count, int x0, int y, float* outRgba,
                     const ColumnTerms& columns) const;
-  // Several pixels at once in vector lanes, bit for bit what convert gives; only without control points.
+  // Several pixels at once in vector lanes, bit for bit what convert gives.
   // Terms of a pixel's conversion that depend on its row only, worked out once per row.
   struct RowTerms {
     uint32_t hash;
+    float y;
     float vignettePower;  // the vertical distance's power in the vignette norm
     float edgeTop, edgeBottom;
   };
   RowTerms rowTerms(int y) const;
-  // The grey values of the lanes; column terms from index c of columns.
-  template <class F>
-  F convertLanes(const CentralPixelLanes<F>& in, int x, const RowTerms& row, const ColumnTerms& columns,
+  // The lanes' results (grey without control points); column terms from index c of columns.
+  template <class F, bool CP>
+  CentralRgbLanes<F> convertLanes(const CentralPixelLanes<F>& in, int x, const RowTerms& row, const ColumnTerms& columns,
                  int c) const;
   // Whole groups of lanes from pixel j on; j ends at the first pixel left over.
-  template <class F, CentralInputLayout Layout>
+  template <class F, CentralInputLayout Layout, bool CP>
   void convertRowLanes(const CentralConversionRow& row, int& j, int count, int x0, int y, float* outRgba,
                        const ColumnTerms& columns) const;
 #if defined(__x86_64__)
+  template <CentralInputLayout Layout>
+  [[gnu::target("avx2")]] void convertRowAvx2ControlPoints(const CentralConversionRow& row, int& j, int count, int x0,
+                                                            int y, float* outRgba, const ColumnTerms& columns) const;
   template <CentralInputLayout Layout>
   [[gnu::target("avx2")]] void convertRowAvx2(const CentralConversionRow& row, int& j, int count, int x0, int y,
                                                float* outRgba, const ColumnTerms& columns) const;

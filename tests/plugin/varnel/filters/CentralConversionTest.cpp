@@ -414,13 +414,15 @@ TEST(CentralConversion, RowsMatchPixelsInEveryInputLayout) {
   }
 }
 
-// Rows run four pixels at a time where they can; each must come out bit for bit as the single pixel does,
-// under every stage, with every source, at odd row lengths and for out-of-range float input.
+// Rows run four or eight pixels at a time where they can; each must come out bit for bit as the single pixel
+// does, under every stage, with control points or without, with every source, in every input layout, at odd
+// row lengths and for out-of-range float input.
 TEST(CentralConversion, RowsAgreeBitForBitWithSinglePixelsUnderEveryStage) {
   struct Setting {
     const char* name;
     void (*set)(CentralConversionParameters&);
     bool curve;
+    int records = 0;  // control points, from the table below
   };
   const Setting settings[] = {
       {"defaults", [](CentralConversionParameters&) {}, false},
@@ -453,7 +455,30 @@ TEST(CentralConversion, RowsAgreeBitForBitWithSinglePixelsUnderEveryStage) {
        true},
       {"negative contrast", [](CentralConversionParameters& p) { p.globalContrast = -70, p.adaptiveBrightness = 50; },
        true},
+      {"control points", [](CentralConversionParameters&) {}, false, 3},
+      {"control points with every stage",
+       [](CentralConversionParameters& p) {
+         p.adaptiveBrightness = 25, p.adaptiveWP = 30, p.softContrast = 40, p.globalStructure = 20;
+         p.globalContrast = 30, p.protectShadows = 20, p.protectHighlights = 40, p.vigStrength = -30;
+         p.colorFilterStrength = 50, p.sensG = 30, p.hiStructure = 25, p.medBrightness = 15;
+       },
+       true, 3},
+      {"one control point without colour", [](CentralConversionParameters&) {}, false, 1},
   };
+  // Near the rows tested, with contrast and pivot on both sides of the luma, and one colorizing.
+  ControlPointRecord records[3] = {};
+  const float values[3][14] = {
+      {600, 10, 0.01f, 1.0f, 0.5f, 0.4f, 0.6f, 0.3f, 0.8f, 0.3f, 0.5f, 0.2f, 0.0f, -0.4f},
+      {100, 300, 0.004f, 3.0f, 0.7f, 0.2f, 0.5f, -0.5f, -0.6f, 0.7f, -0.3f, 0.5f, 0.8f, 0.3f},
+      {320, 240, 0.02f, 1.5f, 0.3f, 0.6f, 0.4f, 0.1f, 0.2f, 0.5f, 0.4f, 0.1f, 0.3f, 0.9f}};
+  for (int i = 0; i < 3; ++i) {
+    const float* v = values[i];
+    ControlPointRecord& r = records[i];
+    r.px = v[0], r.py = v[1], r.scale = v[2], r.offset = v[3];
+    r.key[0] = v[4], r.key[1] = v[5], r.key[2] = v[6];
+    r.first[0] = v[7], r.first[1] = v[8], r.first[2] = v[9], r.first[3] = v[10];
+    r.second[0] = v[11], r.second[1] = v[12], r.second[2] = v[13], r.second[3] = i == 0 ? 0.0f : v[13];
+  }
   std::vector<float> curve(256);
   for (int i = 0; i < 256; ++i) curve[i] = std::pow(i / 255.0f, 0.8f);
   const int n = 23;
@@ -490,13 +515,15 @@ TEST(CentralConversion, RowsAgreeBitForBitWithSinglePixelsUnderEveryStage) {
   struct Limit {
     ~Limit() { math::intrinsicsSupport().setLimitLevel(-1); }
   } restore;
+  bool colourSeen = false;
   for (const int limit : {-1, 2, 0})
   for (const Setting& setting : settings) {
     math::intrinsicsSupport().setLimitLevel(-1);
     if (limit >= 0) math::intrinsicsSupport().setLimitLevel(limit);
     CentralConversionParameters p;
     setting.set(p);
-    const CentralConversion conv(p, 640, 480, setting.curve ? curve.data() : nullptr, nullptr, 0);
+    const CentralConversion conv(p, 640, 480, setting.curve ? curve.data() : nullptr,
+                                 setting.records ? records : nullptr, setting.records);
     for (const bool allPlanes : {false, true}) {
       for (const auto& [layout, input] : {std::pair<CentralInputLayout, const void*>{CentralInputLayout::Rgb16, rgb16.data()},
                                           {CentralInputLayout::Rgba16, rgba16.data()},
@@ -545,11 +572,14 @@ TEST(CentralConversion, RowsAgreeBitForBitWithSinglePixelsUnderEveryStage) {
                 << (layout == CentralInputLayout::RgbaFloat) << ", pixel " << j << " of " << count << " at x0 " << x0
                 << ": row " << out[4 * j] << " pixel " << o.r;
             ASSERT_EQ(out[4 * j + 3], 1.0f);
+            colourSeen = colourSeen || o.r != o.g;
           }
         }
       }
     }
   }
+  // The selective colorization of the control points was reached.
+  EXPECT_TRUE(colourSeen);
 }
 
 TEST(CentralConversion, SourcesNeededByTheCurrentValues) {
