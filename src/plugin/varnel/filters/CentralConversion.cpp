@@ -144,6 +144,9 @@ inline float clamp8(float v) { return v >= 0.125f ? std::min(v, 8.0f) : 0.125f; 
 inline float structureScale(float v) { return (v * 0.01f) * (v * 0.01f >= 0.0f ? 1.0f : 0.333f); }
 
 const float kInvLog4 = 1.0f / fastLog(4.0f);
+// The float below 1: v times its rounded reciprocal is off 1 by at most half the spacing above 1, so it
+// rounds to 1 or to this.
+constexpr float kBelowOne = 0.99999994f;
 
 }  // namespace
 
@@ -220,6 +223,12 @@ CentralConversion::CentralConversion(const CentralConversionParameters& paramete
   _tonalBrightness = _lo != 0.0f || _med != 0.0f || _hi != 0.0f;
   _tonalStructure = _hiS != 0.0f || _medS != 0.0f || _loS != 0.0f;
   _controlPoints = recordCount != 0 && p.controlPointListEnabled == 1.0f;
+  // The lanes' product of ten equal ratios, in their order, and its logarithm as they take it.
+  for (int i = 0; i < 2; ++i) {
+    const float v = i == 0 ? kBelowOne : 1.0f;
+    const float prod = v * v * v * v * v * v * v * v * (v * v);
+    _logPowerOfR0[i] = fastLog(prod) * kInvLog4;
+  }
   _filmCurve = p.filmTypesSectionEnabled == 1.0f && curve != nullptr;
 }
 
@@ -544,19 +553,25 @@ ORU_LANES F load(const float* p) {
 }
 
 // Exponent ratios of additive changes d to the value K (iL = 1 / log of K); r0 where d is zero.
+// zero is cleared when d is not 0 in every lane.
 template <class F>
 struct LogRatios {
   F K, iL, r0;
-  [[gnu::always_inline]] F operator()(F d) const {
+  [[gnu::always_inline]] F operator()(F d, bool& zero) const {
     const IOf<F> none = d == 0.0f;
     // Most terms are zero in all lanes (their slider at 0): no logarithm to take.
     if (all<F>(none)) return r0;
+    zero = false;
     return none ? r0 : clamp8(fastLog(clampK(K + d)) * iL);
+  }
+  [[gnu::always_inline]] F operator()(F d) const {
+    bool zero = true;
+    return (*this)(d, zero);
   }
   // A plane's difference to the luma, weighted; a missing plane makes the term exactly zero.
   template <class In, class W>
-  [[gnu::always_inline]] F ofPlane(const In& in, int k, W weight, F Y) const {
-    return in.has[k] ? (*this)((in.planes[k] - Y) * weight) : r0;
+  [[gnu::always_inline]] F ofPlane(const In& in, int k, W weight, F Y, bool& zero) const {
+    return in.has[k] ? (*this)((in.planes[k] - Y) * weight, zero) : r0;
   }
 };
 
@@ -698,13 +713,26 @@ template <class F4, bool CP>
   const F4 iL = 1.0f / lK;
   const F4 r0 = quad::clamp8(lK * iL);
   const quad::LogRatios<F4> ratio{K, iL, r0};
-  const F4 rSoft = ratio(soft * _sc);
-  const F4 prod = ratio(eMin) * ratio(eMax) * ratio.ofPlane(in, 0, std::fabs(_aB) * 0.2f, Y) *
-                  ratio.ofPlane(in, 1, I, Y) * ratio.ofPlane(in, 2, clamp2V((aJ - I) + clamp01(_aB) * 0.25f), Y) *
-                  ratio.ofPlane(in, 3, clamp2V((aI - I) + clamp01(-_aB) * 0.25f), Y) *
-                  ratio.ofPlane(in, 5, ((R[2] + _fS) + std::fabs(_aB) * 0.2f) + _sc * 0.25f, Y) *
-                  (CP ? ratio(tCP) : r0) * (rSoft * rSoft);
-  F4 W = Wd + quad::fastLog(prod) * kInvLog4;
+  bool allZero = true;
+  const F4 rSoft = ratio(soft * _sc, allZero);
+  const F4 rMin = ratio(eMin, allZero), rMax = ratio(eMax, allZero);
+  const F4 r1 = ratio.ofPlane(in, 0, std::fabs(_aB) * 0.2f, Y, allZero);
+  const F4 r2 = ratio.ofPlane(in, 1, I, Y, allZero);
+  const F4 rHi = ratio.ofPlane(in, 2, clamp2V((aJ - I) + clamp01(_aB) * 0.25f), Y, allZero);
+  const F4 rLo = ratio.ofPlane(in, 3, clamp2V((aI - I) + clamp01(-_aB) * 0.25f), Y, allZero);
+  const F4 rFine = ratio.ofPlane(in, 5, ((R[2] + _fS) + std::fabs(_aB) * 0.2f) + _sc * 0.25f, Y, allZero);
+  const F4 rCP = CP ? ratio(tCP, allZero) : r0;
+  // With every term zero the product is a power of r0, and r0 (lK times 1 / lK) is 1 or the float below:
+  // the logarithm of each one's power is worked out once, which takes a long chain of work off every pixel.
+  F4 logProd;
+  const quad::IOf<F4> one = r0 == 1.0f, below = r0 == kBelowOne;
+  if (allZero && quad::all<F4>(one | below)) {
+    logProd = one ? quad::splat<F4>(_logPowerOfR0[1]) : quad::splat<F4>(_logPowerOfR0[0]);
+  } else {
+    const F4 prod = rMin * rMax * r1 * r2 * rHi * rLo * rFine * rCP * (rSoft * rSoft);
+    logProd = quad::fastLog(prod) * kInvLog4;
+  }
+  F4 W = Wd + logProd;
   const F4 sExp = quad::fastLog(in.has[4] ? ratio(sA * dSt) : r0) * 0.7213475f;
   // 14: colour filter on the noise-reduced colour.
   if (_colour) {

@@ -139,6 +139,7 @@ class CentralConversion {
   float _beStrength[4], _beSize[4], _beTransition[4];
   // Derived.
   float _w, _h, _cx, _cy, _irx, _iry, _is, _k, _norm, _a8;
+  float _logPowerOfR0[2];  // the logarithm term of the ratios' product when every ratio is r0 (the float below 1, 1)
   bool _vignette, _burnedEdges, _colour, _contrast, _tonalBrightness, _tonalStructure, _controlPoints, _filmCurve;
   const float* _curve;
   const ControlPointRecord* _records;

@@ -582,6 +582,45 @@ TEST(CentralConversion, RowsAgreeBitForBitWithSinglePixelsUnderEveryStage) {
   EXPECT_TRUE(colourSeen);
 }
 
+// With every term zero the lanes take the product's logarithm from a table of the ratio's two possible
+// values; a ramp through the 16-bit grey levels meets both.
+TEST(CentralConversion, RowsOfEveryGreyLevelAgreeWithSinglePixels) {
+  const int n = 65536 / 8;
+  std::vector<uint16_t> rgb(3 * n);
+  for (int j = 0; j < n; ++j)
+    for (int c = 0; c < 3; ++c) rgb[3 * j + c] = static_cast<uint16_t>(8 * j + (c == 1 ? 7 : c));
+  struct Limit {
+    ~Limit() { math::intrinsicsSupport().setLimitLevel(-1); }
+  } restore;
+  for (const float structure : {0.0f, 30.0f}) {
+    CentralConversionParameters p;
+    p.globalStructure = structure;
+    const CentralConversion conv(p, float(n), 10, nullptr, nullptr, 0);
+    std::vector<uint16_t> plane(n);
+    for (int j = 0; j < n; ++j) plane[j] = static_cast<uint16_t>(65535 - 8 * j);
+    CentralConversionRow row;
+    row.layout = CentralInputLayout::Rgb16;
+    row.input = rgb.data();
+    if (structure != 0.0f) row.planes[4] = plane.data();
+    for (const int limit : {-1, 2}) {
+      math::intrinsicsSupport().setLimitLevel(-1);
+      if (limit >= 0) math::intrinsicsSupport().setLimitLevel(limit);
+      std::vector<float> out(4 * n);
+      conv.convertRow(row, n, 0, 3, out.data());
+      for (int j = 0; j < n; ++j) {
+        const float s16 = 1.5259022e-05f;
+        CentralPixelInput in;
+        in.r = rgb[3 * j] * s16, in.g = rgb[3 * j + 1] * s16, in.b = rgb[3 * j + 2] * s16;
+        in.hasStructure = structure != 0.0f;
+        in.structure = in.hasStructure ? plane[j] * s16 : 0.0f;
+        const Rgb o = conv.convertPixel(in, static_cast<float>(j), 3);
+        ASSERT_EQ(0, std::memcmp(&out[4 * j], &o.r, sizeof(float)))
+            << "structure " << structure << ", vector limit " << limit << ", pixel " << j;
+      }
+    }
+  }
+}
+
 TEST(CentralConversion, SourcesNeededByTheCurrentValues) {
   auto needed = [](const CentralConversionParameters& p, std::vector<CentralHandleValues> h = {}) {
     std::vector<int> v;
