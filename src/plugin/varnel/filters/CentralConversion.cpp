@@ -223,6 +223,7 @@ CentralConversion::CentralConversion(const CentralConversionParameters& paramete
   _tonalBrightness = _lo != 0.0f || _med != 0.0f || _hi != 0.0f;
   _tonalStructure = _hiS != 0.0f || _medS != 0.0f || _loS != 0.0f;
   _controlPoints = recordCount != 0 && p.controlPointListEnabled == 1.0f;
+  _protect = _pS != 0.0f || _pH != 0.0f;
   // The lanes' product of ten equal ratios, in their order, and its logarithm as they take it.
   for (int i = 0; i < 2; ++i) {
     const float v = i == 0 ? kBelowOne : 1.0f;
@@ -440,11 +441,15 @@ ORU_LANES F contrastCurve(F l, float cf, float ch, float pS, float pH) {
   return (1.0f - w) * fullL + w * halfL;
 }
 
-ORU_LANES F protectedPower(F L, F a, F sExp, float pS, float pH) {
-  L = L + ((a * 0.2f) * clamp01(0.33f - L)) * pS;
-  L = L + ((a * -0.2f) * clamp01(L - 0.67f)) * pH;
-  sExp = sExp + (sExp * pS) * clamp01(0.33f - L);
-  sExp = (sExp * pH) * clamp01(L - 0.67f) + sExp;
+// protect: pS or pH is not 0. Without protection each change adds a zero to a finite value (L is never
+// -0, sExp never infinite), which changes nothing: the steps are left out of the chain.
+ORU_LANES F protectedPower(F L, F a, F sExp, float pS, float pH, bool protect) {
+  if (protect) {
+    L = L + ((a * 0.2f) * clamp01(0.33f - L)) * pS;
+    L = L + ((a * -0.2f) * clamp01(L - 0.67f)) * pH;
+    sExp = sExp + (sExp * pS) * clamp01(0.33f - L);
+    sExp = (sExp * pH) * clamp01(L - 0.67f) + sExp;
+  }
   const F z = sExp + sExp;
   const F e2 = z < -127.0f ? splat<F>(0.0f) : fastExp2(z);
   return fastPow(clampL(L), e2);
@@ -743,8 +748,11 @@ template <class F4, bool CP>
     W = quad::colorFilter(cR, cG, cB, W, _hue, _s, sens);
   }
   // 15: main power.
-  const F4 pr = W > 0.0f ? (1.0f - K) * _pS : _pH * K;
-  W = W * (1.0f - pr);
+  // Without protection pr is 0 and W * 1 is W, unless K is infinite or NaN (float input), where 0 * K is NaN.
+  if (_protect || !quad::all<F4>(quad::absOf(K) < INFINITY)) {
+    const F4 pr = W > 0.0f ? (1.0f - K) * _pS : _pH * K;
+    W = W * (1.0f - pr);
+  }
   const F4 z = W + W;
   F4 e = z < -127.0f ? quad::splat<F4>(0.0625f) : quad::fastExp2(z);
   e = e >= 0.0625f ? e : quad::splat<F4>(0.0625f);
@@ -753,9 +761,9 @@ template <class F4, bool CP>
   F4 L = quad::fastPow(Kc, e);
   // 16: structure.
   if constexpr (CP)
-    L = quad::protectedPower(L, quad::clamp01(quad::absOf(sA)), sExp, _pS, _pH);
+    L = quad::protectedPower(L, quad::clamp01(quad::absOf(sA)), sExp, _pS, _pH, _protect);
   else
-    L = quad::protectedPower(L, quad::splat<F4>(clamp01(std::fabs(sA))), sExp, _pS, _pH);
+    L = quad::protectedPower(L, quad::splat<F4>(clamp01(std::fabs(sA))), sExp, _pS, _pH, _protect);
   // 17: contrast.
   if (_contrast) L = quad::contrastCurve(L, _cf, _ch, _pS, _pH);
   // 18: film curve.
@@ -767,8 +775,10 @@ template <class F4, bool CP>
   // 19: tonal brightness.
   if (_tonalBrightness) {
     F4 b = ((-(quad::shadowWeight(L) * _lo)) - quad::midtoneWeight(L, -2.5f) * _med) - quad::highlightWeight(L) * _hi;
-    const F4 pb = b > 0.0f ? (1.0f - L) * _pS : _pH * L;
-    b = b * (1.0f - pb);
+    if (_protect) {
+      const F4 pb = b > 0.0f ? (1.0f - L) * _pS : _pH * L;
+      b = b * (1.0f - pb);
+    }
     const F4 zb = b + b;
     const F4 e3 = zb < -127.0f ? zero : quad::fastExp2(zb);
     L = quad::fastPow(quad::clampL(L), e3);
@@ -780,7 +790,7 @@ template <class F4, bool CP>
                   quad::highlightWeight(L) * _hiS;
     const F4 r = quad::clamp8(quad::fastLog(quad::clampK(at * dSt + L)) / lnL);
     const F4 sE = quad::fastLog(r) * 0.7213475f;
-    L = quad::protectedPower(L, quad::clamp01(quad::absOf(at)), sE, _pS, _pH);
+    L = quad::protectedPower(L, quad::clamp01(quad::absOf(at)), sE, _pS, _pH, _protect);
   }
   // 21: selective colorization, only with control points.
   if constexpr (CP) {

@@ -140,7 +140,8 @@ class CentralConversion {
   // Derived.
   float _w, _h, _cx, _cy, _irx, _iry, _is, _k, _norm, _a8;
   float _logPowerOfR0[2];  // the logarithm term of the ratios' product when every ratio is r0 (the float below 1, 1)
-  bool _vignette, _burnedEdges, _colour, _contrast, _tonalBrightness, _tonalStructure, _controlPoints, _filmCurve;
+  bool _vignette, _burnedEdges, _colour, _contrast, _tonalBrightness, _tonalStructure, _controlPoints, _filmCurve,
+      _protect;
   const float* _curve;
   const ControlPointRecord* _records;
   int _recordCount;
