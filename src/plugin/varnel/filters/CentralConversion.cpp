@@ -466,8 +466,13 @@ ORU_LANES F hueWeight(F h1, float h2) {
 
 // applyColorFilter on lanes. The cosine is the library's, lane by lane: no vector form gives its
 // values. With no filter strength it is multiplied by 0, so it is left out; that can change the
-// sign of a zero exponent only, which the power that follows does not see.
-ORU_LANES F colorFilter(F r, F g, F b, F w, float hue, float s, const float sens[6]) {
+// sign of a zero exponent only, which the power that follows does not see. Its two terms of
+// w + added - taken come apart: they do not depend on w, so they can be worked out before it.
+template <class F>
+struct ColourTerms {
+  F added, taken;
+};
+ORU_LANES ColourTerms<F> colorFilterTerms(F r, F g, F b, float hue, float s, const float sens[6]) {
   const F t = maxOf(maxOf(r, g), b);
   const F u = minOf(minOf(r, g), b);
   const F sat = t != 0.0f ? 1.0f - u / t : splat<F>(0.0f);
@@ -495,7 +500,7 @@ ORU_LANES F colorFilter(F r, F g, F b, F w, float hue, float s, const float sens
     for (int i = 0; i < Lanes<F>::N; ++i) c[i] = std::cos(angle[i]);
     c = c > 0.0f ? c * 0.845f : c;
   }
-  return (w + sum * ((t * -1.8f) * sat)) - ((t + t) * sat) * (c * s);
+  return {sum * ((t * -1.8f) * sat), ((t + t) * sat) * (c * s)};
 }
 
 // Square roots and the processor's reciprocal estimate lane by lane, as the scalar code takes them.
@@ -685,6 +690,16 @@ template <class F4, bool CP>
     const F4 below = quad::fastPow(quad::maxOf(Y / P, quad::splat<F4>(2e-05f)), e);
     tCP = Y >= P ? ((1.0f - above) * (1.0f - P) + P) - Y : below * P - Y;
   }
+  // 14, first part: the colour filter's terms depend on the noise-reduced colour alone. Worked out here,
+  // ahead of the long chain to W, they overlap with it.
+  quad::ColourTerms<F4> colour{zero, zero};
+  if (_colour) {
+    const F4 cR = quad::clamp01((in.c0 + cb * -0.000927f) + cr * 1.402f);
+    const F4 cG = quad::clamp01((in.c0 + cb * -0.344f) + cr * -0.714f);
+    const F4 cB = quad::clamp01((in.c0 + cb * 1.772f) + cr * 0.00099f);
+    const float sens[6] = {_sR, _sYe, _sG, _sCy, _sB, _sMg};
+    colour = quad::colorFilterTerms(cR, cG, cB, _hue, _s, sens);
+  }
   // 9-11: brightness exponent, vignette, burned edges.
   F4 Wd;
   if constexpr (CP)
@@ -739,14 +754,8 @@ template <class F4, bool CP>
   }
   F4 W = Wd + logProd;
   const F4 sExp = quad::fastLog(in.has[4] ? ratio(sA * dSt) : r0) * 0.7213475f;
-  // 14: colour filter on the noise-reduced colour.
-  if (_colour) {
-    const F4 cR = quad::clamp01((in.c0 + cb * -0.000927f) + cr * 1.402f);
-    const F4 cG = quad::clamp01((in.c0 + cb * -0.344f) + cr * -0.714f);
-    const F4 cB = quad::clamp01((in.c0 + cb * 1.772f) + cr * 0.00099f);
-    const float sens[6] = {_sR, _sYe, _sG, _sCy, _sB, _sMg};
-    W = quad::colorFilter(cR, cG, cB, W, _hue, _s, sens);
-  }
+  // 14: colour filter on the noise-reduced colour (its terms worked out above).
+  if (_colour) W = (W + colour.added) - colour.taken;
   // 15: main power.
   // Without protection pr is 0 and W * 1 is W, unless K is infinite or NaN (float input), where 0 * K is NaN.
   if (_protect || !quad::all<F4>(quad::absOf(K) < INFINITY)) {
