@@ -78,7 +78,7 @@ function(oru_test_pch_target)
   add_executable(oru_test_pch ${PROJECT_BINARY_DIR}/oru_test_pch.cpp)
   target_include_directories(oru_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(oru_test_pch PRIVATE GTest::gtest GTest::gmock)
-  target_compile_options(oru_test_pch PRIVATE $<$<CONFIG:ci>:-O1>)
+  target_compile_options(oru_test_pch PRIVATE $<$<CONFIG:ci>:-O0>)
   oru_test_code_warnings(oru_test_pch)
   target_precompile_headers(oru_test_pch PRIVATE <gtest/gtest.h>)
   oru_pch_compiler_launcher(oru_test_pch OWNER)
@@ -117,9 +117,10 @@ function(oru_test)
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
-  # In the sanitizer build the test code stays at -O1 even where the libraries' level is raised: the
-  # checks are the same, and the test files, most of the build's work, compile a third faster.
-  target_compile_options(${ARG_NAME} PRIVATE $<$<CONFIG:ci>:-O1>)
+  # In the sanitizer build the test code is not optimised: the sanitizers check the same, the test
+  # files are most of the build's work and compile about a fifth faster, and the time of a test run
+  # is spent in the libraries, which keep the build's level.
+  target_compile_options(${ARG_NAME} PRIVATE $<$<CONFIG:ci>:-O0>)
   # ctest starts a test program once per test. A position-independent program of this size spent
   # half of each start applying its own relocations and copying the pages they touched; linked at a
   # fixed address it has none to apply. Only in the sanitizer build, where the starts add up.
