@@ -7,10 +7,9 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
-
-#include <sys/mman.h>
 
 #include <tiffio.h>
 
@@ -27,6 +26,7 @@
 #include "imgio/ScanlineConverter.h"
 #include "imgio/TiffHandle.h"
 #include "imaging/TilingImageSource.h"
+#include "memory/Memory.h"
 #include "thread/ThreadPool.h"
 
 namespace oru::imgio {
@@ -173,22 +173,19 @@ class StripBuffers
 public:
     explicit StripBuffers(std::size_t bytes) : _bytes(std::max<std::size_t>(bytes, 1))
     {
-        void* p = ::mmap(nullptr, _bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) {
+        try {
+            _data = static_cast<std::uint8_t*>(memory::allocatePages(_bytes, memory::MEM_PAGE_READWRITE));
+        } catch (const std::bad_alloc&) {
             _heap.reset(new std::uint8_t[_bytes]);
             _data = _heap.get();
             return;
         }
-        _data = static_cast<std::uint8_t*>(p);
-#ifdef MADV_POPULATE_WRITE
-        // A hint: where it fails the pages fault in as they are written.
-        ::madvise(p, _bytes, MADV_POPULATE_WRITE);
-#endif
+        memory::populatePages(_data, _bytes);
     }
     ~StripBuffers()
     {
         if (!_heap)
-            ::munmap(_data, _bytes);
+            memory::freePages(_data);
     }
     StripBuffers(const StripBuffers&) = delete;
     StripBuffers& operator=(const StripBuffers&) = delete;
