@@ -369,16 +369,53 @@ using namespace filtering::lanes;
   atHi = hiIsFirst ? first : second;
 }
 
+// R, G and B of eight packed RGB pixels (24 samples at p), widened to 32 bits, sorted in registers:
+// filled lane by lane through memory, each vector was stored in pieces and read back whole, which
+// the processor cannot forward and which cost a fifth of the kernel.
+template <int FromB, int FromC>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i pickThree(__m256i a, __m256i b, __m256i c, __m256i ia,
+                                                                     __m256i ib, __m256i ic) {
+  const __m256i ab = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(a, ia), _mm256_permutevar8x32_epi32(b, ib), FromB);
+  return _mm256_blend_epi32(ab, _mm256_permutevar8x32_epi32(c, ic), FromC);
+}
+
+template <class T>
+[[gnu::target("avx2"), gnu::always_inline]] inline void splitRgbEight(const T* p, I8& r, I8& g, I8& b) {
+  __m256i v0, v1, v2;  // samples 0-7, 8-15 and 16-23
+  if constexpr (sizeof(T) == 1) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    v0 = _mm256_cvtepu8_epi32(a);
+    v1 = _mm256_cvtepu8_epi32(_mm_srli_si128(a, 8));
+    v2 = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16)));
+  } else {
+    v0 = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    v1 = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)));
+    v2 = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)));
+  }
+  // Channel k of pixel j is sample 3j + k: the first lanes come from v0, the middle from v1, the
+  // last from v2.
+  const __m256i rr = pickThree<0x38, 0xC0>(v0, v1, v2, _mm256_setr_epi32(0, 3, 6, 0, 0, 0, 0, 0),
+                                           _mm256_setr_epi32(0, 0, 0, 1, 4, 7, 0, 0),
+                                           _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 2, 5));
+  const __m256i gg = pickThree<0x18, 0xE0>(v0, v1, v2, _mm256_setr_epi32(1, 4, 7, 0, 0, 0, 0, 0),
+                                           _mm256_setr_epi32(0, 0, 0, 2, 5, 0, 0, 0),
+                                           _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 3, 6));
+  const __m256i bb = pickThree<0x1C, 0xE0>(v0, v1, v2, _mm256_setr_epi32(2, 5, 0, 0, 0, 0, 0, 0),
+                                           _mm256_setr_epi32(0, 0, 0, 3, 6, 0, 0, 0),
+                                           _mm256_setr_epi32(0, 0, 0, 0, 0, 1, 4, 7));
+  r = reinterpret_cast<I8>(rr), g = reinterpret_cast<I8>(gg), b = reinterpret_cast<I8>(bb);
+}
+
 // The selected channel of pixels i .. i+7, as channelValue gives it; the luminance of 8- and 16-bit
 // RGB in lanes, the other cases pixel by pixel.
 template <class T, int C>
 [[gnu::target("avx2"), gnu::always_inline]] inline F8 channelEight(const PixelSettings& ps, const void* in,
                                                                    int32_t i) {
-  if constexpr (sizeof(T) <= 2) {
+  if constexpr (sizeof(T) <= 2 && C == 3) {
     if (ps.channel == 1) {
       const T* p = static_cast<const T*>(in) + int64_t(i) * C;
       I8 ri, gi, bi;
-      for (int k = 0; k < 8; ++k) ri[k] = p[k * C], gi[k] = p[k * C + 1], bi[k] = p[k * C + 2];
+      splitRgbEight(p, ri, gi, bi);
       F8 r = __builtin_convertvector(ri, F8), g = __builtin_convertvector(gi, F8), b = __builtin_convertvector(bi, F8);
       if constexpr (sizeof(T) == 1) {
         r = r / 255.0f, g = g / 255.0f, b = b / 255.0f;
