@@ -437,65 +437,71 @@ template <class T, int C>
   return load(js);
 }
 
-// Pixels i .. i+7 of one row; false (and nothing written) when they straddle tile columns or a level
-// lies off the curve, which the scalar pixel handles.
-template <class T, int C>
-[[gnu::target("avx2")]] bool transferEight(const PixelSettings& ps, const ColumnPlaces& cols, const RowPlace& row,
-                                           int32_t i, uint16_t* outRow) {
-  const int32_t col0 = cols.col0[size_t(i)], col1 = cols.col1[size_t(i)];
-  // Columns only move right, so equal ends mean one tile column for all eight.
-  if (cols.col0[size_t(i) + 7] != col0 || cols.col1[size_t(i) + 7] != col1) return false;
-  const int32_t hw = ps.hw;
-  const F8 j = channelEight<T, C>(ps, row.in, i);
-  const F8 v = float(hw - 1) * j;
-  // NaN and levels past the curve's end go the scalar way.
-  if (any(~((v >= 0.0f) & (v <= float(hw - 1))))) return false;
-  const I8 lo = __builtin_convertvector(v, I8);
-  const I8 hi = lo - (__builtin_convertvector(lo, F8) < v);  // ceil for v >= 0
-  const F8 wl = __builtin_convertvector(hi, F8) - v;
-  const bool pairs = hw >= 2;
-  const I8 last = I8{} + (hw - 2);
-  const I8 base = lo < last ? lo : last;
-  const I8 loIsFirst = lo == base, hiIsFirst = hi == base;
-  F8 sw = splat(0.0f), sum = splat(0.0f);
-  for (int32_t tr = row.row0; tr <= row.row1; ++tr) {
-    const float dy = row.ay2[tr - row.row0];
-    const float* const* rowCurves = row.curves + size_t(tr - row.row0) * size_t(row.gridColumns);
-    for (int32_t col = col0; col <= col1; ++col) {
-      const F8 d = load(cols.ax2[col - col0].data() + i) + dy;
-      const I8 near = d < 2.25f;
-      if (!any(near)) continue;
-      const float* c = rowCurves[col - row.colMin];
-      if (!c) continue;
-      const F8 wt = ((0.65641505f - 0.10530279f * d) * d - 1.3882829f) * d + 1.0f;
-      F8 atLo, atHi;
-      if (pairs)
-        pairAt(c, base, loIsFirst, hiIsFirst, atLo, atHi);
-      else
-        atLo = atHi = gather(c, lo);
-      const F8 value = atHi * (1.0f - wl) + atLo * wl;
-      sw = near ? sw + wt : sw;
-      sum = near ? sum + wt * value : sum;
+// c[lo] and c[hi] of eight lanes for every curve of a row group, where hi is lo or lo + 1.
+// Gathered: the pair c[base], c[base + 1] per lane by one 64-bit gather (base stops at hw - 2 so the
+// pair never passes the curve's end); a one-entry curve by one plain gather.
+struct GatheredEntries {
+  I8 lo, base, loIsFirst, hiIsFirst;
+  bool pairs;
+
+  [[gnu::target("avx2"), gnu::always_inline]] GatheredEntries(int32_t hw, I8 l, I8 h) : lo(l), pairs(hw >= 2) {
+    const I8 last = I8{} + (hw - 2);
+    base = l < last ? l : last;
+    loIsFirst = l == base, hiIsFirst = h == base;
+  }
+
+  [[gnu::target("avx2"), gnu::always_inline]] void at(const float* c, F8& atLo, F8& atHi) const {
+    if (pairs)
+      pairAt(c, base, loIsFirst, hiIsFirst, atLo, atHi);
+    else
+      atLo = atHi = gather(c, lo);
+  }
+};
+
+// From registers, for curves of at most 64 entries: the curve is loaded whole (entries past its end
+// read as 0 and are never picked) and every lane picks its entry by two-table permutes, which cost a
+// fraction of a gather.
+struct RegisterEntries {
+  __m512i lo, hi;
+  __mmask16 part[4];
+
+  [[gnu::target("avx2,avx512f,avx512vl"), gnu::always_inline]] RegisterEntries(int32_t hw, I8 l, I8 h)
+      : lo(_mm512_castsi256_si512(reinterpret_cast<__m256i>(l))),
+        hi(_mm512_castsi256_si512(reinterpret_cast<__m256i>(h))) {
+    for (int k = 0; k < 4; ++k) {
+      const int32_t n = std::clamp(hw - 16 * k, 0, 16);
+      part[k] = __mmask16((1u << n) - 1);
     }
   }
-  const I8 blended = sw > 0.0f;
-  const F8 t = blended ? sum / sw : j;
-  F8 out = t;
-  if (ps.structure && any(blended)) {
-    const F8 e1 = fastExp2(-118.300995f * (t * t));
-    const F8 e2 = fastExp2(-118.300995f * ((t - 1.0f) * (t - 1.0f)));
-    const F8 p = (2.0f - e1 - e2) * 0.5f * ps.structureStrength;
-    const F8 above = (1.0f - fastPow(1.0f - (j - t) / (1.0f - t), p)) * (1.0f - t) + t;
-    const F8 below = fastPow(j / t, p) * t;
-    out = blended ? (j >= t ? above : below) : t;
+
+  [[gnu::target("avx2,avx512f,avx512vl"), gnu::always_inline]] void at(const float* c, F8& atLo, F8& atHi) const {
+    const __m512 q0 = _mm512_maskz_loadu_ps(part[0], c), q1 = _mm512_maskz_loadu_ps(part[1], c + 16);
+    const __m512 q2 = _mm512_maskz_loadu_ps(part[2], c + 32), q3 = _mm512_maskz_loadu_ps(part[3], c + 48);
+    const __m512i upper = _mm512_set1_epi32(32);
+    const __m512 l = _mm512_mask_blend_ps(_mm512_test_epi32_mask(lo, upper), _mm512_permutex2var_ps(q0, lo, q1),
+                                          _mm512_permutex2var_ps(q2, lo, q3));
+    const __m512 h = _mm512_mask_blend_ps(_mm512_test_epi32_mask(hi, upper), _mm512_permutex2var_ps(q0, hi, q1),
+                                          _mm512_permutex2var_ps(q2, hi, q3));
+    atLo = reinterpret_cast<F8>(_mm512_castps512_ps256(l));
+    atHi = reinterpret_cast<F8>(_mm512_castps512_ps256(h));
   }
-  // std::clamp's order of comparisons, then the truncating conversion.
-  const F8 e = out * 65535.0f + 0.5f;
-  const F8 clamped = e < 0.0f ? splat(0.0f) : (65535.0f < e ? splat(65535.0f) : e);
-  const I8 q = __builtin_convertvector(clamped, I8);
-  for (int k = 0; k < 8; ++k) outRow[i + k] = uint16_t(q[k]);
-  return true;
+};
+
+// Whether the processor has the AVX-512 subset RegisterEntries needs.
+bool registerEntries() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+  return has;
 }
+
+// The pixel loop, once per way of reading the curves (the AVX-512 one needs a function of that target).
+#define ORU_EIGHT_NAME transferEight
+#define ORU_EIGHT_TARGET "avx2"
+#define ORU_EIGHT_ENTRIES GatheredEntries
+#include "filters/TileTransferEight.inc"
+#define ORU_EIGHT_NAME transferEightFromRegisters
+#define ORU_EIGHT_TARGET "avx2,avx512f,avx512vl"
+#define ORU_EIGHT_ENTRIES RegisterEntries
+#include "filters/TileTransferEight.inc"
 
 }  // namespace eight
 
@@ -539,6 +545,8 @@ void fullResolutionRows(const FullResolutionSettings& s, const void* src, int64_
   row.gridColumns = gridColumns;
   row.colMin = colMin;
   const bool wide = ps.outputMode == 1 && lanes::eightLanes();
+  auto eightAt = ps.hw <= 64 && eight::registerEntries() ? eight::transferEightFromRegisters<T, C>
+                                                         : eight::transferEight<T, C>;
   for (int32_t y = dstRect.mins.y; y < dstRect.maxs.y; ++y) {
     row.in = static_cast<const T*>(src) + int64_t(y - dstRect.mins.y) * srcStride;
     const int64_t Y = int64_t(y) * s.originalHeight / h;
@@ -559,7 +567,7 @@ void fullResolutionRows(const FullResolutionSettings& s, const void* src, int64_
     int32_t i = 0;
     if (wide)
       for (; i + 8 <= width; i += 8)
-        if (!eight::transferEight<T, C>(ps, cols, row, i, static_cast<uint16_t*>(outRow)))
+        if (!eightAt(ps, cols, row, i, static_cast<uint16_t*>(outRow)))
           for (int32_t k = i; k < i + 8; ++k) transferPixel<T, C>(ps, cols, row, k, outRow);
     for (; i < width; ++i) transferPixel<T, C>(ps, cols, row, i, outRow);
   }

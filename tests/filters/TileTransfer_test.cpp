@@ -464,7 +464,9 @@ TEST(TileTransferFullResolution, EightLanesGiveTheScalarResultForEveryLayout) {
   for (const Layout& l : layouts)
     for (int options : {0, 2})
       for (int channel : {1, 4})
-        for (int hw : {32, 2}) {
+        // Up to 64 levels the curves are read from registers where the processor has AVX-512, past
+        // that by gathers.
+        for (int hw : {64, 32, 2, 100}) {
           FullResolutionSettings s;
           s.originalWidth = wo, s.originalHeight = ho;
           s.tileSizeX = s.tileSizeY = 0.06f;
