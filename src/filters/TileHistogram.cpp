@@ -183,43 +183,6 @@ inline void splitIntoBins(float* bins, int32_t w, float p, int32_t i) {
   bins[std::min(i + 1, w - 1)] += f;
 }
 
-// R, G and B of eight 8-bit pixels as 32-bit lanes, sorted in registers: vectors filled lane by lane
-// went through memory in pieces, which the processor cannot forward to the whole read.
-template <int FromB, int FromC>
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i pickThree(__m256i a, __m256i b, __m256i c, __m256i ia,
-                                                                     __m256i ib, __m256i ic) {
-  const __m256i ab = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(a, ia), _mm256_permutevar8x32_epi32(b, ib), FromB);
-  return _mm256_blend_epi32(ab, _mm256_permutevar8x32_epi32(c, ic), FromC);
-}
-
-template <int Bpp>
-[[gnu::target("avx2"), gnu::always_inline]] inline void splitEight(const uint8_t* p, lanes::I8& r, lanes::I8& g,
-                                                                   lanes::I8& b) {
-  using lanes::I8;
-  if constexpr (Bpp == 4) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i byte = _mm256_set1_epi32(0xFF);
-    r = reinterpret_cast<I8>(_mm256_and_si256(v, byte));
-    g = reinterpret_cast<I8>(_mm256_and_si256(_mm256_srli_epi32(v, 8), byte));
-    b = reinterpret_cast<I8>(_mm256_and_si256(_mm256_srli_epi32(v, 16), byte));
-  } else {
-    // Samples 0-7, 8-15 and 16-23; channel k of pixel j is sample 3j + k.
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m256i v0 = _mm256_cvtepu8_epi32(a);
-    const __m256i v1 = _mm256_cvtepu8_epi32(_mm_srli_si128(a, 8));
-    const __m256i v2 = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16)));
-    r = reinterpret_cast<I8>(pickThree<0x38, 0xC0>(v0, v1, v2, _mm256_setr_epi32(0, 3, 6, 0, 0, 0, 0, 0),
-                                                  _mm256_setr_epi32(0, 0, 0, 1, 4, 7, 0, 0),
-                                                  _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 2, 5)));
-    g = reinterpret_cast<I8>(pickThree<0x18, 0xE0>(v0, v1, v2, _mm256_setr_epi32(1, 4, 7, 0, 0, 0, 0, 0),
-                                                  _mm256_setr_epi32(0, 0, 0, 2, 5, 0, 0, 0),
-                                                  _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 3, 6)));
-    b = reinterpret_cast<I8>(pickThree<0x1C, 0xE0>(v0, v1, v2, _mm256_setr_epi32(2, 5, 0, 0, 0, 0, 0, 0),
-                                                  _mm256_setr_epi32(0, 0, 0, 3, 6, 0, 0, 0),
-                                                  _mm256_setr_epi32(0, 0, 0, 0, 0, 1, 4, 7)));
-  }
-}
-
 // The bin and the two shares of eight pixels worked out side by side, each lane with splitIntoBins'
 // operations; the shares are then added pixel by pixel, so every bin sums in the same order.
 template <int Bpp>
@@ -228,7 +191,7 @@ template <int Bpp>
   using lanes::I8;
   for (int32_t x = 0; x + 8 <= n; x += 8, p += 8 * Bpp) {
     I8 r, g, b;
-    splitEight<Bpp>(p, r, g, b);
+    for (int k = 0; k < 8; ++k) r[k] = p[k * Bpp], g[k] = p[k * Bpp + 1], b[k] = p[k * Bpp + 2];
     const F8 pos = (0.299f * __builtin_convertvector(r, F8) + 0.587f * __builtin_convertvector(g, F8) +
                     0.114f * __builtin_convertvector(b, F8)) *
                    s;
