@@ -666,8 +666,9 @@ util::SharedPtr<BaseImageHandler> BaseApplicationController::openImage(ImageFile
     if (loaded && loaded->image) {
         gui::Window* window = mainWindow();
         const math::GenVec<double, 2> scale = computeScreenScale(window);
-        util::SharedPtr<BaseImageHandler> handler =
-            BaseImageHandler::create(loaded, computePreferredSize(window), scale.x, scale.y);
+        const math::Vec2i preferredSize = computePreferredSize(window);
+        imageAboutToBeSetUp(loaded, preferredSize, scale.x, scale.y);
+        util::SharedPtr<BaseImageHandler> handler = BaseImageHandler::create(loaded, preferredSize, scale.x, scale.y);
         imageOpened(handler);
         return handler;
     }
@@ -677,6 +678,8 @@ util::SharedPtr<BaseImageHandler> BaseApplicationController::openImage(ImageFile
 }
 
 void BaseApplicationController::imageOpened(const util::SharedPtr<BaseImageHandler>&) {}
+
+void BaseApplicationController::imageAboutToBeSetUp(const LoadedImage&, const math::Vec2i&, double, double) {}
 
 void BaseApplicationController::performBlocking(const util::Function0<void>& job, const FastString& text)
 {
