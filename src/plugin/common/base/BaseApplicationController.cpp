@@ -613,7 +613,9 @@ void BaseApplicationController::loadImage(uint64_t index)
         }
         imageLoaded();
         endImageLoad();
+        ORU_LOG(debug::LogTrace, "The image becomes available.");
         imageAvailable = true;
+        ORU_LOG(debug::LogTrace, "The image is available.");
         initialStateName = i18n::translate(FastString("INITIAL STATE"));
         return;
     }

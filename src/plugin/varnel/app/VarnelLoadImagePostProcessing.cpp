@@ -335,14 +335,17 @@ InputImageData computeInputImageData(const plugin_common::BaseImageHandler::Ptr&
     // Each texture and each transfer is one job of its own thread, all at once: a transfer builds
     // its histograms in a single tile job, so one after another they kept all but one worker idle.
     // The jobs only wait for the pool; their results are put together in order afterwards.
-    // Textures started while the image was set up are taken if they were made for these sizes.
+    // Textures started while the image was set up are taken if they were made for these sizes
+    // and not taken before (a job's result is there once).
     std::shared_ptr<PendingTextures> pending = early;
-    if (pending && pending->sizes == sizes) {
+    const auto untaken = [](const PendingTextures& p) {
+        return std::all_of(p.textures.begin(), p.textures.end(),
+                           [](const std::future<TextureLevels>& f) { return f.valid(); });
+    };
+    if (pending && pending->sizes == sizes && untaken(*pending)) {
         ORU_LOG(debug::LogTrace, "Textures were started with the set-up.");
         textureProgress->setProgress(1.0);
     } else {
-        // Made for other sizes: their jobs end before new ones start.
-        pending.reset();
         pending = startTextures(sizes, [textureProgress](int) {
             return DistributableProgress::createChild(textureProgress, 0.2);
         });
