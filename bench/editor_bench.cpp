@@ -16,7 +16,9 @@
 // under Xvfb run on Mesa's software renderer; off by default), --present=pixels|connection|surface (how
 // frames reach the window: the changed area's pixels through shared memory where offered (default),
 // the same always through the connection, or the whole frame swapped onto the window surface),
-// --dump=FILE.ppm (the window's pixels after the changes, to compare two builds' previews).
+// --dump=FILE.ppm (the window's pixels after the changes, to compare two builds' previews),
+// --trace (the log's trace records of the open on standard error, in milliseconds since it began,
+// G for the GUI thread, W for others: a timeline of where the open spends its time).
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -32,8 +34,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "debug/ILogWriter.h"
+#include "debug/Log.h"
 #include "eos/SystemInformation.h"
 #include "filters/ScalingOperations.h"
 #include "filtermodule/IFilterModule.h"
@@ -165,6 +170,39 @@ struct BenchApplication : varnel::VarnelApplication
     void showInstrumentationScreen() override {}
     void launchUpdateCheck() override {}
     void startUsageReport() override {}
+};
+
+// Trace records of the open with their time, from the moment the open began.
+class TimelineWriter : public debug::ILogWriter
+{
+public:
+    void start(double origin)
+    {
+        _origin = origin;
+        _gui = std::this_thread::get_id();
+        debug::setMinimumLogLevel(debug::LogTrace);
+        debug::addLogWriter(this);
+        _on = true;
+    }
+    void stop()
+    {
+        if (_on)
+            debug::removeLogWriter(this);
+        _on = false;
+    }
+    ~TimelineWriter() override { stop(); }
+    void write(const char* sourceFile, int line, int level, const char* text) override
+    {
+        if (level != debug::LogTrace)
+            return;
+        std::fprintf(stderr, "%8.1f %c %s:%d %s\n", (now() - _origin) * 1e3,
+                     std::this_thread::get_id() == _gui ? 'G' : 'W', debug::cutSourcePath(sourceFile), line, text);
+    }
+
+private:
+    double _origin = 0;
+    std::thread::id _gui;
+    bool _on = false;
 };
 
 // Watches the preview: tile computations of the view's screen-scaled image and the window's paints.
@@ -322,6 +360,7 @@ struct Options
     int changes = 40;
     int width = 1600, height = 1000;
     bool gpu = false;
+    bool trace = false;
     std::string dump;
     gui::GenericViewportWin32::Presentation presentation = gui::GenericViewportWin32::presentation();
 };
@@ -374,6 +413,9 @@ int run(const Options& options, const std::string& photo, const std::string& fol
         // Open to the first complete preview.
         double cpu0 = cpuSeconds();
         const double open0 = now();
+        TimelineWriter timeline;
+        if (options.trace)
+            timeline.start(open0);
         application->setImageFiles({FastString(photo)});
         application->autoSignal().emit();
         const double opened = watch.waitForCompletePreview(screen);
@@ -382,6 +424,7 @@ int run(const Options& options, const std::string& photo, const std::string& fol
             rc = 1;
         }
         const double openMs = (opened - open0) * 1e3;
+        timeline.stop();
         const double openCpu = cpuSeconds() - cpu0;
         const double residentOpen = residentMB();
         const gui::GuiVec2 view = application->mainWindowForm()->imageWidget()->size();
@@ -529,6 +572,8 @@ int main(int argc, char** argv)
             options.height = value("--height=");
         else if (a == "--gpu")
             options.gpu = true;
+        else if (a == "--trace")
+            options.trace = true;
         else if (a.rfind("--dump=", 0) == 0)
             options.dump = a.substr(std::strlen("--dump="));
         else if (a == "--present=pixels")
@@ -540,7 +585,7 @@ int main(int argc, char** argv)
         else {
             std::fprintf(stderr,
                          "usage: %s [--threads=N] [--changes=N] [--width=W --height=H] [--gpu]\n"
-                         "       [--present=pixels|connection|surface] [--dump=FILE.ppm]\n"
+                         "       [--present=pixels|connection|surface] [--dump=FILE.ppm] [--trace]\n"
                          "Run it under Xvfb, e.g. xvfb-run -a -s \"-screen 0 1920x1200x24\" %s\n",
                          argv[0], argv[0]);
             return 2;

@@ -613,7 +613,9 @@ void BaseApplicationController::loadImage(uint64_t index)
         }
         imageLoaded();
         endImageLoad();
+        ORU_LOG(debug::LogTrace, "The image becomes available.");
         imageAvailable = true;
+        ORU_LOG(debug::LogTrace, "The image is available.");
         initialStateName = i18n::translate(FastString("INITIAL STATE"));
         return;
     }
@@ -666,8 +668,9 @@ util::SharedPtr<BaseImageHandler> BaseApplicationController::openImage(ImageFile
     if (loaded && loaded->image) {
         gui::Window* window = mainWindow();
         const math::GenVec<double, 2> scale = computeScreenScale(window);
-        util::SharedPtr<BaseImageHandler> handler =
-            BaseImageHandler::create(loaded, computePreferredSize(window), scale.x, scale.y);
+        const math::Vec2i preferredSize = computePreferredSize(window);
+        imageAboutToBeSetUp(loaded, preferredSize, scale.x, scale.y);
+        util::SharedPtr<BaseImageHandler> handler = BaseImageHandler::create(loaded, preferredSize, scale.x, scale.y);
         imageOpened(handler);
         return handler;
     }
@@ -677,6 +680,8 @@ util::SharedPtr<BaseImageHandler> BaseApplicationController::openImage(ImageFile
 }
 
 void BaseApplicationController::imageOpened(const util::SharedPtr<BaseImageHandler>&) {}
+
+void BaseApplicationController::imageAboutToBeSetUp(const LoadedImage&, const math::Vec2i&, double, double) {}
 
 void BaseApplicationController::performBlocking(const util::Function0<void>& job, const FastString& text)
 {

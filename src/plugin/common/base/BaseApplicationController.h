@@ -114,6 +114,10 @@ public:
     virtual void applyStickyFilterState();
     virtual void loadImage(uint64_t index);
     virtual void imageOpened(const util::SharedPtr<BaseImageHandler>& handler);
+    // The image is read and about to be set up with these sizes; work that needs only its sizes
+    // may start here and run beside the set-up.
+    virtual void imageAboutToBeSetUp(const LoadedImage& image, const math::Vec2i& preferredSize, double scaleX,
+                                     double scaleY);
     // Writes the image file (the handler's full-resolution result); failures throw.
     virtual void saveImageWithProgress(const ImageFileAbstraction::Ptr& image,
                                        const text::FastString& progressText, int option);

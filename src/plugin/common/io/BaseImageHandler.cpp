@@ -28,6 +28,7 @@
 #include "plugin/common/gui/ScreenScaledImage.h"
 #include "thread/sync/Mutex.h"
 
+#include <algorithm>
 #include <cmath>
 #include <future>
 
@@ -137,6 +138,16 @@ Vec2i screenSizeFor(const Vec2i& size, const Vec2i& preferred)
         fitted.y = static_cast<std::int32_t>(size.y * rx);
     const Vec2i twice(2 * fitted.x, 2 * fitted.y);
     return twice.x > size.x || twice.y > size.y ? fitted : twice;
+}
+
+// The preset image's size when scaled from an image of this size: it covers a portrait box of
+// 103 x 126 screen units entirely, and is never enlarged.
+Vec2i presetSizeFrom(const Vec2i& size, double scaleX, double scaleY)
+{
+    const double w = size.x, h = size.y;
+    const double f = w / h <= (103.0 * scaleX) / (126.0 * scaleY) ? 103.0 * scaleX / w : 126.0 * scaleY / h;
+    const Vec2i target(static_cast<std::int32_t>(std::round(w * f)), static_cast<std::int32_t>(std::round(h * f)));
+    return target.x < size.x || target.y < size.y ? target : size;
 }
 
 } // namespace
@@ -302,7 +313,9 @@ void BaseImageHandler::setImage(const ImageFileAbstraction::Ptr& file, const Vec
             screenImage = encoding.get();
             showStep("Preparing images.");
             screen = encodedPyramid(screenLinear, screenImage, gamma);
+            ORU_LOG(debug::LogTrace, "Screen pyramid made.");
             full = fullJob.get();
+            ORU_LOG(debug::LogTrace, "Full pyramid made.");
             // The linear levels are done with: level 1 of them is a quarter of the photograph in floats.
             linear.reset();
         }
@@ -313,6 +326,7 @@ void BaseImageHandler::setImage(const ImageFileAbstraction::Ptr& file, const Vec
         }
         showStep("Preparing preset image");
         createPresetImagePyramid(progress, scaleX, scaleY);
+        ORU_LOG(debug::LogTrace, "Preset pyramid made.");
         splitAlphaAndRegister(_impl->fullInput, _impl->fullAlpha);
         splitAlphaAndRegister(_impl->screenInput, _impl->screenAlpha);
         splitAlphaAndRegister(_impl->presetInput, _impl->presetAlpha);
@@ -333,11 +347,8 @@ void BaseImageHandler::createPresetImagePyramid(const Progress& progress, double
     Image::Ptr image = getInputImageForSize(210.0 * scaleX, 126.0 * scaleY, SmallestCovering);
     if (!image)
         return;
-    const double w = image->size().x, h = image->size().y;
-    // Covers a portrait box of 103 x 126 screen units entirely.
-    const double f = w / h <= (103.0 * scaleX) / (126.0 * scaleY) ? 103.0 * scaleX / w : 126.0 * scaleY / h;
-    const Vec2i target(static_cast<std::int32_t>(std::round(w * f)), static_cast<std::int32_t>(std::round(h * f)));
-    if (target.x < image->size().x || target.y < image->size().y)
+    const Vec2i target = presetSizeFrom(image->size(), scaleX, scaleY);
+    if (target != image->size())
         image = Image::create(filtering::ScaledImageSource::create(image, target, Vec2i(1024, 1024)));
 
     auto manager = WorkingColorSpaceManager::instance().lock();
@@ -359,6 +370,34 @@ void BaseImageHandler::splitAlphaAndRegister(ImagePyramid::Ptr& pyramid, ImagePy
     _impl->inputImageData[levelZeroSize(colour)].emplace(OriginalImage, colour);
     if (alphaPyramid)
         _impl->inputImageData[levelZeroSize(alphaPyramid)].emplace(OriginalImageAlpha, alphaPyramid);
+}
+
+std::vector<Vec2i> BaseImageHandler::inputSizesFor(const Vec2i& imageSize, const Vec2i& preferredSize, double scaleX,
+                                                   double scaleY)
+{
+    if (imageSize.x < 1 || imageSize.y < 1)
+        return {};
+    const Vec2i screen = screenSizeFor(imageSize, preferredSize);
+    // The levels of both pyramids, largest first, as getAllInputImages() lists them.
+    std::vector<Vec2i> levels;
+    for (Vec2i size : {imageSize, screen}) {
+        levels.push_back(size);
+        while (size.x != 1 || size.y != 1) {
+            size = Vec2i((size.x + 1) / 2, (size.y + 1) / 2);
+            levels.push_back(size);
+        }
+    }
+    std::sort(levels.begin(), levels.end(), [](const Vec2i& a, const Vec2i& b) { return SizeOrder()(b, a); });
+    levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+    // The smallest level that covers the preset's box, as createPresetImagePyramid picks it.
+    const double w = 210.0 * scaleX, h = 126.0 * scaleY;
+    Vec2i from = levels.front();
+    for (auto it = levels.rbegin(); it != levels.rend(); ++it)
+        if (it->x >= w && it->y >= h) {
+            from = *it;
+            break;
+        }
+    return {imageSize, screen, presetSizeFrom(from, scaleX, scaleY)};
 }
 
 BaseImageHandler::PyramidList BaseImageHandler::getInputPyramids() const

@@ -63,6 +63,12 @@ public:
     static Ptr create(const ImageFileAbstraction::Ptr& file, const math::Vec2i& preferredSize, double scaleX,
                       double scaleY);
 
+    // The level-0 sizes that create() gives the full, screen and preset pyramids of an image of
+    // this size, known before it is set up. A set-up that rounds differently makes other sizes:
+    // callers check them against getInputPyramids().
+    static std::vector<math::Vec2i> inputSizesFor(const math::Vec2i& imageSize, const math::Vec2i& preferredSize,
+                                                  double scaleX, double scaleY);
+
     // Full, screen, preset.
     PyramidList getInputPyramids() const;
     ImageList getAllInputImages() const;

@@ -1,6 +1,7 @@
 #include "plugin/varnel/app/SidePanel.h"
 
 #include "assert/Assert.h"
+#include "debug/Log.h"
 #include "filtermodule/IFilterModule.h"
 #include "plugin/common/base/ApplicationController.h"
 #include "plugin/common/gui/SeparatorLine.h"
@@ -41,9 +42,12 @@ void SidePanel::rebuildFilterSections()
     ORU_ASSERT(filterModuleList.front());
     if (!filterModuleList.front())
         return;
+    ORU_LOG(debug::LogTrace, "Side panel: creating the module's controls.");
     _moduleWidget.reset(filterModuleList.front()->createWidget());
+    ORU_LOG(debug::LogTrace, "Side panel: controls created.");
     if (_moduleWidget)
         addToScrolledLayout(_moduleWidget.get(), gui::FrameLayout::Bottom);
+    ORU_LOG(debug::LogTrace, "Side panel: controls placed.");
     if (auto* module = dynamic_cast<VarnelFilterModule*>(filterModuleList.front().get()))
         module->setUpperScrollArea(&scrollArea());
 }

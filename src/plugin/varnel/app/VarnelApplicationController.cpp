@@ -45,8 +45,9 @@ struct PreprocessingJob
     util::SharedPtr<plugin_common::BaseImageHandler> handler;
     InputImageData inputImageData;
     PreprocessingProgressSignal progress;
+    std::shared_ptr<PendingTextures> textures;
 
-    void run() { inputImageData = computeInputImageData(handler, progress); }
+    void run() { inputImageData = computeInputImageData(handler, progress, textures); }
 };
 
 } // namespace
@@ -57,7 +58,9 @@ void VarnelApplicationController::loadImagePostProcessing(
     ORU_LOG(debug::LogTrace, "Starting loadImagePostProcessing");
     _preprocessingFailed = false;
     _preprocessingError = text::FastString();
-    PreprocessingJob job{handler, InputImageData(), PreprocessingProgressSignal()};
+    // Taken once: textures of an earlier opening must not serve a later one.
+    PreprocessingJob job{handler, InputImageData(), PreprocessingProgressSignal(), std::move(_pendingTextures)};
+    _pendingTextures.reset();
     const guiext::GuiBlockingPerformer::Ptr performer = performerOf(_application);
     util::ScopedConnection progress(job.progress.connect([performer](const PreprocessingProgress& p) {
         if (!performer)
@@ -100,6 +103,17 @@ void VarnelApplicationController::initHistoryDefaults()
 void VarnelApplicationController::imageOpened(const util::SharedPtr<plugin_common::BaseImageHandler>& handler)
 {
     loadImagePostProcessing(handler);
+}
+
+void VarnelApplicationController::imageAboutToBeSetUp(const LoadedImage& image, const math::Vec2i& preferredSize,
+                                                      double scaleX, double scaleY)
+{
+    // Textures still running for an opening that never reached its pre-processing end first.
+    _pendingTextures.reset();
+    if (!image || !image->image)
+        return;
+    _pendingTextures = startTextures(
+        plugin_common::BaseImageHandler::inputSizesFor(image->image->size(), preferredSize, scaleX, scaleY));
 }
 
 void VarnelApplicationController::imageLoaded()

@@ -14,6 +14,8 @@ class FilterModuleUndoAdapter;
 
 namespace oru::varnel {
 
+struct PendingTextures;
+
 class VarnelApplicationController : public plugin_common::BaseApplicationController
 {
 public:
@@ -31,6 +33,9 @@ public:
 
     // Base hooks through which the steps above run.
     void imageOpened(const util::SharedPtr<plugin_common::BaseImageHandler>& handler) override;
+    // Starts the textures for the image's sizes: they need nothing else of it.
+    void imageAboutToBeSetUp(const LoadedImage& image, const math::Vec2i& preferredSize, double scaleX,
+                             double scaleY) override;
     void imageLoaded() override;
     util::SharedPtr<plugin_common::BaseImageHandler> openImage(ImageFile& image) override;
     // Scripts: the preset library's first preset of that name (VarnelApplicationControllerScripting.cpp).
@@ -48,6 +53,7 @@ private:
     std::unique_ptr<plugin_common::FilterModuleUndoAdapter> _undoAdapter;
     text::FastString _preprocessingError;
     bool _preprocessingFailed = false;
+    std::shared_ptr<PendingTextures> _pendingTextures;
 };
 
 // Replaces the controller's list controller, module manager and serialiser, in this order.

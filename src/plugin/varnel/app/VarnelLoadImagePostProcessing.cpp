@@ -168,7 +168,80 @@ std::vector<ImagePyramid::Ptr> scaledTexturePyramids(const Image::Ptr& texture, 
     return pyramids;
 }
 
+// One texture read and scaled for each of the sizes (largest first).
+TextureLevels loadTexture(int i, const FastString& folder, const std::vector<Vec2i>& sizes,
+                          const DistributableProgress::Ptr& progress)
+{
+    TextureLevels levels;
+    // A missing texture file is an installation fault: it ends the whole pre-processing.
+    filesystem::RandomAccessFileStd file(folder + "tex" + FastString::fromInt(i + 1, 10) + ".jpg",
+                                         filesystem::RandomAccessFileStd::ReadOnly);
+    try {
+        imgio::JpegLoader loader(&file);
+        if (!loader.readHeader()) {
+            ORU_LOG(debug::LogError, "could not create texture %*") % i;
+            return levels;
+        }
+        util::SharedPtr<imaging::ImageSource> source = loader.load([progress](double fraction) {
+            if (progress)
+                progress->setProgress(fraction);
+        });
+        if (!source) {
+            ORU_LOG(debug::LogError, "could not create texture %*") % i;
+            return levels;
+        }
+        // The loader reports before each line only; the texture is complete now.
+        if (progress)
+            progress->setProgress(1.0);
+        const Image::Ptr texture = Image::create(source);
+        if (i >= 1 && i <= 3) {
+            const ImagePyramid::Ptr pyramid = ImagePyramid::fromImage(texture);
+            for (const Vec2i& s : sizes)
+                levels.emplace_back(s, pyramid);
+            return levels;
+        }
+        const Vec2i native = texture->size();
+        std::vector<Vec2i> starts;
+        for (const Vec2i& s : sizes) {
+            const float factor = static_cast<float>(s.x) / static_cast<float>(sizes.front().x);
+            starts.emplace_back(static_cast<std::int32_t>(static_cast<float>(native.x) * factor),
+                                static_cast<std::int32_t>(static_cast<float>(native.y) * factor));
+        }
+        const std::vector<ImagePyramid::Ptr> pyramids = scaledTexturePyramids(texture, starts);
+        for (std::size_t k = 0; k < sizes.size(); ++k)
+            levels.emplace_back(sizes[k], pyramids[k]);
+    } catch (const imgio::ImageIOException& e) {
+        ORU_LOG(debug::LogError, "could not create texture %*, err %*") % i % e.what();
+        levels.clear();
+    }
+    return levels;
+}
+
 } // namespace
+
+std::shared_ptr<PendingTextures>
+startTextures(const std::vector<Vec2i>& sizes,
+              const std::function<DistributableProgress::Ptr(int)>& progressOf)
+{
+    auto pending = std::make_shared<PendingTextures>();
+    pending->sizes = sizes;
+    const FastString folder = textureDirectory();
+    for (int i = 0; i < 5; ++i) {
+        DistributableProgress::Ptr progress = progressOf ? progressOf(i) : DistributableProgress::Ptr();
+        // The job keeps its own copy of the sizes: it may outlive the caller's.
+        pending->textures.push_back(std::async(std::launch::async, [i, progress, folder, sizes] {
+            return loadTexture(i, folder, sizes, progress);
+        }));
+    }
+    return pending;
+}
+
+std::shared_ptr<PendingTextures> startTextures(const std::vector<Vec2i>& inputSizes)
+{
+    // Largest first and each size once, as the pre-processing lists them.
+    std::set<Vec2i, plugin_common::BaseImageHandler::SizeOrder> sizeSet(inputSizes.begin(), inputSizes.end());
+    return startTextures(std::vector<Vec2i>(sizeSet.rbegin(), sizeSet.rend()), {});
+}
 
 FastString textureDirectory()
 {
@@ -230,7 +303,8 @@ ImagePyramid::Ptr computeSinterHiKeyLowKeyTransfer(const ImageList& images)
 }
 
 InputImageData computeInputImageData(const plugin_common::BaseImageHandler::Ptr& handler,
-                                     const PreprocessingProgressSignal& progressSignal)
+                                     const PreprocessingProgressSignal& progressSignal,
+                                     const std::shared_ptr<PendingTextures>& early)
 {
     InputImageData data;
     if (!handler)
@@ -261,54 +335,22 @@ InputImageData computeInputImageData(const plugin_common::BaseImageHandler::Ptr&
     // Each texture and each transfer is one job of its own thread, all at once: a transfer builds
     // its histograms in a single tile job, so one after another they kept all but one worker idle.
     // The jobs only wait for the pool; their results are put together in order afterwards.
-    using TextureLevels = std::vector<std::pair<Vec2i, ImagePyramid::Ptr>>;
-    std::vector<std::future<TextureLevels>> textures;
-    const FastString folder = textureDirectory();
-    for (int i = 0; i < 5; ++i) {
-        DistributableProgress::Ptr progress = DistributableProgress::createChild(textureProgress, 0.2);
-        textures.push_back(std::async(std::launch::async, [i, progress, folder, &sizes]() -> TextureLevels {
-            TextureLevels levels;
-            // A missing texture file is an installation fault: it ends the whole pre-processing.
-            filesystem::RandomAccessFileStd file(folder + "tex" + FastString::fromInt(i + 1, 10) + ".jpg",
-                                                 filesystem::RandomAccessFileStd::ReadOnly);
-            try {
-                imgio::JpegLoader loader(&file);
-                if (!loader.readHeader()) {
-                    ORU_LOG(debug::LogError, "could not create texture %*") % i;
-                    return levels;
-                }
-                util::SharedPtr<imaging::ImageSource> source =
-                    loader.load([progress](double fraction) { progress->setProgress(fraction); });
-                if (!source) {
-                    ORU_LOG(debug::LogError, "could not create texture %*") % i;
-                    return levels;
-                }
-                // The loader reports before each line only; the texture is complete now.
-                progress->setProgress(1.0);
-                const Image::Ptr texture = Image::create(source);
-                if (i >= 1 && i <= 3) {
-                    const ImagePyramid::Ptr pyramid = ImagePyramid::fromImage(texture);
-                    for (const Vec2i& s : sizes)
-                        levels.emplace_back(s, pyramid);
-                    return levels;
-                }
-                const Vec2i native = texture->size();
-                std::vector<Vec2i> starts;
-                for (const Vec2i& s : sizes) {
-                    const float factor = static_cast<float>(s.x) / static_cast<float>(sizes.front().x);
-                    starts.emplace_back(static_cast<std::int32_t>(static_cast<float>(native.x) * factor),
-                                        static_cast<std::int32_t>(static_cast<float>(native.y) * factor));
-                }
-                const std::vector<ImagePyramid::Ptr> pyramids = scaledTexturePyramids(texture, starts);
-                for (std::size_t k = 0; k < sizes.size(); ++k)
-                    levels.emplace_back(sizes[k], pyramids[k]);
-            } catch (const imgio::ImageIOException& e) {
-                ORU_LOG(debug::LogError, "could not create texture %*, err %*") % i % e.what();
-                levels.clear();
-            }
-            return levels;
-        }));
+    // Textures started while the image was set up are taken if they were made for these sizes
+    // and not taken before (a job's result is there once).
+    std::shared_ptr<PendingTextures> pending = early;
+    const auto untaken = [](const PendingTextures& p) {
+        return std::all_of(p.textures.begin(), p.textures.end(),
+                           [](const std::future<TextureLevels>& f) { return f.valid(); });
+    };
+    if (pending && pending->sizes == sizes && untaken(*pending)) {
+        ORU_LOG(debug::LogTrace, "Textures were started with the set-up.");
+        textureProgress->setProgress(1.0);
+    } else {
+        pending = startTextures(sizes, [textureProgress](int) {
+            return DistributableProgress::createChild(textureProgress, 0.2);
+        });
     }
+    std::vector<std::future<TextureLevels>>& textures = pending->textures;
 
     const ImageList inputImages = handler->getAllInputImages();
     std::vector<std::future<ImagePyramid::Ptr>> transfers;
@@ -316,6 +358,7 @@ InputImageData computeInputImageData(const plugin_common::BaseImageHandler::Ptr&
         DistributableProgress::Ptr progress = DistributableProgress::createChild(root, 0.125);
         transfers.push_back(std::async(std::launch::async, [&s, progress, &inputImages] {
             ImagePyramid::Ptr pyramid = computeTransfer(s, inputImages);
+            ORU_LOG(debug::LogTrace, "Computed %*") % s.name;
             progress->setProgress(1.0);
             return pyramid;
         }));
@@ -333,6 +376,7 @@ InputImageData computeInputImageData(const plugin_common::BaseImageHandler::Ptr&
                 error = std::current_exception();
         }
     }
+    ORU_LOG(debug::LogTrace, "Textures made.");
     for (std::size_t i = 0; i < transfers.size(); ++i) {
         try {
             const ImagePyramid::Ptr pyramid = transfers[i].get();

@@ -2,12 +2,17 @@
 // The inputs of the conversion graph that depend on the photograph alone: five paper textures and
 // seven local-contrast transfer images, computed once per loaded image on a worker.
 
+#include "filtermodule/DistributableProgress.h"
 #include "gui/AutoSignal.h"
 #include "imaging/Image.h"
 #include "imaging/ImagePyramid.h"
 #include "plugin/common/io/BaseImageHandler.h"
 #include "text/FastString.h"
 
+#include <functional>
+#include <future>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace oru::varnel {
@@ -22,11 +27,30 @@ struct PreprocessingProgress
 using PreprocessingProgressSignal = gui::AutoSignal<PreprocessingProgress>;
 using ImageList = std::vector<imaging::Image::Ptr>;
 
+// The five textures being read and scaled for images of the given level-0 sizes (largest first,
+// each once), one job each. A job's failure is raised by its future.
+using TextureLevels = std::vector<std::pair<math::Vec2i, imaging::ImagePyramid::Ptr>>;
+struct PendingTextures
+{
+    std::vector<math::Vec2i> sizes;
+    std::vector<std::future<TextureLevels>> textures;
+};
+
+// Starts the textures for the level-0 sizes an image will have (any order, repeats allowed), so
+// that they are made while the image itself is still being set up.
+std::shared_ptr<PendingTextures> startTextures(const std::vector<math::Vec2i>& inputSizes);
+// The same for sizes already largest first, each texture reporting to the progress given for it.
+std::shared_ptr<PendingTextures>
+startTextures(const std::vector<math::Vec2i>& sizes,
+              const std::function<plugin_common::DistributableProgress::Ptr(int)>& progressOf);
+
 // One entry per distinct level-0 size of the handler's input pyramids, each with "texture1" ..
 // "texture5" (those that loaded) and the seven transfer inputs. A texture file that cannot be
-// opened throws (filesystem::RAFException) and nothing is returned.
+// opened throws (filesystem::RAFException) and nothing is returned. Textures started early are
+// used when they were made for the handler's sizes, and otherwise made again.
 InputImageData computeInputImageData(const plugin_common::BaseImageHandler::Ptr& handler,
-                                     const PreprocessingProgressSignal& progress);
+                                     const PreprocessingProgressSignal& progress,
+                                     const std::shared_ptr<PendingTextures>& early = {});
 
 // The folder the textures are read from; the application's resource folder plus "textures/"
 // unless a test set another one (empty restores the default).

@@ -179,6 +179,33 @@ TEST_F(BaseImageHandlerTest, AnOpenedImageBecomesFullScreenAndPresetPyramids)
     EXPECT_EQ(handler->getSaveFileName(), FastString("/photos/x.tif"));
 }
 
+// Work that needs only the input sizes starts before the set-up, from these predicted sizes.
+TEST_F(BaseImageHandlerTest, TheInputSizesAreKnownBeforeTheSetUp)
+{
+    struct Case
+    {
+        Vec2i image, preferred;
+        double scale;
+    };
+    const Case cases[] = {
+        {{1200, 900}, {500, 300}, 1.0}, // screen twice the fitted size
+        {{1201, 899}, {700, 500}, 1.0}, // screen from the photograph itself, odd sides
+        {{900, 1200}, {500, 300}, 2.0}, // portrait, scaled screen units
+        {{300, 200}, {1600, 900}, 1.0}, // fits: its own screen image
+        {{2000, 90}, {500, 300}, 1.0},  // a strip narrower than the preset's box
+    };
+    for (const Case& c : cases) {
+        auto handler = BaseImageHandler::create(fileOf(gradient<std::uint16_t, 3>(c.image.x, c.image.y)), c.preferred,
+                                                c.scale, c.scale);
+        std::vector<Vec2i> made;
+        for (const auto& input : handler->getInputPyramids())
+            made.push_back(input->getLevel(0)->size());
+        EXPECT_EQ(BaseImageHandler::inputSizesFor(c.image, c.preferred, c.scale, c.scale), made)
+            << c.image.x << " x " << c.image.y;
+    }
+    EXPECT_TRUE(BaseImageHandler::inputSizesFor(Vec2i(0, 10), Vec2i(500, 300), 1, 1).empty());
+}
+
 TEST_F(BaseImageHandlerTest, AScreenImageLargerThanTheFirstHalvingIsScaledFromTheWholePhotograph)
 {
     // 800 x 600 lies between the photograph and its first halving: the screen image is scaled

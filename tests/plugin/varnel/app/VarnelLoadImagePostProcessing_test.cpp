@@ -124,6 +124,41 @@ TEST_F(PreprocessingTest, ScaledTextureLevelsAreTheTextureScaledToTheirSize)
     }
 }
 
+// Textures started before the set-up serve it only when they were made for its sizes.
+TEST_F(PreprocessingTest, EarlyTexturesAreTakenOnlyForTheSizesTheyWereMadeFor)
+{
+    const auto handler = makeHandler();
+    PreprocessingProgressSignal signal;
+    const InputImageData fresh = computeInputImageData(handler, signal);
+    const std::vector<Vec2i> predicted =
+        plugin_common::BaseImageHandler::inputSizesFor(Vec2i(640, 480), Vec2i(160, 120), 1.0, 1.0);
+    ASSERT_EQ(predicted, inputSizes(handler));
+    // In the set-up's order, and for sizes the handler does not have.
+    for (const std::vector<Vec2i>& early : {predicted, std::vector<Vec2i>{{500, 400}, {250, 200}}}) {
+        const InputImageData data = computeInputImageData(handler, signal, startTextures(early));
+        ASSERT_EQ(data.size(), fresh.size());
+        for (const auto& [size, named] : fresh)
+            for (const char* name : {"texture1", "texture5"}) {
+                const ImagePyramid::Ptr expected = named.at(FastString(name));
+                const ImagePyramid::Ptr got = data.at(size).at(FastString(name));
+                ASSERT_EQ(sizesOf(got), sizesOf(expected)) << name << " for " << size.x << " wide";
+                for (int i = 0; i < got->levelCount(); ++i)
+                    ASSERT_EQ(imgio::test::readAll(*got->getLevel(i)->source()),
+                              imgio::test::readAll(*expected->getLevel(i)->source()))
+                        << name << " for " << size.x << " wide, level " << i;
+            }
+    }
+    // Their results are there once: a second run with them makes its own.
+    const auto once = startTextures(predicted);
+    computeInputImageData(handler, signal, once);
+    const InputImageData again = computeInputImageData(handler, signal, once);
+    EXPECT_EQ(sizesOf(again.at(Vec2i(320, 240)).at(FastString("texture1"))),
+              sizesOf(fresh.at(Vec2i(320, 240)).at(FastString("texture1"))));
+    // A texture file missing when they started fails the pre-processing as before.
+    std::remove(textures.file("tex3.jpg").c_str());
+    EXPECT_THROW(computeInputImageData(handler, signal, startTextures(predicted)), filesystem::RAFException);
+}
+
 TEST_F(PreprocessingTest, AMissingTextureFileEndsTheRunAndABrokenOneIsLeftOut)
 {
     const auto handler = makeHandler();
