@@ -7,6 +7,7 @@
 #include "assert/Assert.h"
 #include "filters/EightLanes.h"
 #include "filters/GrainLookupTables.h"
+#include "filters/TileRows.h"
 #include "imaging/Half.h"
 #include "math/FastMath.h"
 
@@ -218,6 +219,38 @@ inline float tableGrain(float r, float g, float b, std::uint32_t rowHash, std::i
     return table[row * tableStride + std::int64_t(column)];
 }
 
+// tableGrain on n float RGBA pixels of one row from image column x on, eight at a time: the table
+// indices in lanes in the scalar order, then the entries gathered, so that eight cache misses in the
+// table wait together instead of one after another. Does the first multiple of eight of n and
+// returns how many it did; the table's indices must fit 32 bits.
+[[gnu::target("avx2")]] std::int32_t grainEight(const float* in, std::int32_t n, std::uint32_t rowHash, std::int32_t x,
+                                                const float* table, std::int32_t tableStride, float* out)
+{
+    using lanes::F8;
+    using lanes::I8;
+    using lanes::U8;
+    const std::int32_t done = n & ~7;
+    const U8 lane = {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u};
+    for (std::int32_t k = 0; k < done; k += 8, in += 32) {
+        F8 r, g, b;
+        for (int l = 0; l < 8; ++l)
+            r[l] = in[l * 4], g[l] = in[l * 4 + 1], b[l] = in[l * 4 + 2];
+        const F8 L = 0.299f * r + 0.587f * g + 0.114f * b;
+        const F8 fr = reinterpret_cast<F8>(_mm256_floor_ps(reinterpret_cast<__m256>(L * 511.0f + 0.5f)));
+        const I8 top = {511, 511, 511, 511, 511, 511, 511, 511};
+        const I8 row = fr > 0.0f ? (fr < 511.0f ? __builtin_convertvector(fr, I8) : top) : I8{}; // NaN gives row 0
+        // math::pixelHashInRow in lanes.
+        U8 h = (rowHash + (std::uint32_t(x + k) + lane)) * 1025u;
+        h ^= h >> 6;
+        h *= 9u;
+        h ^= h >> 11;
+        h *= 32769u;
+        const I8 index = row * tableStride + reinterpret_cast<I8>(h & 511u);
+        lanes::store(out + k, lanes::gather(table, index));
+    }
+    return done;
+}
+
 // The mix of float RGBA pixels into float RGB, eight at a time where the processor has AVX2: every
 // lane does mixPixel's operations in the same order, so the values are the same to the bit. Mixes
 // the first multiple of eight of `n` pixels from window column i and returns how many it did.
@@ -277,20 +310,42 @@ void fusedKernel(const CPUFilter::Task& task, const ImageTile::Ptr& dst, const s
     const Recti& rect = task.info().rect;
     const std::int32_t W = task.info().layout.imageSize.x, H = task.info().layout.imageSize.y;
     auto in = task.inputIterator<InPF>(0, sources, offsets);
+    // Every sample of the tile is written below: recycled memory need not be cleared first.
+    if (!rect.empty())
+        rows::filledTarget<S::Out>(dst);
     auto out = task.outputIterator<S::Out>(dst);
 
     thread_local GrainWindow window;
+    // Float RGBA, the central conversion's output, is read in lanes along each run within a tile row.
+    constexpr bool floatRgba = InPF == imaging::PfRGBA32F;
+    const bool eightGrain = floatRgba && !noGrain && lanes::eightLanes() && tableStride > 0 &&
+                            tableStride <= (std::int64_t(1) << 31) / kBinomialTableSize;
     window.fill(rect, W, H, noGrain, [&](std::int32_t x0, std::int32_t x1, std::int32_t y, float* row) {
-        in.moveTo(x0, y);
         const std::uint32_t rh = math::rowHash(y);
+        if constexpr (floatRgba) {
+            if (eightGrain) {
+                for (std::int32_t x = x0; x < x1;) {
+                    in.moveTo(x, y);
+                    const std::int32_t run = std::min(in.runLength(), x1 - x);
+                    if (run <= 0)
+                        break;
+                    const float* p = in.pixel();
+                    std::int32_t j = grainEight(p, run, rh, x, table, std::int32_t(tableStride), row + x);
+                    for (; j < run; ++j)
+                        row[x + j] = tableGrain(p[4 * j], p[4 * j + 1], p[4 * j + 2], rh, x + j, table, tableStride);
+                    x += run;
+                }
+                return;
+            }
+        }
+        in.moveTo(x0, y);
         for (std::int32_t x = x0; x < x1; ++x) {
             const In* p = in.pixel();
             row[x] = K::keep(tableGrain(K::read(p[ri]), K::read(p[gi]), K::read(p[bi]), rh, x, table, tableStride));
             in.next();
         }
     });
-    // Float RGBA, the central conversion's output, mixes in lanes along each run within a tile row.
-    constexpr bool floatRgba = InPF == imaging::PfRGBA32F;
+    // It mixes in lanes the same way.
     const bool eight = floatRgba && !noGrain && lanes::eightLanes();
     for (std::int32_t y = rect.mins.y; y < rect.maxs.y; ++y) {
         in.moveTo(rect.mins.x, y);
