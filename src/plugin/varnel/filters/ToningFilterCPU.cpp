@@ -1,6 +1,7 @@
 #include "plugin/varnel/filters/ToningFilterCPU.h"
 
 #include "assert/Assert.h"
+#include "filters/TileRows.h"
 #include "math/IntrinsicsSupport.h"
 #include "plugin/varnel/filters/LaneMath.h"
 #include "plugin/varnel/filters/ToningLookupTables.h"
@@ -10,6 +11,7 @@
 #endif
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace oru::varnel {
@@ -94,6 +96,21 @@ template <int C>
 } // namespace
 #endif
 
+const ToningRowTables& toningRowTables(const ToningValues& values) {
+    // Per worker thread: tiles of one setting reuse the tables without sharing or locking, and
+    // building them (8192 powers) cost about as much as toning a few thousand pixels.
+    thread_local ToningRowTables cached;
+    if (cached.saturation.empty() || std::memcmp(&cached.values, &values, sizeof values) != 0) {
+        cached.saturation.resize(kToningTableSize);
+        cached.hue.resize(kToningTableSize);
+        const ToningTableFunctions functions(values);
+        functions.fillSaturation(cached.saturation.data());
+        functions.fillHue(cached.hue.data());
+        cached.values = values;
+    }
+    return cached;
+}
+
 void toneRow(const float* saturationTable, const float* hueTable, float maxStrength, const float* in, float* out,
              int64_t n, int inChannels) {
     ORU_ASSERT(inChannels == 3 || inChannels == 4);
@@ -149,15 +166,21 @@ void ToningFilterCPU::Task::computeTiles(const imaging::ImageTile::Ptr& destinat
         return;
     }
     const ToningValues values = toningValuesOf(filterData);
-    // Each task builds its own tables, so tiles run in parallel without sharing.
-    std::vector<float> saturation(kToningTableSize), hue(kToningTableSize);
-    const ToningTableFunctions functions(values);
-    functions.fillSaturation(saturation.data());
-    functions.fillHue(hue.data());
+    const ToningRowTables& tables = toningRowTables(values);
+    const std::vector<float>& saturation = tables.saturation;
+    const std::vector<float>& hue = tables.hue;
     const float maxStrength = std::max(values.strengthLow * 0.01f, values.strengthHigh * 0.01f);
 
-    auto out = outputIterator<imaging::PfRGBA32F>(destinationTile);
     const Recti& rect = info().rect;
+    // With every source tile present each row is toned to its end, so recycled memory need not be
+    // cleared first.
+    bool complete = sources[0].columns() != 0 && !rect.empty();
+    for (uint64_t r = 0; complete && r < sources[0].rows(); ++r)
+        for (uint64_t c = 0; complete && c < sources[0].columns(); ++c)
+            complete = sources[0](c, r) != nullptr;
+    if (complete)
+        filtering::rows::filledTarget<imaging::PfRGBA32F>(destinationTile);
+    auto out = outputIterator<imaging::PfRGBA32F>(destinationTile);
     auto tone = [&](auto in, int channels) {
         for (int32_t y = rect.mins.y; y < rect.maxs.y; ++y) {
             in.moveTo(rect.mins.x, y);
