@@ -5,6 +5,7 @@
 #include "filters/ColumnLemmingFilter.h"
 #include "filters/GradfixFilterCPU.h"
 #include "filters/SSBOptimizedFilterCPU.h"
+#include "filters/SSBSmoothing.h"
 #include "imaging/Image.h"
 #include "imaging/TileCache.h"
 #include "imaging/TileRequestTaskMerger.h"
@@ -13,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -85,6 +87,34 @@ void BM_SSBOptimizedFilterCPU24MP(benchmark::State& state)
     computeAll(state, filter, output, [](Filter& f, int) { f.invalidate(); }, int64_t(kW) * kH);
 }
 BENCHMARK(BM_SSBOptimizedFilterCPU24MP)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The smoothing kernel alone on one thread: one 256 x 256 tile inside a 16-bit RGB picture, with its
+// source region and destination reused, so the figure is the kernel's arithmetic and memory traffic.
+void BM_SSBKernelTile(benchmark::State& state)
+{
+    const int w = 600, h = 600;
+    std::vector<uint16_t> px(std::size_t(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 3; ++k)
+                px[(std::size_t(y) * w + std::size_t(x)) * 3 + std::size_t(k)] =
+                    uint16_t(((x / 24 + y / 31) * 257 + ((x ^ y) & 63) * 40 + k * 3000) & 0xFFFF);
+    const bool simd = state.range(0) == 0 && ssbUsesSimd(0.0f);
+    const math::Recti dst(math::Vec2i(172, 172), math::Vec2i(428, 428));
+    const math::Recti in = ssbInputRect(simd, {w, h}, dst);
+    const SsbSource src{px.data() + (std::size_t(in.mins.y) * w + std::size_t(in.mins.x)) * 3, int64_t(w) * 3, in,
+                        SsbInput::Rgb16};
+    std::vector<uint16_t> out(std::size_t(dst.width()) * std::size_t(dst.height()) * 3);
+    for (auto _ : state) {
+        if (simd)
+            ssbComputeSimd(src, {w, h}, dst, out.data(), dst.width() * 3);
+        else
+            ssbComputeScalar(src, {w, h}, dst, out.data(), dst.width() * 3);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(dst.width()) * dst.height());
+}
+BENCHMARK(BM_SSBKernelTile)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The structure image's settings: sharpening, two steps of deltaT 1, luminance out.
 void BM_GradfixFilterCPU24MP(benchmark::State& state)

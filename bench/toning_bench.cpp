@@ -37,7 +37,7 @@ void BM_ToningCPU(benchmark::State& state) {
     const ToningValues values{250, 40, -30, 80, 40};
     std::vector<float> s(kToningTableSize), h(kToningTableSize);
     for (auto _ : state) {
-        // Every tile task builds its tables; count them once per image here.
+        // Each worker builds the tables once per setting; count them once per image here.
         ToningTableFunctions(values).fillSaturation(s.data());
         ToningTableFunctions(values).fillHue(h.data());
         for (int y = 0; y < kHeight; ++y) toneRow(s.data(), h.data(), 0.8f, in.data(), out.data(), kWidth);

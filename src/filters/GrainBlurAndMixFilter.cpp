@@ -7,6 +7,7 @@
 #include "assert/Assert.h"
 #include "filters/EightLanes.h"
 #include "filters/GrainLookupTables.h"
+#include "filters/TileRows.h"
 #include "imaging/Half.h"
 #include "math/FastMath.h"
 
@@ -218,6 +219,64 @@ inline float tableGrain(float r, float g, float b, std::uint32_t rowHash, std::i
     return table[row * tableStride + std::int64_t(column)];
 }
 
+// Eight interleaved float RGBA pixels as planes of R, G and B, and three planes as eight interleaved
+// RGB pixels: data movement only, the values pass unchanged.
+[[gnu::target("avx2"), gnu::always_inline]] inline void loadRgba8(const float* in, lanes::F8& r, lanes::F8& g,
+                                                                   lanes::F8& b)
+{
+    const __m256 a0 = _mm256_loadu_ps(in), a1 = _mm256_loadu_ps(in + 8), a2 = _mm256_loadu_ps(in + 16),
+                 a3 = _mm256_loadu_ps(in + 24);
+    const __m256 b0 = _mm256_permute2f128_ps(a0, a2, 0x20), b1 = _mm256_permute2f128_ps(a0, a2, 0x31),
+                 b2 = _mm256_permute2f128_ps(a1, a3, 0x20), b3 = _mm256_permute2f128_ps(a1, a3, 0x31);
+    const __m256 t0 = _mm256_unpacklo_ps(b0, b1), t1 = _mm256_unpackhi_ps(b0, b1), t2 = _mm256_unpacklo_ps(b2, b3),
+                 t3 = _mm256_unpackhi_ps(b2, b3);
+    r = reinterpret_cast<lanes::F8>(_mm256_shuffle_ps(t0, t2, 0x44));
+    g = reinterpret_cast<lanes::F8>(_mm256_shuffle_ps(t0, t2, 0xEE));
+    b = reinterpret_cast<lanes::F8>(_mm256_shuffle_ps(t1, t3, 0x44));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline void storeRgb8(float* out, lanes::F8 r, lanes::F8 g, lanes::F8 b)
+{
+    // Each plane is put in the order of the places its samples take in the three stores, then blended.
+    const __m256 R = _mm256_permutevar8x32_ps(reinterpret_cast<__m256>(r), _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5));
+    const __m256 G = _mm256_permutevar8x32_ps(reinterpret_cast<__m256>(g), _mm256_setr_epi32(5, 0, 3, 6, 1, 4, 7, 2));
+    const __m256 B = _mm256_permutevar8x32_ps(reinterpret_cast<__m256>(b), _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7));
+    _mm256_storeu_ps(out, _mm256_blend_ps(_mm256_blend_ps(R, G, 0x92), B, 0x24));
+    _mm256_storeu_ps(out + 8, _mm256_blend_ps(_mm256_blend_ps(R, G, 0x24), B, 0x49));
+    _mm256_storeu_ps(out + 16, _mm256_blend_ps(_mm256_blend_ps(R, G, 0x49), B, 0x92));
+}
+
+// tableGrain on n float RGBA pixels of one row from image column x on, eight at a time: the table
+// indices in lanes in the scalar order, then the entries gathered, so that eight cache misses in the
+// table wait together instead of one after another. Does the first multiple of eight of n and
+// returns how many it did; the table's indices must fit 32 bits.
+[[gnu::target("avx2")]] std::int32_t grainEight(const float* in, std::int32_t n, std::uint32_t rowHash, std::int32_t x,
+                                                const float* table, std::int32_t tableStride, float* out)
+{
+    using lanes::F8;
+    using lanes::I8;
+    using lanes::U8;
+    const std::int32_t done = n & ~7;
+    const U8 lane = {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u};
+    for (std::int32_t k = 0; k < done; k += 8, in += 32) {
+        F8 r, g, b;
+        loadRgba8(in, r, g, b);
+        const F8 L = 0.299f * r + 0.587f * g + 0.114f * b;
+        const F8 fr = reinterpret_cast<F8>(_mm256_floor_ps(reinterpret_cast<__m256>(L * 511.0f + 0.5f)));
+        const I8 top = {511, 511, 511, 511, 511, 511, 511, 511};
+        const I8 row = fr > 0.0f ? (fr < 511.0f ? __builtin_convertvector(fr, I8) : top) : I8{}; // NaN gives row 0
+        // math::pixelHashInRow in lanes.
+        U8 h = (rowHash + (std::uint32_t(x + k) + lane)) * 1025u;
+        h ^= h >> 6;
+        h *= 9u;
+        h ^= h >> 11;
+        h *= 32769u;
+        const I8 index = row * tableStride + reinterpret_cast<I8>(h & 511u);
+        lanes::store(out + k, lanes::gather(table, index));
+    }
+    return done;
+}
+
 // The mix of float RGBA pixels into float RGB, eight at a time where the processor has AVX2: every
 // lane does mixPixel's operations in the same order, so the values are the same to the bit. Mixes
 // the first multiple of eight of `n` pixels from window column i and returns how many it did.
@@ -230,8 +289,7 @@ inline float tableGrain(float r, float g, float b, std::uint32_t rowHash, std::i
     const std::int32_t done = n & ~7;
     for (std::int32_t k = 0; k < done; k += 8, in += 32, out += 24) {
         F8 R, G, B;
-        for (int l = 0; l < 8; ++l)
-            R[l] = in[l * 4], G[l] = in[l * 4 + 1], B[l] = in[l * 4 + 2];
+        loadRgba8(in, R, G, B);
         const std::int32_t c = i + k;
         const F8 M = 0.299f * R + 0.587f * G + 0.114f * B;
         const F8 t = (load(r[2] + c) +
@@ -248,12 +306,11 @@ inline float tableGrain(float r, float g, float b, std::uint32_t rowHash, std::i
         const F8 dL = L - 0.5f, dM = M - 0.5f;
         const F8 f = (0.28f - dL * dL) / (0.28f - dM * dM);
         const F8 v[3] = {L + (R - M) * f, L + (G - M) * f, L + (B - M) * f};
-        for (int ch = 0; ch < 3; ++ch) {
-            // Samples<float>::write: NaN gives 0.
-            const F8 w = v[ch] > 0.0f ? (v[ch] < 1.0f ? v[ch] : splat(1.0f)) : splat(0.0f);
-            for (int l = 0; l < 8; ++l)
-                out[l * 3 + ch] = w[l];
-        }
+        // Samples<float>::write: NaN gives 0.
+        F8 w[3];
+        for (int ch = 0; ch < 3; ++ch)
+            w[ch] = v[ch] > 0.0f ? (v[ch] < 1.0f ? v[ch] : splat(1.0f)) : splat(0.0f);
+        storeRgb8(out, w[0], w[1], w[2]);
     }
     return done;
 }
@@ -277,20 +334,42 @@ void fusedKernel(const CPUFilter::Task& task, const ImageTile::Ptr& dst, const s
     const Recti& rect = task.info().rect;
     const std::int32_t W = task.info().layout.imageSize.x, H = task.info().layout.imageSize.y;
     auto in = task.inputIterator<InPF>(0, sources, offsets);
+    // Every sample of the tile is written below: recycled memory need not be cleared first.
+    if (!rect.empty())
+        rows::filledTarget<S::Out>(dst);
     auto out = task.outputIterator<S::Out>(dst);
 
     thread_local GrainWindow window;
+    // Float RGBA, the central conversion's output, is read in lanes along each run within a tile row.
+    constexpr bool floatRgba = InPF == imaging::PfRGBA32F;
+    const bool eightGrain = floatRgba && !noGrain && lanes::eightLanes() && tableStride > 0 &&
+                            tableStride <= (std::int64_t(1) << 31) / kBinomialTableSize;
     window.fill(rect, W, H, noGrain, [&](std::int32_t x0, std::int32_t x1, std::int32_t y, float* row) {
-        in.moveTo(x0, y);
         const std::uint32_t rh = math::rowHash(y);
+        if constexpr (floatRgba) {
+            if (eightGrain) {
+                for (std::int32_t x = x0; x < x1;) {
+                    in.moveTo(x, y);
+                    const std::int32_t run = std::min(in.runLength(), x1 - x);
+                    if (run <= 0)
+                        break;
+                    const float* p = in.pixel();
+                    std::int32_t j = grainEight(p, run, rh, x, table, std::int32_t(tableStride), row + x);
+                    for (; j < run; ++j)
+                        row[x + j] = tableGrain(p[4 * j], p[4 * j + 1], p[4 * j + 2], rh, x + j, table, tableStride);
+                    x += run;
+                }
+                return;
+            }
+        }
+        in.moveTo(x0, y);
         for (std::int32_t x = x0; x < x1; ++x) {
             const In* p = in.pixel();
             row[x] = K::keep(tableGrain(K::read(p[ri]), K::read(p[gi]), K::read(p[bi]), rh, x, table, tableStride));
             in.next();
         }
     });
-    // Float RGBA, the central conversion's output, mixes in lanes along each run within a tile row.
-    constexpr bool floatRgba = InPF == imaging::PfRGBA32F;
+    // It mixes in lanes the same way.
     const bool eight = floatRgba && !noGrain && lanes::eightLanes();
     for (std::int32_t y = rect.mins.y; y < rect.maxs.y; ++y) {
         in.moveTo(rect.mins.x, y);

@@ -21,6 +21,8 @@ namespace {
 
 constexpr int kTaps = 17;
 constexpr int kPassMargin = 28;
+// The vector path asks for a wider source than its passes reach; its planes keep only the reach,
+// as every pass's output depends only on the samples the pattern reaches.
 constexpr int kPlaneMargin = 32;
 
 // Offsets (dx, dy) of the three passes; entry 0 is the centre.
@@ -76,6 +78,8 @@ inline void readYCbCr(const SsbSource& s, int32_t x, int32_t y, float out[3]) {
 float* scratch(int slot, size_t n) {
   thread_local std::vector<float> buffers[2];
   std::vector<float>& b = buffers[slot];
+  // A group of lanes that starts in the last row's padding may read a few samples past the plane.
+  n += 16;
   if (b.size() < n) b.resize(n);
   return b.data();
 }
@@ -222,11 +226,11 @@ inline void simdGroup(const float* const rows[3][kTaps], int32_t i, __m128 acc[3
 void setRows(Planes& in, int pass, int32_t j, const float* rows[3][kTaps]) {
   for (int c = 0; c < 3; ++c)
     for (int k = 0; k < kTaps; ++k)
-      rows[c][k] = in.row(c, j + kPlaneMargin + kPattern[pass][k][1]) + kPlaneMargin + kPattern[pass][k][0];
+      rows[c][k] = in.row(c, j + kPassMargin + kPattern[pass][k][1]) + kPassMargin + kPattern[pass][k][0];
 }
 
 void simdPass(int pass, Planes& in, Planes& out) {
-  ORU_ASSERT(out.width == in.width - 64);
+  ORU_ASSERT(out.width == in.width - 2 * kPassMargin);
   const __m128 inv = _mm_set1_ps(1.0f / 17.0f);
   const float* rows[3][kTaps];
   for (int32_t j = 0; j < out.height; ++j) {
@@ -265,7 +269,7 @@ void simdPass(int pass, Planes& in, Planes& out) {
 // Groups of eight run up to six pixels further into the row padding than groups of four; those
 // lanes read the next row's first samples, stay inside the plane and feed only dropped lanes.
 [[gnu::target("avx2")]] void simdPass8(int pass, Planes& in, Planes& out) {
-  ORU_ASSERT(out.width == in.width - 64);
+  ORU_ASSERT(out.width == in.width - 2 * kPassMargin);
   const __m256 inv = _mm256_set1_ps(1.0f / 17.0f);
   const float* rows[3][kTaps];
   for (int32_t j = 0; j < out.height; ++j) {
@@ -302,11 +306,11 @@ void simdPass(int pass, Planes& in, Planes& out) {
 template <class T, int C>
 void fillPlanes(const SsbSource& src, math::Recti dstRect, Planes& p0, float k) {
   for (int32_t j = 0; j < p0.height; ++j) {
-    const int32_t y = std::clamp(dstRect.mins.y - 96 + j, src.rect.mins.y, src.rect.maxs.y - 1);
+    const int32_t y = std::clamp(dstRect.mins.y - 3 * kPassMargin + j, src.rect.mins.y, src.rect.maxs.y - 1);
     const T* line = static_cast<const T*>(src.data) + int64_t(y - src.rect.mins.y) * src.stride;
     float* rows[3] = {p0.row(0, j), p0.row(1, j), p0.row(2, j)};
     for (int32_t i = 0; i < p0.width; ++i) {
-      const int32_t x = std::clamp(dstRect.mins.x - 96 + i, src.rect.mins.x, src.rect.maxs.x - 1);
+      const int32_t x = std::clamp(dstRect.mins.x - 3 * kPassMargin + i, src.rect.mins.x, src.rect.maxs.x - 1);
       const T* p = line + int64_t(x - src.rect.mins.x) * C;
       float ycc[3];
       if constexpr (std::is_same_v<T, float>)
@@ -327,17 +331,54 @@ ORU_LANES lanes::F8 clampUnit8(lanes::F8 v) {
   return v >= 0.0f ? lanes::minOf(v, lanes::splat(1.0f)) : zero;
 }
 
+// The words of one plane from three loads of interleaved RGB: byte shuffles whose -1 entries leave
+// zeros, merged, widened and converted (every 16-bit value converts to float exactly).
+[[gnu::target("avx2"), gnu::always_inline]] inline lanes::F8 plane16(__m128i a, __m128i m, __m128i z, __m128i ma,
+                                                                      __m128i mm, __m128i mz) {
+  const __m128i w = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, ma), _mm_shuffle_epi8(m, mm)), _mm_shuffle_epi8(z, mz));
+  return reinterpret_cast<lanes::F8>(_mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(w)));
+}
+
+// Eight interleaved RGB 16-bit pixels as three float lanes.
+[[gnu::target("avx2"), gnu::always_inline]] inline void rgb16Planes(const uint16_t* p, lanes::F8& r, lanes::F8& g,
+                                                                     lanes::F8& b) {
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+  const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+  r = plane16(a, m, z, _mm_setr_epi8(0, 1, 6, 7, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+              _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 3, 8, 9, 14, 15, -1, -1, -1, -1),
+              _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 4, 5, 10, 11));
+  g = plane16(a, m, z, _mm_setr_epi8(2, 3, 8, 9, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+              _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 4, 5, 10, 11, -1, -1, -1, -1, -1, -1),
+              _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 6, 7, 12, 13));
+  b = plane16(a, m, z, _mm_setr_epi8(4, 5, 10, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+              _mm_setr_epi8(-1, -1, -1, -1, 0, 1, 6, 7, 12, 13, -1, -1, -1, -1, -1, -1),
+              _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 3, 8, 9, 14, 15));
+}
+
 template <class T, int C>
 [[gnu::target("avx2")]] void fillPlanes8(const SsbSource& src, math::Recti dstRect, Planes& p0, float k) {
   using lanes::F8;
-  const int32_t x0 = dstRect.mins.x - 96, xMin = src.rect.mins.x, xMax = src.rect.maxs.x - 1;
+  const int32_t x0 = dstRect.mins.x - 3 * kPassMargin, xMin = src.rect.mins.x, xMax = src.rect.maxs.x - 1;
   for (int32_t j = 0; j < p0.height; ++j) {
-    const int32_t y = std::clamp(dstRect.mins.y - 96 + j, src.rect.mins.y, src.rect.maxs.y - 1);
+    const int32_t y = std::clamp(dstRect.mins.y - 3 * kPassMargin + j, src.rect.mins.y, src.rect.maxs.y - 1);
     const T* line = static_cast<const T*>(src.data) + int64_t(y - src.rect.mins.y) * src.stride;
     float* rows[3] = {p0.row(0, j), p0.row(1, j), p0.row(2, j)};
     int32_t i = 0;
     for (; i + 8 <= p0.width; i += 8) {
       F8 r, g, b;
+      if constexpr (std::is_same_v<T, uint16_t> && C == 3) {
+        // Inside the source, eight RGB pixels are 48 contiguous bytes: split them into planes with
+        // byte shuffles instead of 24 single loads. Every 16-bit value converts to float exactly.
+        if (x0 + i >= xMin && x0 + i + 7 <= xMax) {
+          rgb16Planes(line + int64_t(x0 + i - xMin) * 3, r, g, b);
+          r = r * k, g = g * k, b = b * k;
+          lanes::store(rows[0] + i, clampUnit8((0.299f * r + 0.587f * g) + 0.114f * b));
+          lanes::store(rows[1] + i, clampUnit8((-0.169f * r + -0.331f * g) + 0.5f * b + 0.5f));
+          lanes::store(rows[2] + i, clampUnit8((0.5f * r + -0.419f * g) + -0.081f * b + 0.5f));
+          continue;
+        }
+      }
       for (int l = 0; l < 8; ++l) {
         const T* p = line + int64_t(std::clamp(x0 + i + l, xMin, xMax) - xMin) * C;
         r[l] = float(p[0]), g[l] = float(p[1]), b[l] = float(p[2]);
@@ -365,7 +406,7 @@ template <class T, int C>
 void ssbComputeSimd(const SsbSource& src, math::Vec2i, math::Recti dstRect, uint16_t* dst, int64_t dstStride) {
   const int32_t w = dstRect.width(), h = dstRect.height();
   if (w <= 0 || h <= 0 || src.rect.empty()) return;
-  Planes p0(w + 192, h + 192, 0), p1(w + 128, h + 128, 1);
+  Planes p0(w + 6 * kPassMargin, h + 6 * kPassMargin, 0), p1(w + 4 * kPassMargin, h + 4 * kPassMargin, 1);
   const bool eight = lanes::eightLanes();
   switch (src.layout) {
     case SsbInput::Rgb8:
@@ -380,13 +421,13 @@ void ssbComputeSimd(const SsbSource& src, math::Vec2i, math::Recti dstRect, uint
   // two buffers per worker instead of three keep large tiles affordable.
   if (eight) {
     simdPass8(0, p0, p1);
-    Planes p2(w + 64, h + 64, 0);
+    Planes p2(w + 2 * kPassMargin, h + 2 * kPassMargin, 0);
     simdPass8(1, p1, p2);
     lastPass8(p2, w, h, dst, dstStride);
     return;
   }
   simdPass(0, p0, p1);
-  Planes p2(w + 64, h + 64, 0);
+  Planes p2(w + 2 * kPassMargin, h + 2 * kPassMargin, 0);
   simdPass(1, p1, p2);
   const __m128 scale = _mm_set1_ps(65535.0f / 17.0f);
   const float* rows[3][kTaps];

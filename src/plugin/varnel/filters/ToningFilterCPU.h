@@ -3,6 +3,9 @@
 // still carry colour keep it in proportion to how colourful they are.
 
 #include "filtering/CPUFilter.h"
+#include "plugin/varnel/filters/ToningTables.h"
+
+#include <vector>
 
 namespace oru::varnel {
 
@@ -33,6 +36,14 @@ public:
                       const filtering::FilterData& filterData, const std::vector<math::Recti>& sourceRects,
                       const std::vector<math::Vec2i>& sourceOffsets) override;
 };
+
+// The saturation and hue tables of a setting, kept for the calling thread until it asks for
+// another setting; the reference stays valid until then.
+struct ToningRowTables {
+    ToningValues values;
+    std::vector<float> saturation, hue;
+};
+const ToningRowTables& toningRowTables(const ToningValues& values);
 
 // Tones n float pixels of inChannels samples each (RGBA or RGB; alpha ignored) into RGBA pixels
 // with alpha 1; the tables have 4096 entries.

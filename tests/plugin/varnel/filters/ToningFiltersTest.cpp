@@ -149,6 +149,20 @@ TEST(ToningFilterCPU, TonesEveryPixelWithTheTablesOfItsSettings)
     ImageSource::setCpuTileSize(before);
 }
 
+// A worker keeps the tables of its last setting; a changed setting, back and forth, must rebuild them.
+TEST(ToningFilterCPU, KeptTablesFollowTheSetting)
+{
+    const ToningValues a{250, 40, -60, 80, 35}, b{30, 30, 0, 100, 100};
+    for (const ToningValues& v : {a, b, a, ToningValues{}, a}) {
+        const ToningRowTables& t = toningRowTables(v);
+        std::vector<float> s(kToningTableSize), h(kToningTableSize);
+        ToningTableFunctions(v).fillSaturation(s.data());
+        ToningTableFunctions(v).fillHue(h.data());
+        EXPECT_EQ(t.saturation, s) << v.hueLow;
+        EXPECT_EQ(t.hue, h) << v.hueLow;
+    }
+}
+
 // Rows are toned in vector lanes where the processor allows; each pixel must come out as the single
 // pixel does, at the tables' sector and clamp edges too.
 TEST(ToningFilterCPU, RowsMatchSinglePixelsBitForBitAtEveryVectorWidth)
