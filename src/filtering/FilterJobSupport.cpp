@@ -1,6 +1,7 @@
 #include "filtering/FilterJobSupport.h"
 
 #include "filtering/Filter.h"
+#include "imaging/ImageProxy.h"
 #include "imaging/ImageSourceJobs.h"
 
 #include <cxxabi.h>
@@ -50,7 +51,7 @@ text::FastString filterClassName(const Filter& filter)
 imaging::TileSupplier createSourceTileJobs(const imaging::Image& image, const math::Vec2i& tile,
                                            thread::JobSet& dependencies, thread::JobQueue::Set& existingJobs)
 {
-    return image.createTileJobs(tile.x, tile.y, dependencies, existingJobs);
+    return imaging::ImageProxy::createHandedOnTileJobs(image, tile.x, tile.y, dependencies, existingJobs);
 }
 
 } // namespace oru::filtering

@@ -41,8 +41,15 @@ public:
     void collectInputSources(ImageSourceList& sources) override;
     bool cachesTiles() const override { return _cacheTiles; }
 
+    // The jobs of the image's tile (column, row) for a consumer that takes the tile from the
+    // supplier itself: proxies there that cache nothing hand the tile on without a finish job.
+    static TileSupplier createHandedOnTileJobs(const Image& image, std::int32_t column, std::int32_t row,
+                                               thread::JobSet& requestJobs, thread::JobQueue::Set& existingJobs);
+
 private:
     static TileLayout layoutFor(const Image& image);
+    TileSupplier createHandedOnTileJobs(std::int32_t column, std::int32_t row, thread::JobSet& requestJobs,
+                                        thread::JobQueue::Set& existingJobs);
     void connectTo(const util::SharedPtr<Image>& image);
 
     util::SharedPtr<Image> _embedded;
