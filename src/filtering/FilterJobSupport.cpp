@@ -1,7 +1,6 @@
 #include "filtering/FilterJobSupport.h"
 
 #include "filtering/Filter.h"
-#include "imaging/ImageProxy.h"
 #include "imaging/ImageSourceJobs.h"
 
 #include <cxxabi.h>
@@ -51,7 +50,7 @@ text::FastString filterClassName(const Filter& filter)
 imaging::TileSupplier createSourceTileJobs(const imaging::Image& image, const math::Vec2i& tile,
                                            thread::JobSet& dependencies, thread::JobQueue::Set& existingJobs)
 {
-    return imaging::ImageProxy::createHandedOnTileJobs(image, tile.x, tile.y, dependencies, existingJobs);
+    return image.createInputTileJobs(tile.x, tile.y, dependencies, existingJobs);
 }
 
 } // namespace oru::filtering

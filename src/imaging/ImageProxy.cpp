@@ -219,7 +219,7 @@ TileSupplier ImageProxy::createTileJobs(std::int32_t column, std::int32_t row, t
     if (!finishJob)
         return known;
     thread::JobSet embeddedJobs;
-    const TileSupplier embeddedTile = createHandedOnTileJobs(*embedded, column, row, embeddedJobs, existingJobs);
+    const TileSupplier embeddedTile = embedded->createInputTileJobs(column, row, embeddedJobs, existingJobs);
     return linkFinishJob(finishJob, embeddedJobs, embeddedTile, requestJobs, existingJobs);
 }
 
@@ -227,19 +227,17 @@ TileSupplier ImageProxy::createTileJobs(std::int32_t column, std::int32_t row, t
 // through them unchanged, and the consumer's own job (the outermost proxy's finish job, a filter's
 // job) delivers it. A finish job per proxy on the way only added work on the request's serial path,
 // and notices of sources nobody asked for.
-TileSupplier ImageProxy::createHandedOnTileJobs(const Image& image, std::int32_t column, std::int32_t row,
-                                                thread::JobSet& requestJobs, thread::JobQueue::Set& existingJobs)
+TileSupplier ImageProxy::createInputTileJobs(std::int32_t column, std::int32_t row, thread::JobSet& requestJobs,
+                                             thread::JobQueue::Set& existingJobs)
 {
-    auto* proxy = dynamic_cast<ImageProxy*>(image.source().get());
-    if (!proxy || useTileCacheLocked(*proxy))
-        return image.createTileJobs(column, row, requestJobs, existingJobs);
-    const Vec2i o = image.tileOffset();
+    if (useTileCacheLocked(*this))
+        return createTileJobs(column, row, requestJobs, existingJobs);
     util::SharedPtr<Image> embedded;
     {
-        thread::ScopedLock lock(proxy->_mutex);
-        embedded = proxy->_embedded;
+        thread::ScopedLock lock(_mutex);
+        embedded = _embedded;
     }
-    return createHandedOnTileJobs(*embedded, column + o.x, row + o.y, requestJobs, existingJobs);
+    return embedded->createInputTileJobs(column, row, requestJobs, existingJobs);
 }
 
 } // namespace oru::imaging

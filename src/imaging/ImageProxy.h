@@ -40,11 +40,9 @@ public:
                                 thread::JobQueue::Set& existingJobs) override;
     void collectInputSources(ImageSourceList& sources) override;
     bool cachesTiles() const override { return _cacheTiles; }
-
-    // The jobs of the image's tile (column, row) for a consumer that takes the tile from the
-    // supplier itself: proxies there that cache nothing hand the tile on without a finish job.
-    static TileSupplier createHandedOnTileJobs(const Image& image, std::int32_t column, std::int32_t row,
-                                               thread::JobSet& requestJobs, thread::JobQueue::Set& existingJobs);
+    // A proxy that caches nothing only hands the embedded tile on: no finish job of its own.
+    TileSupplier createInputTileJobs(std::int32_t column, std::int32_t row, thread::JobSet& requestJobs,
+                                     thread::JobQueue::Set& existingJobs) override;
 
 private:
     static TileLayout layoutFor(const Image& image);
