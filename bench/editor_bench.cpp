@@ -19,22 +19,28 @@
 // --dump=FILE.ppm (the window's pixels after the changes, to compare two builds' previews),
 // --trace (the log's trace records of the open on standard error, in milliseconds since it began,
 // G for the GUI thread, W for others: a timeline of where the open spends its time).
+// --count-jobs (the tile jobs the changes' requests made, by job and image source, per change).
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <cxxabi.h>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
 #include "debug/ILogWriter.h"
@@ -50,6 +56,7 @@
 #include "gui/win32/ApplicationWin32.h"
 #include "gui/win32/GenericViewportWin32.h"
 #include "gui/win32/WindowWin32.h"
+#include "imaging/ImageSourceJobs.h"
 #include "imgio/TiffSaver.h"
 #include "platform/win32/X11Display.h"
 #include "plugin/common/base/ApplicationController.h"
@@ -203,6 +210,67 @@ private:
     double _origin = 0;
     std::thread::id _gui;
     bool _on = false;
+std::string demangled(const char* name)
+{
+    int status = 0;
+    char* d = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    std::string out = status == 0 && d ? d : name;
+    std::free(d);
+    return out;
+}
+
+// Counts the jobs of tile requests while on, by job type and the type and size of the source the job
+// works for: which nodes of the filter graph a change makes compute.
+class JobCounter
+{
+public:
+    JobCounter()
+    {
+        _connection = imaging::ImageSource::tileJobsCreated().connect(
+            util::Function1<void, const imaging::ImageSource::JobsCreated&>(
+                [this](const imaging::ImageSource::JobsCreated& created) { count(created); }));
+    }
+    void setOn(bool on) { _on = on; }
+    void print(int changes) const
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        std::printf("jobs per change (%zu kinds):\n", _counts.size());
+        for (const auto& [key, n] : _counts)
+            std::printf("  %8.1f  %s\n", double(n) / std::max(1, changes), key.c_str());
+    }
+
+private:
+    void count(const imaging::ImageSource::JobsCreated& created)
+    {
+        if (!_on || !created.jobs)
+            return;
+        thread::JobSet visited;
+        std::vector<thread::DependentJobPtr> stack(created.jobs->begin(), created.jobs->end());
+        std::map<std::string, long> local;
+        while (!stack.empty()) {
+            thread::DependentJobPtr j = stack.back();
+            stack.pop_back();
+            if (!visited.insert(j).second)
+                continue;
+            std::string key = demangled(typeid(*j).name());
+            if (auto* ij = dynamic_cast<imaging::ImageSourceJob*>(j.get()); ij && ij->targetImage) {
+                const auto size = ij->targetImage->size();
+                key += "  @ " + demangled(typeid(*ij->targetImage).name()) + " " + std::to_string(size.x) + "x" +
+                       std::to_string(size.y);
+            }
+            ++local[key];
+            for (const auto& d : j->dependencies())
+                stack.push_back(d);
+        }
+        std::lock_guard<std::mutex> lock(_mutex);
+        for (const auto& [key, n] : local)
+            _counts[key] += n;
+    }
+
+    util::ScopedConnection _connection;
+    std::atomic<bool> _on{false};
+    mutable std::mutex _mutex;
+    std::map<std::string, long> _counts;
 };
 
 // Watches the preview: tile computations of the view's screen-scaled image and the window's paints.
@@ -361,6 +429,7 @@ struct Options
     int width = 1600, height = 1000;
     bool gpu = false;
     bool trace = false;
+    bool countJobs = false;
     std::string dump;
     gui::GenericViewportWin32::Presentation presentation = gui::GenericViewportWin32::presentation();
 };
@@ -456,6 +525,11 @@ int run(const Options& options, const std::string& photo, const std::string& fol
         std::vector<double> times, toStart, computing, toScreen, paints, setting;
         double changeCpu = 0;
         watch.paintTurns().clear();
+        std::unique_ptr<JobCounter> jobCounter;
+        if (options.countJobs) {
+            jobCounter = std::make_unique<JobCounter>();
+            jobCounter->setOn(true);
+        }
         if (structure) {
             const float start = structure->typedValue().value();
             for (int i = 0; i < options.changes; ++i) {
@@ -484,6 +558,10 @@ int run(const Options& options, const std::string& photo, const std::string& fol
                 toScreen.push_back((shown - watch.lastFinish()) * 1e3);
                 paints.push_back(double(watch.paints() - paints0));
             }
+        }
+        if (jobCounter) {
+            jobCounter->setOn(false);
+            jobCounter->print(int(times.size()));
         }
         if (!times.empty()) {
             std::printf("slider_change_ms median %.1f p95 %.1f min %.1f max %.1f (n %zu, cpu %.1f ms per change)\n",
@@ -574,6 +652,8 @@ int main(int argc, char** argv)
             options.gpu = true;
         else if (a == "--trace")
             options.trace = true;
+        else if (a == "--count-jobs")
+            options.countJobs = true;
         else if (a.rfind("--dump=", 0) == 0)
             options.dump = a.substr(std::strlen("--dump="));
         else if (a == "--present=pixels")
@@ -586,6 +666,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr,
                          "usage: %s [--threads=N] [--changes=N] [--width=W --height=H] [--gpu]\n"
                          "       [--present=pixels|connection|surface] [--dump=FILE.ppm] [--trace]\n"
+                         "       [--count-jobs]\n"
                          "Run it under Xvfb, e.g. xvfb-run -a -s \"-screen 0 1920x1200x24\" %s\n",
                          argv[0], argv[0]);
             return 2;

@@ -50,7 +50,7 @@ text::FastString filterClassName(const Filter& filter)
 imaging::TileSupplier createSourceTileJobs(const imaging::Image& image, const math::Vec2i& tile,
                                            thread::JobSet& dependencies, thread::JobQueue::Set& existingJobs)
 {
-    return image.createTileJobs(tile.x, tile.y, dependencies, existingJobs);
+    return image.createInputTileJobs(tile.x, tile.y, dependencies, existingJobs);
 }
 
 } // namespace oru::filtering

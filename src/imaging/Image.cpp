@@ -131,6 +131,13 @@ TileSupplier Image::createTileJobs(std::int32_t col, std::int32_t row, thread::J
     return _source->createTileJobs(col + o.x, row + o.y, requestJobs, existingJobs);
 }
 
+TileSupplier Image::createInputTileJobs(std::int32_t col, std::int32_t row, thread::JobSet& requestJobs,
+                                        thread::JobQueue::Set& existingJobs) const
+{
+    const Vec2i o = tileOffset();
+    return _source->createInputTileJobs(col + o.x, row + o.y, requestJobs, existingJobs);
+}
+
 Recti Image::tileRect(std::int32_t col, std::int32_t row) const
 {
     const Vec2i o = tileOffset();

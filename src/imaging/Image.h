@@ -53,6 +53,9 @@ public:
     // The caller holds the version mutexes of the source and its inputs.
     TileSupplier createTileJobs(std::int32_t col, std::int32_t row, thread::JobSet& requestJobs,
                                 thread::JobQueue::Set& existingJobs) const;
+    // The same for a consumer that takes the tile from the supplier itself (ImageSource::createInputTileJobs).
+    TileSupplier createInputTileJobs(std::int32_t col, std::int32_t row, thread::JobSet& requestJobs,
+                                     thread::JobQueue::Set& existingJobs) const;
     // In image coordinates; not clipped to the image.
     math::Recti tileRect(std::int32_t col, std::int32_t row) const;
     ImageTile::Ptr createTileFromRegion(const math::Recti& rect, bool fastFallback, const RequestHandleCallback& onHandle) const;

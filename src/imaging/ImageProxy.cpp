@@ -219,8 +219,25 @@ TileSupplier ImageProxy::createTileJobs(std::int32_t column, std::int32_t row, t
     if (!finishJob)
         return known;
     thread::JobSet embeddedJobs;
-    const TileSupplier embeddedTile = embedded->createTileJobs(column, row, embeddedJobs, existingJobs);
+    const TileSupplier embeddedTile = embedded->createInputTileJobs(column, row, embeddedJobs, existingJobs);
     return linkFinishJob(finishJob, embeddedJobs, embeddedTile, requestJobs, existingJobs);
+}
+
+// Proxies nest (a combined filter's result inside another's) and feed filters: a tile passes
+// through them unchanged, and the consumer's own job (the outermost proxy's finish job, a filter's
+// job) delivers it. A finish job per proxy on the way only added work on the request's serial path,
+// and notices of sources nobody asked for.
+TileSupplier ImageProxy::createInputTileJobs(std::int32_t column, std::int32_t row, thread::JobSet& requestJobs,
+                                             thread::JobQueue::Set& existingJobs)
+{
+    if (useTileCacheLocked(*this))
+        return createTileJobs(column, row, requestJobs, existingJobs);
+    util::SharedPtr<Image> embedded;
+    {
+        thread::ScopedLock lock(_mutex);
+        embedded = _embedded;
+    }
+    return embedded->createInputTileJobs(column, row, requestJobs, existingJobs);
 }
 
 } // namespace oru::imaging

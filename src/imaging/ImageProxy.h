@@ -40,9 +40,14 @@ public:
                                 thread::JobQueue::Set& existingJobs) override;
     void collectInputSources(ImageSourceList& sources) override;
     bool cachesTiles() const override { return _cacheTiles; }
+    // A proxy that caches nothing only hands the embedded tile on: no finish job of its own.
+    TileSupplier createInputTileJobs(std::int32_t column, std::int32_t row, thread::JobSet& requestJobs,
+                                     thread::JobQueue::Set& existingJobs) override;
 
 private:
     static TileLayout layoutFor(const Image& image);
+    TileSupplier createHandedOnTileJobs(std::int32_t column, std::int32_t row, thread::JobSet& requestJobs,
+                                        thread::JobQueue::Set& existingJobs);
     void connectTo(const util::SharedPtr<Image>& image);
 
     util::SharedPtr<Image> _embedded;

@@ -72,6 +72,14 @@ public:
     // this source and its inputs held.
     virtual TileSupplier createTileJobs(std::int32_t column, std::int32_t row, thread::JobSet& requestJobs,
                                         thread::JobQueue::Set& existingJobs);
+    // The same for a consumer that takes the tile from the supplier itself (a filter reading its
+    // input, a proxy handing a tile on): sources whose tiles only pass through or are at hand need
+    // no finish job of their own there. The base makes what createTileJobs makes.
+    virtual TileSupplier createInputTileJobs(std::int32_t column, std::int32_t row, thread::JobSet& requestJobs,
+                                             thread::JobQueue::Set& existingJobs)
+    {
+        return createTileJobs(column, row, requestJobs, existingJobs);
+    }
     // Asynchronous request: tile notices and one end notice go to tileCallback, on worker threads.
     util::SharedPtr<RequestHandle> requestTilesWithCallback(const TileIndexSet& tiles,
                                                             const util::SharedPtr<thread::JobScoreFunction>& scoreFunction,

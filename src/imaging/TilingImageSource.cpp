@@ -149,6 +149,18 @@ ImageTile::Ptr TilingImageSource::computeTile(std::int32_t column, std::int32_t 
     return _tiles(std::uint64_t(column), std::uint64_t(row));
 }
 
+TileSupplier TilingImageSource::createInputTileJobs(std::int32_t column, std::int32_t row, thread::JobSet& requestJobs,
+                                                   thread::JobQueue::Set& existingJobs)
+{
+    // A job per tile only to hand out a tile that exists would run on the request's serial path.
+    if (!_tiles.contains(column, row))
+        return createTileJobs(column, row, requestJobs, existingJobs);
+    ImageTile::Ptr tile = _tiles(std::uint64_t(column), std::uint64_t(row));
+    if (!tile)
+        return createTileJobs(column, row, requestJobs, existingJobs);
+    return TileSupplier([tile] { return tile; });
+}
+
 void TilingImageSource::requestTiles(ImageTileGrid& grid, const TileIndexSet& tiles, bool, TileVersionGrid* versions,
                                      const RequestHandleCallback&)
 {

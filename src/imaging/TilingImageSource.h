@@ -32,6 +32,9 @@ public:
     void requestTiles(ImageTileGrid& grid, const TileIndexSet& tiles, bool fastFallback, TileVersionGrid* versions,
                       const RequestHandleCallback& onHandle) override;
     ImageTile::Ptr computeTile(std::int32_t column, std::int32_t row) override;
+    // The tile at hand, without jobs.
+    TileSupplier createInputTileJobs(std::int32_t column, std::int32_t row, thread::JobSet& requestJobs,
+                                     thread::JobQueue::Set& existingJobs) override;
     bool cachesTiles() const override { return false; }
 
     const ImageTileGrid& tiles() const { return _tiles; }

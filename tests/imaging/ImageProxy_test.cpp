@@ -5,7 +5,11 @@
 #include "AssertRecorder.h"
 #include "FakeTextureStorage.h"
 #include "TileTestSources.h"
+#include "imaging/ImageSourceJobs.h"
 #include "imaging/TileCache.h"
+
+#include <map>
+#include <mutex>
 
 using namespace oru::imaging;
 using namespace oru::imaging::test;
@@ -144,4 +148,57 @@ TEST_F(ImageProxyTest, BothCachingIsReportedButServed)
     EXPECT_EQ(asserts.count("cache their tiles"), 1);
     // The proxy's own finish job cached the tile under the proxy.
     EXPECT_EQ(TileCache::find(proxy.get(), proxy->tileRect(0, 0), proxy->version()).get(), grid(0, 0).get());
+}
+
+// A tile passes unchanged through nested proxies: the outermost one's finish job delivers it, and
+// only a proxy that caches adds a job of its own (to cache the tile).
+TEST_F(ImageProxyTest, NestedProxiesMakeFinishJobsOnlyWhereTheyAreNeeded)
+{
+    struct Case
+    {
+        bool middleCaches;
+        int outerJobs, middleJobs, innerJobs;
+    };
+    for (const Case& c : {Case{false, 1, 0, 0}, Case{true, 1, 1, 0}}) {
+        SCOPED_TRACE(c.middleCaches);
+        auto fresh = makeConstantSource(Vec2i(1000, 600), 256, 0);
+        auto inner = makeProxy(Image::create(fresh), false);
+        auto middle = makeProxy(Image::create(inner)->subImage(rect(256, 0, 1000, 600)), c.middleCaches);
+        auto outer = makeProxy(Image::create(middle), false);
+
+        std::mutex mutex;
+        std::map<const ImageSource*, int> finishJobs;
+        oru::util::ScopedConnection connection(ImageSource::tileJobsCreated().connect(
+            [&](const ImageSource::JobsCreated& created) {
+                std::lock_guard<std::mutex> lock(mutex);
+                oru::thread::JobSet visited;
+                std::vector<oru::thread::DependentJobPtr> stack(created.jobs->begin(), created.jobs->end());
+                while (!stack.empty()) {
+                    auto job = stack.back();
+                    stack.pop_back();
+                    if (!visited.insert(job).second)
+                        continue;
+                    if (auto* finish = dynamic_cast<TileNotifyJob*>(job.get()))
+                        ++finishJobs[finish->targetImage.get()];
+                    stack.insert(stack.end(), job->dependencies().begin(), job->dependencies().end());
+                }
+            }));
+
+        ImageTileGrid grid;
+        outer->requestTiles(grid, TileIndexSet{Vec2i(1, 1)}, false, nullptr, {});
+        ASSERT_TRUE(grid(1, 1));
+        // Tile (1, 1) of the proxies over the shifted image is the source's tile (2, 1).
+        EXPECT_EQ(ConstantTileSource::valueOf(grid(1, 1)), 2 + 10 * 1);
+        EXPECT_EQ(fresh->computed, 1);
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(finishJobs[outer.get()], c.outerJobs);
+        EXPECT_EQ(finishJobs[middle.get()], c.middleJobs);
+        EXPECT_EQ(finishJobs[inner.get()], c.innerJobs);
+        EXPECT_EQ(finishJobs[fresh.get()], 1);
+        if (c.middleCaches) {
+            EXPECT_TRUE(TileCache::find(middle.get(), middle->tileRect(1, 1), middle->version()));
+        }
+        TileCache::removeSource(fresh.get());
+        TileCache::removeSource(middle.get());
+    }
 }

@@ -8,6 +8,14 @@
 #include "AssertRecorder.h"
 #include "FakeTextureStorage.h"
 #include "imaging/ImageData.h"
+#include "imaging/ImageProxy.h"
+#include "imaging/ImageSourceJobs.h"
+#include "imaging/TileRequestTaskMerger.h"
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
 
 using namespace oru::imaging;
 using namespace oru::imaging::test;
@@ -195,4 +203,54 @@ TEST_F(TilingImageSourceTest, FromImageDataCopiesThePixelsAndKeepsNoReference)
     ASSERT_TRUE(lum);
     EXPECT_EQ(lum->pixelFormat(), PfLum32F);
     EXPECT_EQ(lum->tiles()(0, 0)->getDataLum32F()->pixelAt(2, 1)[0], 0.5f);
+}
+
+// Read by a consumer's job (here a proxy's), a tile at hand is handed over as it is: no job is made
+// to compute or report it.
+TEST_F(TilingImageSourceTest, TilesReadByAConsumerComeWithoutJobs)
+{
+    ImageSource::Ptr tiling = TilingImageSource::create(Vec2i(300, 200), Vec2i(200, 100),
+                                                        makeGrid({200, 100}, {100, 100}), PfRGBA8);
+    ASSERT_TRUE(tiling);
+    auto proxy = oru::util::staticPointerCast<ImageProxy>(
+        (new ImageProxy(Image::create(tiling), false))->selfPointer());
+
+    std::mutex mutex;
+    int jobsForTiling = 0, jobsForProxy = 0;
+    oru::util::ScopedConnection connection(ImageSource::tileJobsCreated().connect(
+        [&](const ImageSource::JobsCreated& created) {
+            std::lock_guard<std::mutex> lock(mutex);
+            oru::thread::JobSet visited;
+            std::vector<oru::thread::DependentJobPtr> stack(created.jobs->begin(), created.jobs->end());
+            while (!stack.empty()) {
+                auto job = stack.back();
+                stack.pop_back();
+                if (!visited.insert(job).second)
+                    continue;
+                if (auto* j = dynamic_cast<ImageSourceJob*>(job.get())) {
+                    jobsForTiling += j->targetImage == tiling;
+                    jobsForProxy += j->targetImage == proxy;
+                }
+                stack.insert(stack.end(), job->dependencies().begin(), job->dependencies().end());
+            }
+        }));
+
+    std::atomic<int> endStatus{-1};
+    ImageTile::Ptr delivered;
+    auto handle = proxy->requestTilesWithCallback(
+        TileIndexSet{Vec2i(1, 1)}, {}, TileCallback([&](const ComputedTileInfo& info) {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (info.kind == ComputedTileInfo::RequestFinished)
+                endStatus = info.status;
+            else if (info.source == proxy)
+                delivered = info.tile;
+        }));
+    ASSERT_TRUE(handle);
+    for (int i = 0; i < 20000 && endStatus < 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(endStatus.load(), int(ComputedTileInfo::Success));
+    EXPECT_EQ(delivered.get(), tiling->computeTile(1, 1).get());
+    EXPECT_EQ(jobsForTiling, 0);
+    EXPECT_EQ(jobsForProxy, 1);
 }
