@@ -389,8 +389,21 @@ void gradfixLuminance(GradfixInput layout, const void* pixels, int32_t count, fl
   luminanceRow(layout, pixels, count, out);
 }
 
-void gradfixLevels(const uint16_t* levels, int32_t count, float* out) {
+namespace {
+
+[[gnu::always_inline]] inline void levelsOf(const uint16_t* levels, int32_t count, float* out) {
   for (int32_t x = 0; x < count; ++x) out[x] = float(levels[x]) * 1.5259022e-05f;
+}
+
+[[gnu::target("avx2")]] void levelsAvx2(const uint16_t* levels, int32_t count, float* out) {
+  levelsOf(levels, count, out);
+}
+
+}  // namespace
+
+void gradfixLevels(const uint16_t* levels, int32_t count, float* out) {
+  if (lanes::eightLanes()) return levelsAvx2(levels, count, out);
+  levelsOf(levels, count, out);
 }
 
 namespace {
