@@ -337,6 +337,77 @@ void gradfixRelight(float level, const float* rgb, float strength, float out[4])
 
 namespace {
 
+// The luminance of `count` pixels of one layout; the same operations wherever it is called.
+template <class Sample, int32_t Channels>
+[[gnu::always_inline]] inline void luminanceOf(const Sample* px, int32_t count, float* out) {
+  for (int32_t x = 0; x < count; ++x) {
+    const Sample* p = px + int64_t(x) * Channels;
+    float r, g, b;
+    if constexpr (std::is_same_v<Sample, uint8_t>) {
+      r = float(p[0]) / 255.0f, g = float(p[1]) / 255.0f, b = float(p[2]) / 255.0f;
+    } else if constexpr (std::is_same_v<Sample, float>) {
+      r = p[0], g = p[1], b = p[2];
+    } else if constexpr (Channels == 3) {
+      r = imaging::convert::toFloat(p[0]), g = imaging::convert::toFloat(p[1]), b = imaging::convert::toFloat(p[2]);
+    } else {
+      r = float(p[0]) / 65535.0f, g = float(p[1]) / 65535.0f, b = float(p[2]) / 65535.0f;
+    }
+    out[x] = 0.299f * r + 0.587f * g + 0.114f * b;
+  }
+}
+
+[[gnu::always_inline]] inline void luminanceRowOf(GradfixInput layout, const void* px, int32_t count, float* out) {
+  switch (layout) {
+    case GradfixInput::Rgb8: return luminanceOf<uint8_t, 3>(static_cast<const uint8_t*>(px), count, out);
+    case GradfixInput::Rgb16: return luminanceOf<uint16_t, 3>(static_cast<const uint16_t*>(px), count, out);
+    case GradfixInput::Rgba16: return luminanceOf<uint16_t, 4>(static_cast<const uint16_t*>(px), count, out);
+    default: return luminanceOf<float, 4>(static_cast<const float*>(px), count, out);
+  }
+}
+
+[[gnu::target("avx2")]] void luminanceRowAvx2(GradfixInput layout, const void* px, int32_t count, float* out) {
+  luminanceRowOf(layout, px, count, out);
+}
+
+void luminanceRow(GradfixInput layout, const void* px, int32_t count, float* out) {
+  if (lanes::eightLanes()) return luminanceRowAvx2(layout, px, count, out);
+  luminanceRowOf(layout, px, count, out);
+}
+
+size_t sampleSize(GradfixInput layout) {
+  switch (layout) {
+    case GradfixInput::Rgb8: return 1;
+    case GradfixInput::Rgb16:
+    case GradfixInput::Rgba16: return 2;
+    default: return 4;
+  }
+}
+
+}  // namespace
+
+void gradfixLuminance(GradfixInput layout, const void* pixels, int32_t count, float* out) {
+  luminanceRow(layout, pixels, count, out);
+}
+
+namespace {
+
+[[gnu::always_inline]] inline void levelsOf(const uint16_t* levels, int32_t count, float* out) {
+  for (int32_t x = 0; x < count; ++x) out[x] = float(levels[x]) * 1.5259022e-05f;
+}
+
+[[gnu::target("avx2")]] void levelsAvx2(const uint16_t* levels, int32_t count, float* out) {
+  levelsOf(levels, count, out);
+}
+
+}  // namespace
+
+void gradfixLevels(const uint16_t* levels, int32_t count, float* out) {
+  if (lanes::eightLanes()) return levelsAvx2(levels, count, out);
+  levelsOf(levels, count, out);
+}
+
+namespace {
+
 // The 16-bit result of one row: std::floor(std::clamp(v, 0, 1) * 65535 + 0.5) per sample. Eight at a
 // time where the processor has AVX2: the operand of the floor is never negative, so the truncating
 // conversion is the floor, and a NaN converts to the integer indefinite value in both, whose low 16
@@ -372,43 +443,24 @@ template <bool Wide>
   // Per-thread work buffers: every sample is written before it is read, and a fresh pair per tile
   // costs page faults and zeroing on every tile.
   thread_local ScratchVector<float> lBuffer, uBuffer;
-  lBuffer.resize(size_t(n) * size_t(m));
-  uBuffer.resize(lBuffer.size());
-  float* const l = lBuffer.data();
-  float* const u = uBuffer.data();
-  // The input's luminance, one loop per layout.
-  auto luminance = [&](auto sample, int32_t channels) {
-    using Sample = std::remove_cv_t<std::remove_pointer_t<decltype(sample)>>;
-    for (int32_t y = 0; y < m; ++y) {
-      const Sample* row = static_cast<const Sample*>(area.input) + y * area.inputStride;
-      float* lRow = l + size_t(y) * size_t(n);
-      for (int32_t x = 0; x < n; ++x) {
-        const Sample* p = row + int64_t(x) * channels;
-        float r, g, b;
-        if constexpr (std::is_same_v<Sample, uint8_t>) {
-          r = float(p[0]) / 255.0f, g = float(p[1]) / 255.0f, b = float(p[2]) / 255.0f;
-        } else if constexpr (std::is_same_v<Sample, float>) {
-          r = p[0], g = p[1], b = p[2];
-        } else if (channels == 3) {
-          r = imaging::convert::toFloat(p[0]), g = imaging::convert::toFloat(p[1]), b = imaging::convert::toFloat(p[2]);
-        } else {
-          r = float(p[0]) / 65535.0f, g = float(p[1]) / 65535.0f, b = float(p[2]) / 65535.0f;
-        }
-        lRow[x] = 0.299f * r + 0.587f * g + 0.114f * b;
-      }
-    }
-  };
-  switch (area.inputLayout) {
-    case GradfixInput::Rgb8: luminance(static_cast<const uint8_t*>(nullptr), 3); break;
-    case GradfixInput::Rgb16: luminance(static_cast<const uint16_t*>(nullptr), 3); break;
-    case GradfixInput::Rgba16: luminance(static_cast<const uint16_t*>(nullptr), 4); break;
-    default: luminance(static_cast<const float*>(nullptr), 4); break;
+  if (!area.inputLuminance) lBuffer.resize(size_t(n) * size_t(m));
+  // The job may have read the processed levels itself (channel mode 1 alone).
+  const bool levelsGiven = area.processedLevels && channelMode == 1;
+  if (!levelsGiven) uBuffer.resize(size_t(n) * size_t(m));
+  float* const u = levelsGiven ? area.processedLevels : uBuffer.data();
+  // The input's luminance, unless the job read it straight from its tiles.
+  const float* l = area.inputLuminance;
+  if (!l) {
+    for (int32_t y = 0; y < m; ++y)
+      luminanceRow(area.inputLayout,
+                   static_cast<const char*>(area.input) + y * area.inputStride * int64_t(sampleSize(area.inputLayout)),
+                   n, lBuffer.data() + size_t(y) * size_t(n));
+    l = lBuffer.data();
   }
-  for (int32_t y = 0; y < m; ++y) {
+  for (int32_t y = 0; y < m && !levelsGiven; ++y) {
     float* uRow = u + size_t(y) * size_t(n);
     if (channelMode == 1) {
-      const uint16_t* p = static_cast<const uint16_t*>(area.processed) + y * area.processedStride;
-      for (int32_t x = 0; x < n; ++x) uRow[x] = float(p[x]) * 1.5259022e-05f;
+      gradfixLevels(static_cast<const uint16_t*>(area.processed) + y * area.processedStride, n, uRow);
     } else {
       const float* p = static_cast<const float*>(area.processed) + y * area.processedStride;
       for (int32_t x = 0; x < n; ++x) uRow[x] = 0.299f * p[x * 4] + 0.587f * p[x * 4 + 1] + 0.114f * p[x * 4 + 2];

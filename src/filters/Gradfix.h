@@ -51,7 +51,18 @@ struct GradfixWorkArea {
   const void* processed = nullptr;
   int64_t processedStride = 0;
   math::Recti rect;
+  // When set, the input's luminance over rect (stride rect.width()), and input is not read: a job
+  // that reads it straight from its tiles needs no copy of the input's pixels.
+  const float* inputLuminance = nullptr;
+  // In channel mode 1, when set: the processed levels over rect (stride rect.width()), which the
+  // kernel solves in place; processed is then not read.
+  float* processedLevels = nullptr;
 };
+
+// The luminance the kernel takes from `count` input pixels of `layout`.
+void gradfixLuminance(GradfixInput layout, const void* pixels, int32_t count, float* out);
+// The levels the kernel takes from `count` samples of a 16-bit processed image.
+void gradfixLevels(const uint16_t* levels, int32_t count, float* out);
 
 // Computes dstRect (inside the work area): one 16-bit channel in channel mode 1, RGBA floats in
 // channel mode 0 (`strength` mixes the re-lit colours in). Any other channel mode writes nothing.

@@ -2,10 +2,12 @@
 
 #include "assert/Assert.h"
 #include "filters/Gradfix.h"
+#include "filters/ScratchVector.h"
 #include "filters/SourceRegion.h"
 #include "filters/TileRows.h"
 #include "imaging/RawImageStorage.h"
 
+#include <algorithm>
 #include <type_traits>
 
 namespace oru::filtering {
@@ -44,6 +46,39 @@ GradfixSettings settingsFrom(const FilterData& data, int32_t modifierMode, int32
 Recti regionOf(const std::vector<Recti>& rects, const std::vector<Vec2i>& offsets, std::size_t i)
 {
     return Recti(rects[i].mins + offsets[i], rects[i].maxs + offsets[i]);
+}
+
+// Source i over `area` into a row-major float plane (stride area.width()), converted run by run of
+// each tile row by convert(pixels, count, out); pixels the grid does not hold read as 0.
+template <std::uint32_t PF, class Convert>
+void readPlane(const CPUFilter::Task& task, std::size_t i, const std::vector<CPUTileGrid>& sources,
+               const std::vector<Vec2i>& sourceOffsets, const Recti& area, float* plane, const Convert& convert)
+{
+    const std::int32_t n = area.width();
+    if (n <= 0)
+        return;
+    auto in = task.inputIterator<PF>(i, sources, sourceOffsets);
+    for (std::int32_t y = area.mins.y; y < area.maxs.y; ++y) {
+        float* row = plane + std::int64_t(y - area.mins.y) * n - area.mins.x;
+        for (std::int32_t x = area.mins.x; x < area.maxs.x;) {
+            in.moveTo(x, y);
+            const std::int32_t run = std::min(in.runLength(), area.maxs.x - x);
+            if (run <= 0) {
+                row[x++] = 0.0f;
+                continue;
+            }
+            convert(in.pixel(), run, row + x);
+            x += run;
+        }
+    }
+}
+
+template <std::uint32_t PF>
+void readLuminance(const CPUFilter::Task& task, const std::vector<CPUTileGrid>& sources,
+                   const std::vector<Vec2i>& sourceOffsets, const Recti& area, GradfixInput layout, float* l)
+{
+    readPlane<PF>(task, 0, sources, sourceOffsets, area, l,
+                  [layout](const auto* px, std::int32_t count, float* out) { gradfixLuminance(layout, px, count, out); });
 }
 
 } // namespace
@@ -128,29 +163,25 @@ void GradfixFilterCPU::Task::computeTiles(const ImageTile::Ptr& destinationTile,
 
     GradfixWorkArea work;
     work.rect = area;
-    // Whichever input view is read, the buffer must outlive the kernel call.
-    SourceRegion<imaging::PfRGB8> in8;
-    SourceRegion<imaging::PfRGB16> inRgb16;
-    SourceRegion<imaging::PfRGBA16> in16;
-    SourceRegion<imaging::PfRGBA32F> inF;
+    // The luminance is all the kernel takes from the input: read it straight from the tiles rather
+    // than copying their pixels first.
+    thread_local ScratchVector<float> luminance;
+    luminance.resize(std::size_t(std::max(area.width(), 0)) * std::size_t(std::max(area.height(), 0)));
     switch (sources[0](0, 0)->pixelFormat()) {
     case imaging::PfRGB8:
-        in8 = copySourceRegion<imaging::PfRGB8>(*this, 0, sources, sourceOffsets, area);
-        work.input = in8.data(), work.inputStride = in8.stride, work.inputLayout = GradfixInput::Rgb8;
+        readLuminance<imaging::PfRGB8>(*this, sources, sourceOffsets, area, GradfixInput::Rgb8, luminance.data());
         break;
     case imaging::PfRGB16:
         // Read as it is: a float view would be a converted copy kept with every tile of the picture.
-        inRgb16 = copySourceRegion<imaging::PfRGB16>(*this, 0, sources, sourceOffsets, area);
-        work.input = inRgb16.data(), work.inputStride = inRgb16.stride, work.inputLayout = GradfixInput::Rgb16;
+        readLuminance<imaging::PfRGB16>(*this, sources, sourceOffsets, area, GradfixInput::Rgb16, luminance.data());
         break;
     case imaging::PfRGBA16:
-        in16 = copySourceRegion<imaging::PfRGBA16>(*this, 0, sources, sourceOffsets, area);
-        work.input = in16.data(), work.inputStride = in16.stride, work.inputLayout = GradfixInput::Rgba16;
+        readLuminance<imaging::PfRGBA16>(*this, sources, sourceOffsets, area, GradfixInput::Rgba16, luminance.data());
         break;
     default:
-        inF = copySourceRegion<imaging::PfRGBA32F>(*this, 0, sources, sourceOffsets, area);
-        work.input = inF.data(), work.inputStride = inF.stride, work.inputLayout = GradfixInput::Rgba32F;
+        readLuminance<imaging::PfRGBA32F>(*this, sources, sourceOffsets, area, GradfixInput::Rgba32F, luminance.data());
     }
+    work.inputLuminance = luminance.data();
 
     const Recti& rect = info().rect;
     // The kernel writes the part of the tile its region covers: all of it, as the region is the
@@ -161,8 +192,14 @@ void GradfixFilterCPU::Task::computeTiles(const ImageTile::Ptr& destinationTile,
         return filled ? rows::filledTarget<PF>(destinationTile) : rows::target<PF>(destinationTile);
     };
     if (_channelMode == 1) {
-        const auto processed = copySourceRegion<imaging::PfRed16>(*this, 1, sources, sourceOffsets, area);
-        work.processed = processed.data(), work.processedStride = processed.stride;
+        // The processed levels too are read straight from the tiles; the kernel solves in them.
+        thread_local ScratchVector<float> levels;
+        levels.resize(luminance.size());
+        readPlane<imaging::PfRed16>(*this, 1, sources, sourceOffsets, area, levels.data(),
+                                    [](const std::uint16_t* px, std::int32_t count, float* out) {
+                                        gradfixLevels(px, count, out);
+                                    });
+        work.processedLevels = levels.data();
         auto out = outTarget(std::integral_constant<std::uint32_t, imaging::PfRed16>());
         gradfixComputeTile(s, _channelMode, 0.0f, work, rect, out->pixelAt(0, 0), std::int64_t(out->stride()));
     } else {

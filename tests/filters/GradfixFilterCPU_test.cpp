@@ -5,12 +5,14 @@
 #include "imaging/AssertRecorder.h"
 #include "imaging/ImageSource.h"
 #include "imaging/PixelFormatConvert.h"
+#include "math/IntrinsicsSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -63,7 +65,9 @@ FilterReference makeFilter(int modifierMode, int channelMode, float deltaT, floa
 }
 
 // The kernel run tile by tile over the same margin rectangles from plain row-major images.
-std::vector<std::uint16_t> reference(const Fixture& fx, const GradfixSettings& s)
+template <class T, int C>
+std::vector<std::uint16_t> reference(const PlainImage<T, C>& input, GradfixInput layout,
+                                     const PlainImage<std::uint16_t, 1>& processed, const GradfixSettings& s)
 {
     std::vector<std::uint16_t> out(std::size_t(W) * H);
     for (int ty = 0; ty < H; ty += Tile)
@@ -71,10 +75,10 @@ std::vector<std::uint16_t> reference(const Fixture& fx, const GradfixSettings& s
             const Recti dst(Vec2i(tx, ty), Vec2i(std::min(tx + Tile, W), std::min(ty + Tile, H)));
             const Recti area = gradfixInputRect(s.deltaT, float(s.timesteps), Vec2i(W, H), dst);
             GradfixWorkArea work;
-            work.input = fx.input.at(area.mins.x, area.mins.y);
-            work.inputStride = std::int64_t(W) * 4;
-            work.inputLayout = GradfixInput::Rgba16;
-            work.processed = fx.processed.at(area.mins.x, area.mins.y);
+            work.input = input.at(area.mins.x, area.mins.y);
+            work.inputStride = std::int64_t(W) * C;
+            work.inputLayout = layout;
+            work.processed = processed.at(area.mins.x, area.mins.y);
             work.processedStride = W;
             work.rect = area;
             EXPECT_TRUE(gradfixComputeTile(s, 1, 0.0f, work, dst, &out[std::size_t(ty) * W + tx], W));
@@ -113,11 +117,57 @@ TEST_F(GradfixFilterCPUTest, EveryModifierModeMatchesTheKernelTileByTile)
             s.a = 1.5f, s.b = 20.0f * 0.003921569f, s.c = 15.0f, s.d = 255.0f * 0.003921569f;
         s.resultWidth = W;
         s.originalWidth = c.originalWidth;
-        const auto expected = reference(fx, s);
+        const auto expected = reference(fx.input, GradfixInput::Rgba16, fx.processed, s);
         const auto got = run(f, fx);
         EXPECT_EQ(expected, got);
         EXPECT_NE(fx.processed.px, got); // the steps did change something
     }
+}
+
+// The input's luminance is read straight from its tiles: every layout, through tiles whose seams
+// fall at odd places inside the margin rectangles, gives what the kernel computes from a plain copy.
+TEST_F(GradfixFilterCPUTest, EveryInputLayoutReadFromTilesMatchesThePlainPicture)
+{
+    const Fixture fx;
+    PlainImage<std::uint8_t, 3> rgb8(W, H);
+    PlainImage<std::uint16_t, 3> rgb16(W, H);
+    PlainImage<float, 4> rgbaF(W, H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            for (int c = 0; c < 4; ++c) {
+                const std::uint16_t v = fx.input.at(x, y)[c];
+                if (c < 3) {
+                    rgb8.at(x, y)[c] = std::uint8_t(v >> 8);
+                    rgb16.at(x, y)[c] = std::uint16_t(v ^ std::uint16_t(x * 7 + y)); // odd values too
+                }
+                // Out of range and negative levels pass through the luminance unclamped.
+                rgbaF.at(x, y)[c] = c == 3 ? 1.0f : float(v) / 50000.0f - (x % 9 == 0 ? 0.1f : 0.0f);
+            }
+    GradfixSettings s;
+    s.timesteps = 2, s.deltaT = 3.0f, s.resultWidth = W, s.originalWidth = float(W);
+    FilterReference f = makeFilter(0, 1, 3.0f, float(W));
+    auto check = [&](const char* name, const auto& plain, GradfixInput layout, auto pf) {
+        constexpr std::uint32_t PF = decltype(pf)::value;
+        const auto expected = reference(plain, layout, fx.processed, s);
+        EXPECT_NE(fx.processed.px, expected) << name;
+        // Eight lanes where the processor has them, and one pixel at a time.
+        math::IntrinsicsSupport& simd = math::intrinsicsSupport();
+        const math::IntrinsicsSupport saved = simd;
+        for (const int limit : {-1, 0})
+            for (const int tile : {37, 48, 150}) {
+                simd.setLimitLevel(limit);
+                // The processed image's seams fall elsewhere.
+                const auto processed = filters::test::tiledImage<imaging::PfRed16>(fx.processed, tile + 11);
+                const auto got = filters::test::readImage<imaging::PfRed16, std::uint16_t, 1>(
+                    f->lock()->createImageSource({filters::test::tiledImage<PF>(plain, tile), processed}));
+                simd = saved;
+                EXPECT_EQ(expected, got.px) << name << " in tiles of " << tile << " limit " << limit;
+            }
+    };
+    check("rgb8", rgb8, GradfixInput::Rgb8, std::integral_constant<std::uint32_t, imaging::PfRGB8>());
+    check("rgb16", rgb16, GradfixInput::Rgb16, std::integral_constant<std::uint32_t, imaging::PfRGB16>());
+    check("rgba16", fx.input, GradfixInput::Rgba16, std::integral_constant<std::uint32_t, imaging::PfRGBA16>());
+    check("rgba32f", rgbaF, GradfixInput::Rgba32F, std::integral_constant<std::uint32_t, imaging::PfRGBA32F>());
 }
 
 TEST_F(GradfixFilterCPUTest, NoTimeStepOrUnsetWidthPassesTheProcessedLuminanceThrough)

@@ -469,7 +469,9 @@ TEST(TileTransferFullResolution, EightLanesGiveTheScalarResultForEveryLayout) {
         for (int hw : {64, 32, 2, 100}) {
           FullResolutionSettings s;
           s.originalWidth = wo, s.originalHeight = ho;
-          s.tileSizeX = s.tileSizeY = 0.06f;
+          // Tiles of 42 pixels put groups of eight across two tile columns; at 32 levels tiles under
+          // three pixels wide put them across more.
+          s.tileSizeX = s.tileSizeY = hw == 32 ? 0.004f : 0.06f;
           s.histogramWidth = hw;
           s.options = options;
           s.selectedChannel = channel;
