@@ -26,9 +26,11 @@
 #include "plugin/common/gui/base/BaseWindowForm.h"
 #include "plugin/common/gui/helpsystem/HelpPanel.h"
 #include "plugin/common/gui/helpsystem/WidgetRegistry.h"
+#include "plugin/common/io/BaseImageHandler.h"
 #include "plugin/common/historybrowser/BaseHistoryComparisonList.h"
 #include "plugin/common/historybrowser/HistoryBrowser.h"
 #include "plugin/common/stylebrowser/PresetDataController.h"
+#include "plugin/varnel/app/SidePanel.h"
 #include "plugin/varnel/app/VarnelApplication.h"
 #include "plugin/varnel/filtermodule/VarnelFilterModule.h"
 #include "util/undo/CommandManager.h"
@@ -128,6 +130,7 @@ protected:
         _window = dynamic_cast<gui::WindowWin32*>(_application->window());
         ASSERT_TRUE(_window);
         _window->setClientSize(math::Vec2i(1400, 1000), true);
+        watchTheOpen();
         _application->setImageFiles({FastString(ORU_SAMPLE_PHOTO)});
         _application->autoSignal().emit();
         ASSERT_TRUE(pumpUntil([this] { return controller().imageAvailable.value(); })) << "the photograph did not open";
@@ -135,8 +138,24 @@ protected:
         pumpFor(2.0);
     }
 
+    // Notes the side panel's state at the first frame with the image.
+    void watchTheOpen()
+    {
+        auto* panel = dynamic_cast<SidePanel*>(form().sidePanel().get());
+        ASSERT_TRUE(panel);
+        _watch.emplace_back(_app->OnPaintFinished.connect(util::Function0<void>([this, panel] {
+            if (!controller().imageAvailable.value() || _open.framesAfter++ > 0)
+                return;
+            _open.pendingAtFirstFrame = panel->controlsPending();
+            _open.controlsAtFirstFrame = panel->moduleWidget() != nullptr;
+            if (auto handler = controller().imageHandler.value())
+                _open.resultsAtFirstFrame = !handler->getResultImages().empty();
+        })));
+    }
+
     void TearDown() override
     {
+        _watch.clear();
         if (_application) {
             _app->OnGuiShutdown.emit();
             _application.reset();
@@ -204,7 +223,35 @@ protected:
     gui::ApplicationWin32* _app = nullptr;
     util::SharedPtr<VarnelApplication> _application;
     gui::WindowWin32* _window = nullptr;
+    std::vector<util::ScopedConnection> _watch;
+    struct
+    {
+        bool pendingAtFirstFrame = false;
+        bool controlsAtFirstFrame = true;
+        bool resultsAtFirstFrame = false;
+        int framesAfter = 0;
+    } _open;
 };
+
+TEST_F(EditorOnScreen, TheSidePanelsControlsFollowThePreviewsFirstFrame)
+{
+    // The first frame after the open requests the preview's tiles; the controls are built next,
+    // while the tiles compute, and are in place once the open is over.
+    EXPECT_TRUE(_open.pendingAtFirstFrame);
+    EXPECT_GT(_open.framesAfter, 0);
+    EXPECT_FALSE(_open.controlsAtFirstFrame);
+    EXPECT_TRUE(_open.resultsAtFirstFrame);
+    auto* panel = dynamic_cast<SidePanel*>(form().sidePanel().get());
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(panel->controlsPending());
+    ASSERT_TRUE(panel->moduleWidget());
+    EXPECT_EQ(panel->scrolledMainLayout().itemWidget(1), panel->moduleWidget());
+    EXPECT_EQ(module()->upperScrollArea(), &panel->scrollArea());
+    // A new module list while nothing waits builds the controls at once, as before.
+    panel->rebuildFilterSections();
+    EXPECT_FALSE(panel->controlsPending());
+    EXPECT_TRUE(panel->moduleWidget());
+}
 
 TEST_F(EditorOnScreen, TheLeftPanelOffersTheBuiltInPresetsTheHistoryAndTheHelpPanel)
 {
