@@ -50,6 +50,8 @@
 #include <vector>
 
 namespace oru::varnel {
+
+namespace editor_on_screen_test {
 namespace {
 
 namespace pw = platform::win32;
@@ -305,4 +307,6 @@ TEST_F(EditorOnScreen, PlaceCenterThenAClickOnThePhotographSetsTheVignetteCentre
 }
 
 } // namespace
+} // namespace editor_on_screen_test
+
 } // namespace oru::varnel
