@@ -1,109 +1,24 @@
-# Test files that compile alone in the sanitizer build's batches (cmake/Oru.cmake): their
-# file-local names (helpers in anonymous namespaces, using-directives, local types) clash with a
-# neighbour's in a shared translation unit. Paths are relative to tests/.
+# Test files that compile alone in the sanitizer build's batches (cmake/Oru.cmake). Paths are relative
+# to tests/. A test file keeps its file-local names (helpers, fakes, using-directives) in a namespace
+# named after the file, so that it can share a unit; the files here cannot even so. X11's macros (None,
+# Bool, Status ...) break a project header that a later file of the unit includes first: the window
+# system tests bring them in, and so does the on-screen tests' fixture, which the editor window, help
+# and dialog tests include between such headers. The application tests' shared fakes name a class
+# as another file's fakes do.
 set(ORU_TEST_FILES_ALONE
-  debugext/Console_test.cpp
-  e2e/ConvertFileOptionsTest.cpp
-  e2e/ConvertFileSafety_test.cpp
-  e2e/ConvertFileTest.cpp
-  filesystem/NativeFile_test.cpp
-  filesystem/RandomAccessFile_test.cpp
-  filtering/GenericCPUFilter_test.cpp
-  filtering/GenericTiledFilter_test.cpp
-  filtering/SimpleFilter_test.cpp
-  filtermodule/FilterModel_test.cpp
-  filtermodule/FilterModuleListControllerBase_test.cpp
-  filtermodule/FilterModuleUndoAdapter_test.cpp
-  filtermodule/FilterModuleXMLConfiguration_test.cpp
-  filtermodule/ParameterCommand_test.cpp
-  filtermodule/ParameterModel_test.cpp
-  filtermodule/Parameter_test.cpp
-  filtermodule/PluginFilterModule_test.cpp
-  filtermodule/gui/ParameterControlsOnScreen_test.cpp
-  filtermodule/gui/PropertyControlFactory_test.cpp
-  filters/GrainPrecalculateFilter_test.cpp
-  filters/SSBOptimizedFilterGPU_test.cpp
-  filters/SSBSmoothing_test.cpp
-  gpu/RenderTargetGL_test.cpp
-  gpu/ShaderGL_test.cpp
-  gpu/TextureTarget3DGL_test.cpp
-  gui/Canvas_test.cpp
-  gui/FontMultiRes_test.cpp
-  gui/gpu/CanvasGPU_calls_test.cpp
-  gui/gpu/CanvasGPU_test.cpp
-  gui/gpu/CanvasScene_test.cpp
-  gui/gpu/MenusAndGroupsGPU_test.cpp
-  gui/gpu/ScreenCanvas_test.cpp
-  gui/gpu/ScreenCanvas_window_test.cpp
-  gui/gpu/StyleGPU_test.cpp
-  gui/gpu/Text_test.cpp
-  gui/testkit/onscreen/ScreenCapture.cpp
-  gui/widgets/LineEdit_test.cpp
   gui/win32/ApplicationWin32_test.cpp
   gui/win32/ClipboardWin_test.cpp
-  gui/win32/CursorWin32_test.cpp
-  gui/win32/Dialogs_test.cpp
   gui/win32/GenericViewportWin32_test.cpp
   gui/win32/InputMethod_test.cpp
   gui/win32/LineEditOnScreen_test.cpp
   gui/win32/PopupMenuX11_test.cpp
-  gui/win32/PortalFileChooser_test.cpp
   gui/win32/WindowSystemFixture.cpp
   gui/win32/WindowWin32_test.cpp
   gui/win32/XInputTranslator_test.cpp
   gui/win32/XdndReceiver_test.cpp
-  guiext/HistogramWidget_test.cpp
-  guiext/window/ProgressDialogWindow_test.cpp
-  imaging/ImageSource_test.cpp
-  imaging/MemoryTransferJob_test.cpp
-  imgio/PngLoader_test.cpp
-  imgio/SaveTarget_test.cpp
-  imgio/Savers_test.cpp
-  imgio/ScanlineConverter_test.cpp
-  imgio/TiffLoader_test.cpp
-  platform/gl/Egl_test.cpp
-  platform/win32/InputTranslation_test.cpp
-  platform/win32/Messages_test.cpp
-  plugin/common/base/InitCleanupBase_test.cpp
-  plugin/common/base/SharedConfigFile_test.cpp
-  plugin/common/base/onscreen/StartupOnScreen_test.cpp
-  plugin/common/gui/BaseMenuBar_test.cpp
-  plugin/common/gui/ControlPointListWidget_test.cpp
-  plugin/common/gui/LeftPanel_test.cpp
-  plugin/common/gui/LoupeBase_test.cpp
-  plugin/common/gui/NotificationArea_test.cpp
-  plugin/common/gui/PluginEditPane_test.cpp
-  plugin/common/gui/ScreenScaledImage_test.cpp
-  plugin/common/gui/SimpleHTMLView_test.cpp
-  plugin/common/gui/ZoomAndPan/Navigator_test.cpp
-  plugin/common/gui/ZoomAndPan/ZoomAndPanControlButtonImpl_test.cpp
-  plugin/common/gui/ZoomAndPan/ZoomAndPanControl_test.cpp
-  plugin/common/gui/ZoomAndPan/ZoomFactorList_test.cpp
-  plugin/common/gui/base/BaseImageWidget_test.cpp
-  plugin/common/gui/helpsystem/HelpBubbleDialog_test.cpp
-  plugin/common/gui/helpsystem/HelpMenuButton_test.cpp
-  plugin/common/gui/helpsystem/HelpPanel_test.cpp
-  plugin/common/gui/helpsystem/HelpTourManager_test.cpp
-  plugin/common/gui/helpsystem/UserInfoProvider_test.cpp
-  plugin/common/gui/helpsystem/WidgetRegistry_test.cpp
-  plugin/common/gui/licence_dialog/LicenceDialog_test.cpp
   plugin/common/gui/onscreen/DialogsOnScreen_test.cpp
   plugin/common/gui/onscreen/EditorWindowOnScreen_test.cpp
   plugin/common/gui/onscreen/HelpOnScreen_test.cpp
-  plugin/common/gui/overlay/OnImageControlAssembly_test.cpp
-  plugin/common/gui/overlay/RectangleViews_test.cpp
-  plugin/common/gui/overlay/RotatableLineViews_test.cpp
-  plugin/common/gui/overlay/RotatorAndRadiusViews_test.cpp
-  plugin/common/gui_onscreen/OptionsDialogOnScreen_test.cpp
-  plugin/common/io/FileIOUtilities_test.cpp
-  plugin/common/stylebrowser/PresetUserOperations_test.cpp
   plugin/varnel/app/VarnelApplicationController_test.cpp
   plugin/varnel/app/VarnelApplication_test.cpp
-  plugin/varnel/app/onscreen/EditorOnScreen_test.cpp
-  plugin/varnel/filters/InkingFilterGPUTest.cpp
-  plugin/varnel/filters/ToningFiltersTest.cpp
-  plugin/varnel/filters/VarnelCPParameterSetupFilterTest.cpp
-  plugin/varnel/filters/VarnelFilterGPUTest.cpp
-  product/ProductOnScreen_test.cpp
-  text/StringBuffer_test.cpp
 )

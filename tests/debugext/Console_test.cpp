@@ -17,6 +17,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace console_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -312,3 +314,5 @@ TEST_F(DebugLoggerTest, SingletonRegistryPrintsThroughTheLogger)
     EXPECT_NE(text.find(": releaseAllSingletons begin\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find(": releaseAllSingletons end\r\n"), std::string::npos);
 }
+
+} // namespace console_test

@@ -22,6 +22,8 @@
 #include "imgio/ImageLoaderFactory.h"
 #include "imgio/ImageLoaderInterface.h"
 
+namespace convert_file_options_test {
+
 namespace {
 
 using namespace oru;
@@ -260,3 +262,5 @@ TEST_F(ConvertFileOptions, GpuOnASoftwareRendererSaysSo)
 }
 
 } // namespace
+
+} // namespace convert_file_options_test

@@ -35,6 +35,8 @@ extern "C" {
 #include "imgio/Metadata.h"
 #include "imgio/TiffSaver.h"
 
+namespace convert_file_safety_test {
+
 namespace fs = std::filesystem;
 using namespace oru;
 
@@ -288,3 +290,5 @@ TEST_F(ConvertFileSafety, PrintResolutionReachesEveryOutputFormat)
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(f);
 }
+
+} // namespace convert_file_safety_test

@@ -40,6 +40,8 @@
 #include "imgio/TiffSaver.h"
 #include "e2e/ProgramRun.h"
 
+namespace convert_file_test {
+
 namespace fs = std::filesystem;
 using namespace oru;
 
@@ -512,3 +514,5 @@ TEST_F(ConvertFile, BadInputFailsWithOneLineAndLeavesNoOutput)
 }
 
 } // namespace
+
+} // namespace convert_file_test

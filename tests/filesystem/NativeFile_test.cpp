@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 namespace oru::filesystem {
+
+namespace native_file_test {
 namespace {
 
 using test::TempDir;
@@ -252,4 +254,6 @@ TEST(NativeFile, TempFiles)
 }
 
 } // namespace
+} // namespace native_file_test
+
 } // namespace oru::filesystem

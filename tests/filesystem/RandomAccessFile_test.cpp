@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 
 namespace oru::filesystem {
+
+namespace random_access_file_test {
 namespace {
 
 using test::TempDir;
@@ -166,4 +168,6 @@ TEST(RandomAccessFile, CloneKeepsType)
 }
 
 } // namespace
+} // namespace random_access_file_test
+
 } // namespace oru::filesystem

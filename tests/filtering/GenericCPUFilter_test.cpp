@@ -7,12 +7,16 @@
 #include <stdexcept>
 #include <string>
 
+namespace generic_cpu_filter_test {
+
 using namespace oru;
 using namespace oru::filtering;
 using namespace oru::filtering::cputest;
 using imaging::Image;
 using imaging::ImageTile;
 using math::Vec2i;
+using cputest::requestAll;
+namespace test = oru::test;
 
 namespace {
 
@@ -127,3 +131,5 @@ TEST(GenericCPUFilter, AnUnconnectedSourceThatBecomesUsedIsAClearError)
     EXPECT_EQ(1u, asserts.count());
     imaging::TileCache::removeSource(input->source().get());
 }
+
+} // namespace generic_cpu_filter_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace generic_tiled_filter_test {
+
 using namespace oru;
 using namespace oru::filtering;
 using namespace oru::filtering::cputest;
@@ -96,3 +98,5 @@ TEST(GenericTiledFilter, TileThatNoPatchCanCoverFailsItsRequest)
     imaging::TileCache::removeSource(output->source().get());
     imaging::TileCache::removeSource(input->source().get());
 }
+
+} // namespace generic_tiled_filter_test

@@ -13,6 +13,8 @@
 #include <atomic>
 #include <stdexcept>
 
+namespace simple_filter_test {
+
 using namespace oru;
 using namespace oru::filtering;
 using namespace oru::filtering::wholetest;
@@ -248,3 +250,5 @@ TEST(SimpleFilter, TheSourceIsFetchedWholeThroughOneTransferJob)
     EXPECT_EQ(transfers[0]->sourceTiles.size(), 6u); // 3 x 2 input tiles of 256
     EXPECT_EQ(transfers[0]->targetImage.get(), m.input->source().get());
 }
+
+} // namespace simple_filter_test

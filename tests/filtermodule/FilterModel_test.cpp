@@ -8,6 +8,9 @@
 
 #include <string>
 
+namespace filter_model_test {
+
+namespace test = oru::test;
 using namespace oru;
 using namespace oru::filtermodule;
 using oru::test::fake;
@@ -213,3 +216,5 @@ TEST(FilterModel, HandleChangesReachTheModelUntilItGoes)
 }
 
 } // namespace
+
+} // namespace filter_model_test

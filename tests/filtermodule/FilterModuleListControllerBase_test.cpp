@@ -23,6 +23,9 @@
 #include <string>
 #include <vector>
 
+namespace filter_module_list_controller_base_test {
+
+namespace test = oru::test;
 using namespace oru;
 using namespace oru::plugin_common;
 using namespace oru::filtermodule;
@@ -314,3 +317,5 @@ TEST(FilterModuleListController, AppliesPresets)
 }
 
 } // namespace
+
+} // namespace filter_module_list_controller_base_test

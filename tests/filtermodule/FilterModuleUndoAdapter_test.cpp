@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+namespace filter_module_undo_adapter_test {
+
+namespace test = oru::test;
 using namespace oru;
 using namespace oru::plugin_common;
 using oru::test::bw;
@@ -157,3 +160,5 @@ TEST(FilterModuleUndoAdapter, DescriptionTakesTheGroupLabel)
 }
 
 } // namespace
+
+} // namespace filter_module_undo_adapter_test

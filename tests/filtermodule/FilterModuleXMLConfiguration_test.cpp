@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <string>
 
+namespace filter_module_xml_configuration_test {
+
+namespace test = oru::test;
 using namespace oru;
 using namespace oru::plugin_common;
 using text::FastString;
@@ -168,3 +171,5 @@ TEST(FilterModuleXMLConfiguration, FileRoundTripAndUnreadableFiles)
 }
 
 } // namespace
+
+} // namespace filter_module_xml_configuration_test

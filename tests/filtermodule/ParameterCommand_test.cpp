@@ -11,6 +11,9 @@
 
 #include <string>
 
+namespace parameter_command_test {
+
+namespace test = oru::test;
 using namespace oru;
 using namespace oru::filtermodule;
 using oru::test::makeTestModule;
@@ -147,3 +150,5 @@ TEST(FilterModuleSerializationContext, NumbersModulesAndTheirParts)
 }
 
 } // namespace
+
+} // namespace parameter_command_test

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+namespace parameter_model_test {
+
+namespace test = oru::test;
 using namespace oru;
 using namespace oru::filtermodule;
 using text::FastString;
@@ -143,3 +146,5 @@ TEST(ParameterModel, LinkedParameterMirrorsBothWays)
 }
 
 } // namespace
+
+} // namespace parameter_model_test

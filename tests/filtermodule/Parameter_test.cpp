@@ -8,6 +8,9 @@
 #include <memory>
 #include <string>
 
+namespace parameter_test {
+
+namespace test = oru::test;
 using namespace oru;
 using namespace oru::filtermodule;
 using text::FastString;
@@ -269,3 +272,5 @@ TEST(Parameter, PercentText)
 }
 
 } // namespace
+
+} // namespace parameter_test

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+namespace plugin_filter_module_test {
+
+namespace test = oru::test;
 using namespace oru;
 using namespace oru::plugin_common;
 using oru::test::FakeOic;
@@ -160,3 +163,5 @@ TEST(FilterModuleManager, CreatesByIdAndReportsFailures)
 }
 
 } // namespace
+
+} // namespace plugin_filter_module_test

@@ -17,6 +17,8 @@
 #include "imaging/ImageSource.h"
 #include "math/FastMath.h"
 
+namespace grain_precalculate_filter_test {
+
 using namespace oru::imaging;
 using namespace oru::imaging::test;
 using namespace oru::filters::test;
@@ -281,3 +283,5 @@ TEST_F(GrainGPU, GrainOnTheGPUHasTheStatisticsOfTheCPUGrain)
     EXPECT_NEAR(cpu.sd, gpu.sd, 0.15 * cpu.sd);
     EXPECT_GT(gpu.sd, 0.02);
 }
+
+} // namespace grain_precalculate_filter_test

@@ -14,6 +14,8 @@
 #include <random>
 #include <string>
 
+namespace ssb_optimized_filter_gpu_test {
+
 namespace {
 
 using namespace oru;
@@ -112,3 +114,5 @@ TEST_F(SSBOptimizedFilterGPUTest, SwitchOffersOneDeclarationAndEitherTwinsResult
 }
 
 } // namespace
+
+} // namespace ssb_optimized_filter_gpu_test

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace ssb_smoothing_test {
+
 namespace {
 
 using namespace oru;
@@ -234,3 +236,5 @@ TEST(SSBSmoothing, EightLaneConversionOfFloatAndByteSourcesClampsAsTheFourLaneOn
     EXPECT_EQ(four, eight) << int(src.layout);
   }
 }
+
+} // namespace ssb_smoothing_test

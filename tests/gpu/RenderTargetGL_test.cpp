@@ -19,6 +19,9 @@
 
 #include <set>
 
+namespace render_target_gl_test {
+
+namespace test = oru::test;
 using namespace oru;
 using namespace oru::gpu;
 using imaging::ImageData;
@@ -343,3 +346,5 @@ TEST_F(RenderTargetTest, MultiTextureTargetWritesEveryOutput)
 }
 
 } // namespace
+
+} // namespace render_target_gl_test

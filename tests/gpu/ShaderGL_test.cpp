@@ -16,6 +16,9 @@
 #include <fstream>
 #include <thread>
 
+namespace shader_gl_test {
+
+namespace test = oru::test;
 using namespace oru;
 using namespace oru::gpu;
 
@@ -292,3 +295,5 @@ TEST_F(ShaderGLTest, ProgramOfAShaderReleasedOnAWorkerWaitsForTheGLThread)
     EXPECT_EQ(ShaderGL::pendingProgramDeletions(), 0u);
     EXPECT_FALSE(glIsProgram(program));
 }
+
+} // namespace shader_gl_test

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+namespace texture_target3_dgl_test {
+
+namespace test = oru::test;
 using namespace oru;
 using namespace oru::gpu;
 
@@ -77,3 +80,5 @@ TEST_F(DepthTargetTest, ATextureWithoutAreaGivesNoTarget)
 }
 
 } // namespace
+
+} // namespace texture_target3_dgl_test

@@ -16,6 +16,9 @@
 
 #include <cmath>
 
+namespace canvas_test {
+
+namespace test = oru::test;
 using namespace oru;
 using namespace oru::gui;
 using testkit::RecordingCanvas;
@@ -294,3 +297,5 @@ TEST(Canvas, readPixelsIsNotSupportedByTheBase)
     c.readPixels(Recti(0, 0, 1, 1), nullptr);
     EXPECT_TRUE(asserts.saw("false"));
 }
+
+} // namespace canvas_test

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+namespace font_multi_res_test {
+
+namespace test = oru::test;
 using namespace oru;
 using namespace oru::gui;
 using testkit::FakeGlyphManager;
@@ -193,3 +196,5 @@ TEST(FontManagerMultiRes, TheProcessWideManagerIsMadeOnFirstUse)
     releaseFontManager();
     EXPECT_EQ(installedFontManager(), nullptr);
 }
+
+} // namespace font_multi_res_test

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <string>
 
+namespace histogram_widget_test {
+
 using namespace oru;
 using gui::ColorRGBAf;
 using guiext::HistogramWidget;
@@ -206,3 +208,5 @@ TEST(HistogramWidget, GreyCardIsOneSpikeAndClippedHighlightsSitAtTheRightEnd)
 }
 
 } // namespace
+
+} // namespace histogram_widget_test

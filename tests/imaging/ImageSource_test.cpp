@@ -10,6 +10,8 @@
 #include "FakeTextureStorage.h"
 #include "imaging/ImageData.h"
 
+namespace image_source_test {
+
 using namespace oru::imaging;
 using namespace oru::imaging::test;
 using oru::math::Recti;
@@ -211,3 +213,5 @@ TEST_F(ImageSourceTest, CopyTileRegionMirrorsAcrossTiles)
         EXPECT_EQ(v->pixelAt(x, 0)[0], 6 - x) << x; // source columns 1..6 right to left
     EXPECT_EQ(v->pixelAt(0, 1)[1], 2);
 }
+
+} // namespace image_source_test

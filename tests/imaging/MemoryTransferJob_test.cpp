@@ -13,6 +13,8 @@
 #include "imaging/TileCache.h"
 #include "imaging/TileJobCreation.h"
 
+namespace memory_transfer_job_test {
+
 using namespace oru::imaging;
 using namespace oru::imaging::test;
 using oru::jobs::MemoryTransferJob;
@@ -306,3 +308,5 @@ TEST_F(MemoryTransferJobTest, AssemblyJobsRunInsideARequestAfterTheInputsJobs)
     EXPECT_EQ(last->pixelAt(15, 8)[0], 96);
     EXPECT_EQ(last->pixelAt(8, 43)[1], 52);
 }
+
+} // namespace memory_transfer_job_test

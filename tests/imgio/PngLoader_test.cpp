@@ -10,6 +10,9 @@
 #include "imgio/Metadata.h"
 #include "imgio/PngLoader.h"
 
+namespace png_loader_test {
+
+namespace test = oru::imgio::test;
 using namespace oru;
 using namespace oru::imgio;
 using math::Vec2i;
@@ -298,3 +301,5 @@ TEST_F(PngLoaderTest, UnusedTextChunksAreSkippedAndPhysicalSizeKept)
     ASSERT_TRUE(image);
     EXPECT_EQ(test::readAll(*image), std::vector<std::uint8_t>({1, 2, 3, 4, 5, 6}));
 }
+
+} // namespace png_loader_test

@@ -25,6 +25,9 @@
 #include "imgio/TiffLoader.h"
 #include "imgio/TiffSaver.h"
 
+namespace save_target_test {
+
+namespace test = oru::imgio::test;
 using namespace oru;
 using namespace oru::imgio;
 
@@ -186,3 +189,5 @@ TEST(SaveTargetDeathTest, SignalRemovesTwinsInFlight)
         ::testing::ExitedWithCode(128 + SIGTERM), "");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 0);
 }
+
+} // namespace save_target_test

@@ -23,6 +23,9 @@
 #include "imgio/TiffLoader.h"
 #include "imgio/TiffSaver.h"
 
+namespace savers_test {
+
+namespace test = oru::imgio::test;
 using namespace oru;
 using namespace oru::imgio;
 using math::Vec2i;
@@ -318,3 +321,5 @@ TEST_F(SaversTest, TiledSaveOfOddSourceTilesFallsBackTo256)
     ASSERT_TRUE(back);
     EXPECT_EQ(test::readAll(*back), test::readAll(*image->source()));
 }
+
+} // namespace savers_test

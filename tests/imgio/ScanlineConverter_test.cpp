@@ -11,6 +11,9 @@
 #include "imgio/DataKeeper.h"
 #include "imgio/ScanlineConverter.h"
 
+namespace scanline_converter_test {
+
+namespace test = oru::imgio::test;
 using namespace oru;
 using namespace oru::imgio;
 using math::Vec2i;
@@ -208,3 +211,5 @@ TEST(DataKeeper, StorageTakesRequestedFormatAndStridesInBytes)
     EXPECT_EQ(keeper->tileSize(0), Vec2i(100, 4));
     EXPECT_EQ(createDataKeeper({}, imaging::PfRGB8)->tileCount(), 0u);
 }
+
+} // namespace scanline_converter_test

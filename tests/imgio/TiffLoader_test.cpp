@@ -14,6 +14,9 @@
 #include "imgio/Metadata.h"
 #include "imgio/TiffLoader.h"
 
+namespace tiff_loader_test {
+
+namespace test = oru::imgio::test;
 using namespace oru;
 using namespace oru::imgio;
 using math::Vec2i;
@@ -502,3 +505,5 @@ TEST_F(TiffLoaderTest, HeadersDeclaringFarMoreImageThanTheFileHoldsAreRefused)
     }
     EXPECT_EQ(wrong, 0);
 }
+
+} // namespace tiff_loader_test

@@ -68,6 +68,8 @@
 #include <X11/keysym.h>
 
 namespace oru::test {
+
+namespace product_on_screen_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -840,4 +842,6 @@ TEST_F(Product, TheScriptRunnerGivesTheSameBytesTwice)
 }
 
 } // namespace
+} // namespace product_on_screen_test
+
 } // namespace oru::test

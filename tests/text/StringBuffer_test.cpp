@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace string_buffer_test {
+
 namespace {
 
 using oru::text::StringBuffer;
@@ -118,3 +120,5 @@ TEST(StringBuffer, HashEscapeAndUtf16) {
 }
 
 }  // namespace
+
+} // namespace string_buffer_test

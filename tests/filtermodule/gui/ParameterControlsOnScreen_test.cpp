@@ -33,6 +33,8 @@
 #include <string>
 #include <vector>
 
+namespace parameter_controls_on_screen_test {
+
 using namespace oru;
 using namespace oru::filtermodule;
 using namespace oru::gui;
@@ -330,3 +332,5 @@ TEST_F(ParameterControlsOnScreen, StyleSheetHoldsEveryPartTheControlsDraw)
 }
 
 } // namespace
+
+} // namespace parameter_controls_on_screen_test

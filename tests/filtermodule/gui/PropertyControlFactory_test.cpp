@@ -10,6 +10,9 @@
 #include <memory>
 #include <string>
 
+namespace property_control_factory_test {
+
+namespace test = oru::test;
 using namespace oru;
 using namespace oru::filtermodule;
 using text::FastString;
@@ -120,3 +123,5 @@ TEST_F(PropertyControlFactoryTest, NewestCreatorIsAskedFirst)
 }
 
 } // namespace
+
+} // namespace property_control_factory_test

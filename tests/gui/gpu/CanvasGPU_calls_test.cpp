@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+namespace canvas_gpu_calls_test {
+
+namespace test = oru::test;
 using namespace oru;
 using namespace oru::gui;
 
@@ -141,3 +144,5 @@ TEST_F(CanvasGPUCalls, polygonOverThreeTilesDrawsOnePiecePerVisibleTile)
     // Three pieces of three textures, then one.
     EXPECT_EQ(d.size(), 4u);
 }
+
+} // namespace canvas_gpu_calls_test

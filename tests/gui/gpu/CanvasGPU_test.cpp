@@ -9,6 +9,9 @@
 
 #include <cmath>
 
+namespace canvas_gpu_test {
+
+namespace test = oru::test;
 using namespace oru;
 using namespace oru::gui;
 using test::at;
@@ -248,3 +251,5 @@ TEST_F(CanvasGPUDraw, frameRulesAreReported)
     c.popTransform();
     EXPECT_FALSE(c.target());
 }
+
+} // namespace canvas_gpu_test

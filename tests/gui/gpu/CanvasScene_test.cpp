@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <vector>
 
+namespace canvas_scene_test {
+
+namespace test = oru::test;
 using namespace oru;
 using namespace oru::gui;
 
@@ -101,3 +104,5 @@ TEST_F(CanvasScene, everyPrimitiveDrawsWhereItShould)
         EXPECT_TRUE(gui::testkit::writePng(std::string(dir) + "/canvas_scene.png", *img));
     }
 }
+
+} // namespace canvas_scene_test

@@ -25,6 +25,9 @@
 #include <string>
 #include <vector>
 
+namespace menus_and_groups_gpu_test {
+
+namespace test = oru::test;
 using namespace oru;
 using namespace oru::gui;
 using test::RGBA;
@@ -222,3 +225,5 @@ TEST_F(MenusAndGroupsGPU, EveryWidgetDrawsFromTheProductSheet)
         EXPECT_TRUE(test::writePng(std::string(out) + "/combo_list_open.png", *withList));
     }
 }
+
+} // namespace menus_and_groups_gpu_test

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+namespace screen_canvas_test {
+
+namespace test = oru::test;
 using namespace oru;
 using namespace oru::gui;
 using test::at;
@@ -176,3 +179,5 @@ TEST_F(ScreenCanvasTest, resizeReachesBothTargets)
     EXPECT_EQ(c.size(), GuiVec2(32, 16));
     c.endFrame();
 }
+
+} // namespace screen_canvas_test

@@ -13,6 +13,9 @@
 
 #include <cstdlib>
 
+namespace screen_canvas_window_test {
+
+namespace test = oru::test;
 using namespace oru;
 using namespace oru::gui;
 
@@ -101,3 +104,5 @@ TEST_F(ScreenCanvasWindow, framesReachTheWindowUpright)
     platform::gl::makeCurrent(previousDC, context);
     platform::gl::destroySurface(surface);
 }
+
+} // namespace screen_canvas_window_test

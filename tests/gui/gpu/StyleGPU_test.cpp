@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+namespace style_gpu_test {
+
+namespace test = oru::test;
 using namespace oru;
 using namespace oru::gui;
 using test::RGBA;
@@ -169,3 +172,5 @@ TEST_F(StyleGPU, TheProductSheetAtBothDensities)
         EXPECT_TRUE(test::writePng(std::string(out) + "/style_sheet.png", *img));
     }
 }
+
+} // namespace style_gpu_test

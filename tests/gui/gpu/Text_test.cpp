@@ -12,8 +12,12 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace text_test {
+
 using namespace oru;
 using namespace oru::gui;
+// X11 names its font handle Font too, in the global namespace.
+using oru::gui::Font;
 using oru::test::RGBAImage;
 
 namespace {
@@ -177,3 +181,5 @@ TEST_F(TextGPUTest, Sample)
         EXPECT_TRUE(oru::test::writePng(path, *img)) << path;
     }
 }
+
+} // namespace text_test

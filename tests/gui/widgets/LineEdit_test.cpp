@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace line_edit_test {
+
 using namespace oru;
 using namespace oru::gui;
 using testkit::FakeViewport;
@@ -280,3 +282,5 @@ TEST_F(LineEditTest, QuietTextChangesStillShowTheText)
     e.setText("");
     EXPECT_FALSE(e.clearButton()->visible());
 }
+
+} // namespace line_edit_test

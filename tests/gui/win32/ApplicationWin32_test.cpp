@@ -25,6 +25,9 @@
 
 extern char** environ;
 
+namespace application_win32_test {
+
+namespace test = oru::test;
 using namespace oru;
 using namespace oru::gui;
 namespace pw = oru::platform::win32;
@@ -334,3 +337,5 @@ TEST_F(ApplicationWin32Test, ResourceFolderIsNeverRelative)
     app()->setResourceFolder("/srv/res");
     EXPECT_EQ(app()->resourceFolder(), "/srv/res");
 }
+
+} // namespace application_win32_test

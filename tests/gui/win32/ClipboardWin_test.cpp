@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+namespace clipboard_win_test {
+
 using namespace oru;
 using namespace oru::gui;
 namespace pw = oru::platform::win32;
@@ -240,3 +242,5 @@ TEST_F(ClipboardTest, SilentOwnerEndsTheReadAfterTheWait)
     EXPECT_FALSE(clipboard.getData("text/plain", s));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
+
+} // namespace clipboard_win_test

@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <map>
 
+namespace cursor_win32_test {
+
 using namespace oru;
 using namespace oru::gui;
 
@@ -237,3 +239,5 @@ TEST(CursorWin32OnX, everyStandardIdLoadsFromTheProgramsCursorPictures)
         }
     }
 }
+
+} // namespace cursor_win32_test

@@ -7,6 +7,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace dialogs_test {
+
 using namespace oru;
 using namespace oru::gui;
 namespace pw = oru::platform::win32;
@@ -232,3 +234,5 @@ TEST(MessageBoxX11, ButtonSetsAndTheirCancel)
     EXPECT_EQ(MessageBoxX11::cancelAnswerOf(MbOkCancel), MbAnswerCancel);
     EXPECT_EQ(MessageBoxX11::cancelAnswerOf(MbYesNo), 0);
 }
+
+} // namespace dialogs_test

@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+namespace generic_viewport_win32_test {
+
 using namespace oru;
 using namespace oru::gui;
 using namespace oru::gui::vpm;
@@ -728,3 +730,5 @@ TEST_F(ViewportOnScreenTest, realKeysAndClicksReachTheWidgets)
     EXPECT_EQ(target->log, expected);
     delete w;
 }
+
+} // namespace generic_viewport_win32_test

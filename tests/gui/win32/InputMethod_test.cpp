@@ -12,6 +12,8 @@
 
 #include <cstdlib>
 
+namespace input_method_test {
+
 using namespace oru;
 using namespace oru::gui;
 
@@ -98,3 +100,5 @@ TEST_F(XimInputMethodTest, keyPressesGiveTheirText)
     key.keycode = XKeysymToKeycode(d, XK_Left);
     EXPECT_EQ(method->lookupString(&key).length(), 0u);
 }
+
+} // namespace input_method_test

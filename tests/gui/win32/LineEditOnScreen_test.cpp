@@ -19,6 +19,8 @@
 #include <initializer_list>
 #include <string>
 
+namespace line_edit_on_screen_test {
+
 using namespace oru;
 using namespace oru::gui;
 namespace pw = oru::platform::win32;
@@ -129,3 +131,5 @@ TEST_F(LineEditOnScreen, TypingSelectionKeysAndTheClipboardWorkFromRealKeys)
     ASSERT_TRUE(textBecomes("natona"));
     EXPECT_EQ(edit->cursorPosition(), 0u);
 }
+
+} // namespace line_edit_on_screen_test

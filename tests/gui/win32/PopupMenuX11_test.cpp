@@ -21,6 +21,8 @@
 #include <string>
 #include <thread>
 
+namespace popup_menu_x11_test {
+
 using namespace oru;
 using namespace oru::gui;
 namespace pw = oru::platform::win32;
@@ -142,3 +144,5 @@ TEST_F(DrawnPopupMenu, EscapeChoosesNothing)
     menu.popup(nullptr, GuiVec2(300, 300));
     EXPECT_EQ(activations, 0);
 }
+
+} // namespace popup_menu_x11_test

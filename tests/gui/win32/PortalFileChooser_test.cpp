@@ -16,6 +16,8 @@
 
 extern char** environ;
 
+namespace portal_file_chooser_test {
+
 using namespace oru;
 using namespace oru::gui;
 using testkit::WindowSystemTest;
@@ -313,3 +315,5 @@ TEST_F(PortalFileChooserTest, ChoicesOfTheDesktopDialogComeBackAsPaths)
     FileOpenDialogWin::setBackend(nullptr);
     delete owner;
 }
+
+} // namespace portal_file_chooser_test

@@ -16,6 +16,8 @@
 #include <fstream>
 #include <thread>
 
+namespace window_win32_test {
+
 using namespace oru;
 using namespace oru::gui;
 namespace pw = oru::platform::win32;
@@ -345,3 +347,5 @@ TEST_F(WindowWin32Test, IconFromAPngFileOrNone)
     EXPECT_TRUE(iconWords().empty());
     delete w;
 }
+
+} // namespace window_win32_test

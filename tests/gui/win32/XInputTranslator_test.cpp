@@ -10,6 +10,8 @@
 
 #include <cstring>
 
+namespace x_input_translator_test {
+
 using namespace oru::gui;
 using namespace oru::gui::vpm;
 
@@ -138,3 +140,5 @@ TEST(XInputTranslator, wheelMessagesCarryScreenPositions)
     EXPECT_EQ(pointY(m.lParam), 206);
     EXPECT_EQ(m.wParam >> 16, 120u);
 }
+
+} // namespace x_input_translator_test

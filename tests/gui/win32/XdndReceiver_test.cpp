@@ -18,6 +18,8 @@
 #include <functional>
 #include <thread>
 
+namespace xdnd_receiver_test {
+
 using namespace oru;
 using namespace oru::gui;
 namespace pw = oru::platform::win32;
@@ -175,3 +177,5 @@ TEST(XdndReceiver, FilesDroppedByAnotherProgramReachTheWidget)
     XDestroyWindow(d, window);
     XSync(d, False);
 }
+
+} // namespace xdnd_receiver_test

@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+namespace progress_dialog_window_test {
+
 using namespace oru;
 using text::FastString;
 
@@ -127,3 +129,5 @@ TEST_F(ProgressDialogWindow, ModalLoopServesTheWorkerAndEndsWithTheJob)
 }
 
 } // namespace
+
+} // namespace progress_dialog_window_test

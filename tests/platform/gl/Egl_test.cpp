@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace egl_test {
+
 using namespace oru::platform::gl;
 
 TEST(Egl, SharedContextsMoveBetweenSurfaces)
@@ -60,3 +62,5 @@ TEST(Egl, DisplayDepthIsBitsPerPixelOfThePixmapFormat)
     // A depth-24 screen stores 32 bits per pixel.
     EXPECT_GE(displayBitsPerPixel(), 16);
 }
+
+} // namespace egl_test

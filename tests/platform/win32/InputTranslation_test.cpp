@@ -6,6 +6,8 @@
 #include <X11/X.h>
 #include <X11/keysym.h>
 
+namespace input_translation_test {
+
 using namespace oru::platform::win32;
 
 namespace {
@@ -70,3 +72,5 @@ TEST(InputTranslation, ClicksCountWithinTimeAndDistance)
 }
 
 } // namespace
+
+} // namespace input_translation_test

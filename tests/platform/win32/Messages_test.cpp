@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+namespace messages_test {
+
 using namespace oru::platform::win32;
 
 namespace {
@@ -146,3 +148,5 @@ TEST(Messages, InputForADisabledWindowIsDropped)
     XDestroyWindow(d, w);
     XSync(d, False);
 }
+
+} // namespace messages_test

@@ -17,6 +17,9 @@
 #include <sstream>
 
 namespace oru::plugin_common {
+
+namespace init_cleanup_base_test {
+namespace test = oru::test;
 namespace {
 
 namespace fs = std::filesystem;
@@ -151,4 +154,6 @@ TEST(InitCleanupBase, ApplicationFoldersPreferTheModuleRelativeResources)
 }
 
 } // namespace
+} // namespace init_cleanup_base_test
+
 } // namespace oru::plugin_common

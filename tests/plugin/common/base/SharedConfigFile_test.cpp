@@ -13,6 +13,9 @@
 #include <sstream>
 
 namespace oru::plugin_common {
+
+namespace shared_config_file_test {
+namespace test = oru::test;
 namespace {
 
 namespace fs = std::filesystem;
@@ -199,4 +202,6 @@ TEST(UpgradeConfiguration, OldAppearanceMovesIntoTheBackgroundAndWins)
 }
 
 } // namespace
+} // namespace shared_config_file_test
+
 } // namespace oru::plugin_common

@@ -17,6 +17,9 @@
 #include <vector>
 
 namespace oru::plugin_common {
+
+namespace base_menu_bar_test {
+namespace test = oru::test;
 namespace {
 
 // A window whose menu bar is the platform's menu model, as the real window hands it out.
@@ -151,4 +154,6 @@ TEST_F(MenuBarTest, WithoutControllerItIsReportedAndItemsDoNothing)
 }
 
 } // namespace
+} // namespace base_menu_bar_test
+
 } // namespace oru::plugin_common

@@ -14,6 +14,9 @@
 #include <vector>
 
 namespace oru::plugin_common {
+
+namespace control_point_list_widget_test {
+namespace test = oru::test;
 namespace {
 
 using guiext::ControlPointPtr;
@@ -204,4 +207,6 @@ TEST_F(ControlPointListTest, KeysOnlyRequest)
 }
 
 } // namespace
+} // namespace control_point_list_widget_test
+
 } // namespace oru::plugin_common

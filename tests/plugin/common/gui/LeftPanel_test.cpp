@@ -20,6 +20,9 @@
 #include <vector>
 
 namespace oru::plugin_common {
+
+namespace left_panel_test {
+namespace test = oru::test;
 namespace {
 
 // The preset library's side, recorded: plain widgets for the browsers, answers set by the test.
@@ -248,4 +251,6 @@ TEST_F(LeftPanelTest, RegistersTheInstantHelpPanelAndTheHistoryForInstantHelp)
 }
 
 } // namespace
+} // namespace left_panel_test
+
 } // namespace oru::plugin_common

@@ -12,6 +12,9 @@
 #include <vector>
 
 namespace oru::plugin_common {
+
+namespace loupe_base_test {
+namespace test = oru::test;
 namespace {
 
 using Point = LoupeBase::Point;
@@ -101,4 +104,6 @@ TEST(PinToolButton, ClicksCycleTheStateAndOnlyALockedLoupeShowsChecked)
 }
 
 } // namespace
+} // namespace loupe_base_test
+
 } // namespace oru::plugin_common

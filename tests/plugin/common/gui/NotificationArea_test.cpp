@@ -12,6 +12,9 @@
 #include <memory>
 
 namespace oru::plugin_common {
+
+namespace notification_area_test {
+namespace test = oru::test;
 namespace {
 
 struct Panel : NotificationWidget
@@ -79,4 +82,6 @@ TEST(BusyIndicatorWidget, IconAndTextFormOneCentredRow)
 }
 
 } // namespace
+} // namespace notification_area_test
+
 } // namespace oru::plugin_common

@@ -14,6 +14,9 @@
 #include <bit>
 
 namespace oru::plugin_common {
+
+namespace plugin_edit_pane_test {
+namespace test = oru::test;
 namespace {
 
 using Vec2 = math::GenVec<double, 2>;
@@ -188,4 +191,6 @@ TEST_F(PaneTest, ZoomFollowsTheControllerAndAZeroRequestReturnsToFit)
 }
 
 } // namespace
+} // namespace plugin_edit_pane_test
+
 } // namespace oru::plugin_common

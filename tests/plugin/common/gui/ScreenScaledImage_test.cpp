@@ -23,6 +23,9 @@
 #include <vector>
 
 namespace oru::plugin_common {
+
+namespace screen_scaled_image_test {
+namespace test = oru::test;
 namespace {
 
 using gui::GuiRect;
@@ -329,4 +332,6 @@ TEST(ScreenSize, ThePreviewLeavesRoomForTheBars)
 }
 
 } // namespace
+} // namespace screen_scaled_image_test
+
 } // namespace oru::plugin_common

@@ -13,6 +13,9 @@
 #include <vector>
 
 namespace oru::plugin_common {
+
+namespace simple_html_view_test {
+namespace test = oru::test;
 namespace {
 
 using text::FastString;
@@ -175,4 +178,6 @@ TEST_F(ViewTest, LinksOpenOnlyWebAddresses)
 }
 
 } // namespace
+} // namespace simple_html_view_test
+
 } // namespace oru::plugin_common

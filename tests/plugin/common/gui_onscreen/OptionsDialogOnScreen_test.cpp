@@ -35,6 +35,8 @@
 #include <thread>
 
 namespace oru::plugin_common {
+
+namespace options_dialog_on_screen_test {
 namespace {
 
 namespace pw = platform::win32;
@@ -204,4 +206,6 @@ TEST_F(OptionsDialogOnScreen, EachSectionOpensByClickAndOkStores)
 }
 
 } // namespace
+} // namespace options_dialog_on_screen_test
+
 } // namespace oru::plugin_common

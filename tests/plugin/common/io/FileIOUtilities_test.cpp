@@ -22,6 +22,9 @@
 #include <string>
 
 namespace oru::plugin_common {
+
+namespace file_io_utilities_test {
+namespace test = oru::test;
 namespace {
 
 using text::FastString;
@@ -313,4 +316,6 @@ TEST(FileIOUtilities, AFailedSaveKeepsTheOldFileAndSaysSo)
 }
 
 } // namespace
+} // namespace file_io_utilities_test
+
 } // namespace oru::plugin_common

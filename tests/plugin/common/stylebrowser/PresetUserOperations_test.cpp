@@ -11,6 +11,9 @@
 #include <deque>
 #include <filesystem>
 
+namespace preset_user_operations_test {
+
+namespace test = oru::test;
 using namespace oru;
 using namespace oru::plugin_common;
 using oru::test::str;
@@ -201,3 +204,5 @@ TEST_F(UserOperationsTest, ImportTakesEveryChosenFileAndRemembersTheFirstFolder)
     EXPECT_FALSE(importPresetFiles());
     EXPECT_EQ(dialogs->fileRequests.back(), "1 open multi " + data.root + "/in/one");
 }
+
+} // namespace preset_user_operations_test

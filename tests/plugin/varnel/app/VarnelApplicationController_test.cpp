@@ -18,6 +18,8 @@
 #include <set>
 
 namespace oru::varnel {
+
+namespace varnel_application_controller_test {
 namespace {
 
 using text::FastString;
@@ -134,4 +136,6 @@ TEST_F(ControllerTest, CreationRegistersTheControllerAndInstallsTheProductServic
 }
 
 } // namespace
+} // namespace varnel_application_controller_test
+
 } // namespace oru::varnel

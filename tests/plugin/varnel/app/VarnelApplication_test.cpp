@@ -23,6 +23,8 @@
 #include <fstream>
 
 namespace oru::varnel {
+
+namespace varnel_application_test {
 namespace {
 
 using text::FastString;
@@ -144,4 +146,6 @@ TEST_F(Application, StartUpConvertsFavouritesFirstAndMakesTheProductsController)
 }
 
 } // namespace
+} // namespace varnel_application_test
+
 } // namespace oru::varnel

@@ -16,12 +16,15 @@
 #include <random>
 #include <vector>
 
+namespace oru::varnel {
+
+namespace inking_filter_gpu_test {
+
 using namespace oru::imaging;
 using namespace oru::imaging::test;
 using oru::filters::test::readImage;
 using oru::filters::test::tiledImage;
 
-namespace oru::varnel {
 namespace {
 
 constexpr int W = 150, H = 100;
@@ -162,4 +165,6 @@ TEST_F(InkingOnTheRenderersThread, TileRequestsRunTheirGLJobs) {
 }
 
 } // namespace
+} // namespace inking_filter_gpu_test
+
 } // namespace oru::varnel

@@ -11,12 +11,15 @@
 
 #include "../../../filters/TiledImageFixture.h"
 
+namespace oru::varnel {
+
+namespace toning_filters_test {
+
 using namespace oru::imaging;
 using namespace oru::imaging::test;
 using oru::filters::test::readImage;
 using oru::filters::test::tiledImage;
 
-namespace oru::varnel {
 namespace {
 
 struct Setting {
@@ -214,4 +217,6 @@ TEST(ToningFilterCPU, RowsMatchSinglePixelsBitForBitAtEveryVectorWidth)
 }
 
 } // namespace
+} // namespace toning_filters_test
+
 } // namespace oru::varnel

@@ -7,12 +7,15 @@
 #include "imaging/Half.h"
 #include "imaging/ImagePyramid.h"
 
+namespace oru::varnel {
+
+namespace varnel_cp_parameter_setup_filter_test {
+
 using namespace oru::imaging;
 using namespace oru::imaging::test;
 using oru::filters::test::readImage;
 using oru::filters::test::tiledImage;
 
-namespace oru::varnel {
 namespace {
 
 using CPSetup = VarnelCPParameterSetupFilter;
@@ -211,4 +214,6 @@ TEST(VarnelCPParameterSetupFilter, OneParameterImagePerInputLevel)
 }
 
 } // namespace
+} // namespace varnel_cp_parameter_setup_filter_test
+
 } // namespace oru::varnel

@@ -17,6 +17,8 @@
 #include <vector>
 
 namespace oru::varnel {
+
+namespace varnel_filter_gpu_test {
 namespace {
 
 using filtering::FilterReference;
@@ -180,4 +182,6 @@ TEST_F(VarnelFilterGPUTest, ControlPointsAndTheInkingViewAgree) {
 }
 
 } // namespace
+} // namespace varnel_filter_gpu_test
+
 } // namespace oru::varnel

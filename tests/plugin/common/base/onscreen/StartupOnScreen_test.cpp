@@ -27,6 +27,9 @@
 #include <vector>
 
 namespace oru::plugin_common {
+
+namespace startup_on_screen_test {
+namespace test = oru::test;
 namespace {
 
 namespace pw = platform::win32;
@@ -149,4 +152,6 @@ TEST(StartupOnScreen, TheInternalSwitchOpensTheFilterDebugWindowBesideTheEditor)
 }
 
 } // namespace
+} // namespace startup_on_screen_test
+
 } // namespace oru::plugin_common

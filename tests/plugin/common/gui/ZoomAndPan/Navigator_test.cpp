@@ -13,6 +13,9 @@
 #include <vector>
 
 namespace oru::plugin_common {
+
+namespace navigator_test {
+namespace test = oru::test;
 namespace {
 
 using gui::GuiRect;
@@ -246,4 +249,6 @@ TEST(Navigator, WithoutShadowTheWholePanelTakesInput)
 }
 
 } // namespace
+} // namespace navigator_test
+
 } // namespace oru::plugin_common

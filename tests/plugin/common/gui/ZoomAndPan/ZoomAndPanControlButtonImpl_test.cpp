@@ -15,6 +15,9 @@
 #include <unistd.h>
 
 namespace oru::plugin_common {
+
+namespace zoom_and_pan_control_button_impl_test {
+namespace test = oru::test;
 namespace {
 
 using text::FastString;
@@ -183,4 +186,6 @@ TEST_F(ZoomButtonsTest, Shortcuts)
 }
 
 } // namespace
+} // namespace zoom_and_pan_control_button_impl_test
+
 } // namespace oru::plugin_common

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 namespace oru::plugin_common {
+
+namespace zoom_and_pan_control_test {
+namespace test = oru::test;
 namespace {
 
 using gui::GuiVec2;
@@ -171,4 +174,6 @@ TEST_F(ZoomAndPanControlTest, ZoomInCursorUntilTheButtonsExist)
 }
 
 } // namespace
+} // namespace zoom_and_pan_control_test
+
 } // namespace oru::plugin_common

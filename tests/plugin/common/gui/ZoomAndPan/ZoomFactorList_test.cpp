@@ -12,6 +12,9 @@
 #include <vector>
 
 namespace oru::plugin_common {
+
+namespace zoom_factor_list_test {
+namespace test = oru::test;
 namespace {
 
 std::vector<std::string> labels(const ZoomFactorList& list)
@@ -97,4 +100,6 @@ TEST(ZoomFactorList, UnknownFactorAndIndexAreReported)
 }
 
 } // namespace
+} // namespace zoom_factor_list_test
+
 } // namespace oru::plugin_common

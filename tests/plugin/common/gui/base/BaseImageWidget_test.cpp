@@ -23,6 +23,9 @@
 #include <string>
 
 namespace oru::plugin_common {
+
+namespace base_image_widget_test {
+namespace test = oru::test;
 namespace {
 
 using gui::GuiVec2;
@@ -249,4 +252,6 @@ TEST_F(BaseImageWidgetTest, TheSpaceKeyPutsThePanOverlayOnThePane)
 }
 
 } // namespace
+} // namespace base_image_widget_test
+
 } // namespace oru::plugin_common

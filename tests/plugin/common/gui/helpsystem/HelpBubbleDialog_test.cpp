@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 namespace oru::plugin_common {
+
+namespace help_bubble_dialog_test {
+namespace test = oru::test;
 namespace {
 
 using gui::GuiVec2;
@@ -245,4 +248,6 @@ TEST(HelpBubbleStyleTest, MissingContentWidthIsLoggedAtEveryStyleRead)
 }
 
 } // namespace
+} // namespace help_bubble_dialog_test
+
 } // namespace oru::plugin_common

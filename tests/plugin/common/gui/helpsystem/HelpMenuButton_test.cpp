@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 namespace oru::plugin_common {
+
+namespace help_menu_button_test {
+namespace test = oru::test;
 namespace {
 
 using gui::GuiVec2;
@@ -190,4 +193,6 @@ TEST(WebHelpLinksTest, AddressesAndTheOncePerVersionPage)
 }
 
 } // namespace
+} // namespace help_menu_button_test
+
 } // namespace oru::plugin_common

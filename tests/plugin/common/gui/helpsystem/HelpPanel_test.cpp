@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 namespace oru::plugin_common {
+
+namespace help_panel_test {
+namespace test = oru::test;
 namespace {
 
 using gui::GuiVec2;
@@ -267,4 +270,6 @@ TEST(HelpPanelTitleTest, TitleIsTheTranslationInCapitals)
 }
 
 } // namespace
+} // namespace help_panel_test
+
 } // namespace oru::plugin_common

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 namespace oru::plugin_common {
+
+namespace help_tour_manager_test {
+namespace test = oru::test;
 namespace {
 
 using text::FastString;
@@ -191,4 +194,6 @@ TEST(RequiredUiStateTest, PresentValuesAreLaidOver)
 }
 
 } // namespace
+} // namespace help_tour_manager_test
+
 } // namespace oru::plugin_common

@@ -12,6 +12,9 @@
 #include <memory>
 
 namespace oru::plugin_common {
+
+namespace user_info_provider_test {
+namespace test = oru::test;
 namespace {
 
 using gui::GuiVec2;
@@ -180,4 +183,6 @@ TEST(CommonHelpContentTest, ZoomAndPanIsNeverTranslated)
 }
 
 } // namespace
+} // namespace user_info_provider_test
+
 } // namespace oru::plugin_common

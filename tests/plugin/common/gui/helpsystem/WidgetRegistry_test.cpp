@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 namespace oru::plugin_common {
+
+namespace widget_registry_test {
+namespace test = oru::test;
 namespace {
 
 using text::FastString;
@@ -96,4 +99,6 @@ TEST(WidgetRegistrationTest, WithoutControllerOnlyAnEmptyHolderSucceeds)
 }
 
 } // namespace
+} // namespace widget_registry_test
+
 } // namespace oru::plugin_common

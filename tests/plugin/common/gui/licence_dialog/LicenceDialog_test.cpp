@@ -14,6 +14,9 @@
 #include <unistd.h>
 
 namespace oru::plugin_common {
+
+namespace licence_dialog_test {
+namespace test = oru::test;
 namespace {
 
 using gui::testkit::FakeWindow;
@@ -124,4 +127,6 @@ TEST_F(LicenceDialogTest, TheTextEndsAtItsFirstZeroByte)
 }
 
 } // namespace
+} // namespace licence_dialog_test
+
 } // namespace oru::plugin_common

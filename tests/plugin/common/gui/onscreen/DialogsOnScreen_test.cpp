@@ -12,6 +12,8 @@
 #include <memory>
 
 namespace oru::plugin_common {
+
+namespace dialogs_on_screen_test {
 namespace {
 
 using testing::Capture;
@@ -152,4 +154,6 @@ TEST_F(DialogsOnScreen, GetTextTakesTypedTextFromRealKeys)
 }
 
 } // namespace
+} // namespace dialogs_on_screen_test
+
 } // namespace oru::plugin_common

@@ -26,6 +26,8 @@
 #include <vector>
 
 namespace oru::plugin_common {
+
+namespace editor_window_on_screen_test {
 namespace {
 
 using text::FastString;
@@ -204,4 +206,6 @@ TEST_F(EditorWindowOnScreen, KeysDriveTheAssembledEditorAndEnterEndsTheRunWithOk
 }
 
 } // namespace
+} // namespace editor_window_on_screen_test
+
 } // namespace oru::plugin_common

@@ -28,6 +28,9 @@
 #include <unistd.h>
 
 namespace oru::plugin_common {
+
+namespace help_on_screen_test {
+namespace test = oru::test;
 namespace {
 
 using gui::GuiVec2;
@@ -216,4 +219,6 @@ TEST_F(HelpOnScreen, LicenceAgreement)
 }
 
 } // namespace
+} // namespace help_on_screen_test
+
 } // namespace oru::plugin_common

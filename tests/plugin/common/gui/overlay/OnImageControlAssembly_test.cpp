@@ -32,6 +32,9 @@
 #include <memory>
 #include <string>
 
+namespace on_image_control_assembly_test {
+
+namespace test = oru::test;
 using namespace oru;
 using namespace oru::plugin_common;
 
@@ -177,3 +180,5 @@ TEST(OnImageControlAssembly, ControlsSurviveAContainerAndDieCleanly)
 }
 
 } // namespace
+
+} // namespace on_image_control_assembly_test

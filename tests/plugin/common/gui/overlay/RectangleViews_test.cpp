@@ -11,6 +11,8 @@
 
 #include <cmath>
 
+namespace rectangle_views_test {
+
 using namespace oru;
 using namespace oru::plugin_common;
 using namespace oru::test;
@@ -180,3 +182,5 @@ TEST(ScaleRectViews, InactiveViewsNeitherHitNorDraw)
 }
 
 } // namespace
+
+} // namespace rectangle_views_test

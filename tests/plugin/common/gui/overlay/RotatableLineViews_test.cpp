@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+namespace rotatable_line_views_test {
+
 using namespace oru;
 using namespace oru::plugin_common;
 using namespace oru::test;
@@ -143,3 +145,5 @@ TEST_F(DashedLineTest, DoubleClickResetsInOneBracket)
 }
 
 } // namespace
+
+} // namespace rotatable_line_views_test

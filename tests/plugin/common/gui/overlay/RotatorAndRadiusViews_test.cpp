@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+namespace rotator_and_radius_views_test {
+
 using namespace oru;
 using namespace oru::plugin_common;
 using namespace oru::test;
@@ -148,3 +150,5 @@ TEST(RadiusXYView, TopKnobChangesOnlyTheVerticalRadius)
 }
 
 } // namespace
+
+} // namespace rotator_and_radius_views_test

@@ -52,6 +52,8 @@
 #include <vector>
 
 namespace oru::varnel {
+
+namespace editor_on_screen_test {
 namespace {
 
 namespace pw = platform::win32;
@@ -352,4 +354,6 @@ TEST_F(EditorOnScreen, PlaceCenterThenAClickOnThePhotographSetsTheVignetteCentre
 }
 
 } // namespace
+} // namespace editor_on_screen_test
+
 } // namespace oru::varnel
