@@ -18,7 +18,7 @@
 // the same always through the connection, or the whole frame swapped onto the window surface),
 // --dump=FILE.ppm (the window's pixels after the changes, to compare two builds' previews),
 // --trace (the log's trace records of the open on standard error, in milliseconds since it began,
-// G for the GUI thread, W for others: a timeline of where the open spends its time).
+// G for the GUI thread, W for others: a timeline of where the open spends its time),
 // --count-jobs (the tile jobs the changes' requests made, by job and image source, per change).
 
 #include <sys/resource.h>
@@ -32,8 +32,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <cxxabi.h>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -210,6 +210,8 @@ private:
     double _origin = 0;
     std::thread::id _gui;
     bool _on = false;
+};
+
 std::string demangled(const char* name)
 {
     int status = 0;
