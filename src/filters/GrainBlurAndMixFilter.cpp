@@ -6,6 +6,7 @@
 
 #include "assert/Assert.h"
 #include "filters/EightLanes.h"
+#include "filters/PixelLanes.h"
 #include "filters/GrainLookupTables.h"
 #include "filters/TileRows.h"
 #include "imaging/Half.h"
@@ -219,33 +220,6 @@ inline float tableGrain(float r, float g, float b, std::uint32_t rowHash, std::i
     return table[row * tableStride + std::int64_t(column)];
 }
 
-// Eight interleaved float RGBA pixels as planes of R, G and B, and three planes as eight interleaved
-// RGB pixels: data movement only, the values pass unchanged.
-[[gnu::target("avx2"), gnu::always_inline]] inline void loadRgba8(const float* in, lanes::F8& r, lanes::F8& g,
-                                                                   lanes::F8& b)
-{
-    const __m256 a0 = _mm256_loadu_ps(in), a1 = _mm256_loadu_ps(in + 8), a2 = _mm256_loadu_ps(in + 16),
-                 a3 = _mm256_loadu_ps(in + 24);
-    const __m256 b0 = _mm256_permute2f128_ps(a0, a2, 0x20), b1 = _mm256_permute2f128_ps(a0, a2, 0x31),
-                 b2 = _mm256_permute2f128_ps(a1, a3, 0x20), b3 = _mm256_permute2f128_ps(a1, a3, 0x31);
-    const __m256 t0 = _mm256_unpacklo_ps(b0, b1), t1 = _mm256_unpackhi_ps(b0, b1), t2 = _mm256_unpacklo_ps(b2, b3),
-                 t3 = _mm256_unpackhi_ps(b2, b3);
-    r = reinterpret_cast<lanes::F8>(_mm256_shuffle_ps(t0, t2, 0x44));
-    g = reinterpret_cast<lanes::F8>(_mm256_shuffle_ps(t0, t2, 0xEE));
-    b = reinterpret_cast<lanes::F8>(_mm256_shuffle_ps(t1, t3, 0x44));
-}
-
-[[gnu::target("avx2"), gnu::always_inline]] inline void storeRgb8(float* out, lanes::F8 r, lanes::F8 g, lanes::F8 b)
-{
-    // Each plane is put in the order of the places its samples take in the three stores, then blended.
-    const __m256 R = _mm256_permutevar8x32_ps(reinterpret_cast<__m256>(r), _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5));
-    const __m256 G = _mm256_permutevar8x32_ps(reinterpret_cast<__m256>(g), _mm256_setr_epi32(5, 0, 3, 6, 1, 4, 7, 2));
-    const __m256 B = _mm256_permutevar8x32_ps(reinterpret_cast<__m256>(b), _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7));
-    _mm256_storeu_ps(out, _mm256_blend_ps(_mm256_blend_ps(R, G, 0x92), B, 0x24));
-    _mm256_storeu_ps(out + 8, _mm256_blend_ps(_mm256_blend_ps(R, G, 0x24), B, 0x49));
-    _mm256_storeu_ps(out + 16, _mm256_blend_ps(_mm256_blend_ps(R, G, 0x49), B, 0x92));
-}
-
 // tableGrain on n float RGBA pixels of one row from image column x on, eight at a time: the table
 // indices in lanes in the scalar order, then the entries gathered, so that eight cache misses in the
 // table wait together instead of one after another. Does the first multiple of eight of n and
@@ -260,7 +234,7 @@ inline float tableGrain(float r, float g, float b, std::uint32_t rowHash, std::i
     const U8 lane = {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u};
     for (std::int32_t k = 0; k < done; k += 8, in += 32) {
         F8 r, g, b;
-        loadRgba8(in, r, g, b);
+        lanes::splitPixels8<4>(in, r, g, b);
         const F8 L = 0.299f * r + 0.587f * g + 0.114f * b;
         const F8 fr = reinterpret_cast<F8>(_mm256_floor_ps(reinterpret_cast<__m256>(L * 511.0f + 0.5f)));
         const I8 top = {511, 511, 511, 511, 511, 511, 511, 511};
@@ -289,7 +263,7 @@ inline float tableGrain(float r, float g, float b, std::uint32_t rowHash, std::i
     const std::int32_t done = n & ~7;
     for (std::int32_t k = 0; k < done; k += 8, in += 32, out += 24) {
         F8 R, G, B;
-        loadRgba8(in, R, G, B);
+        lanes::splitPixels8<4>(in, R, G, B);
         const std::int32_t c = i + k;
         const F8 M = 0.299f * R + 0.587f * G + 0.114f * B;
         const F8 t = (load(r[2] + c) +
@@ -310,7 +284,7 @@ inline float tableGrain(float r, float g, float b, std::uint32_t rowHash, std::i
         F8 w[3];
         for (int ch = 0; ch < 3; ++ch)
             w[ch] = v[ch] > 0.0f ? (v[ch] < 1.0f ? v[ch] : splat(1.0f)) : splat(0.0f);
-        storeRgb8(out, w[0], w[1], w[2]);
+        lanes::joinRgb8(out, w[0], w[1], w[2]);
     }
     return done;
 }
