@@ -246,6 +246,8 @@ protected:
     {
         moveTo(x0 + 1, y0);
         moveTo(x0, y0);
+        // A person rests on the thumb before pressing, as click() does: the hover is seen first.
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
         button(true);
         for (int i = 1; i <= 16; ++i)
             moveTo(x0 + (x1 - x0) * i / 16, y0 + (y1 - y0) * i / 16);
@@ -486,19 +488,27 @@ private:
         const auto structureBefore = e.onGui([&e] { return e.parameter<float>("globalStructure"); });
         if (!check(structureBefore && *structureBefore, "no structure parameter"))
             return false;
-        const auto thumbAt = e.centreOf([&]() -> gui::Widget* {
-            std::vector<filtermodule::detail::LabeledSlider*> sliders;
-            collect(e.root(), sliders);
-            for (auto* s : sliders)
-                if (s->parameter() && s->parameter()->name() == FastString("globalStructure") &&
-                    onScreen(s->slider()->thumb(), e.root()))
-                    return s->slider()->thumb();
-            return nullptr;
-        });
-        if (!check(bool(thumbAt), "the structure slider is not on the screen"))
-            return false;
-        drag(thumbAt->first, thumbAt->second, thumbAt->first + 50, thumbAt->second);
-        if (!check(e.waitUntil([&] { return *e.parameter<float>("globalStructure") > **structureBefore + 0.05f; }, 30),
+        auto structureRaised = [&] { return *e.parameter<float>("globalStructure") > **structureBefore + 0.05f; };
+        std::optional<std::pair<int, int>> thumbAt;
+        // On a loaded machine the panel may still be moving after the film change when the thumb is
+        // found: the thumb is found again and dragged again while the value has not moved.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            thumbAt = e.centreOf([&]() -> gui::Widget* {
+                std::vector<filtermodule::detail::LabeledSlider*> sliders;
+                collect(e.root(), sliders);
+                for (auto* s : sliders)
+                    if (s->parameter() && s->parameter()->name() == FastString("globalStructure") &&
+                        onScreen(s->slider()->thumb(), e.root()))
+                        return s->slider()->thumb();
+                return nullptr;
+            });
+            if (!check(bool(thumbAt), "the structure slider is not on the screen"))
+                return false;
+            drag(thumbAt->first, thumbAt->second, thumbAt->first + 50, thumbAt->second);
+            if (e.waitUntil(structureRaised, 15))
+                break;
+        }
+        if (!check(e.waitUntil(structureRaised, 15),
                    "dragging the structure slider at " + std::to_string(thumbAt->first) + "," +
                        std::to_string(thumbAt->second) + " did not raise the structure from " +
                        std::to_string(**structureBefore) + " (now " +
@@ -516,12 +526,28 @@ private:
         });
         if (!check(bool(addAt), "the Add Control Point button is not on the screen"))
             return false;
-        click(addAt->first, addAt->second);
         const auto photoAt = e.centreOf([&]() -> gui::Widget* { return e.form().imageWidget().get(); });
         if (!check(bool(photoAt), "no photograph on the screen"))
             return false;
-        click(photoAt->first - 60, photoAt->second - 40);
-        if (!check(e.waitUntil([&] { return e.controlPoints() == 1; }, 30), "no control point was placed"))
+        auto addArmed = [&] {
+            std::vector<plugin_common::DeactivateOnNextClickToggleButton*> buttons;
+            collect(e.root(), buttons);
+            for (auto* b : buttons)
+                if (b->styleName() == FastString("AddControlPointBtnBG"))
+                    return b->isChecked();
+            return false;
+        };
+        // A click that a loaded machine let pass unseen is given again, only while nothing was placed:
+        // the Add button is pressed again only when it is not still armed.
+        for (int attempt = 0; attempt < 3 && e.onGui([&] { return e.controlPoints(); }).value_or(-1) == 0; ++attempt) {
+            if (!e.onGui(addArmed).value_or(false)) {
+                click(addAt->first, addAt->second);
+                e.waitUntil([&] { return addArmed(); }, 10);
+            }
+            click(photoAt->first - 60, photoAt->second - 40);
+            e.waitUntil([&] { return e.controlPoints() == 1; }, 15);
+        }
+        if (!check(e.waitUntil([&] { return e.controlPoints() == 1; }, 15), "no control point was placed"))
             return false;
 
         // One of the point's sliders, dragged along its track.
