@@ -188,13 +188,19 @@ function(oru_test_batches target)
   endforeach()
 endfunction()
 
-# oru_test(NAME oru_test_x SOURCES a_test.cpp ... DEPS oru_x ... [LOCK name] [UNSHARDED])
+# oru_test(NAME oru_test_x SOURCES a_test.cpp ... DEPS oru_x ... [LOCK name] [COST n] [UNSHARDED])
 # A GoogleTest program registered with CTest; tests/ is on its include path for shared fakes. Tests of
-# programs that name the same LOCK never run at the same time (ctest's RESOURCE_LOCK). UNSHARDED: with
+# programs that name the same LOCK never run at the same time (ctest's RESOURCE_LOCK); they start
+# first, since one after another they are the longest chain of the run: started last, they left the
+# other cores idle for minutes. COST: a long program that should start early too (ctest starts the
+# costliest first; a fresh build folder has no timings of its own yet). UNSHARDED: with
 # ORU_TEST_PER_PROGRAM, the program runs as one process, for programs whose tests start the program
 # again (a child would inherit the shard's environment and skip the test it was started for).
 function(oru_test)
-  cmake_parse_arguments(ARG "UNSHARDED" "NAME;LOCK" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "UNSHARDED" "NAME;LOCK;COST" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_COST AND ARG_LOCK)
+    set(ARG_COST 1000)
+  endif()
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
@@ -241,6 +247,9 @@ function(oru_test)
     set_tests_properties(${names} PROPERTIES TIMEOUT 3600)
     if(ARG_LOCK)
       set_tests_properties(${names} PROPERTIES RESOURCE_LOCK ${ARG_LOCK})
+    endif()
+    if(ARG_COST)
+      set_tests_properties(${names} PROPERTIES COST ${ARG_COST})
     endif()
   elseif(ARG_LOCK)
     gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES RESOURCE_LOCK ${ARG_LOCK})
