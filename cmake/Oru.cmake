@@ -68,6 +68,11 @@ function(oru_test_code_warnings target)
   endif()
 endfunction()
 
+# A test file's compiler holds the GoogleTest precompiled header, some 90 MB, and its default garbage
+# collector walks it again each time the heap grows past 128 MB: 5-6% of a batch's compile. With a
+# 512 MB threshold a batch seldom collects at all (it peaks under 1 GB).
+set(ORU_TEST_GC_PARAMS --param=ggc-min-expand=100 --param=ggc-min-heapsize=524288)
+
 # The target that owns the test programs' shared precompiled header. It is built like a test program
 # (same options, same kind of target), which is what lets the others reuse its header.
 function(oru_test_pch_target)
@@ -78,7 +83,7 @@ function(oru_test_pch_target)
   add_executable(oru_test_pch ${PROJECT_BINARY_DIR}/oru_test_pch.cpp)
   target_include_directories(oru_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(oru_test_pch PRIVATE GTest::gtest GTest::gmock)
-  target_compile_options(oru_test_pch PRIVATE $<$<CONFIG:ci>:-O0>)
+  target_compile_options(oru_test_pch PRIVATE "$<$<CONFIG:ci>:-O0;${ORU_TEST_GC_PARAMS}>")
   oru_test_code_warnings(oru_test_pch)
   target_precompile_headers(oru_test_pch PRIVATE <gtest/gtest.h>)
   oru_pch_compiler_launcher(oru_test_pch OWNER)
@@ -207,7 +212,7 @@ function(oru_test)
   # In the sanitizer build the test code is not optimised: the sanitizers check the same, the test
   # files are most of the build's work and compile about a fifth faster, and the time of a test run
   # is spent in the libraries, which keep the build's level.
-  target_compile_options(${ARG_NAME} PRIVATE $<$<CONFIG:ci>:-O0>)
+  target_compile_options(${ARG_NAME} PRIVATE "$<$<CONFIG:ci>:-O0;${ORU_TEST_GC_PARAMS}>")
   # ctest starts a test program once per test. A position-independent program of this size spent
   # half of each start applying its own relocations and copying the pages they touched; linked at a
   # fixed address it has none to apply. Only in the sanitizer build, where the starts add up.
