@@ -100,6 +100,9 @@ function(oru_unity_batches target)
     set(unit ${CMAKE_CURRENT_BINARY_DIR}/oru_unity/${target}_${index}.cpp)
     file(CONFIGURE OUTPUT ${unit} CONTENT "${content}")
     set_source_files_properties(${batch} PROPERTIES HEADER_FILE_ONLY ON)
+    # Included into the unit, a file's classes count as a header's: GCC would warn of each one
+    # that holds a type of the file's own anonymous namespace, which is only a warning for headers.
+    set_source_files_properties(${unit} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
     target_sources(${target} PRIVATE ${unit})
     math(EXPR index "${index} + 1")
   endforeach()
