@@ -13,7 +13,10 @@
 //
 // Options: --threads=N (pool workers, default one per processor), --changes=N (default 40),
 // --width=W --height=H (the window's client size, default 1600x1000), --gpu (the GPU filters, which
-// under Xvfb run on Mesa's software renderer; off by default).
+// under Xvfb run on Mesa's software renderer; off by default), --present=pixels|connection|surface (how
+// frames reach the window: the changed area's pixels through shared memory where offered (default),
+// the same always through the connection, or the whole frame swapped onto the window surface),
+// --dump=FILE.ppm (the window's pixels after the changes, to compare two builds' previews).
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -40,6 +43,7 @@
 #include "gui/GenericViewport.h"
 #include "gui/LazyMultiLayeredImage.h"
 #include "gui/win32/ApplicationWin32.h"
+#include "gui/win32/GenericViewportWin32.h"
 #include "gui/win32/WindowWin32.h"
 #include "imgio/TiffSaver.h"
 #include "platform/win32/X11Display.h"
@@ -57,6 +61,7 @@
 
 // Last: its macros (None, Bool, Status) clash with names of the headers above.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 using namespace oru;
 using text::FastString;
@@ -284,17 +289,47 @@ private:
     double _firstStart = -1, _lastFinish = 0;
 };
 
+// The window's client area as a binary PPM.
+bool writeWindowPixels(unsigned long window, const std::string& path)
+{
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(pw::display(), window, &attributes))
+        return false;
+    XImage* image = XGetImage(pw::display(), window, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
+                              AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f) {
+        std::fprintf(f, "P6\n%d %d\n255\n", image->width, image->height);
+        for (int y = 0; y < image->height; ++y)
+            for (int x = 0; x < image->width; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                const unsigned char rgb[3] = {static_cast<unsigned char>((p & image->red_mask) >> 16),
+                                              static_cast<unsigned char>((p & image->green_mask) >> 8),
+                                              static_cast<unsigned char>(p & image->blue_mask)};
+                std::fwrite(rgb, 1, 3, f);
+            }
+        std::fclose(f);
+    }
+    XDestroyImage(image);
+    return f != nullptr;
+}
+
 struct Options
 {
     int threads = 0;
     int changes = 40;
     int width = 1600, height = 1000;
     bool gpu = false;
+    std::string dump;
+    gui::GenericViewportWin32::Presentation presentation = gui::GenericViewportWin32::presentation();
 };
 
 int run(const Options& options, const std::string& photo, const std::string& folder)
 {
     thread::defaultThreadPool(options.threads, -2);
+    gui::GenericViewportWin32::setPresentation(options.presentation);
     const double residentBefore = residentMB();
 
     // A fresh per-user folder: no settings of a person are read or changed.
@@ -351,9 +386,13 @@ int run(const Options& options, const std::string& photo, const std::string& fol
         const double residentOpen = residentMB();
         const gui::GuiVec2 view = application->mainWindowForm()->imageWidget()->size();
         const math::Vec2i imageSize = screen() ? screen()->size() : math::Vec2i(0, 0);
-        std::printf("workers %d, window %dx%d, preview area %.0fx%.0f, image %dx%d, %s filters\n",
+        const auto* viewport = dynamic_cast<gui::GenericViewportWin32*>(window->viewport());
+        const char* presenting = !viewport || !viewport->presentsPixels()     ? "the window surface"
+                                 : viewport->presentsThroughSharedMemory() ? "pixels in shared memory"
+                                                                           : "pixels through the connection";
+        std::printf("workers %d, window %dx%d, preview area %.0fx%.0f, image %dx%d, %s filters, frames as %s\n",
                     thread::defaultThreadPoolThreadCount(), options.width, options.height, view.x, view.y,
-                    imageSize.x, imageSize.y, options.gpu ? "GPU" : "CPU");
+                    imageSize.x, imageSize.y, options.gpu ? "GPU" : "CPU", presenting);
         std::printf("open_to_first_preview_ms %.0f (cpu %.2f s; first tile at %.0f, last tile done at %.0f)\n",
                     openMs, openCpu, (watch.firstStart() - open0) * 1e3, (watch.lastFinish() - open0) * 1e3);
         std::printf("resident_MB empty editor %.0f, with the image %.0f (image adds %.0f), before start %.0f\n",
@@ -422,6 +461,16 @@ int run(const Options& options, const std::string& photo, const std::string& fol
             std::printf("\n");
         }
 
+        // The window's pixels after the changes, once everything has settled (busy indicator gone):
+        // two builds that must show the same preview are compared through these.
+        if (rc == 0 && !options.dump.empty()) {
+            for (double end = now() + 1.5; now() < end;)
+                watch.step();
+            XSync(pw::display(), False);
+            if (!writeWindowPixels(window->handle(), options.dump))
+                std::fprintf(stderr, "cannot write the window's pixels to %s\n", options.dump.c_str());
+        }
+
         // OK to the full-resolution result on disk.
         bool okRan = false;
         if (rc == 0) {
@@ -480,9 +529,18 @@ int main(int argc, char** argv)
             options.height = value("--height=");
         else if (a == "--gpu")
             options.gpu = true;
+        else if (a.rfind("--dump=", 0) == 0)
+            options.dump = a.substr(std::strlen("--dump="));
+        else if (a == "--present=pixels")
+            options.presentation = gui::GenericViewportWin32::Presentation::Automatic;
+        else if (a == "--present=connection")
+            options.presentation = gui::GenericViewportWin32::Presentation::Connection;
+        else if (a == "--present=surface")
+            options.presentation = gui::GenericViewportWin32::Presentation::Surface;
         else {
             std::fprintf(stderr,
                          "usage: %s [--threads=N] [--changes=N] [--width=W --height=H] [--gpu]\n"
+                         "       [--present=pixels|connection|surface] [--dump=FILE.ppm]\n"
                          "Run it under Xvfb, e.g. xvfb-run -a -s \"-screen 0 1920x1200x24\" %s\n",
                          argv[0], argv[0]);
             return 2;

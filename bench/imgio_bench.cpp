@@ -88,6 +88,7 @@ void BM_LoadTiff16(benchmark::State& state)
 }
 // Arguments: compression, tile edge (0 for strips), rows per strip.
 BENCHMARK(BM_LoadTiff16)
+    ->Args({COMPRESSION_NONE, 0, 1})
     ->Args({COMPRESSION_NONE, 0, 16})
     ->Args({COMPRESSION_NONE, 0, 128})
     ->Args({COMPRESSION_LZW, 0, 16})

@@ -1,1 +1,1 @@
-oru_bench(NAME bench_scaling SOURCES ${CMAKE_CURRENT_LIST_DIR}/scaling_bench.cpp DEPS oru_imaging)
+oru_bench(NAME bench_scaling SOURCES ${CMAKE_CURRENT_LIST_DIR}/scaling_bench.cpp DEPS oru_filters oru_filtering oru_imaging)

@@ -1,9 +1,13 @@
 // The central CPU filter through the filter framework over a 24-megapixel 16-bit image: every tile
 // requested after a parameter change, so each iteration converts the whole image on the thread pool.
 // Defaults read the colour input only; all stages read every prepared image and three control points.
+// "Row/<setting>" runs the per-pixel kernel alone on one thread over a 256 x 64 block of a tile, in
+// ns per pixel: the defaults, one structure slider moved, the look of bench/look_state.xml (with a
+// film curve) and three control points (which take the single-pixel path).
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -90,9 +94,85 @@ void run(benchmark::State& state, bool allStages)
     imaging::TileCache::removeSource(output->source().get());
 }
 
+enum RowSetting { kRowDefaults, kRowStructure, kRowLook, kRowControlPoints };
+
+void BM_CentralConversionRow(benchmark::State& state)
+{
+    const auto setting = RowSetting(state.range(0));
+    const int w = 256, h = 64;
+    CentralConversionParameters p;
+    if (setting == kRowStructure)
+        p.globalStructure = 10;
+    if (setting == kRowLook) {
+        p.globalStructure = 35, p.hiStructure = 25, p.loStructure = 20, p.fineStructure = 30, p.softContrast = 25;
+        p.adaptiveBrightness = 40, p.globalContrast = 15, p.colorFilterHue = 30, p.colorFilterStrength = 60;
+        p.sensR = 20, p.sensYe = 10, p.sensG = -10, p.sensB = -20;
+        p.vigStrength = -20, p.vigSize = 100;
+        for (int i = 0; i < 4; ++i)
+            p.beStrength[i] = 20, p.beSize[i] = 20, p.beTransition[i] = 40;
+    }
+    ControlPointRecord records[3] = {};
+    const int recordCount = setting == kRowControlPoints ? 3 : 0;
+    for (int i = 0; i < recordCount; ++i) {
+        records[i].px = 1000.0f + 300.0f * float(i), records[i].py = 1500.0f;
+        records[i].scale = 0.002f, records[i].offset = 1.0f;
+        records[i].key[0] = 0.5f, records[i].key[1] = 0.5f, records[i].key[2] = 0.5f;
+        records[i].first[0] = 0.3f, records[i].first[3] = 0.2f;
+    }
+    p.handleCount = float(recordCount);
+    std::vector<float> curve(256);
+    for (int i = 0; i < 256; ++i)
+        curve[size_t(i)] = std::pow(float(i) / 255.0f, 0.9f);
+    const CentralConversion conversion(p, 6000, 4000, setting == kRowLook ? curve.data() : nullptr, records,
+                                       recordCount);
+
+    std::vector<uint16_t> colour(size_t(4 * w * h)), denoised(size_t(3 * w * h)), planes(size_t(7 * w * h));
+    uint32_t seed = 1;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return uint16_t(seed >> 16);
+    };
+    for (auto& v : colour)
+        v = next();
+    for (auto& v : denoised)
+        v = next();
+    for (auto& v : planes)
+        v = next();
+    std::vector<float> out(size_t(4 * w * h));
+    const CentralHandleValues handle{0.2f, 0, 0, 0};
+    bool used[kCentralSourceCount];
+    for (int i = 0; i < kCentralSourceCount; ++i)
+        used[i] = centralUsesSource(i, p, &handle, recordCount);
+    for (auto _ : state) {
+        // Once per block, as the filter does once per tile.
+        const CentralConversion::ColumnTerms columns = conversion.columnTerms(2048, w);
+        for (int y = 0; y < h; ++y) {
+            CentralConversionRow row;
+            row.layout = CentralInputLayout::Rgba16;
+            row.input = colour.data() + 4 * w * y;
+            row.denoised = used[kDenoisedImage] ? denoised.data() + 3 * w * y : nullptr;
+            for (int k = 0; k < 7; ++k)
+                row.planes[k] = used[kSinterImage1 + k] ? planes.data() + (k * h + y) * w : nullptr;
+            conversion.convertRow(row, w, 2048, 1024 + y, out.data() + 4 * w * y, &columns);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    // Seconds per pixel, shown with its prefix (n for ns).
+    state.counters["per_px"] = benchmark::Counter(double(state.iterations()) * w * h,
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void BM_CentralCpuFilterDefaults24MP(benchmark::State& state) { run(state, false); }
 void BM_CentralCpuFilterAllStages24MP(benchmark::State& state) { run(state, true); }
 
+BENCHMARK(BM_CentralConversionRow)
+    ->ArgName("setting")
+    ->Arg(kRowDefaults)
+    ->Arg(kRowStructure)
+    ->Arg(kRowLook)
+    ->Arg(kRowControlPoints)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CentralCpuFilterDefaults24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CentralCpuFilterAllStages24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -11,11 +11,17 @@ function(oru_add_subdirectories dir)
   endforeach()
 endfunction()
 
-# ccache caches files built on a precompiled header only when told to trust it.
+# ccache caches files built on a precompiled header only when told to trust it. It hashes the
+# header's checksum file (cmake/OruPchSum.sh), not the header, when there is one. OWNER: the target
+# builds the header.
 function(oru_pch_compiler_launcher target)
+  cmake_parse_arguments(ARG "OWNER" "" "" ${ARGN})
   if(CCACHE_PROGRAM)
-    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
-      "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros;${CCACHE_PROGRAM}")
+    set(launcher ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros CCACHE_PCH_EXTSUM=true)
+    if(ARG_OWNER)
+      list(APPEND launcher sh ${PROJECT_SOURCE_DIR}/cmake/OruPchSum.sh)
+    endif()
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${launcher};${CCACHE_PROGRAM}")
   endif()
 endfunction()
 
@@ -36,7 +42,7 @@ function(oru_library_pch_target)
   file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/oru_library_pch.cpp CONTENT "// Builds the libraries' shared precompiled header.\n")
   add_library(oru_library_pch STATIC ${PROJECT_BINARY_DIR}/oru_library_pch.cpp)
   target_precompile_headers(oru_library_pch PRIVATE ${ORU_LIBRARY_PCH_HEADERS})
-  oru_pch_compiler_launcher(oru_library_pch)
+  oru_pch_compiler_launcher(oru_library_pch OWNER)
 endfunction()
 
 # The sanitizer build compiles each library's files in batches, one translation unit including
@@ -155,10 +161,10 @@ function(oru_test_pch_target)
   add_executable(oru_test_pch ${PROJECT_BINARY_DIR}/oru_test_pch.cpp)
   target_include_directories(oru_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(oru_test_pch PRIVATE GTest::gtest GTest::gmock)
-  target_compile_options(oru_test_pch PRIVATE $<$<CONFIG:ci>:-O1>)
+  target_compile_options(oru_test_pch PRIVATE $<$<CONFIG:ci>:-O0>)
   oru_test_code_warnings(oru_test_pch)
   target_precompile_headers(oru_test_pch PRIVATE <gtest/gtest.h>)
-  oru_pch_compiler_launcher(oru_test_pch)
+  oru_pch_compiler_launcher(oru_test_pch OWNER)
 endfunction()
 
 # ctest starts a test program once per test, each start costing the sanitizers' set-up of the whole
@@ -184,6 +190,87 @@ function(oru_count_tests out)
   set(${out} ${count} PARENT_SCOPE)
 endfunction()
 
+# The sanitizer build compiles each test program's files in batches, one translation unit including
+# ORU_TEST_BATCH_SIZE of them: GoogleTest's and the libraries' inline code is generated and
+# instrumented once per batch instead of once per file, and the precompiled header is loaded once.
+# The units include the files by paths relative to tests/, so a clone in another folder still hits
+# the compiler cache. A file marked SKIP_UNITY_BUILD_INCLUSION, or with options of its own, compiles
+# alone. Release keeps one file per unit.
+if(CMAKE_BUILD_TYPE STREQUAL "ci")
+  set(ORU_TEST_BATCHES_DEFAULT ON)
+else()
+  set(ORU_TEST_BATCHES_DEFAULT OFF)
+endif()
+option(ORU_TEST_BATCHES "Compile the test programs' files in batches" ${ORU_TEST_BATCHES_DEFAULT})
+set(ORU_TEST_BATCH_SIZE 6 CACHE STRING "Test files per translation unit when ORU_TEST_BATCHES is ON")
+include(OruTestFilesAlone)
+
+# Called at the end of the test program's folder, once its files' properties are set.
+function(oru_test_batches target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  set(batches "")
+  set(batch "")
+  foreach(src ${sources})
+    get_filename_component(path ${src} ABSOLUTE BASE_DIR ${dir})
+    set(alone OFF)
+    foreach(property SKIP_UNITY_BUILD_INCLUSION COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS
+                     INCLUDE_DIRECTORIES GENERATED HEADER_FILE_ONLY)
+      get_source_file_property(value ${path} ${property})
+      if(value)
+        set(alone ON)
+      endif()
+    endforeach()
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${path})
+    if(rel IN_LIST ORU_TEST_FILES_ALONE)
+      set(alone ON)
+    endif()
+    cmake_path(IS_PREFIX PROJECT_SOURCE_DIR ${path} NORMALIZE inside)
+    if(alone OR NOT inside OR NOT path MATCHES "\\.cpp$")
+      continue()
+    endif()
+    list(APPEND batch ${path})
+    list(LENGTH batch n)
+    if(n EQUAL ORU_TEST_BATCH_SIZE)
+      list(JOIN batch "|" joined)
+      list(APPEND batches ${joined})
+      set(batch "")
+    endif()
+  endforeach()
+  list(LENGTH batch n)
+  if(n GREATER 1)
+    list(JOIN batch "|" joined)
+    list(APPEND batches ${joined})
+  endif()
+  set(index 0)
+  set(units "")
+  foreach(joined ${batches})
+    string(REPLACE "|" ";" batch "${joined}")
+    set(content "// Generated: compiles these files of ${target} as one translation unit.\n")
+    foreach(path ${batch})
+      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${path})
+      string(APPEND content "#include \"${rel}\"\n")
+    endforeach()
+    set(unit ${PROJECT_BINARY_DIR}/oru_batches/${target}_${index}.cpp)
+    file(CONFIGURE OUTPUT ${unit} CONTENT "${content}")
+    set_source_files_properties(${batch} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+    # Included into the unit, a file's classes count as a header's: GCC would warn of each one
+    # that holds a type of the file's own anonymous namespace, which is only a warning for headers.
+    set_source_files_properties(${unit} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+    target_sources(${target} PRIVATE ${unit})
+    list(APPEND units ${unit})
+    math(EXPR index "${index} + 1")
+  endforeach()
+  # Units left from a longer list of files would only mislead whoever reads the build folder.
+  file(GLOB old_units ${PROJECT_BINARY_DIR}/oru_batches/${target}_*.cpp)
+  foreach(old ${old_units})
+    get_filename_component(name ${old} NAME)
+    if(name MATCHES "^${target}_[0-9]+\\.cpp$" AND NOT old IN_LIST units)
+      file(REMOVE ${old})
+    endif()
+  endforeach()
+endfunction()
+
 # oru_test(NAME oru_test_x SOURCES a_test.cpp ... DEPS oru_x ... [LOCK name] [UNSHARDED])
 # A GoogleTest program registered with CTest; tests/ is on its include path for shared fakes. Tests of
 # programs that name the same LOCK never run at the same time (ctest's RESOURCE_LOCK). UNSHARDED: with
@@ -192,11 +279,12 @@ endfunction()
 function(oru_test)
   cmake_parse_arguments(ARG "UNSHARDED" "NAME;LOCK" "SOURCES;DEPS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
-  target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
-  # In the sanitizer build the test code itself is optimised less than the libraries it tests: the
-  # checks are the same, and the test files, most of the build's work, compile a third faster.
-  target_compile_options(${ARG_NAME} PRIVATE $<$<CONFIG:ci>:-O1>)
+  # In the sanitizer build the test code is not optimised: the sanitizers check the same, the test
+  # files are most of the build's work and compile about a fifth faster, and the time of a test run
+  # is spent in the libraries, which keep the build's level.
+  target_compile_options(${ARG_NAME} PRIVATE $<$<CONFIG:ci>:-O0>)
   # ctest starts a test program once per test. A position-independent program of this size spent
   # half of each start applying its own relocations and copying the pages they touched; linked at a
   # fixed address it has none to apply. Only in the sanitizer build, where the starts add up.
@@ -207,6 +295,10 @@ function(oru_test)
   oru_test_pch_target()
   target_precompile_headers(${ARG_NAME} REUSE_FROM oru_test_pch)
   oru_pch_compiler_launcher(${ARG_NAME})
+  if(ORU_TEST_BATCHES)
+    # A deferred call reads its arguments when it runs: the name goes in as text.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL oru_test_batches [[${ARG_NAME}]])")
+  endif()
   # The environment goes through a launcher: a list given to the discovered tests' ENVIRONMENT property
   # keeps only its first entry.
   set_target_properties(${ARG_NAME} PROPERTIES CROSSCOMPILING_EMULATOR

@@ -14,11 +14,10 @@ jobs=${ORU_JOBS:-$(nproc)}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 
-# One process per test: some tests swap process-wide allocators while pool threads of an earlier
-# test in the same process still free into them. ORU_TEST_PER_PROGRAM=ON runs each program in
-# GoogleTest shards of about 25 tests (cmake/Oru.cmake), far fewer start-ups, once that is mended.
+# Each test program runs in GoogleTest shards of about 25 tests (cmake/Oru.cmake): far fewer process
+# start-ups than one per test. ORU_TEST_PER_PROGRAM=OFF runs one process per test, a result per test.
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=ci -DORU_BUILD_BENCH=OFF \
-  -DORU_TEST_PER_PROGRAM="${ORU_TEST_PER_PROGRAM:-OFF}" >/dev/null
+  -DORU_TEST_PER_PROGRAM="${ORU_TEST_PER_PROGRAM:-ON}" >/dev/null
 cmake --build "$build_dir" -j "$jobs"
 
 # GUI and GL tests draw into real windows on a virtual X server.

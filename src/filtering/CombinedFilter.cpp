@@ -252,6 +252,8 @@ void CombinedFilter::raiseProxyVersions()
 ImagePyramid::Ptr CombinedFilter::createResultImagePyramid(const PyramidList& sources)
 {
     thread::ScopedLock lock(_state->_mutex);
+    // Read before evaluating: a change racing the evaluation still leaves this group to the rebuild.
+    const uint64_t graphVersion = _state->_graphVersion;
     ImagePyramid::Ptr res = _state->_graph.evaluate(_state->_graph.outputFilter(), sources);
     if (!ORU_VERIFY(res))
         return {};
@@ -263,6 +265,7 @@ ImagePyramid::Ptr CombinedFilter::createResultImagePyramid(const PyramidList& so
     if (!ORU_VERIFY(shown))
         return {};
     ProxyGroup group;
+    group.graphVersion = graphVersion;
     for (const auto& input : sources)
         group.inputs.push_back(input);
     ImagePyramid::ImageList images;
@@ -318,7 +321,7 @@ void CombinedFilter::markGraphChanged()
 {
     {
         thread::ScopedLock lock(_state->_mutex);
-        _graphChanged = true;
+        ++_state->_graphVersion;
     }
     queueSignal(util::Function0<void>([this] { rebuildProxies(); }));
 }
@@ -326,11 +329,14 @@ void CombinedFilter::markGraphChanged()
 void CombinedFilter::rebuildProxies()
 {
     thread::ScopedLock lock(_state->_mutex);
-    if (!_graphChanged)
-        return;
-    _graphChanged = false;
+    const uint64_t graphVersion = _state->_graphVersion;
     const int32_t pass = _state->_passThroughSource;
-    for (const ProxyGroup& group : _state->_proxyGroups) {
+    // Groups made after the last change already show it; evaluating them again would only
+    // repeat the whole inner graph (a new filter's wiring is queued until its first unlock).
+    for (ProxyGroup& group : _state->_proxyGroups) {
+        if (group.graphVersion == graphVersion)
+            continue;
+        group.graphVersion = graphVersion;
         std::vector<util::SharedPtr<CombinedFilterProxy>> proxies;
         bool anyAlive = false;
         for (const auto& weak : group.proxies) {

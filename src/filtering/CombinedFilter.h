@@ -43,6 +43,8 @@ public:
     {
         std::vector<util::WeakPtr<CombinedFilterProxy>> proxies;
         std::vector<util::WeakPtr<imaging::ImagePyramid>> inputs;
+        // The graph version the proxies show; a rebuild skips groups that are current.
+        uint64_t graphVersion = 0;
     };
 
     CombinedFilter(uint64_t maxHandleCount, bool cacheTiles);
@@ -92,13 +94,13 @@ private:
         mutable thread::Mutex _mutex;
         std::vector<ProxyGroup> _proxyGroups;
         int32_t _passThroughSource = -1;
+        uint64_t _graphVersion = 0;
         FilterGraph _graph;
     };
 
     void raiseProxyVersions();
 
     util::SharedPtr<State> _state;
-    bool _graphChanged = false;
 };
 
 } // namespace oru::filtering

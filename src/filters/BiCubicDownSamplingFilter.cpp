@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 
 #include "assert/Assert.h"
+#include "filters/CubicTaps.h"
 #include "imaging/Half.h"
 #include "math/IntrinsicsSupport.h"
 
@@ -17,6 +18,8 @@ using math::Recti;
 using math::Vec2i;
 
 namespace {
+
+using filters::CubicTaps;
 
 constexpr float Inv255 = 0.003921569f;
 constexpr float Inv65535 = 1.5259022e-05f;
@@ -75,41 +78,11 @@ Scale scaleOf(const FilterData& data, Vec2i sourceSize, Vec2i target)
     return s;
 }
 
-// First tap minus one to just past the last tap, unclamped.
-void span(std::int32_t c0, std::int32_t c1, float s, std::int32_t& a, std::int32_t& b)
-{
-    a = static_cast<std::int32_t>(std::floor((static_cast<float>(c0) + 0.5f) * s - 0.5f)) - 1;
-    b = static_cast<std::int32_t>(std::floor((static_cast<float>(c1 - 1) + 0.5f) * s - 0.5f)) + 3;
-}
-
-struct Taps {
-    std::vector<std::int32_t> index;
-    std::vector<float> weights; // four per coordinate
-
-    void fill(std::int32_t c0, std::int32_t c1, float s)
-    {
-        index.resize(static_cast<std::size_t>(c1 - c0));
-        weights.resize(index.size() * 4);
-        for (std::int32_t c = c0; c < c1; ++c) {
-            const float u = (static_cast<float>(c) + 0.5f) * s;
-            const std::int32_t i = u - 0.5f >= 0.0f ? static_cast<std::int32_t>(u - 0.5f)
-                                                    : static_cast<std::int32_t>(u - 1.5f);
-            const float t = (u - static_cast<float>(i)) - 0.5f;
-            float* w = &weights[static_cast<std::size_t>(c - c0) * 4];
-            w[0] = ((2.0f - t) * t - 1.0f) * t * 0.5f;
-            w[1] = t * t * (3.0f * t - 5.0f) * 0.5f + 1.0f;
-            w[2] = ((4.0f - 3.0f * t) * t + 1.0f) * t * 0.5f;
-            w[3] = (((u - static_cast<float>(i)) - 1.5f) * t) * t * 0.5f;
-            index[static_cast<std::size_t>(c - c0)] = i;
-        }
-    }
-};
-
 // Buffer entries are four floats; entry e is input position origin + e - Margin. The margin lets
 // taps of an enlargement reach one position further out.
 constexpr std::int32_t Margin = 2;
 
-void filterLinePlain(const float* line, std::int32_t origin, const Taps& taps, float* out, std::ptrdiff_t outStride)
+void filterLinePlain(const float* line, std::int32_t origin, const CubicTaps& taps, float* out, std::ptrdiff_t outStride)
 {
     for (std::size_t k = 0; k < taps.index.size(); ++k) {
         const float* w = &taps.weights[k * 4];
@@ -122,7 +95,7 @@ void filterLinePlain(const float* line, std::int32_t origin, const Taps& taps, f
 
 // The four channels of an entry in one register; the same products summed in the same order, so
 // the results equal the plain loop's bit for bit.
-void filterLineSse2(const float* line, std::int32_t origin, const Taps& taps, float* out, std::ptrdiff_t outStride)
+void filterLineSse2(const float* line, std::int32_t origin, const CubicTaps& taps, float* out, std::ptrdiff_t outStride)
 {
     for (std::size_t k = 0; k < taps.index.size(); ++k) {
         const float* w = &taps.weights[k * 4];
@@ -135,7 +108,7 @@ void filterLineSse2(const float* line, std::int32_t origin, const Taps& taps, fl
     }
 }
 
-using LineFilter = void (*)(const float*, std::int32_t, const Taps&, float*, std::ptrdiff_t);
+using LineFilter = void (*)(const float*, std::int32_t, const CubicTaps&, float*, std::ptrdiff_t);
 
 template <std::uint32_t PF>
 void kernel(const CPUFilter::Task& task, const ImageTile::Ptr& dst, const std::vector<CPUTileGrid>& sources,
@@ -151,8 +124,8 @@ void kernel(const CPUFilter::Task& task, const ImageTile::Ptr& dst, const std::v
     const LineFilter filterLine =
         math::IntrinsicsSupport::instance().kernelLevel() >= math::SimdLevel::Sse2 ? &filterLineSse2 : &filterLinePlain;
     std::int32_t xa, xb, ya, yb;
-    span(rect.mins.x, rect.maxs.x, s.sx, xa, xb);
-    span(rect.mins.y, rect.maxs.y, s.sy, ya, yb);
+    CubicTaps::span(rect.mins.x, rect.maxs.x, s.sx, xa, xb);
+    CubicTaps::span(rect.mins.y, rect.maxs.y, s.sy, ya, yb);
     const Recti input_rect_clamped(Vec2i(std::max(xa, 0), std::max(ya, 0)),
                                    Vec2i(std::min(xb, input_size.x), std::min(yb, input_size.y)));
     if (!sourceRects.empty() && !offsets.empty()) {
@@ -169,7 +142,7 @@ void kernel(const CPUFilter::Task& task, const ImageTile::Ptr& dst, const std::v
     std::vector<float> line(static_cast<std::size_t>(std::max(yb - ya, xb - xa) + 2 * Margin) * 4);
     std::vector<float> intermediate(static_cast<std::size_t>(w) * rows * 4);
     std::vector<float> column(static_cast<std::size_t>(h) * 4);
-    Taps taps;
+    CubicTaps taps;
 
     // Horizontal pass over the delivered rows; the outermost delivered pixels repeat outward.
     taps.fill(rect.mins.x, rect.maxs.x, s.sx);
@@ -251,8 +224,8 @@ Recti BiCubicDownSamplingFilter::ImageSource::sourceRect(const FilterData& data,
     }
     const Scale s = scaleOf(data, sourceSizes[0], size());
     std::int32_t xa, xb, ya, yb;
-    span(dst.mins.x, dst.maxs.x, s.sx, xa, xb);
-    span(dst.mins.y, dst.maxs.y, s.sy, ya, yb);
+    CubicTaps::span(dst.mins.x, dst.maxs.x, s.sx, xa, xb);
+    CubicTaps::span(dst.mins.y, dst.maxs.y, s.sy, ya, yb);
     return Recti(Vec2i(std::max(xa, 0), std::max(ya, 0)),
                  Vec2i(std::min(xb, sourceSizes[0].x), std::min(yb, sourceSizes[0].y)));
 }

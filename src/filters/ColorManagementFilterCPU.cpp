@@ -4,6 +4,7 @@
 #include "debug/Log.h"
 #include "icc/ColorCube.h"
 #include "imaging/ImageData.h"
+#include "imaging/PixelFormatConvert.h"
 #include "imaging/RawImageStorage.h"
 #include "thread/sync/Mutex.h"
 
@@ -20,6 +21,33 @@ namespace {
 template <std::uint32_t PF> constexpr std::int32_t cubeSamples()
 {
     return imaging::RAW_PF_EXTRACT_TYPE(PF) != imaging::RAW_PF_FLOAT && ((PF >> 7) & 31) == 1 ? 33 : 65;
+}
+
+// Maps the rows of `overlap` from a source tile of format SPF into the destination of format PF.
+// Another format is converted a row at a time straight into the destination, which the cube then
+// maps in place: asking the source tile for PF would convert and keep a whole copy of it.
+template <std::uint32_t SPF, std::uint32_t PF, class Out>
+void mapRows(const icc::ColorCube& cube, const ImageTile::Ptr& tile, const Recti& tileRect, const Recti& overlap,
+             const Recti& rect, const Out& out)
+{
+    using S = typename imaging::PixelFormatTraits<SPF>::DataType;
+    using T = typename imaging::PixelFormatTraits<PF>::DataType;
+    constexpr int SC = imaging::PixelFormatTraits<SPF>::NumChannels;
+    constexpr int C = imaging::PixelFormatTraits<PF>::NumChannels;
+    constexpr auto layout = [](int channels) {
+        return channels == 4 ? imaging::convert::Layout::RGBA : imaging::convert::Layout::RGB;
+    };
+    const auto in = tile->getRawImageStorage()->template getData<SPF>();
+    for (std::int32_t y = overlap.mins.y; y < overlap.maxs.y; ++y) {
+        const S* s = in->pixelAt(overlap.mins.x - tileRect.mins.x, y - tileRect.mins.y);
+        T* d = out->pixelAt(overlap.mins.x - rect.mins.x, y - rect.mins.y);
+        if constexpr (SPF == PF) {
+            cube.applyToLine(s, d, overlap.width(), C);
+        } else {
+            imaging::convert::convertPixels<T, layout(C), S, layout(SC)>(d, 0, s, 0, std::size_t(overlap.width()), 1);
+            cube.applyToLine(d, d, overlap.width(), C);
+        }
+    }
 }
 
 } // namespace
@@ -156,8 +184,6 @@ template <std::uint32_t PF>
 void ColorManagementFilterCPU::Task::apply(const ImageTile::Ptr& destinationTile,
                                            const std::vector<CPUSourceTileMap>& sourceTiles)
 {
-    using T = typename imaging::PixelFormatTraits<PF>::DataType;
-    constexpr int C = imaging::PixelFormatTraits<PF>::NumChannels;
     const auto out = destinationTile->getOrCreateRawImageStorage()->template getDataTarget<PF>();
     ORU_ASSERT(sourceTiles.size() == 1);
     if (sourceTiles.empty() || !_sourceProfile || !_destinationProfile)
@@ -177,11 +203,15 @@ void ColorManagementFilterCPU::Task::apply(const ImageTile::Ptr& destinationTile
         const Recti overlap = rect & tileRect;
         if (overlap.empty() || !tile)
             continue;
-        const auto in = tile->getRawImageStorage()->template getData<PF>();
-        for (std::int32_t y = overlap.mins.y; y < overlap.maxs.y; ++y) {
-            const T* s = in->pixelAt(overlap.mins.x - tileRect.mins.x, y - tileRect.mins.y);
-            T* d = out->pixelAt(overlap.mins.x - rect.mins.x, y - rect.mins.y);
-            cube->applyToLine(s, d, overlap.width(), C);
+        switch (tile->pixelFormat()) {
+        case imaging::PfRGB8: mapRows<imaging::PfRGB8, PF>(*cube, tile, tileRect, overlap, rect, out); break;
+        case imaging::PfRGBA8: mapRows<imaging::PfRGBA8, PF>(*cube, tile, tileRect, overlap, rect, out); break;
+        case imaging::PfRGB16: mapRows<imaging::PfRGB16, PF>(*cube, tile, tileRect, overlap, rect, out); break;
+        case imaging::PfRGBA16: mapRows<imaging::PfRGBA16, PF>(*cube, tile, tileRect, overlap, rect, out); break;
+        case imaging::PfRGB32F: mapRows<imaging::PfRGB32F, PF>(*cube, tile, tileRect, overlap, rect, out); break;
+        case imaging::PfRGBA32F: mapRows<imaging::PfRGBA32F, PF>(*cube, tile, tileRect, overlap, rect, out); break;
+        // Other inputs go through the tile's own conversion to PF.
+        default: mapRows<PF, PF>(*cube, tile, tileRect, overlap, rect, out); break;
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "assert/Assert.h"
 #include "imaging/PixelFormatConvert.h"
 #include "filters/EightLanes.h"
+#include "filters/ScratchVector.h"
 #include "math/FastMath.h"
 
 #include <algorithm>
@@ -294,7 +295,7 @@ void solve(const GradfixSettings& s, float o, const float* l, float* u, int32_t 
   // The row sweeps run as column sweeps over the transposed block.
   const size_t size = size_t(n) * size_t(m), line = size_t(std::max(n, m));
   // Per-thread work buffers, each sample written before it is read.
-  thread_local std::vector<float> lT, uT, rows;
+  thread_local ScratchVector<float> lT, uT, rows;
   lT.resize(size), uT.resize(size), rows.resize(3 * line);
   transpose(l, lT.data(), n, m);
   const LinePivots alongRows(o, n), alongColumns(o, m);
@@ -336,8 +337,29 @@ void gradfixRelight(float level, const float* rgb, float strength, float out[4])
 
 namespace {
 
+// The 16-bit result of one row: std::floor(std::clamp(v, 0, 1) * 65535 + 0.5) per sample. Eight at a
+// time where the processor has AVX2: the operand of the floor is never negative, so the truncating
+// conversion is the floor, and a NaN converts to the integer indefinite value in both, whose low 16
+// bits are 0.
+template <bool Wide>
+[[gnu::always_inline]] inline void levelsToUnsigned16(const float* v, int32_t count, uint16_t* out) {
+  int32_t x = 0;
+  if constexpr (Wide) {
+    using lanes::F8;
+    using lanes::I8;
+    for (; x + 8 <= count; x += 8) {
+      const F8 a = lanes::load(v + x);
+      const F8 c = a < 0.0f ? lanes::splat(0.0f) : (1.0f < a ? lanes::splat(1.0f) : a);
+      const I8 q = __builtin_convertvector(c * 65535.0f + 0.5f, I8);
+      for (int k = 0; k < 8; ++k) out[x + k] = uint16_t(q[k]);
+    }
+  }
+  for (; x < count; ++x) out[x] = uint16_t(std::floor(std::clamp(v[x], 0.0f, 1.0f) * 65535.0f + 0.5f));
+}
+
 // The tile's loops written once; compiled a second time for AVX2, where the converting loops run
 // wider with the same operations per pixel.
+template <bool Wide>
 [[gnu::always_inline]] inline bool computeTile(const GradfixSettings& s, int32_t channelMode, float strength,
                                                const GradfixWorkArea& area, math::Recti dstRect, void* dst,
                                                int64_t dstStride) {
@@ -349,7 +371,7 @@ namespace {
   if (n <= 0 || m <= 0) return false;
   // Per-thread work buffers: every sample is written before it is read, and a fresh pair per tile
   // costs page faults and zeroing on every tile.
-  thread_local std::vector<float> lBuffer, uBuffer;
+  thread_local ScratchVector<float> lBuffer, uBuffer;
   lBuffer.resize(size_t(n) * size_t(m));
   uBuffer.resize(lBuffer.size());
   float* const l = lBuffer.data();
@@ -396,17 +418,18 @@ namespace {
   const math::Recti out = dstRect & area.rect;
   for (int32_t y = out.mins.y; y < out.maxs.y; ++y) {
     const int32_t wy = y - area.rect.mins.y;
+    const int64_t row = int64_t(y - dstRect.mins.y) * dstStride;
+    if (channelMode == 1) {
+      // The level rows were the largest part of a tile's time outside the sweeps, one sample at a time.
+      levelsToUnsigned16<Wide>(u + size_t(wy) * size_t(n) + size_t(out.mins.x - area.rect.mins.x), out.width(),
+                               static_cast<uint16_t*>(dst) + row + (out.mins.x - dstRect.mins.x));
+      continue;
+    }
     for (int32_t x = out.mins.x; x < out.maxs.x; ++x) {
       const int32_t wx = x - area.rect.mins.x;
       const float v = u[size_t(wy) * size_t(n) + size_t(wx)];
-      const int64_t row = int64_t(y - dstRect.mins.y) * dstStride;
-      if (channelMode == 1) {
-        static_cast<uint16_t*>(dst)[row + (x - dstRect.mins.x)] =
-            uint16_t(std::floor(std::clamp(v, 0.0f, 1.0f) * 65535.0f + 0.5f));
-      } else {
-        const float* p = static_cast<const float*>(area.processed) + wy * area.processedStride + int64_t(wx) * 4;
-        gradfixRelight(v, p, strength, static_cast<float*>(dst) + row + int64_t(x - dstRect.mins.x) * 4);
-      }
+      const float* p = static_cast<const float*>(area.processed) + wy * area.processedStride + int64_t(wx) * 4;
+      gradfixRelight(v, p, strength, static_cast<float*>(dst) + row + int64_t(x - dstRect.mins.x) * 4);
     }
   }
   return true;
@@ -415,7 +438,7 @@ namespace {
 [[gnu::target("avx2")]] bool computeTileAvx2(const GradfixSettings& s, int32_t channelMode, float strength,
                                              const GradfixWorkArea& area, math::Recti dstRect, void* dst,
                                              int64_t dstStride) {
-  return computeTile(s, channelMode, strength, area, dstRect, dst, dstStride);
+  return computeTile<true>(s, channelMode, strength, area, dstRect, dst, dstStride);
 }
 
 }  // namespace
@@ -423,7 +446,7 @@ namespace {
 bool gradfixComputeTile(const GradfixSettings& s, int32_t channelMode, float strength, const GradfixWorkArea& area,
                         math::Recti dstRect, void* dst, int64_t dstStride) {
   if (lanes::eightLanes()) return computeTileAvx2(s, channelMode, strength, area, dstRect, dst, dstStride);
-  return computeTile(s, channelMode, strength, area, dstRect, dst, dstStride);
+  return computeTile<false>(s, channelMode, strength, area, dstRect, dst, dstStride);
 }
 
 }  // namespace oru::filtering

@@ -3,7 +3,10 @@
 #include "assert/Assert.h"
 #include "filters/Gradfix.h"
 #include "filters/SourceRegion.h"
+#include "filters/TileRows.h"
 #include "imaging/RawImageStorage.h"
+
+#include <type_traits>
 
 namespace oru::filtering {
 
@@ -150,17 +153,23 @@ void GradfixFilterCPU::Task::computeTiles(const ImageTile::Ptr& destinationTile,
     }
 
     const Recti& rect = info().rect;
-    auto raw = destinationTile->getOrCreateRawImageStorage();
+    // The kernel writes the part of the tile its region covers: all of it, as the region is the
+    // tile grown by the margin.
+    const bool filled = (rect & area) == rect;
+    auto outTarget = [&](auto pf) {
+        constexpr std::uint32_t PF = decltype(pf)::value;
+        return filled ? rows::filledTarget<PF>(destinationTile) : rows::target<PF>(destinationTile);
+    };
     if (_channelMode == 1) {
         const auto processed = copySourceRegion<imaging::PfRed16>(*this, 1, sources, sourceOffsets, area);
         work.processed = processed.data(), work.processedStride = processed.stride;
-        auto out = raw->getDataTarget<imaging::PfRed16>();
+        auto out = outTarget(std::integral_constant<std::uint32_t, imaging::PfRed16>());
         gradfixComputeTile(s, _channelMode, 0.0f, work, rect, out->pixelAt(0, 0), std::int64_t(out->stride()));
     } else {
         const auto processed = copySourceRegion<imaging::PfRGBA32F>(*this, 1, sources, sourceOffsets, area);
         work.processed = processed.data(), work.processedStride = processed.stride;
         // Written as floats; the storage keeps them for the tile's half-float format.
-        auto out = raw->getDataTarget<imaging::PfRGBA32F>();
+        auto out = outTarget(std::integral_constant<std::uint32_t, imaging::PfRGBA32F>());
         gradfixComputeTile(s, _channelMode, filterData.parameterValues("strength")[0], work, rect, out->pixelAt(0, 0),
                            std::int64_t(out->stride()));
     }

@@ -3,6 +3,7 @@
 #include "assert/Assert.h"
 #include "filters/SSBSmoothing.h"
 #include "filters/SourceRegion.h"
+#include "filters/TileRows.h"
 #include "imaging/RawImageStorage.h"
 
 namespace oru::filtering {
@@ -78,7 +79,9 @@ void SSBOptimizedFilterCPU::Task::computeTiles(const ImageTile::Ptr& destination
     // The same choice as the source rectangle's, from the same snapshot, so the margins agree.
     const bool simd = usesSimd(filterData);
     const Recti region(sourceRects[0].mins + sourceOffsets[0], sourceRects[0].maxs + sourceOffsets[0]);
-    auto out = destinationTile->getOrCreateRawImageStorage()->getDataTarget<imaging::PfRGB16>();
+    // Both paths write every pixel of the tile from a non-empty region.
+    auto out = region.empty() ? rows::target<imaging::PfRGB16>(destinationTile)
+                              : rows::filledTarget<imaging::PfRGB16>(destinationTile);
     std::uint16_t* dst = out->pixelAt(0, 0);
     const std::int64_t stride = std::int64_t(out->stride());
     // The first tile's format decides the view of all tiles.

@@ -74,7 +74,7 @@ inline void readYCbCr(const SsbSource& s, int32_t x, int32_t y, float out[3]) {
 // Working memory kept per worker thread: a tile's buffers are fully written before they are read, so
 // reusing them saves the zeroing and page faults of fresh allocations for every tile.
 float* scratch(int slot, size_t n) {
-  thread_local std::vector<float> buffers[3];
+  thread_local std::vector<float> buffers[2];
   std::vector<float>& b = buffers[slot];
   if (b.size() < n) b.resize(n);
   return b.data();
@@ -142,7 +142,8 @@ void ssbComputeScalar(const SsbSource& src, math::Vec2i size, math::Recti dstRec
     for (int32_t x = r3.mins.x; x < r3.maxs.x; ++x)
       readYCbCr(src, std::clamp(x, src.rect.mins.x, src.rect.maxs.x - 1), std::clamp(y, src.rect.mins.y, src.rect.maxs.y - 1),
                 t3.at(x, y));
-  Work t2(r2, 1), t1(r1, 2);
+  // The last pass writes into the first pass's buffer, which is no longer read by then.
+  Work t2(r2, 1), t1(r1, 0);
   auto pass = [&](int p, Work& in, Work& out) {
     // Away from the image edge no sample needs clamping: fixed offsets into the input.
     std::ptrdiff_t offset[kTaps];
@@ -364,7 +365,7 @@ template <class T, int C>
 void ssbComputeSimd(const SsbSource& src, math::Vec2i, math::Recti dstRect, uint16_t* dst, int64_t dstStride) {
   const int32_t w = dstRect.width(), h = dstRect.height();
   if (w <= 0 || h <= 0 || src.rect.empty()) return;
-  Planes p0(w + 192, h + 192, 0), p1(w + 128, h + 128, 1), p2(w + 64, h + 64, 2);
+  Planes p0(w + 192, h + 192, 0), p1(w + 128, h + 128, 1);
   const bool eight = lanes::eightLanes();
   switch (src.layout) {
     case SsbInput::Rgb8:
@@ -375,13 +376,17 @@ void ssbComputeSimd(const SsbSource& src, math::Vec2i, math::Recti dstRect, uint
       break;
     case SsbInput::Rgba32F: (eight ? fillPlanes8<float, 4> : fillPlanes<float, 4>)(src, dstRect, p0, 1.0f); break;
   }
+  // The second pass's planes take the first one's buffer: p0 is not read after the first pass, and
+  // two buffers per worker instead of three keep large tiles affordable.
   if (eight) {
     simdPass8(0, p0, p1);
+    Planes p2(w + 64, h + 64, 0);
     simdPass8(1, p1, p2);
     lastPass8(p2, w, h, dst, dstStride);
     return;
   }
   simdPass(0, p0, p1);
+  Planes p2(w + 64, h + 64, 0);
   simdPass(1, p1, p2);
   const __m128 scale = _mm_set1_ps(65535.0f / 17.0f);
   const float* rows[3][kTaps];

@@ -1,13 +1,18 @@
 #include "filters/ScalingByFactor.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <exception>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "exception/Exception.h"
+#include "filters/CubicTaps.h"
 #include "imaging/Image.h"
 #include "imaging/ImageScalingOps.h"
 #include "imaging/ImageTile.h"
@@ -235,6 +240,164 @@ ImageTileGrid downscaleByTwoDecoded(const util::SharedPtr<imaging::Image>& image
         total, progress);
     return result;
 }
+
+namespace {
+
+// The four channels of an entry in one register, summed in a fixed order.
+inline __m128 cubicSum(const float* w, const float* a, const float* b, const float* c, const float* d)
+{
+    __m128 v = _mm_mul_ps(_mm_set1_ps(w[0]), _mm_loadu_ps(a));
+    v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(w[1]), _mm_loadu_ps(b)));
+    v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(w[2]), _mm_loadu_ps(c)));
+    return _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(w[3]), _mm_loadu_ps(d)));
+}
+
+// NaN gives 0.
+inline float clampUnit(float v) { return v >= 0.0f ? std::min(v, 1.0f) : 0.0f; }
+
+template <class T> float sampleValue(T s, const float* table)
+{
+    if constexpr (std::is_floating_point_v<T>)
+        return s;
+    else if constexpr (sizeof(T) == 1)
+        return table ? table[s] : static_cast<float>(s) * 0.003921569f;
+    else
+        return table ? table[s] : static_cast<float>(s) * 1.5259022e-05f;
+}
+
+// Destination rows computed from one set of horizontally filtered source rows: enough to keep the
+// intermediate small, few enough that the rows shared between bands cost little.
+constexpr std::int32_t CubicBand = 64;
+
+} // namespace
+
+template <std::uint32_t PF>
+ImageTileGrid resampleBicubic(const util::SharedPtr<imaging::Image>& image, const TileLayout& layout,
+                              math::GenVec<float, 2> scale, const float* table, bool clamp)
+{
+    using T = typename imaging::PixelFormatTraits<PF>::DataType;
+    constexpr int C = imaging::PixelFormatTraits<PF>::NumChannels;
+    constexpr auto Out = static_cast<imaging::PixelFormat>((PF & 0x1FF000u) | 0x202u);
+    if (!image)
+        throw Exception("Image resampling: no source image");
+    const TileLayout R = image->tileLayout();
+    const Vec2i in = image->size();
+    const std::int32_t cols = std::max(layout.tileCount.x, 0), rows = std::max(layout.tileCount.y, 0);
+    ImageTileGrid result(static_cast<std::uint64_t>(cols), static_cast<std::uint64_t>(rows));
+    const double total = static_cast<double>(static_cast<std::int64_t>(layout.imageSize.x) * layout.imageSize.y);
+
+    auto resampleTile = [&](std::int32_t c, std::int32_t r) -> double {
+        const Recti D = layout.tileRect(c, r);
+        const std::int32_t w = D.width();
+        ImageTile::Ptr tile = ImageTile::createTile(Vec2i(w, D.height()), Out);
+        auto dst = tile->getOrCreateRawImageStorage()->template getDataTarget<Out>();
+
+        CubicTaps tx, ty;
+        tx.fill(D.mins.x, D.maxs.x, scale.x);
+        std::int32_t xa, xb;
+        CubicTaps::span(D.mins.x, D.maxs.x, scale.x, xa, xb);
+        const std::int32_t colFirst = std::max(xa, 0), colEnd = std::min(xb, in.x);
+        // Entry e of a line is source position xa - 1 + e; positions outside the image repeat its edge.
+        std::vector<float> pixels(static_cast<std::size_t>(std::max(colEnd - colFirst, 1)) * 4);
+        std::vector<float> line(static_cast<std::size_t>(xb - xa + 2) * 4);
+        std::vector<float> inter;
+
+        // The source tiles under the whole destination tile, each delivered once: a lazy source
+        // that keeps no tiles computes each of them once per destination tile, not once per band.
+        struct Piece
+        {
+            Recti rect;
+            typename imaging::RawImageStorage::template ViewFor<PF> data;
+        };
+        std::vector<Piece> pieces;
+        {
+            std::int32_t ya, yb;
+            CubicTaps::span(D.mins.y, D.maxs.y, scale.y, ya, yb);
+            const Recti S(Vec2i(colFirst, std::max(ya, 0)), Vec2i(colEnd, std::min(yb, in.y)));
+            if (S.empty())
+                throw Exception("Image resampling: a destination tile lies outside the source");
+            imaging::TileIndexList indices;
+            R.tilesInRect(S, indices, false);
+            for (const Vec2i& t : indices)
+                pieces.push_back(Piece{R.tileRect(t.x, t.y), sourceStorage(*image, t)->template getData<PF>()});
+        }
+
+        for (std::int32_t y0 = D.mins.y; y0 < D.maxs.y; y0 += CubicBand) {
+            const std::int32_t y1 = std::min(y0 + CubicBand, D.maxs.y);
+            ty.fill(y0, y1, scale.y);
+            std::int32_t ya, yb;
+            CubicTaps::span(y0, y1, scale.y, ya, yb);
+            const std::int32_t rowFirst = std::max(ya, 0), rowEnd = std::min(yb, in.y);
+            if (rowFirst >= rowEnd)
+                throw Exception("Image resampling: a destination tile lies outside the source");
+
+            inter.resize(static_cast<std::size_t>(rowEnd - rowFirst) * w * 4);
+            for (std::int32_t y = rowFirst; y < rowEnd; ++y) {
+                for (const Piece& p : pieces) {
+                    if (y < p.rect.mins.y || y >= p.rect.maxs.y)
+                        continue;
+                    const std::int32_t x0 = std::max(colFirst, p.rect.mins.x), x1 = std::min(colEnd, p.rect.maxs.x);
+                    const T* src = p.data->line(y - p.rect.mins.y) + static_cast<std::size_t>(x0 - p.rect.mins.x) * C;
+                    float* q = &pixels[static_cast<std::size_t>(x0 - colFirst) * 4];
+                    for (std::int32_t x = x0; x < x1; ++x, src += C, q += 4) {
+                        q[0] = sampleValue<T>(src[0], table);
+                        q[1] = C > 1 ? sampleValue<T>(src[1], table) : 0.0f;
+                        q[2] = C > 2 ? sampleValue<T>(src[2], table) : 0.0f;
+                        q[3] = C > 3 ? sampleValue<T>(src[3], table) : (C == 3 ? 1.0f : 0.0f);
+                    }
+                }
+                for (std::int32_t p = xa - 1; p < xb + 1; ++p) {
+                    const std::int32_t from = std::clamp(p, colFirst, colEnd - 1) - colFirst;
+                    std::copy_n(&pixels[static_cast<std::size_t>(from) * 4], 4,
+                                &line[static_cast<std::size_t>(p - xa + 1) * 4]);
+                }
+                float* o = &inter[static_cast<std::size_t>(y - rowFirst) * w * 4];
+                for (std::int32_t k = 0; k < w; ++k) {
+                    const float* b = &line[static_cast<std::size_t>(tx.index[static_cast<std::size_t>(k)] - xa) * 4];
+                    _mm_storeu_ps(o + static_cast<std::size_t>(k) * 4,
+                                  cubicSum(&tx.weights[static_cast<std::size_t>(k) * 4], b, b + 4, b + 8, b + 12));
+                }
+            }
+
+            for (std::int32_t y = y0; y < y1; ++y) {
+                const std::size_t k = static_cast<std::size_t>(y - y0);
+                const float* rowOf[4];
+                for (int j = 0; j < 4; ++j) {
+                    const std::int32_t row = std::clamp(ty.index[k] - 1 + j, rowFirst, rowEnd - 1) - rowFirst;
+                    rowOf[j] = &inter[static_cast<std::size_t>(row) * w * 4];
+                }
+                float* out = dst->line(y - D.mins.y);
+                const float* wy = &ty.weights[k * 4];
+                for (std::int32_t x = 0; x < w; ++x) {
+                    const std::size_t e = static_cast<std::size_t>(x) * 4;
+                    alignas(16) float v[4];
+                    _mm_store_ps(v, cubicSum(wy, rowOf[0] + e, rowOf[1] + e, rowOf[2] + e, rowOf[3] + e));
+                    for (int ch = 0; ch < C; ++ch)
+                        out[static_cast<std::size_t>(x) * C + ch] = clamp ? clampUnit(v[ch]) : v[ch];
+                }
+            }
+        }
+        result(static_cast<std::uint64_t>(c), static_cast<std::uint64_t>(r)) = tile;
+        return static_cast<double>(static_cast<std::int64_t>(w) * D.height());
+    };
+    reduceTiles(
+        cols * rows,
+        util::Function1<double, std::int32_t>([&](std::int32_t i) { return resampleTile(i % cols, i / cols); }),
+        total, ProgressFunction());
+    return result;
+}
+
+#define ORU_FILTERS_RESAMPLE_BICUBIC(PF)                                                                       \
+    template imaging::ImageTileGrid resampleBicubic<imaging::PF>(                                              \
+        const util::SharedPtr<imaging::Image>&, const imaging::TileLayout&, math::GenVec<float, 2>, const float*, bool);
+ORU_FILTERS_RESAMPLE_BICUBIC(PfRGB8)
+ORU_FILTERS_RESAMPLE_BICUBIC(PfRGB16)
+ORU_FILTERS_RESAMPLE_BICUBIC(PfRGB32F)
+ORU_FILTERS_RESAMPLE_BICUBIC(PfRGBA8)
+ORU_FILTERS_RESAMPLE_BICUBIC(PfRGBA16)
+ORU_FILTERS_RESAMPLE_BICUBIC(PfRGBA32F)
+ORU_FILTERS_RESAMPLE_BICUBIC(PfRed32F)
+#undef ORU_FILTERS_RESAMPLE_BICUBIC
 
 #define ORU_FILTERS_DOWNSCALE_DECODED(PF)                                                                      \
     template imaging::ImageTileGrid downscaleByTwoDecoded<imaging::PF>(                                        \

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "imaging/PixelFormat.h"
+#include "math/Vec.h"
 #include "imaging/TileGrid.h"
 #include "imaging/TileLayout.h"
 #include "util/Function.h"
@@ -38,6 +39,16 @@ imaging::ImageTileGrid downscaleByTwoDecoded(const util::SharedPtr<imaging::Imag
                                              const imaging::TileLayout& layout, const float* table,
                                              const ProgressFunction& progress);
 
+// Resamples image to layout's size with the separable four-tap cubic of Keys (a = -0.5), scale.x
+// and scale.y source pixels to a destination pixel, into tiles of the float format of its channels.
+// Integer samples are decoded through table (one entry per sample value) or, without one, divided
+// by their largest value; float samples are read as they are. Positions outside the image repeat
+// its edge; clamp limits the results to [0, 1]. The same values as the bicubic filter, without a
+// float copy of an integer source and with every row read once per band instead of once per tile.
+template <std::uint32_t PF>
+imaging::ImageTileGrid resampleBicubic(const util::SharedPtr<imaging::Image>& image, const imaging::TileLayout& layout,
+                                       math::GenVec<float, 2> scale, const float* table, bool clamp);
+
 #define ORU_FILTERS_DOWNSCALE_BY_FACTOR(PF)                                                                    \
     extern template imaging::ImageTileGrid downscaleByFactor<imaging::PF>(                                     \
         const util::SharedPtr<imaging::Image>&, const imaging::TileLayout&, std::int32_t, const ProgressFunction&);
@@ -65,5 +76,17 @@ ORU_FILTERS_DOWNSCALE_DECODED(PfRGB16)
 ORU_FILTERS_DOWNSCALE_DECODED(PfRGBA8)
 ORU_FILTERS_DOWNSCALE_DECODED(PfRGBA16)
 #undef ORU_FILTERS_DOWNSCALE_DECODED
+
+#define ORU_FILTERS_RESAMPLE_BICUBIC(PF)                                                                       \
+    extern template imaging::ImageTileGrid resampleBicubic<imaging::PF>(                                       \
+        const util::SharedPtr<imaging::Image>&, const imaging::TileLayout&, math::GenVec<float, 2>, const float*, bool);
+ORU_FILTERS_RESAMPLE_BICUBIC(PfRGB8)
+ORU_FILTERS_RESAMPLE_BICUBIC(PfRGB16)
+ORU_FILTERS_RESAMPLE_BICUBIC(PfRGB32F)
+ORU_FILTERS_RESAMPLE_BICUBIC(PfRGBA8)
+ORU_FILTERS_RESAMPLE_BICUBIC(PfRGBA16)
+ORU_FILTERS_RESAMPLE_BICUBIC(PfRGBA32F)
+ORU_FILTERS_RESAMPLE_BICUBIC(PfRed32F)
+#undef ORU_FILTERS_RESAMPLE_BICUBIC
 
 } // namespace oru::filters

@@ -8,7 +8,9 @@
 #include "filters/BiCubicDownSamplingFilter.h"
 #include "filters/FloatResampling.h"
 #include "filters/GammaFilter.h"
+#include "filters/ScalingByFactor.h"
 #include "filtering/FilteringUtilities.h"
+#include "imaging/ImageSource.h"
 #include "imaging/ImagingException.h"
 
 namespace oru::filters {
@@ -229,28 +231,115 @@ Image::Ptr scaleToPreferredSize(const Image::Ptr& image, Vec2i preferred, float 
     return result;
 }
 
-Image::Ptr scaleImageBicubic(const Image::Ptr& image, Vec2i target, float gammaIn, float gammaOut)
+namespace {
+
+// Source pixels per destination pixel along one axis, from the ideal length of the halved level
+// (original / 2^n), not its rounded one.
+float cubicScale(std::int32_t original, std::int32_t current, std::int32_t target)
+{
+    std::int32_t k = original;
+    int n = 0;
+    while (k > current) {
+        k = (k + 1) / 2;
+        ++n;
+    }
+    return (static_cast<float>(original) * (1.0f / static_cast<float>(std::int64_t(1) << n))) /
+           static_cast<float>(target);
+}
+
+// The image raised to gamma in the float format of its channels, computed on every read.
+Image::Ptr uncachedGamma(const Image::Ptr& image, float gamma)
+{
+    const auto pf = static_cast<PixelFormat>((image->source()->pixelFormat() & 0x1FF000u) | 0x202u);
+    filtering::FilterReference filter = (new filtering::GammaFilter(pf, false))->sharedFromThis();
+    util::SharedPtr<filtering::Filter> locked = filter->lock();
+    locked->setParameter("gamma", gamma);
+    return locked->createImageSource({image});
+}
+
+// Empty for a format without a direct resampler.
+Image::Ptr resampleBicubicByFormat(const Image::Ptr& image, Vec2i target, math::GenVec<float, 2> scale,
+                                   const float* table, bool clamp)
+{
+    const PixelFormat pf = image->source()->pixelFormat();
+    // The tiling of the filters' results, which the screen image and its pyramid have always had.
+    const Vec2i tileSize = imaging::ImageSource::cpuTileSize();
+    const TileLayout layout(target, tileSize, Vec2i(0, 0), target);
+    const auto floatFormat = static_cast<PixelFormat>((pf & 0x1FF000u) | 0x202u);
+    switch (pf) {
+#define ORU_BICUBIC_CASE(name)                                                                                         \
+    case imaging::Pf##name:                                                                                            \
+        return imageFromTileGrid(target, tileSize,                                                                     \
+                                 resampleBicubic<imaging::Pf##name>(image, layout, scale, table, clamp), floatFormat);
+        ORU_BICUBIC_CASE(RGB8)
+        ORU_BICUBIC_CASE(RGB16)
+        ORU_BICUBIC_CASE(RGB32F)
+        ORU_BICUBIC_CASE(RGBA8)
+        ORU_BICUBIC_CASE(RGBA16)
+        ORU_BICUBIC_CASE(RGBA32F)
+        ORU_BICUBIC_CASE(Red32F)
+#undef ORU_BICUBIC_CASE
+    default: return {};
+    }
+}
+
+// The decode table of an integer image that is resampled without halvings first; null otherwise.
+const float* directDecodeTable(const Image::Ptr& image, Vec2i target, float gamma)
+{
+    const Vec2i size = image->size();
+    const bool halves = (size.x > 1 && (size.x + 1) / 2 >= target.x) || (size.y > 1 && (size.y + 1) / 2 >= target.y);
+    if (halves)
+        return nullptr;
+    switch (image->source()->pixelFormat()) {
+    case imaging::PfRGB8:
+    case imaging::PfRGBA8: return filtering::gammaTable8(gamma);
+    case imaging::PfRGB16:
+    case imaging::PfRGBA16: return filtering::gammaTable16(gamma);
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+Image::Ptr scaleImageBicubicLinear(const Image::Ptr& image, Vec2i target, float gammaIn, bool clamp)
 {
     requireImage(image, "Image scaling");
     requireTarget(target, "Image scaling");
     const bool linear_input = gammaIn == 1.0f;
-    const imaging::ImageSource* inputImage = image->source().get();
-    ORU_ASSERT((!linear_input) || (linear_input && imaging::RAW_PF_EXTRACT_TYPE(inputImage->pixelFormat()) == imaging::RAW_PF_FLOAT));
-    const Image::Ptr work = linear_input ? image : wholeImage(applyGammaToFloat(image, gammaIn), "Image scaling");
-    const Image::Ptr reduced = downscaleByHalving(work, target, channelsOf(image));
-
-    filtering::FilterReference filter = createBiCubicDownSamplingFilter(target);
-    Image::Ptr scaled;
-    {
-        util::SharedPtr<filtering::Filter> locked = filter->lock();
-        locked->setParameter("clamp_result", linear_input ? 0.0f : 1.0f);
-        locked->setParameter("originalWidth", static_cast<float>(image->size().x));
-        locked->setParameter("originalHeight", static_cast<float>(image->size().y));
-        scaled = locked->createImageSource({reduced});
+    ORU_ASSERT(!linear_input || imaging::RAW_PF_EXTRACT_TYPE(image->source()->pixelFormat()) == imaging::RAW_PF_FLOAT);
+    const Vec2i original = image->size();
+    // Integer samples go through their decode table straight into the resampling: the image is
+    // never held in float.
+    if (const float* table = linear_input ? nullptr : directDecodeTable(image, target, gammaIn)) {
+        const math::GenVec<float, 2> scale(cubicScale(original.x, original.x, target.x),
+                                           cubicScale(original.y, original.y, target.y));
+        if (Image::Ptr scaled = resampleBicubicByFormat(image, target, scale, table, clamp))
+            return scaled;
     }
+    // Otherwise the linear light is read lazily and not kept: the halvings or the resampling read it
+    // once (a float copy would be as large as a 16-bit image twice over).
+    const Image::Ptr work = linear_input ? image : uncachedGamma(image, gammaIn);
+    const Image::Ptr reduced = downscaleByHalving(work, target, channelsOf(image));
+    const math::GenVec<float, 2> scale(cubicScale(original.x, reduced->size().x, target.x),
+                                       cubicScale(original.y, reduced->size().y, target.y));
+    if (Image::Ptr scaled = resampleBicubicByFormat(reduced, target, scale, nullptr, clamp))
+        return scaled;
+    filtering::FilterReference filter = createBiCubicDownSamplingFilter(target);
+    util::SharedPtr<filtering::Filter> locked = filter->lock();
+    locked->setParameter("clamp_result", clamp ? 1.0f : 0.0f);
+    locked->setParameter("originalWidth", static_cast<float>(original.x));
+    locked->setParameter("originalHeight", static_cast<float>(original.y));
+    return wholeImage(locked->createImageSource({reduced}), "Image scaling");
+}
+
+Image::Ptr scaleImageBicubic(const Image::Ptr& image, Vec2i target, float gammaIn, float gammaOut)
+{
+    requireImage(image, "Image scaling");
+    const bool linear_input = gammaIn == 1.0f;
+    const Image::Ptr scaled = scaleImageBicubicLinear(image, target, gammaIn, !linear_input);
     if (linear_input)
-        return wholeImage(scaled, "Image scaling");
-    return wholeImage(applyGammaToFormat(scaled, 1.0f / gammaOut, inputImage->pixelFormat()), "Image scaling");
+        return scaled;
+    return wholeImage(applyGammaToFormat(scaled, 1.0f / gammaOut, image->source()->pixelFormat()), "Image scaling");
 }
 
 } // namespace oru::filters

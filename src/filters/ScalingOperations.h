@@ -45,5 +45,10 @@ imaging::Image::Ptr scaleToPreferredSize(const imaging::Image::Ptr& image, math:
 // Whole halvings towards target, then the bicubic filter, in linear light unless gammaIn is 1.
 imaging::Image::Ptr scaleImageBicubic(const imaging::Image::Ptr& image, math::Vec2i target, float gammaIn,
                                       float gammaOut);
+// The same left in linear float light; clamp limits the results to [0, 1] (scaleImageBicubic clamps
+// unless gammaIn is 1). An 8- or 16-bit image that needs no halving is read through its decode table,
+// without a float copy of it.
+imaging::Image::Ptr scaleImageBicubicLinear(const imaging::Image::Ptr& image, math::Vec2i target, float gammaIn,
+                                            bool clamp);
 
 } // namespace oru::filters

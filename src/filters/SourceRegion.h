@@ -3,6 +3,7 @@
 // for kernels that address their input with one pointer and one stride.
 
 #include "filtering/CPUFilter.h"
+#include "filters/ScratchVector.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -15,23 +16,7 @@ namespace oru::filtering {
 
 namespace detail {
 
-// Leaves new samples uninitialised: every sample of a region is written before it is read.
-template <class T> struct NoInitAllocator : std::allocator<T>
-{
-    template <class U> struct rebind
-    {
-        using other = NoInitAllocator<U>;
-    };
-    NoInitAllocator() = default;
-    template <class U> NoInitAllocator(const NoInitAllocator<U>&) noexcept {}
-    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
-    template <class U, class... A> void construct(U* p, A&&... a)
-    {
-        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-    }
-};
-
-template <class T> using RegionBuffer = std::vector<T, NoInitAllocator<T>>;
+template <class T> using RegionBuffer = ScratchVector<T>;
 
 // Buffers of finished regions, kept per worker thread: the next tile's region is then neither
 // allocated, faulted in nor zeroed again.
@@ -39,6 +24,42 @@ template <class T> std::vector<RegionBuffer<T>>& regionBufferPool()
 {
     thread_local std::vector<RegionBuffer<T>> pool;
     return pool;
+}
+
+// A kept buffer for n samples: the smallest that holds them, else the largest (it grows). Taking
+// any buffer would let a small region hold the large buffer a large region then allocates afresh.
+template <class T> RegionBuffer<T> takeRegionBuffer(std::size_t n)
+{
+    auto& pool = regionBufferPool<T>();
+    if (pool.empty())
+        return {};
+    auto best = pool.begin();
+    for (auto it = pool.begin(); it != pool.end(); ++it) {
+        const bool fits = it->capacity() >= n, bestFits = best->capacity() >= n;
+        if (fits ? (!bestFits || it->capacity() < best->capacity()) : (!bestFits && it->capacity() > best->capacity()))
+            best = it;
+    }
+    RegionBuffer<T> taken = std::move(*best);
+    pool.erase(best);
+    return taken;
+}
+
+// A kernel holds at most two regions of one sample type at a time (the gradient fix). When both
+// places are taken the smallest buffer goes.
+template <class T> void keepRegionBuffer(RegionBuffer<T>&& buffer)
+{
+    constexpr std::size_t kKept = 2;
+    auto& pool = regionBufferPool<T>();
+    if (buffer.capacity() == 0)
+        return;
+    if (pool.size() < kKept) {
+        pool.push_back(std::move(buffer));
+        return;
+    }
+    auto smallest = std::min_element(pool.begin(), pool.end(),
+                                     [](const auto& a, const auto& b) { return a.capacity() < b.capacity(); });
+    if (smallest->capacity() < buffer.capacity())
+        *smallest = std::move(buffer);
 }
 
 } // namespace detail
@@ -52,22 +73,23 @@ template <std::uint32_t PF> struct SourceRegion
     std::int64_t stride = 0;   // samples per row
     detail::RegionBuffer<Sample> px;
 
-    SourceRegion()
+    SourceRegion() = default;
+    ~SourceRegion() { detail::keepRegionBuffer(std::move(px)); }
+    SourceRegion(SourceRegion&& other) noexcept
+        : rect(other.rect), stride(other.stride), px(std::exchange(other.px, detail::RegionBuffer<Sample>()))
     {
-        auto& pool = detail::regionBufferPool<Sample>();
-        if (!pool.empty()) {
-            px = std::move(pool.back());
-            pool.pop_back();
+    }
+    // The buffer replaced goes back to the pool rather than to the heap.
+    SourceRegion& operator=(SourceRegion&& other) noexcept
+    {
+        if (this != &other) {
+            detail::keepRegionBuffer(std::move(px));
+            rect = other.rect;
+            stride = other.stride;
+            px = std::exchange(other.px, detail::RegionBuffer<Sample>());
         }
+        return *this;
     }
-    ~SourceRegion()
-    {
-        auto& pool = detail::regionBufferPool<Sample>();
-        if (px.capacity() != 0 && pool.size() < 2)
-            pool.push_back(std::move(px));
-    }
-    SourceRegion(SourceRegion&&) = default;
-    SourceRegion& operator=(SourceRegion&&) = default;
 
     const Sample* data() const { return px.data(); }
 };
@@ -82,7 +104,9 @@ SourceRegion<PF> copySourceRegion(const CPUFilter::Task& task, std::size_t i, co
     region.rect = rect;
     const std::int32_t w = std::max(rect.width(), 0), h = std::max(rect.height(), 0);
     region.stride = std::int64_t(w) * SourceRegion<PF>::Channels;
-    region.px.resize(std::size_t(region.stride) * std::size_t(h));
+    const std::size_t samples = std::size_t(region.stride) * std::size_t(h);
+    region.px = detail::takeRegionBuffer<typename SourceRegion<PF>::Sample>(samples);
+    region.px.resize(samples);
     if (w == 0 || h == 0)
         return region;
     auto in = task.inputIterator<PF>(i, sources, sourceOffsets);

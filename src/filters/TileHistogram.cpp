@@ -108,6 +108,7 @@ int32_t histogramChannelCount(int32_t rgbMode) {
 
 TileHistogramData::TileHistogramData(int32_t columns, int32_t rows, int32_t histogramWidth, int32_t rgbMode)
     : _data(static_cast<size_t>(std::max(columns, 0)) * static_cast<size_t>(std::max(rows, 0))),
+      _partials(_data.size()),
       _columns(std::max(columns, 0)),
       _rows(std::max(rows, 0)),
       _histogramWidth(histogramWidth),
@@ -121,17 +122,37 @@ Histograms& TileHistogramData::getOrCreate(math::Vec2i tile, int32_t k) {
     const int32_t sized = std::min(std::max(histogramChannelCount(_rgbMode), 1), k);
     for (int32_t i = 0; i < sized; ++i) entry[static_cast<size_t>(i)].assign(static_cast<size_t>(_histogramWidth), 0.0f);
   }
+  std::vector<Partial>& partials =
+      _partials[static_cast<size_t>(tile.y) * static_cast<size_t>(_columns) + static_cast<size_t>(tile.x)];
+  // Each part is added to the sum so far, as the parts were merged when they came.
+  for (Partial& p : partials) {
+    addHistograms(p.second, entry);
+    entry.swap(p.second);
+  }
+  std::vector<Partial>().swap(partials);
   return entry;
+}
+
+void TileHistogramData::addPartial(math::Vec2i tile, math::Vec2i origin, const Histograms& partial) {
+  std::vector<Partial>& partials =
+      _partials[static_cast<size_t>(tile.y) * static_cast<size_t>(_columns) + static_cast<size_t>(tile.x)];
+  const auto before = [](const Partial& a, math::Vec2i o) {
+    return a.first.y != o.y ? a.first.y < o.y : a.first.x < o.x;
+  };
+  partials.emplace(std::lower_bound(partials.begin(), partials.end(), origin, before), origin, partial);
 }
 
 void TileHistogramData::release(math::Vec2i tile) {
   ORU_ASSERT(tile.x < (int)_columns && tile.y < (int)_rows);
   if (tile.x < 0 || tile.y < 0 || tile.x >= _columns || tile.y >= _rows) return;
-  Histograms().swap(_data[static_cast<size_t>(tile.y) * static_cast<size_t>(_columns) + static_cast<size_t>(tile.x)]);
+  const size_t i = static_cast<size_t>(tile.y) * static_cast<size_t>(_columns) + static_cast<size_t>(tile.x);
+  Histograms().swap(_data[i]);
+  std::vector<Partial>().swap(_partials[i]);
 }
 
 bool TileHistogramData::touched(math::Vec2i tile) const {
-  return !_data[static_cast<size_t>(tile.y) * static_cast<size_t>(_columns) + static_cast<size_t>(tile.x)].empty();
+  const size_t i = static_cast<size_t>(tile.y) * static_cast<size_t>(_columns) + static_cast<size_t>(tile.x);
+  return !_data[i].empty() || !_partials[i].empty();
 }
 
 util::SharedPtr<TileHistogramData> LockedTileHistogramData::lockForWriting() {
@@ -350,11 +371,12 @@ bool gatherTileHistograms(const FilterData& filter, const IHistogramMetrics& met
         accumulateHistograms(m, w, base, input.strideBytes, input.bytesPerPixel, sub, local);
       util::SharedPtr<TileHistogramData> locked = data.lockForWriting();
       if (c < 0 || r < 0 || c >= locked->columns() || r >= locked->rows()) continue;
+      if (m != 3) {
+        locked->addPartial({c, r}, {int32_t(x0), int32_t(y0)}, local);
+        continue;
+      }
       Histograms& stored = locked->getOrCreate({c, r}, k);
-      if (m == 3)
-        calculator->merge(filter, local, stored);
-      else
-        addHistograms(local, stored);
+      calculator->merge(filter, local, stored);
       stored = local;
     }
   }

@@ -74,14 +74,21 @@ class TileHistogramData {
   int32_t histogramWidth() const { return _histogramWidth; }
   int32_t rgbMode() const { return _rgbMode; }
 
-  // Gives an untouched grid tile k histograms (the ones its rgbMode uses sized to W bins of 0).
+  // Gives an untouched grid tile k histograms (the ones its rgbMode uses sized to W bins of 0). The
+  // partial sums added so far are merged in first, in the order of their origins.
   Histograms& getOrCreate(math::Vec2i tile, int32_t k);
+  // Keeps the sums of one input tile's part of a grid tile, whose top-left pixel is `origin`. Input
+  // tiles finish in any order; merged as they come, float sums would round differently from run to
+  // run, so they are merged in the order of their origins (rows, then columns) when first read.
+  void addPartial(math::Vec2i tile, math::Vec2i origin, const Histograms& partial);
   // Empties the entry and frees its memory.
   void release(math::Vec2i tile);
   bool touched(math::Vec2i tile) const;
 
  private:
+  using Partial = std::pair<math::Vec2i, Histograms>;
   std::vector<Histograms> _data;
+  std::vector<std::vector<Partial>> _partials;
   int32_t _columns, _rows, _histogramWidth, _rgbMode;
 };
 

@@ -1,6 +1,7 @@
 #include "filters/TileHistogramFilter.h"
 
 #include "assert/Assert.h"
+#include "filters/ScratchVector.h"
 #include "imaging/ImageData.h"
 #include "imaging/ImageTile.h"
 #include "imaging/RawImageStorage.h"
@@ -109,7 +110,7 @@ void TileHistogramGSFilter::Gatherer::gather(const ImageTile::Ptr& sourceTile, c
         if (!view || view->width() < rect.width() || view->height() < rect.height())
             return;
         const int32_t w = view->width(), h = view->height();
-        thread_local std::vector<uint8_t> bytes;
+        thread_local ScratchVector<uint8_t> bytes;
         bytes.resize(std::size_t(w) * std::size_t(h) * 3);
         for (int32_t y = 0; y < h; ++y) {
             const uint16_t* in = view->line(y);

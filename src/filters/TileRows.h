@@ -3,6 +3,7 @@
 // local-contrast filters see one pointer per row.
 
 #include "filtering/CPUFilter.h"
+#include "memorymanager/CacheManager.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -91,6 +92,14 @@ inline imaging::PixelFormat gridPixelFormat(const CPUTileGrid& grid)
 template <std::uint32_t PF> auto target(const imaging::ImageTile::Ptr& tile)
 {
     return tile->getOrCreateRawImageStorage()->template getDataTarget<PF>();
+}
+
+// The same for a kernel that writes every sample of the tile: recycled image memory is handed
+// over without being cleared first.
+template <std::uint32_t PF> auto filledTarget(const imaging::ImageTile::Ptr& tile)
+{
+    const memorymanager::nmFillScope filled;
+    return target<PF>(tile);
 }
 
 // The destination tile's row y from x0 on: contiguous, since the tile covers the task's rectangle.

@@ -139,13 +139,14 @@ void TileTransferFullResolutionFilterCPU::Task::computeTiles(const imaging::Imag
     transfer.rect = region;
     transfer.imageSize = transferSize;
 
+    // The kernel writes every pixel of the rectangle, which the tile covers.
     auto run = [&](FullResolutionInput layout, const void* pixels, int64_t stride) {
         if (_outputMode == 1) {
-            auto out = rows::target<imaging::PfRed16>(destinationTile);
+            auto out = rows::filledTarget<imaging::PfRed16>(destinationTile);
             tileTransferFullResolutionRect(s, layout, pixels, stride, rect, transfer, out->line(0),
                                            int64_t(out->stride()));
         } else {
-            auto out = rows::target<imaging::PfRGBA32F>(destinationTile);
+            auto out = rows::filledTarget<imaging::PfRGBA32F>(destinationTile);
             tileTransferFullResolutionRect(s, layout, pixels, stride, rect, transfer, out->line(0),
                                            int64_t(out->stride()));
         }

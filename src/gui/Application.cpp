@@ -63,7 +63,9 @@ Application::~Application() = default;
 
 bool Application::isGuiThread() const
 {
-    return thread::currentThreadId() == _guiThreadId;
+    // Asked many times a frame: the id is a system call, and it never changes for a thread.
+    thread_local const std::uint32_t s_self = thread::currentThreadId();
+    return s_self == _guiThreadId;
 }
 
 text::FastString Application::resourceFolder() const

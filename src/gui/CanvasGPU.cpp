@@ -222,9 +222,16 @@ void CanvasGPU::readPixels(const Recti& rect, const util::SharedPtr<RGBA8ImageDa
     ORU_ASSERT(clippingRect().contains(rect));
     if (!ORU_VERIFY(_drawer))
         return;
-    _drawer->readPixels(Recti(math::Vec2i(rect.mins.x, _height - rect.maxs.y),
-                              math::Vec2i(rect.maxs.x, _height - rect.mins.y)),
-                        target);
+    const Recti rows(math::Vec2i(rect.mins.x, _height - rect.maxs.y), math::Vec2i(rect.maxs.x, _height - rect.mins.y));
+    // A texture target is bound for drawing only: the read buffer is still the window's, which holds
+    // an earlier frame (or nothing at all), not what this frame drew.
+    if (auto* texture = dynamic_cast<gpu::TextureTarget*>(_target.get())) {
+        if (_batchDrawer)
+            _batchDrawer->flushAll();
+        texture->readBack(target, rows);
+        return;
+    }
+    _drawer->readPixels(rows, target);
 }
 
 gpu::DrawState CanvasGPU::makeDrawState(const util::SharedPtr<gpu::Texture>& texture, const ColorRGBAf& color) const

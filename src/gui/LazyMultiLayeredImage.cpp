@@ -14,6 +14,7 @@
 #include "math/RectOverlap.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -78,10 +79,23 @@ LazyMultiLayeredImage::LazyMultiLayeredImage(const Vec2i& size, bool requestFull
             SharedPtr<LogicalImage> self = weak.lock();
             if (!self)
                 return;
-            self->_onChanged.emit();
-            self->_onAreaChanged.emit(math::Recti(self->size()));
+            emitWholeChange(*self);
             static_cast<LazyMultiLayeredImage*>(self.get())->reissueOutdatedRequests();
         }));
+    _onQueuedOutdate.connectCoalesced(util::Function1<void, const WeakPtr<LogicalImage>&>(
+        [](const WeakPtr<LogicalImage>& weak) {
+            SharedPtr<LogicalImage> self = weak.lock();
+            if (!self)
+                return;
+            if (!static_cast<LazyMultiLayeredImage*>(self.get())->reissueOutdatedRequests())
+                emitWholeChange(*self);
+        }));
+}
+
+void LazyMultiLayeredImage::emitWholeChange(LogicalImage& image)
+{
+    image._onChanged.emit();
+    image._onAreaChanged.emit(math::Recti(image.size()));
 }
 
 LazyMultiLayeredImage::~LazyMultiLayeredImage()
@@ -112,11 +126,19 @@ void LazyMultiLayeredImage::notifyChange()
     _onQueuedChange.emitCoalesced(_selfRef);
 }
 
-void LazyMultiLayeredImage::connectImage(Layer& layer, const ImagePtr& img)
+void LazyMultiLayeredImage::connectImage(Layer& layer, const ImagePtr& img, bool firstLayer)
 {
     const SharedPtr<ImageSource>& source = img->source();
+    // Only the first layer's images are asked for tiles; a change of an image no other way reaches
+    // the views is shown by a repaint.
+    bool asked = firstLayer;
+    if (!asked && !_layers.empty())
+        for (const WeakPtr<Image>& weak : _layers.front().images)
+            if (const ImagePtr first = weak.lock(); first && first->source().get() == source.get())
+                asked = true;
     // The forwarder holds neither this image nor its slots: sources change on any thread.
-    util::Connection c = source->outdated().connect(_onQueuedChange.coalescedEmitter(_selfRef));
+    util::Connection c = source->outdated().connect(asked ? _onQueuedOutdate.coalescedEmitter(_selfRef)
+                                                          : _onQueuedChange.coalescedEmitter(_selfRef));
     layer.connections.push_back(util::ScopedConnection(c, source));
 }
 
@@ -125,12 +147,13 @@ void LazyMultiLayeredImage::addLayer(const std::vector<ImagePtr>& imgs, const Sh
 {
     ORU_ASSERT(oru::gui::application()->isGuiThread());
     Layer layer;
+    const bool first = _layers.empty();
     for (std::size_t i = 0; i < imgs.size(); ++i) {
         ORU_ASSERT(imgs[i]);
         if (!imgs[i])
             continue;
         layer.images.push_back(imgs[i]);
-        connectImage(layer, imgs[i]);
+        connectImage(layer, imgs[i], first);
     }
     layer.strategy = strategy ? strategy : SharedPtr<TileMatchingStrategy>(new DefaultMatchingStrategy(Vec2i(0, 0)));
     _layers.push_back(std::move(layer));
@@ -149,7 +172,7 @@ void LazyMultiLayeredImage::addImage(std::size_t layer, const ImagePtr& img, boo
     if (!(layer < _layers.size() && img))
         return;
     _layers[layer].images.push_back(img);
-    connectImage(_layers[layer], img);
+    connectImage(_layers[layer], img, layer == 0);
     if (notify)
         notifyChange();
 }
@@ -188,6 +211,7 @@ void LazyMultiLayeredImage::clearLayers(bool notify)
         clearLayer(i, false);
     _layers.clear();
     _askedAreas.clear();
+    _arrivedAreas.clear();
     if (notify)
         notifyChange();
 }
@@ -310,8 +334,28 @@ void LazyMultiLayeredImage::draw(Canvas* canvas, const GuiRect& rect, const Corn
 
     const GuiVec2 rectSize = sizeOf(rect);
     const GuiVec2 toCanvas(rectSize.x / optimalSize.x, rectSize.y / optimalSize.y);
-    math::RectOverlap overlap{GuiRect(optimalSize)};
-    while (!overlap.isFullyOverlapped()) {
+    // Only what the clip shows is looked up and drawn: a frame that repaints the area of one arrived
+    // tile does not walk every tile of the picture. A pixel of margin keeps filtered edges whole.
+    GuiRect domain(optimalSize);
+    const Recti clip = canvas->clippingRect();
+    if (!clip.empty() && !canvas->transform().hasPerspective()) {
+        const GuiTransform inverse = canvas->transform().inverted();
+        GuiVec2 lo(std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
+        GuiVec2 hi(std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest());
+        for (const GuiVec2& corner : {GuiVec2(clip.xmin(), clip.ymin()), GuiVec2(clip.xmax(), clip.ymin()),
+                                      GuiVec2(clip.xmin(), clip.ymax()), GuiVec2(clip.xmax(), clip.ymax())}) {
+            const GuiVec2 p = inverse.map(corner);
+            const GuiVec2 q((p.x - rect.xmin()) / toCanvas.x, (p.y - rect.ymin()) / toCanvas.y);
+            lo = GuiVec2(std::min(lo.x, q.x), std::min(lo.y, q.y));
+            hi = GuiVec2(std::max(hi.x, q.x), std::max(hi.y, q.y));
+        }
+        const GuiVec2 margin(1.0 / std::min(toCanvas.x, 1.0), 1.0 / std::min(toCanvas.y, 1.0));
+        domain = GuiRect(GuiVec2(std::max(0.0, std::floor(lo.x - margin.x)), std::max(0.0, std::floor(lo.y - margin.y))),
+                         GuiVec2(std::min(optimalSize.x, std::ceil(hi.x + margin.x)),
+                                 std::min(optimalSize.y, std::ceil(hi.y + margin.y))));
+    }
+    math::RectOverlap overlap{domain};
+    while (domain.width() > 0 && domain.height() > 0 && !overlap.isFullyOverlapped()) {
         const GuiRect maxRect = overlap.getLargestUncoveredRect();
         ORU_ASSERT(!std::isnan(maxRect.mins.x) && !std::isnan(maxRect.mins.y) && !std::isnan(maxRect.maxs.x) &&
                    !std::isnan(maxRect.maxs.y));
@@ -536,8 +580,12 @@ void LazyMultiLayeredImage::requestImage(const math::Recti& rect, const GuiVec2&
     if (!_requestsEnabled || _layers.empty())
         return;
     const ImagePtr best = bestImage(optimalSize);
-    if (!best || _suspendedSources.count(best->source()))
+    if (!best)
         return;
+    if (_suspendedSources.count(best->source())) {
+        _skippedWhileSuspended = true;
+        return;
+    }
     const Vec2i bestSize = best->size();
     math::Recti clipped = rect;
     clipped.maxs.x = std::min(clipped.maxs.x, bestSize.x);
@@ -576,20 +624,24 @@ void LazyMultiLayeredImage::requestImage(const math::Recti& rect, const GuiVec2&
     _pendingRequests.push_back(request);
 }
 
-void LazyMultiLayeredImage::reissueOutdatedRequests()
+bool LazyMultiLayeredImage::reissueOutdatedRequests()
 {
     if (_layers.empty())
         _askedAreas.clear();
     if (!_requestsEnabled)
-        return;
+        return false;
     bool added = false;
+    bool covered = !_askedAreas.empty();
     for (auto it = _askedAreas.begin(); it != _askedAreas.end();) {
         const ImagePtr image = it->image.lock();
         if (!image || it->stale || bestImage(it->optimalSize) != image) {
             it = _askedAreas.erase(it);
+            covered = false;
             continue;
         }
         const std::uint64_t version = image->source()->version();
+        if (version != it->version && _suspendedSources.count(image->source()))
+            covered = false;
         if (version != it->version && !_suspendedSources.count(image->source())) {
             Request request;
             request.image = image->subImage(it->rect);
@@ -605,6 +657,7 @@ void LazyMultiLayeredImage::reissueOutdatedRequests()
     }
     if (added)
         processRequests();
+    return covered && !_askedAreas.empty();
 }
 
 void LazyMultiLayeredImage::processRequests()
@@ -677,9 +730,15 @@ void LazyMultiLayeredImage::processRequests()
         const SharedPtr<PostedCalls> posted = _postedCalls;
         const GuiVec2 optimalSize = request.optimalSize;
         const WeakPtr<RequestTracker> weakTracker(request.tracker);
-        const imaging::TileCallback callback([weakSelf, posted, optimalSize, weakTracker](const ComputedTileInfo& info) {
-            tileFinished(weakSelf, posted, optimalSize, weakTracker, info);
-        });
+        // Tiles of the sources computed on the way are reported too: only the requested source's
+        // are worth a call on the GUI thread.
+        const ImageSource* requested = source.get();
+        const imaging::TileCallback callback(
+            [weakSelf, posted, optimalSize, weakTracker, requested](const ComputedTileInfo& info) {
+                if (info.kind == ComputedTileInfo::TileComputed && info.source.get() != requested)
+                    return;
+                tileFinished(weakSelf, posted, optimalSize, weakTracker, info);
+            });
         SharedPtr<imaging::RequestHandle> handle = source->requestTilesWithCallback(missingInSource, score, callback);
         if (!handle)
             continue;
@@ -717,6 +776,8 @@ void LazyMultiLayeredImage::tileArrived(const WeakPtr<LogicalImage>& weakSelf, c
         return;
     auto* sref = static_cast<LazyMultiLayeredImage*>(self.get());
     if (info.kind == ComputedTileInfo::RequestFinished) {
+        // What the request brought shows before its end is heard.
+        sref->announceArrivedAreas();
         auto it = sref->_computeTileMap.find(info.source);
         const ComputedTileInfo& ci = info;
         // An outdated set's end may come for a source already forgotten.
@@ -744,12 +805,35 @@ void LazyMultiLayeredImage::tileArrived(const WeakPtr<LogicalImage>& weakSelf, c
     }
     if (info.kind != ComputedTileInfo::TileComputed || info.status != ComputedTileInfo::Success)
         return;
-    sref->_onChanged.emit();
     const math::Recti r = info.source->tileRect(info.pos.x, info.pos.y);
     const Vec2i sourceSize = info.source->size();
     const GuiVec2 f(double(sref->size().x) / sourceSize.x, double(sref->size().y) / sourceSize.y);
-    sref->_onAreaChanged.emit(math::Recti(Vec2i(int(std::floor(r.xmin() * f.x)), int(std::floor(r.ymin() * f.y))),
-                                          Vec2i(int(std::ceil(r.xmax() * f.x)), int(std::ceil(r.ymax() * f.y)))));
+    const auto now = std::chrono::steady_clock::now();
+    if (sref->_arrivedAreas.empty())
+        sref->_firstArrival = now;
+    sref->_arrivedAreas.push_back(
+        math::Recti(Vec2i(int(std::floor(r.xmin() * f.x)), int(std::floor(r.ymin() * f.y))),
+                    Vec2i(int(std::ceil(r.xmax() * f.x)), int(std::ceil(r.ymax() * f.y)))));
+    if (std::chrono::duration<double>(now - sref->_firstArrival).count() >= sref->_arrivalBatchSeconds)
+        sref->announceArrivedAreas();
+}
+
+void LazyMultiLayeredImage::announceArrivedAreas()
+{
+    std::vector<math::Recti> areas;
+    areas.swap(_arrivedAreas);
+    for (const math::Recti& area : areas) {
+        {
+            struct Flag
+            {
+                bool& on;
+                ~Flag() { on = false; }
+            } reporting{_reportingTile};
+            _reportingTile = true;
+            _onChanged.emit();
+        }
+        _onAreaChanged.emit(area);
+    }
 }
 
 void LazyMultiLayeredImage::cancelRequests()

@@ -18,6 +18,7 @@
 #include "util/SharedPtr.h"
 #include "util/Signal.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -109,6 +110,8 @@ public:
     void setTileParamsFunction(const TileParamsFunction& function) { _tileParamsFunction = function; }
     void setSize(const math::Vec2i& size) { _size = size; }
     void setRequestsEnabled(bool flag) { _requestsEnabled = flag; }
+    // While a request runs, its arrived tiles are announced at most this often.
+    void setArrivalBatchSeconds(double seconds) { _arrivalBatchSeconds = seconds; }
     void suspendRequests(const SourcePtr& source);
     void resumeRequests(const SourcePtr& source);
 
@@ -121,11 +124,21 @@ public:
     void processRequests();
     // Asks again, for a source's new version, for what was asked of its previous one: run on every
     // change notification, so that a changed filter's tiles are computed while the GUI paints the
-    // change instead of after it.
-    void reissueOutdatedRequests();
+    // change instead of after it. True when every area the paints asked for is asked for at the
+    // current versions, so that the tiles' arrivals alone bring the views up to date.
+    bool reissueOutdatedRequests();
     void cancelRequestsFor(const SourcePtr& source);
     bool isComputing(const SourcePtr& source) const;
     std::size_t pendingRequestCount() const { return _pendingRequests.size(); }
+    // Whether a request was dropped for a suspended source since the last call; clears the mark.
+    bool takeRequestsSkippedWhileSuspended()
+    {
+        const bool skipped = _skippedWhileSuspended;
+        _skippedWhileSuspended = false;
+        return skipped;
+    }
+    // True while _onChanged reports one arrived tile, whose area _onAreaChanged names right after.
+    bool isReportingTile() const { return _reportingTile; }
     const std::vector<Request>& pendingRequests() const { return _pendingRequests; }
 
     static imaging::ImageTileParams defaultTileParams(const GuiVec2& optimalSize, const GuiVec2& logicalSize,
@@ -144,6 +157,11 @@ protected:
 
     // Always queued; its flag keeps at most one change notification on its way.
     CoalescingAutoSignal<util::WeakPtr<LogicalImage>> _onQueuedChange{AutoSignal<>::Queued};
+    // A new version of a first-layer source. The views keep showing the previous version's tiles
+    // until the new ones arrive, so a whole repaint is due only when the changed source cannot be
+    // asked again without one: it would draw the same picture once more, on the GUI thread and on
+    // the processors the tiles need.
+    CoalescingAutoSignal<util::WeakPtr<LogicalImage>> _onQueuedOutdate{AutoSignal<>::Queued};
     math::Vec2i _size;
     std::vector<Layer> _layers;
     math::GenColorRGBA<float> _backgroundColor{0.0f, 0.0f, 0.0f, 0.0f};
@@ -178,11 +196,21 @@ protected:
         bool stale = false;
     };
     std::vector<AskedArea> _askedAreas;
+    bool _reportingTile = false;
+    bool _skippedWhileSuspended = false;
+    // Areas of arrived tiles not yet announced. Every announcement makes the views paint, on the
+    // GUI thread and on the processors the remaining tiles need: a request's tiles are announced
+    // together when it ends, and while it runs at most about every _arrivalBatchSeconds.
+    std::vector<math::Recti> _arrivedAreas;
+    std::chrono::steady_clock::time_point _firstArrival;
+    double _arrivalBatchSeconds = 0.1;
 
 private:
     void requestStep(Canvas* canvas, const math::ConvexPolygon<double>& drawnArea, const GuiTransform& toImage,
                      const GuiVec2& optimalSize, const util::SharedPtr<RequestTracker>& tracker);
-    void connectImage(Layer& layer, const ImagePtr& img);
+    void connectImage(Layer& layer, const ImagePtr& img, bool firstLayer);
+    void announceArrivedAreas();
+    static void emitWholeChange(LogicalImage& image);
     // The first layer's match for the rectangle; layers emptied by clearLayer are skipped.
     TileData findTile(const GuiRect& rect, const GuiVec2& optimalSize) const;
     static void tileFinished(const util::WeakPtr<LogicalImage>& weakSelf, const util::SharedPtr<PostedCalls>& posted,

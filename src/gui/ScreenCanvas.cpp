@@ -8,7 +8,11 @@
 #include "gpu/Texture.h"
 #include "gpu/TextureImageStorage.h"
 #include "imaging/Image.h"
+#include "imaging/ImageData.h"
 #include "imaging/ImageTile.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace oru::gui {
 
@@ -46,13 +50,46 @@ void ScreenCanvas::beginFrame()
         beginRender(_framebuffer);
 }
 
-void ScreenCanvas::endFrame()
+void ScreenCanvas::endFrame(bool toFramebuffer)
 {
     ORU_ASSERT(_isRendering);
     endRender();
-    if (_textureTarget)
+    if (_textureTarget && toFramebuffer)
         copyToFramebuffer();
     _isRendering = false;
+}
+
+bool ScreenCanvas::readFrame(const Recti& rect, std::uint8_t* topLeft, std::size_t stride)
+{
+    if (_isRendering || !_textureTarget || !topLeft)
+        return false;
+    const math::Vec2i ts = _textureTarget->size();
+    if (!ORU_VERIFY(rect.xmin() >= 0 && rect.ymin() >= 0 && rect.xmax() <= ts.x && rect.ymax() <= ts.y))
+        return false;
+    const int w = rect.width(), h = rect.height();
+    if (w <= 0 || h <= 0)
+        return true;
+    // The texture's own layout comes back as a plain copy; turned into the screen's byte order and
+    // row order here, in one pass (a read in another layout is a slow conversion in the renderer).
+    const std::size_t pixels = std::size_t(w) * std::size_t(h);
+    if (_readBuffer.size() < pixels)
+        _readBuffer.resize(pixels);
+    const auto data = imaging::ImageData<std::uint8_t, 4>::createOnBuffer(
+        w, h, reinterpret_cast<std::uint8_t*>(_readBuffer.data()), std::size_t(w) * 4, false);
+    // The texture counts rows from the bottom: the read gives the rectangle's lowest row first.
+    _textureTarget->readBack(data, math::Recti(math::Vec2i(rect.xmin(), ts.y - rect.ymax()),
+                                               math::Vec2i(rect.xmax(), ts.y - rect.ymin())));
+    for (int row = 0; row < h; ++row) {
+        const std::uint32_t* from = _readBuffer.data() + std::size_t(h - 1 - row) * std::size_t(w);
+        std::uint8_t* to = topLeft + std::size_t(row) * stride;
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t rgba[4];
+            std::memcpy(rgba, from + x, 4);
+            const std::uint8_t bgra[4] = {rgba[2], rgba[1], rgba[0], rgba[3]};
+            std::memcpy(to + std::size_t(x) * 4, bgra, 4);
+        }
+    }
+    return true;
 }
 
 void ScreenCanvas::copyToFramebuffer()

@@ -45,10 +45,15 @@ class ColorCube {
   // Maps `count` pixels of a row through lookup. 8-bit channels are scaled by 1/255 on the way in and
   // leave as the integer part of c * 255 + 0.5; 16-bit likewise with 65535; float channels pass as
   // they are. With four channels the alpha is copied unchanged. Source and destination may be the
-  // same row.
-  void applyToLine(const uint8_t* src, uint8_t* dst, int count, int channels) const;
-  void applyToLine(const uint16_t* src, uint16_t* dst, int count, int channels) const;
-  void applyToLine(const float* src, float* dst, int count, int channels) const;
+  // same row. Best runs eight pixels at a time where the processor allows it, with results equal bit
+  // for bit to Scalar's; tests and benchmarks ask for Scalar to compare.
+  enum class LineKernel { Best, Scalar };
+  void applyToLine(const uint8_t* src, uint8_t* dst, int count, int channels,
+                   LineKernel kernel = LineKernel::Best) const;
+  void applyToLine(const uint16_t* src, uint16_t* dst, int count, int channels,
+                   LineKernel kernel = LineKernel::Best) const;
+  void applyToLine(const float* src, float* dst, int count, int channels,
+                   LineKernel kernel = LineKernel::Best) const;
 
  private:
   size_t planeOffset(int32_t i) const { return size_t(i) * size_t(_size[1]) * size_t(_size[2]); }

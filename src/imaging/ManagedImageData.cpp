@@ -75,41 +75,71 @@ util::SharedPtr<internal::MemoryManagerInitializer> initializer()
 
 } // namespace
 
-memory::LockableMemoryHandle* allocImageMemory(std::uint64_t size)
+util::SharedPtr<memory::LockableMemoryAllocator> imageMemoryAllocator()
+{
+    return allocatorForUse();
+}
+
+memory::LockableMemoryHandle* allocImageMemory(memory::LockableMemoryAllocator* allocator, std::uint64_t size)
 {
     try {
-        return allocatorForUse()->allocate(size);
+        return allocator->allocate(size);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
 }
 
-void* lockImageMemory(memory::LockableMemoryHandle* handle, std::uint8_t mode)
+void* lockImageMemory(memory::LockableMemoryAllocator* allocator, memory::LockableMemoryHandle* handle,
+                      std::uint8_t mode)
 {
-    return allocatorForUse()->lock(handle, mode != 0);
+    return allocator->lock(handle, mode != 0);
 }
 
-void unlockImageMemory(memory::LockableMemoryHandle* handle)
+void unlockImageMemory(memory::LockableMemoryAllocator* allocator, memory::LockableMemoryHandle* handle)
 {
-    allocatorForUse()->unlock(handle);
+    allocator->unlock(handle);
 }
 
-void freeImageMemory(memory::LockableMemoryHandle* handle)
+void freeImageMemory(memory::LockableMemoryAllocator* allocator, memory::LockableMemoryHandle* handle)
 {
-    allocatorForUse()->free(handle);
+    allocator->free(handle);
 }
 
-void markImageMemoryWritten(memory::LockableMemoryHandle* handle)
+void markImageMemoryWritten(memory::LockableMemoryAllocator* allocator, memory::LockableMemoryHandle* handle)
 {
-    util::SharedPtr<memory::LockableMemoryAllocator> a = allocatorForUse();
     // Pool blocks need nothing: their pool block is always locked for writing.
-    auto* switched = dynamic_cast<Switched*>(a.get());
+    auto* switched = dynamic_cast<Switched*>(allocator);
     memory::LockableMemoryHandle* inner = nullptr;
-    memory::LockableMemoryAllocator* holder = switched ? switched->holderOf(handle, &inner) : a.get();
+    memory::LockableMemoryAllocator* holder = switched ? switched->holderOf(handle, &inner) : allocator;
     if (!switched)
         inner = handle;
     if (auto* managed = dynamic_cast<ManagedMemoryAllocator*>(holder))
         managed->markWritten(inner);
+}
+
+memory::LockableMemoryHandle* allocImageMemory(std::uint64_t size)
+{
+    return allocImageMemory(allocatorForUse().get(), size);
+}
+
+void* lockImageMemory(memory::LockableMemoryHandle* handle, std::uint8_t mode)
+{
+    return lockImageMemory(allocatorForUse().get(), handle, mode);
+}
+
+void unlockImageMemory(memory::LockableMemoryHandle* handle)
+{
+    unlockImageMemory(allocatorForUse().get(), handle);
+}
+
+void freeImageMemory(memory::LockableMemoryHandle* handle)
+{
+    freeImageMemory(allocatorForUse().get(), handle);
+}
+
+void markImageMemoryWritten(memory::LockableMemoryHandle* handle)
+{
+    markImageMemoryWritten(allocatorForUse().get(), handle);
 }
 
 void setImageMemoryPhysicalLimit(std::uint64_t megabytes)

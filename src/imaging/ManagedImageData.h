@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <utility>
 
 #include "debug/Log.h"
 #include "imaging/ImageData.h"
@@ -26,6 +27,7 @@ namespace oru::imaging {
 
 // The image-memory front: the one entry through which managed pixel blocks are allocated.
 // The allocator stack is built on first use. Mode: non-zero locks for reading, 0 for writing.
+// The calls without an allocator go to the current one.
 memory::LockableMemoryHandle* allocImageMemory(std::uint64_t size);
 void* lockImageMemory(memory::LockableMemoryHandle* handle, std::uint8_t mode);
 void unlockImageMemory(memory::LockableMemoryHandle* handle);
@@ -38,6 +40,17 @@ void setImageMemorySwapFolder(const text::FastString& path);
 void setImageMemoryAllocator(const util::SharedPtr<memory::LockableMemoryAllocator>& allocator);
 void releaseImageMemory();
 
+// The current allocator, set up on first use. A block is locked, unlocked and freed through the
+// allocator it came from, which it keeps: a block that outlives releaseImageMemory (the last tiles
+// of a shutdown, of a pool job that ends late) never reaches a stack it does not belong to.
+util::SharedPtr<memory::LockableMemoryAllocator> imageMemoryAllocator();
+memory::LockableMemoryHandle* allocImageMemory(memory::LockableMemoryAllocator* allocator, std::uint64_t size);
+void* lockImageMemory(memory::LockableMemoryAllocator* allocator, memory::LockableMemoryHandle* handle,
+                      std::uint8_t mode);
+void unlockImageMemory(memory::LockableMemoryAllocator* allocator, memory::LockableMemoryHandle* handle);
+void freeImageMemory(memory::LockableMemoryAllocator* allocator, memory::LockableMemoryHandle* handle);
+void markImageMemoryWritten(memory::LockableMemoryAllocator* allocator, memory::LockableMemoryHandle* handle);
+
 template <class T, int C> class ManagedImageData
 {
 public:
@@ -49,13 +62,14 @@ public:
     {
         const std::uint64_t stride =
             ImageData<T, C>::computeStride(static_cast<std::uint32_t>(width), sizeof(T), C, 32);
+        util::SharedPtr<memory::LockableMemoryAllocator> allocator = imageMemoryAllocator();
         memory::LockableMemoryHandle* handle =
-            allocImageMemory(static_cast<std::uint64_t>(height) * stride * sizeof(T));
+            allocImageMemory(allocator.get(), static_cast<std::uint64_t>(height) * stride * sizeof(T));
         if (!handle) {
             ORU_LOG(debug::LogError, "Memory manager error: could not allocate the required space");
             throw std::bad_alloc();
         }
-        Ptr p(new ManagedImageData(width, height, static_cast<std::int32_t>(stride), handle));
+        Ptr p(new ManagedImageData(width, height, static_cast<std::int32_t>(stride), allocator, handle));
         p->_selfRef = p;
         return p;
     }
@@ -67,7 +81,7 @@ public:
         std::unique_lock<std::mutex> lock(_mutex);
         if (View live = _view.lock()) {
             if (mode == 0 && _viewMode != 0) {
-                markImageMemoryWritten(_handle);
+                markImageMemoryWritten(_allocator.get(), _handle);
                 _viewMode = 0;
             }
             return live;
@@ -75,7 +89,7 @@ public:
         // A view whose last reference is gone may not have unlocked its block yet: wait for it,
         // so that the block is never locked twice over a write lock.
         _unlocked.wait(lock, [this] { return !_locked; });
-        void* address = lockImageMemory(_handle, mode);
+        void* address = lockImageMemory(_allocator.get(), _handle, mode);
         if (!address)
             throw std::bad_alloc();
         _locked = true;
@@ -91,7 +105,7 @@ public:
         return view;
     }
 
-    ~ManagedImageData() { freeImageMemory(_handle); }
+    ~ManagedImageData() { freeImageMemory(_allocator.get(), _handle); }
 
     ManagedImageData(const ManagedImageData&) = delete;
     ManagedImageData& operator=(const ManagedImageData&) = delete;
@@ -102,15 +116,16 @@ public:
 
 private:
     ManagedImageData(std::int32_t width, std::int32_t height, std::int32_t stride,
+                     util::SharedPtr<memory::LockableMemoryAllocator> allocator,
                      memory::LockableMemoryHandle* handle)
-        : _handle(handle), _width(width), _height(height), _stride(stride)
+        : _allocator(std::move(allocator)), _handle(handle), _width(width), _height(height), _stride(stride)
     {
     }
 
     void releaseView()
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        unlockImageMemory(_handle);
+        unlockImageMemory(_allocator.get(), _handle);
         _locked = false;
         _unlocked.notify_all();
     }
@@ -121,6 +136,7 @@ private:
     bool _locked = false;
     std::uint8_t _viewMode = 1;
     util::WeakPtr<ImageData<T, C>> _view;
+    util::SharedPtr<memory::LockableMemoryAllocator> _allocator;
     memory::LockableMemoryHandle* _handle;
     std::int32_t _width;
     std::int32_t _height;

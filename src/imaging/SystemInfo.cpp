@@ -1,7 +1,10 @@
 #include "imaging/SystemInfo.h"
 
 #include "eos/PlatformQueries.h"
+#include "memorymanager/CacheManager.h"
 #include "text/FastString.h"
+
+#include <malloc.h>
 
 namespace oru::imaging {
 
@@ -61,5 +64,11 @@ std::unique_ptr<ZeroedRecord> createZeroedRecord()
 }
 
 void doNothing() {}
+
+void returnFreedMemory()
+{
+    memorymanager::nmReleaseSpare();
+    malloc_trim(0);
+}
 
 } // namespace oru::imaging

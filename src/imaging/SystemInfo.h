@@ -30,4 +30,9 @@ struct ZeroedRecord
 std::unique_ptr<ZeroedRecord> createZeroedRecord();
 void doNothing();
 
+// Hands freed pixel memory back to the system: the mappings the memory manager keeps for reuse and
+// the free pages of the heap. After a large image's intermediates are gone, that memory would
+// otherwise stay resident with the process.
+void returnFreedMemory();
+
 } // namespace oru::imaging

@@ -81,6 +81,15 @@ template <class Work> void forEachItem(std::uint64_t items, bool parallel, const
         std::rethrow_exception(error);
 }
 
+} // namespace
+
+void forEachItem(std::uint64_t items, bool parallel, const std::function<void(std::uint64_t)>& work)
+{
+    forEachItem<std::function<void(std::uint64_t)>>(items, parallel, work);
+}
+
+namespace {
+
 template <unsigned N> class ScanlineConverter final : public TilingScanlineInterface
 {
     static constexpr bool kColumns = N >= 4;

@@ -43,6 +43,11 @@ public:
 std::unique_ptr<TilingScanlineInterface> createScanlineConverter(unsigned orientationIndex, const math::Vec2i& size,
                                                                  const std::uint32_t& pixelFormat);
 
+// Runs work(i) for every i below items, on the default pool's workers and on the calling thread
+// (only there unless parallel); each item is claimed by one thread, every task has ended when
+// this returns, and the first exception of an item is thrown here.
+void forEachItem(std::uint64_t items, bool parallel, const std::function<void(std::uint64_t)>& work);
+
 // Bytes of one packed pixel of the format.
 std::uint32_t bytesPerPixel(std::uint32_t pixelFormat);
 

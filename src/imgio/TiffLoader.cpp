@@ -6,6 +6,8 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,8 @@
 #include "imgio/ScanlineConverter.h"
 #include "imgio/TiffHandle.h"
 #include "imaging/TilingImageSource.h"
+#include "memory/Memory.h"
+#include "thread/ThreadPool.h"
 
 namespace oru::imgio {
 
@@ -162,6 +166,174 @@ template <class Read> void readOrZero(std::uint8_t* buffer, std::size_t bytes, t
     }
 }
 
+// The strip buffers of a load: mapped with all their pages at once. Written page by page they
+// fault in one at a time, which on virtual machines costs more than the reading itself.
+class StripBuffers
+{
+public:
+    explicit StripBuffers(std::size_t bytes) : _bytes(std::max<std::size_t>(bytes, 1))
+    {
+        try {
+            _data = static_cast<std::uint8_t*>(memory::allocatePages(_bytes, memory::MEM_PAGE_READWRITE));
+        } catch (const std::bad_alloc&) {
+            _heap.reset(new std::uint8_t[_bytes]);
+            _data = _heap.get();
+            return;
+        }
+        memory::populatePages(_data, _bytes);
+    }
+    ~StripBuffers()
+    {
+        if (!_heap)
+            memory::freePages(_data);
+    }
+    StripBuffers(const StripBuffers&) = delete;
+    StripBuffers& operator=(const StripBuffers&) = delete;
+
+    std::uint8_t* get() const { return _data; }
+
+private:
+    std::size_t _bytes;
+    std::unique_ptr<std::uint8_t[]> _heap;
+    std::uint8_t* _data = nullptr;
+};
+
+// A view of the loader's stream with a position of its own, so that several libtiff handles read
+// the one file side by side: each read seeks and reads under the lock the views share.
+class SharedStreamView final : public filesystem::RandomAccessFile
+{
+public:
+    SharedStreamView(filesystem::RandomAccessFile* stream, std::mutex* mutex) : _stream(stream), _mutex(mutex) {}
+
+    bool size(std::uint64_t* size) override
+    {
+        std::lock_guard<std::mutex> lock(*_mutex);
+        return _stream->size(size);
+    }
+    bool flush() override { return false; }
+    std::uint64_t read(std::uint64_t count, void* dst) override
+    {
+        std::lock_guard<std::mutex> lock(*_mutex);
+        if (!_stream->seek(static_cast<std::int64_t>(_position), filesystem::RandomAccessFile::Begin))
+            return 0;
+        const std::uint64_t n = _stream->read(count, dst);
+        _position += n;
+        return n;
+    }
+    std::uint64_t write(std::uint64_t, const void*) override { return 0; }
+    bool seek(std::int64_t offset, int origin) override
+    {
+        std::int64_t base = 0;
+        if (origin == filesystem::RandomAccessFile::Current) {
+            base = static_cast<std::int64_t>(_position);
+        } else if (origin == filesystem::RandomAccessFile::End) {
+            std::uint64_t end = 0;
+            if (!size(&end))
+                return false;
+            base = static_cast<std::int64_t>(end);
+        }
+        if (base + offset < 0)
+            return false;
+        _position = static_cast<std::uint64_t>(base + offset);
+        return true;
+    }
+    bool tell(std::uint64_t* position) override
+    {
+        *position = _position;
+        return true;
+    }
+
+private:
+    filesystem::RandomAccessFile* _stream;
+    std::mutex* _mutex;
+    std::uint64_t _position = 0;
+};
+
+// libtiff handles of their own for the threads that decode strips or tiles at the same time: one
+// handle's codec state must not be shared. A thread that gets none decodes with the loader's own
+// handle, holding the stream's lock throughout.
+class Decoders
+{
+public:
+    struct Decoder
+    {
+        SharedStreamView view;
+        TiffHandle handle;
+        std::vector<std::uint8_t> buffer;
+        Decoder(filesystem::RandomAccessFile* stream, std::mutex* mutex) : view(stream, mutex), handle(&view, TiffHandle::Read) {}
+    };
+
+    explicit Decoders(TiffLoader::Impl& d) : _d(d) {}
+
+    // Whether a handle of its own opens on the file and sees the loader's image: without one,
+    // decoding stays on the loader's thread.
+    bool available()
+    {
+        std::unique_ptr<Decoder> first = open();
+        if (!first)
+            return false;
+        _free.push_back(std::move(first));
+        return true;
+    }
+
+    // Reads strip or tile `index` with a handle no other thread uses meanwhile.
+    template <class Read> void run(const Read& read)
+    {
+        std::unique_ptr<Decoder> decoder;
+        {
+            std::lock_guard<std::mutex> lock(_freeMutex);
+            if (!_free.empty()) {
+                decoder = std::move(_free.back());
+                _free.pop_back();
+            }
+        }
+        if (!decoder)
+            decoder = open();
+        if (!decoder) {
+            std::lock_guard<std::mutex> lock(_streamMutex);
+            std::vector<std::uint8_t> buffer;
+            read(_d.tif(), buffer);
+            return;
+        }
+        struct GiveBack
+        {
+            Decoders& self;
+            std::unique_ptr<Decoder>& decoder;
+            ~GiveBack()
+            {
+                std::lock_guard<std::mutex> lock(self._freeMutex);
+                self._free.push_back(std::move(decoder));
+            }
+        } giveBack{*this, decoder};
+        read(decoder->handle.tiff(), decoder->buffer);
+    }
+
+private:
+    std::unique_ptr<Decoder> open()
+    {
+        auto decoder = std::make_unique<Decoder>(_d.stream, &_streamMutex);
+        if (!decoder->handle.open())
+            return {};
+        TIFF* tif = decoder->handle.tiff();
+        std::uint32_t width = 0, height = 0;
+        std::uint16_t compression = 0;
+        TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+        TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+        if (width != _d.width || height != _d.height || compression != _d.compression ||
+            TIFFIsTiled(tif) != TIFFIsTiled(_d.tif()) || TIFFNumberOfStrips(tif) != TIFFNumberOfStrips(_d.tif()))
+            return {};
+        if (_d.photometric == PHOTOMETRIC_YCBCR && _d.compression == COMPRESSION_JPEG)
+            TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        return decoder;
+    }
+
+    TiffLoader::Impl& _d;
+    std::mutex _streamMutex;
+    std::mutex _freeMutex;
+    std::vector<std::unique_ptr<Decoder>> _free;
+};
+
 std::uint32_t rowsPerStrip(TIFF* tif)
 {
     std::uint32_t rps = 1;
@@ -172,6 +344,73 @@ std::uint32_t rowsPerStrip(TIFF* tif)
 // Strips are read a batch at a time (several small strips, or one large one) into one of two
 // reused buffers: while the rows of one batch go to the tiles, the next batch is read.
 constexpr std::size_t kStripBatchBytes = std::size_t(4) << 20;
+// The most that one batch of strips decoded side by side may take.
+constexpr std::size_t kParallelBatchBytes = std::size_t(16) << 20;
+
+// The strips of a contiguous image decoded on the pool, each thread with a handle of its own.
+// stripBytes is the room of one strip; packed, the rows of consecutive strips follow one another.
+ImageSource::Ptr decodeContigStrips(TiffLoader::Impl& d, std::uint32_t pf, Decoders& decoders,
+                                    detail::TilingScanlineInterface& conv, std::size_t stripBytes, bool packed,
+                                    const ProgressFunction& progress)
+{
+    const std::size_t rowBytes = static_cast<std::size_t>(d.bits / 8) * d.samples * d.width;
+    const std::uint32_t rps = std::min(rowsPerStrip(d.tif()), d.height);
+    const tmsize_t stripSize = std::max<tmsize_t>(TIFFStripSize(d.tif()), 0);
+    const std::uint32_t strips = (d.height + rps - 1) / rps;
+    // Enough strips for every thread several times over, within a bound on the buffers.
+    const std::size_t threads = static_cast<std::size_t>(std::max(thread::defaultThreadPoolThreadCount(), 0)) + 1;
+    std::size_t wanted = std::max(kStripBatchBytes / std::max<std::size_t>(stripBytes, 1), 4 * threads);
+    wanted = std::min(wanted, std::max<std::size_t>(kParallelBatchBytes / std::max<std::size_t>(stripBytes, 1), 1));
+    const std::uint32_t batch = static_cast<std::uint32_t>(std::clamp<std::size_t>(wanted, 1, strips));
+    const std::size_t batchBytes = stripBytes * batch;
+    StripBuffers buffers(batchBytes * (strips > batch ? 2 : 1));
+
+    // Decodes the strips from `first` on (at most one batch) into buffer `b`; returns how many.
+    auto decodeBatch = [&](std::uint32_t first, int b) -> std::uint32_t {
+        std::uint8_t* const base = buffers.get() + batchBytes * static_cast<std::size_t>(b);
+        const std::uint32_t count = std::min(batch, strips - first);
+        detail::forEachItem(count, true, [&](std::uint64_t j) {
+            const std::uint32_t row = (first + static_cast<std::uint32_t>(j)) * rps;
+            const std::uint32_t n = std::min(rps, d.height - row);
+            std::uint8_t* strip = base + static_cast<std::size_t>(j) * stripBytes;
+            decoders.run([&](TIFF* tif, std::vector<std::uint8_t>&) {
+                const tstrip_t index = TIFFComputeStrip(tif, row, 0);
+                readOrZero(strip, stripBytes, static_cast<tmsize_t>(n * rowBytes),
+                           [&](std::uint8_t* into) { return TIFFReadEncodedStrip(tif, index, into, stripSize); });
+            });
+            if (d.associatedAlpha())
+                for (std::uint32_t i = 0; i < n; ++i)
+                    unpremultiplyRow(pf, strip + i * rowBytes, d.width);
+        });
+        return count;
+    };
+
+    std::uint32_t count = decodeBatch(0, 0);
+    int current = 0;
+    for (std::uint32_t first = 0; first < strips;) {
+        const std::uint32_t row0 = first * rps;
+        report(progress, double(row0) / d.height);
+        const std::uint32_t next = first + count;
+        std::uint32_t nextCount = 0;
+        std::function<void()> decodeNext;
+        if (next < strips)
+            decodeNext = [&] { nextCount = decodeBatch(next, 1 - current); };
+        const std::uint8_t* base = buffers.get() + batchBytes * static_cast<std::size_t>(current);
+        if (packed) {
+            conv.commitScanlines(int(row0), int(std::min(count * rps, d.height - row0)), base, rowBytes, decodeNext);
+        } else {
+            for (std::uint32_t j = 0; j < count; ++j) {
+                const std::uint32_t row = row0 + j * rps;
+                conv.commitScanlines(int(row), int(std::min(rps, d.height - row)), base + j * stripBytes, rowBytes,
+                                     j == 0 ? decodeNext : std::function<void()>());
+            }
+        }
+        first = next;
+        count = nextCount;
+        current = 1 - current;
+    }
+    return conv.createImage();
+}
 
 ImageSource::Ptr readContigStrips(TiffLoader::Impl& d, std::uint32_t pf, const ProgressFunction& progress)
 {
@@ -188,9 +427,16 @@ ImageSource::Ptr readContigStrips(TiffLoader::Impl& d, std::uint32_t pf, const P
         packed ? static_cast<std::uint32_t>(std::clamp<std::size_t>(kStripBatchBytes / std::max<std::size_t>(stripBytes, 1), 1, strips))
                : 1;
     const std::size_t batchBytes = stripBytes * batch;
+    // Compressed strips are decoded side by side on the pool, a batch at a time, while the batch
+    // before goes to the tiles: one thread decoding them was most of the load.
+    if (d.compression != COMPRESSION_NONE && strips > 1) {
+        Decoders decoders(d);
+        if (decoders.available())
+            return decodeContigStrips(d, pf, decoders, *conv, stripBytes, packed, progress);
+    }
     // Every byte of them that is read is first written: by a strip read in full, or by the zeros
     // under a short one.
-    std::unique_ptr<std::uint8_t[]> buffers(new std::uint8_t[batchBytes * (strips > batch ? 2 : 1)]);
+    StripBuffers buffers(batchBytes * (strips > batch ? 2 : 1));
 
     // Reads the strips from `first` on (at most one batch) into buffer `b`; returns the rows read.
     auto readBatch = [&](std::uint32_t first, int b) -> std::uint32_t {
@@ -354,28 +600,45 @@ ImageSource::Ptr readTiles(TiffLoader::Impl& d, const ProgressFunction& progress
     const std::uint32_t tx = (d.width + tw - 1) / tw, ty = (d.height + th - 1) / th;
     ORU_ASSERT(tx * ty == TIFFNumberOfTiles(d.tif()));
     const bool isRGBA = d.samples == 4;
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(tileSize));
     const std::uint32_t total = tx * ty;
+    // The tiles of a row of tiles are decoded side by side, each thread with a handle of its own.
+    Decoders decoders(d);
+    const bool parallel = tx > 1 && decoders.available();
+    std::vector<std::uint8_t> own;
+    // Reads tile t and hands its decoded bytes to use.
+    auto decodeTile = [&](std::uint32_t t, const std::function<void(const std::uint8_t*)>& use) {
+        auto decode = [&](TIFF* tif, std::vector<std::uint8_t>& buffer) {
+            buffer.resize(static_cast<std::size_t>(tileSize));
+            readOrZero(buffer.data(), buffer.size(), tileSize,
+                       [&](std::uint8_t* b) { return TIFFReadEncodedTile(tif, t, b, tileSize); });
+            use(buffer.data());
+        };
+        if (parallel)
+            decoders.run(decode);
+        else
+            decode(d.tif(), own);
+    };
 
     if (d.orientation == 0) {
         imaging::ImageTileGrid grid(tx, ty);
-        for (std::uint32_t r = 0; r < ty; ++r)
-            for (std::uint32_t c = 0; c < tx; ++c) {
-                const std::uint32_t t = r * tx + c;
-                report(progress, double(t) / total);
-                readOrZero(buffer.data(), buffer.size(), tileSize,
-                           [&](std::uint8_t* b) { return TIFFReadEncodedTile(d.tif(), t, b, tileSize); });
-                const Vec2i size(int(std::min(tw, d.width - tw * c)), int(std::min(th, d.height - th * r)));
-                auto tile = imaging::ImageTile::createTile(size, static_cast<imaging::PixelFormat>(pf));
-                auto writer = createDataKeeper({tile}, pf);
-                for (int y = 0; y < size.y; ++y) {
-                    std::uint8_t* line = writer->linePointer(0, y);
-                    std::memcpy(line, buffer.data() + static_cast<std::size_t>(y) * tileRow, size.x * bpp);
-                    if (isRGBA)
-                        unpremultiplyRow(pf, line, static_cast<std::size_t>(size.x));
-                }
-                grid(c, r) = tile;
-            }
+        for (std::uint32_t r = 0; r < ty; ++r) {
+            report(progress, double(r * tx) / total);
+            detail::forEachItem(tx, parallel, [&](std::uint64_t item) {
+                const std::uint32_t c = static_cast<std::uint32_t>(item);
+                decodeTile(r * tx + c, [&](const std::uint8_t* buffer) {
+                    const Vec2i size(int(std::min(tw, d.width - tw * c)), int(std::min(th, d.height - th * r)));
+                    auto tile = imaging::ImageTile::createTile(size, static_cast<imaging::PixelFormat>(pf));
+                    auto writer = createDataKeeper({tile}, pf);
+                    for (int y = 0; y < size.y; ++y) {
+                        std::uint8_t* line = writer->linePointer(0, y);
+                        std::memcpy(line, buffer + static_cast<std::size_t>(y) * tileRow, size.x * bpp);
+                        if (isRGBA)
+                            unpremultiplyRow(pf, line, static_cast<std::size_t>(size.x));
+                    }
+                    grid(c, r) = tile;
+                });
+            });
+        }
         return imaging::TilingImageSource::create(Vec2i(int(d.width), int(d.height)), Vec2i(int(tw), int(th)), grid,
                                          static_cast<imaging::PixelFormat>(pf));
     }
@@ -385,17 +648,17 @@ ImageSource::Ptr readTiles(TiffLoader::Impl& d, const ProgressFunction& progress
     // The tiles of a row of tiles cover the band's used rows whole.
     std::vector<std::uint8_t> band(static_cast<std::size_t>(d.width) * bpp * th);
     for (std::uint32_t r = 0; r < ty; ++r) {
+        report(progress, double(r * tx) / total);
         const std::uint32_t rows = std::min(th, d.height - th * r);
-        for (std::uint32_t c = 0; c < tx; ++c) {
-            const std::uint32_t t = r * tx + c;
-            report(progress, double(t) / total);
-            readOrZero(buffer.data(), buffer.size(), tileSize,
-                       [&](std::uint8_t* b) { return TIFFReadEncodedTile(d.tif(), t, b, tileSize); });
-            const std::size_t w = std::min(tw, d.width - tw * c);
-            for (std::uint32_t y = 0; y < rows; ++y)
-                std::memcpy(band.data() + (static_cast<std::size_t>(y) * d.width + std::size_t(tw) * c) * bpp,
-                            buffer.data() + static_cast<std::size_t>(y) * tileRow, w * bpp);
-        }
+        detail::forEachItem(tx, parallel, [&](std::uint64_t item) {
+            const std::uint32_t c = static_cast<std::uint32_t>(item);
+            decodeTile(r * tx + c, [&](const std::uint8_t* buffer) {
+                const std::size_t w = std::min(tw, d.width - tw * c);
+                for (std::uint32_t y = 0; y < rows; ++y)
+                    std::memcpy(band.data() + (static_cast<std::size_t>(y) * d.width + std::size_t(tw) * c) * bpp,
+                                buffer + static_cast<std::size_t>(y) * tileRow, w * bpp);
+            });
+        });
         for (std::uint32_t y = 0; y < rows; ++y) {
             std::uint8_t* row = nullptr;
             conv->scanlineBuffer(int(th * r + y), row);

@@ -124,6 +124,19 @@ bool freePages(void* memAdr)
     return ::munmap(memAdr, length) == 0;
 }
 
+bool populatePages(void* adr, std::uint64_t memSize)
+{
+    ORU_ASSERT(adr != NULL);
+    if (!adr || memSize == 0)
+        return false;
+#ifdef MADV_POPULATE_WRITE
+    const PageSpan span = pagesOf(adr, memSize);
+    return ::madvise(span.start, span.length, MADV_POPULATE_WRITE) == 0;
+#else
+    return false;
+#endif
+}
+
 bool resetPages(void* adr, std::uint64_t memSize)
 {
     ORU_ASSERT(adr != NULL);

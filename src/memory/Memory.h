@@ -13,6 +13,10 @@ constexpr unsigned MEM_PAGE_READWRITE = 2;
 void* allocatePages(std::uint64_t memSize, unsigned mode);
 // Releases the whole range that allocatePages returned.
 bool freePages(void* memAdr);
+// Maps every page of the range at once, ahead of writing it whole: written page by page they fault
+// in one at a time, which on virtual machines costs more than the writing. A hint; false where the
+// system cannot, and the pages then fault in as before.
+bool populatePages(void* adr, std::uint64_t memSize);
 // The contents of the range are no longer needed; the pages stay usable.
 bool resetPages(void* adr, std::uint64_t memSize);
 bool protectPages(void* adr, std::uint64_t memSize, unsigned mode);

@@ -43,6 +43,9 @@ std::atomic<std::uint32_t> g_readOps{0}, g_writeOps{0}, g_readKB{0}, g_writeKB{0
 
 std::atomic<IMemoryManagerObserver*> g_observer{nullptr};
 
+// Set by nmFillScope: recycled pages committed on this thread are handed over uncleared.
+thread_local bool t_filledByOwner = false;
+
 struct LruList;
 
 } // namespace
@@ -368,6 +371,8 @@ public:
 
     std::uint64_t pageSize() const { return _pageSize; }
 
+    std::uint64_t releaseSpare() { return trimSpareTo(0); }
+
     void setLevels(std::uint64_t megabytes)
     {
         const std::uint64_t p = _pageSize;
@@ -633,19 +638,11 @@ private:
     {
         // An object of zero pages still gets an address of its own.
         const std::uint64_t length = bytes ? bytes : _pageSize;
-        {
-            std::unique_lock<std::mutex> lock(_spareMutex);
-            for (auto it = _spare.rbegin(); it != _spare.rend(); ++it) {
-                if (it->second != length)
-                    continue;
-                void* p = it->first;
-                _spare.erase(std::next(it).base());
-                _spareBytes -= length;
-                lock.unlock();
-                // A new object reads as zeros, as a fresh mapping would.
+        if (void* p = takeSpare(length)) {
+            // A new object reads as zeros, as a fresh mapping would, unless its owner fills it.
+            if (!t_filledByOwner)
                 std::memset(p, 0, length);
-                return p;
-            }
+            return p;
         }
         void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED)
@@ -661,6 +658,34 @@ private:
         // would fault them in one by one. A hint; on failure the faults happen as before.
         ::madvise(p, length, MADV_POPULATE_WRITE);
 #endif
+        return p;
+    }
+
+    // The newest spare of the length; else the head of the smallest longer one, whose tail stays
+    // spare. Splitting keeps the pages already touched: a first touch costs far more than the
+    // zeroing, and a spare full of other sizes otherwise meant unmapping it and mapping afresh.
+    // Lengths are whole pages, so both parts are whole pages too.
+    void* takeSpare(std::uint64_t length)
+    {
+        std::lock_guard<std::mutex> lock(_spareMutex);
+        for (auto it = _spare.rbegin(); it != _spare.rend(); ++it) {
+            if (it->second != length)
+                continue;
+            void* p = it->first;
+            _spare.erase(std::next(it).base());
+            _spareBytes -= length;
+            return p;
+        }
+        auto best = _spare.end();
+        for (auto it = _spare.begin(); it != _spare.end(); ++it)
+            if (it->second > length && (best == _spare.end() || it->second < best->second))
+                best = it;
+        if (best == _spare.end())
+            return nullptr;
+        void* p = best->first;
+        best->first = static_cast<char*>(p) + length;
+        best->second -= length;
+        _spareBytes -= length;
         return p;
     }
 
@@ -703,21 +728,25 @@ private:
     }
 
     // A lowered limit gives back the spare it no longer leaves room for.
-    void trimSpare()
+    void trimSpare() { trimSpareTo(spareCapacity()); }
+
+    std::uint64_t trimSpareTo(std::uint64_t capacity)
     {
-        const std::uint64_t capacity = spareCapacity();
+        std::uint64_t released = 0;
         std::vector<std::pair<void*, std::uint64_t>> dropped;
         {
             std::lock_guard<std::mutex> lock(_spareMutex);
             std::size_t n = 0;
             while (n < _spare.size() && _spareBytes > capacity) {
                 _spareBytes -= _spare[n].second;
+                released += _spare[n].second;
                 dropped.push_back(_spare[n++]);
             }
             _spare.erase(_spare.begin(), _spare.begin() + static_cast<std::ptrdiff_t>(n));
         }
         for (const auto& m : dropped)
             ::munmap(m.first, m.second);
+        return released;
     }
 
     bool commit(MemoryObject* o)
@@ -1142,6 +1171,22 @@ nmLevels nmGetLevels()
 std::string nmSwapFilePath()
 {
     return manager().swapFilePath();
+}
+
+nmFillScope::nmFillScope() : _saved(t_filledByOwner)
+{
+    t_filledByOwner = true;
+}
+
+nmFillScope::~nmFillScope()
+{
+    t_filledByOwner = _saved;
+}
+
+std::uint64_t nmReleaseSpare()
+{
+    CacheManager* m = g_manager.load(std::memory_order_acquire);
+    return m ? m->releaseSpare() : 0;
 }
 
 void nmWriteBehind()

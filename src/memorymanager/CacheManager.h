@@ -102,6 +102,25 @@ struct nmLevels
 nmLevels nmGetLevels();
 // Path of the current swap file (empty before the first allocation); for diagnosis.
 std::string nmSwapFilePath();
+// Unmaps the freed mappings kept for reuse and returns their bytes; nothing without a manager.
+// After a burst of intermediates of sizes that will not come again (an image being set up), they
+// would otherwise stay resident.
+std::uint64_t nmReleaseSpare();
+// While a scope lives, a block this thread brings into memory on recycled pages is not cleared
+// first: for an owner that writes every sample before anything reads it. Fresh pages read as zeros
+// whatever the scope; blocks read back from the swap file are filled from it as always.
+class nmFillScope
+{
+public:
+    nmFillScope();
+    ~nmFillScope();
+    nmFillScope(const nmFillScope&) = delete;
+    nmFillScope& operator=(const nmFillScope&) = delete;
+
+private:
+    bool _saved;
+};
+
 // Runs one write-behind pass at once, as the background thread does; for diagnosis and tests.
 void nmWriteBehind();
 

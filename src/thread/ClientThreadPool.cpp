@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace oru::thread {
 
@@ -37,6 +38,20 @@ bool heapLess(int32_t pa, uint64_t sa, int32_t pb, uint64_t sb)
 }
 
 constexpr int kOobBaseWorkers = 3;
+
+// The pool whose worker or timer this thread is, if any.
+thread_local const ClientThreadPool* t_ownPool = nullptr;
+
+// A pool let go on one of its own threads (the last task holding it ends there) cannot join that
+// thread: another thread destroys it, and the letting-go thread goes back to its loop and stops.
+void destroyPool(ClientThreadPool* pool)
+{
+    if (t_ownPool == pool) {
+        std::thread([pool] { delete pool; }).detach();
+    } else {
+        delete pool;
+    }
+}
 
 std::mutex s_instanceMutex;
 // Never destroyed at exit: a worker may still hold the pool then, and a pool destroyed on its own
@@ -182,6 +197,7 @@ TaskPtr ClientThreadPool::takeTask(bool oob)
 
 void ClientThreadPool::workerBody(bool oob)
 {
+    t_ownPool = this;
     const uint32_t threadId = currentThreadId();
     setCurrentThreadPriority(_threadPriority);
     int32_t number;
@@ -274,6 +290,7 @@ void ClientThreadPool::workerBody(bool oob)
 
 void ClientThreadPool::timerBody()
 {
+    t_ownPool = this;
     try {
         while (!_stop.load(std::memory_order_acquire)) {
             const time::Timestamp now = time::Timestamp::now();
@@ -483,7 +500,8 @@ util::SharedPtr<ClientThreadPool> ClientThreadPool::instance(int32_t workerCount
 {
     std::lock_guard<std::mutex> lock(s_instanceMutex);
     if (!instanceRef()) {
-        instanceRef() = util::SharedPtr<ClientThreadPool>(new ClientThreadPool(workerCount, threadPriority));
+        auto* pool = new ClientThreadPool(workerCount, threadPriority);
+        instanceRef() = util::SharedPtr<ClientThreadPool>(pool, util::Function0<void>([pool] { destroyPool(pool); }));
     }
     return instanceRef();
 }

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "BuildPaths.h"
 #include "filesystem/RandomAccessFile.h"
 #include "imaging/Image.h"
 #include "imaging/ImageData.h"

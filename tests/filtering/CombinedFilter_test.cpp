@@ -160,6 +160,30 @@ TEST(CombinedFilter, DroppedResultsLeaveGroupsThatRebuildsSkip)
     EXPECT_EQ(c->proxyGroupCount(), 1u);
 }
 
+// A change is applied to the results on the next exclusive unlock; results made after the change
+// already show it and must not be evaluated again. Older results still follow it.
+TEST(CombinedFilter, ResultsMadeAfterAChangeAreNotRebuiltForIt)
+{
+    auto ref = makeTwoStage();
+    TwoStage* c = twoStage(ref);
+    auto input = makeInput({40, 30});
+    imaging::Image::Ptr older = ref->lockShared()->createImageSource({input->getLevel(0)});
+    EXPECT_EQ(graphFilter(c->second)->created, 1);
+    const imaging::Image::Ptr olderShown = proxyOf(older)->embeddedImage();
+
+    imaging::Image::Ptr newer;
+    {
+        auto locked = ref->lock();
+        static_cast<CombinedFilter*>(locked.get())->setFilterEnabled(c->first, false);
+        // Made while the change is still queued: it already shows the bypass.
+        newer = locked->createImageSource({input->getLevel(0)});
+    }
+    // The exclusive unlock runs the queued rebuild: only the older group is evaluated again.
+    EXPECT_EQ(graphFilter(c->second)->created, 3);
+    EXPECT_EQ(c->proxyGroupCount(), 2u);
+    EXPECT_NE(proxyOf(older)->embeddedImage().get(), olderShown.get());
+}
+
 TEST(CombinedFilter, PassThroughShowsTheInputLevelByLevel)
 {
     oru::test::AssertionRecorder asserts;

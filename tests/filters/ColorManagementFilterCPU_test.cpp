@@ -3,6 +3,7 @@
 #include <lcms2.h>
 
 #include <cmath>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -190,4 +191,48 @@ TEST(ColorManagementFilterCPUTest, ImagesOfOneFilterShareItsCubesOfTheirOwnSize)
     EXPECT_EQ(own8, (readImage<PfRGB8, std::uint8_t, 3>(first8).px));
     EXPECT_EQ(ownF, (readImage<PfRGB32F, float, 3>(thenF).px));
     EXPECT_EQ(own8, (readImage<PfRGB8, std::uint8_t, 3>(through(in8)).px));
+}
+
+namespace {
+
+// Mode `mode` on `make()`'s image gives what the input converted to POUT by its tiles gives through
+// mode 0, and leaves the input tiles without a converted copy.
+template <std::uint32_t POUT, class T, int C, class Make>
+void expectTileConversionFirst(const Make& make, int mode, const ColorProfile::Ptr& from, const ColorProfile::Ptr& to)
+{
+    SCOPED_TRACE(::testing::Message() << "mode " << mode);
+    const auto input = make();
+    const auto actual = readImage<POUT, T, C>(convert(input, from, to, mode));
+    const auto L = input->tileLayout();
+    for (int r = 0; r < L.tileCount.y; ++r)
+        for (int c = 0; c < L.tileCount.x; ++c)
+            EXPECT_EQ(PfInvalid, input->getTile(c, r, false, nullptr, RequestHandleCallback())
+                                     ->getRawImageStorage()
+                                     ->getCachedPixelFormat());
+    const auto converted = tiledImage<POUT>(readImage<POUT, T, C>(make()), 16);
+    EXPECT_EQ((readImage<POUT, T, C>(convert(converted, from, to, 0)).px), actual.px);
+}
+
+} // namespace
+
+// The display path: 16-bit and float inputs with 8- and 16-bit outputs, rows whose widths leave tails.
+TEST(ColorManagementFilterCPUTest, OtherInputFormatsAreConvertedAsTheirTilesWould)
+{
+    const auto srgb = ColorProfile::createFromStandard(oru::icc::SRGB);
+    const auto adobe = ColorProfile::createFromStandard(oru::icc::ADOBE_RGB_1998);
+    auto f = randomImage<float, 4>(37, 21, 11);
+    for (float& v : f.px)
+        v = std::fmod(std::fabs(v), 1.25f);
+    const std::function<Image::Ptr()> inputs[] = {
+        [] { return tiledImage<PfRGBA16>(randomImage<std::uint16_t, 4>(37, 21, 9), 16); },
+        [] { return tiledImage<PfRGB16>(randomImage<std::uint16_t, 3>(37, 21, 10), 16); },
+        [&f] { return tiledImage<PfRGBA32F>(f, 16); },
+        [] { return tiledImage<PfRGB8>(randomImage<std::uint8_t, 3>(37, 21, 12), 16); },
+    };
+    for (const auto& make : inputs) {
+        expectTileConversionFirst<PfRGBA8, std::uint8_t, 4>(make, 1, srgb, adobe);
+        expectTileConversionFirst<PfRGBA16, std::uint16_t, 4>(make, 2, srgb, adobe);
+        expectTileConversionFirst<PfRGB8, std::uint8_t, 3>(make, 3, srgb, adobe);
+        expectTileConversionFirst<PfRGB16, std::uint16_t, 3>(make, 4, srgb, adobe);
+    }
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -258,3 +259,69 @@ TEST(Gradfix, RelightKeepsInRangeColoursAtFullStrength) {
 }
 
 }  // namespace
+
+TEST(Gradfix, EightLaneLevelsMatchThePlainTileBitForBit) {
+  math::IntrinsicsSupport& simd = math::intrinsicsSupport();
+  if (!__builtin_cpu_supports("avx2") || simd.kernelLevel() != math::SimdLevel::Avx)
+    GTEST_SKIP() << "no eight-lane kernel on this processor";
+  // Sharpened ramps and steps: levels spread over the whole range, down to 0 and up to 65535, so the
+  // rounding of every level is compared; an odd destination width inside the work area leaves a tail
+  // of fewer than eight samples on each row.
+  const int w = 41, h = 23;
+  std::vector<uint16_t> in(size_t(w) * h * 3), processed(size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      for (int c = 0; c < 3; ++c)
+        in[(size_t(y) * w + size_t(x)) * 3 + size_t(c)] =
+            uint16_t(20000 + ((x / 5 + y / 4) % 2 ? 9000 : 0) + x * 300 + c * 50);
+      processed[size_t(y) * w + size_t(x)] = uint16_t(std::clamp(x * 1500 + y * 2000 - 12000 + (x / 5 % 2) * 9000, 0, 65535));
+    }
+  const math::Recti all(math::Vec2i(w, h));
+  const math::Recti dst(math::Vec2i(3, 2), math::Vec2i(3 + 29, 2 + 17));
+  GradfixSettings s = settings(1, 2.0f, 2, w, float(w));
+  s.sharpenStrength = 1.5f;
+  const GradfixWorkArea area{in.data(), w * 3, GradfixInput::Rgb16, processed.data(), w, all};
+  std::vector<uint16_t> wide(size_t(dst.width()) * dst.height()), plain(wide.size());
+  ASSERT_TRUE(gradfixComputeTile(s, 1, 1.0f, area, dst, wide.data(), dst.width()));
+  const math::IntrinsicsSupport saved = simd;
+  simd.setLimitLevel(2);
+  const bool computed = gradfixComputeTile(s, 1, 1.0f, area, dst, plain.data(), dst.width());
+  simd = saved;
+  ASSERT_TRUE(computed);
+  EXPECT_EQ(wide, plain);
+  EXPECT_NE(wide.end(), std::find(wide.begin(), wide.end(), uint16_t(0)));
+  EXPECT_NE(wide.end(), std::find(wide.begin(), wide.end(), uint16_t(65535)));
+}
+
+// A worker keeps its work buffers from tile to tile, and they shrink for edge tiles and grow back
+// without being cleared: a tile's result must not depend on what the thread computed before.
+TEST(Gradfix, TileResultDoesNotDependOnTheThreadsEarlierTiles) {
+  auto ramps = [](int w, int h, int seed, std::vector<uint16_t>& in, std::vector<uint16_t>& processed) {
+    in.assign(size_t(w) * h * 3, 0);
+    processed.assign(size_t(w) * h, 0);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        for (int c = 0; c < 3; ++c)
+          in[(size_t(y) * w + size_t(x)) * 3 + size_t(c)] = uint16_t((x * 911 + y * 577 + c * 50 + seed * 7919) % 65536);
+        processed[size_t(y) * w + size_t(x)] = uint16_t((x * 1500 + y * 2000 + seed * 4099) % 65536);
+      }
+  };
+  auto tile = [&](int w, int h, int seed) {
+    std::vector<uint16_t> in, processed;
+    ramps(w, h, seed, in, processed);
+    GradfixSettings s = settings(1, 2.0f, 2, w, float(w));
+    const math::Recti all(math::Vec2i(w, h));
+    std::vector<uint16_t> out(size_t(w) * h);
+    EXPECT_TRUE(gradfixComputeTile(s, 1, 1.0f, {in.data(), w * 3, GradfixInput::Rgb16, processed.data(), w, all}, all,
+                                   out.data(), w));
+    return out;
+  };
+  std::vector<uint16_t> alone, afterOthers;
+  std::thread([&] { alone = tile(37, 29, 1); }).join();
+  std::thread([&] {
+    tile(64, 48, 2);  // larger: the buffers hold other levels past the next tile's end
+    tile(11, 7, 3);   // smaller: they shrink, then grow back for the tile compared
+    afterOthers = tile(37, 29, 1);
+  }).join();
+  EXPECT_EQ(alone, afterOthers);
+}

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "TiledImageFixture.h"
+#include "filtering/FilteringUtilities.h"
 #include "imaging/AssertRecorder.h"
+#include "imaging/ImageSource.h"
 #include "imaging/ImagingException.h"
 
 using namespace oru::imaging;
@@ -140,4 +142,68 @@ TEST(ScalingOperationsTest, BicubicScalingOfLinearInputIsUnclamped)
     AssertRecorder asserts;
     scaleImageBicubic(tiledImage<PfRGB8>(constantImage<std::uint8_t, 3>(8, 8, 9), 8), Vec2i(3, 3), 1.0f, 1.0f);
     EXPECT_EQ(1, asserts.count("linear_input"));
+}
+
+namespace {
+
+// What the bicubic scaling computed before it read tiles itself: the image in float linear light,
+// halved, then the bicubic filter.
+template <std::uint32_t PF, class T, int C>
+oru::util::SharedPtr<Image> filterBicubic(const oru::util::SharedPtr<Image>& image, Vec2i target, float gamma, bool clamp)
+{
+    const auto work = gamma == 1.0f ? image : oru::filtering::computeWholeImage(applyGammaToFloat(image, gamma));
+    const auto reduced = downscaleByHalving(work, target, C);
+    auto filter = createBiCubicDownSamplingFilter(target);
+    auto locked = filter->lock();
+    locked->setParameter("clamp_result", clamp ? 1.0f : 0.0f);
+    locked->setParameter("originalWidth", static_cast<float>(image->size().x));
+    locked->setParameter("originalHeight", static_cast<float>(image->size().y));
+    return oru::filtering::computeWholeImage(locked->createImageSource({reduced}));
+}
+
+template <std::uint32_t PF, class T, int C, std::uint32_t FloatPF>
+void expectSameAsFilter(Vec2i size, Vec2i target, int tile, float gamma, bool clamp)
+{
+    SCOPED_TRACE(testing::Message() << size.x << "x" << size.y << " -> " << target.x << "x" << target.y << " tile "
+                                    << tile << " gamma " << gamma << " clamp " << clamp);
+    const auto image = tiledImage<PF>(randomImage<T, C>(size.x, size.y, 7), tile);
+    const auto expected = readImage<FloatPF, float, C>(filterBicubic<PF, T, C>(image, target, gamma, clamp));
+    const auto actual = scaleImageBicubicLinear(image, target, gamma, clamp);
+    ASSERT_EQ(target, actual->size());
+    ASSERT_EQ(static_cast<PixelFormat>(FloatPF), actual->source()->pixelFormat());
+    EXPECT_TRUE(expected == (readImage<FloatPF, float, C>(actual)));
+}
+
+} // namespace
+
+TEST(ScalingOperationsTest, BicubicScalingEqualsTheBicubicFilterBitForBit)
+{
+    // Reductions without halvings (16-bit samples then go through their decode table), with
+    // halvings first, and enlargements; tiles smaller than the image and taller than one band of
+    // destination rows; unclamped linear float with samples outside [0, 1].
+    const struct
+    {
+        Vec2i size, target;
+        int tile;
+    } cases[] = {
+        {{300, 260}, {211, 171}, 128},
+        {{300, 260}, {70, 47}, 64},
+        {{300, 260}, {140, 200}, 96},
+        {{120, 90}, {250, 181}, 256},
+        {{97, 61}, {3, 2}, 32},
+    };
+    // Results in several tiles of their own, each taller than one band.
+    struct TileSize
+    {
+        Vec2i saved = ImageSource::cpuTileSize();
+        TileSize() { ImageSource::setCpuTileSize(Vec2i(96, 96)); }
+        ~TileSize() { ImageSource::setCpuTileSize(saved); }
+    } tileSize;
+    for (const auto& c : cases) {
+        expectSameAsFilter<PfRGB16, std::uint16_t, 3, PfRGB32F>(c.size, c.target, c.tile, 1.8f, true);
+        expectSameAsFilter<PfRGBA16, std::uint16_t, 4, PfRGBA32F>(c.size, c.target, c.tile, 2.2f, false);
+        expectSameAsFilter<PfRGB8, std::uint8_t, 3, PfRGB32F>(c.size, c.target, c.tile, 2.2f, true);
+        expectSameAsFilter<PfRGB32F, float, 3, PfRGB32F>(c.size, c.target, c.tile, 1.0f, false);
+        expectSameAsFilter<PfRGBA32F, float, 4, PfRGBA32F>(c.size, c.target, c.tile, 1.0f, true);
+    }
 }

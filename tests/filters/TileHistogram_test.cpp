@@ -267,6 +267,32 @@ TEST(TileHistogram, ConcurrentGathersSumEveryTileOnce) {
   for (size_t i = 0; i < ref.size(); ++i) ASSERT_NEAR(double(out[i]), ref[i], 0.5 + 1e-3) << i;
 }
 
+TEST(TileHistogram, InputTilesInAnyOrderGiveTheSameBinsToTheBit) {
+  // Small input tiles put many fractional parts into every grid tile; the normalised 32-bit output
+  // keeps every bit of the float sums. Workers finish tiles in any order.
+  Rgba8Image img(123, 77);
+  for (int y = 0; y < img.h; ++y)
+    for (int x = 0; x < img.w; ++x) {
+      img.at(x, y)[0] = uint8_t((x * 37 + y * 101) % 256);
+      img.at(x, y)[1] = uint8_t((x * x + 3 * y) % 256);
+      img.at(x, y)[2] = uint8_t((y * 11 + x) % 256);
+    }
+  std::vector<math::Recti> tiles;
+  for (int y = 0; y < img.h; y += 3)
+    for (int x = 0; x < img.w; x += 5)
+      tiles.emplace_back(math::Vec2i(x, y), math::Vec2i(std::min(x + 5, img.w), std::min(y + 3, img.h)));
+  auto binsInOrder = [&](bool reversed) {
+    Histogrammer h(histogramParams(0.1f, 32, 0, true), {img.w, img.h});
+    for (size_t i = 0; i < tiles.size(); ++i) {
+      const math::Recti& r = tiles[reversed ? tiles.size() - 1 - i : i];
+      gatherTileHistograms(h.params, h.metrics, nullptr, h.size,
+                           {img.at(r.mins.x, r.mins.y), int64_t(img.w) * 4, 4, r}, h.data);
+    }
+    return h.scatter<uint32_t>(HistogramOutputFormat::Red32, 1);
+  };
+  EXPECT_EQ(binsInOrder(false), binsInOrder(true));
+}
+
 TEST(TileHistogram, RgbModeThreeWithoutCalculatorWritesNothing) {
   Rgba8Image img(4, 4, 100);
   Histogrammer h(histogramParams(1.0f, 8, 3, true), {4, 4});

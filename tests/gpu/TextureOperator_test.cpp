@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "GpuTestSupport.h"
 #include "RecordingDrawer.h"
 

@@ -346,6 +346,62 @@ TEST_F(LazyMultiLayeredImageTest, ArrivingTilesAnnounceTheirAreaAndShowInTheNext
     trigger.disconnect();
 }
 
+// Every announcement makes the views paint, on the GUI thread and on the processors the remaining
+// tiles need: a request's tiles are announced together, once all of them are computed.
+TEST_F(LazyMultiLayeredImageTest, ARequestsTilesAreAnnouncedTogetherWhenItEnds)
+{
+    auto source = ColorTileSource::create(Vec2i(1024, 768), 256);
+    SharedPtr<Image> full = Image::create(source);
+    auto image = LMLI::create(Vec2i(1024, 768));
+    image->addLayer({full}, SharedPtr<TileMatchingStrategy>(new VersionMatchingStrategy), false);
+    image->setArrivalBatchSeconds(3600);
+    Listener heard(*image);
+    std::vector<int> computedWhenHeard;
+    image->_onAreaChanged.connect(
+        util::Function1<void, const Recti&>([&](const Recti&) { computedWhenHeard.push_back(source->computed.load()); }));
+
+    image->draw(&canvas, rectOf(0, 0, 1024, 768), nullptr, 0, nullptr);
+    image->_requestTrigger.emit();
+    ASSERT_TRUE(testkit::pumpMainThreadUntil([&] { return heard.finished == 1; }));
+    EXPECT_EQ(heard.areas.size(), 12u);
+    EXPECT_TRUE(heard.sawArea("768,512,1024,768"));
+    EXPECT_EQ(computedWhenHeard, std::vector<int>(12, 12));
+}
+
+// The views keep showing the previous version's tiles until the new ones arrive: a change whose
+// shown area is asked again at once repaints where tiles arrive, never the whole image. The same
+// image in a fallback layer changes nothing about that. When the change cannot be asked for
+// without a paint, the whole image is announced.
+TEST_F(LazyMultiLayeredImageTest, AChangeAskedAgainAtOnceRepaintsOnlyWhereItsTilesArrive)
+{
+    auto source = ColorTileSource::create(Vec2i(1024, 768), 256);
+    SharedPtr<Image> full = Image::create(source);
+    auto image = LMLI::create(Vec2i(1024, 768));
+    image->addLayer({full}, SharedPtr<TileMatchingStrategy>(new VersionMatchingStrategy), false);
+    image->addLayer({full}, SharedPtr<TileMatchingStrategy>(new ClosestVersionMatchingStrategy), false);
+    Listener heard(*image);
+    RecordingCanvas left(GuiVec2(1024, 768));
+    left.setClipRect(Recti(Vec2i(0, 0), Vec2i(256, 768)));
+    image->draw(&left, rectOf(0, 0, 1024, 768), nullptr, 0, nullptr);
+    image->_requestTrigger.emit();
+    ASSERT_TRUE(testkit::pumpMainThreadUntil([&] { return heard.finished == 1; }));
+
+    heard.areas.clear();
+    heard.changed = 0;
+    source->outdate();
+    ASSERT_TRUE(testkit::pumpMainThreadUntil([&] { return heard.finished == 2; }));
+    std::sort(heard.areas.begin(), heard.areas.end());
+    EXPECT_EQ(heard.areas, (std::vector<std::string>{"0,0,256,256", "0,256,256,512", "0,512,256,768"}));
+    EXPECT_EQ(heard.changed, 3);
+
+    heard.areas.clear();
+    image->setRequestsEnabled(false);
+    source->outdate();
+    ASSERT_TRUE(testkit::pumpMainThreadUntil([&] { return !heard.areas.empty(); }));
+    EXPECT_EQ(heard.areas, std::vector<std::string>{"0,0,1024,768"});
+    EXPECT_EQ(heard.started, 2);
+}
+
 TEST_F(LazyMultiLayeredImageTest, TilesOfAResolutionThatIsNoLongerTheBestChangeNothing)
 {
     auto source = ColorTileSource::create(Vec2i(1000, 667), 256);
@@ -366,6 +422,8 @@ TEST_F(LazyMultiLayeredImageTest, DestructionWhileTilesAreComputedEmitsNothingAf
     auto source = ColorTileSource::create(Vec2i(1024, 768), 256);
     source->hook = [](int, int) { std::this_thread::sleep_for(std::chrono::milliseconds(15)); };
     auto image = LMLI::create(Vec2i(512, 384));
+    // Every tile announced as it arrives: the first announcement comes while the others compute.
+    image->setArrivalBatchSeconds(0);
     SharedPtr<Image> full = Image::create(source);
     image->addLayer({full}, nullptr, false);
     std::atomic<int> emissions{0};
@@ -429,4 +487,35 @@ TEST_F(LazyMultiLayeredImageTest, AChangedSourceIsAskedAgainForWhatWasVisibleBef
     source->outdate();
     ASSERT_TRUE(testkit::pumpMainThreadUntil([&] { return heard.finished == 4; }));
     EXPECT_EQ(source->computed.load(), 14 + 4);
+}
+
+// A paint of a small area (one arrived tile) draws the tiles under its clip only, and still covers it.
+TEST_F(LazyMultiLayeredImageTest, DrawingLooksUpAndDrawsOnlyTheTilesTheClipShows)
+{
+    auto image = LMLI::create(Vec2i(1024, 768));
+    image->setBackgroundColor(kBackground, false);
+    SharedPtr<Image> full = placed({1024, 768}, true);
+    image->addLayer({full}, nullptr, false);
+    const auto drawWithClip = [&](const Recti& clip) {
+        canvas.setClipRect(clip);
+        canvas.shapes.clear();
+        canvas.ops.clear();
+        image->draw(&canvas, rectOf(0, 0, 1024, 768), nullptr, 0, nullptr);
+    };
+    const auto textured = [&] {
+        return std::count_if(canvas.shapes.begin(), canvas.shapes.end(),
+                             [](const auto& s) { return s.kind == "texturedPolygon"; });
+    };
+
+    drawWithClip(Recti(Vec2i(0, 0), Vec2i(1000, 1000)));
+    EXPECT_EQ(textured(), 12);
+    // Inside tile (1, 1), and across the corner where four tiles meet.
+    drawWithClip(Recti(Vec2i(300, 300), Vec2i(400, 400)));
+    EXPECT_EQ(textured(), 1);
+    EXPECT_EQ(texturedAt(canvas, full, GuiVec2(350, 350)), 1);
+    drawWithClip(Recti(Vec2i(500, 500), Vec2i(520, 520)));
+    EXPECT_EQ(textured(), 4);
+    EXPECT_EQ(texturedAt(canvas, full, GuiVec2(510, 510)), 1);
+    for (const std::string& op : canvas.ops)
+        EXPECT_EQ(op.find("fillRect"), std::string::npos) << op;
 }

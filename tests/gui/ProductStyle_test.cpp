@@ -3,6 +3,7 @@
 
 #include "gui/XmlStyle.h"
 
+#include "BuildPaths.h"
 #include "StyleTestSupport.h"
 #include "gui/testkit/TestApplication.h"
 #include "imaging/Image.h"

@@ -1,5 +1,6 @@
 #include "PhotoFixtures.h"
 
+#include "BuildPaths.h"
 #include "filesystem/RandomAccessFile.h"
 #include "imaging/ImageTile.h"
 #include "imaging/RawImageStorage.h"

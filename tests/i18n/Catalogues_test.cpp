@@ -2,6 +2,7 @@
 // others hold, no entry is lost to the reader's need of a line between entries, and a loaded
 // language shows its texts.
 
+#include "BuildPaths.h"
 #include "i18n/GettextParser.h"
 #include "i18n/Translate.h"
 

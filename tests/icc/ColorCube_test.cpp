@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
+#include <cstring>
 #include <iostream>
 #include <limits>
+#include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -88,6 +92,95 @@ TEST(ColorCube, ApplyToLineScalesChannelsAndKeepsAlpha) {
   EXPECT_FLOAT_EQ(dstf[0], 0.75f);
   EXPECT_FLOAT_EQ(dstf[2], 0.25f);
   EXPECT_EQ(dstf[3], 0.5f);
+}
+
+// Entries that are neither monotonic nor inside [0, 1], so rounding and output clamping both show.
+void fillScrambled(ColorCube& cube) {
+  const auto n = cube.size();
+  uint32_t h = 12345;
+  auto next = [&h] {
+    h = h * 1664525u + 1013904223u;
+    return float(h >> 8) / float(1 << 24) * 1.4f - 0.2f;
+  };
+  for (int i = 0; i < n[0]; ++i)
+    for (int j = 0; j < n[1]; ++j)
+      for (int k = 0; k < n[2]; ++k) cube.at(i, j, k) = {next(), next(), next()};
+}
+
+// Channel values for the row test: the ends of the range, grid points of every axis and values just
+// beside and between them, then a spread of others.
+template <class T>
+std::vector<T> probeValues(const ColorCube::Size& size) {
+  std::vector<T> v;
+  auto add = [&v](double unit) {
+    if constexpr (std::is_same_v<T, float>) {
+      v.push_back(float(unit));
+    } else {
+      const double top = double(std::numeric_limits<T>::max());
+      v.push_back(T(std::lround(std::clamp(unit, 0.0, 1.0) * top)));
+    }
+  };
+  for (int axis = 0; axis < 3; ++axis)
+    for (int k = 0; k < size[axis]; ++k) {
+      const double p = double(k) / double(size[axis] - 1);
+      add(p);
+      add(p + 0.5 / double(size[axis] - 1));
+      add(std::nextafter(p, 2.0));
+      add(std::nextafter(p, -1.0));
+    }
+  for (int i = 0; i < 97; ++i) add(double((i * 7919) % 1000) / 999.0);
+  if constexpr (std::is_same_v<T, float>) {
+    const float extra[] = {-0.0f, -1.0f, 1.5f, std::numeric_limits<float>::quiet_NaN(),
+                           std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::denorm_min(), 0.99999994f};
+    v.insert(v.end(), std::begin(extra), std::end(extra));
+  } else {
+    v.push_back(0);
+    v.push_back(std::numeric_limits<T>::max());
+    v.push_back(1);
+    v.push_back(T(std::numeric_limits<T>::max() - 1));
+  }
+  return v;
+}
+
+// The eight-pixel row kernel against the one-pixel path, bit for bit: every channel count, row lengths
+// around the group of eight, out of place and in place.
+template <class T>
+void expectRowKernelsAgree(const ColorCube& cube) {
+  const std::vector<T> values = probeValues<T>(cube.size());
+  for (int channels : {3, 4}) {
+    for (int count : {1, 7, 8, 9, 15, 16, 17, 61}) {
+      // Every value meets every channel: the rows walk the table with a channel-dependent stride.
+      for (size_t start = 0; start < values.size(); start += size_t(count)) {
+        std::vector<T> src(size_t(count) * channels);
+        for (size_t i = 0; i < src.size(); ++i) src[i] = values[(start + i * (i % 3 + 1)) % values.size()];
+        std::vector<T> scalar(src.size(), T(7));
+        std::vector<T> best(src.size(), T(7));
+        cube.applyToLine(src.data(), scalar.data(), count, channels, ColorCube::LineKernel::Scalar);
+        cube.applyToLine(src.data(), best.data(), count, channels, ColorCube::LineKernel::Best);
+        ASSERT_EQ(std::memcmp(scalar.data(), best.data(), scalar.size() * sizeof(T)), 0)
+            << "channels " << channels << ", count " << count << ", start " << start;
+        std::vector<T> inPlace = src;
+        cube.applyToLine(inPlace.data(), inPlace.data(), count, channels, ColorCube::LineKernel::Best);
+        ASSERT_EQ(std::memcmp(scalar.data(), inPlace.data(), scalar.size() * sizeof(T)), 0)
+            << "in place: channels " << channels << ", count " << count << ", start " << start;
+      }
+    }
+  }
+}
+
+TEST(ColorCube, RowKernelMatchesScalarBitForBit) {
+  // The filter's sizes, the smallest, uneven axes and the largest index on one axis.
+  for (const ColorCube::Size size :
+       {ColorCube::Size{33, 33, 33}, ColorCube::Size{65, 65, 65}, ColorCube::Size{2, 2, 2},
+        ColorCube::Size{5, 9, 17}, ColorCube::Size{256, 3, 2}, ColorCube::Size{2, 3, 256}}) {
+    SCOPED_TRACE(::testing::Message() << size[0] << "x" << size[1] << "x" << size[2]);
+    ColorCube cube(size);
+    fillScrambled(cube);
+    expectRowKernelsAgree<uint8_t>(cube);
+    expectRowKernelsAgree<uint16_t>(cube);
+    expectRowKernelsAgree<float>(cube);
+  }
 }
 
 // A size outside 2 to 256 is a contract violation: one CRITICAL record, then the process ends.

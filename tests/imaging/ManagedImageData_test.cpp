@@ -82,8 +82,8 @@ class ImageMemoryTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // A worker of an earlier test that frees its image memory after the release would set
-        // up a fresh allocator, and the journal could no longer be installed.
+        // Workers of an earlier test may still be letting go of its tiles, whose blocks would
+        // count in this test's paging statistics.
         oru::imaging::test::letWorkersFinishReleasing();
         releaseImageMemory();
         setManagedMemoryEnabled(true);
@@ -150,6 +150,37 @@ TEST_F(ImageMemoryTest, AllocatorCanOnlyBeSetBeforeUse)
     freeImageMemory(allocImageMemory(16));
     EXPECT_TRUE(second->journal.empty());
     EXPECT_EQ(first->journal.size(), 4u);
+}
+
+// Blocks still alive when the image memory is released (the last tiles of a shutdown, or of a
+// pool job that ends late) are used and freed through the allocator they came from, never the
+// one set up after the release.
+TEST_F(ImageMemoryTest, BlocksOutlivingAReleaseStayWithTheirAllocator)
+{
+    auto first = useJournal();
+    auto m = RGB8::create(10, 5);
+    releaseImageMemory();
+    auto second = useJournal();
+    m->getImageData(0).reset();
+    m.reset();
+    EXPECT_EQ(first->journal, (std::vector<std::string>{"alloc 480", "lock write", "unlock", "free"}));
+    EXPECT_TRUE(second->journal.empty());
+
+    // The default stack: a small block lives in a pool that the release would otherwise delete.
+    releaseImageMemory();
+    AssertCounter asserts;
+    auto old = RGB8::create(4, 4);
+    old->getImageData(0)->line(3)[11] = 7;
+    releaseImageMemory();
+    EXPECT_TRUE(AssertCounter::saw("No further references should be held by now"));
+    auto fresh = RGB8::create(4, 4);
+    {
+        auto v = old->getImageData(0);
+        EXPECT_EQ(v->line(3)[11], 7);
+        v->line(0)[0] = 1;
+    }
+    old.reset();
+    fresh.reset();
 }
 
 TEST_F(ImageMemoryTest, ConcurrentViewsNeverFailOverAPendingUnlock)

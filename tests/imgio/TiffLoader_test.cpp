@@ -32,6 +32,7 @@ struct Layout {
     int sampleFormat = SAMPLEFORMAT_UINT;
     int extraSamples = -1; // type of the one extra sample; -1 for none
     int orientation = 1;
+    int predictor = 1; // 2: horizontal differencing
 };
 
 // Writes the pattern sampleValue (masked to the bit depth), or `fill` when given.
@@ -48,6 +49,8 @@ void writeTiff(const std::string& path, const Layout& l,
     TIFFSetField(t, TIFFTAG_COMPRESSION, l.compression);
     TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, l.sampleFormat);
     TIFFSetField(t, TIFFTAG_ORIENTATION, l.orientation);
+    if (l.predictor != 1)
+        TIFFSetField(t, TIFFTAG_PREDICTOR, l.predictor);
     if (l.extraSamples >= 0) {
         std::uint16_t type = static_cast<std::uint16_t>(l.extraSamples);
         TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &type);
@@ -165,6 +168,62 @@ TEST_F(TiffLoaderTest, StripsPlanarAndTilesLoadTheirSamples)
                 for (int k = 0; k < c.layout.samples; ++k)
                     bad += s[(static_cast<std::size_t>(y) * c.layout.w + x) * c.layout.samples + k] !=
                            (static_cast<std::uint64_t>(sampleValue(x, y, k)) & mask);
+        EXPECT_EQ(bad, 0);
+    }
+}
+
+// Compressed strips and tiles are decoded side by side, each thread with its own handle, and
+// batches of strips overlap with writing the tiles: every layout must still give its samples in
+// place, upright or turned.
+TEST_F(TiffLoaderTest, StripsAndTilesDecodedSideBySideLandInPlace)
+{
+    test::GpuTileSize tiles(64);
+    struct Case {
+        const char* name;
+        int w, h, bits, compression, predictor, rowsPerStrip, tile, orientation;
+    };
+    const Case cases[] = {
+        {"lzw 8 one row per strip", 203, 77, 8, COMPRESSION_LZW, 1, 1, 0, 1},
+        {"deflate 16 predictor odd strips", 203, 77, 16, COMPRESSION_ADOBE_DEFLATE, 2, 5, 0, 1},
+        {"lzw 16 one strip", 203, 77, 16, COMPRESSION_LZW, 1, 77, 0, 1},
+        {"uncompressed 16 strips", 203, 77, 16, COMPRESSION_NONE, 1, 3, 0, 1},
+        // More strips than one batch holds: the next batch is decoded while one is written.
+        {"lzw 8 several batches", 1200, 1500, 8, COMPRESSION_LZW, 1, 16, 0, 1},
+        {"deflate 16 tiles, partial edges", 203, 77, 16, COMPRESSION_ADOBE_DEFLATE, 2, 0, 32, 1},
+        {"lzw 8 tiles", 203, 77, 8, COMPRESSION_LZW, 1, 0, 16, 1},
+        {"uncompressed 16 tiles", 203, 77, 16, COMPRESSION_NONE, 1, 0, 48, 1},
+        {"lzw 16 strips turned", 203, 77, 16, COMPRESSION_LZW, 1, 4, 0, 6},
+        {"deflate 8 tiles turned", 203, 77, 8, COMPRESSION_ADOBE_DEFLATE, 1, 0, 16, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Layout l;
+        l.w = c.w;
+        l.h = c.h;
+        l.bits = c.bits;
+        l.compression = c.compression;
+        l.predictor = c.predictor;
+        l.rowsPerStrip = c.rowsPerStrip;
+        l.tile = c.tile;
+        l.orientation = c.orientation;
+        TiffLoader& loader = open(l);
+        ASSERT_TRUE(loader.readHeader());
+        auto img = loader.load();
+        ASSERT_TRUE(img);
+        const bool turned = c.orientation == 6;
+        const int ow = turned ? c.h : c.w, oh = turned ? c.w : c.h;
+        ASSERT_EQ(img->size(), Vec2i(ow, oh));
+        const auto s = samplesOf(*img, c.bits / 8);
+        const std::uint64_t mask = (1ull << c.bits) - 1;
+        int bad = 0;
+        for (int oy = 0; oy < oh; ++oy)
+            for (int ox = 0; ox < ow; ++ox) {
+                // Orientation 6: output (x, y) is source (y, H - 1 - x).
+                const int x = turned ? oy : ox, y = turned ? c.h - 1 - ox : oy;
+                for (int k = 0; k < 3; ++k)
+                    bad += s[(static_cast<std::size_t>(oy) * ow + ox) * 3 + k] !=
+                           (static_cast<std::uint64_t>(sampleValue(x, y, k)) & mask);
+            }
         EXPECT_EQ(bad, 0);
     }
 }

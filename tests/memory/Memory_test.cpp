@@ -68,6 +68,8 @@ TEST(Memory, ReadWritePagesStartZeroed)
 {
     const std::uint64_t size = pageSize() * 3 + 1;
     auto* adr = static_cast<unsigned char*>(allocatePages(size, MEM_PAGE_READWRITE));
+    // Mapping them all ahead of use, where the system can, keeps them zeroed.
+    populatePages(adr, size);
     for (std::uint64_t i = 0; i < size; i += 997)
         EXPECT_EQ(adr[i], 0u);
     std::memset(adr, 0xAB, static_cast<std::size_t>(size));

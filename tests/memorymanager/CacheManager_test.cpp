@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,12 @@ protected:
         ::rmdir(_dir.c_str());
     }
 
+    // mincore tells whether an address is still mapped.
+    bool mapped(void* p) const
+    {
+        unsigned char v = 0;
+        return ::mincore(p, _page, &v) == 0;
+    }
     static std::uint64_t pageSize()
     {
         nmStatistics s{};
@@ -180,10 +187,6 @@ TEST_F(CacheManagerTest, NewBlocksReadAsZerosAfterFreedOnes)
 // limit is lowered. mincore tells whether an address is still mapped.
 TEST_F(CacheManagerTest, SpareMappingsAreReusedWithinTheLimit)
 {
-    const auto mapped = [this](void* p) {
-        unsigned char v = 0;
-        return ::mincore(p, _page, &v) == 0;
-    };
     const auto roundTrip = [](std::uint32_t bytes) {
         nmHandle h = nullptr;
         void* p = nullptr;
@@ -224,6 +227,115 @@ TEST_F(CacheManagerTest, SpareMappingsAreReusedWithinTheLimit)
     nmSetMemoryLimit(2);
     EXPECT_FALSE(mapped(addresses.back()));
     nmSetMemoryLimit(32);
+}
+
+TEST_F(CacheManagerTest, ReleasingTheSpareUnmapsIt)
+{
+    nmSetMemoryLimit(64);
+    nmReleaseSpare();
+    const std::uint32_t block = 1u << 20;
+    std::vector<void*> addresses;
+    std::vector<nmHandle> handles;
+    for (int i = 0; i < 3; ++i) {
+        nmHandle h = nullptr;
+        void* p = nullptr;
+        ASSERT_EQ(nmAlloc(block, 0, &h, "t"), NM_SUCCESS);
+        ASSERT_EQ(nmLock(h, NM_LOCK_WRITE, &p), NM_SUCCESS);
+        std::memset(p, 0x5A, block);
+        ASSERT_EQ(nmUnlock(h), NM_SUCCESS);
+        addresses.push_back(p);
+        handles.push_back(h);
+    }
+    for (nmHandle h : handles)
+        ASSERT_EQ(nmFree(h), NM_SUCCESS);
+    for (void* p : addresses)
+        EXPECT_TRUE(mapped(p));
+    EXPECT_EQ(nmReleaseSpare(), 3u * block);
+    for (void* p : addresses)
+        EXPECT_FALSE(mapped(p));
+    EXPECT_EQ(nmReleaseSpare(), 0u);
+    // Blocks after it are fresh and read as zeros.
+    nmHandle h = nullptr;
+    void* p = nullptr;
+    ASSERT_EQ(nmAlloc(block, 0, &h, "t"), NM_SUCCESS);
+    ASSERT_EQ(nmLock(h, NM_LOCK_WRITE, &p), NM_SUCCESS);
+    EXPECT_EQ(static_cast<unsigned char*>(p)[block - 1], 0);
+    ASSERT_EQ(nmUnlock(h), NM_SUCCESS);
+    EXPECT_EQ(nmFree(h), NM_SUCCESS);
+}
+
+// A spare of another size serves a shorter block from its head and keeps its tail spare, so the
+// touched pages are used again; both read as zeros, whatever the last owner wrote.
+TEST_F(CacheManagerTest, ALongerSpareServesAShorterBlockFromItsHead)
+{
+    nmSetMemoryLimit(64);
+    nmReleaseSpare();
+    const std::uint32_t block = 1u << 20, quarter = block / 4;
+    struct Held
+    {
+        nmHandle h = nullptr;
+        unsigned char* p = nullptr;
+    };
+    const auto take = [](std::uint32_t bytes) {
+        Held held;
+        void* p = nullptr;
+        EXPECT_EQ(nmAlloc(bytes, 0, &held.h, "t"), NM_SUCCESS);
+        EXPECT_EQ(nmLock(held.h, NM_LOCK_WRITE, &p), NM_SUCCESS);
+        held.p = static_cast<unsigned char*>(p);
+        return held;
+    };
+    const auto give = [](const Held& held) {
+        EXPECT_EQ(nmUnlock(held.h), NM_SUCCESS);
+        EXPECT_EQ(nmFree(held.h), NM_SUCCESS);
+    };
+    const Held whole = take(block);
+    std::memset(whole.p, 0x5A, block);
+    give(whole);
+    const Held head = take(quarter);
+    EXPECT_EQ(head.p, whole.p);
+    const Held tail = take(3 * quarter);
+    EXPECT_EQ(tail.p, whole.p + quarter);
+    for (const Held& h : {head, tail}) {
+        EXPECT_EQ(h.p[0], 0);
+        EXPECT_TRUE(mapped(h.p));
+    }
+    EXPECT_EQ(tail.p[3 * quarter - 1], 0);
+    // Nothing is left to split: the next block is a fresh mapping.
+    const Held fresh = take(quarter);
+    EXPECT_TRUE(fresh.p < whole.p || fresh.p >= whole.p + block);
+    for (const Held& h : {head, tail, fresh})
+        give(h);
+    // The parts go back as blocks of their own and are unmapped one by one.
+    EXPECT_EQ(nmReleaseSpare(), std::uint64_t(block + quarter));
+    EXPECT_FALSE(mapped(whole.p));
+    EXPECT_FALSE(mapped(tail.p));
+}
+
+// An owner that fills its block takes recycled pages as they are; every other block reads as zeros.
+TEST_F(CacheManagerTest, RecycledPagesAreClearedUnlessTheOwnerFillsThem)
+{
+    nmSetMemoryLimit(64);
+    nmReleaseSpare();
+    const std::uint32_t block = 1u << 20;
+    const auto firstByte = [&](bool filled, unsigned char write) {
+        std::optional<nmFillScope> scope;
+        if (filled)
+            scope.emplace();
+        nmHandle h = nullptr;
+        void* p = nullptr;
+        EXPECT_EQ(nmAlloc(block, 0, &h, "t"), NM_SUCCESS);
+        EXPECT_EQ(nmLock(h, NM_LOCK_WRITE, &p), NM_SUCCESS);
+        scope.reset();
+        const unsigned char seen = static_cast<unsigned char*>(p)[block - 1];
+        std::memset(p, write, block);
+        EXPECT_EQ(nmUnlock(h), NM_SUCCESS);
+        EXPECT_EQ(nmFree(h), NM_SUCCESS);
+        return seen;
+    };
+    EXPECT_EQ(firstByte(true, 0x5A), 0);    // a fresh mapping
+    EXPECT_EQ(firstByte(true, 0x3C), 0x5A); // the same pages, uncleared
+    EXPECT_EQ(firstByte(false, 0x77), 0);   // cleared again outside the scope
+    EXPECT_EQ(firstByte(false, 0), 0);
 }
 
 TEST_F(CacheManagerTest, WrittenBehindObjectsComeBackFromTheSwapFile)

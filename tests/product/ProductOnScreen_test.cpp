@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "BuildPaths.h"
 #include "HostCore.h"
 #include "HostDocumentFile.h"
 #include "e2e/ProgramRun.h"

@@ -274,3 +274,23 @@ TEST(ClientThreadPool, DefaultPool)
     fresh.reset();
     releaseDefaultThreadPool();
 }
+
+// The process pool can be let go last by one of its own tasks (a request that outlives the
+// editor run): it must go down without its worker joining itself.
+TEST(ClientThreadPool, ThePoolLetGoLastByItsOwnTaskGoesDown)
+{
+    releaseDefaultThreadPool();
+    oru::util::SharedPtr<ClientThreadPool> pool = ClientThreadPool::instance(2, 0);
+    oru::util::WeakPtr<ClientThreadPool> watch(pool);
+    auto held = std::make_shared<oru::util::SharedPtr<ClientThreadPool>>(pool);
+    Gate gate;
+    TaskPtr task = pool->submit([held, &gate]() {
+        gate.pass();
+        held->reset();
+    });
+    ClientThreadPool::releaseInstance();
+    pool.reset();
+    task.reset();
+    gate.open();
+    EXPECT_TRUE(eventually([&] { return !watch.lock(); }));
+}

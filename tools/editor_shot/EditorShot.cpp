@@ -1,5 +1,6 @@
 #include "EditorShot.h"
 
+#include "BuildPaths.h"
 #include "filtermodule/IFilterModule.h"
 #include "filtermodule/Parameter.h"
 #include "filtermodule/ParameterControlInfo.h"
@@ -25,30 +26,6 @@ using plugin_common::ApplicationController;
 using text::FastString;
 
 namespace {
-
-struct Constants : plugin_common::PluginConstantsStore
-{
-    bool standalone = true;
-    FastString productName() const override { return "Tonvale 2"; }
-    FastString applicationName() const override { return "Tonvale 2"; }
-    FastString productNameWithoutBlanks() const override { return "Tonvale2"; }
-    FastString codeName() const override { return "varnel"; }
-    FastString productAbbreviation() const override { return "tvl2"; }
-    FastString version() const override { return "2.0.0"; }
-    FastString collectionFolder() const override { return "/Ferrow/Oru Collection/"; }
-    FastString collectionConfigFileName() const override { return "OruCollection.cfg"; }
-    FastString productFolder() const override { return "/Ferrow/Tonvale 2/"; }
-    FastString windowTitle() const override { return "Tonvale 2"; }
-    FastString configFileName() const override { return "Tonvale2.cfg"; }
-    FastString revision() const override { return "0"; }
-    FastString defaultLanguage() const override { return "en"; }
-    FastString hostAbbreviation() const override { return standalone ? "sa" : "ps"; }
-    bool isPhotoshopHost() const override { return !standalone; }
-    bool hostOffersAfterOkChoice() const override { return false; }
-    bool hostShowsDialog() const override { return true; }
-    bool isLightroomHost() const override { return false; }
-    bool isStandalone() const override { return standalone; }
-};
 
 // A filter section as the product's sections look: a header with its on/off box and reset button
 // over a few sliders. The module keeps the parameters the sliders are bound to.
@@ -201,13 +178,6 @@ void ShotApplication::createMainWindowForm()
     util::SharedPtr<plugin_common::BaseWindowForm> form(new ShotWindowForm(_editPaneView));
     form->initialize();
     _mainWindowForm = form;
-}
-
-util::SharedPtr<plugin_common::PluginConstantsStore> makeConstants(bool standalone)
-{
-    auto constants = util::SharedPtr<Constants>(new Constants());
-    constants->standalone = standalone;
-    return constants;
 }
 
 std::string defaultPhotograph()

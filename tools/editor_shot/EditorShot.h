@@ -34,9 +34,6 @@ private:
     bool _editPaneView;
 };
 
-// The product's names and folders for the picture; stand-alone, so OK saves and the menu bar shows.
-util::SharedPtr<plugin_common::PluginConstantsStore> makeConstants(bool standalone);
-
 // The first photograph of the shared folder, empty when there is none.
 std::string defaultPhotograph();
 

@@ -9,6 +9,9 @@
 
 #include "EditorShot.h"
 
+#include "BuildPaths.h"
+#include "common/StandaloneConstants.h"
+
 #include "eos/SystemInformation.h"
 #include "gui/Application.h"
 #include "gui/GenericViewport.h"
@@ -127,7 +130,7 @@ int main(int argc, char** argv)
     int result = 0;
     {
         util::SharedPtr<editor_shot::ShotApplication> application(new editor_shot::ShotApplication(
-            editor_shot::makeConstants(true),
+            util::SharedPtr<plugin_common::PluginConstantsStore>(new tools::StandaloneConstants),
             util::SharedPtr<eos::SystemInformation>(eos::SystemInformation::create()), options.editPane));
         application->init();
         app->OnGuiInitialize.emit();

@@ -7,6 +7,7 @@
 // The looks are simple monochrome mixes (channel weights, contrast, a tone), enough to tell the
 // thumbnails apart; the product's conversion graph renders the real presets.
 
+#include "BuildPaths.h"
 #include "filesystem/RandomAccessFile.h"
 #include "gui/Application.h"
 #include "gui/Button.h"

@@ -15,6 +15,7 @@
 //   OPENFILE("photo.jpg")  SETSLIDERVALUE("brightness", 0.2)  WAITFORFINISH(30)
 //   SCREENSHOT("/tmp/shots")  SAVEFILEAS("out.jpg")  SAVEANDQUIT()
 
+#include "BuildPaths.h"
 #include "debug/ILogWriter.h"
 #include "debug/Log.h"
 #include "eos/SystemInformation.h"
@@ -23,7 +24,7 @@
 #include "gui/win32/WindowWin32.h"
 #include "platform/win32/X11Display.h"
 #include "plugin/common/base/ApplicationController.h"
-#include "plugin/common/base/PluginConstantsStore.h"
+#include "common/StandaloneConstants.h"
 #include "plugin/common/scripting/ScriptExecutor.h"
 #include "plugin/varnel/app/VarnelApplication.h"
 
@@ -42,29 +43,6 @@ using namespace oru;
 using text::FastString;
 
 namespace {
-
-struct Constants : plugin_common::PluginConstantsStore
-{
-    FastString productName() const override { return "Tonvale 2"; }
-    FastString applicationName() const override { return "Tonvale 2"; }
-    FastString productNameWithoutBlanks() const override { return "Tonvale2"; }
-    FastString codeName() const override { return "varnel"; }
-    FastString productAbbreviation() const override { return "tvl2"; }
-    FastString version() const override { return "2.0.0"; }
-    FastString collectionFolder() const override { return "/Ferrow/Oru Collection/"; }
-    FastString collectionConfigFileName() const override { return "OruCollection.cfg"; }
-    FastString productFolder() const override { return "/Ferrow/Tonvale 2/"; }
-    FastString windowTitle() const override { return "Tonvale 2"; }
-    FastString configFileName() const override { return "Tonvale2.cfg"; }
-    FastString revision() const override { return "0"; }
-    FastString defaultLanguage() const override { return "en"; }
-    FastString hostAbbreviation() const override { return "sa"; }
-    bool isPhotoshopHost() const override { return false; }
-    bool hostOffersAfterOkChoice() const override { return false; }
-    bool hostShowsDialog() const override { return true; }
-    bool isLightroomHost() const override { return false; }
-    bool isStandalone() const override { return true; }
-};
 
 struct Options
 {
@@ -210,7 +188,7 @@ int main(int argc, char** argv)
     int result = 1;
     {
         util::SharedPtr<RunnerApplication> application(
-            new RunnerApplication(util::SharedPtr<plugin_common::PluginConstantsStore>(new Constants), 0,
+            new RunnerApplication(util::SharedPtr<plugin_common::PluginConstantsStore>(new tools::StandaloneConstants), 0,
                                   util::SharedPtr<eos::SystemInformation>(eos::SystemInformation::create())));
         application->init();
         app->closeHandler = [&application] { return application->closeHandler(); };

@@ -22,6 +22,7 @@
 // fresh temporary folder and the update check and usage report stay off, so nothing reaches the
 // network. Style parts and icons the style sheet lacks are listed on the error stream.
 
+#include "BuildPaths.h"
 #include "debug/ILogWriter.h"
 #include "debug/Log.h"
 #include "eos/SystemInformation.h"
@@ -40,7 +41,7 @@
 #include "platform/win32/X11Display.h"
 #include "plugin/common/base/ApplicationController.h"
 #include "plugin/common/base/GlobalConfiguration.h"
-#include "plugin/common/base/PluginConstantsStore.h"
+#include "common/StandaloneConstants.h"
 #include "plugin/common/gui/BusyIndicatorWidget.h"
 #include "plugin/common/gui/base/BaseImageWidget.h"
 #include "plugin/common/gui/base/BaseWindowForm.h"
@@ -75,29 +76,6 @@ using namespace oru;
 using text::FastString;
 
 namespace {
-
-struct Constants : plugin_common::PluginConstantsStore
-{
-    FastString productName() const override { return "Tonvale 2"; }
-    FastString applicationName() const override { return "Tonvale 2"; }
-    FastString productNameWithoutBlanks() const override { return "Tonvale2"; }
-    FastString codeName() const override { return "varnel"; }
-    FastString productAbbreviation() const override { return "tvl2"; }
-    FastString version() const override { return "2.0.0"; }
-    FastString collectionFolder() const override { return "/Ferrow/Oru Collection/"; }
-    FastString collectionConfigFileName() const override { return "OruCollection.cfg"; }
-    FastString productFolder() const override { return "/Ferrow/Tonvale 2/"; }
-    FastString windowTitle() const override { return "Tonvale 2"; }
-    FastString configFileName() const override { return "Tonvale2.cfg"; }
-    FastString revision() const override { return "0"; }
-    FastString defaultLanguage() const override { return "en"; }
-    FastString hostAbbreviation() const override { return "sa"; }
-    bool isPhotoshopHost() const override { return false; }
-    bool hostOffersAfterOkChoice() const override { return false; }
-    bool hostShowsDialog() const override { return true; }
-    bool isLightroomHost() const override { return false; }
-    bool isStandalone() const override { return true; }
-};
 
 struct Options
 {
@@ -465,7 +443,7 @@ int main(int argc, char** argv)
     }
     int result = 0;
     {
-        util::SharedPtr<plugin_common::PluginConstantsStore> store(new Constants);
+        util::SharedPtr<plugin_common::PluginConstantsStore> store(new tools::StandaloneConstants);
         // The configuration's folder comes from the registered constants store.
         plugin_common::PluginConstantsStore::setInstance(store);
         auto configuration = plugin_common::GlobalConfiguration::create();

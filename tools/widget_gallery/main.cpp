@@ -8,6 +8,7 @@
 // Without --output the picture goes to $ORU_SCREENSHOT_DIR/widget_gallery.png. With --check the
 // program fails when a part the style sheet lacks shows (drawn opaque red).
 
+#include "BuildPaths.h"
 #include "Gallery.h"
 #include "OffscreenViewport.h"
 #include "PngFile.h"

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace oru::gpu {
@@ -25,6 +26,9 @@ namespace {
 TextureCache* s_texCache = nullptr;
 // Raised whenever the cache is destroyed: textures of an earlier cache hold names of a context that is gone.
 std::atomic<std::uint64_t> s_texCacheGeneration{1};
+// A texture let go on a pool thread may race the renderer's shutdown: checking that its cache is still the
+// live one and giving the name back happen under this lock, and so does destroying the cache.
+std::mutex s_texCacheLifetime;
 TextureGLNewHandler* s_newHandler = nullptr;
 std::uint8_t* s_uploadBuffer = nullptr;
 std::uint64_t s_uploadBufferSize = 0;
@@ -164,8 +168,11 @@ TextureGL::TextureGL(const math::Vec2i& size, PixelFormat format, const DrawPara
 
 TextureGL::~TextureGL()
 {
-    if (_cache && _cache == s_texCache && _cacheGeneration == s_texCacheGeneration.load())
-        _cache->ReleaseTexture(_id);
+    {
+        std::lock_guard<std::mutex> lock(s_texCacheLifetime);
+        if (_cache && _cache == s_texCache && _cacheGeneration == s_texCacheGeneration.load())
+            _cache->ReleaseTexture(_id);
+    }
     _renderer.reset();
 }
 
@@ -354,8 +361,10 @@ void TextureGL::createTextureCache()
 {
     ORU_ASSERT(!s_texCache);
     ORU_ASSERT(!s_newHandler);
-    if (!s_texCache)
+    if (!s_texCache) {
+        std::lock_guard<std::mutex> lock(s_texCacheLifetime);
         s_texCache = new TextureCache(268435456u, 100u);
+    }
     if (!s_newHandler)
         s_newHandler = new TextureGLNewHandler();
 }
@@ -368,9 +377,12 @@ void TextureGL::flushTextureCache()
 
 void TextureGL::destroyTextureCache()
 {
-    ++s_texCacheGeneration;
-    delete s_texCache;
-    s_texCache = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(s_texCacheLifetime);
+        ++s_texCacheGeneration;
+        delete s_texCache;
+        s_texCache = nullptr;
+    }
     delete s_newHandler;
     s_newHandler = nullptr;
     std::free(s_uploadBuffer);

@@ -26,6 +26,7 @@
 #include "imaging/ImagingException.h"
 #include "imaging/PixelFormat.h"
 #include "platform/gl/Egl.h"
+#include "platform/win32/ScreenImage.h"
 #include "platform/win32/X11Display.h"
 
 #include <X11/XKBlib.h>
@@ -105,6 +106,22 @@ std::int32_t roundHalfUp(double v)
 }
 
 } // namespace
+
+GenericViewportWin32::Presentation& GenericViewportWin32::presentationSetting()
+{
+    static Presentation s_presentation = Presentation::Automatic;
+    return s_presentation;
+}
+
+void GenericViewportWin32::setPresentation(Presentation p)
+{
+    presentationSetting() = p;
+}
+
+GenericViewportWin32::Presentation GenericViewportWin32::presentation()
+{
+    return presentationSetting();
+}
 
 void GenericViewportWin32::setFactory(Factory f)
 {
@@ -219,6 +236,7 @@ GenericViewportWin32::~GenericViewportWin32()
         _eglSurface = nullptr;
     }
     _backBuffer.clear();
+    _screenImage.reset();
     pw::Display* d = pw::display();
     if (_widget) {
         pw::killTimer(_widget, kToolTipTimer);
@@ -267,6 +285,13 @@ void GenericViewportWin32::setUpSurface(bool useOpenGL, bool useTextureTarget)
         ORU_LOG(debug::LogDebug, "Calling 'new ScreenCanvas'");
         _screenCanvas = std::make_unique<ScreenCanvas>(framebuffer, texture);
         _screenCanvas->resize(_clientSize);
+        // The kept frame goes to the window as pixels, only the changed area of each frame, instead of
+        // the whole window drawn onto the surface and swapped.
+        if (texture && presentation() != Presentation::Surface && pw::ScreenImage::screenMatches())
+            _screenImage = std::make_unique<pw::ScreenImage>(presentation() == Presentation::Connection
+                                                                 ? pw::ScreenImage::Transport::Connection
+                                                                 : pw::ScreenImage::Transport::Automatic);
+        _frameValid = false;
     } else {
         if (_backBufferSize.x < _clientSize.x || _backBufferSize.y < _clientSize.y)
             ensureBackBuffer(_clientSize.x, _clientSize.y, false);
@@ -358,8 +383,11 @@ void GenericViewportWin32::paintNow()
         Recti dirty;
         if (!takeRedrawRect(&dirty))
             return;
+        // After a size change the kept frame holds nothing of the new size: it is drawn whole.
+        if (_screenImage && !_frameValid)
+            dirty = Recti(0, 0, _clientSize.x, _clientSize.y);
         root->preparePaintPass();
-            if (!_haveGL) {
+        if (!_haveGL) {
             if (_backBufferValid && _gdiCanvas && !_backBuffer.empty()) {
                 _gdiCanvas->attachDC(_backBuffer.data(), _backBufferSize.x, _backBufferSize.y, _backBufferSize.x);
                 _gdiCanvas->setClipRect(dirty);
@@ -369,6 +397,7 @@ void GenericViewportWin32::paintNow()
             }
         } else if (_screenCanvas) {
             bool finished = false;
+            bool drawn = false;
             for (int attempt = 0; attempt < 10 && !finished; ++attempt) {
                 try {
                     _screenCanvas->beginFrame();
@@ -381,7 +410,7 @@ void GenericViewportWin32::paintNow()
                             if (!canvas->isRendering())
                                 return;
                             try {
-                                canvas->endFrame();
+                                canvas->endFrame(false);
                             } catch (...) {
                             }
                         }
@@ -391,8 +420,9 @@ void GenericViewportWin32::paintNow()
                     _screenCanvas->clear(ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f));
                     PaintEvent e(_screenCanvas.get());
                     paint(e);
-                    _screenCanvas->endFrame();
+                    _screenCanvas->endFrame(!_screenImage);
                     finished = true;
+                    drawn = true;
                 } catch (const imaging::ImagingException& e) {
                     ORU_LOG(debug::LogError, "%*") % e.what();
                     finished = true;
@@ -416,6 +446,8 @@ void GenericViewportWin32::paintNow()
                     _screenCanvas->reset();
                 }
             }
+            if (_screenImage && drawn)
+                present(dirty);
             if (hasApplication())
                 application()->OnPaintFinished.emit();
         }
@@ -458,6 +490,52 @@ void GenericViewportWin32::blit(const Recti& dirty)
     XFlush(d);
 }
 
+void GenericViewportWin32::present(const Recti& area)
+{
+    const Recti r(math::Vec2i(std::max(area.xmin(), 0), std::max(area.ymin(), 0)),
+                  math::Vec2i(std::min(area.xmax(), _clientSize.x), std::min(area.ymax(), _clientSize.y)));
+    if (r.width() <= 0 || r.height() <= 0)
+        return;
+    // The server may still be reading the last frame's pixels.
+    _screenImage->waitForPuts();
+    if (!_screenImage->resize(_clientSize.x, _clientSize.y) ||
+        !_screenCanvas->readFrame(r, _screenImage->row(r.ymin()) + std::size_t(r.xmin()) * 4, _screenImage->stride())) {
+        ORU_LOG(debug::LogError, "The window's frame cannot be put on the screen directly: presenting through OpenGL");
+        usePresentationThroughSurface();
+        return;
+    }
+    _screenImage->put(_widget, r.xmin(), r.ymin(), r.width(), r.height());
+    if (r == Recti(0, 0, _clientSize.x, _clientSize.y))
+        _frameValid = true;
+}
+
+void GenericViewportWin32::usePresentationThroughSurface()
+{
+    _screenImage.reset();
+    _frameValid = false;
+    if (_surfaceSize != _clientSize)
+        renewSurface();
+    // The window surface has shown nothing so far: the next frame is drawn and presented whole.
+    const math::Vec2i s = size();
+    update(GuiRect(GuiVec2(0, 0), GuiVec2(s.x, s.y)));
+}
+
+bool GenericViewportWin32::presentKeptFrame()
+{
+    if (!_screenImage || !_frameValid || !_screenCanvas || _screenCanvas->isRendering())
+        return false;
+    util::SharedPtr<void> guard;
+    if (_gpuContext)
+        _gpuContext->makeCurrentScoped(guard);
+    try {
+        present(Recti(0, 0, _clientSize.x, _clientSize.y));
+    } catch (const std::exception& e) {
+        ORU_LOG(debug::LogError, "Exception while putting the kept frame on the screen: %*") % e.what();
+        return false;
+    }
+    return _screenImage != nullptr;
+}
+
 void GenericViewportWin32::repaintAll()
 {
     const math::Vec2i s = size();
@@ -472,6 +550,11 @@ util::SharedPtr<imaging::Image> GenericViewportWin32::screenshot()
     util::SharedPtr<void> guard;
     _gpuContext->makeCurrentScoped(guard);
     return _screenCanvas->screenshot();
+}
+
+bool GenericViewportWin32::presentsThroughSharedMemory() const
+{
+    return _screenImage && _screenImage->usesSharedMemory();
 }
 
 bool GenericViewportWin32::hasGL() const
@@ -613,6 +696,11 @@ std::intptr_t GenericViewportWin32::handleMessage(const pw::Message& msg)
         onSize(msg);
         return 0;
     case WM_PAINT: {
+        // Uncovered parts of the window (a closed menu, a tool tip gone) are in the kept frame: only
+        // what changed meanwhile is drawn.
+        paintNow();
+        if (presentKeptFrame())
+            return 0;
         const math::Vec2i s = size();
         update(GuiRect(GuiVec2(0, 0), GuiVec2(s.x, s.y)));
         paintNow();
@@ -758,8 +846,10 @@ void GenericViewportWin32::onSize(const pw::Message& msg)
     setResolutionScale(1.0);
     resize(width, height);
     if (_screenCanvas) {
-        if (_surfaceSize != _clientSize)
+        // Frames put on the window directly never use the window surface's size.
+        if (_surfaceSize != _clientSize && !_screenImage)
             renewSurface();
+        _frameValid = false;
         _screenCanvas->resize(math::Vec2i(width, height));
         if (_screenCanvas->resolutionScale() != 1.0)
             _screenCanvas->setResolutionScale(1.0);

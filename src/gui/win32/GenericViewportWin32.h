@@ -27,6 +27,10 @@ namespace oru::imaging {
 class Image;
 }
 
+namespace oru::platform::win32 {
+class ScreenImage;
+}
+
 namespace oru::gui {
 
 class CanvasGDI;
@@ -104,6 +108,21 @@ public:
     // The modifier mask as the window procedure reads it now.
     std::uint32_t currentModifiers() const;
 
+    // How frames of a texture-backed window reach the screen: as pixels of the changed area put on the
+    // window (shared memory where the server offers it), the same always through the connection, or
+    // drawn whole onto the window surface and swapped. Windows made later take the setting.
+    enum class Presentation
+    {
+        Automatic,
+        Connection,
+        Surface,
+    };
+    static void setPresentation(Presentation p);
+    static Presentation presentation();
+    // Whether frames go to the window as pixels, and through shared memory.
+    bool presentsPixels() const { return _screenImage != nullptr; }
+    bool presentsThroughSharedMemory() const;
+
     // The windows a frame makes use this factory; without one they get this class.
     static void setFactory(Factory factory);
     static GenericViewportWin32* create(WindowWin32* window, Hwnd parent, bool useOpenGL, bool useDoubleBuffer,
@@ -130,6 +149,11 @@ private:
     void setUpSurface(bool useOpenGL, bool useTextureTarget);
     void renewSurface();
     void blit(const Recti& dirty);
+    void present(const Recti& area);
+    void usePresentationThroughSurface();
+    // Puts the last frame on the window again without drawing it; false when there is none.
+    bool presentKeptFrame();
+    static Presentation& presentationSetting();
     std::vector<Recti> visibleRegion() const;
     void createToolTipWindow();
     void drawToolTip();
@@ -156,6 +180,9 @@ private:
     util::SharedPtr<gpu::RendererContext> _gpuContext;
     void* _eglSurface = nullptr;
     std::unique_ptr<ScreenCanvas> _screenCanvas;
+    std::unique_ptr<platform::win32::ScreenImage> _screenImage;
+    // The kept frame (the screen canvas's texture) holds the whole window as last put.
+    bool _frameValid = false;
     std::unique_ptr<CanvasGDI> _gdiCanvas;
     std::vector<std::uint32_t> _backBuffer;
     math::Vec2i _backBufferSize{0, 0};

@@ -5,6 +5,7 @@
 
 #include "gui/win32/WindowSystemFixture.h"
 
+#include "BuildPaths.h"
 #include "filtermodule/FakeFilter.h"
 #include "filtermodule/FilterModel.h"
 #include "filtermodule/Parameter.h"

@@ -2,6 +2,7 @@
 // states, drawn with the product's style sheet through the GPU canvas. With ORU_SCREENSHOT_DIR set
 // the picture is written there as "caption_widgets.png" for a person to look at.
 
+#include "BuildPaths.h"
 #include "CanvasGPUTestSupport.h"
 #include "gui/Button.h"
 #include "gui/Caret.h"

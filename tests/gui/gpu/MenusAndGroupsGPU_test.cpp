@@ -2,6 +2,7 @@
 // their states, drawn with the product's style sheet through the GPU canvas. With ORU_SCREENSHOT_DIR
 // set the picture is written there as "menus_and_groups.png" for a person to look at.
 
+#include "BuildPaths.h"
 #include "CanvasGPUTestSupport.h"
 #include "gui/BottomPanel.h"
 #include "gui/BoxLayout.h"

@@ -2,6 +2,7 @@
 // sheet through the GPU canvas at density 1 and 2. Nothing may come out red (a part or state the
 // sheet lacks); with ORU_SCREENSHOT_DIR set the picture is written there as "scroll_and_edit.png".
 
+#include "BuildPaths.h"
 #include "CanvasGPUTestSupport.h"
 #include "gui/FontManager.h"
 #include "gui/LineEdit.h"

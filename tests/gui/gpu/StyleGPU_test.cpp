@@ -2,6 +2,7 @@
 // parts and icons at density 1 and 2, written as "style_sheet.png" to ORU_SCREENSHOT_DIR when set.
 
 #include "../StyleFixtures.h"
+#include "BuildPaths.h"
 #include "CanvasGPUTestSupport.h"
 #include "gui/FontManager.h"
 #include "gui/XmlStyle.h"

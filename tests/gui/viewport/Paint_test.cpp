@@ -2,6 +2,7 @@
 // itself from the resource folder: the root draws "WindowBackground" behind the tree. With
 // ORU_SCREENSHOT_DIR set the frame is written there as "viewport_paint.png".
 
+#include "BuildPaths.h"
 #include "StyleFixtures.h"
 #include "gpu/CanvasGPUTestSupport.h"
 #include "gui/FontManager.h"

@@ -3,6 +3,7 @@
 
 #include "gui/win32/CursorWin32.h"
 
+#include "BuildPaths.h"
 #include "imaging/Image.h"
 #include "imaging/ImageData.h"
 

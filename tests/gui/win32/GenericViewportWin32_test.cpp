@@ -4,6 +4,7 @@
 
 #include "gui/win32/WindowSystemFixture.h"
 
+#include "BuildPaths.h"
 #include "gpu/Renderer.h"
 #include "gui/Application.h"
 #include "gui/Canvas.h"
@@ -517,10 +518,8 @@ class SwatchWidget : public Widget
 {
 public:
     SwatchWidget() : Widget(false, false) {}
-    void paint(Canvas& canvas) override
-    {
-        canvas.fillRect(GuiRect(GuiVec2(0, 0), size()), CornerColors(ColorRGBAf(0.8f, 0.4f, 0.2f, 1.0f)));
-    }
+    void paint(Canvas& canvas) override { canvas.fillRect(GuiRect(GuiVec2(0, 0), size()), CornerColors(color)); }
+    ColorRGBAf color{0.8f, 0.4f, 0.2f, 1.0f};
 };
 
 } // namespace
@@ -609,6 +608,72 @@ TEST_F(ViewportOnScreenTest, openGLPaintShowsTheWindowBackgroundAndTheTree)
     XSync(platform::win32::display(), False);
     expectGrey(pixelOf(v, 340, 240), kBackground);
     delete w;
+}
+
+// However a frame reaches the window (the changed area's pixels through shared memory or through
+// the connection, or the whole frame swapped onto the window surface), the window shows it the
+// right way up, shows a changed widget, and is whole again after a covering window goes and after
+// a size change.
+TEST_F(ViewportOnScreenTest, everyPresentationShowsChangesAndUncoveredPartsRightWayUp)
+{
+    using P = GenericViewportWin32::Presentation;
+    struct Case
+    {
+        P presentation;
+        bool pixels;
+    };
+    pw::Display* d = platform::win32::display();
+    const auto channel = [](std::uint32_t p, int shift) { return int((p >> shift) & 255); };
+    for (const Case c : {Case{P::Automatic, true}, Case{P::Connection, true}, Case{P::Surface, false}}) {
+        SCOPED_TRACE(int(c.presentation));
+        GenericViewportWin32::setPresentation(c.presentation);
+        WindowWin32* w = showWindow();
+        auto* swatch = static_cast<SwatchWidget*>(widgets.back());
+        GenericViewportWin32* v = w->viewportWin32();
+        ASSERT_TRUE(v->hasGL());
+        EXPECT_EQ(v->presentsPixels(), c.pixels);
+        if (c.presentation == P::Connection) {
+            EXPECT_FALSE(v->presentsThroughSharedMemory());
+        }
+        // The swatch near the top left, red before blue: no row or channel order turned round.
+        std::uint32_t p = pixelOf(v, 30, 30);
+        EXPECT_NEAR(channel(p, 16), 204, 2);
+        EXPECT_NEAR(channel(p, 8), 102, 2);
+        EXPECT_NEAR(channel(p, 0), 51, 2);
+        expectGrey(pixelOf(v, 30, 170), kBackground);
+        expectGrey(pixelOf(v, 270, 30), kBackground);
+
+        // Only the swatch is drawn again; it shows, and what is around it stays.
+        swatch->color = ColorRGBAf(0.2f, 0.6f, 0.9f, 1.0f);
+        swatch->update();
+        EXPECT_TRUE(pumpUntil([&] { return channel(pixelOf(v, 30, 30), 0) > 200; }));
+        p = pixelOf(v, 59, 49);
+        EXPECT_NEAR(channel(p, 16), 51, 2);
+        EXPECT_NEAR(channel(p, 8), 153, 2);
+        expectGrey(pixelOf(v, 61, 51), kBackground);
+        expectGrey(pixelOf(v, 200, 150), kBackground);
+
+        // A window over the swatch leaves its own colour behind when it goes (the viewport window
+        // has no background): the viewport puts its frame there again.
+        ::Window cover = XCreateSimpleWindow(d, v->childWindow(), 10, 10, 80, 60, 0, 0, 0x00FF00);
+        XMapWindow(d, cover);
+        XSync(d, False);
+        EXPECT_TRUE(pumpUntil([&] { return pixelOf(v, 30, 30) == 0x00FF00; }));
+        XDestroyWindow(d, cover);
+        XSync(d, False);
+        EXPECT_TRUE(pumpUntil([&] { return channel(pixelOf(v, 30, 30), 0) > 200; }));
+        expectGrey(pixelOf(v, 80, 60), kBackground);
+
+        // The new size is drawn whole.
+        w->setSize(math::Vec2i(360, 260), true);
+        EXPECT_TRUE(pumpUntil([&] {
+            const std::uint32_t q = pixelOf(v, 340, 240);
+            return std::abs(channel(q, 16) - kBackground) <= 2 && std::abs(channel(q, 0) - kBackground) <= 2;
+        }));
+        EXPECT_GT(channel(pixelOf(v, 30, 30), 0), 200);
+        delete w;
+    }
+    GenericViewportWin32::setPresentation(P::Automatic);
 }
 
 TEST_F(ViewportOnScreenTest, safeModePaintsTheSameThroughTheSoftwareBackBuffer)

@@ -4,6 +4,7 @@
 
 #include "gui/win32/WindowSystemFixture.h"
 
+#include "BuildPaths.h"
 #include "gui/Clipboard.h"
 #include "gui/LineEditPane.h"
 #include "gui/PastableLineEdit.h"

@@ -1,5 +1,6 @@
 #include "gui/win32/WindowWin32.h"
 
+#include "BuildPaths.h"
 #include "eos/DisplayMonitorInfo.h"
 #include "gui/Widget.h"
 #include "gui/win32/WindowSystemFixture.h"

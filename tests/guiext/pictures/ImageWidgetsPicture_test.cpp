@@ -3,6 +3,7 @@
 // flat grey card). With ORU_SCREENSHOT_DIR set the frame is written there as "image_widgets.png".
 
 #include "../PhotoFixtures.h"
+#include "BuildPaths.h"
 #include "filtering/LevelsAndCurvesData.h"
 #include "gui/FontManager.h"
 #include "gui/XmlStyle.h"

@@ -2,6 +2,7 @@
 // modal loop keeps serving the worker's progress reports, shows them, and ends when the job does.
 // With ORU_SCREENSHOT_DIR set the dialog as it stood is written there as "progress_dialog.png".
 
+#include "BuildPaths.h"
 #include "gui/Label.h"
 #include "gui/ProgressBar.h"
 #include "gui/win32/WindowSystemFixture.h"

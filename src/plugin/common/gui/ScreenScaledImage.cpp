@@ -42,7 +42,12 @@ icc::ColorProfile::Ptr displayProfile()
 ScreenScaledImage::ScreenScaledImage() : _multiImage(gui::LazyMultiLayeredImage::create(math::Vec2i(0, 0)))
 {
     util::WeakPtr<gui::LogicalImage> weakMulti(_multiImage);
-    _connections.emplace_back(_multiImage->_onChanged.connect(util::Function0<void>([this] { _onChanged.emit(); })));
+    // An arrived tile reaches the views as the change of its area only: as a change of the whole
+    // content it would make them redraw and present the whole picture for every tile.
+    _connections.emplace_back(_multiImage->_onChanged.connect(util::Function0<void>([this] {
+        if (!_multiImage->isReportingTile())
+            _onChanged.emit();
+    })));
     _connections.emplace_back(_multiImage->_onAreaChanged.connect(
         util::Function1<void, const math::Recti&>([this](const math::Recti& r) { _onAreaChanged.emit(r); })));
     _connections.emplace_back(_multiImage->_onComputeStarted.connect(
@@ -191,7 +196,10 @@ void ScreenScaledImage::pause()
         return;
     _active = false;
     _pausedSources = firstSources();
+    _multiImage->takeRequestsSkippedWhileSuspended();
+    _tilesCancelledByPause = false;
     for (const SourcePtr& source : _pausedSources) {
+        _tilesCancelledByPause = _tilesCancelledByPause || _multiImage->isComputing(source);
         _multiImage->suspendRequests(source);
         _multiImage->cancelRequestsFor(source);
     }
@@ -206,7 +214,11 @@ void ScreenScaledImage::resume()
     for (const SourcePtr& source : _pausedSources)
         _multiImage->resumeRequests(source);
     _pausedSources.clear();
-    emitWholeArea();
+    // Views draw again only when the pause cost them tiles (computations cancelled, requests
+    // dropped): a complete picture is not drawn and presented once more for nothing.
+    const bool skipped = _multiImage->takeRequestsSkippedWhileSuspended();
+    if (_tilesCancelledByPause || skipped)
+        emitWholeArea();
 }
 
 void ScreenScaledImage::suspendRequests()

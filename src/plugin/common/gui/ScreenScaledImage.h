@@ -114,6 +114,8 @@ private:
     util::SharedPtr<filtering::FilterSelfReference> _screenFilter;
     // The sources held off while paused: the first image's and its colour-managed twin's.
     std::vector<SourcePtr> _pausedSources;
+    // The pause cancelled tile computations of the paused sources.
+    bool _tilesCancelledByPause = false;
     std::vector<util::ScopedConnection> _connections;
 };
 

@@ -10,6 +10,7 @@
 #include "filtermodule/FilterModel.h"
 #include "filtermodule/IFilterModule.h"
 #include "filtering/FilteringUtilities.h"
+#include "filters/GammaFilter.h"
 #include "filters/ImagePyramidBuilder.h"
 #include "filters/ScaledImageSource.h"
 #include "filters/ScalingOperations.h"
@@ -20,6 +21,7 @@
 #include "i18n/Translate.h"
 #include "imaging/ImageSource.h"
 #include "imaging/ImagingException.h"
+#include "imaging/SystemInfo.h"
 #include "plugin/common/base/GlobalConfiguration.h"
 #include "plugin/common/filtering/ImageProcessingUtils.h"
 #include "plugin/common/filtering/WorkingColorSpaceManager.h"
@@ -27,6 +29,7 @@
 #include "thread/sync/Mutex.h"
 
 #include <cmath>
+#include <future>
 
 namespace oru::plugin_common {
 
@@ -168,7 +171,12 @@ BaseImageHandler::BaseImageHandler() : _impl(new Impl)
 BaseImageHandler::~BaseImageHandler()
 {
     ORU_LOG(debug::LogDebug, "Delete BaseImageHandler");
+    // Trimming the heap costs tens of milliseconds on the GUI thread, and the placeholder handler
+    // that the first opened image replaces frees nothing worth it.
+    const bool heldImages = _impl->fullInput || _impl->screenInput || _impl->presetInput;
     clearImages();
+    if (heldImages)
+        imaging::returnFreedMemory();
 }
 
 BaseImageHandler::Ptr BaseImageHandler::create()
@@ -196,6 +204,12 @@ void BaseImageHandler::perform(const char* title, const util::Function0<void>& j
         performer->perform(0.0, job, i18n::translate(FastString(title)), FastString());
     else
         job();
+}
+
+void BaseImageHandler::showStep(const char* title)
+{
+    if (auto performer = guiext::GuiBlockingPerformer::instance())
+        performer->setText(i18n::translate(FastString(title)));
 }
 
 void BaseImageHandler::setImage(const ImageFileAbstraction::Ptr& file, const Vec2i& preferredSize, double scaleX,
@@ -230,65 +244,85 @@ void BaseImageHandler::setImage(const ImageFileAbstraction::Ptr& file, const Vec
 
     ORU_LOG(debug::LogTrace, "Starting creation of scaled image pyramid.");
     const Progress progress = util::Function1<void, double>(&reportProgress);
-    ImagePyramid::Ptr full, screen;
-    Image::Ptr screenImage;
     const Vec2i screenSize = screenSizeFor(working->size(), preferredSize);
-    if (gamma == 1.0f || screenSize == working->size()) {
-        perform("Preparing image",
-                [&] { full = filters::createScaledImagePyramid(working, gamma, gamma, progress); });
-        perform("Scaling image", [&] {
+    // One blocking job for every step: each further job would close the progress dialog and open
+    // another, and the GUI thread's round trips between them delay the first preview.
+    perform("Preparing image", [&] {
+        ImagePyramid::Ptr full, screen;
+        Image::Ptr screenImage;
+        if (gamma == 1.0f || screenSize == working->size()) {
+            full = filters::createScaledImagePyramid(working, gamma, gamma, progress);
+            showStep("Scaling image");
             screenImage = filters::scaleToPreferredSize(working, preferredSize, gamma, gamma, progress);
-        });
-        perform("Preparing images.",
-                [&] { screen = filters::createScaledImagePyramid(screenImage, gamma, gamma, progress); });
-    } else {
-        // The photograph goes into linear light once: the full pyramid, the screen image and its
-        // pyramid are all made from that one linear pyramid.
-        ImagePyramid::Ptr linear;
-        perform("Preparing image", [&] {
-            linear = linearPyramid(working, gamma, progress);
-            full = encodedPyramid(linear, working, gamma);
-        });
-        ImagePyramid::Ptr screenLinear;
-        perform("Scaling image", [&] {
-            // The smallest linear level that still covers the screen size: the halvings down to it
-            // are the ones scaling the whole image would make.
-            Image::Ptr from = linear->getLevel(0);
-            for (std::int32_t i = 1; i < linear->levelCount(); ++i) {
-                const Vec2i s = linear->getLevel(i)->size();
-                if (s.x < screenSize.x || s.y < screenSize.y)
-                    break;
-                from = linear->getLevel(i);
+            showStep("Preparing images.");
+            screen = filters::createScaledImagePyramid(screenImage, gamma, gamma, progress);
+        } else {
+            // The photograph goes into linear light once: the full pyramid, the screen image and
+            // its pyramid are all made from that one linear pyramid. The full pyramid and the
+            // screen's images depend on each other only through it, so they are made side by
+            // side: each alone left most workers idle at its small, single-tile levels.
+            const Vec2i half((working->size().x + 1) / 2, (working->size().y + 1) / 2);
+            // Scaled from the photograph itself when its first halving no longer covers the screen
+            // size: its samples are decoded into linear light as they are read (a float copy would
+            // be twice the size of the 16-bit photograph), and the linear pyramid is not waited for.
+            const bool fromPhotograph = half.x < screenSize.x || half.y < screenSize.y;
+            ImagePyramid::Ptr linear;
+            std::future<ImagePyramid::Ptr> fullJob;
+            if (fromPhotograph) {
+                fullJob = std::async(std::launch::async, [&working, gamma] {
+                    return encodedPyramid(linearPyramid(working, gamma, {}), working, gamma);
+                });
+            } else {
+                linear = linearPyramid(working, gamma, progress);
+                fullJob = std::async(std::launch::async, [&linear, &working, gamma] {
+                    return encodedPyramid(linear, working, gamma);
+                });
             }
-            const Image::Ptr scaled = filters::scaleImageBicubic(from, screenSize, 1.0f, 1.0f);
-            screenLinear = linearPyramidFromLinear(scaled, progress);
-            screenImage = filtering::computeWholeImage(
-                filters::applyGammaToFormat(scaled, 1.0f / gamma, working->source()->pixelFormat()));
-        });
-        perform("Preparing images.", [&] { screen = encodedPyramid(screenLinear, screenImage, gamma); });
-    }
-    {
-        thread::ScopedLock lock(_impl->mutex);
-        _impl->fullInput = full;
-        _impl->screenInput = screen;
-    }
-    createPresetImagePyramid(progress, scaleX, scaleY);
+            showStep("Scaling image");
+            Image::Ptr scaled;
+            if (fromPhotograph) {
+                scaled = filters::scaleImageBicubicLinear(working, screenSize, gamma, false);
+            } else {
+                // The smallest linear level that still covers the screen size: the halvings down
+                // to it are the ones scaling the whole image would make.
+                Image::Ptr from = linear->getLevel(1);
+                for (std::int32_t i = 2; i < linear->levelCount(); ++i) {
+                    const Vec2i s = linear->getLevel(i)->size();
+                    if (s.x < screenSize.x || s.y < screenSize.y)
+                        break;
+                    from = linear->getLevel(i);
+                }
+                scaled = filters::scaleImageBicubic(from, screenSize, 1.0f, 1.0f);
+            }
+            std::future<Image::Ptr> encoding = std::async(std::launch::async, [&scaled, &working, gamma] {
+                return filtering::computeWholeImage(
+                    filters::applyGammaToFormat(scaled, 1.0f / gamma, working->source()->pixelFormat()));
+            });
+            const ImagePyramid::Ptr screenLinear = linearPyramidFromLinear(scaled, progress);
+            screenImage = encoding.get();
+            showStep("Preparing images.");
+            screen = encodedPyramid(screenLinear, screenImage, gamma);
+            full = fullJob.get();
+            // The linear levels are done with: level 1 of them is a quarter of the photograph in floats.
+            linear.reset();
+        }
+        {
+            thread::ScopedLock lock(_impl->mutex);
+            _impl->fullInput = full;
+            _impl->screenInput = screen;
+        }
+        showStep("Preparing preset image");
+        createPresetImagePyramid(progress, scaleX, scaleY);
+        splitAlphaAndRegister(_impl->fullInput, _impl->fullAlpha);
+        splitAlphaAndRegister(_impl->screenInput, _impl->screenAlpha);
+        splitAlphaAndRegister(_impl->presetInput, _impl->presetAlpha);
+        // The intermediates of the set-up are freed; their pages go back to the system.
+        imaging::returnFreedMemory();
+    });
     ORU_LOG(debug::LogTrace, "Finished creation of scaled image pyramid.");
 
     _impl->textureMap->setTargetSizes(
         {levelZeroSize(_impl->fullInput), levelZeroSize(_impl->screenInput), levelZeroSize(_impl->presetInput)});
-
-    // The split waits for every tile of the inputs: it runs off the GUI thread like the scaling.
-    const bool hasAlpha = ((static_cast<std::uint32_t>(full->pixelFormat()) >> 18) & 1u) != 0;
-    auto split = [this] {
-        splitAlphaAndRegister(_impl->fullInput, _impl->fullAlpha);
-        splitAlphaAndRegister(_impl->screenInput, _impl->screenAlpha);
-        splitAlphaAndRegister(_impl->presetInput, _impl->presetAlpha);
-    };
-    if (hasAlpha)
-        perform("Preparing images.", split);
-    else
-        split();
 
     rebuildComparisonResults();
     rebuildResults();
@@ -308,9 +342,7 @@ void BaseImageHandler::createPresetImagePyramid(const Progress& progress, double
 
     auto manager = WorkingColorSpaceManager::instance().lock();
     const float gamma = manager ? manager->gamma() : 1.8f;
-    ImagePyramid::Ptr preset;
-    perform("Preparing preset image",
-            [&] { preset = filters::createScaledImagePyramid(image, gamma, gamma, progress); });
+    const ImagePyramid::Ptr preset = filters::createScaledImagePyramid(image, gamma, gamma, progress);
     thread::ScopedLock lock(_impl->mutex);
     _impl->presetInput = preset;
 }

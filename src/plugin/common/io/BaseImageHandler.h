@@ -110,6 +110,8 @@ private:
 
     // Runs the job through the GUI-blocking performer, or here when there is none.
     static void perform(const char* title, const util::Function0<void>& job);
+    // The text of the running blocking job; callable from its thread.
+    static void showStep(const char* title);
     void setImage(const ImageFileAbstraction::Ptr& file, const math::Vec2i& preferredSize, double scaleX,
                   double scaleY);
     void createPresetImagePyramid(const Progress& progress, double scaleX, double scaleY);

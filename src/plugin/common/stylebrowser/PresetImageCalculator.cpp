@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -104,6 +105,7 @@ struct PresetImageCalculator::Impl
     ~Impl()
     {
         connection = util::ScopedConnection();
+        previewConnections.clear();
         queue.reset();
     }
 
@@ -111,6 +113,8 @@ struct PresetImageCalculator::Impl
     std::vector<util::SharedPtr<imaging::RequestHandle>> pendingRequests;
     GenVec<double, 2> box{0.0, 0.0};
     bool stopped = false;
+    // The running thumbnail gave its tile requests up to a preview that started computing.
+    bool yielded = false;
     // Guards stopped, the pending requests, the deliveries and the input snapshot with its box.
     std::mutex mutex;
     std::vector<util::SharedPtr<eos::CallHandle>> deliveries;
@@ -121,9 +125,129 @@ struct PresetImageCalculator::Impl
     InputSource source;
     PresetThumbnailInput input;
     double scale;
+    // GUI thread only: the requests not yet handed to the queue, whether one is on the queue, and
+    // whether a preview has been asked to call back when it is idle.
+    std::deque<util::WeakPtr<Preset>> held;
+    bool inFlight = false;
+    bool pumpPosted = false;
+    bool waitingForIdle = false;
+    util::WeakPtr<Preset> current;
+    std::vector<util::ScopedConnection> previewConnections;
 
     static void run(const util::WeakPtr<Impl>& weakImpl, const util::WeakPtr<Preset>& weakPreset);
+    static void schedulePump(const util::SharedPtr<Impl>& impl);
+    static void pump(const util::SharedPtr<Impl>& impl);
+    static void yieldToPreview(const util::SharedPtr<Impl>& impl);
+    static void finished(const util::SharedPtr<Impl>& impl);
 };
+
+// A preview started computing while a thumbnail runs: the thumbnail's tiles are cancelled, not the
+// preview's, and the thumbnail is taken up again once the preview is idle.
+void PresetImageCalculator::Impl::yieldToPreview(const util::SharedPtr<Impl>& impl)
+{
+    if (!impl->inFlight)
+        return;
+    std::vector<util::SharedPtr<imaging::RequestHandle>> requests;
+    {
+        std::lock_guard<std::mutex> lock(impl->mutex);
+        if (impl->yielded)
+            return;
+        impl->yielded = true;
+        requests.swap(impl->pendingRequests);
+    }
+    for (const auto& request : requests) {
+        try {
+            if (request && !request->isCancelled())
+                request->cancel();
+        } catch (const std::exception& e) {
+            ORU_LOG(debug::LogError, "Exception occured: %*") % e.what();
+        }
+    }
+}
+
+void PresetImageCalculator::Impl::finished(const util::SharedPtr<Impl>& impl)
+{
+    impl->inFlight = false;
+    bool yielded = false;
+    {
+        std::lock_guard<std::mutex> lock(impl->mutex);
+        std::swap(yielded, impl->yielded);
+    }
+    // Its delivery, posted before this, has arrived by now if the thumbnail was finished.
+    const auto preset = impl->current.lock();
+    impl->current.reset();
+    if (yielded && preset && !preset->isThumbnailReady())
+        impl->held.push_front(preset);
+    schedulePump(impl);
+}
+
+void PresetImageCalculator::Impl::schedulePump(const util::SharedPtr<Impl>& impl)
+{
+    if (impl->pumpPosted)
+        return;
+    impl->pumpPosted = true;
+    const util::WeakPtr<Impl> weakImpl = impl;
+    post(util::Function0<void>([weakImpl] {
+        if (auto owner = weakImpl.lock()) {
+            owner->pumpPosted = false;
+            pump(owner);
+        }
+    }));
+}
+
+// Thumbnails yield to the preview: the next one is queued only while no preview computes tiles, and
+// none is paused or cancelled for it. One at a time, so that a preview starting meanwhile shares the
+// workers with one thumbnail at most. Runs a turn of the GUI loop after a request, by which time a
+// preview that the same change asks for is computing.
+void PresetImageCalculator::Impl::pump(const util::SharedPtr<Impl>& impl)
+{
+    if (impl->inFlight || impl->waitingForIdle || impl->held.empty())
+        return;
+    std::vector<util::WeakPtr<ScreenScaledImage>> previews;
+    {
+        std::lock_guard<std::mutex> lock(impl->mutex);
+        if (impl->stopped) {
+            impl->held.clear();
+            return;
+        }
+        previews = impl->input.previewImages;
+    }
+    const util::WeakPtr<Impl> weakImpl = impl;
+    for (const auto& weak : previews) {
+        auto image = weak.lock();
+        if (!image || !image->isBusy())
+            continue;
+        impl->waitingForIdle = true;
+        image->callWhenIdle(util::Function0<void>([weakImpl] {
+            if (auto owner = weakImpl.lock()) {
+                owner->waitingForIdle = false;
+                schedulePump(owner);
+            }
+        }));
+        return;
+    }
+    const util::WeakPtr<Preset> next = impl->held.front();
+    impl->held.pop_front();
+    impl->inFlight = true;
+    impl->current = next;
+    std::lock_guard<std::mutex> lock(impl->mutex);
+    impl->tasks.push_back(impl->queue->submit(util::Function0<void>([weakImpl, next] {
+                                                  // The next request is taken up however this one ends.
+                                                  struct Done
+                                                  {
+                                                      util::WeakPtr<Impl> impl;
+                                                      ~Done()
+                                                      {
+                                                          post(util::Function0<void>([weak = impl] {
+                                                              if (auto owner = weak.lock())
+                                                                  finished(owner);
+                                                          }));
+                                                      }
+                                                  } done{weakImpl};
+                                                  run(weakImpl, next);
+                                              }),
+                                              ThumbnailPriority));
+}
 
 void PresetImageCalculator::Impl::run(const util::WeakPtr<Impl>& weakImpl, const util::WeakPtr<Preset>& weakPreset)
 {
@@ -134,7 +258,7 @@ void PresetImageCalculator::Impl::run(const util::WeakPtr<Impl>& weakImpl, const
     GenVec<double, 2> box;
     {
         std::lock_guard<std::mutex> lock(impl->mutex);
-        if (impl->stopped)
+        if (impl->stopped || impl->yielded)
             return;
         input = impl->input;
         box = impl->box;
@@ -142,28 +266,6 @@ void PresetImageCalculator::Impl::run(const util::WeakPtr<Impl>& weakImpl, const
     ORU_ASSERT(input.miniImage);
     if (!input.miniImage || !input.inputPyramid)
         return;
-
-    for (const auto& weak : input.previewImages)
-        post(util::Function0<void>([weak] {
-            if (auto image = weak.lock())
-                image->pause();
-        }));
-    bool resumed = false;
-    auto resume = [&] {
-        if (resumed)
-            return;
-        resumed = true;
-        for (const auto& weak : input.previewImages)
-            post(util::Function0<void>([weak] {
-                if (auto image = weak.lock())
-                    image->resume();
-            }));
-    };
-    struct Guard
-    {
-        decltype(resume)& f;
-        ~Guard() { f(); }
-    } guard{resume};
 
     auto rendered = impl->provider ? impl->provider->renderPreset(weakPreset, input.inputPyramid, input.imageDataMap)
                                    : imaging::ImagePyramid::Ptr();
@@ -187,7 +289,7 @@ void PresetImageCalculator::Impl::run(const util::WeakPtr<Impl>& weakImpl, const
                 if (!owner || !handle)
                     return;
                 std::lock_guard<std::mutex> lock(owner->mutex);
-                if (owner->stopped)
+                if (owner->stopped || owner->yielded)
                     handle->cancel();
                 else
                     owner->pendingRequests.push_back(handle);
@@ -196,10 +298,10 @@ void PresetImageCalculator::Impl::run(const util::WeakPtr<Impl>& weakImpl, const
         ORU_LOG(debug::LogWarning, "PresetCalculator got an ImageingException");
         return;
     }
-    resume();
     {
+        // A cancelled request leaves the tile incomplete.
         std::lock_guard<std::mutex> lock(impl->mutex);
-        if (impl->stopped || !tile)
+        if (impl->stopped || impl->yielded || !tile)
             return;
     }
     auto thumbnail = displayImage(tile);
@@ -262,9 +364,8 @@ void PresetImageCalculator::requestImage(const util::WeakPtr<Preset>& weak)
     if (!_impl || !preset)
         return;
     preset->markThumbnailRequested();
-    util::WeakPtr<Impl> weakImpl = _impl;
-    _impl->tasks.push_back(
-        _impl->queue->submit(util::Function0<void>([weakImpl, weak] { Impl::run(weakImpl, weak); }), ThumbnailPriority));
+    _impl->held.push_back(weak);
+    Impl::schedulePump(_impl);
 }
 
 GenVec<double, 2> PresetImageCalculator::thumbnailSize() const
@@ -286,6 +387,18 @@ void PresetImageCalculator::updateMiniImage()
         _impl->input = input;
         _impl->box = box;
     }
+    // A wait on the previous photograph's preview would never end if that preview went away.
+    _impl->waitingForIdle = false;
+    _impl->previewConnections.clear();
+    const util::WeakPtr<Impl> weakImpl = _impl;
+    for (const auto& weak : input.previewImages)
+        if (auto image = weak.lock())
+            _impl->previewConnections.emplace_back(image->computationStarted.connect(util::Function0<void>([weakImpl] {
+                                                       if (auto owner = weakImpl.lock())
+                                                           Impl::yieldToPreview(owner);
+                                                   })),
+                                                   image);
+    Impl::schedulePump(_impl);
     _impl->sizeSignal.emit(GenVec<double, 2>(box.x / s, box.y / s));
 }
 

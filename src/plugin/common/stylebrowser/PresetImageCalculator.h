@@ -1,7 +1,8 @@
 #pragma once
 // Schedules preset thumbnails: renders a preset on the mini image of the current photograph on the
-// default pool, one job at a time, crops the thumbnail box out of the middle and posts the result to
-// the preset on the GUI thread. Jobs hold the calculator's state and the preset weakly.
+// default pool, one job at a time and only while the preview computes no tiles, crops the thumbnail
+// box out of the middle and posts the result to the preset on the GUI thread. Jobs hold the
+// calculator's state and the preset weakly.
 
 #include "imaging/Image.h"
 #include "imaging/ImagePyramid.h"
@@ -22,7 +23,7 @@ class ScreenScaledImage;
 
 // What a thumbnail is rendered from: the photograph's preset preview (level 0 is the mini image),
 // the pyramid of the same size that feeds the filters, its named extra inputs, and the preview images
-// that pause while a thumbnail is computed.
+// that thumbnails wait for.
 struct PresetThumbnailInput
 {
     imaging::Image::Ptr miniImage;

@@ -16,7 +16,14 @@
 #include "thread/sync/Mutex.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <future>
+#include <mutex>
 #include <set>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace oru::varnel {
 
@@ -93,18 +100,72 @@ const TransferSetting& transferSetting(const char* name)
     return kTransfers[0];
 }
 
-// The texture's level 0 scaled to each size, down to 1 x 1.
-ImagePyramid::Ptr scaledTexturePyramid(const Image::Ptr& texture, Vec2i start)
+// For each start size, the texture scaled to it and to each halving of it down to 1 x 1. Every
+// level is scaled from the texture itself and is one tile, so one after another they ran on a
+// single thread while the pre-processing waited for them: they are computed side by side.
+std::vector<ImagePyramid::Ptr> scaledTexturePyramids(const Image::Ptr& texture, const std::vector<Vec2i>& starts)
 {
-    ImageList levels;
-    for (Vec2i size : textureLevelSizes(start)) {
-        Image::Ptr scaled = Image::create(filtering::ScaledImageSource::create(texture, size, Vec2i(1024, 1024)));
-        Image::Ptr whole = filtering::computeWholeImage(scaled);
-        if (!whole)
-            throw imgio::ImageIOException("the texture could not be scaled");
-        levels.push_back(whole);
+    struct Level
+    {
+        std::size_t pyramid;
+        std::size_t index;
+        Vec2i size;
+        Image::Ptr image;
+    };
+    std::vector<Level> levels;
+    for (std::size_t p = 0; p < starts.size(); ++p) {
+        const std::vector<Vec2i> sizes = textureLevelSizes(starts[p]);
+        for (std::size_t i = 0; i < sizes.size(); ++i)
+            levels.push_back({p, i, sizes[i], {}});
     }
-    return ImagePyramid::fromLevels(levels);
+    // Largest first: the last level taken should be a small one.
+    std::stable_sort(levels.begin(), levels.end(), [](const Level& a, const Level& b) {
+        return std::int64_t(a.size.x) * a.size.y > std::int64_t(b.size.x) * b.size.y;
+    });
+    std::atomic<std::size_t> next{0};
+    auto drain = [&] {
+        for (std::size_t i = next++; i < levels.size(); i = next++) {
+            Image::Ptr scaled =
+                Image::create(filtering::ScaledImageSource::create(texture, levels[i].size, Vec2i(1024, 1024)));
+            levels[i].image = filtering::computeWholeImage(scaled);
+            if (!levels[i].image)
+                throw imgio::ImageIOException("the texture could not be scaled");
+        }
+    };
+    const std::size_t helpers =
+        std::min<std::size_t>(levels.size() > 0 ? levels.size() - 1 : 0,
+                              std::max<std::size_t>(std::thread::hardware_concurrency(), 2) - 1);
+    std::vector<std::future<void>> running;
+    for (std::size_t h = 0; h < helpers; ++h)
+        running.push_back(std::async(std::launch::async, drain));
+    std::exception_ptr error;
+    try {
+        drain();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // Every helper ends before the levels they write to go away.
+    for (std::future<void>& f : running) {
+        try {
+            f.get();
+        } catch (...) {
+            if (!error)
+                error = std::current_exception();
+        }
+    }
+    if (error)
+        std::rethrow_exception(error);
+
+    std::vector<ImageList> lists(starts.size());
+    std::sort(levels.begin(), levels.end(), [](const Level& a, const Level& b) {
+        return a.pyramid != b.pyramid ? a.pyramid < b.pyramid : a.index < b.index;
+    });
+    for (Level& level : levels)
+        lists[level.pyramid].push_back(std::move(level.image));
+    std::vector<ImagePyramid::Ptr> pyramids;
+    for (const ImageList& list : lists)
+        pyramids.push_back(ImagePyramid::fromLevels(list));
+    return pyramids;
 }
 
 } // namespace
@@ -187,62 +248,106 @@ InputImageData computeInputImageData(const plugin_common::BaseImageHandler::Ptr&
         data[s];
 
     const FastString message = i18n::translate(FastString("Pre-processing image"));
-    DistributableProgress::Ptr root = DistributableProgress::create(
-        [&progressSignal, message](double fraction) { progressSignal.emit(PreprocessingProgress{fraction, message}); });
+    // The jobs below report from their own threads.
+    std::mutex progressMutex;
+    DistributableProgress::Ptr root =
+        DistributableProgress::create([&progressSignal, &progressMutex, message](double fraction) {
+            std::lock_guard<std::mutex> lock(progressMutex);
+            progressSignal.emit(PreprocessingProgress{fraction, message});
+        });
     progressSignal.emit(PreprocessingProgress{0.0, message});
     DistributableProgress::Ptr textureProgress = DistributableProgress::createChild(root, 0.125);
 
+    // Each texture and each transfer is one job of its own thread, all at once: a transfer builds
+    // its histograms in a single tile job, so one after another they kept all but one worker idle.
+    // The jobs only wait for the pool; their results are put together in order afterwards.
+    using TextureLevels = std::vector<std::pair<Vec2i, ImagePyramid::Ptr>>;
+    std::vector<std::future<TextureLevels>> textures;
     const FastString folder = textureDirectory();
     for (int i = 0; i < 5; ++i) {
         DistributableProgress::Ptr progress = DistributableProgress::createChild(textureProgress, 0.2);
-        const FastString name = FastString("texture") + FastString::fromInt(i + 1, 10);
-        // A missing texture file is an installation fault: it ends the whole pre-processing.
-        filesystem::RandomAccessFileStd file(folder + "tex" + FastString::fromInt(i + 1, 10) + ".jpg",
-                                             filesystem::RandomAccessFileStd::ReadOnly);
-        try {
-            imgio::JpegLoader loader(&file);
-            if (!loader.readHeader()) {
-                ORU_LOG(debug::LogError, "could not create texture %*") % i;
-                continue;
+        textures.push_back(std::async(std::launch::async, [i, progress, folder, &sizes]() -> TextureLevels {
+            TextureLevels levels;
+            // A missing texture file is an installation fault: it ends the whole pre-processing.
+            filesystem::RandomAccessFileStd file(folder + "tex" + FastString::fromInt(i + 1, 10) + ".jpg",
+                                                 filesystem::RandomAccessFileStd::ReadOnly);
+            try {
+                imgio::JpegLoader loader(&file);
+                if (!loader.readHeader()) {
+                    ORU_LOG(debug::LogError, "could not create texture %*") % i;
+                    return levels;
+                }
+                util::SharedPtr<imaging::ImageSource> source =
+                    loader.load([progress](double fraction) { progress->setProgress(fraction); });
+                if (!source) {
+                    ORU_LOG(debug::LogError, "could not create texture %*") % i;
+                    return levels;
+                }
+                // The loader reports before each line only; the texture is complete now.
+                progress->setProgress(1.0);
+                const Image::Ptr texture = Image::create(source);
+                if (i >= 1 && i <= 3) {
+                    const ImagePyramid::Ptr pyramid = ImagePyramid::fromImage(texture);
+                    for (const Vec2i& s : sizes)
+                        levels.emplace_back(s, pyramid);
+                    return levels;
+                }
+                const Vec2i native = texture->size();
+                std::vector<Vec2i> starts;
+                for (const Vec2i& s : sizes) {
+                    const float factor = static_cast<float>(s.x) / static_cast<float>(sizes.front().x);
+                    starts.emplace_back(static_cast<std::int32_t>(static_cast<float>(native.x) * factor),
+                                        static_cast<std::int32_t>(static_cast<float>(native.y) * factor));
+                }
+                const std::vector<ImagePyramid::Ptr> pyramids = scaledTexturePyramids(texture, starts);
+                for (std::size_t k = 0; k < sizes.size(); ++k)
+                    levels.emplace_back(sizes[k], pyramids[k]);
+            } catch (const imgio::ImageIOException& e) {
+                ORU_LOG(debug::LogError, "could not create texture %*, err %*") % i % e.what();
+                levels.clear();
             }
-            util::SharedPtr<imaging::ImageSource> source =
-                loader.load([progress](double fraction) { progress->setProgress(fraction); });
-            if (!source) {
-                ORU_LOG(debug::LogError, "could not create texture %*") % i;
-                continue;
-            }
-            // The loader reports before each line only; the texture is complete now.
-            progress->setProgress(1.0);
-            const Image::Ptr texture = Image::create(source);
-            if (i >= 1 && i <= 3) {
-                const ImagePyramid::Ptr pyramid = ImagePyramid::fromImage(texture);
-                for (const Vec2i& s : sizes)
-                    data[s][name] = pyramid;
-                continue;
-            }
-            const Vec2i native = texture->size();
-            std::map<Vec2i, ImagePyramid::Ptr, plugin_common::BaseImageHandler::SizeOrder> scaled;
-            for (const Vec2i& s : sizes) {
-                const float factor = static_cast<float>(s.x) / static_cast<float>(sizes.front().x);
-                const Vec2i start(static_cast<std::int32_t>(static_cast<float>(native.x) * factor),
-                                  static_cast<std::int32_t>(static_cast<float>(native.y) * factor));
-                scaled[s] = scaledTexturePyramid(texture, start);
-            }
-            for (const auto& entry : scaled)
-                data[entry.first][name] = entry.second;
-        } catch (const imgio::ImageIOException& e) {
-            ORU_LOG(debug::LogError, "could not create texture %*, err %*") % i % e.what();
-        }
+            return levels;
+        }));
     }
 
     const ImageList inputImages = handler->getAllInputImages();
+    std::vector<std::future<ImagePyramid::Ptr>> transfers;
     for (const TransferSetting& s : kTransfers) {
         DistributableProgress::Ptr progress = DistributableProgress::createChild(root, 0.125);
-        const ImagePyramid::Ptr pyramid = computeTransfer(s, inputImages);
-        for (const Vec2i& size : sizes)
-            data[size][FastString(s.name)] = pyramid;
-        progress->setProgress(1.0);
+        transfers.push_back(std::async(std::launch::async, [&s, progress, &inputImages] {
+            ImagePyramid::Ptr pyramid = computeTransfer(s, inputImages);
+            progress->setProgress(1.0);
+            return pyramid;
+        }));
     }
+
+    // Every job ends before a failure is passed on: none may outlive what it refers to.
+    std::exception_ptr error;
+    for (int i = 0; i < 5; ++i) {
+        try {
+            const FastString name = FastString("texture") + FastString::fromInt(i + 1, 10);
+            for (const auto& [size, pyramid] : textures[static_cast<std::size_t>(i)].get())
+                data[size][name] = pyramid;
+        } catch (...) {
+            if (!error)
+                error = std::current_exception();
+        }
+    }
+    for (std::size_t i = 0; i < transfers.size(); ++i) {
+        try {
+            const ImagePyramid::Ptr pyramid = transfers[i].get();
+            for (const Vec2i& size : sizes)
+                data[size][FastString(kTransfers[i].name)] = pyramid;
+        } catch (...) {
+            if (!error)
+                error = std::current_exception();
+        }
+    }
+    if (error)
+        std::rethrow_exception(error);
+    // From the calling thread as well: the jobs' reports are queued to the GUI thread, which may be
+    // this one, waiting here.
+    progressSignal.emit(PreprocessingProgress{1.0, message});
     return data;
 }
 

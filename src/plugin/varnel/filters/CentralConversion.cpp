@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "assert/Assert.h"
 #include "math/FastMath.h"
@@ -138,6 +144,9 @@ inline float clamp8(float v) { return v >= 0.125f ? std::min(v, 8.0f) : 0.125f; 
 inline float structureScale(float v) { return (v * 0.01f) * (v * 0.01f >= 0.0f ? 1.0f : 0.333f); }
 
 const float kInvLog4 = 1.0f / fastLog(4.0f);
+// The float below 1: v times its rounded reciprocal is off 1 by at most half the spacing above 1, so it
+// rounds to 1 or to this.
+constexpr float kBelowOne = 0.99999994f;
 
 }  // namespace
 
@@ -214,6 +223,13 @@ CentralConversion::CentralConversion(const CentralConversionParameters& paramete
   _tonalBrightness = _lo != 0.0f || _med != 0.0f || _hi != 0.0f;
   _tonalStructure = _hiS != 0.0f || _medS != 0.0f || _loS != 0.0f;
   _controlPoints = recordCount != 0 && p.controlPointListEnabled == 1.0f;
+  _protect = _pS != 0.0f || _pH != 0.0f;
+  // The lanes' product of ten equal ratios, in their order, and its logarithm as they take it.
+  for (int i = 0; i < 2; ++i) {
+    const float v = i == 0 ? kBelowOne : 1.0f;
+    const float prod = v * v * v * v * v * v * v * v * (v * v);
+    _logPowerOfR0[i] = fastLog(prod) * kInvLog4;
+  }
   _filmCurve = p.filmTypesSectionEnabled == 1.0f && curve != nullptr;
 }
 
@@ -425,11 +441,15 @@ ORU_LANES F contrastCurve(F l, float cf, float ch, float pS, float pH) {
   return (1.0f - w) * fullL + w * halfL;
 }
 
-ORU_LANES F protectedPower(F L, F a, F sExp, float pS, float pH) {
-  L = L + ((a * 0.2f) * clamp01(0.33f - L)) * pS;
-  L = L + ((a * -0.2f) * clamp01(L - 0.67f)) * pH;
-  sExp = sExp + (sExp * pS) * clamp01(0.33f - L);
-  sExp = (sExp * pH) * clamp01(L - 0.67f) + sExp;
+// protect: pS or pH is not 0. Without protection each change adds a zero to a finite value (L is never
+// -0, sExp never infinite), which changes nothing: the steps are left out of the chain.
+ORU_LANES F protectedPower(F L, F a, F sExp, float pS, float pH, bool protect) {
+  if (protect) {
+    L = L + ((a * 0.2f) * clamp01(0.33f - L)) * pS;
+    L = L + ((a * -0.2f) * clamp01(L - 0.67f)) * pH;
+    sExp = sExp + (sExp * pS) * clamp01(0.33f - L);
+    sExp = (sExp * pH) * clamp01(L - 0.67f) + sExp;
+  }
   const F z = sExp + sExp;
   const F e2 = z < -127.0f ? splat<F>(0.0f) : fastExp2(z);
   return fastPow(clampL(L), e2);
@@ -446,8 +466,13 @@ ORU_LANES F hueWeight(F h1, float h2) {
 
 // applyColorFilter on lanes. The cosine is the library's, lane by lane: no vector form gives its
 // values. With no filter strength it is multiplied by 0, so it is left out; that can change the
-// sign of a zero exponent only, which the power that follows does not see.
-ORU_LANES F colorFilter(F r, F g, F b, F w, float hue, float s, const float sens[6]) {
+// sign of a zero exponent only, which the power that follows does not see. Its two terms of
+// w + added - taken come apart: they do not depend on w, so they can be worked out before it.
+template <class F>
+struct ColourTerms {
+  F added, taken;
+};
+ORU_LANES ColourTerms<F> colorFilterTerms(F r, F g, F b, float hue, float s, const float sens[6]) {
   const F t = maxOf(maxOf(r, g), b);
   const F u = minOf(minOf(r, g), b);
   const F sat = t != 0.0f ? 1.0f - u / t : splat<F>(0.0f);
@@ -475,23 +500,88 @@ ORU_LANES F colorFilter(F r, F g, F b, F w, float hue, float s, const float sens
     for (int i = 0; i < Lanes<F>::N; ++i) c[i] = std::cos(angle[i]);
     c = c > 0.0f ? c * 0.845f : c;
   }
-  return (w + sum * ((t * -1.8f) * sat)) - ((t + t) * sat) * (c * s);
+  return {sum * ((t * -1.8f) * sat), ((t + t) * sat) * (c * s)};
+}
+
+// Square roots and the processor's reciprocal estimate lane by lane, as the scalar code takes them.
+ORU_LANES F sqrtOf(F v) {
+  for (int i = 0; i < Lanes<F>::N; ++i) v[i] = std::sqrt(v[i]);
+  return v;
+}
+ORU_LANES F reciprocalOf(F v) {
+  for (int i = 0; i < Lanes<F>::N; ++i) v[i] = fastReciprocal(v[i]);
+  return v;
+}
+
+// controlPointBlend on lanes: x per lane, y shared.
+ORU_LANES void controlPointBlend(F x, float y, const ControlPointRecord* records, int n, F c0, F c1, F c2, F q[4],
+                                 F r[4]) {
+  const F k0 = (c0 * 1.4691f + c1 * 0.63115f) + c2 * 0.3348f;
+  const F k1 = c1 * -0.6856f - c2 * 4.2318f;
+  const F k2 = c1 * -2.1159f - c2 * 0.7152f;
+  F sw = splat<F>(1e-06f);
+  for (int i = 0; i < n; ++i) {
+    const ControlPointRecord& cp = records[i];
+    const F dx = cp.px - x;
+    const float dy = cp.py - y;
+    const F d = (((absOf(k0 - cp.key[0]) * 120.0f + absOf(k1 - cp.key[1]) * 160.0f) + absOf(k2 - cp.key[2]) * 160.0f) +
+                 sqrtOf(dx * dx + dy * dy) * cp.scale) +
+                cp.offset;
+    const F w = 1.0f / ((d * d) * d);
+    for (int c = 0; c < 4; ++c) {
+      q[c] = q[c] + w * cp.first[c];
+      r[c] = r[c] + w * cp.second[c];
+    }
+    sw = sw + w;
+  }
+  const F inv = reciprocalOf(sw);
+  for (int c = 0; c < 4; ++c) {
+    q[c] = q[c] * inv;
+    r[c] = r[c] * inv;
+  }
+}
+
+// relightColor on lanes.
+ORU_LANES void relightColor(F r, F g, F b, F y, F l, F out[3]) {
+  const F iy = 1.442695f / log2Polynomial(y);
+  const F k = (l * 0.7f) / y;
+  const F kHigh = l / y;
+  const F in[3] = {r, g, b};
+  for (int c = 0; c < 3; ++c) {
+    const F cc = in[c] > 0.001f ? in[c] : splat<F>(0.001f);
+    const F x = fastLog(cc) * iy;
+    const F mid = clamp01(fastPow(l, x) * 0.3f + k * in[c]);
+    out[c] = y > 0.999f ? kHigh * in[c] : (y < 0.001f ? l : mid);
+  }
+}
+
+// N floats from memory, unaligned.
+ORU_LANES F load(const float* p) {
+  F v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
 }
 
 // Exponent ratios of additive changes d to the value K (iL = 1 / log of K); r0 where d is zero.
+// zero is cleared when d is not 0 in every lane.
 template <class F>
 struct LogRatios {
   F K, iL, r0;
-  [[gnu::always_inline]] F operator()(F d) const {
+  [[gnu::always_inline]] F operator()(F d, bool& zero) const {
     const IOf<F> none = d == 0.0f;
     // Most terms are zero in all lanes (their slider at 0): no logarithm to take.
     if (all<F>(none)) return r0;
+    zero = false;
     return none ? r0 : clamp8(fastLog(clampK(K + d)) * iL);
   }
+  [[gnu::always_inline]] F operator()(F d) const {
+    bool zero = true;
+    return (*this)(d, zero);
+  }
   // A plane's difference to the luma, weighted; a missing plane makes the term exactly zero.
-  template <class In>
-  [[gnu::always_inline]] F ofPlane(const In& in, int k, float weight, F Y) const {
-    return in.has[k] ? (*this)((in.planes[k] - Y) * weight) : r0;
+  template <class In, class W>
+  [[gnu::always_inline]] F ofPlane(const In& in, int k, W weight, F Y, bool& zero) const {
+    return in.has[k] ? (*this)((in.planes[k] - Y) * weight, zero) : r0;
   }
 };
 
@@ -524,9 +614,14 @@ struct CentralPixelLanes {
   bool has[7];
 };
 
+template <class F>
+struct CentralRgbLanes {
+  F r, g, b;
+};
+
 CentralConversion::RowTerms CentralConversion::rowTerms(int y) const {
   const float fy = static_cast<float>(y);
-  RowTerms t{math::rowHash(y), 0.0f, 0.0f, 0.0f};
+  RowTerms t{math::rowHash(y), fy, 0.0f, 0.0f, 0.0f};
   if (_vignette) t.vignettePower = fastPow(std::fabs(fy - _cy) * _iry, _shape);
   if (_burnedEdges) {
     const float iH = 1.0f / _h;
@@ -536,12 +631,13 @@ CentralConversion::RowTerms CentralConversion::rowTerms(int y) const {
   return t;
 }
 
-template <class F4>
-[[gnu::always_inline]] inline void CentralConversion::convertLanes(const CentralPixelLanes<F4>& in, int x,
-                                                                   const RowTerms& row, float* outRgba) const {
+template <class F4, bool CP>
+[[gnu::always_inline]] inline CentralRgbLanes<F4> CentralConversion::convertLanes(const CentralPixelLanes<F4>& in,
+                                                                                  int x, const RowTerms& row,
+                                                                                  const ColumnTerms& columns,
+                                                                                  int c) const {
   using I4 = quad::IOf<F4>;
   using U4 = quad::UOf<F4>;
-  constexpr int N = quad::Lanes<F4>::N;
   const F4 zero = quad::splat<F4>(0.0f);
   // 1-4: inputs and their differences to the luma.
   const F4 Y = (0.299f * in.r + 0.587f * in.g) + 0.114f * in.b;
@@ -555,20 +651,64 @@ template <class F4>
   const F4 S = in.planes[6];
   // 5: overlay of Y with S, minus Y.
   const F4 soft = Y > 0.5f ? (((1.0f - Y) * 2.0f) * S + (Y - (1.0f - Y))) - Y : (Y + Y) * S - Y;
-  // 7: additive terms, with the control-point sums at their start values (q = 0, 0, 5e-07, 0; r = 0).
-  const float aJ = clamp2(0.0f + _aWP);
-  const float aI = clamp2(0.0f + _aBP);
-  const float I = std::min(aI, aJ);
-  const float sA = 0.0f + _gS;
+  // 6: control points; without them the sums keep their start values, the same in every lane.
+  using V = std::conditional_t<CP, F4, float>;
+  auto clamp2V = [](V v) {
+    if constexpr (CP)
+      return quad::clamp2(v);
+    else
+      return clamp2(v);
+  };
+  const I4 xi = quad::laneIndex<F4>(x);
+  V Q[4], R[4];
+  if constexpr (CP) {
+    for (int k = 0; k < 4; ++k) Q[k] = R[k] = zero;
+    Q[2] = quad::splat<F4>(5e-07f);
+    quad::controlPointBlend(__builtin_convertvector(xi, F4), row.y, _records, _recordCount, in.c0, in.c1, in.c2, Q,
+                            R);
+  } else {
+    Q[0] = Q[1] = Q[3] = R[0] = R[1] = R[2] = R[3] = 0.0f;
+    Q[2] = 5e-07f;
+  }
+  // 7: additive terms.
+  const V aJ = clamp2V(R[0] + _aWP);
+  const V aI = clamp2V(R[1] + _aBP);
+  V I;
+  if constexpr (CP)
+    I = quad::minOf(aI, aJ);
+  else
+    I = std::min(aI, aJ);
+  const V sA = Q[3] + _gS;
   const F4 eMax = Emax * (clamp01(_aB) * 0.666f);
   const F4 eMin = Emin * (clamp01(-_aB) * 0.666f);
+  // 8: control-point contrast around the pivot.
+  F4 tCP = zero;
+  if constexpr (CP) {
+    const F4 P = Q[2];
+    const F4 e = quad::fastExp2(Q[1] * 2.0f);
+    const F4 above = quad::fastPow(quad::maxOf(1.0f - (Y - P) / (1.0f - P), quad::splat<F4>(2e-05f)), e);
+    const F4 below = quad::fastPow(quad::maxOf(Y / P, quad::splat<F4>(2e-05f)), e);
+    tCP = Y >= P ? ((1.0f - above) * (1.0f - P) + P) - Y : below * P - Y;
+  }
+  // 14, first part: the colour filter's terms depend on the noise-reduced colour alone. Worked out here,
+  // ahead of the long chain to W, they overlap with it.
+  quad::ColourTerms<F4> colour{zero, zero};
+  if (_colour) {
+    const F4 cR = quad::clamp01((in.c0 + cb * -0.000927f) + cr * 1.402f);
+    const F4 cG = quad::clamp01((in.c0 + cb * -0.344f) + cr * -0.714f);
+    const F4 cB = quad::clamp01((in.c0 + cb * 1.772f) + cr * 0.00099f);
+    const float sens[6] = {_sR, _sYe, _sG, _sCy, _sB, _sMg};
+    colour = quad::colorFilterTerms(cR, cG, cB, _hue, _s, sens);
+  }
   // 9-11: brightness exponent, vignette, burned edges.
-  const I4 xi = quad::laneIndex<F4>(x);
-  const F4 xf = __builtin_convertvector(xi, F4);
-  F4 Wd = quad::splat<F4>((-_gB - _aB * 0.2f) - 0.0f);
+  F4 Wd;
+  if constexpr (CP)
+    Wd = quad::splat<F4>(-_gB - _aB * 0.2f) - Q[0];
+  else
+    Wd = quad::splat<F4>((-_gB - _aB * 0.2f) - 0.0f);
   if (_vignette) {
-    const F4 p = quad::fastPow(quad::fastPow(quad::absOf(xf - _cx) * _irx, quad::splat<F4>(_shape)) + row.vignettePower,
-                               quad::splat<F4>(_is)) * _k;
+    const F4 p =
+        quad::fastPow(quad::load<F4>(columns.vignettePower.data() + c) + row.vignettePower, quad::splat<F4>(_is)) * _k;
     const F4 pn = p / _norm;
     const F4 hv = (pn > _a8) & (1.0f - _a8 > 0.0f ? -1 : 0) ? (pn - _a8) / (1.0f - _a8) : zero;
     U4 h = (row.hash + reinterpret_cast<U4>(xi)) * 1025u;
@@ -582,11 +722,10 @@ template <class F4>
     Wd = Wd - ((u * 4.344412e-06f + quad::vignetteFalloff(hv)) - 0.0066665f) * _vS;
   }
   if (_burnedEdges) {
-    const float iW = 1.0f / _w;
     Wd = Wd + row.edgeTop;
     Wd = Wd + row.edgeBottom;
-    Wd = Wd + quad::burnedEdge(xf * iW, _beStrength[0], _beSize[0], _beTransition[0]);
-    Wd = Wd + quad::burnedEdge((_w - xf) * iW, _beStrength[1], _beSize[1], _beTransition[1]);
+    Wd = Wd + quad::load<F4>(columns.edgeLeft.data() + c);
+    Wd = Wd + quad::load<F4>(columns.edgeRight.data() + c);
   }
   // 12-13: the additive changes as exponent ratios.
   const F4 K = Wd > 0.0f ? (1.0f - Wd * 0.1f) * Y : Y;
@@ -594,25 +733,35 @@ template <class F4>
   const F4 iL = 1.0f / lK;
   const F4 r0 = quad::clamp8(lK * iL);
   const quad::LogRatios<F4> ratio{K, iL, r0};
-  const F4 rSoft = ratio(soft * _sc);
-  const F4 prod = ratio(eMin) * ratio(eMax) * ratio.ofPlane(in, 0, std::fabs(_aB) * 0.2f, Y) *
-                  ratio.ofPlane(in, 1, I, Y) * ratio.ofPlane(in, 2, clamp2((aJ - I) + clamp01(_aB) * 0.25f), Y) *
-                  ratio.ofPlane(in, 3, clamp2((aI - I) + clamp01(-_aB) * 0.25f), Y) *
-                  ratio.ofPlane(in, 5, ((0.0f + _fS) + std::fabs(_aB) * 0.2f) + _sc * 0.25f, Y) * r0 *
-                  (rSoft * rSoft);
-  F4 W = Wd + quad::fastLog(prod) * kInvLog4;
-  const F4 sExp = quad::fastLog(in.has[4] ? ratio(sA * dSt) : r0) * 0.7213475f;
-  // 14: colour filter on the noise-reduced colour.
-  if (_colour) {
-    const F4 cR = quad::clamp01((in.c0 + cb * -0.000927f) + cr * 1.402f);
-    const F4 cG = quad::clamp01((in.c0 + cb * -0.344f) + cr * -0.714f);
-    const F4 cB = quad::clamp01((in.c0 + cb * 1.772f) + cr * 0.00099f);
-    const float sens[6] = {_sR, _sYe, _sG, _sCy, _sB, _sMg};
-    W = quad::colorFilter(cR, cG, cB, W, _hue, _s, sens);
+  bool allZero = true;
+  const F4 rSoft = ratio(soft * _sc, allZero);
+  const F4 rMin = ratio(eMin, allZero), rMax = ratio(eMax, allZero);
+  const F4 r1 = ratio.ofPlane(in, 0, std::fabs(_aB) * 0.2f, Y, allZero);
+  const F4 r2 = ratio.ofPlane(in, 1, I, Y, allZero);
+  const F4 rHi = ratio.ofPlane(in, 2, clamp2V((aJ - I) + clamp01(_aB) * 0.25f), Y, allZero);
+  const F4 rLo = ratio.ofPlane(in, 3, clamp2V((aI - I) + clamp01(-_aB) * 0.25f), Y, allZero);
+  const F4 rFine = ratio.ofPlane(in, 5, ((R[2] + _fS) + std::fabs(_aB) * 0.2f) + _sc * 0.25f, Y, allZero);
+  const F4 rCP = CP ? ratio(tCP, allZero) : r0;
+  // With every term zero the product is a power of r0, and r0 (lK times 1 / lK) is 1 or the float below:
+  // the logarithm of each one's power is worked out once, which takes a long chain of work off every pixel.
+  F4 logProd;
+  const quad::IOf<F4> one = r0 == 1.0f, below = r0 == kBelowOne;
+  if (allZero && quad::all<F4>(one | below)) {
+    logProd = one ? quad::splat<F4>(_logPowerOfR0[1]) : quad::splat<F4>(_logPowerOfR0[0]);
+  } else {
+    const F4 prod = rMin * rMax * r1 * r2 * rHi * rLo * rFine * rCP * (rSoft * rSoft);
+    logProd = quad::fastLog(prod) * kInvLog4;
   }
+  F4 W = Wd + logProd;
+  const F4 sExp = quad::fastLog(in.has[4] ? ratio(sA * dSt) : r0) * 0.7213475f;
+  // 14: colour filter on the noise-reduced colour (its terms worked out above).
+  if (_colour) W = (W + colour.added) - colour.taken;
   // 15: main power.
-  const F4 pr = W > 0.0f ? (1.0f - K) * _pS : _pH * K;
-  W = W * (1.0f - pr);
+  // Without protection pr is 0 and W * 1 is W, unless K is infinite or NaN (float input), where 0 * K is NaN.
+  if (_protect || !quad::all<F4>(quad::absOf(K) < INFINITY)) {
+    const F4 pr = W > 0.0f ? (1.0f - K) * _pS : _pH * K;
+    W = W * (1.0f - pr);
+  }
   const F4 z = W + W;
   F4 e = z < -127.0f ? quad::splat<F4>(0.0625f) : quad::fastExp2(z);
   e = e >= 0.0625f ? e : quad::splat<F4>(0.0625f);
@@ -620,7 +769,10 @@ template <class F4>
   const F4 Kc = e > 8.0f ? quad::maxOf(K, quad::splat<F4>(0.01f)) : quad::maxOf(K, quad::splat<F4>(2e-05f));
   F4 L = quad::fastPow(Kc, e);
   // 16: structure.
-  L = quad::protectedPower(L, quad::splat<F4>(clamp01(std::fabs(sA))), sExp, _pS, _pH);
+  if constexpr (CP)
+    L = quad::protectedPower(L, quad::clamp01(quad::absOf(sA)), sExp, _pS, _pH, _protect);
+  else
+    L = quad::protectedPower(L, quad::splat<F4>(clamp01(std::fabs(sA))), sExp, _pS, _pH, _protect);
   // 17: contrast.
   if (_contrast) L = quad::contrastCurve(L, _cf, _ch, _pS, _pH);
   // 18: film curve.
@@ -632,8 +784,10 @@ template <class F4>
   // 19: tonal brightness.
   if (_tonalBrightness) {
     F4 b = ((-(quad::shadowWeight(L) * _lo)) - quad::midtoneWeight(L, -2.5f) * _med) - quad::highlightWeight(L) * _hi;
-    const F4 pb = b > 0.0f ? (1.0f - L) * _pS : _pH * L;
-    b = b * (1.0f - pb);
+    if (_protect) {
+      const F4 pb = b > 0.0f ? (1.0f - L) * _pS : _pH * L;
+      b = b * (1.0f - pb);
+    }
     const F4 zb = b + b;
     const F4 e3 = zb < -127.0f ? zero : quad::fastExp2(zb);
     L = quad::fastPow(quad::clampL(L), e3);
@@ -645,31 +799,87 @@ template <class F4>
                   quad::highlightWeight(L) * _hiS;
     const F4 r = quad::clamp8(quad::fastLog(quad::clampK(at * dSt + L)) / lnL);
     const F4 sE = quad::fastLog(r) * 0.7213475f;
-    L = quad::protectedPower(L, quad::clamp01(quad::absOf(at)), sE, _pS, _pH);
+    L = quad::protectedPower(L, quad::clamp01(quad::absOf(at)), sE, _pS, _pH, _protect);
   }
-  // 21: no selective colorization without control points.
-  for (int j = 0; j < N; ++j) {
-    float* out = outRgba + 4 * j;
-    out[0] = L[j];
-    out[1] = L[j];
-    out[2] = L[j];
-    out[3] = 1.0f;
+  // 21: selective colorization, only with control points.
+  if constexpr (CP) {
+    const F4 sc2 = quad::clamp01(R[3] * 1.25f - 0.125f);
+    const I4 plain = sc2 == 0.0f;
+    if (!quad::all<F4>(plain)) {
+      F4 colour[3];
+      quad::relightColor(in.r, in.g, in.b, Y, L, colour);
+      CentralRgbLanes<F4> o;
+      o.r = plain ? L : (1.0f - sc2) * L + sc2 * colour[0];
+      o.g = plain ? L : (1.0f - sc2) * L + sc2 * colour[1];
+      o.b = plain ? L : (1.0f - sc2) * L + sc2 * colour[2];
+      return o;
+    }
   }
+  return {L, L, L};
 }
 
 Rgb CentralConversion::convertPixel(const CentralPixelInput& in, float x, float y) const {
   return convert(in, x, y, math::rowHash(static_cast<int>(y)), std::fabs(y - _cy) * _iry);
 }
 
-template <class F, CentralInputLayout Layout>
+CentralConversion::ColumnTerms CentralConversion::columnTerms(int x0, int count) const {
+  ColumnTerms t;
+  t.x0 = x0;
+  t.count = count;
+  if (_vignette) {
+    t.vignettePower.resize(static_cast<size_t>(count));
+    for (int j = 0; j < count; ++j)
+      t.vignettePower[j] = fastPow(std::fabs(static_cast<float>(x0 + j) - _cx) * _irx, _shape);
+  }
+  if (_burnedEdges) {
+    t.edgeLeft.resize(static_cast<size_t>(count));
+    t.edgeRight.resize(static_cast<size_t>(count));
+    const float iW = 1.0f / _w;
+    for (int j = 0; j < count; ++j) {
+      const float x = static_cast<float>(x0 + j);
+      t.edgeLeft[j] = burnedEdge(x * iW, _beStrength[0], _beSize[0], _beTransition[0]);
+      t.edgeRight[j] = burnedEdge((_w - x) * iW, _beStrength[1], _beSize[1], _beTransition[1]);
+    }
+  }
+  return t;
+}
+
+namespace {
+
+constexpr float kScale8 = 0.003921569f;
+constexpr float kScale16 = 1.5259022e-05f;
+
+// One pixel's colour from a row of the input layout, scaled to [0, 1].
+template <CentralInputLayout Layout>
+[[gnu::always_inline]] inline void readColour(const void* input, int i, float& r, float& g, float& b) {
+  if constexpr (Layout == CentralInputLayout::Rgb8) {
+    const uint8_t* p = static_cast<const uint8_t*>(input) + 3 * i;
+    r = p[0] * kScale8;
+    g = p[1] * kScale8;
+    b = p[2] * kScale8;
+  } else if constexpr (Layout == CentralInputLayout::Rgba16 || Layout == CentralInputLayout::Rgb16) {
+    const uint16_t* p = static_cast<const uint16_t*>(input) + (Layout == CentralInputLayout::Rgb16 ? 3 : 4) * i;
+    r = p[0] * kScale16;
+    g = p[1] * kScale16;
+    b = p[2] * kScale16;
+  } else {
+    const float* p = static_cast<const float*>(input) + 4 * i;
+    r = p[0];
+    g = p[1];
+    b = p[2];
+  }
+}
+
+}  // namespace
+
+template <class F, CentralInputLayout Layout, bool CP>
 [[gnu::always_inline]] inline void CentralConversion::convertRowLanes(const CentralConversionRow& row, int& j,
-                                                                      int count, int x0, int y,
-                                                                      float* outRgba) const {
+                                                                      int count, int x0, int y, float* outRgba,
+                                                                      const ColumnTerms& columns) const {
   constexpr int N = quad::Lanes<F>::N;
-  constexpr float k8 = 0.003921569f;
-  constexpr float k16 = 1.5259022e-05f;
   const RowTerms terms = rowTerms(y);
   const uint16_t* const* planes = row.planes;
+  const int c0 = x0 - columns.x0;
   CentralPixelLanes<F> q;
   q.r = q.g = q.b = q.c0 = q.c1 = q.c2 = quad::splat<F>(0.0f);
   for (int k = 0; k < 7; ++k) {
@@ -679,53 +889,169 @@ template <class F, CentralInputLayout Layout>
   for (; j + N <= count; j += N) {
     for (int l = 0; l < N; ++l) {
       const int i = j + l;
-      if constexpr (Layout == CentralInputLayout::Rgb8) {
-        const uint8_t* p = static_cast<const uint8_t*>(row.input) + 3 * i;
-        q.r[l] = p[0] * k8;
-        q.g[l] = p[1] * k8;
-        q.b[l] = p[2] * k8;
-      } else if constexpr (Layout == CentralInputLayout::Rgba16 || Layout == CentralInputLayout::Rgb16) {
-        const uint16_t* p = static_cast<const uint16_t*>(row.input) + (Layout == CentralInputLayout::Rgb16 ? 3 : 4) * i;
-        q.r[l] = p[0] * k16;
-        q.g[l] = p[1] * k16;
-        q.b[l] = p[2] * k16;
-      } else {
-        const float* p = static_cast<const float*>(row.input) + 4 * i;
-        q.r[l] = p[0];
-        q.g[l] = p[1];
-        q.b[l] = p[2];
-      }
+      float r, g, b;
+      readColour<Layout>(row.input, i, r, g, b);
+      q.r[l] = r;
+      q.g[l] = g;
+      q.b[l] = b;
       if (row.denoised) {
         const uint16_t* p = row.denoised + row.denoisedStride * i;
-        q.c0[l] = p[0] * k16;
-        q.c1[l] = p[1] * k16;
-        q.c2[l] = p[2] * k16;
+        q.c0[l] = p[0] * kScale16;
+        q.c1[l] = p[1] * kScale16;
+        q.c2[l] = p[2] * kScale16;
       }
     }
     for (int k = 0; k < 7; ++k)
       if (planes[k]) {
         const uint16_t* p = planes[k] + j;
         for (int l = 0; l < N; ++l) q.planes[k][l] = float(p[l]);
-        q.planes[k] = q.planes[k] * k16;
+        q.planes[k] = q.planes[k] * kScale16;
       }
-    convertLanes<F>(q, x0 + j, terms, outRgba + 4 * j);
+    const CentralRgbLanes<F> o = convertLanes<F, CP>(q, x0 + j, terms, columns, c0 + j);
+    for (int l = 0; l < N; ++l) {
+      float* out = outRgba + 4 * (j + l);
+      out[0] = o.r[l];
+      out[1] = o.g[l];
+      out[2] = o.b[l];
+      out[3] = 1.0f;
+    }
   }
 }
 
 #if defined(__x86_64__)
+namespace {
+
+// Channel c of eight pixels of C 16-bit channels each (8 * C values from p), as 32-bit integers: one
+// byte shuffle per 16 bytes read picks the channel's values, the shuffles are merged by or.
+template <int C>
+struct ChannelMasks {
+  alignas(16) uint8_t m[3][C][16];
+  constexpr ChannelMasks() : m{} {
+    for (int c = 0; c < 3; ++c)
+      for (int v = 0; v < C; ++v)
+        for (int k = 0; k < 8; ++k) {
+          const int index = k * C + c - 8 * v;  // the value's place in the v-th 16 bytes
+          const bool here = index >= 0 && index < 8;
+          m[c][v][2 * k] = here ? static_cast<uint8_t>(2 * index) : 0x80;
+          m[c][v][2 * k + 1] = here ? static_cast<uint8_t>(2 * index + 1) : 0x80;
+        }
+  }
+};
+template <int C>
+constexpr ChannelMasks<C> kChannelMasks{};
+
+template <int C>
+[[gnu::target("avx2"), gnu::always_inline]] inline void channels16(const uint16_t* p, __m256& r, __m256& g,
+                                                                   __m256& b) {
+  __m128i v[C];
+  for (int k = 0; k < C; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p) + k);
+  __m256* out[3] = {&r, &g, &b};
+  for (int c = 0; c < 3; ++c) {
+    __m128i x = _mm_shuffle_epi8(v[0], _mm_load_si128(reinterpret_cast<const __m128i*>(kChannelMasks<C>.m[c][0])));
+    for (int k = 1; k < C; ++k)
+      x = _mm_or_si128(x, _mm_shuffle_epi8(v[k], _mm_load_si128(reinterpret_cast<const __m128i*>(kChannelMasks<C>.m[c][k]))));
+    *out[c] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(x)), _mm256_set1_ps(kScale16));
+  }
+}
+
+// The same for eight pixels of three 8-bit channels (24 bytes from p: 16, then 8).
+struct ByteChannelMasks {
+  alignas(16) uint8_t m[3][2][16];
+  constexpr ByteChannelMasks() : m{} {
+    for (int c = 0; c < 3; ++c)
+      for (int k = 0; k < 16; ++k) {
+        const int index = 3 * k + c;
+        m[c][0][k] = k < 8 && index < 16 ? static_cast<uint8_t>(index) : 0x80;
+        m[c][1][k] = k < 8 && index >= 16 ? static_cast<uint8_t>(index - 16) : 0x80;
+      }
+  }
+};
+constexpr ByteChannelMasks kByteChannelMasks{};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline void channels8(const uint8_t* p, __m256& r, __m256& g, __m256& b) {
+  const __m128i v[2] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16))};
+  __m256* out[3] = {&r, &g, &b};
+  for (int c = 0; c < 3; ++c) {
+    const __m128i x =
+        _mm_or_si128(_mm_shuffle_epi8(v[0], _mm_load_si128(reinterpret_cast<const __m128i*>(kByteChannelMasks.m[c][0]))),
+                     _mm_shuffle_epi8(v[1], _mm_load_si128(reinterpret_cast<const __m128i*>(kByteChannelMasks.m[c][1]))));
+    *out[c] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(x)), _mm256_set1_ps(kScale8));
+  }
+}
+
+// Eight grey values as eight RGBA pixels (L, L, L, 1).
+[[gnu::target("avx2"), gnu::always_inline]] inline void storeGrey(__m256 L, float* out) {
+  const __m256 one = _mm256_set1_ps(1.0f);
+  for (int k = 0; k < 4; ++k) {
+    const __m256i index = _mm256_setr_epi32(2 * k, 2 * k, 2 * k, 2 * k, 2 * k + 1, 2 * k + 1, 2 * k + 1, 2 * k + 1);
+    _mm256_storeu_ps(out + 8 * k, _mm256_blend_ps(_mm256_permutevar8x32_ps(L, index), one, 0x88));
+  }
+}
+
+}  // namespace
+
+// The loop of convertRowLanes in eight lanes, with integer inputs read by shuffles rather than value by
+// value and the results written by permutes: the conversion itself is the same code.
 template <CentralInputLayout Layout>
 void CentralConversion::convertRowAvx2(const CentralConversionRow& row, int& j, int count, int x0, int y,
-                                       float* outRgba) const {
-  convertRowLanes<quad::F8, Layout>(row, j, count, x0, y, outRgba);
+                                       float* outRgba, const ColumnTerms& columns) const {
+  if constexpr (Layout == CentralInputLayout::RgbaFloat) {
+    convertRowLanes<quad::F8, Layout, false>(row, j, count, x0, y, outRgba, columns);
+  } else {
+    using F = quad::F8;
+    const RowTerms terms = rowTerms(y);
+    const uint16_t* const* planes = row.planes;
+    const int c0 = x0 - columns.x0;
+    CentralPixelLanes<F> q;
+    q.c0 = q.c1 = q.c2 = quad::splat<F>(0.0f);
+    for (int k = 0; k < 7; ++k) {
+      q.has[k] = planes[k] != nullptr;
+      q.planes[k] = quad::splat<F>(0.0f);
+    }
+    const __m256 k16 = _mm256_set1_ps(kScale16);
+    for (; j + 8 <= count; j += 8) {
+      __m256 r, g, b;
+      if constexpr (Layout == CentralInputLayout::Rgb8)
+        channels8(static_cast<const uint8_t*>(row.input) + 3 * j, r, g, b);
+      else
+        channels16<Layout == CentralInputLayout::Rgb16 ? 3 : 4>(
+            static_cast<const uint16_t*>(row.input) + (Layout == CentralInputLayout::Rgb16 ? 3 : 4) * j, r, g, b);
+      q.r = F(r), q.g = F(g), q.b = F(b);
+      if (row.denoised) {
+        if (row.denoisedStride == 3) {
+          channels16<3>(row.denoised + 3 * j, r, g, b);
+          q.c0 = F(r), q.c1 = F(g), q.c2 = F(b);
+        } else {
+          for (int l = 0; l < 8; ++l) {
+            const uint16_t* p = row.denoised + row.denoisedStride * (j + l);
+            q.c0[l] = p[0] * kScale16;
+            q.c1[l] = p[1] * kScale16;
+            q.c2[l] = p[2] * kScale16;
+          }
+        }
+      }
+      for (int k = 0; k < 7; ++k)
+        if (planes[k]) {
+          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[k] + j));
+          q.planes[k] = F(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(v)), k16));
+        }
+      storeGrey(__m256(convertLanes<F, false>(q, x0 + j, terms, columns, c0 + j).r), outRgba + 4 * j);
+    }
+  }
+}
+
+template <CentralInputLayout Layout>
+void CentralConversion::convertRowAvx2ControlPoints(const CentralConversionRow& row, int& j, int count, int x0, int y,
+                                                    float* outRgba, const ColumnTerms& columns) const {
+  convertRowLanes<quad::F8, Layout, true>(row, j, count, x0, y, outRgba, columns);
 }
 #endif
 
 // One loop per input layout, so the pixel loop carries no switch.
 template <CentralInputLayout Layout>
-void CentralConversion::convertRowIn(const CentralConversionRow& row, int count, int x0, int y,
-                                     float* outRgba) const {
-  constexpr float k8 = 0.003921569f;
-  constexpr float k16 = 1.5259022e-05f;
+void CentralConversion::convertRowIn(const CentralConversionRow& row, int count, int x0, int y, float* outRgba,
+                                     const ColumnTerms& columns) const {
   const float fy = static_cast<float>(y);
   const uint32_t rowHash = math::rowHash(y);
   const float rowTerm = std::fabs(fy - _cy) * _iry;
@@ -738,45 +1064,36 @@ void CentralConversion::convertRowIn(const CentralConversionRow& row, int count,
   in.hasStructure = planes[4] != nullptr;
   in.hasFineStructure = planes[5] != nullptr;
   int j = 0;
-  if (!_controlPoints) {
 #if defined(__x86_64__)
-    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-    if (count >= 8 && hasAvx2 && math::intrinsicsSupport().kernelLevel() == math::SimdLevel::Avx)
-      convertRowAvx2<Layout>(row, j, count, x0, y, outRgba);
+  static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+  if (count >= 8 && hasAvx2 && math::intrinsicsSupport().kernelLevel() == math::SimdLevel::Avx) {
+    if (_controlPoints)
+      convertRowAvx2ControlPoints<Layout>(row, j, count, x0, y, outRgba, columns);
+    else
+      convertRowAvx2<Layout>(row, j, count, x0, y, outRgba, columns);
+  }
 #endif
-    if (count - j >= 4 && math::intrinsicsSupport().useSse2())
-      convertRowLanes<quad::F4, Layout>(row, j, count, x0, y, outRgba);
+  if (count - j >= 4 && math::intrinsicsSupport().useSse2()) {
+    if (_controlPoints)
+      convertRowLanes<quad::F4, Layout, true>(row, j, count, x0, y, outRgba, columns);
+    else
+      convertRowLanes<quad::F4, Layout, false>(row, j, count, x0, y, outRgba, columns);
   }
   for (; j < count; ++j) {
-    if constexpr (Layout == CentralInputLayout::Rgb8) {
-      const uint8_t* p = static_cast<const uint8_t*>(row.input) + 3 * j;
-      in.r = p[0] * k8;
-      in.g = p[1] * k8;
-      in.b = p[2] * k8;
-    } else if constexpr (Layout == CentralInputLayout::Rgba16 || Layout == CentralInputLayout::Rgb16) {
-      const uint16_t* p = static_cast<const uint16_t*>(row.input) + (Layout == CentralInputLayout::Rgb16 ? 3 : 4) * j;
-      in.r = p[0] * k16;
-      in.g = p[1] * k16;
-      in.b = p[2] * k16;
-    } else {
-      const float* p = static_cast<const float*>(row.input) + 4 * j;
-      in.r = p[0];
-      in.g = p[1];
-      in.b = p[2];
-    }
+    readColour<Layout>(row.input, j, in.r, in.g, in.b);
     if (row.denoised) {
       const uint16_t* p = row.denoised + row.denoisedStride * j;
-      in.c0 = p[0] * k16;
-      in.c1 = p[1] * k16;
-      in.c2 = p[2] * k16;
+      in.c0 = p[0] * kScale16;
+      in.c1 = p[1] * kScale16;
+      in.c2 = p[2] * kScale16;
     }
-    if (planes[0]) in.sinter1 = planes[0][j] * k16;
-    if (planes[1]) in.sinter2 = planes[1][j] * k16;
-    if (planes[2]) in.sinterHi = planes[2][j] * k16;
-    if (planes[3]) in.sinterLow = planes[3][j] * k16;
-    if (planes[4]) in.structure = planes[4][j] * k16;
-    if (planes[5]) in.fineStructure = planes[5][j] * k16;
-    if (planes[6]) in.softContrast = planes[6][j] * k16;
+    if (planes[0]) in.sinter1 = planes[0][j] * kScale16;
+    if (planes[1]) in.sinter2 = planes[1][j] * kScale16;
+    if (planes[2]) in.sinterHi = planes[2][j] * kScale16;
+    if (planes[3]) in.sinterLow = planes[3][j] * kScale16;
+    if (planes[4]) in.structure = planes[4][j] * kScale16;
+    if (planes[5]) in.fineStructure = planes[5][j] * kScale16;
+    if (planes[6]) in.softContrast = planes[6][j] * kScale16;
     const Rgb o = convert(in, static_cast<float>(x0 + j), fy, rowHash, rowTerm);
     float* out = outRgba + 4 * j;
     out[0] = o.r;
@@ -786,17 +1103,23 @@ void CentralConversion::convertRowIn(const CentralConversionRow& row, int count,
   }
 }
 
-void CentralConversion::convertRow(const CentralConversionRow& row, int count, int x0, int y,
-                                   float* outRgba) const {
+void CentralConversion::convertRow(const CentralConversionRow& row, int count, int x0, int y, float* outRgba,
+                                   const ColumnTerms* columns) const {
+  ColumnTerms own;
+  if (!columns) {
+    own = columnTerms(x0, count);
+    columns = &own;
+  }
+  ORU_ASSERT(x0 >= columns->x0 && x0 + count <= columns->x0 + columns->count);
   switch (row.layout) {
     case CentralInputLayout::Rgb8:
-      return convertRowIn<CentralInputLayout::Rgb8>(row, count, x0, y, outRgba);
+      return convertRowIn<CentralInputLayout::Rgb8>(row, count, x0, y, outRgba, *columns);
     case CentralInputLayout::Rgba16:
-      return convertRowIn<CentralInputLayout::Rgba16>(row, count, x0, y, outRgba);
+      return convertRowIn<CentralInputLayout::Rgba16>(row, count, x0, y, outRgba, *columns);
     case CentralInputLayout::Rgb16:
-      return convertRowIn<CentralInputLayout::Rgb16>(row, count, x0, y, outRgba);
+      return convertRowIn<CentralInputLayout::Rgb16>(row, count, x0, y, outRgba, *columns);
     case CentralInputLayout::RgbaFloat:
-      return convertRowIn<CentralInputLayout::RgbaFloat>(row, count, x0, y, outRgba);
+      return convertRowIn<CentralInputLayout::RgbaFloat>(row, count, x0, y, outRgba, *columns);
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "plugin/varnel/filters/CentralConversionFunctions.h"
 
@@ -69,6 +70,8 @@ struct CentralConversionRow {
 // Pixels' inputs side by side in vector lanes (defined where the row loop fills them).
 template <class F>
 struct CentralPixelLanes;
+template <class F>
+struct CentralRgbLanes;
 
 // One destination tile's worth of the monochrome conversion: working values computed once, then
 // pixels or whole rows. Immutable after construction, so one object may serve several threads.
@@ -82,8 +85,18 @@ class CentralConversion {
   // (x, y): the pixel's position in the level's full image.
   Rgb convertPixel(const CentralPixelInput& in, float x, float y) const;
 
-  // Writes count RGBA float pixels starting at column x0 of image row y.
-  void convertRow(const CentralConversionRow& row, int count, int x0, int y, float* outRgba) const;
+  // Terms that depend on the column alone, for columns x0 .. x0 + count - 1: worked out once, the rows
+  // of a tile share them.
+  struct ColumnTerms {
+    int x0 = 0, count = 0;
+    std::vector<float> vignettePower, edgeLeft, edgeRight;  // empty where the stage is off
+  };
+  ColumnTerms columnTerms(int x0, int count) const;
+
+  // Writes count RGBA float pixels starting at column x0 of image row y. columns, when given, must
+  // cover those columns; without it they are worked out for this row.
+  void convertRow(const CentralConversionRow& row, int count, int x0, int y, float* outRgba,
+                  const ColumnTerms* columns = nullptr) const;
 
  private:
   Rgb convert(const CentralPixelInput& in, float x, float y, uint32_t rowHash, float rowTerm) const;
@@ -91,24 +104,32 @@ class CentralConversion {
   [[gnu::always_inline]] inline float protectedPower(float l, float a, float sExp) const;
   float filmCurveAt(float l) const;
   template <CentralInputLayout Layout>
-  void convertRowIn(const CentralConversionRow& row, int count, int x0, int y, float* outRgba) const;
-  // Several pixels at once in vector lanes, bit for bit what convert gives; only without control points.
+  void convertRowIn(const CentralConversionRow& row, int count, int x0, int y, float* outRgba,
+                    const ColumnTerms& columns) const;
+  // Several pixels at once in vector lanes, bit for bit what convert gives.
   // Terms of a pixel's conversion that depend on its row only, worked out once per row.
   struct RowTerms {
     uint32_t hash;
+    float y;
     float vignettePower;  // the vertical distance's power in the vignette norm
     float edgeTop, edgeBottom;
   };
   RowTerms rowTerms(int y) const;
-  template <class F>
-  void convertLanes(const CentralPixelLanes<F>& in, int x, const RowTerms& row, float* outRgba) const;
+  // The lanes' results (grey without control points); column terms from index c of columns.
+  template <class F, bool CP>
+  CentralRgbLanes<F> convertLanes(const CentralPixelLanes<F>& in, int x, const RowTerms& row, const ColumnTerms& columns,
+                 int c) const;
   // Whole groups of lanes from pixel j on; j ends at the first pixel left over.
-  template <class F, CentralInputLayout Layout>
-  void convertRowLanes(const CentralConversionRow& row, int& j, int count, int x0, int y, float* outRgba) const;
+  template <class F, CentralInputLayout Layout, bool CP>
+  void convertRowLanes(const CentralConversionRow& row, int& j, int count, int x0, int y, float* outRgba,
+                       const ColumnTerms& columns) const;
 #if defined(__x86_64__)
   template <CentralInputLayout Layout>
+  [[gnu::target("avx2")]] void convertRowAvx2ControlPoints(const CentralConversionRow& row, int& j, int count, int x0,
+                                                            int y, float* outRgba, const ColumnTerms& columns) const;
+  template <CentralInputLayout Layout>
   [[gnu::target("avx2")]] void convertRowAvx2(const CentralConversionRow& row, int& j, int count, int x0, int y,
-                                               float* outRgba) const;
+                                               float* outRgba, const ColumnTerms& columns) const;
 #endif
 
   // Working values.
@@ -118,7 +139,9 @@ class CentralConversion {
   float _beStrength[4], _beSize[4], _beTransition[4];
   // Derived.
   float _w, _h, _cx, _cy, _irx, _iry, _is, _k, _norm, _a8;
-  bool _vignette, _burnedEdges, _colour, _contrast, _tonalBrightness, _tonalStructure, _controlPoints, _filmCurve;
+  float _logPowerOfR0[2];  // the logarithm term of the ratios' product when every ratio is r0 (the float below 1, 1)
+  bool _vignette, _burnedEdges, _colour, _contrast, _tonalBrightness, _tonalStructure, _controlPoints, _filmCurve,
+      _protect;
   const float* _curve;
   const ControlPointRecord* _records;
   int _recordCount;

@@ -180,11 +180,13 @@ CentralConversionParameters CentralCpuFilter::readParameters(const FilterData& d
     return p;
 }
 
-bool CentralCpuFilter::needsSource(const FilterData& data, int32_t i)
+namespace {
+
+// The control points' values that decide which sources are needed; none when the filter has no handles.
+std::vector<CentralHandleValues> handleValues(const FilterData& data, const CentralConversionParameters& p)
 {
-    const CentralConversionParameters p = readParameters(data);
     std::vector<CentralHandleValues> handles;
-    if (p.handleCount != 0.0f && i >= kSinterImage2 && i <= kFineStructureImage) {
+    if (p.handleCount != 0.0f) {
         handles.reserve(data.handleCount());
         for (uint64_t id : data.handleIds()) {
             CentralHandleValues h;
@@ -199,6 +201,17 @@ bool CentralCpuFilter::needsSource(const FilterData& data, int32_t i)
             handles.push_back(h);
         }
     }
+    return handles;
+}
+
+} // namespace
+
+bool CentralCpuFilter::needsSource(const FilterData& data, int32_t i)
+{
+    const CentralConversionParameters p = readParameters(data);
+    std::vector<CentralHandleValues> handles;
+    if (i >= kSinterImage2 && i <= kFineStructureImage)
+        handles = handleValues(data, p);
     return centralUsesSource(i, p, handles.data(), static_cast<int>(handles.size()));
 }
 
@@ -272,11 +285,14 @@ void CentralCpuFilter::Task::computeTiles(const ImageTile::Ptr& destinationTile,
     if (sources.size() != kCentralSourceCount || !destinationTile || sources[0].columns() == 0 || !sources[0](0, 0))
         return;
 
+    // Read once per tile: each parameter is looked up by name.
+    const CentralConversionParameters parameters = CentralCpuFilter::readParameters(filterData);
+    const std::vector<CentralHandleValues> handles = handleValues(filterData, parameters);
     bool used[kCentralSourceCount];
     for (int i = 0; i < kCentralSourceCount; ++i)
-        used[i] = CentralCpuFilter::needsSource(filterData, i) && sources[size_t(i)].columns() != 0;
+        used[i] = centralUsesSource(i, parameters, handles.data(), static_cast<int>(handles.size())) &&
+                  sources[size_t(i)].columns() != 0;
 
-    const CentralConversionParameters parameters = CentralCpuFilter::readParameters(filterData);
     ControlPointRecord records[kMaxControlPoints];
     int recordCount = 0;
     if (used[kCpParameterImage])
@@ -325,6 +341,7 @@ void CentralCpuFilter::Task::computeTiles(const ImageTile::Ptr& destinationTile,
     auto out = outputIterator<imaging::PfRGBA32F>(destinationTile);
 
     const Recti& rect = info().rect;
+    const CentralConversion::ColumnTerms columns = conversion.columnTerms(rect.mins.x, rect.width());
     for (int32_t y = rect.mins.y; y < rect.maxs.y; ++y) {
         int32_t x = rect.mins.x;
         while (x < rect.maxs.x) {
@@ -367,7 +384,7 @@ void CentralCpuFilter::Task::computeTiles(const ImageTile::Ptr& destinationTile,
             }
             if (!ORU_VERIFY(run > 0))
                 break;
-            conversion.convertRow(row, run, x, y, out.pixel());
+            conversion.convertRow(row, run, x, y, out.pixel(), &columns);
             x += run;
         }
     }

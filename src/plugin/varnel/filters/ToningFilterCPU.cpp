@@ -25,6 +25,7 @@ using lanes::I8;
 
 // tonePixel on eight pixels, each lane in the scalar order of operations; the saturation and hue
 // entries are gathered, and the colour relight is worked out in every lane and chosen after.
+template <int C>
 [[gnu::target("avx2")]] int64_t toneRowAvx2(const float* saturationTable, const float* hueTable, float maxStrength,
                                             const float* in, float* out, int64_t n) {
     using lanes::splat;
@@ -32,7 +33,7 @@ using lanes::I8;
     for (; i + 8 <= n; i += 8) {
         F8 r, g, b;
         for (int l = 0; l < 8; ++l) {
-            const float* p = in + 4 * (i + l);
+            const float* p = in + C * (i + l);
             r[l] = p[0];
             g[l] = p[1];
             b[l] = p[2];
@@ -94,17 +95,20 @@ using lanes::I8;
 #endif
 
 void toneRow(const float* saturationTable, const float* hueTable, float maxStrength, const float* in, float* out,
-             int64_t n) {
+             int64_t n, int inChannels) {
+    ORU_ASSERT(inChannels == 3 || inChannels == 4);
+    const int c = inChannels == 3 ? 3 : 4;
     int64_t i = 0;
 #if defined(__x86_64__)
     static const bool hasAvx2 = __builtin_cpu_supports("avx2");
     if (n >= 8 && hasAvx2 && math::intrinsicsSupport().kernelLevel() == math::SimdLevel::Avx) {
-        i = toneRowAvx2(saturationTable, hueTable, maxStrength, in, out, n);
-        in += 4 * i;
+        i = c == 3 ? toneRowAvx2<3>(saturationTable, hueTable, maxStrength, in, out, n)
+                   : toneRowAvx2<4>(saturationTable, hueTable, maxStrength, in, out, n);
+        in += c * i;
         out += 4 * i;
     }
 #endif
-    for (; i < n; ++i, in += 4, out += 4) {
+    for (; i < n; ++i, in += c, out += 4) {
         const Rgb t = tonePixel(saturationTable, hueTable, maxStrength, in[0], in[1], in[2]);
         out[0] = t.r;
         out[1] = t.g;
@@ -152,22 +156,29 @@ void ToningFilterCPU::Task::computeTiles(const imaging::ImageTile::Ptr& destinat
     functions.fillHue(hue.data());
     const float maxStrength = std::max(values.strengthLow * 0.01f, values.strengthHigh * 0.01f);
 
-    auto in = inputIterator<imaging::PfRGBA32F>(0, sources, sourceOffsets);
     auto out = outputIterator<imaging::PfRGBA32F>(destinationTile);
     const Recti& rect = info().rect;
-    for (int32_t y = rect.mins.y; y < rect.maxs.y; ++y) {
-        in.moveTo(rect.mins.x, y);
-        out.moveTo(rect.mins.x, y);
-        for (int32_t x = rect.mins.x; x < rect.maxs.x;) {
-            // Whole runs up to the next seam of either grid.
-            const int32_t run = std::min({in.runLength(), out.runLength(), rect.maxs.x - x});
-            if (run <= 0) break;
-            toneRow(saturation.data(), hue.data(), maxStrength, in.pixel(), out.pixel(), run);
-            x += run;
-            in.moveTo(x, y);
-            out.moveTo(x, y);
+    auto tone = [&](auto in, int channels) {
+        for (int32_t y = rect.mins.y; y < rect.maxs.y; ++y) {
+            in.moveTo(rect.mins.x, y);
+            out.moveTo(rect.mins.x, y);
+            for (int32_t x = rect.mins.x; x < rect.maxs.x;) {
+                // Whole runs up to the next seam of either grid.
+                const int32_t run = std::min({in.runLength(), out.runLength(), rect.maxs.x - x});
+                if (run <= 0) break;
+                toneRow(saturation.data(), hue.data(), maxStrength, in.pixel(), out.pixel(), run, channels);
+                x += run;
+                in.moveTo(x, y);
+                out.moveTo(x, y);
+            }
         }
-    }
+    };
+    // The grain's float RGB is read as it is: an RGBA view of it was a converted copy of every tile.
+    const imaging::ImageTile* first = sources[0].columns() != 0 ? sources[0](0, 0).get() : nullptr;
+    if (first && first->pixelFormat() == imaging::PfRGB32F)
+        tone(inputIterator<imaging::PfRGB32F>(0, sources, sourceOffsets), 3);
+    else
+        tone(inputIterator<imaging::PfRGBA32F>(0, sources, sourceOffsets), 4);
 }
 
 } // namespace oru::varnel

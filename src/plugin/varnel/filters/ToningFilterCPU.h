@@ -34,8 +34,9 @@ public:
                       const std::vector<math::Vec2i>& sourceOffsets) override;
 };
 
-// Tones n RGBA float pixels (alpha ignored on input, 1 on output); the tables have 4096 entries.
+// Tones n float pixels of inChannels samples each (RGBA or RGB; alpha ignored) into RGBA pixels
+// with alpha 1; the tables have 4096 entries.
 void toneRow(const float* saturationTable, const float* hueTable, float maxStrength, const float* in, float* out,
-             int64_t n);
+             int64_t n, int inChannels = 4);
 
 } // namespace oru::varnel

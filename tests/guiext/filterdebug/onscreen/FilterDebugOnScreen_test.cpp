@@ -3,6 +3,7 @@
 // thread timeline below it. With ORU_SCREENSHOT_DIR set the picture is written there as
 // "filter_debug_window.png", and the thread timeline alone as "thread_record_view.png".
 
+#include "BuildPaths.h"
 #include "filesystem/RandomAccessFile.h"
 #include "filtering/Filter.h"
 #include "filtering/GPUAutoSwitchFilter.h"

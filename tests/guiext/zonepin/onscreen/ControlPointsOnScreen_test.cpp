@@ -2,6 +2,7 @@
 // of three, drawn with the product's style sheet. With ORU_SCREENSHOT_DIR set the picture is written
 // there as "control_points.png".
 
+#include "BuildPaths.h"
 #include "filesystem/RandomAccessFile.h"
 #include "gui/LogicalImage.h"
 #include "gui/testkit/onscreen/ScreenCapture.h"

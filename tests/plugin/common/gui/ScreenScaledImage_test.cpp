@@ -209,11 +209,32 @@ TEST_F(ScreenScaledImageTest, TilesAreComputedAfterTheFrameAndPausingHoldsThemOf
 
     screen->resume();
     EXPECT_NE(events.log.find("content;area 256x128;"), std::string::npos);
+    events.log.clear();
     screen->draw(&canvas, rect, nullptr, 0, nullptr);
     app->OnPaintFinished.emit();
     ASSERT_TRUE(gui::testkit::pumpMainThreadUntil([&] { return events.log.find("finished;") != std::string::npos; }));
     EXPECT_EQ(source->computed.load(), 8);
     EXPECT_NE(events.log.find("started;"), std::string::npos);
+    // Each arrived tile is announced as its own area, never as a change of the whole content, which
+    // would make the views redraw the whole picture for every tile.
+    EXPECT_NE(events.log.find("area 64x64;"), std::string::npos);
+    EXPECT_EQ(events.log.find("content;"), std::string::npos) << events.log;
+}
+
+// A pause that cost the views nothing (no computation cancelled, no request dropped) ends without
+// making them draw the whole picture again.
+TEST_F(ScreenScaledImageTest, ResumingAfterAPauseThatCostNothingLeavesTheViewsAlone)
+{
+    auto source = gui::testkit::ColorTileSource::create(Vec2i(128, 128), 64);
+    auto screen = ScreenScaledImage::create(Image::create(source));
+    Events events(*screen);
+    screen->draw(&canvas, GuiRect(GuiVec2(0, 0), GuiVec2(128, 128)), nullptr, 0, nullptr);
+    app->OnPaintFinished.emit();
+    ASSERT_TRUE(gui::testkit::pumpMainThreadUntil([&] { return events.log.find("finished;") != std::string::npos; }));
+    events.log.clear();
+    screen->pause();
+    screen->resume();
+    EXPECT_EQ(events.log, "");
 }
 
 TEST_F(ScreenScaledImageTest, SuspendedRequestsAreIgnored)

@@ -3,6 +3,7 @@
 // each section in turn and reads the window back, then presses OK. With ORU_SCREENSHOT_DIR set the
 // pictures are written there ("options_dialog_<page>.png") for a person to look at.
 
+#include "BuildPaths.h"
 #include "gui/Application.h"
 #include "gui/Pusher.h"
 #include "gui/SnapPanel.h"

@@ -1,10 +1,15 @@
 #include "plugin/common/io/BaseImageHandler.h"
 
+#include "filtering/FilteringUtilities.h"
+#include "filters/ImagePyramidBuilder.h"
+#include "filters/ScalingOperations.h"
 #include "guiext/GuiBlockingPerformer.h"
 #include "gui/testkit/MainThreadPump.h"
 #include "gui/testkit/TestApplication.h"
 #include "imaging/ImageData.h"
 #include "imaging/ImageSource.h"
+#include "imaging/ImageTile.h"
+#include "imaging/RawImageStorage.h"
 #include "plugin/common/base/FakeApplicationController.h"
 #include "plugin/common/filtering/WorkingColorSpaceManager.h"
 #include "plugin/common/gui/ScreenScaledImage.h"
@@ -13,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -34,8 +41,9 @@ struct InlinePerformer : guiext::GuiBlockingPerformer
         job();
     }
     void setProgress(double fraction) override { progress.push_back(fraction); }
-    void setText(const FastString&) override {}
+    void setText(const FastString& text) override { texts.push_back(text.toStdString()); }
     std::vector<std::string> titles;
+    std::vector<std::string> texts;
     std::vector<double> progress;
 };
 
@@ -48,6 +56,30 @@ template <class T, int C> Image::Ptr gradient(int w, int h)
             for (int c = 0; c < C; ++c)
                 data->line(y)[x * C + c] = static_cast<T>(c == 3 ? top * y / h : top * (x + c * y) / (w + 3 * h));
     return Image::fromImageData(data);
+}
+
+// The samples of an RGB16 image, rows top first.
+std::vector<std::uint16_t> rgb16Samples(const Image::Ptr& lazy)
+{
+    const Image::Ptr image = filtering::computeWholeImage(lazy);
+    EXPECT_TRUE(image);
+    if (!image)
+        return {};
+    const auto& source = image->source();
+    EXPECT_EQ(source->pixelFormat(), imaging::PfRGB16);
+    const imaging::TileLayout layout = source->tileLayout();
+    const Vec2i size = source->size();
+    std::vector<std::uint16_t> out(static_cast<std::size_t>(size.x) * size.y * 3);
+    for (int r = 0; r < layout.tileCount.y; ++r)
+        for (int c = 0; c < layout.tileCount.x; ++c) {
+            const imaging::ImageTile::Ptr tile = source->computeTile(c, r);
+            const math::Recti rect = layout.tileRect(c, r);
+            auto view = tile->getRawImageStorage()->getData<imaging::PfRGB16>();
+            for (int y = 0; y < rect.height(); ++y)
+                std::memcpy(out.data() + (static_cast<std::size_t>(rect.mins.y + y) * size.x + rect.mins.x) * 3,
+                            view->line(y), static_cast<std::size_t>(rect.width()) * 3 * sizeof(std::uint16_t));
+        }
+    return out;
 }
 
 ImageFileAbstraction::Ptr fileOf(const Image::Ptr& image)
@@ -108,8 +140,11 @@ TEST_F(BaseImageHandlerTest, AnOpenedImageBecomesFullScreenAndPresetPyramids)
 {
     const Image::Ptr image = gradient<std::uint16_t, 3>(1200, 900);
     auto handler = BaseImageHandler::create(fileOf(image), Vec2i(500, 300), 1.0, 1.0);
-    EXPECT_EQ(performer->titles, (std::vector<std::string>{"Preparing image", "Scaling image", "Preparing images.",
-                                                           "Preparing preset image"}));
+    // One blocking job for the whole set-up, its steps named as they come: a dialog per step would
+    // cost a round trip through the GUI thread each.
+    EXPECT_EQ(performer->titles, std::vector<std::string>{"Preparing image"});
+    EXPECT_EQ(performer->texts,
+              (std::vector<std::string>{"Scaling image", "Preparing images.", "Preparing preset image"}));
     EXPECT_FALSE(performer->progress.empty());
 
     const auto inputs = handler->getInputPyramids();
@@ -142,6 +177,47 @@ TEST_F(BaseImageHandlerTest, AnOpenedImageBecomesFullScreenAndPresetPyramids)
     EXPECT_EQ(screen->colorProfile(), manager->outputColorProfile());
     EXPECT_EQ(handler->getOtherScreenScaledImage()->images().size(), screen->images().size());
     EXPECT_EQ(handler->getSaveFileName(), FastString("/photos/x.tif"));
+}
+
+TEST_F(BaseImageHandlerTest, AScreenImageLargerThanTheFirstHalvingIsScaledFromTheWholePhotograph)
+{
+    // 800 x 600 lies between the photograph and its first halving: the screen image is scaled
+    // from the photograph in linear light, read once without keeping its float tiles; the
+    // samples are those of scaling the linear pyramid's level 0.
+    const Image::Ptr image = gradient<std::uint16_t, 3>(1200, 900);
+    auto handler = BaseImageHandler::create(fileOf(image), Vec2i(500, 300), 1.0, 1.0);
+    const Image::Ptr screen = handler->getInputPyramids()[1]->getLevel(0);
+    ASSERT_EQ(screen->size(), Vec2i(800, 600));
+
+    const Image::Ptr working =
+        manager->convertFromInputToWorkingColorSpace(image, icc::ColorProfile::fromStandard(icc::SRGB), true);
+    const float gamma = manager->gamma();
+    const ImagePyramid::Ptr linear = filters::buildLinearPyramid(working, gamma, {});
+    const Image::Ptr expected = filters::applyGammaToFormat(
+        filters::scaleImageBicubic(linear->getLevel(0), Vec2i(800, 600), 1.0f, 1.0f), 1.0f / gamma, imaging::PfRGB16);
+    EXPECT_TRUE(rgb16Samples(screen) == rgb16Samples(expected));
+}
+
+TEST_F(BaseImageHandlerTest, AScreenImageWithinTheFirstHalvingIsScaledFromThatLevel)
+{
+    // 800 x 600 fits in the first halving (1000 x 750) but not the second: the screen image is
+    // scaled from the linear level 1, and the full pyramid's levels are the linear ones encoded,
+    // though the two are made side by side.
+    const Image::Ptr image = gradient<std::uint16_t, 3>(2000, 1500);
+    auto handler = BaseImageHandler::create(fileOf(image), Vec2i(500, 300), 1.0, 1.0);
+    const auto inputs = handler->getInputPyramids();
+    ASSERT_EQ(inputs[1]->getLevel(0)->size(), Vec2i(800, 600));
+
+    const Image::Ptr working =
+        manager->convertFromInputToWorkingColorSpace(image, icc::ColorProfile::fromStandard(icc::SRGB), true);
+    const float gamma = manager->gamma();
+    const ImagePyramid::Ptr linear = filters::buildLinearPyramid(working, gamma, {});
+    const Image::Ptr expected = filters::applyGammaToFormat(
+        filters::scaleImageBicubic(linear->getLevel(1), Vec2i(800, 600), 1.0f, 1.0f), 1.0f / gamma, imaging::PfRGB16);
+    EXPECT_TRUE(rgb16Samples(inputs[1]->getLevel(0)) == rgb16Samples(expected));
+    ASSERT_EQ(inputs[0]->getLevel(1)->size(), Vec2i(1000, 750));
+    EXPECT_TRUE(rgb16Samples(inputs[0]->getLevel(1)) ==
+                rgb16Samples(filters::applyGammaToFormat(linear->getLevel(1), 1.0f / gamma, imaging::PfRGB16)));
 }
 
 TEST_F(BaseImageHandlerTest, AlphaIsSplitOffTheInputsAndPutBackOnTheResults)

@@ -1,8 +1,11 @@
 #include "plugin/common/stylebrowser/PresetImageCalculator.h"
 
+#include "gui/LazyMultiLayeredImage.h"
+#include "gui/testkit/TestImageSources.h"
 #include "imaging/ImageData.h"
 #include "imaging/ImageTile.h"
 #include "imaging/RawImageStorage.h"
+#include "plugin/common/gui/ScreenScaledImage.h"
 #include "plugin/common/stylebrowser/PresetFixture.h"
 
 #include <gtest/gtest.h>
@@ -67,14 +70,17 @@ protected:
         preset = controller->createUserPreset(FastString("Look"), util::makeShared<FilterModuleXMLConfiguration>(), false);
         provider = util::makeShared<EchoProvider>();
     }
-    std::unique_ptr<PresetImageCalculator> calculator(int w, int h, double scale = 1.0)
+    std::unique_ptr<PresetImageCalculator> calculator(int w, int h, double scale = 1.0,
+                                                      const util::SharedPtr<ScreenScaledImage>& preview = {})
     {
         auto c = std::make_unique<PresetImageCalculator>(provider, scale);
         auto mini = coordinates(w, h);
-        c->setInputSource(PresetImageCalculator::InputSource([mini] {
+        c->setInputSource(PresetImageCalculator::InputSource([mini, preview] {
             PresetThumbnailInput input;
             input.miniImage = mini;
             input.inputPyramid = imaging::ImagePyramid::fromImage(mini);
+            if (preview)
+                input.previewImages.push_back(preview);
             return input;
         }));
         c->thumbnailSizeChanged.connect(
@@ -190,4 +196,38 @@ TEST_F(CalculatorTest, DestroyingWhileAJobRendersWaitsAndDeliversNothing)
     EXPECT_FALSE(preset->isThumbnailReady());
     EXPECT_FALSE(second->isThumbnailReady());
     EXPECT_EQ(provider->calls.load(), 1);
+}
+
+TEST_F(CalculatorTest, ThumbnailsWaitWhileThePreviewComputesAndGiveWayToAPreviewThatStarts)
+{
+    auto preview = ScreenScaledImage::create(coordinates(64, 64));
+    auto tiles = gui::testkit::ColorTileSource::create(math::Vec2i(64, 64), 32);
+    auto& multi = *preview->multiImage();
+    auto c = calculator(300, 200, 1.0, preview);
+
+    // Requested while the preview computes: nothing is rendered until it is idle.
+    multi._onComputeStarted.emit(tiles);
+    c->requestImage(preset);
+    gui::testkit::pumpMainThreadFor(100);
+    EXPECT_EQ(provider->calls.load(), 0);
+    EXPECT_TRUE(preview->isBusy());
+    multi._onComputeFinished.emit(tiles);
+    ASSERT_TRUE(gui::testkit::pumpMainThreadUntil([&] { return preset->isThumbnailReady(); }));
+    EXPECT_EQ(provider->calls.load(), 1);
+
+    // A preview starting while a thumbnail renders keeps computing; the thumbnail is dropped and
+    // rendered again once the preview is idle.
+    auto second = controller->createUserPreset(FastString("Second"), util::makeShared<FilterModuleXMLConfiguration>(), false);
+    provider->hold = true;
+    c->requestImage(second);
+    ASSERT_TRUE(gui::testkit::pumpMainThreadUntil([&] { return provider->rendering.load(); }));
+    multi._onComputeStarted.emit(tiles);
+    provider->hold = false;
+    ASSERT_TRUE(gui::testkit::pumpMainThreadUntil([&] { return !provider->rendering.load(); }));
+    gui::testkit::pumpMainThreadFor(50);
+    EXPECT_TRUE(preview->isBusy());
+    EXPECT_FALSE(second->isThumbnailReady());
+    multi._onComputeFinished.emit(tiles);
+    ASSERT_TRUE(gui::testkit::pumpMainThreadUntil([&] { return second->isThumbnailReady(); }));
+    EXPECT_EQ(provider->calls.load(), 3);
 }

@@ -2,6 +2,7 @@
 // browser, the loupe, the histogram, a notification and a formatted text, in real windows with the
 // product's style sheet. The checks look for what each must show; the pictures are for people.
 
+#include "BuildPaths.h"
 #include "filesystem/RandomAccessFile.h"
 #include "gui/FrameLayout.h"
 #include "gui/Label.h"

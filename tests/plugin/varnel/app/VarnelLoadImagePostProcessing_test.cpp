@@ -2,6 +2,9 @@
 
 #include "PreprocessingFixture.h"
 #include "filesystem/RandomAccessFile.h"
+#include "filtering/FilteringUtilities.h"
+#include "filters/ScaledImageSource.h"
+#include "imgio/JpegLoader.h"
 #include "support/TestLogWriter.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +96,32 @@ TEST_F(PreprocessingTest, EverySizeGetsItsTexturesAndSharesTheRest)
         EXPECT_LE(seen[i - 1], seen[i]) << i;
     EXPECT_NEAR(seen.back(), 1.0, 1e-9);
     EXPECT_EQ(texts.front(), "Pre-processing image");
+}
+
+// The scaled textures' levels are computed side by side: each must still be the texture scaled
+// to its own size, in its own pyramid and place.
+TEST_F(PreprocessingTest, ScaledTextureLevelsAreTheTextureScaledToTheirSize)
+{
+    const auto handler = makeHandler();
+    PreprocessingProgressSignal signal;
+    const InputImageData data = computeInputImageData(handler, signal);
+    for (const char* name : {"texture1", "texture5"}) {
+        filesystem::RandomAccessFileStd file(FastString(textures.file(std::string("tex") + name[7] + ".jpg").c_str()),
+                                             filesystem::RandomAccessFileStd::ReadOnly);
+        imgio::JpegLoader loader(&file);
+        ASSERT_TRUE(loader.readHeader());
+        const imaging::Image::Ptr texture = imaging::Image::create(loader.load());
+        for (const auto& entry : data) {
+            const ImagePyramid::Ptr pyramid = entry.second.at(FastString(name));
+            for (int i = 0; i < pyramid->levelCount(); ++i) {
+                const imaging::Image::Ptr level = pyramid->getLevel(i);
+                const imaging::Image::Ptr expected = filtering::computeWholeImage(imaging::Image::create(
+                    filtering::ScaledImageSource::create(texture, level->size(), Vec2i(1024, 1024))));
+                ASSERT_EQ(imgio::test::readAll(*level->source()), imgio::test::readAll(*expected->source()))
+                    << name << " for " << entry.first.x << " wide, level " << i;
+            }
+        }
+    }
 }
 
 TEST_F(PreprocessingTest, AMissingTextureFileEndsTheRunAndABrokenOneIsLeftOut)

@@ -3,6 +3,7 @@
 
 #include "EditorFixture.h"
 
+#include "BuildPaths.h"
 #include "filtering/Filter.h"
 #include "filtermodule/BaseFilterModuleSerializer.h"
 #include "filtermodule/FilterModel.h"

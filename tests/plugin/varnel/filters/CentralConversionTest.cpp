@@ -414,13 +414,15 @@ TEST(CentralConversion, RowsMatchPixelsInEveryInputLayout) {
   }
 }
 
-// Rows run four pixels at a time where they can; each must come out bit for bit as the single pixel does,
-// under every stage, with every source, at odd row lengths and for out-of-range float input.
+// Rows run four or eight pixels at a time where they can; each must come out bit for bit as the single pixel
+// does, under every stage, with control points or without, with every source, in every input layout, at odd
+// row lengths and for out-of-range float input.
 TEST(CentralConversion, RowsAgreeBitForBitWithSinglePixelsUnderEveryStage) {
   struct Setting {
     const char* name;
     void (*set)(CentralConversionParameters&);
     bool curve;
+    int records = 0;  // control points, from the table below
   };
   const Setting settings[] = {
       {"defaults", [](CentralConversionParameters&) {}, false},
@@ -453,7 +455,30 @@ TEST(CentralConversion, RowsAgreeBitForBitWithSinglePixelsUnderEveryStage) {
        true},
       {"negative contrast", [](CentralConversionParameters& p) { p.globalContrast = -70, p.adaptiveBrightness = 50; },
        true},
+      {"control points", [](CentralConversionParameters&) {}, false, 3},
+      {"control points with every stage",
+       [](CentralConversionParameters& p) {
+         p.adaptiveBrightness = 25, p.adaptiveWP = 30, p.softContrast = 40, p.globalStructure = 20;
+         p.globalContrast = 30, p.protectShadows = 20, p.protectHighlights = 40, p.vigStrength = -30;
+         p.colorFilterStrength = 50, p.sensG = 30, p.hiStructure = 25, p.medBrightness = 15;
+       },
+       true, 3},
+      {"one control point without colour", [](CentralConversionParameters&) {}, false, 1},
   };
+  // Near the rows tested, with contrast and pivot on both sides of the luma, and one colorizing.
+  ControlPointRecord records[3] = {};
+  const float values[3][14] = {
+      {600, 10, 0.01f, 1.0f, 0.5f, 0.4f, 0.6f, 0.3f, 0.8f, 0.3f, 0.5f, 0.2f, 0.0f, -0.4f},
+      {100, 300, 0.004f, 3.0f, 0.7f, 0.2f, 0.5f, -0.5f, -0.6f, 0.7f, -0.3f, 0.5f, 0.8f, 0.3f},
+      {320, 240, 0.02f, 1.5f, 0.3f, 0.6f, 0.4f, 0.1f, 0.2f, 0.5f, 0.4f, 0.1f, 0.3f, 0.9f}};
+  for (int i = 0; i < 3; ++i) {
+    const float* v = values[i];
+    ControlPointRecord& r = records[i];
+    r.px = v[0], r.py = v[1], r.scale = v[2], r.offset = v[3];
+    r.key[0] = v[4], r.key[1] = v[5], r.key[2] = v[6];
+    r.first[0] = v[7], r.first[1] = v[8], r.first[2] = v[9], r.first[3] = v[10];
+    r.second[0] = v[11], r.second[1] = v[12], r.second[2] = v[13], r.second[3] = i == 0 ? 0.0f : v[13];
+  }
   std::vector<float> curve(256);
   for (int i = 0; i < 256; ++i) curve[i] = std::pow(i / 255.0f, 0.8f);
   const int n = 23;
@@ -462,16 +487,24 @@ TEST(CentralConversion, RowsAgreeBitForBitWithSinglePixelsUnderEveryStage) {
     seed = seed * 1664525u + 1013904223u;
     return seed >> 16;
   };
-  std::vector<uint16_t> rgb16(3 * n), den(3 * n), planes(7 * n);
+  std::vector<uint16_t> rgb16(3 * n), rgba16(4 * n), den(3 * n), planes(7 * n);
+  std::vector<uint8_t> rgb8(3 * n);
   std::vector<float> rgbaF(4 * n);
   for (int j = 0; j < n; ++j) {
     for (int c = 0; c < 3; ++c) {
       rgb16[3 * j + c] = static_cast<uint16_t>(next());
+      rgba16[4 * j + c] = static_cast<uint16_t>(next());
+      rgb8[3 * j + c] = static_cast<uint8_t>(next());
       den[3 * j + c] = static_cast<uint16_t>(next());
       rgbaF[4 * j + c] = rgb16[3 * j + c] * 1.5259022e-05f;
     }
+    rgba16[4 * j + 3] = static_cast<uint16_t>(next());
     for (int k = 0; k < 7; ++k) planes[k * n + j] = static_cast<uint16_t>(next());
   }
+  // The extremes of the integer inputs too.
+  rgb16[0] = rgba16[1] = den[2] = planes[3 * n] = 65535;
+  rgb16[4] = rgba16[6] = den[7] = planes[4 * n + 1] = 0;
+  rgb8[0] = 255, rgb8[4] = 0;
   // Edge values in the float input, where the stages' clamps and special cases act.
   const float odd[] = {0.0f, 1.0f, -0.25f, 1.75f, 1e-30f, 40.0f, std::nanf(""), INFINITY};
   for (int j = 0; j < 8; ++j) rgbaF[4 * (j + 5) + j % 3] = odd[j];
@@ -482,31 +515,45 @@ TEST(CentralConversion, RowsAgreeBitForBitWithSinglePixelsUnderEveryStage) {
   struct Limit {
     ~Limit() { math::intrinsicsSupport().setLimitLevel(-1); }
   } restore;
+  bool colourSeen = false;
   for (const int limit : {-1, 2, 0})
   for (const Setting& setting : settings) {
     math::intrinsicsSupport().setLimitLevel(-1);
     if (limit >= 0) math::intrinsicsSupport().setLimitLevel(limit);
     CentralConversionParameters p;
     setting.set(p);
-    const CentralConversion conv(p, 640, 480, setting.curve ? curve.data() : nullptr, nullptr, 0);
+    const CentralConversion conv(p, 640, 480, setting.curve ? curve.data() : nullptr,
+                                 setting.records ? records : nullptr, setting.records);
     for (const bool allPlanes : {false, true}) {
-      for (const CentralInputLayout layout : {CentralInputLayout::Rgb16, CentralInputLayout::RgbaFloat}) {
+      for (const auto& [layout, input] : {std::pair<CentralInputLayout, const void*>{CentralInputLayout::Rgb16, rgb16.data()},
+                                          {CentralInputLayout::Rgba16, rgba16.data()},
+                                          {CentralInputLayout::Rgb8, rgb8.data()},
+                                          {CentralInputLayout::RgbaFloat, rgbaF.data()}}) {
         CentralConversionRow row;
         row.layout = layout;
-        row.input = layout == CentralInputLayout::Rgb16 ? static_cast<const void*>(rgb16.data()) : rgbaF.data();
+        row.input = input;
         if (allPlanes) {
           row.denoised = den.data();
           for (int k = 0; k < 7; ++k) row.planes[k] = planes.data() + k * n;
         }
         for (const auto& [count, x0, y] : {std::tuple{n, 0, 0}, std::tuple{n, 617, 479}, std::tuple{3, 100, 7},
                                           std::tuple{8, 632, 240}}) {
-          std::vector<float> out(4 * count);
+          std::vector<float> out(4 * count), outShared(4 * count);
           conv.convertRow(row, count, x0, y, out.data());
+          // Column terms worked out for a wider tile than the row.
+          const CentralConversion::ColumnTerms shared = conv.columnTerms(x0 - 5, count + 9);
+          conv.convertRow(row, count, x0, y, outShared.data(), &shared);
+          ASSERT_EQ(0, std::memcmp(out.data(), outShared.data(), out.size() * sizeof(float)));
           for (int j = 0; j < count; ++j) {
             const float s16 = 1.5259022e-05f;
             CentralPixelInput in;
             if (layout == CentralInputLayout::Rgb16) {
               in.r = rgb16[3 * j] * s16, in.g = rgb16[3 * j + 1] * s16, in.b = rgb16[3 * j + 2] * s16;
+            } else if (layout == CentralInputLayout::Rgba16) {
+              in.r = rgba16[4 * j] * s16, in.g = rgba16[4 * j + 1] * s16, in.b = rgba16[4 * j + 2] * s16;
+            } else if (layout == CentralInputLayout::Rgb8) {
+              const float s8 = 0.003921569f;
+              in.r = rgb8[3 * j] * s8, in.g = rgb8[3 * j + 1] * s8, in.b = rgb8[3 * j + 2] * s8;
             } else {
               in.r = rgbaF[4 * j], in.g = rgbaF[4 * j + 1], in.b = rgbaF[4 * j + 2];
             }
@@ -525,8 +572,50 @@ TEST(CentralConversion, RowsAgreeBitForBitWithSinglePixelsUnderEveryStage) {
                 << (layout == CentralInputLayout::RgbaFloat) << ", pixel " << j << " of " << count << " at x0 " << x0
                 << ": row " << out[4 * j] << " pixel " << o.r;
             ASSERT_EQ(out[4 * j + 3], 1.0f);
+            colourSeen = colourSeen || o.r != o.g;
           }
         }
+      }
+    }
+  }
+  // The selective colorization of the control points was reached.
+  EXPECT_TRUE(colourSeen);
+}
+
+// With every term zero the lanes take the product's logarithm from a table of the ratio's two possible
+// values; a ramp through the 16-bit grey levels meets both.
+TEST(CentralConversion, RowsOfEveryGreyLevelAgreeWithSinglePixels) {
+  const int n = 65536 / 8;
+  std::vector<uint16_t> rgb(3 * n);
+  for (int j = 0; j < n; ++j)
+    for (int c = 0; c < 3; ++c) rgb[3 * j + c] = static_cast<uint16_t>(8 * j + (c == 1 ? 7 : c));
+  struct Limit {
+    ~Limit() { math::intrinsicsSupport().setLimitLevel(-1); }
+  } restore;
+  for (const float structure : {0.0f, 30.0f}) {
+    CentralConversionParameters p;
+    p.globalStructure = structure;
+    const CentralConversion conv(p, float(n), 10, nullptr, nullptr, 0);
+    std::vector<uint16_t> plane(n);
+    for (int j = 0; j < n; ++j) plane[j] = static_cast<uint16_t>(65535 - 8 * j);
+    CentralConversionRow row;
+    row.layout = CentralInputLayout::Rgb16;
+    row.input = rgb.data();
+    if (structure != 0.0f) row.planes[4] = plane.data();
+    for (const int limit : {-1, 2}) {
+      math::intrinsicsSupport().setLimitLevel(-1);
+      if (limit >= 0) math::intrinsicsSupport().setLimitLevel(limit);
+      std::vector<float> out(4 * n);
+      conv.convertRow(row, n, 0, 3, out.data());
+      for (int j = 0; j < n; ++j) {
+        const float s16 = 1.5259022e-05f;
+        CentralPixelInput in;
+        in.r = rgb[3 * j] * s16, in.g = rgb[3 * j + 1] * s16, in.b = rgb[3 * j + 2] * s16;
+        in.hasStructure = structure != 0.0f;
+        in.structure = in.hasStructure ? plane[j] * s16 : 0.0f;
+        const Rgb o = conv.convertPixel(in, static_cast<float>(j), 3);
+        ASSERT_EQ(0, std::memcmp(&out[4 * j], &o.r, sizeof(float)))
+            << "structure " << structure << ", vector limit " << limit << ", pixel " << j;
       }
     }
   }

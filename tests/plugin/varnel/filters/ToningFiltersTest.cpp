@@ -80,52 +80,69 @@ TEST(ToningLookupTables, TableImagesHoldTheEntriesRowByRow) {
 }
 
 // The filter against the per-pixel toning over a tiled image whose tiles differ from the filter's.
-TEST(ToningFilterCPU, TonesEveryPixelWithTheTablesOfItsSettings) {
+TEST(ToningFilterCPU, TonesEveryPixelWithTheTablesOfItsSettings)
+{
     const math::Vec2i before = ImageSource::cpuTileSize();
     ImageSource::setCpuTileSize(math::Vec2i(32, 32));
     PlainImage<float, 4> img = randomImage<float, 4>(70, 41, 7);
     // Grey, white and black pixels beside the random colours.
     for (int x = 0; x < 70; ++x) {
         const float g = x / 69.0f;
-        for (int c = 0; c < 3; ++c) img.at(x, 0)[c] = g;
+        for (int c = 0; c < 3; ++c)
+            img.at(x, 0)[c] = g;
     }
-    struct Case {
+    struct Case
+    {
         std::vector<Setting> settings;
         ToningValues values;
     } cases[] = {
         {{}, ToningValues{}},
         {{{"toneHueLow", 30}, {"toneHueHigh", 30}, {"toneStrengthLow", 100}, {"toneStrengthHigh", 100}},
          {30, 30, 0, 100, 100}},
-        {{{"toneHueLow", 250}, {"toneHueHigh", 40}, {"toneHueBalance", -60}, {"toneStrengthLow", 80},
-          {"toneStrengthHigh", 35}, {"toningStrength", 90}},
+        {{{"toneHueLow", 250},
+          {"toneHueHigh", 40},
+          {"toneHueBalance", -60},
+          {"toneStrengthLow", 80},
+          {"toneStrengthHigh", 35},
+          {"toningStrength", 90}},
          {250, 40, -60, 80, 35}},
         {{{"ToneFilterEnabled", 0}, {"toneStrengthLow", 80}}, ToningValues{}},
     };
-    for (const Case& c : cases) {
-        auto filter = makeFilter(new ToningFilterCPU(false), c.settings);
-        const Image::Ptr out = filter->lock()->createImageSource({tiledImage<PfRGBA32F>(img, 24)});
-        EXPECT_EQ(out->source()->pixelFormat(), PfRGBA16F);
-        const auto o = readImage<PfRGBA32F, float, 4>(out);
-        std::vector<float> s(kToningTableSize), h(kToningTableSize);
-        ToningTableFunctions(c.values).fillSaturation(s.data());
-        ToningTableFunctions(c.values).fillHue(h.data());
-        const float strength = std::max(c.values.strengthLow, c.values.strengthHigh) * 0.01f;
-        for (int y = 0; y < img.h; ++y)
-            for (int x = 0; x < img.w; ++x) {
-                const float* p = img.at(x, y);
-                const Rgb e = tonePixel(s.data(), h.data(), strength, p[0], p[1], p[2]);
-                const float* q = o.at(x, y);
-                ASSERT_EQ(q[0], e.r) << x << "," << y;
-                ASSERT_EQ(q[1], e.g) << x << "," << y;
-                ASSERT_EQ(q[2], e.b) << x << "," << y;
-                ASSERT_EQ(q[3], 1.0f);
-            }
-    }
+    // The grain hands its float RGB over as it is.
+    PlainImage<float, 3> rgb(img.w, img.h);
+    for (int y = 0; y < img.h; ++y)
+        for (int x = 0; x < img.w; ++x)
+            for (int ch = 0; ch < 3; ++ch)
+                rgb.at(x, y)[ch] = img.at(x, y)[ch];
+    for (const Case& c : cases)
+        for (const bool fromRgb : {false, true}) {
+            auto filter = makeFilter(new ToningFilterCPU(false), c.settings);
+            const Image::Ptr out = filter->lock()->createImageSource(
+                {fromRgb ? tiledImage<PfRGB32F>(rgb, 24) : tiledImage<PfRGBA32F>(img, 24)});
+            EXPECT_EQ(out->source()->pixelFormat(), PfRGBA16F);
+            const auto o = readImage<PfRGBA32F, float, 4>(out);
+            std::vector<float> s(kToningTableSize), h(kToningTableSize);
+            ToningTableFunctions(c.values).fillSaturation(s.data());
+            ToningTableFunctions(c.values).fillHue(h.data());
+            const float strength = std::max(c.values.strengthLow, c.values.strengthHigh) * 0.01f;
+            for (int y = 0; y < img.h; ++y)
+                for (int x = 0; x < img.w; ++x) {
+                    const float* p = img.at(x, y);
+                    const Rgb e = tonePixel(s.data(), h.data(), strength, p[0], p[1], p[2]);
+                    const float* q = o.at(x, y);
+                    ASSERT_EQ(q[0], e.r) << x << "," << y;
+                    ASSERT_EQ(q[1], e.g) << x << "," << y;
+                    ASSERT_EQ(q[2], e.b) << x << "," << y;
+                    ASSERT_EQ(q[3], 1.0f);
+                }
+        }
     // Mid grey with both strengths 100 on hue 30.
     auto filter = makeFilter(new ToningFilterCPU(false), cases[1].settings);
     PlainImage<float, 4> grey(1, 1);
-    for (int ch = 0; ch < 4; ++ch) grey.at(0, 0)[ch] = 0.5f;
-    const auto g = readImage<PfRGBA32F, float, 4>(filter->lock()->createImageSource({tiledImage<PfRGBA32F>(grey, 4)}));
+    for (int ch = 0; ch < 4; ++ch)
+        grey.at(0, 0)[ch] = 0.5f;
+    const auto g =
+        readImage<PfRGBA32F, float, 4>(filter->lock()->createImageSource({tiledImage<PfRGBA32F>(grey, 4)}));
     EXPECT_NEAR(g.at(0, 0)[0], 0.5f, 1e-3f);
     EXPECT_NEAR(g.at(0, 0)[1], 0.25f, 2e-3f);
     EXPECT_NEAR(g.at(0, 0)[2], 0.0f, 1e-3f);
@@ -134,7 +151,8 @@ TEST(ToningFilterCPU, TonesEveryPixelWithTheTablesOfItsSettings) {
 
 // Rows are toned in vector lanes where the processor allows; each pixel must come out as the single
 // pixel does, at the tables' sector and clamp edges too.
-TEST(ToningFilterCPU, RowsMatchSinglePixelsBitForBitAtEveryVectorWidth) {
+TEST(ToningFilterCPU, RowsMatchSinglePixelsBitForBitAtEveryVectorWidth)
+{
     std::vector<float> s(kToningTableSize), h(kToningTableSize);
     for (int k = 0; k < kToningTableSize; ++k) {
         s[size_t(k)] = float(k % 97) / 96.0f;
@@ -158,20 +176,26 @@ TEST(ToningFilterCPU, RowsMatchSinglePixelsBitForBitAtEveryVectorWidth) {
     struct Limit {
         ~Limit() { math::intrinsicsSupport().setLimitLevel(-1); }
     } restore;
+    // The same pixels as RGB, the grain's output format.
+    std::vector<float> rgb(3 * n);
+    for (int j = 0; j < n; ++j)
+        for (int c = 0; c < 3; ++c) rgb[size_t(3 * j + c)] = in[size_t(4 * j + c)];
     for (const int limit : {-1, 0}) {
         math::intrinsicsSupport().setLimitLevel(limit);
-        for (const float strength : {0.0f, 0.35f, 1.0f}) {
-            std::vector<float> out(4 * n);
-            toneRow(s.data(), h.data(), strength, in.data(), out.data(), n);
-            for (int j = 0; j < n; ++j) {
-                const float* p = &in[size_t(4 * j)];
-                const Rgb e = tonePixel(s.data(), h.data(), strength, p[0], p[1], p[2]);
-                const float* q = &out[size_t(4 * j)];
-                EXPECT_TRUE(sameBits(q[0], e.r) && sameBits(q[1], e.g) && sameBits(q[2], e.b) && q[3] == 1.0f)
-                    << "pixel " << j << ", limit " << limit << ", strength " << strength << ": " << q[0] << " "
-                    << q[1] << " " << q[2] << " against " << e.r << " " << e.g << " " << e.b;
+        for (const int channels : {4, 3})
+            for (const float strength : {0.0f, 0.35f, 1.0f}) {
+                std::vector<float> out(4 * n, -1.0f);
+                toneRow(s.data(), h.data(), strength, channels == 4 ? in.data() : rgb.data(), out.data(), n, channels);
+                for (int j = 0; j < n; ++j) {
+                    const float* p = &in[size_t(4 * j)];
+                    const Rgb e = tonePixel(s.data(), h.data(), strength, p[0], p[1], p[2]);
+                    const float* q = &out[size_t(4 * j)];
+                    EXPECT_TRUE(sameBits(q[0], e.r) && sameBits(q[1], e.g) && sameBits(q[2], e.b) && q[3] == 1.0f)
+                        << "pixel " << j << ", limit " << limit << ", channels " << channels << ", strength "
+                        << strength << ": " << q[0] << " " << q[1] << " " << q[2] << " against " << e.r << " " << e.g
+                        << " " << e.b;
+                }
             }
-        }
     }
 }
 

@@ -103,6 +103,7 @@ Navigator::NavCanvas::~NavCanvas()
 {
     _rectChanged = RectCallback();
     _contentConnection = util::ScopedConnection();
+    _areaConnection = util::ScopedConnection();
     _sizeConnection = util::ScopedConnection();
     _img.reset();
 }
@@ -144,10 +145,13 @@ void Navigator::NavCanvas::setImage(const util::SharedPtr<gui::LogicalImage>& im
     if (image == _img)
         return;
     _contentConnection = util::ScopedConnection();
+    _areaConnection = util::ScopedConnection();
     _sizeConnection = util::ScopedConnection();
     _img = image;
     if (_img) {
         _contentConnection = util::ScopedConnection(_img->_onChanged.connect([this] { update(); }));
+        // Arrived tiles come as area changes only; the thumbnail is small enough to redraw whole.
+        _areaConnection = util::ScopedConnection(_img->_onAreaChanged.connect([this](const math::Recti&) { update(); }));
         _sizeConnection = util::ScopedConnection(_img->_onSizeChanged.connect([this] {
             updateAutoSize();
             update();

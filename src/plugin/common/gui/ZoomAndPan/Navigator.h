@@ -69,6 +69,7 @@ public:
         std::unique_ptr<NavRect> _frame;
         util::SharedPtr<gui::LogicalImage> _img;
         util::ScopedConnection _contentConnection;
+        util::ScopedConnection _areaConnection;
         util::ScopedConnection _sizeConnection;
         RectCallback _rectChanged;
     };

@@ -4,6 +4,7 @@
 
 #include "plugin/common/base/BaseApplication.h"
 
+#include "BuildPaths.h"
 #include "eos/SystemInformation.h"
 #include "gui/testkit/onscreen/ScreenCapture.h"
 #include "gui/win32/ApplicationWin32.h"

@@ -3,6 +3,7 @@
 // it is measured against a box downscale of the saved result. With ORU_SCREENSHOT_DIR set the two
 // views are written there.
 
+#include "BuildPaths.h"
 #include "OnScreenFixture.h"
 #include "guiext/GuiBlockingPerformer.h"
 #include "gui/testkit/MainThreadPump.h"
@@ -106,7 +107,7 @@ protected:
         testing::OnScreenTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        photo = std::string(ORU_TEST_PHOTO_DIR) + "/Kite.jpg";
+        photo = std::string(ORU_SHARED_PHOTOS_DIR) + "/Kite.jpg";
         if (!std::filesystem::exists(photo))
             GTEST_SKIP() << "no photograph at " << photo;
         ApplicationController::setInstance(controller);

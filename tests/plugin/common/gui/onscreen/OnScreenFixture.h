@@ -2,6 +2,7 @@
 // Dialogs and panels in real windows on the test's X server, drawn with the product's style sheet:
 // modal runs are driven from viewport timers with XTest key presses, as a person would.
 
+#include "BuildPaths.h"
 #include "gui/testkit/onscreen/ScreenCapture.h"
 #include "gui/win32/WindowSystemFixture.h"
 #include "platform/win32/X11Display.h"

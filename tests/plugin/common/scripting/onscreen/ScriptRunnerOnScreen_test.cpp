@@ -1,6 +1,8 @@
 // The product run by a script under the test's X server: the script opens a photograph, saves it,
 // brightens it, takes a screenshot and saves it again, and the files show each step.
 
+#include "BuildPaths.h"
+
 #include "e2e/ProgramRun.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 // model and the screen and press the mouse through XTest. With ORU_SCREENSHOT_DIR set the window is
 // written there.
 
+#include "BuildPaths.h"
 #include "debug/ILogWriter.h"
 #include "debug/Log.h"
 #include "eos/SystemInformation.h"
