@@ -1,4 +1,5 @@
 #include "plugin/common/gui/overlay/AbstractRotatableLineView.h"
+#include "plugin/common/gui/overlay/OverlayConstants.h"
 
 #include "assert/Assert.h"
 #include "gui/Widget.h"
@@ -10,7 +11,6 @@
 namespace oru::plugin_common {
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kEndless = 9999999.0;
 constexpr double kSnapDistance = 7.0;
 constexpr double kSnapTolerance = 0.034906585; // 2 degrees

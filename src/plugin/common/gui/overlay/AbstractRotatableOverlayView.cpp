@@ -1,4 +1,5 @@
 #include "plugin/common/gui/overlay/AbstractRotatableOverlayView.h"
+#include "plugin/common/gui/overlay/OverlayConstants.h"
 
 #include "assert/Assert.h"
 #include "gui/Canvas.h"
@@ -10,7 +11,6 @@
 namespace oru::plugin_common {
 
 namespace {
-constexpr double kTwoPi = 6.28318530717958647692;
 
 util::SharedPtr<OnImageParameter<1>> zeroRotation()
 {

@@ -1,4 +1,5 @@
 #include "plugin/common/gui/overlay/ClickToRotateView.h"
+#include "plugin/common/gui/overlay/OverlayConstants.h"
 
 #include "assert/Assert.h"
 #include "gui/Widget.h"
@@ -9,8 +10,6 @@
 namespace oru::plugin_common {
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2 * kPi;
 
 bool inside(const gui::GuiRect& r, const gui::GuiVec2& p)
 {

@@ -1,4 +1,5 @@
 #include "plugin/common/gui/overlay/DirectionalVectorView.h"
+#include "plugin/common/gui/overlay/OverlayConstants.h"
 
 #include "assert/Assert.h"
 #include "gui/Widget.h"
@@ -11,8 +12,6 @@
 namespace oru::plugin_common {
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2 * kPi;
 
 std::optional<double>& rememberedAngle()
 {

@@ -1,14 +1,11 @@
 #include "plugin/common/gui/overlay/LensFlareOverlay.h"
+#include "plugin/common/gui/overlay/OverlayConstants.h"
 
 #include "assert/Assert.h"
 
 #include <cmath>
 
 namespace oru::plugin_common {
-
-namespace {
-constexpr double kTiny = 2.220446049250313e-16;
-}
 
 LensFlareOverlay::LensFlareOverlay(util::SharedPtr<OnImageParameter<2>> flareCenter,
                                    util::SharedPtr<OnImageParameter<2>> secondPoint)

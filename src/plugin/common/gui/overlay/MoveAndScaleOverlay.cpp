@@ -1,14 +1,11 @@
 #include "plugin/common/gui/overlay/MoveAndScaleOverlay.h"
+#include "plugin/common/gui/overlay/OverlayConstants.h"
 
 #include "assert/Assert.h"
 
 #include <cmath>
 
 namespace oru::plugin_common {
-
-namespace {
-constexpr double kTiny = 2.220446049250313e-16;
-}
 
 MoveAndScaleOverlay::MoveAndScaleOverlay(util::SharedPtr<OnImageParameter<2>> center,
                                          util::SharedPtr<OnImageParameter<2>> size)

@@ -1,4 +1,5 @@
 #include "plugin/common/gui/overlay/MultiDirectionalBlurOverlay.h"
+#include "plugin/common/gui/overlay/OverlayConstants.h"
 
 #include "assert/Assert.h"
 #include "gui/GenericViewport.h"
@@ -11,7 +12,6 @@
 namespace oru::plugin_common {
 
 namespace {
-constexpr double kTiny = 2.220446049250313e-16;
 constexpr int kKeyDelete = 46;
 constexpr int kKeyBackspace = 8;
 } // namespace

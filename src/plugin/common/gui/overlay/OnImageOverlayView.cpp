@@ -1,4 +1,5 @@
 #include "plugin/common/gui/overlay/OnImageOverlayView.h"
+#include "plugin/common/gui/overlay/OverlayConstants.h"
 
 #include "assert/Assert.h"
 #include "gui/Canvas.h"
@@ -19,8 +20,6 @@ const text::FastString kSmallSquarePart("OnImageControlSmallSquare");
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2.0 * kPi;
 
 gui::ColorRGBAf lightColor(bool highlighted)
 {

@@ -1,4 +1,5 @@
 #include "plugin/common/gui/overlay/SelectableView.h"
+#include "plugin/common/gui/overlay/OverlayConstants.h"
 
 #include "assert/Assert.h"
 #include "plugin/common/gui/overlay/AbstractBoundaryShapeView.h"
@@ -8,10 +9,6 @@
 #include "plugin/common/gui/overlay/RadiusXYView.h"
 
 namespace oru::plugin_common {
-
-namespace {
-constexpr double kPi = 3.14159265358979323846;
-}
 
 bool SelectableView::updateCursor(const ViewMouseEvent& e, gui::Widget* widget)
 {

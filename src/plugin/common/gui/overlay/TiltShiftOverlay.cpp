@@ -1,4 +1,5 @@
 #include "plugin/common/gui/overlay/TiltShiftOverlay.h"
+#include "plugin/common/gui/overlay/OverlayConstants.h"
 
 #include "assert/Assert.h"
 
@@ -6,10 +7,6 @@
 #include <cmath>
 
 namespace oru::plugin_common {
-
-namespace {
-constexpr double kTiny = 2.220446049250313e-16;
-}
 
 TiltShiftOverlay::TiltShiftOverlay(util::SharedPtr<OnImageParameter<2>> center,
                                    util::SharedPtr<OnImageParameter<1>> innerDistance,
