@@ -276,7 +276,7 @@ function(oru_test_batches target)
   endforeach()
 endfunction()
 
-# oru_test(NAME oru_test_x SOURCES a_test.cpp ... DEPS oru_x ... [LOCK name] [COST n] [UNSHARDED])
+# oru_test(NAME oru_test_x SOURCES a_test.cpp ... DEPS oru_x ... [LOCK name] [COST n] [UNSHARDED] [SHARDS n])
 # A GoogleTest program registered with CTest; tests/ is on its include path for shared fakes. Tests of
 # programs that name the same LOCK never run at the same time (ctest's RESOURCE_LOCK); they start
 # first, since one after another they are the longest chain of the run: started last, they left the
@@ -284,10 +284,21 @@ endfunction()
 # costliest first; a fresh build folder has no timings of its own yet). UNSHARDED: with
 # ORU_TEST_PER_PROGRAM, the program runs as one process, for programs whose tests start the program
 # again (a child would inherit the shard's environment and skip the test it was started for).
+# SHARDS n: that many processes, for a program of few but long tests.
 function(oru_test)
-  cmake_parse_arguments(ARG "UNSHARDED" "NAME;LOCK;COST" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "UNSHARDED" "NAME;LOCK;COST;SHARDS" "SOURCES;DEPS" ${ARGN})
   if(NOT ARG_COST AND ARG_LOCK)
     set(ARG_COST 1000)
+  endif()
+  # Programs that drive the X server's input each get a virtual X server of their own when Xvfb is
+  # there: they no longer share the input, and need not wait for each other.
+  set(launcher "")
+  if(ARG_LOCK STREQUAL "x_server_input")
+    find_program(ORU_XVFB Xvfb)
+    if(ORU_XVFB)
+      set(launcher "${PROJECT_SOURCE_DIR}/scripts/own-x-server.sh;")
+      unset(ARG_LOCK)
+    endif()
   endif()
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_BINARY_DIR}/generated)
@@ -313,10 +324,13 @@ function(oru_test)
   # The environment goes through a launcher: a list given to the discovered tests' ENVIRONMENT property
   # keeps only its first entry.
   set_target_properties(${ARG_NAME} PROPERTIES CROSSCOMPILING_EMULATOR
-    "${CMAKE_COMMAND};-E;env;ORU_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;ORU_RESOURCES=${PROJECT_SOURCE_DIR}/resources;LIBGL_ALWAYS_SOFTWARE=1")
+    "${launcher}${CMAKE_COMMAND};-E;env;ORU_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;ORU_RESOURCES=${PROJECT_SOURCE_DIR}/resources;LIBGL_ALWAYS_SOFTWARE=1")
   if(ORU_TEST_PER_PROGRAM)
     oru_count_tests(count ${ARG_SOURCES})
     math(EXPR shards "(${count} + ${ORU_TESTS_PER_SHARD} - 1) / ${ORU_TESTS_PER_SHARD}")
+    if(ARG_SHARDS)
+      set(shards ${ARG_SHARDS})
+    endif()
     if(shards LESS 2 OR ARG_UNSHARDED)
       add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
       set(names ${ARG_NAME})

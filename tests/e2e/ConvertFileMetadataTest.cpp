@@ -6,7 +6,9 @@
 
 #include <unistd.h>
 
+#include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "e2e/ProgramRun.h"
@@ -97,7 +99,8 @@ bool matches(const std::string& form, const std::string& got, const std::string&
     return form.find("Date") != std::string::npos && got.rfind(want, 0) == 0;
 }
 
-class ConvertFileMetadata : public ::testing::Test
+// One case on one input kind per test: the runs spread over the test run's processes.
+class ConvertFileMetadata : public ::testing::TestWithParam<std::tuple<int, const char*>>
 {
 protected:
     void SetUp() override
@@ -136,41 +139,44 @@ protected:
     path _dir;
 };
 
-TEST_F(ConvertFileMetadata, EveryValueSurvivesIntoEveryFormatAndValidates)
+TEST_P(ConvertFileMetadata, EveryValueSurvivesIntoEveryFormatAndValidates)
 {
-    for (const MetadataCase& c : kCases)
-        for (const char* inputName : {"in.jpg", "in.tif"}) {
-            const std::string in = makeInput(c, inputName);
-            for (const char* outputName : {"out.jpg", "out.tif", "out.png"}) {
-                SCOPED_TRACE(std::string(c.what) + ": " + inputName + " -> " + outputName);
-                const std::string out = (_dir / outputName).string();
-                const e2e::RunResult r = e2e::run({kProgram, in, out}, _dir);
-                ASSERT_EQ(r.status, 0) << r.err;
-                const auto tags = e2e::exiftoolTags(kExiftool, out, _dir);
-                for (const Expect& e : c.expect) {
-                    int found = 0;
-                    for (const char* form : e.forms) {
-                        auto it = tags.find(form);
-                        if (it == tags.end())
-                            continue;
-                        ++found;
-                        EXPECT_TRUE(matches(form, it->second, e.value))
-                            << form << " is '" << it->second << "', not '" << e.value << "'";
-                    }
-                    EXPECT_GT(found, 0) << "none of the forms of '" << e.value << "' is in the output, "
-                                        << "first form " << e.forms[0];
-                }
-                // Valid: no error and no warning beyond exiftool's minor ones (the XMP toolkit
-                // writes an IPTC time without its zone when the photograph gave none).
-                const e2e::RunResult v = e2e::run({kExiftool, "-validate", "-warning", "-error", "-a", out}, _dir);
-                const size_t at = v.out.find("Validate                        : ");
-                const std::string verdict = at == std::string::npos ? "" : v.out.substr(at + 34, v.out.find('\n', at) - at - 34);
-                const bool valid = verdict == "OK" || verdict == "1 Warning (minor)" ||
-                                   (verdict.find("Error") == std::string::npos &&
-                                    verdict.find(" Warnings (all minor)") != std::string::npos);
-                EXPECT_TRUE(valid) << v.out;
+    const MetadataCase& c = kCases[std::get<0>(GetParam())];
+    const char* inputName = std::get<1>(GetParam());
+    const std::string in = makeInput(c, inputName);
+    for (const char* outputName : {"out.jpg", "out.tif", "out.png"}) {
+        SCOPED_TRACE(std::string(c.what) + ": " + inputName + " -> " + outputName);
+        const std::string out = (_dir / outputName).string();
+        const e2e::RunResult r = e2e::run({kProgram, in, out}, _dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto tags = e2e::exiftoolTags(kExiftool, out, _dir);
+        for (const Expect& e : c.expect) {
+            int found = 0;
+            for (const char* form : e.forms) {
+                auto it = tags.find(form);
+                if (it == tags.end())
+                    continue;
+                ++found;
+                EXPECT_TRUE(matches(form, it->second, e.value))
+                    << form << " is '" << it->second << "', not '" << e.value << "'";
             }
+            EXPECT_GT(found, 0) << "none of the forms of '" << e.value << "' is in the output, "
+                                << "first form " << e.forms[0];
         }
+        // Valid: no error and no warning beyond exiftool's minor ones (the XMP toolkit
+        // writes an IPTC time without its zone when the photograph gave none).
+        const e2e::RunResult v = e2e::run({kExiftool, "-validate", "-warning", "-error", "-a", out}, _dir);
+        const size_t at = v.out.find("Validate                        : ");
+        const std::string verdict = at == std::string::npos ? "" : v.out.substr(at + 34, v.out.find('\n', at) - at - 34);
+        const bool valid = verdict == "OK" || verdict == "1 Warning (minor)" ||
+                           (verdict.find("Error") == std::string::npos &&
+                            verdict.find(" Warnings (all minor)") != std::string::npos);
+        EXPECT_TRUE(valid) << v.out;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(CasesAndInputs, ConvertFileMetadata,
+                         ::testing::Combine(::testing::Range(0, int(std::size(kCases))),
+                                            ::testing::Values("in.jpg", "in.tif")));
 
 } // namespace

@@ -835,9 +835,11 @@ TEST_F(Product, CancelInTheHostProgramLeavesNoOutput)
     EXPECT_FALSE(fs::exists(out));
 }
 
-// The same script run twice gives the same file, byte for byte.
+// The same script run twice gives the same file, byte for byte. On the half-size sample: a quarter
+// of the full photograph's pixels take a quarter of its time, and the comparison is the same.
 TEST_F(Product, TheScriptRunnerGivesTheSameBytesTwice)
 {
+    const std::string photo = (fs::path(ORU_SAMPLE_PHOTOS_DIR) / "Kite.jpg").string();
     const hostapp::HostDocumentFile doc = hostapp::loadHostDocument(photo, {});
     for (int i = 1; i <= 2; ++i) {
         const fs::path out = work / ("run" + std::to_string(i) + ".tif");

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -271,9 +272,11 @@ TEST_F(ApplicationWin32Test, SingleInstanceHandsFilesToTheFirstInstance)
     const std::string nameVar = "ORU_INSTANCE_CHILD_NAME=" + app()->applicationName.toStdString();
     const std::string filesVar =
         "ORU_INSTANCE_CHILD_FILES=\"" + dir + "/a b.jpg\" " + dir + "/c.jpg " + dir + "/missing.jpg";
+    // Without this run's shard settings: the child would skip the one test it is started for.
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
+        if (std::strncmp(*e, "GTEST_SHARD", 11) != 0 && std::strncmp(*e, "GTEST_TOTAL_SHARDS", 18) != 0)
+            env.emplace_back(*e);
     env.push_back(nameVar);
     env.push_back(filesVar);
     std::vector<char*> envp;

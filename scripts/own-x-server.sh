@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Runs a command on a virtual X server of its own: injected input, grabs, focus and selections then
+# belong to that command alone, so programs that drive the X server's input can run side by side.
+# Xvfb picks a free display itself (-displayfd), without races between launchers started together.
+# Without Xvfb the command runs on the current DISPLAY.
+# Usage: own-x-server.sh command [args...]
+set -u
+
+if ! command -v Xvfb >/dev/null 2>&1; then
+  exec "$@"
+fi
+
+dir=$(mktemp -d "${TMPDIR:-/tmp}/oru-x.XXXXXX") || exit 1
+mkfifo "$dir/display" || { rm -rf "$dir"; exit 1; }
+
+xvfb=""
+child=""
+cleanup() {
+  [ -n "$child" ] && kill "$child" 2>/dev/null
+  if [ -n "$xvfb" ]; then
+    kill "$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null
+  fi
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+
+# -noreset: a test that closes its last connection finds the server as it left it, as on a shared
+# server that other clients keep alive.
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$dir/display" >"$dir/log" 2>&1 &
+xvfb=$!
+# The number arrives once the server accepts connections; end of file when it failed to start.
+number=""
+read -r -t 120 number <"$dir/display" || true
+if [ -z "$number" ]; then
+  echo "own-x-server.sh: Xvfb did not start:" >&2
+  cat "$dir/log" >&2
+  exit 1
+fi
+
+# In the background, so that a TERM from the test driver reaches the command and the server at once.
+DISPLAY=":$number" "$@" &
+child=$!
+wait "$child"
+status=$?
+child=""
+exit "$status"
