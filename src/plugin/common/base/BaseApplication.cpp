@@ -81,6 +81,7 @@ BaseApplication::BaseApplication(const util::SharedPtr<PluginConstantsStore>& st
 
 BaseApplication::~BaseApplication()
 {
+    waitForScreenshots();
     _guiConnections.clear();
     _inputConnections.clear();
     ORU_ASSERT(!_mainWindowForm);

@@ -16,6 +16,9 @@
 #include "util/SharedPtr.h"
 #include "util/Signal.h"
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -136,6 +139,9 @@ public:
     virtual void showError(const text::FastString& message);
     // Captures the window now; encodes and writes on the default pool.
     virtual void takeScreenshot(const text::FastString& folder);
+    // Blocks until every screenshot taken so far is written: a quit right after one must not lose
+    // it (or leave its reserved name and half-written twin behind).
+    void waitForScreenshots();
     // False (logged) when the script cannot be read; the GUI initialisation of the stand-alone
     // program starts it as its last step.
     bool createScriptExecutor(const text::FastString& scriptPath);
@@ -233,6 +239,14 @@ protected:
     util::SharedPtr<ApplicationController> _applicationController;
     util::SharedPtr<KeyboardInteractionLayer> _keyboardLayer;
     util::SharedPtr<gui::Window> _window;
+    // Screenshot writes still running on the pool; they hold it too.
+    struct PendingScreenshots
+    {
+        std::mutex mutex;
+        std::condition_variable done;
+        int count = 0;
+    };
+    std::shared_ptr<PendingScreenshots> _pendingScreenshots = std::make_shared<PendingScreenshots>();
     util::SharedPtr<WorkingColorSpaceManager> _workingColorSpaceManager;
     util::SharedPtr<PluginConstantsStore> _constantsStore;
     util::SharedPtr<scripting::ScriptExecutor> _scriptExecutor;

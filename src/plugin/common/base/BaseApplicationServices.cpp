@@ -29,7 +29,9 @@
 #include "thread/IThreadPool.h"
 #include "thread/ThreadPool.h"
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 namespace oru::plugin_common {
 
@@ -140,8 +142,25 @@ void BaseApplication::takeScreenshot(const FastString& folder)
         ORU_LOG(debug::LogError, "No screen picture for a screenshot in '%*'") % folder;
         return;
     }
-    thread::defaultThreadPool()->submit(
-        util::Function0<void>([image, folder] { scripting::saveScreenshotImage(image, folder); }), ScreenshotPriority);
+    std::shared_ptr<PendingScreenshots> pending = _pendingScreenshots;
+    {
+        std::lock_guard<std::mutex> lock(pending->mutex);
+        ++pending->count;
+    }
+    thread::defaultThreadPool()->submit(util::Function0<void>([image, folder, pending] {
+                                            scripting::saveScreenshotImage(image, folder);
+                                            std::lock_guard<std::mutex> lock(pending->mutex);
+                                            --pending->count;
+                                            pending->done.notify_all();
+                                        }),
+                                        ScreenshotPriority);
+}
+
+void BaseApplication::waitForScreenshots()
+{
+    std::shared_ptr<PendingScreenshots> pending = _pendingScreenshots;
+    std::unique_lock<std::mutex> lock(pending->mutex);
+    pending->done.wait(lock, [&] { return pending->count == 0; });
 }
 
 void BaseApplication::showOptionsDialog()
