@@ -124,11 +124,11 @@ endfunction()
 # a clone in another folder still hits the compiler cache. Files with options of their own, or
 # marked SKIP_UNITY_BUILD_INCLUSION, compile alone. Release keeps one file per unit, as benchmarked.
 if(CMAKE_BUILD_TYPE STREQUAL "ci")
-  set(ORU_UNITY_BUILD_DEFAULT ON)
+  set(ORU_BATCHES_DEFAULT ON)
 else()
-  set(ORU_UNITY_BUILD_DEFAULT OFF)
+  set(ORU_BATCHES_DEFAULT OFF)
 endif()
-option(ORU_UNITY_BUILD "Compile the libraries' files in batches" ${ORU_UNITY_BUILD_DEFAULT})
+option(ORU_UNITY_BUILD "Compile the libraries' files in batches" ${ORU_BATCHES_DEFAULT})
 set(ORU_UNITY_BATCH_SIZE 8 CACHE STRING "Library files per translation unit when ORU_UNITY_BUILD is ON")
 
 # Called at the end of the library's folder, once its files' properties are set.
@@ -218,12 +218,7 @@ endfunction()
 # The units include the files by paths relative to tests/, so a clone in another folder still hits
 # the compiler cache. A file marked SKIP_UNITY_BUILD_INCLUSION, or with options of its own, compiles
 # alone. Release keeps one file per unit.
-if(CMAKE_BUILD_TYPE STREQUAL "ci")
-  set(ORU_TEST_BATCHES_DEFAULT ON)
-else()
-  set(ORU_TEST_BATCHES_DEFAULT OFF)
-endif()
-option(ORU_TEST_BATCHES "Compile the test programs' files in batches" ${ORU_TEST_BATCHES_DEFAULT})
+option(ORU_TEST_BATCHES "Compile the test programs' files in batches" ${ORU_BATCHES_DEFAULT})
 set(ORU_TEST_BATCH_SIZE 6 CACHE STRING "Test files per translation unit when ORU_TEST_BATCHES is ON")
 include(OruTestFilesAlone)
 

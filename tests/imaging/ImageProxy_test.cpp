@@ -4,6 +4,7 @@
 
 #include "AssertRecorder.h"
 #include "FakeTextureStorage.h"
+#include "JobGraphWalk.h"
 #include "TileTestSources.h"
 #include "imaging/ImageSourceJobs.h"
 #include "imaging/TileCache.h"
@@ -171,17 +172,10 @@ TEST_F(ImageProxyTest, NestedProxiesMakeFinishJobsOnlyWhereTheyAreNeeded)
         oru::util::ScopedConnection connection(ImageSource::tileJobsCreated().connect(
             [&](const ImageSource::JobsCreated& created) {
                 std::lock_guard<std::mutex> lock(mutex);
-                oru::thread::JobSet visited;
-                std::vector<oru::thread::DependentJobPtr> stack(created.jobs->begin(), created.jobs->end());
-                while (!stack.empty()) {
-                    auto job = stack.back();
-                    stack.pop_back();
-                    if (!visited.insert(job).second)
-                        continue;
-                    if (auto* finish = dynamic_cast<TileNotifyJob*>(job.get()))
+                oru::imaging::test::forEachJobInGraph(*created.jobs, [&](oru::thread::DependentJob& job) {
+                    if (auto* finish = dynamic_cast<TileNotifyJob*>(&job))
                         ++finishJobs[finish->targetImage.get()];
-                    stack.insert(stack.end(), job->dependencies().begin(), job->dependencies().end());
-                }
+                });
             }));
 
         ImageTileGrid grid;

@@ -7,6 +7,7 @@
 
 #include "AssertRecorder.h"
 #include "FakeTextureStorage.h"
+#include "JobGraphWalk.h"
 #include "imaging/ImageData.h"
 #include "imaging/ImageProxy.h"
 #include "imaging/ImageSourceJobs.h"
@@ -220,19 +221,12 @@ TEST_F(TilingImageSourceTest, TilesReadByAConsumerComeWithoutJobs)
     oru::util::ScopedConnection connection(ImageSource::tileJobsCreated().connect(
         [&](const ImageSource::JobsCreated& created) {
             std::lock_guard<std::mutex> lock(mutex);
-            oru::thread::JobSet visited;
-            std::vector<oru::thread::DependentJobPtr> stack(created.jobs->begin(), created.jobs->end());
-            while (!stack.empty()) {
-                auto job = stack.back();
-                stack.pop_back();
-                if (!visited.insert(job).second)
-                    continue;
-                if (auto* j = dynamic_cast<ImageSourceJob*>(job.get())) {
+            oru::imaging::test::forEachJobInGraph(*created.jobs, [&](oru::thread::DependentJob& job) {
+                if (auto* j = dynamic_cast<ImageSourceJob*>(&job)) {
                     jobsForTiling += j->targetImage == tiling;
                     jobsForProxy += j->targetImage == proxy;
                 }
-                stack.insert(stack.end(), job->dependencies().begin(), job->dependencies().end());
-            }
+            });
         }));
 
     std::atomic<int> endStatus{-1};
