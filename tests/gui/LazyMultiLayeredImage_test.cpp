@@ -334,7 +334,11 @@ TEST_F(LazyMultiLayeredImageTest, ArrivingTilesAnnounceTheirAreaAndShowInTheNext
     EXPECT_FALSE(image->isComputing(source));
     EXPECT_EQ(source->computed.load(), 12);
     EXPECT_TRUE(tracker->tiles().at(Vec2i(1, 0)));
-    EXPECT_TRUE(tracker->handles().empty());
+    // The worker that delivered the end notice may still hold the request for a moment.
+    EXPECT_TRUE(testkit::pumpMainThreadUntil([&] {
+        return std::all_of(tracker->handles().begin(), tracker->handles().end(),
+                           [](const util::WeakPtr<imaging::RequestHandle>& h) { return h.expired(); });
+    }));
 
     RecordingCanvas next(GuiVec2(512, 384));
     next.setClipRect(Recti(Vec2i(0, 0), Vec2i(512, 384)));

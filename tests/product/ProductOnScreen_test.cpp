@@ -304,7 +304,8 @@ public:
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < end) {
-            const auto holds = onGui([&condition] { return condition(); }, seconds);
+            // A copy: after a timeout the posted call may still run, when the caller's condition is gone.
+            const auto holds = onGui([condition] { return condition(); }, seconds);
             if (!holds)
                 return false;
             if (*holds)
