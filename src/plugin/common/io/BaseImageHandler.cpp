@@ -109,17 +109,15 @@ ImagePyramid::Ptr linearPyramid(const Image::Ptr& image, float gamma, const Base
 }
 
 // The levels of a linear pyramid back in the image's own gamma and format. Level 0 is the image
-// itself: its round trip through linear light would only cost time and add rounding.
+// itself: its round trip through linear light would only cost time and add rounding. The other
+// levels are encoded lazily, tile by tile as views and filters ask for them, and keep their tiles:
+// the first preview reads one level, and encoding every level up front kept it waiting.
 ImagePyramid::Ptr encodedPyramid(const ImagePyramid::Ptr& linear, const Image::Ptr& level0, float gamma)
 {
     const imaging::PixelFormat pf = level0->source()->pixelFormat();
     ImagePyramid::ImageList levels{level0};
-    for (std::int32_t i = 1; i < linear->levelCount(); ++i) {
-        Image::Ptr level = filtering::computeWholeImage(filters::applyGammaToFormat(linear->getLevel(i), 1.0f / gamma, pf));
-        if (!level)
-            throw imaging::ImagingException(0, "Image pyramid: a level could not be computed");
-        levels.push_back(level);
-    }
+    for (std::int32_t i = 1; i < linear->levelCount(); ++i)
+        levels.push_back(filters::applyGammaToFormat(linear->getLevel(i), 1.0f / gamma, pf));
     return ImagePyramid::fromLevels(levels);
 }
 
@@ -316,8 +314,6 @@ void BaseImageHandler::setImage(const ImageFileAbstraction::Ptr& file, const Vec
             ORU_LOG(debug::LogTrace, "Screen pyramid made.");
             full = fullJob.get();
             ORU_LOG(debug::LogTrace, "Full pyramid made.");
-            // The linear levels are done with: level 1 of them is a quarter of the photograph in floats.
-            linear.reset();
         }
         {
             thread::ScopedLock lock(_impl->mutex);

@@ -223,6 +223,10 @@ TEST_F(BaseImageHandlerTest, AScreenImageLargerThanTheFirstHalvingIsScaledFromTh
     const Image::Ptr expected = filters::applyGammaToFormat(
         filters::scaleImageBicubic(linear->getLevel(0), Vec2i(800, 600), 1.0f, 1.0f), 1.0f / gamma, imaging::PfRGB16);
     EXPECT_TRUE(rgb16Samples(screen) == rgb16Samples(expected));
+    // The full pyramid's smaller levels are encoded as they are read, to the same samples.
+    const Image::Ptr level2 = handler->getInputPyramids()[0]->getLevel(2);
+    EXPECT_TRUE(rgb16Samples(level2) ==
+                rgb16Samples(filters::applyGammaToFormat(linear->getLevel(2), 1.0f / gamma, imaging::PfRGB16)));
 }
 
 TEST_F(BaseImageHandlerTest, AScreenImageWithinTheFirstHalvingIsScaledFromThatLevel)
