@@ -644,6 +644,8 @@ private:
                 std::memset(p, 0, length);
             return p;
         }
+        if (void* p = mapFromSlab(length))
+            return p;
         void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED)
             return nullptr;
@@ -659,6 +661,50 @@ private:
         ::madvise(p, length, MADV_POPULATE_WRITE);
 #endif
         return p;
+    }
+
+    // A block smaller than a huge page, as the head of a fresh slab of huge pages whose tail becomes
+    // spare: tiles are far smaller than 2 MiB, and populating their 4 KiB pages one mapping at a
+    // time cost several times the copying of the pixels into them (virtualised machines most).
+    // Null when the spare has no room for the tail or the slab cannot be mapped.
+    void* mapFromSlab(std::uint64_t length)
+    {
+#if defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
+        constexpr std::uint64_t kHuge = std::uint64_t(2) << 20;
+        if (length >= kHuge)
+            return nullptr;
+        {
+            const std::uint64_t capacity = spareCapacity();
+            std::lock_guard<std::mutex> lock(_spareMutex);
+            if (_spareBytes + kSlabBytes - length > capacity)
+                return nullptr;
+        }
+        // Aligned to a huge page, so that every 2 MiB of it can be one.
+        void* raw = ::mmap(nullptr, kSlabBytes + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED)
+            return nullptr;
+        char* const start = static_cast<char*>(raw);
+        char* const slab = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(start) + kHuge - 1) & ~(kHuge - 1));
+        if (slab > start)
+            ::munmap(start, static_cast<std::size_t>(slab - start));
+        if (const std::uint64_t after = kHuge - static_cast<std::uint64_t>(slab - start))
+            ::munmap(slab + kSlabBytes, after);
+        ::madvise(slab, kSlabBytes, MADV_HUGEPAGE);
+        ::madvise(slab, kSlabBytes, MADV_POPULATE_WRITE);
+        // Page-sized lengths keep the tail on whole pages.
+        const std::uint64_t head = (length + _pageSize - 1) / _pageSize * _pageSize;
+        if (head < length || head >= kSlabBytes) {
+            ::munmap(slab, kSlabBytes);
+            return nullptr;
+        }
+        std::lock_guard<std::mutex> lock(_spareMutex);
+        _spare.emplace_back(slab + head, kSlabBytes - head);
+        _spareBytes += kSlabBytes - head;
+        return slab;
+#else
+        (void)length;
+        return nullptr;
+#endif
     }
 
     // The newest spare of the length; else the head of the smallest longer one, whose tail stays
@@ -963,6 +1009,7 @@ private:
     std::uint64_t _swapCounter = 0;
     LruList _listA, _listB;
     static constexpr std::uint64_t kMaxSpareBytes = 512ull << 20;
+    static constexpr std::uint64_t kSlabBytes = nmSlabBytes;
     std::mutex _spareMutex;
     std::vector<std::pair<void*, std::uint64_t>> _spare; // most recently freed last
     std::uint64_t _spareBytes = 0;

@@ -106,6 +106,10 @@ std::string nmSwapFilePath();
 // After a burst of intermediates of sizes that will not come again (an image being set up), they
 // would otherwise stay resident.
 std::uint64_t nmReleaseSpare();
+// A block smaller than a huge page (2 MiB) is cut from a fresh mapping of this many bytes, populated
+// in huge pages where the system has them, whose rest is kept for reuse as above (within the same
+// room). Without room for the rest the block gets a mapping of its own.
+constexpr std::uint64_t nmSlabBytes = std::uint64_t(4) << 20;
 // While a scope lives, a block this thread brings into memory on recycled pages is not cleared
 // first: for an owner that writes every sample before anything reads it. Fresh pages read as zeros
 // whatever the scope; blocks read back from the swap file are filled from it as always.

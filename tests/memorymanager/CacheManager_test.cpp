@@ -250,7 +250,8 @@ TEST_F(CacheManagerTest, ReleasingTheSpareUnmapsIt)
         ASSERT_EQ(nmFree(h), NM_SUCCESS);
     for (void* p : addresses)
         EXPECT_TRUE(mapped(p));
-    EXPECT_EQ(nmReleaseSpare(), 3u * block);
+    // The blocks and the rest of the slab they were cut from.
+    EXPECT_EQ(nmReleaseSpare(), nmSlabBytes);
     for (void* p : addresses)
         EXPECT_FALSE(mapped(p));
     EXPECT_EQ(nmReleaseSpare(), 0u);
@@ -300,15 +301,60 @@ TEST_F(CacheManagerTest, ALongerSpareServesAShorterBlockFromItsHead)
         EXPECT_TRUE(mapped(h.p));
     }
     EXPECT_EQ(tail.p[3 * quarter - 1], 0);
-    // Nothing is left to split: the next block is a fresh mapping.
+    // Nothing is left of the freed block: the next one comes from elsewhere.
     const Held fresh = take(quarter);
     EXPECT_TRUE(fresh.p < whole.p || fresh.p >= whole.p + block);
     for (const Held& h : {head, tail, fresh})
         give(h);
-    // The parts go back as blocks of their own and are unmapped one by one.
-    EXPECT_EQ(nmReleaseSpare(), std::uint64_t(block + quarter));
+    // The parts go back as blocks of their own and are unmapped one by one, with the rest of the
+    // slab that the first block was cut from.
+    EXPECT_EQ(nmReleaseSpare(), nmSlabBytes);
     EXPECT_FALSE(mapped(whole.p));
     EXPECT_FALSE(mapped(tail.p));
+}
+
+// Blocks smaller than a huge page follow one another in one slab aligned to a huge page, all reading
+// as zeros; without room in the spare for the rest of a slab a block is mapped alone.
+TEST_F(CacheManagerTest, SmallBlocksAreCutFromOneSlab)
+{
+    nmSetMemoryLimit(64);
+    nmReleaseSpare();
+    const std::uint32_t quarter = static_cast<std::uint32_t>(nmSlabBytes / 4);
+    const auto take = [](std::uint32_t bytes, unsigned char** p) {
+        nmHandle h = nullptr;
+        void* data = nullptr;
+        EXPECT_EQ(nmAlloc(bytes, 0, &h, "t"), NM_SUCCESS);
+        EXPECT_EQ(nmLock(h, NM_LOCK_WRITE, &data), NM_SUCCESS);
+        *p = static_cast<unsigned char*>(data);
+        return h;
+    };
+    std::vector<nmHandle> handles;
+    std::vector<unsigned char*> blocks(4);
+    for (unsigned char*& p : blocks)
+        handles.push_back(take(quarter, &p));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(blocks[0]) % (std::uintptr_t(2) << 20), 0u);
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        EXPECT_EQ(blocks[i], blocks[0] + i * quarter);
+        EXPECT_EQ(blocks[i][0], 0);
+        EXPECT_EQ(blocks[i][quarter - 1], 0);
+        std::memset(blocks[i], 0x5A, quarter);
+    }
+    for (nmHandle h : handles) {
+        EXPECT_EQ(nmUnlock(h), NM_SUCCESS);
+        EXPECT_EQ(nmFree(h), NM_SUCCESS);
+    }
+    EXPECT_EQ(nmReleaseSpare(), nmSlabBytes);
+    EXPECT_FALSE(mapped(blocks[0]));
+
+    // A quarter of a 2 MB limit leaves no room for the rest of a slab.
+    nmSetMemoryLimit(2);
+    unsigned char* alone = nullptr;
+    const nmHandle h = take(64u << 10, &alone);
+    EXPECT_EQ(alone[0], 0);
+    EXPECT_EQ(nmUnlock(h), NM_SUCCESS);
+    EXPECT_EQ(nmFree(h), NM_SUCCESS);
+    EXPECT_EQ(nmReleaseSpare(), std::uint64_t(64u << 10));
+    nmSetMemoryLimit(32);
 }
 
 // An owner that fills its block takes recycled pages as they are; every other block reads as zeros.
