@@ -138,24 +138,40 @@ void ImageSource::outdate()
 
 void ImageSource::runWithInputsLocked(const util::Function0<void>& fn)
 {
-    std::set<ImageSource*> visited;
-    ImageSourceList work;
-    ImageSourceList held; // keeps every locked source alive until its mutex is released
-    std::vector<std::unique_ptr<thread::ScopedLock>> locks;
-    Ptr current = sharedFromThis();
-    while (current) {
-        if (!visited.count(current.get())) {
-            locks.emplace_back(new thread::ScopedLock(current->_versionMutex));
-            held.push_back(current);
-            visited.insert(current.get());
-            current->collectInputSources(work);
+    // The mutexes are taken in one order for every caller, by address: taken in the order of each
+    // caller's walk, two graphs sharing sources could each hold a mutex that the other waits for.
+    // Inputs are fixed but for proxies, which may change their image until the locks are held: the
+    // graph is walked again under them and locked afresh if it changed.
+    const auto graph = [self = sharedFromThis()] {
+        std::set<ImageSource*> visited;
+        ImageSourceList work;
+        ImageSourceList all; // keeps every source alive while its mutex is held
+        for (Ptr current = self; current; current = nextUnvisited(work, visited)) {
+            if (visited.insert(current.get()).second) {
+                all.push_back(current);
+                current->collectInputSources(work);
+            }
         }
-        current = nextUnvisited(work, visited);
+        std::sort(all.begin(), all.end(), [](const Ptr& a, const Ptr& b) { return std::less<>()(a.get(), b.get()); });
+        return all;
+    };
+    ImageSourceList held = graph();
+    for (;;) {
+        std::vector<std::unique_ptr<thread::ScopedLock>> locks;
+        locks.reserve(held.size());
+        for (const Ptr& source : held)
+            locks.emplace_back(new thread::ScopedLock(source->_versionMutex));
+        ImageSourceList now = graph();
+        if (now == held) {
+            fn();
+            // First locked, first released.
+            for (auto& l : locks)
+                l->unlock();
+            return;
+        }
+        locks.clear();
+        held = std::move(now);
     }
-    fn();
-    // First locked, first released.
-    for (auto& l : locks)
-        l->unlock();
 }
 
 void ImageSource::setTileCaching(bool enable)

@@ -1,7 +1,9 @@
 #include "imaging/ImageSource.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -125,6 +127,26 @@ TEST_F(ImageSourceTest, TileCachingSwitchFollowsEachSourcesWish)
     top->setTileCaching(true);
     EXPECT_TRUE(top->useTileCache());
     EXPECT_FALSE(input->useTileCache());
+}
+
+// Two graphs sharing sources, walked in opposite orders, locked over and over from two threads:
+// the locks are taken in one order for both, so neither waits for the other forever.
+TEST_F(ImageSourceTest, GraphsSharingInputsLockWithoutDeadlock)
+{
+    auto a = makeGrid(Vec2i(8, 8), 8);
+    auto b = makeGrid(Vec2i(8, 8), 8);
+    auto mid = makeGrid(Vec2i(8, 8), 8, {a});
+    auto first = makeGrid(Vec2i(8, 8), 8, {a, b});
+    auto second = makeGrid(Vec2i(8, 8), 8, {b, mid});
+    std::atomic<int> runs{0};
+    const auto hammer = [&runs](const SharedPtr<GridSource>& root) {
+        for (int i = 0; i < 20000; ++i)
+            root->runWithInputsLocked(oru::util::Function0<void>([&runs] { ++runs; }));
+    };
+    std::thread one(hammer, first), two(hammer, second);
+    one.join();
+    two.join();
+    EXPECT_EQ(runs.load(), 40000);
 }
 
 TEST_F(ImageSourceTest, TileSizesAndRects)
