@@ -249,7 +249,14 @@ void GuiBlockingPerformer::setProgress(int percent)
 {
     ORU_ASSERT(percent >= 0 && percent <= 100);
     if (!gui::isGuiThread()) {
-        gui::callOnMainThreadAndWait([this, percent] { setProgress(percent); });
+        // Posted, not waited for: the first report of a job waited for the GUI thread to make the
+        // dialog, tens of milliseconds in which the job stood still. Posted calls keep their order,
+        // and all of them run before the job's end is heard.
+        util::WeakPtr<GuiBlockingPerformer*> alive(_alive);
+        gui::callOnMainThread([alive, percent] {
+            if (util::SharedPtr<GuiBlockingPerformer*> self = alive.lock())
+                (*self)->setProgress(percent);
+        });
         return;
     }
     if (!_progressDialog) {
@@ -268,8 +275,12 @@ void GuiBlockingPerformer::setProgress(double fraction)
 void GuiBlockingPerformer::setText(const FastString& message)
 {
     if (!gui::isGuiThread()) {
+        util::WeakPtr<GuiBlockingPerformer*> alive(_alive);
         FastString copy = message;
-        gui::callOnMainThreadAndWait([this, copy] { setText(copy); });
+        gui::callOnMainThread([alive, copy] {
+            if (util::SharedPtr<GuiBlockingPerformer*> self = alive.lock())
+                (*self)->setText(copy);
+        });
         return;
     }
     if (_progressDialog)

@@ -120,6 +120,24 @@ TEST_F(PerformerTest, WorkerProgressReachesTheDialogWhichClosesWhenTheJobEnds)
     EXPECT_EQ(asserts.count(), 0u);
 }
 
+// A worker's reports are posted to the GUI thread, not waited for: here the GUI thread only waits
+// for the job, and the job still ends within the wait.
+TEST_F(PerformerTest, WorkerReportsDoNotWaitForTheGuiThread)
+{
+    std::atomic<bool> reported{false};
+    performer->perform(
+        600.0,
+        [&] {
+            performer->setProgress(0.3);
+            performer->setText(FastString("early"));
+            reported = true;
+        },
+        FastString("m"), FastString());
+    EXPECT_TRUE(reported);
+    EXPECT_TRUE(calls.empty());
+    gui::application()->processPendingWork();
+}
+
 TEST_F(PerformerTest, JobEndedWithinTheWaitShowsNoDialogAndStillThrows)
 {
     performer->setProgress(100);
