@@ -551,10 +551,11 @@ private:
         if (!check(e.waitUntil([&] { return e.controlPoints() == 1; }, 15), "no control point was placed"))
             return false;
 
-        // One of the point's sliders, dragged along its track.
+        // One of the point's sliders, dragged along its track. On a loaded machine the panel may
+        // still move after the point appears: the thumb is looked up again for a drag that missed it.
         std::string pointParameter;
         float pointBefore = 0;
-        const auto pointThumbAt = e.onGui([&]() -> std::optional<gui::GuiVec2> {
+        const auto pointThumb = [&]() -> std::optional<gui::GuiVec2> {
             std::vector<guiext::ControlPointSlider*> sliders;
             collect(e.root(), sliders);
             for (auto* s : sliders)
@@ -564,14 +565,20 @@ private:
                     return s->mapToGlobal(gui::GuiVec2(s->trackPosition(s->value()), s->height() / 2));
                 }
             return std::nullopt;
-        });
-        if (!check(pointThumbAt && *pointThumbAt, "the control point shows no slider"))
-            return false;
-        const auto [px, py] = e.screenPoint(**pointThumbAt);
-        drag(px, py, px + 30, py);
-        if (!check(e.waitUntil([&] {
-                       return e.model()->controlPoint(0)->getParam(FastString(pointParameter)) > pointBefore;
-                   }, 30),
+        };
+        const auto pointRaised = [&] {
+            return e.model()->controlPoint(0)->getParam(FastString(pointParameter)) > pointBefore;
+        };
+        bool raised = false;
+        for (int attempt = 0; attempt < 3 && !raised; ++attempt) {
+            const auto pointThumbAt = e.onGui(pointThumb);
+            if (!check(pointThumbAt && *pointThumbAt, "the control point shows no slider"))
+                return false;
+            const auto [px, py] = e.screenPoint(**pointThumbAt);
+            drag(px, py, px + 30, py);
+            raised = e.waitUntil(pointRaised, 10);
+        }
+        if (!check(raised || e.waitUntil(pointRaised, 10),
                    "dragging the point's " + pointParameter + " slider changed nothing"))
             return false;
 
