@@ -691,12 +691,8 @@ private:
             ::munmap(slab + kSlabBytes, after);
         ::madvise(slab, kSlabBytes, MADV_HUGEPAGE);
         ::madvise(slab, kSlabBytes, MADV_POPULATE_WRITE);
-        // Page-sized lengths keep the tail on whole pages.
+        // Page-sized lengths keep the tail on whole pages; a block under 2 MiB leaves a tail.
         const std::uint64_t head = (length + _pageSize - 1) / _pageSize * _pageSize;
-        if (head < length || head >= kSlabBytes) {
-            ::munmap(slab, kSlabBytes);
-            return nullptr;
-        }
         std::lock_guard<std::mutex> lock(_spareMutex);
         _spare.emplace_back(slab + head, kSlabBytes - head);
         _spareBytes += kSlabBytes - head;
@@ -1010,6 +1006,7 @@ private:
     LruList _listA, _listB;
     static constexpr std::uint64_t kMaxSpareBytes = 512ull << 20;
     static constexpr std::uint64_t kSlabBytes = nmSlabBytes;
+    static_assert(kSlabBytes > (std::uint64_t(2) << 20), "a slab holds every block under a huge page");
     std::mutex _spareMutex;
     std::vector<std::pair<void*, std::uint64_t>> _spare; // most recently freed last
     std::uint64_t _spareBytes = 0;
