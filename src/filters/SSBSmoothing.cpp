@@ -117,6 +117,12 @@ inline void scalarPixel(int pass, Work& in, math::Vec2i size, int32_t x, int32_t
 
 void rgbToYCbCr(float r, float g, float b, float out[3]) { toYCbCr(r, g, b, out); }
 
+namespace {
+int gLaneLimit = 16;
+}  // namespace
+
+void ssbLimitLaneGroup(int lanes) { gLaneLimit = lanes; }
+
 bool ssbUsesSimd(float forceNoSimd) {
 #ifdef ORU_SSB_SSE2
   return math::intrinsicsSupport().useSse2() && forceNoSimd != 1.0f;
@@ -194,13 +200,13 @@ void ssbComputeScalar(const SsbSource& src, math::Vec2i size, math::Recti dstRec
 
 namespace {
 
-// Three float planes whose rows are padded to a multiple of eight, so groups of four or eight never
-// leave a row.
+// Three float planes whose rows are padded to a multiple of the widest group (eight or sixteen
+// lanes), so no group's store leaves its row.
 struct Planes {
   int32_t width = 0, height = 0, stride = 0;
   float* data;
-  Planes(int32_t w, int32_t h, int slot)
-      : width(w), height(h), stride((w + 7) & ~7), data(scratch(slot, size_t(stride) * size_t(h) * 3)) {}
+  Planes(int32_t w, int32_t h, int slot, int32_t group)
+      : width(w), height(h), stride((w + group - 1) & ~(group - 1)), data(scratch(slot, size_t(stride) * size_t(h) * 3)) {}
   float* plane(int c) { return data + size_t(c) * size_t(stride) * size_t(height); }
   float* row(int c, int32_t j) { return plane(c) + size_t(j) * size_t(stride); }
 };
@@ -281,6 +287,80 @@ void simdPass(int pass, Planes& in, Planes& out) {
       for (int c = 0; c < 3; ++c) _mm256_storeu_ps(o[c] + i, _mm256_mul_ps(acc[c], inv));
     }
   }
+}
+
+// GCC 12's AVX-512 headers fill the unused merge operand of their intrinsics from a self-initialised
+// variable and then warn about it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// Sixteen lanes where the processor has AVX-512: the same operations in the same order once more,
+// half the instructions of the eight-lane groups. Groups run up to fifteen pixels into the padding,
+// which the planes' stride then covers.
+[[gnu::target("avx512f")]] inline __m512 absPs16(__m512 v) {
+  return _mm512_castsi512_ps(_mm512_andnot_si512(_mm512_castps_si512(_mm512_set1_ps(-0.0f)), _mm512_castps_si512(v)));
+}
+
+[[gnu::target("avx512f")]] inline void simdGroup16(const float* const rows[3][kTaps], int32_t i, __m512 acc[3]) {
+  const __m512 c0 = _mm512_loadu_ps(rows[0][0] + i), c1 = _mm512_loadu_ps(rows[1][0] + i),
+               c2 = _mm512_loadu_ps(rows[2][0] + i);
+  acc[0] = c0, acc[1] = c1, acc[2] = c2;
+  const __m512 sim = _mm512_set1_ps(kSimilarity), one = _mm512_set1_ps(1.0f);
+  for (int k = 1; k < kTaps; ++k) {
+    const __m512 s0 = _mm512_loadu_ps(rows[0][k] + i), s1 = _mm512_loadu_ps(rows[1][k] + i),
+                 s2 = _mm512_loadu_ps(rows[2][k] + i);
+    const __m512 d0 = _mm512_sub_ps(s0, c0), d1 = _mm512_sub_ps(s1, c1), d2 = _mm512_sub_ps(s2, c2);
+    const __m512 dist = _mm512_add_ps(_mm512_add_ps(absPs16(d2), absPs16(d1)), absPs16(d0));
+    const __m512 m = _mm512_min_ps(_mm512_mul_ps(dist, sim), one);
+    acc[0] = _mm512_sub_ps(_mm512_add_ps(acc[0], s0), _mm512_mul_ps(m, d0));
+    acc[1] = _mm512_sub_ps(_mm512_add_ps(acc[1], s1), _mm512_mul_ps(m, d1));
+    acc[2] = _mm512_sub_ps(_mm512_add_ps(acc[2], s2), _mm512_mul_ps(m, d2));
+  }
+}
+
+[[gnu::target("avx512f")]] void simdPass16(int pass, Planes& in, Planes& out) {
+  ORU_ASSERT(out.width == in.width - 2 * kPassMargin && out.stride % 16 == 0);
+  const __m512 inv = _mm512_set1_ps(1.0f / 17.0f);
+  const float* rows[3][kTaps];
+  for (int32_t j = 0; j < out.height; ++j) {
+    setRows(in, pass, j, rows);
+    float* o[3] = {out.row(0, j), out.row(1, j), out.row(2, j)};
+    for (int32_t i = 0; i < out.width; i += 16) {
+      __m512 acc[3];
+      simdGroup16(rows, i, acc);
+      for (int c = 0; c < 3; ++c) _mm512_storeu_ps(o[c] + i, _mm512_mul_ps(acc[c], inv));
+    }
+  }
+}
+
+// The three planes' values of sixteen pixels interleaved as 16-bit YCbCr; lanes past the row's end
+// are not written.
+[[gnu::target("avx512f,avx512bw")]] void lastPass16(Planes& p2, int32_t w, int32_t h, uint16_t* dst,
+                                                    int64_t dstStride) {
+  const __m512 scale = _mm512_set1_ps(65535.0f / 17.0f);
+  const float* rows[3][kTaps];
+  for (int32_t j = 0; j < h; ++j) {
+    setRows(p2, 2, j, rows);
+    uint16_t* o = dst + int64_t(j) * dstStride;
+    for (int32_t i = 0; i < w; i += 16) {
+      __m512 acc[3];
+      simdGroup16(rows, i, acc);
+      alignas(64) int32_t v[3][16];
+      for (int c = 0; c < 3; ++c) _mm512_store_si512(v[c], _mm512_cvtps_epi32(_mm512_mul_ps(acc[c], scale)));
+      const int32_t lanes = std::min(16, w - i);
+      for (int32_t l = 0; l < lanes; ++l)
+        for (int c = 0; c < 3; ++c) o[(i + l) * 3 + c] = uint16_t(v[c][l] & 0xFFFF);
+    }
+  }
+}
+
+#pragma GCC diagnostic pop
+
+// The widest groups the vector path uses: 16 where AVX-512 is there, else 8 with AVX2, else 4.
+int laneGroup() {
+  static const bool has16 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  if (!lanes::eightLanes() || gLaneLimit < 8) return 4;
+  return has16 && gLaneLimit >= 16 ? 16 : 8;
 }
 
 [[gnu::target("avx2")]] void lastPass8(Planes& p2, int32_t w, int32_t h, uint16_t* dst, int64_t dstStride) {
@@ -406,8 +486,10 @@ template <class T, int C>
 void ssbComputeSimd(const SsbSource& src, math::Vec2i, math::Recti dstRect, uint16_t* dst, int64_t dstStride) {
   const int32_t w = dstRect.width(), h = dstRect.height();
   if (w <= 0 || h <= 0 || src.rect.empty()) return;
-  Planes p0(w + 6 * kPassMargin, h + 6 * kPassMargin, 0), p1(w + 4 * kPassMargin, h + 4 * kPassMargin, 1);
-  const bool eight = lanes::eightLanes();
+  const int group = laneGroup();
+  const int32_t align = std::max(group, 8);
+  Planes p0(w + 6 * kPassMargin, h + 6 * kPassMargin, 0, align), p1(w + 4 * kPassMargin, h + 4 * kPassMargin, 1, align);
+  const bool eight = group >= 8;
   switch (src.layout) {
     case SsbInput::Rgb8:
       (eight ? fillPlanes8<uint8_t, 3> : fillPlanes<uint8_t, 3>)(src, dstRect, p0, 0.003921569f);
@@ -419,15 +501,22 @@ void ssbComputeSimd(const SsbSource& src, math::Vec2i, math::Recti dstRect, uint
   }
   // The second pass's planes take the first one's buffer: p0 is not read after the first pass, and
   // two buffers per worker instead of three keep large tiles affordable.
+  if (group == 16) {
+    simdPass16(0, p0, p1);
+    Planes p2(w + 2 * kPassMargin, h + 2 * kPassMargin, 0, align);
+    simdPass16(1, p1, p2);
+    lastPass16(p2, w, h, dst, dstStride);
+    return;
+  }
   if (eight) {
     simdPass8(0, p0, p1);
-    Planes p2(w + 2 * kPassMargin, h + 2 * kPassMargin, 0);
+    Planes p2(w + 2 * kPassMargin, h + 2 * kPassMargin, 0, align);
     simdPass8(1, p1, p2);
     lastPass8(p2, w, h, dst, dstStride);
     return;
   }
   simdPass(0, p0, p1);
-  Planes p2(w + 2 * kPassMargin, h + 2 * kPassMargin, 0);
+  Planes p2(w + 2 * kPassMargin, h + 2 * kPassMargin, 0, align);
   simdPass(1, p1, p2);
   const __m128 scale = _mm_set1_ps(65535.0f / 17.0f);
   const float* rows[3][kTaps];

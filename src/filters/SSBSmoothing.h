@@ -35,4 +35,8 @@ void ssbComputeScalar(const SsbSource& src, math::Vec2i imageSize, math::Recti d
 void ssbComputeSimd(const SsbSource& src, math::Vec2i imageSize, math::Recti dstRect, uint16_t* dst,
                     int64_t dstStride);
 
+// The widest lane group the vector path may use (16, 8 or 4; the processor may allow less). Every
+// width gives the same result; tests compare them.
+void ssbLimitLaneGroup(int lanes);
+
 }  // namespace oru::filtering

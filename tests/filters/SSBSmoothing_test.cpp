@@ -174,7 +174,7 @@ TEST(SSBSmoothing, InputLayoutsDifferOnlyByQuantisation) {
   }
 }
 
-TEST(SSBSmoothing, EightLanesGiveTheFourLaneResult) {
+TEST(SSBSmoothing, EightAndSixteenLanesGiveTheFourLaneResult) {
   math::IntrinsicsSupport& simd = math::intrinsicsSupport();
   if (!ssbUsesSimd(0.0f)) GTEST_SKIP() << "no vector path on this processor";
   // A 16-bit picture with edges and texture; rectangles whose widths are not multiples of eight, at
@@ -190,12 +190,17 @@ TEST(SSBSmoothing, EightLanesGiveTheFourLaneResult) {
   for (const math::Recti dst : {math::Recti(0, 0, 45, 61), math::Recti(120, 50, 128, 100), math::Recti(251, 150, 49, 50)}) {
     const math::Recti in = ssbInputRect(true, {w, h}, dst);
     const SsbSource src{px.data() + (size_t(in.mins.y) * w + size_t(in.mins.x)) * 3, int64_t(w) * 3, in, SsbInput::Rgb16};
-    std::vector<uint16_t> wide(size_t(dst.width()) * size_t(dst.height()) * 3), four(wide.size());
-    ssbComputeSimd(src, {w, h}, dst, wide.data(), dst.width() * 3);
+    std::vector<uint16_t> sixteen(size_t(dst.width()) * size_t(dst.height()) * 3), eight(sixteen.size()),
+        four(sixteen.size());
+    ssbComputeSimd(src, {w, h}, dst, sixteen.data(), dst.width() * 3);
+    ssbLimitLaneGroup(8);
+    ssbComputeSimd(src, {w, h}, dst, eight.data(), dst.width() * 3);
+    ssbLimitLaneGroup(16);
     simd.setLimitLevel(2);
     ssbComputeSimd(src, {w, h}, dst, four.data(), dst.width() * 3);
     simd = saved;
-    EXPECT_EQ(wide, four) << dst.mins.x << "," << dst.mins.y;
+    EXPECT_EQ(sixteen, four) << dst.mins.x << "," << dst.mins.y;
+    EXPECT_EQ(eight, four) << dst.mins.x << "," << dst.mins.y;
   }
 }
 
