@@ -74,7 +74,9 @@ void DependentJobExecutor::execute(const util::SharedPtr<JobScoreFunction>& scor
         Lock lock(_mutex);
         _dispatcher = jobDispatcher;
     }
-    const size_t inFlightLimit = size_t(defaultThreadPoolThreadCount()) + 1;
+    // A job counts as in flight until this loop has collected it: with one spare job per worker a
+    // worker that finishes finds the next one queued while the loop is still busy with the last.
+    const size_t inFlightLimit = size_t(defaultThreadPoolThreadCount()) * 2;
 
     try {
         std::vector<ScoredJob> deferred;

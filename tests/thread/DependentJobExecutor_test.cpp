@@ -244,9 +244,9 @@ TEST_F(DependentJobExecutorTest, TrivialJobsRunInScoreOrder)
     EXPECT_EQ(reports.jobs, expected);
 }
 
-TEST_F(DependentJobExecutorTest, AtMostPoolWorkersPlusOneJobsInFlight)
+TEST_F(DependentJobExecutorTest, AtMostTwicePoolWorkersJobsInFlight)
 {
-    const size_t limit = size_t(defaultThreadPoolThreadCount()) + 1;
+    const size_t limit = size_t(defaultThreadPoolThreadCount()) * 2;
     std::vector<FakeJobPtr> all;
     for (size_t i = 0; i < 3 * limit; ++i)
         all.push_back(makeJob(int(i), DependentJob::Gpu));
