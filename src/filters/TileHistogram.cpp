@@ -133,13 +133,13 @@ Histograms& TileHistogramData::getOrCreate(math::Vec2i tile, int32_t k) {
   return entry;
 }
 
-void TileHistogramData::addPartial(math::Vec2i tile, math::Vec2i origin, const Histograms& partial) {
+void TileHistogramData::addPartial(math::Vec2i tile, math::Vec2i origin, Histograms partial) {
   std::vector<Partial>& partials =
       _partials[static_cast<size_t>(tile.y) * static_cast<size_t>(_columns) + static_cast<size_t>(tile.x)];
   const auto before = [](const Partial& a, math::Vec2i o) {
     return a.first.y != o.y ? a.first.y < o.y : a.first.x < o.x;
   };
-  partials.emplace(std::lower_bound(partials.begin(), partials.end(), origin, before), origin, partial);
+  partials.emplace(std::lower_bound(partials.begin(), partials.end(), origin, before), origin, std::move(partial));
 }
 
 void TileHistogramData::release(math::Vec2i tile) {
@@ -348,16 +348,19 @@ bool gatherTileHistograms(const FilterData& filter, const IHistogramMetrics& met
   const math::Vec2i ts = metrics.tileSizeInPixels(filter, imageSize);
 
   Histograms local(static_cast<size_t>(k), std::vector<float>(static_cast<size_t>(w), 0.0f));
+  // The built-in rules count every grid tile's part first and hand all parts over under one lock:
+  // taken once per grid tile, the lock was what the workers waited on while histograms were gathered.
+  struct Part {
+    math::Vec2i tile, origin;
+    Histograms sums;
+  };
+  std::vector<Part> parts;
   // The pixel pointer is at the input tile's own origin.
   const math::Vec2i origin = input.tileRect.mins;
   const uint8_t* base = input.pixels + static_cast<int64_t>(rect.mins.y - origin.y) * input.strideBytes +
                         static_cast<int64_t>(rect.mins.x - origin.x) * input.bytesPerPixel;
   for (int32_t r = c0.y; r < c1.y; ++r) {
     for (int32_t c = c0.x; c < c1.x; ++c) {
-      if (m == 3)
-        calculator->clear(filter, local);
-      else
-        for (auto& h : local) std::fill(h.begin(), h.end(), 0.0f);
       const int64_t x0 = std::max<int64_t>(int64_t(c) * ts.x, rect.mins.x);
       const int64_t y0 = std::max<int64_t>(int64_t(r) * ts.y, rect.mins.y);
       const int64_t x1 = std::min<int64_t>(int64_t(c + 1) * ts.x, rect.maxs.x);
@@ -365,19 +368,27 @@ bool gatherTileHistograms(const FilterData& filter, const IHistogramMetrics& met
       if (x0 >= x1 || y0 >= y1) continue;
       const math::Recti sub(math::Vec2i(int32_t(x0 - rect.mins.x), int32_t(y0 - rect.mins.y)),
                             math::Vec2i(int32_t(x1 - rect.mins.x), int32_t(y1 - rect.mins.y)));
-      if (m == 3)
-        calculator->accumulate(filter, sub, base, input.strideBytes, input.bytesPerPixel, local);
-      else
-        accumulateHistograms(m, w, base, input.strideBytes, input.bytesPerPixel, sub, local);
-      util::SharedPtr<TileHistogramData> locked = data.lockForWriting();
-      if (c < 0 || r < 0 || c >= locked->columns() || r >= locked->rows()) continue;
       if (m != 3) {
-        locked->addPartial({c, r}, {int32_t(x0), int32_t(y0)}, local);
+        parts.push_back(Part{{c, r}, {int32_t(x0), int32_t(y0)},
+                             Histograms(static_cast<size_t>(k), std::vector<float>(static_cast<size_t>(w), 0.0f))});
+        accumulateHistograms(m, w, base, input.strideBytes, input.bytesPerPixel, sub, parts.back().sums);
         continue;
       }
+      calculator->clear(filter, local);
+      calculator->accumulate(filter, sub, base, input.strideBytes, input.bytesPerPixel, local);
+      util::SharedPtr<TileHistogramData> locked = data.lockForWriting();
+      if (c < 0 || r < 0 || c >= locked->columns() || r >= locked->rows()) continue;
       Histograms& stored = locked->getOrCreate({c, r}, k);
       calculator->merge(filter, local, stored);
       stored = local;
+    }
+  }
+  if (!parts.empty()) {
+    util::SharedPtr<TileHistogramData> locked = data.lockForWriting();
+    for (Part& part : parts) {
+      const math::Vec2i t = part.tile;
+      if (t.x < 0 || t.y < 0 || t.x >= locked->columns() || t.y >= locked->rows()) continue;
+      locked->addPartial(t, part.origin, std::move(part.sums));
     }
   }
   return true;

@@ -80,7 +80,7 @@ class TileHistogramData {
   // Keeps the sums of one input tile's part of a grid tile, whose top-left pixel is `origin`. Input
   // tiles finish in any order; merged as they come, float sums would round differently from run to
   // run, so they are merged in the order of their origins (rows, then columns) when first read.
-  void addPartial(math::Vec2i tile, math::Vec2i origin, const Histograms& partial);
+  void addPartial(math::Vec2i tile, math::Vec2i origin, Histograms partial);
   // Empties the entry and frees its memory.
   void release(math::Vec2i tile);
   bool touched(math::Vec2i tile) const;
