@@ -21,11 +21,11 @@ template <class KeyFn> void scoreByKey(const thread::JobSet& jobs, thread::JobHe
         if (job->status() == 0)
             roots.emplace_back(key(*job), job);
     std::sort(roots.begin(), roots.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    thread::JobSet visited;
+    const std::uint64_t walk = thread::DependentJob::newWalk();
     std::int32_t counter = 0;
     for (const auto& r : roots)
-        if (!visited.count(r.second))
-            thread::DFSOrderScoreFunction::visit(r.second, heap, visited, counter);
+        if (r.second->reach(walk))
+            thread::DFSOrderScoreFunction::visit(r.second, heap, walk, counter);
 }
 
 const TileNotifyJob* tileKey(const thread::DependentJob& job) { return dynamic_cast<const TileNotifyJob*>(&job); }

@@ -254,17 +254,20 @@ void TileRequestTaskMerger::Task::run()
                 }
                 source->jobsCreated().emit(&requestJobs);
                 ImageSource::tileJobsCreated().emit(ImageSource::JobsCreated{source.get(), &requestJobs});
-                thread::JobSet visited;
-                std::vector<thread::DependentJobPtr> stack(requestJobs.begin(), requestJobs.end());
+                const std::uint64_t walk = thread::DependentJob::newWalk();
+                // The graph does not change during the walk: pointers to its own links do.
+                std::vector<const thread::DependentJobPtr*> stack;
+                for (const auto& j : requestJobs)
+                    if (j->reach(walk))
+                        stack.push_back(&j);
                 while (!stack.empty()) {
-                    thread::DependentJobPtr j = stack.back();
+                    const thread::DependentJobPtr& j = *stack.back();
                     stack.pop_back();
-                    if (!visited.insert(j).second)
-                        continue;
                     if (dynamic_cast<TileFinishInterface*>(j.get()))
                         finishJobs.insert(j);
                     for (const auto& d : j->dependencies())
-                        stack.push_back(d);
+                        if (d->reach(walk))
+                            stack.push_back(&d);
                 }
             }
             executor->execute(scoreFunction, requestJobs,

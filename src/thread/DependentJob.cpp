@@ -8,6 +8,12 @@ namespace {
 std::atomic<int32_t> s_lastJobId{0};
 } // namespace
 
+uint64_t DependentJob::newWalk()
+{
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 DependentJob::DependentJob()
     : _id(s_lastJobId.fetch_add(1, std::memory_order_relaxed) + 1), _name("<notset>"), _tag("nd")
 {

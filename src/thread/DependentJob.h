@@ -84,6 +84,13 @@ public:
     // Returns the previous status.
     int32_t setStatus(int32_t status) { return _status.exchange(status, std::memory_order_acq_rel); }
 
+    // A walk over a graph marks the jobs it reaches with its own number instead of keeping a set of
+    // them: a large request's graph has tens of thousands of jobs, walked more than once before the
+    // first one runs. A number is never handed out twice.
+    static uint64_t newWalk();
+    // True the first time the walk reaches the job.
+    bool reach(uint64_t walk) { return _walk.exchange(walk, std::memory_order_relaxed) != walk; }
+
 private:
     JobSet _dependencies;
     bool _gpu = false;
@@ -95,6 +102,7 @@ private:
     text::FastString _name;
     text::FastString _tag;
     std::atomic<int32_t> _status{0};
+    std::atomic<uint64_t> _walk{0};
 };
 
 } // namespace oru::thread

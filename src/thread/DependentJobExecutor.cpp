@@ -63,11 +63,8 @@ void DependentJobExecutor::execute(const util::SharedPtr<JobScoreFunction>& scor
     // Kept only for the uniqueness report at the end.
     std::vector<util::WeakPtr<DependentJob>> weakJobs;
     weakJobs.reserve(heap.size());
-    {
-        JobHeap copy = heap;
-        while (!copy.empty())
-            weakJobs.emplace_back(popJobHeap(copy).second);
-    }
+    for (const ScoredJob& entry : heap)
+        weakJobs.emplace_back(entry.second);
 
     util::SharedPtr<JobDispatcher> jobDispatcher = defaultJobDispatcher();
     {

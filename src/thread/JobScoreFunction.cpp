@@ -21,21 +21,19 @@ ScoredJob popJobHeap(JobHeap& heap)
 
 void DFSOrderScoreFunction::score(const JobSet& jobs, JobHeap& heap)
 {
-    JobSet visited;
+    const uint64_t walk = DependentJob::newWalk();
     int32_t counter = 0;
     for (const DependentJobPtr& job : jobs) {
-        if (job->status() == 0 && !visited.count(job))
-            visit(job, heap, visited, counter);
+        if (job->status() == 0 && job->reach(walk))
+            visit(job, heap, walk, counter);
     }
 }
 
-void DFSOrderScoreFunction::visit(const DependentJobPtr& job, JobHeap& heap, JobSet& visited,
-                                  int32_t& counter)
+void DFSOrderScoreFunction::visit(const DependentJobPtr& job, JobHeap& heap, uint64_t walk, int32_t& counter)
 {
-    visited.insert(job);
     for (const DependentJobPtr& dependency : job->dependencies()) {
-        if (dependency->status() == 0 && !visited.count(dependency))
-            visit(dependency, heap, visited, counter);
+        if (dependency->status() == 0 && dependency->reach(walk))
+            visit(dependency, heap, walk, counter);
     }
     ++counter;
     pushJobHeap(heap, ScoredJob(std::numeric_limits<int32_t>::max() - counter, job));

@@ -48,8 +48,9 @@ public:
     void score(const JobSet& jobs, JobHeap& heap) override;
 
     // The depth-first step; derived orders call it for their roots in their own order, with one
-    // visited set and one counter for the whole call.
-    static void visit(const DependentJobPtr& job, JobHeap& heap, JobSet& visited, int32_t& counter);
+    // walk (DependentJob::newWalk) and one counter for the whole call. The root must be newly
+    // reached in the walk.
+    static void visit(const DependentJobPtr& job, JobHeap& heap, uint64_t walk, int32_t& counter);
 
     // True when no job of the heap comes out before one of its dependencies (whatever their status).
     static bool isValidOrder(const JobHeap& heap);

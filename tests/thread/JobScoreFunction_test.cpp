@@ -118,3 +118,15 @@ TEST(DFSOrderScoreFunction, IsValidOrderRejectsDependantBeforeDependency)
     DFSOrderScoreFunction().score(JobSet{a}, scored);
     EXPECT_TRUE(DFSOrderScoreFunction::isValidOrder(scored));
 }
+
+// Each scoring is a walk of its own: the marks left by one do not hide jobs from the next.
+TEST(DFSOrderScoreFunction, ScoringAgainScoresEveryJobAgain)
+{
+    FakeJobPtr a = makeJob(0), b = makeJob(1), c = makeJob(2);
+    dependsOn(a, b);
+    dependsOn(b, c);
+    const auto first = scoresOf(JobSet{a});
+    const auto second = scoresOf(JobSet{a});
+    EXPECT_EQ(first.size(), 3u);
+    EXPECT_EQ(first, second);
+}
