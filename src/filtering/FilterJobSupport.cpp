@@ -2,6 +2,7 @@
 
 #include "filtering/Filter.h"
 #include "imaging/ImageSourceJobs.h"
+#include "thread/JobClassMemo.h"
 
 #include <cxxabi.h>
 #include <cstdlib>
@@ -13,8 +14,11 @@ namespace {
 
 bool isImageLayerJob(const std::type_info& t)
 {
-    return t == typeid(imaging::TileComputationJob) || t == typeid(imaging::TileNotifyJob) ||
-           t == typeid(imaging::TileCacheJob) || t == typeid(imaging::TerminatorJob);
+    thread_local thread::JobClassMemo<bool> memo;
+    return memo.get(t, [&t] {
+        return t == typeid(imaging::TileComputationJob) || t == typeid(imaging::TileNotifyJob) ||
+               t == typeid(imaging::TileCacheJob) || t == typeid(imaging::TerminatorJob);
+    });
 }
 
 } // namespace

@@ -288,6 +288,13 @@ text::FastString GenericCPUFilter::ImageSource::CPUFilterJob::description() cons
     return f.str();
 }
 
+void GenericCPUFilter::ImageSource::CPUFilterJob::releaseInputs()
+{
+    for (auto& tiles : sourceTiles)
+        tiles.clear();
+    preprocessing = TaskInfo::PreprocessGetter();
+}
+
 void GenericCPUFilter::ImageSource::CPUFilterJob::compute()
 {
     const math::Recti rect = layout.tileRect(task->info().tile.x, task->info().tile.y);

@@ -139,6 +139,7 @@ public:
     std::int32_t precondition() override { return 3; }
     text::FastString description() const override;
     void compute() override;
+    void releaseInputs() override;
 
     Task::Ptr task;
     util::SharedPtr<FilterData> filterData;

@@ -10,6 +10,7 @@
 #include "imaging/ImagingException.h"
 #include "imaging/TileCache.h"
 #include "text/Format.h"
+#include "thread/JobClassMemo.h"
 
 namespace oru::imaging {
 
@@ -22,16 +23,19 @@ enum ClassRank { RankComputation = 1, RankNotify = 2, RankCache = 3, RankTermina
 
 int rankOf(const thread::DependentJob& job)
 {
+    thread_local thread::JobClassMemo<int> memo;
     const std::type_info& t = typeid(job);
-    if (t == typeid(TileComputationJob))
-        return RankComputation;
-    if (t == typeid(TileNotifyJob))
-        return RankNotify;
-    if (t == typeid(TileCacheJob))
-        return RankCache;
-    if (t == typeid(TerminatorJob))
-        return RankTerminator;
-    return 100;
+    return memo.get(t, [&t] {
+        if (t == typeid(TileComputationJob))
+            return int(RankComputation);
+        if (t == typeid(TileNotifyJob))
+            return int(RankNotify);
+        if (t == typeid(TileCacheJob))
+            return int(RankCache);
+        if (t == typeid(TerminatorJob))
+            return int(RankTerminator);
+        return 100;
+    });
 }
 
 std::int32_t compareInts(std::int32_t a, std::int32_t b) { return a == b ? 0 : (a < b ? -1 : 1); }
@@ -79,6 +83,7 @@ bool ImageSourceJob::performComputation()
         ORU_ASSERT(false);
         failed = true, failureKind = 0, message = "exception handling on the elipsis ...";
     }
+    releaseInputs();
     if (!failed)
         return true;
     ORU_LOG(debug::LogError, "ImageSourceJob::performComputation() exception occurred: type = '%*' message = '%*'.") %

@@ -50,9 +50,14 @@ public:
     ImageSourceJob(const ImageSourceJob& other) = default;
     ~ImageSourceJob() override;
 
-    // Runs compute and records what it throws; never lets an exception out.
+    // Runs compute and records what it throws, then lets go of the inputs; never lets an exception
+    // out.
     bool performComputation() override;
     virtual void compute() = 0;
+    // Drops what the job held only to compute (its inputs' suppliers, which hold the jobs before it),
+    // so that a finished part of the graph is freed by the worker that finished its last dependent
+    // rather than all at once by the thread that runs the request.
+    virtual void releaseInputs() {}
 
     util::SharedPtr<ImageSource> requestingImage;
     util::SharedPtr<ImageSource> targetImage;
@@ -100,6 +105,7 @@ public:
     std::uint64_t resultMemorySize() const override;
     text::FastString description() const override;
     void compute() override;
+    void releaseInputs() override { supplier = TileSupplier(); }
     void tileFinished(std::vector<FinishedTileInfo>& tiles) override;
 
     ImageTile::Ptr getTile() const { return tile; }

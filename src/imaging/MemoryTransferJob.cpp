@@ -11,6 +11,7 @@
 #include "imaging/RawImageStorage.h"
 #include "imaging/TileCache.h"
 #include "text/Format.h"
+#include "thread/JobClassMemo.h"
 
 namespace oru::jobs {
 
@@ -29,8 +30,11 @@ std::int32_t order(bool less) { return less ? -1 : 1; }
 // in the same sense keeps the order of a job set consistent in both directions.
 bool isRankedTileJob(const thread::DependentJob& job)
 {
-    return dynamic_cast<const imaging::TileComputationJob*>(&job) || dynamic_cast<const imaging::TileNotifyJob*>(&job) ||
-           dynamic_cast<const imaging::TerminatorJob*>(&job);
+    thread_local thread::JobClassMemo<bool> memo;
+    return memo.get(typeid(job), [&job] {
+        return dynamic_cast<const imaging::TileComputationJob*>(&job) || dynamic_cast<const imaging::TileNotifyJob*>(&job) ||
+               dynamic_cast<const imaging::TerminatorJob*>(&job);
+    });
 }
 
 std::int32_t compareClasses(const thread::DependentJob& self, const thread::DependentJob& other)
@@ -104,11 +108,15 @@ std::int32_t MemoryTransferJob::checkSourceTiles()
         }
         bool has;
         {
+            // Looked at without a touch: the job that reads the tile touches it right after, and a
+            // touch takes the storage manager's lock, which the workers hold most of the time, on
+            // the loop that hands out every job of the request.
             thread::ScopedLock lock(tile->mutex());
-            has = tile->hasDataGeneric(wanted, true);
+            has = tile->hasDataGeneric(wanted, false);
+            if (has && !_destinationIsGpu)
+                heldStorages.push_back(
+                    util::staticPointerCast<RawImageStorage>(tile->getDataGeneric(wanted, lock, false)));
         }
-        if (has && !_destinationIsGpu)
-            heldStorages.push_back(tile->getRawImageStorage());
         missing = missing || !has;
     }
     if (!missing)

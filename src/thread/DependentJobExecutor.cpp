@@ -227,7 +227,12 @@ bool DependentJobExecutor::executeJob(const DependentJobPtr& job)
     // The running table keeps the job alive until the dispatcher has forgotten the id, and the
     // executor never returns before its running table is empty.
     DependentJob* raw = job.get();
-    const int32_t id = _dispatcher->addJob(util::Function0<void>([raw]() { raw->performComputation(); }),
+    // The worker lets go of the jobs this one waited for: the last of their dependents to finish frees
+    // them there, instead of this loop, which the other workers wait on.
+    const int32_t id = _dispatcher->addJob(util::Function0<void>([raw]() {
+                                               raw->performComputation();
+                                               raw->clearDependencies();
+                                           }),
                                            kind, util::Function0<void>());
     _running.emplace(job, id);
     return false;

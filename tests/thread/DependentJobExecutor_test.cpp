@@ -153,6 +153,27 @@ TEST_F(DependentJobExecutorTest, ChainRunsDependenciesFirstAndReportsEachOnce)
     }
 }
 
+// Freeing a finished part of the graph (jobs, their tiles) is work for the worker that ran its last
+// dependent, not for the loop every worker waits on.
+TEST_F(DependentJobExecutorTest, TheWorkerThatRanTheLastDependentFreesTheDependency)
+{
+    uint32_t freedOn = 0;
+    auto dependant = makeJob(0);
+    {
+        auto dependency = makeJob(1);
+        dependency->destroyedOn = &freedOn;
+        dependsOn(dependant, dependency);
+    }
+
+    DependentJobExecutor executor;
+    JobSet jobs{dependant};
+    executor.execute(dfs(), jobs, nullptr);
+
+    ASSERT_NE(freedOn, 0u);
+    EXPECT_EQ(freedOn, dependant->runnerThread.load());
+    EXPECT_NE(freedOn, currentThreadId());
+}
+
 TEST_F(DependentJobExecutorTest, NoRunJobIsReportedWithoutRunningAndReleasesItsDependants)
 {
     auto dependant = makeJob(0), skipped = makeJob(1, DependentJob::NoRun);

@@ -24,6 +24,8 @@ public:
     {
         if (destroyed)
             *destroyed = true;
+        if (destroyedOn)
+            *destroyedOn = thread::currentThreadId();
     }
 
     int32_t compare(const thread::DependentJob& other) const override
@@ -58,6 +60,7 @@ public:
     std::atomic<int> runs{0};
     std::atomic<uint32_t> runnerThread{0};
     bool* destroyed = nullptr;
+    uint32_t* destroyedOn = nullptr;
 
 private:
     FakeJob(const FakeJob& other)
