@@ -15,7 +15,8 @@ uint64_t DependentJob::newWalk()
 }
 
 DependentJob::DependentJob()
-    : _id(s_lastJobId.fetch_add(1, std::memory_order_relaxed) + 1), _name("<notset>"), _tag("nd")
+    : _id(s_lastJobId.fetch_add(1, std::memory_order_relaxed) + 1), _name("<notset>", text::FastString::Borrow),
+      _tag("nd", text::FastString::Borrow)
 {
 }
 

@@ -25,9 +25,11 @@ void declare(FilterData& f, const char* name, float def, float lo, float hi, uin
     f.addParameter(name, 1, &def, &lo, &hi, flags);
 }
 
+// Names are literals: looked up as they are, where a copy costs an allocation for each of the
+// parameters read for every tile and source.
 float value(const FilterData& data, const char* name)
 {
-    const float* v = data.parameterValues(name);
+    const float* v = data.parameterValues(text::FastString(name, text::FastString::Borrow));
     return v ? v[0] : 0.0f;
 }
 
