@@ -43,7 +43,8 @@ void DependentJob::setName(const text::FastString& name)
         if (*p == ':')
             start = p + 1;
     }
-    _name = text::FastString(start, size_t(end - start));
+    // A name without a scope is shared, not copied: every job of a request is named.
+    _name = start == begin ? name : text::FastString(start, size_t(end - start));
 }
 
 } // namespace oru::thread
