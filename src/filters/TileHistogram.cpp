@@ -189,6 +189,13 @@ template <int Bpp>
 [[gnu::target("avx2")]] const uint8_t* luminanceEights(int32_t w, const uint8_t* p, int32_t n, float s, float* bins) {
   using lanes::F8;
   using lanes::I8;
+  int32_t cur = -1;  // the bin whose sum is in here (and the next one's in above), none at first
+  float here = 0.0f, above = 0.0f;
+  const auto flush = [&] {
+    if (cur < 0) return;
+    bins[cur] = here;
+    if (cur < w - 1) bins[cur + 1] = above;
+  };
   for (int32_t x = 0; x + 8 <= n; x += 8, p += 8 * Bpp) {
     I8 r, g, b;
     for (int k = 0; k < 8; ++k) r[k] = p[k * Bpp], g[k] = p[k * Bpp + 1], b[k] = p[k * Bpp + 2];
@@ -200,12 +207,25 @@ template <int Bpp>
     i = w - 1 < i ? I8{} + (w - 1) : i;
     const F8 f = pos - __builtin_convertvector(i, F8);
     const F8 keep = 1.0f - f;
-    const I8 next = i + 1 < w - 1 ? i + 1 : I8{} + (w - 1);
+    // Neighbouring pixels mostly share their bins: the pair of the last pixel is kept in registers
+    // while it lasts, so that its sums do not wait for their own stores. Every bin still receives
+    // its shares one by one in pixel order (flushed before it is read again), so the sums are the
+    // same to the bit.
     for (int k = 0; k < 8; ++k) {
-      bins[i[k]] += keep[k];
-      bins[next[k]] += f[k];
+      if (i[k] != cur) {
+        flush();
+        cur = i[k];
+        here = bins[cur];
+        above = cur < w - 1 ? bins[cur + 1] : 0.0f;
+      }
+      here += keep[k];
+      if (cur < w - 1)
+        above += f[k];
+      else
+        here += f[k];
     }
   }
+  flush();
   return p;
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -308,29 +310,36 @@ namespace {
 
 // The eight-lane luminance path against the pixel-by-pixel one: the same bins to the bit, for 3 and
 // 4 bytes a pixel, rows whose length and start are not multiples of eight, black and white among
-// textured levels, and curve widths where the top bin takes both shares.
+// textured levels, smooth rows where runs of pixels share a bin and step to the next one, and curve
+// widths where the top bin takes both shares.
 TEST(TileHistogram, EightLanesGiveThePixelByPixelLuminanceBins) {
   if (!__builtin_cpu_supports("avx2") || math::intrinsicsSupport().kernelLevel() != math::SimdLevel::Avx)
     GTEST_SKIP() << "no eight-lane kernel on this processor";
   const int width = 61, height = 9;
-  std::vector<uint8_t> px(size_t(width) * height * 4);
-  for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t((i * 37 + i / 5 * 11) % 256);
-  for (int k = 0; k < 4; ++k) px[size_t(k)] = 255, px[size_t(40 + k)] = 0;
+  std::vector<uint8_t> textured(size_t(width) * height * 4), smooth(textured.size());
+  for (size_t i = 0; i < textured.size(); ++i) textured[i] = uint8_t((i * 37 + i / 5 * 11) % 256);
+  for (int k = 0; k < 4; ++k) textured[size_t(k)] = 255, textured[size_t(40 + k)] = 0;
+  for (size_t i = 0; i < smooth.size(); ++i) {
+    const size_t pixel = i / 4, x = pixel % size_t(width), y = pixel / size_t(width);
+    smooth[i] = y == 0 ? 255 : uint8_t(std::min<size_t>(255, x * 3 + y * 20 + i % 4));
+  }
   math::IntrinsicsSupport& simd = math::intrinsicsSupport();
   const math::IntrinsicsSupport saved = simd;
+  for (const std::vector<uint8_t>* pattern : {&textured, &smooth})
   for (int bpp : {3, 4})
     for (int w : {64, 7, 1})
       for (const math::Recti& rect : {math::Recti(math::Vec2i(0, 0), math::Vec2i(width, height)),
                                       math::Recti(math::Vec2i(3, 2), math::Vec2i(50, 9))}) {
         Histograms lanes(1, std::vector<float>(size_t(w), 0.0f)), scalar = lanes;
         const int64_t stride = int64_t(width) * bpp;
-        accumulateHistograms(0, w, px.data(), stride, bpp, rect, lanes);
+        accumulateHistograms(0, w, pattern->data(), stride, bpp, rect, lanes);
         simd.setLimitLevel(0);
-        accumulateHistograms(0, w, px.data(), stride, bpp, rect, scalar);
+        accumulateHistograms(0, w, pattern->data(), stride, bpp, rect, scalar);
         simd = saved;
         for (int i = 0; i < w; ++i)
           EXPECT_EQ(std::bit_cast<uint32_t>(lanes[0][size_t(i)]), std::bit_cast<uint32_t>(scalar[0][size_t(i)]))
-              << "bytes " << bpp << " width " << w << " bin " << i << " from x " << rect.mins.x;
+              << (pattern == &smooth ? "smooth" : "textured") << " bytes " << bpp << " width " << w << " bin " << i
+              << " from x " << rect.mins.x;
       }
 }
 
