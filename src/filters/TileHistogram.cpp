@@ -367,7 +367,9 @@ bool gatherTileHistograms(const FilterData& filter, const IHistogramMetrics& met
   c1 = {c1.x + 1, c1.y + 1};
   const math::Vec2i ts = metrics.tileSizeInPixels(filter, imageSize);
 
-  Histograms local(static_cast<size_t>(k), std::vector<float>(static_cast<size_t>(w), 0.0f));
+  // The calculator's sums of one grid tile at a time; the built-in rules keep parts instead.
+  Histograms local;
+  if (m == 3) local.assign(static_cast<size_t>(k), std::vector<float>(static_cast<size_t>(w), 0.0f));
   // The built-in rules count every grid tile's part first and hand all parts over under one lock:
   // taken once per grid tile, the lock was what the workers waited on while histograms were gathered.
   struct Part {
