@@ -503,6 +503,116 @@ bool registerEntries() {
 #define ORU_EIGHT_ENTRIES RegisterEntries
 #include "filters/TileTransferEight.inc"
 
+// Sixteen pixels at a time where the processor has AVX-512, without the structure curve: the curve
+// entries were read by sixteen-lane permutes of which eight lanes were used, and every other
+// operation is as cheap for sixteen lanes. Written with intrinsics in the scalar pixel's order of
+// operations, so each lane gives the eight-lane group's value to the bit.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+#define ORU_SIXTEEN_TARGET "avx2,avx512f,avx512vl,avx512dq,avx512bw"
+
+int gLaneLimit = 16;
+
+bool sixteenLanes() {
+  static const bool has = registerEntries() && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
+  return has && gLaneLimit >= 16;
+}
+
+template <class T, int C>
+[[gnu::target(ORU_SIXTEEN_TARGET)]] bool transferSixteen(const PixelSettings& ps, const ColumnPlaces& cols,
+                                                          const RowPlace& row, int32_t i, uint16_t* outRow) {
+  const int32_t col0 = cols.col0[size_t(i)], colEnd = cols.col1[size_t(i) + 15];
+  const bool straddles = cols.col0[size_t(i) + 15] != col0 || cols.col1[size_t(i)] != colEnd;
+  __m512i shift = _mm512_setzero_si512(), span = _mm512_setzero_si512();
+  if (straddles) {
+    if (cols.col0[size_t(i) + 15] > col0 + 1) return false;
+    const __m512i first = _mm512_loadu_si512(cols.col0.data() + i), last = _mm512_loadu_si512(cols.col1.data() + i);
+    shift = _mm512_sub_epi32(first, _mm512_set1_epi32(col0));
+    span = _mm512_sub_epi32(last, first);
+  }
+  const int32_t hw = ps.hw;
+  const __m512 j = _mm512_insertf32x8(
+      _mm512_castps256_ps512(reinterpret_cast<__m256>(eight::channelEight<T, C>(ps, row.in, i))),
+      reinterpret_cast<__m256>(eight::channelEight<T, C>(ps, row.in, i + 8)), 1);
+  const __m512 top = _mm512_set1_ps(float(hw - 1));
+  const __m512 v = _mm512_mul_ps(top, j);
+  // NaN and levels past the curve's end go the scalar way.
+  if (__mmask16(_mm512_cmp_ps_mask(v, _mm512_setzero_ps(), _CMP_GE_OQ) & _mm512_cmp_ps_mask(v, top, _CMP_LE_OQ)) !=
+      __mmask16(0xFFFF))
+    return false;
+  const __m512i lo = _mm512_cvttps_epi32(v);
+  // ceil for v >= 0
+  const __m512i hi = _mm512_mask_add_epi32(lo, _mm512_cmp_ps_mask(_mm512_cvtepi32_ps(lo), v, _CMP_LT_OQ), lo,
+                                           _mm512_set1_epi32(1));
+  const __m512 wl = _mm512_sub_ps(_mm512_cvtepi32_ps(hi), v);
+  const __m512 oneMinusWl = _mm512_sub_ps(_mm512_set1_ps(1.0f), wl);
+  __mmask16 part[4];
+  for (int k = 0; k < 4; ++k) {
+    const int32_t n = std::clamp(hw - 16 * k, 0, 16);
+    part[k] = __mmask16((1u << n) - 1);
+  }
+  const __mmask16 loUpper = _mm512_test_epi32_mask(lo, _mm512_set1_epi32(32));
+  const __mmask16 hiUpper = _mm512_test_epi32_mask(hi, _mm512_set1_epi32(32));
+  __m512 sw = _mm512_setzero_ps(), sum = _mm512_setzero_ps();
+  const __m512 limit = _mm512_set1_ps(2.25f);
+  for (int32_t tr = row.row0; tr <= row.row1; ++tr) {
+    const __m512 dy = _mm512_set1_ps(row.ay2[tr - row.row0]);
+    const float* const* rowCurves = row.curves + size_t(tr - row.row0) * size_t(row.gridColumns);
+    for (int32_t col = col0; col <= colEnd; ++col) {
+      __m512 d;
+      __mmask16 near;
+      if (!straddles) {
+        d = _mm512_add_ps(_mm512_loadu_ps(cols.ax2[col - col0].data() + i), dy);
+        near = _mm512_cmp_ps_mask(d, limit, _CMP_LT_OQ);
+      } else {
+        const int32_t c = col - col0;
+        const __m512i place = _mm512_sub_epi32(_mm512_set1_epi32(c), shift);
+        // Places -1 and 3 are outside every lane's range; the loads stay inside the three rows.
+        const __m512 here = _mm512_loadu_ps(cols.ax2[std::min(c, 2)].data() + i);
+        const __m512 before = _mm512_loadu_ps(cols.ax2[std::max(c - 1, 0)].data() + i);
+        d = _mm512_add_ps(_mm512_mask_blend_ps(_mm512_test_epi32_mask(shift, shift), here, before), dy);
+        near = _mm512_cmp_ps_mask(d, limit, _CMP_LT_OQ) &
+               _mm512_cmpge_epi32_mask(place, _mm512_setzero_si512()) & _mm512_cmple_epi32_mask(place, span);
+      }
+      if (!near) continue;
+      const float* c = rowCurves[col - row.colMin];
+      if (!c) continue;
+      // ((0.65641505 - 0.10530279 d) d - 1.3882829) d + 1
+      const __m512 wt = _mm512_add_ps(
+          _mm512_mul_ps(
+              _mm512_sub_ps(_mm512_mul_ps(_mm512_sub_ps(_mm512_set1_ps(0.65641505f),
+                                                        _mm512_mul_ps(_mm512_set1_ps(0.10530279f), d)),
+                                          d),
+                            _mm512_set1_ps(1.3882829f)),
+              d),
+          _mm512_set1_ps(1.0f));
+      const __m512 q0 = _mm512_maskz_loadu_ps(part[0], c), q1 = _mm512_maskz_loadu_ps(part[1], c + 16);
+      const __m512 q2 = _mm512_maskz_loadu_ps(part[2], c + 32), q3 = _mm512_maskz_loadu_ps(part[3], c + 48);
+      const __m512 atLo = _mm512_mask_blend_ps(loUpper, _mm512_permutex2var_ps(q0, lo, q1),
+                                               _mm512_permutex2var_ps(q2, lo, q3));
+      const __m512 atHi = _mm512_mask_blend_ps(hiUpper, _mm512_permutex2var_ps(q0, hi, q1),
+                                               _mm512_permutex2var_ps(q2, hi, q3));
+      const __m512 value = _mm512_add_ps(_mm512_mul_ps(atHi, oneMinusWl), _mm512_mul_ps(atLo, wl));
+      sw = _mm512_mask_add_ps(sw, near, sw, wt);
+      sum = _mm512_mask_add_ps(sum, near, sum, _mm512_mul_ps(wt, value));
+    }
+  }
+  const __mmask16 blended = _mm512_cmp_ps_mask(sw, _mm512_setzero_ps(), _CMP_GT_OQ);
+  const __m512 t = _mm512_mask_blend_ps(blended, j, _mm512_div_ps(sum, sw));
+  // std::clamp's order of comparisons, then the truncating conversion.
+  const __m512 e = _mm512_add_ps(_mm512_mul_ps(t, _mm512_set1_ps(65535.0f)), _mm512_set1_ps(0.5f));
+  const __m512 most = _mm512_set1_ps(65535.0f);
+  const __m512 upper = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(most, e, _CMP_LT_OQ), e, most);
+  const __m512 clamped = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(e, _mm512_setzero_ps(), _CMP_LT_OQ), upper,
+                                              _mm512_setzero_ps());
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(outRow + i), _mm512_cvtepi32_epi16(_mm512_cvttps_epi32(clamped)));
+  return true;
+}
+
+#undef ORU_SIXTEEN_TARGET
+#pragma GCC diagnostic pop
+
 }  // namespace eight
 
 template <class T, int C>
@@ -547,6 +657,7 @@ void fullResolutionRows(const FullResolutionSettings& s, const void* src, int64_
   const bool wide = ps.outputMode == 1 && lanes::eightLanes();
   auto eightAt = ps.hw <= 64 && eight::registerEntries() ? eight::transferEightFromRegisters<T, C>
                                                          : eight::transferEight<T, C>;
+  const bool sixteen = wide && !ps.structure && ps.hw <= 64 && eight::sixteenLanes();
   for (int32_t y = dstRect.mins.y; y < dstRect.maxs.y; ++y) {
     row.in = static_cast<const T*>(src) + int64_t(y - dstRect.mins.y) * srcStride;
     const int64_t Y = int64_t(y) * s.originalHeight / h;
@@ -565,6 +676,12 @@ void fullResolutionRows(const FullResolutionSettings& s, const void* src, int64_
                        ? static_cast<void*>(static_cast<uint16_t*>(dst) + int64_t(y - dstRect.mins.y) * dstStride)
                        : static_cast<void*>(static_cast<float*>(dst) + int64_t(y - dstRect.mins.y) * dstStride);
     int32_t i = 0;
+    if (sixteen)
+      for (; i + 16 <= width; i += 16)
+        if (!eight::transferSixteen<T, C>(ps, cols, row, i, static_cast<uint16_t*>(outRow)))
+          for (int32_t h = i; h < i + 16; h += 8)
+            if (!eightAt(ps, cols, row, h, static_cast<uint16_t*>(outRow)))
+              for (int32_t k = h; k < h + 8; ++k) transferPixel<T, C>(ps, cols, row, k, outRow);
     if (wide)
       for (; i + 8 <= width; i += 8)
         if (!eightAt(ps, cols, row, i, static_cast<uint16_t*>(outRow)))
@@ -574,6 +691,8 @@ void fullResolutionRows(const FullResolutionSettings& s, const void* src, int64_
 }
 
 }  // namespace
+
+void tileTransferLimitLanes(int lanes) { eight::gLaneLimit = lanes; }
 
 void tileTransferFullResolutionRect(const FullResolutionSettings& s, FullResolutionInput layout, const void* src,
                                     int64_t srcStride, math::Recti dstRect, const TransferRegion& transfer, void* dst,

@@ -429,7 +429,7 @@ TEST(TileTransferFullResolution, GivesThePerPixelResultBitForBit) {
   }
 }
 
-TEST(TileTransferFullResolution, EightLanesGiveTheScalarResultForEveryLayout) {
+TEST(TileTransferFullResolution, EightAndSixteenLanesGiveTheScalarResultForEveryLayout) {
   if (!__builtin_cpu_supports("avx2") || math::intrinsicsSupport().kernelLevel() != math::SimdLevel::Avx)
     GTEST_SKIP() << "no eight-lane kernel on this processor";
   // Float pixels include negatives and levels above 1, which leave the curve for channel 4.
@@ -482,13 +482,20 @@ TEST(TileTransferFullResolution, EightLanesGiveTheScalarResultForEveryLayout) {
             for (int tx = 0; tx <= g.lastX; ++tx)
               for (int i = 0; i < hw; ++i)
                 curves.at(tx, ty, i) = std::clamp(float(i) / float(hw - 1) + 0.1f * std::sin(float(tx * 7 + ty * 3 + i)), 0.0f, 1.0f);
-          std::vector<uint16_t> lanes(size_t(wo) * ho), scalar(lanes.size());
-          tileTransferFullResolutionRect(s, l.layout, l.pixels, l.stride, rect, curves.region(), lanes.data(), wo);
+          std::vector<uint16_t> scalar(size_t(wo) * ho);
           simd.setLimitLevel(0);
           tileTransferFullResolutionRect(s, l.layout, l.pixels, l.stride, rect, curves.region(), scalar.data(), wo);
           simd = saved;
-          EXPECT_EQ(lanes, scalar) << "layout " << int(l.layout) << " options " << options << " channel " << channel
-                                 << " levels " << hw;
+          // Sixteen lanes where the processor has AVX-512, then eight; groups of sixteen run into
+          // tile columns 42 pixels wide more often than groups of eight.
+          for (int width : {16, 8}) {
+            std::vector<uint16_t> lanes(scalar.size());
+            tileTransferLimitLanes(width);
+            tileTransferFullResolutionRect(s, l.layout, l.pixels, l.stride, rect, curves.region(), lanes.data(), wo);
+            tileTransferLimitLanes(16);
+            EXPECT_EQ(lanes, scalar) << "layout " << int(l.layout) << " options " << options << " channel " << channel
+                                     << " levels " << hw << " lanes " << width;
+          }
         }
 }
 
