@@ -198,7 +198,7 @@ void BM_Gradfix(benchmark::State& state) {
   state.counters["margin"] = margin;
   state.SetItemsProcessed(state.iterations() * int64_t(kW) * kH);
 }
-BENCHMARK(BM_Gradfix)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Gradfix)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_SSBSmoothing(benchmark::State& state) {
   const std::vector<uint8_t>& img = photoRgb8();

@@ -4,6 +4,7 @@
 #include "imaging/PixelFormatConvert.h"
 #include "filters/EightLanes.h"
 #include "filters/ScratchVector.h"
+#include "filters/SixteenLanes.h"
 #include "math/FastMath.h"
 
 #include <algorithm>
@@ -240,9 +241,101 @@ template <int32_t Mode>
   sweepColumnsOf<Mode, lanes::F8>(s, o, p, l, u, lines, len, prev, cur, next);
 }
 
+// The sweeps in sixteen columns at a time where the processor has AVX-512 (the modes the conversion
+// uses), written with intrinsics: each column gets the operations of the steps above in their order,
+// so the same values; the columns left over go the eight-lane and the plain way.
+namespace sixteen {
+
+[[gnu::target(ORU_LANES16_TARGET), gnu::always_inline]] inline __m512 load(const float* p) { return _mm512_loadu_ps(p); }
+[[gnu::target(ORU_LANES16_TARGET), gnu::always_inline]] inline __m512 splat(float v) { return _mm512_set1_ps(v); }
+[[gnu::target(ORU_LANES16_TARGET), gnu::always_inline]] inline __m512 absOf(__m512 v) {
+  return _mm512_castsi512_ps(_mm512_and_si512(_mm512_castps_si512(v), _mm512_set1_epi32(0x7FFFFFFF)));
+}
+
+template <int32_t Mode>
+[[gnu::target(ORU_LANES16_TARGET), gnu::always_inline]] inline __m512 targetGradient(const GradfixSettings& s, __m512 a,
+                                                                                      __m512 b) {
+  if constexpr (Mode == 0) {
+    const __mmask16 keep = _mm512_cmp_ps_mask(absOf(b), absOf(a), _CMP_GE_OQ) &
+                           _mm512_cmp_ps_mask(_mm512_mul_ps(a, b), _mm512_setzero_ps(), _CMP_GE_OQ);
+    return _mm512_mask_blend_ps(keep, _mm512_add_ps(b, _mm512_mul_ps(splat(1.5f), _mm512_sub_ps(a, b))), b);
+  } else if constexpr (Mode == 1) {
+    return _mm512_mul_ps(splat(1.0f + s.sharpenStrength), a);
+  } else {
+    static_assert(Mode == 2);
+    const __m512 x = _mm512_add_ps(absOf(a), splat(0.0025f));
+    const __m512 q = _mm512_div_ps(x, splat(s.equalizeKappa));
+    const __m512 equalised = _mm512_mul_ps(
+        _mm512_mul_ps(lanes::powSixteen(q, splat(s.equalizeGamma)), _mm512_div_ps(splat(s.equalizeKappa), x)), a);
+    return _mm512_mask_blend_ps(_mm512_cmp_ps_mask(q, splat(1.0f), _CMP_GE_OQ), equalised, a);
+  }
+}
+
+template <int32_t Mode>
+[[gnu::target(ORU_LANES16_TARGET)]] void sweepColumns(const GradfixSettings& s, float o, const LinePivots& p,
+                                                      const float* l, float* u, int32_t lines, int32_t len,
+                                                      float* prev, float* cur, float* next) {
+  if (len < 2) return;
+  const size_t w = size_t(lines), w16 = w & ~size_t(15);
+  const __m512 ov = splat(o), zero = _mm512_setzero_ps(), one = splat(1.0f);
+  // The columns past the last group of sixteen, as the eight-lane sweep runs them.
+  auto rest = [&](auto step) { across<lanes::F8>(w - w16, step); };
+  for (size_t x = 0; x < w16; x += 16) {
+    const __m512 g = targetGradient<Mode>(s, _mm512_sub_ps(load(l + w + x), load(l + x)),
+                                          _mm512_sub_ps(load(u + w + x), load(u + x)));
+    _mm512_storeu_ps(u + x, _mm512_add_ps(load(u + x), _mm512_mul_ps(ov, _mm512_sub_ps(zero, g))));
+    _mm512_storeu_ps(cur + x, g);
+  }
+  rest(FirstRowStep<Mode>{s, o, u + w16, u + w + w16, l + w16, l + w + w16, cur + w16});
+  for (int32_t i = 1; i < len; ++i) {
+    std::swap(prev, cur);
+    float* ui = u + size_t(i) * w;
+    const float f = p.factor[size_t(i)];
+    const __m512 fv = splat(f);
+    if (i + 1 < len) {
+      const float* li = l + size_t(i) * w;
+      for (size_t x = 0; x < w16; x += 16) {
+        const __m512 uix = load(ui + x);
+        const __m512 g = targetGradient<Mode>(s, _mm512_sub_ps(load(li + w + x), load(li + x)),
+                                              _mm512_sub_ps(load(ui + w + x), uix));
+        const __m512 r = _mm512_add_ps(uix, _mm512_mul_ps(ov, _mm512_sub_ps(load(prev + x), g)));
+        _mm512_storeu_ps(ui + x, _mm512_sub_ps(r, _mm512_mul_ps(fv, load(ui - w + x))));
+        _mm512_storeu_ps(cur + x, g);
+      }
+      rest(MiddleRowStep<Mode>{s, o, f, ui + w16, ui - w + w16, ui + w + w16, li + w16, li + w + w16, prev + w16,
+                               cur + w16});
+    } else {
+      for (size_t x = 0; x < w16; x += 16) {
+        const __m512 r = _mm512_add_ps(load(ui + x), _mm512_mul_ps(ov, _mm512_sub_ps(load(prev + x), zero)));
+        _mm512_storeu_ps(ui + x, _mm512_sub_ps(r, _mm512_mul_ps(fv, load(ui - w + x))));
+      }
+      rest(LastRowStep{o, f, ui + w16, ui - w + w16, prev + w16});
+    }
+  }
+  for (int32_t i = len - 1; i >= 0; --i) {
+    float* ui = u + size_t(i) * w;
+    const __m512 d = splat(p.pivot[size_t(i)]);
+    const bool lastRow = i == len - 1;
+    for (size_t x = 0; x < w16; x += 16) {
+      const __m512 v = lastRow ? _mm512_div_ps(load(ui + x), d)
+                               : _mm512_div_ps(_mm512_add_ps(load(ui + x), _mm512_mul_ps(ov, load(next + x))), d);
+      _mm512_storeu_ps(next + x, v);
+      // clampUnit: NaN to 0
+      const __m512 upper = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(v, one, _CMP_LE_OQ), one, v);
+      _mm512_storeu_ps(ui + x, _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(v, zero, _CMP_GE_OQ), upper));
+    }
+    rest(BackStep{o, p.pivot[size_t(i)], ui + w16, next + w16, lastRow});
+  }
+}
+
+}  // namespace sixteen
+
 template <int32_t Mode>
 void sweepColumns(const GradfixSettings& s, float o, const LinePivots& p, const float* l, float* u, int32_t lines,
                   int32_t len, float* prev, float* cur, float* next) {
+  if constexpr (Mode >= 0 && Mode <= 2)
+    if (lanes::sixteenLanes())
+      return sixteen::sweepColumns<Mode>(s, o, p, l, u, lines, len, prev, cur, next);
   if (lanes::eightLanes())
     sweepColumnsAvx2<Mode>(s, o, p, l, u, lines, len, prev, cur, next);
   else

@@ -1,6 +1,7 @@
 #include "filters/TileTransfer.h"
 
 #include "filters/EightLanes.h"
+#include "filters/SixteenLanes.h"
 #include "math/FastMath.h"
 
 #include <algorithm>
@@ -510,52 +511,10 @@ bool registerEntries() {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
-#define ORU_SIXTEEN_TARGET "avx2,avx512f,avx512vl,avx512dq,avx512bw"
-
-int gLaneLimit = 16;
-
-bool sixteenLanes() {
-  static const bool has = registerEntries() && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
-  return has && gLaneLimit >= 16;
-}
-
-// The eight-lane fastExp2, log2Polynomial and fastPow of EightLanes.h in sixteen lanes, the same
-// operations in the same order (the table by one gather).
-[[gnu::target(ORU_SIXTEEN_TARGET), gnu::always_inline]] inline __m512 exp2Sixteen(__m512 z) {
-  const __mmask16 ok = _mm512_cmp_ps_mask(z, _mm512_set1_ps(-127.0f), _CMP_GE_OQ);
-  const __m512i u = _mm512_cvttps_epi32(
-      _mm512_add_ps(_mm512_mul_ps(z, _mm512_set1_ps(8388608.0f)), _mm512_set1_ps(1065353216.0f)));
-  const __m512i index = _mm512_and_si512(_mm512_srli_epi32(u, 11), _mm512_set1_epi32(0xFFF));
-  const __m512i mantissa = _mm512_i32gather_epi32(index, math::exp2MantissaTable(), 4);
-  const __m512i bits = _mm512_or_si512(_mm512_and_si512(u, _mm512_set1_epi32(int32_t(0xFF800000u))), mantissa);
-  return _mm512_maskz_mov_ps(ok, _mm512_castsi512_ps(bits));
-}
-
-[[gnu::target(ORU_SIXTEEN_TARGET), gnu::always_inline]] inline __m512 log2Sixteen(__m512 x) {
-  const __m512i b = _mm512_castps_si512(x);
-  const __m512 m = _mm512_castsi512_ps(
-      _mm512_add_epi32(_mm512_and_si512(b, _mm512_set1_epi32(int32_t(0x807FFFFFu))), _mm512_set1_epi32(0x3F800000)));
-  const __m512 e = _mm512_cvtepi32_ps(
-      _mm512_sub_epi32(_mm512_and_si512(_mm512_srli_epi32(b, 23), _mm512_set1_epi32(0xFF)), _mm512_set1_epi32(128)));
-  // (((0.66381276 - m 0.08329503) m - 2.1817007) m + 4.147838) m - 1.5466553
-  __m512 p = _mm512_sub_ps(_mm512_set1_ps(0.66381276f), _mm512_mul_ps(m, _mm512_set1_ps(0.08329503f)));
-  p = _mm512_sub_ps(_mm512_mul_ps(p, m), _mm512_set1_ps(2.1817007f));
-  p = _mm512_add_ps(_mm512_mul_ps(p, m), _mm512_set1_ps(4.147838f));
-  p = _mm512_sub_ps(_mm512_mul_ps(p, m), _mm512_set1_ps(1.5466553f));
-  return _mm512_add_ps(p, e);
-}
-
-[[gnu::target(ORU_SIXTEEN_TARGET), gnu::always_inline]] inline __m512 powSixteen(__m512 a, __m512 b) {
-  const __m512 normal = exp2Sixteen(_mm512_mul_ps(log2Sixteen(a), b));
-  const __mmask16 bOne = _mm512_cmp_ps_mask(b, _mm512_setzero_ps(), _CMP_EQ_OQ) | _mm512_cmp_ps_mask(b, b, _CMP_UNORD_Q);
-  const __m512 special = _mm512_maskz_mov_ps(bOne, _mm512_set1_ps(1.0f));
-  const __mmask16 aSpecial =
-      _mm512_cmp_ps_mask(a, _mm512_setzero_ps(), _CMP_EQ_OQ) | _mm512_cmp_ps_mask(a, a, _CMP_UNORD_Q);
-  return _mm512_mask_blend_ps(aSpecial, normal, special);
-}
+bool sixteenLanes() { return registerEntries() && lanes::sixteenLanes(); }
 
 template <class T, int C>
-[[gnu::target(ORU_SIXTEEN_TARGET)]] bool transferSixteen(const PixelSettings& ps, const ColumnPlaces& cols,
+[[gnu::target(ORU_LANES16_TARGET)]] bool transferSixteen(const PixelSettings& ps, const ColumnPlaces& cols,
                                                           const RowPlace& row, int32_t i, uint16_t* outRow) {
   const int32_t col0 = cols.col0[size_t(i)], colEnd = cols.col1[size_t(i) + 15];
   const bool straddles = cols.col0[size_t(i) + 15] != col0 || cols.col1[size_t(i)] != colEnd;
@@ -639,8 +598,8 @@ template <class T, int C>
   if (ps.structure && blended) {
     const __m512 k = _mm512_set1_ps(-118.300995f), one = _mm512_set1_ps(1.0f);
     const __m512 tBelow = _mm512_sub_ps(t, one);
-    const __m512 e1 = exp2Sixteen(_mm512_mul_ps(k, _mm512_mul_ps(t, t)));
-    const __m512 e2 = exp2Sixteen(_mm512_mul_ps(k, _mm512_mul_ps(tBelow, tBelow)));
+    const __m512 e1 = lanes::exp2Sixteen(_mm512_mul_ps(k, _mm512_mul_ps(t, t)));
+    const __m512 e2 = lanes::exp2Sixteen(_mm512_mul_ps(k, _mm512_mul_ps(tBelow, tBelow)));
     const __m512 p = _mm512_mul_ps(
         _mm512_mul_ps(_mm512_sub_ps(_mm512_sub_ps(_mm512_set1_ps(2.0f), e1), e2), _mm512_set1_ps(0.5f)),
         _mm512_set1_ps(ps.structureStrength));
@@ -648,9 +607,9 @@ template <class T, int C>
     // (1 - ((1 - (j - t) / (1 - t)) ^ p)) (1 - t) + t, and (j / t) ^ p t
     const __m512 above = _mm512_add_ps(
         _mm512_mul_ps(
-            _mm512_sub_ps(one, powSixteen(_mm512_sub_ps(one, _mm512_div_ps(_mm512_sub_ps(j, t), rest)), p)), rest),
+            _mm512_sub_ps(one, lanes::powSixteen(_mm512_sub_ps(one, _mm512_div_ps(_mm512_sub_ps(j, t), rest)), p)), rest),
         t);
-    const __m512 below = _mm512_mul_ps(powSixteen(_mm512_div_ps(j, t), p), t);
+    const __m512 below = _mm512_mul_ps(lanes::powSixteen(_mm512_div_ps(j, t), p), t);
     out = _mm512_mask_blend_ps(blended, t,
                                _mm512_mask_blend_ps(_mm512_cmp_ps_mask(j, t, _CMP_GE_OQ), below, above));
   }
@@ -664,7 +623,6 @@ template <class T, int C>
   return true;
 }
 
-#undef ORU_SIXTEEN_TARGET
 #pragma GCC diagnostic pop
 
 }  // namespace eight
@@ -745,8 +703,6 @@ void fullResolutionRows(const FullResolutionSettings& s, const void* src, int64_
 }
 
 }  // namespace
-
-void tileTransferLimitLanes(int lanes) { eight::gLaneLimit = lanes; }
 
 void tileTransferFullResolutionRect(const FullResolutionSettings& s, FullResolutionInput layout, const void* src,
                                     int64_t srcStride, math::Recti dstRect, const TransferRegion& transfer, void* dst,

@@ -86,8 +86,4 @@ void tileTransferFullResolutionRect(const FullResolutionSettings& s, FullResolut
                                     int64_t srcStride, math::Recti dstRect, const TransferRegion& transfer, void* dst,
                                     int64_t dstStride);
 
-// The widest lane group the one-channel output may use (16 or 8; the processor may allow less).
-// Every width gives the same result; tests compare them.
-void tileTransferLimitLanes(int lanes);
-
 }  // namespace oru::filtering

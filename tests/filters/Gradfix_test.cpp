@@ -1,4 +1,5 @@
 #include "filters/Gradfix.h"
+#include "filters/SixteenLanes.h"
 
 #include "math/IntrinsicsSupport.h"
 
@@ -159,16 +160,19 @@ TEST(Gradfix, SolveGivesTheLineByLineResultBitForBit) {
       s.a = 1.5f, s.b = 20 * 0.003921569f, s.c = 15.0f, s.d = 1.0f;
       std::vector<float> want = u0;
       lineByLineSolve(s, l.data(), want.data(), size.n, size.m);
-      // Eight lanes where the processor has them, and one.
+      // Sixteen and eight lanes where the processor has them, and one.
       math::IntrinsicsSupport& simd = math::intrinsicsSupport();
       const math::IntrinsicsSupport saved = simd;
-      for (int limit : {-1, 0}) {
-        simd.setLimitLevel(limit);
+      for (int width : {16, 8, 1}) {
+        if (width == 1)
+          simd.setLimitLevel(0);
+        lanes::limitLaneGroups(width);
         std::vector<float> got = u0;
         gradfixSolve(s, l.data(), got.data(), size.n, size.m);
         simd = saved;
+        lanes::limitLaneGroups(16);
         ASSERT_EQ(0, std::memcmp(want.data(), got.data(), count * sizeof(float)))
-            << "mode " << mode << " size " << size.n << "x" << size.m << " limit " << limit;
+            << "mode " << mode << " size " << size.n << "x" << size.m << " lanes " << width;
       }
     }
   }

@@ -1,4 +1,5 @@
 #include "filters/TileTransfer.h"
+#include "filters/SixteenLanes.h"
 #include "math/FastMath.h"
 #include "math/IntrinsicsSupport.h"
 
@@ -490,9 +491,9 @@ TEST(TileTransferFullResolution, EightAndSixteenLanesGiveTheScalarResultForEvery
           // tile columns 42 pixels wide more often than groups of eight.
           for (int width : {16, 8}) {
             std::vector<uint16_t> lanes(scalar.size());
-            tileTransferLimitLanes(width);
+            lanes::limitLaneGroups(width);
             tileTransferFullResolutionRect(s, l.layout, l.pixels, l.stride, rect, curves.region(), lanes.data(), wo);
-            tileTransferLimitLanes(16);
+            lanes::limitLaneGroups(16);
             EXPECT_EQ(lanes, scalar) << "layout " << int(l.layout) << " options " << options << " channel " << channel
                                      << " levels " << hw << " lanes " << width;
           }
