@@ -2,6 +2,7 @@
 
 #include "assert/Assert.h"
 #include "filters/EightLanes.h"
+#include "filters/ScratchVector.h"
 #include "math/IntrinsicsSupport.h"
 
 #include <algorithm>
@@ -74,10 +75,11 @@ inline void readYCbCr(const SsbSource& s, int32_t x, int32_t y, float out[3]) {
 }
 
 // Working memory kept per worker thread: a tile's buffers are fully written before they are read, so
-// reusing them saves the zeroing and page faults of fresh allocations for every tile.
+// reusing them saves the zeroing and page faults of fresh allocations for every tile; grown, they are
+// not zeroed either (that was a hundredth of a look's processor time in a one-off conversion).
 float* scratch(int slot, size_t n) {
-  thread_local std::vector<float> buffers[2];
-  std::vector<float>& b = buffers[slot];
+  thread_local ScratchVector<float> buffers[2];
+  ScratchVector<float>& b = buffers[slot];
   // A group of lanes that starts in the last row's padding may read a few samples past the plane.
   n += 16;
   if (b.size() < n) b.resize(n);
