@@ -474,35 +474,14 @@ template <class Sample, int32_t Channels>
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
-// Sixteen of the 64 words in lo and hi, picked, as floats times `scale`.
-[[gnu::target(ORU_LANES16_TARGET), gnu::always_inline]] inline __m512 wordsAsLevels(__m512i lo, __m512i hi,
-                                                                                  __m512i pick, __m512 scale) {
-  const __m256i words = _mm512_castsi512_si256(_mm512_permutex2var_epi16(lo, pick, hi));
-  return _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(words)), scale);
-}
-
-// 16-bit RGB, the photograph's usual layout, sixteen pixels at a time: the channels are picked out of
-// the packed samples by word permutes (which GCC's own vectorising of the loop above does not find),
-// then the same operations as there in every lane.
+// 16-bit RGB, the photograph's usual layout, sixteen pixels at a time (GCC's own vectorising of the
+// loop above does not sort packed samples into lanes): the same operations in every lane.
 [[gnu::target(ORU_LANES16_TARGET)]] void luminanceRgb16Sixteen(const uint16_t* px, int32_t count, float* out) {
-  struct Picks {
-    alignas(64) uint16_t at[3][32];
-    constexpr Picks() : at{} {
-      for (int c = 0; c < 3; ++c)
-        for (int k = 0; k < 32; ++k) at[c][k] = uint16_t(k < 16 ? 3 * k + c : 0);
-    }
-  };
-  static constexpr Picks picks{};
-  const __m512i pickR = _mm512_load_si512(picks.at[0]), pickG = _mm512_load_si512(picks.at[1]),
-                pickB = _mm512_load_si512(picks.at[2]);
   const __m512 scale = _mm512_set1_ps(imaging::convert::kInv65535);
   int32_t x = 0;
   for (; x + 16 <= count; x += 16) {
-    const uint16_t* p = px + int64_t(x) * 3;
-    // 48 samples: 32, then 16 (the masked load reads no further).
-    const __m512i lo = _mm512_loadu_si512(p), hi = _mm512_maskz_loadu_epi16(0xFFFF, p + 32);
-    const __m512 r = wordsAsLevels(lo, hi, pickR, scale), g = wordsAsLevels(lo, hi, pickG, scale),
-                 b = wordsAsLevels(lo, hi, pickB, scale);
+    __m512 r, g, b;
+    lanes::rgb16Sixteen(px + int64_t(x) * 3, scale, r, g, b);
     _mm512_storeu_ps(out + x, _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(_mm512_set1_ps(0.299f), r),
                                                           _mm512_mul_ps(_mm512_set1_ps(0.587f), g)),
                                             _mm512_mul_ps(_mm512_set1_ps(0.114f), b)));

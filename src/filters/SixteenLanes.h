@@ -23,6 +23,27 @@ bool sixteenLanes();
 // the same result; tests compare them.
 void limitLaneGroups(int lanes);
 
+// R, G and B of sixteen packed 16-bit RGB pixels (48 samples at p, no more read), as floats times
+// `scale`: picked out of the samples by word permutes.
+[[gnu::target(ORU_LANES16_TARGET), gnu::always_inline]] inline void rgb16Sixteen(const uint16_t* p, __m512 scale,
+                                                                               __m512& r, __m512& g, __m512& b) {
+  struct Picks {
+    alignas(64) uint16_t at[3][32];
+    constexpr Picks() : at{} {
+      for (int c = 0; c < 3; ++c)
+        for (int k = 0; k < 32; ++k) at[c][k] = uint16_t(k < 16 ? 3 * k + c : 0);
+    }
+  };
+  static constexpr Picks picks{};
+  const __m512i lo = _mm512_loadu_si512(p), hi = _mm512_maskz_loadu_epi16(0xFFFF, p + 32);
+  __m512* out[3] = {&r, &g, &b};
+  for (int c = 0; c < 3; ++c) {
+    const __m256i words =
+        _mm512_castsi512_si256(_mm512_permutex2var_epi16(lo, _mm512_load_si512(picks.at[c]), hi));
+    *out[c] = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(words)), scale);
+  }
+}
+
 // fastExp2, log2Polynomial and fastPow (the mantissa table read by one gather).
 [[gnu::target(ORU_LANES16_TARGET), gnu::always_inline]] inline __m512 exp2Sixteen(__m512 z) {
   const __mmask16 ok = _mm512_cmp_ps_mask(z, _mm512_set1_ps(-127.0f), _CMP_GE_OQ);
