@@ -31,16 +31,21 @@ std::vector<float> toningRow() {
     return row;
 }
 
+// RGBA rows (arg 4), or the same pixels as RGB (arg 3), the grain's output.
 void BM_ToningCPU(benchmark::State& state) {
-    const std::vector<float> in = toningRow();
+    const int channels = static_cast<int>(state.range(0));
+    std::vector<float> in = toningRow();
     std::vector<float> out(in.size());
+    if (channels == 3)
+        for (int x = 0; x < kWidth; ++x)
+            for (int c = 0; c < 3; ++c) in[size_t(3 * x + c)] = in[size_t(4 * x + c)];
     const ToningValues values{250, 40, -30, 80, 40};
     std::vector<float> s(kToningTableSize), h(kToningTableSize);
     for (auto _ : state) {
         // Each worker builds the tables once per setting; count them once per image here.
         ToningTableFunctions(values).fillSaturation(s.data());
         ToningTableFunctions(values).fillHue(h.data());
-        for (int y = 0; y < kHeight; ++y) toneRow(s.data(), h.data(), 0.8f, in.data(), out.data(), kWidth);
+        for (int y = 0; y < kHeight; ++y) toneRow(s.data(), h.data(), 0.8f, in.data(), out.data(), kWidth, channels);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kWidth) * kHeight);
@@ -70,5 +75,5 @@ void BM_InkingCPU(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_ToningCPU)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToningCPU)->Arg(4)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InkingCPU)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 
 #include "assert/Assert.h"
 #include "filters/PixelLanes.h"
+#include "filters/SixteenLanes.h"
 #include "filters/TileRows.h"
 #include "math/IntrinsicsSupport.h"
 #include "plugin/varnel/filters/LaneMath.h"
@@ -83,6 +84,126 @@ template <int C>
     return i;
 }
 
+// GCC 12's AVX-512 headers fill the unused merge operand of their intrinsics from a self-initialised
+// variable and then warn about it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// Where sixteen packed RGB pixels' samples sit in three registers of sixteen, and where the samples of
+// sixteen RGBA pixels come from in (R, G) and (B, 1): the lane permutes of the sixteen-lane row.
+struct ToningPermutes {
+    alignas(64) int32_t low[3][16];   // channel c of pixel k: sample 3k + c of the first 32 ...
+    alignas(64) int32_t high[3][16];  // ... or of the last 16
+    uint16_t fromHigh[3] = {};
+    alignas(64) int32_t rg[4][16], b1[4][16];
+    constexpr ToningPermutes() : low{}, high{}, rg{}, b1{} {
+        for (int c = 0; c < 3; ++c)
+            for (int k = 0; k < 16; ++k) {
+                const int s = 3 * k + c;
+                low[c][k] = s < 32 ? s : 0;
+                high[c][k] = s < 32 ? 0 : s - 32;
+                if (s >= 32) fromHigh[c] = uint16_t(fromHigh[c] | (1u << k));
+            }
+        for (int j = 0; j < 4; ++j)
+            for (int m = 0; m < 4; ++m) {
+                const int pixel = 4 * j + m;
+                rg[j][4 * m] = pixel, rg[j][4 * m + 1] = 16 + pixel;
+                b1[j][4 * m + 2] = pixel, b1[j][4 * m + 3] = 16;
+            }
+    }
+};
+constexpr ToningPermutes kToningPermutes{};
+
+[[gnu::target(ORU_LANES16_TARGET), gnu::always_inline]] inline __m512 clamp01Sixteen(__m512 v) {
+    const __m512 one = _mm512_set1_ps(1.0f);
+    const __m512 low = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(v, _mm512_setzero_ps(), _CMP_GE_OQ), v);
+    return _mm512_mask_blend_ps(_mm512_cmp_ps_mask(v, one, _CMP_GE_OQ), low, one);
+}
+
+[[gnu::target(ORU_LANES16_TARGET), gnu::always_inline]] inline __m512 maxSixteen(__m512 a, __m512 b) {
+    return _mm512_mask_blend_ps(_mm512_cmp_ps_mask(a, b, _CMP_LT_OQ), a, b);
+}
+
+[[gnu::target(ORU_LANES16_TARGET), gnu::always_inline]] inline __m512 absSixteen(__m512 v) {
+    return _mm512_castsi512_ps(_mm512_and_si512(_mm512_castps_si512(v), _mm512_set1_epi32(0x7FFFFFFF)));
+}
+
+// toneRowAvx2<3> sixteen pixels at a time where the processor has AVX-512, with intrinsics in the
+// same order of operations; the pixels done.
+[[gnu::target(ORU_LANES16_TARGET)]] int64_t toneRgbSixteen(const float* saturationTable, const float* hueTable,
+                                                           float maxStrength, const float* in, float* out, int64_t n) {
+    const ToningPermutes& pm = kToningPermutes;
+    const __m512 one = _mm512_set1_ps(1.0f), zero = _mm512_setzero_ps(), sixtieth = _mm512_set1_ps(0.016666668f);
+    int64_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const float* px = in + 3 * i;
+        const __m512 a0 = _mm512_loadu_ps(px), a1 = _mm512_loadu_ps(px + 16), a2 = _mm512_loadu_ps(px + 32);
+        __m512 rgb[3];
+        for (int c = 0; c < 3; ++c)
+            rgb[c] = _mm512_mask_permutexvar_ps(_mm512_permutex2var_ps(a0, _mm512_load_si512(pm.low[c]), a1),
+                                                pm.fromHigh[c], _mm512_load_si512(pm.high[c]), a2);
+        const __m512 r = rgb[0], g = rgb[1], b = rgb[2];
+        const __m512 f = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(_mm512_set1_ps(0.299f), r),
+                                                     _mm512_mul_ps(_mm512_set1_ps(0.587f), g)),
+                                       _mm512_mul_ps(_mm512_set1_ps(0.114f), b));
+        const __m512 kf = _mm512_roundscale_ps(_mm512_add_ps(_mm512_mul_ps(f, _mm512_set1_ps(4095.0f)), _mm512_set1_ps(0.5f)),
+                                               _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+        const __m512 kMax = _mm512_set1_ps(4095.0f);
+        // NaN gives 0
+        const __m512i k = _mm512_maskz_mov_epi32(
+            _mm512_cmp_ps_mask(kf, zero, _CMP_GE_OQ),
+            _mm512_cvttps_epi32(_mm512_mask_blend_ps(_mm512_cmp_ps_mask(kMax, kf, _CMP_LT_OQ), kf, kMax)));
+        const __m512 h = _mm512_i32gather_ps(k, hueTable, 4);
+        const __m512 s = _mm512_mul_ps(_mm512_set1_ps(maxStrength), _mm512_i32gather_ps(k, saturationTable, 4));
+        // hsvToRgb(h, s, f)
+        const __m512 sector = _mm512_roundscale_ps(_mm512_mul_ps(h, sixtieth), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+        const __m512 fr = _mm512_mul_ps(_mm512_sub_ps(h, _mm512_mul_ps(sector, _mm512_set1_ps(60.0f))), sixtieth);
+        const __m512 p = _mm512_mul_ps(_mm512_sub_ps(one, s), f);
+        const __m512 q = _mm512_mul_ps(_mm512_sub_ps(one, _mm512_mul_ps(fr, s)), f);
+        const __m512 t = _mm512_mul_ps(_mm512_sub_ps(one, _mm512_mul_ps(_mm512_sub_ps(one, fr), s)), f);
+        __m512 tr = f, tg = p, tb = q;
+        const __m512 picks[5][3] = {{t, p, f}, {p, q, f}, {p, f, t}, {q, f, p}, {f, t, p}};
+        for (int e = 0; e < 5; ++e) {
+            const __mmask16 m = _mm512_cmp_ps_mask(sector, _mm512_set1_ps(float(5 - e)), _CMP_LT_OQ);
+            tr = _mm512_mask_blend_ps(m, tr, picks[e][0]);
+            tg = _mm512_mask_blend_ps(m, tg, picks[e][1]);
+            tb = _mm512_mask_blend_ps(m, tb, picks[e][2]);
+        }
+        const __m512 spread = maxSixteen(maxSixteen(absSixteen(_mm512_sub_ps(r, f)), absSixteen(_mm512_sub_ps(g, f))),
+                                         absSixteen(_mm512_sub_ps(b, f)));
+        const __m512 c = clamp01Sixteen(_mm512_sqrt_ps(_mm512_mul_ps(_mm512_set1_ps(8.0f), spread)));
+        // relightColor(r, g, b, f, f)
+        const __m512 iy = _mm512_div_ps(_mm512_set1_ps(1.442695f), filtering::lanes::log2Sixteen(f));
+        const __m512 kr = _mm512_div_ps(_mm512_mul_ps(f, _mm512_set1_ps(0.7f)), f);
+        const __m512 kw = _mm512_div_ps(f, f);
+        const __mmask16 bright = _mm512_cmp_ps_mask(f, _mm512_set1_ps(0.999f), _CMP_GT_OQ);
+        const __mmask16 dark = _mm512_cmp_ps_mask(f, _mm512_set1_ps(0.001f), _CMP_LT_OQ);
+        const __mmask16 relit = _mm512_cmp_ps_mask(c, zero, _CMP_GT_OQ);
+        const __m512 toned[3] = {tr, tg, tb};
+        __m512 o[3];
+        for (int ch = 0; ch < 3; ++ch) {
+            const __m512 v = rgb[ch];
+            const __m512 floor = _mm512_set1_ps(0.001f);
+            const __m512 cc = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(v, floor, _CMP_GT_OQ), floor, v);
+            const __m512 x = _mm512_mul_ps(_mm512_mul_ps(filtering::lanes::log2Sixteen(cc), _mm512_set1_ps(0.6931472f)), iy);
+            const __m512 lit = clamp01Sixteen(_mm512_add_ps(_mm512_mul_ps(filtering::lanes::powSixteen(f, x), _mm512_set1_ps(0.3f)),
+                                                            _mm512_mul_ps(kr, v)));
+            const __m512 kc = _mm512_mask_blend_ps(bright, _mm512_mask_blend_ps(dark, lit, f), _mm512_mul_ps(kw, v));
+            o[ch] = _mm512_add_ps(_mm512_mul_ps(_mm512_sub_ps(one, c), toned[ch]),
+                                  _mm512_mul_ps(c, _mm512_mask_blend_ps(relit, toned[ch], kc)));
+        }
+        float* dst = out + 4 * i;
+        for (int j = 0; j < 4; ++j) {
+            const __m512 front = _mm512_permutex2var_ps(o[0], _mm512_load_si512(pm.rg[j]), o[1]);
+            const __m512 back = _mm512_permutex2var_ps(o[2], _mm512_load_si512(pm.b1[j]), one);
+            _mm512_storeu_ps(dst + 16 * j, _mm512_mask_blend_ps(0xCCCC, front, back));
+        }
+    }
+    return i;
+}
+
+#pragma GCC diagnostic pop
+
 } // namespace
 #endif
 
@@ -109,10 +230,16 @@ void toneRow(const float* saturationTable, const float* hueTable, float maxStren
 #if defined(__x86_64__)
     static const bool hasAvx2 = __builtin_cpu_supports("avx2");
     if (n >= 8 && hasAvx2 && math::intrinsicsSupport().kernelLevel() == math::SimdLevel::Avx) {
-        i = c == 3 ? toneRowAvx2<3>(saturationTable, hueTable, maxStrength, in, out, n)
-                   : toneRowAvx2<4>(saturationTable, hueTable, maxStrength, in, out, n);
-        in += c * i;
-        out += 4 * i;
+        if (c == 3 && filtering::lanes::sixteenLanes()) {
+            i = toneRgbSixteen(saturationTable, hueTable, maxStrength, in, out, n);
+            in += c * i;
+            out += 4 * i;
+        }
+        const int64_t more = c == 3 ? toneRowAvx2<3>(saturationTable, hueTable, maxStrength, in, out, n - i)
+                                    : toneRowAvx2<4>(saturationTable, hueTable, maxStrength, in, out, n - i);
+        in += c * more;
+        out += 4 * more;
+        i += more;
     }
 #endif
     for (; i < n; ++i, in += c, out += 4) {

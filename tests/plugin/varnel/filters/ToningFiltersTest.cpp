@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "filters/SixteenLanes.h"
 #include "math/IntrinsicsSupport.h"
 
 #include "../../../filters/TiledImageFixture.h"
@@ -191,14 +192,19 @@ TEST(ToningFilterCPU, RowsMatchSinglePixelsBitForBitAtEveryVectorWidth)
         for (int c = 0; c < 3; ++c) in[size_t(4 * (j + 3) + c)] = odd[j][c];
     auto sameBits = [](float a, float b) { return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, 4) == 0; };
     struct Limit {
-        ~Limit() { math::intrinsicsSupport().setLimitLevel(-1); }
+        ~Limit() {
+            math::intrinsicsSupport().setLimitLevel(-1);
+            filtering::lanes::limitLaneGroups(16);
+        }
     } restore;
     // The same pixels as RGB, the grain's output format.
     std::vector<float> rgb(3 * n);
     for (int j = 0; j < n; ++j)
         for (int c = 0; c < 3; ++c) rgb[size_t(3 * j + c)] = in[size_t(4 * j + c)];
-    for (const int limit : {-1, 0}) {
-        math::intrinsicsSupport().setLimitLevel(limit);
+    // Sixteen, eight and one lane, as far as the processor has them.
+    for (const int width : {16, 8, 1}) {
+        math::intrinsicsSupport().setLimitLevel(width == 1 ? 0 : -1);
+        filtering::lanes::limitLaneGroups(width);
         for (const int channels : {4, 3})
             for (const float strength : {0.0f, 0.35f, 1.0f}) {
                 std::vector<float> out(4 * n, -1.0f);
@@ -208,7 +214,7 @@ TEST(ToningFilterCPU, RowsMatchSinglePixelsBitForBitAtEveryVectorWidth)
                     const Rgb e = tonePixel(s.data(), h.data(), strength, p[0], p[1], p[2]);
                     const float* q = &out[size_t(4 * j)];
                     EXPECT_TRUE(sameBits(q[0], e.r) && sameBits(q[1], e.g) && sameBits(q[2], e.b) && q[3] == 1.0f)
-                        << "pixel " << j << ", limit " << limit << ", channels " << channels << ", strength "
+                        << "pixel " << j << ", lanes " << width << ", channels " << channels << ", strength "
                         << strength << ": " << q[0] << " " << q[1] << " " << q[2] << " against " << e.r << " " << e.g
                         << " " << e.b;
                 }
