@@ -253,22 +253,19 @@ namespace sixteen {
 
 [[gnu::target(ORU_LANES16_TARGET), gnu::always_inline]] inline __m512 load(const float* p) { return _mm512_loadu_ps(p); }
 [[gnu::target(ORU_LANES16_TARGET), gnu::always_inline]] inline __m512 splat(float v) { return _mm512_set1_ps(v); }
-[[gnu::target(ORU_LANES16_TARGET), gnu::always_inline]] inline __m512 absOf(__m512 v) {
-  return _mm512_castsi512_ps(_mm512_and_si512(_mm512_castps_si512(v), _mm512_set1_epi32(0x7FFFFFFF)));
-}
 
 template <int32_t Mode>
 [[gnu::target(ORU_LANES16_TARGET), gnu::always_inline]] inline __m512 targetGradient(const GradfixSettings& s, __m512 a,
                                                                                       __m512 b) {
   if constexpr (Mode == 0) {
-    const __mmask16 keep = _mm512_cmp_ps_mask(absOf(b), absOf(a), _CMP_GE_OQ) &
+    const __mmask16 keep = _mm512_cmp_ps_mask(lanes::absSixteen(b), lanes::absSixteen(a), _CMP_GE_OQ) &
                            _mm512_cmp_ps_mask(_mm512_mul_ps(a, b), _mm512_setzero_ps(), _CMP_GE_OQ);
     return _mm512_mask_blend_ps(keep, _mm512_add_ps(b, _mm512_mul_ps(splat(1.5f), _mm512_sub_ps(a, b))), b);
   } else if constexpr (Mode == 1) {
     return _mm512_mul_ps(splat(1.0f + s.sharpenStrength), a);
   } else {
     static_assert(Mode == 2);
-    const __m512 x = _mm512_add_ps(absOf(a), splat(0.0025f));
+    const __m512 x = _mm512_add_ps(lanes::absSixteen(a), splat(0.0025f));
     const __m512 q = _mm512_div_ps(x, splat(s.equalizeKappa));
     const __m512 equalised = _mm512_mul_ps(
         _mm512_mul_ps(lanes::powSixteen(q, splat(s.equalizeGamma)), _mm512_div_ps(splat(s.equalizeKappa), x)), a);

@@ -44,6 +44,11 @@ void limitLaneGroups(int lanes);
   }
 }
 
+// absOf: the sign bit cleared.
+[[gnu::target(ORU_LANES16_TARGET), gnu::always_inline]] inline __m512 absSixteen(__m512 v) {
+  return _mm512_castsi512_ps(_mm512_and_si512(_mm512_castps_si512(v), _mm512_set1_epi32(0x7FFFFFFF)));
+}
+
 // fastExp2, log2Polynomial and fastPow (the mantissa table read by one gather).
 [[gnu::target(ORU_LANES16_TARGET), gnu::always_inline]] inline __m512 exp2Sixteen(__m512 z) {
   const __mmask16 ok = _mm512_cmp_ps_mask(z, _mm512_set1_ps(-127.0f), _CMP_GE_OQ);

@@ -124,10 +124,6 @@ constexpr ToningPermutes kToningPermutes{};
     return _mm512_mask_blend_ps(_mm512_cmp_ps_mask(a, b, _CMP_LT_OQ), a, b);
 }
 
-[[gnu::target(ORU_LANES16_TARGET), gnu::always_inline]] inline __m512 absSixteen(__m512 v) {
-    return _mm512_castsi512_ps(_mm512_and_si512(_mm512_castps_si512(v), _mm512_set1_epi32(0x7FFFFFFF)));
-}
-
 // toneRowAvx2<3> sixteen pixels at a time where the processor has AVX-512, with intrinsics in the
 // same order of operations; the pixels done.
 [[gnu::target(ORU_LANES16_TARGET)]] int64_t toneRgbSixteen(const float* saturationTable, const float* hueTable,
@@ -169,6 +165,7 @@ constexpr ToningPermutes kToningPermutes{};
             tg = _mm512_mask_blend_ps(m, tg, picks[e][1]);
             tb = _mm512_mask_blend_ps(m, tb, picks[e][2]);
         }
+        using filtering::lanes::absSixteen;
         const __m512 spread = maxSixteen(maxSixteen(absSixteen(_mm512_sub_ps(r, f)), absSixteen(_mm512_sub_ps(g, f))),
                                          absSixteen(_mm512_sub_ps(b, f)));
         const __m512 c = clamp01Sixteen(_mm512_sqrt_ps(_mm512_mul_ps(_mm512_set1_ps(8.0f), spread)));
