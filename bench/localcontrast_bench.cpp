@@ -39,6 +39,21 @@ const std::vector<uint8_t>& photoRgb8() {
   return px;
 }
 
+// The same with fine texture, a few levels either way as in a photograph's grain and detail: about
+// every other pixel falls in another bin than the one before, which the smooth pattern hardly does.
+const std::vector<uint8_t>& texturedRgb8() {
+  static const std::vector<uint8_t> px = [] {
+    std::vector<uint8_t> v = photoRgb8();
+    uint32_t h = 12345u;
+    for (uint8_t& c : v) {
+      h = h * 1664525u + 1013904223u;
+      c = uint8_t(std::clamp(int(c) + int(h >> 28) - 8, 0, 255));
+    }
+    return v;
+  }();
+  return px;
+}
+
 template <class F>
 void forEachTile(F f) {
   for (int y = 0; y < kH; y += kTile)
@@ -58,8 +73,9 @@ FilterData histogramParams() {
   return f;
 }
 
+// Arg 0: the smooth pattern; 1: the textured one.
 void BM_TileHistograms(benchmark::State& state) {
-  const std::vector<uint8_t>& img = photoRgb8();
+  const std::vector<uint8_t>& img = state.range(0) ? texturedRgb8() : photoRgb8();
   const FilterData params = histogramParams();
   DefaultHistogramMetrics metrics;
   const math::Vec2i grid = metrics.tileCount(params, {kW, kH});
@@ -76,7 +92,7 @@ void BM_TileHistograms(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * int64_t(kW) * kH);
 }
-BENCHMARK(BM_TileHistograms)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TileHistograms)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The histogram image of the photograph: 42 x 28 tiles of 64 bins.
 void BM_ColumnFiltersOnHistogramImage(benchmark::State& state) {

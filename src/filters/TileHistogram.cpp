@@ -183,49 +183,65 @@ inline void splitIntoBins(float* bins, int32_t w, float p, int32_t i) {
   bins[std::min(i + 1, w - 1)] += f;
 }
 
+// The channels of eight pixels as floats: three-byte pixels by byte shuffles (16 bytes, then 8),
+// four-byte pixels by shifts within their 32-bit lanes.
+struct ByteChannelMasks {
+  alignas(16) uint8_t m[3][2][16];
+  constexpr ByteChannelMasks() : m{} {
+    for (int c = 0; c < 3; ++c)
+      for (int k = 0; k < 16; ++k) {
+        const int index = 3 * k + c;
+        m[c][0][k] = k < 8 && index < 16 ? static_cast<uint8_t>(index) : 0x80;
+        m[c][1][k] = k < 8 && index >= 16 ? static_cast<uint8_t>(index - 16) : 0x80;
+      }
+  }
+};
+constexpr ByteChannelMasks kByteChannelMasks{};
+
+template <int Bpp>
+[[gnu::target("avx2"), gnu::always_inline]] inline void channelsOfEight(const uint8_t* p, __m256 out[3]) {
+  if constexpr (Bpp == 3) {
+    const __m128i v[2] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16))};
+    for (int c = 0; c < 3; ++c) {
+      const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(kByteChannelMasks.m[c][0]));
+      const __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i*>(kByteChannelMasks.m[c][1]));
+      const __m128i x = _mm_or_si128(_mm_shuffle_epi8(v[0], lo), _mm_shuffle_epi8(v[1], hi));
+      out[c] = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(x));
+    }
+  } else {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    for (int c = 0; c < 3; ++c)
+      out[c] = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, 8 * c), byte));
+  }
+}
+
 // The bin and the two shares of eight pixels worked out side by side, each lane with splitIntoBins'
-// operations; the shares are then added pixel by pixel, so every bin sums in the same order.
+// operations; the shares are then added pixel by pixel, so every bin sums in the same order. Adding
+// straight to memory beats keeping the last bins in registers: about every other pixel of a photograph
+// changes bin, and each change was a mispredicted branch.
 template <int Bpp>
 [[gnu::target("avx2")]] const uint8_t* luminanceEights(int32_t w, const uint8_t* p, int32_t n, float s, float* bins) {
   using lanes::F8;
   using lanes::I8;
-  int32_t cur = -1;  // the bin whose sum is in here (and the next one's in above), none at first
-  float here = 0.0f, above = 0.0f;
-  const auto flush = [&] {
-    if (cur < 0) return;
-    bins[cur] = here;
-    if (cur < w - 1) bins[cur + 1] = above;
-  };
   for (int32_t x = 0; x + 8 <= n; x += 8, p += 8 * Bpp) {
-    I8 r, g, b;
-    for (int k = 0; k < 8; ++k) r[k] = p[k * Bpp], g[k] = p[k * Bpp + 1], b[k] = p[k * Bpp + 2];
-    const F8 pos = (0.299f * __builtin_convertvector(r, F8) + 0.587f * __builtin_convertvector(g, F8) +
-                    0.114f * __builtin_convertvector(b, F8)) *
+    __m256 c[3];
+    channelsOfEight<Bpp>(p, c);
+    const F8 pos = (0.299f * reinterpret_cast<F8>(c[0]) + 0.587f * reinterpret_cast<F8>(c[1]) +
+                    0.114f * reinterpret_cast<F8>(c[2])) *
                    s;
     I8 i = __builtin_convertvector(reinterpret_cast<F8>(_mm256_floor_ps(reinterpret_cast<__m256>(pos))), I8);
     i = i < 0 ? I8{} : i;
     i = w - 1 < i ? I8{} + (w - 1) : i;
     const F8 f = pos - __builtin_convertvector(i, F8);
     const F8 keep = 1.0f - f;
-    // Neighbouring pixels mostly share their bins: the pair of the last pixel is kept in registers
-    // while it lasts, so that its sums do not wait for their own stores. Every bin still receives
-    // its shares one by one in pixel order (flushed before it is read again), so the sums are the
-    // same to the bit.
     for (int k = 0; k < 8; ++k) {
-      if (i[k] != cur) {
-        flush();
-        cur = i[k];
-        here = bins[cur];
-        above = cur < w - 1 ? bins[cur + 1] : 0.0f;
-      }
-      here += keep[k];
-      if (cur < w - 1)
-        above += f[k];
-      else
-        here += f[k];
+      const int32_t j = i[k];
+      bins[j] += keep[k];
+      bins[j + (j < w - 1 ? 1 : 0)] += f[k];
     }
   }
-  flush();
   return p;
 }
 
