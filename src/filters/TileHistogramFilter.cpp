@@ -1,6 +1,7 @@
 #include "filters/TileHistogramFilter.h"
 
 #include "assert/Assert.h"
+#include "filters/EightLanes.h"
 #include "filters/ScratchVector.h"
 #include "imaging/ImageData.h"
 #include "imaging/ImageTile.h"
@@ -15,6 +16,35 @@ namespace oru::filtering {
 using imaging::ImageTile;
 using math::Recti;
 using math::Vec2i;
+
+namespace {
+
+// v / 257 for n 16-bit values (the 8-bit value each stands for): the high half of v * 0xFF01,
+// shifted by 8, is that quotient for every 16-bit v.
+[[gnu::target("avx2")]] int32_t bytesOfWordsAvx2(const uint16_t* in, uint8_t* out, int32_t n)
+{
+    const __m256i m = _mm256_set1_epi16(int16_t(0xFF01));
+    int32_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 16));
+        const __m256i qa = _mm256_srli_epi16(_mm256_mulhi_epu16(a, m), 8);
+        const __m256i qb = _mm256_srli_epi16(_mm256_mulhi_epu16(b, m), 8);
+        // The pack works within 128-bit halves: put the quarters back in order.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(qa, qb), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), packed);
+    }
+    return i;
+}
+
+void bytesOfWords(const uint16_t* in, uint8_t* out, int32_t n)
+{
+    int32_t i = lanes::eightLanes() ? bytesOfWordsAvx2(in, out, n) : 0;
+    for (; i < n; ++i)
+        out[i] = uint8_t(in[i] / 257u);
+}
+
+} // namespace
 
 TileHistogramGSFilter::TileHistogramGSFilter(bool cacheTiles, imaging::PixelFormat outputFormat,
                                              IHistogramMetrics* metrics, IHistogramCalculator* calculator)
@@ -112,12 +142,8 @@ void TileHistogramGSFilter::Gatherer::gather(const ImageTile::Ptr& sourceTile, c
         const int32_t w = view->width(), h = view->height();
         thread_local ScratchVector<uint8_t> bytes;
         bytes.resize(std::size_t(w) * std::size_t(h) * 3);
-        for (int32_t y = 0; y < h; ++y) {
-            const uint16_t* in = view->line(y);
-            uint8_t* out = bytes.data() + std::size_t(y) * std::size_t(w) * 3;
-            for (int32_t i = 0; i < w * 3; ++i)
-                out[i] = uint8_t(in[i] / 257u);
-        }
+        for (int32_t y = 0; y < h; ++y)
+            bytesOfWords(view->line(y), bytes.data() + std::size_t(y) * std::size_t(w) * 3, w * 3);
         input.pixels = bytes.data();
         input.strideBytes = int64_t(w) * 3;
         input.bytesPerPixel = 3;
