@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace oru::filtering {
 
@@ -184,7 +185,24 @@ inline void splitIntoBins(float* bins, int32_t w, float p, int32_t i) {
 }
 
 // The channels of eight pixels as floats: three-byte pixels by byte shuffles (16 bytes, then 8),
-// four-byte pixels by shifts within their 32-bit lanes.
+// four-byte pixels by shifts within their 32-bit lanes, pixels of three 16-bit channels (Bpp 6) by
+// word shuffles, each value then made the 8-bit value it stands for (v / 257, which the high half of
+// v * 0xFF01 shifted by 8 is for every 16-bit v).
+struct WordChannelMasks {
+  alignas(16) uint8_t m[3][3][16];
+  constexpr WordChannelMasks() : m{} {
+    for (int c = 0; c < 3; ++c)
+      for (int v = 0; v < 3; ++v)
+        for (int k = 0; k < 8; ++k) {
+          const int index = k * 3 + c - 8 * v;  // the value's place in the v-th 16 bytes
+          const bool here = index >= 0 && index < 8;
+          m[c][v][2 * k] = here ? static_cast<uint8_t>(2 * index) : 0x80;
+          m[c][v][2 * k + 1] = here ? static_cast<uint8_t>(2 * index + 1) : 0x80;
+        }
+  }
+};
+constexpr WordChannelMasks kWordChannelMasks{};
+
 struct ByteChannelMasks {
   alignas(16) uint8_t m[3][2][16];
   constexpr ByteChannelMasks() : m{} {
@@ -208,6 +226,17 @@ template <int Bpp>
       const __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i*>(kByteChannelMasks.m[c][1]));
       const __m128i x = _mm_or_si128(_mm_shuffle_epi8(v[0], lo), _mm_shuffle_epi8(v[1], hi));
       out[c] = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(x));
+    }
+  } else if constexpr (Bpp == 6) {
+    __m128i v[3];
+    for (int k = 0; k < 3; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p) + k);
+    const __m128i by257 = _mm_set1_epi16(int16_t(0xFF01));
+    for (int c = 0; c < 3; ++c) {
+      __m128i x = _mm_setzero_si128();
+      for (int k = 0; k < 3; ++k)
+        x = _mm_or_si128(x, _mm_shuffle_epi8(v[k], _mm_load_si128(reinterpret_cast<const __m128i*>(kWordChannelMasks.m[c][k]))));
+      x = _mm_srli_epi16(_mm_mulhi_epu16(x, by257), 8);
+      out[c] = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(x));
     }
   } else {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -258,7 +287,17 @@ void accumulateLuminance(int32_t w, const uint8_t* pixels, int64_t stride, math:
       x += n;
     }
     for (; x < rect.maxs.x; ++x, p += Bpp) {
-      const float pos = (0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2]) * s;
+      int32_t c[3];
+      for (int k = 0; k < 3; ++k) {
+        if constexpr (Bpp == 6) {
+          uint16_t v;
+          std::memcpy(&v, p + 2 * k, sizeof v);
+          c[k] = v / 257;
+        } else {
+          c[k] = p[k];
+        }
+      }
+      const float pos = (0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2]) * s;
       splitIntoBins(bins, w, pos, static_cast<int32_t>(std::floor(pos)));
     }
   }
@@ -307,11 +346,17 @@ void accumulateYCbCr(int32_t w, const uint8_t* pixels, int64_t stride, math::Rec
 template <int Bpp>
 void accumulateAll(int32_t rgbMode, int32_t w, const uint8_t* pixels, int64_t stride, math::Recti rect,
                    Histograms& local) {
-  switch (rgbMode) {
-    case 0: accumulateLuminance<Bpp>(w, pixels, stride, rect, local[0].data()); break;
-    case 1: accumulateRgb<Bpp>(w, pixels, stride, rect, local); break;
-    case 2: accumulateYCbCr<Bpp>(w, pixels, stride, rect, local); break;
-    default: ORU_ASSERT(false); break;
+  if constexpr (Bpp == 6) {
+    // Sixteen-bit pixels are read as they are for the luminance only.
+    ORU_ASSERT(rgbMode == 0);
+    if (rgbMode == 0) accumulateLuminance<Bpp>(w, pixels, stride, rect, local[0].data());
+  } else {
+    switch (rgbMode) {
+      case 0: accumulateLuminance<Bpp>(w, pixels, stride, rect, local[0].data()); break;
+      case 1: accumulateRgb<Bpp>(w, pixels, stride, rect, local); break;
+      case 2: accumulateYCbCr<Bpp>(w, pixels, stride, rect, local); break;
+      default: ORU_ASSERT(false); break;
+    }
   }
 }
 
@@ -321,6 +366,8 @@ void accumulateHistograms(int32_t rgbMode, int32_t w, const uint8_t* pixels, int
                           math::Recti rect, Histograms& local) {
   if (bpp == 3)
     accumulateAll<3>(rgbMode, w, pixels, stride, rect, local);
+  else if (bpp == 6)
+    accumulateAll<6>(rgbMode, w, pixels, stride, rect, local);
   else
     accumulateAll<4>(rgbMode, w, pixels, stride, rect, local);
 }

@@ -126,7 +126,8 @@ TileHistogramData* createTileHistogramData(const FilterData& filter, const IHist
 int32_t histogramChannelCount(int32_t rgbMode);
 
 // Counts the pixels of `rect` (relative to `pixels`) into `local` by the rules of rgbMode 0 to 2.
-// `bytesPerPixel` is 3 (RGB8) or 4 (RGBA8, alpha ignored).
+// `bytesPerPixel` is 3 (RGB8), 4 (RGBA8, alpha ignored) or, for rgbMode 0 only, 6 (RGB16, each value
+// counted as the 8-bit value v / 257).
 void accumulateHistograms(int32_t rgbMode, int32_t histogramWidth, const uint8_t* pixels, int64_t strideBytes,
                           int32_t bytesPerPixel, math::Recti rect, Histograms& local);
 

@@ -125,13 +125,17 @@ void TileHistogramGSFilter::Gatherer::gather(const ImageTile::Ptr& sourceTile, c
     auto run = [&](const auto& view, int32_t bytesPerPixel) {
         if (!view || view->width() < rect.width() || view->height() < rect.height())
             return;
-        input.pixels = view->line(0);
-        input.strideBytes = int64_t(view->stride());
+        input.pixels = reinterpret_cast<const uint8_t*>(view->line(0));
+        input.strideBytes = int64_t(view->stride() * sizeof(*view->line(0)));
         input.bytesPerPixel = bytesPerPixel;
         gatherTileHistograms(data, *_metrics, _calculator, layout.imageSize, input, locked->holder);
     };
     if (sourceTile->pixelFormat() == imaging::PfRGB8) {
         run(sourceTile->getRawImageStorage()->getDataRGB8(), 3);
+    } else if (sourceTile->pixelFormat() == imaging::PfRGB16 && !_calculator && data.parameterValues("rgbMode") &&
+               data.parameterValues("rgbMode")[0] == 0.0f) {
+        // The luminance reads the 16-bit values as they are.
+        run(sourceTile->getRawImageStorage()->getDataRGB16(), 6);
     } else if (sourceTile->pixelFormat() == imaging::PfRGB16) {
         // The 8-bit values the RGBA8 view would hold (v / 257), made here: that view would be a
         // copy kept with every tile of the picture, and converted again whenever another reader

@@ -341,6 +341,30 @@ TEST(TileHistogram, EightLanesGiveThePixelByPixelLuminanceBins) {
               << (pattern == &smooth ? "smooth" : "textured") << " bytes " << bpp << " width " << w << " bin " << i
               << " from x " << rect.mins.x;
       }
+  // 16-bit RGB is counted as the 8-bit values it stands for (v / 257): the low parts, up to 256,
+  // never move a value to the next byte, in lanes or pixel by pixel.
+  for (const std::vector<uint8_t>* pattern : {&textured, &smooth}) {
+    std::vector<uint8_t> rgb8(size_t(width) * height * 3);
+    std::vector<uint16_t> rgb16(rgb8.size());
+    for (size_t i = 0; i < rgb8.size(); ++i) {
+      rgb8[i] = (*pattern)[i / 3 * 4 + i % 3];
+      rgb16[i] = uint16_t(rgb8[i] * 257 + (rgb8[i] == 255 ? 0 : i % 257));
+    }
+    for (int w : {64, 7}) {
+      const math::Recti rect(math::Vec2i(3, 2), math::Vec2i(50, 9));
+      Histograms bytes(1, std::vector<float>(size_t(w), 0.0f)), lanes = bytes, scalar = bytes;
+      accumulateHistograms(0, w, rgb8.data(), int64_t(width) * 3, 3, rect, bytes);
+      const auto* words = reinterpret_cast<const uint8_t*>(rgb16.data());
+      accumulateHistograms(0, w, words, int64_t(width) * 6, 6, rect, lanes);
+      simd.setLimitLevel(0);
+      accumulateHistograms(0, w, words, int64_t(width) * 6, 6, rect, scalar);
+      simd = saved;
+      for (int i = 0; i < w; ++i) {
+        EXPECT_EQ(std::bit_cast<uint32_t>(bytes[0][size_t(i)]), std::bit_cast<uint32_t>(lanes[0][size_t(i)])) << i;
+        EXPECT_EQ(std::bit_cast<uint32_t>(bytes[0][size_t(i)]), std::bit_cast<uint32_t>(scalar[0][size_t(i)])) << i;
+      }
+    }
+  }
 }
 
 }  // namespace
