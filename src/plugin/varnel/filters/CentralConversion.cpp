@@ -399,7 +399,7 @@ namespace {
 namespace quad {
 
 // Declared here, so that they hide the scalar helpers of the same names around this namespace.
-using lanes::F4, lanes::I4, lanes::U4, lanes::F8, lanes::I8, lanes::U8, lanes::Lanes, lanes::IOf, lanes::UOf;
+using lanes::F4, lanes::I4, lanes::U4, lanes::F8, lanes::I8, lanes::U8, lanes::F16, lanes::Lanes, lanes::IOf, lanes::UOf;
 using lanes::splat, lanes::laneIndex, lanes::all, lanes::maxOf, lanes::minOf, lanes::absOf, lanes::lookup;
 using lanes::clamp01, lanes::clampK, lanes::clampL, lanes::clamp2, lanes::clamp8;
 using lanes::log2Polynomial, lanes::fastLog, lanes::fastExp2, lanes::fastPow;
@@ -450,8 +450,8 @@ ORU_LANES F protectedPower(F L, F a, F sExp, float pS, float pH, bool protect) {
     sExp = sExp + (sExp * pS) * clamp01(0.33f - L);
     sExp = (sExp * pH) * clamp01(L - 0.67f) + sExp;
   }
-  const F z = sExp + sExp;
-  const F e2 = z < -127.0f ? splat<F>(0.0f) : fastExp2(z);
+  // fastExp2 is 0 below -127 (and for NaN) itself.
+  const F e2 = fastExp2(sExp + sExp);
   return fastPow(clampL(L), e2);
 }
 
@@ -478,9 +478,10 @@ ORU_LANES ColourTerms<F> colorFilterTerms(F r, F g, F b, float hue, float s, con
   const F sat = t != 0.0f ? 1.0f - u / t : splat<F>(0.0f);
   // A later sector wins ties.
   F h = splat<F>(0.0f);
-  h = (r >= g) & (r >= b) ? (g - b) * 60.0f / (t - u) : h;
-  h = (g >= r) & (g >= b) ? (b - r) * 60.0f / (t - u) + 120.0f : h;
-  h = (b >= r) & (b >= g) ? (r - g) * 60.0f / (t - u) + 240.0f : h;
+  // The channels are clamped (never NaN): at least both others is at least their larger one.
+  h = r >= maxOf(g, b) ? (g - b) * 60.0f / (t - u) : h;
+  h = g >= maxOf(r, b) ? (b - r) * 60.0f / (t - u) + 120.0f : h;
+  h = b >= maxOf(r, g) ? (r - g) * 60.0f / (t - u) + 240.0f : h;
   h = h < 0.0f ? h + 360.0f : h;
   h = t != u ? h : splat<F>(0.0f);
   F sum = hueWeight(h, 0.0f) * sens[0];
@@ -588,7 +589,9 @@ struct LogRatios {
 // The film curve's linear interpolation between its 256 entries, as filmCurveAt does it. Inside (0, 1)
 // u is positive and below 255, so truncation is the floor and the next entry the ceiling.
 ORU_LANES F filmCurve(F L, const float* curve) {
-  const IOf<F> inside = (L > 0.0f) & (L < 1.0f);
+  // 0 < L < 1 by the bits: positive floats order as their bits, and no other value's bits less one lie
+  // below those of 1.
+  const IOf<F> inside = reinterpret_cast<IOf<F>>(reinterpret_cast<UOf<F>>(L) - 1u < 0x3F7FFFFFu);
   const F u = inside ? L * 255.0f : splat<F>(0.0f);
   const IOf<F> il = __builtin_convertvector(u, IOf<F>);
   const F lo = __builtin_convertvector(il, F);
@@ -745,8 +748,8 @@ template <class F4, bool CP>
   // With every term zero the product is a power of r0, and r0 (lK times 1 / lK) is 1 or the float below:
   // the logarithm of each one's power is worked out once, which takes a long chain of work off every pixel.
   F4 logProd;
-  const quad::IOf<F4> one = r0 == 1.0f, below = r0 == kBelowOne;
-  if (allZero && quad::all<F4>(one | below)) {
+  const quad::IOf<F4> one = r0 == 1.0f;
+  if (allZero && quad::all<F4>(one ? one : (r0 == kBelowOne))) {
     logProd = one ? quad::splat<F4>(_logPowerOfR0[1]) : quad::splat<F4>(_logPowerOfR0[0]);
   } else {
     const F4 prod = rMin * rMax * r1 * r2 * rHi * rLo * rFine * rCP * (rSoft * rSoft);
@@ -789,7 +792,7 @@ template <class F4, bool CP>
       b = b * (1.0f - pb);
     }
     const F4 zb = b + b;
-    const F4 e3 = zb < -127.0f ? zero : quad::fastExp2(zb);
+    const F4 e3 = quad::fastExp2(zb);
     L = quad::fastPow(quad::clampL(L), e3);
   }
   // 20: tonal structure.
@@ -1046,6 +1049,77 @@ void CentralConversion::convertRowAvx2ControlPoints(const CentralConversionRow& 
                                                     float* outRgba, const ColumnTerms& columns) const {
   convertRowLanes<quad::F8, Layout, true>(row, j, count, x0, y, outRgba, columns);
 }
+
+// The 256-bit casts leave the upper halves undefined on purpose; GCC 12 warns about them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+namespace {
+
+[[gnu::target(ORU_LANES16_TARGET), gnu::always_inline]] inline __m512 joinHalves(__m256 lo, __m256 hi) {
+  return _mm512_insertf32x8(_mm512_castps256_ps512(lo), hi, 1);
+}
+
+}  // namespace
+
+// The loop of convertRowAvx2 in sixteen lanes: each input is read as two groups of eight.
+template <CentralInputLayout Layout>
+void CentralConversion::convertRowAvx512(const CentralConversionRow& row, int& j, int count, int x0, int y,
+                                         float* outRgba, const ColumnTerms& columns) const {
+  if constexpr (Layout == CentralInputLayout::RgbaFloat) {
+    convertRowLanes<quad::F16, Layout, false>(row, j, count, x0, y, outRgba, columns);
+  } else {
+    using F = quad::F16;
+    const RowTerms terms = rowTerms(y);
+    const uint16_t* const* planes = row.planes;
+    const int c0 = x0 - columns.x0;
+    CentralPixelLanes<F> q;
+    q.c0 = q.c1 = q.c2 = quad::splat<F>(0.0f);
+    for (int k = 0; k < 7; ++k) {
+      q.has[k] = planes[k] != nullptr;
+      q.planes[k] = quad::splat<F>(0.0f);
+    }
+    constexpr int C = Layout == CentralInputLayout::Rgba16 ? 4 : 3;
+    const __m512 k16 = _mm512_set1_ps(kScale16);
+    for (; j + 16 <= count; j += 16) {
+      __m256 r[2], g[2], b[2];
+      for (int h = 0; h < 2; ++h) {
+        if constexpr (Layout == CentralInputLayout::Rgb8)
+          channels8(static_cast<const uint8_t*>(row.input) + 3 * (j + 8 * h), r[h], g[h], b[h]);
+        else
+          channels16<C>(static_cast<const uint16_t*>(row.input) + C * (j + 8 * h), r[h], g[h], b[h]);
+      }
+      q.r = F(joinHalves(r[0], r[1])), q.g = F(joinHalves(g[0], g[1])), q.b = F(joinHalves(b[0], b[1]));
+      if (row.denoised) {
+        if (row.denoisedStride == 3) {
+          for (int h = 0; h < 2; ++h) channels16<3>(row.denoised + 3 * (j + 8 * h), r[h], g[h], b[h]);
+          q.c0 = F(joinHalves(r[0], r[1])), q.c1 = F(joinHalves(g[0], g[1])), q.c2 = F(joinHalves(b[0], b[1]));
+        } else {
+          for (int l = 0; l < 16; ++l) {
+            const uint16_t* p = row.denoised + row.denoisedStride * (j + l);
+            q.c0[l] = p[0] * kScale16;
+            q.c1[l] = p[1] * kScale16;
+            q.c2[l] = p[2] * kScale16;
+          }
+        }
+      }
+      for (int k = 0; k < 7; ++k)
+        if (planes[k]) {
+          const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(planes[k] + j));
+          q.planes[k] = F(_mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(v)), k16));
+        }
+      const __m512 L = __m512(convertLanes<F, false>(q, x0 + j, terms, columns, c0 + j).r);
+      storeGrey(_mm512_castps512_ps256(L), outRgba + 4 * j);
+      storeGrey(_mm512_extractf32x8_ps(L, 1), outRgba + 4 * j + 32);
+    }
+  }
+}
+
+template <CentralInputLayout Layout>
+void CentralConversion::convertRowAvx512ControlPoints(const CentralConversionRow& row, int& j, int count, int x0,
+                                                      int y, float* outRgba, const ColumnTerms& columns) const {
+  convertRowLanes<quad::F16, Layout, true>(row, j, count, x0, y, outRgba, columns);
+}
+#pragma GCC diagnostic pop
 #endif
 
 // One loop per input layout, so the pixel loop carries no switch.
@@ -1066,7 +1140,13 @@ void CentralConversion::convertRowIn(const CentralConversionRow& row, int count,
   int j = 0;
 #if defined(__x86_64__)
   static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-  if (count >= 8 && hasAvx2 && math::intrinsicsSupport().kernelLevel() == math::SimdLevel::Avx) {
+  if (count >= 16 && filtering::lanes::sixteenLanes()) {
+    if (_controlPoints)
+      convertRowAvx512ControlPoints<Layout>(row, j, count, x0, y, outRgba, columns);
+    else
+      convertRowAvx512<Layout>(row, j, count, x0, y, outRgba, columns);
+  }
+  if (count - j >= 8 && hasAvx2 && math::intrinsicsSupport().kernelLevel() == math::SimdLevel::Avx) {
     if (_controlPoints)
       convertRowAvx2ControlPoints<Layout>(row, j, count, x0, y, outRgba, columns);
     else

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "filters/SixteenLanes.h"
 #include "plugin/varnel/filters/CentralConversionFunctions.h"
 
 namespace oru::varnel {
@@ -130,6 +131,13 @@ class CentralConversion {
   template <CentralInputLayout Layout>
   [[gnu::target("avx2")]] void convertRowAvx2(const CentralConversionRow& row, int& j, int count, int x0, int y,
                                                float* outRgba, const ColumnTerms& columns) const;
+  template <CentralInputLayout Layout>
+  [[gnu::target(ORU_LANES16_TARGET)]] void convertRowAvx512ControlPoints(const CentralConversionRow& row, int& j,
+                                                                         int count, int x0, int y, float* outRgba,
+                                                                         const ColumnTerms& columns) const;
+  template <CentralInputLayout Layout>
+  [[gnu::target(ORU_LANES16_TARGET)]] void convertRowAvx512(const CentralConversionRow& row, int& j, int count, int x0,
+                                                            int y, float* outRgba, const ColumnTerms& columns) const;
 #endif
 
   // Working values.

@@ -9,13 +9,18 @@
 
 namespace oru::varnel::lanes {
 
-// Four lanes everywhere; eight where the processor has AVX2 (the same code in wider registers).
+// Four lanes everywhere; eight where the processor has AVX2 and sixteen where it has AVX-512 (the
+// same code in wider registers). The helpers are templates inlined into the loop that uses them, so
+// they are compiled for its registers: sixteen lanes only inside AVX-512 functions.
 typedef float F4 __attribute__((vector_size(16)));
 typedef int32_t I4 __attribute__((vector_size(16)));
 typedef uint32_t U4 __attribute__((vector_size(16)));
 typedef float F8 __attribute__((vector_size(32)));
 typedef int32_t I8 __attribute__((vector_size(32)));
 typedef uint32_t U8 __attribute__((vector_size(32)));
+typedef float F16 __attribute__((vector_size(64)));
+typedef int32_t I16 __attribute__((vector_size(64)));
+typedef uint32_t U16 __attribute__((vector_size(64)));
 
 template <class F>
 struct Lanes;
@@ -30,6 +35,12 @@ struct Lanes<F8> {
   using I = I8;
   using U = U8;
   static constexpr int N = 8;
+};
+template <>
+struct Lanes<F16> {
+  using I = I16;
+  using U = U16;
+  static constexpr int N = 16;
 };
 template <class F>
 using IOf = typename Lanes<F>::I;
@@ -54,6 +65,15 @@ ORU_LANES bool all(IOf<F> m) {
   int32_t r = -1;
   for (int i = 0; i < Lanes<F>::N; ++i) r &= m[i];
   return r != 0;
+}
+// Sixteen lanes: halved twice before the lanes are read, since a reduction lane by lane over all sixteen
+// made the compiler work out the comparisons feeding it lane by lane too.
+template <>
+[[gnu::always_inline]] inline bool all<F16>(I16 m) {
+  const I8 h = __builtin_shufflevector(m, m, 0, 1, 2, 3, 4, 5, 6, 7) &
+               __builtin_shufflevector(m, m, 8, 9, 10, 11, 12, 13, 14, 15);
+  const I4 q = __builtin_shufflevector(h, h, 0, 1, 2, 3) & __builtin_shufflevector(h, h, 4, 5, 6, 7);
+  return (q[0] & q[1] & q[2] & q[3]) != 0;
 }
 // std::max and std::min, NaN handling included.
 ORU_LANES F maxOf(F a, F b) { return a < b ? b : a; }
@@ -93,6 +113,20 @@ ORU_LANES F clamp8(F v) { return v >= 0.125f ? minOf(v, splat<F>(8.0f)) : splat<
 [[gnu::always_inline]] inline F8 lookup(const float* table, I8 index) {
   return reinterpret_cast<F8>(lookup(reinterpret_cast<const uint32_t*>(table), index));
 }
+// Sixteen lanes run only in AVX-512 code; written out for the same reason.
+[[gnu::always_inline]] inline U16 lookup(const uint32_t* table, I16 index) {
+  U16 r;
+  uint16_t mask;
+  asm("kxnorw %[mask], %[mask], %[mask]\n\t"
+      "vpgatherdd (%[base], %[index], 4), %[r]%{%[mask]%}"
+      : [r] "=&v"(r), [mask] "=&Yk"(mask)
+      : [base] "r"(table), [index] "v"(index)
+      : "memory");
+  return r;
+}
+[[gnu::always_inline]] inline F16 lookup(const float* table, I16 index) {
+  return reinterpret_cast<F16>(lookup(reinterpret_cast<const uint32_t*>(table), index));
+}
 #else
 [[gnu::always_inline]] inline U8 lookup(const uint32_t* table, I8 index) {
   U8 r;
@@ -124,10 +158,17 @@ ORU_LANES F fastExp2(F z) {
   return ok ? reinterpret_cast<F>((u & 0xFF800000u) | mantissa) : splat<F>(0.0f);
 }
 
+// Zero or NaN, by the bits: the magnitude less one, unsigned, wraps for zero and lies above infinity's
+// for NaN. Two float comparisons joined by | are what GCC 12 works out lane by lane in sixteen lanes.
+ORU_LANES IOf<F> zeroOrNaN(F v) {
+  const UOf<F> magnitude = reinterpret_cast<UOf<F>>(v) & 0x7FFFFFFFu;
+  return reinterpret_cast<IOf<F>>(magnitude - 1u >= 0x7F800000u);
+}
+
 ORU_LANES F fastPow(F a, F b) {
   const F normal = fastExp2(log2Polynomial(a) * b);
-  const F special = (b == 0.0f) | (b != b) ? splat<F>(1.0f) : splat<F>(0.0f);
-  return (a == 0.0f) | (a != a) ? special : normal;
+  const F special = zeroOrNaN(b) ? splat<F>(1.0f) : splat<F>(0.0f);
+  return zeroOrNaN(a) ? special : normal;
 }
 
 #undef ORU_LANES

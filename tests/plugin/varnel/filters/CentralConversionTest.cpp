@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "math/FastMath.h"
@@ -511,15 +512,20 @@ TEST(CentralConversion, RowsAgreeBitForBitWithSinglePixelsUnderEveryStage) {
   auto sameBits = [](float a, float b) {
     return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
   };
-  // Every vector width the machine offers (eight lanes, four lanes, none), each against the single pixel.
+  // Every vector width the machine offers (sixteen, eight and four lanes, none), each against the single
+  // pixel: a limit of -1 with the lane groups at 16 or 8, else the intrinsics level.
   struct Limit {
-    ~Limit() { math::intrinsicsSupport().setLimitLevel(-1); }
+    ~Limit() {
+      math::intrinsicsSupport().setLimitLevel(-1);
+      filtering::lanes::limitLaneGroups(16);
+    }
   } restore;
   bool colourSeen = false;
-  for (const int limit : {-1, 2, 0})
+  for (const auto& [limit, groups] : {std::pair{-1, 16}, {-1, 8}, {2, 16}, {0, 16}})
   for (const Setting& setting : settings) {
     math::intrinsicsSupport().setLimitLevel(-1);
     if (limit >= 0) math::intrinsicsSupport().setLimitLevel(limit);
+    filtering::lanes::limitLaneGroups(groups);
     CentralConversionParameters p;
     setting.set(p);
     const CentralConversion conv(p, 640, 480, setting.curve ? curve.data() : nullptr,
@@ -568,7 +574,7 @@ TEST(CentralConversion, RowsAgreeBitForBitWithSinglePixelsUnderEveryStage) {
             }
             const Rgb o = conv.convertPixel(in, static_cast<float>(x0 + j), static_cast<float>(y));
             ASSERT_TRUE(sameBits(out[4 * j], o.r) && sameBits(out[4 * j + 1], o.g) && sameBits(out[4 * j + 2], o.b))
-                << setting.name << ", vector limit " << limit << ", all planes " << allPlanes << ", float input "
+                << setting.name << ", vector limit " << limit << ", lane groups " << groups << ", all planes " << allPlanes << ", float input "
                 << (layout == CentralInputLayout::RgbaFloat) << ", pixel " << j << " of " << count << " at x0 " << x0
                 << ": row " << out[4 * j] << " pixel " << o.r;
             ASSERT_EQ(out[4 * j + 3], 1.0f);
@@ -590,7 +596,10 @@ TEST(CentralConversion, RowsOfEveryGreyLevelAgreeWithSinglePixels) {
   for (int j = 0; j < n; ++j)
     for (int c = 0; c < 3; ++c) rgb[3 * j + c] = static_cast<uint16_t>(8 * j + (c == 1 ? 7 : c));
   struct Limit {
-    ~Limit() { math::intrinsicsSupport().setLimitLevel(-1); }
+    ~Limit() {
+      math::intrinsicsSupport().setLimitLevel(-1);
+      filtering::lanes::limitLaneGroups(16);
+    }
   } restore;
   for (const float structure : {0.0f, 30.0f}) {
     CentralConversionParameters p;
@@ -602,9 +611,10 @@ TEST(CentralConversion, RowsOfEveryGreyLevelAgreeWithSinglePixels) {
     row.layout = CentralInputLayout::Rgb16;
     row.input = rgb.data();
     if (structure != 0.0f) row.planes[4] = plane.data();
-    for (const int limit : {-1, 2}) {
+    for (const auto& [limit, groups] : {std::pair{-1, 16}, {-1, 8}, {2, 16}}) {
       math::intrinsicsSupport().setLimitLevel(-1);
       if (limit >= 0) math::intrinsicsSupport().setLimitLevel(limit);
+      filtering::lanes::limitLaneGroups(groups);
       std::vector<float> out(4 * n);
       conv.convertRow(row, n, 0, 3, out.data());
       for (int j = 0; j < n; ++j) {
@@ -615,7 +625,7 @@ TEST(CentralConversion, RowsOfEveryGreyLevelAgreeWithSinglePixels) {
         in.structure = in.hasStructure ? plane[j] * s16 : 0.0f;
         const Rgb o = conv.convertPixel(in, static_cast<float>(j), 3);
         ASSERT_EQ(0, std::memcmp(&out[4 * j], &o.r, sizeof(float)))
-            << "structure " << structure << ", vector limit " << limit << ", pixel " << j;
+            << "structure " << structure << ", vector limit " << limit << ", lane groups " << groups << ", pixel " << j;
       }
     }
   }
