@@ -7,8 +7,10 @@
 // of conversions (default 3), --size=WxH the picture (default 6000x4000; smaller ones let callgrind
 // count instructions in reasonable time); the peak resident memory of the process is reported as peak_MB.
 //
-// "Look/<stage>" converts the same picture file to file (streamed, the local-contrast and sinter
-// images computed from it by their own filters, as the file converter does) with the default model
+// "Look/<stage>" converts a photograph (a real one scaled to the picture's size and written as a
+// 16-bit TIFF once, read back by each conversion as the file converter reads its input; the synthetic
+// picture when none is found) file to file (streamed, the local-contrast and sinter images computed
+// from it by their own filters, as the file converter does) with the default model
 // plus one stage of the look recorded in bench/look_state.xml, or the whole look. Each conversion
 // runs in a child process of its own, so that peak_MB is that conversion's peak and not the highest
 // of all runs before it; cpu_s is its processor time. A table of each stage's time added over the
@@ -28,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,7 +41,9 @@
 #include "filtering/GPUAutoSwitchFilter.h"
 #include "filtermodule/BaseFilterModuleSerializer.h"
 #include "filtermodule/FilterModuleXMLConfiguration.h"
+#include "filesystem/RandomAccessFile.h"
 #include "filters/LSCFilter.h"
+#include "filters/ScalingOperations.h"
 #include "filters/SinterFilter.h"
 #include "filters/TileTransfer.h"
 #include "imaging/Image.h"
@@ -47,6 +52,8 @@
 #include "imaging/TileJobOrder.h"
 #include "imaging/TileRequestTaskMerger.h"
 #include "imaging/TilingImageSource.h"
+#include "imgio/ImageLoaderFactory.h"
+#include "imgio/TiffSaver.h"
 #include "plugin/varnel/filters/VarnelFilter.h"
 #include "plugin/varnel/model/VarnelFilterModel.h"
 #include "thread/ThreadPool.h"
@@ -361,6 +368,69 @@ std::vector<imaging::Image::Ptr> lookInputs(const imaging::Image::Ptr& photo)
     return inputs;
 }
 
+// --- The photograph the look converts.
+
+std::string gPhotoTiff; // empty: the synthetic picture
+
+const char* photoSource()
+{
+    for (const char* p : {"/work/shared/photos/Path.jpg", "/work/shared/photos/Kite.jpg",
+                          ORU_SOURCE_DIR "/tests/data/photos/Kite.jpg"})
+        if (std::filesystem::exists(p))
+            return p;
+    return nullptr;
+}
+
+// The photograph scaled to the picture's size as an uncompressed 16-bit TIFF, made in a child process
+// while this one still has a single thread (the look's conversions fork later). Empty on failure.
+std::string makePhotoTiff()
+{
+    const char* source = photoSource();
+    if (!source)
+        return {};
+    const std::string out = "/tmp/oru_look_photo_" + std::to_string(getpid()) + ".tif";
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0)
+        return {};
+    if (child == 0) {
+        int rc = 1;
+        try {
+            thread::defaultThreadPool(gThreads);
+            filesystem::RandomAccessFileStd file{text::FastString(source), filesystem::RandomAccessFileStd::ReadOnly};
+            const util::SharedPtr<imgio::ImageLoaderInterface> loader = imgio::createImageLoader(file);
+            const util::SharedPtr<imaging::ImageSource> loaded = loader ? loader->load() : nullptr;
+            if (loaded) {
+                const imaging::Image::Ptr big = filters::scaleImage(imaging::Image::create(loaded), kSize, 2.2f, 2.2f);
+                const auto saver = imgio::TiffSaver::create(big, {}, {}, imgio::TiffSaver::None, 0);
+                rc = saver->save(text::FastString(out.c_str()), imaging::PfRGB16, {}) == 0 ? 0 : 1;
+            }
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "cannot make the photograph: %s\n", e.what());
+        }
+        std::fflush(nullptr);
+        _exit(rc);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    return out;
+}
+
+// The look's input: the photograph's TIFF read whole, else the synthetic picture.
+imaging::Image::Ptr lookPhoto()
+{
+    if (gPhotoTiff.empty())
+        return makeImage<imaging::PfRGB16>(kSize, 0);
+    filesystem::RandomAccessFileStd file{text::FastString(gPhotoTiff.c_str()), filesystem::RandomAccessFileStd::ReadOnly};
+    const util::SharedPtr<imgio::ImageLoaderInterface> loader = imgio::createImageLoader(file);
+    const util::SharedPtr<imaging::ImageSource> loaded = loader ? loader->load() : nullptr;
+    if (!loaded)
+        throw std::runtime_error("cannot read " + gPhotoTiff);
+    return imaging::Image::create(loaded);
+}
+
 struct StageRun
 {
     double wallSeconds = 0;
@@ -385,7 +455,7 @@ StageRun convertOnce(const Stage& stage)
 {
     thread::defaultThreadPool(gThreads);
     filtering::GPUAutoSwitchFilter::setGlobalGPUFiltering(false);
-    const imaging::Image::Ptr photo = makeImage<imaging::PfRGB16>(kSize, 0);
+    const imaging::Image::Ptr photo = lookPhoto();
     StageRun run;
     const double cpu0 = cpuSecondsNow();
     const auto t0 = std::chrono::steady_clock::now();
@@ -534,7 +604,12 @@ int main(int argc, char** argv)
                     benchmark::RegisterBenchmark("BM_VarnelConversionDefaults24MPStreamed",
                                                  BM_VarnelConversionDefaults24MPStreamed)})
         b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);
+    gPhotoTiff = makePhotoTiff();
+    if (gPhotoTiff.empty())
+        std::fprintf(stderr, "note: no photograph found; the look converts the synthetic picture\n");
     benchmark::RunSpecifiedBenchmarks();
+    if (!gPhotoTiff.empty())
+        std::filesystem::remove(gPhotoTiff);
     printStageTable();
     benchmark::Shutdown();
     return 0;
