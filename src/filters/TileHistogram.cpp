@@ -1,5 +1,6 @@
 #include "filters/TileHistogram.h"
 
+#include "filters/ChannelShuffles.h"
 #include "filters/EightLanes.h"
 
 #include "assert/Assert.h"
@@ -184,60 +185,19 @@ inline void splitIntoBins(float* bins, int32_t w, float p, int32_t i) {
   bins[std::min(i + 1, w - 1)] += f;
 }
 
-// The channels of eight pixels as floats: three-byte pixels by byte shuffles (16 bytes, then 8),
-// four-byte pixels by shifts within their 32-bit lanes, pixels of three 16-bit channels (Bpp 6) by
-// word shuffles, each value then made the 8-bit value it stands for (v / 257, which the high half of
-// v * 0xFF01 shifted by 8 is for every 16-bit v).
-struct WordChannelMasks {
-  alignas(16) uint8_t m[3][3][16];
-  constexpr WordChannelMasks() : m{} {
-    for (int c = 0; c < 3; ++c)
-      for (int v = 0; v < 3; ++v)
-        for (int k = 0; k < 8; ++k) {
-          const int index = k * 3 + c - 8 * v;  // the value's place in the v-th 16 bytes
-          const bool here = index >= 0 && index < 8;
-          m[c][v][2 * k] = here ? static_cast<uint8_t>(2 * index) : 0x80;
-          m[c][v][2 * k + 1] = here ? static_cast<uint8_t>(2 * index + 1) : 0x80;
-        }
-  }
-};
-constexpr WordChannelMasks kWordChannelMasks{};
-
-struct ByteChannelMasks {
-  alignas(16) uint8_t m[3][2][16];
-  constexpr ByteChannelMasks() : m{} {
-    for (int c = 0; c < 3; ++c)
-      for (int k = 0; k < 16; ++k) {
-        const int index = 3 * k + c;
-        m[c][0][k] = k < 8 && index < 16 ? static_cast<uint8_t>(index) : 0x80;
-        m[c][1][k] = k < 8 && index >= 16 ? static_cast<uint8_t>(index - 16) : 0x80;
-      }
-  }
-};
-constexpr ByteChannelMasks kByteChannelMasks{};
-
+// The channels of eight pixels as floats. Pixels of three 16-bit channels (Bpp 6) count as the 8-bit
+// value each stands for: v / 257, which the high half of v * 0xFF01 shifted by 8 is for every 16-bit v.
 template <int Bpp>
 [[gnu::target("avx2"), gnu::always_inline]] inline void channelsOfEight(const uint8_t* p, __m256 out[3]) {
+  __m128i x[3];
   if constexpr (Bpp == 3) {
-    const __m128i v[2] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
-                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16))};
-    for (int c = 0; c < 3; ++c) {
-      const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(kByteChannelMasks.m[c][0]));
-      const __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i*>(kByteChannelMasks.m[c][1]));
-      const __m128i x = _mm_or_si128(_mm_shuffle_epi8(v[0], lo), _mm_shuffle_epi8(v[1], hi));
-      out[c] = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(x));
-    }
+    lanes::rgb8Channels(p, x);
+    for (int c = 0; c < 3; ++c) out[c] = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(x[c]));
   } else if constexpr (Bpp == 6) {
-    __m128i v[3];
-    for (int k = 0; k < 3; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p) + k);
+    lanes::word16Channels<3>(reinterpret_cast<const uint16_t*>(p), x);
     const __m128i by257 = _mm_set1_epi16(int16_t(0xFF01));
-    for (int c = 0; c < 3; ++c) {
-      __m128i x = _mm_setzero_si128();
-      for (int k = 0; k < 3; ++k)
-        x = _mm_or_si128(x, _mm_shuffle_epi8(v[k], _mm_load_si128(reinterpret_cast<const __m128i*>(kWordChannelMasks.m[c][k]))));
-      x = _mm_srli_epi16(_mm_mulhi_epu16(x, by257), 8);
-      out[c] = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(x));
-    }
+    for (int c = 0; c < 3; ++c)
+      out[c] = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_srli_epi16(_mm_mulhi_epu16(x[c], by257), 8)));
   } else {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i byte = _mm256_set1_epi32(0xFF);

@@ -10,6 +10,7 @@
 #endif
 
 #include "assert/Assert.h"
+#include "filters/ChannelShuffles.h"
 #include "math/FastMath.h"
 #include "math/IntrinsicsSupport.h"
 #include "plugin/varnel/filters/LaneMath.h"
@@ -622,6 +623,22 @@ struct CentralRgbLanes {
   F r, g, b;
 };
 
+namespace {
+
+// A row's lanes before any pixel is read: every input 0, the planes the row has marked.
+template <class F>
+[[gnu::always_inline]] inline CentralPixelLanes<F> rowLanes(const uint16_t* const* planes) {
+  CentralPixelLanes<F> q;
+  q.r = q.g = q.b = q.c0 = q.c1 = q.c2 = quad::splat<F>(0.0f);
+  for (int k = 0; k < 7; ++k) {
+    q.has[k] = planes[k] != nullptr;
+    q.planes[k] = quad::splat<F>(0.0f);
+  }
+  return q;
+}
+
+}  // namespace
+
 CentralConversion::RowTerms CentralConversion::rowTerms(int y) const {
   const float fy = static_cast<float>(y);
   RowTerms t{math::rowHash(y), fy, 0.0f, 0.0f, 0.0f};
@@ -883,12 +900,7 @@ template <class F, CentralInputLayout Layout, bool CP>
   const RowTerms terms = rowTerms(y);
   const uint16_t* const* planes = row.planes;
   const int c0 = x0 - columns.x0;
-  CentralPixelLanes<F> q;
-  q.r = q.g = q.b = q.c0 = q.c1 = q.c2 = quad::splat<F>(0.0f);
-  for (int k = 0; k < 7; ++k) {
-    q.has[k] = planes[k] != nullptr;
-    q.planes[k] = quad::splat<F>(0.0f);
-  }
+  CentralPixelLanes<F> q = rowLanes<F>(planes);
   for (; j + N <= count; j += N) {
     for (int l = 0; l < N; ++l) {
       const int i = j + l;
@@ -924,63 +936,23 @@ template <class F, CentralInputLayout Layout, bool CP>
 #if defined(__x86_64__)
 namespace {
 
-// Channel c of eight pixels of C 16-bit channels each (8 * C values from p), as 32-bit integers: one
-// byte shuffle per 16 bytes read picks the channel's values, the shuffles are merged by or.
-template <int C>
-struct ChannelMasks {
-  alignas(16) uint8_t m[3][C][16];
-  constexpr ChannelMasks() : m{} {
-    for (int c = 0; c < 3; ++c)
-      for (int v = 0; v < C; ++v)
-        for (int k = 0; k < 8; ++k) {
-          const int index = k * C + c - 8 * v;  // the value's place in the v-th 16 bytes
-          const bool here = index >= 0 && index < 8;
-          m[c][v][2 * k] = here ? static_cast<uint8_t>(2 * index) : 0x80;
-          m[c][v][2 * k + 1] = here ? static_cast<uint8_t>(2 * index + 1) : 0x80;
-        }
-  }
-};
-template <int C>
-constexpr ChannelMasks<C> kChannelMasks{};
-
+// Eight pixels' channels as floats in [0, 1]: 16-bit pixels of C channels, 8-bit RGB.
 template <int C>
 [[gnu::target("avx2"), gnu::always_inline]] inline void channels16(const uint16_t* p, __m256& r, __m256& g,
                                                                    __m256& b) {
-  __m128i v[C];
-  for (int k = 0; k < C; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p) + k);
+  __m128i x[3];
+  filtering::lanes::word16Channels<C>(p, x);
   __m256* out[3] = {&r, &g, &b};
-  for (int c = 0; c < 3; ++c) {
-    __m128i x = _mm_shuffle_epi8(v[0], _mm_load_si128(reinterpret_cast<const __m128i*>(kChannelMasks<C>.m[c][0])));
-    for (int k = 1; k < C; ++k)
-      x = _mm_or_si128(x, _mm_shuffle_epi8(v[k], _mm_load_si128(reinterpret_cast<const __m128i*>(kChannelMasks<C>.m[c][k]))));
-    *out[c] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(x)), _mm256_set1_ps(kScale16));
-  }
+  for (int c = 0; c < 3; ++c)
+    *out[c] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(x[c])), _mm256_set1_ps(kScale16));
 }
 
-// The same for eight pixels of three 8-bit channels (24 bytes from p: 16, then 8).
-struct ByteChannelMasks {
-  alignas(16) uint8_t m[3][2][16];
-  constexpr ByteChannelMasks() : m{} {
-    for (int c = 0; c < 3; ++c)
-      for (int k = 0; k < 16; ++k) {
-        const int index = 3 * k + c;
-        m[c][0][k] = k < 8 && index < 16 ? static_cast<uint8_t>(index) : 0x80;
-        m[c][1][k] = k < 8 && index >= 16 ? static_cast<uint8_t>(index - 16) : 0x80;
-      }
-  }
-};
-constexpr ByteChannelMasks kByteChannelMasks{};
-
 [[gnu::target("avx2"), gnu::always_inline]] inline void channels8(const uint8_t* p, __m256& r, __m256& g, __m256& b) {
-  const __m128i v[2] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
-                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16))};
+  __m128i x[3];
+  filtering::lanes::rgb8Channels(p, x);
   __m256* out[3] = {&r, &g, &b};
-  for (int c = 0; c < 3; ++c) {
-    const __m128i x =
-        _mm_or_si128(_mm_shuffle_epi8(v[0], _mm_load_si128(reinterpret_cast<const __m128i*>(kByteChannelMasks.m[c][0]))),
-                     _mm_shuffle_epi8(v[1], _mm_load_si128(reinterpret_cast<const __m128i*>(kByteChannelMasks.m[c][1]))));
-    *out[c] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(x)), _mm256_set1_ps(kScale8));
-  }
+  for (int c = 0; c < 3; ++c)
+    *out[c] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(x[c])), _mm256_set1_ps(kScale8));
 }
 
 // Eight grey values as eight RGBA pixels (L, L, L, 1).
@@ -1006,12 +978,7 @@ void CentralConversion::convertRowAvx2(const CentralConversionRow& row, int& j, 
     const RowTerms terms = rowTerms(y);
     const uint16_t* const* planes = row.planes;
     const int c0 = x0 - columns.x0;
-    CentralPixelLanes<F> q;
-    q.c0 = q.c1 = q.c2 = quad::splat<F>(0.0f);
-    for (int k = 0; k < 7; ++k) {
-      q.has[k] = planes[k] != nullptr;
-      q.planes[k] = quad::splat<F>(0.0f);
-    }
+    CentralPixelLanes<F> q = rowLanes<F>(planes);
     const __m256 k16 = _mm256_set1_ps(kScale16);
     for (; j + 8 <= count; j += 8) {
       __m256 r, g, b;
@@ -1072,12 +1039,7 @@ void CentralConversion::convertRowAvx512(const CentralConversionRow& row, int& j
     const RowTerms terms = rowTerms(y);
     const uint16_t* const* planes = row.planes;
     const int c0 = x0 - columns.x0;
-    CentralPixelLanes<F> q;
-    q.c0 = q.c1 = q.c2 = quad::splat<F>(0.0f);
-    for (int k = 0; k < 7; ++k) {
-      q.has[k] = planes[k] != nullptr;
-      q.planes[k] = quad::splat<F>(0.0f);
-    }
+    CentralPixelLanes<F> q = rowLanes<F>(planes);
     constexpr int C = Layout == CentralInputLayout::Rgba16 ? 4 : 3;
     const __m512 k16 = _mm512_set1_ps(kScale16);
     for (; j + 16 <= count; j += 16) {
