@@ -955,6 +955,31 @@ template <int C>
     *out[c] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(x[c])), _mm256_set1_ps(kScale8));
 }
 
+// Eight pixels' colour from pixel j, and their noise-reduced colour where the row has it packed in
+// threes, as floats in [0, 1].
+template <CentralInputLayout Layout>
+[[gnu::target("avx2"), gnu::always_inline]] inline void eightInputs(const CentralConversionRow& row, int j,
+                                                                    __m256 colour[3], __m256 denoised[3]) {
+  constexpr int C = Layout == CentralInputLayout::Rgba16 ? 4 : 3;
+  if constexpr (Layout == CentralInputLayout::Rgb8)
+    channels8(static_cast<const uint8_t*>(row.input) + 3 * j, colour[0], colour[1], colour[2]);
+  else
+    channels16<C>(static_cast<const uint16_t*>(row.input) + C * j, colour[0], colour[1], colour[2]);
+  if (row.denoised && row.denoisedStride == 3)
+    channels16<3>(row.denoised + 3 * j, denoised[0], denoised[1], denoised[2]);
+}
+
+// The noise-reduced colour of the lanes' pixels from pixel j, value by value (any stride).
+template <class F>
+[[gnu::always_inline]] inline void denoisedByValue(const CentralConversionRow& row, int j, CentralPixelLanes<F>& q) {
+  for (int l = 0; l < quad::Lanes<F>::N; ++l) {
+    const uint16_t* p = row.denoised + row.denoisedStride * (j + l);
+    q.c0[l] = p[0] * kScale16;
+    q.c1[l] = p[1] * kScale16;
+    q.c2[l] = p[2] * kScale16;
+  }
+}
+
 // Eight grey values as eight RGBA pixels (L, L, L, 1).
 [[gnu::target("avx2"), gnu::always_inline]] inline void storeGrey(__m256 L, float* out) {
   const __m256 one = _mm256_set1_ps(1.0f);
@@ -981,25 +1006,14 @@ void CentralConversion::convertRowAvx2(const CentralConversionRow& row, int& j, 
     CentralPixelLanes<F> q = rowLanes<F>(planes);
     const __m256 k16 = _mm256_set1_ps(kScale16);
     for (; j + 8 <= count; j += 8) {
-      __m256 r, g, b;
-      if constexpr (Layout == CentralInputLayout::Rgb8)
-        channels8(static_cast<const uint8_t*>(row.input) + 3 * j, r, g, b);
-      else
-        channels16<Layout == CentralInputLayout::Rgb16 ? 3 : 4>(
-            static_cast<const uint16_t*>(row.input) + (Layout == CentralInputLayout::Rgb16 ? 3 : 4) * j, r, g, b);
-      q.r = F(r), q.g = F(g), q.b = F(b);
+      __m256 colour[3], denoised[3];
+      eightInputs<Layout>(row, j, colour, denoised);
+      q.r = F(colour[0]), q.g = F(colour[1]), q.b = F(colour[2]);
       if (row.denoised) {
-        if (row.denoisedStride == 3) {
-          channels16<3>(row.denoised + 3 * j, r, g, b);
-          q.c0 = F(r), q.c1 = F(g), q.c2 = F(b);
-        } else {
-          for (int l = 0; l < 8; ++l) {
-            const uint16_t* p = row.denoised + row.denoisedStride * (j + l);
-            q.c0[l] = p[0] * kScale16;
-            q.c1[l] = p[1] * kScale16;
-            q.c2[l] = p[2] * kScale16;
-          }
-        }
+        if (row.denoisedStride == 3)
+          q.c0 = F(denoised[0]), q.c1 = F(denoised[1]), q.c2 = F(denoised[2]);
+        else
+          denoisedByValue(row, j, q);
       }
       for (int k = 0; k < 7; ++k)
         if (planes[k]) {
@@ -1040,29 +1054,17 @@ void CentralConversion::convertRowAvx512(const CentralConversionRow& row, int& j
     const uint16_t* const* planes = row.planes;
     const int c0 = x0 - columns.x0;
     CentralPixelLanes<F> q = rowLanes<F>(planes);
-    constexpr int C = Layout == CentralInputLayout::Rgba16 ? 4 : 3;
     const __m512 k16 = _mm512_set1_ps(kScale16);
     for (; j + 16 <= count; j += 16) {
-      __m256 r[2], g[2], b[2];
-      for (int h = 0; h < 2; ++h) {
-        if constexpr (Layout == CentralInputLayout::Rgb8)
-          channels8(static_cast<const uint8_t*>(row.input) + 3 * (j + 8 * h), r[h], g[h], b[h]);
-        else
-          channels16<C>(static_cast<const uint16_t*>(row.input) + C * (j + 8 * h), r[h], g[h], b[h]);
-      }
-      q.r = F(joinHalves(r[0], r[1])), q.g = F(joinHalves(g[0], g[1])), q.b = F(joinHalves(b[0], b[1]));
+      __m256 colour[2][3], denoised[2][3];
+      for (int h = 0; h < 2; ++h) eightInputs<Layout>(row, j + 8 * h, colour[h], denoised[h]);
+      F* const in[6] = {&q.r, &q.g, &q.b, &q.c0, &q.c1, &q.c2};
+      for (int c = 0; c < 3; ++c) *in[c] = F(joinHalves(colour[0][c], colour[1][c]));
       if (row.denoised) {
-        if (row.denoisedStride == 3) {
-          for (int h = 0; h < 2; ++h) channels16<3>(row.denoised + 3 * (j + 8 * h), r[h], g[h], b[h]);
-          q.c0 = F(joinHalves(r[0], r[1])), q.c1 = F(joinHalves(g[0], g[1])), q.c2 = F(joinHalves(b[0], b[1]));
-        } else {
-          for (int l = 0; l < 16; ++l) {
-            const uint16_t* p = row.denoised + row.denoisedStride * (j + l);
-            q.c0[l] = p[0] * kScale16;
-            q.c1[l] = p[1] * kScale16;
-            q.c2[l] = p[2] * kScale16;
-          }
-        }
+        if (row.denoisedStride == 3)
+          for (int c = 0; c < 3; ++c) *in[3 + c] = F(joinHalves(denoised[0][c], denoised[1][c]));
+        else
+          denoisedByValue(row, j, q);
       }
       for (int k = 0; k < 7; ++k)
         if (planes[k]) {
