@@ -4,7 +4,9 @@
 #include "debug/Log.h"
 #include "thread/ThreadPool.h"
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 #include <vector>
 
 namespace oru::thread {
@@ -27,8 +29,10 @@ void TaskGroup::runTask(TaskGroup* group, const util::Function0<void>& function,
         ORU_LOG(5, "TaskGroup: Task terminated with an unkonwn uncaught exception.");
         ORU_ASSERT(false);
     }
-    ScopedLock lock(group->_mutex);
-    group->_tasks.erase(twrap);
+    // The task stays in the group until the pool has given it its final status: removed here, it
+    // could be gone from the group while still Running, and waitAll would not wait for it.
+    (void)group;
+    (void)twrap;
 }
 
 TaskPtr TaskGroup::submit(const util::Function0<void>& function, int32_t priority, bool deferred)
@@ -41,6 +45,12 @@ TaskPtr TaskGroup::submit(const util::Function0<void>& function, int32_t priorit
         ScopedLock lock(_mutex);
         ORU_ASSERT(_tasks.find(twrap) == _tasks.end());
         twrap->task = task;
+        // Ended tasks are let go now and then, so that a long-lived group does not grow.
+        if (_tasks.size() >= _purgeAt) {
+            for (auto it = _tasks.begin(); it != _tasks.end();)
+                it = (*it)->task && (*it)->task->status() > Task::Running ? _tasks.erase(it) : std::next(it);
+            _purgeAt = std::max<std::size_t>(64, 2 * _tasks.size());
+        }
         _tasks.insert(twrap);
     }
     // In the set before it can run and remove itself.

@@ -3,6 +3,7 @@
 #include "thread/IThreadPool.h"
 #include "thread/sync/Mutex.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <set>
 
@@ -47,7 +48,9 @@ private:
 
     mutable Mutex _mutex;
     util::SharedPtr<IThreadPool> _pool;
-    std::set<TaskWrapPtr> _tasks; // ordered by the wrap's address
+    // Ordered by the wrap's address. A task stays until its status is final and a later submit lets it go.
+    std::set<TaskWrapPtr> _tasks;
+    std::size_t _purgeAt = 64;
 };
 
 } // namespace oru::thread
