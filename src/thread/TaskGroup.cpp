@@ -4,7 +4,6 @@
 #include "debug/Log.h"
 #include "thread/ThreadPool.h"
 
-#include <algorithm>
 #include <exception>
 #include <iterator>
 #include <vector>
@@ -29,10 +28,18 @@ void TaskGroup::runTask(TaskGroup* group, const util::Function0<void>& function,
         ORU_LOG(5, "TaskGroup: Task terminated with an unkonwn uncaught exception.");
         ORU_ASSERT(false);
     }
-    // The task stays in the group until the pool has given it its final status: removed here, it
-    // could be gone from the group while still Running, and waitAll would not wait for it.
-    (void)group;
-    (void)twrap;
+    // The pool gives the task its final status only after this returns: until then it waits among
+    // the ending tasks, where waitAll finds it too. Those that have their status go.
+    ScopedLock lock(group->_mutex);
+    group->_tasks.erase(twrap);
+    group->dropEnded();
+    group->_ending.insert(twrap);
+}
+
+void TaskGroup::dropEnded()
+{
+    for (auto it = _ending.begin(); it != _ending.end();)
+        it = (*it)->task && (*it)->task->status() > Task::Running ? _ending.erase(it) : std::next(it);
 }
 
 TaskPtr TaskGroup::submit(const util::Function0<void>& function, int32_t priority, bool deferred)
@@ -45,13 +52,8 @@ TaskPtr TaskGroup::submit(const util::Function0<void>& function, int32_t priorit
         ScopedLock lock(_mutex);
         ORU_ASSERT(_tasks.find(twrap) == _tasks.end());
         twrap->task = task;
-        // Ended tasks are let go now and then, so that a long-lived group does not grow.
-        if (_tasks.size() >= _purgeAt) {
-            for (auto it = _tasks.begin(); it != _tasks.end();)
-                it = (*it)->task && (*it)->task->status() > Task::Running ? _tasks.erase(it) : std::next(it);
-            _purgeAt = std::max<std::size_t>(64, 2 * _tasks.size());
-        }
         _tasks.insert(twrap);
+        dropEnded();
     }
     // In the set before it can run and remove itself.
     if (!deferred) {
@@ -78,11 +80,10 @@ bool TaskGroup::start(const TaskPtr& task)
 TaskGroup::TaskWrapPtr TaskGroup::findTaskWrap(const TaskPtr& task) const
 {
     ScopedLock lock(_mutex);
-    for (const TaskWrapPtr& twrap : _tasks) {
-        if (twrap->task == task) {
-            return twrap;
-        }
-    }
+    for (const std::set<TaskWrapPtr>* set : {&_tasks, &_ending})
+        for (const TaskWrapPtr& twrap : *set)
+            if (twrap->task == task)
+                return twrap;
     return TaskWrapPtr();
 }
 
@@ -94,6 +95,7 @@ void TaskGroup::forget(const TaskPtr& task)
         if (TaskWrapPtr twrap = findTaskWrap(task)) {
             ScopedLock lock(_mutex);
             _tasks.erase(twrap);
+            _ending.erase(twrap);
         }
     }
 }
@@ -135,11 +137,10 @@ int64_t TaskGroup::getActiveTaskCount() const
 {
     ScopedLock lock(_mutex);
     int64_t count = 0;
-    for (const TaskWrapPtr& twrap : _tasks) {
-        if (twrap->task && twrap->task->status() < Task::Cancelled) {
-            ++count;
-        }
-    }
+    for (const std::set<TaskWrapPtr>* set : {&_tasks, &_ending})
+        for (const TaskWrapPtr& twrap : *set)
+            if (twrap->task && twrap->task->status() < Task::Cancelled)
+                ++count;
     return count;
 }
 
@@ -161,6 +162,8 @@ void TaskGroup::waitAll()
     {
         ScopedLock lock(_mutex);
         taken.swap(_tasks);
+        taken.insert(_ending.begin(), _ending.end());
+        _ending.clear();
     }
     for (const TaskWrapPtr& twrap : taken) {
         _pool->wait(twrap->task, 0);

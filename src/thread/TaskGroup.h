@@ -3,7 +3,6 @@
 #include "thread/IThreadPool.h"
 #include "thread/sync/Mutex.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <set>
 
@@ -45,12 +44,14 @@ private:
     static void runTask(TaskGroup* group, const util::Function0<void>& function, const TaskWrapPtr& twrap);
     TaskWrapPtr findTaskWrap(const TaskPtr& task) const;
     void forget(const TaskPtr& task);
+    // Under the lock: lets go of the ending tasks that have their final status.
+    void dropEnded();
 
     mutable Mutex _mutex;
     util::SharedPtr<IThreadPool> _pool;
-    // Ordered by the wrap's address. A task stays until its status is final and a later submit lets it go.
-    std::set<TaskWrapPtr> _tasks;
-    std::size_t _purgeAt = 64;
+    std::set<TaskWrapPtr> _tasks; // ordered by the wrap's address
+    // Tasks whose function has returned but whose status the pool has not made final yet.
+    std::set<TaskWrapPtr> _ending;
 };
 
 } // namespace oru::thread
