@@ -479,9 +479,7 @@ template <class Sample, int32_t Channels>
   for (; x + 16 <= count; x += 16) {
     __m512 r, g, b;
     lanes::rgb16Sixteen(px + int64_t(x) * 3, scale, r, g, b);
-    _mm512_storeu_ps(out + x, _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(_mm512_set1_ps(0.299f), r),
-                                                          _mm512_mul_ps(_mm512_set1_ps(0.587f), g)),
-                                            _mm512_mul_ps(_mm512_set1_ps(0.114f), b)));
+    _mm512_storeu_ps(out + x, lanes::lumaSixteen(r, g, b));
   }
   luminanceOf<uint16_t, 3>(px + int64_t(x) * 3, count - x, out + x);
 }

@@ -44,6 +44,12 @@ void limitLaneGroups(int lanes);
   }
 }
 
+// The luma 0.299 R + 0.587 G + 0.114 B, summed in that order.
+[[gnu::target(ORU_LANES16_TARGET), gnu::always_inline]] inline __m512 lumaSixteen(__m512 r, __m512 g, __m512 b) {
+  return _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(_mm512_set1_ps(0.299f), r), _mm512_mul_ps(_mm512_set1_ps(0.587f), g)),
+                       _mm512_mul_ps(_mm512_set1_ps(0.114f), b));
+}
+
 // absOf: the sign bit cleared.
 [[gnu::target(ORU_LANES16_TARGET), gnu::always_inline]] inline __m512 absSixteen(__m512 v) {
   return _mm512_castsi512_ps(_mm512_and_si512(_mm512_castps_si512(v), _mm512_set1_epi32(0x7FFFFFFF)));

@@ -49,9 +49,7 @@ namespace {
     for (; k + 16 <= run; k += 16, p += 48) {
         __m512 r, g, b;
         filtering::lanes::rgb16Sixteen(p, s, r, g, b);
-        const __m512 l = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(_mm512_set1_ps(0.299f), r),
-                                                     _mm512_mul_ps(_mm512_set1_ps(0.587f), g)),
-                                       _mm512_mul_ps(_mm512_set1_ps(0.114f), b));
+        const __m512 l = filtering::lanes::lumaSixteen(r, g, b);
         const __m512 v = _mm512_roundscale_ps(_mm512_add_ps(_mm512_mul_ps(l, most), _mm512_set1_ps(0.5f)),
                                               _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
         const __m512 top = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(v, most, _CMP_GE_OQ), v, most);

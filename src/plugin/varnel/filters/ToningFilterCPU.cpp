@@ -139,9 +139,7 @@ constexpr ToningPermutes kToningPermutes{};
             rgb[c] = _mm512_mask_permutexvar_ps(_mm512_permutex2var_ps(a0, _mm512_load_si512(pm.low[c]), a1),
                                                 pm.fromHigh[c], _mm512_load_si512(pm.high[c]), a2);
         const __m512 r = rgb[0], g = rgb[1], b = rgb[2];
-        const __m512 f = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(_mm512_set1_ps(0.299f), r),
-                                                     _mm512_mul_ps(_mm512_set1_ps(0.587f), g)),
-                                       _mm512_mul_ps(_mm512_set1_ps(0.114f), b));
+        const __m512 f = filtering::lanes::lumaSixteen(r, g, b);
         const __m512 kf = _mm512_roundscale_ps(_mm512_add_ps(_mm512_mul_ps(f, _mm512_set1_ps(4095.0f)), _mm512_set1_ps(0.5f)),
                                                _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
         const __m512 kMax = _mm512_set1_ps(4095.0f);
