@@ -78,7 +78,7 @@ inline void readYCbCr(const SsbSource& s, int32_t x, int32_t y, float out[3]) {
 // reusing them saves the zeroing and page faults of fresh allocations for every tile; grown, they are
 // not zeroed either (that was a hundredth of a look's processor time in a one-off conversion).
 float* scratch(int slot, size_t n) {
-  thread_local ScratchVector<float> buffers[2];
+  thread_local ScratchVector<float> buffers[3];
   ScratchVector<float>& b = buffers[slot];
   // A group of lanes that starts in the last row's padding may read a few samples past the plane.
   n += 16;
@@ -202,15 +202,24 @@ void ssbComputeScalar(const SsbSource& src, math::Vec2i size, math::Recti dstRec
 
 namespace {
 
+// One output row of a pass reads 2 * kPassMargin + 1 rows of its input, so the passes run down the
+// tile together, kChunkRows rows at a time, and each plane is a ring of its last kRingRows rows:
+// a worker's planes take 1 MB instead of 5 MB for whole ones.
+constexpr int32_t kRingRows = 64;
+constexpr int32_t kChunkRows = 8;
+static_assert(kRingRows >= 2 * kPassMargin + kChunkRows && (kRingRows & (kRingRows - 1)) == 0);
+
 // Three float planes whose rows are padded to a multiple of the widest group (eight or sixteen
-// lanes), so no group's store leaves its row.
+// lanes), so no group's store leaves its row. Row j lives in ring row j % kRingRows.
 struct Planes {
   int32_t width = 0, height = 0, stride = 0;
   float* data;
   Planes(int32_t w, int32_t h, int slot, int32_t group)
-      : width(w), height(h), stride((w + group - 1) & ~(group - 1)), data(scratch(slot, size_t(stride) * size_t(h) * 3)) {}
-  float* plane(int c) { return data + size_t(c) * size_t(stride) * size_t(height); }
-  float* row(int c, int32_t j) { return plane(c) + size_t(j) * size_t(stride); }
+      : width(w), height(h), stride((w + group - 1) & ~(group - 1)),
+        data(scratch(slot, size_t(stride) * size_t(kRingRows) * 3)) {}
+  float* row(int c, int32_t j) {
+    return data + (size_t(c) * size_t(kRingRows) + size_t(j & (kRingRows - 1))) * size_t(stride);
+  }
 };
 
 inline __m128 absPs(__m128 v) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), v); }
@@ -237,11 +246,11 @@ void setRows(Planes& in, int pass, int32_t j, const float* rows[3][kTaps]) {
       rows[c][k] = in.row(c, j + kPassMargin + kPattern[pass][k][1]) + kPassMargin + kPattern[pass][k][0];
 }
 
-void simdPass(int pass, Planes& in, Planes& out) {
+void simdPass(int pass, Planes& in, Planes& out, int32_t j0, int32_t j1) {
   ORU_ASSERT(out.width == in.width - 2 * kPassMargin);
   const __m128 inv = _mm_set1_ps(1.0f / 17.0f);
   const float* rows[3][kTaps];
-  for (int32_t j = 0; j < out.height; ++j) {
+  for (int32_t j = j0; j < j1; ++j) {
     setRows(in, pass, j, rows);
     float* o[3] = {out.row(0, j), out.row(1, j), out.row(2, j)};
     // Groups run into the row padding, never past the plane.
@@ -275,12 +284,12 @@ void simdPass(int pass, Planes& in, Planes& out) {
 }
 
 // Groups of eight run up to six pixels further into the row padding than groups of four; those
-// lanes read the next row's first samples, stay inside the plane and feed only dropped lanes.
-[[gnu::target("avx2")]] void simdPass8(int pass, Planes& in, Planes& out) {
+// lanes read the next row's first samples, stay inside the buffer and feed only dropped lanes.
+[[gnu::target("avx2")]] void simdPass8(int pass, Planes& in, Planes& out, int32_t j0, int32_t j1) {
   ORU_ASSERT(out.width == in.width - 2 * kPassMargin);
   const __m256 inv = _mm256_set1_ps(1.0f / 17.0f);
   const float* rows[3][kTaps];
-  for (int32_t j = 0; j < out.height; ++j) {
+  for (int32_t j = j0; j < j1; ++j) {
     setRows(in, pass, j, rows);
     float* o[3] = {out.row(0, j), out.row(1, j), out.row(2, j)};
     for (int32_t i = 0; i < out.width; i += 8) {
@@ -320,11 +329,11 @@ void simdPass(int pass, Planes& in, Planes& out) {
   }
 }
 
-[[gnu::target("avx512f")]] void simdPass16(int pass, Planes& in, Planes& out) {
+[[gnu::target("avx512f")]] void simdPass16(int pass, Planes& in, Planes& out, int32_t j0, int32_t j1) {
   ORU_ASSERT(out.width == in.width - 2 * kPassMargin && out.stride % 16 == 0);
   const __m512 inv = _mm512_set1_ps(1.0f / 17.0f);
   const float* rows[3][kTaps];
-  for (int32_t j = 0; j < out.height; ++j) {
+  for (int32_t j = j0; j < j1; ++j) {
     setRows(in, pass, j, rows);
     float* o[3] = {out.row(0, j), out.row(1, j), out.row(2, j)};
     for (int32_t i = 0; i < out.width; i += 16) {
@@ -337,11 +346,11 @@ void simdPass(int pass, Planes& in, Planes& out) {
 
 // The three planes' values of sixteen pixels interleaved as 16-bit YCbCr; lanes past the row's end
 // are not written.
-[[gnu::target("avx512f,avx512bw")]] void lastPass16(Planes& p2, int32_t w, int32_t h, uint16_t* dst,
+[[gnu::target("avx512f,avx512bw")]] void lastPass16(Planes& p2, int32_t w, int32_t j0, int32_t j1, uint16_t* dst,
                                                     int64_t dstStride) {
   const __m512 scale = _mm512_set1_ps(65535.0f / 17.0f);
   const float* rows[3][kTaps];
-  for (int32_t j = 0; j < h; ++j) {
+  for (int32_t j = j0; j < j1; ++j) {
     setRows(p2, 2, j, rows);
     uint16_t* o = dst + int64_t(j) * dstStride;
     for (int32_t i = 0; i < w; i += 16) {
@@ -365,10 +374,11 @@ int laneGroup() {
   return has16 && gLaneLimit >= 16 ? 16 : 8;
 }
 
-[[gnu::target("avx2")]] void lastPass8(Planes& p2, int32_t w, int32_t h, uint16_t* dst, int64_t dstStride) {
+[[gnu::target("avx2")]] void lastPass8(Planes& p2, int32_t w, int32_t j0, int32_t j1, uint16_t* dst,
+                                        int64_t dstStride) {
   const __m256 scale = _mm256_set1_ps(65535.0f / 17.0f);
   const float* rows[3][kTaps];
-  for (int32_t j = 0; j < h; ++j) {
+  for (int32_t j = j0; j < j1; ++j) {
     setRows(p2, 2, j, rows);
     uint16_t* o = dst + int64_t(j) * dstStride;
     for (int32_t i = 0; i < w; i += 8) {
@@ -386,8 +396,8 @@ int laneGroup() {
 
 // The working planes' first image: the source in YCbCr, its edge repeated out to the margin.
 template <class T, int C>
-void fillPlanes(const SsbSource& src, math::Recti dstRect, Planes& p0, float k) {
-  for (int32_t j = 0; j < p0.height; ++j) {
+void fillPlanes(const SsbSource& src, math::Recti dstRect, Planes& p0, float k, int32_t j0, int32_t j1) {
+  for (int32_t j = j0; j < j1; ++j) {
     const int32_t y = std::clamp(dstRect.mins.y - 3 * kPassMargin + j, src.rect.mins.y, src.rect.maxs.y - 1);
     const T* line = static_cast<const T*>(src.data) + int64_t(y - src.rect.mins.y) * src.stride;
     float* rows[3] = {p0.row(0, j), p0.row(1, j), p0.row(2, j)};
@@ -439,10 +449,11 @@ ORU_LANES lanes::F8 clampUnit8(lanes::F8 v) {
 }
 
 template <class T, int C>
-[[gnu::target("avx2")]] void fillPlanes8(const SsbSource& src, math::Recti dstRect, Planes& p0, float k) {
+[[gnu::target("avx2")]] void fillPlanes8(const SsbSource& src, math::Recti dstRect, Planes& p0, float k, int32_t j0,
+                                          int32_t j1) {
   using lanes::F8;
   const int32_t x0 = dstRect.mins.x - 3 * kPassMargin, xMin = src.rect.mins.x, xMax = src.rect.maxs.x - 1;
-  for (int32_t j = 0; j < p0.height; ++j) {
+  for (int32_t j = j0; j < j1; ++j) {
     const int32_t y = std::clamp(dstRect.mins.y - 3 * kPassMargin + j, src.rect.mins.y, src.rect.maxs.y - 1);
     const T* line = static_cast<const T*>(src.data) + int64_t(y - src.rect.mins.y) * src.stride;
     float* rows[3] = {p0.row(0, j), p0.row(1, j), p0.row(2, j)};
@@ -483,6 +494,29 @@ template <class T, int C>
   }
 }
 
+// The last pass four lanes wide, rounded to nearest, ties to even, as the default rounding mode converts.
+void lastPass4(Planes& p2, int32_t w, int32_t j0, int32_t j1, uint16_t* dst, int64_t dstStride) {
+  const __m128 scale = _mm_set1_ps(65535.0f / 17.0f);
+  const float* rows[3][kTaps];
+  for (int32_t j = j0; j < j1; ++j) {
+    setRows(p2, 2, j, rows);
+    uint16_t* o = dst + int64_t(j) * dstStride;
+    for (int32_t i = 0; i < w; i += 4) {
+      __m128 acc[3];
+      simdGroup(rows, i, acc);
+      alignas(16) int32_t v[3][4];
+      for (int c = 0; c < 3; ++c) _mm_store_si128(reinterpret_cast<__m128i*>(v[c]), _mm_cvtps_epi32(_mm_mul_ps(acc[c], scale)));
+      const int32_t lanes = std::min(4, w - i);
+      for (int32_t l = 0; l < lanes; ++l)
+        for (int c = 0; c < 3; ++c) o[(i + l) * 3 + c] = uint16_t(v[c][l] & 0xFFFF);
+    }
+  }
+}
+
+using FillRows = void (*)(const SsbSource&, math::Recti, Planes&, float, int32_t, int32_t);
+using PassRows = void (*)(int, Planes&, Planes&, int32_t, int32_t);
+using LastRows = void (*)(Planes&, int32_t, int32_t, int32_t, uint16_t*, int64_t);
+
 }  // namespace
 
 void ssbComputeSimd(const SsbSource& src, math::Vec2i, math::Recti dstRect, uint16_t* dst, int64_t dstStride) {
@@ -490,51 +524,33 @@ void ssbComputeSimd(const SsbSource& src, math::Vec2i, math::Recti dstRect, uint
   if (w <= 0 || h <= 0 || src.rect.empty()) return;
   const int group = laneGroup();
   const int32_t align = std::max(group, 8);
-  Planes p0(w + 6 * kPassMargin, h + 6 * kPassMargin, 0, align), p1(w + 4 * kPassMargin, h + 4 * kPassMargin, 1, align);
+  Planes p0(w + 6 * kPassMargin, h + 6 * kPassMargin, 0, align), p1(w + 4 * kPassMargin, h + 4 * kPassMargin, 1, align),
+      p2(w + 2 * kPassMargin, h + 2 * kPassMargin, 2, align);
   const bool eight = group >= 8;
+  FillRows fill = nullptr;
+  float k = 1.0f;
   switch (src.layout) {
     case SsbInput::Rgb8:
-      (eight ? fillPlanes8<uint8_t, 3> : fillPlanes<uint8_t, 3>)(src, dstRect, p0, 0.003921569f);
+      fill = eight ? fillPlanes8<uint8_t, 3> : fillPlanes<uint8_t, 3>;
+      k = 0.003921569f;
       break;
     case SsbInput::Rgb16:
-      (eight ? fillPlanes8<uint16_t, 3> : fillPlanes<uint16_t, 3>)(src, dstRect, p0, 1.5259022e-05f);
+      fill = eight ? fillPlanes8<uint16_t, 3> : fillPlanes<uint16_t, 3>;
+      k = 1.5259022e-05f;
       break;
-    case SsbInput::Rgba32F: (eight ? fillPlanes8<float, 4> : fillPlanes<float, 4>)(src, dstRect, p0, 1.0f); break;
+    case SsbInput::Rgba32F: fill = eight ? fillPlanes8<float, 4> : fillPlanes<float, 4>; break;
   }
-  // The second pass's planes take the first one's buffer: p0 is not read after the first pass, and
-  // two buffers per worker instead of three keep large tiles affordable.
-  if (group == 16) {
-    simdPass16(0, p0, p1);
-    Planes p2(w + 2 * kPassMargin, h + 2 * kPassMargin, 0, align);
-    simdPass16(1, p1, p2);
-    lastPass16(p2, w, h, dst, dstStride);
-    return;
-  }
-  if (eight) {
-    simdPass8(0, p0, p1);
-    Planes p2(w + 2 * kPassMargin, h + 2 * kPassMargin, 0, align);
-    simdPass8(1, p1, p2);
-    lastPass8(p2, w, h, dst, dstStride);
-    return;
-  }
-  simdPass(0, p0, p1);
-  Planes p2(w + 2 * kPassMargin, h + 2 * kPassMargin, 0, align);
-  simdPass(1, p1, p2);
-  const __m128 scale = _mm_set1_ps(65535.0f / 17.0f);
-  const float* rows[3][kTaps];
-  for (int32_t j = 0; j < h; ++j) {
-    setRows(p2, 2, j, rows);
-    uint16_t* o = dst + int64_t(j) * dstStride;
-    for (int32_t i = 0; i < w; i += 4) {
-      __m128 acc[3];
-      simdGroup(rows, i, acc);
-      alignas(16) int32_t v[3][4];
-      // Round to nearest, ties to even, as the default rounding mode converts.
-      for (int c = 0; c < 3; ++c) _mm_store_si128(reinterpret_cast<__m128i*>(v[c]), _mm_cvtps_epi32(_mm_mul_ps(acc[c], scale)));
-      const int32_t lanes = std::min(4, w - i);
-      for (int32_t l = 0; l < lanes; ++l)
-        for (int c = 0; c < 3; ++c) o[(i + l) * 3 + c] = uint16_t(v[c][l] & 0xFFFF);
-    }
+  const PassRows pass = group == 16 ? simdPass16 : eight ? simdPass8 : simdPass;
+  const LastRows last = group == 16 ? lastPass16 : eight ? lastPass8 : lastPass4;
+  // Each pass's row j reads its input's rows j to j + 2 * kPassMargin: rows of the first plane let
+  // each later pass take as many rows as soon as the rows they read are there.
+  const int32_t reach = 2 * kPassMargin;
+  for (int32_t r = 0; r < p0.height; r += kChunkRows) {
+    const int32_t e = std::min(r + kChunkRows, p0.height);
+    fill(src, dstRect, p0, k, r, e);
+    if (e > reach) pass(0, p0, p1, std::max(r - reach, 0), e - reach);
+    if (e > 2 * reach) pass(1, p1, p2, std::max(r - 2 * reach, 0), e - 2 * reach);
+    if (e > 3 * reach) last(p2, w, std::max(r - 3 * reach, 0), e - 3 * reach, dst, dstStride);
   }
 }
 
