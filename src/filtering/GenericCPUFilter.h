@@ -13,6 +13,7 @@
 #include "math/Rect.h"
 #include "math/Vec.h"
 #include "thread/sync/Mutex.h"
+#include "util/BlockPool.h"
 #include "util/Function.h"
 #include "util/Signal.h"
 
@@ -131,7 +132,7 @@ private:
 class GenericCPUFilter::ImageSource::CPUFilterJob : public imaging::ImageSourceJob
 {
 public:
-    CPUFilterJob() { setTag("CPUFlt"); }
+    CPUFilterJob() { setTag(text::FastString("CPUFlt", text::FastString::Borrow)); }
     CPUFilterJob(const CPUFilterJob& other) = default;
 
     std::int32_t compare(const thread::DependentJob& other) const override;
@@ -144,7 +145,9 @@ public:
     Task::Ptr task;
     util::SharedPtr<FilterData> filterData;
     imaging::ImageTile::Ptr destinationTile;
-    std::vector<std::map<math::Vec2i, imaging::TileSupplier, imaging::TileIndexLess>> sourceTiles;
+    std::vector<std::map<math::Vec2i, imaging::TileSupplier, imaging::TileIndexLess,
+                         util::PoolAllocator<std::pair<const math::Vec2i, imaging::TileSupplier>>>>
+        sourceTiles;
     std::vector<math::Recti> sourceRects;
     std::vector<math::Vec2i> sourceOffsets;
     imaging::TileLayout layout;

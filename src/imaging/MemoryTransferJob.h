@@ -13,6 +13,7 @@
 #include "imaging/TileGrid.h"
 #include "imaging/TileLayout.h"
 #include "math/Rect.h"
+#include "util/BlockPool.h"
 #include "util/Function.h"
 
 namespace oru::imaging {
@@ -24,8 +25,11 @@ namespace oru::jobs {
 class MemoryTransferJob : public imaging::ImageSourceJob {
 public:
     using TransferFunction = util::Function1<imaging::ImageStorage::Ptr, const imaging::ImageTile::Ptr&>;
-    using SupplierMap = std::map<math::Vec2i, imaging::TileSupplier, imaging::TileIndexLess>;
-    using TileMap = std::map<math::Vec2i, imaging::ImageTile::Ptr, imaging::TileIndexLess>;
+    // Made by the thousand for each request: their nodes come from the block pool.
+    using SupplierMap = std::map<math::Vec2i, imaging::TileSupplier, imaging::TileIndexLess,
+                                 util::PoolAllocator<std::pair<const math::Vec2i, imaging::TileSupplier>>>;
+    using TileMap = std::map<math::Vec2i, imaging::ImageTile::Ptr, imaging::TileIndexLess,
+                             util::PoolAllocator<std::pair<const math::Vec2i, imaging::ImageTile::Ptr>>>;
 
     MemoryTransferJob();
     MemoryTransferJob(const MemoryTransferJob& other) = default;

@@ -5,6 +5,7 @@
 
 #include "text/FastString.h"
 #include "time/Stopwatch.h"
+#include "util/BlockPool.h"
 #include "util/SharedPtr.h"
 
 #include <atomic>
@@ -26,9 +27,9 @@ struct JobAddressLess
     }
 };
 
-using JobSet = std::set<DependentJobPtr, JobAddressLess>;
+using JobSet = std::set<DependentJobPtr, JobAddressLess, util::PoolAllocator<DependentJobPtr>>;
 
-class DependentJob
+class DependentJob : public util::PoolAllocated
 {
 public:
     // Where the job must run, as answered by precondition.

@@ -22,7 +22,7 @@ struct JobCompareLess
 class JobQueue
 {
 public:
-    using Set = std::set<DependentJobPtr, JobCompareLess>;
+    using Set = std::set<DependentJobPtr, JobCompareLess, util::PoolAllocator<DependentJobPtr>>;
 
     // Takes ownership of a newly created job. When an equal job is queued, that one is returned and
     // the new job is destroyed; otherwise the new job is queued and returned.

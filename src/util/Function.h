@@ -3,6 +3,8 @@
 // Copyable, type-erased callables of exactly four words: target, invoke, clone, destroy.
 // Containers of them (slot lists, task queues) copy and destroy through the three entries only.
 
+#include "util/BlockPool.h"
+
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -26,16 +28,43 @@ void* wordFrom(const F& f) noexcept
     return word;
 }
 
+// Functors kept on the heap come from the block pool where they fit: most hold a shared pointer
+// or two, and requests for tiles make tens of thousands of them.
+template <class F>
+inline constexpr bool pooled = sizeof(F) <= blockpool::kMaxBytes && alignof(F) <= blockpool::kAlignment;
+
+template <class F, class... A>
+F* newHeap(A&&... a)
+{
+    if constexpr (pooled<F>) {
+        void* block = blockpool::allocate(sizeof(F));
+        try {
+            return ::new (block) F(std::forward<A>(a)...);
+        } catch (...) {
+            blockpool::release(block, sizeof(F));
+            throw;
+        }
+    } else {
+        return new F(std::forward<A>(a)...);
+    }
+}
+
 template <class F>
 void* cloneHeap(const void* target)
 {
-    return new F(*static_cast<const F*>(target));
+    return newHeap<F>(*static_cast<const F*>(target));
 }
 
 template <class F>
 void destroyHeap(void* target) noexcept
 {
-    delete static_cast<F*>(target);
+    F* f = static_cast<F*>(target);
+    if constexpr (pooled<F>) {
+        f->~F();
+        blockpool::release(f, sizeof(F));
+    } else {
+        delete f;
+    }
 }
 
 template <class R, class F, class... Args>
@@ -73,7 +102,7 @@ public:
             _target = wordFrom<Fn>(f);
             _invoke = &invokeWord<R, Fn, Args...>;
         } else {
-            _target = new Fn(std::forward<F>(f));
+            _target = newHeap<Fn>(std::forward<F>(f));
             _invoke = &invokeHeap<R, Fn, Args...>;
             _clone = &cloneHeap<Fn>;
             _destroy = &destroyHeap<Fn>;

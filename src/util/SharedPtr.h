@@ -5,6 +5,7 @@
 // weak pointer is gone. Count changes are single atomic instructions; promotion is a CAS loop.
 
 #include "assert/Assert.h"
+#include "util/BlockPool.h"
 #include "util/Function.h"
 
 #include <atomic>
@@ -16,7 +17,7 @@
 
 namespace oru::util {
 
-class SharedCount
+class SharedCount : public PoolAllocated
 {
 public:
     explicit SharedCount(Function0<void> deleter) noexcept : _deleter(std::move(deleter)) {}
