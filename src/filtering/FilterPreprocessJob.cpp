@@ -25,7 +25,7 @@ FilterImageSource::PreprocessJob::PreprocessJob(const util::SharedPtr<FilterImag
     targetImage = target;
     ORU_ASSERT(targetImage);
     version = jobVersion;
-    setTag("PreProc");
+    setTag(text::FastString("PreProc", text::FastString::Borrow));
     if (target) {
         const Filter* filter = target->filterReference()->unsafeGet();
         setName(shortClassName(typeid(*filter)));

@@ -103,7 +103,7 @@ TileSupplier GatherScatterFilter::ImageSource::createTileJobs(std::int32_t colum
 
     auto* dataJob = new GatheredDataJob;
     dataJob->setName(_name);
-    dataJob->setTag("GatheredData");
+    dataJob->setTag(text::FastString("GatheredData", text::FastString::Borrow));
     dataJob->targetImage = sharedFromThis();
     dataJob->version = version;
     dataJob->filterData = fData;
@@ -126,7 +126,7 @@ TileSupplier GatherScatterFilter::ImageSource::createTileJobs(std::int32_t colum
     }
     auto* scatterJob = new ScatterJob;
     scatterJob->setName(_name);
-    scatterJob->setTag("ScatterFlt");
+    scatterJob->setTag(text::FastString("ScatterFlt", text::FastString::Borrow));
     scatterJob->targetImage = sharedFromThis();
     scatterJob->version = version;
     scatterJob->filterData = fData;
@@ -177,7 +177,7 @@ TileSupplier GatherScatterFilter::ImageSource::createTileJobs(std::int32_t colum
                 [held, index]() { return jobs::MemoryTransferJob::transferredTile(held, index); });
             auto* gatherJob = new GatherJob;
             gatherJob->setName(_name);
-            gatherJob->setTag("GatherFlt");
+            gatherJob->setTag(text::FastString("GatherFlt", text::FastString::Borrow));
             gatherJob->targetImage = sharedFromThis();
             gatherJob->version = version;
             gatherJob->filterData = fData;

@@ -164,21 +164,28 @@ imaging::TileSupplier GenericCPUFilter::ImageSource::createTileJobs(std::int32_t
             throw std::invalid_argument(_name.toStdString() + ": source " + std::to_string(i) +
                                         " is used but not connected");
         }
-    TaskInfo info;
+    const uint64_t index = uint64_t(column) + uint64_t(row) * _columns;
+    math::Recti tileRect;
     {
         thread::ScopedLock lock(_tilesMutex);
-        info = _tiles[uint64_t(column) + uint64_t(row) * _columns].info;
+        tileRect = _tiles[index].info.rect;
     }
 
-    if (imaging::ImageTile::Ptr cached = imaging::findCachedTileLocked(*this, info.rect))
+    if (imaging::ImageTile::Ptr cached = imaging::findCachedTileLocked(*this, tileRect))
         return imaging::TileSupplier([cached]() { return cached; });
 
     util::SharedPtr<imaging::TileNotifyJob> finishJob;
     imaging::TileSupplier known =
-        imaging::createFinishJob(*this, column, row, info.rect, _name, dependencies, existingJobs, finishJob);
+        imaging::createFinishJob(*this, column, row, tileRect, _name, dependencies, existingJobs, finishJob);
     if (!finishJob)
         return known;
     ORU_ASSERT_MSG(finishJob, "tileNotifyJob");
+    // The whole task info only for a tile whose job is made here: most calls are repeats.
+    TaskInfo info;
+    {
+        thread::ScopedLock lock(_tilesMutex);
+        info = _tiles[index].info;
+    }
 
     auto* job = new CPUFilterJob;
     job->setName(_name);

@@ -118,7 +118,7 @@ SimpleFilter::ImageSource::mainJob(thread::JobQueue::Set& existingJobs)
 {
     auto* job = new FilterJob;
     job->setName(_name);
-    job->setTag("SimpleFlt");
+    job->setTag(text::FastString("SimpleFlt", text::FastString::Borrow));
     job->targetImage = sharedFromThis();
     job->version = imaging::versionLocked(*this);
     {

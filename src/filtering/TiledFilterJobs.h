@@ -15,7 +15,7 @@ namespace oru::filtering {
 class TiledFilterJobBase : public imaging::ImageSourceJob
 {
 public:
-    TiledFilterJobBase() { setTag("TFlt"); }
+    TiledFilterJobBase() { setTag(text::FastString("TFlt", text::FastString::Borrow)); }
     TiledFilterJobBase(const TiledFilterJobBase& other) = default;
 
     std::int32_t compare(const thread::DependentJob& other) const override;

@@ -65,7 +65,7 @@ void scaleTile(const ImageTile::Ptr& result, const imaging::TileSupplierGrid& su
 
 } // namespace
 
-ScaledImageSource::TileScaleJob::TileScaleJob() { setTag("TScale"); }
+ScaledImageSource::TileScaleJob::TileScaleJob() { setTag(text::FastString("TScale", text::FastString::Borrow)); }
 
 std::int32_t ScaledImageSource::TileScaleJob::compare(const thread::DependentJob& other) const
 {

@@ -116,7 +116,7 @@ text::FastString ImageSourceJob::describe(const char* format, bool withRect, con
     return f.str();
 }
 
-TileComputationJob::TileComputationJob() { setTag("TComp"); }
+TileComputationJob::TileComputationJob() { setTag(text::FastString("TComp", text::FastString::Borrow)); }
 
 std::int32_t TileComputationJob::compare(const thread::DependentJob& other) const
 {
@@ -151,7 +151,7 @@ ImageTile::Ptr TileComputationJob::getResult() const
 
 TileNotifyJob::TileNotifyJob()
 {
-    setTag("TNotif");
+    setTag(text::FastString("TNotif", text::FastString::Borrow));
     setTrivial(true);
 }
 
@@ -182,7 +182,7 @@ void TileNotifyJob::tileFinished(std::vector<FinishedTileInfo>& tiles)
     tiles.push_back(std::move(info));
 }
 
-TileCacheJob::TileCacheJob() { setTag("TCache"); }
+TileCacheJob::TileCacheJob() { setTag(text::FastString("TCache", text::FastString::Borrow)); }
 
 std::int32_t TileCacheJob::compare(const thread::DependentJob& other) const
 {

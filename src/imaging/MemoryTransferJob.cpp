@@ -74,7 +74,7 @@ ImageStorage::Ptr defaultTransfer(bool gpu, const ImageTile::Ptr& tile)
 
 // ---------------------------------------------------------------------------------------------
 
-MemoryTransferJob::MemoryTransferJob() { setTag("MemTrans"); }
+MemoryTransferJob::MemoryTransferJob() { setTag(text::FastString("MemTrans", text::FastString::Borrow)); }
 MemoryTransferJob::~MemoryTransferJob() = default;
 
 void MemoryTransferJob::setDestinationMemoryType(bool gpu)
@@ -200,7 +200,7 @@ text::FastString MemoryTransferJob::description() const
 
 // ---------------------------------------------------------------------------------------------
 
-TileAssemblyJob::TileAssemblyJob() { setTag("TAsmb"); }
+TileAssemblyJob::TileAssemblyJob() { setTag(text::FastString("TAsmb", text::FastString::Borrow)); }
 TileAssemblyJob::~TileAssemblyJob() = default;
 
 std::int32_t TileAssemblyJob::precondition()

@@ -60,8 +60,33 @@ TileSupplier createFinishJob(ImageSource& source, std::int32_t column, std::int3
                              const text::FastString& name, thread::JobSet& requestJobs,
                              thread::JobQueue::Set& existingJobs, util::SharedPtr<TileNotifyJob>& finishJob)
 {
+    const bool cache = useTileCacheLocked(source);
+    util::SharedPtr<ImageSource> target = source.sharedFromThis();
+    const std::uint64_t version = versionLocked(source);
+    // Most calls ask again for a tile that an earlier consumer in the request already asked for:
+    // a probe on the stack finds its job without making and dropping one on the heap.
+    thread::DependentJobPtr held;
+    if (cache) {
+        TileCacheJob probe;
+        probe.targetImage = target;
+        probe.version = version;
+        probe.rect = rect;
+        held = thread::JobQueue::findEqual(existingJobs, probe);
+    } else {
+        TileNotifyJob probe;
+        probe.targetImage = target;
+        probe.version = version;
+        probe.pos = math::Vec2i(column, row);
+        held = thread::JobQueue::findEqual(existingJobs, probe);
+    }
+    if (held) {
+        requestJobs.insert(held);
+        util::SharedPtr<TileNotifyJob> heldFinish = util::dynamicPointerCast<TileNotifyJob>(held);
+        finishJob.reset();
+        return TileSupplier([heldFinish]() { return heldFinish ? heldFinish->getTile() : ImageTile::Ptr(); });
+    }
     TileNotifyJob* job;
-    if (useTileCacheLocked(source)) {
+    if (cache) {
         auto* cacheJob = new TileCacheJob;
         cacheJob->rect = rect;
         cacheJob->setGpuFlag(false);
@@ -70,18 +95,11 @@ TileSupplier createFinishJob(ImageSource& source, std::int32_t column, std::int3
     } else {
         job = new TileNotifyJob;
     }
-    util::SharedPtr<TileNotifyJob> owned(job);
+    finishJob = util::SharedPtr<TileNotifyJob>(job);
     job->setName(name);
-    job->targetImage = source.sharedFromThis();
-    job->version = versionLocked(source);
+    job->targetImage = std::move(target);
+    job->version = version;
     job->pos = math::Vec2i(column, row);
-    if (thread::DependentJobPtr held = thread::JobQueue::findEqual(existingJobs, *job)) {
-        requestJobs.insert(held);
-        util::SharedPtr<TileNotifyJob> heldFinish = util::dynamicPointerCast<TileNotifyJob>(held);
-        finishJob.reset();
-        return TileSupplier([heldFinish]() { return heldFinish ? heldFinish->getTile() : ImageTile::Ptr(); });
-    }
-    finishJob = owned;
     return TileSupplier();
 }
 
@@ -119,7 +137,7 @@ TileSupplier createBaseTileJobs(ImageSource& source, std::int32_t column, std::i
     ORU_ASSERT(comp->targetImage);
     comp->version = versionLocked(source);
     comp->pos = math::Vec2i(column, row);
-    comp->setName("ImageSource");
+    comp->setName(text::FastString("ImageSource", text::FastString::Borrow));
     ImageSource* raw = &source;
     comp->computeTileFunction =
         TileComputationJob::ComputeFunction([raw](const math::Vec2i& p) { return raw->computeTile(p.x, p.y); });
