@@ -16,6 +16,9 @@
 // of all runs before it; cpu_s is its processor time. A table of each stage's time added over the
 // default closes the output. --state=FILE reads another recorded look; --fingerprint prints a hash of
 // each conversion's result (it costs time: leave it off for timings).
+//
+// "LookGraph/default" and "LookGraph/look" time only the building of the request's job graph for
+// every tile (a serial step before any tile is computed), in a fresh child process as well.
 
 #include <benchmark/benchmark.h>
 
@@ -49,6 +52,7 @@
 #include "imaging/Image.h"
 #include "imaging/ImageData.h"
 #include "imaging/RawImageStorage.h"
+#include "imaging/TileJobCreation.h"
 #include "imaging/TileJobOrder.h"
 #include "imaging/TileRequestTaskMerger.h"
 #include "imaging/TilingImageSource.h"
@@ -56,6 +60,7 @@
 #include "imgio/TiffSaver.h"
 #include "plugin/varnel/filters/VarnelFilter.h"
 #include "plugin/varnel/model/VarnelFilterModel.h"
+#include "thread/JobQueue.h"
 #include "thread/ThreadPool.h"
 
 using namespace oru;
@@ -484,7 +489,48 @@ StageRun convertOnce(const Stage& stage)
     return run;
 }
 
-StageRun convertInChild(const Stage& stage)
+// Only the building of the request's job graph for every tile of the result, in a process that
+// has computed nothing yet (as in a one-off conversion); the jobs are dropped unrun.
+StageRun graphOnce(const Stage& stage)
+{
+    thread::defaultThreadPool(gThreads);
+    filtering::GPUAutoSwitchFilter::setGlobalGPUFiltering(false);
+    const imaging::Image::Ptr photo = lookPhoto();
+    StageRun run;
+    filtering::FilterReference filter = (new varnel::VarnelFilter(true, false))->sharedFromThis();
+    varnel::VarnelFilterModel model(filter, true);
+    applyStage(model, stage);
+    {
+        auto f = filter->lock();
+        f->setParameter("originalWidth", float(kSize.x));
+        f->setParameter("originalHeight", float(kSize.y));
+    }
+    const imaging::Image::Ptr output = filter->lockShared()->createImageSource(lookInputs(photo));
+    const imaging::ImageSource::Ptr source = output->source();
+    setTileCachingRecursive(source, false);
+    imaging::TileIndexList all;
+    source->tileLayout().allTiles(all);
+    const double cpu0 = cpuSecondsNow();
+    const auto t0 = std::chrono::steady_clock::now();
+    {
+        thread::JobSet requestJobs;
+        thread::JobQueue::Set existingJobs;
+        bool outOfDate = false;
+        const std::vector<imaging::TileSupplier> suppliers = imaging::createTileJobsForTiles(
+            *source, all, requestJobs, existingJobs, source->version(), &outOfDate);
+        run.missingTiles = outOfDate ? std::int64_t(all.size()) : std::int64_t(all.size() - suppliers.size());
+        run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        run.cpuSeconds = cpuSecondsNow() - cpu0;
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    run.peakMB = double(usage.ru_maxrss) / 1024.0;
+    run.ok = true;
+    return run;
+}
+
+template <class Once>
+StageRun runInChild(const Stage& stage, Once once)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -495,7 +541,7 @@ StageRun convertInChild(const Stage& stage)
         close(fds[0]);
         StageRun run;
         try {
-            run = convertOnce(stage);
+            run = once(stage);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s: %s\n", stage.name, e.what());
         }
@@ -517,6 +563,26 @@ StageRun convertInChild(const Stage& stage)
 
 // Per stage: the runs' median wall and processor time and the highest peak.
 std::map<std::string, StageRun> gStageResults;
+
+StageRun convertInChild(const Stage& stage) { return runInChild(stage, convertOnce); }
+
+// The graph of a stage's conversion built once per child process: its wall and processor time.
+void BM_LookGraph(benchmark::State& state, const Stage& stage)
+{
+    std::vector<double> wall, cpu;
+    for (auto _ : state) {
+        const StageRun run = runInChild(stage, graphOnce);
+        if (!run.ok || run.missingTiles != 0) {
+            state.SkipWithError("the graph could not be built");
+            return;
+        }
+        state.SetIterationTime(run.wallSeconds);
+        wall.push_back(run.wallSeconds);
+        cpu.push_back(run.cpuSeconds);
+    }
+    std::sort(cpu.begin(), cpu.end());
+    state.counters["cpu_s"] = cpu[cpu.size() / 2];
+}
 
 void BM_Look(benchmark::State& state, const Stage& stage)
 {
@@ -600,6 +666,12 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(iterations);
+    for (const Stage& stage : stages())
+        if (std::strcmp(stage.name, "default") == 0 || std::strcmp(stage.name, "look") == 0)
+            benchmark::RegisterBenchmark((std::string("LookGraph/") + stage.name).c_str(), BM_LookGraph, stage)
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->Iterations(iterations);
     for (auto* b : {benchmark::RegisterBenchmark("BM_VarnelConversionDefaults24MP", BM_VarnelConversionDefaults24MP),
                     benchmark::RegisterBenchmark("BM_VarnelConversionDefaults24MPStreamed",
                                                  BM_VarnelConversionDefaults24MPStreamed)})
