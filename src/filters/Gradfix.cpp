@@ -387,22 +387,32 @@ void transpose(const float* in, float* out, int32_t n, int32_t m) {
         for (int32_t x = x0; x < std::min(x0 + B, n); ++x) out[size_t(x) * size_t(m) + size_t(y)] = in[size_t(y) * size_t(n) + size_t(x)];
 }
 
+// Rows swept together: each is its own system, so a strip of them, transposed, is a block of
+// columns. Strips start at multiples of sixteen, so every row meets the lanes it met when the
+// whole block was transposed at once.
+constexpr int32_t kStripRows = 64;
+
 template <int32_t Mode>
 void solve(const GradfixSettings& s, float o, const float* l, float* u, int32_t n, int32_t m) {
-  // The row sweeps run as column sweeps over the transposed block.
-  const size_t size = size_t(n) * size_t(m), line = size_t(std::max(n, m));
+  // The row sweeps run as column sweeps over transposed strips of rows: two strips per worker
+  // instead of two transposed copies of the whole block.
+  const size_t strip = size_t(n) * size_t(std::min(m, kStripRows)), line = size_t(std::max(n, m));
   // Per-thread work buffers, each sample written before it is read.
   thread_local ScratchVector<float> lT, uT, rows;
-  lT.resize(size), uT.resize(size), rows.resize(3 * line);
-  transpose(l, lT.data(), n, m);
+  lT.resize(strip), uT.resize(strip), rows.resize(3 * line);
   const LinePivots alongRows(o, n), alongColumns(o, m);
   float* a = rows.data();
   float* b = a + line;
   float* c = b + line;
   for (int32_t t = 0; t < s.timesteps; ++t) {
-    transpose(u, uT.data(), n, m);
-    sweepColumns<Mode>(s, o, alongRows, lT.data(), uT.data(), m, n, a, b, c);
-    transpose(uT.data(), u, m, n);
+    for (int32_t y = 0; y < m; y += kStripRows) {
+      const int32_t h = std::min(kStripRows, m - y);
+      const size_t first = size_t(y) * size_t(n);
+      transpose(l + first, lT.data(), n, h);
+      transpose(u + first, uT.data(), n, h);
+      sweepColumns<Mode>(s, o, alongRows, lT.data(), uT.data(), h, n, a, b, c);
+      transpose(uT.data(), u + first, h, n);
+    }
     sweepColumns<Mode>(s, o, alongColumns, l, u, n, m, a, b, c);
   }
 }
