@@ -2,9 +2,14 @@
 
 #include "assert/Assert.h"
 #include "filters/SSBSmoothing.h"
+#include "filters/ScratchVector.h"
 #include "filters/SourceRegion.h"
 #include "filters/TileRows.h"
 #include "imaging/RawImageStorage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
 
 namespace oru::filtering {
 
@@ -19,17 +24,62 @@ bool usesSimd(const FilterData& data)
     return ssbUsesSimd(data.parameterValues("forceNoSimd")[0]);
 }
 
+// The region's rows for the vector path, one at a time: straight from the tile that holds a row
+// whole, else pieced together in a row buffer. A copy of the whole region was a megabyte per worker.
+template <std::uint32_t PF>
+struct RegionRows
+{
+    using Sample = typename imaging::PixelFormatTraits<PF>::DataType;
+    static constexpr int Channels = imaging::PixelFormatTraits<PF>::NumChannels;
+
+    decltype(std::declval<const CPUFilter::Task&>().template inputIterator<PF>(
+        0, std::declval<const std::vector<CPUTileGrid>&>(), std::declval<const std::vector<Vec2i>&>())) in;
+    Recti rect;
+    ScratchVector<Sample>& buffer;
+
+    static const void* row(void* context, std::int32_t y)
+    {
+        auto& self = *static_cast<RegionRows*>(context);
+        const Recti& r = self.rect;
+        self.in.moveTo(r.mins.x, y);
+        if (self.in.runLength() >= r.width())
+            return self.in.pixel();
+        Sample* out = self.buffer.data();
+        for (std::int32_t x = r.mins.x; x < r.maxs.x;) {
+            self.in.moveTo(x, y);
+            const std::int32_t run = std::min(self.in.runLength(), r.maxs.x - x);
+            Sample* to = out + std::int64_t(x - r.mins.x) * Channels;
+            if (run <= 0) {
+                // Not held by the grid (never within the rectangle the task asked for).
+                std::fill_n(to, Channels, Sample(0));
+                ++x;
+                continue;
+            }
+            std::memcpy(to, self.in.pixel(), sizeof(Sample) * std::size_t(run) * Channels);
+            x += run;
+        }
+        return out;
+    }
+};
+
 template <std::uint32_t PF>
 void run(const CPUFilter::Task& task, SsbInput layout, bool simd, const std::vector<CPUTileGrid>& sources,
          const std::vector<Vec2i>& offsets, const Recti& region, std::uint16_t* dst, std::int64_t dstStride)
 {
+    const Vec2i size = task.info().layout.imageSize;
+    if (simd) {
+        thread_local ScratchVector<typename RegionRows<PF>::Sample> buffer;
+        buffer.resize(std::size_t(std::max(region.width(), 0)) * RegionRows<PF>::Channels);
+        RegionRows<PF> rows{task.inputIterator<PF>(0, sources, offsets), region, buffer};
+        SsbSource src{nullptr, 0, region, layout};
+        src.row = &RegionRows<PF>::row;
+        src.rowContext = &rows;
+        ssbComputeSimd(src, size, task.info().rect, dst, dstStride);
+        return;
+    }
     const SourceRegion<PF> in = copySourceRegion<PF>(task, 0, sources, offsets, region);
     const SsbSource src{in.data(), in.stride, region, layout};
-    const Vec2i size = task.info().layout.imageSize;
-    if (simd)
-        ssbComputeSimd(src, size, task.info().rect, dst, dstStride);
-    else
-        ssbComputeScalar(src, size, task.info().rect, dst, dstStride);
+    ssbComputeScalar(src, size, task.info().rect, dst, dstStride);
 }
 
 } // namespace

@@ -394,12 +394,18 @@ int laneGroup() {
   }
 }
 
+template <class T>
+const T* sourceRow(const SsbSource& src, int32_t y) {
+  if (src.row) return static_cast<const T*>(src.row(src.rowContext, y));
+  return static_cast<const T*>(src.data) + int64_t(y - src.rect.mins.y) * src.stride;
+}
+
 // The working planes' first image: the source in YCbCr, its edge repeated out to the margin.
 template <class T, int C>
 void fillPlanes(const SsbSource& src, math::Recti dstRect, Planes& p0, float k, int32_t j0, int32_t j1) {
   for (int32_t j = j0; j < j1; ++j) {
     const int32_t y = std::clamp(dstRect.mins.y - 3 * kPassMargin + j, src.rect.mins.y, src.rect.maxs.y - 1);
-    const T* line = static_cast<const T*>(src.data) + int64_t(y - src.rect.mins.y) * src.stride;
+    const T* line = sourceRow<T>(src, y);
     float* rows[3] = {p0.row(0, j), p0.row(1, j), p0.row(2, j)};
     for (int32_t i = 0; i < p0.width; ++i) {
       const int32_t x = std::clamp(dstRect.mins.x - 3 * kPassMargin + i, src.rect.mins.x, src.rect.maxs.x - 1);
@@ -455,7 +461,7 @@ template <class T, int C>
   const int32_t x0 = dstRect.mins.x - 3 * kPassMargin, xMin = src.rect.mins.x, xMax = src.rect.maxs.x - 1;
   for (int32_t j = j0; j < j1; ++j) {
     const int32_t y = std::clamp(dstRect.mins.y - 3 * kPassMargin + j, src.rect.mins.y, src.rect.maxs.y - 1);
-    const T* line = static_cast<const T*>(src.data) + int64_t(y - src.rect.mins.y) * src.stride;
+    const T* line = sourceRow<T>(src, y);
     float* rows[3] = {p0.row(0, j), p0.row(1, j), p0.row(2, j)};
     int32_t i = 0;
     for (; i + 8 <= p0.width; i += 8) {

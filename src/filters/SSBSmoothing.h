@@ -14,11 +14,15 @@ void rgbToYCbCr(float r, float g, float b, float out[3]);
 enum class SsbInput { Rgb8, Rgb16, Rgba32F };
 
 // The source region as the task receives it: `data` is the pixel of rect.mins, `stride` in samples.
+// The vector path may instead read it a row at a time: `row(rowContext, y)` gives the samples of
+// row y from rect.mins.x, valid until the next call (then `data` may be null).
 struct SsbSource {
   const void* data = nullptr;
   int64_t stride = 0;
   math::Recti rect;
   SsbInput layout = SsbInput::Rgba32F;
+  const void* (*row)(void* rowContext, int32_t y) = nullptr;
+  void* rowContext = nullptr;
 };
 
 // Whether the four-lane path runs: SSE2 present, vector code allowed, "forceNoSimd" not 1.
