@@ -430,11 +430,13 @@ imaging::Image::Ptr paperTexture(int index)
 // The local-contrast and sinter images go to the conversion as the filters' own images, computed
 // tile by tile only where the graph reads them (the default settings read none). With the GPU
 // switch on they are computed whole up front on the CPU, as the GPU conversion reads them whole.
-filtering::Filter::ImageList conversionInputs(const imaging::Image::Ptr& photo, bool upFront)
+filtering::Filter::ImageList conversionInputs(const imaging::Image::Ptr& photo, bool upFront, bool bordered)
 {
     filtering::Filter::ImageList inputs{photo};
+    // Decoding the five textures took a tenth of a look's conversion; without a border no pixel of
+    // them shows, and the plain paper stands in as for a texture that cannot be read.
     for (int t = 1; t <= 5; ++t)
-        inputs.push_back(paperTexture(t));
+        inputs.push_back(bordered ? paperTexture(t) : plainPaper());
     std::optional<Progress> progress;
     if (upFront)
         progress.emplace("analysing local contrast");
@@ -836,7 +838,14 @@ int run(int argc, char** argv)
     std::fprintf(stderr, "%s: %dx%d, %s, loaded in %.3f s\n", o.input.c_str(), size.x, size.y,
                  imaging::pixelFormatToString(in.image->source()->pixelFormat()).c_str(), loadSeconds);
     lap();
-    const filtering::Filter::ImageList inputs = conversionInputs(in.image, o.gpu);
+    bool bordered = false;
+    {
+        auto f = filter->lockShared();
+        const float* stylizing = f->parameterValues(FastString("stylizingSectionEnabled"));
+        const float* border = f->parameterValues(FastString("borderType"));
+        bordered = stylizing && border && stylizing[0] == 1.0f && border[0] != 0.0f;
+    }
+    const filtering::Filter::ImageList inputs = conversionInputs(in.image, o.gpu, bordered);
     if (o.gpu)
         std::fprintf(stderr, "local contrast analysed in %.3f s\n", lap());
     if (o.gpu) {

@@ -11,6 +11,8 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -179,6 +181,35 @@ TEST_F(ConvertFileOptions, EveryPresetIsReachedByNumberOrName)
             EXPECT_NE(tonings[i], tonings[k]) << "toning presets " << k << " and " << i;
     EXPECT_EQ(look({"--toning", "Ambrotype 3"}), tonings[4]);
     EXPECT_EQ(look({"--toning", "Split Toners 2"}), tonings[1]);
+}
+
+TEST_F(ConvertFileOptions, PaperTexturesAreReadOnlyForABorder)
+{
+    // Resources without textures: each texture that is read is reported and plain paper stands in.
+    const path empty = _dir / "resources";
+    e2e::fs::create_directories(empty);
+    const char* before = std::getenv("ORU_RESOURCES");
+    const std::string saved = before ? before : "";
+    ::setenv("ORU_RESOURCES", empty.c_str(), 1);
+    auto state = [&](const char* name, const char* borderType) {
+        const path file = _dir / name;
+        std::ofstream out(file);
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<configuration>\n  <filter name=\"VarnelFilter\">\n"
+            << "    <parameter name=\"stylizingSectionEnabled\" value=\"1\" valueType=\"float\"/>\n"
+            << "    <parameter name=\"borderType\" value=\"" << borderType << "\" valueType=\"float\"/>\n"
+            << "  </filter>\n</configuration>\n";
+        return file.string();
+    };
+    const e2e::RunResult off = convert({"--state", state("off.xml", "0")}, _input, (_dir / "off.tif").string());
+    const e2e::RunResult on = convert({"--state", state("on.xml", "3")}, _input, (_dir / "on.tif").string());
+    if (before)
+        ::setenv("ORU_RESOURCES", saved.c_str(), 1);
+    else
+        ::unsetenv("ORU_RESOURCES");
+    EXPECT_EQ(off.status, 0) << off.err;
+    EXPECT_EQ(off.err.find("border texture"), std::string::npos) << off.err;
+    EXPECT_EQ(on.status, 0) << on.err;
+    EXPECT_NE(on.err.find("its border texture is plain grey"), std::string::npos) << on.err;
 }
 
 TEST_F(ConvertFileOptions, OptionsThatCannotApplyAreRefused)
