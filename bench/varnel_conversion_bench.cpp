@@ -454,6 +454,39 @@ double cpuSecondsNow()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
+double peakMBNow()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+// A stage's conversion graph over the photograph, its result's tile caching off as the saver has it.
+struct StageGraph
+{
+    filtering::FilterReference filter;
+    std::unique_ptr<varnel::VarnelFilterModel> model;
+    imaging::Image::Ptr output;
+    imaging::ImageSource::Ptr source;
+};
+
+StageGraph stageGraph(const Stage& stage, const imaging::Image::Ptr& photo)
+{
+    StageGraph g;
+    g.filter = (new varnel::VarnelFilter(true, false))->sharedFromThis();
+    g.model = std::make_unique<varnel::VarnelFilterModel>(g.filter, true);
+    applyStage(*g.model, stage);
+    {
+        auto f = g.filter->lock();
+        f->setParameter("originalWidth", float(kSize.x));
+        f->setParameter("originalHeight", float(kSize.y));
+    }
+    g.output = g.filter->lockShared()->createImageSource(lookInputs(photo));
+    g.source = g.output->source();
+    setTileCachingRecursive(g.source, false);
+    return g;
+}
+
 // One conversion in this (child) process: the picture is made first, the clock runs from building
 // the graph to the last tile.
 StageRun convertOnce(const Stage& stage)
@@ -465,26 +498,14 @@ StageRun convertOnce(const Stage& stage)
     const double cpu0 = cpuSecondsNow();
     const auto t0 = std::chrono::steady_clock::now();
     {
-        filtering::FilterReference filter = (new varnel::VarnelFilter(true, false))->sharedFromThis();
-        varnel::VarnelFilterModel model(filter, true);
-        applyStage(model, stage);
-        {
-            auto f = filter->lock();
-            f->setParameter("originalWidth", float(kSize.x));
-            f->setParameter("originalHeight", float(kSize.y));
-        }
-        const imaging::Image::Ptr output = filter->lockShared()->createImageSource(lookInputs(photo));
-        const imaging::ImageSource::Ptr source = output->source();
-        setTileCachingRecursive(source, false);
+        const StageGraph g = stageGraph(stage, photo);
         imaging::TileIndexSet all;
-        source->tileLayout().allTiles(all);
-        run.missingTiles = std::int64_t(all.size()) - requestStreamed(source, &run.fingerprint);
+        g.source->tileLayout().allTiles(all);
+        run.missingTiles = std::int64_t(all.size()) - requestStreamed(g.source, &run.fingerprint);
     }
     run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     run.cpuSeconds = cpuSecondsNow() - cpu0;
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    run.peakMB = double(usage.ru_maxrss) / 1024.0;
+    run.peakMB = peakMBNow();
     run.ok = true;
     return run;
 }
@@ -497,17 +518,8 @@ StageRun graphOnce(const Stage& stage)
     filtering::GPUAutoSwitchFilter::setGlobalGPUFiltering(false);
     const imaging::Image::Ptr photo = lookPhoto();
     StageRun run;
-    filtering::FilterReference filter = (new varnel::VarnelFilter(true, false))->sharedFromThis();
-    varnel::VarnelFilterModel model(filter, true);
-    applyStage(model, stage);
-    {
-        auto f = filter->lock();
-        f->setParameter("originalWidth", float(kSize.x));
-        f->setParameter("originalHeight", float(kSize.y));
-    }
-    const imaging::Image::Ptr output = filter->lockShared()->createImageSource(lookInputs(photo));
-    const imaging::ImageSource::Ptr source = output->source();
-    setTileCachingRecursive(source, false);
+    const StageGraph g = stageGraph(stage, photo);
+    const imaging::ImageSource::Ptr& source = g.source;
     imaging::TileIndexList all;
     source->tileLayout().allTiles(all);
     const double cpu0 = cpuSecondsNow();
@@ -522,9 +534,7 @@ StageRun graphOnce(const Stage& stage)
         run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         run.cpuSeconds = cpuSecondsNow() - cpu0;
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    run.peakMB = double(usage.ru_maxrss) / 1024.0;
+    run.peakMB = peakMBNow();
     run.ok = true;
     return run;
 }
