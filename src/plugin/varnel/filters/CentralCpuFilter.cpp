@@ -208,9 +208,41 @@ std::vector<CentralHandleValues> handleValues(const FilterData& data, const Cent
 
 } // namespace
 
+namespace {
+
+// What centralUsesSource reads. A request asks about every source of every tile while its graph is
+// built on one thread; reading all of the parameters by name for each question was a tenth of it.
+CentralConversionParameters readSourceParameters(const FilterData& d)
+{
+    CentralConversionParameters p{};
+    p.mainControlsEnabled = value(d, "mainControlsEnabled");
+    p.colorFilterSectionEnabled = value(d, "colorFilterSectionEnabled");
+    p.filmTypesSectionEnabled = value(d, "filmTypesSectionEnabled");
+    p.adaptiveBrightness = value(d, "adaptiveBrightness");
+    p.adaptiveWP = value(d, "adaptiveWP");
+    p.adaptiveBP = value(d, "adaptiveBP");
+    p.softContrast = value(d, "softContrast");
+    p.globalStructure = value(d, "globalStructure");
+    p.hiStructure = value(d, "hiStructure");
+    p.medStructure = value(d, "medStructure");
+    p.loStructure = value(d, "loStructure");
+    p.fineStructure = value(d, "fineStructure");
+    p.colorFilterStrength = value(d, "colorFilterStrength");
+    p.sensR = value(d, "sensR");
+    p.sensYe = value(d, "sensYe");
+    p.sensG = value(d, "sensG");
+    p.sensCy = value(d, "sensCy");
+    p.sensB = value(d, "sensB");
+    p.sensMg = value(d, "sensMg");
+    p.handleCount = value(d, "handleCount");
+    return p;
+}
+
+} // namespace
+
 bool CentralCpuFilter::needsSource(const FilterData& data, int32_t i)
 {
-    const CentralConversionParameters p = readParameters(data);
+    const CentralConversionParameters p = readSourceParameters(data);
     std::vector<CentralHandleValues> handles;
     if (i >= kSinterImage2 && i <= kFineStructureImage)
         handles = handleValues(data, p);
