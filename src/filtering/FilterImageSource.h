@@ -8,6 +8,7 @@
 #include "imaging/ImageSource.h"
 #include "thread/JobQueue.h"
 #include "thread/sync/Mutex.h"
+#include "util/BlockPool.h"
 
 #include <cstdint>
 #include <map>
@@ -26,8 +27,9 @@ public:
     virtual ~FilterTaskInfo() = default;
 };
 
-// Unit of work of a filter image source; registered with it while alive.
-class FilterTask
+// Unit of work of a filter image source; registered with it while alive. One is made for every
+// tile a request reaches, while its graph is built: they come from the block pool.
+class FilterTask : public util::PoolAllocated
 {
 public:
     using Ptr = util::SharedPtr<FilterTask>;

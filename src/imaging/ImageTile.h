@@ -15,11 +15,13 @@
 #include "math/Vec.h"
 #include "text/FastString.h"
 #include "thread/sync/Mutex.h"
+#include "util/BlockPool.h"
 #include "util/SharedPtr.h"
 
 namespace oru::imaging {
 
-class ImageTile {
+// Made for every tile of a request while its graph is built: from the block pool.
+class ImageTile : public util::PoolAllocated {
 public:
     using Ptr = util::SharedPtr<ImageTile>;
     using Params = ImageTileParams;
