@@ -135,79 +135,6 @@ CentralCpuFilter::CentralCpuFilter(bool cacheTiles) : filtering::CPUFilter(99, c
 
 CentralCpuFilter::~CentralCpuFilter() = default;
 
-CentralConversionParameters CentralCpuFilter::readParameters(const FilterData& d)
-{
-    CentralConversionParameters p;
-    p.mainControlsEnabled = value(d, "mainControlsEnabled");
-    p.colorFilterSectionEnabled = value(d, "colorFilterSectionEnabled");
-    p.stylizingSectionEnabled = value(d, "stylizingSectionEnabled");
-    p.filmTypesSectionEnabled = value(d, "filmTypesSectionEnabled");
-    p.globalBrightness = value(d, "globalBrightness");
-    p.hiBrightness = value(d, "hiBrightness");
-    p.medBrightness = value(d, "medBrightness");
-    p.loBrightness = value(d, "loBrightness");
-    p.adaptiveBrightness = value(d, "adaptiveBrightness");
-    p.globalContrast = value(d, "globalContrast");
-    p.adaptiveWP = value(d, "adaptiveWP");
-    p.adaptiveBP = value(d, "adaptiveBP");
-    p.softContrast = value(d, "softContrast");
-    p.globalStructure = value(d, "globalStructure");
-    p.hiStructure = value(d, "hiStructure");
-    p.medStructure = value(d, "medStructure");
-    p.loStructure = value(d, "loStructure");
-    p.fineStructure = value(d, "fineStructure");
-    p.protectShadows = value(d, "protectShadows");
-    p.protectHighlights = value(d, "protectHighlights");
-    p.controlPointListEnabled = value(d, "controlPointListEnabled");
-    p.colorFilterHue = value(d, "colorFilterHue");
-    p.colorFilterStrength = value(d, "colorFilterStrength");
-    p.sensR = value(d, "sensR");
-    p.sensYe = value(d, "sensYe");
-    p.sensG = value(d, "sensG");
-    p.sensCy = value(d, "sensCy");
-    p.sensB = value(d, "sensB");
-    p.sensMg = value(d, "sensMg");
-    p.vigStrength = value(d, "vigStrength");
-    p.vigShape = value(d, "vigShape");
-    p.vigSize = value(d, "vigSize");
-    p.vignetteCenterX = value(d, "vignetteCenterX");
-    p.vignetteCenterY = value(d, "vignetteCenterY");
-    static const char* const sides[4] = {"Left", "Right", "Top", "Bottom"};
-    for (int i = 0; i < 4; ++i) {
-        p.beStrength[i] = value(d, (std::string("beStrength") + sides[i]).c_str());
-        p.beSize[i] = value(d, (std::string("beSize") + sides[i]).c_str());
-        p.beTransition[i] = value(d, (std::string("beTransition") + sides[i]).c_str());
-    }
-    p.handleCount = value(d, "handleCount");
-    return p;
-}
-
-namespace {
-
-// The control points' values that decide which sources are needed; none when the filter has no handles.
-std::vector<CentralHandleValues> handleValues(const FilterData& data, const CentralConversionParameters& p)
-{
-    std::vector<CentralHandleValues> handles;
-    if (p.handleCount != 0.0f) {
-        handles.reserve(data.handleCount());
-        for (uint64_t id : data.handleIds()) {
-            CentralHandleValues h;
-            auto get = [&](const char* name) {
-                const FilterData::HandleParameterValue* v = data.getHandleParameter(id, name);
-                return v ? v->values[0] : 0.0f;
-            };
-            h.structure = get("structure");
-            h.adaptiveWP = get("adaptive_wp");
-            h.adaptiveBP = get("adaptive_bp");
-            h.fineStructure = get("fine_structure");
-            handles.push_back(h);
-        }
-    }
-    return handles;
-}
-
-} // namespace
-
 namespace {
 
 // What centralUsesSource reads. A request asks about every source of every tile while its graph is
@@ -236,6 +163,59 @@ CentralConversionParameters readSourceParameters(const FilterData& d)
     p.sensMg = value(d, "sensMg");
     p.handleCount = value(d, "handleCount");
     return p;
+}
+
+} // namespace
+
+CentralConversionParameters CentralCpuFilter::readParameters(const FilterData& d)
+{
+    CentralConversionParameters p = readSourceParameters(d);
+    p.stylizingSectionEnabled = value(d, "stylizingSectionEnabled");
+    p.globalBrightness = value(d, "globalBrightness");
+    p.hiBrightness = value(d, "hiBrightness");
+    p.medBrightness = value(d, "medBrightness");
+    p.loBrightness = value(d, "loBrightness");
+    p.globalContrast = value(d, "globalContrast");
+    p.protectShadows = value(d, "protectShadows");
+    p.protectHighlights = value(d, "protectHighlights");
+    p.controlPointListEnabled = value(d, "controlPointListEnabled");
+    p.colorFilterHue = value(d, "colorFilterHue");
+    p.vigStrength = value(d, "vigStrength");
+    p.vigShape = value(d, "vigShape");
+    p.vigSize = value(d, "vigSize");
+    p.vignetteCenterX = value(d, "vignetteCenterX");
+    p.vignetteCenterY = value(d, "vignetteCenterY");
+    static const char* const sides[4] = {"Left", "Right", "Top", "Bottom"};
+    for (int i = 0; i < 4; ++i) {
+        p.beStrength[i] = value(d, (std::string("beStrength") + sides[i]).c_str());
+        p.beSize[i] = value(d, (std::string("beSize") + sides[i]).c_str());
+        p.beTransition[i] = value(d, (std::string("beTransition") + sides[i]).c_str());
+    }
+    return p;
+}
+
+namespace {
+
+// The control points' values that decide which sources are needed; none when the filter has no handles.
+std::vector<CentralHandleValues> handleValues(const FilterData& data, const CentralConversionParameters& p)
+{
+    std::vector<CentralHandleValues> handles;
+    if (p.handleCount != 0.0f) {
+        handles.reserve(data.handleCount());
+        for (uint64_t id : data.handleIds()) {
+            CentralHandleValues h;
+            auto get = [&](const char* name) {
+                const FilterData::HandleParameterValue* v = data.getHandleParameter(id, name);
+                return v ? v->values[0] : 0.0f;
+            };
+            h.structure = get("structure");
+            h.adaptiveWP = get("adaptive_wp");
+            h.adaptiveBP = get("adaptive_bp");
+            h.fineStructure = get("fine_structure");
+            handles.push_back(h);
+        }
+    }
+    return handles;
 }
 
 } // namespace
