@@ -1,12 +1,12 @@
 #pragma once
 
-// A pool for small blocks: the jobs of tile requests, the nodes of their sets, shared-pointer
-// counts and the callables that hold a shared pointer. A request for a whole picture makes tens of
-// thousands of them on one thread before any tile is computed, and every fresh page they land on
-// cost a fault (16 us on a virtualised machine: 0.1 s of a 24 MP conversion). The pool takes its
-// memory in populated slabs of huge pages and keeps freed blocks in lists by size for the next
-// request. Slabs stay for the life of the process: the pool holds the most ever live at once (some
-// 10 MB for a look on a 24 MP picture).
+// A pool for small blocks: the jobs of tile requests, the nodes of their sets, their tiles and
+// filter tasks, shared-pointer counts and the callables that hold a shared pointer. A request for a
+// whole picture makes tens of thousands of them on one thread before any tile is computed, and
+// every fresh page they landed on cost a fault (16 us on a virtualised machine: 0.1 s of a 24 MP
+// conversion). The pool takes its memory in populated slabs of huge pages and keeps freed blocks in
+// lists by size for the next request. Slabs stay for the life of the process: the pool holds the
+// most ever live at once (some 18 MB for a look on a 24 MP picture).
 //
 // Builds with AddressSanitizer use the global heap instead, so that its checks see every block.
 

@@ -28,10 +28,10 @@ void* wordFrom(const F& f) noexcept
     return word;
 }
 
-// Functors kept on the heap come from the block pool where they fit: most hold a shared pointer
-// or two, and requests for tiles make tens of thousands of them.
+// Functors kept on the heap go through the block pool (which takes the small ones): most hold a
+// shared pointer or two, and requests for tiles make tens of thousands of them.
 template <class F>
-inline constexpr bool pooled = sizeof(F) <= blockpool::kMaxBytes && alignof(F) <= blockpool::kAlignment;
+inline constexpr bool pooled = alignof(F) <= blockpool::kAlignment;
 
 template <class F, class... A>
 F* newHeap(A&&... a)
