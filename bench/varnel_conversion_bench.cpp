@@ -51,6 +51,7 @@
 #include "filters/TileTransfer.h"
 #include "imaging/Image.h"
 #include "imaging/ImageData.h"
+#include "imaging/ImageDataConversion.h"
 #include "imaging/RawImageStorage.h"
 #include "imaging/TileJobCreation.h"
 #include "imaging/TileJobOrder.h"
@@ -189,20 +190,51 @@ void setTileCachingRecursive(const imaging::ImageSource::Ptr& source, bool enabl
 
 bool gFingerprint = false; // --fingerprint: a hash of the streamed result, to show a change computes the same
 
-// FNV-1a over a tile's 16-bit samples and its place; tiles arrive in any order, so the caller sums them.
-template <class Data> std::uint64_t tileHash(const Data& data, math::Vec2i pos)
+// FNV-1a over 16-bit RGB rows of a tile and its place; tiles arrive in any order, so the caller sums them.
+struct TileHash
 {
-    std::uint64_t h = 1469598103934665603ull ^ (std::uint64_t(std::uint32_t(pos.x)) << 32 | std::uint32_t(pos.y));
-    for (int y = 0; y < data.height(); ++y) {
-        const auto* line = data.line(y);
-        for (int x = 0; x < data.width() * 3; ++x)
+    std::uint64_t h;
+    explicit TileHash(math::Vec2i pos)
+        : h(1469598103934665603ull ^ (std::uint64_t(std::uint32_t(pos.x)) << 32 | std::uint32_t(pos.y)))
+    {
+    }
+    void row(const std::uint16_t* line, int width)
+    {
+        for (int x = 0; x < width * 3; ++x)
             h = (h ^ line[x]) * 1099511628211ull;
     }
-    return h;
+};
+
+// A result tile as 16-bit RGB rows, read as the saver reads it: in the format it is stored in,
+// converted a row at a time, without a second copy of the tile.
+template <class Row> void rgb16Rows(const imaging::ImageTile::Ptr& tile, Row&& row)
+{
+    const auto raw = tile ? tile->getRawImageStorage() : nullptr;
+    if (!raw)
+        return;
+    if (raw->getCurrentPixelFormat() == imaging::PfRGBA32F) {
+        const auto data = raw->getData<imaging::PfRGBA32F>();
+        if (!data)
+            return;
+        const std::uint64_t w = std::uint64_t(data->width());
+        std::vector<std::uint16_t> line(w * 3);
+        const imaging::ImageDataDesc to{std::int32_t(imaging::PfRGB16), w * 3, w, 1};
+        const imaging::ImageDataDesc from{std::int32_t(imaging::PfRGBA32F), w * 4, w, 1};
+        for (int y = 0; y < data->height(); ++y) {
+            imaging::convertImageData(to, line.data(), from, data->line(y));
+            row(line.data(), data->width());
+        }
+        return;
+    }
+    const auto data = raw->getData<imaging::PfRGB16>();
+    if (data)
+        for (int y = 0; y < data->height(); ++y)
+            row(data->line(y), data->width());
 }
 
 // Requests every tile of the result the way the image saver does and waits for the last; returns
-// how many result tiles were computed.
+// how many result tiles were computed. As the saver does, the callback only hands each tile over and
+// this thread reads it as 16-bit RGB: the callback runs on the thread that dispatches the jobs.
 std::int64_t requestStreamed(const imaging::ImageSource::Ptr& source, std::uint64_t* fingerprint = nullptr)
 {
     imaging::TileIndexSet all;
@@ -212,40 +244,49 @@ std::int64_t requestStreamed(const imaging::ImageSource::Ptr& source, std::uint6
         std::mutex mutex;
         std::condition_variable cond;
         bool finished = false;
-        std::int64_t tiles = 0;
-        std::uint64_t hash = 0;
+        std::vector<std::pair<math::Vec2i, imaging::ImageTile::Ptr>> arrived;
     };
     auto done = std::make_shared<Done>();
     auto handle = source->requestTilesWithCallback(
         all, util::SharedPtr<thread::JobScoreFunction>(new imaging::LineOrderScoreFunction()),
         [done, result = source.get()](const imaging::ComputedTileInfo& info) {
+            std::lock_guard<std::mutex> lock(done->mutex);
             if (info.kind == imaging::ComputedTileInfo::TileComputed) {
                 // Tiles of the nodes inside the graph are reported as well.
-                if (info.source.get() != result)
-                    return;
-                std::uint64_t h = 0;
-                if (info.tile)
-                    if (auto raw = info.tile->getRawImageStorage()) {
-                        auto data = raw->getData<imaging::PfRGB16>();
-                        benchmark::DoNotOptimize(data.get());
-                        if (gFingerprint && data)
-                            h = tileHash(*data, info.pos);
-                    }
-                std::lock_guard<std::mutex> lock(done->mutex);
-                ++done->tiles;
-                done->hash += h;
-                return;
+                if (info.source.get() == result)
+                    done->arrived.emplace_back(info.pos, info.tile);
+            } else {
+                done->finished = true;
             }
-            std::lock_guard<std::mutex> lock(done->mutex);
-            done->finished = true;
             done->cond.notify_all();
         });
-    std::unique_lock<std::mutex> lock(done->mutex);
-    done->cond.wait(lock, [&] { return done->finished; });
-    const std::int64_t tiles = done->tiles;
+    std::int64_t tiles = 0;
+    std::uint64_t hash = 0;
+    std::vector<std::pair<math::Vec2i, imaging::ImageTile::Ptr>> batch;
+    for (;;) {
+        bool finished;
+        {
+            std::unique_lock<std::mutex> lock(done->mutex);
+            done->cond.wait(lock, [&] { return done->finished || !done->arrived.empty(); });
+            batch.swap(done->arrived);
+            finished = done->finished;
+        }
+        for (const auto& [pos, tile] : batch) {
+            ++tiles;
+            TileHash h(pos);
+            rgb16Rows(tile, [&](const std::uint16_t* line, int width) {
+                benchmark::DoNotOptimize(line);
+                if (gFingerprint)
+                    h.row(line, width);
+            });
+            hash += h.h;
+        }
+        batch.clear();
+        if (finished)
+            break;
+    }
     if (fingerprint)
-        *fingerprint = done->hash;
-    lock.unlock();
+        *fingerprint = hash;
     handle.reset();
     return tiles;
 }
