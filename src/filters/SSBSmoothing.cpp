@@ -3,6 +3,7 @@
 #include "assert/Assert.h"
 #include "filters/EightLanes.h"
 #include "filters/ScratchVector.h"
+#include "filters/SixteenLanes.h"
 #include "math/IntrinsicsSupport.h"
 
 #include <algorithm>
@@ -344,6 +345,16 @@ void simdPass(int pass, Planes& in, Planes& out, int32_t j0, int32_t j1) {
   }
 }
 
+// Word k of sixteen interleaved YCbCr pixels is channel k % 3 of pixel k / 3: Y and Cb from the
+// low and high half of the first operand, Cr from the second.
+struct Interleave {
+  alignas(64) uint16_t at[2][32];
+  constexpr Interleave() : at{} {
+    for (int k = 0; k < 48; ++k) at[k / 32][k % 32] = uint16_t((k % 3) * 16 + k / 3);
+  }
+};
+constexpr Interleave kInterleave{};
+
 // The three planes' values of sixteen pixels interleaved as 16-bit YCbCr; lanes past the row's end
 // are not written.
 [[gnu::target("avx512f,avx512bw")]] void lastPass16(Planes& p2, int32_t w, int32_t j0, int32_t j1, uint16_t* dst,
@@ -356,11 +367,17 @@ void simdPass(int pass, Planes& in, Planes& out, int32_t j0, int32_t j1) {
     for (int32_t i = 0; i < w; i += 16) {
       __m512 acc[3];
       simdGroup16(rows, i, acc);
-      alignas(64) int32_t v[3][16];
-      for (int c = 0; c < 3; ++c) _mm512_store_si512(v[c], _mm512_cvtps_epi32(_mm512_mul_ps(acc[c], scale)));
-      const int32_t lanes = std::min(16, w - i);
-      for (int32_t l = 0; l < lanes; ++l)
-        for (int c = 0; c < 3; ++c) o[(i + l) * 3 + c] = uint16_t(v[c][l] & 0xFFFF);
+      // The low 16 bits of each rounded value (vpmovdw truncates), interleaved as Y, Cb, Cr.
+      __m256i words[3];
+      for (int c = 0; c < 3; ++c) words[c] = _mm512_cvtepi32_epi16(_mm512_cvtps_epi32(_mm512_mul_ps(acc[c], scale)));
+      const __m512i yc = _mm512_inserti64x4(_mm512_castsi256_si512(words[0]), words[1], 1);
+      const __m512i cr = _mm512_castsi256_si512(words[2]);
+      const __m512i first = _mm512_permutex2var_epi16(yc, _mm512_load_si512(kInterleave.at[0]), cr);
+      const __m512i rest = _mm512_permutex2var_epi16(yc, _mm512_load_si512(kInterleave.at[1]), cr);
+      const int32_t n = 3 * std::min(16, w - i);
+      uint16_t* to = o + int64_t(i) * 3;
+      _mm512_mask_storeu_epi16(to, n >= 32 ? ~__mmask32(0) : (__mmask32(1) << n) - 1, first);
+      if (n > 32) _mm512_mask_storeu_epi16(to + 32, (__mmask32(1) << (n - 32)) - 1, rest);
     }
   }
 }
@@ -500,6 +517,57 @@ template <class T, int C>
   }
 }
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// clampUnit in sixteen lanes: v >= 0 ? min(v, 1) : 0, a NaN to 0, min as std::min takes it.
+[[gnu::target(ORU_LANES16_TARGET), gnu::always_inline]] inline __m512 clampUnit16(__m512 v) {
+  const __m512 one = _mm512_set1_ps(1.0f);
+  const __m512 m = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(one, v, _CMP_LT_OQ), v, one);
+  return _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(v, _mm512_setzero_ps(), _CMP_GE_OQ), m);
+}
+
+[[gnu::target(ORU_LANES16_TARGET), gnu::always_inline]] inline __m512 mul(float c, __m512 v) {
+  return _mm512_mul_ps(_mm512_set1_ps(c), v);
+}
+
+// 16-bit RGB sixteen pixels at a time where AVX-512 is there: the samples split by word permutes,
+// the arithmetic in lanes in the scalar order; pixels whose group would leave the source, scalar.
+[[gnu::target(ORU_LANES16_TARGET)]] void fillPlanes16(const SsbSource& src, math::Recti dstRect, Planes& p0, float k,
+                                                     int32_t j0, int32_t j1) {
+  const int32_t x0 = dstRect.mins.x - 3 * kPassMargin, xMin = src.rect.mins.x, xMax = src.rect.maxs.x - 1;
+  const int32_t inside = std::min(std::max(xMin - x0, 0), p0.width);
+  const __m512 scale = _mm512_set1_ps(k), half = _mm512_set1_ps(0.5f);
+  for (int32_t j = j0; j < j1; ++j) {
+    const int32_t y = std::clamp(dstRect.mins.y - 3 * kPassMargin + j, src.rect.mins.y, src.rect.maxs.y - 1);
+    const uint16_t* line = sourceRow<uint16_t>(src, y);
+    float* rows[3] = {p0.row(0, j), p0.row(1, j), p0.row(2, j)};
+    int32_t i = 0;
+    auto scalarUpTo = [&](int32_t end) {
+      for (; i < end; ++i) {
+        const uint16_t* p = line + int64_t(std::clamp(x0 + i, xMin, xMax) - xMin) * 3;
+        float ycc[3];
+        toYCbCr(float(p[0]) * k, float(p[1]) * k, float(p[2]) * k, ycc);
+        rows[0][i] = ycc[0], rows[1][i] = ycc[1], rows[2][i] = ycc[2];
+      }
+    };
+    scalarUpTo(inside);
+    for (; i + 16 <= p0.width && x0 + i + 15 <= xMax; i += 16) {
+      __m512 r, g, b;
+      lanes::rgb16Sixteen(line + int64_t(x0 + i - xMin) * 3, scale, r, g, b);
+      _mm512_storeu_ps(rows[0] + i, clampUnit16(_mm512_add_ps(_mm512_add_ps(mul(0.299f, r), mul(0.587f, g)), mul(0.114f, b))));
+      _mm512_storeu_ps(rows[1] + i, clampUnit16(_mm512_add_ps(
+                                        _mm512_add_ps(_mm512_add_ps(mul(-0.169f, r), mul(-0.331f, g)), mul(0.5f, b)), half)));
+      _mm512_storeu_ps(rows[2] + i, clampUnit16(_mm512_add_ps(
+                                        _mm512_add_ps(_mm512_add_ps(mul(0.5f, r), mul(-0.419f, g)), mul(-0.081f, b)), half)));
+    }
+    scalarUpTo(p0.width);
+    for (int c = 0; c < 3; ++c) std::fill(rows[c] + p0.width, rows[c] + p0.stride, 0.0f);
+  }
+}
+
+#pragma GCC diagnostic pop
+
 // The last pass four lanes wide, rounded to nearest, ties to even, as the default rounding mode converts.
 void lastPass4(Planes& p2, int32_t w, int32_t j0, int32_t j1, uint16_t* dst, int64_t dstStride) {
   const __m128 scale = _mm_set1_ps(65535.0f / 17.0f);
@@ -541,7 +609,7 @@ void ssbComputeSimd(const SsbSource& src, math::Vec2i, math::Recti dstRect, uint
       k = 0.003921569f;
       break;
     case SsbInput::Rgb16:
-      fill = eight ? fillPlanes8<uint16_t, 3> : fillPlanes<uint16_t, 3>;
+      fill = group == 16 && lanes::sixteenLanes() ? fillPlanes16 : eight ? fillPlanes8<uint16_t, 3> : fillPlanes<uint16_t, 3>;
       k = 1.5259022e-05f;
       break;
     case SsbInput::Rgba32F: fill = eight ? fillPlanes8<float, 4> : fillPlanes<float, 4>; break;
