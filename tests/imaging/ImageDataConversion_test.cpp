@@ -11,6 +11,7 @@
 
 #include "imaging/Half.h"
 #include "imaging/PixelFormat.h"
+#include "math/IntrinsicsSupport.h"
 
 using namespace oru::imaging;
 
@@ -239,6 +240,56 @@ TEST(ImageDataConversion, FloatIntoUnsignedRoundsInSinglePrecision)
                   {1.0f, 1.5f, kInf, fbits(0x3F7FFFFFu), -0.5f, -0.0f, -kInf, kNaN, 0.5f, 0.25f})),
               (std::vector<std::uint32_t>{4294967295u, 4294967295u, 4294967295u, 4294967040u, 0, 0, 0, 0,
                                           2147483648u, 1073741824u}));
+}
+
+// Rows of float RGBA into 8- and 16-bit RGB, long enough for the sixteen-lane path and with a tail,
+// in blocks with strides wider than the rows: every sample as the one-channel rule gives it, and the
+// same with the vector kernels switched off.
+template <class D> void checkSaverRows(std::int32_t rgbPf, std::int32_t lumPf)
+{
+    const unsigned width = 37, height = 3, srcStride = width * 4 + 8, dstStride = width * 3 + 5;
+    std::vector<float> src(srcStride * height, 7.0f);
+    const float specials[] = {kNaN, -kNaN, -0.0f, -1.0f, -kInf, 1.0f, 2.0f, kInf, 0.5f, fbits(0x3F7FFFFFu)};
+    const float full = sizeof(D) == 1 ? 255.0f : 65535.0f;
+    std::uint32_t seed = 12345;
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned i = 0; i < width * 4; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            const float k = float((seed >> 16 & 0xFFFF) % (unsigned(full) + 1));
+            // Values near the steps of the scale and the halves between them, some out of range.
+            const float v = (seed & 3u) == 0   ? specials[(seed >> 8) % 10]
+                            : (seed & 3u) == 1 ? (k + 0.5f) / full
+                                               : k / full * (1.0f + float(int(seed >> 4 & 7) - 3) * 1e-7f);
+            src[y * srcStride + i] = v;
+        }
+    auto convert = [&] {
+        std::vector<D> dst(dstStride * height, D(0xAB));
+        EXPECT_TRUE(convertImageData({rgbPf, dstStride, width, height}, dst.data(),
+                                     {PfRGBA32F, srcStride, width, height}, src.data()));
+        return dst;
+    };
+    const std::vector<D> lanes = convert();
+    for (unsigned y = 0; y < height; ++y) {
+        for (unsigned x = 0; x < width; ++x)
+            for (unsigned c = 0; c < 3; ++c) {
+                const float v = src[y * srcStride + 4 * x + c];
+                EXPECT_EQ(lanes[y * dstStride + 3 * x + c], samples<D>(lumPf, PfLum32F, std::vector<float>{v})[0])
+                    << "row " << y << " pixel " << x << " channel " << c << " value " << v;
+            }
+        for (unsigned i = width * 3; i < dstStride; ++i)
+            EXPECT_EQ(lanes[y * dstStride + i], D(0xAB)) << "padding of row " << y;
+    }
+    oru::math::IntrinsicsSupport& simd = oru::math::intrinsicsSupport();
+    const oru::math::IntrinsicsSupport saved = simd;
+    simd.setLimitLevel(2);
+    EXPECT_EQ(convert(), lanes);
+    simd = saved;
+}
+
+TEST(ImageDataConversion, SaverRowsOfFloatRgbaFollowTheRuleOfEverySample)
+{
+    checkSaverRows<std::uint16_t>(PfRGB16, PfLum16);
+    checkSaverRows<std::uint8_t>(PfRGB8, PfLum8);
 }
 
 TEST(ImageDataConversion, HalfSourcesWidenExactly)
