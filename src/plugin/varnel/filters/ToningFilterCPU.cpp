@@ -13,6 +13,7 @@
 #endif
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -126,6 +127,9 @@ constexpr ToningPermutes kToningPermutes{};
 
 // toneRowAvx2<3> sixteen pixels at a time where the processor has AVX-512, with intrinsics in the
 // same order of operations; the pixels done.
+// Grey: a strength of 0 with finite tables, where the saturation is 0 and hsvToRgb gives the grey f
+// in every sector, so the tables are not read.
+template <bool Grey>
 [[gnu::target(ORU_LANES16_TARGET)]] int64_t toneRgbSixteen(const float* saturationTable, const float* hueTable,
                                                            float maxStrength, const float* in, float* out, int64_t n) {
     const ToningPermutes& pm = kToningPermutes;
@@ -140,28 +144,33 @@ constexpr ToningPermutes kToningPermutes{};
                                                 pm.fromHigh[c], _mm512_load_si512(pm.high[c]), a2);
         const __m512 r = rgb[0], g = rgb[1], b = rgb[2];
         const __m512 f = filtering::lanes::lumaSixteen(r, g, b);
-        const __m512 kf = _mm512_roundscale_ps(_mm512_add_ps(_mm512_mul_ps(f, _mm512_set1_ps(4095.0f)), _mm512_set1_ps(0.5f)),
-                                               _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-        const __m512 kMax = _mm512_set1_ps(4095.0f);
-        // NaN gives 0
-        const __m512i k = _mm512_maskz_mov_epi32(
-            _mm512_cmp_ps_mask(kf, zero, _CMP_GE_OQ),
-            _mm512_cvttps_epi32(_mm512_mask_blend_ps(_mm512_cmp_ps_mask(kMax, kf, _CMP_LT_OQ), kf, kMax)));
-        const __m512 h = _mm512_i32gather_ps(k, hueTable, 4);
-        const __m512 s = _mm512_mul_ps(_mm512_set1_ps(maxStrength), _mm512_i32gather_ps(k, saturationTable, 4));
-        // hsvToRgb(h, s, f)
-        const __m512 sector = _mm512_roundscale_ps(_mm512_mul_ps(h, sixtieth), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-        const __m512 fr = _mm512_mul_ps(_mm512_sub_ps(h, _mm512_mul_ps(sector, _mm512_set1_ps(60.0f))), sixtieth);
-        const __m512 p = _mm512_mul_ps(_mm512_sub_ps(one, s), f);
-        const __m512 q = _mm512_mul_ps(_mm512_sub_ps(one, _mm512_mul_ps(fr, s)), f);
-        const __m512 t = _mm512_mul_ps(_mm512_sub_ps(one, _mm512_mul_ps(_mm512_sub_ps(one, fr), s)), f);
-        __m512 tr = f, tg = p, tb = q;
-        const __m512 picks[5][3] = {{t, p, f}, {p, q, f}, {p, f, t}, {q, f, p}, {f, t, p}};
-        for (int e = 0; e < 5; ++e) {
-            const __mmask16 m = _mm512_cmp_ps_mask(sector, _mm512_set1_ps(float(5 - e)), _CMP_LT_OQ);
-            tr = _mm512_mask_blend_ps(m, tr, picks[e][0]);
-            tg = _mm512_mask_blend_ps(m, tg, picks[e][1]);
-            tb = _mm512_mask_blend_ps(m, tb, picks[e][2]);
+        __m512 tr = f, tg = f, tb = f;
+        if constexpr (!Grey) {
+            const __m512 kf = _mm512_roundscale_ps(
+                _mm512_add_ps(_mm512_mul_ps(f, _mm512_set1_ps(4095.0f)), _mm512_set1_ps(0.5f)),
+                _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+            const __m512 kMax = _mm512_set1_ps(4095.0f);
+            // NaN gives 0
+            const __m512i k = _mm512_maskz_mov_epi32(
+                _mm512_cmp_ps_mask(kf, zero, _CMP_GE_OQ),
+                _mm512_cvttps_epi32(_mm512_mask_blend_ps(_mm512_cmp_ps_mask(kMax, kf, _CMP_LT_OQ), kf, kMax)));
+            const __m512 h = _mm512_i32gather_ps(k, hueTable, 4);
+            const __m512 s = _mm512_mul_ps(_mm512_set1_ps(maxStrength), _mm512_i32gather_ps(k, saturationTable, 4));
+            // hsvToRgb(h, s, f)
+            const __m512 sector =
+                _mm512_roundscale_ps(_mm512_mul_ps(h, sixtieth), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+            const __m512 fr = _mm512_mul_ps(_mm512_sub_ps(h, _mm512_mul_ps(sector, _mm512_set1_ps(60.0f))), sixtieth);
+            const __m512 p = _mm512_mul_ps(_mm512_sub_ps(one, s), f);
+            const __m512 q = _mm512_mul_ps(_mm512_sub_ps(one, _mm512_mul_ps(fr, s)), f);
+            const __m512 t = _mm512_mul_ps(_mm512_sub_ps(one, _mm512_mul_ps(_mm512_sub_ps(one, fr), s)), f);
+            tg = p, tb = q;
+            const __m512 picks[5][3] = {{t, p, f}, {p, q, f}, {p, f, t}, {q, f, p}, {f, t, p}};
+            for (int e = 0; e < 5; ++e) {
+                const __mmask16 m = _mm512_cmp_ps_mask(sector, _mm512_set1_ps(float(5 - e)), _CMP_LT_OQ);
+                tr = _mm512_mask_blend_ps(m, tr, picks[e][0]);
+                tg = _mm512_mask_blend_ps(m, tg, picks[e][1]);
+                tb = _mm512_mask_blend_ps(m, tb, picks[e][2]);
+            }
         }
         using filtering::lanes::absSixteen;
         const __m512 spread = maxSixteen(maxSixteen(absSixteen(_mm512_sub_ps(r, f)), absSixteen(_mm512_sub_ps(g, f))),
@@ -212,13 +221,17 @@ const ToningRowTables& toningRowTables(const ToningValues& values) {
         const ToningTableFunctions functions(values);
         functions.fillSaturation(cached.saturation.data());
         functions.fillHue(cached.hue.data());
+        auto finite = [](const std::vector<float>& t) {
+            return std::all_of(t.begin(), t.end(), [](float v) { return std::isfinite(v); });
+        };
+        cached.finite = finite(cached.saturation) && finite(cached.hue);
         cached.values = values;
     }
     return cached;
 }
 
 void toneRow(const float* saturationTable, const float* hueTable, float maxStrength, const float* in, float* out,
-             int64_t n, int inChannels) {
+             int64_t n, int inChannels, bool tablesFinite) {
     ORU_ASSERT(inChannels == 3 || inChannels == 4);
     const int c = inChannels == 3 ? 3 : 4;
     int64_t i = 0;
@@ -226,7 +239,9 @@ void toneRow(const float* saturationTable, const float* hueTable, float maxStren
     static const bool hasAvx2 = __builtin_cpu_supports("avx2");
     if (n >= 8 && hasAvx2 && math::intrinsicsSupport().kernelLevel() == math::SimdLevel::Avx) {
         if (c == 3 && filtering::lanes::sixteenLanes()) {
-            i = toneRgbSixteen(saturationTable, hueTable, maxStrength, in, out, n);
+            i = maxStrength == 0.0f && tablesFinite
+                    ? toneRgbSixteen<true>(saturationTable, hueTable, maxStrength, in, out, n)
+                    : toneRgbSixteen<false>(saturationTable, hueTable, maxStrength, in, out, n);
             in += c * i;
             out += 4 * i;
         }
@@ -301,7 +316,8 @@ void ToningFilterCPU::Task::computeTiles(const imaging::ImageTile::Ptr& destinat
                 // Whole runs up to the next seam of either grid.
                 const int32_t run = std::min({in.runLength(), out.runLength(), rect.maxs.x - x});
                 if (run <= 0) break;
-                toneRow(saturation.data(), hue.data(), maxStrength, in.pixel(), out.pixel(), run, channels);
+                toneRow(saturation.data(), hue.data(), maxStrength, in.pixel(), out.pixel(), run, channels,
+                        tables.finite);
                 x += run;
                 in.moveTo(x, y);
                 out.moveTo(x, y);

@@ -42,12 +42,14 @@ public:
 struct ToningRowTables {
     ToningValues values;
     std::vector<float> saturation, hue;
+    bool finite = false; // every entry of both tables is finite
 };
 const ToningRowTables& toningRowTables(const ToningValues& values);
 
 // Tones n float pixels of inChannels samples each (RGBA or RGB; alpha ignored) into RGBA pixels
-// with alpha 1; the tables have 4096 entries.
+// with alpha 1; the tables have 4096 entries. With finite tables a strength of 0 tones every pixel
+// to its own grey before the relighting, which the sixteen-lane path then takes without the tables.
 void toneRow(const float* saturationTable, const float* hueTable, float maxStrength, const float* in, float* out,
-             int64_t n, int inChannels = 4);
+             int64_t n, int inChannels = 4, bool tablesFinite = false);
 
 } // namespace oru::varnel

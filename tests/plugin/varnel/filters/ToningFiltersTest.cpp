@@ -207,16 +207,20 @@ TEST(ToningFilterCPU, RowsMatchSinglePixelsBitForBitAtEveryVectorWidth)
         filtering::lanes::limitLaneGroups(width);
         for (const int channels : {4, 3})
             for (const float strength : {0.0f, 0.35f, 1.0f}) {
+                // Finite tables (a strength of 0 then skips them in sixteen lanes) and not known to be.
+                for (const bool finite : {true, false}) {
                 std::vector<float> out(4 * n, -1.0f);
-                toneRow(s.data(), h.data(), strength, channels == 4 ? in.data() : rgb.data(), out.data(), n, channels);
+                toneRow(s.data(), h.data(), strength, channels == 4 ? in.data() : rgb.data(), out.data(), n, channels,
+                        finite);
                 for (int j = 0; j < n; ++j) {
                     const float* p = &in[size_t(4 * j)];
                     const Rgb e = tonePixel(s.data(), h.data(), strength, p[0], p[1], p[2]);
                     const float* q = &out[size_t(4 * j)];
                     EXPECT_TRUE(sameBits(q[0], e.r) && sameBits(q[1], e.g) && sameBits(q[2], e.b) && q[3] == 1.0f)
                         << "pixel " << j << ", lanes " << width << ", channels " << channels << ", strength "
-                        << strength << ": " << q[0] << " " << q[1] << " " << q[2] << " against " << e.r << " " << e.g
-                        << " " << e.b;
+                        << strength << ", finite " << finite << ": " << q[0] << " " << q[1] << " " << q[2]
+                        << " against " << e.r << " " << e.g << " " << e.b;
+                }
                 }
             }
     }
