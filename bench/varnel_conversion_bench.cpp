@@ -620,7 +620,7 @@ StageRun convertInChild(const Stage& stage) { return runInChild(stage, convertOn
 // The graph of a stage's conversion built once per child process: its wall and processor time.
 void BM_LookGraph(benchmark::State& state, const Stage& stage)
 {
-    std::vector<double> wall, cpu;
+    std::vector<double> cpu;
     for (auto _ : state) {
         const StageRun run = runInChild(stage, graphOnce);
         if (!run.ok || run.missingTiles != 0) {
@@ -628,7 +628,6 @@ void BM_LookGraph(benchmark::State& state, const Stage& stage)
             return;
         }
         state.SetIterationTime(run.wallSeconds);
-        wall.push_back(run.wallSeconds);
         cpu.push_back(run.cpuSeconds);
     }
     std::sort(cpu.begin(), cpu.end());

@@ -126,9 +126,8 @@ constexpr ToningPermutes kToningPermutes{};
 }
 
 // toneRowAvx2<3> sixteen pixels at a time where the processor has AVX-512, with intrinsics in the
-// same order of operations; the pixels done.
-// Grey: a strength of 0 with finite tables, where the saturation is 0 and hsvToRgb gives the grey f
-// in every sector, so the tables are not read.
+// same order of operations; the pixels done. Grey: a strength of 0 with finite tables, where the
+// saturation is 0 and hsvToRgb gives the grey f in every sector, so the tables are not read.
 template <bool Grey>
 [[gnu::target(ORU_LANES16_TARGET)]] int64_t toneRgbSixteen(const float* saturationTable, const float* hueTable,
                                                            float maxStrength, const float* in, float* out, int64_t n) {
