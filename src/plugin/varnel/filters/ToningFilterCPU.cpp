@@ -183,18 +183,29 @@ template <bool Grey>
         const __mmask16 dark = _mm512_cmp_ps_mask(f, _mm512_set1_ps(0.001f), _CMP_LT_OQ);
         const __mmask16 relit = _mm512_cmp_ps_mask(c, zero, _CMP_GT_OQ);
         const __m512 toned[3] = {tr, tg, tb};
-        __m512 o[3];
+        // The grain's pictures are grey: where the three channels of all sixteen pixels hold the
+        // same bits, the relit channel is worked out once.
+        const __m512i ri = _mm512_castps_si512(r);
+        const bool grey = (_mm512_cmpeq_epi32_mask(ri, _mm512_castps_si512(g)) &
+                           _mm512_cmpeq_epi32_mask(ri, _mm512_castps_si512(b))) == 0xFFFF;
+        __m512 kc[3];
         for (int ch = 0; ch < 3; ++ch) {
+            if (grey && ch > 0) {
+                kc[ch] = kc[0];
+                continue;
+            }
             const __m512 v = rgb[ch];
             const __m512 floor = _mm512_set1_ps(0.001f);
             const __m512 cc = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(v, floor, _CMP_GT_OQ), floor, v);
             const __m512 x = _mm512_mul_ps(_mm512_mul_ps(filtering::lanes::log2Sixteen(cc), _mm512_set1_ps(0.6931472f)), iy);
             const __m512 lit = clamp01Sixteen(_mm512_add_ps(_mm512_mul_ps(filtering::lanes::powSixteen(f, x), _mm512_set1_ps(0.3f)),
                                                             _mm512_mul_ps(kr, v)));
-            const __m512 kc = _mm512_mask_blend_ps(bright, _mm512_mask_blend_ps(dark, lit, f), _mm512_mul_ps(kw, v));
-            o[ch] = _mm512_add_ps(_mm512_mul_ps(_mm512_sub_ps(one, c), toned[ch]),
-                                  _mm512_mul_ps(c, _mm512_mask_blend_ps(relit, toned[ch], kc)));
+            kc[ch] = _mm512_mask_blend_ps(bright, _mm512_mask_blend_ps(dark, lit, f), _mm512_mul_ps(kw, v));
         }
+        __m512 o[3];
+        for (int ch = 0; ch < 3; ++ch)
+            o[ch] = _mm512_add_ps(_mm512_mul_ps(_mm512_sub_ps(one, c), toned[ch]),
+                                  _mm512_mul_ps(c, _mm512_mask_blend_ps(relit, toned[ch], kc[ch])));
         float* dst = out + 4 * i;
         for (int j = 0; j < 4; ++j) {
             const __m512 front = _mm512_permutex2var_ps(o[0], _mm512_load_si512(pm.rg[j]), o[1]);

@@ -176,7 +176,8 @@ TEST(ToningFilterCPU, RowsMatchSinglePixelsBitForBitAtEveryVectorWidth)
         s[size_t(k)] = float(k % 97) / 96.0f;
         h[size_t(k)] = float((k * 37) % 360) - (k % 5 == 0 ? 0.0f : 0.5f);  // sector edges and just below
     }
-    const int n = 43;
+    // Pixels 43 on are grey (as the grain gives them), so whole groups of lanes are grey.
+    const int n = 80;
     std::vector<float> in(4 * n);
     uint32_t seed = 99;
     auto next = [&seed]() {
@@ -190,6 +191,11 @@ TEST(ToningFilterCPU, RowsMatchSinglePixelsBitForBitAtEveryVectorWidth)
                             {0.9995f, 1, 0.999f}, {1.5f, -0.2f, 0.3f}, {NAN, 0.5f, 0.5f}, {0.2f, 0.9f, 0.0f}};
     for (int j = 0; j < 8; ++j)
         for (int c = 0; c < 3; ++c) in[size_t(4 * (j + 3) + c)] = odd[j][c];
+    const float greys[] = {0.0f, -0.0f, 1.0f, 0.0005f, 0.9995f, 1.5f, -0.2f, NAN};
+    for (int j = 43; j < n; ++j) {
+        const float v = j >= 64 && j < 72 ? greys[j - 64] : next();
+        for (int c = 0; c < 3; ++c) in[size_t(4 * j + c)] = v;
+    }
     auto sameBits = [](float a, float b) { return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, 4) == 0; };
     struct Limit {
         ~Limit() {
