@@ -1,5 +1,6 @@
 // Central monochrome conversion over a 24-megapixel 16-bit RGBA image, one thread, row by row as a
-// tile task runs it: default parameters (input only) and a full set of stages with all prepared images.
+// tile task runs it: default parameters (input only), a full set of stages with all prepared images and a
+// film type.
 
 #include "plugin/varnel/filters/CentralConversion.h"
 
@@ -79,6 +80,19 @@ void BM_CentralConversionAllStages(benchmark::State& state) {
   run(state, p, true, nullptr, 0);
 }
 
+// A film type: its six colour sensitivities on the noise-reduced colour and its curve.
+void BM_CentralConversionFilmType(benchmark::State& state) {
+  CentralConversionParameters p;
+  p.filmTypesSectionEnabled = 1;
+  p.sensR = 20;
+  p.sensYe = 10;
+  p.sensG = -15;
+  p.sensCy = 5;
+  p.sensB = -30;
+  p.sensMg = 12;
+  run(state, p, true, nullptr, 0);
+}
+
 void BM_CentralConversionEightControlPoints(benchmark::State& state) {
   ControlPointRecord records[8] = {};
   for (int i = 0; i < 8; ++i) {
@@ -98,6 +112,7 @@ void BM_CentralConversionEightControlPoints(benchmark::State& state) {
 
 BENCHMARK(BM_CentralConversionDefaults)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CentralConversionAllStages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CentralConversionFilmType)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CentralConversionEightControlPoints)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
