@@ -7,6 +7,7 @@
 #include "assert/Assert.h"
 #include "filters/EightLanes.h"
 #include "filters/PixelLanes.h"
+#include "filters/SixteenLanes.h"
 #include "filters/GrainLookupTables.h"
 #include "filters/TileRows.h"
 #include "imaging/Half.h"
@@ -138,7 +139,13 @@ struct GrainWindow
             const std::int32_t sy = std::clamp(rect.mins.y - 2 + j, 0, H - 1);
             grainAt(rx0, rx1, sy, row.data());
             float* g = &values[std::size_t(j) * std::size_t(bw)];
-            for (std::int32_t i = 0; i < bw; ++i)
+            // Only the columns past the image's edges repeat a pixel; the others are one run.
+            const std::int32_t first = rx0 - (rect.mins.x - 2), last = rx1 - (rect.mins.x - 2);
+            for (std::int32_t i = 0; i < first; ++i)
+                g[i] = row[std::size_t(std::clamp(rect.mins.x - 2 + i, 0, W - 1))];
+            if (last > first)
+                std::copy(row.data() + rx0, row.data() + rx1, g + first);
+            for (std::int32_t i = std::max(last, first); i < bw; ++i)
                 g[i] = row[std::size_t(std::clamp(rect.mins.x - 2 + i, 0, W - 1))];
         }
     }
@@ -289,6 +296,97 @@ inline float tableGrain(float r, float g, float b, std::uint32_t rowHash, std::i
     return done;
 }
 
+// mixEight sixteen pixels at a time where the processor has AVX-512: every lane does its operations
+// in the same order (the build never contracts them into fused ones).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+typedef float F16 __attribute__((vector_size(64)));
+typedef std::int32_t I16 __attribute__((vector_size(64)));
+typedef std::uint32_t U16 __attribute__((vector_size(64)));
+
+// Lane l of a channel's pick from two loads of four RGBA pixels each: sample 4 (l % 8) + c. Sample k of
+// three RGB outputs is channel k % 3 of pixel k / 3: R or G by a two-table pick, B laid over it.
+struct RgbaPermutes {
+    alignas(64) std::int32_t split[3][16];
+    alignas(64) std::int32_t rg[3][16];
+    alignas(64) std::int32_t b[3][16];
+    std::uint16_t fromB[3];
+    constexpr RgbaPermutes() : split{}, rg{}, b{}, fromB{}
+    {
+        for (int c = 0; c < 3; ++c)
+            for (int l = 0; l < 16; ++l)
+                split[c][l] = 4 * (l % 8) + c;
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 16; ++k) {
+                const int e = 16 * j + k, pixel = e / 3, channel = e % 3;
+                rg[j][k] = channel == 1 ? 16 + pixel : pixel;
+                b[j][k] = pixel;
+                if (channel == 2)
+                    fromB[j] = std::uint16_t(fromB[j] | (1u << k));
+            }
+    }
+};
+constexpr RgbaPermutes kRgbaPermutes{};
+
+[[gnu::target(ORU_LANES16_TARGET), gnu::always_inline]] inline void splitPixels16(const float* in, F16& r, F16& g,
+                                                                                  F16& b)
+{
+    const __m512 a0 = _mm512_loadu_ps(in), a1 = _mm512_loadu_ps(in + 16), a2 = _mm512_loadu_ps(in + 32),
+                 a3 = _mm512_loadu_ps(in + 48);
+    __m512 out[3];
+    for (int c = 0; c < 3; ++c) {
+        const __m512i pick = _mm512_load_si512(kRgbaPermutes.split[c]);
+        out[c] = _mm512_mask_blend_ps(__mmask16(0xFF00), _mm512_permutex2var_ps(a0, pick, a1),
+                                      _mm512_permutex2var_ps(a2, pick, a3));
+    }
+    r = reinterpret_cast<F16>(out[0]), g = reinterpret_cast<F16>(out[1]), b = reinterpret_cast<F16>(out[2]);
+}
+
+[[gnu::target(ORU_LANES16_TARGET), gnu::always_inline]] inline F16 load16(const float* p)
+{
+    return reinterpret_cast<F16>(_mm512_loadu_ps(p));
+}
+
+[[gnu::target(ORU_LANES16_TARGET)]] std::int32_t mixSixteen(const float* in, const float* const r[5], std::int32_t i,
+                                                           std::int32_t n, const GrainMixSettings& m, float* out)
+{
+    const F16 one = F16{} + 1.0f;
+    const std::int32_t done = n & ~15;
+    for (std::int32_t k = 0; k < done; k += 16, in += 64, out += 48) {
+        F16 R, G, B;
+        splitPixels16(in, R, G, B);
+        const std::int32_t c = i + k;
+        const F16 M = 0.299f * R + 0.587f * G + 0.114f * B;
+        const F16 t = (load16(r[2] + c) +
+                       m.w1 * (load16(r[2] + c - 1) + load16(r[2] + c + 1) + load16(r[1] + c) + load16(r[3] + c)) +
+                       m.w2 * (load16(r[1] + c - 1) + load16(r[1] + c + 1) + load16(r[3] + c - 1) + load16(r[3] + c + 1)) +
+                       m.w3 * (load16(r[2] + c - 2) + load16(r[2] + c + 2) + load16(r[0] + c) + load16(r[4] + c))) /
+                      m.normaliser;
+        const F16 hi = M > 0.8f ? (((1811.9565f * M - 6371.624f) * M + 8360.749f) * M - 4855.217f) * M + 1054.3854f
+                                : one;
+        const F16 lo = M < 0.2f ? (((1811.9565f * M - 876.2021f) * M + 117.61617f) * M + 0.7646996f) * M + 0.25f
+                                : one;
+        const F16 nn = lo * hi * m.strength;
+        const F16 L = (1.0f - nn) * M + nn * t;
+        const F16 dL = L - 0.5f, dM = M - 0.5f;
+        const F16 f = (0.28f - dL * dL) / (0.28f - dM * dM);
+        const F16 v[3] = {L + (R - M) * f, L + (G - M) * f, L + (B - M) * f};
+        // Samples<float>::write: NaN gives 0.
+        __m512 w[3];
+        for (int ch = 0; ch < 3; ++ch)
+            w[ch] = reinterpret_cast<__m512>(v[ch] > 0.0f ? (v[ch] < 1.0f ? v[ch] : one) : F16{});
+        for (int j = 0; j < 3; ++j) {
+            const __m512 rg = _mm512_permutex2var_ps(w[0], _mm512_load_si512(kRgbaPermutes.rg[j]), w[1]);
+            _mm512_storeu_ps(out + 16 * j, _mm512_mask_permutexvar_ps(rg, kRgbaPermutes.fromB[j],
+                                                                      _mm512_load_si512(kRgbaPermutes.b[j]), w[2]));
+        }
+    }
+    return done;
+}
+
+#pragma GCC diagnostic pop
+
 // The same values as pre-calculating the grain into a fourth channel and mixing that picture, with
 // every sample rounded as that picture would store it, but without the four-channel picture.
 template <std::uint32_t InPF>
@@ -316,6 +414,7 @@ void fusedKernel(const CPUFilter::Task& task, const ImageTile::Ptr& dst, const s
     thread_local GrainWindow window;
     // Float RGBA, the central conversion's output, is read in lanes along each run within a tile row.
     constexpr bool floatRgba = InPF == imaging::PfRGBA32F;
+    const bool sixteen = floatRgba && lanes::sixteenLanes();
     const bool eightGrain = floatRgba && !noGrain && lanes::eightLanes() && tableStride > 0 &&
                             tableStride <= (std::int64_t(1) << 31) / kBinomialTableSize;
     window.fill(rect, W, H, noGrain, [&](std::int32_t x0, std::int32_t x1, std::int32_t y, float* row) {
@@ -354,7 +453,11 @@ void fusedKernel(const CPUFilter::Task& task, const ImageTile::Ptr& dst, const s
             if constexpr (floatRgba) {
                 if (eight) {
                     const std::int32_t run = std::min({in.runLength(), out.runLength(), rect.width() + 2 - i});
-                    const std::int32_t done = run > 0 ? mixEight(in.pixel(), r, i, run, m, out.pixel()) : 0;
+                    std::int32_t done = 0;
+                    if (run > 0) {
+                        done = sixteen ? mixSixteen(in.pixel(), r, i, run, m, out.pixel()) : 0;
+                        done += mixEight(in.pixel() + 4 * done, r, i + done, run - done, m, out.pixel() + 3 * done);
+                    }
                     if (done > 0) {
                         i += done;
                         in.moveTo(rect.mins.x + i - 2, y);

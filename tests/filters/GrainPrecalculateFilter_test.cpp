@@ -14,6 +14,7 @@
 #include "TiledImageFixture.h"
 #include "filters/GrainBlurAndMixFilter.h"
 #include "filters/GrainLookupTables.h"
+#include "filters/SixteenLanes.h"
 #include "imaging/ImageSource.h"
 #include "math/FastMath.h"
 
@@ -176,12 +177,20 @@ void expectOnePassMatchesTwo(const PlainImage<T, C>& img, const char* what)
 } // namespace
 
 // The grain is computed in one pass; every value must be what the two filters chained give,
-// including the rounding of the picture between them in its own sample type.
+// including the rounding of the picture between them in its own sample type. Float RGBA runs in
+// lanes of sixteen and eight where the processor has them (24-pixel tiles: one group of each).
 TEST(GrainFilter, OnePassGivesTheValuesOfPrecalculationAndMixChained)
 {
     auto hdr = randomImage<float, 4>(70, 50, 11); // -0.25 .. 1.25
     hdr.at(5, 5)[1] = std::nanf("");
-    expectOnePassMatchesTwo<PfRGBA32F, PfRGB32F, float, float>(hdr, "RGBA32F");
+    hdr.at(20, 7)[0] = std::nanf("");
+    struct Restore {
+        ~Restore() { oru::filtering::lanes::limitLaneGroups(16); }
+    } restore;
+    for (const int lanes : {16, 8}) {
+        oru::filtering::lanes::limitLaneGroups(lanes);
+        expectOnePassMatchesTwo<PfRGBA32F, PfRGB32F, float, float>(hdr, lanes == 16 ? "RGBA32F, 16 lanes" : "RGBA32F");
+    }
     expectOnePassMatchesTwo<PfRGB16, PfRGB16, std::uint16_t, std::uint16_t>(randomImage<std::uint16_t, 3>(70, 50, 12),
                                                                             "RGB16");
     expectOnePassMatchesTwo<PfBGRA8, PfRGB8, std::uint8_t, std::uint8_t>(randomImage<std::uint8_t, 4>(70, 50, 13),
