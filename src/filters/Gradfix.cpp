@@ -273,18 +273,38 @@ template <int32_t Mode>
   }
 }
 
+// Where the target gradient depends on the luminance alone (mode 2), `kept` holds it for the
+// groups of sixteen (row i's at i * lines): stored by the first time step, read by the later ones.
+struct KeptGradients {
+  float* at = nullptr;
+  bool read = false;
+};
+
+// The target of the column pair starting at row i, read back or worked out (and kept).
+template <int32_t Mode>
+[[gnu::target(ORU_LANES16_TARGET), gnu::always_inline]] inline __m512 keptTarget(const GradfixSettings& s,
+                                                                                 KeptGradients kept, size_t lines,
+                                                                                 size_t i, size_t x, __m512 a,
+                                                                                 __m512 b) {
+  float* k = kept.at ? kept.at + i * lines + x : nullptr;
+  if (k && kept.read) return _mm512_loadu_ps(k);
+  const __m512 g = targetGradient<Mode>(s, a, b);
+  if (k) _mm512_storeu_ps(k, g);
+  return g;
+}
+
 template <int32_t Mode>
 [[gnu::target(ORU_LANES16_TARGET)]] void sweepColumns(const GradfixSettings& s, float o, const LinePivots& p,
                                                       const float* l, float* u, int32_t lines, int32_t len,
-                                                      float* prev, float* cur, float* next) {
+                                                      float* prev, float* cur, float* next, KeptGradients kept) {
   if (len < 2) return;
   const size_t w = size_t(lines), w16 = w & ~size_t(15);
   const __m512 ov = splat(o), zero = _mm512_setzero_ps(), one = splat(1.0f);
   // The columns past the last group of sixteen, as the eight-lane sweep runs them.
   auto rest = [&](auto step) { across<lanes::F8>(w - w16, step); };
   for (size_t x = 0; x < w16; x += 16) {
-    const __m512 g = targetGradient<Mode>(s, _mm512_sub_ps(load(l + w + x), load(l + x)),
-                                          _mm512_sub_ps(load(u + w + x), load(u + x)));
+    const __m512 g = keptTarget<Mode>(s, kept, w, 0, x, _mm512_sub_ps(load(l + w + x), load(l + x)),
+                                      _mm512_sub_ps(load(u + w + x), load(u + x)));
     _mm512_storeu_ps(u + x, _mm512_add_ps(load(u + x), _mm512_mul_ps(ov, _mm512_sub_ps(zero, g))));
     _mm512_storeu_ps(cur + x, g);
   }
@@ -298,8 +318,8 @@ template <int32_t Mode>
       const float* li = l + size_t(i) * w;
       for (size_t x = 0; x < w16; x += 16) {
         const __m512 uix = load(ui + x);
-        const __m512 g = targetGradient<Mode>(s, _mm512_sub_ps(load(li + w + x), load(li + x)),
-                                              _mm512_sub_ps(load(ui + w + x), uix));
+        const __m512 g = keptTarget<Mode>(s, kept, w, size_t(i), x, _mm512_sub_ps(load(li + w + x), load(li + x)),
+                                          _mm512_sub_ps(load(ui + w + x), uix));
         const __m512 r = _mm512_add_ps(uix, _mm512_mul_ps(ov, _mm512_sub_ps(load(prev + x), g)));
         _mm512_storeu_ps(ui + x, _mm512_sub_ps(r, _mm512_mul_ps(fv, load(ui - w + x))));
         _mm512_storeu_ps(cur + x, g);
@@ -336,10 +356,10 @@ template <int32_t Mode>
 
 template <int32_t Mode>
 void sweepColumns(const GradfixSettings& s, float o, const LinePivots& p, const float* l, float* u, int32_t lines,
-                  int32_t len, float* prev, float* cur, float* next) {
+                  int32_t len, float* prev, float* cur, float* next, sixteen::KeptGradients kept = {}) {
   if constexpr (Mode >= 0 && Mode <= 2)
     if (lanes::sixteenLanes())
-      return sixteen::sweepColumns<Mode>(s, o, p, l, u, lines, len, prev, cur, next);
+      return sixteen::sweepColumns<Mode>(s, o, p, l, u, lines, len, prev, cur, next, kept);
   if (lanes::eightLanes())
     sweepColumnsAvx2<Mode>(s, o, p, l, u, lines, len, prev, cur, next);
   else
@@ -404,16 +424,26 @@ void solve(const GradfixSettings& s, float o, const float* l, float* u, int32_t 
   float* a = rows.data();
   float* b = a + line;
   float* c = b + line;
+  // Mode 2's targets depend on the luminance alone: the same in every time step, so the first keeps
+  // them (for the sixteen-lane groups) and the others read them.
+  thread_local ScratchVector<float> alongRowsKept, alongColumnsKept;
+  const bool keep = Mode == 2 && s.timesteps > 1 && lanes::sixteenLanes();
+  if (keep) {
+    alongRowsKept.resize(size_t(n) * size_t(m));
+    alongColumnsKept.resize(size_t(n) * size_t(m));
+  }
   for (int32_t t = 0; t < s.timesteps; ++t) {
+    const bool read = keep && t > 0;
     for (int32_t y = 0; y < m; y += kStripRows) {
       const int32_t h = std::min(kStripRows, m - y);
       const size_t first = size_t(y) * size_t(n);
       transpose(l + first, lT.data(), n, h);
       transpose(u + first, uT.data(), n, h);
-      sweepColumns<Mode>(s, o, alongRows, lT.data(), uT.data(), h, n, a, b, c);
+      sweepColumns<Mode>(s, o, alongRows, lT.data(), uT.data(), h, n, a, b, c,
+                         {keep ? alongRowsKept.data() + first : nullptr, read});
       transpose(uT.data(), u + first, h, n);
     }
-    sweepColumns<Mode>(s, o, alongColumns, l, u, n, m, a, b, c);
+    sweepColumns<Mode>(s, o, alongColumns, l, u, n, m, a, b, c, {keep ? alongColumnsKept.data() : nullptr, read});
   }
 }
 
