@@ -258,52 +258,62 @@ inline float tableGrain(float r, float g, float b, std::uint32_t rowHash, std::i
     return done;
 }
 
-// The mix of float RGBA pixels into float RGB, eight at a time where the processor has AVX2: every
-// lane does mixPixel's operations in the same order, so the values are the same to the bit. Mixes
+template <class V>
+[[gnu::always_inline]] inline V loadLanes(const float* p)
+{
+    V v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// mixPixel's operations on lanes of V (eight or sixteen floats), in its order, so every lane gets the
+// pixel's value to the bit (the build never contracts them into fused ones): the clamped R, G and B
+// of the pixels whose window column starts at c.
+template <class V>
+[[gnu::always_inline]] inline void mixLanes(V R, V G, V B, const float* const r[5], std::int32_t c,
+                                            const GrainMixSettings& m, V w[3])
+{
+    const V one = V{} + 1.0f;
+    const V M = 0.299f * R + 0.587f * G + 0.114f * B;
+    // Window row k at column c + dx.
+    const auto at = [&](int k, int dx) { return loadLanes<V>(r[k] + c + dx); };
+    const V t = (at(2, 0) + m.w1 * (at(2, -1) + at(2, 1) + at(1, 0) + at(3, 0)) +
+                 m.w2 * (at(1, -1) + at(1, 1) + at(3, -1) + at(3, 1)) +
+                 m.w3 * (at(2, -2) + at(2, 2) + at(0, 0) + at(4, 0))) /
+                m.normaliser;
+    const V hi = M > 0.8f ? (((1811.9565f * M - 6371.624f) * M + 8360.749f) * M - 4855.217f) * M + 1054.3854f : one;
+    const V lo = M < 0.2f ? (((1811.9565f * M - 876.2021f) * M + 117.61617f) * M + 0.7646996f) * M + 0.25f : one;
+    const V nn = lo * hi * m.strength;
+    const V L = (1.0f - nn) * M + nn * t;
+    const V dL = L - 0.5f, dM = M - 0.5f;
+    const V f = (0.28f - dL * dL) / (0.28f - dM * dM);
+    const V v[3] = {L + (R - M) * f, L + (G - M) * f, L + (B - M) * f};
+    // Samples<float>::write: NaN gives 0.
+    for (int ch = 0; ch < 3; ++ch)
+        w[ch] = v[ch] > 0.0f ? (v[ch] < 1.0f ? v[ch] : one) : V{};
+}
+
+// The mix of float RGBA pixels into float RGB, eight at a time where the processor has AVX2. Mixes
 // the first multiple of eight of `n` pixels from window column i and returns how many it did.
 [[gnu::target("avx2")]] std::int32_t mixEight(const float* in, const float* const r[5], std::int32_t i,
                                               std::int32_t n, const GrainMixSettings& m, float* out)
 {
     using lanes::F8;
-    using lanes::load;
-    using lanes::splat;
     const std::int32_t done = n & ~7;
     for (std::int32_t k = 0; k < done; k += 8, in += 32, out += 24) {
-        F8 R, G, B;
+        F8 R, G, B, w[3];
         lanes::splitPixels8<4>(in, R, G, B);
-        const std::int32_t c = i + k;
-        const F8 M = 0.299f * R + 0.587f * G + 0.114f * B;
-        const F8 t = (load(r[2] + c) +
-                      m.w1 * (load(r[2] + c - 1) + load(r[2] + c + 1) + load(r[1] + c) + load(r[3] + c)) +
-                      m.w2 * (load(r[1] + c - 1) + load(r[1] + c + 1) + load(r[3] + c - 1) + load(r[3] + c + 1)) +
-                      m.w3 * (load(r[2] + c - 2) + load(r[2] + c + 2) + load(r[0] + c) + load(r[4] + c))) /
-                     m.normaliser;
-        const F8 hi = M > 0.8f ? (((1811.9565f * M - 6371.624f) * M + 8360.749f) * M - 4855.217f) * M + 1054.3854f
-                               : splat(1.0f);
-        const F8 lo = M < 0.2f ? (((1811.9565f * M - 876.2021f) * M + 117.61617f) * M + 0.7646996f) * M + 0.25f
-                               : splat(1.0f);
-        const F8 nn = lo * hi * m.strength;
-        const F8 L = (1.0f - nn) * M + nn * t;
-        const F8 dL = L - 0.5f, dM = M - 0.5f;
-        const F8 f = (0.28f - dL * dL) / (0.28f - dM * dM);
-        const F8 v[3] = {L + (R - M) * f, L + (G - M) * f, L + (B - M) * f};
-        // Samples<float>::write: NaN gives 0.
-        F8 w[3];
-        for (int ch = 0; ch < 3; ++ch)
-            w[ch] = v[ch] > 0.0f ? (v[ch] < 1.0f ? v[ch] : splat(1.0f)) : splat(0.0f);
+        mixLanes<F8>(R, G, B, r, i + k, m, w);
         lanes::joinRgb8(out, w[0], w[1], w[2]);
     }
     return done;
 }
 
-// mixEight sixteen pixels at a time where the processor has AVX-512: every lane does its operations
-// in the same order (the build never contracts them into fused ones).
+// mixEight sixteen pixels at a time where the processor has AVX-512.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 typedef float F16 __attribute__((vector_size(64)));
-typedef std::int32_t I16 __attribute__((vector_size(64)));
-typedef std::uint32_t U16 __attribute__((vector_size(64)));
 
 // Lane l of a channel's pick from two loads of four RGBA pixels each: sample 4 (l % 8) + c. Sample k of
 // three RGB outputs is channel k % 3 of pixel k / 3: R or G by a two-table pick, B laid over it.
@@ -343,43 +353,20 @@ constexpr RgbaPermutes kRgbaPermutes{};
     r = reinterpret_cast<F16>(out[0]), g = reinterpret_cast<F16>(out[1]), b = reinterpret_cast<F16>(out[2]);
 }
 
-[[gnu::target(ORU_LANES16_TARGET), gnu::always_inline]] inline F16 load16(const float* p)
-{
-    return reinterpret_cast<F16>(_mm512_loadu_ps(p));
-}
-
 [[gnu::target(ORU_LANES16_TARGET)]] std::int32_t mixSixteen(const float* in, const float* const r[5], std::int32_t i,
                                                            std::int32_t n, const GrainMixSettings& m, float* out)
 {
-    const F16 one = F16{} + 1.0f;
     const std::int32_t done = n & ~15;
     for (std::int32_t k = 0; k < done; k += 16, in += 64, out += 48) {
-        F16 R, G, B;
+        F16 R, G, B, w[3];
         splitPixels16(in, R, G, B);
-        const std::int32_t c = i + k;
-        const F16 M = 0.299f * R + 0.587f * G + 0.114f * B;
-        const F16 t = (load16(r[2] + c) +
-                       m.w1 * (load16(r[2] + c - 1) + load16(r[2] + c + 1) + load16(r[1] + c) + load16(r[3] + c)) +
-                       m.w2 * (load16(r[1] + c - 1) + load16(r[1] + c + 1) + load16(r[3] + c - 1) + load16(r[3] + c + 1)) +
-                       m.w3 * (load16(r[2] + c - 2) + load16(r[2] + c + 2) + load16(r[0] + c) + load16(r[4] + c))) /
-                      m.normaliser;
-        const F16 hi = M > 0.8f ? (((1811.9565f * M - 6371.624f) * M + 8360.749f) * M - 4855.217f) * M + 1054.3854f
-                                : one;
-        const F16 lo = M < 0.2f ? (((1811.9565f * M - 876.2021f) * M + 117.61617f) * M + 0.7646996f) * M + 0.25f
-                                : one;
-        const F16 nn = lo * hi * m.strength;
-        const F16 L = (1.0f - nn) * M + nn * t;
-        const F16 dL = L - 0.5f, dM = M - 0.5f;
-        const F16 f = (0.28f - dL * dL) / (0.28f - dM * dM);
-        const F16 v[3] = {L + (R - M) * f, L + (G - M) * f, L + (B - M) * f};
-        // Samples<float>::write: NaN gives 0.
-        __m512 w[3];
-        for (int ch = 0; ch < 3; ++ch)
-            w[ch] = reinterpret_cast<__m512>(v[ch] > 0.0f ? (v[ch] < 1.0f ? v[ch] : one) : F16{});
+        mixLanes<F16>(R, G, B, r, i + k, m, w);
         for (int j = 0; j < 3; ++j) {
-            const __m512 rg = _mm512_permutex2var_ps(w[0], _mm512_load_si512(kRgbaPermutes.rg[j]), w[1]);
+            const __m512 rg = _mm512_permutex2var_ps(reinterpret_cast<__m512>(w[0]), _mm512_load_si512(kRgbaPermutes.rg[j]),
+                                                     reinterpret_cast<__m512>(w[1]));
             _mm512_storeu_ps(out + 16 * j, _mm512_mask_permutexvar_ps(rg, kRgbaPermutes.fromB[j],
-                                                                      _mm512_load_si512(kRgbaPermutes.b[j]), w[2]));
+                                                                      _mm512_load_si512(kRgbaPermutes.b[j]),
+                                                                      reinterpret_cast<__m512>(w[2])));
         }
     }
     return done;
