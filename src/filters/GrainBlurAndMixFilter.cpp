@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "assert/Assert.h"
@@ -11,6 +13,7 @@
 #include "filters/GrainLookupTables.h"
 #include "filters/TileRows.h"
 #include "imaging/Half.h"
+#include "imaging/PixelFormatConvert.h"
 #include "math/FastMath.h"
 
 namespace oru::filtering {
@@ -375,11 +378,13 @@ constexpr RgbaPermutes kRgbaPermutes{};
 #pragma GCC diagnostic pop
 
 // The same values as pre-calculating the grain into a fourth channel and mixing that picture, with
-// every sample rounded as that picture would store it, but without the four-channel picture.
+// every sample rounded as that picture would store it, but without the four-channel picture. With a
+// stage each row is mixed into a row of its own, read as float as the stage's own input would be,
+// and the stage writes the tile.
 template <std::uint32_t InPF>
 void fusedKernel(const CPUFilter::Task& task, const ImageTile::Ptr& dst, const std::vector<CPUTileGrid>& sources,
                  const std::vector<Vec2i>& offsets, const GrainMixSettings& m, bool noGrain, const float* table,
-                 std::int64_t tableStride)
+                 std::int64_t tableStride, const GrainRowStage& stage)
 {
     using In = typename imaging::PixelFormatTraits<InPF>::DataType;
     using K = Kept<In>;
@@ -393,10 +398,27 @@ void fusedKernel(const CPUFilter::Task& task, const ImageTile::Ptr& dst, const s
     const Recti& rect = task.info().rect;
     const std::int32_t W = task.info().layout.imageSize.x, H = task.info().layout.imageSize.y;
     auto in = task.inputIterator<InPF>(0, sources, offsets);
-    // Every sample of the tile is written below: recycled memory need not be cleared first.
-    if (!rect.empty())
-        rows::filledTarget<S::Out>(dst);
-    auto out = task.outputIterator<S::Out>(dst);
+    // Every sample of the tile is written below: recycled memory need not be cleared first. Only
+    // the format that is written is asked for: asking makes it the tile's only one.
+    std::optional<TiledOutputIterator<S::Out>> out;
+    std::optional<TiledOutputIterator<imaging::PfRGBA32F>> staged;
+    if (stage) {
+        if (!rect.empty())
+            rows::filledTarget<imaging::PfRGBA32F>(dst);
+        staged.emplace(task.outputIterator<imaging::PfRGBA32F>(dst));
+    } else {
+        if (!rect.empty())
+            rows::filledTarget<S::Out>(dst);
+        out.emplace(task.outputIterator<S::Out>(dst));
+    }
+    // A stage's rows: the mix in the sample type it is stored in, and that read as float.
+    thread_local std::vector<T> mixedRow;
+    thread_local std::vector<float> floatRow;
+    if (stage) {
+        mixedRow.resize(std::size_t(std::max(rect.width(), 0)) * 3);
+        if constexpr (!std::is_same_v<T, float>)
+            floatRow.resize(mixedRow.size());
+    }
 
     thread_local GrainWindow window;
     // Float RGBA, the central conversion's output, is read in lanes along each run within a tile row.
@@ -431,36 +453,97 @@ void fusedKernel(const CPUFilter::Task& task, const ImageTile::Ptr& dst, const s
     });
     // It mixes in lanes the same way.
     const bool eight = floatRgba && !noGrain && lanes::eightLanes();
+    const std::int32_t width = rect.width();
     for (std::int32_t y = rect.mins.y; y < rect.maxs.y; ++y) {
         in.moveTo(rect.mins.x, y);
-        out.moveTo(rect.mins.x, y);
+        if (out)
+            out->moveTo(rect.mins.x, y);
         const float* r[5];
         window.rowsFor(y, rect, noGrain, r);
-        for (std::int32_t i = 2; i < rect.width() + 2;) {
+        // Window column i is pixel i - 2 of the row.
+        auto target = [&](std::int32_t i) { return stage ? mixedRow.data() + 3 * (i - 2) : out->pixel(); };
+        for (std::int32_t i = 2; i < width + 2;) {
             if constexpr (floatRgba) {
                 if (eight) {
-                    const std::int32_t run = std::min({in.runLength(), out.runLength(), rect.width() + 2 - i});
+                    const std::int32_t run =
+                        std::min({in.runLength(), out ? out->runLength() : width + 2 - i, width + 2 - i});
                     std::int32_t done = 0;
                     if (run > 0) {
-                        done = sixteen ? mixSixteen(in.pixel(), r, i, run, m, out.pixel()) : 0;
-                        done += mixEight(in.pixel() + 4 * done, r, i + done, run - done, m, out.pixel() + 3 * done);
+                        float* o = target(i);
+                        done = sixteen ? mixSixteen(in.pixel(), r, i, run, m, o) : 0;
+                        done += mixEight(in.pixel() + 4 * done, r, i + done, run - done, m, o + 3 * done);
                     }
                     if (done > 0) {
                         i += done;
                         in.moveTo(rect.mins.x + i - 2, y);
-                        out.moveTo(rect.mins.x + i - 2, y);
+                        if (out)
+                            out->moveTo(rect.mins.x + i - 2, y);
                         continue;
                     }
                 }
             }
             const In* p = in.pixel();
             mixPixel<T>(K::keep(K::read(p[ri])), K::keep(K::read(p[gi])), K::keep(K::read(p[bi])), r, i, m, noGrain,
-                        out.pixel());
+                        target(i));
             in.next();
-            out.next();
+            if (out)
+                out->next();
             ++i;
         }
+        if (!stage)
+            continue;
+        const float* rgb;
+        if constexpr (std::is_same_v<T, float>) {
+            rgb = mixedRow.data();
+        } else {
+            for (std::size_t k = 0; k < mixedRow.size(); ++k)
+                floatRow[k] = imaging::convert::toFloat(mixedRow[k]);
+            rgb = floatRow.data();
+        }
+        for (std::int32_t x = rect.mins.x; x < rect.maxs.x;) {
+            staged->moveTo(x, y);
+            const std::int32_t run = std::min(staged->runLength(), rect.maxs.x - x);
+            if (run <= 0)
+                break;
+            stage(rgb + 3 * (x - rect.mins.x), 3, staged->pixel(), run);
+            x += run;
+        }
     }
+}
+
+// The stage on the picture itself, read as the stage's own filter would read it: float RGB as it
+// is, every other format as float RGBA.
+void stageOnly(const CPUFilter::Task& task, const ImageTile::Ptr& dst, const std::vector<CPUTileGrid>& sources,
+               const std::vector<Vec2i>& offsets, const GrainRowStage& stage)
+{
+    const Recti& rect = task.info().rect;
+    // With every source tile present each row is written to its end, so recycled memory need not
+    // be cleared first.
+    bool complete = sources[0].columns() != 0 && !rect.empty();
+    for (std::uint64_t r = 0; complete && r < sources[0].rows(); ++r)
+        for (std::uint64_t c = 0; complete && c < sources[0].columns(); ++c)
+            complete = sources[0](c, r) != nullptr;
+    if (complete)
+        rows::filledTarget<imaging::PfRGBA32F>(dst);
+    auto out = task.outputIterator<imaging::PfRGBA32F>(dst);
+    auto run = [&](auto in, int channels) {
+        for (std::int32_t y = rect.mins.y; y < rect.maxs.y; ++y) {
+            for (std::int32_t x = rect.mins.x; x < rect.maxs.x;) {
+                in.moveTo(x, y);
+                out.moveTo(x, y);
+                const std::int32_t n = std::min({in.runLength(), out.runLength(), rect.maxs.x - x});
+                if (n <= 0)
+                    break;
+                stage(in.pixel(), channels, out.pixel(), n);
+                x += n;
+            }
+        }
+    };
+    const ImageTile* first = sources[0].columns() != 0 ? sources[0](0, 0).get() : nullptr;
+    if (first && first->pixelFormat() == imaging::PfRGB32F)
+        run(task.inputIterator<imaging::PfRGB32F>(0, sources, offsets), 3);
+    else
+        run(task.inputIterator<imaging::PfRGBA32F>(0, sources, offsets), 4);
 }
 
 } // namespace
@@ -572,7 +655,7 @@ void declareGrain(FilterData& f)
 
 } // namespace
 
-GrainFilterCPU::GrainFilterCPU(bool cacheTiles) : CPUFilter(0, cacheTiles)
+GrainFilterCPU::GrainFilterCPU(bool cacheTiles, GrainRowStageFactory stage) : CPUFilter(0, cacheTiles), _stage(stage)
 {
     declareGrain(*this);
 }
@@ -584,7 +667,9 @@ imaging::Image::Ptr GrainFilterCPU::createImageSource(const ImageList& sources)
     if (sources.empty() || !sources[0])
         return {};
     auto* source = new ImageSource(selfReference(), resultSize(sources), sources, maxTileSize(sources),
-                                   grainMixOutputFormat(sources[0]->source()->pixelFormat()));
+                                   _stage ? imaging::PixelFormat(imaging::PfRGBA32F)
+                                          : grainMixOutputFormat(sources[0]->source()->pixelFormat()));
+    source->stage = _stage;
     return imaging::Image::create(source->selfPointer());
 }
 
@@ -593,15 +678,29 @@ FilterTask::Ptr GrainFilterCPU::ImageSource::createTask(const FilterTaskInfo& in
     return FilterTask::Ptr(new Task(this, static_cast<const TaskInfo&>(info)));
 }
 
-Recti GrainFilterCPU::ImageSource::sourceRect(const FilterData&, const std::vector<Vec2i>& sourceSizes, int32_t i,
+namespace {
+
+// Where a row stage follows, the grain is off as its switches in a chain would have it.
+bool grainOff(const FilterData& data)
+{
+    const float* enabled = data.hasParameter("GrainFilterEnabled") ? data.parameterValues("GrainFilterEnabled") : nullptr;
+    return data.parameterValues("grainSliderStrength")[0] == kNoGrain || (enabled && enabled[0] == 0.0f);
+}
+
+} // namespace
+
+Recti GrainFilterCPU::ImageSource::sourceRect(const FilterData& data, const std::vector<Vec2i>& sourceSizes, int32_t i,
                                               const Recti& dst)
 {
+    const bool off = stage && grainOff(data);
     if (i == 1)
-        return Recti(0, 0, kBinomialTableSize, kBinomialTableSize);
+        return off ? Recti() : Recti(0, 0, kBinomialTableSize, kBinomialTableSize);
     if (i != 0 || sourceSizes.empty()) {
         ORU_ASSERT(false);
         return Recti();
     }
+    if (off)
+        return dst & Recti(sourceSizes[0]);
     return Recti(Vec2i(dst.mins.x - 2, dst.mins.y - 2), Vec2i(dst.maxs.x + 2, dst.maxs.y + 2)) & Recti(sourceSizes[0]);
 }
 
@@ -609,6 +708,14 @@ void GrainFilterCPU::Task::computeTiles(const ImageTile::Ptr& destinationTile, c
                                         const FilterData& filterData, const std::vector<Recti>&,
                                         const std::vector<Vec2i>& sourceOffsets)
 {
+    const GrainRowStageFactory makeStage = static_cast<const ImageSource*>(imageSource())->stage;
+    const GrainRowStage stage = makeStage ? makeStage(filterData) : GrainRowStage();
+    if (stage && grainOff(filterData)) {
+        if (!ORU_VERIFY(destinationTile && !sources.empty()))
+            return;
+        stageOnly(*this, destinationTile, sources, sourceOffsets, stage);
+        return;
+    }
     if (!destinationTile || sources.size() < 2 || sources[0].columns() == 0 || !sources[0](0, 0) ||
         sources[1].columns() == 0 || !sources[1](0, 0)) {
         ORU_ASSERT(false);
@@ -626,7 +733,9 @@ void GrainFilterCPU::Task::computeTiles(const ImageTile::Ptr& destinationTile, c
     const bool noGrain = strength == kNoGrain;
 
 #define ORU_GRAIN_CASE(in)                                                                                             \
-    case imaging::Pf##in: fusedKernel<imaging::Pf##in>(*this, destinationTile, sources, sourceOffsets, m, noGrain, t, ts); return;
+    case imaging::Pf##in:                                                                                              \
+        fusedKernel<imaging::Pf##in>(*this, destinationTile, sources, sourceOffsets, m, noGrain, t, ts, stage);        \
+        return;
     switch (sources[0](0, 0)->pixelFormat()) {
         ORU_GRAIN_CASE(RGBA8)
         ORU_GRAIN_CASE(RGB8)
@@ -645,7 +754,7 @@ void GrainFilterCPU::Task::computeTiles(const ImageTile::Ptr& destinationTile, c
     }
 #undef ORU_GRAIN_CASE
     ORU_ASSERT_MSG(false, "Pixel format not handled! Defaulting to PfRGB32F");
-    fusedKernel<imaging::PfRGB32F>(*this, destinationTile, sources, sourceOffsets, m, noGrain, t, ts);
+    fusedKernel<imaging::PfRGB32F>(*this, destinationTile, sources, sourceOffsets, m, noGrain, t, ts, stage);
 }
 
 // --- GLSL twin

@@ -4,6 +4,7 @@
 // and bright highlights), rebuilds the colour around the new luminance and drops the grain channel.
 
 #include <cstdint>
+#include <functional>
 
 #include "filtering/CPUFilter.h"
 #include "filtering/GPUAutoSwitchFilter.h"
@@ -65,19 +66,32 @@ public:
                       const std::vector<math::Vec2i>& sourceOffsets) override;
 };
 
+// A per-pixel stage that runs in the grain's own CPU job on each row of its result, so that no
+// picture lies between the two: `in` holds `count` float pixels of `channels` samples (the mixed
+// RGB, or the picture itself while the grain is off), `out` gets as many float RGBA pixels.
+using GrainRowStage = std::function<void(const float* in, int channels, float* out, std::int64_t count)>;
+// Makes the stage for one tile from the grain filter's values, which hold the stage's own.
+using GrainRowStageFactory = GrainRowStage (*)(const FilterData& values);
+
 // Pre-calculation and mix in one pass on the CPU: sources "inputImage" (the picture) and
 // "binomialLookup" (the level's table, one float channel). The same values as the two filters chained, without the
 // four-channel picture between them or computing its tiles again for each neighbour's margin.
+// With a row stage the results are float RGBA and the grain is off, as the chain of the grain's
+// switches has it, at a strength of 500 or a "GrainFilterEnabled" of 0: the stage then runs on the
+// picture as it is.
 class GrainFilterCPU : public CPUFilter
 {
 public:
     class ImageSource;
     class Task;
 
-    explicit GrainFilterCPU(bool cacheTiles);
+    explicit GrainFilterCPU(bool cacheTiles, GrainRowStageFactory stage = nullptr);
     ~GrainFilterCPU() override;
 
     imaging::Image::Ptr createImageSource(const ImageList& sources) override;
+
+private:
+    GrainRowStageFactory _stage;
 };
 
 class GrainFilterCPU::ImageSource : public CPUFilter::ImageSource
@@ -88,6 +102,8 @@ public:
     FilterTask::Ptr createTask(const FilterTaskInfo& info) override;
     math::Recti sourceRect(const FilterData& data, const std::vector<math::Vec2i>& sourceSizes, int32_t i,
                            const math::Recti& dst) override;
+
+    GrainRowStageFactory stage = nullptr;
 };
 
 class GrainFilterCPU::Task : public CPUFilter::Task

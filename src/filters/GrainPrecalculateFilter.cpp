@@ -463,30 +463,46 @@ public:
 const char* const kGrainParameters[] = {"grainSliderStrength", "grainSliderSoftness", "originalWidth",
                                         "originalHeight"};
 
+} // namespace
+
 // On the CPU: a one-channel table and the one-pass grain.
-class GrainFilterCPUWithTable : public CombinedFilter
+GrainFilterCPUWithTable::GrainFilterCPUWithTable(bool cacheTiles, GrainRowStageFactory stage,
+                                                 void (*declareStage)(FilterData&))
+    : CombinedFilter(0, cacheTiles)
 {
-public:
-    explicit GrainFilterCPUWithTable(bool cacheTiles) : CombinedFilter(0, cacheTiles)
+    addSource("inputImage");
+    _table = (new BinomialLookupTable(true, true))->sharedFromThis();
+    auto* grain = new GrainFilterCPU(cacheTiles, stage);
+    if (declareStage)
+        declareStage(*grain);
+    _grain = grain->sharedFromThis();
+    connectToInput(_table, "inputImage", 0);
+    connectToInput(_grain, "inputImage", 0);
+    connectFilters(_grain, "binomialLookup", _table);
+    setOutputFilter(_grain);
+    for (const char* name : kGrainParameters) {
+        if (std::string_view(name) == "grainSliderStrength" || std::string_view(name) == "originalWidth")
+            forwardParameter(name, _table);
+        forwardParameter(name, _grain);
+    }
+    // The stage's parameters, in the order it declared them.
+    std::vector<text::FastString> more;
     {
-        addSource("inputImage");
-        _table = (new BinomialLookupTable(true, true))->sharedFromThis();
-        _grain = (new GrainFilterCPU(cacheTiles))->sharedFromThis();
-        connectToInput(_table, "inputImage", 0);
-        connectToInput(_grain, "inputImage", 0);
-        connectFilters(_grain, "binomialLookup", _table);
-        setOutputFilter(_grain);
-        for (const char* name : kGrainParameters) {
-            if (std::string_view(name) == "grainSliderStrength" || std::string_view(name) == "originalWidth")
-                forwardParameter(name, _table);
-            forwardParameter(name, _grain);
+        util::SharedPtr<Filter> g = _grain->lockShared();
+        for (int32_t i = 0; i < g->getParameterCount(); ++i) {
+            const text::FastString name = g->getParameterName(i);
+            if (std::find_if(std::begin(kGrainParameters), std::end(kGrainParameters),
+                             [&](const char* n) { return name == text::FastString(n); }) == std::end(kGrainParameters))
+                more.push_back(name);
         }
     }
+    for (const text::FastString& name : more)
+        forwardParameter(name, _grain);
+}
 
-private:
-    FilterReference _table;
-    FilterReference _grain;
-};
+GrainFilterCPUWithTable::~GrainFilterCPUWithTable() = default;
+
+namespace {
 
 // On the GPU: the RGBA table, the pre-calculation's and the mix's shaders chained.
 class GrainFilterGPU : public CombinedFilter

@@ -6,6 +6,7 @@
 // through when there is no grain.
 
 #include "filtering/CombinedFilter.h"
+#include "filters/GrainBlurAndMixFilter.h"
 
 namespace oru::filtering {
 
@@ -18,6 +19,20 @@ public:
 private:
     FilterReference _binomialLookup;
     FilterReference _switch;
+};
+
+// The grain on the CPU alone, its lookup table included. With a row stage (see GrainFilterCPU),
+// `declareStage` adds the stage's parameters to the grain node; they follow the grain's own.
+class GrainFilterCPUWithTable : public CombinedFilter
+{
+public:
+    explicit GrainFilterCPUWithTable(bool cacheTiles, GrainRowStageFactory stage = nullptr,
+                                     void (*declareStage)(FilterData&) = nullptr);
+    ~GrainFilterCPUWithTable() override;
+
+private:
+    FilterReference _table;
+    FilterReference _grain;
 };
 
 class GrainFilter : public CombinedFilter

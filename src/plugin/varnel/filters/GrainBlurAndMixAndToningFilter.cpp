@@ -1,7 +1,12 @@
 #include "plugin/varnel/filters/GrainBlurAndMixAndToningFilter.h"
 
+#include "filtering/GPUAutoSwitchFilter.h"
 #include "filters/GrainPrecalculateFilter.h"
+#include "plugin/varnel/filters/ToningFilterCPU.h"
 #include "plugin/varnel/filters/ToningFilterGPU.h"
+#include "plugin/varnel/filters/ToningLookupTables.h"
+
+#include <algorithm>
 
 namespace oru::varnel {
 
@@ -43,25 +48,82 @@ private:
     filtering::FilterReference _grain;
 };
 
+// The parameters of both twins below in the order the switch pairs them: the CPU twin declares the
+// grain's own first, then the grain's switch and the toning's.
+const char* const kGrainParameters[] = {"grainSliderStrength", "grainSliderSoftness", "originalWidth",
+                                        "originalHeight", "GrainFilterEnabled"};
+const char* const kToningParameters[] = {"ToneFilterEnabled", "toneHueLow",       "toneHueHigh",   "toneHueBalance",
+                                         "toneStrengthLow",   "toneStrengthHigh", "toningStrength"};
+
+// The grain, then the toning, each with its own CPU/GPU switch: what runs on the GPU.
+class GrainThenToning : public filtering::CombinedFilter {
+public:
+    explicit GrainThenToning(bool cacheTiles) : filtering::CombinedFilter(0, false) {
+        addSource("inputImage");
+        _grain = (new WrappedGrainFilter(cacheTiles))->sharedFromThis();
+        _toning = (new ToningFilterAutoSwitch(cacheTiles))->sharedFromThis();
+        connectToInput(_grain, "inputImage", 0);
+        connectFilters(_toning, "inputImage", _grain);
+        setOutputFilter(_toning);
+        for (const char* name : kGrainParameters) forwardParameter(name, _grain);
+        for (const char* name : kToningParameters) forwardParameter(name, _toning);
+    }
+    ~GrainThenToning() override {
+        _toning.reset();
+        _grain.reset();
+    }
+
+    filtering::FilterReference _grain;
+    filtering::FilterReference _toning;
+};
+
+// On the CPU the toning runs on each row the grain has mixed, in the grain's job: no float RGB
+// picture and no second job per tile between them.
+void declareGrainSwitchAndToning(filtering::FilterData& data) {
+    const float one = 1.0f, zero = 0.0f;
+    data.addParameter("GrainFilterEnabled", 1, &one, &zero, &one, 1);
+    declareToningParameters(data);
+}
+
+filtering::GrainRowStage toningStage(const filtering::FilterData& values) {
+    const ToningValues v = toningValuesOf(values);
+    // The thread's tables stay valid while the tile's job runs: nothing else asks it for others.
+    const ToningRowTables* tables = &toningRowTables(v);
+    const float maxStrength = std::max(v.strengthLow * 0.01f, v.strengthHigh * 0.01f);
+    return [tables, maxStrength](const float* in, int channels, float* out, std::int64_t n) {
+        toneRow(tables->saturation.data(), tables->hue.data(), maxStrength, in, out, n, channels, tables->finite);
+    };
+}
+
+class GrainAndToningSwitch : public filtering::GPUAutoSwitchFilter {
+public:
+    GrainAndToningSwitch(const filtering::FilterReference& gpu, bool cacheTiles)
+        : GPUAutoSwitchFilter(
+              (new filtering::GrainFilterCPUWithTable(cacheTiles, &toningStage, &declareGrainSwitchAndToning))
+                  ->sharedFromThis(),
+              gpu, false) {}
+};
+
 } // namespace
 
 GrainBlurAndMixAndToningFilter::GrainBlurAndMixAndToningFilter(bool cacheTiles) : filtering::CombinedFilter(0, false) {
     addSource("inputImage");
-    _grain = (new WrappedGrainFilter(cacheTiles))->sharedFromThis();
-    _toning = (new ToningFilterAutoSwitch(cacheTiles))->sharedFromThis();
-    connectToInput(_grain, "inputImage", 0);
-    connectFilters(_toning, "inputImage", _grain);
-    setOutputFilter(_toning);
+    auto* chain = new GrainThenToning(cacheTiles);
+    filtering::FilterReference gpu = chain->sharedFromThis();
+    _grain = chain->_grain;
+    _toning = chain->_toning;
+    _stage = (new GrainAndToningSwitch(gpu, cacheTiles))->sharedFromThis();
+    connectToInput(_stage, "inputImage", 0);
+    setOutputFilter(_stage);
     for (const char* name : {"GrainFilterEnabled", "grainSliderStrength", "grainSliderSoftness", "originalWidth",
                              "originalHeight"})
-        forwardParameter(name, _grain);
-    for (const char* name : {"ToneFilterEnabled", "toneHueLow", "toneHueHigh", "toneHueBalance", "toneStrengthLow",
-                             "toneStrengthHigh", "toningStrength"})
-        forwardParameter(name, _toning);
+        forwardParameter(name, _stage);
+    for (const char* name : kToningParameters) forwardParameter(name, _stage);
     updatePassThrough();
 }
 
 GrainBlurAndMixAndToningFilter::~GrainBlurAndMixAndToningFilter() {
+    _stage.reset();
     _toning.reset();
     _grain.reset();
 }
@@ -73,9 +135,9 @@ void GrainBlurAndMixAndToningFilter::onParameterChanged(int32_t i) {
 
 // Only the three strengths decide: 500 is the grain filter's value for no grain at all.
 void GrainBlurAndMixAndToningFilter::updatePassThrough() {
-    const bool neutral = currentValue(_grain, "grainSliderStrength") == 500.0f &&
-                         currentValue(_toning, "toneStrengthLow") == 0.0f &&
-                         currentValue(_toning, "toneStrengthHigh") == 0.0f;
+    const bool neutral = currentValue(_stage, "grainSliderStrength") == 500.0f &&
+                         currentValue(_stage, "toneStrengthLow") == 0.0f &&
+                         currentValue(_stage, "toneStrengthHigh") == 0.0f;
     setPassThroughSource(neutral ? 0 : -1);
 }
 

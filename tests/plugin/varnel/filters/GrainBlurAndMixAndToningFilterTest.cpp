@@ -8,6 +8,7 @@
 
 #include "../../../filters/TiledImageFixture.h"
 #include "filtering/GPUAutoSwitchFilter.h"
+#include "filters/GrainPrecalculateFilter.h"
 
 using namespace oru::imaging;
 using namespace oru::imaging::test;
@@ -90,6 +91,58 @@ TEST(GrainBlurAndMixAndToningFilter, TonesTheInputWhenGrainIsOff) {
     stage->lock()->setParameter("grainSliderStrength", 500.0f);
     const auto same = readImage<PfRGBA32F, float, 4>(stage->lockShared()->createImageSource({input}));
     EXPECT_TRUE(same == img);
+}
+
+// On the CPU one job per tile does both: the values of the grain's CPU filter and the toning's
+// chained, over tile seams, in lanes and their remainders, for float and 16-bit pictures.
+TEST(GrainBlurAndMixAndToningFilter, OneCpuJobGivesTheValuesOfTheTwoFiltersChained) {
+    filtering::GPUAutoSwitchFilter::resetSwitchesForTesting();
+    const std::vector<Setting> grain = {{"grainSliderStrength", 257}, {"grainSliderSoftness", -30},
+                                        {"originalWidth", 70}, {"originalHeight", 45}};
+    const std::vector<std::vector<Setting>> tonings = {
+        {{"toneHueLow", 220}, {"toneStrengthLow", 70}, {"toneStrengthHigh", 20}, {"toneHueBalance", -40}},
+        {},  // no toning strength: every pixel is toned to its own grey
+    };
+    const struct {
+        const char* what;
+        Image::Ptr image;
+    } inputs[] = {
+        {"float RGBA, runs of 37", tiledImage<PfRGBA32F>(randomImage<float, 4>(70, 45, 5), 37)},
+        {"float RGB", tiledImage<PfRGB32F>(randomImage<float, 3>(70, 45, 6), 32)},
+        {"16-bit RGB", tiledImage<PfRGB16>(randomImage<uint16_t, 3>(70, 45, 7), 32)},
+    };
+    for (const auto& toning : tonings)
+        for (const auto& in : inputs) {
+            FilterReference stage = (new GrainBlurAndMixAndToningFilter(false))->sharedFromThis();
+            FilterReference grainFilter = (new filtering::GrainFilterCPUWithTable(false))->sharedFromThis();
+            FilterReference toningFilter = (new ToningFilterCPU(false))->sharedFromThis();
+            for (const auto* list : {&grain, &toning})
+                for (const Setting& s : *list) {
+                    stage->lock()->setParameter(s.name, s.value);
+                    for (const FilterReference* f : {&grainFilter, &toningFilter})
+                        if ((*f)->lockShared()->hasParameter(s.name)) (*f)->lock()->setParameter(s.name, s.value);
+                }
+            const auto got = readImage<PfRGBA32F, float, 4>(stage->lockShared()->createImageSource({in.image}));
+            const Image::Ptr grained = grainFilter->lockShared()->createImageSource({in.image});
+            const auto want = readImage<PfRGBA32F, float, 4>(toningFilter->lockShared()->createImageSource({grained}));
+            EXPECT_TRUE(got == want) << in.what << (toning.empty() ? ", grey" : ", toned");
+            const auto ungrained = readImage<PfRGBA32F, float, 4>(toningFilter->lockShared()->createImageSource({in.image}));
+            EXPECT_FALSE(got == ungrained) << in.what << ": no grain";
+        }
+}
+
+// With no grain strength and a toning strength the CPU's one job tones the picture as it is.
+TEST(GrainBlurAndMixAndToningFilter, TonesTheInputAtNoGrainStrength) {
+    filtering::GPUAutoSwitchFilter::resetSwitchesForTesting();
+    PlainImage<float, 4> img = randomImage<float, 4>(40, 20, 9);
+    const Image::Ptr input = tiledImage<PfRGBA32F>(img, 16);
+    FilterReference stage = (new GrainBlurAndMixAndToningFilter(false))->sharedFromThis();
+    FilterReference toning = (new ToningFilterCPU(false))->sharedFromThis();
+    for (const FilterReference* f : {&stage, &toning}) (*f)->lock()->setParameter("toneStrengthHigh", 45.0f);
+    stage->lock()->setParameter("originalWidth", 40.0f);
+    const auto got = readImage<PfRGBA32F, float, 4>(stage->lockShared()->createImageSource({input}));
+    const auto want = readImage<PfRGBA32F, float, 4>(toning->lockShared()->createImageSource({input}));
+    EXPECT_TRUE(got == want);
 }
 
 } // namespace
