@@ -655,9 +655,11 @@ void declareGrain(FilterData& f)
 
 } // namespace
 
-GrainFilterCPU::GrainFilterCPU(bool cacheTiles, GrainRowStageFactory stage) : CPUFilter(0, cacheTiles), _stage(stage)
+GrainFilterCPU::GrainFilterCPU(bool cacheTiles, GrainStage stage) : CPUFilter(0, cacheTiles), _stage(stage)
 {
     declareGrain(*this);
+    if (_stage && _stage.declare)
+        _stage.declare(*this);
 }
 
 GrainFilterCPU::~GrainFilterCPU() = default;
@@ -667,8 +669,7 @@ imaging::Image::Ptr GrainFilterCPU::createImageSource(const ImageList& sources)
     if (sources.empty() || !sources[0])
         return {};
     auto* source = new ImageSource(selfReference(), resultSize(sources), sources, maxTileSize(sources),
-                                   _stage ? imaging::PixelFormat(imaging::PfRGBA32F)
-                                          : grainMixOutputFormat(sources[0]->source()->pixelFormat()));
+                                   _stage ? _stage.format : grainMixOutputFormat(sources[0]->source()->pixelFormat()));
     source->stage = _stage;
     return imaging::Image::create(source->selfPointer());
 }
@@ -708,8 +709,8 @@ void GrainFilterCPU::Task::computeTiles(const ImageTile::Ptr& destinationTile, c
                                         const FilterData& filterData, const std::vector<Recti>&,
                                         const std::vector<Vec2i>& sourceOffsets)
 {
-    const GrainRowStageFactory makeStage = static_cast<const ImageSource*>(imageSource())->stage;
-    const GrainRowStage stage = makeStage ? makeStage(filterData) : GrainRowStage();
+    const GrainStage& own = static_cast<const ImageSource*>(imageSource())->stage;
+    const GrainRowStage stage = own ? own.make(filterData) : GrainRowStage();
     if (stage && grainOff(filterData)) {
         if (!ORU_VERIFY(destinationTile && !sources.empty()))
             return;

@@ -70,28 +70,36 @@ public:
 // picture lies between the two: `in` holds `count` float pixels of `channels` samples (the mixed
 // RGB, or the picture itself while the grain is off), `out` gets as many float RGBA pixels.
 using GrainRowStage = std::function<void(const float* in, int channels, float* out, std::int64_t count)>;
-// Makes the stage for one tile from the grain filter's values, which hold the stage's own.
-using GrainRowStageFactory = GrainRowStage (*)(const FilterData& values);
+// What a later per-pixel filter hands the grain to run in its job: the filter's parameters (declared
+// on the grain after its own), the row function for one tile's values, and the pixel format the
+// filter's images declare; the rows are written as float RGBA, which that format keeps as it does
+// for the filter itself.
+struct GrainStage
+{
+    void (*declare)(FilterData& data) = nullptr;
+    GrainRowStage (*make)(const FilterData& values) = nullptr;
+    imaging::PixelFormat format = imaging::PfRGBA32F;
+    explicit operator bool() const { return make != nullptr; }
+};
 
 // Pre-calculation and mix in one pass on the CPU: sources "inputImage" (the picture) and
 // "binomialLookup" (the level's table, one float channel). The same values as the two filters chained, without the
 // four-channel picture between them or computing its tiles again for each neighbour's margin.
-// With a row stage the results are float RGBA and the grain is off, as the chain of the grain's
-// switches has it, at a strength of 500 or a "GrainFilterEnabled" of 0: the stage then runs on the
-// picture as it is.
+// With a stage the grain is off, as the chain of the grain's switches has it, at a strength of 500
+// or a "GrainFilterEnabled" of 0: the stage then runs on the picture as it is.
 class GrainFilterCPU : public CPUFilter
 {
 public:
     class ImageSource;
     class Task;
 
-    explicit GrainFilterCPU(bool cacheTiles, GrainRowStageFactory stage = nullptr);
+    explicit GrainFilterCPU(bool cacheTiles, GrainStage stage = {});
     ~GrainFilterCPU() override;
 
     imaging::Image::Ptr createImageSource(const ImageList& sources) override;
 
 private:
-    GrainRowStageFactory _stage;
+    GrainStage _stage;
 };
 
 class GrainFilterCPU::ImageSource : public CPUFilter::ImageSource
@@ -103,7 +111,7 @@ public:
     math::Recti sourceRect(const FilterData& data, const std::vector<math::Vec2i>& sourceSizes, int32_t i,
                            const math::Recti& dst) override;
 
-    GrainRowStageFactory stage = nullptr;
+    GrainStage stage;
 };
 
 class GrainFilterCPU::Task : public CPUFilter::Task

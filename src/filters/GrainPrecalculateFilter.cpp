@@ -466,16 +466,11 @@ const char* const kGrainParameters[] = {"grainSliderStrength", "grainSliderSoftn
 } // namespace
 
 // On the CPU: a one-channel table and the one-pass grain.
-GrainFilterCPUWithTable::GrainFilterCPUWithTable(bool cacheTiles, GrainRowStageFactory stage,
-                                                 void (*declareStage)(FilterData&))
-    : CombinedFilter(0, cacheTiles)
+GrainFilterCPUWithTable::GrainFilterCPUWithTable(bool cacheTiles, GrainStage stage) : CombinedFilter(0, cacheTiles)
 {
     addSource("inputImage");
     _table = (new BinomialLookupTable(true, true))->sharedFromThis();
-    auto* grain = new GrainFilterCPU(cacheTiles, stage);
-    if (declareStage)
-        declareStage(*grain);
-    _grain = grain->sharedFromThis();
+    _grain = (new GrainFilterCPU(cacheTiles, stage))->sharedFromThis();
     connectToInput(_table, "inputImage", 0);
     connectToInput(_grain, "inputImage", 0);
     connectFilters(_grain, "binomialLookup", _table);

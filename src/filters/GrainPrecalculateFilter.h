@@ -21,13 +21,12 @@ private:
     FilterReference _switch;
 };
 
-// The grain on the CPU alone, its lookup table included. With a row stage (see GrainFilterCPU),
-// `declareStage` adds the stage's parameters to the grain node; they follow the grain's own.
+// The grain on the CPU alone, its lookup table included; with a stage (see GrainFilterCPU) the
+// stage's parameters follow the grain's own.
 class GrainFilterCPUWithTable : public CombinedFilter
 {
 public:
-    explicit GrainFilterCPUWithTable(bool cacheTiles, GrainRowStageFactory stage = nullptr,
-                                     void (*declareStage)(FilterData&) = nullptr);
+    explicit GrainFilterCPUWithTable(bool cacheTiles, GrainStage stage = {});
     ~GrainFilterCPUWithTable() override;
 
 private:

@@ -95,13 +95,21 @@ filtering::GrainRowStage toningStage(const filtering::FilterData& values) {
     };
 }
 
+// The toning's own images are half-float RGBA; so are the stage's.
+filtering::GrainStage toningAfterGrain() {
+    filtering::GrainStage stage;
+    stage.declare = &declareGrainSwitchAndToning;
+    stage.make = &toningStage;
+    stage.format = static_cast<imaging::PixelFormat>(imaging::PfRGBA16F);
+    return stage;
+}
+
 class GrainAndToningSwitch : public filtering::GPUAutoSwitchFilter {
 public:
     GrainAndToningSwitch(const filtering::FilterReference& gpu, bool cacheTiles)
         : GPUAutoSwitchFilter(
-              (new filtering::GrainFilterCPUWithTable(cacheTiles, &toningStage, &declareGrainSwitchAndToning))
-                  ->sharedFromThis(),
-              gpu, false) {}
+              (new filtering::GrainFilterCPUWithTable(cacheTiles, toningAfterGrain()))->sharedFromThis(), gpu,
+              false) {}
 };
 
 } // namespace

@@ -122,10 +122,14 @@ TEST(GrainBlurAndMixAndToningFilter, OneCpuJobGivesTheValuesOfTheTwoFiltersChain
                     for (const FilterReference* f : {&grainFilter, &toningFilter})
                         if ((*f)->lockShared()->hasParameter(s.name)) (*f)->lock()->setParameter(s.name, s.value);
                 }
-            const auto got = readImage<PfRGBA32F, float, 4>(stage->lockShared()->createImageSource({in.image}));
+            const Image::Ptr staged = stage->lockShared()->createImageSource({in.image});
             const Image::Ptr grained = grainFilter->lockShared()->createImageSource({in.image});
-            const auto want = readImage<PfRGBA32F, float, 4>(toningFilter->lockShared()->createImageSource({grained}));
+            const Image::Ptr toned = toningFilter->lockShared()->createImageSource({grained});
+            const auto got = readImage<PfRGBA32F, float, 4>(staged);
+            const auto want = readImage<PfRGBA32F, float, 4>(toned);
             EXPECT_TRUE(got == want) << in.what << (toning.empty() ? ", grey" : ", toned");
+            // Kept as the toning keeps its own: in half floats, which the editor's screen reads.
+            EXPECT_EQ(staged->source()->pixelFormat(), toned->source()->pixelFormat()) << in.what;
             const auto ungrained = readImage<PfRGBA32F, float, 4>(toningFilter->lockShared()->createImageSource({in.image}));
             EXPECT_FALSE(got == ungrained) << in.what << ": no grain";
         }
