@@ -511,41 +511,6 @@ void fusedKernel(const CPUFilter::Task& task, const ImageTile::Ptr& dst, const s
     }
 }
 
-// The stage on the picture itself, read as the stage's own filter would read it: float RGB as it
-// is, every other format as float RGBA.
-void stageOnly(const CPUFilter::Task& task, const ImageTile::Ptr& dst, const std::vector<CPUTileGrid>& sources,
-               const std::vector<Vec2i>& offsets, const GrainRowStage& stage)
-{
-    const Recti& rect = task.info().rect;
-    // With every source tile present each row is written to its end, so recycled memory need not
-    // be cleared first.
-    bool complete = sources[0].columns() != 0 && !rect.empty();
-    for (std::uint64_t r = 0; complete && r < sources[0].rows(); ++r)
-        for (std::uint64_t c = 0; complete && c < sources[0].columns(); ++c)
-            complete = sources[0](c, r) != nullptr;
-    if (complete)
-        rows::filledTarget<imaging::PfRGBA32F>(dst);
-    auto out = task.outputIterator<imaging::PfRGBA32F>(dst);
-    auto run = [&](auto in, int channels) {
-        for (std::int32_t y = rect.mins.y; y < rect.maxs.y; ++y) {
-            for (std::int32_t x = rect.mins.x; x < rect.maxs.x;) {
-                in.moveTo(x, y);
-                out.moveTo(x, y);
-                const std::int32_t n = std::min({in.runLength(), out.runLength(), rect.maxs.x - x});
-                if (n <= 0)
-                    break;
-                stage(in.pixel(), channels, out.pixel(), n);
-                x += n;
-            }
-        }
-    };
-    const ImageTile* first = sources[0].columns() != 0 ? sources[0](0, 0).get() : nullptr;
-    if (first && first->pixelFormat() == imaging::PfRGB32F)
-        run(task.inputIterator<imaging::PfRGB32F>(0, sources, offsets), 3);
-    else
-        run(task.inputIterator<imaging::PfRGBA32F>(0, sources, offsets), 4);
-}
-
 } // namespace
 
 GrainMixSettings grainMixSettings(float strengthSlider, float softnessSlider, float levelWidth, float originalWidth)
@@ -714,7 +679,8 @@ void GrainFilterCPU::Task::computeTiles(const ImageTile::Ptr& destinationTile, c
     if (stage && grainOff(filterData)) {
         if (!ORU_VERIFY(destinationTile && !sources.empty()))
             return;
-        stageOnly(*this, destinationTile, sources, sourceOffsets, stage);
+        // The picture as it is, read as the stage's own filter reads it.
+        rows::floatRgbaRuns(*this, destinationTile, sources, sourceOffsets, stage);
         return;
     }
     if (!destinationTile || sources.size() < 2 || sources[0].columns() == 0 || !sources[0](0, 0) ||

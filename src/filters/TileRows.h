@@ -110,4 +110,43 @@ typename TiledOutputIterator<PF>::Sample* row(TiledOutputIterator<PF>& out, std:
     return out.pixel();
 }
 
+// Runs f(in, channels, out, count) run by run over the task's rectangle for a per-pixel filter that
+// writes float RGBA: source 0 read as float RGB where its tiles hold that (no converted copy), else
+// as float RGBA. With every source tile present each row is written to its end, so recycled memory
+// is not cleared first.
+template <class F>
+void floatRgbaRuns(const CPUFilter::Task& task, const imaging::ImageTile::Ptr& destinationTile,
+                   const std::vector<CPUTileGrid>& sources, const std::vector<math::Vec2i>& sourceOffsets, const F& f)
+{
+    const math::Recti& rect = task.info().rect;
+    bool complete = sources[0].columns() != 0 && !rect.empty();
+    for (std::uint64_t r = 0; complete && r < sources[0].rows(); ++r)
+        for (std::uint64_t c = 0; complete && c < sources[0].columns(); ++c)
+            complete = sources[0](c, r) != nullptr;
+    if (complete)
+        filledTarget<imaging::PfRGBA32F>(destinationTile);
+    auto out = task.outputIterator<imaging::PfRGBA32F>(destinationTile);
+    auto runs = [&](auto in, int channels) {
+        for (std::int32_t y = rect.mins.y; y < rect.maxs.y; ++y) {
+            in.moveTo(rect.mins.x, y);
+            out.moveTo(rect.mins.x, y);
+            for (std::int32_t x = rect.mins.x; x < rect.maxs.x;) {
+                // Whole runs up to the next seam of either grid.
+                const std::int32_t run = std::min({in.runLength(), out.runLength(), rect.maxs.x - x});
+                if (run <= 0)
+                    break;
+                f(in.pixel(), channels, out.pixel(), std::int64_t(run));
+                x += run;
+                in.moveTo(x, y);
+                out.moveTo(x, y);
+            }
+        }
+    };
+    const imaging::ImageTile* first = sources[0].columns() != 0 ? sources[0](0, 0).get() : nullptr;
+    if (first && first->pixelFormat() == imaging::PfRGB32F)
+        runs(task.inputIterator<imaging::PfRGB32F>(0, sources, sourceOffsets), 3);
+    else
+        runs(task.inputIterator<imaging::PfRGBA32F>(0, sources, sourceOffsets), 4);
+}
+
 } // namespace oru::filtering::rows

@@ -6,8 +6,6 @@
 #include "plugin/varnel/filters/ToningFilterGPU.h"
 #include "plugin/varnel/filters/ToningLookupTables.h"
 
-#include <algorithm>
-
 namespace oru::varnel {
 
 namespace {
@@ -85,21 +83,11 @@ void declareGrainSwitchAndToning(filtering::FilterData& data) {
     declareToningParameters(data);
 }
 
-filtering::GrainRowStage toningStage(const filtering::FilterData& values) {
-    const ToningValues v = toningValuesOf(values);
-    // The thread's tables stay valid while the tile's job runs: nothing else asks it for others.
-    const ToningRowTables* tables = &toningRowTables(v);
-    const float maxStrength = std::max(v.strengthLow * 0.01f, v.strengthHigh * 0.01f);
-    return [tables, maxStrength](const float* in, int channels, float* out, std::int64_t n) {
-        toneRow(tables->saturation.data(), tables->hue.data(), maxStrength, in, out, n, channels, tables->finite);
-    };
-}
-
 // The toning's own images are half-float RGBA; so are the stage's.
 filtering::GrainStage toningAfterGrain() {
     filtering::GrainStage stage;
     stage.declare = &declareGrainSwitchAndToning;
-    stage.make = &toningStage;
+    stage.make = &toningRows;
     stage.format = static_cast<imaging::PixelFormat>(imaging::PfRGBA16F);
     return stage;
 }

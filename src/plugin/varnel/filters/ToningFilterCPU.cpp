@@ -271,6 +271,16 @@ void toneRow(const float* saturationTable, const float* hueTable, float maxStren
     }
 }
 
+ToningRows toningRows(const filtering::FilterData& values) {
+    const ToningValues v = toningValuesOf(values);
+    // The thread's tables stay valid while the tile's job runs: nothing else asks it for others.
+    const ToningRowTables* tables = &toningRowTables(v);
+    const float maxStrength = std::max(v.strengthLow * 0.01f, v.strengthHigh * 0.01f);
+    return [tables, maxStrength](const float* in, int channels, float* out, int64_t n) {
+        toneRow(tables->saturation.data(), tables->hue.data(), maxStrength, in, out, n, channels, tables->finite);
+    };
+}
+
 ToningFilterCPU::ToningFilterCPU(bool cacheTiles) : filtering::CPUFilter(0, cacheTiles) {
     addSource("inputImage");
     declareToningParameters(*this);
@@ -302,44 +312,7 @@ void ToningFilterCPU::Task::computeTiles(const imaging::ImageTile::Ptr& destinat
         ORU_ASSERT(false);
         return;
     }
-    const ToningValues values = toningValuesOf(filterData);
-    const ToningRowTables& tables = toningRowTables(values);
-    const std::vector<float>& saturation = tables.saturation;
-    const std::vector<float>& hue = tables.hue;
-    const float maxStrength = std::max(values.strengthLow * 0.01f, values.strengthHigh * 0.01f);
-
-    const Recti& rect = info().rect;
-    // With every source tile present each row is toned to its end, so recycled memory need not be
-    // cleared first.
-    bool complete = sources[0].columns() != 0 && !rect.empty();
-    for (uint64_t r = 0; complete && r < sources[0].rows(); ++r)
-        for (uint64_t c = 0; complete && c < sources[0].columns(); ++c)
-            complete = sources[0](c, r) != nullptr;
-    if (complete)
-        filtering::rows::filledTarget<imaging::PfRGBA32F>(destinationTile);
-    auto out = outputIterator<imaging::PfRGBA32F>(destinationTile);
-    auto tone = [&](auto in, int channels) {
-        for (int32_t y = rect.mins.y; y < rect.maxs.y; ++y) {
-            in.moveTo(rect.mins.x, y);
-            out.moveTo(rect.mins.x, y);
-            for (int32_t x = rect.mins.x; x < rect.maxs.x;) {
-                // Whole runs up to the next seam of either grid.
-                const int32_t run = std::min({in.runLength(), out.runLength(), rect.maxs.x - x});
-                if (run <= 0) break;
-                toneRow(saturation.data(), hue.data(), maxStrength, in.pixel(), out.pixel(), run, channels,
-                        tables.finite);
-                x += run;
-                in.moveTo(x, y);
-                out.moveTo(x, y);
-            }
-        }
-    };
-    // The grain's float RGB is read as it is: an RGBA view of it was a converted copy of every tile.
-    const imaging::ImageTile* first = sources[0].columns() != 0 ? sources[0](0, 0).get() : nullptr;
-    if (first && first->pixelFormat() == imaging::PfRGB32F)
-        tone(inputIterator<imaging::PfRGB32F>(0, sources, sourceOffsets), 3);
-    else
-        tone(inputIterator<imaging::PfRGBA32F>(0, sources, sourceOffsets), 4);
+    filtering::rows::floatRgbaRuns(*this, destinationTile, sources, sourceOffsets, toningRows(filterData));
 }
 
 } // namespace oru::varnel

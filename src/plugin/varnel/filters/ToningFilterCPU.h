@@ -5,6 +5,7 @@
 #include "filtering/CPUFilter.h"
 #include "plugin/varnel/filters/ToningTables.h"
 
+#include <functional>
 #include <vector>
 
 namespace oru::varnel {
@@ -51,5 +52,10 @@ const ToningRowTables& toningRowTables(const ToningValues& values);
 // to its own grey before the relighting, which the sixteen-lane path then takes without the tables.
 void toneRow(const float* saturationTable, const float* hueTable, float maxStrength, const float* in, float* out,
              int64_t n, int inChannels = 4, bool tablesFinite = false);
+
+// The toning of a filter's values as one function over runs of pixels (toneRow's arguments after the
+// tables), for the calling thread's current tile.
+using ToningRows = std::function<void(const float* in, int inChannels, float* out, int64_t n)>;
+ToningRows toningRows(const filtering::FilterData& values);
 
 } // namespace oru::varnel
