@@ -716,8 +716,10 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(iterations);
+    // The graph of the default, of the stage with the most nodes and of the whole look.
     for (const Stage& stage : stages())
-        if (std::strcmp(stage.name, "default") == 0 || std::strcmp(stage.name, "look") == 0)
+        if (std::strcmp(stage.name, "default") == 0 || std::strcmp(stage.name, "adaptive_brightness") == 0 ||
+            std::strcmp(stage.name, "look") == 0)
             benchmark::RegisterBenchmark((std::string("LookGraph/") + stage.name).c_str(), BM_LookGraph, stage)
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime()

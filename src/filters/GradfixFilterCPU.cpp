@@ -23,7 +23,9 @@ void declare(FilterData& f, const char* name, float def, float lo, float hi)
     f.addParameter(name, 1, &def, &lo, &hi);
 }
 
-GradfixSettings settingsFrom(const FilterData& data, int32_t modifierMode, int32_t resultWidth)
+} // namespace
+
+GradfixSettings gradfixSettings(const FilterData& data, int32_t modifierMode, int32_t resultWidth)
 {
     GradfixSettings s;
     s.modifierMode = modifierMode;
@@ -42,6 +44,8 @@ GradfixSettings settingsFrom(const FilterData& data, int32_t modifierMode, int32
     s.originalWidth = data.parameterValues("originalWidth")[0];
     return s;
 }
+
+namespace {
 
 Recti regionOf(const std::vector<Recti>& rects, const std::vector<Vec2i>& offsets, std::size_t i)
 {
@@ -83,24 +87,48 @@ void readLuminance(const CPUFilter::Task& task, const std::vector<CPUTileGrid>& 
 
 } // namespace
 
+void readGradfixLuminance(const CPUFilter::Task& task, const std::vector<CPUTileGrid>& sources,
+                          const std::vector<Vec2i>& sourceOffsets, const Recti& area, float* l)
+{
+    switch (sources[0](0, 0)->pixelFormat()) {
+    case imaging::PfRGB8:
+        readLuminance<imaging::PfRGB8>(task, sources, sourceOffsets, area, GradfixInput::Rgb8, l);
+        break;
+    case imaging::PfRGB16:
+        // Read as it is: a float view would be a converted copy kept with every tile of the picture.
+        readLuminance<imaging::PfRGB16>(task, sources, sourceOffsets, area, GradfixInput::Rgb16, l);
+        break;
+    case imaging::PfRGBA16:
+        readLuminance<imaging::PfRGBA16>(task, sources, sourceOffsets, area, GradfixInput::Rgba16, l);
+        break;
+    default:
+        readLuminance<imaging::PfRGBA32F>(task, sources, sourceOffsets, area, GradfixInput::Rgba32F, l);
+    }
+}
+
 GradfixFilterCPU::GradfixFilterCPU(int32_t modifierMode, int32_t channelMode, bool cacheTiles)
     : CPUFilter(0, cacheTiles), _modifierMode(modifierMode), _channelMode(channelMode)
 {
     addSource("inputImage");
     addSource("processedImage");
-    declare(*this, "strength", 1.0f, 0.0f, 1.0f);
-    declare(*this, "numberOfTimesteps", 2.0f, 1.0f, 10.0f);
-    declare(*this, "deltaT", 10.0f, 0.0f, 100.0f);
-    declare(*this, "originalWidth", 0.0f, 0.0f, 1000000.0f);
-    declare(*this, "sharpenStrength", 1.0f, 0.0f, 4.0f);
-    declare(*this, "sharpenSigma", 6.0f, 1.0f, 20.0f);
-    declare(*this, "equalizeKappa", 0.12f, 0.02f, 0.2f);
-    declare(*this, "equalizeGamma", 0.6f, 0.2f, 1.0f);
+    declareGradfixParameters(*this, modifierMode);
+}
+
+void declareGradfixParameters(FilterData& f, int32_t modifierMode)
+{
+    declare(f, "strength", 1.0f, 0.0f, 1.0f);
+    declare(f, "numberOfTimesteps", 2.0f, 1.0f, 10.0f);
+    declare(f, "deltaT", 10.0f, 0.0f, 100.0f);
+    declare(f, "originalWidth", 0.0f, 0.0f, 1000000.0f);
+    declare(f, "sharpenStrength", 1.0f, 0.0f, 4.0f);
+    declare(f, "sharpenSigma", 6.0f, 1.0f, 20.0f);
+    declare(f, "equalizeKappa", 0.12f, 0.02f, 0.2f);
+    declare(f, "equalizeGamma", 0.6f, 0.2f, 1.0f);
     if (modifierMode == 3) {
-        declare(*this, "modifier_A", 1.5f, 0.0f, 5.0f);
-        declare(*this, "modifier_B", 20.0f, 0.0f, 255.0f);
-        declare(*this, "modifier_C", 15.0f, 0.0f, 15.0f);
-        declare(*this, "modifier_D", 255.0f, 0.0f, 255.0f);
+        declare(f, "modifier_A", 1.5f, 0.0f, 5.0f);
+        declare(f, "modifier_B", 20.0f, 0.0f, 255.0f);
+        declare(f, "modifier_C", 15.0f, 0.0f, 15.0f);
+        declare(f, "modifier_D", 255.0f, 0.0f, 255.0f);
     }
 }
 
@@ -157,7 +185,7 @@ void GradfixFilterCPU::Task::computeTiles(const ImageTile::Ptr& destinationTile,
         ORU_ASSERT(false);
         return;
     }
-    const GradfixSettings s = settingsFrom(filterData, _modifierMode, info().layout.imageSize.x);
+    const GradfixSettings s = gradfixSettings(filterData, _modifierMode, info().layout.imageSize.x);
     const Recti area = regionOf(sourceRects, sourceOffsets, 0);
     ORU_ASSERT(regionOf(sourceRects, sourceOffsets, 1) == area);
 
@@ -167,20 +195,7 @@ void GradfixFilterCPU::Task::computeTiles(const ImageTile::Ptr& destinationTile,
     // than copying their pixels first.
     thread_local ScratchVector<float> luminance;
     luminance.resize(std::size_t(std::max(area.width(), 0)) * std::size_t(std::max(area.height(), 0)));
-    switch (sources[0](0, 0)->pixelFormat()) {
-    case imaging::PfRGB8:
-        readLuminance<imaging::PfRGB8>(*this, sources, sourceOffsets, area, GradfixInput::Rgb8, luminance.data());
-        break;
-    case imaging::PfRGB16:
-        // Read as it is: a float view would be a converted copy kept with every tile of the picture.
-        readLuminance<imaging::PfRGB16>(*this, sources, sourceOffsets, area, GradfixInput::Rgb16, luminance.data());
-        break;
-    case imaging::PfRGBA16:
-        readLuminance<imaging::PfRGBA16>(*this, sources, sourceOffsets, area, GradfixInput::Rgba16, luminance.data());
-        break;
-    default:
-        readLuminance<imaging::PfRGBA32F>(*this, sources, sourceOffsets, area, GradfixInput::Rgba32F, luminance.data());
-    }
+    readGradfixLuminance(*this, sources, sourceOffsets, area, luminance.data());
     work.inputLuminance = luminance.data();
 
     const Recti& rect = info().rect;

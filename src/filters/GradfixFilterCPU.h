@@ -57,4 +57,15 @@ private:
     int32_t _channelMode;
 };
 
+// The parameters a gradient fix of the modifier mode declares.
+void declareGradfixParameters(FilterData& filter, int32_t modifierMode);
+
+struct GradfixSettings;
+// The kernel's settings from a gradient fix's parameters, for a result `resultWidth` wide.
+GradfixSettings gradfixSettings(const FilterData& data, int32_t modifierMode, int32_t resultWidth);
+
+// The luminance the kernel takes of source 0 over `area` (stride area.width()), read from its tiles.
+void readGradfixLuminance(const CPUFilter::Task& task, const std::vector<CPUTileGrid>& sources,
+                          const std::vector<math::Vec2i>& sourceOffsets, const math::Recti& area, float* l);
+
 } // namespace oru::filtering

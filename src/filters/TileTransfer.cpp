@@ -294,9 +294,13 @@ template <class T, int C>
 inline void transferPixel(const PixelSettings& ps, const ColumnPlaces& cols, const RowPlace& row, int32_t i,
                           void* outRow) {
   const int32_t hw = ps.hw;
-  float r, gg, b;
-  readRgb<T, C>(row.in, i, r, gg, b);
-  const float j = channelValue(ps.channel, r, gg, b);
+  float r = 0.0f, gg = 0.0f, b = 0.0f, j;
+  if constexpr (C == 1) {
+    j = std::clamp(static_cast<const float*>(row.in)[i], 0.0f, 1.0f);
+  } else {
+    readRgb<T, C>(row.in, i, r, gg, b);
+    j = channelValue(ps.channel, r, gg, b);
+  }
   const float v = float(hw - 1) * j;
   // Channel 4 can exceed 1 for inputs above 1; the reads stay on the curve.
   const int32_t lo = std::clamp(int32_t(std::floor(v)), 0, hw - 1);
@@ -327,7 +331,7 @@ inline void transferPixel(const PixelSettings& ps, const ColumnPlaces& cols, con
     out = j >= t ? (1.0f - math::fastPow(1.0f - (j - t) / (1.0f - t), p)) * (1.0f - t) + t
                  : math::fastPow(j / t, p) * t;
   }
-  if (ps.outputMode == 1) {
+  if (C == 1 || ps.outputMode == 1) {
     const float e = std::clamp(out * 65535.0f + 0.5f, 0.0f, 65535.0f);
     static_cast<uint16_t*>(outRow)[i] = uint16_t(e);
   } else {
@@ -412,6 +416,10 @@ template <class T>
 template <class T, int C>
 [[gnu::target("avx2"), gnu::always_inline]] inline F8 channelEight(const PixelSettings& ps, const void* in,
                                                                    int32_t i) {
+  if constexpr (C == 1) {
+    const F8 l = load(static_cast<const float*>(in) + i);
+    return l < 0.0f ? splat(0.0f) : (1.0f < l ? splat(1.0f) : l);
+  }
   if constexpr (sizeof(T) <= 2 && C == 3) {
     if (ps.channel == 1) {
       const T* p = static_cast<const T*>(in) + int64_t(i) * C;
@@ -459,6 +467,11 @@ struct GatheredEntries {
   }
 };
 
+// GCC 12's AVX-512 headers fill the unused merge operand of their intrinsics from a self-initialised
+// variable and then warn about it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 // From registers, for curves of at most 64 entries: the curve is loaded whole (entries past its end
 // read as 0 and are never picked) and every lane picks its entry by two-table permutes, which cost a
 // fraction of a gather.
@@ -503,6 +516,8 @@ bool registerEntries() {
 #define ORU_EIGHT_TARGET "avx2,avx512f,avx512vl"
 #define ORU_EIGHT_ENTRIES RegisterEntries
 #include "filters/TileTransferEight.inc"
+
+#pragma GCC diagnostic pop
 
 // Sixteen pixels at a time where the processor has AVX-512: the curve entries were read by
 // sixteen-lane permutes of which eight lanes were used, and every other operation is as cheap for
@@ -636,7 +651,7 @@ void fullResolutionRows(const FullResolutionSettings& s, const void* src, int64_
   ps.channel = s.selectedChannel;
   ps.structure = (s.options & 2) != 0;
   ps.structureStrength = s.structureStrength;
-  ps.outputMode = s.outputMode;
+  ps.outputMode = C == 1 ? 1 : s.outputMode;
   const int64_t w = std::max(s.imageSize.x, 1), h = std::max(s.imageSize.y, 1);
   const float invTW = 1.0f / float(g.tileW), invTH = 1.0f / float(g.tileH);
   const int32_t width = dstRect.width();
@@ -716,6 +731,9 @@ void tileTransferFullResolutionRect(const FullResolutionSettings& s, FullResolut
       break;
     case FullResolutionInput::Rgba32F:
       fullResolutionRows<float, 4>(s, src, srcStride, dstRect, transfer, dst, dstStride);
+      break;
+    case FullResolutionInput::Luminance:
+      fullResolutionRows<float, 1>(s, src, srcStride, dstRect, transfer, dst, dstStride);
       break;
   }
 }

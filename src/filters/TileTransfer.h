@@ -78,7 +78,9 @@ float selectedChannelValue(int32_t channel, float r, float g, float b);
 // Transfer region a destination rectangle needs (tiles under it with one tile of margin).
 math::Recti fullResolutionInputRect(const FullResolutionSettings& s, math::Recti dstRect, math::Vec2i transferSize);
 
-enum class FullResolutionInput { Rgb8, Rgb16, Rgba32F };
+// Luminance: one float per pixel, the luminance the selected channel 1 takes of the pixels (clamped
+// to 0..1 here); it gives one channel whatever the output mode.
+enum class FullResolutionInput { Rgb8, Rgb16, Rgba32F, Luminance };
 
 // Computes `dstRect`. `src` points at the pixel of dstRect.mins (srcStride samples per row, samples of
 // the given layout); `dst` gets uint16 (outputMode 1) or RGBA floats, dstStride samples per row.

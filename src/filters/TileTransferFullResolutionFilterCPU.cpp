@@ -20,6 +20,14 @@ void declareTileTransferFullResolutionParameters(FilterData& filter)
     filter.addSource("transferFunctions");
     const float zero = 0, sizeMax = 1000000;
     filter.addParameter("originalWidth", 1, &zero, &zero, &sizeMax, 0);
+    declareFullResolutionTransferParameters(filter);
+    const float ch = 1, chMin = 1, chMax = 4;
+    filter.addParameter("selectedChannel", 1, &ch, &chMin, &chMax, 1);
+}
+
+void declareFullResolutionTransferParameters(FilterData& filter)
+{
+    const float zero = 0, sizeMax = 1000000;
     filter.addParameter("originalHeight", 1, &zero, &zero, &sizeMax, 0);
     const float ts[2] = {0.02f, 0.02f}, tsMin[2] = {0.005f, 0.005f}, tsMax[2] = {1, 1};
     filter.addParameter("tileSize", 2, ts, tsMin, tsMax, 0);
@@ -29,8 +37,6 @@ void declareTileTransferFullResolutionParameters(FilterData& filter)
     filter.addParameter("structureStrength", 1, &ss, &ssMin, &ssMax, 0);
     const float sp = 1, spMin = 0, spMax = 2;
     filter.addParameter("structureSpread", 1, &sp, &spMin, &spMax, 0);
-    const float ch = 1, chMin = 1, chMax = 4;
-    filter.addParameter("selectedChannel", 1, &ch, &chMin, &chMax, 1);
 }
 
 FullResolutionSettings fullResolutionSettings(const FilterData& data, int32_t options, int32_t outputMode,
@@ -99,7 +105,13 @@ Recti TileTransferFullResolutionFilterCPU::ImageSource::sourceRect(const FilterD
         ORU_ASSERT(false);
         return Recti();
     }
-    const FullResolutionSettings s = fullResolutionSettings(data, _options, _outputMode, sourceSizes[0]);
+    return fullResolutionCurvesRect(data, _options, _outputMode, sourceSizes, dst);
+}
+
+Recti fullResolutionCurvesRect(const FilterData& data, int32_t options, int32_t outputMode,
+                               const std::vector<Vec2i>& sourceSizes, const Recti& dst)
+{
+    const FullResolutionSettings s = fullResolutionSettings(data, options, outputMode, sourceSizes[0]);
     const int64_t w = std::max(sourceSizes[0].x, 1), h = std::max(sourceSizes[0].y, 1);
     const int64_t maxX = s.originalWidth * (std::min<int64_t>(dst.maxs.x, w) - 1) / w;
     const int64_t maxY = s.originalHeight * (std::min<int64_t>(dst.maxs.y, h) - 1) / h;
@@ -109,6 +121,25 @@ Recti TileTransferFullResolutionFilterCPU::ImageSource::sourceRect(const FilterD
     ORU_ASSERT_MSG(inside, "full_resolution_min.x >= 0 && full_resolution_min.y >= 0 && full_resolution_max.x < original_size.x && full_resolution_max.y < original_size.y");
     // clang-format on
     return fullResolutionInputRect(s, dst, sourceSizes[1]);
+}
+
+TransferRegion readFullResolutionCurves(const CPUFilter::Task& task, const std::vector<CPUTileGrid>& sources,
+                                        const std::vector<Vec2i>& sourceOffsets, const FullResolutionSettings& s,
+                                        const Recti& dst, Vec2i transferSize)
+{
+    // Per-thread buffers: a fresh set for every tile cost page faults and zeroing.
+    thread_local std::vector<float> rgba, curves;
+    const Recti region = fullResolutionInputRect(s, dst, transferSize);
+    rows::readRect<imaging::PfRGBA32F>(task, 1, sources, sourceOffsets, region, rgba);
+    curves.resize(rgba.size() / 4);
+    for (size_t k = 0; k < curves.size(); ++k)
+        curves[k] = rgba[k * 4];
+    TransferRegion transfer;
+    transfer.data = curves.data();
+    transfer.stride = region.width();
+    transfer.rect = region;
+    transfer.imageSize = transferSize;
+    return transfer;
 }
 
 void TileTransferFullResolutionFilterCPU::Task::computeTiles(const imaging::ImageTile::Ptr& destinationTile,
@@ -126,18 +157,7 @@ void TileTransferFullResolutionFilterCPU::Task::computeTiles(const imaging::Imag
     const Recti& rect = info().rect;
 
     // The kernel reads only inside the region; without an original size it passes through.
-    const Recti region = fullResolutionInputRect(s, rect, transferSize);
-    // Per-thread buffers: a fresh set for every tile cost page faults and zeroing.
-    thread_local std::vector<float> rgba, curves;
-    rows::readRect<imaging::PfRGBA32F>(*this, 1, sources, sourceOffsets, region, rgba);
-    curves.resize(rgba.size() / 4);
-    for (size_t k = 0; k < curves.size(); ++k)
-        curves[k] = rgba[k * 4];
-    TransferRegion transfer;
-    transfer.data = curves.data();
-    transfer.stride = region.width();
-    transfer.rect = region;
-    transfer.imageSize = transferSize;
+    const TransferRegion transfer = readFullResolutionCurves(*this, sources, sourceOffsets, s, rect, transferSize);
 
     // The kernel writes every pixel of the rectangle, which the tile covers.
     auto run = [&](FullResolutionInput layout, const void* pixels, int64_t stride) {

@@ -59,10 +59,25 @@ private:
 
 // Sources and parameters both twins declare.
 void declareTileTransferFullResolutionParameters(FilterData& filter);
+// Those of the parameters that place and shape the curves, from "originalHeight" to "structureSpread".
+void declareFullResolutionTransferParameters(FilterData& filter);
 
 struct FullResolutionSettings;
+struct TransferRegion;
 // The kernel's settings from a filter's parameters, for an image of the given size.
 FullResolutionSettings fullResolutionSettings(const FilterData& data, int32_t options, int32_t outputMode,
                                               math::Vec2i imageSize);
+
+// Source sizes: the input's, then the curves'. The curves `dst` of the input needs, with the check that
+// it lies inside the original.
+math::Recti fullResolutionCurvesRect(const FilterData& data, int32_t options, int32_t outputMode,
+                                     const std::vector<math::Vec2i>& sourceSizes, const math::Recti& dst);
+
+// The curves `dst` needs read from source 1 of the task; the region's data lives until the thread's
+// next call.
+TransferRegion readFullResolutionCurves(const CPUFilter::Task& task, const std::vector<CPUTileGrid>& sources,
+                                        const std::vector<math::Vec2i>& sourceOffsets,
+                                        const FullResolutionSettings& s, const math::Recti& dst,
+                                        math::Vec2i transferSize);
 
 } // namespace oru::filtering

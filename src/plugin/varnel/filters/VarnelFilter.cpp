@@ -4,6 +4,7 @@
 #include "filters/ImageBorderFilter.h"
 #include "filters/SSBOptimizedFilter.h"
 #include "filters/TileTransferFullResolutionFilter.h"
+#include "filters/TransferGradfixFilter.h"
 #include "plugin/varnel/filters/CentralProcessingFilter.h"
 #include "plugin/varnel/filters/GrainBlurAndMixAndToningFilter.h"
 #include "plugin/varnel/filters/InkingFilter.h"
@@ -76,26 +77,23 @@ VarnelFilter::VarnelFilter(bool cacheGrainAndToning, bool suppressInking)
     using filtering::ImageBorderFilterAutoSwitch;
     using filtering::SSBOptimizedFilter;
     using filtering::TileTransferFullResolutionFilter;
+    using filtering::TransferGradfixFilter;
 
     for (const char* name : inputNames)
         addSource(name);
 
-    // Transfer nodes: mode, one-channel output, caching.
     _denoise = makeNode<SSBOptimizedFilter>(true);
-    _structureTransfer = makeNode<TileTransferFullResolutionFilter>(2, 1, false);
+    // The soft contrast's transfer: mode, one-channel output, caching.
     _softContrastTransfer = makeNode<TileTransferFullResolutionFilter>(1, 1, true);
-    _adaptiveBrightnessTransfer = makeNode<TileTransferFullResolutionFilter>(0, 1, false);
-    _hiKeyLowKeyTransfer = makeNode<TileTransferFullResolutionFilter>(0, 1, false);
-    _hiKeyTransfer = makeNode<TileTransferFullResolutionFilter>(0, 1, false);
-    _lowKeyTransfer = makeNode<TileTransferFullResolutionFilter>(0, 1, false);
     _luminance = makeNode<LuminanceFilter>(false);
-    // Gradient fixes: modifier mode, one-channel output, caching.
-    _structureGradfix = makeNode<GradfixFilterCPU>(1, 1, true);
+    // The fine structure's gradient fix: modifier mode, one-channel output, caching.
     _fineStructureGradfix = makeNode<GradfixFilterCPU>(2, 1, true);
-    _adaptiveBrightnessGradfix = makeNode<GradfixFilterCPU>(0, 1, true);
-    _hiKeyLowKeyGradfix = makeNode<GradfixFilterCPU>(0, 1, true);
-    _hiKeyGradfix = makeNode<GradfixFilterCPU>(0, 1, true);
-    _lowKeyGradfix = makeNode<GradfixFilterCPU>(0, 1, true);
+    // The structure: its shaped transfer sharpened; the sinters: a plain transfer repaired. Caching.
+    _structure = makeNode<TransferGradfixFilter>(1, 2, true);
+    _adaptiveBrightnessSinter = makeNode<TransferGradfixFilter>(0, 0, true);
+    _hiKeyLowKeySinter = makeNode<TransferGradfixFilter>(0, 0, true);
+    _hiKeySinter = makeNode<TransferGradfixFilter>(0, 0, true);
+    _lowKeySinter = makeNode<TransferGradfixFilter>(0, 0, true);
     _cpParameterSetup = makeNode<VarnelCPParameterSetupFilter>(true);
     _centralProcessing = makeNode<CentralProcessingFilter>(false);
     _imageBorder = makeNode<ImageBorderFilterAutoSwitch>(false, false);
@@ -103,40 +101,35 @@ VarnelFilter::VarnelFilter(bool cacheGrainAndToning, bool suppressInking)
     _inking = makeNode<InkingFilter>(true);
 
     connectToInput(_denoise, "inputImage", originalImage);
-    connectToInput(_structureTransfer, "inputImage", originalImage);
-    connectToInput(_structureTransfer, "transferFunctions", transferLSCStructure);
+    connectToInput(_structure, "inputImage", originalImage);
+    connectToInput(_structure, "transferFunctions", transferLSCStructure);
     connectToInput(_softContrastTransfer, "inputImage", originalImage);
     connectToInput(_softContrastTransfer, "transferFunctions", transferLSCSoftContrast);
     const struct
     {
-        const FilterReference& transfer;
-        const FilterReference& gradfix;
+        const FilterReference& node;
         int32_t input;
     } sinters[] = {
-        {_adaptiveBrightnessTransfer, _adaptiveBrightnessGradfix, transferSinterAdaptiveBrightness},
-        {_hiKeyLowKeyTransfer, _hiKeyLowKeyGradfix, transferSinterHiKeyLowKey},
-        {_hiKeyTransfer, _hiKeyGradfix, transferSinterHiKey},
-        {_lowKeyTransfer, _lowKeyGradfix, transferSinterLowKey},
+        {_adaptiveBrightnessSinter, transferSinterAdaptiveBrightness},
+        {_hiKeyLowKeySinter, transferSinterHiKeyLowKey},
+        {_hiKeySinter, transferSinterHiKey},
+        {_lowKeySinter, transferSinterLowKey},
     };
     for (const auto& s : sinters) {
-        connectToInput(s.transfer, "inputImage", originalImage);
-        connectToInput(s.transfer, "transferFunctions", s.input);
-        connectToInput(s.gradfix, "inputImage", originalImage);
-        connectFilters(s.gradfix, "processedImage", s.transfer);
+        connectToInput(s.node, "inputImage", originalImage);
+        connectToInput(s.node, "transferFunctions", s.input);
     }
     connectToInput(_luminance, "inputImage", originalImage);
-    connectToInput(_structureGradfix, "inputImage", originalImage);
-    connectFilters(_structureGradfix, "processedImage", _structureTransfer);
     connectToInput(_fineStructureGradfix, "inputImage", originalImage);
     connectFilters(_fineStructureGradfix, "processedImage", _luminance);
     connectFilters(_cpParameterSetup, "inputImage", _denoise);
     connectToInput(_centralProcessing, "inputImage", originalImage);
     connectFilters(_centralProcessing, "denoisedImage", _denoise);
-    connectFilters(_centralProcessing, "sinterImage1", _adaptiveBrightnessGradfix);
-    connectFilters(_centralProcessing, "sinterImage2", _hiKeyLowKeyGradfix);
-    connectFilters(_centralProcessing, "sinterImageHi", _hiKeyGradfix);
-    connectFilters(_centralProcessing, "sinterImageLow", _lowKeyGradfix);
-    connectFilters(_centralProcessing, "structureImage", _structureGradfix);
+    connectFilters(_centralProcessing, "sinterImage1", _adaptiveBrightnessSinter);
+    connectFilters(_centralProcessing, "sinterImage2", _hiKeyLowKeySinter);
+    connectFilters(_centralProcessing, "sinterImageHi", _hiKeySinter);
+    connectFilters(_centralProcessing, "sinterImageLow", _lowKeySinter);
+    connectFilters(_centralProcessing, "structureImage", _structure);
     connectFilters(_centralProcessing, "fineStructureImage", _fineStructureGradfix);
     connectFilters(_centralProcessing, "softContrastLscImage", _softContrastTransfer);
     connectFilters(_centralProcessing, "cpParameterImage", _cpParameterSetup);
@@ -149,32 +142,30 @@ VarnelFilter::VarnelFilter(bool cacheGrainAndToning, bool suppressInking)
     setOutputFilter(_grainAndToning);
 
     set(_imageBorder, "borderType", 0.0f);
-    for (const FilterReference* g : {&_adaptiveBrightnessGradfix, &_hiKeyLowKeyGradfix, &_hiKeyGradfix, &_lowKeyGradfix}) {
+    for (const FilterReference* g : {&_adaptiveBrightnessSinter, &_hiKeyLowKeySinter, &_hiKeySinter, &_lowKeySinter}) {
         set(*g, "numberOfTimesteps", 2.0f);
         set(*g, "deltaT", 3.0f);
     }
-    set(_structureGradfix, "numberOfTimesteps", 2.0f);
-    set(_structureGradfix, "deltaT", 1.0f);
-    set(_structureGradfix, "sharpenStrength", 1.5f);
-    set(_structureGradfix, "sharpenSigma", 5.5f);
+    set(_structure, "numberOfTimesteps", 2.0f);
+    set(_structure, "deltaT", 1.0f);
+    set(_structure, "sharpenStrength", 1.5f);
+    set(_structure, "sharpenSigma", 5.5f);
     set(_fineStructureGradfix, "numberOfTimesteps", 2.0f);
     set(_fineStructureGradfix, "deltaT", 7.0f);
     set(_fineStructureGradfix, "equalizeKappa", 0.12f);
     set(_fineStructureGradfix, "equalizeGamma", 0.45f);
-    setTileSize(_structureTransfer, 0.03125f);
-    set(_structureTransfer, "structureStrength", 4.0f);
-    set(_structureTransfer, "structureSpread", 1.05f);
+    setTileSize(_structure, 0.03125f);
+    set(_structure, "structureStrength", 4.0f);
+    set(_structure, "structureSpread", 1.05f);
     setTileSize(_softContrastTransfer, 0.05f);
-    setTileSize(_adaptiveBrightnessTransfer, 0.02f);
-    setTileSize(_hiKeyLowKeyTransfer, 0.167f);
-    setTileSize(_hiKeyTransfer, 0.15f);
-    setTileSize(_lowKeyTransfer, 0.2f);
+    setTileSize(_adaptiveBrightnessSinter, 0.02f);
+    setTileSize(_hiKeyLowKeySinter, 0.167f);
+    setTileSize(_hiKeySinter, 0.15f);
+    setTileSize(_lowKeySinter, 0.2f);
 
-    for (const FilterReference* g : {&_structureGradfix, &_fineStructureGradfix, &_adaptiveBrightnessGradfix,
-                                     &_hiKeyLowKeyGradfix, &_hiKeyGradfix, &_lowKeyGradfix})
-        forwardParameter("originalWidth", *g);
-    for (const FilterReference* t : {&_structureTransfer, &_softContrastTransfer, &_adaptiveBrightnessTransfer,
-                                     &_hiKeyLowKeyTransfer, &_hiKeyTransfer, &_lowKeyTransfer, &_centralProcessing}) {
+    forwardParameter("originalWidth", _fineStructureGradfix);
+    for (const FilterReference* t : {&_structure, &_softContrastTransfer, &_adaptiveBrightnessSinter,
+                                     &_hiKeyLowKeySinter, &_hiKeySinter, &_lowKeySinter, &_centralProcessing}) {
         forwardParameter("originalWidth", *t);
         forwardParameter("originalHeight", *t);
     }
@@ -221,19 +212,14 @@ VarnelFilter::~VarnelFilter()
     _grainAndToning.reset();
     _centralProcessing.reset();
     _cpParameterSetup.reset();
-    _lowKeyGradfix.reset();
-    _hiKeyGradfix.reset();
-    _hiKeyLowKeyGradfix.reset();
-    _adaptiveBrightnessGradfix.reset();
+    _lowKeySinter.reset();
+    _hiKeySinter.reset();
+    _hiKeyLowKeySinter.reset();
+    _adaptiveBrightnessSinter.reset();
     _fineStructureGradfix.reset();
-    _structureGradfix.reset();
     _luminance.reset();
-    _lowKeyTransfer.reset();
-    _hiKeyTransfer.reset();
-    _hiKeyLowKeyTransfer.reset();
-    _adaptiveBrightnessTransfer.reset();
     _softContrastTransfer.reset();
-    _structureTransfer.reset();
+    _structure.reset();
     _denoise.reset();
     _inking.reset();
 }
@@ -242,19 +228,14 @@ std::vector<FilterReference> VarnelFilter::nodes() const
 {
     return {_inking,
             _denoise,
-            _structureTransfer,
             _softContrastTransfer,
-            _adaptiveBrightnessTransfer,
-            _hiKeyLowKeyTransfer,
-            _hiKeyTransfer,
-            _lowKeyTransfer,
             _luminance,
-            _structureGradfix,
+            _structure,
             _fineStructureGradfix,
-            _adaptiveBrightnessGradfix,
-            _hiKeyLowKeyGradfix,
-            _hiKeyGradfix,
-            _lowKeyGradfix,
+            _adaptiveBrightnessSinter,
+            _hiKeyLowKeySinter,
+            _hiKeySinter,
+            _lowKeySinter,
             _cpParameterSetup,
             _centralProcessing,
             _grainAndToning,

@@ -1,6 +1,6 @@
 #pragma once
 // The whole black-and-white conversion as one combined filter: thirteen named input images, a fixed
-// graph of nineteen nodes, the conversion parameters forwarded by name, and the control points
+// graph of fourteen nodes, the conversion parameters forwarded by name, and the control points
 // forwarded as handles to the three nodes that evaluate them. The result is the grain-and-toning
 // stage, or the inking view while an active control point asks for it.
 
@@ -23,8 +23,9 @@ public:
     void onHandleParameterChanged(uint64_t id, int32_t pidx) override;
 
     bool inkingShown() const { return _inkingShown; }
-    // The nineteen nodes in declaration order, from the inking node to the image border.
+    // The fourteen nodes in declaration order, from the inking node to the image border.
     std::vector<filtering::FilterReference> nodes() const;
+    const filtering::FilterReference& centralProcessingNode() const { return _centralProcessing; }
 
 private:
     void updateOutputFilter();
@@ -34,19 +35,16 @@ private:
 
     filtering::FilterReference _inking;
     filtering::FilterReference _denoise;
-    filtering::FilterReference _structureTransfer;
     filtering::FilterReference _softContrastTransfer;
-    filtering::FilterReference _adaptiveBrightnessTransfer;
-    filtering::FilterReference _hiKeyLowKeyTransfer;
-    filtering::FilterReference _hiKeyTransfer;
-    filtering::FilterReference _lowKeyTransfer;
     filtering::FilterReference _luminance;
-    filtering::FilterReference _structureGradfix;
+    // The structure's transfer with the gradient fix of its result.
+    filtering::FilterReference _structure;
     filtering::FilterReference _fineStructureGradfix;
-    filtering::FilterReference _adaptiveBrightnessGradfix;
-    filtering::FilterReference _hiKeyLowKeyGradfix;
-    filtering::FilterReference _hiKeyGradfix;
-    filtering::FilterReference _lowKeyGradfix;
+    // The sinters' transfers, each with the gradient fix of its result.
+    filtering::FilterReference _adaptiveBrightnessSinter;
+    filtering::FilterReference _hiKeyLowKeySinter;
+    filtering::FilterReference _hiKeySinter;
+    filtering::FilterReference _lowKeySinter;
     filtering::FilterReference _cpParameterSetup;
     filtering::FilterReference _centralProcessing;
     filtering::FilterReference _grainAndToning;

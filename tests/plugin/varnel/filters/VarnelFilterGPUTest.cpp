@@ -111,7 +111,7 @@ std::pair<Rgba32F, Rgba32F> renderBoth(const Case& c, Vec2i size, int inputTile,
     Rgba32F cpu = rendering::renderAll(result);
     GPUAutoSwitchFilter::setGlobalGPUFiltering(true);
     // The switch changes the graph's wiring: the result is made anew.
-    auto* central = dynamic_cast<GPUAutoSwitchFilter*>(static_cast<VarnelFilter*>(ref->unsafeGet())->nodes()[16]->unsafeGet());
+    auto* central = dynamic_cast<GPUAutoSwitchFilter*>(static_cast<VarnelFilter*>(ref->unsafeGet())->centralProcessingNode()->unsafeGet());
     EXPECT_TRUE(central && central->usesGPU());
     const Image::Ptr onGpu = ref->lockShared()->createImageSource(inputs.inputs);
     Rgba32F gpu = rendering::renderAll(onGpu);

@@ -33,10 +33,9 @@ using text::FastString;
 
 // Node positions in VarnelFilter::nodes().
 enum Node {
-    Inking, Denoise, StructureTransfer, SoftContrastTransfer, AdaptiveBrightnessTransfer, HiKeyLowKeyTransfer,
-    HiKeyTransfer, LowKeyTransfer, Luminance, StructureGradfix, FineStructureGradfix, AdaptiveBrightnessGradfix,
-    HiKeyLowKeyGradfix, HiKeyGradfix, LowKeyGradfix, CpParameterSetup, CentralProcessing, GrainAndToning,
-    ImageBorder, NodeCount
+    Inking, Denoise, SoftContrastTransfer, Luminance, Structure, FineStructureGradfix, AdaptiveBrightnessSinter,
+    HiKeyLowKeySinter, HiKeySinter, LowKeySinter, CpParameterSetup, CentralProcessing, GrainAndToning, ImageBorder,
+    NodeCount
 };
 
 struct Graph {
@@ -116,12 +115,12 @@ TEST(VarnelFilter, DeclaresInputsParametersAndControlPoints)
 TEST(VarnelFilter, FixedSettingsAndForwarding)
 {
     Graph g;
-    EXPECT_EQ(g.nodeValue(StructureGradfix, "deltaT"), 1.0f);
+    EXPECT_EQ(g.nodeValue(Structure, "deltaT"), 1.0f);
     EXPECT_EQ(g.nodeValue(FineStructureGradfix, "equalizeGamma"), 0.45f);
-    EXPECT_EQ(g.nodeValue(HiKeyGradfix, "deltaT"), 3.0f);
-    EXPECT_EQ(g.nodeValue(StructureTransfer, "structureSpread"), 1.05f);
-    EXPECT_EQ(g.nodeValue(HiKeyLowKeyTransfer, "tileSize", 1), 0.167f);
-    EXPECT_EQ(g.nodeValue(LowKeyTransfer, "histogramWidth"), 64.0f);
+    EXPECT_EQ(g.nodeValue(HiKeySinter, "deltaT"), 3.0f);
+    EXPECT_EQ(g.nodeValue(Structure, "structureSpread"), 1.05f);
+    EXPECT_EQ(g.nodeValue(HiKeyLowKeySinter, "tileSize", 1), 0.167f);
+    EXPECT_EQ(g.nodeValue(LowKeySinter, "histogramWidth"), 64.0f);
 
     g.set("originalWidth", 3000.0f);
     g.set("originalHeight", 2000.0f);
@@ -133,7 +132,7 @@ TEST(VarnelFilter, FixedSettingsAndForwarding)
         widthTargets += g.nodeValue(Node(n), "originalWidth") == 3000.0f;
         heightTargets += g.nodeValue(Node(n), "originalHeight") == 2000.0f;
     }
-    EXPECT_EQ(widthTargets, 14);
+    EXPECT_EQ(widthTargets, 9);
     EXPECT_EQ(heightTargets, 8);
     EXPECT_EQ(g.nodeValue(ImageBorder, "borderType"), 7.0f);
     EXPECT_EQ(g.nodeValue(GrainAndToning, "GrainFilterEnabled"), 0.0f);
@@ -326,7 +325,7 @@ TEST(VarnelFilter, ChangeOutdatesOnlyDependentSources)
     std::set<int> present;
     for (const auto& [s, n] : nodeOf)
         present.insert(n);
-    for (Node n : {Denoise, StructureTransfer, Luminance, FineStructureGradfix, CpParameterSetup, CentralProcessing,
+    for (Node n : {Denoise, Structure, Luminance, FineStructureGradfix, CpParameterSetup, CentralProcessing,
                    ImageBorder})
         EXPECT_TRUE(present.count(n)) << "sources of node " << n;
 
@@ -338,9 +337,8 @@ TEST(VarnelFilter, ChangeOutdatesOnlyDependentSources)
         {"borderSize", 30.0f, {ImageBorder}},
         {"globalBrightness", 25.0f, {CentralProcessing, ImageBorder}},
         {"originalWidth", 150.0f,
-         {StructureTransfer, SoftContrastTransfer, AdaptiveBrightnessTransfer, HiKeyLowKeyTransfer, HiKeyTransfer,
-          LowKeyTransfer, StructureGradfix, FineStructureGradfix, AdaptiveBrightnessGradfix, HiKeyLowKeyGradfix,
-          HiKeyGradfix, LowKeyGradfix, CentralProcessing, ImageBorder}},
+         {Structure, SoftContrastTransfer, AdaptiveBrightnessSinter, HiKeyLowKeySinter, HiKeySinter, LowKeySinter,
+          FineStructureGradfix, CentralProcessing, ImageBorder}},
     };
     auto last = before;
     for (const Case& c : cases) {
