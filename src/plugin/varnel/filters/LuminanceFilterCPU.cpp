@@ -2,6 +2,7 @@
 
 #include "assert/Assert.h"
 #include "filters/SixteenLanes.h"
+#include "filters/TileRows.h"
 #include "imaging/PixelFormatConvert.h"
 
 #include <algorithm>
@@ -62,24 +63,18 @@ namespace {
 #pragma GCC diagnostic pop
 
 template <std::uint32_t PF>
-void luminanceRows(const LuminanceFilterCPU::Task& task, const ImageTile::Ptr& dst, const std::vector<CPUTileGrid>& sources,
-                   const std::vector<Vec2i>& offsets, float scale) {
+void luminanceRect(const filtering::CPUFilter::Task& task, const std::vector<CPUTileGrid>& sources,
+                   const std::vector<Vec2i>& offsets, const Recti& rect, float scale, uint16_t* out, int64_t stride) {
     constexpr int C = filtering::TiledInputIterator<PF>::Channels;
     auto in = task.inputIterator<PF>(0, sources, offsets);
-    auto out = task.outputIterator<imaging::PfRed16>(dst);
-    const Recti& rect = task.info().rect;
     const bool sixteen = PF == imaging::PfRGB16 && filtering::lanes::sixteenLanes();
     for (int32_t y = rect.mins.y; y < rect.maxs.y; ++y) {
-        // The destination row is one run (its tile covers the rectangle); the source is read run by
-        // run of its tiles, without the iterator's step per pixel.
-        out.moveTo(rect.mins.x, y);
-        uint16_t* o = out.pixel();
-        if (!o) continue;
-        const int32_t end = std::min(rect.maxs.x, rect.mins.x + out.runLength());
-        for (int32_t x = rect.mins.x; x < end;) {
+        // The source is read run by run of its tiles, without the iterator's step per pixel.
+        uint16_t* o = out + int64_t(y - rect.mins.y) * stride;
+        for (int32_t x = rect.mins.x; x < rect.maxs.x;) {
             in.moveTo(x, y);
             const auto* p = in.pixel();
-            const int32_t run = std::min(in.runLength(), end - x);
+            const int32_t run = std::min(in.runLength(), rect.maxs.x - x);
             if (!p || run <= 0) break;
             uint16_t* q = o + (x - rect.mins.x);
             int32_t k = 0;
@@ -97,6 +92,26 @@ void luminanceRows(const LuminanceFilterCPU::Task& task, const ImageTile::Ptr& d
 
 } // namespace
 
+void luminanceLevels(const filtering::CPUFilter::Task& task, const std::vector<CPUTileGrid>& sources,
+                     const std::vector<Vec2i>& sourceOffsets, const Recti& rect, uint16_t* out, int64_t stride) {
+    // The first tile's format decides the view of all tiles.
+    switch (sources[0](0, 0)->pixelFormat()) {
+    case imaging::PfRGB8:
+        luminanceRect<imaging::PfRGB8>(task, sources, sourceOffsets, rect, 0.003921569f, out, stride);
+        break;
+    case imaging::PfRGB16:
+        // Read as it is, scaled as the float view would hold it: that view would be a converted copy
+        // kept with every tile of the picture.
+        luminanceRect<imaging::PfRGB16>(task, sources, sourceOffsets, rect, imaging::convert::kInv65535, out, stride);
+        break;
+    case imaging::PfRGBA16:
+        luminanceRect<imaging::PfRGBA16>(task, sources, sourceOffsets, rect, 1.5259022e-05f, out, stride);
+        break;
+    default:
+        luminanceRect<imaging::PfRGBA32F>(task, sources, sourceOffsets, rect, 1.0f, out, stride);
+    }
+}
+
 void LuminanceFilterCPU::Task::computeTiles(const ImageTile::Ptr& destinationTile, const std::vector<CPUTileGrid>& sources,
                                             const filtering::FilterData&, const std::vector<Recti>&,
                                             const std::vector<Vec2i>& sourceOffsets) {
@@ -104,22 +119,9 @@ void LuminanceFilterCPU::Task::computeTiles(const ImageTile::Ptr& destinationTil
         ORU_ASSERT(false);
         return;
     }
-    // The first tile's format decides the view of all tiles.
-    switch (sources[0](0, 0)->pixelFormat()) {
-    case imaging::PfRGB8:
-        luminanceRows<imaging::PfRGB8>(*this, destinationTile, sources, sourceOffsets, 0.003921569f);
-        break;
-    case imaging::PfRGB16:
-        // Read as it is, scaled as the float view would hold it: that view would be a converted copy
-        // kept with every tile of the picture.
-        luminanceRows<imaging::PfRGB16>(*this, destinationTile, sources, sourceOffsets, imaging::convert::kInv65535);
-        break;
-    case imaging::PfRGBA16:
-        luminanceRows<imaging::PfRGBA16>(*this, destinationTile, sources, sourceOffsets, 1.5259022e-05f);
-        break;
-    default:
-        luminanceRows<imaging::PfRGBA32F>(*this, destinationTile, sources, sourceOffsets, 1.0f);
-    }
+    // The tile covers the task's rectangle.
+    auto out = filtering::rows::target<imaging::PfRed16>(destinationTile);
+    luminanceLevels(*this, sources, sourceOffsets, info().rect, out->line(0), int64_t(out->stride()));
 }
 
 } // namespace oru::varnel

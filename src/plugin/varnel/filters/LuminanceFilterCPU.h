@@ -36,6 +36,11 @@ public:
                       const std::vector<math::Vec2i>& sourceOffsets) override;
 };
 
+// The filter's result over `rect` from source 0 of the task, into rows of `out` (stride samples apart).
+void luminanceLevels(const filtering::CPUFilter::Task& task, const std::vector<filtering::CPUTileGrid>& sources,
+                     const std::vector<math::Vec2i>& sourceOffsets, const math::Recti& rect, uint16_t* out,
+                     int64_t stride);
+
 // floor(L * 65535 + 0.5) of the luma, limited to the 16-bit range.
 inline uint16_t lumaToRed16(float r, float g, float b) {
     const float l = (0.299f * r + 0.587f * g) + 0.114f * b;

@@ -1,6 +1,5 @@
 #include "plugin/varnel/filters/VarnelFilter.h"
 
-#include "filters/GradfixFilterCPU.h"
 #include "filters/ImageBorderFilter.h"
 #include "filters/SSBOptimizedFilter.h"
 #include "filters/TileTransferFullResolutionFilter.h"
@@ -8,7 +7,7 @@
 #include "plugin/varnel/filters/CentralProcessingFilter.h"
 #include "plugin/varnel/filters/GrainBlurAndMixAndToningFilter.h"
 #include "plugin/varnel/filters/InkingFilter.h"
-#include "plugin/varnel/filters/LuminanceFilter.h"
+#include "plugin/varnel/filters/LuminanceGradfixFilter.h"
 #include "plugin/varnel/filters/VarnelCPParameterSetupFilter.h"
 
 #include <string>
@@ -73,7 +72,6 @@ bool valueIs(const float* v, float want)
 VarnelFilter::VarnelFilter(bool cacheGrainAndToning, bool suppressInking)
     : filtering::CombinedFilter(maxControlPoints, false), _inkingSuppressed(suppressInking)
 {
-    using filtering::GradfixFilterCPU;
     using filtering::ImageBorderFilterAutoSwitch;
     using filtering::SSBOptimizedFilter;
     using filtering::TileTransferFullResolutionFilter;
@@ -85,9 +83,8 @@ VarnelFilter::VarnelFilter(bool cacheGrainAndToning, bool suppressInking)
     _denoise = makeNode<SSBOptimizedFilter>(true);
     // The soft contrast's transfer: mode, one-channel output, caching.
     _softContrastTransfer = makeNode<TileTransferFullResolutionFilter>(1, 1, true);
-    _luminance = makeNode<LuminanceFilter>(false);
-    // The fine structure's gradient fix: modifier mode, one-channel output, caching.
-    _fineStructureGradfix = makeNode<GradfixFilterCPU>(2, 1, true);
+    // The fine structure: the equalising gradient fix of the picture's own luma, caching.
+    _fineStructure = makeNode<LuminanceGradfixFilter>(2, true);
     // The structure: its shaped transfer sharpened; the sinters: a plain transfer repaired. Caching.
     _structure = makeNode<TransferGradfixFilter>(1, 2, true);
     _adaptiveBrightnessSinter = makeNode<TransferGradfixFilter>(0, 0, true);
@@ -119,9 +116,7 @@ VarnelFilter::VarnelFilter(bool cacheGrainAndToning, bool suppressInking)
         connectToInput(s.node, "inputImage", originalImage);
         connectToInput(s.node, "transferFunctions", s.input);
     }
-    connectToInput(_luminance, "inputImage", originalImage);
-    connectToInput(_fineStructureGradfix, "inputImage", originalImage);
-    connectFilters(_fineStructureGradfix, "processedImage", _luminance);
+    connectToInput(_fineStructure, "inputImage", originalImage);
     connectFilters(_cpParameterSetup, "inputImage", _denoise);
     connectToInput(_centralProcessing, "inputImage", originalImage);
     connectFilters(_centralProcessing, "denoisedImage", _denoise);
@@ -130,7 +125,7 @@ VarnelFilter::VarnelFilter(bool cacheGrainAndToning, bool suppressInking)
     connectFilters(_centralProcessing, "sinterImageHi", _hiKeySinter);
     connectFilters(_centralProcessing, "sinterImageLow", _lowKeySinter);
     connectFilters(_centralProcessing, "structureImage", _structure);
-    connectFilters(_centralProcessing, "fineStructureImage", _fineStructureGradfix);
+    connectFilters(_centralProcessing, "fineStructureImage", _fineStructure);
     connectFilters(_centralProcessing, "softContrastLscImage", _softContrastTransfer);
     connectFilters(_centralProcessing, "cpParameterImage", _cpParameterSetup);
     connectFilters(_imageBorder, "inputImage", _centralProcessing);
@@ -150,10 +145,10 @@ VarnelFilter::VarnelFilter(bool cacheGrainAndToning, bool suppressInking)
     set(_structure, "deltaT", 1.0f);
     set(_structure, "sharpenStrength", 1.5f);
     set(_structure, "sharpenSigma", 5.5f);
-    set(_fineStructureGradfix, "numberOfTimesteps", 2.0f);
-    set(_fineStructureGradfix, "deltaT", 7.0f);
-    set(_fineStructureGradfix, "equalizeKappa", 0.12f);
-    set(_fineStructureGradfix, "equalizeGamma", 0.45f);
+    set(_fineStructure, "numberOfTimesteps", 2.0f);
+    set(_fineStructure, "deltaT", 7.0f);
+    set(_fineStructure, "equalizeKappa", 0.12f);
+    set(_fineStructure, "equalizeGamma", 0.45f);
     setTileSize(_structure, 0.03125f);
     set(_structure, "structureStrength", 4.0f);
     set(_structure, "structureSpread", 1.05f);
@@ -163,7 +158,7 @@ VarnelFilter::VarnelFilter(bool cacheGrainAndToning, bool suppressInking)
     setTileSize(_hiKeySinter, 0.15f);
     setTileSize(_lowKeySinter, 0.2f);
 
-    forwardParameter("originalWidth", _fineStructureGradfix);
+    forwardParameter("originalWidth", _fineStructure);
     for (const FilterReference* t : {&_structure, &_softContrastTransfer, &_adaptiveBrightnessSinter,
                                      &_hiKeyLowKeySinter, &_hiKeySinter, &_lowKeySinter, &_centralProcessing}) {
         forwardParameter("originalWidth", *t);
@@ -216,8 +211,7 @@ VarnelFilter::~VarnelFilter()
     _hiKeySinter.reset();
     _hiKeyLowKeySinter.reset();
     _adaptiveBrightnessSinter.reset();
-    _fineStructureGradfix.reset();
-    _luminance.reset();
+    _fineStructure.reset();
     _softContrastTransfer.reset();
     _structure.reset();
     _denoise.reset();
@@ -229,9 +223,8 @@ std::vector<FilterReference> VarnelFilter::nodes() const
     return {_inking,
             _denoise,
             _softContrastTransfer,
-            _luminance,
             _structure,
-            _fineStructureGradfix,
+            _fineStructure,
             _adaptiveBrightnessSinter,
             _hiKeyLowKeySinter,
             _hiKeySinter,

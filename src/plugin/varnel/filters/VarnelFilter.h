@@ -1,6 +1,6 @@
 #pragma once
 // The whole black-and-white conversion as one combined filter: thirteen named input images, a fixed
-// graph of fourteen nodes, the conversion parameters forwarded by name, and the control points
+// graph of thirteen nodes, the conversion parameters forwarded by name, and the control points
 // forwarded as handles to the three nodes that evaluate them. The result is the grain-and-toning
 // stage, or the inking view while an active control point asks for it.
 
@@ -23,7 +23,7 @@ public:
     void onHandleParameterChanged(uint64_t id, int32_t pidx) override;
 
     bool inkingShown() const { return _inkingShown; }
-    // The fourteen nodes in declaration order, from the inking node to the image border.
+    // The thirteen nodes in declaration order, from the inking node to the image border.
     std::vector<filtering::FilterReference> nodes() const;
     const filtering::FilterReference& centralProcessingNode() const { return _centralProcessing; }
 
@@ -36,10 +36,10 @@ private:
     filtering::FilterReference _inking;
     filtering::FilterReference _denoise;
     filtering::FilterReference _softContrastTransfer;
-    filtering::FilterReference _luminance;
     // The structure's transfer with the gradient fix of its result.
     filtering::FilterReference _structure;
-    filtering::FilterReference _fineStructureGradfix;
+    // The fine structure's gradient fix of the picture's luma.
+    filtering::FilterReference _fineStructure;
     // The sinters' transfers, each with the gradient fix of its result.
     filtering::FilterReference _adaptiveBrightnessSinter;
     filtering::FilterReference _hiKeyLowKeySinter;

@@ -33,7 +33,7 @@ using text::FastString;
 
 // Node positions in VarnelFilter::nodes().
 enum Node {
-    Inking, Denoise, SoftContrastTransfer, Luminance, Structure, FineStructureGradfix, AdaptiveBrightnessSinter,
+    Inking, Denoise, SoftContrastTransfer, Structure, FineStructure, AdaptiveBrightnessSinter,
     HiKeyLowKeySinter, HiKeySinter, LowKeySinter, CpParameterSetup, CentralProcessing, GrainAndToning, ImageBorder,
     NodeCount
 };
@@ -116,7 +116,7 @@ TEST(VarnelFilter, FixedSettingsAndForwarding)
 {
     Graph g;
     EXPECT_EQ(g.nodeValue(Structure, "deltaT"), 1.0f);
-    EXPECT_EQ(g.nodeValue(FineStructureGradfix, "equalizeGamma"), 0.45f);
+    EXPECT_EQ(g.nodeValue(FineStructure, "equalizeGamma"), 0.45f);
     EXPECT_EQ(g.nodeValue(HiKeySinter, "deltaT"), 3.0f);
     EXPECT_EQ(g.nodeValue(Structure, "structureSpread"), 1.05f);
     EXPECT_EQ(g.nodeValue(HiKeyLowKeySinter, "tileSize", 1), 0.167f);
@@ -325,8 +325,7 @@ TEST(VarnelFilter, ChangeOutdatesOnlyDependentSources)
     std::set<int> present;
     for (const auto& [s, n] : nodeOf)
         present.insert(n);
-    for (Node n : {Denoise, Structure, Luminance, FineStructureGradfix, CpParameterSetup, CentralProcessing,
-                   ImageBorder})
+    for (Node n : {Denoise, Structure, FineStructure, CpParameterSetup, CentralProcessing, ImageBorder})
         EXPECT_TRUE(present.count(n)) << "sources of node " << n;
 
     struct Case {
@@ -338,7 +337,7 @@ TEST(VarnelFilter, ChangeOutdatesOnlyDependentSources)
         {"globalBrightness", 25.0f, {CentralProcessing, ImageBorder}},
         {"originalWidth", 150.0f,
          {Structure, SoftContrastTransfer, AdaptiveBrightnessSinter, HiKeyLowKeySinter, HiKeySinter, LowKeySinter,
-          FineStructureGradfix, CentralProcessing, ImageBorder}},
+          FineStructure, CentralProcessing, ImageBorder}},
     };
     auto last = before;
     for (const Case& c : cases) {
