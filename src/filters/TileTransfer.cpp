@@ -703,12 +703,18 @@ void fullResolutionRows(const FullResolutionSettings& s, const void* src, int64_
                        ? static_cast<void*>(static_cast<uint16_t*>(dst) + int64_t(y - dstRect.mins.y) * dstStride)
                        : static_cast<void*>(static_cast<float*>(dst) + int64_t(y - dstRect.mins.y) * dstStride);
     int32_t i = 0;
-    if (sixteen)
+    if (sixteen) {
       for (; i + 16 <= width; i += 16)
         if (!eight::transferSixteen<T, C>(ps, cols, row, i, static_cast<uint16_t*>(outRow)))
           for (int32_t h = i; h < i + 16; h += 8)
             if (!eightAt(ps, cols, row, h, static_cast<uint16_t*>(outRow)))
               for (int32_t k = h; k < h + 8; ++k) transferPixel<T, C>(ps, cols, row, k, outRow);
+      // The rest as one more group ending at the row's end: a lane's value is its own pixel's, so
+      // the pixels done twice get the same value again, and none goes the slow way.
+      if (i < width && width >= 16 &&
+          eight::transferSixteen<T, C>(ps, cols, row, width - 16, static_cast<uint16_t*>(outRow)))
+        i = width;
+    }
     if (wide)
       for (; i + 8 <= width; i += 8)
         if (!eightAt(ps, cols, row, i, static_cast<uint16_t*>(outRow)))
