@@ -1,12 +1,15 @@
 // The local-contrast filter classes on a 24-megapixel photograph (6000 x 4000 in 256-pixel tiles),
 // computed through the filter framework as a conversion requests them: the curve image of the
-// local-contrast composite, and the tile transfers at curve size and at full resolution.
+// local-contrast composite, the tile transfers at curve size and at full resolution, and the full
+// resolution transfer with the gradient fix of its result.
 
 #include "filters/FloatResampling.h"
+#include "filters/GradfixFilterCPU.h"
 #include "filters/LSCFilter.h"
 #include "filters/TileHistogramFilter.h"
 #include "filters/TileTransferFullResolutionFilterCPU.h"
 #include "filters/TileTransferFunctionFilterCPU.h"
+#include "filters/TransferGradfixFilter.h"
 #include "imaging/Image.h"
 #include "imaging/ImageData.h"
 #include "imaging/ImageTile.h"
@@ -117,6 +120,40 @@ void BM_TileTransferFullResolution(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(kW) * kH);
 }
 BENCHMARK(BM_TileTransferFullResolution)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A sinter's last two steps: arg 0 one job per tile (the transfer worked out over the fix's work
+// area), arg 1 the transfer's tiles stored and then read by the fix. Neither caches its tiles.
+void BM_TransferThenGradfix(benchmark::State& state)
+{
+    auto setUp = [](const FilterReference& f) {
+        auto locked = f->lock();
+        locked->setParameter("originalWidth", float(kW));
+        if (locked->hasParameter("originalHeight"))
+            locked->setParameter("originalHeight", float(kH));
+        if (locked->hasParameter("deltaT")) {
+            locked->setParameter("numberOfTimesteps", 2.0f);
+            locked->setParameter("deltaT", 3.0f);
+        }
+    };
+    util::SharedPtr<Image> result;
+    FilterReference fused, transfer, fix;
+    if (state.range(0) == 0) {
+        fused = (new TransferGradfixFilterCPU(0, 0, false))->sharedFromThis();
+        setUp(fused);
+        result = fused->lock()->createImageSource({photo(), curves()});
+    } else {
+        transfer = TileTransferFullResolutionFilterCPU::create(0, 1, false);
+        fix = (new GradfixFilterCPU(0, 1, false))->sharedFromThis();
+        setUp(transfer);
+        setUp(fix);
+        const auto levels = transfer->lock()->createImageSource({photo(), curves()});
+        result = fix->lock()->createImageSource({photo(), levels});
+    }
+    for (auto _ : state)
+        requestAll(result);
+    state.SetItemsProcessed(state.iterations() * int64_t(kW) * kH);
+}
+BENCHMARK(BM_TransferThenGradfix)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
