@@ -3,6 +3,7 @@
 #include "assert/Assert.h"
 #include "filters/TileRows.h"
 #include "filters/TileTransfer.h"
+#include "filters/TileTransferFunctionFilterCPU.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -127,19 +128,8 @@ TransferRegion readFullResolutionCurves(const CPUFilter::Task& task, const std::
                                         const std::vector<Vec2i>& sourceOffsets, const FullResolutionSettings& s,
                                         const Recti& dst, Vec2i transferSize)
 {
-    // Per-thread buffers: a fresh set for every tile cost page faults and zeroing.
-    thread_local std::vector<float> rgba, curves;
-    const Recti region = fullResolutionInputRect(s, dst, transferSize);
-    rows::readRect<imaging::PfRGBA32F>(task, 1, sources, sourceOffsets, region, rgba);
-    curves.resize(rgba.size() / 4);
-    for (size_t k = 0; k < curves.size(); ++k)
-        curves[k] = rgba[k * 4];
-    TransferRegion transfer;
-    transfer.data = curves.data();
-    transfer.stride = region.width();
-    transfer.rect = region;
-    transfer.imageSize = transferSize;
-    return transfer;
+    return readTransferCurves(task, sources, sourceOffsets, fullResolutionInputRect(s, dst, transferSize),
+                              transferSize);
 }
 
 void TileTransferFullResolutionFilterCPU::Task::computeTiles(const imaging::ImageTile::Ptr& destinationTile,

@@ -142,16 +142,7 @@ void TileTransferFunctionFilterCPU::Task::computeTiles(const imaging::ImageTile:
 
     // The same rectangle the image source asked for, in transfer-image coordinates.
     const Recti region = transferRegion(tile, s.histogramWidth, transferSize, rect);
-    std::vector<float> rgba, curves;
-    rows::readRect<imaging::PfRGBA32F>(*this, 1, sources, sourceOffsets, region, rgba);
-    curves.resize(rgba.size() / 4);
-    for (size_t k = 0; k < curves.size(); ++k)
-        curves[k] = rgba[k * 4];
-    TransferRegion transfer;
-    transfer.data = curves.data();
-    transfer.stride = region.width();
-    transfer.rect = region;
-    transfer.imageSize = transferSize;
+    const TransferRegion transfer = readTransferCurves(*this, sources, sourceOffsets, region, transferSize);
 
     // The destination tile is the task's rectangle.
     if (_outputMode == 1) {
@@ -163,6 +154,23 @@ void TileTransferFunctionFilterCPU::Task::computeTiles(const imaging::ImageTile:
         tileTransferRect(s, pixels.data(), int64_t(rect.width()) * 4, rect, transfer, out->line(0),
                          int64_t(out->stride()));
     }
+}
+
+TransferRegion readTransferCurves(const CPUFilter::Task& task, const std::vector<CPUTileGrid>& sources,
+                                  const std::vector<Vec2i>& sourceOffsets, const Recti& region, Vec2i transferSize)
+{
+    // Per-thread buffers: a fresh set for every tile cost page faults and zeroing.
+    thread_local std::vector<float> rgba, curves;
+    rows::readRect<imaging::PfRGBA32F>(task, 1, sources, sourceOffsets, region, rgba);
+    curves.resize(rgba.size() / 4);
+    for (size_t k = 0; k < curves.size(); ++k)
+        curves[k] = rgba[k * 4];
+    TransferRegion transfer;
+    transfer.data = curves.data();
+    transfer.stride = region.width();
+    transfer.rect = region;
+    transfer.imageSize = transferSize;
+    return transfer;
 }
 
 } // namespace oru::filtering

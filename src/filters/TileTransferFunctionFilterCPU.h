@@ -60,4 +60,11 @@ private:
 // Sources and parameters both twins declare.
 void declareTileTransferFunctionParameters(FilterData& filter);
 
+struct TransferRegion;
+// The curves of source 1 of a task over `region` (transfer-image coordinates) as the kernels read
+// them: the first channel; the data lives until the thread's next call.
+TransferRegion readTransferCurves(const CPUFilter::Task& task, const std::vector<CPUTileGrid>& sources,
+                                  const std::vector<math::Vec2i>& sourceOffsets, const math::Recti& region,
+                                  math::Vec2i transferSize);
+
 } // namespace oru::filtering
