@@ -93,9 +93,13 @@ bool centralUsesSource(int index, const CentralConversionParameters& p, const Ce
       return main && p.adaptiveBrightness != 0.0f;
     case kSinterImage2:
       return (main && (p.adaptiveWP != 0.0f || p.adaptiveBP != 0.0f)) || anyHandle(adaptive);
+    // Brightening weighs only the highlights' sinter and darkening only the shadows': the other's weight is
+    // exactly zero then, unless an adaptive white or black point gives it one.
     case kSinterImageHi:
+      return (main && (p.adaptiveBrightness > 0.0f || p.adaptiveWP != 0.0f || p.adaptiveBP != 0.0f)) ||
+             anyHandle(adaptive);
     case kSinterImageLow:
-      return (main && (p.adaptiveBrightness != 0.0f || p.adaptiveWP != 0.0f || p.adaptiveBP != 0.0f)) ||
+      return (main && (p.adaptiveBrightness < 0.0f || p.adaptiveWP != 0.0f || p.adaptiveBP != 0.0f)) ||
              anyHandle(adaptive);
     case kStructureImage:
       return (main && (p.hiStructure != 0.0f || p.loStructure != 0.0f || p.medStructure != 0.0f ||

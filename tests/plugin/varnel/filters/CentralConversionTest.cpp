@@ -659,7 +659,41 @@ TEST(CentralConversion, SourcesNeededByTheCurrentValues) {
   CentralConversionParameters ab;
   ab.adaptiveBrightness = 10;
   ab.globalStructure = 5;
-  EXPECT_EQ(needed(ab), (std::vector<int>{0, 1, 2, 4, 5, 6, 7}));
+  EXPECT_EQ(needed(ab), (std::vector<int>{0, 1, 2, 4, 6, 7}));
+  ab.adaptiveBrightness = -10;
+  EXPECT_EQ(needed(ab), (std::vector<int>{0, 1, 2, 5, 6, 7}));
+  ab.adaptiveWP = 20;
+  EXPECT_EQ(needed(ab), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+}
+
+// Brightening leaves the shadows' sinter out and darkening the highlights': the rows come out bit for bit as
+// with it, so not computing it changes nothing.
+TEST(CentralConversion, TheSinterWithoutWeightChangesNothing) {
+  const int n = 67;
+  std::vector<uint16_t> rgb(3 * n), den(3 * n), planes(3 * n);
+  uint32_t state = 12345;
+  auto next = [&] { return static_cast<uint16_t>((state = state * 1664525u + 1013904223u) >> 16); };
+  for (auto& v : rgb) v = next();
+  for (auto& v : den) v = next();
+  for (auto& v : planes) v = next();
+  for (const float brightness : {40.0f, -40.0f}) {
+    CentralConversionParameters p;
+    p.adaptiveBrightness = brightness;
+    p.vigStrength = 30;
+    const CentralConversion conv(p, float(n), 10, nullptr, nullptr, 0);
+    const int unused = brightness > 0 ? kSinterImageLow : kSinterImageHi;
+    EXPECT_FALSE(centralUsesSource(unused, p, nullptr, 0));
+    CentralConversionRow row;
+    row.layout = CentralInputLayout::Rgb16;
+    row.input = rgb.data();
+    row.denoised = den.data();
+    row.planes[0] = planes.data(), row.planes[2] = row.planes[3] = planes.data() + n, row.planes[5] = planes.data() + 2 * n;
+    std::vector<float> all(4 * n), without(4 * n);
+    conv.convertRow(row, n, 0, 3, all.data());
+    row.planes[unused - kSinterImage1] = nullptr;
+    conv.convertRow(row, n, 0, 3, without.data());
+    EXPECT_EQ(0, std::memcmp(all.data(), without.data(), all.size() * sizeof(float))) << brightness;
+  }
 }
 
 }  // namespace
