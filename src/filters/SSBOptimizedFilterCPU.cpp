@@ -97,7 +97,9 @@ imaging::Image::Ptr SSBOptimizedFilterCPU::createImageSource(const ImageList& so
         ORU_ASSERT(false);
         return {};
     }
-    auto* source = new ImageSource(selfReference(), resultSize(sources), sources, maxTileSize(sources),
+    // Tiles twice the usual side: the passes work out 56 and 28 pixels around a tile, half again a
+    // 256-pixel tile's work, a quarter of a 512-pixel one's. Larger ones no longer fit the caches.
+    auto* source = new ImageSource(selfReference(), resultSize(sources), sources, maxTileSize(sources) * 2,
                                    imaging::PfRGB16);
     return imaging::Image::create(source->selfPointer());
 }

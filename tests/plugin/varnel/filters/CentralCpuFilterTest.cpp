@@ -49,7 +49,8 @@ TEST(CentralCpuFilter, SourcesFollowTheParameterValues)
         {{{"colorFilterStrength", 100}}, 0, {0, 1}},
         {{{"filmTypesSectionEnabled", 1}, {"sensMg", -10}}, 0, {0, 1}},
         {{{"softContrast", -20}}, 0, {0, 7, 8}},
-        {{{"adaptiveBrightness", 10}}, 0, {0, 1, 2, 4, 5, 7}},
+        {{{"adaptiveBrightness", 10}}, 0, {0, 1, 2, 4, 7}},
+        {{{"adaptiveBrightness", -10}}, 0, {0, 1, 2, 5, 7}},
         {{{"loStructure", 10}}, 0, {0, 6}},
     };
     for (const Case& c : cases) {
