@@ -88,11 +88,12 @@ void BM_SSBOptimizedFilterCPU24MP(benchmark::State& state)
 }
 BENCHMARK(BM_SSBOptimizedFilterCPU24MP)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The smoothing kernel alone on one thread: one 256 x 256 tile inside a 16-bit RGB picture, with its
-// source region and destination reused, so the figure is the kernel's arithmetic and memory traffic.
+// The smoothing kernel alone on one thread: one tile (arg 1: its side, as the filter's tiles) inside a
+// 16-bit RGB picture, with its source region and destination reused, so the figure is the kernel's
+// arithmetic and memory traffic.
 void BM_SSBKernelTile(benchmark::State& state)
 {
-    const int w = 600, h = 600;
+    const int w = 1000, h = 1000;
     std::vector<uint16_t> px(std::size_t(w) * h * 3);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -100,7 +101,8 @@ void BM_SSBKernelTile(benchmark::State& state)
                 px[(std::size_t(y) * w + std::size_t(x)) * 3 + std::size_t(k)] =
                     uint16_t(((x / 24 + y / 31) * 257 + ((x ^ y) & 63) * 40 + k * 3000) & 0xFFFF);
     const bool simd = state.range(0) == 0 && ssbUsesSimd(0.0f);
-    const math::Recti dst(math::Vec2i(172, 172), math::Vec2i(428, 428));
+    const int side = int(state.range(1));
+    const math::Recti dst(math::Vec2i(172, 172), math::Vec2i(172 + side, 172 + side));
     const math::Recti in = ssbInputRect(simd, {w, h}, dst);
     const SsbSource src{px.data() + (std::size_t(in.mins.y) * w + std::size_t(in.mins.x)) * 3, int64_t(w) * 3, in,
                         SsbInput::Rgb16};
@@ -114,7 +116,7 @@ void BM_SSBKernelTile(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * int64_t(dst.width()) * dst.height());
 }
-BENCHMARK(BM_SSBKernelTile)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SSBKernelTile)->Args({0, 512})->Args({1, 512})->Unit(benchmark::kMicrosecond);
 
 // The structure image's settings: sharpening, two steps of deltaT 1, luminance out.
 void BM_GradfixFilterCPU24MP(benchmark::State& state)
