@@ -3,7 +3,7 @@
 #include "assert/Assert.h"
 #include "imaging/PixelFormatConvert.h"
 #include "filters/EightLanes.h"
-#include "filters/ScratchVector.h"
+#include "filters/ThreadScratch.h"
 #include "filters/SixteenLanes.h"
 #include "math/FastMath.h"
 
@@ -417,21 +417,18 @@ void solve(const GradfixSettings& s, float o, const float* l, float* u, int32_t 
   // The row sweeps run as column sweeps over transposed strips of rows: two strips per worker
   // instead of two transposed copies of the whole block.
   const size_t strip = size_t(n) * size_t(std::min(m, kStripRows)), line = size_t(std::max(n, m));
-  // Per-thread work buffers, each sample written before it is read.
-  thread_local ScratchVector<float> lT, uT, rows;
-  lT.resize(strip), uT.resize(strip), rows.resize(3 * line);
+  // Work buffers borrowed from the thread, each sample written before it is read.
+  const Scratch<float> lT(ScratchSlot::Solver0, strip), uT(ScratchSlot::Solver1, strip),
+      rows(ScratchSlot::Solver2, 3 * line);
   const LinePivots alongRows(o, n), alongColumns(o, m);
   float* a = rows.data();
   float* b = a + line;
   float* c = b + line;
   // Mode 2's targets depend on the luminance alone: the same in every time step, so the first keeps
   // them (for the sixteen-lane groups) and the others read them.
-  thread_local ScratchVector<float> alongRowsKept, alongColumnsKept;
   const bool keep = Mode == 2 && s.timesteps > 1 && lanes::sixteenLanes();
-  if (keep) {
-    alongRowsKept.resize(size_t(n) * size_t(m));
-    alongColumnsKept.resize(size_t(n) * size_t(m));
-  }
+  const Scratch<float> alongRowsKept(ScratchSlot::Solver3, keep ? size_t(n) * size_t(m) : 0),
+      alongColumnsKept(ScratchSlot::Solver4, keep ? size_t(n) * size_t(m) : 0);
   for (int32_t t = 0; t < s.timesteps; ++t) {
     const bool read = keep && t > 0;
     for (int32_t y = 0; y < m; y += kStripRows) {
@@ -599,13 +596,12 @@ template <bool Wide>
   }
   const int32_t n = area.rect.width(), m = area.rect.height();
   if (n <= 0 || m <= 0) return false;
-  // Per-thread work buffers: every sample is written before it is read, and a fresh pair per tile
-  // costs page faults and zeroing on every tile.
-  thread_local ScratchVector<float> lBuffer, uBuffer;
-  if (!area.inputLuminance) lBuffer.resize(size_t(n) * size_t(m));
+  // Work buffers borrowed from the thread: every sample is written before it is read, and a fresh
+  // pair per tile costs page faults and zeroing on every tile.
   // The job may have read the processed levels itself (channel mode 1 alone).
   const bool levelsGiven = area.processedLevels && channelMode == 1;
-  if (!levelsGiven) uBuffer.resize(size_t(n) * size_t(m));
+  const Scratch<float> lBuffer(ScratchSlot::Kernel0, area.inputLuminance ? 0 : size_t(n) * size_t(m)),
+      uBuffer(ScratchSlot::Kernel1, levelsGiven ? 0 : size_t(n) * size_t(m));
   float* const u = levelsGiven ? area.processedLevels : uBuffer.data();
   // The input's luminance, unless the job read it straight from its tiles.
   const float* l = area.inputLuminance;

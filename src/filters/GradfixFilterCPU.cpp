@@ -2,7 +2,7 @@
 
 #include "assert/Assert.h"
 #include "filters/Gradfix.h"
-#include "filters/ScratchVector.h"
+#include "filters/ThreadScratch.h"
 #include "filters/SourceRegion.h"
 #include "filters/TileRows.h"
 #include "imaging/RawImageStorage.h"
@@ -193,8 +193,8 @@ void GradfixFilterCPU::Task::computeTiles(const ImageTile::Ptr& destinationTile,
     work.rect = area;
     // The luminance is all the kernel takes from the input: read it straight from the tiles rather
     // than copying their pixels first.
-    thread_local ScratchVector<float> luminance;
-    luminance.resize(std::size_t(std::max(area.width(), 0)) * std::size_t(std::max(area.height(), 0)));
+    const Scratch<float> luminance(ScratchSlot::Job0,
+                                   std::size_t(std::max(area.width(), 0)) * std::size_t(std::max(area.height(), 0)));
     readGradfixLuminance(*this, sources, sourceOffsets, area, luminance.data());
     work.inputLuminance = luminance.data();
 
@@ -208,8 +208,7 @@ void GradfixFilterCPU::Task::computeTiles(const ImageTile::Ptr& destinationTile,
     };
     if (_channelMode == 1) {
         // The processed levels too are read straight from the tiles; the kernel solves in them.
-        thread_local ScratchVector<float> levels;
-        levels.resize(luminance.size());
+        const Scratch<float> levels(ScratchSlot::Job1, luminance.size());
         readPlane<imaging::PfRed16>(*this, 1, sources, sourceOffsets, area, levels.data(),
                                     [](const std::uint16_t* px, std::int32_t count, float* out) {
                                         gradfixLevels(px, count, out);

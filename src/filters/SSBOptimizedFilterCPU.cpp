@@ -2,7 +2,7 @@
 
 #include "assert/Assert.h"
 #include "filters/SSBSmoothing.h"
-#include "filters/ScratchVector.h"
+#include "filters/ThreadScratch.h"
 #include "filters/SourceRegion.h"
 #include "filters/TileRows.h"
 #include "imaging/RawImageStorage.h"
@@ -35,7 +35,7 @@ struct RegionRows
     decltype(std::declval<const CPUFilter::Task&>().template inputIterator<PF>(
         0, std::declval<const std::vector<CPUTileGrid>&>(), std::declval<const std::vector<Vec2i>&>())) in;
     Recti rect;
-    ScratchVector<Sample>& buffer;
+    Sample* buffer;
 
     static const void* row(void* context, std::int32_t y)
     {
@@ -44,7 +44,7 @@ struct RegionRows
         self.in.moveTo(r.mins.x, y);
         if (self.in.runLength() >= r.width())
             return self.in.pixel();
-        Sample* out = self.buffer.data();
+        Sample* out = self.buffer;
         for (std::int32_t x = r.mins.x; x < r.maxs.x;) {
             self.in.moveTo(x, y);
             const std::int32_t run = std::min(self.in.runLength(), r.maxs.x - x);
@@ -68,9 +68,10 @@ void run(const CPUFilter::Task& task, SsbInput layout, bool simd, const std::vec
 {
     const Vec2i size = task.info().layout.imageSize;
     if (simd) {
-        thread_local ScratchVector<typename RegionRows<PF>::Sample> buffer;
-        buffer.resize(std::size_t(std::max(region.width(), 0)) * RegionRows<PF>::Channels);
-        RegionRows<PF> rows{task.inputIterator<PF>(0, sources, offsets), region, buffer};
+        // The kernel's planes take the job's first three slots.
+        const Scratch<typename RegionRows<PF>::Sample> buffer(
+            ScratchSlot::Job3, std::size_t(std::max(region.width(), 0)) * RegionRows<PF>::Channels);
+        RegionRows<PF> rows{task.inputIterator<PF>(0, sources, offsets), region, buffer.data()};
         SsbSource src{nullptr, 0, region, layout};
         src.row = &RegionRows<PF>::row;
         src.rowContext = &rows;

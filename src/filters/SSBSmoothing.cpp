@@ -2,11 +2,12 @@
 
 #include "assert/Assert.h"
 #include "filters/EightLanes.h"
-#include "filters/ScratchVector.h"
+#include "filters/ThreadScratch.h"
 #include "filters/SixteenLanes.h"
 #include "math/IntrinsicsSupport.h"
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <type_traits>
 #include <vector>
@@ -75,24 +76,23 @@ inline void readYCbCr(const SsbSource& s, int32_t x, int32_t y, float out[3]) {
   }
 }
 
-// Working memory kept per worker thread: a tile's buffers are fully written before they are read, so
-// reusing them saves the zeroing and page faults of fresh allocations for every tile; grown, they are
-// not zeroed either (that was a hundredth of a look's processor time in a one-off conversion).
-float* scratch(int slot, size_t n) {
-  thread_local ScratchVector<float> buffers[3];
-  ScratchVector<float>& b = buffers[slot];
-  // A group of lanes that starts in the last row's padding may read a few samples past the plane.
-  n += 16;
-  if (b.size() < n) b.resize(n);
-  return b.data();
-}
+// Working memory borrowed from the thread (a job's slots 0 to 2): a tile's buffers are fully written
+// before they are read, so reusing them saves the zeroing and page faults of fresh allocations for
+// every tile. A group of lanes that starts in the last row's padding may read a few samples past the
+// plane: 16 more.
+ScratchSlot slotOf(int slot) { return ScratchSlot(int(ScratchSlot::Job0) + slot); }
+Scratch<float> scratch(int slot, size_t n) { return {slotOf(slot), n + 16}; }
+
+size_t samplesOf(math::Recti r) { return size_t(std::max(r.width(), 0)) * size_t(std::max(r.height(), 0)) * 3; }
 
 // A float working image of three channels over `rect` (image coordinates).
 struct Work {
   math::Recti rect;
+  std::optional<Scratch<float>> own;
   float* px;
-  Work(math::Recti r, int slot)
-      : rect(r), px(scratch(slot, size_t(std::max(r.width(), 0)) * size_t(std::max(r.height(), 0)) * 3)) {}
+  Work(math::Recti r, int slot) : rect(r), own(std::in_place, slotOf(slot), samplesOf(r) + 16), px(own->data()) {}
+  // In the memory of another work image that holds at least as many samples.
+  Work(math::Recti r, const Work& memory) : rect(r), px(memory.px) { ORU_ASSERT(samplesOf(r) <= samplesOf(memory.rect)); }
   float* at(int32_t x, int32_t y) {
     return px + (size_t(y - rect.mins.y) * size_t(rect.width()) + size_t(x - rect.mins.x)) * 3;
   }
@@ -156,7 +156,7 @@ void ssbComputeScalar(const SsbSource& src, math::Vec2i size, math::Recti dstRec
       readYCbCr(src, std::clamp(x, src.rect.mins.x, src.rect.maxs.x - 1), std::clamp(y, src.rect.mins.y, src.rect.maxs.y - 1),
                 t3.at(x, y));
   // The last pass writes into the first pass's buffer, which is no longer read by then.
-  Work t2(r2, 1), t1(r1, 0);
+  Work t2(r2, 1), t1(r1, t3);
   auto pass = [&](int p, Work& in, Work& out) {
     // Away from the image edge no sample needs clamping: fixed offsets into the input.
     std::ptrdiff_t offset[kTaps];
@@ -214,10 +214,11 @@ static_assert(kRingRows >= 2 * kPassMargin + kChunkRows && (kRingRows & (kRingRo
 // lanes), so no group's store leaves its row. Row j lives in ring row j % kRingRows.
 struct Planes {
   int32_t width = 0, height = 0, stride = 0;
+  Scratch<float> memory;
   float* data;
   Planes(int32_t w, int32_t h, int slot, int32_t group)
       : width(w), height(h), stride((w + group - 1) & ~(group - 1)),
-        data(scratch(slot, size_t(stride) * size_t(kRingRows) * 3)) {}
+        memory(scratch(slot, size_t(stride) * size_t(kRingRows) * 3)), data(memory.data()) {}
   float* row(int c, int32_t j) {
     return data + (size_t(c) * size_t(kRingRows) + size_t(j & (kRingRows - 1))) * size_t(stride);
   }

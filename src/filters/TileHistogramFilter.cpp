@@ -2,7 +2,7 @@
 
 #include "assert/Assert.h"
 #include "filters/EightLanes.h"
-#include "filters/ScratchVector.h"
+#include "filters/ThreadScratch.h"
 #include "imaging/ImageData.h"
 #include "imaging/ImageTile.h"
 #include "imaging/RawImageStorage.h"
@@ -144,8 +144,7 @@ void TileHistogramGSFilter::Gatherer::gather(const ImageTile::Ptr& sourceTile, c
         if (!view || view->width() < rect.width() || view->height() < rect.height())
             return;
         const int32_t w = view->width(), h = view->height();
-        thread_local ScratchVector<uint8_t> bytes;
-        bytes.resize(std::size_t(w) * std::size_t(h) * 3);
+        const Scratch<uint8_t> bytes(ScratchSlot::Job0, std::size_t(w) * std::size_t(h) * 3);
         for (int32_t y = 0; y < h; ++y)
             bytesOfWords(view->line(y), bytes.data() + std::size_t(y) * std::size_t(w) * 3, w * 3);
         input.pixels = bytes.data();

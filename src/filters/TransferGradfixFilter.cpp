@@ -4,7 +4,7 @@
 #include "filtering/CombinedFilter.h"
 #include "filters/Gradfix.h"
 #include "filters/GradfixFilterCPU.h"
-#include "filters/ScratchVector.h"
+#include "filters/ThreadScratch.h"
 #include "filters/TileRows.h"
 #include "filters/TileTransfer.h"
 #include "filters/TileTransferFullResolutionFilter.h"
@@ -90,18 +90,15 @@ void TransferGradfixFilterCPU::Task::computeTiles(const ImageTile::Ptr& destinat
     const std::size_t count = std::size_t(n) * std::size_t(m);
 
     // The luminance serves both: the transfer clamps it to 0..1 as it does for the pixels themselves.
-    thread_local ScratchVector<float> luminance, levels;
-    thread_local ScratchVector<std::uint16_t> transferred;
-    luminance.resize(count);
+    const Scratch<float> luminance(ScratchSlot::Job0, count), levels(ScratchSlot::Job1, count);
+    const Scratch<std::uint16_t> transferred(ScratchSlot::Job2, count);
     readGradfixLuminance(*this, sources, sourceOffsets, area, luminance.data());
 
     // The transferred levels over the whole work area, rounded to 16 bits as a stored picture would be.
     const FullResolutionSettings ts = fullResolutionSettings(filterData, _transferOptions, 1, imageSize);
     const TransferRegion curves = readFullResolutionCurves(*this, sources, sourceOffsets, ts, area, transferSize);
-    transferred.resize(count);
     tileTransferFullResolutionRect(ts, FullResolutionInput::Luminance, luminance.data(), n, area, curves,
                                    transferred.data(), n);
-    levels.resize(count);
     gradfixLevels(transferred.data(), std::int32_t(count), levels.data());
 
     GradfixWorkArea work;

@@ -4,7 +4,7 @@
 #include "filtering/CombinedFilter.h"
 #include "filters/Gradfix.h"
 #include "filters/GradfixFilterCPU.h"
-#include "filters/ScratchVector.h"
+#include "filters/ThreadScratch.h"
 #include "filters/TileRows.h"
 #include "plugin/varnel/filters/LuminanceFilter.h"
 #include "plugin/varnel/filters/LuminanceFilterCPU.h"
@@ -74,14 +74,12 @@ void LuminanceGradfixFilterCPU::Task::computeTiles(const ImageTile::Ptr& destina
     const int32_t n = area.width(), m = area.height();
     if (n <= 0 || m <= 0) return;
     const size_t count = size_t(n) * size_t(m);
-    thread_local filtering::ScratchVector<float> luminance, levels;
-    thread_local filtering::ScratchVector<uint16_t> luma16;
-    luminance.resize(count);
+    using filtering::ScratchSlot;
+    const filtering::Scratch<float> luminance(ScratchSlot::Job0, count), levels(ScratchSlot::Job1, count);
+    const filtering::Scratch<uint16_t> luma16(ScratchSlot::Job2, count);
     filtering::readGradfixLuminance(*this, sources, sourceOffsets, area, luminance.data());
     // The processed levels: the luma as the luma filter stores it, 16 bits.
-    luma16.resize(count);
     luminanceLevels(*this, sources, sourceOffsets, area, luma16.data(), n);
-    levels.resize(count);
     filtering::gradfixLevels(luma16.data(), int32_t(count), levels.data());
 
     filtering::GradfixWorkArea work;

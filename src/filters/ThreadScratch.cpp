@@ -1,0 +1,77 @@
+#include "filters/ThreadScratch.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <new>
+
+namespace oru::filtering {
+
+namespace {
+
+constexpr std::size_t kAlignment = 64;
+
+struct Slot
+{
+    std::byte* data = nullptr;
+    std::size_t capacity = 0;
+    bool lent = false;
+};
+
+struct Slots
+{
+    std::array<Slot, std::size_t(ScratchSlot::Count)> at;
+    ~Slots()
+    {
+        for (Slot& s : at)
+            std::free(s.data);
+    }
+};
+
+thread_local Slots t_slots;
+
+std::byte* allocate(std::size_t size)
+{
+    auto* p = static_cast<std::byte*>(std::aligned_alloc(kAlignment, size));
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
+} // namespace
+
+void ScratchBorrow::Free::operator()(void* p) const { std::free(p); }
+
+ScratchBorrow::ScratchBorrow(ScratchSlot slot, std::size_t bytes)
+{
+    // Whole cache lines, and never nothing: a pointer to memory even for an empty area.
+    const std::size_t size = std::max<std::size_t>((bytes + kAlignment - 1) & ~(kAlignment - 1), kAlignment);
+    Slot& s = t_slots.at[std::size_t(slot)];
+    if (s.lent) {
+        _own.reset(allocate(size));
+        _data = _own.get();
+        return;
+    }
+    if (s.capacity < size) {
+        // The old contents are not needed: no copy, and the old pages go back before the new ones are
+        // touched. Half as much again: the tiles at the picture's edge come first and are the smaller,
+        // and pages never touched cost nothing.
+        std::free(s.data);
+        s.data = nullptr;
+        s.capacity = 0;
+        const std::size_t capacity = (size + size / 2 + kAlignment - 1) & ~(kAlignment - 1);
+        s.data = allocate(capacity);
+        s.capacity = capacity;
+    }
+    s.lent = true;
+    _slot = int(slot);
+    _data = s.data;
+}
+
+ScratchBorrow::~ScratchBorrow()
+{
+    if (_slot >= 0)
+        t_slots.at[std::size_t(_slot)].lent = false;
+}
+
+} // namespace oru::filtering
