@@ -214,11 +214,11 @@ static_assert(kRingRows >= 2 * kPassMargin + kChunkRows && (kRingRows & (kRingRo
 // lanes), so no group's store leaves its row. Row j lives in ring row j % kRingRows.
 struct Planes {
   int32_t width = 0, height = 0, stride = 0;
-  Scratch<float> memory;
   float* data;
-  Planes(int32_t w, int32_t h, int slot, int32_t group)
-      : width(w), height(h), stride((w + group - 1) & ~(group - 1)),
-        memory(scratch(slot, size_t(stride) * size_t(kRingRows) * 3)), data(memory.data()) {}
+  static int32_t strideOf(int32_t w, int32_t group) { return (w + group - 1) & ~(group - 1); }
+  static size_t samples(int32_t w, int32_t group) { return size_t(strideOf(w, group)) * size_t(kRingRows) * 3; }
+  Planes(int32_t w, int32_t h, float* memory, int32_t group)
+      : width(w), height(h), stride(strideOf(w, group)), data(memory) {}
   float* row(int c, int32_t j) {
     return data + (size_t(c) * size_t(kRingRows) + size_t(j & (kRingRows - 1))) * size_t(stride);
   }
@@ -599,8 +599,12 @@ void ssbComputeSimd(const SsbSource& src, math::Vec2i, math::Recti dstRect, uint
   if (w <= 0 || h <= 0 || src.rect.empty()) return;
   const int group = laneGroup();
   const int32_t align = std::max(group, 8);
-  Planes p0(w + 6 * kPassMargin, h + 6 * kPassMargin, 0, align), p1(w + 4 * kPassMargin, h + 4 * kPassMargin, 1, align),
-      p2(w + 2 * kPassMargin, h + 2 * kPassMargin, 2, align);
+  // The three rings in one borrow: a worker's largest buffer, which one allocation lets sit in large pages.
+  const size_t n0 = Planes::samples(w + 6 * kPassMargin, align), n1 = Planes::samples(w + 4 * kPassMargin, align);
+  const Scratch<float> memory = scratch(0, n0 + n1 + Planes::samples(w + 2 * kPassMargin, align));
+  Planes p0(w + 6 * kPassMargin, h + 6 * kPassMargin, memory.data(), align),
+      p1(w + 4 * kPassMargin, h + 4 * kPassMargin, memory.data() + n0, align),
+      p2(w + 2 * kPassMargin, h + 2 * kPassMargin, memory.data() + n0 + n1, align);
   const bool eight = group >= 8;
   FillRows fill = nullptr;
   float k = 1.0f;

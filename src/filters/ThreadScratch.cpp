@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <new>
 
+#include <sys/mman.h>
+
 namespace oru::filtering {
 
 namespace {
@@ -30,11 +32,20 @@ struct Slots
 
 thread_local Slots t_slots;
 
+constexpr std::size_t kLargePage = std::size_t(2) << 20;
+
+// Buffers of a megabyte and more in whole large pages where the system lends them on request: one
+// fault for two megabytes instead of one for every four kilobytes.
 std::byte* allocate(std::size_t size)
 {
-    auto* p = static_cast<std::byte*>(std::aligned_alloc(kAlignment, size));
+    const bool large = size >= kLargePage / 2;
+    if (large)
+        size = (size + kLargePage - 1) & ~(kLargePage - 1);
+    auto* p = static_cast<std::byte*>(std::aligned_alloc(large ? kLargePage : kAlignment, size));
     if (!p)
         throw std::bad_alloc();
+    if (large)
+        madvise(p, size, MADV_HUGEPAGE); // only advice: without it the pages are the usual ones
     return p;
 }
 
