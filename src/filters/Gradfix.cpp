@@ -427,8 +427,10 @@ void solve(const GradfixSettings& s, float o, const float* l, float* u, int32_t 
   // Mode 2's targets depend on the luminance alone: the same in every time step, so the first keeps
   // them (for the sixteen-lane groups) and the others read them.
   const bool keep = Mode == 2 && s.timesteps > 1 && lanes::sixteenLanes();
-  const Scratch<float> alongRowsKept(ScratchSlot::Solver3, keep ? size_t(n) * size_t(m) : 0),
-      alongColumnsKept(ScratchSlot::Solver4, keep ? size_t(n) * size_t(m) : 0);
+  // Both in one borrow, which can then sit in large pages.
+  const Scratch<float> kept(ScratchSlot::Solver3, keep ? 2 * size_t(n) * size_t(m) : 0);
+  float* const alongRowsKept = kept.data();
+  float* const alongColumnsKept = alongRowsKept + (keep ? size_t(n) * size_t(m) : 0);
   for (int32_t t = 0; t < s.timesteps; ++t) {
     const bool read = keep && t > 0;
     for (int32_t y = 0; y < m; y += kStripRows) {
@@ -437,10 +439,10 @@ void solve(const GradfixSettings& s, float o, const float* l, float* u, int32_t 
       transpose(l + first, lT.data(), n, h);
       transpose(u + first, uT.data(), n, h);
       sweepColumns<Mode>(s, o, alongRows, lT.data(), uT.data(), h, n, a, b, c,
-                         {keep ? alongRowsKept.data() + first : nullptr, read});
+                         {keep ? alongRowsKept + first : nullptr, read});
       transpose(uT.data(), u + first, h, n);
     }
-    sweepColumns<Mode>(s, o, alongColumns, l, u, n, m, a, b, c, {keep ? alongColumnsKept.data() : nullptr, read});
+    sweepColumns<Mode>(s, o, alongColumns, l, u, n, m, a, b, c, {keep ? alongColumnsKept : nullptr, read});
   }
 }
 

@@ -68,9 +68,9 @@ void run(const CPUFilter::Task& task, SsbInput layout, bool simd, const std::vec
 {
     const Vec2i size = task.info().layout.imageSize;
     if (simd) {
-        // The kernel's planes take the job's first three slots.
+        // The kernel takes the job's first two slots.
         const Scratch<typename RegionRows<PF>::Sample> buffer(
-            ScratchSlot::Job3, std::size_t(std::max(region.width(), 0)) * RegionRows<PF>::Channels);
+            ScratchSlot::Job2, std::size_t(std::max(region.width(), 0)) * RegionRows<PF>::Channels);
         RegionRows<PF> rows{task.inputIterator<PF>(0, sources, offsets), region, buffer.data()};
         SsbSource src{nullptr, 0, region, layout};
         src.row = &RegionRows<PF>::row;

@@ -76,7 +76,7 @@ inline void readYCbCr(const SsbSource& s, int32_t x, int32_t y, float out[3]) {
   }
 }
 
-// Working memory borrowed from the thread (a job's slots 0 to 2): a tile's buffers are fully written
+// Working memory borrowed from the thread (a job's slots 0 and 1): a tile's buffers are fully written
 // before they are read, so reusing them saves the zeroing and page faults of fresh allocations for
 // every tile. A group of lanes that starts in the last row's padding may read a few samples past the
 // plane: 16 more.

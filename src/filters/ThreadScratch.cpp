@@ -34,11 +34,11 @@ thread_local Slots t_slots;
 
 constexpr std::size_t kLargePage = std::size_t(2) << 20;
 
-// Buffers of a megabyte and more in whole large pages where the system lends them on request: one
+// Buffers of half a megabyte and more in whole large pages where the system lends them on request: one
 // fault for two megabytes instead of one for every four kilobytes.
 std::byte* allocate(std::size_t size)
 {
-    const bool large = size >= kLargePage / 2;
+    const bool large = size >= kLargePage / 4;
     if (large)
         size = (size + kLargePage - 1) & ~(kLargePage - 1);
     auto* p = static_cast<std::byte*>(std::aligned_alloc(large ? kLargePage : kAlignment, size));

@@ -18,7 +18,6 @@ enum class ScratchSlot : int
     Job0,
     Job1,
     Job2,
-    Job3,
     // The buffers of a kernel a job calls.
     Kernel0,
     Kernel1,
@@ -27,7 +26,6 @@ enum class ScratchSlot : int
     Solver1,
     Solver2,
     Solver3,
-    Solver4,
     Count
 };
 

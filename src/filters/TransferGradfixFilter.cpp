@@ -90,21 +90,24 @@ void TransferGradfixFilterCPU::Task::computeTiles(const ImageTile::Ptr& destinat
     const std::size_t count = std::size_t(n) * std::size_t(m);
 
     // The luminance serves both: the transfer clamps it to 0..1 as it does for the pixels themselves.
-    const Scratch<float> luminance(ScratchSlot::Job0, count), levels(ScratchSlot::Job1, count);
-    const Scratch<std::uint16_t> transferred(ScratchSlot::Job2, count);
-    readGradfixLuminance(*this, sources, sourceOffsets, area, luminance.data());
+    // The luminance, the levels as floats and as 16 bits in one borrow, which can then sit in large pages.
+    const Scratch<float> memory(ScratchSlot::Job0, count * 2 + (count + 1) / 2);
+    float* const luminance = memory.data();
+    float* const levels = luminance + count;
+    auto* const transferred = reinterpret_cast<std::uint16_t*>(levels + count);
+    readGradfixLuminance(*this, sources, sourceOffsets, area, luminance);
 
     // The transferred levels over the whole work area, rounded to 16 bits as a stored picture would be.
     const FullResolutionSettings ts = fullResolutionSettings(filterData, _transferOptions, 1, imageSize);
     const TransferRegion curves = readFullResolutionCurves(*this, sources, sourceOffsets, ts, area, transferSize);
-    tileTransferFullResolutionRect(ts, FullResolutionInput::Luminance, luminance.data(), n, area, curves,
-                                   transferred.data(), n);
-    gradfixLevels(transferred.data(), std::int32_t(count), levels.data());
+    tileTransferFullResolutionRect(ts, FullResolutionInput::Luminance, luminance, n, area, curves,
+                                   transferred, n);
+    gradfixLevels(transferred, std::int32_t(count), levels);
 
     GradfixWorkArea work;
     work.rect = area;
-    work.inputLuminance = luminance.data();
-    work.processedLevels = levels.data();
+    work.inputLuminance = luminance;
+    work.processedLevels = levels;
     const Recti& rect = info().rect;
     // The work area is the tile grown by the margin: the kernel writes all of the tile.
     auto out = (rect & area) == rect ? rows::filledTarget<imaging::PfRed16>(destinationTile)

@@ -74,18 +74,20 @@ void LuminanceGradfixFilterCPU::Task::computeTiles(const ImageTile::Ptr& destina
     const int32_t n = area.width(), m = area.height();
     if (n <= 0 || m <= 0) return;
     const size_t count = size_t(n) * size_t(m);
-    using filtering::ScratchSlot;
-    const filtering::Scratch<float> luminance(ScratchSlot::Job0, count), levels(ScratchSlot::Job1, count);
-    const filtering::Scratch<uint16_t> luma16(ScratchSlot::Job2, count);
-    filtering::readGradfixLuminance(*this, sources, sourceOffsets, area, luminance.data());
+    // The luminance, the levels as floats and the luma's 16 bits in one borrow, which can then sit in large pages.
+    const filtering::Scratch<float> memory(filtering::ScratchSlot::Job0, count * 2 + (count + 1) / 2);
+    float* const luminance = memory.data();
+    float* const levels = luminance + count;
+    auto* const luma16 = reinterpret_cast<uint16_t*>(levels + count);
+    filtering::readGradfixLuminance(*this, sources, sourceOffsets, area, luminance);
     // The processed levels: the luma as the luma filter stores it, 16 bits.
-    luminanceLevels(*this, sources, sourceOffsets, area, luma16.data(), n);
-    filtering::gradfixLevels(luma16.data(), int32_t(count), levels.data());
+    luminanceLevels(*this, sources, sourceOffsets, area, luma16, n);
+    filtering::gradfixLevels(luma16, int32_t(count), levels);
 
     filtering::GradfixWorkArea work;
     work.rect = area;
-    work.inputLuminance = luminance.data();
-    work.processedLevels = levels.data();
+    work.inputLuminance = luminance;
+    work.processedLevels = levels;
     const Recti& rect = info().rect;
     // The work area is the tile grown by the margin: the kernel writes all of the tile.
     auto out = (rect & area) == rect ? filtering::rows::filledTarget<imaging::PfRed16>(destinationTile)
