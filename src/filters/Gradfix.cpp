@@ -427,7 +427,7 @@ void solve(const GradfixSettings& s, float o, const float* l, float* u, int32_t 
   // Mode 2's targets depend on the luminance alone: the same in every time step, so the first keeps
   // them (for the sixteen-lane groups) and the others read them.
   const bool keep = Mode == 2 && s.timesteps > 1 && lanes::sixteenLanes();
-  // Both in one borrow, which can then sit in large pages.
+  // Both in one borrow.
   const Scratch<float> kept(ScratchSlot::Solver3, keep ? 2 * size_t(n) * size_t(m) : 0);
   float* const alongRowsKept = kept.data();
   float* const alongColumnsKept = alongRowsKept + (keep ? size_t(n) * size_t(m) : 0);

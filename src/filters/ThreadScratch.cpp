@@ -34,11 +34,12 @@ thread_local Slots t_slots;
 
 constexpr std::size_t kLargePage = std::size_t(2) << 20;
 
-// Buffers of half a megabyte and more in whole large pages where the system lends them on request: one
-// fault for two megabytes instead of one for every four kilobytes.
-std::byte* allocate(std::size_t size)
+// `size` bytes for a need of `needed`. Needs of a megabyte and more in whole large pages where the
+// system lends them on request: one fault for two megabytes instead of one for every four kilobytes.
+// A large page is taken whole when it is first touched, so a smaller need stays in small pages.
+std::byte* allocate(std::size_t needed, std::size_t size)
 {
-    const bool large = size >= kLargePage / 4;
+    const bool large = needed >= kLargePage / 2;
     if (large)
         size = (size + kLargePage - 1) & ~(kLargePage - 1);
     auto* p = static_cast<std::byte*>(std::aligned_alloc(large ? kLargePage : kAlignment, size));
@@ -59,7 +60,7 @@ ScratchBorrow::ScratchBorrow(ScratchSlot slot, std::size_t bytes)
     const std::size_t size = std::max<std::size_t>((bytes + kAlignment - 1) & ~(kAlignment - 1), kAlignment);
     Slot& s = t_slots.at[std::size_t(slot)];
     if (s.lent) {
-        _own.reset(allocate(size));
+        _own.reset(allocate(size, size));
         _data = _own.get();
         return;
     }
@@ -71,7 +72,7 @@ ScratchBorrow::ScratchBorrow(ScratchSlot slot, std::size_t bytes)
         s.data = nullptr;
         s.capacity = 0;
         const std::size_t capacity = (size + size / 2 + kAlignment - 1) & ~(kAlignment - 1);
-        s.data = allocate(capacity);
+        s.data = allocate(size, capacity);
         s.capacity = capacity;
     }
     s.lent = true;

@@ -90,7 +90,7 @@ void TransferGradfixFilterCPU::Task::computeTiles(const ImageTile::Ptr& destinat
     const std::size_t count = std::size_t(n) * std::size_t(m);
 
     // The luminance serves both: the transfer clamps it to 0..1 as it does for the pixels themselves.
-    // The luminance, the levels as floats and as 16 bits in one borrow, which can then sit in large pages.
+    // The luminance, the levels as floats and as 16 bits in one borrow.
     const Scratch<float> memory(ScratchSlot::Job0, count * 2 + (count + 1) / 2);
     float* const luminance = memory.data();
     float* const levels = luminance + count;

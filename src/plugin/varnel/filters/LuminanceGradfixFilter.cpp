@@ -74,7 +74,7 @@ void LuminanceGradfixFilterCPU::Task::computeTiles(const ImageTile::Ptr& destina
     const int32_t n = area.width(), m = area.height();
     if (n <= 0 || m <= 0) return;
     const size_t count = size_t(n) * size_t(m);
-    // The luminance, the levels as floats and the luma's 16 bits in one borrow, which can then sit in large pages.
+    // The luminance, the levels as floats and the luma's 16 bits in one borrow.
     const filtering::Scratch<float> memory(filtering::ScratchSlot::Job0, count * 2 + (count + 1) / 2);
     float* const luminance = memory.data();
     float* const levels = luminance + count;
