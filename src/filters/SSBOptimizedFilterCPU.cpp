@@ -98,9 +98,10 @@ imaging::Image::Ptr SSBOptimizedFilterCPU::createImageSource(const ImageList& so
         ORU_ASSERT(false);
         return {};
     }
-    // Tiles twice the usual side: the passes work out 56 and 28 pixels around a tile, half again a
-    // 256-pixel tile's work, a quarter of a 512-pixel one's. Larger ones no longer fit the caches.
-    auto* source = new ImageSource(selfReference(), resultSize(sources), sources, maxTileSize(sources) * 2,
+    // Tiles twice the usual width: the first two passes also work out 56 and 28 pixels around a tile,
+    // which makes 512 x 256 tiles a tenth less work than 256-pixel squares. Taller tiles kept twice
+    // the rows of the smoothed picture alive while a file was written; wider ones outgrow the caches.
+    auto* source = new ImageSource(selfReference(), resultSize(sources), sources, maxTileSize(sources) * math::Vec2i(2, 1),
                                    imaging::PfRGB16);
     return imaging::Image::create(source->selfPointer());
 }
