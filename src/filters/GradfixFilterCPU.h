@@ -4,6 +4,10 @@
 // (one 16-bit channel), channel mode 0 the processed colours re-lit to it.
 
 #include "filtering/CPUFilter.h"
+#include "filters/ThreadScratch.h"
+
+#include <cstddef>
+#include <cstdint>
 
 namespace oru::filtering {
 
@@ -67,5 +71,23 @@ GradfixSettings gradfixSettings(const FilterData& data, int32_t modifierMode, in
 // The luminance the kernel takes of source 0 over `area` (stride area.width()), read from its tiles.
 void readGradfixLuminance(const CPUFilter::Task& task, const std::vector<CPUTileGrid>& sources,
                           const std::vector<math::Vec2i>& sourceOffsets, const math::Recti& area, float* l);
+
+// The work buffers of a job that makes its processed levels itself, over `count` samples in one borrow
+// of the thread's first job slot: the input's luminance, and the levels as floats and as 16 bits.
+class GradfixJobBuffers
+{
+    Scratch<float> _memory;
+
+public:
+    explicit GradfixJobBuffers(std::size_t count)
+        : _memory(ScratchSlot::Job0, count * 2 + (count + 1) / 2), luminance(_memory.data()),
+          levels(luminance + count), levels16(reinterpret_cast<std::uint16_t*>(levels + count))
+    {
+    }
+
+    float* const luminance;
+    float* const levels;
+    std::uint16_t* const levels16;
+};
 
 } // namespace oru::filtering

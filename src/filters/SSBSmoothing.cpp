@@ -7,8 +7,8 @@
 #include "math/IntrinsicsSupport.h"
 
 #include <algorithm>
-#include <optional>
 #include <cmath>
+#include <optional>
 #include <type_traits>
 #include <vector>
 

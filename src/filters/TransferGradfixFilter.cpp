@@ -4,7 +4,6 @@
 #include "filtering/CombinedFilter.h"
 #include "filters/Gradfix.h"
 #include "filters/GradfixFilterCPU.h"
-#include "filters/ThreadScratch.h"
 #include "filters/TileRows.h"
 #include "filters/TileTransfer.h"
 #include "filters/TileTransferFullResolutionFilter.h"
@@ -90,11 +89,10 @@ void TransferGradfixFilterCPU::Task::computeTiles(const ImageTile::Ptr& destinat
     const std::size_t count = std::size_t(n) * std::size_t(m);
 
     // The luminance serves both: the transfer clamps it to 0..1 as it does for the pixels themselves.
-    // The luminance, the levels as floats and as 16 bits in one borrow.
-    const Scratch<float> memory(ScratchSlot::Job0, count * 2 + (count + 1) / 2);
-    float* const luminance = memory.data();
-    float* const levels = luminance + count;
-    auto* const transferred = reinterpret_cast<std::uint16_t*>(levels + count);
+    const GradfixJobBuffers buffers(count);
+    float* const luminance = buffers.luminance;
+    float* const levels = buffers.levels;
+    std::uint16_t* const transferred = buffers.levels16;
     readGradfixLuminance(*this, sources, sourceOffsets, area, luminance);
 
     // The transferred levels over the whole work area, rounded to 16 bits as a stored picture would be.

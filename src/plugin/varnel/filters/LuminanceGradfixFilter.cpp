@@ -4,7 +4,6 @@
 #include "filtering/CombinedFilter.h"
 #include "filters/Gradfix.h"
 #include "filters/GradfixFilterCPU.h"
-#include "filters/ThreadScratch.h"
 #include "filters/TileRows.h"
 #include "plugin/varnel/filters/LuminanceFilter.h"
 #include "plugin/varnel/filters/LuminanceFilterCPU.h"
@@ -74,11 +73,10 @@ void LuminanceGradfixFilterCPU::Task::computeTiles(const ImageTile::Ptr& destina
     const int32_t n = area.width(), m = area.height();
     if (n <= 0 || m <= 0) return;
     const size_t count = size_t(n) * size_t(m);
-    // The luminance, the levels as floats and the luma's 16 bits in one borrow.
-    const filtering::Scratch<float> memory(filtering::ScratchSlot::Job0, count * 2 + (count + 1) / 2);
-    float* const luminance = memory.data();
-    float* const levels = luminance + count;
-    auto* const luma16 = reinterpret_cast<uint16_t*>(levels + count);
+    const filtering::GradfixJobBuffers buffers(count);
+    float* const luminance = buffers.luminance;
+    float* const levels = buffers.levels;
+    uint16_t* const luma16 = buffers.levels16;
     filtering::readGradfixLuminance(*this, sources, sourceOffsets, area, luminance);
     // The processed levels: the luma as the luma filter stores it, 16 bits.
     luminanceLevels(*this, sources, sourceOffsets, area, luma16, n);
