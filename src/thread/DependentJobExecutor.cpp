@@ -109,8 +109,9 @@ void DependentJobExecutor::execute(const util::SharedPtr<JobScoreFunction>& scor
                 pushJobHeap(heap, std::move(*it));
             deferred.clear();
 
+            const uint64_t finishedSeen = jobDispatcher->finishedJobs();
             if (collectFinishedJobs(true) == 0) {
-                jobDispatcher->yieldToJobs();
+                jobDispatcher->yieldToJobs(finishedSeen);
                 collectFinishedJobs(true);
             }
         }

@@ -2,6 +2,7 @@
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
+#include "thread/ThreadPool.h"
 #include "thread/sync/ThreadId.h"
 #include "time/Stopwatch.h"
 
@@ -99,12 +100,16 @@ void JobDispatcher::requestWakeUp()
 
 int32_t JobDispatcher::addJob(const util::Function0<void>& job, int32_t kind, const util::Function0<void>& finish)
 {
+    if (kind == PoolJob)
+        _wakeAtQueued.store(defaultThreadPoolThreadCount() / 2, std::memory_order_relaxed);
     ScopedLock lock(_mutex);
     const int32_t id = nextId();
     JobEntryPtr entry(new JobEntry);
     entry->finish = finish;
     if (kind == PoolJob) {
         entry->job = job;
+        entry->pool = true;
+        ++_queuedPoolJobs;
         _activeJobs[id] = entry;
         JobDispatcher* self = this;
         ShutdownFlag shutdown = _shutdown;
@@ -132,6 +137,7 @@ int32_t JobDispatcher::addJob(const util::Function0<void>& job, int32_t kind, co
 void JobDispatcher::finishJob(int32_t id, const JobEntryPtr& entry, int32_t kind)
 {
     onJobFinished.emit(kind);
+    bool wake;
     {
         ScopedLock lock(_mutex);
         entry->running = false;
@@ -139,9 +145,17 @@ void JobDispatcher::finishJob(int32_t id, const JobEntryPtr& entry, int32_t kind
             entry->finish();
         }
         _activeJobs.erase(id);
+        ++_finishedJobs;
+        // A thread yielding to jobs hands out the next ones: while enough handed-out pool jobs still
+        // wait for a worker it can sleep on, and one wake-up collects several finished jobs. Waking it
+        // for every job preempted a worker each time.
+        wake = kind != PoolJob || _activeJobs.empty() ||
+               _queuedPoolJobs <= _wakeAtQueued.load(std::memory_order_relaxed);
     }
     entry->done.notifyAll();
-    _jobFinished.notifyAll();
+    if (wake) {
+        _jobFinished.notifyAll();
+    }
 }
 
 void JobDispatcher::runPoolJob(JobDispatcher* self, const util::Function0<void>& job, int32_t id,
@@ -165,6 +179,7 @@ void JobDispatcher::runPoolJob(JobDispatcher* self, const util::Function0<void>&
         }
         entry = it->second;
         entry->running = true;
+        --self->_queuedPoolJobs;
     }
     if (shutdown->load(std::memory_order_acquire)) {
         ORU_LOG(2, "Ignore job due to shutdown 2!");
@@ -253,14 +268,20 @@ void JobDispatcher::waitForJob(int32_t id)
     }
 }
 
-void JobDispatcher::yieldToJobs()
+uint64_t JobDispatcher::finishedJobs() const
+{
+    ScopedLock lock(_mutex);
+    return _finishedJobs;
+}
+
+void JobDispatcher::yieldToJobs(uint64_t finishedSeen)
 {
     if (isGLThread()) {
         processGLJobs(20);
         return;
     }
     ScopedLock lock(_mutex);
-    if (_activeJobs.empty()) {
+    if (_activeJobs.empty() || (finishedSeen != ~uint64_t(0) && finishedSeen != _finishedJobs)) {
         return;
     }
     _jobFinished.timedWait(lock, 0.020);
@@ -297,6 +318,9 @@ void JobDispatcher::cancelJobs(const JobChooser& chooser)
         }
         JobEntryPtr entry = it->second;
         _activeJobs.erase(it);
+        if (entry->pool) {
+            --_queuedPoolJobs;
+        }
         auto gl = std::find(_openglJobs.begin(), _openglJobs.end(), id);
         if (gl != _openglJobs.end()) {
             _openglJobs.erase(gl);

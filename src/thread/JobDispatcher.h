@@ -54,7 +54,11 @@ public:
     void waitForJob(int32_t id);
     // Runs queued GL jobs on the GL thread; budgetMilliseconds 0 means no budget.
     void processGLJobs(int32_t budgetMilliseconds);
-    void yieldToJobs();
+    // Waits a while for jobs to finish (on the GL thread: runs GL jobs). With a count from
+    // finishedJobs it returns at once when a job finished since then, so that a job ending just
+    // before the wait is not slept through.
+    void yieldToJobs(uint64_t finishedSeen = ~uint64_t(0));
+    uint64_t finishedJobs() const;
     void releaseGLWait();
     void cancelJobs(const JobChooser& chooser);
 
@@ -72,6 +76,7 @@ private:
         Condition done;
         TaskPtr task;
         bool running = false;
+        bool pool = false;
     };
     using JobEntryPtr = util::SharedPtr<JobEntry>;
     using ShutdownFlag = util::SharedPtr<std::atomic<bool>>;
@@ -88,6 +93,11 @@ private:
     bool _glWaitReleased = true;
     TaskGroup _taskGroup;
     std::map<int32_t, JobEntryPtr> _activeJobs;
+    // Pool jobs handed to the pool that no worker has started yet, and how few of them wake the
+    // yielding thread when a pool job ends.
+    int32_t _queuedPoolJobs = 0;
+    uint64_t _finishedJobs = 0;
+    std::atomic<int32_t> _wakeAtQueued{0};
     std::deque<int32_t> _openglJobs;
     int32_t _nextId = 0;
     std::atomic<uint32_t> _glThread{0xFFFFFFFFu};
