@@ -128,6 +128,23 @@ void GenericCPUFilter::ImageSource::collectInputSources(imaging::ImageSourceList
             sources.push_back(_sources[i]->source());
 }
 
+std::vector<char> GenericCPUFilter::ImageSource::usedSources(const util::SharedPtr<FilterData>& data,
+                                                             const Filter& filter)
+{
+    {
+        thread::ScopedLock lock(_usedMutex);
+        if (_usedFor == data)
+            return _used;
+    }
+    std::vector<char> used(_sources.size());
+    for (size_t i = 0; i < _sources.size(); ++i)
+        used[i] = filter.usesSource(*data, _sourceSizes, int32_t(i));
+    thread::ScopedLock lock(_usedMutex);
+    _usedFor = data;
+    _used = used;
+    return used;
+}
+
 GenericCPUFilter::Task::Ptr GenericCPUFilter::ImageSource::ensureTask(std::int32_t column, std::int32_t row)
 {
     thread::ScopedLock lock(_tilesMutex);
@@ -157,8 +174,9 @@ imaging::TileSupplier GenericCPUFilter::ImageSource::createTileJobs(std::int32_t
     if (!ORU_VERIFY(column >= 0 && row >= 0 && uint64_t(column) < _columns && uint64_t(row) < _rows))
         return {};
     Filter* filter = filterReference()->unsafeGet();
+    const std::vector<char> used = usedSources(fData, *filter);
     for (size_t i = 0; i < _sources.size(); ++i)
-        if (!hasSource(i) && filter->usesSource(*fData, _sourceSizes, int32_t(i))) {
+        if (!hasSource(i) && used[i]) {
             // The parameters now ask for a source that was left unconnected: no tile can be made.
             ORU_ASSERT_MSG(false, "used source is not connected");
             throw std::invalid_argument(_name.toStdString() + ": source " + std::to_string(i) +
@@ -203,7 +221,7 @@ imaging::TileSupplier GenericCPUFilter::ImageSource::createTileJobs(std::int32_t
         job->addDependency(preprocessJob);
 
     for (size_t i = 0; i < _sources.size(); ++i) {
-        if (!filter->usesSource(*fData, _sourceSizes, int32_t(i)))
+        if (!used[i])
             continue;
         imaging::TileIndexSet tileSet;
         math::Recti rect = collectSourceTiles(*fData, _sourceSizes, int32_t(i), info.rect, tileSet);

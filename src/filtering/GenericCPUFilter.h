@@ -110,6 +110,9 @@ public:
 protected:
     // Source i's tile grid in the coordinates of its region, origin normalised.
     imaging::TileLayout sourceLayout(size_t i) const;
+    // Whether the parameters use each source, asked of the filter once per parameter snapshot: a
+    // graph asks for every tile, and some filters read many parameters to answer.
+    std::vector<char> usedSources(const util::SharedPtr<FilterData>& data, const Filter& filter);
 
 private:
     struct TileRecord
@@ -127,6 +130,10 @@ private:
     std::vector<TileRecord> _tiles;
     thread::Mutex _tilesMutex; // two requests of one tile may be served at once
     text::FastString _name;
+    // Held, so that an equal address is the same snapshot.
+    util::SharedPtr<FilterData> _usedFor;
+    std::vector<char> _used;
+    thread::Mutex _usedMutex;
 };
 
 class GenericCPUFilter::ImageSource::CPUFilterJob : public imaging::ImageSourceJob
