@@ -250,15 +250,19 @@ std::int64_t requestStreamed(const imaging::ImageSource::Ptr& source, std::uint6
     auto handle = source->requestTilesWithCallback(
         all, util::SharedPtr<thread::JobScoreFunction>(new imaging::LineOrderScoreFunction()),
         [done, result = source.get()](const imaging::ComputedTileInfo& info) {
-            std::lock_guard<std::mutex> lock(done->mutex);
-            if (info.kind == imaging::ComputedTileInfo::TileComputed) {
-                // Tiles of the nodes inside the graph are reported as well.
-                if (info.source.get() == result)
+            {
+                std::lock_guard<std::mutex> lock(done->mutex);
+                if (info.kind == imaging::ComputedTileInfo::TileComputed) {
+                    // Tiles of the nodes inside the graph are reported as well: only the result's
+                    // wake the reader, as in the saver.
+                    if (info.source.get() != result)
+                        return;
                     done->arrived.emplace_back(info.pos, info.tile);
-            } else {
-                done->finished = true;
+                } else {
+                    done->finished = true;
+                }
             }
-            done->cond.notify_all();
+            done->cond.notify_one();
         });
     std::int64_t tiles = 0;
     std::uint64_t hash = 0;
