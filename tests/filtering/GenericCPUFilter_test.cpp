@@ -115,13 +115,17 @@ TEST(GenericCPUFilter, AnUnconnectedSourceThatBecomesUsedIsAClearError)
     const Image::Ptr input = makePatternImage(Vec2i(100, 80), 64);
     FilterReference filter = (new OptionalSourceFilter)->sharedFromThis();
     const Image::Ptr result = filter->lock()->createImageSource({input, Image::Ptr()});
-    filter->lock()->setParameter("useMask", 1.0f);
-
     auto source = util::dynamicPointerCast<GenericCPUFilter::ImageSource>(result->source());
     ASSERT_TRUE(source);
-    test::AssertionRecorder asserts;
     thread::JobSet dependencies;
     thread::JobQueue::Set jobs;
+    // Unused, the source may be missing; the new parameters are asked again, not the old answer reused.
+    EXPECT_NO_THROW(source->createTileJobs(0, 0, dependencies, jobs));
+    filter->lock()->setParameter("useMask", 1.0f);
+    dependencies.clear();
+    jobs.clear();
+
+    test::AssertionRecorder asserts;
     try {
         source->createTileJobs(0, 0, dependencies, jobs);
         FAIL() << "no error";
