@@ -101,7 +101,7 @@ void JobDispatcher::requestWakeUp()
 int32_t JobDispatcher::addJob(const util::Function0<void>& job, int32_t kind, const util::Function0<void>& finish)
 {
     if (kind == PoolJob)
-        _wakeAtQueued.store(defaultThreadPoolThreadCount() / 2, std::memory_order_relaxed);
+        _wakeAtQueued.store(std::max(1, defaultThreadPoolThreadCount() / 2), std::memory_order_relaxed);
     ScopedLock lock(_mutex);
     const int32_t id = nextId();
     JobEntryPtr entry(new JobEntry);
