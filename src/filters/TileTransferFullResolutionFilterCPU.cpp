@@ -47,8 +47,11 @@ FullResolutionSettings fullResolutionSettings(const FilterData& data, int32_t op
     s.options = options;
     s.outputMode = outputMode;
     s.imageSize = imageSize;
+    // The transfer with a gradient fix declares no channel: a missing parameter takes its default
+    // quietly, where asking for it logged an error and an assertion for every tile.
     auto value = [&](const char* name, int k, float fallback) {
-        const float* v = data.parameterValues(name);
+        const int32_t i = data.parameterIndex(name, false);
+        const float* v = i >= 0 ? data.parameterValues(i) : nullptr;
         return v ? v[k] : fallback;
     };
     s.histogramWidth = int32_t(value("histogramWidth", 0, 64));

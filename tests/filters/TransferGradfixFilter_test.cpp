@@ -5,6 +5,7 @@
 #include "filters/TileTransfer.h"
 #include "filters/TileTransferFullResolutionFilterCPU.h"
 #include "imaging/ImageSource.h"
+#include "util/AssertionRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -123,9 +124,12 @@ TEST_F(TransferGradfixFilterTest, OneJobGivesTheTransferThenTheGradientFix)
             FilterReference fused = (new TransferGradfixFilter(s.modifierMode, s.options, true))->sharedFromThis();
             setUp(fused, s, Vec2i(W, H));
             setUpTransfer(fused, Vec2i(W, H));
+            // The fused filter declares no channel to read: it takes the luminance without a complaint.
+            test::AssertionRecorder asserts;
             const auto result = resultOf(fused, {in.image, curves});
             ASSERT_EQ(imaging::PfRed16, result->source()->pixelFormat());
             const std::vector<std::uint16_t> got = readImage<imaging::PfRed16, std::uint16_t, 1>(result).px;
+            EXPECT_EQ(0u, asserts.count()) << (asserts.count() ? asserts.texts()[0] : "");
             ASSERT_EQ(want.size(), got.size());
             size_t differing = 0, first = 0;
             for (size_t i = 0; i < want.size(); ++i)
