@@ -125,7 +125,7 @@ TEST_F(TransferGradfixFilterTest, OneJobGivesTheTransferThenTheGradientFix)
             setUp(fused, s, Vec2i(W, H));
             setUpTransfer(fused, Vec2i(W, H));
             // The fused filter declares no channel to read: it takes the luminance without a complaint.
-            test::AssertionRecorder asserts;
+            oru::test::AssertionRecorder asserts;
             const auto result = resultOf(fused, {in.image, curves});
             ASSERT_EQ(imaging::PfRed16, result->source()->pixelFormat());
             const std::vector<std::uint16_t> got = readImage<imaging::PfRed16, std::uint16_t, 1>(result).px;
