@@ -145,7 +145,7 @@ void JobDispatcher::finishJob(int32_t id, const JobEntryPtr& entry, int32_t kind
             entry->finish();
         }
         _activeJobs.erase(id);
-        ++_finishedJobs;
+        _finishedJobs.fetch_add(1, std::memory_order_release);
         // A thread yielding to jobs hands out the next ones: while enough handed-out pool jobs still
         // wait for a worker it can sleep on, and one wake-up collects several finished jobs. Waking it
         // for every job preempted a worker each time.
@@ -270,8 +270,7 @@ void JobDispatcher::waitForJob(int32_t id)
 
 uint64_t JobDispatcher::finishedJobs() const
 {
-    ScopedLock lock(_mutex);
-    return _finishedJobs;
+    return _finishedJobs.load(std::memory_order_acquire);
 }
 
 void JobDispatcher::yieldToJobs(uint64_t finishedSeen)
@@ -281,7 +280,7 @@ void JobDispatcher::yieldToJobs(uint64_t finishedSeen)
         return;
     }
     ScopedLock lock(_mutex);
-    if (_activeJobs.empty() || (finishedSeen != ~uint64_t(0) && finishedSeen != _finishedJobs)) {
+    if (_activeJobs.empty() || (finishedSeen != ~uint64_t(0) && finishedSeen != _finishedJobs.load(std::memory_order_relaxed))) {
         return;
     }
     _jobFinished.timedWait(lock, 0.020);

@@ -96,7 +96,8 @@ private:
     // Pool jobs handed to the pool that no worker has started yet, and how few of them wake the
     // yielding thread when a pool job ends.
     int32_t _queuedPoolJobs = 0;
-    uint64_t _finishedJobs = 0;
+    // Written under the lock; read without it by finishedJobs, which the request's loop asks every turn.
+    std::atomic<uint64_t> _finishedJobs{0};
     std::atomic<int32_t> _wakeAtQueued{0};
     std::deque<int32_t> _openglJobs;
     int32_t _nextId = 0;
