@@ -114,6 +114,11 @@ GradfixFilterCPU::GradfixFilterCPU(int32_t modifierMode, int32_t channelMode, bo
     declareGradfixParameters(*this, modifierMode);
 }
 
+Vec2i gradfixTileSize(const Vec2i& preferred)
+{
+    return Vec2i(preferred.x * 2, preferred.y);
+}
+
 void declareGradfixParameters(FilterData& f, int32_t modifierMode)
 {
     declare(f, "strength", 1.0f, 0.0f, 1.0f);
@@ -138,8 +143,8 @@ imaging::Image::Ptr GradfixFilterCPU::createImageSource(const ImageList& sources
         ORU_ASSERT(false);
         return {};
     }
-    auto* source = new ImageSource(selfReference(), resultSize(sources), sources, maxTileSize(sources), _modifierMode,
-                                   _channelMode);
+    auto* source = new ImageSource(selfReference(), resultSize(sources), sources, gradfixTileSize(maxTileSize(sources)),
+                                   _modifierMode, _channelMode);
     return imaging::Image::create(source->selfPointer());
 }
 

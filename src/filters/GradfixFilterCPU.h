@@ -61,6 +61,12 @@ private:
     int32_t _channelMode;
 };
 
+// The tiles of every gradient fix, fused or not, from the preferred CPU tile size: twice as wide. A
+// tile's work area is the tile grown by the margin, so wider tiles repeat less of the margin's work
+// and read less of the picture again; the fused filters and their GPU twins' fix keep one layout so
+// that both give the same result.
+math::Vec2i gradfixTileSize(const math::Vec2i& preferred);
+
 // The parameters a gradient fix of the modifier mode declares.
 void declareGradfixParameters(FilterData& filter, int32_t modifierMode);
 

@@ -129,8 +129,8 @@ imaging::Image::Ptr TransferGradfixFilterCPU::createImageSource(const ImageList&
         ORU_ASSERT(false);
         return {};
     }
-    auto* source = new ImageSource(selfReference(), resultSize(sources), sources, maxTileSize(sources), _modifierMode,
-                                   _transferOptions);
+    auto* source = new ImageSource(selfReference(), resultSize(sources), sources, gradfixTileSize(maxTileSize(sources)),
+                                   _modifierMode, _transferOptions);
     return imaging::Image::create(source->selfPointer());
 }
 

@@ -24,6 +24,8 @@ using math::Recti;
 using math::Vec2i;
 
 constexpr int W = 150, H = 100, Tile = 64;
+// The filter's own tiles over that preferred size.
+const Vec2i FixTile = gradfixTileSize(Vec2i(Tile, Tile));
 
 class GradfixFilterCPUTest : public ::testing::Test {
 protected:
@@ -70,9 +72,9 @@ std::vector<std::uint16_t> reference(const PlainImage<T, C>& input, GradfixInput
                                      const PlainImage<std::uint16_t, 1>& processed, const GradfixSettings& s)
 {
     std::vector<std::uint16_t> out(std::size_t(W) * H);
-    for (int ty = 0; ty < H; ty += Tile)
-        for (int tx = 0; tx < W; tx += Tile) {
-            const Recti dst(Vec2i(tx, ty), Vec2i(std::min(tx + Tile, W), std::min(ty + Tile, H)));
+    for (int ty = 0; ty < H; ty += FixTile.y)
+        for (int tx = 0; tx < W; tx += FixTile.x) {
+            const Recti dst(Vec2i(tx, ty), Vec2i(std::min(tx + FixTile.x, W), std::min(ty + FixTile.y, H)));
             const Recti area = gradfixInputRect(s.deltaT, float(s.timesteps), Vec2i(W, H), dst);
             GradfixWorkArea work;
             work.input = input.at(area.mins.x, area.mins.y);
@@ -216,17 +218,17 @@ TEST_F(GradfixFilterCPUTest, ColourResultAtStrengthZeroIsTheProcessedColour)
                                       filters::test::tiledImage<imaging::PfRGBA32F>(colour, 64)}));
     GradfixSettings s;
     s.timesteps = 2, s.deltaT = 3.0f, s.resultWidth = W, s.originalWidth = float(W);
-    const Recti dst(0, 0, Tile, Tile);
+    const Recti dst(0, 0, FixTile.x, FixTile.y);
     const Recti area = gradfixInputRect(3.0f, 2.0f, Vec2i(W, H), dst);
     GradfixWorkArea work;
     work.input = fx.input.at(0, 0), work.inputStride = std::int64_t(W) * 4, work.inputLayout = GradfixInput::Rgba16;
     work.processed = colour.at(0, 0), work.processedStride = std::int64_t(W) * 4, work.rect = area;
-    std::vector<float> expected(std::size_t(Tile) * Tile * 4);
-    ASSERT_TRUE(gradfixComputeTile(s, 0, 1.0f, work, dst, expected.data(), Tile * 4));
-    for (int y = 0; y < Tile; ++y)
-        for (int x = 0; x < Tile; ++x)
+    std::vector<float> expected(std::size_t(FixTile.x) * FixTile.y * 4);
+    ASSERT_TRUE(gradfixComputeTile(s, 0, 1.0f, work, dst, expected.data(), FixTile.x * 4));
+    for (int y = 0; y < FixTile.y; ++y)
+        for (int x = 0; x < FixTile.x; ++x)
             for (int c = 0; c < 4; ++c) {
-                const float e = expected[(std::size_t(y) * Tile + x) * 4 + c];
+                const float e = expected[(std::size_t(y) * FixTile.x + x) * 4 + c];
                 ASSERT_NEAR(e, relit.at(x, y)[c], 1e-3f * std::max(1.0f, e)) << x << "," << y; // half floats
             }
 }

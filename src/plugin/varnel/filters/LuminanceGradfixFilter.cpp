@@ -105,7 +105,8 @@ imaging::Image::Ptr LuminanceGradfixFilterCPU::createImageSource(const ImageList
         ORU_ASSERT(false);
         return {};
     }
-    auto* source = new ImageSource(selfReference(), resultSize(sources), sources, maxTileSize(sources), _modifierMode);
+    auto* source = new ImageSource(selfReference(), resultSize(sources), sources,
+                                   filtering::gradfixTileSize(maxTileSize(sources)), _modifierMode);
     return imaging::Image::create(source->selfPointer());
 }
 

@@ -1,0 +1,160 @@
+// The gradient fix works in tiles twice as wide as the preferred size: on a photograph its result
+// stays within a few levels of the one the preferred tiles gave, and only near their seams.
+
+#include "BuildPaths.h"
+#include "TiledImageFixture.h"
+#include "filesystem/RandomAccessFile.h"
+#include "filters/Gradfix.h"
+#include "filters/GradfixFilterCPU.h"
+#include "imaging/Image.h"
+#include "imaging/ImageSource.h"
+#include "imaging/ImageTile.h"
+#include "imaging/RawImageStorage.h"
+#include "imgio/JpegLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace oru;
+using namespace oru::filtering;
+using imaging::test::PlainImage;
+using math::Recti;
+using math::Vec2i;
+
+constexpr int Preferred = 256;
+
+// The photograph as 16-bit RGB (v * 257), or an empty picture.
+PlainImage<std::uint16_t, 3> photo16(const char* name)
+{
+    const std::string path = std::string(ORU_SAMPLE_PHOTOS_DIR) + "/" + name;
+    filesystem::RandomAccessFileStd file(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+    imgio::JpegLoader loader(&file);
+    if (!loader.readHeader())
+        return PlainImage<std::uint16_t, 3>(0, 0);
+    const imaging::Image::Ptr image = imaging::Image::create(loader.load(imgio::ProgressFunction()));
+    PlainImage<std::uint16_t, 3> out(image->size().x, image->size().y);
+    const imaging::TileLayout layout = image->tileLayout();
+    for (int r = 0; r < layout.tileCount.y; ++r)
+        for (int c = 0; c < layout.tileCount.x; ++c) {
+            const auto tile = image->getTile(c, r, false, nullptr, imaging::RequestHandleCallback());
+            const auto data = tile->getRawImageStorage()->getData<imaging::PfRGB8>();
+            const Recti rect = layout.tileRect(c, r) & Recti(image->size());
+            for (int y = rect.mins.y; y < rect.maxs.y; ++y) {
+                const std::uint8_t* src =
+                    data->pixelAt(rect.mins.x - layout.tileRect(c, r).mins.x, y - layout.tileRect(c, r).mins.y);
+                for (int x = 0; x < rect.width() * 3; ++x)
+                    out.at(rect.mins.x, y)[x] = std::uint16_t(src[x] * 257);
+            }
+        }
+    return out;
+}
+
+// The kernel over tiles of the preferred size, each on its own margin rectangle.
+std::vector<std::uint16_t> preferredTiles(const PlainImage<std::uint16_t, 3>& input,
+                                          const PlainImage<std::uint16_t, 1>& processed, const GradfixSettings& s)
+{
+    const int w = input.w, h = input.h;
+    std::vector<std::uint16_t> out(std::size_t(w) * std::size_t(h));
+    for (int ty = 0; ty < h; ty += Preferred)
+        for (int tx = 0; tx < w; tx += Preferred) {
+            const Recti dst(Vec2i(tx, ty), Vec2i(std::min(tx + Preferred, w), std::min(ty + Preferred, h)));
+            const Recti area = gradfixInputRect(s.deltaT, float(s.timesteps), Vec2i(w, h), dst);
+            GradfixWorkArea work;
+            work.input = input.at(area.mins.x, area.mins.y);
+            work.inputStride = std::int64_t(w) * 3;
+            work.inputLayout = GradfixInput::Rgb16;
+            work.processed = processed.at(area.mins.x, area.mins.y);
+            work.processedStride = w;
+            work.rect = area;
+            EXPECT_TRUE(gradfixComputeTile(s, 1, 0.0f, work, dst, &out[std::size_t(ty) * std::size_t(w) + tx], w));
+        }
+    return out;
+}
+
+TEST(GradfixWideTiles, StayWithinAFewLevelsOfThePreferredTilesOnAPhotograph)
+{
+    const Vec2i saved = imaging::ImageSource::cpuTileSize();
+    imaging::ImageSource::setCpuTileSize(Vec2i(Preferred, Preferred));
+    EXPECT_EQ(Vec2i(2 * Preferred, Preferred), gradfixTileSize(Vec2i(Preferred, Preferred)));
+
+    const PlainImage<std::uint16_t, 3> input = photo16("Kite.jpg");
+    ASSERT_GT(input.w, 2 * Preferred);
+    const int w = input.w, h = input.h;
+    // The processed luminance as the conversion's two kinds give it: the luma itself (the fine
+    // structure's equalising fix) and a transfer that lifts the shadows (the sinters' repair).
+    PlainImage<std::uint16_t, 1> luma(w, h), lifted(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint16_t* p = input.at(x, y);
+            const float l = (0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2]) / 65535.0f;
+            luma.at(x, y)[0] = std::uint16_t(std::lround(l * 65535.0f));
+            lifted.at(x, y)[0] = std::uint16_t(std::lround(std::sqrt(l) * 65535.0f));
+        }
+
+    const struct {
+        const char* name;
+        int mode;
+        float deltaT;
+        const PlainImage<std::uint16_t, 1>& processed;
+    } cases[] = {{"repair", 0, 3.0f, lifted}, {"equalise", 2, 7.0f, luma}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GradfixSettings s;
+        s.modifierMode = c.mode;
+        s.timesteps = 2;
+        s.deltaT = c.deltaT;
+        s.equalizeKappa = 0.12f;
+        s.equalizeGamma = 0.45f;
+        s.resultWidth = w;
+        s.originalWidth = float(w);
+        const std::vector<std::uint16_t> before = preferredTiles(input, c.processed, s);
+
+        FilterReference f = (new GradfixFilterCPU(c.mode, 1, false))->sharedFromThis();
+        {
+            auto locked = f->lock();
+            locked->setParameter("numberOfTimesteps", 2.0f);
+            locked->setParameter("deltaT", c.deltaT);
+            locked->setParameter("equalizeKappa", 0.12f);
+            locked->setParameter("equalizeGamma", 0.45f);
+            locked->setParameter("originalWidth", float(w));
+        }
+        const std::vector<std::uint16_t> now =
+            filters::test::readImage<imaging::PfRed16, std::uint16_t, 1>(
+                f->lock()->createImageSource({filters::test::tiledImage<imaging::PfRGB16>(input, Preferred),
+                                              filters::test::tiledImage<imaging::PfRed16>(c.processed, Preferred)}))
+                .px;
+        ASSERT_EQ(before.size(), now.size());
+
+        // Only columns near a seam the wide tiles no longer have (at 256, 768, ...) may move.
+        int largest = 0, farthest = 0;
+        std::size_t moved = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::size_t i = std::size_t(y) * std::size_t(w) + std::size_t(x);
+                const int d = std::abs(int(before[i]) - int(now[i]));
+                if (d == 0)
+                    continue;
+                ++moved;
+                largest = std::max(largest, d);
+                const int r = ((x - Preferred) % (2 * Preferred) + 2 * Preferred) % (2 * Preferred);
+                farthest = std::max(farthest, std::min(r, 2 * Preferred - r));
+            }
+        // Seen: the repair moves 0.4 % of the pixels by at most 11 levels, up to 22 columns from a
+        // seam; the equalising fix 2.5 % by at most 35, up to 35 columns away.
+        EXPECT_GT(moved, 0u);
+        EXPECT_LT(moved, before.size() / 20);
+        EXPECT_LE(largest, 64);
+        EXPECT_LE(farthest, 4 * gradfixMargin(c.deltaT, 2.0f));
+    }
+    imaging::ImageSource::setCpuTileSize(saved);
+}
+
+} // namespace
