@@ -254,7 +254,10 @@ imaging::TileSupplier GenericCPUFilter::ImageSource::createTileJobs(std::int32_t
             job->sourceTiles[i][t] =
                 imaging::TileSupplier([held, index]() { return jobs::MemoryTransferJob::transferredTile(held, index); });
         }
-        const math::Vec2i offset = info.sourceLayouts[i].tileRect(first.x, first.y).mins;
+        // The layout the tiles were collected in: the record's copy is refreshed only by ensureTask
+        // below, and a source that changed its layout since (a combined filter switching its output)
+        // would place the tiles wrongly.
+        const math::Vec2i offset = sourceLayout(i).tileRect(first.x, first.y).mins;
         job->sourceOffsets[i] = offset;
         job->sourceRects[i] = math::Recti(rect.mins - offset, rect.maxs - offset);
     }

@@ -348,6 +348,25 @@ TEST(CPUFilter, ANewSourceTileGridGivesNewTasksAndTheSameResult)
     imaging::TileCache::removeSource(src.get());
 }
 
+// Coarser source tiles than before: a tile of the result past the first column starts in another
+// source tile than the old grid says, and is read where the new grid puts it.
+TEST(CPUFilter, ASourceRegriddedToLargerTilesIsReadInItsNewGrid)
+{
+    auto* raw = new RegriddedSource(Vec2i(600, 300));
+    imaging::ImageSource::Ptr src = raw->selfPointer();
+    FilterReference filter = (new GainFilter)->sharedFromThis();
+    auto& gain = static_cast<GainFilter&>(*filter->unsafeGet());
+    imaging::Image::Ptr output = gain.createImageSource({imaging::Image::create(src)});
+    const imaging::TileLayout layout = output->source()->tileLayout();
+    ASSERT_GT(layout.tileCount.x, 1);
+
+    GainRig::expectGained(requestAll(output), layout, 1.0f);
+    raw->regrid(128);
+    GainRig::expectGained(requestAll(output), layout, 1.0f);
+    imaging::TileCache::removeSource(output->source().get());
+    imaging::TileCache::removeSource(src.get());
+}
+
 namespace {
 
 // out = a - b / 2 per channel, RGB16: two sources with the same tile grid.
