@@ -238,7 +238,10 @@ imaging::Image::Ptr CentralCpuFilter::createImageSource(const ImageList& sources
 {
     if (!ORU_VERIFY(sources.size() == sourceCount() && sources[0]))
         return {};
-    auto* source = new ImageSource(selfReference(), resultSize(sources), sources, maxTileSize(sources),
+    // Tiles twice the usual width: half the jobs, each with its source tiles to collect and its
+    // rows to set up, for pixels that are each worked out alone.
+    auto* source = new ImageSource(selfReference(), resultSize(sources), sources,
+                                   maxTileSize(sources) * math::Vec2i(2, 1),
                                    static_cast<imaging::PixelFormat>(imaging::PfRGBA32F));
     return imaging::Image::create(source->selfPointer());
 }
