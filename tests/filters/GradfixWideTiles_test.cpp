@@ -81,8 +81,12 @@ std::vector<std::uint16_t> preferredTiles(const PlainImage<std::uint16_t, 3>& in
 
 TEST(GradfixWideTiles, StayWithinAFewLevelsOfThePreferredTilesOnAPhotograph)
 {
-    const Vec2i saved = imaging::ImageSource::cpuTileSize();
-    imaging::ImageSource::setCpuTileSize(Vec2i(Preferred, Preferred));
+    // The preferred size for this test alone, also when an assertion ends it early.
+    struct TileSizeScope {
+        Vec2i saved = imaging::ImageSource::cpuTileSize();
+        TileSizeScope() { imaging::ImageSource::setCpuTileSize(Vec2i(Preferred, Preferred)); }
+        ~TileSizeScope() { imaging::ImageSource::setCpuTileSize(saved); }
+    } tileSize;
     EXPECT_EQ(Vec2i(2 * Preferred, Preferred), gradfixTileSize(Vec2i(Preferred, Preferred)));
 
     const PlainImage<std::uint16_t, 3> input = photo16("Kite.jpg");
@@ -154,7 +158,6 @@ TEST(GradfixWideTiles, StayWithinAFewLevelsOfThePreferredTilesOnAPhotograph)
         EXPECT_LE(largest, 64);
         EXPECT_LE(farthest, 4 * gradfixMargin(c.deltaT, 2.0f));
     }
-    imaging::ImageSource::setCpuTileSize(saved);
 }
 
 } // namespace
