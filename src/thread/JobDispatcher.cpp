@@ -280,7 +280,8 @@ void JobDispatcher::yieldToJobs(uint64_t finishedSeen)
         return;
     }
     ScopedLock lock(_mutex);
-    if (_activeJobs.empty() || (finishedSeen != ~uint64_t(0) && finishedSeen != _finishedJobs.load(std::memory_order_relaxed))) {
+    const bool moved = finishedSeen != ~uint64_t(0) && finishedSeen != _finishedJobs.load(std::memory_order_relaxed);
+    if (_activeJobs.empty() || moved) {
         return;
     }
     _jobFinished.timedWait(lock, 0.020);
