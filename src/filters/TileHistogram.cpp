@@ -206,14 +206,79 @@ template <int Bpp>
   }
 }
 
-// The bin and the two shares of eight pixels worked out side by side, each lane with splitIntoBins'
-// operations; the shares are then added pixel by pixel, so every bin sums in the same order. Adding
-// straight to memory beats keeping the last bins in registers: about every other pixel of a photograph
-// changes bin, and each change was a mispredicted branch.
+// Luminance bins are summed exactly, in integers: each pixel adds one 64-bit word to its bin, the
+// count 1 above bit 40 and below it its share of the next bin, in units of 2^-24. Integer sums do not
+// depend on their order, so alternate pixels go to four copies of the bins (adds to one bin through
+// memory no longer wait for each other), the eight-lane and pixel-by-pixel paths agree to the bit,
+// and each bin is rounded to float once. Summed in floats pixel by pixel, a bin of a large tile
+// rounded at every add and the adds to one bin formed a chain that set the pace.
+class LuminanceSums {
+ public:
+  static constexpr int kCopies = 4;
+  static constexpr int kShareBits = 24;
+  static constexpr int kCountShift = 40;
+  // Below this many pixels between flushes, the shares of one word stay under 2^40.
+  static constexpr int32_t kFlushPixels = 1 << 16;
+
+  explicit LuminanceSums(int32_t w)
+      : _w(w), _words(static_cast<size_t>(w) * kCopies, 0), _counts(static_cast<size_t>(w), 0),
+        _shares(static_cast<size_t>(w), 0) {}
+
+  uint64_t* words() { return _words.data(); }
+
+  // Makes room for n more pixels (n <= kFlushPixels).
+  void reserve(int32_t n) {
+    if (_pending + n > kFlushPixels) flush();
+    _pending += n;
+  }
+
+  static uint64_t word(float share) {
+    return (uint64_t(1) << kCountShift) + static_cast<uint64_t>(std::nearbyint(share * 16777216.0f));
+  }
+
+  // Adds the sums to `bins`: bin j holds its pixels' counts less their shares, plus the shares of the
+  // bin below; the top bin keeps its pixels' shares.
+  void addTo(float* bins) {
+    flush();
+    const int32_t w = _w;
+    for (int32_t j = 0; j < w; ++j) {
+      uint64_t v = _counts[static_cast<size_t>(j)] << kShareBits;
+      if (j < w - 1) v -= _shares[static_cast<size_t>(j)];
+      if (j > 0) v += _shares[static_cast<size_t>(j - 1)];
+      bins[j] += static_cast<float>(std::ldexp(static_cast<double>(v), -kShareBits));
+    }
+  }
+
+ private:
+  void flush() {
+    const size_t w = static_cast<size_t>(_w);
+    for (size_t j = 0; j < w; ++j) {
+      uint64_t sum = 0;
+      for (size_t k = 0; k < kCopies; ++k) {
+        sum += _words[k * w + j];
+        _words[k * w + j] = 0;
+      }
+      _counts[j] += sum >> kCountShift;
+      _shares[j] += sum & ((uint64_t(1) << kCountShift) - 1);
+    }
+    _pending = 0;
+  }
+
+  int32_t _w;
+  int32_t _pending = 0;
+  std::vector<uint64_t> _words, _counts, _shares;
+};
+
+// Eight pixels' bins and shares worked out side by side, with the pixel-by-pixel path's operations.
 template <int Bpp>
-[[gnu::target("avx2")]] const uint8_t* luminanceEights(int32_t w, const uint8_t* p, int32_t n, float s, float* bins) {
+[[gnu::target("avx2")]] const uint8_t* luminanceEights(int32_t w, const uint8_t* p, int32_t n, float s,
+                                                       uint64_t* words) {
   using lanes::F8;
   using lanes::I8;
+  alignas(32) int32_t index[8];
+  alignas(32) uint64_t add[8];
+  const __m256i count = _mm256_set1_epi64x(int64_t(1) << LuminanceSums::kCountShift);
+  const I8 copy = I8{0, 1, 2, 3, 0, 1, 2, 3} * w;
   for (int32_t x = 0; x + 8 <= n; x += 8, p += 8 * Bpp) {
     __m256 c[3];
     channelsOfEight<Bpp>(p, c);
@@ -224,12 +289,13 @@ template <int Bpp>
     i = i < 0 ? I8{} : i;
     i = w - 1 < i ? I8{} + (w - 1) : i;
     const F8 f = pos - __builtin_convertvector(i, F8);
-    const F8 keep = 1.0f - f;
-    for (int k = 0; k < 8; ++k) {
-      const int32_t j = i[k];
-      bins[j] += keep[k];
-      bins[j + (j < w - 1 ? 1 : 0)] += f[k];
-    }
+    const __m256i q = _mm256_cvtps_epi32(reinterpret_cast<__m256>(f * 16777216.0f));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(index), reinterpret_cast<__m256i>(i + copy));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(add),
+                       _mm256_add_epi64(count, _mm256_cvtepu32_epi64(_mm256_castsi256_si128(q))));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(add + 4),
+                       _mm256_add_epi64(count, _mm256_cvtepu32_epi64(_mm256_extracti128_si256(q, 1))));
+    for (int k = 0; k < 8; ++k) words[index[k]] += add[k];
   }
   return p;
 }
@@ -238,29 +304,36 @@ template <int Bpp>
 void accumulateLuminance(int32_t w, const uint8_t* pixels, int64_t stride, math::Recti rect, float* bins) {
   const float s = static_cast<float>(w) * 0.00390625f;
   const bool eight = lanes::eightLanes();
+  LuminanceSums sums(w);
+  uint64_t* words = sums.words();
   for (int32_t y = rect.mins.y; y < rect.maxs.y; ++y) {
-    const uint8_t* p = pixels + y * stride + static_cast<int64_t>(rect.mins.x) * Bpp;
-    int32_t x = rect.mins.x;
-    if (eight) {
-      const int32_t n = (rect.maxs.x - x) & ~7;
-      p = luminanceEights<Bpp>(w, p, n, s, bins);
-      x += n;
-    }
-    for (; x < rect.maxs.x; ++x, p += Bpp) {
-      int32_t c[3];
-      for (int k = 0; k < 3; ++k) {
-        if constexpr (Bpp == 6) {
-          uint16_t v;
-          std::memcpy(&v, p + 2 * k, sizeof v);
-          c[k] = v / 257;
-        } else {
-          c[k] = p[k];
-        }
+    for (int32_t x = rect.mins.x; x < rect.maxs.x;) {
+      const int32_t end = std::min(rect.maxs.x, x + LuminanceSums::kFlushPixels);
+      sums.reserve(end - x);
+      const uint8_t* p = pixels + y * stride + static_cast<int64_t>(x) * Bpp;
+      if (eight) {
+        const int32_t n = (end - x) & ~7;
+        p = luminanceEights<Bpp>(w, p, n, s, words);
+        x += n;
       }
-      const float pos = (0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2]) * s;
-      splitIntoBins(bins, w, pos, static_cast<int32_t>(std::floor(pos)));
+      for (; x < end; ++x, p += Bpp) {
+        int32_t c[3];
+        for (int k = 0; k < 3; ++k) {
+          if constexpr (Bpp == 6) {
+            uint16_t v;
+            std::memcpy(&v, p + 2 * k, sizeof v);
+            c[k] = v / 257;
+          } else {
+            c[k] = p[k];
+          }
+        }
+        const float pos = (0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2]) * s;
+        const int32_t i = std::clamp(static_cast<int32_t>(std::floor(pos)), 0, w - 1);
+        words[i] += LuminanceSums::word(pos - static_cast<float>(i));
+      }
     }
   }
+  sums.addTo(bins);
 }
 
 template <int Bpp>

@@ -368,3 +368,97 @@ TEST(TileHistogram, EightLanesGiveThePixelByPixelLuminanceBins) {
 }
 
 }  // namespace
+
+#include "BuildPaths.h"
+#include "filesystem/RandomAccessFile.h"
+#include "imaging/Image.h"
+#include "imaging/ImageData.h"
+#include "imaging/ImageTile.h"
+#include "imaging/RawImageStorage.h"
+#include "imgio/JpegLoader.h"
+
+#include <string>
+
+namespace {
+
+// The photograph's 8-bit RGB pixels, row after row (empty when it cannot be read).
+std::vector<uint8_t> photoRgb8(const char* name, math::Vec2i& size) {
+  const std::string path = std::string(ORU_SAMPLE_PHOTOS_DIR) + "/" + name;
+  filesystem::RandomAccessFileStd file(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+  imgio::JpegLoader loader(&file);
+  if (!loader.readHeader()) return {};
+  const imaging::Image::Ptr image = imaging::Image::create(loader.load(imgio::ProgressFunction()));
+  size = image->size();
+  std::vector<uint8_t> out(size_t(size.x) * size_t(size.y) * 3);
+  const imaging::TileLayout layout = image->tileLayout();
+  for (int r = 0; r < layout.tileCount.y; ++r)
+    for (int c = 0; c < layout.tileCount.x; ++c) {
+      const auto tile = image->getTile(c, r, false, nullptr, imaging::RequestHandleCallback());
+      const auto data = tile->getRawImageStorage()->getData<imaging::PfRGB8>();
+      const math::Recti full = layout.tileRect(c, r);
+      const math::Recti rect = full & math::Recti(size);
+      for (int y = rect.mins.y; y < rect.maxs.y; ++y)
+        std::copy_n(data->pixelAt(rect.mins.x - full.mins.x, y - full.mins.y), rect.width() * 3,
+                    &out[(size_t(y) * size_t(size.x) + size_t(rect.mins.x)) * 3]);
+    }
+  return out;
+}
+
+// Luminance bins are sums taken without rounding on the way: on a photograph, counted in input tiles
+// as the filter does, each bin is within a float step (and the rounding of each pixel's share to 2^-24)
+// of the sum of the pixels' shares in double precision, for tiles of many pixels and of few, 16-bit
+// pixels as their bytes, and every processor path.
+TEST(TileHistogram, LuminanceBinsOfAPhotographAreTheirPixelsExactSums) {
+  math::Vec2i size;
+  const std::vector<uint8_t> rgb8 = photoRgb8("Kite.jpg", size);
+  ASSERT_FALSE(rgb8.empty());
+  std::vector<uint16_t> rgb16(rgb8.size());
+  for (size_t i = 0; i < rgb8.size(); ++i) rgb16[i] = uint16_t(rgb8[i] * 257 + (rgb8[i] == 255 ? 0 : i % 257));
+  math::IntrinsicsSupport& simd = math::intrinsicsSupport();
+  const math::IntrinsicsSupport saved = simd;
+  for (float tile : {0.02f, 0.167f})
+    for (int bytes : {3, 6})
+      for (bool lanes : {true, false}) {
+        SCOPED_TRACE(::testing::Message() << "tile " << tile << " bytes " << bytes << " lanes " << lanes);
+        const FilterData params = histogramParams(tile, 64, 0, false);
+        DefaultHistogramMetrics metrics;
+        const math::Vec2i grid = metrics.tileCount(params, size);
+        const math::Vec2i ts = metrics.tileSizeInPixels(params, size);
+        LockedTileHistogramData data(new TileHistogramData(grid.x, grid.y, 64, 0));
+        if (!lanes) simd.setLimitLevel(0);
+        const uint8_t* pixels = bytes == 3 ? rgb8.data() : reinterpret_cast<const uint8_t*>(rgb16.data());
+        for (int y = 0; y < size.y; y += 256)
+          for (int x = 0; x < size.x; x += 256) {
+            const math::Recti r(math::Vec2i(x, y), math::Vec2i(std::min(x + 256, size.x), std::min(y + 256, size.y)));
+            const int64_t stride = int64_t(size.x) * bytes;
+            const HistogramGatherInput in{pixels + y * stride + int64_t(x) * bytes, stride, bytes, r};
+            gatherTileHistograms(params, metrics, nullptr, size, in, data);
+          }
+        simd = saved;
+        std::vector<double> exact(size_t(grid.x) * size_t(grid.y) * 64, 0.0);
+        for (int y = 0; y < size.y; ++y)
+          for (int x = 0; x < size.x; ++x) {
+            const uint8_t* p = &rgb8[(size_t(y) * size_t(size.x) + size_t(x)) * 3];
+            const float pos = (0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2]) * 0.25f;
+            const int i = std::clamp(int(std::floor(pos)), 0, 63);
+            const double f = double(pos - float(i));
+            double* bins = &exact[(size_t(y / ts.y) * size_t(grid.x) + size_t(x / ts.x)) * 64];
+            bins[i] += 1.0 - f;
+            bins[std::min(i + 1, 63)] += f;
+          }
+        util::SharedPtr<TileHistogramData> locked = data.lockForWriting();
+        for (int r = 0; r < grid.y; ++r)
+          for (int c = 0; c < grid.x; ++c) {
+            const Histograms& h = locked->getOrCreate({c, r}, 1);
+            const double pixels = double(std::min(ts.x, size.x - c * ts.x)) * double(std::min(ts.y, size.y - r * ts.y));
+            for (int j = 0; j < 64; ++j) {
+              const double want = exact[(size_t(r) * size_t(grid.x) + size_t(c)) * 64 + size_t(j)];
+              // One float step for each input tile's part merged, and half a share step per pixel.
+              const double slack = 4.0 * std::ldexp(std::max(want, 1.0), -23) + pixels * std::ldexp(1.0, -25);
+              ASSERT_NEAR(double(h[0][size_t(j)]), want, slack) << "grid tile " << c << "," << r << " bin " << j;
+            }
+          }
+      }
+}
+
+}  // namespace
