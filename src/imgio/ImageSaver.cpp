@@ -129,6 +129,13 @@ struct ImageSaver::State
     std::int32_t tileY = -1;
     std::int32_t tileYLast = -2;
     std::int32_t tileRow = -1;
+    // Computed tiles that the writer has not let go of yet, and how much they may hold.
+    std::vector<std::uint64_t> bytesPerRow;
+    std::uint64_t heldBytes = 0;
+    std::uint64_t heldLimit = std::uint64_t(96) << 20;
+    // While a writer takes rows; whether it waits for a row that still lacks tiles.
+    bool writerActive = false;
+    bool writerWaiting = false;
 
     void onTileComputed(const ComputedTileInfo& info);
     template <std::uint32_t F> void exportAs(const text::FastString& url, ImageSaverInterface& writer);
@@ -142,12 +149,14 @@ struct ImageSaver::State
         for (std::uint64_t y = 0; y < tiles.rows(); ++y)
             for (std::uint64_t x = 0; x < tiles.columns(); ++x)
                 tiles(x, y).reset();
+        std::fill(bytesPerRow.begin(), bytesPerRow.end(), 0);
+        heldBytes = 0;
     }
 };
 
 void ImageSaver::State::onTileComputed(const ComputedTileInfo& info)
 {
-    std::lock_guard<std::mutex> lock(mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     if (info.kind == ComputedTileInfo::TileComputed) {
         if (!ORU_VERIFY(ComputedTileInfo::Success == info.status && info.source))
             return;
@@ -163,6 +172,16 @@ void ImageSaver::State::onTileComputed(const ComputedTileInfo& info)
         tiles(p.x, p.y) = info.tile;
         if (--pendingPerRow[p.y] == 0)
             cond.notify_all();
+        const std::uint64_t bytes = info.tile->memorySize();
+        bytesPerRow[static_cast<std::size_t>(p.y)] += bytes;
+        heldBytes += bytes;
+        // Computing runs far ahead of a writer that compresses or writes to a slow disk: the tiles
+        // waiting for it came to most of the picture in floats. The delivering thread waits while
+        // the writer has a row to take, never while it waits for tiles itself.
+        cond.wait(lock, [&] {
+            return heldBytes <= heldLimit || !success || cancelled || !writerActive ||
+                   (writerWaiting && pendingPerRow[static_cast<std::size_t>(tileRow)] > 0);
+        });
         return;
     }
     if (info.kind != ComputedTileInfo::RequestFinished) {
@@ -209,19 +228,26 @@ void ImageSaver::State::onTileComputed(const ComputedTileInfo& info)
 
 template <std::uint32_t F> void ImageSaver::State::nextTileRow(std::vector<TileRows>& rowTiles)
 {
+    std::unique_lock<std::mutex> lock(mutex);
     if (tileRow >= 0) {
-        std::lock_guard<std::mutex> lock(mutex);
         for (std::uint64_t x = 0; x < tiles.columns(); ++x)
             if (static_cast<std::uint64_t>(tileRow) < tiles.rows())
                 tiles(x, static_cast<std::uint64_t>(tileRow)).reset();
+        if (static_cast<std::size_t>(tileRow) < bytesPerRow.size()) {
+            heldBytes -= std::min(heldBytes, bytesPerRow[static_cast<std::size_t>(tileRow)]);
+            bytesPerRow[static_cast<std::size_t>(tileRow)] = 0;
+        }
     }
     ++tileRow;
     const Recti r = layout.tileRect(0, tileRow);
     tileY = std::max(r.ymin(), 0) - r.ymin();
     tileYLast = std::min(r.ymax(), image->size().y) - r.ymin() - 1;
 
-    std::unique_lock<std::mutex> lock(mutex);
+    // Room for the tiles to come, and a delivering thread that waits on it must not wait for this row.
+    writerWaiting = true;
+    cond.notify_all();
     cond.wait(lock, [&] { return !success || pendingPerRow[static_cast<std::size_t>(tileRow)] <= 0; });
+    writerWaiting = false;
     if (!success)
         return;
     std::vector<imaging::ImageTile::Ptr> row(static_cast<std::size_t>(tileColumns));
@@ -288,6 +314,22 @@ const void* ImageSaver::State::nextRow(std::vector<TileRows>& rowTiles, std::vec
 
 template <std::uint32_t F> void ImageSaver::State::exportAs(const text::FastString& url, ImageSaverInterface& writer)
 {
+    // Tiles are held back only while a writer takes rows.
+    struct Active
+    {
+        State& s;
+        explicit Active(State& state) : s(state)
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            s.writerActive = true;
+        }
+        ~Active()
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            s.writerActive = false;
+            s.cond.notify_all();
+        }
+    } active(*this);
     std::vector<TileRows> rowTiles(static_cast<std::size_t>(tileColumns));
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(image->size().x) * detail::bytesPerPixel(F));
     detail::ExportData<F> rows([&]() -> const void* { return nextRow<F>(rowTiles, buffer); });
@@ -328,6 +370,7 @@ void ImageSaver::State::cancel()
         std::lock_guard<std::mutex> lock(mutex);
         handle = request;
         cancelled = true;
+        cond.notify_all();
     }
     if (handle && !handle->isCancelled())
         handle->cancel();
@@ -363,6 +406,7 @@ ImageSaver::ImageSaver(const imaging::Image::Ptr& image) : _state(std::make_shar
     s.middleWidth = n > 2 ? span(1) : 0;
     s.tiles.resize(static_cast<std::uint64_t>(n), static_cast<std::uint64_t>(s.layout.tileCount.y));
     s.pendingPerRow.assign(static_cast<std::size_t>(s.layout.tileCount.y), n);
+    s.bytesPerRow.assign(static_cast<std::size_t>(s.layout.tileCount.y), 0);
 }
 
 ImageSaver::~ImageSaver() { _state->waitUntilDone(); }
@@ -376,6 +420,13 @@ ImageSaver::SaveState ImageSaver::saveState() const
 }
 
 void ImageSaver::cancel() { _state->cancel(); }
+
+void ImageSaver::setHeldTileLimit(std::uint64_t bytes)
+{
+    std::lock_guard<std::mutex> lock(_state->mutex);
+    _state->heldLimit = bytes;
+    _state->cond.notify_all();
+}
 
 void ImageSaver::save(const text::FastString& url, std::uint32_t format, ImageSaverInterface& writer)
 {

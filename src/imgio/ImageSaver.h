@@ -36,6 +36,9 @@ public:
     // From any thread: the writer receives no further rows.
     void cancel();
     SaveState saveState() const;
+    // The most memory the computed tiles may hold while they wait for the writer (96 MB unless
+    // set): past it, the thread that delivers them waits until the writer has taken a row.
+    void setHeldTileLimit(std::uint64_t bytes);
 
     struct State;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <condition_variable>
@@ -262,6 +263,48 @@ TEST(ImageSaver, TilesOfAnotherFormatAreConvertedRowByRow)
                     bad += writer.pixels[(static_cast<std::size_t>(y) * rect.width() + x) * 3 + k] !=
                            sample(rect.xmin() + x, rect.ymin() + y, c.grey ? 0 : k);
         EXPECT_EQ(bad, 0);
+    }
+}
+
+TEST(ImageSaver, ComputedTilesWaitingForASlowWriterStayWithinTheLimit)
+{
+    // 512 float tiles of 16 KB, computed far faster than the writer takes their rows. Unlimited, the
+    // computing runs through the picture while the writer is at its first rows; limited to 16 tiles'
+    // worth, it stays a few tile rows ahead. Either way every row arrives as it should.
+    struct Case {
+        const char* name;
+        std::uint64_t limit;
+        bool bounded;
+    };
+    const Case cases[] = {{"unlimited", ~std::uint64_t(0), false}, {"256 KB", std::uint64_t(256) << 10, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Vec2i size(256, 2048), tile(64, 16);
+        auto made = makeSource(size, tile, imaging::PfRGBA32F);
+        std::atomic<int> computed{0}, rowsWritten{0}, mostAhead{0};
+        made.source->beforeTile = [&](int, int) {
+            // Tiles computed beyond those of the rows the writer has left behind.
+            const int ahead = ++computed - 4 * (rowsWritten.load() / tile.y);
+            int seen = mostAhead.load();
+            while (ahead > seen && !mostAhead.compare_exchange_weak(seen, ahead)) {
+            }
+            return true;
+        };
+        ImageSaver saver(imaging::Image::create(made.owner));
+        saver.setHeldTileLimit(c.limit);
+        RowCollector writer(size.x, size.y);
+        writer.afterRow = [&](int) {
+            ++rowsWritten;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        };
+        saver.save(text::FastString("mem:rows"), imaging::PfRGB8, writer);
+        EXPECT_EQ(saver.saveState(), ImageSaver::Succeeded);
+        ASSERT_EQ(writer.pixels.size(), static_cast<std::size_t>(size.x) * size.y * 3);
+        EXPECT_EQ(writer.pixels[(static_cast<std::size_t>(2000) * size.x + 100) * 3 + 1], sample(100, 2000, 1));
+        if (c.bounded)
+            EXPECT_LE(mostAhead.load(), 64);
+        else
+            EXPECT_GT(mostAhead.load(), 256);
     }
 }
 
