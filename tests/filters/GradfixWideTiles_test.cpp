@@ -1,16 +1,11 @@
 // The gradient fix works in tiles twice as wide as the preferred size: on a photograph its result
 // stays within a few levels of the one the preferred tiles gave, and only near their seams.
 
-#include "BuildPaths.h"
+#include "PhotoPixels.h"
 #include "TiledImageFixture.h"
-#include "filesystem/RandomAccessFile.h"
 #include "filters/Gradfix.h"
 #include "filters/GradfixFilterCPU.h"
-#include "imaging/Image.h"
 #include "imaging/ImageSource.h"
-#include "imaging/ImageTile.h"
-#include "imaging/RawImageStorage.h"
-#include "imgio/JpegLoader.h"
 
 #include <gtest/gtest.h>
 
@@ -34,26 +29,14 @@ constexpr int Preferred = 256;
 // The photograph as 16-bit RGB (v * 257), or an empty picture.
 PlainImage<std::uint16_t, 3> photo16(const char* name)
 {
-    const std::string path = std::string(ORU_SAMPLE_PHOTOS_DIR) + "/" + name;
-    filesystem::RandomAccessFileStd file(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
-    imgio::JpegLoader loader(&file);
-    if (!loader.readHeader())
+    Vec2i size;
+    const std::vector<std::uint8_t> bytes = test_photos::rgb8(name, size);
+    if (bytes.empty())
         return PlainImage<std::uint16_t, 3>(0, 0);
-    const imaging::Image::Ptr image = imaging::Image::create(loader.load(imgio::ProgressFunction()));
-    PlainImage<std::uint16_t, 3> out(image->size().x, image->size().y);
-    const imaging::TileLayout layout = image->tileLayout();
-    for (int r = 0; r < layout.tileCount.y; ++r)
-        for (int c = 0; c < layout.tileCount.x; ++c) {
-            const auto tile = image->getTile(c, r, false, nullptr, imaging::RequestHandleCallback());
-            const auto data = tile->getRawImageStorage()->getData<imaging::PfRGB8>();
-            const Recti rect = layout.tileRect(c, r) & Recti(image->size());
-            for (int y = rect.mins.y; y < rect.maxs.y; ++y) {
-                const std::uint8_t* src =
-                    data->pixelAt(rect.mins.x - layout.tileRect(c, r).mins.x, y - layout.tileRect(c, r).mins.y);
-                for (int x = 0; x < rect.width() * 3; ++x)
-                    out.at(rect.mins.x, y)[x] = std::uint16_t(src[x] * 257);
-            }
-        }
+    PlainImage<std::uint16_t, 3> out(size.x, size.y);
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x * 3; ++x)
+            out.at(0, y)[x] = std::uint16_t(bytes[std::size_t(y) * std::size_t(size.x) * 3 + std::size_t(x)] * 257);
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "filters/TileHistogram.h"
 
+#include "PhotoPixels.h"
+
 #include "filtering/FilterData.h"
 #include "math/IntrinsicsSupport.h"
 
@@ -367,50 +369,13 @@ TEST(TileHistogram, EightLanesGiveThePixelByPixelLuminanceBins) {
   }
 }
 
-}  // namespace
-
-#include "BuildPaths.h"
-#include "filesystem/RandomAccessFile.h"
-#include "imaging/Image.h"
-#include "imaging/ImageData.h"
-#include "imaging/ImageTile.h"
-#include "imaging/RawImageStorage.h"
-#include "imgio/JpegLoader.h"
-
-#include <string>
-
-namespace {
-
-// The photograph's 8-bit RGB pixels, row after row (empty when it cannot be read).
-std::vector<uint8_t> photoRgb8(const char* name, math::Vec2i& size) {
-  const std::string path = std::string(ORU_SAMPLE_PHOTOS_DIR) + "/" + name;
-  filesystem::RandomAccessFileStd file(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
-  imgio::JpegLoader loader(&file);
-  if (!loader.readHeader()) return {};
-  const imaging::Image::Ptr image = imaging::Image::create(loader.load(imgio::ProgressFunction()));
-  size = image->size();
-  std::vector<uint8_t> out(size_t(size.x) * size_t(size.y) * 3);
-  const imaging::TileLayout layout = image->tileLayout();
-  for (int r = 0; r < layout.tileCount.y; ++r)
-    for (int c = 0; c < layout.tileCount.x; ++c) {
-      const auto tile = image->getTile(c, r, false, nullptr, imaging::RequestHandleCallback());
-      const auto data = tile->getRawImageStorage()->getData<imaging::PfRGB8>();
-      const math::Recti full = layout.tileRect(c, r);
-      const math::Recti rect = full & math::Recti(size);
-      for (int y = rect.mins.y; y < rect.maxs.y; ++y)
-        std::copy_n(data->pixelAt(rect.mins.x - full.mins.x, y - full.mins.y), rect.width() * 3,
-                    &out[(size_t(y) * size_t(size.x) + size_t(rect.mins.x)) * 3]);
-    }
-  return out;
-}
-
 // Luminance bins are sums taken without rounding on the way: on a photograph, counted in input tiles
 // as the filter does, each bin is within a float step (and the rounding of each pixel's share to 2^-24)
 // of the sum of the pixels' shares in double precision, for tiles of many pixels and of few, 16-bit
 // pixels as their bytes, and every processor path.
 TEST(TileHistogram, LuminanceBinsOfAPhotographAreTheirPixelsExactSums) {
   math::Vec2i size;
-  const std::vector<uint8_t> rgb8 = photoRgb8("Kite.jpg", size);
+  const std::vector<uint8_t> rgb8 = test_photos::rgb8("Kite.jpg", size);
   ASSERT_FALSE(rgb8.empty());
   std::vector<uint16_t> rgb16(rgb8.size());
   for (size_t i = 0; i < rgb8.size(); ++i) rgb16[i] = uint16_t(rgb8[i] * 257 + (rgb8[i] == 255 ? 0 : i % 257));
