@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include "imgio/ImageSaver.h"
 #include "imgio/JpegSaver.h"
 #include "imgio/TiffSaver.h"
+#include "thread/ThreadPool.h"
 #include "ImgioTestUtil.h"
 #include "JpegTestUtil.h"
 
@@ -268,9 +270,11 @@ TEST(ImageSaver, TilesOfAnotherFormatAreConvertedRowByRow)
 
 TEST(ImageSaver, ComputedTilesWaitingForASlowWriterStayWithinTheLimit)
 {
-    // 512 float tiles of 16 KB, computed far faster than the writer takes their rows. Unlimited, the
-    // computing runs through the picture while the writer is at its first rows; limited to 16 tiles'
-    // worth, it stays a few tile rows ahead. Either way every row arrives as it should.
+    // 512 float tiles of 16 KB. The writer takes its first row and pauses: unlimited, the computing
+    // runs through the whole picture meanwhile; limited to 16 tiles' worth, it stops a few tiles past
+    // the limit. Either way every row arrives as it should afterwards.
+    // While the writer waits for a row that still lacks a tile the saver must let the computing go
+    // on, however far; so the tiles below the first row start only once the writer holds it.
     struct Case {
         const char* name;
         std::uint64_t limit;
@@ -280,31 +284,57 @@ TEST(ImageSaver, ComputedTilesWaitingForASlowWriterStayWithinTheLimit)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Vec2i size(256, 2048), tile(64, 16);
+        const int tiles = (size.x / tile.x) * (size.y / tile.y);
         auto made = makeSource(size, tile, imaging::PfRGBA32F);
-        std::atomic<int> computed{0}, rowsWritten{0}, mostAhead{0};
-        made.source->beforeTile = [&](int, int) {
-            // Tiles computed beyond those of the rows the writer has left behind.
-            const int ahead = ++computed - 4 * (rowsWritten.load() / tile.y);
-            int seen = mostAhead.load();
-            while (ahead > seen && !mostAhead.compare_exchange_weak(seen, ahead)) {
+        std::mutex mutex;
+        std::condition_variable firstRowCond;
+        bool firstRowTaken = false;
+        std::atomic<int> computed{0};
+        made.source->beforeTile = [&](int, int row) {
+            if (row > 0) {
+                std::unique_lock<std::mutex> lock(mutex);
+                firstRowCond.wait_for(lock, std::chrono::seconds(10), [&] { return firstRowTaken; });
             }
+            ++computed;
             return true;
+        };
+        int computedInPause = 0;
+        RowCollector writer(size.x, size.y);
+        writer.afterRow = [&](int row) {
+            if (row != 0)
+                return;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                firstRowTaken = true;
+            }
+            firstRowCond.notify_all();
+            // Until every tile is computed, or the computing has stood still for 100 ms.
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            auto still = std::chrono::steady_clock::now();
+            int last = computed.load();
+            while (std::chrono::steady_clock::now() < end && last < tiles &&
+                   (!c.bounded || std::chrono::steady_clock::now() - still < std::chrono::milliseconds(100))) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (computed.load() != last) {
+                    last = computed.load();
+                    still = std::chrono::steady_clock::now();
+                }
+            }
+            computedInPause = computed.load();
         };
         ImageSaver saver(imaging::Image::create(made.owner));
         saver.setHeldTileLimit(c.limit);
-        RowCollector writer(size.x, size.y);
-        writer.afterRow = [&](int) {
-            ++rowsWritten;
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        };
         saver.save(text::FastString("mem:rows"), imaging::PfRGB8, writer);
         EXPECT_EQ(saver.saveState(), ImageSaver::Succeeded);
         ASSERT_EQ(writer.pixels.size(), static_cast<std::size_t>(size.x) * size.y * 3);
         EXPECT_EQ(writer.pixels[(static_cast<std::size_t>(2000) * size.x + 100) * 3 + 1], sample(100, 2000, 1));
-        if (c.bounded)
-            EXPECT_LE(mostAhead.load(), 64);
-        else
-            EXPECT_GT(mostAhead.load(), 256);
+        if (c.bounded) {
+            // 16 held, one more delivered past them, and the jobs in flight: at most two a worker.
+            const int workers = std::max(1, thread::defaultThreadPoolThreadCount());
+            EXPECT_LE(computedInPause, 32 + 2 * workers);
+        } else {
+            EXPECT_EQ(computedInPause, tiles);
+        }
     }
 }
 
