@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace screen_canvas_window_test {
 
@@ -94,7 +96,10 @@ TEST_F(ScreenCanvasWindow, framesReachTheWindowUpright)
         c.clear(ColorRGBAf(0, 0, 1, 1));
         c.popClipRect();
         c.endFrame();
-        XSync(win.display, False);
+        // The frames reach the server on the GL driver's own connection, not on this one: wait until
+        // the server shows the last of them.
+        for (int i = 0; i < 400 && !test::near(win.pixel(10, 92), {0, 0, 255, 255}, 1); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
         EXPECT_TRUE(test::near(win.pixel(10, 5), {255, 0, 0, 255}, 1));
         EXPECT_TRUE(test::near(win.pixel(64, 60), {0, 255, 0, 255}, 1));
