@@ -49,7 +49,8 @@ TEST(Egl, SharedContextsMoveBetweenSurfaces)
     EXPECT_TRUE(deleteContext(first));
     destroySurface(other);
     destroySurface(hidden);
-    terminate();
+    // The display stays open until the process ends, as in the program: terminating it unloads the
+    // GL driver, and the leak checker then finds the driver's one-time allocations unreferenced.
 }
 
 TEST(Egl, DisplayDepthIsBitsPerPixelOfThePixmapFormat)
