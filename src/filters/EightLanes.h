@@ -7,6 +7,7 @@
 // (the eight-lane values never cross a call).
 
 #include "math/FastMath.h"
+#include "math/IntrinsicsSupport.h"
 
 #include <immintrin.h>
 
@@ -49,6 +50,11 @@ ORU_LANES F8 maxOf(F8 a, F8 b) { return a < b ? b : a; }
 }
 
 [[gnu::target("avx2"), gnu::always_inline]] inline F8 gather(const float* base, I8 index) {
+  if (math::kSlowGathers) {
+    F8 r;
+    for (int i = 0; i < 8; ++i) r[i] = base[index[i]];
+    return r;
+  }
   return reinterpret_cast<F8>(_mm256_i32gather_ps(base, reinterpret_cast<__m256i>(index), 4));
 }
 

@@ -3,6 +3,7 @@
 #include "filters/EightLanes.h"
 #include "filters/SixteenLanes.h"
 #include "math/FastMath.h"
+#include "math/IntrinsicsSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -357,14 +358,23 @@ namespace eight {
 using namespace filtering::lanes;
 
 // c[lo] and c[hi] of eight lanes, where hi is lo or lo + 1, by one 64-bit gather of the pair
-// c[base], c[base + 1] per lane (half the elements of two 32-bit gathers). base stops at hw - 2 so
-// that the pair never passes the curve's last entry. Needs hw >= 2.
+// c[base], c[base + 1] per lane (half the elements of two 32-bit gathers), or by eight 64-bit loads
+// where gathers are slow. base stops at hw - 2 so that the pair never passes the curve's last entry.
+// Needs hw >= 2.
 [[gnu::target("avx2"), gnu::always_inline]] inline void pairAt(const float* c, I8 base, I8 loIsFirst,
                                                                I8 hiIsFirst, F8& atLo, F8& atHi) {
   const __m256i b = reinterpret_cast<__m256i>(base);
   const auto* p = reinterpret_cast<const long long*>(c);
-  const __m256 a = _mm256_castsi256_ps(_mm256_i32gather_epi64(p, _mm256_castsi256_si128(b), 4));
-  const __m256 z = _mm256_castsi256_ps(_mm256_i32gather_epi64(p, _mm256_extracti128_si256(b, 1), 4));
+  __m256 a, z;
+  if (math::kSlowGathers) {
+    long long q[8];
+    for (int k = 0; k < 8; ++k) std::memcpy(&q[k], c + base[k], sizeof q[k]);
+    a = _mm256_castsi256_ps(_mm256_set_epi64x(q[3], q[2], q[1], q[0]));
+    z = _mm256_castsi256_ps(_mm256_set_epi64x(q[7], q[6], q[5], q[4]));
+  } else {
+    a = _mm256_castsi256_ps(_mm256_i32gather_epi64(p, _mm256_castsi256_si128(b), 4));
+    z = _mm256_castsi256_ps(_mm256_i32gather_epi64(p, _mm256_extracti128_si256(b, 1), 4));
+  }
   // a: pairs of lanes 0-3, z: of lanes 4-7; the first and second of each pair to lanes 0-7.
   const F8 first = reinterpret_cast<F8>(_mm256_castpd_ps(
       _mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(a, z, 0x88)), 0xD8)));

@@ -53,6 +53,15 @@ IntrinsicsSupport::IntrinsicsSupport(const CpuProbe& probe) {
   ORU_LOG(2, "  SSE2: %*,  SSE4.1: %*,  AVX: %*") % yesNo(hasSse2) % yesNo(hasSse41) % yesNo(hasAvx);
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+const bool kSlowGathers = [] {
+  __builtin_cpu_init();  // may run before the runtime's own start-up call
+  return __builtin_cpu_is("amdfam17h") != 0;
+}();
+#else
+const bool kSlowGathers = false;
+#endif
+
 IntrinsicsSupport& IntrinsicsSupport::instance() {
   static IntrinsicsSupport support;
   return support;

@@ -53,4 +53,9 @@ class IntrinsicsSupport {
 
 inline IntrinsicsSupport& intrinsicsSupport() { return IntrinsicsSupport::instance(); }
 
+// Whether the processor's vector gathers are slower than as many scalar loads: on AMD's family 17h
+// an eight-element gather takes twice as long. Eight-lane kernels then read their tables element by
+// element; the values are the same either way. Set once as the program loads.
+extern const bool kSlowGathers;
+
 }  // namespace oru::math
