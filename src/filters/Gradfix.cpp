@@ -149,6 +149,13 @@ ORU_GRADFIX_INLINE void across(size_t w, const Step& step) {
   for (; x < w; ++x) step.template operator()<float>(x);
 }
 
+// Where the target gradient depends on the luminance alone (mode 2) the first time step keeps it and
+// the later ones read it: `at` is the row's place in the kept block, null where nothing is kept.
+struct KeptRow {
+  float* at = nullptr;
+  bool read = false;
+};
+
 // The per-column steps of a sweep, each run across a row of columns.
 template <int32_t Mode>
 struct FirstRowStep {
@@ -157,9 +164,13 @@ struct FirstRowStep {
   float* u0;
   const float *u1, *l0, *l1;
   float* cur;
+  KeptRow kept = {};
   template <class W>
   ORU_GRADFIX_INLINE void operator()(size_t x) const {
-    const W g = targetGradient<Mode>(s, load<W>(l1 + x) - load<W>(l0 + x), load<W>(u1 + x) - load<W>(u0 + x));
+    const W g = Mode == 2 && kept.read
+                    ? load<W>(kept.at + x)
+                    : targetGradient<Mode>(s, load<W>(l1 + x) - load<W>(l0 + x), load<W>(u1 + x) - load<W>(u0 + x));
+    if (Mode == 2 && kept.at && !kept.read) store(kept.at + x, g);
     store(u0 + x, load<W>(u0 + x) + o * (0.0f - g));
     store(cur + x, g);
   }
@@ -172,10 +183,14 @@ struct MiddleRowStep {
   float* ui;
   const float *uBefore, *uAfter, *li, *lAfter, *prev;
   float* cur;
+  KeptRow kept = {};
   template <class W>
   ORU_GRADFIX_INLINE void operator()(size_t x) const {
     const W uix = load<W>(ui + x);
-    const W g = targetGradient<Mode>(s, load<W>(lAfter + x) - load<W>(li + x), load<W>(uAfter + x) - uix);
+    const W g = Mode == 2 && kept.read
+                    ? load<W>(kept.at + x)
+                    : targetGradient<Mode>(s, load<W>(lAfter + x) - load<W>(li + x), load<W>(uAfter + x) - uix);
+    if (Mode == 2 && kept.at && !kept.read) store(kept.at + x, g);
     const W r = uix + o * (load<W>(prev + x) - g);
     store(ui + x, r - f * load<W>(uBefore + x));
     store(cur + x, g);
@@ -212,20 +227,22 @@ struct BackStep {
 // a line-by-line sweep gives it. `prev`, `cur` and `next` hold `lines` samples each.
 template <int32_t Mode, class V>
 ORU_GRADFIX_INLINE void sweepColumnsOf(const GradfixSettings& s, float o, const LinePivots& p, const float* l, float* u,
-                                       int32_t lines, int32_t len, float* prev, float* cur, float* next) {
+                                       int32_t lines, int32_t len, float* prev, float* cur, float* next,
+                                       KeptRow kept) {
   // A single pixel has no neighbour to exchange with.
   if (len < 2) return;
   const size_t w = size_t(lines);
   // Forward: the right-hand side of each row (from the target gradients on both sides of it, taken
   // before the row is overwritten) and the elimination of the row before.
-  across<V>(w, FirstRowStep<Mode>{s, o, u, u + w, l, l + w, cur});
+  auto keptRow = [&](int32_t i) { return kept.at ? KeptRow{kept.at + size_t(i) * w, kept.read} : KeptRow{}; };
+  across<V>(w, FirstRowStep<Mode>{s, o, u, u + w, l, l + w, cur, keptRow(0)});
   for (int32_t i = 1; i < len; ++i) {
     std::swap(prev, cur);
     float* ui = u + size_t(i) * w;
     const float f = p.factor[size_t(i)];
     if (i + 1 < len) {
       const float* li = l + size_t(i) * w;
-      across<V>(w, MiddleRowStep<Mode>{s, o, f, ui, ui - w, ui + w, li, li + w, prev, cur});
+      across<V>(w, MiddleRowStep<Mode>{s, o, f, ui, ui - w, ui + w, li, li + w, prev, cur, keptRow(i)});
     } else {
       across<V>(w, LastRowStep{o, f, ui, ui - w, prev});
     }
@@ -237,8 +254,8 @@ ORU_GRADFIX_INLINE void sweepColumnsOf(const GradfixSettings& s, float o, const 
 template <int32_t Mode>
 [[gnu::target("avx2")]] void sweepColumnsAvx2(const GradfixSettings& s, float o, const LinePivots& p, const float* l,
                                               float* u, int32_t lines, int32_t len, float* prev, float* cur,
-                                              float* next) {
-  sweepColumnsOf<Mode, lanes::F8>(s, o, p, l, u, lines, len, prev, cur, next);
+                                              float* next, KeptRow kept) {
+  sweepColumnsOf<Mode, lanes::F8>(s, o, p, l, u, lines, len, prev, cur, next, kept);
 }
 
 // GCC 12's AVX-512 headers fill the unused merge operand of their intrinsics from a self-initialised
@@ -360,10 +377,11 @@ void sweepColumns(const GradfixSettings& s, float o, const LinePivots& p, const 
   if constexpr (Mode >= 0 && Mode <= 2)
     if (lanes::sixteenLanes())
       return sixteen::sweepColumns<Mode>(s, o, p, l, u, lines, len, prev, cur, next, kept);
+  const KeptRow keptRow{kept.at, kept.read};
   if (lanes::eightLanes())
-    sweepColumnsAvx2<Mode>(s, o, p, l, u, lines, len, prev, cur, next);
+    sweepColumnsAvx2<Mode>(s, o, p, l, u, lines, len, prev, cur, next, keptRow);
   else
-    sweepColumnsOf<Mode, float>(s, o, p, l, u, lines, len, prev, cur, next);
+    sweepColumnsOf<Mode, float>(s, o, p, l, u, lines, len, prev, cur, next, keptRow);
 }
 
 // Eight rows of eight floats into eight columns.
@@ -425,8 +443,8 @@ void solve(const GradfixSettings& s, float o, const float* l, float* u, int32_t 
   float* b = a + line;
   float* c = b + line;
   // Mode 2's targets depend on the luminance alone: the same in every time step, so the first keeps
-  // them (for the sixteen-lane groups) and the others read them.
-  const bool keep = Mode == 2 && s.timesteps > 1 && lanes::sixteenLanes();
+  // them and the others read them.
+  const bool keep = Mode == 2 && s.timesteps > 1;
   // Both in one borrow.
   const Scratch<float> kept(ScratchSlot::Solver3, keep ? 2 * size_t(n) * size_t(m) : 0);
   float* const alongRowsKept = kept.data();
