@@ -150,7 +150,8 @@ ORU_GRADFIX_INLINE void across(size_t w, const Step& step) {
 }
 
 // Where the target gradient depends on the luminance alone (mode 2) the first time step keeps it and
-// the later ones read it: `at` is the row's place in the kept block, null where nothing is kept.
+// the later ones read it: `at` is where the kept targets lie (a block's or a row's), null where
+// nothing is kept.
 struct KeptRow {
   float* at = nullptr;
   bool read = false;
@@ -290,12 +291,8 @@ template <int32_t Mode>
   }
 }
 
-// Where the target gradient depends on the luminance alone (mode 2), `kept` holds it for the
-// groups of sixteen (row i's at i * lines): stored by the first time step, read by the later ones.
-struct KeptGradients {
-  float* at = nullptr;
-  bool read = false;
-};
+// The kept targets of a block for the groups of sixteen: row i's at i * lines.
+using KeptGradients = KeptRow;
 
 // The target of the column pair starting at row i, read back or worked out (and kept).
 template <int32_t Mode>
@@ -377,11 +374,10 @@ void sweepColumns(const GradfixSettings& s, float o, const LinePivots& p, const 
   if constexpr (Mode >= 0 && Mode <= 2)
     if (lanes::sixteenLanes())
       return sixteen::sweepColumns<Mode>(s, o, p, l, u, lines, len, prev, cur, next, kept);
-  const KeptRow keptRow{kept.at, kept.read};
   if (lanes::eightLanes())
-    sweepColumnsAvx2<Mode>(s, o, p, l, u, lines, len, prev, cur, next, keptRow);
+    sweepColumnsAvx2<Mode>(s, o, p, l, u, lines, len, prev, cur, next, kept);
   else
-    sweepColumnsOf<Mode, float>(s, o, p, l, u, lines, len, prev, cur, next, keptRow);
+    sweepColumnsOf<Mode, float>(s, o, p, l, u, lines, len, prev, cur, next, kept);
 }
 
 // Eight rows of eight floats into eight columns.
