@@ -3,7 +3,8 @@
 // Defaults read the colour input only; all stages read every prepared image and three control points.
 // "Row/<setting>" runs the per-pixel kernel alone on one thread over a 256 x 64 block of a tile, in
 // ns per pixel: the defaults, one structure slider moved, the look of bench/look_state.xml (with a
-// film curve) and three control points (which take the single-pixel path).
+// film curve) and three control points (which take the single-pixel path). "LuminanceLevels" is the
+// luma filter over the same 16-bit RGB image on the pool.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,7 @@
 #include "imaging/TileRequestTaskMerger.h"
 #include "imaging/TilingImageSource.h"
 #include "plugin/varnel/filters/CentralCpuFilter.h"
+#include "plugin/varnel/filters/LuminanceFilterCPU.h"
 #include "plugin/varnel/filters/VarnelCPParameterSetupFilter.h"
 
 using namespace oru;
@@ -163,6 +165,23 @@ void BM_CentralConversionRow(benchmark::State& state)
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+void BM_LuminanceLevels24MP(benchmark::State& state)
+{
+    const imaging::Image::Ptr input = makeImage<imaging::PfRGB16>(kSize, 1);
+    filtering::FilterReference filter = (new LuminanceFilterCPU(false))->sharedFromThis();
+    imaging::Image::Ptr output = filter->lock()->createImageSource({input});
+    imaging::TileIndexSet all;
+    output->source()->tileLayout().allTiles(all);
+    auto merger = imaging::TileRequestTaskMerger::create();
+    for (auto _ : state) {
+        imaging::ImageTileGrid grid;
+        merger->requestTiles(output->source(), all, {}, {}, &grid, nullptr);
+        benchmark::DoNotOptimize(grid(0, 0).get());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(kSize.x) * kSize.y);
+    imaging::TileCache::removeSource(output->source().get());
+}
+
 void BM_CentralCpuFilterDefaults24MP(benchmark::State& state) { run(state, false); }
 void BM_CentralCpuFilterAllStages24MP(benchmark::State& state) { run(state, true); }
 
@@ -175,6 +194,7 @@ BENCHMARK(BM_CentralConversionRow)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CentralCpuFilterDefaults24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CentralCpuFilterAllStages24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LuminanceLevels24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

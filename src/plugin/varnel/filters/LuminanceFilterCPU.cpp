@@ -1,6 +1,7 @@
 #include "plugin/varnel/filters/LuminanceFilterCPU.h"
 
 #include "assert/Assert.h"
+#include "filters/EightLanes.h"
 #include "filters/SixteenLanes.h"
 #include "filters/TileRows.h"
 #include "imaging/PixelFormatConvert.h"
@@ -62,12 +63,58 @@ namespace {
 
 #pragma GCC diagnostic pop
 
+// The same eight at a time where the processor has AVX2: the samples picked out of three loads of
+// eight words, each lane in lumaToRed16's order of operations.
+[[gnu::target("avx2")]] int32_t lumaRgb16Eight(const uint16_t* p, int32_t run, float scale, uint16_t* q) {
+    // Byte picks of channel c's eight words from the loads of words 0-7, 8-15 and 16-23.
+    struct Picks {
+        alignas(16) int8_t at[3][3][16];
+        constexpr Picks() : at{} {
+            for (int c = 0; c < 3; ++c)
+                for (int part = 0; part < 3; ++part)
+                    for (int k = 0; k < 8; ++k) {
+                        const int word = 3 * k + c - 8 * part;
+                        const bool here = word >= 0 && word < 8;
+                        at[c][part][2 * k] = here ? int8_t(2 * word) : int8_t(-128);
+                        at[c][part][2 * k + 1] = here ? int8_t(2 * word + 1) : int8_t(-128);
+                    }
+        }
+    };
+    static constexpr Picks picks{};
+    const __m256 s = _mm256_set1_ps(scale), zero = _mm256_setzero_ps(), most = _mm256_set1_ps(65535.0f);
+    int32_t k = 0;
+    for (; k + 8 <= run; k += 8, p += 24) {
+        const __m128i part[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16))};
+        __m256 v[3];
+        for (int c = 0; c < 3; ++c) {
+            __m128i words = _mm_setzero_si128();
+            for (int j = 0; j < 3; ++j)
+                words = _mm_or_si128(
+                    words, _mm_shuffle_epi8(part[j], _mm_load_si128(reinterpret_cast<const __m128i*>(picks.at[c][j]))));
+            v[c] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(words)), s);
+        }
+        const __m256 l = _mm256_add_ps(
+            _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(0.299f), v[0]), _mm256_mul_ps(_mm256_set1_ps(0.587f), v[1])),
+            _mm256_mul_ps(_mm256_set1_ps(0.114f), v[2]));
+        const __m256 f = _mm256_floor_ps(_mm256_add_ps(_mm256_mul_ps(l, most), _mm256_set1_ps(0.5f)));
+        const __m256 kept = _mm256_and_ps(_mm256_cmp_ps(f, zero, _CMP_GT_OQ), f);  // NaN and below 1 give 0
+        const __m256 top = _mm256_blendv_ps(kept, most, _mm256_cmp_ps(kept, most, _CMP_GE_OQ));
+        const __m256i w = _mm256_cvttps_epi32(top);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q + k),
+                         _mm_packus_epi32(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1)));
+    }
+    return k;
+}
+
 template <std::uint32_t PF>
 void luminanceRect(const filtering::CPUFilter::Task& task, const std::vector<CPUTileGrid>& sources,
                    const std::vector<Vec2i>& offsets, const Recti& rect, float scale, uint16_t* out, int64_t stride) {
     constexpr int C = filtering::TiledInputIterator<PF>::Channels;
     auto in = task.inputIterator<PF>(0, sources, offsets);
     const bool sixteen = PF == imaging::PfRGB16 && filtering::lanes::sixteenLanes();
+    const bool eight = PF == imaging::PfRGB16 && filtering::lanes::eightLanes();
     for (int32_t y = rect.mins.y; y < rect.maxs.y; ++y) {
         // The source is read run by run of its tiles, without the iterator's step per pixel.
         uint16_t* o = out + int64_t(y - rect.mins.y) * stride;
@@ -79,8 +126,8 @@ void luminanceRect(const filtering::CPUFilter::Task& task, const std::vector<CPU
             uint16_t* q = o + (x - rect.mins.x);
             int32_t k = 0;
             if constexpr (PF == imaging::PfRGB16)
-                if (sixteen) {
-                    k = lumaRgb16Sixteen(p, run, scale, q);
+                if (sixteen || eight) {
+                    k = sixteen ? lumaRgb16Sixteen(p, run, scale, q) : lumaRgb16Eight(p, run, scale, q);
                     p += int64_t(k) * C;
                 }
             for (; k < run; ++k, p += C)

@@ -67,9 +67,14 @@ TEST(LuminanceFilterCPU, TiledResultMatchesPerPixelLuma) {
         }
 }
 
-// A 16-bit RGB picture gives the luma of its float view bit for bit, and its tiles keep no float copy.
+// A 16-bit RGB picture gives the luma of its float view bit for bit (the vector rows as the plain
+// pixels), and its tiles keep no float copy.
 TEST(LuminanceFilterCPU, RgbSixteenBitInputGivesTheLumaOfItsFloatView) {
-    const auto img = randomImage<uint16_t, 3>(70, 45, 5);
+    auto img = randomImage<uint16_t, 3>(70, 45, 5);
+    // The ends of the range: white (its luma rounds past 65535), black, and pure primaries.
+    const uint16_t ends[4][3] = {{65535, 65535, 65535}, {0, 0, 0}, {65535, 0, 0}, {0, 0, 1}};
+    for (int x = 0; x < 70; ++x)
+        for (int c = 0; c < 3; ++c) img.at(x, 1)[c] = ends[x % 4][c];
     PlainImage<float, 4> asFloat(70, 45);
     for (int y = 0; y < 45; ++y)
         for (int x = 0; x < 70; ++x) {
