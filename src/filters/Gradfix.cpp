@@ -539,9 +539,23 @@ template <class Sample, int32_t Channels>
 
 #pragma GCC diagnostic pop
 
+// The same eight pixels at a time where the processor has AVX2.
+[[gnu::target("avx2")]] void luminanceRgb16Eight(const uint16_t* px, int32_t count, float* out) {
+  const float scale = imaging::convert::kInv65535;
+  int32_t x = 0;
+  for (; x + 8 <= count; x += 8) {
+    lanes::F8 r, g, b;
+    lanes::rgb16Eight(px + int64_t(x) * 3, r, g, b);
+    lanes::store(out + x, (0.299f * (r * scale) + 0.587f * (g * scale)) + 0.114f * (b * scale));
+  }
+  luminanceOf<uint16_t, 3>(px + int64_t(x) * 3, count - x, out + x);
+}
+
 void luminanceRow(GradfixInput layout, const void* px, int32_t count, float* out) {
   if (layout == GradfixInput::Rgb16 && lanes::sixteenLanes())
     return luminanceRgb16Sixteen(static_cast<const uint16_t*>(px), count, out);
+  if (layout == GradfixInput::Rgb16 && lanes::eightLanes())
+    return luminanceRgb16Eight(static_cast<const uint16_t*>(px), count, out);
   if (lanes::eightLanes()) return luminanceRowAvx2(layout, px, count, out);
   luminanceRowOf(layout, px, count, out);
 }

@@ -447,31 +447,6 @@ ORU_LANES lanes::F8 clampUnit8(lanes::F8 v) {
   return v >= 0.0f ? lanes::minOf(v, lanes::splat(1.0f)) : zero;
 }
 
-// The words of one plane from three loads of interleaved RGB: byte shuffles whose -1 entries leave
-// zeros, merged, widened and converted (every 16-bit value converts to float exactly).
-[[gnu::target("avx2"), gnu::always_inline]] inline lanes::F8 plane16(__m128i a, __m128i m, __m128i z, __m128i ma,
-                                                                      __m128i mm, __m128i mz) {
-  const __m128i w = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, ma), _mm_shuffle_epi8(m, mm)), _mm_shuffle_epi8(z, mz));
-  return reinterpret_cast<lanes::F8>(_mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(w)));
-}
-
-// Eight interleaved RGB 16-bit pixels as three float lanes.
-[[gnu::target("avx2"), gnu::always_inline]] inline void rgb16Planes(const uint16_t* p, lanes::F8& r, lanes::F8& g,
-                                                                     lanes::F8& b) {
-  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
-  const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-  r = plane16(a, m, z, _mm_setr_epi8(0, 1, 6, 7, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
-              _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 3, 8, 9, 14, 15, -1, -1, -1, -1),
-              _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 4, 5, 10, 11));
-  g = plane16(a, m, z, _mm_setr_epi8(2, 3, 8, 9, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
-              _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 4, 5, 10, 11, -1, -1, -1, -1, -1, -1),
-              _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 6, 7, 12, 13));
-  b = plane16(a, m, z, _mm_setr_epi8(4, 5, 10, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
-              _mm_setr_epi8(-1, -1, -1, -1, 0, 1, 6, 7, 12, 13, -1, -1, -1, -1, -1, -1),
-              _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 3, 8, 9, 14, 15));
-}
-
 template <class T, int C>
 [[gnu::target("avx2")]] void fillPlanes8(const SsbSource& src, math::Recti dstRect, Planes& p0, float k, int32_t j0,
                                           int32_t j1) {
@@ -488,7 +463,7 @@ template <class T, int C>
         // Inside the source, eight RGB pixels are 48 contiguous bytes: split them into planes with
         // byte shuffles instead of 24 single loads. Every 16-bit value converts to float exactly.
         if (x0 + i >= xMin && x0 + i + 7 <= xMax) {
-          rgb16Planes(line + int64_t(x0 + i - xMin) * 3, r, g, b);
+          lanes::rgb16Eight(line + int64_t(x0 + i - xMin) * 3, r, g, b);
           r = r * k, g = g * k, b = b * k;
           lanes::store(rows[0] + i, clampUnit8((0.299f * r + 0.587f * g) + 0.114f * b));
           lanes::store(rows[1] + i, clampUnit8((-0.169f * r + -0.331f * g) + 0.5f * b + 0.5f));

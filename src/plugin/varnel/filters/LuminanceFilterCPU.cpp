@@ -63,42 +63,17 @@ namespace {
 
 #pragma GCC diagnostic pop
 
-// The same eight at a time where the processor has AVX2: the samples picked out of three loads of
-// eight words, each lane in lumaToRed16's order of operations.
+// The same eight at a time where the processor has AVX2, each lane in lumaToRed16's order of
+// operations.
 [[gnu::target("avx2")]] int32_t lumaRgb16Eight(const uint16_t* p, int32_t run, float scale, uint16_t* q) {
-    // Byte picks of channel c's eight words from the loads of words 0-7, 8-15 and 16-23.
-    struct Picks {
-        alignas(16) int8_t at[3][3][16];
-        constexpr Picks() : at{} {
-            for (int c = 0; c < 3; ++c)
-                for (int part = 0; part < 3; ++part)
-                    for (int k = 0; k < 8; ++k) {
-                        const int word = 3 * k + c - 8 * part;
-                        const bool here = word >= 0 && word < 8;
-                        at[c][part][2 * k] = here ? int8_t(2 * word) : int8_t(-128);
-                        at[c][part][2 * k + 1] = here ? int8_t(2 * word + 1) : int8_t(-128);
-                    }
-        }
-    };
-    static constexpr Picks picks{};
-    const __m256 s = _mm256_set1_ps(scale), zero = _mm256_setzero_ps(), most = _mm256_set1_ps(65535.0f);
+    using filtering::lanes::F8;
+    const __m256 zero = _mm256_setzero_ps(), most = _mm256_set1_ps(65535.0f);
     int32_t k = 0;
     for (; k + 8 <= run; k += 8, p += 24) {
-        const __m128i part[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)),
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16))};
-        __m256 v[3];
-        for (int c = 0; c < 3; ++c) {
-            __m128i words = _mm_setzero_si128();
-            for (int j = 0; j < 3; ++j)
-                words = _mm_or_si128(
-                    words, _mm_shuffle_epi8(part[j], _mm_load_si128(reinterpret_cast<const __m128i*>(picks.at[c][j]))));
-            v[c] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(words)), s);
-        }
-        const __m256 l = _mm256_add_ps(
-            _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(0.299f), v[0]), _mm256_mul_ps(_mm256_set1_ps(0.587f), v[1])),
-            _mm256_mul_ps(_mm256_set1_ps(0.114f), v[2]));
-        const __m256 f = _mm256_floor_ps(_mm256_add_ps(_mm256_mul_ps(l, most), _mm256_set1_ps(0.5f)));
+        F8 r, g, b;
+        filtering::lanes::rgb16Eight(p, r, g, b);
+        const F8 l = (0.299f * (r * scale) + 0.587f * (g * scale)) + 0.114f * (b * scale);
+        const __m256 f = _mm256_floor_ps(reinterpret_cast<__m256>(l * 65535.0f + 0.5f));
         const __m256 kept = _mm256_and_ps(_mm256_cmp_ps(f, zero, _CMP_GT_OQ), f);  // NaN and below 1 give 0
         const __m256 top = _mm256_blendv_ps(kept, most, _mm256_cmp_ps(kept, most, _CMP_GE_OQ));
         const __m256i w = _mm256_cvttps_epi32(top);
