@@ -6,6 +6,7 @@
 // them; include this header only from a kernel's source file, which is compiled with -Wno-psabi
 // (the eight-lane values never cross a call).
 
+#include "filters/ChannelShuffles.h"
 #include "math/FastMath.h"
 #include "math/IntrinsicsSupport.h"
 
@@ -58,29 +59,13 @@ ORU_LANES F8 maxOf(F8 a, F8 b) { return a < b ? b : a; }
   return reinterpret_cast<F8>(_mm256_i32gather_ps(base, reinterpret_cast<__m256i>(index), 4));
 }
 
-// The words of one plane from three loads of interleaved RGB: byte shuffles whose -1 entries leave
-// zeros, merged, widened and converted (every 16-bit value converts to float exactly).
-[[gnu::target("avx2"), gnu::always_inline]] inline F8 plane16(__m128i a, __m128i m, __m128i z, __m128i ma, __m128i mm,
-                                                              __m128i mz) {
-  const __m128i w = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, ma), _mm_shuffle_epi8(m, mm)), _mm_shuffle_epi8(z, mz));
-  return reinterpret_cast<F8>(_mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(w)));
-}
-
-// Eight interleaved RGB 16-bit pixels (48 contiguous bytes) as three float lanes, unscaled; like
-// `gather`, only for AVX2 functions.
+// Eight interleaved RGB 16-bit pixels (48 contiguous bytes) as three float lanes, unscaled (every
+// 16-bit value converts to float exactly); like `gather`, only for AVX2 functions.
 [[gnu::target("avx2"), gnu::always_inline]] inline void rgb16Eight(const uint16_t* p, F8& r, F8& g, F8& b) {
-  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
-  const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-  r = plane16(a, m, z, _mm_setr_epi8(0, 1, 6, 7, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
-              _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 3, 8, 9, 14, 15, -1, -1, -1, -1),
-              _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 4, 5, 10, 11));
-  g = plane16(a, m, z, _mm_setr_epi8(2, 3, 8, 9, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
-              _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 4, 5, 10, 11, -1, -1, -1, -1, -1, -1),
-              _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 6, 7, 12, 13));
-  b = plane16(a, m, z, _mm_setr_epi8(4, 5, 10, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
-              _mm_setr_epi8(-1, -1, -1, -1, 0, 1, 6, 7, 12, 13, -1, -1, -1, -1, -1, -1),
-              _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 3, 8, 9, 14, 15));
+  __m128i words[3];
+  word16Channels<3>(p, words);
+  F8* out[3] = {&r, &g, &b};
+  for (int c = 0; c < 3; ++c) *out[c] = reinterpret_cast<F8>(_mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(words[c])));
 }
 
 ORU_LANES F8 log2Polynomial(F8 x) {
