@@ -121,6 +121,15 @@ bool SaveTarget::commit()
     return true;
 }
 
+void SaveTarget::startWriteback() const
+{
+    const int fd = ::open(_twin.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        ::close(fd);
+    }
+}
+
 std::string SaveTarget::error() const { return errorText(_error); }
 
 std::string errorText(int error)

@@ -25,6 +25,10 @@ public:
     SaveTarget& operator=(const SaveTarget&) = delete;
 
     const std::string& twinPath() const { return _twin; }
+    // Starts writing what the twin holds so far to the disk and returns without waiting: a large
+    // file handed on this way while it is written leaves commit() only its last part to wait for.
+    // Failures show in commit()'s sync.
+    void startWriteback() const;
     // Puts the twin's bytes on disk and renames it over the target; false (twin removed, target
     // untouched) when either fails, with the cause in error().
     bool commit();

@@ -72,8 +72,8 @@ void premultiply(std::uint32_t pf, std::uint8_t* row, std::size_t pixels)
 class TiffImageSaver : public ImageSaverInterface
 {
 public:
-    TiffImageSaver(TIFF* tif, std::uint32_t format, bool premultiplied)
-        : _tif(tif), _format(format), _premultiplied(premultiplied)
+    TiffImageSaver(TIFF* tif, std::uint32_t format, bool premultiplied, const std::function<void()>& writeback)
+        : _tif(tif), _format(format), _premultiplied(premultiplied), _writeback(writeback)
     {
     }
 
@@ -87,6 +87,8 @@ public:
         const bool copy = _premultiplied || TIFFIsByteSwapped(_tif);
         std::vector<std::uint8_t> buffer(copy ? static_cast<std::size_t>(std::max<tmsize_t>(scanline, 0)) : 0);
         const std::size_t width = static_cast<std::size_t>(std::max<tmsize_t>(scanline, 0)) / detail::bytesPerPixel(_format);
+        const std::uint32_t rowsPerWriteback =
+            std::max<std::uint32_t>(1, std::uint32_t((16u << 20) / std::max<tmsize_t>(scanline, 1)));
         for (std::uint32_t i = 0; i < height; ++i) {
             const void* row = isFloat(_format)    ? static_cast<const void*>(rows.nextRowF32())
                               : bitsOf(_format) == 8 ? static_cast<const void*>(rows.nextRowU8())
@@ -102,7 +104,8 @@ public:
             }
             if (TIFFWriteEncodedStrip(_tif, static_cast<tstrip_t>(i), data, scanline) <= 0)
                 throw ImageIOException("Tiff write failed");
-            ++_written;
+            if (++_written % rowsPerWriteback == 0 && _writeback)
+                _writeback();
         }
     }
 
@@ -112,6 +115,7 @@ private:
     TIFF* _tif;
     std::uint32_t _format;
     bool _premultiplied;
+    std::function<void()> _writeback;
     std::uint32_t _written = 0;
 };
 
@@ -291,7 +295,8 @@ int TiffSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
             TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, static_cast<std::uint16_t>(resolution.unit));
         }
         try {
-            writePixels(tif, path, format, progress);
+            // The rows go on to the disk while later ones are computed.
+            writePixels(tif, path, format, progress, [&target] { target.startWriteback(); });
         } catch (const ImageIOException&) {
             // A write that failed says why; anything else (a cancelled save) keeps its message.
             if (const int error = handle.finish())
@@ -320,7 +325,7 @@ int TiffSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
 }
 
 void TiffSaver::writePixels(::tiff* tif, const text::FastString& path, std::uint32_t format,
-                            const util::Function1<void, double>& progress)
+                            const util::Function1<void, double>& progress, const std::function<void()>& writeback)
 {
     {
         const int width = _image->size().x, height = _image->size().y;
@@ -365,7 +370,7 @@ void TiffSaver::writePixels(::tiff* tif, const text::FastString& path, std::uint
             util::ScopedConnection connection;
             if (progress)
                 connection = util::ScopedConnection(saver.progress().connect(progress));
-            TiffImageSaver sink(tif, format, premultiplied);
+            TiffImageSaver sink(tif, format, premultiplied, writeback);
             saver.save(path, format, sink);
             // A cancelled or outdated request ends the image saver normally with rows missing:
             // such a file never replaces the target.

@@ -4,6 +4,7 @@
 // metadata as XMP.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "imaging/Image.h"
@@ -36,8 +37,9 @@ private:
     TiffSaver(const imaging::Image::Ptr& image, const ColorProfilePtr& profile, const MetadataPtr& metadata,
               int compression, int tiled);
     // The pixels in strips or tiles and the directory; throws ImageIOException.
+    // writeback: called after each 16 MB of rows written.
     void writePixels(::tiff* tif, const text::FastString& path, std::uint32_t format,
-                     const util::Function1<void, double>& progress);
+                     const util::Function1<void, double>& progress, const std::function<void()>& writeback);
 
     int _compression;
     int _tiled;
