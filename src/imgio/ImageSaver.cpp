@@ -16,6 +16,7 @@
 #include "debug/Log.h"
 #include "exception/Exception.h"
 #include "imaging/ImageData.h"
+#include "imaging/ImageDataAdapter.h"
 #include "imaging/ImageDataConversion.h"
 #include "imaging/ImageTile.h"
 #include "imaging/ImagingException.h"
@@ -58,6 +59,8 @@ struct TileRows
     const std::uint8_t* data = nullptr;
     std::size_t stride = 0; // bytes
     std::uint32_t format = 0;
+    // The bytes held apart from the tile (converted rows); 0 for a view of the tile's own.
+    std::size_t bytes = 0;
 };
 
 template <std::uint32_t P> TileRows rowsAs(imaging::RawImageStorage& storage)
@@ -86,6 +89,49 @@ template <std::uint32_t F> TileRows tileRows(imaging::RawImageStorage& storage)
         ORU_STORED(RGBA16F) ORU_STORED(RGBA32F)
 #undef ORU_STORED
     default: return rowsAs<F>(storage);
+    }
+}
+
+// A computed tile's rows in the export format, worked out on the thread that delivers the tile.
+// Tiles in another of the usual result formats (the conversion's floats) are converted whole here,
+// so that the writer's thread only copies rows and the tiles waiting for it hold the export
+// format's bytes instead of floats; the tile itself can then go. Empty when the tile holds no
+// pixels in memory (its storage is read back on the writer's thread, as before).
+template <std::uint32_t F> TileRows exportRows(imaging::ImageTile& tile)
+{
+    {
+        thread::ScopedLock lock(tile.mutex());
+        if (!tile.hasDataGeneric(text::FastString(imaging::RawImageStorage::typeName()), false))
+            return {};
+    }
+    const auto storage = tile.getRawImageStorage();
+    if (!storage)
+        return {};
+    TileRows rows = tileRows<F>(*storage);
+    if (!rows.data || rows.format == F)
+        return rows;
+    using T = typename imaging::PixelFormatTraits<F>::DataType;
+    constexpr int C = imaging::PixelFormatTraits<F>::NumChannels;
+    const std::uint32_t sampleBytes = detail::bytesPerPixel(rows.format) / ((rows.format >> 12) & 7u);
+    auto converted = imaging::createConvertedImageData<T, C>(F, rows.data, rows.format, rows.stride / sampleBytes,
+                                                             static_cast<std::uint64_t>(storage->width()),
+                                                             static_cast<std::uint64_t>(storage->height()));
+    auto view = converted->getImageData(1);
+    TileRows out;
+    out.data = reinterpret_cast<const std::uint8_t*>(view->data());
+    out.stride = static_cast<std::size_t>(view->stride()) * sizeof(T);
+    out.format = F;
+    out.bytes = out.stride * static_cast<std::size_t>(storage->height());
+    out.keep = std::shared_ptr<void>(nullptr, [converted, view](void*) {});
+    return out;
+}
+
+template <std::uint32_t F> TileRows exportRowsOf(imaging::ImageTile& tile)
+{
+    try {
+        return exportRows<F>(tile);
+    } catch (const std::exception&) {
+        return {}; // out of memory: the writer's thread tries again
     }
 }
 
@@ -124,6 +170,10 @@ struct ImageSaver::State
     std::int32_t middleWidth = 0;
     std::int32_t lastWidth = 0;
     imaging::ImageTileGrid tiles;
+    // Each delivered tile's rows in the export format where the delivering thread made them, by
+    // row then column; its tile is then not kept in `tiles`.
+    std::vector<TileRows> ready;
+    TileRows (*prepare)(imaging::ImageTile&) = nullptr;
     std::vector<std::int32_t> pendingPerRow;
     util::SharedPtr<imaging::RequestHandle> request;
     std::int32_t tileY = -1;
@@ -149,6 +199,7 @@ struct ImageSaver::State
         for (std::uint64_t y = 0; y < tiles.rows(); ++y)
             for (std::uint64_t x = 0; x < tiles.columns(); ++x)
                 tiles(x, y).reset();
+        std::fill(ready.begin(), ready.end(), TileRows());
         std::fill(bytesPerRow.begin(), bytesPerRow.end(), 0);
         heldBytes = 0;
     }
@@ -156,6 +207,10 @@ struct ImageSaver::State
 
 void ImageSaver::State::onTileComputed(const ComputedTileInfo& info)
 {
+    // Outside the lock: the delivering threads convert their tiles side by side.
+    TileRows rows;
+    if (info.kind == ComputedTileInfo::TileComputed && prepare && info.tile && info.source.get() == source.get())
+        rows = prepare(*info.tile);
     std::unique_lock<std::mutex> lock(mutex);
     if (info.kind == ComputedTileInfo::TileComputed) {
         if (!ORU_VERIFY(ComputedTileInfo::Success == info.status && info.source))
@@ -168,11 +223,15 @@ void ImageSaver::State::onTileComputed(const ComputedTileInfo& info)
             !ORU_VERIFY(p.x < static_cast<int>(tiles.columns()) && p.y < static_cast<int>(tiles.rows())))
             return;
         ORU_ASSERT(pendingPerRow[p.y] > 0);
-        ORU_ASSERT(!tiles(p.x, p.y));
-        tiles(p.x, p.y) = info.tile;
+        TileRows& slot = ready[static_cast<std::size_t>(p.y) * tiles.columns() + static_cast<std::size_t>(p.x)];
+        ORU_ASSERT(!tiles(p.x, p.y) && !slot.data);
+        const bool apart = rows.bytes > 0;
+        if (!apart)
+            tiles(p.x, p.y) = info.tile;
+        const std::uint64_t bytes = apart ? rows.bytes : info.tile->memorySize();
+        slot = std::move(rows);
         if (--pendingPerRow[p.y] == 0)
             cond.notify_all();
-        const std::uint64_t bytes = info.tile->memorySize();
         bytesPerRow[static_cast<std::size_t>(p.y)] += bytes;
         heldBytes += bytes;
         // Computing runs far ahead of a writer that compresses or writes to a slow disk: the tiles
@@ -251,16 +310,21 @@ template <std::uint32_t F> void ImageSaver::State::nextTileRow(std::vector<TileR
     if (!success)
         return;
     std::vector<imaging::ImageTile::Ptr> row(static_cast<std::size_t>(tileColumns));
-    for (int x = 0; x < tileColumns; ++x)
-        row[static_cast<std::size_t>(x)] = tiles(static_cast<std::uint64_t>(x), static_cast<std::uint64_t>(tileRow));
     std::vector<TileRows> fresh(row.size());
+    for (int x = 0; x < tileColumns; ++x) {
+        row[static_cast<std::size_t>(x)] = tiles(static_cast<std::uint64_t>(x), static_cast<std::uint64_t>(tileRow));
+        fresh[static_cast<std::size_t>(x)] =
+            std::move(ready[static_cast<std::size_t>(tileRow) * tiles.columns() + static_cast<std::size_t>(x)]);
+    }
     for (std::size_t x = 0; x < row.size() && success; ++x) {
         // Converting to the export format takes a while: later tiles may arrive meanwhile.
-        lock.unlock();
-        if (row[x])
-            if (auto storage = row[x]->getRawImageStorage())
-                fresh[x] = tileRows<F>(*storage);
-        lock.lock();
+        if (!fresh[x].data) {
+            lock.unlock();
+            if (row[x])
+                if (auto storage = row[x]->getRawImageStorage())
+                    fresh[x] = tileRows<F>(*storage);
+            lock.lock();
+        }
         if (!fresh[x].data) {
             ORU_LOG(debug::LogError, "Tile (%*,%*) of the image has no pixels in the export format") %
                 static_cast<std::int32_t>(x) % tileRow;
@@ -347,6 +411,7 @@ template <std::uint32_t F> void ImageSaver::State::exportAs(const text::FastStri
     std::unique_lock<std::mutex> lock(mutex);
     cond.wait(lock, [&] { return !success || finished; });
     tiles.resize(0, 0);
+    ready.clear();
     saveState = success ? Succeeded : cancelled ? Cancelled : Failed;
     done = true;
     cond.notify_all();
@@ -405,6 +470,7 @@ ImageSaver::ImageSaver(const imaging::Image::Ptr& image) : _state(std::make_shar
         s.lastWidth = span(n - 1);
     s.middleWidth = n > 2 ? span(1) : 0;
     s.tiles.resize(static_cast<std::uint64_t>(n), static_cast<std::uint64_t>(s.layout.tileCount.y));
+    s.ready.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(s.layout.tileCount.y), TileRows());
     s.pendingPerRow.assign(static_cast<std::size_t>(s.layout.tileCount.y), n);
     s.bytesPerRow.assign(static_cast<std::size_t>(s.layout.tileCount.y), 0);
 }
@@ -468,6 +534,14 @@ void ImageSaver::save(const text::FastString& url, std::uint32_t format, ImageSa
     const auto start = std::chrono::steady_clock::now();
     // The callbacks keep the state alive for notices that come after the saver is gone.
     std::shared_ptr<State> keep = _state;
+    switch (format) {
+#define ORU_PREPARE(name)                                                                          \
+    case imaging::Pf##name: s.prepare = &exportRowsOf<imaging::Pf##name>; break;
+        ORU_PREPARE(RGB8) ORU_PREPARE(RGB16) ORU_PREPARE(RGB16F) ORU_PREPARE(RGB32F) ORU_PREPARE(RGBA8)
+        ORU_PREPARE(RGBA16) ORU_PREPARE(RGBA16F) ORU_PREPARE(RGBA32F)
+#undef ORU_PREPARE
+    default: s.prepare = nullptr; break;
+    }
     util::SharedPtr<thread::JobScoreFunction> order(new imaging::LineOrderScoreFunction());
     imaging::TileIndexSet set;
     for (int y = 0; y < s.layout.tileCount.y; ++y)

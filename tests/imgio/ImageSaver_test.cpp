@@ -238,10 +238,10 @@ TEST(ImageSaver, RowsOfSubImagesAcrossTileBordersInEveryColumnShape)
     }
 }
 
-TEST(ImageSaver, TilesOfAnotherFormatAreConvertedRowByRow)
+TEST(ImageSaver, TilesOfAnotherFormatAreConvertedToTheExportFormat)
 {
-    // Float tiles as the conversion leaves them (each row converted on its way out), and grey
-    // tiles (converted whole); the rectangle starts inside a tile, so rows start mid-tile.
+    // Float tiles as the conversion leaves them (converted as they are delivered), and grey tiles
+    // (converted by their storage); the rectangle starts inside a tile, so rows start mid-tile.
     struct Case {
         const char* name;
         std::uint32_t format;
@@ -270,9 +270,9 @@ TEST(ImageSaver, TilesOfAnotherFormatAreConvertedRowByRow)
 
 TEST(ImageSaver, ComputedTilesWaitingForASlowWriterStayWithinTheLimit)
 {
-    // 512 float tiles of 16 KB. The writer takes its first row and pauses: unlimited, the computing
-    // runs through the whole picture meanwhile; limited to 16 tiles' worth, it stops a few tiles past
-    // the limit. Either way every row arrives as it should afterwards.
+    // 512 float tiles of 16 KB, held as the 3 KB of 8-bit RGB they are converted to on delivery. The
+    // writer takes its first row and pauses: unlimited, the computing runs through the whole picture
+    // meanwhile; limited to 16 tiles' worth, it stops a few tiles past the limit. Either way every row arrives as it should afterwards.
     // While the writer waits for a row that still lacks a tile the saver must let the computing go
     // on, however far; so the tiles below the first row start only once the writer holds it.
     struct Case {
@@ -280,7 +280,7 @@ TEST(ImageSaver, ComputedTilesWaitingForASlowWriterStayWithinTheLimit)
         std::uint64_t limit;
         bool bounded;
     };
-    const Case cases[] = {{"unlimited", ~std::uint64_t(0), false}, {"256 KB", std::uint64_t(256) << 10, true}};
+    const Case cases[] = {{"unlimited", ~std::uint64_t(0), false}, {"48 KB", std::uint64_t(48) << 10, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Vec2i size(256, 2048), tile(64, 16);
