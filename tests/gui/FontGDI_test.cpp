@@ -140,8 +140,9 @@ TEST(FontGDI, FaceCoverageAndQuestionMarksForMissingCharacters)
     FontGDI& f = font("Arial", 10);
     EXPECT_TRUE(f.canDisplay("Tonvale \xc3\xa9"));
     EXPECT_FALSE(f.canDisplay("\xe4\xb8\xad"));
+    // A character that no font has (unassigned): one that some installed face has is drawn from it.
     GlyphInfo missing, question;
-    ASSERT_TRUE(f.renderCodePoint(0x4e2d, 0.0, missing));
+    ASSERT_TRUE(f.renderCodePoint(0x0378, 0.0, missing));
     ASSERT_TRUE(f.renderCodePoint(U'?', 0.0, question));
     EXPECT_EQ(missing.advance, question.advance);
     EXPECT_EQ(missing.width, question.width);
