@@ -204,13 +204,22 @@ public:
     uint64_t write(uint64_t, const void*) override { return 0; }
     bool seek(int64_t offset, int origin) override { return _file.seek(offset, origin); }
     bool tell(uint64_t* position) override { return _file.tell(position); }
+    // The loaders' threads read side by side.
+    bool readAt(uint64_t offset, uint64_t count, void* dst, uint64_t* got) override
+    {
+        if (!_file.readAt(offset, count, dst, got))
+            return false;
+        if (*got == 0 && count > 0)
+            _shortRead = true;
+        return true;
+    }
 
     bool shortRead() const { return _shortRead; }
     void resetShortRead() { _shortRead = false; }
 
 private:
     filesystem::RandomAccessFileStd _file;
-    bool _shortRead = false;
+    std::atomic<bool> _shortRead{false};
 };
 
 // Progress on standard error in steps of ten percent, from whichever thread reports.

@@ -64,6 +64,7 @@ RandomAccessFileStd::OpenResult RandomAccessFileStd::openStream(const text::Fast
         _file = ::fdopen(fd, "rb");
         if (!_file)
             ::close(fd);
+        _readOnly = _file != nullptr;
         break;
     }
     }
@@ -136,6 +137,26 @@ uint64_t RandomAccessFileStd::read(uint64_t count, void* dst)
         return 0;
     }
     return std::fread(dst, 1, count, _file);
+}
+
+bool RandomAccessFileStd::readAt(uint64_t offset, uint64_t count, void* dst, uint64_t* got)
+{
+    // Only without writes: buffered bytes not yet written would not be seen.
+    if (!_file || !_readOnly || !dst || !got)
+        return false;
+    const int fd = ::fileno(_file);
+    auto* to = static_cast<unsigned char*>(dst);
+    uint64_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(fd, to + done, static_cast<size_t>(count - done), static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<uint64_t>(n);
+    }
+    *got = done;
+    return true;
 }
 
 uint64_t RandomAccessFileStd::write(uint64_t count, const void* src)

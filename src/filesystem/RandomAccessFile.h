@@ -29,6 +29,13 @@ public:
     virtual uint64_t write(uint64_t count, const void* src) = 0;
     virtual bool seek(int64_t offset, int origin) = 0;
     virtual bool tell(uint64_t* position) = 0;
+    // Reads at `offset` without moving the position, alongside other threads' readAt calls; false
+    // (and nothing read) where the file has no such read: the caller seeks and reads instead.
+    virtual bool readAt(uint64_t offset, uint64_t count, void* dst, uint64_t* got)
+    {
+        (void)offset, (void)count, (void)dst, (void)got;
+        return false;
+    }
 };
 
 // Over a buffered C stream.
@@ -55,6 +62,8 @@ public:
     uint64_t write(uint64_t count, const void* src) override;
     bool seek(int64_t offset, int origin) override;
     bool tell(uint64_t* position) override;
+    // Files opened read-only; *got is short at the end of the file or on an error.
+    bool readAt(uint64_t offset, uint64_t count, void* dst, uint64_t* got) override;
 
     // Closes the file; false when its last bytes could not be written. After the first failed
     // write or flush every later write fails too (a short write is never followed by one that
@@ -68,6 +77,7 @@ private:
 
     FILE* _file = nullptr;
     int _error = 0;
+    bool _readOnly = false;
 };
 
 } // namespace oru::filesystem

@@ -199,7 +199,8 @@ private:
 };
 
 // A view of the loader's stream with a position of its own, so that several libtiff handles read
-// the one file side by side: each read seeks and reads under the lock the views share.
+// the one file side by side: each read reads at its position where the stream can, else seeks and
+// reads under the lock the views share.
 class SharedStreamView final : public filesystem::RandomAccessFile
 {
 public:
@@ -213,6 +214,12 @@ public:
     bool flush() override { return false; }
     std::uint64_t read(std::uint64_t count, void* dst) override
     {
+        // Side by side with the other views where the file reads at a position.
+        std::uint64_t got = 0;
+        if (_stream->readAt(_position, count, dst, &got)) {
+            _position += got;
+            return got;
+        }
         std::lock_guard<std::mutex> lock(*_mutex);
         if (!_stream->seek(static_cast<std::int64_t>(_position), filesystem::RandomAccessFile::Begin))
             return 0;
@@ -428,8 +435,12 @@ ImageSource::Ptr readContigStrips(TiffLoader::Impl& d, std::uint32_t pf, const P
                : 1;
     const std::size_t batchBytes = stripBytes * batch;
     // Compressed strips are decoded side by side on the pool, a batch at a time, while the batch
-    // before goes to the tiles: one thread decoding them was most of the load.
-    if (d.compression != COMPRESSION_NONE && strips > 1) {
+    // before goes to the tiles: one thread decoding them was most of the load. Uncompressed ones
+    // too where the file reads at a position without a lock: one thread reading them was.
+    std::uint64_t none = 0;
+    std::uint8_t probe = 0;
+    const bool parallelReads = d.stream && d.stream->readAt(0, 0, &probe, &none);
+    if ((d.compression != COMPRESSION_NONE || parallelReads) && strips > 1) {
         Decoders decoders(d);
         if (decoders.available())
             return decodeContigStrips(d, pf, decoders, *conv, stripBytes, packed, progress);

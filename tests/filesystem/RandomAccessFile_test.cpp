@@ -53,6 +53,34 @@ TEST(RandomAccessFile, ReadWriteSeekTell)
     EXPECT_EQ(0u, f.write(1, "x"));
 }
 
+TEST(RandomAccessFile, ReadAtLeavesThePositionAndIsForReadOnlyFilesOnly)
+{
+    TempDir dir;
+    const std::string name = dir.file("at.bin");
+    std::ofstream(name, std::ios::binary) << "0123456789abcdefghij";
+    RandomAccessFileStd f(FastString(name), RandomAccessFileStd::ReadOnly);
+    char c = 0;
+    ASSERT_EQ(1u, f.read(1, &c)); // buffered: the stream holds the bytes after it
+    struct Case {
+        uint64_t offset, count;
+        std::string want;
+    };
+    for (const Case& k : {Case{10, 4, "abcd"}, Case{16, 10, "ghij"}, Case{25, 3, ""}, Case{0, 0, ""}}) {
+        char buf[16] = {};
+        uint64_t got = 99;
+        ASSERT_TRUE(f.readAt(k.offset, k.count, buf, &got)) << k.offset;
+        EXPECT_EQ(k.want, std::string(buf, got)) << k.offset;
+    }
+    ASSERT_EQ(1u, f.read(1, &c));
+    EXPECT_EQ('1', c) << "the stream's position moved";
+    // With writes about, buffered bytes would be missed: such files read by seek and read.
+    RandomAccessFileStd w(FastString(dir.file("w.bin")), RandomAccessFileStd::CreateAlways);
+    EXPECT_EQ(3u, w.write(3, "abc"));
+    char buf[4];
+    uint64_t got = 0;
+    EXPECT_FALSE(w.readAt(0, 3, buf, &got));
+}
+
 TEST(RandomAccessFile, OpenModes)
 {
     TempDir dir;
