@@ -74,8 +74,13 @@ template <int C>
         const F8 kw = f / f;
         const I8 bright = f > 0.999f, dark = f < 0.001f;
         const F8 kcr = bright ? kw * r : (dark ? f : channel(r));
-        const F8 kcg = bright ? kw * g : (dark ? f : channel(g));
-        const F8 kcb = bright ? kw * b : (dark ? f : channel(b));
+        F8 kcg = kcr, kcb = kcr;
+        // The grain leaves grey pixels, R, G and B the same bits: one channel's relight serves all three.
+        const I8 ri = reinterpret_cast<I8>(r), gi = reinterpret_cast<I8>(g), bi = reinterpret_cast<I8>(b);
+        if (_mm256_movemask_ps(reinterpret_cast<__m256>((ri == gi) & (gi == bi))) != 0xFF) {
+            kcg = bright ? kw * g : (dark ? f : channel(g));
+            kcb = bright ? kw * b : (dark ? f : channel(b));
+        }
         const I8 relit = c > 0.0f;
         const F8 oR = (1.0f - c) * tr + c * (relit ? kcr : tr);
         const F8 oG = (1.0f - c) * tg + c * (relit ? kcg : tg);
