@@ -534,13 +534,19 @@ void ImageSaver::save(const text::FastString& url, std::uint32_t format, ImageSa
     const auto start = std::chrono::steady_clock::now();
     // The callbacks keep the state alive for notices that come after the saver is gone.
     std::shared_ptr<State> keep = _state;
+    // The format picks both the tiles' conversion, which the request's callbacks use, and the rows' export.
+    void (State::*exportTo)(const text::FastString&, ImageSaverInterface&) = nullptr;
+    s.prepare = nullptr;
     switch (format) {
-#define ORU_PREPARE(name)                                                                          \
-    case imaging::Pf##name: s.prepare = &exportRowsOf<imaging::Pf##name>; break;
-        ORU_PREPARE(RGB8) ORU_PREPARE(RGB16) ORU_PREPARE(RGB16F) ORU_PREPARE(RGB32F) ORU_PREPARE(RGBA8)
-        ORU_PREPARE(RGBA16) ORU_PREPARE(RGBA16F) ORU_PREPARE(RGBA32F)
-#undef ORU_PREPARE
-    default: s.prepare = nullptr; break;
+#define ORU_FORMAT(name)                                                                           \
+    case imaging::Pf##name:                                                                        \
+        s.prepare = &exportRowsOf<imaging::Pf##name>;                                              \
+        exportTo = &State::exportAs<imaging::Pf##name>;                                            \
+        break;
+        ORU_FORMAT(RGB8) ORU_FORMAT(RGB16) ORU_FORMAT(RGB16F) ORU_FORMAT(RGB32F) ORU_FORMAT(RGBA8) ORU_FORMAT(RGBA16)
+        ORU_FORMAT(RGBA16F) ORU_FORMAT(RGBA32F)
+#undef ORU_FORMAT
+    default: break;
     }
     util::SharedPtr<thread::JobScoreFunction> order(new imaging::LineOrderScoreFunction());
     imaging::TileIndexSet set;
@@ -556,14 +562,8 @@ void ImageSaver::save(const text::FastString& url, std::uint32_t format, ImageSa
         if (s.cancelled && handle && !handle->isCancelled())
             handle->cancel();
     }
-    switch (format) {
-#define ORU_EXPORT(name)                                                                           \
-    case imaging::Pf##name: s.exportAs<imaging::Pf##name>(url, writer); break;
-        ORU_EXPORT(RGB8) ORU_EXPORT(RGB16) ORU_EXPORT(RGB16F) ORU_EXPORT(RGB32F) ORU_EXPORT(RGBA8) ORU_EXPORT(RGBA16)
-        ORU_EXPORT(RGBA16F) ORU_EXPORT(RGBA32F)
-#undef ORU_EXPORT
-    default: break;
-    }
+    if (exportTo)
+        (s.*exportTo)(url, writer);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ORU_LOG(debug::LogDebug, "Finished saving full image. status = %* time = %*") % s.success.load() % seconds;
     State::TileErrorInfo error;
