@@ -3,7 +3,6 @@
 #include "assert/Assert.h"
 #include "filters/EightLanes.h"
 #include "filters/ThreadScratch.h"
-#include "filters/SixteenLanes.h"
 #include "math/IntrinsicsSupport.h"
 
 #include <algorithm>
@@ -78,10 +77,8 @@ inline void readYCbCr(const SsbSource& s, int32_t x, int32_t y, float out[3]) {
 
 // Working memory borrowed from the thread (a job's slots 0 and 1): a tile's buffers are fully written
 // before they are read, so reusing them saves the zeroing and page faults of fresh allocations for
-// every tile. A group of lanes that starts in the last row's padding may read a few samples past the
-// plane: 16 more.
+// every tile.
 ScratchSlot slotOf(int slot) { return ScratchSlot(int(ScratchSlot::Job0) + slot); }
-Scratch<float> scratch(int slot, size_t n) { return {slotOf(slot), n + 16}; }
 
 size_t samplesOf(math::Recti r) { return size_t(std::max(r.width(), 0)) * size_t(std::max(r.height(), 0)) * 3; }
 
@@ -130,8 +127,7 @@ bool ssbUsesSimd(float forceNoSimd) {
 #ifdef ORU_SSB_SSE2
   return math::intrinsicsSupport().useSse2() && forceNoSimd != 1.0f;
 #else
-  (void)forceNoSimd;
-  return false;
+  return forceNoSimd != 1.0f;
 #endif
 }
 
@@ -199,215 +195,99 @@ void ssbComputeScalar(const SsbSource& src, math::Vec2i size, math::Recti dstRec
   }
 }
 
-#ifdef ORU_SSB_SSE2
-
 namespace {
 
+// The vector path works in 16-bit fixed point: a value v in [0, 1] is the word round(v * 65535) - 32768,
+// so a saturating subtraction gives the difference of two samples exactly wherever it matters (a
+// sample further than 0.12 from the centre is replaced by it whatever the difference). A pass is then
+//   out = c + round(sum_k d_k * w_k / 17),  d_k = s_k - c,  w_k = max(0, 1 - 8.33333 * dist_k)
+// which is the float mean of the samples pulled towards the centre, c + (1 - m) * d, rearranged. The
+// weight is taken as 4 * max(0, 7865 - dist) in 15-bit fraction (7865 of 65535 is 0.12), which leaves
+// out a factor of 32768 / (4 * 7865) = 1.0417 that the division by 17 puts back. Each pass rounds to
+// the word, so a pass is within a sixty-five-thousandth or so of the float one. Integer arithmetic
+// rounds the same in every lane and in any order: the sixteen-lane kernel and the one-pixel model below
+// give the same words.
+using Word = int16_t;
+constexpr int kWordBias = 32768;
+constexpr int kCut = 7865;
+// round(e * 32768 / (4 * 7865) / 17) as ((((|e| * 64251) >> 16) + 8) >> 4), the sign put back.
+constexpr int kScale = 64251;
+
 // One output row of a pass reads 2 * kPassMargin + 1 rows of its input, so the passes run down the
-// tile together, kChunkRows rows at a time, and each plane is a ring of its last kRingRows rows:
-// a worker's planes take 1 MB instead of 5 MB for whole ones.
+// tile together, kChunkRows rows at a time, and each plane is a ring of its last kRingRows rows.
 constexpr int32_t kRingRows = 64;
 constexpr int32_t kChunkRows = 8;
+constexpr int32_t kGroup = 16;
 static_assert(kRingRows >= 2 * kPassMargin + kChunkRows && (kRingRows & (kRingRows - 1)) == 0);
 
-// Three float planes whose rows are padded to a multiple of the widest group (eight or sixteen
-// lanes), so no group's store leaves its row. Row j lives in ring row j % kRingRows.
+// Three word planes whose rows are padded to a multiple of the group, so no group's store leaves its
+// row. Row j lives in ring row j % kRingRows. A group at a row's end reads up to kGroup samples past
+// it, into the next ring row, or past the last one into the slack after the planes.
 struct Planes {
   int32_t width = 0, height = 0, stride = 0;
-  float* data;
-  static int32_t strideOf(int32_t w, int32_t group) { return (w + group - 1) & ~(group - 1); }
-  static size_t samples(int32_t w, int32_t group) { return size_t(strideOf(w, group)) * size_t(kRingRows) * 3; }
-  Planes(int32_t w, int32_t h, float* memory, int32_t group)
-      : width(w), height(h), stride(strideOf(w, group)), data(memory) {}
-  float* row(int c, int32_t j) {
+  Word* data;
+  static int32_t strideOf(int32_t w) { return (w + kGroup - 1) & ~(kGroup - 1); }
+  static size_t samples(int32_t w) { return size_t(strideOf(w)) * size_t(kRingRows) * 3; }
+  Planes(int32_t w, int32_t h, Word* memory) : width(w), height(h), stride(strideOf(w)), data(memory) {}
+  Word* row(int c, int32_t j) {
     return data + (size_t(c) * size_t(kRingRows) + size_t(j & (kRingRows - 1))) * size_t(stride);
   }
 };
 
-inline __m128 absPs(__m128 v) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), v); }
+inline Word toWord(float v) { return Word(int(std::nearbyint(v * 65535.0f)) - kWordBias); }
 
-// Four pixels of one pass; `rows[c][k]` point at the sample of entry k for the group's first pixel.
-inline void simdGroup(const float* const rows[3][kTaps], int32_t i, __m128 acc[3]) {
-  const __m128 c0 = _mm_loadu_ps(rows[0][0] + i), c1 = _mm_loadu_ps(rows[1][0] + i), c2 = _mm_loadu_ps(rows[2][0] + i);
-  acc[0] = c0, acc[1] = c1, acc[2] = c2;
-  const __m128 sim = _mm_set1_ps(kSimilarity), one = _mm_set1_ps(1.0f);
-  for (int k = 1; k < kTaps; ++k) {
-    const __m128 s0 = _mm_loadu_ps(rows[0][k] + i), s1 = _mm_loadu_ps(rows[1][k] + i), s2 = _mm_loadu_ps(rows[2][k] + i);
-    const __m128 d0 = _mm_sub_ps(s0, c0), d1 = _mm_sub_ps(s1, c1), d2 = _mm_sub_ps(s2, c2);
-    const __m128 dist = _mm_add_ps(_mm_add_ps(absPs(d2), absPs(d1)), absPs(d0));
-    const __m128 m = _mm_min_ps(_mm_mul_ps(dist, sim), one);
-    acc[0] = _mm_sub_ps(_mm_add_ps(acc[0], s0), _mm_mul_ps(m, d0));
-    acc[1] = _mm_sub_ps(_mm_add_ps(acc[1], s1), _mm_mul_ps(m, d1));
-    acc[2] = _mm_sub_ps(_mm_add_ps(acc[2], s2), _mm_mul_ps(m, d2));
-  }
+inline int saturate(int v) { return std::clamp(v, -32768, 32767); }
+
+inline int scaleSum(int e) {
+  const int q = ((int((uint32_t(std::abs(e)) * uint32_t(kScale)) >> 16)) + 8) >> 4;
+  return e < 0 ? -q : q;
 }
 
-void setRows(Planes& in, int pass, int32_t j, const float* rows[3][kTaps]) {
+// One pixel of a pass as the lanes work it out; `rows[c][k]` point at the sample of entry k.
+inline void modelPixel(const Word* const rows[3][kTaps], int32_t i, int out[3]) {
+  const int c[3] = {rows[0][0][i], rows[1][0][i], rows[2][0][i]};
+  int e[3] = {0, 0, 0};
+  for (int k = 1; k < kTaps; ++k) {
+    int d[3];
+    int dist = 0;
+    for (int ch = 0; ch < 3; ++ch) {
+      d[ch] = saturate(rows[ch][k][i] - c[ch]);
+      dist += std::abs(d[ch]);
+    }
+    const int w = std::max(kCut - dist, 0) << 2;
+    for (int ch = 0; ch < 3; ++ch) e[ch] += (d[ch] * w + 16384) >> 15;
+  }
+  for (int ch = 0; ch < 3; ++ch) out[ch] = saturate(c[ch] + scaleSum(e[ch]));
+}
+
+void setRows(Planes& in, int pass, int32_t j, const Word* rows[3][kTaps]) {
   for (int c = 0; c < 3; ++c)
     for (int k = 0; k < kTaps; ++k)
       rows[c][k] = in.row(c, j + kPassMargin + kPattern[pass][k][1]) + kPassMargin + kPattern[pass][k][0];
 }
 
-void simdPass(int pass, Planes& in, Planes& out, int32_t j0, int32_t j1) {
-  ORU_ASSERT(out.width == in.width - 2 * kPassMargin);
-  const __m128 inv = _mm_set1_ps(1.0f / 17.0f);
-  const float* rows[3][kTaps];
+void modelPass(int pass, Planes& in, Planes& out, int32_t j0, int32_t j1) {
+  const Word* rows[3][kTaps];
   for (int32_t j = j0; j < j1; ++j) {
     setRows(in, pass, j, rows);
-    float* o[3] = {out.row(0, j), out.row(1, j), out.row(2, j)};
-    // Groups run into the row padding, never past the plane.
-    for (int32_t i = 0; i < out.width; i += 4) {
-      __m128 acc[3];
-      simdGroup(rows, i, acc);
-      for (int c = 0; c < 3; ++c) _mm_storeu_ps(o[c] + i, _mm_mul_ps(acc[c], inv));
+    Word* o[3] = {out.row(0, j), out.row(1, j), out.row(2, j)};
+    for (int32_t i = 0; i < out.width; ++i) {
+      int v[3];
+      modelPixel(rows, i, v);
+      for (int c = 0; c < 3; ++c) o[c][i] = Word(v[c]);
     }
   }
 }
 
-// The same groups eight pixels wide where the processor has AVX2: the same operations in the same
-// order, so every lane rounds as the four-lane code does.
-[[gnu::target("avx2")]] inline __m256 absPs8(__m256 v) { return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), v); }
-
-[[gnu::target("avx2")]] inline void simdGroup8(const float* const rows[3][kTaps], int32_t i, __m256 acc[3]) {
-  const __m256 c0 = _mm256_loadu_ps(rows[0][0] + i), c1 = _mm256_loadu_ps(rows[1][0] + i),
-               c2 = _mm256_loadu_ps(rows[2][0] + i);
-  acc[0] = c0, acc[1] = c1, acc[2] = c2;
-  const __m256 sim = _mm256_set1_ps(kSimilarity), one = _mm256_set1_ps(1.0f);
-  for (int k = 1; k < kTaps; ++k) {
-    const __m256 s0 = _mm256_loadu_ps(rows[0][k] + i), s1 = _mm256_loadu_ps(rows[1][k] + i),
-                 s2 = _mm256_loadu_ps(rows[2][k] + i);
-    const __m256 d0 = _mm256_sub_ps(s0, c0), d1 = _mm256_sub_ps(s1, c1), d2 = _mm256_sub_ps(s2, c2);
-    const __m256 dist = _mm256_add_ps(_mm256_add_ps(absPs8(d2), absPs8(d1)), absPs8(d0));
-    const __m256 m = _mm256_min_ps(_mm256_mul_ps(dist, sim), one);
-    acc[0] = _mm256_sub_ps(_mm256_add_ps(acc[0], s0), _mm256_mul_ps(m, d0));
-    acc[1] = _mm256_sub_ps(_mm256_add_ps(acc[1], s1), _mm256_mul_ps(m, d1));
-    acc[2] = _mm256_sub_ps(_mm256_add_ps(acc[2], s2), _mm256_mul_ps(m, d2));
-  }
-}
-
-// Groups of eight run up to six pixels further into the row padding than groups of four; those
-// lanes read the next row's first samples, stay inside the buffer and feed only dropped lanes.
-[[gnu::target("avx2")]] void simdPass8(int pass, Planes& in, Planes& out, int32_t j0, int32_t j1) {
-  ORU_ASSERT(out.width == in.width - 2 * kPassMargin);
-  const __m256 inv = _mm256_set1_ps(1.0f / 17.0f);
-  const float* rows[3][kTaps];
-  for (int32_t j = j0; j < j1; ++j) {
-    setRows(in, pass, j, rows);
-    float* o[3] = {out.row(0, j), out.row(1, j), out.row(2, j)};
-    for (int32_t i = 0; i < out.width; i += 8) {
-      __m256 acc[3];
-      simdGroup8(rows, i, acc);
-      for (int c = 0; c < 3; ++c) _mm256_storeu_ps(o[c] + i, _mm256_mul_ps(acc[c], inv));
-    }
-  }
-}
-
-// GCC 12's AVX-512 headers fill the unused merge operand of their intrinsics from a self-initialised
-// variable and then warn about it.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
-// Sixteen lanes where the processor has AVX-512: the same operations in the same order once more,
-// half the instructions of the eight-lane groups. Groups run up to fifteen pixels into the padding,
-// which the planes' stride then covers.
-[[gnu::target("avx512f")]] inline __m512 absPs16(__m512 v) {
-  return _mm512_castsi512_ps(_mm512_andnot_si512(_mm512_castps_si512(_mm512_set1_ps(-0.0f)), _mm512_castps_si512(v)));
-}
-
-[[gnu::target("avx512f")]] inline void simdGroup16(const float* const rows[3][kTaps], int32_t i, __m512 acc[3]) {
-  const __m512 c0 = _mm512_loadu_ps(rows[0][0] + i), c1 = _mm512_loadu_ps(rows[1][0] + i),
-               c2 = _mm512_loadu_ps(rows[2][0] + i);
-  acc[0] = c0, acc[1] = c1, acc[2] = c2;
-  const __m512 sim = _mm512_set1_ps(kSimilarity), one = _mm512_set1_ps(1.0f);
-  for (int k = 1; k < kTaps; ++k) {
-    const __m512 s0 = _mm512_loadu_ps(rows[0][k] + i), s1 = _mm512_loadu_ps(rows[1][k] + i),
-                 s2 = _mm512_loadu_ps(rows[2][k] + i);
-    const __m512 d0 = _mm512_sub_ps(s0, c0), d1 = _mm512_sub_ps(s1, c1), d2 = _mm512_sub_ps(s2, c2);
-    const __m512 dist = _mm512_add_ps(_mm512_add_ps(absPs16(d2), absPs16(d1)), absPs16(d0));
-    const __m512 m = _mm512_min_ps(_mm512_mul_ps(dist, sim), one);
-    acc[0] = _mm512_sub_ps(_mm512_add_ps(acc[0], s0), _mm512_mul_ps(m, d0));
-    acc[1] = _mm512_sub_ps(_mm512_add_ps(acc[1], s1), _mm512_mul_ps(m, d1));
-    acc[2] = _mm512_sub_ps(_mm512_add_ps(acc[2], s2), _mm512_mul_ps(m, d2));
-  }
-}
-
-[[gnu::target("avx512f")]] void simdPass16(int pass, Planes& in, Planes& out, int32_t j0, int32_t j1) {
-  ORU_ASSERT(out.width == in.width - 2 * kPassMargin && out.stride % 16 == 0);
-  const __m512 inv = _mm512_set1_ps(1.0f / 17.0f);
-  const float* rows[3][kTaps];
-  for (int32_t j = j0; j < j1; ++j) {
-    setRows(in, pass, j, rows);
-    float* o[3] = {out.row(0, j), out.row(1, j), out.row(2, j)};
-    for (int32_t i = 0; i < out.width; i += 16) {
-      __m512 acc[3];
-      simdGroup16(rows, i, acc);
-      for (int c = 0; c < 3; ++c) _mm512_storeu_ps(o[c] + i, _mm512_mul_ps(acc[c], inv));
-    }
-  }
-}
-
-// Word k of sixteen interleaved YCbCr pixels is channel k % 3 of pixel k / 3: Y and Cb from the
-// low and high half of the first operand, Cr from the second.
-struct Interleave {
-  alignas(64) uint16_t at[2][32];
-  constexpr Interleave() : at{} {
-    for (int k = 0; k < 48; ++k) at[k / 32][k % 32] = uint16_t((k % 3) * 16 + k / 3);
-  }
-};
-constexpr Interleave kInterleave{};
-
-// The three planes' values of sixteen pixels interleaved as 16-bit YCbCr; lanes past the row's end
-// are not written.
-[[gnu::target("avx512f,avx512bw")]] void lastPass16(Planes& p2, int32_t w, int32_t j0, int32_t j1, uint16_t* dst,
-                                                    int64_t dstStride) {
-  const __m512 scale = _mm512_set1_ps(65535.0f / 17.0f);
-  const float* rows[3][kTaps];
+void modelLastPass(Planes& p2, int32_t w, int32_t j0, int32_t j1, uint16_t* dst, int64_t dstStride) {
+  const Word* rows[3][kTaps];
   for (int32_t j = j0; j < j1; ++j) {
     setRows(p2, 2, j, rows);
     uint16_t* o = dst + int64_t(j) * dstStride;
-    for (int32_t i = 0; i < w; i += 16) {
-      __m512 acc[3];
-      simdGroup16(rows, i, acc);
-      // The low 16 bits of each rounded value (vpmovdw truncates), interleaved as Y, Cb, Cr.
-      __m256i words[3];
-      for (int c = 0; c < 3; ++c) words[c] = _mm512_cvtepi32_epi16(_mm512_cvtps_epi32(_mm512_mul_ps(acc[c], scale)));
-      const __m512i yc = _mm512_inserti64x4(_mm512_castsi256_si512(words[0]), words[1], 1);
-      const __m512i cr = _mm512_castsi256_si512(words[2]);
-      const __m512i first = _mm512_permutex2var_epi16(yc, _mm512_load_si512(kInterleave.at[0]), cr);
-      const __m512i rest = _mm512_permutex2var_epi16(yc, _mm512_load_si512(kInterleave.at[1]), cr);
-      const int32_t n = 3 * std::min(16, w - i);
-      uint16_t* to = o + int64_t(i) * 3;
-      _mm512_mask_storeu_epi16(to, n >= 32 ? ~__mmask32(0) : (__mmask32(1) << n) - 1, first);
-      if (n > 32) _mm512_mask_storeu_epi16(to + 32, (__mmask32(1) << (n - 32)) - 1, rest);
-    }
-  }
-}
-
-#pragma GCC diagnostic pop
-
-// The widest groups the vector path uses: 16 where AVX-512 is there, else 8 with AVX2, else 4.
-int laneGroup() {
-  static const bool has16 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-  if (!lanes::eightLanes() || gLaneLimit < 8) return 4;
-  return has16 && gLaneLimit >= 16 ? 16 : 8;
-}
-
-[[gnu::target("avx2")]] void lastPass8(Planes& p2, int32_t w, int32_t j0, int32_t j1, uint16_t* dst,
-                                        int64_t dstStride) {
-  const __m256 scale = _mm256_set1_ps(65535.0f / 17.0f);
-  const float* rows[3][kTaps];
-  for (int32_t j = j0; j < j1; ++j) {
-    setRows(p2, 2, j, rows);
-    uint16_t* o = dst + int64_t(j) * dstStride;
-    for (int32_t i = 0; i < w; i += 8) {
-      __m256 acc[3];
-      simdGroup8(rows, i, acc);
-      alignas(32) int32_t v[3][8];
-      for (int c = 0; c < 3; ++c)
-        _mm256_store_si256(reinterpret_cast<__m256i*>(v[c]), _mm256_cvtps_epi32(_mm256_mul_ps(acc[c], scale)));
-      const int32_t lanes = std::min(8, w - i);
-      for (int32_t l = 0; l < lanes; ++l)
-        for (int c = 0; c < 3; ++c) o[(i + l) * 3 + c] = uint16_t(v[c][l] & 0xFFFF);
+    for (int32_t i = 0; i < w; ++i) {
+      int v[3];
+      modelPixel(rows, i, v);
+      for (int c = 0; c < 3; ++c) o[i * 3 + c] = uint16_t(v[c] + kWordBias);
     }
   }
 }
@@ -418,35 +298,196 @@ const T* sourceRow(const SsbSource& src, int32_t y) {
   return static_cast<const T*>(src.data) + int64_t(y - src.rect.mins.y) * src.stride;
 }
 
+// A 16-bit RGB pixel's words: the YCbCr of its values scaled to 0..65535 (the 16-bit scale is all but
+// exactly 1 / 65535, so the unit's conversion times 65535), rounded, clamped by the saturation.
+template <class F> ORU_LANES F y16(F r, F g, F b) { return ((0.299f * r + 0.587f * g) + 0.114f * b) - 32768.0f; }
+template <class F> ORU_LANES F cb16(F r, F g, F b) { return ((-0.169f * r + -0.331f * g) + 0.5f * b) - 0.5f; }
+template <class F> ORU_LANES F cr16(F r, F g, F b) { return ((0.5f * r + -0.419f * g) + -0.081f * b) - 0.5f; }
+
+inline Word roundToWord(float v) { return Word(std::clamp(std::nearbyint(v), -32768.0f, 32767.0f)); }
+
+inline void words16(const uint16_t* p, Word* const rows[3], int32_t i) {
+  const float r = p[0], g = p[1], b = p[2];
+  rows[0][i] = roundToWord(y16(r, g, b));
+  rows[1][i] = roundToWord(cb16(r, g, b));
+  rows[2][i] = roundToWord(cr16(r, g, b));
+}
+
 // The working planes' first image: the source in YCbCr, its edge repeated out to the margin.
 template <class T, int C>
 void fillPlanes(const SsbSource& src, math::Recti dstRect, Planes& p0, float k, int32_t j0, int32_t j1) {
   for (int32_t j = j0; j < j1; ++j) {
     const int32_t y = std::clamp(dstRect.mins.y - 3 * kPassMargin + j, src.rect.mins.y, src.rect.maxs.y - 1);
     const T* line = sourceRow<T>(src, y);
-    float* rows[3] = {p0.row(0, j), p0.row(1, j), p0.row(2, j)};
+    Word* rows[3] = {p0.row(0, j), p0.row(1, j), p0.row(2, j)};
     for (int32_t i = 0; i < p0.width; ++i) {
       const int32_t x = std::clamp(dstRect.mins.x - 3 * kPassMargin + i, src.rect.mins.x, src.rect.maxs.x - 1);
       const T* p = line + int64_t(x - src.rect.mins.x) * C;
+      if constexpr (std::is_same_v<T, uint16_t>) {
+        words16(p, rows, i);
+        continue;
+      }
       float ycc[3];
       if constexpr (std::is_same_v<T, float>)
         toYCbCr(p[0], p[1], p[2], ycc);
       else
         toYCbCr(float(p[0]) * k, float(p[1]) * k, float(p[2]) * k, ycc);
-      rows[0][i] = ycc[0], rows[1][i] = ycc[1], rows[2][i] = ycc[2];
+      for (int c = 0; c < 3; ++c) rows[c][i] = toWord(ycc[c]);
     }
     // The row padding feeds only lanes that pass 1 drops; keep it defined.
-    for (int c = 0; c < 3; ++c) std::fill(rows[c] + p0.width, rows[c] + p0.stride, 0.0f);
+    for (int c = 0; c < 3; ++c) std::fill(rows[c] + p0.width, rows[c] + p0.stride, Word(0));
   }
 }
 
-// The same conversion eight pixels at a time: the samples are gathered one by one, the arithmetic
-// runs in lanes in the scalar order. It was the kernel's largest single cost, scalar.
+#ifdef ORU_SSB_SSE2
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i loadWords(const Word* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// Sixteen pixels of modelPixel.
+[[gnu::target("avx2"), gnu::always_inline]] inline void group16(const Word* const rows[3][kTaps], int32_t i,
+                                                               __m256i out[3]) {
+  const __m256i c[3] = {loadWords(rows[0][0] + i), loadWords(rows[1][0] + i), loadWords(rows[2][0] + i)};
+  const __m256i cut = _mm256_set1_epi16(kCut);
+  __m256i e[3] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+  for (int k = 1; k < kTaps; ++k) {
+    __m256i d[3];
+    for (int ch = 0; ch < 3; ++ch) d[ch] = _mm256_subs_epi16(loadWords(rows[ch][k] + i), c[ch]);
+    const __m256i dist = _mm256_adds_epu16(_mm256_adds_epu16(_mm256_abs_epi16(d[0]), _mm256_abs_epi16(d[1])),
+                                           _mm256_abs_epi16(d[2]));
+    const __m256i w = _mm256_slli_epi16(_mm256_subs_epu16(cut, dist), 2);
+    for (int ch = 0; ch < 3; ++ch) e[ch] = _mm256_add_epi16(e[ch], _mm256_mulhrs_epi16(d[ch], w));
+  }
+  const __m256i eight = _mm256_set1_epi16(8), scale = _mm256_set1_epi16(Word(kScale));
+  for (int ch = 0; ch < 3; ++ch) {
+    const __m256i q =
+        _mm256_srli_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(_mm256_abs_epi16(e[ch]), scale), eight), 4);
+    out[ch] = _mm256_adds_epi16(c[ch], _mm256_sign_epi16(q, e[ch]));
+  }
+}
+
+// Groups run into the row padding, never past the plane.
+[[gnu::target("avx2")]] void pass16(int pass, Planes& in, Planes& out, int32_t j0, int32_t j1) {
+  const Word* rows[3][kTaps];
+  for (int32_t j = j0; j < j1; ++j) {
+    setRows(in, pass, j, rows);
+    Word* o[3] = {out.row(0, j), out.row(1, j), out.row(2, j)};
+    for (int32_t i = 0; i < out.width; i += kGroup) {
+      __m256i v[3];
+      group16(rows, i, v);
+      for (int c = 0; c < 3; ++c) _mm256_storeu_si256(reinterpret_cast<__m256i*>(o[c] + i), v[c]);
+    }
+  }
+}
+
+// Byte shuffles that interleave eight pixels' Y, Cb and Cr words: byte b of output block o takes byte
+// at[o][ch][b] of channel ch's words (or none, 0x80).
+struct Interleave {
+  alignas(16) uint8_t at[3][3][16];
+  constexpr Interleave() : at{} {
+    for (int o = 0; o < 3; ++o)
+      for (int ch = 0; ch < 3; ++ch)
+        for (int b = 0; b < 16; ++b) {
+          const int word = o * 8 + b / 2;
+          at[o][ch][b] = word % 3 == ch ? uint8_t((word / 3) * 2 + b % 2) : uint8_t(0x80);
+        }
+  }
+};
+constexpr Interleave kInterleave{};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline void interleave8(const __m128i v[3], uint16_t* to) {
+  for (int o = 0; o < 3; ++o) {
+    __m128i block = _mm_setzero_si128();
+    for (int ch = 0; ch < 3; ++ch)
+      block = _mm_or_si128(block, _mm_shuffle_epi8(v[ch], _mm_load_si128(reinterpret_cast<const __m128i*>(kInterleave.at[o][ch]))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + o * 8), block);
+  }
+}
+
+// The last pass's words back to unsigned, interleaved as Y, Cb, Cr; lanes past the row's end are not written.
+[[gnu::target("avx2")]] void lastPass16(Planes& p2, int32_t w, int32_t j0, int32_t j1, uint16_t* dst,
+                                        int64_t dstStride) {
+  const Word* rows[3][kTaps];
+  const __m256i bias = _mm256_set1_epi16(Word(0x8000));
+  for (int32_t j = j0; j < j1; ++j) {
+    setRows(p2, 2, j, rows);
+    uint16_t* o = dst + int64_t(j) * dstStride;
+    for (int32_t i = 0; i < w; i += kGroup) {
+      __m256i v[3];
+      group16(rows, i, v);
+      for (int c = 0; c < 3; ++c) v[c] = _mm256_xor_si256(v[c], bias);
+      if (i + kGroup <= w) {
+        for (int h = 0; h < 2; ++h) {
+          const __m128i half[3] = {h ? _mm256_extracti128_si256(v[0], 1) : _mm256_castsi256_si128(v[0]),
+                                   h ? _mm256_extracti128_si256(v[1], 1) : _mm256_castsi256_si128(v[1]),
+                                   h ? _mm256_extracti128_si256(v[2], 1) : _mm256_castsi256_si128(v[2])};
+          interleave8(half, o + (i + 8 * h) * 3);
+        }
+        continue;
+      }
+      alignas(32) uint16_t u[3][kGroup];
+      for (int c = 0; c < 3; ++c) _mm256_store_si256(reinterpret_cast<__m256i*>(u[c]), v[c]);
+      for (int32_t l = 0; l < w - i; ++l)
+        for (int c = 0; c < 3; ++c) o[(i + l) * 3 + c] = u[c][l];
+    }
+  }
+}
+
+// Eight floats rounded to words as toWord does (the conversion rounds to nearest, ties to even).
+[[gnu::target("avx2"), gnu::always_inline]] inline void storeWords(Word* to, lanes::F8 v) {
+  const __m256i n = _mm256_sub_epi32(_mm256_cvtps_epi32(_mm256_mul_ps(reinterpret_cast<__m256>(v), _mm256_set1_ps(65535.0f))),
+                                     _mm256_set1_epi32(kWordBias));
+  const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(n, n), 0x08);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm256_castsi256_si128(packed));
+}
+
+// Sixteen values (two halves of eight) rounded to words as roundToWord does.
+[[gnu::target("avx2"), gnu::always_inline]] inline void storeRounded(Word* to, lanes::F8 lo, lanes::F8 hi) {
+  const __m256i packed = _mm256_packs_epi32(_mm256_cvtps_epi32(reinterpret_cast<__m256>(lo)),
+                                            _mm256_cvtps_epi32(reinterpret_cast<__m256>(hi)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_permute4x64_epi64(packed, 0xD8));
+}
+
+// words16 sixteen pixels at a time.
+[[gnu::target("avx2")]] void fillWords16(const SsbSource& src, math::Recti dstRect, Planes& p0, float, int32_t j0,
+                                         int32_t j1) {
+  using lanes::F8;
+  const int32_t x0 = dstRect.mins.x - 3 * kPassMargin, xMin = src.rect.mins.x, xMax = src.rect.maxs.x - 1;
+  for (int32_t j = j0; j < j1; ++j) {
+    const int32_t y = std::clamp(dstRect.mins.y - 3 * kPassMargin + j, src.rect.mins.y, src.rect.maxs.y - 1);
+    const uint16_t* line = sourceRow<uint16_t>(src, y);
+    Word* rows[3] = {p0.row(0, j), p0.row(1, j), p0.row(2, j)};
+    int32_t i = 0;
+    for (; i + kGroup <= p0.width; i += kGroup) {
+      F8 r[2], g[2], b[2];
+      for (int h = 0; h < 2; ++h) {
+        const int32_t x = x0 + i + 8 * h;
+        // Inside the source, eight pixels are 48 contiguous bytes: split into planes with byte shuffles.
+        if (x >= xMin && x + 7 <= xMax) {
+          lanes::rgb16Eight(line + int64_t(x - xMin) * 3, r[h], g[h], b[h]);
+        } else {
+          for (int l = 0; l < 8; ++l) {
+            const uint16_t* p = line + int64_t(std::clamp(x + l, xMin, xMax) - xMin) * 3;
+            r[h][l] = float(p[0]), g[h][l] = float(p[1]), b[h][l] = float(p[2]);
+          }
+        }
+      }
+      storeRounded(rows[0] + i, y16(r[0], g[0], b[0]), y16(r[1], g[1], b[1]));
+      storeRounded(rows[1] + i, cb16(r[0], g[0], b[0]), cb16(r[1], g[1], b[1]));
+      storeRounded(rows[2] + i, cr16(r[0], g[0], b[0]), cr16(r[1], g[1], b[1]));
+    }
+    for (; i < p0.width; ++i) words16(line + int64_t(std::clamp(x0 + i, xMin, xMax) - xMin) * 3, rows, i);
+    for (int c = 0; c < 3; ++c) std::fill(rows[c] + p0.width, rows[c] + p0.stride, Word(0));
+  }
+}
+
 ORU_LANES lanes::F8 clampUnit8(lanes::F8 v) {
   const lanes::F8 zero = lanes::splat(0.0f);
   return v >= 0.0f ? lanes::minOf(v, lanes::splat(1.0f)) : zero;
 }
 
+// Byte and float sources eight pixels at a time, the arithmetic in lanes in the scalar order.
 template <class T, int C>
 [[gnu::target("avx2")]] void fillPlanes8(const SsbSource& src, math::Recti dstRect, Planes& p0, float k, int32_t j0,
                                           int32_t j1) {
@@ -455,30 +496,18 @@ template <class T, int C>
   for (int32_t j = j0; j < j1; ++j) {
     const int32_t y = std::clamp(dstRect.mins.y - 3 * kPassMargin + j, src.rect.mins.y, src.rect.maxs.y - 1);
     const T* line = sourceRow<T>(src, y);
-    float* rows[3] = {p0.row(0, j), p0.row(1, j), p0.row(2, j)};
+    Word* rows[3] = {p0.row(0, j), p0.row(1, j), p0.row(2, j)};
     int32_t i = 0;
     for (; i + 8 <= p0.width; i += 8) {
       F8 r, g, b;
-      if constexpr (std::is_same_v<T, uint16_t> && C == 3) {
-        // Inside the source, eight RGB pixels are 48 contiguous bytes: split them into planes with
-        // byte shuffles instead of 24 single loads. Every 16-bit value converts to float exactly.
-        if (x0 + i >= xMin && x0 + i + 7 <= xMax) {
-          lanes::rgb16Eight(line + int64_t(x0 + i - xMin) * 3, r, g, b);
-          r = r * k, g = g * k, b = b * k;
-          lanes::store(rows[0] + i, clampUnit8((0.299f * r + 0.587f * g) + 0.114f * b));
-          lanes::store(rows[1] + i, clampUnit8((-0.169f * r + -0.331f * g) + 0.5f * b + 0.5f));
-          lanes::store(rows[2] + i, clampUnit8((0.5f * r + -0.419f * g) + -0.081f * b + 0.5f));
-          continue;
-        }
-      }
       for (int l = 0; l < 8; ++l) {
         const T* p = line + int64_t(std::clamp(x0 + i + l, xMin, xMax) - xMin) * C;
         r[l] = float(p[0]), g[l] = float(p[1]), b[l] = float(p[2]);
       }
       if constexpr (!std::is_same_v<T, float>) r = r * k, g = g * k, b = b * k;
-      lanes::store(rows[0] + i, clampUnit8((0.299f * r + 0.587f * g) + 0.114f * b));
-      lanes::store(rows[1] + i, clampUnit8((-0.169f * r + -0.331f * g) + 0.5f * b + 0.5f));
-      lanes::store(rows[2] + i, clampUnit8((0.5f * r + -0.419f * g) + -0.081f * b + 0.5f));
+      storeWords(rows[0] + i, clampUnit8((0.299f * r + 0.587f * g) + 0.114f * b));
+      storeWords(rows[1] + i, clampUnit8((-0.169f * r + -0.331f * g) + 0.5f * b + 0.5f));
+      storeWords(rows[2] + i, clampUnit8((0.5f * r + -0.419f * g) + -0.081f * b + 0.5f));
     }
     for (; i < p0.width; ++i) {
       const T* p = line + int64_t(std::clamp(x0 + i, xMin, xMax) - xMin) * C;
@@ -487,80 +516,21 @@ template <class T, int C>
         toYCbCr(p[0], p[1], p[2], ycc);
       else
         toYCbCr(float(p[0]) * k, float(p[1]) * k, float(p[2]) * k, ycc);
-      rows[0][i] = ycc[0], rows[1][i] = ycc[1], rows[2][i] = ycc[2];
+      for (int c = 0; c < 3; ++c) rows[c][i] = toWord(ycc[c]);
     }
-    for (int c = 0; c < 3; ++c) std::fill(rows[c] + p0.width, rows[c] + p0.stride, 0.0f);
+    for (int c = 0; c < 3; ++c) std::fill(rows[c] + p0.width, rows[c] + p0.stride, Word(0));
   }
 }
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
-// clampUnit in sixteen lanes: v >= 0 ? min(v, 1) : 0, a NaN to 0, min as std::min takes it.
-[[gnu::target(ORU_LANES16_TARGET), gnu::always_inline]] inline __m512 clampUnit16(__m512 v) {
-  const __m512 one = _mm512_set1_ps(1.0f);
-  const __m512 m = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(one, v, _CMP_LT_OQ), v, one);
-  return _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(v, _mm512_setzero_ps(), _CMP_GE_OQ), m);
-}
-
-[[gnu::target(ORU_LANES16_TARGET), gnu::always_inline]] inline __m512 mul(float c, __m512 v) {
-  return _mm512_mul_ps(_mm512_set1_ps(c), v);
-}
-
-// 16-bit RGB sixteen pixels at a time where AVX-512 is there: the samples split by word permutes,
-// the arithmetic in lanes in the scalar order; pixels whose group would leave the source, scalar.
-[[gnu::target(ORU_LANES16_TARGET)]] void fillPlanes16(const SsbSource& src, math::Recti dstRect, Planes& p0, float k,
-                                                     int32_t j0, int32_t j1) {
-  const int32_t x0 = dstRect.mins.x - 3 * kPassMargin, xMin = src.rect.mins.x, xMax = src.rect.maxs.x - 1;
-  const int32_t inside = std::min(std::max(xMin - x0, 0), p0.width);
-  const __m512 scale = _mm512_set1_ps(k), half = _mm512_set1_ps(0.5f);
-  for (int32_t j = j0; j < j1; ++j) {
-    const int32_t y = std::clamp(dstRect.mins.y - 3 * kPassMargin + j, src.rect.mins.y, src.rect.maxs.y - 1);
-    const uint16_t* line = sourceRow<uint16_t>(src, y);
-    float* rows[3] = {p0.row(0, j), p0.row(1, j), p0.row(2, j)};
-    int32_t i = 0;
-    auto scalarUpTo = [&](int32_t end) {
-      for (; i < end; ++i) {
-        const uint16_t* p = line + int64_t(std::clamp(x0 + i, xMin, xMax) - xMin) * 3;
-        float ycc[3];
-        toYCbCr(float(p[0]) * k, float(p[1]) * k, float(p[2]) * k, ycc);
-        rows[0][i] = ycc[0], rows[1][i] = ycc[1], rows[2][i] = ycc[2];
-      }
-    };
-    scalarUpTo(inside);
-    for (; i + 16 <= p0.width && x0 + i + 15 <= xMax; i += 16) {
-      __m512 r, g, b;
-      lanes::rgb16Sixteen(line + int64_t(x0 + i - xMin) * 3, scale, r, g, b);
-      _mm512_storeu_ps(rows[0] + i, clampUnit16(_mm512_add_ps(_mm512_add_ps(mul(0.299f, r), mul(0.587f, g)), mul(0.114f, b))));
-      _mm512_storeu_ps(rows[1] + i, clampUnit16(_mm512_add_ps(
-                                        _mm512_add_ps(_mm512_add_ps(mul(-0.169f, r), mul(-0.331f, g)), mul(0.5f, b)), half)));
-      _mm512_storeu_ps(rows[2] + i, clampUnit16(_mm512_add_ps(
-                                        _mm512_add_ps(_mm512_add_ps(mul(0.5f, r), mul(-0.419f, g)), mul(-0.081f, b)), half)));
-    }
-    scalarUpTo(p0.width);
-    for (int c = 0; c < 3; ++c) std::fill(rows[c] + p0.width, rows[c] + p0.stride, 0.0f);
-  }
-}
-
-#pragma GCC diagnostic pop
-
-// The last pass four lanes wide, rounded to nearest, ties to even, as the default rounding mode converts.
-void lastPass4(Planes& p2, int32_t w, int32_t j0, int32_t j1, uint16_t* dst, int64_t dstStride) {
-  const __m128 scale = _mm_set1_ps(65535.0f / 17.0f);
-  const float* rows[3][kTaps];
-  for (int32_t j = j0; j < j1; ++j) {
-    setRows(p2, 2, j, rows);
-    uint16_t* o = dst + int64_t(j) * dstStride;
-    for (int32_t i = 0; i < w; i += 4) {
-      __m128 acc[3];
-      simdGroup(rows, i, acc);
-      alignas(16) int32_t v[3][4];
-      for (int c = 0; c < 3; ++c) _mm_store_si128(reinterpret_cast<__m128i*>(v[c]), _mm_cvtps_epi32(_mm_mul_ps(acc[c], scale)));
-      const int32_t lanes = std::min(4, w - i);
-      for (int32_t l = 0; l < lanes; ++l)
-        for (int c = 0; c < 3; ++c) o[(i + l) * 3 + c] = uint16_t(v[c][l] & 0xFFFF);
-    }
-  }
+// Sixteen lanes where the processor has AVX2, else the one-pixel model: the same words either way.
+bool sixteenLanes() {
+#ifdef ORU_SSB_SSE2
+  return gLaneLimit >= kGroup && lanes::eightLanes();
+#else
+  return false;
+#endif
 }
 
 using FillRows = void (*)(const SsbSource&, math::Recti, Planes&, float, int32_t, int32_t);
@@ -572,30 +542,31 @@ using LastRows = void (*)(Planes&, int32_t, int32_t, int32_t, uint16_t*, int64_t
 void ssbComputeSimd(const SsbSource& src, math::Vec2i, math::Recti dstRect, uint16_t* dst, int64_t dstStride) {
   const int32_t w = dstRect.width(), h = dstRect.height();
   if (w <= 0 || h <= 0 || src.rect.empty()) return;
-  const int group = laneGroup();
-  const int32_t align = std::max(group, 8);
-  // The three rings in one borrow: a worker's largest buffer, which one allocation lets sit in large pages.
-  const size_t n0 = Planes::samples(w + 6 * kPassMargin, align), n1 = Planes::samples(w + 4 * kPassMargin, align);
-  const Scratch<float> memory = scratch(0, n0 + n1 + Planes::samples(w + 2 * kPassMargin, align));
-  Planes p0(w + 6 * kPassMargin, h + 6 * kPassMargin, memory.data(), align),
-      p1(w + 4 * kPassMargin, h + 4 * kPassMargin, memory.data() + n0, align),
-      p2(w + 2 * kPassMargin, h + 2 * kPassMargin, memory.data() + n0 + n1, align);
-  const bool eight = group >= 8;
+  // The three rings in one borrow, with the slack the last ring row's groups read past it.
+  const size_t n0 = Planes::samples(w + 6 * kPassMargin), n1 = Planes::samples(w + 4 * kPassMargin);
+  const Scratch<Word> memory(slotOf(0), n0 + n1 + Planes::samples(w + 2 * kPassMargin) + 2 * kGroup);
+  Planes p0(w + 6 * kPassMargin, h + 6 * kPassMargin, memory.data()),
+      p1(w + 4 * kPassMargin, h + 4 * kPassMargin, memory.data() + n0),
+      p2(w + 2 * kPassMargin, h + 2 * kPassMargin, memory.data() + n0 + n1);
   FillRows fill = nullptr;
+  PassRows pass = modelPass;
+  LastRows last = modelLastPass;
   float k = 1.0f;
   switch (src.layout) {
-    case SsbInput::Rgb8:
-      fill = eight ? fillPlanes8<uint8_t, 3> : fillPlanes<uint8_t, 3>;
-      k = 0.003921569f;
-      break;
-    case SsbInput::Rgb16:
-      fill = group == 16 && lanes::sixteenLanes() ? fillPlanes16 : eight ? fillPlanes8<uint16_t, 3> : fillPlanes<uint16_t, 3>;
-      k = 1.5259022e-05f;
-      break;
-    case SsbInput::Rgba32F: fill = eight ? fillPlanes8<float, 4> : fillPlanes<float, 4>; break;
+    case SsbInput::Rgb8: fill = fillPlanes<uint8_t, 3>, k = 0.003921569f; break;
+    case SsbInput::Rgb16: fill = fillPlanes<uint16_t, 3>, k = 1.5259022e-05f; break;
+    case SsbInput::Rgba32F: fill = fillPlanes<float, 4>; break;
   }
-  const PassRows pass = group == 16 ? simdPass16 : eight ? simdPass8 : simdPass;
-  const LastRows last = group == 16 ? lastPass16 : eight ? lastPass8 : lastPass4;
+#ifdef ORU_SSB_SSE2
+  if (sixteenLanes()) {
+    pass = pass16, last = lastPass16;
+    switch (src.layout) {
+      case SsbInput::Rgb8: fill = fillPlanes8<uint8_t, 3>; break;
+      case SsbInput::Rgb16: fill = fillWords16; break;
+      case SsbInput::Rgba32F: fill = fillPlanes8<float, 4>; break;
+    }
+  }
+#endif
   // Each pass's row j reads its input's rows j to j + 2 * kPassMargin: rows of the first plane let
   // each later pass take as many rows as soon as the rows they read are there.
   const int32_t reach = 2 * kPassMargin;
@@ -607,13 +578,5 @@ void ssbComputeSimd(const SsbSource& src, math::Vec2i, math::Recti dstRect, uint
     if (e > 3 * reach) last(p2, w, std::max(r - 3 * reach, 0), e - 3 * reach, dst, dstStride);
   }
 }
-
-#else
-
-void ssbComputeSimd(const SsbSource& src, math::Vec2i size, math::Recti dstRect, uint16_t* dst, int64_t dstStride) {
-  ssbComputeScalar(src, size, dstRect, dst, dstStride);
-}
-
-#endif
 
 }  // namespace oru::filtering

@@ -25,7 +25,9 @@ struct SsbSource {
   void* rowContext = nullptr;
 };
 
-// Whether the four-lane path runs: SSE2 present, vector code allowed, "forceNoSimd" not 1.
+// Whether the vector path runs: vector code allowed, "forceNoSimd" not 1. It works in 16-bit fixed
+// point (sixteen lanes with AVX2, else pixel by pixel, the same words) and is within a few
+// sixty-five-thousandths of the float scalar path.
 bool ssbUsesSimd(float forceNoSimd);
 
 // Margin of source pixels around a destination rectangle: 84 for the scalar path, 96 for the vector one.
@@ -39,8 +41,8 @@ void ssbComputeScalar(const SsbSource& src, math::Vec2i imageSize, math::Recti d
 void ssbComputeSimd(const SsbSource& src, math::Vec2i imageSize, math::Recti dstRect, uint16_t* dst,
                     int64_t dstStride);
 
-// The widest lane group the vector path may use (16, 8 or 4; the processor may allow less). Every
-// width gives the same result; tests compare them.
+// The widest lane group the vector path may use: 16, or 1 for its pixel-by-pixel model. Both give the
+// same words; tests compare them.
 void ssbLimitLaneGroup(int lanes);
 
 }  // namespace oru::filtering

@@ -1,5 +1,6 @@
 #include "filters/SSBSmoothing.h"
 
+#include "PhotoPixels.h"
 #include "math/IntrinsicsSupport.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +141,39 @@ TEST(SSBSmoothing, PathsAgreeInsideAndTilesMatchWholeImage) {
   }
 }
 
+// The fixed-point vector path against the float path on photographs, away from the image edge (where
+// the two treat the margin differently): a crop of each as 16-bit values, a fine ramp added so that
+// they are not all multiples of 257.
+TEST(SSBSmoothing, VectorPathIsWithinAFewUnitsOfTheFloatPathOnPhotographs) {
+  for (const char* name : {"Kite.jpg", "FallenLeaf.jpg"}) {
+    math::Vec2i size;
+    const std::vector<uint8_t> bytes = test_photos::rgb8(name, size);
+    ASSERT_FALSE(bytes.empty()) << name;
+    const int w = std::min(size.x, 640), h = std::min(size.y, 400), x0 = (size.x - w) / 2, y0 = (size.y - h) / 2;
+    std::vector<uint16_t> px(size_t(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w * 3; ++x)
+        px[size_t(y) * w * 3 + size_t(x)] = uint16_t(
+            bytes[(size_t(y + y0) * size_t(size.x) + size_t(x0)) * 3 + size_t(x)] * 257 + (x * 7 + y * 13) % 257);
+    const math::Recti all(0, 0, w, h);
+    std::vector<uint16_t> scalar(px.size()), simd(px.size());
+    ssbComputeScalar({px.data(), w * 3, all, SsbInput::Rgb16}, {w, h}, all, scalar.data(), w * 3);
+    ssbComputeSimd({px.data(), w * 3, all, SsbInput::Rgb16}, {w, h}, all, simd.data(), w * 3);
+    // Each pass rounds to 16 bits: a unit or two at the most, a few tenths on average.
+    int worst = 0;
+    double sum = 0.0;
+    size_t n = 0;
+    for (int y = 84; y < h - 84; ++y)
+      for (int x = 84 * 3; x < (w - 84) * 3; ++x, ++n) {
+        const size_t i = size_t(y) * w * 3 + size_t(x);
+        const int d = std::abs(int(scalar[i]) - int(simd[i]));
+        worst = std::max(worst, d), sum += d;
+      }
+    EXPECT_LE(worst, 3) << name;
+    EXPECT_LT(sum / double(n), 0.5) << name;
+  }
+}
+
 TEST(SSBSmoothing, TinyImagesAreDefinedEverywhere) {
   Image img(9, 5);
   for (int y = 0; y < 5; ++y)
@@ -174,10 +208,10 @@ TEST(SSBSmoothing, InputLayoutsDifferOnlyByQuantisation) {
   }
 }
 
-TEST(SSBSmoothing, EightAndSixteenLanesGiveTheFourLaneResult) {
+TEST(SSBSmoothing, SixteenLanesGiveTheWordsOfThePixelByPixelModel) {
   math::IntrinsicsSupport& simd = math::intrinsicsSupport();
   if (!ssbUsesSimd(0.0f)) GTEST_SKIP() << "no vector path on this processor";
-  // A 16-bit picture with edges and texture; rectangles whose widths are not multiples of eight, at
+  // A 16-bit picture with edges and texture; rectangles whose widths are not multiples of sixteen, at
   // the image edge and inside.
   const int w = 300, h = 200;
   std::vector<uint16_t> px(size_t(w) * h * 3);
@@ -190,26 +224,26 @@ TEST(SSBSmoothing, EightAndSixteenLanesGiveTheFourLaneResult) {
   for (const math::Recti dst : {math::Recti(0, 0, 45, 61), math::Recti(120, 50, 128, 100), math::Recti(251, 150, 49, 50)}) {
     const math::Recti in = ssbInputRect(true, {w, h}, dst);
     const SsbSource src{px.data() + (size_t(in.mins.y) * w + size_t(in.mins.x)) * 3, int64_t(w) * 3, in, SsbInput::Rgb16};
-    std::vector<uint16_t> sixteen(size_t(dst.width()) * size_t(dst.height()) * 3), eight(sixteen.size()),
-        four(sixteen.size());
+    std::vector<uint16_t> sixteen(size_t(dst.width()) * size_t(dst.height()) * 3), one(sixteen.size()),
+        sse2(sixteen.size());
     ssbComputeSimd(src, {w, h}, dst, sixteen.data(), dst.width() * 3);
-    ssbLimitLaneGroup(8);
-    ssbComputeSimd(src, {w, h}, dst, eight.data(), dst.width() * 3);
+    ssbLimitLaneGroup(1);
+    ssbComputeSimd(src, {w, h}, dst, one.data(), dst.width() * 3);
     ssbLimitLaneGroup(16);
     simd.setLimitLevel(2);
-    ssbComputeSimd(src, {w, h}, dst, four.data(), dst.width() * 3);
+    ssbComputeSimd(src, {w, h}, dst, sse2.data(), dst.width() * 3);
     simd = saved;
-    EXPECT_EQ(sixteen, four) << dst.mins.x << "," << dst.mins.y;
-    EXPECT_EQ(eight, four) << dst.mins.x << "," << dst.mins.y;
+    EXPECT_EQ(sixteen, one) << dst.mins.x << "," << dst.mins.y;
+    EXPECT_EQ(sse2, one) << dst.mins.x << "," << dst.mins.y;
   }
 }
 
 }  // namespace
 
-TEST(SSBSmoothing, EightLaneConversionOfFloatAndByteSourcesClampsAsTheFourLaneOne) {
+TEST(SSBSmoothing, SixteenLaneConversionOfFloatAndByteSourcesClampsAsTheModel) {
   math::IntrinsicsSupport& support = math::intrinsicsSupport();
   if (!__builtin_cpu_supports("avx2") || support.kernelLevel() != math::SimdLevel::Avx)
-    GTEST_SKIP() << "no eight-lane kernel on this processor";
+    GTEST_SKIP() << "no sixteen-lane kernel on this processor";
   // Floats beyond [0, 1] and a NaN exercise the clamp; the tile touches the image's left edge.
   const int w = 150, h = 90;
   Image img(w, h);
@@ -233,12 +267,12 @@ TEST(SSBSmoothing, EightLaneConversionOfFloatAndByteSourcesClampsAsTheFourLaneOn
       {&u8[(size_t(in.mins.y) * w + size_t(in.mins.x)) * 3], int64_t(w) * 3, in, SsbInput::Rgb8},
   };
   for (const SsbSource& src : sources) {
-    std::vector<uint16_t> eight(size_t(dst.width()) * size_t(dst.height()) * 3), four(eight.size());
-    ssbComputeSimd(src, {w, h}, dst, eight.data(), dst.width() * 3);
+    std::vector<uint16_t> sixteen(size_t(dst.width()) * size_t(dst.height()) * 3), model(sixteen.size());
+    ssbComputeSimd(src, {w, h}, dst, sixteen.data(), dst.width() * 3);
     support.limitAvx = true;
-    ssbComputeSimd(src, {w, h}, dst, four.data(), dst.width() * 3);
+    ssbComputeSimd(src, {w, h}, dst, model.data(), dst.width() * 3);
     support.limitAvx = false;
-    EXPECT_EQ(four, eight) << int(src.layout);
+    EXPECT_EQ(model, sixteen) << int(src.layout);
   }
 }
 
