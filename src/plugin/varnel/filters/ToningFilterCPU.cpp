@@ -29,8 +29,10 @@ using lanes::F8;
 using lanes::I8;
 
 // tonePixel on eight pixels, each lane in the scalar order of operations; the saturation and hue
-// entries are gathered, and the colour relight is worked out in every lane and chosen after.
-template <int C>
+// entries are gathered, and the colour relight is worked out in every lane and chosen after. Grey: a
+// strength of 0 with finite tables, where the saturation is 0 and hsvToRgb gives the grey f in every
+// sector, so the tables are not read.
+template <int C, bool Grey>
 [[gnu::target("avx2")]] int64_t toneRowAvx2(const float* saturationTable, const float* hueTable, float maxStrength,
                                             const float* in, float* out, int64_t n) {
     using lanes::splat;
@@ -39,28 +41,31 @@ template <int C>
         F8 r, g, b;
         filtering::lanes::splitPixels8<C>(in + C * i, r, g, b);
         const F8 f = (0.299f * r + 0.587f * g) + 0.114f * b;
-        const F8 kf = reinterpret_cast<F8>(_mm256_floor_ps(reinterpret_cast<__m256>(f * 4095.0f + 0.5f)));
-        const F8 kMax = splat<F8>(4095.0f);
-        const I8 k = kf >= 0.0f ? __builtin_convertvector(kMax < kf ? kMax : kf, I8) : I8{};  // NaN gives 0
-        const F8 h = lanes::lookup(hueTable, k);
-        const F8 s = maxStrength * lanes::lookup(saturationTable, k);
-        // hsvToRgb(h, s, f)
-        const F8 sector = reinterpret_cast<F8>(_mm256_floor_ps(reinterpret_cast<__m256>(h * 0.016666668f)));
-        const F8 fr = (h - sector * 60.0f) * 0.016666668f;
-        const F8 p = (1.0f - s) * f;
-        const F8 q = (1.0f - fr * s) * f;
-        const F8 t = (1.0f - (1.0f - fr) * s) * f;
-        F8 tr = f, tg = p, tb = q;
-        auto pick = [&](I8 m, F8 x, F8 y, F8 z) __attribute__((always_inline)) {
-            tr = m ? x : tr;
-            tg = m ? y : tg;
-            tb = m ? z : tb;
-        };
-        pick(sector < 5.0f, t, p, f);
-        pick(sector < 4.0f, p, q, f);
-        pick(sector < 3.0f, p, f, t);
-        pick(sector < 2.0f, q, f, p);
-        pick(sector < 1.0f, f, t, p);
+        F8 tr = f, tg = f, tb = f;
+        if constexpr (!Grey) {
+            const F8 kf = reinterpret_cast<F8>(_mm256_floor_ps(reinterpret_cast<__m256>(f * 4095.0f + 0.5f)));
+            const F8 kMax = splat<F8>(4095.0f);
+            const I8 k = kf >= 0.0f ? __builtin_convertvector(kMax < kf ? kMax : kf, I8) : I8{};  // NaN gives 0
+            const F8 h = lanes::lookup(hueTable, k);
+            const F8 s = maxStrength * lanes::lookup(saturationTable, k);
+            // hsvToRgb(h, s, f)
+            const F8 sector = reinterpret_cast<F8>(_mm256_floor_ps(reinterpret_cast<__m256>(h * 0.016666668f)));
+            const F8 fr = (h - sector * 60.0f) * 0.016666668f;
+            const F8 p = (1.0f - s) * f;
+            const F8 q = (1.0f - fr * s) * f;
+            const F8 t = (1.0f - (1.0f - fr) * s) * f;
+            tg = p, tb = q;
+            auto pick = [&](I8 m, F8 x, F8 y, F8 z) __attribute__((always_inline)) {
+                tr = m ? x : tr;
+                tg = m ? y : tg;
+                tb = m ? z : tb;
+            };
+            pick(sector < 5.0f, t, p, f);
+            pick(sector < 4.0f, p, q, f);
+            pick(sector < 3.0f, p, f, t);
+            pick(sector < 2.0f, q, f, p);
+            pick(sector < 1.0f, f, t, p);
+        }
         const F8 spread = lanes::maxOf(lanes::maxOf(lanes::absOf(r - f), lanes::absOf(g - f)), lanes::absOf(b - f));
         const F8 c = lanes::clamp01(reinterpret_cast<F8>(_mm256_sqrt_ps(reinterpret_cast<__m256>(8.0f * spread))));
         // relightColor(r, g, b, f, f)
@@ -260,8 +265,10 @@ void toneRow(const float* saturationTable, const float* hueTable, float maxStren
             in += c * i;
             out += 4 * i;
         }
-        const int64_t more = c == 3 ? toneRowAvx2<3>(saturationTable, hueTable, maxStrength, in, out, n - i)
-                                    : toneRowAvx2<4>(saturationTable, hueTable, maxStrength, in, out, n - i);
+        const bool grey = maxStrength == 0.0f && tablesFinite;
+        const auto row = c == 3 ? (grey ? toneRowAvx2<3, true> : toneRowAvx2<3, false>)
+                                : (grey ? toneRowAvx2<4, true> : toneRowAvx2<4, false>);
+        const int64_t more = row(saturationTable, hueTable, maxStrength, in, out, n - i);
         in += c * more;
         out += 4 * more;
         i += more;

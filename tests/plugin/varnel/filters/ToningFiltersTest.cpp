@@ -213,7 +213,7 @@ TEST(ToningFilterCPU, RowsMatchSinglePixelsBitForBitAtEveryVectorWidth)
         filtering::lanes::limitLaneGroups(width);
         for (const int channels : {4, 3})
             for (const float strength : {0.0f, 0.35f, 1.0f}) {
-                // Finite tables (a strength of 0 then skips them in sixteen lanes) and not known to be.
+                // Finite tables (a strength of 0 then skips them in the lanes) and not known to be.
                 for (const bool finite : {true, false}) {
                 std::vector<float> out(4 * n, -1.0f);
                 toneRow(s.data(), h.data(), strength, channels == 4 ? in.data() : rgb.data(), out.data(), n, channels,
