@@ -469,10 +469,10 @@ ORU_LANES F hueWeight(F h1, float h2) {
   return fastExp2((d * d) * -0.001167229f);
 }
 
-// applyColorFilter on lanes. The cosine is the library's, lane by lane: no vector form gives its
-// values. With no filter strength it is multiplied by 0, so it is left out; that can change the
-// sign of a zero exponent only, which the power that follows does not see. Its two terms of
-// w + added - taken come apart: they do not depend on w, so they can be worked out before it.
+// applyColorFilter on lanes, the cosine four lanes of doubles at a time. With no filter strength it is
+// multiplied by 0, so it is left out; that can change the sign of a zero exponent only, which the
+// power that follows does not see. Its two terms of w + added - taken come apart: they do not depend
+// on w, so they can be worked out before it.
 template <class F>
 struct ColourTerms {
   F added, taken;
@@ -503,7 +503,14 @@ ORU_LANES ColourTerms<F> colorFilterTerms(F r, F g, F b, float hue, float s, con
     const F dd = hi - lo;
     const F d = dd < a ? dd : a;
     const F angle = d * 0.017453292f;
-    for (int i = 0; i < Lanes<F>::N; ++i) c[i] = std::cos(angle[i]);
+    typedef float Quarter __attribute__((vector_size(16)));
+    typedef double Doubles __attribute__((vector_size(32)));
+    for (int i = 0; i < Lanes<F>::N; i += 4) {
+      Quarter part;
+      __builtin_memcpy(&part, reinterpret_cast<const float*>(&angle) + i, sizeof part);
+      part = __builtin_convertvector(colourFilterCosine(__builtin_convertvector(part, Doubles)), Quarter);
+      __builtin_memcpy(reinterpret_cast<float*>(&c) + i, &part, sizeof part);
+    }
     c = c > 0.0f ? c * 0.845f : c;
   }
   return {sum * ((t * -1.8f) * sat), ((t + t) * sat) * (c * s)};

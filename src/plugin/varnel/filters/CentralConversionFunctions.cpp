@@ -40,7 +40,7 @@ float applyColorFilter(float r, float g, float b, float w, float hue, float s, f
   const float hi = std::max(h, hue);
   const float lo = std::min(h, hue);
   const float d = std::min((360.0f - hi) + lo, hi - lo);
-  float c = std::cos(d * 0.017453292f);
+  float c = colourFilterCosine(d * 0.017453292f);
   if (c > 0.0f) c = c * 0.845f;
   return (w + sum * ((t * -1.8f) * sat)) - ((t + t) * sat) * (c * s);
 }

@@ -40,6 +40,25 @@ inline Rgb yccToRgb(float y, float cb, float cr) {
           clamp01((y + b * m[2][0]) + r * m[2][1])};
 }
 
+// The colour filter's cosine of a hue distance x in radians (0 <= x <= pi) as -sin(x - pi/2), the sine's
+// series to the fifteenth power worked out in double and rounded once to float: within an ulp of the
+// true cosine, and lanes of doubles give each pixel's value. D is double or a vector of doubles.
+template <class D>
+inline D colourFilterCosine(D x) {
+  const D y = x - 1.5707963267948966;
+  const D y2 = y * y;
+  D p = y2 * (-1.0 / 1307674368000.0) + 1.0 / 6227020800.0;
+  p = p * y2 + -1.0 / 39916800.0;
+  p = p * y2 + 1.0 / 362880.0;
+  p = p * y2 + -1.0 / 5040.0;
+  p = p * y2 + 1.0 / 120.0;
+  p = p * y2 + -1.0 / 6.0;
+  p = p * y2 + 1.0;
+  return -(y * p);
+}
+
+inline float colourFilterCosine(float x) { return static_cast<float>(colourFilterCosine(static_cast<double>(x))); }
+
 // Colour filter and the six hue sensitivities applied to the brightness exponent w.
 float applyColorFilter(float r, float g, float b, float w, float hue, float s, float sR, float sYe, float sG,
                        float sCy, float sB, float sMg);

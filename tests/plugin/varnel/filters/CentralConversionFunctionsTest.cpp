@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "math/FastMath.h"
@@ -27,6 +29,23 @@ TEST(CentralConversionFunctions, YccToRgb) {
   EXPECT_EQ(high.r, 1.0f);
   EXPECT_NEAR(high.g, 0.471f, 1e-6f);
   EXPECT_EQ(high.b, 1.0f);
+}
+
+// Every 61st float from 0 to pi (hue distances in radians), against the cosine rounded once from double:
+// at most an ulp away, and that only where the true value lies next to a rounding tie.
+TEST(CentralConversionFunctions, ColourFilterCosineIsTheRoundedCosine) {
+  const uint32_t end = std::bit_cast<uint32_t>(3.14159274f);
+  int64_t n = 0, off = 0;
+  for (uint32_t bits = 0; bits <= end; bits += 61, ++n) {
+    const float x = std::bit_cast<float>(bits);
+    const float want = static_cast<float>(std::cos(static_cast<double>(x)));
+    const float got = colourFilterCosine(x);
+    if (got == want) continue;
+    ++off;
+    ASSERT_TRUE(got == std::nextafter(want, 2.0f) || got == std::nextafter(want, -2.0f)) << x << ": " << got << " " << want;
+  }
+  EXPECT_LT(double(off), double(n) * 1e-4) << off << " of " << n;
+  EXPECT_EQ(colourFilterCosine(0.0f), 1.0f);
 }
 
 TEST(CentralConversionFunctions, ColorFilterActsOnSaturatedHuesOnly) {
