@@ -2,9 +2,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -69,22 +72,89 @@ void removeSaveTwinsOnSignals()
 
 namespace detail {
 
+// Syncs the twin's data whenever asked, one sync at a time, on its own thread. A sync while the file
+// is written costs the writer nothing; the disk's cache flush is what a sync waits for, and that grows
+// with what is unsynced, so the final one in commit() is left only the last part.
+class SaveTarget::Flusher
+{
+public:
+    explicit Flusher(const std::string& path) : _fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    {
+        if (_fd >= 0)
+            _thread = std::thread([this] { run(); });
+    }
+    ~Flusher() { stop(); }
+
+    void request()
+    {
+        const std::lock_guard<std::mutex> lock(_mutex);
+        _pending = true;
+        _wake.notify_one();
+    }
+
+    // Waits for a sync in progress; the errno of the first that failed, else 0.
+    int stop()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(_mutex);
+            _stopping = true;
+            _wake.notify_one();
+        }
+        if (_thread.joinable())
+            _thread.join();
+        if (_fd >= 0) {
+            ::close(_fd);
+            _fd = -1;
+        }
+        return _error;
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(_mutex);
+        for (;;) {
+            _wake.wait(lock, [this] { return _pending || _stopping; });
+            if (_stopping)
+                return;
+            _pending = false;
+            lock.unlock();
+            // A failure is kept for commit(): this descriptor takes the report, so no later sync repeats it.
+            const int error = ::fdatasync(_fd) == 0 ? 0 : errno;
+            lock.lock();
+            if (error != 0 && _error == 0)
+                _error = error;
+        }
+    }
+
+    int _fd;
+    std::thread _thread;
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    bool _pending = false;
+    bool _stopping = false;
+    int _error = 0;
+};
+
 SaveTarget::SaveTarget(const std::string& target) : _target(target)
 {
     const std::filesystem::path p(target);
-    // GCC 12 reports an overlap inside libstdc++'s literal + temporary string (an insert at its
-    // start), where none can be: a false -Wrestrict.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-    const std::string name = "." + p.stem().string() + ".saving-" + std::to_string(::getpid()) + "-" +
-                             std::to_string(g_counter.fetch_add(1)) + p.extension().string();
-#pragma GCC diagnostic pop
+    // Appended piece by piece: GCC 12 sees overlaps and overflows inside libstdc++'s literal +
+    // temporary string where none can be.
+    std::string name = ".";
+    name += p.stem().string();
+    name += ".saving-";
+    name += std::to_string(::getpid());
+    name += "-";
+    name += std::to_string(g_counter.fetch_add(1));
+    name += p.extension().string();
     _twin = (p.parent_path() / name).string();
     _slot = claimSlot(_twin);
 }
 
 SaveTarget::~SaveTarget()
 {
+    stopFlusher();
     if (!_committed)
         std::remove(_twin.c_str());
     releaseSlot(_slot);
@@ -94,9 +164,10 @@ bool SaveTarget::commit()
 {
     // The bytes reach the disk before the name does: a crash after the rename never leaves an
     // empty or partial file in the target's place.
-    const int fd = ::open(_twin.c_str(), O_RDONLY | O_CLOEXEC);
-    bool ok = fd >= 0 && ::fsync(fd) == 0;
-    if (!ok)
+    bool ok = stopFlusher();
+    const int fd = ok ? ::open(_twin.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    ok = ok && fd >= 0 && ::fsync(fd) == 0;
+    if (!ok && _error == 0)
         _error = errno;
     if (fd >= 0 && ::close(fd) != 0 && ok) {
         _error = errno;
@@ -123,11 +194,20 @@ bool SaveTarget::commit()
 
 void SaveTarget::startWriteback() const
 {
-    const int fd = ::open(_twin.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-        ::close(fd);
-    }
+    if (!_flusher)
+        _flusher = std::make_unique<Flusher>(_twin);
+    _flusher->request();
+}
+
+bool SaveTarget::stopFlusher()
+{
+    if (!_flusher)
+        return true;
+    const int error = _flusher->stop();
+    _flusher.reset();
+    if (error != 0 && _error == 0)
+        _error = error;
+    return error == 0;
 }
 
 std::string SaveTarget::error() const { return errorText(_error); }

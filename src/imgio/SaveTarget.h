@@ -3,6 +3,7 @@
 // the target only once complete and on disk: a failed, cancelled or interrupted save leaves the
 // old file as it was.
 
+#include <memory>
 #include <string>
 
 namespace oru::imgio {
@@ -25,9 +26,9 @@ public:
     SaveTarget& operator=(const SaveTarget&) = delete;
 
     const std::string& twinPath() const { return _twin; }
-    // Starts writing what the twin holds so far to the disk and returns without waiting: a large
-    // file handed on this way while it is written leaves commit() only its last part to wait for.
-    // Failures show in commit()'s sync.
+    // Has what the twin holds so far put on disk by a thread of the save's own and returns without
+    // waiting: a large file handed on this way while it is written leaves commit() only its last part
+    // to wait for. Failures show in commit().
     void startWriteback() const;
     // Puts the twin's bytes on disk and renames it over the target; false (twin removed, target
     // untouched) when either fails, with the cause in error().
@@ -36,6 +37,11 @@ public:
     std::string error() const;
 
 private:
+    class Flusher;
+    // Stops the flusher; false when one of its syncs failed, with the cause in _error.
+    bool stopFlusher();
+
+    mutable std::unique_ptr<Flusher> _flusher;
     std::string _target;
     std::string _twin;
     int _slot = -1;

@@ -191,3 +191,36 @@ TEST(SaveTargetDeathTest, SignalRemovesTwinsInFlight)
 }
 
 } // namespace save_target_test
+
+namespace save_target_test {
+
+// A twin handed on to the disk while it is written: committed, the target holds every byte and no
+// twin is left; given up, the old file stays.
+TEST_F(SaveTargetTest, TwinSyncedWhileWrittenIsCommittedWholeOrLeftOut)
+{
+    const std::string path = dir.file("out.bin");
+    for (const bool keep : {true, false}) {
+        test::writeFile(path, {'o', 'l', 'd'});
+        std::string written;
+        {
+            detail::SaveTarget target(path);
+            std::ofstream twin(target.twinPath(), std::ios::binary);
+            for (int part = 0; part < 5; ++part) {
+                const std::string bytes(100000, char('a' + part));
+                twin.write(bytes.data(), std::streamsize(bytes.size()));
+                twin.flush();
+                written += bytes;
+                target.startWriteback();
+            }
+            twin.close();
+            if (keep) {
+                ASSERT_TRUE(target.commit()) << target.error();
+            }
+        }
+        EXPECT_EQ(readText(path), keep ? written : std::string("old"));
+        for (const auto& e : std::filesystem::directory_iterator(dir.path))
+            EXPECT_EQ(e.path().filename().string(), "out.bin");
+    }
+}
+
+} // namespace save_target_test
