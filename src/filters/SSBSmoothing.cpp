@@ -313,6 +313,21 @@ inline void words16(const uint16_t* p, Word* const rows[3], int32_t i) {
   rows[2][i] = roundToWord(cr16(r, g, b));
 }
 
+// One source pixel's words at column i of the planes' rows; k scales byte values to the unit.
+template <class T, int C>
+inline void pixelWords(const T* p, float k, Word* const rows[3], int32_t i) {
+  if constexpr (std::is_same_v<T, uint16_t>) {
+    words16(p, rows, i);
+  } else {
+    float ycc[3];
+    if constexpr (std::is_same_v<T, float>)
+      toYCbCr(p[0], p[1], p[2], ycc);
+    else
+      toYCbCr(float(p[0]) * k, float(p[1]) * k, float(p[2]) * k, ycc);
+    for (int c = 0; c < 3; ++c) rows[c][i] = toWord(ycc[c]);
+  }
+}
+
 // The working planes' first image: the source in YCbCr, its edge repeated out to the margin.
 template <class T, int C>
 void fillPlanes(const SsbSource& src, math::Recti dstRect, Planes& p0, float k, int32_t j0, int32_t j1) {
@@ -322,17 +337,7 @@ void fillPlanes(const SsbSource& src, math::Recti dstRect, Planes& p0, float k, 
     Word* rows[3] = {p0.row(0, j), p0.row(1, j), p0.row(2, j)};
     for (int32_t i = 0; i < p0.width; ++i) {
       const int32_t x = std::clamp(dstRect.mins.x - 3 * kPassMargin + i, src.rect.mins.x, src.rect.maxs.x - 1);
-      const T* p = line + int64_t(x - src.rect.mins.x) * C;
-      if constexpr (std::is_same_v<T, uint16_t>) {
-        words16(p, rows, i);
-        continue;
-      }
-      float ycc[3];
-      if constexpr (std::is_same_v<T, float>)
-        toYCbCr(p[0], p[1], p[2], ycc);
-      else
-        toYCbCr(float(p[0]) * k, float(p[1]) * k, float(p[2]) * k, ycc);
-      for (int c = 0; c < 3; ++c) rows[c][i] = toWord(ycc[c]);
+      pixelWords<T, C>(line + int64_t(x - src.rect.mins.x) * C, k, rows, i);
     }
     // The row padding feeds only lanes that pass 1 drops; keep it defined.
     for (int c = 0; c < 3; ++c) std::fill(rows[c] + p0.width, rows[c] + p0.stride, Word(0));
@@ -509,15 +514,7 @@ template <class T, int C>
       storeWords(rows[1] + i, clampUnit8((-0.169f * r + -0.331f * g) + 0.5f * b + 0.5f));
       storeWords(rows[2] + i, clampUnit8((0.5f * r + -0.419f * g) + -0.081f * b + 0.5f));
     }
-    for (; i < p0.width; ++i) {
-      const T* p = line + int64_t(std::clamp(x0 + i, xMin, xMax) - xMin) * C;
-      float ycc[3];
-      if constexpr (std::is_same_v<T, float>)
-        toYCbCr(p[0], p[1], p[2], ycc);
-      else
-        toYCbCr(float(p[0]) * k, float(p[1]) * k, float(p[2]) * k, ycc);
-      for (int c = 0; c < 3; ++c) rows[c][i] = toWord(ycc[c]);
-    }
+    for (; i < p0.width; ++i) pixelWords<T, C>(line + int64_t(std::clamp(x0 + i, xMin, xMax) - xMin) * C, k, rows, i);
     for (int c = 0; c < 3; ++c) std::fill(rows[c] + p0.width, rows[c] + p0.stride, Word(0));
   }
 }
