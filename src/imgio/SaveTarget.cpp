@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include <fcntl.h>
@@ -80,8 +81,12 @@ class SaveTarget::Flusher
 public:
     explicit Flusher(const std::string& path) : _fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
     {
-        if (_fd >= 0)
-            _thread = std::thread([this] { run(); });
+        // Without a thread of its own the save still works: commit() then syncs all of it.
+        try {
+            if (_fd >= 0)
+                _thread = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+        }
     }
     ~Flusher() { stop(); }
 
