@@ -826,8 +826,14 @@ template <class F4, bool CP>
   // 20: tonal structure.
   if (_tonalStructure) {
     const F4 lnL = quad::fastLog(quad::clampK(L));
-    const F4 at = (quad::midtoneWeight(L, -15.0f) * _medS + quad::shadowWeight(L) * _loS) +
-                  quad::highlightWeight(L) * _hiS;
+    // A weight (finite, not negative) times a strength of 0 is that zero, its sign included: a
+    // range's slider at 0 costs no power of two.
+    auto weighted = [&](float strength, auto weight) __attribute__((always_inline)) {
+      return strength == 0.0f ? quad::splat<F4>(strength) : weight() * strength;
+    };
+    const F4 at = (weighted(_medS, [&] { return quad::midtoneWeight(L, -15.0f); }) +
+                   weighted(_loS, [&] { return quad::shadowWeight(L); })) +
+                  weighted(_hiS, [&] { return quad::highlightWeight(L); });
     const F4 r = quad::clamp8(quad::fastLog(quad::clampK(at * dSt + L)) / lnL);
     const F4 sE = quad::fastLog(r) * 0.7213475f;
     L = quad::protectedPower(L, quad::clamp01(quad::absOf(at)), sE, _pS, _pH, _protect);

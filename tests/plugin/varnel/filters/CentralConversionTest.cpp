@@ -456,6 +456,8 @@ TEST(CentralConversion, RowsAgreeBitForBitWithSinglePixelsUnderEveryStage) {
        true},
       {"negative contrast", [](CentralConversionParameters& p) { p.globalContrast = -70, p.adaptiveBrightness = 50; },
        true},
+      {"one tonal structure range, the others at 0 and -0",
+       [](CentralConversionParameters& p) { p.hiStructure = -35, p.loStructure = -0.0f; }, false},
       {"control points", [](CentralConversionParameters&) {}, false, 3},
       {"control points with every stage",
        [](CentralConversionParameters& p) {
