@@ -489,12 +489,12 @@ ORU_LANES ColourTerms<F> colorFilterTerms(F r, F g, F b, float hue, float s, con
   h = b >= maxOf(r, g) ? (r - g) * 60.0f / (t - u) + 240.0f : h;
   h = h < 0.0f ? h + 360.0f : h;
   h = t != u ? h : splat<F>(0.0f);
-  F sum = hueWeight(h, 0.0f) * sens[0];
-  sum = sum + hueWeight(h, 60.0f) * sens[1];
-  sum = sum + hueWeight(h, 120.0f) * sens[2];
-  sum = sum + hueWeight(h, 180.0f) * sens[3];
-  sum = sum + hueWeight(h, 240.0f) * sens[4];
-  sum = sum + hueWeight(h, 300.0f) * sens[5];
+  // A weight (finite, not negative) times a sensitivity of 0 is that zero, its sign included.
+  auto weighted = [&](int k) __attribute__((always_inline)) {
+    return sens[k] == 0.0f ? splat<F>(sens[k]) : hueWeight(h, 60.0f * float(k)) * sens[k];
+  };
+  F sum = weighted(0);
+  for (int k = 1; k < 6; ++k) sum = sum + weighted(k);
   F c = splat<F>(0.0f);
   if (s != 0.0f) {
     const F hi = h < hue ? splat<F>(hue) : h;

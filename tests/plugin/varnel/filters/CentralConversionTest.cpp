@@ -446,8 +446,8 @@ TEST(CentralConversion, RowsAgreeBitForBitWithSinglePixelsUnderEveryStage) {
          p.colorFilterHue = 200, p.colorFilterStrength = 70, p.sensR = 40, p.sensCy = -60, p.sensMg = 25;
        },
        true},
-      {"film sensitivities without a filter",
-       [](CentralConversionParameters& p) { p.sensYe = 55, p.sensG = -35, p.sensB = 80; }, true},
+      {"film sensitivities without a filter, one at -0",
+       [](CentralConversionParameters& p) { p.sensR = -0.0f, p.sensYe = 55, p.sensG = -35, p.sensB = 80; }, true},
       {"contrast and tonal stages",
        [](CentralConversionParameters& p) {
          p.globalContrast = 55, p.loBrightness = -30, p.medBrightness = 25, p.hiBrightness = 40;
