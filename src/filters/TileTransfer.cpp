@@ -367,10 +367,14 @@ using namespace filtering::lanes;
   const auto* p = reinterpret_cast<const long long*>(c);
   __m256 a, z;
   if (math::kSlowGathers) {
-    long long q[8];
-    for (int k = 0; k < 8; ++k) std::memcpy(&q[k], c + base[k], sizeof q[k]);
-    a = _mm256_castsi256_ps(_mm256_set_epi64x(q[3], q[2], q[1], q[0]));
-    z = _mm256_castsi256_ps(_mm256_set_epi64x(q[7], q[6], q[5], q[4]));
+    // Each pair loaded straight into its half of a register: built from integers, the pairs went
+    // through the stack on their way in.
+    auto two = [&](int k) __attribute__((always_inline)) {
+      const __m128d low = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c + base[k])));
+      return _mm_castpd_ps(_mm_loadh_pd(low, reinterpret_cast<const double*>(c + base[k + 1])));
+    };
+    a = _mm256_insertf128_ps(_mm256_castps128_ps256(two(0)), two(2), 1);
+    z = _mm256_insertf128_ps(_mm256_castps128_ps256(two(4)), two(6), 1);
   } else {
     a = _mm256_castsi256_ps(_mm256_i32gather_epi64(p, _mm256_castsi256_si128(b), 4));
     z = _mm256_castsi256_ps(_mm256_i32gather_epi64(p, _mm256_extracti128_si256(b, 1), 4));
