@@ -52,7 +52,8 @@ void main()
     float saturation = texture2D(S1, texel * source_scale[1] + source_trans[1]).r;
     float hue = texture2D(S2, texel * source_scale[2] + source_trans[2]).r;
     vec3 toned = hsvToRgb(hue, max(toneStrengthLow, toneStrengthHigh) * saturation, f);
-    vec3 spread = abs(c - vec3(f));
+    // A grey pixel has no colour to keep, whatever its luminance rounds to.
+    vec3 spread = c.r == c.g && c.g == c.b ? vec3(0.0) : abs(c - vec3(f));
     float colourful = clamp(sqrt(8.0 * max(max(spread.r, spread.g), spread.b)), 0.0, 1.0);
     vec3 own = colourful > 0.0 ? relight(c, f) : toned;
     gl_FragColor = vec4((1.0 - colourful) * toned + colourful * own, 1.0);

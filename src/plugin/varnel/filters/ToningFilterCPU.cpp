@@ -66,27 +66,36 @@ template <int C, bool Grey>
             pick(sector < 2.0f, q, f, p);
             pick(sector < 1.0f, f, t, p);
         }
-        const F8 spread = lanes::maxOf(lanes::maxOf(lanes::absOf(r - f), lanes::absOf(g - f)), lanes::absOf(b - f));
+        // A grey pixel has no colour to keep: spread 0, as tonePixel has it.
+        const I8 grey = (r == g) & (g == b);
+        const F8 spread =
+            grey ? splat<F8>(0.0f)
+                 : lanes::maxOf(lanes::maxOf(lanes::absOf(r - f), lanes::absOf(g - f)), lanes::absOf(b - f));
         const F8 c = lanes::clamp01(reinterpret_cast<F8>(_mm256_sqrt_ps(reinterpret_cast<__m256>(8.0f * spread))));
-        // relightColor(r, g, b, f, f)
-        const F8 iy = 1.442695f / lanes::log2Polynomial(f);
-        const F8 kr = (f * 0.7f) / f;
-        auto channel = [&](F8 v) __attribute__((always_inline)) {
-            const F8 cc = v > 0.001f ? v : splat<F8>(0.001f);
-            const F8 x = lanes::fastLog(cc) * iy;
-            return lanes::clamp01(lanes::fastPow(f, x) * 0.3f + kr * v);
-        };
-        const F8 kw = f / f;
-        const I8 bright = f > 0.999f, dark = f < 0.001f;
-        const F8 kcr = bright ? kw * r : (dark ? f : channel(r));
-        F8 kcg = kcr, kcb = kcr;
-        // The grain leaves grey pixels, R, G and B the same bits: one channel's relight serves all three.
-        const I8 ri = reinterpret_cast<I8>(r), gi = reinterpret_cast<I8>(g), bi = reinterpret_cast<I8>(b);
-        if (_mm256_movemask_ps(reinterpret_cast<__m256>((ri == gi) & (gi == bi))) != 0xFF) {
-            kcg = bright ? kw * g : (dark ? f : channel(g));
-            kcb = bright ? kw * b : (dark ? f : channel(b));
-        }
         const I8 relit = c > 0.0f;
+        // The lanes that are not relit keep the toned colour: a group of grey pixels, the usual input,
+        // needs no relight at all.
+        F8 kcr = tr, kcg = tg, kcb = tb;
+        if (_mm256_movemask_ps(reinterpret_cast<__m256>(relit)) != 0) {
+            // relightColor(r, g, b, f, f)
+            const F8 iy = 1.442695f / lanes::log2Polynomial(f);
+            const F8 kr = (f * 0.7f) / f;
+            auto channel = [&](F8 v) __attribute__((always_inline)) {
+                const F8 cc = v > 0.001f ? v : splat<F8>(0.001f);
+                const F8 x = lanes::fastLog(cc) * iy;
+                return lanes::clamp01(lanes::fastPow(f, x) * 0.3f + kr * v);
+            };
+            const F8 kw = f / f;
+            const I8 bright = f > 0.999f, dark = f < 0.001f;
+            kcr = bright ? kw * r : (dark ? f : channel(r));
+            kcg = kcr, kcb = kcr;
+            // R, G and B the same bits: one channel's relight serves all three.
+            const I8 ri = reinterpret_cast<I8>(r), gi = reinterpret_cast<I8>(g), bi = reinterpret_cast<I8>(b);
+            if (_mm256_movemask_ps(reinterpret_cast<__m256>((ri == gi) & (gi == bi))) != 0xFF) {
+                kcg = bright ? kw * g : (dark ? f : channel(g));
+                kcb = bright ? kw * b : (dark ? f : channel(b));
+            }
+        }
         const F8 oR = (1.0f - c) * tr + c * (relit ? kcr : tr);
         const F8 oG = (1.0f - c) * tg + c * (relit ? kcg : tg);
         const F8 oB = (1.0f - c) * tb + c * (relit ? kcb : tb);
@@ -182,35 +191,44 @@ template <bool Grey>
             }
         }
         using filtering::lanes::absSixteen;
-        const __m512 spread = maxSixteen(maxSixteen(absSixteen(_mm512_sub_ps(r, f)), absSixteen(_mm512_sub_ps(g, f))),
-                                         absSixteen(_mm512_sub_ps(b, f)));
+        // A grey pixel has no colour to keep: spread 0, as tonePixel has it.
+        const __mmask16 greyPixels = _mm512_cmp_ps_mask(r, g, _CMP_EQ_OQ) & _mm512_cmp_ps_mask(g, b, _CMP_EQ_OQ);
+        const __m512 spread = _mm512_mask_blend_ps(
+            greyPixels,
+            maxSixteen(maxSixteen(absSixteen(_mm512_sub_ps(r, f)), absSixteen(_mm512_sub_ps(g, f))),
+                       absSixteen(_mm512_sub_ps(b, f))),
+            zero);
         const __m512 c = clamp01Sixteen(_mm512_sqrt_ps(_mm512_mul_ps(_mm512_set1_ps(8.0f), spread)));
-        // relightColor(r, g, b, f, f)
-        const __m512 iy = _mm512_div_ps(_mm512_set1_ps(1.442695f), filtering::lanes::log2Sixteen(f));
-        const __m512 kr = _mm512_div_ps(_mm512_mul_ps(f, _mm512_set1_ps(0.7f)), f);
-        const __m512 kw = _mm512_div_ps(f, f);
-        const __mmask16 bright = _mm512_cmp_ps_mask(f, _mm512_set1_ps(0.999f), _CMP_GT_OQ);
-        const __mmask16 dark = _mm512_cmp_ps_mask(f, _mm512_set1_ps(0.001f), _CMP_LT_OQ);
         const __mmask16 relit = _mm512_cmp_ps_mask(c, zero, _CMP_GT_OQ);
         const __m512 toned[3] = {tr, tg, tb};
-        // The grain's pictures are grey: where the three channels of all sixteen pixels hold the
-        // same bits, the relit channel is worked out once.
-        const __m512i ri = _mm512_castps_si512(r);
-        const bool grey = (_mm512_cmpeq_epi32_mask(ri, _mm512_castps_si512(g)) &
-                           _mm512_cmpeq_epi32_mask(ri, _mm512_castps_si512(b))) == 0xFFFF;
-        __m512 kc[3];
-        for (int ch = 0; ch < 3; ++ch) {
-            if (grey && ch > 0) {
-                kc[ch] = kc[0];
-                continue;
+        // The lanes that are not relit keep the toned colour: sixteen grey pixels need no relight.
+        __m512 kc[3] = {tr, tg, tb};
+        if (relit) {
+            // relightColor(r, g, b, f, f)
+            const __m512 iy = _mm512_div_ps(_mm512_set1_ps(1.442695f), filtering::lanes::log2Sixteen(f));
+            const __m512 kr = _mm512_div_ps(_mm512_mul_ps(f, _mm512_set1_ps(0.7f)), f);
+            const __m512 kw = _mm512_div_ps(f, f);
+            const __mmask16 bright = _mm512_cmp_ps_mask(f, _mm512_set1_ps(0.999f), _CMP_GT_OQ);
+            const __mmask16 dark = _mm512_cmp_ps_mask(f, _mm512_set1_ps(0.001f), _CMP_LT_OQ);
+            // Where the three channels of all sixteen pixels hold the same bits, the relit channel is
+            // worked out once.
+            const __m512i ri = _mm512_castps_si512(r);
+            const bool grey = (_mm512_cmpeq_epi32_mask(ri, _mm512_castps_si512(g)) &
+                               _mm512_cmpeq_epi32_mask(ri, _mm512_castps_si512(b))) == 0xFFFF;
+            for (int ch = 0; ch < 3; ++ch) {
+                if (grey && ch > 0) {
+                    kc[ch] = kc[0];
+                    continue;
+                }
+                const __m512 v = rgb[ch];
+                const __m512 floor = _mm512_set1_ps(0.001f);
+                const __m512 cc = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(v, floor, _CMP_GT_OQ), floor, v);
+                const __m512 x =
+                    _mm512_mul_ps(_mm512_mul_ps(filtering::lanes::log2Sixteen(cc), _mm512_set1_ps(0.6931472f)), iy);
+                const __m512 lit = clamp01Sixteen(_mm512_add_ps(
+                    _mm512_mul_ps(filtering::lanes::powSixteen(f, x), _mm512_set1_ps(0.3f)), _mm512_mul_ps(kr, v)));
+                kc[ch] = _mm512_mask_blend_ps(bright, _mm512_mask_blend_ps(dark, lit, f), _mm512_mul_ps(kw, v));
             }
-            const __m512 v = rgb[ch];
-            const __m512 floor = _mm512_set1_ps(0.001f);
-            const __m512 cc = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(v, floor, _CMP_GT_OQ), floor, v);
-            const __m512 x = _mm512_mul_ps(_mm512_mul_ps(filtering::lanes::log2Sixteen(cc), _mm512_set1_ps(0.6931472f)), iy);
-            const __m512 lit = clamp01Sixteen(_mm512_add_ps(_mm512_mul_ps(filtering::lanes::powSixteen(f, x), _mm512_set1_ps(0.3f)),
-                                                            _mm512_mul_ps(kr, v)));
-            kc[ch] = _mm512_mask_blend_ps(bright, _mm512_mask_blend_ps(dark, lit, f), _mm512_mul_ps(kw, v));
         }
         __m512 o[3];
         for (int ch = 0; ch < 3; ++ch)

@@ -88,7 +88,10 @@ Rgb tonePixel(const float* saturationTable, const float* hueTable, float maxStre
   const float kf = std::floor(f * 4095.0f + 0.5f);
   const int k = kf >= 0.0f ? static_cast<int>(std::min(kf, 4095.0f)) : 0;  // NaN gives 0
   const Rgb t = hsvToRgb(hueTable[k], maxStrength * saturationTable[k], f);
-  const float spread = std::max(std::max(std::fabs(r - f), std::fabs(g - f)), std::fabs(b - f));
+  // A grey pixel has no colour to keep: its spread is 0, not the rounding of the luminance's weights,
+  // which made every grey pixel relight itself by a trace.
+  const float spread =
+      r == g && g == b ? 0.0f : std::max(std::max(std::fabs(r - f), std::fabs(g - f)), std::fabs(b - f));
   const float c = clamp01(std::sqrt(8.0f * spread));
   const Rgb kc = c > 0.0f ? relightColor(r, g, b, f, f) : t;
   return {(1.0f - c) * t.r + c * kc.r, (1.0f - c) * t.g + c * kc.g, (1.0f - c) * t.b + c * kc.b};

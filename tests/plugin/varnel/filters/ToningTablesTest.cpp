@@ -103,6 +103,16 @@ TEST(ToningPixel, NoStrengthKeepsGreyAndColourfulPixels) {
   const Rgb grey = tonePixel(t.s.data(), t.h.data(), 0.0f, 0.3f, 0.3f, 0.3f);
   EXPECT_FLOAT_EQ(grey.r, 0.3f);
   EXPECT_FLOAT_EQ(grey.b, 0.3f);
+  // A grey pixel is its luminance, even where the luminance's weights round it off the pixel's value.
+  int offValue = 0;
+  for (int k = 1; k < 1000; ++k) {
+    const float v = float(k) / 1000.0f;
+    const float f = (0.299f * v + 0.587f * v) + 0.114f * v;
+    offValue += f != v;
+    const Rgb o = tonePixel(t.s.data(), t.h.data(), 0.0f, v, v, v);
+    EXPECT_TRUE(o.r == f && o.g == f && o.b == f) << v;
+  }
+  EXPECT_GT(offValue, 100);
   const Rgb red = tonePixel(t.s.data(), t.h.data(), 0.0f, 0.8f, 0.2f, 0.1f);
   EXPECT_NEAR(red.r, 0.8f, 0.01f);
   EXPECT_NEAR(red.g, 0.2f, 0.01f);
