@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace oru::filtering {
@@ -460,6 +461,28 @@ template <class T, int C>
   return load(js);
 }
 
+// The blended level t = sum / sw of eight lanes (their own level j where no tile weighs in), shaped
+// when the structure asks for it, into 16 bits at outRow + i: the scalar pixel's operations.
+[[gnu::target("avx2"), gnu::always_inline]] inline void finishEight(const PixelSettings& ps, F8 j, F8 sw, F8 sum,
+                                                                   int32_t i, uint16_t* outRow) {
+  const I8 blended = sw > 0.0f;
+  const F8 t = blended ? sum / sw : j;
+  F8 out = t;
+  if (ps.structure && any(blended)) {
+    const F8 e1 = fastExp2(-118.300995f * (t * t));
+    const F8 e2 = fastExp2(-118.300995f * ((t - 1.0f) * (t - 1.0f)));
+    const F8 p = (2.0f - e1 - e2) * 0.5f * ps.structureStrength;
+    const F8 above = (1.0f - fastPow(1.0f - (j - t) / (1.0f - t), p)) * (1.0f - t) + t;
+    const F8 below = fastPow(j / t, p) * t;
+    out = blended ? (j >= t ? above : below) : t;
+  }
+  // std::clamp's order of comparisons, then the truncating conversion.
+  const F8 e = out * 65535.0f + 0.5f;
+  const F8 clamped = e < 0.0f ? splat(0.0f) : (65535.0f < e ? splat(65535.0f) : e);
+  const I8 q = __builtin_convertvector(clamped, I8);
+  for (int k = 0; k < 8; ++k) outRow[i + k] = uint16_t(q[k]);
+}
+
 // c[lo] and c[hi] of eight lanes for every curve of a row group, where hi is lo or lo + 1.
 // Gathered: the pair c[base], c[base + 1] per lane by one 64-bit gather (base stops at hw - 2 so the
 // pair never passes the curve's end); a one-entry curve by one plain gather.
@@ -532,6 +555,144 @@ bool registerEntries() {
 #include "filters/TileTransferEight.inc"
 
 #pragma GCC diagnostic pop
+
+// The curves of the tile rows a band of image rows blends, laid out for groups whose eight pixels
+// share their columns (all but one group in a tile's width): entry e of grid column c holds, for
+// that tile row, the curves of columns c, c + 1 and c + 2 at e and at e + 1. A lane's pair of entries
+// for all three columns is then one load, and eight lanes' loads turn into the columns' vectors by a
+// transpose in registers, where the pairs of each term were eight loads and four shuffles.
+class BandCurves {
+ public:
+  // Whether the band's table is filled: curves of at least two entries, all of them finite (the
+  // sign of a zero aside, the pair's weights give their values only for finite entries).
+  bool ready() const { return _ready; }
+
+  // Fills the table for the rows of `row` unless it holds them already.
+  void fill(const RowPlace& row, int32_t hw) {
+    if (_filled && row.row0 == _row0 && row.row1 == _row1 && row.colMin == _colMin && hw == _hw) return;
+    _filled = true, _row0 = row.row0, _row1 = row.row1, _colMin = row.colMin, _hw = hw;
+    _columns = row.gridColumns;
+    _ready = hw >= 2 && _row1 >= _row0 && _columns > 0;
+    if (!_ready) return;
+    const int32_t rows = _row1 - _row0 + 1, entries = hw - 1;
+    // Eight floats a slot, each slot on its own 32 bytes (vector's storage is aligned to 16 only).
+    _storage.resize(size_t(rows) * size_t(_columns) * size_t(entries) * 8 + 8);
+    _slots = reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(_storage.data()) + 31) & ~uintptr_t(31));
+    _present.assign(size_t(rows) * size_t(_columns), 0);
+    bool finite = true;
+    for (int32_t r = 0; r < rows; ++r) {
+      const float* const* curves = row.curves + size_t(r) * size_t(_columns);
+      for (int32_t c = 0; c < _columns; ++c) {
+        _present[size_t(r) * size_t(_columns) + size_t(c)] = curves[c] != nullptr;
+        if (curves[c])
+          for (int32_t e = 0; e < hw; ++e) finite = finite && std::isfinite(curves[c][e]);
+        float* slot = _slots + (size_t(r) * size_t(_columns) + size_t(c)) * size_t(entries) * 8;
+        for (int32_t e = 0; e < entries; ++e, slot += 8) {
+          std::fill(slot, slot + 8, 0.0f);
+          for (int32_t k = 0; k < 3 && c + k < _columns; ++k)
+            if (const float* curve = curves[c + k]) slot[k] = curve[e], slot[4 + k] = curve[e + 1];
+        }
+      }
+    }
+    _ready = finite;
+  }
+
+  // The slots of tile row `r` (counted from the band's first) and grid column `c` (from colMin).
+  const float* slots(int32_t r, int32_t c) const {
+    return _slots + (size_t(r) * size_t(_columns) + size_t(c)) * size_t(_hw - 1) * 8;
+  }
+  bool present(int32_t r, int32_t c) const { return _present[size_t(r) * size_t(_columns) + size_t(c)] != 0; }
+
+ private:
+  std::vector<float> _storage;
+  float* _slots = nullptr;
+  std::vector<uint8_t> _present;
+  int32_t _row0 = 0, _row1 = -1, _colMin = 0, _hw = 0, _columns = 0;
+  bool _filled = false, _ready = false;
+};
+
+// The terms of the band's tile rows for eight lanes whose tile columns are col0 .. col0 + Columns - 1,
+// added to sw and sum in the scalar pixel's order (rows, then columns). The pair's weights pick each
+// lane's entries as the scalar pixel's lo and hi do: second * (1 - wl) + first * wl, and all of
+// first where hi is the first.
+template <int Columns>
+[[gnu::target("avx2"), gnu::always_inline]] inline void bandTerms(const ColumnPlaces& cols, const RowPlace& row,
+                                                                  const BandCurves& band, int32_t i, int32_t c0,
+                                                                  const int32_t* offset, F8 wSecond, F8 wFirst,
+                                                                  F8& sw, F8& sum) {
+  F8 ax2[Columns];
+  for (int k = 0; k < Columns; ++k) ax2[k] = load(cols.ax2[k].data() + i);
+  for (int32_t tr = row.row0; tr <= row.row1; ++tr) {
+    const int32_t r = tr - row.row0;
+    const float dy = row.ay2[r];
+    F8 d[Columns];
+    int nearMask[Columns];
+    int anyNear = 0;
+    for (int k = 0; k < Columns; ++k) {
+      d[k] = ax2[k] + dy;
+      nearMask[k] = band.present(r, c0 + k) ? _mm256_movemask_ps(reinterpret_cast<__m256>(d[k] < 2.25f)) : 0;
+      anyNear |= nearMask[k];
+    }
+    if (!anyNear) continue;
+    // Each lane's slot, then lane-wise: the first and second entries of the columns.
+    const float* p = band.slots(r, c0);
+    __m256 q[8];
+    for (int k = 0; k < 8; ++k) q[k] = _mm256_load_ps(p + offset[k]);
+    const __m256 t0 = _mm256_unpacklo_ps(q[0], q[1]), t2 = _mm256_unpacklo_ps(q[2], q[3]);
+    const __m256 t4 = _mm256_unpacklo_ps(q[4], q[5]), t6 = _mm256_unpacklo_ps(q[6], q[7]);
+    __m256 s[3], u[3];
+    s[0] = _mm256_shuffle_ps(t0, t2, 0x44), u[0] = _mm256_shuffle_ps(t4, t6, 0x44);
+    if constexpr (Columns > 1) s[1] = _mm256_shuffle_ps(t0, t2, 0xEE), u[1] = _mm256_shuffle_ps(t4, t6, 0xEE);
+    if constexpr (Columns > 2) {
+      const __m256 t1 = _mm256_unpackhi_ps(q[0], q[1]), t3 = _mm256_unpackhi_ps(q[2], q[3]);
+      const __m256 t5 = _mm256_unpackhi_ps(q[4], q[5]), t7 = _mm256_unpackhi_ps(q[6], q[7]);
+      s[2] = _mm256_shuffle_ps(t1, t3, 0x44), u[2] = _mm256_shuffle_ps(t5, t7, 0x44);
+    }
+    for (int k = 0; k < Columns; ++k) {
+      if (!nearMask[k]) continue;
+      const I8 near = d[k] < 2.25f;
+      const F8 first = reinterpret_cast<F8>(_mm256_permute2f128_ps(s[k], u[k], 0x20));
+      const F8 second = reinterpret_cast<F8>(_mm256_permute2f128_ps(s[k], u[k], 0x31));
+      const F8 wt = ((0.65641505f - 0.10530279f * d[k]) * d[k] - 1.3882829f) * d[k] + 1.0f;
+      const F8 value = second * wSecond + first * wFirst;
+      sw = near ? sw + wt : sw;
+      sum = near ? sum + wt * value : sum;
+    }
+  }
+}
+
+// Pixels i .. i+7 of one row from the band's table; false (and nothing written) where the group
+// straddles a column boundary or a level lies off the curve, which the other ways handle.
+template <class T, int C>
+[[gnu::target("avx2")]] bool transferEightFromBand(const PixelSettings& ps, const ColumnPlaces& cols,
+                                                  const RowPlace& row, const BandCurves& band, int32_t i,
+                                                  uint16_t* outRow) {
+  const int32_t col0 = cols.col0[size_t(i)], colEnd = cols.col1[size_t(i) + 7];
+  if (cols.col0[size_t(i) + 7] != col0 || cols.col1[size_t(i)] != colEnd) return false;
+  const int32_t hw = ps.hw;
+  const F8 j = channelEight<T, C>(ps, row.in, i);
+  const F8 v = float(hw - 1) * j;
+  if (any(~((v >= 0.0f) & (v <= float(hw - 1))))) return false;
+  const I8 lo = __builtin_convertvector(v, I8);
+  const I8 hi = lo - (__builtin_convertvector(lo, F8) < v);  // ceil for v >= 0
+  const F8 wl = __builtin_convertvector(hi, F8) - v;
+  const I8 last = I8{} + (hw - 2);
+  const I8 base = lo < last ? lo : last;
+  const I8 hiIsFirst = hi == base;
+  const F8 wSecond = hiIsFirst ? splat(0.0f) : 1.0f - wl;
+  const F8 wFirst = hiIsFirst ? splat(1.0f) : wl;
+  alignas(32) int32_t offset[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(offset), reinterpret_cast<__m256i>(base * 8));
+  const int32_t c0 = col0 - row.colMin;
+  F8 sw = splat(0.0f), sum = splat(0.0f);
+  switch (colEnd - col0) {
+    case 2: bandTerms<3>(cols, row, band, i, c0, offset, wSecond, wFirst, sw, sum); break;
+    case 1: bandTerms<2>(cols, row, band, i, c0, offset, wSecond, wFirst, sw, sum); break;
+    default: bandTerms<1>(cols, row, band, i, c0, offset, wSecond, wFirst, sw, sum); break;
+  }
+  finishEight(ps, j, sw, sum, i, outRow);
+  return true;
+}
 
 // Sixteen pixels at a time where the processor has AVX-512: the curve entries were read by
 // sixteen-lane permutes of which eight lanes were used, and every other operation is as cheap for
@@ -699,6 +860,9 @@ void fullResolutionRows(const FullResolutionSettings& s, const void* src, int64_
   auto eightAt = ps.hw <= 64 && eight::registerEntries() ? eight::transferEightFromRegisters<T, C>
                                                          : eight::transferEight<T, C>;
   const bool sixteen = wide && ps.hw <= 64 && eight::sixteenLanes();
+  // Where entries are not read from registers, they come from the band's table.
+  const bool fromBand = wide && !(ps.hw <= 64 && eight::registerEntries());
+  eight::BandCurves band;
   for (int32_t y = dstRect.mins.y; y < dstRect.maxs.y; ++y) {
     row.in = static_cast<const T*>(src) + int64_t(y - dstRect.mins.y) * srcStride;
     const int64_t Y = int64_t(y) * s.originalHeight / h;
@@ -729,9 +893,12 @@ void fullResolutionRows(const FullResolutionSettings& s, const void* src, int64_
           eight::transferSixteen<T, C>(ps, cols, row, width - 16, static_cast<uint16_t*>(outRow)))
         i = width;
     }
+    if (fromBand) band.fill(row, ps.hw);
     if (wide)
       for (; i + 8 <= width; i += 8)
-        if (!eightAt(ps, cols, row, i, static_cast<uint16_t*>(outRow)))
+        if (!(fromBand && band.ready() &&
+              eight::transferEightFromBand<T, C>(ps, cols, row, band, i, static_cast<uint16_t*>(outRow))) &&
+            !eightAt(ps, cols, row, i, static_cast<uint16_t*>(outRow)))
           for (int32_t k = i; k < i + 8; ++k) transferPixel<T, C>(ps, cols, row, k, outRow);
     for (; i < width; ++i) transferPixel<T, C>(ps, cols, row, i, outRow);
   }
