@@ -322,7 +322,11 @@ template <int32_t Mode>
     _mm512_storeu_ps(u + x, _mm512_add_ps(load(u + x), _mm512_mul_ps(ov, _mm512_sub_ps(zero, g))));
     _mm512_storeu_ps(cur + x, g);
   }
-  rest(FirstRowStep<Mode>{s, o, u + w16, u + w + w16, l + w16, l + w + w16, cur + w16});
+  // The rest keeps and reads its targets as the groups do, so that read targets need no luminance.
+  auto keptRest = [&](int32_t i) {
+    return kept.at ? KeptRow{kept.at + size_t(i) * w + w16, kept.read} : KeptRow{};
+  };
+  rest(FirstRowStep<Mode>{s, o, u + w16, u + w + w16, l + w16, l + w + w16, cur + w16, keptRest(0)});
   for (int32_t i = 1; i < len; ++i) {
     std::swap(prev, cur);
     float* ui = u + size_t(i) * w;
@@ -339,7 +343,7 @@ template <int32_t Mode>
         _mm512_storeu_ps(cur + x, g);
       }
       rest(MiddleRowStep<Mode>{s, o, f, ui + w16, ui - w + w16, ui + w + w16, li + w16, li + w + w16, prev + w16,
-                               cur + w16});
+                               cur + w16, keptRest(i)});
     } else {
       for (size_t x = 0; x < w16; x += 16) {
         const __m512 r = _mm512_add_ps(load(ui + x), _mm512_mul_ps(ov, _mm512_sub_ps(load(prev + x), zero)));
@@ -450,7 +454,8 @@ void solve(const GradfixSettings& s, float o, const float* l, float* u, int32_t 
     for (int32_t y = 0; y < m; y += kStripRows) {
       const int32_t h = std::min(kStripRows, m - y);
       const size_t first = size_t(y) * size_t(n);
-      transpose(l + first, lT.data(), n, h);
+      // Read targets need no luminance.
+      if (!read) transpose(l + first, lT.data(), n, h);
       transpose(u + first, uT.data(), n, h);
       sweepColumns<Mode>(s, o, alongRows, lT.data(), uT.data(), h, n, a, b, c,
                          {keep ? alongRowsKept + first : nullptr, read});
