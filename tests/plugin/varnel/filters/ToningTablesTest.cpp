@@ -98,6 +98,29 @@ TEST(ToningPixel, GreyBecomesTheTonedColour) {
   EXPECT_FLOAT_EQ(std::max({w.r, w.g, w.b}), 1.0f);
 }
 
+// Every 16-bit grey level, toned at full strength: the toned colour itself, where the luminance's
+// rounding used to pull it towards the grey by a trace, under a thousandth.
+TEST(ToningPixel, GreyLevelsKeepTheTonedColourWithinAThousandthOfTheTracedRelight) {
+  const Tables t(toningValues(1.0f, 30, 210, 0, 100, 100));
+  float worst = 0.0f;
+  int moved = 0;
+  for (int level = 0; level < 65536; ++level) {
+    const float v = float(level) / 65535.0f;
+    const float f = (0.299f * v + 0.587f * v) + 0.114f * v;
+    const Rgb o = tonePixel(t.s.data(), t.h.data(), 1.0f, v, v, v);
+    const float c = std::clamp(std::sqrt(8.0f * std::fabs(v - f)), 0.0f, 1.0f);
+    const Rgb k = relightColor(v, v, v, f, f);
+    const float traced[3] = {(1.0f - c) * o.r + c * k.r, (1.0f - c) * o.g + c * k.g, (1.0f - c) * o.b + c * k.b};
+    const float got[3] = {o.r, o.g, o.b};
+    for (int ch = 0; ch < 3; ++ch) {
+      worst = std::max(worst, std::fabs(got[ch] - traced[ch]));
+      moved += got[ch] != traced[ch];
+    }
+  }
+  EXPECT_LT(worst, 1e-3f);
+  EXPECT_GT(moved, 0);
+}
+
 TEST(ToningPixel, NoStrengthKeepsGreyAndColourfulPixels) {
   const Tables t(ToningValues{});
   const Rgb grey = tonePixel(t.s.data(), t.h.data(), 0.0f, 0.3f, 0.3f, 0.3f);
