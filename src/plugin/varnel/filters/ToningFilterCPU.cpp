@@ -88,13 +88,8 @@ template <int C, bool Grey>
             const F8 kw = f / f;
             const I8 bright = f > 0.999f, dark = f < 0.001f;
             kcr = bright ? kw * r : (dark ? f : channel(r));
-            kcg = kcr, kcb = kcr;
-            // R, G and B the same bits: one channel's relight serves all three.
-            const I8 ri = reinterpret_cast<I8>(r), gi = reinterpret_cast<I8>(g), bi = reinterpret_cast<I8>(b);
-            if (_mm256_movemask_ps(reinterpret_cast<__m256>((ri == gi) & (gi == bi))) != 0xFF) {
-                kcg = bright ? kw * g : (dark ? f : channel(g));
-                kcb = bright ? kw * b : (dark ? f : channel(b));
-            }
+            kcg = bright ? kw * g : (dark ? f : channel(g));
+            kcb = bright ? kw * b : (dark ? f : channel(b));
         }
         const F8 oR = (1.0f - c) * tr + c * (relit ? kcr : tr);
         const F8 oG = (1.0f - c) * tg + c * (relit ? kcg : tg);
@@ -210,16 +205,7 @@ template <bool Grey>
             const __m512 kw = _mm512_div_ps(f, f);
             const __mmask16 bright = _mm512_cmp_ps_mask(f, _mm512_set1_ps(0.999f), _CMP_GT_OQ);
             const __mmask16 dark = _mm512_cmp_ps_mask(f, _mm512_set1_ps(0.001f), _CMP_LT_OQ);
-            // Where the three channels of all sixteen pixels hold the same bits, the relit channel is
-            // worked out once.
-            const __m512i ri = _mm512_castps_si512(r);
-            const bool grey = (_mm512_cmpeq_epi32_mask(ri, _mm512_castps_si512(g)) &
-                               _mm512_cmpeq_epi32_mask(ri, _mm512_castps_si512(b))) == 0xFFFF;
             for (int ch = 0; ch < 3; ++ch) {
-                if (grey && ch > 0) {
-                    kc[ch] = kc[0];
-                    continue;
-                }
                 const __m512 v = rgb[ch];
                 const __m512 floor = _mm512_set1_ps(0.001f);
                 const __m512 cc = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(v, floor, _CMP_GT_OQ), floor, v);
