@@ -29,9 +29,9 @@ using lanes::F8;
 using lanes::I8;
 
 // tonePixel on eight pixels, each lane in the scalar order of operations; the saturation and hue
-// entries are gathered, and the colour relight is worked out in every lane and chosen after. Grey: a
-// strength of 0 with finite tables, where the saturation is 0 and hsvToRgb gives the grey f in every
-// sector, so the tables are not read.
+// entries are gathered, and the colour relight, where any lane needs it, is worked out in every lane
+// and chosen after. Grey: a strength of 0 with finite tables, where the saturation is 0 and hsvToRgb
+// gives the grey f in every sector, so the tables are not read.
 template <int C, bool Grey>
 [[gnu::target("avx2")]] int64_t toneRowAvx2(const float* saturationTable, const float* hueTable, float maxStrength,
                                             const float* in, float* out, int64_t n) {
