@@ -197,7 +197,7 @@ bool SaveTarget::commit()
     return true;
 }
 
-void SaveTarget::startWriteback() const
+void SaveTarget::startWriteback()
 {
     if (!_flusher)
         _flusher = std::make_unique<Flusher>(_twin);

@@ -29,7 +29,7 @@ public:
     // Has what the twin holds so far put on disk by a thread of the save's own and returns without
     // waiting: a large file handed on this way while it is written leaves commit() only its last part
     // to wait for. Failures show in commit().
-    void startWriteback() const;
+    void startWriteback();
     // Puts the twin's bytes on disk and renames it over the target; false (twin removed, target
     // untouched) when either fails, with the cause in error().
     bool commit();
@@ -41,7 +41,7 @@ private:
     // Stops the flusher; false when one of its syncs failed, with the cause in _error.
     bool stopFlusher();
 
-    mutable std::unique_ptr<Flusher> _flusher;
+    std::unique_ptr<Flusher> _flusher;
     std::string _target;
     std::string _twin;
     int _slot = -1;

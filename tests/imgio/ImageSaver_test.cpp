@@ -272,7 +272,8 @@ TEST(ImageSaver, ComputedTilesWaitingForASlowWriterStayWithinTheLimit)
 {
     // 512 float tiles of 16 KB, held as the 3 KB of 8-bit RGB they are converted to on delivery. The
     // writer takes its first row and pauses: unlimited, the computing runs through the whole picture
-    // meanwhile; limited to 16 tiles' worth, it stops a few tiles past the limit. Either way every row arrives as it should afterwards.
+    // meanwhile; limited to 16 tiles' worth, it stops a few tiles past the limit. Either way every
+    // row arrives as it should afterwards.
     // While the writer waits for a row that still lacks a tile the saver must let the computing go
     // on, however far; so the tiles below the first row start only once the writer holds it.
     struct Case {

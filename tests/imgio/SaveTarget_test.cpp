@@ -190,9 +190,6 @@ TEST(SaveTargetDeathTest, SignalRemovesTwinsInFlight)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 0);
 }
 
-} // namespace save_target_test
-
-namespace save_target_test {
 
 // A twin handed on to the disk while it is written: committed, the target holds every byte and no
 // twin is left; given up, the old file stays.
