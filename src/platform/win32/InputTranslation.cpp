@@ -155,9 +155,8 @@ bool wheelLinesFromX(unsigned int xbutton, double& dx, double& dy, int linesPerN
 
 std::int32_t ClickCounter::press(std::int64_t milliseconds, int x, int y, std::int32_t button)
 {
-    const bool near = _count > 0 && button == _button && milliseconds - _time <= DoubleClickMilliseconds &&
-                      milliseconds >= _time && std::abs(x - _x) <= DoubleClickPixels &&
-                      std::abs(y - _y) <= DoubleClickPixels;
+    const bool near = _count > 0 && button == _button && milliseconds - _time < DoubleClickMilliseconds &&
+                      milliseconds >= _time && insideBox(x, y, _x, _y);
     if (!near)
         _count = 1;
     else if (_count == 1)

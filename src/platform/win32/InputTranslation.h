@@ -22,7 +22,9 @@ std::int32_t buttonFromX(unsigned int xbutton);
 bool wheelLinesFromX(unsigned int xbutton, double& dx, double& dy, int linesPerNotch = 3);
 
 // Counts clicks as the widgets see them: 2 for a second press of the same button within the
-// double-click time and 5 pixels of the first, 3 for a left press that follows a double click.
+// double-click time and inside the 10 by 10 box around the first, 3 for a left press that follows a
+// left double click likewise. The box reaches 5 pixels left and up of the press (inclusive) and 5
+// right and down (exclusive), so (105, 100) is outside the box of a press at (100, 100).
 class ClickCounter
 {
 public:
@@ -30,6 +32,11 @@ public:
     static constexpr int DoubleClickPixels = 5;
 
     // A press at the time (milliseconds) and position; answers its click count.
+    static bool insideBox(int x, int y, int boxX, int boxY)
+    {
+        return x >= boxX - DoubleClickPixels && x < boxX + DoubleClickPixels && y >= boxY - DoubleClickPixels &&
+               y < boxY + DoubleClickPixels;
+    }
     std::int32_t press(std::int64_t milliseconds, int x, int y, std::int32_t button);
     void reset() { _count = 0; }
 

@@ -71,6 +71,28 @@ TEST(InputTranslation, ClicksCountWithinTimeAndDistance)
     EXPECT_EQ(c.press(2900, 21, 7, 4), 1);
 }
 
+// The third click is measured against the double click's 10 by 10 box, whose right and bottom edges
+// lie outside it.
+TEST(InputTranslation, TripleClickBoxExcludesRightAndBottomEdges)
+{
+    struct Case
+    {
+        int x, y;
+        std::int32_t clicks;
+    };
+    for (const Case& k : {Case{104, 96, 3}, Case{95, 95, 3}, Case{105, 100, 1}, Case{100, 105, 1},
+                          Case{94, 100, 1}, Case{100, 104, 3}}) {
+        ClickCounter c;
+        ASSERT_EQ(c.press(1000, 100, 100, 1), 1);
+        ASSERT_EQ(c.press(1100, 100, 100, 1), 2);
+        EXPECT_EQ(c.press(1200, k.x, k.y, 1), k.clicks) << k.x << "," << k.y;
+    }
+    // The double-click time is exclusive too.
+    ClickCounter c;
+    c.press(1000, 100, 100, 1);
+    EXPECT_EQ(c.press(1500, 100, 100, 1), 1);
+}
+
 } // namespace
 
 } // namespace input_translation_test
