@@ -8,6 +8,7 @@
 #include <poll.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -31,6 +32,19 @@ struct State
     int timeoutMs = 1000;
     // The last read got no answer: a hung owner is not asked again in the same read.
     bool timedOut = false;
+    // Answers too large for one request, handed out piece by piece as each requestor deletes the
+    // last piece.
+    struct Outgoing
+    {
+        ::Window requestor = 0;
+        Atom property = None;
+        Atom type = None;
+        std::string data;
+        std::size_t offset = 0;
+        std::chrono::steady_clock::time_point lastActivity;
+    };
+    std::vector<Outgoing> outgoing;
+    int filterForeign = 0;
 };
 
 State& state()
@@ -177,6 +191,72 @@ FileListCodec& codec()
     return c;
 }
 
+// Largest piece put on a property at once: a quarter of what one request may carry, at most 256 KiB.
+std::size_t incrementalChunk(Display* d)
+{
+    long units = XExtendedMaxRequestSize(d);
+    if (units == 0)
+        units = XMaxRequestSize(d);
+    return std::min<std::size_t>(std::size_t(units), 256 * 1024);
+}
+
+// An abandoned transfer (the requestor went away) is dropped after this long without a step.
+constexpr auto kIncrementalIdle = std::chrono::seconds(10);
+
+bool filterForeignEvent(const void* event);
+
+void putSelectionData(Display* d, ::Window requestor, Atom property, Atom type, const std::string& bytes)
+{
+    State& s = state();
+    if (bytes.size() <= incrementalChunk(d)) {
+        XChangeProperty(d, requestor, property, type, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(bytes.data()), int(bytes.size()));
+        return;
+    }
+    // The requestor deletes the INCR property to ask for the first piece.
+    const auto now = std::chrono::steady_clock::now();
+    s.outgoing.erase(std::remove_if(s.outgoing.begin(), s.outgoing.end(),
+                                    [&](const State::Outgoing& o) {
+                                        return (o.requestor == requestor && o.property == property) ||
+                                               now - o.lastActivity > kIncrementalIdle;
+                                    }),
+                     s.outgoing.end());
+    s.outgoing.push_back(State::Outgoing{requestor, property, type, bytes, 0, now});
+    if (!s.filterForeign)
+        s.filterForeign = addEventFilter([](const void* e) { return filterForeignEvent(e); });
+    XSelectInput(d, requestor, PropertyChangeMask);
+    const long size = long(bytes.size());
+    XChangeProperty(d, requestor, property, A("INCR"), 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&size), 1);
+}
+
+// The next piece of an incremental answer once the requestor took the last one; a piece of no
+// bytes ends the transfer.
+bool filterForeignEvent(const void* event)
+{
+    State& s = state();
+    const auto& ev = *static_cast<const XEvent*>(event);
+    if (ev.type != PropertyNotify || ev.xproperty.state != PropertyDelete)
+        return false;
+    for (auto it = s.outgoing.begin(); it != s.outgoing.end(); ++it) {
+        if (it->requestor != ev.xproperty.window || it->property != ev.xproperty.atom)
+            continue;
+        Display* d = ev.xproperty.display;
+        const std::size_t n = std::min(incrementalChunk(d), it->data.size() - it->offset);
+        XChangeProperty(d, it->requestor, it->property, it->type, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(it->data.data() + it->offset), int(n));
+        it->offset += n;
+        it->lastActivity = std::chrono::steady_clock::now();
+        if (n == 0) {
+            XSelectInput(d, it->requestor, NoEventMask);
+            s.outgoing.erase(it);
+        }
+        XFlush(d);
+        return true;
+    }
+    return false;
+}
+
 void answerRequest(Display* d, const XSelectionRequestEvent& rq)
 {
     State& s = state();
@@ -209,13 +289,10 @@ void answerRequest(Display* d, const XSelectionRequestEvent& rq)
         } else if (hasText && (rq.target == A("UTF8_STRING") || rq.target == A("text/plain;charset=utf-8") ||
                                rq.target == XA_STRING)) {
             const std::string bytes = rq.target == XA_STRING ? utf8ToLatin1(text) : text;
-            XChangeProperty(d, rq.requestor, property, rq.target, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(bytes.data()), int(bytes.size()));
+            putSelectionData(d, rq.requestor, property, rq.target, bytes);
             reply.property = property;
         } else if (hasFiles && codec().toUriList && rq.target == A("text/uri-list")) {
-            const std::string list = codec().toUriList(s.owned[CF_HDROP]);
-            XChangeProperty(d, rq.requestor, property, rq.target, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(list.data()), int(list.size()));
+            putSelectionData(d, rq.requestor, property, rq.target, codec().toUriList(s.owned[CF_HDROP]));
             reply.property = property;
         }
     }
@@ -234,7 +311,10 @@ bool filterEvent(const void* event)
         return true;
     }
     if (ev.type == SelectionClear) {
-        // Another program took the clipboard.
+        // Another program took the clipboard, unless the program took it back meanwhile and this is
+        // the late notice of an earlier loss.
+        if (XGetSelectionOwner(ev.xselectionclear.display, A("CLIPBOARD")) == s.window)
+            return true;
         s.owner = false;
         s.owned.clear();
         return true;
@@ -256,6 +336,55 @@ bool filterEvent(const void* event)
         s.filter = addEventFilter([](const void* e) { return filterEvent(e); });
     }
     return s.window;
+}
+
+// The pieces of an incremental answer, each put on the property and taken (deleted) by us, until an
+// empty one; every piece must come within the wait.
+bool readIncremental(Display* d, ::Window w, Atom property, std::string& data, Atom& type)
+{
+    std::string out;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(state().timeoutMs);
+    for (;;) {
+        XEvent ev;
+        if (XCheckTypedWindowEvent(d, w, PropertyNotify, &ev)) {
+            if (ev.xproperty.atom != property || ev.xproperty.state != PropertyNewValue)
+                continue;
+            Atom pieceType = None;
+            int format = 0;
+            unsigned long n = 0, after = 0;
+            unsigned char* bytes = nullptr;
+            if (XGetWindowProperty(d, w, property, 0, 0x1000000, True, AnyPropertyType, &pieceType, &format, &n,
+                                   &after, &bytes) != Success)
+                return false;
+            // A notice about a property already taken (a stale one) carries nothing.
+            if (pieceType == None) {
+                if (bytes)
+                    XFree(bytes);
+                continue;
+            }
+            const std::size_t unit = format == 32 ? sizeof(long) : std::size_t(std::max(format, 8) / 8);
+            if (bytes)
+                out.append(reinterpret_cast<const char*>(bytes), n * unit);
+            if (bytes)
+                XFree(bytes);
+            XFlush(d);
+            if (n == 0) {
+                data = std::move(out);
+                type = pieceType;
+                return true;
+            }
+            deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(state().timeoutMs);
+            continue;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            state().timedOut = true;
+            return false;
+        }
+        pollfd fd{ConnectionNumber(d), POLLIN, 0};
+        ::poll(&fd, 1, int(left.count()));
+        XEventsQueued(d, QueuedAfterReading);
+    }
 }
 
 // Asks the owner for the selection in a target; waits a bounded time for its answer.
@@ -302,15 +431,17 @@ bool convertSelection(Atom selection, Atom target, std::string& data, Atom& type
                                        &n, &after, &bytes) == Success;
     if (!ok || !bytes)
         return false;
-    // Incremental transfers (very large data) are not taken.
-    const bool usable = actualType != A("INCR");
-    if (usable) {
-        const std::size_t unit = format == 32 ? sizeof(long) : std::size_t(format / 8);
-        data.assign(reinterpret_cast<const char*>(bytes), n * unit);
-        type = actualType;
+    if (actualType == A("INCR")) {
+        // Deleting the INCR property (done by the read above) asks the owner for the pieces.
+        XFree(bytes);
+        XFlush(d);
+        return readIncremental(d, w, property, data, type);
     }
+    const std::size_t unit = format == 32 ? sizeof(long) : std::size_t(format / 8);
+    data.assign(reinterpret_cast<const char*>(bytes), n * unit);
+    type = actualType;
     XFree(bytes);
-    return usable;
+    return true;
 }
 
 bool convert(Atom target, std::string& data, Atom& type)
@@ -352,6 +483,12 @@ bool readText(std::string& text)
 }
 
 } // namespace
+
+void sendSelectionData(Hwnd requestor, unsigned long property, unsigned long type, const std::string& bytes)
+{
+    if (Display* d = display())
+        putSelectionData(d, ::Window(requestor), Atom(property), Atom(type), bytes);
+}
 
 bool readSelection(const char* selection, const char* target, std::string& data, unsigned long time)
 {

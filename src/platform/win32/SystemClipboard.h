@@ -2,7 +2,8 @@
 // The system clipboard over the X CLIPBOARD selection, with the calls the clipboard binding expects:
 // open, empty, set and get blocks by clipboard format, close. While the program owns the selection
 // it answers other clients for TARGETS, UTF8_STRING, "text/plain;charset=utf-8", STRING and
-// "text/uri-list"; reading another owner's selection waits a bounded time for its answer.
+// "text/uri-list"; reading another owner's selection waits a bounded time for its answer. Data too
+// large for one request goes and comes in pieces (the INCR protocol).
 
 #include <cstdint>
 #include <string>
@@ -38,6 +39,11 @@ void setClipboardFileListCodec(std::string (*toUriList)(const std::vector<std::u
 // Any selection of another client in a target (the drag-and-drop selection, for one), with the
 // same bounded wait; time is the server time of the request that asks (0: the current time).
 bool readSelection(const char* selection, const char* target, std::string& data, unsigned long time);
+
+// Puts an answer to another client's selection request on its property: at once, or, for data
+// larger than one request may carry, as an incremental (INCR) transfer whose pieces follow as the
+// requestor takes them. Reads of such transfers from other owners are incremental likewise.
+void sendSelectionData(Hwnd requestor, unsigned long property, unsigned long type, const std::string& bytes);
 
 // How long a read waits for the selection's owner.
 void setClipboardTimeout(int milliseconds);

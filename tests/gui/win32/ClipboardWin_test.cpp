@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -83,8 +84,9 @@ protected:
 class OtherOwner
 {
 public:
-    OtherOwner(std::map<std::string, std::string> offers, bool answers = true)
-        : _d(XOpenDisplay(nullptr)), _offers(std::move(offers)), _answers(answers)
+    // pieceSize: above 0, every answer goes incrementally (INCR) in pieces of that many bytes.
+    OtherOwner(std::map<std::string, std::string> offers, bool answers = true, std::size_t pieceSize = 0)
+        : _d(XOpenDisplay(nullptr)), _offers(std::move(offers)), _answers(answers), _pieceSize(pieceSize)
     {
         _w = XCreateSimpleWindow(_d, DefaultRootWindow(_d), 0, 0, 1, 1, 0, 0, 0);
         XSetSelectionOwner(_d, XInternAtom(_d, "CLIPBOARD", False), _w, CurrentTime);
@@ -104,6 +106,20 @@ private:
     {
         while (!_stop) {
             XEvent ev;
+            if (_pieceSize && XCheckTypedEvent(_d, PropertyNotify, &ev)) {
+                // The requestor took the last piece (or the INCR notice): the next one, empty at the end.
+                if (ev.xproperty.state == PropertyDelete && ev.xproperty.window == _incr.requestor &&
+                    ev.xproperty.atom == _incr.property && !_incr.done) {
+                    const std::size_t n = std::min(_pieceSize, _incr.data.size() - _incr.offset);
+                    XChangeProperty(_d, _incr.requestor, _incr.property, _incr.type, 8, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(_incr.data.data() + _incr.offset), int(n));
+                    _incr.offset += n;
+                    _incr.done = n == 0;
+                    ++pieces;
+                    XFlush(_d);
+                }
+                continue;
+            }
             if (!XCheckTypedWindowEvent(_d, _w, SelectionRequest, &ev)) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
                 continue;
@@ -127,6 +143,13 @@ private:
                 XChangeProperty(_d, rq.requestor, rq.property, XA_ATOM, 32, PropModeReplace,
                                 reinterpret_cast<unsigned char*>(atoms.data()), int(atoms.size()));
                 reply.property = rq.property;
+            } else if (_offers.count(target) && _pieceSize) {
+                _incr = Incremental{rq.requestor, rq.property, rq.target, _offers[target], 0, false};
+                XSelectInput(_d, rq.requestor, PropertyChangeMask);
+                const long size = long(_incr.data.size());
+                XChangeProperty(_d, rq.requestor, rq.property, XInternAtom(_d, "INCR", False), 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(&size), 1);
+                reply.property = rq.property;
             } else if (_offers.count(target)) {
                 const std::string& v = _offers[target];
                 XChangeProperty(_d, rq.requestor, rq.property, rq.target, 8, PropModeReplace,
@@ -138,10 +161,26 @@ private:
         }
     }
 
+    struct Incremental
+    {
+        ::Window requestor = 0;
+        Atom property = None;
+        Atom type = None;
+        std::string data;
+        std::size_t offset = 0;
+        bool done = true;
+    };
+
+public:
+    std::atomic<int> pieces{0};
+
+private:
     Display* _d;
     ::Window _w;
     std::map<std::string, std::string> _offers;
     bool _answers;
+    std::size_t _pieceSize;
+    Incremental _incr;
     std::atomic<bool> _stop{false};
     std::thread _thread;
 };
@@ -241,6 +280,91 @@ TEST_F(ClipboardTest, SilentOwnerEndsTheReadAfterTheWait)
     text::FastString s;
     EXPECT_FALSE(clipboard.getData("text/plain", s));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// A text of a few megabytes: more than one request may carry, in every script the program shows.
+std::string largeText()
+{
+    std::string s;
+    for (int i = 0; s.size() < 3u * 1024 * 1024; ++i)
+        s += std::to_string(i) + " Grüße Привет 写真 ";
+    return s;
+}
+
+TEST_F(ClipboardTest, LargeCopiedTextReachesOtherClientsInPieces)
+{
+    const std::string big = largeText();
+    ClipboardWin clipboard;
+    ASSERT_TRUE(clipboard.setData("text/plain", text::FastString(big)));
+
+    // The other client speaks the INCR protocol: it deletes the notice, then takes each piece.
+    XSelectInput(_other, _window, PropertyChangeMask);
+    XConvertSelection(_other, atom("CLIPBOARD"), atom("UTF8_STRING"), atom("THEIRS"), _window, CurrentTime);
+    XFlush(_other);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto pump = [] {
+        pw::Message m;
+        while (pw::peekMessage(m, true)) {
+        }
+    };
+    XEvent ev;
+    for (;;) {
+        pump();
+        if (XCheckTypedWindowEvent(_other, _window, SelectionNotify, &ev))
+            break;
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_NE(ev.xselection.property, None);
+    Atom type = None;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* bytes = nullptr;
+    XGetWindowProperty(_other, _window, atom("THEIRS"), 0, 1, True, AnyPropertyType, &type, &format, &n, &after, &bytes);
+    ASSERT_EQ(type, atom("INCR"));
+    ASSERT_EQ(n, 1u);
+    EXPECT_GE(*reinterpret_cast<long*>(bytes), long(big.size()));
+    XFree(bytes);
+    XFlush(_other);
+
+    std::string got;
+    int pieces = 0;
+    for (bool done = false; !done;) {
+        pump();
+        if (!XCheckTypedWindowEvent(_other, _window, PropertyNotify, &ev)) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        if (ev.xproperty.state != PropertyNewValue || ev.xproperty.atom != atom("THEIRS"))
+            continue;
+        XGetWindowProperty(_other, _window, atom("THEIRS"), 0, 1 << 24, True, AnyPropertyType, &type, &format, &n,
+                           &after, &bytes);
+        XFlush(_other);
+        // The notice of the INCR property itself, already taken.
+        if (type == None)
+            continue;
+        EXPECT_EQ(type, atom("UTF8_STRING"));
+        got.append(reinterpret_cast<char*>(bytes), n);
+        XFree(bytes);
+        done = n == 0;
+        pieces += n ? 1 : 0;
+    }
+    EXPECT_GT(pieces, 1);
+    EXPECT_EQ(got.size(), big.size());
+    EXPECT_TRUE(got == big);
+}
+
+TEST_F(ClipboardTest, LargeTextOfAnotherProgramIsReadInPieces)
+{
+    const std::string big = largeText();
+    ClipboardWin clipboard;
+    OtherOwner owner({{"UTF8_STRING", big}}, true, 64 * 1024);
+    text::FastString s;
+    ASSERT_TRUE(clipboard.getData("text/plain", s));
+    EXPECT_GT(owner.pieces.load(), 2);
+    EXPECT_EQ(s.toStdString().size(), big.size());
+    EXPECT_TRUE(s.toStdString() == big);
 }
 
 } // namespace clipboard_win_test
