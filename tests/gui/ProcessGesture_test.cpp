@@ -178,9 +178,9 @@ TEST(ProcessGesture, ConfigurationIsSentOnceUntilPanningChanges)
     EXPECT_EQ(r.configs[2].size(), 5u);
 }
 
-TEST(ProcessGesture, NoTranslatorWithoutSystemGestures)
+TEST(ProcessGesture, TranslatorOnlyWithSystemGestures)
 {
-    EXPECT_FALSE(gesturesAvailable());
+    const bool available = gesturesAvailable();
     int made = 0;
     GestureSupport support([&] {
         ++made;
@@ -189,7 +189,7 @@ TEST(ProcessGesture, NoTranslatorWithoutSystemGestures)
     support.setGesturesEnabled(false);
     support.setGesturesEnabled(true);
     support.setSingleFingerPanning(true);
-    EXPECT_EQ(made, 0);
+    EXPECT_EQ(made > 0, available);
     EXPECT_EQ(support.translator(), nullptr);
     EXPECT_TRUE(support.gesturesEnabled());
     EXPECT_TRUE(support.singleFingerPanning());

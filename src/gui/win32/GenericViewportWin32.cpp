@@ -13,12 +13,15 @@
 #include "gui/Widget.h"
 #include "gui/win32/CursorWin32.h"
 #include "gui/win32/DragLoopX11.h"
+#include "gui/win32/DrawnText.h"
 #include "gui/win32/DropTargetWin32.h"
 #include "gui/win32/InputMethod.h"
 #include "gui/win32/MenuItemWin32.h"
 #include "gui/win32/MenuWin32.h"
 #include "gui/win32/ViewportMessages.h"
 #include "gui/win32/WindowWin32.h"
+#include "gui/win32/ProcessGesture.h"
+#include "gui/win32/XInputGestures.h"
 #include "gui/win32/XInputTranslator.h"
 #include "gui/win32/XdndReceiver.h"
 #include "imaging/ImageSource.h"
@@ -49,6 +52,7 @@ namespace {
 constexpr std::uintptr_t kToolTipTimer = 1;
 constexpr unsigned kToolTipDelayMilliseconds = 500;
 constexpr int kToolTipMaxWidth = 400;
+constexpr std::uint32_t kToolTipBackground = 0xFFFFE1;
 constexpr std::int64_t kDoubleClickMilliseconds = 500;
 constexpr int kWheelScrollLines = 3;
 
@@ -203,6 +207,8 @@ GenericViewportWin32::GenericViewportWin32(WindowWin32* window, Hwnd parent, boo
         });
         ORU_LOG(debug::LogDebug, "Creating the tool tip window");
         createToolTipWindow();
+        if (gesturesEnabled())
+            createGestureFeed();
     }
 
     if (hasApplication())
@@ -220,6 +226,8 @@ GenericViewportWin32::~GenericViewportWin32()
         _dropTarget = nullptr;
     }
     _inputMethod.reset();
+    _gestures.reset();
+    _gestureTranslator.reset();
     {
         util::SharedPtr<void> guard;
         if (_gpuContext)
@@ -1099,7 +1107,7 @@ void GenericViewportWin32::createToolTipWindow()
     const int screen = DefaultScreen(d);
     XSetWindowAttributes a{};
     a.override_redirect = True;
-    a.background_pixel = 0xFFFFE1;
+    a.background_pixel = kToolTipBackground;
     a.border_pixel = BlackPixel(d, screen);
     a.event_mask = ExposureMask;
     _tooltipWindow = XCreateWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 1, CopyFromParent, InputOutput,
@@ -1136,25 +1144,80 @@ void GenericViewportWin32::drawToolTip()
     pw::Display* d = pw::display();
     if (!d || !_tooltipWindow || !_toolTipShown)
         return;
-    const std::string text = _toolTipShownText.toStdString();
-    GC gc = DefaultGC(d, DefaultScreen(d));
-    XFontStruct* font = XQueryFont(d, XGContextFromGC(gc));
-    const int ascent = font ? font->ascent : 10, descent = font ? font->descent : 3;
-    const int width = std::min(font ? XTextWidth(font, text.data(), int(text.size())) : 7 * int(text.size()),
-                               kToolTipMaxWidth) + 8;
-    const int height = ascent + descent + 6;
-    if (font)
-        XFreeFontInfo(nullptr, font, 1);
+    const Font::Ref font = drawnTextFont();
+    const std::vector<std::string> lines = wrapDrawnText(font, _toolTipShownText.toStdString(), kToolTipMaxWidth);
+    int textWidth = 0;
+    for (const std::string& line : lines)
+        textWidth = std::max(textWidth, drawnTextWidth(font, line));
+    const int ascent = font ? int(std::ceil(font->ascent())) : 10;
+    const int lineHeight = font ? int(std::ceil(font->lineHeight())) : 13;
+    const int width = std::min(textWidth, kToolTipMaxWidth) + 8;
+    const int height = lineHeight * int(lines.size()) + 6;
     ::Window root = 0, child = 0;
     int rx = 0, ry = 0, wx = 0, wy = 0;
     unsigned int state = 0;
     XQueryPointer(d, _widget, &root, &child, &rx, &ry, &wx, &wy, &state);
+    WindowPicture picture(width, height, kToolTipBackground);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        picture.text(font, 4, 3 + ascent + int(i) * lineHeight, lines[i], 0x000000);
     XMoveResizeWindow(d, _tooltipWindow, rx + 12, ry + 20, unsigned(width), unsigned(height));
+    picture.putAsBackground(d, _tooltipWindow);
     XMapRaised(d, _tooltipWindow);
-    XClearWindow(d, _tooltipWindow);
-    XSetForeground(d, gc, BlackPixel(d, DefaultScreen(d)));
-    XDrawString(d, _tooltipWindow, gc, 4, 3 + ascent, text.data(), int(text.size()));
     XFlush(d);
+}
+
+// --- gestures -----------------------------------------------------------------------------------
+
+void GenericViewportWin32::createGestureFeed()
+{
+    if (!_widget || XInputGestures::serverMinorVersion() < 2)
+        return;
+    _gestureTranslator = std::make_unique<ProcessGesture>(
+        [this](const GestureEvent& e) {
+            GestureEvent copy = e;
+            handleGesture(copy);
+        },
+        [this](int* p) {
+            const math::Vec2i c = screenToClient(math::Vec2i(p[0], p[1]));
+            p[0] = c.x;
+            p[1] = c.y;
+        },
+        // The server needs no configuration: single-finger panning is decided as touches arrive.
+        [](const std::vector<GestureConfig>&) { return true; });
+    _gestures = std::make_unique<XInputGestures>(
+        _widget, [this](const GestureInfo& info) { _gestureTranslator->processGesture(info); },
+        [this](std::uint32_t message, int x, int y) {
+            const math::Vec2i c = screenToClient(math::Vec2i(x, y));
+            pw::Message m;
+            m.hwnd = _widget;
+            m.message = message;
+            m.wParam = message == WM_LBUTTONUP ? 0 : 1;
+            m.lParam = packPoint(c.x, c.y);
+            handleMessage(m);
+        },
+        [this] { return singleFingerPanning(); });
+}
+
+void GenericViewportWin32::setGesturesEnabled(bool on)
+{
+    if (on == gesturesEnabled())
+        return;
+    GenericViewport::setGesturesEnabled(on);
+    if (on) {
+        createGestureFeed();
+    } else {
+        _gestures.reset();
+        _gestureTranslator.reset();
+    }
+}
+
+void GenericViewportWin32::setSingleFingerPanning(bool on)
+{
+    if (on == singleFingerPanning())
+        return;
+    GenericViewport::setSingleFingerPanning(on);
+    if (_gestureTranslator)
+        _gestureTranslator->invalidateConfiguration();
 }
 
 // --- the rest -----------------------------------------------------------------------------------

@@ -38,6 +38,8 @@ class DropTargetWin32;
 class InputMethod;
 class ScreenCanvas;
 class WindowWin32;
+class ProcessGesture;
+class XInputGestures;
 class XInputTranslator;
 
 class GenericViewportWin32 : public GenericViewport, private platform::win32::WindowProc
@@ -64,6 +66,8 @@ public:
     void hideToolTip() override;
     void wakeUp() override;
     void setTextInputWidget(Widget* widget) override;
+    void setGesturesEnabled(bool on) override;
+    void setSingleFingerPanning(bool on) override;
     bool findVisibleRect(const Recti& requested, Recti& result, bool& adjusted) override;
     math::Vec2i largestVisibleSize() const override;
 
@@ -157,6 +161,7 @@ private:
     std::vector<Recti> visibleRegion() const;
     void createToolTipWindow();
     void drawToolTip();
+    void createGestureFeed();
     void onIdle();
 
     WindowWin32* _windowWin32 = nullptr;
@@ -197,6 +202,9 @@ private:
     std::function<std::int64_t()> _ticks;
     std::vector<util::Connection> _connections;
     DropTargetWin32* _dropTarget = nullptr;
+    // Touch and touchpad gestures, while enabled.
+    std::unique_ptr<ProcessGesture> _gestureTranslator;
+    std::unique_ptr<XInputGestures> _gestures;
 };
 
 } // namespace oru::gui

@@ -1,5 +1,7 @@
 #include "gui/win32/PopupMenuX11.h"
 
+#include "gui/CanvasGDI.h"
+#include "gui/win32/DrawnText.h"
 #include "platform/win32/Messages.h"
 #include "platform/win32/X11Display.h"
 
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cmath>
 #include <string>
 
 namespace oru::gui {
@@ -35,7 +38,8 @@ constexpr unsigned long kSeparator = 0x555555;
 
 std::atomic<unsigned long> s_openWindow{0};
 
-// A caption as drawn: the label without its "&" marks, the underlined character, the shortcut.
+// A caption as drawn: the label (UTF-8) without its "&" marks, the byte offset of the underlined
+// character, the shortcut.
 struct Caption
 {
     std::string label;
@@ -43,19 +47,48 @@ struct Caption
     std::string shortcut;
 };
 
-// The built-in server font speaks Latin-1; other characters show as "?".
-std::string latin1(const std::u16string& s)
+// Menu texts are UTF-16; the fonts take UTF-8. A lone surrogate becomes U+FFFD.
+std::string popupMenuUtf8(const std::u16string& s)
 {
     std::string out;
-    for (char16_t c : s)
-        out += c < 0x100 ? char(c) : '?';
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        std::uint32_t c = s[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+        else if (c >= 0xD800 && c < 0xE000)
+            c = 0xFFFD;
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
     return out;
+}
+
+// Bytes of the UTF-8 character that starts at i.
+std::size_t popupMenuCharLength(const std::string& s, std::size_t i)
+{
+    std::size_t n = 1;
+    while (i + n < s.size() && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80)
+        ++n;
+    return n;
 }
 
 Caption captionOf(const std::u16string& text)
 {
     Caption c;
-    const std::string s = latin1(text);
+    const std::string s = popupMenuUtf8(text);
     const std::size_t tab = s.find('\t');
     const std::string label = s.substr(0, tab);
     if (tab != std::string::npos)
@@ -108,15 +141,19 @@ private:
 
     pw::Display* _d;
     pw::TrackRequest _request;
-    XFontStruct* _font = nullptr;
-    GC _gc = nullptr;
+    Font::Ref _font;
     std::vector<Level> _levels;
     bool _armed = false;
 };
 
-int textWidth(XFontStruct* font, const std::string& s)
+int textWidth(const Font::Ref& font, const std::string& s)
 {
-    return font ? XTextWidth(font, s.data(), int(s.size())) : 6 * int(s.size());
+    return font ? drawnTextWidth(font, s) : 6 * int(s.size());
+}
+
+int lineHeightOf(const Font::Ref& font)
+{
+    return font ? int(std::ceil(font->ascent() + font->descent())) : 13;
 }
 
 void Tracker::open(pw::Hmenu menu, int x, int y)
@@ -132,7 +169,7 @@ void Tracker::open(pw::Hmenu menu, int x, int y)
         widest = std::max(widest, textWidth(_font, c.label) +
                                       (c.shortcut.empty() ? 0 : kShortcutGap + textWidth(_font, c.shortcut)));
     }
-    const int lineHeight = _font ? _font->ascent + _font->descent : 13;
+    const int lineHeight = lineHeightOf(_font);
     level.layout = layoutPopupMenu(level.entries, lineHeight, widest);
     // Kept on the screen.
     const int screenW = DisplayWidth(_d, DefaultScreen(_d));
@@ -164,47 +201,47 @@ void Tracker::closeFrom(std::size_t level)
 void Tracker::draw(const Level& level)
 {
     const PopupMenuLayout& l = level.layout;
-    XSetForeground(_d, _gc, kBackground);
-    XFillRectangle(_d, level.window, _gc, 0, 0, unsigned(l.width), unsigned(l.height));
-    const int ascent = _font ? _font->ascent : 10;
+    WindowPicture picture(l.width, l.height, kBackground);
+    CanvasGDI& canvas = picture.canvas();
+    const auto colour = [](unsigned long rgb) {
+        return ColorRGBAf(float((rgb >> 16) & 0xFF) / 255.0f, float((rgb >> 8) & 0xFF) / 255.0f,
+                          float(rgb & 0xFF) / 255.0f, 1.0f);
+    };
+    const int ascent = _font ? int(std::ceil(_font->ascent())) : 10;
     for (std::size_t i = 0; i < level.entries.size(); ++i) {
         const pw::MenuEntry& e = level.entries[i];
         const PopupMenuLayout::Row& row = l.rows[i];
         if (row.separator) {
-            XSetForeground(_d, _gc, kSeparator);
-            XDrawLine(_d, level.window, _gc, 6, row.top + row.height / 2, l.width - 7, row.top + row.height / 2);
+            picture.fill(6, row.top + row.height / 2, l.width - 12, 1, kSeparator);
             continue;
         }
         const bool hot = int(i) == level.hot && selectable(e);
-        if (hot) {
-            XSetForeground(_d, _gc, kHot);
-            XFillRectangle(_d, level.window, _gc, 1, row.top, unsigned(l.width - 2), unsigned(row.height));
-        }
-        XSetForeground(_d, _gc, (e.state & pw::MFS_GRAYED) ? kDisabledText : kText);
+        if (hot)
+            picture.fill(1, row.top, l.width - 2, row.height, kHot);
+        const unsigned long ink = (e.state & pw::MFS_GRAYED) ? kDisabledText : kText;
         const Caption c = captionOf(e.text);
-        const int baseline = row.top + (row.height - (_font ? _font->ascent + _font->descent : 13)) / 2 + ascent;
-        XDrawString(_d, level.window, _gc, kLeftColumn, baseline, c.label.data(), int(c.label.size()));
+        const int baseline = row.top + (row.height - lineHeightOf(_font)) / 2 + ascent;
+        picture.text(_font, kLeftColumn, baseline, c.label, ink);
         if (c.underline >= 0) {
-            const int ux = kLeftColumn + textWidth(_font, c.label.substr(0, std::size_t(c.underline)));
-            const int uw = textWidth(_font, c.label.substr(std::size_t(c.underline), 1));
-            XDrawLine(_d, level.window, _gc, ux, baseline + 2, ux + uw - 1, baseline + 2);
+            const std::size_t u = std::size_t(c.underline);
+            const int ux = kLeftColumn + textWidth(_font, c.label.substr(0, u));
+            const int uw = textWidth(_font, c.label.substr(u, popupMenuCharLength(c.label, u)));
+            picture.fill(ux, baseline + 2, uw, 1, ink);
         }
         if (!c.shortcut.empty())
-            XDrawString(_d, level.window, _gc, l.width - kRightPadding - textWidth(_font, c.shortcut), baseline,
-                        c.shortcut.data(), int(c.shortcut.size()));
-        const int mid = row.top + row.height / 2;
+            picture.text(_font, l.width - kRightPadding - textWidth(_font, c.shortcut), baseline, c.shortcut, ink);
+        const double mid = row.top + row.height / 2;
         if (e.state & pw::MFS_CHECKED) {
-            XPoint tick[3] = {{8, short(mid)}, {11, short(mid + 3)}, {17, short(mid - 4)}};
-            XSetLineAttributes(_d, _gc, 2, LineSolid, CapRound, JoinRound);
-            XDrawLines(_d, level.window, _gc, tick, 3, CoordModeOrigin);
-            XSetLineAttributes(_d, _gc, 0, LineSolid, CapButt, JoinMiter);
+            const LineStyle pen(colour(ink), 2.0);
+            canvas.drawLine(GuiVec2(8, mid), GuiVec2(11, mid + 3), pen);
+            canvas.drawLine(GuiVec2(11, mid + 3), GuiVec2(17, mid - 4), pen);
         }
-        if (e.subMenu) {
-            XPoint arrow[3] = {{short(l.width - 12), short(mid - 4)}, {short(l.width - 8), short(mid)},
-                               {short(l.width - 12), short(mid + 4)}};
-            XFillPolygon(_d, level.window, _gc, arrow, 3, Convex, CoordModeOrigin);
-        }
+        if (e.subMenu)
+            canvas.fillConvexPolygon({GuiVec2(l.width - 12, mid - 4), GuiVec2(l.width - 8, mid),
+                                      GuiVec2(l.width - 12, mid + 4)},
+                                     colour(ink));
     }
+    picture.put(_d, level.window);
 }
 
 int Tracker::levelAt(int rx, int ry) const
@@ -325,6 +362,7 @@ bool Tracker::handle(const XEvent& ev, std::uint32_t& result)
             for (std::size_t i = 0; i < l.entries.size(); ++i) {
                 const Caption c = captionOf(l.entries[i].text);
                 if (c.underline >= 0 && selectable(l.entries[i]) &&
+                    static_cast<unsigned char>(c.label[std::size_t(c.underline)]) < 0x80 &&
                     std::tolower(static_cast<unsigned char>(c.label[std::size_t(c.underline)])) == int(sym)) {
                     setHot(top, int(i));
                     result = commandOfHot(l);
@@ -353,17 +391,12 @@ Bool isOurs(pw::Display*, XEvent* ev, XPointer arg)
 
 std::uint32_t Tracker::run()
 {
-    _font = XLoadQueryFont(_d, "fixed");
+    _font = drawnTextFont();
     open(_request.menu, _request.x, _request.y);
     if (_levels.front().entries.empty()) {
         closeFrom(0);
-        if (_font)
-            XFreeFont(_d, _font);
         return 0;
     }
-    _gc = XCreateGC(_d, _levels.front().window, 0, nullptr);
-    if (_font)
-        XSetFont(_d, _gc, _font->fid);
     const ::Window grabWindow = _levels.front().window;
     XSync(_d, False);
     s_openWindow = grabWindow;
@@ -394,9 +427,6 @@ std::uint32_t Tracker::run()
     XUngrabKeyboard(_d, CurrentTime);
     s_openWindow = 0;
     closeFrom(0);
-    XFreeGC(_d, _gc);
-    if (_font)
-        XFreeFont(_d, _font);
     XFlush(_d);
     return result;
 }

@@ -3,6 +3,7 @@
 #include "assert/Assert.h"
 #include "debug/Log.h"
 #include "gui/Application.h"
+#include "gui/win32/XInputGestures.h"
 
 #include <cmath>
 #include <cstring>
@@ -39,11 +40,8 @@ std::int32_t phaseOf(std::uint32_t flags)
 bool gesturesAvailable()
 {
     ORU_ASSERT(isGuiThreadOrNoApplication());
-    // X offers no system gestures; touch input would come through XInput, which nothing asks for.
-    static std::once_flag s_once;
-    static bool s_available = false;
-    std::call_once(s_once, [] { s_available = false; });
-    return s_available;
+    // Touch points come from XInput 2.2 and later (the check is made once).
+    return XInputGestures::serverMinorVersion() >= 2;
 }
 
 ProcessGesture::ProcessGesture(Deliver deliver, ToClient toClient, Configure configure)

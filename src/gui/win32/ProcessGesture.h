@@ -1,7 +1,7 @@
 #pragma once
 // Touch gestures and pen flicks turned into gesture events for a viewport. The system's gesture
-// messages arrive here as plain records; this platform has no touch gestures to offer (the
-// availability check answers no), so windows make no translator, but the translation stands.
+// messages arrive here as plain records; on X they are made from XInput 2 touch and touchpad events
+// (gui/win32/XInputGestures.h).
 
 #include "gui/Event.h"
 #include "util/Function.h"
@@ -43,7 +43,8 @@ struct GestureConfig
     bool operator==(const GestureConfig&) const = default;
 };
 
-// Whether this system offers touch gestures; determined once. GUI thread.
+// Whether this system offers touch gestures (an X server with XInput 2.2 or later); determined once.
+// GUI thread.
 bool gesturesAvailable();
 
 class ProcessGesture

@@ -1,6 +1,8 @@
 // The drawn pop-up menu in a real window: the user's click chooses an entry, Escape chooses nothing.
 // With ORU_SCREENSHOT_DIR set the open menu is written there as "popup_menu.png".
 
+#include "gui/FontManager.h"
+#include "gui/win32/DrawnText.h"
 #include "gui/win32/MenuItemWin32.h"
 #include "gui/win32/MenuWin32.h"
 #include "gui/win32/PopupMenuX11.h"
@@ -15,6 +17,7 @@
 #include <png.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -96,7 +99,16 @@ protected:
             GTEST_SKIP() << "no X server";
         installDrawnPopupMenus();
     }
+    // The menus draw with the process-wide fonts.
+    void TearDown() override { releaseFontManager(); }
 };
+
+// Height of a text row of the drawn menus: the font's line and the row padding.
+int textRowHeight()
+{
+    const gui::Font::Ref font = drawnTextFont();
+    return font ? int(std::ceil(font->ascent() + font->descent())) + 8 : 21;
+}
 
 } // namespace
 
@@ -112,15 +124,16 @@ TEST_F(DrawnPopupMenu, ClickChoosesTheEntryUnderThePointer)
     std::vector<bool> activated;
     quit->OnActivated.connect([&](const MenuEvent& e) { activated.push_back(e.checked); });
 
-    User user([](Display* d, ::Window w) {
+    const int row = textRowHeight();
+    User user([row](Display* d, ::Window w) {
         XWindowAttributes a{};
         XGetWindowAttributes(d, w, &a);
         int x = 0, y = 0;
         ::Window child = 0;
         XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
         writeScreenshot(d, x - 10, y - 10, a.width + 20, a.height + 20, "popup_menu.png");
-        // Rows: 3 px margin, text rows of 21 px, a separator of 7; the fourth row is Quit.
-        XTestFakeMotionEvent(d, -1, x + 40, y + 3 + 21 + 7 + 21 + 10, CurrentTime);
+        // Rows: 3 px margin, text rows, a separator of 7; the fourth row is Quit.
+        XTestFakeMotionEvent(d, -1, x + 40, y + 3 + row + 7 + row + row / 2, CurrentTime);
         XTestFakeButtonEvent(d, 1, True, CurrentTime);
         XTestFakeButtonEvent(d, 1, False, CurrentTime);
         XSync(d, False);
