@@ -12,7 +12,7 @@ packages=(
   libexempi-dev librapidxml-dev libglm-dev libglew-dev libimage-exiftool-perl
   libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0 libx11-dev libxrandr-dev libxtst-dev libxext-dev libxcursor-dev libdbus-1-dev libfreetype-dev libcurl4-openssl-dev libssl-dev openssl
   xvfb xauth dbus-daemon
-  libfontconfig-dev fonts-dejavu-core fonts-liberation2 fonts-roboto-unhinted
+  libfontconfig-dev fonts-dejavu-core fonts-liberation2 fonts-roboto-unhinted fonts-ipaexfont-gothic
   librsvg2-bin
 )
 

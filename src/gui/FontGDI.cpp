@@ -55,6 +55,9 @@ const char* const FamilyMapping[][2] = {
     {"Tahoma", "DejaVu Sans"},
     {"Verdana", "DejaVu Sans"},
     {"Consolas", "DejaVu Sans Mono"},
+    {"Meiryo", "IPAexGothic"},
+    {"MS PGothic", "IPAexGothic"},
+    {"MS UI Gothic", "IPAexGothic"},
 };
 
 // The process's own fontconfig set: the system's configuration and fonts, our family mapping and

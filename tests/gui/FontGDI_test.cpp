@@ -57,6 +57,9 @@ TEST(FontGDI, WindowsFamiliesMapToInstalledFreeFamilies)
     EXPECT_EQ(manager().mappedFamily("Arial"), "Liberation Sans");
     EXPECT_EQ(manager().mappedFamily("Times New Roman"), "Liberation Serif");
     EXPECT_EQ(manager().mappedFamily("DejaVu Sans"), "DejaVu Sans");
+    // The Japanese interface faces map to the Japanese family the install script brings.
+    EXPECT_EQ(manager().mappedFamily("Meiryo"), "IPAexGothic");
+    EXPECT_EQ(manager().mappedFamily("MS PGothic"), "IPAexGothic");
     FontGDI& arial = font("Arial", 10);
     EXPECT_EQ(arial.name(), "Arial");
     EXPECT_NE(arial.faceFile().toStdString().find("LiberationSans-Regular"), std::string::npos);
