@@ -10,6 +10,8 @@
 #include "gui/win32/DropSourceWin32.h"
 #include "gui/win32/DropTargetWin32.h"
 #include "gui/win32/XdndReceiver.h"
+#include "gui/win32/XdndSource.h"
+#include "platform/win32/SystemClipboard.h"
 #include "platform/win32/X11Display.h"
 
 #include <X11/Xlib.h>
@@ -17,6 +19,7 @@
 #include <poll.h>
 
 #include <memory>
+#include <vector>
 
 namespace oru::gui {
 
@@ -111,21 +114,65 @@ HResult doDragDrop(IDataObject* data, DropSourceWin32* source, std::uint32_t all
     if (!d || !window || !data || !source)
         return E_INVALIDARG;
     DragLoop loop(data, source, allowedEffects, [](const int* p) { return dropTargetAt(p[0], p[1]); });
+    // Windows of other programs get the drag over XDND.
+    XdndSource outside(window, data, allowedEffects);
+    std::uint32_t outsideEffect = 0;
     const unsigned mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
     if (XGrabPointer(d, window, False, mask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) != GrabSuccess)
         return E_FAIL;
     XGrabKeyboard(d, window, False, GrabModeAsync, GrabModeAsync, CurrentTime);
     XFlush(d);
+    const auto moveTo = [&](int x, int y, std::uint32_t keys, unsigned long time) {
+        loop.move(x, y, keys);
+        if (dropTargetAt(x, y)) {
+            outside.leave();
+            return;
+        }
+        outside.move(x, y, keys, time);
+        if (outside.hasTarget())
+            source->giveFeedback(outside.effect());
+    };
+    const auto step = [&](bool escape, std::uint32_t keys, unsigned long time) -> HResult {
+        if (!outside.hasTarget())
+            return loop.step(escape, keys);
+        const HResult r = source->queryContinueDrag(escape, keys);
+        if (r == S_OK)
+            return S_OK;
+        if (r == DRAGDROP_S_DROP) {
+            outsideEffect = outside.drop(time) & allowedEffects;
+            if (outsideEffect)
+                return DRAGDROP_S_DROP;
+        }
+        outside.leave();
+        return DRAGDROP_S_CANCEL;
+    };
     {
         ::Window root = 0, child = 0;
         int rx = 0, ry = 0, wx = 0, wy = 0;
         unsigned state = 0;
         XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &state);
-        loop.move(rx, ry, keyStateOf(state));
+        moveTo(rx, ry, keyStateOf(state), CurrentTime);
     }
+    std::vector<XEvent> others;
     HResult result = S_OK;
     while (result == S_OK) {
         XEvent ev;
+        // The target's answers and its requests for the data.
+        if (XCheckTypedWindowEvent(d, window, ClientMessage, &ev) ||
+            XCheckTypedWindowEvent(d, window, SelectionRequest, &ev)) {
+            if (outside.handleEvent(ev)) {
+                if (outside.hasTarget())
+                    source->giveFeedback(outside.effect());
+            } else {
+                others.push_back(ev);
+            }
+            continue;
+        }
+        if (XCheckTypedEvent(d, PropertyNotify, &ev)) {
+            if (!pw::dispatchSelectionEvent(&ev))
+                others.push_back(ev);
+            continue;
+        }
         if (!XCheckWindowEvent(d, window, long(mask | KeyPressMask | KeyReleaseMask), &ev)) {
             pollfd fd{ConnectionNumber(d), POLLIN, 0};
             if (::poll(&fd, 1, 100) < 0)
@@ -135,19 +182,20 @@ HResult doDragDrop(IDataObject* data, DropSourceWin32* source, std::uint32_t all
         }
         switch (ev.type) {
         case MotionNotify:
-            loop.move(ev.xmotion.x_root, ev.xmotion.y_root, keyStateOf(ev.xmotion.state));
-            result = loop.step(false, keyStateOf(ev.xmotion.state));
+            moveTo(ev.xmotion.x_root, ev.xmotion.y_root, keyStateOf(ev.xmotion.state), ev.xmotion.time);
+            result = step(false, keyStateOf(ev.xmotion.state), ev.xmotion.time);
             break;
         case ButtonRelease: {
             // The state is that before the release.
             unsigned state = ev.xbutton.state;
             if (ev.xbutton.button == 1)
                 state &= ~unsigned(Button1Mask);
-            result = loop.step(false, keyStateOf(state));
+            result = step(false, keyStateOf(state), ev.xbutton.time);
             break;
         }
         case KeyPress:
-            result = loop.step(XLookupKeysym(&ev.xkey, 0) == XK_Escape, keyStateOf(ev.xkey.state) | DragKeyLeftButton);
+            result = step(XLookupKeysym(&ev.xkey, 0) == XK_Escape, keyStateOf(ev.xkey.state) | DragKeyLeftButton,
+                          ev.xkey.time);
             break;
         default:
             break;
@@ -155,9 +203,11 @@ HResult doDragDrop(IDataObject* data, DropSourceWin32* source, std::uint32_t all
     }
     XUngrabPointer(d, CurrentTime);
     XUngrabKeyboard(d, CurrentTime);
+    for (auto it = others.rbegin(); it != others.rend(); ++it)
+        XPutBackEvent(d, &*it);
     XFlush(d);
     if (effect)
-        *effect = loop.effect();
+        *effect = outsideEffect ? outsideEffect : loop.effect();
     return result;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The drag loop of a drag the program starts. The toolkit runs it itself: the pointer and keyboard
-// are grabbed, the program's own viewport windows under the pointer get the drag as drops, Escape
-// cancels and releasing the button drops.
+// are grabbed, the program's own viewport windows under the pointer get the drag as drops, windows of
+// other programs get it over XDND, Escape cancels and releasing the button drops.
 
 #include "gui/win32/ComObject.h"
 #include "util/Function.h"

@@ -371,6 +371,11 @@ DropTargetWin32* dropTargetAt(int x, int y)
     return found;
 }
 
+bool isOwnDropWindow(unsigned long window)
+{
+    return find(::Window(window)) != nullptr;
+}
+
 void revokeDragDrop(unsigned long window)
 {
     State& st = state();

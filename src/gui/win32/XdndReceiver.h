@@ -12,5 +12,7 @@ bool registerDragDrop(unsigned long window, DropTargetWin32* target);
 void revokeDragDrop(unsigned long window);
 // The registered target under a point of the screen (the program's own drops), or null.
 DropTargetWin32* dropTargetAt(int x, int y);
+// Whether a window is one of the program's registered drop windows (or the frame of one).
+bool isOwnDropWindow(unsigned long window);
 
 } // namespace oru::gui

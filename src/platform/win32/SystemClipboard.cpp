@@ -484,6 +484,11 @@ bool readText(std::string& text)
 
 } // namespace
 
+bool dispatchSelectionEvent(const void* event)
+{
+    return filterForeignEvent(event);
+}
+
 void sendSelectionData(Hwnd requestor, unsigned long property, unsigned long type, const std::string& bytes)
 {
     if (Display* d = display())

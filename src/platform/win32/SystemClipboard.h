@@ -45,6 +45,10 @@ bool readSelection(const char* selection, const char* target, std::string& data,
 // requestor takes them. Reads of such transfers from other owners are incremental likewise.
 void sendSelectionData(Hwnd requestor, unsigned long property, unsigned long type, const std::string& bytes);
 
+// Steps the incremental answers on with an event (a requestor took a piece); true when it was one
+// of theirs. The message loop does this by itself; modal loops that read events themselves call it.
+bool dispatchSelectionEvent(const void* event);
+
 // How long a read waits for the selection's owner.
 void setClipboardTimeout(int milliseconds);
 
