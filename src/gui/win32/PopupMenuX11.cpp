@@ -186,6 +186,8 @@ void Tracker::open(pw::Hmenu menu, int x, int y)
     level.window = XCreateWindow(_d, DefaultRootWindow(_d), level.x, level.y, unsigned(level.layout.width),
                                  unsigned(level.layout.height), 1, CopyFromParent, InputOutput, CopyFromParent,
                                  CWOverrideRedirect | CWSaveUnder | CWBackPixel | CWBorderPixel | CWEventMask, &a);
+    // Drawn before it shows: the picture is the window's background, which the server repaints.
+    draw(level);
     XMapRaised(_d, level.window);
     _levels.push_back(std::move(level));
 }
@@ -241,7 +243,7 @@ void Tracker::draw(const Level& level)
                                       GuiVec2(l.width - 12, mid + 4)},
                                      colour(ink));
     }
-    picture.put(_d, level.window);
+    picture.putAsBackground(_d, level.window);
 }
 
 int Tracker::levelAt(int rx, int ry) const
@@ -300,9 +302,7 @@ bool Tracker::handle(const XEvent& ev, std::uint32_t& result)
 {
     switch (ev.type) {
     case Expose:
-        for (const Level& l : _levels)
-            if (l.window == ev.xexpose.window && ev.xexpose.count == 0)
-                draw(l);
+        // The background holds the picture.
         return false;
     case MotionNotify: {
         _armed = true;
