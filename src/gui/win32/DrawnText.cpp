@@ -84,7 +84,8 @@ void WindowPicture::fill(int x, int y, int width, int height, std::uint32_t rgb)
                     0xFF000000u | (rgb & 0xFFFFFFu));
 }
 
-void WindowPicture::text(const Font::Ref& font, int x, int baseline, const std::string& utf8, std::uint32_t rgb)
+void WindowPicture::text(const Font::Ref& font, int x, int baseline, const std::string& utf8,
+                         std::uint32_t rgb)
 {
     if (!font || utf8.empty())
         return;
@@ -109,18 +110,19 @@ XImage* drawnTextImage(Display* d, const WindowPicture& picture, const std::uint
     auto* data = static_cast<char*>(std::malloc(std::size_t(_width) * std::size_t(_height) * 4));
     if (!data)
         return nullptr;
-    XImage* image = XCreateImage(d, visual, unsigned(depth), ZPixmap, 0, data, unsigned(_width), unsigned(_height),
-                                 32, 0);
+    XImage* image = XCreateImage(d, visual, unsigned(depth), ZPixmap, 0, data, unsigned(_width),
+                                 unsigned(_height), 32, 0);
     if (!image) {
         std::free(data);
         return nullptr;
     }
-    const bool direct = image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 &&
-                        image->blue_mask == 0xFF && image->byte_order == LSBFirst;
+    const bool direct = image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 &&
+                        image->green_mask == 0xFF00 && image->blue_mask == 0xFF &&
+                        image->byte_order == LSBFirst;
     if (direct) {
         for (int y = 0; y < _height; ++y)
-            std::memcpy(data + std::ptrdiff_t(y) * image->bytes_per_line,
-                        pixels + std::ptrdiff_t(y) * _width, std::size_t(_width) * 4);
+            std::memcpy(data + std::ptrdiff_t(y) * image->bytes_per_line, pixels + std::ptrdiff_t(y) * _width,
+                        std::size_t(_width) * 4);
     } else {
         // Any other true-colour layout: each channel scaled into its mask.
         const auto place = [](unsigned long mask, unsigned value) {
@@ -136,8 +138,8 @@ XImage* drawnTextImage(Display* d, const WindowPicture& picture, const std::uint
             for (int x = 0; x < _width; ++x) {
                 const std::uint32_t p = picture.pixel(x, y);
                 XPutPixel(image, x, y,
-                          place(image->red_mask, (p >> 16) & 0xFF) | place(image->green_mask, (p >> 8) & 0xFF) |
-                              place(image->blue_mask, p & 0xFF));
+                          place(image->red_mask, (p >> 16) & 0xFF) |
+                              place(image->green_mask, (p >> 8) & 0xFF) | place(image->blue_mask, p & 0xFF));
             }
     }
     return image;
@@ -169,7 +171,8 @@ bool WindowPicture::putAsBackground(void* display, unsigned long window) const
     if (!image)
         return false;
     const int screen = DefaultScreen(d);
-    const Pixmap pixmap = XCreatePixmap(d, window, unsigned(_width), unsigned(_height), unsigned(DefaultDepth(d, screen)));
+    const Pixmap pixmap =
+        XCreatePixmap(d, window, unsigned(_width), unsigned(_height), unsigned(DefaultDepth(d, screen)));
     GC gc = XCreateGC(d, pixmap, 0, nullptr);
     XPutImage(d, pixmap, gc, image, 0, 0, 0, 0, unsigned(_width), unsigned(_height));
     XFreeGC(d, gc);

@@ -35,7 +35,10 @@ public:
     int width() const { return _width; }
     int height() const { return _height; }
     CanvasGDI& canvas() { return *_canvas; }
-    std::uint32_t pixel(int x, int y) const { return _pixels[std::size_t(y) * std::size_t(_width) + std::size_t(x)]; }
+    std::uint32_t pixel(int x, int y) const
+    {
+        return _pixels[std::size_t(y) * std::size_t(_width) + std::size_t(x)];
+    }
 
     void fill(int x, int y, int width, int height, std::uint32_t rgb);
     // Puts a UTF-8 text with its baseline origin at (x, baseline).

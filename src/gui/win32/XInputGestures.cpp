@@ -64,7 +64,8 @@ bool gestureRecordFromXi(int evtype, const void* data, XiGestureRecord& record)
 
 // --- TouchGestureFeed -----------------------------------------------------------------------------
 
-TouchGestureFeed::TouchGestureFeed(Gesture gesture, Mouse mouse) : _gesture(std::move(gesture)), _mouse(std::move(mouse))
+TouchGestureFeed::TouchGestureFeed(Gesture gesture, Mouse mouse)
+    : _gesture(std::move(gesture)), _mouse(std::move(mouse))
 {
 }
 
@@ -243,16 +244,18 @@ int XInputGestures::serverMinorVersion()
         }
         minor = asked;
         if (minor < 4)
-            ORU_LOG(debug::LogInfo, "Touch gestures: the X server offers XInput 2.%* without touchpad gestures "
-                                    "(2.4): touchpad pinches do not reach the program") %
+            ORU_LOG(debug::LogInfo,
+                    "Touch gestures: the X server offers XInput 2.%* without touchpad gestures "
+                    "(2.4): touchpad pinches do not reach the program") %
                 minor;
     });
     return minor;
 }
 
-XInputGestures::XInputGestures(unsigned long window, TouchGestureFeed::Gesture gesture, TouchGestureFeed::Mouse mouse,
-                               SingleFinger singleFingerPanning)
-    : _window(window), _feed(std::move(gesture), std::move(mouse)), _singleFinger(std::move(singleFingerPanning))
+XInputGestures::XInputGestures(unsigned long window, TouchGestureFeed::Gesture gesture,
+                               TouchGestureFeed::Mouse mouse, SingleFinger singleFingerPanning)
+    : _window(window), _feed(std::move(gesture), std::move(mouse)),
+      _singleFinger(std::move(singleFingerPanning))
 {
     Display* d = pw::display();
     const int minor = serverMinorVersion();

@@ -32,7 +32,8 @@ Atom xdndAtom(const char* name)
     return Atom(pw::atom(name));
 }
 
-void sendXdnd(Display* d, ::Window to, ::Window about, const char* type, long l0, long l1, long l2, long l3, long l4)
+void sendXdnd(Display* d, ::Window to, ::Window about, const char* type, long l0, long l1, long l2, long l3,
+              long l4)
 {
     XEvent ev{};
     ev.xclient.type = ClientMessage;
@@ -56,8 +57,8 @@ bool windowValue(Display* d, ::Window w, const char* property, Atom type, unsign
     int format = 0;
     unsigned long n = 0, after = 0;
     unsigned char* bytes = nullptr;
-    const bool ok = XGetWindowProperty(d, w, xdndAtom(property), 0, 1, False, type, &actual, &format, &n, &after,
-                                       &bytes) == Success &&
+    const bool ok = XGetWindowProperty(d, w, xdndAtom(property), 0, 1, False, type, &actual, &format, &n,
+                                       &after, &bytes) == Success &&
                     bytes && actual == type && format == 32 && n == 1;
     if (ok)
         value = static_cast<unsigned long>(*reinterpret_cast<const long*>(bytes));
@@ -84,8 +85,9 @@ Atom actionFor(std::uint32_t allowed, std::uint32_t keyState)
     const bool shift = (keyState & DragKeyShift) != 0;
     std::uint32_t wanted = ctrl && shift ? DROPEFFECT_LINK : shift ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
     if (!(wanted & allowed))
-        wanted = (allowed & DROPEFFECT_COPY) ? DROPEFFECT_COPY : (allowed & DROPEFFECT_MOVE) ? DROPEFFECT_MOVE
-                                                                                          : DROPEFFECT_LINK;
+        wanted = (allowed & DROPEFFECT_COPY)   ? DROPEFFECT_COPY
+                 : (allowed & DROPEFFECT_MOVE) ? DROPEFFECT_MOVE
+                                               : DROPEFFECT_LINK;
     return wanted == DROPEFFECT_MOVE   ? xdndAtom("XdndActionMove")
            : wanted == DROPEFFECT_LINK ? xdndAtom("XdndActionLink")
                                        : xdndAtom("XdndActionCopy");
@@ -277,7 +279,8 @@ void serveUntil(Display* d, ::Window w, int milliseconds, Handle&& handle, Done&
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (!done()) {
         XEvent ev;
-        if (XCheckTypedWindowEvent(d, w, ClientMessage, &ev) || XCheckTypedWindowEvent(d, w, SelectionRequest, &ev)) {
+        if (XCheckTypedWindowEvent(d, w, ClientMessage, &ev) ||
+            XCheckTypedWindowEvent(d, w, SelectionRequest, &ev)) {
             if (!handle(ev))
                 others.push_back(ev);
             continue;
@@ -288,8 +291,8 @@ void serveUntil(Display* d, ::Window w, int milliseconds, Handle&& handle, Done&
                 others.push_back(ev);
             continue;
         }
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             break;
         pollfd fd{ConnectionNumber(d), POLLIN, 0};
@@ -306,8 +309,8 @@ void XdndSource::awaitStatus()
 {
     Display* d = pw::display();
     serveUntil(
-        d, _window, kStatusTimeoutMs,
-        [this](XEvent& ev) { return handleEvent(ev); }, [this] { return !_waitingStatus; });
+        d, _window, kStatusTimeoutMs, [this](XEvent& ev) { return handleEvent(ev); },
+        [this] { return !_waitingStatus; });
     if (_waitingStatus) {
         // No answer: the target is taken as refusing.
         _waitingStatus = false;
@@ -329,8 +332,8 @@ std::uint32_t XdndSource::drop(unsigned long time)
     _finished = false;
     sendXdnd(d, _messageWindow, _target, "XdndDrop", long(_window), 0, long(time), 0, 0);
     serveUntil(
-        d, _window, s_finishTimeoutMs,
-        [this](XEvent& ev) { return handleEvent(ev); }, [this] { return _finished; });
+        d, _window, s_finishTimeoutMs, [this](XEvent& ev) { return handleEvent(ev); },
+        [this] { return _finished; });
     const std::uint32_t lastEffect = _effect;
     const bool finished = _finished;
     // The drop is over either way: no leave follows it.

@@ -57,11 +57,13 @@ TEST_F(ClickCountOnScreen, APressAfterADoubleClickCountsThreeOnlyInsideTheBox)
         pw::Display* d = pw::display();
         ASSERT_TRUE(pumpUntil([&] {
             XWindowAttributes a{};
-            return XGetWindowAttributes(d, w->viewportWin32()->childWindow(), &a) && a.map_state == IsViewable;
+            return XGetWindowAttributes(d, w->viewportWin32()->childWindow(), &a) &&
+                   a.map_state == IsViewable;
         }));
         int x = 0, y = 0;
         ::Window child = 0;
-        XTranslateCoordinates(d, w->viewportWin32()->childWindow(), DefaultRootWindow(d), 0, 0, &x, &y, &child);
+        XTranslateCoordinates(d, w->viewportWin32()->childWindow(), DefaultRootWindow(d), 0, 0, &x, &y,
+                              &child);
         // Presses within the double-click time of each other (XTest sends them at once).
         XTestFakeMotionEvent(d, -1, x + 100, y + 100, CurrentTime);
         for (int i = 0; i < 2; ++i) {

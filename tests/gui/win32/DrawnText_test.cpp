@@ -191,8 +191,8 @@ TEST_F(DrawnTextOnScreen, ToolTipsShowTheirTextInEveryScript)
         XSync(d, False);
         XWindowAttributes a{};
         XGetWindowAttributes(d, viewport->toolTipWindow(), &a);
-        XImage* img = XGetImage(d, viewport->toolTipWindow(), 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes,
-                                ZPixmap);
+        XImage* img = XGetImage(d, viewport->toolTipWindow(), 0, 0, unsigned(a.width), unsigned(a.height),
+                                AllPlanes, ZPixmap);
         ASSERT_TRUE(img) << l.code;
         writePng(img, std::string("tooltip_") + l.code + ".png");
         // Black ink in the text's box, spread over its whole width; the background elsewhere.
@@ -228,7 +228,8 @@ TEST_F(DrawnTextOnScreen, PopupMenusShowTheirEntriesInEveryScript)
         if (const ::Window w = openDrawnMenuWindow()) {
             XWindowAttributes a{};
             XGetWindowAttributes(d, w, &a);
-            if (XImage* img = XGetImage(d, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap)) {
+            if (XImage* img =
+                    XGetImage(d, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap)) {
                 writePng(img, "popup_menu_languages.png");
                 rowHeight = (a.height - 6) / 4;
                 for (int r = 0; r < 4; ++r) {

@@ -194,7 +194,8 @@ TEST(XInputGestures, AWindowAsksTheServerForTouchesAndPinchesWhereOffered)
         GTEST_SKIP() << "the X server has no touch events";
     const ::Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
     {
-        XInputGestures gestures(w, [](const GestureInfo&) {}, [](std::uint32_t, int, int) {}, [] { return false; });
+        XInputGestures gestures(
+            w, [](const GestureInfo&) {}, [](std::uint32_t, int, int) {}, [] { return false; });
         int n = 0;
         XIEventMask* masks = XIGetSelectedEvents(d, w, &n);
         ASSERT_NE(masks, nullptr);
@@ -202,7 +203,8 @@ TEST(XInputGestures, AWindowAsksTheServerForTouchesAndPinchesWhereOffered)
         EXPECT_EQ(masks[0].deviceid, XIAllMasterDevices);
         EXPECT_TRUE(XIMaskIsSet(masks[0].mask, XI_TouchBegin));
         EXPECT_TRUE(XIMaskIsSet(masks[0].mask, XI_TouchEnd));
-        EXPECT_EQ(masks[0].mask_len > XI_GesturePinchEnd / 8 && XIMaskIsSet(masks[0].mask, XI_GesturePinchBegin),
+        EXPECT_EQ(masks[0].mask_len > XI_GesturePinchEnd / 8 &&
+                      XIMaskIsSet(masks[0].mask, XI_GesturePinchBegin),
                   minor >= 4);
         XFree(masks);
     }

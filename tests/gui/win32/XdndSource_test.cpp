@@ -51,8 +51,8 @@ public:
         XSetWindowAttributes a{};
         a.override_redirect = True;
         a.event_mask = StructureNotifyMask;
-        w = XCreateWindow(d, DefaultRootWindow(d), 400, 100, 200, 200, 0, CopyFromParent, InputOutput, CopyFromParent,
-                          CWOverrideRedirect | CWEventMask, &a);
+        w = XCreateWindow(d, DefaultRootWindow(d), 400, 100, 200, 200, 0, CopyFromParent, InputOutput,
+                          CopyFromParent, CWOverrideRedirect | CWEventMask, &a);
         const long version = 5;
         XChangeProperty(d, w, XInternAtom(d, "XdndAware", False), XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(&version), 1);
@@ -142,8 +142,8 @@ private:
                     int format = 0;
                     unsigned long n = 0, after = 0;
                     unsigned char* bytes = nullptr;
-                    XGetWindowProperty(d, source, atom("XdndTypeList"), 0, 64, False, XA_ATOM, &t, &format, &n, &after,
-                                       &bytes);
+                    XGetWindowProperty(d, source, atom("XdndTypeList"), 0, 64, False, XA_ATOM, &t, &format,
+                                       &n, &after, &bytes);
                     for (unsigned long i = 0; bytes && i < n; ++i)
                         types.push_back(atomName(d, Atom(reinterpret_cast<long*>(bytes)[i])));
                     if (bytes)
@@ -158,7 +158,8 @@ private:
                 _log.push_back("enter");
             } else if (type == "XdndPosition") {
                 note("position " + atomName(d, Atom(m.data.l[4])));
-                reply(source, "XdndStatus", _accepts ? 1 : 0, 0, 0, _accepts ? long(atom("XdndActionCopy")) : 0);
+                reply(source, "XdndStatus", _accepts ? 1 : 0, 0, 0,
+                      _accepts ? long(atom("XdndActionCopy")) : 0);
             } else if (type == "XdndLeave") {
                 note("leave");
             } else if (type == "XdndDrop") {
@@ -177,8 +178,8 @@ private:
                     int format = 0;
                     unsigned long n = 0, after = 0;
                     unsigned char* bytes = nullptr;
-                    XGetWindowProperty(d, w, atom("DROPPED"), 0, 1 << 20, True, AnyPropertyType, &t, &format, &n,
-                                       &after, &bytes);
+                    XGetWindowProperty(d, w, atom("DROPPED"), 0, 1 << 20, True, AnyPropertyType, &t, &format,
+                                       &n, &after, &bytes);
                     std::lock_guard<std::mutex> lock(_mutex);
                     _data.assign(reinterpret_cast<char*>(bytes), n);
                     XFree(bytes);
@@ -238,7 +239,8 @@ protected:
         std::thread hand([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             for (int i = 1; i <= 10; ++i) {
-                XTestFakeMotionEvent(user, -1, 100 + (toX - 100) * i / 10, 100 + (toY - 100) * i / 10, CurrentTime);
+                XTestFakeMotionEvent(user, -1, 100 + (toX - 100) * i / 10, 100 + (toY - 100) * i / 10,
+                                     CurrentTime);
                 XSync(user, False);
                 std::this_thread::sleep_for(std::chrono::milliseconds(30));
             }
@@ -269,7 +271,8 @@ TEST_F(XdndSourceTest, FilesDraggedOutReachAnotherProgramAsAUriList)
 {
     Target target(true, "text/uri-list");
     std::uint32_t effect = 0;
-    EXPECT_EQ(drag("text/uri-list", {"/photos/a b.jpg", "/photos/c.tif"}, 500, 200, &effect), DRAGDROP_S_DROP);
+    EXPECT_EQ(drag("text/uri-list", {"/photos/a b.jpg", "/photos/c.tif"}, 500, 200, &effect),
+              DRAGDROP_S_DROP);
     EXPECT_EQ(effect, DROPEFFECT_COPY);
     EXPECT_EQ(target.version, 5);
     EXPECT_EQ(target.types(), std::vector<std::string>{"text/uri-list"});
@@ -287,8 +290,8 @@ TEST_F(XdndSourceTest, TextGoesOutInItsUnicodeAndEightBitForms)
     std::uint32_t effect = 0;
     EXPECT_EQ(drag("text/plain", {"Grüße, 写真"}, 500, 200, &effect), DRAGDROP_S_DROP);
     // Five types: the list goes on the source window.
-    EXPECT_EQ(target.types(), (std::vector<std::string>{"UTF8_STRING", "text/plain;charset=utf-8", "text/plain",
-                                                        "STRING", "TEXT"}));
+    EXPECT_EQ(target.types(), (std::vector<std::string>{"UTF8_STRING", "text/plain;charset=utf-8",
+                                                        "text/plain", "STRING", "TEXT"}));
     EXPECT_EQ(target.data(), "Grüße, 写真");
 
     XdndSource source(window, nullptr, DROPEFFECT_COPY);
