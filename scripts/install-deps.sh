@@ -10,7 +10,7 @@ packages=(
   libboost-random-dev libboost-dev
   liblcms2-dev libjpeg62-turbo-dev libtiff-dev libpng-dev zlib1g-dev libexpat1-dev
   libexempi-dev librapidxml-dev libglm-dev libglew-dev libimage-exiftool-perl
-  libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0 libx11-dev libxrandr-dev libxtst-dev libxext-dev libxcursor-dev libdbus-1-dev libfreetype-dev libcurl4-openssl-dev libssl-dev openssl
+  libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0 libx11-dev libxrandr-dev libxtst-dev libxi-dev libxext-dev libxcursor-dev libdbus-1-dev libfreetype-dev libcurl4-openssl-dev libssl-dev openssl
   xvfb xauth dbus-daemon
   libfontconfig-dev fonts-dejavu-core fonts-liberation2 fonts-roboto-unhinted fonts-ipaexfont-gothic
   librsvg2-bin
