@@ -78,8 +78,9 @@ TEST(StartupOnScreen, TheEditorWindowOpensWithItsDefaultPlacementAndDraws)
         application->init();
         app->OnGuiInitialize.emit();
         // Nothing stored: on a rasteriser running on the processor the CPU filters are used.
-        if (gpu::isSoftwareRenderer())
+        if (gpu::isSoftwareRenderer()) {
             EXPECT_FALSE(filtering::GPUAutoSwitchFilter::isGlobalGPUFilteringOn());
+        }
 
         auto* window = dynamic_cast<gui::WindowWin32*>(application->window());
         ASSERT_TRUE(window);
