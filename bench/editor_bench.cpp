@@ -20,6 +20,10 @@
 // --trace (the log's trace records of the open on standard error, in milliseconds since it began,
 // G for the GUI thread, W for others: a timeline of where the open spends its time),
 // --count-jobs (the tile jobs the changes' requests made, by job and image source, per change).
+// Each paint is split into the area drawn, the drawing and the putting on the window (the last
+// line of the changes' figures): where a frame's time goes.
+// The first lines name the processor (from /proc/cpuinfo) and the widest vector kernels taken; the
+// environment variable ORU_SIMD=avx512|avx2|scalar narrows them, to time each path on one machine.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -58,6 +62,7 @@
 #include "gui/win32/WindowWin32.h"
 #include "imaging/ImageSourceJobs.h"
 #include "imgio/TiffSaver.h"
+#include "math/IntrinsicsSupport.h"
 #include "platform/win32/X11Display.h"
 #include "plugin/common/base/ApplicationController.h"
 #include "plugin/common/base/FakeConstantsStore.h"
@@ -284,6 +289,10 @@ public:
         _paintConnection = app.OnPaintFinished.connect(util::Function0<void>([this] {
             ++_paints;
             _finishesAtPaint = _finishes;
+            const auto timing = gui::GenericViewportWin32::lastPaintTiming();
+            _paintAreas.push_back(double(timing.area.width()) * double(timing.area.height()) * 1e-6);
+            _paintDraws.push_back(timing.drawMs);
+            _paintPresents.push_back(timing.presentMs);
         }));
     }
 
@@ -378,6 +387,17 @@ public:
     int starts() const { return _starts; }
     int paints() const { return _paints; }
     std::vector<double>& paintTurns() { return _paintTurns; }
+    // Of each paint: megapixels drawn, milliseconds drawing them and putting them on the window.
+    std::vector<double>& paintAreas() { return _paintAreas; }
+    std::vector<double>& paintDraws() { return _paintDraws; }
+    std::vector<double>& paintPresents() { return _paintPresents; }
+    void clearPaintRecords()
+    {
+        _paintTurns.clear();
+        _paintAreas.clear();
+        _paintDraws.clear();
+        _paintPresents.clear();
+    }
     int noPaintAfterLastTile() const { return _noPaintAfterLastTile; }
     // Of the last wait: when the first tile computation started and the last one ended.
     double firstStart() const { return _firstStart; }
@@ -389,7 +409,7 @@ private:
     std::vector<util::ScopedConnection> _connections;
     util::ScopedConnection _paintConnection;
     int _paints = 0, _seenPaints = 0;
-    std::vector<double> _paintTurns;
+    std::vector<double> _paintTurns, _paintAreas, _paintDraws, _paintPresents;
     int _starts = 0, _finishes = 0, _finishesAtPaint = -1;
     int _firstPaintFinishes = -1;
     int _noPaintAfterLastTile = 0;
@@ -504,6 +524,9 @@ int run(const Options& options, const std::string& photo, const std::string& fol
         const char* presenting = !viewport || !viewport->presentsPixels()     ? "the window surface"
                                  : viewport->presentsThroughSharedMemory() ? "pixels in shared memory"
                                                                            : "pixels through the connection";
+        const char* model = math::processorModel();
+        std::printf("processor %s, vector path %s (ORU_SIMD=avx512|avx2|scalar narrows it)\n", *model ? model : "unknown",
+                    math::vectorPathName(math::vectorPath()));
         std::printf("workers %d, window %dx%d, preview area %.0fx%.0f, image %dx%d, %s filters, frames as %s\n",
                     thread::defaultThreadPoolThreadCount(), options.width, options.height, view.x, view.y,
                     imageSize.x, imageSize.y, options.gpu ? "GPU" : "CPU", presenting);
@@ -526,7 +549,7 @@ int run(const Options& options, const std::string& photo, const std::string& fol
         }
         std::vector<double> times, toStart, computing, toScreen, paints, setting;
         double changeCpu = 0;
-        watch.paintTurns().clear();
+        watch.clearPaintRecords();
         std::unique_ptr<JobCounter> jobCounter;
         if (options.countJobs) {
             jobCounter = std::make_unique<JobCounter>();
@@ -578,6 +601,10 @@ int run(const Options& options, const std::string& photo, const std::string& fol
             std::printf("paints_per_change median %.0f max %.0f; a loop turn that painted: median %.1f ms, p95 %.1f\n",
                         percentile(paints, 0.5), percentile(paints, 1.0), percentile(watch.paintTurns(), 0.5),
                         percentile(watch.paintTurns(), 0.95));
+            std::printf("paint median: area %.2f MP, drawing %.1f ms, to the window %.1f ms (p95 %.1f / %.1f)\n",
+                        percentile(watch.paintAreas(), 0.5), percentile(watch.paintDraws(), 0.5),
+                        percentile(watch.paintPresents(), 0.5), percentile(watch.paintDraws(), 0.95),
+                        percentile(watch.paintPresents(), 0.95));
             std::printf("slider_change_ms all");
             for (double t : times)
                 std::printf(" %.0f", t);

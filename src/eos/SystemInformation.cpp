@@ -126,7 +126,7 @@ FastString SystemInformation::vendorName(int64_t vendorId)
     case 0x10DE: return "Nvidia";
     case 0x8086: return "Intel";
     case 0xF00FEE: return "Microsoft";
-    default: return "Unkown";
+    default: return "Unknown";
     }
 }
 

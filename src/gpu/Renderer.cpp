@@ -222,6 +222,24 @@ util::SharedPtr<Renderer> renderer()
     return s_renderer;
 }
 
+bool isSoftwareRendererName(const text::FastString& name)
+{
+    const std::string upper = name.toUpper().toStdString();
+    for (const char* word : {"LLVMPIPE", "SOFTPIPE", "SWRAST", "SOFTWARE RASTERIZER", "SWIFTSHADER"})
+        if (upper.find(word) != std::string::npos)
+            return true;
+    return false;
+}
+
+bool isSoftwareRenderer()
+{
+    const util::SharedPtr<Renderer> r = renderer();
+    if (!r)
+        return false;
+    const std::vector<text::FastString> strings = r->getInfoStrings();
+    return strings.size() > 1 && isSoftwareRendererName(strings[1]);
+}
+
 namespace detail {
 
 void setGlobalRenderer(const util::SharedPtr<Renderer>& r)

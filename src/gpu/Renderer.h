@@ -194,6 +194,12 @@ private:
 // The global renderer; empty before loadRenderer and after unloadRenderer (gpu/gl2/LoadRenderer.h).
 util::SharedPtr<Renderer> renderer();
 
+// Whether an OpenGL renderer's name (GL_RENDERER) is that of a rasteriser running on the processor,
+// as on a machine without a graphics card: there the CPU filters are faster than the "GPU" ones.
+bool isSoftwareRendererName(const text::FastString& name);
+// Whether the global renderer is such a one; false without a renderer.
+bool isSoftwareRenderer();
+
 namespace detail {
 // Only loadRenderer and unloadRenderer install and drop the global renderer.
 void setGlobalRenderer(const util::SharedPtr<Renderer>& r);

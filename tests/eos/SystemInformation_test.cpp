@@ -54,7 +54,7 @@ TEST(SystemInformationTest, VendorTexts)
     for (const auto& [text, id] : cases)
         EXPECT_EQ(SystemInformation::vendorIdFromText(text), id) << text;
     EXPECT_EQ(SystemInformation::vendorName(0x10DE), "Nvidia");
-    EXPECT_EQ(SystemInformation::vendorName(-1), "Unkown");
+    EXPECT_EQ(SystemInformation::vendorName(-1), "Unknown");
 }
 
 TEST(SystemInformationTest, HardwareKeysAndIds)

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 using namespace oru;
 using namespace oru::gpu;
 
@@ -42,7 +45,12 @@ TEST(RendererGLStart, HiddenContextComesUpAndLogsTheSystemInformation)
     EXPECT_EQ(id.size(), 32u);
     EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos);
     EXPECT_EQ(r.getInfoStrings().size(), 5u);
+    // Told by the renderer's own name; the tests run on Mesa's software rasteriser.
+    EXPECT_EQ(isSoftwareRenderer(), isSoftwareRendererName(r.getInfoStrings()[1]));
+    if (const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE"); software && std::string(software) == "1")
+        EXPECT_TRUE(isSoftwareRenderer()) << r.getInfoStrings()[1].toStdString();
     unloadRenderer();
+    EXPECT_FALSE(isSoftwareRenderer()) << "no renderer is no software renderer";
     EXPECT_FALSE(renderer());
     EXPECT_EQ(RendererContextGL::contextCount(), 0u);
 }

@@ -138,3 +138,25 @@ TEST(Texture, TexCoordRectIsTheUsedPart)
     EXPECT_EQ(whole.maxs.x, 1.0f);
     EXPECT_EQ(whole.maxs.y, 1.0f);
 }
+
+TEST(SoftwareRenderer, IsToldByTheRenderersName)
+{
+    const struct
+    {
+        const char* name;
+        bool software;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Mesa DRI swrast", true},
+        {"Software Rasterizer", true},
+        {"SwiftShader Device (Subzero)", true},
+        {"LLVMPIPE", true},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0)", false},
+        {"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isSoftwareRendererName(text::FastString(c.name)), c.software) << c.name;
+}

@@ -39,6 +39,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 
@@ -120,6 +121,20 @@ GenericViewportWin32::Presentation& GenericViewportWin32::presentationSetting()
 void GenericViewportWin32::setPresentation(Presentation p)
 {
     presentationSetting() = p;
+}
+
+namespace {
+GenericViewportWin32::PaintTiming s_lastPaintTiming;
+
+double secondsNow()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
+GenericViewportWin32::PaintTiming GenericViewportWin32::lastPaintTiming()
+{
+    return s_lastPaintTiming;
 }
 
 GenericViewportWin32::Presentation GenericViewportWin32::presentation()
@@ -395,6 +410,8 @@ void GenericViewportWin32::paintNow()
         if (_screenImage && !_frameValid)
             dirty = Recti(0, 0, _clientSize.x, _clientSize.y);
         root->preparePaintPass();
+        const double paint0 = secondsNow();
+        s_lastPaintTiming = PaintTiming{dirty, 0, 0};
         if (!_haveGL) {
             if (_backBufferValid && _gdiCanvas && !_backBuffer.empty()) {
                 _gdiCanvas->attachDC(_backBuffer.data(), _backBufferSize.x, _backBufferSize.y, _backBufferSize.x);
@@ -454,13 +471,25 @@ void GenericViewportWin32::paintNow()
                     _screenCanvas->reset();
                 }
             }
+            const double drawn0 = secondsNow();
+            s_lastPaintTiming.drawMs = (drawn0 - paint0) * 1e3;
             if (_screenImage && drawn)
                 present(dirty);
+            s_lastPaintTiming.presentMs = (secondsNow() - drawn0) * 1e3;
             if (hasApplication())
                 application()->OnPaintFinished.emit();
         }
-        if (_useBackBuffer)
+        if (_useBackBuffer) {
+            const double drawn0 = secondsNow();
+            if (!_haveGL)
+                s_lastPaintTiming.drawMs = (drawn0 - paint0) * 1e3;
             blit(dirty);
+            if (!_haveGL) {
+                s_lastPaintTiming.presentMs = (secondsNow() - drawn0) * 1e3;
+                if (hasApplication())
+                    application()->OnPaintFinished.emit();
+            }
+        }
     } catch (const std::exception& e) {
         ORU_LOG(debug::LogError, "Exception thrown within WM_PAINT: %*") % e.what();
         ORU_ASSERT(false);

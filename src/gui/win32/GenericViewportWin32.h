@@ -123,6 +123,16 @@ public:
     };
     static void setPresentation(Presentation p);
     static Presentation presentation();
+
+    // Where the last paint of any viewport spent its time, for benchmarks: the area drawn, drawing
+    // it, and reading it back and putting it on the window.
+    struct PaintTiming
+    {
+        Recti area;
+        double drawMs = 0;
+        double presentMs = 0;
+    };
+    static PaintTiming lastPaintTiming();
     // Whether frames go to the window as pixels, and through shared memory.
     bool presentsPixels() const { return _screenImage != nullptr; }
     bool presentsThroughSharedMemory() const;
@@ -158,6 +168,7 @@ private:
     // Puts the last frame on the window again without drawing it; false when there is none.
     bool presentKeptFrame();
     static Presentation& presentationSetting();
+
     std::vector<Recti> visibleRegion() const;
     void createToolTipWindow();
     void drawToolTip();

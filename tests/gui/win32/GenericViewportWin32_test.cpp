@@ -690,6 +690,20 @@ TEST_F(ViewportOnScreenTest, safeModePaintsTheSameThroughTheSoftwareBackBuffer)
     EXPECT_NEAR(int((swatch >> 16) & 255), 204, 2);
     EXPECT_NEAR(int(swatch & 255), 51, 2);
     writeScreenshot(w->handle(), "viewport_safe_mode");
+
+    // Its paints finish like OpenGL ones, and say what they drew.
+    int finished = 0;
+    util::Connection c = application()->OnPaintFinished.connect([&] { ++finished; });
+    v->update(GuiRect(GuiVec2(10, 20), GuiVec2(40, 30)));
+    v->paintNow();
+    EXPECT_EQ(finished, 1);
+    const GenericViewportWin32::PaintTiming timing = GenericViewportWin32::lastPaintTiming();
+    EXPECT_GE(timing.area.width(), 30);
+    EXPECT_GE(timing.area.height(), 10);
+    EXPECT_LT(timing.area.width() * timing.area.height(), v->size().x * v->size().y);
+    EXPECT_GE(timing.drawMs, 0.0);
+    EXPECT_GE(timing.presentMs, 0.0);
+    c.disconnect();
     delete w;
     app()->safeMode = false;
 }

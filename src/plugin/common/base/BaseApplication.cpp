@@ -6,6 +6,7 @@
 #include "eos/SystemInformation.h"
 #include "filesystem/FSOperations.h"
 #include "filtering/GPUAutoSwitchFilter.h"
+#include "gpu/Renderer.h"
 #include "gui/Application.h"
 #include "gui/FontManager.h"
 #include "gui/Window.h"
@@ -174,8 +175,10 @@ void BaseApplication::applyInternSwitches()
         if (gui::Application* app = guiApplication())
             app->safeMode = true;
     }
+    // A rasteriser on the processor (no graphics card) runs the CPU filters unless a person chose
+    // the GPU: they are several times faster there.
     filtering::GPUAutoSwitchFilter::setGlobalGPUFiltering(
-        configuration->getBool(FastString("GPU settings"), FastString("gpu"), true));
+        configuration->getBool(FastString("GPU settings"), FastString("gpu"), !gpu::isSoftwareRenderer()));
     initTileAndSimdSettings();
 }
 

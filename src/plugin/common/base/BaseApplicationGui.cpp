@@ -95,6 +95,15 @@ void BaseApplication::onGuiInitialize(gui::Window* parent)
             util::Function0<FastString>([infoString] { return infoString(1); }));
     }
     initGpuMemoryLimit(adapterMemoryBytes());
+    // The renderer is surely known now: on a rasteriser on the processor the GPU filters run only
+    // when a person chose them.
+    if (renderer && gpu::isSoftwareRenderer()) {
+        const auto configuration = GlobalConfiguration::Instance().lock();
+        if (!configuration || !configuration->getBool(FastString("GPU settings"), FastString("gpu"), false)) {
+            ORU_LOG(debug::LogInfo, "The OpenGL renderer runs on the processor: the CPU filters are used.");
+            filtering::GPUAutoSwitchFilter::setGlobalGPUFiltering(false);
+        }
+    }
     if (renderer)
         renderer->addSearchPath(filesystem::join(resourceFolder(), FastString("common")));
     if (renderer && filtering::GPUAutoSwitchFilter::isGlobalGPUFilteringOn())

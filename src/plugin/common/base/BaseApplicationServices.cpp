@@ -16,6 +16,7 @@
 #include "imaging/Image.h"
 #include "plugin/common/base/GlobalConfiguration.h"
 #include "filtermodule/ShaderSupportCheck.h"
+#include "filtering/GPUAutoSwitchFilter.h"
 #include "plugin/common/base/OptionsDialogAfterOKClickSettingsPage.h"
 #include "plugin/common/base/PluginConstantsStore.h"
 #include "plugin/common/gui/MessageDialog.h"
@@ -173,6 +174,14 @@ void BaseApplication::showOptionsDialog()
         context.offersAfterOkChoice = _constantsStore->hostOffersAfterOkChoice();
     }
     context.gpuFilteringPossible = util::Function0<bool>([] { return isGpuFilteringPossible(); });
+    if (_systemInformation) {
+        util::SharedPtr<eos::SystemInformation> information = _systemInformation;
+        context.activeGpu = util::Function0<eos::GpuInfo>([information] { return information->activeGpu(); });
+    }
+    // The filters switch when the dialog's OK stores the page, not at the next start.
+    context.applyGpuFiltering = util::Function1<void, bool>([](bool on) {
+        filtering::GPUAutoSwitchFilter::setGlobalGPUFiltering(on && isGpuFilteringPossible());
+    });
     // The pages that need the application: the after-OK choice and the shared file's consent.
     util::WeakPtr<Configuration> configuration = context.configuration;
     context.createApplicationPage =

@@ -28,11 +28,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace oru::plugin_common {
 
@@ -108,14 +110,13 @@ TEST_F(OptionsDialogOnScreen, EachSectionOpensByClickAndOkStores)
     context.isPhotoshopHost = false;
     context.gpuFilteringPossible = [] { return true; };
     context.hasRenderer = [] { return true; };
-    context.activeGpu = [] {
-        eos::GpuInfo gpu;
-        gpu.description = "llvmpipe";
-        gpu.driverVersion = "Mesa";
-        gpu.videoMemory = 2147483648ull;
-        gpu.vendorId = 0;
-        return gpu;
+    // A machine without a graphics card: the adapter is unknown, the renderer names itself.
+    context.activeGpu = [] { return eos::GpuInfo(); };
+    context.softwareRenderer = [] { return true; };
+    context.rendererStrings = [] {
+        return std::vector<FastString>{"Mesa", "llvmpipe (LLVM 15.0.6, 256 bits)", "4.5 (Compatibility Profile) Mesa 22.3.6"};
     };
+    context.systemMemory = [] { return std::uint64_t(24) << 30; };
     OptionsDialogPageFactory factory(context);
     util::SharedPtr<OptionsDialog> dialog = OptionsDialog::create(
         nullptr, &factory, [this](int flags, gui::Window* parent) { return app->createWindow(flags, parent); },
@@ -183,6 +184,7 @@ TEST_F(OptionsDialogOnScreen, EachSectionOpensByClickAndOkStores)
     EXPECT_EQ(result, OptionsDialog::Ok);
     EXPECT_EQ(window->title().toStdString(), "Settings");
     EXPECT_TRUE(configuration->hasKey("GPU settings", "gpu"));
+    EXPECT_FALSE(configuration->getBool("GPU settings", "gpu", true)) << "a rasteriser on the processor: off";
     EXPECT_EQ(configuration->getString("Save Settings", "TiffSaveTiled", "").toStdString(), "STRIPE");
     ASSERT_EQ(openStates.size(), 3u);
     EXPECT_EQ(openStates[0], (std::vector<bool>{true, false, false}));

@@ -81,7 +81,7 @@ TEST(SystemInformationReport, ReportMatchesByteForByte)
               "Primary Display: false\nResolution Width: 1920\nResolution Height: 1080\nBitrate: 24\n"
               "\nGraphic card\nDescription: Vendor Nvidia (0x10DE), DeviceID 0x1C82, GeForce Test\n"
               "Display Driver Version: 535.1\nVideo Memory (MB): 8192\n"
-              "Description: Vendor Unkown (0x1234), DeviceID 0xA, Mystery\nDisplay Driver Version: \n"
+              "Description: Vendor Unknown (0x1234), DeviceID 0xA, Mystery\nDisplay Driver Version: \n"
               "Video Memory (MB): 0\n");
 }
 

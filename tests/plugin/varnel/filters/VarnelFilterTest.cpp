@@ -354,5 +354,67 @@ TEST(VarnelFilter, ChangeOutdatesOnlyDependentSources)
     }
 }
 
+// ---- Kept stages ----------------------------------------------------------------------------------
+
+// After any sequence of changes, each rendered as the preview is (the stages upstream of a change
+// keep their tiles), the result equals a fresh graph's set straight to the final values, bit for
+// bit: nothing kept from an earlier value leaks into a later rendering.
+TEST(VarnelFilter, AnySequenceOfChangesRendersAsAFreshGraph)
+{
+    const Rendering r(Vec2i(300, 200), 64);
+    struct Step {
+        const char* parameter;
+        float value;
+    };
+    // Global sliders, a structure stage upstream of them, a section switch, finishing, and values
+    // that come back to earlier ones.
+    const std::vector<Step> sequences[] = {
+        {{"globalBrightness", 30.0f}, {"globalStructure", 40.0f}, {"globalBrightness", -20.0f},
+         {"globalContrast", 25.0f}, {"globalStructure", 0.0f}, {"globalStructure", 40.0f}},
+        {{"globalStructure", -30.0f}, {"toneStrengthHigh", 60.0f}, {"filmTypesSectionEnabled", 0.0f},
+         {"adaptiveBrightness", 20.0f}, {"globalBrightness", 10.0f}, {"filmTypesSectionEnabled", 1.0f},
+         {"hiStructure", 20.0f}, {"vigStrength", 40.0f}, {"grainSliderStrength", 30.0f},
+         {"fineStructure", 25.0f}, {"borderType", 2.0f}, {"borderSize", 20.0f}, {"toneStrengthHigh", 0.0f}},
+    };
+    for (const auto& steps : sequences) {
+        ModelGraph changed;
+        const Image::Ptr result = bindAndCreate(changed, r);
+        renderAll(result);
+        // A control point, moved and changed between renderings.
+        const uint64_t point = changed.addHandle();
+        changed.setHandle(point, "brightness", 50.0f);
+        renderAll(result);
+        changed.ref->lock()->setHandleParameter(point, "center", 0.25f, 0.4f);
+        renderAll(result);
+        changed.setHandle(point, "structure", 30.0f);
+        std::map<std::string, float> final;
+        for (const Step& s : steps) {
+            ASSERT_TRUE(changed.ref->lockShared()->hasParameter(s.parameter)) << s.parameter;
+            changed.set(s.parameter, s.value);
+            final[s.parameter] = s.value;
+            renderAll(result);
+        }
+        changed.ref->lock()->setHandleParameter(point, "center", 0.6f, 0.5f);
+        const Rgba32F afterChanges = renderAll(result);
+
+        ModelGraph fresh;
+        const Image::Ptr freshResult = bindAndCreate(fresh, r);
+        for (const auto& [name, value] : final)
+            fresh.set(name.c_str(), value);
+        const uint64_t freshPoint = fresh.addHandle();
+        fresh.setHandle(freshPoint, "brightness", 50.0f);
+        fresh.setHandle(freshPoint, "structure", 30.0f);
+        fresh.ref->lock()->setHandleParameter(freshPoint, "center", 0.6f, 0.5f);
+        const Rgba32F freshRendering = renderAll(freshResult);
+
+        ASSERT_EQ(afterChanges.w, freshRendering.w);
+        std::size_t differing = 0;
+        for (int y = 0; y < afterChanges.h; ++y)
+            for (int x = 0; x < afterChanges.w; ++x)
+                differing += std::memcmp(afterChanges.at(x, y), freshRendering.at(x, y), sizeof(float) * 4) != 0;
+        EXPECT_EQ(differing, 0u) << steps.front().parameter << " first";
+    }
+}
+
 } // namespace
 } // namespace oru::varnel

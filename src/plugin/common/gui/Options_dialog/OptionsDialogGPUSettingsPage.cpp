@@ -8,7 +8,9 @@
 #include "i18n/Translate.h"
 #include "text/Format.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace oru::plugin_common {
 
@@ -35,7 +37,46 @@ FastString format(const FastString& pattern, const FastString& a)
     return (text::makeStringBufferFormat(pattern.c_str()) % a).str();
 }
 
+std::vector<FastString> rendererStrings(const OptionsDialogContext& context)
+{
+    if (!context.rendererStrings.empty())
+        return context.rendererStrings();
+    const util::SharedPtr<gpu::Renderer> r = gpu::renderer();
+    return r ? r->getInfoStrings() : std::vector<FastString>();
+}
+
+std::uint64_t systemMemory(const OptionsDialogContext& context)
+{
+    if (!context.systemMemory.empty())
+        return context.systemMemory();
+    std::unique_ptr<eos::SystemInformation> information(eos::SystemInformation::create());
+    return information ? std::uint64_t(std::max<std::int64_t>(information->memory().totalPhysical, 0)) : 0;
+}
+
 } // namespace
+
+eos::GpuInfo OptionsDialogGPUSettingsPage::completedGpu(eos::GpuInfo gpu, const std::vector<FastString>& rendererStrings,
+                                                        bool softwareRenderer, std::uint64_t systemMemory)
+{
+    // The renderer's strings: vendor, renderer, version.
+    if (gpu.description.empty() && rendererStrings.size() > 1)
+        gpu.description = rendererStrings[1];
+    if (gpu.driverVersion.empty() && rendererStrings.size() > 2)
+        gpu.driverVersion = rendererStrings[2];
+    // A rasteriser on the processor draws in the machine's memory.
+    if (gpu.videoMemory == 0 && softwareRenderer)
+        gpu.videoMemory = systemMemory;
+    return gpu;
+}
+
+FastString OptionsDialogGPUSettingsPage::modelText(const eos::GpuInfo& gpu)
+{
+    const FastString vendor = eos::SystemInformation::vendorName(gpu.vendorId);
+    const bool knownVendor = vendor != FastString("Unknown");
+    if (gpu.description.empty())
+        return vendor;
+    return knownVendor ? vendor + FastString(", ") + gpu.description : gpu.description;
+}
 
 OptionsDialogGPUSettingsPage::OptionsDialogGPUSettingsPage(const OptionsDialogContext& context)
     : _context(context),
@@ -62,8 +103,9 @@ OptionsDialogGPUSettingsPage::OptionsDialogGPUSettingsPage(const OptionsDialogCo
     _warning->setMaximumSize(gui::GuiVec2(470, 200));
 
     _info->setTextStyle(1);
-    const eos::GpuInfo gpu = activeGpu(_context);
-    const FastString model = eos::SystemInformation::vendorName(gpu.vendorId) + FastString(", ") + gpu.description;
+    const eos::GpuInfo gpu = completedGpu(activeGpu(_context), rendererStrings(_context), softwareRenderer(),
+                                          systemMemory(_context));
+    const FastString model = modelText(gpu);
     const FastString memory = FastString::fromUInt(gpu.videoMemory >> 20, 10);
     FastString info = (text::makeStringBufferFormat(i18n::translate(
                            FastString("Info about the active GPU\n\tModel: %*\n\tMemory: %* MB\n\tDriver: %*")).c_str()) %
@@ -96,6 +138,11 @@ bool OptionsDialogGPUSettingsPage::gpuUsable() const
     return !_context.gpuFilteringPossible.empty() && _context.gpuFilteringPossible();
 }
 
+bool OptionsDialogGPUSettingsPage::softwareRenderer() const
+{
+    return _context.softwareRenderer.empty() ? gpu::isSoftwareRenderer() : _context.softwareRenderer();
+}
+
 FastString OptionsDialogGPUSettingsPage::title() const
 {
     return i18n::translate(FastString("GPU"));
@@ -104,7 +151,8 @@ FastString OptionsDialogGPUSettingsPage::title() const
 void OptionsDialogGPUSettingsPage::load()
 {
     const bool hasRenderer = _context.hasRenderer.empty() ? bool(gpu::renderer()) : _context.hasRenderer();
-    bool value = true;
+    // Filters on a rasteriser that runs on the processor are slower than the CPU filters.
+    bool value = !softwareRenderer();
     if (!hasRenderer) {
         ORU_LOG(debug::LogError, "Unable to aquire Renderer object to get system description.");
         value = false;
@@ -122,11 +170,14 @@ void OptionsDialogGPUSettingsPage::store()
         return;
     const int group = configuration->findOrAddGroup(GpuSettings);
     configuration->setBool(group, GpuKey, _checkbox->isChecked());
+    // At once, not from the next start.
+    if (!_context.applyGpuFiltering.empty())
+        _context.applyGpuFiltering(_checkbox->isChecked());
 }
 
 void OptionsDialogGPUSettingsPage::setDefaults()
 {
-    _checkbox->setChecked(gpuUsable(), true);
+    _checkbox->setChecked(gpuUsable() && !softwareRenderer(), true);
 }
 
 } // namespace oru::plugin_common

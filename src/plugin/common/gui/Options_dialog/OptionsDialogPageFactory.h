@@ -40,6 +40,15 @@ struct OptionsDialogContext
     util::Function0<bool> hasRenderer;
     // The graphics adapter in use; unset asks the system information.
     util::Function0<eos::GpuInfo> activeGpu;
+    // Whether the renderer is a rasteriser on the processor (no graphics card); unset asks the
+    // process's renderer. The switch is then off unless a person turned it on.
+    util::Function0<bool> softwareRenderer;
+    // The renderer's name, OpenGL version and the machine's memory, for what the adapter leaves
+    // unsaid; unset asks the process's renderer and system.
+    util::Function0<std::vector<text::FastString>> rendererStrings;
+    util::Function0<std::uint64_t> systemMemory;
+    // Switches the running filters to the GPU or the CPU when the page is stored.
+    util::Function1<void, bool> applyGpuFiltering;
     // Makes the pages that live above this library (after-OK, send-data); null for an id it lacks.
     util::Function1<OptionsDialogPage*, std::int32_t> createApplicationPage;
 

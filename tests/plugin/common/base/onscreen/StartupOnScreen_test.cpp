@@ -6,6 +6,8 @@
 
 #include "BuildPaths.h"
 #include "eos/SystemInformation.h"
+#include "filtering/GPUAutoSwitchFilter.h"
+#include "gpu/Renderer.h"
 #include "gui/testkit/onscreen/ScreenCapture.h"
 #include "gui/win32/ApplicationWin32.h"
 #include "gui/win32/GenericViewportWin32.h"
@@ -72,8 +74,13 @@ TEST(StartupOnScreen, TheEditorWindowOpensWithItsDefaultPlacementAndDraws)
     {
         util::SharedPtr<BaseApplication> application(
             new QuietFirstStart(store, 0, util::SharedPtr<eos::SystemInformation>(eos::SystemInformation::create())));
+        const bool gpuFilteringBefore = filtering::GPUAutoSwitchFilter::isGlobalGPUFilteringOn();
         application->init();
         app->OnGuiInitialize.emit();
+        // Nothing stored: on a rasteriser running on the processor the CPU filters are used.
+        if (gpu::isSoftwareRenderer()) {
+            EXPECT_FALSE(filtering::GPUAutoSwitchFilter::isGlobalGPUFilteringOn());
+        }
 
         auto* window = dynamic_cast<gui::WindowWin32*>(application->window());
         ASSERT_TRUE(window);
@@ -113,6 +120,7 @@ TEST(StartupOnScreen, TheEditorWindowOpensWithItsDefaultPlacementAndDraws)
         EXPECT_FALSE(application->window());
         EXPECT_FALSE(ApplicationController::instance());
         EXPECT_FALSE(stickyStatesLoaded());
+        filtering::GPUAutoSwitchFilter::setGlobalGPUFiltering(gpuFilteringBefore);
     }
     app->shutdown();
     gui::destroyApplication();

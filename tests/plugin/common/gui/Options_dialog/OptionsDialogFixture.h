@@ -49,6 +49,7 @@ struct SettingsFixture : ::testing::Test
         context.gpuFilteringPossible = [this] { return gpuUsable; };
         context.hasRenderer = [this] { return rendererPresent; };
         context.activeGpu = [this] { return gpu; };
+        context.softwareRenderer = [this] { return software; };
         context.createApplicationPage = [this](std::int32_t id) -> OptionsDialogPage* {
             return new RecordingPage(journal, "page " + std::to_string(id));
         };
@@ -75,6 +76,7 @@ struct SettingsFixture : ::testing::Test
     std::vector<std::string> journal;
     bool gpuUsable = true;
     bool rendererPresent = true;
+    bool software = false;
     eos::GpuInfo gpu;
 };
 

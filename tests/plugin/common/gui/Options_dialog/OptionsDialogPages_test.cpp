@@ -196,8 +196,56 @@ TEST_F(GpuSettingsPageTest, TellsTheActiveCardAndSafeMode)
     OptionsDialogGPUSettingsPage page(context);
     app->safeMode = false;
     const std::string info = page.infoLabel()->caption().toStdString();
-    EXPECT_EQ(info.rfind("Attention! Running in safe mode\n\nInfo about the active GPU\n\tModel: Unkown, ", 0), 0u)
+    EXPECT_EQ(info.rfind("Attention! Running in safe mode\n\nInfo about the active GPU\n\tModel: Test Adapter\n", 0), 0u)
         << info;
+}
+
+TEST_F(GpuSettingsPageTest, ARasteriserOnTheProcessorIsOffUnlessTurnedOnAndTheSwitchAppliesAtOnce)
+{
+    software = true;
+    std::vector<bool> applied;
+    context.applyGpuFiltering = [&applied](bool on) { applied.push_back(on); };
+    {
+        OptionsDialogGPUSettingsPage page(context);
+        EXPECT_FALSE(checked(page)) << "no stored choice: the CPU filters";
+        EXPECT_TRUE(page.checkbox()->isEnabled()) << "a person may still force the GPU";
+        page.store();
+        EXPECT_FALSE(configuration->getBool("GPU settings", "gpu", true));
+        page.checkbox()->setChecked(true, true);
+        page.store();
+        EXPECT_TRUE(configuration->getBool("GPU settings", "gpu", false));
+        page.setDefaults();
+        EXPECT_FALSE(checked(page));
+    }
+    EXPECT_EQ(applied, (std::vector<bool>{false, true}));
+    OptionsDialogGPUSettingsPage page(context);
+    EXPECT_TRUE(checked(page)) << "the stored choice wins";
+}
+
+TEST_F(GpuSettingsPageTest, TellsTheRenderersNameAndMemoryWhereTheAdapterIsUnknown)
+{
+    software = true;
+    gpu = eos::GpuInfo();
+    gpu.vendorId = -1;
+    context.rendererStrings = [] {
+        return std::vector<text::FastString>{"Mesa", "llvmpipe (LLVM 15.0.6, 256 bits)",
+                                             "4.5 (Compatibility Profile) Mesa 22.3.6"};
+    };
+    context.systemMemory = [] { return std::uint64_t(24) << 30; };
+    OptionsDialogGPUSettingsPage page(context);
+    EXPECT_EQ(page.infoLabel()->caption().toStdString(),
+              "Info about the active GPU\n\tModel: llvmpipe (LLVM 15.0.6, 256 bits)\n\tMemory: 24576 MB\n"
+              "\tDriver: 4.5 (Compatibility Profile) Mesa 22.3.6");
+
+    // A card's own answers stay; its memory is not replaced by the machine's.
+    eos::GpuInfo card;
+    card.vendorId = 0x1002;
+    card.description = "Radeon";
+    const eos::GpuInfo shown = OptionsDialogGPUSettingsPage::completedGpu(card, {"AMD", "AMD Radeon", "4.6"}, false, 99);
+    EXPECT_EQ(OptionsDialogGPUSettingsPage::modelText(shown).toStdString(), "ATI, Radeon");
+    EXPECT_EQ(shown.videoMemory, 0u);
+    EXPECT_EQ(shown.driverVersion.toStdString(), "4.6");
+    EXPECT_EQ(OptionsDialogGPUSettingsPage::modelText(eos::GpuInfo()).toStdString(), "Unknown");
 }
 
 using SaveSettingsPageTest = test::SettingsFixture;
