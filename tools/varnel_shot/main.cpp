@@ -39,6 +39,7 @@
 #include "gui/win32/ApplicationWin32.h"
 #include "gui/win32/GenericViewportWin32.h"
 #include "gui/win32/WindowWin32.h"
+#include "i18n/Translate.h"
 #include "imaging/ImageData.h"
 #include "imgio/ImageRowReader.h"
 #include "platform/win32/X11Display.h"
@@ -455,9 +456,14 @@ int main(int argc, char** argv)
         plugin_common::PluginConstantsStore::setInstance(store);
         auto configuration = plugin_common::GlobalConfiguration::create();
         prepareSettings(*configuration, options.state);
-        if (!options.language.empty())
+        if (!options.language.empty()) {
             configuration->setString(FastString("General Settings"), FastString("Language"),
                                      FastString(options.language), true);
+            // What the plug-in's start does with that setting; the editor's texts are translated
+            // as it is built.
+            i18n::setResourceFolder(FastString(ORU_BUILD_RESOURCES));
+            i18n::loadLanguage(FastString(options.language));
+        }
         util::SharedPtr<varnel::VarnelApplication> application(new ShotApplication(
             store, 0, util::SharedPtr<eos::SystemInformation>(eos::SystemInformation::create())));
         application->init();
