@@ -162,8 +162,9 @@ gui::Widget* InstrumentationScreen::createContent(StyleWidget& sw)
     column->addOwned(_paragraphs[2], FrameLayout::Top);
 
     const char* answers[2] = {
-        "Yes, I want to help to improve this product by sending anonymous usage statistics to Ferrow.",
-        "No, I don't want to send my usage statistics."};
+        i18n::translatable(
+            "Yes, I want to help to improve this product by sending anonymous usage statistics to Ferrow."),
+        i18n::translatable("No, I don't want to send my usage statistics.")};
     gui::RadioButton** radios[2] = {&_yesButton, &_noButton};
     ClickableLayout** rows[2] = {&_yesRow, &_noRow};
     for (int i = 0; i < 2; ++i) {

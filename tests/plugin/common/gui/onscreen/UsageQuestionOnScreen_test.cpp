@@ -7,7 +7,9 @@
 
 #include "OnScreenFixture.h"
 #include "gui/Checkbox.h"
+#include "gui/Label.h"
 #include "gui/Pusher.h"
+#include "i18n/Translate.h"
 #include "plugin/common/gui/splashscreen/ClickableLayout.h"
 #include "plugin/common/gui/splashscreen/InstrumentationScreen.h"
 #include "util/AssertionRecorder.h"
@@ -187,6 +189,56 @@ TEST_F(UsageQuestionOnScreen, TheStoredAnswerIsTheAnswerClicked)
             testing::saveScreenshot(pictures.answered, std::string("usage_question_answered_") + c.name);
         }
     }
+}
+
+// In every language the question fits its window: the texts, both answers and the buttons one below
+// the other, nothing cut off at the bottom.
+TEST_F(UsageQuestionOnScreen, EveryLanguageFitsTheWindow)
+{
+    i18n::release();
+    i18n::setResourceFolder(FastString(ORU_BUILD_RESOURCES));
+    for (const char* code : {"en", "de", "fr", "ru", "ja"}) {
+        SCOPED_TRACE(code);
+        i18n::unload();
+        i18n::loadLanguage(FastString(code));
+        gui::WindowWin32* window = nullptr;
+        util::SharedPtr<Configuration> shared(new Configuration);
+        std::unique_ptr<InstrumentationScreen> screen(InstrumentationScreen::create(
+            ModalScreen::WindowCreator([this, &window](unsigned flags) -> gui::Window* {
+                window = static_cast<gui::WindowWin32*>(app()->createWindow(int(flags), nullptr));
+                return window;
+            }),
+            FastString("InstrumentationScreen"),
+            InstrumentationScreen::SharedConfigurationOpener([shared] { return shared; }),
+            FastString("2.8.0.1"), FastString("https://www.ferrow.test/en/ceip")));
+        ASSERT_TRUE(window);
+        InstrumentationScreen* s = screen.get();
+        Capture picture;
+        const auto start = std::chrono::steady_clock::now();
+        whileModal(window, [&]() -> bool {
+            if (!isMapped(window) ||
+                std::chrono::steady_clock::now() - start < std::chrono::milliseconds(600))
+                return false;
+            picture = testing::captureWindow(window->viewportWin32()->childWindow());
+            s->chooseAnswer(1);
+            s->proceed();
+            return true;
+        });
+        EXPECT_EQ(screen->show(), 1);
+        ASSERT_FALSE(picture.empty());
+        testing::saveScreenshot(picture, std::string("usage_question_") + code);
+        EXPECT_NE(s->headline()->caption(), FastString()) << "translated headline";
+        const auto top = [](gui::Widget* w) { return w->mapToGlobal(gui::GuiVec2(0, 0)).y; };
+        const auto bottom = [](gui::Widget* w) { return w->mapToGlobal(gui::GuiVec2(0, w->height())).y; };
+        // The paragraphs, then the answers, then the buttons, each below the one before.
+        gui::Widget* column[] = {s->paragraph(0), s->paragraph(1), s->paragraph(3),
+                                 s->paragraph(2), s->answerRow(0), s->answerRow(1)};
+        for (std::size_t i = 1; i < std::size(column); ++i)
+            EXPECT_LE(bottom(column[i - 1]), top(column[i]) + 0.5) << i;
+        EXPECT_LE(bottom(s->answerRow(1)), top(s->proceedButton()));
+        EXPECT_LE(bottom(s->proceedButton()), double(window->clientSize().y));
+    }
+    i18n::release();
 }
 
 } // namespace
