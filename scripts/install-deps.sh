@@ -14,6 +14,7 @@ packages=(
   xvfb xauth dbus-daemon
   libfontconfig-dev fonts-dejavu-core fonts-liberation2 fonts-roboto-unhinted fonts-ipaexfont-gothic
   librsvg2-bin
+  python3
 )
 
 missing=()

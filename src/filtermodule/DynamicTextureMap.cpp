@@ -30,7 +30,7 @@ namespace {
 
 const FastString& loadingText()
 {
-    static const FastString text("Loading Texture");
+    static const FastString text(i18n::translatable("Loading Texture"));
     return text;
 }
 

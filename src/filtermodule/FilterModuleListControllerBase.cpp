@@ -52,7 +52,7 @@ bool isChoice(const ParameterBase& p)
 
 const FastString WholeFilterDeactivated("wholeFilterDeactivated");
 const FastString BaseFill("baseFill");
-const FastString ResetFilter("Reset Filter");
+const FastString ResetFilter(i18n::translatable("Reset Filter"));
 
 } // namespace
 

@@ -19,6 +19,13 @@ void unload();
 // leaves the translations as they are.
 void loadLanguage(const text::FastString& code);
 
+// Marks a text that is translated later, where it is shown (tables, texts handed on): the catalogue
+// extraction (scripts/extract-texts.py) finds it by this call, which changes nothing.
+constexpr const char* translatable(const char* text)
+{
+    return text;
+}
+
 text::FastString translate(const text::FastString& text);
 text::FastString translate(const text::FastString& context, const text::FastString& text);
 // The plural form of the current language for the count, or the singular or plural source text.

@@ -91,9 +91,9 @@ struct FakeOicFactory : plugin_common::OnImageControlFactory
             return new FakeDummyOverlay;
         return new FakeOic(id.c_str());
     }
-    plugin_common::OICInterface* CreateCombinedControl(const text::FastString& id) override
+    plugin_common::on_image_control::CombinedControl* CreateCombinedControl(const text::FastString&) override
     {
-        return CreateControl(id);
+        return nullptr;
     }
     bool _right;
 };

@@ -2,6 +2,9 @@
 // writes what it shows as a PNG:
 //
 //   oru_varnel_shot [PHOTO] [--output OUT.png] [--size WIDTHxHEIGHT] [--border TYPE] [--state STATE]
+//                   [--language CODE]
+//
+// CODE is a language of the interface (en, de, fr, ru, ja); the default is the installed one.
 //
 // PHOTO defaults to the sample photograph of the tests. --border sets the image border type
 // (0 to 14) once the photograph is open, to show the paper textures. STATE is one of
@@ -36,6 +39,7 @@
 #include "gui/win32/ApplicationWin32.h"
 #include "gui/win32/GenericViewportWin32.h"
 #include "gui/win32/WindowWin32.h"
+#include "i18n/Translate.h"
 #include "imaging/ImageData.h"
 #include "imgio/ImageRowReader.h"
 #include "platform/win32/X11Display.h"
@@ -85,6 +89,7 @@ struct Options
     int width = 1280;
     int height = 800;
     int border = -1;
+    std::string language;
 };
 
 // The side-panel sections by the names the states use, with the sticky key that keeps each closed
@@ -181,6 +186,8 @@ bool parse(int argc, char** argv, Options& options)
             options.border = std::atoi(argv[++i]);
             if (options.border < 0 || options.border > 14)
                 return false;
+        } else if (arg == "--language" && i + 1 < argc) {
+            options.language = argv[++i];
         } else if (arg == "--state" && i + 1 < argc) {
             options.state = argv[++i];
             if (!knownState(options.state))
@@ -411,7 +418,8 @@ int main(int argc, char** argv)
                              "section-color-filter|\n"
                              "                        section-film-types|section-finishing|presets|history|"
                              "control-point|\n"
-                             "                        options|help-bubble|instant-help|welcome|update]\n");
+                             "                        options|help-bubble|instant-help|welcome|update]\n"
+                             "                       [--language en|de|fr|ru|ja]\n");
         return 2;
     }
     if (!std::filesystem::exists(options.photo)) {
@@ -448,6 +456,14 @@ int main(int argc, char** argv)
         plugin_common::PluginConstantsStore::setInstance(store);
         auto configuration = plugin_common::GlobalConfiguration::create();
         prepareSettings(*configuration, options.state);
+        if (!options.language.empty()) {
+            configuration->setString(FastString("General Settings"), FastString("Language"),
+                                     FastString(options.language), true);
+            // What the plug-in's start does with that setting; the editor's texts are translated
+            // as it is built.
+            i18n::setResourceFolder(FastString(ORU_BUILD_RESOURCES));
+            i18n::loadLanguage(FastString(options.language));
+        }
         util::SharedPtr<varnel::VarnelApplication> application(new ShotApplication(
             store, 0, util::SharedPtr<eos::SystemInformation>(eos::SystemInformation::create())));
         application->init();

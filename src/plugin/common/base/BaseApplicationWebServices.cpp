@@ -87,6 +87,18 @@ public:
     {
         return SharedConfigFile(SharedConfigFile::ReadOnly).getBool(Instrumentation, FastString("MixpanelSandbox"), false);
     }
+    std::string serviceHost() override
+    {
+        return SharedConfigFile(SharedConfigFile::ReadOnly)
+            .getString(Instrumentation, FastString("AnalyticsServer"), FastString())
+            .toStdString();
+    }
+    std::string projectToken(bool sandbox) override
+    {
+        return SharedConfigFile(SharedConfigFile::ReadOnly)
+            .getString(Instrumentation, FastString(sandbox ? "AnalyticsSandboxToken" : "AnalyticsToken"), FastString())
+            .toStdString();
+    }
     std::string productName() override { return _product; }
     std::string version() override { return _version; }
     std::string buildNumber() override { return _build; }

@@ -34,9 +34,10 @@ SpecialTabControlWithPinTool* BaseFactory::createLoupeTabControl()
 
 PluginTwirlerButton* BaseFactory::createLoupeHistogramHeader()
 {
-    return new PluginTwirlerButton(FastString("LOUPE & HISTOGRAM"), false, false, false,
-                                   FastString("TwirlerButtonBackground"), FastString(), FastString(), FastString(),
-                                   FastString(), true, PluginTwirlerButton::TopLine | PluginTwirlerButton::BottomLine);
+    return new PluginTwirlerButton(FastString(i18n::translatable("LOUPE & HISTOGRAM")), false, false, false,
+                                   FastString("TwirlerButtonBackground"), FastString(), FastString(),
+                                   FastString(), FastString(), true,
+                                   PluginTwirlerButton::TopLine | PluginTwirlerButton::BottomLine);
 }
 
 util::SharedPtr<IHistoryComparisonList> BaseFactory::createHistoryComparisonList()

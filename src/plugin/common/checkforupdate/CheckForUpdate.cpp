@@ -74,14 +74,15 @@ bool UpdateCheckContext::post(const std::string& host, const std::string& path, 
     return http::httpsPost(host, path, query, body, headers, response);
 }
 
-std::string updateRequestBody(const std::string& platform, const std::string& version, const std::string& locale)
+std::string updateRequestBody(const std::string& serviceHost, const std::string& platform, const std::string& version,
+                              const std::string& locale)
 {
     return std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>"
                        "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\""
                        " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
                        " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\">"
                        "<soap:Body><FindUpdate xmlns=\"") +
-           http::UpdateServiceNamespace + "\"><product>" + ProductName + "</product><platform>" +
+           text::xmlEscape(http::updateServiceNamespace(serviceHost)) + "\"><product>" + ProductName + "</product><platform>" +
            text::xmlEscape(platform) + "</platform><version>" + text::xmlEscape(version) + "</version><locale>" +
            text::xmlEscape(locale) + "</locale><auto>true</auto></FindUpdate></soap:Body></soap:Envelope>";
 }
@@ -113,13 +114,17 @@ bool TryCheckForNewUpdate(UpdateCheckContext& context, std::string& downloadURL,
     const UpdateCheckContext::Settings settings = context.readSettings();
     if (!settings.isEnabled)
         return false;
-    const std::string body =
-        updateRequestBody(context.platformName(), context.installedVersion(), context.languageCode());
-    std::string server = settings.server.empty() ? std::string(http::UpdateServiceHost) : settings.server;
+    const std::string& server = settings.server;
+    if (server.empty()) {
+        ORU_LOG(debug::LogInfo, "No update service is set: the check sends nothing");
+        return false;
+    }
     if (!http::isPlainHostName(server)) {
         ORU_LOG(debug::LogWarning, "Ignoring update server '%*', which is not a host name") % server;
-        server = http::UpdateServiceHost;
+        return false;
     }
+    const std::string body =
+        updateRequestBody(server, context.platformName(), context.installedVersion(), context.languageCode());
     ORU_LOG(debug::LogDebug, "Contacting %* for check for update") % server;
 
     std::string response;

@@ -1,8 +1,9 @@
 #pragma once
-// Asks the maker's update service, at most once a day, whether a newer version of the product
+// Asks an update service, at most once a day, whether a newer version of the product
 // family exists. The exchange runs as one task on the default pool; the answer goes to a callback on
 // that pool thread. Its state ("Checkforupdate" of the family's shared configuration) is reached
-// through UpdateCheckContext, which the application implements.
+// through UpdateCheckContext, which the application implements. Its host ("Server") is empty unless a
+// deployment sets it, and while it is empty nothing is sent.
 
 #include "plugin/common/http/HttpsClient.h"
 
@@ -26,7 +27,7 @@ public:
     {
         bool isEnabled = true;
         std::string lastCheck = "0";
-        // Empty: the default update host.
+        // Empty: no update service, no request.
         std::string server;
     };
 
@@ -57,8 +58,9 @@ bool TryCheckForNewUpdateIfNeeded(UpdateCheckContext& context, std::string& down
 // One request and its reply.
 bool TryCheckForNewUpdate(UpdateCheckContext& context, std::string& downloadURL, std::string& newVersion);
 
-// The SOAP request; the three texts are XML-escaped.
-std::string updateRequestBody(const std::string& platform, const std::string& version, const std::string& locale);
+// The SOAP request to the service on that host; the texts are XML-escaped.
+std::string updateRequestBody(const std::string& serviceHost, const std::string& platform, const std::string& version,
+                              const std::string& locale);
 // "LastCheck" as whole seconds; anything but an optional sign and digits (blanks before them
 // allowed) reads as 0.
 std::int64_t parseLastCheck(const std::string& text);

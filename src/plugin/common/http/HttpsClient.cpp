@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -14,6 +15,7 @@ namespace {
 constexpr const char* UserAgent = "Oru Collection";
 constexpr long TimeoutMs = 110000;
 
+std::atomic<unsigned> s_exchanges{0};
 std::mutex s_routingMutex;
 HttpsRouting s_routing;
 
@@ -119,10 +121,16 @@ void setHttpsRouting(const HttpsRouting& newRouting)
     s_routing = newRouting;
 }
 
+unsigned exchangesStarted()
+{
+    return s_exchanges.load();
+}
+
 bool sendHttpsRequest(const std::string& host, int port, const std::string& path, const std::string& query,
                       const HttpHeaders& headers, const std::string& verb, const std::string& body,
                       std::uint32_t& status, std::string& response)
 {
+    ++s_exchanges;
     globalInit();
     std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
     if (!curl) {

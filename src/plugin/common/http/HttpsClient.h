@@ -27,6 +27,9 @@ bool httpsGet(const std::string& host, const std::string& path, const std::strin
 // ignored.
 bool httpsPostUrl(const std::string& url, const std::string& body, const HttpHeaders& headers, std::string& response);
 
+// How many exchanges were begun in this process, for tests that prove nothing was sent.
+unsigned exchangesStarted();
+
 // The shared worker: true when the exchange went through, whatever the status.
 bool sendHttpsRequest(const std::string& host, int port, const std::string& path, const std::string& query,
                       const HttpHeaders& headers, const std::string& verb, const std::string& body,

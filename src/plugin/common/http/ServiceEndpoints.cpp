@@ -4,15 +4,13 @@
 
 namespace oru::plugin_common::http {
 
-// Deployment values: the installer's build replaces them for another service or project.
-const char* const UpdateServiceHost = "updates.ferrow.com";
 const char* const UpdateServicePath = "/CheckForUpdates/WSCheckForUpdates.asmx";
-const char* const UpdateServiceNamespace = "http://updates.ferrow.com/CheckForUpdates";
-
-const char* const AnalyticsHost = "api.mixpanel.com";
 const char* const AnalyticsPath = "/track/";
-const char* const AnalyticsProductionToken = "3f6c1e0a9b2d4c7e8f105a6b7c8d9e0f";
-const char* const AnalyticsSandboxToken = "a1b2c3d4e5f60718293a4b5c6d7e8f90";
+
+std::string updateServiceNamespace(const std::string& host)
+{
+    return "http://" + host + "/CheckForUpdates";
+}
 
 namespace {
 
@@ -27,13 +25,11 @@ void maskAll(std::string& text, const std::string& secret)
 
 } // namespace
 
-std::string maskIdentifiers(const std::string& text, const std::string& extra)
+std::string maskIdentifiers(const std::string& text, const std::vector<std::string>& secrets)
 {
     std::string result = text;
-    maskAll(result, AnalyticsProductionToken);
-    maskAll(result, AnalyticsSandboxToken);
-    if (!extra.empty())
-        maskAll(result, extra);
+    for (const std::string& secret : secrets)
+        maskAll(result, secret);
     return result;
 }
 

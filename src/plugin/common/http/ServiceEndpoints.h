@@ -1,25 +1,24 @@
 #pragma once
-// The hosts and project tokens of the web services, kept in one place. The tokens identify the
-// analytics project in every report (they are not secrets), but log lines show them masked all the
-// same, as they do the user's identifier.
+// The fixed parts of the web services' requests. Their hosts and the analytics project's tokens are
+// settings of the family's shared configuration, empty unless a deployment sets them: the product
+// itself runs no such service, and with them empty nothing is sent. The tokens identify the project
+// in every report (they are not secrets), but log lines show them masked all the same, as they do
+// the user's identifier.
 
 #include <string>
+#include <vector>
 
 namespace oru::plugin_common::http {
 
-// The update service's host, its request path and the namespace of its request element.
-extern const char* const UpdateServiceHost;
+// The update service's request path; its request element's namespace is made from its host.
 extern const char* const UpdateServicePath;
-extern const char* const UpdateServiceNamespace;
+std::string updateServiceNamespace(const std::string& host);
 
-extern const char* const AnalyticsHost;
 extern const char* const AnalyticsPath;
-extern const char* const AnalyticsProductionToken;
-extern const char* const AnalyticsSandboxToken;
 
-// The text with every occurrence of the tokens, and of the extra texts given, replaced by its first
-// four characters and "...".
-std::string maskIdentifiers(const std::string& text, const std::string& extra = std::string());
+// The text with every occurrence of the given texts replaced by its first four characters and "...";
+// texts shorter than eight characters are left alone.
+std::string maskIdentifiers(const std::string& text, const std::vector<std::string>& secrets);
 
 // A host name alone: letters, digits, '-' and '.', nothing that could change what a URL names.
 bool isPlainHostName(const std::string& host);

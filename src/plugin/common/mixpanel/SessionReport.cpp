@@ -79,12 +79,21 @@ void sendSessionReport(SessionReportContext& context)
         context.print("Mixpanel Analytics have not been enabled");
         return;
     }
-    const std::string token = context.useSandbox() ? http::AnalyticsSandboxToken : http::AnalyticsProductionToken;
+    const std::string host = context.serviceHost();
+    const std::string token = context.projectToken(context.useSandbox());
+    if (host.empty() || token.empty()) {
+        ORU_LOG(debug::LogInfo, "No usage-statistics service is set: nothing is sent");
+        return;
+    }
+    if (!http::isPlainHostName(host)) {
+        ORU_LOG(debug::LogWarning, "Ignoring usage-statistics server '%*', which is not a host name") % host;
+        return;
+    }
     const std::string userId = context.userId();
     const std::string json = sessionEventJson(context, token, userId);
     // The project token and the user's identifier stay out of the log.
-    ORU_LOG(debug::LogDebug, "Sending metrics json: %*") % http::maskIdentifiers(json, userId);
-    context.get(http::AnalyticsHost, http::AnalyticsPath, sessionReportQuery(json), http::HttpHeaders());
+    ORU_LOG(debug::LogDebug, "Sending metrics json: %*") % http::maskIdentifiers(json, {token, userId});
+    context.get(host, http::AnalyticsPath, sessionReportQuery(json), http::HttpHeaders());
 }
 
 void startSessionReport(const std::shared_ptr<SessionReportContext>& context)

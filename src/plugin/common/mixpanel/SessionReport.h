@@ -1,6 +1,7 @@
 #pragma once
 // One anonymous "Session Started" event per editor start, sent to the usage-analytics service only
-// when the user allowed it on the usage-statistics screen or the send-data page. It runs as one task
+// when the user allowed it on the usage-statistics screen or the send-data page, and only to a
+// service a deployment has set (host and project token; both empty by default). It runs as one task
 // on the default pool; nothing waits for it or looks at its outcome.
 
 #include "plugin/common/http/HttpsClient.h"
@@ -19,6 +20,10 @@ public:
     // "Instrumentation"/"AllowSending" (false when missing) and "MixpanelSandbox".
     virtual bool allowSending() = 0;
     virtual bool useSandbox() = 0;
+    // The service's host and the project's token ("AnalyticsServer", "AnalyticsToken" or
+    // "AnalyticsSandboxToken"); empty when not set.
+    virtual std::string serviceHost() = 0;
+    virtual std::string projectToken(bool sandbox) = 0;
     virtual std::string productName() = 0;
     virtual std::string version() = 0;
     virtual std::string buildNumber() = 0;

@@ -118,7 +118,9 @@ PresetTagList::~PresetTagList()
 std::vector<util::SharedPtr<PresetTag>> PresetTagList::buildTags()
 {
     TagNameSorter sorter;
-    for (const char* name : {"All", "Custom", "Imported", "Favorites"})
+    // The names of the built-in tags are shown translated.
+    for (const char* name : {i18n::translatable("All"), i18n::translatable("Custom"), i18n::translatable("Imported"),
+                             i18n::translatable("Favorites")})
         sorter.addName(FastString(name));
     auto presets = library();
     return presets ? presets->tags(sorter) : std::vector<util::SharedPtr<PresetTag>>();

@@ -32,12 +32,12 @@ struct ColorFilterPreset
 };
 
 constexpr ColorFilterPreset colorFilterPresets[] = {
-    {"ColorFilterButtonNeutral", "Neutral", false, 0.0f, 0.0f},
-    {"ColorFilterButtonRed", "Red", true, 0.0f, 66.0f},
-    {"ColorFilterButtonOrange", "Orange", true, 30.0f, 50.0f},
-    {"ColorFilterButtonYellow", "Yellow", true, 60.0f, 50.0f},
-    {"ColorFilterButtonGreen", "Green", true, 120.0f, 100.0f},
-    {"ColorFilterButtonBlue", "Blue", true, 240.0f, 100.0f},
+    {"ColorFilterButtonNeutral", i18n::translatable("Neutral"), false, 0.0f, 0.0f},
+    {"ColorFilterButtonRed", i18n::translatable("Red"), true, 0.0f, 66.0f},
+    {"ColorFilterButtonOrange", i18n::translatable("Orange"), true, 30.0f, 50.0f},
+    {"ColorFilterButtonYellow", i18n::translatable("Yellow"), true, 60.0f, 50.0f},
+    {"ColorFilterButtonGreen", i18n::translatable("Green"), true, 120.0f, 100.0f},
+    {"ColorFilterButtonBlue", i18n::translatable("Blue"), true, 240.0f, 100.0f},
 };
 constexpr int colorFilterPresetCount = int(sizeof(colorFilterPresets) / sizeof(colorFilterPresets[0]));
 

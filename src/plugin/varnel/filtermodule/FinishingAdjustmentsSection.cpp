@@ -47,10 +47,18 @@ struct EdgePage
 };
 
 constexpr EdgePage edgePages[] = {
-    {"LeftEdgeButtonIcon", "Adjust the left edge", {"beStrengthLeft", "beSizeLeft", "beTransitionLeft"}},
-    {"TopEdgeButtonIcon", "Adjust the top edge", {"beStrengthTop", "beSizeTop", "beTransitionTop"}},
-    {"RightEdgeButtonIcon", "Adjust the right edge", {"beStrengthRight", "beSizeRight", "beTransitionRight"}},
-    {"BottomEdgeButtonIcon", "Adjust the bottom edge", {"beStrengthBottom", "beSizeBottom", "beTransitionBottom"}},
+    {"LeftEdgeButtonIcon",
+     i18n::translatable("Adjust the left edge"),
+     {"beStrengthLeft", "beSizeLeft", "beTransitionLeft"}},
+    {"TopEdgeButtonIcon",
+     i18n::translatable("Adjust the top edge"),
+     {"beStrengthTop", "beSizeTop", "beTransitionTop"}},
+    {"RightEdgeButtonIcon",
+     i18n::translatable("Adjust the right edge"),
+     {"beStrengthRight", "beSizeRight", "beTransitionRight"}},
+    {"BottomEdgeButtonIcon",
+     i18n::translatable("Adjust the bottom edge"),
+     {"beStrengthBottom", "beSizeBottom", "beTransitionBottom"}},
 };
 
 void setFloatParameter(filtermodule::ParameterModel& model, const char* name, double value)

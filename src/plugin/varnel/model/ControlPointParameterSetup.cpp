@@ -17,14 +17,14 @@ struct DisplayRow
 };
 
 const DisplayRow kRows[] = {
-    {"diameter", "diameter", "Size", false},
-    {"brightness", "Br", "Brightness", false},
-    {"contrast", "Co", "Contrast", false},
-    {"structure", "St", "Structure", false},
-    {"adaptive_wp", "AW", "Amplify Whites", true},
-    {"adaptive_bp", "AB", "Amplify Blacks", true},
-    {"fine_structure", "FS", "Fine Structure", true},
-    {"selective_colorization", "SC", "Selective Colorization", true},
+    {"diameter", "diameter", i18n::translatable("Size"), false},
+    {"brightness", i18n::translatable("Br"), i18n::translatable("Brightness"), false},
+    {"contrast", i18n::translatable("Co"), i18n::translatable("Contrast"), false},
+    {"structure", i18n::translatable("St"), i18n::translatable("Structure"), false},
+    {"adaptive_wp", i18n::translatable("AW"), i18n::translatable("Amplify Whites"), true},
+    {"adaptive_bp", i18n::translatable("AB"), i18n::translatable("Amplify Blacks"), true},
+    {"fine_structure", i18n::translatable("FS"), i18n::translatable("Fine Structure"), true},
+    {"selective_colorization", i18n::translatable("SC"), i18n::translatable("Selective Colorization"), true},
 };
 
 } // namespace

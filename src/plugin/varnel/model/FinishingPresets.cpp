@@ -17,14 +17,14 @@ struct VignetteRow
 };
 
 const VignetteRow kVignettes[] = {
-    {"Off", {0, 2, 50, 0.5f, 0.5f}},
-    {"Lens Falloff 1", {-10, 2, 100, 0.5f, 0.5f}},
-    {"Lens Falloff 2", {-20, 2, 100, 0.5f, 0.5f}},
-    {"Lens Falloff 3", {-35, 2, 100, 0.5f, 0.5f}},
-    {"White Frame 1", {25, 4.5f, 33, 0.5f, 0.5f}},
-    {"White Frame 2", {50, 4.5f, 33, 0.5f, 0.5f}},
-    {"Black Frame 1", {-25, 4.5f, 33, 0.5f, 0.5f}},
-    {"Black Frame 2", {-50, 4.5f, 33, 0.5f, 0.5f}},
+    {i18n::translatable("Off"), {0, 2, 50, 0.5f, 0.5f}},
+    {i18n::translatable("Lens Falloff 1"), {-10, 2, 100, 0.5f, 0.5f}},
+    {i18n::translatable("Lens Falloff 2"), {-20, 2, 100, 0.5f, 0.5f}},
+    {i18n::translatable("Lens Falloff 3"), {-35, 2, 100, 0.5f, 0.5f}},
+    {i18n::translatable("White Frame 1"), {25, 4.5f, 33, 0.5f, 0.5f}},
+    {i18n::translatable("White Frame 2"), {50, 4.5f, 33, 0.5f, 0.5f}},
+    {i18n::translatable("Black Frame 1"), {-25, 4.5f, 33, 0.5f, 0.5f}},
+    {i18n::translatable("Black Frame 2"), {-50, 4.5f, 33, 0.5f, 0.5f}},
 };
 
 // Every preset uses one triple on all four edges.
@@ -35,16 +35,19 @@ struct BurnEdgesRow
 };
 
 const BurnEdgesRow kBurnEdges[] = {
-    {"Off", {0, 0, 0}},
-    {"All Edges 1", {15, 10, 0}},
-    {"All Edges 2", {30, 10, 0}},
-    {"All Edges (Soft) 1", {20, 20, 40}},
-    {"All Edges (Soft) 2", {35, 30, 60}},
+    {i18n::translatable("Off"), {0, 0, 0}},
+    {i18n::translatable("All Edges 1"), {15, 10, 0}},
+    {i18n::translatable("All Edges 2"), {30, 10, 0}},
+    {i18n::translatable("All Edges (Soft) 1"), {20, 20, 40}},
+    {i18n::translatable("All Edges (Soft) 2"), {35, 30, 60}},
 };
 
-const char* const kBorderTypes[] = {"Off",    "Type 1",  "Type 2",  "Type 3",  "Type 4",
-                                    "Type 5", "Type 6",  "Type 7",  "Type 8",  "Type 9",
-                                    "Type 10", "Type 11", "Type 12", "Type 13", "Type 14"};
+const char* const kBorderTypes[] = {
+    i18n::translatable("Off"),     i18n::translatable("Type 1"),  i18n::translatable("Type 2"),
+    i18n::translatable("Type 3"),  i18n::translatable("Type 4"),  i18n::translatable("Type 5"),
+    i18n::translatable("Type 6"),  i18n::translatable("Type 7"),  i18n::translatable("Type 8"),
+    i18n::translatable("Type 9"),  i18n::translatable("Type 10"), i18n::translatable("Type 11"),
+    i18n::translatable("Type 12"), i18n::translatable("Type 13"), i18n::translatable("Type 14")};
 
 void addEntry(filtermodule::ComboBoxControlInfo& info, const char* text)
 {

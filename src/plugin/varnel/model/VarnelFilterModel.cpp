@@ -184,18 +184,24 @@ void VarnelFilterModel::createParameters()
 
     // Burned edges: all strengths, then all sizes, then all transitions.
     static const char* const kEdgeSliders[][3] = {
-        {"beStrengthLeft", "Burn Edges Strength (Left)", "Strength"},
-        {"beStrengthRight", "Burn Edges Strength (Right)", "Strength"},
-        {"beStrengthTop", "Burn Edges Strength (Top)", "Strength"},
-        {"beStrengthBottom", "Burn Edges Strength (Bottom)", "Strength"},
-        {"beSizeLeft", "Burn Edges Size (Left)", "Size"},
-        {"beSizeRight", "Burn Edges Size (Right)", "Size"},
-        {"beSizeTop", "Burn Edges Size (Top)", "Size"},
-        {"beSizeBottom", "Burn Edges Size (Bottom)", "Size"},
-        {"beTransitionLeft", "Burn Edges Transition (Left)", "Transition"},
-        {"beTransitionRight", "Burn Edges Transition (Right)", "Transition"},
-        {"beTransitionTop", "Burn Edges Transition (Top)", "Transition"},
-        {"beTransitionBottom", "Burn Edges Transition (Bottom)", "Transition"},
+        {"beStrengthLeft", i18n::translatable("Burn Edges Strength (Left)"), i18n::translatable("Strength")},
+        {"beStrengthRight", i18n::translatable("Burn Edges Strength (Right)"),
+         i18n::translatable("Strength")},
+        {"beStrengthTop", i18n::translatable("Burn Edges Strength (Top)"), i18n::translatable("Strength")},
+        {"beStrengthBottom", i18n::translatable("Burn Edges Strength (Bottom)"),
+         i18n::translatable("Strength")},
+        {"beSizeLeft", i18n::translatable("Burn Edges Size (Left)"), i18n::translatable("Size")},
+        {"beSizeRight", i18n::translatable("Burn Edges Size (Right)"), i18n::translatable("Size")},
+        {"beSizeTop", i18n::translatable("Burn Edges Size (Top)"), i18n::translatable("Size")},
+        {"beSizeBottom", i18n::translatable("Burn Edges Size (Bottom)"), i18n::translatable("Size")},
+        {"beTransitionLeft", i18n::translatable("Burn Edges Transition (Left)"),
+         i18n::translatable("Transition")},
+        {"beTransitionRight", i18n::translatable("Burn Edges Transition (Right)"),
+         i18n::translatable("Transition")},
+        {"beTransitionTop", i18n::translatable("Burn Edges Transition (Top)"),
+         i18n::translatable("Transition")},
+        {"beTransitionBottom", i18n::translatable("Burn Edges Transition (Bottom)"),
+         i18n::translatable("Transition")},
     };
     for (const auto& row : kEdgeSliders)
         ps(row[0], row[1], row[2], none, none, finishing);

@@ -1,6 +1,7 @@
 #include "plugin/common/checkforupdate/CheckForUpdate.h"
 #include "plugin/common/http/ServiceEndpoints.h"
 
+#include "LocalTlsServer.h"
 #include "support/TestLogWriter.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +14,14 @@ namespace {
 // A day and a bit after the epoch of these tests, in whole seconds.
 constexpr std::int64_t NowMs = 1700000000LL * 1000;
 
+// A test service's host: a deployment sets it as "Server".
+const char* const Server = "updates.test";
+
 class FakeContext : public UpdateCheckContext
 {
 public:
+    FakeContext() { settings.server = Server; }
+
     Settings settings;
     std::int64_t nowMs = NowMs;
     bool answer = true;
@@ -53,17 +59,17 @@ public:
 
 TEST(UpdateRequest, BodyIsTheSoapEnvelopeWithEscapedArguments)
 {
-    EXPECT_EQ(updateRequestBody("LINUX", "2.1.0.5", "en"),
+    EXPECT_EQ(updateRequestBody(Server, "LINUX", "2.1.0.5", "en"),
               "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
               "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\""
               " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
               " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\">"
               "<soap:Body><FindUpdate xmlns=\"" +
-                  std::string(http::UpdateServiceNamespace) +
+                  std::string("http://updates.test/CheckForUpdates") +
                   "\"><product>Oru Collection 2018</product><platform>LINUX</platform>"
                   "<version>2.1.0.5</version><locale>en</locale><auto>true</auto></FindUpdate></soap:Body>"
                   "</soap:Envelope>");
-    const std::string hostile = updateRequestBody("LINUX", "1</version><x>&", "en");
+    const std::string hostile = updateRequestBody(Server, "LINUX", "1</version><x>&", "en");
     EXPECT_NE(hostile.find("<version>1&lt;/version&gt;&lt;x&gt;&amp;</version>"), std::string::npos) << hostile;
 }
 
@@ -133,7 +139,7 @@ TEST(UpdateCheck, ReplyIsSearchedAnywhereAndStoredAfterSuccess)
     });
     EXPECT_EQ(got, (std::vector<std::string>{"found", "https://downloads.test/setup", "2.2.0.7"}));
     ASSERT_EQ(context.hosts.size(), 1u);
-    EXPECT_EQ(context.hosts[0], http::UpdateServiceHost);
+    EXPECT_EQ(context.hosts[0], Server);
     EXPECT_EQ(context.headers[0], (http::HttpHeaders{{"Content-Type", "text/xml; charset=utf-8"}}));
     EXPECT_EQ(context.stored.size(), 1u);
 }
@@ -177,7 +183,56 @@ TEST(UpdateCheck, ServerSettingMustBeAHostName)
     TryCheckForNewUpdate(named, url, version);
     TryCheckForNewUpdate(hostile, url, version);
     EXPECT_EQ(named.hosts, std::vector<std::string>{"updates.example.test"});
-    EXPECT_EQ(hostile.hosts, std::vector<std::string>{http::UpdateServiceHost});
+    EXPECT_TRUE(hostile.hosts.empty());
+}
+
+// The default "Server" is empty: the check sends nothing, finds nothing and tries again next time.
+TEST(UpdateCheck, WithoutAServerNothingIsSent)
+{
+    FakeContext context;
+    context.settings = UpdateCheckContext::Settings();
+    std::vector<bool> results;
+    CheckForUpdate(context, [&](bool found, const std::string&, const std::string&) { results.push_back(found); });
+    EXPECT_EQ(results, std::vector<bool>{false});
+    EXPECT_TRUE(context.hosts.empty());
+    EXPECT_TRUE(context.stored.empty());
+}
+
+// The real client against a service on this machine with its own certificate authority.
+class ThroughTheClient : public FakeContext
+{
+public:
+    bool post(const std::string& host, const std::string& path, const std::string& query, const std::string& body,
+              const http::HttpHeaders& h, std::string& response) override
+    {
+        return UpdateCheckContext::post(host, path, query, body, h, response);
+    }
+};
+
+TEST(UpdateCheck, ReachesALocalServiceThroughTheHttpsClient)
+{
+    oru::testing::LocalTlsServer server(Server);
+    ASSERT_TRUE(server.ok());
+    http::setHttpsRouting({server.caFile(), {server.connectTo(Server)}});
+    server.setReply(200, "<r><downloadURL>https://d.test/x</downloadURL><newVersion>2.2</newVersion></r>");
+    const unsigned before = http::exchangesStarted();
+    ThroughTheClient context;
+    std::vector<std::string> got;
+    CheckForUpdate(context, [&](bool found, const std::string& url, const std::string& version) {
+        got = {found ? "found" : "none", url, version};
+    });
+    EXPECT_EQ(got, (std::vector<std::string>{"found", "https://d.test/x", "2.2"}));
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].rfind("POST /CheckForUpdates/WSCheckForUpdates.asmx HTTP/1.1\r\n", 0), 0u);
+    EXPECT_EQ(http::exchangesStarted(), before + 1);
+
+    // The defaults: no server, so the client is never called.
+    ThroughTheClient unset;
+    unset.settings.server.clear();
+    CheckForUpdate(unset, [](bool, const std::string&, const std::string&) {});
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(http::exchangesStarted(), before + 1);
+    http::setHttpsRouting({});
 }
 
 TEST(UpdateCheck, ExceptionsAreLoggedAndTheCallbackIsNotCalled)

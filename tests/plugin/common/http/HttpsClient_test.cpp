@@ -139,9 +139,10 @@ TEST_F(HttpsClientTest, HostThatIsNotAHostNameIsNotContacted)
 
 TEST(ServiceEndpoints, MaskingAndHostNames)
 {
-    const std::string text = std::string("{\"token\":\"") + AnalyticsProductionToken + "\",\"id\":\"1b4e28ba-2fa1\"}";
-    const std::string masked = maskIdentifiers(text, "1b4e28ba-2fa1");
-    EXPECT_EQ(masked.find(AnalyticsProductionToken), std::string::npos);
+    const std::string token = "0123456789abcdef0123456789abcdef";
+    const std::string text = "{\"token\":\"" + token + "\",\"id\":\"1b4e28ba-2fa1\"}";
+    const std::string masked = maskIdentifiers(text, {token, "1b4e28ba-2fa1"});
+    EXPECT_EQ(masked.find(token), std::string::npos);
     EXPECT_EQ(masked.find("1b4e28ba-2fa1"), std::string::npos);
     EXPECT_NE(masked.find("\"1b4e...\""), std::string::npos) << masked;
 

@@ -16,8 +16,10 @@ ZoomFactorList::ZoomFactorList(bool withDefaultStages)
     {
         const char* label;
         double factor;
-    } defaults[] = {{"400 %", 4.0},   {"200 %", 2.0},    {"100 %", 1.0},     {"50 %", 0.5},
-                    {"25 %", 0.25},   {"12.5 %", 0.125}, {"6.25 %", 0.0625}};
+    } defaults[] = {{i18n::translatable("400 %"), 4.0},    {i18n::translatable("200 %"), 2.0},
+                    {i18n::translatable("100 %"), 1.0},    {i18n::translatable("50 %"), 0.5},
+                    {i18n::translatable("25 %"), 0.25},    {i18n::translatable("12.5 %"), 0.125},
+                    {i18n::translatable("6.25 %"), 0.0625}};
     for (const auto& d : defaults)
         addStage(i18n::translate(text::FastString(d.label)), d.factor);
     _defaultStageIndex = 2;

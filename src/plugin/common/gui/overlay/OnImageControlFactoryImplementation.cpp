@@ -3,6 +3,7 @@
 #include "debug/Log.h"
 #include "plugin/common/gui/overlay/DummyOverlay.h"
 #include "plugin/common/gui/overlay/MouseClickPositionOverlay.h"
+#include "plugin/common/gui/overlay/OnImageControlAssembly.h"
 #include "plugin/common/gui/overlay/PerImageMouseClickPositionView.h"
 
 namespace oru::plugin_common {
@@ -40,7 +41,8 @@ OICInterface* OnImageControlFactoryImplementation::CreateControl(const FastStrin
         control = clickPositionControl(22, PerImageMouseClickPositionView::EitherImage);
     else if (id == FastString("PipetteControl"))
         control = clickPositionControl(20, PerImageMouseClickPositionView::EitherImage);
-    // The other controls of the library are made on request once their assemblies exist.
+    else
+        control = createAssembledControl(id);
     if (!control) {
         ORU_LOG(debug::LogError, "Unable to create on-image control with id '%*': id is invalid.") % id;
         return nullptr;
@@ -49,8 +51,12 @@ OICInterface* OnImageControlFactoryImplementation::CreateControl(const FastStrin
     return control;
 }
 
-OICInterface* OnImageControlFactoryImplementation::CreateCombinedControl(const FastString& id)
+on_image_control::CombinedControl* OnImageControlFactoryImplementation::CreateCombinedControl(const FastString& id)
 {
+    if (on_image_control::CombinedControl* combined = createAssembledCombinedControl(id)) {
+        ORU_LOG(debug::LogInfo, "Creating combined on-image control with id '%*'.") % id;
+        return combined;
+    }
     ORU_LOG(debug::LogError, "Unable to create combined on-image control with id '%*': id is invalid.") % id;
     return nullptr;
 }

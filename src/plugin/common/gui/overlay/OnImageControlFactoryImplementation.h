@@ -5,8 +5,6 @@
 
 namespace oru::plugin_common {
 
-class CombinedControl;
-
 class OnImageControlFactoryImplementation : public OnImageControlFactory
 {
 public:
@@ -17,7 +15,8 @@ public:
 
     // Null, with an error in the log, for an id it does not know; the caller owns the control.
     OICInterface* CreateControl(const text::FastString& id) override;
-    OICInterface* CreateCombinedControl(const text::FastString& id) override;
+    // Only "MoveRotateScaleCombinedControl"; the caller owns the pair and its two controls.
+    on_image_control::CombinedControl* CreateCombinedControl(const text::FastString& id) override;
 };
 
 } // namespace oru::plugin_common

@@ -6,8 +6,8 @@ namespace oru::plugin_common {
 
 using text::FastString;
 
-ClickableLayout::ClickableLayout()
-    : _pusher(new gui::Pusher(FastString(), FastString("FullyTransparent"), FastString("Button"), false))
+ClickableLayout::ClickableLayout(const FastString& stylePart)
+    : _pusher(new gui::Pusher(FastString(), stylePart, FastString("Button"), false))
 {
     _pusher->setAutoSize(false);
     addChild(_pusher.get());

@@ -146,6 +146,14 @@ gui::Widget* InstrumentationScreen::createContent(StyleWidget& sw)
                                     "anonymous usage statistics to our team."),
                                  mainPart, mainFont);
     column->addOwned(_paragraphs[1], FrameLayout::Top, 0, 0, 0, 12, 1);
+    // What is asked for, before the person answers: the report's contents and when it goes.
+    _paragraphs[3] =
+        wrappedText(tr("Usage statistics are one short message each time the editor starts: the "
+                       "product's name and version, the operating system, the host program and a "
+                       "random number made on this computer. No photographs, file names or settings "
+                       "are sent, and nothing at all unless you answer yes."),
+                    mainPart, mainFont);
+    column->addOwned(_paragraphs[3], FrameLayout::Top, 0, 0, 0, 12, 1);
     _paragraphs[2] = wrappedText((text::FormatStream(tr("Not sure? You can always change your decision under %* > %*.")
                                                          .c_str()) %
                                   tr("Settings") % tr("Improve the Oru Collection"))
@@ -154,12 +162,13 @@ gui::Widget* InstrumentationScreen::createContent(StyleWidget& sw)
     column->addOwned(_paragraphs[2], FrameLayout::Top);
 
     const char* answers[2] = {
-        "Yes, I want to help to improve this product by sending anonymous usage statistics to Ferrow.",
-        "No, I don't want to send my usage statistics."};
+        i18n::translatable(
+            "Yes, I want to help to improve this product by sending anonymous usage statistics to Ferrow."),
+        i18n::translatable("No, I don't want to send my usage statistics.")};
     gui::RadioButton** radios[2] = {&_yesButton, &_noButton};
     ClickableLayout** rows[2] = {&_yesRow, &_noRow};
     for (int i = 0; i < 2; ++i) {
-        auto* row = new ClickableLayout;
+        auto* row = new ClickableLayout(FastString("InstrumentationAnswerRow"));
         row->setAutoSize(true);
         auto* radio = new gui::RadioButton(FastString(), FastString("InstrumentationScreenRadioButton"));
         radio->setAutoSize(false);

@@ -72,7 +72,8 @@ private:
     ClickableLayout* _yesRow = nullptr;
     ClickableLayout* _noRow = nullptr;
     gui::Label* _headline = nullptr;
-    gui::Label* _paragraphs[3] = {nullptr, nullptr, nullptr};
+    // Welcome, the request, where to change the answer, and what usage statistics are.
+    gui::Label* _paragraphs[4] = {nullptr, nullptr, nullptr, nullptr};
     std::vector<util::ScopedConnection> _connections;
     int _totalWidth = 0;
     int _totalHeight = 0;

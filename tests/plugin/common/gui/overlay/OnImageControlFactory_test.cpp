@@ -1,8 +1,22 @@
 #include "plugin/common/gui/overlay/OnImageControlFactoryImplementation.h"
 
+#include "debug/ILogWriter.h"
+#include "debug/Log.h"
+#include "debug/LogDispatcher.h"
 #include "gui/testkit/FakeViewport.h"
+#include "plugin/common/gui/overlay/BlurZoomRotateOverlay.h"
+#include "plugin/common/gui/overlay/BokehEllipseOverlay.h"
+#include "plugin/common/gui/overlay/CombinedControl.h"
+#include "plugin/common/gui/overlay/DragToRotateOverlay.h"
 #include "plugin/common/gui/overlay/DummyOverlay.h"
+#include "plugin/common/gui/overlay/LensFlareOverlay.h"
 #include "plugin/common/gui/overlay/MouseClickPositionOverlay.h"
+#include "plugin/common/gui/overlay/MoveAndScaleOverlay.h"
+#include "plugin/common/gui/overlay/MultiDirectionalBlurOverlay.h"
+#include "plugin/common/gui/overlay/MultilensSimpleOverlay.h"
+#include "plugin/common/gui/overlay/TextureMoveOverlay.h"
+#include "plugin/common/gui/overlay/TiltShiftOverlay.h"
+#include "plugin/common/gui/overlay/VignetteOverlay.h"
 #include "plugin/common/gui/overlay/OicUtil.h"
 #include "plugin/common/gui/overlay/PerImageMouseClickPositionView.h"
 #include "util/AssertionRecorder.h"
@@ -10,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace oru::plugin_common {
@@ -104,6 +119,94 @@ TEST_F(ClickControlTest, RectangleEdgesAndTheImagesEachControlServes)
     ASSERT_EQ(secondRelative.size(), 1u);
     EXPECT_NEAR(secondRelative[0].x, 0.5, 1e-6);
     EXPECT_TRUE(imageRelative.empty());
+}
+
+struct LogCapture : debug::ILogWriter
+{
+    LogCapture() { debug::LogDispatcher::instance().addWriter(this); }
+    ~LogCapture() override { debug::LogDispatcher::instance().removeWriter(this); }
+    void write(const char*, int, int level, const char* text) override
+    {
+        if (level != debug::LogCritical)
+            records.push_back(std::to_string(level) + ":" + text);
+    }
+    bool saw(const std::string& record) const
+    {
+        for (const std::string& r : records)
+            if (r.find(record) == 0)
+                return true;
+        return false;
+    }
+    std::vector<std::string> records;
+};
+
+template <class T>
+bool isA(OICInterface* c)
+{
+    return dynamic_cast<T*>(c) != nullptr;
+}
+
+// Every id of the lookup, through the factory: the control's class and its log line.
+TEST(OnImageControlFactory, EveryIdOfTheLookupMakesItsControl)
+{
+    struct Case
+    {
+        const char* id;
+        bool (*is)(OICInterface*);
+    };
+    const Case cases[] = {
+        {"CrossHairControl", isA<MouseClickPositionOverlay>},
+        {"DoubleExposureBlurControl", isA<DoubleExposureBlurOverlay>},
+        {"DummyControl", isA<DummyOverlay>},
+        {"EllipseControlRectangularGrab", isA<BokehEllipseOverlay>},
+        {"EllipseControlRoundedGrab", isA<BokehEllipseOverlay>},
+        {"LensFlareControl", isA<LensFlareOverlay>},
+        {"MotionBlurControl", isA<MultiDirectionalBlurOverlay>},
+        {"MultiLensControl", isA<MultilensSimpleOverlay>},
+        {"MultiShapeVignetteControl", isA<VignetteOverlay>},
+        {"PinToolControl", isA<MouseClickPositionOverlay>},
+        {"PipetteControl", isA<MouseClickPositionOverlay>},
+        {"TiltShiftControl", isA<TiltShiftOverlay>},
+        {"TextureMoveControl", isA<TextureMoveOverlay>},
+        {"ZoomRotateControl",
+         [](OICInterface* c) { return isA<BlurZoomRotateOverlay>(c) && !isA<DoubleExposureBlurOverlay>(c); }},
+    };
+    OnImageControlFactoryImplementation factory;
+    for (const Case& c : cases) {
+        LogCapture log;
+        std::unique_ptr<OICInterface> control(factory.CreateControl(text::FastString(c.id)));
+        ASSERT_TRUE(control) << c.id;
+        EXPECT_TRUE(c.is(control.get())) << c.id;
+        EXPECT_TRUE(log.saw("2:Creating on-image control with id '" + std::string(c.id) + "'.")) << c.id;
+    }
+}
+
+TEST(OnImageControlFactory, MakesTheMoveRotateScalePairOnlyAsACombinedControl)
+{
+    OnImageControlFactoryImplementation factory;
+    LogCapture log;
+    EXPECT_EQ(factory.CreateControl(text::FastString("MoveRotateScaleCombinedControl")), nullptr);
+    EXPECT_TRUE(log.saw("4:Unable to create on-image control with id 'MoveRotateScaleCombinedControl': id is invalid."));
+
+    std::unique_ptr<on_image_control::CombinedControl> combined(
+        factory.CreateCombinedControl(text::FastString("MoveRotateScaleCombinedControl")));
+    auto* pair = dynamic_cast<on_image_control::MoveRotateScaleControl*>(combined.get());
+    ASSERT_TRUE(pair);
+    EXPECT_TRUE(log.saw("2:Creating combined on-image control with id 'MoveRotateScaleCombinedControl'."));
+    // The pair only names its controls: the receiver owns them.
+    std::unique_ptr<OnImageControl> moveAndScale(pair->moveAndScaleControl());
+    std::unique_ptr<OnImageControl> dragToRotate(pair->dragToRotateControl());
+    EXPECT_TRUE(dynamic_cast<MoveAndScaleOverlay*>(moveAndScale.get()));
+    EXPECT_TRUE(dynamic_cast<DragToRotateOverlay*>(dragToRotate.get()));
+    moveAndScale->setActive(true);
+    EXPECT_TRUE(dragToRotate->isActive());
+
+    for (const char* id : {"ZoomRotateControl", "moveRotateScaleCombinedControl", ""}) {
+        EXPECT_EQ(factory.CreateCombinedControl(text::FastString(id)), nullptr) << id;
+        EXPECT_TRUE(log.saw("4:Unable to create combined on-image control with id '" + std::string(id) +
+                            "': id is invalid."))
+            << id;
+    }
 }
 
 TEST(OnImageControlFactory, MakesTheProductsControlsByExactName)

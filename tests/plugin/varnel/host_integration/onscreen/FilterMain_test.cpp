@@ -26,6 +26,7 @@
 #include "filtermodule/ParameterModel.h"
 #include "i18n/Translate.h"
 #include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/http/HttpsClient.h"
 #include "plugin/varnel/host_integration/photoshop/common/ApplicationPhotoshop.h"
 #include "plugin/varnel/host_integration/photoshop/filter/PhotoshopVarnel.h"
 #include "text/Encode.h"
@@ -487,6 +488,55 @@ TEST_F(FilterMainTest, UnsupportedModeEndsTheInvocation)
     EXPECT_EQ(call(4), 0);
     EXPECT_EQ(call(5), 0);
     EXPECT_EQ(log.lines().back(), "Photoshop: deleting filter instance (Err = 0)");
+}
+
+// Waits for the web services' own log lines (they run on the pool after the editor opened).
+class ServiceLog : public debug::ILogWriter
+{
+public:
+    ServiceLog() { debug::LogDispatcher::instance().addWriter(this); }
+    ~ServiceLog() override { debug::LogDispatcher::instance().removeWriter(this); }
+    void write(const char*, int, int, const char* text) override
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _text += text;
+        _text += '\n';
+    }
+    bool saw(const char* line)
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _text.find(line) != std::string::npos;
+    }
+
+private:
+    std::mutex _mutex;
+    std::string _text;
+};
+
+// An interactive run with the shipped defaults opens no network connection, even when the person
+// said yes to usage statistics: no service is set, so neither the update check nor the usage report
+// calls the HTTPS client.
+TEST_F(FilterMainTest, AnInteractiveRunWithTheDefaultsSendsNothing)
+{
+    writeFile(_home + "/Ferrow/Oru Collection", "OruCollection.cfg",
+              "<configuration><group name=\"Instrumentation\">"
+              "<key name=\"ShowInstrumentationScreen\" type=\"bool\" value=\"0\"/>"
+              "<key name=\"AllowSending\" type=\"bool\" value=\"1\"/></group></configuration>");
+    ServiceLog log;
+    const unsigned before = plugin_common::http::exchangesStarted();
+    makeDocument(300, 200, 1);
+    core->setPlayInfo(host::kPlayShowDialog);
+    data = 0;
+    varnel::PhotoshopVarnel::setDialogHook(
+        [](varnel::ApplicationPhotoshop& app) { pressWhenReady(app, Press::Cancel); });
+    EXPECT_EQ(invoke(), -128);
+    for (int i = 0;
+         i < 600 && !(log.saw("No update service is set") && log.saw("No usage-statistics service is set"));
+         ++i)
+        ::usleep(100 * 1000);
+    EXPECT_TRUE(log.saw("No update service is set"));
+    EXPECT_TRUE(log.saw("No usage-statistics service is set"));
+    EXPECT_EQ(plugin_common::http::exchangesStarted(), before);
 }
 
 } // namespace
