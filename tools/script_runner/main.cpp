@@ -1,19 +1,5 @@
-// Runs a script file in the conversion editor, as the stand-alone program does:
-//
-//   oru_script_runner SCRIPT [PHOTO...] [--size WIDTHxHEIGHT] [--user-settings] [--resources DIR]
-//
-// The editor opens its window (with the photographs, when given, waiting for the first one's
-// preview), then runs the script's commands one at a time and ends when the script quits. Settings
-// live in a fresh temporary folder unless --user-settings is given, so that a run does not depend
-// on, or change, a person's settings. Exit status: 0 when the script ran to its QUIT or SAVEANDQUIT
-// with every line accepted and every command done; 1 otherwise (a missing or unreadable script, a
-// rejected line, a failed command, an error the editor reported); 2 for a wrong command line.
-// Warnings, errors and the script's own messages (rejected lines with their numbers, LOGOUTPUT,
-// written screenshots) go to the error stream; TIMESTAMP and LOGOUTPUT also write to the output.
-// Script lines:
-//
-//   OPENFILE("photo.jpg")  SETSLIDERVALUE("brightness", 0.2)  WAITFORFINISH(30)
-//   SCREENSHOT("/tmp/shots")  SAVEFILEAS("out.jpg")  SAVEANDQUIT()
+// Runs a script file in the conversion editor, as the stand-alone program does. The usage text
+// below (printed by --help) lists every command, its arguments and the names of the sliders.
 
 #include "BuildPaths.h"
 #include "debug/ILogWriter.h"
@@ -26,7 +12,12 @@
 #include "plugin/common/base/ApplicationController.h"
 #include "common/StandaloneConstants.h"
 #include "plugin/common/scripting/ScriptExecutor.h"
+#include "imgio/SaveTarget.h"
+#include "filtermodule/Parameter.h"
+#include "filtermodule/ParameterControlInfo.h"
 #include "plugin/varnel/app/VarnelApplication.h"
+#include "plugin/varnel/filters/VarnelFilter.h"
+#include "plugin/varnel/model/VarnelFilterModel.h"
 
 #include <chrono>
 #include <cstring>
@@ -44,6 +35,101 @@ using text::FastString;
 
 namespace {
 
+const char* const Usage = R"USAGE(usage: oru_script_runner SCRIPT [PHOTO...] [--size WIDTHxHEIGHT] [--user-settings] [--resources DIR]
+       oru_script_runner -h | --help
+
+Opens the conversion editor (with the photographs, when given, waiting for the first one's preview),
+then runs the script's commands one at a time and ends when the script quits. It needs an X display.
+
+  --size WxH        the window's inside size (default 1280x800; at least 400x300)
+  --user-settings   use the person's own settings; else a fresh temporary folder holds them, so a run
+                    neither depends on nor changes them. Only one editor or run can use one settings
+                    folder at a time: a second one says so and ends with 1 at once.
+  --resources DIR   the style folder (default: the one in the build folder)
+
+Exit status: 0 when the script ran to its QUIT or SAVEANDQUIT with every line accepted and every
+command done; 1 otherwise (a missing or unreadable script, a rejected line, a failed command, an
+error the editor reported); 2 for a wrong command line; 128 + N when signal N ended it (a file being
+saved then is removed, the old file stays). Rejected lines, failed commands and the editor's warnings
+go to standard error; TIMESTAMP and LOGOUTPUT write to standard output.
+
+A script has one command per line; names are not case-sensitive, texts are in double quotes, numbers
+use a decimal point, and commas always split arguments (even inside quotes). Lines starting with //
+are comments. A command that fails fails the run; the script goes on with the next line.
+
+  OPENFILE("photo.jpg", ...)        adds photographs to the editor's list and shows the first one
+  SELECTIMAGE(n)                    shows photograph n of the list (counting from 1)
+  WAITFORFINISH(seconds)            waits until the preview is complete, at most that long
+                                    (a negative time waits without a limit; 0 is refused)
+  WAIT(seconds)                     waits that long
+  SETSLIDERVALUE("name", value)     sets a slider (names and units below)
+  SETCOMBOBOXVALUE("name", item)    picks item n (counting from 1) of a choice, or 1/2 for a switch
+  ADDCP(x, y, size)                 adds a control point at (x, y), 0 to 1 across and down the
+                                    photograph, with a diameter of size (0 to 1)
+  SETCPSLIDERVALUE("name", value)   sets a value of the newest control point (names below)
+  SETPRESET("name")                 applies the preset of that exact name
+  SETSTYLE("name")                  applies the preset of that exact name as a style
+  SETZOOMLEVEL(n)                   picks zoom stage n of the zoom buttons (-1 fits the window)
+  TOGGLEZOOM()                      flips between the fitted view and 100 %
+  SETZOOMFACTOR(f)                  zooms to factor f (1 = 100 %)
+  SETZOOMCENTER(x, y)               centres the view on (x, y), 0 to 1 across and down
+  SETPREVIEWMODE(n)                 0 single, 1 and 2 divided, 3 and 4 side by side
+  SETFILESAVENAME("out.jpg")        where the shown photograph will be saved (.jpg, .jpeg, .tif, .tiff)
+  SAVEFILEAS("out.jpg")             saves the shown photograph there now (JPEG or TIFF by extension)
+  SCREENSHOT("folder")              writes the window as <seconds>.tiff into an existing folder
+  TIMESTAMP()                       writes the seconds since 1970 to standard output
+  LOGOUTPUT("text")                 writes the text to standard output
+  SAVEANDQUIT()                     the OK button: saves every photograph under its save name, ends
+  QUIT()                            ends without saving (also what a script without either ends with)
+
+Nothing is ever written over a photograph the script opened unless the script names that file
+itself (SETFILESAVENAME or SAVEFILEAS): SAVEANDQUIT refuses otherwise and saves nothing.
+
+Sliders and choices may be named by their name below, or, ignoring case, by the label or caption a
+person sees in the editor when only one answers to it ("brightness", "Brightness (Highlights)").
+An unknown or ambiguous name fails the command and lists the names to choose from.
+)USAGE";
+
+const char* const ControlPointNames = R"USAGE(
+Control-point values (SETCPSLIDERVALUE), each on the newest control point, as fractions (0.2 = 20 %):
+  diameter                  "Size"                  0 to 1
+  brightness                "Brightness"            -1 to 1
+  contrast                  "Contrast"              -1 to 1
+  structure                 "Structure"             -1 to 1
+  adaptive_wp               "Amplify Whites"        -1 to 1
+  adaptive_bp               "Amplify Blacks"        -1 to 1
+  fine_structure            "Fine Structure"        -1 to 1
+  selective_colorization    "Selective Colorization" 0 to 1
+)USAGE";
+
+// Sliders and choices as the editor's model names them, with their ranges and units.
+void printParameterNames(std::FILE* out)
+{
+    try {
+        filtering::FilterReference filter = (new varnel::VarnelFilter(true, false))->sharedFromThis();
+        varnel::VarnelFilterModel model(filter, false);
+        std::fprintf(out, "\nSliders (SETSLIDERVALUE):\n");
+        for (const filtermodule::ParameterBase* parameter : model.parameterList()) {
+            const auto* slider = dynamic_cast<const filtermodule::SliderControlInfo*>(parameter->controlInfo());
+            if (!slider)
+                continue;
+            std::fprintf(out, "  %-26s %-34s %g to %g %s\n", parameter->name().c_str(),
+                         ("\"" + parameter->displayName().toStdString() + "\"").c_str(), double(slider->valueMin),
+                         double(slider->valueMax), slider->unit.c_str());
+        }
+        std::fprintf(out, "\nChoices and switches (SETCOMBOBOXVALUE):\n");
+        for (const filtermodule::ParameterBase* parameter : model.parameterList())
+            if (filtermodule::parameterCast<int>(parameter))
+                std::fprintf(out, "  %-26s %s\n", parameter->name().c_str(),
+                             parameter->displayName().empty()
+                                 ? ""
+                                 : ("\"" + parameter->displayName().toStdString() + "\"").c_str());
+    } catch (const std::exception& error) {
+        std::fprintf(out, "\n(the slider names could not be listed: %s)\n", error.what());
+    }
+    std::fputs(ControlPointNames, out);
+}
+
 struct Options
 {
     std::string script;
@@ -52,6 +138,7 @@ struct Options
     int width = 1280;
     int height = 800;
     bool userSettings = false;
+    bool help = false;
 };
 
 // Nobody watches a script run: what would wait for a person goes to the error stream and fails
@@ -118,7 +205,10 @@ bool parse(int argc, char** argv, Options& options)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--size" && i + 1 < argc) {
+        if (arg == "-h" || arg == "--help") {
+            options.help = true;
+            return true;
+        } else if (arg == "--size" && i + 1 < argc) {
             if (std::sscanf(argv[++i], "%dx%d", &options.width, &options.height) != 2 || options.width < 400 ||
                 options.height < 300)
                 return false;
@@ -150,10 +240,16 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: oru_script_runner SCRIPT [PHOTO...] [--size WIDTHxHEIGHT] [--user-settings] "
-                             "[--resources DIR]\n");
+        std::fputs(Usage, stderr);
         return 2;
     }
+    if (options.help) {
+        std::fputs(Usage, stdout);
+        printParameterNames(stdout);
+        return 0;
+    }
+    // A signal during a save removes the file being written; the old file stays.
+    imgio::removeSaveTwinsOnSignals();
     std::error_code error;
     if (!std::filesystem::is_regular_file(options.script, error))
         return fail(options.script + ": no such script file");
@@ -195,7 +291,11 @@ int main(int argc, char** argv)
         app->OnGuiInitialize.emit();
         auto* window = dynamic_cast<gui::WindowWin32*>(application->window());
         auto controller = application->controller();
-        if (!window || !controller) {
+        if (application->exitCode == plugin_common::BaseApplication::ExitOtherInstance) {
+            // Said at once: waiting for a preview that this run will never show helps nobody.
+            std::fprintf(stderr, "oru_script_runner: the settings are in use by an editor or a script run that is "
+                                 "open now; the script did not run (without --user-settings each run has its own)\n");
+        } else if (!window || !controller) {
             std::fprintf(stderr, "oru_script_runner: no editor window\n");
         } else {
             window->setClientSize(math::Vec2i(options.width, options.height), true);

@@ -332,24 +332,23 @@ bool hoverOver(gui::ApplicationWin32& app, gui::WindowWin32& window, plugin_comm
     return true;
 }
 
-// What SCREENSHOT stores (the window read back, bottom row first), turned top first and opaque
-// for a PNG.
+// What SCREENSHOT stores (the window read back, top row first), made opaque for a PNG.
 bool writeShot(gui::Window& window, const std::string& path)
 {
     gui::GenericViewport* viewport = window.viewport();
-    const auto bottomUp =
-        viewport ? plugin_common::scripting::bottomUpScreenImage(viewport->screenshot()) : imaging::Image::Ptr();
-    if (!bottomUp)
+    const auto shot =
+        viewport ? plugin_common::scripting::screenImageForFile(viewport->screenshot()) : imaging::Image::Ptr();
+    if (!shot)
         return false;
-    const math::Vec2i size = bottomUp->size();
+    const math::Vec2i size = shot->size();
     const auto rows = imaging::ImageData<std::uint8_t, 4>::create(size.x, size.y);
     const std::size_t stride = rows->stride();
-    if (!imgio::detail::ImageRowReader::readRegion(*bottomUp, math::Recti(math::Vec2i(0, 0), size), imaging::PfRGBA8,
+    if (!imgio::detail::ImageRowReader::readRegion(*shot, math::Recti(math::Vec2i(0, 0), size), imaging::PfRGBA8,
                                                    rows->data(), stride))
         return false;
     const auto picture = imaging::ImageData<std::uint8_t, 4>::create(size.x, size.y);
     for (int y = 0; y < size.y; ++y) {
-        const std::uint8_t* from = rows->data() + std::size_t(size.y - 1 - y) * stride;
+        const std::uint8_t* from = rows->data() + std::size_t(y) * stride;
         std::uint8_t* to = picture->data() + std::size_t(y) * picture->stride();
         std::memcpy(to, from, std::size_t(size.x) * 4);
         for (int x = 0; x < size.x; ++x)

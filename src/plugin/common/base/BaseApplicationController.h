@@ -66,6 +66,7 @@ public:
     void setPreviewMode(int id) override;
     ModuleList scriptFilterModules() const override;
     void callWhenPreviewFinished(const util::Function0<void>& done) override;
+    std::vector<ImageNames> scriptImageNames() const override;
     void cancel() override;
     void acceptAndQuit() override;
     // Remembers the filter state, saves every image (the current one first) and, only when all

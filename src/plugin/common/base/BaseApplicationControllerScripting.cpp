@@ -94,6 +94,14 @@ void BaseApplicationController::setPreviewMode(int id)
     previewMode = current ? PreviewMode::create(*current, id) : PreviewMode::create(*PreviewMode::makeSinglePreviewMode(), id);
 }
 
+std::vector<scripting::CommandReceiver::ImageNames> BaseApplicationController::scriptImageNames() const
+{
+    std::vector<ImageNames> names;
+    for (const auto& file : _imageFiles)
+        names.push_back({file->_fileName, file->_saveFileName});
+    return names;
+}
+
 BaseApplicationController::ModuleList BaseApplicationController::scriptFilterModules() const
 {
     return filterModules.get();

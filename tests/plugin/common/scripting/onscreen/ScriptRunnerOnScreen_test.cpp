@@ -10,6 +10,7 @@
 #include <tiffio.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <vector>
 
@@ -96,7 +97,7 @@ TEST_F(ScriptRunner, RunsAScriptInTheEditorAndEndsWhenItQuits)
     ASSERT_EQ(shots.size(), 1u);
     EXPECT_EQ(shots[0].extension(), ".tiff");
     const Picture shot = readTiff(shots[0]);
-    EXPECT_EQ(shot.orientation, ORIENTATION_BOTLEFT);
+    EXPECT_EQ(shot.orientation, ORIENTATION_TOPLEFT);
     EXPECT_EQ(shot.compression, COMPRESSION_LZW);
     EXPECT_GE(shot.width, 400u);
 }
@@ -110,6 +111,89 @@ TEST_F(ScriptRunner, ARejectedLineOrAMissingScriptFailsTheRun)
     const auto missing = run({ORU_SCRIPT_RUNNER, (work / "missing.script").string()}, work);
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("no such script file"), std::string::npos) << missing.err;
+}
+
+std::vector<std::string> filesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Each line runs on a copy of the photograph; nothing may be written over it unless the script
+// names it on purpose, and a failed command fails the run.
+TEST_F(ScriptRunner, CommandsThatWouldLoseThePhotographFailAndWriteNothing)
+{
+    const fs::path folder = work / "case";
+    struct Case
+    {
+        std::string line;
+        int status;
+        std::string message;
+        std::vector<std::string> files;
+        bool photoChanged;
+    };
+    const std::string photo = (folder / "photo.jpg").string();
+    const Case cases[] = {
+        {"SAVEFILEAS(out.jpg)", 1, "SAVEFILEAS needs one file name in double quotes", {"photo.jpg"}, false},
+        {"SAVEFILEAS()", 1, "SAVEFILEAS needs one file name in double quotes", {"photo.jpg"}, false},
+        {"SAVEFILEAS(\"\")", 1, "SAVEFILEAS needs one file name in double quotes", {"photo.jpg"}, false},
+        {"SAVEFILEAS(\"x.png\")", 1, "'x.png' names no format the editor writes", {"photo.jpg"}, false},
+        {"SETFILESAVENAME(out.jpg)\nSAVEANDQUIT()", 1, "would be written over the photograph", {"photo.jpg"}, false},
+        {"SAVEANDQUIT()", 1, "would be written over the photograph it was opened from", {"photo.jpg"}, false},
+        {"SCREENSHOT(\"" + (folder / "missing").string() + "\")", 1, "is no folder this program can write into",
+         {"photo.jpg"}, false},
+        {"SETSLIDERVALUE(\"no such slider\", 3)", 1, "no slider is named 'no such slider'; the names are: ",
+         {"photo.jpg"}, false},
+        // Named on purpose, the photograph is written over.
+        {"SETSLIDERVALUE(\"brightness\", 40)\nSAVEFILEAS(\"" + photo + "\")", 0, "", {"photo.jpg"}, true},
+        {"SAVEFILEAS(\"" + (folder / "a b" / "ü.tif").string() + "\")\nSETFILESAVENAME(\"" +
+             (folder / "r.jpg").string() + "\")\nSAVEANDQUIT()",
+         0, "", {"a b", "photo.jpg", "r.jpg"}, false},
+    };
+    const std::string original = oru::e2e::readWholeFile(ORU_SAMPLE_PHOTO);
+    for (const Case& c : cases) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        fs::copy_file(ORU_SAMPLE_PHOTO, photo);
+        if (c.line.find("a b/") != std::string::npos)
+            fs::create_directories(folder / "a b");
+        const fs::path scriptFile = script("WAITFORFINISH(60)\n" + c.line + "\nQUIT()\n");
+        const auto result = run({ORU_SCRIPT_RUNNER, scriptFile.string(), photo}, folder);
+        EXPECT_EQ(result.status, c.status) << c.line << "\n" << result.err;
+        if (!c.message.empty())
+            EXPECT_NE(result.err.find(c.message), std::string::npos) << c.line << "\n" << result.err;
+        EXPECT_EQ(filesIn(folder), c.files) << c.line;
+        EXPECT_EQ(oru::e2e::readWholeFile(photo) != original, c.photoChanged) << c.line;
+        if (c.line.find("a b/") != std::string::npos) {
+            EXPECT_EQ(readTiff(folder / "a b" / "ü.tif").width, 1280u);
+            EXPECT_GT(fs::file_size(folder / "r.jpg"), 10000u);
+        }
+    }
+}
+
+TEST_F(ScriptRunner, HelpListsEveryCommandAndSliderAndAWrongCommandLineGetsUsage)
+{
+    const auto help = run({ORU_SCRIPT_RUNNER, "--help"}, work);
+    EXPECT_EQ(help.status, 0);
+    for (const char* name : {"OPENFILE", "SELECTIMAGE", "WAITFORFINISH", "WAIT(", "SETSLIDERVALUE", "SETCOMBOBOXVALUE",
+                             "ADDCP", "SETCPSLIDERVALUE", "SETPRESET", "SETSTYLE", "SETZOOMLEVEL", "TOGGLEZOOM",
+                             "SETZOOMFACTOR", "SETZOOMCENTER", "SETPREVIEWMODE", "SETFILESAVENAME", "SAVEFILEAS",
+                             "SCREENSHOT", "TIMESTAMP", "LOGOUTPUT", "SAVEANDQUIT", "QUIT()", "globalBrightness",
+                             "\"Brightness (Highlights)\"", "-100 to 100 %", "colorFilterHue", "fine_structure"})
+        EXPECT_NE(help.out.find(name), std::string::npos) << name;
+    EXPECT_EQ(run({ORU_SCRIPT_RUNNER, "-h"}, work).out, help.out);
+
+    for (const std::vector<std::string>& wrong :
+         {std::vector<std::string>{ORU_SCRIPT_RUNNER}, {ORU_SCRIPT_RUNNER, "--no-such-option", "x.script"},
+          {ORU_SCRIPT_RUNNER, "x.script", "--size", "12"}}) {
+        const auto result = run(wrong, work);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_TRUE(result.out.empty());
+        EXPECT_EQ(result.err.rfind("usage: oru_script_runner", 0), 0u) << result.err;
+    }
 }
 
 } // namespace
