@@ -97,8 +97,10 @@ void BaseApplicationController::setPreviewMode(int id)
 std::vector<scripting::CommandReceiver::ImageNames> BaseApplicationController::scriptImageNames() const
 {
     std::vector<ImageNames> names;
-    for (const auto& file : _imageFiles)
-        names.push_back({file->_fileName, file->_saveFileName});
+    // What SAVEANDQUIT writes: a handed-over document never shown here is not saved.
+    for (std::size_t i = 0; i < _imageFiles.size(); ++i)
+        if (!_imageFiles[i]->_handedOver || _imageFiles[i]->_initialized || i == currentImageIndex.get())
+            names.push_back({_imageFiles[i]->_fileName, _imageFiles[i]->_saveFileName});
     return names;
 }
 
