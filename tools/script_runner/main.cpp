@@ -5,6 +5,7 @@
 #include "debug/ILogWriter.h"
 #include "debug/Log.h"
 #include "eos/SystemInformation.h"
+#include "gpu/Renderer.h"
 #include "gui/Application.h"
 #include "gui/win32/ApplicationWin32.h"
 #include "gui/win32/WindowWin32.h"
@@ -281,6 +282,10 @@ int main(int argc, char** argv)
     app->setResourceFolder(FastString(options.resources));
     if (!app->startup(true))
         return fail("the application did not start");
+    // The build's shaders lie beside the style folder, not in it; without them the editor would
+    // turn GPU filtering off.
+    if (gpu::renderer())
+        gpu::renderer()->addSearchPath(FastString(ORU_BUILD_RESOURCES));
     int result = 1;
     {
         util::SharedPtr<RunnerApplication> application(

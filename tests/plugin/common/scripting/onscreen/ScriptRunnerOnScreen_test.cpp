@@ -84,6 +84,11 @@ TEST_F(ScriptRunner, RunsAScriptInTheEditorAndEndsWhenItQuits)
                                  .string()},
                             work);
     ASSERT_EQ(result.status, 0) << result.err;
+    // The editor found its shaders (so GPU filtering stays on) and its dialogs drew without the
+    // software canvas's assertions.
+    EXPECT_EQ(result.err.find("Failed to open shader file"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("Disabling GPU usage"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("gui/CanvasGDI.cpp"), std::string::npos) << result.err;
 
     const Picture before = readTiff(work / "before.tif"), after = readTiff(work / "after.tif");
     EXPECT_EQ(before.width, 1280u);
