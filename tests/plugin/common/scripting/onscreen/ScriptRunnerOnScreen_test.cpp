@@ -11,6 +11,12 @@
 
 #include <filesystem>
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <fstream>
 #include <vector>
 
@@ -199,6 +205,121 @@ TEST_F(ScriptRunner, HelpListsEveryCommandAndSliderAndAWrongCommandLineGetsUsage
         EXPECT_TRUE(result.out.empty());
         EXPECT_EQ(result.err.rfind("usage: oru_script_runner", 0), 0u) << result.err;
     }
+}
+
+pid_t spawn(const std::vector<std::string>& args, const fs::path& out, const fs::path& err)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+int waitFor(pid_t pid)
+{
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool hasTwin(const fs::path& folder)
+{
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().find(".saving-") != std::string::npos)
+            return true;
+    return false;
+}
+
+// SIGTERM or SIGINT while the editor saves: the run ends with 128 + the signal, the file being
+// written is removed and the files already saved stay whole.
+TEST_F(ScriptRunner, ASignalDuringASaveRemovesThePartialFile)
+{
+    for (int sig : {SIGTERM, SIGINT}) {
+        const fs::path folder = work / ("signal" + std::to_string(sig));
+        fs::create_directories(folder);
+        std::string text = "WAITFORFINISH(60)\n";
+        for (int i = 0; i < 40; ++i)
+            text += "SAVEFILEAS(\"" + (folder / ("out" + std::to_string(i) + ".tif")).string() + "\")\n";
+        const pid_t pid = spawn({ORU_SCRIPT_RUNNER, script(text + "QUIT()\n").string(), ORU_SAMPLE_PHOTO},
+                                work / "out.txt", work / "err.txt");
+        ASSERT_GT(pid, 0);
+        bool seen = false;
+        for (int i = 0; i < 120000 && !seen; ++i) {
+            seen = hasTwin(folder);
+            if (!seen)
+                ::usleep(500);
+            if (!seen && waitpid(pid, nullptr, WNOHANG) == pid)
+                FAIL() << "the run ended before a save was seen";
+        }
+        ASSERT_TRUE(seen);
+        ::kill(pid, sig);
+        EXPECT_EQ(waitFor(pid), 128 + sig);
+        EXPECT_FALSE(hasTwin(folder)) << "signal " << sig;
+        for (const auto& entry : fs::directory_iterator(folder))
+            EXPECT_EQ(readTiff(entry.path()).width, 1280u) << entry.path();
+    }
+}
+
+// Two runs with the person's settings: the second says at once that they are in use.
+TEST_F(ScriptRunner, ASecondRunWithTheSameSettingsSaysAtOnceThatTheyAreInUse)
+{
+    const fs::path home = work / "home";
+    fs::create_directories(home / "runtime");
+    fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    struct Environment
+    {
+        std::vector<std::pair<std::string, std::string>> saved;
+        void set(const char* name, const std::string& value)
+        {
+            const char* old = std::getenv(name);
+            saved.emplace_back(name, old ? old : "\x01");
+            ::setenv(name, value.c_str(), 1);
+        }
+        ~Environment()
+        {
+            for (const auto& [name, value] : saved)
+                value == "\x01" ? ::unsetenv(name.c_str()) : ::setenv(name.c_str(), value.c_str(), 1);
+        }
+    } environment;
+    environment.set("XDG_CONFIG_HOME", home.string());
+    environment.set("XDG_DATA_HOME", home.string());
+    environment.set("XDG_RUNTIME_DIR", (home / "runtime").string());
+
+    const fs::path waiting = script("WAIT(600)\nQUIT()\n");
+    const fs::path firstScript = work / "first.script";
+    fs::rename(waiting, firstScript);
+    const pid_t first = spawn({ORU_SCRIPT_RUNNER, firstScript.string(), "--user-settings"}, work / "first.out",
+                              work / "first.err");
+    ASSERT_GT(first, 0);
+    // The first run listens once its editor is up.
+    bool listening = false;
+    for (int i = 0; i < 1200 && !listening; ++i) {
+        for (const auto& entry : fs::directory_iterator(home / "runtime"))
+            listening = listening || entry.path().extension() == ".sock";
+        if (!listening)
+            ::usleep(100000);
+    }
+    ASSERT_TRUE(listening);
+
+    const auto second = run({ORU_SCRIPT_RUNNER, script("QUIT()\n").string(), "--user-settings"}, work);
+    // Answered while the first run still waits out its ten minutes.
+    EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0);
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.err.find("the settings are in use by an editor or a script run that is open now"),
+              std::string::npos)
+        << second.err;
+    ::kill(first, SIGTERM);
+    EXPECT_EQ(waitFor(first), 128 + SIGTERM);
 }
 
 } // namespace
