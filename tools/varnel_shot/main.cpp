@@ -1,8 +1,9 @@
 // Opens the conversion editor's window on a photograph, brings it into one of its main states and
 // writes what it shows as a PNG:
 //
-//   oru_varnel_shot [PHOTO] [--output OUT.png] [--size WIDTHxHEIGHT] [--border TYPE] [--state STATE]
+//   oru_varnel_shot [PHOTO] --output OUT.png [--size WIDTHxHEIGHT] [--border TYPE] [--state STATE]
 //
+// --output is required: the picture never lands in whatever folder the program was started from.
 // PHOTO defaults to the sample photograph of the tests. --border sets the image border type
 // (0 to 14) once the photograph is open, to show the paper textures. STATE is one of
 //
@@ -80,11 +81,12 @@ namespace {
 struct Options
 {
     std::string photo = ORU_SAMPLE_PHOTO;
-    std::string output = "varnel_shot.png";
+    std::string output;
     std::string state = "editor";
     int width = 1280;
     int height = 800;
     int border = -1;
+    bool help = false;
 };
 
 // The side-panel sections by the names the states use, with the sticky key that keeps each closed
@@ -166,12 +168,28 @@ private:
     std::set<std::string> _names;
 };
 
+const char* const Usage =
+    "usage: oru_varnel_shot [PHOTO] --output OUT.png [--size WIDTHxHEIGHT] [--border 0-14] [--state STATE]\n"
+    "       oru_varnel_shot -h | --help\n"
+    "Opens the editor on PHOTO (default: the sample photograph), brings it into STATE and writes what the\n"
+    "window shows to OUT.png. Needs an X display. --size is the window's inside size (default 1280x800,\n"
+    "at least 400x300); --border sets the image border type once the photograph is open. STATE:\n"
+    "  editor (default), section-global, section-selective, section-color-filter, section-film-types,\n"
+    "  section-finishing, presets, history, control-point, options, help-bubble, instant-help, welcome,\n"
+    "  update\n"
+    "Exit status: 0 written, 1 failure, 2 wrong command line.\n";
+
 bool parse(int argc, char** argv, Options& options)
 {
     bool photoGiven = false;
+    bool outputGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--output" && i + 1 < argc) {
+        if (arg == "-h" || arg == "--help") {
+            options.help = true;
+            return true;
+        } else if (arg == "--output" && i + 1 < argc) {
+            outputGiven = true;
             options.output = argv[++i];
         } else if (arg == "--size" && i + 1 < argc) {
             if (std::sscanf(argv[++i], "%dx%d", &options.width, &options.height) != 2 || options.width < 400 ||
@@ -192,7 +210,7 @@ bool parse(int argc, char** argv, Options& options)
             return false;
         }
     }
-    return true;
+    return outputGiven && !options.output.empty();
 }
 
 // The sticky states a fresh start reads: the asked-for section alone open with all its groups,
@@ -405,13 +423,12 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: oru_varnel_shot [PHOTO] [--output OUT.png] [--size WIDTHxHEIGHT] [--border 0-14]\n"
-                             "                       [--state editor|section-global|section-selective|"
-                             "section-color-filter|\n"
-                             "                        section-film-types|section-finishing|presets|history|"
-                             "control-point|\n"
-                             "                        options|help-bubble|instant-help|welcome|update]\n");
+        std::fputs(Usage, stderr);
         return 2;
+    }
+    if (options.help) {
+        std::fputs(Usage, stdout);
+        return 0;
     }
     if (!std::filesystem::exists(options.photo)) {
         std::fprintf(stderr, "oru_varnel_shot: %s does not exist\n", options.photo.c_str());
