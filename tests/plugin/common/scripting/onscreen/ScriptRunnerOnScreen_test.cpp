@@ -311,7 +311,9 @@ TEST_F(ScriptRunner, ASecondRunWithTheSameSettingsSaysAtOnceThatTheyAreInUse)
     }
     ASSERT_TRUE(listening);
 
-    const auto second = run({ORU_SCRIPT_RUNNER, script("QUIT()\n").string(), "--user-settings"}, work);
+    // With a photograph, which the run would otherwise wait two minutes to see previewed.
+    const auto second =
+        run({ORU_SCRIPT_RUNNER, script("QUIT()\n").string(), ORU_SAMPLE_PHOTO, "--user-settings"}, work);
     // Answered while the first run still waits out its ten minutes.
     EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0);
     EXPECT_EQ(second.status, 1);
