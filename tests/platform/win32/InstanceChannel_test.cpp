@@ -195,7 +195,14 @@ TEST(InstanceChannel, ASlowPeerHoldsNeitherTheServingThreadNorOtherSenders)
     std::int32_t answer = 0;
     bool sent = false;
     std::thread client([&] { sent = sendToInstance(path, 1, "quick.jpg", answer); });
-    serveWhenReady(server);
+    ASSERT_EQ(::poll(&pfd, 1, 10000), 1);
+    server.serveOne();
+    // The trickler's reader may give up first and wake the loop too: serve until the quick one is heard.
+    for (int i = 0; i < 100 && heard.empty(); ++i) {
+        pollfd ready{server.readyFd(), POLLIN, 0};
+        if (::poll(&ready, 1, 100) == 1)
+            server.deliverReady();
+    }
     client.join();
     EXPECT_TRUE(sent);
     EXPECT_EQ(answer, 5);
