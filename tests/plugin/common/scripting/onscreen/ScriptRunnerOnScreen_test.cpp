@@ -133,56 +133,64 @@ std::vector<std::string> filesIn(const fs::path& folder)
     return names;
 }
 
-// Each line runs on a copy of the photograph; nothing may be written over it unless the script
-// names it on purpose, and a failed command fails the run.
+// Lines that would lose the photograph: each is refused with its message and the run fails, with
+// nothing written (one run for all of them, ending in a SAVEANDQUIT that names no output); then the
+// photograph is written over only when the script names it, and other names work whatever their
+// letters.
 TEST_F(ScriptRunner, CommandsThatWouldLoseThePhotographFailAndWriteNothing)
 {
     const fs::path folder = work / "case";
-    struct Case
-    {
-        std::string line;
-        int status;
-        std::string message;
-        std::vector<std::string> files;
-        bool photoChanged;
-    };
     const std::string photo = (folder / "photo.jpg").string();
-    const Case cases[] = {
-        {"SAVEFILEAS(out.jpg)", 1, "SAVEFILEAS needs one file name in double quotes", {"photo.jpg"}, false},
-        {"SAVEFILEAS()", 1, "SAVEFILEAS needs one file name in double quotes", {"photo.jpg"}, false},
-        {"SAVEFILEAS(\"\")", 1, "SAVEFILEAS needs one file name in double quotes", {"photo.jpg"}, false},
-        {"SAVEFILEAS(\"x.png\")", 1, "'x.png' names no format the editor writes", {"photo.jpg"}, false},
-        {"SETFILESAVENAME(out.jpg)\nSAVEANDQUIT()", 1, "would be written over the photograph", {"photo.jpg"}, false},
-        {"SAVEANDQUIT()", 1, "would be written over the photograph it was opened from", {"photo.jpg"}, false},
-        {"SCREENSHOT(\"" + (folder / "missing").string() + "\")", 1, "is no folder this program can write into",
-         {"photo.jpg"}, false},
-        {"SETSLIDERVALUE(\"no such slider\", 3)", 1, "no slider is named 'no such slider'; the names are: ",
-         {"photo.jpg"}, false},
-        // Named on purpose, the photograph is written over.
-        {"SETSLIDERVALUE(\"brightness\", 40)\nSAVEFILEAS(\"" + photo + "\")", 0, "", {"photo.jpg"}, true},
-        {"SAVEFILEAS(\"" + (folder / "a b" / "ü.tif").string() + "\")\nSETFILESAVENAME(\"" +
-             (folder / "r.jpg").string() + "\")\nSAVEANDQUIT()",
-         0, "", {"a b", "photo.jpg", "r.jpg"}, false},
-    };
     const std::string original = oru::e2e::readWholeFile(ORU_SAMPLE_PHOTO);
-    for (const Case& c : cases) {
+    auto freshFolder = [&] {
         fs::remove_all(folder);
-        fs::create_directories(folder);
+        fs::create_directories(folder / "a b");
         fs::copy_file(ORU_SAMPLE_PHOTO, photo);
-        if (c.line.find("a b/") != std::string::npos)
-            fs::create_directories(folder / "a b");
-        const fs::path scriptFile = script("WAITFORFINISH(60)\n" + c.line + "\nQUIT()\n");
-        const auto result = run({ORU_SCRIPT_RUNNER, scriptFile.string(), photo}, folder);
-        EXPECT_EQ(result.status, c.status) << c.line << "\n" << result.err;
-        if (!c.message.empty())
-            EXPECT_NE(result.err.find(c.message), std::string::npos) << c.line << "\n" << result.err;
-        EXPECT_EQ(filesIn(folder), c.files) << c.line;
-        EXPECT_EQ(oru::e2e::readWholeFile(photo) != original, c.photoChanged) << c.line;
-        if (c.line.find("a b/") != std::string::npos) {
-            EXPECT_EQ(readTiff(folder / "a b" / "ü.tif").width, 1280u);
-            EXPECT_GT(fs::file_size(folder / "r.jpg"), 10000u);
-        }
-    }
+    };
+    const std::pair<std::string, std::string> refused[] = {
+        {"SAVEFILEAS(out.jpg)", "SAVEFILEAS needs one file name in double quotes"},
+        {"SAVEFILEAS()", "SAVEFILEAS needs one file name in double quotes"},
+        {"SAVEFILEAS(\"\")", "SAVEFILEAS needs one file name in double quotes"},
+        {"SAVEFILEAS(\"x.png\")", "SAVEFILEAS: 'x.png' names no format the editor writes"},
+        {"SETFILESAVENAME(out.jpg)", "SETFILESAVENAME needs one file name in double quotes"},
+        {"SCREENSHOT(\"" + (folder / "missing").string() + "\")", "is no folder this program can write into"},
+        {"SETSLIDERVALUE(\"no such slider\", 3)", "no slider is named 'no such slider'; the names are: "},
+        {"SAVEANDQUIT()", "image 1 would be written over the photograph it was opened from"},
+    };
+    freshFolder();
+    std::string text = "WAITFORFINISH(60)\n";
+    for (const auto& [line, message] : refused)
+        text += line + "\n";
+    auto result = run({ORU_SCRIPT_RUNNER, script(text).string(), photo}, folder);
+    EXPECT_EQ(result.status, 1) << result.err;
+    for (const auto& [line, message] : refused)
+        EXPECT_NE(result.err.find(message), std::string::npos) << line << "\n" << result.err;
+    EXPECT_NE(result.err.find("8 commands failed"), std::string::npos) << result.err;
+    EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"a b", "photo.jpg"}));
+    EXPECT_EQ(oru::e2e::readWholeFile(photo), original);
+
+    // Named on purpose, the photograph is written over.
+    freshFolder();
+    result = run({ORU_SCRIPT_RUNNER,
+                  script("WAITFORFINISH(60)\nSETSLIDERVALUE(\"brightness\", 40)\nSAVEFILEAS(\"" + photo + "\")\nQUIT()\n")
+                      .string(),
+                  photo},
+                 folder);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(oru::e2e::readWholeFile(photo), original);
+
+    freshFolder();
+    result = run({ORU_SCRIPT_RUNNER,
+                  script("WAITFORFINISH(60)\nSAVEFILEAS(\"" + (folder / "a b" / "ü.tif").string() +
+                         "\")\nSETFILESAVENAME(\"" + (folder / "r.jpg").string() + "\")\nSAVEANDQUIT()\n")
+                      .string(),
+                  photo},
+                 folder);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"a b", "photo.jpg", "r.jpg"}));
+    EXPECT_EQ(readTiff(folder / "a b" / "ü.tif").width, 1280u);
+    EXPECT_GT(fs::file_size(folder / "r.jpg"), 10000u);
+    EXPECT_EQ(oru::e2e::readWholeFile(photo), original);
 }
 
 TEST_F(ScriptRunner, HelpListsEveryCommandAndSliderAndAWrongCommandLineGetsUsage)
