@@ -92,7 +92,8 @@ An unknown or ambiguous name fails the command and lists the names to choose fro
 )USAGE";
 
 const char* const ControlPointNames = R"USAGE(
-Control-point values (SETCPSLIDERVALUE), each on the newest control point, as fractions (0.2 = 20 %):
+Control-point values (SETCPSLIDERVALUE), set on the newest control point as fractions (0.2 = 20 %),
+named by their name or, ignoring case, their label:
   diameter                  "Size"                  0 to 1
   brightness                "Brightness"            -1 to 1
   contrast                  "Contrast"              -1 to 1

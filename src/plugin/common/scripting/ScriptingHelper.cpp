@@ -8,6 +8,7 @@
 #include "filtermodule/ParameterControlInfo.h"
 #include "text/Parse.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -171,7 +172,40 @@ bool SetCPSliderValue(CommandReceiver& receiver, const FastString& name, float v
         ORU_LOG(debug::LogError, "SetCPSliderValue without control point");
         return false;
     }
-    model->controlPoint(count - 1)->setParam(name, value);
+    // The value's own name, or else, ignoring case, the name or the label a person sees, when only
+    // one value answers to it.
+    const auto& parameters = model->guiext::ControlPointSet::parameters();
+    FastString found;
+    std::vector<FastString> matches;
+    const FastString wanted = lowered(name);
+    for (const auto& parameter : parameters) {
+        if (parameter.declaration.name == name) {
+            matches = {parameter.declaration.name};
+            break;
+        }
+        if (!wanted.empty() && (lowered(parameter.declaration.name) == wanted || lowered(parameter.info.label) == wanted))
+            matches.push_back(parameter.declaration.name);
+    }
+    if (matches.size() != 1) {
+        FastString list;
+        for (const auto& parameter : parameters) {
+            if (!matches.empty() &&
+                std::find(matches.begin(), matches.end(), parameter.declaration.name) == matches.end())
+                continue;
+            list += (list.empty() ? FastString() : FastString("; ")) + parameter.declaration.name;
+            if (!parameter.info.label.empty() && parameter.info.label != parameter.declaration.name)
+                list += FastString(" (") + parameter.info.label + FastString(")");
+        }
+        if (matches.empty())
+            ORU_LOG(debug::LogError, "SETCPSLIDERVALUE: no control-point value is named '%*'; the names are: %*") %
+                name % list;
+        else
+            ORU_LOG(debug::LogError, "SETCPSLIDERVALUE: '%*' can mean more than one control-point value; name one "
+                                     "of: %*") %
+                name % list;
+        return false;
+    }
+    model->controlPoint(count - 1)->setParam(matches.front(), value);
     return true;
 }
 

@@ -177,6 +177,12 @@ TEST_F(ScriptingHelpers, ControlPointsAreAddedAndTheLastOneIsSet)
     EXPECT_EQ(run("SETCPSLIDERVALUE(\"brightness\", 40)"), 0u);
     EXPECT_FLOAT_EQ(second->getParam(FastString("brightness")), 40.0f);
     EXPECT_FLOAT_EQ(first->getParam(FastString("brightness")), 0.0f);
+    // Case does not matter; a name no value has fails and lists the names.
+    EXPECT_EQ(run("SETCPSLIDERVALUE(\"Brightness\", 30)"), 0u);
+    EXPECT_FLOAT_EQ(second->getParam(FastString("brightness")), 30.0f);
+    EXPECT_EQ(run("SETCPSLIDERVALUE(\"glow\", 30)"), 1u);
+    EXPECT_EQ(log.countContaining("SETCPSLIDERVALUE: no control-point value is named 'glow'; the names are: "), 1u);
+    EXPECT_EQ(log.countContaining("'glow'; the names are: diameter (Diameter); brightness (Brightness)"), 1u);
 
     // The filter has room for two points.
     EXPECT_EQ(run("ADDCP(0.1, 0.1, 0.1)"), 1u);
