@@ -27,6 +27,8 @@
 #include <filesystem>
 #include <string>
 #include <X11/Xlib.h>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -230,6 +232,35 @@ bool parse(int argc, char** argv, Options& options)
     return !options.script.empty();
 }
 
+// A signal may end the run at any moment (the savers' cleanup ends the process at once), which
+// leaves no time to remove a folder: a child process waits for the end of a pipe that only this
+// process holds open and then removes the folder, however this process ended. It only reads and
+// runs rm, so forking a process with threads is safe for it.
+void removeWhenThisProcessEnds(const std::string& folder)
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        return;
+    }
+    if (child == 0) {
+        ::close(ends[1]);
+        // Out of the terminal's process group: a Ctrl-C for the run must not end this one too.
+        ::setsid();
+        char byte = 0;
+        while (::read(ends[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        ::execl("/bin/rm", "rm", "-rf", "--", folder.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(ends[0]);
+    // The write end stays open, unseen by programs this one starts, until the process ends.
+}
+
 int fail(const std::string& message)
 {
     std::fprintf(stderr, "oru_script_runner: %s\n", message.c_str());
@@ -263,10 +294,12 @@ int main(int argc, char** argv)
 
     std::string home;
     if (!options.userSettings) {
-        char pattern[] = "/tmp/oru_script_runner_XXXXXX";
-        if (!mkdtemp(pattern))
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/oru_script_runner_XXXXXX";
+        if (!mkdtemp(pattern.data()))
             return fail("no temporary settings folder");
         home = pattern;
+        removeWhenThisProcessEnds(home);
         setenv("XDG_DATA_HOME", home.c_str(), 1);
         setenv("XDG_CONFIG_HOME", home.c_str(), 1);
         // A run with its own settings is its own instance: an editor already open, or another run,

@@ -249,9 +249,21 @@ bool hasTwin(const fs::path& folder)
 }
 
 // SIGTERM or SIGINT while the editor saves: the run ends with 128 + the signal, the file being
-// written is removed and the files already saved stay whole.
+// written is removed and the files already saved stay whole; the run's temporary settings folder
+// goes too.
 TEST_F(ScriptRunner, ASignalDuringASaveRemovesThePartialFile)
 {
+    const fs::path temporary = work / "tmp";
+    fs::create_directories(temporary);
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string savedTmp = oldTmp ? oldTmp : "";
+    ::setenv("TMPDIR", temporary.c_str(), 1);
+    struct Restore
+    {
+        const char* old;
+        std::string saved;
+        ~Restore() { old ? ::setenv("TMPDIR", saved.c_str(), 1) : ::unsetenv("TMPDIR"); }
+    } restore{oldTmp, savedTmp};
     for (int sig : {SIGTERM, SIGINT}) {
         const fs::path folder = work / ("signal" + std::to_string(sig));
         fs::create_directories(folder);
@@ -275,6 +287,9 @@ TEST_F(ScriptRunner, ASignalDuringASaveRemovesThePartialFile)
         EXPECT_FALSE(hasTwin(folder)) << "signal " << sig;
         for (const auto& entry : fs::directory_iterator(folder))
             EXPECT_EQ(readTiff(entry.path()).width, 1280u) << entry.path();
+        for (int i = 0; i < 600 && !fs::is_empty(temporary); ++i)
+            ::usleep(100000);
+        EXPECT_TRUE(fs::is_empty(temporary)) << "signal " << sig;
     }
 }
 
