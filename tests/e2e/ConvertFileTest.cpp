@@ -465,6 +465,26 @@ TEST_F(ConvertFile, GpuAgreesWithCpuOnAWholePhotograph)
     expectWithinHalfFloatSteps(readPicture(cpuOut), readPicture(gpuOut));
 }
 
+// Every form of output path, relative (a folder of one letter included) and absolute, with blanks
+// and letters beyond ASCII: each is written with its metadata.
+TEST_F(ConvertFile, EveryRelativeAndAbsoluteOutputPathIsWritten)
+{
+    const std::string photo = kPhotos + "/Kite.jpg";
+    const fs::path run = _dir / "cwd";
+    for (const char* folder : {"a", "ab", "a b", "ü"})
+        fs::create_directories(run / folder);
+    const std::string forms[] = {"a/r.jpg", "./r2.jpg", "r3.jpg", "ab/r.jpg", (run / "ab" / "abs.jpg").string(),
+                                 "a b/r s.jpg", "ü/é.tif"};
+    for (const std::string& form : forms) {
+        const RunResult r = runProgram(
+            {"/bin/sh", "-c", "cd \"$0\" && exec \"$1\" \"$2\" \"$3\"", run.string(), kProgram, photo, form}, _dir);
+        EXPECT_EQ(r.status, 0) << form << "\n" << r.err;
+        EXPECT_EQ(r.err.find("metadata could not be written"), std::string::npos) << form << "\n" << r.err;
+        const fs::path written = fs::path(form).is_absolute() ? fs::path(form) : run / form;
+        EXPECT_TRUE(fs::is_regular_file(written)) << form;
+    }
+}
+
 TEST_F(ConvertFile, BadInputFailsWithOneLineAndLeavesNoOutput)
 {
     const std::string photo = kPhotos + "/Kite.jpg";
