@@ -154,6 +154,8 @@ public:
     void showInstrumentationScreen() override {}
     // Batch work asks no server: a run must not depend on, or wait for, the network.
     void launchUpdateCheck() override {}
+    // Nor a usage report: standard output is the script's own (TIMESTAMP, LOGOUTPUT).
+    void startUsageReport() override {}
     void showError(const FastString& message) override
     {
         std::fprintf(stderr, "oru_script_runner: %s\n", message.c_str());

@@ -113,6 +113,15 @@ TEST_F(ScriptRunner, RunsAScriptInTheEditorAndEndsWhenItQuits)
     EXPECT_GE(shot.width, 400u);
 }
 
+// Standard output carries what the script writes there and nothing else.
+TEST_F(ScriptRunner, StandardOutputIsTheScriptsOwn)
+{
+    const fs::path lines = script("LOGOUTPUT(\"first\")\nLOGOUTPUT(\"second\")\nQUIT()\n");
+    const auto result = run({ORU_SCRIPT_RUNNER, lines.string(), ORU_SAMPLE_PHOTO}, work);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "first\nsecond\n");
+}
+
 TEST_F(ScriptRunner, ARejectedLineOrAMissingScriptFailsTheRun)
 {
     const auto bad = run({ORU_SCRIPT_RUNNER, script("SETZOOMFACTOR(1)\nNOSUCHCOMMAND()\nQUIT()\n").string()}, work);
