@@ -127,8 +127,8 @@ int parseCount(const std::string& option, const char* text, int lo, int hi)
     errno = 0;
     const long v = std::strtol(text, &end, 10);
     if (!*text || *end || errno || v < lo || v > hi)
-        throw UsageError(option + " needs a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
-                      ", got '" + text + "'");
+        throw UsageError(option + " needs a whole number from " + std::to_string(lo) + " to " +
+                         std::to_string(hi) + ", got '" + text + "'");
     return int(v);
 }
 
@@ -165,7 +165,8 @@ Options parseOptions(int argc, char** argv)
     if (o.help)
         return o;
     if (files.size() != 2)
-        throw UsageError(files.size() < 2 ? "INPUT and OUTPUT are needed" : "more than INPUT and OUTPUT given");
+        throw UsageError(files.size() < 2 ? "INPUT and OUTPUT are needed"
+                                          : "more than INPUT and OUTPUT given");
     o.input = files[0];
     o.output = files[1];
     return o;

@@ -411,7 +411,8 @@ void CanvasGDI::doFillConvexPolygon(const CanvasPoints& points, const ColorRGBAf
     fillDevice({std::move(device)}, false, argbTruncated(color * _colorFactor));
 }
 
-void CanvasGDI::fillPolygonAntialiased(const CanvasPoints& points, const util::SharedPtr<imaging::Image>& image,
+void CanvasGDI::fillPolygonAntialiased(const CanvasPoints& points,
+                                       const util::SharedPtr<imaging::Image>& image,
                                        const GuiTransform& imageTransform, bool fastFallback,
                                        const CanvasColors& pointColors, const std::vector<bool>& linesAA)
 {

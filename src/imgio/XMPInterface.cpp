@@ -83,8 +83,7 @@ int XMPInterface::parse(const std::string& text)
     return 0;
 }
 
-namespace
-{
+namespace {
 // The toolkit splits a file name at its last folder separator with arithmetic that goes wrong for a
 // relative name in a folder of one letter ("a/r.jpg": "basic_string::erase" out of range, and the
 // metadata is not written). It is only ever handed absolute names.

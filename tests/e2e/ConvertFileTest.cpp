@@ -473,11 +473,13 @@ TEST_F(ConvertFile, EveryRelativeAndAbsoluteOutputPathIsWritten)
     const fs::path run = _dir / "cwd";
     for (const char* folder : {"a", "ab", "a b", "ü"})
         fs::create_directories(run / folder);
-    const std::string forms[] = {"a/r.jpg", "./r2.jpg", "r3.jpg", "ab/r.jpg", (run / "ab" / "abs.jpg").string(),
-                                 "a b/r s.jpg", "ü/é.tif"};
+    const std::string forms[] = {
+        "a/r.jpg",     "./r2.jpg", "r3.jpg", "ab/r.jpg", (run / "ab" / "abs.jpg").string(),
+        "a b/r s.jpg", "ü/é.tif"};
     for (const std::string& form : forms) {
         const RunResult r = runProgram(
-            {"/bin/sh", "-c", "cd \"$0\" && exec \"$1\" \"$2\" \"$3\"", run.string(), kProgram, photo, form}, _dir);
+            {"/bin/sh", "-c", "cd \"$0\" && exec \"$1\" \"$2\" \"$3\"", run.string(), kProgram, photo, form},
+            _dir);
         EXPECT_EQ(r.status, 0) << form << "\n" << r.err;
         EXPECT_EQ(r.err.find("metadata could not be written"), std::string::npos) << form << "\n" << r.err;
         const fs::path written = fs::path(form).is_absolute() ? fs::path(form) : run / form;

@@ -288,8 +288,8 @@ TEST(CanvasGDI, FlatFillsOfCurvedShapesAreDrawnAndTexturedPolygonsReport)
         Surface circle, rounded, polygon;
         circle.canvas.fillCircle(GuiVec2(16, 16), 8, white);
         rounded.canvas.fillRoundedRect(rectXY(2, 2, 20, 20), 4, white);
-        polygon.canvas.fillPolygon({GuiVec2(0, 0), GuiVec2(20, 0), GuiVec2(10, 5), GuiVec2(20, 20), GuiVec2(0, 20)},
-                                   white);
+        polygon.canvas.fillPolygon(
+            {GuiVec2(0, 0), GuiVec2(20, 0), GuiVec2(10, 5), GuiVec2(20, 20), GuiVec2(0, 20)}, white);
         EXPECT_EQ(asserts.countOf("\"false\""), 0u);
         EXPECT_EQ(hex(circle.at(16, 16)), "FFFFFFFF");
         EXPECT_EQ(hex(circle.at(16, 10)), "FFFFFFFF");

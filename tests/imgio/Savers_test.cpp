@@ -339,14 +339,17 @@ TEST_F(SaversTest, EveryRelativeAndAbsolutePathFormIsWrittenWithItsMetadata)
     const char* folders[] = {"a", "ab", "a b", "ü", "abs"};
     for (const char* folder : folders)
         std::filesystem::create_directories(root / folder);
-    const std::string forms[] = {"a/r", "./r", "r", "ab/r", absolute, "a b/r s", "ü/é", "./a/../ab/q", "a//r2"};
+    const std::string forms[] = {"a/r",     "./r", "r",           "ab/r", absolute,
+                                 "a b/r s", "ü/é", "./a/../ab/q", "a//r2"};
     auto image = makeImage<std::uint8_t>(32, 24, 0);
     for (const std::string& form : forms) {
         for (const char* extension : {".jpg", ".tif"}) {
             const std::string path = form + extension;
             int result = -1;
             if (std::string(extension) == ".jpg")
-                EXPECT_NO_THROW(result = JpegSaver::create(image, {}, metadata(), 80)->save(path.c_str(), imaging::PfRGB8, {}))
+                EXPECT_NO_THROW(
+                    result =
+                        JpegSaver::create(image, {}, metadata(), 80)->save(path.c_str(), imaging::PfRGB8, {}))
                     << path;
             else
                 EXPECT_NO_THROW(result = TiffSaver::create(image, {}, metadata(), TiffSaver::None, 0)

@@ -2,33 +2,33 @@
 // below (printed by --help) lists every command, its arguments and the names of the sliders.
 
 #include "BuildPaths.h"
+#include "common/StandaloneConstants.h"
 #include "debug/ILogWriter.h"
 #include "debug/Log.h"
 #include "eos/SystemInformation.h"
+#include "filtermodule/Parameter.h"
+#include "filtermodule/ParameterControlInfo.h"
 #include "gpu/Renderer.h"
 #include "gui/Application.h"
 #include "gui/win32/ApplicationWin32.h"
 #include "gui/win32/WindowWin32.h"
+#include "imgio/SaveTarget.h"
 #include "platform/win32/X11Display.h"
 #include "plugin/common/base/ApplicationController.h"
-#include "common/StandaloneConstants.h"
 #include "plugin/common/scripting/ScriptExecutor.h"
-#include "imgio/SaveTarget.h"
-#include "filtermodule/Parameter.h"
-#include "filtermodule/ParameterControlInfo.h"
 #include "plugin/varnel/app/VarnelApplication.h"
 #include "plugin/varnel/filters/VarnelFilter.h"
 #include "plugin/varnel/model/VarnelFilterModel.h"
 
-#include <chrono>
-#include <cstring>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 #include <X11/Xlib.h>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -38,7 +38,8 @@ using text::FastString;
 
 namespace {
 
-const char* const Usage = R"USAGE(usage: oru_script_runner SCRIPT [PHOTO...] [--size WIDTHxHEIGHT] [--user-settings] [--resources DIR]
+const char* const Usage =
+    R"USAGE(usage: oru_script_runner SCRIPT [PHOTO...] [--size WIDTHxHEIGHT] [--user-settings] [--resources DIR]
        oru_script_runner -h | --help
 
 Opens the conversion editor (with the photographs, when given, waiting for the first one's preview),
@@ -114,12 +115,13 @@ void printParameterNames(std::FILE* out)
         varnel::VarnelFilterModel model(filter, false);
         std::fprintf(out, "\nSliders (SETSLIDERVALUE):\n");
         for (const filtermodule::ParameterBase* parameter : model.parameterList()) {
-            const auto* slider = dynamic_cast<const filtermodule::SliderControlInfo*>(parameter->controlInfo());
+            const auto* slider =
+                dynamic_cast<const filtermodule::SliderControlInfo*>(parameter->controlInfo());
             if (!slider)
                 continue;
             std::fprintf(out, "  %-26s %-34s %g to %g %s\n", parameter->name().c_str(),
-                         ("\"" + parameter->displayName().toStdString() + "\"").c_str(), double(slider->valueMin),
-                         double(slider->valueMax), slider->unit.c_str());
+                         ("\"" + parameter->displayName().toStdString() + "\"").c_str(),
+                         double(slider->valueMin), double(slider->valueMax), slider->unit.c_str());
         }
         std::fprintf(out, "\nChoices and switches (SETCOMBOBOXVALUE):\n");
         for (const filtermodule::ParameterBase* parameter : model.parameterList())
@@ -334,8 +336,9 @@ int main(int argc, char** argv)
         auto controller = application->controller();
         if (application->exitCode == plugin_common::BaseApplication::ExitOtherInstance) {
             // Said at once: waiting for a preview that this run will never show helps nobody.
-            std::fprintf(stderr, "oru_script_runner: the settings are in use by an editor or a script run that is "
-                                 "open now; the script did not run (without --user-settings each run has its own)\n");
+            std::fprintf(stderr,
+                         "oru_script_runner: the settings are in use by an editor or a script run that is "
+                         "open now; the script did not run (without --user-settings each run has its own)\n");
         } else if (!window || !controller) {
             std::fprintf(stderr, "oru_script_runner: no editor window\n");
         } else {

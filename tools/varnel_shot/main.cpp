@@ -354,15 +354,15 @@ bool hoverOver(gui::ApplicationWin32& app, gui::WindowWin32& window, plugin_comm
 bool writeShot(gui::Window& window, const std::string& path)
 {
     gui::GenericViewport* viewport = window.viewport();
-    const auto shot =
-        viewport ? plugin_common::scripting::screenImageForFile(viewport->screenshot()) : imaging::Image::Ptr();
+    const auto shot = viewport ? plugin_common::scripting::screenImageForFile(viewport->screenshot())
+                               : imaging::Image::Ptr();
     if (!shot)
         return false;
     const math::Vec2i size = shot->size();
     const auto rows = imaging::ImageData<std::uint8_t, 4>::create(size.x, size.y);
     const std::size_t stride = rows->stride();
-    if (!imgio::detail::ImageRowReader::readRegion(*shot, math::Recti(math::Vec2i(0, 0), size), imaging::PfRGBA8,
-                                                   rows->data(), stride))
+    if (!imgio::detail::ImageRowReader::readRegion(*shot, math::Recti(math::Vec2i(0, 0), size),
+                                                   imaging::PfRGBA8, rows->data(), stride))
         return false;
     const auto picture = imaging::ImageData<std::uint8_t, 4>::create(size.x, size.y);
     for (int y = 0; y < size.y; ++y) {

@@ -60,12 +60,14 @@ bool ioAll(int fd, void* data, std::size_t size, bool write, int timeoutMs = kIo
 }
 
 // Reads size bytes unless the stop descriptor fires or the deadline passes first.
-bool readUntil(int fd, int stopFd, void* data, std::size_t size, std::chrono::steady_clock::time_point deadline)
+bool readUntil(int fd, int stopFd, void* data, std::size_t size,
+               std::chrono::steady_clock::time_point deadline)
 {
     auto* p = static_cast<char*>(data);
     while (size > 0) {
         const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                .count();
         if (left <= 0)
             return false;
         pollfd pfds[2] = {{fd, POLLIN, 0}, {stopFd, POLLIN, 0}};
@@ -241,7 +243,8 @@ void InstanceServer::serveOne()
             continue;
         }
         if (_busy.load() >= MaxReaders) {
-            ORU_LOG(debug::LogWarning, "Dropped a connection to the instance socket: %* others are still being read") %
+            ORU_LOG(debug::LogWarning,
+                    "Dropped a connection to the instance socket: %* others are still being read") %
                 MaxReaders;
             ::close(c);
             continue;
@@ -273,7 +276,8 @@ void InstanceServer::read(int connection)
         _finished.push_back(std::this_thread::get_id());
     }
     if (!ok) {
-        ORU_LOG(debug::LogWarning, "Dropped a message on the instance socket: cut short, too long or too slow");
+        ORU_LOG(debug::LogWarning,
+                "Dropped a message on the instance socket: cut short, too long or too slow");
         ::close(connection);
     }
     --_busy;
@@ -298,7 +302,8 @@ void InstanceServer::deliverReady()
         }
         std::int32_t answer = _handler ? _handler(arrived.tag, arrived.text) : 0;
         // Four bytes fit any socket's buffer: a peer that does not read cannot hold this thread.
-        [[maybe_unused]] const ssize_t sent = ::send(arrived.connection, &answer, sizeof answer, MSG_NOSIGNAL | MSG_DONTWAIT);
+        [[maybe_unused]] const ssize_t sent =
+            ::send(arrived.connection, &answer, sizeof answer, MSG_NOSIGNAL | MSG_DONTWAIT);
         ::close(arrived.connection);
     }
 }

@@ -10,10 +10,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <vector>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace oru::platform::win32;
 

@@ -821,7 +821,8 @@ bool BaseApplicationController::saveAllImages()
     order.erase(std::remove_if(order.begin(), order.end(),
                                [this](uint64_t index) {
                                    const ImageFile& file = *_imageFiles[index];
-                                   return file._handedOver && !file._initialized && index != currentImageIndex.get();
+                                   return file._handedOver && !file._initialized &&
+                                          index != currentImageIndex.get();
                                }),
                 order.end());
     bool all = true;

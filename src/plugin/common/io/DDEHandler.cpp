@@ -76,9 +76,9 @@ bool DDEHandler::startServer()
     _watch = platform::win32::addWatch(_server->fd(), util::Function0<void>([this] { serveWaiting(); }));
     // Messages are read off the GUI thread; their handlers run here once they have arrived whole.
     _readyWatch = platform::win32::addWatch(_server->readyFd(), util::Function0<void>([this] {
-        if (_server)
-            _server->deliverReady();
-    }));
+                                                if (_server)
+                                                    _server->deliverReady();
+                                            }));
     ORU_LOG(debug::LogTrace, "Created DDE server with name '%1'.") % _channel;
     _runningAsDdeServer = true;
     return true;

@@ -32,8 +32,9 @@ void finish(CommandReceiver& receiver, std::uint64_t id) { receiver.commandFinis
 
 bool isWritableFolder(const FastString& folder)
 {
-    struct stat st {};
-    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+    struct stat st;
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
 class ScreenShotCommand : public Command
@@ -45,7 +46,8 @@ public:
         // The file is written in the background: a folder that cannot take it fails the command now.
         const FastString folder = stringParameter(0);
         if (folder.empty())
-            reportError(FastString("SCREENSHOT needs one folder in double quotes, such as SCREENSHOT(\"/tmp/shots\")"));
+            reportError(FastString(
+                "SCREENSHOT needs one folder in double quotes, such as SCREENSHOT(\"/tmp/shots\")"));
         else if (!isWritableFolder(folder))
             reportError(FastString("SCREENSHOT: '") + folder +
                         FastString("' is no folder this program can write into; no screenshot was taken"));
@@ -92,8 +94,8 @@ bool namesSavedFormat(const FastString& name)
     if (dot == std::string::npos || path.find('/', dot) != std::string::npos)
         return false;
     const FastString extension = FastString(path.substr(dot)).toUpper();
-    return extension == FastString(".JPG") || extension == FastString(".JPEG") || extension == FastString(".TIF") ||
-           extension == FastString(".TIFF");
+    return extension == FastString(".JPG") || extension == FastString(".JPEG") ||
+           extension == FastString(".TIF") || extension == FastString(".TIFF");
 }
 
 class SaveFileAsCommand : public Command
@@ -160,11 +162,14 @@ public:
         // photograph it was opened from.
         const std::vector<CommandReceiver::ImageNames> images = receiver.scriptImageNames();
         for (std::size_t i = 0; i < images.size(); ++i) {
-            if (isSameFile(images[i].saveName, images[i].opened) && !receiver.isNamedOutput(images[i].saveName)) {
-                reportError(FastString("SAVEANDQUIT: nothing was saved: image ") + FastString::fromUInt(i + 1) +
-                            FastString(" would be written over the photograph it was opened from (") +
-                            images[i].opened +
-                            FastString("); name its output with SETFILESAVENAME(\"...\") or SAVEFILEAS(\"...\") first"));
+            if (isSameFile(images[i].saveName, images[i].opened) &&
+                !receiver.isNamedOutput(images[i].saveName)) {
+                reportError(
+                    FastString("SAVEANDQUIT: nothing was saved: image ") + FastString::fromUInt(i + 1) +
+                    FastString(" would be written over the photograph it was opened from (") +
+                    images[i].opened +
+                    FastString(
+                        "); name its output with SETFILESAVENAME(\"...\") or SAVEFILEAS(\"...\") first"));
                 receiver.quit();
                 finish(receiver, id);
                 return;
@@ -412,15 +417,16 @@ FastString Command::checkedOutputName(CommandReceiver& receiver, const char* com
 {
     const FastString usage = FastString(command) + FastString("(\"/path/out.jpg\")");
     if (numParameters() != 1 || stringParameter(0).empty()) {
-        reportError(FastString(command) + FastString(" needs one file name in double quotes, such as ") + usage +
-                    FastString(": nothing was saved or changed"));
+        reportError(FastString(command) + FastString(" needs one file name in double quotes, such as ") +
+                    usage + FastString(": nothing was saved or changed"));
         return FastString();
     }
     const FastString name = stringParameter(0);
     if (!namesSavedFormat(name)) {
-        reportError(FastString(command) + FastString(": '") + name +
-                    FastString("' names no format the editor writes (.jpg, .jpeg, .tif, .tiff): nothing was saved or "
-                               "changed"));
+        reportError(
+            FastString(command) + FastString(": '") + name +
+            FastString("' names no format the editor writes (.jpg, .jpeg, .tif, .tiff): nothing was saved or "
+                       "changed"));
         return FastString();
     }
     receiver.rememberNamedOutput(name);

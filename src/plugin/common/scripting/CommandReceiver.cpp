@@ -92,7 +92,10 @@ void CommandReceiver::callWhenPreviewFinished(const util::Function0<void>& done)
     done();
 }
 
-std::vector<CommandReceiver::ImageNames> CommandReceiver::scriptImageNames() const { return {}; }
+std::vector<CommandReceiver::ImageNames> CommandReceiver::scriptImageNames() const
+{
+    return {};
+}
 
 void CommandReceiver::rememberNamedOutput(const FastString& path)
 {
@@ -110,12 +113,14 @@ bool isSameFile(const FastString& a, const FastString& b)
 {
     if (a.empty() || b.empty())
         return false;
-    struct stat first {}, second {};
+    struct stat first, second;
     if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0)
         return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
     std::error_code leftError, rightError;
-    const auto left = std::filesystem::weakly_canonical(std::filesystem::absolute(a.toStdString()), leftError);
-    const auto right = std::filesystem::weakly_canonical(std::filesystem::absolute(b.toStdString()), rightError);
+    const auto left =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(a.toStdString()), leftError);
+    const auto right =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(b.toStdString()), rightError);
     return !leftError && !rightError && left == right;
 }
 

@@ -4,8 +4,8 @@
 #include "filtermodule/FilterModel.h"
 #include "filtermodule/IFilterModule.h"
 #include "filtermodule/Parameter.h"
-#include "plugin/common/scripting/CommandReceiver.h"
 #include "filtermodule/ParameterControlInfo.h"
+#include "plugin/common/scripting/CommandReceiver.h"
 #include "text/Parse.h"
 
 #include <algorithm>
@@ -81,8 +81,9 @@ filtermodule::Parameter<T>* resolve(const filtermodule::ParameterModel& model, c
         if (!typed)
             continue;
         all.push_back(typed);
-        if (!wanted.empty() && (lowered(candidate->name()) == wanted || lowered(candidate->displayName()) == wanted ||
-                                lowered(captionOf(*candidate)) == wanted))
+        if (!wanted.empty() &&
+            (lowered(candidate->name()) == wanted || lowered(candidate->displayName()) == wanted ||
+             lowered(captionOf(*candidate)) == wanted))
             matches.push_back(typed);
     }
     if (matches.size() == 1)
@@ -94,14 +95,15 @@ filtermodule::Parameter<T>* resolve(const filtermodule::ParameterModel& model, c
     if (matches.empty())
         ORU_LOG(debug::LogError, "%*: no %* is named '%*'; the names are: %*") % command % kind % name % list;
     else
-        ORU_LOG(debug::LogError, "%*: '%*' can mean more than one %*; name one of: %*") % command % name % kind % list;
+        ORU_LOG(debug::LogError, "%*: '%*' can mean more than one %*; name one of: %*") % command % name %
+            kind % list;
     return nullptr;
 }
 
 // The value is stored as given: ranges and item counts are the controls' business, not a script's.
 template <class T>
-bool setParameter(CommandReceiver& receiver, const FastString& name, const T& value, const char* withoutFilter,
-                  const char* command, const char* kind)
+bool setParameter(CommandReceiver& receiver, const FastString& name, const T& value,
+                  const char* withoutFilter, const char* command, const char* kind)
 {
     const auto model = lastFilterModel(receiver);
     if (!model) {
@@ -143,7 +145,8 @@ bool SetComboboxValue(CommandReceiver& receiver, const FastString& name, int ind
 
 bool SetSliderValue(CommandReceiver& receiver, const FastString& name, float value)
 {
-    return setParameter<float>(receiver, name, value, "SetSliderValue without filter", "SETSLIDERVALUE", "slider");
+    return setParameter<float>(receiver, name, value, "SetSliderValue without filter", "SETSLIDERVALUE",
+                               "slider");
 }
 
 bool AddControlPoint(CommandReceiver& receiver, float x, float y, float size)
@@ -183,7 +186,8 @@ bool SetCPSliderValue(CommandReceiver& receiver, const FastString& name, float v
             matches = {parameter.declaration.name};
             break;
         }
-        if (!wanted.empty() && (lowered(parameter.declaration.name) == wanted || lowered(parameter.info.label) == wanted))
+        if (!wanted.empty() &&
+            (lowered(parameter.declaration.name) == wanted || lowered(parameter.info.label) == wanted))
             matches.push_back(parameter.declaration.name);
     }
     if (matches.size() != 1) {
@@ -197,11 +201,13 @@ bool SetCPSliderValue(CommandReceiver& receiver, const FastString& name, float v
                 list += FastString(" (") + parameter.info.label + FastString(")");
         }
         if (matches.empty())
-            ORU_LOG(debug::LogError, "SETCPSLIDERVALUE: no control-point value is named '%*'; the names are: %*") %
+            ORU_LOG(debug::LogError,
+                    "SETCPSLIDERVALUE: no control-point value is named '%*'; the names are: %*") %
                 name % list;
         else
-            ORU_LOG(debug::LogError, "SETCPSLIDERVALUE: '%*' can mean more than one control-point value; name one "
-                                     "of: %*") %
+            ORU_LOG(debug::LogError,
+                    "SETCPSLIDERVALUE: '%*' can mean more than one control-point value; name one "
+                    "of: %*") %
                 name % list;
         return false;
     }

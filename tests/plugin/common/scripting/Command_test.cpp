@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 #include <string>
 #include <typeinfo>
+#include <unistd.h>
 
 using namespace oru;
 using namespace oru::plugin_common::scripting;
@@ -184,7 +184,8 @@ TEST(ScriptCommands, FailuresAreLoggedCountedAndStillEnd)
     // The shot is written later, in the background: a folder that cannot take it fails now.
     EXPECT_EQ(run.execute("SCREENSHOT(\"/no/such/folder\")", &errors), Calls{});
     EXPECT_EQ(errors, 1u);
-    EXPECT_EQ(log.countContaining("SCREENSHOT: '/no/such/folder' is no folder this program can write into"), 1u);
+    EXPECT_EQ(log.countContaining("SCREENSHOT: '/no/such/folder' is no folder this program can write into"),
+              1u);
     EXPECT_EQ(run.execute("SCREENSHOT(/tmp)", &errors), Calls{});
     EXPECT_EQ(errors, 2u);
 
@@ -201,9 +202,16 @@ TEST(ScriptCommands, OutputNamesAreRefusedUnlessQuotedAndOfAWrittenFormat)
     run.receiver.current = 0;
     run.receiver.imageCount = 1;
     const char* refused[] = {
-        "SAVEFILEAS(out.jpg)", "SAVEFILEAS()", "SAVEFILEAS(\"\")", "SAVEFILEAS(\"x.png\")",
-        "SAVEFILEAS(\"noextension\")", "SAVEFILEAS(\"a.jpg\", \"b.jpg\")", "SAVEFILEAS(\"dir.jpg/out\")",
-        "SETFILESAVENAME(out.jpg)", "SETFILESAVENAME(\"\")", "SETFILESAVENAME(\"x.png\")",
+        "SAVEFILEAS(out.jpg)",
+        "SAVEFILEAS()",
+        "SAVEFILEAS(\"\")",
+        "SAVEFILEAS(\"x.png\")",
+        "SAVEFILEAS(\"noextension\")",
+        "SAVEFILEAS(\"a.jpg\", \"b.jpg\")",
+        "SAVEFILEAS(\"dir.jpg/out\")",
+        "SETFILESAVENAME(out.jpg)",
+        "SETFILESAVENAME(\"\")",
+        "SETFILESAVENAME(\"x.png\")",
     };
     for (const char* line : refused) {
         std::uint64_t errors = 0;
@@ -229,7 +237,8 @@ TEST(ScriptCommands, OutputNamesAreRefusedUnlessQuotedAndOfAWrittenFormat)
 TEST(ScriptCommands, SaveAndQuitNeverWritesOverAnOpenedPhotographTheScriptDidNotName)
 {
     test::TestLogWriter log;
-    const auto folder = std::filesystem::temp_directory_path() / ("oru_script_names_" + std::to_string(::getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("oru_script_names_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const FastString photo((folder / "photo.jpg").string());
     std::ofstream(photo.c_str()) << "photo";

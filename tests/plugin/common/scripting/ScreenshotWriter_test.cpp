@@ -63,7 +63,8 @@ struct ScreenshotWriter : ::testing::Test
 
 TEST_F(ScreenshotWriter, WritesAnLzwTiffInStripsThatShowsTheWindowUpright)
 {
-    const FastString written = saveScreenshotImage(screenImageForFile(windowPicture()), FastString(folder.string()));
+    const FastString written =
+        saveScreenshotImage(screenImageForFile(windowPicture()), FastString(folder.string()));
     ASSERT_FALSE(written.empty());
     const std::string expected = (folder / (std::to_string(std::time(nullptr)) + ".tiff")).string();
     // The name is the second of the shot; allow for a second that passed meanwhile.

@@ -62,7 +62,8 @@ struct ScriptingHelpers : ::testing::Test
             model->addFilterParameter(FastString("toning"), FastString("Toning"), FastString()));
         // Two sliders a person sees under the same caption.
         for (const char* name : {"hiBrightness", "hiStructure"}) {
-            const std::string label = std::string(name) == "hiBrightness" ? "Brightness (Highlights)" : "Structure (Highlights)";
+            const std::string label =
+                std::string(name) == "hiBrightness" ? "Brightness (Highlights)" : "Structure (Highlights)";
             auto* parameter = model->addFilterParameter(FastString(name), FastString(label), FastString());
             parameter->description().auxText2 = FastString("Highlights");
         }
@@ -140,13 +141,15 @@ TEST_F(ScriptingHelpers, AParameterOfAnotherKindOrNameIsMissing)
     EXPECT_EQ(run("SETCOMBOBOXVALUE(\"brightness\", 3)"), 1u);
     EXPECT_EQ(run("SETSLIDERVALUE(\"nothing\", 3)"), 1u);
     // An unknown name is an error that lists the names to choose from.
-    EXPECT_EQ(log.countContaining("SETSLIDERVALUE: no slider is named 'toning'; the names are: brightness (Brightness"),
+    EXPECT_EQ(log.countContaining(
+                  "SETSLIDERVALUE: no slider is named 'toning'; the names are: brightness (Brightness"),
               1u);
     EXPECT_EQ(log.countContaining("SETSLIDERVALUE: no slider is named 'nothing'; the names are: "), 1u);
     EXPECT_EQ(log.countContaining("hiStructure (Structure (Highlights)"), 2u);
-    EXPECT_EQ(log.countContaining("SETCOMBOBOXVALUE: no combo box or switch is named 'brightness'; the names are: "
-                                  "toning (Toning"),
-              1u);
+    EXPECT_EQ(
+        log.countContaining("SETCOMBOBOXVALUE: no combo box or switch is named 'brightness'; the names are: "
+                            "toning (Toning"),
+        1u);
     EXPECT_EQ(toning->typedValue().get(), 2);
     EXPECT_EQ(brightness->typedValue().get(), 0.0f);
 
@@ -181,7 +184,8 @@ TEST_F(ScriptingHelpers, ControlPointsAreAddedAndTheLastOneIsSet)
     EXPECT_EQ(run("SETCPSLIDERVALUE(\"Brightness\", 30)"), 0u);
     EXPECT_FLOAT_EQ(second->getParam(FastString("brightness")), 30.0f);
     EXPECT_EQ(run("SETCPSLIDERVALUE(\"glow\", 30)"), 1u);
-    EXPECT_EQ(log.countContaining("SETCPSLIDERVALUE: no control-point value is named 'glow'; the names are: "), 1u);
+    EXPECT_EQ(
+        log.countContaining("SETCPSLIDERVALUE: no control-point value is named 'glow'; the names are: "), 1u);
     EXPECT_EQ(log.countContaining("'glow'; the names are: diameter (Diameter); brightness (Brightness)"), 1u);
 
     // The filter has room for two points.

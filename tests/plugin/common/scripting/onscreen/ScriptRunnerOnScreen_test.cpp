@@ -9,15 +9,15 @@
 
 #include <tiffio.h>
 
-#include <filesystem>
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <fstream>
 #include <vector>
 
 namespace {
@@ -181,7 +181,8 @@ TEST_F(ScriptRunner, CommandsThatWouldLoseThePhotographFailAndWriteNothing)
     // Named on purpose, the photograph is written over.
     freshFolder();
     result = run({ORU_SCRIPT_RUNNER,
-                  script("WAITFORFINISH(60)\nSETSLIDERVALUE(\"brightness\", 40)\nSAVEFILEAS(\"" + photo + "\")\nQUIT()\n")
+                  script("WAITFORFINISH(60)\nSETSLIDERVALUE(\"brightness\", 40)\nSAVEFILEAS(\"" + photo +
+                         "\")\nQUIT()\n")
                       .string(),
                   photo},
                  folder);
@@ -206,17 +207,21 @@ TEST_F(ScriptRunner, HelpListsEveryCommandAndSliderAndAWrongCommandLineGetsUsage
 {
     const auto help = run({ORU_SCRIPT_RUNNER, "--help"}, work);
     EXPECT_EQ(help.status, 0);
-    for (const char* name : {"OPENFILE", "SELECTIMAGE", "WAITFORFINISH", "WAIT(", "SETSLIDERVALUE", "SETCOMBOBOXVALUE",
-                             "ADDCP", "SETCPSLIDERVALUE", "SETPRESET", "SETSTYLE", "SETZOOMLEVEL", "TOGGLEZOOM",
-                             "SETZOOMFACTOR", "SETZOOMCENTER", "SETPREVIEWMODE", "SETFILESAVENAME", "SAVEFILEAS",
-                             "SCREENSHOT", "TIMESTAMP", "LOGOUTPUT", "SAVEANDQUIT", "QUIT()", "globalBrightness",
-                             "\"Brightness (Highlights)\"", "-100 to 100 %", "colorFilterHue", "fine_structure"})
+    for (const char* name : {"OPENFILE",        "SELECTIMAGE",      "WAITFORFINISH",
+                             "WAIT(",           "SETSLIDERVALUE",   "SETCOMBOBOXVALUE",
+                             "ADDCP",           "SETCPSLIDERVALUE", "SETPRESET",
+                             "SETSTYLE",        "SETZOOMLEVEL",     "TOGGLEZOOM",
+                             "SETZOOMFACTOR",   "SETZOOMCENTER",    "SETPREVIEWMODE",
+                             "SETFILESAVENAME", "SAVEFILEAS",       "SCREENSHOT",
+                             "TIMESTAMP",       "LOGOUTPUT",        "SAVEANDQUIT",
+                             "QUIT()",          "globalBrightness", "\"Brightness (Highlights)\"",
+                             "-100 to 100 %",   "colorFilterHue",   "fine_structure"})
         EXPECT_NE(help.out.find(name), std::string::npos) << name;
     EXPECT_EQ(run({ORU_SCRIPT_RUNNER, "-h"}, work).out, help.out);
 
-    for (const std::vector<std::string>& wrong :
-         {std::vector<std::string>{ORU_SCRIPT_RUNNER}, {ORU_SCRIPT_RUNNER, "--no-such-option", "x.script"},
-          {ORU_SCRIPT_RUNNER, "x.script", "--size", "12"}}) {
+    for (const std::vector<std::string>& wrong : {std::vector<std::string>{ORU_SCRIPT_RUNNER},
+                                                  {ORU_SCRIPT_RUNNER, "--no-such-option", "x.script"},
+                                                  {ORU_SCRIPT_RUNNER, "x.script", "--size", "12"}}) {
         const auto result = run(wrong, work);
         EXPECT_EQ(result.status, 2);
         EXPECT_TRUE(result.out.empty());
@@ -330,8 +335,8 @@ TEST_F(ScriptRunner, ASecondRunWithTheSameSettingsSaysAtOnceThatTheyAreInUse)
     const fs::path waiting = script("WAIT(600)\nQUIT()\n");
     const fs::path firstScript = work / "first.script";
     fs::rename(waiting, firstScript);
-    const pid_t first = spawn({ORU_SCRIPT_RUNNER, firstScript.string(), "--user-settings"}, work / "first.out",
-                              work / "first.err");
+    const pid_t first = spawn({ORU_SCRIPT_RUNNER, firstScript.string(), "--user-settings"},
+                              work / "first.out", work / "first.err");
     ASSERT_GT(first, 0);
     // The first run listens once its editor is up.
     bool listening = false;
