@@ -22,6 +22,7 @@
 
 #include <X11/Xlib.h>
 #include <cerrno>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -194,7 +195,14 @@ public:
         const bool script = std::strncmp(text, "SCRIPTING", 9) == 0 || std::strncmp(text, "Written Screenshot", 18) == 0;
         if (level >= debug::LogWarning || script)
             std::fprintf(stderr, "%s\n", text);
+        // A screenshot is written in the background, after its command has ended: its failure
+        // still fails the run.
+        if (level >= debug::LogError &&
+            (std::strncmp(text, "Screenshot '", 12) == 0 || std::strncmp(text, "No screen picture", 17) == 0))
+            ++screenshotFailures;
     }
+
+    std::atomic<int> screenshotFailures{0};
 };
 
 // Runs the editor's loop until the condition holds or the time is up.
@@ -362,10 +370,14 @@ int main(int argc, char** argv)
                 // The editor's loop, until the script's QUIT or SAVEANDQUIT ends it.
                 while (app->waitForMessage() && app->processMessages(0)) {
                 }
+                application->waitForScreenshots();
                 const int exitCode = application->exitCode;
                 if (exitCode == plugin_common::BaseApplication::ExitOtherInstance)
                     std::fprintf(stderr, "oru_script_runner: the editor is already open with these settings; the "
                                          "script did not run\n");
+                else if (errorStream.screenshotFailures > 0)
+                    std::fprintf(stderr, "oru_script_runner: the script failed (%d screenshots not written)\n",
+                                 errorStream.screenshotFailures.load());
                 else if (!status->succeeded() || application->errors > 0 || exitCode != plugin_common::BaseApplication::ExitOk)
                     std::fprintf(stderr,
                                  "oru_script_runner: the script failed (%llu lines rejected, %llu commands failed, "
