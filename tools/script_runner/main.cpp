@@ -21,8 +21,8 @@
 #include "plugin/varnel/model/VarnelFilterModel.h"
 
 #include <X11/Xlib.h>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -376,7 +376,8 @@ int main(int argc, char** argv)
                     std::fprintf(stderr, "oru_script_runner: the editor is already open with these settings; the "
                                          "script did not run\n");
                 else if (errorStream.screenshotFailures > 0)
-                    std::fprintf(stderr, "oru_script_runner: the script failed (%d screenshots not written)\n",
+                    std::fprintf(stderr,
+                                 "oru_script_runner: the script failed (%d screenshots not written)\n",
                                  errorStream.screenshotFailures.load());
                 else if (!status->succeeded() || application->errors > 0 || exitCode != plugin_common::BaseApplication::ExitOk)
                     std::fprintf(stderr,
