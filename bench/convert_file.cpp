@@ -86,6 +86,12 @@ struct Failure : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
+// A wrong command line: said with the usage, exit status 2.
+struct UsageError : Failure
+{
+    using Failure::Failure;
+};
+
 struct Options
 {
     bool help = false;
@@ -112,7 +118,7 @@ imgio::TiffSaver::Compression parseCompression(const std::string& option, const 
         return imgio::TiffSaver::Lzw;
     if (text == "deflate")
         return imgio::TiffSaver::Deflate;
-    throw Failure(option + " needs none, lzw or deflate, got '" + text + "'");
+    throw UsageError(option + " needs none, lzw or deflate, got '" + text + "'");
 }
 
 int parseCount(const std::string& option, const char* text, int lo, int hi)
@@ -121,8 +127,8 @@ int parseCount(const std::string& option, const char* text, int lo, int hi)
     errno = 0;
     const long v = std::strtol(text, &end, 10);
     if (!*text || *end || errno || v < lo || v > hi)
-        throw Failure(option + " needs a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
-                      ", got '" + text + "'");
+        throw UsageError(option + " needs a whole number from " + std::to_string(lo) + " to " +
+                         std::to_string(hi) + ", got '" + text + "'");
     return int(v);
 }
 
@@ -134,7 +140,7 @@ Options parseOptions(int argc, char** argv)
         const std::string a = argv[i];
         auto value = [&]() -> const char* {
             if (i + 1 >= argc)
-                throw Failure(a + " needs a value");
+                throw UsageError(a + " needs a value");
             return argv[++i];
         };
         if (a == "--threads")
@@ -152,14 +158,15 @@ Options parseOptions(int argc, char** argv)
         else if (a == "--help" || a == "-h")
             o.help = true;
         else if (a.size() > 1 && a[0] == '-')
-            throw Failure("unknown option " + a);
+            throw UsageError("unknown option " + a);
         else
             files.push_back(a);
     }
     if (o.help)
         return o;
     if (files.size() != 2)
-        throw Failure(kUsage);
+        throw UsageError(files.size() < 2 ? "INPUT and OUTPUT are needed"
+                                          : "more than INPUT and OUTPUT given");
     o.input = files[0];
     o.output = files[1];
     return o;
@@ -907,6 +914,10 @@ int main(int argc, char** argv)
     imgio::removeSaveTwinsOnSignals();
     try {
         return run(argc, argv);
+    } catch (const UsageError& e) {
+        reportError(e.what());
+        std::fprintf(stderr, "%s\n", kUsage);
+        return 2;
     } catch (const std::exception& e) {
         reportError(e.what());
     } catch (...) {

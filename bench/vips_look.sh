@@ -5,6 +5,30 @@
 # Needs Debian's libvips-dev. Prints each run's wall seconds and peak MB, then the medians.
 # usage: bench/vips_look.sh CONVERT_FILE IN.tif [ROUNDS]
 set -euo pipefail
+usage() {
+    cat <<'USAGE'
+usage: bench/vips_look.sh CONVERT_FILE IN.tif [ROUNDS]
+Times the look of bench/look_state.xml file to file (CONVERT_FILE is build-release/bench/convert_file)
+against a comparable look built from libvips operations, alternated, ROUNDS times each (default 3), on
+all processors and on 2. IN.tif is a 16-bit RGB TIFF. Needs Debian's libvips-dev. Prints each run's
+wall seconds and peak MB, then the medians.
+USAGE
+}
+case "${1:-}" in
+    -h | --help) usage; exit 0 ;;
+esac
+if [ $# -lt 2 ] || [ $# -gt 3 ] || [[ $1 == -* ]] || { [ $# -eq 3 ] && ! [[ $3 =~ ^[1-9][0-9]*$ ]]; }; then
+    usage >&2
+    exit 2
+fi
+if [ ! -x "$1" ]; then
+    echo "vips_look.sh: $1: no such program" >&2
+    exit 1
+fi
+if [ ! -f "$2" ]; then
+    echo "vips_look.sh: $2: no such photograph" >&2
+    exit 1
+fi
 convert=$1 input=$2 rounds=${3:-3}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)

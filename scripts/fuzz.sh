@@ -11,6 +11,16 @@
 # files) or tests/data/imgio/regressions/metadata/ (metadata blocks), where the normal tests
 # replay it.
 set -euo pipefail
+
+case "${1:-}" in
+  -h | --help)
+    echo "usage: scripts/fuzz.sh [SECONDS]   builds the fuzz targets with clang in build-fuzz and runs each SECONDS (default 60)"
+    exit 0 ;;
+esac
+if [ $# -gt 1 ] || { [ $# -eq 1 ] && ! [[ $1 =~ ^[1-9][0-9]*$ ]]; }; then
+  echo "usage: scripts/fuzz.sh [SECONDS]" >&2
+  exit 2
+fi
 cd "$(dirname "$0")/.."
 
 seconds=${1:-60}

@@ -3,6 +3,16 @@
 # Idempotent: refreshes the package lists and installs only when something is missing.
 set -euo pipefail
 
+case "${1:-}" in
+  -h | --help)
+    echo "usage: scripts/install-deps.sh   installs the Debian 12 packages the build, the tests and the programs need (with sudo when not root)"
+    exit 0 ;;
+esac
+if [ $# -gt 0 ]; then
+  echo "usage: scripts/install-deps.sh   (no arguments)" >&2
+  exit 2
+fi
+
 packages=(
   build-essential cmake ninja-build ccache mold pkg-config git
   googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -5,6 +5,15 @@
 # camera's and the raw converter's packets as they were written.
 # Needs djpeg and cjpeg (Debian package libjpeg-turbo-progs), exiftool and python3.
 set -euo pipefail
+case "${1:-}" in
+  -h | --help)
+    echo "usage: scripts/make-sample-photos.sh [FOLDER]   remakes tests/data/photos from the full-size photographs in FOLDER (default ../shared/photos)"
+    exit 0 ;;
+esac
+if [ $# -gt 1 ] || [[ ${1:-} == -* ]]; then
+  echo "usage: scripts/make-sample-photos.sh [FOLDER]" >&2
+  exit 2
+fi
 cd "$(dirname "$0")/.."
 photos=${1:-../shared/photos}
 out=tests/data/photos

@@ -6,6 +6,16 @@
 # Usage: own-x-server.sh command [args...]
 set -u
 
+case "${1:-}" in
+  -h | --help)
+    echo "usage: scripts/own-x-server.sh COMMAND [ARGUMENT ...]   runs the command on a virtual X server of its own"
+    exit 0 ;;
+esac
+if [ $# -eq 0 ]; then
+  echo "usage: scripts/own-x-server.sh COMMAND [ARGUMENT ...]" >&2
+  exit 2
+fi
+
 if ! command -v Xvfb >/dev/null 2>&1; then
   exec "$@"
 fi

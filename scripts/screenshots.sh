@@ -9,8 +9,19 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ $# -ne 1 ]; then
-  echo "usage: scripts/screenshots.sh OUTDIR" >&2
+usage() {
+  cat <<'USAGE'
+usage: scripts/screenshots.sh OUTDIR
+Writes PNG pictures of the widget gallery (both densities) and of the editor on the sample photograph
+in its main states into OUTDIR (created when missing). Builds what it needs in ORU_BUILD_DIR (default
+build-ci) and draws under a virtual X server when no display is set.
+USAGE
+}
+case "${1:-}" in
+  -h | --help) usage; exit 0 ;;
+esac
+if [ $# -ne 1 ] || [[ $1 == -* ]]; then
+  usage >&2
   exit 2
 fi
 out=$1

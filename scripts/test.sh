@@ -2,6 +2,27 @@
 # Sets up a fresh machine and runs every test: installs the dependencies, configures the
 # sanitizer ("ci") build, builds it and runs ctest.
 set -euo pipefail
+
+usage() {
+  cat <<'USAGE'
+usage: scripts/test.sh
+Installs the dependencies, builds the sanitizer ("ci") configuration and runs every test with ctest
+(GUI and GL tests under Xvfb when no display is set). It takes no arguments; the environment sets:
+  ORU_BUILD_DIR          build folder (default build-ci)
+  ORU_JOBS               parallel build jobs (default: all processors)
+  ORU_TEST_PER_PROGRAM   ON (default): each test program runs in shards of about 25 tests;
+                         OFF: one process per test, slower, with a result per test
+  ASAN_OPTIONS           sanitizer options (default: halt on error, leak check)
+USAGE
+}
+case "${1:-}" in
+  -h | --help) usage; exit 0 ;;
+esac
+if [ $# -gt 0 ]; then
+  echo "test.sh: unexpected argument $1" >&2
+  usage >&2
+  exit 2
+fi
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh

@@ -8,6 +8,17 @@
 # reports per program and fails when any program reported or failed. Known reports that are not
 # ours to mend are listed, with the reason, in scripts/tsan.supp.
 set -euo pipefail
+case "${1:-}" in
+  -h | --help)
+    echo "usage: scripts/tsan.sh [TARGET ...]   builds the test programs in build-tsan with ThreadSanitizer and runs each once (default: the thread, memory, imaging and filtering tests)"
+    exit 0 ;;
+esac
+for a in "$@"; do
+  if [[ $a == -* ]]; then
+    echo "usage: scripts/tsan.sh [TARGET ...]" >&2
+    exit 2
+  fi
+done
 cd "$(dirname "$0")/.."
 
 build_dir=${ORU_TSAN_BUILD_DIR:-build-tsan}

@@ -411,6 +411,33 @@ void CanvasGDI::doFillConvexPolygon(const CanvasPoints& points, const ColorRGBAf
     fillDevice({std::move(device)}, false, argbTruncated(color * _colorFactor));
 }
 
+void CanvasGDI::fillPolygonAntialiased(const CanvasPoints& points,
+                                       const util::SharedPtr<imaging::Image>& image,
+                                       const GuiTransform& imageTransform, bool fastFallback,
+                                       const CanvasColors& pointColors, const std::vector<bool>& linesAA)
+{
+    const bool flat = !image && !pointColors.empty() &&
+                      std::all_of(pointColors.begin(), pointColors.end(), [&](const ColorRGBAf& c) {
+                          const ColorRGBAf& first = pointColors.front();
+                          return c.r == first.r && c.g == first.g && c.b == first.b && c.a == first.a;
+                      });
+    if (!flat) {
+        Canvas::fillPolygonAntialiased(points, image, imageTransform, fastFallback, pointColors, linesAA);
+        return;
+    }
+    doFillPolygon(points, pointColors.front());
+}
+
+void CanvasGDI::doFillPolygon(const CanvasPoints& points, const ColorRGBAf& color)
+{
+    if (points.size() < 3)
+        return;
+    std::vector<GuiVec2> device(points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        device[i] = _world.map(points[i]);
+    fillDevice({std::move(device)}, true, argbTruncated(color * _colorFactor));
+}
+
 void CanvasGDI::strokePath(const CanvasPoints& points, bool closed, const LineStyle& style)
 {
     const std::uint32_t argb = argbTruncated(style.color);

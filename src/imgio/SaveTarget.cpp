@@ -71,6 +71,14 @@ void removeSaveTwinsOnSignals()
         ::sigaction(sig, &sa, nullptr);
 }
 
+PartialFileGuard::PartialFileGuard(const std::string& path) : _slot(claimSlot(path)) {}
+
+void PartialFileGuard::release()
+{
+    releaseSlot(_slot);
+    _slot = -1;
+}
+
 namespace detail {
 
 // Syncs the twin's data whenever asked, one sync at a time, on its own thread. A sync while the file

@@ -12,6 +12,22 @@ namespace oru::imgio {
 // flight are removed and the program exits with 128 + the signal's number.
 void removeSaveTwinsOnSignals();
 
+// A partial file of a save that is not a twin (the editor's intermediate file): the signal cleanup
+// removes it like the twins while the guard lives. A path too long for the cleanup is not guarded.
+class PartialFileGuard
+{
+public:
+    explicit PartialFileGuard(const std::string& path);
+    ~PartialFileGuard() { release(); }
+    PartialFileGuard(const PartialFileGuard&) = delete;
+    PartialFileGuard& operator=(const PartialFileGuard&) = delete;
+    // Once the file is complete under its final name.
+    void release();
+
+private:
+    int _slot = -1;
+};
+
 } // namespace oru::imgio
 
 namespace oru::imgio::detail {

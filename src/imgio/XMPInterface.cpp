@@ -1,5 +1,8 @@
 #include "imgio/XMPInterface.h"
 
+#include <filesystem>
+#include <string>
+
 #include "imgio/TagTables.h"
 
 #include <exempi/xmp.h>
@@ -80,9 +83,24 @@ int XMPInterface::parse(const std::string& text)
     return 0;
 }
 
+namespace {
+// The toolkit splits a file name at its last folder separator with arithmetic that goes wrong for a
+// relative name in a folder of one letter ("a/r.jpg": "basic_string::erase" out of range, and the
+// metadata is not written). It is only ever handed absolute names.
+std::string absoluteName(const char* path)
+{
+    if (!path || !*path || path[0] == '/')
+        return path ? std::string(path) : std::string();
+    std::error_code error;
+    const std::filesystem::path whole = std::filesystem::absolute(path, error);
+    return error ? std::string(path) : whole.lexically_normal().string();
+}
+} // namespace
+
 bool XMPInterface::readFromFile(const char* path)
 {
-    XmpFilePtr xf = xmp_files_open_new(path, XmpOpenFileOptions(OpenForRead));
+    const std::string name = absoluteName(path);
+    XmpFilePtr xf = xmp_files_open_new(name.c_str(), XmpOpenFileOptions(OpenForRead));
     if (!xf)
         return false;
     bool hasXmp = xmp_files_get_xmp(xf, _meta);
@@ -96,7 +114,8 @@ bool XMPInterface::writeToFile(const char* path, bool)
     XmpString packet;
     if (!xmp_serialize(_meta, packet.p, 0, 0))
         return false;
-    XmpFilePtr xf = xmp_files_open_new(path, XmpOpenFileOptions(OpenForUpdate));
+    const std::string name = absoluteName(path);
+    XmpFilePtr xf = xmp_files_open_new(name.c_str(), XmpOpenFileOptions(OpenForUpdate));
     if (!xf)
         return false;
     if (!xmp_files_can_put_xmp_xmpstring(xf, packet.p))

@@ -465,6 +465,28 @@ TEST_F(ConvertFile, GpuAgreesWithCpuOnAWholePhotograph)
     expectWithinHalfFloatSteps(readPicture(cpuOut), readPicture(gpuOut));
 }
 
+// Every form of output path, relative (a folder of one letter included) and absolute, with blanks
+// and letters beyond ASCII: each is written with its metadata.
+TEST_F(ConvertFile, EveryRelativeAndAbsoluteOutputPathIsWritten)
+{
+    const std::string photo = kPhotos + "/Kite.jpg";
+    const fs::path run = _dir / "cwd";
+    for (const char* folder : {"a", "ab", "a b", "ü"})
+        fs::create_directories(run / folder);
+    const std::string forms[] = {
+        "a/r.jpg",     "./r2.jpg", "r3.jpg", "ab/r.jpg", (run / "ab" / "abs.jpg").string(),
+        "a b/r s.jpg", "ü/é.tif"};
+    for (const std::string& form : forms) {
+        const RunResult r = runProgram(
+            {"/bin/sh", "-c", "cd \"$0\" && exec \"$1\" \"$2\" \"$3\"", run.string(), kProgram, photo, form},
+            _dir);
+        EXPECT_EQ(r.status, 0) << form << "\n" << r.err;
+        EXPECT_EQ(r.err.find("metadata could not be written"), std::string::npos) << form << "\n" << r.err;
+        const fs::path written = fs::path(form).is_absolute() ? fs::path(form) : run / form;
+        EXPECT_TRUE(fs::is_regular_file(written)) << form;
+    }
+}
+
 TEST_F(ConvertFile, BadInputFailsWithOneLineAndLeavesNoOutput)
 {
     const std::string photo = kPhotos + "/Kite.jpg";
@@ -478,6 +500,8 @@ TEST_F(ConvertFile, BadInputFailsWithOneLineAndLeavesNoOutput)
     struct Case {
         const char* what;
         std::vector<std::string> args;
+        // 2 for a wrong command line, which is said with the usage on a second line.
+        int status = 1;
     } cases[] = {
         {"missing input", {(_dir / "missing.jpg").string(), out.string()}},
         {"truncated JPEG", {truncated.string(), out.string()}},
@@ -485,8 +509,10 @@ TEST_F(ConvertFile, BadInputFailsWithOneLineAndLeavesNoOutput)
         {"output folder missing", {photo, (_dir / "nowhere" / "result.jpg").string()}},
         {"output is a folder", {photo, (_dir / "out").string() + "/"}},
         {"unknown output type", {photo, (_dir / "out" / "result.bmp").string()}},
-        {"unknown option", {"--fast", photo, out.string()}},
-        {"threads without a number", {"--threads", "many", photo, out.string()}},
+        {"unknown option", {"--fast", photo, out.string()}, 2},
+        {"threads without a number", {"--threads", "many", photo, out.string()}, 2},
+        {"no output", {photo}, 2},
+        {"three files", {photo, out.string(), out.string()}, 2},
         {"state file missing", {"--state", (_dir / "none.xml").string(), photo, out.string()}},
         {"film index outside the table", {"--film", "999", photo, out.string()}},
         {"state that is no XML", {"--state", text.string(), photo, out.string()}},
@@ -499,8 +525,10 @@ TEST_F(ConvertFile, BadInputFailsWithOneLineAndLeavesNoOutput)
         std::vector<std::string> args{kProgram};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const RunResult r = runProgram(args, _dir);
-        EXPECT_EQ(r.status, 1) << c.what << "\n" << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << "\n" << r.err;
+        EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.status) << c.what << "\n" << r.err;
+        if (c.status == 2)
+            EXPECT_NE(r.err.find("\nusage: convert_file"), std::string::npos) << c.what << "\n" << r.err;
         EXPECT_EQ(r.err.rfind("convert_file: ", 0), 0u) << c.what << "\n" << r.err;
         EXPECT_TRUE(fs::is_empty(_dir / "out")) << c.what << ": nothing is left in the output folder";
     }

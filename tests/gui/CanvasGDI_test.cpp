@@ -278,17 +278,35 @@ TEST(CanvasGDI, TilesCopyOneToOneAndScaleNearestNeighbour)
     EXPECT_EQ(hex(v.at(8 + 7, 8)), hex(0xFF0E00E3u)); // red 28 halved
 }
 
-TEST(CanvasGDI, UnsupportedPrimitivesReportAndDrawNothing)
+// Flat, smoothed fills of circles, rounded rectangles and any polygon are scanned like the other
+// fills (a progress bar or a round button draws this way); textured polygons are not drawn.
+TEST(CanvasGDI, FlatFillsOfCurvedShapesAreDrawnAndTexturedPolygonsReport)
 {
+    const ColorRGBAf white(1, 1, 1, 1);
+    {
+        test::AssertionRecorder asserts;
+        Surface circle, rounded, polygon;
+        circle.canvas.fillCircle(GuiVec2(16, 16), 8, white);
+        rounded.canvas.fillRoundedRect(rectXY(2, 2, 20, 20), 4, white);
+        polygon.canvas.fillPolygon(
+            {GuiVec2(0, 0), GuiVec2(20, 0), GuiVec2(10, 5), GuiVec2(20, 20), GuiVec2(0, 20)}, white);
+        EXPECT_EQ(asserts.countOf("\"false\""), 0u);
+        EXPECT_EQ(hex(circle.at(16, 16)), "FFFFFFFF");
+        EXPECT_EQ(hex(circle.at(16, 10)), "FFFFFFFF");
+        EXPECT_EQ(hex(circle.at(2, 2)), "FF000000");
+        EXPECT_EQ(hex(circle.at(9, 9)), "FF000000");
+        EXPECT_EQ(hex(rounded.at(11, 11)), "FFFFFFFF");
+        EXPECT_EQ(hex(rounded.at(2, 2)), "FF000000") << "the corner is rounded off";
+        EXPECT_EQ(hex(rounded.at(25, 25)), "FF000000");
+        // The notch of the concave outline stays empty.
+        EXPECT_EQ(hex(polygon.at(5, 10)), "FFFFFFFF");
+        EXPECT_EQ(hex(polygon.at(17, 8)), "FF000000");
+    }
     test::AssertionRecorder asserts;
     Surface s;
-    const ColorRGBAf white(1, 1, 1, 1);
-    s.canvas.fillCircle(GuiVec2(16, 16), 8, white);
-    s.canvas.fillRoundedRect(rectXY(2, 2, 20, 20), 4, white);
-    s.canvas.fillPolygon({GuiVec2(0, 0), GuiVec2(20, 0), GuiVec2(10, 5), GuiVec2(20, 20), GuiVec2(0, 20)}, white);
     s.canvas.drawImage(rectXY(0, 0, 8, 8), CornerColors(), 15, patternImage(8, 8), true, 1);
     EXPECT_EQ(s.countNot(0xFF000000u), 0);
-    EXPECT_GE(asserts.countOf("\"false\""), 4u);
+    EXPECT_GE(asserts.countOf("\"false\""), 1u);
     // Blend mode is stored, yet drawing stays source over.
     s.canvas.setBlendMode(7);
     EXPECT_EQ(s.canvas.blendMode(), 7);

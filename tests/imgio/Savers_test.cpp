@@ -323,3 +323,56 @@ TEST_F(SaversTest, TiledSaveOfOddSourceTilesFallsBackTo256)
 }
 
 } // namespace savers_test
+
+namespace savers_test {
+
+// Every form of output path a person may type: relative ones in folders of one or more letters,
+// the current folder, absolute ones, blanks and letters beyond ASCII. The metadata goes in after
+// the pixels, through the same path.
+TEST_F(SaversTest, EveryRelativeAndAbsolutePathFormIsWrittenWithItsMetadata)
+{
+    const std::filesystem::path oldCwd = std::filesystem::current_path();
+    const std::filesystem::path root = dir.file("paths");
+    std::filesystem::create_directories(root);
+    std::filesystem::current_path(root);
+    const std::string absolute = (root / "abs" / "r").string();
+    const char* folders[] = {"a", "ab", "a b", "ü", "abs"};
+    for (const char* folder : folders)
+        std::filesystem::create_directories(root / folder);
+    const std::string forms[] = {"a/r",     "./r", "r",           "ab/r", absolute,
+                                 "a b/r s", "ü/é", "./a/../ab/q", "a//r2"};
+    auto image = makeImage<std::uint8_t>(32, 24, 0);
+    for (const std::string& form : forms) {
+        for (const char* extension : {".jpg", ".tif"}) {
+            const std::string path = form + extension;
+            int result = -1;
+            if (std::string(extension) == ".jpg")
+                EXPECT_NO_THROW(
+                    result =
+                        JpegSaver::create(image, {}, metadata(), 80)->save(path.c_str(), imaging::PfRGB8, {}))
+                    << path;
+            else
+                EXPECT_NO_THROW(result = TiffSaver::create(image, {}, metadata(), TiffSaver::None, 0)
+                                             ->save(path.c_str(), imaging::PfRGB8, {}))
+                    << path;
+            EXPECT_EQ(result, 0) << path;
+            ASSERT_TRUE(std::filesystem::is_regular_file(path)) << path;
+            filesystem::RandomAccessFileStd f(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+            if (std::string(extension) == ".jpg") {
+                JpegLoader loader(&f);
+                ASSERT_TRUE(loader.readHeader()) << path;
+                EXPECT_EQ(value(*loader.metadata(), "xmp:Rating"), "3") << path;
+            } else {
+                TiffLoader loader(&f);
+                ASSERT_TRUE(loader.readHeader()) << path;
+                EXPECT_EQ(value(*loader.metadata(), "xmp:Rating"), "3") << path;
+            }
+        }
+    }
+    // No twin or temporary file is left beside any of them.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        EXPECT_EQ(entry.path().filename().string().find(".saving-"), std::string::npos) << entry.path();
+    std::filesystem::current_path(oldCwd);
+}
+
+} // namespace savers_test

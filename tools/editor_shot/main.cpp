@@ -1,6 +1,6 @@
 // Opens the editor window on a photograph and writes what it shows as a PNG:
 //
-//   oru_editor_shot [PHOTO] [--output OUT.png] [--size WIDTHxHEIGHT] [--histogram] [--hover-loupe]
+//   oru_editor_shot [PHOTO] --output OUT.png [--size WIDTHxHEIGHT] [--histogram] [--hover-loupe]
 //                   [--edit-pane]
 //
 // PHOTO defaults to the first photograph of the shared photo folder. The window is the
@@ -43,19 +43,34 @@ namespace {
 struct Options
 {
     std::string photo;
-    std::string output = "editor_shot.png";
+    // Required: the picture never lands in whatever folder the program was started from.
+    std::string output;
     int width = 1280;
     int height = 800;
     bool histogram = false;
     bool hoverLoupe = false;
     bool editPane = false;
+    bool help = false;
 };
+
+const char* const Usage =
+    "usage: oru_editor_shot [PHOTO] --output OUT.png [--size WIDTHxHEIGHT] [--histogram] [--hover-loupe]\n"
+    "                       [--edit-pane]\n"
+    "       oru_editor_shot -h | --help\n"
+    "Opens the editor window on PHOTO (default: the first photograph of the shared photo folder) and\n"
+    "writes what it shows to OUT.png. Needs an X display. --size is the window's inside size (default\n"
+    "1280x800, at least 400x300); --histogram and --hover-loupe show the loupe area's tabs; --edit-pane\n"
+    "shows the photograph through the image view's own edit pane.\n"
+    "Exit status: 0 written, 1 failure, 2 wrong command line.\n";
 
 bool parse(int argc, char** argv, Options& options)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--output" && i + 1 < argc) {
+        if (arg == "-h" || arg == "--help") {
+            options.help = true;
+            return true;
+        } else if (arg == "--output" && i + 1 < argc) {
             options.output = argv[++i];
         } else if (arg == "--size" && i + 1 < argc) {
             if (std::sscanf(argv[++i], "%dx%d", &options.width, &options.height) != 2 ||
@@ -73,6 +88,8 @@ bool parse(int argc, char** argv, Options& options)
             return false;
         }
     }
+    if (options.output.empty())
+        return false;
     if (options.photo.empty())
         options.photo = editor_shot::defaultPhotograph();
     return !options.photo.empty();
@@ -102,9 +119,12 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: oru_editor_shot [PHOTO] [--output OUT.png] [--size WIDTHxHEIGHT] "
-                             "[--histogram] [--hover-loupe] [--edit-pane]\n");
+        std::fputs(Usage, stderr);
         return 2;
+    }
+    if (options.help) {
+        std::fputs(Usage, stdout);
+        return 0;
     }
     if (!std::filesystem::exists(options.photo)) {
         std::fprintf(stderr, "oru_editor_shot: %s does not exist\n", options.photo.c_str());

@@ -267,8 +267,18 @@ float smoothstep(float a, float b, float x)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+    static const char* const Usage =
+        "usage: paper_textures OUTPUT_FOLDER\n"
+        "       paper_textures -h | --help\n"
+        "Draws the paper textures the image borders are made of and writes them as tex1.jpg .. tex5.jpg\n"
+        "into OUTPUT_FOLDER (the same files on every run). Exit status: 0 written, 1 failure, 2 wrong\n"
+        "command line.\n";
+    if (argc == 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help")) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    if (argc != 2 || argv[1][0] == '-') {
+        std::fputs(Usage, stderr);
         return 2;
     }
     const std::string folder = argv[1];

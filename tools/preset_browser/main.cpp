@@ -196,8 +196,17 @@ imaging::Image::Ptr miniImage(const std::string& path)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: oru_preset_browser_shot PHOTO OUTPUT.png\n");
+    static const char* const Usage =
+        "usage: oru_preset_browser_shot PHOTO OUTPUT.png\n"
+        "       oru_preset_browser_shot -h | --help\n"
+        "Shows the preset library on PHOTO in a real window (needs an X display) and writes its picture,\n"
+        "thumbnails rendered, to OUTPUT.png. Exit status: 0 written, 1 failure, 2 wrong command line.\n";
+    if (argc == 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help")) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    if (argc != 3 || argv[1][0] == '-' || argv[2][0] == '-') {
+        std::fputs(Usage, stderr);
         return 2;
     }
     if (!std::getenv("DISPLAY") || !pw::display()) {

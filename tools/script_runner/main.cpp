@@ -1,40 +1,35 @@
-// Runs a script file in the conversion editor, as the stand-alone program does:
-//
-//   oru_script_runner SCRIPT [PHOTO...] [--size WIDTHxHEIGHT] [--user-settings] [--resources DIR]
-//
-// The editor opens its window (with the photographs, when given, waiting for the first one's
-// preview), then runs the script's commands one at a time and ends when the script quits. Settings
-// live in a fresh temporary folder unless --user-settings is given, so that a run does not depend
-// on, or change, a person's settings. Exit status: 0 when the script ran to its QUIT or SAVEANDQUIT
-// with every line accepted and every command done; 1 otherwise (a missing or unreadable script, a
-// rejected line, a failed command, an error the editor reported); 2 for a wrong command line.
-// Warnings, errors and the script's own messages (rejected lines with their numbers, LOGOUTPUT,
-// written screenshots) go to the error stream; TIMESTAMP and LOGOUTPUT also write to the output.
-// Script lines:
-//
-//   OPENFILE("photo.jpg")  SETSLIDERVALUE("brightness", 0.2)  WAITFORFINISH(30)
-//   SCREENSHOT("/tmp/shots")  SAVEFILEAS("out.jpg")  SAVEANDQUIT()
+// Runs a script file in the conversion editor, as the stand-alone program does. The usage text
+// below (printed by --help) lists every command, its arguments and the names of the sliders.
 
 #include "BuildPaths.h"
+#include "common/StandaloneConstants.h"
 #include "debug/ILogWriter.h"
 #include "debug/Log.h"
 #include "eos/SystemInformation.h"
+#include "filtermodule/Parameter.h"
+#include "filtermodule/ParameterControlInfo.h"
+#include "gpu/Renderer.h"
 #include "gui/Application.h"
 #include "gui/win32/ApplicationWin32.h"
 #include "gui/win32/WindowWin32.h"
+#include "imgio/SaveTarget.h"
 #include "platform/win32/X11Display.h"
 #include "plugin/common/base/ApplicationController.h"
-#include "common/StandaloneConstants.h"
 #include "plugin/common/scripting/ScriptExecutor.h"
 #include "plugin/varnel/app/VarnelApplication.h"
+#include "plugin/varnel/filters/VarnelFilter.h"
+#include "plugin/varnel/model/VarnelFilterModel.h"
 
+#include <X11/Xlib.h>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
-#include <X11/Xlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -44,6 +39,104 @@ using text::FastString;
 
 namespace {
 
+const char* const Usage =
+    R"USAGE(usage: oru_script_runner SCRIPT [PHOTO...] [--size WIDTHxHEIGHT] [--user-settings] [--resources DIR]
+       oru_script_runner -h | --help
+
+Opens the conversion editor (with the photographs, when given, waiting for the first one's preview),
+then runs the script's commands one at a time and ends when the script quits. It needs an X display.
+
+  --size WxH        the window's inside size (default 1280x800; at least 400x300)
+  --user-settings   use the person's own settings; else a fresh temporary folder holds them, so a run
+                    neither depends on nor changes them. Only one editor or run can use one settings
+                    folder at a time: a second one says so and ends with 1 at once.
+  --resources DIR   the style folder (default: the one in the build folder)
+
+Exit status: 0 when the script ran to its QUIT or SAVEANDQUIT with every line accepted and every
+command done; 1 otherwise (a missing or unreadable script, a rejected line, a failed command, an
+error the editor reported); 2 for a wrong command line; 128 + N when signal N ended it (a file being
+saved then is removed, the old file stays). Rejected lines, failed commands and the editor's warnings
+go to standard error; TIMESTAMP and LOGOUTPUT write to standard output.
+
+A script has one command per line; names are not case-sensitive, texts are in double quotes, numbers
+use a decimal point, and commas always split arguments (even inside quotes). Lines starting with //
+are comments. A command that fails fails the run; the script goes on with the next line.
+
+  OPENFILE("photo.jpg", ...)        adds photographs to the editor's list and shows the first one
+  SELECTIMAGE(n)                    shows photograph n of the list (counting from 1)
+  WAITFORFINISH(seconds)            waits until the preview is complete, at most that long
+                                    (a negative time waits without a limit; 0 is refused)
+  WAIT(seconds)                     waits that long
+  SETSLIDERVALUE("name", value)     sets a slider (names and units below)
+  SETCOMBOBOXVALUE("name", item)    picks item n (counting from 1) of a choice, or 1/2 for a switch
+  ADDCP(x, y, size)                 adds a control point at (x, y), 0 to 1 across and down the
+                                    photograph, with a diameter of size (0 to 1)
+  SETCPSLIDERVALUE("name", value)   sets a value of the newest control point (names below)
+  SETPRESET("name")                 applies the preset of that exact name
+  SETSTYLE("name")                  applies the preset of that exact name as a style
+  SETZOOMLEVEL(n)                   picks zoom stage n of the zoom buttons (-1 fits the window)
+  TOGGLEZOOM()                      flips between the fitted view and 100 %
+  SETZOOMFACTOR(f)                  zooms to factor f (1 = 100 %)
+  SETZOOMCENTER(x, y)               centres the view on (x, y), 0 to 1 across and down
+  SETPREVIEWMODE(n)                 0 single, 1 and 2 divided, 3 and 4 side by side
+  SETFILESAVENAME("out.jpg")        where the shown photograph will be saved (.jpg, .jpeg, .tif, .tiff)
+  SAVEFILEAS("out.jpg")             saves the shown photograph there now (JPEG or TIFF by extension)
+  SCREENSHOT("folder")              writes the window as <seconds>.tiff into an existing folder
+  TIMESTAMP()                       writes the seconds since 1970 to standard output
+  LOGOUTPUT("text")                 writes the text to standard output
+  SAVEANDQUIT()                     the OK button: saves every photograph under its save name, ends
+  QUIT()                            ends without saving (also what a script without either ends with)
+
+Nothing is ever written over a photograph the script opened unless the script names that file
+itself (SETFILESAVENAME or SAVEFILEAS): SAVEANDQUIT refuses otherwise and saves nothing.
+
+Sliders and choices may be named by their name below, or, ignoring case, by the label or caption a
+person sees in the editor when only one answers to it ("brightness", "Brightness (Highlights)").
+An unknown or ambiguous name fails the command and lists the names to choose from.
+)USAGE";
+
+const char* const ControlPointNames = R"USAGE(
+Control-point values (SETCPSLIDERVALUE), set on the newest control point as fractions (0.2 = 20 %),
+named by their name or, ignoring case, their label:
+  diameter                  "Size"                  0 to 1
+  brightness                "Brightness"            -1 to 1
+  contrast                  "Contrast"              -1 to 1
+  structure                 "Structure"             -1 to 1
+  adaptive_wp               "Amplify Whites"        -1 to 1
+  adaptive_bp               "Amplify Blacks"        -1 to 1
+  fine_structure            "Fine Structure"        -1 to 1
+  selective_colorization    "Selective Colorization" 0 to 1
+)USAGE";
+
+// Sliders and choices as the editor's model names them, with their ranges and units.
+void printParameterNames(std::FILE* out)
+{
+    try {
+        filtering::FilterReference filter = (new varnel::VarnelFilter(true, false))->sharedFromThis();
+        varnel::VarnelFilterModel model(filter, false);
+        std::fprintf(out, "\nSliders (SETSLIDERVALUE):\n");
+        for (const filtermodule::ParameterBase* parameter : model.parameterList()) {
+            const auto* slider =
+                dynamic_cast<const filtermodule::SliderControlInfo*>(parameter->controlInfo());
+            if (!slider)
+                continue;
+            std::fprintf(out, "  %-26s %-34s %g to %g %s\n", parameter->name().c_str(),
+                         ("\"" + parameter->displayName().toStdString() + "\"").c_str(),
+                         double(slider->valueMin), double(slider->valueMax), slider->unit.c_str());
+        }
+        std::fprintf(out, "\nChoices and switches (SETCOMBOBOXVALUE):\n");
+        for (const filtermodule::ParameterBase* parameter : model.parameterList())
+            if (filtermodule::parameterCast<int>(parameter))
+                std::fprintf(out, "  %-26s %s\n", parameter->name().c_str(),
+                             parameter->displayName().empty()
+                                 ? ""
+                                 : ("\"" + parameter->displayName().toStdString() + "\"").c_str());
+    } catch (const std::exception& error) {
+        std::fprintf(out, "\n(the slider names could not be listed: %s)\n", error.what());
+    }
+    std::fputs(ControlPointNames, out);
+}
+
 struct Options
 {
     std::string script;
@@ -52,6 +145,7 @@ struct Options
     int width = 1280;
     int height = 800;
     bool userSettings = false;
+    bool help = false;
 };
 
 // Nobody watches a script run: what would wait for a person goes to the error stream and fails
@@ -63,6 +157,8 @@ public:
     void showInstrumentationScreen() override {}
     // Batch work asks no server: a run must not depend on, or wait for, the network.
     void launchUpdateCheck() override {}
+    // Nor a usage report: standard output is the script's own (TIMESTAMP, LOGOUTPUT).
+    void startUsageReport() override {}
     void showError(const FastString& message) override
     {
         std::fprintf(stderr, "oru_script_runner: %s\n", message.c_str());
@@ -99,7 +195,14 @@ public:
         const bool script = std::strncmp(text, "SCRIPTING", 9) == 0 || std::strncmp(text, "Written Screenshot", 18) == 0;
         if (level >= debug::LogWarning || script)
             std::fprintf(stderr, "%s\n", text);
+        // A screenshot is written in the background, after its command has ended: its failure
+        // still fails the run.
+        if (level >= debug::LogError &&
+            (std::strncmp(text, "Screenshot '", 12) == 0 || std::strncmp(text, "No screen picture", 17) == 0))
+            ++screenshotFailures;
     }
+
+    std::atomic<int> screenshotFailures{0};
 };
 
 // Runs the editor's loop until the condition holds or the time is up.
@@ -118,7 +221,10 @@ bool parse(int argc, char** argv, Options& options)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--size" && i + 1 < argc) {
+        if (arg == "-h" || arg == "--help") {
+            options.help = true;
+            return true;
+        } else if (arg == "--size" && i + 1 < argc) {
             if (std::sscanf(argv[++i], "%dx%d", &options.width, &options.height) != 2 || options.width < 400 ||
                 options.height < 300)
                 return false;
@@ -138,6 +244,35 @@ bool parse(int argc, char** argv, Options& options)
     return !options.script.empty();
 }
 
+// A signal may end the run at any moment (the savers' cleanup ends the process at once), which
+// leaves no time to remove a folder: a child process waits for the end of a pipe that only this
+// process holds open and then removes the folder, however this process ended. It only reads and
+// runs rm, so forking a process with threads is safe for it.
+void removeWhenThisProcessEnds(const std::string& folder)
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        return;
+    }
+    if (child == 0) {
+        ::close(ends[1]);
+        // Out of the terminal's process group: a Ctrl-C for the run must not end this one too.
+        ::setsid();
+        char byte = 0;
+        while (::read(ends[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        ::execl("/bin/rm", "rm", "-rf", "--", folder.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(ends[0]);
+    // The write end stays open, unseen by programs this one starts, until the process ends.
+}
+
 int fail(const std::string& message)
 {
     std::fprintf(stderr, "oru_script_runner: %s\n", message.c_str());
@@ -150,10 +285,16 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: oru_script_runner SCRIPT [PHOTO...] [--size WIDTHxHEIGHT] [--user-settings] "
-                             "[--resources DIR]\n");
+        std::fputs(Usage, stderr);
         return 2;
     }
+    if (options.help) {
+        std::fputs(Usage, stdout);
+        printParameterNames(stdout);
+        return 0;
+    }
+    // A signal during a save removes the file being written; the old file stays.
+    imgio::removeSaveTwinsOnSignals();
     std::error_code error;
     if (!std::filesystem::is_regular_file(options.script, error))
         return fail(options.script + ": no such script file");
@@ -165,10 +306,12 @@ int main(int argc, char** argv)
 
     std::string home;
     if (!options.userSettings) {
-        char pattern[] = "/tmp/oru_script_runner_XXXXXX";
-        if (!mkdtemp(pattern))
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/oru_script_runner_XXXXXX";
+        if (!mkdtemp(pattern.data()))
             return fail("no temporary settings folder");
         home = pattern;
+        removeWhenThisProcessEnds(home);
         setenv("XDG_DATA_HOME", home.c_str(), 1);
         setenv("XDG_CONFIG_HOME", home.c_str(), 1);
         // A run with its own settings is its own instance: an editor already open, or another run,
@@ -185,6 +328,10 @@ int main(int argc, char** argv)
     app->setResourceFolder(FastString(options.resources));
     if (!app->startup(true))
         return fail("the application did not start");
+    // The build's shaders lie beside the style folder, not in it; without them the editor would
+    // turn GPU filtering off.
+    if (gpu::renderer())
+        gpu::renderer()->addSearchPath(FastString(ORU_BUILD_RESOURCES));
     int result = 1;
     {
         util::SharedPtr<RunnerApplication> application(
@@ -195,7 +342,12 @@ int main(int argc, char** argv)
         app->OnGuiInitialize.emit();
         auto* window = dynamic_cast<gui::WindowWin32*>(application->window());
         auto controller = application->controller();
-        if (!window || !controller) {
+        if (application->exitCode == plugin_common::BaseApplication::ExitOtherInstance) {
+            // Said at once: waiting for a preview that this run will never show helps nobody.
+            std::fprintf(stderr,
+                         "oru_script_runner: the settings are in use by an editor or a script run that is "
+                         "open now; the script did not run (without --user-settings each run has its own)\n");
+        } else if (!window || !controller) {
             std::fprintf(stderr, "oru_script_runner: no editor window\n");
         } else {
             window->setClientSize(math::Vec2i(options.width, options.height), true);
@@ -218,10 +370,15 @@ int main(int argc, char** argv)
                 // The editor's loop, until the script's QUIT or SAVEANDQUIT ends it.
                 while (app->waitForMessage() && app->processMessages(0)) {
                 }
+                application->waitForScreenshots();
                 const int exitCode = application->exitCode;
                 if (exitCode == plugin_common::BaseApplication::ExitOtherInstance)
                     std::fprintf(stderr, "oru_script_runner: the editor is already open with these settings; the "
                                          "script did not run\n");
+                else if (errorStream.screenshotFailures > 0)
+                    std::fprintf(stderr,
+                                 "oru_script_runner: the script failed (%d screenshots not written)\n",
+                                 errorStream.screenshotFailures.load());
                 else if (!status->succeeded() || application->errors > 0 || exitCode != plugin_common::BaseApplication::ExitOk)
                     std::fprintf(stderr,
                                  "oru_script_runner: the script failed (%llu lines rejected, %llu commands failed, "

@@ -1,11 +1,12 @@
 // Opens the conversion editor's window on a photograph, brings it into one of its main states and
 // writes what it shows as a PNG:
 //
-//   oru_varnel_shot [PHOTO] [--output OUT.png] [--size WIDTHxHEIGHT] [--border TYPE] [--state STATE]
+//   oru_varnel_shot [PHOTO] --output OUT.png [--size WIDTHxHEIGHT] [--border TYPE] [--state STATE]
 //                   [--language CODE]
 //
 // CODE is a language of the interface (en, de, fr, ru, ja); the default is the installed one.
 //
+// --output is required: the picture never lands in whatever folder the program was started from.
 // PHOTO defaults to the sample photograph of the tests. --border sets the image border type
 // (0 to 14) once the photograph is open, to show the paper textures. STATE is one of
 //
@@ -84,12 +85,13 @@ namespace {
 struct Options
 {
     std::string photo = ORU_SAMPLE_PHOTO;
-    std::string output = "varnel_shot.png";
+    std::string output;
     std::string state = "editor";
     int width = 1280;
     int height = 800;
     int border = -1;
     std::string language;
+    bool help = false;
 };
 
 // The side-panel sections by the names the states use, with the sticky key that keeps each closed
@@ -171,12 +173,30 @@ private:
     std::set<std::string> _names;
 };
 
+const char* const Usage =
+    "usage: oru_varnel_shot [PHOTO] --output OUT.png [--size WIDTHxHEIGHT] [--border 0-14] [--state STATE]\n"
+    "                       [--language CODE]\n"
+    "       oru_varnel_shot -h | --help\n"
+    "Opens the editor on PHOTO (default: the sample photograph), brings it into STATE and writes what the\n"
+    "window shows to OUT.png. Needs an X display. --size is the window's inside size (default 1280x800,\n"
+    "at least 400x300); --border sets the image border type once the photograph is open. STATE:\n"
+    "  editor (default), section-global, section-selective, section-color-filter, section-film-types,\n"
+    "  section-finishing, presets, history, control-point, options, help-bubble, instant-help, welcome,\n"
+    "  update\n"
+    "--language is a language of the interface (en, de, fr, ru, ja); the default is the installed one.\n"
+    "Exit status: 0 written, 1 failure, 2 wrong command line.\n";
+
 bool parse(int argc, char** argv, Options& options)
 {
     bool photoGiven = false;
+    bool outputGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--output" && i + 1 < argc) {
+        if (arg == "-h" || arg == "--help") {
+            options.help = true;
+            return true;
+        } else if (arg == "--output" && i + 1 < argc) {
+            outputGiven = true;
             options.output = argv[++i];
         } else if (arg == "--size" && i + 1 < argc) {
             if (std::sscanf(argv[++i], "%dx%d", &options.width, &options.height) != 2 || options.width < 400 ||
@@ -199,7 +219,7 @@ bool parse(int argc, char** argv, Options& options)
             return false;
         }
     }
-    return true;
+    return outputGiven && !options.output.empty();
 }
 
 // The sticky states a fresh start reads: the asked-for section alone open with all its groups,
@@ -339,24 +359,23 @@ bool hoverOver(gui::ApplicationWin32& app, gui::WindowWin32& window, plugin_comm
     return true;
 }
 
-// What SCREENSHOT stores (the window read back, bottom row first), turned top first and opaque
-// for a PNG.
+// What SCREENSHOT stores (the window read back, top row first), made opaque for a PNG.
 bool writeShot(gui::Window& window, const std::string& path)
 {
     gui::GenericViewport* viewport = window.viewport();
-    const auto bottomUp =
-        viewport ? plugin_common::scripting::bottomUpScreenImage(viewport->screenshot()) : imaging::Image::Ptr();
-    if (!bottomUp)
+    const auto shot = viewport ? plugin_common::scripting::screenImageForFile(viewport->screenshot())
+                               : imaging::Image::Ptr();
+    if (!shot)
         return false;
-    const math::Vec2i size = bottomUp->size();
+    const math::Vec2i size = shot->size();
     const auto rows = imaging::ImageData<std::uint8_t, 4>::create(size.x, size.y);
     const std::size_t stride = rows->stride();
-    if (!imgio::detail::ImageRowReader::readRegion(*bottomUp, math::Recti(math::Vec2i(0, 0), size), imaging::PfRGBA8,
-                                                   rows->data(), stride))
+    if (!imgio::detail::ImageRowReader::readRegion(*shot, math::Recti(math::Vec2i(0, 0), size),
+                                                   imaging::PfRGBA8, rows->data(), stride))
         return false;
     const auto picture = imaging::ImageData<std::uint8_t, 4>::create(size.x, size.y);
     for (int y = 0; y < size.y; ++y) {
-        const std::uint8_t* from = rows->data() + std::size_t(size.y - 1 - y) * stride;
+        const std::uint8_t* from = rows->data() + std::size_t(y) * stride;
         std::uint8_t* to = picture->data() + std::size_t(y) * picture->stride();
         std::memcpy(to, from, std::size_t(size.x) * 4);
         for (int x = 0; x < size.x; ++x)
@@ -413,14 +432,12 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: oru_varnel_shot [PHOTO] [--output OUT.png] [--size WIDTHxHEIGHT] [--border 0-14]\n"
-                             "                       [--state editor|section-global|section-selective|"
-                             "section-color-filter|\n"
-                             "                        section-film-types|section-finishing|presets|history|"
-                             "control-point|\n"
-                             "                        options|help-bubble|instant-help|welcome|update]\n"
-                             "                       [--language en|de|fr|ru|ja]\n");
+        std::fputs(Usage, stderr);
         return 2;
+    }
+    if (options.help) {
+        std::fputs(Usage, stdout);
+        return 0;
     }
     if (!std::filesystem::exists(options.photo)) {
         std::fprintf(stderr, "oru_varnel_shot: %s does not exist\n", options.photo.c_str());

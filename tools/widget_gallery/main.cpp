@@ -40,12 +40,21 @@ struct Options
     int scale = 1;
     bool check = false;
     bool offscreen = false;
+    bool help = false;
 };
+
+const char* const Usage =
+    "usage: oru_widget_gallery [--output FILE] [--style FOLDER] [--scale 1|2] [--offscreen] [--check]\n"
+    "       oru_widget_gallery -h | --help\n"
+    "Builds every widget of the library in its states and writes their picture as a PNG to FILE (without\n"
+    "--output: $ORU_SCREENSHOT_DIR/widget_gallery.png). With an X display it draws a real window and reads\n"
+    "it back; without one, with --offscreen or at scale 2 it draws off-screen. --style is the style sheet's\n"
+    "folder (default: the build's); --check fails when a part the style sheet lacks shows.\n"
+    "Exit status: 0 written, 1 failure, 2 wrong command line.\n";
 
 int usage(const char* message)
 {
-    std::fprintf(stderr, "oru_widget_gallery: %s\nusage: oru_widget_gallery [--output FILE] [--style FOLDER] "
-                         "[--scale 1|2] [--offscreen] [--check]\n", message);
+    std::fprintf(stderr, "oru_widget_gallery: %s\n%s", message, Usage);
     return 2;
 }
 
@@ -53,6 +62,10 @@ bool parse(int argc, char** argv, Options& o, std::string& error)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            o.help = true;
+            return true;
+        }
         if ((arg == "--output" || arg == "--style" || arg == "--scale") && i + 1 >= argc) {
             error = arg + " needs a value";
             return false;
@@ -152,6 +165,10 @@ int main(int argc, char** argv)
     std::string error;
     if (!parse(argc, argv, options, error))
         return usage(error.c_str());
+    if (options.help) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
     util::SharedPtr<imaging::ImageData<std::uint8_t, 4>> picture;
     if (!options.offscreen && options.scale == 1) {
         picture = gallery::captureWindow(options.styleFolder, error);

@@ -103,6 +103,8 @@ bool ApplicationWin32::createUniqueWindow()
         }))
         return false;
     _uniqueWatch = pw::addWatch(server->fd(), [s = server.get()] { s->serveOne(); });
+    // Messages are read off this thread; their handler runs here once they have arrived whole.
+    _uniqueReadyWatch = pw::addWatch(server->readyFd(), [s = server.get()] { s->deliverReady(); });
     _uniqueWindow = std::move(server);
     return true;
 }
@@ -111,7 +113,10 @@ void ApplicationWin32::destroyUniqueWindow()
 {
     if (_uniqueWatch)
         pw::removeWatch(_uniqueWatch);
+    if (_uniqueReadyWatch)
+        pw::removeWatch(_uniqueReadyWatch);
     _uniqueWatch = 0;
+    _uniqueReadyWatch = 0;
     _uniqueWindow.reset();
 }
 

@@ -122,6 +122,7 @@ private:
     std::unique_ptr<platform::win32::InstanceLock> _instanceLock;
     std::unique_ptr<platform::win32::InstanceServer> _uniqueWindow;
     int _uniqueWatch = 0;
+    int _uniqueReadyWatch = 0;
     int _nativeMessageWatch = 0;
     int _nativeMessageFd = -1;
     bool _genericRenderer = false;

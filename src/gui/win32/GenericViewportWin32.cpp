@@ -18,6 +18,7 @@
 #include "gui/win32/InputMethod.h"
 #include "gui/win32/MenuItemWin32.h"
 #include "gui/win32/MenuWin32.h"
+#include "gui/win32/OleInstanceHelper.h"
 #include "gui/win32/ViewportMessages.h"
 #include "gui/win32/WindowWin32.h"
 #include "gui/win32/ProcessGesture.h"
@@ -206,6 +207,8 @@ GenericViewportWin32::GenericViewportWin32(WindowWin32* window, Hwnd parent, boo
     setUpSurface(useOpenGL, useTextureTarget);
 
     if (_widget) {
+        // The drop target gives its use of OLE back when it goes; registering it takes one.
+        win32::acquireOle();
         _dropTarget = new DropTargetWin32(this, [this](int* point) {
             const math::Vec2i client = screenToClient(math::Vec2i(point[0], point[1]));
             point[0] = client.x;

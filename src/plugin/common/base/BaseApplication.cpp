@@ -233,8 +233,11 @@ void BaseApplication::filesArrived(const std::vector<FastString>& files)
     }
     if (accepted.empty())
         return;
-    controller->addImageFiles(accepted);
-    controller->selectFirstImageIfNone();
+    // Each file is a new document of its own; a running script decides alone what it shows and
+    // saves, so nothing handed over becomes its current image.
+    controller->addHandedOverImageFiles(accepted);
+    if (!_scriptExecutor)
+        controller->selectFirstImageIfNone();
 }
 
 void BaseApplication::setImageFiles(const std::vector<FastString>& names)

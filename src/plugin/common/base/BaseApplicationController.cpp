@@ -539,6 +539,19 @@ void BaseApplicationController::addImageFiles(const std::vector<FastString>& nam
     updateImageCount();
 }
 
+void BaseApplicationController::addHandedOverImageFiles(const std::vector<FastString>& names)
+{
+    for (const FastString& name : names) {
+        const bool listed = std::any_of(_imageFiles.begin(), _imageFiles.end(),
+                                        [&](const auto& file) { return file->_fileName == name; });
+        if (listed)
+            continue;
+        _imageFiles.emplace_back(new ImageFile(name));
+        _imageFiles.back()->_handedOver = true;
+    }
+    updateImageCount();
+}
+
 std::vector<FastString> BaseApplicationController::imageFileNames() const
 {
     std::vector<FastString> names;
@@ -804,6 +817,14 @@ bool BaseApplicationController::saveAllImages()
     std::iota(order.begin(), order.end(), uint64_t(0));
     if (currentImageIndex.get() < order.size())
         std::swap(order[0], order[currentImageIndex.get()]);
+    // A handed-over document never shown here has no edits of its own: it is left as it is.
+    order.erase(std::remove_if(order.begin(), order.end(),
+                               [this](uint64_t index) {
+                                   const ImageFile& file = *_imageFiles[index];
+                                   return file._handedOver && !file._initialized &&
+                                          index != currentImageIndex.get();
+                               }),
+                order.end());
     bool all = true;
     for (size_t i = 0; i < order.size(); ++i)
         all = saveImage(order[i], static_cast<int64_t>(i)) && all;

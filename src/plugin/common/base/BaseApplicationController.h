@@ -35,6 +35,9 @@ public:
         virtual ~ImageFile();
 
         bool _initialized = false;
+        // Handed over by another process: a new document of its own, saved by OK only once it
+        // has been shown here, so that it never takes the conversion of the one being edited.
+        bool _handedOver = false;
         text::FastString _fileName;
         text::FastString _saveFileName;
         util::SharedPtr<util::CommandManager> _commandManager;
@@ -66,6 +69,7 @@ public:
     void setPreviewMode(int id) override;
     ModuleList scriptFilterModules() const override;
     void callWhenPreviewFinished(const util::Function0<void>& done) override;
+    std::vector<ImageNames> scriptImageNames() const override;
     void cancel() override;
     void acceptAndQuit() override;
     // Remembers the filter state, saves every image (the current one first) and, only when all
@@ -105,6 +109,8 @@ public:
     virtual void updateHandlerFilterModules();
     // Appends the names not listed yet (exact comparison).
     void addImageFiles(const std::vector<text::FastString>& names) override;
+    // Files another process handed over, each a document of its own (see ImageFile::_handedOver).
+    void addHandedOverImageFiles(const std::vector<text::FastString>& names);
     virtual void reloadShaders();
     // Position -1 saves outside the OK road; false when the image was not written.
     bool saveImage(uint64_t index, int64_t position) override;

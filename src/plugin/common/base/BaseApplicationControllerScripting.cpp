@@ -94,6 +94,16 @@ void BaseApplicationController::setPreviewMode(int id)
     previewMode = current ? PreviewMode::create(*current, id) : PreviewMode::create(*PreviewMode::makeSinglePreviewMode(), id);
 }
 
+std::vector<scripting::CommandReceiver::ImageNames> BaseApplicationController::scriptImageNames() const
+{
+    std::vector<ImageNames> names;
+    // What SAVEANDQUIT writes: a handed-over document never shown here is not saved.
+    for (std::size_t i = 0; i < _imageFiles.size(); ++i)
+        if (!_imageFiles[i]->_handedOver || _imageFiles[i]->_initialized || i == currentImageIndex.get())
+            names.push_back({_imageFiles[i]->_fileName, _imageFiles[i]->_saveFileName});
+    return names;
+}
+
 BaseApplicationController::ModuleList BaseApplicationController::scriptFilterModules() const
 {
     return filterModules.get();

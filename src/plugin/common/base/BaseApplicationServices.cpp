@@ -138,7 +138,7 @@ void BaseApplication::takeScreenshot(const FastString& folder)
     // Read back here, where the window's pixels are reachable; encoding and writing take long and
     // run on the pool while the GUI goes on.
     util::SharedPtr<imaging::Image> image =
-        viewport ? scripting::bottomUpScreenImage(viewport->screenshot()) : util::SharedPtr<imaging::Image>();
+        viewport ? scripting::screenImageForFile(viewport->screenshot()) : util::SharedPtr<imaging::Image>();
     if (!image) {
         ORU_LOG(debug::LogError, "No screen picture for a screenshot in '%*'") % folder;
         return;

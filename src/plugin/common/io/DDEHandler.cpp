@@ -74,6 +74,11 @@ bool DDEHandler::startServer()
     _server = std::move(server);
     // The GUI loop serves the socket, so the handlers run on the GUI thread.
     _watch = platform::win32::addWatch(_server->fd(), util::Function0<void>([this] { serveWaiting(); }));
+    // Messages are read off the GUI thread; their handlers run here once they have arrived whole.
+    _readyWatch = platform::win32::addWatch(_server->readyFd(), util::Function0<void>([this] {
+                                                if (_server)
+                                                    _server->deliverReady();
+                                            }));
     ORU_LOG(debug::LogTrace, "Created DDE server with name '%1'.") % _channel;
     _runningAsDdeServer = true;
     return true;
@@ -84,15 +89,20 @@ void DDEHandler::stopServer()
     ORU_LOG(debug::LogTrace, "Shutting down DDE server with name '%1'.") % _channel;
     if (_watch)
         platform::win32::removeWatch(_watch);
+    if (_readyWatch)
+        platform::win32::removeWatch(_readyWatch);
     _watch = 0;
+    _readyWatch = 0;
     _server.reset();
     _runningAsDdeServer = false;
 }
 
 void DDEHandler::serveWaiting()
 {
-    if (_server)
-        _server->serveOne();
+    if (!_server)
+        return;
+    _server->serveOne();
+    _server->deliverReady();
 }
 
 bool DDEHandler::connectToServer()

@@ -44,7 +44,8 @@ public:
     // Joined with "|"; the list is emptied.
     bool sendFileList(std::vector<text::FastString>& files);
 
-    // Serves every connection waiting on the socket now; the GUI loop's watch calls it.
+    // Takes every connection waiting on the socket (each is read off this thread) and runs the
+    // handlers of the messages that have arrived whole; the GUI loop's watches call it.
     void serveWaiting();
     // What a received message does: the bring-to-front text raises, anything else is a list of files.
     void handleExecute(const text::FastString& text);
@@ -68,6 +69,7 @@ private:
     std::string _socketPath;
     std::unique_ptr<platform::win32::InstanceServer> _server;
     int _watch = 0;
+    int _readyWatch = 0;
     bool _runningAsDdeServer = false;
     bool _connected = false;
 };

@@ -10,6 +10,7 @@
 #include "imgio/ImageLoaderInterface.h"
 #include "imgio/JpegSaver.h"
 #include "imgio/Metadata.h"
+#include "imgio/SaveTarget.h"
 #include "imgio/TiffSaver.h"
 #include "plugin/common/base/GlobalConfiguration.h"
 #include "plugin/common/io/ExceptionWithUIString.h"
@@ -265,6 +266,8 @@ void FileIOUtilities::save(const ImageFileAbstraction::Ptr& record, const Progre
         throwForUser("Could not save the image. Please check that the folder exists and is writable.");
     }
     ORU_LOG(debug::LogTrace, "Will create intermediate saved image file with name '%1'") % intermediate;
+    // A program ended by a signal meanwhile leaves no intermediate behind.
+    imgio::PartialFileGuard partial(intermediate.toStdString());
 
     const FastString extension = filesystem::extension(fileName).toUpper();
     const bool tiff = extension == FastString(".TIF") || extension == FastString(".TIFF");
@@ -294,6 +297,7 @@ void FileIOUtilities::save(const ImageFileAbstraction::Ptr& record, const Progre
         ORU_LOG(debug::LogError, "Some bad filesystem error '%1': %2") % intermediate % std::strerror(error);
         throwForUser("Could not save the image. Please check that the folder exists and is writable.");
     }
+    partial.release();
     if (backedUp) {
         ORU_LOG(debug::LogTrace, "Will delete image file with name '%1'") % backup;
         if (::unlink(backup.c_str()) != 0)

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <ctime>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace oru::plugin_common::scripting {
 
@@ -28,13 +30,29 @@ void writeLine(const FastString& text)
 // Every command ends with its end report, whatever happened before.
 void finish(CommandReceiver& receiver, std::uint64_t id) { receiver.commandFinished.emit(id); }
 
+bool isWritableFolder(const FastString& folder)
+{
+    struct stat st;
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
 class ScreenShotCommand : public Command
 {
 public:
     using Command::Command;
     void execute(CommandReceiver& receiver, std::uint64_t id) override
     {
-        receiver.saveScreenshot(stringParameter(0));
+        // The file is written in the background: a folder that cannot take it fails the command now.
+        const FastString folder = stringParameter(0);
+        if (folder.empty())
+            reportError(FastString(
+                "SCREENSHOT needs one folder in double quotes, such as SCREENSHOT(\"/tmp/shots\")"));
+        else if (!isWritableFolder(folder))
+            reportError(FastString("SCREENSHOT: '") + folder +
+                        FastString("' is no folder this program can write into; no screenshot was taken"));
+        else
+            receiver.saveScreenshot(folder);
         finish(receiver, id);
     }
 };
@@ -68,18 +86,31 @@ public:
     }
 };
 
+// The formats a save writes, chosen by the name's extension.
+bool namesSavedFormat(const FastString& name)
+{
+    const std::string path = name.toStdString();
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos)
+        return false;
+    const FastString extension = FastString(path.substr(dot)).toUpper();
+    return extension == FastString(".JPG") || extension == FastString(".JPEG") ||
+           extension == FastString(".TIF") || extension == FastString(".TIFF");
+}
+
 class SaveFileAsCommand : public Command
 {
 public:
     using Command::Command;
     void execute(CommandReceiver& receiver, std::uint64_t id) override
     {
-        const FastString name = stringParameter(0);
-        const std::uint64_t current = receiver.currentImage();
-        if (!name.empty())
+        const FastString name = checkedOutputName(receiver, "SAVEFILEAS");
+        if (!name.empty()) {
+            const std::uint64_t current = receiver.currentImage();
             receiver.setImageSaveName(current, name);
-        if (!receiver.saveImage(current, -1))
-            reportError(FastString("SAVEFILEAS: the image was not saved"));
+            if (!receiver.saveImage(current, -1))
+                reportError(FastString("SAVEFILEAS: the image was not saved"));
+        }
         finish(receiver, id);
     }
 };
@@ -90,7 +121,9 @@ public:
     using Command::Command;
     void execute(CommandReceiver& receiver, std::uint64_t id) override
     {
-        receiver.setImageSaveName(receiver.currentImage(), stringParameter(0));
+        const FastString name = checkedOutputName(receiver, "SETFILESAVENAME");
+        if (!name.empty())
+            receiver.setImageSaveName(receiver.currentImage(), name);
         finish(receiver, id);
     }
 };
@@ -125,6 +158,23 @@ public:
     using Command::Command;
     void execute(CommandReceiver& receiver, std::uint64_t id) override
     {
+        // Saving writes every image of the list, each under its save name, which starts as the
+        // photograph it was opened from.
+        const std::vector<CommandReceiver::ImageNames> images = receiver.scriptImageNames();
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            if (isSameFile(images[i].saveName, images[i].opened) &&
+                !receiver.isNamedOutput(images[i].saveName)) {
+                reportError(
+                    FastString("SAVEANDQUIT: nothing was saved: image ") + FastString::fromUInt(i + 1) +
+                    FastString(" would be written over the photograph it was opened from (") +
+                    images[i].opened +
+                    FastString(
+                        "); name its output with SETFILESAVENAME(\"...\") or SAVEFILEAS(\"...\") first"));
+                receiver.quit();
+                finish(receiver, id);
+                return;
+            }
+        }
         // A failed save keeps the editor open for a person to act; nobody is there in a script run,
         // so the run ends without the result and says so.
         if (!receiver.saveAndQuit()) {
@@ -361,6 +411,26 @@ void Command::reportError(const FastString& message) const
 {
     ORU_LOG(debug::LogError, "%*") % message;
     ++_errors;
+}
+
+FastString Command::checkedOutputName(CommandReceiver& receiver, const char* command) const
+{
+    const FastString usage = FastString(command) + FastString("(\"/path/out.jpg\")");
+    if (numParameters() != 1 || stringParameter(0).empty()) {
+        reportError(FastString(command) + FastString(" needs one file name in double quotes, such as ") +
+                    usage + FastString(": nothing was saved or changed"));
+        return FastString();
+    }
+    const FastString name = stringParameter(0);
+    if (!namesSavedFormat(name)) {
+        reportError(
+            FastString(command) + FastString(": '") + name +
+            FastString("' names no format the editor writes (.jpg, .jpeg, .tif, .tiff): nothing was saved or "
+                       "changed"));
+        return FastString();
+    }
+    receiver.rememberNamedOutput(name);
+    return name;
 }
 
 FastString Command::parameter(std::uint64_t index) const

@@ -58,6 +58,9 @@ public:
 protected:
     // Logs at ERROR and counts the error against the script.
     void reportError(const text::FastString& message) const;
+    // The one quoted, non-empty output name with an extension of a format the editor writes (JPEG
+    // or TIFF), remembered by the receiver as named by the script; else reported, and empty.
+    text::FastString checkedOutputName(CommandReceiver& receiver, const char* command) const;
     // Counts an error that has been logged already.
     void markFailed() const { ++_errors; }
 

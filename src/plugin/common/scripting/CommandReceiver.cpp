@@ -3,6 +3,10 @@
 #include "debug/Log.h"
 #include "plugin/common/scripting/Command.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <sys/stat.h>
+
 namespace oru::plugin_common::scripting {
 
 using text::FastString;
@@ -86,6 +90,38 @@ void CommandReceiver::callWhenPreviewFinished(const util::Function0<void>& done)
 {
     // Nothing to wait for.
     done();
+}
+
+std::vector<CommandReceiver::ImageNames> CommandReceiver::scriptImageNames() const
+{
+    return {};
+}
+
+void CommandReceiver::rememberNamedOutput(const FastString& path)
+{
+    if (!isNamedOutput(path))
+        _namedOutputs.push_back(path);
+}
+
+bool CommandReceiver::isNamedOutput(const FastString& path) const
+{
+    return std::any_of(_namedOutputs.begin(), _namedOutputs.end(),
+                       [&](const FastString& named) { return isSameFile(named, path); });
+}
+
+bool isSameFile(const FastString& a, const FastString& b)
+{
+    if (a.empty() || b.empty())
+        return false;
+    struct stat first, second;
+    if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0)
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    std::error_code leftError, rightError;
+    const auto left =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(a.toStdString()), leftError);
+    const auto right =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(b.toStdString()), rightError);
+    return !leftError && !rightError && left == right;
 }
 
 } // namespace oru::plugin_common::scripting

@@ -68,8 +68,28 @@ public:
     // Calls done at once when the preview has no outstanding tile, else when its last one arrived.
     virtual void callWhenPreviewFinished(const util::Function0<void>& done);
 
+    // Each image of the list: the photograph it was opened from and where saving it would write.
+    struct ImageNames
+    {
+        text::FastString opened;
+        text::FastString saveName;
+    };
+    virtual std::vector<ImageNames> scriptImageNames() const;
+
+    // The files a script named as outputs. A script never writes over a photograph it opened
+    // unless it named that very file.
+    void rememberNamedOutput(const text::FastString& path);
+    bool isNamedOutput(const text::FastString& path) const;
+
     // A command's end, with its id; emitted on the GUI thread.
     util::Signal<std::uint64_t> commandFinished;
+
+private:
+    std::vector<text::FastString> _namedOutputs;
 };
+
+// Whether the two names lead to one file: the same device and inode when both exist, else the
+// same absolute path once "." and ".." are resolved.
+bool isSameFile(const text::FastString& a, const text::FastString& b);
 
 } // namespace oru::plugin_common::scripting

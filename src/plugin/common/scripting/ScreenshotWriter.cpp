@@ -34,7 +34,7 @@ bool reserve(const FastString& path)
 
 } // namespace
 
-imaging::Image::Ptr bottomUpScreenImage(const imaging::Image::Ptr& screenImage)
+imaging::Image::Ptr screenImageForFile(const imaging::Image::Ptr& screenImage)
 {
     if (!screenImage || screenImage->size().x <= 0 || screenImage->size().y <= 0)
         return {};
@@ -44,10 +44,6 @@ imaging::Image::Ptr bottomUpScreenImage(const imaging::Image::Ptr& screenImage)
     if (!imgio::detail::ImageRowReader::readRegion(*screenImage, math::Recti(math::Vec2i(0, 0), size), imaging::PfRGBA8,
                                                    data->data(), stride))
         return {};
-    const std::size_t rowBytes = static_cast<std::size_t>(size.x) * 4;
-    for (int top = 0, bottom = size.y - 1; top < bottom; ++top, --bottom)
-        std::swap_ranges(data->data() + top * stride, data->data() + top * stride + rowBytes,
-                         data->data() + bottom * stride);
     return imaging::Image::fromImageData(data);
 }
 
@@ -73,8 +69,8 @@ ScreenshotResult writeScreenshotTiff(const imaging::Image::Ptr& image, const Fas
         return result;
     }
     imgio::MetadataPtr metadata(new imgio::Metadata);
-    // The first row stored is the bottom of the picture, the first column its left side.
-    metadata->set(FastString("tiff:Orientation"), FastString("4"));
+    // Stored top row first: programs that ignore the orientation tag show it upright too.
+    metadata->set(FastString("tiff:Orientation"), FastString("1"));
     try {
         std::unique_ptr<imgio::TiffSaver> saver =
             imgio::TiffSaver::create(image, imgio::ColorProfilePtr(), metadata, imgio::TiffSaver::Lzw, 0);

@@ -115,6 +115,20 @@ TEST_F(Controller, AFailedSaveIsShownAndKeepsTheEditorOpenAfterTryingEveryImage)
     EXPECT_EQ(gui->lastExitCode, 0);
 }
 
+// A file another process handed over is a document of its own: OK does not write the edited
+// photograph's conversion over it unless it was shown here.
+TEST_F(Controller, OkLeavesAHandedOverFileThatWasNeverShownAsItIs)
+{
+    openFour(1);
+    controller->addHandedOverImageFiles({FastString("e.jpg"), FastString("b.jpg")});
+    EXPECT_EQ(controller->imageFiles().size(), 5u);
+
+    controller->ok();
+
+    EXPECT_EQ(controller->saved, (std::vector<std::string>{"b.jpg", "a.jpg", "c.jpg", "d.jpg"}));
+    EXPECT_EQ(gui->lastExitCode, 1);
+}
+
 TEST_F(Controller, OkWithoutImagesDoesNothing)
 {
     StickyProbe probe;

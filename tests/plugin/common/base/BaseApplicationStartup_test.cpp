@@ -302,5 +302,25 @@ TEST_F(Startup, HandedOverFilesMustBeExistingImagesOfASupportedType)
     EXPECT_EQ(controller->opened, std::vector<std::string>{image});
 }
 
+TEST_F(Startup, AFileHandedOverDuringAScriptRunIsNeverItsCurrentImage)
+{
+    test::FakeApplication app;
+    util::SharedPtr<test::FakeController> controller(new test::FakeController(&app));
+    app.adoptController(controller);
+    const std::string script = scope.root + "/run.script";
+    std::ofstream(script) << "SAVEANDQUIT()\n";
+    ASSERT_TRUE(app.createScriptExecutor(FastString(script.c_str())));
+    const std::string image = scope.root + "/theirs.jpg";
+    std::ofstream(image) << "x";
+
+    app.filesArrived({FastString(image.c_str())});
+
+    EXPECT_EQ(controller->imageFileNames(), std::vector<FastString>{FastString(image.c_str())});
+    EXPECT_TRUE(controller->opened.empty());
+    EXPECT_EQ(controller->currentImageIndex.get(), BaseApplicationController::NoImage);
+    // What SAVEANDQUIT would write leaves it out.
+    EXPECT_TRUE(controller->scriptImageNames().empty());
+}
+
 } // namespace
 } // namespace oru::plugin_common

@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <typeinfo>
+#include <unistd.h>
 
 using namespace oru;
 using namespace oru::plugin_common::scripting;
@@ -111,7 +114,7 @@ TEST(ScriptCommands, AskTheEditorForTheirWorkAndEndOnce)
     run.receiver.current = 0;
     run.receiver.imageCount = 3;
     const std::pair<const char*, Calls> cases[] = {
-        {"SCREENSHOT(\"/tmp/shots\")", {"screenshot /tmp/shots"}},
+        {"SCREENSHOT(\"/tmp\")", {"screenshot /tmp"}},
         {"QUIT()", {"quit"}},
         {"SAVEANDQUIT()", {"saveAndQuit"}},
         {"SAVEFILEAS(\"out.tif\")", {"saveName 0 'out.tif'", "save 0 -1"}},
@@ -172,14 +175,89 @@ TEST(ScriptCommands, FailuresAreLoggedCountedAndStillEnd)
     EXPECT_EQ(errors, 1u);
 
     run.receiver.saveSucceeds = false;
-    EXPECT_EQ(run.execute("SAVEFILEAS()", &errors), Calls{"save 0 -1"});
-    EXPECT_EQ(errors, 2u);
+    EXPECT_EQ(run.execute("SAVEFILEAS(\"out.jpg\")", &errors), (Calls{"saveName 0 'out.jpg'", "save 0 -1"}));
+    EXPECT_EQ(errors, 1u);
     // A run nobody watches must end even when saving failed.
     EXPECT_EQ(run.execute("SAVEANDQUIT()", &errors), (Calls{"saveAndQuit", "quit"}));
     EXPECT_EQ(errors, 1u);
 
+    // The shot is written later, in the background: a folder that cannot take it fails now.
+    EXPECT_EQ(run.execute("SCREENSHOT(\"/no/such/folder\")", &errors), Calls{});
+    EXPECT_EQ(errors, 1u);
+    EXPECT_EQ(log.countContaining("SCREENSHOT: '/no/such/folder' is no folder this program can write into"),
+              1u);
+    EXPECT_EQ(run.execute("SCREENSHOT(/tmp)", &errors), Calls{});
+    EXPECT_EQ(errors, 2u);
+
     EXPECT_EQ(run.execute("SETZOOMCENTER(0.5)", &errors), Calls{"center 0.5 0"});
     EXPECT_EQ(errors, 1u);
+}
+
+// A save name that is missing, unquoted, empty or of a format the editor does not write must not
+// fall back to the opened photograph: nothing is saved and the save name stays as it was.
+TEST(ScriptCommands, OutputNamesAreRefusedUnlessQuotedAndOfAWrittenFormat)
+{
+    test::TestLogWriter log;
+    CommandRun run;
+    run.receiver.current = 0;
+    run.receiver.imageCount = 1;
+    const char* refused[] = {
+        "SAVEFILEAS(out.jpg)",
+        "SAVEFILEAS()",
+        "SAVEFILEAS(\"\")",
+        "SAVEFILEAS(\"x.png\")",
+        "SAVEFILEAS(\"noextension\")",
+        "SAVEFILEAS(\"a.jpg\", \"b.jpg\")",
+        "SAVEFILEAS(\"dir.jpg/out\")",
+        "SETFILESAVENAME(out.jpg)",
+        "SETFILESAVENAME(\"\")",
+        "SETFILESAVENAME(\"x.png\")",
+    };
+    for (const char* line : refused) {
+        std::uint64_t errors = 0;
+        EXPECT_EQ(run.execute(line, &errors), Calls{}) << line;
+        EXPECT_GE(errors, 1u) << line;
+    }
+    EXPECT_EQ(log.countContaining("needs one file name in double quotes"), 6u);
+    EXPECT_EQ(log.countContaining("names no format the editor writes"), 4u);
+
+    const std::pair<const char*, Calls> accepted[] = {
+        {"SAVEFILEAS(\"out.JPG\")", {"saveName 0 'out.JPG'", "save 0 -1"}},
+        {"SAVEFILEAS(\"/tmp/a b/ü.jpeg\")", {"saveName 0 '/tmp/a b/ü.jpeg'", "save 0 -1"}},
+        {"SETFILESAVENAME(\"out.tif\")", {"saveName 0 'out.tif'"}},
+        {"SETFILESAVENAME(\"./out.Tiff\")", {"saveName 0 './out.Tiff'"}},
+    };
+    for (const auto& [line, calls] : accepted) {
+        std::uint64_t errors = 99;
+        EXPECT_EQ(run.execute(line, &errors), calls) << line;
+        EXPECT_EQ(errors, 0u) << line;
+    }
+}
+
+TEST(ScriptCommands, SaveAndQuitNeverWritesOverAnOpenedPhotographTheScriptDidNotName)
+{
+    test::TestLogWriter log;
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("oru_script_names_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const FastString photo((folder / "photo.jpg").string());
+    std::ofstream(photo.c_str()) << "photo";
+
+    CommandRun run;
+    run.receiver.current = 0;
+    run.receiver.imageCount = 2;
+    run.receiver.images = {{photo, FastString((folder / "out.jpg").string())}, {photo, photo}};
+    std::uint64_t errors = 0;
+    EXPECT_EQ(run.execute("SAVEANDQUIT()", &errors), Calls{"quit"});
+    EXPECT_EQ(errors, 1u);
+    EXPECT_EQ(log.countContaining("image 2 would be written over the photograph it was opened from"), 1u);
+
+    // Named on purpose, by another spelling of the same path, it is written.
+    const std::string named = "SETFILESAVENAME(\"" + (folder / "." / "photo.jpg").string() + "\")";
+    EXPECT_EQ(run.execute(named.c_str(), &errors).size(), 1u);
+    EXPECT_EQ(run.execute("SAVEANDQUIT()", &errors), Calls{"saveAndQuit"});
+    EXPECT_EQ(errors, 0u);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(ScriptCommands, TimestampAndLogoutputWriteToStandardOutput)

@@ -72,6 +72,7 @@ struct FakeReceiver : plugin_common::scripting::CommandReceiver
         return name == FastString("known");
     }
     ModuleList scriptFilterModules() const override { return modules; }
+    std::vector<ImageNames> scriptImageNames() const override { return images; }
     void callWhenPreviewFinished(const util::Function0<void>& done) override
     {
         record("waitPreview");
@@ -140,6 +141,7 @@ struct FakeReceiver : plugin_common::scripting::CommandReceiver
     std::vector<std::string> calls;
     std::vector<util::Function0<void>> pendingPreview;
     ModuleList modules;
+    std::vector<ImageNames> images;
     std::uint64_t current = ~std::uint64_t(0);
     std::uint64_t imageCount = 0;
     bool saveSucceeds = true;

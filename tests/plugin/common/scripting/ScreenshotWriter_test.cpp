@@ -63,7 +63,8 @@ struct ScreenshotWriter : ::testing::Test
 
 TEST_F(ScreenshotWriter, WritesAnLzwTiffInStripsThatShowsTheWindowUpright)
 {
-    const FastString written = saveScreenshotImage(bottomUpScreenImage(windowPicture()), FastString(folder.string()));
+    const FastString written =
+        saveScreenshotImage(screenImageForFile(windowPicture()), FastString(folder.string()));
     ASSERT_FALSE(written.empty());
     const std::string expected = (folder / (std::to_string(std::time(nullptr)) + ".tiff")).string();
     // The name is the second of the shot; allow for a second that passed meanwhile.
@@ -77,10 +78,15 @@ TEST_F(ScreenshotWriter, WritesAnLzwTiffInStripsThatShowsTheWindowUpright)
     std::uint16_t orientation = 0, compression = 0;
     TIFFGetField(tif, TIFFTAG_ORIENTATION, &orientation);
     TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
-    EXPECT_EQ(orientation, ORIENTATION_BOTLEFT);
+    EXPECT_EQ(orientation, ORIENTATION_TOPLEFT);
     EXPECT_EQ(compression, COMPRESSION_LZW);
     EXPECT_FALSE(TIFFIsTiled(tif));
-    // Stored bottom row first, the file reads as the window showed it.
+    // The first row stored is the window's top row, so that programs ignoring the tag show it upright.
+    std::vector<std::uint8_t> first(TIFFScanlineSize(tif));
+    ASSERT_EQ(TIFFReadScanline(tif, first.data(), 0), 1);
+    EXPECT_EQ(first[0], RowColour[0][0]);
+    EXPECT_EQ(first[1], RowColour[0][1]);
+    // And the file reads as the window showed it.
     std::vector<std::uint32_t> raster(Width * Height);
     ASSERT_TRUE(TIFFReadRGBAImageOriented(tif, Width, Height, raster.data(), ORIENTATION_TOPLEFT, 0));
     TIFFClose(tif);
@@ -107,7 +113,7 @@ TEST_F(ScreenshotWriter, ShotsOfOneSecondDoNotReplaceEachOther)
 
 TEST_F(ScreenshotWriter, NoPictureOrNoFolderWritesNothing)
 {
-    EXPECT_FALSE(bottomUpScreenImage(imaging::Image::Ptr()));
+    EXPECT_FALSE(screenImageForFile(imaging::Image::Ptr()));
     EXPECT_TRUE(saveScreenshotImage(imaging::Image::Ptr(), FastString(folder.string())).empty());
     EXPECT_EQ(log.countContaining("No screen picture"), 1u);
     EXPECT_TRUE(saveScreenshotImage(windowPicture(), FastString((folder / "missing").string())).empty());

@@ -25,6 +25,8 @@ public:
         addParameter(FastString("brightness"), 1, zero, lo, hi);
         const float mlo[1] = {0}, mhi[1] = {4}, mdef[1] = {2};
         addParameter(FastString("toning"), 1, mdef, mlo, mhi, 1);
+        addParameter(FastString("hiBrightness"), 1, zero, lo, hi);
+        addParameter(FastString("hiStructure"), 1, zero, lo, hi);
         const float half[4] = {0.5f, 0.5f, 0, 0}, one[4] = {1, 1, 1, 1};
         addHandleParameter(FastString("center"), 2, half, zero, one);
         addHandleParameter(FastString("diameter"), 1, half, zero, one);
@@ -58,6 +60,13 @@ struct ScriptingHelpers : ::testing::Test
             model->addFilterParameter(FastString("brightness"), FastString("Brightness"), FastString()));
         toning = filtermodule::parameterCast<int>(
             model->addFilterParameter(FastString("toning"), FastString("Toning"), FastString()));
+        // Two sliders a person sees under the same caption.
+        for (const char* name : {"hiBrightness", "hiStructure"}) {
+            const std::string label =
+                std::string(name) == "hiBrightness" ? "Brightness (Highlights)" : "Structure (Highlights)";
+            auto* parameter = model->addFilterParameter(FastString(name), FastString(label), FastString());
+            parameter->description().auxText2 = FastString("Highlights");
+        }
     }
 
     static util::SharedPtr<filtermodule::IFilterModule> module()
@@ -101,13 +110,46 @@ TEST_F(ScriptingHelpers, SlidersAndComboBoxesAreSetByName)
     EXPECT_EQ(toning->typedValue().get(), 11);
 }
 
+TEST_F(ScriptingHelpers, SlidersAreFoundByTheNamesAPersonSeesWhereUnambiguous)
+{
+    auto* highlights = filtermodule::parameterCast<float>(model->findParameter(FastString("hiBrightness")));
+    ASSERT_TRUE(highlights);
+    const std::pair<const char*, float> cases[] = {
+        {"SETSLIDERVALUE(\"Brightness (Highlights)\", 12)", 12.0f},
+        {"SETSLIDERVALUE(\"  brightness (highlights) \", 13)", 13.0f},
+        {"SETSLIDERVALUE(\"HIBRIGHTNESS\", 14)", 14.0f},
+    };
+    for (const auto& [line, value] : cases) {
+        EXPECT_EQ(run(line), 0u) << line;
+        EXPECT_EQ(highlights->typedValue().get(), value) << line;
+    }
+    // A name that differs from the internal one only in case finds it.
+    EXPECT_EQ(run("SETSLIDERVALUE(\"Brightness\", 20)"), 0u);
+    EXPECT_EQ(brightness->typedValue().get(), 20.0f);
+
+    // Two sliders carry the caption: neither is set, and both are named in the message.
+    EXPECT_EQ(run("SETSLIDERVALUE(\"Highlights\", 50)"), 1u);
+    EXPECT_EQ(highlights->typedValue().get(), 14.0f);
+    EXPECT_EQ(log.countContaining("SETSLIDERVALUE: 'Highlights' can mean more than one slider; name one of: "
+                                  "hiBrightness (Brightness (Highlights)"),
+              1u);
+}
+
 TEST_F(ScriptingHelpers, AParameterOfAnotherKindOrNameIsMissing)
 {
     EXPECT_EQ(run("SETSLIDERVALUE(\"toning\", 3)"), 1u);
     EXPECT_EQ(run("SETCOMBOBOXVALUE(\"brightness\", 3)"), 1u);
     EXPECT_EQ(run("SETSLIDERVALUE(\"nothing\", 3)"), 1u);
-    EXPECT_EQ(log.countContaining("SetSliderValue without slider"), 2u);
-    EXPECT_EQ(log.countContaining("SetComboboxValue without Combobox"), 1u);
+    // An unknown name is an error that lists the names to choose from.
+    EXPECT_EQ(log.countContaining(
+                  "SETSLIDERVALUE: no slider is named 'toning'; the names are: brightness (Brightness"),
+              1u);
+    EXPECT_EQ(log.countContaining("SETSLIDERVALUE: no slider is named 'nothing'; the names are: "), 1u);
+    EXPECT_EQ(log.countContaining("hiStructure (Structure (Highlights)"), 2u);
+    EXPECT_EQ(
+        log.countContaining("SETCOMBOBOXVALUE: no combo box or switch is named 'brightness'; the names are: "
+                            "toning (Toning"),
+        1u);
     EXPECT_EQ(toning->typedValue().get(), 2);
     EXPECT_EQ(brightness->typedValue().get(), 0.0f);
 
@@ -138,6 +180,13 @@ TEST_F(ScriptingHelpers, ControlPointsAreAddedAndTheLastOneIsSet)
     EXPECT_EQ(run("SETCPSLIDERVALUE(\"brightness\", 40)"), 0u);
     EXPECT_FLOAT_EQ(second->getParam(FastString("brightness")), 40.0f);
     EXPECT_FLOAT_EQ(first->getParam(FastString("brightness")), 0.0f);
+    // Case does not matter; a name no value has fails and lists the names.
+    EXPECT_EQ(run("SETCPSLIDERVALUE(\"Brightness\", 30)"), 0u);
+    EXPECT_FLOAT_EQ(second->getParam(FastString("brightness")), 30.0f);
+    EXPECT_EQ(run("SETCPSLIDERVALUE(\"glow\", 30)"), 1u);
+    EXPECT_EQ(
+        log.countContaining("SETCPSLIDERVALUE: no control-point value is named 'glow'; the names are: "), 1u);
+    EXPECT_EQ(log.countContaining("'glow'; the names are: diameter (Diameter); brightness (Brightness)"), 1u);
 
     // The filter has room for two points.
     EXPECT_EQ(run("ADDCP(0.1, 0.1, 0.1)"), 1u);

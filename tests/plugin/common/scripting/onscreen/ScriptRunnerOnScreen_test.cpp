@@ -9,8 +9,15 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -83,6 +90,11 @@ TEST_F(ScriptRunner, RunsAScriptInTheEditorAndEndsWhenItQuits)
                                  .string()},
                             work);
     ASSERT_EQ(result.status, 0) << result.err;
+    // The editor found its shaders (so GPU filtering stays on) and its dialogs drew without the
+    // software canvas's assertions.
+    EXPECT_EQ(result.err.find("Failed to open shader file"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("Disabling GPU usage"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("gui/CanvasGDI.cpp"), std::string::npos) << result.err;
 
     const Picture before = readTiff(work / "before.tif"), after = readTiff(work / "after.tif");
     EXPECT_EQ(before.width, 1280u);
@@ -96,9 +108,18 @@ TEST_F(ScriptRunner, RunsAScriptInTheEditorAndEndsWhenItQuits)
     ASSERT_EQ(shots.size(), 1u);
     EXPECT_EQ(shots[0].extension(), ".tiff");
     const Picture shot = readTiff(shots[0]);
-    EXPECT_EQ(shot.orientation, ORIENTATION_BOTLEFT);
+    EXPECT_EQ(shot.orientation, ORIENTATION_TOPLEFT);
     EXPECT_EQ(shot.compression, COMPRESSION_LZW);
     EXPECT_GE(shot.width, 400u);
+}
+
+// Standard output carries what the script writes there and nothing else.
+TEST_F(ScriptRunner, StandardOutputIsTheScriptsOwn)
+{
+    const fs::path lines = script("LOGOUTPUT(\"first\")\nLOGOUTPUT(\"second\")\nQUIT()\n");
+    const auto result = run({ORU_SCRIPT_RUNNER, lines.string(), ORU_SAMPLE_PHOTO}, work);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "first\nsecond\n");
 }
 
 TEST_F(ScriptRunner, ARejectedLineOrAMissingScriptFailsTheRun)
@@ -110,6 +131,234 @@ TEST_F(ScriptRunner, ARejectedLineOrAMissingScriptFailsTheRun)
     const auto missing = run({ORU_SCRIPT_RUNNER, (work / "missing.script").string()}, work);
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("no such script file"), std::string::npos) << missing.err;
+}
+
+std::vector<std::string> filesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Lines that would lose the photograph: each is refused with its message and the run fails, with
+// nothing written (one run for all of them, ending in a SAVEANDQUIT that names no output); then the
+// photograph is written over only when the script names it, and other names work whatever their
+// letters.
+TEST_F(ScriptRunner, CommandsThatWouldLoseThePhotographFailAndWriteNothing)
+{
+    const fs::path folder = work / "case";
+    const std::string photo = (folder / "photo.jpg").string();
+    const std::string original = oru::e2e::readWholeFile(ORU_SAMPLE_PHOTO);
+    auto freshFolder = [&] {
+        fs::remove_all(folder);
+        fs::create_directories(folder / "a b");
+        fs::copy_file(ORU_SAMPLE_PHOTO, photo);
+    };
+    const std::pair<std::string, std::string> refused[] = {
+        {"SAVEFILEAS(out.jpg)", "SAVEFILEAS needs one file name in double quotes"},
+        {"SAVEFILEAS()", "SAVEFILEAS needs one file name in double quotes"},
+        {"SAVEFILEAS(\"\")", "SAVEFILEAS needs one file name in double quotes"},
+        {"SAVEFILEAS(\"x.png\")", "SAVEFILEAS: 'x.png' names no format the editor writes"},
+        {"SETFILESAVENAME(out.jpg)", "SETFILESAVENAME needs one file name in double quotes"},
+        {"SCREENSHOT(\"" + (folder / "missing").string() + "\")", "is no folder this program can write into"},
+        {"SETSLIDERVALUE(\"no such slider\", 3)", "no slider is named 'no such slider'; the names are: "},
+        {"SAVEANDQUIT()", "image 1 would be written over the photograph it was opened from"},
+    };
+    freshFolder();
+    std::string text = "WAITFORFINISH(60)\n";
+    for (const auto& [line, message] : refused)
+        text += line + "\n";
+    auto result = run({ORU_SCRIPT_RUNNER, script(text).string(), photo}, folder);
+    EXPECT_EQ(result.status, 1) << result.err;
+    for (const auto& [line, message] : refused)
+        EXPECT_NE(result.err.find(message), std::string::npos) << line << "\n" << result.err;
+    EXPECT_NE(result.err.find("8 commands failed"), std::string::npos) << result.err;
+    EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"a b", "photo.jpg"}));
+    EXPECT_EQ(oru::e2e::readWholeFile(photo), original);
+
+    // Named on purpose, the photograph is written over.
+    freshFolder();
+    result = run({ORU_SCRIPT_RUNNER,
+                  script("WAITFORFINISH(60)\nSETSLIDERVALUE(\"brightness\", 40)\nSAVEFILEAS(\"" + photo +
+                         "\")\nQUIT()\n")
+                      .string(),
+                  photo},
+                 folder);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(oru::e2e::readWholeFile(photo), original);
+
+    freshFolder();
+    result = run({ORU_SCRIPT_RUNNER,
+                  script("WAITFORFINISH(60)\nSAVEFILEAS(\"" + (folder / "a b" / "ü.tif").string() +
+                         "\")\nSETFILESAVENAME(\"" + (folder / "r.jpg").string() + "\")\nSAVEANDQUIT()\n")
+                      .string(),
+                  photo},
+                 folder);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"a b", "photo.jpg", "r.jpg"}));
+    EXPECT_EQ(readTiff(folder / "a b" / "ü.tif").width, 1280u);
+    EXPECT_GT(fs::file_size(folder / "r.jpg"), 10000u);
+    EXPECT_EQ(oru::e2e::readWholeFile(photo), original);
+}
+
+TEST_F(ScriptRunner, HelpListsEveryCommandAndSliderAndAWrongCommandLineGetsUsage)
+{
+    const auto help = run({ORU_SCRIPT_RUNNER, "--help"}, work);
+    EXPECT_EQ(help.status, 0);
+    for (const char* name : {"OPENFILE",        "SELECTIMAGE",      "WAITFORFINISH",
+                             "WAIT(",           "SETSLIDERVALUE",   "SETCOMBOBOXVALUE",
+                             "ADDCP",           "SETCPSLIDERVALUE", "SETPRESET",
+                             "SETSTYLE",        "SETZOOMLEVEL",     "TOGGLEZOOM",
+                             "SETZOOMFACTOR",   "SETZOOMCENTER",    "SETPREVIEWMODE",
+                             "SETFILESAVENAME", "SAVEFILEAS",       "SCREENSHOT",
+                             "TIMESTAMP",       "LOGOUTPUT",        "SAVEANDQUIT",
+                             "QUIT()",          "globalBrightness", "\"Brightness (Highlights)\"",
+                             "-100 to 100 %",   "colorFilterHue",   "fine_structure"})
+        EXPECT_NE(help.out.find(name), std::string::npos) << name;
+    EXPECT_EQ(run({ORU_SCRIPT_RUNNER, "-h"}, work).out, help.out);
+
+    for (const std::vector<std::string>& wrong : {std::vector<std::string>{ORU_SCRIPT_RUNNER},
+                                                  {ORU_SCRIPT_RUNNER, "--no-such-option", "x.script"},
+                                                  {ORU_SCRIPT_RUNNER, "x.script", "--size", "12"}}) {
+        const auto result = run(wrong, work);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_TRUE(result.out.empty());
+        EXPECT_EQ(result.err.rfind("usage: oru_script_runner", 0), 0u) << result.err;
+    }
+}
+
+pid_t spawn(const std::vector<std::string>& args, const fs::path& out, const fs::path& err)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+int waitFor(pid_t pid)
+{
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool hasTwin(const fs::path& folder)
+{
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().find(".saving-") != std::string::npos)
+            return true;
+    return false;
+}
+
+// SIGTERM or SIGINT while the editor saves: the run ends with 128 + the signal, the file being
+// written is removed and the files already saved stay whole; the run's temporary settings folder
+// goes too.
+TEST_F(ScriptRunner, ASignalDuringASaveRemovesThePartialFile)
+{
+    const fs::path temporary = work / "tmp";
+    fs::create_directories(temporary);
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string savedTmp = oldTmp ? oldTmp : "";
+    ::setenv("TMPDIR", temporary.c_str(), 1);
+    struct Restore
+    {
+        const char* old;
+        std::string saved;
+        ~Restore() { old ? ::setenv("TMPDIR", saved.c_str(), 1) : ::unsetenv("TMPDIR"); }
+    } restore{oldTmp, savedTmp};
+    for (int sig : {SIGTERM, SIGINT}) {
+        const fs::path folder = work / ("signal" + std::to_string(sig));
+        fs::create_directories(folder);
+        std::string text = "WAITFORFINISH(60)\n";
+        for (int i = 0; i < 40; ++i)
+            text += "SAVEFILEAS(\"" + (folder / ("out" + std::to_string(i) + ".tif")).string() + "\")\n";
+        const pid_t pid = spawn({ORU_SCRIPT_RUNNER, script(text + "QUIT()\n").string(), ORU_SAMPLE_PHOTO},
+                                work / "out.txt", work / "err.txt");
+        ASSERT_GT(pid, 0);
+        bool seen = false;
+        for (int i = 0; i < 120000 && !seen; ++i) {
+            seen = hasTwin(folder);
+            if (!seen)
+                ::usleep(500);
+            if (!seen && waitpid(pid, nullptr, WNOHANG) == pid)
+                FAIL() << "the run ended before a save was seen";
+        }
+        ASSERT_TRUE(seen);
+        ::kill(pid, sig);
+        EXPECT_EQ(waitFor(pid), 128 + sig);
+        EXPECT_FALSE(hasTwin(folder)) << "signal " << sig;
+        for (const auto& entry : fs::directory_iterator(folder))
+            EXPECT_EQ(readTiff(entry.path()).width, 1280u) << entry.path();
+        for (int i = 0; i < 600 && !fs::is_empty(temporary); ++i)
+            ::usleep(100000);
+        EXPECT_TRUE(fs::is_empty(temporary)) << "signal " << sig;
+    }
+}
+
+// Two runs with the person's settings: the second says at once that they are in use.
+TEST_F(ScriptRunner, ASecondRunWithTheSameSettingsSaysAtOnceThatTheyAreInUse)
+{
+    const fs::path home = work / "home";
+    fs::create_directories(home / "runtime");
+    fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    struct Environment
+    {
+        std::vector<std::pair<std::string, std::string>> saved;
+        void set(const char* name, const std::string& value)
+        {
+            const char* old = std::getenv(name);
+            saved.emplace_back(name, old ? old : "\x01");
+            ::setenv(name, value.c_str(), 1);
+        }
+        ~Environment()
+        {
+            for (const auto& [name, value] : saved)
+                value == "\x01" ? ::unsetenv(name.c_str()) : ::setenv(name.c_str(), value.c_str(), 1);
+        }
+    } environment;
+    environment.set("XDG_CONFIG_HOME", home.string());
+    environment.set("XDG_DATA_HOME", home.string());
+    environment.set("XDG_RUNTIME_DIR", (home / "runtime").string());
+
+    const fs::path waiting = script("WAIT(600)\nQUIT()\n");
+    const fs::path firstScript = work / "first.script";
+    fs::rename(waiting, firstScript);
+    const pid_t first = spawn({ORU_SCRIPT_RUNNER, firstScript.string(), "--user-settings"},
+                              work / "first.out", work / "first.err");
+    ASSERT_GT(first, 0);
+    // The first run listens once its editor is up.
+    bool listening = false;
+    for (int i = 0; i < 1200 && !listening; ++i) {
+        for (const auto& entry : fs::directory_iterator(home / "runtime"))
+            listening = listening || entry.path().extension() == ".sock";
+        if (!listening)
+            ::usleep(100000);
+    }
+    ASSERT_TRUE(listening);
+
+    // With a photograph, which the run would otherwise wait two minutes to see previewed.
+    const auto second =
+        run({ORU_SCRIPT_RUNNER, script("QUIT()\n").string(), ORU_SAMPLE_PHOTO, "--user-settings"}, work);
+    // Answered while the first run still waits out its ten minutes.
+    EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0);
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.err.find("the settings are in use by an editor or a script run that is open now"),
+              std::string::npos)
+        << second.err;
+    ::kill(first, SIGTERM);
+    EXPECT_EQ(waitFor(first), 128 + SIGTERM);
 }
 
 } // namespace
