@@ -527,8 +527,9 @@ TEST_F(ConvertFile, BadInputFailsWithOneLineAndLeavesNoOutput)
         const RunResult r = runProgram(args, _dir);
         EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.status) << c.what << "\n" << r.err;
-        if (c.status == 2)
+        if (c.status == 2) {
             EXPECT_NE(r.err.find("\nusage: convert_file"), std::string::npos) << c.what << "\n" << r.err;
+        }
         EXPECT_EQ(r.err.rfind("convert_file: ", 0), 0u) << c.what << "\n" << r.err;
         EXPECT_TRUE(fs::is_empty(_dir / "out")) << c.what << ": nothing is left in the output folder";
     }
