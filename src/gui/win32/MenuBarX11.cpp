@@ -64,7 +64,8 @@ util::SharedPtr<Font> barFont(WindowWin32* window)
 {
     GenericViewport* vp = window ? window->viewport() : nullptr;
     Style* style = vp ? vp->style() : nullptr;
-    return style ? style->font("Default") : util::SharedPtr<Font>();
+    // The bold face: the software canvas draws the regular one too thin to read on the grey.
+    return style ? style->font("Bold") : util::SharedPtr<Font>();
 }
 
 } // namespace
