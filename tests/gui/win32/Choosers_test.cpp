@@ -11,6 +11,14 @@
 #include "gui/LineEdit.h"
 #include "gui/ListCtrl.h"
 #include "gui/Button.h"
+#include "gpu/DrawParameters.h"
+#include "gpu/RenderTarget.h"
+#include "gpu/Renderer.h"
+#include "gpu/gl2/RendererGL.h"
+#include "gui/CanvasGPU.h"
+#include "gui/GenericViewport.h"
+#include "gui/Style.h"
+#include "imaging/ImageData.h"
 #include "gui/win32/ColorChooserX11.h"
 #include "gui/win32/ColorDialogWin.h"
 #include "gui/win32/FileChooserX11.h"
@@ -138,6 +146,54 @@ private:
     ::Display* _d;
 };
 
+// A window of the fixture whose OpenGL context draws the pictures at scale 2.
+WindowWin32* s_glWindow = nullptr;
+
+// The window's widgets drawn again off screen at resolution scale 2 with the style's @2x images,
+// as a high-density screen shows them; written as "<name>_scale2".
+void shootAtScale2(WindowWin32* window, const std::string& name)
+{
+    if (!s_glWindow || !gpu::renderer())
+        return;
+    const math::Vec2i client = window->clientSize();
+    const math::Vec2i size(client.x * 2, client.y * 2);
+    util::SharedPtr<void> guard;
+    s_glWindow->makeContextCurrent(guard);
+    auto& gl = static_cast<gpu::RendererGL&>(*gpu::renderer());
+    auto target = gl.createTextureTarget(size, imaging::PfRGBA8, gpu::DrawParameters());
+    if (!target)
+        return;
+    Style* style = window->viewport()->style();
+    if (style)
+        style->setResolutionScale(2.0);
+    using Image = imaging::ImageData<std::uint8_t, 4>;
+    auto raw = Image::createShared(size.x, size.y);
+    {
+        CanvasGPU canvas;
+        canvas.beginRender(target);
+        canvas.clear(ColorRGBAf(0, 0, 0, 1));
+        canvas.setResolutionScale(2.0);
+        canvas.pushTransform(GuiTransform(2, 0, 0, 2, GuiVec2(0, 0)));
+        PaintEvent e(&canvas);
+        window->viewport()->paint(e);
+        canvas.popTransform();
+        canvas.readPixels(math::Recti(math::Vec2i(0, 0), size), raw);
+        canvas.endRender();
+    }
+    if (style)
+        style->setResolutionScale(1.0);
+    testkit::Capture capture;
+    capture.width = size.x;
+    capture.height = size.y;
+    for (int y = size.y - 1; y >= 0; --y)
+        for (int x = 0; x < size.x; ++x) {
+            const std::uint8_t* p = raw->pixelAt(x, y);
+            capture.pixels.push_back((std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2]);
+        }
+    testkit::saveScreenshot(capture, name + "_scale2");
+    window->update();
+}
+
 void shoot(WindowWin32* window, const std::string& name)
 {
     if (!std::getenv("ORU_SCREENSHOT_DIR"))
@@ -145,6 +201,7 @@ void shoot(WindowWin32* window, const std::string& name)
     pw::Display* d = pw::display();
     XSync(d, False);
     testkit::saveScreenshot(testkit::captureWindow(window->viewportWin32()->childWindow()), name);
+    shootAtScale2(window, name);
 }
 
 class ChoosersTest : public testkit::WindowSystemTest
@@ -160,6 +217,8 @@ protected:
         app()->setResourceFolder(ORU_BUILT_STYLE_DIR);
         FileOpenDialogWin::setBackend(nullptr);
         ColorDialogWin::setBackend(nullptr);
+        if (std::getenv("ORU_SCREENSHOT_DIR"))
+            s_glWindow = createWindow();
         root = fs::temp_directory_path() / ("oru-choosers-" + std::to_string(::getpid()));
         fs::remove_all(root);
         fs::create_directories(root / "shoot" / "raw");
@@ -169,6 +228,8 @@ protected:
     void TearDown() override
     {
         joinDriver();
+        delete s_glWindow;
+        s_glWindow = nullptr;
         std::error_code ec;
         fs::remove_all(root, ec);
         testkit::WindowSystemTest::TearDown();
