@@ -34,7 +34,6 @@ namespace {
 
 std::mutex s_chooserRecentMutex;
 std::vector<FastString> s_chooserRecent;
-FastString s_chooserPhotoFolder;
 FileChooserDialog* s_chooserCurrent = nullptr;
 
 constexpr std::size_t kRecentFolders = 6;
@@ -156,12 +155,6 @@ std::vector<FastString> FileChooserModel::recentFolders()
     return s_chooserRecent;
 }
 
-void FileChooserModel::setPhotographFolder(const FastString& folder)
-{
-    std::lock_guard<std::mutex> lock(s_chooserRecentMutex);
-    s_chooserPhotoFolder = folder;
-}
-
 bool FileChooserModel::setFolder(const FastString& path)
 {
     const std::string p = path.toStdString();
@@ -227,11 +220,7 @@ std::vector<FileChooserModel::Place> FileChooserModel::places() const
     const std::string home = homeFolder();
     if (isFolder(home))
         out.push_back({i18n::translate("Home"), FastString(home)});
-    FastString photo;
-    {
-        std::lock_guard<std::mutex> lock(s_chooserRecentMutex);
-        photo = s_chooserPhotoFolder;
-    }
+    const FastString photo = FileOpenDialog::photographFolder();
     if (isFolder(photo.toStdString()))
         out.push_back({i18n::translate("Photograph's folder"), photo});
     out.push_back({i18n::translate("File system"), FastString("/")});

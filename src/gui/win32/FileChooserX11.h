@@ -61,8 +61,6 @@ public:
     // Folders the user chose in, newest first.
     static void noteRecentFolder(const text::FastString& folder);
     static std::vector<text::FastString> recentFolders();
-    // The folder of the photograph being edited, offered as a place (empty: none).
-    static void setPhotographFolder(const text::FastString& folder);
 
 private:
     text::FastString resolve(const text::FastString& name) const;

@@ -509,6 +509,18 @@ TEST(FileChooserModel, ConfirmResolvesNamesFoldersAndErrors)
     EXPECT_EQ(paths[0].toStdString(), (root / "new").string());
     EXPECT_EQ(s.confirm("nowhere/new", "", paths, error), O::Invalid);
 
+    // The photograph's folder is offered among the places once it is known.
+    auto hasPlace = [](const FileChooserModel& model, const std::string& path) {
+        for (const FileChooserModel::Place& p : model.places())
+            if (p.path.toStdString() == path)
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(hasPlace(m, (root / "sub").string()));
+    FileOpenDialog::setPhotographFolder(FastString((root / "sub").string()));
+    EXPECT_TRUE(hasPlace(m, (root / "sub").string()));
+    FileOpenDialog::setPhotographFolder(FastString());
+
     // An unreadable start falls back to a folder that can be read.
     FileDialogRequest lost = open;
     lost.initialFolder = "/nonexistent/oru";
