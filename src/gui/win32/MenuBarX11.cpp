@@ -8,6 +8,7 @@
 #include "gui/win32/MenuItemWin32.h"
 #include "gui/win32/MenuWin32.h"
 #include "gui/win32/WindowWin32.h"
+#include "platform/win32/InputTranslation.h"
 #include "platform/win32/NativeMenus.h"
 #include "platform/win32/X11Display.h"
 
@@ -15,6 +16,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <string>
 
@@ -294,6 +296,22 @@ bool MenuBarX11::key(const pw::Message& msg)
         return false;
     }
     _altArmed = false;
+    // Alt and a title's first letter open that title's menu.
+    std::uint32_t modifiers = 0;
+    if (const auto* ev = static_cast<const XEvent*>(msg.xEvent()))
+        modifiers = pw::modifiersFromState(ev->xkey.state) & 0x38;
+    if (modifiers == 0x10 && vk >= 'A' && vk <= 'Z') {
+        const std::vector<FastString> names = titles();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const std::string t = names[i].toStdString();
+            if (!t.empty() && std::toupper(static_cast<unsigned char>(t[0])) == vk) {
+                _keyboardActive = true;
+                openMenu(int(i));
+                return true;
+            }
+        }
+        return false;
+    }
     if (vk == kVkF10) {
         _keyboardActive = !_keyboardActive;
         setHighlight(_keyboardActive ? 0 : -1);

@@ -42,7 +42,7 @@ public:
     // Opens the title's menu under it and runs it until it closes; a chosen leaf is activated.
     void openMenu(int index);
 
-    // Alt alone, F10 and the arrow keys of the window's keyboard; true when the key was taken.
+    // Alt alone, F10, the arrow keys and Alt with a title's first letter; true when the key was taken.
     // Called for every key message before the accelerators see it.
     static bool filterKey(const platform::win32::Message& msg);
     // The bar of a frame, null when it has none.

@@ -208,7 +208,7 @@ TEST_F(MenuBarTest, F10AltAndTheArrowsOpenMenusFromTheKeyboard)
     key(XK_Escape);
     ASSERT_TRUE(pumpUntil([&] { return !bar->isKeyboardActive() && bar->highlighted() == -1; }));
 
-    // Alt pressed and let go alone takes the bar; again gives it back. Alt with a key does not.
+    // Alt pressed and let go alone takes the bar; again gives it back. Alt with another key does not.
     key(XK_Alt_L);
     ASSERT_TRUE(pumpUntil([&] { return bar->isKeyboardActive() && bar->highlighted() == 0; }));
     answer = open->commandId();
@@ -218,6 +218,16 @@ TEST_F(MenuBarTest, F10AltAndTheArrowsOpenMenusFromTheKeyboard)
     key(XK_Alt_L);
     ASSERT_TRUE(pumpUntil([&] { return !bar->isKeyboardActive(); }));
     pw::Display* d = pw::display();
+    // Alt and a title's first letter open that menu at once.
+    answer = zoom->commandId();
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Alt_L), True, CurrentTime);
+    key(XK_v);
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Alt_L), False, CurrentTime);
+    XSync(d, False);
+    ASSERT_TRUE(pumpUntil([&] { return zoomed == 2; }));
+    EXPECT_EQ(requests.back().menu, submenuOf(view));
+    key(XK_Escape);
+    ASSERT_TRUE(pumpUntil([&] { return !bar->isKeyboardActive(); }));
     XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Alt_L), True, CurrentTime);
     key(XK_x);
     XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Alt_L), False, CurrentTime);
