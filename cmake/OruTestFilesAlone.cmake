@@ -8,9 +8,11 @@
 set(ORU_TEST_FILES_ALONE
   gui/win32/ApplicationWin32_test.cpp
   gui/win32/ClipboardWin_test.cpp
+  gui/win32/Choosers_test.cpp
   gui/win32/GenericViewportWin32_test.cpp
   gui/win32/InputMethod_test.cpp
   gui/win32/LineEditOnScreen_test.cpp
+  gui/win32/MenuBar_test.cpp
   gui/win32/PopupMenuX11_test.cpp
   gui/win32/WindowSystemFixture.cpp
   gui/win32/WindowWin32_test.cpp

@@ -3,6 +3,8 @@
 #include "filesystem/FSOperations.h"
 #include "text/Utf.h"
 
+#include <mutex>
+
 namespace oru::gui {
 
 namespace {
@@ -32,6 +34,23 @@ std::string patternOf(const std::string& piece)
 } // namespace
 
 FileOpenDialog::~FileOpenDialog() = default;
+
+namespace {
+std::mutex s_photographFolderMutex;
+text::FastString s_photographFolder;
+} // namespace
+
+void FileOpenDialog::setPhotographFolder(const text::FastString& folder)
+{
+    std::lock_guard<std::mutex> lock(s_photographFolderMutex);
+    s_photographFolder = folder;
+}
+
+text::FastString FileOpenDialog::photographFolder()
+{
+    std::lock_guard<std::mutex> lock(s_photographFolderMutex);
+    return s_photographFolder;
+}
 
 void FileOpenDialog::showOpenDialog(const FileDialogCallback& callback)
 {

@@ -88,6 +88,10 @@ public:
     static text::FastString fixSaveExtension(const text::FastString& path, const text::FastString& extension);
     // The typed name after the user picked another type: the same rule.
     static text::FastString typeChangeName(const text::FastString& name, const text::FastString& extension);
+    // The folder of the photograph being edited, which the toolkit's own chooser offers as a place
+    // (empty: none). Any thread.
+    static void setPhotographFolder(const text::FastString& folder);
+    static text::FastString photographFolder();
 
     std::vector<text::FastString> _fileNames;
     std::vector<FileFilter> _filters;

@@ -10,6 +10,7 @@
 #include "gpu/gl2/LoadRenderer.h"
 #include "gui/win32/ColorDialogWin.h"
 #include "gui/win32/FileOpenDialogWin.h"
+#include "gui/win32/MenuBarX11.h"
 #include "gui/win32/GenericViewportWin32.h"
 #include "gui/win32/MenuWin32.h"
 #include "gui/win32/MessageBoxX11.h"
@@ -282,6 +283,9 @@ bool ApplicationWin32::processMessages(Hwnd modal)
             pw::dispatchMessage(msg);
             continue;
         }
+        // Alt, F10 and the arrows belong to a window's menu bar while it has the keyboard.
+        if (MenuBarX11::filterKey(msg))
+            continue;
         // A shortcut reaches both its menu command and the widget that has the focus.
         if (s_mainWindow)
             translateAccelerator(msg);

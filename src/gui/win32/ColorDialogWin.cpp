@@ -1,6 +1,8 @@
 #include "gui/win32/ColorDialogWin.h"
 
 #include "debug/Log.h"
+#include "gui/Application.h"
+#include "gui/win32/ColorChooserX11.h"
 #include "gui/win32/WindowWin32.h"
 
 #include <algorithm>
@@ -51,6 +53,8 @@ int ColorDialogWin::show()
         std::lock_guard<std::mutex> lock(s_backendMutex);
         backend = s_backend;
     }
+    if (!backend && hasApplication())
+        backend = std::make_shared<ColorChooserX11>();
     if (!backend) {
         ORU_LOG(debug::LogError, "No colour chooser is available");
         return Cancelled;

@@ -26,7 +26,7 @@ public:
     explicit ColorDialogWin(WindowWin32* owner) : _owner(owner) {}
     int show() override;
 
-    // The chooser of every colour dialog from now on; null: none.
+    // The chooser of every colour dialog from now on; null: the toolkit's own.
     static void setBackend(std::shared_ptr<ColorChooserBackend> backend);
     // The chooser's colour value of a colour: each of red, green and blue (clamped to 0..1) times
     // 255, truncated.

@@ -3,6 +3,7 @@
 #include "assert/Assert.h"
 #include "debug/Log.h"
 #include "filesystem/FSOperations.h"
+#include "gui/win32/FileChooserX11.h"
 #include "gui/win32/FileOpenDialogWinVista.h"
 #include "gui/win32/PortalFileChooser.h"
 #include "gui/win32/WindowWin32.h"
@@ -76,9 +77,13 @@ text::FastString FileOpenDialogWin::initialFolder() const
 bool FileOpenDialogWin::runChooser(const FileDialogRequest& request, FileDialogAnswer& answer)
 {
     std::shared_ptr<FileDialogBackend> backend = installedBackend();
-    if (!backend)
+    if (!backend) {
         backend = PortalFileChooser::available();
-    if (!backend || !backend->canShow(request)) {
+        // Without a portal, or for controls the portal cannot show, the toolkit's own chooser.
+        if (!backend || !backend->canShow(request))
+            backend = std::make_shared<FileChooserX11>();
+    }
+    if (!backend->canShow(request)) {
         ORU_LOG(debug::LogError, "No file chooser can show this dialog");
         answer.errorCode = -1;
         return false;

@@ -1,7 +1,7 @@
 #pragma once
 // The file dialog on this platform. Every run goes to a chooser backend: the one installed (a
 // scripted one in tests), else the desktop portal's file chooser where the session bus has one and
-// the request needs no controls of our own. Without either the dialog reports that it could not run.
+// the request needs no controls of our own, else the toolkit's own chooser drawn with our widgets.
 
 #include "gui/FileOpenDialog.h"
 

@@ -8,7 +8,9 @@
 #include "gui/Widget.h"
 #include "gui/win32/ApplicationWin32.h"
 #include "gui/win32/GenericViewportWin32.h"
+#include "gui/win32/MenuBarX11.h"
 #include "gui/win32/MenuWin32.h"
+#include "platform/win32/NativeMenus.h"
 #include "platform/win32/X11Display.h"
 
 #include <X11/Xatom.h>
@@ -162,6 +164,8 @@ WindowWin32::~WindowWin32()
         if (_app)
             _app->unregisterWindow(this);
     }
+    // The bar's window goes before the frame that holds it.
+    _menuBar.reset();
     delete _viewport;
     _viewport = nullptr;
     if (!_foreign && _handle) {
@@ -484,6 +488,7 @@ void WindowWin32::show()
 {
     if (_visible)
         return;
+    updateMenuBar();
     applyState();
     // Makes the viewport lay out and draw the fresh frame.
     const math::Vec2i s = size();
@@ -582,6 +587,7 @@ void WindowWin32::setWindowState(int state, MonitorHandle monitorHandle)
         setNetWmState(false, "_NET_WM_STATE_ABOVE", nullptr);
     }
     _state = state;
+    updateMenuBar();
     if (_visible)
         applyState();
 }
@@ -678,6 +684,49 @@ void WindowWin32::setMenu(IMenu* menu)
     _attachedMenu = m;
     if (_app)
         _app->rebuildAcceleratorTable();
+    updateMenuBar();
+}
+
+void WindowWin32::updateMenuBar()
+{
+    // A menu's refresh redraws the bars of the windows that show it.
+    static const bool s_redrawHook = (pw::setMenuBarRedrawHook([](pw::Hwnd frame) {
+                                          if (!hasApplication())
+                                              return;
+                                          for (Window* w : application()->registeredWindows())
+                                              if (auto* win = dynamic_cast<WindowWin32*>(w); win && win->handle() == frame)
+                                                  win->updateMenuBar();
+                                      }),
+                                      true);
+    (void)s_redrawHook;
+    MenuWin32* shown = _attachedMenu;
+    if (!shown && _menu && _menu->Menu::count() > 0)
+        shown = _menu;
+    if (_foreign || !_handle || _state == WindowFullScreen)
+        shown = nullptr;
+    if (!shown) {
+        if (!_menuBar)
+            return;
+        _menuBar.reset();
+    } else if (!_menuBar || _menuBar->menu() != shown) {
+        _menuBar = std::make_unique<MenuBarX11>(this, shown);
+    } else {
+        _menuBar->redraw();
+        return;
+    }
+    placeViewport(_clientSize.x, _clientSize.y);
+}
+
+void WindowWin32::placeViewport(int width, int height)
+{
+    const int bar = _menuBar ? MenuBarX11::Height : 0;
+    if (_menuBar)
+        _menuBar->setWidth(width);
+    if (!_viewport)
+        return;
+    if (pw::Display* d = pw::display(); d && _viewport->childWindow())
+        XMoveWindow(d, _viewport->childWindow(), 0, bar);
+    _viewport->setClientSize(width, std::max(height - bar, 0));
 }
 
 MonitorHandle WindowWin32::monitor() const
@@ -739,8 +788,7 @@ void WindowWin32::onSize(int width, int height)
         _collapsed = true;
         _clientSize = math::Vec2i(width, height);
     }
-    if (_viewport)
-        _viewport->setClientSize(width, height);
+    placeViewport(width, height);
     if (_decorated && (_flags & kOverlappedBits) && _state != WindowFullScreen && hasWindowManager()) {
         // The window manager may have maximized or minimized the frame on the user's request.
         pw::Display* d = pw::display();

@@ -15,6 +15,7 @@ namespace oru::gui {
 class ApplicationWin32;
 class GenericViewportWin32;
 class IMenuItem;
+class MenuBarX11;
 class MenuWin32;
 
 class WindowWin32 : public Window, private platform::win32::WindowProc
@@ -75,6 +76,10 @@ public:
     math::Vec2i maximumSize() const { return _maxSize; }
     // The menu attached to the frame, null when none.
     MenuWin32* attachedMenu() const { return _attachedMenu; }
+    // The drawn menu bar above the viewport, null when the window shows none.
+    MenuBarX11* menuBar() const { return _menuBar.get(); }
+    // Shows the bar of the attached menu, or of the window's own menu once it has entries.
+    void updateMenuBar();
     // The viewport window's back buffer goes to the screen with per-pixel alpha from now on.
     void enableLayeredUpdate();
     // Chooses a menu entry as a menu command would: an entry without sub-menu is triggered.
@@ -97,6 +102,8 @@ private:
     bool hasWindowManager() const;
     math::Recti frameRect() const;
     void triggerItem(IMenuItem* item);
+    // The viewport below the menu bar (when there is one) in a client area of that size.
+    void placeViewport(int width, int height);
 
     int _state = WindowNormal;
     ApplicationWin32* _app = nullptr;
@@ -105,6 +112,7 @@ private:
     GenericViewportWin32* _viewport = nullptr;
     MenuWin32* _menu = nullptr;
     MenuWin32* _attachedMenu = nullptr;
+    std::unique_ptr<MenuBarX11> _menuBar;
     math::Vec2i _minSize{-1, -1};
     math::Vec2i _maxSize{-1, -1};
     bool _shownModal = false;

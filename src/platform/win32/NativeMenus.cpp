@@ -21,6 +21,7 @@ struct State
     std::map<Hmenu, MenuRecord> menus;
     std::map<Hwnd, Hmenu> bars;
     std::uint64_t barRedraws = 0;
+    util::Function1<void, Hwnd> barRedrawHook;
     MenuTracker tracker;
     MenuTracker defaultTracker;
 };
@@ -211,10 +212,19 @@ Hmenu getMenu(Hwnd window)
     return it == bars.end() || !isMenu(it->second) ? 0 : it->second;
 }
 
-bool drawMenuBar(Hwnd)
+bool drawMenuBar(Hwnd window)
 {
     ++state().barRedraws;
+    // A copy: the hook may replace itself.
+    const util::Function1<void, Hwnd> hook = state().barRedrawHook;
+    if (!hook.empty())
+        hook(window);
     return true;
+}
+
+void setMenuBarRedrawHook(util::Function1<void, Hwnd> hook)
+{
+    state().barRedrawHook = std::move(hook);
 }
 
 std::uint64_t drawMenuBarCount()

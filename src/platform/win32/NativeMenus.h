@@ -92,11 +92,12 @@ int menuItemCount(Hmenu menu);
 // Number of live menus (tests look for leaks).
 std::size_t liveMenuCount();
 
-// The window's menu bar; there is no native bar here, the frame only remembers it.
+// The window's menu bar; X has no native bar: the frame remembers it and the GUI draws it.
 bool setMenu(Hwnd window, Hmenu menu);
 Hmenu getMenu(Hwnd window);
-// Nothing to redraw without a native bar; counted for tests.
+// Redraws the window's drawn menu bar through the hook the GUI installs; counted for tests.
 bool drawMenuBar(Hwnd window);
+void setMenuBarRedrawHook(util::Function1<void, Hwnd> hook);
 std::uint64_t drawMenuBarCount();
 
 // Shows a pop-up menu modally at a screen point and gives the chosen command (0: none).

@@ -156,15 +156,6 @@ TEST_F(DialogsTest, SaveDialogFixesTheExtensionOfTheChosenType)
     FileOpenDialogWin::setBackend(nullptr);
 }
 
-TEST_F(DialogsTest, WithoutAChooserTheDialogReportsFailure)
-{
-    FileOpenDialogWin::setBackend(nullptr);
-    std::unique_ptr<FileOpenDialog> dialog(app()->fileDialog(nullptr, "Open"));
-    // The test session has no desktop portal.
-    EXPECT_EQ(dialog->showOpenDialog(), FileOpenDialog::Cancelled);
-    EXPECT_TRUE(dialog->_fileNames.empty());
-}
-
 TEST_F(DialogsTest, ColorDialogRoundsToBytesAndSetsAlpha)
 {
     auto colors = std::make_shared<ScriptedColors>();
@@ -190,7 +181,6 @@ TEST_F(DialogsTest, ColorDialogRoundsToBytesAndSetsAlpha)
     const float k = 1.0f / 255.0f;
     EXPECT_EQ(dialog->color(), ColorRGBAf(0x30 * k, 0x20 * k, 0x10 * k, 1.0f));
     ColorDialogWin::setBackend(nullptr);
-    EXPECT_EQ(dialog->show(), ColorDialog::Cancelled);
 }
 
 TEST_F(DialogsTest, MessageBoxKeepsPendingWorkRunningUntilClosed)

@@ -525,6 +525,9 @@ void BaseApplicationController::setImageFiles(const std::vector<FastString>& nam
         files.emplace_back(new ImageFile(name));
     _imageFiles.swap(files);
     files.clear();
+    // The file choosers offer the photographs' folder as a place.
+    if (!names.empty())
+        gui::FileOpenDialog::setPhotographFolder(filesystem::parentPath(names.front()));
     updateImageCount();
 }
 

@@ -11,6 +11,7 @@
 #include "gui/testkit/onscreen/ScreenCapture.h"
 #include "gui/win32/ApplicationWin32.h"
 #include "gui/win32/GenericViewportWin32.h"
+#include "gui/win32/MenuBarX11.h"
 #include "gui/win32/WindowWin32.h"
 #include "guiext/filterdebug/FilterDebugWindow.h"
 #include "plugin/common/base/ApplicationController.h"
@@ -100,7 +101,9 @@ TEST(StartupOnScreen, TheEditorWindowOpensWithItsDefaultPlacementAndDraws)
             EXPECT_EQ(position, math::Vec2i(160, 80));
         }
 
-        const Capture pixels = captureWindow(window->viewportWin32()->childWindow(), size.x, size.y);
+        // The viewport sits below the menu bar.
+        EXPECT_TRUE(window->menuBar());
+        const Capture pixels = captureWindow(window->viewportWin32()->childWindow());
         ASSERT_EQ(pixels.width, size.x);
         // The empty form shows the window background: one neutral grey, no colour cast.
         const std::uint32_t centre = pixels.at(size.x / 2, size.y / 2);
