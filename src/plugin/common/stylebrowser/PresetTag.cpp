@@ -109,7 +109,9 @@ util::SharedPtr<Configuration> openTagFile(TagFile tag, bool forReading)
         }
         auto configuration = util::makeShared<Configuration>();
         if (forReading && filesystem::exists(path)) {
-            configuration->load(path);
+            // A file that does not load is moved aside now: the next write of the tag replaces it.
+            if (!configuration->load(path) && !filesystem::isDirectory(path) && !setBrokenFileAside(path).empty())
+                ORU_LOG(debug::LogWarning, "Tag file '%*' could not be read; it was kept aside.") % path;
             return configuration;
         }
         if (!configuration->saveAs(path, true))
