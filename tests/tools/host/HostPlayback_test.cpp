@@ -131,6 +131,8 @@ TEST(HostPlayback, DamagedSettingsAreRefusedAndFarValuesClamped)
     writeInput(dir.file("in.tif"), 96, 64);
     auto [status, err] = runHost({"--record", dir.file("look.bin"), dir.file("in.tif"), dir.file("out.tif")}, dir);
     ASSERT_EQ(status, 0) << err;
+    // A start of the plug-in used to log disconnects of connections that were never made.
+    EXPECT_EQ(logs(dir).find("util/Signal.cpp"), std::string::npos);
 
     struct Refused
     {
