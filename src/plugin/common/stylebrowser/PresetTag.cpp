@@ -52,8 +52,10 @@ public:
 
     void addPreset(const util::SharedPtr<Preset>& preset) override
     {
-        // Names may have changed since the last insertion: sort again before inserting.
-        std::stable_sort(_presets.begin(), _presets.end(), presetLess);
+        // Names may have changed since the last insertion: sort again before inserting. Only then:
+        // sorting at every insertion made loading a large library quadratic in sorts.
+        if (!std::is_sorted(_presets.begin(), _presets.end(), presetLess))
+            std::stable_sort(_presets.begin(), _presets.end(), presetLess);
         if (!insertSorted(_presets, preset))
             return;
         countChanged.emit(_presets.size());
