@@ -12,6 +12,8 @@
 // - memory: the process's peak (ru_maxrss) and the resident growth from opening the image.
 //
 // Options: --threads=N (pool workers, default one per processor), --changes=N (default 40),
+// --presets=N (a user preset library of N presets; the start until the editor is ready and until the
+// library is shown, and the GUI thread's longest turn meanwhile, are said),
 // --width=W --height=H (the window's client size, default 1600x1000), --gpu (the GPU filters, which
 // under Xvfb run on Mesa's software renderer; off by default), --present=pixels|connection|surface (how
 // frames reach the window: the changed area's pixels through shared memory where offered (default),
@@ -19,8 +21,7 @@
 // --dump=FILE.ppm (the window's pixels after the changes, to compare two builds' previews),
 // --trace (the log's trace records of the open on standard error, in milliseconds since it began,
 // G for the GUI thread, W for others: a timeline of where the open spends its time),
-// --count-jobs (the tile jobs the changes' requests made, by job and image source, per change),
-// --presets=N (a user preset library of N presets: the start, until the library is shown, is said).
+// --count-jobs (the tile jobs the changes' requests made, by job and image source, per change).
 
 #include <sys/resource.h>
 #include <sys/wait.h>
