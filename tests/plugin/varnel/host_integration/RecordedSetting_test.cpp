@@ -4,6 +4,7 @@
 #include "plugin/common/host_integration/photoshop/RecordedSetting.h"
 
 #include "filtermodule/FilterModuleXMLConfiguration.h"
+#include "plugin/common/io/Configuration.h"
 #include "plugin/varnel/filtermodule/FilterUIStickyness.h"
 #include "plugin/varnel/filtermodule/VarnelFilterModule.h"
 
@@ -109,6 +110,33 @@ TEST(RecordedSetting, NumbersBeyondTheSlidersAreClampedAndSaid)
         ASSERT_EQ(read.filterIds().size(), 1u) << notes;
         EXPECT_EQ(read.filterParameters(0)[0]->value.toStdString(), c.clamped);
         EXPECT_EQ(read.filterParameters(0)[2]->value.toStdString(), "x");
+    }
+}
+
+TEST(RecordedSetting, TheOlderLayoutsValuesMustBeNumbers)
+{
+    const struct
+    {
+        const char* values;
+        bool refused;
+    } cases[] = {
+        {"<key name=\"globalContrast\" type=\"float\" value=\"45\"/><key name=\"b\" type=\"int\" value=\"x\"/>", false},
+        {"<key name=\"globalContrast\" type=\"float\" value=\"nan\"/>", true},
+        {"<key name=\"curve\" type=\"float_array\"><float value=\"1\"/><float value=\"-inf\"/></key>", true},
+    };
+    for (const auto& c : cases) {
+        plugin_common::Configuration values;
+        ASSERT_TRUE(values.fromXmlText(FastString((std::string("<config name=\"c\"><group name=\"filter_parameters\">") +
+                                                   c.values + "</group></config>")
+                                                      .c_str())));
+        bool refused = false;
+        try {
+            checkRecordedValues(values);
+        } catch (const RecordedSettingError& e) {
+            refused = true;
+            EXPECT_NE(std::string(e.what()).find("is not a number"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(refused, c.refused) << c.values;
     }
 }
 

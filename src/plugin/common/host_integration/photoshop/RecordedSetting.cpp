@@ -6,6 +6,7 @@
 #include "filtermodule/Parameter.h"
 #include "filtermodule/ParameterControlInfo.h"
 #include "filtermodule/ParameterModel.h"
+#include "plugin/common/io/Configuration.h"
 
 #include <algorithm>
 #include <charconv>
@@ -146,6 +147,21 @@ std::vector<std::string> checkRecordedFilterState(plugin_common::FilterModuleXML
         }
     }
     return notes;
+}
+
+void checkRecordedValues(const plugin_common::Configuration& configuration)
+{
+    using plugin_common::Configuration;
+    for (const FastString& group : configuration.groupNames()) {
+        for (const FastString& key : configuration.keys(group)) {
+            bool finite = std::isfinite(configuration.getFloat(group, key, 0.0f));
+            for (float v : configuration.getFloatArray(group, key, {}))
+                finite = finite && std::isfinite(v);
+            if (!finite)
+                throw RecordedSettingError("the recorded setting's value " + quoted(key) + " of " + quoted(group) +
+                                           " is not a number");
+        }
+    }
 }
 
 } // namespace oru::photoshop

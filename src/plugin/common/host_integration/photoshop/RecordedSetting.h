@@ -16,6 +16,7 @@ namespace oru::filtermodule {
 class IFilterModule;
 }
 namespace oru::plugin_common {
+class Configuration;
 class FilterModuleXMLConfiguration;
 }
 
@@ -40,5 +41,9 @@ using ModuleFactory =
 // Numbers beyond a parameter's range are clamped in place; one note per clamp comes back.
 std::vector<std::string> checkRecordedFilterState(plugin_common::FilterModuleXMLConfiguration& configuration,
                                                   const ModuleFactory& factory);
+
+// The older layout keeps a setting's values as typed configuration values: a float or float list
+// item that is not a finite number throws RecordedSettingError.
+void checkRecordedValues(const plugin_common::Configuration& configuration);
 
 } // namespace oru::photoshop

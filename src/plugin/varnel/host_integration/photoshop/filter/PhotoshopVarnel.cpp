@@ -56,11 +56,16 @@ ApplicationPhotoshop::XmlDocumentPtr checkedRecordedSetting(const FastString& te
     xml::XmlDocument parsed = photoshop::parseRecordedSetting(text);
     if (parsed.root().name() == FastString("params")) {
         // The older layout keeps its values in a configuration that the product's serializer reads.
-        bool hasConfig = false;
-        for (auto child = parsed.root().firstChild(); child.valid(); ++child)
-            hasConfig = hasConfig || child.name() == FastString("config");
-        if (!hasConfig)
+        xml::XmlDocument::NodeIterator config;
+        for (auto child = parsed.root().firstChild(); child.valid() && !config.valid(); ++child)
+            if (child.name() == FastString("config"))
+                config = child;
+        if (!config.valid())
             throw photoshop::RecordedSettingError("the recorded setting holds no filter module");
+        plugin_common::Configuration values;
+        if (!values.readFromNode(config))
+            throw photoshop::RecordedSettingError("the recorded setting is damaged: its values cannot be read");
+        photoshop::checkRecordedValues(values);
         return ApplicationPhotoshop::XmlDocumentPtr(new xml::XmlDocument(parsed));
     }
     plugin_common::FilterModuleXMLConfiguration configuration;
