@@ -12,6 +12,8 @@
 // - memory: the process's peak (ru_maxrss) and the resident growth from opening the image.
 //
 // Options: --threads=N (pool workers, default one per processor), --changes=N (default 40),
+// --presets=N (a user preset library of N presets; the start until the editor is ready and until the
+// library is shown, and the GUI thread's longest turn meanwhile, are said),
 // --width=W --height=H (the window's client size, default 1600x1000), --gpu (the GPU filters, which
 // under Xvfb run on Mesa's software renderer; off by default), --present=pixels|connection|surface (how
 // frames reach the window: the changed area's pixels through shared memory where offered (default),
@@ -38,6 +40,7 @@
 #include <cstring>
 #include <cxxabi.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -65,6 +68,7 @@
 #include "math/IntrinsicsSupport.h"
 #include "platform/win32/X11Display.h"
 #include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/stylebrowser/PresetDataController.h"
 #include "plugin/common/base/FakeConstantsStore.h"
 #include "plugin/common/base/GlobalConfiguration.h"
 #include "plugin/common/gui/ScreenScaledImage.h"
@@ -448,6 +452,7 @@ struct Options
 {
     int threads = 0;
     int changes = 40;
+    int presets = 0;
     int width = 1600, height = 1000;
     bool gpu = false;
     bool trace = false;
@@ -480,7 +485,29 @@ int run(const Options& options, const std::string& photo, const std::string& fol
         util::SharedPtr<varnel::VarnelApplication> application(
             new BenchApplication(util::SharedPtr<plugin_common::PluginConstantsStore>(new StandaloneStore), 0,
                                  util::SharedPtr<eos::SystemInformation>(eos::SystemInformation::create())));
+        // A preset library of the given size in the user's folder: copies of a built-in preset.
+        if (options.presets > 0) {
+            const std::string folder = home.productFolder() + "/UserPresets";
+            std::filesystem::create_directories(folder);
+            std::ifstream in(std::string(ORU_SOURCE_DIR) + "/resources/presets/ClassicDarkroomContrast.op");
+            const std::string model((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const std::string key = "<key name=\"name\" type=\"string\" value=\"";
+            const size_t at = model.find(key);
+            for (int i = 0; i < options.presets; ++i) {
+                std::string text = model;
+                if (at != std::string::npos)
+                    text.replace(at + key.size(), text.find('"', at + key.size()) - at - key.size(),
+                                 "Look " + std::to_string(i));
+                std::ofstream(folder + "/look" + std::to_string(i) + ".op") << text;
+            }
+        }
+        bool presetsLoaded = false;
+        util::ScopedConnection presetsConnection;
+        const double start0 = now();
         application->init();
+        if (auto presets = application->controller()->presetDataController)
+            presetsConnection = util::ScopedConnection(
+                presets->presetsChanged.connect(util::Function0<void>([&presetsLoaded] { presetsLoaded = true; })));
         app->OnGuiInitialize.emit();
         auto* window = dynamic_cast<gui::WindowWin32*>(application->window());
         if (!window) {
@@ -490,9 +517,26 @@ int run(const Options& options, const std::string& photo, const std::string& fol
         window->setClientSize(math::Vec2i(options.width, options.height), true);
         auto controller = application->controller();
         PreviewWatch watch(*app);
-        // The empty editor settles on screen before the clock starts.
+        // The empty editor settles on screen, its preset library loaded and shown, before the clock
+        // starts. The start is the time until the GUI thread answers again after the library arrived.
+        watch.step();
+        const double readyMs = (now() - start0) * 1e3;
+        double longestStep = 0;
+        for (double end = now() + 300; !presetsLoaded && now() < end;) {
+            const double t = now();
+            watch.step();
+            longestStep = std::max(longestStep, now() - t);
+        }
+        const double t = now();
+        watch.step();
+        longestStep = std::max(longestStep, now() - t);
+        const double startMs = (now() - start0) * 1e3;
         for (double end = now() + 1.5; now() < end;)
             watch.step();
+        std::printf("presets %d, start_to_editor_ready_ms %.0f, start_to_library_shown_ms %.0f%s, longest GUI "
+                    "step meanwhile %.0f ms\n",
+                    options.presets, readyMs, startMs, presetsLoaded ? "" : " (the library never arrived)",
+                    longestStep * 1e3);
         const double residentEmpty = residentMB();
 
         const auto screen = [&controller]() -> plugin_common::ScreenScaledImage::Ptr {
@@ -673,6 +717,8 @@ int main(int argc, char** argv)
             options.threads = value("--threads=");
         else if (a.rfind("--changes=", 0) == 0)
             options.changes = std::max(1, value("--changes="));
+        else if (a.rfind("--presets=", 0) == 0)
+            options.presets = std::max(0, value("--presets="));
         else if (a.rfind("--width=", 0) == 0)
             options.width = value("--width=");
         else if (a.rfind("--height=", 0) == 0)
@@ -693,7 +739,7 @@ int main(int argc, char** argv)
             options.presentation = gui::GenericViewportWin32::Presentation::Surface;
         else {
             std::fprintf(stderr,
-                         "usage: %s [--threads=N] [--changes=N] [--width=W --height=H] [--gpu]\n"
+                         "usage: %s [--threads=N] [--changes=N] [--presets=N] [--width=W --height=H] [--gpu]\n"
                          "       [--present=pixels|connection|surface] [--dump=FILE.ppm] [--trace]\n"
                          "       [--count-jobs]\n"
                          "Run it under Xvfb, e.g. xvfb-run -a -s \"-screen 0 1920x1200x24\" %s\n",

@@ -3,6 +3,8 @@
 #include "assert/Assert.h"
 #include "debug/Log.h"
 
+#include <cstring>
+
 namespace oru::plugin_common {
 
 using text::FastString;
@@ -14,6 +16,18 @@ FastString attributeText(const xml::XmlDocument::NodeIterator& node, const char*
 {
     auto a = node.attribute(FastString(name));
     return a.valid() ? a.value() : FastString();
+}
+
+// Whether the XML parser reads the text back as the name of an element: the control points of
+// a module whose id makes no such name could never be found again, and would break the document.
+bool readsBackAsElementName(const FastString& name)
+{
+    if (name.empty() || name.data()[0] == '!')
+        return false;
+    for (size_t i = 0; i < name.length(); ++i)
+        if (std::strchr(" \t\n\r/>?", name.data()[i]) || name.data()[i] == '\0')
+            return false;
+    return true;
 }
 
 } // namespace
@@ -85,9 +99,12 @@ void FilterModuleXMLConfiguration::writeGroups(xml::XmlDocument::NodeIterator no
             parameter.addAttribute(FastString("value"), p->value);
             parameter.addAttribute(FastString("valueType"), p->valueType);
         }
-        if (!f.controlPoints.empty()) {
-            auto cp = filter.addChild(f.id + FastString("_cp"));
+        const FastString cpName = f.id + FastString("_cp");
+        if (!f.controlPoints.empty() && readsBackAsElementName(cpName)) {
+            auto cp = filter.addChild(cpName);
             cp.addAttribute(FastString("cp"), f.controlPoints);
+        } else if (!f.controlPoints.empty()) {
+            ORU_LOG(debug::LogError, "Control points of filter '%*' cannot be stored under that name.") % f.id;
         }
     }
     Configuration::writeGroups(node);

@@ -235,7 +235,9 @@ bool Application::startup(bool withRenderer)
     }
 
     _idleGLWork = true;
-    _dispatcherConnection.disconnect();
+    // A second start-up replaces the first one's connection; the first start-up has none.
+    if (_dispatcherConnection.connected())
+        _dispatcherConnection.disconnect();
     _dispatcherConnection = thread::defaultJobDispatcher()->onGLJobsPending.connect([this] { wakeUp(); });
     thread::defaultJobDispatcher()->setGLThread();
     _initialized = true;

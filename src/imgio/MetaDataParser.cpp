@@ -638,7 +638,7 @@ int MetaDataParser::readEmbeddedXmpPacket(const ByteArrayCursor& data, uint64_t 
 namespace {
 
 // A packet the toolkit refuses, rebuilt from what it can read; null when nothing can be kept.
-std::unique_ptr<XMPInterface> repairedPacket(const std::string& text)
+std::unique_ptr<XMPInterface> repairedPacket(const std::string& text, const std::string& complaint)
 {
     const XmpRepair repair = repairXmpPacket(text, [](const std::string& candidate) {
         XMPInterface probe;
@@ -650,10 +650,11 @@ std::unique_ptr<XMPInterface> repairedPacket(const std::string& text)
     auto xmp = std::make_unique<XMPInterface>();
     if (repair.packet.empty() || xmp->parse(repair.packet) != 0)
     {
-        ORU_LOG(3, "XMP packet unreadable, nothing kept (%*)") % dropped;
+        ORU_LOG(3, "XMP packet unreadable (%*), nothing kept (%*)") % complaint % dropped;
         return nullptr;
     }
-    ORU_LOG(3, "XMP packet repaired; left out: %*") % dropped;
+    // Once per packet, with the toolkit's own words, which are kept off standard error.
+    ORU_LOG(3, "XMP packet repaired (the XMP toolkit refused it: %*); left out: %*") % complaint % dropped;
     return xmp;
 }
 
@@ -678,16 +679,19 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
     }
     if (!c.ok())
         return ParseTruncated;
-    std::string text = c.substring(0, left);
+    std::vector<std::string> fixedNamespaces;
+    std::string text = fixMisspeltNamespaces(c.substring(0, left), &fixedNamespaces);
     if (!c.ok())
         return ParseTruncated;
+    for (const std::string& uri : fixedNamespaces)
+        ORU_LOG(3, "XMP packet: the misspelt namespace '%*' was read as the one it stands for") % uri;
 
     XMPInterface parsed;
     const XMPInterface* source = &parsed;
     std::unique_ptr<XMPInterface> repaired;
     if (int r = parsed.parse(text))
     {
-        repaired = repairedPacket(text);
+        repaired = repairedPacket(text, parsed.complaint());
         if (!repaired)
             return r;
         source = repaired.get();

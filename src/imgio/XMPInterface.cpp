@@ -7,8 +7,12 @@
 
 #include <exempi/xmp.h>
 
+#include <iostream>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <sstream>
 
 namespace oru::metadata {
 
@@ -33,15 +37,83 @@ struct XmpString
     }
 };
 
+// Namespaces that packets brought in, by prefix. The toolkit forgets what it registered while
+// parsing when it is stopped between reading a photograph and saving it; without this the
+// properties of a photo manager's own schema could not be written back.
+std::mutex& learnedMutex()
+{
+    static std::mutex m;
+    return m;
+}
+std::map<std::string, std::string>& learned()
+{
+    static std::map<std::string, std::string> namespaces;
+    return namespaces;
+}
+
+void learnNamespace(const std::string& prefix, const std::string& uri)
+{
+    if (prefix.empty() || uri.empty())
+        return;
+    std::lock_guard<std::mutex> lock(learnedMutex());
+    learned().emplace(prefix, uri);
+}
+
 std::string namespaceOf(const std::string& prefix)
 {
     if (prefix.empty())
         return std::string();
     XmpString uri;
-    if (!xmp_prefix_namespace_uri(prefix.c_str(), uri.p))
+    if (xmp_prefix_namespace_uri(prefix.c_str(), uri.p))
+        return uri.str();
+    std::string known;
+    {
+        std::lock_guard<std::mutex> lock(learnedMutex());
+        auto it = learned().find(prefix);
+        if (it == learned().end())
+            return std::string();
+        known = it->second;
+    }
+    XmpString registered;
+    if (!xmp_register_namespace(known.c_str(), prefix.c_str(), registered.p) ||
+        !xmp_prefix_namespace_uri(prefix.c_str(), uri.p))
         return std::string();
     return uri.str();
 }
+
+// The toolkit writes its complaints (a repeated property, say) to std::cerr, where they would hide
+// the program's own messages: while it works they are collected for the log instead. Every call
+// that may complain holds the lock, so the stream is swapped by one caller at a time.
+class ToolkitComplaints
+{
+public:
+    ToolkitComplaints() : _lock(mutex()), _previous(std::cerr.rdbuf(_collected.rdbuf())) {}
+    ~ToolkitComplaints() { std::cerr.rdbuf(_previous); }
+    ToolkitComplaints(const ToolkitComplaints&) = delete;
+    ToolkitComplaints& operator=(const ToolkitComplaints&) = delete;
+
+    // One line: the complaints with their line ends as "; ".
+    std::string text() const
+    {
+        std::string t = _collected.str();
+        while (!t.empty() && (t.back() == '\n' || t.back() == '\r'))
+            t.pop_back();
+        for (size_t at = t.find('\n'); at != std::string::npos; at = t.find('\n', at))
+            t.replace(at, 1, "; ");
+        return t;
+    }
+
+private:
+    static std::mutex& mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+
+    std::lock_guard<std::mutex> _lock;
+    std::ostringstream _collected;
+    std::streambuf* _previous;
+};
 
 std::string prefixOf(const std::string& name)
 {
@@ -78,8 +150,14 @@ XMPInterface::~XMPInterface()
 int XMPInterface::parse(const std::string& text)
 {
     _packet = text;
-    if (!xmp_parse(_meta, _packet.data(), _packet.size()))
-        return 8;
+    {
+        ToolkitComplaints complaints;
+        const bool parsed = xmp_parse(_meta, _packet.data(), _packet.size());
+        _complaint = complaints.text();
+        if (!parsed)
+            return 8;
+    }
+    visitProperties([](const std::string&, const std::string&) { return 0; });
     return 0;
 }
 
@@ -99,6 +177,7 @@ std::string absoluteName(const char* path)
 
 bool XMPInterface::readFromFile(const char* path)
 {
+    ToolkitComplaints complaints;
     const std::string name = absoluteName(path);
     XmpFilePtr xf = xmp_files_open_new(name.c_str(), XmpOpenFileOptions(OpenForRead));
     if (!xf)
@@ -111,6 +190,7 @@ bool XMPInterface::readFromFile(const char* path)
 
 bool XMPInterface::writeToFile(const char* path, bool)
 {
+    ToolkitComplaints complaints;
     XmpString packet;
     if (!xmp_serialize(_meta, packet.p, 0, 0))
         return false;
@@ -235,7 +315,9 @@ int XMPInterface::visitProperties(const Visitor& visitor) const
     int result = 0;
     while (xmp_iterator_next(it, schema.p, path.p, value.p, &options))
     {
-        result = visitor(path.str(), value.str());
+        const std::string name = path.str();
+        learnNamespace(prefixOf(name), schema.str());
+        result = visitor(name, value.str());
         if (result != 0)
             break;
     }

@@ -39,9 +39,12 @@ public:
     // Value of a property by its full name, for tests and callers that inspect a packet.
     bool getProperty(const std::string& name, std::string& value, uint32_t* options = nullptr) const;
     std::string serialize() const;
+    // What the toolkit complained of during the last parse (kept off standard error), one line.
+    const std::string& complaint() const { return _complaint; }
 
 private:
     std::string _packet;
+    std::string _complaint;
     _Xmp* _meta;
 };
 

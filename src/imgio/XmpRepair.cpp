@@ -267,4 +267,30 @@ XmpRepair repairXmpPacket(const std::string& text, const std::function<bool(cons
     return result;
 }
 
+std::string fixMisspeltNamespaces(const std::string& text, std::vector<std::string>* fixed)
+{
+    static const std::pair<const char*, const char*> misspelt[] = {
+        {"http://ns.microsoft.com/photo/1.0", "http://ns.microsoft.com/photo/1.0/"},
+    };
+    std::string result = text;
+    for (const auto& [wrong, right] : misspelt)
+    {
+        bool found = false;
+        // Only a whole quoted attribute value is a declaration of that URI.
+        for (const char quote : {'"', '\''})
+        {
+            const std::string from = std::string(1, quote) + wrong + quote;
+            const std::string to = std::string(1, quote) + right + quote;
+            for (size_t at = result.find(from); at != std::string::npos; at = result.find(from, at + to.size()))
+            {
+                result.replace(at, from.size(), to);
+                found = true;
+            }
+        }
+        if (found && fixed)
+            fixed->push_back(wrong);
+    }
+    return result;
+}
+
 } // namespace oru::metadata

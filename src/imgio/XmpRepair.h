@@ -21,4 +21,9 @@ struct XmpRepair
 // occurrence; a property that the toolkit cannot read on its own is left out.
 XmpRepair repairXmpPacket(const std::string& text, const std::function<bool(const std::string&)>& parses);
 
+// The packet with namespace URIs that some writers are known to misspell replaced by the right
+// ones, so their properties land in the schema that readers know (the Microsoft Photo rating, for
+// one, is written without the URI's final slash). The URIs replaced go to `fixed`.
+std::string fixMisspeltNamespaces(const std::string& text, std::vector<std::string>* fixed = nullptr);
+
 } // namespace oru::metadata

@@ -134,6 +134,118 @@ void logParseError()
     ORU_LOG(debug::LogError, "Error parsing data");
 }
 
+// The printer of the XML library with one difference: control characters go out as character
+// references. Raw, a NUL would end the text for the parser on the next read and line ends inside
+// attribute values are not kept by other readers, so neither would read back as it was written.
+void putText(std::string& out, const char* text, size_t size, char keptQuote, bool attribute)
+{
+    for (size_t i = 0; i < size; ++i) {
+        const char c = text[i];
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == keptQuote && c != 0) {
+            out += c;
+            continue;
+        }
+        switch (c) {
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '\'': out += "&apos;"; break;
+        case '"': out += "&quot;"; break;
+        case '&': out += "&amp;"; break;
+        default:
+            if (byte < 0x20 && (attribute || (c != '\t' && c != '\n' && c != '\r'))) {
+                out += "&#";
+                out += std::to_string(byte);
+                out += ';';
+            } else {
+                out += c;
+            }
+        }
+    }
+}
+
+void putIndent(std::string& out, int indent)
+{
+    out.append(static_cast<size_t>(indent), '\t');
+}
+
+void printNode(std::string& out, const Node* node, int indent);
+
+void printChildren(std::string& out, const Node* node, int indent)
+{
+    for (const Node* child = node->first_node(); child; child = child->next_sibling())
+        printNode(out, child, indent);
+}
+
+void printAttributes(std::string& out, const Node* node)
+{
+    for (const Attribute* a = node->first_attribute(); a; a = a->next_attribute()) {
+        if (!a->name() || !a->value())
+            continue;
+        out += ' ';
+        out.append(a->name(), a->name_size());
+        out += '=';
+        const bool hasDoubleQuote = std::memchr(a->value(), '"', a->value_size()) != nullptr;
+        const char quote = hasDoubleQuote ? '\'' : '"';
+        out += quote;
+        putText(out, a->value(), a->value_size(), hasDoubleQuote ? '"' : '\'', true);
+        out += quote;
+    }
+}
+
+void printElement(std::string& out, const Node* node, int indent)
+{
+    putIndent(out, indent);
+    out += '<';
+    out.append(node->name(), node->name_size());
+    printAttributes(out, node);
+    const Node* child = node->first_node();
+    if (node->value_size() == 0 && !child) {
+        out += "/>";
+        return;
+    }
+    out += '>';
+    if (!child) {
+        putText(out, node->value(), node->value_size(), 0, false);
+    } else if (!child->next_sibling() && child->type() == rapidxml::node_data) {
+        putText(out, child->value(), child->value_size(), 0, false);
+    } else {
+        out += '\n';
+        printChildren(out, node, indent + 1);
+        putIndent(out, indent);
+    }
+    out += "</";
+    out.append(node->name(), node->name_size());
+    out += '>';
+}
+
+void printNode(std::string& out, const Node* node, int indent)
+{
+    switch (node->type()) {
+    case rapidxml::node_document: printChildren(out, node, indent); break;
+    case rapidxml::node_element: printElement(out, node, indent); break;
+    case rapidxml::node_data:
+        putIndent(out, indent);
+        putText(out, node->value(), node->value_size(), 0, false);
+        break;
+    case rapidxml::node_cdata:
+        putIndent(out, indent);
+        out += "<![CDATA[";
+        out.append(node->value(), node->value_size());
+        out += "]]>";
+        break;
+    default: {
+        // Declarations, comments and the like are never made by this layer's parse or API.
+        std::string other;
+        rapidxml::print(std::back_inserter(other), *node, rapidxml::print_no_indenting);
+        putIndent(out, indent);
+        out += other;
+        break;
+    }
+    }
+    out += '\n';
+}
+
 bool isNumberZeroText(const char* v, std::initializer_list<const char*> accepted)
 {
     for (const char* a : accepted)
@@ -190,15 +302,25 @@ XmlDocument XmlDocument::parse(const char* text, uint64_t length)
         logParseError();
         return XmlDocument();
     }
+    // Trailing NULs are a C string's end; one inside would end the parser's text early and hide
+    // whatever follows it.
+    while (length > 0 && text[length - 1] == '\0')
+        --length;
+    if (std::memchr(text, '\0', length)) {
+        logParseError();
+        return XmlDocument();
+    }
     char* source = new char[length + 1];
     std::memcpy(source, text, length);
     source[length] = '\0';
     auto* document = new rapidxml::xml_document<char>();
     try {
         document->parse<rapidxml::parse_default>(source);
-        // A text without an element is not a document: callers would meet an invalid root.
-        if (!document->first_node())
-            throw rapidxml::parse_error("no root element", source);
+        // Exactly one element at the top: the parser also takes a CDATA section or a second element
+        // there, and a caller would then read (and write back) the wrong node or lose the rest.
+        const Node* top = document->first_node();
+        if (!top || top->type() != rapidxml::node_element || top->next_sibling())
+            throw rapidxml::parse_error("not exactly one root element", source);
     } catch (...) {
         logParseError();
         delete document;
@@ -302,7 +424,7 @@ FastString XmlDocument::toString() const
     if (!_body)
         return FastString();
     std::string out;
-    rapidxml::print(std::back_inserter(out), *_body->document, 0);
+    printNode(out, _body->document, 0);
     return FastString(out);
 }
 
@@ -488,7 +610,7 @@ FastString XmlDocument::NodeIterator::toString() const
 {
     check();
     std::string out;
-    rapidxml::print(std::back_inserter(out), *_node, 0);
+    printNode(out, _node, 0);
     return FastString(out);
 }
 

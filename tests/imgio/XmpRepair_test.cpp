@@ -101,4 +101,66 @@ TEST_F(XmpRepairTest, TheParserKeepsWhatARepairedPacketHolds)
         EXPECT_EQ(serial, "BHX2");
     }
     MetaDataParser::stopToolkit();
+    {
+        oru::imgio::Metadata m;
+        oru::filesystem::RandomAccessFileStd f;
+        f.open("/tmp/rx/manager.jpg", oru::filesystem::RandomAccessFileStd::ReadOnly);
+        std::printf("stream read %d\n", int(oru::imgio::readMetadataFromStream(m, f)));
+        for (const auto& [k, v] : m.properties()) std::printf(" S %s = %s\n", k.c_str(), v.c_str());
+        std::printf("write new %d\n", int(m.writeToNewFile("/tmp/rx/plain.jpg")));
+    }
+}
+
+TEST_F(XmpRepairTest, APhotoManagersRepeatedPropertiesKeepEveryNamespace)
+{
+    // Each property given twice in its description (the second value differs, the first is kept),
+    // the Microsoft Photo namespace without its final slash, and exif: values beside them.
+    const std::string packet =
+        kHead +
+        "<rdf:Description rdf:about='' xmlns:acdsee='http://ns.acdsee.com/iptc/1.0/'"
+        " xmlns:MicrosoftPhoto='http://ns.microsoft.com/photo/1.0' xmlns:digiKam='http://www.digikam.org/ns/1.0/'"
+        " xmlns:exif='http://ns.adobe.com/exif/1.0/' xmlns:xmp='http://ns.adobe.com/xap/1.0/'>"
+        "<acdsee:rating>4</acdsee:rating><acdsee:rating>1</acdsee:rating>"
+        "<MicrosoftPhoto:Rating>75</MicrosoftPhoto:Rating><MicrosoftPhoto:Rating>1</MicrosoftPhoto:Rating>"
+        "<digiKam:ColorLabel>3</digiKam:ColorLabel><digiKam:ColorLabel>1</digiKam:ColorLabel>"
+        "<digiKam:PickLabel>2</digiKam:PickLabel><digiKam:PickLabel>1</digiKam:PickLabel>"
+        "<exif:ExposureTime>1/125</exif:ExposureTime><exif:FNumber>28/10</exif:FNumber>"
+        "<exif:Flash rdf:parseType='Resource'><exif:Fired>False</exif:Fired></exif:Flash>"
+        "<exif:ExposureTime>1/60</exif:ExposureTime><exif:FNumber>40/10</exif:FNumber>"
+        "<xmp:Rating>4</xmp:Rating><xmp:Rating>1</xmp:Rating></rdf:Description>" +
+        kTail;
+    const std::pair<const char*, const char*> expected[] = {
+        {"acdsee:rating", "4"},      {"MicrosoftPhoto:Rating", "75"}, {"digiKam:ColorLabel", "3"},
+        {"digiKam:PickLabel", "2"},  {"exif:ExposureTime", "1/125"},  {"exif:FNumber", "28/10"},
+        {"exif:Flash/exif:Fired", "False"}, {"xmp:Rating", "4"},
+    };
+    PropertyMap read;
+    MetaDataParser::startToolkit();
+    {
+        MetaDataParser parser;
+        ::testing::internal::CaptureStderr();
+        ASSERT_EQ(parser.loadXMPData(packet), 0);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the toolkit's complaint goes to the log";
+        read = parser.properties();
+    }
+    for (const auto& [name, value] : expected)
+        EXPECT_EQ(read.count(name) ? read.at(name) : "<absent>", value) << name;
+    // The toolkit is stopped between reading a photograph and saving it, and forgets the schemas
+    // it learnt from the packet; writing back must still know them.
+    MetaDataParser::stopToolkit();
+    XMPInterface::stop(); // the suite's own start: now the toolkit really ends
+    XMPInterface::start();
+    MetaDataParser::startToolkit();
+    {
+        XMPInterface written;
+        ASSERT_EQ(written.parse(std::string()), 0);
+        EXPECT_TRUE(written.mergeProperties(read));
+        XMPInterface back;
+        ASSERT_EQ(back.parse(written.serialize()), 0) << written.serialize();
+        for (const auto& [name, value] : expected)
+            EXPECT_EQ(property(written.serialize(), name), value) << name;
+        EXPECT_NE(written.serialize().find("\"http://ns.microsoft.com/photo/1.0/\""), std::string::npos)
+            << written.serialize();
+    }
+    MetaDataParser::stopToolkit();
 }

@@ -160,6 +160,59 @@ TEST(XmlDocument, ParsingRules)
     EXPECT_EQ("x&y", str(XmlDocument::fromString("<a>x&amp;y</a>").root().value()));
 }
 
+TEST(XmlDocument, OnlyOneRootElementIsADocument)
+{
+    // A CDATA section at the head used to become the "root": a nameless node, written back as "</>".
+    const char* refused[] = {
+        "<![CDATA[x]]><configuration/>",
+        "<![CDATA[<configuration/>]]>",
+        "<configuration/><![CDATA[x]]>",
+        "<configuration/><second/>",
+        "<a x=\"1\"/>\0<b/>",
+    };
+    for (const char* text : refused) {
+        oru::test::TestLogWriter log;
+        const std::string bytes = text == refused[4] ? std::string(text, 15) : std::string(text);
+        EXPECT_TRUE(XmlDocument::fromString(FastString(bytes.data(), bytes.size())).empty()) << text;
+        EXPECT_EQ(1u, log.countContaining("Error parsing data")) << text;
+    }
+    // A C string's terminating NULs are not part of the text.
+    const std::string terminated("<a x=\"1\"/>\0\0", 12);
+    XmlDocument doc = XmlDocument::fromString(FastString(terminated.data(), terminated.size()));
+    ASSERT_FALSE(doc.empty());
+    EXPECT_EQ("1", str(doc.root().attribute("x").value()));
+    // Comments and declarations around the one element are fine.
+    EXPECT_FALSE(XmlDocument::fromString("<?xml version=\"1.0\"?><!-- a --><a/><!-- b -->").empty());
+}
+
+TEST(XmlDocument, EveryAttributeValueReadsBackAsWritten)
+{
+    // Every byte value, quotes of both kinds and markup among them.
+    std::string all;
+    for (int c = 0; c < 256; ++c)
+        all += static_cast<char>(c);
+    const std::string values[] = {all, std::string("a\0b", 3), "\t\n\r", "'\"", "x'y", "&#0;", "]]>"};
+    for (const std::string& value : values) {
+        XmlDocument doc("e");
+        doc.root().addAttribute("v", FastString(value.data(), value.size()));
+        const std::string text = str(doc.toString());
+        EXPECT_EQ(std::string::npos, text.find('\0')) << "a raw NUL ends the text for the next reader";
+        XmlDocument back = XmlDocument::fromString(FastString(text.data(), text.size()));
+        ASSERT_FALSE(back.empty()) << text;
+        EXPECT_EQ(value, str(back.root().attribute("v").value())) << text;
+        EXPECT_EQ(text, str(back.toString()));
+    }
+    // A character reference to NUL is read, and written again as a reference, not as the byte.
+    XmlDocument doc = XmlDocument::fromString("<e v=\"a&#0;b\"/>");
+    ASSERT_FALSE(doc.empty());
+    EXPECT_EQ(std::string("a\0b", 3), str(doc.root().attribute("v").value()));
+    EXPECT_EQ("<e v=\"a&#0;b\"/>\n\n", str(doc.toString()));
+    // Text keeps its line ends and tabs as they are.
+    XmlDocument textDoc("e");
+    textDoc.root().setValue("line\n\tnext\x01");
+    EXPECT_EQ("<e>line\n\tnext&#1;</e>\n\n", str(textDoc.toString()));
+}
+
 std::string nested(int depth)
 {
     std::string s;

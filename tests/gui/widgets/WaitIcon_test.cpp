@@ -182,6 +182,21 @@ TEST_F(WaitIconTest, aTickerNeedsAViewport)
     viewport.root()->removeChild(&icon);
 }
 
+TEST_F(WaitIconTest, anIconHiddenOrDroppedBeforeItRanDisconnectsNothing)
+{
+    // Every editor start hid such icons and logged a disconnect of a connection never made.
+    test::AssertionRecorder asserts;
+    {
+        WaitIcon icon("WaitIconDefaultBG", 1.0, 8, true, 0);
+        viewport.root()->addChild(&icon);
+        icon.hide();
+        icon.hide();
+        viewport.root()->removeChild(&icon);
+    }
+    { WaitIcon unused("WaitIconDefaultBG", 1.0, 8, true, 0); }
+    EXPECT_EQ(asserts.countOf("\"_disconnector\""), 0u);
+}
+
 TEST_F(WaitIconTest, theTickerRepaintsTwentyTimesASecondWhileShown)
 {
     auto icon = std::make_unique<WaitIcon>("WaitIconDefaultBG", 1.0, 8, true, 0);

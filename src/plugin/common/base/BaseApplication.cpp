@@ -186,14 +186,23 @@ void BaseApplication::loadFonts()
 {
     const FastString folder =
         filesystem::join(filesystem::join(resourceFolder(), FastString("plugin_common")), FastString("fonts"));
+    bool shipped = false;
     for (const char* name : {"Roboto-Regular.ttf", "Roboto-Bold.ttf"}) {
         const FastString path = filesystem::join(folder, FastString(name));
+        // The faces normally come installed with the system; only copies shipped with the program
+        // are offered as private files, and only a shipped copy that fails is an error.
+        if (!filesystem::exists(path))
+            continue;
+        shipped = true;
         gui::FontManager* fonts = gui::fontManager();
         if (fonts && fonts->includeFontFile(path))
             ORU_LOG(debug::LogTrace, "Included font file at '%*' ") % path;
         else
             ORU_LOG(debug::LogError, "Could not include font file at '%*'.") % path;
     }
+    if (!shipped)
+        ORU_LOG(debug::LogInfo, "No font files are shipped in '%*': the interface uses the installed Roboto faces.") %
+            folder;
 }
 
 int BaseApplication::run()

@@ -10,30 +10,6 @@ namespace oru::plugin_common {
 
 using text::FastString;
 
-namespace {
-
-// A configuration file that cannot be read is moved aside rather than overwritten, so that a damaged
-// or briefly unreadable file keeps every setting for the user to recover. Empty when it cannot move.
-FastString setAside(const FastString& path)
-{
-    for (int n = 0; n < 100; ++n) {
-        const FastString candidate =
-            path + ".broken" + (n ? FastString(".") + FastString::fromInt(n) : FastString());
-        if (filesystem::exists(candidate))
-            continue;
-        try {
-            filesystem::rename(path, candidate);
-            return candidate;
-        } catch (const filesystem::FSException& e) {
-            ORU_LOG(debug::LogError, "Could not move '%*' aside: %*") % path % e.what();
-            return FastString();
-        }
-    }
-    return FastString();
-}
-
-} // namespace
-
 FastString GlobalConfiguration::defaultPath()
 {
     auto constants = PluginConstantsStore::instance();
@@ -65,7 +41,7 @@ void GlobalConfiguration::open(const FastString& path)
     }
     if (load(path))
         return;
-    const FastString keptAs = filesystem::isDirectory(path) ? FastString() : setAside(path);
+    const FastString keptAs = filesystem::isDirectory(path) ? FastString() : setBrokenFileAside(path);
     if (keptAs.empty()) {
         // Never write over a file we could neither read nor move: run on defaults, save nothing.
         ORU_LOG(debug::LogError, "Configuration file '%*' could not be read; running with defaults.") % path;

@@ -10,6 +10,7 @@
 #include "time/Timestamp.h"
 #include "xml/XmlDocument.h"
 
+#include <algorithm>
 #include <cctype>
 #include <exception>
 #include <limits>
@@ -152,7 +153,11 @@ bool TryCheckForNewUpdateIfNeeded(UpdateCheckContext& context, std::string& down
     const UpdateCheckContext::Settings settings = context.readSettings();
     if (!settings.isEnabled)
         return false;
-    const std::int64_t lastCheck = parseLastCheck(settings.lastCheck);
+    // The stored seconds come from a file anyone may edit: clamped, so the milliseconds below and
+    // the difference to now stay within 64 bits (4e15 s is far beyond any real date either way).
+    constexpr std::int64_t LastCheckLimit = 4'000'000'000'000'000;
+    const std::int64_t lastCheck =
+        std::clamp<std::int64_t>(parseLastCheck(settings.lastCheck), -LastCheckLimit, LastCheckLimit);
     ORU_LOG(debug::LogDebug, "Last check for update: %*") % lastCheck;
     const std::int64_t now = context.now();
     if (now - lastCheck * 1000 <= OneDayMs)

@@ -55,6 +55,21 @@ int ListView::addItem(const util::SharedPtr<ListViewItem>& item)
     return index;
 }
 
+void ListView::addItems(const std::vector<util::SharedPtr<ListViewItem>>& items)
+{
+    for (const auto& item : items) {
+        item->_listView = this;
+        item->_index = int(_items.size());
+        _items.push_back(item);
+        if (gui::Widget* w = item->widget()) {
+            w->resize(_itemWidth, _itemHeight);
+            addChild(w);
+        }
+    }
+    layoutItems();
+    updateAutoSize();
+}
+
 void ListView::clear()
 {
     _connections.clear();

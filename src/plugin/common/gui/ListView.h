@@ -57,6 +57,8 @@ public:
 
     // Returns the item's index.
     int addItem(const util::SharedPtr<ListViewItem>& item);
+    // The same for many, laid out once: adding one by one lays out every item again each time.
+    void addItems(const std::vector<util::SharedPtr<ListViewItem>>& items);
     void clear();
     int size() const { return int(_items.size()); }
     // Empty outside 0..size-1.

@@ -2,10 +2,14 @@
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
+#include "filesystem/FSException.h"
+#include "filesystem/FSOperations.h"
 #include "text/Format.h"
 #include "text/Parse.h"
 
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <limits>
@@ -120,9 +124,19 @@ bool boolFromText(const FastString& text)
     return FastString::compareIgnoreCase(text, FastString("true")) == 0 || text == "1";
 }
 
+// "%g" (six significant digits) as long as that reads back as the same float; more digits, up to
+// the nine any float needs, only when it does not, so a saved value is the value that was read.
 FastString printFloat(float value)
 {
-    return text::toString(static_cast<double>(value), 0);
+    char buffer[48];
+    for (int precision = 6;; ++precision) {
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer - 1, static_cast<double>(value),
+                                          std::chars_format::general, precision);
+        *result.ptr = '\0';
+        const float back = parseFloat(FastString(buffer));
+        if (precision >= 9 || back == value || (std::isnan(back) && std::isnan(value)))
+            return FastString(buffer);
+    }
 }
 
 } // namespace
@@ -530,5 +544,23 @@ ORU_CONFIGURATION_ACCESS(FloatArray, Configuration::FloatList, const FloatList&)
 ORU_CONFIGURATION_ACCESS(StringArray, Configuration::StringList, const StringList&)
 
 #undef ORU_CONFIGURATION_ACCESS
+
+FastString setBrokenFileAside(const FastString& path)
+{
+    for (int n = 0; n < 100; ++n) {
+        const FastString candidate =
+            path + ".broken" + (n ? FastString(".") + FastString::fromInt(n) : FastString());
+        if (filesystem::exists(candidate))
+            continue;
+        try {
+            filesystem::rename(path, candidate);
+            return candidate;
+        } catch (const filesystem::FSException& e) {
+            ORU_LOG(debug::LogError, "Could not move '%*' aside: %*") % path % e.what();
+            return FastString();
+        }
+    }
+    return FastString();
+}
 
 } // namespace oru::plugin_common

@@ -134,4 +134,9 @@ private:
     template <class T> bool store(int group, const FastString& key, const T& value);
 };
 
+// A configuration file that cannot be read is moved aside as "<path>.broken" (".broken.1" and so
+// on when that exists) before anything writes over it, so that a damaged or briefly unreadable
+// file keeps every setting for the user to recover. The new path; empty when it could not move.
+text::FastString setBrokenFileAside(const text::FastString& path);
+
 } // namespace oru::plugin_common

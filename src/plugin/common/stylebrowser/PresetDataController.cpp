@@ -20,6 +20,8 @@
 #include <map>
 #include <mutex>
 
+#include <unistd.h>
+
 namespace oru::plugin_common {
 
 using text::FastString;
@@ -402,6 +404,17 @@ FastString numberedPath(const FastString& folder, const FastString& stem, const 
     }
 }
 
+// Whether the file just written loads into the same state: the copy is all that is kept of an import.
+bool readsBack(const Configuration& written, const FastString& path)
+{
+    util::SharedPtr<Configuration> copy;
+    if (dynamic_cast<const FilterModuleXMLConfiguration*>(&written))
+        copy = util::makeShared<FilterModuleXMLConfiguration>();
+    else
+        copy = util::makeShared<Configuration>();
+    return copy->load(path) && copy->toXmlText() == written.toXmlText();
+}
+
 // The stem of an imported file name; path parts are dropped so the copy stays in its folder.
 FastString safeStem(const FastString& fileName)
 {
@@ -495,6 +508,11 @@ util::SharedPtr<Preset> PresetDataController::importConfiguration(const FastStri
         // A copy that did not reach the disk is no import: the preset would vanish at the next start.
         if (!configuration->saveAs(path, true)) {
             ORU_LOG(debug::LogError, "Imported preset could not be written to %*") % path;
+            return {};
+        }
+        if (!readsBack(*configuration, path)) {
+            ORU_LOG(debug::LogError, "Imported preset written to %* does not read back; it was removed.") % path;
+            ::unlink(path.c_str());
             return {};
         }
         auto preset = util::makeShared<TypedPreset<Preset::Imported>>(configuration);

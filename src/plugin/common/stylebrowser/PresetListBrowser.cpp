@@ -60,6 +60,10 @@ PresetListBrowser::PresetListBrowser(const util::SharedPtr<PresetImageCalculator
     _content->setClient(_listView.get());
     _content->setMargins(0, 0, 5, 12);
 
+    _connections.emplace_back(
+        _scrollArea->OnVerticalScroll.connect(util::Function1<void, const double&>([this](const double&) {
+            showMoreWhenNearTheEnd();
+        })));
     if (_presetImageCalculator)
         _connections.emplace_back(_presetImageCalculator->thumbnailSizeChanged.connect(
             util::Function1<void, const math::GenVec<double, 2>&>(
@@ -73,6 +77,7 @@ PresetListBrowser::~PresetListBrowser()
     if (_listView)
         _listView->clear();
     _entries.clear();
+    _list.clear();
     _tag.reset();
 }
 
@@ -104,28 +109,61 @@ void PresetListBrowser::setTag(const util::SharedPtr<PresetTag>& tag)
         (text::makeStringBufferFormat(i18n::translate(FastString("Search Results (%*)")).c_str()) %
          static_cast<unsigned long long>(list.size()))
             .str());
-    for (const auto& preset : list) {
-        auto found = _entries.find(preset.get());
-        if (found == _entries.end()) {
-            Entry entry;
-            entry.widget =
-                util::makeShared<PresetWidget>(preset, _favoriteButtons, presetEntryTexts(_recipeMode), _recipeMode);
-            PresetWidget* raw = entry.widget.get();
-            entry.connections.emplace_back(raw->favoriteToggled.connect(util::Function1<void, const int&>(
-                [this, raw, tagName](const int& state) { favoriteToggled(state, raw, tagName); })));
-            util::WeakPtr<PresetImageCalculator> calculator = _presetImageCalculator;
-            util::WeakPtr<Preset> weak = preset;
-            entry.connections.emplace_back(raw->thumbnailWanted.connect(util::Function0<void>([calculator, weak] {
-                if (auto c = calculator.lock())
-                    c->requestImage(weak);
-            })));
-            found = _entries.emplace(preset.get(), std::move(entry)).first;
-        }
-        found->second.widget->show();
-        _listView->addItem(found->second.widget);
+    // As many pages as were shown before, so a refresh keeps the view where it was.
+    const size_t wanted = std::max(PageSize, _shown);
+    _list = std::move(list);
+    _shown = 0;
+    while (_shown < wanted && showMore()) {
     }
     _content->updateAutoSize();
     _scrollArea->setScrollPosition(scrolled);
+}
+
+util::SharedPtr<PresetWidget> PresetListBrowser::makeEntry(const util::SharedPtr<Preset>& preset)
+{
+    auto found = _entries.find(preset.get());
+    if (found == _entries.end()) {
+        Entry entry;
+        entry.widget =
+            util::makeShared<PresetWidget>(preset, _favoriteButtons, presetEntryTexts(_recipeMode), _recipeMode);
+        PresetWidget* raw = entry.widget.get();
+        // The tag's name when the entry is toggled: entries are reused across tags.
+        entry.connections.emplace_back(raw->favoriteToggled.connect(util::Function1<void, const int&>(
+            [this, raw](const int& state) { favoriteToggled(state, raw, _tag ? _tag->name() : FastString()); })));
+        util::WeakPtr<PresetImageCalculator> calculator = _presetImageCalculator;
+        util::WeakPtr<Preset> weak = preset;
+        entry.connections.emplace_back(raw->thumbnailWanted.connect(util::Function0<void>([calculator, weak] {
+            if (auto c = calculator.lock())
+                c->requestImage(weak);
+        })));
+        found = _entries.emplace(preset.get(), std::move(entry)).first;
+    }
+    return found->second.widget;
+}
+
+bool PresetListBrowser::showMore()
+{
+    if (_shown >= _list.size())
+        return false;
+    const size_t end = std::min(_list.size(), _shown + PageSize);
+    std::vector<util::SharedPtr<ListViewItem>> page;
+    page.reserve(end - _shown);
+    for (; _shown < end; ++_shown) {
+        auto widget = makeEntry(_list[_shown]);
+        widget->show();
+        page.push_back(widget);
+    }
+    _listView->addItems(page);
+    _content->updateAutoSize();
+    return true;
+}
+
+void PresetListBrowser::showMoreWhenNearTheEnd()
+{
+    // Within two rows of the end of what the grid holds.
+    const double end = _scrollArea->scrollPosition().y + _scrollArea->height();
+    if (end + 2 * (146.0 + 10.0) >= _content->height())
+        showMore();
 }
 
 util::SharedPtr<PresetWidget> PresetListBrowser::entry(const util::SharedPtr<Preset>& preset) const
@@ -136,6 +174,11 @@ util::SharedPtr<PresetWidget> PresetListBrowser::entry(const util::SharedPtr<Pre
 
 void PresetListBrowser::selectPreset(const util::SharedPtr<Preset>& preset)
 {
+    // A preset further down than the grid holds yet brings its page in.
+    const auto at = std::find(_list.begin(), _list.end(), preset);
+    if (at != _list.end())
+        while (size_t(at - _list.begin()) >= _shown && showMore()) {
+        }
     if (auto widget = entry(preset))
         widget->activate(false);
     scrollToSelected();

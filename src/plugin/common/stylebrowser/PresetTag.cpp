@@ -52,8 +52,10 @@ public:
 
     void addPreset(const util::SharedPtr<Preset>& preset) override
     {
-        // Names may have changed since the last insertion: sort again before inserting.
-        std::stable_sort(_presets.begin(), _presets.end(), presetLess);
+        // Names may have changed since the last insertion: sort again before inserting. Only then:
+        // sorting at every insertion made loading a large library quadratic in sorts.
+        if (!std::is_sorted(_presets.begin(), _presets.end(), presetLess))
+            std::stable_sort(_presets.begin(), _presets.end(), presetLess);
         if (!insertSorted(_presets, preset))
             return;
         countChanged.emit(_presets.size());
@@ -109,7 +111,9 @@ util::SharedPtr<Configuration> openTagFile(TagFile tag, bool forReading)
         }
         auto configuration = util::makeShared<Configuration>();
         if (forReading && filesystem::exists(path)) {
-            configuration->load(path);
+            // A file that does not load is moved aside now: the next write of the tag replaces it.
+            if (!configuration->load(path) && !filesystem::isDirectory(path) && !setBrokenFileAside(path).empty())
+                ORU_LOG(debug::LogWarning, "Tag file '%*' could not be read; it was kept aside.") % path;
             return configuration;
         }
         if (!configuration->saveAs(path, true))

@@ -7,6 +7,7 @@
 #include "math/IntrinsicsSupport.h"
 #include "plugin/common/base/FakeConstantsStore.h"
 #include "plugin/common/base/GlobalConfiguration.h"
+#include "support/TestLogWriter.h"
 #include "util/AssertionRecorder.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@ struct Application : BaseApplication
     std::uint64_t physicalMemoryBytes() const override { return memory; }
     using BaseApplication::initGpuMemoryLimit;
     using BaseApplication::initTileAndSimdSettings;
+    using BaseApplication::loadFonts;
     std::uint64_t memory;
 };
 
@@ -124,6 +126,16 @@ TEST(BaseApplicationWithoutConfiguration, LeavesTheServicesAlone)
     app.initTileAndSimdSettings();
     app.initMemorySettings();
     EXPECT_EQ(imaging::ImageSource::cpuTileSize().x, 128);
+}
+
+TEST(BaseApplicationFonts, InstalledFacesNeedNoShippedFilesAndNoErrorIsLogged)
+{
+    // Every start logged two errors for font files that the program does not ship.
+    test::TestLogWriter log;
+    Application app;
+    app.loadFonts();
+    EXPECT_EQ(log.countContaining("Could not include font file"), 0u);
+    EXPECT_EQ(log.countContaining("the interface uses the installed Roboto faces"), 1u);
 }
 
 } // namespace

@@ -72,6 +72,39 @@ TEST(GlobalConfiguration, ADamagedFileIsKeptAsideAndDefaultsAreUsed)
     EXPECT_EQ(readFile(scope.configPath() + ".broken.1"), "<configuration");
 }
 
+TEST(GlobalConfiguration, FilesThatDoNotReadBackAreKeptAsideBeforeTheyAreOverwritten)
+{
+    // Each read once as an empty settings file, written back at exit as "</>", or written a NUL
+    // that made the next start refuse the file.
+    const std::string cases[] = {
+        "<![CDATA[x]]><configuration><group name=\"INTERN\"><key name=\"a\" type=\"int\" value=\"1\"/></group>"
+        "</configuration>",
+        "<configuration><group name=\"g\"/></configuration><configuration/>",
+    };
+    for (const std::string& text : cases) {
+        test::DataHomeScope scope;
+        std::filesystem::create_directories(scope.productFolder());
+        std::ofstream(scope.configPath()) << text;
+        auto configuration = GlobalConfiguration::create();
+        configuration->setInt("INTERN", "b", 2, true);
+        configuration.reset();
+        EXPECT_EQ(readFile(scope.configPath() + ".broken"), text);
+        EXPECT_EQ(readFile(scope.configPath()).rfind("<configuration>", 0), 0u) << readFile(scope.configPath());
+    }
+
+    test::DataHomeScope scope;
+    std::filesystem::create_directories(scope.productFolder());
+    std::ofstream(scope.configPath())
+        << "<configuration><group name=\"g\"><key name=\"s\" type=\"string\" value=\"a&#0;b\"/></group>"
+           "</configuration>";
+    for (int start = 0; start < 2; ++start) {
+        auto configuration = GlobalConfiguration::create();
+        EXPECT_EQ(configuration->getString("g", "s", "").toStdString(), std::string("a\0b", 3)) << start;
+    }
+    EXPECT_FALSE(std::filesystem::exists(scope.configPath() + ".broken"));
+    EXPECT_NE(readFile(scope.configPath()).find("value=\"a&#0;b\""), std::string::npos);
+}
+
 TEST(GlobalConfiguration, NeverMovesOrWritesWhatItCannotRead)
 {
     test::DataHomeScope scope;

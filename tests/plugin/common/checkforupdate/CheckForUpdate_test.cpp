@@ -100,6 +100,11 @@ TEST(UpdateCheck, OnceADayGate)
         {"letters after digits read as 0", std::to_string(NowMs / 1000) + "x", NowMs, true},
         // Beyond 32 bits: a clamped reading would check at every start.
         {"after 2038", "4102444800", 4102444800LL * 1000 + 5000, false},
+        // Beyond what milliseconds hold in 64 bits: clamped, never an overflow.
+        {"far future", "9300000000000000", NowMs, false},
+        {"largest number", "99999999999999999999999", NowMs, false},
+        {"far past", "-9300000000000000", NowMs, true},
+        {"smallest number", "-99999999999999999999999", NowMs, true},
     };
     for (const Case& c : cases) {
         FakeContext context;

@@ -82,6 +82,27 @@ TEST(PhotoshopDescriptor, ValueFormsAndWrongTypes)
     EXPECT_EQ(f.core->liveHandles(), 1u);
 }
 
+TEST(PhotoshopDescriptor, AWholeEncodedTextTellsMissingFromDamaged)
+{
+    using EncodedText = PhotoshopDescriptorReader::EncodedText;
+    HostFixture f(64, 64, 1);
+    const std::string inner("a\0b\0\0", 5);
+    f.core->setDescriptor({DescriptorEntry::text(kConf, "not*base64"), DescriptorEntry::integer(kRes, 3),
+                           DescriptorEntry::text(kName, text::base64Encode(inner.data(), inner.size()).toStdString()),
+                           DescriptorEntry::text(host::fourCC("empt"), "")});
+    std::unique_ptr<PhotoshopDescriptorReader> r(f.record->createDescriptorReader());
+    FastString text("left over");
+    EXPECT_EQ(r->readEncodedTextWhole(host::fourCC("none"), text), EncodedText::Missing);
+    EXPECT_TRUE(text.empty());
+    EXPECT_EQ(r->readEncodedTextWhole(kConf, text), EncodedText::Damaged);
+    EXPECT_EQ(r->readEncodedTextWhole(kRes, text), EncodedText::Damaged);
+    EXPECT_EQ(r->readEncodedTextWhole(host::fourCC("empt"), text), EncodedText::Read);
+    EXPECT_TRUE(text.empty());
+    // The final zeros go; a zero inside stays, for the XML reader to refuse.
+    EXPECT_EQ(r->readEncodedTextWhole(kName, text), EncodedText::Read);
+    EXPECT_EQ(text.toStdString(), std::string("a\0b", 3));
+}
+
 TEST(PhotoshopDescriptor, MissingProceduresAndBrokenDescriptorsAreHarmless)
 {
     HostFixture f(64, 64, 1);

@@ -74,7 +74,8 @@ TEST(Configuration, EveryTypeRoundTripsInTypeThenKeyOrder)
     const std::string text = str(c.toXmlText());
     EXPECT_NE(text.find("name=\"u\" type=\"unsigned int\" value=\"4294967295\""), std::string::npos);
     EXPECT_NE(text.find("name=\"f\" type=\"float\" value=\"0.1\""), std::string::npos);
-    EXPECT_NE(text.find("name=\"big\" type=\"float\" value=\"1.23457e+06\""), std::string::npos);
+    // Six digits unless a float needs more to read back as itself.
+    EXPECT_NE(text.find("name=\"big\" type=\"float\" value=\"1234567\""), std::string::npos);
     EXPECT_NE(text.find("<key name=\"empty\" type=\"float_array\"/>"), std::string::npos);
 
     std::vector<std::string> keys;
@@ -89,7 +90,7 @@ TEST(Configuration, EveryTypeRoundTripsInTypeThenKeyOrder)
     EXPECT_EQ(back.getInt("G", "i", 0), -42);
     EXPECT_EQ(back.getUInt("G", "u", 0), 4294967295u);
     EXPECT_FLOAT_EQ(back.getFloat("G", "f", 0), 0.1f);
-    EXPECT_EQ(back.getFloat("G", "big", 0), 1234570.0f);
+    EXPECT_EQ(back.getFloat("G", "big", 0), 1234567.0f);
     EXPECT_EQ(back.getFloatArray("G", "fa", {}), (Configuration::FloatList{0.5f, -2.0f}));
     EXPECT_TRUE(back.getFloatArray("G", "empty", {1.0f}).empty());
     EXPECT_TRUE(back.getBool("G", "b", false));

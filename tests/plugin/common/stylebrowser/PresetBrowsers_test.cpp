@@ -5,6 +5,7 @@
 
 #include "gui/Button.h"
 #include "gui/Label.h"
+#include "gui/ScrollArea.h"
 #include "gui/testkit/FakeStyle.h"
 #include "gui/testkit/FakeViewport.h"
 #include "plugin/common/base/GlobalConfiguration.h"
@@ -216,4 +217,42 @@ TEST_F(BrowserTest, TheLeftPanelGetsTheLibrarysBrowsers)
     EXPECT_TRUE(dynamic_cast<HistoryBrowser*>(history.get()));
     controller->presetsChanged.emit();
     EXPECT_EQ(changes, 1);
+}
+
+TEST_F(BrowserTest, ALargeTagIsShownAPageAtATimeAsTheViewNearsItsEnd)
+{
+    // A library of thousands froze the editor while every entry was made and laid out at once.
+    const size_t total = PresetListBrowser::PageSize * 2 + 10;
+    for (size_t i = 0; i < total; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "M%03zu", i);
+        test::writePresetFile(userFolder() + "/" + name + ".op", name, {"Many"});
+    }
+    dropController();
+    makeController();
+    load();
+    PresetListBrowser browser(calculator, false, true);
+    viewport.root()->addChild(&browser);
+    browser.resize(252, 600);
+    browser.setTag(tag("Many"));
+    EXPECT_EQ(browser.listView()->size(), int(PresetListBrowser::PageSize));
+    EXPECT_NE(str(browser.header()->caption()).find(std::to_string(total)), std::string::npos);
+    EXPECT_EQ(shown(browser).front(), "M000");
+
+    // Scrolled near the end of what the grid holds, the next page joins it.
+    auto* area = dynamic_cast<gui::ScrollArea*>(browser.client());
+    ASSERT_TRUE(area);
+    area->setScrollPosition(GuiVec2(0, 1e6));
+    EXPECT_EQ(browser.listView()->size(), int(2 * PresetListBrowser::PageSize));
+    EXPECT_EQ(shown(browser)[PresetListBrowser::PageSize], "M048");
+
+    // Selecting a preset further down brings its page in; a refresh keeps what was shown.
+    auto last = controller->findPreset(FastString("M105"));
+    ASSERT_TRUE(last);
+    browser.selectPreset(last);
+    EXPECT_EQ(browser.listView()->size(), int(total));
+    browser.setTag(tag("Many"));
+    EXPECT_EQ(browser.listView()->size(), int(total));
+    EXPECT_EQ(shown(browser).back(), "M105");
+    viewport.root()->removeChild(&browser);
 }

@@ -225,6 +225,37 @@ TEST_F(ControllerTest, ForeignUnreadableAndNamelessFilesAreRefusedWithAMessage)
     EXPECT_TRUE(tagNames(FastString("Imported")).empty());
 }
 
+TEST_F(ControllerTest, AnImportedPresetsCopyReadsBackAsTheFileWasRead)
+{
+    load();
+    // A NUL reference, control characters, a float that needs all its digits and a CDATA-headed
+    // file (refused: it used to read as a nameless preset root).
+    const std::string dir = data.root + "/outside/";
+    fs::create_directories(dir);
+    std::ofstream(dir + "odd.op")
+        << "<Tonvale2_preset><filter name=\"VarnelFilter\"><parameter name=\"p\" value=\"a&#0;&#1;b\" "
+           "valueType=\"utf8string\"/><VarnelFilter_cp cp=\"&lt;cpset&gt;&#10;&lt;/cpset&gt;\"/></filter>"
+           "<group name=\"general\"><key name=\"name\" type=\"string\" value=\"Odd&#9;one\"/>"
+           "<key name=\"f\" type=\"float\" value=\"0.123456789\"/></group></Tonvale2_preset>";
+    std::ofstream(dir + "cdata.op") << "<![CDATA[x]]><Tonvale2_preset><group name=\"general\"><key name=\"name\" "
+                                       "type=\"string\" value=\"C\"/></group></Tonvale2_preset>";
+    auto preset = controller->importPresetFile(FastString("odd.op"), FastString(dir + "odd.op"));
+    ASSERT_TRUE(preset);
+    FilterModuleXMLConfiguration original;
+    ASSERT_TRUE(original.load(FastString(dir + "odd.op")));
+    FilterModuleXMLConfiguration copy;
+    ASSERT_TRUE(copy.load(preset->path()));
+    ASSERT_EQ(copy.filterIds().size(), 1u);
+    EXPECT_EQ(str(copy.filterParameters(0)[0]->value), std::string("a\0\1b", 4));
+    EXPECT_EQ(copy.filterControlPoints(0), original.filterControlPoints(0));
+    EXPECT_EQ(copy.getFloat(FastString("general"), FastString("f"), 0), 0.123456789f);
+    EXPECT_EQ(str(copy.getString(FastString("general"), FastString("name"), FastString())), "Odd\tone");
+
+    app->errors.clear();
+    EXPECT_FALSE(controller->importPresetFile(FastString("cdata.op"), FastString(dir + "cdata.op")));
+    EXPECT_EQ(app->errors.size(), 1u);
+}
+
 TEST_F(ControllerTest, AnImportThatCannotBeWrittenIsReportedNotListed)
 {
     load();

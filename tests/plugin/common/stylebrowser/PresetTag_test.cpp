@@ -147,6 +147,22 @@ TEST_F(PresetTagTest, OlderLayoutsAreReadAndRecentlyUsedFallsBackToTheFavourites
     EXPECT_EQ(names(recent->presets()), (std::vector<std::string>{"C", "B"}));
 }
 
+TEST_F(PresetTagTest, AnUnreadableTagFileIsKeptAsideBeforeItIsWrittenAgain)
+{
+    std::filesystem::create_directories(product() + "/Favorites");
+    const std::string damaged = "<configuration><group name=\"1\"><key name=\"name\" type=\"string\" value=\"A";
+    std::ofstream(favoritesFile()) << damaged;
+    auto b = make("B", "b.op");
+    auto tag = createPresetTag(FastString("Favorites"), {b});
+    b->setFavorite(true);
+    tag->addPreset(b);
+    tag.reset();
+    EXPECT_EQ(test::readFile(favoritesFile() + ".broken"), damaged);
+    Configuration written;
+    ASSERT_TRUE(written.load(FastString(favoritesFile())));
+    EXPECT_EQ(str(written.getString(FastString("1"), FastString("name"), FastString())), "B");
+}
+
 TEST_F(PresetTagTest, RecentlyUsedReadsTheLastTenMatchingNames)
 {
     std::vector<std::string> stored;

@@ -151,6 +151,26 @@ FastString PhotoshopDescriptorReader::readEncodedText(std::uint32_t key, bool* f
     return FastString(decoded.data(), len);
 }
 
+PhotoshopDescriptorReader::EncodedText PhotoshopDescriptorReader::readEncodedTextWhole(std::uint32_t key,
+                                                                                      FastString& text)
+{
+    text = FastString();
+    std::uint32_t type = 0;
+    if (!seek(key, type))
+        return EncodedText::Missing;
+    std::vector<char> bytes;
+    if (type != host::typeText || !textBytes(bytes))
+        return EncodedText::Damaged;
+    FastString decoded;
+    if (!text::base64DecodeToString(FastString(bytes.data(), bytes.size()), decoded))
+        return EncodedText::Damaged;
+    std::size_t length = decoded.length();
+    while (length > 0 && decoded.data()[length - 1] == '\0')
+        --length;
+    text = FastString(decoded.data(), length);
+    return EncodedText::Read;
+}
+
 std::int32_t PhotoshopDescriptorReader::readEncodedData(std::uint32_t key, std::vector<std::uint8_t>& out)
 {
     if (!_token && !reopen())

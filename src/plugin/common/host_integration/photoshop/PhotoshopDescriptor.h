@@ -27,6 +27,15 @@ public:
     std::int32_t readInteger(std::uint32_t key);
     text::FastString readText(std::uint32_t key);
     text::FastString readEncodedText(std::uint32_t key, bool* found = nullptr);
+    enum class EncodedText
+    {
+        Missing,
+        Read,
+        // Of another type, unreadable, or not Base64: never to be taken for an empty text.
+        Damaged,
+    };
+    // The whole decoded text, final zeros dropped; a zero inside stays for the reader to refuse.
+    EncodedText readEncodedTextWhole(std::uint32_t key, text::FastString& text);
     // 0 also when the key is absent (bytes unchanged); 'PARM' on a wrong type or bad Base64.
     std::int32_t readEncodedData(std::uint32_t key, std::vector<std::uint8_t>& bytes);
     bool hasKey(std::uint32_t key);

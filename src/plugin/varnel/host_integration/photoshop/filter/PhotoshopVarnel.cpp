@@ -1,5 +1,6 @@
 #include "plugin/varnel/host_integration/photoshop/filter/PhotoshopVarnel.h"
 
+#include <cstdio>
 #include <memory>
 
 #include "assert/Assert.h"
@@ -17,6 +18,9 @@
 #include "plugin/common/base/InitCleanupBase.h"
 #include "plugin/common/host_integration/photoshop/ApplicationPhotoshop.h"
 #include "plugin/common/host_integration/photoshop/PhotoshopDescriptor.h"
+#include "plugin/common/host_integration/photoshop/RecordedSetting.h"
+#include "filtermodule/FilterModuleManager.h"
+#include "filtermodule/FilterModuleXMLConfiguration.h"
 #include "plugin/varnel/host_integration/photoshop/common/ApplicationPhotoshop.h"
 #include "plugin/varnel/host_integration/photoshop/filter/BasePluginConstantsStore.h"
 #include "plugin/varnel/host_integration/photoshop/filter/ProductIdentity.h"
@@ -43,6 +47,43 @@ void removeGuiApplication()
     if (auto* app = dynamic_cast<gui::ApplicationPhotoshop*>(gui::application()); app && app->isInitialized())
         app->shutdown();
     gui::destroyApplication();
+}
+
+// The played-back filter state, checked: what cannot be read throws RecordedSettingError (its
+// message is the cause the host shows); numbers out of range are clamped and said on stderr.
+ApplicationPhotoshop::XmlDocumentPtr checkedRecordedSetting(const FastString& text)
+{
+    xml::XmlDocument parsed = photoshop::parseRecordedSetting(text);
+    if (parsed.root().name() == FastString("params")) {
+        // The older layout keeps its values in a configuration that the product's serializer reads.
+        xml::XmlDocument::NodeIterator config;
+        for (auto child = parsed.root().firstChild(); child.valid() && !config.valid(); ++child)
+            if (child.name() == FastString("config"))
+                config = child;
+        if (!config.valid())
+            throw photoshop::RecordedSettingError("the recorded setting holds no filter module");
+        plugin_common::Configuration values;
+        if (!values.readFromNode(config))
+            throw photoshop::RecordedSettingError("the recorded setting is damaged: its values cannot be read");
+        photoshop::checkRecordedValues(values);
+        return ApplicationPhotoshop::XmlDocumentPtr(new xml::XmlDocument(parsed));
+    }
+    plugin_common::FilterModuleXMLConfiguration configuration;
+    if (!configuration.readFromDocument(parsed))
+        throw photoshop::RecordedSettingError("the recorded setting is damaged: its filter state cannot be read");
+    auto controller = plugin_common::ApplicationController::instance();
+    auto manager = controller ? controller->filterModuleManager : nullptr;
+    const auto notes = photoshop::checkRecordedFilterState(
+        configuration, photoshop::ModuleFactory([manager](const FastString& id) {
+            return manager ? manager->createFilterModule(id) : util::SharedPtr<filtermodule::IFilterModule>();
+        }));
+    if (notes.empty())
+        return ApplicationPhotoshop::XmlDocumentPtr(new xml::XmlDocument(parsed));
+    for (const std::string& note : notes) {
+        ORU_LOG(debug::LogWarning, "Photoshop: %*") % note;
+        std::fprintf(stderr, "%s: %s\n", productName().toStdString().c_str(), note.c_str());
+    }
+    return ApplicationPhotoshop::XmlDocumentPtr(new xml::XmlDocument(configuration.toXmlDocument()));
 }
 
 } // namespace
@@ -240,20 +281,24 @@ std::int32_t PhotoshopVarnel::runWithoutDialog()
         makeFirstImageCurrent();
         if (!_isPhotoshopHost && readIncomingResult())
             _app->showCreateLayerWarning(_app->window());
-        bool found = false;
+        using EncodedText = photoshop::PhotoshopDescriptorReader::EncodedText;
+        EncodedText status = EncodedText::Missing;
         FastString conf;
         {
             std::unique_ptr<photoshop::PhotoshopDescriptorReader> reader(
                 _filterRecord->createDescriptorReader());
             if (reader)
-                conf = reader->readEncodedText(host::fourCC("conf"), &found);
+                status = reader->readEncodedTextWhole(host::fourCC("conf"), conf);
         }
-        if (found) {
-            xml::XmlDocument parsed = xml::XmlDocument::fromString(conf);
-            _app->applyRecordedSettings(
-                parsed.empty() ? ApplicationPhotoshop::XmlDocumentPtr()
-                               : ApplicationPhotoshop::XmlDocumentPtr(new xml::XmlDocument(parsed)),
-                FastString(), FastString());
+        if (status == EncodedText::Damaged)
+            throw photoshop::RecordedSettingError("the recorded setting is damaged: its text cannot be decoded");
+        if (status == EncodedText::Read) {
+            // An empty text is what a run without any module records; anything else must read whole,
+            // or the photograph would get the default look (or none) and pass for converted.
+            ApplicationPhotoshop::XmlDocumentPtr document;
+            if (!conf.empty())
+                document = checkedRecordedSetting(conf);
+            _app->applyRecordedSettings(document, FastString(), FastString());
         } else {
             _app->applyDefaultSettings();
         }
@@ -267,6 +312,11 @@ std::int32_t PhotoshopVarnel::runWithoutDialog()
     } catch (const plugin_common::ExitException&) {
         _exitCode = 2;
         return cancelRun();
+    } catch (const photoshop::RecordedSettingError& e) {
+        // Nothing is written back; the cause goes on to the host with the exception.
+        ORU_LOG(debug::LogError, "Photoshop: %*") % e.what();
+        _exitCode = 2;
+        throw;
     }
 }
 

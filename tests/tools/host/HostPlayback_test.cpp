@@ -1,0 +1,195 @@
+// Played-back settings through the host program: a setting that cannot be read is refused (exit
+// 1, nothing written, its cause in the plug-in's log), never played as the default look; a number
+// out of a parameter's range is clamped as the editor's slider clamps it, and said so.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "HostCore.h"
+#include "HostDocumentFile.h"
+#include "imaging/Image.h"
+#include "imaging/ImageData.h"
+#include "imaging/PixelFormat.h"
+#include "imgio/TiffSaver.h"
+#include "text/Encode.h"
+
+namespace oru::test::playback {
+namespace {
+
+namespace host = platform::host;
+
+struct Folder
+{
+    Folder()
+    {
+        char name[] = "/tmp/oru_host_playback_XXXXXX";
+        path = ::mkdtemp(name);
+    }
+    ~Folder() { std::filesystem::remove_all(path); }
+    std::string file(const std::string& name) const { return path + "/" + name; }
+    std::string path;
+};
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::pair<int, std::string> runHost(const std::vector<std::string>& args, const Folder& dir)
+{
+    std::string command =
+        "XDG_DATA_HOME='" + dir.path + "' XDG_CONFIG_HOME='" + dir.path + "' " ORU_HOST_PROGRAM;
+    for (const std::string& a : args)
+        command += " '" + a + "'";
+    command += " >/dev/null 2>'" + dir.file("stderr") + "'";
+    const int status = std::system(command.c_str());
+    return {WEXITSTATUS(status), readAll(dir.file("stderr"))};
+}
+
+// Every log the plug-in wrote under the folder, joined.
+std::string logs(const Folder& dir)
+{
+    std::string all;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path))
+        if (entry.is_regular_file() && entry.path().string().find("_log") != std::string::npos)
+            all += readAll(entry.path().string());
+    return all;
+}
+
+void writeInput(const std::string& path, int w, int h)
+{
+    auto data = imaging::ImageData<std::uint16_t, 3>::create(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w * 3; ++x)
+            data->line(y)[x] = std::uint16_t((x * 97 + y * 389) & 0xFFFF);
+    ASSERT_EQ(imgio::TiffSaver::create(imaging::Image::fromImageData(data), {}, {}, 0, 0)
+                  ->save(text::FastString(path.c_str()), imaging::PfRGB16, {}),
+              0);
+}
+
+// The recorded descriptor with its 'conf' text (Base64 of the filter state) made by `change`.
+template <class F>
+void writeVariant(const std::string& recorded, const std::string& path, F change)
+{
+    hostapp::HostCore core(4, 4, 1, false);
+    const std::string bytes = readAll(recorded);
+    ASSERT_TRUE(core.setDescriptorBytes(std::vector<std::uint8_t>(bytes.begin(), bytes.end())));
+    auto entries = core.descriptor();
+    bool changed = false;
+    for (auto& e : entries) {
+        if (e.key != host::fourCC("conf"))
+            continue;
+        text::FastString xml;
+        ASSERT_TRUE(text::base64DecodeToString(text::FastString(e.asText().c_str()), xml));
+        e = hostapp::DescriptorEntry::text(host::fourCC("conf"), change(xml.toStdString()));
+        changed = true;
+    }
+    ASSERT_TRUE(changed);
+    core.setDescriptor(entries);
+    const auto out = core.descriptorBytes();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out.data()), out.size());
+}
+
+std::string encode(const std::string& xml)
+{
+    return text::base64Encode(xml.data(), xml.size()).toStdString();
+}
+
+// The XML with the value of the parameter replaced.
+std::string withValue(std::string xml, const std::string& parameter, const std::string& value)
+{
+    const std::string at = "name=\"" + parameter + "\" value=\"";
+    const size_t p = xml.find(at);
+    if (p == std::string::npos)
+        return "parameter not recorded: " + parameter;
+    const size_t begin = p + at.size();
+    return xml.replace(begin, xml.find('"', begin) - begin, value);
+}
+
+std::vector<std::uint16_t> row(const std::string& path)
+{
+    auto doc = hostapp::loadHostDocument(path, {});
+    std::vector<std::uint16_t> samples;
+    for (int x = 0; x < 96; x += 5)
+        samples.push_back(doc.host->sample16(x, 30, 0));
+    return samples;
+}
+
+TEST(HostPlayback, DamagedSettingsAreRefusedAndFarValuesClamped)
+{
+    Folder dir;
+    writeInput(dir.file("in.tif"), 96, 64);
+    auto [status, err] = runHost({"--record", dir.file("look.bin"), dir.file("in.tif"), dir.file("out.tif")}, dir);
+    ASSERT_EQ(status, 0) << err;
+    // A start of the plug-in used to log disconnects of connections that were never made.
+    EXPECT_EQ(logs(dir).find("util/Signal.cpp"), std::string::npos);
+
+    struct Refused
+    {
+        const char* name;
+        std::string (*change)(const std::string&);
+        const char* cause;
+    };
+    const Refused refused[] = {
+        {"Base64 cut short", [](const std::string& x) { const std::string b = encode(x + '\0'); return b.substr(0, b.size() / 2); },
+         "cut short"},
+        {"XML cut short", [](const std::string& x) { return encode(x.substr(0, x.size() / 2)); }, "cut short"},
+        {"CDATA at the head", [](const std::string& x) { return encode("<![CDATA[x]]>" + x + '\0'); }, "cut short"},
+        {"NaN", [](const std::string& x) { return encode(withValue(x, "globalContrast", "nan") + '\0'); },
+         "is not a number"},
+        {"unknown module",
+         [](const std::string& x) {
+             std::string y = x;
+             const size_t p = y.find("<filter name=\"");
+             return encode(p == std::string::npos ? y : y.insert(p + 14, "No") + '\0');
+         },
+         "unknown filter module"},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.name);
+        writeVariant(dir.file("look.bin"), dir.file("bad.bin"), c.change);
+        std::filesystem::remove(dir.file("bad.tif"));
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path))
+            if (entry.path().string().find("_log") != std::string::npos)
+                std::filesystem::remove(entry.path());
+        std::tie(status, err) = runHost({"--play", dir.file("bad.bin"), dir.file("in.tif"), dir.file("bad.tif")}, dir);
+        EXPECT_EQ(status, 1) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(err.rfind("oru_host: ", 0), 0u) << err;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("bad.tif")));
+        EXPECT_NE(logs(dir).find(c.cause), std::string::npos) << "the cause is logged";
+    }
+
+    // Far out of range: the slider's end is used, and the run says so.
+    for (const std::string value : {"1e30", "-3.4e38"}) {
+        SCOPED_TRACE(value);
+        writeVariant(dir.file("look.bin"), dir.file("far.bin"),
+                     [&](const std::string& x) { return encode(withValue(x, "globalContrast", value) + '\0'); });
+        std::tie(status, err) = runHost({"--play", dir.file("far.bin"), dir.file("in.tif"), dir.file("far.tif")}, dir);
+        ASSERT_EQ(status, 0) << err;
+        const std::string said = "globalContrast = " + value + " is out of its range ";
+        const size_t at = err.find(said);
+        ASSERT_NE(at, std::string::npos) << err;
+        const size_t used = err.find("; ", at) + 2;
+        const std::string bound = err.substr(used, err.find(" is used", used) - used);
+        writeVariant(dir.file("look.bin"), dir.file("end.bin"),
+                     [&](const std::string& x) { return encode(withValue(x, "globalContrast", bound) + '\0'); });
+        std::tie(status, err) = runHost({"--play", dir.file("end.bin"), dir.file("in.tif"), dir.file("end.tif")}, dir);
+        ASSERT_EQ(status, 0) << err;
+        EXPECT_EQ(err.find("out of its range"), std::string::npos) << err;
+        EXPECT_EQ(row(dir.file("far.tif")), row(dir.file("end.tif"))) << "played as " << bound;
+    }
+}
+
+} // namespace
+} // namespace oru::test::playback
