@@ -20,6 +20,8 @@
 // --trace (the log's trace records of the open on standard error, in milliseconds since it began,
 // G for the GUI thread, W for others: a timeline of where the open spends its time),
 // --count-jobs (the tile jobs the changes' requests made, by job and image source, per change).
+// The first lines name the processor (from /proc/cpuinfo) and the widest vector kernels taken; the
+// environment variable ORU_SIMD=avx512|avx2|scalar narrows them, to time each path on one machine.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -58,6 +60,7 @@
 #include "gui/win32/WindowWin32.h"
 #include "imaging/ImageSourceJobs.h"
 #include "imgio/TiffSaver.h"
+#include "math/IntrinsicsSupport.h"
 #include "platform/win32/X11Display.h"
 #include "plugin/common/base/ApplicationController.h"
 #include "plugin/common/base/FakeConstantsStore.h"
@@ -504,6 +507,9 @@ int run(const Options& options, const std::string& photo, const std::string& fol
         const char* presenting = !viewport || !viewport->presentsPixels()     ? "the window surface"
                                  : viewport->presentsThroughSharedMemory() ? "pixels in shared memory"
                                                                            : "pixels through the connection";
+        const char* model = math::processorModel();
+        std::printf("processor %s, vector path %s (ORU_SIMD=avx512|avx2|scalar narrows it)\n", *model ? model : "unknown",
+                    math::vectorPathName(math::vectorPath()));
         std::printf("workers %d, window %dx%d, preview area %.0fx%.0f, image %dx%d, %s filters, frames as %s\n",
                     thread::defaultThreadPoolThreadCount(), options.width, options.height, view.x, view.y,
                     imageSize.x, imageSize.y, options.gpu ? "GPU" : "CPU", presenting);

@@ -6,8 +6,7 @@
 namespace oru::filtering::lanes {
 
 bool eightLanes() {
-  static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-  return hasAvx2 && math::intrinsicsSupport().kernelLevel() == math::SimdLevel::Avx;
+  return math::vectorPathAllows(math::VectorPath::Avx2);
 }
 
 namespace {
@@ -15,9 +14,7 @@ int gLaneLimit = 16;
 }  // namespace
 
 bool sixteenLanes() {
-  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-                          __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
-  return has && gLaneLimit >= 16 && eightLanes();
+  return gLaneLimit >= 16 && math::vectorPathAllows(math::VectorPath::Avx512);
 }
 
 void limitLaneGroups(int lanes) { gLaneLimit = lanes; }

@@ -540,8 +540,7 @@ struct RegisterEntries {
 
 // Whether the processor has the AVX-512 subset RegisterEntries needs.
 bool registerEntries() {
-  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
-  return has;
+  return math::vectorPathAllows(math::VectorPath::Avx512);
 }
 
 // The pixel loop, once per way of reading the curves (the AVX-512 one needs a function of that target).

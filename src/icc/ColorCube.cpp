@@ -76,8 +76,7 @@ void applyLine(const ColorCube& cube, const T* src, T* dst, int count, int chann
 
 // The eight-pixel kernel below: the processor has AVX2 and the application forces no lower level.
 bool eightLanes() {
-  static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-  return hasAvx2 && math::intrinsicsSupport().kernelLevel() == math::SimdLevel::Avx;
+  return math::vectorPathAllows(math::VectorPath::Avx2);
 }
 
 // Eight pixels side by side. Every step is the scalar one in the same order (no fused multiply-add),

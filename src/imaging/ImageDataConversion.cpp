@@ -86,8 +86,7 @@ template <class D>
 
 bool rgbaFloatSixteen()
 {
-    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    return has && math::intrinsicsSupport().kernelLevel() == math::SimdLevel::Avx;
+    return math::vectorPathAllows(math::VectorPath::Avx512);
 }
 
 // The savers' conversions: each row in lanes as far as it goes, the rest as every pair converts.

@@ -108,3 +108,54 @@ TEST(IntrinsicsSupport, InstanceIsOneRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IntrinsicsSupport, TheEnvironmentNarrowsTheVectorPath) {
+  struct Case {
+    VectorPath processor;
+    const char* asked;
+    VectorPath expected;
+    int warnings;
+  } cases[] = {
+      {VectorPath::Avx512, nullptr, VectorPath::Avx512, 0},
+      {VectorPath::Avx512, "", VectorPath::Avx512, 0},
+      {VectorPath::Avx512, "avx2", VectorPath::Avx2, 0},
+      {VectorPath::Avx512, "scalar", VectorPath::Scalar, 0},
+      {VectorPath::Avx2, "avx512", VectorPath::Avx2, 1},  // not widened past the processor
+      {VectorPath::Avx2, "avx2", VectorPath::Avx2, 0},
+      {VectorPath::Scalar, "avx2", VectorPath::Scalar, 1},
+      {VectorPath::Avx2, "AVX2", VectorPath::Avx2, 1},  // unknown: the processor's path
+      {VectorPath::Avx512, "sse", VectorPath::Avx512, 1},
+  };
+  for (const Case& c : cases) {
+    oru::test::TestLogWriter log;
+    EXPECT_EQ(chooseVectorPath(c.processor, c.asked), c.expected) << (c.asked ? c.asked : "(unset)");
+    EXPECT_EQ(log.countContaining("ORU_SIMD"), std::size_t(c.warnings)) << (c.asked ? c.asked : "(unset)");
+  }
+  EXPECT_STREQ(vectorPathName(VectorPath::Avx512), "avx512");
+  EXPECT_STREQ(vectorPathName(VectorPath::Avx2), "avx2");
+  EXPECT_STREQ(vectorPathName(VectorPath::Scalar), "scalar");
+}
+
+TEST(IntrinsicsSupport, ScalarFromTheEnvironmentOutlastsTheApplicationsLimits) {
+  IntrinsicsSupport s = FakeCpu::make(1, kAvx | kOsxsave | kSse41, kSse2, 6);
+  s.environmentScalar = true;
+  EXPECT_EQ(s.kernelLevel(), SimdLevel::Scalar);
+  EXPECT_FALSE(s.useSse2());
+  s.setLimitLevel(-1);
+  EXPECT_EQ(s.kernelLevel(), SimdLevel::Scalar);
+}
+
+TEST(IntrinsicsSupport, TheProcessPathIsNoWiderThanTheProcessor) {
+  EXPECT_LE(vectorPath(), processorVectorPath());
+  if (vectorPathAllows(VectorPath::Avx512)) {
+    EXPECT_TRUE(vectorPathAllows(VectorPath::Avx2));
+  }
+  EXPECT_TRUE(vectorPathAllows(VectorPath::Scalar));
+#if defined(__linux__) && defined(__x86_64__)
+  EXPECT_STRNE(processorModel(), "") << "/proc/cpuinfo names the model";
+#endif
+}
+
+}  // namespace

@@ -1120,14 +1120,13 @@ void CentralConversion::convertRowIn(const CentralConversionRow& row, int count,
   in.hasFineStructure = planes[5] != nullptr;
   int j = 0;
 #if defined(__x86_64__)
-  static const bool hasAvx2 = __builtin_cpu_supports("avx2");
   if (count >= 16 && filtering::lanes::sixteenLanes()) {
     if (_controlPoints)
       convertRowAvx512ControlPoints<Layout>(row, j, count, x0, y, outRgba, columns);
     else
       convertRowAvx512<Layout>(row, j, count, x0, y, outRgba, columns);
   }
-  if (count - j >= 8 && hasAvx2 && math::intrinsicsSupport().kernelLevel() == math::SimdLevel::Avx) {
+  if (count - j >= 8 && math::vectorPathAllows(math::VectorPath::Avx2)) {
     if (_controlPoints)
       convertRowAvx2ControlPoints<Layout>(row, j, count, x0, y, outRgba, columns);
     else

@@ -260,8 +260,7 @@ void toneRow(const float* saturationTable, const float* hueTable, float maxStren
     const int c = inChannels == 3 ? 3 : 4;
     int64_t i = 0;
 #if defined(__x86_64__)
-    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-    if (n >= 8 && hasAvx2 && math::intrinsicsSupport().kernelLevel() == math::SimdLevel::Avx) {
+    if (n >= 8 && math::vectorPathAllows(math::VectorPath::Avx2)) {
         if (c == 3 && filtering::lanes::sixteenLanes()) {
             i = maxStrength == 0.0f && tablesFinite
                     ? toneRgbSixteen<true>(saturationTable, hueTable, maxStrength, in, out, n)
