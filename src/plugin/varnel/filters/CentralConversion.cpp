@@ -73,8 +73,8 @@ namespace {
 
 inline float clamp2(float v) { return v >= 0.0f ? std::min(v, 2.0f) : 0.0f; }
 
-// The weights of the adaptive sinters' terms as the conversion works them out where no control point
-// adds an adaptive white or black point: I for the key sinter, then the highlights' and the shadows'.
+// The weights of the adaptive sinters' terms as the conversion works them out without control points:
+// I for the key sinter, then the highlights' and the shadows'.
 // A sinter whose weight is exactly zero leaves every pixel as it is without it (its term is then the
 // shared ratio of a zero difference), so it is not computed: amplify whites alone needs only the
 // highlights' sinter, and amplify blacks only the shadows'.
@@ -114,14 +114,22 @@ bool centralUsesSource(int index, const CentralConversionParameters& p, const Ce
              hasHandles;
     case kSinterImage1:
       return main && p.adaptiveBrightness != 0.0f;
-    // Brightening weighs only the highlights' sinter and darkening only the shadows'; an adaptive white
-    // point alone weighs only the highlights' and a black point alone only the shadows'. A NaN weight counts.
+    // Brightening weighs only the highlights' sinter and darkening only the shadows'. Without control
+    // points the weights are known exactly (a NaN one counts as used): an adaptive white point alone
+    // weighs only the highlights' sinter and a black point alone only the shadows'. Control points blend
+    // their own values into the points' terms, so with them the points ask for all three.
     case kSinterImage2:
-      return (main && !(adaptiveWeights(p).key == 0.0f)) || anyHandle(adaptive);
+      return (main && (hasHandles ? p.adaptiveWP != 0.0f || p.adaptiveBP != 0.0f
+                                  : !(adaptiveWeights(p).key == 0.0f))) ||
+             anyHandle(adaptive);
     case kSinterImageHi:
-      return (main && !(adaptiveWeights(p).hi == 0.0f)) || anyHandle(adaptive);
+      return (main && (hasHandles ? p.adaptiveBrightness > 0.0f || p.adaptiveWP != 0.0f || p.adaptiveBP != 0.0f
+                                  : !(adaptiveWeights(p).hi == 0.0f))) ||
+             anyHandle(adaptive);
     case kSinterImageLow:
-      return (main && !(adaptiveWeights(p).lo == 0.0f)) || anyHandle(adaptive);
+      return (main && (hasHandles ? p.adaptiveBrightness < 0.0f || p.adaptiveWP != 0.0f || p.adaptiveBP != 0.0f
+                                  : !(adaptiveWeights(p).lo == 0.0f))) ||
+             anyHandle(adaptive);
     case kStructureImage:
       return (main && (p.hiStructure != 0.0f || p.loStructure != 0.0f || p.medStructure != 0.0f ||
                        p.globalStructure != 0.0f)) ||
