@@ -681,6 +681,10 @@ TEST(CentralConversion, SourcesNeededByTheCurrentValues) {
   // The points' terms clamp below at 0: a negative one weighs nothing.
   wb.adaptiveWP = -20, wb.adaptiveBP = 0;
   EXPECT_EQ(needed(wb), (std::vector<int>{0}));
+  // Control points blend their own values into the points' terms: all three sinters, as before.
+  wb.adaptiveWP = 20;
+  wb.handleCount = 1;
+  EXPECT_EQ(needed(wb, {CentralHandleValues{}}), (std::vector<int>{0, 1, 3, 4, 5, 9}));
 }
 
 // A sinter whose weight is zero is left out (brightening leaves out the shadows' sinter, darkening the
