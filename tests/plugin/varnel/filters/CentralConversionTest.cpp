@@ -694,6 +694,12 @@ TEST(CentralConversion, TheSinterWithoutWeightChangesNothing) {
   struct Case {
     float brightness, white, black;
   };
+  struct Limit {
+    ~Limit() {
+      math::intrinsicsSupport().setLimitLevel(-1);
+      filtering::lanes::limitLaneGroups(16);
+    }
+  } restore;
   const Case cases[] = {{40, 0, 0},  {-40, 0, 0}, {0, 20, 0},   {0, -20, 0},  {0, 0, 30},  {0, 0, -30},
                         {0, 20, 20}, {-20, 20, 0}, {25, 0, 15}, {0, 35, 10}, {-10, -5, -5}};
   for (const int n : {1, 7, 67}) {
@@ -716,15 +722,23 @@ TEST(CentralConversion, TheSinterWithoutWeightChangesNothing) {
       row.denoised = den.data();
       for (int k = 0; k < 4; ++k) row.planes[k] = planes.data() + k * n;
       row.planes[5] = planes.data();
-      std::vector<float> all(4 * n), without(4 * n);
-      conv.convertRow(row, n, 0, 3, all.data());
+      CentralConversionRow rowWithout = row;
       int left = 0;
       for (int k = kSinterImage1; k <= kSinterImageLow; ++k)
-        if (!centralUsesSource(k, p, nullptr, 0)) row.planes[k - kSinterImage1] = nullptr, ++left;
+        if (!centralUsesSource(k, p, nullptr, 0)) rowWithout.planes[k - kSinterImage1] = nullptr, ++left;
       EXPECT_GT(left, 0) << c.brightness << " " << c.white << " " << c.black;
-      conv.convertRow(row, n, 0, 3, without.data());
-      EXPECT_EQ(0, std::memcmp(all.data(), without.data(), all.size() * sizeof(float)))
-          << "width " << n << ", adaptive " << c.brightness << " " << c.white << " " << c.black;
+      // Sixteen and eight lanes, and the plain code.
+      for (const auto& [limit, groups] : {std::pair{-1, 16}, {-1, 8}, {2, 16}}) {
+        math::intrinsicsSupport().setLimitLevel(-1);
+        if (limit >= 0) math::intrinsicsSupport().setLimitLevel(limit);
+        filtering::lanes::limitLaneGroups(groups);
+        std::vector<float> all(4 * n), without(4 * n);
+        conv.convertRow(row, n, 0, 3, all.data());
+        conv.convertRow(rowWithout, n, 0, 3, without.data());
+        EXPECT_EQ(0, std::memcmp(all.data(), without.data(), all.size() * sizeof(float)))
+            << "width " << n << ", adaptive " << c.brightness << " " << c.white << " " << c.black << ", limit "
+            << limit << ", lane groups " << groups;
+      }
     }
   }
 }
