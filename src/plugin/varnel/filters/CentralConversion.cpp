@@ -74,10 +74,9 @@ namespace {
 inline float clamp2(float v) { return v >= 0.0f ? std::min(v, 2.0f) : 0.0f; }
 
 // The weights of the adaptive sinters' terms as the conversion works them out without control points:
-// I for the key sinter, then the highlights' and the shadows'.
-// A sinter whose weight is exactly zero leaves every pixel as it is without it (its term is then the
-// shared ratio of a zero difference), so it is not computed: amplify whites alone needs only the
-// highlights' sinter, and amplify blacks only the shadows'.
+// I for the key sinter, then the highlights' and the shadows'. Leaving out a sinter whose weight is
+// exactly zero changes no pixel (its term is then the shared ratio of a zero difference), so it is not
+// computed: amplify whites alone needs only the highlights' sinter, amplify blacks only the shadows'.
 struct AdaptiveWeights {
   float key, hi, lo;
 };
