@@ -11,7 +11,8 @@
 // 16-bit TIFF once, read back by each conversion as the file converter reads its input; the synthetic
 // picture when none is found) file to file (streamed, the local-contrast and sinter images computed
 // from it by their own filters, as the file converter does) with the default model
-// plus one stage of the look recorded in bench/look_state.xml, or the whole look. Each conversion
+// plus one stage of the look recorded in bench/look_state.xml (or a value of its own: darkening
+// adaptive brightness, amplify whites, midtone structure), or the whole look. Each conversion
 // runs in a child process of its own, so that peak_MB is that conversion's peak and not the highest
 // of all runs before it; cpu_s is its processor time. A table of each stage's time added over the
 // default closes the output. --state=FILE reads another recorded look; --fingerprint prints a hash of
@@ -39,6 +40,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "filtering/GPUAutoSwitchFilter.h"
@@ -330,6 +332,8 @@ struct Stage
 {
     const char* name;
     std::vector<const char*> parameters;
+    // Values set over the recorded look's, for stages the look does not use.
+    std::vector<std::pair<const char*, const char*>> values = {};
 };
 
 const std::vector<Stage>& stages()
@@ -337,6 +341,9 @@ const std::vector<Stage>& stages()
     static const std::vector<Stage> all = {
         {"default", {}},
         {"adaptive_brightness", {"adaptiveBrightness"}},
+        {"adaptive_brightness_down", {}, {{"adaptiveBrightness", "-20"}}},
+        {"amplify_whites", {}, {{"adaptiveWP", "20"}}},
+        {"midtone_structure", {}, {{"medStructure", "35"}}},
         {"global_structure", {"globalStructure"}},
         {"highlight_structure", {"hiStructure"}},
         {"shadow_structure", {"loStructure"}},
@@ -375,6 +382,9 @@ void applyStage(varnel::VarnelFilterModel& model, const Stage& stage)
                                [&](const char* n) { return entry->name == text::FastString(n); }))
             chosen.push_back(entry);
     }
+    for (const auto& [name, value] : stage.values)
+        chosen.push_back(util::makeShared<plugin_common::ParameterEntry>(plugin_common::ParameterEntry{
+            text::FastString(name), text::FastString(value), text::FastString("float")}));
     plugin_common::FilterModuleXMLConfiguration subset;
     subset.addFilter(text::FastString("VarnelFilter"), chosen, text::FastString());
     plugin_common::createFilterModuleSerializer()->deserializeParameters(model, subset, 0, true, false);

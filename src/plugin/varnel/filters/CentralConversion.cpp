@@ -69,6 +69,28 @@ CentralConversionParameters CentralConversionParameters::effective() const {
   return p;
 }
 
+namespace {
+
+inline float clamp2(float v) { return v >= 0.0f ? std::min(v, 2.0f) : 0.0f; }
+
+// The weights of the adaptive sinters' terms as the conversion works them out without control points:
+// I for the key sinter, then the highlights' and the shadows'. Leaving out a sinter whose weight is
+// exactly zero changes no pixel (its term is then the shared ratio of a zero difference), so it is not
+// computed: amplify whites alone needs only the highlights' sinter, amplify blacks only the shadows'.
+struct AdaptiveWeights {
+  float key, hi, lo;
+};
+
+AdaptiveWeights adaptiveWeights(const CentralConversionParameters& p) {
+  const float aB = p.adaptiveBrightness * 0.01f;
+  const float aJ = clamp2(0.0f + p.adaptiveWP * 0.01f);
+  const float aI = clamp2(0.0f + p.adaptiveBP * 0.01f);
+  const float I = std::min(aI, aJ);
+  return {I, clamp2((aJ - I) + clamp01(aB) * 0.25f), clamp2((aI - I) + clamp01(-aB) * 0.25f)};
+}
+
+}  // namespace
+
 bool centralUsesSource(int index, const CentralConversionParameters& p, const CentralHandleValues* handles,
                        int handleCount) {
   const bool main = p.mainControlsEnabled == 1.0f;
@@ -91,15 +113,21 @@ bool centralUsesSource(int index, const CentralConversionParameters& p, const Ce
              hasHandles;
     case kSinterImage1:
       return main && p.adaptiveBrightness != 0.0f;
+    // Brightening weighs only the highlights' sinter and darkening only the shadows'. Without control
+    // points the weights are known exactly (a NaN one counts as used): an adaptive white point alone
+    // weighs only the highlights' sinter and a black point alone only the shadows'. Control points blend
+    // their own values into the points' terms, so with them the points ask for all three.
     case kSinterImage2:
-      return (main && (p.adaptiveWP != 0.0f || p.adaptiveBP != 0.0f)) || anyHandle(adaptive);
-    // Brightening weighs only the highlights' sinter and darkening only the shadows': the other's weight is
-    // exactly zero then, unless an adaptive white or black point gives it one.
+      return (main && (hasHandles ? p.adaptiveWP != 0.0f || p.adaptiveBP != 0.0f
+                                  : !(adaptiveWeights(p).key == 0.0f))) ||
+             anyHandle(adaptive);
     case kSinterImageHi:
-      return (main && (p.adaptiveBrightness > 0.0f || p.adaptiveWP != 0.0f || p.adaptiveBP != 0.0f)) ||
+      return (main && (hasHandles ? p.adaptiveBrightness > 0.0f || p.adaptiveWP != 0.0f || p.adaptiveBP != 0.0f
+                                  : !(adaptiveWeights(p).hi == 0.0f))) ||
              anyHandle(adaptive);
     case kSinterImageLow:
-      return (main && (p.adaptiveBrightness < 0.0f || p.adaptiveWP != 0.0f || p.adaptiveBP != 0.0f)) ||
+      return (main && (hasHandles ? p.adaptiveBrightness < 0.0f || p.adaptiveWP != 0.0f || p.adaptiveBP != 0.0f
+                                  : !(adaptiveWeights(p).lo == 0.0f))) ||
              anyHandle(adaptive);
     case kStructureImage:
       return (main && (p.hiStructure != 0.0f || p.loStructure != 0.0f || p.medStructure != 0.0f ||
@@ -144,7 +172,6 @@ namespace {
 
 inline float clampK(float v) { return v >= 0.003921568f ? std::min(v, 0.99607843f) : 0.003921568f; }
 inline float clampL(float v) { return v >= 2e-05f ? std::min(v, 1.0f) : 2e-05f; }
-inline float clamp2(float v) { return v >= 0.0f ? std::min(v, 2.0f) : 0.0f; }
 inline float clamp8(float v) { return v >= 0.125f ? std::min(v, 8.0f) : 0.125f; }
 inline float structureScale(float v) { return (v * 0.01f) * (v * 0.01f >= 0.0f ? 1.0f : 0.333f); }
 

@@ -664,37 +664,82 @@ TEST(CentralConversion, SourcesNeededByTheCurrentValues) {
   EXPECT_EQ(needed(ab), (std::vector<int>{0, 1, 2, 4, 6, 7}));
   ab.adaptiveBrightness = -10;
   EXPECT_EQ(needed(ab), (std::vector<int>{0, 1, 2, 5, 6, 7}));
+  // An adaptive white point alone weighs the highlights' sinter, not the key one; a lower black point
+  // beside it weighs the key and the highlights' sinters, a higher one the key and the shadows', equal
+  // points only the key one.
   ab.adaptiveWP = 20;
+  EXPECT_EQ(needed(ab), (std::vector<int>{0, 1, 2, 4, 5, 6, 7}));
+  ab.adaptiveBP = 10;
   EXPECT_EQ(needed(ab), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+  CentralConversionParameters wb;
+  wb.adaptiveWP = wb.adaptiveBP = 20;
+  EXPECT_EQ(needed(wb), (std::vector<int>{0, 3}));
+  wb.adaptiveBP = 0;
+  EXPECT_EQ(needed(wb), (std::vector<int>{0, 4}));
+  wb.adaptiveBP = 35;
+  EXPECT_EQ(needed(wb), (std::vector<int>{0, 3, 5}));
+  // The points' terms clamp below at 0: a negative one weighs nothing.
+  wb.adaptiveWP = -20, wb.adaptiveBP = 0;
+  EXPECT_EQ(needed(wb), (std::vector<int>{0}));
+  // Control points blend their own values into the points' terms: all three sinters, as before.
+  wb.adaptiveWP = 20;
+  wb.handleCount = 1;
+  EXPECT_EQ(needed(wb, {CentralHandleValues{}}), (std::vector<int>{0, 1, 3, 4, 5, 9}));
 }
 
-// Brightening leaves the shadows' sinter out and darkening the highlights': the rows come out bit for bit as
-// with it, so not computing it changes nothing.
+// A sinter whose weight is zero is left out (brightening leaves out the shadows' sinter, darkening the
+// highlights', an adaptive white or black point alone the key one and the other side's): the rows come out
+// bit for bit as with it, so not computing it changes nothing. Odd widths put pixels in every lane place.
 TEST(CentralConversion, TheSinterWithoutWeightChangesNothing) {
-  const int n = 67;
-  std::vector<uint16_t> rgb(3 * n), den(3 * n), planes(3 * n);
-  uint32_t state = 12345;
-  auto next = [&] { return static_cast<uint16_t>((state = state * 1664525u + 1013904223u) >> 16); };
-  for (auto& v : rgb) v = next();
-  for (auto& v : den) v = next();
-  for (auto& v : planes) v = next();
-  for (const float brightness : {40.0f, -40.0f}) {
-    CentralConversionParameters p;
-    p.adaptiveBrightness = brightness;
-    p.vigStrength = 30;
-    const CentralConversion conv(p, float(n), 10, nullptr, nullptr, 0);
-    const int unused = brightness > 0 ? kSinterImageLow : kSinterImageHi;
-    EXPECT_FALSE(centralUsesSource(unused, p, nullptr, 0));
-    CentralConversionRow row;
-    row.layout = CentralInputLayout::Rgb16;
-    row.input = rgb.data();
-    row.denoised = den.data();
-    row.planes[0] = planes.data(), row.planes[2] = row.planes[3] = planes.data() + n, row.planes[5] = planes.data() + 2 * n;
-    std::vector<float> all(4 * n), without(4 * n);
-    conv.convertRow(row, n, 0, 3, all.data());
-    row.planes[unused - kSinterImage1] = nullptr;
-    conv.convertRow(row, n, 0, 3, without.data());
-    EXPECT_EQ(0, std::memcmp(all.data(), without.data(), all.size() * sizeof(float))) << brightness;
+  struct Case {
+    float brightness, white, black;
+  };
+  struct Limit {
+    ~Limit() {
+      math::intrinsicsSupport().setLimitLevel(-1);
+      filtering::lanes::limitLaneGroups(16);
+    }
+  } restore;
+  const Case cases[] = {{40, 0, 0},  {-40, 0, 0}, {0, 20, 0},   {0, -20, 0},  {0, 0, 30},  {0, 0, -30},
+                        {0, 20, 20}, {-20, 20, 0}, {25, 0, 15}, {0, 35, 10}, {-10, -5, -5}};
+  for (const int n : {1, 7, 67}) {
+    std::vector<uint16_t> rgb(3 * n), den(3 * n), planes(4 * n);
+    uint32_t state = 12345;
+    auto next = [&] { return static_cast<uint16_t>((state = state * 1664525u + 1013904223u) >> 16); };
+    for (auto& v : rgb) v = next();
+    for (auto& v : den) v = next();
+    for (auto& v : planes) v = next();
+    for (const Case& c : cases) {
+      CentralConversionParameters p;
+      p.adaptiveBrightness = c.brightness;
+      p.adaptiveWP = c.white;
+      p.adaptiveBP = c.black;
+      p.vigStrength = 30;
+      const CentralConversion conv(p, float(n), 10, nullptr, nullptr, 0);
+      CentralConversionRow row;
+      row.layout = CentralInputLayout::Rgb16;
+      row.input = rgb.data();
+      row.denoised = den.data();
+      for (int k = 0; k < 4; ++k) row.planes[k] = planes.data() + k * n;
+      row.planes[5] = planes.data();
+      CentralConversionRow rowWithout = row;
+      int left = 0;
+      for (int k = kSinterImage1; k <= kSinterImageLow; ++k)
+        if (!centralUsesSource(k, p, nullptr, 0)) rowWithout.planes[k - kSinterImage1] = nullptr, ++left;
+      EXPECT_GT(left, 0) << c.brightness << " " << c.white << " " << c.black;
+      // Sixteen and eight lanes, and the plain code.
+      for (const auto& [limit, groups] : {std::pair{-1, 16}, {-1, 8}, {2, 16}}) {
+        math::intrinsicsSupport().setLimitLevel(-1);
+        if (limit >= 0) math::intrinsicsSupport().setLimitLevel(limit);
+        filtering::lanes::limitLaneGroups(groups);
+        std::vector<float> all(4 * n), without(4 * n);
+        conv.convertRow(row, n, 0, 3, all.data());
+        conv.convertRow(rowWithout, n, 0, 3, without.data());
+        EXPECT_EQ(0, std::memcmp(all.data(), without.data(), all.size() * sizeof(float)))
+            << "width " << n << ", adaptive " << c.brightness << " " << c.white << " " << c.black << ", limit "
+            << limit << ", lane groups " << groups;
+      }
+    }
   }
 }
 
