@@ -550,6 +550,8 @@ HostCore::HostCore(int width, int height, int bytesPerChannel, bool transparency
     r.propertyProcs = &_propertyProcs;
     r.descriptorParameters = options.photoshopHost ? &_descriptorParams : nullptr;
     r.sSPBasic = &_basic;
+    r.errorText = _errorText;
+    r.errorTextSize = std::int32_t(sizeof _errorText);
     if (options.bigDocument) {
         _big.imageSize32 = host::Point32{height, width};
         _big.wholeSize32 = _big.imageSize32;

@@ -157,6 +157,7 @@ private:
     host::WriteDescriptorProcs _writeProcs{};
     host::PIDescriptorParameters _descriptorParams{};
     host::BasicSuite _basic{};
+    char _errorText[512]{};
 
     std::vector<std::uint8_t> _inBuffer, _outBuffer, _maskBuffer;
     math::Recti _pendingOut;

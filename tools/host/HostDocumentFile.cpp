@@ -1,9 +1,15 @@
 #include "HostDocumentFile.h"
+#include "convert_file_png.h"
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
+
+#include <sys/stat.h>
 
 #include "filesystem/RandomAccessFile.h"
 #include "icc/ColorProfile.h"
@@ -13,6 +19,8 @@
 #include "imaging/ImageTile.h"
 #include "imaging/PixelFormat.h"
 #include "imaging/RawImageStorage.h"
+#include "imaging/TileJobOrder.h"
+#include "imaging/TileRequestTaskMerger.h"
 #include "imgio/ImageLoaderFactory.h"
 #include "imgio/JpegSaver.h"
 #include "imgio/Metadata.h"
@@ -25,14 +33,93 @@ using math::Vec2i;
 
 namespace {
 
-template <class View, class Put>
-void copyTile(const View& view, const Recti& rect, const Recti& clip, Put put)
+// Every tile of the decoded document, asked for at once and copied into the host's planes on the
+// thread that delivers it: the tiles are decoded side by side, each copy fills rows of its own.
+void copyIntoDocument(imaging::Image& image, HostCore& host, bool deep, bool alpha, const std::string& path)
 {
-    for (int y = clip.mins.y; y < clip.maxs.y; ++y) {
-        const auto* line = view->line(y - rect.mins.y);
-        for (int x = clip.mins.x; x < clip.maxs.x; ++x)
-            put(x, y, line + std::size_t(x - rect.mins.x) * View::element_type::NumChannels);
-    }
+    struct Shared
+    {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        bool failed = false;
+        std::string why;
+    };
+    auto shared = std::make_shared<Shared>();
+    // 65535-range to the host's 0..32768, once for every value.
+    auto toHost = std::make_shared<std::vector<std::uint16_t>>(deep ? 65536 : 0);
+    for (std::size_t v = 0; v < toHost->size(); ++v)
+        (*toHost)[v] = toHost16(std::uint16_t(v));
+    const int planes = host.planes();
+    const std::size_t rowStep = std::size_t(host.width()) * std::size_t(planes) * std::size_t(host.bytesPerChannel());
+    std::uint8_t* const pixels = host.pixels().data();
+    const Vec2i size(host.width(), host.height());
+    const Vec2i first = image.tileOffset();
+    imaging::Image* const picture = &image;
+
+    auto copy = [=](const imaging::ComputedTileInfo& info) {
+        auto storage = info.tile ? info.tile->getRawImageStorage() : util::SharedPtr<imaging::RawImageStorage>();
+        if (!storage)
+            return false;
+        const Vec2i at = info.pos - first;
+        const Recti rect = picture->tileRect(at.x, at.y);
+        const Recti clip = rect & Recti(Vec2i(0, 0), size);
+        if (clip.empty())
+            return true;
+        auto rows = [&](auto view, auto put) {
+            if (!view)
+                return false;
+            for (int y = clip.mins.y; y < clip.maxs.y; ++y) {
+                const auto* line = view->line(y - rect.mins.y) + std::size_t(clip.mins.x - rect.mins.x) * planes;
+                put(line, pixels + std::size_t(y) * rowStep + std::size_t(clip.mins.x) * planes * (deep ? 2 : 1),
+                    std::size_t(clip.width()) * planes);
+            }
+            return true;
+        };
+        if (deep) {
+            const std::uint16_t* table = toHost->data();
+            auto put = [table](const std::uint16_t* from, std::uint8_t* to, std::size_t n) {
+                auto* out = reinterpret_cast<std::uint16_t*>(to);
+                for (std::size_t i = 0; i < n; ++i)
+                    out[i] = table[from[i]];
+            };
+            return alpha ? rows(storage->getDataRGBA16(), put) : rows(storage->getDataRGB16(), put);
+        }
+        auto put = [](const std::uint8_t* from, std::uint8_t* to, std::size_t n) { std::memcpy(to, from, n); };
+        return alpha ? rows(storage->getDataRGBA8(), put) : rows(storage->getDataRGB8(), put);
+    };
+
+    imaging::TileIndexSet tiles;
+    const imaging::TileLayout layout = image.tileLayout();
+    for (int r = 0; r < layout.tileCount.y; ++r)
+        for (int c = 0; c < layout.tileCount.x; ++c)
+            tiles.insert(Vec2i(c, r) + first);
+    util::SharedPtr<thread::JobScoreFunction> order(new imaging::LineOrderScoreFunction());
+    const imaging::ImageSource::Ptr source = image.source();
+    auto handle = source->requestTilesWithCallback(
+        tiles, order,
+        [shared, copy](const imaging::ComputedTileInfo& info) {
+            if (info.kind == imaging::ComputedTileInfo::TileComputed) {
+                if (info.status == imaging::ComputedTileInfo::Success && copy(info))
+                    return;
+                std::lock_guard<std::mutex> lock(shared->mutex);
+                shared->failed = true;
+                return;
+            }
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            if (info.status != imaging::ComputedTileInfo::Success) {
+                shared->failed = true;
+                shared->why = info.errorMessage.toStdString();
+            }
+            shared->finished = true;
+            shared->done.notify_all();
+        },
+        {});
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    shared->done.wait(lock, [&] { return shared->finished; });
+    if (shared->failed)
+        throw std::runtime_error("input " + path + ": the image data cannot be read" +
+                                 (shared->why.empty() ? std::string() : " (" + shared->why + ")"));
 }
 
 } // namespace
@@ -65,54 +152,54 @@ HostDocumentFile loadHostDocument(const std::string& path, const HostCore::Optio
     if (size.x < 1 || size.y < 1)
         throw std::runtime_error("input " + path + ": the image is empty");
     doc.host = std::make_unique<HostCore>(size.x, size.y, deep ? 2 : 1, alpha, options);
-    HostCore& host = *doc.host;
-    const imaging::TileLayout layout = image->tileLayout();
-    for (int r = 0; r < layout.tileCount.y; ++r)
-        for (int c = 0; c < layout.tileCount.x; ++c) {
-            imaging::ImageTile::Ptr tile = image->getTile(c, r, false, nullptr, {});
-            auto storage = tile ? tile->getRawImageStorage() : util::SharedPtr<imaging::RawImageStorage>();
-            if (!storage)
-                throw std::runtime_error("input " + path + ": a tile cannot be read");
-            const Recti rect = image->tileRect(c, r);
-            const Recti clip = rect & Recti(Vec2i(0, 0), size);
-            const int planes = host.planes();
-            if (deep) {
-                auto put = [&](int x, int y, const std::uint16_t* px) {
-                    for (int p = 0; p < planes; ++p)
-                        host.setSample16(x, y, p, toHost16(px[p]));
-                };
-                if (alpha)
-                    copyTile(storage->getDataRGBA16(), rect, clip, put);
-                else
-                    copyTile(storage->getDataRGB16(), rect, clip, put);
-            } else {
-                auto put = [&](int x, int y, const std::uint8_t* px) {
-                    std::memcpy(host.pixel(x, y), px, planes);
-                };
-                if (alpha)
-                    copyTile(storage->getDataRGBA8(), rect, clip, put);
-                else
-                    copyTile(storage->getDataRGB8(), rect, clip, put);
-            }
-        }
+    copyIntoDocument(*image, *doc.host, deep, alpha, path);
     if (doc.profile) {
         const std::vector<unsigned char>& bytes = doc.profile->data();
-        host.setIccProfile(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        doc.host->setIccProfile(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     }
     return doc;
+}
+
+namespace {
+
+enum class OutputFormat { Jpeg, Tiff, Png };
+
+OutputFormat outputFormatOf(const std::string& path)
+{
+    std::string ext = path.substr(std::min(
+        path.size(), path.find_last_of('.') == std::string::npos ? path.size() : path.find_last_of('.')));
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char ch) { return char(std::tolower(ch)); });
+    if (ext == ".jpg" || ext == ".jpeg")
+        return OutputFormat::Jpeg;
+    if (ext == ".tif" || ext == ".tiff")
+        return OutputFormat::Tiff;
+    if (ext == ".png")
+        return OutputFormat::Png;
+    throw std::runtime_error("output " + path + ": unknown format (use .tif, .jpg or .png)");
+}
+
+} // namespace
+
+void checkOutputPath(const std::string& input, const std::string& output)
+{
+    outputFormatOf(output);
+    // Compared by what the paths name: "./x", another spelling, a hard or symbolic link to the
+    // photograph are all the photograph.
+    struct stat in
+    {
+    }, out{};
+    if (::stat(input.c_str(), &in) == 0 && ::stat(output.c_str(), &out) == 0 && in.st_dev == out.st_dev &&
+        in.st_ino == out.st_ino)
+        throw std::runtime_error("output " + output + ": is the photograph itself; choose another output name");
 }
 
 void saveHostDocument(HostCore& host, const std::string& path, const imgio::MetadataPtr& metadata,
                       const imgio::ColorProfilePtr& profile)
 {
     host.commitOutput();
-    std::string ext = path.substr(std::min(
-        path.size(), path.find_last_of('.') == std::string::npos ? path.size() : path.find_last_of('.')));
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char ch) { return char(std::tolower(ch)); });
-    const bool jpeg = ext == ".jpg" || ext == ".jpeg";
-    if (!jpeg && ext != ".tif" && ext != ".tiff")
-        throw std::runtime_error("output " + path + ": unknown format (use .tif or .jpg)");
+    const OutputFormat kind = outputFormatOf(path);
+    const bool jpeg = kind == OutputFormat::Jpeg;
     const int w = host.width(), h = host.height();
     imaging::Image::Ptr image;
     std::uint32_t format;
@@ -143,6 +230,8 @@ void saveHostDocument(HostCore& host, const std::string& path, const imgio::Meta
     if (jpeg)
         rc = imgio::JpegSaver::create(image, profile, metadata, 95)
                  ->save(text::FastString(path.c_str()), format, {});
+    else if (kind == OutputFormat::Png)
+        rc = convert_file::savePng(image, profile, metadata, path, format == imaging::PfRGB16, false, {});
     else
         rc = imgio::TiffSaver::create(image, profile, metadata, imgio::TiffSaver::None, 0)
                  ->save(text::FastString(path.c_str()), format, {});

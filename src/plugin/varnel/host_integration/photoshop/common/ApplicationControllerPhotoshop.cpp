@@ -145,6 +145,8 @@ void ApplicationControllerPhotoshop::reportSaveError(const FastString& saveFileN
     // Without the editor nobody could answer a message box: the host gets a failure instead.
     if (_filterInstance && _filterInstance->runsWithoutDialog()) {
         ORU_LOG(debug::LogError, "Writing the result into the host failed: %*") % message;
+        if (_filterInstance->filterRecord())
+            _filterInstance->filterRecord()->setFailureText("writing the result failed: " + message.toStdString());
         if (_application && _application->errorResult() == 0)
             _application->setErrorResult(photoshop::kResultException);
         return;
