@@ -1,5 +1,6 @@
 #include "HostCore.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -477,6 +478,12 @@ HostCore::HostCore(int width, int height, int bytesPerChannel, bool transparency
 }
 
 HostCore::HostCore(int width, int height, int bytesPerChannel, bool transparency, const Options& options)
+    : HostCore(width, height, bytesPerChannel, transparency, options, Unfilled())
+{
+    std::fill(_pixels.begin(), _pixels.end(), std::uint8_t(0));
+}
+
+HostCore::HostCore(int width, int height, int bytesPerChannel, bool transparency, const Options& options, Unfilled)
     : _options(options), _width(width), _height(height), _bytes(bytesPerChannel),
       _planes(transparency ? 4 : 3)
 {
@@ -489,7 +496,7 @@ HostCore::HostCore(int width, int height, int bytesPerChannel, bool transparency
     s_current = this;
     // The calling thread is the host thread.
     eos::MainThreadCaller::instance();
-    _pixels.assign(std::size_t(width) * height * _planes * _bytes, 0);
+    _pixels.resize(std::size_t(width) * height * _planes * _bytes);
     _filterRect = Recti(Vec2i(0, 0), Vec2i(width, height));
 
     _handleProcs = host::HandleProcs{1,

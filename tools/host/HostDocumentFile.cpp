@@ -3,11 +3,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <condition_variable>
+#include <atomic>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -19,8 +20,6 @@
 #include "imaging/ImageTile.h"
 #include "imaging/PixelFormat.h"
 #include "imaging/RawImageStorage.h"
-#include "imaging/TileJobOrder.h"
-#include "imaging/TileRequestTaskMerger.h"
 #include "imgio/ImageLoaderFactory.h"
 #include "imgio/JpegSaver.h"
 #include "imgio/Metadata.h"
@@ -33,51 +32,50 @@ using math::Vec2i;
 
 namespace {
 
-// Every tile of the decoded document, asked for at once and copied into the host's planes on the
-// thread that delivers it: the tiles are decoded side by side, each copy fills rows of its own.
+// The decoded document's tiles, copied into the host's planes side by side: each worker takes the
+// next tile and fills rows of its own, so the planes' memory is also first touched in parallel.
 void copyIntoDocument(imaging::Image& image, HostCore& host, bool deep, bool alpha, const std::string& path)
 {
-    struct Shared
+    const imaging::TileLayout layout = image.tileLayout();
+    struct Piece
     {
-        std::mutex mutex;
-        std::condition_variable done;
-        bool finished = false;
-        bool failed = false;
-        std::string why;
+        imaging::ImageTile::Ptr tile;
+        Recti rect;
     };
-    auto shared = std::make_shared<Shared>();
+    std::vector<Piece> pieces;
+    for (int r = 0; r < layout.tileCount.y; ++r)
+        for (int c = 0; c < layout.tileCount.x; ++c) {
+            imaging::ImageTile::Ptr tile = image.getTile(c, r, false, nullptr, {});
+            if (!tile)
+                throw std::runtime_error("input " + path + ": a tile cannot be read");
+            pieces.push_back({tile, image.tileRect(c, r)});
+        }
     // 65535-range to the host's 0..32768, once for every value.
-    auto toHost = std::make_shared<std::vector<std::uint16_t>>(deep ? 65536 : 0);
-    for (std::size_t v = 0; v < toHost->size(); ++v)
-        (*toHost)[v] = toHost16(std::uint16_t(v));
+    std::vector<std::uint16_t> toHost(deep ? 65536 : 0);
+    for (std::size_t v = 0; v < toHost.size(); ++v)
+        toHost[v] = toHost16(std::uint16_t(v));
     const int planes = host.planes();
-    const std::size_t rowStep = std::size_t(host.width()) * std::size_t(planes) * std::size_t(host.bytesPerChannel());
+    const std::size_t sample = deep ? 2 : 1;
+    const std::size_t rowStep = std::size_t(host.width()) * std::size_t(planes) * sample;
     std::uint8_t* const pixels = host.pixels().data();
-    const Vec2i size(host.width(), host.height());
-    const Vec2i first = image.tileOffset();
-    imaging::Image* const picture = &image;
+    const Recti whole(Vec2i(0, 0), Vec2i(host.width(), host.height()));
 
-    auto copy = [=](const imaging::ComputedTileInfo& info) {
-        auto storage = info.tile ? info.tile->getRawImageStorage() : util::SharedPtr<imaging::RawImageStorage>();
+    auto copy = [&](const Piece& piece) {
+        auto storage = piece.tile->getRawImageStorage();
         if (!storage)
             return false;
-        const Vec2i at = info.pos - first;
-        const Recti rect = picture->tileRect(at.x, at.y);
-        const Recti clip = rect & Recti(Vec2i(0, 0), size);
-        if (clip.empty())
-            return true;
+        const Recti clip = piece.rect & whole;
         auto rows = [&](auto view, auto put) {
             if (!view)
                 return false;
-            for (int y = clip.mins.y; y < clip.maxs.y; ++y) {
-                const auto* line = view->line(y - rect.mins.y) + std::size_t(clip.mins.x - rect.mins.x) * planes;
-                put(line, pixels + std::size_t(y) * rowStep + std::size_t(clip.mins.x) * planes * (deep ? 2 : 1),
+            for (int y = clip.mins.y; y < clip.maxs.y; ++y)
+                put(view->line(y - piece.rect.mins.y) + std::size_t(clip.mins.x - piece.rect.mins.x) * planes,
+                    pixels + std::size_t(y) * rowStep + std::size_t(clip.mins.x) * planes * sample,
                     std::size_t(clip.width()) * planes);
-            }
             return true;
         };
         if (deep) {
-            const std::uint16_t* table = toHost->data();
+            const std::uint16_t* table = toHost.data();
             auto put = [table](const std::uint16_t* from, std::uint8_t* to, std::size_t n) {
                 auto* out = reinterpret_cast<std::uint16_t*>(to);
                 for (std::size_t i = 0; i < n; ++i)
@@ -89,37 +87,27 @@ void copyIntoDocument(imaging::Image& image, HostCore& host, bool deep, bool alp
         return alpha ? rows(storage->getDataRGBA8(), put) : rows(storage->getDataRGB8(), put);
     };
 
-    imaging::TileIndexSet tiles;
-    const imaging::TileLayout layout = image.tileLayout();
-    for (int r = 0; r < layout.tileCount.y; ++r)
-        for (int c = 0; c < layout.tileCount.x; ++c)
-            tiles.insert(Vec2i(c, r) + first);
-    util::SharedPtr<thread::JobScoreFunction> order(new imaging::LineOrderScoreFunction());
-    const imaging::ImageSource::Ptr source = image.source();
-    auto handle = source->requestTilesWithCallback(
-        tiles, order,
-        [shared, copy](const imaging::ComputedTileInfo& info) {
-            if (info.kind == imaging::ComputedTileInfo::TileComputed) {
-                if (info.status == imaging::ComputedTileInfo::Success && copy(info))
-                    return;
-                std::lock_guard<std::mutex> lock(shared->mutex);
-                shared->failed = true;
-                return;
-            }
-            std::lock_guard<std::mutex> lock(shared->mutex);
-            if (info.status != imaging::ComputedTileInfo::Success) {
-                shared->failed = true;
-                shared->why = info.errorMessage.toStdString();
-            }
-            shared->finished = true;
-            shared->done.notify_all();
-        },
-        {});
-    std::unique_lock<std::mutex> lock(shared->mutex);
-    shared->done.wait(lock, [&] { return shared->finished; });
-    if (shared->failed)
-        throw std::runtime_error("input " + path + ": the image data cannot be read" +
-                                 (shared->why.empty() ? std::string() : " (" + shared->why + ")"));
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    auto work = [&] {
+        for (std::size_t i = next++; i < pieces.size() && !failed; i = next++)
+            if (!copy(pieces[i]))
+                failed = true;
+    };
+    const std::size_t workers =
+        std::min<std::size_t>(pieces.size(), std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> threads;
+    try {
+        for (std::size_t i = 1; i < workers; ++i)
+            threads.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer threads than asked for: the ones there (and this one) take every tile.
+    }
+    work();
+    for (std::thread& t : threads)
+        t.join();
+    if (failed)
+        throw std::runtime_error("input " + path + ": a tile cannot be read");
 }
 
 } // namespace
@@ -151,7 +139,8 @@ HostDocumentFile loadHostDocument(const std::string& path, const HostCore::Optio
     const Vec2i size = image->size();
     if (size.x < 1 || size.y < 1)
         throw std::runtime_error("input " + path + ": the image is empty");
-    doc.host = std::make_unique<HostCore>(size.x, size.y, deep ? 2 : 1, alpha, options);
+    // Every sample is copied in below: the planes are not cleared first.
+    doc.host = std::make_unique<HostCore>(size.x, size.y, deep ? 2 : 1, alpha, options, HostCore::Unfilled());
     copyIntoDocument(*image, *doc.host, deep, alpha, path);
     if (doc.profile) {
         const std::vector<unsigned char>& bytes = doc.profile->data();

@@ -142,7 +142,7 @@ void editSetting(const std::string& from, const std::string& to, const std::map<
 double largestDifference(const std::string& a, const std::string& b)
 {
     auto x = hostapp::loadHostDocument(a, {});
-    std::vector<std::uint8_t> first = x.host->pixels();
+    const std::vector<std::uint8_t> first(x.host->pixels().begin(), x.host->pixels().end());
     const int w = x.host->width(), h = x.host->height();
     x.host.reset();
     auto y = hostapp::loadHostDocument(b, {});
