@@ -1,6 +1,8 @@
 #include "plugin/varnel/host_integration/photoshop/common/ApplicationControllerPhotoshop.h"
 
 #include <cstring>
+#include <exception>
+#include <string>
 
 #include "debug/Log.h"
 #include "eos/MainThreadCaller.h"
@@ -136,6 +138,12 @@ void ApplicationControllerPhotoshop::saveImageWithProgress(
     } catch (const plugin_common::PhotoshopAdvanceException& e) {
         if (_application)
             _application->setErrorResult(e.code());
+    } catch (const std::exception& e) {
+        // The save's own report is about files; the host is told what went wrong.
+        if (_filterInstance->filterRecord())
+            _filterInstance->filterRecord()->setFailureText(std::string("the result could not be computed (") +
+                                                            e.what() + ")");
+        throw;
     }
 }
 
