@@ -170,16 +170,20 @@ OutputFormat outputFormatOf(const std::string& path)
 
 } // namespace
 
+bool sameFile(const std::string& a, const std::string& b)
+{
+    // Compared by what the paths name: "./x", another spelling, a hard or symbolic link are all x.
+    struct stat first
+    {
+    }, second{};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 void checkOutputPath(const std::string& input, const std::string& output)
 {
     outputFormatOf(output);
-    // Compared by what the paths name: "./x", another spelling, a hard or symbolic link to the
-    // photograph are all the photograph.
-    struct stat in
-    {
-    }, out{};
-    if (::stat(input.c_str(), &in) == 0 && ::stat(output.c_str(), &out) == 0 && in.st_dev == out.st_dev &&
-        in.st_ino == out.st_ino)
+    if (sameFile(input, output))
         throw std::runtime_error("output " + output + ": is the photograph itself; choose another output name");
 }
 

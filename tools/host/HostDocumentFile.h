@@ -23,6 +23,8 @@ struct HostDocumentFile
 HostDocumentFile loadHostDocument(const std::string& path, const HostCore::Options& options);
 // Before any work: the output's format is known by its extension, and the output is not the photograph.
 void checkOutputPath(const std::string& input, const std::string& output);
+// Whether two paths name the same file (device and inode).
+bool sameFile(const std::string& a, const std::string& b);
 void saveHostDocument(HostCore& host, const std::string& path, const imgio::MetadataPtr& metadata,
                       const imgio::ColorProfilePtr& profile);
 

@@ -2,10 +2,10 @@
 // plug-in and drives it through its one entry the way an image editor does (Parameters, Prepare,
 // Start, Finish), then writes the document to a file.
 //
-//   oru_host [--plugin FILE] [--interactive] [--play DESCRIPTOR] [--record DESCRIPTOR]
+//   oru_host [--plugin FILE] [--interactive] [--play SETTING] [--record SETTING]
 //            [--result-state N] [--max-space BYTES] [--smart-object] [--other-host]
 //            [--filter-rect X0,Y0,X1,Y1] [--small-coordinates] [--planar] [--from-temp IMAGE]
-//            [--pass-through] INPUT OUTPUT
+//            [--pass-through] PHOTO OUTPUT
 //
 // --plugin names the plug-in file (default: the built "Tonvale 2.8bf"). --interactive opens the
 // editor as the plug-in's window: OK writes the result, Cancel leaves the document as it was (and
@@ -448,6 +448,8 @@ std::string failureCause(hostapp::HostCore& core)
 int run(const Options& o)
 {
     hostapp::checkOutputPath(o.input, o.output);
+    if (!o.record.empty() && hostapp::sameFile(o.record, o.input))
+        throw std::runtime_error("setting " + o.record + ": is the photograph itself; choose another name");
     hostapp::HostDocumentFile doc = hostapp::loadHostDocument(o.input, o.host);
     hostapp::HostCore& core = *doc.host;
     if (o.hasRect)

@@ -195,6 +195,12 @@ TEST(HostSaves, TheOutputIsNeverThePhotograph)
         EXPECT_NE(run.err.find("is the photograph itself"), std::string::npos) << run.err;
         EXPECT_EQ(readText(dir.file("in.tif")), before) << output;
     }
+    // Nor is the recorded setting.
+    const HostRun run =
+        runHostProgram({"--pass-through", "--record", dir.file("link.tif"), dir.file("in.tif"), dir.file("x.tif")}, dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("is the photograph itself"), std::string::npos) << run.err;
+    EXPECT_EQ(readText(dir.file("in.tif")), before);
     EXPECT_EQ(runHost({"--pass-through", dir.file("in.tif"), dir.file("sub/other.tif")}, dir).first, 0);
 }
 
