@@ -1,5 +1,7 @@
 #include "HostCore.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -497,6 +499,13 @@ HostCore::HostCore(int width, int height, int bytesPerChannel, bool transparency
     // The calling thread is the host thread.
     eos::MainThreadCaller::instance();
     _pixels.resize(std::size_t(width) * height * _planes * _bytes);
+    // A photograph's planes are a hundred megabytes or more: in large pages they are faulted in a
+    // fraction of the time (where the system offers them on request).
+    constexpr std::uintptr_t kLargePage = std::uintptr_t(2) << 20;
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(_pixels.data()) + kLargePage - 1) & ~(kLargePage - 1);
+    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(_pixels.data() + _pixels.size()) & ~(kLargePage - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
     _filterRect = Recti(Vec2i(0, 0), Vec2i(width, height));
 
     _handleProcs = host::HandleProcs{1,
