@@ -313,7 +313,7 @@ float GenericTiledFilter::ImageSource::sourceTileUsage(const FilterData& data, c
 
 math::Recti GenericTiledFilter::ImageSource::addPatch(const FilterData& data, const math::Recti& dstrect_)
 {
-    const math::Vec2i supported = maxSupportedSize();
+    const math::Vec2i supported = patchSizeLimit();
     ORU_ASSERT_MSG(_maxTileSize.x <= supported.x, "Invalid tile size");
     ORU_ASSERT_MSG(_maxTileSize.y <= supported.y, "Invalid tile size");
     const math::Vec2i maxTile(std::min(_maxTileSize.x, supported.x), std::min(_maxTileSize.y, supported.y));

@@ -34,6 +34,8 @@ public:
     float sourceTileUsage(const FilterData& data, const math::Recti& rect);
 
     void setMaxTileSize(const math::Vec2i& size) { _maxTileSize = size; }
+    // The largest patch this source may make: maxSupportedSize() unless the source knows better.
+    virtual math::Vec2i patchSizeLimit() const { return maxSupportedSize(); }
 
     // The largest texture, asked once per process on the first patch: (1024, 1024) unless the GPU
     // layer installed a provider (the renderer's maximal texture size) before.

@@ -545,6 +545,10 @@ class BorderGPUImageSource : public ShaderFilterGT::ImageSource
 public:
     using ShaderFilterGT::ImageSource::ImageSource;
 
+    // The textures are read whole (one is 2048 pixels wide): a patch holds the largest of them, up
+    // to what the renderer takes, instead of the usual GPU tile that would leave every tile uncovered.
+    math::Vec2i patchSizeLimit() const override { return imaging::ImageSource::maxTextureSize(); }
+
     Recti getInputRect(const FilterData& data, const std::vector<Vec2i>& sourceSizes, int32_t i, const Recti& dst) override
     {
         if (i < 0 || i > 6 || std::size_t(i) >= sourceSizes.size()) {
@@ -683,6 +687,11 @@ imaging::Image::Ptr ImageBorderFilterGPU::createImageSource(const ImageList& sou
         sizes.push_back(s->size());
     auto* source = new BorderGPUImageSource(selfReference(), resultSize(sizes), inputs, maxTileSize(sizes),
                                             sources[0]->source()->pixelFormat());
+    Vec2i patch = maxTileSize(sizes);
+    for (std::size_t k = 1; k < sizes.size(); ++k)
+        patch = Vec2i(std::max(patch.x, sizes[k].x), std::max(patch.y, sizes[k].y));
+    const Vec2i limit = source->patchSizeLimit();
+    source->setMaxTileSize(Vec2i(std::min(patch.x, limit.x), std::min(patch.y, limit.y)));
     return imaging::Image::create(source->selfPointer());
 }
 

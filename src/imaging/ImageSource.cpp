@@ -84,6 +84,7 @@ Vec2i ImageSource::gpuTileSize()
 void ImageSource::setCpuTileSize(const Vec2i& size) { s_cpuTileSize = size; }
 void ImageSource::setGpuTileSize(const Vec2i& size) { s_gpuTileSize = size; }
 void ImageSource::setMaxTextureSize(const Vec2i& size) { s_maxTextureSize = size; }
+Vec2i ImageSource::maxTextureSize() { return s_maxTextureSize; }
 
 ImageSource::Ptr ImageSource::selfPointer()
 {

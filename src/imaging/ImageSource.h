@@ -111,6 +111,8 @@ public:
     static void setCpuTileSize(const math::Vec2i& size);
     static void setGpuTileSize(const math::Vec2i& size);
     static void setMaxTextureSize(const math::Vec2i& size);
+    // The renderer's largest texture ((1024, 1024) until a renderer has said).
+    static math::Vec2i maxTextureSize();
 
     // The jobs a request has just created for one source; valid during the emission only.
     struct JobsCreated {

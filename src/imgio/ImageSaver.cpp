@@ -409,6 +409,12 @@ template <std::uint32_t F> void ImageSaver::State::exportAs(const text::FastStri
         throw;
     }
     std::unique_lock<std::mutex> lock(mutex);
+    // The writer has taken its last row: the tiles it held are free and it holds nothing back any
+    // more. A delivering thread that waits for room (one tile row larger than the limit, such as an
+    // image in memory that is a single tile) would otherwise never send the request's end.
+    clearTiles();
+    writerActive = false;
+    cond.notify_all();
     cond.wait(lock, [&] { return !success || finished; });
     tiles.resize(0, 0);
     ready.clear();

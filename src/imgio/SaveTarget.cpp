@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cctype>
+#include <cstdint>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +14,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace oru::imgio {
@@ -58,6 +61,72 @@ void onSignal(int sig)
 }
 
 } // namespace
+
+namespace {
+
+std::once_flag g_signalsOnce;
+
+// A program that has not handled these signals itself gets the twins' removal with its first save:
+// an interrupted save never leaves a partial file, whichever program saves.
+void removeSaveTwinsOnUnhandledSignals()
+{
+    std::call_once(g_signalsOnce, [] {
+        for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+            struct sigaction old {};
+            if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL ||
+                (old.sa_flags & SA_SIGINFO) != 0)
+                return;
+        }
+        removeSaveTwinsOnSignals();
+    });
+}
+
+// A twin's name: "." stem ".saving-" pid "-" counter extension. The pid of a twin left behind by a
+// killed save is no longer running.
+bool isStaleTwinOfOurs(const std::string& name, uid_t uid, const std::filesystem::path& folder)
+{
+    const std::string mark = ".saving-";
+    const std::size_t at = name.rfind(mark);
+    if (name.empty() || name[0] != '.' || at == std::string::npos || at == 0)
+        return false;
+    std::size_t i = at + mark.size();
+    const std::size_t pidStart = i;
+    while (i < name.size() && std::isdigit(static_cast<unsigned char>(name[i])))
+        ++i;
+    const std::size_t pidEnd = i;
+    if (pidEnd == pidStart || pidEnd - pidStart > 9 || i >= name.size() || name[i] != '-')
+        return false;
+    ++i;
+    const std::size_t counterStart = i;
+    while (i < name.size() && std::isdigit(static_cast<unsigned char>(name[i])))
+        ++i;
+    if (i == counterStart || (i < name.size() && name[i] != '.'))
+        return false;
+    const long pid = std::stol(name.substr(pidStart, pidEnd - pidStart));
+    if (pid <= 0 || pid == long(::getpid()))
+        return false;
+    // A running process (ours or another user's) may still be writing it.
+    if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+        return false;
+    struct stat st {};
+    return ::lstat((folder / name).c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == uid;
+}
+
+} // namespace
+
+void removeStaleSaveTwins(const std::string& target)
+{
+    const std::filesystem::path p(target);
+    const std::filesystem::path folder = p.parent_path().empty() ? std::filesystem::path(".") : p.parent_path();
+    const uid_t uid = ::geteuid();
+    std::error_code error;
+    std::filesystem::directory_iterator it(folder, error), end;
+    for (; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (isStaleTwinOfOurs(name, uid, folder))
+            ::unlink((folder / name).c_str());
+    }
+}
 
 void removeSaveTwinsOnSignals()
 {
@@ -162,7 +231,9 @@ SaveTarget::SaveTarget(const std::string& target) : _target(target)
     name += std::to_string(g_counter.fetch_add(1));
     name += p.extension().string();
     _twin = (p.parent_path() / name).string();
+    removeSaveTwinsOnUnhandledSignals();
     _slot = claimSlot(_twin);
+    removeStaleSaveTwins(target);
 }
 
 SaveTarget::~SaveTarget()

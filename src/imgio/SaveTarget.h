@@ -9,8 +9,13 @@
 namespace oru::imgio {
 
 // Programs that save call this once at start: on SIGINT, SIGTERM and SIGHUP the twins of saves in
-// flight are removed and the program exits with 128 + the signal's number.
+// flight are removed and the program exits with 128 + the signal's number. A program that leaves
+// these signals unhandled gets it with its first save.
 void removeSaveTwinsOnSignals();
+// Removes the twins that saves of ours left in `target`'s folder when they were killed (their
+// process is gone): only this user's regular files named as our twins. Every save does it on its
+// way in.
+void removeStaleSaveTwins(const std::string& target);
 
 // A partial file of a save that is not a twin (the editor's intermediate file): the signal cleanup
 // removes it like the twins while the guard lives. A path too long for the cleanup is not guarded.

@@ -293,3 +293,28 @@ TEST_F(ImageBorderGPU, AgreesWithTheCPUTwinOnEveryType)
             EXPECT_LT(worst, 4e-3f) << "type " << type << ", seed " << s.random << " at " << wx << "," << wy;
         }
 }
+
+TEST_F(ImageBorderGPU, TexturesLargerThanAGpuTileAreReadWhole)
+{
+    // The paper textures are read whole by every tile, and one that ships is 2048 pixels wide: a
+    // patch must hold it, or no tile of the border is ever computed.
+    auto img = randomImage<float, 4>(300, 200, 5);
+    for (auto& v : img.px)
+        v = std::clamp(v, 0.0f, 1.0f);
+    const auto input = tiledImage<PfRGBA32F>(img, 128);
+    Textures paper(true);
+    const Vec2i tile = ImageSource::gpuTileSize();
+    paper.tex[2] = tiledImage<PfRGBA8>(randomImage<std::uint8_t, 4>(tile.x * 2, 64, 77u), 256);
+    paper.tex[4] = tiledImage<PfRGBA8>(randomImage<std::uint8_t, 4>(96, tile.y + 32, 78u), 256);
+    for (int type : {1, 3, 7}) {
+        BorderSetup s{float(type), 20, -10, 40, 37};
+        const auto c = readImage<PfRGBA32F, float, 4>(border(input, s, paper));
+        const auto g = readImage<PfRGBA32F, float, 4>(border<ImageBorderFilterGPU>(input, s, paper));
+        float worst = 0;
+        for (int y = 0; y < img.h; ++y)
+            for (int x = 0; x < img.w; ++x)
+                for (int k = 0; k < 4; ++k)
+                    worst = std::max(worst, std::fabs(c.at(x, y)[k] - g.at(x, y)[k]));
+        EXPECT_LT(worst, 4e-3f) << "type " << type;
+    }
+}

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -336,6 +337,48 @@ TEST(ImageSaver, ComputedTilesWaitingForASlowWriterStayWithinTheLimit)
         } else {
             EXPECT_EQ(computedInPause, tiles);
         }
+    }
+}
+
+TEST(ImageSaver, ALastTileRowLargerThanTheLimitStillEndsTheSave)
+{
+    // The tiles of the last row are held until the writer has taken it; when they alone pass the
+    // limit, their delivering thread waits for room that only the writer's end can make. An image
+    // in memory is one tile, so a photograph above the limit saved from memory is such a case.
+    struct Case {
+        const char* name;
+        Vec2i size, tile;
+        std::uint64_t limit;
+    };
+    const Case cases[] = {
+        {"one tile below the limit", {64, 64}, {64, 64}, std::uint64_t(16) << 10},
+        {"one tile above the limit", {128, 64}, {128, 64}, std::uint64_t(16) << 10},
+        {"one tile exactly at the limit", {64, 64}, {64, 64}, std::uint64_t(64) * 64 * 3},
+        {"rows of tiles, each above the limit", {256, 96}, {64, 32}, std::uint64_t(16) << 10},
+        {"rows of tiles within the limit", {256, 96}, {64, 32}, std::uint64_t(1) << 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto made = makeSource(c.size, c.tile, imaging::PfRGBA32F);
+        RowCollector writer(c.size.x, c.size.y);
+        ImageSaver saver(imaging::Image::create(made.owner));
+        saver.setHeldTileLimit(c.limit);
+        // A hang is a failure of its own, not a test that never ends.
+        std::promise<void> done;
+        std::future<void> finished = done.get_future();
+        std::thread run([&] {
+            saver.save(text::FastString("mem:rows"), imaging::PfRGB8, writer);
+            done.set_value();
+        });
+        if (finished.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
+            ADD_FAILURE() << "the save never ended";
+            std::_Exit(1);
+        }
+        run.join();
+        EXPECT_EQ(saver.saveState(), ImageSaver::Succeeded);
+        ASSERT_EQ(writer.pixels.size(), static_cast<std::size_t>(c.size.x) * c.size.y * 3);
+        const int y = c.size.y - 1, x = c.size.x - 1;
+        EXPECT_EQ(writer.pixels[(static_cast<std::size_t>(y) * c.size.x + x) * 3 + 2], sample(x, y, 2));
     }
 }
 

@@ -191,6 +191,21 @@ TEST(SaveTargetDeathTest, SignalRemovesTwinsInFlight)
 }
 
 
+// A program that saves without handling the signals itself (the script runner) gets the same.
+TEST(SaveTargetDeathTest, SavingProgramsRemoveTwinsOnSignalsUnasked)
+{
+    test::TempDir dir;
+    EXPECT_EXIT(
+        {
+            detail::SaveTarget a(dir.file("out.png"));
+            test::writeFile(a.twinPath(), std::vector<std::uint8_t>(1, 'x'));
+            std::raise(SIGINT);
+        },
+        ::testing::ExitedWithCode(128 + SIGINT), "");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 0);
+}
+
+
 // A twin handed on to the disk while it is written: committed, the target holds every byte and no
 // twin is left; given up, the old file stays.
 TEST_F(SaveTargetTest, TwinSyncedWhileWrittenIsCommittedWholeOrLeftOut)

@@ -1,5 +1,8 @@
 #include "HostCore.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -477,6 +480,12 @@ HostCore::HostCore(int width, int height, int bytesPerChannel, bool transparency
 }
 
 HostCore::HostCore(int width, int height, int bytesPerChannel, bool transparency, const Options& options)
+    : HostCore(width, height, bytesPerChannel, transparency, options, Unfilled())
+{
+    std::fill(_pixels.begin(), _pixels.end(), std::uint8_t(0));
+}
+
+HostCore::HostCore(int width, int height, int bytesPerChannel, bool transparency, const Options& options, Unfilled)
     : _options(options), _width(width), _height(height), _bytes(bytesPerChannel),
       _planes(transparency ? 4 : 3)
 {
@@ -489,7 +498,14 @@ HostCore::HostCore(int width, int height, int bytesPerChannel, bool transparency
     s_current = this;
     // The calling thread is the host thread.
     eos::MainThreadCaller::instance();
-    _pixels.assign(std::size_t(width) * height * _planes * _bytes, 0);
+    _pixels.resize(std::size_t(width) * height * _planes * _bytes);
+    // A photograph's planes are a hundred megabytes or more: in large pages they are faulted in a
+    // fraction of the time (where the system offers them on request).
+    constexpr std::uintptr_t kLargePage = std::uintptr_t(2) << 20;
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(_pixels.data()) + kLargePage - 1) & ~(kLargePage - 1);
+    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(_pixels.data() + _pixels.size()) & ~(kLargePage - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
     _filterRect = Recti(Vec2i(0, 0), Vec2i(width, height));
 
     _handleProcs = host::HandleProcs{1,
@@ -550,6 +566,8 @@ HostCore::HostCore(int width, int height, int bytesPerChannel, bool transparency
     r.propertyProcs = &_propertyProcs;
     r.descriptorParameters = options.photoshopHost ? &_descriptorParams : nullptr;
     r.sSPBasic = &_basic;
+    r.errorText = _errorText;
+    r.errorTextSize = std::int32_t(sizeof _errorText);
     if (options.bigDocument) {
         _big.imageSize32 = host::Point32{height, width};
         _big.wholeSize32 = _big.imageSize32;

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "math/Rect.h"
@@ -34,9 +35,30 @@ struct DescriptorEntry
     std::string asText() const { return std::string(payload.begin(), payload.end()); }
 };
 
+// Leaves bytes it makes unset: a document about to be filled whole is not cleared first.
+template <class T> struct DefaultInitAllocator : std::allocator<T>
+{
+    template <class U> struct rebind
+    {
+        using other = DefaultInitAllocator<U>;
+    };
+    DefaultInitAllocator() = default;
+    template <class U> DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept {}
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... A> void construct(U* p, A&&... a)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+};
+
 class HostCore
 {
 public:
+    using Pixels = std::vector<std::uint8_t, DefaultInitAllocator<std::uint8_t>>;
+    // For a document that the caller fills whole at once: its pixels are left unset.
+    struct Unfilled
+    {
+    };
     struct Options
     {
         bool bigDocument = true;   // offer the 32-bit coordinate block
@@ -46,6 +68,7 @@ public:
 
     HostCore(int width, int height, int bytesPerChannel, bool transparency, const Options& options);
     HostCore(int width, int height, int bytesPerChannel, bool transparency);
+    HostCore(int width, int height, int bytesPerChannel, bool transparency, const Options& options, Unfilled);
     ~HostCore();
     HostCore(const HostCore&) = delete;
     HostCore& operator=(const HostCore&) = delete;
@@ -58,7 +81,7 @@ public:
     int bytesPerChannel() const { return _bytes; }
     int planes() const { return _planes; }
     // Interleaved samples: planes per pixel, bytesPerChannel each.
-    std::vector<std::uint8_t>& pixels() { return _pixels; }
+    Pixels& pixels() { return _pixels; }
     std::uint8_t* pixel(int x, int y)
     {
         return _pixels.data() + (std::size_t(y) * _width + x) * _planes * _bytes;
@@ -144,7 +167,7 @@ private:
 
     Options _options;
     int _width, _height, _bytes, _planes;
-    std::vector<std::uint8_t> _pixels;
+    Pixels _pixels;
     std::vector<std::uint8_t> _mask;
     math::Recti _filterRect;
 
@@ -157,6 +180,7 @@ private:
     host::WriteDescriptorProcs _writeProcs{};
     host::PIDescriptorParameters _descriptorParams{};
     host::BasicSuite _basic{};
+    char _errorText[512]{};
 
     std::vector<std::uint8_t> _inBuffer, _outBuffer, _maskBuffer;
     math::Recti _pendingOut;

@@ -1,9 +1,16 @@
 #include "HostDocumentFile.h"
+#include "convert_file_png.h"
 
 #include <algorithm>
 #include <cctype>
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
+
+#include <sys/stat.h>
 
 #include "filesystem/RandomAccessFile.h"
 #include "icc/ColorProfile.h"
@@ -25,14 +32,82 @@ using math::Vec2i;
 
 namespace {
 
-template <class View, class Put>
-void copyTile(const View& view, const Recti& rect, const Recti& clip, Put put)
+// The decoded document's tiles, copied into the host's planes side by side: each worker takes the
+// next tile and fills rows of its own, so the planes' memory is also first touched in parallel.
+void copyIntoDocument(imaging::Image& image, HostCore& host, bool deep, bool alpha, const std::string& path)
 {
-    for (int y = clip.mins.y; y < clip.maxs.y; ++y) {
-        const auto* line = view->line(y - rect.mins.y);
-        for (int x = clip.mins.x; x < clip.maxs.x; ++x)
-            put(x, y, line + std::size_t(x - rect.mins.x) * View::element_type::NumChannels);
+    const imaging::TileLayout layout = image.tileLayout();
+    struct Piece
+    {
+        imaging::ImageTile::Ptr tile;
+        Recti rect;
+    };
+    std::vector<Piece> pieces;
+    for (int r = 0; r < layout.tileCount.y; ++r)
+        for (int c = 0; c < layout.tileCount.x; ++c) {
+            imaging::ImageTile::Ptr tile = image.getTile(c, r, false, nullptr, {});
+            if (!tile)
+                throw std::runtime_error("input " + path + ": a tile cannot be read");
+            pieces.push_back({tile, image.tileRect(c, r)});
+        }
+    // 65535-range to the host's 0..32768, once for every value.
+    std::vector<std::uint16_t> toHost(deep ? 65536 : 0);
+    for (std::size_t v = 0; v < toHost.size(); ++v)
+        toHost[v] = toHost16(std::uint16_t(v));
+    const int planes = host.planes();
+    const std::size_t sample = deep ? 2 : 1;
+    const std::size_t rowStep = std::size_t(host.width()) * std::size_t(planes) * sample;
+    std::uint8_t* const pixels = host.pixels().data();
+    const Recti whole(Vec2i(0, 0), Vec2i(host.width(), host.height()));
+
+    auto copy = [&](const Piece& piece) {
+        auto storage = piece.tile->getRawImageStorage();
+        if (!storage)
+            return false;
+        const Recti clip = piece.rect & whole;
+        auto rows = [&](auto view, auto put) {
+            if (!view)
+                return false;
+            for (int y = clip.mins.y; y < clip.maxs.y; ++y)
+                put(view->line(y - piece.rect.mins.y) + std::size_t(clip.mins.x - piece.rect.mins.x) * planes,
+                    pixels + std::size_t(y) * rowStep + std::size_t(clip.mins.x) * planes * sample,
+                    std::size_t(clip.width()) * planes);
+            return true;
+        };
+        if (deep) {
+            const std::uint16_t* table = toHost.data();
+            auto put = [table](const std::uint16_t* from, std::uint8_t* to, std::size_t n) {
+                auto* out = reinterpret_cast<std::uint16_t*>(to);
+                for (std::size_t i = 0; i < n; ++i)
+                    out[i] = table[from[i]];
+            };
+            return alpha ? rows(storage->getDataRGBA16(), put) : rows(storage->getDataRGB16(), put);
+        }
+        auto put = [](const std::uint8_t* from, std::uint8_t* to, std::size_t n) { std::memcpy(to, from, n); };
+        return alpha ? rows(storage->getDataRGBA8(), put) : rows(storage->getDataRGB8(), put);
+    };
+
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    auto work = [&] {
+        for (std::size_t i = next++; i < pieces.size() && !failed; i = next++)
+            if (!copy(pieces[i]))
+                failed = true;
+    };
+    const std::size_t workers =
+        std::min<std::size_t>(pieces.size(), std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> threads;
+    try {
+        for (std::size_t i = 1; i < workers; ++i)
+            threads.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer threads than asked for: the ones there (and this one) take every tile.
     }
+    work();
+    for (std::thread& t : threads)
+        t.join();
+    if (failed)
+        throw std::runtime_error("input " + path + ": a tile cannot be read");
 }
 
 } // namespace
@@ -64,55 +139,60 @@ HostDocumentFile loadHostDocument(const std::string& path, const HostCore::Optio
     const Vec2i size = image->size();
     if (size.x < 1 || size.y < 1)
         throw std::runtime_error("input " + path + ": the image is empty");
-    doc.host = std::make_unique<HostCore>(size.x, size.y, deep ? 2 : 1, alpha, options);
-    HostCore& host = *doc.host;
-    const imaging::TileLayout layout = image->tileLayout();
-    for (int r = 0; r < layout.tileCount.y; ++r)
-        for (int c = 0; c < layout.tileCount.x; ++c) {
-            imaging::ImageTile::Ptr tile = image->getTile(c, r, false, nullptr, {});
-            auto storage = tile ? tile->getRawImageStorage() : util::SharedPtr<imaging::RawImageStorage>();
-            if (!storage)
-                throw std::runtime_error("input " + path + ": a tile cannot be read");
-            const Recti rect = image->tileRect(c, r);
-            const Recti clip = rect & Recti(Vec2i(0, 0), size);
-            const int planes = host.planes();
-            if (deep) {
-                auto put = [&](int x, int y, const std::uint16_t* px) {
-                    for (int p = 0; p < planes; ++p)
-                        host.setSample16(x, y, p, toHost16(px[p]));
-                };
-                if (alpha)
-                    copyTile(storage->getDataRGBA16(), rect, clip, put);
-                else
-                    copyTile(storage->getDataRGB16(), rect, clip, put);
-            } else {
-                auto put = [&](int x, int y, const std::uint8_t* px) {
-                    std::memcpy(host.pixel(x, y), px, planes);
-                };
-                if (alpha)
-                    copyTile(storage->getDataRGBA8(), rect, clip, put);
-                else
-                    copyTile(storage->getDataRGB8(), rect, clip, put);
-            }
-        }
+    // Every sample is copied in below: the planes are not cleared first.
+    doc.host = std::make_unique<HostCore>(size.x, size.y, deep ? 2 : 1, alpha, options, HostCore::Unfilled());
+    copyIntoDocument(*image, *doc.host, deep, alpha, path);
     if (doc.profile) {
         const std::vector<unsigned char>& bytes = doc.profile->data();
-        host.setIccProfile(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        doc.host->setIccProfile(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     }
     return doc;
+}
+
+namespace {
+
+enum class OutputFormat { Jpeg, Tiff, Png };
+
+OutputFormat outputFormatOf(const std::string& path)
+{
+    std::string ext = path.substr(std::min(
+        path.size(), path.find_last_of('.') == std::string::npos ? path.size() : path.find_last_of('.')));
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char ch) { return char(std::tolower(ch)); });
+    if (ext == ".jpg" || ext == ".jpeg")
+        return OutputFormat::Jpeg;
+    if (ext == ".tif" || ext == ".tiff")
+        return OutputFormat::Tiff;
+    if (ext == ".png")
+        return OutputFormat::Png;
+    throw std::runtime_error("output " + path + ": unknown format (use .tif, .jpg or .png)");
+}
+
+} // namespace
+
+bool sameFile(const std::string& a, const std::string& b)
+{
+    // Compared by what the paths name: "./x", another spelling, a hard or symbolic link are all x.
+    struct stat first
+    {
+    }, second{};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+void checkOutputPath(const std::string& input, const std::string& output)
+{
+    outputFormatOf(output);
+    if (sameFile(input, output))
+        throw std::runtime_error("output " + output + ": is the photograph itself; choose another output name");
 }
 
 void saveHostDocument(HostCore& host, const std::string& path, const imgio::MetadataPtr& metadata,
                       const imgio::ColorProfilePtr& profile)
 {
     host.commitOutput();
-    std::string ext = path.substr(std::min(
-        path.size(), path.find_last_of('.') == std::string::npos ? path.size() : path.find_last_of('.')));
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char ch) { return char(std::tolower(ch)); });
-    const bool jpeg = ext == ".jpg" || ext == ".jpeg";
-    if (!jpeg && ext != ".tif" && ext != ".tiff")
-        throw std::runtime_error("output " + path + ": unknown format (use .tif or .jpg)");
+    const OutputFormat kind = outputFormatOf(path);
+    const bool jpeg = kind == OutputFormat::Jpeg;
     const int w = host.width(), h = host.height();
     imaging::Image::Ptr image;
     std::uint32_t format;
@@ -143,6 +223,8 @@ void saveHostDocument(HostCore& host, const std::string& path, const imgio::Meta
     if (jpeg)
         rc = imgio::JpegSaver::create(image, profile, metadata, 95)
                  ->save(text::FastString(path.c_str()), format, {});
+    else if (kind == OutputFormat::Png)
+        rc = convert_file::savePng(image, profile, metadata, path, format == imaging::PfRGB16, false, {});
     else
         rc = imgio::TiffSaver::create(image, profile, metadata, imgio::TiffSaver::None, 0)
                  ->save(text::FastString(path.c_str()), format, {});

@@ -1,7 +1,7 @@
 #pragma once
 // The host's document from and to an image file: JPEG, TIFF or PNG in, RGB at 8 or 16 bits (16-bit
-// samples become the host's 0..32768); out as TIFF (8 or 16 bits) or JPEG (8 bits) with the input's
-// metadata and colour profile.
+// samples become the host's 0..32768); out as TIFF or PNG (8 or 16 bits) or JPEG (8 bits) with the
+// input's metadata and colour profile.
 
 #include <memory>
 #include <string>
@@ -21,6 +21,10 @@ struct HostDocumentFile
 
 // Throws std::runtime_error with a line for the user.
 HostDocumentFile loadHostDocument(const std::string& path, const HostCore::Options& options);
+// Before any work: the output's format is known by its extension, and the output is not the photograph.
+void checkOutputPath(const std::string& input, const std::string& output);
+// Whether two paths name the same file (device and inode).
+bool sameFile(const std::string& a, const std::string& b);
 void saveHostDocument(HostCore& host, const std::string& path, const imgio::MetadataPtr& metadata,
                       const imgio::ColorProfilePtr& profile);
 

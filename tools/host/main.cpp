@@ -2,10 +2,10 @@
 // plug-in and drives it through its one entry the way an image editor does (Parameters, Prepare,
 // Start, Finish), then writes the document to a file.
 //
-//   oru_host [--plugin FILE] [--interactive] [--play DESCRIPTOR] [--record DESCRIPTOR]
+//   oru_host [--plugin FILE] [--interactive] [--play SETTING] [--record SETTING]
 //            [--result-state N] [--max-space BYTES] [--smart-object] [--other-host]
-//            [--filter-rect X0,Y0,X1,Y1] [--small-coordinates] [--planar] [--from-temp FILE]
-//            [--pass-through] INPUT OUTPUT
+//            [--filter-rect X0,Y0,X1,Y1] [--small-coordinates] [--planar] [--from-temp IMAGE]
+//            [--pass-through] PHOTO OUTPUT
 //
 // --plugin names the plug-in file (default: the built "Tonvale 2.8bf"). --interactive opens the
 // editor as the plug-in's window: OK writes the result, Cancel leaves the document as it was (and
@@ -18,20 +18,26 @@
 //
 // --result-state hands a recorded result state ('dRes') in, --max-space sets the host's memory
 // figure, --smart-object makes the layer a smart object, --other-host makes the host a plain one
-// (no descriptors and no host signature, so the editor always shows). --from-temp copies a
-// temporary image file written by the result writer into the document through the plug-in.
+// (no descriptors and no host signature, so the editor always shows). --from-temp writes IMAGE as
+// the result writer's temporary image file into the run's private folder and has the plug-in paste
+// it (its temp-file run); a played setting may not name such a file itself.
 // --pass-through runs no plug-in: the filter rectangle goes through the host image reader and
 // result writer unchanged. The plug-in needs an X display (DISPLAY) even without its window.
 //
-// Exit status: 0 done, 2 the filter ended without a result (Cancel), 1 any failure; both with one
-// line on standard error.
+// Exit status: 0 done, 2 the filter ended without a result (Cancel) or a wrong command line, 1 any
+// failure; each with one line on standard error (a wrong command line adds the usage).
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -41,7 +47,13 @@
 
 #include "HostCore.h"
 #include "HostDocumentFile.h"
+#include "filesystem/NativeFile.h"
+#include "filesystem/RandomAccessFile.h"
 #include "imaging/Image.h"
+#include "imaging/ImageSource.h"
+#include "imaging/PixelFormat.h"
+#include "imgio/ImageLoaderFactory.h"
+#include "imgio/SaveTarget.h"
 #include "plugin/common/host_integration/photoshop/PhotoshopDescriptor.h"
 #include "plugin/common/host_integration/photoshop/PhotoshopFilterImageLoader.h"
 #include "plugin/common/host_integration/photoshop/PhotoshopImageSaver.h"
@@ -55,9 +67,47 @@ namespace host = platform::host;
 namespace {
 
 const char* const kUsage =
-    "usage: oru_host [--plugin FILE] [--interactive] [--play DESCRIPTOR] [--record DESCRIPTOR] "
-    "[--result-state N] [--max-space BYTES] [--smart-object] [--other-host] [--filter-rect X0,Y0,X1,Y1] "
-    "[--small-coordinates] [--planar] [--from-temp FILE] [--pass-through] INPUT OUTPUT";
+    "usage: oru_host [--plugin FILE] [--interactive] [--play SETTING] [--record SETTING] [--result-state N]\n"
+    "                [--max-space BYTES] [--smart-object] [--other-host] [--filter-rect X0,Y0,X1,Y1]\n"
+    "                [--small-coordinates] [--planar] [--from-temp IMAGE] [--pass-through] PHOTO OUTPUT\n";
+
+const char* const kHelp =
+    "\n"
+    "Opens PHOTO (JPEG, TIFF or PNG, RGB at 8 or 16 bits) as an image editor's document, runs the plug-in\n"
+    "on it and writes the document to OUTPUT (.jpg, .tif or .png, chosen by the extension) with the\n"
+    "photograph's metadata and colour profile; TIFF and PNG keep 16 bits. OUTPUT must be another file\n"
+    "than PHOTO.\n"
+    "\n"
+    "options:\n"
+    "  --interactive           opens the editor: OK writes OUTPUT, Cancel leaves it unwritten\n"
+    "  --play SETTING          applies a setting recorded earlier, without a window\n"
+    "  --record SETTING        keeps the run's setting in SETTING when the run gave a result\n"
+    "  --plugin FILE           the plug-in to load (default: the one this build made)\n"
+    "  --pass-through          runs no plug-in: the document goes through the host's reader and writer\n"
+    "  --from-temp IMAGE       pastes IMAGE (the document's size) through the plug-in's temporary-image run\n"
+    "  --filter-rect X0,Y0,X1,Y1  the part of the document the filter works on\n"
+    "  --result-state N        hands a recorded result state in\n"
+    "  --max-space BYTES       the host's memory figure\n"
+    "  --smart-object          makes the document a smart object\n"
+    "  --other-host            behaves as a plain host without descriptors (the editor always shows)\n"
+    "  --small-coordinates     offers no 32-bit coordinates\n"
+    "  --planar                hands the input out plane after plane\n"
+    "  -h, --help              this text\n"
+    "\n"
+    "The plug-in needs an X display (DISPLAY), even without its window.\n"
+    "Exit status: 0 written; 2 the filter ended without a result (Cancel) or a wrong command line;\n"
+    "1 any other failure, with its cause on standard error.\n";
+
+// A command line that cannot be run: exit 2 with the usage.
+struct UsageError : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+// -h or --help.
+struct HelpAsked
+{
+};
 
 #ifndef ORU_PLUGIN_FILE
 #define ORU_PLUGIN_FILE "Tonvale 2.8bf"
@@ -85,7 +135,7 @@ std::int32_t parseInt(const std::string& option, const std::string& text)
     errno = 0;
     const long long v = std::strtoll(text.c_str(), &end, 0);
     if (text.empty() || *end || errno || v < INT32_MIN || v > INT32_MAX)
-        throw std::runtime_error(option + " needs a whole number, got '" + text + "'");
+        throw UsageError(option + " needs a whole number, got '" + text + "'");
     return std::int32_t(v);
 }
 
@@ -94,7 +144,7 @@ math::Recti parseRect(const std::string& text)
     int v[4];
     char tail = 0;
     if (std::sscanf(text.c_str(), "%d,%d,%d,%d%c", &v[0], &v[1], &v[2], &v[3], &tail) != 4)
-        throw std::runtime_error("--filter-rect needs X0,Y0,X1,Y1, got '" + text + "'");
+        throw UsageError("--filter-rect needs X0,Y0,X1,Y1, got '" + text + "'");
     return math::Recti(math::Vec2i(v[0], v[1]), math::Vec2i(v[2], v[3]));
 }
 
@@ -106,10 +156,12 @@ Options parse(int argc, char** argv)
         const std::string a = argv[i];
         auto value = [&]() -> std::string {
             if (i + 1 >= argc)
-                throw std::runtime_error(a + " needs a value");
+                throw UsageError(a + " needs a value");
             return argv[++i];
         };
-        if (a == "--filter-rect") {
+        if (a == "-h" || a == "--help") {
+            throw HelpAsked();
+        } else if (a == "--filter-rect") {
             o.rect = parseRect(value());
             o.hasRect = true;
         } else if (a == "--small-coordinates") {
@@ -139,24 +191,79 @@ Options parse(int argc, char** argv)
             o.maxSpace = parseInt(a, value());
             o.hasMaxSpace = true;
         } else if (a.size() > 1 && a[0] == '-') {
-            throw std::runtime_error(a == "--help" ? kUsage : "unknown option " + a);
+            throw UsageError("unknown option " + a);
         } else {
             files.push_back(a);
         }
     }
     if (files.size() != 2)
-        throw std::runtime_error(kUsage);
+        throw UsageError(files.size() < 2 ? "PHOTO and OUTPUT are needed" : "only PHOTO and OUTPUT are named");
     o.input = files[0];
     o.output = files[1];
     return o;
 }
 
-std::vector<std::uint8_t> readFile(const std::string& path)
+// A recorded setting is a few kilobytes (its filter state's XML): a file far larger, or one that is
+// no regular file (a FIFO, a device), is no setting and is never read to its end.
+constexpr std::uint64_t kMaxSettingBytes = std::uint64_t(64) << 20;
+
+std::vector<std::uint8_t> readSetting(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error(path + ": cannot be opened");
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        throw std::runtime_error(path + ": cannot be opened (" + imgio::detail::errorText(errno) + ")");
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        throw std::runtime_error(path + ": not a recorded setting (not a regular file)");
+    if (std::uint64_t(st.st_size) > kMaxSettingBytes)
+        throw std::runtime_error(path + ": not a recorded setting (too large)");
+    std::vector<std::uint8_t> bytes(std::size_t(st.st_size));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw std::runtime_error(path + ": cannot be read");
+        got += std::size_t(n);
+    }
+    return bytes;
+}
+
+// Through a twin beside it and a rename: a failed write (a full disk) leaves the setting that was
+// there whole.
+void writeSetting(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    imgio::detail::SaveTarget target(path);
+    auto fail = [&path](const std::string& why) {
+        return std::runtime_error("setting " + path + ": cannot be written (" + why + "); the one there is kept");
+    };
+    const int fd = ::open(target.twinPath().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw fail(imgio::detail::errorText(errno));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            throw fail(imgio::detail::errorText(error));
+        }
+        done += std::size_t(n);
+    }
+    if (::close(fd) != 0)
+        throw fail(imgio::detail::errorText(errno));
+    if (!target.commit())
+        throw fail(target.error());
 }
 
 // The filter side of a run without a product: only the temp-file run is its own.
@@ -183,14 +290,6 @@ public:
         return 0;
     }
 };
-
-void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!out)
-        throw std::runtime_error(path + ": cannot be written");
-}
 
 // The document's name as the host reports it: UTF-16 without a terminator.
 std::vector<std::uint8_t> documentName(const std::string& path)
@@ -281,8 +380,76 @@ std::int32_t runPlugin(const Options& o, hostapp::HostCore& core)
     return plugin.call(5, block);
 }
 
+// The run's own private folder (0700) for the temporary image it writes; removed with what it holds.
+class RunFolder
+{
+public:
+    RunFolder()
+    {
+        std::string pattern = filesystem::systemTempFolder() + "oru_host-XXXXXX";
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("the host's temporary folder cannot be made (" +
+                                     imgio::detail::errorText(errno) + ")");
+        _path = pattern;
+    }
+    ~RunFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(_path, ignored);
+    }
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+    const std::string& path() const { return _path; }
+
+private:
+    std::string _path;
+};
+
+// IMAGE as the temporary image file that the result writer makes, in the run's private folder; the
+// only such file a run of this host hands the plug-in.
+std::string writeTemporaryImage(const std::string& image, const hostapp::HostCore& core, const RunFolder& folder)
+{
+    std::unique_ptr<filesystem::RandomAccessFileStd> file;
+    try {
+        file = std::make_unique<filesystem::RandomAccessFileStd>(text::FastString(image.c_str()),
+                                                                 filesystem::RandomAccessFileStd::ReadOnly);
+    } catch (const std::exception&) {
+        throw std::runtime_error("temporary image " + image + ": cannot be opened");
+    }
+    util::SharedPtr<imgio::ImageLoaderInterface> loader = imgio::createImageLoader(*file);
+    util::SharedPtr<imaging::ImageSource> source = loader ? loader->load() : util::SharedPtr<imaging::ImageSource>();
+    if (!source)
+        throw std::runtime_error("temporary image " + image + ": not a JPEG, TIFF or PNG image");
+    imaging::Image::Ptr picture = imaging::Image::create(source);
+    if (picture->size() != math::Vec2i(core.width(), core.height()))
+        throw std::runtime_error("temporary image " + image + ": not the size of the document");
+    const std::uint32_t pf = source->pixelFormat();
+    const int depth = pf == imaging::PfRGB16 || pf == imaging::PfRGBA16 ? 2 : 1;
+    if (depth == 1 && core.bytesPerChannel() != 1)
+        throw std::runtime_error("temporary image " + image + ": 8 bits cannot go into a 16-bit document");
+    photoshop::PhotoshopImageSaver saver(picture, {}, text::FastString(folder.path().c_str()), 0, 0);
+    hostapp::HostCore::runServingHostCalls([&] { saver.run({}); });
+    return saver.tempFilePath().toStdString();
+}
+
+// The cause a failing plug-in left for its host, else empty.
+std::string failureCause(hostapp::HostCore& core)
+{
+    const host::FilterRecord* r = core.record();
+    if (!r->errorText || r->errorTextSize <= 0)
+        return {};
+    std::string text(r->errorText, ::strnlen(r->errorText, std::size_t(r->errorTextSize)));
+    for (char& ch : text)
+        if (ch == '\n' || ch == '\r')
+            ch = ' ';
+    return text;
+}
+
 int run(const Options& o)
 {
+    hostapp::checkOutputPath(o.input, o.output);
+    if (!o.record.empty() && hostapp::sameFile(o.record, o.input))
+        throw std::runtime_error("setting " + o.record + ": is the photograph itself; choose another name");
     hostapp::HostDocumentFile doc = hostapp::loadHostDocument(o.input, o.host);
     hostapp::HostCore& core = *doc.host;
     if (o.hasRect)
@@ -293,9 +460,14 @@ int run(const Options& o)
         core.record()->maxSpace = o.maxSpace;
     std::vector<hostapp::DescriptorEntry> entries;
     if (!o.play.empty()) {
-        if (!core.setDescriptorBytes(readFile(o.play)))
+        if (!core.setDescriptorBytes(readSetting(o.play)))
             throw std::runtime_error(o.play + ": not a recorded descriptor");
         entries = core.descriptor();
+        // A temporary image is pasted only when this run wrote it: a setting that names one would
+        // hand the plug-in any file at all (a FIFO, a device, someone's private file).
+        for (const auto& e : entries)
+            if (e.key == host::fourCC("cpTI") || e.key == host::fourCC("TIfn"))
+                throw std::runtime_error(o.play + ": names a temporary image file, which only --from-temp may give");
     }
     // What the plug-in will have recorded: a fresh key replaces a played-back one.
     auto put = [&entries](hostapp::DescriptorEntry entry) {
@@ -306,11 +478,13 @@ int run(const Options& o)
             }
         entries.push_back(std::move(entry));
     };
+    std::unique_ptr<RunFolder> folder;
     if (!o.fromTemp.empty()) {
+        folder = std::make_unique<RunFolder>();
+        const std::string temp = writeTemporaryImage(o.fromTemp, core, *folder);
         put(hostapp::DescriptorEntry::integer(host::fourCC("cpTI"), 1));
-        put(hostapp::DescriptorEntry::text(
-            host::fourCC("TIfn"),
-            text::base64Encode(o.fromTemp.c_str(), o.fromTemp.size() + 1).toStdString()));
+        put(hostapp::DescriptorEntry::text(host::fourCC("TIfn"),
+                                           text::base64Encode(temp.c_str(), temp.size() + 1).toStdString()));
     }
     if (o.hasResultState)
         put(hostapp::DescriptorEntry::integer(host::fourCC("dRes"), o.resultState));
@@ -329,8 +503,19 @@ int run(const Options& o)
     std::int32_t answer = o.passThrough ? passThrough(core) : runPlugin(o, core);
     std::int32_t state = resultState();
     std::printf("filter result: %d, result state: %d\n", int(answer), int(state));
-    // What an action records is the user's setting, so the first run's descriptor is kept.
-    const std::vector<std::uint8_t> recorded = core.descriptorBytes();
+    // What an action records is the user's setting, so the first run's descriptor is kept; never
+    // the name of this run's temporary image, which is gone when the run ends.
+    std::vector<std::uint8_t> recorded = core.descriptorBytes();
+    if (!o.fromTemp.empty()) {
+        std::vector<hostapp::DescriptorEntry> kept;
+        for (const auto& e : core.descriptor())
+            if (e.key != host::fourCC("cpTI") && e.key != host::fourCC("TIfn"))
+                kept.push_back(e);
+        const std::vector<hostapp::DescriptorEntry> left = core.descriptor();
+        core.setDescriptor(kept);
+        recorded = core.descriptorBytes();
+        core.setDescriptor(left);
+    }
     if (!o.passThrough && answer == 0 && (state == 5102 || state == 5103)) {
         // The plug-in left the pixels to the host: a separate layer (5103) or the brush (5102). As
         // the image editor's companion step does, the recorded setting is played back with the
@@ -347,13 +532,16 @@ int run(const Options& o)
     }
     // Only a run that gave a result records: a cancelled one must not replace a setting kept earlier.
     if (!o.record.empty() && answer == 0)
-        writeFile(o.record, recorded);
+        writeSetting(o.record, recorded);
     if (answer == host::kUserCancelled) {
         std::fprintf(stderr, "oru_host: the filter ended without a result; the document is unchanged\n");
         return 2;
     }
-    if (answer != 0)
-        throw std::runtime_error("the filter answered " + std::to_string(answer));
+    if (answer != 0) {
+        const std::string cause = failureCause(core);
+        throw std::runtime_error("the filter answered " + std::to_string(answer) +
+                                 (cause.empty() ? std::string() : ": " + cause));
+    }
     core.commitOutput();
     hostapp::saveHostDocument(core, o.output, doc.metadata, doc.profile);
     std::printf("advance-state calls: %d\n", core.advanceCalls());
@@ -364,10 +552,26 @@ int run(const Options& o)
 
 int main(int argc, char** argv)
 {
+    imgio::removeSaveTwinsOnSignals();
+    Options options;
     try {
-        return run(parse(argc, argv));
+        options = parse(argc, argv);
+    } catch (const HelpAsked&) {
+        std::fputs(kUsage, stdout);
+        std::fputs(kHelp, stdout);
+        return 0;
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "oru_host: %s\n%s", e.what(), kUsage);
+        return 2;
+    }
+    try {
+        return run(options);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "oru_host: %s\n", e.what());
+        std::string line = e.what();
+        for (char& ch : line)
+            if (ch == '\n' || ch == '\r')
+                ch = ' ';
+        std::fprintf(stderr, "oru_host: %s\n", line.c_str());
         return 1;
     }
 }

@@ -284,6 +284,11 @@ struct FilterRecord
     std::int32_t canUseICCProfiles;
 
     BigDocumentStruct* bigDocumentData;
+
+    // Where a plug-in that fails leaves its cause for the host to show: one line of UTF-8, cut to
+    // errorTextSize bytes with its terminator. A host without it leaves both zero.
+    char* errorText;
+    std::int32_t errorTextSize;
 };
 
 // Host image modes that this program meets.

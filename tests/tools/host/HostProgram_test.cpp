@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -14,39 +17,15 @@
 #include <vector>
 
 #include "HostDocumentFile.h"
+#include "HostTestUtil.h"
 #include "imaging/Image.h"
 #include "imaging/ImageData.h"
 #include "imaging/PixelFormat.h"
 #include "imgio/TiffSaver.h"
+#include "text/Encode.h"
 
 namespace oru::test {
 namespace {
-
-struct TempDir
-{
-    TempDir()
-    {
-        char name[] = "/tmp/oru_host_program_XXXXXX";
-        path = ::mkdtemp(name);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string file(const char* name) const { return path + "/" + name; }
-    std::string path;
-};
-
-// Exit status and standard error of the program.
-std::pair<int, std::string> runHost(const std::vector<std::string>& args, const TempDir& dir)
-{
-    // The plug-in's settings and log go to a folder of the test's own.
-    std::string command =
-        "XDG_DATA_HOME='" + dir.path + "' XDG_CONFIG_HOME='" + dir.path + "' " ORU_HOST_PROGRAM;
-    for (const std::string& a : args)
-        command += " '" + a + "'";
-    command += " >/dev/null 2>'" + dir.file("stderr") + "'";
-    const int status = std::system(command.c_str());
-    std::ifstream err(dir.file("stderr"));
-    return {WEXITSTATUS(status), std::string(std::istreambuf_iterator<char>(err), {})};
-}
 
 void writeInput(const std::string& path, int w, int h)
 {
@@ -126,39 +105,137 @@ TEST(HostProgram, PlaysARecordedSettingBackThroughThePlugin)
     EXPECT_NE(access(dir.file("none.tif").c_str(), F_OK), 0);
 }
 
+// The recorded setting with some of its filter state's values replaced.
+void editSetting(const std::string& from, const std::string& to, const std::map<std::string, std::string>& values)
+{
+    std::ifstream in(from, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    hostapp::HostCore core(1, 1, 1, false);
+    ASSERT_TRUE(core.setDescriptorBytes(bytes));
+    std::vector<hostapp::DescriptorEntry> entries = core.descriptor();
+    bool found = false;
+    for (auto& e : entries) {
+        if (e.key != platform::host::fourCC("conf"))
+            continue;
+        text::FastString xml;
+        std::string encoded = e.asText();
+        encoded = encoded.substr(0, encoded.find('\0'));
+        ASSERT_TRUE(text::base64DecodeToString(text::FastString(encoded.c_str()), xml));
+        std::string state = xml.toStdString();
+        for (const auto& [name, value] : values) {
+            const std::string head = "name=\"" + name + "\" value=\"";
+            const std::size_t at = state.find(head);
+            ASSERT_NE(at, std::string::npos) << name;
+            const std::size_t begin = at + head.size();
+            state.replace(begin, state.find('"', begin) - begin, value);
+        }
+        e = hostapp::DescriptorEntry::text(e.key, text::base64Encode(state.c_str(), state.size()).toStdString());
+        found = true;
+    }
+    ASSERT_TRUE(found);
+    core.setDescriptor(entries);
+    const std::vector<std::uint8_t> out = core.descriptorBytes();
+    std::ofstream(to, std::ios::binary).write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+}
+
+// The largest difference of two 16-bit outputs, in parts of full scale.
+double largestDifference(const std::string& a, const std::string& b)
+{
+    auto x = hostapp::loadHostDocument(a, {});
+    const std::vector<std::uint8_t> first(x.host->pixels().begin(), x.host->pixels().end());
+    const int w = x.host->width(), h = x.host->height();
+    x.host.reset();
+    auto y = hostapp::loadHostDocument(b, {});
+    EXPECT_EQ(w, y.host->width());
+    EXPECT_EQ(h, y.host->height());
+    double worst = 0;
+    for (std::size_t i = 0; i + 1 < first.size() && i + 1 < y.host->pixels().size(); i += 2) {
+        std::uint16_t p, q;
+        std::memcpy(&p, &first[i], 2);
+        std::memcpy(&q, &y.host->pixels()[i], 2);
+        worst = std::max(worst, std::abs(int(p) - int(q)) / 32768.0);
+    }
+    return worst;
+}
+
+TEST(HostProgram, BordersPlayBackWithTheGpuFiltersOnAndOff)
+{
+    // The paper textures of the borders are read whole, one of them wider than a GPU tile: with GPU
+    // filtering on, every border failed ("the filter answered -30100").
+    TempDir dir;
+    writeInput(dir.file("in.tif"), 240, 160);
+    auto [status, err] =
+        runHost({"--record", dir.file("plain.setting"), dir.file("in.tif"), dir.file("plain.tif")}, dir);
+    ASSERT_EQ(status, 0) << err;
+    editSetting(dir.file("plain.setting"), dir.file("border.setting"), {{"borderType", "1"}, {"borderSize", "20"}});
+    std::tie(status, err) = runHost({"--play", dir.file("border.setting"), dir.file("in.tif"), dir.file("gpu.tif")}, dir);
+    ASSERT_EQ(status, 0) << err;
+    const std::string settings = dir.path + "/Ferrow/Tonvale 2/Tonvale2.cfg";
+    std::ofstream(settings) << "<configuration><group name=\"GPU settings\"><key name=\"gpu\" type=\"bool\" "
+                               "value=\"0\"/></group></configuration>";
+    std::tie(status, err) = runHost({"--play", dir.file("border.setting"), dir.file("in.tif"), dir.file("cpu.tif")}, dir);
+    ASSERT_EQ(status, 0) << err;
+    EXPECT_GT(largestDifference(dir.file("plain.tif"), dir.file("cpu.tif")), 0.1) << "the border shows";
+    // The filters' own agreement between their CPU and GPU forms.
+    EXPECT_LT(largestDifference(dir.file("gpu.tif"), dir.file("cpu.tif")), 4e-3);
+}
+
 TEST(HostProgram, BadArgumentsAndFilesGiveOneLine)
 {
     TempDir dir;
     writeInput(dir.file("in.tif"), 64, 64);
     std::ofstream(dir.file("junk.bin")) << "no descriptor";
-    const std::vector<std::vector<std::string>> cases = {
-        {"only-one.tif"},
-        {"--filter-rect", "1,2,3", dir.file("in.tif"), dir.file("out.tif")},
-        {"--filter-rect", "0,0,65,64", dir.file("in.tif"), dir.file("out.tif")},
-        {"--play", dir.file("junk.bin"), dir.file("in.tif"), dir.file("out.tif")},
-        {dir.file("missing.tif"), dir.file("out.tif")},
-        {dir.file("in.tif"), dir.file("out.bmp")},
-        {"--from-temp", dir.file("junk.bin"), dir.file("in.tif"), dir.file("out.tif")},
-        {"--max-space", "12x", dir.file("in.tif"), dir.file("out.tif")},
+    struct Case
+    {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
     };
-    for (auto args : cases) {
+    const std::vector<Case> cases = {
+        // A wrong command line: exit 2, its line, then the usage.
+        {{"only-one.tif"}, 2, "PHOTO and OUTPUT are needed"},
+        {{"--filter-rect", "1,2,3", dir.file("in.tif"), dir.file("out.tif")}, 2, "--filter-rect needs"},
+        {{"--max-space", "12x", dir.file("in.tif"), dir.file("out.tif")}, 2, "--max-space needs a whole number"},
+        {{"--frobnicate", dir.file("in.tif"), dir.file("out.tif")}, 2, "unknown option --frobnicate"},
+        {{"--play"}, 2, "--play needs a value"},
+        // Files and values the host refuses: exit 1 and one line.
+        {{"--filter-rect", "0,0,65,64", dir.file("in.tif"), dir.file("out.tif")}, 1, ""},
+        {{"--play", dir.file("junk.bin"), dir.file("in.tif"), dir.file("out.tif")}, 1, "not a recorded descriptor"},
+        {{dir.file("missing.tif"), dir.file("out.tif")}, 1, "cannot be opened"},
+        {{dir.file("in.tif"), dir.file("out.bmp")}, 1, "unknown format"},
+        {{"--from-temp", dir.file("junk.bin"), dir.file("in.tif"), dir.file("out.tif")}, 1, "not a JPEG, TIFF or PNG"},
+    };
+    for (const Case& c : cases) {
         // The host's own checks, without loading the plug-in.
+        std::vector<std::string> args = c.args;
         args.insert(args.begin(), "--pass-through");
-        auto [status, err] = runHost(args, dir);
-        // A temp-file run without a usable file ends without a result, as a cancel does.
-        EXPECT_EQ(status, args[1] == "--from-temp" ? 2 : 1) << args[1];
-        EXPECT_EQ(err.rfind("oru_host: ", 0), 0u) << err;
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        const HostRun run = runHostProgram(args, dir);
+        SCOPED_TRACE(args[1]);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.err.rfind("oru_host: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        if (c.status == 2)
+            EXPECT_NE(run.err.find("\nusage: oru_host "), std::string::npos) << run.err;
+        else
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(access(dir.file("out.tif").c_str(), F_OK), 0);
     }
-    // A run without a result leaves a setting recorded earlier as it was.
+    // Help is asked for: the usage and what each option does, on standard output.
+    for (const char* help : {"-h", "--help"}) {
+        const HostRun run = runHostProgram({help}, dir);
+        EXPECT_EQ(run.status, 0) << help;
+        EXPECT_EQ(run.out.rfind("usage: oru_host ", 0), 0u) << run.out;
+        EXPECT_NE(run.out.find("--from-temp IMAGE"), std::string::npos);
+        EXPECT_TRUE(run.err.empty()) << run.err;
+    }
+    // A run that ends before a result leaves a setting recorded earlier as it was.
     std::ofstream(dir.file("kept.bin")) << "earlier";
     EXPECT_EQ(runHost({"--pass-through", "--from-temp", dir.file("junk.bin"), "--record", dir.file("kept.bin"),
                        dir.file("in.tif"), dir.file("out.tif")},
                       dir)
                   .first,
-              2);
-    std::ifstream kept(dir.file("kept.bin"));
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "earlier");
+              1);
+    EXPECT_EQ(readText(dir.file("kept.bin")), "earlier");
     // A file that is no plug-in is refused the same way.
     auto [status, err] =
         runHost({"--plugin", dir.file("junk.bin"), dir.file("in.tif"), dir.file("out.tif")}, dir);

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "HostFixture.h"
@@ -72,14 +76,21 @@ TEST(PhotoshopFilterInterface, IncomingFlagsAndHostQueries)
     EXPECT_TRUE(replay.runsWithoutDialog());
 }
 
-// A temporary image file as the result writer lays it out.
+// A private folder (0700) for the test's temporary image files, as the result writer's folder is.
+const std::string& privateFolder()
+{
+    static const std::string folder = [] {
+        char name[] = "/tmp/oru_tempfile_test_XXXXXX";
+        return std::string(::mkdtemp(name) ? name : "/nonexistent");
+    }();
+    return folder;
+}
+
+// A temporary image file as the result writer lays it out: mode 0600, in a private folder.
 class TempFile
 {
 public:
-    TempFile()
-        : _path("/tmp/oru_tempfile_test_" + std::to_string(::getpid()) + "_" + std::to_string(_count++))
-    {
-    }
+    TempFile() : _path(privateFolder() + "/tvl2-" + std::to_string(::getpid()) + "_" + std::to_string(_count++)) {}
     ~TempFile() { std::remove(_path.c_str()); }
     TempFile& i32(std::int32_t v)
     {
@@ -98,11 +109,19 @@ public:
         _bytes.push_back(char(v));
         return *this;
     }
-    const std::string& write()
+    const std::string& write(mode_t mode = 0600)
     {
-        std::ofstream(_path, std::ios::binary).write(_bytes.data(), std::streamsize(_bytes.size()));
+        std::remove(_path.c_str());
+        const int fd = ::open(_path.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
+        EXPECT_GE(fd, 0) << _path;
+        if (fd >= 0) {
+            EXPECT_EQ(::write(fd, _bytes.data(), _bytes.size()), ssize_t(_bytes.size()));
+            ::fchmod(fd, mode);
+            ::close(fd);
+        }
         return _path;
     }
+    const std::string& path() const { return _path; }
 
 private:
     static inline int _count = 0;
@@ -205,6 +224,60 @@ TEST(PhotoshopTempFileRun, BadFilesLeaveTheDocumentUntouched)
     std::int16_t result = 0;
     Filter filter(f.record, nullptr, &result);
     EXPECT_EQ(filter.runFromTempFile(), -128);
+}
+
+TEST(PhotoshopTempFileRun, OnlyARegularPrivateFileOfTheExpectedSizeIsRead)
+{
+    // A setting may name any path: whatever is not a temporary image file as the result writer
+    // makes it is refused before a byte goes into the document, and nothing blocks or reads for ever.
+    TempFile good;
+    exampleTile(good).write();
+    const std::string fifo = privateFolder() + "/tvl2-fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string link = privateFolder() + "/tvl2-link";
+    ASSERT_EQ(::symlink(good.path().c_str(), link.c_str()), 0);
+    char open[] = "/tmp/oru_tempfile_open_XXXXXX";
+    ASSERT_TRUE(::mkdtemp(open));
+    ::chmod(open, 0755);
+    const std::string shared = std::string(open) + "/tvl2-shared";
+    std::filesystem::copy_file(good.path(), shared);
+    ::chmod(shared.c_str(), 0600);
+    TempFile readable, trailing, overlapping;
+    exampleTile(readable).write(0644);
+    exampleTile(trailing).u8(0).write();
+    exampleTile(overlapping);
+    overlapping.i32(0).i32(0).i32(2).i32(1);
+    for (int i = 0; i < 6; ++i)
+        overlapping.u16(9);
+    overlapping.write();
+    struct Case
+    {
+        const char* what;
+        std::string path;
+    } cases[] = {
+        {"a FIFO", fifo},
+        {"a character device", "/dev/zero"},
+        {"a symbolic link", link},
+        {"a folder", privateFolder()},
+        {"a file others can read", readable.path()},
+        {"a file in a folder others can read", shared},
+        {"bytes after the last tile", trailing.path()},
+        {"tiles covering more than the picture", overlapping.path()},
+    };
+    for (const Case& c : cases) {
+        HostFixture f(4, 4, 2);
+        AssertionRecorder asserts;
+        EXPECT_EQ(runFrom(f, c.path), -128) << c.what;
+        EXPECT_EQ(f.core->advanceCalls(), 0) << c.what;
+        for (std::uint8_t b : f.core->pixels())
+            ASSERT_EQ(b, 0) << c.what;
+    }
+    HostFixture f(4, 4, 2);
+    EXPECT_EQ(runFrom(f, good.path()), 0);
+    EXPECT_EQ(f.core->sample16(0, 0, 0), 32768);
+    std::remove(fifo.c_str());
+    std::remove(link.c_str());
+    std::filesystem::remove_all(open);
 }
 
 TEST(PhotoshopTempFileRun, ARefusedTileIsSkipped)

@@ -355,6 +355,83 @@ TEST_F(FilterMainTest, OkWritesThePictureThatPlayingBackItsRecordingGives)
     EXPECT_EQ(differ, 0) << "samples of " << edited.size();
 }
 
+// A border chosen in the editor: OK writes it with the GPU filters on (their paper textures are
+// read whole, one wider than a GPU tile, and every border once failed the result), and the
+// playback of its recording gives the same picture.
+TEST_F(FilterMainTest, OkWithABorderWritesItAndPlaysItBack)
+{
+    const int w = 400, h = 300;
+    const auto written = [&] {
+        core->commitOutput();
+        std::vector<int> v;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c)
+                    v.push_back(sample(x, y, c));
+        return v;
+    };
+    makeDocument(w, h, 2);
+    core->setPlayInfo(host::kPlayShowDialog);
+    std::function<void(varnel::ApplicationPhotoshop&)> edit = [&](varnel::ApplicationPhotoshop& app) {
+        auto controller = app.controller();
+        if (!controller->imageAvailable.value()) {
+            eos::MainThreadCaller::instance().postCall(util::Function0<void>([&app, &edit] { edit(app); }));
+            return;
+        }
+        auto* type = filtermodule::parameterCast<int>(
+            controller->filterModules.value().front()->parameterModel()->findParameter(FastString("borderType")));
+        if (!type) {
+            ADD_FAILURE() << "no border type";
+            controller->cancel();
+            return;
+        }
+        type->typedValue() = 1;
+        setFloat(*controller, "borderSize", 20.0f);
+        controller->ok();
+    };
+    varnel::PhotoshopVarnel::setDialogHook([&edit](varnel::ApplicationPhotoshop& app) { edit(app); });
+    ASSERT_EQ(invoke(), 0);
+    ASSERT_EQ(resultState(), 5104);
+    const std::vector<int> edited = written();
+    EXPECT_TRUE(isMonochrome(w / 2, h / 2)) << "OK wrote no converted picture";
+    const std::vector<std::uint8_t> recording = core->descriptorBytes();
+
+    // Without the border, the edge of the picture is another.
+    std::vector<int> plain;
+    {
+        makeDocument(w, h, 2);
+        data = 0;
+        core->setPlayInfo(host::kPlayShowDialog);
+        std::function<void(varnel::ApplicationPhotoshop&)> ok = [&](varnel::ApplicationPhotoshop& app) {
+            auto controller = app.controller();
+            if (!controller->imageAvailable.value()) {
+                eos::MainThreadCaller::instance().postCall(util::Function0<void>([&app, &ok] { ok(app); }));
+                return;
+            }
+            controller->ok();
+        };
+        varnel::PhotoshopVarnel::setDialogHook([&ok](varnel::ApplicationPhotoshop& app) { ok(app); });
+        ASSERT_EQ(invoke(), 0);
+        plain = written();
+    }
+    int differ = 0;
+    for (std::size_t i = 0; i < edited.size(); ++i)
+        differ += edited[i] != plain[i];
+    EXPECT_GT(differ, int(edited.size() / 50)) << "the border changed too little";
+
+    makeDocument(w, h, 2);
+    ASSERT_TRUE(core->setDescriptorBytes(recording));
+    core->setPlayInfo(0);
+    data = 0;
+    ASSERT_EQ(invoke(), 0);
+    const std::vector<int> played = written();
+    ASSERT_EQ(edited.size(), played.size());
+    differ = 0;
+    for (std::size_t i = 0; i < edited.size(); ++i)
+        differ += edited[i] != played[i];
+    EXPECT_EQ(differ, 0) << "samples of " << edited.size();
+}
+
 float brightness(plugin_common::ApplicationController& controller)
 {
     const auto modules = controller.filterModules.value();

@@ -218,6 +218,20 @@ host::BasicSuite* PhotoshopFilterRecord::basicSuite() const
     return _record ? _record->sSPBasic : nullptr;
 }
 
+void PhotoshopFilterRecord::setFailureText(host::FilterRecord* record, const std::string& text)
+{
+    if (!record || !record->errorText || record->errorTextSize <= 1 || record->errorText[0] != '\0' || text.empty())
+        return;
+    const std::size_t room = std::size_t(record->errorTextSize) - 1;
+    std::size_t n = std::min(text.size(), room);
+    // Never half a UTF-8 letter at the cut.
+    while (n < text.size() && n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n;
+    for (std::size_t i = 0; i < n; ++i)
+        record->errorText[i] = text[i] == '\n' || text[i] == '\r' ? ' ' : text[i];
+    record->errorText[n] = '\0';
+}
+
 void PhotoshopFilterRecord::setUsing32BitCoordinates(bool flag)
 {
     if (_record->bigDocumentData)

@@ -5,6 +5,7 @@
 // reached through it as well.
 
 #include <cstdint>
+#include <string>
 #include <functional>
 #include <memory>
 
@@ -70,6 +71,10 @@ public:
     host::BasicSuite* basicSuite() const;
 
     void setUsing32BitCoordinates(bool flag);
+    // Leaves the cause of a failure for the host to show (one line; the first cause of a run is
+    // kept). Nothing when the host offers no place for it.
+    void setFailureText(const std::string& text) { setFailureText(_record, text); }
+    static void setFailureText(host::FilterRecord* record, const std::string& text);
     math::Vec2i imageSize() const;
     math::Vec2i wholeSize() const;
     math::Vec2i floatCoord() const;

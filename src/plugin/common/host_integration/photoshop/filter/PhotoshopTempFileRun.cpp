@@ -4,11 +4,13 @@
 #include "plugin/common/host_integration/photoshop/filter/PhotoshopFilterInterface.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "assert/Assert.h"
@@ -23,21 +25,65 @@ namespace {
 // No tile of ours comes near this; a record that claims more is damaged.
 constexpr std::uint64_t kMaxTileBytes = std::uint64_t(1) << 31;
 
+// The temporary image file is only ever one that the result writer made: a regular file of this
+// user's, readable by the user alone (mkstemp's 0600), in a folder that is this user's and private
+// (0700). A setting may name any path; a FIFO, a device, a link or someone else's file is refused
+// before a byte is read, and no read goes past the size the file had when it was opened.
 class TempFile
 {
 public:
-    explicit TempFile(const text::FastString& path) : _fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    explicit TempFile(const text::FastString& path)
+        : _fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY))
     {
         if (_fd < 0)
             throw Exception("TmpFile");
+        struct stat st
+        {
+        };
+        const uid_t me = ::geteuid();
+        if (::fstat(_fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != me || (st.st_mode & 077) != 0 ||
+            st.st_nlink != 1) {
+            ::close(_fd);
+            ORU_LOG(debug::LogError, "Photoshop: %* is no temporary image file of ours") % path;
+            throw Exception("TmpFile");
+        }
+        std::string folder = path.toStdString();
+        const std::size_t slash = folder.find_last_of('/');
+        folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+        struct stat dir
+        {
+        };
+        if (::lstat(folder.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode) || dir.st_uid != me ||
+            (dir.st_mode & 077) != 0) {
+            ::close(_fd);
+            ORU_LOG(debug::LogError, "Photoshop: the temporary image file %* is not in a private folder") % path;
+            throw Exception("TmpFile");
+        }
+        _left = std::uint64_t(st.st_size);
     }
     ~TempFile() { ::close(_fd); }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
 
+    std::uint64_t left() const { return _left; }
+    bool skip(std::uint64_t n)
+    {
+        if (n > _left || ::lseek(_fd, off_t(n), SEEK_CUR) < 0)
+            return false;
+        _left -= n;
+        return true;
+    }
+    bool rewind(std::uint64_t size)
+    {
+        _left = size;
+        return ::lseek(_fd, 0, SEEK_SET) == 0;
+    }
+
     // Exactly n bytes, or false.
     bool read(void* dst, std::size_t n)
     {
+        if (n > _left)
+            return false;
         auto* p = static_cast<std::uint8_t*>(dst);
         while (n > 0) {
             const ssize_t got = ::read(_fd, p, n);
@@ -47,6 +93,7 @@ public:
                 return false;
             p += got;
             n -= std::size_t(got);
+            _left -= std::uint64_t(got);
         }
         return true;
     }
@@ -62,6 +109,7 @@ public:
 
 private:
     int _fd;
+    std::uint64_t _left = 0;
 };
 
 bool supportedPair(int c, int b)
@@ -124,6 +172,31 @@ std::int32_t PhotoshopFilterInterface::runFromTempFile()
             return host::kUserCancelled;
         }
         const math::Vec2i sImg = fr.wholeSize();
+        // The whole file is checked before anything goes into the document: the header's size,
+        // records inside it that cover no more than it, and nothing after the last record.
+        const std::uint64_t fileSize = file.left() + 12;
+        if (header[0] <= 0 || header[1] <= 0 || header[0] > sImg.x || header[1] > sImg.y)
+            throw Exception("TmpFile");
+        {
+            std::uint64_t area = 0;
+            const std::uint64_t whole = std::uint64_t(header[0]) * std::uint64_t(header[1]);
+            while (file.left() > 0) {
+                std::int32_t r[4];
+                for (std::int32_t& v : r)
+                    if (!file.readInt(v))
+                        throw Exception("TmpFile");
+                if (r[0] >= r[2] || r[1] >= r[3])
+                    continue;
+                if (r[0] < 0 || r[1] < 0 || r[2] > header[0] || r[3] > header[1])
+                    throw Exception("TmpFile");
+                const std::uint64_t pixels = std::uint64_t(std::int64_t(r[2]) - r[0]) * std::uint64_t(std::int64_t(r[3]) - r[1]);
+                area += pixels;
+                if (area > whole || !file.skip(pixels * std::uint64_t(c) * 3))
+                    throw Exception("TmpFile");
+            }
+            if (!file.rewind(fileSize) || !file.skip(12))
+                throw Exception("TmpFile");
+        }
         std::vector<std::uint8_t> buffer;
         for (;;) {
             std::int32_t r[4];

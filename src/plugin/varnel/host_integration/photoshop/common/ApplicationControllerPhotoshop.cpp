@@ -1,6 +1,8 @@
 #include "plugin/varnel/host_integration/photoshop/common/ApplicationControllerPhotoshop.h"
 
 #include <cstring>
+#include <exception>
+#include <string>
 
 #include "debug/Log.h"
 #include "eos/MainThreadCaller.h"
@@ -136,6 +138,12 @@ void ApplicationControllerPhotoshop::saveImageWithProgress(
     } catch (const plugin_common::PhotoshopAdvanceException& e) {
         if (_application)
             _application->setErrorResult(e.code());
+    } catch (const std::exception& e) {
+        // The save's own report is about files; the host is told what went wrong.
+        if (_filterInstance->filterRecord())
+            _filterInstance->filterRecord()->setFailureText(std::string("the result could not be computed (") +
+                                                            e.what() + ")");
+        throw;
     }
 }
 
@@ -145,6 +153,8 @@ void ApplicationControllerPhotoshop::reportSaveError(const FastString& saveFileN
     // Without the editor nobody could answer a message box: the host gets a failure instead.
     if (_filterInstance && _filterInstance->runsWithoutDialog()) {
         ORU_LOG(debug::LogError, "Writing the result into the host failed: %*") % message;
+        if (_filterInstance->filterRecord())
+            _filterInstance->filterRecord()->setFailureText("writing the result failed: " + message.toStdString());
         if (_application && _application->errorResult() == 0)
             _application->setErrorResult(photoshop::kResultException);
         return;

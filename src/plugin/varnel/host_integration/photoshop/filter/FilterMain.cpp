@@ -82,6 +82,9 @@ extern "C" void filterMain(std::int16_t selector, void* paramBlock, std::intptr_
         ORU_ASSERT(0);
         ORU_LOG(debug::LogDebug, "Photoshop: an exception occured (%*)") % e.what();
         word = std::int16_t(photoshop::kResultException);
+        if (selector != 0)
+            photoshop::PhotoshopFilterRecord::setFailureText(static_cast<platform::host::FilterRecord*>(paramBlock),
+                                                             e.what());
     } catch (...) {
         ORU_ASSERT(0);
         ORU_LOG(debug::LogDebug, "Photoshop: an exception occured");

@@ -1,0 +1,329 @@
+// The host program's files under bad conditions: large saves, full disks, signals, outputs that name
+// the photograph, settings that name temporary images, PNG output and a plug-in that fails.
+
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "HostDocumentFile.h"
+#include "HostTestUtil.h"
+#include "icc/ColorProfile.h"
+#include "filesystem/RandomAccessFile.h"
+#include "imaging/Image.h"
+#include "imaging/ImageData.h"
+#include "imaging/ImageSource.h"
+#include "imaging/PixelFormat.h"
+#include "imgio/ImageLoaderFactory.h"
+#include "imgio/Metadata.h"
+#include "imgio/TiffSaver.h"
+#include "text/Encode.h"
+
+extern char** environ;
+
+namespace oru::test {
+namespace {
+
+namespace fs = std::filesystem;
+namespace host = platform::host;
+
+// The files of a folder whose names hold `part`.
+std::vector<std::string> filesWith(const std::string& folder, const std::string& part)
+{
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().find(part) != std::string::npos)
+            found.push_back(e.path().filename().string());
+    return found;
+}
+
+// A setting as --record writes it, holding the given entries.
+void writeSetting(const std::string& path, const std::vector<hostapp::DescriptorEntry>& entries)
+{
+    hostapp::HostCore core(1, 1, 1, false);
+    core.setDescriptor(entries);
+    const std::vector<std::uint8_t> bytes = core.descriptorBytes();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+TEST(HostSaves, EverySizeOfSaveEnds)
+{
+    // Around the sizes where the save changes its ways: the writeback of every 16 MB, and the 96 MB
+    // that the rows waiting for the writer may hold (a document in memory is one piece of that
+    // size). Above the latter, the save never ended.
+    struct Case
+    {
+        int w, h;
+        const char* what;
+    };
+    const Case cases[] = {
+        {640, 480, "below one writeback"},
+        {2400, 1200, "past one writeback"},
+        {4096, 4095, "just below the rows' limit"},
+        {4096, 4097, "just above the rows' limit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        writeRawTiff16(dir.file("in.tif"), c.w, c.h);
+        // A save that hangs is ended and counted as a failure, not waited for by the suite.
+        const HostRun run =
+            runHostProgram({"--pass-through", dir.file("in.tif"), dir.file("out.tif")}, dir, "timeout -s KILL 900");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_GE(fs::file_size(dir.file("out.tif")), std::uintmax_t(c.w) * std::uintmax_t(c.h) * 6);
+        EXPECT_TRUE(filesWith(dir.path, ".saving-").empty());
+        if (std::uintmax_t(c.w) * std::uintmax_t(c.h) > 4000000)
+            continue;
+        auto out = hostapp::loadHostDocument(dir.file("out.tif"), {});
+        for (const auto& [x, y] : {std::pair<int, int>{0, 0}, {c.w - 1, c.h - 1}, {c.w / 2, c.h / 3}})
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(out.host->sample16(x, y, k), hostapp::toHost16(std::uint16_t(rawSample(x, y, k))), 1)
+                    << x << "," << y;
+    }
+}
+
+TEST(HostSaves, ASettingThatCannotBeWrittenLeavesTheOldOneWhole)
+{
+    TempDir dir;
+    writeRawTiff16(dir.file("in.tif"), 64, 48);
+    std::ofstream(dir.file("look.setting")) << "the setting kept from an earlier run";
+    // A disk that is full: no byte can be written (the limit's signal is ignored, so writes fail).
+    const HostRun run = runHostProgram(
+        {"--pass-through", "--record", dir.file("look.setting"), dir.file("in.tif"), dir.file("out.tif")}, dir,
+        "ulimit -f 0; trap '' XFSZ;");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("setting " + dir.file("look.setting") + ": cannot be written"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(readText(dir.file("look.setting")), "the setting kept from an earlier run");
+    EXPECT_TRUE(filesWith(dir.path, ".saving-").empty());
+    EXPECT_FALSE(fs::exists(dir.file("out.tif")));
+    // With room, the new setting replaces the old and plays back.
+    ASSERT_EQ(runHost({"--pass-through", "--record", dir.file("look.setting"), dir.file("in.tif"),
+                       dir.file("out.tif")},
+                      dir)
+                  .first,
+              0);
+    EXPECT_EQ(runHost({"--pass-through", "--play", dir.file("look.setting"), dir.file("in.tif"),
+                       dir.file("again.tif")},
+                      dir)
+                  .first,
+              0);
+}
+
+TEST(HostSaves, OnlyATemporaryImageTheHostWroteIsPasted)
+{
+    TempDir dir;
+    writeRawTiff16(dir.file("temp.tif"), 120, 80);
+    {
+        auto data = imaging::ImageData<std::uint16_t, 3>::create(120, 80);
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 360; ++x)
+                data->line(y)[x] = 1000;
+        ASSERT_EQ(imgio::TiffSaver::create(imaging::Image::fromImageData(data), {}, {}, 0, 0)
+                      ->save(text::FastString(dir.file("in.tif").c_str()), imaging::PfRGB16, {}),
+                  0);
+    }
+    // --from-temp: the host writes the image as the temporary file in a private folder of its own,
+    // the temp-file run pastes it, and the folder is gone afterwards.
+    HostRun run = runHostProgram({"--pass-through", "--from-temp", dir.file("temp.tif"), dir.file("in.tif"),
+                                  dir.file("out.tif")},
+                                 dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    {
+        auto out = hostapp::loadHostDocument(dir.file("out.tif"), {});
+        for (const auto& [x, y] : {std::pair<int, int>{0, 0}, {119, 79}, {60, 33}})
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(out.host->sample16(x, y, k), hostapp::toHost16(std::uint16_t(rawSample(x, y, k))), 1);
+    }
+    EXPECT_TRUE(filesWith(dir.path, "oru_host-").empty());
+    // A temporary image of another size is refused before anything runs.
+    writeRawTiff16(dir.file("small.tif"), 20, 20);
+    run = runHostProgram({"--pass-through", "--from-temp", dir.file("small.tif"), dir.file("in.tif"),
+                          dir.file("none.tif")},
+                         dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("not the size of the document"), std::string::npos) << run.err;
+
+    // A played setting that names a temporary image itself: whatever it names, the run is refused
+    // at once, with nothing read from the file and nothing written.
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", dir.file("zero-link").c_str()), 0);
+    for (const std::string& named : {dir.file("fifo"), std::string("/dev/zero"), dir.file("zero-link"),
+                                     dir.file("temp.tif"), dir.file("missing")}) {
+        SCOPED_TRACE(named);
+        writeSetting(dir.file("bad.setting"),
+                     {hostapp::DescriptorEntry::integer(host::fourCC("cpTI"), 1),
+                      hostapp::DescriptorEntry::text(
+                          host::fourCC("TIfn"), text::base64Encode(named.c_str(), named.size() + 1).toStdString())});
+        for (bool passThrough : {true, false}) {
+            std::vector<std::string> args = {"--play", dir.file("bad.setting"), dir.file("in.tif"), dir.file("none.tif")};
+            if (passThrough)
+                args.insert(args.begin(), "--pass-through");
+            run = runHostProgram(args, dir, "timeout -s KILL 300");
+            EXPECT_EQ(run.status, 1) << run.err;
+            EXPECT_NE(run.err.find("names a temporary image file"), std::string::npos) << run.err;
+            EXPECT_FALSE(fs::exists(dir.file("none.tif")));
+        }
+    }
+}
+
+TEST(HostSaves, TheOutputIsNeverThePhotograph)
+{
+    TempDir dir;
+    writeRawTiff16(dir.file("in.tif"), 64, 48);
+    const std::string before = readText(dir.file("in.tif"));
+    fs::create_directory(dir.file("sub"));
+    fs::create_symlink(dir.file("in.tif"), dir.file("link.tif"));
+    fs::create_hard_link(dir.file("in.tif"), dir.file("hard.tif"));
+    for (const std::string& output : {dir.file("in.tif"), dir.path + "/./in.tif", dir.path + "/sub/../in.tif",
+                                      dir.file("link.tif"), dir.file("hard.tif")}) {
+        const HostRun run = runHostProgram({"--pass-through", dir.file("in.tif"), output}, dir);
+        EXPECT_EQ(run.status, 1) << output;
+        EXPECT_NE(run.err.find("is the photograph itself"), std::string::npos) << run.err;
+        EXPECT_EQ(readText(dir.file("in.tif")), before) << output;
+    }
+    // Nor is the recorded setting.
+    const HostRun run =
+        runHostProgram({"--pass-through", "--record", dir.file("link.tif"), dir.file("in.tif"), dir.file("x.tif")}, dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("is the photograph itself"), std::string::npos) << run.err;
+    EXPECT_EQ(readText(dir.file("in.tif")), before);
+    EXPECT_EQ(runHost({"--pass-through", dir.file("in.tif"), dir.file("sub/other.tif")}, dir).first, 0);
+}
+
+TEST(HostSaves, PngOutputKeepsSixteenBitsTheProfileAndTheMetadata)
+{
+    TempDir dir;
+    auto data = imaging::ImageData<std::uint16_t, 3>::create(90, 60);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 270; ++x)
+            data->line(y)[x] = std::uint16_t(rawSample(x / 3, y, x % 3));
+    auto metadata = imgio::MetadataPtr(new imgio::Metadata);
+    metadata->set(text::FastString("dc:title"), text::FastString("Harbour at dusk"));
+    const auto profile = util::constPointerCast<icc::ColorProfile>(icc::ColorProfile::fromStandard(icc::ADOBE_RGB_1998));
+    ASSERT_TRUE(profile);
+    ASSERT_EQ(imgio::TiffSaver::create(imaging::Image::fromImageData(data), profile, metadata, 0, 0)
+                  ->save(text::FastString(dir.file("in.tif").c_str()), imaging::PfRGB16, {}),
+              0);
+    const HostRun run = runHostProgram({"--pass-through", dir.file("in.tif"), dir.file("out.PNG")}, dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The file's own chunks, as other programs read them.
+    std::FILE* file = std::fopen(dir.file("out.PNG").c_str(), "rb");
+    ASSERT_TRUE(file);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        FAIL() << "the PNG cannot be read";
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    EXPECT_EQ(png_get_bit_depth(png, info), 16);
+    EXPECT_EQ(png_get_color_type(png, info), PNG_COLOR_TYPE_RGB);
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep icc = nullptr;
+    png_uint_32 iccSize = 0;
+    ASSERT_EQ(png_get_iCCP(png, info, &name, &compression, &icc, &iccSize), PNG_INFO_iCCP);
+    EXPECT_EQ(std::vector<unsigned char>(icc, icc + iccSize), profile->data());
+    png_textp texts = nullptr;
+    int count = 0;
+    png_get_text(png, info, &texts, &count);
+    bool titled = false;
+    for (int i = 0; i < count; ++i)
+        titled = titled || (std::string(texts[i].key) == "XML:com.adobe.xmp" && texts[i].text &&
+                            std::string(texts[i].text).find("Harbour at dusk") != std::string::npos);
+    EXPECT_TRUE(titled) << "the XMP packet with the title";
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    auto out = hostapp::loadHostDocument(dir.file("out.PNG"), {});
+    EXPECT_EQ(out.host->bytesPerChannel(), 2);
+    for (const auto& [x, y] : {std::pair<int, int>{0, 0}, {89, 59}, {41, 17}})
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(out.host->sample16(x, y, k), hostapp::toHost16(std::uint16_t(rawSample(x, y, k))), 1);
+}
+
+TEST(HostSaves, AnInterruptedSaveLeavesNoPartialFile)
+{
+    TempDir dir;
+    writeRawTiff16(dir.file("in.tif"), 3000, 2400);
+    std::ofstream(dir.file("out.tif")) << "the output of an earlier run";
+    // Partial files of saves that were killed outright: the next save into the folder removes
+    // those whose program is gone, and only those.
+    pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string dead = ".out.saving-" + std::to_string(gone) + "-3.tif";
+    const std::string deadOther = ".notes.saving-" + std::to_string(gone) + "-0.jpg";
+    const std::string alive = ".out.saving-" + std::to_string(::getpid()) + "-0.tif";
+    const std::string unlike = "out.saving-" + std::to_string(gone) + "-1.tif";
+    for (const std::string& name : {dead, deadOther, alive, unlike})
+        std::ofstream(dir.file(name)) << "partial";
+
+    const std::string program = ORU_HOST_PROGRAM;
+    const std::vector<std::string> args = {program, "--pass-through", dir.file("in.tif"), dir.file("out.tif")};
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    // Until its partial file shows or it ends; then it is told to stop.
+    const std::string twinHead = ".out.saving-" + std::to_string(pid) + "-";
+    bool seen = false;
+    int status = 0;
+    bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (!seen && std::chrono::steady_clock::now() < deadline) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
+            break;
+        }
+        seen = !filesWith(dir.path, twinHead).empty();
+        if (!seen)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!ended) {
+        ::kill(pid, SIGTERM);
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    }
+    EXPECT_TRUE(filesWith(dir.path, twinHead).empty()) << "the interrupted save's partial file is left";
+    if (seen && !ended) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+        EXPECT_EQ(readText(dir.file("out.tif")), "the output of an earlier run");
+    }
+    EXPECT_FALSE(fs::exists(dir.file(dead)));
+    EXPECT_FALSE(fs::exists(dir.file(deadOther)));
+    EXPECT_TRUE(fs::exists(dir.file(alive)));
+    EXPECT_TRUE(fs::exists(dir.file(unlike)));
+}
+
+TEST(HostSaves, APluginFailureSaysItsCause)
+{
+    // A plug-in that fails at Start and leaves its cause for the host.
+    TempDir dir;
+    writeRawTiff16(dir.file("in.tif"), 32, 32);
+    const HostRun run =
+        runHostProgram({"--plugin", ORU_FAILING_PLUGIN, dir.file("in.tif"), dir.file("out.tif")}, dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "oru_host: the filter answered -30100: the border textures could not be read\n");
+    EXPECT_FALSE(fs::exists(dir.file("out.tif")));
+}
+
+} // namespace
+} // namespace oru::test
