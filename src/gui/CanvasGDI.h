@@ -57,6 +57,11 @@ public:
                              const GuiTransform& imageTransform, bool fastFallback,
                              const CanvasColors& pointColors) override;
     void doFillConvexPolygon(const CanvasPoints& points, const ColorRGBAf& color) override;
+    // Shapes fill through the scanline filler, which covers their edges itself: the base would
+    // build them from triangles and textured fringes, which this canvas does not draw.
+    void doFillPolygon(const CanvasPoints& points, const ColorRGBAf& color) override;
+    void doFillCircle(const GuiVec2& center, double radius, const ColorRGBAf& color) override;
+    void doFillRoundedRect(const GuiRect& rect, double radius, const ColorRGBAf& color) override;
 
     // Colour words: components x 255 rounded half away from zero (clearing) or truncated (pens,
     // brushes).

@@ -277,6 +277,16 @@ bool ApplicationWin32::processMessages(Hwnd modal)
             pw::dispatchMessage(msg);
             continue;
         }
+        // A move held back for coalescing happened before this message: a button release must
+        // not overtake the pointer's last position.
+        if (!_pendingMouseMoves.empty()) {
+            auto it = _pendingMouseMoves.find(msg.hwnd);
+            if (it != _pendingMouseMoves.end()) {
+                const pw::Message move = it->second;
+                _pendingMouseMoves.erase(it);
+                pw::dispatchMessage(move);
+            }
+        }
         // A shortcut reaches both its menu command and the widget that has the focus.
         if (s_mainWindow)
             translateAccelerator(msg);

@@ -8,6 +8,7 @@
 #include "i18n/Translate.h"
 #include "plugin/common/gui/PluginTwirlerButton.h"
 #include "plugin/common/gui/SpecialLayouts.h"
+#include "plugin/varnel/filtermodule/ControlHelp.h"
 #include "plugin/varnel/filtermodule/FilterUIStickyness.h"
 #include "plugin/varnel/filtermodule/VarnelFilterModule.h"
 
@@ -52,6 +53,8 @@ gui::SnapPanel* buildSectionPanel(VarnelFilterModule& module, const text::FastSt
                                                                 text::FastString(), text::FastString(), box,
                                                                 text::FastString(), true, lines);
     panel->setOwnedHeaderWidget(header);
+    if (enableParameter)
+        registerControlHelp(header, text::FastString("Varnel_Section_") + enableParameter->name(), caption);
     header->OnCollapsedChanged.connect([panel](int c) { panel->setCollapsed(c != 0, true); });
     header->OnReset.connect([resetFunction] {
         if (!resetFunction.empty())
