@@ -25,6 +25,11 @@ struct ControlText
 const char EdgeStrength[] = "Darkens (to the right) or lightens (to the left) the chosen edge of the photograph.";
 const char EdgeSize[] = "How far the burned edge reaches into the photograph.";
 const char EdgeTransition[] = "How softly the burned edge fades into the rest of the photograph.";
+const char DetailsSwitch[] = "Opens or closes the finer sliders of this adjustment, which set it apart for the "
+                             "highlights, the midtones and the shadows.";
+const char GroupSwitch[] = "Opens or closes this group of controls.";
+const char EffectSwitch[] = "Opens or closes the controls of this effect. The list on the right chooses a ready-made "
+                            "setting for it.";
 const char SectionSwitch[] = "Switches the whole section on or off, to compare the photograph with and without it. "
                              "The arrow opens and closes the section; the reset button sets all its controls back.";
 
@@ -117,6 +122,19 @@ const ControlText ControlTexts[] = {
     {"Varnel_borderGrunge", "From a clean border to a rough, stained one."},
     {"Varnel_borderRandom", "The number behind the border's irregular pattern: another number gives another pattern."},
     {"Varnel_BorderVary", "Picks another pattern for the border's irregular edge."},
+    // Headers of groups
+    {"Varnel_Details_globalBrightness", DetailsSwitch},
+    {"Varnel_Details_globalContrast", DetailsSwitch},
+    {"Varnel_Details_globalStructure", DetailsSwitch},
+    {"Varnel_Group_Details", GroupSwitch},
+    {"Varnel_Group_Grain", GroupSwitch},
+    {"Varnel_Group_Sensitivity", GroupSwitch},
+    {"Varnel_Group_Levels and Curves", GroupSwitch},
+    {"Varnel_Group_Control Points", GroupSwitch},
+    {"Varnel_Effect_toningPresets", EffectSwitch},
+    {"Varnel_Effect_vignettePresets", EffectSwitch},
+    {"Varnel_Effect_burnEdgesPresets", EffectSwitch},
+    {"Varnel_Effect_borderType", EffectSwitch},
     // Section headers
     {"Varnel_Section_mainControlsEnabled", SectionSwitch},
     {"Varnel_Section_controlPointListEnabled", SectionSwitch},

@@ -113,6 +113,7 @@ SubSectionHeader createSubSectionHeader(const text::FastString& title)
     h.strip->setStyleName(text::FastString("TwirlerButtonSeparator"));
     gui::ToggleButton* twirler = h.twirler;
     h.label->OnClick.connect([twirler](int) { twirler->toggle(); });
+    registerControlHelp(h.strip, text::FastString("Varnel_Group_") + title, i18n::translate(title));
     return h;
 }
 

@@ -287,8 +287,10 @@ void HelpPanel::onShowUserInfo(const UserInfoContent& content)
     ORU_ASSERT_MSG(bodyWidget, "body_widget");
     _bodyContainer->setContent(bodyWidget);
     _bodyContainer->startAutoScroll();
-    // The size limits clamp this to the minimum; the size hint then applies.
-    resize(gui::GuiVec2(0.0, 0.0));
+    // The size limits clamp the height to the minimum; the size hint then applies. The width stays
+    // the left panel's: taken down to nothing it squashed the text and moved the close box away
+    // from under the pointer.
+    resize(gui::GuiVec2(width(), 0.0));
     updateAutoSize();
     // The panel keeps its fixed height, so nothing above re-arranges it: the caption line at the
     // top must be measured again for its new text, or it keeps the height it had when empty.
