@@ -45,19 +45,25 @@ WaitIcon::WaitIcon(const text::FastString& styleName, double speed, std::uint32_
 {
 }
 
-WaitIcon::~WaitIcon() { _tickConnection.disconnect(); }
+WaitIcon::~WaitIcon()
+{
+    if (_tickConnection.connected())
+        _tickConnection.disconnect();
+}
 
 void WaitIcon::start(const util::SharedPtr<WaitIconTicker>& ticker)
 {
     _running = true;
     if (ticker && ticker != _ticker) {
-        _tickConnection.disconnect();
+        if (_tickConnection.connected())
+            _tickConnection.disconnect();
         _ticker = ticker;
     }
     if (!_ticker && viewport())
         _ticker = util::SharedPtr<WaitIconTicker>(new WaitIconTicker(viewport(), 0.05));
     if (_ticker) {
-        _tickConnection.disconnect();
+        if (_tickConnection.connected())
+            _tickConnection.disconnect();
         _tickConnection = _ticker->OnTick.connect([this] { update(); });
     }
     update();
@@ -69,7 +75,9 @@ void WaitIcon::shownChanged(bool shown)
         start(_ticker);
     } else {
         _running = false;
-        _tickConnection.disconnect();
+        // A hidden icon that never ran has nothing to disconnect.
+        if (_tickConnection.connected())
+            _tickConnection.disconnect();
     }
 }
 

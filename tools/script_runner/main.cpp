@@ -19,6 +19,7 @@
 #include "debug/ILogWriter.h"
 #include "debug/Log.h"
 #include "eos/SystemInformation.h"
+#include "gpu/Renderer.h"
 #include "gui/Application.h"
 #include "gui/win32/ApplicationWin32.h"
 #include "gui/win32/WindowWin32.h"
@@ -185,6 +186,10 @@ int main(int argc, char** argv)
     app->setResourceFolder(FastString(options.resources));
     if (!app->startup(true))
         return fail("the application did not start");
+    // The build tree keeps the shaders beside the style sheet's folder, not in it: without this
+    // search path the shader check fails and the GPU is switched off.
+    if (auto renderer = gpu::renderer())
+        renderer->addSearchPath(FastString(ORU_BUILD_RESOURCES));
     int result = 1;
     {
         util::SharedPtr<RunnerApplication> application(

@@ -139,9 +139,10 @@ void bindSubSection(VarnelFilterModule& module, gui::SnapPanel* panel, const Sub
 
 void VarnelFilterModule::scrollToWidget(gui::Widget* widgetToShow, const util::Function0<bool>& doNothingFunc)
 {
-    ORU_ASSERT(_upperScrollArea);
     ORU_ASSERT(widgetToShow);
     ORU_ASSERT(!doNothingFunc.empty());
+    // Sections animate open while they are built, before the side panel has handed over its scroll
+    // area: there is nothing to scroll yet.
     if (!_upperScrollArea || !widgetToShow || doNothingFunc.empty() || doNothingFunc())
         return;
     // The area takes rectangles in its client's coordinates, which are the scrolled content's.
