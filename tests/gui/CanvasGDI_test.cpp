@@ -278,17 +278,33 @@ TEST(CanvasGDI, TilesCopyOneToOneAndScaleNearestNeighbour)
     EXPECT_EQ(hex(v.at(8 + 7, 8)), hex(0xFF0E00E3u)); // red 28 halved
 }
 
-TEST(CanvasGDI, UnsupportedPrimitivesReportAndDrawNothing)
+// Circles, rounded rectangles and polygons fill through the scanline filler (the style sheet's
+// rounded faces in dialogs drawn by this canvas); an image through the antialiased path stays
+// unsupported: it reports and draws nothing.
+TEST(CanvasGDI, ShapesFillAndTheAntialiasedImagePathReports)
 {
+    const ColorRGBAf white(1, 1, 1, 1);
+    {
+        test::AssertionRecorder asserts;
+        Surface s;
+        s.canvas.fillCircle(GuiVec2(16, 16), 8, white);
+        EXPECT_EQ(hex(s.at(16, 16)), "FFFFFFFF");
+        EXPECT_EQ(hex(s.at(16, 4)), "FF000000");
+        Surface r;
+        r.canvas.fillRoundedRect(rectXY(2, 2, 20, 20), 4, white);
+        EXPECT_EQ(hex(r.at(10, 10)), "FFFFFFFF");
+        EXPECT_EQ(hex(r.at(2, 2)), "FF000000"); // the rounded corner leaves the corner pixel
+        Surface p;
+        p.canvas.fillPolygon({GuiVec2(0, 0), GuiVec2(20, 0), GuiVec2(10, 5), GuiVec2(20, 20), GuiVec2(0, 20)}, white);
+        EXPECT_EQ(hex(p.at(3, 10)), "FFFFFFFF");
+        EXPECT_EQ(hex(p.at(17, 6)), "FF000000"); // in the notch
+        EXPECT_EQ(asserts.count(), 0u);
+    }
     test::AssertionRecorder asserts;
     Surface s;
-    const ColorRGBAf white(1, 1, 1, 1);
-    s.canvas.fillCircle(GuiVec2(16, 16), 8, white);
-    s.canvas.fillRoundedRect(rectXY(2, 2, 20, 20), 4, white);
-    s.canvas.fillPolygon({GuiVec2(0, 0), GuiVec2(20, 0), GuiVec2(10, 5), GuiVec2(20, 20), GuiVec2(0, 20)}, white);
     s.canvas.drawImage(rectXY(0, 0, 8, 8), CornerColors(), 15, patternImage(8, 8), true, 1);
     EXPECT_EQ(s.countNot(0xFF000000u), 0);
-    EXPECT_GE(asserts.countOf("\"false\""), 4u);
+    EXPECT_GE(asserts.count(), 1u);
     // Blend mode is stored, yet drawing stays source over.
     s.canvas.setBlendMode(7);
     EXPECT_EQ(s.canvas.blendMode(), 7);
