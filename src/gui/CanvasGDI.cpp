@@ -388,10 +388,34 @@ void CanvasGDI::drawTriangles(const std::vector<int>&, const CanvasPoints&, cons
     ORU_ASSERT(false);
 }
 
-void CanvasGDI::drawTexturedPolygon(const CanvasPoints&, const util::SharedPtr<imaging::Image>&, const GuiTransform&,
-                                    bool, const CanvasColors&)
+void CanvasGDI::drawTexturedPolygon(const CanvasPoints& points, const util::SharedPtr<imaging::Image>& image,
+                                    const GuiTransform&, bool, const CanvasColors& pointColors)
 {
-    ORU_ASSERT(false);
+    // Images reach this canvas as tiles; a plain polygon takes the mean of its corner colours.
+    ORU_ASSERT(!image);
+    if (image || points.size() < 3)
+        return;
+    ColorRGBAf mean(1.0f, 1.0f, 1.0f, 1.0f);
+    if (!pointColors.empty()) {
+        mean = ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f);
+        const float k = 1.0f / float(pointColors.size());
+        for (const ColorRGBAf& c : pointColors)
+            mean = ColorRGBAf(mean.r + c.r * k, mean.g + c.g * k, mean.b + c.b * k, mean.a + c.a * k);
+    }
+    doFillConvexPolygon(points, mean);
+}
+
+void CanvasGDI::doFillCircle(const GuiVec2& center, double radius, const ColorRGBAf& color)
+{
+    const GuiRect r(GuiVec2(center.x - radius, center.y - radius), GuiVec2(center.x + radius, center.y + radius));
+    doFillConvexPolygon(ellipsePolygon(r, std::max(meanTransformScale(), 1.0)), color);
+}
+
+void CanvasGDI::doFillRoundedRect(const GuiRect& rect, double radius, const ColorRGBAf& color)
+{
+    if (!(rect.maxs.x > rect.mins.x && rect.maxs.y > rect.mins.y))
+        return;
+    doFillConvexPolygon(roundedRectPolygon(rect, radius, std::max(meanTransformScale(), 1.0)), color);
 }
 
 void CanvasGDI::fillRect(const GuiRect& rect, const CornerColors& colors)

@@ -57,12 +57,15 @@ public:
                              const GuiTransform& imageTransform, bool fastFallback,
                              const CanvasColors& pointColors) override;
     void doFillConvexPolygon(const CanvasPoints& points, const ColorRGBAf& color) override;
-    // The scan fill smooths edges by covered share already: a flat colour is filled directly
-    // rather than through feathered, coloured triangles that this canvas does not draw.
+    // Shapes fill through the scanline filler, which covers their edges itself: the base would
+    // build them from triangles and textured fringes, which this canvas does not draw. A flat
+    // smoothed polygon is filled directly for the same reason.
     void fillPolygonAntialiased(const CanvasPoints& points, const util::SharedPtr<imaging::Image>& image,
                                 const GuiTransform& imageTransform, bool fastFallback,
                                 const CanvasColors& pointColors, const std::vector<bool>& linesAA) override;
     void doFillPolygon(const CanvasPoints& points, const ColorRGBAf& color) override;
+    void doFillCircle(const GuiVec2& center, double radius, const ColorRGBAf& color) override;
+    void doFillRoundedRect(const GuiRect& rect, double radius, const ColorRGBAf& color) override;
 
     // Colour words: components x 255 rounded half away from zero (clearing) or truncated (pens,
     // brushes).

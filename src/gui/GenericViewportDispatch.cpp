@@ -336,6 +336,12 @@ void GenericViewport::handleButtonDown(MouseButtonEvent& e)
 void GenericViewport::handleButtonUp(MouseButtonEvent& e)
 {
     _modifiers = e.modifiers;
+    // Motion may have been coalesced away: the release's own position ends a drag, not the last
+    // move seen.
+    if (_capturedWidget && e.button == _pressedButton && e.position != _mousePosition) {
+        MouseEvent last(e.position, e.modifiers);
+        handleMouseMove(last);
+    }
     Widget* hit = widgetAt(e.position, true);
     Widget* receiver = _capturedWidget ? _capturedWidget : hit;
     if (_capturedWidget && e.button == _pressedButton) {

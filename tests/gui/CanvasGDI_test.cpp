@@ -278,9 +278,10 @@ TEST(CanvasGDI, TilesCopyOneToOneAndScaleNearestNeighbour)
     EXPECT_EQ(hex(v.at(8 + 7, 8)), hex(0xFF0E00E3u)); // red 28 halved
 }
 
-// Flat, smoothed fills of circles, rounded rectangles and any polygon are scanned like the other
-// fills (a progress bar or a round button draws this way); textured polygons are not drawn.
-TEST(CanvasGDI, FlatFillsOfCurvedShapesAreDrawnAndTexturedPolygonsReport)
+// Circles, rounded rectangles and polygons fill through the scanline filler (the style sheet's
+// rounded faces in dialogs drawn by this canvas); an image through the antialiased path stays
+// unsupported: it reports and draws nothing.
+TEST(CanvasGDI, ShapesFillAndTheAntialiasedImagePathReports)
 {
     const ColorRGBAf white(1, 1, 1, 1);
     {
@@ -290,7 +291,7 @@ TEST(CanvasGDI, FlatFillsOfCurvedShapesAreDrawnAndTexturedPolygonsReport)
         rounded.canvas.fillRoundedRect(rectXY(2, 2, 20, 20), 4, white);
         polygon.canvas.fillPolygon(
             {GuiVec2(0, 0), GuiVec2(20, 0), GuiVec2(10, 5), GuiVec2(20, 20), GuiVec2(0, 20)}, white);
-        EXPECT_EQ(asserts.countOf("\"false\""), 0u);
+        EXPECT_EQ(asserts.count(), 0u);
         EXPECT_EQ(hex(circle.at(16, 16)), "FFFFFFFF");
         EXPECT_EQ(hex(circle.at(16, 10)), "FFFFFFFF");
         EXPECT_EQ(hex(circle.at(2, 2)), "FF000000");
@@ -306,7 +307,7 @@ TEST(CanvasGDI, FlatFillsOfCurvedShapesAreDrawnAndTexturedPolygonsReport)
     Surface s;
     s.canvas.drawImage(rectXY(0, 0, 8, 8), CornerColors(), 15, patternImage(8, 8), true, 1);
     EXPECT_EQ(s.countNot(0xFF000000u), 0);
-    EXPECT_GE(asserts.countOf("\"false\""), 1u);
+    EXPECT_GE(asserts.count(), 1u);
     // Blend mode is stored, yet drawing stays source over.
     s.canvas.setBlendMode(7);
     EXPECT_EQ(s.canvas.blendMode(), 7);

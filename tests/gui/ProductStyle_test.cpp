@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -111,4 +113,30 @@ TEST_F(ProductStyle, EveryColourButTheAccentIsANeutralGrey)
     }
     // Text stands well clear of the surround.
     EXPECT_GT(style.color("DialogText").r - style.color("WindowBackground").r, 0.6f);
+}
+
+// Every part that answers the pointer (it has a hover look) gives a look to every state a pusher
+// can draw it in, checked or open ("activated") included: the sheet never falls back to its red.
+TEST_F(ProductStyle, EveryInteractivePartHasALookInEveryState)
+{
+    test::AssertionRecorder asserts;
+    styletest::StyleCanvas canvas;
+    const auto drawsRed = [&](const FastString& part, const std::string& state) {
+        canvas.ops.clear();
+        style.drawPart(canvas, GuiRect(GuiVec2(0, 0), GuiVec2(80, 22)), part, FastString(state), "Caption");
+        return std::any_of(canvas.ops.begin(), canvas.ops.end(),
+                           [](const std::string& op) { return op.find(" 1,0,0,1") != std::string::npos; });
+    };
+    // A part without a hover look is not one the pointer changes; asking for it reports.
+    std::vector<FastString> interactive;
+    const auto names = style.partNames();
+    for (const FastString& part : *names)
+        if (!drawsRed(part, "normal.hover"))
+            interactive.push_back(part);
+    asserts.clear();
+    EXPECT_GT(interactive.size(), 50u);
+    for (const FastString& part : interactive)
+        for (const std::string& state : pusherStates(true))
+            EXPECT_FALSE(drawsRed(part, state)) << part << " " << state;
+    EXPECT_EQ(asserts.count(), 0u);
 }

@@ -283,6 +283,16 @@ bool ApplicationWin32::processMessages(Hwnd modal)
             pw::dispatchMessage(msg);
             continue;
         }
+        // A move held back for coalescing happened before this message: a button release must
+        // not overtake the pointer's last position.
+        if (!_pendingMouseMoves.empty()) {
+            auto it = _pendingMouseMoves.find(msg.hwnd);
+            if (it != _pendingMouseMoves.end()) {
+                const pw::Message move = it->second;
+                _pendingMouseMoves.erase(it);
+                pw::dispatchMessage(move);
+            }
+        }
         // Alt, F10 and the arrows belong to a window's menu bar while it has the keyboard.
         if (MenuBarX11::filterKey(msg))
             continue;

@@ -857,10 +857,23 @@ std::intptr_t WindowWin32::windowProc(const pw::Message& msg)
     case pw::WM_MOVE:
         OnMoved.emit();
         return 0;
-    case pw::WM_SIZE:
+    case pw::WM_SIZE: {
         // A size the program set itself was handled when it set it; this is the server's own.
-        onSize(int(msg.lParam & 0xFFFF), int((msg.lParam >> 16) & 0xFFFF));
+        int width = int(msg.lParam & 0xFFFF), height = int((msg.lParam >> 16) & 0xFFFF);
+        // A move's report carries the size of its moment, which a later resize may have changed
+        // (maximise, restore): the layout follows the size the window has now.
+        if (pw::Display* d = pw::display(); d && _handle && width && height) {
+            ::Window root = 0;
+            int x = 0, y = 0;
+            unsigned w = 0, h = 0, border = 0, depth = 0;
+            if (XGetGeometry(d, _handle, &root, &x, &y, &w, &h, &border, &depth) && w > 1 && h > 1) {
+                width = int(w);
+                height = int(h);
+            }
+        }
+        onSize(width, height);
         return 0;
+    }
     case pw::WM_ACTIVATE:
         onActivate(msg.wParam != pw::WA_INACTIVE);
         return 0;

@@ -168,7 +168,9 @@ public:
     void onWindowMoved();
     // Escape: leaves a control-point placing mode, else asks (once the user allows) and cancels.
     void escapeAction();
-    // The window's close box; answers 3.
+    // Asks (once the user allows) whether to drop the session's edits, and cancels on yes.
+    void askAndCancel();
+    // The window's close box: cancels, asking first as Escape does when there are edits; answers 3.
     int closeHandler();
     // Files another process of this user handed over (stand-alone only).
     void filesArrived(const std::vector<text::FastString>& files);

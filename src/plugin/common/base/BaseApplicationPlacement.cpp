@@ -16,6 +16,7 @@
 #include "plugin/common/base/PluginConstantsStore.h"
 #include "plugin/common/gui/KeyboardInteractionLayer.h"
 #include "plugin/common/gui/MessageDialog.h"
+#include "util/undo/CommandManager.h"
 
 #include <memory>
 
@@ -285,6 +286,14 @@ void BaseApplication::escapeAction()
         controller->placeControlPointModeAlt = false;
         return;
     }
+    askAndCancel();
+}
+
+void BaseApplication::askAndCancel()
+{
+    auto controller = _applicationController;
+    if (!controller)
+        return;
     const FastString key("ShowWarningESCClose");
     bool ask = true;
     if (auto configuration = GlobalConfiguration::Instance().lock())
@@ -315,10 +324,16 @@ void BaseApplication::escapeAction()
 
 int BaseApplication::closeHandler()
 {
-    if (_applicationController)
-        _applicationController->cancel();
-    else
+    if (!_applicationController) {
         quit(ExitCancel);
+        return CloseHandlerAnswer;
+    }
+    // The window's close box discards the session as Cancel does: with edits made, it asks first.
+    const auto commands = _applicationController->commandManager.get();
+    if (commands && commands->doneCount() > 0)
+        askAndCancel();
+    else
+        _applicationController->cancel();
     return CloseHandlerAnswer;
 }
 

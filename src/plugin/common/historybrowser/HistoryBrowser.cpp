@@ -14,6 +14,9 @@
 #include "util/undo/CommandManager.h"
 #include "util/undo/ICommand.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace oru::plugin_common {
 
 using text::FastString;
@@ -53,12 +56,17 @@ HistoryBrowser::HistoryBrowser()
     _registrations.add(_slider.get(), FastString("CommonHistoryCompareSlider"));
     _rowArea->add(_sliderPanel.get(), gui::FrameLayout::Left);
     _rowArea->setClient(_rowList.get());
-    _scrollArea->setAutoSize(true);
+    // The list takes the height the left panel gives it and scrolls within it: sized by its rows it
+    // ran out of the panel after a few dozen steps.
+    _scrollArea->setAutoSize(false);
     _scrollArea->setStretchClient(true, false);
     _scrollArea->setClient(_rowArea.get());
     _contentFrame->setClient(_scrollArea.get());
     _contentFrame->resize(ContentWidth, 200.0);
     setClient(_contentFrame.get());
+    // Sized by the section that holds it, never by its rows.
+    _contentFrame->setAutoSize(false);
+    setAutoSize(false);
 
     _controllerConnections.emplace_back(_slider->rowChanged.connect([this](int row) { onSliderRowChanged(row); }));
     _controllerConnections.emplace_back(beforeStateChanged.connect([this](int index) { applyBeforeState(index); }));
@@ -115,6 +123,21 @@ void HistoryBrowser::childResized(gui::Widget* child)
             _pendingKnobRow = -1;
         }
     }
+}
+
+void HistoryBrowser::onResized()
+{
+    gui::SnapPanel::onResized();
+    if (isCollapsed())
+        return;
+    const double top = _contentFrame->geometry().mins.y;
+    const double h = std::max(0.0, height() - top);
+    if (std::abs(_contentFrame->height() - h) < 0.5)
+        return;
+    _contentFrame->resize(ContentWidth, h);
+    // The current step stays in view when the list opens or changes height.
+    if (_selectedIndex >= 0 && _selectedIndex < int(_descriptionLabels.size()))
+        _scrollArea->ensureVisible(_descriptionLabels[size_t(_selectedIndex)]->geometry());
 }
 
 void HistoryBrowser::setSliderRow(int row)
@@ -220,10 +243,7 @@ void HistoryBrowser::rebuild()
 void HistoryBrowser::relayoutRows()
 {
     _rowList->resizeToSizeHint();
-    _contentFrame->resizeToSizeHint();
-    _contentFrame->resize(ContentWidth, _contentFrame->height());
-    _scrollArea->resizeToSizeHint();
-    resizeToSizeHint();
+    _rowArea->resizeToSizeHint();
 }
 
 bool HistoryBrowser::isNewGroup(const FastString& group) const

@@ -36,6 +36,8 @@ public:
     // Collapses the slider panel first and opens it again when the preview compares.
     void setCollapsed(bool collapsed, bool animate) override;
     void childResized(gui::Widget* child) override;
+    // The list fills the height the section gives the browser.
+    void onResized() override;
 
     util::SharedPtr<util::CommandManager> commandManager() const;
     void setSliderRow(int row);

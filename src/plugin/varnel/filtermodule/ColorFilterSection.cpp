@@ -8,6 +8,7 @@
 #include "gui/SnapPanel.h"
 #include "i18n/Translate.h"
 #include "plugin/common/gui/SpecialLayouts.h"
+#include "plugin/varnel/filtermodule/ControlHelp.h"
 #include "plugin/varnel/filtermodule/FilterUIStickyness.h"
 #include "plugin/varnel/filtermodule/ParameterControl.h"
 #include "plugin/varnel/filtermodule/SectionPanels.h"
@@ -110,6 +111,11 @@ gui::Pusher* VarnelFilterModule::createColorFilterButton(int index, const text::
     button->setMinimumSize(gui::GuiVec2(18, 18));
     button->resize(18, 18);
     button->OnClick.connect([this, index](int) { applyColorFilterPreset(index); });
+    if (index >= 0 && index < colorFilterPresetCount) {
+        const char* colour = colorFilterPresets[index].colorName;
+        registerControlHelp(button, text::FastString("Varnel_ColorFilter_") + colour,
+                            i18n::translate(text::FastString(colour)));
+    }
     return button;
 }
 

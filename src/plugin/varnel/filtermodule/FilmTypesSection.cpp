@@ -9,6 +9,7 @@
 #include "i18n/Translate.h"
 #include "plugin/common/filtering/LacDataValue.h"
 #include "plugin/common/gui/SpecialLayouts.h"
+#include "plugin/varnel/filtermodule/ControlHelp.h"
 #include "plugin/varnel/filtermodule/FilterUIStickyness.h"
 #include "plugin/varnel/filtermodule/ParameterControl.h"
 #include "plugin/varnel/filtermodule/SectionPanels.h"
@@ -116,6 +117,8 @@ gui::SnapPanel* VarnelFilterModule::createFilmTypesSection()
     SubSectionHeader lacHeader = filmHeader("Levels and Curves");
     gui::SnapPanel* lacPanel = createSubSectionPanel(*this);
     auto* editor = new guiext::LevelAndCurvesWidget(text::FastString("LAC"));
+    registerControlHelp(editor, text::FastString("Varnel_LevelsAndCurves"),
+                        i18n::translate(text::FastString("Levels and Curves")));
     auto* lacLayout = new CurveLayout();
     bindCurve(editor, lacLayout, model);
     lacLayout->setAutoSize(true);

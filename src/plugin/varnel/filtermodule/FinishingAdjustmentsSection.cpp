@@ -13,6 +13,7 @@
 #include "i18n/Translate.h"
 #include "plugin/common/gui/DeactivateOnNextClickToggleButton.h"
 #include "plugin/common/gui/SpecialLayouts.h"
+#include "plugin/varnel/filtermodule/ControlHelp.h"
 #include "plugin/varnel/filtermodule/BorderControls.h"
 #include "plugin/varnel/filtermodule/BorderRandomEdit.h"
 #include "plugin/varnel/filtermodule/FilterUIStickyness.h"
@@ -115,6 +116,8 @@ gui::SnapPanel* VarnelFilterModule::createFinishingAdjustmentsSection()
     placeButton->setChecked(false);
     placeButton->setToolTip(i18n::translate(text::FastString("Select the center of the effect in the image preview")));
     placeButton->OnCheckedChanged.connect([this](bool checked) { showVignetteOverlay(checked); });
+    registerControlHelp(placeButton, text::FastString("Varnel_VignetteCenter"),
+                        i18n::translate(text::FastString("Place Center")));
     auto* placeLabel = new gui::Label(text::FastString("Bold"), gui::ColorRGBAf{0.62f, 0.62f, 0.62f, 1.0f}, 14);
     placeLabel->setCaption(i18n::translate(text::FastString("Place Center")));
     auto* centerRow = new FrameLayout();
@@ -129,6 +132,8 @@ gui::SnapPanel* VarnelFilterModule::createFinishingAdjustmentsSection()
     auto* selector = new gui::MultiToggleButtonGroup(4, text::FastString("TopBarToggleGroupButton"), true,
                                                      text::FastString("Button"));
     selector->resize(108, 18);
+    registerControlHelp(selector, text::FastString("Varnel_BurnEdgesSelector"),
+                        i18n::translate(text::FastString("Burn Edges")));
     auto* pages = new gui::StackedLayout();
     pages->setAutoSize(true);
     for (std::size_t i = 0; i < std::size(edgePages); ++i) {
@@ -159,6 +164,9 @@ gui::SnapPanel* VarnelFilterModule::createFinishingAdjustmentsSection()
     vary->setAutoSize(true);
     vary->setToolTip(i18n::translate(text::FastString("Click to vary the border automatically")));
     vary->OnClick.connect([seedEdit](int) { seedEdit->pickRandomSeed(); });
+    if (seedParameter)
+        registerControlHelp(seedEdit, parameterHelpId(seedParameter->name()), seedParameter->displayName());
+    registerControlHelp(vary, text::FastString("Varnel_BorderVary"), vary->caption());
     seedEdit->setMaximumSize(gui::GuiVec2(35, 16));
     seedEdit->resize(35, 16);
     const BorderControls borderControls{sizeSlider, spreadSlider, grungeSlider, seedEdit, vary};

@@ -9,6 +9,7 @@
 #include "gui/SnapPanel.h"
 #include "i18n/Translate.h"
 #include "plugin/common/gui/SpecialLayouts.h"
+#include "plugin/varnel/filtermodule/ControlHelp.h"
 #include "plugin/varnel/filtermodule/FilterUIStickyness.h"
 #include "plugin/varnel/filtermodule/ParameterControl.h"
 #include "plugin/varnel/filtermodule/SectionPanels.h"
@@ -96,6 +97,8 @@ gui::FrameLayout* VarnelFilterModule::createDetailGroup(const char* mainName, co
     gui::Widget* mainSlider = createParameterControl(text::FastString(mainName), model);
     auto* twirler = new gui::ToggleButton(text::FastString(), text::FastString("SliderTwirlerButtonLeft"),
                                           text::FastString("Button"), true);
+    if (auto* parameter = model.findParameter(text::FastString(mainName)))
+        registerControlHelp(twirler, text::FastString("Varnel_Details_") + mainName, parameter->displayName());
 
     auto* head = new FrameLayout();
     head->setMargins(6, 20, 0, 0);

@@ -5,6 +5,7 @@
 #include "filtermodule/ParameterModel.h"
 #include "filtermodule/PropertyControlFactory.h"
 #include "filtermodule/gui/ParameterSlider.h"
+#include "plugin/varnel/filtermodule/ControlHelp.h"
 
 namespace oru::varnel {
 
@@ -15,14 +16,19 @@ gui::Widget* createParameterControl(const text::FastString& parameterName, const
         if (!parameter || parameter->name() != parameterName)
             continue;
         const ParameterControlInfo* info = parameter->controlInfo();
-        if (parameterCast<float>(parameter) && dynamic_cast<const SliderControlInfo*>(info))
-            return createParameterSlider(parameter);
-        if (parameterCast<int>(parameter) && dynamic_cast<const ComboBoxControlInfo*>(info))
-            return createParameterComboBox(parameter);
-        if (parameterCast<int>(parameter) && dynamic_cast<const CheckboxControlInfo*>(info))
-            return createParameterCheckbox(parameter);
-        auto factory = PropertyControlFactory::instance();
-        return factory ? factory->create(parameter) : nullptr;
+        gui::Widget* control = nullptr;
+        if (parameterCast<float>(parameter) && dynamic_cast<const SliderControlInfo*>(info)) {
+            control = createParameterSlider(parameter);
+        } else if (parameterCast<int>(parameter) && dynamic_cast<const ComboBoxControlInfo*>(info)) {
+            control = createParameterComboBox(parameter);
+        } else if (parameterCast<int>(parameter) && dynamic_cast<const CheckboxControlInfo*>(info)) {
+            control = createParameterCheckbox(parameter);
+        } else {
+            auto factory = PropertyControlFactory::instance();
+            control = factory ? factory->create(parameter) : nullptr;
+        }
+        registerControlHelp(control, parameterHelpId(parameterName), parameter->displayName());
+        return control;
     }
     return nullptr;
 }

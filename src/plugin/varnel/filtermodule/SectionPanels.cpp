@@ -8,6 +8,7 @@
 #include "i18n/Translate.h"
 #include "plugin/common/gui/PluginTwirlerButton.h"
 #include "plugin/common/gui/SpecialLayouts.h"
+#include "plugin/varnel/filtermodule/ControlHelp.h"
 #include "plugin/varnel/filtermodule/FilterUIStickyness.h"
 #include "plugin/varnel/filtermodule/VarnelFilterModule.h"
 
@@ -52,6 +53,8 @@ gui::SnapPanel* buildSectionPanel(VarnelFilterModule& module, const text::FastSt
                                                                 text::FastString(), text::FastString(), box,
                                                                 text::FastString(), true, lines);
     panel->setOwnedHeaderWidget(header);
+    if (enableParameter)
+        registerControlHelp(header, text::FastString("Varnel_Section_") + enableParameter->name(), caption);
     header->OnCollapsedChanged.connect([panel](int c) { panel->setCollapsed(c != 0, true); });
     header->OnReset.connect([resetFunction] {
         if (!resetFunction.empty())
@@ -110,6 +113,7 @@ SubSectionHeader createSubSectionHeader(const text::FastString& title)
     h.strip->setStyleName(text::FastString("TwirlerButtonSeparator"));
     gui::ToggleButton* twirler = h.twirler;
     h.label->OnClick.connect([twirler](int) { twirler->toggle(); });
+    registerControlHelp(h.strip, text::FastString("Varnel_Group_") + title, i18n::translate(title));
     return h;
 }
 
@@ -135,9 +139,10 @@ void bindSubSection(VarnelFilterModule& module, gui::SnapPanel* panel, const Sub
 
 void VarnelFilterModule::scrollToWidget(gui::Widget* widgetToShow, const util::Function0<bool>& doNothingFunc)
 {
-    ORU_ASSERT(_upperScrollArea);
     ORU_ASSERT(widgetToShow);
     ORU_ASSERT(!doNothingFunc.empty());
+    // Sections animate open while they are built, before the side panel has handed over its scroll
+    // area: there is nothing to scroll yet.
     if (!_upperScrollArea || !widgetToShow || doNothingFunc.empty() || doNothingFunc())
         return;
     // The area takes rectangles in its client's coordinates, which are the scrolled content's.

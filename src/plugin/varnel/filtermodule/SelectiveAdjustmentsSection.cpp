@@ -12,6 +12,7 @@
 #include "plugin/common/gui/DeactivateOnNextClickToggleButton.h"
 #include "plugin/common/gui/SpecialLayouts.h"
 #include "plugin/common/gui/overlay/UndoControlPointOverlay.h"
+#include "plugin/varnel/filtermodule/ControlHelp.h"
 #include "plugin/varnel/filtermodule/FilterUIStickyness.h"
 #include "plugin/varnel/filtermodule/SectionPanels.h"
 #include "plugin/varnel/filtermodule/UndoGroup.h"
@@ -37,6 +38,8 @@ gui::SnapPanel* VarnelFilterModule::createSelectiveAdjustmentsSection()
     addButton->setImage(text::FastString("CP-AddCPSmall"), 1, 0);
     addButton->setToolTip(i18n::translate(text::FastString("Add a Control Point")));
     addButton->OnCheckedChanged.connect([this](bool checked) { _addControlPointMode.set(checked); });
+    registerControlHelp(addButton, text::FastString("Varnel_AddControlPoint"),
+                        i18n::translate(text::FastString("Add a Control Point")));
 
     auto* caption = new gui::Label();
     caption->setFontStyle(text::FastString("ZuSliderLabelFont"));
@@ -54,6 +57,8 @@ gui::SnapPanel* VarnelFilterModule::createSelectiveAdjustmentsSection()
     util::SharedPtr<guiext::ControlPointSet> set = filterModel();
     auto* list = new plugin_common::ControlPointListWidget(set);
     list->setSectionName(i18n::translate(text::FastString("Selective Adjustments")).toUpper());
+    registerControlHelp(list, text::FastString("Varnel_ControlPointList"),
+                        i18n::translate(text::FastString("Control Points")));
     const util::SharedPtr<ControlPointActions> actions = _controlPointActions;
     list->deleteRequested.connect([actions] { actions->deleteSelected.emit(); });
     list->duplicateRequested.connect([actions] { actions->duplicate.emit(); });

@@ -1,3 +1,4 @@
+#include "plugin/varnel/filtermodule/ControlHelp.h"
 #include "plugin/varnel/filtermodule/StyleSection.h"
 
 #include "filtermodule/ParameterModel.h"
@@ -39,6 +40,7 @@ StyleSection::StyleSection(const util::SharedPtr<filtermodule::ParameterModel>& 
         _header.addOwned(_presetControl, Right, 0, 14, 8, 8);
     }
 
+    registerControlHelp(&_header, text::FastString("Varnel_Effect_") + presetParameterName, caption);
     gui::ToggleButton* twirler = &_twirler;
     _captionButton.OnClick.connect([twirler](int) { twirler->toggle(); });
     _twirler.setChecked(!_panel->isCollapsed());

@@ -12,6 +12,7 @@
 #include "plugin/common/gui/overlay/OnImageControlFactory.h"
 #include "plugin/common/gui/overlay/UndoControlPointOverlay.h"
 #include "plugin/varnel/filters/VarnelFilter.h"
+#include "plugin/varnel/filtermodule/ControlHelp.h"
 #include "plugin/varnel/filtermodule/FilterUIStickyness.h"
 #include "plugin/varnel/filtermodule/UndoGroup.h"
 #include "plugin/varnel/model/VarnelFilterModel.h"
@@ -44,6 +45,9 @@ VarnelFilterModule::~VarnelFilterModule()
 
 gui::FrameLayout* VarnelFilterModule::createWidget()
 {
+    // The controls of a widget built before are gone with it.
+    _helpRegistration.removeAll();
+    ControlHelpScope help(_helpRegistration);
     auto* column = new gui::FrameLayout();
     column->setAutoSize(true);
     column->addOwned(createGlobalAdjustmentsSection(), gui::FrameLayout::Top);

@@ -287,8 +287,12 @@ void HelpPanel::onShowUserInfo(const UserInfoContent& content)
     ORU_ASSERT_MSG(bodyWidget, "body_widget");
     _bodyContainer->setContent(bodyWidget);
     _bodyContainer->startAutoScroll();
-    // The size limits clamp this to the minimum; the size hint then applies.
-    resize(gui::GuiVec2(0.0, 0.0));
+    // A closed panel keeps its size: laying the left panel out again under a resting pointer
+    // would hand the hover to another widget, whose text would come here again.
+    if (isCollapsed())
+        return;
+    // Its height is fixed: sized down and up again for every text, it moved the widgets under a
+    // resting pointer, whose own texts came here in turn.
     updateAutoSize();
     // The panel keeps its fixed height, so nothing above re-arranges it: the caption line at the
     // top must be measured again for its new text, or it keeps the height it had when empty.

@@ -1,0 +1,40 @@
+#pragma once
+// The instant help of the side panel's controls. While a module builds its controls, a scope names
+// the registration that holds them; each control built then is registered under its help id, and
+// its text goes to the application's info provider the first time the id is seen.
+
+#include "text/FastString.h"
+
+namespace oru::gui {
+class Widget;
+}
+
+namespace oru::plugin_common {
+class WidgetRegistration;
+}
+
+namespace oru::varnel {
+
+class ControlHelpScope
+{
+public:
+    explicit ControlHelpScope(plugin_common::WidgetRegistration& registration);
+    ~ControlHelpScope();
+    ControlHelpScope(const ControlHelpScope&) = delete;
+    ControlHelpScope& operator=(const ControlHelpScope&) = delete;
+
+private:
+    plugin_common::WidgetRegistration* _previous;
+};
+
+// The help id of a parameter's control.
+text::FastString parameterHelpId(const text::FastString& parameterName);
+
+// Registers the widget under the id when a scope is open and the id has a text; the caption is the
+// one shown above the text (translated here). False when nothing was registered.
+bool registerControlHelp(gui::Widget* widget, const text::FastString& id, const text::FastString& caption);
+
+// True when the id has a help text of its own.
+bool hasControlHelp(const text::FastString& id);
+
+} // namespace oru::varnel
