@@ -378,8 +378,9 @@ TEST_F(EditorWalk, InstantHelpSpeaksForEveryControlOfTheSidePanel)
         for (gui::Widget* w = c; w && w != panel && id.empty(); w = w->parent())
             id = registry.getWidgetId(w);
         EXPECT_FALSE(id.empty()) << gui::Widget::typeName(*c) << " '" << c->styleName() << "'";
-        if (!id.empty())
+        if (!id.empty()) {
             EXPECT_TRUE(provider.info(id)) << id;
+        }
         ++checked;
     }
     EXPECT_GT(checked, 30);
