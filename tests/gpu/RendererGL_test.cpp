@@ -47,8 +47,9 @@ TEST(RendererGLStart, HiddenContextComesUpAndLogsTheSystemInformation)
     EXPECT_EQ(r.getInfoStrings().size(), 5u);
     // Told by the renderer's own name; the tests run on Mesa's software rasteriser.
     EXPECT_EQ(isSoftwareRenderer(), isSoftwareRendererName(r.getInfoStrings()[1]));
-    if (const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE"); software && std::string(software) == "1")
+    if (const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE"); software && std::string(software) == "1") {
         EXPECT_TRUE(isSoftwareRenderer()) << r.getInfoStrings()[1].toStdString();
+    }
     unloadRenderer();
     EXPECT_FALSE(isSoftwareRenderer()) << "no renderer is no software renderer";
     EXPECT_FALSE(renderer());

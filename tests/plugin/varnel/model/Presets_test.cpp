@@ -314,9 +314,11 @@ TEST(ToningPresets, AHistoryReplayDerivesNothingButStillFeedsTheFilter)
     EXPECT_FALSE(m.model->replayingHistory());
     const std::set<std::string> moved = {"toningStrength",   "toneStrengthLow", "toningPresets",
                                          "filmTypesPresets", "vignettePresets", "burnEdgesPresets"};
-    for (const auto& [name, text] : m.snapshot())
-        if (!moved.count(name))
+    for (const auto& [name, text] : m.snapshot()) {
+        if (!moved.count(name)) {
             EXPECT_EQ(text, before.at(name)) << name;
+        }
+    }
     // The filter renders the tone strengths the model holds.
     EXPECT_EQ(m.fake().value("toneStrengthLow"), 11.0f);
     EXPECT_EQ(m.fake().value("toneStrengthHigh"), m.f("toneStrengthHigh"));
