@@ -15,6 +15,7 @@ fi
 
 packages=(
   build-essential cmake ninja-build ccache mold pkg-config git
+  python3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libboost-filesystem-dev libboost-system-dev libboost-thread-dev libboost-date-time-dev
   libboost-random-dev libboost-dev

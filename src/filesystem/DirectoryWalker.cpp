@@ -20,7 +20,7 @@ constexpr uint64_t kEpochDelta100ns = 116444736000000000ULL;
 std::string cut(std::string text)
 {
     if (text.size() > kPathBuffer - 1)
-        text.resize(kPathBuffer - 1);
+        return text.substr(0, kPathBuffer - 1);
     return text;
 }
 

@@ -63,6 +63,17 @@ util::SharedPtr<gpu::Texture> nativeTexture(const imaging::ImageTile::Ptr& tile)
     return texture;
 }
 
+// A uniform's name with a number: prefix, k, suffix. Built by appending: for `"S" + std::to_string(k)`
+// GCC 12 reports overlaps and overflows inside libstdc++'s insert at the front of the temporary,
+// where none can be.
+std::string numberedName(const char* prefix, uint64_t k, const char* suffix = "")
+{
+    std::string name(prefix);
+    name += std::to_string(k);
+    name += suffix;
+    return name;
+}
+
 } // namespace
 
 // --- ShaderFilterBase
@@ -260,13 +271,8 @@ void ShaderFilterTask::compute(const imaging::ImageTile::Ptr& destinationTile,
         ~RenderScope()
         {
             op->endRender();
-            // GCC 12 reports an overlap inside libstdc++'s literal + temporary string (an insert at its
-            // start), where none can be: a false -Wrestrict.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
             for (uint64_t k = 0; k < bound; ++k)
-                op->setUniform("S" + std::to_string(k), util::SharedPtr<gpu::Texture>());
-#pragma GCC diagnostic pop
+                op->setUniform(numberedName("S", k), util::SharedPtr<gpu::Texture>());
         }
     } scope{opPtr, bound};
 
@@ -310,13 +316,8 @@ void ShaderFilterTask::compute(const imaging::ImageTile::Ptr& destinationTile,
 
             const math::Vec2i T = texture->texSize();
             const math::Vec2i S = texture->size();
-            // GCC 12 reports an overlap inside libstdc++'s literal + temporary string (an insert at its
-            // start), where none can be: a false -Wrestrict.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-            const std::string idx = "[" + std::to_string(k) + "]";
-            op.setUniform("S" + std::to_string(k), texture);
-#pragma GCC diagnostic pop
+            const std::string idx = numberedName("[", k, "]");
+            op.setUniform(numberedName("S", k), texture);
             op.setUniform("source_scale" + idx, vec2(1.0 / T.x, 1.0 / T.y));
             op.setUniform("source_trans" + idx, vec2(-double(origin.x) / T.x, -double(origin.y) / T.y));
             op.setUniform("source_delta" + idx, vec2(1.0 / T.x, 1.0 / T.y));

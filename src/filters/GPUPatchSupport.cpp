@@ -13,6 +13,21 @@
 
 namespace oru::filtering {
 
+namespace {
+
+// A uniform's name with a number: prefix, k, suffix. Built by appending: for `"S" + std::to_string(k)`
+// GCC 12 reports overlaps and overflows inside libstdc++'s insert at the front of the temporary,
+// where none can be.
+std::string numberedName(const char* prefix, int32_t k, const char* suffix = "")
+{
+    std::string name(prefix);
+    name += std::to_string(k);
+    name += suffix;
+    return name;
+}
+
+} // namespace
+
 util::SharedPtr<gpu::Texture> tileTexture(const util::SharedPtr<imaging::ImageTile>& tile)
 {
     util::SharedPtr<gpu::Texture> texture;
@@ -41,13 +56,8 @@ void bindPatchSampler(gpu::TextureOperator& op, int32_t k, const util::SharedPtr
                       const math::Vec2i& origin)
 {
     const math::Vec2i t = texture->texSize(), s = texture->size();
-    // GCC 12 reports an overlap inside libstdc++'s literal + temporary string (an insert at its
-    // start), where none can be: a false -Wrestrict.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-    const std::string i = "[" + std::to_string(k) + "]";
-    op.setUniform("S" + std::to_string(k), texture);
-#pragma GCC diagnostic pop
+    const std::string i = numberedName("[", k, "]");
+    op.setUniform(numberedName("S", k), texture);
     // Quotients in double, as floats only at the end.
     op.setUniform("source_scale" + i, gpu::Vec2f(float(1.0 / t.x), float(1.0 / t.y)));
     op.setUniform("source_trans" + i, gpu::Vec2f(float(-double(origin.x) / t.x), float(-double(origin.y) / t.y)));

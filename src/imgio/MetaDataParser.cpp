@@ -28,6 +28,59 @@ uint32_t decodeU32(const uint8_t* b, bool bigEndian)
 
 bool matches(ByteArrayCursor c, const char* text) { return c.compareText(text) == 0; }
 
+// TIFF field types the directory walk tells apart.
+constexpr uint32_t kTypeByte = 1;
+constexpr uint32_t kTypeShort = 3;
+constexpr uint32_t kTypeIfd = 13;
+
+// TIFF tags the directory walk reads itself; every other tag goes through the tag table.
+constexpr uint32_t kTagNewSubfileType = 254;
+constexpr uint32_t kTagImageWidth = 256;
+constexpr uint32_t kTagImageLength = 257;
+constexpr uint32_t kTagBitsPerSample = 258;
+constexpr uint32_t kTagCompression = 259;
+constexpr uint32_t kTagPhotometricInterpretation = 262;
+constexpr uint32_t kTagMake = 271; // a TIFF variant's first directory stores no tag below it
+constexpr uint32_t kTagStripOffsets = 273;
+constexpr uint32_t kTagOrientation = 274;
+constexpr uint32_t kTagStripByteCounts = 279;
+constexpr uint32_t kTagTileWidth = 322;
+constexpr uint32_t kTagTileLength = 323;
+constexpr uint32_t kTagTileOffsets = 324;
+constexpr uint32_t kTagTileByteCounts = 325;
+constexpr uint32_t kTagSubDirectories = 330;
+constexpr uint32_t kTagJpegThumbnailOffset = 513;
+constexpr uint32_t kTagJpegThumbnailLength = 514;
+constexpr uint32_t kTagXmp = 700;
+constexpr uint32_t kTagCfaRepeatPatternSize = 33421;
+constexpr uint32_t kTagCfaPattern = 33422;
+constexpr uint32_t kTagIptc = 33723;
+constexpr uint32_t kTagImageResources = 34377;
+constexpr uint32_t kTagExifPointer = 34665;
+constexpr uint32_t kTagIccProfile = 34675;
+constexpr uint32_t kTagGpsPointer = 34853;
+constexpr uint32_t kTagMakerNote = 37500;
+constexpr uint32_t kTagImageSourceData = 37724;
+constexpr uint32_t kTagInteroperabilityPointer = 40965;
+constexpr uint32_t kTagLensModel = 42036;
+constexpr uint32_t kTagDngPrivateData = 50740;
+// A raw maker's private block: where its image lies, its length, its key and its directories.
+constexpr uint32_t kTagRawBlockOffset = 29184;
+constexpr uint32_t kTagRawBlockLength = 29185;
+constexpr uint32_t kTagRawBlockKey = 29217;
+constexpr uint32_t kTagRawBlockDirectory = 29249;
+// The raw block of a RAF file.
+constexpr uint32_t kTagRafDirectory = 61440;
+constexpr uint32_t kTagRafRawWidth = 61441;
+constexpr uint32_t kTagRafRawHeight = 61442;
+constexpr uint32_t kTagRafBitsPerSample = 61443;
+constexpr uint32_t kTagRafDataShift = 61447; // moves the image's start forward, shortening it
+constexpr uint32_t kTagRafWhiteBalance = 61454;
+// Tags whose numbers only mean this inside their own directories.
+constexpr uint32_t kTagGpsLatitudeRef = 1;
+constexpr uint32_t kTagGpsLongitudeRef = 3;
+constexpr uint32_t kTagInteroperabilityIndex = 1;
+
 // IPTC datasets that a record may repeat, each repetition one more item of the list.
 bool isRepeatableDataset(const std::string& name)
 {
@@ -778,7 +831,7 @@ int MetaDataParser::readDirectoryChainImpl(const ByteArrayCursor& data, uint64_t
                 parseU32(data + (dirPos + 2 + 12 * uint64_t(j) + 8), _bigEndian, &r); // the whole entry must be there
                 if (r)
                     return ParseTruncated;
-                if (tag == 513)
+                if (tag == kTagJpegThumbnailOffset)
                     kind = 18;
             }
         }
@@ -821,7 +874,7 @@ int MetaDataParser::readEntry(const ByteArrayCursor& data, uint64_t dirPos, uint
     uint32_t count = decodeU32(&raw[4], _bigEndian);
     uint32_t valueField = decodeU32(&raw[8], _bigEndian);
 
-    if (type == 13 && tag != 61440)
+    if (type == kTypeIfd && tag != kTagRafDirectory)
         return 0;
     uint32_t typeSize = uint32_t(tiffTypeSize(int(type)));
     if (typeSize == 0)
@@ -834,16 +887,16 @@ int MetaDataParser::readEntry(const ByteArrayCursor& data, uint64_t dirPos, uint
 
     switch (tag)
     {
-    case 273:
-    case 29184:
+    case kTagStripOffsets:
+    case kTagRawBlockOffset:
         _properties.addValue("exif:ThumbnailOffset", formatInteger(int32_t(valueField)), 0, 1, true);
         break;
-    case 279:
-    case 514:
-    case 29185:
+    case kTagStripByteCounts:
+    case kTagJpegThumbnailLength:
+    case kTagRawBlockLength:
         _properties.addValue("exif:ThumbnailLength", formatInteger(int32_t(valueField)), 0, 1, true);
         break;
-    case 513:
+    case kTagJpegThumbnailOffset:
         _properties.addValue("exif:ThumbnailOffset", formatInteger(int32_t(findJpegStart(data, valueField))), 0, 1,
                              true);
         break;
@@ -851,7 +904,7 @@ int MetaDataParser::readEntry(const ByteArrayCursor& data, uint64_t dirPos, uint
         break;
     }
 
-    if (tag == 34675)
+    if (tag == kTagIccProfile)
     {
         if (count > 0)
         {
@@ -863,7 +916,7 @@ int MetaDataParser::readEntry(const ByteArrayCursor& data, uint64_t dirPos, uint
         }
         return 0;
     }
-    if (tag == 37500)
+    if (tag == kTagMakerNote)
     {
         if (count > 0)
         {
@@ -885,7 +938,7 @@ int MetaDataParser::readEntry(const ByteArrayCursor& data, uint64_t dirPos, uint
     std::vector<TiffDirectory> children;
     switch (tag)
     {
-    case 34665:
+    case kTagExifPointer:
     {
         if (int w = readDirectoryChain(data, valueField, 10, limit, children))
             return w;
@@ -894,23 +947,23 @@ int MetaDataParser::readEntry(const ByteArrayCursor& data, uint64_t dirPos, uint
         _exifDirectories = std::move(children);
         return 0;
     }
-    case 34853:
+    case kTagGpsPointer:
         return readDirectoryChain(data, valueField, 11, limit, children);
-    case 40965:
+    case kTagInteroperabilityPointer:
         if (limit == 0 || valueField <= limit)
             return readDirectoryChain(data, valueField, 17, limit, children);
         return 0;
-    case 29249:
+    case kTagRawBlockDirectory:
         return readDirectoryChain(data, valueField, kind, limit, children);
-    case 61440:
+    case kTagRafDirectory:
     {
         uint32_t target = parseU32(vc, _bigEndian, &r);
         if (r)
             return r;
         return target ? readDirectoryChain(data, target, kind, limit, children) : 0;
     }
-    case 50740:
-        if (type == 1 && size == 4)
+    case kTagDngPrivateData:
+        if (type == kTypeByte && size == 4)
         {
             uint32_t target = parseU32(vc, _bigEndian, &r);
             if (r)
@@ -922,7 +975,7 @@ int MetaDataParser::readEntry(const ByteArrayCursor& data, uint64_t dirPos, uint
             }
         }
         return 0;
-    case 330:
+    case kTagSubDirectories:
         for (uint32_t i = 0; i < size / 4; ++i)
         {
             uint32_t target = parseU32(vc + 4 * uint64_t(i), _bigEndian, &r);
@@ -938,47 +991,47 @@ int MetaDataParser::readEntry(const ByteArrayCursor& data, uint64_t dirPos, uint
             }
         }
         return 0;
-    case 700:
+    case kTagXmp:
     {
         uint64_t position = decodeU32(&raw[8], true);
         if (position > _dataLength)
             position = decodeU32(&raw[8], false);
         return readEmbeddedXmpPacket(data, position, size);
     }
-    case 33723:
+    case kTagIptc:
         return readIptcDatasets(data, valueField);
-    case 34377:
+    case kTagImageResources:
         return readResourceBlocks(data, valueField);
-    case 33421:
+    case kTagCfaRepeatPatternSize:
     {
         int x = _properties.addTagValue("exif:CFAPattern/exif:Columns", vc, int(type), 1, _bigEndian, 0);
         if (x == 0)
             x = _properties.addTagValue("exif:CFAPattern/exif:Rows", vc + 2, int(type), 1, _bigEndian, 0);
         return x;
     }
-    case 33422:
+    case kTagCfaPattern:
         return _properties.addTagValue("exif:CFAPattern/exif:Values", vc, int(type), int(count), _bigEndian, 0);
-    case 42036:
+    case kTagLensModel:
         return _properties.addValue("aux:Lens", vc.substring(0, vc.zeroTerminatedLength()), 0, 1, true);
-    case 61454:
+    case kTagRafWhiteBalance:
         return _properties.addTagValue("fuji:WB", vc, int(type), int(count), _bigEndian, 0);
-    case 37724:
+    case kTagImageSourceData:
         return 0;
     default:
         break;
     }
-    if ((_fileType == FileTiffVariant && kind == 0 && tag < 271) || size == 0)
+    if ((_fileType == FileTiffVariant && kind == 0 && tag < kTagMake) || size == 0)
         return 0;
     if (kind == 17)
     {
-        if (tag == 1)
+        if (tag == kTagInteroperabilityIndex)
             return _properties.addValue("exif:InteroperabilityIndex", vc.substring(0, vc.zeroTerminatedLength()), 0, 1,
                                         true);
         return 0;
     }
     if (kind == 18)
         return 0;
-    if (kind == 11 && (tag == 1 || tag == 3))
+    if (kind == 11 && (tag == kTagGpsLatitudeRef || tag == kTagGpsLongitudeRef))
         return _properties.addTagValue(tagName(tag), vc, int(type), int(count), _bigEndian, 3);
     const std::string name = tagName(tag);
     if (name.empty())
@@ -994,65 +1047,65 @@ int MetaDataParser::updateImageSlot(const ByteArrayCursor& data, const ByteArray
     goOn = false;
     switch (tag)
     {
-    case 254:
+    case kTagNewSubfileType:
         slot.subfileTypes.push_back(parseU32(vc, _bigEndian, &r));
         goOn = true;
         break;
-    case 256:
-    case 61441:
-        slot.width = type == 3 ? parseU16(vc, _bigEndian, &r) : parseU32(vc, _bigEndian, &r);
-        goOn = tag == 256;
+    case kTagImageWidth:
+    case kTagRafRawWidth:
+        slot.width = type == kTypeShort ? parseU16(vc, _bigEndian, &r) : parseU32(vc, _bigEndian, &r);
+        goOn = tag == kTagImageWidth;
         break;
-    case 257:
-    case 61442:
-        slot.height = type == 3 ? parseU16(vc, _bigEndian, &r) : parseU32(vc, _bigEndian, &r);
-        goOn = tag == 257;
+    case kTagImageLength:
+    case kTagRafRawHeight:
+        slot.height = type == kTypeShort ? parseU16(vc, _bigEndian, &r) : parseU32(vc, _bigEndian, &r);
+        goOn = tag == kTagImageLength;
         break;
-    case 258:
-    case 61443:
+    case kTagBitsPerSample:
+    case kTagRafBitsPerSample:
         slot.bitsPerSample = parseU16(vc, _bigEndian, &r);
-        goOn = tag == 258;
+        goOn = tag == kTagBitsPerSample;
         break;
-    case 259:
+    case kTagCompression:
         slot.compression = parseU16(vc, _bigEndian, &r);
         break;
-    case 262:
+    case kTagPhotometricInterpretation:
         slot.photometric = parseU16(vc, _bigEndian, &r);
         goOn = true;
         break;
-    case 274:
+    case kTagOrientation:
         slot.orientation = parseU16(vc, _bigEndian, &r);
         goOn = true;
         break;
-    case 273:
-    case 29184:
+    case kTagStripOffsets:
+    case kTagRawBlockOffset:
         slot.offset = size > 4 ? parseU32(data + uint64_t(valueField), _bigEndian, &r) : valueField;
         break;
-    case 279:
-    case 514:
-    case 29185:
+    case kTagStripByteCounts:
+    case kTagJpegThumbnailLength:
+    case kTagRawBlockLength:
         slot.length = size > 4 ? parseU32(data + uint64_t(valueField), _bigEndian, &r) : valueField;
         break;
-    case 513:
+    case kTagJpegThumbnailOffset:
         slot.offset = valueField;
         break;
-    case 29217:
+    case kTagRawBlockKey:
         slot.key = parseU32(vc, _bigEndian, &r);
         break;
-    case 322:
+    case kTagTileWidth:
         slot.tileWidth = parseU32(vc, _bigEndian, &r);
         goOn = true;
         break;
-    case 323:
+    case kTagTileLength:
         slot.tileLength = parseU32(vc, _bigEndian, &r);
         goOn = true;
         break;
-    case 324:
-    case 325:
+    case kTagTileOffsets:
+    case kTagTileByteCounts:
     {
         if (count > 100000)
             return 0;
-        std::vector<uint32_t>& list = tag == 324 ? slot.tileOffsets : slot.tileByteCounts;
+        std::vector<uint32_t>& list = tag == kTagTileOffsets ? slot.tileOffsets : slot.tileByteCounts;
         for (uint32_t i = 0; i < count; ++i)
         {
             int e = 0;
@@ -1064,7 +1117,7 @@ int MetaDataParser::updateImageSlot(const ByteArrayCursor& data, const ByteArray
         goOn = true;
         return 0;
     }
-    case 61447:
+    case kTagRafDataShift:
     {
         uint32_t v = parseU32(vc, _bigEndian, &r);
         slot.offset += v;

@@ -2,7 +2,7 @@
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
-#include "filesystem/FSException.h"
+#include "exception/Exception.h"
 #include "time/Time.h"
 
 #include <atomic>
@@ -54,7 +54,8 @@ text::FastString writeGraph(const JobSet& pending, const JobSet& scheduled)
         std::error_code error;
         std::filesystem::create_directories(folder, error);
         if (error || !std::filesystem::is_directory(folder))
-            throw filesystem::FSException("\"" + folder + "\" " + (error ? error.message() : "not a folder"));
+            // The base of the file-system error: the thread library sits below the file system.
+            throw Exception("\"" + folder + "\" " + (error ? error.message() : "not a folder"));
         std::ofstream script(folder + "/run_dot.cmd", std::ios::out | std::ios::trunc);
         script << "dot -Tpng -O *.dot\n";
         g_scriptWritten = 1;

@@ -77,7 +77,7 @@ text::FastString graphFolder();
 
 // Writes the next "Graph_<n>.dot" (and, the first time, the folder and its "run_dot.cmd") and
 // answers an HTML link to the rendered picture, or "<no graph generated>" while output is off.
-// Creating the folder may throw filesystem::FSException. Not for concurrent use.
+// Creating the folder may throw oru::Exception. Not for concurrent use.
 text::FastString writeJobGraph(const std::vector<DependentJobPtr>& pending,
                                const std::vector<DependentJobPtr>& scheduled);
 text::FastString writeJobGraph(const std::vector<DependentJobPtr>& pending, const JobSet& scheduled);

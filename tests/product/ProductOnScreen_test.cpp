@@ -490,11 +490,11 @@ private:
         if (!check(structureBefore && *structureBefore, "no structure parameter"))
             return false;
         auto structureRaised = [&] { return *e.parameter<float>("globalStructure") > **structureBefore + 0.05f; };
-        std::optional<std::pair<int, int>> thumbAt;
+        std::pair<int, int> thumb(-1, -1); // where the last drag started
         // On a loaded machine the panel may still be moving after the film change when the thumb is
         // found: the thumb is found again and dragged again while the value has not moved.
         for (int attempt = 0; attempt < 3; ++attempt) {
-            thumbAt = e.centreOf([&]() -> gui::Widget* {
+            const std::optional<std::pair<int, int>> thumbAt = e.centreOf([&]() -> gui::Widget* {
                 std::vector<filtermodule::detail::LabeledSlider*> sliders;
                 collect(e.root(), sliders);
                 for (auto* s : sliders)
@@ -505,13 +505,14 @@ private:
             });
             if (!check(bool(thumbAt), "the structure slider is not on the screen"))
                 return false;
-            drag(thumbAt->first, thumbAt->second, thumbAt->first + 50, thumbAt->second);
+            thumb = *thumbAt;
+            drag(thumb.first, thumb.second, thumb.first + 50, thumb.second);
             if (e.waitUntil(structureRaised, 15))
                 break;
         }
         if (!check(e.waitUntil(structureRaised, 15),
-                   "dragging the structure slider at " + std::to_string(thumbAt->first) + "," +
-                       std::to_string(thumbAt->second) + " did not raise the structure from " +
+                   "dragging the structure slider at " + std::to_string(thumb.first) + "," +
+                       std::to_string(thumb.second) + " did not raise the structure from " +
                        std::to_string(**structureBefore) + " (now " +
                        std::to_string(e.onGui([&e] { return *e.parameter<float>("globalStructure"); }).value_or(-1)) + ")"))
             return false;

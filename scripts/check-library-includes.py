@@ -1,0 +1,261 @@
+#!/usr/bin/env python3
+"""Checks that the includes between the libraries of src/ follow the dependencies CMake declares.
+
+The manifest (written by tests/layering/CMakeLists.txt at configure time) lists each library of
+src/, its folder, its files and its links. A file belongs to the library that compiles it; a header
+to the library that compiles the .cpp of the same name beside it, else to the library that owns its
+folder, else to the nearest folder above it that has one. An include of a file of another library is
+an arrow between the two libraries, and it must follow the declared links, directly or through
+other libraries. Any cycle between libraries, through includes or links, fails too.
+
+Known crossings (--known) are arrows that are allowed for now although undeclared; each must lie
+inside the layers named with --allow-in (each a folder under src/): nowhere else may one be listed.
+A listed crossing that no longer occurs is reported, so that the list can shrink.
+
+Exit status 0 when the tree is clean; 1 with one line per fault otherwise. With --expect FILE (for the
+checker's own test on a tree with faults) it passes when the faults are exactly those the file names,
+one line of each fault's text per fault.
+"""
+
+import argparse
+import os
+import re
+import sys
+from collections import defaultdict
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+SOURCE_SUFFIXES = (".h", ".hpp", ".inl", ".cpp", ".cc", ".c", ".ipp")
+
+
+def read_manifest(path):
+    base = os.path.dirname(os.path.abspath(path))
+    folders, files, links = {}, {}, defaultdict(set)
+    with open(path, encoding="utf-8") as stream:
+        for number, line in enumerate(stream, 1):
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            kind, _, rest = line.partition(" ")
+            name, _, value = rest.partition(" ")
+            if kind == "lib":
+                folders[name] = os.path.normpath(os.path.join(base, value))
+            elif kind == "src":
+                files[os.path.normpath(os.path.join(base, value))] = name
+            elif kind == "dep":
+                links[name].add(value)
+            else:
+                sys.exit(f"{path}:{number}: unknown entry {kind!r}")
+    # Links to targets that are not libraries of src/ (system libraries) do not matter here.
+    for name in links:
+        links[name] &= set(folders)
+    return folders, files, links
+
+
+def read_known(path):
+    known = {}
+    with open(path, encoding="utf-8") as stream:
+        for number, line in enumerate(stream, 1):
+            text = line.split("#", 1)[0].strip()
+            if not text:
+                continue
+            parts = text.split()
+            if len(parts) != 3 or parts[1] != "->":
+                sys.exit(f"{path}:{number}: expected 'library -> library', got {text!r}")
+            known[(parts[0], parts[2])] = number
+    return known
+
+
+def closure(links):
+    reach = {}
+
+    def visit(name, stack):
+        if name in reach:
+            return reach[name]
+        if name in stack:  # a cycle of links: reported elsewhere
+            return set()
+        stack.add(name)
+        found = set()
+        for dep in links.get(name, ()):
+            found.add(dep)
+            found |= visit(dep, stack)
+        stack.discard(name)
+        reach[name] = found
+        return found
+
+    for name in list(links):
+        visit(name, set())
+    return reach
+
+
+def cycles(nodes, edges):
+    """The strongly connected components of more than one library (Tarjan)."""
+    index, low, on_stack, stack, found = {}, {}, set(), [], []
+    counter = [0]
+
+    def connect(node):
+        index[node] = low[node] = counter[0]
+        counter[0] += 1
+        stack.append(node)
+        on_stack.add(node)
+        for other in sorted(edges.get(node, ())):
+            if other not in index:
+                connect(other)
+                low[node] = min(low[node], low[other])
+            elif other in on_stack:
+                low[node] = min(low[node], index[other])
+        if low[node] == index[node]:
+            component = []
+            while True:
+                other = stack.pop()
+                on_stack.discard(other)
+                component.append(other)
+                if other == node:
+                    break
+            if len(component) > 1:
+                found.append(sorted(component))
+
+    sys.setrecursionlimit(10000)
+    for node in sorted(nodes):
+        if node not in index:
+            connect(node)
+    return found
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--manifest", required=True)
+    parser.add_argument("--src", required=True)
+    parser.add_argument("--known", help="file of allowed 'library -> library' crossings")
+    parser.add_argument("--allow-in", action="append", default=[],
+                        help="folder under src/ inside which known crossings may be listed")
+    parser.add_argument("--expect", help="file naming the faults the tree must show, a part of each one's text a line")
+    args = parser.parse_args()
+
+    src = os.path.normpath(os.path.abspath(args.src))
+    folders, files, links = read_manifest(args.manifest)
+    known = read_known(args.known) if args.known else {}
+
+    # Which library owns each folder: the one that compiles most of the files directly in it,
+    # else the one defined there (a library of headers only).
+    per_folder = defaultdict(lambda: defaultdict(int))
+    for path, name in files.items():
+        per_folder[os.path.dirname(path)][name] += 1
+    folder_owner = {}
+    for folder, counts in per_folder.items():
+        folder_owner[folder] = max(sorted(counts), key=lambda name: counts[name])
+    for name, folder in sorted(folders.items()):
+        folder_owner.setdefault(folder, name)
+
+    def owner(path):
+        if path in files:
+            return files[path]
+        stem, _ = os.path.splitext(path)
+        for suffix in (".cpp", ".cc", ".c"):
+            if stem + suffix in files:
+                return files[stem + suffix]
+        folder = os.path.dirname(path)
+        while folder.startswith(src):
+            if folder in folder_owner:
+                return folder_owner[folder]
+            folder = os.path.dirname(folder)
+        return None
+
+    def rel(path):
+        return os.path.relpath(path, src)
+
+    # Every include between two libraries, with the first place that makes it and how many do.
+    arrows = {}
+    counts = defaultdict(int)
+    for root, _, names in os.walk(src):
+        for file_name in sorted(names):
+            if not file_name.endswith(SOURCE_SUFFIXES):
+                continue
+            path = os.path.join(root, file_name)
+            source_lib = owner(path)
+            if source_lib is None:
+                continue
+            with open(path, encoding="utf-8", errors="replace") as stream:
+                for number, line in enumerate(stream, 1):
+                    match = INCLUDE.match(line)
+                    if not match:
+                        continue
+                    included = None
+                    for base in (root, src):
+                        candidate = os.path.normpath(os.path.join(base, match.group(1)))
+                        if os.path.isfile(candidate):
+                            included = candidate
+                            break
+                    if included is None or not included.startswith(src + os.sep):
+                        continue  # a system, generated or third-party header
+                    target_lib = owner(included)
+                    if target_lib is None or target_lib == source_lib:
+                        continue
+                    arrows.setdefault((source_lib, target_lib), f"{rel(path)}:{number} includes {rel(included)}")
+                    counts[(source_lib, target_lib)] += 1
+
+    allowed_layers = [os.path.join(src, folder.strip("/")) for folder in args.allow_in]
+
+    def in_allowed_layer(name):
+        folder = folders.get(name, "")
+        return any(folder == layer or folder.startswith(layer + os.sep) for layer in allowed_layers)
+
+    faults = []
+    for pair, number in sorted(known.items(), key=lambda item: item[1]):
+        if not (in_allowed_layer(pair[0]) and in_allowed_layer(pair[1])):
+            faults.append(f"{args.known}:{number}: {pair[0]} -> {pair[1]} lies outside the layers whose "
+                          f"crossings may be listed ({', '.join(args.allow_in) or 'none'})")
+
+    reach = closure(links)
+    crossings = set()
+    for (source_lib, target_lib), where in sorted(arrows.items()):
+        if target_lib in reach.get(source_lib, set()):
+            continue
+        crossings.add((source_lib, target_lib))
+        if (source_lib, target_lib) in known:
+            continue
+        faults.append(f"{where}: {source_lib} includes {target_lib}, which its CMake links do not reach "
+                      f"({counts[(source_lib, target_lib)]} includes)")
+
+    # Cycles through the declared links and the includes, leaving out the listed crossings.
+    graph = defaultdict(set)
+    for name, deps in links.items():
+        graph[name] |= deps
+    for pair in arrows:
+        if pair not in known:
+            graph[pair[0]].add(pair[1])
+    for component in cycles(set(folders), graph):
+        faults.append("cycle between libraries: " + ", ".join(component))
+
+    stale = sorted(set(known) - crossings, key=lambda pair: known[pair])
+    for pair in stale:
+        print(f"note: {args.known}:{known[pair]}: {pair[0]} -> {pair[1]} no longer crosses: remove it from the list")
+    listed = len(set(known) & crossings)
+    print(f"{len(folders)} libraries, {len(arrows)} arrows between them, {listed} known crossings in the "
+          f"editor layer, {len(faults)} faults")
+    for fault in faults:
+        print("FAULT: " + fault)
+    if args.expect:
+        return compare_with_expected(faults, args.expect)
+    return 1 if faults else 0
+
+
+def compare_with_expected(faults, path):
+    with open(path, encoding="utf-8") as stream:
+        expected = [line.strip() for line in stream if line.strip() and not line.startswith("#")]
+    unmatched = list(faults)
+    missing = []
+    for text in expected:
+        hits = [fault for fault in unmatched if text in fault]
+        if len(hits) != 1:
+            missing.append(text)
+        else:
+            unmatched.remove(hits[0])
+    for text in missing:
+        print(f"expected exactly one fault with {text!r}")
+    for fault in unmatched:
+        print(f"fault not expected: {fault}")
+    return 1 if missing or unmatched else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
