@@ -45,7 +45,8 @@ GatherScatterFilter::ImageSource::ImageSource(const FilterReference& filter, con
 
 GatherScatterFilter::ImageSource::~ImageSource()
 {
-    _sourceConnection.disconnect();
+    if (_sourceConnection.connected())
+        _sourceConnection.disconnect();
 }
 
 void GatherScatterFilter::ImageSource::collectInputSources(imaging::ImageSourceList& sources)

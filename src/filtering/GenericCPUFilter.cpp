@@ -107,8 +107,10 @@ GenericCPUFilter::ImageSource::ImageSource(const FilterReference& filter, const 
 
 GenericCPUFilter::ImageSource::~ImageSource()
 {
+    // Sources that were never set have no connection to drop.
     for (util::Connection& c : _sourceConnections)
-        c.disconnect();
+        if (c.connected())
+            c.disconnect();
 }
 
 bool GenericCPUFilter::ImageSource::hasSource(size_t i) const

@@ -46,8 +46,10 @@ SimpleFilter::ImageSource::ImageSource(const FilterReference& filter, const math
 
 SimpleFilter::ImageSource::~ImageSource()
 {
+    // Sources that were never set have no connection to drop.
     for (SourceRecord& record : _sources)
-        record.connection.disconnect();
+        if (record.connection.connected())
+            record.connection.disconnect();
 }
 
 void SimpleFilter::ImageSource::collectInputSources(imaging::ImageSourceList& sources)

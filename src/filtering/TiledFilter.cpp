@@ -78,8 +78,10 @@ TiledFilter::ImageSource::ImageSource(const FilterReference& filter, const math:
 
 TiledFilter::ImageSource::~ImageSource()
 {
+    // Sources that were never set have no connection to drop.
     for (SourceRecord& s : _sources)
-        s.connection.disconnect();
+        if (s.connection.connected())
+            s.connection.disconnect();
 }
 
 void TiledFilter::ImageSource::setSource(int32_t index, const imaging::Image::Ptr& img)

@@ -70,7 +70,8 @@ ScaledImageSource::ScaledImageSource(const util::SharedPtr<imaging::Image>& sour
 
 ScaledImageSource::~ScaledImageSource()
 {
-    _sourceConnection.disconnect();
+    if (_sourceConnection.connected())
+        _sourceConnection.disconnect();
     _source.reset();
 }
 

@@ -337,8 +337,8 @@ void GenericViewport::handleButtonUp(MouseButtonEvent& e)
 {
     _modifiers = e.modifiers;
     // Motion may have been coalesced away: the release's own position ends a drag, not the last
-    // move seen.
-    if (_capturedWidget && e.button == _pressedButton && e.position != _mousePosition) {
+    // move seen. A press that never became a drag stays a click.
+    if (_dragging && _capturedWidget && e.button == _pressedButton && e.position != _mousePosition) {
         MouseEvent last(e.position, e.modifiers);
         handleMouseMove(last);
     }

@@ -210,7 +210,8 @@ TEST_F(Dispatch, ADragStartsAtTheThreshold)
     EXPECT_EQ(a->lastSecondPosition, GuiVec2(10, 10));
     log.clear();
     up(120, 110);
-    EXPECT_EQ(only("a."), (std::vector<std::string>{"a.dragEnd (20,10)", "a.mouseUp (20,10)"}));
+    // The release's own position is the drag's last: it moves there before the drag ends.
+    EXPECT_EQ(only("a."), (std::vector<std::string>{"a.dragMove (20,10)", "a.dragEnd (20,10)", "a.mouseUp (20,10)"}));
     EXPECT_FALSE(vp.isDragging());
 
     // Upward by 3 starts one as well; below the threshold of 1.0 nothing is stored.

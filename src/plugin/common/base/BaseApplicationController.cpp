@@ -39,6 +39,7 @@
 #include "xml/XmlDocument.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <numeric>
@@ -526,8 +527,13 @@ void BaseApplicationController::setImageFiles(const std::vector<FastString>& nam
     _imageFiles.swap(files);
     files.clear();
     // The file choosers offer the photographs' folder as a place.
-    if (!names.empty())
-        gui::FileOpenDialog::setPhotographFolder(filesystem::parentPath(names.front()));
+    // A bare file name lies in the current folder.
+    if (!names.empty()) {
+        std::error_code error;
+        const std::filesystem::path photo = std::filesystem::absolute(names.front().toStdString(), error);
+        if (!error)
+            gui::FileOpenDialog::setPhotographFolder(FastString(photo.parent_path().string().c_str()));
+    }
     updateImageCount();
 }
 

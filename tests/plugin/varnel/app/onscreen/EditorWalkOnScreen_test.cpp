@@ -17,6 +17,7 @@
 #include "gui/testkit/onscreen/ScreenCapture.h"
 #include "gui/win32/ApplicationWin32.h"
 #include "gui/win32/GenericViewportWin32.h"
+#include "gui/win32/MenuBarX11.h"
 #include "gui/win32/WindowWin32.h"
 #include "platform/win32/Messages.h"
 #include "platform/win32/X11Display.h"
@@ -322,7 +323,10 @@ TEST_F(EditorWalk, MaximiseAndRestoreLayOutTheEditorForEachSize)
     const math::Vec2i before = _window->clientSize();
     shoot("window_before_maximise");
     const auto laidOutForTheWindow = [&] {
-        const math::Vec2i client = _window->clientSize();
+        // The menu bar, where the window shows one, takes the top of the client area.
+        math::Vec2i client = _window->clientSize();
+        if (_window->menuBar())
+            client.y -= gui::MenuBarX11::Height;
         gui::Widget& bar = *form().bottomBar();
         const gui::GuiVec2 barEnd = bar.mapToGlobal(bar.size());
         gui::Widget& side = *form().sidePanel();
