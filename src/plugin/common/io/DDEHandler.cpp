@@ -149,8 +149,11 @@ bool DDEHandler::sendFileList(std::vector<FastString>& files)
 {
     ORU_ASSERT(!_runningAsDdeServer);
     std::string joined;
-    for (size_t i = 0; i < files.size(); ++i)
-        joined += (i ? "|" : "") + files[i].toStdString();
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (i)
+            joined += '|';
+        joined += files[i].toStdString();
+    }
     const bool sent = sendMessage(FastString(joined));
     files.clear();
     return sent;
