@@ -101,14 +101,6 @@ TEST_F(XmpRepairTest, TheParserKeepsWhatARepairedPacketHolds)
         EXPECT_EQ(serial, "BHX2");
     }
     MetaDataParser::stopToolkit();
-    {
-        oru::imgio::Metadata m;
-        oru::filesystem::RandomAccessFileStd f;
-        f.open("/tmp/rx/manager.jpg", oru::filesystem::RandomAccessFileStd::ReadOnly);
-        std::printf("stream read %d\n", int(oru::imgio::readMetadataFromStream(m, f)));
-        for (const auto& [k, v] : m.properties()) std::printf(" S %s = %s\n", k.c_str(), v.c_str());
-        std::printf("write new %d\n", int(m.writeToNewFile("/tmp/rx/plain.jpg")));
-    }
 }
 
 TEST_F(XmpRepairTest, APhotoManagersRepeatedPropertiesKeepEveryNamespace)

@@ -4,6 +4,7 @@
 #include "filtermodule/FilterModuleManager.h"
 #include "gui/Application.h"
 #include "gui/Widget.h"
+#include "i18n/Translate.h"
 #include "plugin/common/base/ApplicationController.h"
 #include "plugin/common/base/FilterItemSorter.h"
 #include "plugin/common/gui/AppControlledLoupe.h"
