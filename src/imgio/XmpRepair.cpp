@@ -269,7 +269,7 @@ XmpRepair repairXmpPacket(const std::string& text, const std::function<bool(cons
 
 std::string fixMisspeltNamespaces(const std::string& text, std::vector<std::string>* fixed)
 {
-    static const std::pair<const char*, const char*> misspelt[] = {
+    static const std::pair<std::string, std::string> misspelt[] = {
         {"http://ns.microsoft.com/photo/1.0", "http://ns.microsoft.com/photo/1.0/"},
     };
     std::string result = text;
