@@ -2,11 +2,13 @@
 // writes what it shows as a PNG:
 //
 //   oru_varnel_shot [PHOTO] --output OUT.png [--size WIDTHxHEIGHT] [--border TYPE] [--state STATE]
-//                   [--language CODE] [--hover HELP_ID]
+//                   [--language CODE] [--hover HELP_ID] [--menu-bar]
 //
 // CODE is a language of the interface (en, de, fr, ru, ja); the default is the installed one.
 // --hover opens the INSTANT HELP panel and rests the pointer on the control registered under
 // HELP_ID (such as Varnel_globalBrightness), in any state that shows the editor window.
+// --menu-bar shows the stand-alone menu bar above the editor; it lies outside the viewport the
+// picture is read from, so a capture of the screen shows it.
 //
 // --output is required: the picture never lands in whatever folder the program was started from.
 // PHOTO defaults to the sample photograph of the tests. --border sets the image border type
@@ -94,6 +96,7 @@ struct Options
     int border = -1;
     std::string language;
     std::string hover;
+    bool menuBar = false;
     bool help = false;
 };
 
@@ -178,7 +181,7 @@ private:
 
 const char* const Usage =
     "usage: oru_varnel_shot [PHOTO] --output OUT.png [--size WIDTHxHEIGHT] [--border 0-14] [--state STATE]\n"
-    "                       [--language CODE] [--hover HELP_ID]\n"
+    "                       [--language CODE] [--hover HELP_ID] [--menu-bar]\n"
     "       oru_varnel_shot -h | --help\n"
     "Opens the editor on PHOTO (default: the sample photograph), brings it into STATE and writes what the\n"
     "window shows to OUT.png. Needs an X display. --size is the window's inside size (default 1280x800,\n"
@@ -188,6 +191,7 @@ const char* const Usage =
     "  update\n"
     "--language is a language of the interface (en, de, fr, ru, ja); the default is the installed one.\n"
     "--hover shows the instant help of the control with that help id (instant-help: the Compare button).\n"
+    "--menu-bar shows the stand-alone menu bar above the editor.\n"
     "Exit status: 0 written, 1 failure, 2 wrong command line.\n";
 
 bool parse(int argc, char** argv, Options& options)
@@ -212,6 +216,8 @@ bool parse(int argc, char** argv, Options& options)
                 return false;
         } else if (arg == "--language" && i + 1 < argc) {
             options.language = argv[++i];
+        } else if (arg == "--menu-bar") {
+            options.menuBar = true;
         } else if (arg == "--hover" && i + 1 < argc) {
             options.hover = argv[++i];
         } else if (arg == "--state" && i + 1 < argc) {
@@ -479,6 +485,8 @@ int main(int argc, char** argv)
         plugin_common::PluginConstantsStore::setInstance(store);
         auto configuration = plugin_common::GlobalConfiguration::create();
         prepareSettings(*configuration, options.state);
+        if (options.menuBar)
+            configuration->setBool(FastString("INTERN"), FastString("ShowStandaloneMenubar"), true, true);
         if (!options.language.empty()) {
             configuration->setString(FastString("General Settings"), FastString("Language"),
                                      FastString(options.language), true);
