@@ -79,8 +79,8 @@ are comments. A command that fails fails the run; the script goes on with the ne
   SETZOOMFACTOR(f)                  zooms to factor f (1 = 100 %)
   SETZOOMCENTER(x, y)               centres the view on (x, y), 0 to 1 across and down
   SETPREVIEWMODE(n)                 0 single, 1 and 2 divided, 3 and 4 side by side
-  SETFILESAVENAME("out.jpg")        where the shown photograph will be saved (.jpg, .jpeg, .tif, .tiff)
-  SAVEFILEAS("out.jpg")             saves the shown photograph there now (JPEG or TIFF by extension)
+  SETFILESAVENAME("out.jpg")        where the shown photograph will be saved (.jpg, .jpeg, .tif, .tiff, .png)
+  SAVEFILEAS("out.jpg")             saves the shown photograph there now (JPEG, TIFF or PNG by extension)
   SCREENSHOT("folder")              writes the window as <seconds>.tiff into an existing folder
   TIMESTAMP()                       writes the seconds since 1970 to standard output
   LOGOUTPUT("text")                 writes the text to standard output

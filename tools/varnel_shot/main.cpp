@@ -2,9 +2,13 @@
 // writes what it shows as a PNG:
 //
 //   oru_varnel_shot [PHOTO] --output OUT.png [--size WIDTHxHEIGHT] [--border TYPE] [--state STATE]
-//                   [--language CODE]
+//                   [--language CODE] [--hover HELP_ID] [--menu-bar]
 //
 // CODE is a language of the interface (en, de, fr, ru, ja); the default is the installed one.
+// --hover opens the INSTANT HELP panel and rests the pointer on the control registered under
+// HELP_ID (such as Varnel_globalBrightness), in any state that shows the editor window.
+// --menu-bar shows the stand-alone menu bar above the editor; it lies outside the viewport the
+// picture is read from, so a capture of the screen shows it.
 //
 // --output is required: the picture never lands in whatever folder the program was started from.
 // PHOTO defaults to the sample photograph of the tests. --border sets the image border type
@@ -91,6 +95,8 @@ struct Options
     int height = 800;
     int border = -1;
     std::string language;
+    std::string hover;
+    bool menuBar = false;
     bool help = false;
 };
 
@@ -175,7 +181,7 @@ private:
 
 const char* const Usage =
     "usage: oru_varnel_shot [PHOTO] --output OUT.png [--size WIDTHxHEIGHT] [--border 0-14] [--state STATE]\n"
-    "                       [--language CODE]\n"
+    "                       [--language CODE] [--hover HELP_ID] [--menu-bar]\n"
     "       oru_varnel_shot -h | --help\n"
     "Opens the editor on PHOTO (default: the sample photograph), brings it into STATE and writes what the\n"
     "window shows to OUT.png. Needs an X display. --size is the window's inside size (default 1280x800,\n"
@@ -184,6 +190,8 @@ const char* const Usage =
     "  section-finishing, presets, history, control-point, options, help-bubble, instant-help, welcome,\n"
     "  update\n"
     "--language is a language of the interface (en, de, fr, ru, ja); the default is the installed one.\n"
+    "--hover shows the instant help of the control with that help id (instant-help: the Compare button).\n"
+    "--menu-bar shows the stand-alone menu bar above the editor.\n"
     "Exit status: 0 written, 1 failure, 2 wrong command line.\n";
 
 bool parse(int argc, char** argv, Options& options)
@@ -208,6 +216,10 @@ bool parse(int argc, char** argv, Options& options)
                 return false;
         } else if (arg == "--language" && i + 1 < argc) {
             options.language = argv[++i];
+        } else if (arg == "--menu-bar") {
+            options.menuBar = true;
+        } else if (arg == "--hover" && i + 1 < argc) {
+            options.hover = argv[++i];
         } else if (arg == "--state" && i + 1 < argc) {
             options.state = argv[++i];
             if (!knownState(options.state))
@@ -473,6 +485,8 @@ int main(int argc, char** argv)
         plugin_common::PluginConstantsStore::setInstance(store);
         auto configuration = plugin_common::GlobalConfiguration::create();
         prepareSettings(*configuration, options.state);
+        if (options.menuBar)
+            configuration->setBool(FastString("INTERN"), FastString("ShowStandaloneMenubar"), true, true);
         if (!options.language.empty()) {
             configuration->setString(FastString("General Settings"), FastString("Language"),
                                      FastString(options.language), true);
@@ -529,11 +543,13 @@ int main(int argc, char** argv)
                         std::fprintf(stderr, "oru_varnel_shot: the help tour did not start\n");
                     pump(*app, 1.5);
                 }
-                if (options.state == "instant-help") {
+                if (options.state == "instant-help" || !options.hover.empty()) {
+                    const std::string id =
+                        options.hover.empty() ? plugin_common::helpids::CommonCompareButton : options.hover;
                     controller->showHelpPanel = true;
                     pump(*app, 1.0);
-                    if (!hoverOver(*app, *window, *controller, plugin_common::helpids::CommonCompareButton))
-                        std::fprintf(stderr, "oru_varnel_shot: no Compare button to point at\n");
+                    if (!hoverOver(*app, *window, *controller, id.c_str()))
+                        std::fprintf(stderr, "oru_varnel_shot: no control %s to point at\n", id.c_str());
                 }
                 written = writeShot(*window, options.output);
             }

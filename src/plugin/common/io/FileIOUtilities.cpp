@@ -16,6 +16,8 @@
 #include "plugin/common/io/ExceptionWithUIString.h"
 #include "plugin/common/io/SupportedFileType.h"
 
+#include "convert_file_png.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -48,25 +50,54 @@ FastString saveSetting(const char* key, const char* defaultValue)
     return FastString(defaultValue);
 }
 
-// Writes the image with the user's save settings: JPEG in 8-bit RGB, else TIFF in the given format.
-// The savers replace the target only by a complete file.
-void writeWithSaveSettings(const FastString& target, bool jpeg, const imaging::Image::Ptr& image,
-                           const icc::ColorProfile::Ptr& profile, const util::SharedPtr<imgio::Metadata>& metadata,
-                           imaging::PixelFormat pixelFormat, const FileIOUtilities::Progress& progress)
+enum class SavedFormat
+{
+    Jpeg,
+    Tiff,
+    Png,
+    Unknown,
+};
+
+// The format the name's extension names; a name without one gets JPEG, the dialog's first choice.
+SavedFormat formatOfName(const FastString& fileName)
+{
+    const FastString extension = filesystem::extension(fileName).toUpper();
+    if (extension.empty() || extension == FastString(".JPG") || extension == FastString(".JPEG") ||
+        extension == FastString(".JPE"))
+        return SavedFormat::Jpeg;
+    if (extension == FastString(".TIF") || extension == FastString(".TIFF"))
+        return SavedFormat::Tiff;
+    if (extension == FastString(".PNG"))
+        return SavedFormat::Png;
+    return SavedFormat::Unknown;
+}
+
+// Writes the image with the user's save settings: JPEG in 8-bit RGB, TIFF in the given format, PNG
+// in 8 or 16 bits with alpha when the format has it. The savers replace the target only by a
+// complete file.
+void writeWithSaveSettings(const FastString& target, SavedFormat kind, const imaging::Image::Ptr& image,
+                           const icc::ColorProfile::Ptr& profile,
+                           const util::SharedPtr<imgio::Metadata>& metadata, imaging::PixelFormat pixelFormat,
+                           const FileIOUtilities::Progress& progress)
 {
     // The savers take a mutable profile pointer but only read it.
     const imgio::ColorProfilePtr writerProfile = util::constPointerCast<icc::ColorProfile>(profile);
     int result = 0;
-    if (jpeg) {
+    if (kind == SavedFormat::Jpeg) {
         int quality = 80;
         if (auto config = configuration())
             quality = config->getInt(FastString("Save Settings"), FastString("JPG Quality"), 80);
         auto saver = imgio::JpegSaver::create(image, writerProfile, metadata,
                                               static_cast<unsigned>(std::clamp(quality, 0, 100)));
         result = saver->save(target, imaging::PfRGB8, progress);
+    } else if (kind == SavedFormat::Png) {
+        const bool sixteenBit = imaging::RAW_PF_EXTRACT_BITS_PER_CHANNEL(pixelFormat) > 8;
+        const bool alpha = imaging::RAW_PF_EXTRACT_NUM_CHANNELS(pixelFormat) == 4;
+        result = convert_file::savePng(image, writerProfile, metadata, target.toStdString(), sixteenBit,
+                                       alpha, progress);
     } else {
         const FastString compression = saveSetting("Compression", "NONE");
-        const int compressionCode = compression == FastString("LZW") ? imgio::TiffSaver::Lzw
+        const int compressionCode = compression == FastString("LZW")   ? imgio::TiffSaver::Lzw
                                     : compression == FastString("ZIP") ? imgio::TiffSaver::Deflate
                                                                        : imgio::TiffSaver::None;
         const int tiled = saveSetting("TiffSaveTiled", "STRIPE") == FastString("TILE") ? 1 : 0;
@@ -250,6 +281,13 @@ void FileIOUtilities::save(const ImageFileAbstraction::Ptr& record, const Progre
     const FastString& fileName = record->fileName;
     if (!ORU_VERIFY(record->image) || fileName.empty())
         throwForUser("Could not save the image. Please check that the folder exists and is writable.");
+    // Bytes of one format under the name of another would not open as what the name promises.
+    const SavedFormat kind = formatOfName(fileName);
+    if (kind == SavedFormat::Unknown) {
+        ORU_LOG(debug::LogError, "No writer for the extension of '%*'") % fileName;
+        throwForUser(
+            "The image cannot be saved in this format. Please choose a name ending in .jpg, .tif or .png.");
+    }
 
     bool writeCreatorTool = true;
     if (auto config = configuration())
@@ -269,13 +307,11 @@ void FileIOUtilities::save(const ImageFileAbstraction::Ptr& record, const Progre
     // A program ended by a signal meanwhile leaves no intermediate behind.
     imgio::PartialFileGuard partial(intermediate.toStdString());
 
-    const FastString extension = filesystem::extension(fileName).toUpper();
-    const bool tiff = extension == FastString(".TIF") || extension == FastString(".TIFF");
     const imaging::PixelFormat format =
         pixelFormat != imaging::PfInvalid ? pixelFormat : record->image->source()->pixelFormat();
     try {
-        writeWithSaveSettings(intermediate, !tiff, record->image, record->colorProfile, record->metadata, format,
-                              progress);
+        writeWithSaveSettings(intermediate, kind, record->image, record->colorProfile, record->metadata,
+                              format, progress);
     } catch (...) {
         removeQuietly(intermediate);
         throw;

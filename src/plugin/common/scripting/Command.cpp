@@ -95,7 +95,7 @@ bool namesSavedFormat(const FastString& name)
         return false;
     const FastString extension = FastString(path.substr(dot)).toUpper();
     return extension == FastString(".JPG") || extension == FastString(".JPEG") ||
-           extension == FastString(".TIF") || extension == FastString(".TIFF");
+           extension == FastString(".TIF") || extension == FastString(".TIFF") || extension == FastString(".PNG");
 }
 
 class SaveFileAsCommand : public Command
@@ -425,7 +425,7 @@ FastString Command::checkedOutputName(CommandReceiver& receiver, const char* com
     if (!namesSavedFormat(name)) {
         reportError(
             FastString(command) + FastString(": '") + name +
-            FastString("' names no format the editor writes (.jpg, .jpeg, .tif, .tiff): nothing was saved or "
+            FastString("' names no format the editor writes (.jpg, .jpeg, .tif, .tiff, .png): nothing was saved or "
                        "changed"));
         return FastString();
     }

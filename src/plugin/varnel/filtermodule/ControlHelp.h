@@ -3,14 +3,12 @@
 // the registration that holds them; each control built then is registered under its help id, and
 // its text goes to the application's info provider the first time the id is seen.
 
+#include "gui/FrameLayout.h"
+#include "plugin/common/gui/helpsystem/WidgetRegistration.h"
 #include "text/FastString.h"
 
 namespace oru::gui {
 class Widget;
-}
-
-namespace oru::plugin_common {
-class WidgetRegistration;
 }
 
 namespace oru::varnel {
@@ -25,6 +23,18 @@ public:
 
 private:
     plugin_common::WidgetRegistration* _previous;
+};
+
+// The side panel's column of controls. It holds the help ids of the controls built inside it and
+// unregisters them when it goes, before its controls do: the registry never keeps a control that
+// is gone, and the ids leave while the application controller is still there.
+class ControlHelpColumn : public gui::FrameLayout
+{
+public:
+    plugin_common::WidgetRegistration& helpRegistration() { return _helpRegistration; }
+
+private:
+    plugin_common::WidgetRegistration _helpRegistration;
 };
 
 // The help id of a parameter's control.

@@ -45,10 +45,8 @@ VarnelFilterModule::~VarnelFilterModule()
 
 gui::FrameLayout* VarnelFilterModule::createWidget()
 {
-    // The controls of a widget built before are gone with it.
-    _helpRegistration.removeAll();
-    ControlHelpScope help(_helpRegistration);
-    auto* column = new gui::FrameLayout();
+    auto* column = new ControlHelpColumn();
+    ControlHelpScope help(column->helpRegistration());
     column->setAutoSize(true);
     column->addOwned(createGlobalAdjustmentsSection(), gui::FrameLayout::Top);
     column->addOwned(createSelectiveAdjustmentsSection(), gui::FrameLayout::Top);

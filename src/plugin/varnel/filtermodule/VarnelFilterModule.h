@@ -7,7 +7,6 @@
 #include "filtermodule/PluginFilterModule.h"
 #include "gui/FrameLayout.h"
 #include "math/Vec.h"
-#include "plugin/common/gui/helpsystem/WidgetRegistration.h"
 #include "text/FastString.h"
 #include "util/Function.h"
 #include "util/SharedPtr.h"
@@ -134,8 +133,6 @@ private:
     plugin_common::UndoControlPointOverlay* _controlPointOverlay = nullptr;
     // From the module's signals to the overlay; released while both still live.
     std::vector<util::ScopedConnection> _overlayConnections;
-    // The instant-help ids of the controls of the latest widget built.
-    plugin_common::WidgetRegistration _helpRegistration;
 };
 
 } // namespace oru::varnel

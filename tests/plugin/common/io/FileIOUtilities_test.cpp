@@ -4,6 +4,7 @@
 #include "imaging/ImageSource.h"
 #include "imgio/ImageLoaderFactory.h"
 #include "imgio/ImageLoaderInterface.h"
+#include "imgio/ImageRowReader.h"
 #include "imgio/JpegSaver.h"
 #include "imgio/Metadata.h"
 #include "filesystem/RandomAccessFile.h"
@@ -13,6 +14,7 @@
 #include "support/TestLogWriter.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -253,14 +255,115 @@ TEST(FileIOUtilities, TheWriterFollowsTheExtension)
 {
     TempFolder folder;
     Io io;
-    const std::string jpeg("\xFF\xD8\xFF", 3);
-    for (const char* name : {"a.TIFF", "b.tif", "c.png", "d.jpeg"}) {
-        const std::string path = folder / name;
+    const std::string jpeg("\xFF\xD8\xFF", 3), png("\x89PNG", 4), tiffLE("II*\0", 4), tiffBE("MM\0*", 4);
+    const struct
+    {
+        const char* name;
+        std::string magic;
+    } cases[] = {{"a.TIFF", tiffLE}, {"b.tif", tiffLE}, {"c.png", png},  {"d.PNG", png},
+                 {"e.jpeg", jpeg},   {"f.JPG", jpeg},   {"g.jpe", jpeg}, {"no_extension", jpeg}};
+    for (const auto& c : cases) {
+        const std::string path = folder / c.name;
         io.io->save(recordFor(path, metadataWith({})), {}, imaging::PfInvalid);
-        const bool tiff = std::string(name).find(".t") != std::string::npos ||
-                          std::string(name).find(".T") != std::string::npos;
-        EXPECT_EQ(readBytes(path, 3) == jpeg, !tiff) << name;
+        const std::string magic = readBytes(path, c.magic.size());
+        EXPECT_TRUE(magic == c.magic || (c.magic == tiffLE && magic == tiffBE)) << c.name;
     }
+    EXPECT_EQ(folder.names().size(), std::size(cases));
+}
+
+std::vector<std::uint16_t> readPixels16(const imaging::Image& image)
+{
+    const math::Vec2i size = image.size();
+    std::vector<std::uint16_t> pixels(std::size_t(size.x) * size.y * 3);
+    if (!imgio::detail::ImageRowReader::readRegion(image, math::Recti(math::Vec2i(0, 0), size), imaging::PfRGB16,
+                                                   reinterpret_cast<std::uint8_t*>(pixels.data()),
+                                                   std::size_t(size.x) * 3 * sizeof(std::uint16_t)))
+        pixels.clear();
+    return pixels;
+}
+
+// What other programs read of a PNG: its depth, its embedded profile and its XMP packet.
+struct PngChunks
+{
+    int bitDepth = 0;
+    int colorType = -1;
+    std::vector<unsigned char> icc;
+    std::string xmp;
+};
+
+PngChunks readPngChunks(const std::string& path)
+{
+    PngChunks chunks;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return chunks;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        return PngChunks();
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    chunks.bitDepth = png_get_bit_depth(png, info);
+    chunks.colorType = png_get_color_type(png, info);
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep icc = nullptr;
+    png_uint_32 iccSize = 0;
+    if (png_get_iCCP(png, info, &name, &compression, &icc, &iccSize) == PNG_INFO_iCCP)
+        chunks.icc.assign(icc, icc + iccSize);
+    png_textp texts = nullptr;
+    int count = 0;
+    png_get_text(png, info, &texts, &count);
+    for (int i = 0; i < count; ++i)
+        if (std::string(texts[i].key) == "XML:com.adobe.xmp" && texts[i].text)
+            chunks.xmp = texts[i].text;
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return chunks;
+}
+
+TEST(FileIOUtilities, PngKeepsSixteenBitsTheProfileAndTheMetadata)
+{
+    TempFolder folder;
+    Io io;
+    const std::string deep = folder / "deep.png";
+    const auto record = recordFor(deep, metadataWith({{"tiff:Model", "X100"}}));
+    io.io->save(record, {}, imaging::PfInvalid);
+    const PngChunks chunks = readPngChunks(deep);
+    EXPECT_EQ(chunks.bitDepth, 16);
+    EXPECT_EQ(chunks.colorType, PNG_COLOR_TYPE_RGB);
+    EXPECT_EQ(chunks.icc, record->colorProfile->data());
+    EXPECT_NE(chunks.xmp.find("X100"), std::string::npos);
+    EXPECT_NE(chunks.xmp.find("Ferrow Tonvale 2 2.8.0 2.8.0"), std::string::npos) << "the creator tool";
+    // The pixels come back as they went in.
+    auto reloaded = io.io->load(FastString(deep), {});
+    ASSERT_EQ(reloaded->image->source()->pixelFormat(), imaging::PfRGB16);
+    const auto saved = readPixels16(*record->image), loaded = readPixels16(*reloaded->image);
+    EXPECT_TRUE(!saved.empty() && saved == loaded);
+
+    // An 8-bit save asks for 8 bits.
+    const std::string flat = folder / "flat.png";
+    io.io->save(recordFor(flat, metadataWith({})), {}, imaging::PfRGB8);
+    EXPECT_EQ(readPngChunks(flat).bitDepth, 8);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"deep.png", "flat.png"}));
+}
+
+TEST(FileIOUtilities, AnExtensionNoWriterHasIsRefusedAndTheOldFileStays)
+{
+    TempFolder folder;
+    Io io;
+    for (const char* name : {"x.bmp", "x.gif", "x.tif.txt"}) {
+        const std::string target = folder / name;
+        std::ofstream(target) << "the old file";
+        EXPECT_EQ(uiText([&] { io.io->save(recordFor(target, metadataWith({})), {}, imaging::PfInvalid); }),
+                  "The image cannot be saved in this format. Please choose a name ending in .jpg, .tif or .png.")
+            << name;
+        EXPECT_EQ(readBytes(target), "the old file") << name;
+    }
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"x.bmp", "x.gif", "x.tif.txt"}));
 }
 
 TEST(FileIOUtilities, TheCreatorToolCanBeSwitchedOff)

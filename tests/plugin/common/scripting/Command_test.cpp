@@ -205,13 +205,13 @@ TEST(ScriptCommands, OutputNamesAreRefusedUnlessQuotedAndOfAWrittenFormat)
         "SAVEFILEAS(out.jpg)",
         "SAVEFILEAS()",
         "SAVEFILEAS(\"\")",
-        "SAVEFILEAS(\"x.png\")",
+        "SAVEFILEAS(\"x.bmp\")",
         "SAVEFILEAS(\"noextension\")",
         "SAVEFILEAS(\"a.jpg\", \"b.jpg\")",
         "SAVEFILEAS(\"dir.jpg/out\")",
         "SETFILESAVENAME(out.jpg)",
         "SETFILESAVENAME(\"\")",
-        "SETFILESAVENAME(\"x.png\")",
+        "SETFILESAVENAME(\"x.bmp\")",
     };
     for (const char* line : refused) {
         std::uint64_t errors = 0;
@@ -226,6 +226,7 @@ TEST(ScriptCommands, OutputNamesAreRefusedUnlessQuotedAndOfAWrittenFormat)
         {"SAVEFILEAS(\"/tmp/a b/ü.jpeg\")", {"saveName 0 '/tmp/a b/ü.jpeg'", "save 0 -1"}},
         {"SETFILESAVENAME(\"out.tif\")", {"saveName 0 'out.tif'"}},
         {"SETFILESAVENAME(\"./out.Tiff\")", {"saveName 0 './out.Tiff'"}},
+        {"SAVEFILEAS(\"out.png\")", {"saveName 0 'out.png'", "save 0 -1"}},
     };
     for (const auto& [line, calls] : accepted) {
         std::uint64_t errors = 99;

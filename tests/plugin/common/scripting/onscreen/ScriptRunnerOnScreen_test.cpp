@@ -160,7 +160,7 @@ TEST_F(ScriptRunner, CommandsThatWouldLoseThePhotographFailAndWriteNothing)
         {"SAVEFILEAS(out.jpg)", "SAVEFILEAS needs one file name in double quotes"},
         {"SAVEFILEAS()", "SAVEFILEAS needs one file name in double quotes"},
         {"SAVEFILEAS(\"\")", "SAVEFILEAS needs one file name in double quotes"},
-        {"SAVEFILEAS(\"x.png\")", "SAVEFILEAS: 'x.png' names no format the editor writes"},
+        {"SAVEFILEAS(\"x.bmp\")", "SAVEFILEAS: 'x.bmp' names no format the editor writes"},
         {"SETFILESAVENAME(out.jpg)", "SETFILESAVENAME needs one file name in double quotes"},
         {"SCREENSHOT(\"" + (folder / "missing").string() + "\")", "is no folder this program can write into"},
         {"SETSLIDERVALUE(\"no such slider\", 3)", "no slider is named 'no such slider'; the names are: "},
