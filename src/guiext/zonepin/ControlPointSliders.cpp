@@ -59,10 +59,11 @@ GuiVec2 textExtent(const gui::Widget& w, const FastString& text)
     return GuiVec2(font->textExtent(text).x, std::ceil(font->ascent() + font->descent()));
 }
 
-// The plate behind a text that starts at x: two units around it, the text's top at 2.
+// The plate behind a text that starts at x: two units around it (the plate is drawn one unit
+// short on the right), the text's top at 2.
 GuiRect plateBox(double x, const GuiVec2& extent)
 {
-    return GuiRect(GuiVec2(x - 2.0, 1.0), GuiVec2(x + extent.x + 2.0, extent.y + 3.0));
+    return GuiRect(GuiVec2(x - 2.0, 1.0), GuiVec2(x + extent.x + 3.0, extent.y + 3.0));
 }
 
 // Light letters on the dark plate, unless the style sheet says otherwise.
