@@ -50,6 +50,36 @@ TEST_F(ZoneWidgetTest, ElevenButtonsAfterTheBoxEachEighteenApart)
     EXPECT_EQ(zones.background().size(), zones.size());
 }
 
+// A strip narrower than its natural 244 units keeps all eleven zones: each button whole, in order,
+// wide enough for its caption and inside the strip; widened again it gets its full spacing back.
+TEST_F(ZoneWidgetTest, EveryZoneFitsOnANarrowerStrip)
+{
+    zones.fadeIn();
+    viewport.tick(0.35);
+    for (int width : {243, 236, 230, 220, 200, 180, 174}) {
+        SCOPED_TRACE(width);
+        zones.resize(width, 21);
+        const gui::Checkbox& box = zones.allZonesCheckbox();
+        EXPECT_GE(box.position().x, 3);
+        EXPECT_EQ(box.size(), gui::GuiVec2(11, 11));
+        double right = box.position().x + box.size().x;
+        for (int n = 0; n < ZoneWidget::ZoneCount; ++n) {
+            SCOPED_TRACE(n);
+            gui::ToggleButton& b = zones.zoneButton(n);
+            EXPECT_TRUE(b.visible());
+            EXPECT_GE(b.size().x, ZoneWidget::kMinimumButtonWidth);
+            EXPECT_EQ(b.size().y, 17);
+            EXPECT_GT(b.position().x, right);
+            right = b.position().x + b.size().x;
+        }
+        EXPECT_LE(right, width);
+    }
+    zones.resize(256, 21);
+    EXPECT_EQ(zones.allZonesCheckbox().position(), gui::GuiVec2(15, 5));
+    EXPECT_EQ(zones.zoneButton(10).position(), gui::GuiVec2(47 + 18 * 10, 2));
+    EXPECT_EQ(zones.zoneButton(10).size(), gui::GuiVec2(16, 17));
+}
+
 TEST_F(ZoneWidgetTest, HiddenAtFirstAndFadingWithTheHover)
 {
     viewport.tick(0.35);
