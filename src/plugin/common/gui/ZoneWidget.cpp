@@ -51,6 +51,9 @@ ZoneWidget::ZoneWidget()
         button.setCaption(FastString(number));
         button.changeStyleName(FastString("ZoneButton" + number));
         button.setAutoSize(false);
+        // The sheet's minimum for buttons (24 x 22) would make the strip far wider and taller than
+        // its eleven zones can take; an explicit minimum keeps the style from setting it.
+        button.setMinimumSize(gui::GuiVec2(kMinimumButtonWidth, 17));
         _connections.emplace_back(button.OnMouseEnter.connect([this, n] {
             if (!zoneButton(n).isChecked())
                 setZone(n, true);

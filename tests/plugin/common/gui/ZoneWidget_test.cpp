@@ -13,6 +13,9 @@ struct ZoneWidgetTest : test::ShellFixture
 {
     ZoneWidgetTest()
     {
+        // The product's sheet gives every button a minimum size larger than a zone button's.
+        style.metrics["Button/MinWidth"] = 24;
+        style.metrics["Button/MinHeigth"] = 22;
         viewport.root()->addChild(&zones);
         zones.resize(256, 21);
     }
