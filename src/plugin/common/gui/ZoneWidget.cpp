@@ -39,6 +39,8 @@ ZoneWidget::ZoneWidget()
 
     _allZones.applyStyleName(FastString("ZuCheckbox"));
     _allZones.resize(11, 11);
+    // As for the zone buttons below: the sheet's minimum for check boxes (16 x 18) is not this box's.
+    _allZones.setMinimumSize(gui::GuiVec2(11, 11));
     _allZones.setChecked(true, true);
     _connections.emplace_back(_allZones.OnCheckedChanged.connect([this](const bool& on) {
         _zoneOverlay->setEnabled(on);

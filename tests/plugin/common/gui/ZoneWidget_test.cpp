@@ -13,9 +13,12 @@ struct ZoneWidgetTest : test::ShellFixture
 {
     ZoneWidgetTest()
     {
-        // The product's sheet gives every button a minimum size larger than a zone button's.
+        // The product's sheet gives every button and check box a minimum size larger than the
+        // strip's.
         style.metrics["Button/MinWidth"] = 24;
         style.metrics["Button/MinHeigth"] = 22;
+        style.metrics["Checkbox/MinWidth"] = 16;
+        style.metrics["Checkbox/MinHeigth"] = 18;
         viewport.root()->addChild(&zones);
         zones.resize(256, 21);
     }
@@ -57,9 +60,11 @@ TEST_F(ZoneWidgetTest, ElevenButtonsAfterTheBoxEachEighteenApart)
 // wide enough for its caption and inside the strip; widened again it gets its full spacing back.
 TEST_F(ZoneWidgetTest, EveryZoneFitsOnANarrowerStrip)
 {
+    // Sized while hidden, as the loupe area sizes it before the pointer comes.
+    zones.resize(239, 21);
     zones.fadeIn();
     viewport.tick(0.35);
-    for (int width : {243, 236, 230, 220, 200, 180, 174}) {
+    for (int width : {239, 243, 236, 230, 220, 200, 180, 174}) {
         SCOPED_TRACE(width);
         zones.resize(width, 21);
         const gui::Checkbox& box = zones.allZonesCheckbox();
