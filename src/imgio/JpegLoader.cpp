@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <jpeglib.h>
@@ -146,6 +147,8 @@ int startHeader(JpegLoader::Impl& d)
     d.source.stream = d.stream;
     d.source.buffer = d.buffer;
     d.cinfo.src = &d.source.pub;
+    // The file's comments go with its metadata into the saved file.
+    jpeg_save_markers(&d.cinfo, JPEG_COM, 0xFFFF);
     if (jpeg_read_header(&d.cinfo, TRUE) != JPEG_HEADER_OK)
         return -2;
     d.cinfo.out_color_space = d.cinfo.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
@@ -219,6 +222,11 @@ bool JpegLoader::readHeader()
 
     if (!detail::readStreamMetadata(*d.stream, d.metadata))
         return false;
+    std::vector<std::string> comments;
+    for (jpeg_saved_marker_ptr m = d.cinfo.marker_list; m; m = m->next)
+        if (m->marker == JPEG_COM && m->data_length > 0)
+            comments.emplace_back(reinterpret_cast<const char*>(m->data), m->data_length);
+    d.metadata.setComments(comments);
     d.orientation = detail::orientationIndexOf(d.metadata);
     // The JFIF density stands in for a resolution the EXIF block does not give; a bare aspect
     // ratio (unit 0) is no print resolution.

@@ -95,7 +95,7 @@ void setDensity(jpeg_compress_struct& c, const detail::PrintResolution& r)
 // here and becomes an exception in C++ code, never across the image saver's frames.
 bool startCompress(jpeg_compress_struct& c, ErrorManager& err, FILE* file, int width, int height, unsigned quality,
                    const std::vector<unsigned char>& exif, const std::vector<unsigned char>& icc,
-                   const detail::PrintResolution* resolution)
+                   const detail::PrintResolution* resolution, const std::vector<std::string>& comments)
 {
     if (setjmp(err.jump))
         return false;
@@ -112,6 +112,9 @@ bool startCompress(jpeg_compress_struct& c, ErrorManager& err, FILE* file, int w
     if (!exif.empty())
         jpeg_write_marker(&c, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
     writeIccMarkers(c, icc);
+    for (const std::string& comment : comments)
+        jpeg_write_marker(&c, JPEG_COM, reinterpret_cast<const JOCTET*>(comment.data()),
+                          static_cast<unsigned>(std::min<std::size_t>(comment.size(), 65533)));
     return true;
 }
 
@@ -197,6 +200,7 @@ int JpegSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
     jpeg_CreateCompress(&c, JPEG_LIB_VERSION, sizeof(jpeg_compress_struct));
 
     static const std::vector<unsigned char> kNoProfile;
+    static const std::vector<std::string> kNoComments;
     const int width = _image->size().x, height = _image->size().y;
     bool closed = false;
     try {
@@ -209,7 +213,7 @@ int JpegSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
             _metadata ? jpegExifSegment(exifEssentials(*_metadata, std::uint32_t(width), std::uint32_t(height)))
                       : std::vector<unsigned char>();
         if (!startCompress(c, err, file, width, height, _quality, exif, _profile ? _profile->data() : kNoProfile,
-                           hasResolution ? &resolution : nullptr))
+                           hasResolution ? &resolution : nullptr, _metadata ? _metadata->comments() : kNoComments))
             throw ImageIOException(err.message);
         ImageSaver saver(_image);
         util::ScopedConnection connection;

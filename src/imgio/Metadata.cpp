@@ -25,6 +25,7 @@ struct Metadata::Impl
 {
     PropertyMap properties;
     ColorProfilePtr profile;
+    std::vector<std::string> comments;
 };
 
 namespace {
@@ -154,6 +155,8 @@ bool Metadata::get(const FastString& key, FastString& value) const
 void Metadata::set(const FastString& key, const FastString& value) { _impl->properties[key] = value; }
 void Metadata::remove(const FastString& key) { _impl->properties.erase(key); }
 const Metadata::PropertyMap& Metadata::properties() const { return _impl->properties; }
+const std::vector<std::string>& Metadata::comments() const { return _impl->comments; }
+void Metadata::setComments(const std::vector<std::string>& comments) { _impl->comments = comments; }
 void Metadata::setColorProfile(const ColorProfilePtr& profile) { _impl->profile = profile; }
 
 ColorProfilePtr Metadata::colorProfile() const

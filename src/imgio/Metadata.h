@@ -7,6 +7,8 @@
 
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace oru::filesystem {
 class RandomAccessFile;
@@ -36,6 +38,9 @@ public:
     ColorProfilePtr colorProfile() const;
     void setColorProfile(const ColorProfilePtr& profile);
     const PropertyMap& properties() const;
+    // The JPEG comment segments of the source file, in file order; not part of the XMP packet.
+    const std::vector<std::string>& comments() const;
+    void setComments(const std::vector<std::string>& comments);
 
     // Writes the map as the file's XMP packet; false also when the file had no packet before.
     bool writeToFile(const FastString& path) const;

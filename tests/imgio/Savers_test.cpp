@@ -174,6 +174,91 @@ TEST_F(SaversTest, JpegCarriesAProfileLargerThanOneMarker)
     EXPECT_EQ(loader.colorProfile()->data(), large->data());
 }
 
+namespace {
+
+// The comment segments of a JPEG file, as libjpeg alone reads them.
+std::vector<std::string> jpegComments(const std::string& path)
+{
+    std::vector<std::string> out;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return out;
+    jpeg_decompress_struct d{};
+    jpeg_error_mgr err{};
+    d.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&d);
+    jpeg_stdio_src(&d, f);
+    jpeg_save_markers(&d, JPEG_COM, 0xFFFF);
+    jpeg_read_header(&d, TRUE);
+    for (jpeg_saved_marker_ptr m = d.marker_list; m; m = m->next)
+        if (m->marker == JPEG_COM)
+            out.emplace_back(reinterpret_cast<const char*>(m->data), m->data_length);
+    jpeg_destroy_decompress(&d);
+    std::fclose(f);
+    return out;
+}
+
+} // namespace
+
+// A photograph's comments survive opening and saving, byte for byte and in order, also when the
+// metadata packet is written into the saved file afterwards.
+TEST_F(SaversTest, JpegKeepsTheSourceFilesComments)
+{
+    const std::vector<std::string> comments = {"Shot on the north ridge, 6:40",
+                                               std::string("raw \xff bytes\0 and a NUL", 22)};
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    const std::string source = dir.file("commented.jpg");
+    FILE* out = std::fopen(source.c_str(), "wb");
+    ASSERT_TRUE(out);
+    jpeg_stdio_dest(&c, out);
+    c.image_width = 24;
+    c.image_height = 16;
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_start_compress(&c, TRUE);
+    for (const std::string& text : comments)
+        jpeg_write_marker(&c, JPEG_COM, reinterpret_cast<const JOCTET*>(text.data()), unsigned(text.size()));
+    std::vector<JSAMPLE> row(24 * 3, 128);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW rp = row.data();
+        jpeg_write_scanlines(&c, &rp, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::fclose(out);
+    ASSERT_EQ(jpegComments(source), comments);
+
+    MetadataPtr loaded;
+    {
+        filesystem::RandomAccessFileStd f(source.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+        JpegLoader loader(&f);
+        ASSERT_TRUE(loader.readHeader());
+        loaded = loader.metadata();
+    }
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->comments(), comments);
+    loaded->set("xmp:Rating", "4");
+
+    const std::string saved = dir.file("saved.jpg");
+    ASSERT_EQ(JpegSaver::create(makeImage<std::uint8_t>(24, 16, 0), {}, loaded, 90)->save(saved.c_str(), imaging::PfRGB8, {}),
+              0);
+    EXPECT_EQ(jpegComments(saved), comments);
+    filesystem::RandomAccessFileStd f(saved.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+    JpegLoader again(&f);
+    ASSERT_TRUE(again.readHeader());
+    EXPECT_EQ(value(*again.metadata(), "xmp:Rating"), "4");
+
+    // A file without comments gains none.
+    const std::string plain = dir.file("plain.jpg");
+    ASSERT_EQ(JpegSaver::create(makeImage<std::uint8_t>(8, 8, 0), {}, metadata(), 90)->save(plain.c_str(), imaging::PfRGB8, {}),
+              0);
+    EXPECT_TRUE(jpegComments(plain).empty());
+}
+
 TEST_F(SaversTest, TiffRoundTripsArePixelExact)
 {
     struct Case {

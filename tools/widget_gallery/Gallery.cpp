@@ -191,12 +191,12 @@ void Gallery::buildValues(Widget* root)
     auto* strokes = make<gui::WaitIcon>(root, GuiRect(x + 46, y + 4, 28, 28), FastString("WaitIconDefaultBG"), 1.0,
                                         12u, true, 1);
     strokes->setColorName("Accent");
-    double ix = x + 90;
+    _iconsX = x + 90;
     for (const char* name : {"close", "arrow-up", "arrow-down", "arrow-left", "arrow-right", "checkbox-on",
                              "Attention-Normal", "WaitIcon"}) {
-        auto* icon = make<gui::Icon>(root, GuiRect(ix, y + 8, 20, 20), FastString(name));
+        auto* icon = make<gui::Icon>(root, GuiRect(_iconsX, y + 8, 20, 20), FastString(name));
         icon->setAutoSize(true);
-        ix += icon->width() + 8;
+        _icons.push_back(icon);
     }
 }
 
@@ -342,6 +342,12 @@ void Gallery::buildMenusAndLayouts(Widget* root)
 
 void Gallery::applyStates()
 {
+    // Icons take their size from the sheet: the row is laid out once they have it.
+    double ix = _iconsX;
+    for (gui::Icon* icon : _icons) {
+        icon->setGeometry(GuiRect(ix, icon->position().y, icon->width(), icon->height()));
+        ix += icon->width() + 8;
+    }
     // Scroll bars take their style size when the sheet arrives; a standalone bar gets its own back.
     for (const auto& [w, r] : _placeAgain)
         w->setGeometry(r);
@@ -364,6 +370,18 @@ void Gallery::applyStates()
     for (Widget* w : _focusLater)
         if (auto* label = dynamic_cast<gui::EditableLabel*>(w))
             label->startEditing();
+}
+
+std::string Gallery::overlappingIcons() const
+{
+    for (std::size_t i = 0; i < _icons.size(); ++i)
+        for (std::size_t j = i + 1; j < _icons.size(); ++j) {
+            const GuiRect a = _icons[i]->geometry(), b = _icons[j]->geometry();
+            if (a.width() > 0 && b.width() > 0 && a.mins.x < b.maxs.x && b.mins.x < a.maxs.x &&
+                a.mins.y < b.maxs.y && b.mins.y < a.maxs.y)
+                return _icons[i]->iconName().toStdString() + "/" + _icons[j]->iconName().toStdString();
+        }
+    return {};
 }
 
 } // namespace oru::gallery

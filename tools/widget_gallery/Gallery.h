@@ -7,9 +7,11 @@
 
 #include <memory>
 #include <utility>
+#include <string>
 #include <vector>
 
 namespace oru::gui {
+class Icon;
 class PopupDialog;
 class Widget;
 } // namespace oru::gui
@@ -30,6 +32,8 @@ public:
 
     // Puts the states that need the viewport (focus) in place; call after the style is set.
     void applyStates();
+    // The first two icons of the icon row that overlap, as "a/b"; empty when none does.
+    std::string overlappingIcons() const;
 
 private:
     template <class W, class... A> W* make(gui::Widget* parent, gui::GuiRect r, A&&... args);
@@ -44,6 +48,9 @@ private:
     std::vector<gui::Widget*> _focusLater;
     std::vector<std::pair<gui::Widget*, gui::GuiRect>> _placeAgain;
     std::vector<gui::Widget*> _openLater;
+    // The icon row: its left end, and the icons, which know their size only once the style is set.
+    double _iconsX = 0;
+    std::vector<gui::Icon*> _icons;
     gui::PopupDialog* _dialog = nullptr;
 };
 

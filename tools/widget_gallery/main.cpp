@@ -6,7 +6,8 @@
 //   oru_widget_gallery [--output FILE] [--style FOLDER] [--scale 1|2] [--offscreen] [--check]
 //
 // Without --output the picture goes to $ORU_SCREENSHOT_DIR/widget_gallery.png. With --check the
-// program fails when a part the style sheet lacks shows (drawn opaque red).
+// program fails when a part the style sheet lacks shows (drawn opaque red) or, drawn off-screen, when
+// icons of the icon row overlap.
 
 #include "BuildPaths.h"
 #include "Gallery.h"
@@ -49,7 +50,8 @@ const char* const Usage =
     "Builds every widget of the library in its states and writes their picture as a PNG to FILE (without\n"
     "--output: $ORU_SCREENSHOT_DIR/widget_gallery.png). With an X display it draws a real window and reads\n"
     "it back; without one, with --offscreen or at scale 2 it draws off-screen. --style is the style sheet's\n"
-    "folder (default: the build's); --check fails when a part the style sheet lacks shows.\n"
+    "folder (default: the build's); --check fails when a part the style sheet lacks shows or, off-screen,\n"
+    "when icons overlap.\n"
     "Exit status: 0 written, 1 failure, 2 wrong command line.\n";
 
 int usage(const char* message)
@@ -139,7 +141,8 @@ std::string missingPart(const imaging::ImageData<std::uint8_t, 4>& picture)
 }
 
 // Writes the picture and, when asked, checks it; the exit code.
-int finish(const Options& options, const imaging::ImageData<std::uint8_t, 4>& picture)
+int finish(const Options& options, const imaging::ImageData<std::uint8_t, 4>& picture,
+           const std::string& overlap = {})
 {
     std::string error;
     if (!gallery::writePng(options.output, picture, error)) {
@@ -151,6 +154,10 @@ int finish(const Options& options, const imaging::ImageData<std::uint8_t, 4>& pi
         const std::string at = missingPart(picture);
         if (!at.empty()) {
             std::fprintf(stderr, "oru_widget_gallery: a missing style part shows at %s\n", at.c_str());
+            return 1;
+        }
+        if (!overlap.empty()) {
+            std::fprintf(stderr, "oru_widget_gallery: icons overlap: %s\n", overlap.c_str());
             return 1;
         }
     }
@@ -182,6 +189,7 @@ int main(int argc, char** argv)
         return 1;
     }
     int result = 0;
+    std::string overlap;
     {
         gui::XmlStyle style{text::FastString(options.styleFolder + "/style.xml")};
         style.setResolutionScale(options.scale);
@@ -189,6 +197,7 @@ int main(int argc, char** argv)
         gallery::Gallery gallery(viewport.page());
         viewport.setStyle(&style);
         gallery.applyStates();
+        overlap = gallery.overlappingIcons();
         picture = render(viewport, options.scale);
         if (!picture) {
             std::fprintf(stderr, "oru_widget_gallery: no off-screen target\n");
@@ -197,5 +206,5 @@ int main(int argc, char** argv)
     }
     gui::releaseFontManager();
     gpu::unloadRenderer();
-    return result != 0 ? result : finish(options, *picture);
+    return result != 0 ? result : finish(options, *picture, overlap);
 }

@@ -1183,8 +1183,11 @@ void GenericViewportWin32::drawToolTip()
         textWidth = std::max(textWidth, drawnTextWidth(font, line));
     const int ascent = font ? int(std::ceil(font->ascent())) : 10;
     const int lineHeight = font ? int(std::ceil(font->lineHeight())) : 13;
-    const int width = std::min(textWidth, kToolTipMaxWidth) + 8;
-    const int height = lineHeight * int(lines.size()) + 6;
+    // A word wider than the wrap width (a folder's path) widens the tip rather than losing its end;
+    // the screen is the only limit.
+    const int screenWidth = DisplayWidth(d, DefaultScreen(d)), screenHeight = DisplayHeight(d, DefaultScreen(d));
+    const int width = std::min(textWidth + 8, std::max(1, screenWidth - 2));
+    const int height = std::min(lineHeight * int(lines.size()) + 6, std::max(1, screenHeight - 2));
     ::Window root = 0, child = 0;
     int rx = 0, ry = 0, wx = 0, wy = 0;
     unsigned int state = 0;
@@ -1192,7 +1195,13 @@ void GenericViewportWin32::drawToolTip()
     WindowPicture picture(width, height, kToolTipBackground);
     for (std::size_t i = 0; i < lines.size(); ++i)
         picture.text(font, 4, 3 + ascent + int(i) * lineHeight, lines[i], 0x000000);
-    XMoveResizeWindow(d, _tooltipWindow, rx + 12, ry + 20, unsigned(width), unsigned(height));
+    // Below and right of the pointer, moved back onto the screen (the 1-pixel border included).
+    int x = rx + 12, y = ry + 20;
+    if (x + width + 2 > screenWidth)
+        x = std::max(0, screenWidth - width - 2);
+    if (y + height + 2 > screenHeight)
+        y = std::max(0, ry - height - 6);
+    XMoveResizeWindow(d, _tooltipWindow, x, y, unsigned(width), unsigned(height));
     picture.putAsBackground(d, _tooltipWindow);
     XMapRaised(d, _tooltipWindow);
     XFlush(d);

@@ -49,10 +49,28 @@ FastString widthReference(const FastString& text)
     return FastString(s.c_str());
 }
 
+// Width of the text and height of a line of it: the font's extent gives the pen's travel, which
+// has no height on a single line.
 GuiVec2 textExtent(const gui::Widget& w, const FastString& text)
 {
     auto font = smallFont(w);
-    return font ? font->textExtent(text) : GuiVec2(0.0, 0.0);
+    if (!font)
+        return GuiVec2(0.0, 0.0);
+    return GuiVec2(font->textExtent(text).x, std::ceil(font->ascent() + font->descent()));
+}
+
+// The plate behind a text that starts at x: two units around it (the plate is drawn one unit
+// short on the right), the text's top at 2.
+GuiRect plateBox(double x, const GuiVec2& extent)
+{
+    return GuiRect(GuiVec2(x - 2.0, 1.0), GuiVec2(x + extent.x + 3.0, extent.y + 3.0));
+}
+
+// Light letters on the dark plate, unless the style sheet says otherwise.
+ColorRGBAf plateTextColor(const gui::Style& style)
+{
+    const ColorRGBAf c = style.color(FastString("ControlPointText"));
+    return c.a > 0.0f ? c : ColorRGBAf(0.92f, 0.92f, 0.92f, 1.0f);
 }
 
 } // namespace
@@ -203,8 +221,7 @@ FastString ControlPointSlider::labelText()
         return _parameter.info.shortLabel;
     // The full label stays only while its box lies inside the area of the point widget's parent.
     const GuiVec2 extent = textExtent(*this, _parameter.info.label);
-    const double x = trackPosition(minimum()) - extent.x - 19.5;
-    const GuiRect box(GuiVec2(x - 2.0, 2.0), GuiVec2(x + extent.x + 2.0, extent.y + 2.0));
+    const GuiRect box = plateBox(trackPosition(minimum()) - extent.x - 19.5, extent);
     gui::Widget* pointWidget = parent();
     gui::Widget* area = pointWidget ? pointWidget->parent() : nullptr;
     if (area) {
@@ -220,8 +237,7 @@ FastString ControlPointSlider::labelText()
 GuiRect ControlPointSlider::labelBox()
 {
     const GuiVec2 extent = textExtent(*this, labelText());
-    const double x = trackPosition(minimum()) - extent.x - 19.5;
-    return GuiRect(GuiVec2(x - 2.0, 2.0), GuiVec2(x + extent.x + 2.0, extent.y + 2.0));
+    return plateBox(trackPosition(minimum()) - extent.x - 19.5, extent);
 }
 
 FastString ControlPointSlider::valueText() const
@@ -232,8 +248,7 @@ FastString ControlPointSlider::valueText() const
 GuiRect ControlPointSlider::valueBox() const
 {
     const GuiVec2 extent = textExtent(*this, widthReference(valueText()));
-    const double x = trackPosition(maximum()) + 8.5;
-    return GuiRect(GuiVec2(x - 2.0, 2.0), GuiVec2(x + extent.x + 2.0, extent.y + 2.0));
+    return plateBox(trackPosition(maximum()) + 8.5, extent);
 }
 
 bool ControlPointSlider::showsValueText()
@@ -253,8 +268,8 @@ void ControlPointSlider::drawTextOnBackground(gui::Canvas& canvas, const FastStr
     canvas.pushTransform(unmirrorAbout(globalTransform(), (box.mins + box.maxs) * 0.5));
     style->drawPart(canvas, GuiRect(box.mins, GuiVec2(box.maxs.x - 1.0, box.maxs.y)), FastString("ControlPointTextBackground"),
                     FastString("normal"), FastString());
-    canvas.drawText(GuiVec2(box.mins.x + 2.0, 2.0 + font->ascent()), text,
-                    gui::TextStyle(font, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1));
+    canvas.drawText(GuiVec2(box.mins.x + 2.0, box.mins.y + 1.0 + font->ascent()), text,
+                    gui::TextStyle(font, plateTextColor(*style), 1));
     canvas.popTransform();
 }
 

@@ -20,6 +20,7 @@
 #include <png.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -202,6 +203,70 @@ TEST_F(DrawnTextOnScreen, ToolTipsShowTheirTextInEveryScript)
         EXPECT_GT(inkIn(img, 4, 0, 4 + width / 2, a.height, 100, true), 20) << l.code;
         EXPECT_GT(inkIn(img, 4 + width / 2, 0, 4 + width, a.height, 100, true), 20) << l.code;
         EXPECT_EQ(XGetPixel(img, a.width - 2, 1) & 0xFFFFFF, 0xFFFFE1u) << l.code;
+        XDestroyImage(img);
+        viewport->hideToolTip();
+    }
+    delete window;
+}
+
+// The window of a tip holds all of its text: a word longer than the widest line (a folder's path),
+// several lines, descenders on the last line and a wide last glyph. The ink on the window equals the
+// ink of the same lines drawn with room to spare, and a margin of background is left on every side.
+TEST_F(DrawnTextOnScreen, ToolTipWindowsHoldTheirWholeText)
+{
+    WindowWin32* window = createWindow();
+    window->setPosition(math::Vec2i(100, 80));
+    window->setSize(math::Vec2i(400, 300), true);
+    window->show();
+    GenericViewportWin32* viewport = window->viewportWin32();
+    ASSERT_TRUE(viewport);
+    pw::Display* d = pw::display();
+    const gui::Font::Ref font = drawnTextFont();
+    ASSERT_TRUE(font);
+    const char* const texts[] = {
+        "/home/photographer/Pictures/2026/Mountains/north-ridge-at-dawn-with-long-exposure-and-grain.tif",
+        "Shows or hides the zone markings on the preview; every zone keeps its choice while the markings are "
+        "off, and the gallery keeps going quite a bit longer than one line would ever hold W",
+        "jgpq yjgpq\njgpq yjgpq\nWWW",
+    };
+    int index = 0;
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        viewport->showToolTip(text);
+        const auto mapped = [&] {
+            XWindowAttributes a{};
+            return XGetWindowAttributes(d, viewport->toolTipWindow(), &a) && a.map_state == IsViewable;
+        };
+        ASSERT_TRUE(pumpUntil(mapped));
+        XSync(d, False);
+        XWindowAttributes a{};
+        XGetWindowAttributes(d, viewport->toolTipWindow(), &a);
+        XImage* img = XGetImage(d, viewport->toolTipWindow(), 0, 0, unsigned(a.width), unsigned(a.height),
+                                AllPlanes, ZPixmap);
+        ASSERT_TRUE(img);
+        writePng(img, "tooltip_long_" + std::to_string(index++) + ".png");
+        // The same lines with room to spare around each.
+        const std::vector<std::string> lines = wrapDrawnText(font, text, 400);
+        int expected = 0;
+        for (const std::string& line : lines) {
+            WindowPicture p(drawnTextWidth(font, line) + 80, int(std::ceil(font->lineHeight())) + 40, 0xFFFFE1);
+            p.text(font, 40, 20 + int(std::ceil(font->ascent())), line, 0x000000);
+            for (int y = 0; y < p.height(); ++y)
+                for (int x = 0; x < p.width(); ++x)
+                    expected += luminance(p.pixel(x, y)) < 200;
+        }
+        EXPECT_EQ(inkIn(img, 0, 0, a.width, a.height, 200, true), expected);
+        EXPECT_EQ(inkIn(img, 0, 0, 2, a.height, 200, true), 0) << "left edge";
+        EXPECT_EQ(inkIn(img, a.width - 2, 0, a.width, a.height, 200, true), 0) << "right edge";
+        EXPECT_EQ(inkIn(img, 0, 0, a.width, 1, 200, true), 0) << "top edge";
+        EXPECT_EQ(inkIn(img, 0, a.height - 1, a.width, a.height, 200, true), 0) << "bottom edge";
+        // The whole tip lies on the screen.
+        ::Window child = 0;
+        int sx = 0, sy = 0;
+        XTranslateCoordinates(d, viewport->toolTipWindow(), DefaultRootWindow(d), 0, 0, &sx, &sy, &child);
+        EXPECT_GE(sx, 0);
+        EXPECT_LE(sx + a.width, DisplayWidth(d, DefaultScreen(d)));
+        EXPECT_LE(sy + a.height, DisplayHeight(d, DefaultScreen(d)));
         XDestroyImage(img);
         viewport->hideToolTip();
     }

@@ -39,7 +39,11 @@ public:
     void fadeIn();
     void fadeOut();
 
+    // A strip narrower than its natural width keeps every zone: the spaces around the box shrink
+    // first, then the buttons.
     void onResized() override;
+    static constexpr int naturalWidth() { return 15 + 11 + 20 + ZoneCount * 18; }
+    static constexpr int kMinimumButtonWidth = 12;
 
     gui::ToggleButton& zoneButton(int zone) { return _zoneButtons[static_cast<std::size_t>(zone)]; }
     gui::Checkbox& allZonesCheckbox() { return _allZones; }
@@ -48,6 +52,15 @@ public:
     ZoneOverlay* zoneOverlay() const { return _zoneOverlay.get(); }
 
 private:
+    struct Spacing
+    {
+        int lead = 15;
+        int gap = 20;
+        int buttonWidth = 16;
+        int buttonMargin = 1;
+    };
+    static Spacing spacingFor(int width);
+    void layOut(const Spacing& s);
     void setZone(int zone, bool on);
 
     std::unique_ptr<OverlayBackground> _background;
@@ -55,6 +68,7 @@ private:
     gui::Checkbox _allZones;
     util::SharedPtr<ZoneOverlay> _zoneOverlay;
     std::vector<util::ScopedConnection> _connections;
+    Spacing _spacing;
 };
 
 } // namespace oru::plugin_common

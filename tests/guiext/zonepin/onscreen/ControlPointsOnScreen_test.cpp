@@ -9,6 +9,8 @@
 #include "gui/win32/WindowSystemFixture.h"
 #include "guiext/ImageWidget.h"
 #include "guiext/zonepin/ControlPointOverlay.h"
+#include "guiext/zonepin/ControlPointSliders.h"
+#include "guiext/zonepin/ControlPointWidget.h"
 #include "guiext/zonepin/FakeControlPointFilter.h"
 #include "imaging/Image.h"
 #include "imgio/JpegLoader.h"
@@ -16,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <vector>
 
 namespace oru::guiext {
 namespace {
@@ -117,6 +122,35 @@ TEST_F(ControlPointsOnScreen, APointWithItsSlidersAndASelectedGroupOnAPhotograph
     for (gui::Widget* s : overlay.widgetOf(b)->sliderWidgets())
         childSliders += s->visible() ? 1 : 0;
     EXPECT_EQ(childSliders, 1);
+
+    // The names beside the lines read on the dark sky: each sits on a plate that sets its letters
+    // apart from the photograph, whatever lies under it.
+    int labels = 0;
+    for (gui::Widget* w : skyWidget->sliderWidgets()) {
+        auto* slider = dynamic_cast<ControlPointSlider*>(w);
+        if (!slider || !slider->visible() || slider->parameter().declaration.name == FastString("diameter"))
+            continue;
+        SCOPED_TRACE(slider->labelText().toStdString());
+        const gui::GuiRect box = slider->globalTransform().mapRect(slider->labelBox());
+        const int x0 = int(std::ceil(box.mins.x)), y0 = int(std::ceil(box.mins.y));
+        const int x1 = int(std::floor(box.maxs.x)), y1 = int(std::floor(box.maxs.y));
+        ASSERT_GT(x1 - x0, 4);
+        ASSERT_GT(y1 - y0, 4);
+        ASSERT_TRUE(x0 >= 0 && y0 >= 0 && x1 <= picture.width && y1 <= picture.height);
+        std::vector<int> lum;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const std::uint32_t p = picture.at(x, y);
+                lum.push_back(int(((p >> 16) & 0xFF) * 299 + ((p >> 8) & 0xFF) * 587 + (p & 0xFF) * 114) / 1000);
+            }
+        std::sort(lum.begin(), lum.end());
+        // The plate is most of the box and dark, the letters the rest and light.
+        const int plate = lum[lum.size() / 2], letters = lum[lum.size() - 1 - lum.size() / 50];
+        EXPECT_LE(plate, 70);
+        EXPECT_GE(letters - plate, 100) << "plate " << plate << ", letters " << letters;
+        ++labels;
+    }
+    EXPECT_EQ(labels, 3);
 
     root->removeChild(&overlay);
     root->removeChild(&image);

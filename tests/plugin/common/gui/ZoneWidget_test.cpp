@@ -13,6 +13,12 @@ struct ZoneWidgetTest : test::ShellFixture
 {
     ZoneWidgetTest()
     {
+        // The product's sheet gives every button and check box a minimum size larger than the
+        // strip's.
+        style.metrics["Button/MinWidth"] = 24;
+        style.metrics["Button/MinHeigth"] = 22;
+        style.metrics["Checkbox/MinWidth"] = 16;
+        style.metrics["Checkbox/MinHeigth"] = 18;
         viewport.root()->addChild(&zones);
         zones.resize(256, 21);
     }
@@ -48,6 +54,38 @@ TEST_F(ZoneWidgetTest, ElevenButtonsAfterTheBoxEachEighteenApart)
     }
     EXPECT_EQ(zones.zoneButton(10).toolTip(), FastString("Show Zone 10 area"));
     EXPECT_EQ(zones.background().size(), zones.size());
+}
+
+// A strip narrower than its natural 244 units keeps all eleven zones: each button whole, in order,
+// wide enough for its caption and inside the strip; widened again it gets its full spacing back.
+TEST_F(ZoneWidgetTest, EveryZoneFitsOnANarrowerStrip)
+{
+    // Sized while hidden, as the loupe area sizes it before the pointer comes.
+    zones.resize(239, 21);
+    zones.fadeIn();
+    viewport.tick(0.35);
+    for (int width : {239, 243, 236, 230, 220, 200, 180, 174}) {
+        SCOPED_TRACE(width);
+        zones.resize(width, 21);
+        const gui::Checkbox& box = zones.allZonesCheckbox();
+        EXPECT_GE(box.position().x, 3);
+        EXPECT_EQ(box.size(), gui::GuiVec2(11, 11));
+        double right = box.position().x + box.size().x;
+        for (int n = 0; n < ZoneWidget::ZoneCount; ++n) {
+            SCOPED_TRACE(n);
+            gui::ToggleButton& b = zones.zoneButton(n);
+            EXPECT_TRUE(b.visible());
+            EXPECT_GE(b.size().x, ZoneWidget::kMinimumButtonWidth);
+            EXPECT_EQ(b.size().y, 17);
+            EXPECT_GT(b.position().x, right);
+            right = b.position().x + b.size().x;
+        }
+        EXPECT_LE(right, width);
+    }
+    zones.resize(256, 21);
+    EXPECT_EQ(zones.allZonesCheckbox().position(), gui::GuiVec2(15, 5));
+    EXPECT_EQ(zones.zoneButton(10).position(), gui::GuiVec2(47 + 18 * 10, 2));
+    EXPECT_EQ(zones.zoneButton(10).size(), gui::GuiVec2(16, 17));
 }
 
 TEST_F(ZoneWidgetTest, HiddenAtFirstAndFadingWithTheHover)
