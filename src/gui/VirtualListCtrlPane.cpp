@@ -157,6 +157,8 @@ bool VirtualListCtrlPane::mouseDown(MouseButtonEvent& e)
     }
     if (_focusOnClick)
         setFocus();
+    if (e.button == ButtonLeft && _pressFilter && _pressFilter(e))
+        return true;
     if (isRow(row) && row != _currentRow)
         setCurrentRow(row);
     return true;

@@ -50,6 +50,10 @@ public:
     void setCurrentRow(std::int64_t row);
     std::int64_t currentRow() const { return _currentRow; }
     double rowHeight() const { return _rowHeight; }
+    // Sees a single left press before it moves the current row; true takes it (an owner that
+    // chooses several rows with Ctrl and Shift).
+    using PressFilter = util::Function1<bool, const MouseButtonEvent&>;
+    void setPressFilter(const PressFilter& filter) { _pressFilter = filter; }
     // Enter, Page Up/Down, End, Home, Up and Down; owners call it, key events do not.
     bool handleKey(std::int32_t keyCode);
 
@@ -70,6 +74,7 @@ private:
     bool isRow(std::int64_t row) const { return row >= 0 && std::uint64_t(row) < _rowCount; }
 
     RowProvider _rowProvider;
+    PressFilter _pressFilter;
     util::SharedPtr<Font> _font;
     text::FastString _fontName{"Default"};
     text::FastString _rowPartName;

@@ -308,6 +308,33 @@ FileChooserModel::Outcome FileChooserModel::confirm(const FastString& typedName,
     return Outcome::Chosen;
 }
 
+bool FileChooserModel::makeFolder(const FastString& typedName, FastString& error)
+{
+    error = FastString();
+    const std::string name = trimmed(typedName.toStdString());
+    if (name.empty()) {
+        error = i18n::translate("Type a name for the new folder.");
+        return false;
+    }
+    if (name == "." || name == ".." || name.find('/') != std::string::npos) {
+        error = i18n::translate("This name cannot be used for a folder.");
+        return false;
+    }
+    const fs::path target = fs::path(_folder.toStdString()) / name;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(target, ec))) {
+        error = i18n::translate("A file or folder with this name already exists.");
+        return false;
+    }
+    if (!fs::create_directory(target, ec) || ec) {
+        error = i18n::translate("The folder cannot be created:") + " " +
+                FastString(ec ? ec.message() : std::string("?"));
+        return false;
+    }
+    list();
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 bool FileChooserX11::canShow(const FileDialogRequest& request) const
@@ -382,6 +409,13 @@ void FileChooserDialog::build()
     _up = make<Button>(i18n::translate("Up"));
     _up->setAutoSize(false);
     _path = label(_model.folder(), "Text", "Bold");
+    if (_request.allowNewFolder) {
+        _newFolder = make<Button>(i18n::translate("New folder"));
+        _newFolder->setAutoSize(false);
+        _newFolderName = make<LineEdit>(FastString("LineEdit"));
+        _newFolderName->setAutoSize(false);
+        _newFolderName->hide();
+    }
     _placesCaption = label(i18n::translate("Places"), "TextDim", "Default");
     _foldersCaption = label(i18n::translate("Folders"), "TextDim", "Default");
     _filesCaption = label(i18n::translate("Files"), "TextDim", "Default");
@@ -476,9 +510,27 @@ void FileChooserDialog::build()
             _name->setText(item.text);
     });
     _fileList->OnSelectionChanged.connect([this](const ListItem& item) {
-        if (!_refreshing)
+        if (_refreshing)
+            return;
+        if (!severalFiles()) {
             _name->setText(item.text);
+            return;
+        }
+        // A plain click or a key: the current file alone.
+        if (!_selectingFiles) {
+            _fileSelected.assign(_model.files().size(), false);
+            _fileAnchor = std::size_t(_fileList->selectedIndex());
+            if (_fileAnchor < _fileSelected.size())
+                _fileSelected[_fileAnchor] = true;
+        }
+        showFileSelection();
     });
+    _fileList->pane()->setPressFilter([this](const MouseButtonEvent& e) { return filePressed(e); });
+    if (_newFolder) {
+        _newFolder->OnClick.connect([this](const int&) { startNewFolder(); });
+        _newFolderName->returnPressed.connect([this] { createNewFolder(); });
+        _newFolderName->escapePressed.connect([this] { endNewFolder(); });
+    }
     _fileList->OnItemActivated.connect([this](const ListItem& item) {
         _name->setText(item.text);
         accept();
@@ -541,7 +593,13 @@ void FileChooserDialog::layout(double width, double height)
     _panel->setGeometry(GuiRect(0, 0, width, height));
     const double right = width - kMargin;
     _up->setGeometry(GuiRect(kMargin, kMargin, 54, kRow));
-    _path->setGeometry(GuiRect(kMargin + 66, kMargin, std::max(0.0, right - kMargin - 66), kRow));
+    const double newFolderWidth = _newFolder ? 110 : 0;
+    const double pathRight = _newFolder ? right - newFolderWidth - 10 : right;
+    _path->setGeometry(GuiRect(kMargin + 66, kMargin, std::max(0.0, pathRight - kMargin - 66), kRow));
+    if (_newFolder) {
+        _newFolder->setGeometry(GuiRect(right - newFolderWidth, kMargin, newFolderWidth, kRow));
+        _newFolderName->setGeometry(_path->geometry());
+    }
 
     // Rows under the lists: name, type, custom controls; then the message and the buttons.
     const double buttonsTop = height - kMargin - 26;
@@ -616,8 +674,122 @@ void FileChooserDialog::refreshLists()
     for (const FastString& f : _model.files())
         _fileList->addItem(f, {});
     _fileList->pane()->setCurrentRow(-1);
+    _fileSelected.assign(_model.files().size(), false);
+    _fileAnchor = 0;
     _message->setCaption(FastString());
     _refreshing = false;
+}
+
+bool FileChooserDialog::severalFiles() const
+{
+    return _request.mode == FileOpenDialog::FOD_FILE && !_request.save && _request.multiSelect;
+}
+
+bool FileChooserDialog::filePressed(const MouseButtonEvent& e)
+{
+    if (!severalFiles())
+        return false;
+    const double h = _fileList->pane()->rowHeight();
+    const std::size_t count = _model.files().size();
+    if (h <= 0 || e.position.y < 0 || e.position.y >= h * double(count))
+        return false;
+    const auto row = std::size_t(e.position.y / h);
+    const bool ctrl = (std::uint32_t(e.modifiers) & ModCtrl) != 0;
+    const bool shift = (std::uint32_t(e.modifiers) & ModShift) != 0;
+    _fileSelected.resize(count, false);
+    if (shift && _fileAnchor < count) {
+        // From the last plain or Ctrl click to here; with Ctrl as well, added to what is chosen.
+        if (!ctrl)
+            _fileSelected.assign(count, false);
+        for (std::size_t i = std::min(_fileAnchor, row); i <= std::max(_fileAnchor, row); ++i)
+            _fileSelected[i] = true;
+    } else if (ctrl) {
+        _fileSelected[row] = !_fileSelected[row];
+        _fileAnchor = row;
+    } else {
+        _fileSelected.assign(count, false);
+        _fileSelected[row] = true;
+        _fileAnchor = row;
+    }
+    _selectingFiles = true;
+    _fileList->pane()->setCurrentRow(std::int64_t(row));
+    _selectingFiles = false;
+    showFileSelection();
+    return true;
+}
+
+void FileChooserDialog::showFileSelection()
+{
+    std::vector<ListItem>& items = _fileList->items();
+    const std::uint64_t current = _fileList->selectedIndex();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const bool chosen = i < _fileSelected.size() && _fileSelected[i];
+        if (!chosen)
+            items[i].state = "normal";
+        else if (i != current || items[i].state == "normal")
+            items[i].state = "activated";
+    }
+    const std::vector<FastString> names = selectedFiles();
+    if (names.size() == 1) {
+        _name->setText(names.front());
+    } else {
+        // Several names go in double quotes, as the field reads them back.
+        std::string text;
+        for (const FastString& n : names)
+            text += (text.empty() ? "\"" : " \"") + n.toStdString() + "\"";
+        _name->setText(FastString(text));
+    }
+    _fileList->pane()->update();
+}
+
+std::vector<FastString> FileChooserDialog::selectedFiles() const
+{
+    std::vector<FastString> out;
+    const std::vector<FastString>& files = _model.files();
+    if (!severalFiles()) {
+        const std::uint64_t i = _fileList ? _fileList->selectedIndex() : ListCtrl::NoSelection;
+        if (i < files.size())
+            out.push_back(files[std::size_t(i)]);
+        return out;
+    }
+    for (std::size_t i = 0; i < files.size() && i < _fileSelected.size(); ++i)
+        if (_fileSelected[i])
+            out.push_back(files[i]);
+    return out;
+}
+
+void FileChooserDialog::startNewFolder()
+{
+    _message->setCaption(FastString());
+    _newFolderName->setText(FastString());
+    _path->hide();
+    _newFolderName->show();
+    _newFolderName->setFocus();
+}
+
+void FileChooserDialog::endNewFolder()
+{
+    _newFolderName->hide();
+    _path->show();
+    _name->setFocus();
+}
+
+void FileChooserDialog::createNewFolder()
+{
+    const std::string name = trimmed(_newFolderName->text().toStdString());
+    FastString error;
+    if (!_model.makeFolder(_newFolderName->text(), error)) {
+        // The field stays open to mend the name.
+        _message->setCaption(error);
+        return;
+    }
+    endNewFolder();
+    refreshLists();
+    // The new folder is the chosen one: a folder dialog takes it with OK.
+    const std::vector<FastString>& folders = _model.folders();
+    const auto it = std::find(folders.begin(), folders.end(), FastString(name));
+    if (it != folders.end())
+        _folderList->pane()->setCurrentRow(std::int64_t(it - folders.begin()));
 }
 
 void FileChooserDialog::navigate(const FastString& folder)

@@ -13,6 +13,7 @@
 namespace oru::gui {
 
 class Button;
+class MouseButtonEvent;
 class ComboBox;
 class Label;
 class LineEdit;
@@ -53,6 +54,10 @@ public:
     // What OK does with the typed name (and, with an empty name, the selected file or folder).
     Outcome confirm(const text::FastString& typedName, const text::FastString& selected,
                     std::vector<text::FastString>& paths, text::FastString& error);
+
+    // Makes a sub-folder of the current folder and lists it; false with the reason in error when the
+    // name is empty or not a plain name, the folder exists, or it cannot be made.
+    bool makeFolder(const text::FastString& name, text::FastString& error);
 
     // Whether a file name matches one of the type's extensions (any case).
     static bool matches(const text::FastString& name, const FileFilter& filter);
@@ -103,6 +108,11 @@ public:
     Button* okButton() const { return _ok; }
     Button* cancelButton() const { return _cancel; }
     Label* messageLabel() const { return _message; }
+    // Shown where the dialog may make folders; null otherwise.
+    Button* newFolderButton() const { return _newFolder; }
+    LineEdit* newFolderEdit() const { return _newFolderName; }
+    // The files chosen in the list, in its order (several with Ctrl and Shift where allowed).
+    std::vector<text::FastString> selectedFiles() const;
     const std::vector<Widget*>& controlWidgets() const { return _controlWidgets; }
 
 private:
@@ -116,6 +126,12 @@ private:
     void accept();
     void readControls(std::vector<DialogControl>& controls) const;
     void placeChosen(std::uint64_t index);
+    void startNewFolder();
+    void endNewFolder();
+    void createNewFolder();
+    bool severalFiles() const;
+    bool filePressed(const MouseButtonEvent& e);
+    void showFileSelection();
 
     FileDialogRequest _request;
     FileChooserModel _model;
@@ -139,6 +155,11 @@ private:
     Label* _message = nullptr;
     Button* _ok = nullptr;
     Button* _cancel = nullptr;
+    Button* _newFolder = nullptr;
+    LineEdit* _newFolderName = nullptr;
+    std::vector<bool> _fileSelected;
+    std::size_t _fileAnchor = 0;
+    bool _selectingFiles = false;
     std::vector<FileChooserModel::Place> _shownPlaces;
     std::vector<text::FastString> _chosen;
     bool _refreshing = false;

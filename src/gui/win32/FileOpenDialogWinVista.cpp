@@ -125,6 +125,8 @@ public:
         request.save = _save;
         request.mode = (_options & FOS_PICKFOLDERS) ? FileOpenDialog::FOD_FOLDER : FileOpenDialog::FOD_FILE;
         request.multiSelect = (_options & FOS_ALLOWMULTISELECT) != 0;
+        // As the desktop's dialogs do: a folder can be made where a file is saved or a folder chosen.
+        request.allowNewFolder = _save || (_options & FOS_PICKFOLDERS) != 0;
         request.filters = _filters;
         request.initialFolder = utf8(_folder);
         request.initialName = utf8(_fileName);

@@ -7,6 +7,7 @@
 #include "gui/win32/GenericViewportWin32.h"
 #include "gui/win32/MenuItemWin32.h"
 #include "gui/win32/MenuWin32.h"
+#include "gui/win32/PopupMenuX11.h"
 #include "gui/win32/WindowWin32.h"
 #include "platform/win32/InputTranslation.h"
 #include "platform/win32/NativeMenus.h"
@@ -199,34 +200,58 @@ void MenuBarX11::setHighlight(int index)
 void MenuBarX11::openMenu(int index)
 {
     const std::vector<GuiRect> rects = titleRects();
-    if (!_menu || index < 0 || std::size_t(index) >= rects.size() || _tracking)
+    const int n = int(rects.size());
+    if (!_menu || index < 0 || index >= n || _tracking)
         return;
     if (!_menu->isBuilt())
         _menu->build();
-    auto* item = dynamic_cast<MenuItemWin32*>(_menu->Menu::itemAt(std::size_t(index)));
-    if (!item)
-        return;
     _tracking = true;
-    setHighlight(index);
-    if (item->count() == 0) {
-        // A title without a menu is a command of its own.
-        item->activate();
-    } else if (item->submenuHandle()) {
+    // Left and Right in an open menu move to the neighbouring title's menu, round the ends.
+    bool moved = false;
+    for (int current = index;;) {
+        setHighlight(current);
+        auto* item = dynamic_cast<MenuItemWin32*>(_menu->Menu::itemAt(std::size_t(current)));
+        if (!item)
+            break;
+        if (item->count() == 0) {
+            // A title without a menu is a command of its own; reached by the arrows it is only shown.
+            if (moved)
+                _keyboardActive = true;
+            else
+                item->activate();
+            break;
+        }
+        if (!item->submenuHandle())
+            break;
         item->emitUpdate();
         int x = 0, y = 0;
         ::Window child = 0;
         if (pw::Display* d = pw::display())
-            XTranslateCoordinates(d, _handle, DefaultRootWindow(d), int(rects[std::size_t(index)].mins.x), Height, &x,
-                                  &y, &child);
+            XTranslateCoordinates(d, _handle, DefaultRootWindow(d), int(rects[std::size_t(current)].mins.x), Height,
+                                  &x, &y, &child);
+        openNextAsMenuBarMenu();
         const std::uint32_t command = pw::trackPopupMenuEx(item->submenuHandle(), pw::TPM_RETURNCMD | pw::TPM_NONOTIFY,
                                                            x, y, _window->handle());
-        MenuItem* chosen = command ? MenuItem::itemForCommand(command) : nullptr;
-        if (chosen && chosen->count() == 0)
-            chosen->activate();
+        const MenuBarExit exit = takeMenuBarExit();
+        if (command) {
+            MenuItem* chosen = MenuItem::itemForCommand(command);
+            if (chosen && chosen->count() == 0)
+                chosen->activate();
+            break;
+        }
+        if (exit == MenuBarExit::Left || exit == MenuBarExit::Right) {
+            current = (current + (exit == MenuBarExit::Right ? 1 : n - 1)) % n;
+            moved = true;
+            continue;
+        }
+        // Escape gives the keyboard back to the bar, on this title.
+        if (exit == MenuBarExit::Escape)
+            _keyboardActive = true;
+        break;
     }
     _tracking = false;
     // The keyboard keeps the bar until Escape or another key; a mouse choice leaves it.
-    setHighlight(_keyboardActive ? index : -1);
+    setHighlight(_keyboardActive ? _highlighted : -1);
 }
 
 std::intptr_t MenuBarX11::windowProc(const pw::Message& msg)

@@ -37,6 +37,8 @@ constexpr unsigned long kHot = 0x3b78b0;
 constexpr unsigned long kSeparator = 0x555555;
 
 std::atomic<unsigned long> s_openWindow{0};
+bool s_nextIsBarMenu = false;
+MenuBarExit s_barExit = MenuBarExit::Closed;
 
 // A caption as drawn: the label (UTF-8) without its "&" marks, the byte offset of the underlined
 // character, the shortcut.
@@ -123,7 +125,11 @@ struct Level
 class Tracker
 {
 public:
-    Tracker(pw::Display* d, const pw::TrackRequest& request) : _d(d), _request(request) {}
+    Tracker(pw::Display* d, const pw::TrackRequest& request) : _d(d), _request(request), _barMenu(s_nextIsBarMenu)
+    {
+        s_nextIsBarMenu = false;
+        s_barExit = MenuBarExit::Closed;
+    }
 
     std::uint32_t run();
 
@@ -144,6 +150,7 @@ private:
     Font::Ref _font;
     std::vector<Level> _levels;
     bool _armed = false;
+    bool _barMenu = false;
 };
 
 int textWidth(const Font::Ref& font, const std::string& s)
@@ -336,6 +343,8 @@ bool Tracker::handle(const XEvent& ev, std::uint32_t& result)
         const std::size_t top = _levels.size() - 1;
         if (sym == XK_Escape) {
             if (top == 0) {
+                if (_barMenu)
+                    s_barExit = MenuBarExit::Escape;
                 result = 0;
                 return true;
             }
@@ -346,11 +355,21 @@ bool Tracker::handle(const XEvent& ev, std::uint32_t& result)
             step(top, -1);
         } else if (sym == XK_Right) {
             openSubmenuOfHot(top);
-            if (_levels.size() > top + 1)
+            if (_levels.size() > top + 1) {
                 step(top + 1, 1);
+            } else if (_barMenu) {
+                s_barExit = MenuBarExit::Right;
+                result = 0;
+                return true;
+            }
         } else if (sym == XK_Left) {
-            if (top > 0)
+            if (top > 0) {
                 closeFrom(top);
+            } else if (_barMenu) {
+                s_barExit = MenuBarExit::Left;
+                result = 0;
+                return true;
+            }
         } else if (sym == XK_Return || sym == XK_KP_Enter) {
             result = commandOfHot(_levels[top]);
             if (result)
@@ -466,6 +485,19 @@ std::uint32_t trackDrawnPopupMenu(const pw::TrackRequest& request)
     if (!d || !pw::isMenu(request.menu))
         return 0;
     return Tracker(d, request).run();
+}
+
+void openNextAsMenuBarMenu()
+{
+    s_nextIsBarMenu = true;
+}
+
+MenuBarExit takeMenuBarExit()
+{
+    const MenuBarExit exit = s_barExit;
+    s_barExit = MenuBarExit::Closed;
+    s_nextIsBarMenu = false;
+    return exit;
 }
 
 unsigned long openDrawnMenuWindow()

@@ -33,6 +33,19 @@ PopupMenuLayout layoutPopupMenu(const std::vector<platform::win32::MenuEntry>& e
 std::uint32_t trackDrawnPopupMenu(const platform::win32::TrackRequest& request);
 // The window of the menu being shown, 0 when none is; any thread.
 unsigned long openDrawnMenuWindow();
+// The next drawn menu is a menu bar's: Left on its first level and Right on an entry without a
+// sub-menu close it and ask for the neighbouring title's menu instead.
+void openNextAsMenuBarMenu();
+// How the last menu bar's menu closed when nothing was chosen; asking forgets it (and an unused
+// openNextAsMenuBarMenu).
+enum class MenuBarExit
+{
+    Closed, // chosen, clicked away or not drawn
+    Escape,
+    Left,
+    Right,
+};
+MenuBarExit takeMenuBarExit();
 // Makes the drawn menu the system's way of showing menus.
 void installDrawnPopupMenus();
 

@@ -9,6 +9,7 @@
 #include "gui/Checkbox.h"
 #include "gui/ComboBox.h"
 #include "gui/LineEdit.h"
+#include "gui/Label.h"
 #include "gui/ListCtrl.h"
 #include "gui/Button.h"
 #include "gpu/DrawParameters.h"
@@ -112,13 +113,18 @@ public:
                               int(v.y * scale), &x, &y, &child);
         return {x, y};
     }
-    void click(math::Vec2i p, int clicks = 1)
+    // held: a modifier key kept down over the click.
+    void click(math::Vec2i p, int clicks = 1, KeySym held = 0)
     {
         XTestFakeMotionEvent(_d, -1, p.x, p.y, CurrentTime);
+        if (held)
+            XTestFakeKeyEvent(_d, XKeysymToKeycode(_d, held), True, CurrentTime);
         for (int i = 0; i < clicks; ++i) {
             XTestFakeButtonEvent(_d, 1, True, CurrentTime);
             XTestFakeButtonEvent(_d, 1, False, CurrentTime);
         }
+        if (held)
+            XTestFakeKeyEvent(_d, XKeysymToKeycode(_d, held), False, CurrentTime);
         XSync(_d, False);
     }
     void keys(const std::string& text)
@@ -469,6 +475,161 @@ TEST_F(ChoosersTest, CancelAndEscapeAnswerCancelled)
     joinDriver();
     ASSERT_EQ(dialog->_fileNames.size(), 1u);
     EXPECT_EQ(dialog->_fileNames[0].toStdString(), root.string());
+}
+
+TEST_F(ChoosersTest, CtrlAndShiftClicksChooseSeveralFiles)
+{
+    std::unique_ptr<FileOpenDialog> dialog(app()->fileDialog(nullptr, "Open"));
+    dialog->_multiSelect = true;
+    dialog->setInitialPath(FastString((root / "shoot").string()));
+    std::vector<std::string> names;
+    bool hasNewFolder = true;
+    drive([&](Driver& in) {
+        ASSERT_TRUE(in.waitFor([] { return chooserWindow() != nullptr; }));
+        hasNewFolder = in.ask<bool>([] { return FileChooserDialog::current()->newFolderButton() != nullptr; });
+        const auto row = [&](int r) {
+            return in.ask<math::Vec2i>([r] { return rowPoint(chooserWindow(), FileChooserDialog::current()->fileList(), r); });
+        };
+        const auto field = [] { return FileChooserDialog::current()->nameEdit()->text().toStdString(); };
+        // The files are a.JPG, b.tif, notes.txt.
+        in.click(row(0));
+        ASSERT_TRUE(in.waitFor([&] { return field() == "a.JPG"; }));
+        in.click(row(2), 1, XK_Control_L);
+        ASSERT_TRUE(in.waitFor([&] { return field() == "\"a.JPG\" \"notes.txt\""; })) << in.ask<std::string>(field);
+        // Shift takes the run from the last click; without Ctrl it replaces the rest.
+        in.click(row(1), 1, XK_Shift_L);
+        ASSERT_TRUE(in.waitFor([&] { return field() == "\"b.tif\" \"notes.txt\""; })) << in.ask<std::string>(field);
+        // Ctrl and Shift add the run; Ctrl on a chosen file lets it go.
+        in.click(row(0), 1, XK_Control_L);
+        in.click(row(1), 1, XK_Control_L);
+        ASSERT_TRUE(in.waitFor([&] { return field() == "\"a.JPG\" \"notes.txt\""; })) << in.ask<std::string>(field);
+        in.ask<bool>([] {
+            shoot(chooserWindow(), "file_chooser_several");
+            return true;
+        });
+        in.click(in.ask<math::Vec2i>([] { return middle(chooserWindow(), FileChooserDialog::current()->okButton()); }));
+    });
+    EXPECT_EQ(dialog->showOpenDialog(), FileOpenDialog::Confirmed);
+    joinDriver();
+    EXPECT_FALSE(hasNewFolder);
+    for (const FastString& f : dialog->_fileNames)
+        names.push_back(f.toStdString());
+    EXPECT_EQ(names, std::vector<std::string>({(root / "shoot" / "a.JPG").string(), (root / "shoot" / "notes.txt").string()}));
+
+    // A dialog for one file: Ctrl is an ordinary click.
+    std::unique_ptr<FileOpenDialog> single(app()->fileDialog(nullptr, "Open"));
+    single->setInitialPath(FastString((root / "shoot").string()));
+    drive([&](Driver& in) {
+        ASSERT_TRUE(in.waitFor([] { return chooserWindow() != nullptr; }));
+        const auto row = [&](int r) {
+            return in.ask<math::Vec2i>([r] { return rowPoint(chooserWindow(), FileChooserDialog::current()->fileList(), r); });
+        };
+        in.click(row(0));
+        in.click(row(1), 1, XK_Control_L);
+        ASSERT_TRUE(in.waitFor([] { return FileChooserDialog::current()->nameEdit()->text() == "b.tif"; }));
+        in.click(in.ask<math::Vec2i>([] { return middle(chooserWindow(), FileChooserDialog::current()->okButton()); }));
+    });
+    EXPECT_EQ(single->showOpenDialog(), FileOpenDialog::Confirmed);
+    joinDriver();
+    ASSERT_EQ(single->_fileNames.size(), 1u);
+    EXPECT_EQ(single->_fileNames[0].toStdString(), (root / "shoot" / "b.tif").string());
+}
+
+TEST_F(ChoosersTest, NewFolderMakesTheTypedFolderAndRefusesOneThatExists)
+{
+    // A folder dialog offers the button (an open dialog does not: see the test above).
+    std::unique_ptr<FileOpenDialog> dialog(app()->fileDialog(nullptr, "Open"));
+    dialog->_mode = FileOpenDialog::FOD_FOLDER;
+    dialog->_allowNewFolder = true;
+    dialog->setInitialPath(FastString(root.string()));
+    std::string refusal, chosenFolder;
+    std::vector<std::string> folders;
+    drive([&](Driver& in) {
+        ASSERT_TRUE(in.waitFor([] { return chooserWindow() != nullptr; }));
+        const auto openField = [&] {
+            in.click(in.ask<math::Vec2i>(
+                [] { return middle(chooserWindow(), FileChooserDialog::current()->newFolderButton()); }));
+            ASSERT_TRUE(in.waitFor([] { return FileChooserDialog::current()->newFolderEdit()->visible(); }));
+            in.click(in.ask<math::Vec2i>(
+                [] { return middle(chooserWindow(), FileChooserDialog::current()->newFolderEdit()); }));
+        };
+        openField();
+        in.keys("prints");
+        in.ask<bool>([] {
+            shoot(chooserWindow(), "file_chooser_new_folder");
+            return true;
+        });
+        in.key(XK_Return);
+        ASSERT_TRUE(in.waitFor([] { return !FileChooserDialog::current()->newFolderEdit()->visible(); }));
+        in.ask<bool>([&] {
+            FileChooserDialog* c = FileChooserDialog::current();
+            folders = texts(c->folderList());
+            const std::uint64_t i = c->folderList()->selectedIndex();
+            chosenFolder = i < folders.size() ? folders[std::size_t(i)] : "";
+            return true;
+        });
+        // The same name again is refused with a message; the field stays open.
+        openField();
+        in.keys("prints");
+        in.key(XK_Return);
+        ASSERT_TRUE(in.waitFor([] { return !FileChooserDialog::current()->messageLabel()->caption().empty(); }));
+        in.ask<bool>([&] {
+            FileChooserDialog* c = FileChooserDialog::current();
+            refusal = c->messageLabel()->caption().toStdString();
+            EXPECT_TRUE(c->newFolderEdit()->visible());
+            shoot(chooserWindow(), "file_chooser_new_folder_exists");
+            return true;
+        });
+        // Escape leaves the field, not the dialog.
+        in.key(XK_Escape);
+        ASSERT_TRUE(in.waitFor([] { return !FileChooserDialog::current()->newFolderEdit()->visible(); }));
+        // The new folder is still the chosen one.
+        in.click(in.ask<math::Vec2i>([] { return middle(chooserWindow(), FileChooserDialog::current()->okButton()); }));
+    });
+    EXPECT_EQ(dialog->showOpenDialog(), FileOpenDialog::Confirmed);
+    joinDriver();
+    ASSERT_EQ(dialog->_fileNames.size(), 1u);
+    EXPECT_EQ(dialog->_fileNames[0].toStdString(), (root / "prints").string());
+    EXPECT_TRUE(fs::is_directory(root / "prints"));
+    EXPECT_EQ(folders, std::vector<std::string>({"prints", "shoot"}));
+    EXPECT_EQ(chosenFolder, "prints");
+    EXPECT_EQ(refusal, "A file or folder with this name already exists.");
+}
+
+TEST(FileChooserModel, MakeFolderRefusesBadNamesAndSaysWhy)
+{
+    const fs::path root = fs::temp_directory_path() / ("oru-chooser-mkdir-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "old");
+    std::ofstream(root / "file.jpg") << "x";
+    FileDialogRequest r;
+    r.initialFolder = FastString(root.string());
+    FileChooserModel m(r);
+    struct Case
+    {
+        std::string name;
+        std::string error; // empty: made
+    } cases[] = {
+        {"new", ""},
+        {"  spaced  ", ""},
+        {"", "Type a name for the new folder."},
+        {"   ", "Type a name for the new folder."},
+        {"old", "A file or folder with this name already exists."},
+        {"file.jpg", "A file or folder with this name already exists."},
+        {"new", "A file or folder with this name already exists."},
+        {"..", "This name cannot be used for a folder."},
+        {"a/b", "This name cannot be used for a folder."},
+        {std::string(300, 'x'), "The folder cannot be created: File name too long"},
+    };
+    for (const Case& c : cases) {
+        FastString error;
+        EXPECT_EQ(m.makeFolder(FastString(c.name), error), c.error.empty()) << c.name;
+        EXPECT_EQ(error.toStdString(), c.error) << c.name;
+    }
+    EXPECT_TRUE(fs::is_directory(root / "new"));
+    EXPECT_TRUE(fs::is_directory(root / "spaced"));
+    EXPECT_EQ(m.folders(), std::vector<FastString>({"new", "old", "spaced"}));
+    fs::remove_all(root);
 }
 
 TEST(FileChooserModel, ConfirmResolvesNamesFoldersAndErrors)

@@ -10,6 +10,7 @@
 #include "gui/win32/MenuBarX11.h"
 #include "gui/win32/MenuItemWin32.h"
 #include "gui/win32/MenuWin32.h"
+#include "gui/win32/PopupMenuX11.h"
 #include "platform/win32/NativeMenus.h"
 #include "platform/win32/X11Display.h"
 
@@ -272,7 +273,85 @@ TEST_F(MenuBarTest, TheDrawnMenuOpensUnderItsTitle)
     bar->openMenu(0);
     driver.join();
     EXPECT_EQ(opened, 0);
-    EXPECT_EQ(bar->highlighted(), -1);
+    // Escape closes the menu and leaves its title highlighted for the keyboard.
+    EXPECT_EQ(bar->highlighted(), 0);
+    EXPECT_TRUE(bar->isKeyboardActive());
+}
+
+TEST_F(MenuBarTest, LeftAndRightInAnOpenMenuMoveToTheNeighbouringMenu)
+{
+    // The drawn pop-up, driven from a second connection: each menu window that opens is noted with
+    // where it lies, then an arrow key moves on; Escape ends it.
+    pw::setMenuTracker({});
+    MenuBarX11* bar = window->menuBar();
+    ASSERT_TRUE(bar);
+    const std::string dir = std::getenv("ORU_SCREENSHOT_DIR") ? std::getenv("ORU_SCREENSHOT_DIR") : "";
+    const math::Vec2i origin = window->position();
+    std::vector<int> shownAt;
+    std::thread driver([&shownAt, dir, origin] {
+        ::Display* d = XOpenDisplay(nullptr);
+        if (!d)
+            return;
+        unsigned long last = 0;
+        const auto nextMenu = [&]() -> bool {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (std::chrono::steady_clock::now() < deadline) {
+                const unsigned long w = openDrawnMenuWindow();
+                XWindowAttributes a{};
+                if (w && w != last && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) {
+                    last = w;
+                    int x = 0, y = 0;
+                    ::Window child = 0;
+                    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+                    shownAt.push_back(x - a.border_width);
+                    return true;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            return false;
+        };
+        const auto press = [d](KeySym s) {
+            XTestFakeKeyEvent(d, XKeysymToKeycode(d, s), True, CurrentTime);
+            XTestFakeKeyEvent(d, XKeysymToKeycode(d, s), False, CurrentTime);
+            XSync(d, False);
+        };
+        // File, Right to View, Right round to File, Left round to View.
+        const KeySym moves[] = {XK_Right, XK_Right, XK_Left};
+        bool ok = nextMenu();
+        for (KeySym s : moves) {
+            if (!ok)
+                break;
+            press(s);
+            ok = nextMenu();
+        }
+        if (ok && !dir.empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            testkit::Capture c = testkit::captureWindow(DefaultRootWindow(d), origin.x + 320, origin.y + 220);
+            testkit::Capture part;
+            part.width = 320;
+            part.height = 200;
+            for (int y = 0; y < part.height && !c.empty(); ++y)
+                for (int x = 0; x < part.width; ++x)
+                    part.pixels.push_back(c.at(origin.x + x, origin.y + y));
+            if (!c.empty())
+                testkit::writePng(dir + "/menu_bar_moved_to_view.png", part);
+        }
+        press(XK_Escape);
+        XCloseDisplay(d);
+    });
+    bar->openMenu(0);
+    driver.join();
+    const std::vector<GuiRect> titles = bar->titleRects();
+    const int fileX = barToScreen(int(titles[0].mins.x), 0).x;
+    const int viewX = barToScreen(int(titles[1].mins.x), 0).x;
+    EXPECT_EQ(shownAt, std::vector<int>({fileX, viewX, fileX, viewX}));
+    EXPECT_EQ(opened + zoomed, 0);
+    EXPECT_EQ(bar->highlighted(), 1);
+    EXPECT_TRUE(bar->isKeyboardActive());
+    // The bar keeps the keyboard: Escape there lets it go.
+    focusViewport();
+    key(XK_Escape);
+    ASSERT_TRUE(pumpUntil([&] { return !bar->isKeyboardActive() && bar->highlighted() == -1; }));
 }
 
 } // namespace menu_bar_test
