@@ -57,7 +57,7 @@ public:
     imaging::Image::Ptr createImageSource(const ImageList& sources) override;
 
     // One table per input level; all are 512 x 512, so the default (which stops when two levels
-    // have the same size) would give only the first.
+    // have the same size) would give only the first, and they are no halving pyramid but a list.
     imaging::ImagePyramid::Ptr createResultImagePyramid(const PyramidList& sources) override
     {
         ORU_ASSERT(sources.size() == 1);
@@ -67,7 +67,7 @@ public:
         imaging::ImagePyramid::ImageList levels;
         for (std::int32_t i = 0; i < input->levelCount(); ++i)
             levels.push_back(createImageSource({input->getLevel(i)}));
-        return imaging::ImagePyramid::fromLevels(levels);
+        return imaging::ImagePyramid::fromImageList(levels);
     }
 
     bool usesSource(const FilterData&, const std::vector<Vec2i>&, int32_t i) const override
