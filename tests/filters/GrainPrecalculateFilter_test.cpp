@@ -255,6 +255,30 @@ TEST(GrainFilter, NoGrainPassesThePictureThroughAndAnyOtherStrengthAddsGrain)
     EXPECT_EQ(PfRGB8, f->createImageSource({input})->source()->pixelFormat());
 }
 
+TEST(GrainFilter, TilesAreCachedOnceWhenTheFiltersCacheTheirTiles)
+{
+    const auto img = randomImage<std::uint8_t, 3>(40, 30, 9);
+    const auto input = tiledImage<PfRGB8>(img, 16);
+    const auto expected = readImage<PfRGB8, std::uint8_t, 3>(run<GrainFilter>(input, 300, 40));
+    oru::test::AssertionRecorder asserts;
+    for (const bool through : {false, true}) {
+        const FilterReference filters[] = {(new GrainFilter(true))->sharedFromThis(),
+                                           (new oru::filtering::GrainFilterCPUWithTable(true))->sharedFromThis()};
+        for (const FilterReference& filter : filters) {
+            auto f = filter->lock();
+            f->setParameter("originalWidth", 40.0f);
+            f->setParameter("originalHeight", 30.0f);
+            f->setParameter("grainSliderStrength", through ? 500.0f : 300.0f);
+            const auto result = f->createImageSource({input});
+            ASSERT_EQ(PfRGB8, result->source()->pixelFormat());
+            const auto out = readImage<PfRGB8, std::uint8_t, 3>(result);
+            if (!through)
+                EXPECT_TRUE(out == expected);
+        }
+    }
+    EXPECT_EQ(0u, asserts.count()) << (asserts.count() ? asserts.texts().front() : std::string());
+}
+
 TEST(GrainFilter, GrainOfAFlatGreyIsUnbiasedAndRepeatsExactly)
 {
     PlainImage<std::uint16_t, 3> flat(128, 96);
