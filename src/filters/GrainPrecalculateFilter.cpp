@@ -57,7 +57,7 @@ public:
     imaging::Image::Ptr createImageSource(const ImageList& sources) override;
 
     // One table per input level; all are 512 x 512, so the default (which stops when two levels
-    // have the same size) would give only the first.
+    // have the same size) would give only the first, and they are no halving pyramid but a list.
     imaging::ImagePyramid::Ptr createResultImagePyramid(const PyramidList& sources) override
     {
         ORU_ASSERT(sources.size() == 1);
@@ -67,7 +67,7 @@ public:
         imaging::ImagePyramid::ImageList levels;
         for (std::int32_t i = 0; i < input->levelCount(); ++i)
             levels.push_back(createImageSource({input->getLevel(i)}));
-        return imaging::ImagePyramid::fromLevels(levels);
+        return imaging::ImagePyramid::fromImageList(levels);
     }
 
     bool usesSource(const FilterData&, const std::vector<Vec2i>&, int32_t i) const override
@@ -430,7 +430,8 @@ imaging::Image::Ptr GrainPrecalculateShader::createImageSource(const ImageList& 
 class GrainPrecalculateFilterGPU : public CombinedFilter
 {
 public:
-    explicit GrainPrecalculateFilterGPU(bool cacheTiles) : CombinedFilter(0, cacheTiles)
+    // The shader's sources keep the tiles; proxies caching them as well would hold each one twice.
+    explicit GrainPrecalculateFilterGPU(bool cacheTiles) : CombinedFilter(0, false)
     {
         addSource("inputImage");
         addSource("binomialLookup");
@@ -466,7 +467,8 @@ const char* const kGrainParameters[] = {"grainSliderStrength", "grainSliderSoftn
 } // namespace
 
 // On the CPU: a one-channel table and the one-pass grain.
-GrainFilterCPUWithTable::GrainFilterCPUWithTable(bool cacheTiles, GrainStage stage) : CombinedFilter(0, cacheTiles)
+// The grain's sources keep the tiles; proxies caching them as well would hold each one twice.
+GrainFilterCPUWithTable::GrainFilterCPUWithTable(bool cacheTiles, GrainStage stage) : CombinedFilter(0, false)
 {
     addSource("inputImage");
     _table = (new BinomialLookupTable(true, true))->sharedFromThis();
@@ -503,7 +505,8 @@ namespace {
 class GrainFilterGPU : public CombinedFilter
 {
 public:
-    explicit GrainFilterGPU(bool cacheTiles) : CombinedFilter(0, cacheTiles)
+    // The mix's sources keep the tiles, not the proxies over them.
+    explicit GrainFilterGPU(bool cacheTiles) : CombinedFilter(0, false)
     {
         addSource("inputImage");
         _table = (new BinomialLookupTable(true))->sharedFromThis();
@@ -563,7 +566,8 @@ GrainPrecalculateFilter::GrainPrecalculateFilter(bool cacheTiles) : CombinedFilt
 
 GrainPrecalculateFilter::~GrainPrecalculateFilter() = default;
 
-GrainFilter::GrainFilter(bool cacheTiles) : CombinedFilter(0, cacheTiles)
+// The flag goes to the stages; the proxies cache nothing, also while they pass the input through.
+GrainFilter::GrainFilter(bool cacheTiles) : CombinedFilter(0, false)
 {
     addSource("inputImage");
     _switch = (new GrainFilterSwitch(cacheTiles))->sharedFromThis();

@@ -363,10 +363,13 @@ std::int32_t borderTypeIndex(float value)
     return value >= 0.0f ? std::int32_t(value + 0.5f) : std::int32_t(value - 0.5f);
 }
 
-void declareImageBorderSources(FilterData& f)
+void declareImageBorderSources(FilterData& f, bool canBeColorized)
 {
-    for (const char* name : {"inputImage", "texture1", "texture2", "texture3", "texture4", "texture5", "styleLookup"})
+    for (const char* name : {"inputImage", "texture1", "texture2", "texture3", "texture4", "texture5"})
         f.addSource(name);
+    // A graph must bind every declared source; only colorize mode reads a style lookup.
+    if (canBeColorized)
+        f.addSource("styleLookup");
 }
 
 void declareImageBorderParameters(FilterData& f, bool canBeColorized, std::uint8_t borderTypeFlags)
@@ -393,7 +396,7 @@ bool isColorizing(const FilterData& data)
 
 ImageBorderFilterCPU::ImageBorderFilterCPU(bool cacheTiles, bool canBeColorized) : CPUFilter(0, cacheTiles)
 {
-    declareImageBorderSources(*this);
+    declareImageBorderSources(*this, canBeColorized);
     declareImageBorderParameters(*this, canBeColorized, 0);
 }
 
@@ -609,7 +612,7 @@ Vec2i sourceSize(const ShaderFilterTask& task, std::size_t i)
 ImageBorderFilterGPU::ImageBorderFilterGPU(bool cacheTiles, bool canBeColorized)
     : ShaderFilterGT(cacheTiles, "filters/imageborder", imaging::PfRGBA16F)
 {
-    declareImageBorderSources(*this);
+    declareImageBorderSources(*this, canBeColorized);
     addUniformParameter(
         "imageSize", "",
         [](const Values&, const ShaderFilterTask& task, const FilterData&) {

@@ -28,8 +28,9 @@ const BorderTypeRow& borderTypeRow(std::int32_t type);
 // "borderType" to the nearest integer, halves away from zero.
 std::int32_t borderTypeIndex(float value);
 
-// The seven sources and the parameters both twins declare ("borderType" carries its twin's flags).
-void declareImageBorderSources(FilterData& filter);
+// The sources and the parameters both twins declare: the picture, five textures and, when it can be
+// colorized, the style lookup ("borderType" carries its twin's flags).
+void declareImageBorderSources(FilterData& filter, bool canBeColorized);
 void declareImageBorderParameters(FilterData& filter, bool canBeColorized, std::uint8_t borderTypeFlags);
 
 // Whether a parameter snapshot asks for colorize mode.
@@ -45,7 +46,7 @@ public:
     ~ImageBorderFilterCPU() override;
 
     imaging::Image::Ptr createImageSource(const ImageList& sources) override;
-    // The style lookup is needed only in colorize mode, so the product's graph can leave it unconnected.
+    // The style lookup is needed only in colorize mode.
     bool usesSource(const FilterData& data, const std::vector<math::Vec2i>& sourceSizes, int32_t i) const override;
 };
 

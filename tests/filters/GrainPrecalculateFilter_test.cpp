@@ -1,8 +1,10 @@
 #include "filters/GrainPrecalculateFilter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,8 +17,10 @@
 #include "filters/GrainBlurAndMixFilter.h"
 #include "filters/GrainLookupTables.h"
 #include "filters/SixteenLanes.h"
+#include "imaging/ImagePyramid.h"
 #include "imaging/ImageSource.h"
 #include "math/FastMath.h"
+#include "util/AssertionRecorder.h"
 
 namespace grain_precalculate_filter_test {
 
@@ -135,6 +139,37 @@ TEST(GrainPrecalculateFilter, SameGrainForEveryTilingAndNoneWithoutAnOriginalWid
             ASSERT_EQ(0, zero.at(x, y)[3]);
 }
 
+TEST(GrainPrecalculateFilter, APyramidGetsOneTableForEachLevelAndStaysAPyramid)
+{
+    // 20 x 10 halves to 10 x 5, 5 x 3, 3 x 2, 2 x 1 and 1 x 1.
+    const Vec2i sizes[] = {{20, 10}, {10, 5}, {5, 3}, {3, 2}, {2, 1}, {1, 1}};
+    std::vector<PlainImage<std::uint8_t, 4>> pixels;
+    ImagePyramid::ImageList levels;
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+        pixels.push_back(randomImage<std::uint8_t, 4>(sizes[i].x, sizes[i].y, 40u + unsigned(i)));
+        levels.push_back(tiledImage<PfRGBA8>(pixels.back(), 8));
+    }
+    oru::test::AssertionRecorder asserts;
+    FilterReference filter = (new GrainPrecalculateFilter(false))->sharedFromThis();
+    auto f = filter->lock();
+    f->setParameter("originalWidth", 20.0f);
+    f->setParameter("originalHeight", 10.0f);
+    f->setParameter("grainSliderStrength", 300.0f);
+    const auto result = f->createResultImagePyramid({ImagePyramid::fromLevels(levels)});
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->isPyramid());
+    ASSERT_EQ(std::int32_t(std::size(sizes)), result->levelCount());
+    for (std::size_t i = 0; i < std::size(sizes); ++i)
+        EXPECT_EQ(sizes[i], result->getLevel(std::int32_t(i))->size()) << i;
+    // Level 1 reads the table made for its own width.
+    const auto out = readImage<PfRGBA8, std::uint8_t, 4>(result->getLevel(1));
+    const ExpectedGrain grain(300, 10, 20);
+    const std::uint8_t* s = pixels[1].at(7, 3);
+    const float g = grain.at(7, 3, s[0] / 255.0f, s[1] / 255.0f, s[2] / 255.0f);
+    EXPECT_EQ(std::uint8_t(std::clamp(g, 0.0f, 1.0f) * 255.0f + 0.5f), out.at(7, 3)[3]);
+    EXPECT_EQ(0u, asserts.count()) << (asserts.count() ? asserts.texts().front() : std::string());
+}
+
 namespace {
 
 // The grain as two CPU filters chained: the four-channel picture, then the blur and mix of it.
@@ -218,6 +253,30 @@ TEST(GrainFilter, NoGrainPassesThePictureThroughAndAnyOtherStrengthAddsGrain)
 
     f->setParameter("grainSliderStrength", 499.9f);
     EXPECT_EQ(PfRGB8, f->createImageSource({input})->source()->pixelFormat());
+}
+
+TEST(GrainFilter, TilesAreCachedOnceWhenTheFiltersCacheTheirTiles)
+{
+    const auto img = randomImage<std::uint8_t, 3>(40, 30, 9);
+    const auto input = tiledImage<PfRGB8>(img, 16);
+    const auto expected = readImage<PfRGB8, std::uint8_t, 3>(run<GrainFilter>(input, 300, 40));
+    oru::test::AssertionRecorder asserts;
+    for (const bool through : {false, true}) {
+        const FilterReference filters[] = {(new GrainFilter(true))->sharedFromThis(),
+                                           (new oru::filtering::GrainFilterCPUWithTable(true))->sharedFromThis()};
+        for (const FilterReference& filter : filters) {
+            auto f = filter->lock();
+            f->setParameter("originalWidth", 40.0f);
+            f->setParameter("originalHeight", 30.0f);
+            f->setParameter("grainSliderStrength", through ? 500.0f : 300.0f);
+            const auto result = f->createImageSource({input});
+            ASSERT_EQ(PfRGB8, result->source()->pixelFormat());
+            const auto out = readImage<PfRGB8, std::uint8_t, 3>(result);
+            if (!through)
+                EXPECT_TRUE(out == expected);
+        }
+    }
+    EXPECT_EQ(0u, asserts.count()) << (asserts.count() ? asserts.texts().front() : std::string());
 }
 
 TEST(GrainFilter, GrainOfAFlatGreyIsUnbiasedAndRepeatsExactly)

@@ -11,6 +11,7 @@
 #include "TiledImageFixture.h"
 #include "filtering/CombinedFilter.h"
 #include "imaging/ImageSource.h"
+#include "util/AssertionRecorder.h"
 
 using namespace oru::imaging;
 using namespace oru::imaging::test;
@@ -77,17 +78,26 @@ Image::Ptr border(const Image::Ptr& input, const BorderSetup& s, const Textures&
     f->setParameter("borderRandom", s.random);
     if (s.canBeColorized)
         f->setParameter("colorize", s.colorize);
-    return f->createImageSource({input, t.tex[0], t.tex[1], t.tex[2], t.tex[3], t.tex[4], t.style});
+    oru::filtering::Filter::ImageList sources{input, t.tex[0], t.tex[1], t.tex[2], t.tex[3], t.tex[4]};
+    if (s.canBeColorized)
+        sources.push_back(t.style);
+    return f->createImageSource(sources);
 }
 
 } // namespace
 
-TEST(ImageBorderFilter, DeclaresSevenSourcesAndColorizeOnlyWhenAsked)
+TEST(ImageBorderFilter, DeclaresStyleLookupAndColorizeOnlyWhenAsked)
 {
+    // A graph reports every declared source it leaves unbound, and the product binds no style lookup.
     ImageBorderFilterCPU plain(false, false), colour(false, true);
-    ASSERT_EQ(7u, plain.sourceCount());
+    ImageBorderFilterGPU plainGpu(false, false), colourGpu(false, true);
+    ASSERT_EQ(6u, plain.sourceCount());
+    EXPECT_EQ(6u, plainGpu.sourceCount());
     EXPECT_EQ("inputImage", std::string(plain.getSourceName(0).c_str()));
-    EXPECT_EQ("styleLookup", std::string(plain.getSourceName(6).c_str()));
+    EXPECT_EQ("texture5", std::string(plain.getSourceName(5).c_str()));
+    ASSERT_EQ(7u, colour.sourceCount());
+    EXPECT_EQ(7u, colourGpu.sourceCount());
+    EXPECT_EQ("styleLookup", std::string(colour.getSourceName(6).c_str()));
     EXPECT_EQ(5, plain.getParameterCount());
     EXPECT_FALSE(plain.hasParameter("colorize"));
     EXPECT_EQ(6, colour.getParameterCount());
@@ -244,10 +254,11 @@ public:
 
 } // namespace
 
-TEST(ImageBorderFilter, RendersWithTheStyleLookupUnconnected)
+TEST(ImageBorderFilter, RendersInTheProductsGraphWithoutAStyleLookup)
 {
     const Textures paper(true);
     const auto img = randomImage<std::uint8_t, 4>(64, 48, 12);
+    oru::test::AssertionRecorder asserts;
     FilterReference graph = (new SixInputs)->sharedFromThis();
     graph->lock()->setParameter("borderType", 3.0f);
     const auto result = graph->lock()->createImageSource(
@@ -256,6 +267,7 @@ TEST(ImageBorderFilter, RendersWithTheStyleLookupUnconnected)
     const auto out = readImage<PfRGBA8, std::uint8_t, 4>(result);
     EXPECT_EQ(255, out.at(0, 24)[0]);
     EXPECT_TRUE(std::equal(img.at(32, 24), img.at(32, 24) + 4, out.at(32, 24)));
+    EXPECT_EQ(0u, asserts.count()) << (asserts.count() ? asserts.texts().front() : std::string());
 }
 
 namespace {

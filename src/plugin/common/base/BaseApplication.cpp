@@ -328,7 +328,8 @@ void BaseApplication::initMemorySettings()
 
     const std::uint32_t cpuLimit = configuration->getUInt(Intern, FastString("imageStorageLimitCpu"), physicalLimit);
     ORU_LOG(debug::LogInfo, "Setting imageStorageLimitCpu to %* MB") % cpuLimit;
-    imaging::ImageStorageManager::instance()->registerMemoryArea(CpuArea, cpuLimit * MiB);
+    // The GUI start-up may have registered the area with its default already: the setting replaces it.
+    imaging::ImageStorageManager::instance()->setMemoryLimit(CpuArea, cpuLimit * MiB);
 }
 
 void BaseApplication::initGpuMemoryLimit(std::uint64_t adapterMemoryBytes)

@@ -337,10 +337,8 @@ void BaseApplication::maybeShowInstrumentationScreen()
 
 void BaseApplication::showInstrumentationScreen()
 {
-    FastString version = _constantsStore ? _constantsStore->collectionVersion() : FastString();
     // Where no installer recorded the family's version, the product's own is what the person has.
-    if (version.empty() && _constantsStore)
-        version = _constantsStore->version();
+    const FastString version = _constantsStore ? _constantsStore->collectionVersionOrOwn() : FastString();
     std::unique_ptr<ModalScreen> screen(InstrumentationScreen::create(
         dialogWindowCreator(), FastString("InstrumentationScreen"),
         InstrumentationScreen::SharedConfigurationOpener([this] { return openSharedConfigFile(1); }), version,

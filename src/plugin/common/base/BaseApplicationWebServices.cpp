@@ -127,7 +127,7 @@ void BaseApplication::launchUpdateCheck()
     FastString language = _constantsStore->defaultLanguage();
     if (auto configuration = GlobalConfiguration::Instance().lock())
         language = configuration->getString(FastString("General Settings"), FastString("Language"), language);
-    auto context = std::make_shared<SharedFileUpdateContext>(_constantsStore->collectionVersion().toStdString(),
+    auto context = std::make_shared<SharedFileUpdateContext>(_constantsStore->collectionVersionOrOwn().toStdString(),
                                                              language.toStdString());
     checkforupdate::startCheckForUpdate(
         context, [](bool found, const std::string& downloadURL, const std::string& newVersion) {

@@ -24,11 +24,21 @@ math::Vec2i PluginConstantsStore::minimumWindowSize() const
 
 text::FastString PluginConstantsStore::collectionVersion() const
 {
-    SharedConfigFile collection(SharedConfigFile::ReadOnly);
-    const text::FastString oruCollectionVersion =
-        collection.getString(text::FastString("Installer"), text::FastString("Version"), text::FastString());
+    const text::FastString oruCollectionVersion = installedCollectionVersion();
     ORU_ASSERT(!oruCollectionVersion.empty());
     return oruCollectionVersion;
+}
+
+text::FastString PluginConstantsStore::installedCollectionVersion() const
+{
+    SharedConfigFile collection(SharedConfigFile::ReadOnly);
+    return collection.getString(text::FastString("Installer"), text::FastString("Version"), text::FastString());
+}
+
+text::FastString PluginConstantsStore::collectionVersionOrOwn() const
+{
+    const text::FastString installed = installedCollectionVersion();
+    return installed.empty() ? version() : installed;
 }
 
 util::SharedPtr<PluginConstantsStore>

@@ -41,6 +41,11 @@ public:
     virtual math::Vec2i minimumWindowSize() const;
     // "Installer"/"Version" of the family's shared configuration; empty (and reported) when unknown.
     virtual text::FastString collectionVersion() const;
+    // The same, empty without a report: a build run where it was made has no installer to record it.
+    text::FastString installedCollectionVersion() const;
+    // The installed family's version or, where none is recorded, the product's own: what the update
+    // check and the start screens tell.
+    text::FastString collectionVersionOrOwn() const;
 
     // Registers a store (replacing a live one is reported) or, with an empty pointer, only fetches.
     static util::SharedPtr<PluginConstantsStore>

@@ -85,6 +85,17 @@ TEST_F(Settings, StoredValuesAreUsedAsTheyStand)
     EXPECT_EQ(imaging::ImageStorageManager::instance()->limit(1), 100 * MiB);
 }
 
+TEST_F(Settings, TheSettingReplacesTheAreaTheGuiStartRegistered)
+{
+    // The GUI start-up registers the CPU area with its default when the application has not yet.
+    imaging::ImageStorageManager::instance()->registerMemoryArea(1, 1024 * MiB);
+    configuration->setUInt("INTERN", "imageStorageLimitCpu", 100, true);
+    test::AssertionRecorder asserts;
+    Application().initMemorySettings();
+    EXPECT_EQ(imaging::ImageStorageManager::instance()->limit(1), 100 * MiB);
+    EXPECT_EQ(asserts.count(), 0u) << (asserts.count() ? asserts.texts().front() : std::string());
+}
+
 TEST_F(Settings, TileSizesAndSimdLevel)
 {
     configuration->setInt("INTERN", "GPUPreferredTileSize", 4096, true);

@@ -44,6 +44,11 @@ TEST(PluginConstantsStore, CollectionVersionComesFromTheFamilyFile)
 {
     test::DataHomeScope scope;
     test::AssertionRecorder asserts;
+    // Without an installer the update check and the start screens tell the product's own version,
+    // and report nothing.
+    EXPECT_TRUE(scope.store->installedCollectionVersion().empty());
+    EXPECT_EQ(scope.store->collectionVersionOrOwn().toStdString(), "5.0.1.61");
+    EXPECT_EQ(asserts.count(), 0u);
     EXPECT_TRUE(scope.store->collectionVersion().empty());
     EXPECT_TRUE(asserts.saw("!oruCollectionVersion.empty()"));
 
@@ -54,6 +59,7 @@ TEST(PluginConstantsStore, CollectionVersionComesFromTheFamilyFile)
         << "<configuration><group name=\"Installer\">"
            "<key name=\"Version\" type=\"string\" value=\"2.1.0\"/></group></configuration>";
     EXPECT_EQ(scope.store->collectionVersion().toStdString(), "2.1.0");
+    EXPECT_EQ(scope.store->collectionVersionOrOwn().toStdString(), "2.1.0");
     std::filesystem::create_directories(scope.shared + "/Ferrow/Oru Collection");
     std::ofstream(scope.shared + file)
         << "<configuration><group name=\"Installer\">"

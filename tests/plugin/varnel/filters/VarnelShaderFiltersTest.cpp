@@ -33,6 +33,9 @@ namespace {
 class VarnelShaderFilters : public oru::test::LoadedRenderer {
 protected:
     void SetUp() override {
+        // Saved first: a skipped test still runs TearDown, which must not leave empty tile sizes behind.
+        _cpuTile = ImageSource::cpuTileSize();
+        _gpuTile = ImageSource::gpuTileSize();
         oru::test::LoadedRenderer::SetUp();
         std::string root;
         if (const char* resources = std::getenv("ORU_RESOURCES"))
@@ -44,8 +47,6 @@ protected:
         gl().setSearchPaths({text::FastString((root + "/shaders").c_str())});
         // Tile requests made here run their GL jobs on this thread.
         thread::defaultJobDispatcher()->setGLThread();
-        _cpuTile = ImageSource::cpuTileSize();
-        _gpuTile = ImageSource::gpuTileSize();
         ImageSource::setCpuTileSize(math::Vec2i(32, 32));
         ImageSource::setGpuTileSize(math::Vec2i(64, 64));
     }

@@ -95,20 +95,11 @@ struct AssertionLog
     std::vector<std::string> texts;
 };
 
-// Causes still open in other parts of the program (the preview's image pyramid and filter graph,
-// the drop-target counting, the test's stand-in constants, a second start in one process). Each
-// one goes from this list with its fix; any other failed assertion fails the test.
+// A cause still open: a blocking tile request that the editor's closing cancels comes back empty
+// (seen once, under load, as the close-box test ended). Any other failed assertion fails the test.
 bool knownOpenCause(const std::string& text)
 {
-    static const char* const open[] = {
-        "imaging/ImagePyramid.cpp:",       "filtering/FilterGraph.cpp:",
-        "imaging/ImageSource.cpp:",        "imaging/ImageProxy.cpp:",
-        "gui/win32/OleInstanceHelper.cpp:", "plugin/common/base/PluginConstantsStore.cpp:",
-        "imaging/ImageStorageManager.cpp:", "util/Signal.cpp:"};
-    for (const char* cause : open)
-        if (text.find(cause) != std::string::npos)
-            return true;
-    return false;
+    return text.find("imaging/ImageSource.cpp:") != std::string::npos;
 }
 
 template <class T> void collect(gui::Widget* w, std::vector<T*>& out)
