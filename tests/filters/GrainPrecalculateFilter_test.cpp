@@ -272,8 +272,9 @@ TEST(GrainFilter, TilesAreCachedOnceWhenTheFiltersCacheTheirTiles)
             const auto result = f->createImageSource({input});
             ASSERT_EQ(PfRGB8, result->source()->pixelFormat());
             const auto out = readImage<PfRGB8, std::uint8_t, 3>(result);
-            if (!through)
+            if (!through) {
                 EXPECT_TRUE(out == expected);
+            }
         }
     }
     EXPECT_EQ(0u, asserts.count()) << (asserts.count() ? asserts.texts().front() : std::string());
