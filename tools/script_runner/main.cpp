@@ -109,6 +109,16 @@ named by their name or, ignoring case, their label:
 )USAGE";
 
 // Sliders and choices as the editor's model names them, with their ranges and units.
+std::string quoted(const std::string& text)
+{
+    std::string q;
+    q.reserve(text.size() + 2);
+    q += '"';
+    q += text;
+    q += '"';
+    return q;
+}
+
 void printParameterNames(std::FILE* out)
 {
     try {
@@ -121,7 +131,7 @@ void printParameterNames(std::FILE* out)
             if (!slider)
                 continue;
             std::fprintf(out, "  %-26s %-34s %g to %g %s\n", parameter->name().c_str(),
-                         ("\"" + parameter->displayName().toStdString() + "\"").c_str(),
+                         quoted(parameter->displayName().toStdString()).c_str(),
                          double(slider->valueMin), double(slider->valueMax), slider->unit.c_str());
         }
         std::fprintf(out, "\nChoices and switches (SETCOMBOBOXVALUE):\n");
@@ -130,7 +140,7 @@ void printParameterNames(std::FILE* out)
                 std::fprintf(out, "  %-26s %s\n", parameter->name().c_str(),
                              parameter->displayName().empty()
                                  ? ""
-                                 : ("\"" + parameter->displayName().toStdString() + "\"").c_str());
+                                 : quoted(parameter->displayName().toStdString()).c_str());
     } catch (const std::exception& error) {
         std::fprintf(out, "\n(the slider names could not be listed: %s)\n", error.what());
     }
