@@ -12,9 +12,9 @@ from contextlib import redirect_stdout
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPT = os.path.join(HERE, "..", "..", "scripts", "extract-texts.py")
-spec = importlib.util.spec_from_file_location("extract_texts", SCRIPT)
-extract_texts = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(extract_texts)
+module_spec = importlib.util.spec_from_file_location("extract_texts", SCRIPT)
+extract_texts = importlib.util.module_from_spec(module_spec)
+module_spec.loader.exec_module(extract_texts)
 
 SOURCE = r'''
 #include "i18n/Translate.h"   // "not a text"

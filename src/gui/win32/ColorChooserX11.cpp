@@ -7,6 +7,7 @@
 #include "gui/GenericViewport.h"
 #include "gui/Label.h"
 #include "gui/LineEdit.h"
+#include "gui/win32/ChooserPanel.h"
 #include "gui/win32/WindowWin32.h"
 #include "i18n/Translate.h"
 #include "platform/win32/X11Display.h"
@@ -45,20 +46,6 @@ std::uint32_t valueOfColor(const ColorRGBAf& c)
     auto byte = [](float v) { return std::uint32_t(std::lround(std::clamp(double(v), 0.0, 1.0) * 255.0)); };
     return byte(c.r) | (byte(c.g) << 8) | (byte(c.b) << 16);
 }
-
-// The dialog's background: Enter confirms and Escape cancels wherever the focus is.
-class ColorPanel : public Widget
-{
-public:
-    ColorPanel() : Widget(false, true) {}
-    util::Function1<bool, int> onKey;
-    bool keyDown(KeyEvent& e) override
-    {
-        if (!onKey.empty() && onKey(e.key))
-            return true;
-        return Widget::keyDown(e);
-    }
-};
 
 } // namespace
 
@@ -193,7 +180,7 @@ template <class W, class... A> W* ColorChooserDialog::make(A&&... args)
 void ColorChooserDialog::build(unsigned long owner)
 {
     _window->setTitle(i18n::translate("Colour"));
-    auto* panel = new ColorPanel;
+    auto* panel = new ChooserPanel;
     _widgets.emplace_back(panel);
     _panel = panel;
     _panel->setStyleName("ChooserPanel");

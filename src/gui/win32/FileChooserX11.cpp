@@ -10,6 +10,7 @@
 #include "gui/LineEdit.h"
 #include "gui/ListCtrl.h"
 #include "gui/Slider.h"
+#include "gui/win32/ChooserPanel.h"
 #include "gui/win32/WindowWin32.h"
 #include "i18n/Translate.h"
 #include "platform/win32/X11Display.h"
@@ -70,20 +71,6 @@ std::string homeFolder()
     const char* home = std::getenv("HOME");
     return home && *home ? std::string(home) : std::string();
 }
-
-// The dialog's background: Enter confirms and Escape cancels wherever the focus is.
-class ChooserPanel : public Widget
-{
-public:
-    ChooserPanel() : Widget(false, true) {}
-    util::Function1<bool, int> onKey;
-    bool keyDown(KeyEvent& e) override
-    {
-        if (!onKey.empty() && onKey(e.key))
-            return true;
-        return Widget::keyDown(e);
-    }
-};
 
 } // namespace
 
