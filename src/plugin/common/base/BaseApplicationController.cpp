@@ -17,7 +17,7 @@
 #include "plugin/common/base/BaseFactory.h"
 #include "plugin/common/base/GlobalConfiguration.h"
 #include "plugin/common/base/PluginConstantsStore.h"
-#include "plugin/common/gui/Options_dialog/GeneralSettingsIds.h"
+#include "plugin/common/gui/optionsdialog/GeneralSettingsIds.h"
 #include "plugin/common/gui/PreviewMode.h"
 #include "plugin/common/gui/helpsystem/HelpTourManager.h"
 #include "plugin/common/gui/helpsystem/OpenWebHelp.h"

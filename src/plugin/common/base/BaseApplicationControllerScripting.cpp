@@ -10,8 +10,8 @@
 #include "gui/Window.h"
 #include "plugin/common/gui/PreviewMode.h"
 #include "plugin/common/gui/ScreenScaledImage.h"
-#include "plugin/common/gui/ZoomAndPan/ZoomAndPanControl.h"
-#include "plugin/common/gui/ZoomAndPan/ZoomAndPanControlButtonInterface.h"
+#include "plugin/common/gui/zoomandpan/ZoomAndPanControl.h"
+#include "plugin/common/gui/zoomandpan/ZoomAndPanControlButtonInterface.h"
 #include "plugin/common/io/BaseImageHandler.h"
 
 #include <memory>

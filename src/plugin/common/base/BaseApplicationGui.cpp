@@ -33,7 +33,7 @@
 #include "plugin/common/gui/helpsystem/HelpTourManager.h"
 #include "plugin/common/gui/helpsystem/OpenWebHelp.h"
 #include "plugin/common/gui/helpsystem/UserInfoProvider.h"
-#include "plugin/common/gui/licence_dialog/LicenceDialog.h"
+#include "plugin/common/gui/licencedialog/LicenceDialog.h"
 #include "plugin/common/gui/splashscreen/CheckForUpdateScreen.h"
 #include "plugin/common/gui/splashscreen/InstrumentationScreen.h"
 #include "plugin/common/io/DDEHandler.h"

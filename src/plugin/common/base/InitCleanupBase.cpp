@@ -12,7 +12,7 @@
 #include "gui/StartupFolders.h"
 #include "plugin/common/base/GlobalConfiguration.h"
 #include "plugin/common/base/PluginConstantsStore.h"
-#include "plugin/common/gui/Options_dialog/LanguageControl.h"
+#include "plugin/common/gui/optionsdialog/LanguageControl.h"
 #include "thread/JobGraphViewer.h"
 
 #include <cstdio>

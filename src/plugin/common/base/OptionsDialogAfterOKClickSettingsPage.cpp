@@ -2,7 +2,7 @@
 
 #include "gui/FrameLayout.h"
 #include "i18n/Translate.h"
-#include "plugin/common/gui/Options_dialog/OptionsDialogItem.h"
+#include "plugin/common/gui/optionsdialog/OptionsDialogItem.h"
 
 namespace oru::plugin_common {
 

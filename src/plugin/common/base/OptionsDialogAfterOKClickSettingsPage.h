@@ -3,8 +3,8 @@
 // the effect on the current layer or on a separate one. The choice is stored by its constant's
 // name in "AfterOKClick Settings"/"action_after_ok", which the host's OK reads.
 
-#include "plugin/common/gui/Options_dialog/EnumChoice.h"
-#include "plugin/common/gui/Options_dialog/OptionsDialogPage.h"
+#include "plugin/common/gui/optionsdialog/EnumChoice.h"
+#include "plugin/common/gui/optionsdialog/OptionsDialogPage.h"
 #include "plugin/common/io/Configuration.h"
 #include "util/NamedIdRegistry.h"
 #include "util/SharedPtr.h"

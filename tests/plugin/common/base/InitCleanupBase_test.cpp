@@ -6,7 +6,7 @@
 #include "gui/testkit/TestApplication.h"
 #include "plugin/common/base/FakeConstantsStore.h"
 #include "plugin/common/base/GlobalConfiguration.h"
-#include "plugin/common/gui/Options_dialog/LanguageControl.h"
+#include "plugin/common/gui/optionsdialog/LanguageControl.h"
 #include "util/AssertionRecorder.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "plugin/common/base/OptionsDialogAfterOKClickSettingsPage.h"
 
 #include "gui/testkit/TestApplication.h"
-#include "plugin/common/gui/Options_dialog/OptionsDialogItem.h"
-#include "plugin/common/gui/Options_dialog/OptionsDialogPageFactory.h"
+#include "plugin/common/gui/optionsdialog/OptionsDialogItem.h"
+#include "plugin/common/gui/optionsdialog/OptionsDialogPageFactory.h"
 
 #include <gtest/gtest.h>
 

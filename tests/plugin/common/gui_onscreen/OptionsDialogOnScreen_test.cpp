@@ -12,10 +12,10 @@
 #include "gui/testkit/onscreen/ScreenCapture.h"
 #include "gui/win32/WindowWin32.h"
 #include "platform/win32/X11Display.h"
-#include "plugin/common/gui/Options_dialog/OptionsDialog.h"
-#include "plugin/common/gui/Options_dialog/OptionsDialogPage.h"
-#include "plugin/common/gui/Options_dialog/OptionsDialogPageFactory.h"
-#include "plugin/common/gui/Options_dialog/OptionsFrame.h"
+#include "plugin/common/gui/optionsdialog/OptionsDialog.h"
+#include "plugin/common/gui/optionsdialog/OptionsDialogPage.h"
+#include "plugin/common/gui/optionsdialog/OptionsDialogPageFactory.h"
+#include "plugin/common/gui/optionsdialog/OptionsFrame.h"
 #include "plugin/common/gui/PluginTwirlerButton.h"
 
 #include <X11/Xlib.h>

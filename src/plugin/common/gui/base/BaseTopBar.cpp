@@ -5,8 +5,8 @@
 #include "plugin/common/base/ApplicationController.h"
 #include "plugin/common/gui/PreviewMode.h"
 #include "plugin/common/gui/SeparatorLine.h"
-#include "plugin/common/gui/ZoomAndPan/ZoomAndPanControl.h"
-#include "plugin/common/gui/ZoomAndPan/ZoomAndPanControlButtonInterface.h"
+#include "plugin/common/gui/zoomandpan/ZoomAndPanControl.h"
+#include "plugin/common/gui/zoomandpan/ZoomAndPanControlButtonInterface.h"
 
 namespace oru::plugin_common {
 

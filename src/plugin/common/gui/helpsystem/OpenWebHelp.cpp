@@ -3,7 +3,7 @@
 #include "debug/Log.h"
 #include "gui/Application.h"
 #include "gui/OpenUrl.h"
-#include "plugin/common/gui/Options_dialog/LanguageControl.h"
+#include "plugin/common/gui/optionsdialog/LanguageControl.h"
 #include "plugin/common/io/Configuration.h"
 
 namespace oru::plugin_common {

@@ -14,7 +14,7 @@
 #include "plugin/common/gui/BusyIndicatorWidget.h"
 #include "plugin/common/gui/PluginEditPane.h"
 #include "plugin/common/gui/ScreenScaledImage.h"
-#include "plugin/common/gui/ZoomAndPan/ZoomAndPanControl.h"
+#include "plugin/common/gui/zoomandpan/ZoomAndPanControl.h"
 #include "plugin/common/io/BaseImageHandler.h"
 #include "util/AssertionRecorder.h"
 

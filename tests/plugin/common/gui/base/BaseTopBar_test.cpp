@@ -1,8 +1,8 @@
 #include "plugin/common/gui/base/BaseTopBar.h"
 
 #include "plugin/common/gui/PreviewMode.h"
-#include "plugin/common/gui/ZoomAndPan/ZoomAndPanControl.h"
-#include "plugin/common/gui/ZoomAndPan/ZoomAndPanControlButtonInterface.h"
+#include "plugin/common/gui/zoomandpan/ZoomAndPanControl.h"
+#include "plugin/common/gui/zoomandpan/ZoomAndPanControlButtonInterface.h"
 #include "plugin/common/gui/base/ShellFixture.h"
 
 namespace oru::plugin_common {

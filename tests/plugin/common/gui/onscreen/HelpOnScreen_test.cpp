@@ -16,7 +16,7 @@
 #include "plugin/common/gui/helpsystem/HelpTestController.h"
 #include "plugin/common/gui/helpsystem/HelpTourManager.h"
 #include "plugin/common/gui/helpsystem/UserInfoProvider.h"
-#include "plugin/common/gui/licence_dialog/LicenceDialog.h"
+#include "plugin/common/gui/licencedialog/LicenceDialog.h"
 #include "plugin/common/gui/splashscreen/InstrumentationScreen.h"
 
 #include <gtest/gtest.h>

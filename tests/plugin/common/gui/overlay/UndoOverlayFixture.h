@@ -27,7 +27,7 @@ struct UndoOverlayTest : ::testing::Test
     {
         ApplicationController::setInstance(controller);
         controller->commandManager = history;
-        filter = util::makeShared<test::FakeControlPointFilter>(5);
+        filter = util::makeShared<oru::test::FakeControlPointFilter>(5);
         filter->declare("center", 2, 0.5f, 0.0f, 1.0f);
         filter->declare("diameter", 1, 0.125f, 0.0f, 1.0f);
         filter->declare("activated", 1, 1.0f, 0.0f, 1.0f);
@@ -59,11 +59,11 @@ struct UndoOverlayTest : ::testing::Test
     }
     std::string entry(size_t i) const { return history->commandAt(i)->description().toStdString(); }
 
-    util::SharedPtr<test::NullController> controller{new test::NullController};
+    util::SharedPtr<oru::test::NullController> controller{new oru::test::NullController};
     util::SharedPtr<util::CommandManager> history{new util::CommandManager};
     gui::testkit::FakeStyle style;
     gui::testkit::FakeViewport vp{GuiVec2(800, 600)};
-    util::SharedPtr<test::FakeControlPointFilter> filter;
+    util::SharedPtr<oru::test::FakeControlPointFilter> filter;
     util::SharedPtr<guiext::ControlPointSet> set;
     UndoControlPointOverlay* overlay = nullptr;
 };

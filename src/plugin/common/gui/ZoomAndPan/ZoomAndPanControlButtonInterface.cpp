@@ -1,7 +1,0 @@
-#include "plugin/common/gui/ZoomAndPan/ZoomAndPanControlButtonInterface.h"
-
-namespace oru::plugin_common {
-
-ZoomAndPanControlButtonInterface::~ZoomAndPanControlButtonInterface() = default;
-
-} // namespace oru::plugin_common
