@@ -208,8 +208,10 @@ ImageTile::Ptr ImageSource::getTile(std::int32_t column, std::int32_t row, bool 
     ImageTileGrid requested;
     TileVersionGrid versions;
     requestTiles(requested, TileIndexSet{Vec2i(column, row)}, fast_fallback, version ? &versions : nullptr, onHandle);
+    // An empty tile means the request was cancelled (the editor closing) or outdated by a newer change;
+    // the executor itself checks that a request which finished filled every tile.
     const bool reaches = requested.contains(column, row);
-    ORU_ASSERT(requested.size().x >= column && requested.size().y >= row && (fast_fallback || requested(column, row)));
+    ORU_ASSERT(requested.size().x >= column && requested.size().y >= row);
     if (!reaches)
         return {};
     if (version && versions.contains(column, row))
@@ -255,7 +257,9 @@ ImageTile::Ptr ImageSource::createTileFromRegion(const Recti& rect, bool fastFal
     const Vec2i c(floor_div(rect.mins.x - L.origin.x, L.tileSize.x), floor_div(rect.mins.y - L.origin.y, L.tileSize.y));
     if (tileRect(c.x, c.y) == rect) {
         ImageTile::Ptr tile = getTile(c.x, c.y, fastFallback, nullptr, onHandle);
-        ORU_ASSERT(tile && tile->valid());
+        if (!tile)
+            ORU_LOG(debug::LogDebug, "ImageSource::createTileFromRegion() was cancelled!, return NULL tile!");
+        ORU_ASSERT(!tile || tile->valid());
         return tile;
     }
     TileIndexSet needed;

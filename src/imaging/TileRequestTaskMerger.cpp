@@ -586,6 +586,7 @@ struct TileNotifyData {
     thread::Condition condition;
     bool done = false;
     bool failed = false;
+    std::int32_t status = ComputedTileInfo::Success;
     std::int32_t errorCode = 0;
     text::FastString errorMessage;
     TileIndexSet requestedTiles;
@@ -599,6 +600,7 @@ void onBlockingNotice(const SharedPtr<TileNotifyData>& d, const ComputedTileInfo
         thread::ScopedLock lock(d->mutex);
         d->done = true;
         d->failed = info.status == ComputedTileInfo::Failed;
+        d->status = info.status;
         d->errorCode = info.errorCode;
         d->errorMessage = info.errorMessage;
         d->condition.notifyAll();
@@ -689,6 +691,11 @@ void TileRequestTaskMerger::requestTiles(const SharedPtr<ImageSource>& source, c
         glWork.disconnect();
     if (d->failed)
         throw ImagingException(d->errorCode, d->errorMessage.toStdString());
+    // A cancelled or outdated request leaves its tiles empty for the caller to see; a finished one may not.
+    if (d->status == ComputedTileInfo::Success)
+        for (const auto& t : d->requestedTiles)
+            ORU_ASSERT_MSG(computedTiles->contains(t.x, t.y) && (*computedTiles)(t.x, t.y),
+                           "A finished blocking tile request left a tile empty.");
 }
 
 } // namespace oru::imaging

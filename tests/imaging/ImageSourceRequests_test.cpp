@@ -3,12 +3,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "FakeTextureStorage.h"
 #include "TileTestSources.h"
+#include "assert/Assert.h"
 #include "imaging/ImageSource.h"
 #include "imaging/TileCache.h"
 #include "imaging/TileRequestTaskMerger.h"
@@ -158,4 +162,55 @@ TEST_F(ImageSourceRequestsTest, RegionsUseTheCacheOnlyWithTheSwitchOnAndDestruct
     source.reset(); // the dependent holds the input
     input.reset();
     EXPECT_FALSE(TileCache::findAnyVersion(gone, tile0));
+}
+
+namespace {
+
+struct FailedChecks {
+    FailedChecks() { oru::setAssertionCallback(&FailedChecks::note, this); }
+    ~FailedChecks() { oru::setAssertionCallback(nullptr, nullptr); }
+    static void note(const char* text, int, void* user)
+    {
+        auto* self = static_cast<FailedChecks*>(user);
+        std::lock_guard<std::mutex> lock(self->mutex);
+        self->texts.emplace_back(text ? text : "");
+    }
+    std::mutex mutex;
+    std::vector<std::string> texts;
+};
+
+} // namespace
+
+// Closing the editor cancels every request, blocking ones included: they come back empty, which is an
+// outcome the callers handle, not a broken invariant.
+TEST_F(ImageSourceRequestsTest, CancelledBlockingRequestsComeBackEmptyWithoutAFailedCheck)
+{
+    FailedChecks checks;
+    auto busy = makeConstantSource(Vec2i(8, 8), 8, 0);
+    Gate gate;
+    busy->hook = [&gate](int, int) { gate.wait(); };
+    Notices b{busy.get()};
+    busy->requestTilesWithCallback(allTiles(*busy), {}, b.callback());
+    gate.waitEntered();
+
+    const Recti oneTile = source->tileLayout().tileRect(1, 1);
+    const Recti acrossTiles(Vec2i(200, 200), Vec2i(300, 300));
+    for (const Recti& region : {oneTile, acrossTiles}) {
+        std::atomic<bool> asked{false};
+        ImageTile::Ptr result(ImageTile::create(Vec2i(1, 1), source->pixelFormat()));
+        std::thread blocking([&] {
+            result = source->createTileFromRegion(
+                region, false, RequestHandleCallback([&](const SharedPtr<RequestHandle>&) { asked = true; }));
+        });
+        while (!asked)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        source->cancelAllTileRequests();
+        blocking.join();
+        EXPECT_FALSE(result) << region.mins.x;
+    }
+    gate.release();
+    b.waitEnded();
+    TileCache::removeSource(busy.get());
+    std::lock_guard<std::mutex> lock(checks.mutex);
+    EXPECT_TRUE(checks.texts.empty()) << checks.texts.front();
 }

@@ -95,13 +95,6 @@ struct AssertionLog
     std::vector<std::string> texts;
 };
 
-// A cause still open: a blocking tile request that the editor's closing cancels comes back empty
-// (seen once, under load, as the close-box test ended). Any other failed assertion fails the test.
-bool knownOpenCause(const std::string& text)
-{
-    return text.find("imaging/ImageSource.cpp:") != std::string::npos;
-}
-
 template <class T> void collect(gui::Widget* w, std::vector<T*>& out)
 {
     if (auto* t = dynamic_cast<T*>(w))
@@ -179,7 +172,7 @@ protected:
             std::lock_guard<std::mutex> lock(_assertions->mutex);
             std::set<std::string> reported;
             for (const std::string& text : _assertions->texts)
-                if (!knownOpenCause(text) && reported.insert(text).second)
+                if (reported.insert(text).second)
                     ADD_FAILURE() << text;
         }
         _assertions.reset();
