@@ -22,7 +22,7 @@
 // the result writer's temporary image file into the run's private folder and has the plug-in paste
 // it (its temp-file run); a played setting may not name such a file itself.
 // --pass-through runs no plug-in: the filter rectangle goes through the host image reader and
-// result writer unchanged. The plug-in needs an X display (DISPLAY) even without its window.
+// result writer unchanged. Only --interactive needs an X display.
 //
 // Exit status: 0 done, 2 the filter ended without a result (Cancel) or a wrong command line, 1 any
 // failure; each with one line on standard error (a wrong command line adds the usage).
@@ -94,7 +94,7 @@ const char* const kHelp =
     "  --planar                hands the input out plane after plane\n"
     "  -h, --help              this text\n"
     "\n"
-    "The plug-in needs an X display (DISPLAY), even without its window.\n"
+    "Only --interactive needs an X display (DISPLAY); playback runs without one.\n"
     "Exit status: 0 written; 2 the filter ended without a result (Cancel) or a wrong command line;\n"
     "1 any other failure, with its cause on standard error.\n";
 

@@ -45,10 +45,11 @@ std::string readAll(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::pair<int, std::string> runHost(const std::vector<std::string>& args, const Folder& dir)
+std::pair<int, std::string> runHost(const std::vector<std::string>& args, const Folder& dir,
+                                    const std::string& prefix = {})
 {
-    std::string command =
-        "XDG_DATA_HOME='" + dir.path + "' XDG_CONFIG_HOME='" + dir.path + "' " ORU_HOST_PROGRAM;
+    std::string command = prefix +
+        " XDG_DATA_HOME='" + dir.path + "' XDG_CONFIG_HOME='" + dir.path + "' " ORU_HOST_PROGRAM;
     for (const std::string& a : args)
         command += " '" + a + "'";
     command += " >/dev/null 2>'" + dir.file("stderr") + "'";
@@ -189,6 +190,19 @@ TEST(HostPlayback, DamagedSettingsAreRefusedAndFarValuesClamped)
         EXPECT_EQ(err.find("out of its range"), std::string::npos) << err;
         EXPECT_EQ(row(dir.file("far.tif")), row(dir.file("end.tif"))) << "played as " << bound;
     }
+}
+
+// Only the editor needs a display: a recorded look plays back with DISPLAY unset, to the same pixels.
+TEST(HostPlayback, PlaysBackWithoutAnXDisplay)
+{
+    Folder dir;
+    writeInput(dir.file("in.tif"), 96, 64);
+    auto [status, err] = runHost({"--record", dir.file("look.bin"), dir.file("in.tif"), dir.file("out.tif")}, dir);
+    ASSERT_EQ(status, 0) << err;
+    std::tie(status, err) =
+        runHost({"--play", dir.file("look.bin"), dir.file("in.tif"), dir.file("headless.tif")}, dir, "env -u DISPLAY");
+    ASSERT_EQ(status, 0) << err;
+    EXPECT_EQ(row(dir.file("out.tif")), row(dir.file("headless.tif")));
 }
 
 } // namespace
