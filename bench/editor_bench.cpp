@@ -60,13 +60,13 @@
 #include "gui/Application.h"
 #include "gui/GenericViewport.h"
 #include "gui/LazyMultiLayeredImage.h"
-#include "gui/win32/ApplicationWin32.h"
-#include "gui/win32/GenericViewportWin32.h"
-#include "gui/win32/WindowWin32.h"
+#include "gui/x11/ApplicationWin32.h"
+#include "gui/x11/GenericViewportWin32.h"
+#include "gui/x11/WindowWin32.h"
 #include "imaging/ImageSourceJobs.h"
 #include "imgio/TiffSaver.h"
 #include "math/IntrinsicsSupport.h"
-#include "platform/win32/X11Display.h"
+#include "platform/x11/X11Display.h"
 #include "plugin/common/base/ApplicationController.h"
 #include "plugin/common/stylebrowser/PresetDataController.h"
 #include "plugin/common/base/FakeConstantsStore.h"
@@ -86,7 +86,7 @@
 
 using namespace oru;
 using text::FastString;
-namespace pw = oru::platform::win32;
+namespace pw = oru::platform::x11;
 
 namespace {
 

@@ -6,18 +6,18 @@
 # and dialog tests include between such headers. The application tests' shared fakes name a class
 # as another file's fakes do.
 set(ORU_TEST_FILES_ALONE
-  gui/win32/ApplicationWin32_test.cpp
-  gui/win32/ClipboardWin_test.cpp
-  gui/win32/Choosers_test.cpp
-  gui/win32/GenericViewportWin32_test.cpp
-  gui/win32/InputMethod_test.cpp
-  gui/win32/LineEditOnScreen_test.cpp
-  gui/win32/MenuBar_test.cpp
-  gui/win32/PopupMenuX11_test.cpp
-  gui/win32/WindowSystemFixture.cpp
-  gui/win32/WindowWin32_test.cpp
-  gui/win32/XInputTranslator_test.cpp
-  gui/win32/XdndReceiver_test.cpp
+  gui/x11/ApplicationWin32_test.cpp
+  gui/x11/ClipboardWin_test.cpp
+  gui/x11/Choosers_test.cpp
+  gui/x11/GenericViewportWin32_test.cpp
+  gui/x11/InputMethod_test.cpp
+  gui/x11/LineEditOnScreen_test.cpp
+  gui/x11/MenuBar_test.cpp
+  gui/x11/PopupMenuX11_test.cpp
+  gui/x11/WindowSystemFixture.cpp
+  gui/x11/WindowWin32_test.cpp
+  gui/x11/XInputTranslator_test.cpp
+  gui/x11/XdndReceiver_test.cpp
   plugin/common/gui/onscreen/DialogsOnScreen_test.cpp
   plugin/common/gui/onscreen/EditorWindowOnScreen_test.cpp
   plugin/common/gui/onscreen/HelpOnScreen_test.cpp

@@ -1,5 +1,5 @@
 #include "gpu/gl2/TextureGL.h"
-#include "gpu/gl2/win/OpenGLWindow.h"
+#include "gpu/gl2/egl/OpenGLWindow.h"
 
 #include <gtest/gtest.h>
 

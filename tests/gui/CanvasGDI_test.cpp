@@ -1,7 +1,7 @@
 #include "gui/CanvasGDI.h"
 
 #include "gui/FontGDI.h"
-#include "gui/win32/ImageFunctions.h"
+#include "gui/x11/ImageFunctions.h"
 #include "imaging/Image.h"
 #include "imaging/ImageData.h"
 #include "util/AssertionRecorder.h"

@@ -1,7 +1,7 @@
 #include "gui/IExchangeContext.h"
-#include "gui/win32/DataObjectWin32.h"
-#include "gui/win32/DragContextWin32.h"
-#include "gui/win32/DropFiles.h"
+#include "gui/x11/DataObjectWin32.h"
+#include "gui/x11/DragContextWin32.h"
+#include "gui/x11/DropFiles.h"
 #include "util/AssertionRecorder.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 #include "gui/DragContext.h"
 #include "imaging/Image.h"
-#include "gui/win32/CursorWin32.h"
-#include "gui/win32/DataObjectWin32.h"
-#include "gui/win32/DragLoopX11.h"
-#include "gui/win32/DropSourceWin32.h"
-#include "gui/win32/DropTargetWin32.h"
-#include "gui/win32/OleInstanceHelper.h"
+#include "gui/x11/CursorWin32.h"
+#include "gui/x11/DataObjectWin32.h"
+#include "gui/x11/DragLoopX11.h"
+#include "gui/x11/DropSourceWin32.h"
+#include "gui/x11/DropTargetWin32.h"
+#include "gui/x11/OleInstanceHelper.h"
 #include "testkit/FakeViewport.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +45,7 @@ protected:
         widget = std::make_unique<TextDropWidget>();
         vp.root()->addChild(widget.get());
         widget->resize(300, 100);
-        win32::acquireOle();
+        x11::acquireOle();
         target = new DropTargetWin32(&vp, nullptr);
         target->addRef();
         ASSERT_EQ(IDataObjectWin32::create("text/plain", {"dragged"}, &data), S_OK);

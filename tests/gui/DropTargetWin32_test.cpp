@@ -1,7 +1,7 @@
 #include "gui/DragContext.h"
-#include "gui/win32/DataObjectWin32.h"
-#include "gui/win32/DropTargetWin32.h"
-#include "gui/win32/OleInstanceHelper.h"
+#include "gui/x11/DataObjectWin32.h"
+#include "gui/x11/DropTargetWin32.h"
+#include "gui/x11/OleInstanceHelper.h"
 #include "testkit/FakeViewport.h"
 
 #include <gtest/gtest.h>
@@ -51,16 +51,16 @@ protected:
             p[0] -= 50;
             p[1] -= 20;
         });
-        win32::acquireOle();
+        x11::acquireOle();
         target->addRef();
         ASSERT_EQ(IDataObjectWin32::create("text/uri-list", {"/a/b.png", "/c.jpg"}, &files), S_OK);
     }
     void TearDown() override
     {
         files->release();
-        const std::uint32_t before = win32::oleUseCount();
+        const std::uint32_t before = x11::oleUseCount();
         target->release();
-        EXPECT_EQ(win32::oleUseCount(), before - 1);
+        EXPECT_EQ(x11::oleUseCount(), before - 1);
     }
 
     testkit::FakeViewport vp;

@@ -1,6 +1,6 @@
 #include "exception/Exception.h"
-#include "gui/win32/FileOpenDialogWin.h"
-#include "gui/win32/FileOpenDialogWinVista.h"
+#include "gui/x11/FileOpenDialogWin.h"
+#include "gui/x11/FileOpenDialogWinVista.h"
 #include "text/Utf.h"
 #include "util/AssertionRecorder.h"
 

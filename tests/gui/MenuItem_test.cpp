@@ -1,6 +1,6 @@
-#include "gui/win32/MenuItemWin32.h"
-#include "gui/win32/MenuWin32.h"
-#include "platform/win32/NativeMenus.h"
+#include "gui/x11/MenuItemWin32.h"
+#include "gui/x11/MenuWin32.h"
+#include "platform/x11/NativeMenus.h"
 #include "text/Utf.h"
 #include "imaging/Image.h"
 #include "imaging/ImageData.h"
@@ -14,7 +14,7 @@
 
 using namespace oru;
 using namespace oru::gui;
-namespace pw = oru::platform::win32;
+namespace pw = oru::platform::x11;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "gui/win32/ProcessGesture.h"
+#include "gui/x11/ProcessGesture.h"
 #include "util/AssertionRecorder.h"
 
 #include <gtest/gtest.h>

@@ -17,10 +17,10 @@
 #include "gui/GenericViewport.h"
 #include "gui/Window.h"
 #include "gui/testkit/onscreen/ScreenCapture.h"
-#include "gui/win32/ApplicationWin32.h"
-#include "gui/win32/GenericViewportWin32.h"
-#include "gui/win32/WindowWin32.h"
-#include "platform/win32/X11Display.h"
+#include "gui/x11/ApplicationWin32.h"
+#include "gui/x11/GenericViewportWin32.h"
+#include "gui/x11/WindowWin32.h"
+#include "platform/x11/X11Display.h"
 #include "plugin/common/base/ApplicationController.h"
 #include "plugin/common/gui/LoupeHistogramWidget.h"
 #include "plugin/common/gui/PluginTwirlerButton.h"
@@ -130,7 +130,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "oru_editor_shot: %s does not exist\n", options.photo.c_str());
         return 1;
     }
-    if (!std::getenv("DISPLAY") || !platform::win32::display()) {
+    if (!std::getenv("DISPLAY") || !platform::x11::display()) {
         std::fprintf(stderr, "oru_editor_shot: no X display\n");
         return 1;
     }

@@ -14,9 +14,9 @@
 #include "gui/GenericViewport.h"
 #include "gui/Window.h"
 #include "gui/testkit/onscreen/ScreenCapture.h"
-#include "gui/win32/ApplicationWin32.h"
-#include "gui/win32/GenericViewportWin32.h"
-#include "gui/win32/WindowWin32.h"
+#include "gui/x11/ApplicationWin32.h"
+#include "gui/x11/GenericViewportWin32.h"
+#include "gui/x11/WindowWin32.h"
 #include "imaging/Image.h"
 #include "imaging/ImageData.h"
 #include "imaging/ImageTile.h"
@@ -32,7 +32,7 @@
 #include "plugin/common/stylebrowser/PresetListBrowser.h"
 #include "plugin/common/stylebrowser/PresetTagList.h"
 #include "plugin/common/stylebrowser/PresetWidget.h"
-#include "platform/win32/X11Display.h"
+#include "platform/x11/X11Display.h"
 
 
 #include <algorithm>
@@ -49,7 +49,7 @@ using namespace oru;
 using namespace oru::plugin_common;
 using text::FastString;
 using Rgba8 = imaging::ImageData<std::uint8_t, 4>;
-namespace pw = platform::win32;
+namespace pw = platform::x11;
 
 namespace {
 

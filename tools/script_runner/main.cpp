@@ -10,10 +10,10 @@
 #include "filtermodule/ParameterControlInfo.h"
 #include "gpu/Renderer.h"
 #include "gui/Application.h"
-#include "gui/win32/ApplicationWin32.h"
-#include "gui/win32/WindowWin32.h"
+#include "gui/x11/ApplicationWin32.h"
+#include "gui/x11/WindowWin32.h"
 #include "imgio/SaveTarget.h"
-#include "platform/win32/X11Display.h"
+#include "platform/x11/X11Display.h"
 #include "plugin/common/base/ApplicationController.h"
 #include "plugin/common/scripting/ScriptExecutor.h"
 #include "plugin/varnel/app/VarnelApplication.h"
@@ -221,7 +221,7 @@ void pumpUntil(gui::ApplicationWin32& app, double seconds, const Condition& done
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done() && std::chrono::steady_clock::now() < end) {
-        XSync(platform::win32::display(), False);
+        XSync(platform::x11::display(), False);
         app.processMessages(0);
         ::usleep(5000);
     }
@@ -311,7 +311,7 @@ int main(int argc, char** argv)
     for (const std::string& photo : options.photos)
         if (!std::filesystem::is_regular_file(photo, error))
             return fail(photo + ": no such photograph");
-    if (!std::getenv("DISPLAY") || !platform::win32::display())
+    if (!std::getenv("DISPLAY") || !platform::x11::display())
         return fail("no X display");
 
     std::string home;

@@ -41,13 +41,13 @@
 #include "gui/Application.h"
 #include "gui/GenericViewport.h"
 #include "gui/testkit/onscreen/ScreenCapture.h"
-#include "gui/win32/ApplicationWin32.h"
-#include "gui/win32/GenericViewportWin32.h"
-#include "gui/win32/WindowWin32.h"
+#include "gui/x11/ApplicationWin32.h"
+#include "gui/x11/GenericViewportWin32.h"
+#include "gui/x11/WindowWin32.h"
 #include "i18n/Translate.h"
 #include "imaging/ImageData.h"
 #include "imgio/ImageRowReader.h"
-#include "platform/win32/X11Display.h"
+#include "platform/x11/X11Display.h"
 #include "plugin/common/base/ApplicationController.h"
 #include "plugin/common/base/GlobalConfiguration.h"
 #include "common/StandaloneConstants.h"
@@ -353,7 +353,7 @@ bool hoverOver(gui::ApplicationWin32& app, gui::WindowWin32& window, plugin_comm
 {
     auto registry = controller.widgetRegistry;
     gui::Widget* widget = registry ? registry->getWidget(FastString(helpId)) : nullptr;
-    Display* d = platform::win32::display();
+    Display* d = platform::x11::display();
     if (!widget || !d)
         return false;
     const gui::GuiVec2 p = widget->mapToGlobal(gui::GuiVec2(widget->width() / 2, widget->height() / 2));
@@ -455,7 +455,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "oru_varnel_shot: %s does not exist\n", options.photo.c_str());
         return 1;
     }
-    if (!std::getenv("DISPLAY") || !platform::win32::display()) {
+    if (!std::getenv("DISPLAY") || !platform::x11::display()) {
         std::fprintf(stderr, "oru_varnel_shot: no X display\n");
         return 1;
     }

@@ -5,10 +5,10 @@
 #include "gui/Application.h"
 #include "gui/Widget.h"
 #include "gui/testkit/onscreen/ScreenCapture.h"
-#include "gui/win32/ApplicationWin32.h"
-#include "gui/win32/GenericViewportWin32.h"
-#include "gui/win32/WindowWin32.h"
-#include "platform/win32/X11Display.h"
+#include "gui/x11/ApplicationWin32.h"
+#include "gui/x11/GenericViewportWin32.h"
+#include "gui/x11/WindowWin32.h"
+#include "platform/x11/X11Display.h"
 
 #include <cstdlib>
 #include <memory>
@@ -18,7 +18,7 @@ namespace oru::gallery {
 namespace {
 
 using Image = imaging::ImageData<std::uint8_t, 4>;
-namespace pw = platform::win32;
+namespace pw = platform::x11;
 
 // The window's pixels as the X server has them, as RGBA.
 util::SharedPtr<Image> grab(unsigned long window, int width, int height)

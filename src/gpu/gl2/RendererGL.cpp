@@ -17,7 +17,7 @@
 #include "gpu/gl2/Report.h"
 #include "gpu/gl2/TextureGL.h"
 #include "gpu/gl2/glw.h"
-#include "gpu/gl2/win/OpenGLWindow.h"
+#include "gpu/gl2/egl/OpenGLWindow.h"
 #include "thread/JobDispatcher.h"
 #include "imaging/ImageData.h"
 #include "imaging/ImageSource.h"

@@ -1,7 +1,7 @@
 #include "platform/gl/Egl.h"
 
 #include "debug/Log.h"
-#include "platform/win32/X11Display.h"
+#include "platform/x11/X11Display.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -36,7 +36,7 @@ EGLDisplay openDisplay(DisplayState& s)
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     // Window surfaces are made on the process's one X connection, where the windows live.
     if (getPlatformDisplay) {
-        s.x11 = win32::display();
+        s.x11 = x11::display();
         if (s.x11) {
             EGLDisplay d = getPlatformDisplay(EGL_PLATFORM_X11_KHR, s.x11, nullptr);
             if (d != EGL_NO_DISPLAY)
@@ -199,7 +199,7 @@ int lastError()
 
 int displayBitsPerPixel()
 {
-    return win32::displayBitsPerPixel();
+    return x11::displayBitsPerPixel();
 }
 
 } // namespace oru::platform::gl

@@ -3,7 +3,7 @@
 // With ORU_SCREENSHOT_DIR set the window is written there as "parameter_controls.png" and, with the
 // combo box's menu open, as "parameter_controls_menu.png".
 
-#include "gui/win32/WindowSystemFixture.h"
+#include "gui/x11/WindowSystemFixture.h"
 
 #include "BuildPaths.h"
 #include "filtermodule/FakeFilter.h"
@@ -17,7 +17,7 @@
 #include "gui/Style.h"
 #include "gui/XmlStyle.h"
 #include "gui/testkit/TestApplication.h"
-#include "platform/win32/X11Display.h"
+#include "platform/x11/X11Display.h"
 #include "util/AssertionRecorder.h"
 
 #include <X11/Xlib.h>
@@ -39,7 +39,7 @@ using namespace oru;
 using namespace oru::filtermodule;
 using namespace oru::gui;
 using text::FastString;
-namespace pw = oru::platform::win32;
+namespace pw = oru::platform::x11;
 
 namespace {
 

@@ -156,8 +156,8 @@ TEST_F(ViewportTimers, ALongWaitIsCutShortByANewerEarlierTimer)
 
 // The same through the product's message loop: ApplicationWin32 pumps the main-thread caller
 // (its wake-up descriptor is one of the loop's watches), under the test's X server.
-#include "gui/win32/ApplicationWin32.h"
-#include "platform/win32/X11Display.h"
+#include "gui/x11/ApplicationWin32.h"
+#include "platform/x11/X11Display.h"
 
 #include <cstdlib>
 #include <unistd.h>
@@ -167,7 +167,7 @@ namespace {
 TEST(ViewportTimersInTheMessageLoop, AShortTimerFiresOnTheGuiThreadThroughTheApplicationsPump)
 {
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display || !platform::win32::display())
+    if (!display || !*display || !platform::x11::display())
         GTEST_SKIP() << "no X display";
     if (hasApplication())
         destroyApplication();

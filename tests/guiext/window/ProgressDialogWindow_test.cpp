@@ -5,10 +5,10 @@
 #include "BuildPaths.h"
 #include "gui/Label.h"
 #include "gui/ProgressBar.h"
-#include "gui/win32/WindowSystemFixture.h"
+#include "gui/x11/WindowSystemFixture.h"
 #include "guiext/GuiBlockingPerformer.h"
 #include "guiext/ProgressDialog.h"
-#include "platform/win32/X11Display.h"
+#include "platform/x11/X11Display.h"
 #include "thread/ThreadPool.h"
 
 #include <X11/Xlib.h>
@@ -33,7 +33,7 @@ namespace {
 // The screen's pixels of a rectangle of the root window, written as an RGB PNG.
 bool writeScreenPng(const std::string& path, int x, int y, int w, int h)
 {
-    Display* d = platform::win32::display();
+    Display* d = platform::x11::display();
     XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
     if (!image)
         return false;

@@ -3,8 +3,8 @@
 #include "assert/Assert.h"
 #include "debug/Log.h"
 #include "eos/PlatformQueries.h"
-#include "platform/win32/InstanceChannel.h"
-#include "platform/win32/Messages.h"
+#include "platform/x11/InstanceChannel.h"
+#include "platform/x11/Messages.h"
 
 #include <chrono>
 #include <ctime>
@@ -54,7 +54,7 @@ FastString DDEHandler::channelIdentifier() const
 
 bool DDEHandler::startServer()
 {
-    auto server = std::make_unique<platform::win32::InstanceServer>();
+    auto server = std::make_unique<platform::x11::InstanceServer>();
     const bool listening =
         !_socketPath.empty() && server->listen(_socketPath, [this](std::uint32_t tag, const std::string& text) {
             if (tag != ExecuteTag) {
@@ -73,9 +73,9 @@ bool DDEHandler::startServer()
     }
     _server = std::move(server);
     // The GUI loop serves the socket, so the handlers run on the GUI thread.
-    _watch = platform::win32::addWatch(_server->fd(), util::Function0<void>([this] { serveWaiting(); }));
+    _watch = platform::x11::addWatch(_server->fd(), util::Function0<void>([this] { serveWaiting(); }));
     // Messages are read off the GUI thread; their handlers run here once they have arrived whole.
-    _readyWatch = platform::win32::addWatch(_server->readyFd(), util::Function0<void>([this] {
+    _readyWatch = platform::x11::addWatch(_server->readyFd(), util::Function0<void>([this] {
                                                 if (_server)
                                                     _server->deliverReady();
                                             }));
@@ -88,9 +88,9 @@ void DDEHandler::stopServer()
 {
     ORU_LOG(debug::LogTrace, "Shutting down DDE server with name '%1'.") % _channel;
     if (_watch)
-        platform::win32::removeWatch(_watch);
+        platform::x11::removeWatch(_watch);
     if (_readyWatch)
-        platform::win32::removeWatch(_readyWatch);
+        platform::x11::removeWatch(_readyWatch);
     _watch = 0;
     _readyWatch = 0;
     _server.reset();
@@ -108,7 +108,7 @@ void DDEHandler::serveWaiting()
 bool DDEHandler::connectToServer()
 {
     ORU_LOG(debug::LogTrace, "Trying to connected to DDE server with name '%1'.") % _channel;
-    _connected = !_socketPath.empty() && platform::win32::instanceListening(_socketPath);
+    _connected = !_socketPath.empty() && platform::x11::instanceListening(_socketPath);
     // Both are drawn whether or not they are needed.
     std::mt19937 generator(static_cast<std::mt19937::result_type>(std::time(nullptr)));
     const int retries = std::uniform_int_distribution<int>(0, 10)(generator) + 20;
@@ -116,7 +116,7 @@ bool DDEHandler::connectToServer()
     for (int i = 0; !_connected && !_socketPath.empty() && i < retries; ++i) {
         pause(pauseMs);
         ORU_LOG(debug::LogTrace, "Trying to connected to DDE server with name '%1'.") % _channel;
-        _connected = platform::win32::instanceListening(_socketPath);
+        _connected = platform::x11::instanceListening(_socketPath);
     }
     if (!_connected) {
         ORU_LOG(debug::LogWarning, "Could not connect to any DDE server with name '%1'.") % _channel;
@@ -134,7 +134,7 @@ bool DDEHandler::sendMessage(const FastString& text)
         return false;
     }
     std::int32_t answer = 0;
-    const bool sent = _connected && platform::win32::sendToInstance(_socketPath, ExecuteTag, text.toStdString(), answer) &&
+    const bool sent = _connected && platform::x11::sendToInstance(_socketPath, ExecuteTag, text.toStdString(), answer) &&
                       answer == Acknowledge;
     ORU_LOG(debug::LogTrace, sent ? "Sent message: %*" : "Failed to send message: %*") % text;
     return sent;

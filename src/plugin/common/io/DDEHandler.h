@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace oru::platform::win32 {
+namespace oru::platform::x11 {
 class InstanceServer;
 }
 
@@ -67,7 +67,7 @@ private:
 
     text::FastString _channel;
     std::string _socketPath;
-    std::unique_ptr<platform::win32::InstanceServer> _server;
+    std::unique_ptr<platform::x11::InstanceServer> _server;
     int _watch = 0;
     int _readyWatch = 0;
     bool _runningAsDdeServer = false;

@@ -1,7 +1,7 @@
 #include "gui/testkit/onscreen/ScreenCapture.h"
 
-#include "gui/win32/ApplicationWin32.h"
-#include "platform/win32/X11Display.h"
+#include "gui/x11/ApplicationWin32.h"
+#include "platform/x11/X11Display.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -34,7 +34,7 @@ int Capture::countOtherThan(int x0, int y0, int x1, int y1, std::uint32_t rgb, i
 Capture captureWindow(unsigned long window, int width, int height)
 {
     Capture c;
-    Display* d = platform::win32::display();
+    Display* d = platform::x11::display();
     if (!d || width <= 0 || height <= 0)
         return c;
     XImage* image = XGetImage(d, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
@@ -53,7 +53,7 @@ Capture captureWindow(unsigned long window, int width, int height)
 
 Capture captureWindow(unsigned long window)
 {
-    Display* d = platform::win32::display();
+    Display* d = platform::x11::display();
     XWindowAttributes a{};
     if (!d || !XGetWindowAttributes(d, window, &a))
         return {};
@@ -139,7 +139,7 @@ void pumpEvents(ApplicationWin32& app, double seconds)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end) {
-        XSync(platform::win32::display(), False);
+        XSync(platform::x11::display(), False);
         app.processMessages(0);
         ::usleep(5000);
     }

@@ -12,7 +12,7 @@
 #include "filters/SinterFilter.h"
 #include "gui/ListCtrl.h"
 #include "gui/testkit/onscreen/ScreenCapture.h"
-#include "gui/win32/WindowSystemFixture.h"
+#include "gui/x11/WindowSystemFixture.h"
 #include "guiext/filterdebug/FilterDebugWindow.h"
 #include "guiext/filterdebug/FilterGraphView.h"
 #include "guiext/filterdebug/ThreadRecordView.h"

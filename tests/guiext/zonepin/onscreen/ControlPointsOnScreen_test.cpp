@@ -6,7 +6,7 @@
 #include "filesystem/RandomAccessFile.h"
 #include "gui/LogicalImage.h"
 #include "gui/testkit/onscreen/ScreenCapture.h"
-#include "gui/win32/WindowSystemFixture.h"
+#include "gui/x11/WindowSystemFixture.h"
 #include "guiext/ImageWidget.h"
 #include "guiext/zonepin/ControlPointOverlay.h"
 #include "guiext/zonepin/ControlPointSliders.h"

@@ -2,7 +2,7 @@
 
 #include "gui/MenuItem.h"
 #include "gui/testkit/FakeWindow.h"
-#include "gui/win32/MenuWin32.h"
+#include "gui/x11/MenuWin32.h"
 #include "i18n/Translate.h"
 #include "plugin/common/base/FakeApplicationController.h"
 #include "plugin/common/base/GlobalConfiguration.h"

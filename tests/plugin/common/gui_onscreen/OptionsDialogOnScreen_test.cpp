@@ -7,11 +7,11 @@
 #include "gui/Application.h"
 #include "gui/Pusher.h"
 #include "gui/SnapPanel.h"
-#include "gui/win32/ApplicationWin32.h"
-#include "gui/win32/GenericViewportWin32.h"
+#include "gui/x11/ApplicationWin32.h"
+#include "gui/x11/GenericViewportWin32.h"
 #include "gui/testkit/onscreen/ScreenCapture.h"
-#include "gui/win32/WindowWin32.h"
-#include "platform/win32/X11Display.h"
+#include "gui/x11/WindowWin32.h"
+#include "platform/x11/X11Display.h"
 #include "plugin/common/gui/optionsdialog/OptionsDialog.h"
 #include "plugin/common/gui/optionsdialog/OptionsDialogPage.h"
 #include "plugin/common/gui/optionsdialog/OptionsDialogPageFactory.h"
@@ -41,7 +41,7 @@ namespace oru::plugin_common {
 namespace options_dialog_on_screen_test {
 namespace {
 
-namespace pw = platform::win32;
+namespace pw = platform::x11;
 using text::FastString;
 
 using gui::testkit::Capture;

@@ -7,7 +7,7 @@
 #include "gui/FrameLayout.h"
 #include "gui/Label.h"
 #include "gui/testkit/onscreen/ScreenCapture.h"
-#include "gui/win32/WindowSystemFixture.h"
+#include "gui/x11/WindowSystemFixture.h"
 #include "guiext/HistogramWidget.h"
 #include "imaging/Image.h"
 #include "imaging/ImageData.h"

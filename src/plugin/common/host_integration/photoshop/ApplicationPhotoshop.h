@@ -4,7 +4,7 @@
 // finds the resource folder next to it. The filter instance installs it and removes it again.
 
 #include "gui/StartupFolders.h"
-#include "gui/win32/ApplicationWin32.h"
+#include "gui/x11/ApplicationWin32.h"
 
 namespace oru::gui {
 

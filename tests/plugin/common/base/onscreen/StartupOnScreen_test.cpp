@@ -9,16 +9,16 @@
 #include "filtering/GPUAutoSwitchFilter.h"
 #include "gpu/Renderer.h"
 #include "gui/testkit/onscreen/ScreenCapture.h"
-#include "gui/win32/ApplicationWin32.h"
-#include "gui/win32/GenericViewportWin32.h"
-#include "gui/win32/MenuBarX11.h"
-#include "gui/win32/WindowWin32.h"
+#include "gui/x11/ApplicationWin32.h"
+#include "gui/x11/GenericViewportWin32.h"
+#include "gui/x11/MenuBarX11.h"
+#include "gui/x11/WindowWin32.h"
 #include "guiext/filterdebug/FilterDebugWindow.h"
 #include "plugin/common/base/ApplicationController.h"
 #include "plugin/common/base/FakeConstantsStore.h"
 #include "plugin/common/base/GlobalConfiguration.h"
 #include "plugin/common/io/IStickyness.h"
-#include "platform/win32/X11Display.h"
+#include "platform/x11/X11Display.h"
 
 #include <X11/Xlib.h>
 #include <gtest/gtest.h>
@@ -35,7 +35,7 @@ namespace startup_on_screen_test {
 namespace test = oru::test;
 namespace {
 
-namespace pw = platform::win32;
+namespace pw = platform::x11;
 
 struct StandaloneStore : test::FakeConstantsStore
 {

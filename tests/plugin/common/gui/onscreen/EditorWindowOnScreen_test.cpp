@@ -5,7 +5,7 @@
 
 #include "eos/MainThreadCaller.h"
 #include "eos/SystemInformation.h"
-#include "gui/win32/ApplicationWin32.h"
+#include "gui/x11/ApplicationWin32.h"
 #include "plugin/common/base/ApplicationController.h"
 #include "plugin/common/base/BaseApplication.h"
 #include "plugin/common/base/BaseApplicationController.h"

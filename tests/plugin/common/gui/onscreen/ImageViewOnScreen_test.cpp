@@ -277,7 +277,7 @@ TEST_F(ImageViewOnScreen, NavigatorPanelAndZoomButtonsAsAPersonSeesThem)
 // The pointer at a point of the window's drawing area, through the X server.
 void movePointer(gui::WindowWin32& window, GuiVec2 p)
 {
-    Display* d = platform::win32::display();
+    Display* d = platform::x11::display();
     int rx = 0, ry = 0;
     ::Window child = 0;
     XTranslateCoordinates(d, window.viewportWin32()->childWindow(), DefaultRootWindow(d), int(p.x), int(p.y), &rx,
@@ -288,7 +288,7 @@ void movePointer(gui::WindowWin32& window, GuiVec2 p)
 
 void leftButton(bool down)
 {
-    Display* d = platform::win32::display();
+    Display* d = platform::x11::display();
     XTestFakeButtonEvent(d, 1, down ? True : False, CurrentTime);
     XSync(d, False);
 }

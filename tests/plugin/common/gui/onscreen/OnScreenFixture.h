@@ -4,8 +4,8 @@
 
 #include "BuildPaths.h"
 #include "gui/testkit/onscreen/ScreenCapture.h"
-#include "gui/win32/WindowSystemFixture.h"
-#include "platform/win32/X11Display.h"
+#include "gui/x11/WindowSystemFixture.h"
+#include "platform/x11/X11Display.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -34,7 +34,7 @@ protected:
     static bool isMapped(gui::WindowWin32* w)
     {
         XWindowAttributes a{};
-        return XGetWindowAttributes(platform::win32::display(), w->viewportWin32()->childWindow(), &a) &&
+        return XGetWindowAttributes(platform::x11::display(), w->viewportWin32()->childWindow(), &a) &&
                a.map_state == IsViewable;
     }
 
@@ -42,7 +42,7 @@ protected:
     static void pressKey(gui::WindowWin32* w, KeySym key, std::initializer_list<KeySym> modifiers = {},
                          bool release = true)
     {
-        Display* d = platform::win32::display();
+        Display* d = platform::x11::display();
         XSetInputFocus(d, w->viewportWin32()->childWindow(), RevertToParent, CurrentTime);
         for (KeySym m : modifiers)
             XTestFakeKeyEvent(d, XKeysymToKeycode(d, m), True, CurrentTime);
@@ -55,7 +55,7 @@ protected:
     }
     static void releaseKey(gui::WindowWin32* w, KeySym key)
     {
-        Display* d = platform::win32::display();
+        Display* d = platform::x11::display();
         XSetInputFocus(d, w->viewportWin32()->childWindow(), RevertToParent, CurrentTime);
         XTestFakeKeyEvent(d, XKeysymToKeycode(d, key), False, CurrentTime);
         XSync(d, False);

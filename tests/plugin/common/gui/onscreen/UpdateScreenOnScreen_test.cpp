@@ -21,7 +21,7 @@ class UpdateScreenOnScreen : public testing::OnScreenTest
 
 void clickAt(gui::WindowWin32* window, gui::Widget* widget)
 {
-    Display* d = platform::win32::display();
+    Display* d = platform::x11::display();
     const gui::GuiVec2 p = widget->mapToGlobal(gui::GuiVec2(widget->width() / 2, widget->height() / 2));
     int rx = 0, ry = 0;
     ::Window child = 0;

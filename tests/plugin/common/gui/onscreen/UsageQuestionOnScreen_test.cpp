@@ -39,7 +39,7 @@ public:
 
 gui::GuiVec2 rootPoint(gui::WindowWin32* window, gui::Widget* widget, gui::GuiVec2 at)
 {
-    Display* d = platform::win32::display();
+    Display* d = platform::x11::display();
     const gui::GuiVec2 p = widget->mapToGlobal(at);
     int rx = 0, ry = 0;
     ::Window child = 0;
@@ -50,7 +50,7 @@ gui::GuiVec2 rootPoint(gui::WindowWin32* window, gui::Widget* widget, gui::GuiVe
 
 void moveTo(gui::WindowWin32* window, gui::Widget* widget, gui::GuiVec2 at)
 {
-    Display* d = platform::win32::display();
+    Display* d = platform::x11::display();
     const gui::GuiVec2 p = rootPoint(window, widget, at);
     XTestFakeMotionEvent(d, -1, int(p.x), int(p.y), CurrentTime);
     XSync(d, False);
@@ -59,7 +59,7 @@ void moveTo(gui::WindowWin32* window, gui::Widget* widget, gui::GuiVec2 at)
 void click(gui::WindowWin32* window, gui::Widget* widget, gui::GuiVec2 at)
 {
     moveTo(window, widget, at);
-    Display* d = platform::win32::display();
+    Display* d = platform::x11::display();
     XTestFakeButtonEvent(d, 1, True, CurrentTime);
     XTestFakeButtonEvent(d, 1, False, CurrentTime);
     XSync(d, False);

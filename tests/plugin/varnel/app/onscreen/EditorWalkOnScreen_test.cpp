@@ -15,12 +15,12 @@
 #include "gui/ScrollBar.h"
 #include "gui/Slider.h"
 #include "gui/testkit/onscreen/ScreenCapture.h"
-#include "gui/win32/ApplicationWin32.h"
-#include "gui/win32/GenericViewportWin32.h"
-#include "gui/win32/MenuBarX11.h"
-#include "gui/win32/WindowWin32.h"
-#include "platform/win32/Messages.h"
-#include "platform/win32/X11Display.h"
+#include "gui/x11/ApplicationWin32.h"
+#include "gui/x11/GenericViewportWin32.h"
+#include "gui/x11/MenuBarX11.h"
+#include "gui/x11/WindowWin32.h"
+#include "platform/x11/Messages.h"
+#include "platform/x11/X11Display.h"
 #include "plugin/common/base/ApplicationController.h"
 #include "plugin/common/base/FakeConstantsStore.h"
 #include "plugin/common/base/GlobalConfiguration.h"
@@ -61,7 +61,7 @@ namespace oru::varnel {
 namespace editor_walk_test {
 namespace {
 
-namespace pw = platform::win32;
+namespace pw = platform::x11;
 using text::FastString;
 
 struct StandaloneStore : oru::test::FakeConstantsStore

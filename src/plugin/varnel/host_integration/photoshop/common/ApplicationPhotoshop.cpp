@@ -12,7 +12,7 @@
 #include "gpu/Renderer.h"
 #include "gui/Application.h"
 #include "gui/Window.h"
-#include "gui/win32/ApplicationWin32.h"
+#include "gui/x11/ApplicationWin32.h"
 #include "guiext/GuiBlockingPerformer.h"
 #include "i18n/Translate.h"
 #include "plugin/common/base/BaseApplicationController.h"

@@ -1,0 +1,889 @@
+#include "gui/x11/FileChooserX11.h"
+
+#include "debug/Log.h"
+#include "gui/Application.h"
+#include "gui/Button.h"
+#include "gui/Checkbox.h"
+#include "gui/ComboBox.h"
+#include "gui/GenericViewport.h"
+#include "gui/Label.h"
+#include "gui/LineEdit.h"
+#include "gui/ListCtrl.h"
+#include "gui/Slider.h"
+#include "gui/x11/ChooserPanel.h"
+#include "gui/x11/WindowWin32.h"
+#include "i18n/Translate.h"
+#include "platform/x11/X11Display.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <string>
+
+namespace oru::gui {
+
+namespace fs = std::filesystem;
+using text::FastString;
+
+namespace {
+
+std::mutex s_chooserRecentMutex;
+std::vector<FastString> s_chooserRecent;
+FileChooserDialog* s_chooserCurrent = nullptr;
+
+constexpr std::size_t kRecentFolders = 6;
+constexpr double kMargin = 12;
+constexpr double kRow = 24;
+constexpr double kRowGap = 8;
+constexpr double kPlacesWidth = 160;
+constexpr double kLabelWidth = 150;
+
+std::string lowerAscii(std::string s)
+{
+    for (char& c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string trimmed(const std::string& s)
+{
+    const auto b = s.find_first_not_of(" \t");
+    if (b == std::string::npos)
+        return {};
+    const auto e = s.find_last_not_of(" \t");
+    return s.substr(b, e - b + 1);
+}
+
+bool isFolder(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && fs::is_directory(path, ec);
+}
+
+std::string homeFolder()
+{
+    const char* home = std::getenv("HOME");
+    return home && *home ? std::string(home) : std::string();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+FileChooserModel::FileChooserModel(const FileDialogRequest& request) : _request(request)
+{
+    if (!setFolder(request.initialFolder) && !setFolder(homeFolder()))
+        setFolder("/");
+}
+
+bool FileChooserModel::matches(const FastString& name, const FileFilter& filter)
+{
+    const std::string n = lowerAscii(name.toStdString());
+    const std::string::size_type dot = n.rfind('.');
+    const std::string ext = (dot == std::string::npos || dot == 0) ? std::string() : n.substr(dot + 1);
+    std::string patterns = filter.patterns.toStdString();
+    std::size_t start = 0;
+    while (start <= patterns.size()) {
+        std::size_t end = patterns.find(';', start);
+        if (end == std::string::npos)
+            end = patterns.size();
+        std::string p = lowerAscii(trimmed(patterns.substr(start, end - start)));
+        if (p.compare(0, 2, "*.") == 0)
+            p = p.substr(2);
+        if (p == "*" || (!p.empty() && p == ext))
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+std::vector<FastString> FileChooserModel::splitNames(const FastString& text)
+{
+    const std::string t = text.toStdString();
+    std::vector<FastString> names;
+    if (t.find('"') == std::string::npos) {
+        const std::string one = trimmed(t);
+        if (!one.empty())
+            names.emplace_back(one);
+        return names;
+    }
+    std::size_t i = 0;
+    while ((i = t.find('"', i)) != std::string::npos) {
+        const std::size_t end = t.find('"', i + 1);
+        if (end == std::string::npos)
+            break;
+        if (end > i + 1)
+            names.emplace_back(t.substr(i + 1, end - i - 1));
+        i = end + 1;
+    }
+    return names;
+}
+
+void FileChooserModel::noteRecentFolder(const FastString& folder)
+{
+    if (folder.empty())
+        return;
+    std::lock_guard<std::mutex> lock(s_chooserRecentMutex);
+    s_chooserRecent.erase(std::remove(s_chooserRecent.begin(), s_chooserRecent.end(), folder), s_chooserRecent.end());
+    s_chooserRecent.insert(s_chooserRecent.begin(), folder);
+    if (s_chooserRecent.size() > kRecentFolders)
+        s_chooserRecent.resize(kRecentFolders);
+}
+
+std::vector<FastString> FileChooserModel::recentFolders()
+{
+    std::lock_guard<std::mutex> lock(s_chooserRecentMutex);
+    return s_chooserRecent;
+}
+
+bool FileChooserModel::setFolder(const FastString& path)
+{
+    const std::string p = path.toStdString();
+    if (!isFolder(p))
+        return false;
+    std::error_code ec;
+    fs::directory_iterator it(p, ec);
+    if (ec)
+        return false;
+    std::string normal = fs::path(p).lexically_normal().string();
+    if (normal.size() > 1 && normal.back() == '/')
+        normal.pop_back();
+    _folder = FastString(normal);
+    list();
+    return true;
+}
+
+bool FileChooserModel::goUp()
+{
+    const std::string p = _folder.toStdString();
+    if (p == "/" || p.empty())
+        return false;
+    return setFolder(FastString(fs::path(p).parent_path().string()));
+}
+
+void FileChooserModel::setFilterIndex(int index)
+{
+    if (index < 0 || std::size_t(index) >= _request.filters.size())
+        index = 0;
+    _filterIndex = index;
+    list();
+}
+
+void FileChooserModel::list()
+{
+    _folders.clear();
+    _files.clear();
+    std::error_code ec;
+    for (fs::directory_iterator it(_folder.toStdString(), fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name[0] == '.')
+            continue;
+        std::error_code kind;
+        if (it->is_directory(kind)) {
+            _folders.emplace_back(name);
+        } else if (_request.mode == FileOpenDialog::FOD_FILE) {
+            if (_request.filters.empty() || matches(FastString(name), _request.filters[std::size_t(_filterIndex)]))
+                _files.emplace_back(name);
+        }
+    }
+    const auto byName = [](const FastString& a, const FastString& b) {
+        const std::string la = lowerAscii(a.toStdString()), lb = lowerAscii(b.toStdString());
+        return la != lb ? la < lb : a.toStdString() < b.toStdString();
+    };
+    std::sort(_folders.begin(), _folders.end(), byName);
+    std::sort(_files.begin(), _files.end(), byName);
+}
+
+std::vector<FileChooserModel::Place> FileChooserModel::places() const
+{
+    std::vector<Place> out;
+    const std::string home = homeFolder();
+    if (isFolder(home))
+        out.push_back({i18n::translate("Home"), FastString(home)});
+    const FastString photo = FileOpenDialog::photographFolder();
+    if (isFolder(photo.toStdString()))
+        out.push_back({i18n::translate("Photograph's folder"), photo});
+    out.push_back({i18n::translate("File system"), FastString("/")});
+    for (const FastString& f : recentFolders()) {
+        if (!isFolder(f.toStdString()))
+            continue;
+        const std::string name = fs::path(f.toStdString()).filename().string();
+        out.push_back({FastString(name.empty() ? f.toStdString() : name), f});
+    }
+    return out;
+}
+
+FastString FileChooserModel::resolve(const FastString& name) const
+{
+    std::string n = name.toStdString();
+    if (n == "~")
+        n = homeFolder();
+    else if (n.compare(0, 2, "~/") == 0)
+        n = homeFolder() + n.substr(1);
+    fs::path p = (!n.empty() && n[0] == '/') ? fs::path(n) : fs::path(_folder.toStdString()) / n;
+    std::string normal = p.lexically_normal().string();
+    if (normal.size() > 1 && normal.back() == '/')
+        normal.pop_back();
+    return FastString(normal);
+}
+
+FileChooserModel::Outcome FileChooserModel::confirm(const FastString& typedName, const FastString& selected,
+                                                    std::vector<FastString>& paths, FastString& error)
+{
+    paths.clear();
+    error = FastString();
+    std::vector<FastString> names = splitNames(typedName);
+    if (_request.mode == FileOpenDialog::FOD_FOLDER) {
+        const FastString target = !names.empty()     ? resolve(names.front())
+                                  : !selected.empty() ? resolve(selected)
+                                                      : _folder;
+        if (!isFolder(target.toStdString())) {
+            error = i18n::translate("The folder does not exist.");
+            return Outcome::Invalid;
+        }
+        paths.push_back(target);
+        return Outcome::Chosen;
+    }
+    if (names.empty()) {
+        if (selected.empty()) {
+            error = _request.save ? i18n::translate("Type a name for the file.")
+                                  : i18n::translate("Choose a file or type its name.");
+            return Outcome::Invalid;
+        }
+        names.push_back(selected);
+    }
+    if (names.size() == 1) {
+        const FastString p = resolve(names.front());
+        if (isFolder(p.toStdString())) {
+            if (!setFolder(p)) {
+                error = i18n::translate("The folder cannot be read.");
+                return Outcome::Invalid;
+            }
+            return Outcome::Navigate;
+        }
+    }
+    if (_request.save) {
+        const FastString p = resolve(names.front());
+        if (!isFolder(fs::path(p.toStdString()).parent_path().string())) {
+            error = i18n::translate("The folder does not exist.");
+            return Outcome::Invalid;
+        }
+        paths.push_back(p);
+        return Outcome::Chosen;
+    }
+    if (names.size() > 1 && !_request.multiSelect) {
+        error = i18n::translate("Choose one file.");
+        return Outcome::Invalid;
+    }
+    for (const FastString& n : names) {
+        const FastString p = resolve(n);
+        std::error_code ec;
+        if (!fs::is_regular_file(p.toStdString(), ec)) {
+            error = i18n::translate("The file does not exist:") + " " + n;
+            paths.clear();
+            return Outcome::Invalid;
+        }
+        paths.push_back(p);
+    }
+    return Outcome::Chosen;
+}
+
+bool FileChooserModel::makeFolder(const FastString& typedName, FastString& error)
+{
+    error = FastString();
+    const std::string name = trimmed(typedName.toStdString());
+    if (name.empty()) {
+        error = i18n::translate("Type a name for the new folder.");
+        return false;
+    }
+    if (name == "." || name == ".." || name.find('/') != std::string::npos) {
+        error = i18n::translate("This name cannot be used for a folder.");
+        return false;
+    }
+    const fs::path target = fs::path(_folder.toStdString()) / name;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(target, ec))) {
+        error = i18n::translate("A file or folder with this name already exists.");
+        return false;
+    }
+    if (!fs::create_directory(target, ec) || ec) {
+        error = i18n::translate("The folder cannot be created:") + " " +
+                FastString(ec ? ec.message() : std::string("?"));
+        return false;
+    }
+    list();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool FileChooserX11::canShow(const FileDialogRequest& request) const
+{
+    return hasApplication() && (request.mode == FileOpenDialog::FOD_FILE || request.mode == FileOpenDialog::FOD_FOLDER);
+}
+
+bool FileChooserX11::run(const FileDialogRequest& request, FileDialogAnswer& answer)
+{
+    FileChooserDialog dialog(request);
+    return dialog.run(answer);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+FileChooserDialog::FileChooserDialog(const FileDialogRequest& request) : _request(request), _model(request)
+{
+    if (hasApplication())
+        _window.reset(application()->createWindow(WindowCaption | WindowSystemMenu | WindowResizable, nullptr));
+    if (!_window || !_window->viewport() || !_window->viewport()->rootWidget())
+        return;
+    build();
+}
+
+FileChooserDialog::~FileChooserDialog()
+{
+    if (s_chooserCurrent == this)
+        s_chooserCurrent = nullptr;
+    if (_panel && _panel->parent())
+        _panel->parent()->removeChild(_panel);
+    // Children before their parents; each leaves its parent as it goes.
+    while (!_widgets.empty())
+        _widgets.pop_back();
+    _window.reset();
+}
+
+FileChooserDialog* FileChooserDialog::current()
+{
+    return s_chooserCurrent;
+}
+
+template <class W, class... A> W* FileChooserDialog::make(A&&... args)
+{
+    auto* w = new W(std::forward<A>(args)...);
+    _widgets.emplace_back(w);
+    if (_panel && static_cast<Widget*>(w) != _panel)
+        _panel->addChild(w);
+    return w;
+}
+
+void FileChooserDialog::build()
+{
+    const bool folderMode = _request.mode == FileOpenDialog::FOD_FOLDER;
+    _window->setTitle(_request.save ? i18n::translate("Save as")
+                      : folderMode  ? i18n::translate("Choose a folder")
+                                    : i18n::translate("Open"));
+    auto* panel = new ChooserPanel;
+    _widgets.emplace_back(panel);
+    _panel = panel;
+    _panel->setStyleName("ChooserPanel");
+    _window->viewport()->rootWidget()->addChild(_panel);
+
+    const ColorRGBAf text(0.86f, 0.86f, 0.86f, 1.0f);
+    auto label = [&](const FastString& caption, const char* colorName, const char* font) {
+        auto* l = make<Label>(FastString(font), text, 13);
+        l->setAutoSize(false);
+        l->setTextColorName(colorName);
+        l->setCaption(caption);
+        return l;
+    };
+
+    _up = make<Button>(i18n::translate("Up"));
+    _up->setAutoSize(false);
+    _path = label(_model.folder(), "Text", "Bold");
+    if (_request.allowNewFolder) {
+        _newFolder = make<Button>(i18n::translate("New folder"));
+        _newFolder->setAutoSize(false);
+        _newFolderName = make<LineEdit>(FastString("LineEdit"));
+        _newFolderName->setAutoSize(false);
+        _newFolderName->hide();
+    }
+    _placesCaption = label(i18n::translate("Places"), "TextDim", "Default");
+    _foldersCaption = label(i18n::translate("Folders"), "TextDim", "Default");
+    _filesCaption = label(i18n::translate("Files"), "TextDim", "Default");
+    _places = make<ListCtrl>(true, FastString("ListCtrl"), FastString("ToolbarButton"));
+    _folderList = make<ListCtrl>(true, FastString("ListCtrl"), FastString("ToolbarButton"));
+    _fileList = make<ListCtrl>(true, FastString("ListCtrl"), FastString("ToolbarButton"));
+    for (ListCtrl* l : {_places, _folderList, _fileList})
+        l->setAutoSize(false);
+    if (folderMode) {
+        _filesCaption->hide();
+        _fileList->hide();
+    }
+
+    _nameLabel = label(folderMode ? i18n::translate("Folder:") : i18n::translate("Name:"), "Text", "Default");
+    _name = make<LineEdit>(FastString("LineEdit"));
+    _name->setAutoSize(false);
+    if (!_request.initialName.empty())
+        _name->setText(_request.initialName);
+    if (!folderMode && !_request.filters.empty()) {
+        _typeLabel = label(i18n::translate("Type:"), "Text", "Default");
+        _type = make<ComboBox>(false, FastString("ComboBox"));
+        _type->setAutoSize(false);
+        for (const FileFilter& f : _request.filters)
+            _type->addEntry(f.description);
+        _type->setCurrentIndex(0);
+    }
+    for (const DialogControl& c : _request.controls) {
+        Label* l = label(c.type == DialogControl::CheckBox ? FastString() : c.label, "Text", "Default");
+        Widget* w = nullptr;
+        switch (c.type) {
+        case DialogControl::ComboBox: {
+            auto* box = make<ComboBox>(false, FastString("ComboBox"));
+            for (const FastString& item : c.items)
+                box->addEntry(item);
+            // As the desktop's dialogs do: the first entry is chosen at first.
+            if (!c.items.empty())
+                box->setCurrentIndex(0);
+            w = box;
+            break;
+        }
+        case DialogControl::Slider: {
+            auto* slider = make<Slider>(FastString("Slider"), FastString("SliderThumb"));
+            slider->setRange(0, double(std::max<std::size_t>(c.items.size(), 1) - 1));
+            slider->setIntegerMode(true);
+            slider->setValue(double(std::clamp(c.value, 0, int(std::max<std::size_t>(c.items.size(), 1) - 1))), false);
+            w = slider;
+            break;
+        }
+        case DialogControl::EditField: {
+            auto* edit = make<LineEdit>(FastString("LineEdit"));
+            edit->setText(c.text);
+            edit->returnPressed.connect([this] { accept(); });
+            w = edit;
+            break;
+        }
+        case DialogControl::CheckBox: {
+            auto* box = make<Checkbox>(c.label, FastString("Checkbox"), FastString("Checkbox"), false);
+            box->setChecked(c.checked, false);
+            w = box;
+            break;
+        }
+        default:
+            ORU_LOG(debug::LogDebug, "Adding Control to Dialog Without any type");
+            w = make<Widget>(false, false);
+            break;
+        }
+        w->setAutoSize(false);
+        _controlLabels.push_back(l);
+        _controlWidgets.push_back(w);
+    }
+    _message = label(FastString(), "Accent", "Default");
+    _ok = make<Button>(_request.save ? i18n::translate("Save")
+                       : folderMode  ? i18n::translate("Choose")
+                                     : i18n::translate("Open"));
+    _cancel = make<Button>(i18n::translate("Cancel"));
+    _ok->setAutoSize(false);
+    _cancel->setAutoSize(false);
+
+    _up->OnClick.connect([this](const int&) {
+        if (_model.goUp())
+            refreshLists();
+    });
+    _ok->OnClick.connect([this](const int&) { accept(); });
+    _cancel->OnClick.connect([this](const int&) { _window->endModal(FileOpenDialog::Cancelled); });
+    _name->returnPressed.connect([this] { accept(); });
+    _name->escapePressed.connect([this] { _window->endModal(FileOpenDialog::Cancelled); });
+    _folderList->OnItemActivated.connect([this](const ListItem& item) {
+        navigate(FastString((fs::path(_model.folder().toStdString()) / item.text.toStdString()).string()));
+    });
+    _folderList->OnSelectionChanged.connect([this](const ListItem& item) {
+        if (!_refreshing && _request.mode == FileOpenDialog::FOD_FOLDER)
+            _name->setText(item.text);
+    });
+    _fileList->OnSelectionChanged.connect([this](const ListItem& item) {
+        if (_refreshing)
+            return;
+        if (!severalFiles()) {
+            _name->setText(item.text);
+            return;
+        }
+        // A plain click or a key: the current file alone.
+        if (!_selectingFiles) {
+            _fileSelected.assign(_model.files().size(), false);
+            _fileAnchor = std::size_t(_fileList->selectedIndex());
+            if (_fileAnchor < _fileSelected.size())
+                _fileSelected[_fileAnchor] = true;
+        }
+        showFileSelection();
+    });
+    _fileList->pane()->setPressFilter([this](const MouseButtonEvent& e) { return filePressed(e); });
+    if (_newFolder) {
+        _newFolder->OnClick.connect([this](const int&) { startNewFolder(); });
+        _newFolderName->returnPressed.connect([this] { createNewFolder(); });
+        _newFolderName->escapePressed.connect([this] { endNewFolder(); });
+    }
+    _fileList->OnItemActivated.connect([this](const ListItem& item) {
+        _name->setText(item.text);
+        accept();
+    });
+    _places->OnSelectionChanged.connect([this](const ListItem&) {
+        if (!_refreshing)
+            placeChosen(_places->selectedIndex());
+    });
+    if (_type)
+        _type->userSelected.connect([this](const int& index) {
+            _model.setFilterIndex(index);
+            if (_request.save && !_name->text().empty())
+                _name->setText(FileOpenDialog::typeChangeName(
+                    _name->text(), FileOpenDialog::saveExtension(_request.filters[std::size_t(_model.filterIndex())])));
+            refreshLists();
+        });
+    panel->onKey = [this](int key) {
+        if (key == 27) {
+            _window->endModal(FileOpenDialog::Cancelled);
+            return true;
+        }
+        if (key == 13) {
+            accept();
+            return true;
+        }
+        return false;
+    };
+
+    refreshPlaces();
+    refreshLists();
+
+    const double rows = 1 + (_type ? 1 : 0) + double(_controlWidgets.size());
+    const double height = 360 + rows * (kRow + kRowGap);
+    _window->setClientSize(math::Vec2i(780, int(height)), true);
+    _window->setMinimumSize(math::Vec2i(520, int(height - 120)));
+    if (auto* w = dynamic_cast<WindowWin32*>(_window.get())) {
+        // Laid out in the viewport's units: pixels over the resolution scale.
+        w->OnSized.connect([this](const math::Vec2i& s) { relayout(s); });
+        relayout(w->clientSize());
+        if (_request.owner) {
+            if (platform::x11::Display* d = platform::x11::display())
+                XSetTransientForHint(d, w->handle(), ::Window(_request.owner));
+        }
+    } else {
+        layout(780, height);
+    }
+    _name->setFocus();
+}
+
+void FileChooserDialog::relayout(math::Vec2i client)
+{
+    const double scale = _window && _window->viewport() ? _window->viewport()->resolutionScale() : 1.0;
+    layout(client.x / (scale > 0 ? scale : 1.0), client.y / (scale > 0 ? scale : 1.0));
+}
+
+void FileChooserDialog::layout(double width, double height)
+{
+    if (!_panel)
+        return;
+    _panel->setGeometry(GuiRect(0, 0, width, height));
+    const double right = width - kMargin;
+    _up->setGeometry(GuiRect(kMargin, kMargin, 54, kRow));
+    const double newFolderWidth = _newFolder ? 110 : 0;
+    const double pathRight = _newFolder ? right - newFolderWidth - 10 : right;
+    _path->setGeometry(GuiRect(kMargin + 66, kMargin, std::max(0.0, pathRight - kMargin - 66), kRow));
+    if (_newFolder) {
+        _newFolder->setGeometry(GuiRect(right - newFolderWidth, kMargin, newFolderWidth, kRow));
+        _newFolderName->setGeometry(_path->geometry());
+    }
+
+    // Rows under the lists: name, type, custom controls; then the message and the buttons.
+    const double buttonsTop = height - kMargin - 26;
+    double rowTop = buttonsTop - 12;
+    const std::size_t rows = 1 + (_type ? 1 : 0) + _controlWidgets.size();
+    rowTop -= double(rows) * (kRow + kRowGap);
+    const double listTop = kMargin + kRow + 10 + 20;
+    const double listBottom = rowTop - 4;
+    const double listHeight = std::max(40.0, listBottom - listTop);
+
+    const double placesRight = kMargin + kPlacesWidth;
+    _placesCaption->setGeometry(GuiRect(kMargin, listTop - 20, kPlacesWidth, 18));
+    _places->setGeometry(GuiRect(kMargin, listTop, kPlacesWidth, listHeight));
+    const double listsLeft = placesRight + 10;
+    const double listsWidth = std::max(60.0, right - listsLeft);
+    if (_request.mode == FileOpenDialog::FOD_FOLDER) {
+        _foldersCaption->setGeometry(GuiRect(listsLeft, listTop - 20, listsWidth, 18));
+        _folderList->setGeometry(GuiRect(listsLeft, listTop, listsWidth, listHeight));
+    } else {
+        const double folderWidth = std::floor((listsWidth - 10) * 0.42);
+        _foldersCaption->setGeometry(GuiRect(listsLeft, listTop - 20, folderWidth, 18));
+        _folderList->setGeometry(GuiRect(listsLeft, listTop, folderWidth, listHeight));
+        const double filesLeft = listsLeft + folderWidth + 10;
+        _filesCaption->setGeometry(GuiRect(filesLeft, listTop - 20, right - filesLeft, 18));
+        _fileList->setGeometry(GuiRect(filesLeft, listTop, right - filesLeft, listHeight));
+    }
+
+    const double fieldLeft = kMargin + kLabelWidth + 10;
+    const double fieldWidth = std::max(60.0, right - fieldLeft);
+    double y = rowTop + kRowGap;
+    _nameLabel->setGeometry(GuiRect(kMargin, y, kLabelWidth, kRow));
+    _name->setGeometry(GuiRect(fieldLeft, y, fieldWidth, kRow));
+    y += kRow + kRowGap;
+    if (_type) {
+        _typeLabel->setGeometry(GuiRect(kMargin, y, kLabelWidth, kRow));
+        _type->setGeometry(GuiRect(fieldLeft, y, std::min(fieldWidth, 320.0), 22));
+        y += kRow + kRowGap;
+    }
+    for (std::size_t i = 0; i < _controlWidgets.size(); ++i) {
+        _controlLabels[i]->setGeometry(GuiRect(kMargin, y, kLabelWidth, kRow));
+        const double w = dynamic_cast<LineEdit*>(_controlWidgets[i]) ? fieldWidth : std::min(fieldWidth, 320.0);
+        _controlWidgets[i]->setGeometry(
+            GuiRect(fieldLeft, y, w, dynamic_cast<ComboBox*>(_controlWidgets[i]) ? 22 : kRow));
+        y += kRow + kRowGap;
+    }
+    _cancel->setGeometry(GuiRect(right - 90, buttonsTop, 90, 26));
+    _ok->setGeometry(GuiRect(right - 188, buttonsTop, 90, 26));
+    _message->setGeometry(GuiRect(kMargin, buttonsTop, std::max(0.0, right - 200 - kMargin), 26));
+}
+
+void FileChooserDialog::refreshPlaces()
+{
+    _refreshing = true;
+    _shownPlaces = _model.places();
+    _places->clear();
+    for (const FileChooserModel::Place& p : _shownPlaces)
+        _places->addItem(p.label, {});
+    // A filled list makes its first row current: nothing is chosen until the user says so.
+    _places->pane()->setCurrentRow(-1);
+    _refreshing = false;
+}
+
+void FileChooserDialog::refreshLists()
+{
+    _refreshing = true;
+    _path->setCaption(_model.folder());
+    _folderList->clear();
+    for (const FastString& f : _model.folders())
+        _folderList->addItem(f, {});
+    _folderList->pane()->setCurrentRow(-1);
+    _fileList->clear();
+    for (const FastString& f : _model.files())
+        _fileList->addItem(f, {});
+    _fileList->pane()->setCurrentRow(-1);
+    _fileSelected.assign(_model.files().size(), false);
+    _fileAnchor = 0;
+    _message->setCaption(FastString());
+    _refreshing = false;
+}
+
+bool FileChooserDialog::severalFiles() const
+{
+    return _request.mode == FileOpenDialog::FOD_FILE && !_request.save && _request.multiSelect;
+}
+
+bool FileChooserDialog::filePressed(const MouseButtonEvent& e)
+{
+    if (!severalFiles())
+        return false;
+    const double h = _fileList->pane()->rowHeight();
+    const std::size_t count = _model.files().size();
+    if (h <= 0 || e.position.y < 0 || e.position.y >= h * double(count))
+        return false;
+    const auto row = std::size_t(e.position.y / h);
+    const bool ctrl = (std::uint32_t(e.modifiers) & ModCtrl) != 0;
+    const bool shift = (std::uint32_t(e.modifiers) & ModShift) != 0;
+    _fileSelected.resize(count, false);
+    if (shift && _fileAnchor < count) {
+        // From the last plain or Ctrl click to here; with Ctrl as well, added to what is chosen.
+        if (!ctrl)
+            _fileSelected.assign(count, false);
+        for (std::size_t i = std::min(_fileAnchor, row); i <= std::max(_fileAnchor, row); ++i)
+            _fileSelected[i] = true;
+    } else if (ctrl) {
+        _fileSelected[row] = !_fileSelected[row];
+        _fileAnchor = row;
+    } else {
+        _fileSelected.assign(count, false);
+        _fileSelected[row] = true;
+        _fileAnchor = row;
+    }
+    _selectingFiles = true;
+    _fileList->pane()->setCurrentRow(std::int64_t(row));
+    _selectingFiles = false;
+    showFileSelection();
+    return true;
+}
+
+void FileChooserDialog::showFileSelection()
+{
+    std::vector<ListItem>& items = _fileList->items();
+    const std::uint64_t current = _fileList->selectedIndex();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const bool chosen = i < _fileSelected.size() && _fileSelected[i];
+        if (!chosen)
+            items[i].state = "normal";
+        else if (i != current || items[i].state == "normal")
+            items[i].state = "activated";
+    }
+    const std::vector<FastString> names = selectedFiles();
+    if (names.size() == 1) {
+        _name->setText(names.front());
+    } else {
+        // Several names go in double quotes, as the field reads them back.
+        std::string text;
+        for (const FastString& n : names)
+            text += (text.empty() ? "\"" : " \"") + n.toStdString() + "\"";
+        _name->setText(FastString(text));
+    }
+    _fileList->pane()->update();
+}
+
+std::vector<FastString> FileChooserDialog::selectedFiles() const
+{
+    std::vector<FastString> out;
+    const std::vector<FastString>& files = _model.files();
+    if (!severalFiles()) {
+        const std::uint64_t i = _fileList ? _fileList->selectedIndex() : ListCtrl::NoSelection;
+        if (i < files.size())
+            out.push_back(files[std::size_t(i)]);
+        return out;
+    }
+    for (std::size_t i = 0; i < files.size() && i < _fileSelected.size(); ++i)
+        if (_fileSelected[i])
+            out.push_back(files[i]);
+    return out;
+}
+
+void FileChooserDialog::startNewFolder()
+{
+    _message->setCaption(FastString());
+    _newFolderName->setText(FastString());
+    _path->hide();
+    _newFolderName->show();
+    _newFolderName->setFocus();
+}
+
+void FileChooserDialog::endNewFolder()
+{
+    _newFolderName->hide();
+    _path->show();
+    _name->setFocus();
+}
+
+void FileChooserDialog::createNewFolder()
+{
+    const std::string name = trimmed(_newFolderName->text().toStdString());
+    FastString error;
+    if (!_model.makeFolder(_newFolderName->text(), error)) {
+        // The field stays open to mend the name.
+        _message->setCaption(error);
+        return;
+    }
+    endNewFolder();
+    refreshLists();
+    // The new folder is the chosen one: a folder dialog takes it with OK.
+    const std::vector<FastString>& folders = _model.folders();
+    const auto it = std::find(folders.begin(), folders.end(), FastString(name));
+    if (it != folders.end())
+        _folderList->pane()->setCurrentRow(std::int64_t(it - folders.begin()));
+}
+
+void FileChooserDialog::navigate(const FastString& folder)
+{
+    if (_model.setFolder(folder)) {
+        refreshLists();
+        if (_request.mode == FileOpenDialog::FOD_FOLDER)
+            _name->setText(FastString());
+    } else {
+        _message->setCaption(i18n::translate("The folder cannot be read."));
+    }
+}
+
+void FileChooserDialog::placeChosen(std::uint64_t index)
+{
+    if (index < _shownPlaces.size())
+        navigate(_shownPlaces[std::size_t(index)].path);
+}
+
+void FileChooserDialog::accept()
+{
+    FastString selected;
+    if (_request.mode == FileOpenDialog::FOD_FOLDER) {
+        const std::uint64_t i = _folderList->selectedIndex();
+        if (i < _model.folders().size() && _name->text().empty())
+            selected = _model.folders()[std::size_t(i)];
+    }
+    std::vector<FastString> paths;
+    FastString error;
+    switch (_model.confirm(_name->text(), selected, paths, error)) {
+    case FileChooserModel::Outcome::Navigate:
+        refreshLists();
+        _name->setText(FastString());
+        return;
+    case FileChooserModel::Outcome::Invalid:
+        _message->setCaption(error);
+        return;
+    case FileChooserModel::Outcome::Chosen:
+        break;
+    }
+    if (_request.save && _request.mode == FileOpenDialog::FOD_FILE) {
+        // Asked about the name the file will really get.
+        FastString target = paths.front();
+        if (!_request.filters.empty())
+            target = FileOpenDialog::fixSaveExtension(
+                target, FileOpenDialog::saveExtension(_request.filters[std::size_t(_model.filterIndex())]));
+        std::error_code ec;
+        if (fs::exists(target.toStdString(), ec)) {
+            const FastString question = i18n::translate("This file already exists. Replace it?") + "\n" + target;
+            if (application()->messageBox(MbIconWarning, MbYesNo, _window->title(), question, _window.get()) !=
+                MbAnswerYes)
+                return;
+        }
+    }
+    _chosen = paths;
+    _window->endModal(FileOpenDialog::Confirmed);
+}
+
+void FileChooserDialog::readControls(std::vector<DialogControl>& controls) const
+{
+    for (std::size_t i = 0; i < controls.size() && i < _controlWidgets.size(); ++i) {
+        DialogControl& c = controls[i];
+        Widget* w = _controlWidgets[i];
+        switch (c.type) {
+        case DialogControl::ComboBox:
+            if (auto* box = dynamic_cast<ComboBox*>(w))
+                c.value = box->currentIndex();
+            break;
+        case DialogControl::Slider:
+            if (auto* slider = dynamic_cast<Slider*>(w))
+                c.value = int(std::lround(slider->value()));
+            break;
+        case DialogControl::EditField:
+            if (auto* edit = dynamic_cast<LineEdit*>(w))
+                c.text = edit->text();
+            break;
+        case DialogControl::CheckBox:
+            if (auto* box = dynamic_cast<Checkbox*>(w))
+                c.checked = box->isChecked();
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+bool FileChooserDialog::run(FileDialogAnswer& answer)
+{
+    if (!_window || !_panel) {
+        ORU_LOG(debug::LogError, "The file chooser could not open its window");
+        answer.errorCode = -1;
+        return false;
+    }
+    FileChooserDialog* outer = s_chooserCurrent;
+    s_chooserCurrent = this;
+    const int result = _window->showModal();
+    s_chooserCurrent = outer;
+    if (result != FileOpenDialog::Confirmed || _chosen.empty())
+        return false;
+    answer.paths = _chosen;
+    answer.filterIndex = _model.filterIndex();
+    answer.controls = _request.controls;
+    readControls(answer.controls);
+    FileChooserModel::noteRecentFolder(_request.mode == FileOpenDialog::FOD_FOLDER
+                                           ? _chosen.front()
+                                           : FastString(fs::path(_chosen.front().toStdString()).parent_path().string()));
+    return true;
+}
+
+} // namespace oru::gui

@@ -1,0 +1,168 @@
+#pragma once
+// The toolkit's own file chooser, drawn with the program's widgets: places (home, the photograph's
+// folder, recent folders), the folders and the files of the current folder (the files through the
+// chosen type), the name field, the type list and the dialog's custom controls. It serves every
+// file dialog that no desktop portal can show.
+
+#include "gui/x11/FileOpenDialogWin.h"
+#include "math/Vec.h"
+
+#include <memory>
+#include <vector>
+
+namespace oru::gui {
+
+class Button;
+class MouseButtonEvent;
+class ComboBox;
+class Label;
+class LineEdit;
+class ListCtrl;
+class Widget;
+class Window;
+
+// What the chooser shows and decides, apart from its widgets.
+class FileChooserModel
+{
+public:
+    struct Place
+    {
+        text::FastString label;
+        text::FastString path;
+    };
+
+    explicit FileChooserModel(const FileDialogRequest& request);
+
+    // Lists the folder; false (the current one kept) when it cannot be read.
+    bool setFolder(const text::FastString& path);
+    bool goUp();
+    const text::FastString& folder() const { return _folder; }
+    // Sub-folders and the files that match the current type, sorted; hidden ones left out.
+    const std::vector<text::FastString>& folders() const { return _folders; }
+    const std::vector<text::FastString>& files() const { return _files; }
+
+    int filterIndex() const { return _filterIndex; }
+    void setFilterIndex(int index);
+    std::vector<Place> places() const;
+
+    enum class Outcome
+    {
+        Chosen,   // paths hold the choice
+        Navigate, // the name named a folder, now the current one
+        Invalid,  // error holds the reason
+    };
+    // What OK does with the typed name (and, with an empty name, the selected file or folder).
+    Outcome confirm(const text::FastString& typedName, const text::FastString& selected,
+                    std::vector<text::FastString>& paths, text::FastString& error);
+
+    // Makes a sub-folder of the current folder and lists it; false with the reason in error when the
+    // name is empty or not a plain name, the folder exists, or it cannot be made.
+    bool makeFolder(const text::FastString& name, text::FastString& error);
+
+    // Whether a file name matches one of the type's extensions (any case).
+    static bool matches(const text::FastString& name, const FileFilter& filter);
+    // The names of a field: several in double quotes ("a.jpg" "b.jpg"), or the whole text.
+    static std::vector<text::FastString> splitNames(const text::FastString& text);
+    // Folders the user chose in, newest first.
+    static void noteRecentFolder(const text::FastString& folder);
+    static std::vector<text::FastString> recentFolders();
+
+private:
+    text::FastString resolve(const text::FastString& name) const;
+    void list();
+
+    FileDialogRequest _request;
+    text::FastString _folder;
+    std::vector<text::FastString> _folders;
+    std::vector<text::FastString> _files;
+    int _filterIndex = 0;
+};
+
+class FileChooserX11 : public FileDialogBackend
+{
+public:
+    bool canShow(const FileDialogRequest& request) const override;
+    bool run(const FileDialogRequest& request, FileDialogAnswer& answer) override;
+};
+
+// One showing of the chooser.
+class FileChooserDialog
+{
+public:
+    explicit FileChooserDialog(const FileDialogRequest& request);
+    ~FileChooserDialog();
+
+    // Modal; true when the user confirmed, with the answer filled.
+    bool run(FileDialogAnswer& answer);
+
+    // The dialog being shown, null when none (GUI thread; tests drive it).
+    static FileChooserDialog* current();
+
+    Window* window() const { return _window.get(); }
+    const FileChooserModel& model() const { return _model; }
+    ListCtrl* placeList() const { return _places; }
+    ListCtrl* folderList() const { return _folderList; }
+    ListCtrl* fileList() const { return _fileList; }
+    LineEdit* nameEdit() const { return _name; }
+    ComboBox* typeBox() const { return _type; }
+    Button* okButton() const { return _ok; }
+    Button* cancelButton() const { return _cancel; }
+    Label* messageLabel() const { return _message; }
+    // Shown where the dialog may make folders; null otherwise.
+    Button* newFolderButton() const { return _newFolder; }
+    LineEdit* newFolderEdit() const { return _newFolderName; }
+    // The files chosen in the list, in its order (several with Ctrl and Shift where allowed).
+    std::vector<text::FastString> selectedFiles() const;
+    const std::vector<Widget*>& controlWidgets() const { return _controlWidgets; }
+
+private:
+    template <class W, class... A> W* make(A&&... args);
+    void build();
+    void layout(double width, double height);
+    void relayout(math::Vec2i client);
+    void refreshLists();
+    void refreshPlaces();
+    void navigate(const text::FastString& folder);
+    void accept();
+    void readControls(std::vector<DialogControl>& controls) const;
+    void placeChosen(std::uint64_t index);
+    void startNewFolder();
+    void endNewFolder();
+    void createNewFolder();
+    bool severalFiles() const;
+    bool filePressed(const MouseButtonEvent& e);
+    void showFileSelection();
+
+    FileDialogRequest _request;
+    FileChooserModel _model;
+    std::unique_ptr<Window> _window;
+    std::vector<std::unique_ptr<Widget>> _widgets;
+    Widget* _panel = nullptr;
+    Button* _up = nullptr;
+    Label* _path = nullptr;
+    Label* _placesCaption = nullptr;
+    Label* _foldersCaption = nullptr;
+    Label* _filesCaption = nullptr;
+    ListCtrl* _places = nullptr;
+    ListCtrl* _folderList = nullptr;
+    ListCtrl* _fileList = nullptr;
+    Label* _nameLabel = nullptr;
+    LineEdit* _name = nullptr;
+    Label* _typeLabel = nullptr;
+    ComboBox* _type = nullptr;
+    std::vector<Label*> _controlLabels;
+    std::vector<Widget*> _controlWidgets;
+    Label* _message = nullptr;
+    Button* _ok = nullptr;
+    Button* _cancel = nullptr;
+    Button* _newFolder = nullptr;
+    LineEdit* _newFolderName = nullptr;
+    std::vector<bool> _fileSelected;
+    std::size_t _fileAnchor = 0;
+    bool _selectingFiles = false;
+    std::vector<FileChooserModel::Place> _shownPlaces;
+    std::vector<text::FastString> _chosen;
+    bool _refreshing = false;
+};
+
+} // namespace oru::gui

@@ -1,0 +1,398 @@
+#include "gui/x11/XdndReceiver.h"
+
+#include "gui/IExchangeContext.h"
+#include "gui/x11/DataObjectWin32.h"
+#include "gui/x11/DropFiles.h"
+#include "gui/x11/DropTargetWin32.h"
+#include "platform/x11/Messages.h"
+#include "platform/x11/SystemClipboard.h"
+#include "platform/x11/X11Display.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <map>
+#include <string>
+
+namespace oru::gui {
+
+namespace pw = platform::x11;
+
+namespace {
+
+constexpr long kVersion = 5;
+constexpr std::uint32_t kCopy = 1, kMove = 2, kLink = 4;
+
+Atom A(const char* name)
+{
+    return Atom(pw::atom(name));
+}
+
+// What the source offers, read from its selection when a widget asks.
+class XdndDataObject : public IDataObject
+{
+public:
+    XdndDataObject(std::vector<Atom> types) : IDataObject(1), _types(std::move(types)) {}
+
+    void setTime(unsigned long time) { _time = time; }
+
+    HResult queryInterface(const Guid& iid, void** out) override
+    {
+        if (iid == IID_IUnknown || iid == IID_IDataObject) {
+            *out = static_cast<IDataObject*>(this);
+            addRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    HResult queryGetData(const FormatEtc& f) override
+    {
+        if (!(f.tymed & TYMED_HGLOBAL))
+            return DV_E_FORMATETC;
+        if (f.cfFormat == CF_TEXT && !textTarget().empty())
+            return S_OK;
+        if (f.cfFormat == CF_HDROP && offers("text/uri-list"))
+            return S_OK;
+        return DV_E_FORMATETC;
+    }
+    HResult getData(const FormatEtc& f, StgMedium& medium) override
+    {
+        if (queryGetData(f) != S_OK)
+            return DV_E_FORMATETC;
+        std::string data;
+        if (f.cfFormat == CF_TEXT) {
+            const std::string target = textTarget();
+            if (!pw::readSelection("XdndSelection", target.c_str(), data, _time))
+                return E_FAIL;
+            if (target == "STRING")
+                data = latin1ToUtf8(data);
+            medium.hGlobal.assign(data.begin(), data.end());
+            medium.hGlobal.push_back(0);
+        } else {
+            if (!pw::readSelection("XdndSelection", "text/uri-list", data, _time))
+                return E_FAIL;
+            medium.hGlobal = buildDropFiles(splitUriList(data));
+        }
+        medium.tymed = TYMED_HGLOBAL;
+        return S_OK;
+    }
+    HResult getDataHere(const FormatEtc&, StgMedium&) override { return DV_E_FORMATETC; }
+    HResult getCanonicalFormatEtc(const FormatEtc&, FormatEtc& out) override
+    {
+        out.targetDevice.reset();
+        return E_NOTIMPL;
+    }
+    HResult setData(const FormatEtc&, StgMedium&, bool) override { return E_NOTIMPL; }
+    HResult enumFormatEtc(std::uint32_t, IEnumFormatEtc**) override { return E_NOTIMPL; }
+    HResult dAdvise() override { return OLE_E_ADVISENOTSUPPORTED; }
+    HResult dUnadvise() override { return OLE_E_ADVISENOTSUPPORTED; }
+    HResult enumDAdvise() override { return OLE_E_ADVISENOTSUPPORTED; }
+
+private:
+    bool offers(const char* type) const
+    {
+        for (Atom a : _types)
+            if (a == A(type))
+                return true;
+        return false;
+    }
+    // The Unicode forms first: the source's 8-bit text would lose characters.
+    std::string textTarget() const
+    {
+        for (const char* t : {"UTF8_STRING", "text/plain;charset=utf-8", "STRING"})
+            if (offers(t))
+                return t;
+        return {};
+    }
+    static std::string latin1ToUtf8(const std::string& s)
+    {
+        std::string out;
+        for (unsigned char c : s) {
+            if (c < 0x80) {
+                out += char(c);
+            } else {
+                out += char(0xC0 | (c >> 6));
+                out += char(0x80 | (c & 0x3F));
+            }
+        }
+        return out;
+    }
+
+    std::vector<Atom> _types;
+    unsigned long _time = 0;
+};
+
+struct Session
+{
+    ::Window source = 0;
+    XdndDataObject* data = nullptr;
+    bool entered = false;
+    int x = 0;
+    int y = 0;
+    std::uint32_t offered = 0;
+    std::uint32_t effect = 0;
+};
+
+struct Registration
+{
+    DropTargetWin32* target = nullptr;
+    ::Window window = 0;
+    ::Window frame = 0;
+    Session session;
+};
+
+struct State
+{
+    std::map<::Window, Registration> byWindow;
+    int filter = 0;
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+Registration* find(::Window w)
+{
+    for (auto& [window, r] : state().byWindow)
+        if (window == w || r.frame == w)
+            return &r;
+    return nullptr;
+}
+
+std::uint32_t effectOfAction(Atom action)
+{
+    if (action == A("XdndActionMove"))
+        return kMove;
+    if (action == A("XdndActionLink"))
+        return kLink;
+    // Copy, ask and private actions are offered as a copy.
+    return kCopy;
+}
+
+Atom actionOfEffect(std::uint32_t effect, std::uint32_t requested)
+{
+    if (effect & requested)
+        effect &= requested;
+    if (effect & kCopy)
+        return A("XdndActionCopy");
+    if (effect & kMove)
+        return A("XdndActionMove");
+    if (effect & kLink)
+        return A("XdndActionLink");
+    return None;
+}
+
+std::uint32_t keyState(pw::Display* d)
+{
+    ::Window root = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
+    std::uint32_t keys = 0;
+    if (mask & ShiftMask)
+        keys |= DragKeyShift;
+    if (mask & ControlMask)
+        keys |= DragKeyCtrl;
+    if (mask & Mod1Mask)
+        keys |= DragKeyAlt;
+    if (mask & Button1Mask)
+        keys |= DragKeyLeftButton;
+    return keys;
+}
+
+void send(pw::Display* d, ::Window to, const char* type, long l0, long l1, long l2, long l3, long l4)
+{
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.display = d;
+    ev.xclient.window = to;
+    ev.xclient.message_type = A(type);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = l0;
+    ev.xclient.data.l[1] = l1;
+    ev.xclient.data.l[2] = l2;
+    ev.xclient.data.l[3] = l3;
+    ev.xclient.data.l[4] = l4;
+    XSendEvent(d, to, False, NoEventMask, &ev);
+    XFlush(d);
+}
+
+std::vector<Atom> offeredTypes(pw::Display* d, const XClientMessageEvent& m)
+{
+    std::vector<Atom> types;
+    if (m.data.l[1] & 1) {
+        Atom type = None;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* bytes = nullptr;
+        if (XGetWindowProperty(d, ::Window(m.data.l[0]), A("XdndTypeList"), 0, 256, False, XA_ATOM, &type, &format,
+                               &n, &after, &bytes) == Success &&
+            bytes) {
+            const long* atoms = reinterpret_cast<const long*>(bytes);
+            types.assign(atoms, atoms + n);
+            XFree(bytes);
+        }
+    } else {
+        for (int i = 2; i < 5; ++i)
+            if (m.data.l[i])
+                types.push_back(Atom(m.data.l[i]));
+    }
+    return types;
+}
+
+void endSession(Registration& r)
+{
+    if (r.session.data)
+        r.session.data->release();
+    r.session = Session();
+}
+
+bool filter(const void* event)
+{
+    const auto& ev = *static_cast<const XEvent*>(event);
+    if (ev.type != ClientMessage)
+        return false;
+    const XClientMessageEvent& m = ev.xclient;
+    Registration* r = find(m.window);
+    if (!r)
+        return false;
+    pw::Display* d = m.display;
+    Session& s = r->session;
+    if (m.message_type == A("XdndEnter")) {
+        endSession(*r);
+        // Older versions of the protocol are not spoken.
+        if ((m.data.l[1] >> 24) < 2)
+            return true;
+        s.source = ::Window(m.data.l[0]);
+        s.data = new XdndDataObject(offeredTypes(d, m));
+        return true;
+    }
+    if (m.message_type == A("XdndPosition")) {
+        if (!s.data || ::Window(m.data.l[0]) != s.source)
+            return true;
+        s.x = int((m.data.l[2] >> 16) & 0xFFFF);
+        s.y = int(m.data.l[2] & 0xFFFF);
+        s.offered = effectOfAction(Atom(m.data.l[4]));
+        s.data->setTime(static_cast<unsigned long>(m.data.l[3]));
+        std::uint32_t effect = s.offered;
+        if (!s.entered) {
+            r->target->dragEnter(s.data, keyState(d), s.x, s.y, &effect);
+            s.entered = true;
+        } else {
+            r->target->dragOver(keyState(d), s.x, s.y, &effect);
+        }
+        s.effect = effect;
+        const Atom action = actionOfEffect(effect, s.offered);
+        // Positions are wanted all along (bit 1), the rectangle is empty.
+        send(d, s.source, "XdndStatus", long(m.window), (action != None ? 1 : 0) | 2, 0, 0, long(action));
+        return true;
+    }
+    if (m.message_type == A("XdndLeave")) {
+        if (s.entered)
+            r->target->dragLeave();
+        endSession(*r);
+        return true;
+    }
+    if (m.message_type == A("XdndDrop")) {
+        if (!s.data || ::Window(m.data.l[0]) != s.source)
+            return true;
+        s.data->setTime(static_cast<unsigned long>(m.data.l[2]));
+        std::uint32_t effect = s.offered;
+        if (!s.entered) {
+            std::uint32_t enterEffect = s.offered;
+            r->target->dragEnter(s.data, keyState(d), s.x, s.y, &enterEffect);
+        }
+        r->target->drop(s.data, keyState(d), s.x, s.y, &effect);
+        const Atom action = actionOfEffect(effect, s.offered);
+        send(d, s.source, "XdndFinished", long(m.window), action != None ? 1 : 0, long(action), 0, 0);
+        endSession(*r);
+        return true;
+    }
+    return false;
+}
+
+::Window frameOf(pw::Display* d, ::Window w)
+{
+    // The ancestor just below the root: the top-level window, or the frame a window manager made.
+    for (;;) {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(d, w, &root, &parent, &children, &n))
+            return w;
+        if (children)
+            XFree(children);
+        if (parent == root || !parent)
+            return w;
+        w = parent;
+    }
+}
+
+} // namespace
+
+bool registerDragDrop(unsigned long window, DropTargetWin32* target)
+{
+    pw::Display* d = pw::display();
+    if (!d || !window || !target || state().byWindow.count(window))
+        return false;
+    State& st = state();
+    if (!st.filter)
+        st.filter = pw::addEventFilter([](const void* e) { return filter(e); });
+    target->addRef();
+    Registration r;
+    r.target = target;
+    r.window = window;
+    r.frame = frameOf(d, window);
+    const long version = kVersion;
+    for (::Window w : {::Window(window), r.frame})
+        XChangeProperty(d, w, A("XdndAware"), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&version), 1);
+    XFlush(d);
+    st.byWindow[window] = r;
+    return true;
+}
+
+DropTargetWin32* dropTargetAt(int x, int y)
+{
+    pw::Display* d = pw::display();
+    if (!d || state().byWindow.empty())
+        return nullptr;
+    DropTargetWin32* found = nullptr;
+    ::Window from = DefaultRootWindow(d), child = 0;
+    int fx = x, fy = y;
+    // Down the stack of windows under the point; the deepest registered one takes the drop.
+    while (XTranslateCoordinates(d, DefaultRootWindow(d), from, x, y, &fx, &fy, &child) && child) {
+        if (Registration* r = find(child))
+            found = r->target;
+        from = child;
+    }
+    return found;
+}
+
+bool isOwnDropWindow(unsigned long window)
+{
+    return find(::Window(window)) != nullptr;
+}
+
+void revokeDragDrop(unsigned long window)
+{
+    State& st = state();
+    auto it = st.byWindow.find(window);
+    if (it == st.byWindow.end())
+        return;
+    Registration r = it->second;
+    st.byWindow.erase(it);
+    if (pw::Display* d = pw::display()) {
+        XDeleteProperty(d, r.window, A("XdndAware"));
+        if (r.frame != r.window)
+            XDeleteProperty(d, r.frame, A("XdndAware"));
+        XFlush(d);
+    }
+    if (r.session.data)
+        r.session.data->release();
+    r.target->release();
+}
+
+} // namespace oru::gui

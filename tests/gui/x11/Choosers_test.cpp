@@ -1,0 +1,799 @@
+// The toolkit's own file and colour choosers in real windows, driven by XTest from a second thread
+// while the GUI thread sits in the dialog's modal loop: the driver reads where the widgets are
+// through main-thread calls and sends real clicks and keys. With ORU_SCREENSHOT_DIR set the dialogs
+// are written there as pictures.
+
+#include "gui/x11/WindowSystemFixture.h"
+
+#include "BuildPaths.h"
+#include "gui/Checkbox.h"
+#include "gui/ComboBox.h"
+#include "gui/LineEdit.h"
+#include "gui/Label.h"
+#include "gui/ListCtrl.h"
+#include "gui/Button.h"
+#include "gpu/DrawParameters.h"
+#include "gpu/RenderTarget.h"
+#include "gpu/Renderer.h"
+#include "gpu/gl2/RendererGL.h"
+#include "gui/CanvasGPU.h"
+#include "gui/GenericViewport.h"
+#include "gui/Style.h"
+#include "imaging/ImageData.h"
+#include "gui/x11/ColorChooserX11.h"
+#include "gui/x11/ColorDialogWin.h"
+#include "gui/x11/FileChooserX11.h"
+#include "gui/x11/FileOpenDialogWin.h"
+#include "gui/testkit/onscreen/ScreenCapture.h"
+#include "platform/x11/X11Display.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace choosers_test {
+
+using namespace oru;
+using namespace oru::gui;
+namespace fs = std::filesystem;
+namespace pw = oru::platform::x11;
+using text::FastString;
+
+namespace {
+
+// Sends input on a connection of its own and asks the GUI thread about the dialog.
+class Driver
+{
+public:
+    Driver() : _d(XOpenDisplay(nullptr)) {}
+    ~Driver()
+    {
+        if (_d)
+            XCloseDisplay(_d);
+    }
+    bool ok() const { return _d != nullptr; }
+
+    // Runs f on the GUI thread and answers its result; a default value when the GUI thread does
+    // not come to it (the dialog closed and the test went on).
+    template <class T> T ask(const std::function<T()>& f)
+    {
+        struct Shared
+        {
+            std::mutex m;
+            std::condition_variable cv;
+            bool done = false;
+            T out{};
+        };
+        auto shared = std::make_shared<Shared>();
+        callOnMainThread([shared, f] {
+            T v = f();
+            std::lock_guard<std::mutex> lock(shared->m);
+            shared->out = v;
+            shared->done = true;
+            shared->cv.notify_all();
+        });
+        std::unique_lock<std::mutex> lock(shared->m);
+        shared->cv.wait_for(lock, std::chrono::seconds(30), [&] { return shared->done; });
+        return shared->out;
+    }
+    bool waitFor(const std::function<bool()>& condition, int seconds = 30)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (ask<bool>(condition))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    // The screen point of a widget's local point, in the window of the viewport.
+    static math::Vec2i screenPoint(WindowWin32* window, Widget* w, GuiVec2 local)
+    {
+        const GuiVec2 v = w->mapToGlobal(local);
+        const double scale = window->viewport()->resolutionScale();
+        pw::Display* d = pw::display();
+        int x = 0, y = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(d, window->viewportWin32()->childWindow(), DefaultRootWindow(d), int(v.x * scale),
+                              int(v.y * scale), &x, &y, &child);
+        return {x, y};
+    }
+    // held: a modifier key kept down over the click.
+    void click(math::Vec2i p, int clicks = 1, KeySym held = 0)
+    {
+        XTestFakeMotionEvent(_d, -1, p.x, p.y, CurrentTime);
+        if (held)
+            XTestFakeKeyEvent(_d, XKeysymToKeycode(_d, held), True, CurrentTime);
+        for (int i = 0; i < clicks; ++i) {
+            XTestFakeButtonEvent(_d, 1, True, CurrentTime);
+            XTestFakeButtonEvent(_d, 1, False, CurrentTime);
+        }
+        if (held)
+            XTestFakeKeyEvent(_d, XKeysymToKeycode(_d, held), False, CurrentTime);
+        XSync(_d, False);
+    }
+    void keys(const std::string& text)
+    {
+        for (char c : text)
+            key(XStringToKeysym(std::string(1, c).c_str()));
+    }
+    void key(KeySym s, KeySym held = 0)
+    {
+        if (held)
+            XTestFakeKeyEvent(_d, XKeysymToKeycode(_d, held), True, CurrentTime);
+        XTestFakeKeyEvent(_d, XKeysymToKeycode(_d, s), True, CurrentTime);
+        XTestFakeKeyEvent(_d, XKeysymToKeycode(_d, s), False, CurrentTime);
+        if (held)
+            XTestFakeKeyEvent(_d, XKeysymToKeycode(_d, held), False, CurrentTime);
+        XSync(_d, False);
+    }
+    void focus(unsigned long window)
+    {
+        XSetInputFocus(_d, window, RevertToParent, CurrentTime);
+        XSync(_d, False);
+    }
+
+private:
+    ::Display* _d;
+};
+
+// A window of the fixture whose OpenGL context draws the pictures at scale 2.
+WindowWin32* s_glWindow = nullptr;
+
+// The window's widgets drawn again off screen at resolution scale 2 with the style's @2x images,
+// as a high-density screen shows them; written as "<name>_scale2".
+void shootAtScale2(WindowWin32* window, const std::string& name)
+{
+    if (!s_glWindow || !gpu::renderer())
+        return;
+    const math::Vec2i client = window->clientSize();
+    const math::Vec2i size(client.x * 2, client.y * 2);
+    util::SharedPtr<void> guard;
+    s_glWindow->makeContextCurrent(guard);
+    auto& gl = static_cast<gpu::RendererGL&>(*gpu::renderer());
+    auto target = gl.createTextureTarget(size, imaging::PfRGBA8, gpu::DrawParameters());
+    if (!target)
+        return;
+    Style* style = window->viewport()->style();
+    if (style)
+        style->setResolutionScale(2.0);
+    using Image = imaging::ImageData<std::uint8_t, 4>;
+    auto raw = Image::createShared(size.x, size.y);
+    {
+        CanvasGPU canvas;
+        canvas.beginRender(target);
+        canvas.clear(ColorRGBAf(0, 0, 0, 1));
+        canvas.setResolutionScale(2.0);
+        canvas.pushTransform(GuiTransform(2, 0, 0, 2, GuiVec2(0, 0)));
+        PaintEvent e(&canvas);
+        window->viewport()->paint(e);
+        canvas.popTransform();
+        canvas.readPixels(math::Recti(math::Vec2i(0, 0), size), raw);
+        canvas.endRender();
+    }
+    if (style)
+        style->setResolutionScale(1.0);
+    testkit::Capture capture;
+    capture.width = size.x;
+    capture.height = size.y;
+    for (int y = size.y - 1; y >= 0; --y)
+        for (int x = 0; x < size.x; ++x) {
+            const std::uint8_t* p = raw->pixelAt(x, y);
+            capture.pixels.push_back((std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2]);
+        }
+    testkit::saveScreenshot(capture, name + "_scale2");
+    window->update();
+}
+
+void shoot(WindowWin32* window, const std::string& name)
+{
+    if (!std::getenv("ORU_SCREENSHOT_DIR"))
+        return;
+    pw::Display* d = pw::display();
+    XSync(d, False);
+    testkit::saveScreenshot(testkit::captureWindow(window->viewportWin32()->childWindow()), name);
+    shootAtScale2(window, name);
+}
+
+class ChoosersTest : public testkit::WindowSystemTest
+{
+protected:
+    void SetUp() override
+    {
+        // A session without a desktop portal.
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/oru-no-bus", 1);
+        testkit::WindowSystemTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        app()->setResourceFolder(ORU_BUILT_STYLE_DIR);
+        FileOpenDialogWin::setBackend(nullptr);
+        ColorDialogWin::setBackend(nullptr);
+        if (std::getenv("ORU_SCREENSHOT_DIR"))
+            s_glWindow = createWindow();
+        root = fs::temp_directory_path() / ("oru-choosers-" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "shoot" / "raw");
+        for (const char* f : {"shoot/a.JPG", "shoot/b.tif", "shoot/notes.txt", "shoot/.hidden.jpg", "top.jpeg"})
+            std::ofstream(root / f) << "x";
+    }
+    void TearDown() override
+    {
+        joinDriver();
+        delete s_glWindow;
+        s_glWindow = nullptr;
+        std::error_code ec;
+        fs::remove_all(root, ec);
+        testkit::WindowSystemTest::TearDown();
+    }
+
+    // The shown file chooser's window, once it is on screen.
+    static WindowWin32* chooserWindow()
+    {
+        FileChooserDialog* c = FileChooserDialog::current();
+        auto* w = c ? static_cast<WindowWin32*>(c->window()) : nullptr;
+        return w && w->isVisible() ? w : nullptr;
+    }
+    static WindowWin32* colorWindow()
+    {
+        ColorChooserDialog* c = ColorChooserDialog::current();
+        auto* w = c ? static_cast<WindowWin32*>(c->window()) : nullptr;
+        return w && w->isVisible() ? w : nullptr;
+    }
+    static std::vector<std::string> texts(const ListCtrl* list)
+    {
+        std::vector<std::string> out;
+        for (const ListItem& i : list->items())
+            out.push_back(i.text.toStdString());
+        return out;
+    }
+    // Where the row of a list lies on screen (its middle, a little in from the left).
+    static math::Vec2i rowPoint(WindowWin32* w, ListCtrl* list, int row)
+    {
+        const double h = list->pane()->rowHeight();
+        return Driver::screenPoint(w, list->pane(), GuiVec2(20, h * row + h / 2));
+    }
+    static math::Vec2i middle(WindowWin32* w, Widget* widget)
+    {
+        return Driver::screenPoint(w, widget, GuiVec2(widget->width() / 2, widget->height() / 2));
+    }
+
+    // Runs the driver's steps on a thread of its own; whatever happens to them, a dialog still
+    // open afterwards is cancelled so the test never hangs in its modal loop.
+    void drive(const std::function<void(Driver&)>& steps)
+    {
+        finished = false;
+        driver = std::thread([this, steps] {
+            {
+                Driver in;
+                if (in.ok())
+                    steps(in);
+            }
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!finished && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (!finished)
+                callOnMainThread([] {
+                    if (FileChooserDialog* c = FileChooserDialog::current())
+                        c->window()->endModal(FileOpenDialog::Cancelled);
+                    if (ColorChooserDialog* c = ColorChooserDialog::current())
+                        c->window()->endModal(2);
+                });
+        });
+    }
+    // After the dialog returned.
+    void joinDriver()
+    {
+        finished = true;
+        if (driver.joinable())
+            driver.join();
+    }
+
+    fs::path root;
+    std::thread driver;
+    std::atomic<bool> finished{false};
+};
+
+std::vector<FileFilter> jpegAndTiff()
+{
+    return {{"JPEG (*.JPG, *.JPEG)", "JPG;JPEG"}, {"TIFF (*.TIF, *.TIFF)", "TIF;TIFF"}};
+}
+
+} // namespace
+
+TEST_F(ChoosersTest, OpenWalksIntoAFolderAndPicksAFileOfTheChosenType)
+{
+    std::unique_ptr<FileOpenDialog> dialog(app()->fileDialog(nullptr, "Open"));
+    dialog->_filters = jpegAndTiff();
+    dialog->setInitialPath(FastString(root.string()));
+
+    struct Seen
+    {
+        std::vector<std::string> folders, files, inShoot, tiffs, places;
+    } seen;
+    drive([&](Driver& in) {
+        ASSERT_TRUE(in.waitFor([] { return chooserWindow() != nullptr; }));
+        in.ask<bool>([&] {
+            FileChooserDialog* c = FileChooserDialog::current();
+            seen.folders = texts(c->folderList());
+            seen.files = texts(c->fileList());
+            for (const ListItem& p : c->placeList()->items())
+                seen.places.push_back(p.text.toStdString());
+            shoot(chooserWindow(), "file_chooser_open");
+            return true;
+        });
+        // A double click on "shoot" goes into it.
+        const math::Vec2i folderRow =
+            in.ask<math::Vec2i>([] { return rowPoint(chooserWindow(), FileChooserDialog::current()->folderList(), 0); });
+        in.click(folderRow, 2);
+        ASSERT_TRUE(in.waitFor([&] {
+            return FileChooserDialog::current()->model().folder().toStdString() == (root / "shoot").string();
+        }));
+        in.ask<bool>([&] {
+            FileChooserDialog* c = FileChooserDialog::current();
+            seen.inShoot = texts(c->fileList());
+            // The other type through the type list's own signal, as a pick in its menu sends it.
+            c->typeBox()->setCurrentIndex(1);
+            c->typeBox()->userSelected.emit(1);
+            seen.tiffs = texts(c->fileList());
+            c->typeBox()->setCurrentIndex(0);
+            c->typeBox()->userSelected.emit(0);
+            return true;
+        });
+        // A click on the file puts its name in the field; Open confirms.
+        const math::Vec2i fileRow =
+            in.ask<math::Vec2i>([] { return rowPoint(chooserWindow(), FileChooserDialog::current()->fileList(), 0); });
+        in.click(fileRow);
+        ASSERT_TRUE(in.waitFor([] { return FileChooserDialog::current()->nameEdit()->text() == "a.JPG"; }));
+        in.ask<bool>([] {
+            shoot(chooserWindow(), "file_chooser_folder_entered");
+            return true;
+        });
+        in.click(in.ask<math::Vec2i>([] { return middle(chooserWindow(), FileChooserDialog::current()->okButton()); }));
+    });
+    EXPECT_EQ(dialog->showOpenDialog(), FileOpenDialog::Confirmed);
+    joinDriver();
+    EXPECT_EQ(seen.folders, std::vector<std::string>({"shoot"}));
+    EXPECT_EQ(seen.files, std::vector<std::string>({"top.jpeg"}));
+    // Hidden files stay out; the type compares without regard to case.
+    EXPECT_EQ(seen.inShoot, std::vector<std::string>({"a.JPG"}));
+    EXPECT_EQ(seen.tiffs, std::vector<std::string>({"b.tif"}));
+    ASSERT_FALSE(seen.places.empty());
+    ASSERT_EQ(dialog->_fileNames.size(), 1u);
+    EXPECT_EQ(dialog->_fileNames[0].toStdString(), (root / "shoot" / "a.JPG").string());
+    // The folder is offered among the places next time.
+    const auto recent = FileChooserModel::recentFolders();
+    ASSERT_FALSE(recent.empty());
+    EXPECT_EQ(recent.front().toStdString(), (root / "shoot").string());
+}
+
+TEST_F(ChoosersTest, SaveTakesTheTypedNameAndTheCustomControls)
+{
+    std::unique_ptr<FileOpenDialog> dialog(app()->fileDialog(nullptr, "Save"));
+    dialog->_filters = jpegAndTiff();
+    dialog->setInitialPath(FastString((root / "untitled.jpg").string()));
+    DialogControl profile;
+    profile.type = DialogControl::CheckBox;
+    profile.label = "Embed the colour profile";
+    DialogControl quality;
+    quality.type = DialogControl::ComboBox;
+    quality.label = "Quality:";
+    quality.items = {"High", "Medium", "Low"};
+    DialogControl note;
+    note.type = DialogControl::EditField;
+    note.label = "Note:";
+    dialog->_controls = {profile, quality, note};
+
+    std::string proposed;
+    drive([&](Driver& in) {
+        ASSERT_TRUE(in.waitFor([] { return chooserWindow() != nullptr; }));
+        proposed = in.ask<std::string>([] { return FileChooserDialog::current()->nameEdit()->text().toStdString(); });
+        in.focus(in.ask<unsigned long>([] { return chooserWindow()->viewportWin32()->childWindow(); }));
+        // Type a new name over the proposed one.
+        in.click(in.ask<math::Vec2i>([] { return middle(chooserWindow(), FileChooserDialog::current()->nameEdit()); }));
+        in.key(XK_a, XK_Control_L);
+        in.keys("print");
+        ASSERT_TRUE(in.waitFor([] { return FileChooserDialog::current()->nameEdit()->text() == "print"; }));
+        in.click(in.ask<math::Vec2i>([] {
+            Widget* box = FileChooserDialog::current()->controlWidgets()[0];
+            return Driver::screenPoint(chooserWindow(), box, GuiVec2(8, box->height() / 2));
+        }));
+        ASSERT_TRUE(in.waitFor(
+            [] { return static_cast<Checkbox*>(FileChooserDialog::current()->controlWidgets()[0])->isChecked(); }));
+        in.click(in.ask<math::Vec2i>(
+            [] { return middle(chooserWindow(), FileChooserDialog::current()->controlWidgets()[2]); }));
+        in.keys("toned");
+        ASSERT_TRUE(in.waitFor([] {
+            return static_cast<LineEdit*>(FileChooserDialog::current()->controlWidgets()[2])->text() == "toned";
+        }));
+        in.ask<bool>([] {
+            shoot(chooserWindow(), "file_chooser_save");
+            return true;
+        });
+        // Enter confirms from wherever the focus is.
+        in.key(XK_Return);
+    });
+    dialog->showSaveDialog();
+    joinDriver();
+    EXPECT_EQ(proposed, "untitled.jpg");
+    ASSERT_EQ(dialog->_fileNames.size(), 1u);
+    // The chosen type's extension is added to the typed name.
+    EXPECT_EQ(dialog->_fileNames[0].toStdString(), (root / "print.JPG").string());
+    ASSERT_EQ(dialog->_controls.size(), 3u);
+    EXPECT_TRUE(dialog->_controls[0].checked);
+    EXPECT_EQ(dialog->_controls[1].value, 0);
+    EXPECT_EQ(dialog->_controls[2].text, "toned");
+}
+
+TEST_F(ChoosersTest, CancelAndEscapeAnswerCancelled)
+{
+    // No portal answers in this session, so the toolkit's chooser shows the dialog.
+    std::unique_ptr<FileOpenDialog> dialog(app()->fileDialog(nullptr, "Open"));
+    dialog->_mode = FileOpenDialog::FOD_FOLDER;
+    dialog->setInitialPath(FastString(root.string()));
+    drive([&](Driver& in) {
+        ASSERT_TRUE(in.waitFor([] { return chooserWindow() != nullptr; }));
+        in.ask<bool>([] {
+            shoot(chooserWindow(), "file_chooser_folder");
+            return true;
+        });
+        in.click(in.ask<math::Vec2i>([] { return middle(chooserWindow(), FileChooserDialog::current()->cancelButton()); }));
+    });
+    EXPECT_EQ(dialog->showOpenDialog(), FileOpenDialog::Cancelled);
+    EXPECT_TRUE(dialog->_fileNames.empty());
+    joinDriver();
+
+    // A folder picked with the name field empty is the current folder; Escape cancels.
+    drive([&](Driver& in) {
+        ASSERT_TRUE(in.waitFor([] { return chooserWindow() != nullptr; }));
+        in.focus(in.ask<unsigned long>([] { return chooserWindow()->viewportWin32()->childWindow(); }));
+        in.click(in.ask<math::Vec2i>([] { return middle(chooserWindow(), FileChooserDialog::current()->nameEdit()); }));
+        in.key(XK_Escape);
+    });
+    EXPECT_EQ(dialog->showOpenDialog(), FileOpenDialog::Cancelled);
+    joinDriver();
+
+    drive([&](Driver& in) {
+        ASSERT_TRUE(in.waitFor([] { return chooserWindow() != nullptr; }));
+        in.click(in.ask<math::Vec2i>([] { return middle(chooserWindow(), FileChooserDialog::current()->okButton()); }));
+    });
+    EXPECT_EQ(dialog->showOpenDialog(), FileOpenDialog::Confirmed);
+    joinDriver();
+    ASSERT_EQ(dialog->_fileNames.size(), 1u);
+    EXPECT_EQ(dialog->_fileNames[0].toStdString(), root.string());
+}
+
+TEST_F(ChoosersTest, CtrlAndShiftClicksChooseSeveralFiles)
+{
+    std::unique_ptr<FileOpenDialog> dialog(app()->fileDialog(nullptr, "Open"));
+    dialog->_multiSelect = true;
+    dialog->setInitialPath(FastString((root / "shoot").string()));
+    std::vector<std::string> names;
+    bool hasNewFolder = true;
+    drive([&](Driver& in) {
+        ASSERT_TRUE(in.waitFor([] { return chooserWindow() != nullptr; }));
+        hasNewFolder = in.ask<bool>([] { return FileChooserDialog::current()->newFolderButton() != nullptr; });
+        const auto row = [&](int r) {
+            return in.ask<math::Vec2i>([r] { return rowPoint(chooserWindow(), FileChooserDialog::current()->fileList(), r); });
+        };
+        const auto field = [] { return FileChooserDialog::current()->nameEdit()->text().toStdString(); };
+        // The files are a.JPG, b.tif, notes.txt.
+        in.click(row(0));
+        ASSERT_TRUE(in.waitFor([&] { return field() == "a.JPG"; }));
+        in.click(row(2), 1, XK_Control_L);
+        ASSERT_TRUE(in.waitFor([&] { return field() == "\"a.JPG\" \"notes.txt\""; })) << in.ask<std::string>(field);
+        // Shift takes the run from the last click; without Ctrl it replaces the rest.
+        in.click(row(1), 1, XK_Shift_L);
+        ASSERT_TRUE(in.waitFor([&] { return field() == "\"b.tif\" \"notes.txt\""; })) << in.ask<std::string>(field);
+        // Ctrl and Shift add the run; Ctrl on a chosen file lets it go.
+        in.click(row(0), 1, XK_Control_L);
+        in.click(row(1), 1, XK_Control_L);
+        ASSERT_TRUE(in.waitFor([&] { return field() == "\"a.JPG\" \"notes.txt\""; })) << in.ask<std::string>(field);
+        in.ask<bool>([] {
+            shoot(chooserWindow(), "file_chooser_several");
+            return true;
+        });
+        in.click(in.ask<math::Vec2i>([] { return middle(chooserWindow(), FileChooserDialog::current()->okButton()); }));
+    });
+    EXPECT_EQ(dialog->showOpenDialog(), FileOpenDialog::Confirmed);
+    joinDriver();
+    EXPECT_FALSE(hasNewFolder);
+    for (const FastString& f : dialog->_fileNames)
+        names.push_back(f.toStdString());
+    EXPECT_EQ(names, std::vector<std::string>({(root / "shoot" / "a.JPG").string(), (root / "shoot" / "notes.txt").string()}));
+
+    // A dialog for one file: Ctrl is an ordinary click.
+    std::unique_ptr<FileOpenDialog> single(app()->fileDialog(nullptr, "Open"));
+    single->setInitialPath(FastString((root / "shoot").string()));
+    drive([&](Driver& in) {
+        ASSERT_TRUE(in.waitFor([] { return chooserWindow() != nullptr; }));
+        const auto row = [&](int r) {
+            return in.ask<math::Vec2i>([r] { return rowPoint(chooserWindow(), FileChooserDialog::current()->fileList(), r); });
+        };
+        in.click(row(0));
+        in.click(row(1), 1, XK_Control_L);
+        ASSERT_TRUE(in.waitFor([] { return FileChooserDialog::current()->nameEdit()->text() == "b.tif"; }));
+        in.click(in.ask<math::Vec2i>([] { return middle(chooserWindow(), FileChooserDialog::current()->okButton()); }));
+    });
+    EXPECT_EQ(single->showOpenDialog(), FileOpenDialog::Confirmed);
+    joinDriver();
+    ASSERT_EQ(single->_fileNames.size(), 1u);
+    EXPECT_EQ(single->_fileNames[0].toStdString(), (root / "shoot" / "b.tif").string());
+}
+
+TEST_F(ChoosersTest, NewFolderMakesTheTypedFolderAndRefusesOneThatExists)
+{
+    // A folder dialog offers the button (an open dialog does not: see the test above).
+    std::unique_ptr<FileOpenDialog> dialog(app()->fileDialog(nullptr, "Open"));
+    dialog->_mode = FileOpenDialog::FOD_FOLDER;
+    dialog->_allowNewFolder = true;
+    dialog->setInitialPath(FastString(root.string()));
+    std::string refusal, chosenFolder;
+    std::vector<std::string> folders;
+    drive([&](Driver& in) {
+        ASSERT_TRUE(in.waitFor([] { return chooserWindow() != nullptr; }));
+        const auto openField = [&] {
+            in.click(in.ask<math::Vec2i>(
+                [] { return middle(chooserWindow(), FileChooserDialog::current()->newFolderButton()); }));
+            ASSERT_TRUE(in.waitFor([] { return FileChooserDialog::current()->newFolderEdit()->visible(); }));
+            in.click(in.ask<math::Vec2i>(
+                [] { return middle(chooserWindow(), FileChooserDialog::current()->newFolderEdit()); }));
+        };
+        openField();
+        in.keys("prints");
+        in.ask<bool>([] {
+            shoot(chooserWindow(), "file_chooser_new_folder");
+            return true;
+        });
+        in.key(XK_Return);
+        ASSERT_TRUE(in.waitFor([] { return !FileChooserDialog::current()->newFolderEdit()->visible(); }));
+        in.ask<bool>([&] {
+            FileChooserDialog* c = FileChooserDialog::current();
+            folders = texts(c->folderList());
+            const std::uint64_t i = c->folderList()->selectedIndex();
+            chosenFolder = i < folders.size() ? folders[std::size_t(i)] : "";
+            return true;
+        });
+        // The same name again is refused with a message; the field stays open.
+        openField();
+        in.keys("prints");
+        in.key(XK_Return);
+        ASSERT_TRUE(in.waitFor([] { return !FileChooserDialog::current()->messageLabel()->caption().empty(); }));
+        in.ask<bool>([&] {
+            FileChooserDialog* c = FileChooserDialog::current();
+            refusal = c->messageLabel()->caption().toStdString();
+            EXPECT_TRUE(c->newFolderEdit()->visible());
+            shoot(chooserWindow(), "file_chooser_new_folder_exists");
+            return true;
+        });
+        // Escape leaves the field, not the dialog.
+        in.key(XK_Escape);
+        ASSERT_TRUE(in.waitFor([] { return !FileChooserDialog::current()->newFolderEdit()->visible(); }));
+        // The new folder is still the chosen one.
+        in.click(in.ask<math::Vec2i>([] { return middle(chooserWindow(), FileChooserDialog::current()->okButton()); }));
+    });
+    EXPECT_EQ(dialog->showOpenDialog(), FileOpenDialog::Confirmed);
+    joinDriver();
+    ASSERT_EQ(dialog->_fileNames.size(), 1u);
+    EXPECT_EQ(dialog->_fileNames[0].toStdString(), (root / "prints").string());
+    EXPECT_TRUE(fs::is_directory(root / "prints"));
+    EXPECT_EQ(folders, std::vector<std::string>({"prints", "shoot"}));
+    EXPECT_EQ(chosenFolder, "prints");
+    EXPECT_EQ(refusal, "A file or folder with this name already exists.");
+}
+
+TEST(FileChooserModel, MakeFolderRefusesBadNamesAndSaysWhy)
+{
+    const fs::path root = fs::temp_directory_path() / ("oru-chooser-mkdir-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "old");
+    std::ofstream(root / "file.jpg") << "x";
+    FileDialogRequest r;
+    r.initialFolder = FastString(root.string());
+    FileChooserModel m(r);
+    struct Case
+    {
+        std::string name;
+        std::string error; // empty: made
+    } cases[] = {
+        {"new", ""},
+        {"  spaced  ", ""},
+        {"", "Type a name for the new folder."},
+        {"   ", "Type a name for the new folder."},
+        {"old", "A file or folder with this name already exists."},
+        {"file.jpg", "A file or folder with this name already exists."},
+        {"new", "A file or folder with this name already exists."},
+        {"..", "This name cannot be used for a folder."},
+        {"a/b", "This name cannot be used for a folder."},
+        {std::string(300, 'x'), "The folder cannot be created: File name too long"},
+    };
+    for (const Case& c : cases) {
+        FastString error;
+        EXPECT_EQ(m.makeFolder(FastString(c.name), error), c.error.empty()) << c.name;
+        EXPECT_EQ(error.toStdString(), c.error) << c.name;
+    }
+    EXPECT_TRUE(fs::is_directory(root / "new"));
+    EXPECT_TRUE(fs::is_directory(root / "spaced"));
+    EXPECT_EQ(m.folders(), std::vector<FastString>({"new", "old", "spaced"}));
+    fs::remove_all(root);
+}
+
+TEST(FileChooserModel, ConfirmResolvesNamesFoldersAndErrors)
+{
+    const fs::path root = fs::temp_directory_path() / ("oru-chooser-model-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "sub");
+    std::ofstream(root / "a.jpg") << "x";
+    std::ofstream(root / "b.jpg") << "x";
+    FileDialogRequest open;
+    open.filters = jpegAndTiff();
+    open.initialFolder = FastString(root.string());
+    open.multiSelect = true;
+    FileChooserModel m(open);
+    std::vector<FastString> paths;
+    FastString error;
+
+    using O = FileChooserModel::Outcome;
+    EXPECT_EQ(m.confirm("\"a.jpg\" \"b.jpg\"", "", paths, error), O::Chosen);
+    EXPECT_EQ(paths.size(), 2u);
+    EXPECT_EQ(m.confirm("missing.jpg", "", paths, error), O::Invalid);
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(paths.empty());
+    EXPECT_EQ(m.confirm("", "", paths, error), O::Invalid);
+    // A typed folder is entered, not chosen.
+    EXPECT_EQ(m.confirm("sub", "", paths, error), O::Navigate);
+    EXPECT_EQ(m.folder().toStdString(), (root / "sub").string());
+    EXPECT_EQ(m.confirm("../a.jpg", "", paths, error), O::Chosen);
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(paths[0].toStdString(), (root / "a.jpg").string());
+    EXPECT_TRUE(m.goUp());
+    EXPECT_EQ(m.folder().toStdString(), root.string());
+
+    FileDialogRequest save = open;
+    save.save = true;
+    FileChooserModel s(save);
+    EXPECT_EQ(s.confirm("new", "", paths, error), O::Chosen);
+    EXPECT_EQ(paths[0].toStdString(), (root / "new").string());
+    EXPECT_EQ(s.confirm("nowhere/new", "", paths, error), O::Invalid);
+
+    // The photograph's folder is offered among the places once it is known.
+    auto hasPlace = [](const FileChooserModel& model, const std::string& path) {
+        for (const FileChooserModel::Place& p : model.places())
+            if (p.path.toStdString() == path)
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(hasPlace(m, (root / "sub").string()));
+    FileOpenDialog::setPhotographFolder(FastString((root / "sub").string()));
+    EXPECT_TRUE(hasPlace(m, (root / "sub").string()));
+    FileOpenDialog::setPhotographFolder(FastString());
+
+    // An unreadable start falls back to a folder that can be read.
+    FileDialogRequest lost = open;
+    lost.initialFolder = "/nonexistent/oru";
+    EXPECT_FALSE(FileChooserModel(lost).folder().empty());
+
+    EXPECT_TRUE(FileChooserModel::matches("X.jpeg", {"", "JPG;JPEG"}));
+    EXPECT_TRUE(FileChooserModel::matches("x.Tif", {"", "*.tif"}));
+    EXPECT_FALSE(FileChooserModel::matches("x.jpg.txt", {"", "JPG"}));
+    EXPECT_FALSE(FileChooserModel::matches("jpg", {"", "JPG"}));
+    fs::remove_all(root);
+}
+
+TEST_F(ChoosersTest, ColourChooserTakesHexTheFieldAndCancels)
+{
+    std::unique_ptr<ColorDialog> dialog(app()->createColorDialog(nullptr));
+    dialog->setColor(ColorRGBAf(1.0f, 0.5f, 0.0f, 0.3f));
+    std::string startHex;
+    drive([&](Driver& in) {
+        ASSERT_TRUE(in.waitFor([] { return colorWindow() != nullptr; }));
+        startHex = in.ask<std::string>([] { return ColorChooserDialog::current()->hexEdit()->text().toStdString(); });
+        in.ask<bool>([] {
+            shoot(colorWindow(), "colour_chooser");
+            return true;
+        });
+        in.focus(in.ask<unsigned long>([] { return colorWindow()->viewportWin32()->childWindow(); }));
+        in.click(in.ask<math::Vec2i>([] { return middle(colorWindow(), ColorChooserDialog::current()->hexEdit()); }));
+        in.key(XK_a, XK_Control_L);
+        in.keys("3366cc");
+        ASSERT_TRUE(in.waitFor([] { return ColorChooserDialog::current()->rgb() == 0xCC6633u; }));
+        in.ask<bool>([] {
+            shoot(colorWindow(), "colour_chooser_typed");
+            return true;
+        });
+        in.click(in.ask<math::Vec2i>([] { return middle(colorWindow(), ColorChooserDialog::current()->okButton()); }));
+    });
+    EXPECT_EQ(dialog->show(), ColorDialog::Confirmed);
+    joinDriver();
+    // 0.5 x 255 truncates to 127 (0x7F) on the way in.
+    EXPECT_EQ(startHex, "#FF7F00");
+    const float k = 1.0f / 255.0f;
+    EXPECT_EQ(dialog->color(), ColorRGBAf(0x33 * k, 0x66 * k, 0xCC * k, 1.0f));
+
+    // A click at the middle of the field's top edge is full cyan at the colour's brightness; the
+    // value bar's bottom is black. A red channel typed in follows.
+    dialog->setColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    std::uint32_t afterField = 0, afterBar = 0;
+    drive([&](Driver& in) {
+        ASSERT_TRUE(in.waitFor([] { return colorWindow() != nullptr; }));
+        in.click(in.ask<math::Vec2i>([] {
+            ColorField* f = ColorChooserDialog::current()->field();
+            return Driver::screenPoint(colorWindow(), f, GuiVec2(f->width() / 2, 1));
+        }));
+        ASSERT_TRUE(in.waitFor([] { return ColorChooserDialog::current()->rgb() != 0xFFFFFFu; }));
+        afterField = in.ask<std::uint32_t>([] { return ColorChooserDialog::current()->rgb(); });
+        in.click(in.ask<math::Vec2i>([] {
+            ColorField* f = ColorChooserDialog::current()->valueBar();
+            return Driver::screenPoint(colorWindow(), f, GuiVec2(f->width() / 2, f->height() - 1));
+        }));
+        ASSERT_TRUE(in.waitFor([] { return (ColorChooserDialog::current()->rgb() & 0xFFFFFFu) == 0u; }));
+        afterBar = in.ask<std::uint32_t>([] { return ColorChooserDialog::current()->rgb(); });
+        in.key(XK_Escape);
+    });
+    EXPECT_EQ(dialog->show(), ColorDialog::Cancelled);
+    joinDriver();
+    EXPECT_LT(afterField & 0xFF, 8u);
+    EXPECT_GT((afterField >> 8) & 0xFF, 240u);
+    EXPECT_GT((afterField >> 16) & 0xFF, 240u);
+    EXPECT_EQ(afterBar, 0u);
+    // Cancelled: exactly as set, alpha included.
+    EXPECT_EQ(dialog->color(), ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+
+    // A custom colour picks that colour; "Add" stores the current one for the next showing.
+    std::uint32_t picked = 0;
+    drive([&](Driver& in) {
+        ASSERT_TRUE(in.waitFor([] { return colorWindow() != nullptr; }));
+        in.click(in.ask<math::Vec2i>([] { return middle(colorWindow(), ColorChooserDialog::current()->customSwatch(8)); }));
+        ASSERT_TRUE(in.waitFor([] { return ColorChooserDialog::current()->rgb() == 0x1A1A1Au; }));
+        picked = 0x1A1A1Au;
+        in.click(in.ask<math::Vec2i>([] { return middle(colorWindow(), ColorChooserDialog::current()->customSwatch(0)); }));
+        in.click(in.ask<math::Vec2i>([] { return middle(colorWindow(), ColorChooserDialog::current()->hexEdit()); }));
+        in.focus(in.ask<unsigned long>([] { return colorWindow()->viewportWin32()->childWindow(); }));
+        in.key(XK_a, XK_Control_L);
+        in.keys("808000");
+        ASSERT_TRUE(in.waitFor([] { return ColorChooserDialog::current()->rgb() == 0x008080u; }));
+        in.click(in.ask<math::Vec2i>([] { return middle(colorWindow(), ColorChooserDialog::current()->addCustomButton()); }));
+        ASSERT_TRUE(in.waitFor([] { return ColorChooserDialog::customColors()[0] == 0x008080u; }));
+        in.key(XK_Return);
+    });
+    EXPECT_EQ(dialog->show(), ColorDialog::Confirmed);
+    joinDriver();
+    EXPECT_EQ(picked, 0x1A1A1Au);
+    EXPECT_EQ(ColorDialogWin::toColorValue(dialog->color()), 0x008080u);
+}
+
+TEST(ColorChooserDialog, HexAndHsvConversions)
+{
+    std::uint32_t rgb = 0;
+    EXPECT_TRUE(ColorChooserDialog::parseHex("#3366CC", rgb));
+    EXPECT_EQ(rgb, 0xCC6633u);
+    EXPECT_TRUE(ColorChooserDialog::parseHex(" f80 ", rgb));
+    EXPECT_EQ(rgb, 0x0088FFu);
+    for (const char* bad : {"", "#12345", "#GG0000", "1234567", "#"})
+        EXPECT_FALSE(ColorChooserDialog::parseHex(bad, rgb)) << bad;
+    EXPECT_EQ(ColorChooserDialog::hexOf(0xCC6633u), "#3366CC");
+
+    for (const ColorRGBAf& c : {ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0.2f, 0.4f, 0.8f, 1), ColorRGBAf(0.5f, 0.5f, 0.5f, 1),
+                                ColorRGBAf(0, 0, 0, 1), ColorRGBAf(0.9f, 0.1f, 0.6f, 1)}) {
+        const ColorRGBAf back = hsvToRgb(rgbToHsv(c));
+        EXPECT_NEAR(back.r, c.r, 1e-5);
+        EXPECT_NEAR(back.g, c.g, 1e-5);
+        EXPECT_NEAR(back.b, c.b, 1e-5);
+    }
+}
+
+} // namespace choosers_test

@@ -1,0 +1,370 @@
+// The clipboard through the real X CLIPBOARD selection: another client reads what the program copied,
+// and the program reads what another client owns.
+
+#include "gui/x11/ClipboardWin.h"
+#include "platform/x11/Messages.h"
+#include "platform/x11/SystemClipboard.h"
+#include "platform/x11/X11Display.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <string>
+#include <thread>
+
+namespace clipboard_win_test {
+
+using namespace oru;
+using namespace oru::gui;
+namespace pw = oru::platform::x11;
+
+namespace {
+
+class ClipboardTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!pw::display())
+            GTEST_SKIP() << "no X server";
+        _other = XOpenDisplay(nullptr);
+        _window = XCreateSimpleWindow(_other, DefaultRootWindow(_other), 0, 0, 1, 1, 0, 0, 0);
+        pw::setClipboardTimeout(1000);
+    }
+    void TearDown() override
+    {
+        if (_other) {
+            XDestroyWindow(_other, _window);
+            XCloseDisplay(_other);
+        }
+    }
+
+    Atom atom(const char* name) { return XInternAtom(_other, name, False); }
+
+    // Another client asks for the clipboard in a target while the program's loop runs.
+    bool otherReads(const char* target, std::string& data, Atom& type)
+    {
+        XConvertSelection(_other, atom("CLIPBOARD"), atom(target), atom("THEIRS"), _window, CurrentTime);
+        XFlush(_other);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        XEvent ev;
+        for (;;) {
+            pw::Message m;
+            while (pw::peekMessage(m, true)) {
+            }
+            if (XCheckTypedWindowEvent(_other, _window, SelectionNotify, &ev))
+                break;
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (ev.xselection.property == None)
+            return false;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* bytes = nullptr;
+        XGetWindowProperty(_other, _window, atom("THEIRS"), 0, 1 << 20, True, AnyPropertyType, &type, &format, &n,
+                           &after, &bytes);
+        data.assign(reinterpret_cast<char*>(bytes), n * (format == 32 ? sizeof(long) : std::size_t(format / 8)));
+        XFree(bytes);
+        return true;
+    }
+
+    Display* _other = nullptr;
+    ::Window _window = 0;
+};
+
+// Owns the clipboard on a connection of its own and answers requests from a thread, as another
+// program would (or keeps silent, as a hung one).
+class OtherOwner
+{
+public:
+    // pieceSize: above 0, every answer goes incrementally (INCR) in pieces of that many bytes.
+    OtherOwner(std::map<std::string, std::string> offers, bool answers = true, std::size_t pieceSize = 0)
+        : _d(XOpenDisplay(nullptr)), _offers(std::move(offers)), _answers(answers), _pieceSize(pieceSize)
+    {
+        _w = XCreateSimpleWindow(_d, DefaultRootWindow(_d), 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(_d, XInternAtom(_d, "CLIPBOARD", False), _w, CurrentTime);
+        XSync(_d, False);
+        _thread = std::thread([this] { serve(); });
+    }
+    ~OtherOwner()
+    {
+        _stop = true;
+        _thread.join();
+        XDestroyWindow(_d, _w);
+        XCloseDisplay(_d);
+    }
+
+private:
+    void serve()
+    {
+        while (!_stop) {
+            XEvent ev;
+            if (_pieceSize && XCheckTypedEvent(_d, PropertyNotify, &ev)) {
+                // The requestor took the last piece (or the INCR notice): the next one, empty at the end.
+                if (ev.xproperty.state == PropertyDelete && ev.xproperty.window == _incr.requestor &&
+                    ev.xproperty.atom == _incr.property && !_incr.done) {
+                    const std::size_t n = std::min(_pieceSize, _incr.data.size() - _incr.offset);
+                    XChangeProperty(_d, _incr.requestor, _incr.property, _incr.type, 8, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(_incr.data.data() + _incr.offset), int(n));
+                    _incr.offset += n;
+                    _incr.done = n == 0;
+                    ++pieces;
+                    XFlush(_d);
+                }
+                continue;
+            }
+            if (!XCheckTypedWindowEvent(_d, _w, SelectionRequest, &ev)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                continue;
+            }
+            if (!_answers)
+                continue;
+            const XSelectionRequestEvent& rq = ev.xselectionrequest;
+            XSelectionEvent reply{};
+            reply.type = SelectionNotify;
+            reply.requestor = rq.requestor;
+            reply.selection = rq.selection;
+            reply.target = rq.target;
+            reply.time = rq.time;
+            char* name = XGetAtomName(_d, rq.target);
+            const std::string target = name;
+            XFree(name);
+            if (target == "TARGETS") {
+                std::vector<Atom> atoms;
+                for (const auto& [t, v] : _offers)
+                    atoms.push_back(XInternAtom(_d, t.c_str(), False));
+                XChangeProperty(_d, rq.requestor, rq.property, XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<unsigned char*>(atoms.data()), int(atoms.size()));
+                reply.property = rq.property;
+            } else if (_offers.count(target) && _pieceSize) {
+                _incr = Incremental{rq.requestor, rq.property, rq.target, _offers[target], 0, false};
+                XSelectInput(_d, rq.requestor, PropertyChangeMask);
+                const long size = long(_incr.data.size());
+                XChangeProperty(_d, rq.requestor, rq.property, XInternAtom(_d, "INCR", False), 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(&size), 1);
+                reply.property = rq.property;
+            } else if (_offers.count(target)) {
+                const std::string& v = _offers[target];
+                XChangeProperty(_d, rq.requestor, rq.property, rq.target, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(v.data()), int(v.size()));
+                reply.property = rq.property;
+            }
+            XSendEvent(_d, rq.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+            XFlush(_d);
+        }
+    }
+
+    struct Incremental
+    {
+        ::Window requestor = 0;
+        Atom property = None;
+        Atom type = None;
+        std::string data;
+        std::size_t offset = 0;
+        bool done = true;
+    };
+
+public:
+    std::atomic<int> pieces{0};
+
+private:
+    Display* _d;
+    ::Window _w;
+    std::map<std::string, std::string> _offers;
+    bool _answers;
+    std::size_t _pieceSize;
+    Incremental _incr;
+    std::atomic<bool> _stop{false};
+    std::thread _thread;
+};
+
+} // namespace
+
+TEST_F(ClipboardTest, CopiedTextReachesOtherClientsInEveryTextForm)
+{
+    ClipboardWin clipboard;
+    ASSERT_TRUE(clipboard.setData("text/plain", text::FastString("abc")));
+    EXPECT_TRUE(pw::ownsClipboard());
+
+    // Both blocks are kept: the UTF-8 bytes with a NUL, and UTF-16 with a NUL unit.
+    ASSERT_TRUE(pw::openClipboard(0));
+    std::vector<std::uint8_t> narrow, wide;
+    EXPECT_TRUE(pw::getClipboardData(pw::CF_TEXT, narrow));
+    EXPECT_TRUE(pw::getClipboardData(pw::CF_UNICODETEXT, wide));
+    pw::closeClipboard();
+    EXPECT_EQ(narrow.size(), 4u);
+    EXPECT_EQ(wide.size(), 8u);
+
+    text::FastString back;
+    EXPECT_TRUE(clipboard.hasFormat("text/plain"));
+    EXPECT_FALSE(clipboard.hasFormat("text/uri-list"));
+    EXPECT_TRUE(clipboard.getData("text/plain", back));
+    EXPECT_EQ(back, "abc");
+
+    std::string data;
+    Atom type = None;
+    for (const char* target : {"UTF8_STRING", "text/plain;charset=utf-8", "STRING"}) {
+        ASSERT_TRUE(otherReads(target, data, type)) << target;
+        EXPECT_EQ(data, "abc") << target;
+    }
+    ASSERT_TRUE(otherReads("TARGETS", data, type));
+    EXPECT_EQ(type, XA_ATOM);
+    EXPECT_FALSE(otherReads("image/png", data, type));
+}
+
+TEST_F(ClipboardTest, CopiedFilesGoOutAsEncodedUris)
+{
+    ClipboardWin clipboard;
+    ASSERT_TRUE(clipboard.setData("text/uri-list", {"/photos/a b.jpg", "file:///photos/c.tif"}));
+    std::string data;
+    Atom type = None;
+    ASSERT_TRUE(otherReads("text/uri-list", data, type));
+    EXPECT_EQ(data, "file:///photos/a%20b.jpg\r\nfile:///photos/c.tif\r\n");
+    // Read back from the clipboard, files are plain paths.
+    std::vector<text::FastString> files;
+    EXPECT_TRUE(clipboard.getData("text/uri-list", files));
+    EXPECT_EQ(files, (std::vector<text::FastString>{"/photos/a b.jpg", "/photos/c.tif"}));
+}
+
+TEST_F(ClipboardTest, RefusedDataLeavesTheClipboardAsItWas)
+{
+    ClipboardWin clipboard;
+    ASSERT_TRUE(clipboard.setData("text/plain", text::FastString("keep")));
+    EXPECT_FALSE(clipboard.setData("text/plain", std::vector<text::FastString>{}));
+    EXPECT_FALSE(clipboard.setData("image/png", text::FastString("x")));
+    text::FastString s;
+    EXPECT_TRUE(clipboard.getData("text/plain", s));
+    EXPECT_EQ(s, "keep");
+    std::vector<text::FastString> list;
+    EXPECT_FALSE(clipboard.getData("text/plain", list));
+    EXPECT_FALSE(clipboard.getData("text/uri-list", s));
+}
+
+TEST_F(ClipboardTest, ReadsWhatAnotherProgramOwns)
+{
+    ClipboardWin clipboard;
+    {
+        OtherOwner owner({{"UTF8_STRING", "Grün abc"}, {"text/uri-list", "# x\r\nfile:///in/a%20b.png\r\n"}});
+        EXPECT_FALSE(pw::ownsClipboard());
+        EXPECT_TRUE(clipboard.hasFormat("text/plain"));
+        EXPECT_TRUE(clipboard.hasFormat("text/uri-list"));
+        text::FastString s;
+        EXPECT_TRUE(clipboard.getData("text/plain", s));
+        EXPECT_EQ(s, "Grün abc");
+        std::vector<text::FastString> files;
+        EXPECT_TRUE(clipboard.getData("text/uri-list", files));
+        EXPECT_EQ(files, std::vector<text::FastString>{"/in/a b.png"});
+    }
+    {
+        // Latin-1 only.
+        OtherOwner owner(std::map<std::string, std::string>{{"STRING", "caf\xe9"}});
+        text::FastString s;
+        EXPECT_TRUE(clipboard.getData("text/plain", s));
+        EXPECT_EQ(s, "café");
+    }
+}
+
+TEST_F(ClipboardTest, SilentOwnerEndsTheReadAfterTheWait)
+{
+    ClipboardWin clipboard;
+    OtherOwner owner({{"UTF8_STRING", "never"}}, false);
+    pw::setClipboardTimeout(150);
+    const auto start = std::chrono::steady_clock::now();
+    text::FastString s;
+    EXPECT_FALSE(clipboard.getData("text/plain", s));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// A text of a few megabytes: more than one request may carry, in every script the program shows.
+std::string largeText()
+{
+    std::string s;
+    for (int i = 0; s.size() < 3u * 1024 * 1024; ++i)
+        s += std::to_string(i) + " Grüße Привет 写真 ";
+    return s;
+}
+
+TEST_F(ClipboardTest, LargeCopiedTextReachesOtherClientsInPieces)
+{
+    const std::string big = largeText();
+    ClipboardWin clipboard;
+    ASSERT_TRUE(clipboard.setData("text/plain", text::FastString(big)));
+
+    // The other client speaks the INCR protocol: it deletes the notice, then takes each piece.
+    XSelectInput(_other, _window, PropertyChangeMask);
+    XConvertSelection(_other, atom("CLIPBOARD"), atom("UTF8_STRING"), atom("THEIRS"), _window, CurrentTime);
+    XFlush(_other);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto pump = [] {
+        pw::Message m;
+        while (pw::peekMessage(m, true)) {
+        }
+    };
+    XEvent ev;
+    for (;;) {
+        pump();
+        if (XCheckTypedWindowEvent(_other, _window, SelectionNotify, &ev))
+            break;
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_NE(ev.xselection.property, None);
+    Atom type = None;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* bytes = nullptr;
+    XGetWindowProperty(_other, _window, atom("THEIRS"), 0, 1, True, AnyPropertyType, &type, &format, &n, &after, &bytes);
+    ASSERT_EQ(type, atom("INCR"));
+    ASSERT_EQ(n, 1u);
+    EXPECT_GE(*reinterpret_cast<long*>(bytes), long(big.size()));
+    XFree(bytes);
+    XFlush(_other);
+
+    std::string got;
+    int pieces = 0;
+    for (bool done = false; !done;) {
+        pump();
+        if (!XCheckTypedWindowEvent(_other, _window, PropertyNotify, &ev)) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        if (ev.xproperty.state != PropertyNewValue || ev.xproperty.atom != atom("THEIRS"))
+            continue;
+        XGetWindowProperty(_other, _window, atom("THEIRS"), 0, 1 << 24, True, AnyPropertyType, &type, &format, &n,
+                           &after, &bytes);
+        XFlush(_other);
+        // The notice of the INCR property itself, already taken.
+        if (type == None)
+            continue;
+        EXPECT_EQ(type, atom("UTF8_STRING"));
+        got.append(reinterpret_cast<char*>(bytes), n);
+        XFree(bytes);
+        done = n == 0;
+        pieces += n ? 1 : 0;
+    }
+    EXPECT_GT(pieces, 1);
+    EXPECT_EQ(got.size(), big.size());
+    EXPECT_TRUE(got == big);
+}
+
+TEST_F(ClipboardTest, LargeTextOfAnotherProgramIsReadInPieces)
+{
+    const std::string big = largeText();
+    ClipboardWin clipboard;
+    OtherOwner owner({{"UTF8_STRING", big}}, true, 64 * 1024);
+    text::FastString s;
+    ASSERT_TRUE(clipboard.getData("text/plain", s));
+    EXPECT_GT(owner.pieces.load(), 2);
+    EXPECT_EQ(s.toStdString().size(), big.size());
+    EXPECT_TRUE(s.toStdString() == big);
+}
+
+} // namespace clipboard_win_test

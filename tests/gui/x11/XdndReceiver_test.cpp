@@ -1,0 +1,181 @@
+// Drops from another program over XDND: a second client plays the drag source (enter, position,
+// drop, and the answer to the selection request) and a window of the program takes the files.
+
+#include "gui/DragContext.h"
+#include "gui/x11/DropTargetWin32.h"
+#include "gui/x11/OleInstanceHelper.h"
+#include "gui/x11/XdndReceiver.h"
+#include "platform/x11/Messages.h"
+#include "platform/x11/X11Display.h"
+#include "gui/testkit/FakeViewport.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace xdnd_receiver_test {
+
+using namespace oru;
+using namespace oru::gui;
+namespace pw = oru::platform::x11;
+
+namespace {
+
+class FileDropWidget : public Widget
+{
+public:
+    FileDropWidget() : Widget(false, true) { setAcceptDrops(true); }
+    std::uint32_t dropEnter(DragEvent& e) override { return answer(e); }
+    std::uint32_t dropOver(DragEvent& e) override { return answer(e); }
+    std::uint32_t drop(DragEvent& e) override
+    {
+        e.context->getData("text/uri-list", files);
+        return answer(e);
+    }
+    std::uint32_t answer(DragEvent& e)
+    {
+        position = e.position;
+        return std::uint32_t(e.context->allowedOperations() & DragOperation::Copy);
+    }
+    std::vector<text::FastString> files;
+    GuiVec2 position;
+};
+
+class Source
+{
+public:
+    Source() : d(XOpenDisplay(nullptr))
+    {
+        w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(d, atom("XdndSelection"), w, CurrentTime);
+        XSync(d, False);
+        _thread = std::thread([this] { serve(); });
+    }
+    ~Source()
+    {
+        _stop = true;
+        _thread.join();
+        XDestroyWindow(d, w);
+        XCloseDisplay(d);
+    }
+    Atom atom(const char* n) { return XInternAtom(d, n, False); }
+    void send(::Window to, const char* type, long l1, long l2, long l3, long l4)
+    {
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = to;
+        ev.xclient.message_type = atom(type);
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = long(w);
+        ev.xclient.data.l[1] = l1;
+        ev.xclient.data.l[2] = l2;
+        ev.xclient.data.l[3] = l3;
+        ev.xclient.data.l[4] = l4;
+        XSendEvent(d, to, False, NoEventMask, &ev);
+        XFlush(d);
+    }
+    // Pumps the program's loop until the source got a message of the type.
+    bool await(const char* type, XClientMessageEvent& out)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < deadline) {
+            pw::Message m;
+            while (pw::peekMessage(m, true)) {
+            }
+            XEvent ev;
+            if (XCheckTypedWindowEvent(d, w, ClientMessage, &ev) && ev.xclient.message_type == atom(type)) {
+                out = ev.xclient;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    Display* d;
+    ::Window w;
+
+private:
+    void serve()
+    {
+        while (!_stop) {
+            XEvent ev;
+            if (!XCheckTypedWindowEvent(d, w, SelectionRequest, &ev)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                continue;
+            }
+            const XSelectionRequestEvent& rq = ev.xselectionrequest;
+            XSelectionEvent reply{};
+            reply.type = SelectionNotify;
+            reply.requestor = rq.requestor;
+            reply.selection = rq.selection;
+            reply.target = rq.target;
+            reply.time = rq.time;
+            if (rq.target == atom("text/uri-list")) {
+                const std::string list = "file:///in/a%20b.png\r\nfile:///in/c.tif\r\n";
+                XChangeProperty(d, rq.requestor, rq.property, rq.target, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(list.data()), int(list.size()));
+                reply.property = rq.property;
+            }
+            XSendEvent(d, rq.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+            XFlush(d);
+        }
+    }
+    std::atomic<bool> _stop{false};
+    std::thread _thread;
+};
+
+} // namespace
+
+TEST(XdndReceiver, FilesDroppedByAnotherProgramReachTheWidget)
+{
+    pw::Display* d = pw::display();
+    if (!d)
+        GTEST_SKIP() << "no X server";
+    const ::Window window = XCreateSimpleWindow(d, DefaultRootWindow(d), 40, 30, 300, 200, 0, 0, 0);
+    XMapWindow(d, window);
+    XSync(d, False);
+
+    testkit::FakeViewport vp;
+    auto widget = std::make_unique<FileDropWidget>();
+    vp.root()->addChild(widget.get());
+    widget->resize(300, 100);
+    x11::acquireOle();
+    auto* target = new DropTargetWin32(&vp, [window](int* p) {
+        pw::Display* dd = pw::display();
+        ::Window child = 0;
+        XTranslateCoordinates(dd, DefaultRootWindow(dd), window, p[0], p[1], &p[0], &p[1], &child);
+    });
+    ASSERT_TRUE(registerDragDrop(window, target));
+    {
+        Source source;
+        int x = 0, y = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(d, window, DefaultRootWindow(d), 10, 20, &x, &y, &child);
+
+        source.send(window, "XdndEnter", 5L << 24, long(source.atom("text/uri-list")), 0, 0);
+        source.send(window, "XdndPosition", 0, (long(x) << 16) | y, CurrentTime, long(source.atom("XdndActionCopy")));
+        XClientMessageEvent status{};
+        ASSERT_TRUE(source.await("XdndStatus", status));
+        EXPECT_EQ(::Window(status.data.l[0]), window);
+        EXPECT_EQ(status.data.l[1] & 1, 1);
+        EXPECT_EQ(Atom(status.data.l[4]), source.atom("XdndActionCopy"));
+        EXPECT_EQ(widget->position, GuiVec2(10, 20));
+
+        source.send(window, "XdndDrop", 0, CurrentTime, 0, 0);
+        XClientMessageEvent finished{};
+        ASSERT_TRUE(source.await("XdndFinished", finished));
+        EXPECT_EQ(finished.data.l[1] & 1, 1);
+        EXPECT_EQ(widget->files, (std::vector<text::FastString>{"file:///in/a b.png", "file:///in/c.tif"}));
+    }
+    revokeDragDrop(window);
+    XDestroyWindow(d, window);
+    XSync(d, False);
+}
+
+} // namespace xdnd_receiver_test

@@ -1,0 +1,242 @@
+#include "platform/x11/InstanceChannel.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace oru::platform::x11;
+
+namespace {
+
+struct TempFolder
+{
+    std::string path;
+    TempFolder()
+    {
+        char tmpl[] = "/tmp/oru-instance-XXXXXX";
+        path = ::mkdtemp(tmpl);
+    }
+    ~TempFolder()
+    {
+        std::remove((path + "/lock").c_str());
+        std::remove((path + "/sock").c_str());
+        ::rmdir(path.c_str());
+    }
+};
+
+// What the GUI loop does: takes the connection, then, once it has been read, answers it.
+void serveWhenReady(InstanceServer& server)
+{
+    pollfd pfd{server.fd(), POLLIN, 0};
+    if (::poll(&pfd, 1, 10000) != 1)
+        return;
+    server.serveOne();
+    pollfd ready{server.readyFd(), POLLIN, 0};
+    if (::poll(&ready, 1, 10000) == 1)
+        server.deliverReady();
+}
+
+int connectRaw(const std::string& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.c_str());
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+TEST(InstanceChannel, OneLockHolderAtATime)
+{
+    TempFolder dir;
+    InstanceLock first, second;
+    EXPECT_TRUE(first.lock(dir.path + "/lock"));
+    EXPECT_FALSE(second.lock(dir.path + "/lock"));
+    first.unlock();
+    EXPECT_TRUE(second.lock(dir.path + "/lock"));
+    EXPECT_FALSE(InstanceLock().lock(""));
+}
+
+TEST(InstanceChannel, MessagesReachTheListenerAndItsAnswerComesBack)
+{
+    TempFolder dir;
+    const std::string path = dir.path + "/sock";
+    std::uint32_t seenTag = 0;
+    std::string seenText;
+    InstanceServer server;
+    ASSERT_TRUE(server.listen(path, [&](std::uint32_t tag, const std::string& text) {
+        seenTag = tag;
+        seenText = text;
+        return std::int32_t(17);
+    }));
+    // Only this user may connect.
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+
+    std::int32_t answer = 0;
+    bool sent = false;
+    std::thread client([&] { sent = sendToInstance(path, 1, "\"a b.jpg\" c.jpg", answer); });
+    serveWhenReady(server);
+    client.join();
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(answer, 17);
+    EXPECT_EQ(seenTag, 1u);
+    EXPECT_EQ(seenText, "\"a b.jpg\" c.jpg");
+
+    // A second listener does not take a live socket over.
+    InstanceServer other;
+    EXPECT_FALSE(other.listen(path, {}));
+    EXPECT_TRUE(instanceListening(path));
+}
+
+TEST(InstanceChannel, OversizedOrBrokenMessagesAreDroppedUnheard)
+{
+    TempFolder dir;
+    const std::string path = dir.path + "/sock";
+    int calls = 0;
+    InstanceServer server;
+    ASSERT_TRUE(server.listen(path, [&](std::uint32_t, const std::string&) { return ++calls; }));
+    std::int32_t answer = 0;
+    EXPECT_FALSE(sendToInstance(path, 1, std::string(InstanceServer::MaxMessageBytes + 1, 'x'), answer));
+
+    // A peer that announces more than the limit, or hangs up mid-message, gets nothing.
+    for (std::uint32_t length : {InstanceServer::MaxMessageBytes + 1, 100u}) {
+        const int fd = connectRaw(path);
+        ASSERT_GE(fd, 0);
+        const std::uint32_t header[2] = {1, length};
+        ASSERT_EQ(::write(fd, header, sizeof header), ssize_t(sizeof header));
+        ::shutdown(fd, SHUT_WR);
+        serveWhenReady(server);
+        ::close(fd);
+    }
+    EXPECT_EQ(calls, 0);
+}
+
+TEST(InstanceChannel, StaleSocketsAreReplacedButOtherFilesAreLeftAlone)
+{
+    TempFolder dir;
+    const std::string path = dir.path + "/sock";
+    {
+        // A socket whose process ended without removing it.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, path.c_str());
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+    }
+    EXPECT_FALSE(instanceListening(path));
+    InstanceServer server;
+    EXPECT_TRUE(server.listen(path, {}));
+    server.close();
+
+    std::ofstream(path) << "not a socket";
+    EXPECT_FALSE(server.listen(path, {}));
+    std::ifstream in(path);
+    std::string content;
+    std::getline(in, content);
+    EXPECT_EQ(content, "not a socket");
+}
+
+// A peer that trickles its message one byte at a time is read on a thread of its own: the thread
+// that serves the socket answers another sender meanwhile, and the trickler is cut off at the
+// deadline without ever reaching the handler.
+TEST(InstanceChannel, ASlowPeerHoldsNeitherTheServingThreadNorOtherSenders)
+{
+    TempFolder dir;
+    const std::string path = dir.path + "/sock";
+    std::vector<std::string> heard;
+    InstanceServer server(1500);
+    ASSERT_TRUE(server.listen(path, [&](std::uint32_t, const std::string& text) {
+        heard.push_back(text);
+        return std::int32_t(5);
+    }));
+
+    const int slow = connectRaw(path);
+    ASSERT_GE(slow, 0);
+    std::atomic<bool> cutOff{false}, stop{false};
+    std::thread trickler([&] {
+        const std::uint32_t header[2] = {1, 200};
+        std::string bytes(reinterpret_cast<const char*>(header), sizeof header);
+        bytes += std::string(200, 's');
+        for (char byte : bytes) {
+            if (stop)
+                return;
+            if (::send(slow, &byte, 1, MSG_NOSIGNAL) != 1) {
+                cutOff = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    pollfd pfd{server.fd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&pfd, 1, 10000), 1);
+    server.serveOne();
+    EXPECT_EQ(server.readersBusy(), 1);
+
+    // Another sender is heard and answered while the trickler is still being read.
+    std::int32_t answer = 0;
+    bool sent = false;
+    std::thread client([&] { sent = sendToInstance(path, 1, "quick.jpg", answer); });
+    ASSERT_EQ(::poll(&pfd, 1, 10000), 1);
+    server.serveOne();
+    // The trickler's reader may give up first and wake the loop too: serve until the quick one is heard.
+    for (int i = 0; i < 100 && heard.empty(); ++i) {
+        pollfd ready{server.readyFd(), POLLIN, 0};
+        if (::poll(&ready, 1, 100) == 1)
+            server.deliverReady();
+    }
+    client.join();
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(answer, 5);
+    EXPECT_EQ(heard, std::vector<std::string>{"quick.jpg"});
+
+    // The trickler's deadline passes long before its 208 bytes could arrive.
+    for (int i = 0; i < 200 && server.readersBusy() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(server.readersBusy(), 0);
+    server.deliverReady();
+    for (int i = 0; i < 100 && !cutOff; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(cutOff);
+    stop = true;
+    trickler.join();
+    ::close(slow);
+    EXPECT_EQ(heard, std::vector<std::string>{"quick.jpg"});
+}
+
+TEST(InstanceChannel, ClosingTheServerDoesNotWaitForASilentPeer)
+{
+    TempFolder dir;
+    const std::string path = dir.path + "/sock";
+    InstanceServer server(60000);
+    ASSERT_TRUE(server.listen(path, [](std::uint32_t, const std::string&) { return std::int32_t(1); }));
+    const int silent = connectRaw(path);
+    ASSERT_GE(silent, 0);
+    pollfd pfd{server.fd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&pfd, 1, 10000), 1);
+    server.serveOne();
+    EXPECT_EQ(server.readersBusy(), 1);
+    // The reader is told to stop: close returns without the minute's deadline passing.
+    server.close();
+    EXPECT_EQ(server.readersBusy(), 0);
+    EXPECT_FALSE(server.isListening());
+    ::close(silent);
+}

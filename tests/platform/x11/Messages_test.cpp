@@ -1,0 +1,152 @@
+#include "platform/x11/Messages.h"
+
+#include "platform/x11/X11Display.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace messages_test {
+
+using namespace oru::platform::x11;
+
+namespace {
+
+std::vector<Message> drain()
+{
+    std::vector<Message> all;
+    Message m;
+    while (peekMessage(m, true))
+        all.push_back(m);
+    return all;
+}
+
+// Waits and takes messages until one of the kind arrives (or a generous deadline passes).
+bool waitFor(std::uint32_t message, Message& got)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (peekMessage(got, true)) {
+            if (got.message == message)
+                return true;
+            continue;
+        }
+        waitMessage();
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(Messages, PostedMessagesComeInOrderAndWakeTheWait)
+{
+    drain();
+    postThreadMessage(WM_USER, 1, 0);
+    postMessage(42, WM_USER + 1, 2, 3);
+    Message m;
+    ASSERT_TRUE(peekMessage(m, false));
+    EXPECT_EQ(m.message, WM_USER);
+    ASSERT_TRUE(peekMessage(m, true));
+    EXPECT_EQ(m.wParam, 1u);
+    ASSERT_TRUE(peekMessage(m, true));
+    EXPECT_EQ(m.hwnd, 42u);
+    EXPECT_EQ(m.lParam, 3);
+    EXPECT_FALSE(peekMessage(m, true));
+
+    // A post from another thread ends a wait.
+    std::thread poster([] {
+        ::usleep(20000);
+        postQuitMessage(9);
+    });
+    ASSERT_TRUE(waitFor(WM_QUIT, m));
+    EXPECT_EQ(m.wParam, 9u);
+    poster.join();
+}
+
+TEST(Messages, TimersFireUntilKilled)
+{
+    drain();
+    setTimer(7, 3, 1);
+    Message m;
+    ASSERT_TRUE(waitFor(WM_TIMER, m));
+    EXPECT_EQ(m.hwnd, 7u);
+    EXPECT_EQ(m.wParam, 3u);
+    ASSERT_TRUE(waitFor(WM_TIMER, m));
+    killTimer(7, 3);
+    ::usleep(5000);
+    for (const Message& left : drain())
+        EXPECT_NE(left.message, WM_TIMER);
+}
+
+TEST(Messages, WatchedDescriptorsAreServedByTheLoop)
+{
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    int served = 0;
+    const int id = addWatch(fds[0], [&] {
+        char c;
+        if (::read(fds[0], &c, 1) == 1)
+            ++served;
+        postThreadMessage(WM_USER + 5, 0, 0);
+    });
+    std::thread writer([&] {
+        ::usleep(20000);
+        (void)!::write(fds[1], "x", 1);
+    });
+    Message m;
+    EXPECT_TRUE(waitFor(WM_USER + 5, m));
+    EXPECT_EQ(served, 1);
+    writer.join();
+    removeWatch(id);
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
+TEST(Messages, InputForADisabledWindowIsDropped)
+{
+    Display* d = display();
+    if (!d)
+        GTEST_SKIP() << "no X display";
+    int a, b, c, e;
+    ASSERT_TRUE(XTestQueryExtension(d, &a, &b, &c, &e));
+    struct Proc : WindowProc
+    {
+        std::intptr_t windowProc(const Message&) override { return 0; }
+    } proc;
+    ::Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 300, 300, 50, 50, 0, 0, 0);
+    XSelectInput(d, w, ButtonPressMask | ButtonReleaseMask | ExposureMask);
+    XMapWindow(d, w);
+    XSync(d, False);
+    registerWindow(w, &proc);
+    XTestFakeMotionEvent(d, -1, 310, 310, CurrentTime);
+    drain();
+
+    auto click = [&] {
+        XTestFakeButtonEvent(d, 1, True, CurrentTime);
+        XTestFakeButtonEvent(d, 1, False, CurrentTime);
+        XSync(d, False);
+        std::vector<std::uint32_t> got;
+        for (const Message& m : drain())
+            if (m.hwnd == w)
+                got.push_back(m.message);
+        return got;
+    };
+    enableWindow(w, false);
+    EXPECT_FALSE(isWindowEnabled(w));
+    EXPECT_TRUE(click().empty());
+    enableWindow(w, true);
+    EXPECT_EQ(click(), (std::vector<std::uint32_t>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+    // The top-level list names the window; unregistering forgets it.
+    EXPECT_EQ(topLevelWindows().back(), w);
+    unregisterWindow(w);
+    EXPECT_FALSE(isRegisteredWindow(w));
+    XDestroyWindow(d, w);
+    XSync(d, False);
+}
+
+} // namespace messages_test
