@@ -2,6 +2,7 @@
 
 #include "imgio/Metadata.h"
 #include "imgio/MetadataFormat.h"
+#include "imgio/TiffTags.h"
 
 #include <algorithm>
 #include <cctype>
@@ -78,21 +79,21 @@ void put32(std::vector<unsigned char>& out, std::uint32_t v)
 
 Entry shortEntry(std::uint16_t tag, std::uint16_t v)
 {
-    Entry e{tag, 3, 1, {}};
+    Entry e{tag, metadata::kTypeShort, 1, {}};
     put16(e.bytes, v);
     return e;
 }
 
 Entry longEntry(std::uint16_t tag, std::uint32_t v)
 {
-    Entry e{tag, 4, 1, {}};
+    Entry e{tag, metadata::kTypeLong, 1, {}};
     put32(e.bytes, v);
     return e;
 }
 
 Entry rationalEntry(std::uint16_t tag, const std::uint32_t v[2])
 {
-    Entry e{tag, 5, 1, {}};
+    Entry e{tag, metadata::kTypeRational, 1, {}};
     put32(e.bytes, v[0]);
     put32(e.bytes, v[1]);
     return e;
@@ -100,14 +101,14 @@ Entry rationalEntry(std::uint16_t tag, const std::uint32_t v[2])
 
 Entry textEntry(std::uint16_t tag, const std::string& text)
 {
-    Entry e{tag, 2, std::uint32_t(text.size() + 1), {text.begin(), text.end()}};
+    Entry e{tag, metadata::kTypeAscii, std::uint32_t(text.size() + 1), {text.begin(), text.end()}};
     e.bytes.push_back(0);
     return e;
 }
 
 Entry undefinedEntry(std::uint16_t tag, const std::string& bytes)
 {
-    return Entry{tag, 7, std::uint32_t(bytes.size()), {bytes.begin(), bytes.end()}};
+    return Entry{tag, metadata::kTypeUndefined, std::uint32_t(bytes.size()), {bytes.begin(), bytes.end()}};
 }
 
 std::size_t ifdLength(const std::vector<Entry>& entries)
@@ -178,28 +179,29 @@ ExifEssentials exifEssentials(const Metadata& metadata, std::uint32_t width, std
 
 std::vector<unsigned char> jpegExifSegment(const ExifEssentials& e)
 {
+    using namespace metadata;
     std::vector<Entry> exif;
-    exif.push_back(undefinedEntry(36864, e.exifVersion));
+    exif.push_back(undefinedEntry(kTagExifVersion, e.exifVersion));
     if (!e.dateTimeDigitized.empty())
-        exif.push_back(textEntry(36868, e.dateTimeDigitized));
+        exif.push_back(textEntry(kTagDateTimeDigitized, e.dateTimeDigitized));
     if (!e.offsetTime.empty())
-        exif.push_back(textEntry(36880, e.offsetTime));
+        exif.push_back(textEntry(kTagOffsetTime, e.offsetTime));
     if (!e.offsetTimeOriginal.empty())
-        exif.push_back(textEntry(36881, e.offsetTimeOriginal));
+        exif.push_back(textEntry(kTagOffsetTimeOriginal, e.offsetTimeOriginal));
     if (!e.offsetTimeDigitized.empty())
-        exif.push_back(textEntry(36882, e.offsetTimeDigitized));
-    exif.push_back(undefinedEntry(37121, std::string("\x01\x02\x03\x00", 4)));
-    exif.push_back(undefinedEntry(40960, e.flashpixVersion));
-    exif.push_back(shortEntry(40961, e.colorSpace));
-    exif.push_back(longEntry(40962, e.width));
-    exif.push_back(longEntry(40963, e.height));
+        exif.push_back(textEntry(kTagOffsetTimeDigitized, e.offsetTimeDigitized));
+    exif.push_back(undefinedEntry(kTagComponentsConfiguration, std::string("\x01\x02\x03\x00", 4)));
+    exif.push_back(undefinedEntry(kTagFlashpixVersion, e.flashpixVersion));
+    exif.push_back(shortEntry(kTagColorSpace, e.colorSpace));
+    exif.push_back(longEntry(kTagPixelXDimension, e.width));
+    exif.push_back(longEntry(kTagPixelYDimension, e.height));
 
     std::vector<Entry> ifd0;
-    ifd0.push_back(rationalEntry(282, e.xResolution));
-    ifd0.push_back(rationalEntry(283, e.yResolution));
-    ifd0.push_back(shortEntry(296, e.resolutionUnit));
-    ifd0.push_back(shortEntry(531, 1)); // YCbCr samples centred, as libjpeg writes them
-    ifd0.push_back(longEntry(34665, std::uint32_t(8 + ifdLength(ifd0) + 12)));
+    ifd0.push_back(rationalEntry(kTagXResolution, e.xResolution));
+    ifd0.push_back(rationalEntry(kTagYResolution, e.yResolution));
+    ifd0.push_back(shortEntry(kTagResolutionUnit, e.resolutionUnit));
+    ifd0.push_back(shortEntry(kTagYCbCrPositioning, 1)); // YCbCr samples centred, as libjpeg writes them
+    ifd0.push_back(longEntry(kTagExifPointer, std::uint32_t(8 + ifdLength(ifd0) + 12)));
 
     std::vector<unsigned char> tiff = {'M', 'M', 0, 42};
     put32(tiff, 8);

@@ -32,7 +32,7 @@ namespace {
 
 constexpr std::size_t kIccChunk = 65519;
 
-struct ErrorManager
+struct SaveErrorManager
 {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
@@ -42,7 +42,7 @@ struct ErrorManager
 // A failed write names its cause ("No space left on device"), not libjpeg's guess at one.
 void describeError(j_common_ptr cinfo, int error)
 {
-    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    auto* err = reinterpret_cast<SaveErrorManager*>(cinfo->err);
     std::memset(err->message, 0, sizeof err->message);
     if (cinfo->err->msg_code == JERR_FILE_WRITE && error != 0)
         std::snprintf(err->message, sizeof err->message, "Jpeg write failed: %s", detail::errorText(error).c_str());
@@ -51,16 +51,16 @@ void describeError(j_common_ptr cinfo, int error)
 }
 
 // Errors jump back to the save, which throws once no libjpeg frame is left on the stack.
-void errorExit(j_common_ptr cinfo)
+void saveErrorExit(j_common_ptr cinfo)
 {
     const int error = errno;
-    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    auto* err = reinterpret_cast<SaveErrorManager*>(cinfo->err);
     describeError(cinfo, error);
     ORU_LOG(debug::LogError, "libjpeg error: %*") % static_cast<const char*>(err->message);
     std::longjmp(err->jump, 1);
 }
 
-void outputMessage(j_common_ptr) {}
+void ignoreMessage(j_common_ptr) {}
 
 void writeIccMarkers(jpeg_compress_struct& c, const std::vector<unsigned char>& icc)
 {
@@ -93,7 +93,7 @@ void setDensity(jpeg_compress_struct& c, const detail::PrintResolution& r)
 
 // Each libjpeg call runs after its own setjmp in a frame of plain data only: an error jumps back
 // here and becomes an exception in C++ code, never across the image saver's frames.
-bool startCompress(jpeg_compress_struct& c, ErrorManager& err, FILE* file, int width, int height, unsigned quality,
+bool startCompress(jpeg_compress_struct& c, SaveErrorManager& err, FILE* file, int width, int height, unsigned quality,
                    const std::vector<unsigned char>& exif, const std::vector<unsigned char>& icc,
                    const detail::PrintResolution* resolution, const std::vector<std::string>& comments)
 {
@@ -119,7 +119,7 @@ bool startCompress(jpeg_compress_struct& c, ErrorManager& err, FILE* file, int w
 }
 
 // 0 written, 1 libjpeg error, 2 no line written.
-int writeLine(jpeg_compress_struct& c, ErrorManager& err, const std::uint8_t* row)
+int writeLine(jpeg_compress_struct& c, SaveErrorManager& err, const std::uint8_t* row)
 {
     if (setjmp(err.jump))
         return 1;
@@ -131,7 +131,7 @@ int writeLine(jpeg_compress_struct& c, ErrorManager& err, const std::uint8_t* ro
     return 0;
 }
 
-bool finishCompress(jpeg_compress_struct& c, ErrorManager& err)
+bool finishCompress(jpeg_compress_struct& c, SaveErrorManager& err)
 {
     if (setjmp(err.jump))
         return false;
@@ -144,7 +144,7 @@ bool finishCompress(jpeg_compress_struct& c, ErrorManager& err)
 class JpegImageSaver : public ImageSaverInterface
 {
 public:
-    JpegImageSaver(jpeg_compress_struct& c, ErrorManager& err) : _c(c), _err(err) {}
+    JpegImageSaver(jpeg_compress_struct& c, SaveErrorManager& err) : _c(c), _err(err) {}
     void save(ExportDataInterface& rows) override
     {
         while (_c.next_scanline < _c.image_height) {
@@ -161,7 +161,7 @@ public:
 
 private:
     jpeg_compress_struct& _c;
-    ErrorManager& _err;
+    SaveErrorManager& _err;
 };
 
 } // namespace
@@ -193,10 +193,10 @@ int JpegSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
         return -1;
     }
     jpeg_compress_struct c{};
-    ErrorManager err{};
+    SaveErrorManager err{};
     c.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = errorExit;
-    err.pub.output_message = outputMessage;
+    err.pub.error_exit = saveErrorExit;
+    err.pub.output_message = ignoreMessage;
     jpeg_CreateCompress(&c, JPEG_LIB_VERSION, sizeof(jpeg_compress_struct));
 
     static const std::vector<unsigned char> kNoProfile;

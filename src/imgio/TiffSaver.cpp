@@ -177,10 +177,10 @@ bool retypeMetadataTags(const std::string& path)
         ok = std::fseek(f, at, SEEK_SET) == 0 && std::fread(e, 1, 12, f) == 12;
         const unsigned tag = u16(e), type = u16(e + 2);
         const std::uint32_t n = u32(e + 4);
-        if (!ok || type != 7 || (tag != 700 && tag != 33723 && tag != 34377))
+        if (!ok || type != TIFF_UNDEFINED || (tag != TIFFTAG_XMLPACKET && tag != TIFFTAG_RICHTIFFIPTC && tag != TIFFTAG_PHOTOSHOP))
             continue;
         // The image resources follow the record in the directory and hold its digest.
-        if (tag == 33723 && n > 4 && n % 4 != 0) {
+        if (tag == TIFFTAG_RICHTIFFIPTC && n > 4 && n % 4 != 0) {
             // A record of whole LONGs: moved to the end of the file with zeros after it (where a
             // record's datasets end).
             std::vector<unsigned char> record(n + (4 - n % 4), 0);
@@ -194,13 +194,13 @@ bool retypeMetadataTags(const std::string& path)
             digest = util::bufferMd5(record.data(), std::int32_t(record.size()));
             moved = true;
         }
-        if (tag == 34377 && moved)
+        if (tag == TIFFTAG_PHOTOSHOP && moved)
             ok = ok && replaceIptcDigest(f, long(u32(e + 8)), n, digest);
-        if (tag == 33723) {
-            put(e + 2, 4, 2);
+        if (tag == TIFFTAG_RICHTIFFIPTC) {
+            put(e + 2, TIFF_LONG, 2);
             put(e + 4, std::uint32_t((n + 3) / 4), 4);
         } else {
-            put(e + 2, 1, 2);
+            put(e + 2, TIFF_BYTE, 2);
         }
         ok = ok && std::fseek(f, at, SEEK_SET) == 0 && std::fwrite(e, 1, 12, f) == 12;
     }

@@ -1,0 +1,114 @@
+#include "imgio/MetaDataParser.h"
+
+// Image resource blocks (a JPEG's APP13 segment, a TIFF tag) and the IPTC record inside them.
+
+#include "imgio/MetadataFormat.h"
+
+#include <set>
+
+namespace oru::metadata {
+
+using binary_parse::ByteArrayCursor;
+
+namespace {
+
+// Resource numbers of the IPTC record and of the thumbnail.
+constexpr uint16_t kResourceIptc = 1028;
+constexpr uint16_t kResourceThumbnail = 1036;
+
+// IPTC datasets that a record may repeat, each repetition one more item of the list.
+bool isRepeatableDataset(const std::string& name)
+{
+    return name == "dc:subject" || name == "dc:creator" || name == "photoshop:SupplementalCategories" ||
+           name == "Iptc4xmpCore:SubjectCode";
+}
+
+} // namespace
+
+int MetaDataParser::readResourceBlocks(const ByteArrayCursor& data, uint64_t offset)
+{
+    uint64_t a = offset;
+    for (;;)
+    {
+        ByteArrayCursor sig = data + a;
+        if (sig.compareText("8BIM") != 0)
+        {
+            if (sig.bytesLeft() < 4)
+                return ParseTruncated;
+            a += 1;
+            ByteArrayCursor sig2 = data + a;
+            if (sig2.compareText("8BIM") != 0)
+                return sig2.bytesLeft() < 4 ? ParseTruncated : 0;
+        }
+        int r = 0;
+        uint16_t id = parseU16(data + (a + 4), _bigEndian, &r);
+        uint32_t size = parseU32(data + (a + 8), _bigEndian, &r);
+        if (r)
+            return ParseTruncated;
+        if (size > 65535)
+            return 0;
+        if (id == kResourceIptc)
+        {
+            if (int x = readIptcDatasets(data, a + 12))
+                return x;
+        }
+        else if (id == kResourceThumbnail)
+        {
+            uint64_t n = findJpegStart(data, a + 12);
+            _properties.addValue("exif:ThumbnailOffset", formatInteger(int32_t(n)), 0, 1, true);
+            _properties.addValue("exif:ThumbnailLength", formatInteger(int32_t(a + 12 + size - n)), 0, 1, true);
+        }
+        a = a + 12 + size;
+    }
+}
+
+int MetaDataParser::readIptcDatasets(const ByteArrayCursor& data, uint64_t o)
+{
+    ByteArrayCursor base = data + o;
+    if (!base.ok())
+        return ParseTruncated;
+    uint64_t p = 0;
+    // Names this record has set: a repeated keyword, by-line or category adds to the list, while a
+    // name set earlier by EXIF or XMP keeps that value.
+    std::set<std::string> own;
+    for (;;)
+    {
+        ByteArrayCursor c(base);
+        uint8_t marker = c.byteAt(p);
+        uint8_t record = c.byteAt(p + 1);
+        if (!c.ok() || marker != 0x1C || record == 0)
+            return 0;
+        int r = 0;
+        uint16_t key = parseU16(base + (p + 1), true, &r);
+        uint16_t length = parseU16(base + (p + 3), true, &r);
+        if (r)
+            return ParseTruncated;
+        const std::string name = _datasetTable[key].name;
+        std::string before;
+        _properties.getValue(name, before);
+        const bool more = own.count(name) && isRepeatableDataset(name);
+        // A camera's placeholder caption or a blank text read before yields to the user's text.
+        if (before.empty() || more || isPlaceholderText(before))
+        {
+            _properties.removeValue(name);
+            if (int x = _properties.addTagValue(name, base + (p + 5), 2, length, true, 0))
+                return x;
+            std::string added;
+            _properties.getValue(name, added);
+            if (added.empty() && !before.empty())
+                _properties.addValue(name, before, 0, 1, true);
+            else if (!added.empty())
+            {
+                own.insert(name);
+                if (more)
+                {
+                    _properties.removeValue(name);
+                    _properties.addValue(name, before + UnitSeparator + added, 0, 1, true);
+                }
+            }
+        }
+        p = p + 5 + length;
+    }
+}
+
+} // namespace oru::metadata

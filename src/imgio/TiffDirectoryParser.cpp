@@ -1,0 +1,356 @@
+#include "imgio/MetaDataParser.h"
+
+// TIFF directory chains: the entries into a directory, the image fields into image slots, the pointed-to
+// directories, packets and records read in turn.
+
+#include "imgio/MetaDataParserInternal.h"
+#include "imgio/MetadataFormat.h"
+
+namespace oru::metadata {
+
+using binary_parse::ByteArrayCursor;
+using namespace parser_internal;
+
+int MetaDataParser::readDirectoryChain(const ByteArrayCursor& data, uint64_t offset, int kind, uint64_t limit,
+                                       std::vector<TiffDirectory>& out)
+{
+    // Pointer tags recurse; a crafted file could otherwise nest deep enough to exhaust the stack.
+    if (_depth >= MaxDepth)
+        return ParseTruncated;
+    ++_depth;
+    int r = readDirectoryChainImpl(data, offset, kind, limit, out);
+    --_depth;
+    return r;
+}
+
+int MetaDataParser::readDirectoryChainImpl(const ByteArrayCursor& data, uint64_t offset, int kind,
+                                           uint64_t limit, std::vector<TiffDirectory>& out)
+{
+    out.clear();
+    if (offset == 0)
+        return 0;
+    for (;;)
+    {
+        out.emplace_back();
+        size_t dirIndex = out.size() - 1;
+        out[dirIndex].setBigEndian(_bigEndian);
+        uint64_t dirPos = offset + _baseOffset;
+        ByteArrayCursor dc = data + dirPos;
+        if (!dc.ok())
+            return ParseTruncated;
+        if (!_visitedDirectories.insert(data.position() + dirPos).second)
+            return ParseLoop;
+        int r = 0;
+        uint16_t n = parseU16(dc, _bigEndian, &r);
+        if (r)
+            return ParseTruncated;
+        int level = kind;
+        if (_fileType == FileJpeg)
+        {
+            for (uint32_t j = 0; j < n; ++j)
+            {
+                uint16_t tag = parseU16(data + (dirPos + 2 + 12 * uint64_t(j)), _bigEndian, &r);
+                parseU32(data + (dirPos + 2 + 12 * uint64_t(j) + 8), _bigEndian, &r); // the whole entry must be there
+                if (r)
+                    return ParseTruncated;
+                if (tag == kTagJpegThumbnailOffset)
+                    kind = kKindJpegThumbnail;
+            }
+        }
+        for (uint32_t j = 0; j < n; ++j)
+        {
+            // Entries go straight into the directory held by the output vector; child walks use their own vectors.
+            if (int e = readEntry(data, dirPos, j, kind, level, limit, out[dirIndex]))
+                return e;
+        }
+        if (n == 0)
+            return 0;
+        uint32_t lastFirst = parseU32(data + (dirPos + 2 + 12 * uint64_t(n - 1)), _bigEndian, &r);
+        if (r)
+            return ParseTruncated;
+        if (lastFirst == 0)
+            return 0;
+        uint32_t next = parseU32(data + (dirPos + 2 + 12 * uint64_t(n)), _bigEndian, &r);
+        if (r)
+            return ParseTruncated;
+        if (limit != 0 && next > limit)
+            return 0;
+        kind = (next == 0 || level > 8) ? kKindBeyondChain : level + 1;
+        if (next == 0)
+            return 0;
+        offset = next;
+    }
+}
+
+int MetaDataParser::readEntry(const ByteArrayCursor& data, uint64_t dirPos, uint32_t j, int kind, int& level,
+                              uint64_t limit, TiffDirectory& dir)
+{
+    int r = 0;
+    uint64_t entryPos = dirPos + 2 + 12 * uint64_t(j);
+    ByteArrayCursor ec = data + entryPos;
+    std::vector<uint8_t> raw = ec.extractBytes(0, 12);
+    if (!ec.ok() || raw.size() != 12)
+        return ParseTruncated;
+    uint32_t tag = decodeU16(&raw[0], _bigEndian);
+    uint32_t type = decodeU16(&raw[2], _bigEndian);
+    uint32_t count = decodeU32(&raw[4], _bigEndian);
+    uint32_t valueField = decodeU32(&raw[8], _bigEndian);
+
+    if (type == kTypeIfd && tag != kTagRafDirectory)
+        return 0;
+    uint32_t typeSize = uint32_t(tiffTypeSize(int(type)));
+    if (typeSize == 0)
+        return 0;
+    uint32_t size = typeSize * count;
+    uint32_t valuePos = size <= 4 ? uint32_t(dirPos + 10 + 12 * uint64_t(j)) : uint32_t(valueField + _baseOffset);
+    ByteArrayCursor vc = data + valuePos;
+    if (vc.bytesLeft() >= size)
+        dir.addEntry(tag, type, count, data.position() + valuePos, vc.extractBytes(0, size));
+
+    switch (tag)
+    {
+    case kTagStripOffsets:
+    case kTagRawBlockOffset:
+        _properties.addValue("exif:ThumbnailOffset", formatInteger(int32_t(valueField)), 0, 1, true);
+        break;
+    case kTagStripByteCounts:
+    case kTagJpegThumbnailLength:
+    case kTagRawBlockLength:
+        _properties.addValue("exif:ThumbnailLength", formatInteger(int32_t(valueField)), 0, 1, true);
+        break;
+    case kTagJpegThumbnailOffset:
+        _properties.addValue("exif:ThumbnailOffset", formatInteger(int32_t(findJpegStart(data, valueField))), 0, 1,
+                             true);
+        break;
+    default:
+        break;
+    }
+
+    if (tag == kTagIccProfile)
+    {
+        if (count > 0)
+        {
+            ByteArrayCursor pc = data + (uint64_t(valueField) + _baseOffset);
+            std::vector<uint8_t> bytes = pc.extractBytes(0, count);
+            if (!pc.ok())
+                return ParseNoData;
+            _tiffIccProfile = std::move(bytes);
+        }
+        return 0;
+    }
+    if (tag == kTagMakerNote)
+    {
+        if (count > 0)
+        {
+            ByteArrayCursor mc = data + (uint64_t(valueField) + _baseOffset);
+            std::vector<uint8_t> bytes = mc.extractBytes(0, count);
+            if (!mc.ok())
+                return ParseNoData;
+            _makerNoteOffset = data.position() + valueField + _baseOffset;
+            _makerNote = std::move(bytes);
+        }
+        return 0;
+    }
+    bool goOn = true;
+    if (int s = updateImageSlot(data, vc, _imageSlots[size_t(kind)], tag, type, count, size, valueField, goOn))
+        return s;
+    if (!goOn)
+        return 0;
+
+    std::vector<TiffDirectory> children;
+    switch (tag)
+    {
+    case kTagExifPointer:
+    {
+        if (int w = readDirectoryChain(data, valueField, kKindExif, limit, children))
+            return w;
+        if (!_exifDirectories.empty())
+            return ParseLoop;
+        _exifDirectories = std::move(children);
+        return 0;
+    }
+    case kTagGpsPointer:
+        return readDirectoryChain(data, valueField, kKindGps, limit, children);
+    case kTagInteroperabilityPointer:
+        if (limit == 0 || valueField <= limit)
+            return readDirectoryChain(data, valueField, kKindInteroperability, limit, children);
+        return 0;
+    case kTagRawBlockDirectory:
+        return readDirectoryChain(data, valueField, kind, limit, children);
+    case kTagRafDirectory:
+    {
+        uint32_t target = parseU32(vc, _bigEndian, &r);
+        if (r)
+            return r;
+        return target ? readDirectoryChain(data, target, kind, limit, children) : 0;
+    }
+    case kTagDngPrivateData:
+        if (type == kTypeByte && size == 4)
+        {
+            uint32_t target = parseU32(vc, _bigEndian, &r);
+            if (r)
+                return r;
+            if (target != 0 && level < 9)
+            {
+                ++level;
+                return readDirectoryChain(data, target, level, limit, children);
+            }
+        }
+        return 0;
+    case kTagSubDirectories:
+        for (uint32_t i = 0; i < size / 4; ++i)
+        {
+            uint32_t target = parseU32(vc + 4 * uint64_t(i), _bigEndian, &r);
+            if (r)
+                return r;
+            if (target != 0 && level < 9)
+            {
+                ++level;
+                if (int w = readDirectoryChain(data, target, level, limit, children))
+                    return w;
+                if (!children.empty())
+                    dir.addSubDirectories(children);
+            }
+        }
+        return 0;
+    case kTagXmp:
+    {
+        uint64_t position = decodeU32(&raw[8], true);
+        if (position > _dataLength)
+            position = decodeU32(&raw[8], false);
+        return readEmbeddedXmpPacket(data, position, size);
+    }
+    case kTagIptc:
+        return readIptcDatasets(data, valueField);
+    case kTagImageResources:
+        return readResourceBlocks(data, valueField);
+    case kTagCfaRepeatPatternSize:
+    {
+        int x = _properties.addTagValue("exif:CFAPattern/exif:Columns", vc, int(type), 1, _bigEndian, 0);
+        if (x == 0)
+            x = _properties.addTagValue("exif:CFAPattern/exif:Rows", vc + 2, int(type), 1, _bigEndian, 0);
+        return x;
+    }
+    case kTagCfaPattern:
+        return _properties.addTagValue("exif:CFAPattern/exif:Values", vc, int(type), int(count), _bigEndian, 0);
+    case kTagLensModel:
+        return _properties.addValue("aux:Lens", vc.substring(0, vc.zeroTerminatedLength()), 0, 1, true);
+    case kTagRafWhiteBalance:
+        return _properties.addTagValue("fuji:WB", vc, int(type), int(count), _bigEndian, 0);
+    case kTagImageSourceData:
+        return 0;
+    default:
+        break;
+    }
+    if ((_fileType == FileTiffVariant && kind == 0 && tag < kTagMake) || size == 0)
+        return 0;
+    if (kind == kKindInteroperability)
+    {
+        if (tag == kTagInteroperabilityIndex)
+            return _properties.addValue("exif:InteroperabilityIndex", vc.substring(0, vc.zeroTerminatedLength()), 0, 1,
+                                        true);
+        return 0;
+    }
+    if (kind == kKindJpegThumbnail)
+        return 0;
+    if (kind == kKindGps && (tag == kTagGpsLatitudeRef || tag == kTagGpsLongitudeRef))
+        return _properties.addTagValue(tagName(tag), vc, int(type), int(count), _bigEndian, 3);
+    const std::string name = tagName(tag);
+    if (name.empty())
+        return 0;
+    return _properties.addTagValue(name, vc, int(type), int(count), _bigEndian, 0);
+}
+
+int MetaDataParser::updateImageSlot(const ByteArrayCursor& data, const ByteArrayCursor& vc, ImageSlot& slot,
+                                    uint32_t tag, uint32_t type, uint32_t count, uint32_t size, uint32_t valueField,
+                                    bool& goOn)
+{
+    int r = 0;
+    goOn = false;
+    switch (tag)
+    {
+    case kTagNewSubfileType:
+        slot.subfileTypes.push_back(parseU32(vc, _bigEndian, &r));
+        goOn = true;
+        break;
+    case kTagImageWidth:
+    case kTagRafRawWidth:
+        slot.width = type == kTypeShort ? parseU16(vc, _bigEndian, &r) : parseU32(vc, _bigEndian, &r);
+        goOn = tag == kTagImageWidth;
+        break;
+    case kTagImageLength:
+    case kTagRafRawHeight:
+        slot.height = type == kTypeShort ? parseU16(vc, _bigEndian, &r) : parseU32(vc, _bigEndian, &r);
+        goOn = tag == kTagImageLength;
+        break;
+    case kTagBitsPerSample:
+    case kTagRafBitsPerSample:
+        slot.bitsPerSample = parseU16(vc, _bigEndian, &r);
+        goOn = tag == kTagBitsPerSample;
+        break;
+    case kTagCompression:
+        slot.compression = parseU16(vc, _bigEndian, &r);
+        break;
+    case kTagPhotometricInterpretation:
+        slot.photometric = parseU16(vc, _bigEndian, &r);
+        goOn = true;
+        break;
+    case kTagOrientation:
+        slot.orientation = parseU16(vc, _bigEndian, &r);
+        goOn = true;
+        break;
+    case kTagStripOffsets:
+    case kTagRawBlockOffset:
+        slot.offset = size > 4 ? parseU32(data + uint64_t(valueField), _bigEndian, &r) : valueField;
+        break;
+    case kTagStripByteCounts:
+    case kTagJpegThumbnailLength:
+    case kTagRawBlockLength:
+        slot.length = size > 4 ? parseU32(data + uint64_t(valueField), _bigEndian, &r) : valueField;
+        break;
+    case kTagJpegThumbnailOffset:
+        slot.offset = valueField;
+        break;
+    case kTagRawBlockKey:
+        slot.key = parseU32(vc, _bigEndian, &r);
+        break;
+    case kTagTileWidth:
+        slot.tileWidth = parseU32(vc, _bigEndian, &r);
+        goOn = true;
+        break;
+    case kTagTileLength:
+        slot.tileLength = parseU32(vc, _bigEndian, &r);
+        goOn = true;
+        break;
+    case kTagTileOffsets:
+    case kTagTileByteCounts:
+    {
+        if (count > 100000)
+            return 0;
+        std::vector<uint32_t>& list = tag == kTagTileOffsets ? slot.tileOffsets : slot.tileByteCounts;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            int e = 0;
+            uint32_t v = parseU32(vc + 4 * uint64_t(i), _bigEndian, &e);
+            if (e)
+                return 0;
+            list.push_back(v);
+        }
+        goOn = true;
+        return 0;
+    }
+    case kTagRafDataShift:
+    {
+        uint32_t v = parseU32(vc, _bigEndian, &r);
+        slot.offset += v;
+        slot.length -= v;
+        break;
+    }
+    default:
+        goOn = true;
+        return 0;
+    }
+    return r ? ParseTruncated : 0;
+}
+
+} // namespace oru::metadata

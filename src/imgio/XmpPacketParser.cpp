@@ -1,0 +1,124 @@
+#include "imgio/MetaDataParser.h"
+
+// XMP packets, from a file or given as text; a packet the toolkit refuses is repaired where it can be.
+
+#include "debug/Log.h"
+#include "imgio/MetadataFormat.h"
+#include "imgio/XMPInterface.h"
+#include "imgio/XmpRepair.h"
+
+#include <memory>
+
+namespace oru::metadata {
+
+using binary_parse::ByteArrayCursor;
+
+int MetaDataParser::readEmbeddedXmpPacket(const ByteArrayCursor& data, uint64_t position, uint64_t length)
+{
+    const int r = readXmpPacket(data, position, length);
+    if (r != ParseBadXmp)
+        return r;
+    ORU_LOG(3, "XMP packet skipped: the XMP toolkit could not parse it");
+    return 0;
+}
+
+namespace {
+
+// A packet the toolkit refuses, rebuilt from what it can read; null when nothing can be kept.
+std::unique_ptr<XMPInterface> repairedPacket(const std::string& text, const std::string& complaint)
+{
+    const XmpRepair repair = repairXmpPacket(text, [](const std::string& candidate) {
+        XMPInterface probe;
+        return probe.parse(candidate) == 0;
+    });
+    std::string dropped;
+    for (const std::string& d : repair.dropped)
+        dropped += (dropped.empty() ? "" : ", ") + d;
+    auto xmp = std::make_unique<XMPInterface>();
+    if (repair.packet.empty() || xmp->parse(repair.packet) != 0)
+    {
+        ORU_LOG(3, "XMP packet unreadable (%*), nothing kept (%*)") % complaint % dropped;
+        return nullptr;
+    }
+    // Once per packet, with the toolkit's own words, which are kept off standard error.
+    ORU_LOG(3, "XMP packet repaired (the XMP toolkit refused it: %*); left out: %*") % complaint % dropped;
+    return xmp;
+}
+
+} // namespace
+
+int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position, uint64_t length)
+{
+    if (length == 0)
+        return 0;
+    ByteArrayCursor c = data + position;
+    uint64_t left = length;
+    for (;;)
+    {
+        if (!c.ok())
+            break;
+        ByteArrayCursor a(c), b(c);
+        if (a.compareText("<?") == 0 || b.compareText("<x") == 0)
+            break;
+        c = c + 1;
+        if (--left == 0)
+            return 0;
+    }
+    if (!c.ok())
+        return ParseTruncated;
+    std::vector<std::string> fixedNamespaces;
+    std::string text = fixMisspeltNamespaces(c.substring(0, left), &fixedNamespaces);
+    if (!c.ok())
+        return ParseTruncated;
+    for (const std::string& uri : fixedNamespaces)
+        ORU_LOG(3, "XMP packet: the misspelt namespace '%*' was read as the one it stands for") % uri;
+
+    XMPInterface parsed;
+    const XMPInterface* source = &parsed;
+    std::unique_ptr<XMPInterface> repaired;
+    if (int r = parsed.parse(text))
+    {
+        repaired = repairedPacket(text, parsed.complaint());
+        if (!repaired)
+            return r;
+        source = repaired.get();
+    }
+    const XMPInterface& xmp = *source;
+    std::string collectedName;
+    std::vector<std::string> collected;
+    auto flush = [&]() -> int {
+        int n = int(collected.size());
+        for (int i = 0; i < n; ++i)
+            if (int r = _properties.addValue(collectedName, collected[size_t(i)], i, n, true))
+                return r;
+        collected.clear();
+        return 0;
+    };
+    int result = xmp.visitProperties([&](const std::string& path, const std::string& value) -> int {
+        if (path == "exif:Flash")
+            return 0;
+        if (_properties.hasValue(path))
+        {
+            if (path.find("tiff") != std::string::npos || path.find("exif") != std::string::npos)
+                return 0;
+            _properties.removeValue(path);
+        }
+        size_t bracket = path.find('[');
+        if (bracket == std::string::npos)
+            return _properties.addValue(path, value, 0, 1, true);
+        if (path.find("]/?") != std::string::npos)
+            return 0;
+        std::string arrayName = path.substr(0, bracket);
+        if (!collected.empty() && arrayName != collectedName)
+            if (int r = flush())
+                return r;
+        collected.push_back(value);
+        collectedName = arrayName;
+        return 0;
+    });
+    if (result)
+        return result;
+    return flush();
+}
+
+} // namespace oru::metadata
