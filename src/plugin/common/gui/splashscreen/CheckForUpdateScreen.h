@@ -4,21 +4,18 @@
 // answer is stored; the update check's once-a-day rule decides whether the screen comes again.
 // The address comes from the network, so only an https address is ever opened.
 
-#include "plugin/common/gui/splashscreen/ModalScreen.h"
+#include "plugin/common/gui/splashscreen/MessageScreen.h"
 #include "util/Function.h"
-#include "util/Signal.h"
 
 #include <string>
-#include <vector>
 
 namespace oru::gui {
-class Label;
 class Pusher;
 } // namespace oru::gui
 
 namespace oru::plugin_common {
 
-class CheckForUpdateScreen : public ModalScreen
+class CheckForUpdateScreen : public MessageScreen
 {
 public:
     // Opens a web address in the browser; true when the desktop took it.
@@ -36,12 +33,8 @@ public:
 
     gui::Pusher* installButton() const { return _installButton; }
     gui::Pusher* laterButton() const { return _laterButton; }
-    gui::Label* headline() const { return _headline; }
-    gui::Label* paragraph(int index) const { return _paragraphs[index]; }
     const std::string& newVersion() const { return _newVersion; }
     const std::string& downloadURL() const { return _downloadURL; }
-    int totalWidth() const { return _totalWidth; }
-    int totalHeight() const { return _totalHeight; }
 
     // Whether an address from the network may be opened: an absolute https URL with a host.
     static bool isSafeDownloadAddress(const std::string& address);
@@ -50,12 +43,10 @@ protected:
     CheckForUpdateScreen(const WindowCreator& windowCreator, const text::FastString& styleName,
                          const std::string& newVersion, const std::string& downloadURL, const LinkOpener& opener);
 
-    gui::Widget* createContent(StyleWidget& styleWidget) override;
-    void declareStyleFields(StyleWidget& styleWidget) override;
-    void configureWindow(gui::Window& window) override;
-    void readStyleValues(StyleWidget& styleWidget) override;
-
-    virtual void openLink(const text::FastString& address);
+    void declareOwnStyleFields(StyleWidget& styleWidget) override;
+    text::FastString headlineText() const override;
+    void fillContent(StyleWidget& styleWidget, gui::FrameLayout& column, gui::FrameLayout& buttons) override;
+    void openLink(const text::FastString& address) override;
 
 private:
     std::string _newVersion;
@@ -63,11 +54,6 @@ private:
     LinkOpener _opener;
     gui::Pusher* _installButton = nullptr;
     gui::Pusher* _laterButton = nullptr;
-    gui::Label* _headline = nullptr;
-    gui::Label* _paragraphs[2] = {nullptr, nullptr};
-    std::vector<util::ScopedConnection> _connections;
-    int _totalWidth = 0;
-    int _totalHeight = 0;
 };
 
 } // namespace oru::plugin_common

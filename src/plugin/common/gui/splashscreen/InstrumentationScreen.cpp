@@ -1,13 +1,10 @@
 #include "plugin/common/gui/splashscreen/InstrumentationScreen.h"
 
-#include "assert/Assert.h"
 #include "gui/Checkbox.h"
 #include "gui/Label.h"
 #include "gui/Pusher.h"
-#include "gui/Window.h"
 #include "i18n/Translate.h"
 #include "plugin/common/gui/StyleWidget.h"
-#include "plugin/common/gui/helpsystem/OpenWebHelp.h"
 #include "plugin/common/gui/splashscreen/ClickableLayout.h"
 #include "plugin/common/io/Configuration.h"
 #include "text/Format.h"
@@ -19,52 +16,25 @@ using text::FastString;
 
 namespace {
 
-const char* const StringFields[] = {"ProceedButtonDrawPart", "ProceedButtonStylePart", "LearnMoreStylePart",
-                                    "BackgroundPart",        "LogoPart",               "HeadlineTextPart",
-                                    "MainTextPart",          "LearnMoreDrawPart",      "RadioButtonTextPart",
-                                    "HeadlineFont",          "MainTextFont",           "RadioButtonFont"};
-const char* const MarginsFields[] = {"BackgroundShadowMargins", "DialogMargins"};
-const char* const MetricFields[] = {"TotalWidth", "TotalHeigth", "LogoWidth", "LogoHeight"};
+const char* const UsageScreenStringFields[] = {"ProceedButtonDrawPart", "ProceedButtonStylePart", "LearnMoreStylePart",
+                                               "LearnMoreDrawPart",     "RadioButtonTextPart",    "HeadlineFont",
+                                               "RadioButtonFont"};
 
 const FastString Instrumentation("Instrumentation");
-
-FastString tr(const char* text)
-{
-    return i18n::translate(FastString(text));
-}
-
-void setInnerMargins(FrameLayout* layout, const gui::Margins& m)
-{
-    layout->setMargins(static_cast<int>(m.left), static_cast<int>(m.right), static_cast<int>(m.top),
-                       static_cast<int>(m.bottom));
-}
-
-gui::Label* wrappedText(const FastString& text, const FastString& part, const FastString& font)
-{
-    auto* label = new gui::Label;
-    label->setCaption(text);
-    label->setWrapMode(2);
-    label->setStyleName(part);
-    label->setFontStyle(font);
-    return label;
-}
 
 } // namespace
 
 InstrumentationScreen::InstrumentationScreen(const WindowCreator& windowCreator, const FastString& styleName,
                                              const SharedConfigurationOpener& openSharedConfiguration,
                                              const FastString& collectionVersion, const FastString& learnMoreAddress)
-    : ModalScreen(windowCreator, FastString(), styleName),
+    : MessageScreen(windowCreator, styleName, 4),
       _openSharedConfiguration(openSharedConfiguration),
       _collectionVersion(collectionVersion),
       _learnMoreAddress(learnMoreAddress)
 {
 }
 
-InstrumentationScreen::~InstrumentationScreen()
-{
-    _connections.clear();
-}
+InstrumentationScreen::~InstrumentationScreen() = default;
 
 InstrumentationScreen* InstrumentationScreen::create(const WindowCreator& windowCreator, const FastString& styleName,
                                                      const SharedConfigurationOpener& openSharedConfiguration,
@@ -77,89 +47,43 @@ InstrumentationScreen* InstrumentationScreen::create(const WindowCreator& window
     return screen;
 }
 
-void InstrumentationScreen::declareStyleFields(StyleWidget& styleWidget)
+void InstrumentationScreen::declareOwnStyleFields(StyleWidget& styleWidget)
 {
-    for (const char* name : StringFields)
+    for (const char* name : UsageScreenStringFields)
         styleWidget.addString(FastString(name));
-    for (const char* name : MarginsFields)
-        styleWidget.addMargins(FastString(name));
-    for (const char* name : MetricFields)
-        styleWidget.addMetric(FastString(name));
 }
 
-void InstrumentationScreen::readStyleValues(StyleWidget& styleWidget)
+FastString InstrumentationScreen::headlineText() const
 {
-    _totalWidth = static_cast<int>(styleWidget.getMetric(FastString("TotalWidth")));
-    _totalHeight = static_cast<int>(styleWidget.getMetric(FastString("TotalHeigth")));
+    return tr("Improve Oru Collection");
 }
 
-void InstrumentationScreen::configureWindow(gui::Window& window)
+FastString InstrumentationScreen::headlineFont(StyleWidget& sw) const
 {
-    window.setSize(math::Vec2i(_totalWidth, _totalHeight), true);
+    return sw.getString(FastString("HeadlineFont"));
 }
 
-gui::Widget* InstrumentationScreen::createContent(StyleWidget& sw)
+void InstrumentationScreen::fillContent(StyleWidget& sw, FrameLayout& column, FrameLayout& buttons)
 {
-    _connections.clear();
     auto str = [&sw](const char* key) { return sw.getString(FastString(key)); };
-    const FastString mainPart = str("MainTextPart"), mainFont = str("MainTextFont");
-
-    auto* background = new FrameLayout;
-    background->setAutoSize(true);
-    setInnerMargins(background, sw.getMargins(FastString("BackgroundShadowMargins")));
-    background->setStyleName(str("BackgroundPart"));
-
-    auto* dialog = new FrameLayout;
-    dialog->setAutoSize(true);
-    setInnerMargins(dialog, sw.getMargins(FastString("DialogMargins")));
-    background->addOwned(dialog, FrameLayout::Fill);
-
-    auto* logo = new gui::Widget(false, false);
-    logo->setAutoSize(false);
-    logo->setStyleName(str("LogoPart"));
-    const gui::GuiVec2 logoSize(sw.getMetric(FastString("LogoWidth")), sw.getMetric(FastString("LogoHeight")));
-    logo->resize(logoSize);
-    logo->setMinimumSize(logoSize);
-    logo->setMaximumSize(logoSize);
-    dialog->addOwned(logo, FrameLayout::Top, 0, 0, 0, 24, 7);
-
-    _headline = new gui::Label;
-    _headline->setCaption(tr("Improve Oru Collection"));
-    _headline->setStyleName(str("HeadlineTextPart"));
-    _headline->setFontStyle(str("HeadlineFont"));
-    dialog->addOwned(_headline, FrameLayout::Top);
-
-    auto* column = new FrameLayout;
-    column->setAutoSize(true);
-    column->setMargins(44, 0, 35, 40);
-    dialog->addOwned(column, FrameLayout::Top);
-
-    auto* buttons = new FrameLayout;
-    buttons->setAutoSize(true);
-    dialog->addOwned(buttons, FrameLayout::Bottom);
-
-    _paragraphs[0] =
-        wrappedText((text::FormatStream(tr("Welcome to version %*.").c_str()) % _collectionVersion).str(), mainPart,
-                    mainFont);
-    column->addOwned(_paragraphs[0], FrameLayout::Top, 0, 0, 0, 12, 1);
-    _paragraphs[1] = wrappedText(tr("With this new version you can help us to improve the Oru Collection by sending "
-                                    "anonymous usage statistics to our team."),
-                                 mainPart, mainFont);
-    column->addOwned(_paragraphs[1], FrameLayout::Top, 0, 0, 0, 12, 1);
+    addParagraph(sw, column, 0, (text::FormatStream(tr("Welcome to version %*.").c_str()) % _collectionVersion).str(),
+                 true);
+    addParagraph(sw, column, 1,
+                 tr("With this new version you can help us to improve the Oru Collection by sending "
+                    "anonymous usage statistics to our team."),
+                 true);
     // What is asked for, before the person answers: the report's contents and when it goes.
-    _paragraphs[3] =
-        wrappedText(tr("Usage statistics are one short message each time the editor starts: the "
-                       "product's name and version, the operating system, the host program and a "
-                       "random number made on this computer. No photographs, file names or settings "
-                       "are sent, and nothing at all unless you answer yes."),
-                    mainPart, mainFont);
-    column->addOwned(_paragraphs[3], FrameLayout::Top, 0, 0, 0, 12, 1);
-    _paragraphs[2] = wrappedText((text::FormatStream(tr("Not sure? You can always change your decision under %* > %*.")
-                                                         .c_str()) %
-                                  tr("Settings") % tr("Improve the Oru Collection"))
-                                     .str(),
-                                 mainPart, mainFont);
-    column->addOwned(_paragraphs[2], FrameLayout::Top);
+    addParagraph(sw, column, 3,
+                 tr("Usage statistics are one short message each time the editor starts: the "
+                    "product's name and version, the operating system, the host program and a "
+                    "random number made on this computer. No photographs, file names or settings "
+                    "are sent, and nothing at all unless you answer yes."),
+                 true);
+    addParagraph(sw, column, 2,
+                 (text::FormatStream(tr("Not sure? You can always change your decision under %* > %*.").c_str()) %
+                  tr("Settings") % tr("Improve the Oru Collection"))
+                     .str(),
+                 false);
 
     const char* answers[2] = {
         i18n::translatable(
@@ -179,28 +103,19 @@ gui::Widget* InstrumentationScreen::createContent(StyleWidget& sw)
         row->addOwned(wrappedText(tr(answers[i]), str("RadioButtonTextPart"), str("RadioButtonFont")),
                       FrameLayout::Fill, 0, 0, 0, 0, 5);
         if (i == 0)
-            column->addOwned(row, FrameLayout::Top, 0, 0, 28, 5, 1);
+            column.addOwned(row, FrameLayout::Top, 0, 0, 28, 5, 1);
         else
-            column->addOwned(row, FrameLayout::Top, 0, 0, 0, 0, 1);
-        _connections.emplace_back(row->connectClicked([this, i](const int&) { chooseAnswer(i); }));
+            column.addOwned(row, FrameLayout::Top, 0, 0, 0, 0, 1);
+        keepConnection(row->connectClicked([this, i](const int&) { chooseAnswer(i); }));
         *radios[i] = radio;
         *rows[i] = row;
     }
 
-    _learnMoreButton = new gui::Pusher(tr("Learn more about usage statistics ..."), str("LearnMoreDrawPart"),
-                                       str("LearnMoreStylePart"), false);
-    _learnMoreButton->setAutoSize(true);
-    buttons->addOwned(_learnMoreButton, FrameLayout::Left, 0, 0, 0, 0, 9);
-    _connections.emplace_back(
-        _learnMoreButton->OnClick.connect([this](const int&) { openLink(_learnMoreAddress); }));
-
-    _proceedButton =
-        new gui::Pusher(tr("Proceed"), str("ProceedButtonDrawPart"), str("ProceedButtonStylePart"), false);
-    _proceedButton->setAutoSize(true);
-    _proceedButton->setEnabled(false);
-    buttons->addOwned(_proceedButton, FrameLayout::Right, 10, 0, 0, 0, 0);
-    _connections.emplace_back(_proceedButton->OnClick.connect([this](const int&) { proceed(); }));
-    return background;
+    _learnMoreButton = addButton(buttons, tr("Learn more about usage statistics ..."), str("LearnMoreDrawPart"),
+                                 str("LearnMoreStylePart"), FrameLayout::Left, 0, 9,
+                                 [this] { openLink(_learnMoreAddress); });
+    _proceedButton = addButton(buttons, tr("Proceed"), str("ProceedButtonDrawPart"), str("ProceedButtonStylePart"),
+                               FrameLayout::Right, 10, 0, [this] { proceed(); }, false);
 }
 
 void InstrumentationScreen::chooseAnswer(int index)
@@ -223,11 +138,6 @@ void InstrumentationScreen::proceed()
         shared->setBool(Instrumentation, FastString("ShowInstrumentationScreen"), false, true);
     }
     close();
-}
-
-void InstrumentationScreen::openLink(const FastString& address)
-{
-    openWebAddress(address);
 }
 
 util::SharedPtr<Configuration> InstrumentationScreen::openSharedConfiguration()

@@ -4,14 +4,11 @@
 // shared configuration, and "ShowInstrumentationScreen" becomes false so the question is not asked
 // again. Nothing is sent before the answer is yes.
 
-#include "plugin/common/gui/splashscreen/ModalScreen.h"
+#include "plugin/common/gui/splashscreen/MessageScreen.h"
+#include "util/Function.h"
 #include "util/SharedPtr.h"
-#include "util/Signal.h"
-
-#include <vector>
 
 namespace oru::gui {
-class Label;
 class Pusher;
 class RadioButton;
 } // namespace oru::gui
@@ -21,7 +18,7 @@ namespace oru::plugin_common {
 class ClickableLayout;
 class Configuration;
 
-class InstrumentationScreen : public ModalScreen
+class InstrumentationScreen : public MessageScreen
 {
 public:
     // Opens the shared configuration for writing (saved when released).
@@ -43,22 +40,17 @@ public:
     gui::Pusher* learnMoreButton() const { return _learnMoreButton; }
     gui::RadioButton* radioButton(int index) const { return index == 0 ? _yesButton : _noButton; }
     ClickableLayout* answerRow(int index) const { return index == 0 ? _yesRow : _noRow; }
-    gui::Label* paragraph(int index) const { return _paragraphs[index]; }
-    gui::Label* headline() const { return _headline; }
-    int totalWidth() const { return _totalWidth; }
-    int totalHeight() const { return _totalHeight; }
+    // Paragraphs: 0 the welcome, 1 the request, 2 where to change the answer, 3 what usage statistics are.
 
 protected:
     InstrumentationScreen(const WindowCreator& windowCreator, const text::FastString& styleName,
                           const SharedConfigurationOpener& openSharedConfiguration,
                           const text::FastString& collectionVersion, const text::FastString& learnMoreAddress);
 
-    gui::Widget* createContent(StyleWidget& styleWidget) override;
-    void declareStyleFields(StyleWidget& styleWidget) override;
-    void configureWindow(gui::Window& window) override;
-    void readStyleValues(StyleWidget& styleWidget) override;
-
-    virtual void openLink(const text::FastString& address);
+    void declareOwnStyleFields(StyleWidget& styleWidget) override;
+    text::FastString headlineText() const override;
+    text::FastString headlineFont(StyleWidget& styleWidget) const override;
+    void fillContent(StyleWidget& styleWidget, gui::FrameLayout& column, gui::FrameLayout& buttons) override;
     virtual util::SharedPtr<Configuration> openSharedConfiguration();
 
 private:
@@ -71,12 +63,6 @@ private:
     gui::RadioButton* _noButton = nullptr;
     ClickableLayout* _yesRow = nullptr;
     ClickableLayout* _noRow = nullptr;
-    gui::Label* _headline = nullptr;
-    // Welcome, the request, where to change the answer, and what usage statistics are.
-    gui::Label* _paragraphs[4] = {nullptr, nullptr, nullptr, nullptr};
-    std::vector<util::ScopedConnection> _connections;
-    int _totalWidth = 0;
-    int _totalHeight = 0;
 };
 
 } // namespace oru::plugin_common
