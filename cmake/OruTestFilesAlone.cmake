@@ -11,7 +11,7 @@ set(ORU_TEST_FILES_ALONE
   gui/x11/Choosers_test.cpp
   gui/x11/GenericViewportWin32_test.cpp
   gui/x11/InputMethod_test.cpp
-  gui/x11/LineEditOnScreen_test.cpp
+  gui/x11/onscreen/LineEditOnScreen_test.cpp
   gui/x11/MenuBar_test.cpp
   gui/x11/PopupMenuX11_test.cpp
   gui/x11/WindowSystemFixture.cpp

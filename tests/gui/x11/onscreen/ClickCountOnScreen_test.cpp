@@ -2,7 +2,7 @@
 // double click counts three only inside the double click's 10 by 10 box, whose right and bottom
 // edges lie outside it.
 
-#include "WindowSystemFixture.h"
+#include "gui/x11/WindowSystemFixture.h"
 
 #include "gui/Widget.h"
 #include "platform/x11/X11Display.h"
