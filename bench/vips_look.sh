@@ -8,7 +8,7 @@ set -euo pipefail
 usage() {
     cat <<'USAGE'
 usage: bench/vips_look.sh CONVERT_FILE IN.tif [ROUNDS]
-Times the look of bench/look_state.xml file to file (CONVERT_FILE is build-release/bench/convert_file)
+Times the look of bench/look_state.xml file to file (CONVERT_FILE is build-release/tools/convert_file/convert_file)
 against a comparable look built from libvips operations, alternated, ROUNDS times each (default 3), on
 all processors and on 2. IN.tif is a 16-bit RGB TIFF. Needs Debian's libvips-dev. Prints each run's
 wall seconds and peak MB, then the medians.

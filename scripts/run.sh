@@ -127,6 +127,6 @@ if display_answers; then
 else
   build convert_file
   echo "run.sh: no X display answers${DISPLAY:+ on $DISPLAY}; converting $photo with the default settings instead of opening the editor" >&2
-  "$build_dir/bench/convert_file" "$photo" "$output" >/dev/null
+  "$build_dir/tools/convert_file/convert_file" "$photo" "$output" >/dev/null
   echo "run.sh: wrote $output" >&2
 fi
