@@ -3,6 +3,8 @@
 // area, whose window procedure turns the frame's input into the toolkit's events, and which draws
 // through an EGL window surface (the screen canvas) or, in safe mode, with the software canvas into
 // a CPU back buffer that is put on the window. It also keeps the tool tip and the input method.
+// GenericViewportWin32.cpp holds its life and window procedure, GenericViewportPresent.cpp the
+// drawing, GenericViewportInput.cpp the input, GenericViewportToolTips.cpp the tool tip.
 
 #include "gui/GenericViewport.h"
 #include "math/Rect.h"
@@ -145,6 +147,10 @@ public:
     static GenericViewportWin32* fromWindow(Hwnd window);
 
 private:
+    // The timer that shows the tool tip after its delay.
+    static constexpr std::uintptr_t ToolTipTimer = 1;
+    static std::int64_t monotonicMilliseconds();
+
     std::intptr_t handleMessage(const platform::x11::Message& msg);
     std::intptr_t defaultProc(const platform::x11::Message& msg);
     void onSize(const platform::x11::Message& msg);
