@@ -3,6 +3,7 @@
 #include "assert/Assert.h"
 #include "gui/Event.h"
 #include "gui/ITextInput.h"
+#include "gpu/RendererContext.h"
 #include "gui/Widget.h"
 #include "gui/x11/InputMethod.h"
 #include "gui/x11/ProcessGesture.h"
@@ -25,8 +26,6 @@ namespace pw = platform::x11;
 
 namespace {
 
-constexpr std::int64_t kDoubleClickMilliseconds = 500;
-
 std::int32_t roundHalfUp(double v)
 {
     return std::int32_t(std::floor(v + 0.5));
@@ -39,15 +38,47 @@ std::uint32_t GenericViewportWin32::currentModifiers() const
     return _input->modifiers();
 }
 
-std::int64_t GenericViewportWin32::ticks(const pw::Message& msg) const
+std::intptr_t GenericViewportWin32::handleXInput(const XEvent& ev)
 {
-    const std::int64_t t = XInputTranslator::eventTime(msg);
-    return t ? t : _ticks();
-}
-
-void GenericViewportWin32::setTickSource(std::function<std::int64_t()> ticks)
-{
-    _ticks = ticks ? std::move(ticks) : std::function<std::int64_t()>(monotonicMilliseconds);
+    // The guard restores through the context object, which a size change may replace.
+    const util::SharedPtr<gpu::RendererContext> context = _gpuContext;
+    util::SharedPtr<void> guard;
+    if (_haveGL && _gpuContext)
+        _gpuContext->makeCurrentScoped(guard);
+    if ((ev.type == KeyPress || ev.type == KeyRelease) && ev.xkey.keycode == 0) {
+        // An input method's commit comes as a key press without a key.
+        onKeyPressText(ev);
+        return 0;
+    }
+    ViewportInput in = _input->translate(ev);
+    switch (in.kind) {
+    case ViewportInput::KeyDown:
+        handleKeyDown(in.key);
+        onKeyPressText(ev);
+        break;
+    case ViewportInput::KeyUp:
+        handleKeyUp(in.key);
+        break;
+    case ViewportInput::ButtonDown:
+        onButtonDown(in.button);
+        break;
+    case ViewportInput::ButtonUp:
+        onButtonUp(in.button);
+        break;
+    case ViewportInput::MouseMove:
+        // The child window selects leave events for good, so no tracking needs re-arming here.
+        handleMouseMove(in.move);
+        break;
+    case ViewportInput::Wheel:
+        handleWheel(in.wheel);
+        break;
+    case ViewportInput::MouseLeave:
+        onMouseLeave();
+        break;
+    case ViewportInput::NoInput:
+        break;
+    }
+    return 0;
 }
 
 void GenericViewportWin32::capture(int)
@@ -71,52 +102,50 @@ void GenericViewportWin32::releaseCaptureFor(int button)
     _releasingCapture = false;
 }
 
-void GenericViewportWin32::onButtonDown(const pw::Message& msg, int button, bool doubleClick)
+void GenericViewportWin32::onButtonDown(MouseButtonEvent& e)
 {
-    const GuiVec2 p(pointX(msg.lParam), pointY(msg.lParam));
-    const std::int64_t now = ticks(msg);
-    if (!doubleClick) {
+    // The second press of a double click finds the keyboard where the first put it.
+    if (e.clicks != 2) {
         pw::Display* d = pw::display();
         XWindowAttributes a{};
         if (d && _widget && XGetWindowAttributes(d, _widget, &a) && a.map_state == IsViewable)
             XSetInputFocus(d, _widget, RevertToParent, CurrentTime);
     }
-    capture(button);
-    int clicks = 1;
-    if (doubleClick) {
-        clicks = 2;
-        if (button == 1) {
-            _haveDoubleClick = true;
-            _lastDoubleClickTick = now;
-            const int x = int(p.x), y = int(p.y);
-            _doubleClickBox = Recti(math::Vec2i(x - 5, y - 5), math::Vec2i(x + 5, y + 5));
-        }
-    } else if (button == 1 && _haveDoubleClick && now - _lastDoubleClickTick < kDoubleClickMilliseconds) {
-        const int x = int(p.x), y = int(p.y);
-        if (x >= _doubleClickBox.xmin() && x < _doubleClickBox.xmax() && y >= _doubleClickBox.ymin() &&
-            y < _doubleClickBox.ymax())
-            clicks = 3;
-    }
-    MouseButtonEvent e(p, button, clicks, std::int32_t(_input->modifiers()));
+    capture(e.button);
     handleButtonDown(e);
 }
 
-void GenericViewportWin32::onButtonUp(const pw::Message& msg, int button)
+void GenericViewportWin32::onButtonUp(MouseButtonEvent& e)
 {
     if (!isActive() && !capturedWidget())
         return;
-    releaseCaptureFor(button);
-    MouseButtonEvent e(GuiVec2(pointX(msg.lParam), pointY(msg.lParam)), button, 1,
-                       std::int32_t(_input->modifiers()));
+    releaseCaptureFor(e.button);
     handleButtonUp(e);
+}
+
+void GenericViewportWin32::onMouseLeave()
+{
+    // The pointer that left onto the tool tip still hovers.
+    if (_toolTipShown && _tooltipWindow) {
+        pw::Display* d = pw::display();
+        XWindowAttributes a{};
+        ::Window root = 0, child = 0;
+        int rx = 0, ry = 0, wx = 0, wy = 0;
+        unsigned int state = 0;
+        if (d && XGetWindowAttributes(d, _tooltipWindow, &a) && a.map_state == IsViewable &&
+            XQueryPointer(d, _tooltipWindow, &root, &child, &rx, &ry, &wx, &wy, &state) && wx >= 0 &&
+            wy >= 0 && wx < a.width && wy < a.height)
+            return;
+    }
+    handleMouseLeave();
 }
 
 // --- keys and text ------------------------------------------------------------------------------
 
-void GenericViewportWin32::onKeyPressText(const pw::Message& msg)
+void GenericViewportWin32::onKeyPressText(const XEvent& event)
 {
-    const XEvent* ev = static_cast<const XEvent*>(msg.xEvent());
-    if (!ev || ev->type != KeyPress)
+    const XEvent* ev = &event;
+    if (ev->type != KeyPress)
         return;
     text::FastString32 text;
     if (_inputMethod) {
@@ -257,12 +286,19 @@ void GenericViewportWin32::createGestureFeed()
         _widget, [this](const GestureInfo& info) { _gestureTranslator->processGesture(info); },
         [this](std::uint32_t message, int x, int y) {
             const math::Vec2i c = screenToClient(math::Vec2i(x, y));
-            pw::Message m;
-            m.hwnd = _widget;
-            m.message = message;
-            m.wParam = message == WM_LBUTTONUP ? 0 : 1;
-            m.lParam = packPoint(c.x, c.y);
-            handleMessage(m);
+            util::SharedPtr<void> guard;
+            if (_haveGL && _gpuContext)
+                _gpuContext->makeCurrentScoped(guard);
+            if (message == WM_MOUSEMOVE) {
+                MouseEvent e(GuiVec2(c.x, c.y), std::int32_t(_input->modifiers()));
+                handleMouseMove(e);
+                return;
+            }
+            MouseButtonEvent e = _input->emulatedButton(message == WM_LBUTTONDOWN, ButtonLeft, c.x, c.y);
+            if (message == WM_LBUTTONDOWN)
+                onButtonDown(e);
+            else
+                onButtonUp(e);
         },
         [this] { return singleFingerPanning(); });
 }

@@ -457,7 +457,7 @@ math::Vec2i GenericViewportWin32::largestVisibleSize() const
 
 void GenericViewportWin32::onSize(const pw::Message& msg)
 {
-    const int width = int(msg.lParam & 0xFFFF), height = int((msg.lParam >> 16) & 0xFFFF);
+    const int width = msg.x, height = msg.y;
     if (!width || !height)
         return;
     _clientSize = math::Vec2i(width, height);
@@ -491,8 +491,8 @@ void GenericViewportWin32::setClientSize(int width, int height)
     m.hwnd = _widget;
     m.message = WM_SIZE;
     m.wParam = (width <= 0 || height <= 0) ? SIZE_MINIMIZED : 0;
-    m.lParam = std::intptr_t(std::uint32_t(std::max(width, 0) & 0xFFFF) |
-                             (std::uint32_t(std::max(height, 0) & 0xFFFF) << 16));
+    m.x = std::max(width, 0);
+    m.y = std::max(height, 0);
     handleMessage(m);
 }
 

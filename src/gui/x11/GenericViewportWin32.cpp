@@ -37,7 +37,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -50,8 +49,6 @@ using namespace vpm;
 namespace pw = platform::x11;
 
 namespace {
-
-constexpr int kWheelScrollLines = 3;
 
 GenericViewportWin32::Factory& factory()
 {
@@ -73,30 +70,18 @@ bool viewportEventHook(void* xevent)
         return true;
     const XEvent* ev = static_cast<const XEvent*>(xevent);
     if (ev->type == LeaveNotify && ev->xcrossing.mode == NotifyGrab &&
-        GenericViewportWin32::fromWindow(ev->xcrossing.window))
-        pw::postMessage(ev->xcrossing.window, WM_CAPTURECHANGED, 0,
-                        packPoint(ev->xcrossing.x_root, ev->xcrossing.y_root));
+        GenericViewportWin32::fromWindow(ev->xcrossing.window)) {
+        pw::Message m;
+        m.hwnd = ev->xcrossing.window;
+        m.message = WM_CAPTURECHANGED;
+        m.x = ev->xcrossing.x_root;
+        m.y = ev->xcrossing.y_root;
+        pw::postMessage(m);
+    }
     return false;
 }
 
-// The key codes widgets see: the main keyboard's plus and minus look like the keypad's.
-std::int32_t translateKey(std::uintptr_t vk)
-{
-    if (vk == std::uintptr_t(VK_OEM_PLUS))
-        return VK_ADD;
-    if (vk == std::uintptr_t(VK_OEM_MINUS))
-        return VK_SUBTRACT;
-    return std::int32_t(vk);
-}
-
 } // namespace
-
-std::int64_t GenericViewportWin32::monotonicMilliseconds()
-{
-    timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return std::int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 void GenericViewportWin32::setFactory(Factory f)
 {
@@ -120,7 +105,7 @@ GenericViewportWin32* GenericViewportWin32::fromWindow(Hwnd window)
 GenericViewportWin32::GenericViewportWin32(WindowWin32* window, Hwnd parent, bool useOpenGL, bool useDoubleBuffer,
                                            bool useTextureTarget)
     : GenericViewport(window), _windowWin32(window), _parent(parent), _doubleBuffer(useDoubleBuffer),
-      _input(std::make_unique<XInputTranslator>()), _ticks(monotonicMilliseconds)
+      _input(std::make_unique<XInputTranslator>())
 {
     static bool s_hookInstalled = false;
     if (!s_hookInstalled) {
@@ -237,28 +222,20 @@ GenericViewportWin32::~GenericViewportWin32()
 
 std::intptr_t GenericViewportWin32::windowProc(const pw::Message& msg)
 {
-    if (!msg.hasXEvent)
-        return handleMessage(msg);
-    const XEvent* ev = static_cast<const XEvent*>(msg.xEvent());
-    if ((ev->type == KeyPress || ev->type == KeyRelease) && ev->xkey.keycode == 0) {
-        // An input method's commit comes as a key press without a key.
-        onKeyPressText(msg);
-        return 0;
-    }
-    std::intptr_t result = 0;
-    for (const pw::Message& m : _input->translate(msg)) {
-        if (m.message == WM_PAINT) {
-            // X reports exposed areas one by one; the whole client area is painted once.
-            pw::Message paintMsg = m;
-            paintMsg.lParam = 0;
-            result = handleMessage(paintMsg);
-            continue;
+    if (const auto* ev = static_cast<const XEvent*>(msg.xEvent())) {
+        switch (ev->type) {
+        case KeyPress:
+        case KeyRelease:
+        case ButtonPress:
+        case ButtonRelease:
+        case MotionNotify:
+        case LeaveNotify:
+            return handleXInput(*ev);
+        default:
+            break;
         }
-        result = handleMessage(m);
-        if (m.message == WM_KEYDOWN)
-            onKeyPressText(m);
     }
-    return result;
+    return handleMessage(msg);
 }
 
 std::intptr_t GenericViewportWin32::defaultProc(const pw::Message&)
@@ -273,9 +250,7 @@ std::intptr_t GenericViewportWin32::handleMessage(const pw::Message& msg)
     util::SharedPtr<void> guard;
     if (_haveGL && _gpuContext)
         _gpuContext->makeCurrentScoped(guard);
-    _input->track(msg);
     const std::uint32_t mods = _input->modifiers();
-    const GuiVec2 point(pointX(msg.lParam), pointY(msg.lParam));
 
     switch (msg.message) {
     case WM_DESTROY:
@@ -307,17 +282,6 @@ std::intptr_t GenericViewportWin32::handleMessage(const pw::Message& msg)
         // X has no non-client area of a child window; these come only from the program itself.
         nonClientPressed.emit();
         return defaultProc(msg);
-    case WM_KEYDOWN: {
-        KeyEvent e(translateKey(msg.wParam), mods, (msg.lParam & KF_REPEAT_BIT) != 0);
-        handleKeyDown(e);
-        return 0;
-    }
-    case WM_KEYUP:
-        if ((msg.lParam & (KF_REPEAT_BIT | KF_UP_BIT)) == (KF_REPEAT_BIT | KF_UP_BIT)) {
-            KeyEvent e(translateKey(msg.wParam), mods, false);
-            handleKeyUp(e);
-        }
-        return 0;
     case WM_CHAR: {
         handleText(std::u32string(1, char32_t(msg.wParam)));
         return 0;
@@ -349,71 +313,13 @@ std::intptr_t GenericViewportWin32::handleMessage(const pw::Message& msg)
                 item->emitUpdate();
         }
         return defaultProc(msg);
-    case WM_MOUSEMOVE: {
-        // The child window selects leave events for good, so no tracking needs re-arming here.
-        MouseEvent e(point, std::int32_t(mods));
-        handleMouseMove(e);
-        return 0;
-    }
-    case WM_LBUTTONDOWN:
-        onButtonDown(msg, 1, false);
-        return 0;
-    case WM_RBUTTONDOWN:
-        onButtonDown(msg, 2, false);
-        return 0;
-    case WM_MBUTTONDOWN:
-        onButtonDown(msg, 4, false);
-        return 0;
-    case WM_LBUTTONDBLCLK:
-        onButtonDown(msg, 1, true);
-        return 0;
-    case WM_RBUTTONDBLCLK:
-        onButtonDown(msg, 2, true);
-        return 0;
-    case WM_MBUTTONDBLCLK:
-        onButtonDown(msg, 4, true);
-        return 0;
-    case WM_LBUTTONUP:
-        onButtonUp(msg, 1);
-        return 0;
-    case WM_RBUTTONUP:
-        onButtonUp(msg, 2);
-        return 0;
-    case WM_MBUTTONUP:
-        onButtonUp(msg, 4);
-        return 0;
-    case WM_MOUSEWHEEL:
-    case WM_MOUSEHWHEEL: {
-        const math::Vec2i client = screenToClient(math::Vec2i(pointX(msg.lParam), pointY(msg.lParam)));
-        // Fractions of a notch are kept: high-resolution wheels send them.
-        const double lines = double(std::int16_t(std::uint16_t(msg.wParam >> 16))) / 120.0 * kWheelScrollLines;
-        const GuiVec2 delta = msg.message == WM_MOUSEWHEEL ? GuiVec2(0.0, lines) : GuiVec2(lines, 0.0);
-        MouseWheelEvent e(GuiVec2(client.x, client.y), delta, std::int32_t(mods));
-        handleWheel(e);
-        return 0;
-    }
     case WM_CAPTURECHANGED:
         if (pressedButton() != 0 && !_releasingCapture) {
-            const math::Vec2i client = screenToClient(math::Vec2i(pointX(msg.lParam), pointY(msg.lParam)));
+            const math::Vec2i client = screenToClient(math::Vec2i(msg.x, msg.y));
             MouseButtonEvent e(GuiVec2(client.x, client.y), pressedButton(), 1, std::int32_t(mods));
             handleButtonUp(e);
         }
         return 0;
-    case WM_MOUSELEAVE: {
-        if (_toolTipShown && _tooltipWindow) {
-            pw::Display* d = pw::display();
-            XWindowAttributes a{};
-            ::Window root = 0, child = 0;
-            int rx = 0, ry = 0, wx = 0, wy = 0;
-            unsigned int state = 0;
-            if (d && XGetWindowAttributes(d, _tooltipWindow, &a) && a.map_state == IsViewable &&
-                XQueryPointer(d, _tooltipWindow, &root, &child, &rx, &ry, &wx, &wy, &state) && wx >= 0 &&
-                wy >= 0 && wx < a.width && wy < a.height)
-                return 0;
-        }
-        handleMouseLeave();
-        return 0;
-    }
     case EXECUTEMESSAGE:
         if (advanceAnimations() && hasApplication())
             application()->wakeUp();
