@@ -73,7 +73,12 @@ public:
         log.push_back("up " + std::to_string(e.button) + " clicks " + std::to_string(e.clicks));
         return true;
     }
-
+    bool dragMove(MouseEvent& e) override
+    {
+        if (logMoves)
+            log.push_back("dragMove " + std::to_string(int(e.position.x)) + "," + std::to_string(int(e.position.y)));
+        return true;
+    }
     bool dragStart(MouseEvent& e) override
     {
         log.push_back("dragStart " + std::to_string(int(e.position.x)) + "," + std::to_string(int(e.position.y)));
@@ -95,6 +100,7 @@ public:
     std::vector<std::string> log;
     int paints = 0;
     bool throwOnPaint = false;
+    bool logMoves = false;
 };
 
 class TextWidget : public RecordingWidget, public ITextInput
@@ -356,6 +362,22 @@ TEST_F(GenericViewportWin32Test, wheelNotchesBecomeThreeLinesAndReleasesNothing)
     button(true, 6, 30, 40);
     EXPECT_EQ(widget->log, (std::vector<std::string>{"wheel 0.000000 -3.000000", "wheel 0.000000 3.000000",
                                                      "wheel -3.000000 0.000000"}));
+}
+
+TEST_F(GenericViewportWin32Test, aDragPastTheWindowsEdgesReportsTheTruePosition)
+{
+    widget->logMoves = true;
+    button(true, 1, 10, 10);
+    // Left of and above the window is negative; a far-right window of a wide screen goes past what
+    // 16 bits hold.
+    const math::Vec2i cases[] = {{-30, 5}, {5, -40}, {-70000, -33000}, {40000, 20}, {70000, 100000}};
+    for (const math::Vec2i& c : cases) {
+        motion(c.x, c.y, Button1Mask);
+        EXPECT_EQ(widget->log.back(), "dragMove " + std::to_string(c.x) + "," + std::to_string(c.y));
+    }
+    button(false, 1, -5, -6, 0, Button1Mask);
+    EXPECT_EQ(widget->log.back(), "up 1 clicks 1");
+    EXPECT_EQ(viewport->pressedButton(), 0);
 }
 
 TEST_F(GenericViewportWin32Test, tabMovesTheFocusInReadingOrderAndDragsStartAtTheThreshold)

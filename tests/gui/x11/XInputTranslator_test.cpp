@@ -46,6 +46,32 @@ std::int32_t clicks(XInputTranslator& t, unsigned xbutton, Time time, int x, int
 
 } // namespace
 
+TEST(XInputTranslator, positionsKeepTheirFullWidthAndSign)
+{
+    // Left of or above the window (a drag that left it) and beyond what 16 bits hold (a window far
+    // right or low on a wide multi-monitor screen).
+    const struct
+    {
+        int x, y;
+    } cases[] = {{-1, -1}, {-40, 7}, {7, -32769}, {32767, 32768}, {40000, 600}, {-70000, 2000000}};
+    for (const auto& c : cases) {
+        XInputTranslator t;
+        const GuiVec2 expected(c.x, c.y);
+        const ViewportInput down = t.translate(buttonEvent(true, 1, c.x, c.y));
+        ASSERT_EQ(down.kind, ViewportInput::ButtonDown);
+        EXPECT_EQ(down.button.position, expected) << c.x << "," << c.y;
+        const ViewportInput move = t.translate(motionEvent(c.x, c.y, Button1Mask));
+        ASSERT_EQ(move.kind, ViewportInput::MouseMove);
+        EXPECT_EQ(move.move.position, expected) << c.x << "," << c.y;
+        const ViewportInput up = t.translate(buttonEvent(false, 1, c.x, c.y, 0, Button1Mask));
+        ASSERT_EQ(up.kind, ViewportInput::ButtonUp);
+        EXPECT_EQ(up.button.position, expected) << c.x << "," << c.y;
+        const ViewportInput wheel = t.translate(buttonEvent(true, 4, c.x, c.y));
+        ASSERT_EQ(wheel.kind, ViewportInput::Wheel);
+        EXPECT_EQ(wheel.wheel.position, expected) << c.x << "," << c.y;
+    }
+}
+
 TEST(XInputTranslator, secondPressInTimeAndBoxIsADoubleClickAndTheThirdStartsAfresh)
 {
     struct Case
@@ -62,6 +88,7 @@ TEST(XInputTranslator, secondPressInTimeAndBoxIsADoubleClickAndTheThirdStartsAfr
         {"box includes its left edge", 1, 1200, 95, 100, 2},
         {"too late", 1, 1500, 100, 100, 1},
         {"other button", 3, 1200, 100, 100, 1},
+        {"far away with negative coordinates", 1, 1200, -32668, 100, 1},
     };
     for (const Case& c : cases) {
         XInputTranslator t;
