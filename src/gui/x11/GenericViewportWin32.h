@@ -3,6 +3,8 @@
 // area, whose window procedure turns the frame's input into the toolkit's events, and which draws
 // through an EGL window surface (the screen canvas) or, in safe mode, with the software canvas into
 // a CPU back buffer that is put on the window. It also keeps the tool tip and the input method.
+// GenericViewportWin32.cpp holds its life and window procedure, GenericViewportPresent.cpp the
+// drawing, GenericViewportInput.cpp the input, GenericViewportToolTips.cpp the tool tip.
 
 #include "gui/GenericViewport.h"
 #include "math/Rect.h"
@@ -16,6 +18,8 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+union _XEvent;
 
 namespace oru::gpu {
 class FramebufferTarget;
@@ -34,6 +38,7 @@ class ScreenImage;
 namespace oru::gui {
 
 class CanvasGDI;
+class MouseButtonEvent;
 class DropTargetWin32;
 class InputMethod;
 class ScreenCanvas;
@@ -71,8 +76,8 @@ public:
     bool findVisibleRect(const Recti& requested, Recti& result, bool& adjusted) override;
     math::Vec2i largestVisibleSize() const override;
 
-    // The window procedure. Messages are the ones Windows sends (tests inject them here); the
-    // queue's messages made from X events are turned into those first.
+    // The window procedure. X input (key, button, motion and leave events) becomes the toolkit's
+    // events at once; the other messages are the ones Windows sends (tests inject them here).
     std::intptr_t windowProc(const platform::x11::Message& msg) override;
 
     // For the owning window.
@@ -105,10 +110,9 @@ public:
     const text::FastString& shownToolTipText() const { return _toolTipShownText; }
     Hwnd toolTipWindow() const { return _tooltipWindow; }
 
-    // Input method (XIM unless replaced) and the clock of click counting (milliseconds).
+    // Input method (XIM unless replaced).
     void setInputMethod(std::unique_ptr<InputMethod> method);
     InputMethod* inputMethod() const { return _inputMethod.get(); }
-    void setTickSource(std::function<std::int64_t()> ticks);
     // The modifier mask as the window procedure reads it now.
     std::uint32_t currentModifiers() const;
 
@@ -145,12 +149,17 @@ public:
     static GenericViewportWin32* fromWindow(Hwnd window);
 
 private:
+    // The timer that shows the tool tip after its delay.
+    static constexpr std::uintptr_t ToolTipTimer = 1;
+
     std::intptr_t handleMessage(const platform::x11::Message& msg);
     std::intptr_t defaultProc(const platform::x11::Message& msg);
     void onSize(const platform::x11::Message& msg);
-    void onButtonDown(const platform::x11::Message& msg, int button, bool doubleClick);
-    void onButtonUp(const platform::x11::Message& msg, int button);
-    void onKeyPressText(const platform::x11::Message& msg);
+    std::intptr_t handleXInput(const _XEvent& ev);
+    void onButtonDown(MouseButtonEvent& e);
+    void onButtonUp(MouseButtonEvent& e);
+    void onMouseLeave();
+    void onKeyPressText(const _XEvent& ev);
     bool onImeComposition(std::intptr_t flags);
     bool onImeEndComposition();
     bool onImeRequest(std::uintptr_t request, std::intptr_t data);
@@ -159,7 +168,6 @@ private:
     math::Vec2i screenToClient(math::Vec2i screen) const;
     math::Vec2i clientToScreen(math::Vec2i client) const;
     math::Recti windowScreenRect() const;
-    std::int64_t ticks(const platform::x11::Message& msg) const;
     void setUpSurface(bool useOpenGL, bool useTextureTarget);
     void renewSurface();
     void blit(const Recti& dirty);
@@ -181,10 +189,6 @@ private:
     Hwnd _tooltipWindow = 0;
     text::FastString _toolTipShownText;
     bool _toolTipShown = false;
-    // Triple clicks: the tick of the last left double click and the 10 by 10 box around it.
-    std::int64_t _lastDoubleClickTick = 0;
-    Recti _doubleClickBox;
-    bool _haveDoubleClick = false;
     bool _releasingCapture = false;
     bool _grabbed = false;
 
@@ -210,7 +214,6 @@ private:
 
     std::unique_ptr<XInputTranslator> _input;
     std::unique_ptr<InputMethod> _inputMethod;
-    std::function<std::int64_t()> _ticks;
     std::vector<util::Connection> _connections;
     DropTargetWin32* _dropTarget = nullptr;
     // Touch and touchpad gestures, while enabled.

@@ -256,7 +256,7 @@ void MenuBarX11::openMenu(int index)
 
 std::intptr_t MenuBarX11::windowProc(const pw::Message& msg)
 {
-    const int x = int(std::int16_t(msg.lParam & 0xFFFF));
+    const int x = msg.x;
     switch (msg.message) {
     case pw::WM_PAINT:
         redraw();

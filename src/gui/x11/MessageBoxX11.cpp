@@ -252,13 +252,11 @@ struct Box : pw::WindowProc
             }
             break;
         case pw::WM_LBUTTONDOWN:
-            pressed = buttonAt(int(std::int16_t(msg.lParam & 0xFFFF)),
-                               int(std::int16_t((msg.lParam >> 16) & 0xFFFF)));
+            pressed = buttonAt(msg.x, msg.y);
             paint();
             break;
         case pw::WM_LBUTTONUP: {
-            const int b = buttonAt(int(std::int16_t(msg.lParam & 0xFFFF)),
-                                   int(std::int16_t((msg.lParam >> 16) & 0xFFFF)));
+            const int b = buttonAt(msg.x, msg.y);
             if (b >= 0 && b == pressed)
                 answer = answers[std::size_t(b)];
             pressed = -1;

@@ -1,7 +1,7 @@
 #pragma once
-// The window messages of a viewport window beyond those the queue makes from X events. The queue's
-// messages are turned into these shapes before the window procedure sees them, so that tests can
-// drive the procedure with the same messages.
+// The window messages of a viewport window beyond those the queue makes from X events: what the
+// program, the input method and the capture hook send it. X input never takes this form: it
+// becomes the toolkit's events directly.
 
 #include "platform/x11/Messages.h"
 
@@ -23,9 +23,6 @@ constexpr std::uint32_t WM_IME_ENDCOMPOSITION = 0x010E;
 constexpr std::uint32_t WM_IME_COMPOSITION = 0x010F;
 constexpr std::uint32_t WM_COMMAND = 0x0111;
 constexpr std::uint32_t WM_INITMENUPOPUP = 0x0117;
-constexpr std::uint32_t WM_LBUTTONDBLCLK = 0x0203;
-constexpr std::uint32_t WM_RBUTTONDBLCLK = 0x0206;
-constexpr std::uint32_t WM_MBUTTONDBLCLK = 0x0209;
 constexpr std::uint32_t WM_CAPTURECHANGED = 0x0215;
 constexpr std::uint32_t WM_IME_REQUEST = 0x0288;
 // The main-thread caller's wake-up.
@@ -34,11 +31,7 @@ constexpr std::uint32_t EXECUTEMESSAGE = 0x0465;
 constexpr std::uint32_t SIZE_MINIMIZED = 1;
 constexpr std::uintptr_t UNICODE_NOCHAR = 0xFFFF;
 
-// Key messages: lParam bit 30 is the key's previous state, bit 31 set on release.
-constexpr std::intptr_t KF_REPEAT_BIT = std::intptr_t(1) << 30;
-constexpr std::intptr_t KF_UP_BIT = std::intptr_t(1) << 31;
-
-// Virtual keys the procedure reads its modifier mask from.
+// Virtual keys the modifier mask is read from.
 constexpr std::int32_t VK_LBUTTON = 0x01;
 constexpr std::int32_t VK_RBUTTON = 0x02;
 constexpr std::int32_t VK_MBUTTON = 0x04;
@@ -51,19 +44,5 @@ constexpr std::int32_t VK_ADD = 0x6B;
 constexpr std::int32_t VK_SUBTRACT = 0x6D;
 constexpr std::int32_t VK_OEM_PLUS = 0xBB;
 constexpr std::int32_t VK_OEM_MINUS = 0xBD;
-
-// Packs a client point as mouse messages carry it (signed 16-bit words).
-inline std::intptr_t packPoint(int x, int y)
-{
-    return std::intptr_t(std::uint32_t(std::uint16_t(x)) | (std::uint32_t(std::uint16_t(y)) << 16));
-}
-inline int pointX(std::intptr_t lParam)
-{
-    return std::int16_t(std::uint16_t(lParam & 0xFFFF));
-}
-inline int pointY(std::intptr_t lParam)
-{
-    return std::int16_t(std::uint16_t((lParam >> 16) & 0xFFFF));
-}
 
 } // namespace oru::gui::vpm

@@ -859,7 +859,7 @@ std::intptr_t WindowWin32::windowProc(const pw::Message& msg)
         return 0;
     case pw::WM_SIZE: {
         // A size the program set itself was handled when it set it; this is the server's own.
-        int width = int(msg.lParam & 0xFFFF), height = int((msg.lParam >> 16) & 0xFFFF);
+        int width = msg.x, height = msg.y;
         // A move's report carries the size of its moment, which a later resize may have changed
         // (maximise, restore): the layout follows the size the window has now.
         if (pw::Display* d = pw::display(); d && _handle && width && height) {

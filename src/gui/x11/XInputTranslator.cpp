@@ -11,107 +11,112 @@ using namespace vpm;
 
 namespace {
 
-const XEvent* xEvent(const Message& msg)
-{
-    return static_cast<const XEvent*>(msg.xEvent());
-}
-
-std::int32_t buttonOf(std::uint32_t message)
-{
-    switch (message) {
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_LBUTTONDBLCLK:
-        return 1;
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-    case WM_RBUTTONDBLCLK:
-        return 2;
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONUP:
-    case WM_MBUTTONDBLCLK:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
 std::int32_t buttonKey(std::int32_t button)
 {
     return button == 1 ? VK_LBUTTON : button == 2 ? VK_RBUTTON : VK_MBUTTON;
 }
 
-} // namespace
-
-std::int64_t XInputTranslator::eventTime(const Message& msg)
+// The key codes widgets see: the main keyboard's plus and minus look like the keypad's.
+std::int32_t widgetKey(std::int32_t vk)
 {
-    const XEvent* ev = xEvent(msg);
-    if (!ev)
-        return 0;
-    switch (ev->type) {
-    case KeyPress:
-    case KeyRelease:
-        return std::int64_t(ev->xkey.time);
-    case ButtonPress:
-    case ButtonRelease:
-        return std::int64_t(ev->xbutton.time);
-    case MotionNotify:
-        return std::int64_t(ev->xmotion.time);
-    default:
-        return 0;
-    }
+    if (vk == VK_OEM_PLUS)
+        return VK_ADD;
+    if (vk == VK_OEM_MINUS)
+        return VK_SUBTRACT;
+    return vk;
 }
 
-bool XInputTranslator::isDoubleClick(std::int32_t button, std::int64_t time, int x, int y)
+} // namespace
+
+std::int32_t XInputTranslator::clickCount(std::int32_t button, std::int64_t time, int x, int y)
 {
-    // The press after a double click starts counting afresh, as on Windows.
-    const bool dbl = _haveLastPress && !_lastWasDouble && button == _lastButton &&
-                     time - _lastTime >= 0 && time - _lastTime < DoubleClickMilliseconds &&
-                     x >= _lastX - 5 && x < _lastX + 5 && y >= _lastY - 5 && y < _lastY + 5;
+    // The press after a double click starts counting afresh: a left one soon and near is a triple.
+    const bool dbl = _haveLastPress && !_lastWasDouble && button == _lastButton && time - _lastTime >= 0 &&
+                     time - _lastTime < DoubleClickMilliseconds && x >= _lastX - 5 && x < _lastX + 5 &&
+                     y >= _lastY - 5 && y < _lastY + 5;
     _haveLastPress = true;
     _lastWasDouble = dbl;
     _lastButton = button;
     _lastTime = time;
     _lastX = x;
     _lastY = y;
-    return dbl;
+    if (dbl) {
+        if (button == 1) {
+            _haveDoubleClick = true;
+            _doubleClickTime = time;
+            _doubleClickX = x;
+            _doubleClickY = y;
+        }
+        return 2;
+    }
+    if (button == 1 && _haveDoubleClick && time - _doubleClickTime < DoubleClickMilliseconds &&
+        x >= _doubleClickX - 5 && x < _doubleClickX + 5 && y >= _doubleClickY - 5 && y < _doubleClickY + 5)
+        return 3;
+    return 1;
 }
 
-std::vector<Message> XInputTranslator::translate(const Message& msg)
+ViewportInput XInputTranslator::translate(const XEvent& ev)
 {
-    const XEvent* ev = xEvent(msg);
-    if (!ev)
-        return {msg};
-    Message m = msg;
-    switch (msg.message) {
-    case WM_KEYDOWN: {
-        const unsigned keycode = ev->xkey.keycode;
-        const bool wasDown = !_pressedKeycodes.insert(keycode).second;
-        m.lParam = 1 | (std::intptr_t(keycode & 0xFF) << 16) | (wasDown ? KF_REPEAT_BIT : 0);
-        return {m};
+    ViewportInput in;
+    switch (ev.type) {
+    case KeyPress:
+    case KeyRelease: {
+        syncFromXState(ev.xkey.state);
+        XKeyEvent copy = ev.xkey;
+        const std::int32_t vk = platform::x11::virtualKeyFromKeysym(XLookupKeysym(&copy, 0));
+        const bool press = ev.type == KeyPress;
+        setDown(vk, press);
+        // Detectable auto-repeat: a held key sends presses without releases.
+        bool repeat = false;
+        if (press)
+            repeat = !_pressedKeycodes.insert(ev.xkey.keycode).second;
+        else
+            _pressedKeycodes.erase(ev.xkey.keycode);
+        in.kind = press ? ViewportInput::KeyDown : ViewportInput::KeyUp;
+        in.key = KeyEvent(widgetKey(vk), modifiers(), repeat);
+        return in;
     }
-    case WM_KEYUP: {
-        const unsigned keycode = ev->xkey.keycode;
-        _pressedKeycodes.erase(keycode);
-        m.lParam = 1 | (std::intptr_t(keycode & 0xFF) << 16) | KF_REPEAT_BIT | KF_UP_BIT;
-        return {m};
+    case ButtonPress:
+    case ButtonRelease: {
+        syncFromXState(ev.xbutton.state);
+        const bool press = ev.type == ButtonPress;
+        const GuiVec2 p(ev.xbutton.x, ev.xbutton.y);
+        double dx = 0, dy = 0;
+        if (platform::x11::wheelLinesFromX(ev.xbutton.button, dx, dy, WheelLinesPerNotch)) {
+            if (press) {
+                in.kind = ViewportInput::Wheel;
+                in.wheel = MouseWheelEvent(p, GuiVec2(dx, dy), std::int32_t(modifiers()));
+            }
+            return in;
+        }
+        const std::int32_t button = platform::x11::buttonFromX(ev.xbutton.button);
+        if (button == 0)
+            return in;
+        setDown(buttonKey(button), press);
+        const std::int32_t clicks =
+            press ? clickCount(button, std::int64_t(ev.xbutton.time), ev.xbutton.x, ev.xbutton.y) : 1;
+        in.kind = press ? ViewportInput::ButtonDown : ViewportInput::ButtonUp;
+        in.button = MouseButtonEvent(p, button, clicks, std::int32_t(modifiers()));
+        return in;
     }
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN: {
-        const std::int32_t button = buttonOf(msg.message);
-        if (isDoubleClick(button, std::int64_t(ev->xbutton.time), ev->xbutton.x, ev->xbutton.y))
-            m.message = button == 1 ? WM_LBUTTONDBLCLK : button == 2 ? WM_RBUTTONDBLCLK : WM_MBUTTONDBLCLK;
-        return {m};
-    }
-    case WM_MOUSEWHEEL:
-    case WM_MOUSEHWHEEL:
-        // Wheel messages carry screen positions.
-        m.lParam = packPoint(ev->xbutton.x_root, ev->xbutton.y_root);
-        return {m};
+    case MotionNotify:
+        syncFromXState(ev.xmotion.state);
+        in.kind = ViewportInput::MouseMove;
+        in.move = MouseEvent(GuiVec2(ev.xmotion.x, ev.xmotion.y), std::int32_t(modifiers()));
+        return in;
+    case LeaveNotify:
+        if (ev.xcrossing.mode == NotifyNormal)
+            in.kind = ViewportInput::MouseLeave;
+        return in;
     default:
-        return {m};
+        return in;
     }
+}
+
+MouseButtonEvent XInputTranslator::emulatedButton(bool press, std::int32_t button, std::int32_t x, std::int32_t y)
+{
+    setDown(buttonKey(button), press);
+    return MouseButtonEvent(GuiVec2(x, y), button, 1, std::int32_t(modifiers()));
 }
 
 void XInputTranslator::syncFromXState(unsigned int state)
@@ -137,41 +142,6 @@ void XInputTranslator::setDown(std::int32_t virtualKey, bool down)
         _down.insert(virtualKey);
     else
         _down.erase(virtualKey);
-}
-
-void XInputTranslator::track(const Message& msg)
-{
-    if (const XEvent* ev = xEvent(msg)) {
-        if (ev->type == KeyPress || ev->type == KeyRelease)
-            syncFromXState(ev->xkey.state);
-        else if (ev->type == ButtonPress || ev->type == ButtonRelease)
-            syncFromXState(ev->xbutton.state);
-        else if (ev->type == MotionNotify)
-            syncFromXState(ev->xmotion.state);
-    }
-    switch (msg.message) {
-    case WM_KEYDOWN:
-        setDown(std::int32_t(msg.wParam), true);
-        break;
-    case WM_KEYUP:
-        setDown(std::int32_t(msg.wParam), false);
-        break;
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDBLCLK:
-    case WM_MBUTTONDBLCLK:
-        setDown(buttonKey(buttonOf(msg.message)), true);
-        break;
-    case WM_LBUTTONUP:
-    case WM_RBUTTONUP:
-    case WM_MBUTTONUP:
-        setDown(buttonKey(buttonOf(msg.message)), false);
-        break;
-    default:
-        break;
-    }
 }
 
 std::uint32_t XInputTranslator::modifiers() const

@@ -1,16 +1,39 @@
 #pragma once
-// Turns the queue's messages made from X events into the messages a viewport window gets on
-// Windows: key messages with the previous-state and release bits, double clicks (X has none),
-// wheel positions on the screen. It also keeps the keyboard and button state that the window
-// procedure reads its modifier mask from, for X input and injected messages alike.
+// Turns the X input events of a viewport window into the toolkit's events, once, with positions at
+// full width (a drag beyond the window's left or top edge is negative, a window far right on a wide
+// screen keeps its true coordinates). It counts clicks (X has no double clicks) and keeps the
+// keyboard and button state that the modifier mask is read from.
 
-#include "platform/x11/Messages.h"
+#include "gui/Event.h"
 
 #include <cstdint>
 #include <set>
-#include <vector>
+
+union _XEvent;
 
 namespace oru::gui {
+
+// One toolkit event made from one X event; kind NoInput for X events that make none.
+struct ViewportInput
+{
+    enum Kind
+    {
+        NoInput,
+        KeyDown,
+        KeyUp,
+        ButtonDown,
+        ButtonUp,
+        MouseMove,
+        Wheel,
+        MouseLeave,
+    };
+    Kind kind = NoInput;
+    KeyEvent key;
+    // A press counts 1, 2 (double click) or 3 (a left press right after a left double click).
+    MouseButtonEvent button;
+    MouseEvent move;
+    MouseWheelEvent wheel;
+};
 
 class XInputTranslator
 {
@@ -18,12 +41,14 @@ public:
     // A second press of a button within this time and inside the 10 by 10 box around the first
     // is a double click.
     static constexpr std::int64_t DoubleClickMilliseconds = 500;
+    static constexpr int WheelLinesPerNotch = 3;
 
-    // The messages for one queue message that carries an X event, in order; others pass as they are.
-    std::vector<platform::x11::Message> translate(const platform::x11::Message& msg);
+    // The toolkit's event of an X key, button, motion or leave event (the state after it).
+    ViewportInput translate(const _XEvent& ev);
+    // A button of a pointer that X does not report (touch emulating the left button): changes the
+    // state and answers the event, a single click.
+    MouseButtonEvent emulatedButton(bool press, std::int32_t button, std::int32_t x, std::int32_t y);
 
-    // Brings the state in line with a message about to be handled (after its own change).
-    void track(const platform::x11::Message& msg);
     // The state an X event reports for the time before it (buttons and modifier keys).
     void syncFromXState(unsigned int state);
 
@@ -35,11 +60,8 @@ public:
     // Forgets pressed keys and the click memory (the window lost the keyboard).
     void reset();
 
-    // The time of a message in milliseconds: the X event's own, else 0.
-    static std::int64_t eventTime(const platform::x11::Message& msg);
-
 private:
-    bool isDoubleClick(std::int32_t button, std::int64_t time, int x, int y);
+    std::int32_t clickCount(std::int32_t button, std::int64_t time, int x, int y);
 
     std::set<std::int32_t> _down;
     std::set<unsigned> _pressedKeycodes;
@@ -48,6 +70,10 @@ private:
     std::int32_t _lastButton = 0;
     std::int64_t _lastTime = 0;
     int _lastX = 0, _lastY = 0;
+    // Triple clicks: the time and place of the last left double click.
+    bool _haveDoubleClick = false;
+    std::int64_t _doubleClickTime = 0;
+    int _doubleClickX = 0, _doubleClickY = 0;
 };
 
 } // namespace oru::gui

@@ -102,11 +102,6 @@ std::int64_t nowMilliseconds()
     return std::int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-std::intptr_t packPoint(int x, int y)
-{
-    return std::intptr_t(std::uint32_t(std::uint16_t(x)) | (std::uint32_t(std::uint16_t(y)) << 16));
-}
-
 Message makeMessage(Hwnd hwnd, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)
 {
     Message m;
@@ -138,9 +133,12 @@ bool isTopLevel(Hwnd hwnd)
     return it != s_windows.end() && it->second.topLevel == 0;
 }
 
-void pushFromX(const XEvent& ev, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)
+void pushFromX(const XEvent& ev, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam, int x = 0,
+               int y = 0)
 {
     Message m = makeMessage(ev.xany.window, message, wParam, lParam);
+    m.x = x;
+    m.y = y;
     m.hasXEvent = true;
     std::memcpy(m.xevent.data(), &ev, sizeof ev);
     s_ready.push_back(m);
@@ -165,7 +163,7 @@ void translate(Display* d, XEvent& ev)
         if (inputBlocked(hwnd))
             return;
         const std::uintptr_t mods = modifiersFromState(ev.xbutton.state);
-        const std::intptr_t point = packPoint(ev.xbutton.x, ev.xbutton.y);
+        const int x = ev.xbutton.x, y = ev.xbutton.y;
         const bool press = ev.type == ButtonPress;
         double dx = 0, dy = 0;
         if (wheelLinesFromX(ev.xbutton.button, dx, dy, 1)) {
@@ -173,19 +171,19 @@ void translate(Display* d, XEvent& ev)
             if (press) {
                 const int delta = int(dx != 0 ? dx : dy) * 120;
                 pushFromX(ev, dx != 0 ? WM_MOUSEHWHEEL : WM_MOUSEWHEEL,
-                          (std::uintptr_t(std::uint16_t(delta)) << 16) | mods, point);
+                          (std::uintptr_t(std::uint16_t(delta)) << 16) | mods, 0, x, y);
             }
             return;
         }
         switch (buttonFromX(ev.xbutton.button)) {
         case 1:
-            pushFromX(ev, press ? WM_LBUTTONDOWN : WM_LBUTTONUP, mods, point);
+            pushFromX(ev, press ? WM_LBUTTONDOWN : WM_LBUTTONUP, mods, 0, x, y);
             break;
         case 2:
-            pushFromX(ev, press ? WM_RBUTTONDOWN : WM_RBUTTONUP, mods, point);
+            pushFromX(ev, press ? WM_RBUTTONDOWN : WM_RBUTTONUP, mods, 0, x, y);
             break;
         case 4:
-            pushFromX(ev, press ? WM_MBUTTONDOWN : WM_MBUTTONUP, mods, point);
+            pushFromX(ev, press ? WM_MBUTTONDOWN : WM_MBUTTONUP, mods, 0, x, y);
             break;
         default:
             break;
@@ -195,8 +193,7 @@ void translate(Display* d, XEvent& ev)
     case MotionNotify:
         if (inputBlocked(hwnd))
             return;
-        pushFromX(ev, WM_MOUSEMOVE, modifiersFromState(ev.xmotion.state),
-                  packPoint(ev.xmotion.x, ev.xmotion.y));
+        pushFromX(ev, WM_MOUSEMOVE, modifiersFromState(ev.xmotion.state), 0, ev.xmotion.x, ev.xmotion.y);
         return;
     case LeaveNotify:
         if (ev.xcrossing.mode == NotifyNormal)
@@ -227,9 +224,9 @@ void translate(Display* d, XEvent& ev)
         e.width = c.width;
         e.height = c.height;
         if (sized)
-            pushFromX(ev, WM_SIZE, 0, packPoint(c.width, c.height));
+            pushFromX(ev, WM_SIZE, 0, 0, c.width, c.height);
         if (moved)
-            pushFromX(ev, WM_MOVE, 0, packPoint(c.x, c.y));
+            pushFromX(ev, WM_MOVE, 0, 0, c.x, c.y);
         return;
     }
     case FocusIn:
@@ -317,10 +314,15 @@ WindowProc::~WindowProc() = default;
 
 void postMessage(Hwnd hwnd, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)
 {
+    postMessage(makeMessage(hwnd, message, wParam, lParam));
+}
+
+void postMessage(const Message& msg)
+{
     Posted& p = posted();
     {
         std::lock_guard<std::mutex> lock(p.mutex);
-        p.queue.push_back(makeMessage(hwnd, message, wParam, lParam));
+        p.queue.push_back(msg);
     }
     const std::uint64_t one = 1;
     if (p.fd >= 0)

@@ -41,16 +41,19 @@ constexpr std::uint32_t WM_USER = 0x0400;
 constexpr std::uint32_t WA_INACTIVE = 0;
 constexpr std::uint32_t WA_ACTIVE = 1;
 
-// One message. Messages made from an X event carry a copy of it (an XEvent) for the receiver that
-// needs more than the packed parameters: mouse messages pack x | y << 16 into lParam and the
-// modifier bits into wParam, key messages the virtual key into wParam and the key code into
-// lParam, WM_SIZE width | height << 16, WM_MOVE x | y << 16.
+// One message. Messages made from an X event carry a copy of it (an XEvent), from which the
+// toolkit's input events are made. Points and sizes are full-width in x and y: mouse messages the
+// position in the window, WM_MOVE the window's position, WM_SIZE its width and height. Mouse
+// messages carry the modifier bits in wParam, key messages the virtual key in wParam and the key
+// code in lParam.
 struct Message
 {
     Hwnd hwnd = 0;
     std::uint32_t message = 0;
     std::uintptr_t wParam = 0;
     std::intptr_t lParam = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
     bool hasXEvent = false;
     std::array<long, 24> xevent{};
 
@@ -76,6 +79,7 @@ public:
 // Any thread. Queues a message for the GUI thread and wakes its loop.
 void postThreadMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
 void postMessage(Hwnd hwnd, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
+void postMessage(const Message& msg);
 // Queues WM_QUIT with the exit code.
 void postQuitMessage(int exitCode);
 

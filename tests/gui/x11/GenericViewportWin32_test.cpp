@@ -1,5 +1,5 @@
-// The viewport window on the test's X server: the window procedure driven with the messages
-// Windows would send (sizes, keys, clicks, capture, tool tips, input-method messages, paints), and
+// The viewport window on the test's X server: the window procedure driven with X input events and
+// the messages Windows would send (sizes, capture, tool tips, input-method messages, paints), and
 // the drawing surface read back from the screen.
 
 #include "gui/x11/WindowSystemFixture.h"
@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include <new>
 #include <string>
@@ -72,6 +73,12 @@ public:
         log.push_back("up " + std::to_string(e.button) + " clicks " + std::to_string(e.clicks));
         return true;
     }
+    bool dragMove(MouseEvent& e) override
+    {
+        if (logMoves)
+            log.push_back("dragMove " + std::to_string(int(e.position.x)) + "," + std::to_string(int(e.position.y)));
+        return true;
+    }
     bool dragStart(MouseEvent& e) override
     {
         log.push_back("dragStart " + std::to_string(int(e.position.x)) + "," + std::to_string(int(e.position.y)));
@@ -93,6 +100,7 @@ public:
     std::vector<std::string> log;
     int paints = 0;
     bool throwOnPaint = false;
+    bool logMoves = false;
 };
 
 class TextWidget : public RecordingWidget, public ITextInput
@@ -190,7 +198,69 @@ protected:
         m.lParam = lParam;
         return viewport->windowProc(m);
     }
-    std::intptr_t click(std::uint32_t message, int x, int y) { return send(message, 0, packPoint(x, y)); }
+    std::intptr_t sendSize(int width, int height, std::uintptr_t wParam = 0)
+    {
+        platform::x11::Message m;
+        m.hwnd = viewport->childWindow();
+        m.message = WM_SIZE;
+        m.wParam = wParam;
+        m.x = width;
+        m.y = height;
+        return viewport->windowProc(m);
+    }
+    // X input as the server reports it to the viewport window; state is the one before the event.
+    std::intptr_t sendX(XEvent ev)
+    {
+        ev.xany.display = platform::x11::display();
+        ev.xany.window = viewport->childWindow();
+        platform::x11::Message m;
+        m.hwnd = viewport->childWindow();
+        m.hasXEvent = true;
+        std::memcpy(m.xevent.data(), &ev, sizeof ev);
+        return viewport->windowProc(m);
+    }
+    std::intptr_t key(bool press, KeySym sym, unsigned state = 0)
+    {
+        XEvent ev{};
+        ev.type = press ? KeyPress : KeyRelease;
+        ev.xkey.keycode = XKeysymToKeycode(platform::x11::display(), sym);
+        ev.xkey.state = state;
+        return sendX(ev);
+    }
+    // Buttons by X number: 1 left, 2 middle, 3 right, 4 and 5 the wheel.
+    std::intptr_t button(bool press, unsigned xbutton, int x, int y, Time time = 0, unsigned state = 0)
+    {
+        XEvent ev{};
+        ev.type = press ? ButtonPress : ButtonRelease;
+        ev.xbutton.button = xbutton;
+        ev.xbutton.x = x;
+        ev.xbutton.y = y;
+        ev.xbutton.time = time;
+        ev.xbutton.state = state;
+        return sendX(ev);
+    }
+    std::intptr_t click(unsigned xbutton, int x, int y, Time time = 0)
+    {
+        const unsigned mask = xbutton == 1 ? Button1Mask : xbutton == 2 ? Button2Mask : Button3Mask;
+        button(true, xbutton, x, y, time);
+        return button(false, xbutton, x, y, time, mask);
+    }
+    std::intptr_t motion(int x, int y, unsigned state = 0)
+    {
+        XEvent ev{};
+        ev.type = MotionNotify;
+        ev.xmotion.x = x;
+        ev.xmotion.y = y;
+        ev.xmotion.state = state;
+        return sendX(ev);
+    }
+    std::intptr_t leave()
+    {
+        XEvent ev{};
+        ev.type = LeaveNotify;
+        ev.xcrossing.mode = NotifyNormal;
+        return sendX(ev);
+    }
 
     WindowWin32* window = nullptr;
     GenericViewportWin32* viewport = nullptr;
@@ -201,29 +271,34 @@ protected:
 
 TEST_F(GenericViewportWin32Test, sizeMessagesResizeTheSurfaceUnlessEmptyOrMinimised)
 {
-    send(WM_SIZE, 0, packPoint(320, 200));
+    sendSize(320, 200);
     EXPECT_EQ(viewport->size(), math::Vec2i(320, 200));
-    send(WM_SIZE, 0, packPoint(0, 150));
-    send(WM_SIZE, SIZE_MINIMIZED, packPoint(10, 10));
+    sendSize(0, 150);
+    sendSize(10, 10, SIZE_MINIMIZED);
     EXPECT_EQ(viewport->size(), math::Vec2i(320, 200));
     viewport->setResolutionScale(2.0);
-    send(WM_SIZE, 0, packPoint(300, 100));
+    sendSize(300, 100);
     EXPECT_EQ(viewport->size(), math::Vec2i(300, 100));
     EXPECT_EQ(viewport->rootWidget()->size(), GuiVec2(300, 100));
 }
 
 TEST_F(GenericViewportWin32Test, keysReachTheFocusWithTheirModifiersAndPlusMinusLikeTheKeypad)
 {
+    // Keys make no text here: only the key events are under test.
+    viewport->setInputMethod(std::make_unique<FakeInputMethod>());
     ASSERT_TRUE(viewport->setFocusWidget(widget));
-    send(WM_KEYDOWN, VK_CONTROL, 1);
-    send(WM_KEYDOWN, VK_OEM_PLUS, 1);
-    send(WM_KEYDOWN, VK_ADD, 1 | KF_REPEAT_BIT);
-    send(WM_KEYUP, VK_OEM_MINUS, 1 | KF_REPEAT_BIT | KF_UP_BIT);
-    send(WM_KEYUP, VK_CONTROL, 1 | KF_REPEAT_BIT | KF_UP_BIT);
-    // A release without both bits is no release.
-    send(WM_KEYUP, 'A', 1);
+    key(true, XK_Control_L);
+    key(true, XK_equal, ControlMask);
+    // Detectable auto-repeat: a held key sends presses without releases.
+    key(true, XK_equal, ControlMask);
+    key(false, XK_equal, ControlMask);
+    key(true, XK_minus, ControlMask);
+    key(false, XK_minus, ControlMask);
+    key(false, XK_Control_L, ControlMask);
+    key(true, XK_a);
     EXPECT_EQ(widget->log, (std::vector<std::string>{"keyDown 17 mods 8", "keyDown 107 mods 8",
-                                                     "keyDown 107 mods 8 repeat", "keyUp 109", "keyUp 17"}));
+                                                     "keyDown 107 mods 8 repeat", "keyUp 107", "keyDown 109 mods 8",
+                                                     "keyUp 109", "keyUp 17", "keyDown 65 mods 0"}));
     widget->log.clear();
     EXPECT_EQ(send(WM_UNICHAR, UNICODE_NOCHAR), 1);
     send(WM_UNICHAR, 0x1F600);
@@ -231,66 +306,78 @@ TEST_F(GenericViewportWin32Test, keysReachTheFocusWithTheirModifiersAndPlusMinus
     EXPECT_EQ(widget->log, (std::vector<std::string>{"char 128512", "char 120"}));
 }
 
-TEST_F(GenericViewportWin32Test, aLeftPressSoonAfterADoubleClickInsideItsBoxCountsThree)
+TEST_F(GenericViewportWin32Test, pressesCountDoubleAndTripleClicksByTimeAndPlace)
 {
-    std::int64_t now = 1000;
-    viewport->setTickSource([&] { return now; });
-    const auto sequence = [&](int x, int y) {
+    // Left presses 100 ms apart, the third at the given place.
+    const auto sequence = [&](Time t0, int x, int y) {
         widget->log.clear();
-        click(WM_LBUTTONDOWN, 100, 100);
-        click(WM_LBUTTONUP, 100, 100);
-        now += 100;
-        click(WM_LBUTTONDBLCLK, 100, 100);
-        click(WM_LBUTTONUP, 100, 100);
-        now += 100;
-        click(WM_LBUTTONDOWN, x, y);
-        click(WM_LBUTTONUP, x, y);
-        now += 1000;
+        click(1, 100, 100, t0);
+        click(1, 100, 100, t0 + 100);
+        click(1, x, y, t0 + 200);
         return widget->log;
     };
-    EXPECT_EQ(sequence(104, 96), (std::vector<std::string>{"down 1 clicks 1", "up 1 clicks 1", "down 1 clicks 2",
-                                                           "up 1 clicks 1", "down 1 clicks 3", "up 1 clicks 1"}));
-    EXPECT_EQ(sequence(105, 100).at(4), "down 1 clicks 1");
-    EXPECT_EQ(sequence(95, 95).at(4), "down 1 clicks 3");
+    EXPECT_EQ(sequence(1000, 104, 96), (std::vector<std::string>{"down 1 clicks 1", "up 1 clicks 1", "down 1 clicks 2",
+                                                                 "up 1 clicks 1", "down 1 clicks 3", "up 1 clicks 1"}));
+    // The box reaches 5 pixels left and up (inclusive), 5 right and down (exclusive).
+    EXPECT_EQ(sequence(3000, 105, 100).at(4), "down 1 clicks 1");
+    EXPECT_EQ(sequence(5000, 95, 95).at(4), "down 1 clicks 3");
 
     widget->log.clear();
-    click(WM_RBUTTONDBLCLK, 10, 10);
-    click(WM_RBUTTONUP, 10, 10);
-    click(WM_RBUTTONDOWN, 10, 10);
-    click(WM_RBUTTONUP, 10, 10);
-    EXPECT_EQ(widget->log, (std::vector<std::string>{"down 2 clicks 2", "up 2 clicks 1", "down 2 clicks 1",
-                                                     "up 2 clicks 1"}));
+    click(1, 10, 10, 7000);
+    click(1, 10, 10, 7500);
+    EXPECT_EQ(widget->log.at(2), "down 1 clicks 1") << "too late for a double click";
+
+    // Only the left button counts three.
+    widget->log.clear();
+    for (Time t : {9000, 9100, 9200})
+        click(3, 10, 10, t);
+    EXPECT_EQ(widget->log, (std::vector<std::string>{"down 2 clicks 1", "up 2 clicks 1", "down 2 clicks 2",
+                                                     "up 2 clicks 1", "down 2 clicks 1", "up 2 clicks 1"}));
 }
 
 TEST_F(GenericViewportWin32Test, captureEndsOnceWithTheButtonThatTookIt)
 {
-    click(WM_LBUTTONDOWN, 50, 50);
-    click(WM_RBUTTONDOWN, 60, 60);
-    click(WM_RBUTTONUP, 60, 60);
+    button(true, 1, 50, 50);
+    button(true, 3, 60, 60, 0, Button1Mask);
+    button(false, 3, 60, 60, 0, Button1Mask | Button3Mask);
     EXPECT_EQ(viewport->pressedButton(), 1);
     // Another client grabbed the pointer: one release for the capturing button.
-    send(WM_CAPTURECHANGED, 0, packPoint(0, 0));
-    send(WM_CAPTURECHANGED, 0, packPoint(0, 0));
+    send(WM_CAPTURECHANGED);
+    send(WM_CAPTURECHANGED);
     EXPECT_EQ(widget->log, (std::vector<std::string>{"down 1 clicks 1", "down 2 clicks 1", "up 2 clicks 1",
                                                      "up 1 clicks 1"}));
     EXPECT_EQ(viewport->pressedButton(), 0);
 
     widget->log.clear();
-    click(WM_LBUTTONDOWN, 50, 50);
-    click(WM_LBUTTONUP, 50, 50);
-    send(WM_CAPTURECHANGED, 0, packPoint(0, 0));
+    click(1, 50, 50);
+    send(WM_CAPTURECHANGED);
     EXPECT_EQ(widget->log, (std::vector<std::string>{"down 1 clicks 1", "up 1 clicks 1"}));
 }
 
-TEST_F(GenericViewportWin32Test, wheelNotchesBecomeLinesAtTheClientPosition)
+TEST_F(GenericViewportWin32Test, wheelNotchesBecomeThreeLinesAndReleasesNothing)
 {
-    int x = 0, y = 0;
-    ::Window child = 0;
-    XTranslateCoordinates(platform::x11::display(), viewport->childWindow(),
-                          DefaultRootWindow(platform::x11::display()), 30, 40, &x, &y, &child);
-    send(WM_MOUSEWHEEL, std::uintptr_t(std::uint16_t(-120)) << 16, packPoint(x, y));
-    send(WM_MOUSEWHEEL, std::uintptr_t(60) << 16, packPoint(x, y));
-    EXPECT_EQ(widget->log, (std::vector<std::string>{"wheel 0.000000 -3.000000", "wheel 0.000000 1.500000"}));
+    button(true, 5, 30, 40);
+    button(false, 5, 30, 40);
+    button(true, 4, 30, 40);
+    button(true, 6, 30, 40);
+    EXPECT_EQ(widget->log, (std::vector<std::string>{"wheel 0.000000 -3.000000", "wheel 0.000000 3.000000",
+                                                     "wheel -3.000000 0.000000"}));
+}
+
+TEST_F(GenericViewportWin32Test, aDragPastTheWindowsEdgesReportsTheTruePosition)
+{
+    widget->logMoves = true;
+    button(true, 1, 10, 10);
+    // Left of and above the window is negative; a far-right window of a wide screen goes past what
+    // 16 bits hold.
+    const math::Vec2i cases[] = {{-30, 5}, {5, -40}, {-70000, -33000}, {40000, 20}, {70000, 100000}};
+    for (const math::Vec2i& c : cases) {
+        motion(c.x, c.y, Button1Mask);
+        EXPECT_EQ(widget->log.back(), "dragMove " + std::to_string(c.x) + "," + std::to_string(c.y));
+    }
+    button(false, 1, -5, -6, 0, Button1Mask);
+    EXPECT_EQ(widget->log.back(), "up 1 clicks 1");
+    EXPECT_EQ(viewport->pressedButton(), 0);
 }
 
 TEST_F(GenericViewportWin32Test, tabMovesTheFocusInReadingOrderAndDragsStartAtTheThreshold)
@@ -310,8 +397,8 @@ TEST_F(GenericViewportWin32Test, tabMovesTheFocusInReadingOrderAndDragsStartAtTh
     ASSERT_TRUE(viewport->setFocusWidget(&a));
     std::vector<Widget*> order;
     for (int i = 0; i < 3; ++i) {
-        send(WM_KEYDOWN, 9, 1);
-        send(WM_KEYUP, 9, 1 | KF_REPEAT_BIT | KF_UP_BIT);
+        key(true, XK_Tab);
+        key(false, XK_Tab);
         order.push_back(viewport->focusWidget());
     }
     EXPECT_EQ(order, (std::vector<Widget*>{&b, &c, &a}));
@@ -321,12 +408,12 @@ TEST_F(GenericViewportWin32Test, tabMovesTheFocusInReadingOrderAndDragsStartAtTh
     viewport->rootWidget()->addChild(widget);
 
     viewport->setDragThreshold(3.0);
-    click(WM_LBUTTONDOWN, 300, 200);
-    send(WM_MOUSEMOVE, 0x01, packPoint(302, 202));
+    button(true, 1, 300, 200);
+    motion(302, 202, Button1Mask);
     EXPECT_EQ(widget->log.back(), "down 1 clicks 1");
-    send(WM_MOUSEMOVE, 0x01, packPoint(300, 197));
+    motion(300, 197, Button1Mask);
     EXPECT_EQ(widget->log.back(), "dragStart 300,200");
-    click(WM_LBUTTONUP, 300, 197);
+    button(false, 1, 300, 197, 0, Button1Mask);
 }
 
 TEST_F(GenericViewportWin32Test, standardCursorsAreMadeOncePerIdAndShowOverTheirWidget)
@@ -339,7 +426,7 @@ TEST_F(GenericViewportWin32Test, standardCursorsAreMadeOncePerIdAndShowOverTheir
     EXPECT_EQ(CursorWin32::classCursor(), text->handle());
 
     widget->setCursor(CursorWait);
-    send(WM_MOUSEMOVE, 0, packPoint(10, 10));
+    motion(10, 10);
     EXPECT_EQ(CursorWin32::classCursor(), static_cast<CursorWin32*>(viewport->cursor(CursorWait))->handle());
 }
 
@@ -367,8 +454,8 @@ TEST_F(GenericViewportWin32Test, toolTipsShowNonEmptyNewTextAndHide)
     XTranslateCoordinates(d, viewport->toolTipWindow(), DefaultRootWindow(d), 1, 1, &x, &y, &child);
     XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, x, y);
     XSync(d, False);
-    send(WM_MOUSEMOVE, 0, packPoint(20, 20));
-    send(WM_MOUSELEAVE);
+    motion(20, 20);
+    leave();
     EXPECT_FALSE(viewport->isMouseOutside());
 
     viewport->hideToolTip();
@@ -376,7 +463,7 @@ TEST_F(GenericViewportWin32Test, toolTipsShowNonEmptyNewTextAndHide)
     EXPECT_EQ(viewport->shownToolTipText(), "");
     XSync(d, False);
     EXPECT_FALSE(mapped());
-    send(WM_MOUSELEAVE);
+    leave();
     EXPECT_TRUE(viewport->isMouseOutside());
 }
 

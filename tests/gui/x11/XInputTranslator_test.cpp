@@ -1,62 +1,76 @@
-// What the viewport window receives for X input: double clicks synthesised from press times and
-// positions, key messages with their previous-state bits, and the modifier mask it reads.
+// What the viewport window's X input becomes: the toolkit's events at the X event's own full-width
+// position, click counts synthesised from press times and places, and the modifier mask.
 
-#include "gui/x11/ViewportMessages.h"
 #include "gui/x11/XInputTranslator.h"
 
+#include "platform/x11/X11Display.h"
+
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include <gtest/gtest.h>
-
-#include <cstring>
 
 namespace x_input_translator_test {
 
 using namespace oru::gui;
-using namespace oru::gui::vpm;
 
 namespace {
 
-Message fromX(std::uint32_t message, const XEvent& ev, std::uintptr_t wParam = 0, std::intptr_t lParam = 0)
-{
-    Message m;
-    m.hwnd = 1;
-    m.message = message;
-    m.wParam = wParam;
-    m.lParam = lParam;
-    m.hasXEvent = true;
-    std::memcpy(m.xevent.data(), &ev, sizeof ev);
-    return m;
-}
-
-Message press(unsigned xbutton, std::int64_t time, int x, int y)
+XEvent buttonEvent(bool press, unsigned xbutton, int x, int y, Time time = 0, unsigned state = 0)
 {
     XEvent ev{};
-    ev.type = ButtonPress;
+    ev.type = press ? ButtonPress : ButtonRelease;
     ev.xbutton.button = xbutton;
-    ev.xbutton.time = Time(time);
     ev.xbutton.x = x;
     ev.xbutton.y = y;
-    const std::uint32_t message = xbutton == 1 ? WM_LBUTTONDOWN : xbutton == 3 ? WM_RBUTTONDOWN : WM_MBUTTONDOWN;
-    return fromX(message, ev, 0, packPoint(x, y));
+    ev.xbutton.time = time;
+    ev.xbutton.state = state;
+    return ev;
 }
 
-Message key(bool down, unsigned keycode, std::int32_t vk, unsigned state = 0)
+XEvent motionEvent(int x, int y, unsigned state = 0)
 {
     XEvent ev{};
-    ev.type = down ? KeyPress : KeyRelease;
-    ev.xkey.keycode = keycode;
-    ev.xkey.state = state;
-    return fromX(down ? WM_KEYDOWN : WM_KEYUP, ev, std::uintptr_t(vk), std::intptr_t(keycode));
+    ev.type = MotionNotify;
+    ev.xmotion.x = x;
+    ev.xmotion.y = y;
+    ev.xmotion.state = state;
+    return ev;
 }
 
-std::uint32_t translated(XInputTranslator& t, const Message& m)
+std::int32_t clicks(XInputTranslator& t, unsigned xbutton, Time time, int x, int y)
 {
-    const std::vector<Message> out = t.translate(m);
-    return out.size() == 1 ? out[0].message : 0;
+    const ViewportInput in = t.translate(buttonEvent(true, xbutton, x, y, time));
+    return in.kind == ViewportInput::ButtonDown ? in.button.clicks : -1;
 }
 
 } // namespace
+
+TEST(XInputTranslator, positionsKeepTheirFullWidthAndSign)
+{
+    // Left of or above the window (a drag that left it) and beyond what 16 bits hold (a window far
+    // right or low on a wide multi-monitor screen).
+    const struct
+    {
+        int x, y;
+    } cases[] = {{-1, -1}, {-40, 7}, {7, -32769}, {32767, 32768}, {40000, 600}, {-70000, 2000000}};
+    for (const auto& c : cases) {
+        XInputTranslator t;
+        const GuiVec2 expected(c.x, c.y);
+        const ViewportInput down = t.translate(buttonEvent(true, 1, c.x, c.y));
+        ASSERT_EQ(down.kind, ViewportInput::ButtonDown);
+        EXPECT_EQ(down.button.position, expected) << c.x << "," << c.y;
+        const ViewportInput move = t.translate(motionEvent(c.x, c.y, Button1Mask));
+        ASSERT_EQ(move.kind, ViewportInput::MouseMove);
+        EXPECT_EQ(move.move.position, expected) << c.x << "," << c.y;
+        const ViewportInput up = t.translate(buttonEvent(false, 1, c.x, c.y, 0, Button1Mask));
+        ASSERT_EQ(up.kind, ViewportInput::ButtonUp);
+        EXPECT_EQ(up.button.position, expected) << c.x << "," << c.y;
+        const ViewportInput wheel = t.translate(buttonEvent(true, 4, c.x, c.y));
+        ASSERT_EQ(wheel.kind, ViewportInput::Wheel);
+        EXPECT_EQ(wheel.wheel.position, expected) << c.x << "," << c.y;
+    }
+}
 
 TEST(XInputTranslator, secondPressInTimeAndBoxIsADoubleClickAndTheThirdStartsAfresh)
 {
@@ -64,81 +78,69 @@ TEST(XInputTranslator, secondPressInTimeAndBoxIsADoubleClickAndTheThirdStartsAfr
     {
         const char* what;
         unsigned button;
-        std::int64_t time;
+        Time time;
         int x, y;
-        std::uint32_t expected;
+        std::int32_t expected;
     };
     const Case cases[] = {
-        {"near and soon", 1, 1200, 104, 96, WM_LBUTTONDBLCLK},
-        {"box excludes its right edge", 1, 1200, 105, 100, WM_LBUTTONDOWN},
-        {"box includes its left edge", 1, 1200, 95, 100, WM_LBUTTONDBLCLK},
-        {"too late", 1, 1500, 100, 100, WM_LBUTTONDOWN},
-        {"other button", 3, 1200, 100, 100, WM_RBUTTONDOWN},
+        {"near and soon", 1, 1200, 104, 96, 2},
+        {"box excludes its right edge", 1, 1200, 105, 100, 1},
+        {"box includes its left edge", 1, 1200, 95, 100, 2},
+        {"too late", 1, 1500, 100, 100, 1},
+        {"other button", 3, 1200, 100, 100, 1},
+        {"far away with negative coordinates", 1, 1200, -32668, 100, 1},
     };
     for (const Case& c : cases) {
         XInputTranslator t;
-        ASSERT_EQ(translated(t, press(1, 1000, 100, 100)), WM_LBUTTONDOWN);
-        EXPECT_EQ(translated(t, press(c.button, c.time, c.x, c.y)), c.expected) << c.what;
+        ASSERT_EQ(clicks(t, 1, 1000, 100, 100), 1);
+        EXPECT_EQ(clicks(t, c.button, c.time, c.x, c.y), c.expected) << c.what;
     }
 
+    // Right presses never count three; the left after a double counts three, then two again.
     XInputTranslator t;
-    translated(t, press(3, 1000, 10, 10));
-    EXPECT_EQ(translated(t, press(3, 1100, 10, 10)), WM_RBUTTONDBLCLK);
-    EXPECT_EQ(translated(t, press(3, 1200, 10, 10)), WM_RBUTTONDOWN);
-    EXPECT_EQ(translated(t, press(3, 1300, 10, 10)), WM_RBUTTONDBLCLK);
-}
-
-TEST(XInputTranslator, keyMessagesCarryThePreviousStateAndReleaseBits)
-{
-    XInputTranslator t;
-    const auto lParam = [&](const Message& m) { return t.translate(m).at(0).lParam; };
-    EXPECT_EQ(lParam(key(true, 38, 'A')) & (KF_REPEAT_BIT | KF_UP_BIT), 0);
-    // Detectable auto-repeat: a held key sends presses without releases.
-    EXPECT_EQ(lParam(key(true, 38, 'A')) & (KF_REPEAT_BIT | KF_UP_BIT), KF_REPEAT_BIT);
-    EXPECT_EQ(lParam(key(false, 38, 'A')) & (KF_REPEAT_BIT | KF_UP_BIT), KF_REPEAT_BIT | KF_UP_BIT);
-    EXPECT_EQ(lParam(key(true, 38, 'A')) & KF_REPEAT_BIT, 0);
+    EXPECT_EQ((std::vector<std::int32_t>{clicks(t, 3, 1000, 10, 10), clicks(t, 3, 1100, 10, 10),
+                                         clicks(t, 3, 1200, 10, 10), clicks(t, 1, 2000, 10, 10),
+                                         clicks(t, 1, 2100, 10, 10), clicks(t, 1, 2200, 10, 10),
+                                         clicks(t, 1, 2300, 10, 10)}),
+              (std::vector<std::int32_t>{1, 2, 1, 1, 2, 3, 2}));
 }
 
 TEST(XInputTranslator, modifierMaskFollowsXStateAndTheEventsOwnChange)
 {
     XInputTranslator t;
-    // The X state is the one before the event: Ctrl's own press makes it count.
-    t.track(key(true, 37, VK_CONTROL, 0));
+    // The X state is the one before the event: the press's own button counts, the release's not.
+    EXPECT_EQ(t.translate(buttonEvent(true, 1, 0, 0, 0, ShiftMask)).button.modifiers, 0x21);
+    EXPECT_EQ(t.translate(motionEvent(0, 0, Button1Mask | Mod1Mask)).move.modifiers, 0x11);
+    EXPECT_EQ(t.translate(buttonEvent(false, 1, 0, 0, 0, Button1Mask)).button.modifiers, 0);
+    EXPECT_EQ(t.translate(buttonEvent(true, 5, 0, 0, 0, ControlMask)).wheel.modifiers, 0x08);
+
+    // Touch emulating the left button changes the state like a press of it.
+    EXPECT_EQ(t.emulatedButton(true, ButtonLeft, -3, 40000).position, GuiVec2(-3, 40000));
+    EXPECT_EQ(t.modifiers(), 0x09u);
+    t.emulatedButton(false, ButtonLeft, 0, 0);
     EXPECT_EQ(t.modifiers(), 0x08u);
-    t.track(key(true, 54, 'C', ControlMask | ShiftMask));
-    EXPECT_EQ(t.modifiers(), 0x28u);
-    t.track(key(false, 37, VK_CONTROL, ControlMask | ShiftMask));
-    EXPECT_EQ(t.modifiers(), 0x20u);
 
-    XInputTranslator injected;
-    Message down;
-    down.message = WM_LBUTTONDOWN;
-    injected.track(down);
-    Message alt;
-    alt.message = WM_KEYDOWN;
-    alt.wParam = VK_MENU;
-    injected.track(alt);
-    EXPECT_EQ(injected.modifiers(), 0x11u);
-    Message up;
-    up.message = WM_LBUTTONUP;
-    injected.track(up);
-    EXPECT_EQ(injected.modifiers(), 0x10u);
-}
-
-TEST(XInputTranslator, wheelMessagesCarryScreenPositions)
-{
-    XEvent ev{};
-    ev.type = ButtonPress;
-    ev.xbutton.button = 4;
-    ev.xbutton.x = 5;
-    ev.xbutton.y = 6;
-    ev.xbutton.x_root = 305;
-    ev.xbutton.y_root = 206;
-    XInputTranslator t;
-    const Message m = t.translate(fromX(WM_MOUSEWHEEL, ev, std::uintptr_t(120) << 16, packPoint(5, 6))).at(0);
-    EXPECT_EQ(pointX(m.lParam), 305);
-    EXPECT_EQ(pointY(m.lParam), 206);
-    EXPECT_EQ(m.wParam >> 16, 120u);
+    oru::platform::x11::Display* d = oru::platform::x11::display();
+    if (!d)
+        GTEST_SKIP() << "no X display for key codes";
+    const auto key = [&](bool press, KeySym sym, unsigned state) {
+        XEvent ev{};
+        ev.type = press ? KeyPress : KeyRelease;
+        ev.xkey.display = d;
+        ev.xkey.keycode = XKeysymToKeycode(d, sym);
+        ev.xkey.state = state;
+        return t.translate(ev);
+    };
+    XInputTranslator fresh;
+    t = fresh;
+    const ViewportInput ctrl = key(true, XK_Control_L, 0);
+    EXPECT_EQ(ctrl.kind, ViewportInput::KeyDown);
+    EXPECT_EQ(ctrl.key.key, 17);
+    EXPECT_EQ(ctrl.key.modifiers, 0x08u);
+    EXPECT_EQ(key(true, XK_c, ControlMask | ShiftMask).key.modifiers, 0x28u);
+    const ViewportInput release = key(false, XK_Control_L, ControlMask | ShiftMask);
+    EXPECT_EQ(release.kind, ViewportInput::KeyUp);
+    EXPECT_EQ(release.key.modifiers, 0x20u);
 }
 
 } // namespace x_input_translator_test

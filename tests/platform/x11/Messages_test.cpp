@@ -149,4 +149,65 @@ TEST(Messages, InputForADisabledWindowIsDropped)
     XSync(d, False);
 }
 
+TEST(Messages, PointsAndSizesFromXEventsKeepTheirFullWidthAndSign)
+{
+    Display* d = display();
+    if (!d)
+        GTEST_SKIP() << "no X display";
+    struct Proc : WindowProc
+    {
+        std::intptr_t windowProc(const Message&) override { return 0; }
+    } proc;
+    ::Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 50, 50, 0, 0, 0);
+    registerWindow(w, &proc);
+    drain();
+    // A drag that left the window, and a window on a very wide screen.
+    const struct
+    {
+        int type;
+        int x, y;
+        std::vector<std::uint32_t> messages;
+    } cases[] = {
+        {MotionNotify, -40, -7, {WM_MOUSEMOVE}},
+        {MotionNotify, 40000, 70000, {WM_MOUSEMOVE}},
+        {ButtonPress, -32769, 32768, {WM_LBUTTONDOWN}},
+        {ButtonRelease, 65536, -1, {WM_LBUTTONUP}},
+        {ButtonPress, 40001, 3, {WM_MOUSEWHEEL}},
+        {ConfigureNotify, 40000, 600, {WM_SIZE, WM_MOVE}},
+    };
+    for (const auto& c : cases) {
+        XEvent ev{};
+        ev.type = c.type;
+        ev.xany.window = w;
+        if (c.type == MotionNotify) {
+            ev.xmotion.x = c.x;
+            ev.xmotion.y = c.y;
+        } else if (c.type == ConfigureNotify) {
+            // A size and a position, both at the case's numbers.
+            ev.xconfigure.event = ev.xconfigure.window = w;
+            ev.xconfigure.width = ev.xconfigure.x = c.x;
+            ev.xconfigure.height = ev.xconfigure.y = c.y;
+        } else {
+            ev.xbutton.button = c.messages[0] == WM_MOUSEWHEEL ? 4 : 1;
+            ev.xbutton.x = c.x;
+            ev.xbutton.y = c.y;
+        }
+        // Put straight into the connection's queue: the wire holds 16 bits per coordinate.
+        ev.xany.display = d;
+        XPutBackEvent(d, &ev);
+        std::vector<std::uint32_t> got;
+        for (const Message& m : drain())
+            if (m.hwnd == w) {
+                got.push_back(m.message);
+                EXPECT_EQ(m.x, c.x) << m.message;
+                EXPECT_EQ(m.y, c.y) << m.message;
+                EXPECT_TRUE(m.hasXEvent);
+            }
+        EXPECT_EQ(got, c.messages) << c.x << "," << c.y;
+    }
+    unregisterWindow(w);
+    XDestroyWindow(d, w);
+    XSync(d, False);
+}
+
 } // namespace messages_test
