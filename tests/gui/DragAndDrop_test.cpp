@@ -1,7 +1,7 @@
 #include "gui/IExchangeContext.h"
-#include "gui/x11/DataObjectWin32.h"
 #include "gui/x11/DragContextWin32.h"
 #include "gui/x11/DropFiles.h"
+#include "gui/x11/IDataObjectWin32.h"
 #include "util/AssertionRecorder.h"
 
 #include <gtest/gtest.h>
@@ -112,11 +112,10 @@ TEST(DropFiles, UrlsAndUriLists)
 
 TEST(DragContext, DroppedFilesReadAsFileUrls)
 {
-    IDataObject* files = nullptr;
-    ASSERT_EQ(IDataObjectWin32::create("text/uri-list", {"/a/b.png", "/c.jpg"}, &files), S_OK);
+    std::shared_ptr<DataObject> files = IDataObjectWin32::create("text/uri-list", {"/a/b.png", "/c.jpg"});
+    ASSERT_TRUE(files);
     {
         DragContextWin32 context(files, DragOperation::Copy);
-        EXPECT_EQ(files->referenceCount(), 2u);
         EXPECT_TRUE(context.hasFormat("text/uri-list"));
         EXPECT_FALSE(context.hasFormat("text/plain"));
         EXPECT_FALSE(context.hasFormat("image/png"));
@@ -128,12 +127,9 @@ TEST(DragContext, DroppedFilesReadAsFileUrls)
         EXPECT_EQ(first, "file:///a/b.png");
         EXPECT_EQ(context.allowedOperations(), DragOperation::Copy);
     }
-    EXPECT_EQ(files->release(), 0u);
 
-    IDataObject* text = nullptr;
-    ASSERT_EQ(IDataObjectWin32::create("text/plain", {"Grün"}, &text), S_OK);
-    DragContextWin32 context(text, DragOperation::Move);
-    text->release();
+    // The context keeps the data it reads alive.
+    DragContextWin32 context(IDataObjectWin32::create("text/plain", {"Grün"}), DragOperation::Move);
     text::FastString s;
     EXPECT_TRUE(context.getData("text/plain", s));
     EXPECT_EQ(s, "Grün");
@@ -142,65 +138,27 @@ TEST(DragContext, DroppedFilesReadAsFileUrls)
     EXPECT_FALSE(context.getData("text/plain", notAList));
 }
 
-TEST(DataObject, FormatsMatchAndAreHandedOutAsCopies)
+TEST(DataObject, OwnDragsOfferOneTextOrTheLocalFiles)
 {
-    IDataObject* object = nullptr;
-    EXPECT_EQ(IDataObjectWin32::create("image/png", {"x"}, &object), E_INVALIDARG);
-    EXPECT_EQ(object, nullptr);
-    EXPECT_EQ(IDataObjectWin32::create("text/plain", {"abc"}, nullptr), E_INVALIDARG);
-    ASSERT_EQ(IDataObjectWin32::create("text/plain", {"abc"}, &object), S_OK);
+    const auto text =
+        IDataObjectWin32::create("text/plain", {text::FastString(std::string("abc\0def", 7)), "ignored"});
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->hasFormat("text/plain"));
+    EXPECT_FALSE(text->hasFormat("text/uri-list"));
+    EXPECT_EQ(text->text(), "abc");
+    EXPECT_EQ(text->files(), std::nullopt);
 
-    FormatEtc text = hglobalFormat(CF_TEXT);
-    StgMedium medium;
-    ASSERT_EQ(object->getData(text, medium), S_OK);
-    EXPECT_EQ(medium.tymed, TYMED_HGLOBAL);
-    EXPECT_EQ(medium.hGlobal, (std::vector<std::uint8_t>{'a', 'b', 'c', 0}));
-    medium.hGlobal[0] = 'X';
-    StgMedium again;
-    object->getData(text, again);
-    EXPECT_EQ(again.hGlobal[0], 'a');
+    const auto files = IDataObjectWin32::create(
+        "text/uri-list", {"file:///photos/c%20d.jpg", "http://host/x.jpg", "file://elsewhere/y"});
+    ASSERT_TRUE(files);
+    EXPECT_TRUE(files->hasFormat("text/uri-list"));
+    EXPECT_FALSE(files->hasFormat("text/plain"));
+    EXPECT_EQ(files->text(), std::nullopt);
+    // A string that is no file URI is a path already; a URI of another host names no local file.
+    EXPECT_EQ(files->files(), (std::vector<text::FastString>{"/photos/c d.jpg", "http://host/x.jpg"}));
 
-    FormatEtc stream = text;
-    stream.tymed = TYMED_ISTREAM;
-    EXPECT_EQ(object->queryGetData(stream), DV_E_FORMATETC);
-    EXPECT_EQ(object->queryGetData(hglobalFormat(CF_HDROP)), DV_E_FORMATETC);
-    EXPECT_EQ(object->getDataHere(text, medium), DV_E_FORMATETC);
-    EXPECT_EQ(object->setData(text, medium, false), E_NOTIMPL);
-    EXPECT_EQ(object->dAdvise(), OLE_E_ADVISENOTSUPPORTED);
-    IEnumFormatEtc* e = nullptr;
-    EXPECT_EQ(object->enumFormatEtc(DATADIR_SET, &e), E_NOTIMPL);
-    void* p = reinterpret_cast<void*>(1);
-    EXPECT_EQ(object->queryInterface(IID_IDropTarget, &p), E_NOINTERFACE);
-    EXPECT_EQ(p, nullptr);
-    object->release();
-}
-
-TEST(DataObject, EnumeratorStepsThroughTheFormats)
-{
-    std::vector<FormatEtc> formats{hglobalFormat(CF_TEXT), hglobalFormat(CF_HDROP)};
-    formats[1].targetDevice = std::vector<std::uint8_t>{1, 2, 3};
-    IEnumFormatEtc* e = nullptr;
-    EXPECT_EQ(IEnumFormatEtcWin32::create(0, formats.data(), &e), E_INVALIDARG);
-    EXPECT_EQ(IEnumFormatEtcWin32::create(2, nullptr, &e), E_INVALIDARG);
-    ASSERT_EQ(IEnumFormatEtcWin32::create(2, formats.data(), &e), S_OK);
-
-    FormatEtc out[3];
-    std::uint32_t fetched = 9;
-    EXPECT_EQ(e->next(0, out, &fetched), E_INVALIDARG);
-    EXPECT_EQ(e->next(3, out, &fetched), S_FALSE);
-    EXPECT_EQ(fetched, 2u);
-    EXPECT_EQ(out[1].cfFormat, CF_HDROP);
-    EXPECT_EQ(out[1].targetDevice, formats[1].targetDevice);
-
-    EXPECT_EQ(e->reset(), S_OK);
-    EXPECT_EQ(e->skip(2), S_OK);
-    EXPECT_EQ(e->skip(1), S_FALSE);
-    e->reset();
-    e->skip(1);
-    IEnumFormatEtc* copy = nullptr;
-    ASSERT_EQ(e->clone(&copy), S_OK);
-    EXPECT_EQ(copy->next(1, out, nullptr), S_OK);
-    EXPECT_EQ(out[0].cfFormat, CF_HDROP);
-    copy->release();
-    e->release();
+    // An empty list is still a list; a text needs its string; other types give no data at all.
+    EXPECT_EQ(IDataObjectWin32::create("text/uri-list", {})->files(), std::vector<text::FastString>{});
+    EXPECT_EQ(IDataObjectWin32::create("text/plain", {}), nullptr);
+    EXPECT_EQ(IDataObjectWin32::create("image/png", {"x"}), nullptr);
 }

@@ -1,11 +1,10 @@
 #include "gui/DragContext.h"
-#include "imaging/Image.h"
 #include "gui/x11/CursorWin32.h"
-#include "gui/x11/DataObjectWin32.h"
 #include "gui/x11/DragLoopX11.h"
 #include "gui/x11/DropSourceWin32.h"
 #include "gui/x11/DropTargetWin32.h"
-#include "gui/x11/OleInstanceHelper.h"
+#include "gui/x11/IDataObjectWin32.h"
+#include "imaging/Image.h"
 #include "testkit/FakeViewport.h"
 
 #include <gtest/gtest.h>
@@ -45,17 +44,8 @@ protected:
         widget = std::make_unique<TextDropWidget>();
         vp.root()->addChild(widget.get());
         widget->resize(300, 100);
-        x11::acquireOle();
-        target = new DropTargetWin32(&vp, nullptr);
-        target->addRef();
-        ASSERT_EQ(IDataObjectWin32::create("text/plain", {"dragged"}, &data), S_OK);
-        source = new DropSourceWin32(nullptr, nullptr, {});
-    }
-    void TearDown() override
-    {
-        source->release();
-        data->release();
-        target->release();
+        target = std::make_shared<DropTargetWin32>(&vp, nullptr);
+        data = IDataObjectWin32::create("text/plain", {"dragged"});
     }
     DragLoop::TargetAt targetAt()
     {
@@ -64,68 +54,83 @@ protected:
 
     testkit::FakeViewport vp;
     std::unique_ptr<TextDropWidget> widget;
-    DropTargetWin32* target = nullptr;
-    IDataObject* data = nullptr;
-    DropSourceWin32* source = nullptr;
+    std::shared_ptr<DropTargetWin32> target;
+    std::shared_ptr<DataObject> data;
+    DropSourceWin32 source{nullptr, nullptr, {}};
 };
 
 } // namespace
 
 TEST_F(DragLoopTest, ReleaseOverATakerDrops)
 {
-    DragLoop loop(data, source, DROPEFFECT_COPY | DROPEFFECT_MOVE, targetAt());
+    DragLoop loop(data, &source, DROPEFFECT_COPY | DROPEFFECT_MOVE, targetAt());
     loop.move(10, 10, DragKeyLeftButton);
-    EXPECT_EQ(loop.step(false, DragKeyLeftButton), S_OK);
+    EXPECT_EQ(loop.step(false, DragKeyLeftButton), DragStep::Continue);
     loop.move(20, 10, DragKeyLeftButton | DragKeyCtrl);
     EXPECT_EQ(loop.effect(), DROPEFFECT_COPY);
-    EXPECT_EQ(loop.step(false, 0), DRAGDROP_S_DROP);
+    EXPECT_EQ(loop.step(false, 0), DragStep::Drop);
     EXPECT_EQ(widget->text, "dragged");
     EXPECT_EQ(widget->log, (std::vector<std::string>{"enter", "over", "drop", "leave"}));
 }
 
 TEST_F(DragLoopTest, EscapeCancelsAndTheWidgetUnderTheDragLeaves)
 {
-    DragLoop loop(data, source, DROPEFFECT_COPY, targetAt());
+    DragLoop loop(data, &source, DROPEFFECT_COPY, targetAt());
     loop.move(10, 10, DragKeyLeftButton);
-    EXPECT_EQ(loop.step(true, DragKeyLeftButton), DRAGDROP_S_CANCEL);
+    EXPECT_EQ(loop.step(true, DragKeyLeftButton), DragStep::Cancel);
     EXPECT_EQ(widget->log, (std::vector<std::string>{"enter", "leave"}));
     EXPECT_TRUE(widget->text.empty());
 }
 
 TEST_F(DragLoopTest, ReleaseWhereNobodyTakesTheDataCancels)
 {
-    DragLoop loop(data, source, DROPEFFECT_COPY, targetAt());
+    DragLoop loop(data, &source, DROPEFFECT_COPY, targetAt());
     loop.move(10, 10, DragKeyLeftButton);
     loop.move(10, 800, DragKeyLeftButton);
     EXPECT_EQ(loop.effect(), DROPEFFECT_NONE);
-    EXPECT_EQ(loop.step(false, 0), DRAGDROP_S_CANCEL);
+    EXPECT_EQ(loop.step(false, 0), DragStep::Cancel);
     // Over the root, below the widget, nothing is taken either.
-    DragLoop again(data, source, DROPEFFECT_COPY, targetAt());
+    DragLoop again(data, &source, DROPEFFECT_COPY, targetAt());
     again.move(10, 300, DragKeyLeftButton);
-    EXPECT_EQ(again.step(false, 0), DRAGDROP_S_CANCEL);
+    EXPECT_EQ(again.step(false, 0), DragStep::Cancel);
+}
+
+TEST_F(DragLoopTest, TheTargetIsHeldOnlyWhileTheDragIsOverIt)
+{
+    DragLoop loop(data, &source, DROPEFFECT_COPY, targetAt());
+    loop.move(10, 10, DragKeyLeftButton);
+    EXPECT_EQ(target.use_count(), 2);
+    loop.move(10, 800, DragKeyLeftButton);
+    EXPECT_EQ(target.use_count(), 1);
+    EXPECT_EQ(widget->log, (std::vector<std::string>{"enter", "leave"}));
 }
 
 TEST(DropSource, ContinueDropOrCancel)
 {
-    DropSourceWin32* s = new DropSourceWin32(nullptr, nullptr, {});
-    EXPECT_EQ(s->queryContinueDrag(true, DragKeyLeftButton), DRAGDROP_S_CANCEL);
-    EXPECT_EQ(s->queryContinueDrag(false, DragKeyLeftButton | DragKeyShift), S_OK);
-    EXPECT_EQ(s->queryContinueDrag(false, DragKeyShift), DRAGDROP_S_DROP);
-    // Without a drag cursor the system's cursors show the effect.
-    EXPECT_EQ(s->giveFeedback(DROPEFFECT_COPY), DRAGDROP_S_USEDEFAULTCURSORS);
-    EXPECT_EQ(s->giveFeedback(DROPEFFECT_COPY), S_OK);
-    void* p = nullptr;
-    EXPECT_EQ(s->queryInterface(IID_IDropTarget, &p), E_NOINTERFACE);
-    EXPECT_EQ(s->release(), 0u);
+    DropSourceWin32 s(nullptr, nullptr, {});
+    EXPECT_EQ(s.queryContinueDrag(true, DragKeyLeftButton), DragStep::Cancel);
+    EXPECT_EQ(s.queryContinueDrag(false, DragKeyLeftButton | DragKeyShift), DragStep::Continue);
+    EXPECT_EQ(s.queryContinueDrag(false, DragKeyShift), DragStep::Drop);
+    // Without a drag cursor the system's cursors show the effect: nothing is drawn.
+    s.giveFeedback(DROPEFFECT_COPY);
+    EXPECT_EQ(s.lastEffect(), DROPEFFECT_COPY);
+    EXPECT_EQ(s.cursorRedraws(), 0);
 }
 
 TEST(DropSource, CursorIsRedrawnOnlyWhenTheEffectChanges)
 {
     CursorWin32 cursor;
-    DropSourceWin32* s = new DropSourceWin32(nullptr, &cursor, {});
+    DropSourceWin32 s(nullptr, &cursor, {});
     for (std::uint32_t e : {DROPEFFECT_COPY, DROPEFFECT_COPY, DROPEFFECT_MOVE, DROPEFFECT_MOVE, DROPEFFECT_COPY})
-        EXPECT_EQ(s->giveFeedback(e), S_OK);
-    EXPECT_EQ(s->cursorRedraws(), 3);
-    s->release();
+        s.giveFeedback(e);
+    EXPECT_EQ(s.cursorRedraws(), 3);
     EXPECT_EQ(DropSourceWin32::arrowImage()->size(), math::Vec2i(12, 19));
+}
+
+TEST(DragLoopRun, WithoutDataOrWindowNoDragStarts)
+{
+    DropSourceWin32 source(nullptr, nullptr, {});
+    EXPECT_EQ(doDragDrop(nullptr, &source, DROPEFFECT_COPY, 1).end, DragResult::End::Failed);
+    EXPECT_EQ(doDragDrop(IDataObjectWin32::create("text/plain", {"x"}), &source, DROPEFFECT_COPY, 0).end,
+              DragResult::End::Failed);
 }

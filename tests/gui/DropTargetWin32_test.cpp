@@ -1,6 +1,6 @@
 #include "gui/DragContext.h"
-#include "gui/x11/DataObjectWin32.h"
 #include "gui/x11/DropTargetWin32.h"
+#include "gui/x11/IDataObjectWin32.h"
 #include "gui/x11/OleInstanceHelper.h"
 #include "testkit/FakeViewport.h"
 
@@ -46,27 +46,18 @@ protected:
         widget = std::make_unique<FileDropWidget>();
         vp.root()->addChild(widget.get());
         widget->resize(200, 100);
-        target = new DropTargetWin32(&vp, [](int* p) {
+        target = std::make_unique<DropTargetWin32>(&vp, [](int* p) {
             // The client area starts at (50, 20) on the screen.
             p[0] -= 50;
             p[1] -= 20;
         });
-        x11::acquireOle();
-        target->addRef();
-        ASSERT_EQ(IDataObjectWin32::create("text/uri-list", {"/a/b.png", "/c.jpg"}, &files), S_OK);
-    }
-    void TearDown() override
-    {
-        files->release();
-        const std::uint32_t before = x11::oleUseCount();
-        target->release();
-        EXPECT_EQ(x11::oleUseCount(), before - 1);
+        files = IDataObjectWin32::create("text/uri-list", {"/a/b.png", "/c.jpg"});
     }
 
     testkit::FakeViewport vp;
     std::unique_ptr<FileDropWidget> widget;
-    DropTargetWin32* target = nullptr;
-    IDataObject* files = nullptr;
+    std::unique_ptr<DropTargetWin32> target;
+    std::shared_ptr<DataObject> files;
 };
 
 constexpr std::uint32_t kCopy = 1, kMove = 2, kLink = 4;
@@ -75,48 +66,37 @@ constexpr std::uint32_t kCopy = 1, kMove = 2, kLink = 4;
 
 TEST_F(DropTargetTest, DropDeliversFileUrlsAndTheNarrowedEffect)
 {
-    std::uint32_t effect = kCopy | kMove;
-    EXPECT_EQ(target->dragEnter(files, DragKeyCtrl, 60, 30, &effect), S_OK);
-    EXPECT_EQ(effect, kCopy);
+    EXPECT_EQ(target->dragEnter(files, DragKeyCtrl, 60, 30, kCopy | kMove), kCopy);
     EXPECT_EQ(widget->position, GuiVec2(10, 10));
-    effect = kCopy | kMove;
-    EXPECT_EQ(target->dragOver(DragKeyShift, 70, 30, &effect), S_OK);
-    EXPECT_EQ(effect, kMove);
-    effect = kCopy | kMove;
-    EXPECT_EQ(target->drop(files, 0, 70, 40, &effect), S_OK);
-    EXPECT_EQ(effect, kCopy | kMove);
+    EXPECT_EQ(target->dragOver(DragKeyShift, 70, 30, kCopy | kMove), kMove);
+    EXPECT_EQ(target->drop(files, 0, 70, 40, kCopy | kMove), kCopy | kMove);
     EXPECT_EQ(widget->files, (std::vector<text::FastString>{"file:///a/b.png", "file:///c.jpg"}));
     // After the drop the widget under the drag gets its leave.
     EXPECT_EQ(widget->log, (std::vector<std::string>{"enter", "over", "drop", "leave"}));
-    // Only the target's own reference to the data is gone.
-    EXPECT_EQ(files->referenceCount(), 1u);
+    // The target holds the data no longer.
+    EXPECT_EQ(files.use_count(), 1);
 }
 
 TEST_F(DropTargetTest, LinkRequestWithoutLinkOfferIsRefused)
 {
-    std::uint32_t effect = kCopy | kMove;
-    target->dragEnter(files, DragKeyCtrl | DragKeyShift, 60, 30, &effect);
-    EXPECT_EQ(effect, 0u);
-    effect = kLink;
-    target->dragOver(DragKeyAlt, 60, 30, &effect);
-    EXPECT_EQ(effect, kLink);
-    EXPECT_EQ(target->dragLeave(), S_OK);
+    EXPECT_EQ(target->dragEnter(files, DragKeyCtrl | DragKeyShift, 60, 30, kCopy | kMove), 0u);
+    EXPECT_EQ(target->dragOver(DragKeyAlt, 60, 30, kLink), kLink);
+    target->dragLeave();
     EXPECT_EQ(widget->log.back(), "leave");
-    EXPECT_EQ(files->referenceCount(), 1u);
+    EXPECT_EQ(files.use_count(), 1);
 }
 
 TEST_F(DropTargetTest, OutsideAnyTakerTheDropDoesNothing)
 {
-    std::uint32_t effect = kCopy;
     // Below the widget: the root takes nothing.
-    target->dragEnter(files, 0, 60, 520, &effect);
-    EXPECT_EQ(effect, 0u);
-    effect = kCopy;
-    target->drop(files, 0, 60, 520, &effect);
-    EXPECT_EQ(effect, 0u);
+    EXPECT_EQ(target->dragEnter(files, 0, 60, 520, kCopy), 0u);
+    EXPECT_EQ(target->drop(files, 0, 60, 520, kCopy), 0u);
     EXPECT_TRUE(widget->files.empty());
-    void* p = nullptr;
-    EXPECT_EQ(target->queryInterface(IID_IDataObject, &p), E_NOINTERFACE);
-    EXPECT_EQ(target->queryInterface(IID_IDropTarget, &p), S_OK);
-    target->release();
+}
+
+TEST_F(DropTargetTest, TheTargetHoldsAUseOfOleWhileItLives)
+{
+    const std::uint32_t before = x11::oleUseCount();
+    target.reset();
+    EXPECT_EQ(x11::oleUseCount(), before - 1);
 }

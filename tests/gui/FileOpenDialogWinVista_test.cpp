@@ -39,62 +39,61 @@ class ScriptedDialog : public CommonItemDialog, public FileDialogCustomize
 public:
     ScriptedDialog(Script* s, bool save) : _s(s) { _s->save = save; }
 
-    HResult getOptions(std::uint32_t& o) override
+    bool getOptions(std::uint32_t& o) override
     {
         o = 0;
-        return S_OK;
+        return true;
     }
-    HResult setOptions(std::uint32_t o) override
+    bool setOptions(std::uint32_t o) override
     {
         _s->options = o;
-        return S_OK;
+        return true;
     }
-    HResult setFileTypes(const std::vector<std::pair<std::u16string, std::u16string>>& types) override
+    bool setFileTypes(const std::vector<std::pair<std::u16string, std::u16string>>& types) override
     {
         for (const auto& [n, p] : types)
             note("type " + s8(n) + " " + s8(p));
-        return S_OK;
+        return true;
     }
-    HResult setFileTypeIndex(std::uint32_t i) override
+    bool setFileTypeIndex(std::uint32_t i) override
     {
         _typeIndex = i;
-        return S_OK;
+        return true;
     }
-    HResult getFileTypeIndex(std::uint32_t& i) override
+    bool getFileTypeIndex(std::uint32_t& i) override
     {
         i = _typeIndex;
-        return S_OK;
+        return true;
     }
-    HResult setFileName(const std::u16string& n) override
+    bool setFileName(const std::u16string& n) override
     {
         _name = n;
         note("name " + s8(n));
-        return S_OK;
+        return true;
     }
-    HResult getFileName(std::u16string& n) override
+    bool getFileName(std::u16string& n) override
     {
         n = _name;
-        return S_OK;
+        return true;
     }
-    HResult setFolder(const std::u16string&) override { return S_OK; }
-    HResult advise(VistaDialogEventHandler* h, std::uint32_t& cookie) override
+    bool setFolder(const std::u16string&) override { return true; }
+    bool advise(std::shared_ptr<VistaDialogEventHandler> h, std::uint32_t& cookie) override
     {
-        _handler = h;
-        h->addRef();
+        _handler = std::move(h);
         cookie = 7;
-        return S_OK;
+        return true;
     }
-    HResult unadvise(std::uint32_t cookie) override
+    bool unadvise(std::uint32_t cookie) override
     {
         EXPECT_EQ(cookie, 7u);
-        _handler->release();
-        return S_OK;
+        _handler.reset();
+        return true;
     }
     FileDialogCustomize* customize() override { return this; }
-    HResult show(unsigned long) override
+    bool show(unsigned long) override
     {
         if (!_s->confirm)
-            return HRESULT_CANCELLED;
+            return false;
         if (!_s->typedName.empty()) {
             _name = _s->typedName;
             _typeIndex = _s->typeIndexChosen;
@@ -102,60 +101,69 @@ public:
             _s->fileNameAfterTypeChange = _name;
         }
         _handler->onFileOk(*this);
-        return S_OK;
+        return true;
     }
-    HResult getResults(std::vector<std::u16string>& r) override
+    bool getResults(std::vector<std::u16string>& r) override
     {
         r = _s->results;
-        return S_OK;
+        return true;
     }
-    HResult getResult(std::u16string& r) override
+    bool getResult(std::u16string& r) override
     {
         r = _s->results.front();
-        return S_OK;
+        return true;
     }
 
-    HResult startVisualGroup(std::uint32_t id, const std::u16string& l) override { return note("group " + std::to_string(id) + " " + s8(l)); }
-    HResult endVisualGroup() override { return note("end"); }
-    HResult addComboBox(std::uint32_t id) override { return note("combo " + std::to_string(id)); }
-    HResult addControlItem(std::uint32_t id, std::uint32_t item, const std::u16string& l) override
+    bool startVisualGroup(std::uint32_t id, const std::u16string& l) override
+    {
+        return note("group " + std::to_string(id) + " " + s8(l));
+    }
+    bool endVisualGroup() override { return note("end"); }
+    bool addComboBox(std::uint32_t id) override { return note("combo " + std::to_string(id)); }
+    bool addControlItem(std::uint32_t id, std::uint32_t item, const std::u16string& l) override
     {
         return note("item " + std::to_string(id) + "." + std::to_string(item) + " " + s8(l));
     }
-    HResult setSelectedControlItem(std::uint32_t id, std::uint32_t item) override
+    bool setSelectedControlItem(std::uint32_t id, std::uint32_t item) override
     {
         return note("select " + std::to_string(id) + "." + std::to_string(item));
     }
-    HResult getSelectedControlItem(std::uint32_t id, std::uint32_t& item) override
+    bool getSelectedControlItem(std::uint32_t id, std::uint32_t& item) override
     {
         item = _s->comboChoice[id];
-        return S_OK;
+        return true;
     }
-    HResult addText(std::uint32_t id, const std::u16string& t) override { return note("text " + std::to_string(id) + " " + s8(t)); }
-    HResult addEditBox(std::uint32_t id, const std::u16string&) override { return note("edit " + std::to_string(id)); }
-    HResult getEditBoxText(std::uint32_t id, std::u16string& t) override
+    bool addText(std::uint32_t id, const std::u16string& t) override
+    {
+        return note("text " + std::to_string(id) + " " + s8(t));
+    }
+    bool addEditBox(std::uint32_t id, const std::u16string&) override
+    {
+        return note("edit " + std::to_string(id));
+    }
+    bool getEditBoxText(std::uint32_t id, std::u16string& t) override
     {
         t = _s->editText[id];
-        return S_OK;
+        return true;
     }
-    HResult addCheckButton(std::uint32_t id, const std::u16string& l, bool c) override
+    bool addCheckButton(std::uint32_t id, const std::u16string& l, bool c) override
     {
         return note("check " + std::to_string(id) + " " + s8(l) + (c ? " on" : " off"));
     }
-    HResult getCheckButtonState(std::uint32_t id, bool& c) override
+    bool getCheckButtonState(std::uint32_t id, bool& c) override
     {
         c = _s->checks[id];
-        return S_OK;
+        return true;
     }
 
 private:
-    HResult note(const std::string& call)
+    bool note(const std::string& call)
     {
         _s->calls.push_back(call);
-        return S_OK;
+        return true;
     }
     Script* _s;
-    VistaDialogEventHandler* _handler = nullptr;
+    std::shared_ptr<VistaDialogEventHandler> _handler;
     std::uint32_t _typeIndex = 0;
     std::u16string _name;
 };
@@ -296,11 +304,4 @@ TEST(VistaDialog, NeedsAParent)
     }
     EXPECT_EQ(asserts.countOf("\"_parentDialog\""), 1u);
     EXPECT_TRUE(FileOpenDialogWinVista::isSupported());
-    VistaDialogEventHandler* h = new VistaDialogEventHandler(nullptr);
-    void* p = nullptr;
-    EXPECT_EQ(h->queryInterface(VistaDialogEventHandler::IID_IFileDialogControlEvents, &p), S_OK);
-    EXPECT_EQ(h->queryInterface(IID_IDataObject, &p), E_NOINTERFACE);
-    EXPECT_EQ(h->onOverwrite(), E_NOTIMPL);
-    EXPECT_EQ(h->release(), 1u);
-    EXPECT_EQ(h->release(), 0u);
 }

@@ -1,48 +1,20 @@
 #include "gui/x11/DragContextWin32.h"
 
 #include "assert/Assert.h"
-#include "gui/x11/DataObjectWin32.h"
+#include "gui/x11/DataObject.h"
 #include "gui/x11/DropFiles.h"
-
-#include <cstring>
 
 namespace oru::gui {
 
-DragContextWin32::DragContextWin32(IDataObject* data, DragOperation allowed) : _allowed(allowed)
+DragContextWin32::DragContextWin32(std::shared_ptr<DataObject> data, DragOperation allowed)
+    : _data(std::move(data)), _allowed(allowed)
 {
-    if (data) {
-        void* p = nullptr;
-        if (data->queryInterface(IID_IDataObject, &p) == S_OK)
-            _data = static_cast<IDataObject*>(p);
-    }
-}
-
-DragContextWin32::~DragContextWin32()
-{
-    if (_data)
-        _data->release();
 }
 
 bool DragContextWin32::hasFormat(const text::FastString& mimetype)
 {
     ORU_ASSERT(_data);
-    if (!_data)
-        return false;
-    if (mimetype == "text/plain")
-        return _data->queryGetData(hglobalFormat(CF_TEXT)) == S_OK;
-    if (mimetype == "text/uri-list")
-        return _data->queryGetData(hglobalFormat(CF_HDROP)) == S_OK;
-    return false;
-}
-
-bool DragContextWin32::block(std::uint16_t format, std::vector<std::uint8_t>& bytes)
-{
-    const FormatEtc f = hglobalFormat(format);
-    StgMedium medium;
-    if (_data->queryGetData(f) != S_OK || _data->getData(f, medium) != S_OK)
-        return false;
-    bytes = std::move(medium.hGlobal);
-    return true;
+    return _data && _data->hasFormat(mimetype);
 }
 
 bool DragContextWin32::getData(const text::FastString& mimetype, text::FastString& data)
@@ -50,20 +22,18 @@ bool DragContextWin32::getData(const text::FastString& mimetype, text::FastStrin
     ORU_ASSERT(hasFormat(mimetype));
     if (!_data)
         return false;
-    std::vector<std::uint8_t> bytes;
     if (mimetype == "text/plain") {
-        if (!block(CF_TEXT, bytes))
+        const std::optional<std::string> text = _data->text();
+        if (!text)
             return false;
-        // The program's text blocks hold UTF-8 (what X hands over is converted on arrival).
-        const char* s = reinterpret_cast<const char*>(bytes.data());
-        data = text::FastString(std::string(s, strnlen(s, bytes.size())));
+        data = text::FastString(*text);
         return true;
     }
     if (mimetype == "text/uri-list") {
-        if (!block(CF_HDROP, bytes))
+        const std::optional<std::vector<text::FastString>> files = _data->files();
+        if (!files)
             return false;
-        const std::vector<text::FastString> names = parseDropFiles(bytes.data(), bytes.size());
-        data = names.empty() ? text::FastString() : fileUrlOf(names.front());
+        data = files->empty() ? text::FastString() : fileUrlOf(files->front());
         return true;
     }
     return false;
@@ -72,11 +42,13 @@ bool DragContextWin32::getData(const text::FastString& mimetype, text::FastStrin
 bool DragContextWin32::getData(const text::FastString& mimetype, std::vector<text::FastString>& data)
 {
     ORU_ASSERT(hasFormat(mimetype));
-    std::vector<std::uint8_t> bytes;
-    if (!_data || mimetype != "text/uri-list" || !block(CF_HDROP, bytes))
+    if (!_data || mimetype != "text/uri-list")
         return false;
-    for (const text::FastString& name : parseDropFiles(bytes.data(), bytes.size()))
-        data.push_back(fileUrlOf(name));
+    const std::optional<std::vector<text::FastString>> files = _data->files();
+    if (!files)
+        return false;
+    for (const text::FastString& path : *files)
+        data.push_back(fileUrlOf(path));
     return true;
 }
 

@@ -1,21 +1,20 @@
 #pragma once
-// The data of a drag over a viewport window, read from the dropped data object: text as the UTF-8
-// bytes of CF_TEXT, files as file URLs made from the CF_HDROP block's names.
+// The data of a drag over a viewport window, read from the dropped data object: text as its UTF-8
+// bytes, files as file URLs made from their paths.
 
 #include "gui/DragContext.h"
 
+#include <memory>
+
 namespace oru::gui {
 
-class IDataObject;
+class DataObject;
 
 class DragContextWin32 : public DragContext
 {
 public:
-    // Holds a reference to the data object while it lives.
-    DragContextWin32(IDataObject* data, DragOperation allowed);
-    ~DragContextWin32() override;
-    DragContextWin32(const DragContextWin32&) = delete;
-    DragContextWin32& operator=(const DragContextWin32&) = delete;
+    // Keeps the data object alive while the context lives.
+    DragContextWin32(std::shared_ptr<DataObject> data, DragOperation allowed);
 
     bool hasFormat(const text::FastString& mimetype) override;
     bool getData(const text::FastString& mimetype, std::vector<text::FastString>& data) override;
@@ -24,10 +23,7 @@ public:
     bool acceptOperation(DragOperation operation) override;
 
 private:
-    // The block of a clipboard format, false when the data object does not give it.
-    bool block(std::uint16_t format, std::vector<std::uint8_t>& bytes);
-
-    IDataObject* _data = nullptr;
+    std::shared_ptr<DataObject> _data;
     DragOperation _allowed;
 };
 

@@ -6,9 +6,9 @@
 #include "gui/GenericViewport.h"
 #include "gui/Widget.h"
 #include "gui/x11/CursorWin32.h"
-#include "gui/x11/DataObjectWin32.h"
 #include "gui/x11/DropSourceWin32.h"
 #include "gui/x11/DropTargetWin32.h"
+#include "gui/x11/IDataObjectWin32.h"
 #include "gui/x11/XdndReceiver.h"
 #include "gui/x11/XdndSource.h"
 #include "platform/x11/SystemClipboard.h"
@@ -25,23 +25,19 @@ namespace oru::gui {
 
 namespace pw = platform::x11;
 
-DragLoop::DragLoop(IDataObject* data, DropSourceWin32* source, std::uint32_t allowedEffects, TargetAt targetAt)
-    : _data(data), _source(source), _allowed(allowedEffects), _targetAt(std::move(targetAt))
+DragLoop::DragLoop(std::shared_ptr<DataObject> data, DropSourceWin32* source, std::uint32_t allowedEffects,
+                   TargetAt targetAt)
+    : _data(std::move(data)), _source(source), _allowed(allowedEffects), _targetAt(std::move(targetAt))
 {
 }
 
-DragLoop::~DragLoop()
-{
-    if (_target)
-        _target->release();
-}
+DragLoop::~DragLoop() = default;
 
 void DragLoop::leave()
 {
     if (_target) {
         _target->dragLeave();
-        _target->release();
-        _target = nullptr;
+        _target.reset();
     }
 }
 
@@ -50,43 +46,35 @@ void DragLoop::move(int x, int y, std::uint32_t keyState)
     _x = x;
     _y = y;
     const int p[2] = {x, y};
-    DropTargetWin32* under = _targetAt ? _targetAt(p) : nullptr;
-    std::uint32_t effect = _allowed;
+    std::shared_ptr<DropTargetWin32> under = _targetAt ? _targetAt(p) : nullptr;
+    std::uint32_t effect = DROPEFFECT_NONE;
     if (under != _target) {
         leave();
         if (under) {
-            under->addRef();
-            _target = under;
-            _target->dragEnter(_data, keyState, x, y, &effect);
-        } else {
-            effect = DROPEFFECT_NONE;
+            _target = std::move(under);
+            effect = _target->dragEnter(_data, keyState, x, y, _allowed);
         }
     } else if (_target) {
-        _target->dragOver(keyState, x, y, &effect);
-    } else {
-        effect = DROPEFFECT_NONE;
+        effect = _target->dragOver(keyState, x, y, _allowed);
     }
     _effect = effect & _allowed;
     _source->giveFeedback(_effect);
 }
 
-HResult DragLoop::step(bool escapePressed, std::uint32_t keyState)
+DragStep DragLoop::step(bool escapePressed, std::uint32_t keyState)
 {
-    const HResult r = _source->queryContinueDrag(escapePressed, keyState);
-    if (r == S_OK)
-        return S_OK;
-    if (r == DRAGDROP_S_DROP && _target && _effect) {
-        std::uint32_t effect = _effect;
-        _target->drop(_data, keyState, _x, _y, &effect);
-        _effect = effect & _allowed;
-        _target->release();
-        _target = nullptr;
-        return DRAGDROP_S_DROP;
+    const DragStep r = _source->queryContinueDrag(escapePressed, keyState);
+    if (r == DragStep::Continue)
+        return r;
+    if (r == DragStep::Drop && _target && _effect) {
+        _effect = _target->drop(_data, keyState, _x, _y, _effect) & _allowed;
+        _target.reset();
+        return DragStep::Drop;
     }
     // Released where nobody takes the data, or cancelled.
     leave();
     _effect = DROPEFFECT_NONE;
-    return DRAGDROP_S_CANCEL;
+    return DragStep::Cancel;
 }
 
 namespace {
@@ -107,19 +95,19 @@ std::uint32_t keyStateOf(unsigned state)
 
 } // namespace
 
-HResult doDragDrop(IDataObject* data, DropSourceWin32* source, std::uint32_t allowedEffects, unsigned long window,
-                   std::uint32_t* effect)
+DragResult doDragDrop(const std::shared_ptr<DataObject>& data, DropSourceWin32* source,
+                      std::uint32_t allowedEffects, unsigned long window)
 {
     pw::Display* d = pw::display();
     if (!d || !window || !data || !source)
-        return E_INVALIDARG;
+        return {};
     DragLoop loop(data, source, allowedEffects, [](const int* p) { return dropTargetAt(p[0], p[1]); });
     // Windows of other programs get the drag over XDND.
     XdndSource outside(window, data, allowedEffects);
     std::uint32_t outsideEffect = 0;
     const unsigned mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
     if (XGrabPointer(d, window, False, mask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) != GrabSuccess)
-        return E_FAIL;
+        return {};
     XGrabKeyboard(d, window, False, GrabModeAsync, GrabModeAsync, CurrentTime);
     XFlush(d);
     const auto moveTo = [&](int x, int y, std::uint32_t keys, unsigned long time) {
@@ -132,19 +120,19 @@ HResult doDragDrop(IDataObject* data, DropSourceWin32* source, std::uint32_t all
         if (outside.hasTarget())
             source->giveFeedback(outside.effect());
     };
-    const auto step = [&](bool escape, std::uint32_t keys, unsigned long time) -> HResult {
+    const auto step = [&](bool escape, std::uint32_t keys, unsigned long time) -> DragStep {
         if (!outside.hasTarget())
             return loop.step(escape, keys);
-        const HResult r = source->queryContinueDrag(escape, keys);
-        if (r == S_OK)
-            return S_OK;
-        if (r == DRAGDROP_S_DROP) {
+        const DragStep r = source->queryContinueDrag(escape, keys);
+        if (r == DragStep::Continue)
+            return r;
+        if (r == DragStep::Drop) {
             outsideEffect = outside.drop(time) & allowedEffects;
             if (outsideEffect)
-                return DRAGDROP_S_DROP;
+                return DragStep::Drop;
         }
         outside.leave();
-        return DRAGDROP_S_CANCEL;
+        return DragStep::Cancel;
     };
     {
         ::Window root = 0, child = 0;
@@ -154,8 +142,8 @@ HResult doDragDrop(IDataObject* data, DropSourceWin32* source, std::uint32_t all
         moveTo(rx, ry, keyStateOf(state), CurrentTime);
     }
     std::vector<XEvent> others;
-    HResult result = S_OK;
-    while (result == S_OK) {
+    DragStep result = DragStep::Continue;
+    while (result == DragStep::Continue) {
         XEvent ev;
         // The target's answers and its requests for the data.
         if (XCheckTypedWindowEvent(d, window, ClientMessage, &ev) ||
@@ -206,9 +194,9 @@ HResult doDragDrop(IDataObject* data, DropSourceWin32* source, std::uint32_t all
     for (auto it = others.rbegin(); it != others.rend(); ++it)
         XPutBackEvent(d, &*it);
     XFlush(d);
-    if (effect)
-        *effect = outsideEffect ? outsideEffect : loop.effect();
-    return result;
+    if (result != DragStep::Drop)
+        return {DragResult::End::Cancelled, 0};
+    return {DragResult::End::Dropped, outsideEffect ? outsideEffect : loop.effect()};
 }
 
 bool runDragLoop(GenericViewport* viewport, unsigned long window, const DragData& data)
@@ -220,19 +208,17 @@ bool runDragLoop(GenericViewport* viewport, unsigned long window, const DragData
         if (!cursor->loadImage(data.image, Cursor::HotSpot(50, 50)))
             cursor.reset();
     }
-    IDataObject* object = nullptr;
-    const HResult made = IDataObjectWin32::create(data.mimetype, data.data, &object);
-    ORU_ASSERT(made == S_OK);
+    const std::shared_ptr<DataObject> object = IDataObjectWin32::create(data.mimetype, data.data);
+    ORU_ASSERT(object);
     // Without data there is nothing to drag: no loop is started.
     if (!object)
         return true;
-    auto* source = new DropSourceWin32(viewport, cursor.get(), data.image);
-    std::uint32_t effect = 0;
-    const HResult result = doDragDrop(object, source, toDropEffect(data.allowedOperations), window, &effect);
-    if (result != DRAGDROP_S_DROP && viewport)
-        viewport->handleDragCancel();
-    source->release();
-    object->release();
+    {
+        DropSourceWin32 source(viewport, cursor.get(), data.image);
+        const DragResult result = doDragDrop(object, &source, toDropEffect(data.allowedOperations), window);
+        if (result.end != DragResult::End::Dropped && viewport)
+            viewport->handleDragCancel();
+    }
     cursor.reset();
     if (viewport) {
         Widget* hover = viewport->hoverWidget();

@@ -1,6 +1,6 @@
 #pragma once
-// The file-list block that the clipboard and drags carry (a 20-byte header, then UTF-16 names each
-// ended by a NUL, and one more NUL), and the file-URL rules around it.
+// The file-list block that the clipboard keeps (a 20-byte header, then UTF-16 names each ended by a
+// NUL, and one more NUL), and the file-URL rules that the clipboard and drags share.
 
 #include "text/FastString.h"
 

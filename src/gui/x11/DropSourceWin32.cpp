@@ -26,28 +26,17 @@ const char* const kArrow[] = {
 
 DropSourceWin32::DropSourceWin32(GenericViewport* viewport, CursorWin32* dragCursor,
                                  util::SharedPtr<imaging::Image> dragImage)
-    : ComObject(1), _viewport(viewport), _cursor(dragCursor), _image(std::move(dragImage))
+    : _viewport(viewport), _cursor(dragCursor), _image(std::move(dragImage))
 {
 }
 
-HResult DropSourceWin32::queryInterface(const Guid& iid, void** out)
-{
-    if (iid == IID_IUnknown || iid == IID_IDropSource) {
-        *out = this;
-        addRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-HResult DropSourceWin32::queryContinueDrag(bool escapePressed, std::uint32_t keyState)
+DragStep DropSourceWin32::queryContinueDrag(bool escapePressed, std::uint32_t keyState) const
 {
     if (escapePressed)
-        return DRAGDROP_S_CANCEL;
+        return DragStep::Cancel;
     if (keyState & DragKeyLeftButton)
-        return S_OK;
-    return DRAGDROP_S_DROP;
+        return DragStep::Continue;
+    return DragStep::Drop;
 }
 
 util::SharedPtr<imaging::Image> DropSourceWin32::arrowImage()
@@ -65,13 +54,13 @@ util::SharedPtr<imaging::Image> DropSourceWin32::arrowImage()
     return imaging::Image::fromImageData(data);
 }
 
-HResult DropSourceWin32::giveFeedback(std::uint32_t effect)
+void DropSourceWin32::giveFeedback(std::uint32_t effect)
 {
     if (effect == _lastEffect)
-        return S_OK;
+        return;
     _lastEffect = effect;
     if (!_cursor)
-        return DRAGDROP_S_USEDEFAULTCURSORS;
+        return;
     const math::Vec2i hot = arrowHotSpot();
     util::SharedPtr<imaging::Image> picture;
     if (_viewport && _image) {
@@ -100,7 +89,6 @@ HResult DropSourceWin32::giveFeedback(std::uint32_t effect)
         _cursor->loadImage(picture, Cursor::HotSpot{hot.x, hot.y});
     if (_viewport)
         _viewport->applyCursor(_cursor);
-    return S_OK;
 }
 
 } // namespace oru::gui

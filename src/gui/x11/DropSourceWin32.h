@@ -2,9 +2,10 @@
 // The source side of a drag the program starts: when to go on, drop or cancel, and the cursor that
 // follows the pointer (the drag image with the arrow on top and a plus badge while copying).
 
-#include "gui/x11/ComObject.h"
 #include "math/Vec.h"
 #include "util/SharedPtr.h"
+
+#include <cstdint>
 
 namespace oru::imaging {
 class Image;
@@ -20,16 +21,26 @@ constexpr std::uint32_t DROPEFFECT_COPY = 1;
 constexpr std::uint32_t DROPEFFECT_MOVE = 2;
 constexpr std::uint32_t DROPEFFECT_LINK = 4;
 
-class DropSourceWin32 : public ComObject
+// Where a drag stands after an input: it goes on, drops, or ends without a drop.
+enum class DragStep
+{
+    Continue,
+    Drop,
+    Cancel
+};
+
+class DropSourceWin32
 {
 public:
-    // The drag cursor is not owned and may be null (the system's cursors are used then).
+    // The drag cursor is not owned and may be null (the system's cursors show the effect then).
     DropSourceWin32(GenericViewport* viewport, CursorWin32* dragCursor, util::SharedPtr<imaging::Image> dragImage);
+    DropSourceWin32(const DropSourceWin32&) = delete;
+    DropSourceWin32& operator=(const DropSourceWin32&) = delete;
 
-    HResult queryInterface(const Guid& iid, void** out);
-    HResult queryContinueDrag(bool escapePressed, std::uint32_t keyState);
+    // Escape cancels; releasing the left button drops.
+    DragStep queryContinueDrag(bool escapePressed, std::uint32_t keyState) const;
     // Redraws the drag cursor when the effect changed.
-    HResult giveFeedback(std::uint32_t effect);
+    void giveFeedback(std::uint32_t effect);
     std::uint32_t lastEffect() const { return _lastEffect; }
     // How often a new cursor picture was made.
     int cursorRedraws() const { return _redraws; }

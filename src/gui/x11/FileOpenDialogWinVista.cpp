@@ -53,17 +53,17 @@ class ChooserItemDialog : public CommonItemDialog, public FileDialogCustomize
 public:
     explicit ChooserItemDialog(bool save) : _save(save) {}
 
-    HResult getOptions(std::uint32_t& options) override
+    bool getOptions(std::uint32_t& options) override
     {
         options = _options;
-        return S_OK;
+        return true;
     }
-    HResult setOptions(std::uint32_t options) override
+    bool setOptions(std::uint32_t options) override
     {
         _options = options;
-        return S_OK;
+        return true;
     }
-    HResult setFileTypes(const std::vector<std::pair<std::u16string, std::u16string>>& types) override
+    bool setFileTypes(const std::vector<std::pair<std::u16string, std::u16string>>& types) override
     {
         _filters.clear();
         for (const auto& [name, pattern] : types) {
@@ -76,50 +76,47 @@ public:
             }
             _filters.push_back(FileFilter{utf8(name), text::FastString(exts)});
         }
-        return S_OK;
+        return true;
     }
-    HResult setFileTypeIndex(std::uint32_t index) override
+    bool setFileTypeIndex(std::uint32_t index) override
     {
         _typeIndex = index;
-        return S_OK;
+        return true;
     }
-    HResult getFileTypeIndex(std::uint32_t& index) override
+    bool getFileTypeIndex(std::uint32_t& index) override
     {
         index = _typeIndex;
-        return S_OK;
+        return true;
     }
-    HResult setFileName(const std::u16string& name) override
+    bool setFileName(const std::u16string& name) override
     {
         _fileName = name;
-        return S_OK;
+        return true;
     }
-    HResult getFileName(std::u16string& name) override
+    bool getFileName(std::u16string& name) override
     {
         name = _fileName;
-        return S_OK;
+        return true;
     }
-    HResult setFolder(const std::u16string& folder) override
+    bool setFolder(const std::u16string& folder) override
     {
         _folder = folder;
-        return S_OK;
+        return true;
     }
-    HResult advise(VistaDialogEventHandler* handler, std::uint32_t& cookie) override
+    bool advise(std::shared_ptr<VistaDialogEventHandler> handler, std::uint32_t& cookie) override
     {
-        handler->addRef();
-        _handler = handler;
+        _handler = std::move(handler);
         cookie = 1;
-        return S_OK;
+        return true;
     }
-    HResult unadvise(std::uint32_t) override
+    bool unadvise(std::uint32_t) override
     {
-        if (_handler)
-            _handler->release();
-        _handler = nullptr;
-        return S_OK;
+        _handler.reset();
+        return true;
     }
     FileDialogCustomize* customize() override { return this; }
 
-    HResult show(unsigned long owner) override
+    bool show(unsigned long owner) override
     {
         FileDialogRequest request;
         request.save = _save;
@@ -135,7 +132,7 @@ public:
         request.owner = owner;
         FileDialogAnswer answer;
         if (!FileOpenDialogWin::runChooser(request, answer) || answer.paths.empty())
-            return HRESULT_CANCELLED;
+            return false;
         _paths = answer.paths;
         _typeIndex = std::uint32_t(answer.filterIndex) + 1;
         if (answer.controls.size() == _controls.size()) {
@@ -146,85 +143,85 @@ public:
         // The user confirmed: the handler reads the controls before the dialog closes.
         if (_handler)
             _handler->onFileOk(*this);
-        return S_OK;
+        return true;
     }
-    HResult getResults(std::vector<std::u16string>& paths) override
+    bool getResults(std::vector<std::u16string>& paths) override
     {
         paths.clear();
         for (const text::FastString& p : _paths)
             paths.push_back(u16(p));
-        return S_OK;
+        return true;
     }
-    HResult getResult(std::u16string& path) override
+    bool getResult(std::u16string& path) override
     {
         if (_paths.empty())
-            return E_FAIL;
+            return false;
         path = u16(_paths.front());
-        return S_OK;
+        return true;
     }
 
-    HResult startVisualGroup(std::uint32_t, const std::u16string& label) override
+    bool startVisualGroup(std::uint32_t, const std::u16string& label) override
     {
         _groupLabel = utf8(label);
-        return S_OK;
+        return true;
     }
-    HResult endVisualGroup() override
+    bool endVisualGroup() override
     {
         _groupLabel = text::FastString();
-        return S_OK;
+        return true;
     }
-    HResult addComboBox(std::uint32_t id) override
+    bool addComboBox(std::uint32_t id) override
     {
         DialogControl& c = _controls[id];
         c.type = DialogControl::ComboBox;
         c.label = _groupLabel;
-        return S_OK;
+        return true;
     }
-    HResult addControlItem(std::uint32_t id, std::uint32_t, const std::u16string& label) override
+    bool addControlItem(std::uint32_t id, std::uint32_t, const std::u16string& label) override
     {
         _controls[id].items.push_back(utf8(label));
-        return S_OK;
+        return true;
     }
-    HResult setSelectedControlItem(std::uint32_t id, std::uint32_t item) override
+    bool setSelectedControlItem(std::uint32_t id, std::uint32_t item) override
     {
         _controls[id].value = int(item);
-        return S_OK;
+        return true;
     }
-    HResult getSelectedControlItem(std::uint32_t id, std::uint32_t& item) override
+    bool getSelectedControlItem(std::uint32_t id, std::uint32_t& item) override
     {
         item = std::uint32_t(_controls[id].value);
-        return S_OK;
+        return true;
     }
-    HResult addText(std::uint32_t, const std::u16string& text) override
+    bool addText(std::uint32_t, const std::u16string& text) override
     {
         _textLabel = utf8(text);
-        return S_OK;
+        return true;
     }
-    HResult addEditBox(std::uint32_t id, const std::u16string& text) override
+    bool addEditBox(std::uint32_t id, const std::u16string& text) override
     {
         DialogControl& c = _controls[id];
         c.type = DialogControl::EditField;
         c.label = _textLabel;
         c.text = utf8(text);
-        return S_OK;
+        return true;
     }
-    HResult getEditBoxText(std::uint32_t id, std::u16string& text) override
+    bool getEditBoxText(std::uint32_t id, std::u16string& text) override
     {
         text = u16(_controls[id].text);
-        return S_OK;
+        return true;
     }
-    HResult addCheckButton(std::uint32_t id, const std::u16string& label, bool checked) override
+    bool addCheckButton(std::uint32_t id, const std::u16string& label, bool checked) override
     {
         DialogControl& c = _controls[id];
         c.type = DialogControl::CheckBox;
         c.label = utf8(label);
         c.checked = checked;
-        return S_OK;
+        return true;
     }
-    HResult getCheckButtonState(std::uint32_t id, bool& checked) override
+    bool getCheckButtonState(std::uint32_t id, bool& checked) override
     {
         checked = _controls[id].checked;
-        return S_OK;
+        return true;
     }
 
 private:
@@ -234,7 +231,7 @@ private:
     std::uint32_t _typeIndex = 0;
     std::u16string _fileName;
     std::u16string _folder;
-    VistaDialogEventHandler* _handler = nullptr;
+    std::shared_ptr<VistaDialogEventHandler> _handler;
     std::map<std::uint32_t, DialogControl> _controls;
     text::FastString _groupLabel;
     text::FastString _textLabel;
@@ -380,17 +377,16 @@ int FileOpenDialogWinVista::show(bool save)
     std::unique_ptr<CommonItemDialog> dialog = CommonItemDialog::create(saveDialog);
     if (!dialog)
         return FileOpenDialog::Cancelled;
-    auto* handler = new VistaDialogEventHandler(this);
+    const auto handler = std::make_shared<VistaDialogEventHandler>(this);
     std::uint32_t cookie = 0;
-    const bool advised = dialog->advise(handler, cookie) == S_OK;
+    const bool advised = dialog->advise(handler, cookie);
     auto finish = [&](int result) {
         if (advised)
             dialog->unadvise(cookie);
-        handler->release();
         return result;
     };
     std::uint32_t options = 0;
-    if (dialog->getOptions(options) != S_OK)
+    if (!dialog->getOptions(options))
         return finish(FileOpenDialog::Cancelled);
     options |= FOS_FORCEFILESYSTEM;
     if (p._multiSelect && !saveDialog)
@@ -413,15 +409,15 @@ int FileOpenDialogWinVista::show(bool save)
     if (!p._controls.empty())
         customize(*dialog);
     WindowWin32* owner = p.owner();
-    if (dialog->show(owner ? owner->handle() : 0) != S_OK)
+    if (!dialog->show(owner ? owner->handle() : 0))
         return finish(FileOpenDialog::Cancelled);
     std::vector<std::u16string> items;
     if (!saveDialog) {
-        if (dialog->getResults(items) != S_OK)
+        if (!dialog->getResults(items))
             return finish(FileOpenDialog::Cancelled);
     } else {
         std::u16string one;
-        if (dialog->getResult(one) != S_OK)
+        if (!dialog->getResult(one))
             return finish(FileOpenDialog::Cancelled);
         items.push_back(one);
     }
@@ -443,27 +439,16 @@ int FileOpenDialogWinVista::show(bool save)
     return finish(FileOpenDialog::Confirmed);
 }
 
-HResult VistaDialogEventHandler::queryInterface(const Guid& iid, void** out)
-{
-    if (iid == IID_IUnknown || iid == IID_IFileDialogEvents || iid == IID_IFileDialogControlEvents) {
-        *out = this;
-        addRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-HResult VistaDialogEventHandler::onFileOk(CommonItemDialog& dialog)
+void VistaDialogEventHandler::onFileOk(CommonItemDialog& dialog)
 {
     if (!_dialog->parent()) {
         ORU_ASSERT(_dialog->parent());
-        return S_OK;
+        return;
     }
     std::vector<DialogControl> records = _dialog->parent()->_controls;
     FileDialogCustomize* c = dialog.customize();
     if (records.empty() || !c)
-        return S_OK;
+        return;
     for (std::uint32_t i = 0; i < records.size(); ++i) {
         DialogControl& r = records[i];
         switch (r.type) {
@@ -501,23 +486,20 @@ HResult VistaDialogEventHandler::onFileOk(CommonItemDialog& dialog)
         }
     }
     _dialog->parent()->_controls = records;
-    // Lets the dialog close as confirmed.
-    return E_NOTIMPL;
 }
 
-HResult VistaDialogEventHandler::onTypeChange(CommonItemDialog& dialog)
+void VistaDialogEventHandler::onTypeChange(CommonItemDialog& dialog)
 {
     std::u16string name;
     dialog.getFileName(name);
     if (name.empty() || !_dialog->parent())
-        return S_OK;
+        return;
     std::uint32_t index = 0;
     dialog.getFileTypeIndex(index);
     const text::FastString adjusted =
         FileOpenDialogWinVista::adjustExtension(utf8(name), _dialog->parent()->_filters, index);
     if (!adjusted.empty())
         dialog.setFileName(u16(adjusted));
-    return S_OK;
 }
 
 } // namespace oru::gui

@@ -4,7 +4,6 @@
 // extension kept in line with the chosen type. The dialog itself sits behind CommonItemDialog: the
 // production one hands the request to the program's file chooser, tests script one.
 
-#include "gui/x11/ComObject.h"
 #include "text/FastString.h"
 
 #include <cstdint>
@@ -22,8 +21,6 @@ struct FileFilter;
 constexpr std::uint32_t FOS_PICKFOLDERS = 0x20;
 constexpr std::uint32_t FOS_FORCEFILESYSTEM = 0x40;
 constexpr std::uint32_t FOS_ALLOWMULTISELECT = 0x200;
-// What Show answers when the user cancelled.
-constexpr HResult HRESULT_CANCELLED = HResult(0x800704C7);
 
 class VistaDialogEventHandler;
 
@@ -32,17 +29,17 @@ class FileDialogCustomize
 {
 public:
     virtual ~FileDialogCustomize();
-    virtual HResult startVisualGroup(std::uint32_t id, const std::u16string& label) = 0;
-    virtual HResult endVisualGroup() = 0;
-    virtual HResult addComboBox(std::uint32_t id) = 0;
-    virtual HResult addControlItem(std::uint32_t id, std::uint32_t item, const std::u16string& label) = 0;
-    virtual HResult setSelectedControlItem(std::uint32_t id, std::uint32_t item) = 0;
-    virtual HResult getSelectedControlItem(std::uint32_t id, std::uint32_t& item) = 0;
-    virtual HResult addText(std::uint32_t id, const std::u16string& text) = 0;
-    virtual HResult addEditBox(std::uint32_t id, const std::u16string& text) = 0;
-    virtual HResult getEditBoxText(std::uint32_t id, std::u16string& text) = 0;
-    virtual HResult addCheckButton(std::uint32_t id, const std::u16string& label, bool checked) = 0;
-    virtual HResult getCheckButtonState(std::uint32_t id, bool& checked) = 0;
+    virtual bool startVisualGroup(std::uint32_t id, const std::u16string& label) = 0;
+    virtual bool endVisualGroup() = 0;
+    virtual bool addComboBox(std::uint32_t id) = 0;
+    virtual bool addControlItem(std::uint32_t id, std::uint32_t item, const std::u16string& label) = 0;
+    virtual bool setSelectedControlItem(std::uint32_t id, std::uint32_t item) = 0;
+    virtual bool getSelectedControlItem(std::uint32_t id, std::uint32_t& item) = 0;
+    virtual bool addText(std::uint32_t id, const std::u16string& text) = 0;
+    virtual bool addEditBox(std::uint32_t id, const std::u16string& text) = 0;
+    virtual bool getEditBoxText(std::uint32_t id, std::u16string& text) = 0;
+    virtual bool addCheckButton(std::uint32_t id, const std::u16string& label, bool checked) = 0;
+    virtual bool getCheckButtonState(std::uint32_t id, bool& checked) = 0;
 };
 
 // One showing of the system's file dialog, with the operations the dialog object uses.
@@ -50,24 +47,25 @@ class CommonItemDialog
 {
 public:
     virtual ~CommonItemDialog();
-    virtual HResult getOptions(std::uint32_t& options) = 0;
-    virtual HResult setOptions(std::uint32_t options) = 0;
+    virtual bool getOptions(std::uint32_t& options) = 0;
+    virtual bool setOptions(std::uint32_t options) = 0;
     // (name, pattern) pairs such as ("JPEG", "*.JPG;*.JPEG").
-    virtual HResult setFileTypes(const std::vector<std::pair<std::u16string, std::u16string>>& types) = 0;
-    virtual HResult setFileTypeIndex(std::uint32_t index) = 0;
-    virtual HResult getFileTypeIndex(std::uint32_t& index) = 0;
-    virtual HResult setFileName(const std::u16string& name) = 0;
-    virtual HResult getFileName(std::u16string& name) = 0;
-    virtual HResult setFolder(const std::u16string& folder) = 0;
-    virtual HResult advise(VistaDialogEventHandler* handler, std::uint32_t& cookie) = 0;
-    virtual HResult unadvise(std::uint32_t cookie) = 0;
+    virtual bool setFileTypes(const std::vector<std::pair<std::u16string, std::u16string>>& types) = 0;
+    virtual bool setFileTypeIndex(std::uint32_t index) = 0;
+    virtual bool getFileTypeIndex(std::uint32_t& index) = 0;
+    virtual bool setFileName(const std::u16string& name) = 0;
+    virtual bool getFileName(std::u16string& name) = 0;
+    virtual bool setFolder(const std::u16string& folder) = 0;
+    // The dialog keeps the handler until it is unadvised.
+    virtual bool advise(std::shared_ptr<VistaDialogEventHandler> handler, std::uint32_t& cookie) = 0;
+    virtual bool unadvise(std::uint32_t cookie) = 0;
     // Null when the dialog takes no custom controls.
     virtual FileDialogCustomize* customize() = 0;
-    // S_OK when the user confirmed.
-    virtual HResult show(unsigned long owner) = 0;
+    // True when the user confirmed.
+    virtual bool show(unsigned long owner) = 0;
     // The chosen items of an open dialog, and the one item of a save dialog (file-system paths).
-    virtual HResult getResults(std::vector<std::u16string>& paths) = 0;
-    virtual HResult getResult(std::u16string& path) = 0;
+    virtual bool getResults(std::vector<std::u16string>& paths) = 0;
+    virtual bool getResult(std::u16string& path) = 0;
 
     using Factory = std::function<std::unique_ptr<CommonItemDialog>(bool save)>;
     // Null goes back to the program's own chooser.
@@ -102,28 +100,13 @@ private:
 
 // The dialog's event handler: reads the custom controls back when the user confirms and keeps the
 // typed name's extension in line with the chosen type.
-class VistaDialogEventHandler : public ComObject
+class VistaDialogEventHandler
 {
 public:
-    explicit VistaDialogEventHandler(FileOpenDialogWinVista* dialog) : ComObject(1), _dialog(dialog) {}
+    explicit VistaDialogEventHandler(FileOpenDialogWinVista* dialog) : _dialog(dialog) {}
 
-    // The events interface and the control-events interface share this object.
-    HResult queryInterface(const Guid& iid, void** out);
-    HResult onFileOk(CommonItemDialog& dialog);
-    HResult onTypeChange(CommonItemDialog& dialog);
-    HResult onFolderChanging() { return E_NOTIMPL; }
-    HResult onFolderChange() { return E_NOTIMPL; }
-    HResult onSelectionChange() { return E_NOTIMPL; }
-    HResult onShareViolation() { return E_NOTIMPL; }
-    HResult onOverwrite() { return E_NOTIMPL; }
-    HResult onItemSelected() { return E_NOTIMPL; }
-    HResult onButtonClicked() { return E_NOTIMPL; }
-    HResult onCheckButtonToggled() { return E_NOTIMPL; }
-    HResult onControlActivating() { return E_NOTIMPL; }
-
-    static constexpr Guid IID_IFileDialogEvents{0x973510DB, 0x7D7F, 0x452B, {0x89, 0x75, 0x74, 0xA8, 0x58, 0x28, 0xD3, 0x54}};
-    static constexpr Guid IID_IFileDialogControlEvents{
-        0x36116642, 0xD713, 0x4B97, {0x9B, 0x83, 0x74, 0x84, 0xA9, 0xD0, 0x04, 0x33}};
+    void onFileOk(CommonItemDialog& dialog);
+    void onTypeChange(CommonItemDialog& dialog);
 
 private:
     FileOpenDialogWinVista* _dialog;

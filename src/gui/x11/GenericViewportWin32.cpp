@@ -18,7 +18,6 @@
 #include "gui/x11/InputMethod.h"
 #include "gui/x11/MenuItemWin32.h"
 #include "gui/x11/MenuWin32.h"
-#include "gui/x11/OleInstanceHelper.h"
 #include "gui/x11/ViewportMessages.h"
 #include "gui/x11/WindowWin32.h"
 #include "gui/x11/ProcessGesture.h"
@@ -147,14 +146,11 @@ GenericViewportWin32::GenericViewportWin32(WindowWin32* window, Hwnd parent, boo
     setUpSurface(useOpenGL, useTextureTarget);
 
     if (_widget) {
-        // The drop target gives its use of OLE back when it goes; registering it takes one.
-        x11::acquireOle();
-        _dropTarget = new DropTargetWin32(this, [this](int* point) {
+        _dropTarget = std::make_shared<DropTargetWin32>(this, [this](int* point) {
             const math::Vec2i client = screenToClient(math::Vec2i(point[0], point[1]));
             point[0] = client.x;
             point[1] = client.y;
         });
-        _dropTarget->addRef();
         registerDragDrop(_widget, _dropTarget);
         _inputMethod = XimInputMethod::create(_widget, [this](std::uint32_t message, std::intptr_t lParam) {
             pw::Message m;
@@ -180,8 +176,7 @@ GenericViewportWin32::~GenericViewportWin32()
     _connections.clear();
     if (_dropTarget) {
         revokeDragDrop(_widget);
-        _dropTarget->release();
-        _dropTarget = nullptr;
+        _dropTarget.reset();
     }
     _inputMethod.reset();
     _gestures.reset();

@@ -215,7 +215,7 @@ private:
     std::unique_ptr<XInputTranslator> _input;
     std::unique_ptr<InputMethod> _inputMethod;
     std::vector<util::Connection> _connections;
-    DropTargetWin32* _dropTarget = nullptr;
+    std::shared_ptr<DropTargetWin32> _dropTarget;
     // Touch and touchpad gestures, while enabled.
     std::unique_ptr<ProcessGesture> _gestureTranslator;
     std::unique_ptr<XInputGestures> _gestures;

@@ -63,34 +63,13 @@ std::uint32_t oleInitialisations()
     return s_initialisations;
 }
 
-HResult OleHostWindow::queryInterface(const Guid& iid, void** out)
+OleHostWindow::~OleHostWindow()
 {
-    if (iid == IID_IUnknown || iid == IID_IOleClientSite || iid == IID_IOleInPlaceSite) {
-        *out = this;
-        return S_OK;
-    }
-    // The host answers for its frame and storage only through their own methods.
-    *out = nullptr;
-    return E_NOINTERFACE;
+    unregisterHost(this);
 }
 
-HResult OleHostWindow::getContainer(void** out)
+WindowContext OleHostWindow::windowContext() const
 {
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-HResult OleHostWindow::getWindow(unsigned long* window)
-{
-    *window = _window;
-    return S_OK;
-}
-
-HResult OleHostWindow::getWindowContext(OleHostWindow** frame, void** document, Rect* position, Rect* clip,
-                                        FrameInfo* info)
-{
-    *frame = this;
-    *document = nullptr;
     Rect client;
     if (pw::Display* d = pw::display(); d && _window) {
         XWindowAttributes a{};
@@ -99,18 +78,13 @@ HResult OleHostWindow::getWindowContext(OleHostWindow** frame, void** document, 
             client.bottom = a.height;
         }
     }
-    *position = client;
-    *clip = client;
-    *info = FrameInfo{false, _window, nullptr, 0};
-    return S_OK;
+    return WindowContext{client, client, _window};
 }
 
-HResult OleHostWindow::onPosRectChange(const Rect& rect)
+void OleHostWindow::onPosRectChange(const Rect& rect)
 {
-    void* p = nullptr;
-    if (_object && _object->queryInterface(IID_IOleInPlaceObject, &p) == S_OK && p)
-        static_cast<OleInPlaceObject*>(p)->setObjectRects(rect, rect);
-    return S_OK;
+    if (OleInPlaceObject* o = _object ? _object->inPlaceObject() : nullptr)
+        o->setObjectRects(rect, rect);
 }
 
 std::uint32_t registerHost(OleHostWindow* host)
@@ -133,13 +107,10 @@ bool translateAccelerator(const pw::Message& message)
         return false;
     const unsigned long active = s_activeWindow ? s_activeWindow() : 0;
     for (OleHostWindow* host : std::vector<OleHostWindow*>(s_hosts)) {
-        unsigned long window = 0;
-        host->getWindow(&window);
-        if (window != active || !host->object())
+        if (host->window() != active || !host->object())
             continue;
-        void* p = nullptr;
-        if (host->object()->queryInterface(IID_IOleInPlaceActiveObject, &p) == S_OK && p &&
-            static_cast<OleInPlaceActiveObject*>(p)->translateAccelerator(message) == S_OK)
+        OleInPlaceActiveObject* o = host->object()->inPlaceActiveObject();
+        if (o && o->translateAccelerator(message))
             return true;
     }
     return false;

@@ -3,22 +3,14 @@
 // the count only says whether anything uses drag and drop), hosts for in-place objects, and the
 // keyboard hook through which an active in-place object would take its accelerators.
 
-#include "gui/x11/ComObject.h"
-
 #include <cstdint>
+#include <memory>
 
 namespace oru::platform::x11 {
 struct Message;
 }
 
 namespace oru::gui::x11 {
-
-constexpr Guid IID_IOleClientSite = systemInterface(0x00000118);
-constexpr Guid IID_IOleInPlaceSite = systemInterface(0x00000119);
-constexpr Guid IID_IOleInPlaceFrame = systemInterface(0x00000116);
-constexpr Guid IID_IStorage = systemInterface(0x0000000B);
-constexpr Guid IID_IOleInPlaceActiveObject = systemInterface(0x00000117);
-constexpr Guid IID_IOleInPlaceObject = systemInterface(0x00000113);
 
 // GUI thread. acquireOle raises the count; releaseOle lowers it and gives the new count.
 void acquireOle();
@@ -33,93 +25,69 @@ struct Rect
     int top = 0;
     int right = 0;
     int bottom = 0;
+
+    bool operator==(const Rect&) const = default;
 };
 
-// What a host needs of the object it embeds.
-class OleObject
-{
-public:
-    virtual ~OleObject();
-    virtual HResult queryInterface(const Guid& iid, void** out) = 0;
-};
-
+// The part of an in-place object that takes keys while it is active.
 class OleInPlaceActiveObject
 {
 public:
     virtual ~OleInPlaceActiveObject();
-    virtual HResult translateAccelerator(const platform::x11::Message& message) = 0;
+    // True when the object took the key as one of its accelerators.
+    virtual bool translateAccelerator(const platform::x11::Message& message) = 0;
 };
 
+// The part of an in-place object that follows its place in the host window.
 class OleInPlaceObject
 {
 public:
     virtual ~OleInPlaceObject();
-    virtual HResult setObjectRects(const Rect& position, const Rect& clip) = 0;
+    virtual void setObjectRects(const Rect& position, const Rect& clip) = 0;
 };
 
-struct FrameInfo
+// What a host needs of the object it embeds; either part may be missing.
+class OleObject
 {
-    bool mdiApp = false;
-    unsigned long frameWindow = 0;
-    void* acceleratorTable = nullptr;
-    std::uint32_t acceleratorCount = 0;
+public:
+    virtual ~OleObject();
+    virtual OleInPlaceActiveObject* inPlaceActiveObject() { return nullptr; }
+    virtual OleInPlaceObject* inPlaceObject() { return nullptr; }
 };
 
-// A minimal container site for one in-place object; no reference count: its owner decides its life.
+// Where an in-place object is shown: the host's client area, clipped to itself, in its frame window.
+struct WindowContext
+{
+    Rect position;
+    Rect clip;
+    unsigned long frameWindow = 0;
+};
+
+// A minimal container site for one in-place object. Its owner decides its life; a registered host
+// leaves the registry when it goes.
 class OleHostWindow
 {
 public:
     OleHostWindow() = default;
+    ~OleHostWindow();
+    OleHostWindow(const OleHostWindow&) = delete;
+    OleHostWindow& operator=(const OleHostWindow&) = delete;
 
     void setWindow(unsigned long window) { _window = window; }
-    void setObject(OleObject* object) { _object = object; }
-    OleObject* object() const { return _object; }
+    unsigned long window() const { return _window; }
+    void setObject(std::shared_ptr<OleObject> object) { _object = std::move(object); }
+    OleObject* object() const { return _object.get(); }
 
-    // Every interface of the host answers with the client site or the in-place site only.
-    HResult queryInterface(const Guid& iid, void** out);
-    std::uint32_t addRef() { return 1; }
-    std::uint32_t release() { return 1; }
-
-    // Client site.
-    HResult saveObject() { return E_NOTIMPL; }
-    HResult getMoniker() { return E_NOTIMPL; }
-    HResult getContainer(void** out);
-    HResult showObject() { return S_OK; }
-    HResult onShowWindow(bool) { return E_NOTIMPL; }
-    HResult requestNewObjectLayout() { return E_NOTIMPL; }
-    // In-place site.
-    HResult getWindow(unsigned long* window);
-    HResult contextSensitiveHelp(bool) { return E_NOTIMPL; }
-    HResult canInPlaceActivate() { return S_OK; }
-    HResult onInPlaceActivate() { return S_OK; }
-    HResult onUIActivate() { return S_OK; }
-    HResult getWindowContext(OleHostWindow** frame, void** document, Rect* position, Rect* clip, FrameInfo* info);
-    HResult scroll() { return E_NOTIMPL; }
-    HResult onUIDeactivate(bool) { return S_OK; }
-    HResult onInPlaceDeactivate() { return S_OK; }
-    HResult discardUndoState() { return E_NOTIMPL; }
-    HResult deactivateAndUndo() { return E_NOTIMPL; }
-    HResult onPosRectChange(const Rect& rect);
-    // In-place frame.
-    HResult getBorder() { return E_NOTIMPL; }
-    HResult requestBorderSpace() { return E_NOTIMPL; }
-    HResult setBorderSpace() { return E_NOTIMPL; }
-    HResult setActiveObject() { return S_OK; }
-    HResult insertMenus() { return E_NOTIMPL; }
-    HResult setMenu() { return S_OK; }
-    HResult removeMenus() { return E_NOTIMPL; }
-    HResult setStatusText() { return S_OK; }
-    HResult enableModeless(bool) { return S_OK; }
-    HResult translateAccelerator() { return E_NOTIMPL; }
-    // Storage: only the class may be set.
-    HResult setClass() { return S_OK; }
-    HResult storageOperation() { return E_NOTIMPL; }
+    WindowContext windowContext() const;
+    // The object's place changed: it is told its new rectangle (as place and clip).
+    void onPosRectChange(const Rect& rect);
 
 private:
     unsigned long _window = 0;
-    OleObject* _object = nullptr;
+    std::shared_ptr<OleObject> _object;
 };
 
+// The count of registered hosts afterwards.
 std::uint32_t registerHost(OleHostWindow* host);
 std::uint32_t unregisterHost(OleHostWindow* host);
 // Offers a key-down to the object of a host whose window is active; true when the object took it.

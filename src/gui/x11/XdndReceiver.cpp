@@ -1,7 +1,7 @@
 #include "gui/x11/XdndReceiver.h"
 
 #include "gui/IExchangeContext.h"
-#include "gui/x11/DataObjectWin32.h"
+#include "gui/x11/DataObject.h"
 #include "gui/x11/DropFiles.h"
 #include "gui/x11/DropTargetWin32.h"
 #include "platform/x11/Messages.h"
@@ -29,65 +29,42 @@ Atom A(const char* name)
 }
 
 // What the source offers, read from its selection when a widget asks.
-class XdndDataObject : public IDataObject
+class XdndDataObject final : public DataObject
 {
 public:
-    XdndDataObject(std::vector<Atom> types) : IDataObject(1), _types(std::move(types)) {}
+    explicit XdndDataObject(std::vector<Atom> types) : _types(std::move(types)) {}
 
     void setTime(unsigned long time) { _time = time; }
 
-    HResult queryInterface(const Guid& iid, void** out) override
+    bool hasFormat(const text::FastString& mimetype) const override
     {
-        if (iid == IID_IUnknown || iid == IID_IDataObject) {
-            *out = static_cast<IDataObject*>(this);
-            addRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
+        if (mimetype == "text/plain")
+            return !textTarget().empty();
+        return mimetype == "text/uri-list" && offers("text/uri-list");
     }
-    HResult queryGetData(const FormatEtc& f) override
+    std::optional<std::string> text() override
     {
-        if (!(f.tymed & TYMED_HGLOBAL))
-            return DV_E_FORMATETC;
-        if (f.cfFormat == CF_TEXT && !textTarget().empty())
-            return S_OK;
-        if (f.cfFormat == CF_HDROP && offers("text/uri-list"))
-            return S_OK;
-        return DV_E_FORMATETC;
-    }
-    HResult getData(const FormatEtc& f, StgMedium& medium) override
-    {
-        if (queryGetData(f) != S_OK)
-            return DV_E_FORMATETC;
+        const std::string target = textTarget();
         std::string data;
-        if (f.cfFormat == CF_TEXT) {
-            const std::string target = textTarget();
-            if (!pw::readSelection("XdndSelection", target.c_str(), data, _time))
-                return E_FAIL;
-            if (target == "STRING")
-                data = latin1ToUtf8(data);
-            medium.hGlobal.assign(data.begin(), data.end());
-            medium.hGlobal.push_back(0);
-        } else {
-            if (!pw::readSelection("XdndSelection", "text/uri-list", data, _time))
-                return E_FAIL;
-            medium.hGlobal = buildDropFiles(splitUriList(data));
-        }
-        medium.tymed = TYMED_HGLOBAL;
-        return S_OK;
+        if (target.empty() || !pw::readSelection("XdndSelection", target.c_str(), data, _time))
+            return std::nullopt;
+        if (target == "STRING")
+            data = latin1ToUtf8(data);
+        return data.substr(0, data.find('\0'));
     }
-    HResult getDataHere(const FormatEtc&, StgMedium&) override { return DV_E_FORMATETC; }
-    HResult getCanonicalFormatEtc(const FormatEtc&, FormatEtc& out) override
+    std::optional<std::vector<text::FastString>> files() override
     {
-        out.targetDevice.reset();
-        return E_NOTIMPL;
+        std::string list;
+        if (!offers("text/uri-list") || !pw::readSelection("XdndSelection", "text/uri-list", list, _time))
+            return std::nullopt;
+        std::vector<text::FastString> paths;
+        for (const text::FastString& entry : splitUriList(list)) {
+            text::FastString path = localPathOf(entry);
+            if (!path.empty())
+                paths.push_back(std::move(path));
+        }
+        return paths;
     }
-    HResult setData(const FormatEtc&, StgMedium&, bool) override { return E_NOTIMPL; }
-    HResult enumFormatEtc(std::uint32_t, IEnumFormatEtc**) override { return E_NOTIMPL; }
-    HResult dAdvise() override { return OLE_E_ADVISENOTSUPPORTED; }
-    HResult dUnadvise() override { return OLE_E_ADVISENOTSUPPORTED; }
-    HResult enumDAdvise() override { return OLE_E_ADVISENOTSUPPORTED; }
 
 private:
     bool offers(const char* type) const
@@ -126,7 +103,7 @@ private:
 struct Session
 {
     ::Window source = 0;
-    XdndDataObject* data = nullptr;
+    std::shared_ptr<XdndDataObject> data;
     bool entered = false;
     int x = 0;
     int y = 0;
@@ -136,7 +113,7 @@ struct Session
 
 struct Registration
 {
-    DropTargetWin32* target = nullptr;
+    std::shared_ptr<DropTargetWin32> target;
     ::Window window = 0;
     ::Window frame = 0;
     Session session;
@@ -245,8 +222,6 @@ std::vector<Atom> offeredTypes(pw::Display* d, const XClientMessageEvent& m)
 
 void endSession(Registration& r)
 {
-    if (r.session.data)
-        r.session.data->release();
     r.session = Session();
 }
 
@@ -267,7 +242,7 @@ bool filter(const void* event)
         if ((m.data.l[1] >> 24) < 2)
             return true;
         s.source = ::Window(m.data.l[0]);
-        s.data = new XdndDataObject(offeredTypes(d, m));
+        s.data = std::make_shared<XdndDataObject>(offeredTypes(d, m));
         return true;
     }
     if (m.message_type == A("XdndPosition")) {
@@ -277,12 +252,13 @@ bool filter(const void* event)
         s.y = int(m.data.l[2] & 0xFFFF);
         s.offered = effectOfAction(Atom(m.data.l[4]));
         s.data->setTime(static_cast<unsigned long>(m.data.l[3]));
-        std::uint32_t effect = s.offered;
+        DropTargetWin32* target = r->target.get();
+        std::uint32_t effect = 0;
         if (!s.entered) {
-            r->target->dragEnter(s.data, keyState(d), s.x, s.y, &effect);
+            effect = target->dragEnter(s.data, keyState(d), s.x, s.y, s.offered);
             s.entered = true;
         } else {
-            r->target->dragOver(keyState(d), s.x, s.y, &effect);
+            effect = target->dragOver(keyState(d), s.x, s.y, s.offered);
         }
         s.effect = effect;
         const Atom action = actionOfEffect(effect, s.offered);
@@ -300,12 +276,10 @@ bool filter(const void* event)
         if (!s.data || ::Window(m.data.l[0]) != s.source)
             return true;
         s.data->setTime(static_cast<unsigned long>(m.data.l[2]));
-        std::uint32_t effect = s.offered;
-        if (!s.entered) {
-            std::uint32_t enterEffect = s.offered;
-            r->target->dragEnter(s.data, keyState(d), s.x, s.y, &enterEffect);
-        }
-        r->target->drop(s.data, keyState(d), s.x, s.y, &effect);
+        DropTargetWin32* target = r->target.get();
+        if (!s.entered)
+            target->dragEnter(s.data, keyState(d), s.x, s.y, s.offered);
+        const std::uint32_t effect = target->drop(s.data, keyState(d), s.x, s.y, s.offered);
         const Atom action = actionOfEffect(effect, s.offered);
         send(d, s.source, "XdndFinished", long(m.window), action != None ? 1 : 0, long(action), 0, 0);
         endSession(*r);
@@ -332,7 +306,7 @@ bool filter(const void* event)
 
 } // namespace
 
-bool registerDragDrop(unsigned long window, DropTargetWin32* target)
+bool registerDragDrop(unsigned long window, std::shared_ptr<DropTargetWin32> target)
 {
     pw::Display* d = pw::display();
     if (!d || !window || !target || state().byWindow.count(window))
@@ -340,9 +314,8 @@ bool registerDragDrop(unsigned long window, DropTargetWin32* target)
     State& st = state();
     if (!st.filter)
         st.filter = pw::addEventFilter([](const void* e) { return filter(e); });
-    target->addRef();
     Registration r;
-    r.target = target;
+    r.target = std::move(target);
     r.window = window;
     r.frame = frameOf(d, window);
     const long version = kVersion;
@@ -354,12 +327,12 @@ bool registerDragDrop(unsigned long window, DropTargetWin32* target)
     return true;
 }
 
-DropTargetWin32* dropTargetAt(int x, int y)
+std::shared_ptr<DropTargetWin32> dropTargetAt(int x, int y)
 {
     pw::Display* d = pw::display();
     if (!d || state().byWindow.empty())
         return nullptr;
-    DropTargetWin32* found = nullptr;
+    std::shared_ptr<DropTargetWin32> found;
     ::Window from = DefaultRootWindow(d), child = 0;
     int fx = x, fy = y;
     // Down the stack of windows under the point; the deepest registered one takes the drop.
@@ -390,9 +363,6 @@ void revokeDragDrop(unsigned long window)
             XDeleteProperty(d, r.frame, A("XdndAware"));
         XFlush(d);
     }
-    if (r.session.data)
-        r.session.data->release();
-    r.target->release();
 }
 
 } // namespace oru::gui

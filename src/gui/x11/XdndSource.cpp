@@ -1,7 +1,7 @@
 #include "gui/x11/XdndSource.h"
 
 #include "gui/IExchangeContext.h"
-#include "gui/x11/DataObjectWin32.h"
+#include "gui/x11/DataObject.h"
 #include "gui/x11/DropFiles.h"
 #include "gui/x11/DropSourceWin32.h"
 #include "gui/x11/XdndReceiver.h"
@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 
 namespace oru::gui {
 
@@ -119,8 +118,8 @@ void XdndSource::setFinishTimeout(int milliseconds)
     s_finishTimeoutMs = milliseconds;
 }
 
-XdndSource::XdndSource(unsigned long window, IDataObject* data, std::uint32_t allowedEffects)
-    : _window(window), _data(data), _allowed(allowedEffects)
+XdndSource::XdndSource(unsigned long window, std::shared_ptr<DataObject> data, std::uint32_t allowedEffects)
+    : _window(window), _data(std::move(data)), _allowed(allowedEffects)
 {
     Display* d = pw::display();
     if (!d || !window)
@@ -149,9 +148,9 @@ std::vector<std::string> XdndSource::offeredTypes() const
     std::vector<std::string> types;
     if (!_data)
         return types;
-    if (_data->queryGetData(hglobalFormat(CF_HDROP)) == S_OK)
+    if (_data->hasFormat("text/uri-list"))
         types.push_back("text/uri-list");
-    if (_data->queryGetData(hglobalFormat(CF_TEXT)) == S_OK)
+    if (_data->hasFormat("text/plain"))
         for (const char* t : {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING", "TEXT"})
             types.push_back(t);
     return types;
@@ -162,20 +161,19 @@ bool XdndSource::dataFor(const std::string& type, std::string& bytes) const
     const std::vector<std::string> types = offeredTypes();
     if (std::find(types.begin(), types.end(), type) == types.end())
         return false;
-    StgMedium medium;
     if (type == "text/uri-list") {
-        if (_data->getData(hglobalFormat(CF_HDROP), medium) != S_OK)
+        const std::optional<std::vector<text::FastString>> files = _data->files();
+        if (!files)
             return false;
         bytes.clear();
-        for (const text::FastString& name : parseDropFiles(medium.hGlobal.data(), medium.hGlobal.size()))
-            bytes += encodedFileUri(name).toStdString() + "\r\n";
+        for (const text::FastString& path : *files)
+            bytes += encodedFileUri(path).toStdString() + "\r\n";
         return true;
     }
-    if (_data->getData(hglobalFormat(CF_TEXT), medium) != S_OK)
+    const std::optional<std::string> text = _data->text();
+    if (!text)
         return false;
-    const auto* p = reinterpret_cast<const char*>(medium.hGlobal.data());
-    const std::string text(p, strnlen(p, medium.hGlobal.size()));
-    bytes = type == "STRING" || type == "TEXT" ? utf8ToLatin1ForDrag(text) : text;
+    bytes = type == "STRING" || type == "TEXT" ? utf8ToLatin1ForDrag(*text) : *text;
     return true;
 }
 

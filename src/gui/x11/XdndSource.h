@@ -5,6 +5,7 @@
 // text/uri-list, text as UTF-8 and the 8-bit forms), large data incrementally.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,13 +13,13 @@ union _XEvent;
 
 namespace oru::gui {
 
-class IDataObject;
+class DataObject;
 
 class XdndSource
 {
 public:
     // window: the program's window that owns the selection and receives the target's answers.
-    XdndSource(unsigned long window, IDataObject* data, std::uint32_t allowedEffects);
+    XdndSource(unsigned long window, std::shared_ptr<DataObject> data, std::uint32_t allowedEffects);
     // Leaves a target still entered and gives the selection up.
     ~XdndSource();
     XdndSource(const XdndSource&) = delete;
@@ -56,7 +57,7 @@ private:
     void awaitStatus();
 
     unsigned long _window;
-    IDataObject* _data;
+    std::shared_ptr<DataObject> _data;
     std::uint32_t _allowed;
     unsigned long _target = 0;
     // The window the messages go to: the target, or its proxy.

@@ -2,12 +2,11 @@
 // drop, and the answer to the selection request) and a window of the program takes the files.
 
 #include "gui/DragContext.h"
+#include "gui/testkit/FakeViewport.h"
 #include "gui/x11/DropTargetWin32.h"
-#include "gui/x11/OleInstanceHelper.h"
 #include "gui/x11/XdndReceiver.h"
 #include "platform/x11/Messages.h"
 #include "platform/x11/X11Display.h"
-#include "gui/testkit/FakeViewport.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -145,8 +144,7 @@ TEST(XdndReceiver, FilesDroppedByAnotherProgramReachTheWidget)
     auto widget = std::make_unique<FileDropWidget>();
     vp.root()->addChild(widget.get());
     widget->resize(300, 100);
-    x11::acquireOle();
-    auto* target = new DropTargetWin32(&vp, [window](int* p) {
+    auto target = std::make_shared<DropTargetWin32>(&vp, [window](int* p) {
         pw::Display* dd = pw::display();
         ::Window child = 0;
         XTranslateCoordinates(dd, DefaultRootWindow(dd), window, p[0], p[1], &p[0], &p[1], &child);

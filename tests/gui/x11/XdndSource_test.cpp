@@ -3,9 +3,9 @@
 // loop, driven by XTest, drags files and text onto it.
 
 #include "gui/IExchangeContext.h"
-#include "gui/x11/DataObjectWin32.h"
 #include "gui/x11/DragLoopX11.h"
 #include "gui/x11/DropSourceWin32.h"
+#include "gui/x11/IDataObjectWin32.h"
 #include "gui/x11/XdndSource.h"
 #include "platform/x11/X11Display.h"
 
@@ -226,12 +226,12 @@ protected:
 
     // Presses the left button over the program's window, drags to the target (or wherever `to` is)
     // and releases there (or presses Escape), while the program's drag loop runs.
-    HResult drag(const char* mimetype, const std::vector<text::FastString>& data, int toX, int toY,
-                 std::uint32_t* effect, bool escape = false)
+    DragResult drag(const char* mimetype, const std::vector<text::FastString>& data, int toX, int toY,
+                    bool escape = false)
     {
-        IDataObject* object = nullptr;
-        EXPECT_EQ(IDataObjectWin32::create(mimetype, data, &object), S_OK);
-        auto* source = new DropSourceWin32(nullptr, nullptr, {});
+        const std::shared_ptr<DataObject> object = IDataObjectWin32::create(mimetype, data);
+        EXPECT_TRUE(object);
+        DropSourceWin32 source(nullptr, nullptr, {});
         Display* user = XOpenDisplay(nullptr);
         XTestFakeMotionEvent(user, -1, 100, 100, CurrentTime);
         XTestFakeButtonEvent(user, 1, True, CurrentTime);
@@ -253,11 +253,9 @@ protected:
             XTestFakeButtonEvent(user, 1, False, CurrentTime);
             XSync(user, False);
         });
-        const HResult r = doDragDrop(object, source, DROPEFFECT_COPY | DROPEFFECT_MOVE, window, effect);
+        const DragResult r = doDragDrop(object, &source, DROPEFFECT_COPY | DROPEFFECT_MOVE, window);
         hand.join();
         XCloseDisplay(user);
-        source->release();
-        object->release();
         return r;
     }
 
@@ -270,10 +268,9 @@ protected:
 TEST_F(XdndSourceTest, FilesDraggedOutReachAnotherProgramAsAUriList)
 {
     Target target(true, "text/uri-list");
-    std::uint32_t effect = 0;
-    EXPECT_EQ(drag("text/uri-list", {"/photos/a b.jpg", "/photos/c.tif"}, 500, 200, &effect),
-              DRAGDROP_S_DROP);
-    EXPECT_EQ(effect, DROPEFFECT_COPY);
+    const DragResult r = drag("text/uri-list", {"/photos/a b.jpg", "/photos/c.tif"}, 500, 200);
+    EXPECT_EQ(r.end, DragResult::End::Dropped);
+    EXPECT_EQ(r.effect, DROPEFFECT_COPY);
     EXPECT_EQ(target.version, 5);
     EXPECT_EQ(target.types(), std::vector<std::string>{"text/uri-list"});
     const std::vector<std::string> log = target.log();
@@ -287,8 +284,7 @@ TEST_F(XdndSourceTest, FilesDraggedOutReachAnotherProgramAsAUriList)
 TEST_F(XdndSourceTest, TextGoesOutInItsUnicodeAndEightBitForms)
 {
     Target target(true, "UTF8_STRING");
-    std::uint32_t effect = 0;
-    EXPECT_EQ(drag("text/plain", {"Grüße, 写真"}, 500, 200, &effect), DRAGDROP_S_DROP);
+    EXPECT_EQ(drag("text/plain", {"Grüße, 写真"}, 500, 200).end, DragResult::End::Dropped);
     // Five types: the list goes on the source window.
     EXPECT_EQ(target.types(), (std::vector<std::string>{"UTF8_STRING", "text/plain;charset=utf-8",
                                                         "text/plain", "STRING", "TEXT"}));
@@ -302,16 +298,15 @@ TEST_F(XdndSourceTest, ARefusingTargetOrEscapeEndsTheDragWithoutADrop)
 {
     {
         Target target(false, "text/uri-list");
-        std::uint32_t effect = 7;
-        EXPECT_EQ(drag("text/uri-list", {"/photos/a.jpg"}, 500, 200, &effect), DRAGDROP_S_CANCEL);
-        EXPECT_EQ(effect, 0u);
+        const DragResult r = drag("text/uri-list", {"/photos/a.jpg"}, 500, 200);
+        EXPECT_EQ(r.end, DragResult::End::Cancelled);
+        EXPECT_EQ(r.effect, 0u);
         EXPECT_EQ(target.lastAfterWaiting("leave"), "leave");
         EXPECT_EQ(target.data(), "");
     }
     {
         Target target(true, "text/uri-list");
-        std::uint32_t effect = 7;
-        EXPECT_EQ(drag("text/uri-list", {"/photos/a.jpg"}, 500, 200, &effect, true), DRAGDROP_S_CANCEL);
+        EXPECT_EQ(drag("text/uri-list", {"/photos/a.jpg"}, 500, 200, true).end, DragResult::End::Cancelled);
         EXPECT_EQ(target.lastAfterWaiting("leave"), "leave");
         EXPECT_EQ(target.data(), "");
     }
