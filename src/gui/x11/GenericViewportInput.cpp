@@ -1,9 +1,9 @@
 #include "gui/x11/GenericViewportWin32.h"
 
 #include "assert/Assert.h"
+#include "gpu/RendererContext.h"
 #include "gui/Event.h"
 #include "gui/ITextInput.h"
-#include "gpu/RendererContext.h"
 #include "gui/Widget.h"
 #include "gui/x11/InputMethod.h"
 #include "gui/x11/ProcessGesture.h"

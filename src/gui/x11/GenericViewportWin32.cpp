@@ -2,32 +2,23 @@
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
-#include "gpu/RenderTarget.h"
-#include "gpu/Renderer.h"
 #include "gpu/RendererContext.h"
 #include "gui/Application.h"
 #include "gui/CanvasGDI.h"
 #include "gui/Event.h"
-#include "gui/ITextInput.h"
 #include "gui/ScreenCanvas.h"
-#include "gui/Widget.h"
 #include "gui/x11/CursorWin32.h"
 #include "gui/x11/DragLoopX11.h"
-#include "gui/x11/DrawnText.h"
 #include "gui/x11/DropTargetWin32.h"
 #include "gui/x11/InputMethod.h"
 #include "gui/x11/MenuItemWin32.h"
 #include "gui/x11/MenuWin32.h"
 #include "gui/x11/ViewportMessages.h"
-#include "gui/x11/WindowWin32.h"
 #include "gui/x11/ProcessGesture.h"
+#include "gui/x11/WindowWin32.h"
 #include "gui/x11/XInputGestures.h"
 #include "gui/x11/XInputTranslator.h"
 #include "gui/x11/XdndReceiver.h"
-#include "imaging/ImageSource.h"
-#include "imaging/ImageStorageManager.h"
-#include "imaging/ImagingException.h"
-#include "imaging/PixelFormat.h"
 #include "platform/gl/Egl.h"
 #include "platform/x11/ScreenImage.h"
 #include "platform/x11/X11Display.h"
@@ -35,11 +26,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/keysym.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <map>
 
 namespace oru::gui {
