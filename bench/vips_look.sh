@@ -1,17 +1,21 @@
 #!/bin/bash
 # The look file to file against the peer look built from libvips operations (bench/vips_look.c),
-# alternated in one run: convert_file --state bench/look_state.xml and vips_look on the same 16-bit
-# TIFF, uncompressed output, on all processors and on 2 (--threads / VIPS_CONCURRENCY).
-# Needs Debian's libvips-dev. Prints each run's wall seconds and peak MB, then the medians.
+# alternated in one run: convert_file --state bench/look_state.xml, the same with every stage set
+# (bench/look_every_stage.xml) and vips_look on the same 16-bit TIFF, uncompressed output, on all
+# processors and on 2 (--threads / VIPS_CONCURRENCY, pinned to processors 0 and 1 with taskset).
+# Needs Debian's libvips-dev. Prints each run's wall seconds and peak MB, then the medians and each
+# look's time over the libvips look's.
 # usage: bench/vips_look.sh CONVERT_FILE IN.tif [ROUNDS]
 set -euo pipefail
 usage() {
     cat <<'USAGE'
 usage: bench/vips_look.sh CONVERT_FILE IN.tif [ROUNDS]
-Times the look of bench/look_state.xml file to file (CONVERT_FILE is build-release/tools/convert_file/convert_file)
+Times the look of bench/look_state.xml ("look") and the one that sets every stage,
+bench/look_every_stage.xml ("every"), file to file (CONVERT_FILE is build-release/tools/convert_file/convert_file)
 against a comparable look built from libvips operations, alternated, ROUNDS times each (default 3), on
-all processors and on 2. IN.tif is a 16-bit RGB TIFF. Needs Debian's libvips-dev. Prints each run's
-wall seconds and peak MB, then the medians.
+all processors and on 2 (pinned to processors 0 and 1). IN.tif is a 16-bit RGB TIFF. Needs Debian's
+libvips-dev. Prints each run's wall seconds and peak MB, then the medians and each look's time over
+the libvips look's.
 USAGE
 }
 case "${1:-}" in
@@ -43,15 +47,27 @@ run() { # name threads command...
     echo "$name $threads $s $((kb / 1024))"
 }
 for t in "$all" 2; do
+    # The two-processor runs are pinned, so that the other processors' idle time cannot help them.
+    pin=()
+    if [ "$t" -eq 2 ] && [ "$all" -gt 2 ] && command -v taskset >/dev/null; then
+        pin=(taskset -c 0,1)
+    fi
     for _ in $(seq "$rounds"); do
-        run look "$t" "$convert" --threads "$t" --state "$here/look_state.xml" --tiff-compression none "$input" "$work/a.tif"
-        VIPS_CONCURRENCY=$t run vips "$t" "$work/vips_look" "$input" "$work/b.tif"
+        run look "$t" "${pin[@]}" "$convert" --threads "$t" --state "$here/look_state.xml" --tiff-compression none "$input" "$work/a.tif"
+        VIPS_CONCURRENCY=$t run vips "$t" "${pin[@]}" "$work/vips_look" "$input" "$work/b.tif"
+        run every "$t" "${pin[@]}" "$convert" --threads "$t" --state "$here/look_every_stage.xml" --tiff-compression none "$input" "$work/c.tif"
     done
 done | tee "$work/runs"
-echo "median wall s (peak MB):"
+median() { # name threads -> "seconds peakMB"
+    awk -v n="$1" -v t="$2" '$1 == n && $2 == t {print $3, $4}' "$work/runs" | sort -n |
+        awk '{s[NR] = $1; m[NR] = $2} END {k = int((NR + 1) / 2); print s[k], m[k]}'
+}
+echo "median wall s (peak MB), and over the libvips look:"
 for t in "$all" 2; do
-    for name in look vips; do
-        awk -v n="$name" -v t="$t" '$1 == n && $2 == t {print $3, $4}' "$work/runs" | sort -n |
-            awk -v n="$name" -v t="$t" '{s[NR] = $1; m[NR] = $2} END {k = int((NR + 1) / 2); printf "%s on %s: %.2f (%d)\n", n, t, s[k], m[k]}'
+    read -r vs vm <<<"$(median vips "$t")"
+    echo "vips on $t: $vs ($vm)"
+    for name in look every; do
+        read -r s m <<<"$(median "$name" "$t")"
+        awk -v n="$name" -v t="$t" -v s="$s" -v m="$m" -v v="$vs" 'BEGIN {printf "%s on %s: %.2f (%d) %.2fx\n", n, t, s, m, (v > 0 ? s / v : 0)}'
     done
 done
