@@ -7,7 +7,7 @@
 #include "plugin/common/base/BaseFactory.h"
 #include "plugin/common/gui/overlay/DummyOverlay.h"
 #include "plugin/common/gui/overlay/OICInterface.h"
-#include "plugin/common/gui/overlay/OnImageControlFactory.h"
+#include "plugin/common/gui/overlay/OicUtil.h"
 
 #include <algorithm>
 #include <memory>
@@ -19,19 +19,6 @@ namespace {
 filtermodule::FilterModuleInfo defaultInfo()
 {
     return filtermodule::FilterModuleInfo{text::FastString("Default"), text::FastString("Default")};
-}
-
-// The control the factory makes for the id when it is of the expected class; null (reported) else.
-template <class Concrete>
-Concrete* createTypedControl(OnImageControlFactory& factory, const text::FastString& id)
-{
-    std::unique_ptr<OICInterface> control(factory.CreateControl(id));
-    auto* concrete_control = dynamic_cast<Concrete*>(control.get());
-    ORU_ASSERT_MSG(concrete_control,
-                   "Factory did not create the expected type of on-image control for the given id.");
-    if (concrete_control)
-        control.release();
-    return concrete_control;
 }
 
 } // namespace
@@ -193,12 +180,9 @@ void PluginFilterModule::activateOnImageControls()
     OverlayManager& overlays = *controller->overlayManager;
 
     if (use_dummy_control_) {
-        if (!dummy_control_) {
-            std::unique_ptr<OnImageControlFactory> factory(
-                controller->factory().createOnImageControlFactory());
-            if (factory)
-                dummy_control_ = createTypedControl<DummyOverlay>(*factory, text::FastString("DummyControl"));
-        }
+        if (!dummy_control_)
+            dummy_control_ = createTypedControl<DummyOverlay>(controller->factory().createOnImageControlFactory(),
+                                                              text::FastString("DummyControl"));
         if (dummy_stack_id_ != 0)
             overlays.PushOverlayListToFront(dummy_stack_id_);
         else if (dummy_control_)

@@ -13,6 +13,7 @@
 
 #include "exception/Exception.h"
 #include "filters/CubicTaps.h"
+#include "filters/ScalingOps.h"
 #include "imaging/Image.h"
 #include "imaging/ImageScalingOps.h"
 #include "imaging/ImageTile.h"
@@ -55,7 +56,7 @@ void runKernel(std::int32_t f, const imaging::ConstImageDataGrid<T, C>& src, con
                const imaging::ImageDataGrid<T, C>& dst, const Recti& d)
 {
     switch (f) {
-    case 1: imaging::copySameSize<T, C>(src, s, dst, d); break;
+    case 1: copyRegion<T, C>(src, s, dst, d); break;
     case 2: imaging::downscaleByTwo<T, C, true, true>(src, s, dst, d); break;
     case -1: imaging::downscaleByTwo<T, C, true, false>(src, s, dst, d); break;
     case -2: imaging::downscaleByTwo<T, C, false, true>(src, s, dst, d); break;

@@ -7,6 +7,7 @@
 #include "guiext/IProgressDialog.h"
 #include "guiext/ProgressDialog.h"
 #include "thread/IThreadPool.h"
+#include "thread/LateNotice.h"
 #include "thread/Task.h"
 
 #include <new>
@@ -40,36 +41,26 @@ GuiBlockingPerformerException::GuiBlockingPerformerException(const FastString& m
 
 // ---------------------------------------------------------------------------------------------
 
-struct NotifyingTaskStarter::State
+NotifyingTaskStarter::NotifyingTaskStarter(util::SharedPtr<thread::IThreadPool> pool)
+    : _pool(std::move(pool)), _binding(std::make_shared<thread::PoolBinding>())
 {
-    std::mutex mutex;
-    bool ended = false;
-    bool notify = false;
-};
-
-NotifyingTaskStarter::NotifyingTaskStarter(util::SharedPtr<thread::IThreadPool> pool) : _pool(std::move(pool)) {}
+    _binding->pool = _pool.get();
+}
 
 util::SharedPtr<thread::Task> NotifyingTaskStarter::start(const util::Function0<void>& job, int priority,
                                                           double waitSeconds, const util::Function0<void>& completion)
 {
-    util::SharedPtr<State> state(new State);
-    util::SharedPtr<thread::Task> task = _pool->submit(
-        [state, job, completion] {
+    std::shared_ptr<thread::PoolBinding> binding = _binding;
+    return thread::submitWithLateNotice(
+        *binding, waitSeconds, priority,
+        util::Function0<void>([binding, job] {
             if (job)
                 job();
-            std::lock_guard<std::mutex> lock(state->mutex);
-            state->ended = true;
-            if (state->notify && completion)
+        }),
+        util::Function0<void>([completion] {
+            if (completion)
                 completion();
-        },
-        priority);
-    if (waitSeconds > 0.0)
-        _pool->wait(task, waitSeconds);
-    std::lock_guard<std::mutex> lock(state->mutex);
-    if (state->ended)
-        return {};
-    state->notify = true;
-    return task;
+        }));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -18,6 +18,7 @@ class Window;
 namespace oru::thread {
 class IThreadPool;
 class Task;
+struct PoolBinding;
 } // namespace oru::thread
 
 namespace oru::guiext {
@@ -41,8 +42,9 @@ public:
                                         const util::Function0<void>& completion);
 
 private:
-    struct State;
     util::SharedPtr<thread::IThreadPool> _pool;
+    // Every started job holds it too, so a late notice never outlives its mutex.
+    std::shared_ptr<thread::PoolBinding> _binding;
 };
 
 class GuiBlockingPerformer

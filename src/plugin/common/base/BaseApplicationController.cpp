@@ -9,6 +9,9 @@
 #include "filtermodule/FilterModel.h"
 #include "filtermodule/FilterModuleListControllerBase.h"
 #include "filtermodule/FilterModuleXMLConfiguration.h"
+#include "filtermodule/ParameterCenteredComboBox.h"
+#include "filtermodule/ParameterLabelComboBox.h"
+#include "filtermodule/PropertyControlFactory.h"
 #include "gui/Application.h"
 #include "guiext/GuiBlockingPerformer.h"
 #include "gui/FileOpenDialog.h"
@@ -114,6 +117,11 @@ BaseApplicationController::BaseApplicationController(BaseApplication* applicatio
                                                      const util::SharedPtr<BaseFactory>& factory)
     : _factory(factory ? factory : util::SharedPtr<BaseFactory>(new BaseFactory)), _application(application)
 {
+    // The factory asks the newest creator first: a choice parameter with a caption gets the
+    // labelled box, one without the centred box.
+    filtermodule::PropertyControlFactory::instance()->addCreator(&filtermodule::createParameterCenteredComboBox);
+    filtermodule::PropertyControlFactory::instance()->addCreator(&filtermodule::createParameterLabelComboBox);
+
     const bool developer = GlobalConfiguration::showDeveloperOptions();
     if (developer && gui::hasApplication()) {
         const FastString resources = gui::application()->resourceFolder();

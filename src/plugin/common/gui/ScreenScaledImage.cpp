@@ -39,7 +39,11 @@ icc::ColorProfile::Ptr displayProfile()
 
 } // namespace
 
-ScreenScaledImage::ScreenScaledImage() : _multiImage(gui::LazyMultiLayeredImage::create(math::Vec2i(0, 0)))
+ScreenScaledImage::ScreenScaledImage()
+    : _multiImage(gui::LogicalImage::makeShared(new guiext::FilteredLazyLogicalImage(
+          math::Vec2i(0, 0), false,
+          guiext::FilteredLazyLogicalImage::PostProcessFunction(
+              [this](const Image::Ptr& derived) { _derivedImages.push_back(derived); }))))
 {
     util::WeakPtr<gui::LogicalImage> weakMulti(_multiImage);
     // An arrived tile reaches the views as the change of its area only: as a change of the whole
@@ -302,18 +306,11 @@ void ScreenScaledImage::rebuildLayers(const ImageList& images, const math::Vec2i
     const icc::ColorProfile::Ptr display = displayProfile();
     _screenFilter =
         makeScreenColorManagementFilter(images.front()->source()->pixelFormat(), display, _sourceProfile);
-    ImageList shown = images;
-    if (_screenFilter) {
-        auto filter = _screenFilter->lock();
-        for (Image::Ptr& img : shown) {
-            img = filter->createImageSource({img});
-            _derivedImages.push_back(img);
-        }
-    }
+    _multiImage->setFilter(_screenFilter ? _screenFilter->lock() : util::SharedPtr<filtering::Filter>());
     _multiImage->setSize(size());
-    _multiImage->addLayer(shown, util::SharedPtr<gui::TileMatchingStrategy>(new gui::VersionMatchingStrategy(limit)),
+    _multiImage->addLayer(images, util::SharedPtr<gui::TileMatchingStrategy>(new gui::VersionMatchingStrategy(limit)),
                           false);
-    _multiImage->addLayer(shown,
+    _multiImage->addLayer(images,
                           util::SharedPtr<gui::TileMatchingStrategy>(new gui::ClosestVersionMatchingStrategy(limit)),
                           false);
     _layerImages = images;

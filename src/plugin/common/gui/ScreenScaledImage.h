@@ -5,6 +5,7 @@
 // busy. Lives on the GUI thread.
 
 #include "gui/LogicalImage.h"
+#include "guiext/FilteredLazyLogicalImage.h"
 #include "icc/ColorProfile.h"
 #include "imaging/Image.h"
 #include "imaging/PixelFormat.h"
@@ -75,7 +76,7 @@ public:
     void cancelRequests() override;
 
     // The lazy image doing the work; for views and tests that look behind the preview.
-    const util::SharedPtr<gui::LazyMultiLayeredImage>& multiImage() const { return _multiImage; }
+    util::SharedPtr<gui::LazyMultiLayeredImage> multiImage() const { return _multiImage; }
 
     util::Signal<> computationStarted;
     util::Signal<> computationFinished;
@@ -100,13 +101,14 @@ private:
     std::vector<SourcePtr> firstSources() const;
 
     bool _active = true;
-    util::SharedPtr<gui::LazyMultiLayeredImage> _multiImage;
+    // Passes the layer images through the screen filter; its image queries answer with the sources.
+    util::SharedPtr<guiext::FilteredLazyLogicalImage> _multiImage;
     std::vector<util::Function0<void>> _idleWaiters;
     std::vector<SourcePtr> _runningSources;
     ImageList _images;
     // What the layers were built from; differing from _images means they are out of date.
     ImageList _layerImages;
-    // Colour-managed twins of the sources, kept alive while their layers are.
+    // Colour-managed twins of the sources, as the lazy image derived them.
     ImageList _derivedImages;
     DrawHook _preDrawHook;
     DrawHook _postDrawHook;

@@ -9,7 +9,7 @@
 #include "plugin/common/base/BaseFactory.h"
 #include "plugin/common/gui/overlay/ControlPointOverlayWrapper.h"
 #include "plugin/common/gui/overlay/MouseClickPositionOverlay.h"
-#include "plugin/common/gui/overlay/OnImageControlFactory.h"
+#include "plugin/common/gui/overlay/OicUtil.h"
 #include "plugin/common/gui/overlay/UndoControlPointOverlay.h"
 #include "plugin/varnel/filters/VarnelFilter.h"
 #include "plugin/varnel/filtermodule/ControlHelp.h"
@@ -61,18 +61,14 @@ plugin_common::OICInterface* VarnelFilterModule::createVignetteOverlay()
     auto controller = plugin_common::ApplicationController::instance();
     if (!controller)
         return nullptr;
-    std::unique_ptr<plugin_common::OnImageControlFactory> factory(controller->factory().createOnImageControlFactory());
-    if (!factory)
-        return nullptr;
-    std::unique_ptr<plugin_common::OICInterface> control(factory->CreateControl(text::FastString(crossHairControlName)));
-    auto* concrete_control = dynamic_cast<plugin_common::MouseClickPositionOverlay*>(control.get());
-    ORU_ASSERT_MSG(concrete_control, "Factory did not create the expected type of on-image control for the given id.");
+    auto* concrete_control = plugin_common::createTypedControl<plugin_common::MouseClickPositionOverlay>(
+        controller->factory().createOnImageControlFactory(), text::FastString(crossHairControlName));
     if (!concrete_control)
         return nullptr;
     // The centre parameters are fractions of the image, as the relative click position is.
     concrete_control->connectImageClickRelative(
         plugin_common::ClickSlot([this](const plugin_common::ClickPosition& p) { setVignetteCenter(p); }));
-    return control.release();
+    return concrete_control;
 }
 
 plugin_common::OICInterface* VarnelFilterModule::createControlPointOverlay()

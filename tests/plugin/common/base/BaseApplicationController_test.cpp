@@ -2,6 +2,12 @@
 
 #include "filtermodule/BaseFilterModuleSerializer.h"
 #include "filtermodule/FilterModuleXMLConfiguration.h"
+#include "filtermodule/ParameterCenteredComboBox.h"
+#include "filtermodule/ParameterLabelComboBox.h"
+#include "filtermodule/PropertyControlFactory.h"
+#include "filtermodule/gui/PropertyControls.h"
+#include "gui/testkit/FakeStyle.h"
+#include "gui/testkit/FakeViewport.h"
 #include "plugin/common/base/AppFakes.h"
 #include "plugin/common/base/ExitException.h"
 #include "plugin/common/base/GlobalConfiguration.h"
@@ -12,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace oru::plugin_common {
 namespace {
@@ -333,6 +340,36 @@ TEST_F(Controller, StatefulElementsAreRegisteredOnceAndSeeEveryCaptureAndApply)
     EXPECT_FALSE(controller->unregisterStatefulUiElement(&element));
     EXPECT_FALSE(controller->registerStatefulUiElement(nullptr));
     EXPECT_EQ(assertions.count(), 3u);
+}
+
+// The editor's panels ask the shared control factory; once a controller exists, choice
+// parameters get its combo boxes and other parameters still get the built-in controls.
+TEST_F(Controller, ChoiceParametersGetTheEditorsComboBoxes)
+{
+    using namespace filtermodule;
+    gui::testkit::FakeStyle style;
+    gui::testkit::FakeViewport viewport;
+    viewport.setStyle(&style);
+    auto description = [](int controlType, std::vector<const char*> options, const char* caption) {
+        ParameterDescription d;
+        d.controlType = controlType;
+        d.displayName = caption;
+        for (const char* o : options)
+            d.entries.push_back({FastString(o), 0.0f, FastString(), FastString()});
+        return d;
+    };
+    Parameter<int> labelled(FastString("toning"), description(3, {"Sepia", "Selenium"}, "Toning"), 0);
+    Parameter<int> bare(FastString("paper"), description(0, {"Matte", "Glossy"}, ""), 0);
+    Parameter<bool> flag(FastString("flag"), description(5, {}, "Flag"), false);
+    auto control = [](ParameterBase& p) {
+        return std::unique_ptr<gui::Widget>(PropertyControlFactory::instance()->create(&p));
+    };
+
+    EXPECT_TRUE(dynamic_cast<ParameterLabelComboBox*>(control(labelled).get()));
+    EXPECT_TRUE(dynamic_cast<ParameterCenteredComboBox*>(control(bare).get()));
+    std::unique_ptr<gui::Widget> box = control(flag);
+    EXPECT_TRUE(box && !dynamic_cast<ParameterLabelComboBox*>(box.get()) &&
+                !dynamic_cast<ParameterCenteredComboBox*>(box.get()));
 }
 
 TEST(ExitException, ACloneRethrowsAsItself)

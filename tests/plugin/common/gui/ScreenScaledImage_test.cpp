@@ -147,15 +147,20 @@ TEST_F(ScreenScaledImageTest, DrawsReuseTheLayersUntilTheListOrAProfileChanges)
     screen->draw(&canvas, rect, nullptr, 0, nullptr);
     EXPECT_EQ(screen->multiImage()->layerCount(), 2u);
 
-    // With a display profile the layers hold the colour-managed twins of the sources.
+    // With a display profile the layers hold the colour-managed twins of the sources, one twin per
+    // source for both layers, while layer queries still answer with the sources.
     controller->screenColorProfile.set(icc::ColorProfile::fromStandard(icc::ADOBE_RGB_1998));
     EXPECT_EQ(screen->multiImage()->layerCount(), 0u);
     screen->draw(&canvas, rect, nullptr, 0, nullptr);
-    ASSERT_EQ(screen->multiImage()->layerCount(), 2u);
-    const Image::Ptr shown = screen->multiImage()->image(0, 0);
+    auto multi = screen->multiImage();
+    ASSERT_EQ(multi->layerCount(), 2u);
+    EXPECT_EQ(multi->image(0, 0), big);
+    const Image::Ptr shown = multi->gui::LazyMultiLayeredImage::image(0, 0);
     ASSERT_TRUE(shown);
     EXPECT_NE(shown, big);
     EXPECT_EQ(shown->size(), big->size());
+    EXPECT_EQ(multi->gui::LazyMultiLayeredImage::image(1, 0), shown);
+    EXPECT_NE(multi->gui::LazyMultiLayeredImage::image(1, 1), small);
     controller->screenColorProfile.set({});
 }
 

@@ -18,14 +18,12 @@ Concrete* createTypedControl(OnImageControlFactory* factory, const text::FastStr
     if (!owned)
         return nullptr;
     std::unique_ptr<OICInterface> control(owned->CreateControl(id));
-    auto* concrete = dynamic_cast<Concrete*>(control.get());
-    if (control && !concrete) {
-        ORU_ASSERT_MSG(concrete, "concrete_control Factory did not create the expected type of on-image control "
-                                 "for the given id.");
+    auto* concrete_control = dynamic_cast<Concrete*>(control.get());
+    ORU_ASSERT_MSG(concrete_control, "Factory did not create the expected type of on-image control for the given id.");
+    if (!concrete_control)
         return nullptr;
-    }
     control.release();
-    return concrete;
+    return concrete_control;
 }
 
 } // namespace oru::plugin_common

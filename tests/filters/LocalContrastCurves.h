@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-// The curve stages of the local-contrast and sinter composites over a tile-histogram image (RGBA
-// floats, W bins per tile, one row per row of tiles). Intermediate images are stored in half floats,
+// Reference for the filter tests: the curve stages of the local-contrast and sinter composites over
+// a tile-histogram image (RGBA floats, W bins per tile, one row per row of tiles). Intermediate images are stored in half floats,
 // as the column filters' results are, so the curves carry the same rounding.
 namespace oru::filtering {
 
