@@ -8,6 +8,6 @@ add_executable(convert_file ${CMAKE_CURRENT_LIST_DIR}/convert_file.cpp)
 target_include_directories(convert_file PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_compile_definitions(convert_file PRIVATE ORU_DEFAULT_RESOURCES="${PROJECT_SOURCE_DIR}/resources")
 target_link_libraries(convert_file PRIVATE
-  oru_plugin_varnel_filters oru_plugin_varnel_model oru_filtermodule oru_filters oru_filtering oru_imgio oru_icc
+  oru_plugin_varnel_filters oru_plugin_varnel_model oru_plugin_common_modules oru_filtermodule oru_filters oru_filtering oru_imgio oru_icc
   oru_imaging oru_gpu_gl2 oru_gpu oru_platform_gl oru_thread oru_filesystem oru_text oru_util oru_png_writer)
 set_target_properties(convert_file PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
