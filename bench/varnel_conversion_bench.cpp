@@ -43,10 +43,9 @@
 #include <utility>
 #include <vector>
 
-#include "filtering/GPUAutoSwitchFilter.h"
-#include "filtermodule/BaseFilterModuleSerializer.h"
-#include "filtermodule/FilterModuleXMLConfiguration.h"
 #include "filesystem/RandomAccessFile.h"
+#include "filtering/GPUAutoSwitchFilter.h"
+#include "filtermodule/FilterModuleXMLConfiguration.h"
 #include "filters/LSCFilter.h"
 #include "filters/ScalingOperations.h"
 #include "filters/SinterFilter.h"
@@ -61,6 +60,7 @@
 #include "imaging/TilingImageSource.h"
 #include "imgio/ImageLoaderFactory.h"
 #include "imgio/TiffSaver.h"
+#include "plugin/common/modules/BaseFilterModuleSerializer.h"
 #include "plugin/varnel/filters/VarnelFilter.h"
 #include "plugin/varnel/model/VarnelFilterModel.h"
 #include "thread/JobQueue.h"

@@ -8,10 +8,6 @@ folder, else to the nearest folder above it that has one. An include of a file o
 an arrow between the two libraries, and it must follow the declared links, directly or through
 other libraries. Any cycle between libraries, through includes or links, fails too.
 
-Known crossings (--known) are arrows that are allowed for now although undeclared; each must lie
-inside the layers named with --allow-in (each a folder under src/): nowhere else may one be listed.
-A listed crossing that no longer occurs is reported, so that the list can shrink.
-
 Exit status 0 when the tree is clean; 1 with one line per fault otherwise. With --expect FILE (for the
 checker's own test on a tree with faults) it passes when the faults are exactly those the file names,
 one line of each fault's text per fault.
@@ -49,20 +45,6 @@ def read_manifest(path):
     for name in links:
         links[name] &= set(folders)
     return folders, files, links
-
-
-def read_known(path):
-    known = {}
-    with open(path, encoding="utf-8") as stream:
-        for number, line in enumerate(stream, 1):
-            text = line.split("#", 1)[0].strip()
-            if not text:
-                continue
-            parts = text.split()
-            if len(parts) != 3 or parts[1] != "->":
-                sys.exit(f"{path}:{number}: expected 'library -> library', got {text!r}")
-            known[(parts[0], parts[2])] = number
-    return known
 
 
 def closure(links):
@@ -125,15 +107,11 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--manifest", required=True)
     parser.add_argument("--src", required=True)
-    parser.add_argument("--known", help="file of allowed 'library -> library' crossings")
-    parser.add_argument("--allow-in", action="append", default=[],
-                        help="folder under src/ inside which known crossings may be listed")
     parser.add_argument("--expect", help="file naming the faults the tree must show, a part of each one's text a line")
     args = parser.parse_args()
 
     src = os.path.normpath(os.path.abspath(args.src))
     folders, files, links = read_manifest(args.manifest)
-    known = read_known(args.known) if args.known else {}
 
     # Which library owns each folder: the one that compiles most of the files directly in it,
     # else the one defined there (a library of headers only).
@@ -193,45 +171,24 @@ def main():
                     arrows.setdefault((source_lib, target_lib), f"{rel(path)}:{number} includes {rel(included)}")
                     counts[(source_lib, target_lib)] += 1
 
-    allowed_layers = [os.path.join(src, folder.strip("/")) for folder in args.allow_in]
-
-    def in_allowed_layer(name):
-        folder = folders.get(name, "")
-        return any(folder == layer or folder.startswith(layer + os.sep) for layer in allowed_layers)
-
     faults = []
-    for pair, number in sorted(known.items(), key=lambda item: item[1]):
-        if not (in_allowed_layer(pair[0]) and in_allowed_layer(pair[1])):
-            faults.append(f"{args.known}:{number}: {pair[0]} -> {pair[1]} lies outside the layers whose "
-                          f"crossings may be listed ({', '.join(args.allow_in) or 'none'})")
-
     reach = closure(links)
-    crossings = set()
     for (source_lib, target_lib), where in sorted(arrows.items()):
         if target_lib in reach.get(source_lib, set()):
-            continue
-        crossings.add((source_lib, target_lib))
-        if (source_lib, target_lib) in known:
             continue
         faults.append(f"{where}: {source_lib} includes {target_lib}, which its CMake links do not reach "
                       f"({counts[(source_lib, target_lib)]} includes)")
 
-    # Cycles through the declared links and the includes, leaving out the listed crossings.
+    # Cycles through the declared links and the includes.
     graph = defaultdict(set)
     for name, deps in links.items():
         graph[name] |= deps
     for pair in arrows:
-        if pair not in known:
-            graph[pair[0]].add(pair[1])
+        graph[pair[0]].add(pair[1])
     for component in cycles(set(folders), graph):
         faults.append("cycle between libraries: " + ", ".join(component))
 
-    stale = sorted(set(known) - crossings, key=lambda pair: known[pair])
-    for pair in stale:
-        print(f"note: {args.known}:{known[pair]}: {pair[0]} -> {pair[1]} no longer crosses: remove it from the list")
-    listed = len(set(known) & crossings)
-    print(f"{len(folders)} libraries, {len(arrows)} arrows between them, {listed} known crossings in the "
-          f"editor layer, {len(faults)} faults")
+    print(f"{len(folders)} libraries, {len(arrows)} arrows between them, {len(faults)} faults")
     for fault in faults:
         print("FAULT: " + fault)
     if args.expect:

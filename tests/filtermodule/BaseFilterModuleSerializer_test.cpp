@@ -1,10 +1,10 @@
-#include "filtermodule/BaseFilterModuleSerializer.h"
+#include "plugin/common/modules/BaseFilterModuleSerializer.h"
 
 #include "filtermodule/FakeApplication.h"
 #include "filtermodule/FilterModel.h"
 #include "filtermodule/FilterModuleManager.h"
-#include "filtermodule/PluginFilterModule.h"
 #include "filtermodule/TestModule.h"
+#include "plugin/common/modules/PluginFilterModule.h"
 #include "support/TestLogWriter.h"
 #include "util/AssertionRecorder.h"
 

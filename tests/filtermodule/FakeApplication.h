@@ -7,6 +7,8 @@
 #include "plugin/common/gui/overlay/OICInterface.h"
 #include "plugin/common/gui/overlay/OnImageControlFactory.h"
 #include "plugin/common/gui/overlay/OverlayManager.h"
+#include "plugin/common/stylebrowser/Preset.h"
+#include "plugin/common/stylebrowser/PresetDataController.h"
 
 #include <algorithm>
 #include <string>
@@ -118,6 +120,16 @@ struct FakeController : NullController
     plugin_common::BaseFactory& factory() override { return fakeFactory; }
     void beginImageLoad() override { events.push_back("begin load"); }
     void endImageLoad() override { events.push_back("end load"); }
+    bool findPresetConfiguration(const text::FastString& name,
+                                 util::SharedPtr<plugin_common::FilterModuleXMLConfiguration>& configuration) override
+    {
+        const auto preset = presetDataController ? presetDataController->findPreset(name)
+                                                 : util::SharedPtr<plugin_common::Preset>();
+        if (!preset)
+            return false;
+        configuration = preset->configuration();
+        return true;
+    }
 
     std::vector<std::string> events;
 

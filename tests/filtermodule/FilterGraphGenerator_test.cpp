@@ -1,7 +1,7 @@
 #include "filtermodule/FilterGraphGenerator.h"
 
 #include "filtermodule/FakeFilter.h"
-#include "filtermodule/PluginFilterModule.h"
+#include "plugin/common/modules/PluginFilterModule.h"
 #include "support/TestLogWriter.h"
 #include "util/AssertionRecorder.h"
 

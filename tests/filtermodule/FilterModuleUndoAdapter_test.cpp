@@ -1,4 +1,4 @@
-#include "filtermodule/FilterModuleUndoAdapter.h"
+#include "plugin/common/modules/FilterModuleUndoAdapter.h"
 
 #include "filtermodule/FakeApplication.h"
 #include "filtermodule/ParameterText.h"

@@ -1,4 +1,4 @@
-#include "filtermodule/PluginFilterModule.h"
+#include "plugin/common/modules/PluginFilterModule.h"
 
 #include "filtermodule/FakeApplication.h"
 #include "filtermodule/FilterModuleManager.h"

@@ -4,7 +4,7 @@
 
 #include "filtermodule/FakeFilter.h"
 #include "filtermodule/FilterModel.h"
-#include "filtermodule/PluginFilterModule.h"
+#include "plugin/common/modules/PluginFilterModule.h"
 
 #include <string>
 #include <vector>

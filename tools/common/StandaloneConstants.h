@@ -2,7 +2,7 @@
 // The product's constants for the tools that run the editor on their own, outside a host: the
 // names, folders and file names the product uses, with a stand-alone host.
 
-#include "plugin/common/base/PluginConstantsStore.h"
+#include "plugin/common/core/PluginConstantsStore.h"
 
 namespace oru::tools {
 

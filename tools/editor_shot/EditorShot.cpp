@@ -7,14 +7,14 @@
 #include "filtermodule/gui/ParameterListWidget.h"
 #include "gui/FrameLayout.h"
 #include "guiext/ImageWidget.h"
-#include "plugin/common/base/ApplicationController.h"
-#include "plugin/common/base/PluginConstantsStore.h"
+#include "plugin/common/core/ApplicationController.h"
+#include "plugin/common/core/PluginConstantsStore.h"
 #include "plugin/common/gui/LeftPanel.h"
 #include "plugin/common/gui/PluginTwirlerButton.h"
-#include "plugin/common/gui/ScreenScaledImage.h"
 #include "plugin/common/gui/base/BaseImageWidget.h"
 #include "plugin/common/gui/base/BaseWindowForm.h"
 #include "plugin/common/io/BaseImageHandler.h"
+#include "plugin/common/io/ScreenScaledImage.h"
 
 #include <algorithm>
 #include <filesystem>

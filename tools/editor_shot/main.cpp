@@ -21,7 +21,7 @@
 #include "gui/x11/GenericViewportWin32.h"
 #include "gui/x11/WindowWin32.h"
 #include "platform/x11/X11Display.h"
-#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/gui/LoupeHistogramWidget.h"
 #include "plugin/common/gui/PluginTwirlerButton.h"
 #include "plugin/common/gui/SpecialTabControl.h"

@@ -23,16 +23,16 @@
 #include "imaging/RawImageStorage.h"
 #include "imgio/ImageLoaderFactory.h"
 #include "imgio/ImageLoaderInterface.h"
-#include "plugin/common/base/ApplicationController.h"
-#include "plugin/common/base/BaseFactory.h"
+#include "platform/x11/X11Display.h"
+#include "plugin/common/core/ApplicationController.h"
+#include "plugin/common/core/UiStateFlags.h"
+#include "plugin/common/gui/BaseFactory.h"
+#include "plugin/common/stylebrowser/CombinedPresetBrowser.h"
 #include "plugin/common/stylebrowser/PresetDataController.h"
 #include "plugin/common/stylebrowser/PresetImageCalculator.h"
-#include "plugin/common/base/UiStateFlags.h"
-#include "plugin/common/stylebrowser/CombinedPresetBrowser.h"
 #include "plugin/common/stylebrowser/PresetListBrowser.h"
 #include "plugin/common/stylebrowser/PresetTagList.h"
 #include "plugin/common/stylebrowser/PresetWidget.h"
-#include "platform/x11/X11Display.h"
 
 
 #include <algorithm>

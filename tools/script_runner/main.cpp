@@ -14,7 +14,7 @@
 #include "gui/x11/WindowWin32.h"
 #include "imgio/SaveTarget.h"
 #include "platform/x11/X11Display.h"
-#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/scripting/ScriptExecutor.h"
 #include "plugin/varnel/app/VarnelApplication.h"
 #include "plugin/varnel/filters/VarnelFilter.h"

@@ -31,6 +31,7 @@
 // network. Style parts and icons the style sheet lacks are listed on the error stream.
 
 #include "BuildPaths.h"
+#include "common/StandaloneConstants.h"
 #include "debug/ILogWriter.h"
 #include "debug/Log.h"
 #include "eos/SystemInformation.h"
@@ -48,9 +49,8 @@
 #include "imaging/ImageData.h"
 #include "imgio/ImageRowReader.h"
 #include "platform/x11/X11Display.h"
-#include "plugin/common/base/ApplicationController.h"
-#include "plugin/common/base/GlobalConfiguration.h"
-#include "common/StandaloneConstants.h"
+#include "plugin/common/core/ApplicationController.h"
+#include "plugin/common/core/GlobalConfiguration.h"
 #include "plugin/common/gui/BusyIndicatorWidget.h"
 #include "plugin/common/gui/base/BaseImageWidget.h"
 #include "plugin/common/gui/base/BaseWindowForm.h"

@@ -48,7 +48,7 @@
 #include "gui/x11/WindowWin32.h"
 #include "guiext/zonepin/ControlPointSet.h"
 #include "guiext/zonepin/ControlPointSliders.h"
-#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/gui/DeactivateOnNextClickToggleButton.h"
 #include "plugin/common/gui/base/BaseBottomBar.h"
 #include "plugin/common/gui/base/BaseImageWidget.h"

@@ -5,38 +5,40 @@
 #include "eos/FileSystemWatcher.h"
 #include "eos/MainThreadCaller.h"
 #include "filesystem/FSOperations.h"
-#include "filtermodule/BaseFilterModuleSerializer.h"
 #include "filtermodule/FilterModel.h"
-#include "filtermodule/FilterModuleListControllerBase.h"
 #include "filtermodule/FilterModuleXMLConfiguration.h"
 #include "filtermodule/ParameterCenteredComboBox.h"
 #include "filtermodule/ParameterLabelComboBox.h"
 #include "filtermodule/PropertyControlFactory.h"
 #include "gui/Application.h"
-#include "guiext/GuiBlockingPerformer.h"
 #include "gui/FileOpenDialog.h"
+#include "guiext/GuiBlockingPerformer.h"
 #include "i18n/Translate.h"
 #include "plugin/common/base/BaseApplication.h"
-#include "plugin/common/base/BaseFactory.h"
-#include "plugin/common/base/GlobalConfiguration.h"
-#include "plugin/common/base/PluginConstantsStore.h"
-#include "plugin/common/gui/optionsdialog/GeneralSettingsIds.h"
+#include "plugin/common/base/OverlayManagerImplementation.h"
+#include "plugin/common/core/GlobalConfiguration.h"
+#include "plugin/common/core/IHistoryComparisonList.h"
+#include "plugin/common/core/PluginConstantsStore.h"
+#include "plugin/common/gui/BaseFactory.h"
+#include "plugin/common/gui/CheckerBoard.h"
 #include "plugin/common/gui/PreviewMode.h"
+#include "plugin/common/gui/ScreenSizeUtils.h"
 #include "plugin/common/gui/helpsystem/HelpTourManager.h"
 #include "plugin/common/gui/helpsystem/OpenWebHelp.h"
 #include "plugin/common/gui/helpsystem/UserInfoProvider.h"
 #include "plugin/common/gui/helpsystem/WidgetRegistry.h"
+#include "plugin/common/gui/optionsdialog/GeneralSettingsIds.h"
 #include "plugin/common/gui/overlay/MouseClickPositionOverlay.h"
 #include "plugin/common/gui/overlay/OnImageControlFactory.h"
-#include "plugin/common/base/OverlayManagerImplementation.h"
 #include "plugin/common/gui/overlay/OverlayManager.h"
-#include "plugin/common/historybrowser/IHistoryComparisonList.h"
-#include "plugin/common/gui/CheckerBoard.h"
-#include "plugin/common/gui/ScreenScaledImage.h"
-#include "plugin/common/gui/ScreenSizeUtils.h"
 #include "plugin/common/io/BaseImageHandler.h"
 #include "plugin/common/io/ExceptionWithUIString.h"
 #include "plugin/common/io/FileIOUtilities.h"
+#include "plugin/common/io/ScreenScaledImage.h"
+#include "plugin/common/modules/BaseFilterModuleSerializer.h"
+#include "plugin/common/modules/FilterModuleListControllerBase.h"
+#include "plugin/common/stylebrowser/Preset.h"
+#include "plugin/common/stylebrowser/PresetDataController.h"
 #include "text/Format.h"
 #include "util/undo/CommandManager.h"
 #include "xml/XmlDocument.h"
@@ -360,6 +362,16 @@ void BaseApplicationController::endImageLoad() {}
 BaseFactory& BaseApplicationController::factory()
 {
     return *_factory;
+}
+
+bool BaseApplicationController::findPresetConfiguration(const FastString& name,
+                                                        util::SharedPtr<FilterModuleXMLConfiguration>& configuration)
+{
+    const auto preset = presetDataController ? presetDataController->findPreset(name) : util::SharedPtr<Preset>();
+    if (!preset)
+        return false;
+    configuration = preset->configuration();
+    return true;
 }
 
 int32_t BaseApplicationController::lastIndex(const ModuleList& list) const

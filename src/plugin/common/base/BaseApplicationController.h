@@ -4,7 +4,7 @@
 // and saving, remembers the view and filter state between runs and relays the UI state of the
 // registered widgets. Products derive from it. GUI thread only.
 
-#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/io/IStickyness.h"
 #include "plugin/common/io/ImageFileAbstraction.h"
 
@@ -92,6 +92,8 @@ public:
     void endImageLoad() override;
     BaseFactory& factory() override;
     int32_t lastIndex(const ModuleList& list) const override;
+    bool findPresetConfiguration(const text::FastString& name,
+                                 util::SharedPtr<FilterModuleXMLConfiguration>& configuration) override;
     bool registerStatefulUiElement(StatefulUiElement* element) override;
     bool unregisterStatefulUiElement(StatefulUiElement* element) override;
     UiStateFlags captureUiState() override;

@@ -1,6 +1,6 @@
 #include "plugin/common/base/BaseApplicationController.h"
 
-#include "plugin/common/base/GlobalConfiguration.h"
+#include "plugin/common/core/GlobalConfiguration.h"
 #include "plugin/common/gui/helpsystem/HelpTourManager.h"
 
 namespace oru::plugin_common {

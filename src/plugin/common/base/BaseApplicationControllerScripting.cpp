@@ -9,10 +9,10 @@
 #include "gui/Widget.h"
 #include "gui/Window.h"
 #include "plugin/common/gui/PreviewMode.h"
-#include "plugin/common/gui/ScreenScaledImage.h"
 #include "plugin/common/gui/zoomandpan/ZoomAndPanControl.h"
 #include "plugin/common/gui/zoomandpan/ZoomAndPanControlButtonInterface.h"
 #include "plugin/common/io/BaseImageHandler.h"
+#include "plugin/common/io/ScreenScaledImage.h"
 
 #include <memory>
 

@@ -10,8 +10,8 @@
 #include "filesystem/FSOperations.h"
 #include "gui/Application.h"
 #include "gui/StartupFolders.h"
-#include "plugin/common/base/GlobalConfiguration.h"
-#include "plugin/common/base/PluginConstantsStore.h"
+#include "plugin/common/core/GlobalConfiguration.h"
+#include "plugin/common/core/PluginConstantsStore.h"
 #include "plugin/common/gui/optionsdialog/LanguageControl.h"
 #include "thread/JobGraphViewer.h"
 

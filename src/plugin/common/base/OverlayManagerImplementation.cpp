@@ -1,7 +1,7 @@
 #include "plugin/common/base/OverlayManagerImplementation.h"
 
 #include "debug/Log.h"
-#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/core/ApplicationController.h"
 
 #include <deque>
 #include <utility>

@@ -4,9 +4,9 @@
 #include "gui/Canvas.h"
 #include "gui/Style.h"
 #include "guiext/ImageWidget.h"
-#include "plugin/common/base/ApplicationController.h"
-#include "plugin/common/gui/ScreenScaledImage.h"
+#include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/io/BaseImageHandler.h"
+#include "plugin/common/io/ScreenScaledImage.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include "gui/Canvas.h"
 #include "gui/Label.h"
 #include "gui/WaitIcon.h"
-#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/core/ApplicationController.h"
 
 #include <algorithm>
 #include <cmath>

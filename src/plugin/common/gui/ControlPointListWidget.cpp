@@ -8,7 +8,7 @@
 #include "gui/GenericViewport.h"
 #include "gui/Label.h"
 #include "i18n/Translate.h"
-#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/gui/ControlPointNamer.h"
 #include "plugin/common/gui/SeparatorLine.h"
 #include "plugin/common/gui/overlay/UndoControlPointOverlay.h"

@@ -1,6 +1,6 @@
 #include "plugin/common/gui/HorizontalToVerticalButton.h"
 
-#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/core/ApplicationController.h"
 
 namespace oru::plugin_common {
 

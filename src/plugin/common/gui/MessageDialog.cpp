@@ -13,7 +13,7 @@
 #include "gui/TextLayout.h"
 #include "gui/Window.h"
 #include "i18n/Translate.h"
-#include "plugin/common/base/GlobalConfiguration.h"
+#include "plugin/common/core/GlobalConfiguration.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include "assert/Assert.h"
 #include "eos/MainThreadCaller.h"
 #include "gui/WidgetAnimation.h"
-#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/core/ApplicationController.h"
 
 #include <vector>
 

@@ -5,18 +5,18 @@
 #include "gui/Canvas.h"
 #include "gui/Style.h"
 #include "gui/WidgetAnimation.h"
-#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/gui/HorizontalToVerticalButton.h"
 #include "plugin/common/gui/PreviewMode.h"
-#include "plugin/common/gui/ScreenScaledImage.h"
 #include "plugin/common/gui/SplitLineWidget.h"
 #include "plugin/common/gui/TwinWidget.h"
-#include "plugin/common/gui/zoomandpan/ZoomAndPanControl.h"
-#include "plugin/common/gui/zoomandpan/ZoomAndPanControlButtonInterface.h"
 #include "plugin/common/gui/overlay/OICContainer.h"
 #include "plugin/common/gui/overlay/OICInterface.h"
 #include "plugin/common/gui/overlay/Overlay.h"
+#include "plugin/common/gui/zoomandpan/ZoomAndPanControl.h"
+#include "plugin/common/gui/zoomandpan/ZoomAndPanControlButtonInterface.h"
 #include "plugin/common/io/BaseImageHandler.h"
+#include "plugin/common/io/ScreenScaledImage.h"
 
 #include <algorithm>
 #include <bit>

@@ -2,9 +2,9 @@
 // controller's registry through these.
 
 #include "assert/Assert.h"
-#include "plugin/common/base/ApplicationController.h"
-#include "plugin/common/base/StatefulUiElement.h"
-#include "plugin/common/base/UiStateFlags.h"
+#include "plugin/common/core/ApplicationController.h"
+#include "plugin/common/core/StatefulUiElement.h"
+#include "plugin/common/core/UiStateFlags.h"
 
 namespace oru::plugin_common {
 

@@ -4,9 +4,9 @@
 #include "gui/CanvasGPU.h"
 #include "imaging/Image.h"
 #include "imaging/ImageData.h"
-#include "plugin/common/base/ApplicationController.h"
-#include "plugin/common/gui/ScreenScaledImage.h"
+#include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/io/BaseImageHandler.h"
+#include "plugin/common/io/ScreenScaledImage.h"
 
 #include <algorithm>
 #include <cmath>

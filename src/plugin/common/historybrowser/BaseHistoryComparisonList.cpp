@@ -3,11 +3,11 @@
 #include "assert/Assert.h"
 #include "debug/Log.h"
 #include "filesystem/FSOperations.h"
-#include "filtermodule/BaseFilterModuleSerializer.h"
 #include "filtermodule/FilterModuleXMLConfiguration.h"
 #include "filtermodule/IFilterModule.h"
 #include "gui/Application.h"
-#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/core/ApplicationController.h"
+#include "plugin/common/modules/BaseFilterModuleSerializer.h"
 #include "util/undo/CommandManager.h"
 
 #include <exception>

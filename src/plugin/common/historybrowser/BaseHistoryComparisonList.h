@@ -4,7 +4,7 @@
 // are none); entry N (the number of static entries) is the initial state and entry N + k the state
 // after the k-th command.
 
-#include "plugin/common/historybrowser/IHistoryComparisonList.h"
+#include "plugin/common/core/IHistoryComparisonList.h"
 #include "util/SharedPtr.h"
 
 #include <vector>

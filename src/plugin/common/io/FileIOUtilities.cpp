@@ -12,7 +12,7 @@
 #include "imgio/Metadata.h"
 #include "imgio/SaveTarget.h"
 #include "imgio/TiffSaver.h"
-#include "plugin/common/base/GlobalConfiguration.h"
+#include "plugin/common/core/GlobalConfiguration.h"
 #include "plugin/common/io/ExceptionWithUIString.h"
 #include "plugin/common/io/SupportedFileType.h"
 

@@ -2,14 +2,14 @@
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
-#include "filtermodule/BaseFilterModuleSerializer.h"
 #include "filtermodule/FilterGraphGenerator.h"
 #include "filtermodule/FilterModel.h"
 #include "filtermodule/Parameter.h"
-#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/filtering/ImageProcessingUtils.h"
 #include "plugin/common/filtering/WorkingColorSpaceManager.h"
 #include "plugin/common/io/BaseImageHandler.h"
+#include "plugin/common/modules/BaseFilterModuleSerializer.h"
 #include "plugin/common/stylebrowser/Preset.h"
 
 namespace oru::plugin_common {

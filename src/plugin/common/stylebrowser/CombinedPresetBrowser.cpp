@@ -1,7 +1,7 @@
 #include "plugin/common/stylebrowser/CombinedPresetBrowser.h"
 
 #include "assert/Assert.h"
-#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/gui/SeparatorLine.h"
 #include "plugin/common/stylebrowser/PresetListBrowser.h"
 #include "plugin/common/stylebrowser/PresetTag.h"

@@ -8,7 +8,7 @@
 #include "gui/LogicalImage.h"
 #include "imaging/Image.h"
 #include "imaging/ImageData.h"
-#include "plugin/common/base/PluginConstantsStore.h"
+#include "plugin/common/core/PluginConstantsStore.h"
 
 #include <algorithm>
 #include <chrono>

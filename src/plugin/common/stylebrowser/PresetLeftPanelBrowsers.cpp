@@ -1,6 +1,6 @@
 #include "plugin/common/stylebrowser/PresetLeftPanelBrowsers.h"
 
-#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/historybrowser/HistoryBrowser.h"
 #include "plugin/common/stylebrowser/BasePresetImageProvider.h"
 #include "plugin/common/stylebrowser/CombinedPresetBrowser.h"

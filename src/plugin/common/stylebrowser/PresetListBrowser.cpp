@@ -6,7 +6,7 @@
 #include "gui/GuiTransform.h"
 #include "gui/Label.h"
 #include "i18n/Translate.h"
-#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/gui/ListView.h"
 #include "plugin/common/gui/SpecialLayouts.h"
 #include "plugin/common/stylebrowser/PresetDataController.h"

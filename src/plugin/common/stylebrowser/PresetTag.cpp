@@ -4,7 +4,7 @@
 #include "debug/Log.h"
 #include "filesystem/FSOperations.h"
 #include "i18n/Translate.h"
-#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/io/Configuration.h"
 #include "xml/XmlException.h"
 

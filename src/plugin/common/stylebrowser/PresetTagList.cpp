@@ -4,9 +4,9 @@
 #include "gui/Button.h"
 #include "gui/ScrollArea.h"
 #include "i18n/Translate.h"
-#include "plugin/common/base/ApplicationController.h"
-#include "plugin/common/base/GlobalConfiguration.h"
-#include "plugin/common/base/UiStateFlags.h"
+#include "plugin/common/core/ApplicationController.h"
+#include "plugin/common/core/GlobalConfiguration.h"
+#include "plugin/common/core/UiStateFlags.h"
 #include "plugin/common/stylebrowser/PresetDataController.h"
 #include "plugin/common/stylebrowser/PresetTag.h"
 

@@ -4,7 +4,7 @@
 // remembers the chosen position in "tagListIndex".
 
 #include "gui/FrameLayout.h"
-#include "plugin/common/base/StatefulUiElement.h"
+#include "plugin/common/core/StatefulUiElement.h"
 #include "plugin/common/gui/ListView.h"
 #include "plugin/common/io/IStickyness.h"
 #include "text/FastString.h"

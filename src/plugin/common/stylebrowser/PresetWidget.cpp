@@ -3,7 +3,7 @@
 #include "gui/Event.h"
 #include "gui/GenericViewport.h"
 #include "i18n/Translate.h"
-#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/stylebrowser/PresetDataController.h"
 
 namespace oru::plugin_common {

@@ -3,7 +3,7 @@
 #include "debug/Log.h"
 #include "eos/AppFolders.h"
 #include "filesystem/FSOperations.h"
-#include "plugin/common/base/PluginConstantsStore.h"
+#include "plugin/common/core/PluginConstantsStore.h"
 
 namespace oru::varnel {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The product's variants of the editor shell's replaceable objects.
 
-#include "plugin/common/base/BaseFactory.h"
+#include "plugin/common/gui/BaseFactory.h"
 
 namespace oru::varnel {
 

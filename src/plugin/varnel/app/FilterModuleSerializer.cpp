@@ -7,7 +7,7 @@
 #include "filtermodule/Parameter.h"
 #include "filtermodule/ParameterControlInfo.h"
 #include "filtermodule/ParameterModel.h"
-#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/filtering/LacDataValue.h"
 #include "plugin/common/io/Configuration.h"
 #include "plugin/varnel/app/VarnelFilterModuleManager.h"

@@ -3,7 +3,7 @@
 // the earlier flat layout ("filter_parameters", "filter_parameters_lac") are imported entry by
 // entry into a fresh "VarnelFilter" module.
 
-#include "filtermodule/BaseFilterModuleSerializer.h"
+#include "plugin/common/modules/BaseFilterModuleSerializer.h"
 
 namespace oru::plugin_common {
 class Configuration;

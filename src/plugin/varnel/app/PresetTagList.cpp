@@ -1,6 +1,6 @@
 #include "plugin/varnel/app/PresetTagList.h"
 
-#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/stylebrowser/PresetDataController.h"
 #include "plugin/common/stylebrowser/PresetTag.h"
 

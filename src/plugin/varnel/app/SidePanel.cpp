@@ -5,7 +5,7 @@
 #include "eos/MainThreadCaller.h"
 #include "filtermodule/IFilterModule.h"
 #include "gui/Application.h"
-#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/gui/SeparatorLine.h"
 #include "plugin/varnel/filtermodule/VarnelFilterModule.h"
 

@@ -2,17 +2,17 @@
 
 #include "debug/Log.h"
 #include "exception/Exception.h"
-#include "filtermodule/FilterModuleListControllerBase.h"
 #include "filtermodule/FilterModuleManager.h"
-#include "filtermodule/FilterModuleUndoAdapter.h"
 #include "guiext/GuiBlockingPerformer.h"
 #include "i18n/Translate.h"
 #include "plugin/common/base/BaseApplication.h"
+#include "plugin/common/modules/FilterModuleListControllerBase.h"
+#include "plugin/common/modules/FilterModuleUndoAdapter.h"
+#include "plugin/common/stylebrowser/PresetDataController.h"
 #include "plugin/varnel/app/Factory.h"
 #include "plugin/varnel/app/FilterModuleSerializer.h"
 #include "plugin/varnel/app/VarnelFilterModuleManager.h"
 #include "plugin/varnel/app/VarnelLoadImagePostProcessing.h"
-#include "plugin/common/stylebrowser/PresetDataController.h"
 
 #include <exception>
 

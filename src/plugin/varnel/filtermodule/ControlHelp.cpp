@@ -1,7 +1,7 @@
 #include "plugin/varnel/filtermodule/ControlHelp.h"
 
 #include "i18n/Translate.h"
-#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/gui/helpsystem/UserInfoProvider.h"
 #include "plugin/common/gui/helpsystem/WidgetRegistration.h"
 

@@ -1,6 +1,6 @@
 #include "plugin/varnel/filtermodule/FilterUIStickyness.h"
 
-#include "plugin/common/base/GlobalConfiguration.h"
+#include "plugin/common/core/GlobalConfiguration.h"
 
 namespace oru::varnel {
 

@@ -1,7 +1,7 @@
 #include "plugin/varnel/filtermodule/UndoGroup.h"
 
 #include "i18n/Translate.h"
-#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/core/ApplicationController.h"
 #include "util/undo/CommandManager.h"
 
 namespace oru::varnel {

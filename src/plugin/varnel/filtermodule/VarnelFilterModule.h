@@ -4,9 +4,9 @@
 // overlay, and turns each compound change (a preset button, a reset, a control-point edit, a
 // placed vignette centre) into one undo step.
 
-#include "filtermodule/PluginFilterModule.h"
 #include "gui/FrameLayout.h"
 #include "math/Vec.h"
+#include "plugin/common/modules/PluginFilterModule.h"
 #include "text/FastString.h"
 #include "util/Function.h"
 #include "util/SharedPtr.h"

@@ -1,8 +1,8 @@
-#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/core/ApplicationController.h"
 
 #include "filtermodule/FilterModuleManager.h"
 #include "plugin/common/base/FakeApplicationController.h"
-#include "plugin/common/historybrowser/IHistoryComparisonList.h"
+#include "plugin/common/core/IHistoryComparisonList.h"
 #include "plugin/common/io/BaseImageHandler.h"
 #include "util/AssertionRecorder.h"
 #include "util/undo/CommandManager.h"

@@ -5,7 +5,7 @@
 
 #include "gui/Widget.h"
 #include "plugin/common/base/AppFakes.h"
-#include "plugin/common/base/GlobalConfiguration.h"
+#include "plugin/common/core/GlobalConfiguration.h"
 #include "plugin/common/gui/helpsystem/HelpBubbleDialogInterface.h"
 #include "plugin/common/gui/helpsystem/HelpTourManager.h"
 #include "plugin/common/gui/helpsystem/UserInfoContainer.h"

@@ -1,6 +1,5 @@
 #include "plugin/common/base/BaseApplicationController.h"
 
-#include "filtermodule/BaseFilterModuleSerializer.h"
 #include "filtermodule/FilterModuleXMLConfiguration.h"
 #include "filtermodule/ParameterCenteredComboBox.h"
 #include "filtermodule/ParameterLabelComboBox.h"
@@ -10,8 +9,11 @@
 #include "gui/testkit/FakeViewport.h"
 #include "plugin/common/base/AppFakes.h"
 #include "plugin/common/base/ExitException.h"
-#include "plugin/common/base/GlobalConfiguration.h"
+#include "plugin/common/core/GlobalConfiguration.h"
 #include "plugin/common/io/IStickyness.h"
+#include "plugin/common/modules/BaseFilterModuleSerializer.h"
+#include "plugin/common/stylebrowser/Preset.h"
+#include "plugin/common/stylebrowser/PresetDataController.h"
 #include "util/AssertionRecorder.h"
 #include "util/undo/CommandManager.h"
 
@@ -303,6 +305,37 @@ TEST_F(Controller, APresetThatCannotBeWrittenIsReported)
     app.saveName = FastString((scope.root + "/look.OP").c_str());
     controller->saveFilterStateAsPreset();
     EXPECT_TRUE(app.errors.empty());
+}
+
+// A preset library that knows two presets: one with a module stack, one whose stored state is none.
+struct NamedPresets : PresetDataController
+{
+    NamedPresets() : PresetDataController(util::SharedPtr<ApplicationController>()) {}
+    util::SharedPtr<Preset> findPreset(const FastString& name) override
+    {
+        if (name == FastString("Dark"))
+            return dark;
+        return name == FastString("Odd") ? odd : util::SharedPtr<Preset>();
+    }
+    util::SharedPtr<Preset> dark;
+    util::SharedPtr<Preset> odd;
+};
+
+TEST_F(Controller, PresetsAreFoundByNameInThePresetLibrary)
+{
+    util::SharedPtr<FilterModuleXMLConfiguration> found;
+    EXPECT_FALSE(controller->findPresetConfiguration(FastString("Dark"), found));
+
+    auto presets = util::makeShared<NamedPresets>();
+    auto stored = util::makeShared<FilterModuleXMLConfiguration>();
+    presets->dark = util::makeShared<TypedPreset<Preset::Custom>>(stored);
+    presets->odd = util::makeShared<TypedPreset<Preset::Custom>>(util::makeShared<Configuration>());
+    controller->presetDataController = presets;
+    EXPECT_FALSE(controller->findPresetConfiguration(FastString("Unknown"), found));
+    ASSERT_TRUE(controller->findPresetConfiguration(FastString("Dark"), found));
+    EXPECT_TRUE(found == stored);
+    EXPECT_TRUE(controller->findPresetConfiguration(FastString("Odd"), found));
+    EXPECT_FALSE(found);
 }
 
 struct ElementProbe : StatefulUiElement

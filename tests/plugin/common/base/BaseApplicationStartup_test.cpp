@@ -8,8 +8,8 @@
 #include "gui/FontManager.h"
 #include "gui/testkit/TestApplication.h"
 #include "plugin/common/base/AppFakes.h"
-#include "plugin/common/base/GlobalConfiguration.h"
-#include "plugin/common/base/SharedConfigFile.h"
+#include "plugin/common/core/GlobalConfiguration.h"
+#include "plugin/common/core/SharedConfigFile.h"
 #include "util/AssertionRecorder.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "imaging/TileCache.h"
 #include "math/IntrinsicsSupport.h"
 #include "plugin/common/base/FakeConstantsStore.h"
-#include "plugin/common/base/GlobalConfiguration.h"
+#include "plugin/common/core/GlobalConfiguration.h"
 #include "support/TestLogWriter.h"
 #include "util/AssertionRecorder.h"
 

@@ -1,9 +1,9 @@
-#include "plugin/common/base/BaseFactory.h"
+#include "plugin/common/gui/BaseFactory.h"
 
 #include "filtermodule/FilterModuleManager.h"
 #include "gui/Widget.h"
 #include "plugin/common/base/FakeApplicationController.h"
-#include "plugin/common/base/FilterItemSorter.h"
+#include "plugin/common/gui/FilterItemSorter.h"
 #include "util/AssertionRecorder.h"
 
 #include <gtest/gtest.h>

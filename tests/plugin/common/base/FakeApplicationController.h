@@ -2,8 +2,8 @@
 // Stand-ins for the application controller and its factory: every abstract operation does nothing
 // (or records its call), so a test overrides only what it looks at.
 
-#include "plugin/common/base/ApplicationController.h"
-#include "plugin/common/base/BaseFactory.h"
+#include "plugin/common/core/ApplicationController.h"
+#include "plugin/common/gui/BaseFactory.h"
 
 #include <string>
 #include <vector>

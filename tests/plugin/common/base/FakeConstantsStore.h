@@ -2,7 +2,7 @@
 // The product's constants for tests, and a scope that points the per-user data folder at a fresh
 // temporary folder with a registered store for its lifetime.
 
-#include "plugin/common/base/PluginConstantsStore.h"
+#include "plugin/common/core/PluginConstantsStore.h"
 
 #include <cstdlib>
 #include <filesystem>

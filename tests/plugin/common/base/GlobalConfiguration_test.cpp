@@ -1,4 +1,4 @@
-#include "plugin/common/base/GlobalConfiguration.h"
+#include "plugin/common/core/GlobalConfiguration.h"
 
 #include "filesystem/FSException.h"
 #include "plugin/common/base/FakeConstantsStore.h"

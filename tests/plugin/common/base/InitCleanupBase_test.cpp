@@ -5,7 +5,7 @@
 #include "gui/StartupFolders.h"
 #include "gui/testkit/TestApplication.h"
 #include "plugin/common/base/FakeConstantsStore.h"
-#include "plugin/common/base/GlobalConfiguration.h"
+#include "plugin/common/core/GlobalConfiguration.h"
 #include "plugin/common/gui/optionsdialog/LanguageControl.h"
 #include "util/AssertionRecorder.h"
 

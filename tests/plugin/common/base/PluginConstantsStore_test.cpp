@@ -1,4 +1,4 @@
-#include "plugin/common/base/PluginConstantsStore.h"
+#include "plugin/common/core/PluginConstantsStore.h"
 
 #include "plugin/common/base/FakeConstantsStore.h"
 #include "util/AssertionRecorder.h"

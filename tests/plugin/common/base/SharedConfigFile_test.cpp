@@ -1,4 +1,4 @@
-#include "plugin/common/base/SharedConfigFile.h"
+#include "plugin/common/core/SharedConfigFile.h"
 
 #include "plugin/common/base/FakeConstantsStore.h"
 #include "support/TestLogWriter.h"

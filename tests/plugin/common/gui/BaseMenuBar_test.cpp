@@ -5,7 +5,7 @@
 #include "gui/x11/MenuWin32.h"
 #include "i18n/Translate.h"
 #include "plugin/common/base/FakeApplicationController.h"
-#include "plugin/common/base/GlobalConfiguration.h"
+#include "plugin/common/core/GlobalConfiguration.h"
 #include "util/AssertionRecorder.h"
 
 #include <gtest/gtest.h>

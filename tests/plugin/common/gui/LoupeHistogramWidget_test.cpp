@@ -1,6 +1,6 @@
 #include "plugin/common/gui/LoupeHistogramWidget.h"
 
-#include "plugin/common/base/UiStateFlags.h"
+#include "plugin/common/core/UiStateFlags.h"
 #include "plugin/common/gui/AppControlledLoupe.h"
 #include "plugin/common/gui/HistogramWidget.h"
 #include "plugin/common/gui/PinToolButton.h"

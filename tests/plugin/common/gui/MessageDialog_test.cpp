@@ -6,7 +6,7 @@
 #include "gui/Label.h"
 #include "gui/LineEdit.h"
 #include "gui/Pusher.h"
-#include "plugin/common/base/GlobalConfiguration.h"
+#include "plugin/common/core/GlobalConfiguration.h"
 
 #include <gtest/gtest.h>
 

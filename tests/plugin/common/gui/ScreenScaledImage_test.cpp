@@ -1,6 +1,6 @@
 #include "plugin/common/gui/CheckerBoard.h"
-#include "plugin/common/gui/ScreenScaledImage.h"
 #include "plugin/common/gui/ScreenSizeUtils.h"
+#include "plugin/common/io/ScreenScaledImage.h"
 
 #include "gui/Application.h"
 #include "gui/Canvas.h"

@@ -5,8 +5,8 @@
 #include "debug/LogDispatcher.h"
 #include "gui/testkit/FakeStyle.h"
 #include "plugin/common/base/FakeApplicationController.h"
-#include "plugin/common/base/StatefulUiElement.h"
-#include "plugin/common/base/UiStateFlags.h"
+#include "plugin/common/core/StatefulUiElement.h"
+#include "plugin/common/core/UiStateFlags.h"
 #include "util/AssertionRecorder.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // A controller with an undo history, a module list and a serializer that only counts, so the
 // history list and browser are seen through the states they record and apply.
 
-#include "filtermodule/BaseFilterModuleSerializer.h"
 #include "filtermodule/FilterModuleXMLConfiguration.h"
 #include "filtermodule/IFilterModule.h"
 #include "plugin/common/base/FakeApplicationController.h"
+#include "plugin/common/modules/BaseFilterModuleSerializer.h"
 #include "util/undo/CommandManager.h"
 #include "util/undo/ICommand.h"
 

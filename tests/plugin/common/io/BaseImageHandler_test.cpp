@@ -3,16 +3,16 @@
 #include "filtering/FilteringUtilities.h"
 #include "filters/ImagePyramidBuilder.h"
 #include "filters/ScalingOperations.h"
-#include "guiext/GuiBlockingPerformer.h"
 #include "gui/testkit/MainThreadPump.h"
 #include "gui/testkit/TestApplication.h"
+#include "guiext/GuiBlockingPerformer.h"
 #include "imaging/ImageData.h"
 #include "imaging/ImageSource.h"
 #include "imaging/ImageTile.h"
 #include "imaging/RawImageStorage.h"
 #include "plugin/common/base/FakeApplicationController.h"
 #include "plugin/common/filtering/WorkingColorSpaceManager.h"
-#include "plugin/common/gui/ScreenScaledImage.h"
+#include "plugin/common/io/ScreenScaledImage.h"
 #include "util/AssertionRecorder.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "plugin/common/io/FileIOUtilities.h"
 
+#include "filesystem/RandomAccessFile.h"
 #include "imaging/ImageData.h"
 #include "imaging/ImageSource.h"
 #include "imgio/ImageLoaderFactory.h"
@@ -7,8 +8,7 @@
 #include "imgio/ImageRowReader.h"
 #include "imgio/JpegSaver.h"
 #include "imgio/Metadata.h"
-#include "filesystem/RandomAccessFile.h"
-#include "plugin/common/base/GlobalConfiguration.h"
+#include "plugin/common/core/GlobalConfiguration.h"
 #include "plugin/common/io/ExceptionWithUIString.h"
 #include "plugin/common/io/SupportedFileType.h"
 #include "support/TestLogWriter.h"

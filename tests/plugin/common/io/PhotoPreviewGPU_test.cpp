@@ -10,9 +10,9 @@
 #include "imaging/RawImageStorage.h"
 #include "plugin/common/base/FakeApplicationController.h"
 #include "plugin/common/filtering/WorkingColorSpaceManager.h"
-#include "plugin/common/gui/ScreenScaledImage.h"
 #include "plugin/common/io/BaseImageHandler.h"
 #include "plugin/common/io/FileIOUtilities.h"
+#include "plugin/common/io/ScreenScaledImage.h"
 #include "plugin/common/io/SupportedFileType.h"
 
 

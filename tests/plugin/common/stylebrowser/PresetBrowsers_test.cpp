@@ -8,12 +8,12 @@
 #include "gui/ScrollArea.h"
 #include "gui/testkit/FakeStyle.h"
 #include "gui/testkit/FakeViewport.h"
-#include "plugin/common/base/GlobalConfiguration.h"
+#include "plugin/common/core/GlobalConfiguration.h"
 #include "plugin/common/gui/ListView.h"
+#include "plugin/common/historybrowser/HistoryBrowser.h"
 #include "plugin/common/stylebrowser/PresetFixture.h"
 #include "plugin/common/stylebrowser/PresetImageCalculator.h"
 #include "plugin/common/stylebrowser/PresetLeftPanelBrowsers.h"
-#include "plugin/common/historybrowser/HistoryBrowser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 #include "plugin/common/stylebrowser/PresetDataController.h"
 
-#include "filtermodule/BaseFilterModuleSerializer.h"
 #include "filtermodule/FakeFilter.h"
 #include "filtermodule/FilterModel.h"
-#include "filtermodule/FilterModuleListControllerBase.h"
 #include "filtermodule/FilterModuleManager.h"
-#include "filtermodule/FilterModuleUndoAdapter.h"
-#include "filtermodule/PluginFilterModule.h"
 #include "plugin/common/io/BaseImageHandler.h"
+#include "plugin/common/modules/BaseFilterModuleSerializer.h"
+#include "plugin/common/modules/FilterModuleListControllerBase.h"
+#include "plugin/common/modules/FilterModuleUndoAdapter.h"
+#include "plugin/common/modules/PluginFilterModule.h"
 #include "plugin/common/stylebrowser/PresetFixture.h"
 #include "util/undo/CommandManager.h"
 

@@ -1,9 +1,9 @@
 #include "plugin/common/stylebrowser/PresetDataController.h"
 
-#include "filtermodule/BaseFilterModuleSerializer.h"
-#include "filtermodule/FilterModuleListControllerBase.h"
-#include "plugin/common/base/GlobalConfiguration.h"
+#include "plugin/common/core/GlobalConfiguration.h"
 #include "plugin/common/io/BaseImageHandler.h"
+#include "plugin/common/modules/BaseFilterModuleSerializer.h"
+#include "plugin/common/modules/FilterModuleListControllerBase.h"
 #include "plugin/common/stylebrowser/PresetFixture.h"
 
 #include <gtest/gtest.h>

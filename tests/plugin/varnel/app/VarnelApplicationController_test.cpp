@@ -1,11 +1,11 @@
 #include "plugin/varnel/app/VarnelApplicationController.h"
 
 #include "PreprocessingFixture.h"
-#include "filtermodule/FilterModuleListControllerBase.h"
 #include "filtermodule/IFilterModule.h"
 #include "plugin/common/base/AppFakes.h"
-#include "plugin/common/base/GlobalConfiguration.h"
+#include "plugin/common/core/GlobalConfiguration.h"
 #include "plugin/common/historybrowser/BaseHistoryComparisonList.h"
+#include "plugin/common/modules/FilterModuleListControllerBase.h"
 #include "plugin/common/stylebrowser/PresetDataController.h"
 #include "plugin/varnel/app/Factory.h"
 #include "plugin/varnel/app/FilterModuleSerializer.h"

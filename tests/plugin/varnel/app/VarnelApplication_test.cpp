@@ -6,7 +6,7 @@
 #include "plugin/common/base/AppFakes.h"
 #include "plugin/common/base/FakeApplicationController.h"
 #include "plugin/common/base/FakeConstantsStore.h"
-#include "plugin/common/base/GlobalConfiguration.h"
+#include "plugin/common/core/GlobalConfiguration.h"
 #include "plugin/common/filtering/WorkingColorSpaceManager.h"
 #include "plugin/common/gui/SeparatorLine.h"
 #include "plugin/varnel/app/LeftSidePanel.h"

@@ -2,7 +2,6 @@
 // A headless conversion editor: the product's filter module under a stand-in controller with a
 // command manager and the undo adapter, its section column in a fake viewport with a fake style.
 
-#include "filtermodule/FilterModuleUndoAdapter.h"
 #include "filtermodule/Parameter.h"
 #include "filtermodule/ParameterModel.h"
 #include "gui/FrameLayout.h"
@@ -10,6 +9,7 @@
 #include "gui/testkit/FakeViewport.h"
 #include "plugin/common/base/FakeApplicationController.h"
 #include "plugin/common/gui/overlay/OnImageControlFactoryImplementation.h"
+#include "plugin/common/modules/FilterModuleUndoAdapter.h"
 #include "plugin/varnel/filtermodule/FilterUIStickyness.h"
 #include "plugin/varnel/filtermodule/VarnelFilterModule.h"
 #include "util/undo/CommandManager.h"

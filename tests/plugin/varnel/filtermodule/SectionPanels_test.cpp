@@ -2,7 +2,7 @@
 
 #include "gui/ScrollArea.h"
 #include "gui/SnapPanel.h"
-#include "plugin/common/base/GlobalConfiguration.h"
+#include "plugin/common/core/GlobalConfiguration.h"
 #include "plugin/common/gui/PluginTwirlerButton.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 
 #include "BuildPaths.h"
 #include "filtering/Filter.h"
-#include "filtermodule/BaseFilterModuleSerializer.h"
 #include "filtermodule/FilterModel.h"
 #include "filtermodule/FilterModuleXMLConfiguration.h"
+#include "plugin/common/modules/BaseFilterModuleSerializer.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "HostCore.h"
-#include "plugin/common/base/GlobalConfiguration.h"
+#include "plugin/common/core/GlobalConfiguration.h"
 #include "plugin/common/host_integration/photoshop/PSPluginApplication.h"
 #include "plugin/common/host_integration/photoshop/filter/PhotoshopFilterInterface.h"
 #include "plugin/varnel/host_integration/photoshop/common/ApplicationControllerPhotoshop.h"

@@ -2,8 +2,8 @@
 
 #include "assert/Assert.h"
 #include "i18n/Translate.h"
-#include "plugin/common/base/ApplicationController.h"
-#include "plugin/common/base/PluginConstantsStore.h"
+#include "plugin/common/core/ApplicationController.h"
+#include "plugin/common/core/PluginConstantsStore.h"
 #include "plugin/common/gui/SeparatorLine.h"
 #include "plugin/common/gui/helpsystem/HelpMenuButton.h"
 #include "text/Format.h"

@@ -5,8 +5,8 @@
 #include "gui/MenuItem.h"
 #include "gui/Window.h"
 #include "i18n/Translate.h"
-#include "plugin/common/base/ApplicationController.h"
-#include "plugin/common/base/GlobalConfiguration.h"
+#include "plugin/common/core/ApplicationController.h"
+#include "plugin/common/core/GlobalConfiguration.h"
 
 namespace oru::plugin_common {
 

@@ -7,7 +7,7 @@
 #include "gui/FrameLayout.h"
 #include "gui/ScrollArea.h"
 #include "gui/SnapPanel.h"
-#include "plugin/common/base/StatefulUiElement.h"
+#include "plugin/common/core/StatefulUiElement.h"
 #include "plugin/common/io/IStickyness.h"
 #include "util/SharedPtr.h"
 #include "util/Signal.h"

@@ -2,7 +2,7 @@
 
 #include "assert/Assert.h"
 #include "i18n/Translate.h"
-#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/gui/PreviewMode.h"
 #include "plugin/common/gui/SeparatorLine.h"
 #include "plugin/common/gui/zoomandpan/ZoomAndPanControl.h"

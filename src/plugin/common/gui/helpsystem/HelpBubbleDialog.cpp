@@ -8,7 +8,7 @@
 #include "gui/ScrollArea.h"
 #include "gui/WidgetAnimation.h"
 #include "i18n/Translate.h"
-#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/gui/helpsystem/HelpTourManager.h"
 #include "plugin/common/gui/helpsystem/UserInfoContainer.h"
 #include "plugin/common/gui/helpsystem/WidgetRegistry.h"

@@ -6,7 +6,7 @@
 #include "gui/GenericViewport.h"
 #include "gui/Style.h"
 #include "i18n/Translate.h"
-#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/gui/helpsystem/HelpTourManager.h"
 
 namespace oru::plugin_common {

@@ -6,7 +6,7 @@
 #include "gui/Pusher.h"
 #include "gui/WidgetAnimation.h"
 #include "i18n/Translate.h"
-#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/gui/helpsystem/HelpIds.h"
 #include "plugin/common/gui/helpsystem/UserInfoProvider.h"
 

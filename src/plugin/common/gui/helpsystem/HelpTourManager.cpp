@@ -2,7 +2,7 @@
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
-#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/gui/helpsystem/HelpBubbleDialogInterface.h"
 #include "plugin/common/gui/helpsystem/UserInfoContainer.h"
 #include "plugin/common/gui/helpsystem/WidgetRegistry.h"

@@ -4,7 +4,7 @@
 // help menu, keeps at most one running and drives it through the bubble dialog. The editor defines
 // no tours of its own. GUI thread only.
 
-#include "plugin/common/base/UiStateFlags.h"
+#include "plugin/common/core/UiStateFlags.h"
 #include "text/FastString.h"
 #include "util/Signal.h"
 

@@ -2,6 +2,7 @@
 // Help content (a caption or a body) that makes the widget showing it. The help panel and the help
 // bubble pass their text format before they ask for a widget; the caller owns what it gets.
 
+#include "plugin/common/core/UserInfoContent.h"
 #include "text/FastString.h"
 
 #include <cstdint>
@@ -50,13 +51,6 @@ public:
 private:
     InfoTextFormat _format;
     text::FastString _text;
-};
-
-// What the help panel shows: a caption and a body, both owned by whoever emitted them.
-struct UserInfoContent
-{
-    UserInfoContainer* caption = nullptr;
-    UserInfoContainer* body = nullptr;
 };
 
 } // namespace oru::plugin_common

@@ -4,7 +4,7 @@
 #include "debug/Log.h"
 #include "gui/IGenericViewport.h"
 #include "gui/Widget.h"
-#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/gui/helpsystem/WidgetRegistry.h"
 
 namespace oru::plugin_common {

@@ -1,7 +1,7 @@
 #include "plugin/common/gui/helpsystem/WidgetRegistration.h"
 
 #include "debug/Log.h"
-#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/gui/helpsystem/WidgetRegistry.h"
 
 #include <algorithm>

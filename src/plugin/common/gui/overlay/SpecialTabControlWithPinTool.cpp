@@ -3,7 +3,7 @@
 #include "assert/Assert.h"
 #include "gui/WidgetAnimation.h"
 #include "i18n/Translate.h"
-#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/gui/PinToolButton.h"
 
 namespace oru::plugin_common {

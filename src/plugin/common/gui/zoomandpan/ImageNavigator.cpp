@@ -1,10 +1,10 @@
 #include "plugin/common/gui/zoomandpan/ImageNavigator.h"
 
-#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/gui/PluginEditPane.h"
-#include "plugin/common/gui/ScreenScaledImage.h"
 #include "plugin/common/gui/zoomandpan/Navigator.h"
 #include "plugin/common/io/BaseImageHandler.h"
+#include "plugin/common/io/ScreenScaledImage.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "assert/Assert.h"
 #include "gui/GenericViewport.h"
-#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/gui/PluginEditPane.h"
 #include "plugin/common/gui/zoomandpan/ImageNavigator.h"
 #include "plugin/common/gui/zoomandpan/ZoomAndPanControlButtonImpl.h"

@@ -3,11 +3,11 @@
 #include "assert/Assert.h"
 #include "gui/GenericViewport.h"
 #include "i18n/Translate.h"
-#include "plugin/common/base/ApplicationController.h"
-#include "plugin/common/base/GlobalConfiguration.h"
-#include "plugin/common/base/UiStateFlags.h"
-#include "plugin/common/gui/optionsdialog/GeneralSettingsIds.h"
+#include "plugin/common/core/ApplicationController.h"
+#include "plugin/common/core/GlobalConfiguration.h"
+#include "plugin/common/core/UiStateFlags.h"
 #include "plugin/common/gui/PluginEditPane.h"
+#include "plugin/common/gui/optionsdialog/GeneralSettingsIds.h"
 #include "text/Format.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "gui/Button.h"
 #include "gui/ComboBox.h"
 #include "gui/Event.h"
-#include "plugin/common/base/StatefulUiElement.h"
+#include "plugin/common/core/StatefulUiElement.h"
 #include "plugin/common/gui/zoomandpan/ZoomAndPanControlButtonInterface.h"
 #include "plugin/common/gui/zoomandpan/ZoomFactorList.h"
 #include "plugin/common/io/IStickyness.h"

@@ -14,11 +14,11 @@
 #include "gui/x11/MenuBarX11.h"
 #include "gui/x11/WindowWin32.h"
 #include "guiext/filterdebug/FilterDebugWindow.h"
-#include "plugin/common/base/ApplicationController.h"
-#include "plugin/common/base/FakeConstantsStore.h"
-#include "plugin/common/base/GlobalConfiguration.h"
-#include "plugin/common/io/IStickyness.h"
 #include "platform/x11/X11Display.h"
+#include "plugin/common/base/FakeConstantsStore.h"
+#include "plugin/common/core/ApplicationController.h"
+#include "plugin/common/core/GlobalConfiguration.h"
+#include "plugin/common/io/IStickyness.h"
 
 #include <X11/Xlib.h>
 #include <gtest/gtest.h>

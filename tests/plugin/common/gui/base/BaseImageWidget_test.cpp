@@ -13,9 +13,9 @@
 #include "plugin/common/filtering/WorkingColorSpaceManager.h"
 #include "plugin/common/gui/BusyIndicatorWidget.h"
 #include "plugin/common/gui/PluginEditPane.h"
-#include "plugin/common/gui/ScreenScaledImage.h"
 #include "plugin/common/gui/zoomandpan/ZoomAndPanControl.h"
 #include "plugin/common/io/BaseImageHandler.h"
+#include "plugin/common/io/ScreenScaledImage.h"
 #include "util/AssertionRecorder.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "plugin/common/gui/base/BaseSidePanel.h"
 
 #include "filtermodule/IFilterModule.h"
-#include "plugin/common/base/UiStateFlags.h"
+#include "plugin/common/core/UiStateFlags.h"
 #include "plugin/common/gui/FilterNamePanel.h"
 #include "plugin/common/gui/LoupeHistogramWidget.h"
 #include "plugin/common/gui/PluginTwirlerButton.h"

@@ -5,9 +5,9 @@
 
 #include "gui/testkit/FakeStyle.h"
 #include "gui/testkit/FakeViewport.h"
-#include "plugin/common/base/BaseFactory.h"
 #include "plugin/common/base/FakeApplicationController.h"
-#include "plugin/common/base/GlobalConfiguration.h"
+#include "plugin/common/core/GlobalConfiguration.h"
+#include "plugin/common/gui/BaseFactory.h"
 #include "plugin/common/gui/PreviewMode.h"
 
 #include <gtest/gtest.h>

@@ -5,31 +5,31 @@
 
 #include "BuildPaths.h"
 #include "OnScreenFixture.h"
-#include "guiext/GuiBlockingPerformer.h"
+#include "gui/Label.h"
+#include "gui/Style.h"
 #include "gui/testkit/MainThreadPump.h"
+#include "guiext/GuiBlockingPerformer.h"
 #include "imaging/ImageData.h"
 #include "imaging/ImageTile.h"
 #include "imaging/RawImageStorage.h"
-#include "gui/Label.h"
-#include "gui/Style.h"
 #include "plugin/common/base/FakeApplicationController.h"
 #include "plugin/common/filtering/WorkingColorSpaceManager.h"
 #include "plugin/common/gui/PluginEditPane.h"
-#include "plugin/common/gui/ScreenScaledImage.h"
-#include "plugin/common/gui/zoomandpan/ImageNavigator.h"
 #include "plugin/common/gui/base/BaseImageWidget.h"
+#include "plugin/common/gui/zoomandpan/ImageNavigator.h"
 #include "plugin/common/gui/zoomandpan/Navigator.h"
 #include "plugin/common/gui/zoomandpan/ZoomAndPanControlButtonImpl.h"
 #include "plugin/common/io/BaseImageHandler.h"
 #include "plugin/common/io/FileIOUtilities.h"
+#include "plugin/common/io/ScreenScaledImage.h"
 #include "plugin/common/io/SupportedFileType.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <filesystem>
 #include <memory>
 

@@ -2,8 +2,8 @@
 
 #include "gui/testkit/FakeViewport.h"
 #include "plugin/common/base/FakeApplicationController.h"
-#include "plugin/common/base/GlobalConfiguration.h"
-#include "plugin/common/base/UiStateFlags.h"
+#include "plugin/common/core/GlobalConfiguration.h"
+#include "plugin/common/core/UiStateFlags.h"
 #include "plugin/common/gui/PluginEditPane.h"
 #include "util/AssertionRecorder.h"
 

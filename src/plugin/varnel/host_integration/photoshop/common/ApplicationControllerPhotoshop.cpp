@@ -7,7 +7,7 @@
 #include "debug/Log.h"
 #include "eos/MainThreadCaller.h"
 #include "guiext/GuiBlockingPerformer.h"
-#include "plugin/common/base/GlobalConfiguration.h"
+#include "plugin/common/core/GlobalConfiguration.h"
 #include "plugin/common/host_integration/photoshop/PhotoshopAdvanceException.h"
 #include "plugin/common/host_integration/photoshop/PhotoshopImageSaver.h"
 #include "plugin/common/host_integration/photoshop/filter/PhotoshopFilterInterface.h"

@@ -4,7 +4,7 @@
 // host records with an action ('conf'): written as the filter-module XML configuration, read in
 // that form or in the older "params" form, or replaced by a module id or a preset name.
 
-#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/host_integration/photoshop/PSPluginApplication.h"
 #include "plugin/varnel/app/VarnelApplication.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "plugin/common/base/PluginConstantsStore.h"
+#include "plugin/common/core/PluginConstantsStore.h"
 
 namespace oru::varnel {
 

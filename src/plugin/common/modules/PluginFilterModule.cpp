@@ -1,10 +1,10 @@
-#include "filtermodule/PluginFilterModule.h"
+#include "plugin/common/modules/PluginFilterModule.h"
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
 #include "filtermodule/gui/ParameterListWidget.h"
-#include "plugin/common/base/ApplicationController.h"
-#include "plugin/common/base/BaseFactory.h"
+#include "plugin/common/core/ApplicationController.h"
+#include "plugin/common/gui/BaseFactory.h"
 #include "plugin/common/gui/overlay/DummyOverlay.h"
 #include "plugin/common/gui/overlay/OICInterface.h"
 #include "plugin/common/gui/overlay/OicUtil.h"

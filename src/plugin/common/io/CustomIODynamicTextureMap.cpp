@@ -1,4 +1,4 @@
-#include "filtermodule/CustomIODynamicTextureMap.h"
+#include "plugin/common/io/CustomIODynamicTextureMap.h"
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
@@ -10,7 +10,7 @@
 #include "imgio/ImageLoaderInterface.h"
 #include "imgio/JpegSaver.h"
 #include "imgio/Metadata.h"
-#include "plugin/common/base/GlobalConfiguration.h"
+#include "plugin/common/core/GlobalConfiguration.h"
 #include "plugin/common/filtering/WorkingColorSpaceManager.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "plugin/common/base/UiStateFlags.h"
+#include "plugin/common/core/UiStateFlags.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
-#include "plugin/common/base/PluginConstantsStore.h"
+#include "plugin/common/core/PluginConstantsStore.h"
 
 #include "assert/Assert.h"
-#include "plugin/common/base/SharedConfigFile.h"
+#include "plugin/common/core/SharedConfigFile.h"
 
 namespace oru::plugin_common {
 

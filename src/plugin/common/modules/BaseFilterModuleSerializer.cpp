@@ -1,10 +1,10 @@
-#include "filtermodule/BaseFilterModuleSerializer.h"
+#include "plugin/common/modules/BaseFilterModuleSerializer.h"
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
 #include "filtermodule/FilterModel.h"
 #include "filtermodule/FilterModuleManager.h"
-#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/core/ApplicationController.h"
 #include "xml/XmlDocument.h"
 
 namespace oru::plugin_common {

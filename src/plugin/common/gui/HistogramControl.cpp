@@ -1,4 +1,4 @@
-#include "plugin/common/filtering/HistogramControl.h"
+#include "plugin/common/gui/HistogramControl.h"
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
@@ -10,9 +10,9 @@
 #include "imaging/RawImageStorage.h"
 #include "imaging/TileJobOrder.h"
 #include "imaging/TileRequestTaskMerger.h"
-#include "plugin/common/base/ApplicationController.h"
-#include "plugin/common/gui/ScreenScaledImage.h"
+#include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/io/BaseImageHandler.h"
+#include "plugin/common/io/ScreenScaledImage.h"
 #include "thread/DelayedExecutor.h"
 #include "thread/Task.h"
 

@@ -1,4 +1,4 @@
-#include "plugin/common/gui/ScreenScaledImage.h"
+#include "plugin/common/io/ScreenScaledImage.h"
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
@@ -8,7 +8,7 @@
 #include "gui/Canvas.h"
 #include "gui/LazyMultiLayeredImage.h"
 #include "imaging/ImageSource.h"
-#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/core/ApplicationController.h"
 
 #include <algorithm>
 

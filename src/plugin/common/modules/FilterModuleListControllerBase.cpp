@@ -1,19 +1,17 @@
-#include "filtermodule/FilterModuleListControllerBase.h"
+#include "plugin/common/modules/FilterModuleListControllerBase.h"
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
-#include "filtermodule/BaseFilterModuleSerializer.h"
 #include "filtermodule/FilterModel.h"
-#include "filtermodule/PluginFilterModule.h"
 #include "i18n/Translate.h"
-#include "plugin/common/base/ApplicationController.h"
-#include "plugin/common/base/BaseFactory.h"
-#include "plugin/common/base/GlobalConfiguration.h"
-#include "plugin/common/gui/ScreenScaledImage.h"
-#include "plugin/common/historybrowser/IHistoryComparisonList.h"
+#include "plugin/common/core/ApplicationController.h"
+#include "plugin/common/core/GlobalConfiguration.h"
+#include "plugin/common/core/IHistoryComparisonList.h"
+#include "plugin/common/gui/BaseFactory.h"
 #include "plugin/common/io/BaseImageHandler.h"
-#include "plugin/common/stylebrowser/Preset.h"
-#include "plugin/common/stylebrowser/PresetDataController.h"
+#include "plugin/common/io/ScreenScaledImage.h"
+#include "plugin/common/modules/BaseFilterModuleSerializer.h"
+#include "plugin/common/modules/PluginFilterModule.h"
 #include "util/ScopeGuard.h"
 #include "util/undo/CommandManager.h"
 
@@ -186,10 +184,9 @@ void FilterModuleListControllerBase::applyPreset(const FastString& name, bool in
     auto app = controller();
     if (!app || !app->imageAvailable.get() || !app->presetDataController)
         return;
-    auto preset = app->presetDataController->findPreset(name);
-    if (!preset)
+    util::SharedPtr<FilterModuleXMLConfiguration> configuration;
+    if (!app->findPresetConfiguration(name, configuration))
         return;
-    auto configuration = preset->configuration();
     auto serializer =
         app->filterModuleSerializer ? app->filterModuleSerializer : createFilterModuleSerializer();
     const ModuleList modules =

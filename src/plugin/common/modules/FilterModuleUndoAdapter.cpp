@@ -1,10 +1,10 @@
-#include "filtermodule/FilterModuleUndoAdapter.h"
+#include "plugin/common/modules/FilterModuleUndoAdapter.h"
 
 #include "assert/Assert.h"
 #include "filtermodule/FilterModel.h"
 #include "filtermodule/IFilterModule.h"
 #include "filtermodule/ParameterText.h"
-#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/core/ApplicationController.h"
 #include "util/undo/CommandManager.h"
 
 namespace oru::plugin_common {

@@ -1,9 +1,9 @@
-#include "plugin/common/base/SharedConfigFile.h"
+#include "plugin/common/core/SharedConfigFile.h"
 
 #include "debug/Log.h"
 #include "eos/AppFolders.h"
 #include "filesystem/FSOperations.h"
-#include "plugin/common/base/PluginConstantsStore.h"
+#include "plugin/common/core/PluginConstantsStore.h"
 
 #include <exception>
 

@@ -1,4 +1,4 @@
-#include "plugin/common/base/ApplicationController.h"
+#include "plugin/common/core/ApplicationController.h"
 
 #include "assert/Assert.h"
 
@@ -17,6 +17,12 @@ ApplicationController::~ApplicationController()
     historyComparisonList.set(util::SharedPtr<IHistoryComparisonList>());
     imageHandler.set(util::SharedPtr<BaseImageHandler>());
     commandManager.set(util::SharedPtr<util::CommandManager>());
+}
+
+bool ApplicationController::findPresetConfiguration(const text::FastString&,
+                                                    util::SharedPtr<FilterModuleXMLConfiguration>&)
+{
+    return false;
 }
 
 void ApplicationController::setInstance(const util::SharedPtr<ApplicationController>& newInstance)

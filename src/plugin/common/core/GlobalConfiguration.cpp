@@ -1,10 +1,10 @@
-#include "plugin/common/base/GlobalConfiguration.h"
+#include "plugin/common/core/GlobalConfiguration.h"
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
 #include "eos/AppFolders.h"
 #include "filesystem/FSOperations.h"
-#include "plugin/common/base/PluginConstantsStore.h"
+#include "plugin/common/core/PluginConstantsStore.h"
 
 namespace oru::plugin_common {
 

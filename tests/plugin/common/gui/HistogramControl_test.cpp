@@ -1,12 +1,12 @@
-#include "plugin/common/filtering/HistogramControl.h"
+#include "plugin/common/gui/HistogramControl.h"
 
 #include "gui/testkit/MainThreadPump.h"
 #include "gui/testkit/TestApplication.h"
 #include "imaging/Image.h"
 #include "imaging/ImageData.h"
 #include "plugin/common/base/FakeApplicationController.h"
-#include "plugin/common/gui/ScreenScaledImage.h"
 #include "plugin/common/io/BaseImageHandler.h"
+#include "plugin/common/io/ScreenScaledImage.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ struct HistogramTest : ::testing::Test
         controller->imageAvailable.set(true);
     }
     gui::testkit::ScopedTestApplication app;
-    util::SharedPtr<test::NullController> controller{new test::NullController};
+    util::SharedPtr<oru::test::NullController> controller{new oru::test::NullController};
     util::SharedPtr<Handler> handler{new Handler};
 };
 

@@ -1,12 +1,13 @@
 #pragma once
 // The editor's observable state and its global operations. Widgets reach it through instance(),
 // connect to the signals of its values and set them directly; a change notifies synchronously on
-// the GUI thread. All operations are abstract: BaseApplicationController implements them.
+// the GUI thread. The operations are abstract but for the few with a neutral answer:
+// BaseApplicationController implements them.
 
 #include "math/Vec.h"
-#include "plugin/common/base/StatefulUiElement.h"
-#include "plugin/common/base/UiStateFlags.h"
-#include "plugin/common/gui/helpsystem/UserInfoContainer.h"
+#include "plugin/common/core/StatefulUiElement.h"
+#include "plugin/common/core/UiStateFlags.h"
+#include "plugin/common/core/UserInfoContent.h"
 #include "plugin/common/scripting/CommandReceiver.h"
 #include "text/FastString.h"
 #include "util/SharedPtr.h"
@@ -40,6 +41,7 @@ class BaseFactory;
 class BaseFilterModuleSerializer;
 class BaseImageHandler;
 class FilterModuleListControllerBase;
+class FilterModuleXMLConfiguration;
 class HelpTourManager;
 class IHistoryComparisonList;
 class NotificationWidget;
@@ -116,6 +118,10 @@ public:
     virtual bool unregisterStatefulUiElement(StatefulUiElement* element) = 0;
     virtual UiStateFlags captureUiState() = 0;
     virtual void applyUiState(const UiStateFlags& flags) = 0;
+    // False when the preset library has no preset of that name; else its stored filter state,
+    // which is empty when that state is not a module stack. Without a library there is none.
+    virtual bool findPresetConfiguration(const text::FastString& name,
+                                         util::SharedPtr<FilterModuleXMLConfiguration>& configuration);
     // The name the image at the index is saved under; the common controller keeps it.
     virtual void setSaveFileName(uint64_t index, const text::FastString& name)
     {
