@@ -239,6 +239,29 @@ TEST_F(MenuBarTest, F10AltAndTheArrowsOpenMenusFromTheKeyboard)
     EXPECT_FALSE(bar->isKeyboardActive());
 }
 
+// Waits until the drawn menu is up, then a little longer for it to take the keyboard.
+void waitForDrawnMenu()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!openDrawnMenuWindow() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
+// Escape on a loaded server can reach the menu before its grab does: press it again while the menu
+// stays open, so that a lost key fails the test instead of hanging it.
+void escapeUntilClosed(::Display* d)
+{
+    for (int attempt = 0; attempt < 6 && openDrawnMenuWindow(); ++attempt) {
+        XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Escape), True, CurrentTime);
+        XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Escape), False, CurrentTime);
+        XSync(d, False);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (openDrawnMenuWindow() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 TEST_F(MenuBarTest, TheDrawnMenuOpensUnderItsTitle)
 {
     // The real drawn pop-up: a second connection reads the screen while it is open, then Escape
@@ -252,7 +275,7 @@ TEST_F(MenuBarTest, TheDrawnMenuOpensUnderItsTitle)
         ::Display* d = XOpenDisplay(nullptr);
         if (!d)
             return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        waitForDrawnMenu();
         if (!dir.empty()) {
             testkit::Capture c = testkit::captureWindow(DefaultRootWindow(d), origin.x + 320, origin.y + 220);
             // Only the window's corner of the screen is kept.
@@ -265,9 +288,7 @@ TEST_F(MenuBarTest, TheDrawnMenuOpensUnderItsTitle)
             if (!c.empty())
                 testkit::writePng(dir + "/menu_bar_open.png", part);
         }
-        XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Escape), True, CurrentTime);
-        XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Escape), False, CurrentTime);
-        XSync(d, False);
+        escapeUntilClosed(d);
         XCloseDisplay(d);
     });
     bar->openMenu(0);
@@ -336,7 +357,7 @@ TEST_F(MenuBarTest, LeftAndRightInAnOpenMenuMoveToTheNeighbouringMenu)
             if (!c.empty())
                 testkit::writePng(dir + "/menu_bar_moved_to_view.png", part);
         }
-        press(XK_Escape);
+        escapeUntilClosed(d);
         XCloseDisplay(d);
     });
     bar->openMenu(0);
