@@ -278,7 +278,10 @@ void BaseImageHandler::setImage(const ImageFileAbstraction::Ptr& file, const Vec
             ImagePyramid::Ptr linear;
             std::future<ImagePyramid::Ptr> fullJob;
             if (fromPhotograph) {
-                fullJob = std::async(std::launch::async, [&working, gamma] {
+                // After the screen's images, not beside them: both read the photograph's tiles
+                // with blocking requests from the pool, and side by side they could take every
+                // worker while the jobs that make those tiles waited for one.
+                fullJob = std::async(std::launch::deferred, [&working, gamma] {
                     return encodedPyramid(linearPyramid(working, gamma, {}), working, gamma);
                 });
             } else {
