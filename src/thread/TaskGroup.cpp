@@ -87,6 +87,20 @@ TaskGroup::TaskWrapPtr TaskGroup::findTaskWrap(const TaskPtr& task) const
     return TaskWrapPtr();
 }
 
+// A task leaves the group's sets only once its status is final, so the status is read after the
+// search: read before, the task could end and be let go in between.
+bool TaskGroup::holds(const TaskPtr& task) const
+{
+    ScopedLock lock(_mutex);
+    if (_waiting.count(task) != 0)
+        return true;
+    for (const std::set<TaskWrapPtr>* set : {&_tasks, &_ending})
+        for (const TaskWrapPtr& twrap : *set)
+            if (twrap->task == task)
+                return true;
+    return task->status() > Task::Running;
+}
+
 // A cancelled task never runs the runner that would have removed it.
 void TaskGroup::forget(const TaskPtr& task)
 {
@@ -106,7 +120,7 @@ void TaskGroup::cancel(const TaskPtr& task)
         _pool->cancel(task);
         return;
     }
-    ORU_ASSERT(task->status() > Task::Running || findTaskWrap(task));
+    ORU_ASSERT(holds(task));
     _pool->cancel(task);
     forget(task);
 }
@@ -116,7 +130,7 @@ bool TaskGroup::wait(const TaskPtr& task, double seconds)
     if (!task) {
         return _pool->wait(task, seconds);
     }
-    ORU_ASSERT(task->status() > Task::Running || findTaskWrap(task));
+    ORU_ASSERT(holds(task));
     const bool result = _pool->wait(task, seconds);
     forget(task);
     return result;
@@ -128,7 +142,7 @@ void TaskGroup::cancelAndWait(const TaskPtr& task)
         _pool->cancelAndWait(task);
         return;
     }
-    ORU_ASSERT(task->status() > Task::Running || findTaskWrap(task));
+    ORU_ASSERT(holds(task));
     _pool->cancelAndWait(task);
     forget(task);
 }
@@ -164,10 +178,16 @@ void TaskGroup::waitAll()
         taken.swap(_tasks);
         taken.insert(_ending.begin(), _ending.end());
         _ending.clear();
+        // Still the group's while waited for: another thread may cancel or wait for them meanwhile.
+        for (const TaskWrapPtr& twrap : taken)
+            _waiting.insert(twrap->task);
     }
     for (const TaskWrapPtr& twrap : taken) {
         _pool->wait(twrap->task, 0);
     }
+    ScopedLock lock(_mutex);
+    for (const TaskWrapPtr& twrap : taken)
+        _waiting.erase(_waiting.find(twrap->task));
 }
 
 } // namespace oru::thread

@@ -43,6 +43,7 @@ public:
 private:
     static void runTask(TaskGroup* group, const util::Function0<void>& function, const TaskWrapPtr& twrap);
     TaskWrapPtr findTaskWrap(const TaskPtr& task) const;
+    bool holds(const TaskPtr& task) const;
     void forget(const TaskPtr& task);
     // Under the lock: lets go of the ending tasks that have their final status.
     void dropEnded();
@@ -52,6 +53,8 @@ private:
     std::set<TaskWrapPtr> _tasks; // ordered by the wrap's address
     // Tasks whose function has returned but whose status the pool has not made final yet.
     std::set<TaskWrapPtr> _ending;
+    // Tasks taken out by waitAll calls that are still waiting for them.
+    std::multiset<TaskPtr> _waiting;
 };
 
 } // namespace oru::thread

@@ -96,6 +96,43 @@ TEST(TaskGroup, ForeignTaskOnlyAsserts)
     oru::setAssertionCallback(nullptr, nullptr);
 }
 
+// Tasks end, get let go and are waited for from several threads at once: the group must know its
+// own tasks at every moment, also while waitAll holds them.
+TEST(TaskGroup, KnowsItsTasksWhileTheyEndOnOtherThreads)
+{
+    oru::setAssertionCallback(&countAssertion, nullptr);
+    g_assertionCount = 0;
+    auto pool = makePool(4);
+    TaskGroup group(pool);
+    std::atomic<bool> stop{false};
+    std::thread waiter([&]() {
+        while (!stop)
+            group.waitAll();
+    });
+    std::vector<std::thread> drivers;
+    for (int d = 0; d < 3; ++d) {
+        drivers.emplace_back([&, d]() {
+            for (int i = 0; i < 4000; ++i) {
+                TaskPtr task = group.submit([]() {});
+                if ((i + d) % 3 == 0)
+                    group.cancel(task);
+                else if ((i + d) % 3 == 1)
+                    group.wait(task, 0);
+                else
+                    group.cancelAndWait(task);
+            }
+        });
+    }
+    for (std::thread& t : drivers)
+        t.join();
+    stop = true;
+    waiter.join();
+    group.waitAll();
+    EXPECT_EQ(g_assertionCount.load(), 0);
+    EXPECT_EQ(group.getActiveTaskCount(), 0);
+    oru::setAssertionCallback(nullptr, nullptr);
+}
+
 TEST(Sequentializer, RunsStrictlyInOrderOnAManyWorkerPool)
 {
     auto pool = makePool(8);
