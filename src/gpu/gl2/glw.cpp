@@ -48,9 +48,11 @@ std::map<void*, std::unique_ptr<GlwContext>>* g_context_map = nullptr;
 GlwContext* g_ctxt = nullptr;
 char g_errorText[96];
 
+// Every GL call checks its thread: the id is asked of the kernel once per thread, not per call.
 std::int32_t currentThreadId()
 {
-    return static_cast<std::int32_t>(gettid());
+    thread_local const std::int32_t id = static_cast<std::int32_t>(gettid());
+    return id;
 }
 
 bool claimAndCompare()

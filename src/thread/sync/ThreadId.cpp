@@ -4,9 +4,11 @@
 
 namespace oru::thread {
 
+// A system call each time otherwise: asked once per thread.
 uint32_t currentThreadId()
 {
-    return static_cast<uint32_t>(gettid());
+    thread_local const uint32_t id = static_cast<uint32_t>(gettid());
+    return id;
 }
 
 } // namespace oru::thread
