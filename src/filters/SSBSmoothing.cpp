@@ -566,6 +566,55 @@ constexpr Interleave kInterleave{};
   }
 }
 
+// As above: the conversions' pass-through operands are undefined on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// Sixteen values rounded to words as roundToWord does: to nearest, ties to even, saturated.
+[[gnu::target(ORU_LANES16_TARGET), gnu::always_inline]] inline void storeRounded16(Word* to, __m512 v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm512_cvtsepi32_epi16(_mm512_cvtps_epi32(v)));
+}
+
+[[gnu::target(ORU_LANES16_TARGET), gnu::always_inline]] inline __m512 mul(float k, __m512 v) {
+  return _mm512_mul_ps(_mm512_set1_ps(k), v);
+}
+
+// fillWords16 with each group of sixteen pixels in one register; y16, cb16 and cr16 in their order.
+[[gnu::target(ORU_LANES16_TARGET)]] void fillWordsSixteen(const SsbSource& src, math::Recti dstRect, Planes& p0, float,
+                                                          int32_t j0, int32_t j1) {
+  const int32_t x0 = dstRect.mins.x - 3 * kPassMargin, xMin = src.rect.mins.x, xMax = src.rect.maxs.x - 1;
+  const __m512 one = _mm512_set1_ps(1.0f);
+  for (int32_t j = j0; j < j1; ++j) {
+    const int32_t y = std::clamp(dstRect.mins.y - 3 * kPassMargin + j, src.rect.mins.y, src.rect.maxs.y - 1);
+    const uint16_t* line = sourceRow<uint16_t>(src, y);
+    Word* rows[3] = {p0.row(0, j), p0.row(1, j), p0.row(2, j)};
+    int32_t i = 0;
+    for (; i + kGroup16 <= p0.width; i += kGroup16) {
+      const int32_t x = x0 + i;
+      __m512 r, g, b;
+      if (x >= xMin && x + 15 <= xMax) {
+        lanes::rgb16Sixteen(line + int64_t(x - xMin) * 3, one, r, g, b);
+      } else {
+        alignas(64) float c[3][16];
+        for (int l = 0; l < 16; ++l) {
+          const uint16_t* p = line + int64_t(std::clamp(x + l, xMin, xMax) - xMin) * 3;
+          c[0][l] = float(p[0]), c[1][l] = float(p[1]), c[2][l] = float(p[2]);
+        }
+        r = _mm512_load_ps(c[0]), g = _mm512_load_ps(c[1]), b = _mm512_load_ps(c[2]);
+      }
+      storeRounded16(rows[0] + i, _mm512_sub_ps(_mm512_add_ps(_mm512_add_ps(mul(0.299f, r), mul(0.587f, g)), mul(0.114f, b)),
+                                                _mm512_set1_ps(32768.0f)));
+      storeRounded16(rows[1] + i, _mm512_sub_ps(_mm512_add_ps(_mm512_add_ps(mul(-0.169f, r), mul(-0.331f, g)), mul(0.5f, b)),
+                                                _mm512_set1_ps(0.5f)));
+      storeRounded16(rows[2] + i, _mm512_sub_ps(_mm512_add_ps(_mm512_add_ps(mul(0.5f, r), mul(-0.419f, g)), mul(-0.081f, b)),
+                                                _mm512_set1_ps(0.5f)));
+    }
+    for (; i < p0.width; ++i) words16(line + int64_t(std::clamp(x0 + i, xMin, xMax) - xMin) * 3, rows, i);
+    for (int c = 0; c < 3; ++c) std::fill(rows[c] + p0.width, rows[c] + p0.stride, Word(0));
+  }
+}
+
+#pragma GCC diagnostic pop
+
 ORU_LANES lanes::F8 clampUnit8(lanes::F8 v) {
   const lanes::F8 zero = lanes::splat(0.0f);
   return v >= 0.0f ? lanes::minOf(v, lanes::splat(1.0f)) : zero;
@@ -645,11 +694,14 @@ void ssbComputeSimd(const SsbSource& src, math::Vec2i, math::Recti dstRect, uint
 #ifdef ORU_SSB_SSE2
   if (sixteenLanes()) {
     pass = pass16, last = lastPass16;
-    if (thirtyTwoLanes()) pass = pass32, last = lastPass32;
     switch (src.layout) {
       case SsbInput::Rgb8: fill = fillPlanes8<uint8_t, 3>; break;
       case SsbInput::Rgb16: fill = fillWords16; break;
       case SsbInput::Rgba32F: fill = fillPlanes8<float, 4>; break;
+    }
+    if (thirtyTwoLanes()) {
+      pass = pass32, last = lastPass32;
+      if (src.layout == SsbInput::Rgb16) fill = fillWordsSixteen;
     }
   }
 #endif
