@@ -61,14 +61,16 @@ for t in "$all" 2; do
     if [ "$t" -eq 2 ] && [ "$all" -gt 2 ] && command -v taskset >/dev/null; then
         pin=(taskset -c 0,1)
     fi
-    for _ in $(seq "$rounds"); do
-        run look "$t" "${pin[@]}" "$convert" --threads "$t" --state "$here/look_state.xml" --tiff-compression none "$input" "$work/a.tif"
+    ours() { # suffix program
+        run "look$1" "$t" "${pin[@]}" "$2" --threads "$t" --state "$here/look_state.xml" --tiff-compression none "$input" "$work/a.tif"
+        run "every$1" "$t" "${pin[@]}" "$2" --threads "$t" --state "$here/look_every_stage.xml" --tiff-compression none "$input" "$work/c.tif"
+    }
+    for round in $(seq "$rounds"); do
+        # The baseline goes first in every other round: neither build always follows the libvips run.
+        [ -z "$baseline" ] || [ $((round % 2)) -eq 0 ] || ours 0 "$baseline"
+        ours "" "$convert"
         VIPS_CONCURRENCY=$t run vips "$t" "${pin[@]}" "$work/vips_look" "$input" "$work/b.tif"
-        run every "$t" "${pin[@]}" "$convert" --threads "$t" --state "$here/look_every_stage.xml" --tiff-compression none "$input" "$work/c.tif"
-        if [ -n "$baseline" ]; then
-            run look0 "$t" "${pin[@]}" "$baseline" --threads "$t" --state "$here/look_state.xml" --tiff-compression none "$input" "$work/a.tif"
-            run every0 "$t" "${pin[@]}" "$baseline" --threads "$t" --state "$here/look_every_stage.xml" --tiff-compression none "$input" "$work/c.tif"
-        fi
+        [ -z "$baseline" ] || [ $((round % 2)) -eq 1 ] || ours 0 "$baseline"
     done
 done | tee "$work/runs"
 median() { # name threads -> "seconds peakMB"
