@@ -5,6 +5,8 @@
 # processors and on 2 (--threads / VIPS_CONCURRENCY, pinned to processors 0 and 1 with taskset).
 # Needs Debian's libvips-dev. Prints each run's wall seconds and peak MB, then the medians and each
 # look's time over the libvips look's.
+# With BASELINE=OTHER_CONVERT_FILE in the environment, that build's two looks run alternated with them
+# ("look0", "every0"), so that a change is timed against the build before it under the same load.
 # usage: bench/vips_look.sh CONVERT_FILE IN.tif [ROUNDS]
 set -euo pipefail
 usage() {
@@ -15,7 +17,8 @@ bench/look_every_stage.xml ("every"), file to file (CONVERT_FILE is build-releas
 against a comparable look built from libvips operations, alternated, ROUNDS times each (default 3), on
 all processors and on 2 (pinned to processors 0 and 1). IN.tif is a 16-bit RGB TIFF. Needs Debian's
 libvips-dev. Prints each run's wall seconds and peak MB, then the medians and each look's time over
-the libvips look's.
+the libvips look's. BASELINE=OTHER_CONVERT_FILE also times that build's looks, alternated with them
+("look0", "every0").
 USAGE
 }
 case "${1:-}" in
@@ -33,7 +36,13 @@ if [ ! -f "$2" ]; then
     echo "vips_look.sh: $2: no such photograph" >&2
     exit 1
 fi
-convert=$1 input=$2 rounds=${3:-3}
+convert=$1 input=$2 rounds=${3:-3} baseline=${BASELINE:-}
+if [ -n "$baseline" ] && [ ! -x "$baseline" ]; then
+    echo "vips_look.sh: $baseline: no such program" >&2
+    exit 1
+fi
+names="look every"
+[ -z "$baseline" ] || names="look0 look every0 every"
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -52,10 +61,16 @@ for t in "$all" 2; do
     if [ "$t" -eq 2 ] && [ "$all" -gt 2 ] && command -v taskset >/dev/null; then
         pin=(taskset -c 0,1)
     fi
-    for _ in $(seq "$rounds"); do
-        run look "$t" "${pin[@]}" "$convert" --threads "$t" --state "$here/look_state.xml" --tiff-compression none "$input" "$work/a.tif"
+    ours() { # suffix program
+        run "look$1" "$t" "${pin[@]}" "$2" --threads "$t" --state "$here/look_state.xml" --tiff-compression none "$input" "$work/a.tif"
+        run "every$1" "$t" "${pin[@]}" "$2" --threads "$t" --state "$here/look_every_stage.xml" --tiff-compression none "$input" "$work/c.tif"
+    }
+    for round in $(seq "$rounds"); do
+        # The baseline goes first in every other round: neither build always follows the libvips run.
+        [ -z "$baseline" ] || [ $((round % 2)) -eq 0 ] || ours 0 "$baseline"
+        ours "" "$convert"
         VIPS_CONCURRENCY=$t run vips "$t" "${pin[@]}" "$work/vips_look" "$input" "$work/b.tif"
-        run every "$t" "${pin[@]}" "$convert" --threads "$t" --state "$here/look_every_stage.xml" --tiff-compression none "$input" "$work/c.tif"
+        [ -z "$baseline" ] || [ $((round % 2)) -eq 1 ] || ours 0 "$baseline"
     done
 done | tee "$work/runs"
 median() { # name threads -> "seconds peakMB"
@@ -66,7 +81,7 @@ echo "median wall s (peak MB), and over the libvips look:"
 for t in "$all" 2; do
     read -r vs vm <<<"$(median vips "$t")"
     echo "vips on $t: $vs ($vm)"
-    for name in look every; do
+    for name in $names; do
         read -r s m <<<"$(median "$name" "$t")"
         awk -v n="$name" -v t="$t" -v s="$s" -v m="$m" -v v="$vs" 'BEGIN {printf "%s on %s: %.2f (%d) %.2fx\n", n, t, s, m, (v > 0 ? s / v : 0)}'
     done

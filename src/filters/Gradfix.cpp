@@ -416,7 +416,57 @@ void sweepColumns(const GradfixSettings& s, float o, const LinePivots& p, const 
     for (int32_t x = y < m8 ? n8 : 0; x < n; ++x) out[size_t(x) * size_t(m) + size_t(y)] = in[size_t(y) * size_t(n) + size_t(x)];
 }
 
+// The shuffles' pass-through operands are undefined on purpose; GCC 12 warns about them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// Sixteen rows of sixteen floats into sixteen columns: pairs, then quadruples within each 128-bit
+// lane, then the lanes across registers.
+[[gnu::target(ORU_LANES16_TARGET)]] inline void transpose16x16(const float* in, size_t inStride, float* out,
+                                                              size_t outStride) {
+  __m512 r[16], t[16];
+  for (int k = 0; k < 16; ++k) r[k] = _mm512_loadu_ps(in + size_t(k) * inStride);
+  for (int k = 0; k < 16; k += 2) {
+    t[k] = _mm512_unpacklo_ps(r[k], r[k + 1]);
+    t[k + 1] = _mm512_unpackhi_ps(r[k], r[k + 1]);
+  }
+  // r[k + j], lane L: column 4 L + j of rows k .. k + 3.
+  for (int k = 0; k < 16; k += 4) {
+    r[k] = _mm512_shuffle_ps(t[k], t[k + 2], _MM_SHUFFLE(1, 0, 1, 0));
+    r[k + 1] = _mm512_shuffle_ps(t[k], t[k + 2], _MM_SHUFFLE(3, 2, 3, 2));
+    r[k + 2] = _mm512_shuffle_ps(t[k + 1], t[k + 3], _MM_SHUFFLE(1, 0, 1, 0));
+    r[k + 3] = _mm512_shuffle_ps(t[k + 1], t[k + 3], _MM_SHUFFLE(3, 2, 3, 2));
+  }
+  for (int j = 0; j < 4; ++j) {
+    const __m512 even0 = _mm512_shuffle_f32x4(r[j], r[4 + j], 0x88), odd0 = _mm512_shuffle_f32x4(r[j], r[4 + j], 0xDD);
+    const __m512 even1 = _mm512_shuffle_f32x4(r[8 + j], r[12 + j], 0x88),
+                 odd1 = _mm512_shuffle_f32x4(r[8 + j], r[12 + j], 0xDD);
+    _mm512_storeu_ps(out + size_t(j) * outStride, _mm512_shuffle_f32x4(even0, even1, 0x88));
+    _mm512_storeu_ps(out + size_t(8 + j) * outStride, _mm512_shuffle_f32x4(even0, even1, 0xDD));
+    _mm512_storeu_ps(out + size_t(4 + j) * outStride, _mm512_shuffle_f32x4(odd0, odd1, 0x88));
+    _mm512_storeu_ps(out + size_t(12 + j) * outStride, _mm512_shuffle_f32x4(odd0, odd1, 0xDD));
+  }
+}
+
+// Whole 16 x 16 blocks, then 8 x 8 blocks where a strip of eight is left, the ragged edge element by element.
+[[gnu::target(ORU_LANES16_TARGET)]] void transposeAvx512(const float* in, float* out, int32_t n, int32_t m) {
+  const int32_t n16 = n & ~15, m16 = m & ~15, n8 = n & ~7, m8 = m & ~7;
+  auto at = [&](int32_t x, int32_t y) { return in + size_t(y) * size_t(n) + size_t(x); };
+  auto to = [&](int32_t x, int32_t y) { return out + size_t(x) * size_t(m) + size_t(y); };
+  for (int32_t y0 = 0; y0 < m16; y0 += 16)
+    for (int32_t x0 = 0; x0 < n16; x0 += 16) transpose16x16(at(x0, y0), size_t(n), to(x0, y0), size_t(m));
+  for (int32_t y0 = 0; y0 < m16; y0 += 8)
+    for (int32_t x0 = n16; x0 < n8; x0 += 8) transpose8x8(at(x0, y0), size_t(n), to(x0, y0), size_t(m));
+  for (int32_t y0 = m16; y0 < m8; y0 += 8)
+    for (int32_t x0 = 0; x0 < n8; x0 += 8) transpose8x8(at(x0, y0), size_t(n), to(x0, y0), size_t(m));
+  for (int32_t y = 0; y < m; ++y)
+    for (int32_t x = y < m8 ? n8 : 0; x < n; ++x) *to(x, y) = *at(x, y);
+}
+
+#pragma GCC diagnostic pop
+
 void transpose(const float* in, float* out, int32_t n, int32_t m) {
+  if (lanes::sixteenLanes()) return transposeAvx512(in, out, n, m);
   if (lanes::eightLanes()) return transposeAvx2(in, out, n, m);
   constexpr int32_t B = 32;
   for (int32_t y0 = 0; y0 < m; y0 += B)

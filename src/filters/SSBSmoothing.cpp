@@ -2,6 +2,7 @@
 
 #include "assert/Assert.h"
 #include "filters/EightLanes.h"
+#include "filters/SixteenLanes.h"
 #include "filters/ThreadScratch.h"
 #include "math/IntrinsicsSupport.h"
 
@@ -118,7 +119,7 @@ inline void scalarPixel(int pass, Work& in, math::Vec2i size, int32_t x, int32_t
 void rgbToYCbCr(float r, float g, float b, float out[3]) { toYCbCr(r, g, b, out); }
 
 namespace {
-int gLaneLimit = 16;
+int gLaneLimit = 32;
 }  // namespace
 
 void ssbLimitLaneGroup(int lanes) { gLaneLimit = lanes; }
@@ -217,7 +218,9 @@ constexpr int kScale = 64251;
 // tile together, kChunkRows rows at a time, and each plane is a ring of its last kRingRows rows.
 constexpr int32_t kRingRows = 64;
 constexpr int32_t kChunkRows = 8;
-constexpr int32_t kGroup = 16;
+// Rows are padded for the widest group (thirty-two words with AVX-512); the AVX2 kernel takes sixteen.
+constexpr int32_t kGroup = 32;
+constexpr int32_t kGroup16 = 16;
 static_assert(kRingRows >= 2 * kPassMargin + kChunkRows && (kRingRows & (kRingRows - 1)) == 0);
 
 // Three word planes whose rows are padded to a multiple of the group, so no group's store leaves its
@@ -378,7 +381,7 @@ void fillPlanes(const SsbSource& src, math::Recti dstRect, Planes& p0, float k, 
   for (int32_t j = j0; j < j1; ++j) {
     setRows(in, pass, j, rows);
     Word* o[3] = {out.row(0, j), out.row(1, j), out.row(2, j)};
-    for (int32_t i = 0; i < out.width; i += kGroup) {
+    for (int32_t i = 0; i < out.width; i += kGroup16) {
       __m256i v[3];
       group16(rows, i, v);
       for (int c = 0; c < 3; ++c) _mm256_storeu_si256(reinterpret_cast<__m256i*>(o[c] + i), v[c]);
@@ -410,34 +413,110 @@ constexpr Interleave kInterleave{};
   }
 }
 
-// The last pass's words back to unsigned, interleaved as Y, Cb, Cr; lanes past the row's end are not written.
+// One row of the last pass from column i0, sixteen at a time: the words back to unsigned, interleaved as
+// Y, Cb, Cr; lanes past the row's end are not written.
+[[gnu::target("avx2"), gnu::always_inline]] inline void lastRow16(const Word* const rows[3][kTaps], int32_t i0, int32_t w,
+                                                                 uint16_t* o) {
+  const __m256i bias = _mm256_set1_epi16(Word(0x8000));
+  for (int32_t i = i0; i < w; i += kGroup16) {
+    __m256i v[3];
+    group16(rows, i, v);
+    for (int c = 0; c < 3; ++c) v[c] = _mm256_xor_si256(v[c], bias);
+    if (i + kGroup16 <= w) {
+      for (int h = 0; h < 2; ++h) {
+        const __m128i half[3] = {h ? _mm256_extracti128_si256(v[0], 1) : _mm256_castsi256_si128(v[0]),
+                                 h ? _mm256_extracti128_si256(v[1], 1) : _mm256_castsi256_si128(v[1]),
+                                 h ? _mm256_extracti128_si256(v[2], 1) : _mm256_castsi256_si128(v[2])};
+        interleave8(half, o + (i + 8 * h) * 3);
+      }
+      continue;
+    }
+    alignas(32) uint16_t u[3][kGroup16];
+    for (int c = 0; c < 3; ++c) _mm256_store_si256(reinterpret_cast<__m256i*>(u[c]), v[c]);
+    for (int32_t l = 0; l < w - i; ++l)
+      for (int c = 0; c < 3; ++c) o[(i + l) * 3 + c] = u[c][l];
+  }
+}
+
 [[gnu::target("avx2")]] void lastPass16(Planes& p2, int32_t w, int32_t j0, int32_t j1, uint16_t* dst,
                                         int64_t dstStride) {
   const Word* rows[3][kTaps];
-  const __m256i bias = _mm256_set1_epi16(Word(0x8000));
   for (int32_t j = j0; j < j1; ++j) {
     setRows(p2, 2, j, rows);
-    uint16_t* o = dst + int64_t(j) * dstStride;
-    for (int32_t i = 0; i < w; i += kGroup) {
-      __m256i v[3];
-      group16(rows, i, v);
-      for (int c = 0; c < 3; ++c) v[c] = _mm256_xor_si256(v[c], bias);
-      if (i + kGroup <= w) {
-        for (int h = 0; h < 2; ++h) {
-          const __m128i half[3] = {h ? _mm256_extracti128_si256(v[0], 1) : _mm256_castsi256_si128(v[0]),
-                                   h ? _mm256_extracti128_si256(v[1], 1) : _mm256_castsi256_si128(v[1]),
-                                   h ? _mm256_extracti128_si256(v[2], 1) : _mm256_castsi256_si128(v[2])};
-          interleave8(half, o + (i + 8 * h) * 3);
-        }
-        continue;
-      }
-      alignas(32) uint16_t u[3][kGroup];
-      for (int c = 0; c < 3; ++c) _mm256_store_si256(reinterpret_cast<__m256i*>(u[c]), v[c]);
-      for (int32_t l = 0; l < w - i; ++l)
-        for (int c = 0; c < 3; ++c) o[(i + l) * 3 + c] = u[c][l];
+    lastRow16(rows, 0, w, dst + int64_t(j) * dstStride);
+  }
+}
+
+// The lane extracts leave their pass-through operand undefined on purpose; GCC 12 warns about it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+[[gnu::target(ORU_LANES16_TARGET), gnu::always_inline]] inline __m512i loadWords32(const Word* p) {
+  return _mm512_loadu_si512(p);
+}
+
+// Thirty-two pixels of modelPixel: group16's integer steps on twice the lanes, so the same words.
+[[gnu::target(ORU_LANES16_TARGET), gnu::always_inline]] inline void group32(const Word* const rows[3][kTaps],
+                                                                           int32_t i, __m512i out[3]) {
+  const __m512i c[3] = {loadWords32(rows[0][0] + i), loadWords32(rows[1][0] + i), loadWords32(rows[2][0] + i)};
+  const __m512i cut = _mm512_set1_epi16(kCut);
+  __m512i e[3] = {_mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512()};
+  for (int k = 1; k < kTaps; ++k) {
+    __m512i d[3];
+    for (int ch = 0; ch < 3; ++ch) d[ch] = _mm512_subs_epi16(loadWords32(rows[ch][k] + i), c[ch]);
+    const __m512i dist = _mm512_adds_epu16(_mm512_adds_epu16(_mm512_abs_epi16(d[0]), _mm512_abs_epi16(d[1])),
+                                           _mm512_abs_epi16(d[2]));
+    const __m512i w = _mm512_slli_epi16(_mm512_subs_epu16(cut, dist), 2);
+    for (int ch = 0; ch < 3; ++ch) e[ch] = _mm512_add_epi16(e[ch], _mm512_mulhrs_epi16(d[ch], w));
+  }
+  const __m512i eight = _mm512_set1_epi16(8), scale = _mm512_set1_epi16(Word(kScale));
+  for (int ch = 0; ch < 3; ++ch) {
+    const __m512i q =
+        _mm512_srli_epi16(_mm512_add_epi16(_mm512_mulhi_epu16(_mm512_abs_epi16(e[ch]), scale), eight), 4);
+    // The sign of e put back (0 stays 0), as _mm256_sign_epi16 does.
+    const __mmask32 negative = _mm512_movepi16_mask(e[ch]);
+    const __mmask32 zero = _mm512_testn_epi16_mask(e[ch], e[ch]);
+    const __m512i signedQ = _mm512_maskz_mov_epi16(~zero, _mm512_mask_sub_epi16(q, negative, _mm512_setzero_si512(), q));
+    out[ch] = _mm512_adds_epi16(c[ch], signedQ);
+  }
+}
+
+[[gnu::target(ORU_LANES16_TARGET)]] void pass32(int pass, Planes& in, Planes& out, int32_t j0, int32_t j1) {
+  const Word* rows[3][kTaps];
+  for (int32_t j = j0; j < j1; ++j) {
+    setRows(in, pass, j, rows);
+    Word* o[3] = {out.row(0, j), out.row(1, j), out.row(2, j)};
+    for (int32_t i = 0; i < out.width; i += kGroup) {
+      __m512i v[3];
+      group32(rows, i, v);
+      for (int c = 0; c < 3; ++c) _mm512_storeu_si512(o[c] + i, v[c]);
     }
   }
 }
+
+[[gnu::target(ORU_LANES16_TARGET)]] void lastPass32(Planes& p2, int32_t w, int32_t j0, int32_t j1, uint16_t* dst,
+                                                    int64_t dstStride) {
+  const Word* rows[3][kTaps];
+  const __m512i bias = _mm512_set1_epi16(Word(0x8000));
+  for (int32_t j = j0; j < j1; ++j) {
+    setRows(p2, 2, j, rows);
+    uint16_t* o = dst + int64_t(j) * dstStride;
+    int32_t i = 0;
+    for (; i + kGroup <= w; i += kGroup) {
+      __m512i v[3];
+      group32(rows, i, v);
+      for (int c = 0; c < 3; ++c) v[c] = _mm512_xor_si512(v[c], bias);
+      for (int h = 0; h < 4; ++h) {
+        const __m128i quarter[3] = {_mm512_extracti32x4_epi32(v[0], 0), _mm512_extracti32x4_epi32(v[1], 0),
+                                    _mm512_extracti32x4_epi32(v[2], 0)};
+        interleave8(quarter, o + (i + 8 * h) * 3);
+        for (int c = 0; c < 3; ++c) v[c] = _mm512_alignr_epi32(v[c], v[c], 4);
+      }
+    }
+    // The row's last words sixteen at a time.
+    if (i < w) lastRow16(rows, i, w, o);
+  }
+}
+#pragma GCC diagnostic pop
 
 // Eight floats rounded to words as toWord does (the conversion rounds to nearest, ties to even).
 [[gnu::target("avx2"), gnu::always_inline]] inline void storeWords(Word* to, lanes::F8 v) {
@@ -464,7 +543,7 @@ constexpr Interleave kInterleave{};
     const uint16_t* line = sourceRow<uint16_t>(src, y);
     Word* rows[3] = {p0.row(0, j), p0.row(1, j), p0.row(2, j)};
     int32_t i = 0;
-    for (; i + kGroup <= p0.width; i += kGroup) {
+    for (; i + kGroup16 <= p0.width; i += kGroup16) {
       F8 r[2], g[2], b[2];
       for (int h = 0; h < 2; ++h) {
         const int32_t x = x0 + i + 8 * h;
@@ -486,6 +565,55 @@ constexpr Interleave kInterleave{};
     for (int c = 0; c < 3; ++c) std::fill(rows[c] + p0.width, rows[c] + p0.stride, Word(0));
   }
 }
+
+// As above: the conversions' pass-through operands are undefined on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// Sixteen values rounded to words as roundToWord does: to nearest, ties to even, saturated.
+[[gnu::target(ORU_LANES16_TARGET), gnu::always_inline]] inline void storeRounded16(Word* to, __m512 v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm512_cvtsepi32_epi16(_mm512_cvtps_epi32(v)));
+}
+
+[[gnu::target(ORU_LANES16_TARGET), gnu::always_inline]] inline __m512 mul(float k, __m512 v) {
+  return _mm512_mul_ps(_mm512_set1_ps(k), v);
+}
+
+// fillWords16 with each group of sixteen pixels in one register; y16, cb16 and cr16 in their order.
+[[gnu::target(ORU_LANES16_TARGET)]] void fillWordsSixteen(const SsbSource& src, math::Recti dstRect, Planes& p0, float,
+                                                          int32_t j0, int32_t j1) {
+  const int32_t x0 = dstRect.mins.x - 3 * kPassMargin, xMin = src.rect.mins.x, xMax = src.rect.maxs.x - 1;
+  const __m512 one = _mm512_set1_ps(1.0f);
+  for (int32_t j = j0; j < j1; ++j) {
+    const int32_t y = std::clamp(dstRect.mins.y - 3 * kPassMargin + j, src.rect.mins.y, src.rect.maxs.y - 1);
+    const uint16_t* line = sourceRow<uint16_t>(src, y);
+    Word* rows[3] = {p0.row(0, j), p0.row(1, j), p0.row(2, j)};
+    int32_t i = 0;
+    for (; i + kGroup16 <= p0.width; i += kGroup16) {
+      const int32_t x = x0 + i;
+      __m512 r, g, b;
+      if (x >= xMin && x + 15 <= xMax) {
+        lanes::rgb16Sixteen(line + int64_t(x - xMin) * 3, one, r, g, b);
+      } else {
+        alignas(64) float c[3][16];
+        for (int l = 0; l < 16; ++l) {
+          const uint16_t* p = line + int64_t(std::clamp(x + l, xMin, xMax) - xMin) * 3;
+          c[0][l] = float(p[0]), c[1][l] = float(p[1]), c[2][l] = float(p[2]);
+        }
+        r = _mm512_load_ps(c[0]), g = _mm512_load_ps(c[1]), b = _mm512_load_ps(c[2]);
+      }
+      storeRounded16(rows[0] + i, _mm512_sub_ps(_mm512_add_ps(_mm512_add_ps(mul(0.299f, r), mul(0.587f, g)), mul(0.114f, b)),
+                                                _mm512_set1_ps(32768.0f)));
+      storeRounded16(rows[1] + i, _mm512_sub_ps(_mm512_add_ps(_mm512_add_ps(mul(-0.169f, r), mul(-0.331f, g)), mul(0.5f, b)),
+                                                _mm512_set1_ps(0.5f)));
+      storeRounded16(rows[2] + i, _mm512_sub_ps(_mm512_add_ps(_mm512_add_ps(mul(0.5f, r), mul(-0.419f, g)), mul(-0.081f, b)),
+                                                _mm512_set1_ps(0.5f)));
+    }
+    for (; i < p0.width; ++i) words16(line + int64_t(std::clamp(x0 + i, xMin, xMax) - xMin) * 3, rows, i);
+    for (int c = 0; c < 3; ++c) std::fill(rows[c] + p0.width, rows[c] + p0.stride, Word(0));
+  }
+}
+
+#pragma GCC diagnostic pop
 
 ORU_LANES lanes::F8 clampUnit8(lanes::F8 v) {
   const lanes::F8 zero = lanes::splat(0.0f);
@@ -521,10 +649,19 @@ template <class T, int C>
 
 #endif
 
-// Sixteen lanes where the processor has AVX2, else the one-pixel model: the same words either way.
+// Sixteen lanes where the processor has AVX2, else the one-pixel model: the same words every way.
 bool sixteenLanes() {
 #ifdef ORU_SSB_SSE2
-  return gLaneLimit >= kGroup && lanes::eightLanes();
+  return gLaneLimit >= kGroup16 && lanes::eightLanes();
+#else
+  return false;
+#endif
+}
+
+// Thirty-two lanes where the processor has AVX-512 and the sixteen-lane kernels may run.
+bool thirtyTwoLanes() {
+#ifdef ORU_SSB_SSE2
+  return gLaneLimit >= kGroup && lanes::sixteenLanes();
 #else
   return false;
 #endif
@@ -561,6 +698,10 @@ void ssbComputeSimd(const SsbSource& src, math::Vec2i, math::Recti dstRect, uint
       case SsbInput::Rgb8: fill = fillPlanes8<uint8_t, 3>; break;
       case SsbInput::Rgb16: fill = fillWords16; break;
       case SsbInput::Rgba32F: fill = fillPlanes8<float, 4>; break;
+    }
+    if (thirtyTwoLanes()) {
+      pass = pass32, last = lastPass32;
+      if (src.layout == SsbInput::Rgb16) fill = fillWordsSixteen;
     }
   }
 #endif

@@ -26,7 +26,7 @@ struct SsbSource {
 };
 
 // Whether the vector path runs: vector code allowed, "forceNoSimd" not 1. It works in 16-bit fixed
-// point (sixteen lanes with AVX2, else pixel by pixel, the same words) and is within a few
+// point (thirty-two lanes with AVX-512, sixteen with AVX2, else pixel by pixel, the same words) and is within a few
 // sixty-five-thousandths of the float scalar path.
 bool ssbUsesSimd(float forceNoSimd);
 
@@ -41,8 +41,8 @@ void ssbComputeScalar(const SsbSource& src, math::Vec2i imageSize, math::Recti d
 void ssbComputeSimd(const SsbSource& src, math::Vec2i imageSize, math::Recti dstRect, uint16_t* dst,
                     int64_t dstStride);
 
-// The widest lane group the vector path may use: 16, or 1 for its pixel-by-pixel model. Both give the
-// same words; tests compare them.
+// The widest lane group the vector path may use: 32 (AVX-512), 16, or 1 for its pixel-by-pixel model.
+// All give the same words; tests compare them.
 void ssbLimitLaneGroup(int lanes);
 
 }  // namespace oru::filtering

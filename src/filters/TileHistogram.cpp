@@ -2,6 +2,7 @@
 
 #include "filters/ChannelShuffles.h"
 #include "filters/EightLanes.h"
+#include "filters/SixteenLanes.h"
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
@@ -300,10 +301,58 @@ template <int Bpp>
   return p;
 }
 
+// luminanceEights for sixteen 16-bit RGB pixels per register where the processor has AVX-512: the
+// same operations lane by lane, so the same words. The bins' adds stay one by one.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+[[gnu::target(ORU_LANES16_TARGET)]] const uint8_t* luminanceSixteens(int32_t w, const uint8_t* p, int32_t n, float s,
+                                                                    uint64_t* words) {
+  struct Picks {
+    alignas(64) uint16_t at[3][32];
+    constexpr Picks() : at{} {
+      for (int c = 0; c < 3; ++c)
+        for (int k = 0; k < 32; ++k) at[c][k] = uint16_t(k < 16 ? 3 * k + c : 0);
+    }
+  };
+  static constexpr Picks picks{};
+  alignas(64) int32_t index[16];
+  alignas(64) uint64_t add[16];
+  const __m512i count = _mm512_set1_epi64(int64_t(1) << LuminanceSums::kCountShift);
+  const __m512i copy = _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3),
+                                          _mm512_set1_epi32(w));
+  const __m256i by257 = _mm256_set1_epi16(int16_t(0xFF01));
+  const __m512 weight[3] = {_mm512_set1_ps(0.299f), _mm512_set1_ps(0.587f), _mm512_set1_ps(0.114f)};
+  const __m512i top = _mm512_set1_epi32(w - 1);
+  for (int32_t x = 0; x + 16 <= n; x += 16, p += 16 * 6) {
+    const uint16_t* q = reinterpret_cast<const uint16_t*>(p);
+    const __m512i lo = _mm512_loadu_si512(q), hi = _mm512_maskz_loadu_epi16(0xFFFF, q + 32);
+    __m512 c[3];
+    for (int k = 0; k < 3; ++k) {
+      const __m256i words16 =
+          _mm512_castsi512_si256(_mm512_permutex2var_epi16(lo, _mm512_load_si512(picks.at[k]), hi));
+      c[k] = _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(_mm256_srli_epi16(_mm256_mulhi_epu16(words16, by257), 8)));
+    }
+    const __m512 pos = _mm512_mul_ps(
+        _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(weight[0], c[0]), _mm512_mul_ps(weight[1], c[1])),
+                      _mm512_mul_ps(weight[2], c[2])),
+        _mm512_set1_ps(s));
+    __m512i i = _mm512_cvttps_epi32(_mm512_roundscale_ps(pos, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+    i = _mm512_min_epi32(_mm512_max_epi32(i, _mm512_setzero_si512()), top);
+    const __m512 f = _mm512_sub_ps(pos, _mm512_cvtepi32_ps(i));
+    const __m512i share = _mm512_cvtps_epi32(_mm512_mul_ps(f, _mm512_set1_ps(16777216.0f)));
+    _mm512_store_si512(index, _mm512_add_epi32(i, copy));
+    _mm512_store_si512(add, _mm512_add_epi64(count, _mm512_cvtepu32_epi64(_mm512_castsi512_si256(share))));
+    _mm512_store_si512(add + 8, _mm512_add_epi64(count, _mm512_cvtepu32_epi64(_mm512_extracti64x4_epi64(share, 1))));
+    for (int k = 0; k < 16; ++k) words[index[k]] += add[k];
+  }
+  return p;
+}
+#pragma GCC diagnostic pop
+
 template <int Bpp>
 void accumulateLuminance(int32_t w, const uint8_t* pixels, int64_t stride, math::Recti rect, float* bins) {
   const float s = static_cast<float>(w) * 0.00390625f;
-  const bool eight = lanes::eightLanes();
+  const bool eight = lanes::eightLanes(), sixteen = eight && lanes::sixteenLanes();
   LuminanceSums sums(w);
   uint64_t* words = sums.words();
   for (int32_t y = rect.mins.y; y < rect.maxs.y; ++y) {
@@ -311,6 +360,12 @@ void accumulateLuminance(int32_t w, const uint8_t* pixels, int64_t stride, math:
       const int32_t end = std::min(rect.maxs.x, x + LuminanceSums::kFlushPixels);
       sums.reserve(end - x);
       const uint8_t* p = pixels + y * stride + static_cast<int64_t>(x) * Bpp;
+      if constexpr (Bpp == 6)
+        if (sixteen) {
+          const int32_t n = (end - x) & ~15;
+          p = luminanceSixteens(w, p, n, s, words);
+          x += n;
+        }
       if (eight) {
         const int32_t n = (end - x) & ~7;
         p = luminanceEights<Bpp>(w, p, n, s, words);

@@ -208,11 +208,11 @@ TEST(SSBSmoothing, InputLayoutsDifferOnlyByQuantisation) {
   }
 }
 
-TEST(SSBSmoothing, SixteenLanesGiveTheWordsOfThePixelByPixelModel) {
+TEST(SSBSmoothing, ThirtyTwoAndSixteenLanesGiveTheWordsOfThePixelByPixelModel) {
   math::IntrinsicsSupport& simd = math::intrinsicsSupport();
   if (!ssbUsesSimd(0.0f)) GTEST_SKIP() << "no vector path on this processor";
-  // A 16-bit picture with edges and texture; rectangles whose widths are not multiples of sixteen, at
-  // the image edge and inside.
+  // A 16-bit picture with edges and texture; rectangles whose widths are not multiples of sixteen or
+  // thirty-two, at the image edge and inside.
   const int w = 300, h = 200;
   std::vector<uint16_t> px(size_t(w) * h * 3);
   for (int y = 0; y < h; ++y)
@@ -224,15 +224,18 @@ TEST(SSBSmoothing, SixteenLanesGiveTheWordsOfThePixelByPixelModel) {
   for (const math::Recti dst : {math::Recti(0, 0, 45, 61), math::Recti(120, 50, 128, 100), math::Recti(251, 150, 49, 50)}) {
     const math::Recti in = ssbInputRect(true, {w, h}, dst);
     const SsbSource src{px.data() + (size_t(in.mins.y) * w + size_t(in.mins.x)) * 3, int64_t(w) * 3, in, SsbInput::Rgb16};
-    std::vector<uint16_t> sixteen(size_t(dst.width()) * size_t(dst.height()) * 3), one(sixteen.size()),
-        sse2(sixteen.size());
+    std::vector<uint16_t> widest(size_t(dst.width()) * size_t(dst.height()) * 3), sixteen(widest.size()),
+        one(widest.size()), sse2(widest.size());
+    ssbComputeSimd(src, {w, h}, dst, widest.data(), dst.width() * 3);
+    ssbLimitLaneGroup(16);
     ssbComputeSimd(src, {w, h}, dst, sixteen.data(), dst.width() * 3);
     ssbLimitLaneGroup(1);
     ssbComputeSimd(src, {w, h}, dst, one.data(), dst.width() * 3);
-    ssbLimitLaneGroup(16);
+    ssbLimitLaneGroup(32);
     simd.setLimitLevel(2);
     ssbComputeSimd(src, {w, h}, dst, sse2.data(), dst.width() * 3);
     simd = saved;
+    EXPECT_EQ(widest, one) << dst.mins.x << "," << dst.mins.y;
     EXPECT_EQ(sixteen, one) << dst.mins.x << "," << dst.mins.y;
     EXPECT_EQ(sse2, one) << dst.mins.x << "," << dst.mins.y;
   }

@@ -3,6 +3,7 @@
 #include "PhotoPixels.h"
 
 #include "filtering/FilterData.h"
+#include "filters/SixteenLanes.h"
 #include "math/IntrinsicsSupport.h"
 
 #include <gtest/gtest.h>
@@ -354,15 +355,20 @@ TEST(TileHistogram, EightLanesGiveThePixelByPixelLuminanceBins) {
     }
     for (int w : {64, 7}) {
       const math::Recti rect(math::Vec2i(3, 2), math::Vec2i(50, 9));
-      Histograms bytes(1, std::vector<float>(size_t(w), 0.0f)), lanes = bytes, scalar = bytes;
+      Histograms bytes(1, std::vector<float>(size_t(w), 0.0f)), lanes = bytes, eight = bytes, scalar = bytes;
       accumulateHistograms(0, w, rgb8.data(), int64_t(width) * 3, 3, rect, bytes);
       const auto* words = reinterpret_cast<const uint8_t*>(rgb16.data());
+      // The widest lanes the processor has (sixteen with AVX-512), eight, and pixel by pixel.
       accumulateHistograms(0, w, words, int64_t(width) * 6, 6, rect, lanes);
+      filtering::lanes::limitLaneGroups(8);
+      accumulateHistograms(0, w, words, int64_t(width) * 6, 6, rect, eight);
+      filtering::lanes::limitLaneGroups(16);
       simd.setLimitLevel(0);
       accumulateHistograms(0, w, words, int64_t(width) * 6, 6, rect, scalar);
       simd = saved;
       for (int i = 0; i < w; ++i) {
         EXPECT_EQ(std::bit_cast<uint32_t>(bytes[0][size_t(i)]), std::bit_cast<uint32_t>(lanes[0][size_t(i)])) << i;
+        EXPECT_EQ(std::bit_cast<uint32_t>(bytes[0][size_t(i)]), std::bit_cast<uint32_t>(eight[0][size_t(i)])) << i;
         EXPECT_EQ(std::bit_cast<uint32_t>(bytes[0][size_t(i)]), std::bit_cast<uint32_t>(scalar[0][size_t(i)])) << i;
       }
     }

@@ -496,7 +496,7 @@ ORU_LANES F hueWeight(F h1, float h2) {
   return fastExp2((d * d) * -0.001167229f);
 }
 
-// applyColorFilter on lanes, the cosine four lanes of doubles at a time. With no filter strength it is
+// applyColorFilter on lanes, the cosine in lanes of doubles. With no filter strength it is
 // multiplied by 0, so it is left out; that can change the sign of a zero exponent only, which the
 // power that follows does not see. Its two terms of w + added - taken come apart: they do not depend
 // on w, so they can be worked out before it.
@@ -530,12 +530,18 @@ ORU_LANES ColourTerms<F> colorFilterTerms(F r, F g, F b, float hue, float s, con
     const F dd = hi - lo;
     const F d = dd < a ? dd : a;
     const F angle = d * 0.017453292f;
+    // Eight doubles at a time where there are eight lanes or more (one AVX-512 register), else four.
     typedef float Quarter __attribute__((vector_size(16)));
-    typedef double Doubles __attribute__((vector_size(32)));
-    for (int i = 0; i < Lanes<F>::N; i += 4) {
-      Quarter part;
+    typedef double Doubles4 __attribute__((vector_size(32)));
+    typedef float Half __attribute__((vector_size(32)));
+    typedef double Doubles8 __attribute__((vector_size(64)));
+    constexpr int kPart = Lanes<F>::N < 8 ? 4 : 8;
+    using Part = std::conditional_t<kPart == 4, Quarter, Half>;
+    using Doubles = std::conditional_t<kPart == 4, Doubles4, Doubles8>;
+    for (int i = 0; i < Lanes<F>::N; i += kPart) {
+      Part part;
       __builtin_memcpy(&part, reinterpret_cast<const float*>(&angle) + i, sizeof part);
-      part = __builtin_convertvector(colourFilterCosine(__builtin_convertvector(part, Doubles)), Quarter);
+      part = __builtin_convertvector(colourFilterCosine(__builtin_convertvector(part, Doubles)), Part);
       __builtin_memcpy(reinterpret_cast<float*>(&c) + i, &part, sizeof part);
     }
     c = c > 0.0f ? c * 0.845f : c;

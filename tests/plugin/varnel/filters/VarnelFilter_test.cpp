@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
@@ -16,7 +18,9 @@
 #include "VarnelRendering.h"
 #include "filtering/FilterImageSource.h"
 #include "filtering/GPUAutoSwitchFilter.h"
+#include "filters/SixteenLanes.h"
 #include "filters/TileTransfer.h"
+#include "math/IntrinsicsSupport.h"
 #include "plugin/varnel/filters/CentralProcessingFilterCPU.h"
 #include "plugin/varnel/model/VarnelFilterModel.h"
 #include "util/AssertionRecorder.h"
@@ -267,6 +271,62 @@ TEST(VarnelFilter, DefaultModelRendersFullSizePicture)
     const Rgba32F out = renderAll(result);
     EXPECT_EQ(out.w, 3000);
     expectMonochrome(out);
+}
+
+// Every stage of the main controls set, with a film type, toning, vignette and burned edges: the
+// look that runs every node of the graph.
+void setEveryStage(VarnelFilterModel& m)
+{
+    for (const auto& [name, value] : std::initializer_list<std::pair<const char*, int>>{
+             {"filmTypesPresets", 11}, {"toningPresets", 3}, {"vignettePresets", 2}, {"burnEdgesPresets", 3}})
+        m.setParameterValue(FastString(name), value);
+    for (const auto& [name, value] : std::initializer_list<std::pair<const char*, float>>{
+             {"globalStructure", 35},     {"hiStructure", 25},       {"loStructure", 20},       {"medStructure", 35},
+             {"fineStructure", 30},       {"softContrast", 25},      {"adaptiveBrightness", 40}, {"adaptiveWP", 20},
+             {"adaptiveBP", 10},          {"globalContrast", 15},    {"colorFilterHue", 30},    {"colorFilterStrength", 60},
+             {"grainSliderStrength", 257}, {"toningStrength", 60},   {"vigStrength", -20},      {"vigSize", 100},
+             {"globalBrightness", 10},    {"hiBrightness", -15},     {"medBrightness", 10},     {"loBrightness", 15},
+             {"protectShadows", 20},      {"protectHighlights", 20}, {"beStrengthLeft", 20},    {"beStrengthTop", 20},
+             {"beSizeRight", 20},         {"beSizeBottom", 20},      {"beTransitionLeft", 40}})
+        m.setParameterValue(FastString(name), value);
+}
+
+std::uint64_t fnv1a(const Rgba32F& img)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(img.px.data());
+    for (std::size_t i = 0; i < img.px.size() * sizeof(float); ++i)
+        h = (h ^ bytes[i]) * 1099511628211ull;
+    return h;
+}
+
+// The every-stage look of a small picture, bit for bit as recorded before the kernels and the chain's
+// scheduling were reworked for speed, on each vector path the machine has (AVX-512, AVX2 in eight
+// lanes, SSE2). Tiles of 64 leave partial tiles at the right and bottom edges.
+TEST(VarnelFilter, EveryStageLookRendersTheRecordedPicture)
+{
+    constexpr std::uint64_t kRecorded = 0xd406b47b4b959fb9ull;
+    struct Restore {
+        ~Restore()
+        {
+            math::intrinsicsSupport().setLimitLevel(-1);
+            filtering::lanes::limitLaneGroups(16);
+        }
+    } restore;
+    for (const auto& [limit, groups] : {std::pair{-1, 16}, {-1, 8}, {2, 16}}) {
+        math::intrinsicsSupport().setLimitLevel(-1);
+        if (limit >= 0)
+            math::intrinsicsSupport().setLimitLevel(limit);
+        filtering::lanes::limitLaneGroups(groups);
+        ModelGraph g;
+        setEveryStage(g.model);
+        const Rendering r(Vec2i(300, 200), 64);
+        const Image::Ptr result = bindAndCreate(g, r);
+        ASSERT_TRUE(result);
+        const Rgba32F out = renderAll(result);
+        EXPECT_EQ(fnv1a(out), kRecorded) << std::hex << fnv1a(out) << " limit " << std::dec << limit << ", lanes "
+                                         << groups;
+    }
 }
 
 // ---- What a change outdates -----------------------------------------------------------------------
