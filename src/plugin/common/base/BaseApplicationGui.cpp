@@ -405,7 +405,7 @@ void BaseApplication::createKeyboardLayer(gui::GenericViewport* viewport)
 
 void BaseApplication::createMainWindowForm()
 {
-    _mainWindowForm = BaseWindowForm::create();
+    _mainWindowForm = BaseWindowForm::create(_applicationController);
 }
 
 void BaseApplication::onGuiShutdown()

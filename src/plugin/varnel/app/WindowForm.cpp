@@ -11,7 +11,7 @@ WindowForm::~WindowForm() = default;
 
 util::SharedPtr<plugin_common::BaseSidePanel> WindowForm::createSidePanel()
 {
-    return createVarnelSidePanel();
+    return createVarnelSidePanel(appController());
 }
 
 util::SharedPtr<gui::Widget> WindowForm::createLeftPanel()
@@ -19,10 +19,10 @@ util::SharedPtr<gui::Widget> WindowForm::createLeftPanel()
     return createLeftSidePanel();
 }
 
-util::SharedPtr<WindowForm> createWindowForm()
+util::SharedPtr<WindowForm> createWindowForm(const util::SharedPtr<plugin_common::ApplicationController>& controller)
 {
     util::SharedPtr<WindowForm> form(new WindowForm());
-    form->initialize();
+    form->initialize(controller);
     return form;
 }
 

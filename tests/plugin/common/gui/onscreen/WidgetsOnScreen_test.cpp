@@ -148,7 +148,7 @@ TEST_F(WidgetsOnScreen, EditPaneSingleSplitAndZones)
     ASSERT_TRUE(colour && grey);
     std::unique_ptr<gui::WindowWin32> window(createWindow());
     window->setClientSize(math::Vec2i(1100, 720), true);
-    PluginEditPane pane;
+    PluginEditPane pane(controller);
     pane.setStyleName("BackgroundColorMedium");
     window->viewport()->rootWidget()->addChild(&pane);
     pane.resize(1100.0, 720.0);
