@@ -137,7 +137,7 @@ public:
     {
         return util::SharedPtr<plugin_common::BaseImageWidget>(new ShotImageWidget(_editPaneView, appController()));
     }
-    util::SharedPtr<gui::Widget> createLeftPanel() override { return plugin_common::LeftPanel::make(); }
+    util::SharedPtr<gui::Widget> createLeftPanel() override { return plugin_common::LeftPanel::make(appController()); }
 
 private:
     bool _editPaneView;

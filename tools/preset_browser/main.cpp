@@ -268,7 +268,7 @@ int main(int argc, char** argv)
             window->setTitle("Preset library");
             window->setClientSize(math::Vec2i(w, h), true);
             auto tagList = util::makeShared<PresetTagList>(180, 28, 15, 2);
-            auto browser = std::make_unique<CombinedPresetBrowser>(calculator, tagList);
+            auto browser = std::make_unique<CombinedPresetBrowser>(calculator, tagList, library);
             viewport->rootWidget()->addChild(browser.get());
             browser->setAutoSize(false);
             browser->setGeometry(gui::GuiRect(gui::GuiVec2(0, 0), gui::GuiVec2(w, h)));

@@ -16,7 +16,7 @@ util::SharedPtr<plugin_common::BaseSidePanel> WindowForm::createSidePanel()
 
 util::SharedPtr<gui::Widget> WindowForm::createLeftPanel()
 {
-    return createLeftSidePanel();
+    return createLeftSidePanel(appController());
 }
 
 util::SharedPtr<WindowForm> createWindowForm(const util::SharedPtr<plugin_common::ApplicationController>& controller)

@@ -226,7 +226,7 @@ TEST_F(WidgetsOnScreen, SidePanelHistoryLoupeHistogramAndText)
     controller->historyComparisonList.set(util::SharedPtr<IHistoryComparisonList>(
         new BaseHistoryComparisonList(text::FastString("/nonexistent"))));
     controller->previewMode.set(PreviewMode::create(*controller->previewMode.get(), 2));
-    HistoryBrowser history;
+    HistoryBrowser history(controller);
     for (const char* d : {"Filter\tBrightness", "Filter\tContrast", "Grain\tAmount", "Toning\tSepia"})
         controller->commandManager.get()->execute(new Step(d));
     history.goToState(3);
