@@ -62,8 +62,8 @@ struct Factory : BaseFactory
     {
         return {};
     }
-    LoupeHistogramWidget* createLoupeHistogramWidget() override { return nullptr; }
-    AppControlledLoupe* createLoupe() override { return nullptr; }
+    LoupeHistogramWidget* createLoupeHistogramWidget(const util::SharedPtr<ApplicationController>&) override { return nullptr; }
+    AppControlledLoupe* createLoupe(const util::SharedPtr<ApplicationController>&) override { return nullptr; }
     gui::Window* createWindow(int, gui::Window*) override { return nullptr; }
     gui::FileOpenDialog* createFileDialog(gui::Window*, const FastString&) override { return nullptr; }
     util::SharedPtr<PresetWidget> createPresetWidget(PresetBrowser*, bool, bool) override { return {}; }

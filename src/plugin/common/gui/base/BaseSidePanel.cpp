@@ -40,7 +40,7 @@ BaseSidePanel::BaseSidePanel(const util::SharedPtr<ApplicationController>& contr
     auto appCtrl = appController();
     ORU_ASSERT(appCtrl);
     if (appCtrl) {
-        _loupeWidget = appCtrl->factory().createLoupeHistogramWidget();
+        _loupeWidget = appCtrl->factory().createLoupeHistogramWidget(appCtrl);
         _loupeHeader = appCtrl->factory().createLoupeHistogramHeader();
     }
 
