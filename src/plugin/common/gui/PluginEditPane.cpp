@@ -144,7 +144,7 @@ bool inside(const Rect& r, const Vec2& p)
 PluginEditPane::PluginEditPane(const util::SharedPtr<ApplicationController>& owner)
     : gui::Widget(false, true), _visibleImageRect(Rect(Vec2(0.0, 0.0), Vec2(0.0, 0.0))), _appController(owner),
       _originalContainer(new Container), _filteredContainer(new Container),
-      _orientationButton(new HorizontalToVerticalButton), _splitLine(new SplitLineWidget),
+      _orientationButton(new HorizontalToVerticalButton(owner)), _splitLine(new SplitLineWidget),
       _layout(new PreviewLayout), _originalImage(new TwinImageWidget), _filteredImage(new TwinImageWidget)
 {
     auto controller = appController();

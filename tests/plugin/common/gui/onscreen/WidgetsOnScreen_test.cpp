@@ -189,7 +189,7 @@ TEST_F(WidgetsOnScreen, EditPaneSingleSplitAndZones)
     }
 
     // A notification over the preview.
-    std::unique_ptr<NotificationArea> area(NotificationArea::create());
+    std::unique_ptr<NotificationArea> area(NotificationArea::create(controller));
     pane.addChild(area.get());
     area->resize(pane.size());
     util::SharedPtr<NotificationWidget> note(new NotificationWidget);
