@@ -172,7 +172,7 @@ void LeftPanel::setUp()
         _separators.emplace_back(new SeparatorLine(color));
         _layout.add(_separators.back().get(), gui::FrameLayout::Top, 0, 0, 0, 0, 0);
     }
-    _helpPanel.reset(new HelpPanel(text::FastString("HelpPanel")));
+    _helpPanel.reset(new HelpPanel(text::FastString("HelpPanel"), appController()));
     _layout.add(_helpPanel.get(), gui::FrameLayout::Bottom, 0, 0, 0, 0, 8);
     if (util::SharedPtr<ApplicationController> controller = appController()) {
         _helpPanel->setCollapsed(!controller->showHelpPanel.get(), false);

@@ -161,7 +161,7 @@ util::SharedPtr<BaseBottomBar> BaseBottomBar::create(bool imageListMode, bool he
 
 void BaseBottomBar::addHelpButton(const util::SharedPtr<ApplicationController>& controller, bool helpMenu)
 {
-    _helpButton = util::SharedPtr<HelpMenuButton>(new HelpMenuButton(FastString("HelpButton")));
+    _helpButton = util::SharedPtr<HelpMenuButton>(new HelpMenuButton(FastString("HelpButton"), controller));
     _helpButton->initialize(controller ? controller->helpTourManager.get() : nullptr);
     _helpButton->setShowMenu(helpMenu);
     registerHelp(_helpButton.get(), FastString("CommonHelpButton"));
