@@ -109,7 +109,7 @@ struct Editor
         app->filterModuleSerializer = createFilterModuleSerializer();
         app->commandManager.set(util::makeShared<util::CommandManager>());
         app->imageHandler.set(util::SharedPtr<BaseImageHandler>(handler = new Handler));
-        controller = createFilterModuleListController();
+        controller = createFilterModuleListController(app.controller);
         undo = std::make_unique<FilterModuleUndoAdapter>(*app);
         app->imageAvailable.set(true);
     }
@@ -286,7 +286,7 @@ TEST(FilterModuleListController, ClonesCopyValuesButNeverASwitchedOffFilter)
     auto source = e.make("a");
     sw(source).gain->typedValue().set(1.25f);
     sw(source).off->typedValue().set(1);
-    auto clones = FilterModuleListControllerBase::cloneFilterModules({source, e.make("b")});
+    auto clones = e.controller->cloneFilterModules({source, e.make("b")});
     ASSERT_EQ(clones.size(), 2u);
     EXPECT_NE(clones[0], source);
     EXPECT_EQ(sw(clones[0]).gain->typedValue().value(), 1.25f);

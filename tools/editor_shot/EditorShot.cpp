@@ -83,7 +83,8 @@ private:
 class ShotImageWidget : public plugin_common::BaseImageWidget
 {
 public:
-    explicit ShotImageWidget(bool editPaneView)
+    ShotImageWidget(bool editPaneView, const util::SharedPtr<ApplicationController>& controller)
+        : BaseImageWidget(controller)
     {
         if (editPaneView)
             return;
@@ -134,9 +135,9 @@ public:
 
     util::SharedPtr<plugin_common::BaseImageWidget> createImageWidget() override
     {
-        return util::SharedPtr<plugin_common::BaseImageWidget>(new ShotImageWidget(_editPaneView));
+        return util::SharedPtr<plugin_common::BaseImageWidget>(new ShotImageWidget(_editPaneView, appController()));
     }
-    util::SharedPtr<gui::Widget> createLeftPanel() override { return plugin_common::LeftPanel::make(); }
+    util::SharedPtr<gui::Widget> createLeftPanel() override { return plugin_common::LeftPanel::make(appController()); }
 
 private:
     bool _editPaneView;
@@ -176,7 +177,7 @@ void ShotApplication::createController()
 void ShotApplication::createMainWindowForm()
 {
     util::SharedPtr<plugin_common::BaseWindowForm> form(new ShotWindowForm(_editPaneView));
-    form->initialize();
+    form->initialize(_applicationController);
     _mainWindowForm = form;
 }
 

@@ -62,8 +62,8 @@ struct Factory : BaseFactory
     {
         return {};
     }
-    LoupeHistogramWidget* createLoupeHistogramWidget() override { return nullptr; }
-    AppControlledLoupe* createLoupe() override { return nullptr; }
+    LoupeHistogramWidget* createLoupeHistogramWidget(const util::SharedPtr<ApplicationController>&) override { return nullptr; }
+    AppControlledLoupe* createLoupe(const util::SharedPtr<ApplicationController>&) override { return nullptr; }
     gui::Window* createWindow(int, gui::Window*) override { return nullptr; }
     gui::FileOpenDialog* createFileDialog(gui::Window*, const FastString&) override { return nullptr; }
     util::SharedPtr<PresetWidget> createPresetWidget(PresetBrowser*, bool, bool) override { return {}; }
@@ -268,7 +268,7 @@ int main(int argc, char** argv)
             window->setTitle("Preset library");
             window->setClientSize(math::Vec2i(w, h), true);
             auto tagList = util::makeShared<PresetTagList>(180, 28, 15, 2);
-            auto browser = std::make_unique<CombinedPresetBrowser>(calculator, tagList);
+            auto browser = std::make_unique<CombinedPresetBrowser>(calculator, tagList, library);
             viewport->rootWidget()->addChild(browser.get());
             browser->setAutoSize(false);
             browser->setGeometry(gui::GuiRect(gui::GuiVec2(0, 0), gui::GuiVec2(w, h)));

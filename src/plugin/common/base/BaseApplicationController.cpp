@@ -96,11 +96,10 @@ OverlayListId& pinToolOverlayHandle()
 
 } // namespace
 
-BaseApplicationController::ImageFile::ImageFile(const FastString& fileName)
-    : _fileName(fileName), _saveFileName(fileName), _commandManager(new util::CommandManager)
+BaseApplicationController::ImageFile::ImageFile(const FastString& fileName, BaseFactory& factory)
+    : _fileName(fileName), _saveFileName(fileName), _commandManager(new util::CommandManager),
+      _historyList(factory.createHistoryComparisonList())
 {
-    if (auto controller = ApplicationController::instance())
-        _historyList = controller->factory().createHistoryComparisonList();
     if (_historyList) {
         IHistoryComparisonList* list = _historyList.get();
         _connections.emplace_back(_commandManager->commandExecuted.connect([list] { list->addCurrentState(); }));
@@ -175,12 +174,8 @@ BaseApplicationController::BaseApplicationController(BaseApplication* applicatio
         if (pin) {
             control.release();
             _pinToolControl = util::SharedPtr<MouseClickPositionOverlay>(pin);
-            auto lock = [] {
-                auto controller = ApplicationController::instance();
-                ORU_ASSERT(controller);
-                if (controller)
-                    controller->pinToolState = Locked;
-            };
+            // The pin tool and these connections are this controller's own.
+            auto lock = [this] { pinToolState = Locked; };
             _connections.emplace_back(pin->connectImageClickRelative([lock](const ClickPosition&) { lock(); }));
             _connections.emplace_back(
                 pin->connectSecondImageClickRelative([lock](const ClickPosition&) { lock(); }));
@@ -543,7 +538,7 @@ void BaseApplicationController::setImageFiles(const std::vector<FastString>& nam
     std::vector<util::SharedPtr<ImageFile>> files;
     files.reserve(names.size());
     for (const FastString& name : names)
-        files.emplace_back(new ImageFile(name));
+        files.emplace_back(new ImageFile(name, factory()));
     _imageFiles.swap(files);
     files.clear();
     // The file choosers offer the photographs' folder as a place.
@@ -563,7 +558,7 @@ void BaseApplicationController::addImageFiles(const std::vector<FastString>& nam
         const bool listed = std::any_of(_imageFiles.begin(), _imageFiles.end(),
                                         [&](const auto& file) { return file->_fileName == name; });
         if (!listed)
-            _imageFiles.emplace_back(new ImageFile(name));
+            _imageFiles.emplace_back(new ImageFile(name, factory()));
     }
     updateImageCount();
 }
@@ -575,7 +570,7 @@ void BaseApplicationController::addHandedOverImageFiles(const std::vector<FastSt
                                         [&](const auto& file) { return file->_fileName == name; });
         if (listed)
             continue;
-        _imageFiles.emplace_back(new ImageFile(name));
+        _imageFiles.emplace_back(new ImageFile(name, factory()));
         _imageFiles.back()->_handedOver = true;
     }
     updateImageCount();

@@ -28,8 +28,8 @@ public:
     class ImageFile
     {
     public:
-        // The history list comes from the registered controller's factory.
-        explicit ImageFile(const text::FastString& fileName);
+        // The history list comes from the factory of the controller that lists the file.
+        ImageFile(const text::FastString& fileName, BaseFactory& factory);
         ImageFile(const ImageFile&) = delete;
         ImageFile& operator=(const ImageFile&) = delete;
         virtual ~ImageFile();

@@ -395,7 +395,7 @@ void BaseApplication::createMenuBar()
     ORU_ASSERT(!_menuBar);
     _menuBar.reset();
     if (_window)
-        _menuBar = util::SharedPtr<BaseMenuBar>(new BaseMenuBar(_window.get()));
+        _menuBar = util::SharedPtr<BaseMenuBar>(new BaseMenuBar(_window.get(), _applicationController));
 }
 
 void BaseApplication::createKeyboardLayer(gui::GenericViewport* viewport)
@@ -405,7 +405,7 @@ void BaseApplication::createKeyboardLayer(gui::GenericViewport* viewport)
 
 void BaseApplication::createMainWindowForm()
 {
-    _mainWindowForm = BaseWindowForm::create();
+    _mainWindowForm = BaseWindowForm::create(_applicationController);
 }
 
 void BaseApplication::onGuiShutdown()

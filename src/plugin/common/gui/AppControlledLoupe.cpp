@@ -21,10 +21,9 @@ const char* const kCrossHairImage = "cursor-control-point";
 class CrossHair : public gui::Widget
 {
 public:
-    CrossHair() : gui::Widget(false, false)
+    explicit CrossHair(const util::SharedPtr<ApplicationController>& appCtrl) : gui::Widget(false, false)
     {
         setAutoSize(true);
-        auto appCtrl = ApplicationController::instance();
         ORU_ASSERT(appCtrl);
         if (!appCtrl)
             return;
@@ -78,9 +77,9 @@ private:
 
 } // namespace
 
-AppControlledLoupe::AppControlledLoupe() : LoupeBase(false, true), _crossHair(new CrossHair())
+AppControlledLoupe::AppControlledLoupe(const util::SharedPtr<ApplicationController>& appCtrl)
+    : LoupeBase(false, true), _appController(appCtrl), _crossHair(new CrossHair(appCtrl))
 {
-    auto appCtrl = ApplicationController::instance();
     ORU_ASSERT(appCtrl);
     if (appCtrl) {
         ApplicationController* controller = appCtrl.get();
@@ -121,7 +120,7 @@ void AppControlledLoupe::onPointerOverImageChanged(int state)
     // One live connection is enough when the pointer moves from one image to the other.
     if (_tracking.connected())
         return;
-    auto appCtrl = ApplicationController::instance();
+    auto appCtrl = _appController.lock();
     if (!appCtrl)
         return;
     _tracking = util::ScopedConnection(appCtrl->pointerImagePosition.OnValueChange.connect(

@@ -4,16 +4,19 @@
 // spot with a cross-hair. Everything it shows comes from the application controller.
 
 #include "plugin/common/gui/LoupeBase.h"
+#include "util/SharedPtr.h"
 
 #include <vector>
 
 namespace oru::plugin_common {
 
+class ApplicationController;
+
 class AppControlledLoupe : public LoupeBase
 {
 public:
-    // The application controller must exist.
-    AppControlledLoupe();
+    // The controller must exist; the loupe follows it without keeping it alive.
+    explicit AppControlledLoupe(const util::SharedPtr<ApplicationController>& controller);
     ~AppControlledLoupe() override;
 
     gui::Widget* crossHair() const { return _crossHair.get(); }
@@ -25,6 +28,7 @@ private:
     void onPinToolStateChanged(int state);
     void placeCrossHair();
 
+    util::WeakPtr<ApplicationController> _appController;
     std::unique_ptr<gui::Widget> _crossHair;
     std::vector<util::ScopedConnection> _connections;
     util::ScopedConnection _tracking;

@@ -52,14 +52,14 @@ util::SharedPtr<PresetDataController> BaseFactory::createPresetDataController(
     return {};
 }
 
-LoupeHistogramWidget* BaseFactory::createLoupeHistogramWidget()
+LoupeHistogramWidget* BaseFactory::createLoupeHistogramWidget(const util::SharedPtr<ApplicationController>& controller)
 {
-    return new LoupeHistogramWidget();
+    return new LoupeHistogramWidget(controller);
 }
 
-AppControlledLoupe* BaseFactory::createLoupe()
+AppControlledLoupe* BaseFactory::createLoupe(const util::SharedPtr<ApplicationController>& controller)
 {
-    return new AppControlledLoupe();
+    return new AppControlledLoupe(controller);
 }
 
 gui::Window* BaseFactory::createWindow(int flags, gui::Window* parent)

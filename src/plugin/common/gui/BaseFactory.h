@@ -50,8 +50,9 @@ public:
     virtual util::SharedPtr<filtermodule::IFilterModule> createFilterModule(const text::FastString& id);
     virtual util::SharedPtr<PresetDataController>
     createPresetDataController(const util::SharedPtr<ApplicationController>& controller);
-    virtual LoupeHistogramWidget* createLoupeHistogramWidget();
-    virtual AppControlledLoupe* createLoupe();
+    // Both follow the controller without keeping it alive.
+    virtual LoupeHistogramWidget* createLoupeHistogramWidget(const util::SharedPtr<ApplicationController>& controller);
+    virtual AppControlledLoupe* createLoupe(const util::SharedPtr<ApplicationController>& controller);
     // Through the GUI application; null without one.
     virtual gui::Window* createWindow(int flags, gui::Window* parent);
     virtual gui::FileOpenDialog* createFileDialog(gui::Window* parent, const text::FastString& title);

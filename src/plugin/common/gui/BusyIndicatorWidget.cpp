@@ -16,7 +16,8 @@ constexpr double IconTextGap = 3.0;
 
 } // namespace
 
-BusyIndicatorWidget::BusyIndicatorWidget(const text::FastString& text, const math::GenVec<double, 2>& size)
+BusyIndicatorWidget::BusyIndicatorWidget(const text::FastString& text, const math::GenVec<double, 2>& size,
+                                         const util::SharedPtr<ApplicationController>& controller)
     : gui::Widget(false, true), _size(size)
 {
     _waitIcon.reset(new gui::WaitIcon(text::FastString("WaitIconDefaultBG"), 1.0, 8, true, 0));
@@ -30,7 +31,7 @@ BusyIndicatorWidget::BusyIndicatorWidget(const text::FastString& text, const mat
     _label->setStyleName(text::FastString("WaitIconLabelDark"));
     addChild(_label.get());
     _label->resizeToSizeHint();
-    if (auto controller = ApplicationController::instance()) {
+    if (controller) {
         _connections.emplace_back(controller->backgroundColor.OnValueChange.connect(
             [this](const ApplicationController::BackgroundColor& c) { applyBackgroundColor(int(c)); }));
         applyBackgroundColor(int(controller->backgroundColor.get()));

@@ -4,6 +4,7 @@
 
 #include "gui/Widget.h"
 #include "math/Vec.h"
+#include "util/SharedPtr.h"
 #include "util/Signal.h"
 
 #include <memory>
@@ -16,10 +17,14 @@ class WaitIcon;
 
 namespace oru::plugin_common {
 
+class ApplicationController;
+
 class BusyIndicatorWidget : public gui::Widget
 {
 public:
-    BusyIndicatorWidget(const text::FastString& text, const math::GenVec<double, 2>& size);
+    // Follows the background colour of the controller, when there is one.
+    BusyIndicatorWidget(const text::FastString& text, const math::GenVec<double, 2>& size,
+                        const util::SharedPtr<ApplicationController>& controller);
     ~BusyIndicatorWidget() override;
 
     gui::GuiVec2 sizeHint() override;

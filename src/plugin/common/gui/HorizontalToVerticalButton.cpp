@@ -4,11 +4,12 @@
 
 namespace oru::plugin_common {
 
-HorizontalToVerticalButton::HorizontalToVerticalButton() : gui::Button(text::FastString(), "PushButton", true)
+HorizontalToVerticalButton::HorizontalToVerticalButton(const util::SharedPtr<ApplicationController>& controller)
+    : gui::Button(text::FastString(), "PushButton", true)
 {
     _colorMode = 1;
     setAutoSize(false);
-    if (auto controller = ApplicationController::instance()) {
+    if (controller) {
         _connections.emplace_back(controller->backgroundColor.OnValueChange.connect(
             [this](const ApplicationController::BackgroundColor& c) { setColorMode(int(c)); }));
         _colorMode = int(controller->backgroundColor.get());

@@ -4,16 +4,20 @@
 // "darkColor", each with ".hover" while the pointer is over it.
 
 #include "gui/Button.h"
+#include "util/SharedPtr.h"
 #include "util/Signal.h"
 
 #include <vector>
 
 namespace oru::plugin_common {
 
+class ApplicationController;
+
 class HorizontalToVerticalButton : public gui::Button
 {
 public:
-    HorizontalToVerticalButton();
+    // Takes the colour of the controller's background; without one it keeps the grey.
+    explicit HorizontalToVerticalButton(const util::SharedPtr<ApplicationController>& controller);
     ~HorizontalToVerticalButton() override;
 
     int colorMode() const { return _colorMode; }

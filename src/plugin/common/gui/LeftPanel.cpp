@@ -107,8 +107,9 @@ private:
 
 } // namespace
 
-LeftPanel::LeftPanel()
+LeftPanel::LeftPanel(const util::SharedPtr<ApplicationController>& controller)
     : gui::SnapPanel(0, "StyleBrowserBackgroundLight", "EditSnapPanelHeader", "SnapPanelWithoutButton"),
+      _appController(controller),
       _multiSnapPanel(new gui::MultiSnapPanel(2, false, "StyleBrowserBackgroundLight", "EditSnapPanelHeader",
                                               "LeftSnapPanelClient", "DragLinePart")),
       _browsers(LeftPanelBrowsers::instance())
@@ -120,7 +121,7 @@ LeftPanel::LeftPanel()
     _layout.setAutoSize(true);
     _layout.setMaximumSize(gui::GuiVec2(kPanelWidth, _layout.maximumSize().y));
     setClient(&_layout);
-    if (util::SharedPtr<ApplicationController> controller = ApplicationController::instance())
+    if (util::SharedPtr<ApplicationController> controller = appController())
         _registeredAsStateful = controller->registerStatefulUiElement(this);
 }
 
@@ -128,7 +129,7 @@ LeftPanel::~LeftPanel()
 {
     // The controller outlives the window form: a later capture of the UI state must not reach us.
     if (_registeredAsStateful)
-        if (util::SharedPtr<ApplicationController> controller = ApplicationController::instance())
+        if (util::SharedPtr<ApplicationController> controller = appController())
             controller->unregisterStatefulUiElement(this);
     _connections.clear();
     _helpRegistration.removeAll();
@@ -160,7 +161,7 @@ util::SharedPtr<PresetTagList> LeftPanel::createTagList()
 
 void LeftPanel::setUp()
 {
-    if (util::SharedPtr<ApplicationController> controller = ApplicationController::instance()) {
+    if (util::SharedPtr<ApplicationController> controller = appController()) {
         _connections.emplace_back(controller->leftPanelCollapsed.OnValueChange.connect(
             [this](const bool& collapsed) { setCollapsed(collapsed, true); }));
         _connections.emplace_back(controller->newCustomPresetRequested.connect([this] { onNewCustomPreset(); }));
@@ -171,9 +172,9 @@ void LeftPanel::setUp()
         _separators.emplace_back(new SeparatorLine(color));
         _layout.add(_separators.back().get(), gui::FrameLayout::Top, 0, 0, 0, 0, 0);
     }
-    _helpPanel.reset(new HelpPanel(text::FastString("HelpPanel")));
+    _helpPanel.reset(new HelpPanel(text::FastString("HelpPanel"), appController()));
     _layout.add(_helpPanel.get(), gui::FrameLayout::Bottom, 0, 0, 0, 0, 8);
-    if (util::SharedPtr<ApplicationController> controller = ApplicationController::instance()) {
+    if (util::SharedPtr<ApplicationController> controller = appController()) {
         _helpPanel->setCollapsed(!controller->showHelpPanel.get(), false);
         _connections.emplace_back(controller->showHelpPanel.OnValueChange.connect(
             [this](const bool& shown) { _helpPanel->setCollapsed(!shown, true); }));
@@ -230,8 +231,8 @@ void LeftPanel::createSections()
     const std::uint64_t customIndex = addSection(custom, _customPresetList);
     listShadows(custom, _customPresetList);
     addExportAll(custom, _customPresetList, "Export all custom presets to a folder on your computer.", customIndex);
-    custom->onPlusClicked([] {
-        if (util::SharedPtr<ApplicationController> controller = ApplicationController::instance())
+    custom->onPlusClicked([weak = _appController] {
+        if (util::SharedPtr<ApplicationController> controller = weak.lock())
             controller->newCustomPresetRequested.emit();
     });
     _sectionButtons[customIndex].plus = &custom->plusButton();
@@ -270,7 +271,7 @@ void LeftPanel::registerHelpIds()
 
 void LeftPanel::refreshPresetLists()
 {
-    util::SharedPtr<ApplicationController> apctrl = ApplicationController::instance();
+    util::SharedPtr<ApplicationController> apctrl = appController();
     ORU_ASSERT(apctrl);
     if (!apctrl || !_browsers)
         return;

@@ -21,6 +21,7 @@ class MultiSnapPanel;
 
 namespace oru::plugin_common {
 
+class ApplicationController;
 class HelpPanel;
 class LeftPanelBrowsers;
 class PresetImageCalculator;
@@ -39,16 +40,17 @@ public:
         HistorySection = 3,
     };
 
-    // Builds the shell; initialize must follow at once (make does so).
-    LeftPanel();
+    // Builds the shell; initialize must follow at once (make does so). The panel follows the
+    // controller without keeping it alive.
+    explicit LeftPanel(const util::SharedPtr<ApplicationController>& controller);
     // Leaves the controller's registry of stateful elements.
     ~LeftPanel() override;
 
     // Makes a panel, shares it and initializes it, so that a product's overrides take part.
     template <class Panel = LeftPanel>
-    static util::SharedPtr<Panel> make()
+    static util::SharedPtr<Panel> make(const util::SharedPtr<ApplicationController>& controller)
     {
-        util::SharedPtr<Panel> panel(new Panel());
+        util::SharedPtr<Panel> panel(new Panel(controller));
         panel->initialize();
         return panel;
     }
@@ -78,6 +80,8 @@ public:
     HelpPanel* helpPanel() const { return _helpPanel.get(); }
 
 protected:
+    // Empty once the controller is gone.
+    util::SharedPtr<ApplicationController> appController() const { return _appController.lock(); }
     void setUp();
     // The preset lists follow the preset data controller.
     void refreshPresetLists();
@@ -85,6 +89,7 @@ protected:
     void onImportPreset();
     void registerHelpIds();
 
+    util::WeakPtr<ApplicationController> _appController;
     gui::Widget* _historyBrowser = nullptr;
     gui::Widget* _presetBrowser = nullptr;
     gui::Widget* _customPresetList = nullptr;

@@ -27,17 +27,16 @@ constexpr int kDefaultChannel = 4;
 
 } // namespace
 
-LoupeHistogramWidget::LoupeHistogramWidget()
-    : gui::Widget(false, true), _histogram(new HistogramWidget()),
+LoupeHistogramWidget::LoupeHistogramWidget(const util::SharedPtr<ApplicationController>& appCtrl)
+    : gui::Widget(false, true), _appController(appCtrl), _histogram(new HistogramWidget()),
       _histogramControl(HistogramControl::create())
 {
     // Recomputed lazily: only when the display is about to be painted and the image changed.
     _histogram->setPaintHook([this](gui::Canvas&) { _histogramControl->update(); });
 
-    auto appCtrl = ApplicationController::instance();
     ORU_ASSERT(appCtrl);
     if (appCtrl) {
-        _loupe = appCtrl->factory().createLoupe();
+        _loupe = appCtrl->factory().createLoupe(appCtrl);
         _tabControl = appCtrl->factory().createLoupeTabControl();
     }
     // A factory without a tab control still gets the plain one, so the area works.
@@ -90,7 +89,7 @@ void LoupeHistogramWidget::registerHelp(gui::Widget* widget, const FastString& h
 LoupeHistogramWidget::~LoupeHistogramWidget()
 {
     if (_registeredAsStateful)
-        if (auto controller = ApplicationController::instance())
+        if (auto controller = _appController.lock())
             controller->unregisterStatefulUiElement(this);
     if (_controlDisconnector)
         _controlDisconnector();

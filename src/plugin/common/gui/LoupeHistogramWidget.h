@@ -16,6 +16,7 @@
 
 namespace oru::plugin_common {
 
+class ApplicationController;
 class HistogramControl;
 class HistogramWidget;
 class SpecialTabControl;
@@ -23,8 +24,9 @@ class SpecialTabControl;
 class LoupeHistogramWidget : public gui::Widget, public IStickyness, public StatefulUiElement
 {
 public:
-    // The application controller must exist; the loupe and the tab control come from its factory.
-    LoupeHistogramWidget();
+    // The controller must exist; the loupe and the tab control come from its factory. The area
+    // follows it without keeping it alive.
+    explicit LoupeHistogramWidget(const util::SharedPtr<ApplicationController>& controller);
     // Leaves the controller's registry of stateful elements.
     ~LoupeHistogramWidget() override;
 
@@ -49,6 +51,7 @@ private:
     // Only stored page numbers that name a tab are taken.
     void selectTabChecked(long long pageNumber);
 
+    util::WeakPtr<ApplicationController> _appController;
     gui::Widget* _loupe = nullptr;
     gui::FrameLayout _histogramFrame;
     std::unique_ptr<HistogramWidget> _histogram;

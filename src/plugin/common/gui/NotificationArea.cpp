@@ -59,9 +59,10 @@ namespace {
 class NotificationAreaImpl : public NotificationArea
 {
 public:
-    NotificationAreaImpl() : NotificationArea(false, false)
+    explicit NotificationAreaImpl(const util::SharedPtr<ApplicationController>& controller)
+        : NotificationArea(false, false)
     {
-        if (auto controller = ApplicationController::instance())
+        if (controller)
             _connections.emplace_back(controller->notificationPosted.connect(
                 [this](const util::SharedPtr<NotificationWidget>& w) { post(w); }));
         _alive = util::SharedPtr<bool>(new bool(true));
@@ -136,9 +137,9 @@ private:
 
 } // namespace
 
-NotificationArea* NotificationArea::create()
+NotificationArea* NotificationArea::create(const util::SharedPtr<ApplicationController>& controller)
 {
-    return new NotificationAreaImpl;
+    return new NotificationAreaImpl(controller);
 }
 
 } // namespace oru::plugin_common

@@ -4,9 +4,12 @@
 // through the application controller's notification signal.
 
 #include "gui/FrameLayout.h"
+#include "util/SharedPtr.h"
 #include "util/Signal.h"
 
 namespace oru::plugin_common {
+
+class ApplicationController;
 
 class NotificationWidget : public gui::FrameLayout
 {
@@ -46,8 +49,9 @@ class NotificationArea : public gui::FrameLayout
 public:
     ~NotificationArea() override;
 
-    // The caller owns the area and adds it as a child.
-    static NotificationArea* create();
+    // The caller owns the area and adds it as a child. It shows what the controller posts, when
+    // there is one.
+    static NotificationArea* create(const util::SharedPtr<ApplicationController>& controller);
 
     // Queues a panel; the first of an empty queue is shown at once. Empty pointers are ignored.
     virtual void post(const util::SharedPtr<NotificationWidget>& widget) = 0;

@@ -141,13 +141,13 @@ bool inside(const Rect& r, const Vec2& p)
 
 } // namespace
 
-PluginEditPane::PluginEditPane()
-    : gui::Widget(false, true), _visibleImageRect(Rect(Vec2(0.0, 0.0), Vec2(0.0, 0.0))),
+PluginEditPane::PluginEditPane(const util::SharedPtr<ApplicationController>& owner)
+    : gui::Widget(false, true), _visibleImageRect(Rect(Vec2(0.0, 0.0), Vec2(0.0, 0.0))), _appController(owner),
       _originalContainer(new Container), _filteredContainer(new Container),
-      _orientationButton(new HorizontalToVerticalButton), _splitLine(new SplitLineWidget),
+      _orientationButton(new HorizontalToVerticalButton(owner)), _splitLine(new SplitLineWidget),
       _layout(new PreviewLayout), _originalImage(new TwinImageWidget), _filteredImage(new TwinImageWidget)
 {
-    auto controller = ApplicationController::instance();
+    auto controller = appController();
     if (controller) {
         util::SharedPtr<PreviewMode> mode = controller->previewMode.get();
         if (!mode)
@@ -489,7 +489,7 @@ Rect PluginEditPane::visibleImageRect()
 
 void PluginEditPane::centerOn(bool animate)
 {
-    auto controller = ApplicationController::instance();
+    auto controller = appController();
     if (controller) {
         const Vec2 c = controller->zoomCenter.get();
         const Rect visible = visibleImageRect();
@@ -565,7 +565,7 @@ void PluginEditPane::relayout()
 
 void PluginEditPane::onPreviewModeChanged()
 {
-    auto controller = ApplicationController::instance();
+    auto controller = appController();
     if (controller && controller->previewMode.get())
         _previewMode = controller->previewMode.get();
     _helpRegistrations.removeAll();
@@ -582,7 +582,7 @@ void PluginEditPane::onPreviewModeChanged()
 
 void PluginEditPane::onCompareChanged()
 {
-    auto controller = ApplicationController::instance();
+    auto controller = appController();
     const bool compare = controller && controller->showOriginal.get();
     if (_oicContainer) {
         if (compare)
@@ -597,7 +597,7 @@ void PluginEditPane::onCompareChanged()
 
 void PluginEditPane::onZoomChanged()
 {
-    auto controller = ApplicationController::instance();
+    auto controller = appController();
     if (!controller)
         return;
     const double z = controller->zoomFactor.get();
@@ -612,7 +612,7 @@ void PluginEditPane::onZoomChanged()
 
 void PluginEditPane::onImageChanged()
 {
-    auto controller = ApplicationController::instance();
+    auto controller = appController();
     ORU_ASSERT(controller);
     if (!controller)
         return;
@@ -666,7 +666,7 @@ void PluginEditPane::onSplitLineMoved()
 
 void PluginEditPane::onOrientationClicked()
 {
-    auto controller = ApplicationController::instance();
+    auto controller = appController();
     if (controller && _previewMode)
         controller->previewMode.set(_previewMode->rotated());
 }
@@ -675,7 +675,7 @@ void PluginEditPane::adaptSideBySide()
 {
     if (!_autoAdaptPending)
         return;
-    auto controller = ApplicationController::instance();
+    auto controller = appController();
     ORU_ASSERT(controller);
     if (!controller || !_previewMode || _previewMode->family() != PreviewMode::SideBySideFamily)
         return;
@@ -722,7 +722,7 @@ void PluginEditPane::onResized()
 
 bool PluginEditPane::mouseMove(gui::MouseEvent& e)
 {
-    auto controller = ApplicationController::instance();
+    auto controller = appController();
     ApplicationController::MouseOverState over = ApplicationController::OverPane;
     auto mapThrough = [&](const Container& c, const TwinImageWidget& w) {
         const Vec2 inContainer = c.currentState().transform.inverted().map(e.position);
@@ -746,7 +746,7 @@ bool PluginEditPane::mouseMove(gui::MouseEvent& e)
 
 void PluginEditPane::mouseLeave()
 {
-    auto controller = ApplicationController::instance();
+    auto controller = appController();
     if (controller && controller->mouseOverState.get() != ApplicationController::Outside)
         controller->mouseOverState.set(ApplicationController::Outside);
 }
@@ -759,7 +759,7 @@ bool PluginEditPane::mouseUp(gui::MouseButtonEvent& e)
 
 bool PluginEditPane::gesture(gui::GestureEvent& e)
 {
-    auto controller = ApplicationController::instance();
+    auto controller = appController();
     if (!controller)
         return false;
     const float a = std::bit_cast<float>(e.value[0]);

@@ -22,6 +22,7 @@ class ImageWidget;
 
 namespace oru::plugin_common {
 
+class ApplicationController;
 class HorizontalToVerticalButton;
 class NoFocusNoClickWidget;
 class OICContainer;
@@ -49,7 +50,9 @@ public:
     using ControlList = std::vector<guiext::IOnImageControl*>;
     using Container = TwinWidget<NoFocusNoClickWidget>;
 
-    PluginEditPane();
+    // Follows the controller's preview mode, zoom and image without keeping it alive; an empty one
+    // leaves the pane in the single view.
+    explicit PluginEditPane(const util::SharedPtr<ApplicationController>& controller);
     ~PluginEditPane() override;
 
     // Takes ownership; null is reported and changes nothing.
@@ -126,6 +129,8 @@ public:
     util::Value<math::GenRect<double>> _visibleImageRect;
 
 private:
+    // Empty once the controller is gone.
+    util::SharedPtr<ApplicationController> appController() const { return _appController.lock(); }
     void placeHalf(gui::Widget* container, gui::Widget* image, const math::GenRect<double>& view,
                    const math::GenVec<double, 2>& offset, bool animate, const math::GenVec<double, 2>& pan,
                    const math::GenVec<double, 2>& size, double k);
@@ -141,6 +146,7 @@ private:
     void raiseFurniture();
     void detachOverlay();
 
+    util::WeakPtr<ApplicationController> _appController;
     util::SharedPtr<Container> _originalContainer;
     util::SharedPtr<Container> _filteredContainer;
     util::SharedPtr<HorizontalToVerticalButton> _orientationButton;

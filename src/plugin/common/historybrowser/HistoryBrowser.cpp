@@ -27,18 +27,12 @@ constexpr double RowHeight = 18.0;
 constexpr double ContentWidth = 252.0;
 const gui::ColorRGBAf RowColour{0.62f, 0.62f, 0.62f, 1.0f};
 
-util::SharedPtr<ApplicationController> controller()
-{
-    auto c = ApplicationController::instance();
-    ORU_ASSERT_MSG(c, "apctrl");
-    return c;
-}
-
 } // namespace
 
-HistoryBrowser::HistoryBrowser()
+HistoryBrowser::HistoryBrowser(const util::SharedPtr<ApplicationController>& owner)
     : gui::SnapPanel(gui::SnapPanel::HeaderTop, "StyleBrowserBackgroundLight", "EditSnapPanelHeader",
                      "SnapPanelWithoutButton"),
+      _appController(owner),
       _scrollArea(new gui::ScrollArea(false, false, "ScrollBarHDR", "VScrollBarBTDown", "VScrollBarBTUp",
                                       "VScrollBarBTBack", "VScrollBarThumbDrawPart", "VScrollBarBackgroundPart",
                                       "HScrollBarButtonRight", "HScrollBarButtonLeft", "HScrollBarBack",
@@ -97,6 +91,13 @@ HistoryBrowser::~HistoryBrowser()
     setClient(nullptr);
 }
 
+util::SharedPtr<ApplicationController> HistoryBrowser::controller() const
+{
+    auto c = _appController.lock();
+    ORU_ASSERT_MSG(c, "apctrl");
+    return c;
+}
+
 util::SharedPtr<util::CommandManager> HistoryBrowser::commandManager() const
 {
     auto c = controller();
@@ -107,7 +108,7 @@ void HistoryBrowser::setCollapsed(bool collapsed, bool animate)
 {
     _sliderPanel->setCollapsed(true, true);
     gui::SnapPanel::setCollapsed(collapsed, animate);
-    auto c = ApplicationController::instance();
+    auto c = _appController.lock();
     if (c && c->previewMode.get() && c->previewMode.get()->showsTwoImages())
         _sliderPanel->setCollapsed(false, true);
 }
@@ -337,7 +338,7 @@ void HistoryBrowser::updateHighlight()
         return;
     _descriptionLabels[size_t(_selectedIndex)]->setCurrent(true);
     // Group headers follow the static rows and the initial header.
-    auto c = ApplicationController::instance();
+    auto c = _appController.lock();
     const auto list = c ? c->historyComparisonList.get() : util::SharedPtr<IHistoryComparisonList>();
     size_t cursor = size_t(list ? list->numberOfStaticEntries() : 0) + 1;
     for (size_t i = 0; i < _descriptionLabels.size(); ++i) {
@@ -369,7 +370,7 @@ void HistoryBrowser::onSliderRowChanged(int row)
 {
     if (row == _lastSliderRow)
         return;
-    auto c = ApplicationController::instance();
+    auto c = _appController.lock();
     const auto list = c ? c->historyComparisonList.get() : util::SharedPtr<IHistoryComparisonList>();
     if (!list)
         return;
@@ -386,7 +387,7 @@ void HistoryBrowser::onSliderRowChanged(int row)
 
 void HistoryBrowser::applyBeforeState(int index)
 {
-    auto c = ApplicationController::instance();
+    auto c = _appController.lock();
     if (c && c->historyComparisonList.get())
         c->historyComparisonList.get()->applyComparisonState(index);
 }

@@ -24,13 +24,15 @@ class CommandManager;
 namespace oru::plugin_common {
 
 class AlternatingFrameLayout;
+class ApplicationController;
 class HistoryItem;
 class HistorySlider;
 
 class HistoryBrowser : public gui::SnapPanel
 {
 public:
-    HistoryBrowser();
+    // Shows the history of the controller's current image without keeping the controller alive.
+    explicit HistoryBrowser(const util::SharedPtr<ApplicationController>& controller);
     ~HistoryBrowser() override;
 
     // Collapses the slider panel first and opens it again when the preview compares.
@@ -56,6 +58,8 @@ public:
     util::Signal<int> beforeStateChanged;
 
 private:
+    // Empty (and reported) once the controller is gone.
+    util::SharedPtr<ApplicationController> controller() const;
     void onPreviewModeChanged();
     void showSlider();
     void onCommandManagerChanged();
@@ -72,6 +76,7 @@ private:
     void applyBeforeState(int index);
     void relayoutRows();
 
+    util::WeakPtr<ApplicationController> _appController;
     std::vector<util::ScopedConnection> _managerConnections;
     std::vector<util::ScopedConnection> _controllerConnections;
     std::vector<util::SharedPtr<HistoryItem>> _descriptionLabels;

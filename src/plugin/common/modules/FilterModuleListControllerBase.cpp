@@ -24,13 +24,6 @@ using text::FastString;
 
 namespace {
 
-util::SharedPtr<ApplicationController> controller()
-{
-    auto app_controller = ApplicationController::instance();
-    ORU_ASSERT(app_controller);
-    return app_controller;
-}
-
 bool sameIds(const FilterModuleListControllerBase::ModuleList& a,
              const FilterModuleListControllerBase::ModuleList& b)
 {
@@ -54,7 +47,8 @@ const FastString ResetFilter(i18n::translatable("Reset Filter"));
 
 } // namespace
 
-FilterModuleListControllerBase::FilterModuleListControllerBase()
+FilterModuleListControllerBase::FilterModuleListControllerBase(const util::SharedPtr<ApplicationController>& owner)
+    : _controller(owner)
 {
     auto app_controller = controller();
     if (!app_controller)
@@ -71,6 +65,13 @@ FilterModuleListControllerBase::~FilterModuleListControllerBase()
 {
     _imageConnections.clear();
     _permanentConnections.clear();
+}
+
+util::SharedPtr<ApplicationController> FilterModuleListControllerBase::controller() const
+{
+    auto app_controller = _controller.lock();
+    ORU_ASSERT(app_controller);
+    return app_controller;
 }
 
 FilterModuleListControllerBase::ModuleList FilterModuleListControllerBase::moduleList() const
@@ -350,8 +351,7 @@ void FilterModuleListControllerBase::onActiveFilterChanged()
 
 void FilterModuleListControllerBase::resetFilter(const ModulePtr& module)
 {
-    auto app_controller = ApplicationController::instance();
-    ORU_ASSERT(app_controller);
+    auto app_controller = controller();
     auto model = module ? module->filterModel() : util::SharedPtr<filtermodule::FilterModel>();
     if (!app_controller || !model)
         return;
@@ -393,10 +393,10 @@ void FilterModuleListControllerBase::onImageAvailableChanged(bool available)
 }
 
 FilterModuleListControllerBase::ModuleList
-FilterModuleListControllerBase::cloneFilterModules(const ModuleList& list)
+FilterModuleListControllerBase::cloneFilterModules(const ModuleList& list) const
 {
     ModuleList result;
-    auto app = ApplicationController::instance();
+    auto app = _controller.lock();
     if (!app)
         return result;
     for (const ModulePtr& source : list) {
@@ -446,9 +446,10 @@ FilterModuleListControllerBase::cloneFilterModules(const ModuleList& list)
     return result;
 }
 
-util::SharedPtr<FilterModuleListControllerBase> createFilterModuleListController()
+util::SharedPtr<FilterModuleListControllerBase>
+createFilterModuleListController(const util::SharedPtr<ApplicationController>& controller)
 {
-    return util::makeShared<FilterModuleListControllerBase>();
+    return util::makeShared<FilterModuleListControllerBase>(controller);
 }
 
 } // namespace oru::plugin_common

@@ -14,13 +14,16 @@
 
 namespace oru::plugin_common {
 
+class ApplicationController;
+
 class FilterModuleListControllerBase
 {
 public:
     using ModulePtr = util::SharedPtr<filtermodule::IFilterModule>;
     using ModuleList = std::vector<ModulePtr>;
 
-    FilterModuleListControllerBase();
+    // Works on the stack of this controller, which owns it; it is not kept alive from here.
+    explicit FilterModuleListControllerBase(const util::SharedPtr<ApplicationController>& controller);
     FilterModuleListControllerBase(const FilterModuleListControllerBase&) = delete;
     FilterModuleListControllerBase& operator=(const FilterModuleListControllerBase&) = delete;
     virtual ~FilterModuleListControllerBase();
@@ -66,14 +69,19 @@ public:
     void onImageAvailableChanged(bool available);
 
     // Fresh modules of the same ids with the same values; a clone never starts switched off.
-    static ModuleList cloneFilterModules(const ModuleList& list);
+    ModuleList cloneFilterModules(const ModuleList& list) const;
 
 private:
+    // Empty once the controller is gone.
+    util::SharedPtr<ApplicationController> controller() const;
+
+    util::WeakPtr<ApplicationController> _controller;
     text::FastString _appliedPresetName;
     std::vector<util::ScopedConnection> _imageConnections;
     std::vector<util::ScopedConnection> _permanentConnections;
 };
 
-util::SharedPtr<FilterModuleListControllerBase> createFilterModuleListController();
+util::SharedPtr<FilterModuleListControllerBase>
+createFilterModuleListController(const util::SharedPtr<ApplicationController>& controller);
 
 } // namespace oru::plugin_common

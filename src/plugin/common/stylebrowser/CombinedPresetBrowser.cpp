@@ -1,7 +1,6 @@
 #include "plugin/common/stylebrowser/CombinedPresetBrowser.h"
 
 #include "assert/Assert.h"
-#include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/gui/SeparatorLine.h"
 #include "plugin/common/stylebrowser/PresetListBrowser.h"
 #include "plugin/common/stylebrowser/PresetTag.h"
@@ -12,8 +11,9 @@ namespace oru::plugin_common {
 using text::FastString;
 
 CombinedPresetBrowser::CombinedPresetBrowser(const util::SharedPtr<PresetImageCalculator>& calculator,
-                                             const util::SharedPtr<PresetTagList>& tagList)
-    : _tagList(tagList), _listBrowser(util::makeShared<PresetListBrowser>(calculator, false, true))
+                                             const util::SharedPtr<PresetTagList>& tagList,
+                                             const util::SharedPtr<PresetDataController>& library)
+    : _tagList(tagList), _listBrowser(util::makeShared<PresetListBrowser>(calculator, false, true, library))
 {
     setAutoSize(true);
     setStyleName(FastString("PresetBrowserBackgroundDark"));
@@ -24,7 +24,7 @@ CombinedPresetBrowser::CombinedPresetBrowser(const util::SharedPtr<PresetImageCa
     for (const auto& line : _separators)
         add(line.get(), Bottom, 0, 0, 0, 0, 0);
     setClient(_listBrowser.get());
-    ORU_ASSERT(ApplicationController::instance());
+    ORU_ASSERT(library);
     if (_tagList)
         _connections.emplace_back(_tagList->tagSelected.connect(util::Function1<void, const util::SharedPtr<PresetTag>&>(
             [this](const util::SharedPtr<PresetTag>& tag) { showTag(tag); })));

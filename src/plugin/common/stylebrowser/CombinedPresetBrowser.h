@@ -13,6 +13,7 @@
 
 namespace oru::plugin_common {
 
+class PresetDataController;
 class PresetImageCalculator;
 class PresetListBrowser;
 class PresetTag;
@@ -22,8 +23,10 @@ class SeparatorLine;
 class CombinedPresetBrowser : public gui::FrameLayout, public IStickyness
 {
 public:
+    // The library must exist; the browser does not keep it alive.
     CombinedPresetBrowser(const util::SharedPtr<PresetImageCalculator>& calculator,
-                          const util::SharedPtr<PresetTagList>& tagList);
+                          const util::SharedPtr<PresetTagList>& tagList,
+                          const util::SharedPtr<PresetDataController>& library);
     ~CombinedPresetBrowser() override;
 
     // The tag list keeps its own state.

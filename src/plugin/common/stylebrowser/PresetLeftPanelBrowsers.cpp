@@ -13,19 +13,10 @@ namespace oru::plugin_common {
 
 using text::FastString;
 
-namespace {
-
-util::SharedPtr<PresetDataController> library()
+PresetLeftPanelBrowsers::PresetLeftPanelBrowsers(const util::SharedPtr<ApplicationController>& controller)
+    : _controller(controller), _library(controller ? controller->presetDataController : util::SharedPtr<PresetDataController>())
 {
-    auto app = ApplicationController::instance();
-    return app ? app->presetDataController : util::SharedPtr<PresetDataController>();
-}
-
-} // namespace
-
-PresetLeftPanelBrowsers::PresetLeftPanelBrowsers()
-{
-    if (auto presets = library())
+    if (auto presets = _library.lock())
         _presetsChanged = util::ScopedConnection(
             presets->presetsChanged.connect(util::Function0<void>([this] { presetsChanged.emit(); })));
 }
@@ -45,18 +36,18 @@ util::SharedPtr<PresetTagList> PresetLeftPanelBrowsers::createTagList(int width,
 gui::Widget* PresetLeftPanelBrowsers::createPresetBrowser(const util::SharedPtr<PresetImageCalculator>& calculator,
                                                           const util::SharedPtr<PresetTagList>& tags)
 {
-    return new CombinedPresetBrowser(calculator, tags);
+    return new CombinedPresetBrowser(calculator, tags, _library.lock());
 }
 
 gui::Widget* PresetLeftPanelBrowsers::createPresetList(const util::SharedPtr<PresetImageCalculator>& calculator,
                                                        int mode, bool favoriteButtons)
 {
-    return new PresetListBrowser(calculator, mode != 0, favoriteButtons);
+    return new PresetListBrowser(calculator, mode != 0, favoriteButtons, _library.lock());
 }
 
 gui::Widget* PresetLeftPanelBrowsers::createHistoryBrowser()
 {
-    return new HistoryBrowser();
+    return new HistoryBrowser(_controller.lock());
 }
 
 void PresetLeftPanelBrowsers::setListShadowParts(gui::Widget* list, int edges, const FastString&, const FastString&,
@@ -69,7 +60,7 @@ void PresetLeftPanelBrowsers::setListShadowParts(gui::Widget* list, int edges, c
 void PresetLeftPanelBrowsers::showTaggedPresets(gui::Widget* list, const FastString& tag)
 {
     auto* browser = dynamic_cast<PresetListBrowser*>(list);
-    auto presets = library();
+    auto presets = _library.lock();
     if (!browser || !presets)
         return;
     if (auto found = presets->findTag(tag))

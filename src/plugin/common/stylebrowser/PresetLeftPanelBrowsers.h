@@ -7,11 +7,15 @@
 
 namespace oru::plugin_common {
 
+class ApplicationController;
+class PresetDataController;
+
 class PresetLeftPanelBrowsers : public LeftPanelBrowsers
 {
 public:
-    // Follows the controller's preset data controller, when there is one.
-    PresetLeftPanelBrowsers();
+    // Follows the controller's preset library, when there is one, and gives the history browser the
+    // controller; keeps neither alive.
+    explicit PresetLeftPanelBrowsers(const util::SharedPtr<ApplicationController>& controller);
     ~PresetLeftPanelBrowsers() override;
 
     util::SharedPtr<PresetImageCalculator> createPresetImageCalculator() override;
@@ -31,6 +35,8 @@ public:
     bool importPreset() override;
 
 private:
+    util::WeakPtr<ApplicationController> _controller;
+    util::WeakPtr<PresetDataController> _library;
     util::ScopedConnection _presetsChanged;
 };
 

@@ -6,7 +6,6 @@
 #include "gui/GuiTransform.h"
 #include "gui/Label.h"
 #include "i18n/Translate.h"
-#include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/gui/ListView.h"
 #include "plugin/common/gui/SpecialLayouts.h"
 #include "plugin/common/stylebrowser/PresetDataController.h"
@@ -32,8 +31,9 @@ const FastString Favorites("Favorites");
 } // namespace
 
 PresetListBrowser::PresetListBrowser(const util::SharedPtr<PresetImageCalculator>& calculator, bool recipeMode,
-                                     bool favoriteButtons)
-    : _recipeMode(recipeMode), _favoriteButtons(favoriteButtons), _presetImageCalculator(calculator)
+                                     bool favoriteButtons, const util::SharedPtr<PresetDataController>& library)
+    : _recipeMode(recipeMode), _favoriteButtons(favoriteButtons), _library(library),
+      _presetImageCalculator(calculator)
 {
     _scrollArea = std::make_unique<ShadowsScrollArea>(false, true, 12, FastString("SidePanelShadow"),
                                                       FastString("SidePanelShadowBottom"), FastString(), FastString());
@@ -125,7 +125,8 @@ util::SharedPtr<PresetWidget> PresetListBrowser::makeEntry(const util::SharedPtr
     if (found == _entries.end()) {
         Entry entry;
         entry.widget =
-            util::makeShared<PresetWidget>(preset, _favoriteButtons, presetEntryTexts(_recipeMode), _recipeMode);
+            util::makeShared<PresetWidget>(preset, _favoriteButtons, presetEntryTexts(_recipeMode), _recipeMode,
+                                           _library.lock());
         PresetWidget* raw = entry.widget.get();
         // The tag's name when the entry is toggled: entries are reused across tags.
         entry.connections.emplace_back(raw->favoriteToggled.connect(util::Function1<void, const int&>(
@@ -205,10 +206,9 @@ void PresetListBrowser::favoriteToggled(int state, PresetWidget* entry, const Fa
     // After the button's own event: the favourites tag then refreshes the browsers that show it.
     util::SharedPtr<Preset> preset = entry->preset();
     const bool on = state != 0;
-    gui::callOnMainThread(util::Function0<void>([preset, on] {
-        auto app = ApplicationController::instance();
-        if (app && app->presetDataController)
-            app->presetDataController->setFavorite(preset, on);
+    gui::callOnMainThread(util::Function0<void>([library = _library, preset, on] {
+        if (auto presets = library.lock())
+            presets->setFavorite(preset, on);
     }));
 }
 
@@ -216,9 +216,8 @@ void PresetListBrowser::thumbnailSizeChanged(const math::GenVec<double, 2>& size
 {
     const GuiVec2 cell = PresetImageWidget::sizeForThumbnail(GuiVec2(size.x, size.y));
     _listView->setItemSize(cell.x, cell.y);
-    auto app = ApplicationController::instance();
-    if (app && app->presetDataController)
-        app->presetDataController->setThumbnailSize(
+    if (auto presets = _library.lock())
+        presets->setThumbnailSize(
             math::Vec2i(static_cast<int32_t>(size.x), static_cast<int32_t>(size.y)));
 }
 

@@ -21,6 +21,7 @@ class Label;
 namespace oru::plugin_common {
 
 class ListView;
+class PresetDataController;
 class PresetImageCalculator;
 class PresetTag;
 class PresetWidget;
@@ -29,8 +30,9 @@ class ShadowsScrollArea;
 class PresetListBrowser : public gui::FrameLayout
 {
 public:
+    // The entries act on the library, which the browser does not keep alive.
     PresetListBrowser(const util::SharedPtr<PresetImageCalculator>& calculator, bool recipeMode,
-                      bool favoriteButtons);
+                      bool favoriteButtons, const util::SharedPtr<PresetDataController>& library);
     ~PresetListBrowser() override;
 
     // Fills the grid with the tag's presets; also refreshes the tag shown.
@@ -71,6 +73,7 @@ private:
     std::unique_ptr<ListView> _listView;
     bool _recipeMode;
     bool _favoriteButtons;
+    util::WeakPtr<PresetDataController> _library;
     util::SharedPtr<PresetImageCalculator> _presetImageCalculator;
     util::SharedPtr<PresetTag> _tag;
     // Entries keep their presets alive, so the address identifies a preset for the browser's life.

@@ -3,7 +3,6 @@
 #include "gui/Event.h"
 #include "gui/GenericViewport.h"
 #include "i18n/Translate.h"
-#include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/stylebrowser/PresetDataController.h"
 
 namespace oru::plugin_common {
@@ -23,8 +22,8 @@ PresetEntryTexts presetEntryTexts(bool recipeMode)
 }
 
 PresetWidget::PresetWidget(const util::SharedPtr<Preset>& preset, bool favoriteButton, const PresetEntryTexts& texts,
-                           bool recipeMode)
-    : PresetImageWidget(preset, texts, favoriteButton), _recipeMode(recipeMode)
+                           bool recipeMode, const util::SharedPtr<PresetDataController>& library)
+    : PresetImageWidget(preset, texts, favoriteButton), _recipeMode(recipeMode), _library(library)
 {
     _clickConnection = util::ScopedConnection(clicked.connect(util::Function0<void>([this] { onClicked(); })));
 }
@@ -33,13 +32,13 @@ PresetWidget::~PresetWidget() = default;
 
 void PresetWidget::apply(bool)
 {
-    auto app = ApplicationController::instance();
-    if (!app || !app->presetDataController)
+    auto library = _library.lock();
+    if (!library)
         return;
     if (_recipeMode)
-        app->presetDataController->applyStyle(preset(), false);
+        library->applyStyle(preset(), false);
     else
-        app->presetDataController->applyPreset(preset(), false);
+        library->applyPreset(preset(), false);
 }
 
 void PresetWidget::onClicked()

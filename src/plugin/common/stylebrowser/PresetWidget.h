@@ -7,14 +7,17 @@
 
 namespace oru::plugin_common {
 
+class PresetDataController;
+
 // The tile's texts in the preset (false) or recipe (true) wording, translated.
 PresetEntryTexts presetEntryTexts(bool recipeMode);
 
 class PresetWidget : public PresetImageWidget, public ListViewItem
 {
 public:
+    // Applies through the library, which it does not keep alive.
     PresetWidget(const util::SharedPtr<Preset>& preset, bool favoriteButton, const PresetEntryTexts& texts,
-                 bool recipeMode);
+                 bool recipeMode, const util::SharedPtr<PresetDataController>& library);
     ~PresetWidget() override;
 
     // Shift is passed on but does not change how the preset is applied.
@@ -32,6 +35,7 @@ private:
     void markSelected();
 
     bool _recipeMode;
+    util::WeakPtr<PresetDataController> _library;
     util::ScopedConnection _clickConnection;
 };
 

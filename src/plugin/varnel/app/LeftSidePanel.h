@@ -8,13 +8,13 @@ namespace oru::varnel {
 class LeftSidePanel : public plugin_common::LeftPanel
 {
 public:
-    LeftSidePanel() = default;
+    using plugin_common::LeftPanel::LeftPanel;
     ~LeftSidePanel() override;
 
     util::SharedPtr<plugin_common::PresetTagList> createTagList() override;
     util::SharedPtr<plugin_common::PresetTagList> createPresetTagList() { return createTagList(); }
 };
 
-util::SharedPtr<LeftSidePanel> createLeftSidePanel();
+util::SharedPtr<LeftSidePanel> createLeftSidePanel(const util::SharedPtr<plugin_common::ApplicationController>& controller);
 
 } // namespace oru::varnel

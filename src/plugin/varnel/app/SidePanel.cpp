@@ -11,7 +11,10 @@
 
 namespace oru::varnel {
 
-SidePanel::SidePanel() = default;
+SidePanel::SidePanel(const util::SharedPtr<plugin_common::ApplicationController>& controller)
+    : plugin_common::BaseSidePanel(controller)
+{
+}
 
 SidePanel::~SidePanel()
 {
@@ -26,7 +29,7 @@ SidePanel::~SidePanel()
 void SidePanel::initialize()
 {
     plugin_common::BaseSidePanel::initialize();
-    auto controller = plugin_common::ApplicationController::instance();
+    auto controller = appController();
     if (!controller)
         return;
     // Connected after the base's observer, so it runs before it.
@@ -64,7 +67,7 @@ void SidePanel::rebuildFilterSections()
     _separatorLine.reset(new plugin_common::SeparatorLine(gui::ColorRGBAf{0.3f, 0.3f, 0.3f, 1.0f}));
     addToScrolledLayout(_separatorLine.get(), gui::FrameLayout::Bottom);
 
-    const auto controller = plugin_common::ApplicationController::instance();
+    const auto controller = appController();
     if (!controller || controller->filterModules.get().empty())
         return;
     // The controls take about a tenth of a second on the GUI thread, and a freshly opened image's
@@ -91,7 +94,7 @@ void SidePanel::rebuildFilterSections()
 
 void SidePanel::createModuleControls()
 {
-    const auto controller = plugin_common::ApplicationController::instance();
+    const auto controller = appController();
     if (!controller)
         return;
     const auto filterModuleList = controller->filterModules.get();
@@ -111,9 +114,9 @@ void SidePanel::createModuleControls()
         module->setUpperScrollArea(&scrollArea());
 }
 
-util::SharedPtr<SidePanel> createVarnelSidePanel()
+util::SharedPtr<SidePanel> createVarnelSidePanel(const util::SharedPtr<plugin_common::ApplicationController>& controller)
 {
-    util::SharedPtr<SidePanel> panel(new SidePanel());
+    util::SharedPtr<SidePanel> panel(new SidePanel(controller));
     panel->initialize();
     return panel;
 }

@@ -15,7 +15,7 @@ namespace oru::varnel {
 class SidePanel : public plugin_common::BaseSidePanel
 {
 public:
-    SidePanel();
+    explicit SidePanel(const util::SharedPtr<plugin_common::ApplicationController>& controller);
     // Detaches and deletes the module's sections, then the separator.
     ~SidePanel() override;
 
@@ -52,6 +52,6 @@ private:
     util::ScopedConnection _paintConnection;
 };
 
-util::SharedPtr<SidePanel> createVarnelSidePanel();
+util::SharedPtr<SidePanel> createVarnelSidePanel(const util::SharedPtr<plugin_common::ApplicationController>& controller);
 
 } // namespace oru::varnel

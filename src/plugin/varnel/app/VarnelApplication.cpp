@@ -41,7 +41,7 @@ void VarnelApplication::setUpWorkingColorSpace()
 
 void VarnelApplication::createMainWindowForm()
 {
-    _mainWindowForm = createWindowForm();
+    _mainWindowForm = createWindowForm(_applicationController);
 }
 
 void VarnelApplication::startPresetLoading()

@@ -144,12 +144,12 @@ void VarnelApplicationController::performPreprocessing(const util::Function0<voi
     performer->perform(0.0, job, message, text::FastString());
 }
 
-void installFilterModuleServices(plugin_common::ApplicationController& controller)
+void installFilterModuleServices(const util::SharedPtr<plugin_common::ApplicationController>& controller)
 {
-    controller.filterModuleListController =
-        util::SharedPtr<plugin_common::FilterModuleListControllerBase>(new plugin_common::FilterModuleListControllerBase);
-    controller.filterModuleManager = util::SharedPtr<filtermodule::FilterModuleManager>(new VarnelFilterModuleManager);
-    controller.filterModuleSerializer =
+    controller->filterModuleListController = util::SharedPtr<plugin_common::FilterModuleListControllerBase>(
+        new plugin_common::FilterModuleListControllerBase(controller));
+    controller->filterModuleManager = util::SharedPtr<filtermodule::FilterModuleManager>(new VarnelFilterModuleManager);
+    controller->filterModuleSerializer =
         util::SharedPtr<plugin_common::BaseFilterModuleSerializer>(new FilterModuleSerializer);
 }
 
@@ -164,7 +164,7 @@ createVarnelApplicationController(plugin_common::BaseApplication* application)
 {
     util::SharedPtr<VarnelApplicationController> controller(new VarnelApplicationController(application));
     plugin_common::ApplicationController::setInstance(controller);
-    installFilterModuleServices(*controller);
+    installFilterModuleServices(controller);
     installPresetLibrary(controller);
     return controller;
 }

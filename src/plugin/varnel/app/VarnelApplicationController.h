@@ -57,7 +57,7 @@ private:
 };
 
 // Replaces the controller's list controller, module manager and serialiser, in this order.
-void installFilterModuleServices(plugin_common::ApplicationController& controller);
+void installFilterModuleServices(const util::SharedPtr<plugin_common::ApplicationController>& controller);
 
 // Gives the shared controller its preset library (the factory's), unless it has one.
 void installPresetLibrary(const util::SharedPtr<plugin_common::ApplicationController>& controller);

@@ -11,18 +11,18 @@ WindowForm::~WindowForm() = default;
 
 util::SharedPtr<plugin_common::BaseSidePanel> WindowForm::createSidePanel()
 {
-    return createVarnelSidePanel();
+    return createVarnelSidePanel(appController());
 }
 
 util::SharedPtr<gui::Widget> WindowForm::createLeftPanel()
 {
-    return createLeftSidePanel();
+    return createLeftSidePanel(appController());
 }
 
-util::SharedPtr<WindowForm> createWindowForm()
+util::SharedPtr<WindowForm> createWindowForm(const util::SharedPtr<plugin_common::ApplicationController>& controller)
 {
     util::SharedPtr<WindowForm> form(new WindowForm());
-    form->initialize();
+    form->initialize(controller);
     return form;
 }
 

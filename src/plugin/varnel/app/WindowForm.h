@@ -16,7 +16,7 @@ public:
     util::SharedPtr<gui::Widget> createLeftPanel() override;
 };
 
-// Constructs the form, shares it and builds its regions.
-util::SharedPtr<WindowForm> createWindowForm();
+// Constructs the form, shares it and builds its regions, which follow the controller.
+util::SharedPtr<WindowForm> createWindowForm(const util::SharedPtr<plugin_common::ApplicationController>& controller);
 
 } // namespace oru::varnel

@@ -23,8 +23,8 @@ struct NullFactory : plugin_common::BaseFactory
     {
         return {};
     }
-    plugin_common::LoupeHistogramWidget* createLoupeHistogramWidget() override { return nullptr; }
-    plugin_common::AppControlledLoupe* createLoupe() override { return nullptr; }
+    plugin_common::LoupeHistogramWidget* createLoupeHistogramWidget(const util::SharedPtr<plugin_common::ApplicationController>&) override { return nullptr; }
+    plugin_common::AppControlledLoupe* createLoupe(const util::SharedPtr<plugin_common::ApplicationController>&) override { return nullptr; }
     gui::Window* createWindow(int, gui::Window*) override { return nullptr; }
     gui::FileOpenDialog* createFileDialog(gui::Window*, const text::FastString& title) override
     {

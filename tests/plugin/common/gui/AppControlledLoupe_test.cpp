@@ -16,7 +16,7 @@ struct AppControlledLoupeTest : test::ShellFixture
     }
     ~AppControlledLoupeTest() override { viewport.root()->removeChild(&loupe); }
 
-    AppControlledLoupe loupe;
+    AppControlledLoupe loupe{controller};
 };
 
 TEST_F(AppControlledLoupeTest, TracksThePointerOnlyOverAPreviewImageWithOneConnection)

@@ -61,7 +61,6 @@ struct MenuBarTest : ::testing::Test
 {
     MenuBarTest()
     {
-        ApplicationController::setInstance(controller);
         folder = std::filesystem::temp_directory_path() / ("oru_menubar_" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
         configuration = util::SharedPtr<GlobalConfiguration>(
@@ -105,7 +104,7 @@ struct MenuBarTest : ::testing::Test
 
 TEST_F(MenuBarTest, FileMenuHasThreeItemsWithoutDeveloperOptions)
 {
-    BaseMenuBar bar(&window);
+    BaseMenuBar bar(&window, controller);
     ASSERT_EQ(window.bar.Menu::count(), 1u);
     EXPECT_EQ(label(bar.fileMenu()), "File");
     const auto list = items(bar.fileMenu());
@@ -124,7 +123,7 @@ TEST_F(MenuBarTest, DeveloperOptionsAddTheUntranslatedStateItem)
     configuration->setBool("INTERN", "showDeveloperOptions", true, true);
     German german;
     i18n::setTranslator(&german);
-    BaseMenuBar bar(&window);
+    BaseMenuBar bar(&window, controller);
     const auto list = items(bar.fileMenu());
     ASSERT_EQ(list.size(), 4u);
     EXPECT_EQ(label(bar.fileMenu()), "Datei");
@@ -137,7 +136,7 @@ TEST_F(MenuBarTest, DeveloperOptionsAddTheUntranslatedStateItem)
 TEST_F(MenuBarTest, ItemsCallTheControllerOperations)
 {
     configuration->setBool("INTERN", "showDeveloperOptions", true, true);
-    BaseMenuBar bar(&window);
+    BaseMenuBar bar(&window, controller);
     for (gui::MenuItem* item : {bar.openItem(), bar.saveItem(), bar.saveStateItem(), bar.quitItem()})
         item->activate();
     EXPECT_EQ(controller->calls, (std::vector<std::string>{"open", "save", "state", "quit"}));
@@ -147,7 +146,7 @@ TEST_F(MenuBarTest, WithoutControllerItIsReportedAndItemsDoNothing)
 {
     controller.reset();
     test::AssertionRecorder assertions;
-    BaseMenuBar bar(&window);
+    BaseMenuBar bar(&window, controller);
     EXPECT_EQ(assertions.countOf("\"appctrl\""), 1u);
     bar.quitItem()->activate();
     EXPECT_EQ(items(bar.fileMenu()).size(), 3u);

@@ -102,7 +102,7 @@ struct LeftPanelTest : ::testing::Test
         configuration = util::SharedPtr<GlobalConfiguration>(
             new GlobalConfiguration(text::FastString((folder / "test.cfg").string())));
         GlobalConfiguration::Instance(configuration);
-        panel = LeftPanel::make();
+        panel = LeftPanel::make(controller);
         viewport.root()->addChild(panel.get());
     }
     ~LeftPanelTest() override
@@ -242,7 +242,7 @@ TEST_F(LeftPanelTest, RegistersTheInstantHelpPanelAndTheHistoryForInstantHelp)
 {
     controller->widgetRegistry = util::SharedPtr<WidgetRegistry>(new WidgetRegistry);
     panel.reset();
-    panel = LeftPanel::make();
+    panel = LeftPanel::make(controller);
     WidgetRegistryInterface& registry = *controller->widgetRegistry;
     EXPECT_EQ(registry.getWidget(text::FastString("CommonInstantHelpPanel")), panel->helpPanel());
     EXPECT_EQ(registry.getWidget(text::FastString("CommonHistoryListArea")), browsers->history);

@@ -18,7 +18,7 @@ struct LoupeHistogramWidgetTest : test::ShellFixture
 {
     LoupeHistogramWidgetTest()
     {
-        area.reset(new LoupeHistogramWidget());
+        area.reset(new LoupeHistogramWidget(controller));
         viewport.root()->addChild(area.get());
         area->resize(256, 150);
     }

@@ -29,7 +29,7 @@ TEST(NotificationArea, PanelsShowOneAtATimeAndTheNextFollowsAClose)
     ApplicationController::setInstance(controller);
     gui::Widget preview(false, true);
     preview.resize(600.0, 400.0);
-    std::unique_ptr<NotificationArea> area(NotificationArea::create());
+    std::unique_ptr<NotificationArea> area(NotificationArea::create(controller));
     preview.addChild(area.get());
     area->resize(preview.size());
 
@@ -62,7 +62,7 @@ TEST(BusyIndicatorWidget, IconAndTextFormOneCentredRow)
 {
     util::SharedPtr<test::NullController> controller(new test::NullController);
     ApplicationController::setInstance(controller);
-    BusyIndicatorWidget busy(text::FastString("Calculating"), {70.0, 26.0});
+    BusyIndicatorWidget busy(text::FastString("Calculating"), {70.0, 26.0}, controller);
     EXPECT_EQ(busy.size(), gui::GuiVec2(70.0, 26.0));
     const double labelWidth = busy.label()->sizeHint().x;
     const double x = (70.0 - (15.0 + labelWidth + 3.0)) / 2.0;

@@ -37,7 +37,7 @@ struct PaneTest : ::testing::Test
     // A pane with the image in both halves, laid out.
     std::unique_ptr<PluginEditPane> makePane(int w, int h, gui::Widget* parent = nullptr)
     {
-        auto pane = std::make_unique<PluginEditPane>();
+        auto pane = std::make_unique<PluginEditPane>(controller);
         if (parent)
             parent->addChild(pane.get());
         pane->resize(1080.0, 700.0);
@@ -88,7 +88,7 @@ TEST_F(PaneTest, ATinyPaneKeepsAPositiveFitZoom)
     EXPECT_GT(pane->fitZoom(), 0.0);
     EXPECT_GE(pane->scaledImageSize().x, 0);
 
-    PluginEditPane empty;
+    PluginEditPane empty(controller);
     EXPECT_EQ(empty.fitZoom(), 0.0);
     EXPECT_EQ(empty.scaledImageSize(), (math::GenVec<int, 2>{0, 0}));
 }

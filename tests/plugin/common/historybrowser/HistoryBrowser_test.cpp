@@ -50,7 +50,7 @@ struct BrowserTest : ::testing::Test
 
 TEST_F(BrowserTest, RowsFollowTheHistoryWithGroupHeaders)
 {
-    HistoryBrowser browser;
+    HistoryBrowser browser(controller);
     EXPECT_EQ(rows(browser), (std::vector<std::string>{"Static Entry 0", "INITIAL STATE", "*000 Neutral"}));
 
     run("Filter\tBrightness");
@@ -78,7 +78,7 @@ TEST_F(BrowserTest, RowsFollowTheHistoryWithGroupHeaders)
 
 TEST_F(BrowserTest, SliderRowsMapToComparisonIndicesSkippingHeaders)
 {
-    HistoryBrowser browser;
+    HistoryBrowser browser(controller);
     run("Filter\tBrightness");
     run("Filter\tContrast");
     // As tall as the rows, as the panel's layout makes it.

@@ -84,7 +84,7 @@ protected:
 
 TEST_F(BrowserTest, ATagFillsTheGridInNameOrderAndSwitchingReusesEntries)
 {
-    PresetListBrowser browser(calculator, false, true);
+    PresetListBrowser browser(calculator, false, true, controller);
     EXPECT_EQ(browser.listView()->itemSize(), std::make_pair(214.0, 146.0));
     browser.setTag(tag("Three"));
     EXPECT_EQ(str(browser.header()->caption()), "Search Results (3)");
@@ -100,7 +100,7 @@ TEST_F(BrowserTest, ATagFillsTheGridInNameOrderAndSwitchingReusesEntries)
 
 TEST_F(BrowserTest, TheAnnouncedThumbnailSizeSizesCellsAndPresets)
 {
-    PresetListBrowser browser(calculator, false, true);
+    PresetListBrowser browser(calculator, false, true, controller);
     calculator->thumbnailSizeChanged.emit(math::GenVec<double, 2>(210, 126));
     EXPECT_EQ(browser.listView()->itemSize(), std::make_pair(214.0, 148.0));
     EXPECT_EQ(controller->findPreset(FastString("A"))->thumbnailSize(), math::Vec2i(210, 126));
@@ -108,7 +108,7 @@ TEST_F(BrowserTest, TheAnnouncedThumbnailSizeSizesCellsAndPresets)
 
 TEST_F(BrowserTest, AClickAppliesAndSelectsAndAnAddedPresetIsSelectedWithoutApplying)
 {
-    PresetListBrowser browser(calculator, false, true);
+    PresetListBrowser browser(calculator, false, true, controller);
     viewport.root()->addChild(&browser);
     browser.resize(700, 600);
     browser.setTag(tag("Custom"));
@@ -140,7 +140,7 @@ TEST_F(BrowserTest, ClearingAFavouriteInTheFavouritesViewHidesItAtOnce)
 {
     auto a = controller->findPreset(FastString("A"));
     controller->setFavorite(a, true);
-    PresetListBrowser browser(calculator, false, true);
+    PresetListBrowser browser(calculator, false, true, controller);
     browser.setTag(tag("Favorites"));
     auto entry = browser.entry(a);
     ASSERT_TRUE(entry && entry->favoriteButton());
@@ -179,7 +179,7 @@ TEST_F(BrowserTest, TheTagListOrdersLabelsAndRestoresTheStoredTag)
 TEST_F(BrowserTest, TheCombinedBrowserRefillsOnlyTagsItDoesNotFollow)
 {
     auto tags = util::makeShared<PresetTagList>(252, 34, 15, 1);
-    CombinedPresetBrowser combined(calculator, tags);
+    CombinedPresetBrowser combined(calculator, tags, controller);
     auto& browser = *combined.listBrowser();
     tags->tagSelected.emit(tag("Three"));
     EXPECT_EQ(shown(browser).size(), 3u);
@@ -200,7 +200,7 @@ TEST_F(BrowserTest, TheCombinedBrowserRefillsOnlyTagsItDoesNotFollow)
 
 TEST_F(BrowserTest, TheLeftPanelGetsTheLibrarysBrowsers)
 {
-    PresetLeftPanelBrowsers browsers;
+    PresetLeftPanelBrowsers browsers(app);
     int changes = 0;
     browsers.presetsChanged.connect(util::Function0<void>([&] { ++changes; }));
     std::unique_ptr<gui::Widget> list(browsers.createPresetList(calculator, 0, true));
@@ -231,7 +231,7 @@ TEST_F(BrowserTest, ALargeTagIsShownAPageAtATimeAsTheViewNearsItsEnd)
     dropController();
     makeController();
     load();
-    PresetListBrowser browser(calculator, false, true);
+    PresetListBrowser browser(calculator, false, true, controller);
     viewport.root()->addChild(&browser);
     browser.resize(252, 600);
     browser.setTag(tag("Many"));

@@ -374,7 +374,7 @@ protected:
                 [id] { return filtermodule::FilterModulePtr(new Module(id)); }, FastString(id));
         app->filterModuleSerializer = createFilterModuleSerializer();
         app->commandManager.set(util::makeShared<util::CommandManager>());
-        app->filterModuleListController = createFilterModuleListController();
+        app->filterModuleListController = createFilterModuleListController(app);
         app->imageHandler.set(util::SharedPtr<BaseImageHandler>(new Handler));
         undo = std::make_unique<FilterModuleUndoAdapter>(*app);
         load();

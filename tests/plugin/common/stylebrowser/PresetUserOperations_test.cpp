@@ -79,7 +79,7 @@ protected:
         dialogs = util::makeShared<ScriptedDialogs>();
         PresetUserDialogs::setInstance(dialogs);
         app->filterModuleSerializer = createFilterModuleSerializer();
-        app->filterModuleListController = createFilterModuleListController();
+        app->filterModuleListController = createFilterModuleListController(app);
         load();
     }
     void TearDown() override

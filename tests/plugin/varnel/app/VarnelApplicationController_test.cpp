@@ -46,7 +46,7 @@ protected:
         configuration = plugin_common::GlobalConfiguration::create();
         controller = util::SharedPtr<PhotoController>(new PhotoController(&app));
         plugin_common::ApplicationController::setInstance(controller);
-        installFilterModuleServices(*controller);
+        installFilterModuleServices(controller);
         app.adoptController(controller);
     }
     void TearDown() override

@@ -65,7 +65,7 @@ protected:
 
 TEST_F(Panels, TheSidePanelShowsASeparatorOverTheOneModulesSections)
 {
-    const auto panel = createVarnelSidePanel();
+    const auto panel = createVarnelSidePanel(controller);
     gui::FrameLayout& column = panel->scrolledMainLayout();
     EXPECT_EQ(column.itemCount(), 0u);
 
@@ -95,7 +95,7 @@ TEST_F(Panels, TheProductModuleScrollsInThePanelsScrollArea)
     const auto module = manager.createFilterModule(FastString("VarnelFilter"));
     ASSERT_TRUE(module);
     controller->filterModules = plugin_common::ApplicationController::ModuleList{module};
-    const auto panel = createVarnelSidePanel();
+    const auto panel = createVarnelSidePanel(controller);
     controller->imageAvailable = true;
     EXPECT_EQ(static_cast<VarnelFilterModule*>(module.get())->upperScrollArea(), &panel->scrollArea());
     EXPECT_TRUE(panel->moduleWidget());
@@ -103,7 +103,7 @@ TEST_F(Panels, TheProductModuleScrollsInThePanelsScrollArea)
 
 TEST_F(Panels, TheFormPlacesTheProductsPanels)
 {
-    const auto form = createWindowForm();
+    const auto form = createWindowForm(controller);
     EXPECT_TRUE(dynamic_cast<SidePanel*>(form->sidePanel().get()));
     auto* left = dynamic_cast<LeftSidePanel*>(form->leftPanel().get());
     ASSERT_TRUE(left);

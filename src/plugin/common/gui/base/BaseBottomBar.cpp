@@ -58,8 +58,9 @@ template <class Op> auto withController(const util::SharedPtr<ApplicationControl
 
 } // namespace
 
-BaseBottomBar::BaseBottomBar(bool imageListMode, bool helpMenu)
-    : _settingsButton(FastString(), FastString("PushButton"), true),
+BaseBottomBar::BaseBottomBar(bool imageListMode, bool helpMenu,
+                             const util::SharedPtr<ApplicationController>& appCtrl)
+    : _appController(appCtrl), _settingsButton(FastString(), FastString("PushButton"), true),
       _cancelButton(FastString(), FastString("PushButton"), true),
       _okButton(FastString(), FastString("PushButton"), true),
       _brushButton(FastString(), FastString("PushButton"), true),
@@ -71,7 +72,6 @@ BaseBottomBar::BaseBottomBar(bool imageListMode, bool helpMenu)
     resize(33, 39);
     setStyleName(FastString("BottomBarBG"));
 
-    auto appCtrl = ApplicationController::instance();
     ORU_ASSERT(appCtrl);
 
     addHelpButton(appCtrl, helpMenu);
@@ -150,9 +150,10 @@ BaseBottomBar::~BaseBottomBar()
         removeChild(itemWidget(itemCount() - 1));
 }
 
-util::SharedPtr<BaseBottomBar> BaseBottomBar::create(bool imageListMode, bool helpMenu)
+util::SharedPtr<BaseBottomBar> BaseBottomBar::create(bool imageListMode, bool helpMenu,
+                                                     const util::SharedPtr<ApplicationController>& controller)
 {
-    util::SharedPtr<BaseBottomBar> bar(new BaseBottomBar(imageListMode, helpMenu));
+    util::SharedPtr<BaseBottomBar> bar(new BaseBottomBar(imageListMode, helpMenu, controller));
     if (imageListMode)
         bar->refreshImageCounter();
     return bar;
@@ -160,7 +161,7 @@ util::SharedPtr<BaseBottomBar> BaseBottomBar::create(bool imageListMode, bool he
 
 void BaseBottomBar::addHelpButton(const util::SharedPtr<ApplicationController>& controller, bool helpMenu)
 {
-    _helpButton = util::SharedPtr<HelpMenuButton>(new HelpMenuButton(FastString("HelpButton")));
+    _helpButton = util::SharedPtr<HelpMenuButton>(new HelpMenuButton(FastString("HelpButton"), controller));
     _helpButton->initialize(controller ? controller->helpTourManager.get() : nullptr);
     _helpButton->setShowMenu(helpMenu);
     registerHelp(_helpButton.get(), FastString("CommonHelpButton"));
@@ -190,7 +191,7 @@ void BaseBottomBar::addBrushButton()
     _brushButton.setToolTip(tr("Click to apply the filter selectively to the image"));
     add(&_brushButton, Right, 3, 5, 6, 7, 0);
 
-    auto appCtrl = ApplicationController::instance();
+    auto appCtrl = appController();
     ORU_ASSERT(appCtrl);
     _connections.emplace_back(_brushButton.OnClick.connect(
         withController(appCtrl, [](ApplicationController& c) { c.applySelectively(); })));
@@ -212,7 +213,7 @@ void BaseBottomBar::updateImageCounter(std::uint64_t position, std::uint64_t cou
 
 void BaseBottomBar::refreshImageCounter()
 {
-    auto appCtrl = ApplicationController::instance();
+    auto appCtrl = appController();
     ORU_ASSERT(appCtrl);
     if (!appCtrl)
         return;
@@ -234,7 +235,7 @@ void BaseBottomBar::setSaveCaption(std::uint64_t count)
 
 void BaseBottomBar::previousImage()
 {
-    auto appCtrl = ApplicationController::instance();
+    auto appCtrl = appController();
     ORU_ASSERT(appCtrl);
     if (!appCtrl)
         return;
@@ -244,7 +245,7 @@ void BaseBottomBar::previousImage()
 
 void BaseBottomBar::nextImage()
 {
-    auto appCtrl = ApplicationController::instance();
+    auto appCtrl = appController();
     ORU_ASSERT(appCtrl);
     if (!appCtrl)
         return;

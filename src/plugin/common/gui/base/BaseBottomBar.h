@@ -24,11 +24,13 @@ class SeparatorLine;
 class BaseBottomBar : public gui::FrameLayout
 {
 public:
-    BaseBottomBar(bool imageListMode, bool helpMenu);
+    // The buttons act on this controller, which the bar does not keep alive.
+    BaseBottomBar(bool imageListMode, bool helpMenu, const util::SharedPtr<ApplicationController>& controller);
     ~BaseBottomBar() override;
 
     // Constructs, shares and, in image-list mode, matches the counter and OK to the controller's list.
-    static util::SharedPtr<BaseBottomBar> create(bool imageListMode, bool helpMenu);
+    static util::SharedPtr<BaseBottomBar> create(bool imageListMode, bool helpMenu,
+                                                 const util::SharedPtr<ApplicationController>& controller);
 
     // Places a separator and BRUSH left of CANCEL.
     virtual void addBrushButton();
@@ -54,11 +56,14 @@ public:
     const util::SharedPtr<SeparatorLine>& separator() const { return _separator; }
 
 protected:
+    // Empty once the controller is gone.
+    util::SharedPtr<ApplicationController> appController() const { return _appController.lock(); }
     void addHelpButton(const util::SharedPtr<ApplicationController>& controller, bool helpMenu);
     void registerHelp(gui::Widget* widget, const text::FastString& helpId);
     void previousImage();
     void nextImage();
 
+    util::WeakPtr<ApplicationController> _appController;
     gui::Button _settingsButton;
     util::SharedPtr<HelpMenuButton> _helpButton;
     gui::Button _cancelButton;

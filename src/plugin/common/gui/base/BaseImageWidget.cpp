@@ -78,12 +78,12 @@ std::string forwardSlashes(std::string s)
 
 } // namespace
 
-BaseImageWidget::BaseImageWidget()
-    : gui::Widget(false, true), _editPane(new PluginEditPane),
+BaseImageWidget::BaseImageWidget(const util::SharedPtr<ApplicationController>& controller)
+    : gui::Widget(false, true), _appController(controller), _editPane(new PluginEditPane(controller)),
       _descriptionLabel(new gui::Label(FastString("ImageDescriptionFont"), gui::ColorRGBAf(0, 0, 0, 1), 0)),
       _zoomAndPan(ZoomAndPanControlInterface::create(_editPane)),
-      _busyIndicator(new BusyIndicatorWidget(i18n::translate(FastString("Calculating")), GuiVec2(70, 26))),
-      _notificationArea(NotificationArea::create())
+      _busyIndicator(new BusyIndicatorWidget(i18n::translate(FastString("Calculating")), GuiVec2(70, 26), controller)),
+      _notificationArea(NotificationArea::create(controller))
 {
     std::unique_ptr<gui::StaticWidget> caption(
         new gui::StaticWidget(FastString("ImageDescriptionFileNameTextMedium"), true, true));
@@ -170,7 +170,7 @@ BaseImageWidget::~BaseImageWidget()
 
 void BaseImageWidget::connectToController()
 {
-    const util::SharedPtr<ApplicationController> appCtrl = ApplicationController::instance();
+    const util::SharedPtr<ApplicationController> appCtrl = appController();
     ORU_ASSERT(appCtrl);
     if (!appCtrl)
         return;
@@ -183,8 +183,8 @@ void BaseImageWidget::connectToController()
         _controllerConnections.emplace_back(c.overlayManager->ConnectFrontListChanged(
             [this](const OverlayList& controls) { onOnImageControlsChanged(controls); }));
     applyBackgroundColorMode(c.backgroundColor.get());
-    _controllerConnections.emplace_back(_editPane->mouseButtonReleased().connect([](int button) {
-        if (const util::SharedPtr<ApplicationController> controller = ApplicationController::instance())
+    _controllerConnections.emplace_back(_editPane->mouseButtonReleased().connect([this](int button) {
+        if (const util::SharedPtr<ApplicationController> controller = appController())
             controller->lastMouseButton = gui::MouseButton(button);
     }));
     placeBusyIndicator();
@@ -219,7 +219,7 @@ void BaseImageWidget::applyBackgroundColorMode(int mode)
 
 void BaseImageWidget::updateFileName()
 {
-    const util::SharedPtr<ApplicationController> appCtrl = ApplicationController::instance();
+    const util::SharedPtr<ApplicationController> appCtrl = appController();
     ORU_ASSERT(appCtrl);
     if (!appCtrl)
         return;
@@ -253,7 +253,7 @@ FastString BaseImageWidget::describeImage(int64_t width, int64_t height, const F
 
 void BaseImageWidget::updateImageDescription()
 {
-    const util::SharedPtr<ApplicationController> appCtrl = ApplicationController::instance();
+    const util::SharedPtr<ApplicationController> appCtrl = appController();
     ORU_ASSERT(appCtrl);
     if (!appCtrl)
         return;
@@ -330,7 +330,7 @@ void BaseImageWidget::placeBusyIndicator()
 
 void BaseImageWidget::connectImageUpdates()
 {
-    const util::SharedPtr<ApplicationController> apctrl = ApplicationController::instance();
+    const util::SharedPtr<ApplicationController> apctrl = appController();
     ORU_ASSERT(apctrl);
     _imageConnections.clear();
     if (!apctrl || !apctrl->imageAvailable.get())
@@ -408,7 +408,7 @@ void BaseImageWidget::onOnImageControlsChanged(const OverlayList& controls)
 
 void BaseImageWidget::onMouseButtonReleased(int button)
 {
-    const util::SharedPtr<ApplicationController> controller = ApplicationController::instance();
+    const util::SharedPtr<ApplicationController> controller = appController();
     if (!controller || button != gui::ButtonRight)
         return;
     const ApplicationController::MouseOverState over = controller->mouseOverState.get();
@@ -429,7 +429,7 @@ void BaseImageWidget::renameSaveFile(bool committed)
     if (!committed)
         return;
     const FastString typed = _fileNameLabel->text();
-    const util::SharedPtr<ApplicationController> controller = ApplicationController::instance();
+    const util::SharedPtr<ApplicationController> controller = appController();
     const util::SharedPtr<BaseImageHandler> handler = controller ? controller->imageHandler.get()
                                                                  : util::SharedPtr<BaseImageHandler>();
     if (typed.empty() || !handler) {

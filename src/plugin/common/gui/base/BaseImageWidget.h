@@ -24,6 +24,7 @@ class StaticWidget;
 
 namespace oru::plugin_common {
 
+class ApplicationController;
 class BusyIndicatorWidget;
 class ImageNavigator;
 class NotificationArea;
@@ -38,7 +39,8 @@ public:
     static constexpr double BusyDelay = 0.5;
 
     // Only one may exist at a time: it creates the single zoom and pan control.
-    BaseImageWidget();
+    // Follows the controller without keeping it alive.
+    explicit BaseImageWidget(const util::SharedPtr<ApplicationController>& controller);
     ~BaseImageWidget() override;
 
     void onResized() override;
@@ -81,6 +83,10 @@ public:
     bool hasPanOverlay() const { return bool(_panOverlay); }
 
 private:
+    // Empty once the controller is gone.
+    util::SharedPtr<ApplicationController> appController() const { return _appController.lock(); }
+
+    util::WeakPtr<ApplicationController> _appController;
     util::SharedPtr<Overlay> _normalOverlay;
     util::SharedPtr<Overlay> _panOverlay;
     util::SharedPtr<PluginEditPane> _editPane;

@@ -2,6 +2,7 @@
 // The "File" menu of the stand-alone and developer modes: open images, save the image, save the
 // filter state as a preset file, quit. Each item calls the application controller.
 
+#include "util/SharedPtr.h"
 #include "util/Signal.h"
 
 #include <vector>
@@ -14,11 +15,14 @@ class Window;
 
 namespace oru::plugin_common {
 
+class ApplicationController;
+
 class BaseMenuBar
 {
 public:
-    // Fills the window's menu bar.
-    explicit BaseMenuBar(gui::Window* window);
+    // Fills the window's menu bar. The items call the controller while it lives; it is not kept
+    // alive from here.
+    BaseMenuBar(gui::Window* window, const util::SharedPtr<ApplicationController>& controller);
     BaseMenuBar(const BaseMenuBar&) = delete;
     BaseMenuBar& operator=(const BaseMenuBar&) = delete;
     ~BaseMenuBar();

@@ -25,8 +25,8 @@ const gui::ColorRGBAf kSectionsEndLine(0.3f, 0.3f, 0.3f, 1.0f);
 
 } // namespace
 
-BaseSidePanel::BaseSidePanel()
-    : gui::SnapPanel(HeaderLeft, FastString("ZuSidePanelBG"), FastString(), FastString()),
+BaseSidePanel::BaseSidePanel(const util::SharedPtr<ApplicationController>& controller)
+    : gui::SnapPanel(HeaderLeft, FastString("ZuSidePanelBG"), FastString(), FastString()), _appController(controller),
       _scrollArea(false, false, FastString("ScrollBarHDR"), FastString("VScrollBarBTDown"),
                   FastString("VScrollBarBTUp"), FastString("VScrollBarBTBack"),
                   FastString("VScrollBarThumbDrawPart"), FastString("VScrollBarBackgroundPart"),
@@ -37,10 +37,10 @@ BaseSidePanel::BaseSidePanel()
                   FastString("SnapPanel")),
       _filterNamePanel(new FilterNamePanel()), _panelLayout(false, true), _scrolledMainLayout(false, true)
 {
-    auto appCtrl = ApplicationController::instance();
+    auto appCtrl = appController();
     ORU_ASSERT(appCtrl);
     if (appCtrl) {
-        _loupeWidget = appCtrl->factory().createLoupeHistogramWidget();
+        _loupeWidget = appCtrl->factory().createLoupeHistogramWidget(appCtrl);
         _loupeHeader = appCtrl->factory().createLoupeHistogramHeader();
     }
 
@@ -100,7 +100,7 @@ BaseSidePanel::BaseSidePanel()
 BaseSidePanel::~BaseSidePanel()
 {
     if (_registeredAsStateful)
-        if (auto appCtrl = ApplicationController::instance())
+        if (auto appCtrl = appController())
             appCtrl->unregisterStatefulUiElement(this);
     ORU_ASSERT(_scrolledMainLayout.firstChild() == nullptr);
     _moduleListConnections.clear();
@@ -117,16 +117,16 @@ BaseSidePanel::~BaseSidePanel()
     delete _loupeHeader;
 }
 
-util::SharedPtr<BaseSidePanel> BaseSidePanel::create()
+util::SharedPtr<BaseSidePanel> BaseSidePanel::create(const util::SharedPtr<ApplicationController>& controller)
 {
-    util::SharedPtr<BaseSidePanel> panel(new BaseSidePanel());
+    util::SharedPtr<BaseSidePanel> panel(new BaseSidePanel(controller));
     panel->initialize();
     return panel;
 }
 
 void BaseSidePanel::initialize()
 {
-    auto appCtrl = ApplicationController::instance();
+    auto appCtrl = appController();
     ORU_ASSERT(appCtrl);
     if (!appCtrl)
         return;
@@ -138,7 +138,7 @@ void BaseSidePanel::initialize()
 void BaseSidePanel::onImageAvailableChanged(bool available)
 {
     if (available) {
-        auto appCtrl = ApplicationController::instance();
+        auto appCtrl = appController();
         if (!appCtrl)
             return;
         _moduleListConnections.clear();
@@ -154,7 +154,7 @@ void BaseSidePanel::onImageAvailableChanged(bool available)
 void BaseSidePanel::rebuildFilterSections()
 {
     clearFilterSections();
-    auto appCtrl = ApplicationController::instance();
+    auto appCtrl = appController();
     _separators.emplace_back(new SeparatorLine(kSectionsEndLine));
     _scrolledMainLayout.add(_separators.back().get(), gui::FrameLayout::Bottom);
     if (!appCtrl)

@@ -16,6 +16,7 @@
 
 namespace oru::plugin_common {
 
+class ApplicationController;
 class FilterNamePanel;
 class PluginTwirlerButton;
 class SeparatorLine;
@@ -23,13 +24,14 @@ class SeparatorLine;
 class BaseSidePanel : public gui::SnapPanel, public IStickyness, public StatefulUiElement
 {
 public:
-    // The controller must exist. initialize must follow (create does so).
-    BaseSidePanel();
+    // The controller must exist; the panel follows it without keeping it alive. initialize must
+    // follow (create does so).
+    explicit BaseSidePanel(const util::SharedPtr<ApplicationController>& controller);
     // Leaves the controller's registry of stateful elements.
     ~BaseSidePanel() override;
 
     // Constructs a base panel, shares it and initializes it.
-    static util::SharedPtr<BaseSidePanel> create();
+    static util::SharedPtr<BaseSidePanel> create(const util::SharedPtr<ApplicationController>& controller);
 
     // Follows the controller's image-available flag; call once right after construction.
     virtual void initialize();
@@ -58,9 +60,12 @@ public:
     bool isLoupeCollapsed() const;
 
 protected:
+    // Empty once the controller is gone.
+    util::SharedPtr<ApplicationController> appController() const { return _appController.lock(); }
     void onImageAvailableChanged(bool available);
     void setLoupeCollapsed(bool collapsed);
 
+    util::WeakPtr<ApplicationController> _appController;
     std::vector<util::SharedPtr<SeparatorLine>> _separators;
     gui::ScrollArea _scrollArea;
     gui::SnapPanel _loupePanel;

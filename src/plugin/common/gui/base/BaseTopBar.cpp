@@ -26,8 +26,8 @@ util::SharedPtr<SeparatorLine> greyLine(float grey)
 
 } // namespace
 
-BaseTopBar::BaseTopBar()
-    : _leftPanelToggle(FastString(), FastString("ToggleButton"), FastString("Button")),
+BaseTopBar::BaseTopBar(const util::SharedPtr<ApplicationController>& controller)
+    : _appController(controller), _leftPanelToggle(FastString(), FastString("ToggleButton"), FastString("Button")),
       _previewModeGroup(3, FastString("TopBarToggleGroupButton"), true, FastString("Button")),
       _compareButton(FastString(), FastString("PushButton")),
       _rightPanelToggle(FastString(), FastString("ToggleButton"), FastString("Button")),
@@ -124,7 +124,7 @@ void BaseTopBar::registerHelp(gui::Widget* widget, const FastString& helpId)
 
 void BaseTopBar::connectToController()
 {
-    auto appCtrl = ApplicationController::instance();
+    auto appCtrl = appController();
     ORU_ASSERT(appCtrl);
     if (!appCtrl)
         return;
@@ -162,7 +162,7 @@ void BaseTopBar::connectToController()
 
 void BaseTopBar::updatePreviewModeButtons()
 {
-    auto appCtrl = ApplicationController::instance();
+    auto appCtrl = appController();
     if (!appCtrl || !appCtrl->previewMode.value())
         return;
     const int family = appCtrl->previewMode.value()->family();
@@ -172,7 +172,7 @@ void BaseTopBar::updatePreviewModeButtons()
 
 void BaseTopBar::selectPreviewFamily(int index)
 {
-    auto appCtrl = ApplicationController::instance();
+    auto appCtrl = appController();
     if (appCtrl && appCtrl->previewMode.value())
         appCtrl->previewMode = appCtrl->previewMode.value()->modeOfFamily(index);
     // Comparing is offered in the single-image view only.
@@ -181,7 +181,7 @@ void BaseTopBar::selectPreviewFamily(int index)
 
 void BaseTopBar::nextBackgroundColor()
 {
-    if (auto appCtrl = ApplicationController::instance())
+    if (auto appCtrl = appController())
         appCtrl->cycleBackgroundColor();
 }
 

@@ -16,14 +16,16 @@
 
 namespace oru::plugin_common {
 
+class ApplicationController;
 class SeparatorLine;
 class ZoomAndPanControlButtonInterface;
 
 class BaseTopBar : public gui::FrameLayout
 {
 public:
-    // Ends by calling connectToController.
-    BaseTopBar();
+    // Ends by calling connectToController. The buttons follow this controller, which the bar does
+    // not keep alive.
+    explicit BaseTopBar(const util::SharedPtr<ApplicationController>& controller);
     ~BaseTopBar() override;
 
     virtual void connectToController();
@@ -43,9 +45,12 @@ public:
     const util::SharedPtr<ZoomAndPanControlButtonInterface>& zoomButtons() const { return _zoomButtons; }
 
 protected:
+    // Empty once the controller is gone.
+    util::SharedPtr<ApplicationController> appController() const { return _appController.lock(); }
     void addZoomButtons();
     void registerHelp(gui::Widget* widget, const text::FastString& helpId);
 
+    util::WeakPtr<ApplicationController> _appController;
     gui::ToggleButton _leftPanelToggle;
     gui::MultiToggleButtonGroup _previewModeGroup;
     gui::Button _compareButton;

@@ -23,15 +23,16 @@ BaseWindowForm::~BaseWindowForm()
     _topBar.reset();
 }
 
-util::SharedPtr<BaseWindowForm> BaseWindowForm::create()
+util::SharedPtr<BaseWindowForm> BaseWindowForm::create(const util::SharedPtr<ApplicationController>& controller)
 {
     util::SharedPtr<BaseWindowForm> form(new BaseWindowForm());
-    form->initialize();
+    form->initialize(controller);
     return form;
 }
 
-void BaseWindowForm::initialize()
+void BaseWindowForm::initialize(const util::SharedPtr<ApplicationController>& controller)
 {
+    _appController = controller;
     _imageWidget = createImageWidget();
     if (_imageWidget)
         setClient(_imageWidget.get(), 0, 0, 0, 0, 0);
@@ -51,22 +52,22 @@ void BaseWindowForm::initialize()
 
 util::SharedPtr<BaseImageWidget> BaseWindowForm::createImageWidget()
 {
-    return util::SharedPtr<BaseImageWidget>(new BaseImageWidget());
+    return util::SharedPtr<BaseImageWidget>(new BaseImageWidget(appController()));
 }
 
 util::SharedPtr<BaseTopBar> BaseWindowForm::createTopBar()
 {
-    return util::SharedPtr<BaseTopBar>(new BaseTopBar());
+    return util::SharedPtr<BaseTopBar>(new BaseTopBar(appController()));
 }
 
 util::SharedPtr<BaseBottomBar> BaseWindowForm::createBottomBar()
 {
-    return BaseBottomBar::create(true, false);
+    return BaseBottomBar::create(true, false, appController());
 }
 
 util::SharedPtr<BaseSidePanel> BaseWindowForm::createSidePanel()
 {
-    return BaseSidePanel::create();
+    return BaseSidePanel::create(appController());
 }
 
 util::SharedPtr<gui::Widget> BaseWindowForm::createLeftPanel()

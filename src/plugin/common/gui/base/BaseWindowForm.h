@@ -9,6 +9,7 @@
 
 namespace oru::plugin_common {
 
+class ApplicationController;
 class BaseBottomBar;
 class BaseImageWidget;
 class BaseSidePanel;
@@ -22,10 +23,11 @@ public:
     ~BaseWindowForm() override;
 
     // Constructs a base form, shares it and initializes it.
-    static util::SharedPtr<BaseWindowForm> create();
+    static util::SharedPtr<BaseWindowForm> create(const util::SharedPtr<ApplicationController>& controller);
 
     // Builds the regions through the creators and places them; call once, right after construction.
-    void initialize();
+    // The regions follow the controller; the form does not keep it alive.
+    void initialize(const util::SharedPtr<ApplicationController>& controller);
 
     virtual util::SharedPtr<BaseImageWidget> createImageWidget();
     virtual util::SharedPtr<BaseTopBar> createTopBar();
@@ -40,6 +42,10 @@ public:
     const util::SharedPtr<gui::Widget>& leftPanel() const { return _leftPanel; }
 
 protected:
+    // The controller initialize was given; empty once it is gone.
+    util::SharedPtr<ApplicationController> appController() const { return _appController.lock(); }
+
+    util::WeakPtr<ApplicationController> _appController;
     util::SharedPtr<BaseTopBar> _topBar;
     util::SharedPtr<BaseBottomBar> _bottomBar;
     util::SharedPtr<BaseImageWidget> _imageWidget;

@@ -15,7 +15,8 @@ using filtermodule::PluginComboBoxMenu;
 using filtermodule::PluginComboBoxMenuItem;
 using text::FastString;
 
-HelpMenuButton::HelpMenuButton(const FastString& styleName) : gui::Pusher(FastString(), FastString(), styleName, true)
+HelpMenuButton::HelpMenuButton(const FastString& styleName, const util::SharedPtr<ApplicationController>& controller)
+    : gui::Pusher(FastString(), FastString(), styleName, true), _appController(controller)
 {
     setCaption(i18n::translate(FastString("HELP")).toUpper());
     setToolTip(i18n::translate(FastString("Open the help menu")));
@@ -131,13 +132,13 @@ void HelpMenuButton::refreshMenu()
 
 void HelpMenuButton::openWebHelp()
 {
-    if (util::SharedPtr<ApplicationController> controller = ApplicationController::instance())
+    if (util::SharedPtr<ApplicationController> controller = _appController.lock())
         controller->openWebHelp();
 }
 
-FastString HelpMenuButton::instantHelpText()
+FastString HelpMenuButton::instantHelpText() const
 {
-    util::SharedPtr<ApplicationController> controller = ApplicationController::instance();
+    util::SharedPtr<ApplicationController> controller = _appController.lock();
     if (controller && controller->showHelpPanel.get())
         return i18n::translate(FastString("Close Instant Help"));
     return i18n::translate(FastString("Open Instant Help"));
@@ -145,7 +146,7 @@ FastString HelpMenuButton::instantHelpText()
 
 void HelpMenuButton::toggleInstantHelp()
 {
-    if (util::SharedPtr<ApplicationController> controller = ApplicationController::instance())
+    if (util::SharedPtr<ApplicationController> controller = _appController.lock())
         controller->showHelpPanel = !controller->showHelpPanel.get();
 }
 

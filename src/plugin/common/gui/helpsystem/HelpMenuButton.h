@@ -5,6 +5,7 @@
 
 #include "gui/Pusher.h"
 #include "text/FastString.h"
+#include "util/SharedPtr.h"
 
 #include <memory>
 #include <vector>
@@ -16,6 +17,7 @@ class PluginComboBoxMenuItem;
 
 namespace oru::plugin_common {
 
+class ApplicationController;
 class HelpTourManager;
 
 class HelpMenuButton : public gui::Pusher
@@ -28,7 +30,8 @@ public:
     };
 
     // The style widget name under which the button's look is read ("HelpButton" in the bottom bar).
-    explicit HelpMenuButton(const text::FastString& styleName);
+    // The entries act on the controller, which the button does not keep alive.
+    HelpMenuButton(const text::FastString& styleName, const util::SharedPtr<ApplicationController>& controller);
     ~HelpMenuButton() override;
 
     // False (and logged) for a null manager.
@@ -46,7 +49,7 @@ public:
     bool isInitialized() const { return _initialized; }
 
     // "Close Instant Help" while the help panel is shown, else "Open Instant Help" (translated).
-    static text::FastString instantHelpText();
+    text::FastString instantHelpText() const;
 
 protected:
     void emitClicked(int clicks) override;
@@ -58,6 +61,7 @@ private:
     void openWebHelp();
     void toggleInstantHelp();
 
+    util::WeakPtr<ApplicationController> _appController;
     std::unique_ptr<filtermodule::PluginComboBoxMenu> _menu;
     HelpTourManager* _helpTourManager = nullptr;
     filtermodule::PluginComboBoxMenuItem* _instantHelpEntry = nullptr;

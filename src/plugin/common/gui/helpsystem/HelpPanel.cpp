@@ -150,9 +150,9 @@ void HelpPanel::ContentContainer::dropRetired()
 
 // HelpPanel
 
-HelpPanel::HelpPanel(const FastString& styleName)
+HelpPanel::HelpPanel(const FastString& styleName, const util::SharedPtr<ApplicationController>& controller)
     : gui::SnapPanel(HeaderBottom, FastString(), FastString(), FastString("SnapPanelWithoutButton")),
-      _styleName(styleName),
+      _appController(controller), _styleName(styleName),
       _mainLayout(new gui::FrameLayout),
       _captionArea(new gui::FrameLayout),
       _bodyTextArea(new gui::FrameLayout),
@@ -163,7 +163,7 @@ HelpPanel::HelpPanel(const FastString& styleName)
 {
     setAutoSize(true);
     setCollapsed(true, false);
-    if (util::SharedPtr<ApplicationController> controller = ApplicationController::instance()) {
+    if (util::SharedPtr<ApplicationController> controller = _appController.lock()) {
         _connections.emplace_back(controller->OnShowUserInfo.connect(
             [this](const UserInfoContent& content) { onShowUserInfo(content); }));
         _connections.emplace_back(controller->OnHideUserInfo.connect([this] { onHideUserInfo(); }));
@@ -308,7 +308,7 @@ void HelpPanel::onHideUserInfo()
 
 void HelpPanel::showPanelInfo()
 {
-    const util::SharedPtr<ApplicationController> controller = ApplicationController::instance();
+    const util::SharedPtr<ApplicationController> controller = _appController.lock();
     if (!controller || !controller->userInfoProvider)
         return;
     if (const UserInfoContent* own = controller->userInfoProvider->info(FastString(helpids::CommonInstantHelpPanel)))
@@ -317,7 +317,7 @@ void HelpPanel::showPanelInfo()
 
 void HelpPanel::onCloseClicked()
 {
-    util::SharedPtr<ApplicationController> controller = ApplicationController::instance();
+    util::SharedPtr<ApplicationController> controller = _appController.lock();
     if (controller && controller->showHelpPanel.get())
         controller->showHelpPanel = false;
 }

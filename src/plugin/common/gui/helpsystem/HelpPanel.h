@@ -23,6 +23,8 @@ class TimerConnection;
 
 namespace oru::plugin_common {
 
+class ApplicationController;
+
 struct HelpPanelStyle
 {
     text::FastString panelBackground;
@@ -90,7 +92,8 @@ public:
         std::vector<util::SharedPtr<gui::Widget>> _retired;
     };
 
-    explicit HelpPanel(const text::FastString& styleName);
+    // Shows what the controller's instant help sends; the panel does not keep the controller alive.
+    HelpPanel(const text::FastString& styleName, const util::SharedPtr<ApplicationController>& controller);
     ~HelpPanel() override;
 
     void styleChanged() override;
@@ -114,6 +117,7 @@ private:
     void rebuildLayout();
     void showPanelInfo();
 
+    util::WeakPtr<ApplicationController> _appController;
     text::FastString _styleName;
     std::unique_ptr<gui::FrameLayout> _mainLayout;
     std::unique_ptr<gui::FrameLayout> _captionArea;

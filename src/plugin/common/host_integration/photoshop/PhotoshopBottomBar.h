@@ -9,10 +9,11 @@ namespace oru::photoshop {
 class PhotoshopBottomBar : public plugin_common::BaseBottomBar
 {
 public:
-    explicit PhotoshopBottomBar(bool helpMenu);
+    PhotoshopBottomBar(bool helpMenu, const util::SharedPtr<plugin_common::ApplicationController>& controller);
     ~PhotoshopBottomBar() override;
 
-    static util::SharedPtr<PhotoshopBottomBar> create(bool addBrushButton, bool helpMenu);
+    static util::SharedPtr<PhotoshopBottomBar>
+    create(bool addBrushButton, bool helpMenu, const util::SharedPtr<plugin_common::ApplicationController>& controller);
 };
 
 } // namespace oru::photoshop

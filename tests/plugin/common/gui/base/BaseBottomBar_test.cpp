@@ -30,7 +30,7 @@ struct BaseBottomBarTest : test::ShellFixture
         store->standalone = standalone;
         constants = store;
         PluginConstantsStore::registerInstance(constants);
-        bar = BaseBottomBar::create(imageListMode, false);
+        bar = BaseBottomBar::create(imageListMode, false, controller);
         viewport.root()->addChild(bar.get());
         bar->resize(1280, 39);
     }

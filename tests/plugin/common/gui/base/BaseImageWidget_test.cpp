@@ -87,7 +87,7 @@ struct BaseImageWidgetTest : ::testing::Test
         ApplicationController::setInstance(controller);
         guiext::GuiBlockingPerformer::setInstance(performer);
         manager->setSetupWorkingColorSpaceFromImage(true);
-        widget.reset(new BaseImageWidget);
+        widget.reset(new BaseImageWidget(controller));
         viewport.root()->addChild(widget.get());
         widget->resize(GuiVec2(800, 600));
     }

@@ -52,7 +52,7 @@ struct BaseSidePanelTest : test::ShellFixture
 
     void make()
     {
-        panel = BaseSidePanel::create();
+        panel = BaseSidePanel::create(controller);
         viewport.root()->addChild(panel.get());
         panel->resize(panel->sizeHint().x, 760);
     }

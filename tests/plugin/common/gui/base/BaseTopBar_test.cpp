@@ -50,7 +50,7 @@ struct BaseTopBarTest : test::ShellFixture
     }
     void makeBar()
     {
-        bar = util::SharedPtr<BaseTopBar>(new BaseTopBar());
+        bar = util::SharedPtr<BaseTopBar>(new BaseTopBar(controller));
         viewport.root()->addChild(bar.get());
         bar->resize(1000, 26);
     }

@@ -35,7 +35,7 @@ struct BaseWindowFormTest : test::ShellFixture
 
 TEST_F(BaseWindowFormTest, RegionsTakeTheirStripsInTheOrderTheyWereAdded)
 {
-    place(BaseWindowForm::create());
+    place(BaseWindowForm::create(controller));
     gui::Widget* root = form.get();
 
     const gui::GuiRect bottom = rectIn(form->bottomBar().get(), root);
@@ -67,7 +67,7 @@ TEST_F(BaseWindowFormTest, AnEmptyCreatorLeavesItsRegionOutAndTheImageTakesTheSp
         util::SharedPtr<gui::Widget> createLeftPanel() override { return {}; }
     };
     util::SharedPtr<BaseWindowForm> f(new NoTopBar);
-    f->initialize();
+    f->initialize(controller);
     place(f);
     EXPECT_FALSE(form->topBar());
     EXPECT_FALSE(form->leftPanel());
@@ -78,7 +78,7 @@ TEST_F(BaseWindowFormTest, AnEmptyCreatorLeavesItsRegionOutAndTheImageTakesTheSp
 
 TEST_F(BaseWindowFormTest, RegionsHeldElsewhereSurviveTheForm)
 {
-    place(BaseWindowForm::create());
+    place(BaseWindowForm::create(controller));
     util::SharedPtr<BaseBottomBar> bar = form->bottomBar();
     StatefulUiElement* panel = form->sidePanel().get();
     auto* loupeArea = dynamic_cast<StatefulUiElement*>(form->sidePanel()->loupeWidget());

@@ -75,7 +75,7 @@ struct HelpMenuButtonTest : ::testing::Test
     gui::testkit::FakeViewport viewport{GuiVec2(800, 600)};
     NullDialog dialog;
     HelpTourManager manager;
-    HelpMenuButton button{FastString("HelpButton")};
+    HelpMenuButton button{FastString("HelpButton"), controller};
 };
 
 TEST_F(HelpMenuButtonTest, WithoutTheMenuAClickOpensTheWebHelp)
@@ -135,7 +135,7 @@ TEST_F(HelpMenuButtonTest, InstantHelpEntryFollowsThePanel)
 TEST_F(HelpMenuButtonTest, ANullManagerLeavesTheButtonUninitialised)
 {
     test::TestLogWriter log;
-    HelpMenuButton other{FastString("HelpButton")};
+    HelpMenuButton other{FastString("HelpButton"), controller};
     EXPECT_FALSE(other.initialize(nullptr));
     EXPECT_FALSE(other.isInitialized());
     EXPECT_EQ(log.countContaining("Can not initialize HelpMenuButton: null reference to help tour manager given."), 1u);
@@ -153,7 +153,7 @@ TEST(HelpMenuButtonCaptionTest, CaptionIsTheTranslationInCapitals)
 {
     LowerTranslator translator;
     i18n::setTranslator(&translator);
-    HelpMenuButton button{FastString("HelpButton")};
+    HelpMenuButton button{FastString("HelpButton"), util::SharedPtr<ApplicationController>()};
     i18n::setTranslator(nullptr);
     EXPECT_EQ(button.caption(), FastString("HILFE"));
 }
@@ -165,7 +165,7 @@ TEST(HelpMenuButtonStyleTest, AnIconWithoutACaptionPartIsReported)
     style.strings["HelpButton/IconPart"] = "HelpIcon";
     gui::testkit::FakeViewport viewport{GuiVec2(200, 200)};
     viewport.setStyle(&style);
-    HelpMenuButton button{FastString("HelpButton")};
+    HelpMenuButton button{FastString("HelpButton"), util::SharedPtr<ApplicationController>()};
     viewport.root()->addChild(&button);
     EXPECT_EQ(log.countContaining("HelpMenuButton: no caption part given, can not add icon  'HelpIcon' to  button. If "
                                   "icon part is specified, a caption part must always be given, too!"),

@@ -144,7 +144,7 @@ struct HelpPanelTest : ::testing::Test
     test::HelpControllerScope controller;
     gui::testkit::FakeStyle style;
     gui::testkit::FakeViewport viewport{GuiVec2(300, 600)};
-    HelpPanel panel{FastString("HelpPanel")};
+    HelpPanel panel{FastString("HelpPanel"), controller.controller};
 };
 
 TEST_F(HelpPanelTest, ShowsAnnouncedContentWithThePanelsFormats)
@@ -261,7 +261,7 @@ TEST(HelpPanelTitleTest, TitleIsTheTranslationInCapitals)
     gui::testkit::FakeStyle style;
     gui::testkit::FakeViewport viewport{GuiVec2(300, 600)};
     viewport.setStyle(&style);
-    HelpPanel panel{FastString("HelpPanel")};
+    HelpPanel panel{FastString("HelpPanel"), util::SharedPtr<ApplicationController>()};
     viewport.root()->addChild(&panel);
     i18n::setTranslator(nullptr);
     ASSERT_NE(panel.titleButton(), nullptr);

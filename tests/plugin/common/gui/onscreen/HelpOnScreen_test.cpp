@@ -90,12 +90,12 @@ TEST_F(HelpOnScreen, PanelBubbleAndMenuInTheEditorsCorner)
     column.setStyleName(FastString("WindowBackground"));
     column.setAutoSize(false);
     column.resize(GuiVec2(270, 560));
-    HelpPanel panel{FastString("HelpPanel")};
+    HelpPanel panel{FastString("HelpPanel"), controller.controller};
     gui::FrameLayout bottom;
     bottom.setStyleName(FastString("BottomBarBGNoSizeBtn"));
     bottom.setAutoSize(false);
     bottom.resize(GuiVec2(900, 40));
-    ClickableHelpButton help{FastString("HelpButton")};
+    ClickableHelpButton help{FastString("HelpButton"), controller.controller};
     gui::Pusher control(FastString("Structure"), FastString("Button"), FastString("Button"), false);
     control.setAutoSize(true);
     frame.add(&bottom, gui::FrameLayout::Bottom);

@@ -297,7 +297,7 @@ TEST_F(ImageViewOnScreen, PhotographInTheImageWidgetZoomsAndPansWithTheNavigator
 {
     std::unique_ptr<gui::WindowWin32> window(createWindow());
     window->setClientSize(Vec2i(1000, 700), true);
-    BaseImageWidget widget;
+    BaseImageWidget widget(controller);
     window->viewport()->rootWidget()->addChild(&widget);
     window->show();
     ASSERT_TRUE(pumpUntil([&] { return isMapped(window.get()); }));

@@ -148,7 +148,7 @@ TEST_F(WidgetsOnScreen, EditPaneSingleSplitAndZones)
     ASSERT_TRUE(colour && grey);
     std::unique_ptr<gui::WindowWin32> window(createWindow());
     window->setClientSize(math::Vec2i(1100, 720), true);
-    PluginEditPane pane;
+    PluginEditPane pane(controller);
     pane.setStyleName("BackgroundColorMedium");
     window->viewport()->rootWidget()->addChild(&pane);
     pane.resize(1100.0, 720.0);
@@ -189,7 +189,7 @@ TEST_F(WidgetsOnScreen, EditPaneSingleSplitAndZones)
     }
 
     // A notification over the preview.
-    std::unique_ptr<NotificationArea> area(NotificationArea::create());
+    std::unique_ptr<NotificationArea> area(NotificationArea::create(controller));
     pane.addChild(area.get());
     area->resize(pane.size());
     util::SharedPtr<NotificationWidget> note(new NotificationWidget);
@@ -226,7 +226,7 @@ TEST_F(WidgetsOnScreen, SidePanelHistoryLoupeHistogramAndText)
     controller->historyComparisonList.set(util::SharedPtr<IHistoryComparisonList>(
         new BaseHistoryComparisonList(text::FastString("/nonexistent"))));
     controller->previewMode.set(PreviewMode::create(*controller->previewMode.get(), 2));
-    HistoryBrowser history;
+    HistoryBrowser history(controller);
     for (const char* d : {"Filter\tBrightness", "Filter\tContrast", "Grain\tAmount", "Toning\tSepia"})
         controller->commandManager.get()->execute(new Step(d));
     history.goToState(3);

@@ -45,7 +45,7 @@ struct ZoomAndPanControlTest : ::testing::Test
 
     util::SharedPtr<test::NullController> controller{new test::NullController};
     gui::testkit::FakeViewport viewport;
-    util::SharedPtr<PluginEditPane> pane{new PluginEditPane};
+    util::SharedPtr<PluginEditPane> pane{new PluginEditPane(controller)};
     util::SharedPtr<ZoomAndPanControlInterface> control;
     ZoomAndPanControl* impl = nullptr;
     util::SharedPtr<gui::Widget> keys;
@@ -63,7 +63,7 @@ TEST_F(ZoomAndPanControlTest, OneLiveControlHandsOutItsPartsOnce)
     EXPECT_FALSE(control->mouseOverlay());
 
     test::AssertionRecorder asserts;
-    util::SharedPtr<PluginEditPane> otherPane(new PluginEditPane);
+    util::SharedPtr<PluginEditPane> otherPane(new PluginEditPane(controller));
     auto second = ZoomAndPanControlInterface::create(otherPane);
     EXPECT_EQ(asserts.countOf("\"!ZoomAndPanControlInterface::_sref.lock()\""), 1u);
     EXPECT_EQ(ZoomAndPanControl::instance().get(), second.get());

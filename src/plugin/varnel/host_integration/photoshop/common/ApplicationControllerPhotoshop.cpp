@@ -169,7 +169,7 @@ createApplicationControllerPhotoshop(ApplicationPhotoshop* application,
     util::SharedPtr<ApplicationControllerPhotoshop> controller(
         new ApplicationControllerPhotoshop(application, instance));
     plugin_common::ApplicationController::setInstance(controller);
-    installFilterModuleServices(*controller);
+    installFilterModuleServices(controller);
     // The left panel's preset browser is built from it, before the presets start loading.
     installPresetLibrary(controller);
     return controller;

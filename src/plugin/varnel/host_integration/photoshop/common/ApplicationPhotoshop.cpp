@@ -119,7 +119,7 @@ void ApplicationPhotoshop::onGuiInitialize(gui::Window* parent)
 
 void ApplicationPhotoshop::createMainWindowForm()
 {
-    _mainWindowForm = WindowFormPhotoshop::create(filterInstance());
+    _mainWindowForm = WindowFormPhotoshop::create(filterInstance(), _applicationController);
 }
 
 void ApplicationPhotoshop::createGuiBlockingPerformer()

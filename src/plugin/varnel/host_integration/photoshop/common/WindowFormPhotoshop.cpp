@@ -13,10 +13,11 @@ WindowFormPhotoshop::WindowFormPhotoshop(photoshop::PhotoshopFilterInterface* in
 WindowFormPhotoshop::~WindowFormPhotoshop() = default;
 
 util::SharedPtr<WindowFormPhotoshop>
-WindowFormPhotoshop::create(photoshop::PhotoshopFilterInterface* instance)
+WindowFormPhotoshop::create(photoshop::PhotoshopFilterInterface* instance,
+                            const util::SharedPtr<plugin_common::ApplicationController>& controller)
 {
     util::SharedPtr<WindowFormPhotoshop> form(new WindowFormPhotoshop(instance));
-    form->initialize();
+    form->initialize(controller);
     return form;
 }
 
@@ -29,7 +30,7 @@ bool WindowFormPhotoshop::brushWanted(photoshop::PhotoshopFilterInterface& insta
 util::SharedPtr<plugin_common::BaseBottomBar> WindowFormPhotoshop::createBottomBar()
 {
     const bool brush = _filterInstance && brushWanted(*_filterInstance);
-    return photoshop::PhotoshopBottomBar::create(brush, false);
+    return photoshop::PhotoshopBottomBar::create(brush, false, appController());
 }
 
 } // namespace oru::varnel

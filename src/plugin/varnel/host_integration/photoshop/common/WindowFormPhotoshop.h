@@ -16,7 +16,9 @@ public:
     explicit WindowFormPhotoshop(photoshop::PhotoshopFilterInterface* instance);
     ~WindowFormPhotoshop() override;
 
-    static util::SharedPtr<WindowFormPhotoshop> create(photoshop::PhotoshopFilterInterface* instance);
+    static util::SharedPtr<WindowFormPhotoshop>
+    create(photoshop::PhotoshopFilterInterface* instance,
+           const util::SharedPtr<plugin_common::ApplicationController>& controller);
 
     util::SharedPtr<plugin_common::BaseBottomBar> createBottomBar() override;
     // No smart object, and either a recorded result state 1 to 4 or the image editor proper.
