@@ -1,7 +1,8 @@
 #pragma once
-// The editor's observable state and its global operations. Widgets reach it through instance(),
-// connect to the signals of its values and set them directly; a change notifies synchronously on
-// the GUI thread. The operations are abstract but for the few with a neutral answer:
+// The editor's observable state and its global operations. The window form and what it builds get
+// the controller from their creator (instance() serves the places that have no owner to pass it);
+// they connect to the signals of its values and set them directly; a change notifies synchronously
+// on the GUI thread. The operations are abstract but for the few with a neutral answer:
 // BaseApplicationController implements them.
 
 #include "math/Vec.h"
