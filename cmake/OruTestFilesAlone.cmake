@@ -14,7 +14,6 @@ set(ORU_TEST_FILES_ALONE
   gui/x11/onscreen/LineEditOnScreen_test.cpp
   gui/x11/MenuBar_test.cpp
   gui/x11/PopupMenuX11_test.cpp
-  gui/x11/WindowSystemFixture.cpp
   gui/x11/WindowWin32_test.cpp
   gui/x11/XInputTranslator_test.cpp
   gui/x11/XdndReceiver_test.cpp
