@@ -215,16 +215,23 @@ endfunction()
 # The sanitizer build compiles each test program's files in batches, one translation unit including
 # ORU_TEST_BATCH_SIZE of them: GoogleTest's and the libraries' inline code is generated and
 # instrumented once per batch instead of once per file, and the precompiled header is loaded once.
+# Twelve files per unit cost about an eighth less CPU than six (three programs' 99 files: 367 s
+# against 418 s); the programs in ORU_TEST_SMALL_BATCHES keep units of six, whose files' local
+# names would clash in a larger one.
 # The units include the files by paths relative to tests/, so a clone in another folder still hits
 # the compiler cache. A file marked SKIP_UNITY_BUILD_INCLUSION, or with options of its own, compiles
 # alone. Release keeps one file per unit.
 option(ORU_TEST_BATCHES "Compile the test programs' files in batches" ${ORU_BATCHES_DEFAULT})
-set(ORU_TEST_BATCH_SIZE 6 CACHE STRING "Test files per translation unit when ORU_TEST_BATCHES is ON")
+set(ORU_TEST_BATCH_SIZE 12 CACHE STRING "Test files per translation unit when ORU_TEST_BATCHES is ON")
 include(OruTestFilesAlone)
 
 # Called at the end of the test program's folder, once its files' properties are set.
 function(oru_test_batches target)
-  oru_batch_units(${target} ${ORU_TEST_BATCH_SIZE} ${PROJECT_SOURCE_DIR}/tests ${PROJECT_BINARY_DIR}/oru_batches
+  set(size ${ORU_TEST_BATCH_SIZE})
+  if(target IN_LIST ORU_TEST_SMALL_BATCHES AND size GREATER 6)
+    set(size 6)
+  endif()
+  oru_batch_units(${target} ${size} ${PROJECT_SOURCE_DIR}/tests ${PROJECT_BINARY_DIR}/oru_batches
                   ORU_TEST_FILES_ALONE)
 endfunction()
 

@@ -6,6 +6,7 @@
 # and dialog tests include between such headers. The application tests' shared fakes name a class
 # as another file's fakes do.
 set(ORU_TEST_FILES_ALONE
+  gui/gpu/ScreenCanvas_window_test.cpp
   gui/x11/ApplicationWin32_test.cpp
   gui/x11/ClipboardWin_test.cpp
   gui/x11/Choosers_test.cpp
@@ -14,7 +15,6 @@ set(ORU_TEST_FILES_ALONE
   gui/x11/onscreen/LineEditOnScreen_test.cpp
   gui/x11/MenuBar_test.cpp
   gui/x11/PopupMenuX11_test.cpp
-  gui/x11/WindowSystemFixture.cpp
   gui/x11/WindowWin32_test.cpp
   gui/x11/XInputTranslator_test.cpp
   gui/x11/XdndReceiver_test.cpp
@@ -23,4 +23,11 @@ set(ORU_TEST_FILES_ALONE
   plugin/common/gui/onscreen/HelpOnScreen_test.cpp
   plugin/varnel/app/VarnelApplicationController_test.cpp
   plugin/varnel/app/VarnelApplication_test.cpp
+)
+
+# Test programs whose files share units of six, not of ORU_TEST_BATCH_SIZE: some of their files
+# define file-local names (helpers, fakes) that another file of a larger unit defines too.
+set(ORU_TEST_SMALL_BATCHES
+  oru_test_filtering
+  oru_test_filters
 )

@@ -14,6 +14,8 @@ using namespace oru::gui;
 using testkit::GlyphCanvas;
 using text::FastString32;
 
+namespace font_gdi_test {
+
 namespace {
 
 struct LevelGuard
@@ -267,3 +269,5 @@ TEST(FontGDI, GlyphIndicesTheFaceDoesNotHaveAreReported)
         seen = seen || (r.level == debug::LogError && r.text == "Can't call GetGlyphOutlineW on glyph index 9999999");
     EXPECT_TRUE(seen);
 }
+
+} // namespace font_gdi_test

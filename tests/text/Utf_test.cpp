@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace utf_test {
+
 namespace {
 
 using namespace oru::text;
@@ -226,3 +228,5 @@ TEST_F(UtfTest, StrictValidation)
 }
 
 } // namespace
+
+} // namespace utf_test

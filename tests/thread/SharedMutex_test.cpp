@@ -11,6 +11,8 @@
 
 using namespace oru::thread;
 
+namespace shared_mutex_test {
+
 namespace {
 
 template <class Pred>
@@ -142,3 +144,5 @@ TEST(SharedMutex, InterruptedWriterLetsReadersIn)
     EXPECT_TRUE(m.tryLockShared());
     m.unlockShared();
 }
+
+} // namespace shared_mutex_test

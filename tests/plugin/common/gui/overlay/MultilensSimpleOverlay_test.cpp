@@ -68,7 +68,7 @@ TEST_F(MultilensTest, EditsOutsideEverySubimageLandInTheCurrentLens)
     moveTo(3000, 2500); // over the image, over no sub-image
     EXPECT_EQ(overlay.hoveredSubimage(), -1);
     EXPECT_EQ(overlay.currentSubimage(), 0);
-    test::TestLogWriter log;
+    oru::test::TestLogWriter log;
     BracketCounter<OnImageParameter<1>> bracket(*overlay.parameterSet(0, 0)->angle);
     angle->BeginValueChange();
     angle->SetPercentage(0.4f);
