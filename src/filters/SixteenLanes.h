@@ -23,23 +23,25 @@ bool sixteenLanes();
 // the same result; tests compare them.
 void limitLaneGroups(int lanes);
 
+// Word indices that pick channel c of sixteen packed RGB pixels out of two registers of samples.
+struct Rgb16Picks {
+  alignas(64) uint16_t at[3][32];
+  constexpr Rgb16Picks() : at{} {
+    for (int c = 0; c < 3; ++c)
+      for (int k = 0; k < 32; ++k) at[c][k] = uint16_t(k < 16 ? 3 * k + c : 0);
+  }
+};
+inline constexpr Rgb16Picks kRgb16Picks{};
+
 // R, G and B of sixteen packed 16-bit RGB pixels (48 samples at p, no more read), as floats times
 // `scale`: picked out of the samples by word permutes.
 [[gnu::target(ORU_LANES16_TARGET), gnu::always_inline]] inline void rgb16Sixteen(const uint16_t* p, __m512 scale,
                                                                                __m512& r, __m512& g, __m512& b) {
-  struct Picks {
-    alignas(64) uint16_t at[3][32];
-    constexpr Picks() : at{} {
-      for (int c = 0; c < 3; ++c)
-        for (int k = 0; k < 32; ++k) at[c][k] = uint16_t(k < 16 ? 3 * k + c : 0);
-    }
-  };
-  static constexpr Picks picks{};
   const __m512i lo = _mm512_loadu_si512(p), hi = _mm512_maskz_loadu_epi16(0xFFFF, p + 32);
   __m512* out[3] = {&r, &g, &b};
   for (int c = 0; c < 3; ++c) {
     const __m256i words =
-        _mm512_castsi512_si256(_mm512_permutex2var_epi16(lo, _mm512_load_si512(picks.at[c]), hi));
+        _mm512_castsi512_si256(_mm512_permutex2var_epi16(lo, _mm512_load_si512(kRgb16Picks.at[c]), hi));
     *out[c] = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(words)), scale);
   }
 }

@@ -307,14 +307,6 @@ template <int Bpp>
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 [[gnu::target(ORU_LANES16_TARGET)]] const uint8_t* luminanceSixteens(int32_t w, const uint8_t* p, int32_t n, float s,
                                                                     uint64_t* words) {
-  struct Picks {
-    alignas(64) uint16_t at[3][32];
-    constexpr Picks() : at{} {
-      for (int c = 0; c < 3; ++c)
-        for (int k = 0; k < 32; ++k) at[c][k] = uint16_t(k < 16 ? 3 * k + c : 0);
-    }
-  };
-  static constexpr Picks picks{};
   alignas(64) int32_t index[16];
   alignas(64) uint64_t add[16];
   const __m512i count = _mm512_set1_epi64(int64_t(1) << LuminanceSums::kCountShift);
@@ -329,7 +321,7 @@ template <int Bpp>
     __m512 c[3];
     for (int k = 0; k < 3; ++k) {
       const __m256i words16 =
-          _mm512_castsi512_si256(_mm512_permutex2var_epi16(lo, _mm512_load_si512(picks.at[k]), hi));
+          _mm512_castsi512_si256(_mm512_permutex2var_epi16(lo, _mm512_load_si512(lanes::kRgb16Picks.at[k]), hi));
       c[k] = _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(_mm256_srli_epi16(_mm256_mulhi_epu16(words16, by257), 8)));
     }
     const __m512 pos = _mm512_mul_ps(
