@@ -308,7 +308,8 @@ void BaseApplication::initHelpBubble(gui::GenericViewport* viewport)
     _helpBubbleDialog.reset();
     if (!viewport || !_applicationController)
         return;
-    _helpBubbleDialog = util::SharedPtr<HelpBubbleDialog>(new HelpBubbleDialog(FastString("HelpBubble")));
+    _helpBubbleDialog =
+        util::SharedPtr<HelpBubbleDialog>(new HelpBubbleDialog(FastString("HelpBubble"), _applicationController));
     // The root widget stretches its children over the window; the pop-up layer leaves them free.
     _helpBubbleDialog->setParentWidget(viewport->popupLayer());
     HelpBubbleDialog* bubble = _helpBubbleDialog.get();

@@ -31,7 +31,8 @@ FastString decimal(std::uint64_t n)
 
 } // namespace
 
-HelpBubbleDialog::HelpBubbleDialog(const FastString& styleName)
+HelpBubbleDialog::HelpBubbleDialog(const FastString& styleName,
+                                   const util::SharedPtr<ApplicationController>& controller)
     : gui::PopupDialog(FastString(), true, styleName, true),
       _continueButton(new gui::Button(FastString(), FastString(), false)),
       _bodyScrollArea(new gui::ScrollArea(false, false, FastString("HelpBubbleScrollBar"), FastString(), FastString(),
@@ -43,7 +44,8 @@ HelpBubbleDialog::HelpBubbleDialog(const FastString& styleName)
       _captionArea(new gui::FrameLayout),
       _bodyLayout(new gui::FrameLayout),
       _bottomBar(new gui::FrameLayout),
-      _styleName(styleName)
+      _styleName(styleName),
+      _appController(controller)
 {
     gui::PopupDialog::close(nullptr);
     setAutoSize(true);
@@ -72,9 +74,9 @@ HelpBubbleDialog::~HelpBubbleDialog()
     delete _bodyWidget;
 }
 
-gui::Widget* HelpBubbleDialog::connectedWidget(const HelpTourBubble& bubble)
+gui::Widget* HelpBubbleDialog::connectedWidget(const HelpTourBubble& bubble) const
 {
-    util::SharedPtr<ApplicationController> controller = ApplicationController::instance();
+    util::SharedPtr<ApplicationController> controller = _appController.lock();
     if (!controller || !controller->widgetRegistry)
         return nullptr;
     return controller->widgetRegistry->getWidget(bubble.widgetId);
@@ -93,7 +95,7 @@ bool HelpBubbleDialog::showBubble(const HelpTourBubble& bubble, std::uint64_t in
     ORU_ASSERT_MSG(bubble.requiredUiState, "bubble.requiredUiState");
     // Before the visibility test: the required state may open the panel that holds the widget.
     if (bubble.requiredUiState)
-        if (util::SharedPtr<ApplicationController> controller = ApplicationController::instance())
+        if (util::SharedPtr<ApplicationController> controller = _appController.lock())
             controller->applyUiState(bubble.requiredUiState->overlay(controller->captureUiState()));
     if (!widget->visible()) {
         ORU_LOG(debug::LogError, "Can not show help bubble at index %*: connected widget with id '%*' is not visible.") %

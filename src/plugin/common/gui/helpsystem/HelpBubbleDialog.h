@@ -9,6 +9,7 @@
 #include "gui/Style.h"
 #include "plugin/common/gui/helpsystem/HelpBubbleDialogInterface.h"
 #include "text/FastString.h"
+#include "util/SharedPtr.h"
 #include "util/Signal.h"
 
 #include <memory>
@@ -22,6 +23,7 @@ class ScrollArea;
 
 namespace oru::plugin_common {
 
+class ApplicationController;
 class UserInfoContainer;
 
 struct HelpBubbleStyle
@@ -53,7 +55,9 @@ public:
         PlaceBelow = 3,
     };
 
-    explicit HelpBubbleDialog(const text::FastString& styleName);
+    // Finds the bubbles' widgets in the controller's registry and applies their UI states to it,
+    // without keeping the controller alive.
+    HelpBubbleDialog(const text::FastString& styleName, const util::SharedPtr<ApplicationController>& controller);
     ~HelpBubbleDialog() override;
 
     bool showBubble(const HelpTourBubble& bubble, std::uint64_t index, std::uint64_t count) override;
@@ -85,7 +89,7 @@ public:
     bool isShowing() const;
 
 private:
-    static gui::Widget* connectedWidget(const HelpTourBubble& bubble);
+    gui::Widget* connectedWidget(const HelpTourBubble& bubble) const;
     void setContent(UserInfoContainer* caption, UserInfoContainer* body);
     void updateCounter(std::uint64_t index, std::uint64_t count);
     // Its fixed width and the height its texts need, within its limits.
@@ -106,6 +110,7 @@ private:
     gui::Widget* _bodyWidget = nullptr;
     std::vector<gui::Widget*> _counterWidgets;
     text::FastString _styleName;
+    util::WeakPtr<ApplicationController> _appController;
     HelpBubbleStyle _style;
     bool _spacePressed = false;
     std::vector<util::ScopedConnection> _geometryConnections;

@@ -71,7 +71,7 @@ struct HelpBubbleTest : ::testing::Test
     test::HelpControllerScope controller;
     gui::testkit::FakeStyle style;
     gui::testkit::FakeViewport viewport{GuiVec2(1000, 800)};
-    HelpBubbleDialog bubble{FastString("HelpBubble")};
+    HelpBubbleDialog bubble{FastString("HelpBubble"), controller.controller};
     std::unique_ptr<gui::Widget> target;
     InfoTextContainer caption{FastString("Caption")}, body{FastString("Body")};
     HelpTourBubble tourBubble;
@@ -236,7 +236,7 @@ TEST(HelpBubbleStyleTest, MissingContentWidthIsLoggedAtEveryStyleRead)
     gui::testkit::FakeStyle style;
     gui::testkit::FakeViewport viewport{GuiVec2(400, 400)};
     viewport.setStyle(&style);
-    HelpBubbleDialog bubble{FastString("HelpBubble")};
+    HelpBubbleDialog bubble{FastString("HelpBubble"), controller.controller};
     bubble.setParentWidget(viewport.root());
     gui::testkit::FakeStyle reloaded;
     viewport.setStyle(&reloaded);

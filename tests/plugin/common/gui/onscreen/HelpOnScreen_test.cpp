@@ -114,7 +114,7 @@ TEST_F(HelpOnScreen, PanelBubbleAndMenuInTheEditorsCorner)
     const UserInfoProvider::Content* loupe = provider.info(FastString(helpids::CommonLoupeArea));
     controller->OnShowUserInfo.emit(*loupe);
 
-    HelpBubbleDialog bubble{FastString("HelpBubble")};
+    HelpBubbleDialog bubble{FastString("HelpBubble"), controller.controller};
     // The root stretches its children over the window: pop-ups live in its pop-up layer.
     bubble.setParentWidget(w->viewport()->popupLayer());
     bubble.setWindowSize(900, 600);
