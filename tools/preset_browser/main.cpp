@@ -55,7 +55,10 @@ namespace {
 
 struct Factory : BaseFactory
 {
-    SpecialTabControlWithPinTool* createLoupeTabControl() override { return nullptr; }
+    SpecialTabControlWithPinTool* createLoupeTabControl(const util::SharedPtr<ApplicationController>&) override
+    {
+        return nullptr;
+    }
     PluginTwirlerButton* createLoupeHistogramHeader() override { return nullptr; }
     util::SharedPtr<IHistoryComparisonList> createHistoryComparisonList() override { return {}; }
     util::SharedPtr<PresetDataController> createPresetDataController(const util::SharedPtr<ApplicationController>&) override

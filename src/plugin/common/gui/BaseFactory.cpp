@@ -28,9 +28,10 @@ util::SharedPtr<filtermodule::IFilterModule> BaseFactory::createFilterModule(con
     return controller->filterModuleManager->createFilterModule(id);
 }
 
-SpecialTabControlWithPinTool* BaseFactory::createLoupeTabControl()
+SpecialTabControlWithPinTool*
+BaseFactory::createLoupeTabControl(const util::SharedPtr<ApplicationController>& controller)
 {
-    return new SpecialTabControlWithPinTool();
+    return new SpecialTabControlWithPinTool(controller);
 }
 
 PluginTwirlerButton* BaseFactory::createLoupeHistogramHeader()

@@ -43,7 +43,9 @@ public:
     BaseFactory& operator=(const BaseFactory&) = delete;
     virtual ~BaseFactory();
 
-    virtual SpecialTabControlWithPinTool* createLoupeTabControl();
+    // The tab control's pin tool and zones follow the controller without keeping it alive.
+    virtual SpecialTabControlWithPinTool*
+    createLoupeTabControl(const util::SharedPtr<ApplicationController>& controller);
     virtual PluginTwirlerButton* createLoupeHistogramHeader();
     virtual util::SharedPtr<IHistoryComparisonList> createHistoryComparisonList();
     // Through the controller's module manager; empty for an unknown id or without a manager.

@@ -37,7 +37,7 @@ LoupeHistogramWidget::LoupeHistogramWidget(const util::SharedPtr<ApplicationCont
     ORU_ASSERT(appCtrl);
     if (appCtrl) {
         _loupe = appCtrl->factory().createLoupe(appCtrl);
-        _tabControl = appCtrl->factory().createLoupeTabControl();
+        _tabControl = appCtrl->factory().createLoupeTabControl(appCtrl);
     }
     // A factory without a tab control still gets the plain one, so the area works.
     if (!_tabControl)

@@ -6,26 +6,24 @@
 
 namespace oru::plugin_common {
 
-namespace {
-
-util::SharedPtr<ApplicationController> controller()
+util::SharedPtr<ApplicationController> PinToolButton::controller() const
 {
-    auto c = ApplicationController::instance();
+    auto c = _appController.lock();
     ORU_ASSERT_MSG(c, "apctrl");
     return c;
 }
 
-} // namespace
-
 PinToolButton::PinToolButton(const text::FastString& caption, const text::FastString& partName,
-                             const text::FastString& metricsName, bool acceptsFocus)
-    : gui::Pusher(caption, partName, metricsName, acceptsFocus)
+                             const text::FastString& metricsName, bool acceptsFocus,
+                             const util::SharedPtr<ApplicationController>& controller)
+    : gui::Pusher(caption, partName, metricsName, acceptsFocus), _appController(controller)
 {
     _checked = false;
     _checkable = true;
     setAutoSize(true);
-    if (auto c = controller())
-        _stateConnection = c->pinToolState.OnChange.connect([this] { onPinToolStateChanged(); });
+    ORU_ASSERT_MSG(controller, "apctrl");
+    if (controller)
+        _stateConnection = controller->pinToolState.OnChange.connect([this] { onPinToolStateChanged(); });
 }
 
 PinToolButton::~PinToolButton()

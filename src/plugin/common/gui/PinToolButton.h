@@ -4,15 +4,19 @@
 // locked loupe or arms the tool; a release anywhere else in the window while armed disarms it.
 
 #include "gui/Pusher.h"
+#include "util/SharedPtr.h"
 #include "util/Signal.h"
 
 namespace oru::plugin_common {
+
+class ApplicationController;
 
 class PinToolButton : public gui::Pusher
 {
 public:
     PinToolButton(const text::FastString& caption, const text::FastString& partName,
-                  const text::FastString& metricsName, bool acceptsFocus);
+                  const text::FastString& metricsName, bool acceptsFocus,
+                  const util::SharedPtr<ApplicationController>& controller);
     ~PinToolButton() override;
 
     void viewportChanged(gui::GenericViewport* viewport) override;
@@ -25,6 +29,10 @@ public:
     void onViewportMouseRelease();
 
 private:
+    // The controller must exist while the button does.
+    util::SharedPtr<ApplicationController> controller() const;
+
+    util::WeakPtr<ApplicationController> _appController;
     util::Connection _releaseConnection;
     util::ScopedConnection _stateConnection;
 };

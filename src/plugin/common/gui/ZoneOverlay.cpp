@@ -17,19 +17,19 @@ namespace oru::plugin_common {
 
 namespace {
 
-util::SharedPtr<ScreenScaledImage> screenImage()
-{
-    auto controller = ApplicationController::instance();
-    const auto handler = controller ? controller->imageHandler.get() : util::SharedPtr<BaseImageHandler>();
-    return handler ? handler->getScreenScaledImage() : util::SharedPtr<ScreenScaledImage>();
-}
-
 int positiveModulo8(int v)
 {
     return ((v % 8) + 8) % 8;
 }
 
 } // namespace
+
+util::SharedPtr<ScreenScaledImage> ZoneOverlay::screenImage() const
+{
+    auto controller = _appController.lock();
+    const auto handler = controller ? controller->imageHandler.get() : util::SharedPtr<BaseImageHandler>();
+    return handler ? handler->getScreenScaledImage() : util::SharedPtr<ScreenScaledImage>();
+}
 
 const std::array<ZoneOverlay::Zone, ZoneOverlay::ZoneCount>& ZoneOverlay::zoneTable()
 {
@@ -57,11 +57,11 @@ int ZoneOverlay::zoneOf(int brightness)
     return -1;
 }
 
-ZoneOverlay::ZoneOverlay()
+ZoneOverlay::ZoneOverlay(const util::SharedPtr<ApplicationController>& controller) : _appController(controller)
 {
     _enabled = true;
     clearZones();
-    if (auto controller = ApplicationController::instance())
+    if (controller)
         _connections.emplace_back(controller->imageHandler.OnChange.connect([this] { onImageChanged(); }));
     onImageChanged();
 }

@@ -6,6 +6,7 @@
 
 #include "gui/GuiGeometry.h"
 #include "gui/GuiTransform.h"
+#include "util/SharedPtr.h"
 #include "util/Signal.h"
 
 #include <array>
@@ -17,6 +18,9 @@ class Canvas;
 }
 
 namespace oru::plugin_common {
+
+class ApplicationController;
+class ScreenScaledImage;
 
 class ZoneOverlay
 {
@@ -33,7 +37,8 @@ public:
     // The zone of a brightness 0..1020, -1 outside.
     static int zoneOf(int brightness);
 
-    ZoneOverlay();
+    // Hooks into the preview of the controller's image; keeps the controller only weakly.
+    explicit ZoneOverlay(const util::SharedPtr<ApplicationController>& controller);
     ~ZoneOverlay();
     ZoneOverlay(const ZoneOverlay&) = delete;
     ZoneOverlay& operator=(const ZoneOverlay&) = delete;
@@ -54,6 +59,9 @@ public:
                int y0) const;
 
 private:
+    util::SharedPtr<ScreenScaledImage> screenImage() const;
+
+    util::WeakPtr<ApplicationController> _appController;
     std::array<bool, ZoneCount> _zones{};
     bool _enabled = true;
     std::vector<util::ScopedConnection> _connections;

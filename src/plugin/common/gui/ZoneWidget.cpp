@@ -29,10 +29,10 @@ void OverlayBackground::paint(gui::Canvas& canvas)
                     gui::CornerColors(gui::ColorRGBAf(0.0f, 0.0f, 0.0f, 0.5f)));
 }
 
-ZoneWidget::ZoneWidget()
+ZoneWidget::ZoneWidget(const util::SharedPtr<ApplicationController>& controller)
     : _background(new OverlayBackground()),
       _allZones(FastString(), FastString("Checkbox"), FastString("Checkbox"), false),
-      _zoneOverlay(new ZoneOverlay())
+      _zoneOverlay(new ZoneOverlay(controller))
 {
     addChild(_background.get());
     resize(1, 21);

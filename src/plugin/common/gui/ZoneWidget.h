@@ -16,6 +16,7 @@
 
 namespace oru::plugin_common {
 
+class ApplicationController;
 class ZoneOverlay;
 
 // The translucent black backing of overlaid controls.
@@ -32,7 +33,8 @@ class ZoneWidget : public gui::FrameLayout
 public:
     static constexpr int ZoneCount = 11;
 
-    ZoneWidget();
+    // The overlay follows the controller's image without keeping the controller alive.
+    explicit ZoneWidget(const util::SharedPtr<ApplicationController>& controller);
     ~ZoneWidget() override;
 
     // Linear fades of 0.3 s of the backing, the buttons and the box.

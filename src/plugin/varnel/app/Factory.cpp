@@ -8,14 +8,16 @@ namespace oru::varnel {
 
 Factory::~Factory() = default;
 
-plugin_common::SpecialTabControlWithPinTool* Factory::createLoupeTabControl()
+plugin_common::SpecialTabControlWithPinTool*
+Factory::createLoupeTabControl(const util::SharedPtr<plugin_common::ApplicationController>& controller)
 {
-    return createSpecialTabControl();
+    return createSpecialTabControl(controller);
 }
 
-plugin_common::SpecialTabControlWithPinTool* Factory::createSpecialTabControl()
+plugin_common::SpecialTabControlWithPinTool*
+Factory::createSpecialTabControl(const util::SharedPtr<plugin_common::ApplicationController>& controller)
 {
-    return new plugin_common::SpecialTabControlWithZones();
+    return new plugin_common::SpecialTabControlWithZones(controller);
 }
 
 util::SharedPtr<plugin_common::IHistoryComparisonList> Factory::createHistoryComparisonList()

@@ -12,9 +12,11 @@ public:
     ~Factory() override;
 
     // The loupe and histogram tabs with the zone-system toggles.
-    plugin_common::SpecialTabControlWithPinTool* createLoupeTabControl() override;
+    plugin_common::SpecialTabControlWithPinTool*
+    createLoupeTabControl(const util::SharedPtr<plugin_common::ApplicationController>& controller) override;
     // The same control under its own name; owned by the caller.
-    virtual plugin_common::SpecialTabControlWithPinTool* createSpecialTabControl();
+    virtual plugin_common::SpecialTabControlWithPinTool*
+    createSpecialTabControl(const util::SharedPtr<plugin_common::ApplicationController>& controller);
     // The image's history for the before view: the static comparison states, the start state and
     // one state per command.
     util::SharedPtr<plugin_common::IHistoryComparisonList> createHistoryComparisonList() override;

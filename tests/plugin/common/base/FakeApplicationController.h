@@ -12,7 +12,11 @@ namespace oru::test {
 
 struct NullFactory : plugin_common::BaseFactory
 {
-    plugin_common::SpecialTabControlWithPinTool* createLoupeTabControl() override { return nullptr; }
+    plugin_common::SpecialTabControlWithPinTool*
+    createLoupeTabControl(const util::SharedPtr<plugin_common::ApplicationController>&) override
+    {
+        return nullptr;
+    }
     plugin_common::PluginTwirlerButton* createLoupeHistogramHeader() override { return nullptr; }
     util::SharedPtr<plugin_common::IHistoryComparisonList> createHistoryComparisonList() override
     {

@@ -77,7 +77,7 @@ TEST(PinToolButton, ClicksCycleTheStateAndOnlyALockedLoupeShowsChecked)
     util::SharedPtr<test::NullController> controller(new test::NullController);
     ApplicationController::setInstance(controller);
     controller->pinToolState.set(ApplicationController::FollowMouse);
-    PinToolButton button(text::FastString(), "ToggleButton", "Button", true);
+    PinToolButton button(text::FastString(), "ToggleButton", "Button", true, controller);
     std::vector<bool> checked;
     auto c = button.OnCheckedChanged.connect([&](const bool& on) { checked.push_back(on); });
 

@@ -126,7 +126,7 @@ struct PinToolTabsTest : test::ShellFixture
 {
     PinToolTabsTest()
     {
-        control.reset(new SpecialTabControlWithZones());
+        control.reset(new SpecialTabControlWithZones(controller));
         viewport.root()->addChild(control.get());
         pages[0].resize(10, 10);
         control->addTab(&pages[0], FastString("Loupe"));

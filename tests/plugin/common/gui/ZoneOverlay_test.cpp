@@ -37,7 +37,7 @@ struct Buffer
 
 TEST_F(ZoneTest, EvenZonesHatchTheRisingLinesAndOddZonesTheFalling)
 {
-    ZoneOverlay overlay;
+    ZoneOverlay overlay(controller);
     Buffer dark(6); // L = 24: zone 0
     overlay.setZone(0);
     overlay.hatch(dark.pixels.data(), 16, 16, 64, 0, 16, 0, 0);

@@ -33,7 +33,7 @@ struct ZoneWidgetTest : test::ShellFixture
         return on;
     }
 
-    ZoneWidget zones;
+    ZoneWidget zones{controller};
 };
 
 TEST_F(ZoneWidgetTest, ElevenButtonsAfterTheBoxEachEighteenApart)

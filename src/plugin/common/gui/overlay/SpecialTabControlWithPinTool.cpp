@@ -16,8 +16,8 @@ constexpr double kFadeSeconds = 0.3;
 
 } // namespace
 
-SpecialTabControlWithPinTool::SpecialTabControlWithPinTool()
-    : _pinButton(new PinToolButton(FastString(), FastString("ToggleButton"), FastString("Button"), false))
+SpecialTabControlWithPinTool::SpecialTabControlWithPinTool(const util::SharedPtr<ApplicationController>& controller)
+    : _pinButton(new PinToolButton(FastString(), FastString("ToggleButton"), FastString("Button"), false, controller))
 {
     _pinButton->setToolTip(i18n::translate(FastString("Lock the position of the Loupe")));
     _pinButton->setAutoSize(false);
@@ -28,8 +28,7 @@ SpecialTabControlWithPinTool::SpecialTabControlWithPinTool()
         // Locking or unlocking always shows what is locked.
         selectTab(0);
     }));
-    auto appCtrl = ApplicationController::instance();
-    ORU_ASSERT(appCtrl);
+    ORU_ASSERT(controller);
     _pinButton->hide();
     addChild(_pinButton.get());
 }

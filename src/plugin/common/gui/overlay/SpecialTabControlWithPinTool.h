@@ -3,16 +3,18 @@
 // unlocking the loupe always shows the loupe tab.
 
 #include "plugin/common/gui/SpecialTabControl.h"
+#include "util/SharedPtr.h"
 
 namespace oru::plugin_common {
 
+class ApplicationController;
 class PinToolButton;
 
 class SpecialTabControlWithPinTool : public SpecialTabControl
 {
 public:
-    // The application controller must exist.
-    SpecialTabControlWithPinTool();
+    // The controller must exist; the pin tool follows it without keeping it alive.
+    explicit SpecialTabControlWithPinTool(const util::SharedPtr<ApplicationController>& controller);
     ~SpecialTabControlWithPinTool() override;
 
     void showPage(gui::Widget* page) override;

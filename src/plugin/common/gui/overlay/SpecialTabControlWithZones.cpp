@@ -4,7 +4,8 @@
 
 namespace oru::plugin_common {
 
-SpecialTabControlWithZones::SpecialTabControlWithZones() : _zoneWidget(new ZoneWidget())
+SpecialTabControlWithZones::SpecialTabControlWithZones(const util::SharedPtr<ApplicationController>& controller)
+    : SpecialTabControlWithPinTool(controller), _zoneWidget(new ZoneWidget(controller))
 {
     addChild(_zoneWidget.get());
 }

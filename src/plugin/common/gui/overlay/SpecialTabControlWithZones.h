@@ -11,7 +11,7 @@ class ZoneWidget;
 class SpecialTabControlWithZones : public SpecialTabControlWithPinTool
 {
 public:
-    SpecialTabControlWithZones();
+    explicit SpecialTabControlWithZones(const util::SharedPtr<ApplicationController>& controller);
     ~SpecialTabControlWithZones() override;
 
     void onResized() override;

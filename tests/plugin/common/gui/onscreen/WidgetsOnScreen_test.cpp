@@ -175,7 +175,7 @@ TEST_F(WidgetsOnScreen, EditPaneSingleSplitAndZones)
     EXPECT_GT(coloured, 5);
 
     {
-        ZoneOverlay zones;
+        ZoneOverlay zones(controller);
         for (int z : {2, 5, 8})
             zones.setZone(z);
         const Capture hatched = shoot(window.get(), "editpane_zones");
