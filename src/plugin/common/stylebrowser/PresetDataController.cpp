@@ -102,6 +102,11 @@ PresetDataController::PresetDataController(const util::SharedPtr<ApplicationCont
         util::ScopedConnection(_impl->_loaded.connect(util::Function0<void>([this] { presetsChanged.emit(); })));
 }
 
+util::SharedPtr<ApplicationController> PresetDataController::controller() const
+{
+    return _controller.lock();
+}
+
 PresetDataController::~PresetDataController()
 {
     waitForLoading();

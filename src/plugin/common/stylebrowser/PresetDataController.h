@@ -37,6 +37,9 @@ public:
     virtual util::SharedPtr<Preset> importPreset(const text::FastString& fileName,
                                                  const util::SharedPtr<Configuration>& configuration);
 
+    // The controller the library serves; empty once it is gone.
+    util::SharedPtr<ApplicationController> controller() const;
+
     PresetList presets() const;
     // The first preset of that name in the preset order.
     virtual util::SharedPtr<Preset> findPreset(const text::FastString& name);

@@ -70,8 +70,8 @@ public:
 } // namespace
 
 PresetImageWidget::PresetImageWidget(const util::SharedPtr<Preset>& preset, const PresetEntryTexts& texts,
-                                     bool favoriteButton)
-    : gui::Widget(true, true), _preset(preset)
+                                     bool favoriteButton, const util::SharedPtr<ApplicationController>& controller)
+    : gui::Widget(true, true), _preset(preset), _appController(controller)
 {
     setStyleName(FastString("ControlPointListBackground"));
     _bottomStrip = std::make_unique<gui::FrameLayout>();
@@ -114,7 +114,7 @@ PresetImageWidget::PresetImageWidget(const util::SharedPtr<Preset>& preset, cons
             [this] { replacePreset(_preset, replaceRecipeQuestion(), keyModifiers() == gui::ModShift); }));
     }
 
-    if (auto app = ApplicationController::instance()) {
+    if (const auto& app = controller) {
         _connections.emplace_back(app->imageAvailable.OnValueChange.connect(
             util::Function1<void, const bool&>([this](const bool& on) { _imageAvailable = on; })));
         _imageAvailable = app->imageAvailable.get();
@@ -294,7 +294,7 @@ void PresetImageWidget::rename()
         restoreCaption();
         return;
     }
-    auto app = ApplicationController::instance();
+    auto app = _appController.lock();
     if (app && app->presetDataController && _preset)
         app->presetDataController->renamePresetByUser(entered, _preset);
     if (_preset)

@@ -21,6 +21,7 @@ class ToggleButton;
 
 namespace oru::plugin_common {
 
+class ApplicationController;
 class Preset;
 class PresetImageOverlay;
 
@@ -37,7 +38,10 @@ struct PresetEntryTexts
 class PresetImageWidget : public gui::Widget, public Clickable
 {
 public:
-    PresetImageWidget(const util::SharedPtr<Preset>& preset, const PresetEntryTexts& texts, bool favoriteButton);
+    // Follows whether the controller has an image and renames through its library, without keeping
+    // the controller alive.
+    PresetImageWidget(const util::SharedPtr<Preset>& preset, const PresetEntryTexts& texts, bool favoriteButton,
+                      const util::SharedPtr<ApplicationController>& controller);
     ~PresetImageWidget() override;
 
     void setSelected(bool selected);
@@ -78,6 +82,7 @@ private:
     void thumbnailAreaChanged(const math::Recti& area);
 
     util::SharedPtr<Preset> _preset;
+    util::WeakPtr<ApplicationController> _appController;
     std::unique_ptr<gui::EditableLabel> _caption;
     std::unique_ptr<PresetImageOverlay> _overlay;
     std::unique_ptr<gui::FrameLayout> _bottomStrip;

@@ -23,7 +23,9 @@ PresetEntryTexts presetEntryTexts(bool recipeMode)
 
 PresetWidget::PresetWidget(const util::SharedPtr<Preset>& preset, bool favoriteButton, const PresetEntryTexts& texts,
                            bool recipeMode, const util::SharedPtr<PresetDataController>& library)
-    : PresetImageWidget(preset, texts, favoriteButton), _recipeMode(recipeMode), _library(library)
+    : PresetImageWidget(preset, texts, favoriteButton,
+                        library ? library->controller() : util::SharedPtr<ApplicationController>()),
+      _recipeMode(recipeMode), _library(library)
 {
     _clickConnection = util::ScopedConnection(clicked.connect(util::Function0<void>([this] { onClicked(); })));
 }

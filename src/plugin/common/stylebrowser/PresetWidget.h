@@ -15,7 +15,7 @@ PresetEntryTexts presetEntryTexts(bool recipeMode);
 class PresetWidget : public PresetImageWidget, public ListViewItem
 {
 public:
-    // Applies through the library, which it does not keep alive.
+    // Applies through the library, which it does not keep alive, and follows the library's controller.
     PresetWidget(const util::SharedPtr<Preset>& preset, bool favoriteButton, const PresetEntryTexts& texts,
                  bool recipeMode, const util::SharedPtr<PresetDataController>& library);
     ~PresetWidget() override;

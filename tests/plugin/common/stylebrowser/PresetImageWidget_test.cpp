@@ -46,7 +46,7 @@ protected:
     }
     std::unique_ptr<PresetImageWidget> tile(const util::SharedPtr<Preset>& preset, bool favorite = true)
     {
-        auto w = std::make_unique<PresetImageWidget>(preset, texts(), favorite);
+        auto w = std::make_unique<PresetImageWidget>(preset, texts(), favorite, app);
         viewport.root()->addChild(w.get());
         w->resize(214, 148);
         return w;
