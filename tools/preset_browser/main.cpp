@@ -270,7 +270,7 @@ int main(int argc, char** argv)
         } else {
             window->setTitle("Preset library");
             window->setClientSize(math::Vec2i(w, h), true);
-            auto tagList = util::makeShared<PresetTagList>(180, 28, 15, 2);
+            auto tagList = util::makeShared<PresetTagList>(180, 28, 15, 2, controller);
             auto browser = std::make_unique<CombinedPresetBrowser>(calculator, tagList, library);
             viewport->rootWidget()->addChild(browser.get());
             browser->setAutoSize(false);

@@ -30,7 +30,7 @@ util::SharedPtr<PresetImageCalculator> PresetLeftPanelBrowsers::createPresetImag
 
 util::SharedPtr<PresetTagList> PresetLeftPanelBrowsers::createTagList(int width, int height, int flags, int columns)
 {
-    return util::makeShared<PresetTagList>(width, height, flags, columns);
+    return util::makeShared<PresetTagList>(width, height, flags, columns, _controller.lock());
 }
 
 gui::Widget* PresetLeftPanelBrowsers::createPresetBrowser(const util::SharedPtr<PresetImageCalculator>& calculator,

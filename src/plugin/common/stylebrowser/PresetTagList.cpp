@@ -19,12 +19,6 @@ namespace {
 const FastString Sticky("Sticky UI States");
 const FastString TagListIndex("tagListIndex");
 
-util::SharedPtr<PresetDataController> library()
-{
-    auto app = ApplicationController::instance();
-    return app ? app->presetDataController : util::SharedPtr<PresetDataController>();
-}
-
 } // namespace
 
 FastString PresetTagListItem::tagLabel(const PresetTag& tag)
@@ -68,8 +62,15 @@ void PresetTagListItem::deselect()
     _button->uncheck();
 }
 
-PresetTagList::PresetTagList(double itemWidth, double itemHeight, int layoutFlags, int64_t columnCount)
-    : _columnCount(columnCount),
+util::SharedPtr<PresetDataController> PresetTagList::library() const
+{
+    auto app = _appController.lock();
+    return app ? app->presetDataController : util::SharedPtr<PresetDataController>();
+}
+
+PresetTagList::PresetTagList(double itemWidth, double itemHeight, int layoutFlags, int64_t columnCount,
+                             const util::SharedPtr<ApplicationController>& controller)
+    : _appController(controller), _columnCount(columnCount),
       _listView(std::make_unique<ListView>(false, true, itemWidth, itemHeight, layoutFlags)),
       _scrollArea(std::make_unique<gui::ScrollArea>(false, false))
 {
@@ -96,13 +97,13 @@ PresetTagList::PresetTagList(double itemWidth, double itemHeight, int layoutFlag
     _listConnections.emplace_back(_listView->OnSelectedItem.connect(
         util::Function1<void, const util::SharedPtr<ListViewItem>&>(
             [this](const util::SharedPtr<ListViewItem>& item) { onItemSelected(item); })));
-    if (auto app = ApplicationController::instance())
-        app->registerStatefulUiElement(this);
+    if (controller)
+        controller->registerStatefulUiElement(this);
 }
 
 PresetTagList::~PresetTagList()
 {
-    if (auto app = ApplicationController::instance())
+    if (auto app = _appController.lock())
         app->unregisterStatefulUiElement(this);
     _listConnections.clear();
     _controllerConnections.clear();

@@ -22,6 +22,8 @@ class ToggleButton;
 
 namespace oru::plugin_common {
 
+class ApplicationController;
+class PresetDataController;
 class PresetTag;
 
 class PresetTagListItem : public ListViewItem
@@ -49,7 +51,10 @@ private:
 class PresetTagList : public gui::FrameLayout, public IStickyness, public StatefulUiElement
 {
 public:
-    PresetTagList(double itemWidth, double itemHeight, int layoutFlags, int64_t columnCount);
+    // Shows the tags of the controller's preset library and joins its registry of stateful elements,
+    // without keeping the controller alive.
+    PresetTagList(double itemWidth, double itemHeight, int layoutFlags, int64_t columnCount,
+                  const util::SharedPtr<ApplicationController>& controller);
     ~PresetTagList() override;
 
     // The tags to show, in display order.
@@ -72,12 +77,18 @@ public:
 
     util::Signal<util::SharedPtr<PresetTag>> tagSelected;
 
+protected:
+    // Empty once the controller is gone.
+    util::SharedPtr<ApplicationController> appController() const { return _appController.lock(); }
+
 private:
+    util::SharedPtr<PresetDataController> library() const;
     void rebuild();
     void rebuildAndReselect();
     void onItemSelected(const util::SharedPtr<ListViewItem>& item);
     void selectTag(const util::SharedPtr<PresetTag>& tag);
 
+    util::WeakPtr<ApplicationController> _appController;
     int64_t _columnCount;
     std::unique_ptr<ListView> _listView;
     std::unique_ptr<gui::ScrollArea> _scrollArea;

@@ -9,7 +9,7 @@ LeftSidePanel::~LeftSidePanel() = default;
 
 util::SharedPtr<plugin_common::PresetTagList> LeftSidePanel::createTagList()
 {
-    return util::SharedPtr<plugin_common::PresetTagList>(new PresetTagList);
+    return util::SharedPtr<plugin_common::PresetTagList>(new PresetTagList(appController()));
 }
 
 util::SharedPtr<LeftSidePanel> createLeftSidePanel(const util::SharedPtr<plugin_common::ApplicationController>& controller)

@@ -6,14 +6,17 @@
 
 namespace oru::varnel {
 
-PresetTagList::PresetTagList() : plugin_common::PresetTagList(126, 23, 15, 2) {}
+PresetTagList::PresetTagList(const util::SharedPtr<plugin_common::ApplicationController>& controller)
+    : plugin_common::PresetTagList(126, 23, 15, 2, controller)
+{
+}
 
 PresetTagList::~PresetTagList() = default;
 
 std::vector<util::SharedPtr<plugin_common::PresetTag>> PresetTagList::buildTags()
 {
     std::vector<util::SharedPtr<plugin_common::PresetTag>> tags;
-    const auto controller = plugin_common::ApplicationController::instance();
+    const auto controller = appController();
     if (!controller || !controller->presetDataController)
         return tags;
     for (const char* name : {"All", "Classic", "Modern", "Vintage", "RecentlyUsed", "Favorites"})

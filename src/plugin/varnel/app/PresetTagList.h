@@ -8,7 +8,7 @@ namespace oru::varnel {
 class PresetTagList : public plugin_common::PresetTagList
 {
 public:
-    PresetTagList();
+    explicit PresetTagList(const util::SharedPtr<plugin_common::ApplicationController>& controller);
     ~PresetTagList() override;
 
     // "All", "Classic", "Modern", "Vintage", "RecentlyUsed", "Favorites": those the preset data

@@ -155,7 +155,7 @@ TEST_F(BrowserTest, ClearingAFavouriteInTheFavouritesViewHidesItAtOnce)
 TEST_F(BrowserTest, TheTagListOrdersLabelsAndRestoresTheStoredTag)
 {
     config->setInt(FastString("Sticky UI States"), FastString("tagListIndex"), 3, true);
-    PresetTagList list(252, 34, 15, 1);
+    PresetTagList list(252, 34, 15, 1, app);
     list.loadStickyState();
     std::vector<std::string> selected;
     list.tagSelected.connect(util::Function1<void, const util::SharedPtr<PresetTag>&>(
@@ -178,7 +178,7 @@ TEST_F(BrowserTest, TheTagListOrdersLabelsAndRestoresTheStoredTag)
 
 TEST_F(BrowserTest, TheCombinedBrowserRefillsOnlyTagsItDoesNotFollow)
 {
-    auto tags = util::makeShared<PresetTagList>(252, 34, 15, 1);
+    auto tags = util::makeShared<PresetTagList>(252, 34, 15, 1, app);
     CombinedPresetBrowser combined(calculator, tags, controller);
     auto& browser = *combined.listBrowser();
     tags->tagSelected.emit(tag("Three"));

@@ -25,7 +25,7 @@ TEST_F(ProductTags, OnlyTheProductsTagsInTheirOrderInTwoColumns)
 {
     for (const char* name : {"Favorites", "Imported", "Custom", "Vintage", "All", "RecentlyUsed", "favorites"})
         controller->tagOrCreate(FastString(name));
-    PresetTagList list;
+    PresetTagList list(app);
     std::vector<std::string> names;
     for (const auto& tag : list.buildTags())
         names.push_back(tag->name().toStdString());
