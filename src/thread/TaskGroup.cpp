@@ -77,9 +77,9 @@ bool TaskGroup::start(const TaskPtr& task)
     return _pool->start(task);
 }
 
+// Under the lock.
 TaskGroup::TaskWrapPtr TaskGroup::findTaskWrap(const TaskPtr& task) const
 {
-    ScopedLock lock(_mutex);
     for (const std::set<TaskWrapPtr>* set : {&_tasks, &_ending})
         for (const TaskWrapPtr& twrap : *set)
             if (twrap->task == task)
@@ -92,13 +92,7 @@ TaskGroup::TaskWrapPtr TaskGroup::findTaskWrap(const TaskPtr& task) const
 bool TaskGroup::holds(const TaskPtr& task) const
 {
     ScopedLock lock(_mutex);
-    if (_waiting.count(task) != 0)
-        return true;
-    for (const std::set<TaskWrapPtr>* set : {&_tasks, &_ending})
-        for (const TaskWrapPtr& twrap : *set)
-            if (twrap->task == task)
-                return true;
-    return task->status() > Task::Running;
+    return _waiting.count(task) != 0 || findTaskWrap(task) || task->status() > Task::Running;
 }
 
 // A cancelled task never runs the runner that would have removed it.
@@ -106,8 +100,8 @@ void TaskGroup::forget(const TaskPtr& task)
 {
     const int32_t status = task->status();
     if (status == Task::Cancelled || status == Task::Failed) {
+        ScopedLock lock(_mutex);
         if (TaskWrapPtr twrap = findTaskWrap(task)) {
-            ScopedLock lock(_mutex);
             _tasks.erase(twrap);
             _ending.erase(twrap);
         }

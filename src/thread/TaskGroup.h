@@ -42,6 +42,7 @@ public:
 
 private:
     static void runTask(TaskGroup* group, const util::Function0<void>& function, const TaskWrapPtr& twrap);
+    // Under the lock.
     TaskWrapPtr findTaskWrap(const TaskPtr& task) const;
     bool holds(const TaskPtr& task) const;
     void forget(const TaskPtr& task);
