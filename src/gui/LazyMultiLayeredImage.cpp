@@ -354,6 +354,7 @@ void LazyMultiLayeredImage::draw(Canvas* canvas, const GuiRect& rect, const Corn
                          GuiVec2(std::min(optimalSize.x, std::ceil(hi.x + margin.x)),
                                  std::min(optimalSize.y, std::ceil(hi.y + margin.y))));
     }
+    TileLookupMemo memo;
     math::RectOverlap overlap{domain};
     while (domain.width() > 0 && domain.height() > 0 && !overlap.isFullyOverlapped()) {
         const GuiRect maxRect = overlap.getLargestUncoveredRect();
@@ -448,6 +449,7 @@ void LazyMultiLayeredImage::drawPolygon(Canvas* canvas, const std::vector<GuiVec
         mapped.push_back(m.map(p));
     const PointPolygon target(mapped);
 
+    TileLookupMemo memo;
     math::RectOverlap overlap{GuiRect(optimalSize)};
     std::vector<Piece> pieces;
     ImagePtr firstImage;

@@ -12,9 +12,29 @@
 #include "imaging/ImageTile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace oru::gui {
+
+namespace {
+
+// Bytes r, g, b, a -> b, g, r, a, a word at a time: the compiler vectorises this form, where a
+// byte-wise shuffle stays scalar and costs a millisecond per frame.
+void swapRedBlueRow(const std::uint32_t* __restrict from, std::uint8_t* __restrict to, int w)
+{
+    for (int x = 0; x < w; ++x) {
+        std::uint32_t v;
+        std::memcpy(&v, from + x, 4);
+        if constexpr (std::endian::native == std::endian::little)
+            v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+        else
+            v = (v & 0x00FF00FFu) | ((v >> 16) & 0xFF00u) | ((v & 0xFF00u) << 16);
+        std::memcpy(to + std::size_t(x) * 4, &v, 4);
+    }
+}
+
+} // namespace
 
 ScreenCanvas::ScreenCanvas(const util::SharedPtr<gpu::FramebufferTarget>& framebuffer,
                            const util::SharedPtr<gpu::TextureTarget>& textureTarget)
@@ -79,16 +99,9 @@ bool ScreenCanvas::readFrame(const Recti& rect, std::uint8_t* topLeft, std::size
     // The texture counts rows from the bottom: the read gives the rectangle's lowest row first.
     _textureTarget->readBack(data, math::Recti(math::Vec2i(rect.xmin(), ts.y - rect.ymax()),
                                                math::Vec2i(rect.xmax(), ts.y - rect.ymin())));
-    for (int row = 0; row < h; ++row) {
-        const std::uint32_t* from = _readBuffer.data() + std::size_t(h - 1 - row) * std::size_t(w);
-        std::uint8_t* to = topLeft + std::size_t(row) * stride;
-        for (int x = 0; x < w; ++x) {
-            std::uint8_t rgba[4];
-            std::memcpy(rgba, from + x, 4);
-            const std::uint8_t bgra[4] = {rgba[2], rgba[1], rgba[0], rgba[3]};
-            std::memcpy(to + std::size_t(x) * 4, bgra, 4);
-        }
-    }
+    for (int row = 0; row < h; ++row)
+        swapRedBlueRow(_readBuffer.data() + std::size_t(h - 1 - row) * std::size_t(w),
+                       topLeft + std::size_t(row) * stride, w);
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 
 namespace oru::gui {
@@ -29,7 +30,81 @@ std::uint32_t versionDifference(const SharedPtr<Image>& image, std::uint64_t ver
     return std::uint32_t(image->source()->version()) - std::uint32_t(version);
 }
 
+thread_local TileLookupMemo* t_memo = nullptr;
+
+TileLookupMemo::Cached cachedAt(const imaging::ImageTileGrid& tiles, const imaging::TileVersionGrid& versions,
+                                const Vec2i& pos)
+{
+    TileLookupMemo::Cached c;
+    if (tiles.contains(pos.x, pos.y))
+        c.tile = tiles(pos.x, pos.y);
+    if (c.tile && versions.contains(pos.x, pos.y))
+        c.version = versions(pos.x, pos.y);
+    return c;
+}
+
+// The tiles the cache holds at the positions, in set order; nothing is computed.
+void lookUpCached(const SharedPtr<Image>& image, const imaging::TileIndexSet& positions,
+                  std::vector<TileLookupMemo::Cached>& out)
+{
+    if (TileLookupMemo* memo = TileLookupMemo::current()) {
+        memo->lookUp(image, positions, out);
+        return;
+    }
+    out.clear();
+    imaging::TileVersionGrid versions;
+    const imaging::ImageTileGrid tiles = image->requestTiles(positions, true, &versions, {});
+    for (const Vec2i& pos : positions)
+        out.push_back(cachedAt(tiles, versions, pos));
+}
+
 } // namespace
+
+struct TileLookupMemo::PerImage
+{
+    SharedPtr<Image> image; // held, so that its address names no other image during the memo's life
+    std::map<Vec2i, Cached, imaging::TileIndexLess> cells;
+};
+
+TileLookupMemo::TileLookupMemo() : _previous(t_memo)
+{
+    t_memo = this;
+}
+
+TileLookupMemo::~TileLookupMemo()
+{
+    t_memo = _previous;
+}
+
+TileLookupMemo* TileLookupMemo::current()
+{
+    return t_memo;
+}
+
+void TileLookupMemo::lookUp(const SharedPtr<Image>& image, const imaging::TileIndexSet& positions,
+                            std::vector<Cached>& out)
+{
+    out.clear();
+    auto entry = std::find_if(_images.begin(), _images.end(),
+                              [&](const PerImage& p) { return p.image.get() == image.get(); });
+    if (entry == _images.end()) {
+        _images.push_back(PerImage{image, {}});
+        entry = _images.end() - 1;
+    }
+    imaging::TileIndexSet missing;
+    for (const Vec2i& pos : positions)
+        if (entry->cells.find(pos) == entry->cells.end())
+            missing.insert(pos);
+    if (!missing.empty()) {
+        ++_lookups;
+        imaging::TileVersionGrid versions;
+        const imaging::ImageTileGrid tiles = image->requestTiles(missing, true, &versions, {});
+        for (const Vec2i& pos : missing)
+            entry->cells.emplace(pos, cachedAt(tiles, versions, pos));
+    }
+    for (const Vec2i& pos : positions)
+        out.push_back(entry->cells.find(pos)->second);
+}
 
 TileMatchingStrategy::~TileMatchingStrategy() = default;
 
@@ -77,16 +152,16 @@ void TileMatchingStrategy::collectMatches(const ImageList& images, const GuiRect
         layout.tilesInRect(ri, positions);
         if (positions.empty())
             continue;
-        imaging::TileVersionGrid versions;
-        const imaging::ImageTileGrid cached = image->requestTiles(positions, true, &versions, {});
+        std::vector<TileLookupMemo::Cached> found;
+        lookUpCached(image, positions, found);
         const double requestedArea = area(r);
+        std::size_t index = 0;
         for (const Vec2i& pos : positions) {
-            if (!cached.contains(pos.x, pos.y))
-                continue;
-            const ImageTile::Ptr& tile = cached(pos.x, pos.y);
+            const ImageTile::Ptr& tile = found[index].tile;
+            const std::uint64_t version = found[index].version;
+            ++index;
             if (!tile)
                 continue;
-            const std::uint64_t version = versions.contains(pos.x, pos.y) ? versions(pos.x, pos.y) : 0;
             if (!acceptTile(context, image, tile, version))
                 continue;
             Recti t = layout.tileRect(pos.x, pos.y);

@@ -84,6 +84,40 @@ protected:
     math::Vec2i _thumbnailSize;
 };
 
+// While one is alive on its thread, collectMatches asks the images' caches for each tile once and
+// answers later searches from what it got: one drawing of a layered image searches once per
+// uncovered rectangle, which would otherwise repeat the same cache lookups for every tile drawn. The
+// drawing sees the caches as they were at its first look; a tile that arrives meanwhile shows in the
+// next drawing, which its arrival asks for anyway.
+class TileLookupMemo
+{
+public:
+    struct Cached
+    {
+        imaging::ImageTile::Ptr tile; // null: nothing cached there
+        std::uint64_t version = 0;
+    };
+
+    TileLookupMemo();
+    ~TileLookupMemo();
+    TileLookupMemo(const TileLookupMemo&) = delete;
+    TileLookupMemo& operator=(const TileLookupMemo&) = delete;
+
+    // The innermost memo alive on this thread, or null.
+    static TileLookupMemo* current();
+    // The cached tile of each position, in set order; only positions not seen before reach the cache.
+    void lookUp(const util::SharedPtr<imaging::Image>& image, const imaging::TileIndexSet& positions,
+                std::vector<Cached>& out);
+    // Cache lookups made so far.
+    int lookups() const { return _lookups; }
+
+private:
+    struct PerImage;
+    std::vector<PerImage> _images;
+    TileLookupMemo* _previous = nullptr;
+    int _lookups = 0;
+};
+
 // Any cached tile; the image whose size is closest to the optimal size first.
 class DefaultMatchingStrategy : public TileMatchingStrategy
 {

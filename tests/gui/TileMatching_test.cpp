@@ -143,3 +143,51 @@ TEST(TileMatching, ClosestVersionPrefersTheNewerVersionThenTheDistanceThenTheCov
     EXPECT_EQ(match(any, layerOf({&p}), mostlyRight, GuiVec2(512, 256)).pos, Vec2i(0, 0));
     EXPECT_EQ(match(closest, layerOf({&p}), mostlyRight, GuiVec2(512, 256)).pos, Vec2i(1, 0));
 }
+
+TEST(TileMatching, AMemoAsksEachCacheOnceAndFindsWhatASearchWithoutItFinds)
+{
+    Picture small = picture({500, 400}), exact = picture({1000, 800}, false);
+    exact.source->place(Vec2i(1, 1));
+    exact.source->place(Vec2i(2, 0));
+    const auto layer = layerOf({&small, &exact});
+    const GuiVec2 optimal(1000, 800);
+    // The rectangles one drawing searches, largest first.
+    const std::vector<GuiRect> rects = {GuiRect(optimal), GuiRect(GuiVec2(0, 0), GuiVec2(512, 800)),
+                                        GuiRect(GuiVec2(256, 256), GuiVec2(700, 500)),
+                                        GuiRect(GuiVec2(900, 700), GuiVec2(1000, 800))};
+    DefaultMatchingStrategy any;
+    VersionMatchingStrategy current;
+    for (TileMatchingStrategy* strategy : std::initializer_list<TileMatchingStrategy*>{&any, &current}) {
+        std::vector<TileData> plain;
+        for (const GuiRect& r : rects)
+            plain.push_back(match(*strategy, layer, r, optimal));
+        TileLookupMemo memo;
+        for (size_t i = 0; i < rects.size(); ++i) {
+            const TileData td = match(*strategy, layer, rects[i], optimal);
+            SCOPED_TRACE(i);
+            EXPECT_EQ(td.found, plain[i].found);
+            EXPECT_EQ(td.image.get(), plain[i].image.get());
+            EXPECT_EQ(td.tile.get(), plain[i].tile.get());
+            EXPECT_EQ(td.pos, plain[i].pos);
+            EXPECT_EQ(td.targetRect, plain[i].targetRect);
+        }
+        // The first rectangle covers both pictures whole: one look at each cache.
+        EXPECT_EQ(memo.lookups(), 2);
+    }
+
+    // Within one memo a tile that arrives after its position was looked at waits for the next drawing;
+    // a position not looked at yet is still asked for.
+    Picture late = picture({512, 512}, false);
+    {
+        TileLookupMemo memo;
+        EXPECT_FALSE(match(any, layerOf({&late}), GuiRect(GuiVec2(10, 10)), GuiVec2(512, 512)).found);
+        late.source->place(Vec2i(0, 0));
+        late.source->place(Vec2i(1, 1));
+        EXPECT_FALSE(match(any, layerOf({&late}), GuiRect(GuiVec2(10, 10)), GuiVec2(512, 512)).found);
+        EXPECT_TRUE(
+            match(any, layerOf({&late}), GuiRect(GuiVec2(300, 300), GuiVec2(310, 310)), GuiVec2(512, 512))
+                .found);
+    }
+    EXPECT_TRUE(match(any, layerOf({&late}), GuiRect(GuiVec2(10, 10)), GuiVec2(512, 512)).found);
+    EXPECT_EQ(TileLookupMemo::current(), nullptr);
+}
