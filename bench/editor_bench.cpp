@@ -28,6 +28,7 @@
 // environment variable ORU_SIMD=avx512|avx2|scalar narrows them, to time each path on one machine.
 
 #include <sys/resource.h>
+#include <sys/timerfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,6 +67,7 @@
 #include "imaging/ImageSourceJobs.h"
 #include "imgio/TiffSaver.h"
 #include "math/IntrinsicsSupport.h"
+#include "platform/x11/Messages.h"
 #include "platform/x11/X11Display.h"
 #include "plugin/common/base/FakeConstantsStore.h"
 #include "plugin/common/core/ApplicationController.h"
@@ -290,6 +292,14 @@ class PreviewWatch
 public:
     explicit PreviewWatch(gui::ApplicationWin32& app) : _app(app)
     {
+        // Between turns the loop blocks as the editor's own does, woken by its messages or by this
+        // timer at the latest: polling would add its own CPU time to every change's.
+        _tick = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+        if (_tick >= 0)
+            _tickWatch = pw::addWatch(_tick, util::Function0<void>([fd = _tick] {
+                std::uint64_t expirations = 0;
+                (void)!::read(fd, &expirations, sizeof expirations);
+            }));
         _paintConnection = app.OnPaintFinished.connect(util::Function0<void>([this] {
             ++_paints;
             _finishesAtPaint = _finishes;
@@ -339,10 +349,23 @@ public:
                 _firstPaintAfterFinish = t;
             }
             _lastPaint = t;
+        } else if (_tick >= 0) {
+            itimerspec once{};
+            once.it_value.tv_nsec = 2'000'000;
+            ::timerfd_settime(_tick, 0, &once, nullptr);
+            _app.waitForMessage();
         } else {
             ::usleep(300);
         }
         return true;
+    }
+
+    ~PreviewWatch()
+    {
+        if (_tickWatch)
+            pw::removeWatch(_tickWatch);
+        if (_tick >= 0)
+            ::close(_tick);
     }
 
     bool busy() const { return _screen && (_screen->isBusy() || _screen->multiImage()->pendingRequestCount() > 0); }
@@ -409,6 +432,8 @@ public:
 
 private:
     gui::ApplicationWin32& _app;
+    int _tick = -1;
+    int _tickWatch = 0;
     plugin_common::ScreenScaledImage::Ptr _screen;
     std::vector<util::ScopedConnection> _connections;
     util::ScopedConnection _paintConnection;
