@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
+#include <vector>
 
 namespace render_target_gl_test {
 
@@ -288,6 +290,80 @@ TEST_F(RenderTargetTest, BlendModesOfTheDrawer)
         EXPECT_NEAR(image->pixelAt(1, 1)[0], c.red, 1);
     }
     // After any draw call blending is off again.
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+}
+
+TEST_F(RenderTargetTest, SourceOverGivesTheBlendedPixelsWhetherTheSourceIsOpaqueOrNot)
+{
+    // Opaque sources are drawn as copies; whatever shows through must still blend, and vertex colours
+    // that differ must still be interpolated.
+    auto rgb = texture({2, 2}, imaging::PfRGB8);
+    auto rgbPixels = ImageData<std::uint8_t, 3>::createShared(2, 2);
+    std::fill(rgbPixels->pixelAt(0, 0), rgbPixels->pixelAt(0, 0) + 2 * 2 * 3, std::uint8_t(200));
+    rgb->uploadRGB(rgbPixels);
+    auto rgba = texture({2, 2}, imaging::PfRGBA8);
+    auto rgbaPixels = ImageData<std::uint8_t, 4>::createShared(2, 2);
+    for (int i = 0; i < 4; ++i) {
+        std::uint8_t* p = rgbaPixels->pixelAt(i % 2, i / 2);
+        p[0] = 200, p[1] = 200, p[2] = 200, p[3] = 128;
+    }
+    rgba->uploadRGBA(rgbaPixels);
+
+    const Vec4f red(1, 0, 0, 1), green(0, 1, 0, 1), halfRed(1, 0, 0, 0.5f), grey(0.3f, 0.3f, 0.3f, 1);
+    // Channel k of pixel (x, y) of the read image.
+    using Pixels = ImageData<std::uint8_t, 4>;
+    const auto at = [](const Pixels& img, int x, int y, int k) { return int(img.pixelAt(x, y)[k]); };
+    struct Case
+    {
+        const char* what;
+        util::SharedPtr<Texture> tex;
+        std::vector<Vec4f> colours; // per vertex; empty: the state's colour, white
+        std::function<void(const Pixels&)> check;
+    } cases[] = {
+        {"opaque colour", {}, {red, red, red, red},
+         [&](const Pixels& img) { EXPECT_EQ(pixel(img, 3, 4), 0xFF0000FFu); }},
+        {"opaque grey", {}, {grey, grey, grey, grey},
+         [&](const Pixels& img) {
+             EXPECT_NEAR(at(img, 3, 4, 0), 0.3 * 255, 1.0);
+             EXPECT_EQ(at(img, 3, 4, 2), at(img, 3, 4, 0));
+             EXPECT_EQ(at(img, 3, 4, 3), 255);
+         }},
+        {"one translucent corner", {}, {halfRed, red, red, red},
+         [&](const Pixels& img) {
+             // Blue shows through, most at that corner (rows are read from the bottom).
+             EXPECT_GT(at(img, 0, 7, 2), 100);
+             EXPECT_LT(at(img, 7, 0, 2), 16);
+         }},
+        {"two colours", {}, {red, red, green, green},
+         [&](const Pixels& img) {
+             EXPECT_GT(at(img, 1, 4, 0), 128);
+             EXPECT_GT(at(img, 6, 4, 1), 128);
+             EXPECT_LT(at(img, 6, 4, 0), 128);
+         }},
+        {"opaque texture", rgb, {}, [&](const Pixels& img) { EXPECT_EQ(pixel(img, 3, 4), 0xFFC8C8C8u); }},
+        {"texture with alpha", rgba, {},
+         [&](const Pixels& img) {
+             // 200 at alpha 128 over blue.
+             EXPECT_NEAR(at(img, 3, 4, 0), 100, 2);
+             EXPECT_NEAR(at(img, 3, 4, 2), 227, 2);
+         }},
+    };
+    auto t = gl().createTextureTarget({8, 8}, imaging::PfRGBA8, DrawParameters());
+    auto image = Pixels::createShared(8, 8);
+    const Vec3f quad[4] = {{0, 0, 0}, {0, 8, 0}, {8, 8, 0}, {8, 0, 0}};
+    const Vec2f uv[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = t->beginRender();
+        d->setViewport(math::Recti(0, 0, 8, 8));
+        d->clear(Vec4f(0, 0, 1, 1));
+        d->drawArrays(PrimitiveTriangleFan, 4, quad, c.tex ? uv : nullptr,
+                      c.colours.empty() ? nullptr : c.colours.data(),
+                      DrawState({}, c.tex, Vec4f(1, 1, 1, 1), BlendAlpha, 1, 0, 0));
+        d->readPixels(math::Recti(0, 0, 8, 8), image);
+        t->endRender();
+        c.check(*image);
+    }
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
 }
 

@@ -4,6 +4,7 @@
 #include "gpu/gl2/ShaderGL.h"
 #include "gpu/gl2/TextureGL.h"
 #include "gpu/gl2/glw.h"
+#include "imaging/PixelFormat.h"
 
 #include <GL/glew.h>
 
@@ -65,6 +66,47 @@ unsigned DrawerGL::glMode(int primitive)
         return GL_POINTS;
     }
 }
+
+namespace {
+
+// A source-over fill whose source is opaque everywhere (colours of alpha 1, a texture without alpha)
+// leaves nothing of the destination: it is drawn as a copy, so the renderer need not read the frame
+// back for blending (for a software renderer the larger part of a pixel's cost), and vertices that all
+// share one colour give it as the constant colour instead of one to interpolate. Same pixels. Lines
+// and points stay blended: smoothing gives their edges partial alpha.
+DrawState asCopyWhereOpaque(PrimitiveType primitive, const Vec4f*& colors, int count, const DrawState& state)
+{
+    const bool fill = primitive == PrimitivePolygon || primitive == PrimitiveTriangles ||
+                      primitive == PrimitiveTriangleStrip || primitive == PrimitiveTriangleFan ||
+                      primitive == PrimitiveQuads;
+    if (!fill || state.shaderPtr() || state.blendMode != BlendAlpha)
+        return state;
+    if (const Texture* texture = state.texturePtr();
+        texture && RAW_PF_EXTRACT_NUM_CHANNELS(texture->pixelFormat()) != 3)
+        return state;
+    DrawState copy = state;
+    if (colors) {
+        if (count <= 0)
+            return state;
+        bool oneColour = true;
+        for (int i = 0; i < count; ++i) {
+            if (colors[i].w != 1.0f)
+                return state;
+            oneColour = oneColour && colors[i].x == colors[0].x && colors[i].y == colors[0].y &&
+                        colors[i].z == colors[0].z;
+        }
+        if (oneColour) {
+            copy.color = colors[0];
+            colors = nullptr;
+        }
+    } else if (state.color.w != 1.0f) {
+        return state;
+    }
+    copy.blendMode = BlendCopy;
+    return copy;
+}
+
+} // namespace
 
 void DrawerGL::applyBlendMode(int blendMode, const Vec4f& color)
 {
@@ -224,7 +266,8 @@ void DrawerGL::finishArrays()
 void DrawerGL::drawArrays4(PrimitiveType primitive, int count, const Vec3f* vertices, const Vec4f* texCoords,
                            const Vec4f* colors, const DrawState& state)
 {
-    prepareArrays(primitive, vertices, colors, state, reinterpret_cast<const float*>(texCoords), 4);
+    const DrawState st = asCopyWhereOpaque(primitive, colors, count, state);
+    prepareArrays(primitive, vertices, colors, st, reinterpret_cast<const float*>(texCoords), 4);
     glDrawArrays(glMode(primitive), 0, count);
     finishArrays();
 }
@@ -232,25 +275,28 @@ void DrawerGL::drawArrays4(PrimitiveType primitive, int count, const Vec3f* vert
 void DrawerGL::drawArrays(PrimitiveType primitive, int count, const Vec3f* vertices, const Vec2f* texCoords,
                           const Vec4f* colors, const DrawState& state)
 {
-    prepareArrays(primitive, vertices, colors, state, reinterpret_cast<const float*>(texCoords), 2);
+    const DrawState st = asCopyWhereOpaque(primitive, colors, count, state);
+    prepareArrays(primitive, vertices, colors, st, reinterpret_cast<const float*>(texCoords), 2);
     glDrawArrays(glMode(primitive), 0, count);
     finishArrays();
 }
 
-void DrawerGL::drawElements4(PrimitiveType primitive, int indexCount, const std::uint32_t* indices, int,
+void DrawerGL::drawElements4(PrimitiveType primitive, int indexCount, const std::uint32_t* indices, int vertexCount,
                              const Vec3f* vertices, const Vec4f* texCoords, const Vec4f* colors,
                              const DrawState& state)
 {
-    prepareArrays(primitive, vertices, colors, state, reinterpret_cast<const float*>(texCoords), 4);
+    const DrawState st = asCopyWhereOpaque(primitive, colors, vertexCount, state);
+    prepareArrays(primitive, vertices, colors, st, reinterpret_cast<const float*>(texCoords), 4);
     glDrawElements(glMode(primitive), indexCount, GL_UNSIGNED_INT, indices);
     finishArrays();
 }
 
-void DrawerGL::drawElements(PrimitiveType primitive, int indexCount, const std::uint32_t* indices, int,
+void DrawerGL::drawElements(PrimitiveType primitive, int indexCount, const std::uint32_t* indices, int vertexCount,
                             const Vec3f* vertices, const Vec2f* texCoords, const Vec4f* colors,
                             const DrawState& state)
 {
-    prepareArrays(primitive, vertices, colors, state, reinterpret_cast<const float*>(texCoords), 2);
+    const DrawState st = asCopyWhereOpaque(primitive, colors, vertexCount, state);
+    prepareArrays(primitive, vertices, colors, st, reinterpret_cast<const float*>(texCoords), 2);
     glDrawElements(glMode(primitive), indexCount, GL_UNSIGNED_INT, indices);
     finishArrays();
 }
