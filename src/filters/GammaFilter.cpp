@@ -13,6 +13,7 @@
 
 #include "assert/Assert.h"
 #include "filters/EightLanes.h"
+#include "filters/TileRows.h"
 #include "imaging/Half.h"
 
 namespace oru::filtering {
@@ -170,8 +171,12 @@ void rowKernel(const CPUFilter::Task& task, const ImageTile::Ptr& dst, const std
     using In = Samples<PFIn>;
     using Out = Samples<PFOut>;
     auto in = task.inputIterator<PFIn>(0, sources, offsets);
-    auto out = task.outputIterator<PFOut>(dst);
     const Recti& rect = task.info().rect;
+    // Every row of the task is written whole: a tile that is the task's rectangle takes recycled
+    // memory without its clearing.
+    if (dst->size() == Vec2i(rect.width(), rect.height()))
+        rows::filledTarget<PFOut>(dst);
+    auto out = task.outputIterator<PFOut>(dst);
     const std::int64_t n = std::int64_t(rect.width()) * Out::C;
     std::vector<float> row(static_cast<std::size_t>(n));
     // Integer samples look their gamma up: the same values, without a power per sample.

@@ -652,20 +652,26 @@ namespace {
 // The 16-bit result of one row: std::floor(std::clamp(v, 0, 1) * 65535 + 0.5) per sample. Eight at a
 // time where the processor has AVX2: the operand of the floor is never negative, so the truncating
 // conversion is the floor, and a NaN converts to the integer indefinite value in both, whose low 16
-// bits are 0.
+// bits are 0. The eight are stored by an unsigned saturating pack, which keeps 0 .. 65535 and takes
+// the indefinite value to 0 as well; the count done is returned.
+[[gnu::target("avx2")]] int32_t levelsToUnsigned16Eight(const float* v, int32_t count, uint16_t* out) {
+  using lanes::F8;
+  using lanes::I8;
+  int32_t x = 0;
+  for (; x + 8 <= count; x += 8) {
+    const F8 a = lanes::load(v + x);
+    const F8 c = a < 0.0f ? lanes::splat(0.0f) : (1.0f < a ? lanes::splat(1.0f) : a);
+    const __m256i q = reinterpret_cast<__m256i>(__builtin_convertvector(c * 65535.0f + 0.5f, I8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                     _mm_packus_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1)));
+  }
+  return x;
+}
+
 template <bool Wide>
 [[gnu::always_inline]] inline void levelsToUnsigned16(const float* v, int32_t count, uint16_t* out) {
   int32_t x = 0;
-  if constexpr (Wide) {
-    using lanes::F8;
-    using lanes::I8;
-    for (; x + 8 <= count; x += 8) {
-      const F8 a = lanes::load(v + x);
-      const F8 c = a < 0.0f ? lanes::splat(0.0f) : (1.0f < a ? lanes::splat(1.0f) : a);
-      const I8 q = __builtin_convertvector(c * 65535.0f + 0.5f, I8);
-      for (int k = 0; k < 8; ++k) out[x + k] = uint16_t(q[k]);
-    }
-  }
+  if constexpr (Wide) x = levelsToUnsigned16Eight(v, count, out);
   for (; x < count; ++x) out[x] = uint16_t(std::floor(std::clamp(v[x], 0.0f, 1.0f) * 65535.0f + 0.5f));
 }
 

@@ -702,6 +702,40 @@ template <class T, int C>
 
 bool sixteenLanes() { return registerEntries() && lanes::sixteenLanes(); }
 
+// The blend of a group's sums, its structure and its 16-bit result, stored at `to`.
+[[gnu::target(ORU_LANES16_TARGET), gnu::always_inline]] inline void finishSixteen(const PixelSettings& ps, __m512 j,
+                                                                                   __m512 sw, __m512 sum,
+                                                                                   uint16_t* to) {
+  const __mmask16 blended = _mm512_cmp_ps_mask(sw, _mm512_setzero_ps(), _CMP_GT_OQ);
+  const __m512 t = _mm512_mask_blend_ps(blended, j, _mm512_div_ps(sum, sw));
+  __m512 out = t;
+  if (ps.structure && blended) {
+    const __m512 k = _mm512_set1_ps(-118.300995f), one = _mm512_set1_ps(1.0f);
+    const __m512 tBelow = _mm512_sub_ps(t, one);
+    const __m512 e1 = lanes::exp2Sixteen(_mm512_mul_ps(k, _mm512_mul_ps(t, t)));
+    const __m512 e2 = lanes::exp2Sixteen(_mm512_mul_ps(k, _mm512_mul_ps(tBelow, tBelow)));
+    const __m512 p = _mm512_mul_ps(
+        _mm512_mul_ps(_mm512_sub_ps(_mm512_sub_ps(_mm512_set1_ps(2.0f), e1), e2), _mm512_set1_ps(0.5f)),
+        _mm512_set1_ps(ps.structureStrength));
+    const __m512 rest = _mm512_sub_ps(one, t);
+    // (1 - ((1 - (j - t) / (1 - t)) ^ p)) (1 - t) + t, and (j / t) ^ p t
+    const __m512 above = _mm512_add_ps(
+        _mm512_mul_ps(
+            _mm512_sub_ps(one, lanes::powSixteen(_mm512_sub_ps(one, _mm512_div_ps(_mm512_sub_ps(j, t), rest)), p)), rest),
+        t);
+    const __m512 below = _mm512_mul_ps(lanes::powSixteen(_mm512_div_ps(j, t), p), t);
+    out = _mm512_mask_blend_ps(blended, t,
+                               _mm512_mask_blend_ps(_mm512_cmp_ps_mask(j, t, _CMP_GE_OQ), below, above));
+  }
+  // std::clamp's order of comparisons, then the truncating conversion.
+  const __m512 e = _mm512_add_ps(_mm512_mul_ps(out, _mm512_set1_ps(65535.0f)), _mm512_set1_ps(0.5f));
+  const __m512 most = _mm512_set1_ps(65535.0f);
+  const __m512 upper = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(most, e, _CMP_LT_OQ), e, most);
+  const __m512 clamped = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(e, _mm512_setzero_ps(), _CMP_LT_OQ), upper,
+                                              _mm512_setzero_ps());
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm512_cvtepi32_epi16(_mm512_cvttps_epi32(clamped)));
+}
+
 template <class T, int C>
 [[gnu::target(ORU_LANES16_TARGET)]] bool transferSixteen(const PixelSettings& ps, const ColumnPlaces& cols,
                                                           const RowPlace& row, int32_t i, uint16_t* outRow) {
@@ -781,34 +815,84 @@ template <class T, int C>
       sum = _mm512_mask_add_ps(sum, near, sum, _mm512_mul_ps(wt, value));
     }
   }
-  const __mmask16 blended = _mm512_cmp_ps_mask(sw, _mm512_setzero_ps(), _CMP_GT_OQ);
-  const __m512 t = _mm512_mask_blend_ps(blended, j, _mm512_div_ps(sum, sw));
-  __m512 out = t;
-  if (ps.structure && blended) {
-    const __m512 k = _mm512_set1_ps(-118.300995f), one = _mm512_set1_ps(1.0f);
-    const __m512 tBelow = _mm512_sub_ps(t, one);
-    const __m512 e1 = lanes::exp2Sixteen(_mm512_mul_ps(k, _mm512_mul_ps(t, t)));
-    const __m512 e2 = lanes::exp2Sixteen(_mm512_mul_ps(k, _mm512_mul_ps(tBelow, tBelow)));
-    const __m512 p = _mm512_mul_ps(
-        _mm512_mul_ps(_mm512_sub_ps(_mm512_sub_ps(_mm512_set1_ps(2.0f), e1), e2), _mm512_set1_ps(0.5f)),
-        _mm512_set1_ps(ps.structureStrength));
-    const __m512 rest = _mm512_sub_ps(one, t);
-    // (1 - ((1 - (j - t) / (1 - t)) ^ p)) (1 - t) + t, and (j / t) ^ p t
-    const __m512 above = _mm512_add_ps(
-        _mm512_mul_ps(
-            _mm512_sub_ps(one, lanes::powSixteen(_mm512_sub_ps(one, _mm512_div_ps(_mm512_sub_ps(j, t), rest)), p)), rest),
-        t);
-    const __m512 below = _mm512_mul_ps(lanes::powSixteen(_mm512_div_ps(j, t), p), t);
-    out = _mm512_mask_blend_ps(blended, t,
-                               _mm512_mask_blend_ps(_mm512_cmp_ps_mask(j, t, _CMP_GE_OQ), below, above));
+  finishSixteen(ps, j, sw, sum, outRow + i);
+  return true;
+}
+
+// Two groups of sixteen (pixels i .. i + 31) whose pixels all blend the same tile columns, side by side:
+// each group's sums are a chain of dependent adds, and two chains keep the adder busy where one left
+// it waiting. Each lane gets transferSixteen's operations in its order, so the same values; false (and
+// nothing written) where the groups differ in their columns or a level lies off the curve.
+template <class T, int C>
+[[gnu::target(ORU_LANES16_TARGET)]] bool transferThirtyTwo(const PixelSettings& ps, const ColumnPlaces& cols,
+                                                           const RowPlace& row, int32_t i, uint16_t* outRow) {
+  const int32_t col0 = cols.col0[size_t(i)], colEnd = cols.col1[size_t(i) + 31];
+  if (cols.col0[size_t(i) + 31] != col0 || cols.col1[size_t(i)] != colEnd) return false;
+  const int32_t hw = ps.hw;
+  const __m512 top = _mm512_set1_ps(float(hw - 1));
+  __m512 j[2], wl[2], oneMinusWl[2];
+  __m512i lo[2], hi[2];
+  __mmask16 loUpper[2], hiUpper[2];
+  for (int g = 0; g < 2; ++g) {
+    const int32_t at = i + 16 * g;
+    j[g] = _mm512_insertf32x8(
+        _mm512_castps256_ps512(reinterpret_cast<__m256>(eight::channelEight<T, C>(ps, row.in, at))),
+        reinterpret_cast<__m256>(eight::channelEight<T, C>(ps, row.in, at + 8)), 1);
+    const __m512 v = _mm512_mul_ps(top, j[g]);
+    if (__mmask16(_mm512_cmp_ps_mask(v, _mm512_setzero_ps(), _CMP_GE_OQ) & _mm512_cmp_ps_mask(v, top, _CMP_LE_OQ)) !=
+        __mmask16(0xFFFF))
+      return false;
+    lo[g] = _mm512_cvttps_epi32(v);
+    hi[g] = _mm512_mask_add_epi32(lo[g], _mm512_cmp_ps_mask(_mm512_cvtepi32_ps(lo[g]), v, _CMP_LT_OQ), lo[g],
+                                  _mm512_set1_epi32(1));
+    wl[g] = _mm512_sub_ps(_mm512_cvtepi32_ps(hi[g]), v);
+    oneMinusWl[g] = _mm512_sub_ps(_mm512_set1_ps(1.0f), wl[g]);
+    loUpper[g] = _mm512_test_epi32_mask(lo[g], _mm512_set1_epi32(32));
+    hiUpper[g] = _mm512_test_epi32_mask(hi[g], _mm512_set1_epi32(32));
   }
-  // std::clamp's order of comparisons, then the truncating conversion.
-  const __m512 e = _mm512_add_ps(_mm512_mul_ps(out, _mm512_set1_ps(65535.0f)), _mm512_set1_ps(0.5f));
-  const __m512 most = _mm512_set1_ps(65535.0f);
-  const __m512 upper = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(most, e, _CMP_LT_OQ), e, most);
-  const __m512 clamped = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(e, _mm512_setzero_ps(), _CMP_LT_OQ), upper,
-                                              _mm512_setzero_ps());
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(outRow + i), _mm512_cvtepi32_epi16(_mm512_cvttps_epi32(clamped)));
+  __mmask16 part[4];
+  for (int k = 0; k < 4; ++k) {
+    const int32_t n = std::clamp(hw - 16 * k, 0, 16);
+    part[k] = __mmask16((1u << n) - 1);
+  }
+  __m512 sw[2] = {_mm512_setzero_ps(), _mm512_setzero_ps()}, sum[2] = {_mm512_setzero_ps(), _mm512_setzero_ps()};
+  const __m512 limit = _mm512_set1_ps(2.25f);
+  for (int32_t tr = row.row0; tr <= row.row1; ++tr) {
+    const __m512 dy = _mm512_set1_ps(row.ay2[tr - row.row0]);
+    const float* const* rowCurves = row.curves + size_t(tr - row.row0) * size_t(row.gridColumns);
+    for (int32_t col = col0; col <= colEnd; ++col) {
+      __m512 d[2];
+      __mmask16 near[2];
+      for (int g = 0; g < 2; ++g) {
+        d[g] = _mm512_add_ps(_mm512_loadu_ps(cols.ax2[col - col0].data() + i + 16 * g), dy);
+        near[g] = _mm512_cmp_ps_mask(d[g], limit, _CMP_LT_OQ);
+      }
+      if (!(near[0] | near[1])) continue;
+      const float* c = rowCurves[col - row.colMin];
+      if (!c) continue;
+      const __m512 q0 = _mm512_maskz_loadu_ps(part[0], c), q1 = _mm512_maskz_loadu_ps(part[1], c + 16);
+      const __m512 q2 = _mm512_maskz_loadu_ps(part[2], c + 32), q3 = _mm512_maskz_loadu_ps(part[3], c + 48);
+      for (int g = 0; g < 2; ++g) {
+        // ((0.65641505 - 0.10530279 d) d - 1.3882829) d + 1
+        const __m512 wt = _mm512_add_ps(
+            _mm512_mul_ps(
+                _mm512_sub_ps(_mm512_mul_ps(_mm512_sub_ps(_mm512_set1_ps(0.65641505f),
+                                                          _mm512_mul_ps(_mm512_set1_ps(0.10530279f), d[g])),
+                                            d[g]),
+                              _mm512_set1_ps(1.3882829f)),
+                d[g]),
+            _mm512_set1_ps(1.0f));
+        const __m512 atLo = _mm512_mask_blend_ps(loUpper[g], _mm512_permutex2var_ps(q0, lo[g], q1),
+                                                 _mm512_permutex2var_ps(q2, lo[g], q3));
+        const __m512 atHi = _mm512_mask_blend_ps(hiUpper[g], _mm512_permutex2var_ps(q0, hi[g], q1),
+                                                 _mm512_permutex2var_ps(q2, hi[g], q3));
+        const __m512 value = _mm512_add_ps(_mm512_mul_ps(atHi, oneMinusWl[g]), _mm512_mul_ps(atLo, wl[g]));
+        sw[g] = _mm512_mask_add_ps(sw[g], near[g], sw[g], wt);
+        sum[g] = _mm512_mask_add_ps(sum[g], near[g], sum[g], _mm512_mul_ps(wt, value));
+      }
+    }
+  }
+  for (int g = 0; g < 2; ++g) finishSixteen(ps, j[g], sw[g], sum[g], outRow + i + 16 * g);
   return true;
 }
 
@@ -881,11 +965,17 @@ void fullResolutionRows(const FullResolutionSettings& s, const void* src, int64_
                        : static_cast<void*>(static_cast<float*>(dst) + int64_t(y - dstRect.mins.y) * dstStride);
     int32_t i = 0;
     if (sixteen) {
-      for (; i + 16 <= width; i += 16)
+      while (i + 16 <= width) {
+        if (i + 32 <= width && eight::transferThirtyTwo<T, C>(ps, cols, row, i, static_cast<uint16_t*>(outRow))) {
+          i += 32;
+          continue;
+        }
         if (!eight::transferSixteen<T, C>(ps, cols, row, i, static_cast<uint16_t*>(outRow)))
           for (int32_t h = i; h < i + 16; h += 8)
             if (!eightAt(ps, cols, row, h, static_cast<uint16_t*>(outRow)))
               for (int32_t k = h; k < h + 8; ++k) transferPixel<T, C>(ps, cols, row, k, outRow);
+        i += 16;
+      }
       // The rest as one more group ending at the row's end: a lane's value is its own pixel's, so
       // the pixels done twice get the same value again, and none goes the slow way.
       if (i < width && width >= 16 &&

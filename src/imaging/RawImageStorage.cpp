@@ -10,6 +10,7 @@
 #include "imaging/ImageDataOps.h"
 #include "imaging/ImageStorageManager.h"
 #include "imaging/ImageTile.h"
+#include "memorymanager/CacheManager.h"
 #include "text/FastString.h"
 #include "util/SharedPtrRegistry.h"
 
@@ -231,7 +232,11 @@ util::SharedPtr<ImageDataAdapter<T, C>> createConvertedImageData(std::uint32_t f
                                                                  std::uint64_t width, std::uint64_t height)
 {
     auto adapter = ImageDataAdapter<T, C>::create(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
-    auto view = adapter->getImageData(0);
+    // The conversion writes every sample: recycled memory need not be cleared first.
+    auto view = [&] {
+        const memorymanager::nmFillScope filled;
+        return adapter->getImageData(0);
+    }();
     const ImageDataDesc dst{static_cast<std::int32_t>(format), view->stride(), width, height};
     const ImageDataDesc srcDesc{static_cast<std::int32_t>(srcFormat), srcStride, width, height};
     convertImageData(dst, view->data(), srcDesc, src);

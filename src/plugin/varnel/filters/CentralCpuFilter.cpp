@@ -2,6 +2,7 @@
 
 #include "assert/Assert.h"
 #include "filtering/LevelsAndCurvesPreprocess.h"
+#include "filters/TileRows.h"
 #include "plugin/varnel/filters/VarnelCPParameterSetupFilter.h"
 #include "text/FastString.h"
 
@@ -355,9 +356,13 @@ void CentralCpuFilter::Task::computeTiles(const ImageTile::Ptr& destinationTile,
     for (int k = 0; k < 7; ++k)
         if (used[kSinterImage1 + k])
             planes[k] = inputIterator<imaging::PfRed16>(size_t(kSinterImage1 + k), sources, sourceOffsets);
+    const Recti& rect = info().rect;
+    // Every pixel of the task is written: a tile that is the task's rectangle takes recycled memory
+    // without its clearing.
+    if (destinationTile->size() == Vec2i(rect.width(), rect.height()))
+        filtering::rows::filledTarget<imaging::PfRGBA32F>(destinationTile);
     auto out = outputIterator<imaging::PfRGBA32F>(destinationTile);
 
-    const Recti& rect = info().rect;
     const CentralConversion::ColumnTerms columns = conversion.columnTerms(rect.mins.x, rect.width());
     for (int32_t y = rect.mins.y; y < rect.maxs.y; ++y) {
         int32_t x = rect.mins.x;

@@ -114,6 +114,34 @@ void luminanceRect(const filtering::CPUFilter::Task& task, const std::vector<CPU
 
 } // namespace
 
+namespace {
+
+// lumaLevelToRed16 (a whole number, kept as a float), then the fix's 16-bit scale.
+inline float lumaLevelOf(float l) {
+    const float v = std::floor(l * 65535.0f + 0.5f);
+    return (v > 0.0f ? (v >= 65535.0f ? 65535.0f : v) : 0.0f) * 1.5259022e-05f;
+}
+
+// Eight at a time, each lane in lumaLevelOf's order of operations.
+[[gnu::target("avx2")]] void lumaLevelsAvx2(const float* l, size_t count, float* levels) {
+    const __m256 zero = _mm256_setzero_ps(), most = _mm256_set1_ps(65535.0f);
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256 f = _mm256_floor_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(l + i), most), _mm256_set1_ps(0.5f)));
+        const __m256 kept = _mm256_and_ps(_mm256_cmp_ps(f, zero, _CMP_GT_OQ), f); // NaN and below 1 give 0
+        const __m256 top = _mm256_blendv_ps(kept, most, _mm256_cmp_ps(kept, most, _CMP_GE_OQ));
+        _mm256_storeu_ps(levels + i, _mm256_mul_ps(top, _mm256_set1_ps(1.5259022e-05f)));
+    }
+    for (; i < count; ++i) levels[i] = lumaLevelOf(l[i]);
+}
+
+} // namespace
+
+void lumaLevelsOfLuminance(const float* luminance, size_t count, float* levels) {
+    if (filtering::lanes::eightLanes()) return lumaLevelsAvx2(luminance, count, levels);
+    for (size_t i = 0; i < count; ++i) levels[i] = lumaLevelOf(luminance[i]);
+}
+
 void luminanceLevels(const filtering::CPUFilter::Task& task, const std::vector<CPUTileGrid>& sources,
                      const std::vector<Vec2i>& sourceOffsets, const Recti& rect, uint16_t* out, int64_t stride) {
     // The first tile's format decides the view of all tiles.

@@ -78,9 +78,14 @@ void LuminanceGradfixFilterCPU::Task::computeTiles(const ImageTile::Ptr& destina
     float* const levels = buffers.levels;
     uint16_t* const luma16 = buffers.levels16;
     filtering::readGradfixLuminance(*this, sources, sourceOffsets, area, luminance);
-    // The processed levels: the luma as the luma filter stores it, 16 bits.
-    luminanceLevels(*this, sources, sourceOffsets, area, luma16, n);
-    filtering::gradfixLevels(luma16, int32_t(count), levels);
+    // The processed levels: the luma as the luma filter stores it, 16 bits; rounded from the
+    // luminance where that is the same, without a second read of the picture.
+    if (lumaIsRoundedLuminance(sources[0](0, 0)->pixelFormat())) {
+        lumaLevelsOfLuminance(luminance, count, levels);
+    } else {
+        luminanceLevels(*this, sources, sourceOffsets, area, luma16, n);
+        filtering::gradfixLevels(luma16, int32_t(count), levels);
+    }
 
     filtering::GradfixWorkArea work;
     work.rect = area;
