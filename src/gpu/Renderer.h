@@ -167,6 +167,8 @@ public:
                                                 bool mipmapped) = 0;
     virtual math::Vec2i getMaxTextureSize() = 0;
     virtual util::SharedPtr<RendererContext> getContext();
+    // A context (any of those sharing the renderer's objects) is current on this thread.
+    virtual bool hasCurrentContext() { return false; }
     virtual void releaseContext();
     virtual void makeCurrent(const ContextParams& params);
 

@@ -128,6 +128,10 @@ public:
     virtual void reset();
     // Width and height of the surface in device pixels.
     virtual GuiVec2 size() const = 0;
+    // Readies a tile for this kind of canvas before the paint that draws it, e.g. as it arrives
+    // (the GL canvas uploads its texture); null where drawing needs nothing done beforehand.
+    using TilePreparer = void (*)(const util::SharedPtr<imaging::ImageTile>&);
+    virtual TilePreparer tilePreparer() const { return nullptr; }
     // The new current transform is current x t.
     virtual void pushTransform(const GuiTransform& t) = 0;
     virtual void popTransform() = 0;

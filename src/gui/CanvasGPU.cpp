@@ -4,6 +4,7 @@
 #include "gpu/BatchDrawer.h"
 #include "gpu/Drawer.h"
 #include "gpu/RenderTarget.h"
+#include "gpu/Renderer.h"
 #include "gpu/Shader.h"
 #include "gpu/Texture.h"
 #include "gpu/TextureImageStorage.h"
@@ -99,6 +100,18 @@ CanvasGPU::CanvasGPU() : _batchDrawer(new gpu::BatchDrawer())
 }
 
 CanvasGPU::~CanvasGPU() = default;
+
+void CanvasGPU::uploadTileTexture(const util::SharedPtr<imaging::ImageTile>& tile)
+{
+    const util::SharedPtr<gpu::Renderer> r = gpu::renderer();
+    if (!tile || !r || !r->isValidRenderThread() || !r->hasCurrentContext())
+        return;
+    try {
+        tileTexture(tile);
+    } catch (const std::exception&) {
+        // Out of texture memory now: the paint that draws the tile tries again and reports it.
+    }
+}
 
 bool CanvasGPU::keepsContents() const
 {

@@ -36,6 +36,9 @@ public:
 
     void reset() override;
     GuiVec2 size() const override;
+    TilePreparer tilePreparer() const override { return &uploadTileTexture; }
+    // The tile's texture, made on the GL thread while a context is current; otherwise nothing.
+    static void uploadTileTexture(const util::SharedPtr<imaging::ImageTile>& tile);
     void pushTransform(const GuiTransform& t) override;
     void popTransform() override;
     GuiTransform transform() const override;

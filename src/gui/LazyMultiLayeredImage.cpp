@@ -327,6 +327,7 @@ void LazyMultiLayeredImage::draw(Canvas* canvas, const GuiRect& rect, const Corn
         requestImage(math::Recti(_size), optimalSize, tracker);
         return;
     }
+    _tilePreparer = canvas->tilePreparer();
     if (_layers.empty()) {
         canvas->fillRect(rect, CornerColors(_backgroundColor));
         return;
@@ -432,6 +433,7 @@ void LazyMultiLayeredImage::drawPolygon(Canvas* canvas, const std::vector<GuiVec
         requestImage(math::Recti(_size), optimalSize, tracker);
         return;
     }
+    _tilePreparer = canvas->tilePreparer();
     if (_layers.empty()) {
         canvas->doFillConvexPolygon(points, _backgroundColor);
         return;
@@ -807,6 +809,15 @@ void LazyMultiLayeredImage::tileArrived(const WeakPtr<LogicalImage>& weakSelf, c
     }
     if (info.kind != ComputedTileInfo::TileComputed || info.status != ComputedTileInfo::Success)
         return;
+    if (sref->_tilePreparer && info.tile) {
+        // With the parameters the paint will draw it with, so that it finds the tile ready.
+        if (sref->_tileParamsFunction) {
+            const Vec2i imageSize = best->size();
+            info.tile->setParams(sref->_tileParamsFunction(optimalSize, GuiVec2(sref->_size.x, sref->_size.y),
+                                                           GuiVec2(imageSize.x, imageSize.y), info.tile->params()));
+        }
+        sref->_tilePreparer(info.tile);
+    }
     const math::Recti r = info.source->tileRect(info.pos.x, info.pos.y);
     const Vec2i sourceSize = info.source->size();
     const GuiVec2 f(double(sref->size().x) / sourceSize.x, double(sref->size().y) / sourceSize.y);

@@ -33,6 +33,7 @@ class CallHandle;
 namespace oru::imaging {
 class Image;
 class ImageSource;
+class ImageTile;
 class RequestHandle;
 struct ComputedTileInfo;
 } // namespace oru::imaging
@@ -168,6 +169,9 @@ protected:
     std::list<util::WeakPtr<imaging::RequestHandle>> _requestHandles;
     bool _requestFullImage;
     TileParamsFunction _tileParamsFunction;
+    // What the last canvas to draw this image does to a tile ahead of drawing it: arriving tiles are
+    // readied at once, while the rest of the change is still being computed, not in the paint.
+    void (*_tilePreparer)(const util::SharedPtr<imaging::ImageTile>&) = nullptr;
     bool _requestsEnabled = true;
     mutable thread::Mutex _requestHandlesMutex;
     // Shared with the completion callbacks, which thus never need the image itself on a worker.

@@ -513,6 +513,12 @@ math::Vec2i RendererGL::getMaxTextureSize()
     return _maxTextureSize;
 }
 
+bool RendererGL::hasCurrentContext()
+{
+    // Every context made here shares the first one's objects.
+    return platform::gl::currentContext() != nullptr;
+}
+
 util::SharedPtr<RendererContext> RendererGL::getContext()
 {
     return _glContext;

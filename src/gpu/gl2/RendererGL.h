@@ -55,6 +55,7 @@ public:
                                         bool mipmapped) override;
     math::Vec2i getMaxTextureSize() override;
     util::SharedPtr<RendererContext> getContext() override;
+    bool hasCurrentContext() override;
     void releaseContext() override;
     void makeCurrent(const ContextParams& params) override;
     void contextCreated() override;

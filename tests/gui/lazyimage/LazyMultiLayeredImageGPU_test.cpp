@@ -7,11 +7,15 @@
 #include "gui/testkit/MainThreadPump.h"
 #include "gui/testkit/TestApplication.h"
 #include "gui/testkit/TestImageSources.h"
+#include "imaging/Image.h"
+#include "imaging/ImageTile.h"
+#include "imaging/ImageStorage.h"
 
 
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -87,6 +91,16 @@ TEST_F(LazyImageGPUTest, TheBackgroundShowsUntilTheTilesArriveAndThenTheirPixels
     EXPECT_TRUE(test::near(test::at(*first, 10, 370), background));
 
     ASSERT_TRUE(testkit::pumpMainThreadUntil([&] { return finished == 1; }));
+    // The tiles became textures as they arrived, so the paint that shows them uploads nothing.
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 4; ++col) {
+            const auto tile = full->getTile(col, row, true, nullptr, imaging::RequestHandleCallback());
+            ASSERT_TRUE(tile) << col << "," << row;
+            const auto kinds = tile->storageTypeNames();
+            EXPECT_NE(std::find(kinds.begin(), kinds.end(), text::FastString(imaging::TextureStorageTypeName)),
+                      kinds.end())
+                << col << "," << row;
+        }
     const auto next = paint(*image);
     gui::testkit::saveScreenshot(*next, "lazy_image_tiles");
     // Tile (c, r) of the 1024 x 768 source covers (128c, 128r)-(128c + 128, 128r + 128) of the view.
