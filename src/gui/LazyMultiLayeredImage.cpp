@@ -814,7 +814,8 @@ void LazyMultiLayeredImage::tileArrived(const WeakPtr<LogicalImage>& weakSelf, c
         if (sref->_tileParamsFunction) {
             const Vec2i imageSize = best->size();
             info.tile->setParams(sref->_tileParamsFunction(optimalSize, GuiVec2(sref->_size.x, sref->_size.y),
-                                                           GuiVec2(imageSize.x, imageSize.y), info.tile->params()));
+                                                           GuiVec2(imageSize.x, imageSize.y),
+                                                           info.tile->params()));
         }
         sref->_tilePreparer(info.tile);
     }

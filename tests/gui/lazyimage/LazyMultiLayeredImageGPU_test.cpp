@@ -8,10 +8,8 @@
 #include "gui/testkit/TestApplication.h"
 #include "gui/testkit/TestImageSources.h"
 #include "imaging/Image.h"
-#include "imaging/ImageTile.h"
 #include "imaging/ImageStorage.h"
-
-
+#include "imaging/ImageTile.h"
 
 #include <gtest/gtest.h>
 
@@ -97,8 +95,9 @@ TEST_F(LazyImageGPUTest, TheBackgroundShowsUntilTheTilesArriveAndThenTheirPixels
             const auto tile = full->getTile(col, row, true, nullptr, imaging::RequestHandleCallback());
             ASSERT_TRUE(tile) << col << "," << row;
             const auto kinds = tile->storageTypeNames();
-            EXPECT_NE(std::find(kinds.begin(), kinds.end(), text::FastString(imaging::TextureStorageTypeName)),
-                      kinds.end())
+            EXPECT_NE(
+                std::find(kinds.begin(), kinds.end(), text::FastString(imaging::TextureStorageTypeName)),
+                kinds.end())
                 << col << "," << row;
         }
     const auto next = paint(*image);
