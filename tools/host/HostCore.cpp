@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 
 #include "eos/MainThreadCaller.h"
@@ -918,22 +921,45 @@ std::int16_t HostCore::advance()
 
 void HostCore::runServingHostCalls(const std::function<void()>& job)
 {
-    std::atomic<bool> done{false};
+    // This thread sleeps until the job posts a call or ends, and serves each call at once. The
+    // state is shared with the slot, which a thread of the job's may still be calling.
+    struct Wake
+    {
+        std::mutex mutex;
+        std::condition_variable cond;
+        bool done = false, pending = true;
+    };
+    const auto wake = std::make_shared<Wake>();
+    auto raise = [](Wake& w, bool Wake::*flag) {
+        {
+            std::lock_guard<std::mutex> lock(w.mutex);
+            w.*flag = true;
+        }
+        w.cond.notify_one();
+    };
     std::exception_ptr error;
+    eos::MainThreadCaller& caller = eos::MainThreadCaller::instance();
+    util::Connection posted = caller.OnCallsPending.connect([wake, raise] { raise(*wake, &Wake::pending); });
     std::thread worker([&] {
         try {
             job();
         } catch (...) {
             error = std::current_exception();
         }
-        done = true;
+        raise(*wake, &Wake::done);
     });
-    eos::MainThreadCaller& caller = eos::MainThreadCaller::instance();
-    while (!done) {
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(wake->mutex);
+            wake->cond.wait(lock, [&] { return wake->done || wake->pending; });
+            if (wake->done)
+                break;
+            wake->pending = false;
+        }
         caller.processPendingCalls();
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     worker.join();
+    posted.disconnect();
     caller.processPendingCalls();
     if (error)
         std::rethrow_exception(error);
