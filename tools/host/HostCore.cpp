@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 
 #include "eos/MainThreadCaller.h"
@@ -803,11 +806,19 @@ void HostCore::commitOutput()
     const int n = _pendingHi - _pendingLo + 1;
     const std::size_t col = std::size_t(n) * _bytes;
     const std::size_t row = col * _pendingOut.width();
-    for (int y = 0; y < _pendingOut.height(); ++y)
+    // All planes: the buffer's rows are the document's, one copy each.
+    const bool wholePixels = n == _planes;
+    for (int y = 0; y < _pendingOut.height(); ++y) {
+        std::uint8_t* to =
+            pixel(_pendingOut.mins.x, _pendingOut.mins.y + y) + std::size_t(_pendingLo) * _bytes;
+        const std::uint8_t* from = _outBuffer.data() + y * row;
+        if (wholePixels) {
+            std::memcpy(to, from, row);
+            continue;
+        }
         for (int x = 0; x < _pendingOut.width(); ++x)
-            std::memcpy(pixel(_pendingOut.mins.x + x, _pendingOut.mins.y + y) +
-                            std::size_t(_pendingLo) * _bytes,
-                        _outBuffer.data() + y * row + x * col, col);
+            std::memcpy(to + std::size_t(x) * _planes * _bytes, from + x * col, col);
+    }
     _pendingOut = Recti();
 }
 
@@ -833,7 +844,14 @@ std::int16_t HostCore::advance()
         const int n = _record.inHiPlane - _record.inLoPlane + 1;
         const std::size_t w = std::size_t(in.width()), h = std::size_t(in.height());
         _inBuffer.assign(w * h * n * _bytes, 0);
-        for (std::size_t y = 0; y < h; ++y)
+        // Full-size, interleaved and all planes: the buffer's rows are the document's.
+        const bool wholeRows = f == 1 && !_options.planarInput && n == _planes;
+        for (std::size_t y = 0; y < h; ++y) {
+            if (wholeRows) {
+                std::memcpy(_inBuffer.data() + y * w * n * _bytes, pixel(in.mins.x, in.mins.y + int(y)),
+                            w * n * _bytes);
+                continue;
+            }
             for (std::size_t x = 0; x < w; ++x) {
                 const std::uint8_t* src = pixel((in.mins.x + int(x)) * f, (in.mins.y + int(y)) * f);
                 for (int p = 0; p < n; ++p) {
@@ -843,6 +861,7 @@ std::int16_t HostCore::advance()
                                 _bytes);
                 }
             }
+        }
         _record.inData = _inBuffer.data();
         if (_options.planarInput) {
             _record.inColumnBytes = _bytes;
@@ -864,12 +883,18 @@ std::int16_t HostCore::advance()
         const std::size_t w = std::size_t(out.width()), h = std::size_t(out.height());
         // The output starts as the document's pixels, so a filter may write only some of them.
         _outBuffer.assign(w * h * n * _bytes, 0);
-        for (std::size_t y = 0; y < h; ++y)
+        const bool wholePixels = n == _planes;
+        for (std::size_t y = 0; y < h; ++y) {
+            const std::uint8_t* from =
+                pixel(out.mins.x, out.mins.y + int(y)) + std::size_t(_record.outLoPlane) * _bytes;
+            if (wholePixels) {
+                std::memcpy(_outBuffer.data() + y * w * n * _bytes, from, w * n * _bytes);
+                continue;
+            }
             for (std::size_t x = 0; x < w; ++x)
-                std::memcpy(_outBuffer.data() + (y * w + x) * n * _bytes,
-                            pixel(out.mins.x + int(x), out.mins.y + int(y)) +
-                                std::size_t(_record.outLoPlane) * _bytes,
+                std::memcpy(_outBuffer.data() + (y * w + x) * n * _bytes, from + x * _planes * _bytes,
                             std::size_t(n) * _bytes);
+        }
         _record.outData = _outBuffer.data();
         _record.outColumnBytes = n * _bytes;
         _record.outRowBytes = std::int32_t(w * n * _bytes);
@@ -896,22 +921,45 @@ std::int16_t HostCore::advance()
 
 void HostCore::runServingHostCalls(const std::function<void()>& job)
 {
-    std::atomic<bool> done{false};
+    // This thread sleeps until the job posts a call or ends, and serves each call at once. The
+    // state is shared with the slot, which a thread of the job's may still be calling.
+    struct Wake
+    {
+        std::mutex mutex;
+        std::condition_variable cond;
+        bool done = false, pending = true;
+    };
+    const auto wake = std::make_shared<Wake>();
+    auto raise = [](Wake& w, bool Wake::*flag) {
+        {
+            std::lock_guard<std::mutex> lock(w.mutex);
+            w.*flag = true;
+        }
+        w.cond.notify_one();
+    };
     std::exception_ptr error;
+    eos::MainThreadCaller& caller = eos::MainThreadCaller::instance();
+    util::Connection posted = caller.OnCallsPending.connect([wake, raise] { raise(*wake, &Wake::pending); });
     std::thread worker([&] {
         try {
             job();
         } catch (...) {
             error = std::current_exception();
         }
-        done = true;
+        raise(*wake, &Wake::done);
     });
-    eos::MainThreadCaller& caller = eos::MainThreadCaller::instance();
-    while (!done) {
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(wake->mutex);
+            wake->cond.wait(lock, [&] { return wake->done || wake->pending; });
+            if (wake->done)
+                break;
+            wake->pending = false;
+        }
         caller.processPendingCalls();
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     worker.join();
+    posted.disconnect();
     caller.processPendingCalls();
     if (error)
         std::rethrow_exception(error);

@@ -196,13 +196,24 @@ void saveHostDocument(HostCore& host, const std::string& path, const imgio::Meta
     const int w = host.width(), h = host.height();
     imaging::Image::Ptr image;
     std::uint32_t format;
+    // Row by row from the planes: a call per sample was most of a large document's save.
+    const std::size_t stride = std::size_t(host.planes()) * std::size_t(host.bytesPerChannel());
+    auto hostRow = [&host, w, stride](int y) {
+        return host.pixels().data() + std::size_t(y) * std::size_t(w) * stride;
+    };
+    auto sampleAt = [](const std::uint8_t* at) {
+        std::uint16_t v;
+        std::memcpy(&v, at, 2);
+        return v;
+    };
     if (host.bytesPerChannel() == 2 && !jpeg) {
         auto data = imaging::ImageData<std::uint16_t, 3>::create(w, h);
         for (int y = 0; y < h; ++y) {
             std::uint16_t* line = data->line(y);
-            for (int x = 0; x < w; ++x)
+            const std::uint8_t* from = hostRow(y);
+            for (int x = 0; x < w; ++x, from += stride)
                 for (int p = 0; p < 3; ++p)
-                    line[x * 3 + p] = fromHost16(host.sample16(x, y, p));
+                    line[x * 3 + p] = fromHost16(sampleAt(from + p * 2));
         }
         image = imaging::Image::fromImageData(data);
         format = imaging::PfRGB16;
@@ -210,11 +221,11 @@ void saveHostDocument(HostCore& host, const std::string& path, const imgio::Meta
         auto data = imaging::ImageData<std::uint8_t, 3>::create(w, h);
         for (int y = 0; y < h; ++y) {
             std::uint8_t* line = data->line(y);
-            for (int x = 0; x < w; ++x)
+            const std::uint8_t* from = hostRow(y);
+            const bool deep = host.bytesPerChannel() == 2;
+            for (int x = 0; x < w; ++x, from += stride)
                 for (int p = 0; p < 3; ++p)
-                    line[x * 3 + p] = host.bytesPerChannel() == 2
-                                          ? std::uint8_t(fromHost16(host.sample16(x, y, p)) >> 8)
-                                          : host.pixel(x, y)[p];
+                    line[x * 3 + p] = deep ? std::uint8_t(fromHost16(sampleAt(from + p * 2)) >> 8) : from[p];
         }
         image = imaging::Image::fromImageData(data);
         format = imaging::PfRGB8;

@@ -126,14 +126,42 @@ std::vector<std::uint16_t> row(const std::string& path)
     return samples;
 }
 
-TEST(HostPlayback, DamagedSettingsAreRefusedAndFarValuesClamped)
+// Both tests start from the same recorded run of the plug-in: it is made once, and each test gets
+// a copy of its folder (input, setting, output, the plug-in's settings and log).
+class HostPlayback : public ::testing::Test
 {
+protected:
+    static void SetUpTestSuite()
+    {
+        recorded = new Folder;
+        writeInput(recorded->file("in.tif"), 96, 64);
+        std::tie(recordStatus, recordErr) = runHost(
+            {"--record", recorded->file("look.bin"), recorded->file("in.tif"), recorded->file("out.tif")},
+            *recorded);
+        recordLogs = logs(*recorded);
+    }
+    static void TearDownTestSuite()
+    {
+        delete recorded;
+        recorded = nullptr;
+    }
+    void SetUp() override
+    {
+        std::filesystem::copy(recorded->path, dir.path, std::filesystem::copy_options::recursive);
+    }
+
+    static inline Folder* recorded = nullptr;
+    static inline int recordStatus = -1;
+    static inline std::string recordErr, recordLogs;
     Folder dir;
-    writeInput(dir.file("in.tif"), 96, 64);
-    auto [status, err] = runHost({"--record", dir.file("look.bin"), dir.file("in.tif"), dir.file("out.tif")}, dir);
+};
+
+TEST_F(HostPlayback, DamagedSettingsAreRefusedAndFarValuesClamped)
+{
+    auto [status, err] = std::make_pair(recordStatus, recordErr);
     ASSERT_EQ(status, 0) << err;
     // A start of the plug-in used to log disconnects of connections that were never made.
-    EXPECT_EQ(logs(dir).find("util/Signal.cpp"), std::string::npos);
+    EXPECT_EQ(recordLogs.find("util/Signal.cpp"), std::string::npos);
 
     struct Refused
     {
@@ -193,11 +221,9 @@ TEST(HostPlayback, DamagedSettingsAreRefusedAndFarValuesClamped)
 }
 
 // Only the editor needs a display: a recorded look plays back with DISPLAY unset, to the same pixels.
-TEST(HostPlayback, PlaysBackWithoutAnXDisplay)
+TEST_F(HostPlayback, PlaysBackWithoutAnXDisplay)
 {
-    Folder dir;
-    writeInput(dir.file("in.tif"), 96, 64);
-    auto [status, err] = runHost({"--record", dir.file("look.bin"), dir.file("in.tif"), dir.file("out.tif")}, dir);
+    auto [status, err] = std::make_pair(recordStatus, recordErr);
     ASSERT_EQ(status, 0) << err;
     std::tie(status, err) =
         runHost({"--play", dir.file("look.bin"), dir.file("in.tif"), dir.file("headless.tif")}, dir, "env -u DISPLAY");
