@@ -313,6 +313,14 @@ TileData LazyMultiLayeredImage::findTile(const GuiRect& rect, const GuiVec2& opt
     return td;
 }
 
+void LazyMultiLayeredImage::applyTileParams(imaging::ImageTile& tile, const GuiVec2& optimalSize,
+                                            const Vec2i& imageSize) const
+{
+    if (_tileParamsFunction)
+        tile.setParams(_tileParamsFunction(optimalSize, GuiVec2(_size.x, _size.y), GuiVec2(imageSize.x, imageSize.y),
+                                           tile.params()));
+}
+
 void LazyMultiLayeredImage::draw(Canvas* canvas, const GuiRect& rect, const CornerColors*, unsigned edgeFlags,
                                  const SharedPtr<RequestTracker>& tracker)
 {
@@ -374,9 +382,7 @@ void LazyMultiLayeredImage::draw(Canvas* canvas, const GuiRect& rect, const Corn
         }
         overlap.addRect(td.targetRect);
         const Vec2i imageSize = td.image->size();
-        if (_tileParamsFunction)
-            td.tile->setParams(_tileParamsFunction(optimalSize, GuiVec2(_size.x, _size.y),
-                                                   GuiVec2(imageSize.x, imageSize.y), td.tile->params()));
+        applyTileParams(*td.tile, optimalSize, imageSize);
 
         // The image's outer sides this tile touches keep their fringe only where the drawn part ends
         // on a pixel boundary of the tile.
@@ -475,10 +481,7 @@ void LazyMultiLayeredImage::drawPolygon(Canvas* canvas, const std::vector<GuiVec
             continue;
         }
         overlap.addRect(td.targetRect);
-        const Vec2i imageSize = td.image->size();
-        if (_tileParamsFunction)
-            td.tile->setParams(_tileParamsFunction(optimalSize, GuiVec2(_size.x, _size.y),
-                                                   GuiVec2(imageSize.x, imageSize.y), td.tile->params()));
+        applyTileParams(*td.tile, optimalSize, td.image->size());
         Polygon q;
         target.intersect(Polygon(td.targetRect), q);
         if (q.size() > 2)
@@ -811,12 +814,7 @@ void LazyMultiLayeredImage::tileArrived(const WeakPtr<LogicalImage>& weakSelf, c
         return;
     if (sref->_tilePreparer && info.tile) {
         // With the parameters the paint will draw it with, so that it finds the tile ready.
-        if (sref->_tileParamsFunction) {
-            const Vec2i imageSize = best->size();
-            info.tile->setParams(sref->_tileParamsFunction(optimalSize, GuiVec2(sref->_size.x, sref->_size.y),
-                                                           GuiVec2(imageSize.x, imageSize.y),
-                                                           info.tile->params()));
-        }
+        sref->applyTileParams(*info.tile, optimalSize, best->size());
         sref->_tilePreparer(info.tile);
     }
     const math::Recti r = info.source->tileRect(info.pos.x, info.pos.y);

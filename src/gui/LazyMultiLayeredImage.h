@@ -214,6 +214,8 @@ private:
                      const GuiVec2& optimalSize, const util::SharedPtr<RequestTracker>& tracker);
     void connectImage(Layer& layer, const ImagePtr& img, bool firstLayer);
     void announceArrivedAreas();
+    // Gives the tile the parameters to draw it with at this optimal size (mip levels, filtering).
+    void applyTileParams(imaging::ImageTile& tile, const GuiVec2& optimalSize, const math::Vec2i& imageSize) const;
     static void emitWholeChange(LogicalImage& image);
     // The first layer's match for the rectangle; layers emptied by clearLayer are skipped.
     TileData findTile(const GuiRect& rect, const GuiVec2& optimalSize) const;

@@ -112,15 +112,8 @@ void luminanceRect(const filtering::CPUFilter::Task& task, const std::vector<CPU
     }
 }
 
-} // namespace
-
-namespace {
-
-// lumaLevelToRed16 (a whole number, kept as a float), then the fix's 16-bit scale.
-inline float lumaLevelOf(float l) {
-    const float v = std::floor(l * 65535.0f + 0.5f);
-    return (v > 0.0f ? (v >= 65535.0f ? 65535.0f : v) : 0.0f) * 1.5259022e-05f;
-}
+// lumaLevelToRed16, then the fix's 16-bit scale.
+inline float lumaLevelOf(float l) { return float(lumaLevelToRed16(l)) * 1.5259022e-05f; }
 
 // Eight at a time, each lane in lumaLevelOf's order of operations.
 [[gnu::target("avx2")]] void lumaLevelsAvx2(const float* l, size_t count, float* levels) {
