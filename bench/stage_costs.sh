@@ -17,22 +17,9 @@ Prints the runs, then per stage its median wall seconds, what it adds to the def
 CPU seconds. ORU_SIMD=avx2|avx512|scalar in the environment picks the vector path.
 USAGE
 }
-case "${1:-}" in
-    -h | --help) usage; exit 0 ;;
-esac
-if [ $# -lt 2 ] || [ $# -gt 3 ] || [[ $1 == -* ]] || { [ $# -eq 3 ] && ! [[ $3 =~ ^[1-9][0-9]*$ ]]; }; then
-    usage >&2
-    exit 2
-fi
-if [ ! -x "$1" ]; then
-    echo "stage_costs.sh: $1: no such program" >&2
-    exit 1
-fi
-if [ ! -f "$2" ]; then
-    echo "stage_costs.sh: $2: no such photograph" >&2
-    exit 1
-fi
-convert=$1 input=$2 rounds=${3:-3}
+# shellcheck source=bench/convert_args.sh
+source "$(dirname "$0")/convert_args.sh"
+convert_args "$@"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 stages="default adaptiveBrightness=-20 adaptiveWP=20 medStructure=35 colorFilterStrength=70 softContrast=45"

@@ -21,22 +21,10 @@ the libvips look's. BASELINE=OTHER_CONVERT_FILE also times that build's looks, a
 ("look0", "every0").
 USAGE
 }
-case "${1:-}" in
-    -h | --help) usage; exit 0 ;;
-esac
-if [ $# -lt 2 ] || [ $# -gt 3 ] || [[ $1 == -* ]] || { [ $# -eq 3 ] && ! [[ $3 =~ ^[1-9][0-9]*$ ]]; }; then
-    usage >&2
-    exit 2
-fi
-if [ ! -x "$1" ]; then
-    echo "vips_look.sh: $1: no such program" >&2
-    exit 1
-fi
-if [ ! -f "$2" ]; then
-    echo "vips_look.sh: $2: no such photograph" >&2
-    exit 1
-fi
-convert=$1 input=$2 rounds=${3:-3} baseline=${BASELINE:-}
+# shellcheck source=bench/convert_args.sh
+source "$(dirname "$0")/convert_args.sh"
+convert_args "$@"
+baseline=${BASELINE:-}
 if [ -n "$baseline" ] && [ ! -x "$baseline" ]; then
     echo "vips_look.sh: $baseline: no such program" >&2
     exit 1
