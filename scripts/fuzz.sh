@@ -38,7 +38,7 @@ if [ ${#need[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
 fi
 
-targets=(fuzz_image_loaders fuzz_image_whole_load fuzz_metadata_parser fuzz_xml_document
+targets=(fuzz_image_loaders fuzz_image_whole_load fuzz_metadata_parser fuzz_xml_document fuzz_x_properties
   fuzz_settings_file fuzz_preset_file fuzz_filter_state)
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=fuzz -DORU_BUILD_BENCH=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
@@ -68,7 +68,7 @@ for t in "${targets[@]}"; do
   findings="$build_dir/findings/$t"
   mkdir -p "$corpus" "$findings"
   case "$t" in
-    fuzz_xml_document) seed_dirs=() ;;
+    fuzz_xml_document | fuzz_x_properties) seed_dirs=() ;;
     # The settings, preset and filter-state readers start from the small corpus kept in the tree.
     fuzz_settings_file | fuzz_preset_file | fuzz_filter_state) seed_dirs=(tests/data/settings/corpus) ;;
     *) seed_dirs=("$seeds") ;;
