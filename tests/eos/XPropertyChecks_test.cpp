@@ -46,7 +46,8 @@ private:
 std::vector<unsigned char> longs(const std::vector<long>& items)
 {
     std::vector<unsigned char> bytes(items.size() * sizeof(long));
-    std::memcpy(bytes.data(), items.data(), bytes.size());
+    if (!items.empty())
+        std::memcpy(bytes.data(), items.data(), bytes.size());
     return bytes;
 }
 
