@@ -9,7 +9,8 @@
 # Corpora grow in build-fuzz/corpus/<target>/ from run to run. A crash leaves its input in
 # build-fuzz/findings/<target>/; once mended, copy it to tests/data/imgio/regressions/ (image
 # files), tests/data/imgio/regressions/metadata/ (metadata blocks) or tests/data/settings/corpus/
-# (settings, preset and filter-state texts), where the normal tests replay it.
+# (settings, preset and filter-state texts), where the normal tests replay it; an X property value
+# that fuzz_x_properties finds joins the cases of tests/eos/XPropertyChecks_test.cpp.
 set -euo pipefail
 
 case "${1:-}" in

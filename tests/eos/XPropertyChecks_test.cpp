@@ -3,10 +3,14 @@
 
 #include "eos/XPropertyChecks.h"
 
+#include "debug/ILogWriter.h"
+#include "debug/Log.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace xproperty_checks_test {
@@ -133,6 +137,25 @@ TEST(XPropertyChecks, IccProfileOnlyWhole)
     EXPECT_FALSE(xIccProfile(Value(XA_CARDINAL, 32, 6, longs({1, 2, 3, 4, 5, 6})).v)) << "format 32";
     EXPECT_FALSE(xIccProfile(Value(XA_STRING, 8, 6, bytes).v)) << "type STRING";
     EXPECT_FALSE(xIccProfile(Value(XA_CARDINAL, 8, 0, {}).v)) << "empty";
+}
+
+// A peer that keeps sending a malformed value fills no log: each kind is told once.
+TEST(XPropertyChecks, MalformedValuesAreLoggedOncePerName)
+{
+    struct Records : oru::debug::ILogWriter
+    {
+        void write(const char*, int, int, const char* text) override { texts.emplace_back(text); }
+        std::vector<std::string> texts;
+    } records;
+    oru::debug::addLogWriter(&records);
+    for (int i = 0; i < 3; ++i) {
+        logMalformedXValue("_TEST_ONCE_A");
+        logMalformedXValue("_TEST_ONCE_B");
+    }
+    oru::debug::removeLogWriter(&records);
+    ASSERT_EQ(records.texts.size(), 2u);
+    EXPECT_NE(records.texts[0].find("_TEST_ONCE_A"), std::string::npos);
+    EXPECT_NE(records.texts[1].find("_TEST_ONCE_B"), std::string::npos);
 }
 
 } // namespace xproperty_checks_test
