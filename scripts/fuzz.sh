@@ -9,7 +9,8 @@
 # Corpora grow in build-fuzz/corpus/<target>/ from run to run. A crash leaves its input in
 # build-fuzz/findings/<target>/; once mended, copy it to tests/data/imgio/regressions/ (image
 # files), tests/data/imgio/regressions/metadata/ (metadata blocks) or tests/data/settings/corpus/
-# (settings, preset and filter-state texts), where the normal tests replay it.
+# (settings, preset and filter-state texts), where the normal tests replay it; an X property value
+# that fuzz_x_properties finds joins the cases of tests/eos/XPropertyChecks_test.cpp.
 set -euo pipefail
 
 case "${1:-}" in
@@ -38,7 +39,7 @@ if [ ${#need[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
 fi
 
-targets=(fuzz_image_loaders fuzz_image_whole_load fuzz_metadata_parser fuzz_xml_document
+targets=(fuzz_image_loaders fuzz_image_whole_load fuzz_metadata_parser fuzz_xml_document fuzz_x_properties
   fuzz_settings_file fuzz_preset_file fuzz_filter_state)
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=fuzz -DORU_BUILD_BENCH=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
@@ -68,7 +69,7 @@ for t in "${targets[@]}"; do
   findings="$build_dir/findings/$t"
   mkdir -p "$corpus" "$findings"
   case "$t" in
-    fuzz_xml_document) seed_dirs=() ;;
+    fuzz_xml_document | fuzz_x_properties) seed_dirs=() ;;
     # The settings, preset and filter-state readers start from the small corpus kept in the tree.
     fuzz_settings_file | fuzz_preset_file | fuzz_filter_state) seed_dirs=(tests/data/settings/corpus) ;;
     *) seed_dirs=("$seeds") ;;

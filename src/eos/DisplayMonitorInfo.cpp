@@ -1,5 +1,7 @@
 #include "eos/DisplayMonitorInfo.h"
 
+#include "eos/XPropertyReader.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
@@ -13,6 +15,9 @@ using math::Recti;
 using math::Vec2i;
 
 namespace {
+
+// A profile larger than this is not read.
+constexpr long kMaxProfileBytes = 64L * 1024 * 1024;
 
 struct DisplayCloser
 {
@@ -52,19 +57,8 @@ Recti workArea(Display* d, Window root, const Recti& screen)
     const Atom atom = XInternAtom(d, "_NET_WORKAREA", True);
     if (atom == None)
         return screen;
-    Atom type;
-    int format;
-    unsigned long items, after;
-    unsigned char* data = nullptr;
-    Recti area = screen;
-    if (XGetWindowProperty(d, root, atom, 0, 4, False, XA_CARDINAL, &type, &format, &items, &after, &data) == Success &&
-        data && format == 32 && items >= 4) {
-        const long* v = reinterpret_cast<const long*>(data);
-        area = Recti(int32_t(v[0]), int32_t(v[1]), int32_t(v[2]), int32_t(v[3]));
-    }
-    if (data)
-        XFree(data);
-    return area;
+    const auto area = readCheckedXProperty(d, root, atom, 4, "_NET_WORKAREA", xWorkArea);
+    return area ? *area : screen;
 }
 
 Recti intersect(const Recti& a, const Recti& b)
@@ -225,17 +219,9 @@ std::vector<uint8_t> DisplayMonitorInfo::colorProfileData() const
     const Atom atom = XInternAtom(d, name.c_str(), True);
     if (atom == None)
         return bytes;
-    Atom type;
-    int format;
-    unsigned long items, after;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, DefaultRootWindow(d), atom, 0, 16 * 1024 * 1024, False, AnyPropertyType, &type, &format,
-                           &items, &after, &data) == Success &&
-        data && format == 8)
-        bytes.assign(data, data + items);
-    if (data)
-        XFree(data);
-    return bytes;
+    auto profile =
+        readCheckedXProperty(d, DefaultRootWindow(d), atom, kMaxProfileBytes / 4, name.c_str(), xIccProfile);
+    return profile ? std::move(*profile) : bytes;
 }
 
 Recti monitorRectAt(const std::vector<DisplayMonitorInfo>& monitors, Vec2i point)

@@ -1,10 +1,12 @@
 #include "gui/x11/MessageBoxX11.h"
 
 #include "debug/Log.h"
+#include "eos/XPropertyReader.h"
 #include "gui/x11/WindowWin32.h"
 #include "platform/x11/InputTranslation.h"
 #include "platform/x11/X11Display.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -92,18 +94,10 @@ unsigned long pixelOf(pw::Display* d, unsigned rgb)
 
 bool hasWindowManager(pw::Display* d)
 {
-    Atom type = 0;
-    int format = 0;
-    unsigned long n = 0, after = 0;
-    unsigned char* data = nullptr;
-    bool found = false;
-    if (XGetWindowProperty(d, DefaultRootWindow(d), Atom(pw::atom("_NET_SUPPORTING_WM_CHECK")), 0, 1, False,
-                           AnyPropertyType, &type, &format, &n, &after, &data) == Success &&
-        data) {
-        found = n > 0;
-        XFree(data);
-    }
-    return found;
+    const auto check = eos::readCheckedXProperty(
+        d, DefaultRootWindow(d), Atom(pw::atom("_NET_SUPPORTING_WM_CHECK")), 1, "_NET_SUPPORTING_WM_CHECK",
+        [](const eos::XPropertyValue& v) { return eos::xPropertyWord(v, XA_WINDOW); });
+    return check && *check != 0;
 }
 
 struct Box : pw::WindowProc

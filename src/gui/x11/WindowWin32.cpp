@@ -4,6 +4,7 @@
 #include "debug/Log.h"
 #include "eos/CommandLine.h"
 #include "eos/DisplayMonitorInfo.h"
+#include "eos/XPropertyReader.h"
 #include "gpu/RendererContext.h"
 #include "gui/Widget.h"
 #include "gui/x11/ApplicationWin32.h"
@@ -34,6 +35,8 @@ constexpr int kOverlappedBits =
 constexpr int kNoMaximum = 0x10000;
 constexpr int kDefaultWidth = 800;
 constexpr int kDefaultHeight = 600;
+// The most window states read; the window manager sets a handful.
+constexpr long kMaxWmStates = 32;
 
 // The window manager's decoration hints (the Motif hints every window manager reads).
 struct MotifHints
@@ -42,24 +45,6 @@ struct MotifHints
     long inputMode;
     unsigned long status;
 };
-
-long readCardinals(pw::Display* d, ::Window w, const char* property, long* out, long count)
-{
-    Atom type = 0;
-    int format = 0;
-    unsigned long n = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, w, Atom(pw::atom(property)), 0, count, False, XA_CARDINAL, &type, &format, &n,
-                           &after, &data) != Success ||
-        !data)
-        return 0;
-    long got = 0;
-    if (format == 32)
-        for (; got < long(n) && got < count; ++got)
-            out[got] = reinterpret_cast<long*>(data)[got];
-    XFree(data);
-    return got;
-}
 
 math::Recti desktopRect(pw::Display* d)
 {
@@ -185,18 +170,10 @@ bool WindowWin32::hasWindowManager() const
     pw::Display* d = pw::display();
     if (!d)
         return false;
-    long check = 0;
-    Atom type = 0;
-    int format = 0;
-    unsigned long n = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, DefaultRootWindow(d), Atom(pw::atom("_NET_SUPPORTING_WM_CHECK")), 0, 1, False,
-                           XA_WINDOW, &type, &format, &n, &after, &data) == Success &&
-        data) {
-        check = n ? long(reinterpret_cast<::Window*>(data)[0]) : 0;
-        XFree(data);
-    }
-    return check != 0;
+    const auto check = eos::readCheckedXProperty(
+        d, DefaultRootWindow(d), Atom(pw::atom("_NET_SUPPORTING_WM_CHECK")), 1, "_NET_SUPPORTING_WM_CHECK",
+        [](const eos::XPropertyValue& v) { return eos::xPropertyWord(v, XA_WINDOW); });
+    return check && *check != 0;
 }
 
 void WindowWin32::setNetWmState(bool add, const char* first, const char* second)
@@ -258,11 +235,14 @@ FrameInsets WindowWin32::frameInsets() const
 {
     FrameInsets insets;
     pw::Display* d = pw::display();
-    long extents[4] = {0, 0, 0, 0}; // left, right, top, bottom
-    if (!d || !_handle || readCardinals(d, _handle, "_NET_FRAME_EXTENTS", extents, 4) != 4)
+    if (!d || !_handle)
         return insets;
-    const int dw = int(extents[0] + extents[1]);
-    const int dh = int(extents[2] + extents[3]);
+    const auto extents = eos::readCheckedXProperty(d, _handle, Atom(pw::atom("_NET_FRAME_EXTENTS")), 4,
+                                                   "_NET_FRAME_EXTENTS", eos::xFrameExtents);
+    if (!extents)
+        return insets;
+    const int dw = extents->left + extents->right;
+    const int dh = extents->top + extents->bottom;
     const int a = dw / 2;
     insets.left = a;
     insets.right = dw - a;
@@ -792,21 +772,16 @@ void WindowWin32::onSize(int width, int height)
     if (_decorated && (_flags & kOverlappedBits) && _state != WindowFullScreen && hasWindowManager()) {
         // The window manager may have maximized or minimized the frame on the user's request.
         pw::Display* d = pw::display();
-        Atom type = 0;
-        int format = 0;
-        unsigned long n = 0, after = 0;
-        unsigned char* data = nullptr;
-        bool maxV = false, maxH = false, hidden = false;
-        if (XGetWindowProperty(d, _handle, Atom(pw::atom("_NET_WM_STATE")), 0, 32, False, XA_ATOM, &type,
-                               &format, &n, &after, &data) == Success &&
-            data) {
-            for (unsigned long k = 0; k < n; ++k) {
-                const Atom a = reinterpret_cast<Atom*>(data)[k];
-                maxV |= a == Atom(pw::atom("_NET_WM_STATE_MAXIMIZED_VERT"));
-                maxH |= a == Atom(pw::atom("_NET_WM_STATE_MAXIMIZED_HORZ"));
-                hidden |= a == Atom(pw::atom("_NET_WM_STATE_HIDDEN"));
+        const auto states = eos::readCheckedXProperty(
+            d, _handle, Atom(pw::atom("_NET_WM_STATE")), kMaxWmStates, "_NET_WM_STATE",
+            [](const eos::XPropertyValue& v) { return eos::xPropertyWords(v, XA_ATOM, 0, kMaxWmStates); });
+        if (states) {
+            bool maxV = false, maxH = false, hidden = false;
+            for (const std::uint32_t a : *states) {
+                maxV |= Atom(a) == Atom(pw::atom("_NET_WM_STATE_MAXIMIZED_VERT"));
+                maxH |= Atom(a) == Atom(pw::atom("_NET_WM_STATE_MAXIMIZED_HORZ"));
+                hidden |= Atom(a) == Atom(pw::atom("_NET_WM_STATE_HIDDEN"));
             }
-            XFree(data);
             _state = maxV && maxH ? WindowMaximized : hidden ? WindowMinimized : WindowNormal;
         }
     }

@@ -1,5 +1,6 @@
 #include "gui/x11/XdndReceiver.h"
 
+#include "eos/XPropertyReader.h"
 #include "gui/IExchangeContext.h"
 #include "gui/x11/DataObject.h"
 #include "gui/x11/DropFiles.h"
@@ -197,21 +198,18 @@ void send(pw::Display* d, ::Window to, const char* type, long l0, long l1, long 
     XFlush(d);
 }
 
+// The most types read from a source's list; a longer list is cut there.
+constexpr long kMaxListedTypes = 256;
+
 std::vector<Atom> offeredTypes(pw::Display* d, const XClientMessageEvent& m)
 {
     std::vector<Atom> types;
     if (m.data.l[1] & 1) {
-        Atom type = None;
-        int format = 0;
-        unsigned long n = 0, after = 0;
-        unsigned char* bytes = nullptr;
-        if (XGetWindowProperty(d, ::Window(m.data.l[0]), A("XdndTypeList"), 0, 256, False, XA_ATOM, &type, &format,
-                               &n, &after, &bytes) == Success &&
-            bytes) {
-            const long* atoms = reinterpret_cast<const long*>(bytes);
-            types.assign(atoms, atoms + n);
-            XFree(bytes);
-        }
+        const auto listed = eos::readCheckedXProperty(
+            d, ::Window(m.data.l[0]), A("XdndTypeList"), kMaxListedTypes, "XdndTypeList",
+            [](const eos::XPropertyValue& v) { return eos::xPropertyWords(v, XA_ATOM, 0, kMaxListedTypes); });
+        if (listed)
+            types.assign(listed->begin(), listed->end());
     } else {
         for (int i = 2; i < 5; ++i)
             if (m.data.l[i])
@@ -234,13 +232,29 @@ bool filter(const void* event)
     Registration* r = find(m.window);
     if (!r)
         return false;
+    // The protocol's messages all carry 32-bit items; another format is no message of it.
+    if (m.format != 32) {
+        if (m.message_type == A("XdndEnter") || m.message_type == A("XdndPosition") ||
+            m.message_type == A("XdndLeave") || m.message_type == A("XdndDrop")) {
+            eos::logMalformedXValue("XDND message");
+            return true;
+        }
+        return false;
+    }
     pw::Display* d = m.display;
     Session& s = r->session;
     if (m.message_type == A("XdndEnter")) {
+        // A new enter replaces a drag the target still shows.
+        if (s.entered)
+            r->target->dragLeave();
         endSession(*r);
         // Older versions of the protocol are not spoken.
         if ((m.data.l[1] >> 24) < 2)
             return true;
+        if (!m.data.l[0]) {
+            eos::logMalformedXValue("XdndEnter");
+            return true;
+        }
         s.source = ::Window(m.data.l[0]);
         s.data = std::make_shared<XdndDataObject>(offeredTypes(d, m));
         return true;
@@ -267,6 +281,9 @@ bool filter(const void* event)
         return true;
     }
     if (m.message_type == A("XdndLeave")) {
+        // Only the source of the drag ends it.
+        if (!s.data || ::Window(m.data.l[0]) != s.source)
+            return true;
         if (s.entered)
             r->target->dragLeave();
         endSession(*r);

@@ -1,5 +1,6 @@
 #include "gui/x11/XdndSource.h"
 
+#include "eos/XPropertyReader.h"
 #include "gui/IExchangeContext.h"
 #include "gui/x11/DataObject.h"
 #include "gui/x11/DropFiles.h"
@@ -49,21 +50,15 @@ void sendXdnd(Display* d, ::Window to, ::Window about, const char* type, long l0
     XFlush(d);
 }
 
-// The single 32-bit value of a window's property of a type; false when it has none.
+// The single 32-bit value of a window's property of a type; false when it has none or it is malformed.
 bool windowValue(Display* d, ::Window w, const char* property, Atom type, unsigned long& value)
 {
-    Atom actual = None;
-    int format = 0;
-    unsigned long n = 0, after = 0;
-    unsigned char* bytes = nullptr;
-    const bool ok = XGetWindowProperty(d, w, xdndAtom(property), 0, 1, False, type, &actual, &format, &n,
-                                       &after, &bytes) == Success &&
-                    bytes && actual == type && format == 32 && n == 1;
-    if (ok)
-        value = static_cast<unsigned long>(*reinterpret_cast<const long*>(bytes));
-    if (bytes)
-        XFree(bytes);
-    return ok;
+    const auto word = eos::readCheckedXProperty(
+        d, w, xdndAtom(property), 1, property,
+        [type](const eos::XPropertyValue& v) { return eos::xPropertyWord(v, type); });
+    if (word)
+        value = *word;
+    return word.has_value();
 }
 
 std::uint32_t effectOfXdndAction(Atom action)
@@ -192,7 +187,7 @@ unsigned long XdndSource::awareWindowAt(int x, int y, int* version)
             if (isOwnDropWindow(child) || aware < 3)
                 return 0;
             if (version)
-                *version = std::min<int>(int(aware), kSourceVersion);
+                *version = int(std::min<unsigned long>(aware, kSourceVersion));
             return child;
         }
         from = child;
@@ -352,6 +347,12 @@ bool XdndSource::handleEvent(const _XEvent& event)
     Display* d = pw::display();
     if (ev.type == ClientMessage && ev.xclient.window == _window) {
         const XClientMessageEvent& m = ev.xclient;
+        if (m.format != 32) {
+            if (m.message_type != xdndAtom("XdndStatus") && m.message_type != xdndAtom("XdndFinished"))
+                return false;
+            eos::logMalformedXValue("XDND message");
+            return true;
+        }
         if (m.message_type == xdndAtom("XdndStatus")) {
             if (::Window(m.data.l[0]) != _target)
                 return true;

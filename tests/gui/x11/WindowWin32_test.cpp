@@ -8,6 +8,7 @@
 #include "platform/x11/X11Display.h"
 #include "util/AssertionRecorder.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <png.h>
 #include <unistd.h>
@@ -225,6 +226,52 @@ TEST_F(WindowWin32Test, FrameOffEveryMonitorIsPlacedOnThePrimary)
     w->show();
     w->setWindowState(WindowNormal, 0);
     EXPECT_EQ(w->position(), math::Vec2i(work.xmin() + 100, work.ymin() + 100));
+    delete w;
+}
+
+// The window manager's properties are another client's: a hostile one writes them in the wrong
+// format or with sizes beyond X's, and the window ignores them instead of reading past them.
+TEST_F(WindowWin32Test, MalformedWindowManagerPropertiesAreIgnored)
+{
+    WindowWin32* w = createWindow();
+    w->setClientSize(math::Vec2i(400, 300), true);
+    Display* peer = XOpenDisplay(nullptr);
+    ASSERT_NE(peer, nullptr);
+    const ::Window root = DefaultRootWindow(peer);
+    const ::Window wm = XCreateSimpleWindow(peer, root, 0, 0, 1, 1, 0, 0, 0);
+    const Atom check = XInternAtom(peer, "_NET_SUPPORTING_WM_CHECK", False);
+    auto sync = [&] {
+        XSync(peer, False);
+        XSync(pw::display(), False);
+    };
+
+    // The manager's check window as one byte.
+    const unsigned char one = 1;
+    XChangeProperty(peer, root, check, XA_WINDOW, 8, PropModeReplace, &one, 1);
+    sync();
+    w->setClientSize(math::Vec2i(410, 300), true);
+    EXPECT_EQ(w->windowState(), WindowNormal);
+
+    // A manager that is there, with the window's states as 128 bytes instead of atoms.
+    XChangeProperty(peer, root, check, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&wm), 1);
+    const std::vector<unsigned char> bytes(128, 0x41);
+    XChangeProperty(peer, w->handle(), XInternAtom(peer, "_NET_WM_STATE", False), XA_ATOM, 8, PropModeReplace,
+                    bytes.data(), int(bytes.size()));
+    sync();
+    w->setClientSize(math::Vec2i(420, 300), true);
+    EXPECT_EQ(w->windowState(), WindowNormal);
+
+    // Frame widths that would overflow the window's size.
+    const long extents[4] = {0x3FFFFFFF, 0x3FFFFFFF, 0, 0};
+    XChangeProperty(peer, w->handle(), XInternAtom(peer, "_NET_FRAME_EXTENTS", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(extents), 4);
+    sync();
+    EXPECT_EQ(w->size(), w->clientSize());
+
+    XDeleteProperty(peer, root, check);
+    XDestroyWindow(peer, wm);
+    XCloseDisplay(peer);
     delete w;
 }
 

@@ -323,4 +323,44 @@ TEST_F(XdndSourceTest, OnlyOtherProgramsWindowsThatAnnounceXdndTakeTheDrag)
     EXPECT_EQ(XdndSource::awareWindowAt(1500, 1100, nullptr), 0u);
 }
 
+// Another program's answers are checked before use: a status in 8-bit items says nothing, and a
+// window that announces XDND in the wrong format takes no drag.
+TEST_F(XdndSourceTest, MalformedAnswersAndAnnouncementsAreIgnored)
+{
+    Target target(true, "text/uri-list");
+    XdndSource source(window, IDataObjectWin32::create("text/uri-list", {"/photos/a.jpg"}), DROPEFFECT_COPY);
+    source.move(500, 200, 0, CurrentTime);
+    ASSERT_TRUE(source.hasTarget());
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.display = d;
+    ev.xclient.window = window;
+    ev.xclient.message_type = XInternAtom(d, "XdndStatus", False);
+    ev.xclient.format = 8;
+    ev.xclient.data.l[0] = long(target.w);
+    ev.xclient.data.l[1] = 1;
+    ev.xclient.data.l[4] = long(XInternAtom(d, "XdndActionCopy", False));
+    EXPECT_TRUE(source.handleEvent(ev));
+    EXPECT_EQ(source.effect(), 0u);
+    ev.xclient.format = 32;
+    EXPECT_TRUE(source.handleEvent(ev));
+    EXPECT_EQ(source.effect(), DROPEFFECT_COPY);
+    source.leave();
+
+    // A version beyond all is spoken as the newest both know.
+    const long newest = 0xFFFFFFFF;
+    const Atom aware = XInternAtom(target.d, "XdndAware", False);
+    XChangeProperty(target.d, target.w, aware, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&newest), 1);
+    XSync(target.d, False);
+    int version = 0;
+    EXPECT_EQ(XdndSource::awareWindowAt(500, 200, &version), target.w);
+    EXPECT_EQ(version, 5);
+
+    const unsigned char eightBits = 5;
+    XChangeProperty(target.d, target.w, aware, XA_ATOM, 8, PropModeReplace, &eightBits, 1);
+    XSync(target.d, False);
+    EXPECT_EQ(XdndSource::awareWindowAt(500, 200, nullptr), 0u);
+}
+
 } // namespace xdnd_source_test
