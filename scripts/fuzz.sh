@@ -75,21 +75,23 @@ for t in "${targets[@]}"; do
   corpus="$build_dir/corpus/$t"
   findings="$build_dir/findings/$t"
   mkdir -p "$corpus" "$findings"
+  max_len=()
+  run=()
   case "$t" in
     fuzz_xml_document) seed_dirs=() ;;
     # The settings, preset and filter-state readers start from the small corpus kept in the tree.
     fuzz_settings_file | fuzz_preset_file | fuzz_filter_state) seed_dirs=(tests/data/settings/corpus) ;;
     # The product's own catalogues and style files.
-    fuzz_catalogue) seed_dirs=("$po_seeds") ;;
-    fuzz_style_sheet) seed_dirs=(resources/style) ;;
+    fuzz_catalogue) seed_dirs=("$po_seeds"); max_len=(-max_len=4096) ;;
+    # The style reader takes a file: rewriting it each run is far cheaper in memory than on disk.
+    fuzz_style_sheet)
+      seed_dirs=(resources/style)
+      max_len=(-max_len=4096)
+      [ -d /dev/shm ] && run=(env TMPDIR=/dev/shm) ;;
     *) seed_dirs=("$seeds") ;;
   esac
   echo "fuzz: $t for ${seconds}s"
-  max_len=()
-  case "$t" in
-    fuzz_catalogue | fuzz_style_sheet) max_len=(-max_len=4096) ;;
-  esac
-  if ! "$bin" "$corpus" "${seed_dirs[@]}" "${max_len[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if ! "${run[@]}" "$bin" "$corpus" "${seed_dirs[@]}" "${max_len[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -malloc_limit_mb=1024 -artifact_prefix="$findings/" -print_final_stats=1 >"$build_dir/$t.log" 2>&1; then
     echo "fuzz: $t found a problem, see $build_dir/$t.log and $findings/"
     status=1
