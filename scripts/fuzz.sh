@@ -40,7 +40,7 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 targets=(fuzz_image_loaders fuzz_image_whole_load fuzz_metadata_parser fuzz_xml_document fuzz_x_properties
-  fuzz_settings_file fuzz_preset_file fuzz_filter_state)
+  fuzz_settings_file fuzz_preset_file fuzz_filter_state fuzz_catalogue fuzz_style_sheet)
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=fuzz -DORU_BUILD_BENCH=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build_dir" -j "$jobs" --target "${targets[@]}" fuzz_make_seeds
@@ -59,6 +59,14 @@ if command -v exiftool >/dev/null; then
   done
 fi
 cp tests/data/imgio/regressions/*.* "$seeds"/ 2>/dev/null || true
+# The catalogues cut into pieces of a few entries: whole catalogues are too large to mutate quickly.
+po_seeds="$build_dir/seeds-catalogue"
+rm -rf "$po_seeds"
+mkdir -p "$po_seeds"
+for f in resources/lng/*.po; do
+  awk -v out="$po_seeds/$(basename "$f" .po)" 'BEGIN { RS = ""; ORS = "\n\n" }
+    { print > (out "-" int((NR - 1) / 8) ".po") }' "$f"
+done
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
@@ -68,14 +76,23 @@ for t in "${targets[@]}"; do
   corpus="$build_dir/corpus/$t"
   findings="$build_dir/findings/$t"
   mkdir -p "$corpus" "$findings"
+  max_len=()
+  run=()
   case "$t" in
     fuzz_xml_document | fuzz_x_properties) seed_dirs=() ;;
     # The settings, preset and filter-state readers start from the small corpus kept in the tree.
     fuzz_settings_file | fuzz_preset_file | fuzz_filter_state) seed_dirs=(tests/data/settings/corpus) ;;
+    # The product's own catalogues and style files.
+    fuzz_catalogue) seed_dirs=("$po_seeds"); max_len=(-max_len=4096) ;;
+    # The style reader takes a file: rewriting it each run is far cheaper in memory than on disk.
+    fuzz_style_sheet)
+      seed_dirs=(resources/style)
+      max_len=(-max_len=4096)
+      [ -d /dev/shm ] && run=(env TMPDIR=/dev/shm) ;;
     *) seed_dirs=("$seeds") ;;
   esac
   echo "fuzz: $t for ${seconds}s"
-  if ! "$bin" "$corpus" "${seed_dirs[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if ! "${run[@]}" "$bin" "$corpus" "${seed_dirs[@]}" "${max_len[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -malloc_limit_mb=1024 -artifact_prefix="$findings/" -print_final_stats=1 >"$build_dir/$t.log" 2>&1; then
     echo "fuzz: $t found a problem, see $build_dir/$t.log and $findings/"
     status=1
