@@ -339,9 +339,16 @@ XmlDocument XmlDocument::load(const FastString& path, bool lock)
 {
     const FastString tmpPath = path + ".tmp";
     std::unique_ptr<filesystem::FSLocker::ScopedLock> guard;
-    if (lock)
-        guard.reset(new filesystem::FSLocker::ScopedLock(path, filesystem::FSLocker::Exclusive, tmpPath,
-                                                         filesystem::FSLocker::Exclusive));
+    if (lock) {
+        // A path that ends in a separator names a folder, which holds its own twin: the lock refuses it.
+        try {
+            guard.reset(new filesystem::FSLocker::ScopedLock(path, filesystem::FSLocker::Exclusive, tmpPath,
+                                                             filesystem::FSLocker::Exclusive));
+        } catch (const filesystem::FSException& e) {
+            ORU_LOG(debug::LogError, "Cannot lock '%*': %*") % path % e.what();
+            return XmlDocument();
+        }
+    }
 
     filesystem::RandomAccessFileStd file;
     if (!file.open(path, filesystem::RandomAccessFileStd::ReadOnly)) {

@@ -130,6 +130,7 @@ TEST_F(XmlStyleTest, EveryBrokenSheetFailsWithItsOwnText)
         {"<color name='c' value='1;1;1'/>", "invalid color format."},
         {"<include/>", "Invalid include format."},
         {"<include href='missing.xml'/>", "Cannot open XmlDocument: $DIR/missing.xml"},
+        {"<include href='sub/'/>", "Cannot open XmlDocument: $DIR/sub/"},
         {"<include href='loop.xml'/>", "Style file includes itself: $DIR/loop.xml"},
         {"<template name='t'><use template='t'/></template><part name='p'><state name='n'><use template='t'/></state></part>",
          "Template 't' uses itself"},

@@ -265,6 +265,8 @@ TEST(XmlDocument, LoadRepairsInterruptedSave)
               log.records()[0].text);
     std::ofstream(dir.file("bad.xml")) << "<a>";
     EXPECT_TRUE(XmlDocument::load(FastString(dir.file("bad.xml")), false).empty());
+    // A folder's path, whose twin lies inside it, is refused, not thrown.
+    EXPECT_TRUE(XmlDocument::load(FastString(dir.file("")), true).empty());
 }
 
 TEST(XmlDocument, SaveThroughTwin)
