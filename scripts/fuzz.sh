@@ -9,7 +9,8 @@
 # Corpora grow in build-fuzz/corpus/<target>/ from run to run. A crash leaves its input in
 # build-fuzz/findings/<target>/; once mended, copy it to tests/data/imgio/regressions/ (image
 # files), tests/data/imgio/regressions/metadata/ (metadata blocks) or tests/data/settings/corpus/
-# (settings, preset and filter-state texts), where the normal tests replay it.
+# (settings, preset and filter-state texts), where the normal tests replay it; a finding of the
+# selection property parsers becomes a case of tests/platform/x11/SelectionProperty_test.cpp.
 set -euo pipefail
 
 case "${1:-}" in
@@ -39,7 +40,7 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 targets=(fuzz_image_loaders fuzz_image_whole_load fuzz_metadata_parser fuzz_xml_document
-  fuzz_settings_file fuzz_preset_file fuzz_filter_state)
+  fuzz_settings_file fuzz_preset_file fuzz_filter_state fuzz_selection_property)
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=fuzz -DORU_BUILD_BENCH=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build_dir" -j "$jobs" --target "${targets[@]}" fuzz_make_seeds
@@ -68,7 +69,8 @@ for t in "${targets[@]}"; do
   findings="$build_dir/findings/$t"
   mkdir -p "$corpus" "$findings"
   case "$t" in
-    fuzz_xml_document) seed_dirs=() ;;
+    # The selection property parsers start from nothing: their input is a few fields and bytes.
+    fuzz_xml_document | fuzz_selection_property) seed_dirs=() ;;
     # The settings, preset and filter-state readers start from the small corpus kept in the tree.
     fuzz_settings_file | fuzz_preset_file | fuzz_filter_state) seed_dirs=(tests/data/settings/corpus) ;;
     *) seed_dirs=("$seeds") ;;

@@ -8,21 +8,6 @@
 
 namespace oru::platform::x11 {
 
-bool PropertyView::isConsistent() const
-{
-    const std::size_t unit = unitSize();
-    if (unit == 0 || (size != 0 && !data))
-        return false;
-    return count <= std::numeric_limits<std::size_t>::max() / unit && count * unit == size;
-}
-
-std::uint32_t PropertyView::item32(std::size_t i) const
-{
-    std::uint32_t v = 0;
-    std::memcpy(&v, data + i * 4, 4);
-    return v;
-}
-
 bool readProperty(Display* d, unsigned long window, unsigned long property, std::size_t maxBytes, bool remove,
                   Property& out)
 {

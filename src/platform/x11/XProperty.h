@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace oru::platform::x11 {
@@ -28,14 +30,25 @@ struct PropertyView
     // Bytes per item of the format, 0 for a format that is none of the three.
     std::size_t unitSize() const { return format == 8 ? 1 : format == 16 ? 2 : format == 32 ? 4 : 0; }
     // The format is one of the three and the items fill the bytes exactly.
-    bool isConsistent() const;
+    bool isConsistent() const
+    {
+        const std::size_t unit = unitSize();
+        if (unit == 0 || (size != 0 && !data))
+            return false;
+        return count <= std::numeric_limits<std::size_t>::max() / unit && count * unit == size;
+    }
     // Of this type and format, and consistent.
     bool is(unsigned long expectedType, int expectedFormat) const
     {
         return type == expectedType && format == expectedFormat && isConsistent();
     }
     // Item i of a format-32 value.
-    std::uint32_t item32(std::size_t i) const;
+    std::uint32_t item32(std::size_t i) const
+    {
+        std::uint32_t v = 0;
+        std::memcpy(&v, data + i * 4, 4);
+        return v;
+    }
 };
 
 // A property value read from the server.
