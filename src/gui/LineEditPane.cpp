@@ -421,17 +421,20 @@ void LineEditPane::paste()
     deleteSelection();
     util::SharedPtr<Clipboard> clipboard = openClipboard();
     text::FastString pasted;
-    const Clipboard::TextRead read = clipboard ? clipboard->readText(pasted, kPasteLimitBytes) : Clipboard::TextRead::NoText;
+    const Clipboard::TextRead read =
+        clipboard ? clipboard->readText(pasted, kPasteLimitBytes) : Clipboard::TextRead::NoText;
     if (read == Clipboard::TextRead::Whole || read == Clipboard::TextRead::Cut)
         insertText(toUtf32(joinLines(pasted)), _caretIndex);
     ORU_ASSERT(hasFocus());
     restartBlinking();
     if (read == Clipboard::TextRead::Cut)
-        tellAboutPaste(i18n::translate("The clipboard holds more text than a field takes: only its beginning was "
-                                       "pasted."));
+        tellAboutPaste(
+            i18n::translate("The clipboard holds more text than a field takes: only its beginning was "
+                            "pasted."));
     else if (read == Clipboard::TextRead::Failed)
-        tellAboutPaste(i18n::translate("Nothing was pasted: the program that holds the clipboard did not hand its "
-                                       "text over in time or in a readable form."));
+        tellAboutPaste(
+            i18n::translate("Nothing was pasted: the program that holds the clipboard did not hand its "
+                            "text over in time or in a readable form."));
 }
 
 void LineEditPane::tellAboutPaste(const text::FastString& message)

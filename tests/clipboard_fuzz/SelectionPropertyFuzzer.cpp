@@ -65,7 +65,8 @@ struct Value
 
     PropertyView view() const
     {
-        return PropertyView{type, format, count, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+        return PropertyView{type, format, count, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                            bytes.size()};
     }
 };
 
@@ -90,7 +91,11 @@ bool validUtf8(const std::string& s)
 {
     for (std::size_t i = 0; i < s.size();) {
         const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        std::size_t n = c < 0x80             ? 1
+                        : (c & 0xE0) == 0xC0 ? 2
+                        : (c & 0xF0) == 0xE0 ? 3
+                        : (c & 0xF8) == 0xF0 ? 4
+                                             : 0;
         if (n == 0 || s.size() - i < n)
             return false;
         char32_t cp = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
@@ -140,8 +145,8 @@ void transfer(Input& in)
         fail("a value past its cap");
     if (step == SelectionAssembly::Step::Malformed && (!assembly.fault() || !assembly.data().empty()))
         fail("a malformed transfer without its fault, or with data");
-    if ((step == SelectionAssembly::Step::Done || step == SelectionAssembly::Step::Cut) && expect.format == 32 &&
-        assembly.data().size() % 4 != 0)
+    if ((step == SelectionAssembly::Step::Done || step == SelectionAssembly::Step::Cut) &&
+        expect.format == 32 && assembly.data().size() % 4 != 0)
         fail("a list of 32-bit items cut inside an item");
     // Whatever a text transfer gave is text for a field.
     if (step == SelectionAssembly::Step::Done || step == SelectionAssembly::Step::Cut) {

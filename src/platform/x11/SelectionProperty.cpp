@@ -153,17 +153,22 @@ char32_t decodeUtf8(std::string_view s, std::size_t i, std::size_t& length)
 
 } // namespace
 
-std::string selectionText(std::string_view bytes, bool latin1, bool truncated, std::size_t maxBytes, bool& cut)
+std::string selectionText(std::string_view bytes, bool latin1, bool truncated, std::size_t maxBytes,
+                          bool& cut)
 {
     cut = truncated;
     if (truncated && !latin1) {
         // Back to the start of the last character; it goes when its bytes are not all there.
         std::size_t start = bytes.size();
-        while (start > 0 && bytes.size() - start < 4 && (static_cast<unsigned char>(bytes[start - 1]) & 0xC0) == 0x80)
+        while (start > 0 && bytes.size() - start < 4 &&
+               (static_cast<unsigned char>(bytes[start - 1]) & 0xC0) == 0x80)
             --start;
         if (start > 0) {
             const unsigned char lead = static_cast<unsigned char>(bytes[start - 1]);
-            const std::size_t wanted = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 1;
+            const std::size_t wanted = (lead & 0xE0) == 0xC0   ? 2
+                                       : (lead & 0xF0) == 0xE0 ? 3
+                                       : (lead & 0xF8) == 0xF0 ? 4
+                                                               : 1;
             if (bytes.size() - (start - 1) < wanted)
                 bytes = bytes.substr(0, start - 1);
         }
@@ -172,7 +177,8 @@ std::string selectionText(std::string_view bytes, bool latin1, bool truncated, s
     out.reserve(std::min(bytes.size(), maxBytes));
     for (std::size_t i = 0; i < bytes.size();) {
         std::size_t length = 1;
-        const char32_t c = latin1 ? char32_t(static_cast<unsigned char>(bytes[i])) : decodeUtf8(bytes, i, length);
+        const char32_t c =
+            latin1 ? char32_t(static_cast<unsigned char>(bytes[i])) : decodeUtf8(bytes, i, length);
         if (c == 0)
             break;
         if (out.size() + utf8Length(c) > maxBytes) {

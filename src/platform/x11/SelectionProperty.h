@@ -95,6 +95,7 @@ private:
 // sequences that are not UTF-8 become U+FFFD, and at most maxBytes are kept, ended at a character.
 // truncated: the bytes are the beginning of a longer value, so a character begun at their end is
 // dropped rather than replaced. cut tells when text was dropped for either reason.
-std::string selectionText(std::string_view bytes, bool latin1, bool truncated, std::size_t maxBytes, bool& cut);
+std::string selectionText(std::string_view bytes, bool latin1, bool truncated, std::size_t maxBytes,
+                          bool& cut);
 
 } // namespace oru::platform::x11

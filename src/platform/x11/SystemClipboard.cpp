@@ -331,8 +331,9 @@ using Clock = std::chrono::steady_clock;
 
 const SelectionAtoms& selectionAtoms()
 {
-    static const SelectionAtoms a{XA_ATOM,           A("TARGETS"),   A("INCR"),         A("UTF8_STRING"),
-                                  A("text/plain;charset=utf-8"), XA_STRING, A("text/uri-list")};
+    static const SelectionAtoms a{
+        XA_ATOM,   A("TARGETS"),      A("INCR"), A("UTF8_STRING"), A("text/plain;charset=utf-8"),
+        XA_STRING, A("text/uri-list")};
     return a;
 }
 
@@ -340,7 +341,8 @@ const SelectionAtoms& selectionAtoms()
 // later, so the next read moves on to another of a few names.
 Atom transferProperty()
 {
-    static const char* const names[] = {"ORU_CLIPBOARD", "ORU_CLIPBOARD_1", "ORU_CLIPBOARD_2", "ORU_CLIPBOARD_3"};
+    static const char* const names[] = {"ORU_CLIPBOARD", "ORU_CLIPBOARD_1", "ORU_CLIPBOARD_2",
+                                        "ORU_CLIPBOARD_3"};
     return A(names[state().readPropertyIndex % 4]);
 }
 
@@ -392,8 +394,9 @@ enum class ReadOutcome
 
 // Asks the owner for the selection in a target and takes its answer, incremental or not, all before
 // one deadline and keeping at most maxBytes.
-ReadOutcome convertSelection(Atom selection, Atom target, const SelectionExpectation& expect, std::size_t maxBytes,
-                             Time time, Clock::time_point deadline, std::string& data, Atom& type)
+ReadOutcome convertSelection(Atom selection, Atom target, const SelectionExpectation& expect,
+                             std::size_t maxBytes, Time time, Clock::time_point deadline, std::string& data,
+                             Atom& type)
 {
     Display* d = display();
     const ::Window w = ensureWindow();
@@ -418,7 +421,8 @@ ReadOutcome convertSelection(Atom selection, Atom target, const SelectionExpecta
 
     SelectionAssembly assembly(selectionAtoms(), expect, maxBytes);
     const auto refuse = [&](const char* fault) {
-        ORU_LOG(debug::LogWarning, "Ignored the selection owner's answer for %*: %*") % atomName(d, target) % fault;
+        ORU_LOG(debug::LogWarning, "Ignored the selection owner's answer for %*: %*") % atomName(d, target) %
+            fault;
         abandonReadProperty();
         return ReadOutcome::Failed;
     };
@@ -475,12 +479,14 @@ std::vector<Atom> targets()
     std::string data;
     Atom type = None;
     std::vector<Atom> out;
-    const ReadOutcome r = convertSelection(A("CLIPBOARD"), a.targets, SelectionExpectation{32, {a.atom, a.targets}},
-                                           kMaxTargets * 4, CurrentTime, readDeadline(), data, type);
+    const ReadOutcome r =
+        convertSelection(A("CLIPBOARD"), a.targets, SelectionExpectation{32, {a.atom, a.targets}},
+                         kMaxTargets * 4, CurrentTime, readDeadline(), data, type);
     if (r != ReadOutcome::Read && r != ReadOutcome::Cut)
         return out;
     std::vector<unsigned long> list;
-    const PropertyView v{type, 32, data.size() / 4, reinterpret_cast<const std::uint8_t*>(data.data()), data.size()};
+    const PropertyView v{type, 32, data.size() / 4, reinterpret_cast<const std::uint8_t*>(data.data()),
+                         data.size()};
     if (parseTargets(v, a, list))
         out.assign(list.begin(), list.end());
     return out;
@@ -495,8 +501,8 @@ TextRead readForeignText(std::string& text, std::size_t maxBytes)
         std::string data;
         Atom type = None;
         // Latin-1 grows in UTF-8: the text is cut to the cap again once decoded.
-        const ReadOutcome r =
-            convertSelection(A("CLIPBOARD"), t, textExpectation(), maxBytes, CurrentTime, deadline, data, type);
+        const ReadOutcome r = convertSelection(A("CLIPBOARD"), t, textExpectation(), maxBytes, CurrentTime,
+                                               deadline, data, type);
         if (r == ReadOutcome::Absent)
             continue;
         if (r == ReadOutcome::Failed)
@@ -525,8 +531,8 @@ bool readSelection(const char* selection, const char* target, std::string& data,
 {
     Atom type = None;
     // Only a whole value is of use to the callers (a file list, a drag's data).
-    return convertSelection(A(selection), A(target), SelectionExpectation{8, {}}, kMaxSelectionBytes, Time(time),
-                            readDeadline(), data, type) == ReadOutcome::Read;
+    return convertSelection(A(selection), A(target), SelectionExpectation{8, {}}, kMaxSelectionBytes,
+                            Time(time), readDeadline(), data, type) == ReadOutcome::Read;
 }
 
 TextRead readClipboardText(std::string& text, std::size_t maxBytes)
@@ -665,8 +671,9 @@ bool getClipboardData(std::uint32_t format, std::vector<std::uint8_t>& block)
         std::string list;
         Atom type = None;
         const SelectionAtoms& a = selectionAtoms();
-        if (convertSelection(A("CLIPBOARD"), a.uriList, SelectionExpectation{8, {a.uriList, a.utf8String, a.string}},
-                             kMaxSelectionBytes, CurrentTime, readDeadline(), list, type) != ReadOutcome::Read)
+        if (convertSelection(A("CLIPBOARD"), a.uriList,
+                             SelectionExpectation{8, {a.uriList, a.utf8String, a.string}}, kMaxSelectionBytes,
+                             CurrentTime, readDeadline(), list, type) != ReadOutcome::Read)
             return false;
         block = codec().fromUriList(list);
         return true;

@@ -13,7 +13,8 @@ bool readProperty(Display* d, unsigned long window, unsigned long property, std:
 {
     out = Property{};
     // The server counts in 32-bit units; a cap of 0 still asks for one unit to learn the type.
-    const std::size_t units = std::min<std::size_t>(maxBytes / 4 + 1, std::size_t(std::numeric_limits<long>::max()));
+    const std::size_t units =
+        std::min<std::size_t>(maxBytes / 4 + 1, std::size_t(std::numeric_limits<long>::max()));
     Atom type = None;
     int format = 0;
     unsigned long n = 0, after = 0;

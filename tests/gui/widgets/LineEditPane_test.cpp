@@ -267,12 +267,13 @@ TEST_F(PaneTest, PasteJoinsLinesAndFileListsAreNotText)
 TEST_F(PaneTest, PasteReadsTheClipboardOnceKeepsToItsCapAndSaysWhenTextIsCutOrRefused)
 {
     std::vector<std::string> told;
-    app->setAutomaticDialogs(true, [&](int icon, int buttons, const FastString&, const FastString& message, Window*) {
-        EXPECT_EQ(icon, MbIconWarning);
-        EXPECT_EQ(buttons, MbOk);
-        told.push_back(message.toStdString());
-        return MbAnswerOk;
-    });
+    app->setAutomaticDialogs(
+        true, [&](int icon, int buttons, const FastString&, const FastString& message, Window*) {
+            EXPECT_EQ(icon, MbIconWarning);
+            EXPECT_EQ(buttons, MbOk);
+            told.push_back(message.toStdString());
+            return MbAnswerOk;
+        });
     // A text far beyond the cap, its last whole character across the cap's edge.
     std::string big(LineEditPane::kPasteLimitBytes - 1, 'a');
     while (big.size() < 4 * LineEditPane::kPasteLimitBytes)
@@ -285,9 +286,10 @@ TEST_F(PaneTest, PasteReadsTheClipboardOnceKeepsToItsCapAndSaysWhenTextIsCutOrRe
         std::string pasted;
         bool told;
     };
-    for (const Case& c : {Case{"short", "xyz", {}, "xyz", false},
-                          Case{"cut at a character", big, {}, big.substr(0, LineEditPane::kPasteLimitBytes - 1), true},
-                          Case{"owner failed", "ignored", Clipboard::TextRead::Failed, "", true}}) {
+    for (const Case& c :
+         {Case{"short", "xyz", {}, "xyz", false},
+          Case{"cut at a character", big, {}, big.substr(0, LineEditPane::kPasteLimitBytes - 1), true},
+          Case{"owner failed", "ignored", Clipboard::TextRead::Failed, "", true}}) {
         start("");
         told.clear();
         clipboard.reads = 0;

@@ -1,9 +1,9 @@
 // The clipboard through the real X CLIPBOARD selection: another client reads what the program copied,
 // and the program reads what another client owns.
 
-#include "gui/x11/ClipboardWin.h"
 #include "debug/ILogWriter.h"
 #include "debug/Log.h"
+#include "gui/x11/ClipboardWin.h"
 #include "platform/x11/Messages.h"
 #include "platform/x11/SystemClipboard.h"
 #include "platform/x11/X11Display.h"
@@ -193,7 +193,6 @@ private:
     std::atomic<bool> _stop{false};
     std::thread _thread;
 };
-
 
 // Owns the clipboard on a connection of its own and answers from a thread by a script, as a broken
 // or hostile program would: every request goes to answer(), and each time the requestor takes
@@ -545,12 +544,13 @@ TEST_F(ClipboardTest, ATransferThatNeverEndsStopsAtOneDeadlineForAllOfIt)
     pw::setClipboardTimeout(500);
     // Small pieces, each well within the wait, for far longer than the wait.
     constexpr int kPieces = 150;
-    ScriptedOwner owner([](const ScriptedOwner::Request& r) { return r.targetName == "UTF8_STRING" && putIncr(r); },
-                        [](const ScriptedOwner::Request& r, int piece) {
-                            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                            put8(r, atomOf(r.d, "UTF8_STRING"), piece + 1 < kPieces ? std::string(1024, 'x') : "");
-                            return piece + 1 < kPieces ? ScriptedOwner::Next::Continue : ScriptedOwner::Next::Stop;
-                        });
+    ScriptedOwner owner(
+        [](const ScriptedOwner::Request& r) { return r.targetName == "UTF8_STRING" && putIncr(r); },
+        [](const ScriptedOwner::Request& r, int piece) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            put8(r, atomOf(r.d, "UTF8_STRING"), piece + 1 < kPieces ? std::string(1024, 'x') : "");
+            return piece + 1 < kPieces ? ScriptedOwner::Next::Continue : ScriptedOwner::Next::Stop;
+        });
     text::FastString s;
     EXPECT_FALSE(clipboard.getData("text/plain", s));
     EXPECT_LT(owner.pieces.load(), kPieces);
@@ -577,11 +577,12 @@ TEST_F(ClipboardTest, HugeAnswersAreReadOnlyUpToTheCap)
     {
         // Pieces of megabytes that never end: no more of them is taken than the cap needs.
         const std::string piece = big.substr(0, 2u << 20);
-        ScriptedOwner owner([](const ScriptedOwner::Request& r) { return r.targetName == "UTF8_STRING" && putIncr(r); },
-                            [&](const ScriptedOwner::Request& r, int) {
-                                put8(r, atomOf(r.d, "UTF8_STRING"), piece);
-                                return ScriptedOwner::Next::Continue;
-                            });
+        ScriptedOwner owner(
+            [](const ScriptedOwner::Request& r) { return r.targetName == "UTF8_STRING" && putIncr(r); },
+            [&](const ScriptedOwner::Request& r, int) {
+                put8(r, atomOf(r.d, "UTF8_STRING"), piece);
+                return ScriptedOwner::Next::Continue;
+            });
         text::FastString s;
         ASSERT_EQ(clipboard.readText(s, kCap), Clipboard::TextRead::Cut);
         const std::string got = s.toStdString();
@@ -621,20 +622,32 @@ TEST_F(ClipboardTest, MalformedAnswersAreIgnoredAndLoggedOnce)
         };
     };
     const std::vector<Case> cases = {
-        {"text of format 32", textOnly([&](const R& r) { put32(r, utf8(r), {0x41414141, 0x42}); }), {},
+        {"text of format 32",
+         textOnly([&](const R& r) {
+             put32(r, utf8(r), {0x41414141, 0x42});
+         }),
+         {},
          Clipboard::TextRead::Failed},
-        {"text of format 16", textOnly([&](const R& r) {
+        {"text of format 16",
+         textOnly([&](const R& r) {
              const short units[] = {0x4141, 0x4242, 0x4343};
              XChangeProperty(r.d, r.requestor, r.property, utf8(r), 16, PropModeReplace,
                              reinterpret_cast<const unsigned char*>(units), 3);
          }),
-         {}, Clipboard::TextRead::Failed},
-        {"text typed as atoms", textOnly([](const R& r) { put8(r, XA_ATOM, "abcd"); }), {},
+         {},
+         Clipboard::TextRead::Failed},
+        {"text typed as atoms",
+         textOnly([](const R& r) { put8(r, XA_ATOM, "abcd"); }),
+         {},
          Clipboard::TextRead::Failed},
         {"reply naming an empty property", textOnly([](const R&) {}), {}, Clipboard::TextRead::Failed},
-        {"INCR notice of format 8", textOnly([](const R& r) { put8(r, atomOf(r.d, "INCR"), "\x10"); }), {},
+        {"INCR notice of format 8",
+         textOnly([](const R& r) { put8(r, atomOf(r.d, "INCR"), "\x10"); }),
+         {},
          Clipboard::TextRead::Failed},
-        {"INCR notice without its size", textOnly([](const R& r) { put32(r, atomOf(r.d, "INCR"), {}); }), {},
+        {"INCR notice without its size",
+         textOnly([](const R& r) { put32(r, atomOf(r.d, "INCR"), {}); }),
+         {},
          Clipboard::TextRead::Failed},
         {"piece of another type", textOnly([](const R& r) { putIncr(r, 8); }),
          [](const R& r, int piece) {
@@ -685,9 +698,12 @@ TEST_F(ClipboardTest, BrokenTargetListsOfferNothing)
              XChangeProperty(r.d, r.requestor, r.property, XA_ATOM, 16, PropModeReplace,
                              reinterpret_cast<const unsigned char*>(units), 2);
          })},
-        {"type STRING", targetsOnly([](const R& r) { put32(r, XA_STRING, {long(atomOf(r.d, "UTF8_STRING"))}); })},
+        {"type STRING",
+         targetsOnly([](const R& r) { put32(r, XA_STRING, {long(atomOf(r.d, "UTF8_STRING"))}); })},
         {"empty", targetsOnly([](const R& r) { put32(r, XA_ATOM, {}); })},
-        {"None only", targetsOnly([](const R& r) { put32(r, XA_ATOM, {0, 0, 0}); })},
+        {"None only", targetsOnly([](const R& r) {
+             put32(r, XA_ATOM, {0, 0, 0});
+         })},
     };
     for (const auto& [name, answer] : cases) {
         ScriptedOwner owner(answer);
@@ -708,14 +724,15 @@ TEST_F(ClipboardTest, AnOwnerThatDiesMidTransferEndsTheRead)
     ClipboardWin clipboard;
     pw::setClipboardTimeout(500);
     {
-        ScriptedOwner owner([](const ScriptedOwner::Request& r) { return r.targetName == "UTF8_STRING" && putIncr(r); },
-                            [](const ScriptedOwner::Request& r, int piece) {
-                                if (piece < 2) {
-                                    put8(r, atomOf(r.d, "UTF8_STRING"), "part ");
-                                    return ScriptedOwner::Next::Continue;
-                                }
-                                return ScriptedOwner::Next::Die;
-                            });
+        ScriptedOwner owner(
+            [](const ScriptedOwner::Request& r) { return r.targetName == "UTF8_STRING" && putIncr(r); },
+            [](const ScriptedOwner::Request& r, int piece) {
+                if (piece < 2) {
+                    put8(r, atomOf(r.d, "UTF8_STRING"), "part ");
+                    return ScriptedOwner::Next::Continue;
+                }
+                return ScriptedOwner::Next::Die;
+            });
         text::FastString s;
         EXPECT_EQ(clipboard.readText(s, 1 << 20), Clipboard::TextRead::Failed);
         EXPECT_TRUE(owner.died.load());

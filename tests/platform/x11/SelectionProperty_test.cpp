@@ -27,7 +27,8 @@ struct Value
 
     PropertyView view() const
     {
-        return PropertyView{type, format, count, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+        return PropertyView{type, format, count, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                            bytes.size()};
     }
 };
 
@@ -128,7 +129,8 @@ TEST(SelectionProperty, AssemblyTakesPiecesToTheCapAndStopsAtTheFirstBrokenOne)
              Case{"answer whose count lies", {{102, 8, 9, "abc"}}},
              Case{"INCR notice of format 8", {{101, 8, 4, "abcd"}}},
              Case{"INCR notice without items", {{101, 32, 0, ""}}},
-             Case{"piece of another type than the first", {{101, 32, 1, items32({6})}, {102, 8, 1, "a"}, {31, 8, 1, "b"}}},
+             Case{"piece of another type than the first",
+                  {{101, 32, 1, items32({6})}, {102, 8, 1, "a"}, {31, 8, 1, "b"}}},
              Case{"piece of format 16", {{101, 32, 1, items32({6})}, {102, 16, 1, "ab"}}},
              Case{"piece whose count lies", {{101, 32, 1, items32({6})}, {102, 8, 0, "abc"}}},
              Case{"a second INCR notice", {{101, 32, 1, items32({6})}, {101, 32, 1, items32({6})}}},
@@ -155,15 +157,29 @@ TEST(SelectionProperty, TextIsValidUtf8WithinItsCap)
         bool cut;
     };
     for (const Case& c : {
-             Case{"utf-8", "Gr\xc3\xbc\xc3\x9f" "e", false, false, 100, "Gr\xc3\xbc\xc3\x9f" "e", false},
+             Case{"utf-8",
+                  "Gr\xc3\xbc\xc3\x9f"
+                  "e",
+                  false, false, 100,
+                  "Gr\xc3\xbc\xc3\x9f"
+                  "e",
+                  false},
              Case{"latin-1", "caf\xe9", true, false, 100, "caf\xc3\xa9", false},
              Case{"NUL ends it", std::string("ab\0cd", 5), false, false, 100, "ab", false},
-             Case{"stray continuation", "a\x80" "b", false, false, 100, "a\xef\xbf\xbd" "b", false},
+             Case{"stray continuation",
+                  "a\x80"
+                  "b",
+                  false, false, 100,
+                  "a\xef\xbf\xbd"
+                  "b",
+                  false},
              Case{"overlong", "\xc0\xaf", false, false, 100, "\xef\xbf\xbd\xef\xbf\xbd", false},
-             Case{"surrogate", "\xed\xa0\x80", false, false, 100, "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd", false},
+             Case{"surrogate", "\xed\xa0\x80", false, false, 100, "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd",
+                  false},
              Case{"past U+10FFFF", "\xf4\x90\x80\x80", false, false, 100,
                   "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd", false},
-             Case{"sequence broken at the end", "a\xe2\x82", false, false, 100, "a\xef\xbf\xbd\xef\xbf\xbd", false},
+             Case{"sequence broken at the end", "a\xe2\x82", false, false, 100, "a\xef\xbf\xbd\xef\xbf\xbd",
+                  false},
              Case{"cut at a character", "ab\xe2\x82\xac", false, false, 4, "ab", true},
              Case{"latin-1 grows past the cap", "\xe9\xe9\xe9", true, false, 5, "\xc3\xa9\xc3\xa9", true},
              Case{"truncated inside a character", "ab\xe2\x82", false, true, 100, "ab", true},
