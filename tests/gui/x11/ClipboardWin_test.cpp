@@ -1,5 +1,6 @@
 // The clipboard through the real X CLIPBOARD selection: another client reads what the program copied,
-// and the program reads what another client owns.
+// and the program reads what another client owns, within one deadline and a size cap even when that
+// client is broken or hostile.
 
 #include "debug/ILogWriter.h"
 #include "debug/Log.h"
