@@ -10,7 +10,8 @@
 # build-fuzz/findings/<target>/; once mended, copy it to tests/data/imgio/regressions/ (image
 # files), tests/data/imgio/regressions/metadata/ (metadata blocks) or tests/data/settings/corpus/
 # (settings, preset and filter-state texts), where the normal tests replay it; an X property value
-# that fuzz_x_properties finds joins the cases of tests/eos/XPropertyChecks_test.cpp.
+# that fuzz_x_properties finds joins the cases of tests/eos/XPropertyChecks_test.cpp, a finding of the
+# selection property parsers a case of tests/platform/x11/SelectionProperty_test.cpp.
 set -euo pipefail
 
 case "${1:-}" in
@@ -40,7 +41,7 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 targets=(fuzz_image_loaders fuzz_image_whole_load fuzz_metadata_parser fuzz_xml_document fuzz_x_properties
-  fuzz_settings_file fuzz_preset_file fuzz_filter_state fuzz_catalogue fuzz_style_sheet)
+  fuzz_settings_file fuzz_preset_file fuzz_filter_state fuzz_catalogue fuzz_style_sheet fuzz_selection_property)
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=fuzz -DORU_BUILD_BENCH=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build_dir" -j "$jobs" --target "${targets[@]}" fuzz_make_seeds
@@ -79,7 +80,8 @@ for t in "${targets[@]}"; do
   max_len=()
   run=()
   case "$t" in
-    fuzz_xml_document | fuzz_x_properties) seed_dirs=() ;;
+    # The X property parsers start from nothing: their input is a few fields and bytes.
+    fuzz_xml_document | fuzz_x_properties | fuzz_selection_property) seed_dirs=() ;;
     # The settings, preset and filter-state readers start from the small corpus kept in the tree.
     fuzz_settings_file | fuzz_preset_file | fuzz_filter_state) seed_dirs=(tests/data/settings/corpus) ;;
     # The product's own catalogues and style files.

@@ -1,12 +1,15 @@
 #include "gui/LineEditPane.h"
 
 #include "assert/Assert.h"
+#include "gui/Application.h"
 #include "gui/Canvas.h"
 #include "gui/Caret.h"
 #include "gui/Clipboard.h"
 #include "gui/Font.h"
 #include "gui/GenericViewport.h"
 #include "gui/Style.h"
+#include "gui/Window.h"
+#include "i18n/Translate.h"
 #include "text/Utf.h"
 
 #include <algorithm>
@@ -418,10 +421,29 @@ void LineEditPane::paste()
     deleteSelection();
     util::SharedPtr<Clipboard> clipboard = openClipboard();
     text::FastString pasted;
-    if (clipboard && clipboard->hasFormat("text/plain") && clipboard->getData("text/plain", pasted))
+    const Clipboard::TextRead read =
+        clipboard ? clipboard->readText(pasted, kPasteLimitBytes) : Clipboard::TextRead::NoText;
+    if (read == Clipboard::TextRead::Whole || read == Clipboard::TextRead::Cut)
         insertText(toUtf32(joinLines(pasted)), _caretIndex);
     ORU_ASSERT(hasFocus());
     restartBlinking();
+    if (read == Clipboard::TextRead::Cut)
+        tellAboutPaste(
+            i18n::translate("The clipboard holds more text than a field takes: only its beginning was "
+                            "pasted."));
+    else if (read == Clipboard::TextRead::Failed)
+        tellAboutPaste(
+            i18n::translate("Nothing was pasted: the program that holds the clipboard did not hand its "
+                            "text over in time or in a readable form."));
+}
+
+void LineEditPane::tellAboutPaste(const text::FastString& message)
+{
+    Application* app = application();
+    if (!app)
+        return;
+    Window* window = viewport() ? viewport()->window() : nullptr;
+    app->messageBox(MbIconWarning, MbOk, window ? window->title() : text::FastString(), message, window);
 }
 
 bool LineEditPane::canCut()
@@ -436,12 +458,10 @@ bool LineEditPane::canCopy()
 
 bool LineEditPane::canPaste()
 {
-    // File names on the clipboard are not text to paste, even when text comes with them.
+    // File names on the clipboard are not text to paste, even when text comes with them. The offer
+    // is enough to go by: the text itself is read once, by the paste.
     util::SharedPtr<Clipboard> clipboard = openClipboard();
-    if (!clipboard || clipboard->hasFormat("text/uri-list") || !clipboard->hasFormat("text/plain"))
-        return false;
-    text::FastString pasted;
-    return clipboard->getData("text/plain", pasted) && !pasted.empty();
+    return clipboard && !clipboard->hasFormat("text/uri-list") && clipboard->hasFormat("text/plain");
 }
 
 void LineEditPane::deleteSelected()

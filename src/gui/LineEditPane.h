@@ -77,6 +77,8 @@ public:
     // Shared by every pane; the editor's keyboard layer installs its own.
     static void setGlobalKeyHandler(KeyFilter handler);
     using ClipboardSource = util::Function0<util::SharedPtr<Clipboard>>;
+    // The most a paste reads: far more than a field's line of text, little enough to lay out at once.
+    static constexpr size_t kPasteLimitBytes = 64 * 1024;
     // Where cut, copy and paste go; empty means the system clipboard.
     static void setClipboardSource(ClipboardSource source);
 
@@ -158,6 +160,8 @@ protected:
     void scheduleDragStep(const MouseEvent& e, double dx);
     void cancelDragTimer();
     bool filterKey(const KeyEvent& e);
+    // A paste cut or refused is told in a message box over the field's window.
+    void tellAboutPaste(const text::FastString& message);
 
     std::u32string _wText;
     size_t _currentPos = 0;

@@ -76,6 +76,24 @@ bool ClipboardWin::getData(const text::FastString& mimetype, text::FastString& d
     return true;
 }
 
+Clipboard::TextRead ClipboardWin::readText(text::FastString& text, std::size_t maxBytes)
+{
+    std::string utf8;
+    switch (pw::readClipboardText(utf8, maxBytes)) {
+    case pw::TextRead::Whole:
+        text = text::FastString(utf8);
+        return TextRead::Whole;
+    case pw::TextRead::Cut:
+        text = text::FastString(utf8);
+        return TextRead::Cut;
+    case pw::TextRead::NoText:
+        return TextRead::NoText;
+    case pw::TextRead::Failed:
+        break;
+    }
+    return TextRead::Failed;
+}
+
 bool ClipboardWin::getData(const text::FastString& mimetype, std::vector<text::FastString>& data)
 {
     if (mimetype != "text/uri-list")

@@ -16,6 +16,7 @@ public:
     bool getData(const text::FastString& mimetype, text::FastString& data) override;
     bool setData(const text::FastString& mimetype, const std::vector<text::FastString>& data) override;
     bool setData(const text::FastString& mimetype, const text::FastString& data) override;
+    TextRead readText(text::FastString& text, std::size_t maxBytes) override;
 };
 
 } // namespace oru::gui

@@ -1,7 +1,10 @@
 #include "platform/x11/SystemClipboard.h"
 
+#include "debug/Log.h"
 #include "platform/x11/Messages.h"
+#include "platform/x11/SelectionProperty.h"
 #include "platform/x11/X11Display.h"
+#include "platform/x11/XProperty.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -30,8 +33,8 @@ struct State
     Blocks owned;
     bool owner = false;
     int timeoutMs = 1000;
-    // The last read got no answer: a hung owner is not asked again in the same read.
-    bool timedOut = false;
+    // Which of the read properties the next read uses.
+    unsigned readPropertyIndex = 0;
     // Answers too large for one request, handed out piece by piece as each requestor deletes the
     // last piece.
     struct Outgoing
@@ -124,20 +127,6 @@ std::vector<std::uint8_t> utf8ToUtf16Block(const std::string& s)
         }
     }
     put(0);
-    return out;
-}
-
-std::string latin1ToUtf8(const std::string& s)
-{
-    std::string out;
-    for (unsigned char c : s) {
-        if (c < 0x80) {
-            out += char(c);
-        } else {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
     return out;
 }
 
@@ -338,148 +327,191 @@ bool filterEvent(const void* event)
     return s.window;
 }
 
-// The pieces of an incremental answer, each put on the property and taken (deleted) by us, until an
-// empty one; every piece must come within the wait.
-bool readIncremental(Display* d, ::Window w, Atom property, std::string& data, Atom& type)
+using Clock = std::chrono::steady_clock;
+
+const SelectionAtoms& selectionAtoms()
 {
-    std::string out;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(state().timeoutMs);
-    for (;;) {
-        XEvent ev;
-        if (XCheckTypedWindowEvent(d, w, PropertyNotify, &ev)) {
-            if (ev.xproperty.atom != property || ev.xproperty.state != PropertyNewValue)
-                continue;
-            Atom pieceType = None;
-            int format = 0;
-            unsigned long n = 0, after = 0;
-            unsigned char* bytes = nullptr;
-            if (XGetWindowProperty(d, w, property, 0, 0x1000000, True, AnyPropertyType, &pieceType, &format, &n,
-                                   &after, &bytes) != Success)
-                return false;
-            // A notice about a property already taken (a stale one) carries nothing.
-            if (pieceType == None) {
-                if (bytes)
-                    XFree(bytes);
-                continue;
-            }
-            const std::size_t unit = format == 32 ? sizeof(long) : std::size_t(std::max(format, 8) / 8);
-            if (bytes)
-                out.append(reinterpret_cast<const char*>(bytes), n * unit);
-            if (bytes)
-                XFree(bytes);
-            XFlush(d);
-            if (n == 0) {
-                data = std::move(out);
-                type = pieceType;
-                return true;
-            }
-            deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(state().timeoutMs);
-            continue;
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            state().timedOut = true;
-            return false;
-        }
-        pollfd fd{ConnectionNumber(d), POLLIN, 0};
-        ::poll(&fd, 1, int(left.count()));
-        XEventsQueued(d, QueuedAfterReading);
-    }
+    static const SelectionAtoms a{
+        XA_ATOM,   A("TARGETS"),      A("INCR"), A("UTF8_STRING"), A("text/plain;charset=utf-8"),
+        XA_STRING, A("text/uri-list")};
+    return a;
 }
 
-// Asks the owner for the selection in a target; waits a bounded time for its answer.
-bool convertSelection(Atom selection, Atom target, std::string& data, Atom& type, Time time)
+// The property our reads land on. A transfer given up half-way may still get pieces from its owner
+// later, so the next read moves on to another of a few names.
+Atom transferProperty()
 {
-    Display* d = display();
-    const ::Window w = ensureWindow();
-    if (!d || !w)
-        return false;
-    const Atom property = A("ORU_CLIPBOARD");
-    XDeleteProperty(d, w, property);
-    XConvertSelection(d, selection, target, property, w, time);
-    XFlush(d);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(state().timeoutMs);
-    XEvent ev;
+    static const char* const names[] = {"ORU_CLIPBOARD", "ORU_CLIPBOARD_1", "ORU_CLIPBOARD_2",
+                                        "ORU_CLIPBOARD_3"};
+    return A(names[state().readPropertyIndex % 4]);
+}
+
+void abandonReadProperty()
+{
+    ++state().readPropertyIndex;
+}
+
+// The next event of a type on our window before the deadline; requests for our own selection keep
+// being served meanwhile.
+bool nextEvent(Display* d, ::Window w, int type, Clock::time_point deadline, XEvent& ev)
+{
     for (;;) {
-        // A late answer to an earlier, abandoned request is not this one's.
-        if (XCheckTypedWindowEvent(d, w, SelectionNotify, &ev)) {
-            if (ev.xselection.target == target && ev.xselection.selection == selection)
-                break;
-            continue;
-        }
-        // Requests for our own selection keep being served while we wait.
+        if (XCheckTypedWindowEvent(d, w, type, &ev))
+            return true;
         if (XCheckTypedWindowEvent(d, w, SelectionRequest, &ev)) {
             answerRequest(d, ev.xselectionrequest);
             continue;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            state().timedOut = true;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
             return false;
-        }
         pollfd fd{ConnectionNumber(d), POLLIN, 0};
         ::poll(&fd, 1, int(left.count()));
         XEventsQueued(d, QueuedAfterReading);
     }
-    if (ev.xselection.property == None)
-        return false;
-    Atom actualType = None;
-    int format = 0;
-    unsigned long n = 0, after = 0;
-    unsigned char* bytes = nullptr;
-    const bool ok = XGetWindowProperty(d, w, property, 0, 0x1000000, True, AnyPropertyType, &actualType, &format,
-                                       &n, &after, &bytes) == Success;
-    if (!ok || !bytes)
-        return false;
-    if (actualType == A("INCR")) {
-        // Deleting the INCR property (done by the read above) asks the owner for the pieces.
-        XFree(bytes);
-        XFlush(d);
-        return readIncremental(d, w, property, data, type);
-    }
-    const std::size_t unit = format == 32 ? sizeof(long) : std::size_t(format / 8);
-    data.assign(reinterpret_cast<const char*>(bytes), n * unit);
-    type = actualType;
-    XFree(bytes);
-    return true;
 }
 
-bool convert(Atom target, std::string& data, Atom& type)
+std::string atomName(Display* d, Atom a)
 {
-    return convertSelection(A("CLIPBOARD"), target, data, type, CurrentTime);
+    std::string name = "?";
+    if (char* n = a ? XGetAtomName(d, a) : nullptr) {
+        name = n;
+        XFree(n);
+    }
+    return name;
+}
+
+enum class ReadOutcome
+{
+    Read,
+    // Only the beginning of the value, maxBytes of it.
+    Cut,
+    // The owner has nothing in that target.
+    Absent,
+    // No answer before the deadline, or one that broke the protocol.
+    Failed,
+};
+
+// Asks the owner for the selection in a target and takes its answer, incremental or not, all before
+// one deadline and keeping at most maxBytes.
+ReadOutcome convertSelection(Atom selection, Atom target, const SelectionExpectation& expect,
+                             std::size_t maxBytes, Time time, Clock::time_point deadline, std::string& data,
+                             Atom& type)
+{
+    Display* d = display();
+    const ::Window w = ensureWindow();
+    if (!d || !w)
+        return ReadOutcome::Failed;
+    const Atom property = transferProperty();
+    XDeleteProperty(d, w, property);
+    XConvertSelection(d, selection, target, property, w, time);
+    XFlush(d);
+    XEvent ev;
+    for (;;) {
+        if (!nextEvent(d, w, SelectionNotify, deadline, ev)) {
+            abandonReadProperty();
+            return ReadOutcome::Failed;
+        }
+        // A late answer to an earlier, abandoned request is not this one's.
+        if (ev.xselection.target == target && ev.xselection.selection == selection)
+            break;
+    }
+    if (ev.xselection.property == None)
+        return ReadOutcome::Absent;
+
+    SelectionAssembly assembly(selectionAtoms(), expect, maxBytes);
+    const auto refuse = [&](const char* fault) {
+        ORU_LOG(debug::LogWarning, "Ignored the selection owner's answer for %*: %*") % atomName(d, target) %
+            fault;
+        abandonReadProperty();
+        return ReadOutcome::Failed;
+    };
+    Property value;
+    if (!readProperty(d, w, property, assembly.room() + 1, true, value))
+        return refuse("a property that could not be read");
+    XFlush(d);
+    SelectionAssembly::Step step = assembly.answer(value.view(), value.bytesAfter);
+    // Deleting the INCR notice (done by the read) asks the owner for the pieces; each comes as a new
+    // value of the property and is taken by deleting it.
+    while (step == SelectionAssembly::Step::More) {
+        if (!nextEvent(d, w, PropertyNotify, deadline, ev)) {
+            abandonReadProperty();
+            return ReadOutcome::Failed;
+        }
+        if (ev.xproperty.atom != property || ev.xproperty.state != PropertyNewValue)
+            continue;
+        if (!readProperty(d, w, property, assembly.room() + 1, true, value))
+            return refuse("a piece that could not be read");
+        XFlush(d);
+        // A notice about a value already taken (a stale one) carries nothing.
+        if (value.type == None)
+            continue;
+        step = assembly.piece(value.view(), value.bytesAfter);
+    }
+    if (step == SelectionAssembly::Step::Malformed)
+        return refuse(assembly.fault());
+    type = assembly.type();
+    data = std::move(assembly.data());
+    if (step == SelectionAssembly::Step::Cut) {
+        // The owner may still hand out pieces nobody takes.
+        if (assembly.incremental())
+            abandonReadProperty();
+        return ReadOutcome::Cut;
+    }
+    return ReadOutcome::Read;
+}
+
+Clock::time_point readDeadline()
+{
+    return Clock::now() + std::chrono::milliseconds(state().timeoutMs);
+}
+
+const SelectionExpectation& textExpectation()
+{
+    const SelectionAtoms& a = selectionAtoms();
+    static const SelectionExpectation e{8, {a.utf8String, a.textPlainUtf8, a.string}};
+    return e;
 }
 
 std::vector<Atom> targets()
 {
+    const SelectionAtoms& a = selectionAtoms();
     std::string data;
     Atom type = None;
     std::vector<Atom> out;
-    if (!convert(A("TARGETS"), data, type) || type != XA_ATOM)
+    const ReadOutcome r =
+        convertSelection(A("CLIPBOARD"), a.targets, SelectionExpectation{32, {a.atom, a.targets}},
+                         kMaxTargets * 4, CurrentTime, readDeadline(), data, type);
+    if (r != ReadOutcome::Read && r != ReadOutcome::Cut)
         return out;
-    const long* atoms = reinterpret_cast<const long*>(data.data());
-    for (std::size_t i = 0; i < data.size() / sizeof(long); ++i)
-        out.push_back(Atom(atoms[i]));
+    std::vector<unsigned long> list;
+    const PropertyView v{type, 32, data.size() / 4, reinterpret_cast<const std::uint8_t*>(data.data()),
+                         data.size()};
+    if (parseTargets(v, a, list))
+        out.assign(list.begin(), list.end());
     return out;
 }
 
-bool readText(std::string& text)
+// Another owner's text in the first text target it gives, with one deadline for all the asking.
+TextRead readForeignText(std::string& text, std::size_t maxBytes)
 {
-    Atom type = None;
-    std::string data;
-    state().timedOut = false;
-    for (const char* t : {"UTF8_STRING", "text/plain;charset=utf-8"}) {
-        if (convert(A(t), data, type)) {
-            text = data;
-            return true;
-        }
-        if (state().timedOut)
-            return false;
+    const SelectionAtoms& a = selectionAtoms();
+    const auto deadline = readDeadline();
+    for (Atom t : {a.utf8String, a.textPlainUtf8, a.string}) {
+        std::string data;
+        Atom type = None;
+        // Latin-1 grows in UTF-8: the text is cut to the cap again once decoded.
+        const ReadOutcome r = convertSelection(A("CLIPBOARD"), t, textExpectation(), maxBytes, CurrentTime,
+                                               deadline, data, type);
+        if (r == ReadOutcome::Absent)
+            continue;
+        if (r == ReadOutcome::Failed)
+            return TextRead::Failed;
+        bool cut = false;
+        text = selectionText(data, type == a.string, r == ReadOutcome::Cut, maxBytes, cut);
+        return cut ? TextRead::Cut : TextRead::Whole;
     }
-    if (convert(XA_STRING, data, type)) {
-        text = latin1ToUtf8(data);
-        return true;
-    }
-    return false;
+    return TextRead::NoText;
 }
 
 } // namespace
@@ -498,7 +530,26 @@ void sendSelectionData(Hwnd requestor, unsigned long property, unsigned long typ
 bool readSelection(const char* selection, const char* target, std::string& data, unsigned long time)
 {
     Atom type = None;
-    return convertSelection(A(selection), A(target), data, type, Time(time));
+    // Only a whole value is of use to the callers (a file list, a drag's data).
+    return convertSelection(A(selection), A(target), SelectionExpectation{8, {}}, kMaxSelectionBytes,
+                            Time(time), readDeadline(), data, type) == ReadOutcome::Read;
+}
+
+TextRead readClipboardText(std::string& text, std::size_t maxBytes)
+{
+    text.clear();
+    State& s = state();
+    if (ownsClipboard()) {
+        std::string owned;
+        if (!ownedText(s.owned, owned))
+            return TextRead::NoText;
+        bool cut = false;
+        text = selectionText(owned, false, false, maxBytes, cut);
+        return cut ? TextRead::Cut : TextRead::Whole;
+    }
+    if (!ensureWindow())
+        return TextRead::Failed;
+    return readForeignText(text, maxBytes);
 }
 
 void setClipboardFileListCodec(std::string (*toUriList)(const std::vector<std::uint8_t>&),
@@ -605,10 +656,9 @@ bool getClipboardData(std::uint32_t format, std::vector<std::uint8_t>& block)
         return false;
     if (format == CF_TEXT || format == CF_UNICODETEXT) {
         std::string text;
-        if (!readText(text))
+        const TextRead r = readForeignText(text, kMaxSelectionBytes);
+        if (r != TextRead::Whole && r != TextRead::Cut)
             return false;
-        // A NUL inside the text ends it, as it would end the system's block.
-        text.resize(strnlen(text.c_str(), text.size()));
         if (format == CF_TEXT) {
             block.assign(text.begin(), text.end());
             block.push_back(0);
@@ -620,7 +670,10 @@ bool getClipboardData(std::uint32_t format, std::vector<std::uint8_t>& block)
     if (format == CF_HDROP && codec().fromUriList) {
         std::string list;
         Atom type = None;
-        if (!convert(A("text/uri-list"), list, type))
+        const SelectionAtoms& a = selectionAtoms();
+        if (convertSelection(A("CLIPBOARD"), a.uriList,
+                             SelectionExpectation{8, {a.uriList, a.utf8String, a.string}}, kMaxSelectionBytes,
+                             CurrentTime, readDeadline(), list, type) != ReadOutcome::Read)
             return false;
         block = codec().fromUriList(list);
         return true;

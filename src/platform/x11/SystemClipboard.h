@@ -2,9 +2,12 @@
 // The system clipboard over the X CLIPBOARD selection, with the calls the clipboard binding expects:
 // open, empty, set and get blocks by clipboard format, close. While the program owns the selection
 // it answers other clients for TARGETS, UTF8_STRING, "text/plain;charset=utf-8", STRING and
-// "text/uri-list"; reading another owner's selection waits a bounded time for its answer. Data too
-// large for one request goes and comes in pieces (the INCR protocol).
+// "text/uri-list". Reading another owner's selection is one transfer with one deadline for all of
+// it and a cap on its size; every property the owner writes is checked before use, and a malformed
+// one ends the read (logged). Data too large for one request goes and comes in pieces (the INCR
+// protocol).
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,8 +27,28 @@ bool emptyClipboard();
 // A block for a format: CF_TEXT the UTF-8 bytes and a NUL, CF_UNICODETEXT UTF-16 units and a NUL
 // unit, CF_HDROP a file-list block.
 bool setClipboardData(std::uint32_t format, std::vector<std::uint8_t> block);
-// The block of a format; false when the owner offers nothing that gives it.
+// The block of a format; false when the owner offers nothing that gives it. Another owner's text is
+// kept to its first kMaxSelectionBytes.
 bool getClipboardData(std::uint32_t format, std::vector<std::uint8_t>& block);
+
+// The most any read of another client's selection keeps.
+constexpr std::size_t kMaxSelectionBytes = 16u << 20;
+
+// How a read of the clipboard's text ended.
+enum class TextRead
+{
+    // All of it.
+    Whole,
+    // Its first maxBytes (ended at a character).
+    Cut,
+    // No text on the clipboard.
+    NoText,
+    // The owner did not answer in time, or broke the protocol.
+    Failed,
+};
+// The clipboard's text as UTF-8, at most maxBytes of it: one transfer (without asking for TARGETS
+// first) before one deadline. Needs no open clipboard.
+TextRead readClipboardText(std::string& text, std::size_t maxBytes);
 // False when taking the selection failed.
 bool closeClipboard();
 bool isClipboardFormatAvailable(std::uint32_t format);
@@ -37,7 +60,8 @@ void setClipboardFileListCodec(std::string (*toUriList)(const std::vector<std::u
                                std::vector<std::uint8_t> (*fromUriList)(const std::string&));
 
 // Any selection of another client in a target (the drag-and-drop selection, for one), with the
-// same bounded wait; time is the server time of the request that asks (0: the current time).
+// same deadline and cap (false for a value beyond it); time is the server time of the request that
+// asks (0: the current time).
 bool readSelection(const char* selection, const char* target, std::string& data, unsigned long time);
 
 // Puts an answer to another client's selection request on its property: at once, or, for data
@@ -49,7 +73,7 @@ void sendSelectionData(Hwnd requestor, unsigned long property, unsigned long typ
 // of theirs. The message loop does this by itself; modal loops that read events themselves call it.
 bool dispatchSelectionEvent(const void* event);
 
-// How long a read waits for the selection's owner.
+// How long a read may take in all, from the request to the last piece.
 void setClipboardTimeout(int milliseconds);
 
 } // namespace oru::platform::x11

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -256,8 +257,53 @@ TEST_F(PaneTest, PasteJoinsLinesAndFileListsAreNotText)
     EXPECT_FALSE(pane.canPaste());
     clipboard.contents["text/uri-list"].clear();
     clipboard.contents.erase("text/uri-list");
+    // The offer decides: what is offered is read only by the paste itself.
     clipboard.contents["text/plain"] = {FastString("")};
-    EXPECT_FALSE(pane.canPaste());
+    EXPECT_TRUE(pane.canPaste());
+    pane.paste();
+    EXPECT_EQ(text(), " by");
+}
+
+TEST_F(PaneTest, PasteReadsTheClipboardOnceKeepsToItsCapAndSaysWhenTextIsCutOrRefused)
+{
+    std::vector<std::string> told;
+    app->setAutomaticDialogs(
+        true, [&](int icon, int buttons, const FastString&, const FastString& message, Window*) {
+            EXPECT_EQ(icon, MbIconWarning);
+            EXPECT_EQ(buttons, MbOk);
+            told.push_back(message.toStdString());
+            return MbAnswerOk;
+        });
+    // A text far beyond the cap, its last whole character across the cap's edge.
+    std::string big(LineEditPane::kPasteLimitBytes - 1, 'a');
+    while (big.size() < 4 * LineEditPane::kPasteLimitBytes)
+        big += "\u00e9";
+    struct Case
+    {
+        const char* name;
+        std::string offered;
+        std::optional<Clipboard::TextRead> outcome;
+        std::string pasted;
+        bool told;
+    };
+    for (const Case& c :
+         {Case{"short", "xyz", {}, "xyz", false},
+          Case{"cut at a character", big, {}, big.substr(0, LineEditPane::kPasteLimitBytes - 1), true},
+          Case{"owner failed", "ignored", Clipboard::TextRead::Failed, "", true}}) {
+        start("");
+        told.clear();
+        clipboard.reads = 0;
+        clipboard.contents = {{"text/plain", {FastString(c.offered)}}};
+        clipboard.readOutcome = c.outcome;
+        // As the keyboard does it: asked, then pasted.
+        ASSERT_TRUE(pane.canPaste()) << c.name;
+        pane.paste();
+        EXPECT_EQ(clipboard.reads, 1) << c.name;
+        EXPECT_TRUE(text() == c.pasted) << c.name << ": " << text().size() << " bytes";
+        EXPECT_EQ(told.size(), c.told ? 1u : 0u) << c.name;
+    }
+    clipboard.readOutcome.reset();
+    app->setAutomaticDialogs(false);
 }
 
 TEST_F(PaneTest, CutAndCopyTakeTheSelectionButNeverAPassword)

@@ -5,6 +5,7 @@
 #include "gui/LineEditPane.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,7 @@ public:
 
     MemoryClipboard()
     {
-        Contents* c = &contents;
-        LineEditPane::setClipboardSource([c] { return util::SharedPtr<Clipboard>(new View(c)); });
+        LineEditPane::setClipboardSource([this] { return util::SharedPtr<Clipboard>(new View(this)); });
     }
     ~MemoryClipboard() { LineEditPane::setClipboardSource({}); }
     MemoryClipboard(const MemoryClipboard&) = delete;
@@ -31,16 +31,21 @@ public:
     }
 
     Contents contents;
+    // Reads of the contents (getData and readText), each a whole read of a system clipboard.
+    int reads = 0;
+    // Set: what a read of text gives instead of the contents (a clipboard whose owner fails).
+    std::optional<Clipboard::TextRead> readOutcome;
 
 private:
     // What the pane opens: a handle on the same contents.
     class View : public Clipboard
     {
     public:
-        explicit View(Contents* c) : _c(c) {}
+        explicit View(MemoryClipboard* m) : _m(m), _c(&m->contents) {}
         bool hasFormat(const text::FastString& m) override { return _c->count(m.toStdString()) != 0; }
         bool getData(const text::FastString& m, std::vector<text::FastString>& out) override
         {
+            ++_m->reads;
             auto it = _c->find(m.toStdString());
             if (it == _c->end())
                 return false;
@@ -49,6 +54,7 @@ private:
         }
         bool getData(const text::FastString& m, text::FastString& out) override
         {
+            ++_m->reads;
             auto it = _c->find(m.toStdString());
             if (it == _c->end() || it->second.empty())
                 return false;
@@ -68,7 +74,17 @@ private:
             return true;
         }
 
+        TextRead readText(text::FastString& text, std::size_t maxBytes) override
+        {
+            if (_m->readOutcome) {
+                ++_m->reads;
+                return *_m->readOutcome;
+            }
+            return Clipboard::readText(text, maxBytes);
+        }
+
     private:
+        MemoryClipboard* _m;
         Contents* _c;
     };
 };

@@ -1,6 +1,9 @@
 // The clipboard through the real X CLIPBOARD selection: another client reads what the program copied,
-// and the program reads what another client owns.
+// and the program reads what another client owns, within one deadline and a size cap even when that
+// client is broken or hostile.
 
+#include "debug/ILogWriter.h"
+#include "debug/Log.h"
 #include "gui/x11/ClipboardWin.h"
 #include "platform/x11/Messages.h"
 #include "platform/x11/SystemClipboard.h"
@@ -13,9 +16,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace clipboard_win_test {
 
@@ -136,6 +143,8 @@ private:
             char* name = XGetAtomName(_d, rq.target);
             const std::string target = name;
             XFree(name);
+            if (target != "TARGETS")
+                ++dataRequests;
             if (target == "TARGETS") {
                 std::vector<Atom> atoms;
                 for (const auto& [t, v] : _offers)
@@ -173,6 +182,7 @@ private:
 
 public:
     std::atomic<int> pieces{0};
+    std::atomic<int> dataRequests{0};
 
 private:
     Display* _d;
@@ -183,6 +193,166 @@ private:
     Incremental _incr;
     std::atomic<bool> _stop{false};
     std::thread _thread;
+};
+
+// Owns the clipboard on a connection of its own and answers from a thread by a script, as a broken
+// or hostile program would: every request goes to answer(), and each time the requestor takes
+// (deletes) the property of an incremental transfer, step() may put the next piece.
+class ScriptedOwner
+{
+public:
+    struct Request
+    {
+        Display* d;
+        ::Window requestor;
+        Atom property;
+        Atom target;
+        std::string targetName;
+    };
+    enum class Next
+    {
+        Continue,
+        // Stop following the transfer.
+        Stop,
+        // Destroy the window and close the connection, as a program that crashes.
+        Die,
+    };
+    // Writes the answer (or not); true names the property in the reply, false refuses.
+    using Answer = std::function<bool(const Request&)>;
+    using Step = std::function<Next(const Request&, int piece)>;
+
+    explicit ScriptedOwner(Answer answer, Step step = {})
+        : _d(XOpenDisplay(nullptr)), _answer(std::move(answer)), _step(std::move(step))
+    {
+        _w = XCreateSimpleWindow(_d, DefaultRootWindow(_d), 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(_d, XInternAtom(_d, "CLIPBOARD", False), _w, CurrentTime);
+        XSync(_d, False);
+        _thread = std::thread([this] { serve(); });
+    }
+    ~ScriptedOwner()
+    {
+        _stop = true;
+        _thread.join();
+        if (_d) {
+            XDestroyWindow(_d, _w);
+            XCloseDisplay(_d);
+        }
+    }
+
+    std::atomic<int> requests{0};
+    std::atomic<int> pieces{0};
+    std::atomic<bool> died{false};
+
+private:
+    void serve()
+    {
+        std::optional<Request> transfer;
+        while (!_stop) {
+            XEvent ev;
+            if (XCheckTypedEvent(_d, PropertyNotify, &ev)) {
+                if (transfer && _step && ev.xproperty.state == PropertyDelete &&
+                    ev.xproperty.window == transfer->requestor && ev.xproperty.atom == transfer->property) {
+                    const Next next = _step(*transfer, pieces++);
+                    XFlush(_d);
+                    if (next == Next::Stop)
+                        transfer.reset();
+                    if (next == Next::Die) {
+                        XDestroyWindow(_d, _w);
+                        XCloseDisplay(_d);
+                        _d = nullptr;
+                        died = true;
+                        return;
+                    }
+                }
+                continue;
+            }
+            if (!XCheckTypedWindowEvent(_d, _w, SelectionRequest, &ev)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            ++requests;
+            const XSelectionRequestEvent& rq = ev.xselectionrequest;
+            char* name = XGetAtomName(_d, rq.target);
+            Request r{_d, rq.requestor, rq.property, rq.target, name};
+            XFree(name);
+            if (_step) {
+                XSelectInput(_d, rq.requestor, PropertyChangeMask);
+                transfer = r;
+            }
+            XSelectionEvent reply{};
+            reply.type = SelectionNotify;
+            reply.requestor = rq.requestor;
+            reply.selection = rq.selection;
+            reply.target = rq.target;
+            reply.time = rq.time;
+            reply.property = _answer(r) ? rq.property : None;
+            XSendEvent(_d, rq.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+            XFlush(_d);
+        }
+    }
+
+    Display* _d;
+    ::Window _w;
+    Answer _answer;
+    Step _step;
+    std::atomic<bool> _stop{false};
+    std::thread _thread;
+};
+
+Atom atomOf(Display* d, const char* name)
+{
+    return XInternAtom(d, name, False);
+}
+
+void put8(const ScriptedOwner::Request& r, Atom type, const std::string& bytes)
+{
+    XChangeProperty(r.d, r.requestor, r.property, type, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(bytes.data()), int(bytes.size()));
+}
+
+void put32(const ScriptedOwner::Request& r, Atom type, std::vector<long> items)
+{
+    XChangeProperty(r.d, r.requestor, r.property, type, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(items.data()), int(items.size()));
+}
+
+// Starts an incremental transfer of a text.
+bool putIncr(const ScriptedOwner::Request& r, long announced = 1 << 20)
+{
+    put32(r, atomOf(r.d, "INCR"), {announced});
+    return true;
+}
+
+// Records the log while it lives.
+class LogRecorder : public debug::ILogWriter
+{
+public:
+    LogRecorder() : _level(debug::minimumLogLevel())
+    {
+        debug::setMinimumLogLevel(0);
+        debug::addLogWriter(this);
+    }
+    ~LogRecorder() override
+    {
+        debug::removeLogWriter(this);
+        debug::setMinimumLogLevel(_level);
+    }
+    void write(const char*, int, int, const char* text) override
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _texts.emplace_back(text);
+    }
+    int count(const std::string& part) const
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return int(std::count_if(_texts.begin(), _texts.end(),
+                                 [&](const std::string& t) { return t.find(part) != std::string::npos; }));
+    }
+
+private:
+    int _level;
+    mutable std::mutex _mutex;
+    std::vector<std::string> _texts;
 };
 
 } // namespace
@@ -359,12 +529,220 @@ TEST_F(ClipboardTest, LargeTextOfAnotherProgramIsReadInPieces)
 {
     const std::string big = largeText();
     ClipboardWin clipboard;
+    // All of the transfer must fit in the one wait, under sanitizers on a loaded machine as well.
+    pw::setClipboardTimeout(20000);
     OtherOwner owner({{"UTF8_STRING", big}}, true, 64 * 1024);
     text::FastString s;
     ASSERT_TRUE(clipboard.getData("text/plain", s));
     EXPECT_GT(owner.pieces.load(), 2);
     EXPECT_EQ(s.toStdString().size(), big.size());
     EXPECT_TRUE(s.toStdString() == big);
+}
+
+TEST_F(ClipboardTest, ATransferThatNeverEndsStopsAtOneDeadlineForAllOfIt)
+{
+    ClipboardWin clipboard;
+    pw::setClipboardTimeout(500);
+    // Small pieces, each well within the wait, for far longer than the wait.
+    constexpr int kPieces = 150;
+    ScriptedOwner owner(
+        [](const ScriptedOwner::Request& r) { return r.targetName == "UTF8_STRING" && putIncr(r); },
+        [](const ScriptedOwner::Request& r, int piece) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            put8(r, atomOf(r.d, "UTF8_STRING"), piece + 1 < kPieces ? std::string(1024, 'x') : "");
+            return piece + 1 < kPieces ? ScriptedOwner::Next::Continue : ScriptedOwner::Next::Stop;
+        });
+    text::FastString s;
+    EXPECT_FALSE(clipboard.getData("text/plain", s));
+    EXPECT_LT(owner.pieces.load(), kPieces);
+    EXPECT_EQ(clipboard.readText(s, 1 << 20), Clipboard::TextRead::Failed);
+}
+
+TEST_F(ClipboardTest, HugeAnswersAreReadOnlyUpToTheCap)
+{
+    ClipboardWin clipboard;
+    pw::setClipboardTimeout(20000);
+    const std::string big = largeText();
+    constexpr std::size_t kCap = 64 * 1024;
+    {
+        // All in one property.
+        OtherOwner owner({{"UTF8_STRING", big}});
+        text::FastString s;
+        ASSERT_EQ(clipboard.readText(s, kCap), Clipboard::TextRead::Cut);
+        const std::string got = s.toStdString();
+        EXPECT_LE(got.size(), kCap);
+        EXPECT_GT(got.size(), kCap - 4);
+        EXPECT_TRUE(big.compare(0, got.size(), got) == 0);
+        EXPECT_EQ(owner.dataRequests.load(), 1);
+    }
+    {
+        // Pieces of megabytes that never end: no more of them is taken than the cap needs.
+        const std::string piece = big.substr(0, 2u << 20);
+        ScriptedOwner owner(
+            [](const ScriptedOwner::Request& r) { return r.targetName == "UTF8_STRING" && putIncr(r); },
+            [&](const ScriptedOwner::Request& r, int) {
+                put8(r, atomOf(r.d, "UTF8_STRING"), piece);
+                return ScriptedOwner::Next::Continue;
+            });
+        text::FastString s;
+        ASSERT_EQ(clipboard.readText(s, kCap), Clipboard::TextRead::Cut);
+        const std::string got = s.toStdString();
+        EXPECT_LE(got.size(), kCap);
+        EXPECT_TRUE(piece.compare(0, got.size(), got) == 0);
+        EXPECT_LE(owner.pieces.load(), 2);
+    }
+    // The general read has a cap too, well above any text's.
+    OtherOwner owner({{"UTF8_STRING", big}});
+    text::FastString s;
+    EXPECT_TRUE(clipboard.getData("text/plain", s));
+    EXPECT_TRUE(s.toStdString() == big);
+}
+
+// Each case answers every request in one broken way; the read is refused, logged once, and the next
+// honest owner is read as ever.
+TEST_F(ClipboardTest, MalformedAnswersAreIgnoredAndLoggedOnce)
+{
+    ClipboardWin clipboard;
+    pw::setClipboardTimeout(500);
+    using R = ScriptedOwner::Request;
+    const auto utf8 = [](const R& r) { return atomOf(r.d, "UTF8_STRING"); };
+    struct Case
+    {
+        const char* name;
+        ScriptedOwner::Answer answer;
+        ScriptedOwner::Step step;
+        // Failed, else None (the owner refuses every text target after the broken one).
+        Clipboard::TextRead read;
+    };
+    const auto textOnly = [](std::function<void(const R&)> put) {
+        return [put](const R& r) {
+            if (r.targetName != "UTF8_STRING")
+                return false;
+            put(r);
+            return true;
+        };
+    };
+    const std::vector<Case> cases = {
+        {"text of format 32",
+         textOnly([&](const R& r) {
+             put32(r, utf8(r), {0x41414141, 0x42});
+         }),
+         {},
+         Clipboard::TextRead::Failed},
+        {"text of format 16",
+         textOnly([&](const R& r) {
+             const short units[] = {0x4141, 0x4242, 0x4343};
+             XChangeProperty(r.d, r.requestor, r.property, utf8(r), 16, PropModeReplace,
+                             reinterpret_cast<const unsigned char*>(units), 3);
+         }),
+         {},
+         Clipboard::TextRead::Failed},
+        {"text typed as atoms",
+         textOnly([](const R& r) { put8(r, XA_ATOM, "abcd"); }),
+         {},
+         Clipboard::TextRead::Failed},
+        {"reply naming an empty property", textOnly([](const R&) {}), {}, Clipboard::TextRead::Failed},
+        {"INCR notice of format 8",
+         textOnly([](const R& r) { put8(r, atomOf(r.d, "INCR"), "\x10"); }),
+         {},
+         Clipboard::TextRead::Failed},
+        {"INCR notice without its size",
+         textOnly([](const R& r) { put32(r, atomOf(r.d, "INCR"), {}); }),
+         {},
+         Clipboard::TextRead::Failed},
+        {"piece of another type", textOnly([](const R& r) { putIncr(r, 8); }),
+         [](const R& r, int piece) {
+             put8(r, piece == 0 ? atomOf(r.d, "UTF8_STRING") : XA_STRING, "abcd");
+             return ScriptedOwner::Next::Continue;
+         },
+         Clipboard::TextRead::Failed},
+        {"piece of format 32", textOnly([](const R& r) { putIncr(r, 8); }),
+         [](const R& r, int) {
+             put32(r, atomOf(r.d, "UTF8_STRING"), {1, 2, 3});
+             return ScriptedOwner::Next::Continue;
+         },
+         Clipboard::TextRead::Failed},
+    };
+    for (const Case& c : cases) {
+        LogRecorder log;
+        {
+            ScriptedOwner owner(c.answer, c.step);
+            text::FastString s;
+            EXPECT_EQ(clipboard.readText(s, 1 << 20), c.read) << c.name;
+            EXPECT_TRUE(s.empty()) << c.name;
+        }
+        EXPECT_EQ(log.count("Ignored the selection owner's answer"), 1) << c.name;
+        OtherOwner honest(std::map<std::string, std::string>{{"UTF8_STRING", "honest"}});
+        text::FastString s;
+        EXPECT_EQ(clipboard.readText(s, 1 << 20), Clipboard::TextRead::Whole) << c.name;
+        EXPECT_EQ(s, "honest") << c.name;
+    }
+}
+
+TEST_F(ClipboardTest, BrokenTargetListsOfferNothing)
+{
+    ClipboardWin clipboard;
+    pw::setClipboardTimeout(500);
+    using R = ScriptedOwner::Request;
+    const auto targetsOnly = [](std::function<void(const R&)> put) {
+        return [put](const R& r) {
+            if (r.targetName != "TARGETS")
+                return false;
+            put(r);
+            return true;
+        };
+    };
+    const std::vector<std::pair<const char*, ScriptedOwner::Answer>> cases = {
+        {"format 8", targetsOnly([](const R& r) { put8(r, XA_ATOM, "UTF8_STRING"); })},
+        {"format 16", targetsOnly([](const R& r) {
+             const short units[] = {1, 2};
+             XChangeProperty(r.d, r.requestor, r.property, XA_ATOM, 16, PropModeReplace,
+                             reinterpret_cast<const unsigned char*>(units), 2);
+         })},
+        {"type STRING",
+         targetsOnly([](const R& r) { put32(r, XA_STRING, {long(atomOf(r.d, "UTF8_STRING"))}); })},
+        {"empty", targetsOnly([](const R& r) { put32(r, XA_ATOM, {}); })},
+        {"None only", targetsOnly([](const R& r) {
+             put32(r, XA_ATOM, {0, 0, 0});
+         })},
+    };
+    for (const auto& [name, answer] : cases) {
+        ScriptedOwner owner(answer);
+        EXPECT_FALSE(clipboard.hasFormat("text/plain")) << name;
+        EXPECT_FALSE(clipboard.hasFormat("text/uri-list")) << name;
+    }
+    // A huge list is read only in part, and what is there still counts.
+    ScriptedOwner owner(targetsOnly([](const R& r) {
+        std::vector<long> atoms(200000, long(XA_ATOM));
+        atoms[5] = long(atomOf(r.d, "UTF8_STRING"));
+        put32(r, XA_ATOM, atoms);
+    }));
+    EXPECT_TRUE(clipboard.hasFormat("text/plain"));
+}
+
+TEST_F(ClipboardTest, AnOwnerThatDiesMidTransferEndsTheRead)
+{
+    ClipboardWin clipboard;
+    pw::setClipboardTimeout(500);
+    {
+        ScriptedOwner owner(
+            [](const ScriptedOwner::Request& r) { return r.targetName == "UTF8_STRING" && putIncr(r); },
+            [](const ScriptedOwner::Request& r, int piece) {
+                if (piece < 2) {
+                    put8(r, atomOf(r.d, "UTF8_STRING"), "part ");
+                    return ScriptedOwner::Next::Continue;
+                }
+                return ScriptedOwner::Next::Die;
+            });
+        text::FastString s;
+        EXPECT_EQ(clipboard.readText(s, 1 << 20), Clipboard::TextRead::Failed);
+        EXPECT_TRUE(owner.died.load());
+    }
+    // The pieces of the abandoned transfer do not leak into the next one.
+    OtherOwner honest({{"UTF8_STRING", "after"}}, true, 2);
+    text::FastString s;
+    EXPECT_EQ(clipboard.readText(s, 1 << 20), Clipboard::TextRead::Whole);
+    EXPECT_EQ(s, "after");
 }
 
 } // namespace clipboard_win_test

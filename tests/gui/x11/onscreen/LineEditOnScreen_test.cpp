@@ -8,6 +8,8 @@
 #include "gui/Clipboard.h"
 #include "gui/LineEditPane.h"
 #include "gui/PastableLineEdit.h"
+#include "gui/testkit/onscreen/ScreenCapture.h"
+#include "platform/x11/Messages.h"
 #include "platform/x11/X11Display.h"
 
 #include <X11/Xlib.h>
@@ -16,8 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <initializer_list>
 #include <string>
+#include <thread>
 
 namespace line_edit_on_screen_test {
 
@@ -130,6 +135,48 @@ TEST_F(LineEditOnScreen, TypingSelectionKeysAndTheClipboardWorkFromRealKeys)
     keys({XK_x}, {XK_Control_L});
     ASSERT_TRUE(textBecomes("natona"));
     EXPECT_EQ(edit->cursorPosition(), 0u);
+}
+
+TEST_F(LineEditOnScreen, APasteBeyondTheFieldsCapIsCutAndAMessageSaysSo)
+{
+    pw::Display* d = pw::display();
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(d, viewport->childWindow(), DefaultRootWindow(d), 60, 30, &x, &y, &child);
+    XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XSync(d, False);
+    ASSERT_TRUE(pumpUntil([&] { return edit->pane()->hasFocus(); }));
+
+    const std::string big(3 * LineEditPane::kPasteLimitBytes, 'p');
+    ASSERT_TRUE(Clipboard::create()->setData("text/plain", text::FastString(big)));
+    const std::size_t windowsBefore = pw::topLevelWindows().size();
+    std::atomic<bool> boxShown{false};
+    // The message box is modal: it is looked at and closed from the GUI thread's own loop.
+    std::thread worker([&] {
+        pw::Hwnd box = 0;
+        for (int i = 0; i < 400 && !box; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            app()->callOnMainThreadAndWait([&] {
+                if (pw::topLevelWindows().size() > windowsBefore)
+                    box = pw::topLevelWindows().back();
+            });
+        }
+        if (!box)
+            return;
+        boxShown = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        app()->callOnMainThreadAndWait([&] {
+            testkit::saveScreenshot(testkit::captureWindow(box), "paste-cut-message");
+            pw::postMessage(box, pw::WM_CLOSE, 0, 0);
+        });
+    });
+    keys({XK_v}, {XK_Control_L});
+    const bool pasted = pumpUntil([&] { return !edit->text().empty() && boxShown; });
+    worker.join();
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(edit->text().toStdString().size(), LineEditPane::kPasteLimitBytes);
 }
 
 } // namespace line_edit_on_screen_test

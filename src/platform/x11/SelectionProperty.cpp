@@ -1,0 +1,194 @@
+#include "platform/x11/SelectionProperty.h"
+
+#include <algorithm>
+
+namespace oru::platform::x11 {
+
+bool parseTargets(const PropertyView& v, const SelectionAtoms& a, std::vector<unsigned long>& targets)
+{
+    targets.clear();
+    if (!v.is(a.atom, 32) && !v.is(a.targets, 32))
+        return false;
+    for (std::size_t i = 0; i < v.count && targets.size() < kMaxTargets; ++i)
+        if (const std::uint32_t t = v.item32(i))
+            targets.push_back(t);
+    return true;
+}
+
+bool parseIncrNotice(const PropertyView& v, const SelectionAtoms& a, std::uint32_t& announced)
+{
+    if (!v.is(a.incr, 32) || v.count < 1)
+        return false;
+    announced = v.item32(0);
+    return true;
+}
+
+SelectionAssembly::SelectionAssembly(const SelectionAtoms& atoms, SelectionExpectation expect,
+                                     std::size_t maxBytes)
+    : _atoms(atoms), _expect(std::move(expect)), _maxBytes(maxBytes)
+{
+}
+
+SelectionAssembly::Step SelectionAssembly::malformed(const char* fault)
+{
+    _fault = fault;
+    _finished = true;
+    _data.clear();
+    return Step::Malformed;
+}
+
+bool SelectionAssembly::accepted(const PropertyView& v) const
+{
+    if (v.format != _expect.format || !v.isConsistent())
+        return false;
+    return _expect.types.empty() ||
+           std::find(_expect.types.begin(), _expect.types.end(), v.type) != _expect.types.end();
+}
+
+SelectionAssembly::Step SelectionAssembly::answer(const PropertyView& v, unsigned long bytesAfter)
+{
+    if (_finished || _incremental)
+        return malformed("an answer out of turn");
+    if (v.type == 0)
+        return malformed("no property with the answer");
+    if (v.type == _atoms.incr) {
+        std::uint32_t announced = 0;
+        if (!parseIncrNotice(v, _atoms, announced))
+            return malformed("a malformed INCR notice");
+        _incremental = true;
+        return Step::More;
+    }
+    if (!accepted(v))
+        return malformed("an answer of an unexpected type or format");
+    _type = v.type;
+    return take(v, bytesAfter, true);
+}
+
+SelectionAssembly::Step SelectionAssembly::piece(const PropertyView& v, unsigned long bytesAfter)
+{
+    if (_finished || !_incremental)
+        return malformed("a piece out of turn");
+    if (!accepted(v) || (_type != 0 && v.type != _type))
+        return malformed("a piece of an unexpected type or format");
+    _type = v.type;
+    return take(v, bytesAfter, v.count == 0);
+}
+
+SelectionAssembly::Step SelectionAssembly::take(const PropertyView& v, unsigned long bytesAfter, bool last)
+{
+    const std::size_t unit = v.unitSize();
+    // Whole items only: a list cut in the middle of an atom has no meaning.
+    const std::size_t fits = std::min(v.size, room() / unit * unit);
+    _data.append(reinterpret_cast<const char*>(v.data), fits);
+    if (fits < v.size || bytesAfter > 0) {
+        _finished = true;
+        return Step::Cut;
+    }
+    if (last) {
+        _finished = true;
+        return Step::Done;
+    }
+    return Step::More;
+}
+
+namespace {
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+std::size_t utf8Length(char32_t c)
+{
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
+
+// The character at s[i] and its length; U+FFFD and length 1 for a byte that starts no valid sequence
+// (overlong forms, surrogates and values past U+10FFFF included).
+char32_t decodeUtf8(std::string_view s, std::size_t i, std::size_t& length)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = byte(i);
+    length = 1;
+    if (c < 0x80)
+        return c;
+    std::size_t n = 0;
+    char32_t cp = 0;
+    char32_t least = 0;
+    if ((c & 0xE0) == 0xC0) {
+        n = 2, cp = c & 0x1F, least = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+        n = 3, cp = c & 0x0F, least = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+        n = 4, cp = c & 0x07, least = 0x10000;
+    } else {
+        return 0xFFFD;
+    }
+    if (s.size() - i < n)
+        return 0xFFFD;
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 0xFFFD;
+        cp = cp << 6 | (byte(i + k) & 0x3F);
+    }
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000))
+        return 0xFFFD;
+    length = n;
+    return cp;
+}
+
+} // namespace
+
+std::string selectionText(std::string_view bytes, bool latin1, bool truncated, std::size_t maxBytes,
+                          bool& cut)
+{
+    cut = truncated;
+    if (truncated && !latin1) {
+        // Back to the start of the last character; it goes when its bytes are not all there.
+        std::size_t start = bytes.size();
+        while (start > 0 && bytes.size() - start < 4 &&
+               (static_cast<unsigned char>(bytes[start - 1]) & 0xC0) == 0x80)
+            --start;
+        if (start > 0) {
+            const unsigned char lead = static_cast<unsigned char>(bytes[start - 1]);
+            const std::size_t wanted = (lead & 0xE0) == 0xC0   ? 2
+                                       : (lead & 0xF0) == 0xE0 ? 3
+                                       : (lead & 0xF8) == 0xF0 ? 4
+                                                               : 1;
+            if (bytes.size() - (start - 1) < wanted)
+                bytes = bytes.substr(0, start - 1);
+        }
+    }
+    std::string out;
+    out.reserve(std::min(bytes.size(), maxBytes));
+    for (std::size_t i = 0; i < bytes.size();) {
+        std::size_t length = 1;
+        const char32_t c =
+            latin1 ? char32_t(static_cast<unsigned char>(bytes[i])) : decodeUtf8(bytes, i, length);
+        if (c == 0)
+            break;
+        if (out.size() + utf8Length(c) > maxBytes) {
+            cut = true;
+            break;
+        }
+        appendUtf8(out, c);
+        i += length;
+    }
+    return out;
+}
+
+} // namespace oru::platform::x11
