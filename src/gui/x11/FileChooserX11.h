@@ -43,6 +43,9 @@ public:
 
     int filterIndex() const { return _filterIndex; }
     void setFilterIndex(int index);
+    // After a save was chosen: the type its name has (the chosen one, or the type whose extension
+    // the user typed).
+    int savedType() const { return _savedType; }
     std::vector<Place> places() const;
 
     enum class Outcome
@@ -54,10 +57,34 @@ public:
     // What OK does with the typed name (and, with an empty name, the selected file or folder).
     Outcome confirm(const text::FastString& typedName, const text::FastString& selected,
                     std::vector<text::FastString>& paths, text::FastString& error);
+    // The same for names already apart, as the folder spells them (a name taken from the list keeps
+    // its bytes, valid UTF-8 or not).
+    Outcome confirmNames(std::vector<text::FastString> names, const text::FastString& selected,
+                         std::vector<text::FastString>& paths, text::FastString& error);
 
     // Makes a sub-folder of the current folder and lists it; false with the reason in error when the
     // name is empty or not a plain name, the folder exists, or it cannot be made.
     bool makeFolder(const text::FastString& name, text::FastString& error);
+
+    // What stands at a path that is to be opened or written as a file.
+    enum class EntryKind
+    {
+        File,    // a regular file, or a link to one
+        Missing, // nothing (a dangling link is named apart)
+        Folder,
+        Pipe,
+        Device,
+        Socket,
+        LinkLoop,
+        BrokenLink,
+        Unreachable, // the path cannot be looked at (a folder on the way cannot be searched)
+        Other,
+    };
+    static EntryKind kindOf(const text::FastString& path);
+    // The message for a path that cannot be taken as a file, with the name as shown; empty for File.
+    static text::FastString reasonFor(EntryKind kind, const text::FastString& name);
+    // A name as it can be shown: valid UTF-8 as it is, else each bad byte as U+FFFD.
+    static text::FastString shownName(const text::FastString& name);
 
     // Whether a file name matches one of the type's extensions (any case).
     static bool matches(const text::FastString& name, const FileFilter& filter);
@@ -76,6 +103,7 @@ private:
     std::vector<text::FastString> _folders;
     std::vector<text::FastString> _files;
     int _filterIndex = 0;
+    int _savedType = 0;
 };
 
 class FileChooserX11 : public FileDialogBackend
@@ -111,6 +139,8 @@ public:
     // Shown where the dialog may make folders; null otherwise.
     Button* newFolderButton() const { return _newFolder; }
     LineEdit* newFolderEdit() const { return _newFolderName; }
+    Label* newFolderLabel() const { return _newFolderLabel; }
+    Label* pathLabel() const { return _path; }
     // The files chosen in the list, in its order (several with Ctrl and Shift where allowed).
     std::vector<text::FastString> selectedFiles() const;
     const std::vector<Widget*>& controlWidgets() const { return _controlWidgets; }
@@ -120,8 +150,12 @@ private:
     void build();
     void layout(double width, double height);
     void relayout(math::Vec2i client);
+    void layoutAgain();
     void refreshLists();
     void refreshPlaces();
+    // The place whose folder is the current one is marked; none when no place is.
+    void showCurrentPlace();
+    void setNameFromList(const text::FastString& text);
     void navigate(const text::FastString& folder);
     void accept();
     void readControls(std::vector<DialogControl>& controls) const;
@@ -156,12 +190,15 @@ private:
     Button* _ok = nullptr;
     Button* _cancel = nullptr;
     Button* _newFolder = nullptr;
+    Label* _newFolderLabel = nullptr;
     LineEdit* _newFolderName = nullptr;
     std::vector<bool> _fileSelected;
     std::size_t _fileAnchor = 0;
     bool _selectingFiles = false;
     std::vector<FileChooserModel::Place> _shownPlaces;
     std::vector<text::FastString> _chosen;
+    // What the list last put in the name field.
+    text::FastString _selectionText;
     bool _refreshing = false;
 };
 
