@@ -1,8 +1,9 @@
 // The toolkit's own file chooser on a folder of photographs: from asking for the dialog on the
-// folder to its lists filled with the built style sheet's fonts, which is how long the GUI thread is
-// held before the dialog can answer (a folder of one file gives the dialog's own cost), and the
-// folder's reading alone. Folders of 2,001 and 20,001 files named as cameras name them.
-// Needs an X server (DISPLAY; Xvfb will do) and LIBGL_ALWAYS_SOFTWARE=1 without a GPU.
+// folder to its lists filled with the built style sheet's fonts (a folder of one file gives the
+// dialog's own cost), with gui_held_ms, how long the GUI thread was held before the dialog could
+// answer (the folder is read on another thread); and the folder's reading alone. Folders of 2,001
+// and 20,001 files named as cameras name them. Needs an X server (DISPLAY; Xvfb will do) and
+// LIBGL_ALWAYS_SOFTWARE=1 without a GPU.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -63,12 +65,20 @@ void BM_OpenOnFolder(benchmark::State& state)
     request.filters = {{"JPEG (*.JPEG, *.JPG)", "JPG;JPEG"}, {"All", "*"}};
     request.initialFolder = text::FastString(photoFolder(int(state.range(0))).string());
     std::size_t listed = 0;
+    double held = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         FileChooserDialog dialog(request);
+        held += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        // The folder is read on another thread; its names reach the lists through the GUI thread.
+        while (dialog.isReading())
+            app()->processMessages();
         listed = dialog.fileList()->items().size();
         benchmark::DoNotOptimize(listed);
     }
     state.counters["files_listed"] = double(listed);
+    // How long the GUI thread was held before the dialog could answer.
+    state.counters["gui_held_ms"] = held / double(state.iterations());
 }
 BENCHMARK(BM_OpenOnFolder)->Arg(1)->Arg(2001)->Arg(20001)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 

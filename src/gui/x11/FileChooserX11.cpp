@@ -154,10 +154,10 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 
-FileChooserModel::FileChooserModel(const FileDialogRequest& request) : _request(request)
+FileChooserModel::FileChooserModel(const FileDialogRequest& request, bool read) : _request(request)
 {
-    if (!setFolder(request.initialFolder) && !setFolder(homeFolder()))
-        setFolder("/");
+    if (!setFolder(request.initialFolder, read) && !setFolder(homeFolder(), read))
+        setFolder("/", read);
 }
 
 FileChooserModel::EntryKind FileChooserModel::kindOf(const FastString& path)
@@ -357,7 +357,7 @@ std::vector<FastString> FileChooserModel::recentFolders()
     return s_chooserRecent;
 }
 
-bool FileChooserModel::setFolder(const FastString& path)
+bool FileChooserModel::setFolder(const FastString& path, bool read)
 {
     const std::string p = path.toStdString();
     if (!isFolder(p))
@@ -370,16 +370,22 @@ bool FileChooserModel::setFolder(const FastString& path)
     if (normal.size() > 1 && normal.back() == '/')
         normal.pop_back();
     _folder = FastString(normal);
-    list();
+    if (read) {
+        list();
+    } else {
+        _folders.clear();
+        _allFiles.clear();
+        _files.clear();
+    }
     return true;
 }
 
-bool FileChooserModel::goUp()
+bool FileChooserModel::goUp(bool read)
 {
     const std::string p = _folder.toStdString();
     if (p == "/" || p.empty())
         return false;
-    return setFolder(FastString(fs::path(p).parent_path().string()));
+    return setFolder(FastString(fs::path(p).parent_path().string()), read);
 }
 
 void FileChooserModel::setFilterIndex(int index)
@@ -387,12 +393,55 @@ void FileChooserModel::setFilterIndex(int index)
     if (index < 0 || std::size_t(index) >= _request.filters.size())
         index = 0;
     _filterIndex = index;
-    list();
+    // The folder's names are at hand: only the type's filter changes.
+    filterFiles();
+}
+
+FileChooserModel::Listing FileChooserModel::readFolder(const FastString& folder, int mode)
+{
+    Listing out;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.toStdString(), fs::directory_options::skip_permission_denied, ec),
+         end;
+         !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name[0] == '.')
+            continue;
+        std::error_code kind;
+        if (it->is_directory(kind))
+            out.folders.emplace_back(name);
+        else if (mode == FileOpenDialog::FOD_FILE)
+            out.files.emplace_back(name);
+    }
+    // Each name's sort key made once, not once per comparison.
+    const auto sortByName = [](std::vector<FastString>& names) {
+        std::vector<std::pair<std::string, std::string>> keyed;
+        keyed.reserve(names.size());
+        for (const FastString& n : names)
+            keyed.emplace_back(lowerAscii(n.toStdString()), n.toStdString());
+        std::sort(keyed.begin(), keyed.end());
+        for (std::size_t i = 0; i < names.size(); ++i)
+            names[i] = FastString(keyed[i].second);
+    };
+    sortByName(out.folders);
+    sortByName(out.files);
+    return out;
+}
+
+void FileChooserModel::setListing(Listing listing)
+{
+    _folders = std::move(listing.folders);
+    _allFiles = std::move(listing.files);
+    filterFiles();
 }
 
 void FileChooserModel::list()
 {
-    _folders.clear();
+    setListing(readFolder(_folder, _request.mode));
+}
+
+void FileChooserModel::filterFiles()
+{
     _files.clear();
     // The type's extensions in lower case, taken apart once for the whole folder.
     bool anyFile = _request.filters.empty();
@@ -414,41 +463,19 @@ void FileChooserModel::list()
             start = end + 1;
         }
     }
-    const auto shown = [&](const std::string& name) {
-        if (anyFile)
-            return true;
+    for (const FastString& f : _allFiles) {
+        if (anyFile) {
+            _files.push_back(f);
+            continue;
+        }
+        const std::string name = f.toStdString();
         const std::string::size_type dot = name.rfind('.');
         if (dot == std::string::npos || dot == 0)
-            return false;
-        const std::string ext = lowerAscii(name.substr(dot + 1));
-        return std::find(extensions.begin(), extensions.end(), ext) != extensions.end();
-    };
-    std::error_code ec;
-    for (fs::directory_iterator it(_folder.toStdString(), fs::directory_options::skip_permission_denied, ec), end;
-         !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.empty() || name[0] == '.')
             continue;
-        std::error_code kind;
-        if (it->is_directory(kind)) {
-            _folders.emplace_back(name);
-        } else if (_request.mode == FileOpenDialog::FOD_FILE) {
-            if (shown(name))
-                _files.emplace_back(name);
-        }
+        if (std::find(extensions.begin(), extensions.end(), lowerAscii(name.substr(dot + 1))) !=
+            extensions.end())
+            _files.push_back(f);
     }
-    // Each name's sort key made once, not once per comparison.
-    const auto sortByName = [](std::vector<FastString>& names) {
-        std::vector<std::pair<std::string, std::string>> keyed;
-        keyed.reserve(names.size());
-        for (const FastString& n : names)
-            keyed.emplace_back(lowerAscii(n.toStdString()), n.toStdString());
-        std::sort(keyed.begin(), keyed.end());
-        for (std::size_t i = 0; i < names.size(); ++i)
-            names[i] = FastString(keyed[i].second);
-    };
-    sortByName(_folders);
-    sortByName(_files);
 }
 
 std::vector<FileChooserModel::Place> FileChooserModel::places() const
@@ -603,7 +630,8 @@ bool FileChooserX11::run(const FileDialogRequest& request, FileDialogAnswer& ans
 
 // ---------------------------------------------------------------------------------------------
 
-FileChooserDialog::FileChooserDialog(const FileDialogRequest& request) : _request(request), _model(request)
+FileChooserDialog::FileChooserDialog(const FileDialogRequest& request)
+    : _request(request), _model(request, false), _self(std::make_shared<FileChooserDialog*>(this))
 {
     if (hasApplication())
         _window.reset(application()->createWindow(WindowCaption | WindowSystemMenu | WindowResizable, nullptr));
@@ -616,6 +644,11 @@ FileChooserDialog::~FileChooserDialog()
 {
     if (s_chooserCurrent == this)
         s_chooserCurrent = nullptr;
+    *_self = nullptr;
+    // A read under way ends on its own; nothing it answers reaches this dialog any more.
+    for (std::thread& t : _readers)
+        if (t.joinable())
+            t.join();
     if (_panel && _panel->parent())
         _panel->parent()->removeChild(_panel);
     // Children before their parents; each leaves its parent as it goes.
@@ -751,8 +784,10 @@ void FileChooserDialog::build()
     _cancel->setAutoSize(false);
 
     _up->OnClick.connect([this](const int&) {
-        if (_model.goUp())
+        if (_model.goUp(false)) {
             refreshLists();
+            startReading();
+        }
     });
     _ok->OnClick.connect([this](const int&) { accept(); });
     _cancel->OnClick.connect([this](const int&) { _window->endModal(FileOpenDialog::Cancelled); });
@@ -821,6 +856,7 @@ void FileChooserDialog::build()
 
     refreshPlaces();
     refreshLists();
+    startReading();
 
     const double rows = 1 + (_type ? 1 : 0) + double(_controlWidgets.size());
     const double height = 360 + rows * (kRow + kRowGap);
@@ -958,7 +994,7 @@ void FileChooserDialog::refreshLists()
     _fileSelected.assign(_model.files().size(), false);
     _fileAnchor = 0;
     _selectionText = FastString();
-    _message->setCaption(FastString());
+    _message->setCaption(_reading ? i18n::translate("Reading the folder…") : FastString());
     _refreshing = false;
     showCurrentPlace();
 }
@@ -1095,7 +1131,7 @@ void FileChooserDialog::createNewFolder()
         return;
     }
     endNewFolder();
-    refreshLists();
+    listedNow();
     // The new folder is the chosen one: a folder dialog takes it with OK.
     const std::vector<FastString>& folders = _model.folders();
     const auto it = std::find(folders.begin(), folders.end(), FastString(name));
@@ -1105,13 +1141,47 @@ void FileChooserDialog::createNewFolder()
 
 void FileChooserDialog::navigate(const FastString& folder)
 {
-    if (_model.setFolder(folder)) {
+    if (_model.setFolder(folder, false)) {
         refreshLists();
+        startReading();
         if (_request.mode == FileOpenDialog::FOD_FOLDER)
             _name->setText(FastString());
     } else {
         _message->setCaption(i18n::translate("The folder cannot be read."));
     }
+}
+
+void FileChooserDialog::startReading()
+{
+    const unsigned generation = ++_readGeneration;
+    _reading = true;
+    _message->setCaption(i18n::translate("Reading the folder…"));
+    const std::shared_ptr<FileChooserDialog*> self = _self;
+    const FastString folder = _model.folder();
+    const int mode = _request.mode;
+    _readers.emplace_back([self, generation, folder, mode] {
+        auto listing =
+            std::make_shared<FileChooserModel::Listing>(FileChooserModel::readFolder(folder, mode));
+        callOnMainThread([self, generation, listing] {
+            FileChooserDialog* dialog = *self;
+            if (dialog && generation == dialog->_readGeneration)
+                dialog->listed(std::move(*listing));
+        });
+    });
+}
+
+void FileChooserDialog::listed(FileChooserModel::Listing listing)
+{
+    _reading = false;
+    _model.setListing(std::move(listing));
+    refreshLists();
+}
+
+void FileChooserDialog::listedNow()
+{
+    ++_readGeneration;
+    _reading = false;
+    refreshLists();
 }
 
 void FileChooserDialog::placeChosen(std::uint64_t index)
@@ -1140,7 +1210,7 @@ void FileChooserDialog::accept()
                                                   : _model.confirm(_name->text(), selected, paths, error);
     switch (outcome) {
     case FileChooserModel::Outcome::Navigate:
-        refreshLists();
+        listedNow();
         _name->setText(FastString());
         return;
     case FileChooserModel::Outcome::Invalid:

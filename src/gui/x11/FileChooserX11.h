@@ -8,6 +8,7 @@
 #include "math/Vec.h"
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace oru::gui {
@@ -31,11 +32,23 @@ public:
         text::FastString path;
     };
 
-    explicit FileChooserModel(const FileDialogRequest& request);
+    // read false: the folder's names come later through setListing.
+    explicit FileChooserModel(const FileDialogRequest& request, bool read = true);
 
-    // Lists the folder; false (the current one kept) when it cannot be read.
-    bool setFolder(const text::FastString& path);
-    bool goUp();
+    // Lists the folder (read false: makes it current with empty lists, for a listing read
+    // elsewhere); false (the current one kept) when it cannot be read.
+    bool setFolder(const text::FastString& path, bool read = true);
+    bool goUp(bool read = true);
+    // A folder's sub-folders and other entries, each sorted, hidden ones left out (no files for a
+    // folder dialog). Reads the disk; any thread.
+    struct Listing
+    {
+        std::vector<text::FastString> folders;
+        std::vector<text::FastString> files;
+    };
+    static Listing readFolder(const text::FastString& folder, int mode);
+    // Takes the listing of the current folder.
+    void setListing(Listing listing);
     const text::FastString& folder() const { return _folder; }
     // Sub-folders and the files that match the current type, sorted; hidden ones left out.
     const std::vector<text::FastString>& folders() const { return _folders; }
@@ -97,11 +110,13 @@ public:
 private:
     text::FastString resolve(const text::FastString& name) const;
     void list();
+    void filterFiles();
 
     FileDialogRequest _request;
     text::FastString _folder;
     std::vector<text::FastString> _folders;
     std::vector<text::FastString> _files;
+    std::vector<text::FastString> _allFiles;
     int _filterIndex = 0;
     int _savedType = 0;
 };
@@ -122,6 +137,8 @@ public:
 
     // Modal; true when the user confirmed, with the answer filled.
     bool run(FileDialogAnswer& answer);
+    // While the current folder is being read on another thread (the lists are empty meanwhile).
+    bool isReading() const { return _reading; }
 
     // The dialog being shown, null when none (GUI thread; tests drive it).
     static FileChooserDialog* current();
@@ -157,6 +174,12 @@ private:
     void showCurrentPlace();
     void setNameFromList(const text::FastString& text);
     void navigate(const text::FastString& folder);
+    // Reads the current folder on a thread of its own; the lists fill when it is done, unless
+    // another folder was entered meanwhile.
+    void startReading();
+    void listed(FileChooserModel::Listing listing);
+    // The model listed the folder itself: a read still under way is stale.
+    void listedNow();
     void accept();
     void readControls(std::vector<DialogControl>& controls) const;
     void placeChosen(std::uint64_t index);
@@ -200,6 +223,11 @@ private:
     // What the list last put in the name field.
     text::FastString _selectionText;
     bool _refreshing = false;
+    bool _reading = false;
+    unsigned _readGeneration = 0;
+    // The dialog while it lives, for the readers' answers; null once it is gone.
+    std::shared_ptr<FileChooserDialog*> _self;
+    std::vector<std::thread> _readers;
 };
 
 } // namespace oru::gui

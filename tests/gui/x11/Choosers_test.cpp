@@ -288,6 +288,8 @@ protected:
         auto* w = c ? static_cast<WindowWin32*>(c->window()) : nullptr;
         return w && w->isVisible() ? w : nullptr;
     }
+    // The chooser on screen with its folder read.
+    static bool chooserListed() { return chooserWindow() && !FileChooserDialog::current()->isReading(); }
     static WindowWin32* colorWindow()
     {
         ColorChooserDialog* c = ColorChooserDialog::current();
@@ -393,7 +395,7 @@ TEST_F(ChoosersTest, OpenWalksIntoAFolderAndPicksAFileOfTheChosenType)
         std::vector<std::string> folders, files, inShoot, tiffs, places;
     } seen;
     drive([&](Driver& in) {
-        ASSERT_TRUE(in.waitFor([] { return chooserWindow() != nullptr; }));
+        ASSERT_TRUE(in.waitFor(chooserListed));
         in.ask<bool>([&] {
             FileChooserDialog* c = FileChooserDialog::current();
             seen.folders = texts(c->folderList());
@@ -408,7 +410,8 @@ TEST_F(ChoosersTest, OpenWalksIntoAFolderAndPicksAFileOfTheChosenType)
             in.ask<math::Vec2i>([] { return rowPoint(chooserWindow(), FileChooserDialog::current()->folderList(), 0); });
         in.click(folderRow, 2);
         ASSERT_TRUE(in.waitFor([&] {
-            return FileChooserDialog::current()->model().folder().toStdString() == (root / "shoot").string();
+            return chooserListed() &&
+                   FileChooserDialog::current()->model().folder().toStdString() == (root / "shoot").string();
         }));
         in.ask<bool>([&] {
             FileChooserDialog* c = FileChooserDialog::current();
@@ -467,7 +470,7 @@ TEST_F(ChoosersTest, SaveTakesTheTypedNameAndTheCustomControls)
 
     std::string proposed;
     drive([&](Driver& in) {
-        ASSERT_TRUE(in.waitFor([] { return chooserWindow() != nullptr; }));
+        ASSERT_TRUE(in.waitFor(chooserListed));
         proposed = in.ask<std::string>([] { return FileChooserDialog::current()->nameEdit()->text().toStdString(); });
         in.focus(in.ask<unsigned long>([] { return chooserWindow()->viewportWin32()->childWindow(); }));
         // Type a new name over the proposed one.
@@ -550,7 +553,7 @@ TEST_F(ChoosersTest, SaveAsksAboutTheNameItHandsBack)
         dialog->setInitialPath(FastString(out + "untitled.jpg"));
         std::string message;
         drive([&](Driver& in) {
-            ASSERT_TRUE(in.waitFor([] { return chooserWindow() != nullptr; }));
+            ASSERT_TRUE(in.waitFor(chooserListed));
             const int type = row.type;
             in.ask<bool>([type] {
                 FileChooserDialog* c = FileChooserDialog::current();
@@ -607,7 +610,7 @@ TEST_F(ChoosersTest, ANameThatIsNoUtf8KeepsItsBytesToTheOpen)
     std::vector<std::string> listed;
     std::string refusal;
     drive([&](Driver& in) {
-        ASSERT_TRUE(in.waitFor([] { return chooserWindow() != nullptr; }));
+        ASSERT_TRUE(in.waitFor(chooserListed));
         listed =
             in.ask<std::vector<std::string>>([] { return texts(FileChooserDialog::current()->fileList()); });
         const auto row = [&](int r) {
@@ -653,7 +656,7 @@ TEST_F(ChoosersTest, ListsScrollTypeAheadAndEnterATypedFolder)
     double rowHeight = 0, scrolled = -1;
     std::string photoPlace, placeAfter = "?", afterF4, afterN;
     drive([&](Driver& in) {
-        ASSERT_TRUE(in.waitFor([] { return chooserWindow() != nullptr; }));
+        ASSERT_TRUE(in.waitFor(chooserListed));
         const auto currentPlace = [] {
             ListCtrl* places = FileChooserDialog::current()->placeList();
             const std::uint64_t i = places->selectedIndex();
@@ -669,7 +672,8 @@ TEST_F(ChoosersTest, ListsScrollTypeAheadAndEnterATypedFolder)
             return rowPoint(chooserWindow(), FileChooserDialog::current()->placeList(), photoRow);
         }));
         ASSERT_TRUE(in.waitFor([&] {
-            return FileChooserDialog::current()->model().folder().toStdString() == (root / "many").string();
+            return chooserListed() &&
+                   FileChooserDialog::current()->model().folder().toStdString() == (root / "many").string();
         }));
         photoPlace = in.ask<std::string>(currentPlace);
         rowHeight =
@@ -730,7 +734,7 @@ TEST_F(ChoosersTest, CancelAndEscapeAnswerCancelled)
     dialog->_mode = FileOpenDialog::FOD_FOLDER;
     dialog->setInitialPath(FastString(root.string()));
     drive([&](Driver& in) {
-        ASSERT_TRUE(in.waitFor([] { return chooserWindow() != nullptr; }));
+        ASSERT_TRUE(in.waitFor(chooserListed));
         in.ask<bool>([] {
             shoot(chooserWindow(), "file_chooser_folder");
             return true;
@@ -743,7 +747,7 @@ TEST_F(ChoosersTest, CancelAndEscapeAnswerCancelled)
 
     // A folder picked with the name field empty is the current folder; Escape cancels.
     drive([&](Driver& in) {
-        ASSERT_TRUE(in.waitFor([] { return chooserWindow() != nullptr; }));
+        ASSERT_TRUE(in.waitFor(chooserListed));
         in.focus(in.ask<unsigned long>([] { return chooserWindow()->viewportWin32()->childWindow(); }));
         in.click(in.ask<math::Vec2i>([] { return middle(chooserWindow(), FileChooserDialog::current()->nameEdit()); }));
         in.key(XK_Escape);
@@ -752,7 +756,7 @@ TEST_F(ChoosersTest, CancelAndEscapeAnswerCancelled)
     joinDriver();
 
     drive([&](Driver& in) {
-        ASSERT_TRUE(in.waitFor([] { return chooserWindow() != nullptr; }));
+        ASSERT_TRUE(in.waitFor(chooserListed));
         in.click(in.ask<math::Vec2i>([] { return middle(chooserWindow(), FileChooserDialog::current()->okButton()); }));
     });
     EXPECT_EQ(dialog->showOpenDialog(), FileOpenDialog::Confirmed);
@@ -769,7 +773,7 @@ TEST_F(ChoosersTest, CtrlAndShiftClicksChooseSeveralFiles)
     std::vector<std::string> names;
     bool hasNewFolder = true;
     drive([&](Driver& in) {
-        ASSERT_TRUE(in.waitFor([] { return chooserWindow() != nullptr; }));
+        ASSERT_TRUE(in.waitFor(chooserListed));
         hasNewFolder = in.ask<bool>([] { return FileChooserDialog::current()->newFolderButton() != nullptr; });
         const auto row = [&](int r) {
             return in.ask<math::Vec2i>([r] { return rowPoint(chooserWindow(), FileChooserDialog::current()->fileList(), r); });
@@ -804,7 +808,7 @@ TEST_F(ChoosersTest, CtrlAndShiftClicksChooseSeveralFiles)
     std::unique_ptr<FileOpenDialog> single(app()->fileDialog(nullptr, "Open"));
     single->setInitialPath(FastString((root / "shoot").string()));
     drive([&](Driver& in) {
-        ASSERT_TRUE(in.waitFor([] { return chooserWindow() != nullptr; }));
+        ASSERT_TRUE(in.waitFor(chooserListed));
         const auto row = [&](int r) {
             return in.ask<math::Vec2i>([r] { return rowPoint(chooserWindow(), FileChooserDialog::current()->fileList(), r); });
         };
@@ -830,7 +834,7 @@ TEST_F(ChoosersTest, NewFolderMakesTheTypedFolderAndRefusesOneThatExists)
     std::vector<std::string> folders;
     bool labelled = false, pathShown = false;
     drive([&](Driver& in) {
-        ASSERT_TRUE(in.waitFor([] { return chooserWindow() != nullptr; }));
+        ASSERT_TRUE(in.waitFor(chooserListed));
         const auto openField = [&] {
             in.click(in.ask<math::Vec2i>(
                 [] { return middle(chooserWindow(), FileChooserDialog::current()->newFolderButton()); }));
