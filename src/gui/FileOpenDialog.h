@@ -88,10 +88,27 @@ public:
     static text::FastString fixSaveExtension(const text::FastString& path, const text::FastString& extension);
     // The typed name after the user picked another type: the same rule.
     static text::FastString typeChangeName(const text::FastString& name, const text::FastString& extension);
+    // The name a save really writes, decided once so the dialog asks about it and hands it back
+    // unchanged: an extension that is one of the types' (in any letter case) is kept as typed, else
+    // the chosen type's extension is added or put in place of the typed one. typeOfName (may be
+    // null) receives the type the name ends up with. Without filters the path is returned as it is.
+    static text::FastString saveName(const text::FastString& path, const std::vector<FileFilter>& filters,
+                                     std::size_t chosenType, std::size_t* typeOfName = nullptr);
     // The folder of the photograph being edited, which the toolkit's own chooser offers as a place
     // (empty: none). Any thread.
     static void setPhotographFolder(const text::FastString& folder);
     static text::FastString photographFolder();
+    // Where the toolkit's own chooser keeps the folders chosen in lately, so that they outlive the
+    // run: load answers them newest first, save takes them so. Empty functions keep them for the
+    // run only. Any thread; the functions run on the GUI thread.
+    struct RecentFolderStore
+    {
+        std::function<std::vector<text::FastString>()> load;
+        std::function<void(const std::vector<text::FastString>&)> save;
+    };
+    static void setRecentFolderStore(const RecentFolderStore& store);
+    // generation (may be null) counts the stores set: a new one is read afresh.
+    static RecentFolderStore recentFolderStore(unsigned* generation = nullptr);
 
     std::vector<text::FastString> _fileNames;
     std::vector<FileFilter> _filters;

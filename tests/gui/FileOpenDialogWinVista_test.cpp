@@ -215,8 +215,10 @@ TEST(VistaDialog, ExtensionFollowsTheChosenType)
         std::uint32_t type;
         const char* result;
     };
+    // An extension of any of the dialog's types stays as typed, in any case.
     for (const Case& c : {Case{"photo", 1, "photo.JPG"}, Case{"photo.JPEG", 1, "photo.JPEG"},
-                          Case{"photo.tif", 1, "photo.JPG"}, Case{"photo.jpeg", 1, "photo.JPG"},
+                          Case{"photo.tif", 1, "photo.tif"}, Case{"photo.jpeg", 1, "photo.jpeg"},
+                          Case{"photo.png", 1, "photo.JPG"}, Case{"photo.png", 2, "photo.JPG"},
                           Case{"photo.tif", 2, "photo.tif"}, Case{"/a/.profile", 1, "/a/.profile.JPG"},
                           Case{"dir.old\\photo", 1, "dir.old\\photo.JPG"}, Case{"photo", 0, ""}})
         EXPECT_EQ(FileOpenDialogWinVista::adjustExtension(c.name, filters, c.type), c.result) << c.name;

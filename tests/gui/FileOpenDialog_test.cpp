@@ -34,6 +34,37 @@ TEST(FileOpenDialog, ExtensionFixUps)
     }
 }
 
+TEST(FileOpenDialog, SaveNameKeepsAnExtensionOfAnyTypeInAnyCase)
+{
+    const std::vector<FileFilter> filters{{"JPEG", "JPG;JPEG"}, {"TIF", "TIFF;TIF"}, {"PNG", "*.png"}};
+    struct Case
+    {
+        const char* typed;
+        std::size_t chosen;
+        const char* saved;
+        std::size_t type;
+    };
+    for (const Case& c :
+         {Case{"print.jpg", 0, "print.jpg", 0}, Case{"print.JPG", 0, "print.JPG", 0},
+          Case{"print.Jpeg", 1, "print.Jpeg", 0}, Case{"print.png", 0, "print.png", 2},
+          Case{"print.PNG", 1, "print.PNG", 2}, Case{"print.tif", 0, "print.tif", 1},
+          Case{"print", 0, "print.JPG", 0}, Case{"print", 1, "print.TIFF", 1},
+          Case{"print", 2, "print.PNG", 2}, Case{"print.v2", 0, "print.JPG", 0},
+          Case{"print.gif", 2, "print.PNG", 2}, Case{"print.", 0, "print.JPG", 0},
+          Case{"dir.jpg/print", 0, "dir.jpg/print.JPG", 0}, Case{"print.jpg", 9, "print.jpg", 0}}) {
+        std::size_t type = 99;
+        const text::FastString saved = FileOpenDialog::saveName(c.typed, filters, c.chosen, &type);
+        EXPECT_EQ(saved, c.saved) << c.typed;
+        EXPECT_EQ(type, c.type) << c.typed;
+        // The name handed back is final: the rule leaves it as it is.
+        EXPECT_EQ(FileOpenDialog::saveName(saved, filters, type), saved) << c.typed;
+    }
+    // No types, or a type of any file: nothing to add.
+    EXPECT_EQ(FileOpenDialog::saveName("print.v2", {}, 0), "print.v2");
+    EXPECT_EQ(FileOpenDialog::saveName("print", {{"Any", "*"}}, 0), "print");
+    EXPECT_EQ(FileOpenDialog::saveName("print.v2", {{"JPEG", "JPG"}, {"Any", "*"}}, 0), "print.v2");
+}
+
 TEST(FileOpenDialog, InitialPathAndMode)
 {
     struct Dialog : FileOpenDialog

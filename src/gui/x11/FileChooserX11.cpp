@@ -9,17 +9,22 @@
 #include "gui/Label.h"
 #include "gui/LineEdit.h"
 #include "gui/ListCtrl.h"
+#include "gui/ScrollBar.h"
 #include "gui/Slider.h"
 #include "gui/x11/ChooserPanel.h"
 #include "gui/x11/WindowWin32.h"
 #include "i18n/Translate.h"
 #include "platform/x11/X11Display.h"
+#include "text/Utf.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -74,12 +79,183 @@ std::string homeFolder()
 
 } // namespace
 
+namespace {
+
+// The chooser's lists: the wheel moves three rows a notch (a notch arrives as three lines, and a
+// list's line is a row), the arrows move the current row, and typed letters make current the first
+// name that begins with them.
+class ChooserList : public ListCtrl
+{
+public:
+    ChooserList() : ListCtrl(true, FastString("ListCtrl"), FastString("ToolbarButton")) {}
+
+    bool mouseWheel(MouseWheelEvent& e) override
+    {
+        if (_barShown[1] && e.delta.y != 0.0) {
+            ScrollBar* bar = _scrollBars[1];
+            bar->setValue(bar->targetValue() - pane()->rowHeight() * e.delta.y, _animateScrolling);
+        }
+        if (e.delta.x != 0.0) {
+            MouseWheelEvent across(e);
+            across.delta.y = 0.0;
+            ListCtrl::mouseWheel(across);
+        }
+        return true;
+    }
+
+    bool keyDown(KeyEvent& e) override
+    {
+        switch (e.key) {
+        case 33: // Page Up
+        case 34: // Page Down
+        case 35: // End
+        case 36: // Home
+        case 38: // Up
+        case 40: // Down
+            if (!items().empty() && pane()->currentRow() < 0)
+                pane()->setCurrentRow(0);
+            else
+                pane()->handleKey(e.key);
+            return true;
+        default:
+            return ListCtrl::keyDown(e);
+        }
+    }
+
+    bool charInput(std::uint32_t code) override
+    {
+        if (code < 0x20 || code == 0x7F)
+            return false;
+        const auto now = std::chrono::steady_clock::now();
+        // A pause starts a new name.
+        if (now - _lastTyped > std::chrono::milliseconds(1000))
+            _typed.clear();
+        _lastTyped = now;
+        char utf8[4];
+        _typed.append(utf8, text::encodeUtf8(code, utf8));
+        const std::string wanted = FastString(_typed).toUpper().toStdString();
+        const std::vector<ListItem>& rows = items();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].text.toUpper().toStdString().compare(0, wanted.size(), wanted) == 0) {
+                if (pane()->currentRow() != std::int64_t(i))
+                    pane()->setCurrentRow(std::int64_t(i));
+                break;
+            }
+        }
+        return true;
+    }
+
+private:
+    std::string _typed;
+    std::chrono::steady_clock::time_point _lastTyped;
+};
+
+} // namespace
+
 // ---------------------------------------------------------------------------------------------
 
-FileChooserModel::FileChooserModel(const FileDialogRequest& request) : _request(request)
+FileChooserModel::FileChooserModel(const FileDialogRequest& request, bool read) : _request(request)
 {
-    if (!setFolder(request.initialFolder) && !setFolder(homeFolder()))
-        setFolder("/");
+    if (!setFolder(request.initialFolder, read) && !setFolder(homeFolder(), read))
+        setFolder("/", read);
+}
+
+FileChooserModel::EntryKind FileChooserModel::kindOf(const FastString& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        const int error = errno;
+        if (error == ELOOP)
+            return EntryKind::LinkLoop;
+        if (error == ENOENT || error == ENOTDIR) {
+            struct stat link;
+            if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+                return EntryKind::BrokenLink;
+            return EntryKind::Missing;
+        }
+        return EntryKind::Unreachable;
+    }
+    if (S_ISREG(st.st_mode))
+        return EntryKind::File;
+    if (S_ISDIR(st.st_mode))
+        return EntryKind::Folder;
+    if (S_ISFIFO(st.st_mode))
+        return EntryKind::Pipe;
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return EntryKind::Device;
+    if (S_ISSOCK(st.st_mode))
+        return EntryKind::Socket;
+    return EntryKind::Other;
+}
+
+FastString FileChooserModel::reasonFor(EntryKind kind, const FastString& name)
+{
+    const char* text = nullptr;
+    switch (kind) {
+    case EntryKind::File:
+        return {};
+    case EntryKind::Missing:
+        text = i18n::translatable("The file does not exist:");
+        break;
+    case EntryKind::Folder:
+        text = i18n::translatable("This is a folder, not a file:");
+        break;
+    case EntryKind::Pipe:
+        text = i18n::translatable("This is a pipe (FIFO), not a file:");
+        break;
+    case EntryKind::Device:
+        text = i18n::translatable("This is a device, not a file:");
+        break;
+    case EntryKind::Socket:
+        text = i18n::translatable("This is a socket, not a file:");
+        break;
+    case EntryKind::LinkLoop:
+        text = i18n::translatable("This link leads round in a loop:");
+        break;
+    case EntryKind::BrokenLink:
+        text = i18n::translatable("This link points to nothing:");
+        break;
+    case EntryKind::Unreachable:
+        text = i18n::translatable("This file cannot be reached:");
+        break;
+    case EntryKind::Other:
+        text = i18n::translatable("This is not a file:");
+        break;
+    }
+    return i18n::translate(text) + " " + shownName(name);
+}
+
+FastString FileChooserModel::shownName(const FastString& name)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(name.data());
+    const std::size_t n = name.length();
+    std::string out;
+    out.reserve(n);
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        std::size_t len = c < 0x80                   ? 1
+                          : (c >= 0xC2 && c <= 0xDF) ? 2
+                          : (c >= 0xE0 && c <= 0xEF) ? 3
+                          : (c >= 0xF0 && c <= 0xF4) ? 4
+                                                     : 0;
+        bool ok = len > 0 && i + len <= n;
+        for (std::size_t k = 1; ok && k < len; ++k)
+            ok = (p[i + k] & 0xC0) == 0x80;
+        // No overlong forms, no surrogates, nothing past U+10FFFF.
+        if (ok && len == 3)
+            ok = !(c == 0xE0 && p[i + 1] < 0xA0) && !(c == 0xED && p[i + 1] >= 0xA0);
+        if (ok && len == 4)
+            ok = !(c == 0xF0 && p[i + 1] < 0x90) && !(c == 0xF4 && p[i + 1] >= 0x90);
+        if (ok) {
+            out.append(reinterpret_cast<const char*>(p + i), len);
+            i += len;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return FastString(out);
 }
 
 bool FileChooserModel::matches(const FastString& name, const FileFilter& filter)
@@ -125,24 +301,63 @@ std::vector<FastString> FileChooserModel::splitNames(const FastString& text)
     return names;
 }
 
+namespace {
+
+// The kept folders come in at the first need of them, and again when another store is set.
+void loadRecentFolders(std::unique_lock<std::mutex>& lock)
+{
+    static unsigned loaded = 0;
+    unsigned generation = 0;
+    const FileOpenDialog::RecentFolderStore store = FileOpenDialog::recentFolderStore(&generation);
+    if (generation == loaded)
+        return;
+    loaded = generation;
+    s_chooserRecent.clear();
+    if (!store.load)
+        return;
+    lock.unlock();
+    std::vector<FastString> kept = store.load();
+    lock.lock();
+    s_chooserRecent.clear();
+    for (const FastString& f : kept) {
+        if (s_chooserRecent.size() >= kRecentFolders)
+            break;
+        if (!f.empty() &&
+            std::find(s_chooserRecent.begin(), s_chooserRecent.end(), f) == s_chooserRecent.end())
+            s_chooserRecent.push_back(f);
+    }
+}
+
+} // namespace
+
 void FileChooserModel::noteRecentFolder(const FastString& folder)
 {
     if (folder.empty())
         return;
-    std::lock_guard<std::mutex> lock(s_chooserRecentMutex);
-    s_chooserRecent.erase(std::remove(s_chooserRecent.begin(), s_chooserRecent.end(), folder), s_chooserRecent.end());
-    s_chooserRecent.insert(s_chooserRecent.begin(), folder);
-    if (s_chooserRecent.size() > kRecentFolders)
-        s_chooserRecent.resize(kRecentFolders);
+    std::vector<FastString> now;
+    {
+        std::unique_lock<std::mutex> lock(s_chooserRecentMutex);
+        loadRecentFolders(lock);
+        s_chooserRecent.erase(std::remove(s_chooserRecent.begin(), s_chooserRecent.end(), folder),
+                              s_chooserRecent.end());
+        s_chooserRecent.insert(s_chooserRecent.begin(), folder);
+        if (s_chooserRecent.size() > kRecentFolders)
+            s_chooserRecent.resize(kRecentFolders);
+        now = s_chooserRecent;
+    }
+    const FileOpenDialog::RecentFolderStore store = FileOpenDialog::recentFolderStore();
+    if (store.save)
+        store.save(now);
 }
 
 std::vector<FastString> FileChooserModel::recentFolders()
 {
-    std::lock_guard<std::mutex> lock(s_chooserRecentMutex);
+    std::unique_lock<std::mutex> lock(s_chooserRecentMutex);
+    loadRecentFolders(lock);
     return s_chooserRecent;
 }
 
-bool FileChooserModel::setFolder(const FastString& path)
+bool FileChooserModel::setFolder(const FastString& path, bool read)
 {
     const std::string p = path.toStdString();
     if (!isFolder(p))
@@ -155,16 +370,22 @@ bool FileChooserModel::setFolder(const FastString& path)
     if (normal.size() > 1 && normal.back() == '/')
         normal.pop_back();
     _folder = FastString(normal);
-    list();
+    if (read) {
+        list();
+    } else {
+        _folders.clear();
+        _allFiles.clear();
+        _files.clear();
+    }
     return true;
 }
 
-bool FileChooserModel::goUp()
+bool FileChooserModel::goUp(bool read)
 {
     const std::string p = _folder.toStdString();
     if (p == "/" || p.empty())
         return false;
-    return setFolder(FastString(fs::path(p).parent_path().string()));
+    return setFolder(FastString(fs::path(p).parent_path().string()), read);
 }
 
 void FileChooserModel::setFilterIndex(int index)
@@ -172,33 +393,89 @@ void FileChooserModel::setFilterIndex(int index)
     if (index < 0 || std::size_t(index) >= _request.filters.size())
         index = 0;
     _filterIndex = index;
-    list();
+    // The folder's names are at hand: only the type's filter changes.
+    filterFiles();
 }
 
-void FileChooserModel::list()
+FileChooserModel::Listing FileChooserModel::readFolder(const FastString& folder, int mode)
 {
-    _folders.clear();
-    _files.clear();
+    Listing out;
     std::error_code ec;
-    for (fs::directory_iterator it(_folder.toStdString(), fs::directory_options::skip_permission_denied, ec), end;
+    for (fs::directory_iterator it(folder.toStdString(), fs::directory_options::skip_permission_denied, ec),
+         end;
          !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.empty() || name[0] == '.')
             continue;
         std::error_code kind;
-        if (it->is_directory(kind)) {
-            _folders.emplace_back(name);
-        } else if (_request.mode == FileOpenDialog::FOD_FILE) {
-            if (_request.filters.empty() || matches(FastString(name), _request.filters[std::size_t(_filterIndex)]))
-                _files.emplace_back(name);
+        if (it->is_directory(kind))
+            out.folders.emplace_back(name);
+        else if (mode == FileOpenDialog::FOD_FILE)
+            out.files.emplace_back(name);
+    }
+    // Each name's sort key made once, not once per comparison.
+    const auto sortByName = [](std::vector<FastString>& names) {
+        std::vector<std::pair<std::string, std::string>> keyed;
+        keyed.reserve(names.size());
+        for (const FastString& n : names)
+            keyed.emplace_back(lowerAscii(n.toStdString()), n.toStdString());
+        std::sort(keyed.begin(), keyed.end());
+        for (std::size_t i = 0; i < names.size(); ++i)
+            names[i] = FastString(keyed[i].second);
+    };
+    sortByName(out.folders);
+    sortByName(out.files);
+    return out;
+}
+
+void FileChooserModel::setListing(Listing listing)
+{
+    _folders = std::move(listing.folders);
+    _allFiles = std::move(listing.files);
+    filterFiles();
+}
+
+void FileChooserModel::list()
+{
+    setListing(readFolder(_folder, _request.mode));
+}
+
+void FileChooserModel::filterFiles()
+{
+    _files.clear();
+    // The type's extensions in lower case, taken apart once for the whole folder.
+    bool anyFile = _request.filters.empty();
+    std::vector<std::string> extensions;
+    if (!anyFile) {
+        const std::string patterns = _request.filters[std::size_t(_filterIndex)].patterns.toStdString();
+        std::size_t start = 0;
+        while (start <= patterns.size()) {
+            std::size_t end = patterns.find(';', start);
+            if (end == std::string::npos)
+                end = patterns.size();
+            std::string p = lowerAscii(trimmed(patterns.substr(start, end - start)));
+            if (p.compare(0, 2, "*.") == 0)
+                p = p.substr(2);
+            if (p == "*")
+                anyFile = true;
+            else if (!p.empty())
+                extensions.push_back(p);
+            start = end + 1;
         }
     }
-    const auto byName = [](const FastString& a, const FastString& b) {
-        const std::string la = lowerAscii(a.toStdString()), lb = lowerAscii(b.toStdString());
-        return la != lb ? la < lb : a.toStdString() < b.toStdString();
-    };
-    std::sort(_folders.begin(), _folders.end(), byName);
-    std::sort(_files.begin(), _files.end(), byName);
+    for (const FastString& f : _allFiles) {
+        if (anyFile) {
+            _files.push_back(f);
+            continue;
+        }
+        const std::string name = f.toStdString();
+        const std::string::size_type dot = name.rfind('.');
+        if (dot == std::string::npos || dot == 0)
+            continue;
+        if (std::find(extensions.begin(), extensions.end(), lowerAscii(name.substr(dot + 1))) !=
+            extensions.end())
+            _files.push_back(f);
+    }
 }
 
 std::vector<FileChooserModel::Place> FileChooserModel::places() const
@@ -237,9 +514,16 @@ FastString FileChooserModel::resolve(const FastString& name) const
 FileChooserModel::Outcome FileChooserModel::confirm(const FastString& typedName, const FastString& selected,
                                                     std::vector<FastString>& paths, FastString& error)
 {
+    return confirmNames(splitNames(typedName), selected, paths, error);
+}
+
+FileChooserModel::Outcome FileChooserModel::confirmNames(std::vector<FastString> names,
+                                                         const FastString& selected,
+                                                         std::vector<FastString>& paths, FastString& error)
+{
     paths.clear();
     error = FastString();
-    std::vector<FastString> names = splitNames(typedName);
+    _savedType = _filterIndex;
     if (_request.mode == FileOpenDialog::FOD_FOLDER) {
         const FastString target = !names.empty()     ? resolve(names.front())
                                   : !selected.empty() ? resolve(selected)
@@ -270,12 +554,21 @@ FileChooserModel::Outcome FileChooserModel::confirm(const FastString& typedName,
         }
     }
     if (_request.save) {
-        const FastString p = resolve(names.front());
-        if (!isFolder(fs::path(p.toStdString()).parent_path().string())) {
+        const FastString typed = resolve(names.front());
+        if (!isFolder(fs::path(typed.toStdString()).parent_path().string())) {
             error = i18n::translate("The folder does not exist.");
             return Outcome::Invalid;
         }
-        paths.push_back(p);
+        // The name the file will really get: asked about and handed back as it is.
+        std::size_t type = std::size_t(_filterIndex);
+        const FastString target = FileOpenDialog::saveName(typed, _request.filters, type, &type);
+        _savedType = int(type);
+        const EntryKind kind = kindOf(target);
+        if (kind != EntryKind::File && kind != EntryKind::Missing && kind != EntryKind::BrokenLink) {
+            error = reasonFor(kind, FastString(fs::path(target.toStdString()).filename().string()));
+            return Outcome::Invalid;
+        }
+        paths.push_back(target);
         return Outcome::Chosen;
     }
     if (names.size() > 1 && !_request.multiSelect) {
@@ -284,9 +577,9 @@ FileChooserModel::Outcome FileChooserModel::confirm(const FastString& typedName,
     }
     for (const FastString& n : names) {
         const FastString p = resolve(n);
-        std::error_code ec;
-        if (!fs::is_regular_file(p.toStdString(), ec)) {
-            error = i18n::translate("The file does not exist:") + " " + n;
+        const EntryKind kind = kindOf(p);
+        if (kind != EntryKind::File) {
+            error = reasonFor(kind, n);
             paths.clear();
             return Outcome::Invalid;
         }
@@ -337,7 +630,8 @@ bool FileChooserX11::run(const FileDialogRequest& request, FileDialogAnswer& ans
 
 // ---------------------------------------------------------------------------------------------
 
-FileChooserDialog::FileChooserDialog(const FileDialogRequest& request) : _request(request), _model(request)
+FileChooserDialog::FileChooserDialog(const FileDialogRequest& request)
+    : _request(request), _model(request, false), _self(std::make_shared<FileChooserDialog*>(this))
 {
     if (hasApplication())
         _window.reset(application()->createWindow(WindowCaption | WindowSystemMenu | WindowResizable, nullptr));
@@ -350,6 +644,11 @@ FileChooserDialog::~FileChooserDialog()
 {
     if (s_chooserCurrent == this)
         s_chooserCurrent = nullptr;
+    *_self = nullptr;
+    // A read under way ends on its own; nothing it answers reaches this dialog any more.
+    for (std::thread& t : _readers)
+        if (t.joinable())
+            t.join();
     if (_panel && _panel->parent())
         _panel->parent()->removeChild(_panel);
     // Children before their parents; each leaves its parent as it goes.
@@ -399,6 +698,9 @@ void FileChooserDialog::build()
     if (_request.allowNewFolder) {
         _newFolder = make<Button>(i18n::translate("New folder"));
         _newFolder->setAutoSize(false);
+        // A row of its own under the path line while a name is typed; the path stays in sight.
+        _newFolderLabel = label(i18n::translate("New folder's name:"), "Text", "Default");
+        _newFolderLabel->hide();
         _newFolderName = make<LineEdit>(FastString("LineEdit"));
         _newFolderName->setAutoSize(false);
         _newFolderName->hide();
@@ -407,8 +709,8 @@ void FileChooserDialog::build()
     _foldersCaption = label(i18n::translate("Folders"), "TextDim", "Default");
     _filesCaption = label(i18n::translate("Files"), "TextDim", "Default");
     _places = make<ListCtrl>(true, FastString("ListCtrl"), FastString("ToolbarButton"));
-    _folderList = make<ListCtrl>(true, FastString("ListCtrl"), FastString("ToolbarButton"));
-    _fileList = make<ListCtrl>(true, FastString("ListCtrl"), FastString("ToolbarButton"));
+    _folderList = make<ChooserList>();
+    _fileList = make<ChooserList>();
     for (ListCtrl* l : {_places, _folderList, _fileList})
         l->setAutoSize(false);
     if (folderMode) {
@@ -482,25 +784,31 @@ void FileChooserDialog::build()
     _cancel->setAutoSize(false);
 
     _up->OnClick.connect([this](const int&) {
-        if (_model.goUp())
+        if (_model.goUp(false)) {
             refreshLists();
+            startReading();
+        }
     });
     _ok->OnClick.connect([this](const int&) { accept(); });
     _cancel->OnClick.connect([this](const int&) { _window->endModal(FileOpenDialog::Cancelled); });
     _name->returnPressed.connect([this] { accept(); });
     _name->escapePressed.connect([this] { _window->endModal(FileOpenDialog::Cancelled); });
     _folderList->OnItemActivated.connect([this](const ListItem& item) {
-        navigate(FastString((fs::path(_model.folder().toStdString()) / item.text.toStdString()).string()));
+        // The folder's own bytes: the row shows them made readable.
+        const auto i = std::size_t(reinterpret_cast<std::uintptr_t>(item.userData));
+        if (i < _model.folders().size())
+            navigate(FastString(
+                (fs::path(_model.folder().toStdString()) / _model.folders()[i].toStdString()).string()));
     });
     _folderList->OnSelectionChanged.connect([this](const ListItem& item) {
         if (!_refreshing && _request.mode == FileOpenDialog::FOD_FOLDER)
-            _name->setText(item.text);
+            setNameFromList(item.text);
     });
     _fileList->OnSelectionChanged.connect([this](const ListItem& item) {
         if (_refreshing)
             return;
         if (!severalFiles()) {
-            _name->setText(item.text);
+            setNameFromList(item.text);
             return;
         }
         // A plain click or a key: the current file alone.
@@ -519,7 +827,7 @@ void FileChooserDialog::build()
         _newFolderName->escapePressed.connect([this] { endNewFolder(); });
     }
     _fileList->OnItemActivated.connect([this](const ListItem& item) {
-        _name->setText(item.text);
+        setNameFromList(item.text);
         accept();
     });
     _places->OnSelectionChanged.connect([this](const ListItem&) {
@@ -548,6 +856,7 @@ void FileChooserDialog::build()
 
     refreshPlaces();
     refreshLists();
+    startReading();
 
     const double rows = 1 + (_type ? 1 : 0) + double(_controlWidgets.size());
     const double height = 360 + rows * (kRow + kRowGap);
@@ -567,6 +876,14 @@ void FileChooserDialog::build()
     _name->setFocus();
 }
 
+void FileChooserDialog::layoutAgain()
+{
+    if (auto* w = dynamic_cast<WindowWin32*>(_window.get()))
+        relayout(w->clientSize());
+    else if (_panel)
+        layout(_panel->width(), _panel->height());
+}
+
 void FileChooserDialog::relayout(math::Vec2i client)
 {
     const double scale = _window && _window->viewport() ? _window->viewport()->resolutionScale() : 1.0;
@@ -583,9 +900,13 @@ void FileChooserDialog::layout(double width, double height)
     const double newFolderWidth = _newFolder ? 110 : 0;
     const double pathRight = _newFolder ? right - newFolderWidth - 10 : right;
     _path->setGeometry(GuiRect(kMargin + 66, kMargin, std::max(0.0, pathRight - kMargin - 66), kRow));
+    const bool naming = _newFolderName && _newFolderName->visible();
     if (_newFolder) {
         _newFolder->setGeometry(GuiRect(right - newFolderWidth, kMargin, newFolderWidth, kRow));
-        _newFolderName->setGeometry(_path->geometry());
+        const double top = kMargin + kRow + kRowGap;
+        const double fieldLeft = kMargin + kLabelWidth + 10;
+        _newFolderLabel->setGeometry(GuiRect(kMargin, top, kLabelWidth, kRow));
+        _newFolderName->setGeometry(GuiRect(fieldLeft, top, std::max(60.0, right - fieldLeft), kRow));
     }
 
     // Rows under the lists: name, type, custom controls; then the message and the buttons.
@@ -593,7 +914,7 @@ void FileChooserDialog::layout(double width, double height)
     double rowTop = buttonsTop - 12;
     const std::size_t rows = 1 + (_type ? 1 : 0) + _controlWidgets.size();
     rowTop -= double(rows) * (kRow + kRowGap);
-    const double listTop = kMargin + kRow + 10 + 20;
+    const double listTop = kMargin + kRow + 10 + 20 + (naming ? kRow + kRowGap : 0.0);
     const double listBottom = rowTop - 4;
     const double listHeight = std::max(40.0, listBottom - listTop);
 
@@ -652,19 +973,56 @@ void FileChooserDialog::refreshPlaces()
 void FileChooserDialog::refreshLists()
 {
     _refreshing = true;
-    _path->setCaption(_model.folder());
-    _folderList->clear();
-    for (const FastString& f : _model.folders())
-        _folderList->addItem(f, {});
-    _folderList->pane()->setCurrentRow(-1);
-    _fileList->clear();
-    for (const FastString& f : _model.files())
-        _fileList->addItem(f, {});
-    _fileList->pane()->setCurrentRow(-1);
+    _path->setCaption(FileChooserModel::shownName(_model.folder()));
+    // Filled in one go: the list takes its new length once, not once per row.
+    const auto fill = [](ListCtrl* list, const std::vector<FastString>& names) {
+        std::vector<ListItem>& items = list->items();
+        items.clear();
+        items.reserve(names.size());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            items.emplace_back(FileChooserModel::shownName(names[i]), util::SharedPtr<imaging::Image>());
+            // The row's index into the model, whose names keep their bytes.
+            items.back().userData = reinterpret_cast<void*>(std::uintptr_t(i));
+        }
+        list->refresh();
+        list->pane()->setCurrentRow(-1);
+        list->setVerticalScrollPosition(0);
+        list->pane()->update();
+    };
+    fill(_folderList, _model.folders());
+    fill(_fileList, _model.files());
     _fileSelected.assign(_model.files().size(), false);
     _fileAnchor = 0;
-    _message->setCaption(FastString());
+    _selectionText = FastString();
+    _message->setCaption(_reading ? i18n::translate("Reading the folder…") : FastString());
     _refreshing = false;
+    showCurrentPlace();
+}
+
+void FileChooserDialog::showCurrentPlace()
+{
+    const auto normal = [](const FastString& path) {
+        std::string n = fs::path(path.toStdString()).lexically_normal().string();
+        if (n.size() > 1 && n.back() == '/')
+            n.pop_back();
+        return n;
+    };
+    const std::string here = normal(_model.folder());
+    std::int64_t row = -1;
+    for (std::size_t i = 0; i < _shownPlaces.size() && row < 0; ++i)
+        if (normal(_shownPlaces[i].path) == here)
+            row = std::int64_t(i);
+    const bool refreshing = _refreshing;
+    _refreshing = true;
+    _places->pane()->setCurrentRow(row);
+    _refreshing = refreshing;
+    _places->pane()->update();
+}
+
+void FileChooserDialog::setNameFromList(const FastString& text)
+{
+    _name->setText(text);
+    _selectionText = text;
 }
 
 bool FileChooserDialog::severalFiles() const
@@ -718,13 +1076,13 @@ void FileChooserDialog::showFileSelection()
     }
     const std::vector<FastString> names = selectedFiles();
     if (names.size() == 1) {
-        _name->setText(names.front());
+        setNameFromList(FileChooserModel::shownName(names.front()));
     } else {
         // Several names go in double quotes, as the field reads them back.
         std::string text;
         for (const FastString& n : names)
-            text += (text.empty() ? "\"" : " \"") + n.toStdString() + "\"";
-        _name->setText(FastString(text));
+            text += (text.empty() ? "\"" : " \"") + FileChooserModel::shownName(n).toStdString() + "\"";
+        setNameFromList(FastString(text));
     }
     _fileList->pane()->update();
 }
@@ -749,15 +1107,17 @@ void FileChooserDialog::startNewFolder()
 {
     _message->setCaption(FastString());
     _newFolderName->setText(FastString());
-    _path->hide();
+    _newFolderLabel->show();
     _newFolderName->show();
+    layoutAgain();
     _newFolderName->setFocus();
 }
 
 void FileChooserDialog::endNewFolder()
 {
     _newFolderName->hide();
-    _path->show();
+    _newFolderLabel->hide();
+    layoutAgain();
     _name->setFocus();
 }
 
@@ -771,7 +1131,7 @@ void FileChooserDialog::createNewFolder()
         return;
     }
     endNewFolder();
-    refreshLists();
+    listedNow();
     // The new folder is the chosen one: a folder dialog takes it with OK.
     const std::vector<FastString>& folders = _model.folders();
     const auto it = std::find(folders.begin(), folders.end(), FastString(name));
@@ -781,13 +1141,47 @@ void FileChooserDialog::createNewFolder()
 
 void FileChooserDialog::navigate(const FastString& folder)
 {
-    if (_model.setFolder(folder)) {
+    if (_model.setFolder(folder, false)) {
         refreshLists();
+        startReading();
         if (_request.mode == FileOpenDialog::FOD_FOLDER)
             _name->setText(FastString());
     } else {
         _message->setCaption(i18n::translate("The folder cannot be read."));
     }
+}
+
+void FileChooserDialog::startReading()
+{
+    const unsigned generation = ++_readGeneration;
+    _reading = true;
+    _message->setCaption(i18n::translate("Reading the folder…"));
+    const std::shared_ptr<FileChooserDialog*> self = _self;
+    const FastString folder = _model.folder();
+    const int mode = _request.mode;
+    _readers.emplace_back([self, generation, folder, mode] {
+        auto listing =
+            std::make_shared<FileChooserModel::Listing>(FileChooserModel::readFolder(folder, mode));
+        callOnMainThread([self, generation, listing] {
+            FileChooserDialog* dialog = *self;
+            if (dialog && generation == dialog->_readGeneration)
+                dialog->listed(std::move(*listing));
+        });
+    });
+}
+
+void FileChooserDialog::listed(FileChooserModel::Listing listing)
+{
+    _reading = false;
+    _model.setListing(std::move(listing));
+    refreshLists();
+}
+
+void FileChooserDialog::listedNow()
+{
+    ++_readGeneration;
+    _reading = false;
+    refreshLists();
 }
 
 void FileChooserDialog::placeChosen(std::uint64_t index)
@@ -798,17 +1192,25 @@ void FileChooserDialog::placeChosen(std::uint64_t index)
 
 void FileChooserDialog::accept()
 {
+    // Names the list put in the field go on with their own bytes; the field holds how they look.
+    const bool fromList = !_selectionText.empty() && _name->text() == _selectionText;
     FastString selected;
+    std::vector<FastString> names;
     if (_request.mode == FileOpenDialog::FOD_FOLDER) {
         const std::uint64_t i = _folderList->selectedIndex();
-        if (i < _model.folders().size() && _name->text().empty())
+        if (i < _model.folders().size() && (_name->text().empty() || fromList))
             selected = _model.folders()[std::size_t(i)];
+    } else if (fromList) {
+        names = selectedFiles();
     }
     std::vector<FastString> paths;
     FastString error;
-    switch (_model.confirm(_name->text(), selected, paths, error)) {
+    const FileChooserModel::Outcome outcome = !selected.empty() || !names.empty()
+                                                  ? _model.confirmNames(names, selected, paths, error)
+                                                  : _model.confirm(_name->text(), selected, paths, error);
+    switch (outcome) {
     case FileChooserModel::Outcome::Navigate:
-        refreshLists();
+        listedNow();
         _name->setText(FastString());
         return;
     case FileChooserModel::Outcome::Invalid:
@@ -817,19 +1219,14 @@ void FileChooserDialog::accept()
     case FileChooserModel::Outcome::Chosen:
         break;
     }
-    if (_request.save && _request.mode == FileOpenDialog::FOD_FILE) {
-        // Asked about the name the file will really get.
-        FastString target = paths.front();
-        if (!_request.filters.empty())
-            target = FileOpenDialog::fixSaveExtension(
-                target, FileOpenDialog::saveExtension(_request.filters[std::size_t(_model.filterIndex())]));
-        std::error_code ec;
-        if (fs::exists(target.toStdString(), ec)) {
-            const FastString question = i18n::translate("This file already exists. Replace it?") + "\n" + target;
-            if (application()->messageBox(MbIconWarning, MbYesNo, _window->title(), question, _window.get()) !=
-                MbAnswerYes)
-                return;
-        }
+    if (_request.save && _request.mode == FileOpenDialog::FOD_FILE &&
+        FileChooserModel::kindOf(paths.front()) == FileChooserModel::EntryKind::File) {
+        // The model gave the name the file will get: that is the one asked about and handed back.
+        const FastString question = i18n::translate("This file already exists. Replace it?") + "\n" +
+                                    FileChooserModel::shownName(paths.front());
+        if (application()->messageBox(MbIconWarning, MbYesNo, _window->title(), question, _window.get()) !=
+            MbAnswerYes)
+            return;
     }
     _chosen = paths;
     _window->endModal(FileOpenDialog::Confirmed);
@@ -877,7 +1274,7 @@ bool FileChooserDialog::run(FileDialogAnswer& answer)
     if (result != FileOpenDialog::Confirmed || _chosen.empty())
         return false;
     answer.paths = _chosen;
-    answer.filterIndex = _model.filterIndex();
+    answer.filterIndex = _request.save ? _model.savedType() : _model.filterIndex();
     answer.controls = _request.controls;
     readControls(answer.controls);
     FileChooserModel::noteRecentFolder(_request.mode == FileOpenDialog::FOD_FOLDER

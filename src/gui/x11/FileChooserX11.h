@@ -8,6 +8,7 @@
 #include "math/Vec.h"
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace oru::gui {
@@ -31,11 +32,23 @@ public:
         text::FastString path;
     };
 
-    explicit FileChooserModel(const FileDialogRequest& request);
+    // read false: the folder's names come later through setListing.
+    explicit FileChooserModel(const FileDialogRequest& request, bool read = true);
 
-    // Lists the folder; false (the current one kept) when it cannot be read.
-    bool setFolder(const text::FastString& path);
-    bool goUp();
+    // Lists the folder (read false: makes it current with empty lists, for a listing read
+    // elsewhere); false (the current one kept) when it cannot be read.
+    bool setFolder(const text::FastString& path, bool read = true);
+    bool goUp(bool read = true);
+    // A folder's sub-folders and other entries, each sorted, hidden ones left out (no files for a
+    // folder dialog). Reads the disk; any thread.
+    struct Listing
+    {
+        std::vector<text::FastString> folders;
+        std::vector<text::FastString> files;
+    };
+    static Listing readFolder(const text::FastString& folder, int mode);
+    // Takes the listing of the current folder.
+    void setListing(Listing listing);
     const text::FastString& folder() const { return _folder; }
     // Sub-folders and the files that match the current type, sorted; hidden ones left out.
     const std::vector<text::FastString>& folders() const { return _folders; }
@@ -43,6 +56,9 @@ public:
 
     int filterIndex() const { return _filterIndex; }
     void setFilterIndex(int index);
+    // After a save was chosen: the type its name has (the chosen one, or the type whose extension
+    // the user typed).
+    int savedType() const { return _savedType; }
     std::vector<Place> places() const;
 
     enum class Outcome
@@ -54,10 +70,34 @@ public:
     // What OK does with the typed name (and, with an empty name, the selected file or folder).
     Outcome confirm(const text::FastString& typedName, const text::FastString& selected,
                     std::vector<text::FastString>& paths, text::FastString& error);
+    // The same for names already apart, as the folder spells them (a name taken from the list keeps
+    // its bytes, valid UTF-8 or not).
+    Outcome confirmNames(std::vector<text::FastString> names, const text::FastString& selected,
+                         std::vector<text::FastString>& paths, text::FastString& error);
 
     // Makes a sub-folder of the current folder and lists it; false with the reason in error when the
     // name is empty or not a plain name, the folder exists, or it cannot be made.
     bool makeFolder(const text::FastString& name, text::FastString& error);
+
+    // What stands at a path that is to be opened or written as a file.
+    enum class EntryKind
+    {
+        File,    // a regular file, or a link to one
+        Missing, // nothing (a dangling link is named apart)
+        Folder,
+        Pipe,
+        Device,
+        Socket,
+        LinkLoop,
+        BrokenLink,
+        Unreachable, // the path cannot be looked at (a folder on the way cannot be searched)
+        Other,
+    };
+    static EntryKind kindOf(const text::FastString& path);
+    // The message for a path that cannot be taken as a file, with the name as shown; empty for File.
+    static text::FastString reasonFor(EntryKind kind, const text::FastString& name);
+    // A name as it can be shown: valid UTF-8 as it is, else each bad byte as U+FFFD.
+    static text::FastString shownName(const text::FastString& name);
 
     // Whether a file name matches one of the type's extensions (any case).
     static bool matches(const text::FastString& name, const FileFilter& filter);
@@ -70,12 +110,15 @@ public:
 private:
     text::FastString resolve(const text::FastString& name) const;
     void list();
+    void filterFiles();
 
     FileDialogRequest _request;
     text::FastString _folder;
     std::vector<text::FastString> _folders;
     std::vector<text::FastString> _files;
+    std::vector<text::FastString> _allFiles;
     int _filterIndex = 0;
+    int _savedType = 0;
 };
 
 class FileChooserX11 : public FileDialogBackend
@@ -94,6 +137,8 @@ public:
 
     // Modal; true when the user confirmed, with the answer filled.
     bool run(FileDialogAnswer& answer);
+    // While the current folder is being read on another thread (the lists are empty meanwhile).
+    bool isReading() const { return _reading; }
 
     // The dialog being shown, null when none (GUI thread; tests drive it).
     static FileChooserDialog* current();
@@ -111,6 +156,8 @@ public:
     // Shown where the dialog may make folders; null otherwise.
     Button* newFolderButton() const { return _newFolder; }
     LineEdit* newFolderEdit() const { return _newFolderName; }
+    Label* newFolderLabel() const { return _newFolderLabel; }
+    Label* pathLabel() const { return _path; }
     // The files chosen in the list, in its order (several with Ctrl and Shift where allowed).
     std::vector<text::FastString> selectedFiles() const;
     const std::vector<Widget*>& controlWidgets() const { return _controlWidgets; }
@@ -120,9 +167,19 @@ private:
     void build();
     void layout(double width, double height);
     void relayout(math::Vec2i client);
+    void layoutAgain();
     void refreshLists();
     void refreshPlaces();
+    // The place whose folder is the current one is marked; none when no place is.
+    void showCurrentPlace();
+    void setNameFromList(const text::FastString& text);
     void navigate(const text::FastString& folder);
+    // Reads the current folder on a thread of its own; the lists fill when it is done, unless
+    // another folder was entered meanwhile.
+    void startReading();
+    void listed(FileChooserModel::Listing listing);
+    // The model listed the folder itself: a read still under way is stale.
+    void listedNow();
     void accept();
     void readControls(std::vector<DialogControl>& controls) const;
     void placeChosen(std::uint64_t index);
@@ -156,13 +213,21 @@ private:
     Button* _ok = nullptr;
     Button* _cancel = nullptr;
     Button* _newFolder = nullptr;
+    Label* _newFolderLabel = nullptr;
     LineEdit* _newFolderName = nullptr;
     std::vector<bool> _fileSelected;
     std::size_t _fileAnchor = 0;
     bool _selectingFiles = false;
     std::vector<FileChooserModel::Place> _shownPlaces;
     std::vector<text::FastString> _chosen;
+    // What the list last put in the name field.
+    text::FastString _selectionText;
     bool _refreshing = false;
+    bool _reading = false;
+    unsigned _readGeneration = 0;
+    // The dialog while it lives, for the readers' answers; null once it is gone.
+    std::shared_ptr<FileChooserDialog*> _self;
+    std::vector<std::thread> _readers;
 };
 
 } // namespace oru::gui

@@ -132,13 +132,9 @@ void FileOpenDialogWin::showSaveDialog()
             ORU_LOG(debug::LogError, "GetSaveFileNameW returned: %*") % answer.errorCode;
             return;
         }
-        text::FastString path = answer.paths.front();
-        // A save without types has no extension to see to.
-        if (!_filters.empty()) {
-            const std::size_t index =
-                std::size_t(answer.filterIndex) < _filters.size() ? std::size_t(answer.filterIndex) : 0;
-            path = fixSaveExtension(path, saveExtension(_filters[index]));
-        }
+        // The chooser asked about the name it answered, which this rule leaves as it is.
+        const text::FastString path =
+            saveName(answer.paths.front(), _filters, std::size_t(answer.filterIndex));
         _controls = answer.controls.size() == _controls.size() ? answer.controls : _controls;
         _fileNames.push_back(path);
         return;

@@ -159,6 +159,13 @@ public:
         path = u16(_paths.front());
         return true;
     }
+    bool resultPaths(bool save, std::vector<text::FastString>& paths) override
+    {
+        if (_paths.empty())
+            return false;
+        paths = save ? std::vector<text::FastString>{_paths.front()} : _paths;
+        return true;
+    }
 
     bool startVisualGroup(std::uint32_t, const std::u16string& label) override
     {
@@ -261,6 +268,24 @@ std::unique_ptr<CommonItemDialog> CommonItemDialog::create(bool save)
     return std::make_unique<ChooserItemDialog>(save);
 }
 
+bool CommonItemDialog::resultPaths(bool save, std::vector<text::FastString>& paths)
+{
+    paths.clear();
+    std::vector<std::u16string> items;
+    if (!save) {
+        if (!getResults(items))
+            return false;
+    } else {
+        std::u16string one;
+        if (!getResult(one))
+            return false;
+        items.push_back(one);
+    }
+    for (const std::u16string& item : items)
+        paths.push_back(utf8(item));
+    return true;
+}
+
 bool FileOpenDialogWinVista::isSupported()
 {
     // The chooser behind the dialog is always there (the portal, else the program's own).
@@ -310,23 +335,7 @@ text::FastString FileOpenDialogWinVista::adjustExtension(const text::FastString&
     ORU_ASSERT(filters.size() >= typeIndex);
     if (filters.size() < typeIndex)
         return {};
-    std::vector<std::string> extensions;
-    for (const std::string& e : splitTrimmed(filters[typeIndex - 1].patterns))
-        // An empty part would leave a bare dot at the end of the name.
-        if (!e.empty())
-            extensions.push_back(e);
-    const std::string current = extensionOf(name).toStdString();
-    std::string chosen;
-    for (const std::string& e : extensions)
-        if (e == current)
-            chosen = e;
-    if (chosen.empty() && !extensions.empty())
-        chosen = extensions.front();
-    if (chosen.empty())
-        return name;
-    const std::string s = name.toStdString();
-    const std::string base = current.empty() ? s : s.substr(0, s.size() - current.size() - 1);
-    return text::FastString(base + "." + chosen);
+    return FileOpenDialog::saveName(name, filters, typeIndex - 1);
 }
 
 void FileOpenDialogWinVista::customize(CommonItemDialog& dialog)
@@ -411,29 +420,19 @@ int FileOpenDialogWinVista::show(bool save)
     WindowWin32* owner = p.owner();
     if (!dialog->show(owner ? owner->handle() : 0))
         return finish(FileOpenDialog::Cancelled);
-    std::vector<std::u16string> items;
-    if (!saveDialog) {
-        if (!dialog->getResults(items))
-            return finish(FileOpenDialog::Cancelled);
-    } else {
-        std::u16string one;
-        if (!dialog->getResult(one))
-            return finish(FileOpenDialog::Cancelled);
-        items.push_back(one);
-    }
     std::vector<text::FastString> paths;
+    if (!dialog->resultPaths(saveDialog, paths))
+        return finish(FileOpenDialog::Cancelled);
     std::uint32_t typeIndex = 0;
     if (saveDialog)
         dialog->getFileTypeIndex(typeIndex);
-    for (const std::u16string& item : items) {
-        text::FastString path = utf8(item);
+    for (text::FastString& path : paths) {
         if (saveDialog) {
             const text::FastString adjusted = adjustExtension(path, p._filters, typeIndex);
             // Without a chosen type there is nothing to adjust.
             if (!adjusted.empty())
                 path = adjusted;
         }
-        paths.push_back(path);
     }
     p._fileNames = paths;
     return finish(FileOpenDialog::Confirmed);
@@ -496,10 +495,14 @@ void VistaDialogEventHandler::onTypeChange(CommonItemDialog& dialog)
         return;
     std::uint32_t index = 0;
     dialog.getFileTypeIndex(index);
-    const text::FastString adjusted =
-        FileOpenDialogWinVista::adjustExtension(utf8(name), _dialog->parent()->_filters, index);
-    if (!adjusted.empty())
-        dialog.setFileName(u16(adjusted));
+    const std::vector<FileFilter>& filters = _dialog->parent()->_filters;
+    if (index == 0 || index > filters.size())
+        return;
+    // Another type chosen: the name takes that type's extension, whatever it had.
+    const text::FastString renamed =
+        FileOpenDialog::typeChangeName(utf8(name), FileOpenDialog::saveExtension(filters[index - 1]));
+    if (renamed != utf8(name))
+        dialog.setFileName(u16(renamed));
 }
 
 } // namespace oru::gui

@@ -66,6 +66,9 @@ public:
     // The chosen items of an open dialog, and the one item of a save dialog (file-system paths).
     virtual bool getResults(std::vector<std::u16string>& paths) = 0;
     virtual bool getResult(std::u16string& path) = 0;
+    // The same as the file system spells them: the program's own chooser keeps a name's bytes,
+    // valid UTF-8 or not; others give getResults' or getResult's text.
+    virtual bool resultPaths(bool save, std::vector<text::FastString>& paths);
 
     using Factory = std::function<std::unique_ptr<CommonItemDialog>(bool save)>;
     // Null goes back to the program's own chooser.
@@ -88,7 +91,8 @@ public:
     static std::u16string filterPattern(const text::FastString& extensions);
     // The text after the last "." of the last path component; empty when there is none.
     static text::FastString extensionOf(const text::FastString& name);
-    // The name with the extension of the chosen type (1-based index; 0 gives an empty result).
+    // The name a save writes (FileOpenDialog::saveName) for the chosen type (1-based index; 0 gives
+    // an empty result).
     static text::FastString adjustExtension(const text::FastString& name, const std::vector<FileFilter>& filters,
                                             std::uint32_t typeIndex);
 

@@ -2,6 +2,8 @@
 
 #include "debug/Log.h"
 #include "gui/x11/ApplicationWin32.h"
+#include "gui/x11/FileChooserX11.h"
+#include "i18n/Translate.h"
 #include "platform/x11/Messages.h"
 #include "text/Encode.h"
 
@@ -197,6 +199,34 @@ void takeResponse(DBusConnection* c, const std::string& path, Response& r)
     }
 }
 
+// The desktop's dialog asked about the name it answered; the name the save really gets may differ
+// from it (the type's extension added), and is then asked about here. False when the user keeps
+// the file or the name is no file at all (with the reason shown).
+bool mayWriteTo(const FileDialogRequest& request, FileDialogAnswer& answer)
+{
+    const text::FastString answered = answer.paths.front();
+    std::size_t type = std::size_t(answer.filterIndex);
+    const text::FastString target = FileOpenDialog::saveName(answered, request.filters, type, &type);
+    answer.filterIndex = int(type);
+    answer.paths.assign(1, target);
+    const FileChooserModel::EntryKind kind = FileChooserModel::kindOf(target);
+    const bool asked = target == answered;
+    if (kind == FileChooserModel::EntryKind::Missing || kind == FileChooserModel::EntryKind::BrokenLink ||
+        (kind == FileChooserModel::EntryKind::File && asked))
+        return true;
+    if (!hasApplication())
+        return false;
+    const text::FastString title = i18n::translate("Save as");
+    const text::FastString shown = FileChooserModel::shownName(target);
+    if (kind != FileChooserModel::EntryKind::File) {
+        application()->messageBox(MbIconWarning, MbOk, title,
+                                  FileChooserModel::reasonFor(kind, text::FastString(shown)), nullptr);
+        return false;
+    }
+    const text::FastString question = i18n::translate("This file already exists. Replace it?") + "\n" + shown;
+    return application()->messageBox(MbIconWarning, MbYesNo, title, question, nullptr) == MbAnswerYes;
+}
+
 } // namespace
 
 std::shared_ptr<FileDialogBackend> PortalFileChooser::available()
@@ -377,7 +407,11 @@ bool PortalFileChooser::run(const FileDialogRequest& request, FileDialogAnswer& 
         if (request.filters[i].description == text::FastString(response.filterName))
             answer.filterIndex = int(i);
     answer.controls = request.controls;
-    return !answer.paths.empty();
+    if (answer.paths.empty())
+        return false;
+    if (request.save && request.mode == FileOpenDialog::FOD_FILE && !mayWriteTo(request, answer))
+        return false;
+    return true;
 }
 
 } // namespace oru::gui

@@ -33,16 +33,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -131,6 +133,44 @@ public:
     {
         for (char c : text)
             key(XStringToKeysym(std::string(1, c).c_str()));
+    }
+    // Text with capitals, digits and the punctuation of paths, as a US keyboard types it.
+    void type(const std::string& text)
+    {
+        for (char c : text) {
+            KeySym s = 0;
+            bool shift = false;
+            switch (c) {
+            case '.':
+                s = XK_period;
+                break;
+            case '/':
+                s = XK_slash;
+                break;
+            case '-':
+                s = XK_minus;
+                break;
+            case '_':
+                s = XK_minus;
+                shift = true;
+                break;
+            case ' ':
+                s = XK_space;
+                break;
+            default:
+                shift = c >= 'A' && c <= 'Z';
+                s = XStringToKeysym(std::string(1, shift ? char(c - 'A' + 'a') : c).c_str());
+            }
+            key(s, shift ? XK_Shift_L : 0);
+        }
+    }
+    // One notch of the wheel, down or up, where the pointer is.
+    void wheel(math::Vec2i p, bool down)
+    {
+        XTestFakeMotionEvent(_d, -1, p.x, p.y, CurrentTime);
+        XTestFakeButtonEvent(_d, down ? 5 : 4, True, CurrentTime);
+        XTestFakeButtonEvent(_d, down ? 5 : 4, False, CurrentTime);
+        XSync(_d, False);
     }
     void key(KeySym s, KeySym held = 0)
     {
@@ -248,6 +288,8 @@ protected:
         auto* w = c ? static_cast<WindowWin32*>(c->window()) : nullptr;
         return w && w->isVisible() ? w : nullptr;
     }
+    // The chooser on screen with its folder read.
+    static bool chooserListed() { return chooserWindow() && !FileChooserDialog::current()->isReading(); }
     static WindowWin32* colorWindow()
     {
         ColorChooserDialog* c = ColorChooserDialog::current();
@@ -308,6 +350,33 @@ protected:
     std::atomic<bool> finished{false};
 };
 
+// The answer to every message box, and the texts they showed (GUI thread).
+class ScriptedBox : public MessageBoxBackend
+{
+public:
+    ScriptedBox(std::shared_ptr<std::vector<std::string>> shown, int answer)
+        : _shown(std::move(shown)), _answer(answer)
+    {
+    }
+    int show(int, int, const FastString&, const FastString& text, oru::gui::Window*) override
+    {
+        _shown->push_back(text.toStdString());
+        return _answer;
+    }
+
+private:
+    std::shared_ptr<std::vector<std::string>> _shown;
+    int _answer;
+};
+
+// The types the editor's Save offers.
+std::vector<FileFilter> imageTypes()
+{
+    return {{"JPEG (*.JPEG, *.JPG)", "JPG;JPEG"},
+            {"TIF (*.TIFF, *.TIF, *.tiff, *.tif)", "TIFF;TIF"},
+            {"PNG (*.PNG)", "PNG"}};
+}
+
 std::vector<FileFilter> jpegAndTiff()
 {
     return {{"JPEG (*.JPG, *.JPEG)", "JPG;JPEG"}, {"TIFF (*.TIF, *.TIFF)", "TIF;TIFF"}};
@@ -326,7 +395,7 @@ TEST_F(ChoosersTest, OpenWalksIntoAFolderAndPicksAFileOfTheChosenType)
         std::vector<std::string> folders, files, inShoot, tiffs, places;
     } seen;
     drive([&](Driver& in) {
-        ASSERT_TRUE(in.waitFor([] { return chooserWindow() != nullptr; }));
+        ASSERT_TRUE(in.waitFor(chooserListed));
         in.ask<bool>([&] {
             FileChooserDialog* c = FileChooserDialog::current();
             seen.folders = texts(c->folderList());
@@ -341,7 +410,8 @@ TEST_F(ChoosersTest, OpenWalksIntoAFolderAndPicksAFileOfTheChosenType)
             in.ask<math::Vec2i>([] { return rowPoint(chooserWindow(), FileChooserDialog::current()->folderList(), 0); });
         in.click(folderRow, 2);
         ASSERT_TRUE(in.waitFor([&] {
-            return FileChooserDialog::current()->model().folder().toStdString() == (root / "shoot").string();
+            return chooserListed() &&
+                   FileChooserDialog::current()->model().folder().toStdString() == (root / "shoot").string();
         }));
         in.ask<bool>([&] {
             FileChooserDialog* c = FileChooserDialog::current();
@@ -400,7 +470,7 @@ TEST_F(ChoosersTest, SaveTakesTheTypedNameAndTheCustomControls)
 
     std::string proposed;
     drive([&](Driver& in) {
-        ASSERT_TRUE(in.waitFor([] { return chooserWindow() != nullptr; }));
+        ASSERT_TRUE(in.waitFor(chooserListed));
         proposed = in.ask<std::string>([] { return FileChooserDialog::current()->nameEdit()->text().toStdString(); });
         in.focus(in.ask<unsigned long>([] { return chooserWindow()->viewportWin32()->childWindow(); }));
         // Type a new name over the proposed one.
@@ -439,6 +509,224 @@ TEST_F(ChoosersTest, SaveTakesTheTypedNameAndTheCustomControls)
     EXPECT_EQ(dialog->_controls[2].text, "toned");
 }
 
+TEST_F(ChoosersTest, SaveAsksAboutTheNameItHandsBack)
+{
+    const std::string replace = "This file already exists. Replace it?\n";
+    struct Row
+    {
+        std::vector<std::string> there; // "fifo:" makes a named pipe
+        int type;                       // chosen in the type list
+        std::string typed;
+        bool yes;          // the answer to a question
+        std::string shown; // the question or message ("" none)
+        std::string saved; // "" when nothing is handed back
+    };
+    const std::string out = (root / "out").string() + "/";
+    const Row rows[] = {
+        // Another letter case is another file here: nothing to ask, and the old one stays.
+        {{"print.JPG"}, 0, "print.jpg", true, "", "print.jpg"},
+        {{"photo.jpg"}, 0, "photo.jpg", true, replace + out + "photo.jpg", "photo.jpg"},
+        {{"photo.jpg"}, 0, "photo", true, "", "photo.JPG"},
+        {{"photo.JPG"}, 0, "photo", true, replace + out + "photo.JPG", "photo.JPG"},
+        {{"photo.JPG"}, 0, "photo", false, replace + out + "photo.JPG", ""},
+        // An extension of any type the dialog offers is kept, whatever type is chosen.
+        {{}, 0, "scan.png", true, "", "scan.png"},
+        {{"scan.PNG"}, 1, "scan.PNG", true, replace + out + "scan.PNG", "scan.PNG"},
+        {{}, 2, "scan.tif", true, "", "scan.tif"},
+        {{}, 1, "scan.gif", true, "", "scan.TIFF"},
+        {{"fifo:pipe.jpg"}, 0, "pipe.jpg", true, "This is a pipe (FIFO), not a file: pipe.jpg", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed + (row.yes ? " yes" : " no"));
+        fs::remove_all(root / "out");
+        fs::create_directories(root / "out");
+        for (const std::string& f : row.there) {
+            if (f.rfind("fifo:", 0) == 0)
+                ASSERT_EQ(::mkfifo((out + f.substr(5)).c_str(), 0600), 0);
+            else
+                std::ofstream(out + f) << "old";
+        }
+        auto boxes = std::make_shared<std::vector<std::string>>();
+        app()->setMessageBoxBackend(std::make_unique<ScriptedBox>(boxes, row.yes ? MbAnswerYes : MbAnswerNo));
+        std::unique_ptr<FileOpenDialog> dialog(app()->fileDialog(nullptr, "Save"));
+        dialog->_filters = imageTypes();
+        dialog->setInitialPath(FastString(out + "untitled.jpg"));
+        std::string message;
+        drive([&](Driver& in) {
+            ASSERT_TRUE(in.waitFor(chooserListed));
+            const int type = row.type;
+            in.ask<bool>([type] {
+                FileChooserDialog* c = FileChooserDialog::current();
+                c->typeBox()->setCurrentIndex(type);
+                c->typeBox()->userSelected.emit(type);
+                return true;
+            });
+            in.focus(in.ask<unsigned long>([] { return chooserWindow()->viewportWin32()->childWindow(); }));
+            in.click(in.ask<math::Vec2i>(
+                [] { return middle(chooserWindow(), FileChooserDialog::current()->nameEdit()); }));
+            in.key(XK_a, XK_Control_L);
+            in.type(row.typed);
+            const std::string typed = row.typed;
+            ASSERT_TRUE(
+                in.waitFor([typed] { return FileChooserDialog::current()->nameEdit()->text() == typed; }));
+            in.key(XK_Return);
+            if (row.saved.empty()) {
+                // Kept or refused: the dialog stays for another name.
+                ASSERT_TRUE(in.waitFor([&] {
+                    return !boxes->empty() ||
+                           !FileChooserDialog::current()->messageLabel()->caption().empty();
+                }));
+                message = in.ask<std::string>(
+                    [] { return FileChooserDialog::current()->messageLabel()->caption().toStdString(); });
+                in.key(XK_Escape);
+            }
+        });
+        dialog->showSaveDialog();
+        joinDriver();
+        app()->setMessageBoxBackend(nullptr);
+        std::vector<std::string> expected;
+        if (!row.shown.empty() && row.shown.rfind(replace, 0) == 0)
+            expected.push_back(row.shown);
+        EXPECT_EQ(*boxes, expected);
+        if (expected.empty())
+            EXPECT_EQ(message, row.shown);
+        if (row.saved.empty()) {
+            EXPECT_TRUE(dialog->_fileNames.empty());
+        } else {
+            ASSERT_EQ(dialog->_fileNames.size(), 1u);
+            EXPECT_EQ(dialog->_fileNames[0].toStdString(), out + row.saved);
+        }
+    }
+}
+
+TEST_F(ChoosersTest, ANameThatIsNoUtf8KeepsItsBytesToTheOpen)
+{
+    const std::string name = "caf\xE9.jpg";
+    std::ofstream(root / "shoot" / name) << "x";
+    ASSERT_EQ(::mkfifo((root / "shoot" / "p\xE9pe.jpg").c_str(), 0600), 0);
+    std::unique_ptr<FileOpenDialog> dialog(app()->fileDialog(nullptr, "Open"));
+    dialog->_filters = jpegAndTiff();
+    dialog->setInitialPath(FastString((root / "shoot").string()));
+    std::vector<std::string> listed;
+    std::string refusal;
+    drive([&](Driver& in) {
+        ASSERT_TRUE(in.waitFor(chooserListed));
+        listed =
+            in.ask<std::vector<std::string>>([] { return texts(FileChooserDialog::current()->fileList()); });
+        const auto row = [&](int r) {
+            return in.ask<math::Vec2i>(
+                [r] { return rowPoint(chooserWindow(), FileChooserDialog::current()->fileList(), r); });
+        };
+        // The pipe first: refused, and its whole name is in the message.
+        in.click(row(2));
+        in.click(in.ask<math::Vec2i>(
+            [] { return middle(chooserWindow(), FileChooserDialog::current()->okButton()); }));
+        ASSERT_TRUE(
+            in.waitFor([] { return !FileChooserDialog::current()->messageLabel()->caption().empty(); }));
+        refusal = in.ask<std::string>(
+            [] { return FileChooserDialog::current()->messageLabel()->caption().toStdString(); });
+        in.click(row(1));
+        ASSERT_TRUE(in.waitFor(
+            [] { return FileChooserDialog::current()->nameEdit()->text() == "caf\xEF\xBF\xBD.jpg"; }));
+        in.click(in.ask<math::Vec2i>(
+            [] { return middle(chooserWindow(), FileChooserDialog::current()->okButton()); }));
+    });
+    EXPECT_EQ(dialog->showOpenDialog(), FileOpenDialog::Confirmed);
+    joinDriver();
+    // Shown readable, the bad byte as U+FFFD.
+    EXPECT_EQ(listed, std::vector<std::string>({"a.JPG", "caf\xEF\xBF\xBD.jpg", "p\xEF\xBF\xBDpe.jpg"}));
+    EXPECT_EQ(refusal, "This is a pipe (FIFO), not a file: p\xEF\xBF\xBDpe.jpg");
+    ASSERT_EQ(dialog->_fileNames.size(), 1u);
+    EXPECT_EQ(dialog->_fileNames[0].toStdString(), (root / "shoot" / name).string());
+}
+
+TEST_F(ChoosersTest, ListsScrollTypeAheadAndEnterATypedFolder)
+{
+    fs::create_directories(root / "many");
+    for (int i = 0; i < 60; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%02d.jpg", i);
+        std::ofstream(root / "many" / name) << "x";
+    }
+    std::ofstream(root / "many" / "notes.jpg") << "x";
+    FileOpenDialog::setPhotographFolder(FastString((root / "many").string()));
+    std::unique_ptr<FileOpenDialog> dialog(app()->fileDialog(nullptr, "Open"));
+    dialog->_filters = jpegAndTiff();
+    dialog->setInitialPath(FastString(root.string()));
+    double rowHeight = 0, scrolled = -1;
+    std::string photoPlace, placeAfter = "?", afterF4, afterN;
+    drive([&](Driver& in) {
+        ASSERT_TRUE(in.waitFor(chooserListed));
+        const auto currentPlace = [] {
+            ListCtrl* places = FileChooserDialog::current()->placeList();
+            const std::uint64_t i = places->selectedIndex();
+            return i < places->items().size() ? places->items()[std::size_t(i)].text.toStdString()
+                                              : std::string();
+        };
+        // The photograph's folder chosen among the places is marked while the chooser is there.
+        const int photoRow = in.ask<int>([] {
+            const std::vector<std::string> places = texts(FileChooserDialog::current()->placeList());
+            return int(std::find(places.begin(), places.end(), "Photograph's folder") - places.begin());
+        });
+        in.click(in.ask<math::Vec2i>([photoRow] {
+            return rowPoint(chooserWindow(), FileChooserDialog::current()->placeList(), photoRow);
+        }));
+        ASSERT_TRUE(in.waitFor([&] {
+            return chooserListed() &&
+                   FileChooserDialog::current()->model().folder().toStdString() == (root / "many").string();
+        }));
+        photoPlace = in.ask<std::string>(currentPlace);
+        rowHeight =
+            in.ask<double>([] { return FileChooserDialog::current()->fileList()->pane()->rowHeight(); });
+        // One notch down: three rows.
+        in.wheel(in.ask<math::Vec2i>(
+                     [] { return middle(chooserWindow(), FileChooserDialog::current()->fileList()); }),
+                 true);
+        in.waitFor([] { return FileChooserDialog::current()->fileList()->targetScrollPosition().y > 0; });
+        scrolled =
+            in.ask<double>([] { return FileChooserDialog::current()->fileList()->targetScrollPosition().y; });
+        // Typing in the list picks the first name that begins with the letters; a pause starts over.
+        in.click(in.ask<math::Vec2i>(
+            [] { return rowPoint(chooserWindow(), FileChooserDialog::current()->fileList(), 3); }));
+        in.type("f4");
+        in.waitFor([] { return FileChooserDialog::current()->nameEdit()->text() == "f40.jpg"; });
+        afterF4 = in.ask<std::string>(
+            [] { return FileChooserDialog::current()->nameEdit()->text().toStdString(); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+        in.type("N");
+        in.waitFor([] { return FileChooserDialog::current()->nameEdit()->text() == "notes.jpg"; });
+        afterN = in.ask<std::string>(
+            [] { return FileChooserDialog::current()->nameEdit()->text().toStdString(); });
+        // A folder's path typed in the name field, then Return: the chooser goes there.
+        in.focus(in.ask<unsigned long>([] { return chooserWindow()->viewportWin32()->childWindow(); }));
+        in.click(in.ask<math::Vec2i>(
+            [] { return middle(chooserWindow(), FileChooserDialog::current()->nameEdit()); }));
+        in.key(XK_a, XK_Control_L);
+        in.type((root / "shoot" / "raw").string());
+        in.key(XK_Return);
+        ASSERT_TRUE(in.waitFor([&] {
+            return FileChooserDialog::current()->model().folder().toStdString() ==
+                   (root / "shoot" / "raw").string();
+        }));
+        // No place is this folder: the mark has gone.
+        placeAfter = in.ask<std::string>(currentPlace);
+        in.ask<bool>([] {
+            shoot(chooserWindow(), "file_chooser_typed_folder");
+            return true;
+        });
+        in.key(XK_Escape);
+    });
+    EXPECT_EQ(dialog->showOpenDialog(), FileOpenDialog::Cancelled);
+    joinDriver();
+    FileOpenDialog::setPhotographFolder(FastString());
+    EXPECT_EQ(photoPlace, "Photograph's folder");
+    EXPECT_GT(rowHeight, 0);
+    EXPECT_DOUBLE_EQ(scrolled, 3 * rowHeight);
+    EXPECT_EQ(afterF4, "f40.jpg");
+    EXPECT_EQ(afterN, "notes.jpg");
+    EXPECT_EQ(placeAfter, "");
+}
+
 TEST_F(ChoosersTest, CancelAndEscapeAnswerCancelled)
 {
     // No portal answers in this session, so the toolkit's chooser shows the dialog.
@@ -446,7 +734,7 @@ TEST_F(ChoosersTest, CancelAndEscapeAnswerCancelled)
     dialog->_mode = FileOpenDialog::FOD_FOLDER;
     dialog->setInitialPath(FastString(root.string()));
     drive([&](Driver& in) {
-        ASSERT_TRUE(in.waitFor([] { return chooserWindow() != nullptr; }));
+        ASSERT_TRUE(in.waitFor(chooserListed));
         in.ask<bool>([] {
             shoot(chooserWindow(), "file_chooser_folder");
             return true;
@@ -459,7 +747,7 @@ TEST_F(ChoosersTest, CancelAndEscapeAnswerCancelled)
 
     // A folder picked with the name field empty is the current folder; Escape cancels.
     drive([&](Driver& in) {
-        ASSERT_TRUE(in.waitFor([] { return chooserWindow() != nullptr; }));
+        ASSERT_TRUE(in.waitFor(chooserListed));
         in.focus(in.ask<unsigned long>([] { return chooserWindow()->viewportWin32()->childWindow(); }));
         in.click(in.ask<math::Vec2i>([] { return middle(chooserWindow(), FileChooserDialog::current()->nameEdit()); }));
         in.key(XK_Escape);
@@ -468,7 +756,7 @@ TEST_F(ChoosersTest, CancelAndEscapeAnswerCancelled)
     joinDriver();
 
     drive([&](Driver& in) {
-        ASSERT_TRUE(in.waitFor([] { return chooserWindow() != nullptr; }));
+        ASSERT_TRUE(in.waitFor(chooserListed));
         in.click(in.ask<math::Vec2i>([] { return middle(chooserWindow(), FileChooserDialog::current()->okButton()); }));
     });
     EXPECT_EQ(dialog->showOpenDialog(), FileOpenDialog::Confirmed);
@@ -485,7 +773,7 @@ TEST_F(ChoosersTest, CtrlAndShiftClicksChooseSeveralFiles)
     std::vector<std::string> names;
     bool hasNewFolder = true;
     drive([&](Driver& in) {
-        ASSERT_TRUE(in.waitFor([] { return chooserWindow() != nullptr; }));
+        ASSERT_TRUE(in.waitFor(chooserListed));
         hasNewFolder = in.ask<bool>([] { return FileChooserDialog::current()->newFolderButton() != nullptr; });
         const auto row = [&](int r) {
             return in.ask<math::Vec2i>([r] { return rowPoint(chooserWindow(), FileChooserDialog::current()->fileList(), r); });
@@ -520,7 +808,7 @@ TEST_F(ChoosersTest, CtrlAndShiftClicksChooseSeveralFiles)
     std::unique_ptr<FileOpenDialog> single(app()->fileDialog(nullptr, "Open"));
     single->setInitialPath(FastString((root / "shoot").string()));
     drive([&](Driver& in) {
-        ASSERT_TRUE(in.waitFor([] { return chooserWindow() != nullptr; }));
+        ASSERT_TRUE(in.waitFor(chooserListed));
         const auto row = [&](int r) {
             return in.ask<math::Vec2i>([r] { return rowPoint(chooserWindow(), FileChooserDialog::current()->fileList(), r); });
         };
@@ -544,8 +832,9 @@ TEST_F(ChoosersTest, NewFolderMakesTheTypedFolderAndRefusesOneThatExists)
     dialog->setInitialPath(FastString(root.string()));
     std::string refusal, chosenFolder;
     std::vector<std::string> folders;
+    bool labelled = false, pathShown = false;
     drive([&](Driver& in) {
-        ASSERT_TRUE(in.waitFor([] { return chooserWindow() != nullptr; }));
+        ASSERT_TRUE(in.waitFor(chooserListed));
         const auto openField = [&] {
             in.click(in.ask<math::Vec2i>(
                 [] { return middle(chooserWindow(), FileChooserDialog::current()->newFolderButton()); }));
@@ -555,7 +844,13 @@ TEST_F(ChoosersTest, NewFolderMakesTheTypedFolderAndRefusesOneThatExists)
         };
         openField();
         in.keys("prints");
-        in.ask<bool>([] {
+        in.ask<bool>([&] {
+            // The field has its label, and the path line stays above it.
+            FileChooserDialog* c = FileChooserDialog::current();
+            labelled = c->newFolderLabel()->visible() && !c->newFolderLabel()->caption().empty();
+            pathShown = c->pathLabel()->visible() &&
+                        c->pathLabel()->geometry().maxs.y <= c->newFolderEdit()->geometry().mins.y &&
+                        c->newFolderEdit()->geometry().maxs.y <= c->folderList()->geometry().mins.y;
             shoot(chooserWindow(), "file_chooser_new_folder");
             return true;
         });
@@ -594,6 +889,8 @@ TEST_F(ChoosersTest, NewFolderMakesTheTypedFolderAndRefusesOneThatExists)
     EXPECT_EQ(folders, std::vector<std::string>({"prints", "shoot"}));
     EXPECT_EQ(chosenFolder, "prints");
     EXPECT_EQ(refusal, "A file or folder with this name already exists.");
+    EXPECT_TRUE(labelled);
+    EXPECT_TRUE(pathShown);
 }
 
 TEST(FileChooserModel, MakeFolderRefusesBadNamesAndSaysWhy)
@@ -666,8 +963,9 @@ TEST(FileChooserModel, ConfirmResolvesNamesFoldersAndErrors)
     FileDialogRequest save = open;
     save.save = true;
     FileChooserModel s(save);
+    // The name handed back is the one the file gets.
     EXPECT_EQ(s.confirm("new", "", paths, error), O::Chosen);
-    EXPECT_EQ(paths[0].toStdString(), (root / "new").string());
+    EXPECT_EQ(paths[0].toStdString(), (root / "new.JPG").string());
     EXPECT_EQ(s.confirm("nowhere/new", "", paths, error), O::Invalid);
 
     // The photograph's folder is offered among the places once it is known.
@@ -691,6 +989,99 @@ TEST(FileChooserModel, ConfirmResolvesNamesFoldersAndErrors)
     EXPECT_TRUE(FileChooserModel::matches("x.Tif", {"", "*.tif"}));
     EXPECT_FALSE(FileChooserModel::matches("x.jpg.txt", {"", "JPG"}));
     EXPECT_FALSE(FileChooserModel::matches("jpg", {"", "JPG"}));
+    fs::remove_all(root);
+}
+
+TEST(FileChooserModel, NamesWhatStandsWhereAFileIsWanted)
+{
+    const fs::path root = fs::temp_directory_path() / ("oru-chooser-kinds-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "dir.jpg");
+    std::ofstream(root / "ok.jpg") << "x";
+    ASSERT_EQ(::mkfifo((root / "pipe.jpg").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", root / "dev.jpg");
+    fs::create_symlink("loop.jpg", root / "loop.jpg");
+    fs::create_symlink("nowhere.jpg", root / "gone.jpg");
+    FileDialogRequest open;
+    open.initialFolder = FastString(root.string());
+    open.multiSelect = true;
+    FileDialogRequest save = open;
+    save.save = true;
+    save.filters = {{"JPEG", "JPG;JPEG"}};
+    struct Case
+    {
+        const char* typed;
+        const char* opening; // the refusal; "" taken
+        const char* saving;
+    } cases[] = {
+        {"pipe.jpg", "This is a pipe (FIFO), not a file: pipe.jpg",
+         "This is a pipe (FIFO), not a file: pipe.jpg"},
+        {"dev.jpg", "This is a device, not a file: dev.jpg", "This is a device, not a file: dev.jpg"},
+        {"loop.jpg", "This link leads round in a loop: loop.jpg",
+         "This link leads round in a loop: loop.jpg"},
+        // Saving through a link that leads nowhere makes the file.
+        {"gone.jpg", "This link points to nothing: gone.jpg", ""},
+        {"missing.jpg", "The file does not exist: missing.jpg", ""},
+        {"ok.jpg", "", ""},
+        {"\"ok.jpg\" \"dir.jpg\"", "This is a folder, not a file: dir.jpg", ""},
+    };
+    FileChooserModel opening(open), saving(save);
+    for (const Case& c : cases) {
+        std::vector<FastString> paths;
+        FastString error;
+        opening.confirm(c.typed, "", paths, error);
+        EXPECT_EQ(error.toStdString(), c.opening) << c.typed;
+        saving.confirm(c.typed, "", paths, error);
+        EXPECT_EQ(error.toStdString(), c.saving) << c.typed;
+    }
+    fs::remove_all(root);
+}
+
+TEST(FileChooserModel, ShownNamesReplaceEachBadByte)
+{
+    struct Case
+    {
+        std::string raw, shown;
+    } cases[] = {
+        {"plain.jpg", "plain.jpg"},
+        {"Gr\xC3\xBCn.jpg", "Gr\xC3\xBCn.jpg"},
+        {"caf\xE9.jpg", "caf\xEF\xBF\xBD.jpg"},
+        // An overlong form, a surrogate, and a sequence cut short are each bad.
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\xED\xA0\x80x", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDx"},
+        {"a\xE2\x82", "a\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FileChooserModel::shownName(FastString(c.raw)).toStdString(), c.shown) << c.raw;
+}
+
+TEST(FileChooserModel, RecentFoldersOutliveTheRunThroughTheStore)
+{
+    const fs::path root = fs::temp_directory_path() / ("oru-chooser-recent-" + std::to_string(::getpid()));
+    fs::create_directories(root / "a");
+    fs::create_directories(root / "b");
+    auto kept = std::make_shared<std::vector<FastString>>();
+    const auto install = [kept] {
+        FileOpenDialog::RecentFolderStore store;
+        store.load = [kept] { return *kept; };
+        store.save = [kept](const std::vector<FastString>& folders) { *kept = folders; };
+        FileOpenDialog::setRecentFolderStore(store);
+    };
+    install();
+    FileChooserModel::noteRecentFolder(FastString((root / "a").string()));
+    FileChooserModel::noteRecentFolder(FastString((root / "b").string()));
+    EXPECT_EQ(*kept, std::vector<FastString>(
+                         {FastString((root / "b").string()), FastString((root / "a").string())}));
+    // The next start reads them back and offers them among the places.
+    install();
+    EXPECT_EQ(FileChooserModel::recentFolders(), *kept);
+    FileDialogRequest r;
+    r.initialFolder = FastString(root.string());
+    bool offered = false;
+    for (const FileChooserModel::Place& p : FileChooserModel(r).places())
+        offered = offered || p.path.toStdString() == (root / "a").string();
+    EXPECT_TRUE(offered);
+    FileOpenDialog::setRecentFolderStore({});
     fs::remove_all(root);
 }
 

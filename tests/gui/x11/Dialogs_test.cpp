@@ -113,10 +113,11 @@ TEST_F(DialogsTest, SaveDialogFixesTheExtensionOfTheChosenType)
         const char* saved;
     };
     for (const Case& c :
-         // The chosen type's extensions compare exactly: a lower-case "jpg" becomes "JPG".
-         {Case{"/photos/x.png", 0, "/photos/x.JPG"}, Case{"/photos/x.jpg", 0, "/photos/x.JPG"},
-          Case{"/photos/x.JPEG", 0, "/photos/x.JPEG"},
-          Case{"/photos/x", 1, "/photos/x.PNG"}, Case{"/photos/x.jpeg", 0, "/photos/x.JPG"}}) {
+         // An extension of any of the types stays as typed, in any letter case; another one, or
+         // none, gets the chosen type's.
+         {Case{"/photos/x.png", 0, "/photos/x.png"}, Case{"/photos/x.jpg", 0, "/photos/x.jpg"},
+          Case{"/photos/x.JPEG", 0, "/photos/x.JPEG"}, Case{"/photos/x", 1, "/photos/x.PNG"},
+          Case{"/photos/x.jpeg", 0, "/photos/x.jpeg"}, Case{"/photos/x.gif", 0, "/photos/x.JPG"}}) {
         chooser->paths = {c.typed};
         chooser->filterIndex = c.filter;
         dialog->showSaveDialog();

@@ -5,11 +5,14 @@
 #include <dbus/dbus.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -292,12 +295,12 @@ TEST_F(PortalFileChooserTest, ChoicesOfTheDesktopDialogComeBackAsPaths)
         EXPECT_EQ(portal.folder, std::string("/tmp", 5));
     }
 
-    // Saving: the type the user chose decides the extension.
-    portal.uris = {"file:///photos/out.png"};
-    portal.filterName = "JPEG (*.JPEG, *.JPG)";
+    // Saving: a name without an extension takes the chosen type's.
+    portal.uris = {"file:///photos/out"};
+    portal.filterName = "PNG (*.PNG)";
     dialog->setInitialPath("/photos/out.jpg");
     dialog->showSaveDialog();
-    EXPECT_EQ(dialog->_fileNames, std::vector<text::FastString>{"/photos/out.JPG"});
+    EXPECT_EQ(dialog->_fileNames, std::vector<text::FastString>{"/photos/out.PNG"});
     {
         std::lock_guard<std::mutex> lock(portal.mutex);
         EXPECT_EQ(portal.method, "SaveFile");
@@ -314,6 +317,93 @@ TEST_F(PortalFileChooserTest, ChoicesOfTheDesktopDialogComeBackAsPaths)
     EXPECT_FALSE(chooser->canShow(withControls));
     FileOpenDialogWin::setBackend(nullptr);
     delete owner;
+}
+
+// The answer to every message box, and the texts they showed.
+class ScriptedBox : public MessageBoxBackend
+{
+public:
+    ScriptedBox(std::vector<std::string>* shown, int answer) : _shown(shown), _answer(answer) {}
+    int show(int, int, const text::FastString&, const text::FastString& text, oru::gui::Window*) override
+    {
+        _shown->push_back(text.toStdString());
+        return _answer;
+    }
+
+private:
+    std::vector<std::string>* _shown;
+    int _answer;
+};
+
+TEST_F(PortalFileChooserTest, SaveAsksAboutTheNameItWritesWhereThePortalDidNot)
+{
+    PrivateBus bus;
+    if (bus.address.empty())
+        GTEST_SKIP() << "no dbus-daemon";
+    FakePortal portal(bus.address);
+    ASSERT_TRUE(portal.waitReady());
+    std::shared_ptr<PortalFileChooser> chooser = PortalFileChooser::open(bus.address);
+    ASSERT_TRUE(chooser);
+    FileOpenDialogWin::setBackend(chooser);
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("oru-portal-save-" + std::to_string(::getpid()));
+    const std::string dir = root.string() + "/";
+    const std::string replace = "This file already exists. Replace it?\n";
+    struct Row
+    {
+        std::vector<std::string> there; // "fifo:" makes a named pipe
+        std::string answered;           // the name the desktop's dialog gave
+        std::string type;
+        bool yes;
+        std::string shown; // what the program asked or said itself ("" nothing)
+        std::string saved; // "" when nothing is handed back
+    };
+    const Row rows[] = {
+        {{"print.JPG"}, "print.jpg", "JPEG (*.JPEG, *.JPG)", true, "", "print.jpg"},
+        // The desktop's dialog asked about its own name.
+        {{"photo.jpg"}, "photo.jpg", "JPEG (*.JPEG, *.JPG)", true, "", "photo.jpg"},
+        {{"photo.JPG"}, "photo", "JPEG (*.JPEG, *.JPG)", true, replace + dir + "photo.JPG", "photo.JPG"},
+        {{"photo.JPG"}, "photo", "JPEG (*.JPEG, *.JPG)", false, replace + dir + "photo.JPG", ""},
+        {{"photo.jpg"}, "photo", "JPEG (*.JPEG, *.JPG)", false, "", "photo.JPG"},
+        {{}, "out.png", "JPEG (*.JPEG, *.JPG)", true, "", "out.png"},
+        {{"fifo:out.PNG"},
+         "out",
+         "PNG (*.PNG)",
+         true,
+         "This is a pipe (FIFO), not a file: " + dir + "out.PNG",
+         ""},
+    };
+    WindowWin32* owner = createWindow();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.answered + (row.yes ? " yes" : " no"));
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root);
+        for (const std::string& f : row.there) {
+            if (f.rfind("fifo:", 0) == 0)
+                ASSERT_EQ(::mkfifo((dir + f.substr(5)).c_str(), 0600), 0);
+            else
+                std::ofstream(dir + f) << "old";
+        }
+        std::vector<std::string> shown;
+        app()->setMessageBoxBackend(
+            std::make_unique<ScriptedBox>(&shown, row.yes ? MbAnswerYes : MbAnswerNo));
+        std::unique_ptr<FileOpenDialog> dialog(app()->fileDialog(owner, "Save"));
+        dialog->_filters = {{"JPEG (*.JPEG, *.JPG)", "JPG;JPEG"}, {"PNG (*.PNG)", "PNG"}};
+        dialog->setInitialPath(text::FastString(dir + "untitled.jpg"));
+        portal.uris = {"file://" + dir + row.answered};
+        portal.filterName = row.type;
+        dialog->showSaveDialog();
+        app()->setMessageBoxBackend(nullptr);
+        EXPECT_EQ(shown,
+                  row.shown.empty() ? std::vector<std::string>() : std::vector<std::string>{row.shown});
+        if (row.saved.empty())
+            EXPECT_TRUE(dialog->_fileNames.empty());
+        else
+            EXPECT_EQ(dialog->_fileNames, std::vector<text::FastString>{text::FastString(dir + row.saved)});
+    }
+    FileOpenDialogWin::setBackend(nullptr);
+    delete owner;
+    std::filesystem::remove_all(root);
 }
 
 } // namespace portal_file_chooser_test

@@ -8,6 +8,7 @@
 #include "filtering/GPUAutoSwitchFilter.h"
 #include "gpu/Renderer.h"
 #include "gui/Application.h"
+#include "gui/FileOpenDialog.h"
 #include "gui/FontManager.h"
 #include "gui/Window.h"
 #include "imaging/ImageSource.h"
@@ -23,6 +24,7 @@
 #include "plugin/common/io/FileIOUtilities.h"
 #include "plugin/common/io/SupportedFileType.h"
 #include "plugin/common/io/SystemInformationReport.h"
+#include "text/Utf.h"
 #include "thread/JobDispatcher.h"
 #include "thread/ThreadPool.h"
 
@@ -69,6 +71,30 @@ bool isSupportedImageFile(const FastString& path)
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return extension == "jpg" || extension == "jpeg" || extension == "tif" || extension == "tiff";
+}
+
+// The file chooser's recent folders live in the configuration, so the next start offers them.
+void keepChooserRecentFolders()
+{
+    static const FastString group("Sticky UI States");
+    static const FastString key("ChooserRecentFolders");
+    gui::FileOpenDialog::RecentFolderStore store;
+    store.load = [] {
+        auto configuration = GlobalConfiguration::Instance().lock();
+        return configuration ? configuration->getStringArray(group, key, {}) : std::vector<FastString>();
+    };
+    store.save = [](const std::vector<FastString>& folders) {
+        // The file is XML: a name that is no valid UTF-8 or holds control characters stays out.
+        std::vector<FastString> kept;
+        for (const FastString& f : folders)
+            if (text::isValidUtf8(f.c_str()) && std::none_of(f.data(), f.data() + f.length(), [](char c) {
+                    return static_cast<unsigned char>(c) < 0x20;
+                }))
+                kept.push_back(f);
+        if (auto configuration = GlobalConfiguration::Instance().lock())
+            configuration->setStringArray(group, key, kept, true);
+    };
+    gui::FileOpenDialog::setRecentFolderStore(store);
 }
 
 } // namespace
@@ -137,6 +163,7 @@ void BaseApplication::init()
     ORU_LOG(debug::LogInfo, "System info:\n%*") % systemInformationReport(SystemInformationQueries::fromSystem(_systemInformation.get()));
 
     applyInternSwitches();
+    keepChooserRecentFolders();
 
     ORU_LOG(debug::LogTrace, "Initializing the memory settings.");
     initMemorySettings();

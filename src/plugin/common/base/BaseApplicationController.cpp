@@ -259,9 +259,11 @@ void BaseApplicationController::saveImageAs()
 {
     if (!_application)
         return;
+    // Every format the writer takes, each with the extensions its description names.
     const std::vector<gui::FileFilter> filters = {
         {FastString("JPEG (*.JPEG, *.JPG)"), FastString("JPG;JPEG")},
-        {FastString("TIF (*.TIFF, *.TIF, *.tiff, *.tif)"), FastString("TIFF")}};
+        {FastString("TIF (*.TIFF, *.TIF, *.tiff, *.tif)"), FastString("TIFF;TIF")},
+        {FastString("PNG (*.PNG)"), FastString("PNG")}};
     const FastString name = _application->askSaveFileName(filters, FastString());
     if (name.empty())
         return;
