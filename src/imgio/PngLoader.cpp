@@ -130,9 +130,12 @@ void takeXmp(PngLoader::Impl& d, const std::uint8_t* data, std::size_t size)
 }
 
 // Every chunk libpng does not read itself comes here and is dropped, but for the metadata taken
-// from the chunks before the image data. Nothing may throw through libpng.
+// from the chunks before the image data. An unknown critical chunk stays libpng's error. Nothing
+// may throw through libpng.
 int readOwnChunk(png_structp png, png_unknown_chunkp chunk)
 {
+    if (!(chunk->name[0] & 0x20))
+        return 0;
     auto* d = static_cast<PngLoader::Impl*>(png_get_user_chunk_ptr(png));
     if (!d || d->headerRead || !chunk->data)
         return 1;

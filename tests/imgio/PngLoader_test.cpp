@@ -421,6 +421,7 @@ TEST_F(PngLoaderTest, TheExifBlockAndTheXmpPacketAreRead)
         {"compressed xmp", withChunks({{"iTXt", itxt("XML:com.adobe.xmp", kXmpPacket, true)}}), "(none)",
          "Harbour at dawn"},
         {"other keyword", withChunks({{"iTXt", itxt("Comment", kXmpPacket, false)}}), "(none)", "(none)"},
+        {"unknown ancillary chunk", withChunks({{"raNd", {1, 2, 3}}}), "(none)", "(none)"},
         {"damaged exif, xmp kept", withChunks({{"eXIf", damagedExif}, {"iTXt", itxt("XML:com.adobe.xmp", kXmpPacket, false)}}),
          "(none)", "Harbour at dawn"},
     };
@@ -434,6 +435,11 @@ TEST_F(PngLoaderTest, TheExifBlockAndTheXmpPacketAreRead)
         EXPECT_EQ(property(*loader.metadata(), "tiff:ImageWidth"), "3");
         EXPECT_TRUE(loader.load());
     }
+    // A critical chunk this reader does not know means an image it cannot decode.
+    auto f = open(withChunks({{"RAND", {1, 2, 3}}}));
+    PngLoader loader(f.get());
+    EXPECT_FALSE(loader.readHeader());
+    EXPECT_NE(loader.refusal().find("damaged PNG data"), std::string::npos) << loader.refusal();
 }
 
 } // namespace png_loader_test
