@@ -13,6 +13,10 @@
 #include "imaging/ImageSource.h"
 #include "imgio/JpegLoader.h"
 #include "imgio/JpegSaver.h"
+#include "imgio/Metadata.h"
+#include "imgio/PngLoader.h"
+#include "imgio/PngSaver.h"
+#include "imaging/ImageData.h"
 #include "imgio/TiffSaver.h"
 #include "imaging/Image.h"
 #include "imgio/TiffLoader.h"
@@ -133,5 +137,52 @@ void BM_SaveTiff16(benchmark::State& state)
     std::remove(path.c_str());
 }
 BENCHMARK(BM_SaveTiff16)->Args({imgio::TiffSaver::None, 0})->Args({imgio::TiffSaver::Lzw, 0})->Args({imgio::TiffSaver::Deflate, 1})->Unit(benchmark::kMillisecond);
+
+// A small JPEG with N one-byte comment segments: reading them and writing them back grows with N.
+void BM_JpegComments(benchmark::State& state)
+{
+    const std::string path = "/tmp/oru_bench_comments.jpg";
+    const std::string out = "/tmp/oru_bench_comments_out.jpg";
+    auto metadata = imgio::MetadataPtr(new imgio::Metadata);
+    metadata->setComments(std::vector<std::string>(static_cast<std::size_t>(state.range(0)), "c"));
+    auto data = imaging::ImageData<std::uint8_t, 3>::create(64, 64);
+    imgio::JpegSaver::create(imaging::Image::fromImageData(data), {}, metadata, 90)->save(path.c_str(), imaging::PfRGB8, {});
+    for (auto _ : state) {
+        filesystem::RandomAccessFileStd f(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+        imgio::JpegLoader loader(&f);
+        if (!loader.readHeader()) {
+            state.SkipWithError("comments file not readable");
+            break;
+        }
+        auto image = imaging::Image::create(loader.load());
+        imgio::JpegSaver::create(image, {}, loader.metadata(), 90)->save(out.c_str(), imaging::PfRGB8, {});
+    }
+    std::remove(path.c_str());
+    std::remove(out.c_str());
+}
+BENCHMARK(BM_JpegComments)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A 16-bit PNG of the photograph's size written with its profile and metadata, then read back.
+void BM_PngRoundTrip(benchmark::State& state)
+{
+    auto image = loadPhoto();
+    if (!image) {
+        state.SkipWithError("photo not readable");
+        return;
+    }
+    const std::string path = "/tmp/oru_bench_round.png";
+    auto metadata = imgio::MetadataPtr(new imgio::Metadata);
+    metadata->set(text::FastString("dc:description"), text::FastString("bench"));
+    for (auto _ : state) {
+        imgio::PngSaver::create(image, {}, metadata)->save(path.c_str(), imaging::PfRGB16, {});
+        filesystem::RandomAccessFileStd f(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+        imgio::PngLoader loader(&f);
+        loader.readHeader();
+        auto img = loader.load();
+        benchmark::DoNotOptimize(img.get());
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_PngRoundTrip)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

@@ -8,6 +8,10 @@ folder, else to the nearest folder above it that has one. An include of a file o
 an arrow between the two libraries, and it must follow the declared links, directly or through
 other libraries. Any cycle between libraries, through includes or links, fails too.
 
+The programs and benchmarks (--outside, e.g. tools/ and bench/) sit above every library: an include
+from src/ that resolves to one of their files fails, whether it reaches it by a relative path or by
+an include folder that a library's CMake adds.
+
 Exit status 0 when the tree is clean; 1 with one line per fault otherwise. With --expect FILE (for the
 checker's own test on a tree with faults) it passes when the faults are exactly those the file names,
 one line of each fault's text per fault.
@@ -107,11 +111,33 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--manifest", required=True)
     parser.add_argument("--src", required=True)
+    parser.add_argument("--outside", action="append", default=[],
+                        help="a folder above the libraries (programs, benchmarks) that src/ must not include from")
     parser.add_argument("--expect", help="file naming the faults the tree must show, a part of each one's text a line")
     args = parser.parse_args()
 
     src = os.path.normpath(os.path.abspath(args.src))
+    outside = [os.path.normpath(os.path.abspath(folder)) for folder in args.outside]
     folders, files, links = read_manifest(args.manifest)
+
+    # The files above src/ by their path from each folder that holds them, so that an include
+    # written from an include folder ("helper.h", "sub/helper.h") finds them.
+    above = defaultdict(list)
+    for top in outside:
+        for root, _, names in os.walk(top):
+            for file_name in names:
+                if not file_name.endswith(SOURCE_SUFFIXES):
+                    continue
+                path = os.path.join(root, file_name)
+                folder = os.path.dirname(path)
+                while folder.startswith(top):
+                    above[os.path.relpath(path, folder)].append(path)
+                    if folder == top:
+                        break
+                    folder = os.path.dirname(folder)
+
+    def under(path, folder):
+        return path.startswith(folder + os.sep)
 
     # Which library owns each folder: the one that compiles most of the files directly in it,
     # else the one defined there (a library of headers only).
@@ -141,9 +167,14 @@ def main():
     def rel(path):
         return os.path.relpath(path, src)
 
+    def shown(path):
+        # Files above src/ are named from the folder that holds src/ (tools/..., bench/...).
+        return rel(path) if under(path, src) else os.path.relpath(path, os.path.dirname(src))
+
     # Every include between two libraries, with the first place that makes it and how many do.
     arrows = {}
     counts = defaultdict(int)
+    upward = []
     for root, _, names in os.walk(src):
         for file_name in sorted(names):
             if not file_name.endswith(SOURCE_SUFFIXES):
@@ -163,7 +194,14 @@ def main():
                         if os.path.isfile(candidate):
                             included = candidate
                             break
-                    if included is None or not included.startswith(src + os.sep):
+                    if included is None and not os.path.isabs(match.group(1)):
+                        found = sorted(above.get(os.path.normpath(match.group(1)), []))
+                        included = found[0] if found else None
+                    if included is not None and any(under(included, top) for top in outside):
+                        upward.append(f"{rel(path)}:{number} includes {shown(included)}: {source_lib} "
+                                      f"includes a file of the programs above the libraries")
+                        continue
+                    if included is None or not under(included, src):
                         continue  # a system, generated or third-party header
                     target_lib = owner(included)
                     if target_lib is None or target_lib == source_lib:
@@ -171,7 +209,7 @@ def main():
                     arrows.setdefault((source_lib, target_lib), f"{rel(path)}:{number} includes {rel(included)}")
                     counts[(source_lib, target_lib)] += 1
 
-    faults = []
+    faults = list(upward)
     reach = closure(links)
     for (source_lib, target_lib), where in sorted(arrows.items()):
         if target_lib in reach.get(source_lib, set()):

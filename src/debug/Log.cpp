@@ -2,7 +2,15 @@
 
 #include "debug/LogDispatcher.h"
 
+#include <cstddef>
+#include <string>
+
 namespace oru::debug {
+
+namespace {
+// Longer values are cut in a record's text, their length noted.
+constexpr std::size_t kMaxLoggedValueBytes = 2048;
+} // namespace
 
 const char* logLevelName(int level)
 {
@@ -39,7 +47,19 @@ void LogFormat::format()
 
 void LogFormat::appendText(const text::FastString& piece)
 {
-    _text.append(piece.data(), piece.length());
+    // A value from outside (a server's answer, a download address) can be megabytes long: the log
+    // keeps its start and its length.
+    const std::size_t length = static_cast<std::size_t>(piece.length());
+    if (length <= kMaxLoggedValueBytes) {
+        _text.append(piece.data(), length);
+        return;
+    }
+    std::size_t cut = kMaxLoggedValueBytes;
+    // Never inside a UTF-8 sequence.
+    while (cut > 0 && (static_cast<unsigned char>(piece.data()[cut]) & 0xC0) == 0x80)
+        --cut;
+    _text.append(piece.data(), cut);
+    _text += "... (cut, " + std::to_string(length) + " bytes)";
 }
 
 // Compares ASCII letters without case on the caller's own bytes: an upper-cased copy of a

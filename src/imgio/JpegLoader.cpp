@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -119,9 +120,56 @@ struct JpegLoader::Impl
     bool created = false;
     bool headerRead = false;
     bool loaded = false;
+    // The file's comment segments in file order, as they are read.
+    std::vector<std::string> comments;
 };
 
 namespace {
+
+bool fillIfEmpty(j_decompress_ptr cinfo)
+{
+    return cinfo->src->bytes_in_buffer > 0 || cinfo->src->fill_input_buffer(cinfo);
+}
+
+// Keeps each comment segment as it goes by: libjpeg's own list of saved markers is walked to its
+// end for every segment it adds, which makes a file of many small comments take quadratic time.
+boolean readComment(j_decompress_ptr cinfo)
+{
+    auto* d = static_cast<JpegLoader::Impl*>(cinfo->client_data);
+    jpeg_source_mgr* src = cinfo->src;
+    std::size_t length = 0;
+    for (int i = 0; i < 2; ++i) {
+        if (!fillIfEmpty(cinfo))
+            return FALSE;
+        length = length << 8 | *src->next_input_byte++;
+        --src->bytes_in_buffer;
+    }
+    // The length counts its own two bytes; a bogus one holds nothing.
+    length = length > 2 ? length - 2 : 0;
+    std::string text;
+    bool keep = true;
+    while (length > 0) {
+        if (!fillIfEmpty(cinfo))
+            return FALSE;
+        const std::size_t n = std::min(length, src->bytes_in_buffer);
+        try {
+            if (keep)
+                text.append(reinterpret_cast<const char*>(src->next_input_byte), n);
+        } catch (const std::bad_alloc&) {
+            keep = false;
+        }
+        src->next_input_byte += n;
+        src->bytes_in_buffer -= n;
+        length -= n;
+    }
+    try {
+        if (keep && !text.empty())
+            d->comments.push_back(std::move(text));
+    } catch (const std::bad_alloc&) {
+        ORU_LOG(debug::LogWarning, "a JPEG comment is dropped: out of memory");
+    }
+    return TRUE;
+}
 
 // Only plain data lives in the frames between setjmp and the libjpeg calls.
 int startHeader(JpegLoader::Impl& d)
@@ -148,7 +196,9 @@ int startHeader(JpegLoader::Impl& d)
     d.source.buffer = d.buffer;
     d.cinfo.src = &d.source.pub;
     // The file's comments go with its metadata into the saved file.
-    jpeg_save_markers(&d.cinfo, JPEG_COM, 0xFFFF);
+    d.comments.clear();
+    d.cinfo.client_data = &d;
+    jpeg_set_marker_processor(&d.cinfo, JPEG_COM, readComment);
     if (jpeg_read_header(&d.cinfo, TRUE) != JPEG_HEADER_OK)
         return -2;
     d.cinfo.out_color_space = d.cinfo.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
@@ -222,11 +272,8 @@ bool JpegLoader::readHeader()
 
     if (!detail::readStreamMetadata(*d.stream, d.metadata))
         return false;
-    std::vector<std::string> comments;
-    for (jpeg_saved_marker_ptr m = d.cinfo.marker_list; m; m = m->next)
-        if (m->marker == JPEG_COM && m->data_length > 0)
-            comments.emplace_back(reinterpret_cast<const char*>(m->data), m->data_length);
-    d.metadata.setComments(comments);
+    d.metadata.setComments(d.comments);
+    d.comments.clear();
     d.orientation = detail::orientationIndexOf(d.metadata);
     // The JFIF density stands in for a resolution the EXIF block does not give; a bare aspect
     // ratio (unit 0) is no print resolution.

@@ -26,6 +26,27 @@ uint64_t MetaDataParser::findJpegStart(const ByteArrayCursor& data, uint64_t fro
     return 0;
 }
 
+int MetaDataParser::readExifBlock(const ByteArrayCursor& data, uint64_t start, uint64_t size)
+{
+    bool remembered = _bigEndian;
+    ByteArrayCursor bom = data + (start + 6);
+    if (bom.bytesLeft() < 2)
+        return ParseNoData;
+    _bigEndian = !(bom.byteAt(0) == 'I' && bom.byteAt(1) == 'I');
+    int r = 0;
+    uint32_t ifd0 = parseU32(data + (start + 10), _bigEndian, &r);
+    if (r)
+        return r;
+    // Offsets in the block count from its TIFF header.
+    _baseOffset = start + 6;
+    std::vector<TiffDirectory> discarded;
+    uint64_t limit = size >= 6 ? size - 6u : 0;
+    if (int w = readDirectoryChain(data, ifd0, kKindExif, limit, discarded))
+        return w;
+    _bigEndian = remembered;
+    return 0;
+}
+
 // ---- JPEG segments, resource blocks, IPTC, XMP ----
 
 int MetaDataParser::readJpegSegments(const ByteArrayCursor& data, uint64_t start)
@@ -41,21 +62,14 @@ int MetaDataParser::readJpegSegments(const ByteArrayCursor& data, uint64_t start
         {
             if (matches(data + (a + 4), "Exif") || matches(data + (a + 4), "exif"))
             {
-                bool remembered = _bigEndian;
-                ByteArrayCursor bom = data + (a + 10);
-                if (bom.bytesLeft() < 2)
+                if ((data + (a + 10)).bytesLeft() < 2)
                     return ParseNoData;
-                _bigEndian = !(bom.byteAt(0) == 'I' && bom.byteAt(1) == 'I');
-                uint32_t ifd0 = parseU32(data + (a + 14), _bigEndian, &r);
-                uint16_t length = parseU16(data + (a + 2), remembered, &r);
+                uint16_t length = parseU16(data + (a + 2), _bigEndian, &r);
                 if (r)
                     return r;
-                _baseOffset = a + 10;
-                std::vector<TiffDirectory> discarded;
-                uint64_t limit = length >= 8 ? length - 8u : 0;
-                if (int w = readDirectoryChain(data, ifd0, kKindExif, limit, discarded))
+                // The segment's length counts its own two bytes before the block.
+                if (int w = readExifBlock(data, a + 4, length >= 2 ? length - 2u : 0))
                     return w;
-                _bigEndian = remembered;
             }
             else
             {

@@ -81,6 +81,8 @@ MetadataFileType MetaDataParser::probe(const ByteArrayCursor& cursor) const
         return FileTiffVariant;
     if (starts({0xFF, 0xD8}))
         return FileJpeg;
+    if (starts({'E', 'x', 'i', 'f', 0, 0}))
+        return FileExif;
     if ((starts({'M', 'M'}) || starts({'I', 'I'})) && starts({'H', 'E', 'A', 'P'}, 6))
         return FileCrw;
     if (starts({0x00, 'M', 'R', 'M'}) || starts({'M', 'R', 'I'}, 1))
@@ -118,6 +120,9 @@ int MetaDataParser::parse(const ByteArrayCursor& cursor)
     _fileType = probe(cursor);
     if (_fileType == FileUnknown)
         return ParseUnknownType;
+    // The header alone is an empty block: nothing to read.
+    if (_fileType == FileExif)
+        return cursor.bytesLeft() <= 6 ? int(ParseOk) : readExifBlock(cursor, 0, cursor.bytesLeft());
     if (int r = chooseByteOrder(cursor, _fileType))
         return r;
     int r = 0;

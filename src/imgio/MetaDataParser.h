@@ -31,6 +31,8 @@ enum MetadataFileType : int32_t
     FileOrf = 6,
     FileX3f = 7,
     FileRaf = 8,
+    // An EXIF block on its own, as "Exif\0\0" and a TIFF header (a PNG's eXIf chunk).
+    FileExif = 9,
 };
 
 enum ParseResult : int32_t
@@ -151,6 +153,8 @@ public:
 
     // Readers; offsets are positions relative to the data cursor.
     int readJpegSegments(const binary_parse::ByteArrayCursor& data, uint64_t start);
+    // The EXIF block of `size` bytes at `start`, from its "Exif\0\0" on.
+    int readExifBlock(const binary_parse::ByteArrayCursor& data, uint64_t start, uint64_t size);
     int readResourceBlocks(const binary_parse::ByteArrayCursor& data, uint64_t offset);
     int readIptcDatasets(const binary_parse::ByteArrayCursor& data, uint64_t offset);
     int readXmpPacket(const binary_parse::ByteArrayCursor& data, uint64_t position, uint64_t length);

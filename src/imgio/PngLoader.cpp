@@ -9,13 +9,16 @@
 #include <vector>
 
 #include <png.h>
+#include <zlib.h>
 
 #include "debug/Log.h"
 #include "filesystem/RandomAccessFile.h"
 #include "imaging/ImageSource.h"
 #include "imaging/PixelFormat.h"
+#include "imgio/ByteArrayCursor.h"
 #include "imgio/LoaderMetadata.h"
 #include "imgio/Metadata.h"
+#include "imgio/ProfileOpener.h"
 #include "imgio/ScanlineConverter.h"
 
 namespace oru::imgio {
@@ -42,6 +45,8 @@ struct PngLoader::Impl
     std::uint32_t bitDepth = 0;
     std::uint32_t channels = 0;
     std::uint32_t colorType = 0;
+    // The colour type as stored, before the transformations.
+    std::uint32_t fileColorType = 0;
     int passes = 1;
     bool headerRead = false;
     bool loaded = false;
@@ -51,6 +56,9 @@ struct PngLoader::Impl
     // Why the header was refused, for the user.
     std::string refusal;
     char libpngMessage[256] = {};
+    // The file's XMP packet and EXIF block (TIFF header on), from the chunks before the image data.
+    std::string xmp;
+    std::vector<std::uint8_t> exif;
 };
 
 namespace {
@@ -77,6 +85,71 @@ void readFn(png_structp png, png_bytep data, png_size_t length)
     }
 }
 
+constexpr char kXmpKeyword[] = "XML:com.adobe.xmp";
+
+// A compressed text as zlib gives it back, up to `limit` bytes; false when it is damaged or larger.
+bool inflateBounded(const std::uint8_t* data, std::size_t size, std::size_t limit, std::string& out)
+{
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return false;
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = static_cast<uInt>(size);
+    char buffer[16384];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(buffer);
+        z.avail_out = sizeof buffer;
+        rc = inflate(&z, Z_NO_FLUSH);
+        out.append(buffer, sizeof buffer - z.avail_out);
+        if (out.size() > limit || (rc == Z_BUF_ERROR && z.avail_in == 0))
+            break;
+    }
+    inflateEnd(&z);
+    return rc == Z_STREAM_END && out.size() <= limit;
+}
+
+// The first XMP packet of the file's iTXt chunks: keyword, compression flag and method, language
+// and translated keyword (both ended by a zero), then the text.
+void takeXmp(PngLoader::Impl& d, const std::uint8_t* data, std::size_t size)
+{
+    const std::size_t keywordEnd = static_cast<std::size_t>(std::find(data, data + size, 0) - data);
+    if (!d.xmp.empty() || keywordEnd != sizeof kXmpKeyword - 1 || std::memcmp(data, kXmpKeyword, keywordEnd) != 0)
+        return;
+    std::size_t at = keywordEnd + 3;
+    for (int field = 0; field < 2 && at <= size; ++field)
+        at = static_cast<std::size_t>(std::find(data + at, data + size, 0) - data) + 1;
+    if (at > size)
+        return;
+    if (data[keywordEnd + 1] == 0)
+        d.xmp.assign(reinterpret_cast<const char*>(data + at), size - at);
+    else if (data[keywordEnd + 2] != 0 || !inflateBounded(data + at, size - at, kMaxChunkBytes, d.xmp)) {
+        d.xmp.clear();
+        ORU_LOG(debug::LogWarning, "PNG: the compressed XMP packet is damaged and left out");
+    }
+}
+
+// Every chunk libpng does not read itself comes here and is dropped, but for the metadata taken
+// from the chunks before the image data. An unknown critical chunk stays libpng's error. Nothing
+// may throw through libpng.
+int readOwnChunk(png_structp png, png_unknown_chunkp chunk)
+{
+    if (!(chunk->name[0] & 0x20))
+        return 0;
+    auto* d = static_cast<PngLoader::Impl*>(png_get_user_chunk_ptr(png));
+    if (!d || d->headerRead || !chunk->data)
+        return 1;
+    try {
+        if (std::memcmp(chunk->name, "iTXt", 4) == 0)
+            takeXmp(*d, chunk->data, chunk->size);
+        else if (std::memcmp(chunk->name, "eXIf", 4) == 0 && d->exif.empty())
+            d->exif.assign(chunk->data, chunk->data + chunk->size);
+    } catch (const std::exception&) {
+        return -1;
+    }
+    return 1;
+}
+
 // 0 on success, 1 when libpng reported an error, 2 when the image is too large. Only plain data
 // lives in this frame.
 int readInfo(PngLoader::Impl& d)
@@ -87,16 +160,20 @@ int readInfo(PngLoader::Impl& d)
     png_set_sig_bytes(d.png, 8);
     png_set_chunk_malloc_max(d.png, kMaxChunkBytes);
     png_set_chunk_cache_max(d.png, kMaxCachedChunks);
-    // Text and suggested-palette chunks are never used: they are skipped, not decompressed.
-    static const png_byte kIgnored[] = {'t', 'E', 'X', 't', 0, 'z', 'T', 'X', 't', 0, 'i', 'T', 'X', 't', 0,
-                                        's', 'P', 'L', 'T', 0};
-    png_set_keep_unknown_chunks(d.png, PNG_HANDLE_CHUNK_NEVER, kIgnored, 4);
+    // Text and suggested-palette chunks are never used: they are skipped, not decompressed. The
+    // XMP packet's iTXt and the EXIF block come to readOwnChunk one at a time.
+    static const png_byte kIgnored[] = {'t', 'E', 'X', 't', 0, 'z', 'T', 'X', 't', 0, 's', 'P', 'L', 'T', 0};
+    png_set_keep_unknown_chunks(d.png, PNG_HANDLE_CHUNK_NEVER, kIgnored, 3);
+    static const png_byte kOwn[] = {'i', 'T', 'X', 't', 0, 'e', 'X', 'I', 'f', 0};
+    png_set_keep_unknown_chunks(d.png, PNG_HANDLE_CHUNK_ALWAYS, kOwn, 2);
+    png_set_read_user_chunk_fn(d.png, &d, readOwnChunk);
     png_read_info(d.png, d.info);
     d.width = png_get_image_width(d.png, d.info);
     d.height = png_get_image_height(d.png, d.info);
     d.bitDepth = png_get_bit_depth(d.png, d.info);
     d.channels = png_get_channels(d.png, d.info);
     d.colorType = png_get_color_type(d.png, d.info);
+    d.fileColorType = d.colorType;
     if (static_cast<std::uint64_t>(d.width) * d.height > kMaxPixels)
         return 2;
     if (d.colorType == PNG_COLOR_TYPE_PALETTE)
@@ -143,6 +220,48 @@ int checkDeclaredSize(PngLoader::Impl& d)
     // The filtered rows as stored: a filter byte per row plus its samples.
     const std::uint64_t stored = std::uint64_t(d.height) * (1 + (std::uint64_t(d.width) * channels * depth + 7) / 8);
     return stored > kAlwaysLoadable && stored / kDeflateExpansion > d.fileSize ? 3 : 0;
+}
+
+// The file's EXIF block and XMP packet, then its ICC profile, which wins over a colour space the
+// EXIF block names. Damaged metadata is left out; the image still loads.
+void readFileMetadata(PngLoader::Impl& d)
+{
+    if (!d.exif.empty() || !d.xmp.empty()) {
+        std::vector<std::uint8_t> block = {'E', 'x', 'i', 'f', 0, 0};
+        block.insert(block.end(), d.exif.begin(), d.exif.end());
+        auto read = [&d](const std::vector<std::uint8_t>& bytes) {
+            binary_parse::ByteArrayCursor cursor(bytes.data(), bytes.size());
+            try {
+                return readMetadataFromByteArray(d.metadata, cursor, text::FastString(d.xmp));
+            } catch (const std::exception& e) {
+                ORU_LOG(debug::LogError, "could not read metadata: %*") % e.what();
+                return false;
+            }
+        };
+        // A damaged EXIF block does not cost the XMP packet.
+        if (!read(block) && !d.exif.empty() && !d.xmp.empty()) {
+            ORU_LOG(debug::LogWarning, "PNG: the EXIF block is damaged and left out");
+            block.resize(6);
+            read(block);
+        }
+    }
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep icc = nullptr;
+    png_uint_32 length = 0;
+    if (!png_get_iCCP(d.png, d.info, &name, &compression, &icc, &length) || !icc || !length)
+        return;
+    // Grey files are decoded to RGB, which a grey profile does not describe.
+    if (!(d.fileColorType & PNG_COLOR_MASK_COLOR)) {
+        ORU_LOG(debug::LogInfo, "PNG: the grey ICC profile of a grey file does not fit its RGB pixels and is left out");
+        return;
+    }
+    try {
+        if (IProfileOpener* opener = profileOpener())
+            d.metadata.setColorProfile(opener->fromMemoryChecked(icc, length));
+    } catch (const std::exception& e) {
+        ORU_LOG(debug::LogWarning, "PNG: embedded color profile ignored: %*") % e.what();
+    }
 }
 
 std::uint32_t pixelFormatOf(std::uint32_t depth, std::uint32_t channels)
@@ -263,6 +382,7 @@ bool PngLoader::readHeader()
         ORU_LOG(debug::LogError, "Internal PNG error: %*") % static_cast<const char*>(d.libpngMessage);
         return false;
     }
+    readFileMetadata(d);
     detail::setDecimal(d.metadata, "tiff:ImageWidth", d.width);
     detail::setDecimal(d.metadata, "tiff:ImageLength", d.height);
     detail::setDecimal(d.metadata, "exif:PixelXDimension", d.width);
@@ -285,7 +405,7 @@ MetadataPtr PngLoader::metadata() const
     return _impl->headerRead ? MetadataPtr(new Metadata(_impl->metadata)) : MetadataPtr();
 }
 
-// PNG colour chunks are not used: always empty.
+// The iCCP chunk's profile, else what the file's EXIF block names.
 ColorProfilePtr PngLoader::colorProfile() const { return _impl->metadata.colorProfile(); }
 
 util::SharedPtr<imaging::ImageSource> PngLoader::load(const ProgressFunction& progress)

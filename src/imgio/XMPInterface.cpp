@@ -293,6 +293,10 @@ bool XMPInterface::mergeProperties(const PropertyMap& map)
         int kind = kindOfName(name);
         if (simple.count(name))
             setProperty(name, value, 0);
+        // Only the default language's tag is no text: written, the toolkit would also file it into
+        // the EXIF block's description or copyright.
+        else if (value == "x-default" && (langAlt.count(name) || name == "dc:title"))
+            continue;
         else if (langAlt.count(name))
             setLocalizedText(name, value);
         else if (bags.count(name) || kind == KindBag)

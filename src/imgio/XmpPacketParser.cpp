@@ -84,9 +84,25 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
         source = repaired.get();
     }
     const XMPInterface& xmp = *source;
+    // The EXIF block's values are kept over the packet's, and any other value read before gives way
+    // only to one that says something.
+    auto replaces = [this](const std::string& name) {
+        if (!_properties.hasValue(name))
+            return true;
+        if (name.find("tiff") != std::string::npos || name.find("exif") != std::string::npos)
+            return false;
+        _properties.removeValue(name);
+        return true;
+    };
     std::string collectedName;
+    std::string lastItem;
     std::vector<std::string> collected;
     auto flush = [&]() -> int {
+        bool saysSomething = false;
+        for (const std::string& value : collected)
+            saysSomething = saysSomething || !value.empty();
+        if (saysSomething)
+            replaces(collectedName);
         int n = int(collected.size());
         for (int i = 0; i < n; ++i)
             if (int r = _properties.addValue(collectedName, collected[size_t(i)], i, n, true))
@@ -97,23 +113,28 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
     int result = xmp.visitProperties([&](const std::string& path, const std::string& value) -> int {
         if (path == "exif:Flash")
             return 0;
-        if (_properties.hasValue(path))
-        {
-            if (path.find("tiff") != std::string::npos || path.find("exif") != std::string::npos)
-                return 0;
-            _properties.removeValue(path);
-        }
         size_t bracket = path.find('[');
         if (bracket == std::string::npos)
+        {
+            // An array's own node and a blank text carry no value.
+            if (value.empty() || !replaces(path))
+                return 0;
             return _properties.addValue(path, value, 0, 1, true);
+        }
         if (path.find("]/?") != std::string::npos)
+        {
+            // A language alternative whose text is only its language ("x-default") is empty.
+            if (!collected.empty() && path == lastItem + "/?xml:lang" && collected.back() == value)
+                collected.back().clear();
             return 0;
+        }
         std::string arrayName = path.substr(0, bracket);
         if (!collected.empty() && arrayName != collectedName)
             if (int r = flush())
                 return r;
         collected.push_back(value);
         collectedName = arrayName;
+        lastItem = path;
         return 0;
     });
     if (result)

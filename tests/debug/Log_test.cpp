@@ -116,6 +116,26 @@ TEST(Log, HandlesDeliverOnceAtTheEndAndDiscardSuppresses)
     EXPECT_EQ(records[0].level, LogWarning);
 }
 
+// A server's answer or a download address of megabytes keeps its start and its length in the log,
+// cut where no UTF-8 sequence breaks.
+TEST(Log, LongValuesAreCut)
+{
+    const std::size_t kMaxLoggedValueBytes = 2048;
+    TestLogWriter writer;
+    const std::string address = "https://example.org/" + std::string(3 << 20, 'a');
+    ORU_LOG(LogDebug, "download %* from %*") % address % "here";
+    std::string accented = std::string(kMaxLoggedValueBytes - 1, 'b') + "\xC3\xA9" + "tail";
+    ORU_LOG(LogDebug, "%*") % accented;
+    ORU_LOG(LogDebug, "%*") % std::string(kMaxLoggedValueBytes, 'c');
+    const auto records = writer.records();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].text, "download " + address.substr(0, kMaxLoggedValueBytes) + "... (cut, " +
+                                   std::to_string(address.size()) + " bytes) from here");
+    EXPECT_EQ(records[1].text, std::string(kMaxLoggedValueBytes - 1, 'b') + "... (cut, " +
+                                   std::to_string(accented.size()) + " bytes)");
+    EXPECT_EQ(records[2].text, std::string(kMaxLoggedValueBytes, 'c'));
+}
+
 TEST(Log, AddingTheSameWriterTwiceCallsItTwice)
 {
     TestLogWriter writer;

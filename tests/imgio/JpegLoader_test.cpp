@@ -3,9 +3,12 @@
 #include "ImgioTestUtil.h"
 #include "JpegTestUtil.h"
 #include "filesystem/RandomAccessFile.h"
+#include "imaging/Image.h"
+#include "imaging/ImageData.h"
 #include "imaging/PixelFormat.h"
 #include "icc/ColorProfile.h"
 #include "imgio/JpegLoader.h"
+#include "imgio/JpegSaver.h"
 #include "imgio/Metadata.h"
 
 using namespace oru;
@@ -181,4 +184,28 @@ TEST_F(JpegLoaderTest, JfifDensityBecomesThePrintResolution)
         EXPECT_EQ(value(*loader.metadata(), "tiff:YResolution"), c.x);
         EXPECT_EQ(value(*loader.metadata(), "tiff:ResolutionUnit"), c.resolutionUnit);
     }
+}
+
+// Every comment segment comes back in file order, a long one whole; empty ones hold nothing.
+TEST_F(JpegLoaderTest, CommentSegmentsAreKeptInOrder)
+{
+    std::vector<std::string> comments;
+    for (int i = 0; i < 3000; ++i)
+        comments.push_back(std::string(1, static_cast<char>('a' + i % 26)));
+    comments.insert(comments.begin() + 10, "");
+    comments.push_back(std::string(65000, 'z'));
+    comments.push_back("last");
+    auto metadata = MetadataPtr(new Metadata);
+    metadata->setComments(comments);
+    auto data = imaging::ImageData<std::uint8_t, 3>::create(8, 8);
+    const std::string path = dir.file("comments.jpg");
+    ASSERT_EQ(JpegSaver::create(imaging::Image::fromImageData(data), {}, metadata, 90)
+                  ->save(text::FastString(path.c_str()), imaging::PfRGB8, {}),
+              0);
+    comments.erase(comments.begin() + 10);
+    filesystem::RandomAccessFileStd f(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+    JpegLoader loader(&f);
+    ASSERT_TRUE(loader.readHeader());
+    EXPECT_EQ(loader.metadata()->comments(), comments);
+    EXPECT_TRUE(loader.load());
 }

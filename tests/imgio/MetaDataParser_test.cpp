@@ -315,3 +315,52 @@ TEST_F(MetaDataParserTest, CameraRawContainers)
     EXPECT_EQ(r.parseMemory(raf.data().data(), raf.size()), 4);
     EXPECT_EQ(r.imageSlot(1).width, 0u);
 }
+
+// A camera's EXIF description and copyright, then a packet whose language alternatives hold no
+// text of their own: only the language, or nothing. Those count as empty and the EXIF texts stay.
+TEST_F(MetaDataParserTest, ALanguageAlternativeHoldingOnlyItsLanguageIsEmpty)
+{
+    TiffBuilder t(false);
+    t.directory({
+        {270, 2, 23, TiffBuilder::ascii("OLYMPUS DIGITAL CAMERA")},
+        {33432, 2, 12, TiffBuilder::ascii("Ann Example")},
+    });
+    Bytes block(false);
+    block.text("Exif").zeros(2).append(t.bytes().data());
+    auto packet = [](const std::string& item) {
+        std::string alternatives;
+        for (const char* name : {"dc:description", "dc:rights", "dc:title"})
+            alternatives += std::string("<") + name + "><rdf:Alt>" + item + "</rdf:Alt></" + name + ">";
+        return "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+               "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>" +
+               alternatives + "</rdf:Description></rdf:RDF></x:xmpmeta>";
+    };
+    struct Case
+    {
+        const char* item;
+        const char* description;
+        const char* rights;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"<rdf:li xml:lang='x-default'>x-default</rdf:li>", "OLYMPUS DIGITAL CAMERA", "Ann Example", ""},
+        {"<rdf:li xml:lang='en-GB'>en-GB</rdf:li>", "OLYMPUS DIGITAL CAMERA", "Ann Example", ""},
+        {"<rdf:li xml:lang='x-default'/>", "OLYMPUS DIGITAL CAMERA", "Ann Example", ""},
+        {"<rdf:li xml:lang='x-default'>Gull</rdf:li>", "Gull", "Gull", "Gull"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.item);
+        MetaDataParser p;
+        ASSERT_EQ(p.parseMemory(block.data().data(), block.size()), 0);
+        EXPECT_EQ(p.fileType(), FileExif);
+        ASSERT_EQ(p.loadXMPData(packet(c.item)), 0);
+        std::string description, rights, title;
+        p.value("dc:description", description);
+        p.value("dc:rights", rights);
+        p.value("dc:title", title);
+        EXPECT_EQ(description, c.description);
+        EXPECT_EQ(rights, c.rights);
+        EXPECT_EQ(title, c.title);
+    }
+}

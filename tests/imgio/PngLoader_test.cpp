@@ -7,8 +7,14 @@
 #include "JpegTestUtil.h"
 #include "filesystem/RandomAccessFile.h"
 #include "imaging/PixelFormat.h"
+#include "icc/ColorProfile.h"
+#include "imaging/Image.h"
+#include "imaging/ImageData.h"
 #include "imgio/Metadata.h"
 #include "imgio/PngLoader.h"
+#include "imgio/PngSaver.h"
+
+#include <lcms2.h>
 
 namespace png_loader_test {
 
@@ -300,6 +306,140 @@ TEST_F(PngLoaderTest, UnusedTextChunksAreSkippedAndPhysicalSizeKept)
     auto image = loader.load();
     ASSERT_TRUE(image);
     EXPECT_EQ(test::readAll(*image), std::vector<std::uint8_t>({1, 2, 3, 4, 5, 6}));
+}
+
+namespace {
+
+std::string property(const Metadata& metadata, const char* key)
+{
+    text::FastString value;
+    return metadata.get(text::FastString(key), value) ? value.toStdString() : std::string("(none)");
+}
+
+std::vector<std::uint8_t> deflated(const std::string& text)
+{
+    std::vector<std::uint8_t> out(compressBound(text.size()));
+    uLongf size = out.size();
+    compress(out.data(), &size, reinterpret_cast<const Bytef*>(text.data()), text.size());
+    out.resize(size);
+    return out;
+}
+
+// iTXt: keyword, compression flag and method, empty language and translated keyword, the text.
+std::vector<std::uint8_t> itxt(const std::string& keyword, const std::string& text, bool compressed)
+{
+    std::vector<std::uint8_t> d(keyword.begin(), keyword.end());
+    d.insert(d.end(), {0, static_cast<std::uint8_t>(compressed ? 1 : 0), 0, 0, 0});
+    const std::vector<std::uint8_t> body = compressed ? deflated(text) : std::vector<std::uint8_t>(text.begin(), text.end());
+    d.insert(d.end(), body.begin(), body.end());
+    return d;
+}
+
+const char* const kXmpPacket =
+    "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+    "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:title><rdf:Alt>"
+    "<rdf:li xml:lang='x-default'>Harbour at dawn</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF>"
+    "</x:xmpmeta>";
+
+// A little-endian EXIF block with one tag, the camera's make.
+std::vector<std::uint8_t> exifWithMake()
+{
+    return {'I', 'I', 42, 0, 8, 0, 0, 0,                      // header, directory at 8
+            1, 0, 0x0F, 0x01, 2, 0, 8, 0, 0, 0, 26, 0, 0, 0,  // Make: 8 ASCII bytes at 26
+            0, 0, 0, 0,                                       // no next directory
+            'G', 'u', 'l', 'l', 'c', 'a', 'm', 0};
+}
+
+} // namespace
+
+// What the host writes it reads back: the profile of a wide-gamut photograph and its XMP.
+TEST_F(PngLoaderTest, ASavedFileKeepsItsProfileAndMetadata)
+{
+    cmsCIExyY white;
+    cmsWhitePointFromTemp(&white, 6504);
+    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}};
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+    cmsHPROFILE h = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(gamma);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(h, nullptr, &size);
+    std::vector<std::uint8_t> icc(size);
+    cmsSaveProfileToMem(h, icc.data(), &size);
+    cmsCloseProfile(h);
+
+    auto data = imaging::ImageData<std::uint8_t, 3>::create(6, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 18; ++x)
+            data->line(y)[x] = static_cast<std::uint8_t>(x * 10 + y);
+    auto metadata = MetadataPtr(new Metadata);
+    metadata->set(text::FastString("dc:description"), text::FastString("Gull over the harbour"));
+    metadata->set(text::FastString("tiff:Make"), text::FastString("Gullcam"));
+    const std::string path = dir.file("saved.png");
+    auto profile = util::constPointerCast<icc::ColorProfile>(icc::ColorProfile::createFromMemory(icc.data(), icc.size()));
+    ASSERT_EQ(PngSaver::create(imaging::Image::fromImageData(data), profile, metadata)
+                  ->save(text::FastString(path.c_str()), imaging::PfRGB8, {}),
+              0);
+
+    filesystem::RandomAccessFileStd f(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+    PngLoader loader(&f);
+    ASSERT_TRUE(loader.readHeader());
+    ASSERT_TRUE(loader.colorProfile());
+    EXPECT_EQ(loader.colorProfile()->data(), icc);
+    EXPECT_EQ(property(*loader.metadata(), "dc:description"), "Gull over the harbour");
+    EXPECT_EQ(property(*loader.metadata(), "tiff:Make"), "Gullcam");
+    EXPECT_EQ(property(*loader.metadata(), "tiff:ImageWidth"), "6");
+    auto image = loader.load();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(test::readAll(*image)[17], 170);
+}
+
+TEST_F(PngLoaderTest, TheExifBlockAndTheXmpPacketAreRead)
+{
+    const auto good = encodePng({PNG_COLOR_TYPE_RGB, 8, false, false}, 3, 2);
+    // Chunks go in right after the header chunk (8 signature bytes, 25 of IHDR).
+    auto withChunks = [&good](const std::vector<std::pair<const char*, std::vector<std::uint8_t>>>& chunks) {
+        PngBytes extra;
+        for (const auto& [type, data] : chunks)
+            extra.chunk(type, data);
+        std::vector<std::uint8_t> out(good.begin(), good.begin() + 33);
+        out.insert(out.end(), extra.bytes().begin() + 8, extra.bytes().end());
+        out.insert(out.end(), good.begin() + 33, good.end());
+        return out;
+    };
+    auto damagedExif = exifWithMake();
+    damagedExif.resize(6); // cut inside the TIFF header
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* make;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"exif and plain xmp", withChunks({{"eXIf", exifWithMake()}, {"iTXt", itxt("XML:com.adobe.xmp", kXmpPacket, false)}}),
+         "Gullcam", "Harbour at dawn"},
+        {"compressed xmp", withChunks({{"iTXt", itxt("XML:com.adobe.xmp", kXmpPacket, true)}}), "(none)",
+         "Harbour at dawn"},
+        {"other keyword", withChunks({{"iTXt", itxt("Comment", kXmpPacket, false)}}), "(none)", "(none)"},
+        {"unknown ancillary chunk", withChunks({{"raNd", {1, 2, 3}}}), "(none)", "(none)"},
+        {"damaged exif, xmp kept", withChunks({{"eXIf", damagedExif}, {"iTXt", itxt("XML:com.adobe.xmp", kXmpPacket, false)}}),
+         "(none)", "Harbour at dawn"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto f = open(c.bytes);
+        PngLoader loader(f.get());
+        ASSERT_TRUE(loader.readHeader()) << loader.refusal();
+        EXPECT_EQ(property(*loader.metadata(), "tiff:Make"), c.make);
+        EXPECT_EQ(property(*loader.metadata(), "dc:title"), c.title);
+        EXPECT_EQ(property(*loader.metadata(), "tiff:ImageWidth"), "3");
+        EXPECT_TRUE(loader.load());
+    }
+    // A critical chunk this reader does not know means an image it cannot decode.
+    auto f = open(withChunks({{"RAND", {1, 2, 3}}}));
+    PngLoader loader(f.get());
+    EXPECT_FALSE(loader.readHeader());
+    EXPECT_NE(loader.refusal().find("damaged PNG data"), std::string::npos) << loader.refusal();
 }
 
 } // namespace png_loader_test

@@ -84,6 +84,18 @@ TEST_F(XMPInterfaceTest, LanguageAlternativesKeepOtherLanguages)
     EXPECT_EQ(x.parse("<x:xmpmeta"), 8);
 }
 
+// A value that is only the default language's tag is no text: it never becomes one, nor the
+// description the toolkit would file into the EXIF block.
+TEST_F(XMPInterfaceTest, AValueThatIsOnlyALanguageTagIsNotWritten)
+{
+    XMPInterface x;
+    ASSERT_EQ(x.parse(""), 0);
+    EXPECT_TRUE(x.mergeProperties({{"dc:title", "x-default"}, {"dc:rights", "x-default"}, {"dc:description", "Gull"}}));
+    EXPECT_EQ(property(x, "dc:title"), "<absent>");
+    EXPECT_EQ(property(x, "dc:rights"), "<absent>");
+    EXPECT_EQ(property(x, "dc:description[1]"), "Gull");
+}
+
 TEST_F(XMPInterfaceTest, FilesTheToolkitCannotHandleStayUnchanged)
 {
     char path[] = "/tmp/oru_xmp_XXXXXX";

@@ -38,7 +38,6 @@
 #include <thread>
 #include <vector>
 
-#include "convert_file_png.h"
 #include "filesystem/RandomAccessFile.h"
 #include "filtering/FilteringUtilities.h"
 #include "filtering/GPUAutoSwitchFilter.h"
@@ -65,6 +64,7 @@
 #include "imgio/ImageLoaderInterface.h"
 #include "imgio/JpegSaver.h"
 #include "imgio/Metadata.h"
+#include "imgio/PngSaver.h"
 #include "imgio/SaveTarget.h"
 #include "imgio/TiffSaver.h"
 #include "plugin/common/filtering/ImageProcessingUtils.h"
@@ -750,9 +750,16 @@ void saveOutput(const Options& o, OutputType type, const imaging::Image::Ptr& re
         rc = saver->save(path, format, report);
         break;
     }
-    case OutputType::Png:
-        rc = convert_file::savePng(result, in.profile, in.metadata, o.output, deep, alpha, report);
+    case OutputType::Png: {
+        auto saver = imgio::PngSaver::create(result, in.profile, in.metadata);
+        const std::uint32_t format = alpha ? (deep ? imaging::PfRGBA16 : imaging::PfRGBA8)
+                                           : (deep ? imaging::PfRGB16 : imaging::PfRGB8);
+        rc = saver->save(path, format, report);
+        if (rc == 0 && !saver->profileLeftOut().empty())
+            std::fprintf(stderr, "note: %s is written without the photograph's ICC profile: %s\n", o.output.c_str(),
+                         saver->profileLeftOut().c_str());
         break;
+    }
     }
     if (rc != 0)
         throw Failure("output " + o.output + ": cannot be written");

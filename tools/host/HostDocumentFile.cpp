@@ -1,9 +1,9 @@
 #include "HostDocumentFile.h"
-#include "convert_file_png.h"
 
 #include <algorithm>
 #include <cctype>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -23,6 +23,7 @@
 #include "imgio/ImageLoaderFactory.h"
 #include "imgio/JpegSaver.h"
 #include "imgio/Metadata.h"
+#include "imgio/PngSaver.h"
 #include "imgio/TiffSaver.h"
 
 namespace oru::hostapp {
@@ -231,14 +232,19 @@ void saveHostDocument(HostCore& host, const std::string& path, const imgio::Meta
         format = imaging::PfRGB8;
     }
     int rc;
-    if (jpeg)
+    if (jpeg) {
         rc = imgio::JpegSaver::create(image, profile, metadata, 95)
                  ->save(text::FastString(path.c_str()), format, {});
-    else if (kind == OutputFormat::Png)
-        rc = convert_file::savePng(image, profile, metadata, path, format == imaging::PfRGB16, false, {});
-    else
+    } else if (kind == OutputFormat::Png) {
+        auto saver = imgio::PngSaver::create(image, profile, metadata);
+        rc = saver->save(text::FastString(path.c_str()), format, {});
+        if (rc == 0 && !saver->profileLeftOut().empty())
+            std::fprintf(stderr, "note: %s is written without the document's ICC profile: %s\n", path.c_str(),
+                         saver->profileLeftOut().c_str());
+    } else {
         rc = imgio::TiffSaver::create(image, profile, metadata, imgio::TiffSaver::None, 0)
                  ->save(text::FastString(path.c_str()), format, {});
+    }
     if (rc != 0)
         throw std::runtime_error("output " + path + ": cannot be written");
 }

@@ -10,13 +10,12 @@
 #include "imgio/ImageLoaderInterface.h"
 #include "imgio/JpegSaver.h"
 #include "imgio/Metadata.h"
+#include "imgio/PngSaver.h"
 #include "imgio/SaveTarget.h"
 #include "imgio/TiffSaver.h"
 #include "plugin/common/core/GlobalConfiguration.h"
 #include "plugin/common/io/ExceptionWithUIString.h"
 #include "plugin/common/io/SupportedFileType.h"
-
-#include "convert_file_png.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -93,8 +92,9 @@ void writeWithSaveSettings(const FastString& target, SavedFormat kind, const ima
     } else if (kind == SavedFormat::Png) {
         const bool sixteenBit = imaging::RAW_PF_EXTRACT_BITS_PER_CHANNEL(pixelFormat) > 8;
         const bool alpha = imaging::RAW_PF_EXTRACT_NUM_CHANNELS(pixelFormat) == 4;
-        result = convert_file::savePng(image, writerProfile, metadata, target.toStdString(), sixteenBit,
-                                       alpha, progress);
+        const std::uint32_t format = alpha ? (sixteenBit ? imaging::PfRGBA16 : imaging::PfRGBA8)
+                                           : (sixteenBit ? imaging::PfRGB16 : imaging::PfRGB8);
+        result = imgio::PngSaver::create(image, writerProfile, metadata)->save(target, format, progress);
     } else {
         const FastString compression = saveSetting("Compression", "NONE");
         const int compressionCode = compression == FastString("LZW")   ? imgio::TiffSaver::Lzw
