@@ -125,7 +125,7 @@ int savePng(const imaging::Image::Ptr& image, const imgio::ColorProfilePtr& prof
             bool alpha, util::Function1<void, double> progress)
 {
     imgio::detail::SaveTarget target(path);
-    FILE* file = std::fopen(target.twinPath().c_str(), "wb");
+    FILE* file = target.created() ? std::fopen(target.twinPath().c_str(), "wb") : nullptr;
     if (!file)
         return -1;
     std::string error = "PNG writing failed";

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "imgio/ImageLoaderFactory.h"
 #include "imgio/JpegSaver.h"
 #include "imgio/Metadata.h"
+#include "imgio/SaveTarget.h"
 #include "imgio/TiffSaver.h"
 
 namespace oru::hostapp {
@@ -231,16 +233,21 @@ void saveHostDocument(HostCore& host, const std::string& path, const imgio::Meta
         format = imaging::PfRGB8;
     }
     int rc;
-    if (jpeg)
-        rc = imgio::JpegSaver::create(image, profile, metadata, 95)
-                 ->save(text::FastString(path.c_str()), format, {});
-    else if (kind == OutputFormat::Png)
-        rc = convert_file::savePng(image, profile, metadata, path, format == imaging::PfRGB16, false, {});
-    else
-        rc = imgio::TiffSaver::create(image, profile, metadata, imgio::TiffSaver::None, 0)
-                 ->save(text::FastString(path.c_str()), format, {});
+    errno = 0;
+    try {
+        if (jpeg)
+            rc = imgio::JpegSaver::create(image, profile, metadata, 95)
+                     ->save(text::FastString(path.c_str()), format, {});
+        else if (kind == OutputFormat::Png)
+            rc = convert_file::savePng(image, profile, metadata, path, format == imaging::PfRGB16, false, {});
+        else
+            rc = imgio::TiffSaver::create(image, profile, metadata, imgio::TiffSaver::None, 0)
+                     ->save(text::FastString(path.c_str()), format, {});
+    } catch (const std::exception& e) {
+        throw std::runtime_error("output " + path + ": cannot be written (" + e.what() + ")");
+    }
     if (rc != 0)
-        throw std::runtime_error("output " + path + ": cannot be written");
+        throw std::runtime_error("output " + path + ": cannot be written" + imgio::detail::causeOfFailedUpdate(errno));
 }
 
 } // namespace oru::hostapp
