@@ -46,7 +46,8 @@ std::string runtimeFolder()
     const std::string own = "/tmp/oru-runtime-" + std::to_string(uid);
     ::mkdir(own.c_str(), 0700);
     struct stat st;
-    if (::lstat(own.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid && (st.st_mode & 07777) == 0700)
+    if (::lstat(own.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid &&
+        (st.st_mode & 07777) == 0700)
         return own;
     return std::string();
 }

@@ -8,9 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <cstdlib>
 #include <string>
 
 using namespace oru::eos;
@@ -64,8 +64,9 @@ TEST(PlatformQueriesChild, Probe)
         GTEST_SKIP() << "started by AFallbackRuntimeFolderOfAnotherUserNeitherServesNorOpensTheLock";
     const std::string id = std::getenv("ORU_TEST_PROBE_ID");
     const std::string settings = std::getenv("ORU_TEST_PROBE_SETTINGS");
-    const char answer = std::string(probe) == "path" ? (uniqueAppMarkerPath(id.c_str()).empty() ? '0' : '1')
-                                                     : (isUniqueAppInstance(id.c_str(), settings.c_str()) ? '1' : '0');
+    const char answer = std::string(probe) == "path"
+                            ? (uniqueAppMarkerPath(id.c_str()).empty() ? '0' : '1')
+                            : (isUniqueAppInstance(id.c_str(), settings.c_str()) ? '1' : '0');
     (void)!::write(3, &answer, 1);
     char done;
     (void)!::read(4, &done, 1);
@@ -74,7 +75,8 @@ TEST(PlatformQueriesChild, Probe)
 
 // A child process as "nobody" without XDG_RUNTIME_DIR that answers `probe`; it stays until
 // `release` is closed.
-pid_t asNobody(const char* probe, const std::string& id, const std::string& settings, char& answer, int& release)
+pid_t asNobody(const char* probe, const std::string& id, const std::string& settings, char& answer,
+               int& release)
 {
     int toParent[2], toChild[2];
     if (::pipe2(toParent, O_CLOEXEC) != 0 || ::pipe2(toChild, O_CLOEXEC) != 0)
@@ -134,8 +136,10 @@ TEST(PlatformQueriesTest, AFallbackRuntimeFolderOfAnotherUserNeitherServesNorOpe
         std::function<void()> make;
         bool serves;
     } cases[] = {
-        {"another user's folder", [&] { ::mkdir(fallback.c_str(), 0777), ::chmod(fallback.c_str(), 0777); }, false},
-        {"a link to a folder of the user's own", [&] { (void)!::symlink(own.c_str(), fallback.c_str()); }, false},
+        {"another user's folder", [&] { ::mkdir(fallback.c_str(), 0777), ::chmod(fallback.c_str(), 0777); },
+         false},
+        {"a link to a folder of the user's own", [&] { (void)!::symlink(own.c_str(), fallback.c_str()); },
+         false},
         {"the user's own folder that others may read",
          [&] { ::mkdir(fallback.c_str(), 0750), (void)!::chown(fallback.c_str(), 65534, 65534); }, false},
         {"the user's own private folder",

@@ -2,9 +2,9 @@
 #include "convert_file_png.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -247,7 +247,8 @@ void saveHostDocument(HostCore& host, const std::string& path, const imgio::Meta
         throw std::runtime_error("output " + path + ": cannot be written (" + e.what() + ")");
     }
     if (rc != 0)
-        throw std::runtime_error("output " + path + ": cannot be written" + imgio::detail::causeOfFailedUpdate(errno));
+        throw std::runtime_error("output " + path + ": cannot be written" +
+                                 imgio::detail::causeOfFailedUpdate(errno));
 }
 
 } // namespace oru::hostapp

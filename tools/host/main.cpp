@@ -246,8 +246,8 @@ std::vector<std::uint8_t> readSetting(const std::string& path)
     }
     // Nothing to play: running on would give the default look and pass for the recorded one.
     if (std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return std::isspace(b) != 0; }))
-        throw std::runtime_error(path + ": not a recorded setting (" + (bytes.empty() ? "empty" : "only white space") +
-                                 ")");
+        throw std::runtime_error(path + ": not a recorded setting (" +
+                                 (bytes.empty() ? "empty" : "only white space") + ")");
     return bytes;
 }
 
@@ -290,7 +290,8 @@ void checkCanWrite(const std::string& what, const std::string& path)
     {
     };
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        throw std::runtime_error(what + " " + path + ": cannot be written (" + imgio::detail::errorText(EISDIR) + ")");
+        throw std::runtime_error(what + " " + path + ": cannot be written (" +
+                                 imgio::detail::errorText(EISDIR) + ")");
     imgio::detail::SaveTarget probe(path);
     if (!probe.created())
         throw std::runtime_error(what + " " + path + ": cannot be written (" + probe.error() + ")");

@@ -278,7 +278,8 @@ bool InstanceServer::makeRoom()
         // the descriptor (it leaves the list before closing it) and wakes at once with an end of file.
         for (Reading& r : _reading)
             if (!r.cutOff) {
-                ORU_LOG(debug::LogWarning, "Cut off the slowest connection to the instance socket for a new one");
+                ORU_LOG(debug::LogWarning,
+                        "Cut off the slowest connection to the instance socket for a new one");
                 ::shutdown(r.connection, SHUT_RDWR);
                 r.cutOff = true;
                 break;

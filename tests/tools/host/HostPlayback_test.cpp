@@ -236,10 +236,13 @@ TEST_F(HostPlayback, AnEmptySettingIsRefused)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::ofstream(dir.file("empty.bin"), std::ios::binary) << c.bytes;
-        auto [status, err] = runHost({"--play", dir.file("empty.bin"), dir.file("in.tif"), dir.file("empty.tif")}, dir);
+        auto [status, err] =
+            runHost({"--play", dir.file("empty.bin"), dir.file("in.tif"), dir.file("empty.tif")}, dir);
         EXPECT_EQ(status, 1) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-        EXPECT_EQ(err.rfind("oru_host: " + dir.file("empty.bin") + ": not a recorded setting " + c.cause, 0), 0u) << err;
+        EXPECT_EQ(err.rfind("oru_host: " + dir.file("empty.bin") + ": not a recorded setting " + c.cause, 0),
+                  0u)
+            << err;
         EXPECT_FALSE(std::filesystem::exists(dir.file("empty.tif")));
     }
 }

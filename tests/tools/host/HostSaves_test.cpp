@@ -360,12 +360,14 @@ TEST(HostSaves, AnOutputOrSettingThatCannotBeWrittenIsRefusedBeforeAnyWork)
         {"interactive, without a display to show that it never got that far",
          {"--interactive", dir.file("in.tif"), ro.file("out.tif")},
          "output " + ro.file("out.tif") + ": cannot be written (Permission denied)"},
-        {"playback", {"--play", dir.file("look.setting"), dir.file("in.tif"), ro.file("out.tif")},
+        {"playback",
+         {"--play", dir.file("look.setting"), dir.file("in.tif"), ro.file("out.tif")},
          "output " + ro.file("out.tif") + ": cannot be written (Permission denied)"},
         {"the setting to record",
          {"--record", ro.file("look.setting"), dir.file("in.tif"), dir.file("out.tif")},
          "setting " + ro.file("look.setting") + ": cannot be written (Permission denied)"},
-        {"an output that is a folder", {dir.file("in.tif"), dir.file("folder.tif")},
+        {"an output that is a folder",
+         {dir.file("in.tif"), dir.file("folder.tif")},
          "output " + dir.file("folder.tif") + ": cannot be written (Is a directory)"},
     };
     for (const auto& c : cases) {
@@ -388,10 +390,12 @@ TEST(HostSaves, AnOutputThatFailsAfterTheWorkKeepsTheSettingForPlayback)
     ASSERT_EQ(runHostProgram({dir.file("in.tif"), dir.file("reference.tif")}, dir).status, 0);
 
     // Room for a setting, not for the photograph; the limit's signal is ignored, so writes fail.
-    const HostRun run = runHostProgram({dir.file("in.tif"), dir.file("out.tif")}, dir, "ulimit -f 64; trap '' XFSZ;");
+    const HostRun run =
+        runHostProgram({dir.file("in.tif"), dir.file("out.tif")}, dir, "ulimit -f 64; trap '' XFSZ;");
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-    ASSERT_EQ(run.err.rfind("oru_host: output " + dir.file("out.tif") + ": cannot be written (", 0), 0u) << run.err;
+    ASSERT_EQ(run.err.rfind("oru_host: output " + dir.file("out.tif") + ": cannot be written (", 0), 0u)
+        << run.err;
     const std::string keptIn = "File too large); the setting of this run is kept in ";
     const std::size_t at = run.err.find(keptIn);
     ASSERT_NE(at, std::string::npos) << run.err;

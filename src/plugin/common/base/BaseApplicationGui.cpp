@@ -243,7 +243,8 @@ bool BaseApplication::initSingleInstance()
     _ddeHandler = util::SharedPtr<DDEHandler>(new DDEHandler(identifier));
     // The lock lies with the settings it guards: the runtime folder may be missing, or one that
     // another user made first.
-    const FastString settingsFolder = filesystem::join(eos::localAppDataFolder(), _constantsStore->productFolder());
+    const FastString settingsFolder =
+        filesystem::join(eos::localAppDataFolder(), _constantsStore->productFolder());
     if (!eos::isUniqueAppInstance(identifier, settingsFolder)) {
         if (_ddeHandler->connectToServer())
             _ddeHandler->sendBringToFront();

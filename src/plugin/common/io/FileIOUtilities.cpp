@@ -281,7 +281,8 @@ void FileIOUtilities::save(const ImageFileAbstraction::Ptr& record, const Progre
     }
     const imaging::PixelFormat format =
         pixelFormat != imaging::PfInvalid ? pixelFormat : record->image->source()->pixelFormat();
-    writeWithSaveSettings(fileName, kind, record->image, record->colorProfile, record->metadata, format, progress);
+    writeWithSaveSettings(fileName, kind, record->image, record->colorProfile, record->metadata, format,
+                          progress);
 }
 
 } // namespace oru::plugin_common

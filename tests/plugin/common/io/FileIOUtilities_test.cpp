@@ -383,8 +383,9 @@ TEST(FileIOUtilities, SavesGoThroughTheOneTwinAndClearTheTwinsOfDeadSaves)
 
     const std::string target = folder / "x.jpg";
     std::vector<std::string> whileSaving;
-    io.io->save(recordFor(target, metadataWith({})), [&](double) { whileSaving = folder.names(); },
-                imaging::PfInvalid);
+    io.io->save(
+        recordFor(target, metadataWith({})), [&](double) { whileSaving = folder.names(); },
+        imaging::PfInvalid);
     const std::string twinHead = ".x.saving-" + std::to_string(::getpid()) + "-";
     ASSERT_EQ(whileSaving.size(), 2u) << "the twin of the save and the live one";
     const std::string twin = whileSaving[0] == alive ? whileSaving[1] : whileSaving[0];
@@ -402,7 +403,8 @@ TEST(FileIOUtilities, APlantedTwinNameIsNeverWrittenThrough)
     const std::string target = folder / "x.jpg";
     // Every name this process's next saves would try.
     for (int n = 0; n < 5000; ++n)
-        fs::create_symlink(victim, folder / (".x.saving-" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".jpg"));
+        fs::create_symlink(
+            victim, folder / (".x.saving-" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".jpg"));
     EXPECT_EQ(uiText([&] { io.io->save(recordFor(target, metadataWith({})), {}, imaging::PfInvalid); }),
               "Could not save the image. Please check that the folder exists and is writable.");
     EXPECT_EQ(readBytes(victim), "precious");

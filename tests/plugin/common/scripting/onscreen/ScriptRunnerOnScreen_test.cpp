@@ -325,11 +325,12 @@ TEST_F(ScriptRunner, ASignalDuringASaveRemovesThePartialFile)
     ASSERT_TRUE(seen);
     ::kill(pid, SIGKILL);
     EXPECT_EQ(waitFor(pid), 128 + SIGKILL);
-    const auto after = run({ORU_SCRIPT_RUNNER,
-                            script("WAITFORFINISH(60)\nSAVEFILEAS(\"" + (folder / "after.tif").string() + "\")\nQUIT()\n")
-                                .string(),
-                            ORU_SAMPLE_PHOTO},
-                           work);
+    const auto after =
+        run({ORU_SCRIPT_RUNNER,
+             script("WAITFORFINISH(60)\nSAVEFILEAS(\"" + (folder / "after.tif").string() + "\")\nQUIT()\n")
+                 .string(),
+             ORU_SAMPLE_PHOTO},
+            work);
     EXPECT_EQ(after.status, 0) << after.err;
     EXPECT_FALSE(hasTwin(folder));
     for (const auto& entry : fs::directory_iterator(folder))
@@ -354,7 +355,8 @@ TEST_F(ScriptRunner, ASecondRunWithTheSameSettingsSaysAtOnceThatTheyAreInUse)
         ~Environment()
         {
             for (auto it = saved.rbegin(); it != saved.rend(); ++it)
-                it->second == "\x01" ? ::unsetenv(it->first.c_str()) : ::setenv(it->first.c_str(), it->second.c_str(), 1);
+                it->second == "\x01" ? ::unsetenv(it->first.c_str())
+                                     : ::setenv(it->first.c_str(), it->second.c_str(), 1);
         }
     } environment;
     environment.set("XDG_CONFIG_HOME", home.string());
