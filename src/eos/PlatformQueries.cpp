@@ -42,12 +42,22 @@ std::string runtimeFolder()
         if (::stat(dir, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid && (st.st_mode & 077) == 0)
             return dir;
     }
+    // Anyone may make this name first: only a real folder of ours that nobody else may enter will do.
     const std::string own = "/tmp/oru-runtime-" + std::to_string(uid);
     ::mkdir(own.c_str(), 0700);
     struct stat st;
-    if (::lstat(own.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid && (st.st_mode & 077) == 0)
+    if (::lstat(own.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid &&
+        (st.st_mode & 07777) == 0700)
         return own;
     return std::string();
+}
+
+std::string markerName(const FastString& identifier)
+{
+    std::string name = "UniqueAppID-";
+    for (char c : identifier.toStdString())
+        name += std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_' ? c : '_';
+    return name + ".lock";
 }
 
 // The part of the user's locale name before '.', '@': "de_DE" of "de_DE.UTF-8".
@@ -86,22 +96,37 @@ bool isHttpAddress(const std::string& s)
 
 std::string uniqueAppMarkerPath(const FastString& identifier)
 {
-    std::string name = "UniqueAppID-";
-    for (char c : identifier.toStdString())
-        name += std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_' ? c : '_';
     const std::string folder = runtimeFolder();
-    return folder.empty() ? std::string() : folder + "/" + name + ".lock";
+    return folder.empty() ? std::string() : folder + "/" + markerName(identifier);
 }
 
-bool isUniqueAppInstance(const FastString& identifier)
+std::string uniqueAppMarkerPath(const FastString& identifier, const FastString& settingsFolder)
+{
+    if (settingsFolder.empty())
+        return uniqueAppMarkerPath(identifier);
+    std::string folder = settingsFolder.toStdString();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder + "/" + markerName(identifier);
+}
+
+bool isUniqueAppInstance(const FastString& identifier, const FastString& settingsFolder)
 {
     std::lock_guard<std::mutex> lock(s_markerMutex);
     if (s_markerFd >= 0)
         return true;
-    const std::string path = uniqueAppMarkerPath(identifier);
+    if (!settingsFolder.empty()) {
+        try {
+            if (!filesystem::exists(settingsFolder))
+                filesystem::createDirectories(settingsFolder);
+        } catch (const filesystem::FSException&) {
+        }
+    }
+    const std::string path = uniqueAppMarkerPath(identifier, settingsFolder);
     const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
-        // Without a marker nobody can be told apart; go on as the first instance.
+        // Without a marker nobody can be told apart; go on as the first instance. With a settings
+        // folder that is one that cannot hold a file, so no settings can be changed either.
         ORU_LOG(debug::LogError, "Creating Mutex failed. Thus calling isUniqueAppInstance can fail.");
         return true;
     }
@@ -114,14 +139,14 @@ bool isUniqueAppInstance(const FastString& identifier)
     return true;
 }
 
-bool activateOtherInstance(const FastString& identifier)
+bool activateOtherInstance(const FastString& identifier, const FastString& settingsFolder)
 {
     {
         std::lock_guard<std::mutex> lock(s_markerMutex);
         if (s_markerFd >= 0)
             return false;
     }
-    const std::string path = uniqueAppMarkerPath(identifier);
+    const std::string path = uniqueAppMarkerPath(identifier, settingsFolder);
     const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return false;

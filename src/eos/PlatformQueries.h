@@ -9,15 +9,19 @@
 namespace oru::eos {
 
 // True when this process is the first instance of the application for this user and session
-// (or became it before). The marker is a lock held on a file in the user's private runtime folder
-// for the life of the process.
-bool isUniqueAppInstance(const text::FastString& identifier);
+// (or became it before). The marker is a lock held for the life of the process on a file in
+// `settingsFolder`, created when missing: two instances on one settings folder never both run,
+// whatever runtime folders they were given, and no other user can take the lock. Without a
+// settings folder the marker is in the user's private runtime folder.
+bool isUniqueAppInstance(const text::FastString& identifier, const text::FastString& settingsFolder = {});
 // True when another process holds the marker of this identifier. Raising its window is the
 // windowing layer's job once it has the peer.
-bool activateOtherInstance(const text::FastString& identifier);
-// The marker file of an identifier; characters other than letters, digits, '.', '-' and '_'
-// become '_', so an identifier never reaches outside the folder.
+bool activateOtherInstance(const text::FastString& identifier, const text::FastString& settingsFolder = {});
+// The marker file of an identifier, in the runtime folder (empty when this user has no private
+// one) or in the settings folder; characters other than letters, digits, '.', '-' and '_' become
+// '_', so an identifier never reaches outside the folder.
 std::string uniqueAppMarkerPath(const text::FastString& identifier);
+std::string uniqueAppMarkerPath(const text::FastString& identifier, const text::FastString& settingsFolder);
 
 std::string platformName();
 // The distribution's name and the kernel release; empty when neither is known.

@@ -186,7 +186,7 @@ int JpegSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
         throw ImageIOException("Unsupported pixel format for JPEG");
     _format = format;
     detail::SaveTarget target(path.toStdString());
-    FILE* file = std::fopen(target.twinPath().c_str(), "wb");
+    FILE* file = target.created() ? std::fopen(target.twinPath().c_str(), "wb") : nullptr;
     if (!file) {
         ORU_LOG(debug::LogError, "Jpeg file could not be opened");
         ORU_LOG(debug::LogError, "Jpeg handler could not be initialized");

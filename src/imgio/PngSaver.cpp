@@ -168,7 +168,7 @@ int PngSaver::save(const text::FastString& path, std::uint32_t format, util::Fun
         throw ImageIOException("Unsupported pixel format for PNG");
     _profileLeftOut.clear();
     detail::SaveTarget target(path.toStdString());
-    FILE* file = std::fopen(target.twinPath().c_str(), "wb");
+    FILE* file = target.created() ? std::fopen(target.twinPath().c_str(), "wb") : nullptr;
     if (!file)
         return -1;
     PngMessages messages;

@@ -140,14 +140,6 @@ void removeSaveTwinsOnSignals()
         ::sigaction(sig, &sa, nullptr);
 }
 
-PartialFileGuard::PartialFileGuard(const std::string& path) : _slot(claimSlot(path)) {}
-
-void PartialFileGuard::release()
-{
-    releaseSlot(_slot);
-    _slot = -1;
-}
-
 namespace detail {
 
 // Syncs the twin's data whenever asked, one sync at a time, on its own thread. A sync while the file
@@ -221,31 +213,47 @@ private:
 SaveTarget::SaveTarget(const std::string& target) : _target(target)
 {
     const std::filesystem::path p(target);
-    // Appended piece by piece: GCC 12 sees overlaps and overflows inside libstdc++'s literal +
-    // temporary string where none can be.
-    std::string name = ".";
-    name += p.stem().string();
-    name += ".saving-";
-    name += std::to_string(::getpid());
-    name += "-";
-    name += std::to_string(g_counter.fetch_add(1));
-    name += p.extension().string();
-    _twin = (p.parent_path() / name).string();
     removeSaveTwinsOnUnhandledSignals();
-    _slot = claimSlot(_twin);
     removeStaleSaveTwins(target);
+    // The twin is made here, as a new file: a name someone else put there first (a link into their
+    // choice of file) is passed over, never written through.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        // Appended piece by piece: GCC 12 sees overlaps and overflows inside libstdc++'s literal +
+        // temporary string where none can be.
+        std::string name = ".";
+        name += p.stem().string();
+        name += ".saving-";
+        name += std::to_string(::getpid());
+        name += "-";
+        name += std::to_string(g_counter.fetch_add(1));
+        name += p.extension().string();
+        _twin = (p.parent_path() / name).string();
+        const int fd = ::open(_twin.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            _error = 0;
+            _created = true;
+            _slot = claimSlot(_twin);
+            return;
+        }
+        _error = errno;
+        if (_error != EEXIST)
+            return;
+    }
 }
 
 SaveTarget::~SaveTarget()
 {
     stopFlusher();
-    if (!_committed)
+    if (_created && !_committed)
         std::remove(_twin.c_str());
     releaseSlot(_slot);
 }
 
 bool SaveTarget::commit()
 {
+    if (!_created)
+        return false;
     // The bytes reach the disk before the name does: a crash after the rename never leaves an
     // empty or partial file in the target's place.
     bool ok = stopFlusher();

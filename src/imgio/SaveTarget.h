@@ -1,7 +1,8 @@
 #pragma once
 // A save goes to a temporary twin beside the target, with the target's extension, and replaces
 // the target only once complete and on disk: a failed, cancelled or interrupted save leaves the
-// old file as it was.
+// old file as it was. Every program names its twins the same way (".NAME.saving-PID-N.EXT"), so
+// that any save can tell the twins of dead processes from those of live ones.
 
 #include <memory>
 #include <string>
@@ -17,22 +18,6 @@ void removeSaveTwinsOnSignals();
 // way in.
 void removeStaleSaveTwins(const std::string& target);
 
-// A partial file of a save that is not a twin (the editor's intermediate file): the signal cleanup
-// removes it like the twins while the guard lives. A path too long for the cleanup is not guarded.
-class PartialFileGuard
-{
-public:
-    explicit PartialFileGuard(const std::string& path);
-    ~PartialFileGuard() { release(); }
-    PartialFileGuard(const PartialFileGuard&) = delete;
-    PartialFileGuard& operator=(const PartialFileGuard&) = delete;
-    // Once the file is complete under its final name.
-    void release();
-
-private:
-    int _slot = -1;
-};
-
 } // namespace oru::imgio
 
 namespace oru::imgio::detail {
@@ -47,6 +32,9 @@ public:
     SaveTarget& operator=(const SaveTarget&) = delete;
 
     const std::string& twinPath() const { return _twin; }
+    // Whether the twin exists as a new, empty file of this save; else error() says why not (the
+    // folder is missing or cannot be written) and commit() fails.
+    bool created() const { return _created; }
     // Has what the twin holds so far put on disk by a thread of the save's own and returns without
     // waiting: a large file handed on this way while it is written leaves commit() only its last part
     // to wait for. Failures show in commit().
@@ -67,6 +55,7 @@ private:
     std::string _twin;
     int _slot = -1;
     int _error = 0;
+    bool _created = false;
     bool _committed = false;
 };
 

@@ -253,7 +253,7 @@ int TiffSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
     detail::SaveTarget target(path.toStdString());
     {
         TiffHandle handle(text::FastString(target.twinPath().c_str()), TiffHandle::Write);
-        if (!handle.open()) {
+        if (!target.created() || !handle.open()) {
             ORU_LOG(debug::LogError, "Tiff handler could not be initialized");
             return -1;
         }

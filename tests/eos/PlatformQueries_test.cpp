@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <string>
 
 using namespace oru::eos;
 
@@ -46,6 +52,126 @@ TEST(PlatformQueriesTest, IdentifiersStayInsideTheRuntimeFolder)
     const std::string path = uniqueAppMarkerPath("../../etc/x y");
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(std::filesystem::path(path).filename(), "UniqueAppID-.._.._etc_x_y.lock");
+}
+
+// What a child started by asNobody asks, in a fresh process (this one may hold a marker already):
+// "path" whether the identifier has a marker path, "lock" whether it is the first instance on the
+// settings folder. The answer goes to descriptor 3; the child stays until descriptor 4 is closed.
+TEST(PlatformQueriesChild, Probe)
+{
+    const char* probe = std::getenv("ORU_TEST_PROBE");
+    if (!probe)
+        GTEST_SKIP() << "started by AFallbackRuntimeFolderOfAnotherUserNeitherServesNorOpensTheLock";
+    const std::string id = std::getenv("ORU_TEST_PROBE_ID");
+    const std::string settings = std::getenv("ORU_TEST_PROBE_SETTINGS");
+    const char answer = std::string(probe) == "path"
+                            ? (uniqueAppMarkerPath(id.c_str()).empty() ? '0' : '1')
+                            : (isUniqueAppInstance(id.c_str(), settings.c_str()) ? '1' : '0');
+    (void)!::write(3, &answer, 1);
+    char done;
+    (void)!::read(4, &done, 1);
+    ::_exit(0);
+}
+
+// A child process as "nobody" without XDG_RUNTIME_DIR that answers `probe`; it stays until
+// `release` is closed.
+pid_t asNobody(const char* probe, const std::string& id, const std::string& settings, char& answer,
+               int& release)
+{
+    int toParent[2], toChild[2];
+    if (::pipe2(toParent, O_CLOEXEC) != 0 || ::pipe2(toChild, O_CLOEXEC) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Out of the way of 3 and 4 first; everything else closes with the exec.
+        ::dup2(::fcntl(toParent[1], F_DUPFD_CLOEXEC, 100), 3);
+        ::dup2(::fcntl(toChild[0], F_DUPFD_CLOEXEC, 100), 4);
+        if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            ::unsetenv("XDG_RUNTIME_DIR");
+            ::setenv("ORU_TEST_PROBE", probe, 1);
+            ::setenv("ORU_TEST_PROBE_ID", id.c_str(), 1);
+            ::setenv("ORU_TEST_PROBE_SETTINGS", settings.c_str(), 1);
+            ::execl("/proc/self/exe", "oru_test_eos", "--gtest_filter=PlatformQueriesChild.Probe",
+                    static_cast<char*>(nullptr));
+        }
+        ::_exit(127);
+    }
+    ::close(toParent[1]);
+    ::close(toChild[0]);
+    answer = 0;
+    (void)!::read(toParent[0], &answer, 1);
+    ::close(toParent[0]);
+    release = toChild[1];
+    return child;
+}
+
+void end(pid_t child, int release)
+{
+    ::close(release);
+    ::waitpid(child, nullptr, 0);
+}
+
+std::string ownedFolder(const char* head, uid_t owner, mode_t mode)
+{
+    std::string pattern = "/tmp/" + std::string(head) + "XXXXXX";
+    const std::string path = ::mkdtemp(pattern.data());
+    EXPECT_EQ(::chown(path.c_str(), owner, owner), 0);
+    EXPECT_EQ(::chmod(path.c_str(), mode), 0);
+    return path;
+}
+
+// Anyone may make a user's fallback runtime folder first: only a real folder of the user's own,
+// 0700, serves, and whatever another user put there, the lock in the settings folder keeps a second
+// instance on those settings out. Acting as two users needs root; the instances run as "nobody".
+TEST(PlatformQueriesTest, AFallbackRuntimeFolderOfAnotherUserNeitherServesNorOpensTheLock)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as two users";
+    const std::string fallback = "/tmp/oru-runtime-65534";
+    const std::string own = ownedFolder("oru_runtime_own_", 65534, 0700);
+    const std::string id = "tonvale.test.fallback." + std::to_string(::getpid());
+    const struct
+    {
+        const char* name;
+        std::function<void()> make;
+        bool serves;
+    } cases[] = {
+        {"another user's folder", [&] { ::mkdir(fallback.c_str(), 0777), ::chmod(fallback.c_str(), 0777); },
+         false},
+        {"a link to a folder of the user's own", [&] { (void)!::symlink(own.c_str(), fallback.c_str()); },
+         false},
+        {"the user's own folder that others may read",
+         [&] { ::mkdir(fallback.c_str(), 0750), (void)!::chown(fallback.c_str(), 65534, 65534); }, false},
+        {"the user's own private folder",
+         [&] { ::mkdir(fallback.c_str(), 0700), (void)!::chown(fallback.c_str(), 65534, 65534); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(fallback);
+        c.make();
+        char answer = 0;
+        int release = -1;
+        const pid_t child = asNobody("path", id, "", answer, release);
+        ASSERT_GT(child, 0);
+        end(child, release);
+        EXPECT_EQ(answer, c.serves ? '1' : '0');
+    }
+
+    // Another user's folder in the way: the second instance on the same settings is still refused.
+    std::filesystem::remove_all(fallback);
+    ::mkdir(fallback.c_str(), 0777);
+    const std::string settings = ownedFolder("oru_settings_", 65534, 0700);
+    char first = 0, second = 0;
+    int releaseFirst = -1, releaseSecond = -1;
+    const pid_t one = asNobody("lock", id, settings, first, releaseFirst);
+    const pid_t two = asNobody("lock", id, settings, second, releaseSecond);
+    end(two, releaseSecond);
+    end(one, releaseFirst);
+    EXPECT_EQ(first, '1');
+    EXPECT_EQ(second, '0');
+    std::filesystem::remove_all(fallback);
+    std::filesystem::remove_all(own);
+    std::filesystem::remove_all(settings);
 }
 
 TEST(PlatformQueriesTest, SystemTexts)

@@ -1,8 +1,9 @@
 #include "HostDocumentFile.h"
 
 #include <algorithm>
-#include <cctype>
 #include <atomic>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "imgio/JpegSaver.h"
 #include "imgio/Metadata.h"
 #include "imgio/PngSaver.h"
+#include "imgio/SaveTarget.h"
 #include "imgio/TiffSaver.h"
 
 namespace oru::hostapp {
@@ -232,21 +234,27 @@ void saveHostDocument(HostCore& host, const std::string& path, const imgio::Meta
         format = imaging::PfRGB8;
     }
     int rc;
-    if (jpeg) {
-        rc = imgio::JpegSaver::create(image, profile, metadata, 95)
-                 ->save(text::FastString(path.c_str()), format, {});
-    } else if (kind == OutputFormat::Png) {
-        auto saver = imgio::PngSaver::create(image, profile, metadata);
-        rc = saver->save(text::FastString(path.c_str()), format, {});
-        if (rc == 0 && !saver->profileLeftOut().empty())
-            std::fprintf(stderr, "note: %s is written without the document's ICC profile: %s\n", path.c_str(),
-                         saver->profileLeftOut().c_str());
-    } else {
-        rc = imgio::TiffSaver::create(image, profile, metadata, imgio::TiffSaver::None, 0)
-                 ->save(text::FastString(path.c_str()), format, {});
+    errno = 0;
+    try {
+        if (jpeg) {
+            rc = imgio::JpegSaver::create(image, profile, metadata, 95)
+                     ->save(text::FastString(path.c_str()), format, {});
+        } else if (kind == OutputFormat::Png) {
+            auto saver = imgio::PngSaver::create(image, profile, metadata);
+            rc = saver->save(text::FastString(path.c_str()), format, {});
+            if (rc == 0 && !saver->profileLeftOut().empty())
+                std::fprintf(stderr, "note: %s is written without the document's ICC profile: %s\n", path.c_str(),
+                             saver->profileLeftOut().c_str());
+        } else {
+            rc = imgio::TiffSaver::create(image, profile, metadata, imgio::TiffSaver::None, 0)
+                     ->save(text::FastString(path.c_str()), format, {});
+        }
+    } catch (const std::exception& e) {
+        throw std::runtime_error("output " + path + ": cannot be written (" + e.what() + ")");
     }
     if (rc != 0)
-        throw std::runtime_error("output " + path + ": cannot be written");
+        throw std::runtime_error("output " + path + ": cannot be written" +
+                                 imgio::detail::causeOfFailedUpdate(errno));
 }
 
 } // namespace oru::hostapp

@@ -24,6 +24,10 @@
 // --pass-through runs no plug-in: the filter rectangle goes through the host image reader and
 // result writer unchanged. Only --interactive needs an X display.
 //
+// OUTPUT and SETTING are checked to be files that can be made before any work; a write that still
+// fails after the work keeps the run's setting in a file of its own, in the user's data folder
+// ("oru_host") or else the temporary folder, and the message names it.
+//
 // Exit status: 0 done, 2 the filter ended without a result (Cancel) or a wrong command line, 1 any
 // failure; each with one line on standard error (a wrong command line adds the usage).
 
@@ -32,6 +36,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -47,6 +53,7 @@
 
 #include "HostCore.h"
 #include "HostDocumentFile.h"
+#include "eos/AppFolders.h"
 #include "filesystem/NativeFile.h"
 #include "filesystem/RandomAccessFile.h"
 #include "imaging/Image.h"
@@ -95,6 +102,9 @@ const char* const kHelp =
     "  -h, --help              this text\n"
     "\n"
     "Only --interactive needs an X display (DISPLAY); playback runs without one.\n"
+    "OUTPUT and SETTING must be files that can be made: that is checked before the editor opens or the\n"
+    "plug-in runs. When one still cannot be written after the work, the run's setting is kept in a file of\n"
+    "its own (its name is said), so that --play with it can redo the work.\n"
     "Exit status: 0 written; 2 the filter ended without a result (Cancel) or a wrong command line;\n"
     "1 any other failure, with its cause on standard error.\n";
 
@@ -234,6 +244,10 @@ std::vector<std::uint8_t> readSetting(const std::string& path)
             throw std::runtime_error(path + ": cannot be read");
         got += std::size_t(n);
     }
+    // Nothing to play: running on would give the default look and pass for the recorded one.
+    if (std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return std::isspace(b) != 0; }))
+        throw std::runtime_error(path + ": not a recorded setting (" +
+                                 (bytes.empty() ? "empty" : "only white space") + ")");
     return bytes;
 }
 
@@ -245,7 +259,9 @@ void writeSetting(const std::string& path, const std::vector<std::uint8_t>& byte
     auto fail = [&path](const std::string& why) {
         return std::runtime_error("setting " + path + ": cannot be written (" + why + "); the one there is kept");
     };
-    const int fd = ::open(target.twinPath().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (!target.created())
+        throw fail(target.error());
+    const int fd = ::open(target.twinPath().c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         throw fail(imgio::detail::errorText(errno));
     std::size_t done = 0;
@@ -264,6 +280,64 @@ void writeSetting(const std::string& path, const std::vector<std::uint8_t>& byte
         throw fail(imgio::detail::errorText(errno));
     if (!target.commit())
         throw fail(target.error());
+}
+
+// Before any work: a file can be made beside PATH, and PATH is no folder. Found out only after the
+// person's edit, it would cost them the edit.
+void checkCanWrite(const std::string& what, const std::string& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        throw std::runtime_error(what + " " + path + ": cannot be written (" +
+                                 imgio::detail::errorText(EISDIR) + ")");
+    imgio::detail::SaveTarget probe(path);
+    if (!probe.created())
+        throw std::runtime_error(what + " " + path + ": cannot be written (" + probe.error() + ")");
+}
+
+bool writeAll(int fd, const std::vector<std::uint8_t>& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += std::size_t(n);
+    }
+    return ::fsync(fd) == 0;
+}
+
+// A run's setting that could not go where it was asked to, or whose output could not be written:
+// kept as a new file of this user's in the user's data folder, else in the temporary folder, so that
+// --play can redo the work. Empty when neither can take it.
+std::string keepSetting(const std::vector<std::uint8_t>& bytes, const std::string& output)
+{
+    const std::string name = std::filesystem::path(output).filename().string();
+    std::vector<std::string> folders;
+    const std::string data = eos::localAppDataFolder().toStdString();
+    if (!data.empty() && data[0] == '/')
+        folders.push_back(data + "/oru_host");
+    std::string temp = filesystem::systemTempFolder();
+    while (temp.size() > 1 && temp.back() == '/')
+        temp.pop_back();
+    folders.push_back(temp);
+    for (const std::string& folder : folders) {
+        std::error_code ignored;
+        std::filesystem::create_directories(folder, ignored);
+        std::string path = folder + "/" + name + "-XXXXXX.setting";
+        const int fd = ::mkstemps(path.data(), 8);
+        if (fd < 0)
+            continue;
+        const bool written = writeAll(fd, bytes);
+        if (::close(fd) == 0 && written)
+            return path;
+        ::unlink(path.c_str());
+    }
+    return {};
 }
 
 // The filter side of a run without a product: only the temp-file run is its own.
@@ -450,6 +524,9 @@ int run(const Options& o)
     hostapp::checkOutputPath(o.input, o.output);
     if (!o.record.empty() && hostapp::sameFile(o.record, o.input))
         throw std::runtime_error("setting " + o.record + ": is the photograph itself; choose another name");
+    checkCanWrite("output", o.output);
+    if (!o.record.empty())
+        checkCanWrite("setting", o.record);
     hostapp::HostDocumentFile doc = hostapp::loadHostDocument(o.input, o.host);
     hostapp::HostCore& core = *doc.host;
     if (o.hasRect)
@@ -531,8 +608,15 @@ int run(const Options& o)
         std::printf("filter result: %d, result state: %d\n", int(answer), int(state));
     }
     // Only a run that gave a result records: a cancelled one must not replace a setting kept earlier.
-    if (!o.record.empty() && answer == 0)
-        writeSetting(o.record, recorded);
+    // A setting that cannot be written still leaves the output to be written.
+    std::string failed;
+    if (!o.record.empty() && answer == 0) {
+        try {
+            writeSetting(o.record, recorded);
+        } catch (const std::exception& e) {
+            failed = e.what();
+        }
+    }
     if (answer == host::kUserCancelled) {
         std::fprintf(stderr, "oru_host: the filter ended without a result; the document is unchanged\n");
         return 2;
@@ -543,7 +627,18 @@ int run(const Options& o)
                                  (cause.empty() ? std::string() : ": " + cause));
     }
     core.commitOutput();
-    hostapp::saveHostDocument(core, o.output, doc.metadata, doc.profile);
+    try {
+        hostapp::saveHostDocument(core, o.output, doc.metadata, doc.profile);
+    } catch (const std::exception& e) {
+        failed += (failed.empty() ? "" : "; ") + std::string(e.what());
+    }
+    if (!failed.empty()) {
+        // The work is done but not all of it could be written: its setting lets --play do it again.
+        const std::string kept = keepSetting(recorded, o.output);
+        throw std::runtime_error(failed + (kept.empty() ? "; the setting of this run could not be kept either"
+                                                        : "; the setting of this run is kept in " + kept +
+                                                              " (--play " + kept + " redoes the work)"));
+    }
     std::printf("advance-state calls: %d\n", core.advanceCalls());
     return 0;
 }

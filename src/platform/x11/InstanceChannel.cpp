@@ -242,21 +242,51 @@ void InstanceServer::serveOne()
             ::close(c);
             continue;
         }
-        if (_busy.load() >= MaxReaders) {
+        if (!makeRoom()) {
             ORU_LOG(debug::LogWarning,
                     "Dropped a connection to the instance socket: %* others are still being read") %
-                MaxReaders;
+                _busy.load();
             ::close(c);
             continue;
         }
         ++_busy;
+        {
+            const std::lock_guard<std::mutex> lock(_mutex);
+            _reading.push_back({c, false});
+        }
         try {
             _readers.emplace_back([this, c] { read(c); });
         } catch (const std::system_error&) {
+            {
+                const std::lock_guard<std::mutex> lock(_mutex);
+                _reading.pop_back();
+            }
             --_busy;
             ::close(c);
         }
     }
+}
+
+bool InstanceServer::makeRoom()
+{
+    const std::lock_guard<std::mutex> lock(_mutex);
+    int reading = 0;
+    for (const Reading& r : _reading)
+        reading += r.cutOff ? 0 : 1;
+    if (reading >= MaxReaders) {
+        // The oldest is a peer that has not sent its message in all that time. Its reader still owns
+        // the descriptor (it leaves the list before closing it) and wakes at once with an end of file.
+        for (Reading& r : _reading)
+            if (!r.cutOff) {
+                ORU_LOG(debug::LogWarning,
+                        "Cut off the slowest connection to the instance socket for a new one");
+                ::shutdown(r.connection, SHUT_RDWR);
+                r.cutOff = true;
+                break;
+            }
+    }
+    // Readers cut off end within moments; a flood of connections must not pile threads up meanwhile.
+    return int(_reading.size()) < 2 * MaxReaders;
 }
 
 void InstanceServer::read(int connection)
@@ -271,6 +301,11 @@ void InstanceServer::read(int connection)
     }
     {
         const std::lock_guard<std::mutex> lock(_mutex);
+        for (auto r = _reading.begin(); r != _reading.end(); ++r)
+            if (r->connection == connection) {
+                _reading.erase(r);
+                break;
+            }
         if (ok)
             _arrived.push_back({connection, header[0], std::move(text)});
         _finished.push_back(std::this_thread::get_id());

@@ -35,12 +35,13 @@ private:
 // The listening end. A message is a tag and a text; the handler's answer goes back to the sender.
 // Connections are read on threads of their own, each with a deadline for the whole message, so a
 // peer that sends slowly never holds the thread that serves the socket; the handler runs on that
-// thread, in deliverReady.
+// thread, in deliverReady. When every reader is busy, a new connection takes the place of the one
+// read longest: a real sender sends its message at once, so only slow peers are ever cut off.
 class InstanceServer
 {
 public:
     static constexpr std::uint32_t MaxMessageBytes = 1 << 20;
-    // Connections read at once; more are dropped unheard until one is done.
+    // Connections read at once; one more cuts the oldest of them off.
     static constexpr int MaxReaders = 4;
     using Handler = std::function<std::int32_t(std::uint32_t tag, const std::string& text)>;
 
@@ -75,8 +76,15 @@ private:
         std::uint32_t tag;
         std::string text;
     };
+    struct Reading
+    {
+        int connection;
+        bool cutOff;
+    };
     void read(int connection);
     void joinFinishedReaders();
+    // Makes room for one more reader; false when even the readers cut off have not ended yet.
+    bool makeRoom();
 
     int _fd = -1;
     int _readyFd = -1;
@@ -86,6 +94,8 @@ private:
     Handler _handler;
     std::mutex _mutex;
     std::deque<Arrived> _arrived;
+    // The connections being read, oldest first.
+    std::deque<Reading> _reading;
     std::vector<std::thread> _readers;
     std::vector<std::thread::id> _finished;
     std::atomic<int> _busy{0};

@@ -240,3 +240,66 @@ TEST(InstanceChannel, ClosingTheServerDoesNotWaitForASilentPeer)
     EXPECT_FALSE(server.isListening());
     ::close(silent);
 }
+
+// Four peers of this user that drip a byte every half second, and connect again when cut off, would
+// hold every reader: a real sender, which sends its message at once, takes the place of the one read
+// longest and is heard every time.
+TEST(InstanceChannel, PeersThatDripBytesDoNotStarveARealSender)
+{
+    TempFolder dir;
+    const std::string path = dir.path + "/sock";
+    std::atomic<int> heard{0};
+    InstanceServer server;
+    ASSERT_TRUE(server.listen(path, [&](std::uint32_t, const std::string& text) {
+        heard += text == "real.jpg" ? 1 : 0;
+        return std::int32_t(9);
+    }));
+    std::atomic<bool> stop{false};
+    // What the GUI loop does.
+    std::thread loop([&] {
+        while (!stop) {
+            pollfd pfds[2] = {{server.fd(), POLLIN, 0}, {server.readyFd(), POLLIN, 0}};
+            if (::poll(pfds, 2, 50) <= 0)
+                continue;
+            if (pfds[0].revents & POLLIN)
+                server.serveOne();
+            if (pfds[1].revents & POLLIN)
+                server.deliverReady();
+        }
+    });
+    std::vector<std::thread> drippers;
+    for (int i = 0; i < InstanceServer::MaxReaders; ++i)
+        drippers.emplace_back([&] {
+            while (!stop) {
+                const int fd = connectRaw(path);
+                if (fd < 0)
+                    return;
+                const std::uint32_t header[2] = {1, 1000};
+                const char* bytes = reinterpret_cast<const char*>(header);
+                for (std::size_t k = 0; !stop; k = (k + 1) % sizeof header) {
+                    if (::send(fd, bytes + k, 1, MSG_NOSIGNAL) != 1)
+                        break;
+                    for (int t = 0; t < 10 && !stop; ++t)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+                ::close(fd);
+            }
+        });
+    // The drippers hold the readers first.
+    for (int i = 0; i < 100 && server.readersBusy() < InstanceServer::MaxReaders; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(server.readersBusy(), InstanceServer::MaxReaders);
+
+    int sent = 0;
+    for (int i = 0; i < 12; ++i) {
+        std::int32_t answer = 0;
+        sent += sendToInstance(path, 1, "real.jpg", answer) && answer == 9 ? 1 : 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    stop = true;
+    for (std::thread& t : drippers)
+        t.join();
+    loop.join();
+    EXPECT_EQ(sent, 12);
+    EXPECT_EQ(heard, 12);
+}

@@ -1,5 +1,5 @@
-// Played-back settings through the host program: a setting that cannot be read is refused (exit
-// 1, nothing written, its cause in the plug-in's log), never played as the default look; a number
+// Played-back settings through the host program: a setting that cannot be read, or has nothing in
+// it, is refused (exit 1, nothing written, its cause said), never played as the default look; a number
 // out of a parameter's range is clamped as the editor's slider clamps it, and said so.
 
 #include <gtest/gtest.h>
@@ -217,6 +217,33 @@ TEST_F(HostPlayback, DamagedSettingsAreRefusedAndFarValuesClamped)
         ASSERT_EQ(status, 0) << err;
         EXPECT_EQ(err.find("out of its range"), std::string::npos) << err;
         EXPECT_EQ(row(dir.file("far.tif")), row(dir.file("end.tif"))) << "played as " << bound;
+    }
+}
+
+// A setting with nothing in it is no setting: refused like a damaged one, never run as the default look.
+TEST_F(HostPlayback, AnEmptySettingIsRefused)
+{
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        const char* cause;
+    } cases[] = {
+        {"no bytes", "", "(empty)"},
+        {"white space", " \n\t \r\n", "(only white space)"},
+        {"white space as long as an entry", std::string(40, ' '), "(only white space)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(dir.file("empty.bin"), std::ios::binary) << c.bytes;
+        auto [status, err] =
+            runHost({"--play", dir.file("empty.bin"), dir.file("in.tif"), dir.file("empty.tif")}, dir);
+        EXPECT_EQ(status, 1) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(err.rfind("oru_host: " + dir.file("empty.bin") + ": not a recorded setting " + c.cause, 0),
+                  0u)
+            << err;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("empty.tif")));
     }
 }
 

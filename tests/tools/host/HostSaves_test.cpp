@@ -1,5 +1,6 @@
 // The host program's files under bad conditions: large saves, full disks, signals, outputs that name
-// the photograph, settings that name temporary images, PNG output and a plug-in that fails.
+// the photograph or cannot be written, settings that name temporary images, PNG output and a plug-in
+// that fails.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -311,6 +313,109 @@ TEST(HostSaves, AnInterruptedSaveLeavesNoPartialFile)
     EXPECT_FALSE(fs::exists(dir.file(deadOther)));
     EXPECT_TRUE(fs::exists(dir.file(alive)));
     EXPECT_TRUE(fs::exists(dir.file(unlike)));
+}
+
+// A folder the host's user cannot write. As root (where any folder is writable) the host runs as
+// "nobody" in a folder of its own, beside a folder of root's: the same refusal, for the same reason,
+// that a person meets in a folder of someone else's. Otherwise the folder is made read-only.
+struct UnwritableFolder
+{
+    explicit UnwritableFolder(const TempDir& dir) : path(dir.file("ro"))
+    {
+        fs::create_directory(path);
+        if (::geteuid() == 0) {
+            prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+            fs::permissions(dir.path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                          fs::perms::others_read | fs::perms::others_exec);
+            EXPECT_EQ(::chown(dir.path.c_str(), 65534, 65534), 0);
+        } else {
+            fs::permissions(path, fs::perms::owner_read | fs::perms::owner_exec);
+        }
+    }
+    ~UnwritableFolder() { fs::permissions(path, fs::perms::owner_all); }
+    std::string file(const char* name) const { return path + "/" + name; }
+    std::string path, prefix;
+};
+
+// Found out before the editor opens or the plug-in runs, with the system's reason: the person loses
+// no edit to a folder the output cannot go to.
+TEST(HostSaves, AnOutputOrSettingThatCannotBeWrittenIsRefusedBeforeAnyWork)
+{
+    TempDir dir;
+    writeRawTiff16(dir.file("in.tif"), 64, 48);
+    const UnwritableFolder ro(dir);
+    fs::create_directory(dir.file("folder.tif"));
+    // Recorded as a person would, for the playback case.
+    ASSERT_EQ(runHostProgram({"--pass-through", "--record", dir.file("look.setting"), dir.file("in.tif"),
+                              dir.file("first.tif")},
+                             dir, ro.prefix)
+                  .status,
+              0);
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {"interactive, without a display to show that it never got that far",
+         {"--interactive", dir.file("in.tif"), ro.file("out.tif")},
+         "output " + ro.file("out.tif") + ": cannot be written (Permission denied)"},
+        {"playback",
+         {"--play", dir.file("look.setting"), dir.file("in.tif"), ro.file("out.tif")},
+         "output " + ro.file("out.tif") + ": cannot be written (Permission denied)"},
+        {"the setting to record",
+         {"--record", ro.file("look.setting"), dir.file("in.tif"), dir.file("out.tif")},
+         "setting " + ro.file("look.setting") + ": cannot be written (Permission denied)"},
+        {"an output that is a folder",
+         {dir.file("in.tif"), dir.file("folder.tif")},
+         "output " + dir.file("folder.tif") + ": cannot be written (Is a directory)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HostRun run = runHostProgram(c.args, dir, "env -u DISPLAY " + ro.prefix);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.err, "oru_host: " + c.says + "\n");
+        EXPECT_EQ(run.out.find("filter result"), std::string::npos) << "the plug-in ran";
+        EXPECT_FALSE(fs::exists(dir.file("out.tif")));
+        EXPECT_TRUE(fs::is_empty(ro.path));
+    }
+}
+
+// The work is done but its output cannot be written (here a disk too small for it): the setting of
+// the run is kept where it can be, the message says where, and --play with it redoes the work.
+TEST(HostSaves, AnOutputThatFailsAfterTheWorkKeepsTheSettingForPlayback)
+{
+    TempDir dir;
+    writeRawTiff16(dir.file("in.tif"), 256, 192);
+    ASSERT_EQ(runHostProgram({dir.file("in.tif"), dir.file("reference.tif")}, dir).status, 0);
+
+    // Room for a setting, not for the photograph; the limit's signal is ignored, so writes fail.
+    const HostRun run =
+        runHostProgram({dir.file("in.tif"), dir.file("out.tif")}, dir, "ulimit -f 64; trap '' XFSZ;");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    ASSERT_EQ(run.err.rfind("oru_host: output " + dir.file("out.tif") + ": cannot be written (", 0), 0u)
+        << run.err;
+    const std::string keptIn = "File too large); the setting of this run is kept in ";
+    const std::size_t at = run.err.find(keptIn);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    const std::size_t head = at + keptIn.size();
+    const std::string kept = run.err.substr(head, run.err.find(' ', head) - head);
+    EXPECT_EQ(run.err.substr(head + kept.size()), " (--play " + kept + " redoes the work)\n");
+    EXPECT_EQ(kept.rfind(dir.path + "/", 0), 0u) << "in the user's data folder";
+    EXPECT_FALSE(fs::exists(dir.file("out.tif")));
+
+    ASSERT_EQ(runHostProgram({"--play", kept, dir.file("in.tif"), dir.file("out.tif")}, dir).status, 0);
+    // One document at a time: the host serves one.
+    auto samples = [](const std::string& path) {
+        const auto doc = hostapp::loadHostDocument(path, {});
+        std::vector<std::uint16_t> found;
+        for (const auto& [x, y] : {std::pair<int, int>{0, 0}, {255, 191}, {100, 70}, {17, 150}})
+            for (int k = 0; k < 3; ++k)
+                found.push_back(doc.host->sample16(x, y, k));
+        return found;
+    };
+    EXPECT_EQ(samples(dir.file("out.tif")), samples(dir.file("reference.tif")));
 }
 
 TEST(HostSaves, APluginFailureSaysItsCause)

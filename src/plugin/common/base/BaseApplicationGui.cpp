@@ -5,6 +5,7 @@
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
+#include "eos/AppFolders.h"
 #include "eos/PlatformQueries.h"
 #include "eos/SystemInformation.h"
 #include "filesystem/FSOperations.h"
@@ -240,7 +241,11 @@ bool BaseApplication::initSingleInstance()
     // same user; files that arrive through it are checked by filesArrived before they are opened.
     const FastString identifier = _constantsStore->productNameWithoutBlanks();
     _ddeHandler = util::SharedPtr<DDEHandler>(new DDEHandler(identifier));
-    if (!eos::isUniqueAppInstance(identifier)) {
+    // The lock lies with the settings it guards: the runtime folder may be missing, or one that
+    // another user made first.
+    const FastString settingsFolder =
+        filesystem::join(eos::localAppDataFolder(), _constantsStore->productFolder());
+    if (!eos::isUniqueAppInstance(identifier, settingsFolder)) {
         if (_ddeHandler->connectToServer())
             _ddeHandler->sendBringToFront();
         _ddeHandler.reset();

@@ -11,18 +11,14 @@
 #include "imgio/JpegSaver.h"
 #include "imgio/Metadata.h"
 #include "imgio/PngSaver.h"
-#include "imgio/SaveTarget.h"
 #include "imgio/TiffSaver.h"
 #include "plugin/common/core/GlobalConfiguration.h"
 #include "plugin/common/io/ExceptionWithUIString.h"
 #include "plugin/common/io/SupportedFileType.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
+
+#include <sys/stat.h>
 
 namespace oru::plugin_common {
 
@@ -108,30 +104,6 @@ void writeWithSaveSettings(const FastString& target, SavedFormat kind, const ima
         ORU_LOG(debug::LogError, "Could not write image file '%*'") % target;
         throwForUser("Could not save the image. Please check that the folder exists and is writable.");
     }
-}
-
-// The intermediate file, created here and nowhere else: a name that does not exist yet, opened
-// exclusively, so an existing file or a planted link under that name is never written through.
-FastString createIntermediateFile(const FastString& fileName)
-{
-    const std::string preferred = fileName.toStdString() + "_tmp";
-    int fd = ::open(preferred.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    std::string path = preferred;
-    if (fd < 0 && errno == EEXIST) {
-        std::string pattern = preferred + "XXXXXX";
-        fd = ::mkstemp(pattern.data());
-        path = pattern;
-    }
-    if (fd < 0)
-        return FastString();
-    ::close(fd);
-    return FastString(path);
-}
-
-void removeQuietly(const FastString& path)
-{
-    if (!path.empty())
-        ::unlink(path.c_str());
 }
 
 } // namespace
@@ -296,49 +268,21 @@ void FileIOUtilities::save(const ImageFileAbstraction::Ptr& record, const Progre
     if (writeCreatorTool && record->metadata && !_creatorTool.empty())
         record->metadata->set(FastString("xmp:CreatorTool"), _creatorTool);
 
-    // Never written in place: without an intermediate file the save is refused, and the old file
-    // stays as it was.
-    const FastString intermediate = createIntermediateFile(fileName);
-    if (intermediate.empty()) {
-        ORU_LOG(debug::LogError, "Some filesystem error with '%1'") % fileName;
+    // The saver writes a twin beside the file and renames it over the file once it is whole, the
+    // same twin every program of ours makes: the old file stays until then, and a twin that a killed
+    // save left behind is removed by the next save into the folder.
+    ORU_LOG(debug::LogTrace, "Will save image file with name '%1'") % fileName;
+    struct stat st
+    {
+    };
+    if (::stat(fileName.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        ORU_LOG(debug::LogError, "A folder has the name '%*'") % fileName;
         throwForUser("Could not save the image. Please check that the folder exists and is writable.");
     }
-    ORU_LOG(debug::LogTrace, "Will create intermediate saved image file with name '%1'") % intermediate;
-    // A program ended by a signal meanwhile leaves no intermediate behind.
-    imgio::PartialFileGuard partial(intermediate.toStdString());
-
     const imaging::PixelFormat format =
         pixelFormat != imaging::PfInvalid ? pixelFormat : record->image->source()->pixelFormat();
-    try {
-        writeWithSaveSettings(intermediate, kind, record->image, record->colorProfile, record->metadata,
-                              format, progress);
-    } catch (...) {
-        removeQuietly(intermediate);
-        throw;
-    }
-
-    // The old file stays under its own name until the new one replaces it in one rename; the backup
-    // link only goes once that rename has succeeded.
-    const FastString backup = fileName + FastString("_tmp2");
-    ORU_LOG(debug::LogTrace, "Will move image file with name '%1'to '%2'.") % fileName % backup;
-    bool backedUp = false;
-    if (filesystem::exists(fileName))
-        backedUp = ::link(fileName.c_str(), backup.c_str()) == 0;
-    ORU_LOG(debug::LogTrace, "Will move image file with name '%1' to '%2'") % intermediate % fileName;
-    if (::rename(intermediate.c_str(), fileName.c_str()) != 0) {
-        const int error = errno;
-        removeQuietly(intermediate);
-        if (backedUp)
-            removeQuietly(backup);
-        ORU_LOG(debug::LogError, "Some bad filesystem error '%1': %2") % intermediate % std::strerror(error);
-        throwForUser("Could not save the image. Please check that the folder exists and is writable.");
-    }
-    partial.release();
-    if (backedUp) {
-        ORU_LOG(debug::LogTrace, "Will delete image file with name '%1'") % backup;
-        if (::unlink(backup.c_str()) != 0)
-            ORU_LOG(debug::LogTrace, "The image file with name '%1' could not be deleted.") % backup;
-    }
+    writeWithSaveSettings(fileName, kind, record->image, record->colorProfile, record->metadata, format,
+                          progress);
 }
 
 } // namespace oru::plugin_common

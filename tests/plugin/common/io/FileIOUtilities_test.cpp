@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -204,22 +207,6 @@ TEST(FileIOUtilities, ConfiguredKeysAreRemovedAfterLoading)
     EXPECT_FALSE(metadata->get(FastString("tiff:Model"), value));
 }
 
-struct SaveLog : test::TestLogWriter
-{
-    SaveLog() : previous(debug::minimumLogLevel()) { debug::setMinimumLogLevel(debug::LogTrace); }
-    ~SaveLog() override { debug::setMinimumLogLevel(previous); }
-    // The "Will ..." lines in order, each cut to its first three words.
-    std::vector<std::string> steps() const
-    {
-        std::vector<std::string> out;
-        for (const auto& r : records())
-            if (r.text.rfind("Will ", 0) == 0)
-                out.push_back(r.text.substr(0, r.text.find(' ', r.text.find(' ', 5) + 1)));
-        return out;
-    }
-    int previous;
-};
-
 ImageFileAbstraction::Ptr recordFor(const std::string& path, const util::SharedPtr<imgio::Metadata>& metadata)
 {
     ImageFileAbstraction::Ptr record(new ImageFileAbstraction);
@@ -236,14 +223,11 @@ TEST(FileIOUtilities, SavingReplacesTheOldFileAndLeavesNothingBehind)
     Io io;
     const std::string target = folder / "x.tif";
     std::ofstream(target) << "the old file";
-    SaveLog log;
     io.io->save(recordFor(target, metadataWith({{"xmp:CreatorTool", "old tool"}})), {}, imaging::PfInvalid);
 
     EXPECT_EQ(folder.names(), std::vector<std::string>{"x.tif"});
     const std::string magic = readBytes(target, 4);
     EXPECT_TRUE(magic == std::string("II*\0", 4) || magic == std::string("MM\0*", 4));
-    EXPECT_EQ(log.steps(), (std::vector<std::string>{"Will create intermediate", "Will move image",
-                                                     "Will move image", "Will delete image"}));
     auto reloaded = io.io->load(FastString(target), {});
     EXPECT_EQ(reloaded->image->source()->pixelFormat(), imaging::PfRGB16);
     FastString tool;
@@ -380,18 +364,51 @@ TEST(FileIOUtilities, TheCreatorToolCanBeSwitchedOff)
     EXPECT_EQ(tool, FastString("old tool"));
 }
 
-TEST(FileIOUtilities, APlantedIntermediateNameIsNeverWrittenThrough)
+// The editor's save writes the twin every program of ours writes, so that the next save into the
+// folder clears what a save killed outright left there: the twins of dead processes, never those of
+// live ones.
+TEST(FileIOUtilities, SavesGoThroughTheOneTwinAndClearTheTwinsOfDeadSaves)
+{
+    TempFolder folder;
+    Io io;
+    pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string dead = ".x.saving-" + std::to_string(gone) + "-3.jpg";
+    const std::string deadOther = ".y.saving-" + std::to_string(gone) + "-0.tif";
+    const std::string alive = ".x.saving-" + std::to_string(::getppid()) + "-0.jpg";
+    for (const std::string& name : {dead, deadOther, alive})
+        std::ofstream(folder / name).flush();
+
+    const std::string target = folder / "x.jpg";
+    std::vector<std::string> whileSaving;
+    io.io->save(
+        recordFor(target, metadataWith({})), [&](double) { whileSaving = folder.names(); },
+        imaging::PfInvalid);
+    const std::string twinHead = ".x.saving-" + std::to_string(::getpid()) + "-";
+    ASSERT_EQ(whileSaving.size(), 2u) << "the twin of the save and the live one";
+    const std::string twin = whileSaving[0] == alive ? whileSaving[1] : whileSaving[0];
+    EXPECT_EQ(twin.rfind(twinHead, 0), 0u) << twin;
+    EXPECT_EQ(fs::path(twin).extension(), ".jpg");
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{alive, "x.jpg"}));
+}
+
+TEST(FileIOUtilities, APlantedTwinNameIsNeverWrittenThrough)
 {
     TempFolder folder;
     Io io;
     const std::string victim = folder / "victim.txt";
     std::ofstream(victim) << "precious";
     const std::string target = folder / "x.jpg";
-    fs::create_symlink(victim, target + "_tmp");
-    io.io->save(recordFor(target, metadataWith({})), {}, imaging::PfInvalid);
+    // Every name this process's next saves would try.
+    for (int n = 0; n < 5000; ++n)
+        fs::create_symlink(
+            victim, folder / (".x.saving-" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".jpg"));
+    EXPECT_EQ(uiText([&] { io.io->save(recordFor(target, metadataWith({})), {}, imaging::PfInvalid); }),
+              "Could not save the image. Please check that the folder exists and is writable.");
     EXPECT_EQ(readBytes(victim), "precious");
-    EXPECT_EQ(readBytes(target, 3), std::string("\xFF\xD8\xFF", 3));
-    EXPECT_EQ(folder.names(), (std::vector<std::string>{"victim.txt", "x.jpg", "x.jpg_tmp"}));
+    EXPECT_FALSE(fs::exists(target));
 }
 
 TEST(FileIOUtilities, AFailedSaveKeepsTheOldFileAndSaysSo)

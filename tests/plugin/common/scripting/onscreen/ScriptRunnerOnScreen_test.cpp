@@ -305,6 +305,36 @@ TEST_F(ScriptRunner, ASignalDuringASaveRemovesThePartialFile)
             ::usleep(100000);
         EXPECT_TRUE(fs::is_empty(temporary)) << "signal " << sig;
     }
+
+    // Killed outright, a save leaves its twin behind: the next save into the folder removes it, and
+    // nothing but whole files stays.
+    const fs::path folder = work / "killed";
+    fs::create_directories(folder);
+    std::string text = "WAITFORFINISH(60)\n";
+    for (int i = 0; i < 40; ++i)
+        text += "SAVEFILEAS(\"" + (folder / ("out" + std::to_string(i) + ".tif")).string() + "\")\n";
+    const pid_t pid = spawn({ORU_SCRIPT_RUNNER, script(text + "QUIT()\n").string(), ORU_SAMPLE_PHOTO},
+                            work / "out.txt", work / "err.txt");
+    ASSERT_GT(pid, 0);
+    bool seen = false;
+    for (int i = 0; i < 120000 && !seen; ++i) {
+        seen = hasTwin(folder);
+        if (!seen)
+            ::usleep(500);
+    }
+    ASSERT_TRUE(seen);
+    ::kill(pid, SIGKILL);
+    EXPECT_EQ(waitFor(pid), 128 + SIGKILL);
+    const auto after =
+        run({ORU_SCRIPT_RUNNER,
+             script("WAITFORFINISH(60)\nSAVEFILEAS(\"" + (folder / "after.tif").string() + "\")\nQUIT()\n")
+                 .string(),
+             ORU_SAMPLE_PHOTO},
+            work);
+    EXPECT_EQ(after.status, 0) << after.err;
+    EXPECT_FALSE(hasTwin(folder));
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(readTiff(entry.path()).width, 1280u) << entry.path();
 }
 
 // Two runs with the person's settings: the second says at once that they are in use.
@@ -324,8 +354,9 @@ TEST_F(ScriptRunner, ASecondRunWithTheSameSettingsSaysAtOnceThatTheyAreInUse)
         }
         ~Environment()
         {
-            for (const auto& [name, value] : saved)
-                value == "\x01" ? ::unsetenv(name.c_str()) : ::setenv(name.c_str(), value.c_str(), 1);
+            for (auto it = saved.rbegin(); it != saved.rend(); ++it)
+                it->second == "\x01" ? ::unsetenv(it->first.c_str())
+                                     : ::setenv(it->first.c_str(), it->second.c_str(), 1);
         }
     } environment;
     environment.set("XDG_CONFIG_HOME", home.string());
@@ -348,15 +379,22 @@ TEST_F(ScriptRunner, ASecondRunWithTheSameSettingsSaysAtOnceThatTheyAreInUse)
     }
     ASSERT_TRUE(listening);
 
-    // With a photograph, which the run would otherwise wait two minutes to see previewed.
-    const auto second =
-        run({ORU_SCRIPT_RUNNER, script("QUIT()\n").string(), ORU_SAMPLE_PHOTO, "--user-settings"}, work);
-    // Answered while the first run still waits out its ten minutes.
-    EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0);
-    EXPECT_EQ(second.status, 1);
-    EXPECT_NE(second.err.find("the settings are in use by an editor or a script run that is open now"),
-              std::string::npos)
-        << second.err;
+    // The settings are what is guarded: a second run with a runtime folder of its own is refused too.
+    fs::create_directories(home / "other-runtime");
+    fs::permissions(home / "other-runtime", fs::perms::owner_all, fs::perm_options::replace);
+    for (const char* runtime : {"runtime", "other-runtime"}) {
+        SCOPED_TRACE(runtime);
+        environment.set("XDG_RUNTIME_DIR", (home / runtime).string());
+        // With a photograph, which the run would otherwise wait two minutes to see previewed.
+        const auto second =
+            run({ORU_SCRIPT_RUNNER, script("QUIT()\n").string(), ORU_SAMPLE_PHOTO, "--user-settings"}, work);
+        // Answered while the first run still waits out its ten minutes.
+        EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0);
+        EXPECT_EQ(second.status, 1);
+        EXPECT_NE(second.err.find("the settings are in use by an editor or a script run that is open now"),
+                  std::string::npos)
+            << second.err;
+    }
     ::kill(first, SIGTERM);
     EXPECT_EQ(waitFor(first), 128 + SIGTERM);
 }
