@@ -166,11 +166,16 @@ public:
     // Follows the main window to another screen: keeps it inside the work area and takes the
     // screen's colour profile.
     void onWindowMoved();
-    // Escape: leaves a control-point placing mode, else asks (once the user allows) and cancels.
+    // Escape: leaves a control-point placing mode, else cancels the session as Cancel does.
     void escapeAction();
+    // Cancel, Escape and the close box alike: cancels at once when nothing was changed; with edits
+    // made it asks first (once the user allows) and cancels on yes.
+    void cancelSession();
     // Asks (once the user allows) whether to drop the session's edits, and cancels on yes.
     void askAndCancel();
-    // The window's close box: cancels, asking first as Escape does when there are edits; answers 3.
+    // True when the edits may go: the user said yes, or chose before not to be asked again.
+    virtual bool confirmDiscardingEdits();
+    // The window's close box: cancels as Cancel does; answers 3.
     int closeHandler();
     // Files another process of this user handed over (stand-alone only).
     void filesArrived(const std::vector<text::FastString>& files);
