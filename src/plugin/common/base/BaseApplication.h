@@ -137,6 +137,9 @@ public:
                                              const text::FastString& suggestedPath);
     virtual std::vector<text::FastString> askOpenFileNames(const std::vector<gui::FileFilter>& filters);
     virtual void showError(const text::FastString& message);
+    // No browser took the address (HELP and the other web links): says so and shows the address in
+    // a field, so it can be copied into a browser by hand.
+    virtual void showUnopenedAddress(const text::FastString& address);
     // Captures the window now; encodes and writes on the default pool.
     virtual void takeScreenshot(const text::FastString& folder);
     // Blocks until every screenshot taken so far is written: a quit right after one must not lose
