@@ -23,7 +23,8 @@ std::vector<::Window> ownedWindows(Display* d, ::Window owner)
         return owned;
     for (unsigned i = 0; i < count; ++i) {
         ::Window transientFor = 0;
-        if (children[i] == owner || !XGetTransientForHint(d, children[i], &transientFor) || transientFor != owner)
+        if (children[i] == owner || !XGetTransientForHint(d, children[i], &transientFor) ||
+            transientFor != owner)
             continue;
         XWindowAttributes attributes{};
         if (XGetWindowAttributes(d, children[i], &attributes) && attributes.map_state == IsViewable)

@@ -86,8 +86,8 @@ protected:
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
         ::Display* d = pw::display();
-        if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False), 0, 1,
-                               False, AnyPropertyType, &type, &format, &items, &after, &data) == Success &&
+        if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False), 0,
+                               1, False, AnyPropertyType, &type, &format, &items, &after, &data) == Success &&
             data) {
             XFree(data);
             if (items > 0)
@@ -179,7 +179,8 @@ TEST_F(WindowStackingTest, AMessageBoxStaysAboveItsOwner)
             return windows.empty() ? ::Window(0) : ::Window(windows.back());
         },
         [] { pw::postMessage(pw::topLevelWindows().back(), pw::WM_CLOSE, 0, 0); });
-    EXPECT_EQ(app()->messageBox(MbIconWarning, MbOk, "Tonvale", "The preset cannot be imported.", owner), MbAnswerOk);
+    EXPECT_EQ(app()->messageBox(MbIconWarning, MbOk, "Tonvale", "The preset cannot be imported.", owner),
+              MbAnswerOk);
     expectAbove();
 }
 
