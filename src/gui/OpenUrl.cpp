@@ -4,6 +4,7 @@
 #include "text/Encode.h"
 
 #include <filesystem>
+#include <mutex>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -106,7 +107,36 @@ std::string& openerProgram()
     return s_program;
 }
 
+std::mutex& failureMutex()
+{
+    static std::mutex s_mutex;
+    return s_mutex;
+}
+
+UrlFailureHandler& failureHandler()
+{
+    static UrlFailureHandler s_handler;
+    return s_handler;
+}
+
+void reportFailure(const text::FastString& url)
+{
+    UrlFailureHandler handler;
+    {
+        std::lock_guard<std::mutex> lock(failureMutex());
+        handler = failureHandler();
+    }
+    if (!handler.empty())
+        handler(url);
+}
+
 } // namespace
+
+void setUrlFailureHandler(const UrlFailureHandler& handler)
+{
+    std::lock_guard<std::mutex> lock(failureMutex());
+    failureHandler() = handler;
+}
 
 void setUrlOpener(const text::FastString& program)
 {
@@ -149,12 +179,21 @@ bool openUrl(const text::FastString& url, bool isFile)
     std::string argument = arg.toStdString();
     char* argv[] = {program.data(), argument.data(), nullptr};
     pid_t pid = 0;
-    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
+    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
+        ORU_LOG(debug::LogWarning, "The opener '%1' could not be started for '%2'") % text::FastString(program) % arg;
+        reportFailure(url);
         return false;
-    // Reaped in the background so no zombie stays behind.
-    std::thread([pid] {
+    }
+    // Reaped in the background so no zombie stays behind; a browser may keep the opener waiting
+    // for as long as it runs. Its failure status means nothing took the address.
+    std::thread([pid, url, program] {
         int status = 0;
-        waitpid(pid, &status, 0);
+        if (waitpid(pid, &status, 0) != pid)
+            return;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            ORU_LOG(debug::LogWarning, "The opener '%1' could not open '%2'") % text::FastString(program) % url;
+            reportFailure(url);
+        }
     }).detach();
     return true;
 }

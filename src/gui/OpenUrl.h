@@ -2,6 +2,7 @@
 // Opening a web page or a file with the desktop's default program (in its safe form).
 
 #include "text/FastString.h"
+#include "util/Function.h"
 
 namespace oru::gui {
 
@@ -15,6 +16,12 @@ bool openUrl(const text::FastString& url, bool isFile);
 
 // The argument openUrl hands over, or the empty text when it refuses the URL.
 text::FastString openUrlArgument(const text::FastString& url, bool isFile);
+
+// Told the address that no browser took: the opener is missing or could not be started, or it ended
+// with a failure status (no browser to hand it to). Runs on the caller's thread for the first, on a
+// background thread for the second; an empty handler tells nobody. Refused texts are not reported.
+using UrlFailureHandler = util::Function1<void, const text::FastString&>;
+void setUrlFailureHandler(const UrlFailureHandler& handler);
 
 // The program openUrl starts, looked up in PATH; "xdg-open" unless a test set another. Empty
 // restores the default.

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -149,6 +152,63 @@ TEST(OpenUrl, StartsTheOpenerWithOneArgumentAndNoShell)
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "1\n" + url + "\n");
     std::filesystem::remove_all(dir);
+}
+
+// Collects the addresses that no browser took; the reports may come from another thread.
+struct FailureLog
+{
+    FailureLog()
+    {
+        gui::setUrlFailureHandler([this](const text::FastString& url) {
+            std::lock_guard<std::mutex> lock(mutex);
+            urls.push_back(url.toStdString());
+            changed.notify_all();
+        });
+    }
+    ~FailureLog() { gui::setUrlFailureHandler({}); }
+    std::vector<std::string> waitFor(std::size_t count)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(20), [&] { return urls.size() >= count; });
+        return urls;
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> urls;
+};
+
+TEST(OpenUrl, AnAddressThatNoBrowserTookIsReported)
+{
+    const std::string url = "https://help.example.org/help/tv2";
+    FailureLog failures;
+    const struct
+    {
+        const char* opener;
+        bool started;
+        bool reported;
+    } cases[] = {
+        {"/nonexistent/oru-opener", false, true}, // no opener installed
+        {"false", true, true},                    // the opener found no browser
+        {"true", true, false},                    // a browser took it
+    };
+    std::size_t expected = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opener);
+        gui::setUrlOpener(c.opener);
+        EXPECT_EQ(openUrl(url, false), c.started);
+        if (c.reported)
+            ++expected;
+        const std::vector<std::string> seen = failures.waitFor(expected);
+        ASSERT_EQ(seen.size(), expected);
+        if (c.reported) {
+            EXPECT_EQ(seen.back(), url);
+        }
+    }
+    // A refused text is no failure of the opener.
+    EXPECT_FALSE(openUrl("javascript:alert(1)", false));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(failures.waitFor(expected).size(), expected);
+    gui::setUrlOpener("");
 }
 
 } // namespace

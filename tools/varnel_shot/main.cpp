@@ -45,7 +45,6 @@
 #include "gui/x11/ApplicationWin32.h"
 #include "gui/x11/GenericViewportWin32.h"
 #include "gui/x11/WindowWin32.h"
-#include "i18n/Translate.h"
 #include "imaging/ImageData.h"
 #include "imgio/ImageRowReader.h"
 #include "platform/x11/X11Display.h"
@@ -58,6 +57,7 @@
 #include "plugin/common/gui/helpsystem/HelpTourManager.h"
 #include "plugin/common/gui/helpsystem/UserInfoContainer.h"
 #include "plugin/common/gui/helpsystem/WidgetRegistry.h"
+#include "plugin/common/gui/optionsdialog/LanguageControl.h"
 #include "plugin/common/scripting/ScreenshotWriter.h"
 #include "plugin/common/stylebrowser/PresetDataController.h"
 #include "plugin/varnel/app/VarnelApplication.h"
@@ -492,8 +492,10 @@ int main(int argc, char** argv)
                                      FastString(options.language), true);
             // What the plug-in's start does with that setting; the editor's texts are translated
             // as it is built.
-            i18n::setResourceFolder(FastString(ORU_BUILD_RESOURCES));
-            i18n::loadLanguage(FastString(options.language));
+            const util::SharedPtr<plugin_common::Configuration> stored(configuration);
+            plugin_common::LanguageControl(util::WeakPtr<plugin_common::Configuration>(stored),
+                                           FastString(ORU_BUILD_RESOURCES))
+                .loadTranslations();
         }
         util::SharedPtr<varnel::VarnelApplication> application(new ShotApplication(
             store, 0, util::SharedPtr<eos::SystemInformation>(eos::SystemInformation::create())));

@@ -12,6 +12,7 @@
 #include "gui/x11/MenuBarX11.h"
 #include "gui/x11/MenuWin32.h"
 #include "platform/x11/NativeMenus.h"
+#include "platform/x11/WindowStacking.h"
 #include "platform/x11/X11Display.h"
 
 #include <X11/Xatom.h>
@@ -427,7 +428,13 @@ void WindowWin32::applyState()
         state = WindowMinimized;
     }
     if (d && _handle) {
-        XMapWindow(d, _handle);
+        // A window that appears comes up on top, as a shown window does elsewhere; without a
+        // window manager a dialog created before its owner was last raised would stay behind it.
+        if (wasVisible)
+            XMapWindow(d, _handle);
+        else
+            XMapRaised(d, _handle);
+        pw::raiseOwnedWindows(_handle);
         const bool wm = hasWindowManager();
         if (state == WindowMaximized) {
             if (wm) {
@@ -507,12 +514,21 @@ void WindowWin32::activate()
     pw::Display* d = pw::display();
     if (!d || !_handle)
         return;
-    XRaiseWindow(d, _handle);
+    // A dialog of this window stays above it and keeps the keyboard.
+    const ::Window owned = ::Window(pw::raiseWithOwnedWindows(_handle));
     XWindowAttributes attributes{};
-    if (XGetWindowAttributes(d, _handle, &attributes) && attributes.map_state == IsViewable) {
-        const ::Window target = _viewport && _viewport->childWindow() ? _viewport->childWindow() : _handle;
+    ::Window target = 0;
+    if (owned)
+        target = owned;
+    else if (XGetWindowAttributes(d, _handle, &attributes) && attributes.map_state == IsViewable)
+        target = _viewport && _viewport->childWindow() ? _viewport->childWindow() : _handle;
+    // Focusing the window that has the focus again makes the server report a focus change, whose
+    // activation would come back here without end.
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    if (target && focus != target)
         XSetInputFocus(d, target, RevertToParent, CurrentTime);
-    }
     if (hasWindowManager()) {
         XEvent ev{};
         ev.xclient.type = ClientMessage;
@@ -624,6 +640,9 @@ int WindowWin32::showModal()
 
     pw::enableWindow(_handle, true);
     show();
+    // The keyboard goes to the dialog at once: keys typed before a click would otherwise reach the
+    // disabled owner and be dropped.
+    activate();
 
     if (_app) {
         while (_app->processMessages(_handle) && _modalResult == 0)
@@ -799,9 +818,16 @@ void WindowWin32::onActivate(bool active)
         _viewport->setActive(false);
         return;
     }
+    // A window disabled under a modal dialog takes no keyboard: a late activation of it would pull
+    // the focus from the dialog, whose own activation would pull it back, without end.
+    if (_handle && !pw::isWindowEnabled(_handle))
+        return;
     if (pw::Display* d = pw::display(); d && _viewport->childWindow()) {
         XWindowAttributes attributes{};
-        if (XGetWindowAttributes(d, _viewport->childWindow(), &attributes) &&
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(d, &focus, &revert);
+        if (focus != _viewport->childWindow() && XGetWindowAttributes(d, _viewport->childWindow(), &attributes) &&
             attributes.map_state == IsViewable)
             XSetInputFocus(d, _viewport->childWindow(), RevertToParent, CurrentTime);
     }

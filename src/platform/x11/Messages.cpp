@@ -1,6 +1,7 @@
 #include "platform/x11/Messages.h"
 
 #include "platform/x11/InputTranslation.h"
+#include "platform/x11/WindowStacking.h"
 #include "platform/x11/X11Display.h"
 
 #include <X11/Xlib.h>
@@ -227,6 +228,11 @@ void translate(Display* d, XEvent& ev)
             pushFromX(ev, WM_SIZE, 0, 0, c.width, c.height);
         if (moved)
             pushFromX(ev, WM_MOVE, 0, 0, c.x, c.y);
+        // Whoever raised the window, its dialogs go back on top of it. The event does not tell a
+        // raise from a move reliably (the sibling below may be the same after a round trip), and
+        // the look-up is cheap.
+        if (e.topLevel == 0)
+            raiseOwnedWindows(hwnd);
         return;
     }
     case FocusIn:

@@ -137,6 +137,9 @@ public:
                                              const text::FastString& suggestedPath);
     virtual std::vector<text::FastString> askOpenFileNames(const std::vector<gui::FileFilter>& filters);
     virtual void showError(const text::FastString& message);
+    // No browser took the address (HELP and the other web links): says so and shows the address in
+    // a field, so it can be copied into a browser by hand.
+    virtual void showUnopenedAddress(const text::FastString& address);
     // Captures the window now; encodes and writes on the default pool.
     virtual void takeScreenshot(const text::FastString& folder);
     // Blocks until every screenshot taken so far is written: a quit right after one must not lose
@@ -166,11 +169,16 @@ public:
     // Follows the main window to another screen: keeps it inside the work area and takes the
     // screen's colour profile.
     void onWindowMoved();
-    // Escape: leaves a control-point placing mode, else asks (once the user allows) and cancels.
+    // Escape: leaves a control-point placing mode, else cancels the session as Cancel does.
     void escapeAction();
+    // Cancel, Escape and the close box alike: cancels at once when nothing was changed; with edits
+    // made it asks first (once the user allows) and cancels on yes.
+    void cancelSession();
     // Asks (once the user allows) whether to drop the session's edits, and cancels on yes.
     void askAndCancel();
-    // The window's close box: cancels, asking first as Escape does when there are edits; answers 3.
+    // True when the edits may go: the user said yes, or chose before not to be asked again.
+    virtual bool confirmDiscardingEdits();
+    // The window's close box: cancels as Cancel does; answers 3.
     int closeHandler();
     // Files another process of this user handed over (stand-alone only).
     void filesArrived(const std::vector<text::FastString>& files);

@@ -158,7 +158,7 @@ BaseApplicationController::BaseApplicationController(BaseApplication* applicatio
     userInfoProvider = util::SharedPtr<UserInfoProvider>(new UserInfoProvider);
     widgetRegistry = util::SharedPtr<WidgetRegistry>(new WidgetRegistry);
     if (util::SharedPtr<PluginConstantsStore> store = PluginConstantsStore::instance())
-        addCommonHelpContent(userInfoProvider.get(), store->productName());
+        addCommonHelpContent(userInfoProvider.get(), store->productName(), !store->isStandalone());
 
     // The preset library and the overlay manager come from their modules; each stays empty until a
     // product creator or the factory supplies it.
@@ -224,6 +224,14 @@ void BaseApplicationController::cancel()
     imageAvailable = false;
     if (_application)
         _application->quit(BaseApplication::ExitCancel);
+}
+
+void BaseApplicationController::requestCancel()
+{
+    if (_application)
+        _application->cancelSession();
+    else
+        cancel();
 }
 
 void BaseApplicationController::acceptAndQuit()

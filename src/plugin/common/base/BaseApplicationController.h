@@ -71,6 +71,7 @@ public:
     void callWhenPreviewFinished(const util::Function0<void>& done) override;
     std::vector<ImageNames> scriptImageNames() const override;
     void cancel() override;
+    void requestCancel() override;
     void acceptAndQuit() override;
     // Remembers the filter state, saves every image (the current one first) and, only when all
     // were saved, saves the sticky states and quits with 1.

@@ -14,6 +14,7 @@
 #include "gpu/Renderer.h"
 #include "gui/Application.h"
 #include "gui/GenericViewport.h"
+#include "gui/OpenUrl.h"
 #include "gui/Widget.h"
 #include "gui/Window.h"
 #include "gui/XmlStyle.h"
@@ -122,6 +123,15 @@ void BaseApplication::onGuiInitialize(gui::Window* parent)
     ORU_LOG(debug::LogTrace, "Xml-style language was set to configured language '%*'.") % language;
 
     createMainWindow(parent);
+    // The opener reports from its own thread; the dialog belongs on this one.
+    gui::setUrlFailureHandler([](const FastString& address) {
+        gui::callOnMainThread([address] {
+            if (auto controller = ApplicationController::instance())
+                if (auto* base = dynamic_cast<BaseApplicationController*>(controller.get()))
+                    if (BaseApplication* application = base->application())
+                        application->showUnopenedAddress(address);
+        });
+    });
     gui::GenericViewport* viewport = _window ? _window->viewport() : nullptr;
     ORU_ASSERT(viewport);
     if (viewport)
@@ -416,6 +426,7 @@ void BaseApplication::createMainWindowForm()
 
 void BaseApplication::onGuiShutdown()
 {
+    gui::setUrlFailureHandler({});
     if (_applicationController && _applicationController->helpTourManager)
         _applicationController->helpTourManager->stopAllTours();
     if (_applicationController && _applicationController->userInfoProvider)

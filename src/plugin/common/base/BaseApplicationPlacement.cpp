@@ -286,22 +286,39 @@ void BaseApplication::escapeAction()
         controller->placeControlPointModeAlt = false;
         return;
     }
-    askAndCancel();
+    cancelSession();
+}
+
+void BaseApplication::cancelSession()
+{
+    auto controller = _applicationController;
+    if (!controller)
+        return;
+    const auto commands = controller->commandManager.get();
+    if (commands && commands->doneCount() > 0)
+        askAndCancel();
+    else
+        controller->cancel();
 }
 
 void BaseApplication::askAndCancel()
 {
     auto controller = _applicationController;
-    if (!controller)
-        return;
+    if (controller && confirmDiscardingEdits())
+        controller->cancel();
+}
+
+bool BaseApplication::confirmDiscardingEdits()
+{
     const FastString key("ShowWarningESCClose");
     bool ask = true;
     if (auto configuration = GlobalConfiguration::Instance().lock())
         ask = configuration->getBool(StickyUiStates, key, true);
-    if (!ask) {
-        controller->cancel();
-        return;
-    }
+    if (!ask)
+        return true;
+    auto controller = _applicationController;
+    if (!controller)
+        return false;
     const FastString text =
         i18n::translate(FastString("Do you really want to cancel this session? All modifications will be lost."));
     gui::Window* parent = controller->mainWindow();
@@ -313,13 +330,11 @@ void BaseApplication::askAndCancel()
         i18n::translate(FastString("Warning")), text, QuestionWithCheckbox));
     if (!dialog) {
         ORU_LOG(debug::LogError, "Could not display warning (%*)") % text;
-        return;
+        return false;
     }
     const int answer = dialog->exec();
     dialog->storeDoNotShowAgain(key);
-    dialog.reset();
-    if (answer == MessageDialog::Accepted)
-        controller->cancel();
+    return answer == MessageDialog::Accepted;
 }
 
 int BaseApplication::closeHandler()
@@ -328,12 +343,7 @@ int BaseApplication::closeHandler()
         quit(ExitCancel);
         return CloseHandlerAnswer;
     }
-    // The window's close box discards the session as Cancel does: with edits made, it asks first.
-    const auto commands = _applicationController->commandManager.get();
-    if (commands && commands->doneCount() > 0)
-        askAndCancel();
-    else
-        _applicationController->cancel();
+    cancelSession();
     return CloseHandlerAnswer;
 }
 

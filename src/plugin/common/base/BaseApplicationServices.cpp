@@ -132,6 +132,19 @@ void BaseApplication::showError(const FastString& message)
     dialog->exec();
 }
 
+void BaseApplication::showUnopenedAddress(const FastString& address)
+{
+    gui::Window* parent = _window.get();
+    FastString shown = address;
+    MessageDialog::getText(
+        MessageDialog::WindowFactory([parent](unsigned flags) -> gui::Window* {
+            return gui::hasApplication() ? gui::application()->createWindow(static_cast<int>(flags), parent)
+                                         : nullptr;
+        }),
+        i18n::translate(FastString("Warning")),
+        i18n::translate(FastString("No web browser could be opened. Copy this address into a browser:")), shown);
+}
+
 void BaseApplication::takeScreenshot(const FastString& folder)
 {
     gui::GenericViewport* viewport = _window ? _window->viewport() : nullptr;

@@ -49,6 +49,9 @@ InitCleanupBase::~InitCleanupBase()
     for (const auto& writer : _logWriters)
         debug::removeLogWriter(writer.get());
     LoggerImpl::shutdown();
+    if (_language && LanguageControl::instance() == _language)
+        LanguageControl::setInstance(util::SharedPtr<LanguageControl>());
+    _language.reset();
     _configuration.reset();
     _logWriters.clear();
 }
@@ -107,6 +110,11 @@ bool InitCleanupBase::init(const FastString& userFolder, const FastString& dumpF
     } catch (const Exception&) {
         ORU_ASSERT(false);
         ok = false;
+    }
+    // The language chosen in the settings takes effect at the next start only through this one.
+    if (_configuration && !LanguageControl::instance()) {
+        _language = util::SharedPtr<LanguageControl>(new LanguageControl(util::WeakPtr<Configuration>(_configuration)));
+        LanguageControl::setInstance(_language);
     }
 
     try {

@@ -16,6 +16,7 @@ class ILogWriter;
 namespace oru::plugin_common {
 
 class Configuration;
+class LanguageControl;
 
 class InitCleanupBase
 {
@@ -60,6 +61,8 @@ private:
     text::FastString _logFilePath;
     text::FastString _dumpFolder;
     util::SharedPtr<Configuration> _configuration;
+    // Registered over the product configuration when nobody else registered one.
+    util::SharedPtr<LanguageControl> _language;
 };
 
 } // namespace oru::plugin_common

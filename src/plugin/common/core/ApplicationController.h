@@ -94,6 +94,8 @@ public:
     static void setInstance(const util::SharedPtr<ApplicationController>& newInstance);
 
     virtual void cancel() = 0;
+    // The user's Cancel (the button, Escape, the close box): asks first when something changed.
+    virtual void requestCancel() { cancel(); }
     virtual void acceptAndQuit() = 0;
     virtual void ok() = 0;
     virtual void openImages() = 0;

@@ -83,7 +83,8 @@ public:
         _textLabel.setAutoSize(true);
         _textLabel.setTextStyle(gui::AlignLeft | gui::AlignVCenter);
         _textLabel.setFontStyle("Default");
-        _textLabel.setTextColor(gui::ColorRGBAf(0, 0, 0, 1));
+        // The style's dialog text on the dark dialog body.
+        _textLabel.setTextColor(gui::ColorRGBAf(0.86f, 0.86f, 0.86f, 1));
         _textLabel.setWrapMode(gui::WrapWord);
     }
     bool isDoNotShowAgainChecked() const override { return false; }

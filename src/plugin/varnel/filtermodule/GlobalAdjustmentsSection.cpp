@@ -156,10 +156,9 @@ gui::FrameLayout* VarnelFilterModule::createTonalityProtectionGroup()
     const char* names[] = {"protectShadows", "protectHighlights"};
     for (int i = 0; i < 2; ++i) {
         gui::Widget* control = createParameterControl(text::FastString(names[i]), model);
-        if (auto* labeled = dynamic_cast<filtermodule::LabeledSlider*>(control)) {
+        // Too narrow for the value at all times: it shows while the pointer is over the slider.
+        if (auto* labeled = dynamic_cast<filtermodule::LabeledSlider*>(control))
             labeled->hideValueUntilHover();
-            labeled->hideValue();
-        }
         if (control) {
             control->resize(91, 30);
             control->setAutoSize(false);

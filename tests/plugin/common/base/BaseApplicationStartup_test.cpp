@@ -11,6 +11,7 @@
 #include "plugin/common/core/GlobalConfiguration.h"
 #include "plugin/common/core/SharedConfigFile.h"
 #include "util/AssertionRecorder.h"
+#include "util/undo/CommandManager.h"
 
 #include <gtest/gtest.h>
 
@@ -215,6 +216,57 @@ TEST_F(Startup, EscapeLeavesThePlacingModesFirstAndCancelsWhenAllowed)
     configuration->setBool(FastString("Sticky UI States"), FastString("ShowWarningESCClose"), false, true);
     app.escapeAction();
     EXPECT_EQ(gui->lastExitCode, 2);
+}
+
+// Answers the question about dropping edits and counts how often it was asked.
+struct AskingApplication : test::FakeApplication
+{
+    bool confirmDiscardingEdits() override
+    {
+        ++asked;
+        return answer;
+    }
+    int asked = 0;
+    bool answer = false;
+};
+
+struct NoteCommand : util::ICommand
+{
+    void execute() override {}
+    void undo() override {}
+    void redo() override {}
+};
+
+TEST_F(Startup, CancelEscapeAndTheCloseBoxAskOnlyWhenSomethingChanged)
+{
+    const struct
+    {
+        const char* way;
+        void (*run)(AskingApplication&, ApplicationController&);
+    } ways[] = {
+        {"Cancel button", [](AskingApplication&, ApplicationController& c) { c.requestCancel(); }},
+        {"Escape", [](AskingApplication& app, ApplicationController&) { app.escapeAction(); }},
+        {"close box", [](AskingApplication& app, ApplicationController&) { app.closeHandler(); }},
+    };
+    for (const auto& way : ways) {
+        for (const bool edited : {false, true}) {
+            for (const bool answer : {false, true}) {
+                SCOPED_TRACE(std::string(way.way) + (edited ? ", edited" : ", unchanged") +
+                             (answer ? ", yes" : ", no"));
+                AskingApplication app;
+                app.answer = answer;
+                util::SharedPtr<test::FakeController> controller(new test::FakeController(&app));
+                app.adoptController(controller);
+                controller->commandManager.set(util::makeShared<util::CommandManager>());
+                if (edited)
+                    controller->commandManager.get()->execute(new NoteCommand);
+                gui->lastExitCode = 0;
+                way.run(app, *controller);
+                EXPECT_EQ(app.asked, edited ? 1 : 0);
+                EXPECT_EQ(gui->lastExitCode, !edited || answer ? 2 : 0);
+            }
+        }
+    }
 }
 
 TEST_F(Startup, TheCloseBoxCancels)

@@ -1,9 +1,11 @@
 #include "plugin/common/base/InitCleanupBase.h"
 
+#include "BuildPaths.h"
 #include "debug/Log.h"
 #include "gui/Application.h"
 #include "gui/StartupFolders.h"
 #include "gui/testkit/TestApplication.h"
+#include "i18n/Translate.h"
 #include "plugin/common/base/FakeConstantsStore.h"
 #include "plugin/common/core/GlobalConfiguration.h"
 #include "plugin/common/gui/optionsdialog/LanguageControl.h"
@@ -151,6 +153,51 @@ TEST(InitCleanupBase, ApplicationFoldersPreferTheModuleRelativeResources)
 
     LanguageControl::setInstance(util::SharedPtr<LanguageControl>());
     gui::destroyApplication();
+}
+
+
+// What a person sees after choosing a language and starting again: the stored choice is read from
+// the configuration file and the catalogue of that language is loaded, with nobody else having
+// registered a language control.
+TEST(InitCleanupBase, TheStoredLanguageIsLoadedAtTheNextStart)
+{
+    const struct
+    {
+        const char* code;
+        const char* caption;
+    } cases[] = {{"de", "Sprache der Oberfläche:"},
+                 {"fr", "Langue de l’interface :"},
+                 {"ru", "Язык интерфейса:"},
+                 {"ja", "表示言語:"},
+                 {"en", "Interface Language:"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        test::DataHomeScope scope;
+        const std::string plugins = scope.root + "/host/plugins";
+        fs::create_directories(plugins + "/varnel/resource");
+        fs::copy(ORU_LNG_DIR, plugins + "/varnel/resource/lng");
+        {
+            // The settings dialog's OK in the run before.
+            auto configuration = GlobalConfiguration::create();
+            configuration->setString("General Settings", "Language", c.code, true);
+        }
+        ASSERT_FALSE(LanguageControl::instance());
+        {
+            InitCleanupBase startup{text::FastString(), text::FastString()};
+            auto* app = new FakeGuiApplication;
+            app->module = (plugins + "/Tonvale 2.8bf").c_str();
+            gui::setApplication(std::unique_ptr<gui::Application>(app));
+            startup.initApplicationFolders();
+            EXPECT_EQ(i18n::currentLanguage().toStdString(), c.code);
+            EXPECT_EQ(i18n::translate(text::FastString("Interface Language:")).toStdString(), c.caption);
+            ASSERT_TRUE(LanguageControl::instance());
+            EXPECT_EQ(LanguageControl::instance()->currentLanguage().code.toStdString(), c.code);
+            gui::destroyApplication();
+        }
+        // The registration ends with the start-up object.
+        EXPECT_FALSE(LanguageControl::instance());
+        i18n::release();
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "EditorFixture.h"
 
 #include "filtermodule/gui/LabeledSlider.h"
+#include "gui/EditableLabel.h"
+#include "gui/Label.h"
 #include "gui/SnapPanel.h"
 #include "guiext/LevelAndCurvesWidget.h"
 #include "filtering/LevelsAndCurvesData.h"
@@ -83,6 +85,26 @@ TEST_F(SectionTest, TheMainSlidersCaptionOpensAndClosesItsDetails)
     EXPECT_FALSE(sticky.flag(FilterUIStickyness::CollapseMainBrightness));
     brightness->_captionClicked.emit();
     EXPECT_TRUE(sticky.flag(FilterUIStickyness::CollapseMainBrightness));
+}
+
+TEST_F(SectionTest, TheTonalityProtectionSlidersShowTheirValueUnderThePointer)
+{
+    buildWidget();
+    // The two narrow sliders of the protection row.
+    std::vector<filtermodule::LabeledSlider*> protection;
+    for (auto* s : test::all<filtermodule::LabeledSlider>(column))
+        if (s->width() == 91 && s->height() == 30)
+            protection.push_back(s);
+    ASSERT_EQ(protection.size(), 2u);
+    for (auto* s : protection) {
+        SCOPED_TRACE(s->caption().toStdString());
+        EXPECT_FALSE(s->valueField()->visible());
+        s->hoverEntered();
+        EXPECT_TRUE(s->valueField()->visible());
+        EXPECT_TRUE(s->unitLabel()->visible());
+        s->hoverLeft();
+        EXPECT_FALSE(s->valueField()->visible());
+    }
 }
 
 TEST_F(SectionTest, GlobalResetRecordsNothingAtDefaultsElseOneStepThatRestoresAll)

@@ -138,7 +138,7 @@ BaseBottomBar::BaseBottomBar(bool imageListMode, bool helpMenu,
     _cancelButton.setMinimumSize(gui::GuiVec2(85, 0));
     add(&_cancelButton, Right, 3, 0, 6, 7, 0);
     _connections.emplace_back(
-        _cancelButton.OnClick.connect(withController(appCtrl, [](ApplicationController& c) { c.cancel(); })));
+        _cancelButton.OnClick.connect(withController(appCtrl, [](ApplicationController& c) { c.requestCancel(); })));
     registerHelp(&_cancelButton, FastString("CommonCancelButton"));
 }
 

@@ -109,7 +109,7 @@ FastString withProductName(const FastString& body, const FastString& productName
 
 } // namespace
 
-void addCommonHelpContent(UserInfoProvider* provider, const FastString& productName)
+void addCommonHelpContent(UserInfoProvider* provider, const FastString& productName, bool hostPlugin)
 {
     ORU_ASSERT_MSG(provider, "info_provider");
     if (!provider)
@@ -121,7 +121,10 @@ void addCommonHelpContent(UserInfoProvider* provider, const FastString& productN
             addInfoText(provider, id, FastString(row.caption).toUpper(), FastString(row.body));
             continue;
         }
-        const FastString caption = i18n::translate(FastString(row.caption)).toUpper();
+        const char* source = row.caption;
+        if (hostPlugin && id == FastString(helpids::CommonOkButton))
+            source = i18n::translatable("OK Button");
+        const FastString caption = i18n::translate(FastString(source)).toUpper();
         const FastString body = withProductName(i18n::translate(FastString(row.body)), productName);
         addInfoText(provider, id, caption, body);
     }

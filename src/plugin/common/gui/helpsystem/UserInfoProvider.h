@@ -84,6 +84,7 @@ void addInfoText(UserInfoProvider* provider, const text::FastString& widgetId, c
 
 // The built-in texts of the editor's common controls; "%1" becomes the product name. Translated
 // once, when entered, so the language must be loaded first.
-void addCommonHelpContent(UserInfoProvider* provider, const text::FastString& productName);
+// In a host the OK button reads "OK" and its help is titled so; stand-alone it saves.
+void addCommonHelpContent(UserInfoProvider* provider, const text::FastString& productName, bool hostPlugin = false);
 
 } // namespace oru::plugin_common

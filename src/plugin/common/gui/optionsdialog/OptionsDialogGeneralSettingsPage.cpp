@@ -1,5 +1,6 @@
 #include "plugin/common/gui/optionsdialog/OptionsDialogGeneralSettingsPage.h"
 
+#include "gui/Label.h"
 #include "i18n/Translate.h"
 #include "plugin/common/gui/optionsdialog/GeneralSettingsIds.h"
 #include "plugin/common/gui/optionsdialog/LanguageControl.h"
@@ -66,6 +67,7 @@ OptionsDialogGeneralSettingsPage::OptionsDialogGeneralSettingsPage(const Options
       _resourceFolder(context.resourceFolder),
       _content(new gui::FrameLayout()),
       _language(new LanguageOptionsDialogItem(FastString("Set Language"))),
+      _languageNote(new gui::Label()),
       _previewMode(new OptionsDialogItem(FastString("Default Preview Mode"))),
       _backgroundColor(new OptionsDialogItem(FastString("Default Appearance"))),
       _zoomState(new OptionsDialogItem(FastString("Default Zoom State")))
@@ -74,6 +76,10 @@ OptionsDialogGeneralSettingsPage::OptionsDialogGeneralSettingsPage(const Options
     const std::vector<LanguageEntry> languages = languageControl().availableLanguages();
     for (const LanguageEntry& language : languages)
         _language->addLanguage(language);
+    // The translations are read only while the editor starts.
+    _languageNote->setStyleName(FastString("OptionsDialogLabel"));
+    _languageNote->setCaption(i18n::translate(FastString("A new language takes effect at the next start.")));
+    _languageNote->setAutoSize(true);
     _previewMode->setCaption(i18n::translate(FastString("Default Preview Mode:")));
     _previewMode->addChoices(choiceTexts(previewModeChoices()));
     _backgroundColor->setCaption(i18n::translate(FastString("Default Background Color:")));
@@ -83,8 +89,10 @@ OptionsDialogGeneralSettingsPage::OptionsDialogGeneralSettingsPage(const Options
 
     // With a single language there is nothing to choose: the item stays out of sight.
     _languageShown = languages.size() >= 2;
-    if (_languageShown)
+    if (_languageShown) {
         _content->addOwned(_language, Top, 14, 14, 22, 2, 0);
+        _content->addOwned(_languageNote, Top, 14, 14, 2, 2, 0);
+    }
     _content->addOwned(_previewMode, Top, 14, 14, _languageShown ? 7 : 22, 2, 0);
     _content->addOwned(_backgroundColor, Top, 14, 14, 7, 2, 0);
     _content->addOwned(_zoomState, Top, 14, 14, 7, 2, 0);
@@ -96,8 +104,10 @@ OptionsDialogGeneralSettingsPage::OptionsDialogGeneralSettingsPage(const Options
 
 OptionsDialogGeneralSettingsPage::~OptionsDialogGeneralSettingsPage()
 {
-    if (!_languageShown)
+    if (!_languageShown) {
         delete _language;
+        delete _languageNote;
+    }
 }
 
 LanguageControl OptionsDialogGeneralSettingsPage::languageControl() const

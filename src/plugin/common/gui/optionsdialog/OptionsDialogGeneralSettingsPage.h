@@ -6,6 +6,10 @@
 #include "plugin/common/gui/optionsdialog/OptionsDialogPage.h"
 #include "plugin/common/gui/optionsdialog/OptionsDialogPageFactory.h"
 
+namespace oru::gui {
+class Label;
+}
+
 namespace oru::plugin_common {
 
 class LanguageControl;
@@ -34,6 +38,8 @@ public:
     gui::FrameLayout* content() const { return _content; }
 
     bool languageShown() const { return _languageShown; }
+    // Under the language item: the choice is used from the next start.
+    gui::Label* languageNote() const { return _languageNote; }
 
 private:
     LanguageControl languageControl() const;
@@ -42,6 +48,7 @@ private:
     text::FastString _resourceFolder;
     gui::FrameLayout* _content;
     LanguageOptionsDialogItem* _language;
+    gui::Label* _languageNote;
     OptionsDialogItem* _previewMode;
     OptionsDialogItem* _backgroundColor;
     OptionsDialogItem* _zoomState;

@@ -159,6 +159,11 @@ TEST(CommonHelpContentTest, CaptionsInCapitalsAndTheProductNameInTheBodies)
     addCommonHelpContent(&provider, FastString("Tonvale 2"));
     EXPECT_EQ(provider.infoCount(), 31u);
     EXPECT_EQ(caption(provider, helpids::CommonOkButton), "SAVE/SAVE ALL BUTTON");
+    // In a host the button reads OK, and so does its help.
+    UserInfoProvider inHost;
+    addCommonHelpContent(&inHost, FastString("Tonvale 2"), true);
+    EXPECT_EQ(caption(inHost, helpids::CommonOkButton), "OK BUTTON");
+    EXPECT_EQ(caption(inHost, helpids::CommonCancelButton), "CANCEL BUTTON");
     EXPECT_EQ(body(provider, helpids::CommonHelpButton), "Opens the online help of Tonvale 2.");
     EXPECT_NE(body(provider, helpids::CommonSettingsButton).find("settings of Tonvale 2:"), std::string::npos);
     EXPECT_NE(body(provider, helpids::CommonInstantHelpPanel).find("control of Tonvale 2 to"), std::string::npos);

@@ -80,14 +80,20 @@ TEST_F(DialogsOnScreen, EachKindIsDrawnAndAnswersRealKeys)
         EXPECT_EQ(runAndAnswer(d.get(), c.key, picture), c.result);
         ASSERT_FALSE(picture.pixels.empty());
         testing::saveScreenshot(picture, c.name);
-        // The light body and the dark button strip, both neutral grey; black text on the body.
+        // A dark body like the editor's panels above the dark button strip, both neutral grey;
+        // light text on the body.
         const std::uint32_t body = picture.at(5, 5);
         EXPECT_EQ(body >> 16, body & 255);
-        EXPECT_GT(int(body & 255), 180);
+        EXPECT_LT(int(body & 255), 80);
         const std::uint32_t strip = picture.at(3, picture.height - 3);
         EXPECT_EQ(strip >> 16, strip & 255);
         EXPECT_LT(int(strip & 255), 80);
         EXPECT_GT(picture.countOtherThan(70, 0, picture.width, picture.height - 34, body, 100), 20);
+        int lightText = 0;
+        for (int y = 0; y < picture.height - 34; ++y)
+            for (int x = 70; x < picture.width; ++x)
+                lightText += int(picture.at(x, y) & 255) > 170;
+        EXPECT_GT(lightText, 20);
     }
 }
 
@@ -151,6 +157,58 @@ TEST_F(DialogsOnScreen, GetTextTakesTypedTextFromRealKeys)
     EXPECT_EQ(MessageDialog::getText(f, "Custom Preset", "Please enter a preset name", name), 1);
     EXPECT_EQ(name.toStdString(), "Sky");
     testing::saveScreenshot(picture, "message_dialog_input");
+}
+
+// Typing right after the name dialog opens, before any click, lands in its field: the dialog takes
+// the keyboard from the window that had it, which keeps getting nothing while the dialog is up.
+TEST_F(DialogsOnScreen, TheNameFieldHasTheKeyboardAsSoonAsTheDialogOpens)
+{
+    gui::WindowWin32* editor = static_cast<gui::WindowWin32*>(app()->createWindow(
+        gui::WindowCaption | gui::WindowResizable | gui::WindowForceGpu, nullptr));
+    editor->show();
+    ASSERT_TRUE(pumpUntil([&] { return isMapped(editor); }));
+    Display* d = platform::x11::display();
+    XSetInputFocus(d, editor->viewportWin32()->childWindow(), RevertToParent, CurrentTime);
+    XSync(d, False);
+
+    text::FastString name;
+    Capture picture;
+    int step = 0;
+    MessageDialog::WindowFactory f = [&](unsigned flags) {
+        window = static_cast<gui::WindowWin32*>(app()->createWindow(int(flags), editor));
+        whileModal(window, [&] {
+            if (!isMapped(window))
+                return false;
+            switch (step++) {
+            case 0:
+                // Only the keys, as a person types them: no focus is set for them.
+                for (KeySym k : {XK_d, XK_u, XK_s, XK_k}) {
+                    XTestFakeKeyEvent(d, XKeysymToKeycode(d, k), True, CurrentTime);
+                    XTestFakeKeyEvent(d, XKeysymToKeycode(d, k), False, CurrentTime);
+                }
+                XSync(d, False);
+                return false;
+            case 1:
+            case 2:
+                return false;
+            case 3:
+                picture = testing::captureWindow(window->viewportWin32()->childWindow());
+                XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Return), True, CurrentTime);
+                XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Return), False, CurrentTime);
+                XSync(d, False);
+                return true;
+            }
+            return true;
+        });
+        return static_cast<gui::Window*>(window);
+    };
+    EXPECT_EQ(MessageDialog::getText(f, "Custom Preset", "Please enter a preset name", name), 1);
+    EXPECT_EQ(name.toStdString(), "dusk");
+    ASSERT_FALSE(picture.pixels.empty());
+    testing::saveScreenshot(picture, "message_dialog_input_typed");
+    // The field sits on the dark body, not on a light plate.
+    EXPECT_LT(int(picture.at(5, 5) & 255), 80);
+    delete editor;
 }
 
 } // namespace

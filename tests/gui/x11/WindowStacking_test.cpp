@@ -1,0 +1,202 @@
+// Dialogs stay above the window they belong to on a server without a window manager: when they open
+// and while they are up, whoever raises the owner (the program itself when a job ends, or another
+// client). The order is read from the server with XQueryTree.
+
+#include "gui/x11/WindowSystemFixture.h"
+
+#include "gui/FileOpenDialog.h"
+#include "gui/x11/FileChooserX11.h"
+#include "gui/x11/MessageBoxX11.h"
+#include "platform/x11/Messages.h"
+#include "platform/x11/WindowStacking.h"
+#include "platform/x11/X11Display.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace window_stacking_test {
+
+using namespace oru;
+using namespace oru::gui;
+namespace pw = oru::platform::x11;
+
+namespace {
+
+// Position among the root's children, bottom first; -1 when the window is none of them.
+int stackIndex(::Window w)
+{
+    ::Display* d = pw::display();
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    int index = -1;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i)
+            if (children[i] == w)
+                index = int(i);
+        XFree(children);
+    }
+    return index;
+}
+
+bool isViewable(::Window w)
+{
+    XWindowAttributes a{};
+    return w && XGetWindowAttributes(pw::display(), w, &a) && a.map_state == IsViewable;
+}
+
+// What a test thread asks of the GUI thread while a dialog runs its modal loop.
+template <class T> T onGuiThread(const std::function<T()>& f)
+{
+    T out{};
+    callOnMainThreadAndWait([&] { out = f(); });
+    return out;
+}
+
+bool eventually(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (onGuiThread<bool>(condition))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+class WindowStackingTest : public testkit::WindowSystemTest
+{
+protected:
+    void SetUp() override
+    {
+        testkit::WindowSystemTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // A window manager names its check window on the root; it stacks the windows itself.
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        ::Display* d = pw::display();
+        if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False), 0,
+                               1, False, AnyPropertyType, &type, &format, &items, &after, &data) == Success &&
+            data) {
+            XFree(data);
+            if (items > 0)
+                GTEST_SKIP() << "a window manager stacks the windows itself";
+        }
+        owner = createWindow();
+        owner->show();
+        ASSERT_TRUE(pumpUntil([this] { return isViewable(owner->handle()); }));
+    }
+    void TearDown() override
+    {
+        delete owner;
+        testkit::WindowSystemTest::TearDown();
+    }
+
+    // While the dialog that `dialogHandle` finds is up: it lies above the owner when it has opened,
+    // after the program brings the owner forward (as a finished job does) and after another client
+    // raises the owner. Then `close` ends the dialog.
+    void checkWhileUp(const std::function<::Window()>& dialogHandle, const std::function<void()>& close)
+    {
+        worker = std::thread([this, dialogHandle, close] {
+            ::Window dialog = 0;
+            // Without a dialog the checks below fail; the dialog is still closed.
+            eventually([&] {
+                dialog = dialogHandle();
+                return isViewable(dialog);
+            });
+            const ::Window ownerHandle = owner->handle();
+            opened = onGuiThread<bool>([&] { return stackIndex(dialog) > stackIndex(ownerHandle); });
+
+            onGuiThread<bool>([&] {
+                owner->activate();
+                return true;
+            });
+            afterActivate = onGuiThread<bool>([&] { return stackIndex(dialog) > stackIndex(ownerHandle); });
+            focusInDialog = onGuiThread<bool>([&] {
+                ::Window focus = 0;
+                int revert = 0;
+                XGetInputFocus(pw::display(), &focus, &revert);
+                return focus != ownerHandle && focus != owner->viewportWin32()->childWindow();
+            });
+
+            if (::Display* other = XOpenDisplay(nullptr)) {
+                XRaiseWindow(other, ownerHandle);
+                XSync(other, False);
+                XCloseDisplay(other);
+            }
+            afterOtherClient = eventually([&] { return stackIndex(dialog) > stackIndex(ownerHandle); });
+            onGuiThread<bool>([&] {
+                close();
+                return true;
+            });
+        });
+    }
+    void expectAbove()
+    {
+        worker.join();
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(afterActivate);
+        EXPECT_TRUE(focusInDialog);
+        EXPECT_TRUE(afterOtherClient);
+    }
+
+    WindowWin32* owner = nullptr;
+    std::thread worker;
+    std::atomic<bool> opened{false}, afterActivate{false}, focusInDialog{false}, afterOtherClient{false};
+};
+
+TEST_F(WindowStackingTest, AModalWindowOpensAndStaysAboveItsOwner)
+{
+    // Made before the owner was last raised: the order in which the settings dialog used to open
+    // behind the editor.
+    WindowWin32* dialog = createWindow(WindowCaption | WindowSystemMenu | WindowForceGpu, owner);
+    XRaiseWindow(pw::display(), owner->handle());
+    XSync(pw::display(), False);
+    ASSERT_LT(stackIndex(dialog->handle()), stackIndex(owner->handle()));
+
+    checkWhileUp([dialog] { return ::Window(dialog->handle()); }, [dialog] { dialog->endModal(1); });
+    EXPECT_EQ(dialog->showModal(), 1);
+    expectAbove();
+    delete dialog;
+}
+
+TEST_F(WindowStackingTest, AMessageBoxStaysAboveItsOwner)
+{
+    checkWhileUp(
+        [] {
+            const std::vector<pw::Hwnd> windows = pw::topLevelWindows();
+            return windows.empty() ? ::Window(0) : ::Window(windows.back());
+        },
+        [] { pw::postMessage(pw::topLevelWindows().back(), pw::WM_CLOSE, 0, 0); });
+    EXPECT_EQ(app()->messageBox(MbIconWarning, MbOk, "Tonvale", "The preset cannot be imported.", owner),
+              MbAnswerOk);
+    expectAbove();
+}
+
+TEST_F(WindowStackingTest, TheFileChooserStaysAboveItsOwner)
+{
+    std::unique_ptr<FileOpenDialog> dialog(app()->fileDialog(owner, "Open"));
+    auto chooser = [] {
+        FileChooserDialog* c = FileChooserDialog::current();
+        auto* w = c ? dynamic_cast<WindowWin32*>(c->window()) : nullptr;
+        return w;
+    };
+    checkWhileUp([chooser] { return chooser() ? ::Window(chooser()->handle()) : ::Window(0); },
+                 [chooser] { pw::postMessage(chooser()->handle(), pw::WM_CLOSE, 0, 0); });
+    EXPECT_NE(dialog->showOpenDialog(), FileOpenDialog::Confirmed);
+    expectAbove();
+}
+
+} // namespace
+} // namespace window_stacking_test
