@@ -588,8 +588,9 @@ TEST_F(ChoosersTest, SaveAsksAboutTheNameItHandsBack)
         if (!row.shown.empty() && row.shown.rfind(replace, 0) == 0)
             expected.push_back(row.shown);
         EXPECT_EQ(*boxes, expected);
-        if (expected.empty())
+        if (expected.empty()) {
             EXPECT_EQ(message, row.shown);
+        }
         if (row.saved.empty()) {
             EXPECT_TRUE(dialog->_fileNames.empty());
         } else {
