@@ -108,6 +108,11 @@ def main():
     parser.add_argument("--manifest", required=True)
     parser.add_argument("--src", required=True)
     parser.add_argument("--expect", help="file naming the faults the tree must show, a part of each one's text a line")
+    # An option it does not know is named before the missing ones.
+    known = {"-h", "--help", "--manifest", "--src", "--expect"}
+    for arg in sys.argv[1:]:
+        if arg.startswith("-") and arg.split("=", 1)[0] not in known:
+            parser.error("unknown option " + arg)
     args = parser.parse_args()
 
     src = os.path.normpath(os.path.abspath(args.src))
