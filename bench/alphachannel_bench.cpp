@@ -58,5 +58,3 @@ void BM_MergeAlpha24MP(benchmark::State& state)
 BENCHMARK(BM_MergeAlpha24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -107,5 +107,3 @@ void BM_GdiWidgetFrame(benchmark::State& state)
 BENCHMARK(BM_GdiWidgetFrame);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -9,6 +9,10 @@ convert_args() {
         -h | --help) usage; exit 0 ;;
     esac
     if [ $# -lt 2 ] || [ $# -gt 3 ] || [[ $1 == -* ]] || { [ $# -eq 3 ] && ! [[ $3 =~ ^[1-9][0-9]*$ ]]; }; then
+        local a
+        for a in "$@"; do
+            if [[ $a == -* ]]; then echo "$name: unknown option $a" >&2; break; fi
+        done
         usage >&2
         exit 2
     fi

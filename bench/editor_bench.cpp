@@ -11,7 +11,8 @@
 // - ok: from OK to its return with the full-resolution result on disk.
 // - memory: the process's peak (ru_maxrss) and the resident growth from opening the image.
 //
-// Options: --threads=N (pool workers, default one per processor), --changes=N (default 40),
+// Options: --photo=FILE (the photograph; default Path.jpg of the shared photographs, else the
+// tree's sample photograph), --threads=N (pool workers, default one per processor), --changes=N (default 40),
 // --presets=N (a user preset library of N presets; the start until the editor is ready and until the
 // library is shown, and the GUI thread's longest turn meanwhile, are said),
 // --width=W --height=H (the window's client size, default 1600x1000), --gpu (the GPU filters, which
@@ -51,6 +52,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "BenchContext.h"
 #include "debug/ILogWriter.h"
 #include "debug/Log.h"
 #include "eos/SystemInformation.h"
@@ -132,14 +134,9 @@ double percentile(std::vector<double> v, double p)
     return v[std::min(v.size() - 1, rank == 0 ? 0 : rank - 1)];
 }
 
-std::string photoPath()
-{
-    for (const char* p : {"/work/shared/photos/Path.jpg", "/work/shared/photos/Kite.jpg",
-                          ORU_SOURCE_DIR "/tests/data/photos/Kite.jpg"})
-        if (std::filesystem::exists(p))
-            return p;
-    return {};
-}
+// The photograph the 24-megapixel TIFF is made from: --photo=FILE, else Path.jpg of the shared
+// photographs, else the tree's sample photograph.
+std::string gPhoto;
 
 // A real photograph scaled to about 24 megapixels, written as a 16-bit TIFF. Made in a child process
 // so that its memory is not counted as the editor's.
@@ -154,7 +151,7 @@ bool make24MPTiff(const std::string& out)
             auto io = plugin_common::FileIOUtilities::create(
                 util::SharedPtr<plugin_common::SupportedFileType>(new plugin_common::BaseSupportedFileType),
                 FastString());
-            auto photo = io->load(FastString(photoPath()), {});
+            auto photo = io->load(FastString(gPhoto), {});
             const math::Vec2i size = photo->image->size();
             const double f = std::sqrt(24.0e6 / (double(size.x) * size.y));
             const math::Vec2i target(int(size.x * f), int(size.y * f));
@@ -732,13 +729,26 @@ int run(const Options& options, const std::string& photo, const std::string& fol
 
 } // namespace
 
+const char* const Usage =
+    "usage: %s [--threads=N] [--changes=N] [--presets=N] [--width=W --height=H] [--gpu]\n"
+    "       [--present=pixels|connection|surface] [--dump=FILE.ppm] [--trace] [--count-jobs]\n"
+    "       [--photo=FILE]\n"
+    "       %s -h | --help\n"
+    "Times the real editor on a 24-megapixel TIFF made from the photograph (--photo=FILE; default\n"
+    "Path.jpg of the shared photographs beside the clone, else the tree's sample photograph).\n"
+    "Run it under Xvfb, e.g. xvfb-run -a -s \"-screen 0 1920x1200x24\" %s\n";
+
 int main(int argc, char** argv)
 {
     Options options;
+    gPhoto = bench::photo("Path.jpg");
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const auto value = [&a](const char* prefix) { return std::atoi(a.c_str() + std::strlen(prefix)); };
-        if (a.rfind("--threads=", 0) == 0)
+        if (a == "-h" || a == "--help") {
+            std::printf(Usage, argv[0], argv[0], argv[0]);
+            return 0;
+        } else if (a.rfind("--threads=", 0) == 0)
             options.threads = value("--threads=");
         else if (a.rfind("--changes=", 0) == 0)
             options.changes = std::max(1, value("--changes="));
@@ -756,6 +766,8 @@ int main(int argc, char** argv)
             options.countJobs = true;
         else if (a.rfind("--dump=", 0) == 0)
             options.dump = a.substr(std::strlen("--dump="));
+        else if (a.rfind("--photo=", 0) == 0)
+            gPhoto = a.substr(std::strlen("--photo="));
         else if (a == "--present=pixels")
             options.presentation = gui::GenericViewportWin32::Presentation::Automatic;
         else if (a == "--present=connection")
@@ -763,12 +775,8 @@ int main(int argc, char** argv)
         else if (a == "--present=surface")
             options.presentation = gui::GenericViewportWin32::Presentation::Surface;
         else {
-            std::fprintf(stderr,
-                         "usage: %s [--threads=N] [--changes=N] [--presets=N] [--width=W --height=H] [--gpu]\n"
-                         "       [--present=pixels|connection|surface] [--dump=FILE.ppm] [--trace]\n"
-                         "       [--count-jobs]\n"
-                         "Run it under Xvfb, e.g. xvfb-run -a -s \"-screen 0 1920x1200x24\" %s\n",
-                         argv[0], argv[0]);
+            std::fprintf(stderr, "bench_editor: unknown option %s\n", a.c_str());
+            std::fprintf(stderr, Usage, argv[0], argv[0], argv[0]);
             return 2;
         }
     }
@@ -777,11 +785,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_editor needs an X display (DISPLAY is not set): run it under Xvfb, e.g.\n"
                              "  xvfb-run -a -s \"-screen 0 1920x1200x24\" %s\n",
                      argv[0]);
-        return 2;
+        return 1;
     }
-    if (photoPath().empty()) {
-        std::fprintf(stderr, "no photograph found\n");
-        return 2;
+    if (!std::filesystem::is_regular_file(gPhoto)) {
+        std::fprintf(stderr, "bench_editor: %s: no such photograph\n", gPhoto.c_str());
+        return 1;
     }
     char pattern[] = "/tmp/oru_editor_bench_XXXXXX";
     if (!::mkdtemp(pattern)) {

@@ -114,5 +114,3 @@ void BM_GainFilter24MP(benchmark::State& state)
 BENCHMARK(BM_GainFilter24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -97,5 +97,3 @@ void BM_GainShader4MP(benchmark::State& state)
 BENCHMARK(BM_GainShader4MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -58,5 +58,3 @@ void BM_PremultiplyAndSwap(benchmark::State& state)
 BENCHMARK(BM_PremultiplyAndSwap)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchContext.h"
 #include "imaging/ImageData.h"
 #include "imaging/ImageSource.h"
 #include "imaging/ImageStorageManager.h"
@@ -85,7 +86,8 @@ int main(int argc, char** argv)
 {
     if (std::getenv("ORU_BENCH_UNMANAGED"))
         setManagedMemoryEnabled(false);
-    benchmark::Initialize(&argc, argv);
+    if (const int status = oru::bench::initialize(&argc, argv); status >= 0)
+        return status;
     benchmark::RunSpecifiedBenchmarks();
     return 0;
 }

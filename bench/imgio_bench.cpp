@@ -9,6 +9,7 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include "BenchContext.h"
 #include "filesystem/RandomAccessFile.h"
 #include "imaging/ImageSource.h"
 #include "imgio/JpegLoader.h"
@@ -25,13 +26,18 @@ using namespace oru;
 
 namespace {
 
-const char* kPhoto = "/work/shared/photos/ColorfulCups.jpg";
+// A camera JPEG with its metadata (--photo=FILE gives another).
+const std::string& cameraJpeg()
+{
+    static const std::string path = bench::photo("ColorfulCups.jpg");
+    return path;
+}
 
 void BM_LoadCameraJpeg(benchmark::State& state)
 {
     // The header read includes the whole file's metadata and the photograph's own orientation.
     for (auto _ : state) {
-        filesystem::RandomAccessFileStd f(kPhoto, filesystem::RandomAccessFileStd::ReadOnly);
+        filesystem::RandomAccessFileStd f(cameraJpeg().c_str(), filesystem::RandomAccessFileStd::ReadOnly);
         imgio::JpegLoader loader(&f);
         if (!loader.readHeader()) {
             state.SkipWithError("photo not readable");
@@ -102,7 +108,7 @@ BENCHMARK(BM_LoadTiff16)
 
 imaging::Image::Ptr loadPhoto()
 {
-    filesystem::RandomAccessFileStd f(kPhoto, filesystem::RandomAccessFileStd::ReadOnly);
+    filesystem::RandomAccessFileStd f(cameraJpeg().c_str(), filesystem::RandomAccessFileStd::ReadOnly);
     imgio::JpegLoader loader(&f);
     if (!loader.readHeader())
         return {};

@@ -140,5 +140,3 @@ void BM_PaintToTiles(benchmark::State& state)
 BENCHMARK(BM_PaintToTiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-BENCHMARK_MAIN();

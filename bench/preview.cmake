@@ -5,4 +5,3 @@ oru_bench(NAME bench_preview SOURCES ${CMAKE_CURRENT_LIST_DIR}/preview_bench.cpp
        oru_filtermodule oru_filters oru_imgio oru_gui_testkit)
 # The stand-in controller of the tests.
 target_include_directories(bench_preview PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-target_compile_definitions(bench_preview PRIVATE ORU_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

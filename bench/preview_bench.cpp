@@ -1,6 +1,6 @@
 // The speed a person feels in the editor, on the CPU filters:
 // - OpenToFirstPreview: from opening a 24-megapixel 16-bit TIFF (made once from a real photograph,
-//   /work/shared/photos or tests/data/photos, scaled up) to the first complete preview at
+//   the shared photographs, the tree's or --photo=FILE, scaled up) to the first complete preview at
 //   fit-to-screen (1652 x 895): loading, the working colour space, the input pyramids, the
 //   conversion graph and every tile the fitted view asks for. cpu_s is the processor time of it.
 // - SliderChange: the conversion's "globalStructure" moved by 10, the view redrawn, the requests
@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchContext.h"
 #include "filtering/GPUAutoSwitchFilter.h"
 #include "filters/LSCFilter.h"
 #include "filters/ScalingOperations.h"
@@ -78,22 +79,12 @@ struct InlinePerformer : guiext::GuiBlockingPerformer
     void setText(const FastString&) override {}
 };
 
-std::string photoPath()
+// A real photograph (Path.jpg of the shared photographs, or --photo=FILE) scaled to about 24
+// megapixels and written as a 16-bit TIFF into the folder.
+std::string make24MPTiff(FileIOUtilities& io, const std::string& folder)
 {
-    for (const char* p : {"/work/shared/photos/Path.jpg", "/work/shared/photos/Kite.jpg",
-                          ORU_SOURCE_DIR "/tests/data/photos/Kite.jpg"})
-        if (std::filesystem::exists(p))
-            return p;
-    return {};
-}
-
-// A real photograph scaled to about 24 megapixels and written as a 16-bit TIFF, once.
-std::string make24MPTiff(FileIOUtilities& io)
-{
-    const std::string out = (std::filesystem::temp_directory_path() / "oru_preview_bench_24mp.tif").string();
-    if (std::filesystem::exists(out))
-        return out;
-    auto photo = io.load(FastString(photoPath()), {});
+    const std::string out = folder + "/photo24mp.tif";
+    auto photo = io.load(FastString(bench::photo("Path.jpg")), {});
     const Vec2i size = photo->image->size();
     const double f = std::sqrt(24.0e6 / (double(size.x) * size.y));
     const Vec2i target(int(size.x * f), int(size.y * f));
@@ -298,12 +289,20 @@ int main(int argc, char** argv)
         else
             rest.push_back(argv[i]);
     }
+    int n = int(rest.size());
+    if (const int status = bench::initialize(&n, rest.data(),
+                                             "  --threads=N   the thread pool's workers (default: one per processor)\n");
+        status >= 0)
+        return status;
+    char pattern[] = "/tmp/oru_preview_bench_XXXXXX";
+    if (!::mkdtemp(pattern)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
     {
         Editor editor;
-        gTiff = make24MPTiff(*editor.io);
+        gTiff = make24MPTiff(*editor.io, pattern);
     }
-    int n = int(rest.size());
-    benchmark::Initialize(&n, rest.data());
     benchmark::RegisterBenchmark("BM_OpenToFirstPreview", BM_OpenToFirstPreview)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
@@ -314,5 +313,7 @@ int main(int argc, char** argv)
         ->Iterations(50);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::error_code ignored;
+    std::filesystem::remove_all(pattern, ignored);
     return 0;
 }

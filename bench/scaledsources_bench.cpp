@@ -125,5 +125,3 @@ void BM_GammaToFloatRgb16(benchmark::State& state)
 BENCHMARK(BM_GammaToFloatRgb16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -69,5 +69,3 @@ BENCHMARK(BM_AssembleInside)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AssembleMirroredCorner)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -67,5 +67,3 @@ void BM_RequestWholeImage(benchmark::State& state)
 BENCHMARK(BM_RequestWholeImage)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-BENCHMARK_MAIN();

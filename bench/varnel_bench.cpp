@@ -114,5 +114,3 @@ BENCHMARK(BM_CentralConversionDefaults)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CentralConversionAllStages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CentralConversionFilmType)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CentralConversionEightControlPoints)->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();

@@ -43,6 +43,7 @@
 #include <utility>
 #include <vector>
 
+#include "BenchContext.h"
 #include "filesystem/RandomAccessFile.h"
 #include "filtering/GPUAutoSwitchFilter.h"
 #include "filtermodule/FilterModuleXMLConfiguration.h"
@@ -432,22 +433,16 @@ std::vector<imaging::Image::Ptr> lookInputs(const imaging::Image::Ptr& photo)
 
 std::string gPhotoTiff; // empty: the synthetic picture
 
-const char* photoSource()
+std::string photoSource()
 {
-    for (const char* p : {"/work/shared/photos/Path.jpg", "/work/shared/photos/Kite.jpg",
-                          ORU_SOURCE_DIR "/tests/data/photos/Kite.jpg"})
-        if (std::filesystem::exists(p))
-            return p;
-    return nullptr;
+    return bench::photo("Path.jpg");
 }
 
 // The photograph scaled to the picture's size as an uncompressed 16-bit TIFF, made in a child process
 // while this one still has a single thread (the look's conversions fork later). Empty on failure.
 std::string makePhotoTiff()
 {
-    const char* source = photoSource();
-    if (!source)
-        return {};
+    const std::string source = photoSource();
     const std::string out = "/tmp/oru_look_photo_" + std::to_string(getpid()) + ".tif";
     std::fflush(nullptr);
     const pid_t child = fork();
@@ -724,7 +719,15 @@ int main(int argc, char** argv)
     // The pool starts with the first benchmark run in this process: the look's conversions fork
     // first, while the process still has a single thread.
     int n = int(rest.size());
-    benchmark::Initialize(&n, rest.data());
+    if (const int status = bench::initialize(
+            &n, rest.data(),
+            "  --threads=N      the thread pool's workers (default: one per processor)\n"
+            "  --iterations=N   conversions per benchmark (default 3)\n"
+            "  --size=WxH       the picture's size (default 6000x4000)\n"
+            "  --state=FILE     the recorded look (default bench/look_state.xml)\n"
+            "  --fingerprint    prints a hash of each conversion's result\n");
+        status >= 0)
+        return status;
     for (const Stage& stage : stages())
         benchmark::RegisterBenchmark((std::string("Look/") + stage.name).c_str(), BM_Look, stage)
             ->Unit(benchmark::kMillisecond)

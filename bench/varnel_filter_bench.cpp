@@ -197,5 +197,3 @@ BENCHMARK(BM_CentralCpuFilterAllStages24MP)->Unit(benchmark::kMillisecond)->UseR
 BENCHMARK(BM_LuminanceLevels24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-BENCHMARK_MAIN();

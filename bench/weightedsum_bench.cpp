@@ -60,5 +60,3 @@ void BM_WeightedSum3x24MP(benchmark::State& state)
 BENCHMARK(BM_WeightedSum3x24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-BENCHMARK_MAIN();

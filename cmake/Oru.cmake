@@ -323,5 +323,7 @@ endfunction()
 function(oru_bench)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/bench/BenchContext.cpp)
-  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} oru_math benchmark::benchmark benchmark::benchmark_main)
+  # oru_bench_main gives the programs without a main of their own one that knows --help and --photo.
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} oru_math benchmark::benchmark oru_bench_main)
+  target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/bench ${PROJECT_BINARY_DIR}/generated)
 endfunction()

@@ -114,6 +114,11 @@ def main():
     parser.add_argument("--outside", action="append", default=[],
                         help="a folder above the libraries (programs, benchmarks) that src/ must not include from")
     parser.add_argument("--expect", help="file naming the faults the tree must show, a part of each one's text a line")
+    # An option it does not know is named before the missing ones.
+    known = {name for action in parser._actions for name in action.option_strings}
+    for arg in sys.argv[1:]:
+        if arg.startswith("-") and arg.split("=", 1)[0] not in known:
+            parser.error("unknown option " + arg)
     args = parser.parse_args()
 
     src = os.path.normpath(os.path.abspath(args.src))

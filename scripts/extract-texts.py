@@ -331,21 +331,34 @@ def check(root, found):
     return not failed
 
 
+def usage_text():
+    lines = [line.strip() for line in __doc__.split("\n\n")[1].splitlines()]
+    return "usage: " + "\n       ".join(lines) + "\n"
+
+
 def usage(stream):
-    stream.write(__doc__.split("\n\n")[1] + "\n")
+    stream.write(usage_text())
 
 
 def main(argv):
     args = list(argv[1:])
     root = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
     if args and args[0] in ("-h", "--help"):
-        print(__doc__.strip())
+        parts = __doc__.strip().split("\n\n")
+        print("\n\n".join([usage_text().rstrip("\n"), parts[0]] + parts[2:]))
         return 0
     if len(args) >= 2 and args[0] == "--root":
         root = args[1]
         args = args[2:]
     if not args or args[0] not in ("list", "pot", "check", "dynamic") or (args[0] == "pot") != (len(args) == 2) \
             or len(args) > 2:
+        wrong = [a for a in args if a.startswith("-")]
+        if wrong:
+            sys.stderr.write("extract-texts.py: unknown option %s\n" % wrong[0])
+        elif not args:
+            sys.stderr.write("extract-texts.py: no command given\n")
+        else:
+            sys.stderr.write("extract-texts.py: wrong command line: %s\n" % " ".join(args))
         usage(sys.stderr)
         return 2
     found, dynamic = extract(root)

@@ -20,6 +20,7 @@ case "${1:-}" in
     exit 0 ;;
 esac
 if [ $# -gt 1 ] || { [ $# -eq 1 ] && ! [[ $1 =~ ^[1-9][0-9]*$ ]]; }; then
+  if [[ $1 == -* ]]; then echo "fuzz.sh: unknown option $1" >&2; else echo "fuzz.sh: SECONDS must be one whole number above 0, not: $*" >&2; fi
   echo "usage: scripts/fuzz.sh [SECONDS]" >&2
   exit 2
 fi

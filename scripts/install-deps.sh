@@ -9,6 +9,7 @@ case "${1:-}" in
     exit 0 ;;
 esac
 if [ $# -gt 0 ]; then
+  if [[ $1 == -* ]]; then echo "install-deps.sh: unknown option $1" >&2; else echo "install-deps.sh: unexpected argument $1" >&2; fi
   echo "usage: scripts/install-deps.sh   (no arguments)" >&2
   exit 2
 fi

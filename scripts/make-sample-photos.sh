@@ -11,6 +11,10 @@ case "${1:-}" in
     exit 0 ;;
 esac
 if [ $# -gt 1 ] || [[ ${1:-} == -* ]]; then
+  for a in "$@"; do
+    if [[ $a == -* ]]; then echo "make-sample-photos.sh: unknown option $a" >&2; break; fi
+  done
+  if [ $# -gt 1 ]; then echo "make-sample-photos.sh: one FOLDER at most, $# given" >&2; fi
   echo "usage: scripts/make-sample-photos.sh [FOLDER]" >&2
   exit 2
 fi

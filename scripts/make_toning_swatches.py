@@ -57,13 +57,28 @@ def swatch(values):
             '</svg>\n' % (WIDTH, HEIGHT, WIDTH, HEIGHT, stop_text, WIDTH - 1, HEIGHT - 1))
 
 
+USAGE = ("usage: scripts/make_toning_swatches.py [FOLDER]   writes the toning swatches into FOLDER "
+         "(default resources/style/svg)\n")
+
+
 def main():
-    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
-        os.path.dirname(__file__), "..", "resources", "style", "svg")
+    args = sys.argv[1:]
+    if args and args[0] in ("-h", "--help"):
+        sys.stdout.write(USAGE)
+        return 0
+    wrong = [a for a in args if a.startswith("-")]
+    if wrong or len(args) > 1:
+        sys.stderr.write("make_toning_swatches.py: %s\n%s" % (
+            "unknown option " + wrong[0] if wrong else "one FOLDER at most, %d given" % len(args), USAGE))
+        return 2
+    folder = args[0] if args else os.path.join(os.path.dirname(__file__), "..", "resources", "style", "svg")
+    if not os.path.isdir(folder):
+        sys.stderr.write("make_toning_swatches.py: %s: no such folder\n" % folder)
+        return 1
     for name, values in PRESETS.items():
         with open(os.path.join(folder, name + ".svg"), "w") as f:
             f.write(swatch(values))
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -10,8 +10,13 @@ case "${1:-}" in
   -h | --help)
     echo "usage: scripts/own-x-server.sh COMMAND [ARGUMENT ...]   runs the command on a virtual X server of its own"
     exit 0 ;;
+  -*)
+    echo "own-x-server.sh: unknown option $1" >&2
+    echo "usage: scripts/own-x-server.sh COMMAND [ARGUMENT ...]" >&2
+    exit 2 ;;
 esac
 if [ $# -eq 0 ]; then
+  echo "own-x-server.sh: no COMMAND given" >&2
   echo "usage: scripts/own-x-server.sh COMMAND [ARGUMENT ...]" >&2
   exit 2
 fi

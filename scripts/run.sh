@@ -6,10 +6,11 @@
 # With an X display the editor opens through the host program on PHOTO: OK writes OUTPUT and keeps
 # the setting in OUTPUT.setting (for `oru_host --play`), Cancel writes nothing. Without a display
 # PHOTO is converted with the default settings. PHOTO defaults to the sample photograph in the tree;
-# OUTPUT to "<photo name>-bw.jpg" (.tif for a TIFF photograph) in the current folder.
+# OUTPUT to "<photo name>-bw.jpg" (.tif for a TIFF photograph, .png for a PNG one) in the current
+# folder. OUTPUT may be .jpg, .jpeg, .tif, .tiff or .png.
 set -euo pipefail
 
-usage() { echo "usage: scripts/run.sh [PHOTO [OUTPUT]]   (OUTPUT: .jpg, .jpeg, .tif or .tiff)"; }
+usage() { echo "usage: scripts/run.sh [PHOTO [OUTPUT]]   (OUTPUT: .jpg, .jpeg, .tif, .tiff or .png)"; }
 
 for a in "$@"; do
   case $a in
@@ -18,6 +19,7 @@ for a in "$@"; do
   esac
 done
 if [ $# -gt 2 ]; then
+  echo "run.sh: PHOTO and OUTPUT at most, $# given" >&2
   usage >&2
   exit 2
 fi
@@ -43,12 +45,13 @@ ext=${name##*.}
 [ "$ext" = "$name" ] && ext=""
 case ${ext,,} in
   tif | tiff) default_ext=tif ;;
+  png) default_ext=png ;;
   *) default_ext=jpg ;;
 esac
 output=${2:-$PWD/$stem-bw.$default_ext}
 case ${output,,} in
-  *.jpg | *.jpeg | *.tif | *.tiff) ;;
-  *) echo "run.sh: $output: OUTPUT must end in .jpg, .jpeg, .tif or .tiff" >&2; usage >&2; exit 2 ;;
+  *.jpg | *.jpeg | *.tif | *.tiff | *.png) ;;
+  *) echo "run.sh: $output: OUTPUT must end in .jpg, .jpeg, .tif, .tiff or .png" >&2; usage >&2; exit 2 ;;
 esac
 if [ -d "$output" ]; then
   echo "run.sh: $output is a folder; name the output file" >&2

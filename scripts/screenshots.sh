@@ -21,6 +21,10 @@ case "${1:-}" in
   -h | --help) usage; exit 0 ;;
 esac
 if [ $# -ne 1 ] || [[ $1 == -* ]]; then
+  for a in "$@"; do
+    if [[ $a == -* ]]; then echo "screenshots.sh: unknown option $a" >&2; break; fi
+  done
+  if [ $# -ne 1 ]; then echo "screenshots.sh: one OUTDIR is needed, $# given" >&2; fi
   usage >&2
   exit 2
 fi

@@ -15,6 +15,7 @@ case "${1:-}" in
 esac
 for a in "$@"; do
   if [[ $a == -* ]]; then
+    echo "tsan.sh: unknown option $a" >&2
     echo "usage: scripts/tsan.sh [TARGET ...]" >&2
     exit 2
   fi

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -336,8 +337,17 @@ void writeJpegs()
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: fuzz_make_seeds FOLDER\n");
+    const char* const usage = "usage: fuzz_make_seeds FOLDER   writes the fuzzers' seed images into FOLDER\n";
+    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (argc != 2 || argv[1][0] == '-') {
+        if (argc == 2)
+            std::fprintf(stderr, "fuzz_make_seeds: unknown option %s\n", argv[1]);
+        else
+            std::fprintf(stderr, "fuzz_make_seeds: one FOLDER is needed, %d given\n", argc - 1);
+        std::fputs(usage, stderr);
         return 2;
     }
     g_folder = argv[1];

@@ -63,36 +63,42 @@ const char* const Usage =
     "shows the photograph through the image view's own edit pane.\n"
     "Exit status: 0 written, 1 failure, 2 wrong command line.\n";
 
-bool parse(int argc, char** argv, Options& options)
+// Empty when the command line is right, else what is wrong with it.
+std::string parse(int argc, char** argv, Options& options)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "-h" || arg == "--help") {
             options.help = true;
-            return true;
-        } else if (arg == "--output" && i + 1 < argc) {
-            options.output = argv[++i];
-        } else if (arg == "--size" && i + 1 < argc) {
-            if (std::sscanf(argv[++i], "%dx%d", &options.width, &options.height) != 2 ||
-                options.width < 400 || options.height < 300)
-                return false;
+            return {};
+        } else if (arg == "--output" || arg == "--size") {
+            if (i + 1 >= argc)
+                return arg + " needs a value";
+            const std::string value = argv[++i];
+            if (arg == "--output")
+                options.output = value;
+            else if (std::sscanf(value.c_str(), "%dx%d", &options.width, &options.height) != 2 ||
+                     options.width < 400 || options.height < 300)
+                return "--size " + value + ": not WIDTHxHEIGHT of at least 400x300";
         } else if (arg == "--histogram") {
             options.histogram = true;
         } else if (arg == "--hover-loupe") {
             options.hoverLoupe = true;
         } else if (arg == "--edit-pane") {
             options.editPane = true;
-        } else if (!arg.empty() && arg[0] != '-' && options.photo.empty()) {
-            options.photo = arg;
+        } else if (!arg.empty() && arg[0] == '-') {
+            return "unknown option " + arg;
+        } else if (!options.photo.empty()) {
+            return "one PHOTO only: " + arg;
         } else {
-            return false;
+            options.photo = arg;
         }
     }
     if (options.output.empty())
-        return false;
+        return "--output OUT.png is missing";
     if (options.photo.empty())
         options.photo = editor_shot::defaultPhotograph();
-    return !options.photo.empty();
+    return options.photo.empty() ? "no PHOTO given, and no default photograph found" : std::string();
 }
 
 // The loupe area open, on the tab asked for, its controls shown as under the pointer.
@@ -118,7 +124,8 @@ void showLoupeArea(BaseWindowForm& form, const Options& options)
 int main(int argc, char** argv)
 {
     Options options;
-    if (!parse(argc, argv, options)) {
+    if (const std::string wrong = parse(argc, argv, options); !wrong.empty()) {
+        std::fprintf(stderr, "oru_editor_shot: %s\n", wrong.c_str());
         std::fputs(Usage, stderr);
         return 2;
     }

@@ -278,6 +278,10 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc != 2 || argv[1][0] == '-') {
+        if (argc == 2)
+            std::fprintf(stderr, "paper_textures: unknown option %s\n", argv[1]);
+        else
+            std::fprintf(stderr, "paper_textures: one OUTPUT_FOLDER is needed, %d given\n", argc - 1);
         std::fputs(Usage, stderr);
         return 2;
     }

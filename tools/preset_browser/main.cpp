@@ -209,6 +209,13 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc != 3 || argv[1][0] == '-' || argv[2][0] == '-') {
+        for (int i = 1; i < argc; ++i)
+            if (argv[i][0] == '-') {
+                std::fprintf(stderr, "oru_preset_browser_shot: unknown option %s\n", argv[i]);
+                break;
+            }
+        if (argc != 3)
+            std::fprintf(stderr, "oru_preset_browser_shot: PHOTO and OUTPUT.png are needed, %d given\n", argc - 1);
         std::fputs(Usage, stderr);
         return 2;
     }

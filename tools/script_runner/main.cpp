@@ -90,6 +90,10 @@ are comments. A command that fails fails the run; the script goes on with the ne
 Nothing is ever written over a photograph the script opened unless the script names that file
 itself (SETFILESAVENAME or SAVEFILEAS): SAVEANDQUIT refuses otherwise and saves nothing.
 
+JPEG files are written at the quality of the editor's save settings: 80 unless the options dialog
+set another ("JPG Quality" of "Save Settings"; only --user-settings reads a setting made there).
+The host program (oru_host, scripts/run.sh) writes JPEG at quality 95; TIFF and PNG lose nothing.
+
 Sliders and choices may be named by their name below, or, ignoring case, by the label or caption a
 person sees in the editor when only one answers to it ("brightness", "Brightness (Highlights)").
 An unknown or ambiguous name fails the command and lists the names to choose from.
@@ -227,19 +231,24 @@ void pumpUntil(gui::ApplicationWin32& app, double seconds, const Condition& done
     }
 }
 
-bool parse(int argc, char** argv, Options& options)
+// Empty when the command line is right, else what is wrong with it.
+std::string parse(int argc, char** argv, Options& options)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        const bool valueFollows = i + 1 < argc;
         if (arg == "-h" || arg == "--help") {
             options.help = true;
-            return true;
-        } else if (arg == "--size" && i + 1 < argc) {
-            if (std::sscanf(argv[++i], "%dx%d", &options.width, &options.height) != 2 || options.width < 400 ||
-                options.height < 300)
-                return false;
-        } else if (arg == "--resources" && i + 1 < argc) {
-            options.resources = argv[++i];
+            return {};
+        } else if (arg == "--size" || arg == "--resources") {
+            if (!valueFollows)
+                return arg + " needs a value";
+            const std::string value = argv[++i];
+            if (arg == "--resources")
+                options.resources = value;
+            else if (std::sscanf(value.c_str(), "%dx%d", &options.width, &options.height) != 2 ||
+                     options.width < 400 || options.height < 300)
+                return "--size " + value + ": not WIDTHxHEIGHT of at least 400x300";
         } else if (arg == "--user-settings") {
             options.userSettings = true;
         } else if (!arg.empty() && arg[0] != '-') {
@@ -248,10 +257,10 @@ bool parse(int argc, char** argv, Options& options)
             else
                 options.photos.push_back(arg);
         } else {
-            return false;
+            return "unknown option " + arg;
         }
     }
-    return !options.script.empty();
+    return options.script.empty() ? "no SCRIPT given" : std::string();
 }
 
 // A signal may end the run at any moment (the savers' cleanup ends the process at once), which
@@ -294,7 +303,8 @@ int fail(const std::string& message)
 int main(int argc, char** argv)
 {
     Options options;
-    if (!parse(argc, argv, options)) {
+    if (const std::string wrong = parse(argc, argv, options); !wrong.empty()) {
+        std::fprintf(stderr, "oru_script_runner: %s\n", wrong.c_str());
         std::fputs(Usage, stderr);
         return 2;
     }

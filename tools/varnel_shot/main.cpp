@@ -194,44 +194,57 @@ const char* const Usage =
     "--menu-bar shows the stand-alone menu bar above the editor.\n"
     "Exit status: 0 written, 1 failure, 2 wrong command line.\n";
 
-bool parse(int argc, char** argv, Options& options)
+// Empty when the command line is right, else what is wrong with it.
+std::string parse(int argc, char** argv, Options& options)
 {
     bool photoGiven = false;
     bool outputGiven = false;
+    const char* const withValue[] = {"--output", "--size", "--border", "--language", "--hover", "--state"};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "-h" || arg == "--help") {
             options.help = true;
-            return true;
-        } else if (arg == "--output" && i + 1 < argc) {
-            outputGiven = true;
-            options.output = argv[++i];
-        } else if (arg == "--size" && i + 1 < argc) {
-            if (std::sscanf(argv[++i], "%dx%d", &options.width, &options.height) != 2 || options.width < 400 ||
-                options.height < 300)
-                return false;
-        } else if (arg == "--border" && i + 1 < argc) {
-            options.border = std::atoi(argv[++i]);
-            if (options.border < 0 || options.border > 14)
-                return false;
-        } else if (arg == "--language" && i + 1 < argc) {
-            options.language = argv[++i];
+            return {};
+        }
+        if (std::find(std::begin(withValue), std::end(withValue), arg) != std::end(withValue)) {
+            if (i + 1 >= argc)
+                return arg + " needs a value";
+            const std::string value = argv[++i];
+            if (arg == "--output") {
+                outputGiven = true;
+                options.output = value;
+            } else if (arg == "--size") {
+                if (std::sscanf(value.c_str(), "%dx%d", &options.width, &options.height) != 2 ||
+                    options.width < 400 || options.height < 300)
+                    return "--size " + value + ": not WIDTHxHEIGHT of at least 400x300";
+            } else if (arg == "--border") {
+                options.border = std::atoi(value.c_str());
+                if (value.find_first_not_of("0123456789") != std::string::npos || value.empty() ||
+                    options.border < 0 || options.border > 14)
+                    return "--border " + value + ": not a border type from 0 to 14";
+            } else if (arg == "--language") {
+                options.language = value;
+            } else if (arg == "--hover") {
+                options.hover = value;
+            } else {
+                options.state = value;
+                if (!knownState(options.state))
+                    return "--state " + value + ": no such state";
+            }
         } else if (arg == "--menu-bar") {
             options.menuBar = true;
-        } else if (arg == "--hover" && i + 1 < argc) {
-            options.hover = argv[++i];
-        } else if (arg == "--state" && i + 1 < argc) {
-            options.state = argv[++i];
-            if (!knownState(options.state))
-                return false;
-        } else if (!arg.empty() && arg[0] != '-' && !photoGiven) {
+        } else if (!arg.empty() && arg[0] == '-') {
+            return "unknown option " + arg;
+        } else if (photoGiven) {
+            return "one PHOTO only: " + arg;
+        } else {
             options.photo = arg;
             photoGiven = true;
-        } else {
-            return false;
         }
     }
-    return outputGiven && !options.output.empty();
+    if (!outputGiven || options.output.empty())
+        return "--output OUT.png is missing";
+    return {};
 }
 
 // The sticky states a fresh start reads: the asked-for section alone open with all its groups,
@@ -443,7 +456,8 @@ bool shootModalWindow(gui::ApplicationWin32& app, gui::Window* mainWindow, const
 int main(int argc, char** argv)
 {
     Options options;
-    if (!parse(argc, argv, options)) {
+    if (const std::string wrong = parse(argc, argv, options); !wrong.empty()) {
+        std::fprintf(stderr, "oru_varnel_shot: %s\n", wrong.c_str());
         std::fputs(Usage, stderr);
         return 2;
     }

@@ -1,5 +1,6 @@
 // Every program and script answers -h and --help with its usage on standard output and exit 0, and
-// a wrong command line with its usage on standard error and exit 2, doing nothing else.
+// a wrong command line with its usage on standard error and exit 2, naming an option it does not
+// know and doing nothing else.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -73,15 +75,23 @@ struct Program
     std::vector<std::vector<std::string>> wrong;
 };
 
+std::vector<std::string> split(const std::string& text)
+{
+    std::vector<std::string> parts;
+    std::stringstream list(text);
+    for (std::string part; std::getline(list, part, '|');)
+        if (!part.empty())
+            parts.push_back(part);
+    return parts;
+}
+
 std::vector<Program> programs()
 {
-    std::vector<std::string> built;
-    std::stringstream list(ORU_PROGRAMS);
-    for (std::string path; std::getline(list, path, '|');)
-        built.push_back(path);
+    const std::vector<std::string> built = split(ORU_PROGRAMS);
     const std::string root = ORU_SOURCE_ROOT;
     auto script = [&](const char* path) { return std::vector<std::string>{"/bin/bash", root + "/" + path}; };
-    return {
+    auto python = [&](const char* path) { return std::vector<std::string>{"/usr/bin/python3", root + "/" + path}; };
+    std::vector<Program> all = {
         {{built[0]}, {{}, {"--bogus", "x.script"}, {"x.script", "--size", "12"}}},
         // The shot programs need --output: a picture never lands in the folder they start in.
         {{built[1]}, {{}, {"--bogus"}, {"--state", "nothing", "--output", "x.png"}}},
@@ -90,18 +100,29 @@ std::vector<Program> programs()
         {{built[4]}, {{}, {"only-one.jpg"}, {"--bogus", "x.png"}}},
         {{built[5]}, {{}, {"a", "b"}, {"--bogus"}}},
         {{built[6]},
-         {{}, {"in.jpg"}, {"--fast", "in.jpg", "out.jpg"}, {"--threads", "many", "in.jpg", "out.jpg"}}},
+         {{}, {"in.jpg"}, {"--fast", "in.jpg", "out.jpg"}, {"--threads", "many", "in.jpg", "out.jpg"},
+          {"--bogus", "in.jpg", "out.jpg"}}},
+        {{built[7]}, {{}, {"--bogus", "in.jpg", "out.jpg"}}},
+        {{built[8]}, {{}, {"--bogus", "a", "b"}, {"a", "b"}}},
         {script("scripts/test.sh"), {{"--bogus"}, {"extra"}}},
+        {script(".ci/run"), {{"--bogus"}, {"extra"}}},
         {script("scripts/screenshots.sh"), {{}, {"--bogus"}, {"a", "b"}}},
         {script("scripts/run.sh"), {{"--bogus"}, {"a.jpg", "b.jpg", "c.jpg"}}},
         {script("bench/vips_look.sh"), {{}, {"only-one"}, {"--bogus", "x.tif"}}},
         {script("bench/stage_costs.sh"), {{}, {"only-one"}, {"--bogus", "x.tif"}, {"a", "b", "many"}}},
-        {script("scripts/install-deps.sh"), {{"extra"}}},
+        {script("scripts/install-deps.sh"), {{"extra"}, {"--bogus"}}},
         {script("scripts/fuzz.sh"), {{"--bogus"}, {"10", "20"}}},
         {script("scripts/tsan.sh"), {{"--bogus"}}},
         {script("scripts/make-sample-photos.sh"), {{"--bogus"}, {"a", "b"}}},
-        {script("scripts/own-x-server.sh"), {{}}},
+        {script("scripts/own-x-server.sh"), {{}, {"--bogus"}}},
+        {python("scripts/make_toning_swatches.py"), {{"--bogus"}, {"a", "b"}}},
+        {python("scripts/extract-texts.py"), {{}, {"--bogus"}, {"pot"}}},
+        {python("scripts/check-library-includes.py"), {{}, {"--bogus"}}},
     };
+    // The benchmark programs of this build, if it makes them.
+    for (const std::string& bench : split(ORU_BENCH_PROGRAMS))
+        all.push_back({{bench}, {{"--bogus"}}});
+    return all;
 }
 
 TEST(CommandLines, HelpGoesToStandardOutputAndAWrongCommandLineToStandardErrorWithStatusTwo)
@@ -129,10 +150,50 @@ TEST(CommandLines, HelpGoesToStandardOutputAndAWrongCommandLineToStandardErrorWi
             EXPECT_EQ(r.status, 2) << shown << "\n" << r.err;
             EXPECT_NE(r.err.find("usage: "), std::string::npos) << shown << "\n" << r.err;
             EXPECT_EQ(r.out, "") << shown;
+            // An option it does not know is named, so the person sees which one.
+            if (std::find(wrong.begin(), wrong.end(), "--bogus") != wrong.end())
+                EXPECT_NE(r.err.find("--bogus"), std::string::npos) << shown << "\n" << r.err;
         }
+        // Every program is tried with an option it does not know.
+        EXPECT_TRUE(std::any_of(program.wrong.begin(), program.wrong.end(),
+                                [](const std::vector<std::string>& w) {
+                                    return std::find(w.begin(), w.end(), "--bogus") != w.end();
+                                }))
+            << name;
         // Nothing was written where the programs started.
         EXPECT_TRUE(fs::is_empty(folder)) << name;
     }
+    fs::remove_all(folder);
+    fs::remove_all(logs);
+}
+
+} // namespace
+
+namespace {
+
+// scripts/run.sh takes every format the host program writes, PNG included, and still refuses others;
+// both answers come before it builds anything.
+TEST(CommandLines, RunScriptAcceptsEveryOutputFormatTheHostWrites)
+{
+    const fs::path folder = fs::temp_directory_path() / ("oru_run_formats_" + std::to_string(::getpid()));
+    const fs::path logs = folder.string() + "_logs";
+    fs::create_directories(folder);
+    fs::create_directories(logs);
+    const std::string root = ORU_SOURCE_ROOT;
+    const std::string photo = root + "/tests/data/photos/Kite.jpg";
+    for (const char* name : {"out.png", "out.PNG", "out.jpeg", "out.tif"}) {
+        // A folder that does not exist ends the run before the build, once the name is accepted.
+        const Outcome r = run({"/bin/bash", root + "/scripts/run.sh", photo, (folder / "none" / name).string()},
+                              folder, logs);
+        EXPECT_EQ(r.status, 1) << name << "\n" << r.err;
+        EXPECT_NE(r.err.find("no such folder for the output"), std::string::npos) << name << "\n" << r.err;
+    }
+    const Outcome refused = run({"/bin/bash", root + "/scripts/run.sh", photo, (folder / "out.bmp").string()},
+                                folder, logs);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("OUTPUT must end in .jpg, .jpeg, .tif, .tiff or .png"), std::string::npos)
+        << refused.err;
+    EXPECT_TRUE(fs::is_empty(folder));
     fs::remove_all(folder);
     fs::remove_all(logs);
 }

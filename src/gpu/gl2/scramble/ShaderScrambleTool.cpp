@@ -16,8 +16,21 @@ namespace fs = std::filesystem;
 
 int main(int argc, char** argv)
 {
+    const char* const usage = "usage: oru_shader_scramble SOURCE_FOLDER DESTINATION_FOLDER STAMP_FILE\n"
+                              "       oru_shader_scramble -h | --help\n"
+                              "A build step: writes every .glsl file of SOURCE_FOLDER scrambled into the same\n"
+                              "place under DESTINATION_FOLDER, then touches STAMP_FILE.\n";
+    if (argc == 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help")) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] == '-') {
+            std::fprintf(stderr, "oru_shader_scramble: unknown option %s\n%s", argv[i], usage);
+            return 2;
+        }
     if (argc != 4) {
-        std::fprintf(stderr, "usage: %s <source folder> <destination folder> <stamp file>\n", argv[0]);
+        std::fprintf(stderr, "oru_shader_scramble: three arguments are needed, %d given\n%s", argc - 1, usage);
         return 2;
     }
     const fs::path source(argv[1]), destination(argv[2]);

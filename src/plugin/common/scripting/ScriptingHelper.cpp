@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -100,22 +101,79 @@ filtermodule::Parameter<T>* resolve(const filtermodule::ParameterModel& model, c
     return nullptr;
 }
 
-// The value is stored as given: ranges and item counts are the controls' business, not a script's.
-template <class T>
-bool setParameter(CommandReceiver& receiver, const FastString& name, const T& value,
-                  const char* withoutFilter, const char* command, const char* kind)
+// The indices a choice or switch takes, from its control, from the combo box a hidden "_intern"
+// twin follows, or from the filter parameter's range; unknown gives lo > hi.
+struct IndexRange
+{
+    int lo = 0;
+    int hi = -1;
+};
+
+IndexRange choiceIndices(const filtermodule::ParameterModel& model,
+                         const filtermodule::ParameterBase& parameter)
+{
+    const filtermodule::ParameterBase* shown = &parameter;
+    const std::string name = parameter.name().toStdString();
+    const std::string twin = "_intern";
+    if (!dynamic_cast<const filtermodule::ComboBoxControlInfo*>(parameter.controlInfo()) &&
+        name.size() > twin.size() && name.compare(name.size() - twin.size(), twin.size(), twin) == 0)
+        if (const auto* base = model.findParameter(FastString(name.substr(0, name.size() - twin.size()))))
+            shown = base;
+    if (const auto* combo = dynamic_cast<const filtermodule::ComboBoxControlInfo*>(shown->controlInfo());
+        combo && !combo->entries.empty())
+        return {0, int(combo->entries.size()) - 1};
+    if (dynamic_cast<const filtermodule::CheckboxControlInfo*>(shown->controlInfo()))
+        return {0, 1};
+    const filtermodule::ParameterDescription& d = parameter.description();
+    if (d.maxValue[0] > d.minValue[0])
+        return {int(std::ceil(d.minValue[0])), int(std::floor(d.maxValue[0]))};
+    return {};
+}
+
+} // namespace
+
+bool SetComboboxValue(CommandReceiver& receiver, const FastString& name, int index)
 {
     const auto model = lastFilterModel(receiver);
     if (!model) {
-        ORU_LOG(debug::LogError, "%*") % withoutFilter;
+        ORU_LOG(debug::LogError, "SetComboboxValue without filter");
         return false;
     }
-    auto* parameter = resolve<T>(*model, name, command, kind);
+    auto* parameter = resolve<int>(*model, name, "SETCOMBOBOXVALUE", "combo box or switch");
+    if (!parameter)
+        return false;
+    // Scripts count items from 1; an item the control does not have would be stored unseen.
+    const IndexRange range = choiceIndices(*model, *parameter);
+    const bool known = range.lo <= range.hi;
+    if (known ? (index < range.lo || index > range.hi) : index < 0) {
+        const FastString item = FastString::fromInt(std::int64_t(index) + 1);
+        if (known)
+            ORU_LOG(debug::LogError, "SETCOMBOBOXVALUE: %* has the items %* to %*; %* is not one of them") %
+                parameter->name() % (range.lo + 1) % (range.hi + 1) % item;
+        else
+            ORU_LOG(debug::LogError, "SETCOMBOBOXVALUE: items count from 1; %* is not one") % item;
+        return false;
+    }
+    parameter->typedValue() = index;
+    return true;
+}
+
+bool SetSliderValue(CommandReceiver& receiver, const FastString& name, float value)
+{
+    const auto model = lastFilterModel(receiver);
+    if (!model) {
+        ORU_LOG(debug::LogError, "SetSliderValue without filter");
+        return false;
+    }
+    // Slider values are stored as given.
+    auto* parameter = resolve<float>(*model, name, "SETSLIDERVALUE", "slider");
     if (!parameter)
         return false;
     parameter->typedValue() = value;
     return true;
 }
+
+namespace {
 
 // A new control point at (x, y) of the given size; empty (logged) when none could be made.
 guiext::ControlPointPtr addPoint(CommandReceiver& receiver, float x, float y, float size)
@@ -125,6 +183,18 @@ guiext::ControlPointPtr addPoint(CommandReceiver& receiver, float x, float y, fl
         ORU_LOG(debug::LogError, "SetSliderValue without filter");
         return {};
     }
+    // Fractions of the photograph: a point off it, or wider than it, is a mistake in the script.
+    const std::pair<const char*, float> values[] = {{"x", x}, {"y", y}, {"size", size}};
+    for (const auto& [what, value] : values)
+        if (!(value >= 0.0f && value <= 1.0f)) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%g", double(value));
+            ORU_LOG(debug::LogError,
+                    "ADDCP: %* is %*; x, y and size lie between 0 and 1 (x from the left edge, y from the "
+                    "top, size as a part of the photograph); no control point was added") %
+                what % text;
+            return {};
+        }
     guiext::ControlPointPtr point = model->addControlPoint();
     if (!point) {
         ORU_LOG(debug::LogError, "Adding control point failed");
@@ -136,18 +206,6 @@ guiext::ControlPointPtr addPoint(CommandReceiver& receiver, float x, float y, fl
 }
 
 } // namespace
-
-bool SetComboboxValue(CommandReceiver& receiver, const FastString& name, int index)
-{
-    return setParameter<int>(receiver, name, index, "SetComboboxValue without filter", "SETCOMBOBOXVALUE",
-                             "combo box or switch");
-}
-
-bool SetSliderValue(CommandReceiver& receiver, const FastString& name, float value)
-{
-    return setParameter<float>(receiver, name, value, "SetSliderValue without filter", "SETSLIDERVALUE",
-                               "slider");
-}
 
 bool AddControlPoint(CommandReceiver& receiver, float x, float y, float size)
 {

@@ -2,7 +2,8 @@
 // Changes a script makes to the editor's model by name, as a person would with a slider, a combo
 // box or a control point, and the three commands the executor treats apart: the waits and the
 // empty line. The helpers work on the last filter module of the edited image; they log each
-// failure and return false, and change nothing then. GUI thread only.
+// failure and return false, and change nothing then. An item a choice does not have and a control
+// point off the photograph (x, y or size outside 0 to 1) are failures too. GUI thread only.
 
 #include "plugin/common/scripting/Command.h"
 #include "text/FastString.h"

@@ -12,6 +12,9 @@ bool VarnelApplicationController::applyPresetByName(const text::FastString& name
 {
     if (!presetDataController)
         return false;
+    // The library loads on a thread of its own from start-up on; a script's first command can come
+    // before it has read every preset.
+    presetDataController->waitForLoading();
     const auto preset = presetDataController->findPreset(name);
     if (!preset)
         return false;

@@ -4,6 +4,7 @@
 #include "filtermodule/FilterModel.h"
 #include "filtermodule/IFilterModule.h"
 #include "filtermodule/Parameter.h"
+#include "filtermodule/ParameterControlInfo.h"
 #include "plugin/common/scripting/FakeReceiver.h"
 #include "support/TestLogWriter.h"
 
@@ -105,9 +106,51 @@ TEST_F(ScriptingHelpers, SlidersAndComboBoxesAreSetByName)
     // Items count from 1 in scripts.
     EXPECT_EQ(run("SETCOMBOBOXVALUE(\"toning\", 1)"), 0u);
     EXPECT_EQ(toning->typedValue().get(), 0);
-    // Values are stored as given; ranges are the controls' business.
-    EXPECT_EQ(run("SETCOMBOBOXVALUE(\"toning\", 12)"), 0u);
-    EXPECT_EQ(toning->typedValue().get(), 11);
+    EXPECT_EQ(run("SETCOMBOBOXVALUE(\"toning\", 5)"), 0u);
+    EXPECT_EQ(toning->typedValue().get(), 4);
+}
+
+// An item the choice does not have fails the command, names the items it has and changes nothing.
+TEST_F(ScriptingHelpers, AnItemPastTheChoicesEndFailsAndNamesTheRange)
+{
+    ASSERT_TRUE(toning);
+    // A choice with three entries and a switch, as the editor's controls declare them.
+    auto* combo = new filtermodule::ComboBoxControlInfo;
+    combo->entries.resize(3);
+    auto* look = new filtermodule::Parameter<int>(FastString("look"), combo, 0);
+    model->registerParameter(look->name(), look);
+    auto* lookTwin =
+        new filtermodule::Parameter<int>(FastString("look_intern"), filtermodule::ParameterDescription(), 0);
+    model->registerParameter(lookTwin->name(), lookTwin);
+    auto* grain =
+        new filtermodule::Parameter<int>(FastString("grain"), new filtermodule::CheckboxControlInfo, 0);
+    model->registerParameter(grain->name(), grain);
+
+    const struct
+    {
+        const char* line;
+        const char* message;
+    } refused[] = {
+        {"SETCOMBOBOXVALUE(\"toning\", 99999)", "toning has the items 1 to 5; 99999 is not one of them"},
+        {"SETCOMBOBOXVALUE(\"toning\", 0)", "toning has the items 1 to 5; 0 is not one of them"},
+        {"SETCOMBOBOXVALUE(\"look\", 4)", "look has the items 1 to 3; 4 is not one of them"},
+        {"SETCOMBOBOXVALUE(\"look_intern\", 4)", "look_intern has the items 1 to 3; 4 is not one of them"},
+        {"SETCOMBOBOXVALUE(\"grain\", 3)", "grain has the items 1 to 2; 3 is not one of them"},
+        {"SETCOMBOBOXVALUE(\"grain\", -1)", "grain has the items 1 to 2; -1 is not one of them"},
+    };
+    for (const auto& c : refused) {
+        EXPECT_EQ(run(c.line), 1u) << c.line;
+        EXPECT_EQ(log.countContaining(c.message), 1u) << c.line;
+    }
+    EXPECT_EQ(toning->typedValue().get(), 2);
+    EXPECT_EQ(look->typedValue().get(), 0);
+    EXPECT_EQ(lookTwin->typedValue().get(), 0);
+    EXPECT_EQ(grain->typedValue().get(), 0);
+
+    EXPECT_EQ(run("SETCOMBOBOXVALUE(\"look\", 3)"), 0u);
+    EXPECT_EQ(look->typedValue().get(), 2);
+    EXPECT_EQ(run("SETCOMBOBOXVALUE(\"grain\", 2)"), 0u);
+    EXPECT_EQ(grain->typedValue().get(), 1);
 }
 
 TEST_F(ScriptingHelpers, SlidersAreFoundByTheNamesAPersonSeesWhereUnambiguous)
@@ -187,6 +230,15 @@ TEST_F(ScriptingHelpers, ControlPointsAreAddedAndTheLastOneIsSet)
     EXPECT_EQ(
         log.countContaining("SETCPSLIDERVALUE: no control-point value is named 'glow'; the names are: "), 1u);
     EXPECT_EQ(log.countContaining("'glow'; the names are: diameter (Diameter); brightness (Brightness)"), 1u);
+
+    // Positions and sizes are fractions of the photograph: anything else adds no point.
+    for (const char* line : {"ADDCP(1.5, 0.5, 0.1)", "ADDCP(0.5, -0.1, 0.1)", "ADDCP(0.5, 0.5, 2)"}) {
+        EXPECT_EQ(run(line), 1u) << line;
+        EXPECT_EQ(model->numControlPoints(), 2) << line;
+    }
+    EXPECT_EQ(log.countContaining("ADDCP: x is 1.5; x, y and size lie between 0 and 1"), 1u);
+    EXPECT_EQ(log.countContaining("ADDCP: y is -0.1; x, y and size lie between 0 and 1"), 1u);
+    EXPECT_EQ(log.countContaining("ADDCP: size is 2; x, y and size lie between 0 and 1"), 1u);
 
     // The filter has room for two points.
     EXPECT_EQ(run("ADDCP(0.1, 0.1, 0.1)"), 1u);

@@ -1,6 +1,9 @@
 #include "plugin/common/gui/splashscreen/InstrumentationScreen.h"
 
 #include "gui/Checkbox.h"
+#include "gui/Event.h"
+#include "gui/GenericViewport.h"
+#include "gui/Window.h"
 #include "gui/Label.h"
 #include "gui/Pusher.h"
 #include "i18n/Translate.h"
@@ -22,6 +25,9 @@ const char* const UsageScreenStringFields[] = {"ProceedButtonDrawPart", "Proceed
 
 const FastString Instrumentation("Instrumentation");
 
+constexpr int KeyReturn = 13;
+constexpr int KeyEscape = 27;
+
 } // namespace
 
 InstrumentationScreen::InstrumentationScreen(const WindowCreator& windowCreator, const FastString& styleName,
@@ -32,6 +38,9 @@ InstrumentationScreen::InstrumentationScreen(const WindowCreator& windowCreator,
       _collectionVersion(collectionVersion),
       _learnMoreAddress(learnMoreAddress)
 {
+    if (window() && window()->viewport())
+        _unhandledKeys = util::ScopedConnection(
+            window()->viewport()->keyPressed.connect([this](const gui::KeyEvent& e) { answerKey(e); }));
 }
 
 InstrumentationScreen::~InstrumentationScreen() = default;
@@ -138,6 +147,29 @@ void InstrumentationScreen::proceed()
         shared->setBool(Instrumentation, FastString("ShowInstrumentationScreen"), false, true);
     }
     close();
+}
+
+bool InstrumentationScreen::keyDown(gui::KeyEvent& e)
+{
+    return answerKey(e) || MessageScreen::keyDown(e);
+}
+
+bool InstrumentationScreen::answerKey(const gui::KeyEvent& e)
+{
+    if (e.modifiers != 0)
+        return false;
+    // Escape declines: the editor never waits on a question the person wants to skip, and
+    // skipping sends nothing.
+    if (e.key == KeyEscape) {
+        chooseAnswer(1);
+        proceed();
+        return true;
+    }
+    if (e.key == KeyReturn && _proceedButton && _proceedButton->isEnabled()) {
+        proceed();
+        return true;
+    }
+    return false;
 }
 
 util::SharedPtr<Configuration> InstrumentationScreen::openSharedConfiguration()

@@ -2,11 +2,13 @@
 // Asks once whether anonymous usage statistics may be sent. "Proceed" stays disabled until one of
 // the two answers is chosen; the answer goes to "Instrumentation"/"AllowSending" of the family's
 // shared configuration, and "ShowInstrumentationScreen" becomes false so the question is not asked
-// again. Nothing is sent before the answer is yes.
+// again. Nothing is sent before the answer is yes. Keys: Escape answers no and proceeds, as the
+// "No" row followed by "Proceed" would; Return proceeds once an answer is chosen.
 
 #include "plugin/common/gui/splashscreen/MessageScreen.h"
 #include "util/Function.h"
 #include "util/SharedPtr.h"
+#include "util/Signal.h"
 
 namespace oru::gui {
 class Pusher;
@@ -35,6 +37,9 @@ public:
     void chooseAnswer(int index);
     // Stores the answer and closes; nothing while "Proceed" is disabled.
     void proceed();
+    bool keyDown(gui::KeyEvent& e) override;
+    // Escape and Return as above; false for other keys.
+    bool answerKey(const gui::KeyEvent& e);
 
     gui::Pusher* proceedButton() const { return _proceedButton; }
     gui::Pusher* learnMoreButton() const { return _learnMoreButton; }
@@ -63,6 +68,8 @@ private:
     gui::RadioButton* _noButton = nullptr;
     ClickableLayout* _yesRow = nullptr;
     ClickableLayout* _noRow = nullptr;
+    // Keys that no widget of the window took (nothing has the focus before the first click).
+    util::ScopedConnection _unhandledKeys;
 };
 
 } // namespace oru::plugin_common

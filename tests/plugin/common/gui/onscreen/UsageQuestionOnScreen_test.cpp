@@ -191,6 +191,70 @@ TEST_F(UsageQuestionOnScreen, TheStoredAnswerIsTheAnswerClicked)
     }
 }
 
+// The question never holds the editor up: Escape answers no, as the "No" row and "Proceed" would;
+// Return proceeds only once an answer is chosen.
+TEST_F(UsageQuestionOnScreen, EscapeAnswersNoAndReturnProceedsOnceAnswered)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<KeySym> keys;
+        int clickBefore; // the answer clicked before the last key, or -1
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"escape", {XK_Escape}, -1, false},
+        {"escape_after_yes", {XK_Escape}, 0, false},
+        {"return_unanswered_then_yes_and_return", {XK_Return, XK_Return}, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        util::SharedPtr<Configuration> shared(new Configuration);
+        gui::WindowWin32* window = nullptr;
+        std::unique_ptr<InstrumentationScreen> screen(InstrumentationScreen::create(
+            ModalScreen::WindowCreator([this, &window](unsigned flags) -> gui::Window* {
+                window = static_cast<gui::WindowWin32*>(app()->createWindow(int(flags), nullptr));
+                return window;
+            }),
+            FastString("InstrumentationScreen"),
+            InstrumentationScreen::SharedConfigurationOpener([shared] { return shared; }), FastString("2.8.0.1"),
+            FastString("https://www.ferrow.test/en/ceip")));
+        ASSERT_TRUE(window);
+        InstrumentationScreen* s = screen.get();
+        const auto start = std::chrono::steady_clock::now();
+        auto since = start;
+        std::size_t step = 0;
+        bool openAfterFirstKey = false;
+        whileModal(window, [&]() -> bool {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - start > std::chrono::seconds(60)) {
+                // Gives up: the checks below fail.
+                s->close();
+                return true;
+            }
+            if (!isMapped(window) || now - since < std::chrono::milliseconds(300))
+                return false;
+            since = now;
+            if (step == 1 && c.keys.size() > 1)
+                openAfterFirstKey = isMapped(window);
+            if (step + 1 == c.keys.size() && c.clickBefore >= 0 && !s->radioButton(c.clickBefore)->isChecked()) {
+                ClickableLayout* row = s->answerRow(c.clickBefore);
+                click(window, row, gui::GuiVec2(row->width() * 0.6, row->height() / 2));
+                return false;
+            }
+            if (step < c.keys.size())
+                pressKey(window, c.keys[step]);
+            ++step;
+            return false;
+        });
+        EXPECT_EQ(screen->show(), 1);
+        if (c.keys.size() > 1)
+            EXPECT_TRUE(openAfterFirstKey) << "Return without an answer closed the question";
+        EXPECT_EQ(shared->getBool(FastString("Instrumentation"), FastString("AllowSending"), !c.allowed), c.allowed);
+        EXPECT_FALSE(shared->getBool(FastString("Instrumentation"), FastString("ShowInstrumentationScreen"), true));
+    }
+}
+
 // In every language the question fits its window: the texts, both answers and the buttons one below
 // the other, nothing cut off at the bottom.
 TEST_F(UsageQuestionOnScreen, EveryLanguageFitsTheWindow)

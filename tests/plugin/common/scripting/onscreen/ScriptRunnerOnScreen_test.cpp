@@ -54,6 +54,25 @@ Picture readTiff(const fs::path& path)
     return picture;
 }
 
+// Environment variables for the programs the test starts, restored when it ends.
+struct Environment
+{
+    std::vector<std::pair<std::string, std::string>> saved;
+    void set(const char* name, const std::string& value)
+    {
+        const char* old = std::getenv(name);
+        saved.emplace_back(name, old ? old : "\x01");
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~Environment()
+    {
+        // Backwards, so a name set twice gets its first value back.
+        for (auto it = saved.rbegin(); it != saved.rend(); ++it)
+            it->second == "\x01" ? ::unsetenv(it->first.c_str())
+                                 : ::setenv(it->first.c_str(), it->second.c_str(), 1);
+    }
+};
+
 struct ScriptRunner : ::testing::Test
 {
     ScriptRunner()
@@ -203,6 +222,41 @@ TEST_F(ScriptRunner, CommandsThatWouldLoseThePhotographFailAndWriteNothing)
     EXPECT_EQ(oru::e2e::readWholeFile(photo), original);
 }
 
+// A large preset library is still loading when the script starts: SETPRESET as the first command
+// waits for it and finds the last preset.
+TEST_F(ScriptRunner, SetPresetWaitsForALargeLibraryToLoad)
+{
+    const fs::path home = work / "home";
+    const fs::path presets = home / "Ferrow" / "Tonvale 2" / "UserPresets";
+    fs::create_directories(presets);
+    fs::create_directories(home / "runtime");
+    fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    const std::string model = oru::e2e::readWholeFile(fs::path(ORU_PRESET_SOURCE_DIR) / "ClassicDarkroomContrast.op");
+    const std::string key = "<key name=\"name\" type=\"string\" value=\"";
+    const std::size_t at = model.find(key);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t from = at + key.size(), to = model.find('"', from);
+    const int count = 5000;
+    for (int i = 0; i < count; ++i)
+        std::ofstream(presets / ("look" + std::to_string(i) + ".op"))
+            << model.substr(0, from) << "Look " << i << model.substr(to);
+    Environment environment;
+    environment.set("XDG_CONFIG_HOME", home.string());
+    environment.set("XDG_DATA_HOME", home.string());
+    environment.set("XDG_RUNTIME_DIR", (home / "runtime").string());
+
+    const fs::path out = work / "look.tif";
+    const auto result = run({ORU_SCRIPT_RUNNER,
+                             script("SETPRESET(\"Look " + std::to_string(count - 1) +
+                                    "\")\nWAITFORFINISH(120)\nSAVEFILEAS(\"" + out.string() + "\")\nQUIT()\n")
+                                 .string(),
+                             ORU_SAMPLE_PHOTO, "--user-settings"},
+                            work);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err.find("not found"), std::string::npos) << result.err;
+    EXPECT_EQ(readTiff(out).width, 1280u);
+}
+
 TEST_F(ScriptRunner, HelpListsEveryCommandAndSliderAndAWrongCommandLineGetsUsage)
 {
     const auto help = run({ORU_SCRIPT_RUNNER, "--help"}, work);
@@ -219,13 +273,19 @@ TEST_F(ScriptRunner, HelpListsEveryCommandAndSliderAndAWrongCommandLineGetsUsage
         EXPECT_NE(help.out.find(name), std::string::npos) << name;
     EXPECT_EQ(run({ORU_SCRIPT_RUNNER, "-h"}, work).out, help.out);
 
-    for (const std::vector<std::string>& wrong : {std::vector<std::string>{ORU_SCRIPT_RUNNER},
-                                                  {ORU_SCRIPT_RUNNER, "--no-such-option", "x.script"},
-                                                  {ORU_SCRIPT_RUNNER, "x.script", "--size", "12"}}) {
+    // The first line says what is wrong, the usage follows.
+    const std::pair<std::vector<std::string>, const char*> wrongLines[] = {
+        {{ORU_SCRIPT_RUNNER}, "oru_script_runner: no SCRIPT given\n"},
+        {{ORU_SCRIPT_RUNNER, "--no-such-option", "x.script"}, "oru_script_runner: unknown option --no-such-option\n"},
+        {{ORU_SCRIPT_RUNNER, "x.script", "--size", "12"},
+         "oru_script_runner: --size 12: not WIDTHxHEIGHT of at least 400x300\n"},
+        {{ORU_SCRIPT_RUNNER, "x.script", "--resources"}, "oru_script_runner: --resources needs a value\n"},
+    };
+    for (const auto& [wrong, said] : wrongLines) {
         const auto result = run(wrong, work);
         EXPECT_EQ(result.status, 2);
         EXPECT_TRUE(result.out.empty());
-        EXPECT_EQ(result.err.rfind("usage: oru_script_runner", 0), 0u) << result.err;
+        EXPECT_EQ(result.err.rfind(std::string(said) + "usage: oru_script_runner", 0), 0u) << result.err;
     }
 }
 
@@ -343,22 +403,7 @@ TEST_F(ScriptRunner, ASecondRunWithTheSameSettingsSaysAtOnceThatTheyAreInUse)
     const fs::path home = work / "home";
     fs::create_directories(home / "runtime");
     fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-    struct Environment
-    {
-        std::vector<std::pair<std::string, std::string>> saved;
-        void set(const char* name, const std::string& value)
-        {
-            const char* old = std::getenv(name);
-            saved.emplace_back(name, old ? old : "\x01");
-            ::setenv(name, value.c_str(), 1);
-        }
-        ~Environment()
-        {
-            for (auto it = saved.rbegin(); it != saved.rend(); ++it)
-                it->second == "\x01" ? ::unsetenv(it->first.c_str())
-                                     : ::setenv(it->first.c_str(), it->second.c_str(), 1);
-        }
-    } environment;
+    Environment environment;
     environment.set("XDG_CONFIG_HOME", home.string());
     environment.set("XDG_DATA_HOME", home.string());
     environment.set("XDG_RUNTIME_DIR", (home / "runtime").string());
