@@ -840,7 +840,9 @@ TEST_F(Product, CancelInTheHostProgramLeavesNoOutput)
     }
     EXPECT_TRUE(sawWindow) << "no window of the host program";
     ASSERT_TRUE(status) << "the host program did not end";
-    EXPECT_EQ(*status, 2) << e2e::readWholeFile(work / "host.err");
+    const std::string err = e2e::readWholeFile(work / "host.err");
+    EXPECT_EQ(*status, 2) << err;
+    EXPECT_EQ(oru::test::assertionLines(err), "") << "the host program's failed checks";
     EXPECT_FALSE(fs::exists(out));
 }
 
