@@ -256,15 +256,18 @@ endfunction()
 # ORU_TEST_PER_PROGRAM, the program runs as one process, for programs whose tests start the program
 # again (a child would inherit the shard's environment and skip the test it was started for).
 # SHARDS n: that many processes, for a program of few but long tests. FAIL_ON_ASSERTION: every failed
-# assertion the product logs fails the running test; always so for the on-screen tests.
+# assertion the product logs fails the running test; always so for a program of on-screen tests only.
 function(oru_test)
   cmake_parse_arguments(ARG "UNSHARDED;FAIL_ON_ASSERTION" "NAME;LOCK;COST;SHARDS" "SOURCES;DEPS" ${ARGN})
+  # A program made only of on-screen tests is watched; the toolkit's own tests provoke failed
+  # checks on purpose.
+  set(onscreen_only ON)
   foreach(src ${ARG_SOURCES})
-    if(src MATCHES "/onscreen/")
-      set(ARG_FAIL_ON_ASSERTION ON)
+    if(NOT src MATCHES "/onscreen/")
+      set(onscreen_only OFF)
     endif()
   endforeach()
-  if("oru_gui_testkit_onscreen" IN_LIST ARG_DEPS OR ARG_LOCK STREQUAL "x_server_input")
+  if(onscreen_only AND ARG_SOURCES)
     set(ARG_FAIL_ON_ASSERTION ON)
   endif()
   if(NOT ARG_COST AND ARG_LOCK)

@@ -52,11 +52,19 @@ public:
     {
         if (level < debug::LogError || !text || std::strncmp(text, AssertionPrefix, std::strlen(AssertionPrefix)) != 0)
             return;
+        if (expected(text))
+            return;
+        std::lock_guard<std::mutex> lock(_mutex);
+        _texts.emplace_back(text);
+    }
+
+    bool expected(const char* text)
+    {
         std::lock_guard<std::mutex> lock(_mutex);
         for (const std::string& piece : _expected)
             if (std::strstr(text, piece.c_str()))
-                return;
-        _texts.emplace_back(text);
+                return true;
+        return false;
     }
 
     void expect(const std::string& piece)
@@ -111,7 +119,7 @@ std::string assertionLines(const std::string& output)
     std::istringstream in(output);
     std::string line, found;
     while (std::getline(in, line))
-        if (line.find(AssertionPrefix) != std::string::npos)
+        if (line.find(AssertionPrefix) != std::string::npos && !AssertionWatch::instance().expected(line.c_str()))
             found += line + "\n";
     return found;
 }

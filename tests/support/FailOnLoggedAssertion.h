@@ -6,7 +6,8 @@
 
 namespace oru::test {
 
-// While alive, logged assertions whose text contains the piece are expected, not failures.
+// While alive, logged assertions whose text contains the piece are expected, not failures, in this
+// process and in the output of the programs it starts.
 class ExpectedAssertions
 {
 public:
@@ -19,7 +20,8 @@ private:
     std::string _piece;
 };
 
-// Failed checks of a program that a test ran: the lines of its output that report one.
+// Failed checks of a program that a test ran: the lines of its output that report one, less the
+// expected ones.
 std::string assertionLines(const std::string& output);
 
 } // namespace oru::test
