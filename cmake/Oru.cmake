@@ -235,7 +235,19 @@ function(oru_test_batches target)
                   ORU_TEST_FILES_ALONE)
 endfunction()
 
-# oru_test(NAME oru_test_x SOURCES a_test.cpp ... DEPS oru_x ... [LOCK name] [COST n] [UNSHARDED] [SHARDS n])
+# The watch that fails a test on every failed assertion the product logs (tests/support).
+function(oru_test_assertion_watch_target)
+  if(TARGET oru_test_fail_on_assertion)
+    return()
+  endif()
+  # Objects, not an archive: nothing calls into the file, its registration runs at start-up.
+  add_library(oru_test_fail_on_assertion OBJECT ${PROJECT_SOURCE_DIR}/tests/support/FailOnLoggedAssertion.cpp)
+  target_include_directories(oru_test_fail_on_assertion PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(oru_test_fail_on_assertion PUBLIC oru_debug GTest::gtest)
+endfunction()
+
+# oru_test(NAME oru_test_x SOURCES a_test.cpp ... DEPS oru_x ... [LOCK name] [COST n] [UNSHARDED] [SHARDS n]
+#          [FAIL_ON_ASSERTION])
 # A GoogleTest program registered with CTest; tests/ is on its include path for shared fakes. Tests of
 # programs that name the same LOCK never run at the same time (ctest's RESOURCE_LOCK); they start
 # first, since one after another they are the longest chain of the run: started last, they left the
@@ -243,9 +255,21 @@ endfunction()
 # costliest first; a fresh build folder has no timings of its own yet). UNSHARDED: with
 # ORU_TEST_PER_PROGRAM, the program runs as one process, for programs whose tests start the program
 # again (a child would inherit the shard's environment and skip the test it was started for).
-# SHARDS n: that many processes, for a program of few but long tests.
+# SHARDS n: that many processes, for a program of few but long tests. FAIL_ON_ASSERTION: every failed
+# assertion the product logs fails the running test; always so for a program of on-screen tests only.
 function(oru_test)
-  cmake_parse_arguments(ARG "UNSHARDED" "NAME;LOCK;COST;SHARDS" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "UNSHARDED;FAIL_ON_ASSERTION" "NAME;LOCK;COST;SHARDS" "SOURCES;DEPS" ${ARGN})
+  # A program made only of on-screen tests is watched; the toolkit's own tests provoke failed
+  # checks on purpose.
+  set(onscreen_only ON)
+  foreach(src ${ARG_SOURCES})
+    if(NOT src MATCHES "/onscreen/")
+      set(onscreen_only OFF)
+    endif()
+  endforeach()
+  if(onscreen_only AND ARG_SOURCES)
+    set(ARG_FAIL_ON_ASSERTION ON)
+  endif()
   if(NOT ARG_COST AND ARG_LOCK)
     set(ARG_COST 1000)
   endif()
@@ -262,6 +286,10 @@ function(oru_test)
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  if(ARG_FAIL_ON_ASSERTION)
+    oru_test_assertion_watch_target()
+    target_link_libraries(${ARG_NAME} PRIVATE oru_test_fail_on_assertion)
+  endif()
   # In the sanitizer build the test code is not optimised: the sanitizers check the same, the test
   # files are most of the build's work and compile about a fifth faster, and the time of a test run
   # is spent in the libraries, which keep the build's level.
@@ -282,8 +310,13 @@ function(oru_test)
   endif()
   # The environment goes through a launcher: a list given to the discovered tests' ENVIRONMENT property
   # keeps only its first entry.
+  # The programs such a test starts report their failed checks on standard error, for the test to see.
+  set(watch_env "")
+  if(ARG_FAIL_ON_ASSERTION)
+    set(watch_env ";ORU_ASSERTIONS_TO_STDERR=1")
+  endif()
   set_target_properties(${ARG_NAME} PROPERTIES CROSSCOMPILING_EMULATOR
-    "${launcher}${CMAKE_COMMAND};-E;env;ORU_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;ORU_RESOURCES=${PROJECT_SOURCE_DIR}/resources;LIBGL_ALWAYS_SOFTWARE=1")
+    "${launcher}${CMAKE_COMMAND};-E;env;ORU_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;ORU_RESOURCES=${PROJECT_SOURCE_DIR}/resources;LIBGL_ALWAYS_SOFTWARE=1${watch_env}")
   if(ORU_TEST_PER_PROGRAM)
     oru_count_tests(count ${ARG_SOURCES})
     math(EXPR shards "(${count} + ${ORU_TESTS_PER_SHARD} - 1) / ${ORU_TESTS_PER_SHARD}")

@@ -95,6 +95,13 @@ void reportAssertion(const char* text, int level)
     if (AssertionCallback cb = s.callback.load(std::memory_order_acquire))
         cb(text, level, s.user.load(std::memory_order_acquire));
     logRecord(kFailedCheckLine, level, text);
+    // For whoever started the program and watches its failed checks (the test suites do).
+    static const bool toStandardError = [] {
+        const char* on = std::getenv("ORU_ASSERTIONS_TO_STDERR");
+        return on && *on && std::strcmp(on, "0") != 0;
+    }();
+    if (toStandardError)
+        std::fprintf(stderr, "%s\n", text ? text : "");
 }
 
 void haltOnAssertion()

@@ -16,7 +16,10 @@ constexpr char kNotice[] =
 
 } // namespace
 
-AnonymTextLogWriter::AnonymTextLogWriter(const char* path) : _writer(new debug::FileLogWriter(path)) {}
+AnonymTextLogWriter::AnonymTextLogWriter(const char* path, bool append)
+    : _writer(new debug::FileLogWriter(path, append))
+{
+}
 
 AnonymTextLogWriter::~AnonymTextLogWriter() = default;
 

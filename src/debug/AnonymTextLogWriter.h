@@ -18,7 +18,8 @@ class AnonymTextLogWriter : public debug::ILogWriter
 public:
     static constexpr std::uint64_t SizeLimit = 0x100000;
 
-    explicit AnonymTextLogWriter(const char* path);
+    // `append`: adds to the file's end instead of starting it afresh.
+    explicit AnonymTextLogWriter(const char* path, bool append = false);
     ~AnonymTextLogWriter() override;
 
     void write(const char* sourceFile, int line, int level, const char* text) override;

@@ -9,7 +9,8 @@
 
 namespace oru::debug {
 
-FileLogWriter::FileLogWriter(const char* path) : _file(path ? std::fopen(path, "we") : nullptr)
+FileLogWriter::FileLogWriter(const char* path, bool append)
+    : _file(path ? std::fopen(path, append ? "ae" : "we") : nullptr)
 {
     ORU_ASSERT(_file);
 }

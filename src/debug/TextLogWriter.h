@@ -11,8 +11,9 @@ namespace oru::debug {
 class FileLogWriter : public ILogWriter
 {
 public:
-    // Creates or truncates the file; when it cannot be opened the writer stays, silent.
-    explicit FileLogWriter(const char* path);
+    // Creates or truncates the file, or with `append` adds to its end; when it cannot be opened
+    // the writer stays, silent.
+    explicit FileLogWriter(const char* path, bool append = false);
     // Leaves the dispatcher first, then closes the file.
     ~FileLogWriter() override;
 

@@ -19,7 +19,8 @@ namespace {
 
 struct SwitchState
 {
-    thread::Mutex mutex; // guards everything here and every switch of the twins
+    thread::Mutex mutex; // guards everything here; never held while a filter's lock is awaited
+    thread::Mutex switching; // serialises the global switches; taken before `mutex`
     bool globalOn = true;
     bool testPending = true;
     bool available = false;
@@ -140,9 +141,9 @@ GPUAutoSwitchFilter::~GPUAutoSwitchFilter()
 void GPUAutoSwitchFilter::setGlobalGPUFiltering(bool on)
 {
     SwitchState& s = state();
-    // Dropped only after the mutex is released: the last reference runs a destructor, which
-    // takes the mutex itself.
-    std::vector<FilterReference> promoted;
+    // One switch at a time, so that two of them cannot leave the filters half on, half off.
+    thread::ScopedLock switching(s.switching);
+    std::vector<FilterReference> filters;
     {
         thread::ScopedLock lock(s.mutex);
         ORU_LOG(debug::LogDebug, "GPU filtering switched %* globally by user settings.") % (on ? "on" : "off");
@@ -151,14 +152,20 @@ void GPUAutoSwitchFilter::setGlobalGPUFiltering(bool on)
         s.globalOn = on;
         for (GPUAutoSwitchFilter* filter : s.filters) {
             FilterReference ref = filter->selfReference();
-            if (!ORU_VERIFY(ref))
-                continue;
-            promoted.push_back(ref);
-            util::SharedPtr<Filter> locked = ref->lock();
-            filter->switchTo(on);
+            // No reference left: the filter is on its way out.
+            if (ref)
+                filters.push_back(ref);
         }
     }
-    promoted.clear();
+    // Each filter's own lock is taken with the registry's mutex released: a thread holding a filter
+    // may build or drop a switch filter meanwhile, and the signals flushed as a lock ends may too.
+    // Filters made from here on read the new value.
+    for (const FilterReference& ref : filters) {
+        util::SharedPtr<Filter> locked = ref->lock();
+        static_cast<GPUAutoSwitchFilter*>(locked.get())->switchTo(on);
+    }
+    // Dropped here, outside every lock: the last reference runs a destructor, which takes the mutex.
+    filters.clear();
 }
 
 bool GPUAutoSwitchFilter::isGlobalGPUFilteringOn()

@@ -46,17 +46,17 @@ FilteredLazyLogicalImage::~FilteredLazyLogicalImage() = default;
 
 FilteredLazyLogicalImage::ImagePtr FilteredLazyLogicalImage::filtered(const ImagePtr& given)
 {
-    util::SharedPtr<filtering::Filter> filter = _filter;
+    const filtering::FilterReference filter = _filter;
     if (!filter || !given)
         return given;
     FilteredImageCache& cache = filteredImageCache();
-    const CacheKey key(filter.get(), given.get());
+    const CacheKey key(filter->unsafeGet(), given.get());
     auto found = cache.find(key);
     if (found != cache.end() && found->second.given.lock() == given)
         if (ImagePtr image = found->second.filtered.lock())
             return image;
 
-    ImagePtr image = filter->createImageSource(filtering::Filter::ImageList{given});
+    ImagePtr image = filter->lock()->createImageSource(filtering::Filter::ImageList{given});
     if (_postProcess)
         _postProcess(image);
     static size_t pruneAt = 64;

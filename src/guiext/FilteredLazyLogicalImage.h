@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace oru::filtering {
-class Filter;
+class FilterSelfReference;
 }
 
 namespace oru::guiext {
@@ -23,9 +23,11 @@ public:
     FilteredLazyLogicalImage(const math::Vec2i& size, bool requestFullImage, PostProcessFunction&& postProcess);
     ~FilteredLazyLogicalImage() override;
 
-    // Images added from now on are filtered; a null filter stores them as given.
-    void setFilter(const util::SharedPtr<filtering::Filter>& filter) { _filter = filter; }
-    const util::SharedPtr<filtering::Filter>& filter() const { return _filter; }
+    // Images added from now on are filtered; a null filter stores them as given. The filter is
+    // locked only while an image is made: a lock held for the image's life would shut out every
+    // other user of the filter, the GPU switch among them.
+    void setFilter(const util::SharedPtr<filtering::FilterSelfReference>& filter) { _filter = filter; }
+    const util::SharedPtr<filtering::FilterSelfReference>& filter() const { return _filter; }
 
     // Empties every layer, removes them all and drops the filter.
     void clearLayers(bool notify) override;
@@ -41,7 +43,7 @@ public:
 private:
     ImagePtr filtered(const ImagePtr& given);
 
-    util::SharedPtr<filtering::Filter> _filter;
+    util::SharedPtr<filtering::FilterSelfReference> _filter;
     std::vector<std::vector<util::WeakPtr<imaging::Image>>> _givenImages;
     // The base keeps its images weakly: the filtered ones would die at once without these.
     std::vector<std::vector<ImagePtr>> _filteredImages;

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "imaging/Image.h"
 #include "imaging/ImageData.h"
 #include "imaging/ImageTile.h"
@@ -23,6 +25,7 @@
 #include "imaging/TilingImageSource.h"
 #include "imgio/JpegSaver.h"
 #include "imgio/TiffSaver.h"
+#include "support/FailOnLoggedAssertion.h"
 
 namespace oru::e2e {
 
@@ -68,6 +71,10 @@ inline RunResult run(const std::vector<std::string>& args, const fs::path& work)
     r.err = readWholeFile(errFile);
     fs::remove(outFile);
     fs::remove(errFile);
+    // A failed check of the program fails the test that ran it.
+    const std::string checks = oru::test::assertionLines(r.err);
+    if (!checks.empty())
+        ADD_FAILURE() << args.front() << " logged failed checks:\n" << checks;
     return r;
 }
 

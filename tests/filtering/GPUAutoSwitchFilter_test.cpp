@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <thread>
+
 using namespace oru;
 using namespace oru::filtering;
 using namespace oru::filtering::test;
@@ -184,4 +190,34 @@ TEST_F(GPUAutoSwitchFilterTest, GlobalSwitchMayDropTheLastReference)
     GPUAutoSwitchFilter::setGlobalGPUFiltering(false);
     EXPECT_TRUE(watch.expired());
     EXPECT_EQ(graphFilter(cpu)->created, 1);
+}
+
+// A thread that holds a filter makes another switch filter before it lets go, as a render does
+// while the settings dialog switches: the switch waits for the filter without holding the
+// registry, so both finish.
+TEST_F(GPUAutoSwitchFilterTest, GlobalSwitchWaitsForAHeldFilterWithoutBlockingItsHolder)
+{
+    installRenderer(AllSystem, AllTexture);
+    FilterReference held = makeSwitch();
+    std::promise<void> holding, switchStarted;
+    std::thread holder([&] {
+        util::SharedPtr<Filter> reading = held->lockShared();
+        holding.set_value();
+        switchStarted.get_future().wait();
+        // Let the switch reach the held filter's lock first.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        FilterReference more = (new GPUAutoSwitchFilter(makeGraphFilter({"src"}), makeGraphFilter({"src"}), false))
+                                   ->sharedFromThis();
+        EXPECT_FALSE(get(more)->usesGPU()) << "made after the switch began: reads the new value";
+    });
+    holding.get_future().wait();
+    std::future<void> switched = std::async(std::launch::async, [] { GPUAutoSwitchFilter::setGlobalGPUFiltering(false); });
+    switchStarted.set_value();
+    if (switched.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        // Deadlocked: neither thread can be joined, so end here with a word rather than hang.
+        std::fprintf(stderr, "the global GPU switch and a filter's holder wait for each other\n");
+        std::_Exit(1);
+    }
+    holder.join();
+    EXPECT_FALSE(get(held)->usesGPU());
 }

@@ -81,6 +81,7 @@ struct History : IHistoryComparisonList
 {
     explicit History(std::vector<std::string>& e) : events(e) {}
     void initFirstEntry() override { events.push_back("first entry"); }
+    void replaceFirstEntry() override { events.push_back("first entry replaced"); }
     void applyComparisonState(int) override {}
     void addCurrentState() override {}
     std::uint64_t numberOfStaticEntries() const override { return 1; }

@@ -38,7 +38,8 @@ struct FilteredImageTest : ::testing::Test
     }
 
     gui::testkit::ScopedTestApplication app;
-    util::SharedPtr<CountingFilter> filter{new CountingFilter};
+    CountingFilter* filter = new CountingFilter;
+    filtering::FilterReference filterReference = filter->sharedFromThis();
     std::vector<Image::Ptr> postProcessed;
 };
 
@@ -55,8 +56,8 @@ TEST_F(FilteredImageTest, WithoutFilterTheGivenImageIsStored)
 TEST_F(FilteredImageTest, FilteredImagesAreSharedAndLayerQueriesAnswerTheGivenOnes)
 {
     auto first = newLazy(), second = newLazy();
-    first->setFilter(filter);
-    second->setFilter(filter);
+    first->setFilter(filterReference);
+    second->setFilter(filterReference);
     Image::Ptr a = newImage();
     first->addLayer({a}, {}, false);
     second->addLayer({}, {}, false);
@@ -73,8 +74,9 @@ TEST_F(FilteredImageTest, FilteredImagesAreSharedAndLayerQueriesAnswerTheGivenOn
 
     // Another filter gets its own result for the same image.
     auto third = newLazy();
-    util::SharedPtr<CountingFilter> other(new CountingFilter);
-    third->setFilter(other);
+    auto* other = new CountingFilter;
+    filtering::FilterReference otherReference = other->sharedFromThis();
+    third->setFilter(otherReference);
     third->addLayer({a}, {}, false);
     EXPECT_EQ(other->created, 1);
     EXPECT_NE(third->LazyMultiLayeredImage::image(0, 0), stored);
@@ -83,7 +85,7 @@ TEST_F(FilteredImageTest, FilteredImagesAreSharedAndLayerQueriesAnswerTheGivenOn
 TEST_F(FilteredImageTest, ClearingEverythingDropsTheFilterAndClearingALayerKeepsIt)
 {
     auto lazy = newLazy();
-    lazy->setFilter(filter);
+    lazy->setFilter(filterReference);
     Image::Ptr a = newImage(), b = newImage();
     lazy->addLayer({a}, {}, false);
     lazy->addLayer({b}, {}, false);
@@ -102,7 +104,7 @@ TEST_F(FilteredImageTest, ClearingEverythingDropsTheFilterAndClearingALayerKeeps
 TEST_F(FilteredImageTest, ReleasedGivenImageAnswersEmpty)
 {
     auto lazy = newLazy();
-    lazy->setFilter(filter);
+    lazy->setFilter(filterReference);
     Image::Ptr a = newImage();
     lazy->addLayer({a}, {}, false);
     a.reset();

@@ -692,8 +692,8 @@ void setUpGpu()
         throw Failure("--gpu: no OpenGL renderer could be loaded");
     const char* resources = std::getenv("ORU_RESOURCES");
     const std::string folder = std::string(resources ? resources : ORU_DEFAULT_RESOURCES) + "/shaders";
+    // Loading the renderer has registered the texture format and its collector already.
     gpu::renderer()->setSearchPaths({FastString(folder.c_str())});
-    gpu::registerTextureImageFormat();
     auto dispatcher = thread::defaultJobDispatcher();
     if (!dispatcher->isGLThread())
         dispatcher->setGLThread();

@@ -67,6 +67,7 @@
 #include "plugin/common/host_integration/photoshop/filter/PhotoshopFilterInterface.h"
 #include "text/Encode.h"
 #include "text/Utf.h"
+#include "thread/ThreadPool.h"
 
 using namespace oru;
 namespace host = platform::host;
@@ -522,6 +523,8 @@ std::string failureCause(hostapp::HostCore& core)
 int run(const Options& o)
 {
     hostapp::checkOutputPath(o.input, o.output);
+    // The host's own reading and writing of the document run on its pool, as the plug-in's run on its own.
+    thread::defaultThreadPool(0, -2);
     if (!o.record.empty() && hostapp::sameFile(o.record, o.input))
         throw std::runtime_error("setting " + o.record + ": is the photograph itself; choose another name");
     checkCanWrite("output", o.output);

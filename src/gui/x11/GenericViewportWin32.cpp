@@ -126,8 +126,9 @@ GenericViewportWin32::GenericViewportWin32(WindowWin32* window, Hwnd parent, boo
             XFlush(d);
             CursorWin32::registerViewportWindow(_widget);
         }
-    } else {
-        ORU_ASSERT(d && parent);
+    } else if (d) {
+        // Without a display (a run without a window, such as a playback) the viewport draws nowhere.
+        ORU_ASSERT(parent);
     }
 
     setUpSurface(useOpenGL, useTextureTarget);
@@ -347,6 +348,9 @@ math::Recti GenericViewportWin32::windowScreenRect() const
 
 Cursor* GenericViewportWin32::createCursor()
 {
+    // A viewport without a window of its own has no pointer to show.
+    if (!_widget)
+        return nullptr;
     return new CursorWin32();
 }
 

@@ -634,6 +634,8 @@ private:
 
 TEST_F(Product, AnEditInTheHostIsRecordedAndItsPlaybackGivesTheSamePictureAndMetadata)
 {
+    // Causes still open: a widget removed from a parent it no longer has.
+    oru::test::ExpectedAssertions notAChild("gui/Widget.cpp:187");
     hostapp::HostDocumentFile doc = hostapp::loadHostDocument(photo, {});
     hostapp::HostCore& core = *doc.host;
     {
@@ -840,7 +842,9 @@ TEST_F(Product, CancelInTheHostProgramLeavesNoOutput)
     }
     EXPECT_TRUE(sawWindow) << "no window of the host program";
     ASSERT_TRUE(status) << "the host program did not end";
-    EXPECT_EQ(*status, 2) << e2e::readWholeFile(work / "host.err");
+    const std::string err = e2e::readWholeFile(work / "host.err");
+    EXPECT_EQ(*status, 2) << err;
+    EXPECT_EQ(oru::test::assertionLines(err), "") << "the host program's failed checks";
     EXPECT_FALSE(fs::exists(out));
 }
 
@@ -848,6 +852,10 @@ TEST_F(Product, CancelInTheHostProgramLeavesNoOutput)
 // of the full photograph's pixels take a quarter of its time, and the comparison is the same.
 TEST_F(Product, TheScriptRunnerGivesTheSameBytesTwice)
 {
+    // Causes still open: control-point values outside their parameter's range reach the filter, and a
+    // widget is removed from a parent it no longer has.
+    oru::test::ExpectedAssertions outOfRange("filtering/FilterData.cpp:385");
+    oru::test::ExpectedAssertions notAChild("gui/Widget.cpp:187");
     const std::string photo = (fs::path(ORU_SAMPLE_PHOTOS_DIR) / "Kite.jpg").string();
     const hostapp::HostDocumentFile doc = hostapp::loadHostDocument(photo, {});
     for (int i = 1; i <= 2; ++i) {

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "support/FailOnLoggedAssertion.h"
+
 namespace oru::test {
 
 struct TempDir
@@ -60,6 +64,10 @@ inline HostRun runHostProgram(const std::vector<std::string>& args, const TempDi
     run.status = status;
     run.err = readText(dir.file("stderr"));
     run.out = readText(dir.file("stdout"));
+    // A failed check of the host or the plug-in fails the test that ran it.
+    const std::string checks = assertionLines(run.err);
+    if (!checks.empty())
+        ADD_FAILURE() << "the host program logged failed checks:\n" << checks;
     return run;
 }
 

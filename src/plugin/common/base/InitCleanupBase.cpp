@@ -17,6 +17,9 @@
 
 #include <cstdio>
 #include <ctime>
+#include <mutex>
+#include <set>
+#include <string>
 #include <unistd.h>
 
 namespace oru::plugin_common {
@@ -25,6 +28,17 @@ using text::FastString;
 namespace FSOperations = filesystem::FSOperations;
 
 namespace {
+
+// True the first time a log file is opened in this process. The first filter instance starts the
+// file afresh; later ones (the host's apply run after the editor's OK) add to it, so the editing
+// session's part is kept.
+bool firstOpeningOf(const FastString& path)
+{
+    static std::mutex mutex;
+    static std::set<std::string> opened;
+    std::lock_guard<std::mutex> lock(mutex);
+    return opened.insert(path.toStdString()).second;
+}
 
 util::SharedPtr<PluginConstantsStore> constants()
 {
@@ -124,7 +138,7 @@ bool InitCleanupBase::init(const FastString& userFolder, const FastString& dumpF
                 configuration->getBool(FastString("INTERN"), FastString("UseDateTimeForLog"), false);
         const FastString logName = useDateTime || !store ? stamp : store->productName();
         _logFilePath = FSOperations::join(_userFolder, logName + "_log.txt");
-        addLogWriter(new AnonymTextLogWriter(_logFilePath.c_str()));
+        addLogWriter(new AnonymTextLogWriter(_logFilePath.c_str(), !firstOpeningOf(_logFilePath)));
         installCrashHandler();
         thread::setGraphFolder(_userFolder);
     } catch (const Exception& e) {

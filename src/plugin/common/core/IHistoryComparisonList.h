@@ -17,6 +17,9 @@ public:
     virtual void applyComparisonState(int index) = 0;
     // Records the current module list as the initial state; runs once per initial state.
     virtual void initFirstEntry() = 0;
+    // Records the current module list as the initial state, in place of one recorded before: a
+    // recorded setting applied after the image opened is where the session starts.
+    virtual void replaceFirstEntry() = 0;
     // Records the state after the newest command of the image's undo history.
     virtual void addCurrentState() = 0;
     virtual std::uint64_t numberOfStaticEntries() const = 0;

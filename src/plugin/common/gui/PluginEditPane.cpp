@@ -559,6 +559,10 @@ void PluginEditPane::relayout()
     placeHalves(false);
     updateImageAreaOrigin();
     updateSplitArea(false);
+    if (zoom() != _announcedZoom) {
+        _announcedZoom = zoom();
+        _zoomChanged.emit();
+    }
 }
 
 // Controller bindings
@@ -607,6 +611,7 @@ void PluginEditPane::onZoomChanged()
     computeLayout();
     updateImageAreaOrigin();
     centerOn(true);
+    _announcedZoom = zoom();
     _zoomChanged.emit();
 }
 

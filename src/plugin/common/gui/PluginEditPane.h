@@ -159,6 +159,8 @@ private:
     std::vector<util::ScopedConnection> _originalImageConnections;
     std::vector<util::ScopedConnection> _filteredImageConnections;
     double _zoom = 0.0;
+    // The scale the last zoomChanged told of: a fitted view's scale moves with the layout.
+    double _announcedZoom = 0.0;
     math::GenVec<double, 2> _pan{0.0, 0.0};
     math::GenVec<double, 2> _imageAreaOrigin{0.0, 0.0};
     PreviewLayout* _layout = nullptr;

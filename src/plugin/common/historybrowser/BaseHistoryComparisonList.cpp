@@ -82,6 +82,16 @@ void BaseHistoryComparisonList::readStaticEntries(const FastString& folder)
 
 void BaseHistoryComparisonList::initFirstEntry()
 {
+    storeFirstEntry(false);
+}
+
+void BaseHistoryComparisonList::replaceFirstEntry()
+{
+    storeFirstEntry(true);
+}
+
+void BaseHistoryComparisonList::storeFirstEntry(bool replacing)
+{
     auto controller = ApplicationController::instance();
     if (!controller || !controller->filterModuleSerializer)
         return;
@@ -94,7 +104,8 @@ void BaseHistoryComparisonList::initFirstEntry()
     if (n == staticCount) {
         _filterModuleStates.push_back(state);
     } else if (n > staticCount) {
-        ORU_ASSERT_MSG(false, "initFirstEntry should be called exactly ONCE after setting "
+        if (!replacing)
+            ORU_ASSERT_MSG(false, "initFirstEntry should be called exactly ONCE after setting "
                               "the initial appctrl->filterModuleList state. Coming here "
                               "means you called it multiple times.");
         _filterModuleStates[staticCount] = state;

@@ -23,6 +23,7 @@ public:
 
     void applyComparisonState(int index) override;
     void initFirstEntry() override;
+    void replaceFirstEntry() override;
     void addCurrentState() override;
     std::uint64_t numberOfStaticEntries() const override { return _numberOfStaticEntries; }
     text::FastString stateName(std::uint64_t index) const override;
@@ -33,6 +34,7 @@ public:
 
 private:
     void readStaticEntries(const text::FastString& folder);
+    void storeFirstEntry(bool replacing);
 
     std::vector<util::SharedPtr<FilterModuleXMLConfiguration>> _filterModuleStates;
     std::uint64_t _numberOfStaticEntries = 0;

@@ -306,7 +306,7 @@ void ScreenScaledImage::rebuildLayers(const ImageList& images, const math::Vec2i
     const icc::ColorProfile::Ptr display = displayProfile();
     _screenFilter =
         makeScreenColorManagementFilter(images.front()->source()->pixelFormat(), display, _sourceProfile);
-    _multiImage->setFilter(_screenFilter ? _screenFilter->lock() : util::SharedPtr<filtering::Filter>());
+    _multiImage->setFilter(_screenFilter);
     _multiImage->setSize(size());
     _multiImage->addLayer(images, util::SharedPtr<gui::TileMatchingStrategy>(new gui::VersionMatchingStrategy(limit)),
                           false);

@@ -207,7 +207,9 @@ BaseFilterModuleSerializer::deserializeModuleList(const FilterModuleXMLConfigura
     if (!appctrl || !appctrl->filterModuleManager)
         return modules;
     for (size_t i = 0; i < ids.size(); ++i) {
-        auto module = appctrl->filterModuleManager->createFilterModule(ids[i]);
+        auto module = appctrl->filterModuleManager->knowsId(ids[i])
+                          ? appctrl->filterModuleManager->createFilterModule(ids[i])
+                          : util::SharedPtr<filtermodule::IFilterModule>();
         if (!module) {
             ORU_LOG(debug::LogWarning, "Can not create filter module '%*'!") % ids[i];
             return modules;

@@ -106,6 +106,7 @@ TEST(ApplicationController, TextFormsExistOnlyForNumbersAndVectors)
 struct FakeHistory : IHistoryComparisonList
 {
     void initFirstEntry() override {}
+    void replaceFirstEntry() override {}
     void applyComparisonState(int) override {}
     void addCurrentState() override {}
     std::uint64_t numberOfStaticEntries() const override { return 1; }

@@ -95,6 +95,31 @@ TEST(InitCleanupBase, SetsUpTheLogAndRemovesTheEmptyDumpFolder)
     EXPECT_EQ(readFile(logPath).find("After the end"), std::string::npos);
 }
 
+// The host runs the plug-in again after the editor's OK: that run adds to the editing session's log.
+// A file left by an earlier process is started afresh.
+TEST(InitCleanupBase, ALaterInstanceOfTheProcessAddsToTheLog)
+{
+    test::DataHomeScope scope;
+    const std::string logPath = scope.productFolder() + "/Tonvale 2_log.txt";
+    fs::create_directories(scope.productFolder());
+    std::ofstream(logPath) << "an earlier process's session\n";
+    {
+        InitCleanupBase editing{text::FastString(), text::FastString()};
+        ASSERT_EQ(editing.logFilePath().toStdString(), logPath);
+        ORU_LOG(debug::LogError, "The editing session");
+    }
+    {
+        InitCleanupBase applying{text::FastString(), text::FastString()};
+        ORU_LOG(debug::LogError, "The apply run");
+    }
+    const std::string log = readFile(logPath);
+    EXPECT_EQ(log.find("an earlier process's session"), std::string::npos);
+    const size_t editing = log.find("The editing session"), applying = log.find("The apply run");
+    EXPECT_NE(editing, std::string::npos);
+    EXPECT_NE(applying, std::string::npos);
+    EXPECT_LT(editing, applying);
+}
+
 TEST(InitCleanupBase, DateTimeLogNamesAndGivenFolders)
 {
     test::DataHomeScope scope;

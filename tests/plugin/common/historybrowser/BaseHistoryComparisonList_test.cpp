@@ -98,6 +98,13 @@ TEST_F(HistoryListTest, SecondInitialStateReplacesTheFirstAndIsReported)
     EXPECT_EQ(list.size(), 2u);
     EXPECT_EQ(list.stateName(1).toStdString(), "s2");
     EXPECT_TRUE(mentions(asserts, "exactly ONCE"));
+
+    // A recorded setting applied after the image opened says so: no failed check.
+    asserts.clear();
+    list.replaceFirstEntry();
+    EXPECT_EQ(list.size(), 2u);
+    EXPECT_EQ(list.stateName(1).toStdString(), "s3");
+    EXPECT_EQ(asserts.count(), 0u);
 }
 
 TEST_F(HistoryListTest, ApplyingUpdatesMatchingModulesInPlaceAndReplacesOtherwise)

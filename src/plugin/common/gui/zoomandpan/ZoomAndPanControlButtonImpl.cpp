@@ -1,6 +1,7 @@
 #include "plugin/common/gui/zoomandpan/ZoomAndPanControlButtonImpl.h"
 
 #include "assert/Assert.h"
+#include "gui/GenericMenu.h"
 #include "gui/GenericViewport.h"
 #include "i18n/Translate.h"
 #include "plugin/common/core/ApplicationController.h"
@@ -65,6 +66,9 @@ ZoomAndPanControlButtonsImpl::ZoomAndPanControlButtonsImpl(const ZoomFactorList&
     if (_stages.size())
         _list.setCurrentIndex(int(std::min(_stages.defaultStageIndex(), _stages.size() - 1)));
     _listConnection = util::ScopedConnection(_list.indexChanged.connect([this](int i) { onStageSelected(i); }));
+    // Picking the stage that is already the list's own zooms to it as well: at fit it is not ticked.
+    _connections.emplace_back(_list.userSelected.connect([this](int i) { onStageSelected(i); }));
+    _connections.emplace_back(_list.aboutToShowList.connect([this] { tickViewScale(); }));
 
     _toggle.setMinimumSize(gui::GuiVec2(95, 0));
     _toggle.setMaximumSize(gui::GuiVec2(175, _toggle.maximumSize().y));
@@ -129,6 +133,8 @@ void ZoomAndPanControlButtonsImpl::selectStage(int index)
     _list.setCurrentIndex(index);
     _toggle.setCaption(zoomCaption(_list.currentText()));
     _listConnection = util::ScopedConnection(_list.indexChanged.connect([this](int i) { onStageSelected(i); }));
+    // The stage is where the button zooms to; while the view shows another scale, that is what it reads.
+    showViewScale();
 }
 
 void ZoomAndPanControlButtonsImpl::toggleZoom()
@@ -232,6 +238,7 @@ void ZoomAndPanControlButtonsImpl::onPaneZoomChanged()
     if (_pane->isAtFit()) {
         if (_toggle.isChecked())
             _toggle.uncheck();
+        showViewScale();
         return;
     }
     const double zoom = _pane->currentZoom();
@@ -244,6 +251,34 @@ void ZoomAndPanControlButtonsImpl::onPaneZoomChanged()
     _toggle.check();
     // A zoom between the stages (a script, a gesture) names itself rather than a stage it is not.
     _toggle.setCaption(zoomCaption(index >= 0 ? _list.currentText() : percentText(zoom)));
+}
+
+void ZoomAndPanControlButtonsImpl::showViewScale()
+{
+    // Without a shown image there is no scale of its own: the stage names where a click goes.
+    const double zoom = _pane ? _pane->currentZoom() : 0.0;
+    if (!(zoom > 0.0)) {
+        _toggle.setCaption(zoomCaption(_list.currentText()));
+        return;
+    }
+    const int index = stageOf(_stages, zoom);
+    _toggle.setCaption(zoomCaption(index >= 0 ? _stages.label(std::size_t(index)) : percentText(zoom)));
+}
+
+void ZoomAndPanControlButtonsImpl::tickViewScale()
+{
+    gui::GenericMenu* menu = _list.genericMenu();
+    const double zoom = _pane ? _pane->currentZoom() : 0.0;
+    if (!menu || !(zoom > 0.0))
+        return;
+    const int index = stageOf(_stages, zoom);
+    for (std::uint32_t i = 0; i < std::uint32_t(menu->count()); ++i)
+        if (gui::IMenuItem* item = menu->itemAt(i)) {
+            if (int(i) == index)
+                item->check();
+            else
+                item->uncheck();
+        }
 }
 
 void ZoomAndPanControlButtonsImpl::step(bool in)

@@ -58,6 +58,9 @@ private:
     void onZoomToggled(bool checked);
     void onStageSelected(int index);
     void onPaneZoomChanged();
+    // The caption and the list's tick from the view's own scale, fitted or not.
+    void showViewScale();
+    void tickViewScale();
     void onKeyDown(const gui::KeyEvent& e);
     static text::FastString zoomCaption(const text::FastString& stageLabel);
     void setZoomLevel(double factor);

@@ -4,6 +4,7 @@
 // written there as "editor_window.png" and "editor_window_panels_hidden.png".
 
 #include "eos/MainThreadCaller.h"
+#include "support/FailOnLoggedAssertion.h"
 #include "eos/SystemInformation.h"
 #include "gui/x11/ApplicationWin32.h"
 #include "plugin/common/base/BaseApplication.h"
@@ -93,6 +94,8 @@ class EditorWindowOnScreen : public testing::OnScreenTest
 
 TEST_F(EditorWindowOnScreen, KeysDriveTheAssembledEditorAndEnterEndsTheRunWithOk)
 {
+    // A cause still open: the working colour space is asked for a profile that this editor never set up.
+    oru::test::ExpectedAssertions noProfile("plugin/common/filtering/WorkingColorSpaceManager.cpp:1");
     oru::test::DataHomeScope scope;
     util::SharedPtr<PluginConstantsStore> store(new HostStore);
     auto configuration = GlobalConfiguration::create();

@@ -3,6 +3,7 @@
 // ("overlay_<id>.png").
 
 #include "../overlay/FakeOicContainer.h"
+#include "support/FailOnLoggedAssertion.h"
 #include "OnScreenFixture.h"
 #include "gui/Canvas.h"
 #include "plugin/common/gui/overlay/BlurZoomRotateOverlay.h"
@@ -157,6 +158,8 @@ protected:
 
 TEST_F(OverlayControlsOnScreen, EveryLibraryControlIsDrawnFromTheSheet)
 {
+    // A cause still open: the multi-lens overlay is laid out before it has a container.
+    oru::test::ExpectedAssertions noContainer("plugin/common/gui/overlay/MultilensSimpleOverlay.cpp:221");
     for (const text::FastString& id : assembledControlIds()) {
         std::unique_ptr<OICInterface> control(createAssembledControl(id));
         auto* oic = dynamic_cast<OnImageControl*>(control.get());

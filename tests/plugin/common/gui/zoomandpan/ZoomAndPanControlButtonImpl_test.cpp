@@ -1,10 +1,15 @@
 #include "plugin/common/gui/zoomandpan/ZoomAndPanControlButtonImpl.h"
 
+#include "gui/LogicalImage.h"
 #include "gui/testkit/FakeViewport.h"
+#include "imaging/Image.h"
+#include "imaging/ImageData.h"
 #include "plugin/common/base/FakeApplicationController.h"
 #include "plugin/common/core/GlobalConfiguration.h"
 #include "plugin/common/core/UiStateFlags.h"
 #include "plugin/common/gui/PluginEditPane.h"
+#include "plugin/common/gui/PreviewMode.h"
+#include "plugin/common/gui/TwinWidget.h"
 #include "util/AssertionRecorder.h"
 
 #include <gtest/gtest.h>
@@ -183,6 +188,47 @@ TEST_F(ZoomButtonsTest, Shortcuts)
     viewport.keyDown(48, shift);
     EXPECT_EQ(zoom(), 0.0);
     viewport.root()->removeChild(&b);
+}
+
+// The caption names the view's own scale: a fitted photograph reads its fitted scale, not the stage a
+// click on the button would go to, however that stage was chosen in an earlier session.
+TEST_F(ZoomButtonsTest, TheCaptionGivesTheViewsRealScale)
+{
+    controller->previewMode.set(PreviewMode::makeSinglePreviewMode());
+    configuration->setInt(FastString("Sticky UI States"), FastString("zoomFactor"), 1, true);
+    util::SharedPtr<PluginEditPane> pane(new PluginEditPane(controller));
+    pane->resize(1080.0, 700.0);
+    buttons.reset(new ZoomAndPanControlButtonsImpl(ZoomFactorList(true), pane));
+    ZoomAndPanControlButtonsImpl& b = *buttons;
+    b.loadStickyState();
+    // No image yet: the stage a click goes to.
+    EXPECT_EQ(caption(), "Zoom (200 %)");
+
+    // A tall photograph fitted at 15.5 %.
+    auto data = imaging::ImageData<std::uint8_t, 4>::createShared(2, 2);
+    for (TwinImageWidget* half : {pane->originalImageWidget(), pane->filteredImageWidget()})
+        half->setImage(gui::SimpleLogicalImage::create(imaging::Image::fromImageData(data), math::Vec2i(3000, 4000)));
+    pane->relayout();
+    ASSERT_DOUBLE_EQ(pane->fitZoom(), 0.155);
+    EXPECT_EQ(caption(), "Zoom (15.5 %)");
+    EXPECT_FALSE(b.toggleButton().isChecked());
+    EXPECT_EQ(b.currentStageIndex(), 1) << "the stage a click goes to stays";
+
+    // A larger pane fits at another scale.
+    pane->resize(2160.0, 1400.0);
+    pane->relayout();
+    EXPECT_EQ(caption(), "Zoom (33 %)");
+
+    b.toggleZoom();
+    EXPECT_EQ(zoom(), 2.0);
+    EXPECT_EQ(caption(), "Zoom (200 %)");
+    b.switchToFit();
+    EXPECT_EQ(caption(), "Zoom (33 %)");
+
+    // Picking the stage that is already the list's own, while fitted, zooms to it.
+    b.comboBox().userSelected.emit(1);
+    EXPECT_EQ(zoom(), 2.0);
+    EXPECT_TRUE(b.toggleButton().isChecked());
 }
 
 } // namespace

@@ -7,9 +7,13 @@
 #include "debug/ILogWriter.h"
 #include "debug/Log.h"
 #include "eos/SystemInformation.h"
+#include "filtering/GPUAutoSwitchFilter.h"
 #include "filtermodule/Parameter.h"
 #include "filtermodule/ParameterModel.h"
+#include "gpu/Renderer.h"
+#include "gui/Checkbox.h"
 #include "gui/GenericViewport.h"
+#include "gui/Pusher.h"
 #include "gui/ScrollArea.h"
 #include "gui/testkit/onscreen/ScreenCapture.h"
 #include "gui/x11/ApplicationWin32.h"
@@ -24,6 +28,8 @@
 #include "plugin/common/gui/base/BaseImageWidget.h"
 #include "plugin/common/gui/base/BaseSidePanel.h"
 #include "plugin/common/gui/base/BaseWindowForm.h"
+#include "plugin/common/gui/PluginTwirlerButton.h"
+#include "plugin/common/gui/optionsdialog/OptionsFrame.h"
 #include "plugin/common/gui/helpsystem/HelpPanel.h"
 #include "plugin/common/gui/helpsystem/WidgetRegistry.h"
 #include "plugin/common/historybrowser/BaseHistoryComparisonList.h"
@@ -40,7 +46,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +57,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace oru::varnel {
@@ -124,6 +133,9 @@ protected:
         _app->applicationName = FastString("oru-varnel-editor-test-" + std::to_string(::getpid()));
         _app->setResourceFolder(FastString(ORU_BUILT_STYLE_DIR));
         ASSERT_TRUE(_app->startup(true));
+        // The build tree keeps the shaders beside the style sheet's folder.
+        if (auto renderer = gpu::renderer())
+            renderer->addSearchPath(FastString(ORU_BUILD_RESOURCES));
         _application = util::SharedPtr<VarnelApplication>(
             new QuietFirstStart(util::SharedPtr<plugin_common::PluginConstantsStore>(new StandaloneStore), 0,
                                 util::SharedPtr<eos::SystemInformation>(eos::SystemInformation::create())));
@@ -351,6 +363,116 @@ TEST_F(EditorOnScreen, PlaceCenterThenAClickOnThePhotographSetsTheVignetteCentre
     EXPECT_EQ(commands.count(), before);
     EXPECT_EQ(parameter("vignetteCenterX"), x);
     gui::testkit::saveScreenshot(capture(), "varnel_editor_vignette");
+}
+
+// The GPU switch of the settings as a person uses it: open the settings, open the GPU section, tick
+// (or untick) the box, press OK; twice each way, the second time while the preview renders a change.
+// OK used to freeze the editor for good.
+TEST_F(EditorOnScreen, TheSettingsGpuSwitchTakesEffectOnOkWithoutFreezing)
+{
+    if (!filtering::GPUAutoSwitchFilter::isGPUFilteringAvailable())
+        GTEST_SKIP() << "GPU filtering is unavailable here";
+    filtermodule::Parameter<float>* brightness =
+        filtermodule::parameterCast<float>(module()->parameterModel()->findParameter(FastString("globalBrightness")));
+    ASSERT_TRUE(brightness);
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        const bool rendering = round >= 2;
+        const bool before = filtering::GPUAutoSwitchFilter::isGlobalGPUFilteringOn();
+        std::atomic<bool> closed{false};
+        std::atomic<bool> checkboxEnabled{true};
+        std::thread person([&] {
+            Display* input = XOpenDisplay(nullptr);
+            auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(700)); };
+            // The dialog's widgets, found on the GUI thread: the second section's header, the GPU
+            // box, the OK button.
+            auto centreOf = [&](int which, int& x, int& y) {
+                bool found = false;
+                gui::callOnMainThreadAndWait([&] {
+                    for (gui::Window* w : gui::application()->registeredWindows()) {
+                        auto* window = dynamic_cast<gui::WindowWin32*>(w);
+                        if (!window || window == _window || !window->viewport())
+                            continue;
+                        gui::Widget* root = window->viewport()->rootWidget();
+                        std::vector<plugin_common::OptionsFrame*> frames;
+                        collect(root, frames);
+                        if (frames.empty())
+                            continue;
+                        gui::Widget* target = nullptr;
+                        if (which == 0) {
+                            std::vector<plugin_common::PluginTwirlerButton*> headers;
+                            collect(root, headers);
+                            target = headers.size() > 1 ? headers[1]->captionButton() : nullptr;
+                        } else if (which == 1) {
+                            std::vector<gui::Checkbox*> boxes;
+                            collect(root, boxes);
+                            for (gui::Checkbox* box : boxes)
+                                if (box->caption() == FastString("Use GPU for image processing")) {
+                                    target = box;
+                                    checkboxEnabled = box->isEnabled();
+                                }
+                        } else {
+                            target = frames.front()->okButton();
+                        }
+                        if (!target)
+                            return;
+                        const gui::GuiVec2 p = target->mapToGlobal(gui::GuiVec2(target->width() / 2, target->height() / 2));
+                        ::Window child = 0;
+                        found = XTranslateCoordinates(pw::display(), window->viewportWin32()->childWindow(),
+                                                      DefaultRootWindow(pw::display()), int(p.x), int(p.y), &x, &y,
+                                                      &child);
+                    }
+                });
+                return found;
+            };
+            auto click = [&](int which) {
+                int x = 0, y = 0;
+                if (!input || !centreOf(which, x, y))
+                    return false;
+                XTestFakeMotionEvent(input, -1, x, y, CurrentTime);
+                XSync(input, False);
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                XTestFakeButtonEvent(input, 1, True, CurrentTime);
+                XTestFakeButtonEvent(input, 1, False, CurrentTime);
+                XSync(input, False);
+                settle();
+                return true;
+            };
+            settle();
+            const bool clicked = click(0) && click(1) && checkboxEnabled;
+            if (clicked && rendering)
+                gui::callOnMainThreadAndWait([&] { brightness->typedValue().set(round == 2 ? 40.0f : -20.0f); });
+            if (clicked)
+                click(2);
+            else
+                // A click that went astray must not leave the dialog open: close it as its close box would.
+                gui::callOnMainThread([this] {
+                    for (gui::Window* w : gui::application()->registeredWindows())
+                        if (w != _window)
+                            w->OnClose.emit();
+                });
+            // A frozen GUI thread serves no call: end the program with a word instead of hanging.
+            for (int wait = 0; wait < 600 && !closed; ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!closed) {
+                std::fprintf(stderr, "the editor froze after OK in the settings\n");
+                std::_Exit(1);
+            }
+            if (input)
+                XCloseDisplay(input);
+        });
+        controller().showOptionsDialog();
+        closed = true;
+        person.join();
+        if (!checkboxEnabled)
+            GTEST_SKIP() << "the settings offer no GPU switch here";
+        EXPECT_NE(filtering::GPUAutoSwitchFilter::isGlobalGPUFilteringOn(), before) << "the filters switch on OK";
+        EXPECT_EQ(_configuration->getBool(FastString("GPU settings"), FastString("gpu"), before), !before);
+        // The editor goes on: the preview follows a change.
+        EXPECT_TRUE(pumpUntil([this] { return controller().imageAvailable.value(); }));
+        pumpFor(1.0);
+    }
+    filtering::GPUAutoSwitchFilter::setGlobalGPUFiltering(false);
 }
 
 } // namespace

@@ -1,11 +1,10 @@
 // The editor as a demanding photographer uses it, in a real window on the test's X server: drags at
 // several speeds, maximise and restore, the instant help over every control, a long history, the
 // window's close box. Input goes through XTest into the real event loop; the tests read the model
-// and the screen. Every failed assertion the product logs fails the test. With ORU_SCREENSHOT_DIR
-// set the window is written there at each state.
+// and the screen. Every failed assertion the product logs fails the test, as in every on-screen test
+// program. With ORU_SCREENSHOT_DIR set the window is written there at each state.
 
 #include "BuildPaths.h"
-#include "assert/Assert.h"
 #include "eos/SystemInformation.h"
 #include "filtermodule/Parameter.h"
 #include "filtermodule/ParameterModel.h"
@@ -51,8 +50,6 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -78,21 +75,6 @@ struct WalkApplication : VarnelApplication
     void showInstrumentationScreen() override {}
     void quit(int exitCode) override { quitCodes.push_back(exitCode); }
     std::vector<int> quitCodes;
-};
-
-// Every failed assertion of the product, as its text.
-struct AssertionLog
-{
-    AssertionLog() { setAssertionCallback(&AssertionLog::note, this); }
-    ~AssertionLog() { setAssertionCallback(nullptr, nullptr); }
-    static void note(const char* text, int, void* user)
-    {
-        auto* self = static_cast<AssertionLog*>(user);
-        std::lock_guard<std::mutex> lock(self->mutex);
-        self->texts.emplace_back(text ? text : "");
-    }
-    std::mutex mutex;
-    std::vector<std::string> texts;
 };
 
 template <class T> void collect(gui::Widget* w, std::vector<T*>& out)
@@ -125,7 +107,6 @@ protected:
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display || !pw::display())
             GTEST_SKIP() << "no X display";
-        _assertions = std::make_unique<AssertionLog>();
         _home = std::make_unique<oru::test::DataHomeScope>();
         _configuration = plugin_common::GlobalConfiguration::create();
         // Global Adjustments open, the other sections closed: the brightness slider is on screen.
@@ -168,14 +149,6 @@ protected:
         }
         _configuration.reset();
         _home.reset();
-        if (_assertions) {
-            std::lock_guard<std::mutex> lock(_assertions->mutex);
-            std::set<std::string> reported;
-            for (const std::string& text : _assertions->texts)
-                if (reported.insert(text).second)
-                    ADD_FAILURE() << text;
-        }
-        _assertions.reset();
     }
 
     plugin_common::ApplicationController& controller() { return *_application->controller(); }
@@ -240,7 +213,6 @@ protected:
         gui::testkit::saveScreenshot(capture(), "walk_" + name);
     }
 
-    std::unique_ptr<AssertionLog> _assertions;
     std::unique_ptr<oru::test::DataHomeScope> _home;
     util::SharedPtr<plugin_common::GlobalConfiguration> _configuration;
     gui::ApplicationWin32* _app = nullptr;

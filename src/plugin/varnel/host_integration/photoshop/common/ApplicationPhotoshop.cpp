@@ -5,6 +5,7 @@
 #include "eos/SystemInformation.h"
 #include "filesystem/FSOperations.h"
 #include "filtermodule/FilterModel.h"
+#include "filtermodule/FilterModuleManager.h"
 #include "filtermodule/FilterModuleXMLConfiguration.h"
 #include "filtermodule/IFilterModule.h"
 #include "gpu/Renderer.h"
@@ -188,7 +189,7 @@ void ApplicationPhotoshop::applyFilterModules(const ModuleList& list)
         controller->filterModuleListController->setModuleList(list);
     controller->initialStateName = i18n::translate(FastString("INITIAL STATE"));
     if (auto history = controller->historyComparisonList.get())
-        history->initFirstEntry();
+        history->replaceFirstEntry();
 }
 
 void ApplicationPhotoshop::applyFilterStateDocument(const XmlDocumentPtr& document)
@@ -285,8 +286,12 @@ void ApplicationPhotoshop::applyFilterModuleById(const FastString& id)
     auto controller = this->controller();
     if (!controller)
         return;
+    // The id comes with the host's recorded setting: one this product does not know is refused here.
+    const bool known = controller->filterModuleManager && controller->filterModuleManager->knowsId(id);
+    if (!known)
+        ORU_LOG(debug::LogWarning, "The recorded filter module '%*' is unknown.") % id;
     util::SharedPtr<filtermodule::IFilterModule> module =
-        controller->filterModuleListController
+        known && controller->filterModuleListController
             ? controller->filterModuleListController->createFilterModule(id)
             : util::SharedPtr<filtermodule::IFilterModule>();
     ModuleList list;
@@ -297,7 +302,7 @@ void ApplicationPhotoshop::applyFilterModuleById(const FastString& id)
     controller->initialStateName =
         module ? module->moduleInfo().displayName : i18n::translate(FastString("INITIAL STATE"));
     if (auto history = controller->historyComparisonList.get())
-        history->initFirstEntry();
+        history->replaceFirstEntry();
 }
 
 FastString ApplicationPhotoshop::actionName() const

@@ -4,6 +4,7 @@
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
+#include "plugin/common/host_integration/photoshop/RecordedSetting.h"
 #include "plugin/varnel/host_integration/photoshop/filter/PhotoshopVarnel.h"
 
 namespace oru::varnel {
@@ -78,6 +79,12 @@ extern "C" void filterMain(std::int16_t selector, void* paramBlock, std::intptr_
     try {
         // The host reads only the low 16 bits of the handler's answer.
         word = std::int16_t(varnel::dispatch(selector, paramBlock, data, result ? result : &word));
+    } catch (const photoshop::RecordedSettingError& e) {
+        // Bad input, not a fault of the plug-in: the host is told why, and nothing more is checked.
+        word = std::int16_t(photoshop::kResultException);
+        if (selector != 0)
+            photoshop::PhotoshopFilterRecord::setFailureText(static_cast<platform::host::FilterRecord*>(paramBlock),
+                                                             e.what());
     } catch (const std::exception& e) {
         ORU_ASSERT(0);
         ORU_LOG(debug::LogDebug, "Photoshop: an exception occured (%*)") % e.what();

@@ -75,7 +75,9 @@ ApplicationPhotoshop::XmlDocumentPtr checkedRecordedSetting(const FastString& te
     auto manager = controller ? controller->filterModuleManager : nullptr;
     const auto notes = photoshop::checkRecordedFilterState(
         configuration, photoshop::ModuleFactory([manager](const FastString& id) {
-            return manager ? manager->createFilterModule(id) : util::SharedPtr<filtermodule::IFilterModule>();
+            // An id the product does not know is the setting's fault: no module, and the check says so.
+            return manager && manager->knowsId(id) ? manager->createFilterModule(id)
+                                                   : util::SharedPtr<filtermodule::IFilterModule>();
         }));
     if (notes.empty())
         return ApplicationPhotoshop::XmlDocumentPtr(new xml::XmlDocument(parsed));
