@@ -97,12 +97,11 @@ struct Pictures
     Capture asked, hovered, answered, changedMind;
 };
 
-// Clicks the answers in `clicks` (0 yes, 1 no) on their rows' texts, in order, then "Proceed".
-void answer(gui::ApplicationWin32* app, const std::vector<int>& clicks, util::SharedPtr<Configuration> shared,
-            Pictures& pictures)
+// The question on a window of its own; `window` is the window it made.
+std::unique_ptr<InstrumentationScreen> createScreen(gui::ApplicationWin32* app, util::SharedPtr<Configuration> shared,
+                                                    gui::WindowWin32*& window)
 {
-    gui::WindowWin32* window = nullptr;
-    std::unique_ptr<InstrumentationScreen> screen(InstrumentationScreen::create(
+    return std::unique_ptr<InstrumentationScreen>(InstrumentationScreen::create(
         ModalScreen::WindowCreator([app, &window](unsigned flags) -> gui::Window* {
             window = static_cast<gui::WindowWin32*>(app->createWindow(int(flags), nullptr));
             return window;
@@ -110,6 +109,14 @@ void answer(gui::ApplicationWin32* app, const std::vector<int>& clicks, util::Sh
         FastString("InstrumentationScreen"),
         InstrumentationScreen::SharedConfigurationOpener([shared] { return shared; }), FastString("2.8.0.1"),
         FastString("https://www.ferrow.test/en/ceip")));
+}
+
+// Clicks the answers in `clicks` (0 yes, 1 no) on their rows' texts, in order, then "Proceed".
+void answer(gui::ApplicationWin32* app, const std::vector<int>& clicks, util::SharedPtr<Configuration> shared,
+            Pictures& pictures)
+{
+    gui::WindowWin32* window = nullptr;
+    std::unique_ptr<InstrumentationScreen> screen = createScreen(app, shared, window);
     ASSERT_TRUE(window);
     InstrumentationScreen* s = screen.get();
     const auto start = std::chrono::steady_clock::now();
@@ -211,14 +218,7 @@ TEST_F(UsageQuestionOnScreen, EscapeAnswersNoAndReturnProceedsOnceAnswered)
         SCOPED_TRACE(c.name);
         util::SharedPtr<Configuration> shared(new Configuration);
         gui::WindowWin32* window = nullptr;
-        std::unique_ptr<InstrumentationScreen> screen(InstrumentationScreen::create(
-            ModalScreen::WindowCreator([this, &window](unsigned flags) -> gui::Window* {
-                window = static_cast<gui::WindowWin32*>(app()->createWindow(int(flags), nullptr));
-                return window;
-            }),
-            FastString("InstrumentationScreen"),
-            InstrumentationScreen::SharedConfigurationOpener([shared] { return shared; }), FastString("2.8.0.1"),
-            FastString("https://www.ferrow.test/en/ceip")));
+        std::unique_ptr<InstrumentationScreen> screen = createScreen(app(), shared, window);
         ASSERT_TRUE(window);
         InstrumentationScreen* s = screen.get();
         const auto start = std::chrono::steady_clock::now();

@@ -338,24 +338,34 @@ TEST_F(ScriptRunner, ASignalDuringASaveRemovesThePartialFile)
         std::string saved;
         ~Restore() { old ? ::setenv("TMPDIR", saved.c_str(), 1) : ::unsetenv("TMPDIR"); }
     } restore{oldTmp, savedTmp};
-    for (int sig : {SIGTERM, SIGINT}) {
-        const fs::path folder = work / ("signal" + std::to_string(sig));
+    // Starts a run of 40 saves into the folder and returns once the first save's twin is there.
+    auto startSaving = [&](const fs::path& folder) -> pid_t {
         fs::create_directories(folder);
         std::string text = "WAITFORFINISH(60)\n";
         for (int i = 0; i < 40; ++i)
             text += "SAVEFILEAS(\"" + (folder / ("out" + std::to_string(i) + ".tif")).string() + "\")\n";
         const pid_t pid = spawn({ORU_SCRIPT_RUNNER, script(text + "QUIT()\n").string(), ORU_SAMPLE_PHOTO},
                                 work / "out.txt", work / "err.txt");
-        ASSERT_GT(pid, 0);
-        bool seen = false;
-        for (int i = 0; i < 120000 && !seen; ++i) {
-            seen = hasTwin(folder);
-            if (!seen)
-                ::usleep(500);
-            if (!seen && waitpid(pid, nullptr, WNOHANG) == pid)
-                FAIL() << "the run ended before a save was seen";
+        if (pid <= 0)
+            return -1;
+        for (int i = 0; i < 120000; ++i) {
+            if (hasTwin(folder))
+                return pid;
+            ::usleep(500);
+            if (waitpid(pid, nullptr, WNOHANG) == pid) {
+                ADD_FAILURE() << "the run ended before a save was seen";
+                return -1;
+            }
         }
-        ASSERT_TRUE(seen);
+        ADD_FAILURE() << "no save was seen";
+        ::kill(pid, SIGKILL);
+        waitFor(pid);
+        return -1;
+    };
+    for (int sig : {SIGTERM, SIGINT}) {
+        const fs::path folder = work / ("signal" + std::to_string(sig));
+        const pid_t pid = startSaving(folder);
+        ASSERT_GT(pid, 0);
         ::kill(pid, sig);
         EXPECT_EQ(waitFor(pid), 128 + sig);
         EXPECT_FALSE(hasTwin(folder)) << "signal " << sig;
@@ -369,20 +379,8 @@ TEST_F(ScriptRunner, ASignalDuringASaveRemovesThePartialFile)
     // Killed outright, a save leaves its twin behind: the next save into the folder removes it, and
     // nothing but whole files stays.
     const fs::path folder = work / "killed";
-    fs::create_directories(folder);
-    std::string text = "WAITFORFINISH(60)\n";
-    for (int i = 0; i < 40; ++i)
-        text += "SAVEFILEAS(\"" + (folder / ("out" + std::to_string(i) + ".tif")).string() + "\")\n";
-    const pid_t pid = spawn({ORU_SCRIPT_RUNNER, script(text + "QUIT()\n").string(), ORU_SAMPLE_PHOTO},
-                            work / "out.txt", work / "err.txt");
+    const pid_t pid = startSaving(folder);
     ASSERT_GT(pid, 0);
-    bool seen = false;
-    for (int i = 0; i < 120000 && !seen; ++i) {
-        seen = hasTwin(folder);
-        if (!seen)
-            ::usleep(500);
-    }
-    ASSERT_TRUE(seen);
     ::kill(pid, SIGKILL);
     EXPECT_EQ(waitFor(pid), 128 + SIGKILL);
     const auto after =
