@@ -16,6 +16,7 @@
 #include "plugin/common/gui/base/BaseSidePanel.h"
 #include "plugin/common/gui/base/BaseTopBar.h"
 #include "plugin/common/gui/base/BaseWindowForm.h"
+#include "util/undo/CommandManager.h"
 
 // Last: the X headers define names that clash with ours.
 #include "OnScreenFixture.h"
@@ -90,6 +91,14 @@ std::string writeTestImage(const std::string& folder)
 
 class EditorWindowOnScreen : public testing::OnScreenTest
 {
+};
+
+// A change that the editor counts as an edit; it does nothing itself.
+struct NoteCommand : util::ICommand
+{
+    void execute() override {}
+    void undo() override {}
+    void redo() override {}
 };
 
 TEST_F(EditorWindowOnScreen, KeysDriveTheAssembledEditorAndEnterEndsTheRunWithOk)
@@ -169,6 +178,9 @@ TEST_F(EditorWindowOnScreen, KeysDriveTheAssembledEditorAndEnterEndsTheRunWithOk
                 if (controller->showOriginal.value())
                     return false;
                 seen.push_back("compare off");
+                // An edit, so that Escape asks before it ends the session.
+                if (auto commands = controller->commandManager.get())
+                    commands->execute(new NoteCommand);
                 pressKey(window, XK_Escape);
                 break;
             case 6: {
