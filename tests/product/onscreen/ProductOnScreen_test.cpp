@@ -634,8 +634,6 @@ private:
 
 TEST_F(Product, AnEditInTheHostIsRecordedAndItsPlaybackGivesTheSamePictureAndMetadata)
 {
-    // Causes still open: a widget removed from a parent it no longer has.
-    oru::test::ExpectedAssertions notAChild("gui/Widget.cpp:187");
     hostapp::HostDocumentFile doc = hostapp::loadHostDocument(photo, {});
     hostapp::HostCore& core = *doc.host;
     {
@@ -852,10 +850,6 @@ TEST_F(Product, CancelInTheHostProgramLeavesNoOutput)
 // of the full photograph's pixels take a quarter of its time, and the comparison is the same.
 TEST_F(Product, TheScriptRunnerGivesTheSameBytesTwice)
 {
-    // Causes still open: control-point values outside their parameter's range reach the filter, and a
-    // widget is removed from a parent it no longer has.
-    oru::test::ExpectedAssertions outOfRange("filtering/FilterData.cpp:385");
-    oru::test::ExpectedAssertions notAChild("gui/Widget.cpp:187");
     const std::string photo = (fs::path(ORU_SAMPLE_PHOTOS_DIR) / "Kite.jpg").string();
     const hostapp::HostDocumentFile doc = hostapp::loadHostDocument(photo, {});
     for (int i = 1; i <= 2; ++i) {
@@ -867,7 +861,7 @@ TEST_F(Product, TheScriptRunnerGivesTheSameBytesTwice)
                               "SETCOMBOBOXVALUE(\"filmTypesPresets\", 4)\n"
                               "SETSLIDERVALUE(\"globalStructure\", 30)\n"
                               "ADDCP(0.4, 0.45, 0.2)\n"
-                              "SETCPSLIDERVALUE(\"brightness\", 40)\n"
+                              "SETCPSLIDERVALUE(\"brightness\", 0.4)\n"
                               "SETPRESET(\"High Key\")\n"
                               "WAITFORFINISH(120)\n"
                               "SAVEFILEAS(\"" +

@@ -446,11 +446,12 @@ void ControlPointListWidget::onPointAdded(const ControlPointPtr& point)
     ORU_ASSERT_MSG(set, "cpset");
     if (!set)
         return;
-    ControlPointNamer namer(set);
-    addRow(point, namer, set->isSelected(point));
-    // Point and group numbers follow the set's order: every row is named again.
+    // Point and group numbers follow the set's order: every row is named again. The rows shown are
+    // taken out before the new one joins them, as it is in no layout yet.
     for (const auto& item : _items)
         _rowLayout->removeChild(item.get());
+    ControlPointNamer namer(set);
+    addRow(point, namer, set->isSelected(point));
     for (const auto& item : _items) {
         item->setName(rowName(item->controlPoint(), namer));
         _rowLayout->addStretched(item.get());

@@ -269,6 +269,26 @@ bool SetCPSliderValue(CommandReceiver& receiver, const FastString& name, float v
                 name % list;
         return false;
     }
+    // A control-point value outside the filter's range is a mistake in the script (40 meant as the
+    // slider's 40% is 0.4): refused as ADDCP refuses its own, naming the range and how it is shown.
+    const auto chosen = std::find_if(parameters.begin(), parameters.end(),
+                                     [&](const auto& p) { return p.declaration.name == matches.front(); });
+    const guiext::HandleParameterDeclaration& declaration = chosen->declaration;
+    const float lo = declaration.minValue[0], hi = declaration.maxValue[0];
+    if (!(value >= lo && value <= hi)) {
+        char text[3][32];
+        std::snprintf(text[0], sizeof text[0], "%g", double(value));
+        std::snprintf(text[1], sizeof text[1], "%g", double(lo));
+        std::snprintf(text[2], sizeof text[2], "%g", double(hi));
+        FastString shown;
+        if (chosen->info.formatter)
+            shown = FastString(" (shown as ") + chosen->info.formatter(lo) + FastString(" to ") +
+                    chosen->info.formatter(hi) + FastString(")");
+        ORU_LOG(debug::LogError,
+                "SETCPSLIDERVALUE: %* is %*; it lies between %* and %*%*; the control point was not changed") %
+            declaration.name % text[0] % text[1] % text[2] % shown;
+        return false;
+    }
     model->controlPoint(count - 1)->setParam(matches.front(), value);
     return true;
 }

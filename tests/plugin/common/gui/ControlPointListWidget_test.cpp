@@ -6,6 +6,7 @@
 #include "gui/testkit/FakeViewport.h"
 #include "guiext/zonepin/FakeControlPointFilter.h"
 #include "plugin/common/base/FakeApplicationController.h"
+#include "support/TestLogWriter.h"
 #include "util/undo/CommandManager.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +94,20 @@ TEST_F(ControlPointListTest, OneRowPerUngroupedPointOrGroupWithItsSize)
         p[0]->setParam(FastString("diameter"), c.diameter);
         EXPECT_EQ(list->items()[0]->sizeText().toStdString(), c.text);
     }
+}
+
+TEST_F(ControlPointListTest, EveryAddedPointGetsARowInTheListWithoutAFailedCheck)
+{
+    test::TestLogWriter log;
+    for (int n = 1; n <= 3; ++n) {
+        addPoints(1);
+        ASSERT_EQ(list->items().size(), std::size_t(n));
+        for (const auto& item : list->items())
+            EXPECT_EQ(item->parent(), list->rowLayout()) << item->name().toStdString();
+    }
+    EXPECT_EQ(names(), (std::vector<std::string>{"Control Point 1", "Control Point 2", "Control Point 3"}));
+    // Each new row joins the layout once, never taken out of a layout it is not in.
+    EXPECT_EQ(log.countContaining("w->_parent == this"), 0u);
 }
 
 TEST_F(ControlPointListTest, RemovingAPointRenamesTheRowsAfterIt)

@@ -31,7 +31,8 @@ public:
         const float half[4] = {0.5f, 0.5f, 0, 0}, one[4] = {1, 1, 1, 1};
         addHandleParameter(FastString("center"), 2, half, zero, one);
         addHandleParameter(FastString("diameter"), 1, half, zero, one);
-        addHandleParameter(FastString("brightness"), 1, zero, lo, hi);
+        const float cpLo[1] = {-1}, cpHi[1] = {1};
+        addHandleParameter(FastString("brightness"), 1, zero, cpLo, cpHi);
     }
     imaging::Image::Ptr createImageSource(const ImageList&) override { return {}; }
 };
@@ -220,12 +221,20 @@ TEST_F(ScriptingHelpers, ControlPointsAreAddedAndTheLastOneIsSet)
     EXPECT_FLOAT_EQ(first->getParam(FastString("diameter")), 0.1f);
     EXPECT_FLOAT_EQ(second->getParam(FastString("diameter")), 0.3f);
 
-    EXPECT_EQ(run("SETCPSLIDERVALUE(\"brightness\", 40)"), 0u);
-    EXPECT_FLOAT_EQ(second->getParam(FastString("brightness")), 40.0f);
+    EXPECT_EQ(run("SETCPSLIDERVALUE(\"brightness\", 0.4)"), 0u);
+    EXPECT_FLOAT_EQ(second->getParam(FastString("brightness")), 0.4f);
     EXPECT_FLOAT_EQ(first->getParam(FastString("brightness")), 0.0f);
     // Case does not matter; a name no value has fails and lists the names.
-    EXPECT_EQ(run("SETCPSLIDERVALUE(\"Brightness\", 30)"), 0u);
-    EXPECT_FLOAT_EQ(second->getParam(FastString("brightness")), 30.0f);
+    EXPECT_EQ(run("SETCPSLIDERVALUE(\"Brightness\", -0.3)"), 0u);
+    EXPECT_FLOAT_EQ(second->getParam(FastString("brightness")), -0.3f);
+    // A value outside the filter's range fails naming the range and changes nothing.
+    for (const char* line : {"SETCPSLIDERVALUE(\"brightness\", 40)", "SETCPSLIDERVALUE(\"brightness\", -1.5)"}) {
+        EXPECT_EQ(run(line), 1u) << line;
+        EXPECT_FLOAT_EQ(second->getParam(FastString("brightness")), -0.3f) << line;
+    }
+    EXPECT_EQ(log.countContaining("SETCPSLIDERVALUE: brightness is 40; it lies between -1 and 1"), 1u);
+    EXPECT_EQ(log.countContaining("SETCPSLIDERVALUE: brightness is -1.5; it lies between -1 and 1"), 1u);
+    EXPECT_EQ(log.countContaining("assertion failed"), 0u);
     EXPECT_EQ(run("SETCPSLIDERVALUE(\"glow\", 30)"), 1u);
     EXPECT_EQ(
         log.countContaining("SETCPSLIDERVALUE: no control-point value is named 'glow'; the names are: "), 1u);
