@@ -94,8 +94,6 @@ class EditorWindowOnScreen : public testing::OnScreenTest
 
 TEST_F(EditorWindowOnScreen, KeysDriveTheAssembledEditorAndEnterEndsTheRunWithOk)
 {
-    // A cause still open: the working colour space is asked for a profile that this editor never set up.
-    oru::test::ExpectedAssertions noProfile("plugin/common/filtering/WorkingColorSpaceManager.cpp:1");
     oru::test::DataHomeScope scope;
     util::SharedPtr<PluginConstantsStore> store(new HostStore);
     auto configuration = GlobalConfiguration::create();
