@@ -16,6 +16,7 @@
 #include "plugin/common/gui/base/BaseSidePanel.h"
 #include "plugin/common/gui/base/BaseTopBar.h"
 #include "plugin/common/gui/base/BaseWindowForm.h"
+#include "util/undo/CommandManager.h"
 
 // Last: the X headers define names that clash with ours.
 #include "OnScreenFixture.h"
@@ -87,6 +88,14 @@ std::string writeTestImage(const std::string& folder)
     const std::string path = folder + "/ramp.png";
     return gui::testkit::writePng(path, picture) ? path : std::string();
 }
+
+// Stands for a change a person made.
+struct AnEdit : util::ICommand
+{
+    void execute() override {}
+    void undo() override {}
+    void redo() override {}
+};
 
 class EditorWindowOnScreen : public testing::OnScreenTest
 {
@@ -167,6 +176,9 @@ TEST_F(EditorWindowOnScreen, KeysDriveTheAssembledEditorAndEnterEndsTheRunWithOk
                 if (controller->showOriginal.value())
                     return false;
                 seen.push_back("compare off");
+                // Escape asks only once something was changed.
+                if (auto commands = controller->commandManager.get())
+                    commands->execute(new AnEdit);
                 pressKey(window, XK_Escape);
                 break;
             case 6: {
