@@ -243,11 +243,12 @@ void BaseImageHandler::setImage(const ImageFileAbstraction::Ptr& file, const Vec
     ORU_ASSERT(manager);
     if (!manager)
         return;
-    if (manager->setupWorkingColorSpaceFromImage()) {
+    if (manager->setupWorkingColorSpaceFromImage())
         manager->setupWorkingColorSpace(profile, inputFormat, profile, {}, imaging::PfInvalid);
-        if (manager->setupOutputFromImage())
-            manager->setupOutput(profile, inputFormat);
-    }
+    // A fixed working space needs an output too: unless one was fixed as well, the results go back
+    // to the image's own profile and format.
+    if (manager->setupOutputFromImage())
+        manager->setupOutput(profile, inputFormat);
     const Image::Ptr working = manager->convertFromInputToWorkingColorSpace(file->image, profile, true);
     const float gamma = manager->gamma();
 

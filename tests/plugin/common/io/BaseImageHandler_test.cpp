@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -58,28 +59,35 @@ template <class T, int C> Image::Ptr gradient(int w, int h)
     return Image::fromImageData(data);
 }
 
-// The samples of an RGB16 image, rows top first.
-std::vector<std::uint16_t> rgb16Samples(const Image::Ptr& lazy)
+// The samples of a three-channel image of format F, rows top first.
+template <imaging::PixelFormat F, class T> std::vector<T> samplesOf(const Image::Ptr& lazy)
 {
     const Image::Ptr image = filtering::computeWholeImage(lazy);
     EXPECT_TRUE(image);
     if (!image)
         return {};
     const auto& source = image->source();
-    EXPECT_EQ(source->pixelFormat(), imaging::PfRGB16);
+    EXPECT_EQ(source->pixelFormat(), F);
+    if (source->pixelFormat() != F)
+        return {};
     const imaging::TileLayout layout = source->tileLayout();
     const Vec2i size = source->size();
-    std::vector<std::uint16_t> out(static_cast<std::size_t>(size.x) * size.y * 3);
+    std::vector<T> out(static_cast<std::size_t>(size.x) * size.y * 3);
     for (int r = 0; r < layout.tileCount.y; ++r)
         for (int c = 0; c < layout.tileCount.x; ++c) {
             const imaging::ImageTile::Ptr tile = source->computeTile(c, r);
             const math::Recti rect = layout.tileRect(c, r);
-            auto view = tile->getRawImageStorage()->getData<imaging::PfRGB16>();
+            auto view = tile->getRawImageStorage()->getData<F>();
             for (int y = 0; y < rect.height(); ++y)
                 std::memcpy(out.data() + (static_cast<std::size_t>(rect.mins.y + y) * size.x + rect.mins.x) * 3,
-                            view->line(y), static_cast<std::size_t>(rect.width()) * 3 * sizeof(std::uint16_t));
+                            view->line(y), static_cast<std::size_t>(rect.width()) * 3 * sizeof(T));
         }
     return out;
+}
+
+std::vector<std::uint16_t> rgb16Samples(const Image::Ptr& lazy)
+{
+    return samplesOf<imaging::PfRGB16, std::uint16_t>(lazy);
 }
 
 ImageFileAbstraction::Ptr fileOf(const Image::Ptr& image)
@@ -315,6 +323,45 @@ TEST_F(BaseImageHandlerTest, TheSaveRecordCarriesTheLargestResult)
     EXPECT_EQ(save->fileName, FastString("/photos/y.jpg"));
     EXPECT_EQ(save->image->size(), Vec2i(200, 150));
     EXPECT_EQ(save->colorProfile, manager->outputColorProfile());
+}
+
+// A fixed working space with no fixed output (the base application's set-up): the results leave it
+// for the opened image's own profile and format.
+TEST_F(BaseImageHandlerTest, AFixedWorkingSpaceHandsTheResultsBackInTheImagesProfile)
+{
+    const auto proPhoto = icc::ColorProfile::fromStandard(icc::PROPHOTO_RGB);
+    const auto srgb = icc::ColorProfile::fromStandard(icc::SRGB);
+    manager->setSetupWorkingColorSpaceFromImage(false);
+    manager->setupWorkingColorSpace(proPhoto, imaging::PfRGB16, proPhoto, {}, imaging::PfInvalid);
+    const Image::Ptr image = gradient<std::uint8_t, 3>(200, 150);
+    ImageFileAbstraction::Ptr file = fileOf(image);
+    file->colorProfile = srgb;
+
+    test::AssertionRecorder asserts;
+    auto handler = BaseImageHandler::create(file, Vec2i(1000, 800), 1, 1);
+    EXPECT_EQ(asserts.count(), 0u);
+    EXPECT_EQ(manager->filterInputColorProfile(), proPhoto);
+    EXPECT_EQ(manager->filterInputPixelFormat(), imaging::PfRGB16);
+    EXPECT_EQ(manager->outputColorProfile(), srgb);
+    EXPECT_EQ(handler->getScreenScaledImage()->colorProfile(), srgb);
+    auto save = handler->createSaveImageFile();
+    ASSERT_TRUE(save);
+    EXPECT_EQ(save->colorProfile, srgb);
+    // Through the working space and back: the photograph's own samples, up to the colour lookup's
+    // rounding (largest in the deep shadows).
+    const auto in = samplesOf<imaging::PfRGB8, std::uint8_t>(image);
+    const auto out = samplesOf<imaging::PfRGB8, std::uint8_t>(save->image);
+    ASSERT_EQ(out.size(), in.size());
+    long total = 0;
+    int worstAboveShadows = 0;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const int error = std::abs(int(out[i]) - int(in[i]));
+        total += error;
+        if (in[i] > 64)
+            worstAboveShadows = std::max(worstAboveShadows, error);
+    }
+    EXPECT_LT(double(total) / double(in.size()), 2.0);
+    EXPECT_LE(worstAboveShadows, 6);
 }
 
 TEST_F(BaseImageHandlerTest, ImageDataIsReplacedOrAddedToWithTheOriginalsKept)

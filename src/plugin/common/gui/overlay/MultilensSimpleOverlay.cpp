@@ -229,7 +229,10 @@ void MultilensSimpleOverlay::updateParameterRanges()
 
 void MultilensSimpleOverlay::geometryChanged()
 {
-    updateParameterRanges();
+    // A parent lays the widget out as soon as it is added, which may be before a container adopts it;
+    // the container sets the ranges once it does.
+    if (container())
+        updateParameterRanges();
 }
 
 void MultilensSimpleOverlay::mouseMoved(const gui::GuiVec2& position)

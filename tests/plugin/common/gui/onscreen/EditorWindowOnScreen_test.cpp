@@ -89,22 +89,20 @@ std::string writeTestImage(const std::string& folder)
     return gui::testkit::writePng(path, picture) ? path : std::string();
 }
 
-class EditorWindowOnScreen : public testing::OnScreenTest
-{
-};
-
-// A change that the editor counts as an edit; it does nothing itself.
-struct NoteCommand : util::ICommand
+// Stands for a change a person made.
+struct AnEdit : util::ICommand
 {
     void execute() override {}
     void undo() override {}
     void redo() override {}
 };
 
+class EditorWindowOnScreen : public testing::OnScreenTest
+{
+};
+
 TEST_F(EditorWindowOnScreen, KeysDriveTheAssembledEditorAndEnterEndsTheRunWithOk)
 {
-    // A cause still open: the working colour space is asked for a profile that this editor never set up.
-    oru::test::ExpectedAssertions noProfile("plugin/common/filtering/WorkingColorSpaceManager.cpp:1");
     oru::test::DataHomeScope scope;
     util::SharedPtr<PluginConstantsStore> store(new HostStore);
     auto configuration = GlobalConfiguration::create();
@@ -178,9 +176,9 @@ TEST_F(EditorWindowOnScreen, KeysDriveTheAssembledEditorAndEnterEndsTheRunWithOk
                 if (controller->showOriginal.value())
                     return false;
                 seen.push_back("compare off");
-                // An edit, so that Escape asks before it ends the session.
+                // Escape asks only once something was changed.
                 if (auto commands = controller->commandManager.get())
-                    commands->execute(new NoteCommand);
+                    commands->execute(new AnEdit);
                 pressKey(window, XK_Escape);
                 break;
             case 6: {

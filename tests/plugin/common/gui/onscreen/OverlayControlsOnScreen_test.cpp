@@ -159,7 +159,6 @@ protected:
 TEST_F(OverlayControlsOnScreen, EveryLibraryControlIsDrawnFromTheSheet)
 {
     // A cause still open: the multi-lens overlay is laid out before it has a container.
-    oru::test::ExpectedAssertions noContainer("plugin/common/gui/overlay/MultilensSimpleOverlay.cpp:221");
     for (const text::FastString& id : assembledControlIds()) {
         std::unique_ptr<OICInterface> control(createAssembledControl(id));
         auto* oic = dynamic_cast<OnImageControl*>(control.get());

@@ -2,6 +2,7 @@
 
 #include "FakeOicContainer.h"
 #include "support/TestLogWriter.h"
+#include "util/AssertionRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,31 @@ TEST_F(MultilensTest, LeavingHidesTheViewsAndComingBackShowsThem)
     moveTo(3000, 1000);
     EXPECT_FALSE(overlay.isSuspended());
     EXPECT_EQ(overlay.hoveredSubimage(), 1);
+}
+
+// A parent lays a control out as soon as it is added, which may be before a container adopts it.
+TEST(Multilens, ALayoutWithoutAContainerWaitsForTheContainer)
+{
+    auto center = util::makeShared<OnImageParameter<2>>();
+    auto size = util::makeShared<OnImageParameter<2>>();
+    auto angle = util::makeShared<OnImageParameter<1>>();
+    MultilensSimpleOverlay overlay{center, size, angle, 2, 2};
+    AssertionRecorder asserts;
+    overlay.resize(gui::GuiVec2(4000, 3000));
+    EXPECT_EQ(asserts.count(), 0u);
+    // Asked for its ranges without a container is still a caller's fault.
+    overlay.updateParameterRanges();
+    EXPECT_EQ(asserts.count(), 1u);
+
+    FakeOicContainer container;
+    overlay.setContainer(&container);
+    overlay.updateParameterRanges();
+    EXPECT_FLOAT_EQ(size->GetAbsoluteRangeMax().y, 1460);
+    // Once adopted, a relayout after a zoom sets the ranges again.
+    container.zoom = 0.5;
+    overlay.resize(gui::GuiVec2(2000, 1500));
+    EXPECT_FLOAT_EQ(size->GetAbsoluteRangeMax().y, 1420);
+    EXPECT_EQ(asserts.count(), 1u);
 }
 
 TEST_F(MultilensTest, WholeImageAtScaleOneHasNoPan)
