@@ -46,9 +46,12 @@ void LogicalImage::drawAntialiased(Canvas* canvas, const GuiRect& rect, const Co
 }
 
 SimpleLogicalImage::SimpleLogicalImage(const SharedPtr<imaging::Image>& image, const math::Vec2i& sizeOverride)
-    : _size(0, 0)
+    : _image(image), _size(sizeOverride == math::Vec2i(0, 0) && image ? image->size() : sizeOverride)
 {
-    setImage(image, sizeOverride);
+    // Nobody listens yet: announcing the first image would only queue empty calls on the GUI thread,
+    // three for each of the thousands of presets a library loads on its own thread.
+    const math::Vec2i& size_override = _size;
+    ORU_ASSERT(size_override != math::Vec2i(0, 0));
 }
 
 SimpleLogicalImage::~SimpleLogicalImage() = default;
