@@ -228,15 +228,20 @@ SaveTarget::SaveTarget(const std::string& target) : _target(target)
         name += std::to_string(g_counter.fetch_add(1));
         name += p.extension().string();
         _twin = (p.parent_path() / name).string();
+        // Claimed before the file exists: a signal between the two would otherwise leave the twin
+        // behind. A name that turns out to be taken carries our pid, so it is a dead process's twin
+        // or a planted link, and a signal's unlink of it in between harms nothing.
+        const int slot = claimSlot(_twin);
         const int fd = ::open(_twin.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::close(fd);
             _error = 0;
             _created = true;
-            _slot = claimSlot(_twin);
+            _slot = slot;
             return;
         }
         _error = errno;
+        releaseSlot(slot);
         if (_error != EEXIST)
             return;
     }

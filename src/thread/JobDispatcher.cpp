@@ -42,7 +42,13 @@ JobDispatcher::JobDispatcher() : _shutdown(new std::atomic<bool>(false)) {}
 JobDispatcher::~JobDispatcher()
 {
     _shutdown->store(true, std::memory_order_release);
-    ORU_ASSERT(!_taskGroup.getActiveTaskCount());
+    {
+        // A pool job still queued or running is a caller's fault. The pool task of a job that has
+        // finished may still be ending its turn on the pool; waitAll below waits for those.
+        ScopedLock lock(_mutex);
+        ORU_ASSERT(std::none_of(_activeJobs.begin(), _activeJobs.end(),
+                                [](const auto& job) { return job.second && job.second->pool; }));
+    }
     _taskGroup.cancelAll();
     _taskGroup.waitAll();
     ScopedLock lock(_mutex);

@@ -62,6 +62,18 @@ TEST_F(JobDispatcherTest, IdsStartAtOneAndPoolJobsRunAndFinish)
     EXPECT_EQ(finished.load(), 1);
 }
 
+// A dispatcher may go as soon as its jobs are finished, while their pool tasks still end their turn:
+// only a job left queued or running is a fault to report.
+TEST_F(JobDispatcherTest, GoingRightAfterItsJobsFinishedIsNoFault)
+{
+    for (int i = 0; i < 300; ++i) {
+        JobDispatcher d;
+        const int32_t id = d.addJob([] {}, JobDispatcher::PoolJob, [] {});
+        d.waitForJob(id);
+    }
+    EXPECT_EQ(assertionCount(), 0u);
+}
+
 TEST_F(JobDispatcherTest, GLJobsRunOnlyOnTheGLThread)
 {
     JobDispatcher d;
