@@ -1,5 +1,7 @@
 #include "platform/x11/SelectionProperty.h"
 
+#include "text/Utf.h"
+
 #include <algorithm>
 
 namespace oru::platform::x11 {
@@ -93,30 +95,6 @@ SelectionAssembly::Step SelectionAssembly::take(const PropertyView& v, unsigned 
 
 namespace {
 
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
-std::size_t utf8Length(char32_t c)
-{
-    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-}
-
 // The character at s[i] and its length; U+FFFD and length 1 for a byte that starts no valid sequence
 // (overlong forms, surrogates and values past U+10FFFF included).
 char32_t decodeUtf8(std::string_view s, std::size_t i, std::size_t& length)
@@ -181,11 +159,12 @@ std::string selectionText(std::string_view bytes, bool latin1, bool truncated, s
             latin1 ? char32_t(static_cast<unsigned char>(bytes[i])) : decodeUtf8(bytes, i, length);
         if (c == 0)
             break;
-        if (out.size() + utf8Length(c) > maxBytes) {
+        if (out.size() + text::utf8Length(c) > maxBytes) {
             cut = true;
             break;
         }
-        appendUtf8(out, c);
+        char encoded[4];
+        out.append(encoded, text::encodeUtf8(c, encoded));
         i += length;
     }
     return out;

@@ -5,6 +5,7 @@
 #include "platform/x11/SelectionProperty.h"
 #include "platform/x11/X11Display.h"
 #include "platform/x11/XProperty.h"
+#include "text/Utf.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -75,21 +76,8 @@ std::string utf16BlockToUtf8(const std::vector<std::uint8_t>& b)
                 i += 2;
             }
         }
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
+        char encoded[4];
+        out.append(encoded, text::encodeUtf8(c, encoded));
     }
     return out;
 }
