@@ -4,20 +4,25 @@
 # Bool, Status ...) break a project header that a later file of the unit includes first: the window
 # system tests bring them in, and so does the on-screen tests' fixture, which the editor window, help
 # and dialog tests include between such headers. The application tests' shared fakes name a class
-# as another file's fakes do.
+# as another file's fakes do, and the factory's test reaches them by a name that another file's namespace
+# hides.
 set(ORU_TEST_FILES_ALONE
   gui/gpu/ScreenCanvas_window_test.cpp
   gui/x11/ApplicationWin32_test.cpp
   gui/x11/ClipboardWin_test.cpp
   gui/x11/Choosers_test.cpp
+  gui/x11/DropTargetWin32_test.cpp
+  gui/x11/FileOpenDialogWinVista_test.cpp
   gui/x11/GenericViewportWin32_test.cpp
   gui/x11/InputMethod_test.cpp
   gui/x11/onscreen/LineEditOnScreen_test.cpp
   gui/x11/MenuBar_test.cpp
   gui/x11/PopupMenuX11_test.cpp
+  gui/x11/ProcessGesture_test.cpp
   gui/x11/WindowWin32_test.cpp
   gui/x11/XInputTranslator_test.cpp
   gui/x11/XdndReceiver_test.cpp
+  plugin/common/gui/BaseFactory_test.cpp
   plugin/common/gui/onscreen/DialogsOnScreen_test.cpp
   plugin/common/gui/onscreen/EditorWindowOnScreen_test.cpp
   plugin/common/gui/onscreen/HelpOnScreen_test.cpp
@@ -29,5 +34,6 @@ set(ORU_TEST_FILES_ALONE
 # define file-local names (helpers, fakes) that another file of a larger unit defines too.
 set(ORU_TEST_SMALL_BATCHES
   oru_test_filtering
+  oru_test_filtermodule
   oru_test_filters
 )

@@ -4,7 +4,7 @@
 
 #include "gui/testkit/MainThreadPump.h"
 #include "gui/testkit/TestApplication.h"
-#include "filtermodule/FakeApplication.h"
+#include "plugin/common/modules/FakeApplication.h"
 #include "plugin/common/base/FakeConstantsStore.h"
 #include "plugin/common/io/Configuration.h"
 #include "plugin/common/stylebrowser/PresetDataController.h"
