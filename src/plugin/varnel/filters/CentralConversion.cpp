@@ -22,50 +22,10 @@ using math::fastLog;
 using math::fastPow;
 
 CentralConversionParameters CentralConversionParameters::effective() const {
-  const CentralConversionParameters d;
   CentralConversionParameters p = *this;
-  if (mainControlsEnabled != 1.0f) {
-    p.globalBrightness = d.globalBrightness;
-    p.hiBrightness = d.hiBrightness;
-    p.medBrightness = d.medBrightness;
-    p.loBrightness = d.loBrightness;
-    p.adaptiveBrightness = d.adaptiveBrightness;
-    p.globalContrast = d.globalContrast;
-    p.adaptiveWP = d.adaptiveWP;
-    p.adaptiveBP = d.adaptiveBP;
-    p.softContrast = d.softContrast;
-    p.globalStructure = d.globalStructure;
-    p.hiStructure = d.hiStructure;
-    p.medStructure = d.medStructure;
-    p.loStructure = d.loStructure;
-    p.fineStructure = d.fineStructure;
-    p.protectShadows = d.protectShadows;
-    p.protectHighlights = d.protectHighlights;
-  }
-  if (colorFilterSectionEnabled != 1.0f) {
-    p.colorFilterHue = d.colorFilterHue;
-    p.colorFilterStrength = d.colorFilterStrength;
-  }
-  if (filmTypesSectionEnabled != 1.0f) {
-    p.sensR = d.sensR;
-    p.sensYe = d.sensYe;
-    p.sensG = d.sensG;
-    p.sensCy = d.sensCy;
-    p.sensB = d.sensB;
-    p.sensMg = d.sensMg;
-  }
-  if (stylizingSectionEnabled != 1.0f) {
-    p.vigStrength = d.vigStrength;
-    p.vigShape = d.vigShape;
-    p.vigSize = d.vigSize;
-    p.vignetteCenterX = d.vignetteCenterX;
-    p.vignetteCenterY = d.vignetteCenterY;
-    for (int i = 0; i < 4; ++i) {
-      p.beStrength[i] = d.beStrength[i];
-      p.beSize[i] = d.beSize[i];
-      p.beTransition[i] = d.beTransition[i];
-    }
-  }
+  for (const ConversionParameter& e : kConversionParameters)
+    if (e.gate != ParameterGate::None && e.member && this->*(conversionSwitch(e.gate).member) != 1.0f)
+      p.*(e.member) = e.defaultValue;
   return p;
 }
 
@@ -221,10 +181,19 @@ CentralConversion::CentralConversion(const CentralConversionParameters& paramete
   const float vz = p.vigSize * 0.01f;
   _ux = p.vignetteCenterX;
   _uy = p.vignetteCenterY;
-  for (int i = 0; i < 4; ++i) {
-    _beStrength[i] = p.beStrength[i] * 0.01f;
-    _beSize[i] = p.beSize[i] * 0.01f;
-    _beTransition[i] = p.beTransition[i] * 0.01f;
+  {
+    using P = CentralConversionParameters;
+    // Left, right, top, bottom.
+    constexpr float P::*strength[4] = {&P::beStrengthLeft, &P::beStrengthRight, &P::beStrengthTop,
+                                       &P::beStrengthBottom};
+    constexpr float P::*size[4] = {&P::beSizeLeft, &P::beSizeRight, &P::beSizeTop, &P::beSizeBottom};
+    constexpr float P::*transition[4] = {&P::beTransitionLeft, &P::beTransitionRight, &P::beTransitionTop,
+                                         &P::beTransitionBottom};
+    for (int i = 0; i < 4; ++i) {
+      _beStrength[i] = p.*strength[i] * 0.01f;
+      _beSize[i] = p.*size[i] * 0.01f;
+      _beTransition[i] = p.*transition[i] * 0.01f;
+    }
   }
 
   _w = width;
