@@ -81,7 +81,7 @@ class CentralConversion {
 
  private:
   Rgb convert(const CentralPixelInput& in, float x, float y, uint32_t rowHash, float rowTerm) const;
-  // Inlined at its two calls in the pixel loop (the .cpp defines it).
+  // Inlined at its two calls in the pixel loop (CentralConversionPixel.cpp defines it).
   [[gnu::always_inline]] inline float protectedPower(float l, float a, float sExp) const;
   float filmCurveAt(float l) const;
   template <CentralInputLayout Layout>
