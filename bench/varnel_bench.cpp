@@ -76,7 +76,7 @@ void BM_CentralConversionAllStages(benchmark::State& state) {
   p.colorFilterStrength = 50;
   p.sensR = 20;
   p.vigStrength = -40;
-  p.beStrength[2] = 30;
+  p.beStrengthTop = 30;
   run(state, p, true, nullptr, 0);
 }
 

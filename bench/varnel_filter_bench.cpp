@@ -110,8 +110,9 @@ void BM_CentralConversionRow(benchmark::State& state)
         p.adaptiveBrightness = 40, p.globalContrast = 15, p.colorFilterHue = 30, p.colorFilterStrength = 60;
         p.sensR = 20, p.sensYe = 10, p.sensG = -10, p.sensB = -20;
         p.vigStrength = -20, p.vigSize = 100;
-        for (int i = 0; i < 4; ++i)
-            p.beStrength[i] = 20, p.beSize[i] = 20, p.beTransition[i] = 40;
+        p.beStrengthLeft = p.beStrengthRight = p.beStrengthTop = p.beStrengthBottom = 20;
+        p.beSizeLeft = p.beSizeRight = p.beSizeTop = p.beSizeBottom = 20;
+        p.beTransitionLeft = p.beTransitionRight = p.beTransitionTop = p.beTransitionBottom = 40;
     }
     ControlPointRecord records[3] = {};
     const int recordCount = setting == kRowControlPoints ? 3 : 0;

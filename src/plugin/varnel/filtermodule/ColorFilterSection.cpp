@@ -14,6 +14,7 @@
 #include "plugin/varnel/filtermodule/SectionPanels.h"
 #include "plugin/varnel/filtermodule/UndoGroup.h"
 #include "plugin/varnel/filtermodule/VarnelFilterModule.h"
+#include "plugin/varnel/filters/ConversionParameters.h"
 
 #include "assert/Assert.h"
 
@@ -73,8 +74,8 @@ gui::SnapPanel* VarnelFilterModule::createColorFilterSection()
     auto* column = new plugin_common::KeyboardFocusChangeLayout();
     column->setAutoSize(true);
     column->setMargins(25, 20, 10, 17);
-    column->addOwned(createParameterControl(text::FastString("colorFilterHue"), model), FrameLayout::Top);
-    column->addOwned(createParameterControl(text::FastString("colorFilterStrength"), model), FrameLayout::Top);
+    for (const char* name : conversionCluster(ParameterCluster::ColorFilter))
+        column->addOwned(createParameterControl(text::FastString(name), model), FrameLayout::Top);
     details->setClientLayout(column);
     bindSubSection(*this, details, header, FilterUIStickyness::CollapseColorFilterDetails);
 
@@ -140,8 +141,8 @@ void VarnelFilterModule::applyColorFilterPreset(int index)
 
 void VarnelFilterModule::resetColorFilter()
 {
-    constexpr const char* names[] = {"colorFilterHue", "colorFilterStrength"};
-    resetParameters("Color Filter", names, 2);
+    const std::vector<const char*> names = conversionCluster(ParameterCluster::ColorFilter);
+    resetParameters("Color Filter", names.data(), int(names.size()));
 }
 
 } // namespace oru::varnel

@@ -15,6 +15,7 @@
 #include "plugin/varnel/filtermodule/SectionPanels.h"
 #include "plugin/varnel/filtermodule/UndoGroup.h"
 #include "plugin/varnel/filtermodule/VarnelFilterModule.h"
+#include "plugin/varnel/filters/ConversionParameters.h"
 
 #include <vector>
 
@@ -91,7 +92,6 @@ SubSectionHeader filmHeader(const char* title)
 }
 
 constexpr const char* grainNames[] = {"grainSliderStrength", "grainSliderSoftness"};
-constexpr const char* sensitivityNames[] = {"sensR", "sensYe", "sensG", "sensCy", "sensB", "sensMg"};
 
 } // namespace
 
@@ -111,8 +111,10 @@ gui::SnapPanel* VarnelFilterModule::createFilmTypesSection()
     gui::SnapPanel* grainPanel =
         sliderSubSection(*this, grainHeader, grainNames, 2, 10, FilterUIStickyness::CollapseFilmTypesGrain);
     SubSectionHeader sensHeader = filmHeader("Sensitivity");
-    gui::SnapPanel* sensPanel = sliderSubSection(*this, sensHeader, sensitivityNames, 6, 12,
-                                                 FilterUIStickyness::CollapseFilmTypesSensitivity);
+    const std::vector<const char*> sensitivityNames = conversionCluster(ParameterCluster::Sensitivity);
+    gui::SnapPanel* sensPanel =
+        sliderSubSection(*this, sensHeader, sensitivityNames.data(), int(sensitivityNames.size()), 12,
+                         FilterUIStickyness::CollapseFilmTypesSensitivity);
 
     SubSectionHeader lacHeader = filmHeader("Levels and Curves");
     gui::SnapPanel* lacPanel = createSubSectionPanel(*this);
@@ -164,10 +166,9 @@ void VarnelFilterModule::resetFilmTypes()
 {
     UndoGroup group(sectionDescription("Film Types", "Reset"), false);
     // The film type first: what it applies is then overwritten by the parameters' own defaults.
-    constexpr const char* names[] = {"filmTypesPresets", "grainSliderStrength", "grainSliderSoftness",
-                                     "sensR",            "sensYe",              "sensG",
-                                     "sensCy",           "sensB",               "sensMg"};
-    for (const char* name : names)
+    for (const char* name : {"filmTypesPresets", "grainSliderStrength", "grainSliderSoftness"})
+        resetParameter(text::FastString(name));
+    for (const char* name : conversionCluster(ParameterCluster::Sensitivity))
         resetParameter(text::FastString(name));
     if (auto* value = dynamic_cast<pluginfilter::LacDataValue*>(parameterModel()->findValue(text::FastString("lacdata"))))
         value->setDefault();

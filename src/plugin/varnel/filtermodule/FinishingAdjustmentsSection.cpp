@@ -22,8 +22,10 @@
 #include "plugin/varnel/filtermodule/StyleSection.h"
 #include "plugin/varnel/filtermodule/UndoGroup.h"
 #include "plugin/varnel/filtermodule/VarnelFilterModule.h"
+#include "plugin/varnel/filters/ConversionParameters.h"
 
 #include <iterator>
+#include <vector>
 
 namespace oru::varnel {
 
@@ -31,36 +33,26 @@ namespace {
 
 using gui::FrameLayout;
 
-constexpr const char* finishingResetNames[] = {
+constexpr const char* toningResetNames[] = {
     "toningPresets",     "vignettePresets",  "burnEdgesPresets",  "borderType",       "toneHueLow",
     "toneHueBalance",    "toneHueHigh",      "toneStrengthLow",   "toneStrengthHigh", "toneStrengthHighRelative",
-    "toneStrengthLowRelative", "toningStrength", "vigStrength",   "vigShape",         "vigSize",
-    "beStrengthLeft",    "beSizeLeft",       "beTransitionLeft",  "beStrengthTop",    "beSizeTop",
-    "beTransitionTop",   "beStrengthRight",  "beSizeRight",       "beTransitionRight", "beStrengthBottom",
-    "beSizeBottom",      "beTransitionBottom", "borderSize",      "borderSpread",     "borderGrunge",
-    "borderRandom"};
+    "toneStrengthLowRelative", "toningStrength"};
+constexpr const char* borderResetNames[] = {"borderSize", "borderSpread", "borderGrunge", "borderRandom"};
 
+// The pages in the order of the burned edges' rows: three sliders each.
 struct EdgePage
 {
     const char* icon;
     const char* toolTip;
-    const char* sliders[3];
 };
 
 constexpr EdgePage edgePages[] = {
-    {"LeftEdgeButtonIcon",
-     i18n::translatable("Adjust the left edge"),
-     {"beStrengthLeft", "beSizeLeft", "beTransitionLeft"}},
-    {"TopEdgeButtonIcon",
-     i18n::translatable("Adjust the top edge"),
-     {"beStrengthTop", "beSizeTop", "beTransitionTop"}},
-    {"RightEdgeButtonIcon",
-     i18n::translatable("Adjust the right edge"),
-     {"beStrengthRight", "beSizeRight", "beTransitionRight"}},
-    {"BottomEdgeButtonIcon",
-     i18n::translatable("Adjust the bottom edge"),
-     {"beStrengthBottom", "beSizeBottom", "beTransitionBottom"}},
+    {"LeftEdgeButtonIcon", i18n::translatable("Adjust the left edge")},
+    {"TopEdgeButtonIcon", i18n::translatable("Adjust the top edge")},
+    {"RightEdgeButtonIcon", i18n::translatable("Adjust the right edge")},
+    {"BottomEdgeButtonIcon", i18n::translatable("Adjust the bottom edge")},
 };
+constexpr std::size_t kSlidersPerEdge = 3;
 
 void setFloatParameter(filtermodule::ParameterModel& model, const char* name, double value)
 {
@@ -106,7 +98,7 @@ gui::SnapPanel* VarnelFilterModule::createFinishingAdjustmentsSection()
     auto* vignette = new StyleSection(model, stylePanel(FilterUIStickyness::CollapseStylizingVignette),
                                       text::FastString("vignettePresets"),
                                       i18n::translate(text::FastString("Vignette")));
-    for (const char* name : {"vigStrength", "vigShape", "vigSize"})
+    for (const char* name : conversionCluster(ParameterCluster::Vignette))
         vignette->content()->addOwned(slider(name), FrameLayout::Top);
     // Released by Escape or by the next press elsewhere, such as the click that places the centre.
     auto* placeButton = new plugin_common::DeactivateOnNextClickToggleButton();
@@ -136,13 +128,15 @@ gui::SnapPanel* VarnelFilterModule::createFinishingAdjustmentsSection()
                         i18n::translate(text::FastString("Burn Edges")));
     auto* pages = new gui::StackedLayout();
     pages->setAutoSize(true);
+    const std::vector<const char*> edgeSliders = conversionCluster(ParameterCluster::BurnEdges);
+    ORU_ASSERT(edgeSliders.size() == std::size(edgePages) * kSlidersPerEdge);
     for (std::size_t i = 0; i < std::size(edgePages); ++i) {
         selector->setOverlayPart(text::FastString(edgePages[i].icon), i);
         selector->setToolTip(i18n::translate(text::FastString(edgePages[i].toolTip)), i);
         auto* page = new FrameLayout();
         page->setAutoSize(true);
-        for (const char* name : edgePages[i].sliders)
-            page->addOwned(slider(name), FrameLayout::Top);
+        for (std::size_t k = 0; k < kSlidersPerEdge && i * kSlidersPerEdge + k < edgeSliders.size(); ++k)
+            page->addOwned(slider(edgeSliders[i * kSlidersPerEdge + k]), FrameLayout::Top);
         pages->addPage(page);
     }
     burn->content()->addOwned(selector, FrameLayout::Top, 40, 40, 22, 8);
@@ -227,7 +221,12 @@ void VarnelFilterModule::setVignetteCenter(const math::GenVec<double, 2>& point)
 
 void VarnelFilterModule::resetFinishingAdjustments()
 {
-    resetParameters("Finishing Adjustments", finishingResetNames, int(std::size(finishingResetNames)));
+    std::vector<const char*> names(std::begin(toningResetNames), std::end(toningResetNames));
+    for (ParameterCluster c : {ParameterCluster::Vignette, ParameterCluster::BurnEdges})
+        for (const char* name : conversionCluster(c))
+            names.push_back(name);
+    names.insert(names.end(), std::begin(borderResetNames), std::end(borderResetNames));
+    resetParameters("Finishing Adjustments", names.data(), int(names.size()));
 }
 
 } // namespace oru::varnel

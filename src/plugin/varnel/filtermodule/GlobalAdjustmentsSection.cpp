@@ -14,8 +14,9 @@
 #include "plugin/varnel/filtermodule/ParameterControl.h"
 #include "plugin/varnel/filtermodule/SectionPanels.h"
 #include "plugin/varnel/filtermodule/VarnelFilterModule.h"
+#include "plugin/varnel/filters/ConversionParameters.h"
 
-#include <iterator>
+#include <vector>
 
 namespace oru::varnel {
 
@@ -25,15 +26,6 @@ using gui::FrameLayout;
 using plugin_common::CenteredDoubleLinedFrameLayout;
 using plugin_common::KeyboardFocusChangeLayout;
 using plugin_common::ShadowsFrameLayout;
-
-constexpr const char* brightnessDetails[] = {"hiBrightness", "medBrightness", "loBrightness", "adaptiveBrightness"};
-constexpr const char* contrastDetails[] = {"adaptiveWP", "adaptiveBP", "softContrast"};
-constexpr const char* structureDetails[] = {"hiStructure", "medStructure", "loStructure", "fineStructure"};
-
-constexpr const char* globalResetNames[] = {
-    "globalBrightness", "hiBrightness", "medBrightness", "loBrightness", "adaptiveBrightness", "globalContrast",
-    "adaptiveWP",       "adaptiveBP",   "softContrast",  "globalStructure", "hiStructure",     "medStructure",
-    "loStructure",      "fineStructure", "protectShadows", "protectHighlights"};
 
 const gui::ColorRGBAf upperLineColor{0.92f, 0.92f, 0.92f, 1.0f};
 const gui::ColorRGBAf lowerLineColor{0.82f, 0.82f, 0.82f, 1.0f};
@@ -74,25 +66,24 @@ gui::SnapPanel* VarnelFilterModule::createGlobalAdjustmentsSection()
 
 gui::FrameLayout* VarnelFilterModule::createBrightnessGroup()
 {
-    return createDetailGroup("globalBrightness", brightnessDetails, int(std::size(brightnessDetails)),
-                             FilterUIStickyness::CollapseMainBrightness, 2);
+    return createDetailGroup(ParameterCluster::Brightness, FilterUIStickyness::CollapseMainBrightness, 2);
 }
 
 gui::FrameLayout* VarnelFilterModule::createContrastGroup()
 {
-    return createDetailGroup("globalContrast", contrastDetails, int(std::size(contrastDetails)),
-                             FilterUIStickyness::CollapseMainContrast, 2);
+    return createDetailGroup(ParameterCluster::Contrast, FilterUIStickyness::CollapseMainContrast, 2);
 }
 
 gui::FrameLayout* VarnelFilterModule::createStructureGroup()
 {
-    return createDetailGroup("globalStructure", structureDetails, int(std::size(structureDetails)),
-                             FilterUIStickyness::CollapseMainStructure, 0);
+    return createDetailGroup(ParameterCluster::Structure, FilterUIStickyness::CollapseMainStructure, 0);
 }
 
-gui::FrameLayout* VarnelFilterModule::createDetailGroup(const char* mainName, const char* const* detailNames,
-                                                        int detailCount, int flag, int bottomMargin)
+gui::FrameLayout* VarnelFilterModule::createDetailGroup(ParameterCluster cluster, int flag, int bottomMargin)
 {
+    // Row 0 is the main slider, the others its details.
+    const std::vector<const char*> names = conversionCluster(cluster);
+    const char* mainName = names.front();
     const filtermodule::ParameterModel& model = *parameterModel();
     gui::Widget* mainSlider = createParameterControl(text::FastString(mainName), model);
     auto* twirler = new gui::ToggleButton(text::FastString(), text::FastString("SliderTwirlerButtonLeft"),
@@ -109,8 +100,8 @@ gui::FrameLayout* VarnelFilterModule::createDetailGroup(const char* mainName, co
     auto* details = new FrameLayout();
     details->setAutoSize(true);
     details->setMargins(70, 20, 6, bottomMargin);
-    for (int i = 0; i < detailCount; ++i)
-        details->addOwned(createParameterControl(text::FastString(detailNames[i]), model), FrameLayout::Top);
+    for (size_t i = 1; i < names.size(); ++i)
+        details->addOwned(createParameterControl(text::FastString(names[i]), model), FrameLayout::Top);
 
     // The sub-section panel, without the scroll-into-view rule.
     auto* panel = new gui::SnapPanel(gui::SnapPanel::HeaderTop, text::FastString("ZuSidePanelBG"),
@@ -153,8 +144,8 @@ gui::FrameLayout* VarnelFilterModule::createTonalityProtectionGroup()
 
     auto* row = new FrameLayout();
     row->setAutoSize(true);
-    const char* names[] = {"protectShadows", "protectHighlights"};
-    for (int i = 0; i < 2; ++i) {
+    const std::vector<const char*> names = conversionCluster(ParameterCluster::Protection);
+    for (size_t i = 0; i < names.size(); ++i) {
         gui::Widget* control = createParameterControl(text::FastString(names[i]), model);
         // Too narrow for the value at all times: it shows while the pointer is over the slider.
         if (auto* labeled = dynamic_cast<filtermodule::LabeledSlider*>(control))
@@ -179,7 +170,12 @@ gui::FrameLayout* VarnelFilterModule::createTonalityProtectionGroup()
 
 void VarnelFilterModule::resetGlobalAdjustments()
 {
-    resetParameters("Global Adjustments", globalResetNames, int(std::size(globalResetNames)));
+    std::vector<const char*> names;
+    for (ParameterCluster c : {ParameterCluster::Brightness, ParameterCluster::Contrast, ParameterCluster::Structure,
+                               ParameterCluster::Protection})
+        for (const char* name : conversionCluster(c))
+            names.push_back(name);
+    resetParameters("Global Adjustments", names.data(), int(names.size()));
 }
 
 } // namespace oru::varnel

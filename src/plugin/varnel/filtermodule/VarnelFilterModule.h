@@ -13,10 +13,15 @@
 #include "util/Signal.h"
 #include "util/Value.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace oru::filtermodule {
 class ParameterBase;
+}
+
+namespace oru::varnel {
+enum class ParameterCluster : uint8_t;
 }
 
 namespace oru::gui {
@@ -120,8 +125,8 @@ public:
     FilterUIStickyness* stickyness() const { return _stickyness; }
 
 private:
-    gui::FrameLayout* createDetailGroup(const char* mainName, const char* const* detailNames, int detailCount,
-                                        int flag, int bottomMargin);
+    // A main slider (the cluster's row 0) over a collapsible group of its details.
+    gui::FrameLayout* createDetailGroup(ParameterCluster cluster, int flag, int bottomMargin);
     // The parameters back at their defaults, as one undo step described "CAPTION\tReset".
     void resetParameters(const char* caption, const char* const* names, int count);
 

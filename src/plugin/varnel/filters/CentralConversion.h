@@ -5,29 +5,9 @@
 
 #include "filters/SixteenLanes.h"
 #include "plugin/varnel/filters/CentralConversionFunctions.h"
+#include "plugin/varnel/filters/ConversionParameters.h"
 
 namespace oru::varnel {
-
-// Current parameter values of the central conversion in the filter's own units. The member
-// initialisers are the declared defaults: a switched-off section falls back to them.
-struct CentralConversionParameters {
-  float mainControlsEnabled = 1, colorFilterSectionEnabled = 1, stylizingSectionEnabled = 1,
-        filmTypesSectionEnabled = 1;
-  float globalBrightness = 0, hiBrightness = 0, medBrightness = 0, loBrightness = 0, adaptiveBrightness = 0;
-  float globalContrast = 0, adaptiveWP = 0, adaptiveBP = 0, softContrast = 0;
-  float globalStructure = 0, hiStructure = 0, medStructure = 0, loStructure = 0, fineStructure = 0;
-  float protectShadows = 0, protectHighlights = 0;
-  float controlPointListEnabled = 1;
-  float colorFilterHue = 0, colorFilterStrength = 0;
-  float sensR = 0, sensYe = 0, sensG = 0, sensCy = 0, sensB = 0, sensMg = 0;
-  float vigStrength = 0, vigShape = 2, vigSize = 50, vignetteCenterX = 0.5f, vignetteCenterY = 0.5f;
-  // Left, right, top, bottom.
-  float beStrength[4] = {0, 0, 0, 0}, beSize[4] = {0, 0, 0, 0}, beTransition[4] = {0, 0, 0, 0};
-  float handleCount = 0;
-
-  // The same values with every switched-off section (switch not exactly 1) at its defaults.
-  CentralConversionParameters effective() const;
-};
 
 // The handle values that decide which prepared images the conversion needs.
 struct CentralHandleValues {
@@ -101,7 +81,7 @@ class CentralConversion {
 
  private:
   Rgb convert(const CentralPixelInput& in, float x, float y, uint32_t rowHash, float rowTerm) const;
-  // Inlined at its two calls in the pixel loop (the .cpp defines it).
+  // Inlined at its two calls in the pixel loop (CentralConversionPixel.cpp defines it).
   [[gnu::always_inline]] inline float protectedPower(float l, float a, float sExp) const;
   float filmCurveAt(float l) const;
   template <CentralInputLayout Layout>

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+
+#include "math/FastMath.h"
 
 // Per-pixel building blocks of the central monochrome conversion. All single precision, evaluated in
 // a fixed order: their rounding is part of the picture.
@@ -13,6 +16,17 @@ inline float clamp01(float v) {
   if (v >= 1.0f) return 1.0f;
   return v >= 0.0f ? v : 0.0f;
 }
+
+// The conversion's limits of working values.
+inline float clamp2(float v) { return v >= 0.0f ? std::min(v, 2.0f) : 0.0f; }
+inline float clampK(float v) { return v >= 0.003921568f ? std::min(v, 0.99607843f) : 0.003921568f; }
+inline float clampL(float v) { return v >= 2e-05f ? std::min(v, 1.0f) : 2e-05f; }
+inline float clamp8(float v) { return v >= 0.125f ? std::min(v, 8.0f) : 0.125f; }
+
+inline const float kInvLog4 = 1.0f / math::fastLog(4.0f);
+// The float below 1: v times its rounded reciprocal is off 1 by at most half the spacing above 1, so it
+// rounds to 1 or to this.
+constexpr float kBelowOne = 0.99999994f;
 
 struct Rgb {
   float r, g, b;

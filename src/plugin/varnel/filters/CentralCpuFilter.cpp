@@ -40,21 +40,16 @@ const std::vector<text::FastString>& centralParameterNames()
 {
     static const std::vector<text::FastString> names = [] {
         std::vector<text::FastString> n;
-        for (const char* s : {"mainControlsEnabled", "colorFilterSectionEnabled", "filmTypesSectionEnabled",
-                              "stylizingSectionEnabled", "numPoints", "gamma"})
-            n.emplace_back(s);
+        for (const ConversionParameter& e : kConversionParameters)
+            if (e.switches != ParameterGate::None)
+                n.emplace_back(e.name);
+        n.emplace_back("numPoints");
+        n.emplace_back("gamma");
         for (int i = 0; i < 12; ++i)
             n.emplace_back(("point" + std::to_string(i)).c_str());
-        for (const char* s :
-             {"originalWidth", "originalHeight", "globalBrightness", "hiBrightness", "medBrightness", "loBrightness",
-              "adaptiveBrightness", "globalContrast", "adaptiveWP", "adaptiveBP", "softContrast", "globalStructure",
-              "hiStructure", "medStructure", "loStructure", "fineStructure", "protectShadows", "protectHighlights",
-              "controlPointListEnabled", "colorFilterHue", "colorFilterStrength", "sensR", "sensYe", "sensG", "sensCy",
-              "sensB", "sensMg", "vigStrength", "vigShape", "vigSize", "vignetteCenterX", "vignetteCenterY"})
-            n.emplace_back(s);
-        for (const char* kind : {"beStrength", "beSize", "beTransition"})
-            for (const char* side : {"Left", "Right", "Top", "Bottom"})
-                n.emplace_back((std::string(kind) + side).c_str());
+        for (const ConversionParameter& e : kConversionParameters)
+            if (e.switches == ParameterGate::None && e.cluster != ParameterCluster::Handles)
+                n.emplace_back(e.name);
         n.emplace_back("beImageSize");
         return n;
     }();
@@ -80,33 +75,9 @@ CentralCpuFilter::CentralCpuFilter(bool cacheTiles) : filtering::CPUFilter(99, c
                              "cpParameterImage"})
         addSource(name);
 
-    for (const char* name :
-         {"mainControlsEnabled", "colorFilterSectionEnabled", "stylizingSectionEnabled", "filmTypesSectionEnabled"})
-        declare(*this, name, 1, 0, 1, 1);
-    declare(*this, "originalWidth", 0, 0, 1000000);
-    declare(*this, "originalHeight", 0, 0, 1000000);
-    for (const char* name : {"globalBrightness", "hiBrightness", "medBrightness", "loBrightness",
-                             "adaptiveBrightness", "globalContrast"})
-        declare(*this, name, 0, -100, 100);
-    declare(*this, "adaptiveWP", 0, 0, 100);
-    declare(*this, "adaptiveBP", 0, 0, 100);
-    for (const char* name :
-         {"softContrast", "globalStructure", "hiStructure", "medStructure", "loStructure", "fineStructure"})
-        declare(*this, name, 0, -100, 100);
-    declare(*this, "protectShadows", 0, 0, 100);
-    declare(*this, "protectHighlights", 0, 0, 100);
-    declare(*this, "controlPointListEnabled", 1, 0, 1, 1);
-    declare(*this, "colorFilterHue", 0, 0, 359);
-    declare(*this, "colorFilterStrength", 0, 0, 200);
-    for (const char* name : {"sensR", "sensYe", "sensG", "sensCy", "sensB", "sensMg", "vigStrength"})
-        declare(*this, name, 0, -100, 100);
-    declare(*this, "vigShape", 2, 2, 4.5f);
-    declare(*this, "vigSize", 50, 0, 100);
-    declare(*this, "vignetteCenterX", 0.5f, 0, 1);
-    declare(*this, "vignetteCenterY", 0.5f, 0, 1);
-    for (const char* kind : {"beStrength", "beSize", "beTransition"})
-        for (const char* side : {"Left", "Right", "Top", "Bottom"})
-            declare(*this, (std::string(kind) + side).c_str(), 0, 0, 100);
+    for (const ConversionParameter& e : kConversionParameters)
+        if (e.cluster != ParameterCluster::Handles)
+            declare(*this, e.name, e.defaultValue, e.minValue, e.maxValue, e.integral ? 1 : 0);
     {
         const float zero[2] = {0, 0}, most[2] = {1000000000, 1000000000};
         addParameter("beImageSize", 2, zero, zero, most);
@@ -119,7 +90,9 @@ CentralCpuFilter::CentralCpuFilter(bool cacheTiles) : filtering::CPUFilter(99, c
         for (int i = 1; i < 12; ++i)
             addParameter(text::FastString(("point" + std::to_string(i)).c_str()), 2, zero, zero, one);
     }
-    declare(*this, "handleCount", 0, 0, 99);
+    for (const ConversionParameter& e : kConversionParameters)
+        if (e.cluster == ParameterCluster::Handles)
+            declare(*this, e.name, e.defaultValue, e.minValue, e.maxValue);
 
     {
         const float zero[2] = {0, 0}, one[2] = {1, 1};
@@ -143,26 +116,9 @@ namespace {
 CentralConversionParameters readSourceParameters(const FilterData& d)
 {
     CentralConversionParameters p{};
-    p.mainControlsEnabled = value(d, "mainControlsEnabled");
-    p.colorFilterSectionEnabled = value(d, "colorFilterSectionEnabled");
-    p.filmTypesSectionEnabled = value(d, "filmTypesSectionEnabled");
-    p.adaptiveBrightness = value(d, "adaptiveBrightness");
-    p.adaptiveWP = value(d, "adaptiveWP");
-    p.adaptiveBP = value(d, "adaptiveBP");
-    p.softContrast = value(d, "softContrast");
-    p.globalStructure = value(d, "globalStructure");
-    p.hiStructure = value(d, "hiStructure");
-    p.medStructure = value(d, "medStructure");
-    p.loStructure = value(d, "loStructure");
-    p.fineStructure = value(d, "fineStructure");
-    p.colorFilterStrength = value(d, "colorFilterStrength");
-    p.sensR = value(d, "sensR");
-    p.sensYe = value(d, "sensYe");
-    p.sensG = value(d, "sensG");
-    p.sensCy = value(d, "sensCy");
-    p.sensB = value(d, "sensB");
-    p.sensMg = value(d, "sensMg");
-    p.handleCount = value(d, "handleCount");
+    for (const ConversionParameter& e : kConversionParameters)
+        if (e.member && e.decidesSources)
+            p.*(e.member) = value(d, e.name);
     return p;
 }
 
@@ -171,27 +127,9 @@ CentralConversionParameters readSourceParameters(const FilterData& d)
 CentralConversionParameters CentralCpuFilter::readParameters(const FilterData& d)
 {
     CentralConversionParameters p = readSourceParameters(d);
-    p.stylizingSectionEnabled = value(d, "stylizingSectionEnabled");
-    p.globalBrightness = value(d, "globalBrightness");
-    p.hiBrightness = value(d, "hiBrightness");
-    p.medBrightness = value(d, "medBrightness");
-    p.loBrightness = value(d, "loBrightness");
-    p.globalContrast = value(d, "globalContrast");
-    p.protectShadows = value(d, "protectShadows");
-    p.protectHighlights = value(d, "protectHighlights");
-    p.controlPointListEnabled = value(d, "controlPointListEnabled");
-    p.colorFilterHue = value(d, "colorFilterHue");
-    p.vigStrength = value(d, "vigStrength");
-    p.vigShape = value(d, "vigShape");
-    p.vigSize = value(d, "vigSize");
-    p.vignetteCenterX = value(d, "vignetteCenterX");
-    p.vignetteCenterY = value(d, "vignetteCenterY");
-    static const char* const sides[4] = {"Left", "Right", "Top", "Bottom"};
-    for (int i = 0; i < 4; ++i) {
-        p.beStrength[i] = value(d, (std::string("beStrength") + sides[i]).c_str());
-        p.beSize[i] = value(d, (std::string("beSize") + sides[i]).c_str());
-        p.beTransition[i] = value(d, (std::string("beTransition") + sides[i]).c_str());
-    }
+    for (const ConversionParameter& e : kConversionParameters)
+        if (e.member && !e.decidesSources)
+            p.*(e.member) = value(d, e.name);
     return p;
 }
 

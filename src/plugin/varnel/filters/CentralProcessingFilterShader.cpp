@@ -4,6 +4,7 @@
 #include "filtering/LevelsAndCurvesPreprocess.h"
 #include "plugin/varnel/filters/CentralCpuFilter.h"
 #include "plugin/varnel/filters/CentralShaderUniforms.h"
+#include "plugin/varnel/filters/ConversionParameters.h"
 #include "plugin/varnel/filters/VarnelCPParameterSetupFilter.h"
 
 #include <cmath>
@@ -42,19 +43,13 @@ CentralProcessingFilterShader::CentralProcessingFilterShader(bool cacheTiles)
         const FilterData::ParameterInfo* info = declarations.parameterInfo(name);
         addParameter(name, info->components, info->defaultValue, info->minValue, info->maxValue, info->integral);
     };
-    for (const char* name :
-         {"originalWidth", "originalHeight", "globalBrightness", "hiBrightness", "medBrightness", "loBrightness",
-          "adaptiveBrightness", "globalContrast", "adaptiveWP", "adaptiveBP", "softContrast", "globalStructure",
-          "hiStructure", "medStructure", "loStructure", "fineStructure", "protectShadows", "protectHighlights",
-          "mainControlsEnabled", "controlPointListEnabled", "colorFilterSectionEnabled", "filmTypesSectionEnabled",
-          "stylizingSectionEnabled", "colorFilterHue", "colorFilterStrength", "sensR", "sensYe", "sensG", "sensCy",
-          "sensB", "sensMg", "vigStrength", "vigShape", "vigSize", "vignetteCenterX", "vignetteCenterY"})
-        declare(name);
-    for (const char* kind : {"beStrength", "beSize", "beTransition"})
-        for (const char* side : {"Left", "Right", "Top", "Bottom"})
-            declare((std::string(kind) + side).c_str());
+    for (const ConversionParameter& e : kConversionParameters)
+        if (e.cluster != ParameterCluster::Handles)
+            declare(e.name);
     declare("beImageSize");
-    declare("handleCount");
+    for (const ConversionParameter& e : kConversionParameters)
+        if (e.cluster == ParameterCluster::Handles)
+            declare(e.name);
 
     for (const std::string& uniform : centralShaderUniforms()) {
         addUniformParameter(

@@ -1,9 +1,9 @@
 #include "plugin/varnel/filters/CentralShaderUniforms.h"
 
 #include "filtering/FilterData.h"
+#include "plugin/varnel/filters/ConversionParameters.h"
 
 #include <cmath>
-#include <iterator>
 
 namespace oru::varnel {
 
@@ -28,34 +28,33 @@ float contrastGammaOf(float c)
     return c > 0.0f ? std::pow(8.0f, (0.75f * c + 0.25f) * c) : std::pow(3.0f, c);
 }
 
-const char* sectionOf(const std::string& uniform)
+// Uniforms worked out from parameters rather than bound to one of the same name.
+struct DerivedUniform
 {
-    static const char* const colour[] = {"colorFilterHue", "colorFilterStrength"};
-    static const char* const film[] = {"sensR", "sensYe", "sensG", "sensCy", "sensB", "sensMg"};
-    for (const char* n : colour)
-        if (uniform == n)
-            return "colorFilterSectionEnabled";
-    for (const char* n : film)
-        if (uniform == n)
-            return "filmTypesSectionEnabled";
-    if (uniform.rfind("vig", 0) == 0 || uniform.rfind("beStrength", 0) == 0 || uniform.rfind("beSize", 0) == 0 ||
-        uniform.rfind("beTransition", 0) == 0)
-        return "stylizingSectionEnabled";
-    if (uniform == "originalWidth" || uniform == "originalHeight" || uniform == "beImageSize" ||
-        uniform == "handleCount")
-        return nullptr;
-    return "mainControlsEnabled";
+    const char* name;
+    const char* parameter;  // the one whose values the uniform gets; null for none
+    int components;
+};
+
+constexpr DerivedUniform kDerived[] = {
+    {"contrastGamma", "globalContrast", 1}, {"protectedGamma", "globalContrast", 1}, {"vigNorm", "vigShape", 1},
+    {"vigDiameters", nullptr, 2},           {"vigVignetteCenter", nullptr, 2},       {"beImageSize", "beImageSize", 2},
+};
+
+const DerivedUniform* derived(const std::string& uniform)
+{
+    for (const DerivedUniform& d : kDerived)
+        if (uniform == d.name)
+            return &d;
+    return nullptr;
 }
 
-const char* const kUniforms[] = {
-    "originalWidth", "originalHeight", "globalBrightness", "hiBrightness", "medBrightness", "loBrightness",
-    "adaptiveBrightness", "globalContrast", "contrastGamma", "protectedGamma", "adaptiveWP", "adaptiveBP",
-    "softContrast", "globalStructure", "hiStructure", "medStructure", "loStructure", "fineStructure",
-    "protectShadows", "protectHighlights", "colorFilterHue", "colorFilterStrength", "sensR", "sensYe", "sensG",
-    "sensCy", "sensB", "sensMg", "vigStrength", "vigShape", "vigSize", "vigNorm", "vigDiameters",
-    "vigVignetteCenter", "beStrengthLeft", "beStrengthRight", "beStrengthTop", "beStrengthBottom", "beSizeLeft",
-    "beSizeRight", "beSizeTop", "beSizeBottom", "beTransitionLeft", "beTransitionRight", "beTransitionTop",
-    "beTransitionBottom", "beImageSize", "handleCount"};
+// The switch of the bound parameter's section; null when it has none.
+const char* sectionOf(const std::string& parameter)
+{
+    const ConversionParameter* e = findConversionParameter(parameter.c_str());
+    return e && e->gate != ParameterGate::None ? conversionSwitch(e->gate).name : nullptr;
+}
 
 struct Vignette
 {
@@ -93,31 +92,37 @@ float value(const FilterData& data, const char* name)
 
 const std::vector<std::string>& centralShaderUniforms()
 {
-    static const std::vector<std::string> names(std::begin(kUniforms), std::end(kUniforms));
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (const ConversionParameter& e : kConversionParameters)
+            if (e.uniform)
+                n.emplace_back(e.name);
+        for (const DerivedUniform& d : kDerived)
+            n.emplace_back(d.name);
+        return n;
+    }();
     return names;
 }
 
 std::string centralUniformParameter(const std::string& uniform)
 {
-    if (uniform == "contrastGamma" || uniform == "protectedGamma")
-        return "globalContrast";
-    if (uniform == "vigNorm")
-        return "vigShape";
-    if (uniform == "vigDiameters" || uniform == "vigVignetteCenter")
-        return std::string();
+    if (const DerivedUniform* d = derived(uniform))
+        return d->parameter ? d->parameter : std::string();
     return uniform;
 }
 
 int centralUniformComponents(const std::string& uniform)
 {
-    return uniform == "vigDiameters" || uniform == "vigVignetteCenter" || uniform == "beImageSize" ? 2 : 1;
+    const DerivedUniform* d = derived(uniform);
+    return d ? d->components : 1;
 }
 
 std::array<float, 4> centralUniformValue(const std::string& uniform, const std::array<float, 4>& v, const FilterData& data,
                                          float W, float H)
 {
-    const text::FastString parameter(centralUniformParameter(uniform).c_str());
-    const float g = gated(data, sectionOf(uniform), parameter, v[0]);
+    const std::string bound = centralUniformParameter(uniform);
+    const text::FastString parameter(bound.c_str());
+    const float g = gated(data, sectionOf(bound), parameter, v[0]);
     std::array<float, 4> out{0, 0, 0, 0};
     float& r = out[0];
     if (uniform == "originalWidth" || uniform == "originalHeight" || uniform == "colorFilterHue" ||

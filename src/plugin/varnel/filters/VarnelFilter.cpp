@@ -5,6 +5,7 @@
 #include "filters/TileTransferFullResolutionFilter.h"
 #include "filters/TransferGradfixFilter.h"
 #include "plugin/varnel/filters/CentralProcessingFilter.h"
+#include "plugin/varnel/filters/ConversionParameters.h"
 #include "plugin/varnel/filters/GrainBlurAndMixAndToningFilter.h"
 #include "plugin/varnel/filters/InkingFilter.h"
 #include "plugin/varnel/filters/LuminanceGradfixFilter.h"
@@ -164,26 +165,22 @@ VarnelFilter::VarnelFilter(bool cacheGrainAndToning, bool suppressInking)
         forwardParameter("originalWidth", *t);
         forwardParameter("originalHeight", *t);
     }
-    for (const char* name : {"globalBrightness", "hiBrightness", "medBrightness", "loBrightness",
-                             "adaptiveBrightness", "globalContrast", "adaptiveWP", "adaptiveBP", "softContrast",
-                             "globalStructure", "hiStructure", "medStructure", "loStructure", "fineStructure",
-                             "protectShadows", "protectHighlights", "mainControlsEnabled",
-                             "colorFilterSectionEnabled"})
-        forwardParameter(name, _centralProcessing);
-    forwardParameter("filmTypesSectionEnabled", _grainAndToning, "GrainFilterEnabled");
-    forwardParameter("filmTypesSectionEnabled", _centralProcessing);
     const float zero = 0.0f, one = 1.0f;
-    addParameter("stylizingSectionEnabled", 1, &one, &zero, &one, 1);
-    forwardParameter("stylizingSectionEnabled", _grainAndToning, "ToneFilterEnabled");
-    forwardParameter("stylizingSectionEnabled", _centralProcessing);
-    forwardParameter("controlPointListEnabled", _centralProcessing);
+    for (const ConversionParameter& e : kConversionParameters) {
+        // The image size goes to several nodes (above); the handle count follows the handles.
+        if (e.control == ParameterControl::None)
+            continue;
+        // The film-type and stylizing switches also switch the grain and the toning.
+        if (e.switches == ParameterGate::FilmTypes)
+            forwardParameter(e.name, _grainAndToning, "GrainFilterEnabled");
+        if (e.switches == ParameterGate::Stylizing) {
+            addParameter(e.name, 1, &one, &zero, &one, 1);
+            forwardParameter(e.name, _grainAndToning, "ToneFilterEnabled");
+        }
+        forwardParameter(e.name, _centralProcessing);
+    }
     addParameter("inkingDeaktivatedForSaving", 1, &zero, &zero, &one, 1);
-    for (const char* name :
-         {"colorFilterHue", "colorFilterStrength", "sensR", "sensYe", "sensG", "sensCy", "sensB", "sensMg",
-          "vigStrength", "vigShape", "vigSize", "vignetteCenterX", "vignetteCenterY", "beStrengthLeft",
-          "beStrengthRight", "beStrengthTop", "beStrengthBottom", "beSizeLeft", "beSizeRight", "beSizeTop",
-          "beSizeBottom", "beTransitionLeft", "beTransitionRight", "beTransitionTop", "beTransitionBottom",
-          "numPoints", "gamma"})
+    for (const char* name : {"numPoints", "gamma"})
         forwardParameter(name, _centralProcessing);
     for (int p = 0; p < 12; ++p)
         forwardParameter(FastString(("point" + std::to_string(p)).c_str()), _centralProcessing);

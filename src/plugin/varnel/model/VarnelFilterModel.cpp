@@ -3,6 +3,7 @@
 #include "filtermodule/ParameterControlInfo.h"
 #include "i18n/Translate.h"
 #include "plugin/common/filtering/LacDataValue.h"
+#include "plugin/varnel/filters/ConversionParameters.h"
 #include "plugin/varnel/model/ControlPointParameterSetup.h"
 #include "plugin/varnel/model/FilmTypes.h"
 #include "plugin/varnel/model/FinishingPresets.h"
@@ -87,6 +88,70 @@ void addNoUiFloat(VarnelFilterModel& model, const char* name, const FastString& 
     model.registerParameter(p->name(), p);
 }
 
+FastString panelTitle(ParameterPanel panel)
+{
+    switch (panel) {
+    case ParameterPanel::Global:
+        return globalSectionTitle();
+    case ParameterPanel::ColorFilter:
+        return colorFilterSectionTitle();
+    case ParameterPanel::FilmTypes:
+        return filmTypesSectionTitle();
+    case ParameterPanel::Finishing:
+        return finishingSectionTitle();
+    case ParameterPanel::Selective:
+        return selectiveSectionTitle();
+    case ParameterPanel::None:
+        break;
+    }
+    return FastString();
+}
+
+FastString text(const char* s) { return s ? FastString(s) : FastString(); }
+FastString translated(const char* s) { return s ? tr(s) : FastString(); }
+
+// The model parameters of the table's entries in clusters first to last, in the table's order.
+void addConversionParameters(VarnelFilterModel& m, ParameterCluster first, ParameterCluster last)
+{
+    for (const ConversionParameter& e : kConversionParameters) {
+        if (e.cluster < first || e.cluster > last)
+            continue;
+        const FastString name(e.name), group = panelTitle(e.panel);
+        const FastString label = translated(e.label), caption = translated(e.caption);
+        switch (e.control) {
+        case ParameterControl::None:
+            break;
+        case ParameterControl::SignedPercent:
+            addSignedPercentSlider(m, name, caption, label, group, text(e.style), text(e.graphic));
+            break;
+        case ParameterControl::Percent:
+            addPercentSlider(m, name, caption, label, group, text(e.style), text(e.graphic));
+            break;
+        case ParameterControl::PercentMid:
+            addPercentSliderMid(m, name, caption, label, group, text(e.graphic));
+            break;
+        case ParameterControl::Amplitude:
+            addSlider(m, name, caption, FastString(), label, group, text(e.style), FastString("SliderAmplitudeIndicator"),
+                      FastString("%"), text(e.graphic), e.minValue, e.maxValue, e.defaultValue);
+            break;
+        case ParameterControl::Hue:
+            addHueSlider(m, name, caption, label, group);
+            break;
+        case ParameterControl::Plain:
+            addPlainSlider(m, name, caption, translated(e.secondCaption), label, group,
+                           100.0f * (e.defaultValue - e.minValue) / (e.maxValue - e.minValue));
+            break;
+        case ParameterControl::Hidden:
+            // The label is the program's own, not shown.
+            addNoUiFloat(m, e.name, text(e.label), group, e.defaultValue, true);
+            break;
+        case ParameterControl::Checkbox:
+            addCheckbox(m, name, FastString(), group, FastString());
+            break;
+        }
+    }
+}
+
 } // namespace
 
 VarnelFilterModel::VarnelFilterModel(filtering::FilterReference filter, bool registerSources)
@@ -103,10 +168,6 @@ void VarnelFilterModel::createParameters()
 {
     VarnelFilterModel& m = *this;
     const FastString none;
-    const FastString small("ZuSliderSmall");
-    const FastString highlight("HighlightGraphic");
-    const FastString midtones("MidtonesGraphic");
-    const FastString shadow("ShadowGraphic");
 
     // Presets and choices.
     addPresetCombo(m, "filmTypesPresets", tr("Preset"), filmTypesSectionTitle(), &addFilmTypeEntries, 0,
@@ -119,58 +180,18 @@ void VarnelFilterModel::createParameters()
                    &addBurnEdgesPresetEntries, 0, &VarnelFilterModel::onBurnEdgesPresetChanged);
     addBorderCombo(m);
 
-    // Global adjustments.
-    const FastString global = globalSectionTitle();
-    auto sps = [&](const char* name, const char* label, const char* caption, const FastString& style,
-                   const FastString& graphic, const FastString& group) {
-        addSignedPercentSlider(m, FastString(name), tr(caption), tr(label), group, style, graphic);
-    };
-    auto ps = [&](const char* name, const char* label, const char* caption, const FastString& style,
-                  const FastString& graphic, const FastString& group) {
-        addPercentSlider(m, FastString(name), tr(caption), tr(label), group, style, graphic);
-    };
-    sps("globalBrightness", "Brightness", "Brightness", none, none, global);
-    sps("hiBrightness", "Brightness (Highlights)", "Highlights", small, highlight, global);
-    sps("medBrightness", "Brightness (Midtones)", "Midtones", small, midtones, global);
-    sps("loBrightness", "Brightness (Shadows)", "Shadows", small, shadow, global);
-    sps("adaptiveBrightness", "Dynamic Brightness", "Dynamic Brightness", small, none, global);
-    sps("globalContrast", "Contrast", "Contrast", none, none, global);
-    sps("softContrast", "Soft Contrast", "Soft Contrast", small, none, global);
-    ps("adaptiveWP", "Amplify Whites", "Amplify Whites", small, none, global);
-    ps("adaptiveBP", "Amplify Blacks", "Amplify Blacks", small, none, global);
-    sps("globalStructure", "Structure", "Structure", none, none, global);
-    sps("hiStructure", "Structure (Highlights)", "Highlights", small, highlight, global);
-    sps("medStructure", "Structure (Midtones)", "Midtones", small, midtones, global);
-    sps("loStructure", "Structure (Shadows)", "Shadows", small, shadow, global);
-    sps("fineStructure", "Fine Structure", "Fine Structure", small, none, global);
-    ps("protectShadows", "Shadow Protection", "Shadows", small, shadow, global);
-    ps("protectHighlights", "Highlight Protection", "Highlights", small, highlight, global);
-
-    // Colour filter and film sensitivities.
-    const FastString color = colorFilterSectionTitle();
-    addHueSlider(m, FastString("colorFilterHue"), tr("Hue"), tr("Color Filter Hue"), color);
-    addSlider(m, FastString("colorFilterStrength"), tr("Strength"), none, tr("Color Filter Strength"), color, none,
-              FastString("SliderAmplitudeIndicator"), FastString("%"), none, 0.0f, 200.0f, 0.0f);
-    sps("sensR", "Film Sensitivity (Red)", "Red", none, FastString("Sensitivity-Red"), color);
-    sps("sensYe", "Film Sensitivity (Yellow)", "Yellow", none, FastString("Sensitivity-Yellow"), color);
-    sps("sensG", "Film Sensitivity (Green)", "Green", none, FastString("Sensitivity-Green"), color);
-    sps("sensCy", "Film Sensitivity (Cyan)", "Cyan", none, FastString("Sensitivity-Torqoise"), color);
-    sps("sensB", "Film Sensitivity (Blue)", "Blue", none, FastString("Sensitivity-Blue"), color);
-    sps("sensMg", "Film Sensitivity (Violet)", "Violet", none, FastString("Sensitivity-Purple"), color);
-
-    // Vignette, grain and toning.
+    // Global adjustments, colour filter and film sensitivities, vignette.
+    addConversionParameters(m, ParameterCluster::Brightness, ParameterCluster::Vignette);
     const FastString finishing = finishingSectionTitle();
     const FastString film = filmTypesSectionTitle();
-    sps("vigStrength", "Vignette Amount", "Amount", none, none, finishing);
-    addPlainSlider(m, FastString("vigShape"), tr("Circle"), tr("Rectangle"), tr("Vignette Shape"), finishing, 0.0f);
-    addPercentSliderMid(m, FastString("vigSize"), tr("Size"), tr("Vignette Size"), finishing);
-    addNoUiFloat(m, "vignetteCenterX", FastString("Vignette X"), none, 0.5f, true);
-    addNoUiFloat(m, "vignetteCenterY", FastString("Vignette Y"), none, 0.5f, true);
+    auto sps = [&](const char* name, const char* label, const char* caption) {
+        addSignedPercentSlider(m, FastString(name), tr(caption), tr(label), finishing, none, none);
+    };
     addGrainSlider(m, FastString("grainSliderStrength"), tr("Grain per pixel"), tr("Grain per pixel"), film);
     addPlainSlider(m, FastString("grainSliderSoftness"), tr("Soft"), tr("Hard"), tr("Grain Hardness"), film, 50.0f);
     addHueSlider(m, FastString("toneHueLow"), tr("Silver Hue"), tr("Silver Hue"), finishing);
     addHueSlider(m, FastString("toneHueHigh"), tr("Paper Hue"), tr("Paper Hue"), finishing);
-    sps("toneHueBalance", "Toning Balance", "Balance", none, none, finishing);
+    sps("toneHueBalance", "Toning Balance", "Balance");
     addNoUiFloat(m, "toneStrengthHighRelative", FastString("toneStrengthHighRelative"), none, 0.0f, false);
     addNoUiFloat(m, "toneStrengthLowRelative", FastString("toneStrengthLowRelative"), none, 1.0f, false);
     // Each slider gets its own copy of the bound handler.
@@ -182,42 +203,16 @@ void VarnelFilterModel::createParameters()
     addSliderWithHandler(m, FastString("toningStrength"), tr("Strength"), tr("Toning Strength"), finishing, none,
                          [this](const float&) { onToningStrengthChanged(); });
 
-    // Burned edges: all strengths, then all sizes, then all transitions.
-    static const char* const kEdgeSliders[][3] = {
-        {"beStrengthLeft", i18n::translatable("Burn Edges Strength (Left)"), i18n::translatable("Strength")},
-        {"beStrengthRight", i18n::translatable("Burn Edges Strength (Right)"),
-         i18n::translatable("Strength")},
-        {"beStrengthTop", i18n::translatable("Burn Edges Strength (Top)"), i18n::translatable("Strength")},
-        {"beStrengthBottom", i18n::translatable("Burn Edges Strength (Bottom)"),
-         i18n::translatable("Strength")},
-        {"beSizeLeft", i18n::translatable("Burn Edges Size (Left)"), i18n::translatable("Size")},
-        {"beSizeRight", i18n::translatable("Burn Edges Size (Right)"), i18n::translatable("Size")},
-        {"beSizeTop", i18n::translatable("Burn Edges Size (Top)"), i18n::translatable("Size")},
-        {"beSizeBottom", i18n::translatable("Burn Edges Size (Bottom)"), i18n::translatable("Size")},
-        {"beTransitionLeft", i18n::translatable("Burn Edges Transition (Left)"),
-         i18n::translatable("Transition")},
-        {"beTransitionRight", i18n::translatable("Burn Edges Transition (Right)"),
-         i18n::translatable("Transition")},
-        {"beTransitionTop", i18n::translatable("Burn Edges Transition (Top)"),
-         i18n::translatable("Transition")},
-        {"beTransitionBottom", i18n::translatable("Burn Edges Transition (Bottom)"),
-         i18n::translatable("Transition")},
-    };
-    for (const auto& row : kEdgeSliders)
-        ps(row[0], row[1], row[2], none, none, finishing);
+    addConversionParameters(m, ParameterCluster::BurnEdges, ParameterCluster::BurnEdges);
 
     // Border.
-    sps("borderSize", "Border Size", "Size", none, none, finishing);
-    sps("borderSpread", "Border Spread", "Spread", none, none, finishing);
+    sps("borderSize", "Border Size", "Size");
+    sps("borderSpread", "Border Spread", "Spread");
     addNoUiFloat(m, "borderRandom", tr("Vary Border"), finishing, 0.0f, true);
     addPlainSlider(m, FastString("borderGrunge"), tr("Clean"), tr("Rough"), tr("Border Roughness"), finishing, 50.0f);
 
     // Section switches.
-    addCheckbox(m, FastString("mainControlsEnabled"), none, global, none);
-    addCheckbox(m, FastString("controlPointListEnabled"), none, selectiveSectionTitle(), none);
-    addCheckbox(m, FastString("colorFilterSectionEnabled"), none, color, none);
-    addCheckbox(m, FastString("filmTypesSectionEnabled"), none, film, none);
-    addCheckbox(m, FastString("stylizingSectionEnabled"), none, finishing, none);
+    addConversionParameters(m, ParameterCluster::Switch, ParameterCluster::Switch);
     addCheckbox(m, FastString("inkingDeaktivatedForSaving"), none, none, none);
 
     // The curve.

@@ -196,9 +196,9 @@ TEST(CentralConversion, StagesFollowTheSteps) {
   }
   {
     Case c{"burned top edge", {}, {}};
-    c.params.beStrength[2] = 50;
-    c.params.beSize[2] = 20;
-    c.params.beTransition[2] = 40;
+    c.params.beStrengthTop = 50;
+    c.params.beSizeTop = 20;
+    c.params.beTransitionTop = 40;
     c.ref.beTop = 0.5f;
     c.ref.beSizeTop = 0.2f;
     c.ref.beTransTop = 0.4f;
@@ -311,7 +311,7 @@ TEST(CentralConversion, VignetteAndBurnedEdgesDarkenTowardsTheBorder) {
   EXPECT_GT(grey(light, kChart[2], 0, 0), grey(none, kChart[2], 0, 0));
   EXPECT_NEAR(grey(dark, kChart[2], 32, 24), grey(none, kChart[2], 32, 24), 0.005f);
   CentralConversionParameters b;
-  b.beStrength[1] = 100;  // right
+  b.beStrengthRight = 100;
   const CentralConversion edge(b, 64, 48, nullptr, nullptr, 0);
   EXPECT_LT(grey(edge, kChart[2], 63, 24), grey(edge, kChart[2], 20, 24));
   EXPECT_GT(grey(edge, kChart[2], 63, 24), 0.0f);
@@ -437,7 +437,9 @@ TEST(CentralConversion, RowsAgreeBitForBitWithSinglePixelsUnderEveryStage) {
       {"vignette and edges",
        [](CentralConversionParameters& p) {
          p.vigStrength = -60, p.vigShape = 3.6f, p.vigSize = 20, p.vignetteCenterX = 0.8f, p.vignetteCenterY = 0.1f;
-         for (int i = 0; i < 4; ++i) p.beStrength[i] = 20.0f * (i + 1), p.beSize[i] = 30, p.beTransition[i] = 10.0f * i;
+         p.beStrengthLeft = 20, p.beStrengthRight = 40, p.beStrengthTop = 60, p.beStrengthBottom = 80;
+         p.beSizeLeft = p.beSizeRight = p.beSizeTop = p.beSizeBottom = 30;
+         p.beTransitionLeft = 0, p.beTransitionRight = 10, p.beTransitionTop = 20, p.beTransitionBottom = 30;
        },
        false},
       {"vignette of size zero", [](CentralConversionParameters& p) { p.vigStrength = 80, p.vigSize = 0; }, false},

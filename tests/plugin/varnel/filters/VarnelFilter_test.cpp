@@ -91,8 +91,9 @@ TEST(VarnelFilter, DeclaresInputsParametersAndControlPoints)
     ASSERT_EQ(f->getParameterCount(), 76);
     const std::pair<int, const char*> at[] = {
         {0, "originalWidth"},          {1, "originalHeight"},          {2, "globalBrightness"},
-        {19, "colorFilterSectionEnabled"}, {20, "filmTypesSectionEnabled"}, {21, "stylizingSectionEnabled"},
-        {22, "controlPointListEnabled"}, {23, "inkingDeaktivatedForSaving"}, {24, "colorFilterHue"},
+        {18, "colorFilterHue"},        {43, "mainControlsEnabled"},    {44, "controlPointListEnabled"},
+        {45, "colorFilterSectionEnabled"}, {46, "filmTypesSectionEnabled"}, {47, "stylizingSectionEnabled"},
+        {48, "inkingDeaktivatedForSaving"},
         {51, "point0"},                {62, "point11"},                {63, "grainSliderStrength"},
         {71, "borderType"},            {75, "borderRandom"}};
     for (const auto& [index, name] : at)

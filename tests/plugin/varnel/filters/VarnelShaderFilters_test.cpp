@@ -28,7 +28,7 @@ using oru::filters::test::readImage;
 using oru::filters::test::tiledImage;
 
 namespace oru::varnel {
-namespace {
+namespace varnel_shader_filters_test {
 
 class VarnelShaderFilters : public oru::test::LoadedRenderer {
 protected:
@@ -185,5 +185,5 @@ TEST_F(VarnelShaderFilters, TableAndParameterImageRectangles) {
     EXPECT_EQ(asserts.count(), 4u);
 }
 
-} // namespace
+} // namespace varnel_shader_filters_test
 } // namespace oru::varnel
