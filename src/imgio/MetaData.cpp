@@ -2,6 +2,7 @@
 
 #include "imgio/MetadataFormat.h"
 #include "imgio/TagTables.h"
+#include "text/Utf.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -46,26 +47,7 @@ bool utf16ToUtf8(const std::string& bytes, size_t offset, size_t units, bool big
         }
         else if (cp >= 0xDC00 && cp < 0xE000)
             return false;
-        if (cp < 0x80)
-            out += char(cp);
-        else if (cp < 0x800)
-        {
-            out += char(0xC0 | cp >> 6);
-            out += char(0x80 | (cp & 0x3F));
-        }
-        else if (cp < 0x10000)
-        {
-            out += char(0xE0 | cp >> 12);
-            out += char(0x80 | (cp >> 6 & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        }
-        else
-        {
-            out += char(0xF0 | cp >> 18);
-            out += char(0x80 | (cp >> 12 & 0x3F));
-            out += char(0x80 | (cp >> 6 & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        }
+        text::appendUtf8(out, cp);
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "text/JsonParser.h"
 
 #include "text/Encode.h"
+#include "text/Utf.h"
 
 #include <cstdio>
 
@@ -182,21 +183,6 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Each escape on its own: halves of a surrogate pair are written as they come.
-void appendUtf8(std::string& out, uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 } // namespace
 
 void JsonParser::step()
@@ -368,7 +354,9 @@ FastString JsonParser::readString()
                     throw JsonParserException("invalid \\u### sequence");
                 cp = cp * 16 + static_cast<uint32_t>(h);
             }
-            appendUtf8(out, cp);
+            // Each escape on its own: halves of a surrogate pair are written as they come.
+            char bytes[3];
+            out.append(bytes, encodeUtf8(cp, bytes));
             i += 4;
             break;
         }

@@ -284,6 +284,25 @@ unsigned encodeUtf8(uint32_t c, char* dst)
     return n;
 }
 
+void appendUtf8(std::string& out, uint32_t codepoint)
+{
+    char bytes[4];
+    out.append(bytes, encodeUtf8(validCodepoint(codepoint) ? codepoint : 0xFFFD, bytes));
+}
+
+std::string utf16ToUtf8Replacing(const char16_t* src, size_t count)
+{
+    std::string out;
+    out.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t c = src[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < count && src[i + 1] >= 0xDC00 && src[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (src[++i] - 0xDC00u);
+        appendUtf8(out, c);
+    }
+    return out;
+}
+
 uint32_t toUpperCodepoint(uint32_t c)
 {
     if (c < 0x61)

@@ -21,6 +21,11 @@ const char16_t* decodeUtf16(const char16_t* src, uint32_t& codepoint);
 unsigned utf8Length(uint32_t codepoint);
 // Writes utf8Length(codepoint) bytes (none from 0x80000000 on); returns the count written.
 unsigned encodeUtf8(uint32_t codepoint, char* dst);
+// Text as it is shown: a surrogate or a value past U+10FFFF appends U+FFFD, so the result is
+// always well-formed.
+void appendUtf8(std::string& out, uint32_t codepoint);
+// UTF-16 as it is shown: a pair becomes its code point, a lone surrogate U+FFFD.
+std::string utf16ToUtf8Replacing(const char16_t* src, size_t count);
 
 uint32_t toUpperCodepoint(uint32_t codepoint);
 bool isUpperCodepoint(uint32_t codepoint);

@@ -160,6 +160,24 @@ TEST_F(UtfTest, EncodingLengths)
     EXPECT_EQ(ellipsisString(), "\xE2\x80\xA6");
 }
 
+TEST_F(UtfTest, ShownTextReplacesWhatHasNoUtf8Form)
+{
+    const std::pair<std::u16string, std::string> cases[] = {
+        {u"a\x00E9\x20AC", "a\xC3\xA9\xE2\x82\xAC"},
+        {u"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
+        {u"\xD83Dz", "\xEF\xBF\xBDz"},
+        {u"\xDE00\xD83D", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {u"a\xD83D", "a\xEF\xBF\xBD"},
+    };
+    for (const auto& [units, utf8] : cases)
+        EXPECT_EQ(utf16ToUtf8Replacing(units.data(), units.size()), utf8) << utf8;
+    std::string out;
+    for (uint32_t cp : {0x41u, 0xD800u, 0x10FFFFu, 0x110000u, 0xFFFFFFFFu})
+        appendUtf8(out, cp);
+    EXPECT_EQ(out, "A\xEF\xBF\xBD\xF4\x8F\xBF\xBF\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_TRUE(reports.empty());
+}
+
 TEST_F(UtfTest, ByteOrderFlag)
 {
     char32_t out[2];

@@ -4,6 +4,7 @@
 #include "gui/x11/DrawnText.h"
 #include "platform/x11/Messages.h"
 #include "platform/x11/X11Display.h"
+#include "text/Utf.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -49,35 +50,6 @@ struct Caption
     std::string shortcut;
 };
 
-// Menu texts are UTF-16; the fonts take UTF-8. A lone surrogate becomes U+FFFD.
-std::string popupMenuUtf8(const std::u16string& s)
-{
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        std::uint32_t c = s[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-        else if (c >= 0xD800 && c < 0xE000)
-            c = 0xFFFD;
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 // Bytes of the UTF-8 character that starts at i.
 std::size_t popupMenuCharLength(const std::string& s, std::size_t i)
 {
@@ -90,7 +62,8 @@ std::size_t popupMenuCharLength(const std::string& s, std::size_t i)
 Caption captionOf(const std::u16string& text)
 {
     Caption c;
-    const std::string s = popupMenuUtf8(text);
+    // Menu texts are UTF-16; the fonts take UTF-8.
+    const std::string s = text::utf16ToUtf8Replacing(text.data(), text.size());
     const std::size_t tab = s.find('\t');
     const std::string label = s.substr(0, tab);
     if (tab != std::string::npos)

@@ -5,9 +5,11 @@
 #include "gui/x11/DataObject.h"
 #include "gui/x11/DropFiles.h"
 #include "gui/x11/DropTargetWin32.h"
+#include "gui/x11/XdndMessage.h"
 #include "platform/x11/Messages.h"
 #include "platform/x11/SystemClipboard.h"
 #include "platform/x11/X11Display.h"
+#include "text/Utf.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -86,14 +88,8 @@ private:
     static std::string latin1ToUtf8(const std::string& s)
     {
         std::string out;
-        for (unsigned char c : s) {
-            if (c < 0x80) {
-                out += char(c);
-            } else {
-                out += char(0xC0 | (c >> 6));
-                out += char(0x80 | (c & 0x3F));
-            }
-        }
+        for (unsigned char c : s)
+            text::appendUtf8(out, c);
         return out;
     }
 
@@ -181,23 +177,6 @@ std::uint32_t keyState(pw::Display* d)
     return keys;
 }
 
-void send(pw::Display* d, ::Window to, const char* type, long l0, long l1, long l2, long l3, long l4)
-{
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.display = d;
-    ev.xclient.window = to;
-    ev.xclient.message_type = A(type);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = l0;
-    ev.xclient.data.l[1] = l1;
-    ev.xclient.data.l[2] = l2;
-    ev.xclient.data.l[3] = l3;
-    ev.xclient.data.l[4] = l4;
-    XSendEvent(d, to, False, NoEventMask, &ev);
-    XFlush(d);
-}
-
 // The most types read from a source's list; a longer list is cut there.
 constexpr long kMaxListedTypes = 256;
 
@@ -277,7 +256,7 @@ bool filter(const void* event)
         s.effect = effect;
         const Atom action = actionOfEffect(effect, s.offered);
         // Positions are wanted all along (bit 1), the rectangle is empty.
-        send(d, s.source, "XdndStatus", long(m.window), (action != None ? 1 : 0) | 2, 0, 0, long(action));
+        sendXdndMessage(d, s.source, s.source, "XdndStatus", long(m.window), (action != None ? 1 : 0) | 2, 0, 0, long(action));
         return true;
     }
     if (m.message_type == A("XdndLeave")) {
@@ -298,7 +277,7 @@ bool filter(const void* event)
             target->dragEnter(s.data, keyState(d), s.x, s.y, s.offered);
         const std::uint32_t effect = target->drop(s.data, keyState(d), s.x, s.y, s.offered);
         const Atom action = actionOfEffect(effect, s.offered);
-        send(d, s.source, "XdndFinished", long(m.window), action != None ? 1 : 0, long(action), 0, 0);
+        sendXdndMessage(d, s.source, s.source, "XdndFinished", long(m.window), action != None ? 1 : 0, long(action), 0, 0);
         endSession(*r);
         return true;
     }

@@ -5,6 +5,7 @@
 #include "gui/x11/DataObject.h"
 #include "gui/x11/DropFiles.h"
 #include "gui/x11/DropSourceWin32.h"
+#include "gui/x11/XdndMessage.h"
 #include "gui/x11/XdndReceiver.h"
 #include "platform/x11/SystemClipboard.h"
 #include "platform/x11/X11Display.h"
@@ -30,24 +31,6 @@ constexpr int kStatusTimeoutMs = 2000;
 Atom xdndAtom(const char* name)
 {
     return Atom(pw::atom(name));
-}
-
-void sendXdnd(Display* d, ::Window to, ::Window about, const char* type, long l0, long l1, long l2, long l3,
-              long l4)
-{
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.display = d;
-    ev.xclient.window = about;
-    ev.xclient.message_type = xdndAtom(type);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = l0;
-    ev.xclient.data.l[1] = l1;
-    ev.xclient.data.l[2] = l2;
-    ev.xclient.data.l[3] = l3;
-    ev.xclient.data.l[4] = l4;
-    XSendEvent(d, to, False, NoEventMask, &ev);
-    XFlush(d);
 }
 
 // The single 32-bit value of a window's property of a type; false when it has none or it is malformed.
@@ -200,7 +183,7 @@ void XdndSource::sendPosition()
     Display* d = pw::display();
     _positionPending = false;
     _waitingStatus = true;
-    sendXdnd(d, _messageWindow, _target, "XdndPosition", long(_window), 0,
+    sendXdndMessage(d, _messageWindow, _target, "XdndPosition", long(_window), 0,
              long((unsigned(_x) & 0xFFFF) << 16 | (unsigned(_y) & 0xFFFF)), long(_time),
              long(actionFor(_allowed, _keyState)));
 }
@@ -227,7 +210,7 @@ void XdndSource::move(int x, int y, std::uint32_t keyState, unsigned long time)
             long t[3] = {0, 0, 0};
             for (std::size_t i = 0; i < types.size() && i < 3; ++i)
                 t[i] = long(xdndAtom(types[i].c_str()));
-            sendXdnd(d, _messageWindow, _target, "XdndEnter", long(_window),
+            sendXdndMessage(d, _messageWindow, _target, "XdndEnter", long(_window),
                      long(_version) << 24 | (types.size() > 3 ? 1 : 0), t[0], t[1], t[2]);
             _accepted = false;
             _effect = 0;
@@ -252,7 +235,7 @@ void XdndSource::leave()
     if (!_target)
         return;
     if (Display* d = pw::display())
-        sendXdnd(d, _messageWindow, _target, "XdndLeave", long(_window), 0, 0, 0, 0);
+        sendXdndMessage(d, _messageWindow, _target, "XdndLeave", long(_window), 0, 0, 0, 0);
     _target = 0;
     _messageWindow = 0;
     _accepted = false;
@@ -323,7 +306,7 @@ std::uint32_t XdndSource::drop(unsigned long time)
         return 0;
     }
     _finished = false;
-    sendXdnd(d, _messageWindow, _target, "XdndDrop", long(_window), 0, long(time), 0, 0);
+    sendXdndMessage(d, _messageWindow, _target, "XdndDrop", long(_window), 0, long(time), 0, 0);
     serveUntil(
         d, _window, s_finishTimeoutMs, [this](XEvent& ev) { return handleEvent(ev); },
         [this] { return _finished; });

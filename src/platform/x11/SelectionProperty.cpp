@@ -163,8 +163,7 @@ std::string selectionText(std::string_view bytes, bool latin1, bool truncated, s
             cut = true;
             break;
         }
-        char encoded[4];
-        out.append(encoded, text::encodeUtf8(c, encoded));
+        text::appendUtf8(out, c);
         i += length;
     }
     return out;

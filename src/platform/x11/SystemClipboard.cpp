@@ -62,24 +62,13 @@ Atom A(const char* name)
     return Atom(atom(name));
 }
 
+// A CF_UNICODETEXT block (little-endian units up to a NUL unit) as UTF-8; a lone surrogate becomes U+FFFD.
 std::string utf16BlockToUtf8(const std::vector<std::uint8_t>& b)
 {
-    std::string out;
-    for (std::size_t i = 0; i + 1 < b.size(); i += 2) {
-        char32_t c = char32_t(b[i] | b[i + 1] << 8);
-        if (c == 0)
-            break;
-        if (c >= 0xD800 && c < 0xDC00 && i + 3 < b.size()) {
-            const char32_t lo = char32_t(b[i + 2] | b[i + 3] << 8);
-            if (lo >= 0xDC00 && lo < 0xE000) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
-                i += 2;
-            }
-        }
-        char encoded[4];
-        out.append(encoded, text::encodeUtf8(c, encoded));
-    }
-    return out;
+    std::u16string units;
+    for (std::size_t i = 0; i + 1 < b.size() && (b[i] | b[i + 1]); i += 2)
+        units += char16_t(b[i] | b[i + 1] << 8);
+    return text::utf16ToUtf8Replacing(units.data(), units.size());
 }
 
 std::vector<std::uint8_t> utf8ToUtf16Block(const std::string& s)

@@ -389,6 +389,37 @@ TEST_F(ClipboardTest, CopiedTextReachesOtherClientsInEveryTextForm)
     EXPECT_FALSE(otherReads("image/png", data, type));
 }
 
+TEST_F(ClipboardTest, CopiedWideTextGoesOutAsWellFormedUtf8)
+{
+    // The wide block as a program may put it, lone surrogates and all: other clients get U+FFFD there.
+    const struct
+    {
+        std::u16string units;
+        const char* utf8;
+    } cases[] = {
+        {u"a\xD83D\xDE00z", "a\xF0\x9F\x98\x80z"},
+        {u"a\xD83Dz", "a\xEF\xBF\xBDz"},
+        {u"a\xDE00z", "a\xEF\xBF\xBDz"},
+        {u"\xDE00\xD83D", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {u"a\xD83D", "a\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> block;
+        for (char16_t u : c.units + u'\0') {
+            block.push_back(std::uint8_t(u & 0xFF));
+            block.push_back(std::uint8_t(u >> 8));
+        }
+        ASSERT_TRUE(pw::openClipboard(0));
+        pw::emptyClipboard();
+        ASSERT_TRUE(pw::setClipboardData(pw::CF_UNICODETEXT, block));
+        pw::closeClipboard();
+        std::string data;
+        Atom type = None;
+        ASSERT_TRUE(otherReads("UTF8_STRING", data, type));
+        EXPECT_EQ(data, c.utf8) << c.utf8;
+    }
+}
+
 TEST_F(ClipboardTest, CopiedFilesGoOutAsEncodedUris)
 {
     ClipboardWin clipboard;
