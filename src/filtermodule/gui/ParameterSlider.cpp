@@ -4,7 +4,6 @@
 #include "filtermodule/PropertyControlFactory.h"
 #include "text/Format.h"
 
-#include <cmath>
 #include <string>
 
 namespace oru::filtermodule {
@@ -22,31 +21,31 @@ FastString sliderPartOf(const SliderControlInfo& info)
 
 } // namespace
 
-LabeledSlider::LabeledSlider(const SliderControlInfo& info, Parameter<float>* parameter)
-    : filtermodule::LabeledSlider(sliderPartOf(info), FastString("ZuSliderThumb"), info.graphic, 0.0f, 1.0f, 0.0f, 0,
-                                  FastString("%"), FastString())
+ParameterSlider::ParameterSlider(const SliderControlInfo& info, Parameter<float>* parameter)
+    : LabeledSlider(sliderPartOf(info), FastString("ZuSliderThumb"), info.graphic, 0.0f, 1.0f, 0.0f, 0, FastString("%"),
+                    FastString())
 {
     bind(info, parameter);
 }
 
-LabeledSlider::~LabeledSlider() { _connections.clear(); }
+ParameterSlider::~ParameterSlider() { _connections.clear(); }
 
-void LabeledSlider::bind(const SliderControlInfo& info, Parameter<float>* parameter)
+void ParameterSlider::bind(const SliderControlInfo& info, Parameter<float>* parameter)
 {
-    _valueMinimum = info.valueMin;
-    _valueMaximum = info.valueMax;
-    _positionMinimum = info.positionMin;
-    _positionMaximum = info.positionMax;
+    _mapping.valueMinimum = info.valueMin;
+    _mapping.valueMaximum = info.valueMax;
+    _mapping.positionMinimum = info.positionMin;
+    _mapping.positionMaximum = info.positionMax;
     _unit = info.unit;
     _parameter = parameter;
 
     setMargins(0, 0, 2, 2);
     setSliderPart(sliderPartOf(info));
     // Without a position range the slider shows the value itself, so it spans the value range.
-    if (_positionMinimum < _positionMaximum)
-        setRange(_positionMinimum, _positionMaximum);
+    if (_mapping.isLinear())
+        setRange(_mapping.positionMinimum, _mapping.positionMaximum);
     else
-        setRange(_valueMinimum, _valueMaximum);
+        setRange(_mapping.valueMinimum, _mapping.valueMaximum);
     setUnit(_unit);
     setPrecision(info.precision);
     setToolTip(info.toolTip);
@@ -68,41 +67,19 @@ void LabeledSlider::bind(const SliderControlInfo& info, Parameter<float>* parame
     setValue(toPosition(parameter->typedValue().value()), true);
 }
 
-float LabeledSlider::toValue(float position) const
+FastString ParameterSlider::valueText(float value) const
 {
-    if (_positionMinimum >= _positionMaximum)
-        return position;
-    return _valueMinimum +
-           (_valueMaximum - _valueMinimum) * (position - _positionMinimum) / (_positionMaximum - _positionMinimum);
-}
-
-float LabeledSlider::toPosition(float value) const
-{
-    if (_positionMinimum >= _positionMaximum)
-        return value;
-    return _positionMinimum +
-           (_positionMaximum - _positionMinimum) * (value - _valueMinimum) / (_valueMaximum - _valueMinimum);
-}
-
-FastString LabeledSlider::valueText(float value) const
-{
-    const float p = toPosition(value);
-    const float s = std::pow(10.0f, -float(precision()));
-    const float r = std::floor(p / s + 0.5f) * s;
+    const float r = roundToDecimals(toPosition(value), precision());
     return FastString(std::string(text::toString(double(r), 0).c_str()) + _unit.c_str());
 }
 
-void LabeledSlider::setFocus() { focusSlider(); }
+void ParameterSlider::setFocus() { focusSlider(); }
 
-void LabeledSlider::followParameter(float value) { setValue(toPosition(value), true); }
+void ParameterSlider::followParameter(float value) { setValue(toPosition(value), true); }
 
-void LabeledSlider::writeBack(double position)
+void ParameterSlider::writeBack(double position)
 {
-    float v = toValue(float(position));
-    if (!(v >= _valueMinimum))
-        v = _valueMinimum;
-    else if (v > _valueMaximum)
-        v = _valueMaximum;
+    const float v = _mapping.clampValue(toValue(float(position)));
     _parameter->setValueText(valueText(v));
     if (v != _parameter->typedValue().value())
         _parameter->typedValue().set(v);
@@ -184,7 +161,7 @@ gui::Widget* createParameterSlider(ParameterBase* parameter)
     auto* p = parameterCast<float>(parameter);
     const auto* info = parameter ? dynamic_cast<const SliderControlInfo*>(parameter->controlInfo()) : nullptr;
     if (p && info)
-        return new detail::LabeledSlider(*info, p);
+        return new detail::ParameterSlider(*info, p);
     return createPropertySlider(parameter);
 }
 
@@ -209,7 +186,7 @@ gui::Widget* createParameterCheckbox(ParameterBase* parameter)
 
 void rebindParameterSlider(gui::Widget* widget, ParameterBase* parameter)
 {
-    auto* slider = dynamic_cast<detail::LabeledSlider*>(widget);
+    auto* slider = dynamic_cast<detail::ParameterSlider*>(widget);
     auto* p = parameterCast<float>(parameter);
     const auto* info = parameter ? dynamic_cast<const SliderControlInfo*>(parameter->controlInfo()) : nullptr;
     if (!slider || !p || !info) {

@@ -7,6 +7,7 @@
 #include "filtermodule/Parameter.h"
 #include "filtermodule/gui/LabeledSlider.h"
 #include "filtermodule/gui/PluginComboBox.h"
+#include "filtermodule/gui/SliderMapping.h"
 #include "gui/Checkbox.h"
 
 #include <vector>
@@ -15,17 +16,17 @@ namespace oru::filtermodule {
 
 namespace detail {
 
-class LabeledSlider : public filtermodule::LabeledSlider
+class ParameterSlider : public LabeledSlider
 {
 public:
-    LabeledSlider(const SliderControlInfo& info, Parameter<float>* parameter);
-    ~LabeledSlider() override;
+    ParameterSlider(const SliderControlInfo& info, Parameter<float>* parameter);
+    ~ParameterSlider() override;
 
     // Binds the slider (again) to a parameter with the given information.
     void bind(const SliderControlInfo& info, Parameter<float>* parameter);
 
-    float toValue(float position) const;
-    float toPosition(float value) const;
+    float toValue(float position) const { return _mapping.toValue(position); }
+    float toPosition(float value) const { return _mapping.toPosition(value); }
     text::FastString valueText(float value) const;
     Parameter<float>* parameter() const { return _parameter; }
 
@@ -35,10 +36,8 @@ private:
     void followParameter(float value);
     void writeBack(double position);
 
-    float _valueMinimum = 0.0f;
-    float _valueMaximum = 1.0f;
-    float _positionMinimum = 0.0f;
-    float _positionMaximum = 100.0f;
+    // Scale 1: without a position range the slider shows the value itself.
+    SliderMapping _mapping{0.0f, 1.0f, 0.0f, 100.0f, 1.0f};
     text::FastString _unit;
     Parameter<float>* _parameter = nullptr;
     std::vector<util::ScopedConnection> _connections;

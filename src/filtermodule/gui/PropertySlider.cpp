@@ -5,9 +5,9 @@
 #include "i18n/Translate.h"
 #include "text/Format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <string>
 
@@ -100,17 +100,17 @@ PropertySlider::PropertySlider(ParameterBase* parameter, gui::Slider* slider, co
         ORU_ASSERT(info == nullptr);
         // The description is not read; the slider still maps the information's own ranges, so
         // that it edits the parameter within them.
-        _scale = 1.0f;
-        _valueMinimum = info->valueMin;
-        _valueMaximum = info->valueMax;
-        _sliderMinimum = info->positionMin;
-        _sliderMaximum = info->positionMax;
+        _mapping.scale = 1.0f;
+        _mapping.valueMinimum = info->valueMin;
+        _mapping.valueMaximum = info->valueMax;
+        _mapping.positionMinimum = info->positionMin;
+        _mapping.positionMaximum = info->positionMax;
     } else {
-        _scale = d.displayScale;
-        _valueMinimum = d.minValue[0];
-        _valueMaximum = d.maxValue[0];
-        _sliderMinimum = d.displayMin;
-        _sliderMaximum = d.displayMax;
+        _mapping.scale = d.displayScale;
+        _mapping.valueMinimum = d.minValue[0];
+        _mapping.valueMaximum = d.maxValue[0];
+        _mapping.positionMinimum = d.displayMin;
+        _mapping.positionMaximum = d.displayMax;
         _unit = d.unit;
         _captionCopy = d.displayName;
         const FastString name = parameter->name();
@@ -125,26 +125,26 @@ PropertySlider::PropertySlider(ParameterBase* parameter, gui::Slider* slider, co
     setPrecision(d.precision);
 
     const bool hasEntries = !d.choices.empty();
-    if (_valueMaximum == _valueMinimum && !hasEntries)
-        ORU_ASSERT(_valueMaximum != _valueMinimum);
-    if (_valueMaximum != _valueMinimum && hasEntries)
-        ORU_ASSERT(_valueMaximum == _valueMinimum);
+    if (_mapping.valueMaximum == _mapping.valueMinimum && !hasEntries)
+        ORU_ASSERT(_mapping.valueMaximum != _mapping.valueMinimum);
+    if (_mapping.valueMaximum != _mapping.valueMinimum && hasEntries)
+        ORU_ASSERT(_mapping.valueMaximum == _mapping.valueMinimum);
 
     float current = 0.0f;
     currentValue(parameter, current);
     if (d.components == 0 && hasEntries) {
         const float last = float(d.choices.size() - 1);
-        _sliderMinimum = 0.0f;
-        _sliderMaximum = last;
-        _scale = 1.0f;
-        _valueMinimum = 0.0f;
-        _valueMaximum = last;
+        _mapping.positionMinimum = 0.0f;
+        _mapping.positionMaximum = last;
+        _mapping.scale = 1.0f;
+        _mapping.valueMinimum = 0.0f;
+        _mapping.valueMaximum = last;
         // A value outside the entries shows the nearest entry, where the slider stands too.
         long index = long(std::trunc(current));
         index = std::max(0L, std::min(index, long(d.choices.size()) - 1));
         showTextInsteadOfValue(d.choices[size_t(index)].label);
     }
-    setRange(toSlider(_valueMinimum), toSlider(_valueMaximum));
+    setRange(toSlider(_mapping.valueMinimum), toSlider(_mapping.valueMaximum));
 
     std::unique_ptr<ParameterBase> copy(parameter->clone());
     if (copy) {
@@ -175,31 +175,9 @@ PropertySlider::PropertySlider(ParameterBase* parameter, gui::Slider* slider, co
 
 PropertySlider::~PropertySlider() { _propertyConnections.clear(); }
 
-float PropertySlider::toSlider(float value) const
-{
-    if (!linearMode())
-        return value * _scale;
-    return (_sliderMaximum - _sliderMinimum) * (value - _valueMinimum) / (_valueMaximum - _valueMinimum) +
-           _sliderMinimum;
-}
-
-float PropertySlider::fromSlider(float position) const
-{
-    if (!linearMode())
-        return position / _scale;
-    return (_valueMaximum - _valueMinimum) * (position - _sliderMinimum) / (_sliderMaximum - _sliderMinimum) +
-           _valueMinimum;
-}
-
 FastString PropertySlider::formatValue(float value) const
 {
-    const float p = toSlider(value);
-    const float step = std::pow(10.0f, -float(precision()));
-    const float steps = p / step + 0.5f;
-    float r = p;
-    if (steps >= float(std::numeric_limits<std::int32_t>::min()) &&
-        steps <= float(std::numeric_limits<std::int32_t>::max()))
-        r = std::floor(steps) * step;
+    const float r = roundToDecimals(toSlider(value), precision());
     return FastString(std::string(text::toString(double(r), 0).c_str()) + _unit.c_str());
 }
 
@@ -220,11 +198,7 @@ void PropertySlider::onParameterValueChanged(double value)
 
 void PropertySlider::onUserValueChanged(double position)
 {
-    float v = fromSlider(float(position));
-    if (!(v >= _valueMinimum))
-        v = _valueMinimum;
-    else
-        v = std::min(v, _valueMaximum);
+    const float v = _mapping.clampValue(fromSlider(float(position)));
     _parameter->setValueText(formatValue(v));
     if (auto* f = parameterCast<float>(_parameter))
         f->typedValue().set(v);

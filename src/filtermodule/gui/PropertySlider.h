@@ -5,6 +5,7 @@
 // values.
 
 #include "filtermodule/gui/LabeledSlider.h"
+#include "filtermodule/gui/SliderMapping.h"
 
 #include <vector>
 
@@ -24,8 +25,8 @@ public:
                    const text::FastString& thumbPart);
     ~PropertySlider() override;
 
-    float toSlider(float value) const;
-    float fromSlider(float position) const;
+    float toSlider(float value) const { return _mapping.toPosition(value); }
+    float fromSlider(float position) const { return _mapping.toValue(position); }
     text::FastString formatValue(float value) const;
     const text::FastString& unit() const { return _unit; }
 
@@ -35,16 +36,10 @@ public:
     void setFocus() override;
 
 private:
-    bool linearMode() const { return _sliderMinimum < _sliderMaximum; }
-
     ParameterBase* _parameter;
     text::FastString _captionCopy;
     std::vector<util::ScopedConnection> _propertyConnections;
-    float _scale = 100.0f;
-    float _valueMinimum = 0.0f;
-    float _valueMaximum = 0.0f;
-    float _sliderMinimum = 0.0f;
-    float _sliderMaximum = 0.0f;
+    SliderMapping _mapping{0.0f, 0.0f, 0.0f, 0.0f, 100.0f};
     text::FastString _unit;
 };
 

@@ -59,7 +59,7 @@ TEST_F(ParameterSliderTest, SliderMapsPositionsToValuesAndFramesDrags)
 {
     Parameter<float> p(FastString("strength"), percentInfo(), 0.25f);
     InteractionLog interactions(p);
-    auto s = put<detail::LabeledSlider>(createParameterSlider(&p));
+    auto s = put<detail::ParameterSlider>(createParameterSlider(&p));
     EXPECT_EQ(s->value(), 25.0);
     EXPECT_EQ(s->caption().toStdString(), "Strength");
     EXPECT_EQ(s->slider()->defaultValue(), 50.0);
@@ -88,7 +88,7 @@ TEST_F(ParameterSliderTest, WithoutPositionRangeTheSliderShowsTheValue)
     info->positionMin = info->positionMax = 0.0f;
     info->precision = 2;
     Parameter<float> p(FastString("shift"), info, 0.5f);
-    auto s = put<detail::LabeledSlider>(createParameterSlider(&p));
+    auto s = put<detail::ParameterSlider>(createParameterSlider(&p));
     EXPECT_EQ(s->value(), 0.5);
     s->slider()->userSetValue(0.75);
     EXPECT_FLOAT_EQ(p.typedValue().value(), 0.75f);
@@ -175,7 +175,7 @@ TEST_F(ParameterSliderTest, RebindingMovesTheSliderToAnotherParameter)
 {
     Parameter<float> first(FastString("a"), percentInfo(), 0.25f);
     Parameter<float> second(FastString("b"), percentInfo(), 0.75f);
-    auto s = put<detail::LabeledSlider>(createParameterSlider(&first));
+    auto s = put<detail::ParameterSlider>(createParameterSlider(&first));
     rebindParameterSlider(s.get(), &second);
     EXPECT_EQ(s->value(), 75.0);
     s->slider()->userSetValue(60.0);

@@ -495,7 +495,7 @@ private:
         // found: the thumb is found again and dragged again while the value has not moved.
         for (int attempt = 0; attempt < 3; ++attempt) {
             const std::optional<std::pair<int, int>> thumbAt = e.centreOf([&]() -> gui::Widget* {
-                std::vector<filtermodule::detail::LabeledSlider*> sliders;
+                std::vector<filtermodule::detail::ParameterSlider*> sliders;
                 collect(e.root(), sliders);
                 for (auto* s : sliders)
                     if (s->parameter() && s->parameter()->name() == FastString("globalStructure") &&

@@ -1,0 +1,42 @@
+#include "filtermodule/gui/SliderMapping.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace oru::filtermodule {
+
+float SliderMapping::toPosition(float value) const
+{
+    if (!isLinear())
+        return value * scale;
+    return (positionMaximum - positionMinimum) * (value - valueMinimum) / (valueMaximum - valueMinimum) +
+           positionMinimum;
+}
+
+float SliderMapping::toValue(float position) const
+{
+    if (!isLinear())
+        return position / scale;
+    return (valueMaximum - valueMinimum) * (position - positionMinimum) / (positionMaximum - positionMinimum) +
+           valueMinimum;
+}
+
+float SliderMapping::clampValue(float value) const
+{
+    if (!(value >= valueMinimum))
+        return valueMinimum;
+    return std::min(value, valueMaximum);
+}
+
+float roundToDecimals(float position, std::int32_t decimals)
+{
+    const float step = std::pow(10.0f, -float(decimals));
+    const float steps = position / step + 0.5f;
+    if (steps >= float(std::numeric_limits<std::int32_t>::min()) &&
+        steps <= float(std::numeric_limits<std::int32_t>::max()))
+        return std::floor(steps) * step;
+    return position;
+}
+
+} // namespace oru::filtermodule
