@@ -15,8 +15,8 @@
 #include "gui/x11/MenuWin32.h"
 #include "gui/x11/MessageBoxX11.h"
 #include "gui/x11/WindowWin32.h"
+#include "gui/x11/XInputDelivery.h"
 #include "imaging/GdiImageStorage.h"
-#include "platform/x11/InputTranslation.h"
 #include "platform/x11/InstanceChannel.h"
 #include "platform/x11/X11Display.h"
 
@@ -249,10 +249,22 @@ void ApplicationWin32::processPendingWork()
 void ApplicationWin32::dispatchPendingMouseMoves()
 {
     while (!_pendingMouseMoves.empty()) {
-        const pw::Message m = _pendingMouseMoves.begin()->second;
-        _pendingMouseMoves.erase(_pendingMouseMoves.begin());
-        pw::dispatchMessage(m);
+        const auto first = _pendingMouseMoves.begin();
+        const Hwnd hwnd = first->first;
+        const ViewportInput move = first->second;
+        _pendingMouseMoves.erase(first);
+        deliverInput(hwnd, move);
     }
+}
+
+void ApplicationWin32::dispatchPendingMouseMove(Hwnd hwnd)
+{
+    auto it = _pendingMouseMoves.find(hwnd);
+    if (it == _pendingMouseMoves.end())
+        return;
+    const ViewportInput move = it->second;
+    _pendingMouseMoves.erase(it);
+    deliverInput(hwnd, move);
 }
 
 bool ApplicationWin32::processMessages(Hwnd modal)
@@ -269,38 +281,31 @@ bool ApplicationWin32::processMessages(Hwnd modal)
                 pw::postQuitMessage(0);
             return false;
         }
-        if (msg.message == pw::WM_MOUSEMOVE) {
-            _pendingMouseMoves[msg.hwnd] = msg;
-            continue;
-        }
-        if (msg.message == pw::WM_PAINT) {
-            auto it = _pendingMouseMoves.find(msg.hwnd);
-            if (it != _pendingMouseMoves.end()) {
-                const pw::Message move = it->second;
-                _pendingMouseMoves.erase(it);
-                pw::dispatchMessage(move);
-            }
+        if (!msg.xEvent()) {
+            // A move held back for coalescing happened before this message.
+            dispatchPendingMouseMove(msg.hwnd);
             pw::dispatchMessage(msg);
             continue;
         }
-        // A move held back for coalescing happened before this message: a button release must
-        // not overtake the pointer's last position.
-        if (!_pendingMouseMoves.empty()) {
-            auto it = _pendingMouseMoves.find(msg.hwnd);
-            if (it != _pendingMouseMoves.end()) {
-                const pw::Message move = it->second;
-                _pendingMouseMoves.erase(it);
-                pw::dispatchMessage(move);
-            }
+        // X input: translated here, once.
+        const ViewportInput in = translateXInput(msg);
+        if (in.kind == ViewportInput::NoInput)
+            continue;
+        if (in.kind == ViewportInput::MouseMove) {
+            _pendingMouseMoves[msg.hwnd] = in;
+            continue;
         }
+        // A button release must not overtake the pointer's last position.
+        dispatchPendingMouseMove(msg.hwnd);
+        const bool key = in.kind == ViewportInput::KeyDown || in.kind == ViewportInput::KeyUp;
         // Alt, F10 and the arrows belong to a window's menu bar while it has the keyboard.
-        if (MenuBarX11::filterKey(msg))
+        if (key && MenuBarX11::filterKey(msg.hwnd, in))
             continue;
         // A shortcut reaches both its menu command and the widget that has the focus.
-        if (s_mainWindow)
-            translateAccelerator(msg);
-        pw::dispatchMessage(msg);
-        if (msg.message == pw::WM_KEYDOWN)
+        if (in.kind == ViewportInput::KeyDown && s_mainWindow)
+            translateAccelerator(in);
+        deliverInput(msg.hwnd, in);
+        if (in.kind == ViewportInput::KeyDown)
             processPendingWork();
     }
 }
@@ -335,18 +340,16 @@ void ApplicationWin32::rebuildAcceleratorTable()
                                             std::int32_t(entry.shortcut >> 32), entry.item});
 }
 
-bool ApplicationWin32::translateAccelerator(const pw::Message& msg)
+bool ApplicationWin32::translateAccelerator(const ViewportInput& in)
 {
-    if (msg.message != pw::WM_KEYDOWN || _accelerators.empty() || !s_mainWindow)
+    if (in.kind != ViewportInput::KeyDown || _accelerators.empty() || !s_mainWindow)
         return false;
     // Nothing reaches the main window's commands while a modal window keeps it disabled.
     if (!pw::isWindowEnabled(s_mainWindow->handle()))
         return false;
-    std::uint32_t modifiers = 0;
-    if (const auto* ev = static_cast<const XEvent*>(msg.xEvent()))
-        modifiers = pw::modifiersFromState(ev->xkey.state) & 0x38;
+    const std::uint32_t modifiers = in.key.modifiers & 0x38;
     for (const Accelerator& a : _accelerators)
-        if (a.key == std::int32_t(msg.wParam) && a.modifiers == modifiers)
+        if (a.key == in.virtualKey && a.modifiers == modifiers)
             return s_mainWindow->menuCommand(a.item);
     return false;
 }

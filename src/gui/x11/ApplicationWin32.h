@@ -5,6 +5,7 @@
 // (display depth, renderer with the safe-mode fall-back) and the factories of windows and dialogs.
 
 #include "gui/Application.h"
+#include "gui/x11/XInputTranslator.h"
 #include "platform/x11/Messages.h"
 
 #include <map>
@@ -111,8 +112,9 @@ private:
     bool createUniqueWindow();
     void destroyUniqueWindow();
     std::int32_t handleInstanceMessage(std::uint32_t tag, const std::string& text);
-    bool translateAccelerator(const platform::x11::Message& msg);
+    bool translateAccelerator(const ViewportInput& in);
     void dispatchPendingMouseMoves();
+    void dispatchPendingMouseMove(Hwnd hwnd);
 
     std::vector<Accelerator> _accelerators;
     mutable std::mutex _wakeLock;
@@ -128,7 +130,7 @@ private:
     bool _genericRenderer = false;
     util::SharedPtr<eos::Module> _module;
     std::unique_ptr<MessageBoxBackend> _messageBoxBackend;
-    std::map<Hwnd, platform::x11::Message> _pendingMouseMoves;
+    std::map<Hwnd, ViewportInput> _pendingMouseMoves;
 };
 
 } // namespace oru::gui

@@ -13,8 +13,6 @@
 #include "platform/x11/X11Display.h"
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/keysym.h>
 
 #include <algorithm>
 #include <cmath>
@@ -38,47 +36,56 @@ std::uint32_t GenericViewportWin32::currentModifiers() const
     return _input->modifiers();
 }
 
-std::intptr_t GenericViewportWin32::handleXInput(const XEvent& ev)
+void GenericViewportWin32::handleInput(const ViewportInput& in)
 {
     // The guard restores through the context object, which a size change may replace.
     const util::SharedPtr<gpu::RendererContext> context = _gpuContext;
     util::SharedPtr<void> guard;
     if (_haveGL && _gpuContext)
         _gpuContext->makeCurrentScoped(guard);
-    if ((ev.type == KeyPress || ev.type == KeyRelease) && ev.xkey.keycode == 0) {
-        // An input method's commit comes as a key press without a key.
-        onKeyPressText(ev);
-        return 0;
-    }
-    ViewportInput in = _input->translate(ev);
+    // Handlers take events they may change: each gets a copy.
     switch (in.kind) {
-    case ViewportInput::KeyDown:
-        handleKeyDown(in.key);
-        onKeyPressText(ev);
+    case ViewportInput::KeyDown: {
+        KeyEvent key = in.key;
+        handleKeyDown(key);
+        onText(in.text, false);
         break;
-    case ViewportInput::KeyUp:
-        handleKeyUp(in.key);
+    }
+    case ViewportInput::KeyUp: {
+        KeyEvent key = in.key;
+        handleKeyUp(key);
         break;
-    case ViewportInput::ButtonDown:
-        onButtonDown(in.button);
+    }
+    case ViewportInput::Text:
+        onText(in.text, true);
         break;
-    case ViewportInput::ButtonUp:
-        onButtonUp(in.button);
+    case ViewportInput::ButtonDown: {
+        MouseButtonEvent button = in.button;
+        onButtonDown(button);
         break;
-    case ViewportInput::MouseMove:
+    }
+    case ViewportInput::ButtonUp: {
+        MouseButtonEvent button = in.button;
+        onButtonUp(button);
+        break;
+    }
+    case ViewportInput::MouseMove: {
         // The child window selects leave events for good, so no tracking needs re-arming here.
-        handleMouseMove(in.move);
+        MouseEvent move = in.move;
+        handleMouseMove(move);
         break;
-    case ViewportInput::Wheel:
-        handleWheel(in.wheel);
+    }
+    case ViewportInput::Wheel: {
+        MouseWheelEvent wheel = in.wheel;
+        handleWheel(wheel);
         break;
+    }
     case ViewportInput::MouseLeave:
         onMouseLeave();
         break;
     case ViewportInput::NoInput:
         break;
     }
-    return 0;
 }
 
 void GenericViewportWin32::capture(int)
@@ -142,32 +149,11 @@ void GenericViewportWin32::onMouseLeave()
 
 // --- keys and text ------------------------------------------------------------------------------
 
-void GenericViewportWin32::onKeyPressText(const XEvent& event)
+void GenericViewportWin32::onText(const text::FastString32& text, bool committed)
 {
-    const XEvent* ev = &event;
-    if (ev->type != KeyPress)
-        return;
-    text::FastString32 text;
-    if (_inputMethod) {
-        text = _inputMethod->lookupString(&ev->xkey);
-    } else {
-        char buffer[32];
-        KeySym keysym = 0;
-        XKeyEvent copy = ev->xkey;
-        const int n = XLookupString(&copy, buffer, int(sizeof buffer), &keysym, nullptr);
-        for (int i = 0; i < n; ++i) {
-            const char32_t c = static_cast<unsigned char>(buffer[i]);
-            text = text + text::FastString32(&c, 1);
-        }
-    }
     if (text.length() == 0)
         return;
-    XKeyEvent copy = ev->xkey;
-    const KeySym keysym = XLookupKeysym(&copy, 0);
-    // The Delete key makes no character on Windows.
-    if (keysym == XK_Delete || keysym == XK_KP_Delete)
-        return;
-    if (_inputMethod && (ev->xkey.keycode == 0 || _inputMethod->isComposing())) {
+    if (_inputMethod && (committed || _inputMethod->isComposing())) {
         _inputMethod->setResult(text);
         pw::Message m;
         m.hwnd = _widget;

@@ -48,7 +48,7 @@ std::map<pw::Hwnd, GenericViewportWin32*>& viewports()
     return s_viewports;
 }
 
-// Sees X events before the queue translates them: the input method takes its keys, and a grab
+// Sees X events before the queue takes them: the input method takes its keys, and a grab
 // by another client ends the implicit capture of a viewport window.
 bool viewportEventHook(void* xevent)
 {
@@ -205,19 +205,6 @@ GenericViewportWin32::~GenericViewportWin32()
 
 std::intptr_t GenericViewportWin32::windowProc(const pw::Message& msg)
 {
-    if (const auto* ev = static_cast<const XEvent*>(msg.xEvent())) {
-        switch (ev->type) {
-        case KeyPress:
-        case KeyRelease:
-        case ButtonPress:
-        case ButtonRelease:
-        case MotionNotify:
-        case LeaveNotify:
-            return handleXInput(*ev);
-        default:
-            break;
-        }
-    }
     return handleMessage(msg);
 }
 
@@ -236,10 +223,6 @@ std::intptr_t GenericViewportWin32::handleMessage(const pw::Message& msg)
     const std::uint32_t mods = _input->modifiers();
 
     switch (msg.message) {
-    case WM_DESTROY:
-        _backBuffer.clear();
-        _backBufferSize = math::Vec2i(0, 0);
-        return defaultProc(msg);
     case WM_SIZE:
         if (msg.wParam == SIZE_MINIMIZED)
             return defaultProc(msg);
@@ -256,15 +239,6 @@ std::intptr_t GenericViewportWin32::handleMessage(const pw::Message& msg)
         paintNow();
         return 0;
     }
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_NCLBUTTONDOWN:
-    case WM_NCRBUTTONDOWN:
-    case WM_NCMBUTTONDOWN:
-    case WM_NCXBUTTONDOWN:
-        // X has no non-client area of a child window; these come only from the program itself.
-        nonClientPressed.emit();
-        return defaultProc(msg);
     case WM_CHAR: {
         handleText(std::u32string(1, char32_t(msg.wParam)));
         return 0;

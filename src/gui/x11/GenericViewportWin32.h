@@ -1,6 +1,6 @@
 #pragma once
 // The viewport of a top-level window on X11: a child window of the frame that covers its client
-// area, whose window procedure turns the frame's input into the toolkit's events, and which draws
+// area, which takes the frame's input as the toolkit's events (XInputDelivery), and which draws
 // through an EGL window surface (the screen canvas) or, in safe mode, with the software canvas into
 // a CPU back buffer that is put on the window. It also keeps the tool tip and the input method.
 // GenericViewportWin32.cpp holds its life and window procedure, GenericViewportPresent.cpp the
@@ -18,8 +18,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-union _XEvent;
 
 namespace oru::gpu {
 class FramebufferTarget;
@@ -46,6 +44,7 @@ class WindowWin32;
 class ProcessGesture;
 class XInputGestures;
 class XInputTranslator;
+struct ViewportInput;
 
 class GenericViewportWin32 : public GenericViewport, private platform::x11::WindowProc
 {
@@ -76,9 +75,13 @@ public:
     bool findVisibleRect(const Recti& requested, Recti& result, bool& adjusted) override;
     math::Vec2i largestVisibleSize() const override;
 
-    // The window procedure. X input (key, button, motion and leave events) becomes the toolkit's
-    // events at once; the other messages are the ones Windows sends (tests inject them here).
+    // The window procedure: the viewport window's life (size, paint), the timers, and what the
+    // program, the input method, the menus and the capture hook send it (tests inject them here).
+    // X input never comes this way: it arrives translated, through handleInput.
     std::intptr_t windowProc(const platform::x11::Message& msg) override;
+    // One X input event of the viewport window, translated by its translator (XInputDelivery).
+    void handleInput(const ViewportInput& in);
+    XInputTranslator& inputTranslator() { return *_input; }
 
     // For the owning window.
     Hwnd childWindow() const { return _widget; }
@@ -155,11 +158,11 @@ private:
     std::intptr_t handleMessage(const platform::x11::Message& msg);
     std::intptr_t defaultProc(const platform::x11::Message& msg);
     void onSize(const platform::x11::Message& msg);
-    std::intptr_t handleXInput(const _XEvent& ev);
     void onButtonDown(MouseButtonEvent& e);
     void onButtonUp(MouseButtonEvent& e);
     void onMouseLeave();
-    void onKeyPressText(const _XEvent& ev);
+    // What a key press typed (committed: an input method's commit without a key).
+    void onText(const text::FastString32& text, bool committed);
     bool onImeComposition(std::intptr_t flags);
     bool onImeEndComposition();
     bool onImeRequest(std::uintptr_t request, std::intptr_t data);

@@ -9,7 +9,7 @@
 #include "gui/x11/MenuWin32.h"
 #include "gui/x11/PopupMenuX11.h"
 #include "gui/x11/WindowWin32.h"
-#include "platform/x11/InputTranslation.h"
+#include "gui/x11/XInputTranslator.h"
 #include "platform/x11/NativeMenus.h"
 #include "platform/x11/X11Display.h"
 
@@ -288,25 +288,25 @@ std::intptr_t MenuBarX11::windowProc(const pw::Message& msg)
     }
 }
 
-bool MenuBarX11::filterKey(const pw::Message& msg)
+bool MenuBarX11::filterKey(Hwnd target, const ViewportInput& in)
 {
-    if (msg.message != pw::WM_KEYDOWN && msg.message != pw::WM_KEYUP)
+    if (in.kind != ViewportInput::KeyDown && in.kind != ViewportInput::KeyUp)
         return false;
     for (const auto& [frame, bar] : menuBars()) {
         GenericViewportWin32* vp = bar->_window ? bar->_window->viewportWin32() : nullptr;
-        if (msg.hwnd == frame || (vp && msg.hwnd == vp->childWindow()))
-            return pw::isWindowEnabled(frame) && bar->key(msg);
+        if (target == frame || (vp && target == vp->childWindow()))
+            return pw::isWindowEnabled(frame) && bar->key(in);
     }
     return false;
 }
 
-bool MenuBarX11::key(const pw::Message& msg)
+bool MenuBarX11::key(const ViewportInput& in)
 {
-    const auto vk = std::int32_t(msg.wParam);
+    const std::int32_t vk = in.virtualKey;
     const std::size_t count = titles().size();
     if (count == 0)
         return false;
-    if (msg.message == pw::WM_KEYUP) {
+    if (in.kind == ViewportInput::KeyUp) {
         // Alt pressed and let go with nothing between: the bar takes the keyboard, or gives it back.
         if (vk == kVkAlt && _altArmed) {
             _altArmed = false;
@@ -322,9 +322,7 @@ bool MenuBarX11::key(const pw::Message& msg)
     }
     _altArmed = false;
     // Alt and a title's first letter open that title's menu.
-    std::uint32_t modifiers = 0;
-    if (const auto* ev = static_cast<const XEvent*>(msg.xEvent()))
-        modifiers = pw::modifiersFromState(ev->xkey.state) & 0x38;
+    const std::uint32_t modifiers = in.key.modifiers & 0x38;
     if (modifiers == 0x10 && vk >= 'A' && vk <= 'Z') {
         const std::vector<FastString> names = titles();
         for (std::size_t i = 0; i < names.size(); ++i) {

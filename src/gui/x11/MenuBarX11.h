@@ -14,6 +14,7 @@
 namespace oru::gui {
 
 class MenuWin32;
+struct ViewportInput;
 class WindowWin32;
 
 class MenuBarX11 : private platform::x11::WindowProc
@@ -43,14 +44,14 @@ public:
     void openMenu(int index);
 
     // Alt alone, F10, the arrow keys and Alt with a title's first letter; true when the key was taken.
-    // Called for every key message before the accelerators see it.
-    static bool filterKey(const platform::x11::Message& msg);
+    // Called for every key event (KeyDown, KeyUp) of a window before the accelerators see it.
+    static bool filterKey(Hwnd target, const ViewportInput& in);
     // The bar of a frame, null when it has none.
     static MenuBarX11* barOf(Hwnd frame);
 
 private:
     std::intptr_t windowProc(const platform::x11::Message& msg) override;
-    bool key(const platform::x11::Message& msg);
+    bool key(const ViewportInput& in);
     void setHighlight(int index);
     int titleAt(int x) const;
 

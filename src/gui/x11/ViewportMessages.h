@@ -1,7 +1,7 @@
 #pragma once
-// The window messages of a viewport window beyond those the queue makes from X events: what the
-// program, the input method and the capture hook send it. X input never takes this form: it
-// becomes the toolkit's events directly.
+// The window messages a viewport window takes besides those the queue makes of its life (size,
+// paint): what the program, the input method, the pop-up menus and the capture hook send it. X input
+// never takes this form: it reaches the viewport as the toolkit's events (XInputDelivery).
 
 #include "platform/x11/Messages.h"
 
@@ -11,12 +11,6 @@ namespace oru::gui::vpm {
 
 using namespace platform::x11;
 
-constexpr std::uint32_t WM_DESTROY = 0x0002;
-constexpr std::uint32_t WM_ERASEBKGND = 0x0014;
-constexpr std::uint32_t WM_NCLBUTTONDOWN = 0x00A1;
-constexpr std::uint32_t WM_NCRBUTTONDOWN = 0x00A4;
-constexpr std::uint32_t WM_NCMBUTTONDOWN = 0x00A7;
-constexpr std::uint32_t WM_NCXBUTTONDOWN = 0x00AB;
 constexpr std::uint32_t WM_UNICHAR = 0x0109;
 constexpr std::uint32_t WM_IME_STARTCOMPOSITION = 0x010D;
 constexpr std::uint32_t WM_IME_ENDCOMPOSITION = 0x010E;

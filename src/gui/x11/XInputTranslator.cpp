@@ -1,9 +1,12 @@
 #include "gui/x11/XInputTranslator.h"
 
+#include "gui/x11/InputMethod.h"
 #include "gui/x11/ViewportMessages.h"
 #include "platform/x11/InputTranslation.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 namespace oru::gui {
 
@@ -24,6 +27,32 @@ std::int32_t widgetKey(std::int32_t vk)
     if (vk == VK_OEM_MINUS)
         return VK_SUBTRACT;
     return vk;
+}
+
+// What a key press types: the input method's text, or the keyboard map's Latin-1 characters.
+text::FastString32 keyText(const XKeyEvent& key, InputMethod* method)
+{
+    text::FastString32 text;
+    if (method) {
+        text = method->lookupString(&key);
+    } else if (key.display) {
+        char buffer[32];
+        KeySym keysym = 0;
+        XKeyEvent copy = key;
+        const int n = XLookupString(&copy, buffer, int(sizeof buffer), &keysym, nullptr);
+        for (int i = 0; i < n; ++i) {
+            const char32_t c = static_cast<unsigned char>(buffer[i]);
+            text = text + text::FastString32(&c, 1);
+        }
+    }
+    if (text.length() == 0 || !key.display)
+        return text;
+    // The Delete key types nothing, whatever the keyboard map says.
+    XKeyEvent copy = key;
+    const KeySym keysym = XLookupKeysym(&copy, 0);
+    if (keysym == XK_Delete || keysym == XK_KP_Delete)
+        return text::FastString32();
+    return text;
 }
 
 } // namespace
@@ -55,12 +84,21 @@ std::int32_t XInputTranslator::clickCount(std::int32_t button, std::int64_t time
     return 1;
 }
 
-ViewportInput XInputTranslator::translate(const XEvent& ev)
+ViewportInput XInputTranslator::translate(const XEvent& ev, InputMethod* method)
 {
     ViewportInput in;
     switch (ev.type) {
     case KeyPress:
     case KeyRelease: {
+        if (ev.xkey.keycode == 0) {
+            // An input method's commit comes as a key press without a key.
+            if (ev.type == KeyPress) {
+                in.text = keyText(ev.xkey, method);
+                if (in.text.length() != 0)
+                    in.kind = ViewportInput::Text;
+            }
+            return in;
+        }
         syncFromXState(ev.xkey.state);
         XKeyEvent copy = ev.xkey;
         const std::int32_t vk = platform::x11::virtualKeyFromKeysym(XLookupKeysym(&copy, 0));
@@ -74,6 +112,9 @@ ViewportInput XInputTranslator::translate(const XEvent& ev)
             _pressedKeycodes.erase(ev.xkey.keycode);
         in.kind = press ? ViewportInput::KeyDown : ViewportInput::KeyUp;
         in.key = KeyEvent(widgetKey(vk), modifiers(), repeat);
+        in.virtualKey = vk;
+        if (press)
+            in.text = keyText(ev.xkey, method);
         return in;
     }
     case ButtonPress:

@@ -1,10 +1,12 @@
 #pragma once
-// Turns the X input events of a viewport window into the toolkit's events, once, with positions at
-// full width (a drag beyond the window's left or top edge is negative, a window far right on a wide
-// screen keeps its true coordinates). It counts clicks (X has no double clicks) and keeps the
-// keyboard and button state that the modifier mask is read from.
+// The one place where X input (keys, buttons, the wheel, motion, the pointer leaving) becomes the
+// toolkit's events, with positions at full width (a drag beyond the window's left or top edge is
+// negative, a window far right on a wide screen keeps its true coordinates). It counts clicks (X has
+// no double clicks), keeps the keyboard and button state that the modifier mask is read from, and
+// looks up the text a key press types.
 
 #include "gui/Event.h"
+#include "text/FastString.h"
 
 #include <cstdint>
 #include <set>
@@ -12,6 +14,8 @@
 union _XEvent;
 
 namespace oru::gui {
+
+class InputMethod;
 
 // One toolkit event made from one X event; kind NoInput for X events that make none.
 struct ViewportInput
@@ -21,6 +25,8 @@ struct ViewportInput
         NoInput,
         KeyDown,
         KeyUp,
+        // Text without a key: what an input method commits.
+        Text,
         ButtonDown,
         ButtonUp,
         MouseMove,
@@ -29,6 +35,11 @@ struct ViewportInput
     };
     Kind kind = NoInput;
     KeyEvent key;
+    // The key's virtual-key code as the keyboard reports it (key.key has plus and minus as the
+    // keypad's): what shortcuts are matched with.
+    std::int32_t virtualKey = 0;
+    // What a key press types (KeyDown, Text).
+    text::FastString32 text;
     // A press counts 1, 2 (double click) or 3 (a left press right after a left double click).
     MouseButtonEvent button;
     MouseEvent move;
@@ -43,8 +54,9 @@ public:
     static constexpr std::int64_t DoubleClickMilliseconds = 500;
     static constexpr int WheelLinesPerNotch = 3;
 
-    // The toolkit's event of an X key, button, motion or leave event (the state after it).
-    ViewportInput translate(const _XEvent& ev);
+    // The toolkit's event of an X key, button, motion or leave event (the state after it). A key
+    // press's text comes from the input method when one is given.
+    ViewportInput translate(const _XEvent& ev, InputMethod* method = nullptr);
     // A button of a pointer that X does not report (touch emulating the left button): changes the
     // state and answers the event, a single click.
     MouseButtonEvent emulatedButton(bool press, std::int32_t button, std::int32_t x, std::int32_t y);

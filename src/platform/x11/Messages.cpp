@@ -1,6 +1,5 @@
 #include "platform/x11/Messages.h"
 
-#include "platform/x11/InputTranslation.h"
 #include "platform/x11/WindowStacking.h"
 #include "platform/x11/X11Display.h"
 
@@ -134,75 +133,44 @@ bool isTopLevel(Hwnd hwnd)
     return it != s_windows.end() && it->second.topLevel == 0;
 }
 
-void pushFromX(const XEvent& ev, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam, int x = 0,
-               int y = 0)
+void pushMessage(const XEvent& ev, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam, int x = 0,
+                 int y = 0)
 {
     Message m = makeMessage(ev.xany.window, message, wParam, lParam);
     m.x = x;
     m.y = y;
+    s_ready.push_back(m);
+}
+
+// X input goes up as it came: the window layer makes the toolkit's event of it.
+void pushInput(const XEvent& ev)
+{
+    Message m = makeMessage(ev.xany.window, 0, 0, 0);
     m.hasXEvent = true;
     std::memcpy(m.xevent.data(), &ev, sizeof ev);
     s_ready.push_back(m);
 }
 
-// Turns one X event into the messages it stands for (none, one or two).
-void translate(Display* d, XEvent& ev)
+// Queues one X event: input as it is, a window's life as the messages it stands for (none, one or two).
+void queueEvent(Display* d, XEvent& ev)
 {
     const Hwnd hwnd = ev.xany.window;
     switch (ev.type) {
     case KeyPress:
-    case KeyRelease: {
-        if (inputBlocked(hwnd))
-            return;
-        const KeySym keysym = XLookupKeysym(&ev.xkey, 0);
-        pushFromX(ev, ev.type == KeyPress ? WM_KEYDOWN : WM_KEYUP,
-                  std::uintptr_t(virtualKeyFromKeysym(keysym)), std::intptr_t(ev.xkey.keycode));
-        return;
-    }
+    case KeyRelease:
     case ButtonPress:
-    case ButtonRelease: {
-        if (inputBlocked(hwnd))
-            return;
-        const std::uintptr_t mods = modifiersFromState(ev.xbutton.state);
-        const int x = ev.xbutton.x, y = ev.xbutton.y;
-        const bool press = ev.type == ButtonPress;
-        double dx = 0, dy = 0;
-        if (wheelLinesFromX(ev.xbutton.button, dx, dy, 1)) {
-            // One notch is 120 units, in the high word of wParam.
-            if (press) {
-                const int delta = int(dx != 0 ? dx : dy) * 120;
-                pushFromX(ev, dx != 0 ? WM_MOUSEHWHEEL : WM_MOUSEWHEEL,
-                          (std::uintptr_t(std::uint16_t(delta)) << 16) | mods, 0, x, y);
-            }
-            return;
-        }
-        switch (buttonFromX(ev.xbutton.button)) {
-        case 1:
-            pushFromX(ev, press ? WM_LBUTTONDOWN : WM_LBUTTONUP, mods, 0, x, y);
-            break;
-        case 2:
-            pushFromX(ev, press ? WM_RBUTTONDOWN : WM_RBUTTONUP, mods, 0, x, y);
-            break;
-        case 4:
-            pushFromX(ev, press ? WM_MBUTTONDOWN : WM_MBUTTONUP, mods, 0, x, y);
-            break;
-        default:
-            break;
-        }
-        return;
-    }
+    case ButtonRelease:
     case MotionNotify:
-        if (inputBlocked(hwnd))
-            return;
-        pushFromX(ev, WM_MOUSEMOVE, modifiersFromState(ev.xmotion.state), 0, ev.xmotion.x, ev.xmotion.y);
+        if (!inputBlocked(hwnd))
+            pushInput(ev);
         return;
     case LeaveNotify:
         if (ev.xcrossing.mode == NotifyNormal)
-            pushFromX(ev, WM_MOUSELEAVE, 0, 0);
+            pushInput(ev);
         return;
     case Expose:
         if (ev.xexpose.count == 0)
-            pushFromX(ev, WM_PAINT, 0, 0);
+            pushMessage(ev, WM_PAINT, 0, 0);
         return;
     case ConfigureNotify: {
         auto it = s_windows.find(hwnd);
@@ -225,9 +193,9 @@ void translate(Display* d, XEvent& ev)
         e.width = c.width;
         e.height = c.height;
         if (sized)
-            pushFromX(ev, WM_SIZE, 0, 0, c.width, c.height);
+            pushMessage(ev, WM_SIZE, 0, 0, c.width, c.height);
         if (moved)
-            pushFromX(ev, WM_MOVE, 0, 0, c.x, c.y);
+            pushMessage(ev, WM_MOVE, 0, 0, c.x, c.y);
         // Whoever raised the window, its dialogs go back on top of it. The event does not tell a
         // raise from a move reliably (the sibling below may be the same after a round trip), and
         // the look-up is cheap.
@@ -239,7 +207,7 @@ void translate(Display* d, XEvent& ev)
     case FocusOut:
         if (!isTopLevel(hwnd) || ev.xfocus.detail == NotifyPointer || ev.xfocus.detail == NotifyInferior)
             return;
-        pushFromX(ev, WM_ACTIVATE, ev.type == FocusIn ? WA_ACTIVE : WA_INACTIVE, 0);
+        pushMessage(ev, WM_ACTIVATE, ev.type == FocusIn ? WA_ACTIVE : WA_INACTIVE, 0);
         return;
     case ClientMessage:
         if (runEventFilters(ev))
@@ -247,7 +215,7 @@ void translate(Display* d, XEvent& ev)
         if (ev.xclient.message_type == atom("WM_PROTOCOLS") && ev.xclient.format == 32 &&
             Atom(ev.xclient.data.l[0]) == atom("WM_DELETE_WINDOW")) {
             if (!inputBlocked(hwnd))
-                pushFromX(ev, WM_CLOSE, 0, 0);
+                pushMessage(ev, WM_CLOSE, 0, 0);
         }
         return;
     default:
@@ -362,7 +330,7 @@ bool peekMessage(Message& msg, bool remove)
                 XNextEvent(d, &ev);
                 if (s_xEventHook && s_xEventHook(&ev))
                     continue;
-                translate(d, ev);
+                queueEvent(d, ev);
             }
             if (!s_ready.empty())
                 continue;
@@ -456,7 +424,7 @@ void unregisterWindow(Hwnd hwnd)
     s_timers.erase(
         std::remove_if(s_timers.begin(), s_timers.end(), [hwnd](const Timer& t) { return t.hwnd == hwnd; }),
         s_timers.end());
-    // Messages already translated for the window have nobody to go to.
+    // Messages already queued for the window have nobody to go to.
     s_ready.erase(
         std::remove_if(s_ready.begin(), s_ready.end(), [hwnd](const Message& m) { return m.hwnd == hwnd; }),
         s_ready.end());

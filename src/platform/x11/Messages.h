@@ -1,8 +1,10 @@
 #pragma once
 // The GUI thread's message queue over X: messages posted from any thread (an eventfd wakes the
-// loop), X events turned into the window messages the toolkit speaks, timers, and a registry of the
-// program's windows with a "disabled" flag that keeps input away from them (what a modal loop
-// needs). Everything but posting belongs to the thread that first used the queue.
+// loop), the X events of the program's windows, timers, and a registry of the program's windows with
+// a "disabled" flag that keeps input away from them (what a modal loop needs). X input (keys,
+// buttons, motion, the pointer leaving) is queued as it came: the window layer above turns it into
+// the toolkit's events. A window's life (exposure, size, position, focus, the close button) becomes
+// the window messages below. Everything but posting belongs to the thread that first used the queue.
 
 #include "util/Function.h"
 
@@ -29,23 +31,15 @@ constexpr std::uint32_t WM_TIMER = 0x0113;
 constexpr std::uint32_t WM_MOUSEMOVE = 0x0200;
 constexpr std::uint32_t WM_LBUTTONDOWN = 0x0201;
 constexpr std::uint32_t WM_LBUTTONUP = 0x0202;
-constexpr std::uint32_t WM_RBUTTONDOWN = 0x0204;
-constexpr std::uint32_t WM_RBUTTONUP = 0x0205;
-constexpr std::uint32_t WM_MBUTTONDOWN = 0x0207;
-constexpr std::uint32_t WM_MBUTTONUP = 0x0208;
-constexpr std::uint32_t WM_MOUSEWHEEL = 0x020A;
-constexpr std::uint32_t WM_MOUSEHWHEEL = 0x020E;
 constexpr std::uint32_t WM_MOUSELEAVE = 0x02A3;
 constexpr std::uint32_t WM_USER = 0x0400;
 
 constexpr std::uint32_t WA_INACTIVE = 0;
 constexpr std::uint32_t WA_ACTIVE = 1;
 
-// One message. Messages made from an X event carry a copy of it (an XEvent), from which the
-// toolkit's input events are made. Points and sizes are full-width in x and y: mouse messages the
-// position in the window, WM_MOVE the window's position, WM_SIZE its width and height. Mouse
-// messages carry the modifier bits in wParam, key messages the virtual key in wParam and the key
-// code in lParam.
+// One message, or one X input event. X input carries a copy of the event (an XEvent) and message 0.
+// Points and sizes are full-width in x and y: mouse messages the position in the window, WM_MOVE the
+// window's position, WM_SIZE its width and height. Key messages carry the virtual key in wParam.
 struct Message
 {
     Hwnd hwnd = 0;
@@ -57,6 +51,7 @@ struct Message
     bool hasXEvent = false;
     std::array<long, 24> xevent{};
 
+    // The X input event, null for a message.
     const void* xEvent() const { return hasXEvent ? xevent.data() : nullptr; }
 };
 
@@ -90,7 +85,7 @@ bool peekMessage(Message& msg, bool remove);
 bool waitMessage();
 // Hands the message to its window's procedure; 0 when the window has none.
 std::intptr_t dispatchMessage(const Message& msg);
-// Sees every X event (an XEvent) before it is translated; true drops it: an input method that
+// Sees every X event (an XEvent) before it is queued; true drops it: an input method that
 // took a key, a grab that ended a window's capture. Null removes the hook.
 using XEventHook = bool (*)(void* xevent);
 void setXEventHook(XEventHook hook);
@@ -118,7 +113,8 @@ void killTimer(Hwnd hwnd, std::uintptr_t id);
 int addWatch(int fd, const util::Function0<void>& onReadable);
 void removeWatch(int id);
 
-// X events that make no window message (selections, client messages of drag-and-drop protocols) are
+// X events that are neither input nor a window message (selections, client messages of drag-and-drop
+// protocols) are
 // offered to these filters (the argument is the XEvent); a filter returns true when it took one.
 int addEventFilter(const util::Function1<bool, const void*>& filter);
 void removeEventFilter(int id);

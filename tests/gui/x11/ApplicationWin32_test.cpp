@@ -3,6 +3,7 @@
 #include "eos/AppFolders.h"
 #include "gpu/Renderer.h"
 #include "gui/IMenu.h"
+#include "gui/Widget.h"
 #include "gui/x11/MenuWin32.h"
 #include "gui/x11/WindowSystemFixture.h"
 #include "platform/x11/Messages.h"
@@ -197,14 +198,25 @@ TEST_F(ApplicationWin32Test, ShortcutTriggersItsMenuItemAndStillReachesTheWindow
     // Ctrl+Q.
     MenuWin32::addShortcut(MenuShortcut{(std::uint64_t('Q') << 32) | 0x08, &item, 7});
 
+    // The widget with the focus records the keys that reach it.
+    struct KeyWidget : Widget
+    {
+        KeyWidget() : Widget(true, true) {}
+        bool keyDown(KeyEvent& e) override
+        {
+            keys.push_back(e.key);
+            return true;
+        }
+        std::vector<std::int32_t> keys;
+    } widget;
+
     WindowWin32* w = createWindow();
     app()->rebuildAcceleratorTable();
+    w->viewportWin32()->rootWidget()->addChild(&widget);
+    ASSERT_TRUE(w->viewportWin32()->setFocusWidget(&widget));
     w->show();
     pw::Display* d = pw::display();
     const ::Window child = w->viewportWin32()->childWindow();
-    std::vector<std::pair<pw::Hwnd, std::uint32_t>> log;
-    RecordingProc proc(&log);
-    pw::registerWindow(child, &proc, w->handle());
     ASSERT_TRUE(pumpUntil([&] {
         XWindowAttributes a{};
         return XGetWindowAttributes(d, child, &a) && a.map_state == IsViewable;
@@ -218,7 +230,7 @@ TEST_F(ApplicationWin32Test, ShortcutTriggersItsMenuItemAndStillReachesTheWindow
     XSync(d, False);
     EXPECT_TRUE(pumpUntil([&] { return !triggered.empty(); }));
     EXPECT_EQ(triggered, std::vector<bool>{true});
-    EXPECT_NE(std::find(log.begin(), log.end(), std::make_pair(pw::Hwnd(child), pw::WM_KEYDOWN)), log.end());
+    EXPECT_NE(std::find(widget.keys.begin(), widget.keys.end(), std::int32_t('Q')), widget.keys.end());
 
     // Q alone is no shortcut.
     triggered.clear();
@@ -228,7 +240,7 @@ TEST_F(ApplicationWin32Test, ShortcutTriggersItsMenuItemAndStillReachesTheWindow
     app()->processMessages(0);
     EXPECT_TRUE(triggered.empty());
 
-    pw::unregisterWindow(child);
+    w->viewportWin32()->rootWidget()->removeChild(&widget);
     MenuWin32::removeShortcuts(&item);
     delete w;
 }

@@ -15,6 +15,7 @@
 #include "gui/x11/CursorWin32.h"
 #include "gui/x11/InputMethod.h"
 #include "gui/x11/ViewportMessages.h"
+#include "gui/x11/XInputDelivery.h"
 #include "platform/x11/X11Display.h"
 
 #include <X11/Xlib.h>
@@ -142,11 +143,11 @@ public:
         spot = p;
         lineHeight = h;
     }
-    text::FastString32 lookupString(const void*) override { return {}; }
+    text::FastString32 lookupString(const void*) override { return typed; }
     bool isComposing() const override { return false; }
     void setResult(const text::FastString32& t) override { result = t; }
 
-    text::FastString32 result, composition;
+    text::FastString32 result, composition, typed;
     std::vector<std::uint32_t> boundaries;
     std::uint32_t cursor = 0;
     bool enabled = false;
@@ -208,7 +209,8 @@ protected:
         m.y = height;
         return viewport->windowProc(m);
     }
-    // X input as the server reports it to the viewport window; state is the one before the event.
+    // X input as the server reports it to the viewport window, translated and delivered as the
+    // message loop does; state is the one before the event.
     std::intptr_t sendX(XEvent ev)
     {
         ev.xany.display = platform::x11::display();
@@ -217,13 +219,14 @@ protected:
         m.hwnd = viewport->childWindow();
         m.hasXEvent = true;
         std::memcpy(m.xevent.data(), &ev, sizeof ev);
-        return viewport->windowProc(m);
+        deliverInput(m.hwnd, translateXInput(m));
+        return 0;
     }
     std::intptr_t key(bool press, KeySym sym, unsigned state = 0)
     {
         XEvent ev{};
         ev.type = press ? KeyPress : KeyRelease;
-        ev.xkey.keycode = XKeysymToKeycode(platform::x11::display(), sym);
+        ev.xkey.keycode = sym == NoSymbol ? 0 : XKeysymToKeycode(platform::x11::display(), sym);
         ev.xkey.state = state;
         return sendX(ev);
     }
@@ -304,6 +307,27 @@ TEST_F(GenericViewportWin32Test, keysReachTheFocusWithTheirModifiersAndPlusMinus
     send(WM_UNICHAR, 0x1F600);
     send(WM_CHAR, 'x');
     EXPECT_EQ(widget->log, (std::vector<std::string>{"char 128512", "char 120"}));
+}
+
+TEST_F(GenericViewportWin32Test, aKeysTextFollowsItsKeyAndAnInputMethodsCommitGoesToTheTextWidget)
+{
+    auto text = std::make_unique<TextWidget>();
+    viewport->rootWidget()->addChild(text.get());
+    ASSERT_TRUE(viewport->setFocusWidget(text.get()));
+    // The keyboard map's text without an input method.
+    viewport->setInputMethod(nullptr);
+    key(true, XK_a, ShiftMask);
+    key(false, XK_a, ShiftMask);
+    key(true, XK_Delete);
+    auto* method = new FakeInputMethod;
+    viewport->setInputMethod(std::unique_ptr<InputMethod>(method));
+    method->typed = text32("xy");
+    // A key press without a key is what the input method commits.
+    key(true, NoSymbol);
+    key(true, XK_b);
+    EXPECT_EQ(text->log, (std::vector<std::string>{"keyDown 65 mods 32", "char 65", "keyUp 65", "keyDown 46 mods 0",
+                                                   "commit xy", "keyDown 66 mods 0", "char 120", "char 121"}));
+    viewport->rootWidget()->removeChild(text.get());
 }
 
 TEST_F(GenericViewportWin32Test, pressesCountDoubleAndTripleClicksByTimeAndPlace)

@@ -143,4 +143,50 @@ TEST(XInputTranslator, modifierMaskFollowsXStateAndTheEventsOwnChange)
     EXPECT_EQ(release.key.modifiers, 0x20u);
 }
 
+TEST(XInputTranslator, aKeyPressCarriesItsTextAndTheKeyboardsOwnCode)
+{
+    oru::platform::x11::Display* d = oru::platform::x11::display();
+    if (!d)
+        GTEST_SKIP() << "no X display for key codes";
+    const auto keyEvent = [&](bool press, KeySym sym, unsigned state = 0) {
+        XEvent ev{};
+        ev.type = press ? KeyPress : KeyRelease;
+        ev.xkey.display = d;
+        ev.xkey.keycode = sym ? XKeysymToKeycode(d, sym) : 0;
+        ev.xkey.state = state;
+        return ev;
+    };
+    const auto text = [](const ViewportInput& in) {
+        std::u32string s;
+        for (std::uint64_t i = 0; i < in.text.length(); ++i)
+            s.push_back(in.text[i]);
+        return s;
+    };
+    struct Case
+    {
+        const char* what;
+        XEvent ev;
+        ViewportInput::Kind kind;
+        std::int32_t key, virtualKey;
+        std::u32string text;
+    };
+    const Case cases[] = {
+        {"a letter", keyEvent(true, XK_a), ViewportInput::KeyDown, 'A', 'A', U"a"},
+        {"shifted", keyEvent(true, XK_a, ShiftMask), ViewportInput::KeyDown, 'A', 'A', U"A"},
+        {"the main keyboard's equals looks like the keypad's plus to widgets", keyEvent(true, XK_equal),
+         ViewportInput::KeyDown, 0x6B, 0xBB, U"="},
+        {"Delete types nothing", keyEvent(true, XK_Delete), ViewportInput::KeyDown, 46, 46, U""},
+        {"a release types nothing", keyEvent(false, XK_a), ViewportInput::KeyUp, 'A', 'A', U""},
+        {"a press without a key is text alone", keyEvent(true, 0), ViewportInput::NoInput, 0, 0, U""},
+    };
+    for (const Case& c : cases) {
+        XInputTranslator t;
+        const ViewportInput in = t.translate(c.ev);
+        EXPECT_EQ(in.kind, c.kind) << c.what;
+        EXPECT_EQ(in.key.key, c.key) << c.what;
+        EXPECT_EQ(in.virtualKey, c.virtualKey) << c.what;
+        EXPECT_EQ(text(in), c.text) << c.what;
+    }
+}
+
 } // namespace x_input_translator_test

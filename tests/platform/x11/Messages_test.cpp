@@ -130,17 +130,18 @@ TEST(Messages, InputForADisabledWindowIsDropped)
         XTestFakeButtonEvent(d, 1, True, CurrentTime);
         XTestFakeButtonEvent(d, 1, False, CurrentTime);
         XSync(d, False);
-        std::vector<std::uint32_t> got;
+        // Input comes up as the X events themselves.
+        std::vector<int> got;
         for (const Message& m : drain())
-            if (m.hwnd == w)
-                got.push_back(m.message);
+            if (m.hwnd == w && m.xEvent())
+                got.push_back(static_cast<const XEvent*>(m.xEvent())->type);
         return got;
     };
     enableWindow(w, false);
     EXPECT_FALSE(isWindowEnabled(w));
     EXPECT_TRUE(click().empty());
     enableWindow(w, true);
-    EXPECT_EQ(click(), (std::vector<std::uint32_t>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+    EXPECT_EQ(click(), (std::vector<int>{ButtonPress, ButtonRelease}));
     // The top-level list names the window; unregistering forgets it.
     EXPECT_EQ(topLevelWindows().back(), w);
     unregisterWindow(w);
@@ -149,7 +150,7 @@ TEST(Messages, InputForADisabledWindowIsDropped)
     XSync(d, False);
 }
 
-TEST(Messages, PointsAndSizesFromXEventsKeepTheirFullWidthAndSign)
+TEST(Messages, InputComesUpAsItsXEventAndSizesKeepTheirFullWidthAndSign)
 {
     Display* d = display();
     if (!d)
@@ -161,18 +162,18 @@ TEST(Messages, PointsAndSizesFromXEventsKeepTheirFullWidthAndSign)
     ::Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 50, 50, 0, 0, 0);
     registerWindow(w, &proc);
     drain();
-    // A drag that left the window, and a window on a very wide screen.
+    // A drag that left the window, and a window on a very wide screen. Input is message 0 with
+    // the event kept whole, for the window layer to translate.
     const struct
     {
         int type;
         int x, y;
         std::vector<std::uint32_t> messages;
     } cases[] = {
-        {MotionNotify, -40, -7, {WM_MOUSEMOVE}},
-        {MotionNotify, 40000, 70000, {WM_MOUSEMOVE}},
-        {ButtonPress, -32769, 32768, {WM_LBUTTONDOWN}},
-        {ButtonRelease, 65536, -1, {WM_LBUTTONUP}},
-        {ButtonPress, 40001, 3, {WM_MOUSEWHEEL}},
+        {MotionNotify, -40, -7, {0}},
+        {MotionNotify, 40000, 70000, {0}},
+        {ButtonPress, -32769, 32768, {0}},
+        {ButtonRelease, 65536, -1, {0}},
         {ConfigureNotify, 40000, 600, {WM_SIZE, WM_MOVE}},
     };
     for (const auto& c : cases) {
@@ -188,7 +189,7 @@ TEST(Messages, PointsAndSizesFromXEventsKeepTheirFullWidthAndSign)
             ev.xconfigure.width = ev.xconfigure.x = c.x;
             ev.xconfigure.height = ev.xconfigure.y = c.y;
         } else {
-            ev.xbutton.button = c.messages[0] == WM_MOUSEWHEEL ? 4 : 1;
+            ev.xbutton.button = 1;
             ev.xbutton.x = c.x;
             ev.xbutton.y = c.y;
         }
@@ -199,9 +200,15 @@ TEST(Messages, PointsAndSizesFromXEventsKeepTheirFullWidthAndSign)
         for (const Message& m : drain())
             if (m.hwnd == w) {
                 got.push_back(m.message);
-                EXPECT_EQ(m.x, c.x) << m.message;
-                EXPECT_EQ(m.y, c.y) << m.message;
-                EXPECT_TRUE(m.hasXEvent);
+                if (const auto* x = static_cast<const XEvent*>(m.xEvent())) {
+                    EXPECT_EQ(m.message, 0u);
+                    EXPECT_EQ(x->type, c.type);
+                    EXPECT_EQ(c.type == MotionNotify ? x->xmotion.x : x->xbutton.x, c.x);
+                    EXPECT_EQ(c.type == MotionNotify ? x->xmotion.y : x->xbutton.y, c.y);
+                } else {
+                    EXPECT_EQ(m.x, c.x) << m.message;
+                    EXPECT_EQ(m.y, c.y) << m.message;
+                }
             }
         EXPECT_EQ(got, c.messages) << c.x << "," << c.y;
     }
