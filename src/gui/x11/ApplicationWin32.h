@@ -78,7 +78,7 @@ public:
 
     void setModule(const util::SharedPtr<eos::Module>& module);
     // One pass of the pump; false after WM_QUIT (posted again for the outer loop when a modal
-    // window pumps).
+    // window pumps). X input is translated here, once (XInputDelivery).
     bool processMessages(Hwnd modal);
     bool processMessages() override { return processMessages(0); }
     void waitMessage() override { waitForMessage(); }
@@ -130,6 +130,7 @@ private:
     bool _genericRenderer = false;
     util::SharedPtr<eos::Module> _module;
     std::unique_ptr<MessageBoxBackend> _messageBoxBackend;
+    // The newest motion of each window not yet delivered, in handle order.
     std::map<Hwnd, ViewportInput> _pendingMouseMoves;
 };
 

@@ -133,8 +133,8 @@ bool isTopLevel(Hwnd hwnd)
     return it != s_windows.end() && it->second.topLevel == 0;
 }
 
-void pushMessage(const XEvent& ev, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam, int x = 0,
-                 int y = 0)
+void pushMessage(const XEvent& ev, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam,
+                 int x = 0, int y = 0)
 {
     Message m = makeMessage(ev.xany.window, message, wParam, lParam);
     m.x = x;

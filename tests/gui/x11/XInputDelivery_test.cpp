@@ -88,7 +88,8 @@ TEST(XInputDelivery, aWindowThatSpeaksMessagesGetsThemBuiltFromTheTranslatedEven
         int x, y;
     };
     const Case cases[] = {
-        {"left press at its position", button(ButtonPress, 1, 12, -3, ControlMask), pw::WM_LBUTTONDOWN, 0, 12, -3},
+        {"left press at its position", button(ButtonPress, 1, 12, -3, ControlMask), pw::WM_LBUTTONDOWN, 0, 12,
+         -3},
         {"left release", button(ButtonRelease, 1, 70000, 5, Button1Mask), pw::WM_LBUTTONUP, 0, 70000, 5},
         {"motion", motion, pw::WM_MOUSEMOVE, 0, -40, 40000},
         {"leave", leave, pw::WM_MOUSELEAVE, 0, 0, 0},
@@ -108,8 +109,9 @@ TEST(XInputDelivery, aWindowThatSpeaksMessagesGetsThemBuiltFromTheTranslatedEven
         EXPECT_EQ(got[0].xEvent(), nullptr) << c.what;
     }
     // What those windows do not take reaches them not at all.
-    for (const XEvent& ev : {button(ButtonPress, 3, 1, 1), button(ButtonPress, 2, 1, 1), button(ButtonPress, 4, 1, 1),
-                             button(ButtonRelease, 4, 1, 1), button(ButtonPress, 8, 1, 1), grabLeave})
+    for (const XEvent& ev :
+         {button(ButtonPress, 3, 1, 1), button(ButtonPress, 2, 1, 1), button(ButtonPress, 4, 1, 1),
+          button(ButtonRelease, 4, 1, 1), button(ButtonPress, 8, 1, 1), grabLeave})
         EXPECT_TRUE(deliver(ev).empty()) << ev.type << " " << ev.xbutton.button;
     pw::unregisterWindow(hwnd);
 }
