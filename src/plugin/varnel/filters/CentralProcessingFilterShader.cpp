@@ -25,11 +25,44 @@ float value(const FilterData& data, const char* name)
     return v ? v[0] : 0.0f;
 }
 
+// Where the sources map onto the result.
+Recti centralOutputRect(const FilterData&, const std::vector<Vec2i>& sourceSizes, int32_t i, const Recti& sourceRect)
+{
+    if (i >= 0 && i <= 8)
+        return sourceRect;
+    if (i == 9 || i == 10) {
+        const Vec2i whole = i == 9 ? Vec2i(filtering::LevelsAndCurvesPreprocess::NUM_POINTS, 1)
+                                   : VarnelCPParameterSetupFilter::parameterImageSize();
+        if (i == 9)
+            ORU_ASSERT_MSG(sourceRect == Recti(whole), "sourceRect == Recti(0, 0, 256, 1)");
+        else
+            ORU_ASSERT_MSG(sourceRect == Recti(whole), "sourceRect == Recti(VarnelCPParameterSetupFilter::parameterImageSize())");
+        const bool covers = sourceRect.maxs.x >= whole.x && sourceRect.mins.x <= 0 && sourceRect.maxs.y >= whole.y &&
+                            sourceRect.mins.y <= 0;
+        return covers && !sourceSizes.empty() ? Recti(sourceSizes[0]) : Recti();
+    }
+    ORU_ASSERT(false);
+    return Recti();
+}
+
+Recti centralInputRect(const FilterData&, const std::vector<Vec2i>&, int32_t i,
+                       const Recti& destinationRect)
+{
+    if (i >= 0 && i <= 8)
+        return destinationRect;
+    if (i == 9)
+        return Recti(Vec2i(filtering::LevelsAndCurvesPreprocess::NUM_POINTS, 1));
+    if (i == 10)
+        return Recti(VarnelCPParameterSetupFilter::parameterImageSize());
+    ORU_ASSERT(false);
+    return Recti();
+}
+
 } // namespace
 
 CentralProcessingFilterShader::CentralProcessingFilterShader(bool cacheTiles)
-    : filtering::ShaderFilterGT(cacheTiles, "filters/centralprocessingfilter",
-                                static_cast<imaging::PixelFormat>(imaging::PfRGBA16F))
+    : RuledShaderFilter(cacheTiles, "filters/centralprocessingfilter", static_cast<imaging::PixelFormat>(imaging::PfRGBA16F),
+                        {&centralInputRect, &centralOutputRect})
 {
     // Up to 99 control points; the shader base starts without handles.
     _maxHandleCount = 99;
@@ -75,11 +108,7 @@ imaging::Image::Ptr CentralProcessingFilterShader::createImageSource(const Image
 {
     if (!ORU_VERIFY(sources.size() == sourceCount() && sources[0]))
         return {};
-    std::vector<Vec2i> sizes;
-    for (const imaging::Image::Ptr& s : sources)
-        sizes.push_back(s ? s->size() : Vec2i(0, 0));
-    auto* source = new ImageSource(selfReference(), resultSize(sizes), sources, maxTileSize(sizes), pixelFormat());
-    return imaging::Image::create(source->selfPointer());
+    return RuledShaderFilter::createImageSource(sources);
 }
 
 bool CentralProcessingFilterShader::usesSource(const FilterData& data, const std::vector<Vec2i>&, int32_t i) const
@@ -92,39 +121,6 @@ bool CentralProcessingFilterShader::usesSource(const FilterData& data, const std
         return value(data, "handleCount") != 0.0f;
     ORU_ASSERT(false);
     return false;
-}
-
-Recti CentralProcessingFilterShader::ImageSource::getInputRect(const FilterData&, const std::vector<Vec2i>&, int32_t i,
-                                                               const Recti& destinationRect)
-{
-    if (i >= 0 && i <= 8)
-        return destinationRect;
-    if (i == 9)
-        return Recti(Vec2i(filtering::LevelsAndCurvesPreprocess::NUM_POINTS, 1));
-    if (i == 10)
-        return Recti(VarnelCPParameterSetupFilter::parameterImageSize());
-    ORU_ASSERT(false);
-    return Recti();
-}
-
-Recti CentralProcessingFilterShader::ImageSource::getOutputRect(const FilterData&, const std::vector<Vec2i>& sourceSizes,
-                                                                int32_t i, const Recti& sourceRect)
-{
-    if (i >= 0 && i <= 8)
-        return sourceRect;
-    if (i == 9 || i == 10) {
-        const Vec2i whole = i == 9 ? Vec2i(filtering::LevelsAndCurvesPreprocess::NUM_POINTS, 1)
-                                   : VarnelCPParameterSetupFilter::parameterImageSize();
-        if (i == 9)
-            ORU_ASSERT_MSG(sourceRect == Recti(whole), "sourceRect == Recti(0, 0, 256, 1)");
-        else
-            ORU_ASSERT_MSG(sourceRect == Recti(whole), "sourceRect == Recti(VarnelCPParameterSetupFilter::parameterImageSize())");
-        const bool covers = sourceRect.maxs.x >= whole.x && sourceRect.mins.x <= 0 && sourceRect.maxs.y >= whole.y &&
-                            sourceRect.mins.y <= 0;
-        return covers && !sourceSizes.empty() ? Recti(sourceSizes[0]) : Recti();
-    }
-    ORU_ASSERT(false);
-    return Recti();
 }
 
 } // namespace oru::varnel

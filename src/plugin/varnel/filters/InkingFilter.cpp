@@ -7,24 +7,11 @@ namespace oru::varnel {
 using math::Recti;
 using math::Vec2i;
 
-InkingShader::InkingShader(bool cacheTiles)
-    : filtering::ShaderFilterGT(cacheTiles, "filters/inking", static_cast<imaging::PixelFormat>(imaging::PfRGBA16F)) {
-    addSource("inputImage");
-    addSource("cpParameterImage");
-    const float def = 0.0f, mn = 0.0f, mx = 99.0f;
-    addParameter("handleCount", 1, &def, &mn, &mx, 0);
-    addUniformParameter("handleCount", "handleCount");
-}
+// Where the sources map onto the result.
+namespace {
 
-imaging::Image::Ptr InkingShader::createImageSource(const ImageList& sources) {
-    std::vector<Vec2i> sizes;
-    for (const imaging::Image::Ptr& s : sources) sizes.push_back(s ? s->size() : Vec2i(0, 0));
-    auto* source = new ImageSource(selfReference(), resultSize(sizes), sources, maxTileSize(sizes), pixelFormat());
-    return imaging::Image::create(source->selfPointer());
-}
-
-Recti InkingShader::ImageSource::getOutputRect(const filtering::FilterData&, const std::vector<Vec2i>& sourceSizes,
-                                               int32_t i, const Recti& sourceRect) {
+Recti inkingShaderOutputRect(const filtering::FilterData&, const std::vector<Vec2i>& sourceSizes, int32_t i,
+                             const Recti& sourceRect) {
     ORU_ASSERT(i < 2);
     if (i == 0) return sourceRect;
     if (i == 1) {
@@ -36,9 +23,21 @@ Recti InkingShader::ImageSource::getOutputRect(const filtering::FilterData&, con
     return Recti();
 }
 
-Recti InkingShader::ImageSource::getInputRect(const filtering::FilterData&, const std::vector<Vec2i>&, int32_t i,
-                                              const Recti& destinationRect) {
+Recti inkingShaderInputRect(const filtering::FilterData&, const std::vector<Vec2i>&, int32_t i,
+                            const Recti& destinationRect) {
     return inkingInputRect(i, destinationRect);
+}
+
+} // namespace
+
+InkingShader::InkingShader(bool cacheTiles)
+    : RuledShaderFilter(cacheTiles, "filters/inking", static_cast<imaging::PixelFormat>(imaging::PfRGBA16F),
+                        {&inkingShaderInputRect, &inkingShaderOutputRect}) {
+    addSource("inputImage");
+    addSource("cpParameterImage");
+    const float def = 0.0f, mn = 0.0f, mx = 99.0f;
+    addParameter("handleCount", 1, &def, &mn, &mx, 0);
+    addUniformParameter("handleCount", "handleCount");
 }
 
 InkingFilterGPU::InkingFilterGPU(bool cacheTiles) : filtering::CombinedFilter(kParameterImageHeight, false) {

@@ -3,31 +3,16 @@
 // graph uses.
 
 #include "filtering/GPUAutoSwitchFilter.h"
-#include "filtering/ShaderFilter.h"
+#include "plugin/varnel/filters/RuledShaderFilter.h"
 #include "plugin/varnel/filters/InkingFilterCPU.h"
 #include "plugin/varnel/filters/SwitchTwins.h"
 
 namespace oru::varnel {
 
 // The GPU worker: scans "handleCount" rows of the parameter image per pixel.
-class InkingShader : public filtering::ShaderFilterGT {
+class InkingShader : public RuledShaderFilter {
 public:
-    class ImageSource;
-
     explicit InkingShader(bool cacheTiles);
-
-    imaging::Image::Ptr createImageSource(const ImageList& sources) override;
-};
-
-class InkingShader::ImageSource : public filtering::ShaderFilterGT::ImageSource {
-public:
-    using filtering::ShaderFilterGT::ImageSource::ImageSource;
-
-    // Source 1: the whole result when the whole parameter image is given, else nothing.
-    math::Recti getOutputRect(const filtering::FilterData& data, const std::vector<math::Vec2i>& sourceSizes, int32_t i,
-                              const math::Recti& sourceRect) override;
-    math::Recti getInputRect(const filtering::FilterData& data, const std::vector<math::Vec2i>& sourceSizes, int32_t i,
-                             const math::Recti& destinationRect) override;
 };
 
 class InkingFilterGPU : public filtering::CombinedFilter {

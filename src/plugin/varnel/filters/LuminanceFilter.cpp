@@ -8,30 +8,29 @@ namespace oru::varnel {
 using math::Recti;
 using math::Vec2i;
 
-LuminanceFilterGPU::LuminanceFilterGPU(bool cacheTiles)
-    : filtering::ShaderFilterGT(cacheTiles, "filters/luminance", static_cast<imaging::PixelFormat>(imaging::PfRGBA16F)) {
-    addSource("inputImage");
-}
+// Where the sources map onto the result.
+namespace {
 
-imaging::Image::Ptr LuminanceFilterGPU::createImageSource(const ImageList& sources) {
-    std::vector<Vec2i> sizes;
-    for (const imaging::Image::Ptr& s : sources) sizes.push_back(s ? s->size() : Vec2i(0, 0));
-    auto* source = new ImageSource(selfReference(), resultSize(sizes), sources, maxTileSize(sizes), pixelFormat());
-    return imaging::Image::create(source->selfPointer());
-}
-
-Recti LuminanceFilterGPU::ImageSource::getOutputRect(const filtering::FilterData&, const std::vector<Vec2i>&, int32_t i,
-                                                     const Recti& sourceRect) {
+Recti luminanceOutputRect(const filtering::FilterData&, const std::vector<Vec2i>&, int32_t i,
+                          const Recti& sourceRect) {
     if (i == 0) return sourceRect;
     ORU_ASSERT(false);
     return Recti();
 }
 
-Recti LuminanceFilterGPU::ImageSource::getInputRect(const filtering::FilterData&, const std::vector<Vec2i>&, int32_t i,
-                                                    const Recti& destinationRect) {
+Recti luminanceInputRect(const filtering::FilterData&, const std::vector<Vec2i>&, int32_t i,
+                         const Recti& destinationRect) {
     if (i == 0) return destinationRect;
     ORU_ASSERT(false);
     return Recti();
+}
+
+} // namespace
+
+LuminanceFilterGPU::LuminanceFilterGPU(bool cacheTiles)
+    : RuledShaderFilter(cacheTiles, "filters/luminance", static_cast<imaging::PixelFormat>(imaging::PfRGBA16F),
+                        {&luminanceInputRect, &luminanceOutputRect}) {
+    addSource("inputImage");
 }
 
 LuminanceFilter::LuminanceFilter(bool cacheTiles)

@@ -22,30 +22,11 @@ ShaderFilterBase::Values toningStrengthUniform(const char* parameter, const Shad
     return {v * 0.01f, 0.0f, 0.0f, 0.0f};
 }
 
-ToningFilterShader::ToningFilterShader(bool cacheTiles)
-    : filtering::ShaderFilterGT(cacheTiles, "filters/toning", static_cast<imaging::PixelFormat>(imaging::PfRGBA16F)) {
-    addSource("inputImage");
-    addSource("lum2SatLookup");
-    addSource("lum2HueLookup");
-    const float one = 1.0f, zero = 0.0f, hundred = 100.0f;
-    addParameter("ToneFilterEnabled", 1, &one, &zero, &one, 1);
-    addParameter("toneStrengthLow", 1, &zero, &zero, &hundred, 0);
-    addParameter("toneStrengthHigh", 1, &zero, &zero, &hundred, 0);
-    for (const char* name : {"toneStrengthLow", "toneStrengthHigh"})
-        addUniformParameter(name, name, [name](const Values& v, const filtering::ShaderFilterTask&, const FilterData& d) {
-            return toningStrengthUniform(name, v, d);
-        });
-}
+// Where the sources map onto the result.
+namespace {
 
-imaging::Image::Ptr ToningFilterShader::createImageSource(const ImageList& sources) {
-    std::vector<Vec2i> sizes;
-    for (const imaging::Image::Ptr& s : sources) sizes.push_back(s ? s->size() : Vec2i(0, 0));
-    auto* source = new ImageSource(selfReference(), resultSize(sizes), sources, maxTileSize(sizes), pixelFormat());
-    return imaging::Image::create(source->selfPointer());
-}
-
-Recti ToningFilterShader::ImageSource::getOutputRect(const FilterData&, const std::vector<Vec2i>& sourceSizes, int32_t i,
-                                                     const Recti& sourceRect) {
+Recti toningOutputRect(const FilterData&, const std::vector<Vec2i>& sourceSizes, int32_t i,
+                       const Recti& sourceRect) {
     if (i == 0) return sourceRect;
     if (i == 1 || i == 2) {
         const bool whole = sourceRect.mins.x <= 0 && sourceRect.mins.y <= 0 &&
@@ -58,12 +39,30 @@ Recti ToningFilterShader::ImageSource::getOutputRect(const FilterData&, const st
     return Recti();
 }
 
-Recti ToningFilterShader::ImageSource::getInputRect(const FilterData&, const std::vector<Vec2i>&, int32_t i,
-                                                    const Recti& destinationRect) {
+Recti toningInputRect(const FilterData&, const std::vector<Vec2i>&, int32_t i,
+                      const Recti& destinationRect) {
     if (i == 0) return destinationRect;
     if (i == 1 || i == 2) return Recti(0, 0, kToningTableImageSide, kToningTableImageSide);
     ORU_ASSERT(false);
     return Recti();
+}
+
+} // namespace
+
+ToningFilterShader::ToningFilterShader(bool cacheTiles)
+    : RuledShaderFilter(cacheTiles, "filters/toning", static_cast<imaging::PixelFormat>(imaging::PfRGBA16F),
+                        {&toningInputRect, &toningOutputRect}) {
+    addSource("inputImage");
+    addSource("lum2SatLookup");
+    addSource("lum2HueLookup");
+    const float one = 1.0f, zero = 0.0f, hundred = 100.0f;
+    addParameter("ToneFilterEnabled", 1, &one, &zero, &one, 1);
+    addParameter("toneStrengthLow", 1, &zero, &zero, &hundred, 0);
+    addParameter("toneStrengthHigh", 1, &zero, &zero, &hundred, 0);
+    for (const char* name : {"toneStrengthLow", "toneStrengthHigh"})
+        addUniformParameter(name, name, [name](const Values& v, const filtering::ShaderFilterTask&, const FilterData& d) {
+            return toningStrengthUniform(name, v, d);
+        });
 }
 
 ToningFilterGPU::ToningFilterGPU(bool cacheTiles) : filtering::CombinedFilter(0, false) {

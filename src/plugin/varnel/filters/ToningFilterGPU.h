@@ -4,7 +4,7 @@
 
 #include "filtering/CombinedFilter.h"
 #include "filtering/GPUAutoSwitchFilter.h"
-#include "filtering/ShaderFilter.h"
+#include "plugin/varnel/filters/RuledShaderFilter.h"
 #include "plugin/varnel/filters/SwitchTwins.h"
 
 namespace oru::varnel {
@@ -15,24 +15,9 @@ filtering::ShaderFilterBase::Values toningStrengthUniform(const char* parameter,
                                                           const filtering::ShaderFilterBase::Values& values,
                                                           const filtering::FilterData& data);
 
-class ToningFilterShader : public filtering::ShaderFilterGT {
+class ToningFilterShader : public RuledShaderFilter {
 public:
-    class ImageSource;
-
     explicit ToningFilterShader(bool cacheTiles);
-
-    imaging::Image::Ptr createImageSource(const ImageList& sources) override;
-};
-
-class ToningFilterShader::ImageSource : public filtering::ShaderFilterGT::ImageSource {
-public:
-    using filtering::ShaderFilterGT::ImageSource::ImageSource;
-
-    // Sources 1 and 2 (the tables) map to the whole result only when given whole.
-    math::Recti getOutputRect(const filtering::FilterData& data, const std::vector<math::Vec2i>& sourceSizes, int32_t i,
-                              const math::Recti& sourceRect) override;
-    math::Recti getInputRect(const filtering::FilterData& data, const std::vector<math::Vec2i>& sourceSizes, int32_t i,
-                             const math::Recti& destinationRect) override;
 };
 
 class ToningFilterGPU : public filtering::CombinedFilter {

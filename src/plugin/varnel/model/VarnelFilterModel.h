@@ -52,6 +52,12 @@ private:
     // One exclusive lock around a few writes by name.
     void setFilterParameters(std::initializer_list<std::pair<const char*, float>> values);
     void forwardToningStrengths();
+    // Whether a preset still has to be applied: not while the history replays, nor when its twin
+    // records it already.
+    bool presetIsNew(const text::FastString& twin, int value);
+    // Whether a strength handler derives the other strengths now: a replayed history only forwards
+    // them, and inside another handler's update they are set already.
+    bool mayUpdateToning();
 
     bool _toningUpdateInProgress = false;
 };

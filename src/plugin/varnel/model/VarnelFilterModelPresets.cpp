@@ -27,12 +27,24 @@ private:
 
 } // namespace
 
+bool VarnelFilterModel::presetIsNew(const FastString& twin, int value)
+{
+    return !replayingHistory() && parameterValue<int>(twin) != value;
+}
+
+bool VarnelFilterModel::mayUpdateToning()
+{
+    if (replayingHistory()) {
+        forwardToningStrengths();
+        return false;
+    }
+    return !_toningUpdateInProgress;
+}
+
 void VarnelFilterModel::onFilmTypeChanged(int value)
 {
-    if (replayingHistory())
-        return;
     const FastString twin("filmTypesPresets_intern");
-    if (parameterValue<int>(twin) == value)
+    if (!presetIsNew(twin, value))
         return;
     const FilmTypeValues film = filmTypeValues(value);
     setParameterValue(FastString("grainSliderStrength"), film.grainStrength);
@@ -50,10 +62,8 @@ void VarnelFilterModel::onFilmTypeChanged(int value)
 
 void VarnelFilterModel::onToningPresetChanged(int value)
 {
-    if (replayingHistory())
-        return;
     const FastString twin("toningPresets_intern");
-    if (parameterValue<int>(twin) == value)
+    if (!presetIsNew(twin, value))
         return;
     const ToningPresetValues p = toningPresetValues(value);
     setParameterValue(FastString("toningStrength"), p.toningStrength);
@@ -68,11 +78,7 @@ void VarnelFilterModel::onToningPresetChanged(int value)
 
 void VarnelFilterModel::onToningStrengthChanged()
 {
-    if (replayingHistory()) {
-        forwardToningStrengths();
-        return;
-    }
-    if (_toningUpdateInProgress)
+    if (!mayUpdateToning())
         return;
     InProgress guard(_toningUpdateInProgress);
     const float s = parameterValue<float>(FastString("toningStrength"));
@@ -90,11 +96,7 @@ void VarnelFilterModel::onToningStrengthChanged()
 
 void VarnelFilterModel::onToneStrengthChanged()
 {
-    if (replayingHistory()) {
-        forwardToningStrengths();
-        return;
-    }
-    if (_toningUpdateInProgress)
+    if (!mayUpdateToning())
         return;
     InProgress guard(_toningUpdateInProgress);
     const float high = parameterValue<float>(FastString("toneStrengthHigh"));
@@ -119,10 +121,8 @@ void VarnelFilterModel::forwardToningStrengths()
 
 void VarnelFilterModel::onVignettePresetChanged(int value)
 {
-    if (replayingHistory())
-        return;
     const FastString twin("vignettePresets_intern");
-    if (parameterValue<int>(twin) == value)
+    if (!presetIsNew(twin, value))
         return;
     const VignettePresetValues v = vignettePresetValues(value);
     setParameterValue(FastString("vigStrength"), v.strength);
@@ -135,10 +135,8 @@ void VarnelFilterModel::onVignettePresetChanged(int value)
 
 void VarnelFilterModel::onBurnEdgesPresetChanged(int value)
 {
-    if (replayingHistory())
-        return;
     const FastString twin("burnEdgesPresets_intern");
-    if (parameterValue<int>(twin) == value)
+    if (!presetIsNew(twin, value))
         return;
     const BurnEdgesPresetValues v = burnEdgesPresetValues(value);
     const BurnEdgeValues* edges[4] = {&v.left, &v.right, &v.top, &v.bottom};
