@@ -576,8 +576,8 @@ int main(int argc, char** argv)
                 std::printf("%s (%s, %s)\n", options.output.c_str(), options.state.c_str(), options.photo.c_str());
             }
         }
-        if (auto manager = application->controller() ? application->controller()->helpTourManager : nullptr)
-            manager->stopAllTours();
+        if (auto controller = application->controller(); controller && controller->helpTourManager)
+            controller->helpTourManager->stopAllTours();
         // As every run ends: the image goes before the window does.
         if (auto controller = application->controller())
             controller->imageAvailable = false;

@@ -139,24 +139,22 @@ BaseApplicationController::BaseApplicationController(BaseApplication* applicatio
 
     activeFilterModuleIndex = -1;
     currentImageIndex = NoImage;
-    imageCount = 0;
-    commandManager = util::SharedPtr<util::CommandManager>(new util::CommandManager);
-    imageHandler = BaseImageHandler::create();
+    change(imageCount, 0);
+    change(commandManager, util::SharedPtr<util::CommandManager>(new util::CommandManager));
+    change(imageHandler, BaseImageHandler::create());
     backgroundColor = Gray;
     imageAvailable = false;
-    auxiliaryFlag = false;
     rightPanelCollapsed = false;
     leftPanelCollapsed = false;
     showOriginal = false;
     placeControlPointMode = false;
     placeControlPointModeAlt = false;
-    imageViewRefreshFlag = false;
     showHelpPanel = true;
     previewMode = PreviewMode::makeSinglePreviewMode();
 
-    helpTourManager = util::SharedPtr<HelpTourManager>(new HelpTourManager);
-    userInfoProvider = util::SharedPtr<UserInfoProvider>(new UserInfoProvider);
-    widgetRegistry = util::SharedPtr<WidgetRegistry>(new WidgetRegistry);
+    change(helpTourManager, util::SharedPtr<HelpTourManager>(new HelpTourManager));
+    change(userInfoProvider, util::SharedPtr<UserInfoProvider>(new UserInfoProvider));
+    change(widgetRegistry, util::SharedPtr<WidgetRegistry>(new WidgetRegistry));
     if (util::SharedPtr<PluginConstantsStore> store = PluginConstantsStore::instance())
         addCommonHelpContent(userInfoProvider.get(), store->productName(), !store->isStandalone());
 
@@ -164,7 +162,7 @@ BaseApplicationController::BaseApplicationController(BaseApplication* applicatio
     // product creator or the factory supplies it.
     presetDataController = _factory->createPresetDataController(util::SharedPtr<ApplicationController>());
 
-    overlayManager = util::SharedPtr<OverlayManager>(new OverlayManagerImplementation(*this));
+    change(overlayManager, util::SharedPtr<OverlayManager>(new OverlayManagerImplementation(*this)));
 
     std::unique_ptr<OnImageControlFactory> oicFactory(_factory->createOnImageControlFactory());
     if (oicFactory) {
@@ -539,7 +537,7 @@ void BaseApplicationController::reloadShaders()
 
 void BaseApplicationController::updateImageCount()
 {
-    imageCount = static_cast<uint64_t>(_imageFiles.size());
+    change(imageCount, static_cast<uint64_t>(_imageFiles.size()));
 }
 
 void BaseApplicationController::setImageFiles(const std::vector<FastString>& names)
@@ -637,13 +635,13 @@ void BaseApplicationController::loadImage(uint64_t index)
     const util::SharedPtr<ImageFile> file = _imageFiles[index];
     const util::SharedPtr<BaseImageHandler> handler = openImage(*file);
     if (handler) {
-        historyComparisonList = file->_historyList;
-        commandManager = file->_commandManager;
+        change(historyComparisonList, file->_historyList);
+        change(commandManager, file->_commandManager);
         ORU_LOG(debug::LogTrace, "Finished to load image at index '%*'.") % index;
         const uint64_t newImageIndex = index;
         ORU_ASSERT(currentImageIndex.get() == newImageIndex);
         currentImageIndex = newImageIndex;
-        imageHandler = handler;
+        change(imageHandler, handler);
         beginImageLoad();
         if (file->_initialized) {
             if (filterModuleListController)

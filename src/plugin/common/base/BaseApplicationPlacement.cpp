@@ -237,10 +237,6 @@ void BaseApplication::connectKeyboardActions()
                 action(*_applicationController);
         };
     };
-    _guiConnections.emplace_back(keys->OnKeyShiftH.connect(
-        withController([](ApplicationController& c) { c.shiftHToggle = !c.shiftHToggle.get(); })));
-    _guiConnections.emplace_back(keys->OnKeyShiftS.connect(
-        withController([](ApplicationController& c) { c.shiftSToggle = !c.shiftSToggle.get(); })));
     _guiConnections.emplace_back(keys->OnCompare.connect([this](int pressed) {
         if (_applicationController)
             _applicationController->showOriginal = pressed != 0;

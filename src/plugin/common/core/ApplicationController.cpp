@@ -8,7 +8,7 @@ ApplicationController::ApplicationController() = default;
 
 ApplicationController::~ApplicationController()
 {
-    overlayManager.reset();
+    change(overlayManager, {});
     presetDataController.reset();
     if (filterModuleManager)
         ORU_ASSERT(filterModuleManager.unique());

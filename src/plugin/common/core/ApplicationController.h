@@ -4,6 +4,12 @@
 // they connect to the signals of its values and set them directly; a change notifies synchronously
 // on the GUI thread. The operations are abstract but for the few with a neutral answer:
 // BaseApplicationController implements them.
+//
+// Who may set what: a value that widgets, the keyboard, scripts or the product's creator change is a
+// plain public member. What the controller keeps in step with its own records (the image list, the
+// current image's handler, undo history and comparison list, the services it creates) is a
+// ReadOnlyValue or ReadOnlyPtr: every holder reads and watches it, only the controller's own code
+// changes it, through change(). Signals stay public: their senders are the widgets and services.
 
 #include "math/Vec.h"
 #include "plugin/common/core/StatefulUiElement.h"
@@ -16,6 +22,8 @@
 #include "util/Value.h"
 
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace oru::filtermodule {
@@ -32,9 +40,8 @@ class ColorProfile;
 }
 
 namespace oru::gui {
-enum MouseButton : std::int32_t;
 class Window;
-} // namespace oru::gui
+}
 
 namespace oru::plugin_common {
 
@@ -77,10 +84,45 @@ public:
 
     using ModuleList = std::vector<util::SharedPtr<filtermodule::IFilterModule>>;
 
-    struct UserInfo
+    // An observable that every holder may read and watch and only the controller may change.
+    template <class T>
+    class ReadOnlyValue : private util::Value<T>
     {
-        text::FastString caption;
-        text::FastString body;
+    public:
+        using util::Value<T>::value;
+        using util::Value<T>::get;
+        using util::Value<T>::operator const T&;
+        using util::Value<T>::toString;
+        using util::Value<T>::OnBeforeChange;
+        using util::Value<T>::OnChange;
+        using util::Value<T>::OnValueChange;
+        using util::Value<T>::OnAfterChange;
+
+    private:
+        friend class ApplicationController;
+        using util::Value<T>::set;
+    };
+
+    // A service the controller owns: holders use it, only the controller replaces it.
+    template <class T>
+    class ReadOnlyPtr
+    {
+    public:
+        operator const util::SharedPtr<T>&() const noexcept { return _pointer; }
+        template <class Base>
+            requires(!std::is_same_v<Base, T> && std::is_convertible_v<T*, Base*>)
+        operator util::SharedPtr<Base>() const
+        {
+            return _pointer;
+        }
+        T* get() const noexcept { return _pointer.get(); }
+        T* operator->() const noexcept { return _pointer.get(); }
+        T& operator*() const noexcept { return *_pointer; }
+        explicit operator bool() const noexcept { return bool(_pointer); }
+
+    private:
+        friend class ApplicationController;
+        util::SharedPtr<T> _pointer;
     };
 
     ApplicationController();
@@ -136,57 +178,62 @@ public:
     util::Value<bool> placeControlPointMode;
     util::Value<bool> placeControlPointModeAlt;
     util::Value<bool> imageAvailable;
-    util::Value<bool> auxiliaryFlag;
     util::Value<bool> rightPanelCollapsed;
     util::Value<bool> leftPanelCollapsed;
     util::Value<bool> showOriginal;
+    // A control point is being placed or dragged; the loupe shows its cross-hair meanwhile.
     util::Value<bool> crossHairVisible;
-    util::Value<bool> shiftSToggle;
-    util::Value<bool> shiftHToggle;
     util::Value<bool> showHelpPanel;
     util::Value<PinToolState> pinToolState;
     util::Value<MouseOverState> mouseOverState;
     // All bits set: no image is current.
     util::Value<uint64_t> currentImageIndex;
-    util::Value<uint64_t> imageCount;
+    // The length of the controller's image list.
+    ReadOnlyValue<uint64_t> imageCount;
     util::Value<util::SharedPtr<PreviewMode>> previewMode;
-    util::Value<bool> imageViewRefreshFlag;
     // 0 fits the image to the view, else the scale (1 = 100 %).
     util::Value<double> zoomFactor;
     util::Value<math::GenVec<double, 2>> zoomCenter;
     util::Value<int32_t> activeFilterModuleIndex;
-    util::Value<gui::MouseButton> lastMouseButton;
     util::Value<math::GenVec<double, 2>> pointerImagePosition;
     util::SharedPtr<filtermodule::FilterModuleManager> filterModuleManager;
     util::SharedPtr<BaseFilterModuleSerializer> filterModuleSerializer;
     util::Value<ModuleList> filterModules;
     util::Value<ModuleList> comparisonFilterModules;
-    util::Value<util::SharedPtr<BaseImageHandler>> imageHandler;
-    util::Value<util::SharedPtr<util::CommandManager>> commandManager;
-    util::Value<util::SharedPtr<IHistoryComparisonList>> historyComparisonList;
+    // The current image's own: swapped in by the controller whenever another image becomes current.
+    ReadOnlyValue<util::SharedPtr<BaseImageHandler>> imageHandler;
+    ReadOnlyValue<util::SharedPtr<util::CommandManager>> commandManager;
+    ReadOnlyValue<util::SharedPtr<IHistoryComparisonList>> historyComparisonList;
     util::SharedPtr<PresetDataController> presetDataController;
-    util::SharedPtr<OverlayManager> overlayManager;
-    util::SharedPtr<HelpTourManager> helpTourManager;
-    util::SharedPtr<WidgetRegistry> widgetRegistry;
-    util::SharedPtr<UserInfoProvider> userInfoProvider;
+    ReadOnlyPtr<OverlayManager> overlayManager;
+    ReadOnlyPtr<HelpTourManager> helpTourManager;
+    ReadOnlyPtr<WidgetRegistry> widgetRegistry;
+    ReadOnlyPtr<UserInfoProvider> userInfoProvider;
     util::SharedPtr<FilterModuleListControllerBase> filterModuleListController;
     util::Value<text::FastString> initialStateName;
     // Caption of the history row above the initial state; empty shows the translated "INITIAL STATE".
     util::Value<text::FastString> initialStateTitle;
     // The history slider row the before-state knob rests on after the history is rebuilt.
     int initialBeforeStateRow = 0;
-    util::Value<text::FastString> startStateName;
-    int fixedHistoryEntries = 0;
-    util::Signal<> notificationRequested;
     // A panel for the preview's notification area; empty pointers are ignored there.
-    util::Signal<util::SharedPtr<NotificationWidget>> notificationPosted;
-    util::Signal<UserInfo> userInfoChanged;
-    util::Signal<> userInfoCleared;
+    util::Signal<util::SharedPtr<NotificationWidget>> notificationRequested;
     // Instant help: the caption and body to show (owned by the sender), and that nothing is shown.
     util::Signal<UserInfoContent> OnShowUserInfo;
     util::Signal<> OnHideUserInfo;
     util::Signal<> newCustomPresetRequested;
     util::Value<util::SharedPtr<const icc::ColorProfile>> screenColorProfile;
+
+protected:
+    template <class T>
+    static void change(ReadOnlyValue<T>& member, const std::type_identity_t<T>& value)
+    {
+        member.set(value);
+    }
+    template <class T>
+    static void change(ReadOnlyPtr<T>& member, std::type_identity_t<util::SharedPtr<T>> service)
+    {
+        member._pointer = std::move(service);
+    }
 
 private:
     static util::WeakPtr<ApplicationController>& registered()

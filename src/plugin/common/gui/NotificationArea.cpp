@@ -63,7 +63,7 @@ public:
         : NotificationArea(false, false)
     {
         if (controller)
-            _connections.emplace_back(controller->notificationPosted.connect(
+            _connections.emplace_back(controller->notificationRequested.connect(
                 [this](const util::SharedPtr<NotificationWidget>& w) { post(w); }));
         _alive = util::SharedPtr<bool>(new bool(true));
     }

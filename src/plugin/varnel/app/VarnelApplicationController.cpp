@@ -94,12 +94,6 @@ void VarnelApplicationController::createDefaultFilterModules()
     filterModuleListController->setModuleList(list);
 }
 
-void VarnelApplicationController::initHistoryDefaults()
-{
-    startStateName = i18n::translate(text::FastString("000 Neutral"));
-    fixedHistoryEntries = 2;
-}
-
 void VarnelApplicationController::imageOpened(const util::SharedPtr<plugin_common::BaseImageHandler>& handler)
 {
     loadImagePostProcessing(handler);
@@ -114,12 +108,6 @@ void VarnelApplicationController::imageAboutToBeSetUp(const LoadedImage& image, 
         return;
     _pendingTextures = startTextures(
         plugin_common::BaseImageHandler::inputSizesFor(image->image->size(), preferredSize, scaleX, scaleY));
-}
-
-void VarnelApplicationController::imageLoaded()
-{
-    plugin_common::BaseApplicationController::imageLoaded();
-    initHistoryDefaults();
 }
 
 util::SharedPtr<plugin_common::BaseImageHandler> VarnelApplicationController::openImage(ImageFile& image)

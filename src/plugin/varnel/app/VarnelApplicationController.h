@@ -28,15 +28,12 @@ public:
     virtual void loadImagePostProcessing(const util::SharedPtr<plugin_common::BaseImageHandler>& handler);
     // One "VarnelFilter" module as the list of the first image.
     void createDefaultFilterModules() override;
-    // "000 Neutral" as the start state's caption and two fixed history rows.
-    virtual void initHistoryDefaults();
 
     // Base hooks through which the steps above run.
     void imageOpened(const util::SharedPtr<plugin_common::BaseImageHandler>& handler) override;
     // Starts the textures for the image's sizes: they need nothing else of it.
     void imageAboutToBeSetUp(const LoadedImage& image, const math::Vec2i& preferredSize, double scaleX,
                              double scaleY) override;
-    void imageLoaded() override;
     util::SharedPtr<plugin_common::BaseImageHandler> openImage(ImageFile& image) override;
     // Scripts: the preset library's first preset of that name (VarnelApplicationControllerScripting.cpp).
     bool applyPresetByName(const text::FastString& name, bool asStyle) override;

@@ -257,7 +257,8 @@ TEST_F(Startup, CancelEscapeAndTheCloseBoxAskOnlyWhenSomethingChanged)
                 app.answer = answer;
                 util::SharedPtr<test::FakeController> controller(new test::FakeController(&app));
                 app.adoptController(controller);
-                controller->commandManager.set(util::makeShared<util::CommandManager>());
+                oru::test::setAsController(controller->commandManager,
+                                           util::makeShared<util::CommandManager>());
                 if (edited)
                     controller->commandManager.get()->execute(new NoteCommand);
                 gui->lastExitCode = 0;

@@ -6,6 +6,8 @@
 #include "plugin/common/gui/BaseFactory.h"
 
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace oru::test {
@@ -75,7 +77,25 @@ struct NullController : plugin_common::ApplicationController
     plugin_common::UiStateFlags captureUiState() override { return {}; }
     void applyUiState(const plugin_common::UiStateFlags&) override {}
 
+    // Tests stand in for the controller's own code when they change what only it may change.
+    using plugin_common::ApplicationController::change;
+
     NullFactory nullFactory;
 };
+
+// The same for a member of any controller: the image list's length, the current image's handler,
+// history and comparison list, the services the controller owns.
+template <class T>
+void setAsController(plugin_common::ApplicationController::ReadOnlyValue<T>& member,
+                     const std::type_identity_t<T>& value)
+{
+    NullController::change(member, value);
+}
+template <class T>
+void setAsController(plugin_common::ApplicationController::ReadOnlyPtr<T>& member,
+                     std::type_identity_t<util::SharedPtr<T>> service)
+{
+    NullController::change(member, std::move(service));
+}
 
 } // namespace oru::test

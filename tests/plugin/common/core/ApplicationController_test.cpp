@@ -125,9 +125,10 @@ TEST(ApplicationController, DestructionReleasesTheHandlersVisiblyAndChecksTheMan
     test::AssertionRecorder asserts;
     {
         test::NullController c;
-        c.commandManager.set(util::makeShared<util::CommandManager>());
-        c.historyComparisonList.set(util::SharedPtr<IHistoryComparisonList>(new FakeHistory));
-        c.imageHandler.set(util::SharedPtr<BaseImageHandler>(new FakeHandler));
+        oru::test::setAsController(c.commandManager, util::makeShared<util::CommandManager>());
+        oru::test::setAsController(c.historyComparisonList,
+                                   util::SharedPtr<IHistoryComparisonList>(new FakeHistory));
+        oru::test::setAsController(c.imageHandler, util::SharedPtr<BaseImageHandler>(new FakeHandler));
         c.historyComparisonList.OnChange.connect([&] { log.push_back("history"); });
         c.imageHandler.OnChange.connect([&] { log.push_back("handler"); });
         c.commandManager.OnValueChange.connect([&](const util::SharedPtr<util::CommandManager>& m) {
@@ -156,7 +157,6 @@ TEST(ApplicationController, StartValues)
     EXPECT_EQ(c.zoomFactor.get(), 0.0);
     EXPECT_FALSE(c.previewMode.get());
     EXPECT_FALSE(c.showHelpPanel.get());
-    EXPECT_TRUE(c.startStateName.get().empty());
 }
 
 } // namespace

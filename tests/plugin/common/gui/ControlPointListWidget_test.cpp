@@ -30,7 +30,7 @@ struct ControlPointListTest : ::testing::Test
     ControlPointListTest()
     {
         ApplicationController::setInstance(controller);
-        controller->commandManager = history;
+        oru::test::setAsController(controller->commandManager, history);
         filter = util::makeShared<test::FakeControlPointFilter>(8);
         filter->declare("center", 2, 0.5f, 0.0f, 1.0f);
         filter->declare("diameter", 1, 0.125f, -1.0f, 1.0f);

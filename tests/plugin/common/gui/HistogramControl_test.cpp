@@ -46,7 +46,7 @@ struct HistogramTest : ::testing::Test
     {
         gui::testkit::claimMainThread();
         ApplicationController::setInstance(controller);
-        controller->imageHandler.set(handler);
+        oru::test::setAsController(controller->imageHandler, handler);
         controller->imageAvailable.set(true);
     }
     gui::testkit::ScopedTestApplication app;
@@ -96,7 +96,7 @@ TEST_F(HistogramTest, WithoutAnImageLevelOrHandlerTheFallbackPatternIsShown)
     const float* row = control->histogram()->line(0);
     EXPECT_FLOAT_EQ(row[4 * 10 + 1], std::fabs(std::sin(float(20) * float(M_PI) * 0.020408163f)));
 
-    controller->imageHandler.set(util::SharedPtr<BaseImageHandler>());
+    oru::test::setAsController(controller->imageHandler, util::SharedPtr<BaseImageHandler>());
     auto other = HistogramControl::create();
     other->computeHistogram();
     EXPECT_EQ(other->histogram(), other->fallbackHistogram());

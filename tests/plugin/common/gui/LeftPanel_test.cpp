@@ -240,7 +240,8 @@ TEST_F(LeftPanelTest, UiStateAndTheControllersRegistry)
 
 TEST_F(LeftPanelTest, RegistersTheInstantHelpPanelAndTheHistoryForInstantHelp)
 {
-    controller->widgetRegistry = util::SharedPtr<WidgetRegistry>(new WidgetRegistry);
+    oru::test::setAsController(controller->widgetRegistry,
+                               util::SharedPtr<WidgetRegistry>(new WidgetRegistry));
     panel.reset();
     panel = LeftPanel::make(controller);
     WidgetRegistryInterface& registry = *controller->widgetRegistry;

@@ -35,10 +35,10 @@ TEST(NotificationArea, PanelsShowOneAtATimeAndTheNextFollowsAClose)
 
     util::SharedPtr<Panel> first(new Panel), second(new Panel);
     first->setMargins({10.0, 20.0, 10.0, 0.0});
-    controller->notificationPosted.emit(util::SharedPtr<NotificationWidget>());
+    controller->notificationRequested.emit(util::SharedPtr<NotificationWidget>());
     EXPECT_EQ(area->queued(), 0u);
-    controller->notificationPosted.emit(first);
-    controller->notificationPosted.emit(second);
+    controller->notificationRequested.emit(first);
+    controller->notificationRequested.emit(second);
     EXPECT_EQ(area->queued(), 2u);
     EXPECT_EQ(area->client(), first.get());
     // Own size, centred between the margins, 20 below the top.

@@ -25,7 +25,7 @@ struct BrowserTest : ::testing::Test
         controller->initialStateName.set(FastString("000 Neutral"));
         controller->initialBeforeStateRow = 2;
         list = util::SharedPtr<BaseHistoryComparisonList>(new BaseHistoryComparisonList(FastString("/nonexistent")));
-        controller->historyComparisonList.set(list);
+        oru::test::setAsController(controller->historyComparisonList, list);
         recording = controller->commands().commandExecuted.connect([this] { list->addCurrentState(); });
         list->initFirstEntry();
     }

@@ -83,7 +83,7 @@ struct HistoryController : NullController
     {
         serializer = util::SharedPtr<CountingSerializer>(new CountingSerializer);
         filterModuleSerializer = serializer;
-        commandManager.set(util::makeShared<util::CommandManager>());
+        change(commandManager, util::makeShared<util::CommandManager>());
         filterModules.set({module("bw")});
     }
     util::CommandManager& commands() { return *commandManager.get(); }

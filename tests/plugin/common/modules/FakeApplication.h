@@ -115,7 +115,8 @@ struct FakeController : NullController
 {
     FakeController()
     {
-        overlayManager = util::SharedPtr<plugin_common::OverlayManager>(overlays = new FakeOverlayManager);
+        change(overlayManager,
+               util::SharedPtr<plugin_common::OverlayManager>(overlays = new FakeOverlayManager));
     }
     plugin_common::BaseFactory& factory() override { return fakeFactory; }
     void beginImageLoad() override { events.push_back("begin load"); }

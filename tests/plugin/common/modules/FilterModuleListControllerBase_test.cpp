@@ -108,8 +108,9 @@ struct Editor
             app->filterModuleManager->registerCreateFunction(
                 [id] { return FilterModulePtr(new SwitchModule(id)); }, FastString(id));
         app->filterModuleSerializer = createFilterModuleSerializer();
-        app->commandManager.set(util::makeShared<util::CommandManager>());
-        app->imageHandler.set(util::SharedPtr<BaseImageHandler>(handler = new Handler));
+        oru::test::setAsController(app->commandManager, util::makeShared<util::CommandManager>());
+        oru::test::setAsController(app->imageHandler,
+                                   util::SharedPtr<BaseImageHandler>(handler = new Handler));
         controller = createFilterModuleListController(app.controller);
         undo = std::make_unique<FilterModuleUndoAdapter>(*app);
         app->imageAvailable.set(true);
@@ -306,7 +307,8 @@ TEST(FilterModuleListController, AppliesPresets)
     e.app->filterModuleSerializer->serializeModule(b, *stored, true);
     presets->preset = util::makeShared<TypedPreset<Preset::Custom>>(stored);
     e.app->presetDataController = presets;
-    e.app->historyComparisonList.set(util::SharedPtr<IHistoryComparisonList>(new History(e.app->events)));
+    oru::test::setAsController(e.app->historyComparisonList,
+                               util::SharedPtr<IHistoryComparisonList>(new History(e.app->events)));
 
     e.controller->applyPreset(FastString("Unknown"), true);
     EXPECT_EQ(e.ids(), "a");

@@ -31,7 +31,7 @@ struct Editor
 {
     Editor() : manager(util::makeShared<util::CommandManager>()), adapter(*app)
     {
-        app->commandManager.set(manager);
+        oru::test::setAsController(app->commandManager, manager);
         app->filterModules.set({module});
         app->imageAvailable.set(true);
     }

@@ -373,9 +373,9 @@ protected:
             app->filterModuleManager->registerCreateFunction(
                 [id] { return filtermodule::FilterModulePtr(new Module(id)); }, FastString(id));
         app->filterModuleSerializer = createFilterModuleSerializer();
-        app->commandManager.set(util::makeShared<util::CommandManager>());
+        oru::test::setAsController(app->commandManager, util::makeShared<util::CommandManager>());
         app->filterModuleListController = createFilterModuleListController(app);
-        app->imageHandler.set(util::SharedPtr<BaseImageHandler>(new Handler));
+        oru::test::setAsController(app->imageHandler, util::SharedPtr<BaseImageHandler>(new Handler));
         undo = std::make_unique<FilterModuleUndoAdapter>(*app);
         load();
     }

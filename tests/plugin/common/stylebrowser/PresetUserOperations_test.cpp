@@ -174,7 +174,7 @@ TEST_F(UserOperationsTest, ReplaceWithoutModulesAsksNothing)
 
 TEST_F(UserOperationsTest, CreateAsksAgainForAnEmptyNameAndStopsOnCancel)
 {
-    app->imageHandler.set(util::SharedPtr<BaseImageHandler>(new Handler));
+    oru::test::setAsController(app->imageHandler, util::SharedPtr<BaseImageHandler>(new Handler));
     dialogs->names = {"", "", "Mine"};
     auto made = createPreset(presetCreationTexts(), false);
     ASSERT_TRUE(made);

@@ -86,8 +86,6 @@ TEST_F(ControllerTest, TheFirstImageIsPreProcessedAndGetsTheOneModule)
     const auto modules = controller->filterModules.get();
     ASSERT_EQ(modules.size(), 1u);
     EXPECT_EQ(modules[0]->moduleInfo().id, FastString("VarnelFilter"));
-    EXPECT_EQ(controller->startStateName.get(), FastString("000 Neutral"));
-    EXPECT_EQ(controller->fixedHistoryEntries, 2);
     // The before view compares with states the image's own history list records.
     const auto history = controller->historyComparisonList.get();
     ASSERT_TRUE(dynamic_cast<plugin_common::BaseHistoryComparisonList*>(history.get()));
@@ -98,7 +96,6 @@ TEST_F(ControllerTest, TheFirstImageIsPreProcessedAndGetsTheOneModule)
     controller->currentImageIndex = 0;
     ASSERT_EQ(controller->filterModules.get().size(), 1u);
     EXPECT_EQ(controller->filterModules.get()[0].get(), modules[0].get());
-    EXPECT_EQ(controller->startStateName.get(), FastString("000 Neutral"));
 }
 
 TEST_F(ControllerTest, AFailedPreProcessingGivesTheImageUp)

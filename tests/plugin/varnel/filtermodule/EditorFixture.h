@@ -63,7 +63,8 @@ public:
         viewport.animationsOn = false;
         controller = util::SharedPtr<EditorController>(new EditorController);
         plugin_common::ApplicationController::setInstance(controller);
-        controller->commandManager.set(util::SharedPtr<util::CommandManager>(new util::CommandManager));
+        oru::test::setAsController(controller->commandManager,
+                                   util::SharedPtr<util::CommandManager>(new util::CommandManager));
         undoAdapter = std::make_unique<plugin_common::FilterModuleUndoAdapter>(*controller);
         module = util::SharedPtr<VarnelFilterModule>(new VarnelFilterModule(&sticky));
         controller->filterModules.set({util::staticPointerCast<filtermodule::IFilterModule>(module)});

@@ -30,10 +30,12 @@ TEST(VarnelFilterModuleTest, CarriesTheProductIdentityAndModel)
 TEST(VarnelFilterModuleTest, TheHelpIdsOfTheControlsGoWithTheirColumn)
 {
     test::EditorFixture editor(false);
-    editor.controller->widgetRegistry =
-        util::SharedPtr<plugin_common::WidgetRegistry>(new plugin_common::WidgetRegistry);
-    editor.controller->userInfoProvider =
-        util::SharedPtr<plugin_common::UserInfoProvider>(new plugin_common::UserInfoProvider);
+    oru::test::setAsController(
+        editor.controller->widgetRegistry,
+        util::SharedPtr<plugin_common::WidgetRegistry>(new plugin_common::WidgetRegistry));
+    oru::test::setAsController(
+        editor.controller->userInfoProvider,
+        util::SharedPtr<plugin_common::UserInfoProvider>(new plugin_common::UserInfoProvider));
     editor.buildWidget();
     const text::FastString id("Varnel_globalBrightness");
     ASSERT_TRUE(editor.controller->widgetRegistry->getWidget(id));

@@ -183,14 +183,8 @@ void BaseImageWidget::connectToController()
         _controllerConnections.emplace_back(c.overlayManager->ConnectFrontListChanged(
             [this](const OverlayList& controls) { onOnImageControlsChanged(controls); }));
     applyBackgroundColorMode(c.backgroundColor.get());
-    _controllerConnections.emplace_back(_editPane->mouseButtonReleased().connect([this](int button) {
-        if (const util::SharedPtr<ApplicationController> controller = appController())
-            controller->lastMouseButton = gui::MouseButton(button);
-    }));
     placeBusyIndicator();
     _controllerConnections.emplace_back(c.imageHandler.OnChange.connect([this] { connectImageUpdates(); }));
-    _controllerConnections.emplace_back(
-        c.imageViewRefreshFlag.OnValueChange.connect([this](const bool&) { placeBusyIndicator(); }));
     _controllerConnections.emplace_back(c.imageAvailable.OnChange.connect([this] { connectImageUpdates(); }));
 }
 

@@ -367,12 +367,16 @@ UndoControlPointOverlay::UndoControlPointOverlay()
         if (auto ctrl = ApplicationController::instance())
             f(*ctrl);
     };
-    _connections.emplace_back(addModeChanged.connect(
-        [withController](bool on) { withController([on](ApplicationController& ctrl) { ctrl.auxiliaryFlag = on; }); }));
-    _connections.emplace_back(dragStarted.connect(
-        [withController] { withController([](ApplicationController& ctrl) { ctrl.auxiliaryFlag = true; }); }));
-    _connections.emplace_back(dragFinished.connect(
-        [withController] { withController([](ApplicationController& ctrl) { ctrl.auxiliaryFlag = false; }); }));
+    // The loupe shows its cross-hair while a point is being placed or dragged.
+    _connections.emplace_back(addModeChanged.connect([withController](bool on) {
+        withController([on](ApplicationController& ctrl) { ctrl.crossHairVisible = on; });
+    }));
+    _connections.emplace_back(dragStarted.connect([withController] {
+        withController([](ApplicationController& ctrl) { ctrl.crossHairVisible = true; });
+    }));
+    _connections.emplace_back(dragFinished.connect([withController] {
+        withController([](ApplicationController& ctrl) { ctrl.crossHairVisible = false; });
+    }));
     _connections.emplace_back(pointMoved.connect([this](const gui::GuiVec2& p) { reportPosition(p); }));
 }
 

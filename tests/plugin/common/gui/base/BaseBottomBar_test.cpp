@@ -68,7 +68,7 @@ TEST_F(BaseBottomBarTest, StandaloneCancelTalksOfSavingAndOkSaves)
 
 TEST_F(BaseBottomBarTest, ImageListCounterStepsAndButtons)
 {
-    controller->imageCount = 3;
+    oru::test::setAsController(controller->imageCount, 3);
     controller->currentImageIndex = 0;
     makeBar(true);
     EXPECT_EQ(bar->imageCounter().caption(), FastString("1 of 3 images"));
@@ -91,9 +91,9 @@ TEST_F(BaseBottomBarTest, ImageListCounterStepsAndButtons)
     bar->previousButton().OnClick.emit(1);
     EXPECT_EQ(controller->currentImageIndex.value(), 0u);
 
-    controller->imageCount = 2;
+    oru::test::setAsController(controller->imageCount, 2);
     EXPECT_EQ(bar->okButton().caption(), FastString("SAVE ALL"));
-    controller->imageCount = 1;
+    oru::test::setAsController(controller->imageCount, 1);
     EXPECT_FALSE(bar->navigationLayout().visible());
     EXPECT_EQ(bar->okButton().caption(), FastString("SAVE"));
     // With one image there is nowhere to go.

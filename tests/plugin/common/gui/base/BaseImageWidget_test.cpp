@@ -95,7 +95,7 @@ struct BaseImageWidgetTest : ::testing::Test
     {
         viewport.root()->removeChild(widget.get());
         widget.reset();
-        controller->imageHandler = BaseImageHandler::Ptr();
+        oru::test::setAsController(controller->imageHandler, BaseImageHandler::Ptr());
         guiext::GuiBlockingPerformer::setInstance({});
         gui::testkit::runPendingMainThreadCalls();
     }
@@ -114,7 +114,7 @@ struct BaseImageWidgetTest : ::testing::Test
         file->metadata->set(FastString("exif:ISOSpeedRatings"), FastString("200"));
         file->metadata->set(FastString("tiff:Model"), FastString("X100"));
         BaseImageHandler::Ptr handler = BaseImageHandler::create(file, math::Vec2i(600, 400), 1.0, 1.0);
-        controller->imageHandler = handler;
+        oru::test::setAsController(controller->imageHandler, handler);
         controller->imageAvailable = true;
         return handler;
     }
@@ -236,7 +236,6 @@ TEST_F(BaseImageWidgetTest, RightClickOverAnImageTogglesThePinTool)
         controller->pinToolState = row.from;
         widget->editPane()->mouseButtonReleased().emit(row.button);
         EXPECT_EQ(controller->pinToolState.get(), row.to) << row.over << " " << row.button;
-        EXPECT_EQ(controller->lastMouseButton.get(), row.button);
     }
 }
 

@@ -41,7 +41,8 @@ struct HelpMenuButtonTest : ::testing::Test
     HelpMenuButtonTest()
     {
         ApplicationController::setInstance(controller);
-        controller->widgetRegistry = util::SharedPtr<WidgetRegistry>(new WidgetRegistry);
+        oru::test::setAsController(controller->widgetRegistry,
+                                   util::SharedPtr<WidgetRegistry>(new WidgetRegistry));
         viewport.setStyle(&style);
         button.initialize(&manager);
         button.setAutoSize(false);

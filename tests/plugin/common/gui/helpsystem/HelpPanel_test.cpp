@@ -210,7 +210,7 @@ TEST_F(HelpPanelTest, WithoutAHoveredControlThePanelExplainsItself)
     util::SharedPtr<UserInfoProvider> provider(new UserInfoProvider);
     addInfoText(provider.get(), FastString(helpids::CommonInstantHelpPanel), FastString("INSTANT HELP"),
                 FastString("Hover over a control."));
-    controller->userInfoProvider = provider;
+    oru::test::setAsController(controller->userInfoProvider, provider);
     gui::testkit::FakeStyle reloaded;
     viewport.setStyle(&reloaded);
     auto* shown = dynamic_cast<gui::Label*>(panel.bodyContainer()->content());
@@ -225,7 +225,7 @@ TEST_F(HelpPanelTest, WithoutAHoveredControlThePanelExplainsItself)
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->caption(), FastString("Hover over a control."));
     viewport.setStyle(&style);
-    controller->userInfoProvider.reset();
+    oru::test::setAsController(controller->userInfoProvider, {});
 }
 
 TEST_F(HelpPanelTest, AStyleChangeEmptiesTheContainers)

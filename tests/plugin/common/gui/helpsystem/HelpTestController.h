@@ -17,7 +17,8 @@ struct HelpTestController : NullController
 {
     HelpTestController()
     {
-        widgetRegistry = util::SharedPtr<plugin_common::WidgetRegistry>(new plugin_common::WidgetRegistry);
+        change(widgetRegistry,
+               util::SharedPtr<plugin_common::WidgetRegistry>(new plugin_common::WidgetRegistry));
         connections.emplace_back(OnShowUserInfo.connect([this](const plugin_common::UserInfoContent& c) {
             shown.push_back(c);
             events.push_back("show");
@@ -51,7 +52,7 @@ struct HelpControllerScope
     ~HelpControllerScope()
     {
         controller->connections.clear();
-        controller->widgetRegistry.reset();
+        oru::test::setAsController(controller->widgetRegistry, {});
     }
     HelpTestController& operator*() const { return *controller; }
     HelpTestController* operator->() const { return controller.get(); }

@@ -117,7 +117,7 @@ protected:
     void TearDown() override
     {
         // The images go while the application that draws them still runs.
-        controller->imageHandler = BaseImageHandler::Ptr();
+        oru::test::setAsController(controller->imageHandler, BaseImageHandler::Ptr());
         guiext::GuiBlockingPerformer::setInstance({});
         testing::OnScreenTest::TearDown();
     }
@@ -149,7 +149,7 @@ TEST_F(ImageViewOnScreen, TheViewDoesNotLieAboutTheSavedFile)
     auto file = io->load(FastString(photo), {});
     ASSERT_EQ(file->image->size(), Vec2i(2560, 1600));
     auto handler = BaseImageHandler::create(file, view, 1.0, 1.0);
-    controller->imageHandler = handler;
+    oru::test::setAsController(controller->imageHandler, handler);
     auto screen = handler->getScreenScaledImage();
     ASSERT_TRUE(screen);
     auto saved = handler->createSaveImageFile();
@@ -219,7 +219,7 @@ TEST_F(ImageViewOnScreen, NavigatorPanelAndZoomButtonsAsAPersonSeesThem)
 {
     auto file = io->load(FastString(photo), {});
     auto handler = BaseImageHandler::create(file, Vec2i(800, 500), 1.0, 1.0);
-    controller->imageHandler = handler;
+    oru::test::setAsController(controller->imageHandler, handler);
     auto screen = handler->getScreenScaledImage();
 
     std::unique_ptr<gui::WindowWin32> window(createWindow());
@@ -304,7 +304,7 @@ TEST_F(ImageViewOnScreen, PhotographInTheImageWidgetZoomsAndPansWithTheNavigator
 
     auto file = io->load(FastString(photo), {});
     auto handler = BaseImageHandler::create(file, Vec2i(1000, 700), 1.0, 1.0);
-    controller->imageHandler = handler;
+    oru::test::setAsController(controller->imageHandler, handler);
     controller->imageAvailable = true;
     PluginEditPane& pane = *widget.editPane();
     gui::testkit::pumpEvents(*app(), 0.3);

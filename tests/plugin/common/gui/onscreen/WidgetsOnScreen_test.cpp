@@ -116,9 +116,10 @@ protected:
     void TearDown() override
     {
         // The preview images hang on the application's signals: they go before it does.
-        controller->imageHandler.set(util::SharedPtr<BaseImageHandler>());
-        controller->historyComparisonList.set(util::SharedPtr<IHistoryComparisonList>());
-        controller->commandManager.set(util::SharedPtr<util::CommandManager>());
+        oru::test::setAsController(controller->imageHandler, util::SharedPtr<BaseImageHandler>());
+        oru::test::setAsController(controller->historyComparisonList,
+                                   util::SharedPtr<IHistoryComparisonList>());
+        oru::test::setAsController(controller->commandManager, util::SharedPtr<util::CommandManager>());
         gui::testkit::WindowSystemTest::TearDown();
     }
     void wait(double seconds)
@@ -154,7 +155,8 @@ TEST_F(WidgetsOnScreen, EditPaneSingleSplitAndZones)
     pane.resize(1100.0, 720.0);
     window->show();
     ASSERT_TRUE(pumpUntil([&] { return window->viewport()->isShown(); }));
-    controller->imageHandler.set(util::SharedPtr<BaseImageHandler>(new PhotoHandler(colour, grey)));
+    oru::test::setAsController(controller->imageHandler,
+                               util::SharedPtr<BaseImageHandler>(new PhotoHandler(colour, grey)));
 
     const Capture single = shoot(window.get(), "editpane_single");
     ASSERT_FALSE(single.empty());
@@ -199,7 +201,7 @@ TEST_F(WidgetsOnScreen, EditPaneSingleSplitAndZones)
     note->setMargins({0.0, 24.0, 0.0, 0.0});
     note->setClient(&text, 14, 14, 8, 8);
     note->setMinimumSize(gui::GuiVec2(280.0, 36.0));
-    controller->notificationPosted.emit(note);
+    controller->notificationRequested.emit(note);
     shoot(window.get(), "notification");
     note->removeChild(&text);
     pane.removeChild(area.get());
@@ -219,12 +221,13 @@ TEST_F(WidgetsOnScreen, SidePanelHistoryLoupeHistogramAndText)
     gui::Widget* root = &board;
 
     auto handler = util::SharedPtr<PhotoHandler>(new PhotoHandler(grey, grey));
-    controller->imageHandler.set(handler);
-    controller->commandManager.set(util::makeShared<util::CommandManager>());
+    oru::test::setAsController(controller->imageHandler, handler);
+    oru::test::setAsController(controller->commandManager, util::makeShared<util::CommandManager>());
     controller->initialStateName.set(text::FastString("000 Neutral"));
     controller->initialBeforeStateRow = 2;
-    controller->historyComparisonList.set(util::SharedPtr<IHistoryComparisonList>(
-        new BaseHistoryComparisonList(text::FastString("/nonexistent"))));
+    oru::test::setAsController(controller->historyComparisonList,
+                               util::SharedPtr<IHistoryComparisonList>(
+                                   new BaseHistoryComparisonList(text::FastString("/nonexistent"))));
     controller->previewMode.set(PreviewMode::create(*controller->previewMode.get(), 2));
     HistoryBrowser history(controller);
     for (const char* d : {"Filter\tBrightness", "Filter\tContrast", "Grain\tAmount", "Toning\tSepia"})

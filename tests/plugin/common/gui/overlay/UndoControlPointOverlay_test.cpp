@@ -138,12 +138,14 @@ TEST_F(UndoOverlayTest, AClickInAddModeIsOneUndoableAdd)
 {
     controller->placeControlPointMode = true;
     EXPECT_TRUE(overlay->isAddMode());
-    EXPECT_TRUE(controller->auxiliaryFlag.get());
+    // The loupe marks the spot while the overlay waits for the click.
+    EXPECT_TRUE(controller->crossHairVisible.get());
     vp.mouseDown(GuiVec2(400, 300));
     vp.mouseUp(GuiVec2(400, 300));
     ASSERT_EQ(set->numControlPoints(), 1);
     EXPECT_FALSE(controller->placeControlPointMode.get());
     EXPECT_FALSE(overlay->isAddMode());
+    EXPECT_FALSE(controller->crossHairVisible.get());
     ASSERT_EQ(history->count(), 1u);
     EXPECT_EQ(entry(0), "SELECTIVE ADJUSTMENTS\tAdd Control Point 1");
     history->undo();
@@ -152,6 +154,19 @@ TEST_F(UndoOverlayTest, AClickInAddModeIsOneUndoableAdd)
     history->redo();
     EXPECT_EQ(set->numControlPoints(), 1);
     EXPECT_EQ(set->selection().size(), 1u);
+}
+
+TEST_F(UndoOverlayTest, TheCrossHairShowsWhileAPointIsDragged)
+{
+    ControlPointPtr p = addAt(0.25, 0.5);
+    const GuiVec2 knob = overlay->widgetOf(p)->knobCenter();
+    vp.mouseDown(knob, gui::ButtonLeft, 1, gui::ModLeftButton);
+    vp.mouseMove(knob + GuiVec2(20, 10), gui::ModLeftButton);
+    vp.mouseMove(knob + GuiVec2(40, 20), gui::ModLeftButton);
+    EXPECT_TRUE(controller->crossHairVisible.get());
+    vp.mouseUp(knob + GuiVec2(40, 20), gui::ButtonLeft, 0);
+    EXPECT_FALSE(controller->crossHairVisible.get());
+    EXPECT_EQ(entry(0), "SELECTIVE ADJUSTMENTS\tControl Point 1 Move");
 }
 
 TEST_F(UndoOverlayTest, GroupAndDuplicateEntries)

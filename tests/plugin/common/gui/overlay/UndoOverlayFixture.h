@@ -26,7 +26,7 @@ struct UndoOverlayTest : ::testing::Test
     UndoOverlayTest()
     {
         ApplicationController::setInstance(controller);
-        controller->commandManager = history;
+        oru::test::setAsController(controller->commandManager, history);
         filter = util::makeShared<oru::test::FakeControlPointFilter>(5);
         filter->declare("center", 2, 0.5f, 0.0f, 1.0f);
         filter->declare("diameter", 1, 0.125f, 0.0f, 1.0f);
