@@ -49,24 +49,14 @@ template <std::uint32_t PF>
 imaging::ImageTileGrid resampleBicubic(const util::SharedPtr<imaging::Image>& image, const imaging::TileLayout& layout,
                                        math::GenVec<float, 2> scale, const float* table, bool clamp);
 
+// The formats downscaleByFactor is built for: declared here, instantiated by the source file.
+#define ORU_FILTERS_BY_FACTOR_FORMATS(X)                                                                       \
+    X(PfBGRA8) X(PfRGB8) X(PfRGB16) X(PfRGB16F) X(PfRGB32) X(PfRGB32F) X(PfRGBA8) X(PfRGBA16)                  \
+    X(PfRGBA16F) X(PfRGBA32) X(PfRGBA32F) X(PfRed8) X(PfRed16) X(PfRed16F) X(PfRed32F)
 #define ORU_FILTERS_DOWNSCALE_BY_FACTOR(PF)                                                                    \
     extern template imaging::ImageTileGrid downscaleByFactor<imaging::PF>(                                     \
         const util::SharedPtr<imaging::Image>&, const imaging::TileLayout&, std::int32_t, const ProgressFunction&);
-ORU_FILTERS_DOWNSCALE_BY_FACTOR(PfBGRA8)
-ORU_FILTERS_DOWNSCALE_BY_FACTOR(PfRGB8)
-ORU_FILTERS_DOWNSCALE_BY_FACTOR(PfRGB16)
-ORU_FILTERS_DOWNSCALE_BY_FACTOR(PfRGB16F)
-ORU_FILTERS_DOWNSCALE_BY_FACTOR(PfRGB32)
-ORU_FILTERS_DOWNSCALE_BY_FACTOR(PfRGB32F)
-ORU_FILTERS_DOWNSCALE_BY_FACTOR(PfRGBA8)
-ORU_FILTERS_DOWNSCALE_BY_FACTOR(PfRGBA16)
-ORU_FILTERS_DOWNSCALE_BY_FACTOR(PfRGBA16F)
-ORU_FILTERS_DOWNSCALE_BY_FACTOR(PfRGBA32)
-ORU_FILTERS_DOWNSCALE_BY_FACTOR(PfRGBA32F)
-ORU_FILTERS_DOWNSCALE_BY_FACTOR(PfRed8)
-ORU_FILTERS_DOWNSCALE_BY_FACTOR(PfRed16)
-ORU_FILTERS_DOWNSCALE_BY_FACTOR(PfRed16F)
-ORU_FILTERS_DOWNSCALE_BY_FACTOR(PfRed32F)
+ORU_FILTERS_BY_FACTOR_FORMATS(ORU_FILTERS_DOWNSCALE_BY_FACTOR)
 #undef ORU_FILTERS_DOWNSCALE_BY_FACTOR
 #define ORU_FILTERS_DOWNSCALE_DECODED(PF)                                                                      \
     extern template imaging::ImageTileGrid downscaleByTwoDecoded<imaging::PF>(                                 \

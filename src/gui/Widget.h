@@ -293,6 +293,7 @@ private:
 
     void init();
     void linkBefore(Widget* w, Widget* ref);
+    void insertChildBeside(Widget* w, Widget* ref, bool after);
     void unlink(Widget* w);
     void detachChild(Widget* w);
     void setViewport(GenericViewport* vp);
@@ -302,8 +303,11 @@ private:
     void propagateShown(bool shown);
     void resetAncestorMemory();
     void setVisibleRect(const GuiRect& r);
+    // Reports a call from a thread other than the GUI thread.
+    static void checkGuiThread();
     Widget* find(GuiVec2 p, bool mouseOnly);
-    template <class E, class Op> bool climb(E& e, Op op, bool withMapping);
+    // The handler is a member function of Widget, called on this widget and then on each parent.
+    template <class E, class Handler> bool climb(E& e, Handler handler, bool withMapping);
 
     text::FastString _stateName{"normal"};
     text::FastString _styleName;

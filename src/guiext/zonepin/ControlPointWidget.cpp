@@ -26,13 +26,13 @@ constexpr int KeyAlt = 18;
 constexpr int KeyUp = 38;
 constexpr int KeyDown = 40;
 
+} // namespace
+
 GuiVec2 absScale(const GuiTransform& t)
 {
     const GuiVec2 s = t.scale();
     return GuiVec2(std::fabs(s.x), std::fabs(s.y));
 }
-
-} // namespace
 
 void drawLine(gui::Canvas& canvas, double x1, double y1, double x2, double y2, const ColorRGBAf& color)
 {

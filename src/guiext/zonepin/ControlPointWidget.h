@@ -35,6 +35,8 @@ void drawLine(gui::Canvas& canvas, double x1, double y1, double x2, double y2, c
 void drawTwoToneLine(gui::Canvas& canvas, double x1, double y1, double x2, double y2,
                      const gui::ColorRGBAf& upperColor, const gui::ColorRGBAf& color);
 void drawConnector(gui::Canvas& canvas, double x1, double y1, double x2, double y2);
+// The size on screen of one unit of t, without the sign of a mirror.
+gui::GuiVec2 absScale(const gui::GuiTransform& t);
 
 class ControlPointWidget;
 

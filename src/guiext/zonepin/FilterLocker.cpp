@@ -52,34 +52,26 @@ void FilterLocker::unlockRead()
         _readFilter.reset();
 }
 
-FilterLocker::WriteLock::WriteLock(const util::SharedPtr<FilterLocker>& locker) : _locker(locker)
+template <bool Write>
+FilterLocker::ScopedLock<Write>::ScopedLock(const util::SharedPtr<FilterLocker>& locker) : _locker(locker)
 {
-    _filter = _locker->lockWrite();
+    _filter = Write ? _locker->lockWrite() : _locker->lockRead();
     _held = true;
 }
 
-void FilterLocker::WriteLock::unlock()
+template <bool Write> void FilterLocker::ScopedLock<Write>::unlock()
 {
     if (!_held)
         return;
     _held = false;
     _filter = nullptr;
-    _locker->unlockWrite();
+    if (Write)
+        _locker->unlockWrite();
+    else
+        _locker->unlockRead();
 }
 
-FilterLocker::ReadLock::ReadLock(const util::SharedPtr<FilterLocker>& locker) : _locker(locker)
-{
-    _filter = _locker->lockRead();
-    _held = true;
-}
-
-void FilterLocker::ReadLock::unlock()
-{
-    if (!_held)
-        return;
-    _held = false;
-    _filter = nullptr;
-    _locker->unlockRead();
-}
+template class FilterLocker::ScopedLock<true>;
+template class FilterLocker::ScopedLock<false>;
 
 } // namespace oru::guiext

@@ -28,13 +28,14 @@ public:
     Filter* lockRead();
     void unlockRead();
 
-    class WriteLock
+    // Holds a write lock (Write) or a read lock until unlocked or destroyed.
+    template <bool Write> class ScopedLock
     {
     public:
-        explicit WriteLock(const util::SharedPtr<FilterLocker>& locker);
-        WriteLock(const WriteLock&) = delete;
-        WriteLock& operator=(const WriteLock&) = delete;
-        ~WriteLock() { unlock(); }
+        explicit ScopedLock(const util::SharedPtr<FilterLocker>& locker);
+        ScopedLock(const ScopedLock&) = delete;
+        ScopedLock& operator=(const ScopedLock&) = delete;
+        ~ScopedLock() { unlock(); }
         Filter* filter() const { return _filter; }
         void unlock();
 
@@ -43,22 +44,8 @@ public:
         Filter* _filter = nullptr;
         bool _held = false;
     };
-
-    class ReadLock
-    {
-    public:
-        explicit ReadLock(const util::SharedPtr<FilterLocker>& locker);
-        ReadLock(const ReadLock&) = delete;
-        ReadLock& operator=(const ReadLock&) = delete;
-        ~ReadLock() { unlock(); }
-        Filter* filter() const { return _filter; }
-        void unlock();
-
-    private:
-        util::SharedPtr<FilterLocker> _locker;
-        Filter* _filter = nullptr;
-        bool _held = false;
-    };
+    using WriteLock = ScopedLock<true>;
+    using ReadLock = ScopedLock<false>;
 
     util::Signal<> writeUnlocked;
 
