@@ -8,6 +8,7 @@
 #include "gui/FontManager.h"
 #include "gui/testkit/TestApplication.h"
 #include "plugin/common/base/AppFakes.h"
+#include "plugin/common/base/FakeApplicationController.h"
 #include "plugin/common/core/GlobalConfiguration.h"
 #include "plugin/common/core/SharedConfigFile.h"
 #include "util/AssertionRecorder.h"
