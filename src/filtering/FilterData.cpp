@@ -9,15 +9,8 @@
 namespace oru::filtering {
 
 FilterData::ParameterInfo::ParameterInfo(const ParameterInfo& other)
-    : name(other.name), components(other.components), integral(other.integral),
-      customValue(other.customValue ? other.customValue->clone() : nullptr)
+    : HandleParameterInfo(other), customValue(other.customValue ? other.customValue->clone() : nullptr)
 {
-    for (int k = 0; k < 4; ++k) {
-        value[k] = other.value[k];
-        minValue[k] = other.minValue[k];
-        maxValue[k] = other.maxValue[k];
-        defaultValue[k] = other.defaultValue[k];
-    }
 }
 
 FilterData::ParameterInfo& FilterData::ParameterInfo::operator=(const ParameterInfo& other)

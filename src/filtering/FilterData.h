@@ -25,24 +25,6 @@ public:
 class FilterData
 {
 public:
-    struct ParameterInfo
-    {
-        text::FastString name;
-        int64_t components = 0;
-        float value[4] = {0, 0, 0, 0};
-        float minValue[4] = {0, 0, 0, 0};
-        float maxValue[4] = {0, 0, 0, 0};
-        float defaultValue[4] = {0, 0, 0, 0};
-        uint8_t integral = 0;
-        std::unique_ptr<CustomValue> customValue;
-
-        ParameterInfo() = default;
-        ParameterInfo(const ParameterInfo& other);
-        ParameterInfo& operator=(const ParameterInfo& other);
-        ParameterInfo(ParameterInfo&&) noexcept = default;
-        ParameterInfo& operator=(ParameterInfo&&) noexcept = default;
-    };
-
     struct HandleParameterInfo
     {
         text::FastString name;
@@ -52,6 +34,18 @@ public:
         float maxValue[4] = {0, 0, 0, 0};
         float defaultValue[4] = {0, 0, 0, 0};
         uint8_t integral = 0;
+    };
+
+    // A parameter: a handle's fields and, for some, a value of the filter's own kind.
+    struct ParameterInfo : HandleParameterInfo
+    {
+        std::unique_ptr<CustomValue> customValue;
+
+        ParameterInfo() = default;
+        ParameterInfo(const ParameterInfo& other);
+        ParameterInfo& operator=(const ParameterInfo& other);
+        ParameterInfo(ParameterInfo&&) noexcept = default;
+        ParameterInfo& operator=(ParameterInfo&&) noexcept = default;
     };
 
     struct HandleParameterValue

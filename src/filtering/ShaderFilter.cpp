@@ -74,6 +74,15 @@ std::string numberedName(const char* prefix, uint64_t k, const char* suffix = ""
     return name;
 }
 
+// The sources' sizes, 0 x 0 for a missing one.
+std::vector<math::Vec2i> sizesOf(const Filter::ImageList& sources)
+{
+    std::vector<math::Vec2i> sizes;
+    for (const imaging::Image::Ptr& s : sources)
+        sizes.push_back(s ? s->size() : math::Vec2i(0, 0));
+    return sizes;
+}
+
 } // namespace
 
 // --- ShaderFilterBase
@@ -345,9 +354,7 @@ ShaderFilterGT::ShaderFilterGT(bool cacheTiles, const std::string& shaderKey, im
 
 imaging::Image::Ptr ShaderFilterGT::createImageSource(const ImageList& sources)
 {
-    std::vector<math::Vec2i> sizes;
-    for (const imaging::Image::Ptr& s : sources)
-        sizes.push_back(s ? s->size() : math::Vec2i(0, 0));
+    const std::vector<math::Vec2i> sizes = sizesOf(sources);
     auto* source = new ImageSource(selfReference(), resultSize(sizes), sources, maxTileSize(sizes), _pixelFormat);
     return imaging::Image::create(source->selfPointer());
 }
@@ -402,9 +409,7 @@ ShaderFilter::ImageSource* ShaderFilter::newImageSource(const math::Vec2i& size,
 
 imaging::Image::Ptr ShaderFilter::createImageSource(const ImageList& sources)
 {
-    std::vector<math::Vec2i> sizes;
-    for (const imaging::Image::Ptr& s : sources)
-        sizes.push_back(s ? s->size() : math::Vec2i(0, 0));
+    const std::vector<math::Vec2i> sizes = sizesOf(sources);
     ImageSource* source = newImageSource(resultSize(sizes), sources, maxTileSize(sizes));
     return imaging::Image::create(source->selfPointer());
 }

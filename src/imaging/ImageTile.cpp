@@ -448,40 +448,33 @@ void ImageTile::updateMipmaps()
         e.second->refresh();
 }
 
-void ImageTile::getNativeData(const text::FastString& nativeTypeName, void* native)
+void ImageTile::runNative(const NativeFormatInfo* (*find)(const text::FastString&), bool target,
+                          const text::FastString& nativeTypeName, void* native)
 {
     thread::ScopedLock lock(_mutex);
-    const NativeFormatInfo* nfi = getNativeGetterInfo(nativeTypeName);
+    const NativeFormatInfo* nfi = find(nativeTypeName);
     if (!ORU_VERIFY(nfi) || !ORU_VERIFY(nfi->func))
         return;
-    ImageStorage::Ptr storage = getDataGeneric(nfi->storageTypeName, lock, true);
+    ImageStorage::Ptr storage = target ? getDataTargetGeneric(nfi->storageTypeName, lock, true)
+                                       : getDataGeneric(nfi->storageTypeName, lock, true);
     if (!ORU_VERIFY(storage))
         return;
     nfi->func(storage, native);
+}
+
+void ImageTile::getNativeData(const text::FastString& nativeTypeName, void* native)
+{
+    runNative(&getNativeGetterInfo, false, nativeTypeName, native);
 }
 
 void ImageTile::getNativeDataTarget(const text::FastString& nativeTypeName, void* native)
 {
-    thread::ScopedLock lock(_mutex);
-    const NativeFormatInfo* nfi = getNativeTargetGetterInfo(nativeTypeName);
-    if (!ORU_VERIFY(nfi) || !ORU_VERIFY(nfi->func))
-        return;
-    ImageStorage::Ptr storage = getDataTargetGeneric(nfi->storageTypeName, lock, true);
-    if (!ORU_VERIFY(storage))
-        return;
-    nfi->func(storage, native);
+    runNative(&getNativeTargetGetterInfo, true, nativeTypeName, native);
 }
 
 void ImageTile::setNativeData(const text::FastString& nativeTypeName, void* native)
 {
-    thread::ScopedLock lock(_mutex);
-    const NativeFormatInfo* nfi = getNativeSetterInfo(nativeTypeName);
-    if (!ORU_VERIFY(nfi) || !ORU_VERIFY(nfi->func))
-        return;
-    ImageStorage::Ptr storage = getDataTargetGeneric(nfi->storageTypeName, lock, true);
-    if (!ORU_VERIFY(storage))
-        return;
-    nfi->func(storage, native);
+    runNative(&getNativeSetterInfo, true, nativeTypeName, native);
 }
 
 } // namespace oru::imaging

@@ -20,6 +20,8 @@
 
 namespace oru::imaging {
 
+struct NativeFormatInfo;
+
 // Made for every tile of a request while its graph is built: from the block pool.
 class ImageTile : public util::PoolAllocated {
 public:
@@ -96,6 +98,10 @@ private:
     template <class Lock> ImageStorage::Ptr getDataGenericT(const text::FastString& typeName, Lock& lock, bool touch);
     template <class Lock>
     ImageStorage::Ptr getDataTargetGenericT(const text::FastString& typeName, Lock& lock, bool touch);
+    // The registered native conversion that find names, run on its storage (the target's when
+    // target) under the tile's lock.
+    void runNative(const NativeFormatInfo* (*find)(const text::FastString&), bool target,
+                   const text::FastString& nativeTypeName, void* native);
 
     thread::Mutex _mutex;
     math::Vec2i _size;

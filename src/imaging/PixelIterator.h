@@ -77,33 +77,67 @@ template <class T, int C> const T* readSink()
     return zero;
 }
 
-} // namespace detail
-
-template <class T, int C> class PixelInputIterator : public PixelIteratorBase
+// What the read and the write cursor share: the grid they walk, the tile that stands in for a
+// missing one, and how they start. Data is an ImageData, const for reading.
+template <class Data> class TileGridIterator : public PixelIteratorBase
 {
 public:
-    using DataPtr = util::SharedPtr<const ImageData<T, C>>;
-    using Grid = ConstImageDataGrid<T, C>;
+    using DataPtr = util::SharedPtr<Data>;
+    using Grid = TileGrid<DataPtr>;
 
-    PixelInputIterator()
+    TileGridIterator()
     {
         _validState = false;
-        _step = sizeof(T) * C;
+        _step = sizeof(typename Data::DataType) * Data::NumChannels;
     }
 
-    PixelInputIterator(const Grid& grid, const DataPtr& validTile, math::Vec2i imageSize, math::Vec2i tileSize,
-                       const math::Recti& subrect, math::Vec2i pos)
+    TileGridIterator(const Grid& grid, const DataPtr& validTile, math::Vec2i imageSize, math::Vec2i tileSize,
+                     const math::Recti& subrect, math::Vec2i pos)
         : _grid(grid), _validTile(validTile)
     {
         _validState = false;
         _imageSize = imageSize;
         _tileSize = tileSize;
         _subrect = subrect;
-        _step = sizeof(T) * C;
+        _step = sizeof(typename Data::DataType) * Data::NumChannels;
         ORU_IMAGING_CHECK(detail::rectContains(subrect, pos + subrect.mins), "subrect.contains(pos + subrect.mins)");
         if (_validTile)
             setPosition(subrect.mins.x + pos.x, subrect.mins.y + pos.y);
     }
+
+protected:
+    std::uint8_t* rowPointer(std::int32_t ln) override
+    {
+        Data* d = nullptr;
+        if (_grid.contains(_tile.x, _tile.y) && _grid(_tile.x, _tile.y)) {
+            d = _grid(_tile.x, _tile.y).get();
+            _validState = true;
+        } else {
+            d = _validTile.get();
+            _validState = false;
+        }
+        if (!d)
+            return nullptr;
+        _rowTileWidth = d->width();
+        return const_cast<std::uint8_t*>(reinterpret_cast<const std::uint8_t*>(d->line(ln)));
+    }
+
+private:
+    Grid _grid;
+    DataPtr _validTile;
+};
+
+} // namespace detail
+
+template <class T, int C> class PixelInputIterator : public detail::TileGridIterator<const ImageData<T, C>>
+{
+protected:
+    using Base = detail::TileGridIterator<const ImageData<T, C>>;
+    using Base::_cursor;
+    using Base::_validState;
+
+public:
+    using Base::Base;
 
     // The C samples of the current pixel.
     const T* pixel() const
@@ -116,54 +150,17 @@ public:
         return reinterpret_cast<const T*>(_cursor.ptr);
     }
     const T& operator[](int c) const { return pixel()[c]; }
-
-protected:
-    std::uint8_t* rowPointer(std::int32_t ln) override
-    {
-        const ImageData<T, C>* d = nullptr;
-        if (_grid.contains(_tile.x, _tile.y) && _grid(_tile.x, _tile.y)) {
-            d = _grid(_tile.x, _tile.y).get();
-            _validState = true;
-        } else {
-            d = _validTile.get();
-            _validState = false;
-        }
-        if (!d)
-            return nullptr;
-        _rowTileWidth = d->width();
-        return reinterpret_cast<std::uint8_t*>(const_cast<T*>(d->line(ln)));
-    }
-
-private:
-    Grid _grid;
-    DataPtr _validTile;
 };
 
-template <class T, int C> class PixelOutputIterator : public PixelIteratorBase
+template <class T, int C> class PixelOutputIterator : public detail::TileGridIterator<ImageData<T, C>>
 {
+protected:
+    using Base = detail::TileGridIterator<ImageData<T, C>>;
+    using Base::_cursor;
+    using Base::_validState;
+
 public:
-    using DataPtr = util::SharedPtr<ImageData<T, C>>;
-    using Grid = ImageDataGrid<T, C>;
-
-    PixelOutputIterator()
-    {
-        _validState = false;
-        _step = sizeof(T) * C;
-    }
-
-    PixelOutputIterator(const Grid& grid, const DataPtr& validTile, math::Vec2i imageSize, math::Vec2i tileSize,
-                        const math::Recti& subrect, math::Vec2i pos)
-        : _grid(grid), _validTile(validTile)
-    {
-        _validState = false;
-        _imageSize = imageSize;
-        _tileSize = tileSize;
-        _subrect = subrect;
-        _step = sizeof(T) * C;
-        ORU_IMAGING_CHECK(detail::rectContains(subrect, pos + subrect.mins), "subrect.contains(pos + subrect.mins)");
-        if (_validTile)
-            setPosition(subrect.mins.x + pos.x, subrect.mins.y + pos.y);
-    }
+    using Base::Base;
 
     // The C samples of the current pixel. On a missing tile the writes go to a sink, so that
     // neither the stand-in tile nor any other tile changes.
@@ -176,27 +173,6 @@ public:
         return reinterpret_cast<T*>(_cursor.ptr);
     }
     T& operator[](int c) const { return pixel()[c]; }
-
-protected:
-    std::uint8_t* rowPointer(std::int32_t ln) override
-    {
-        ImageData<T, C>* d = nullptr;
-        if (_grid.contains(_tile.x, _tile.y) && _grid(_tile.x, _tile.y)) {
-            d = _grid(_tile.x, _tile.y).get();
-            _validState = true;
-        } else {
-            d = _validTile.get();
-            _validState = false;
-        }
-        if (!d)
-            return nullptr;
-        _rowTileWidth = d->width();
-        return reinterpret_cast<std::uint8_t*>(d->line(ln));
-    }
-
-private:
-    Grid _grid;
-    DataPtr _validTile;
 };
 
 template <class T, int C>

@@ -595,26 +595,20 @@ private:
 
     void moveToNewest(MemoryObject* o, LruList& target)
     {
-        if (o->list && o->list != &target)
-            removeFromList(o);
-        std::lock_guard<std::mutex> lock(target.mutex);
-        if (target.newest == o)
-            return;
-        if (o->list == &target) {
-            target.unlink(o);
-        } else {
-            o->list = &target;
-            target.totalPages.fetch_add(o->pageCount);
-        }
-        target.linkNewest(o);
+        moveToEnd(o, target, false);
+    }
+    void moveToOldest(MemoryObject* o, LruList& target)
+    {
+        moveToEnd(o, target, true);
     }
 
-    void moveToOldest(MemoryObject* o, LruList& target)
+    // Onto the oldest or the newest end of target, from wherever the object is.
+    void moveToEnd(MemoryObject* o, LruList& target, bool oldest)
     {
         if (o->list && o->list != &target)
             removeFromList(o);
         std::lock_guard<std::mutex> lock(target.mutex);
-        if (target.oldest == o)
+        if ((oldest ? target.oldest : target.newest) == o)
             return;
         if (o->list == &target) {
             target.unlink(o);
@@ -622,7 +616,10 @@ private:
             o->list = &target;
             target.totalPages.fetch_add(o->pageCount);
         }
-        target.linkOldest(o);
+        if (oldest)
+            target.linkOldest(o);
+        else
+            target.linkNewest(o);
     }
 
     // The oldest unlocked object whose mutex is free, taken off the list with its mutex held.

@@ -24,6 +24,24 @@ constexpr std::uint64_t kFileStepUnits = 65536; // the swap file grows and shrin
 std::atomic<std::uint64_t> g_discUnits{0};
 std::atomic<std::uint32_t> g_readOps{0}, g_writeOps{0}, g_readKB{0}, g_writeKB{0};
 
+// All the bytes through pread or pwrite from offset on, again after an interruption; false on an
+// error or at the file's end.
+template <class Io, class Bytes>
+bool transferAll(Io io, int fd, Bytes* p, std::uint64_t bytes, std::uint64_t offset)
+{
+    while (bytes) {
+        const ssize_t n = io(fd, p, bytes, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        offset += static_cast<std::uint64_t>(n);
+        bytes -= static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
 } // namespace
 
 SwapFile::SwapFile(std::string folder, std::string name, bool privateFolder)
@@ -122,19 +140,8 @@ bool SwapFile::write(std::int64_t position, const void* data, std::uint64_t byte
     g_writeKB.fetch_add(static_cast<std::uint32_t>(bytes / 1024));
     if (!open())
         return false;
-    const char* p = static_cast<const char*>(data);
-    std::uint64_t offset = static_cast<std::uint64_t>(position) * kUnit;
-    while (bytes) {
-        const ssize_t n = ::pwrite(_fd, p, bytes, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        offset += static_cast<std::uint64_t>(n);
-        bytes -= static_cast<std::uint64_t>(n);
-    }
-    return true;
+    return transferAll(::pwrite, _fd, static_cast<const char*>(data), bytes,
+                       static_cast<std::uint64_t>(position) * kUnit);
 }
 
 bool SwapFile::read(std::int64_t position, void* data, std::uint64_t bytes)
@@ -144,19 +151,8 @@ bool SwapFile::read(std::int64_t position, void* data, std::uint64_t bytes)
     g_readKB.fetch_add(static_cast<std::uint32_t>(bytes / 1024));
     if (!open())
         return false;
-    char* p = static_cast<char*>(data);
-    std::uint64_t offset = static_cast<std::uint64_t>(position) * kUnit;
-    while (bytes) {
-        const ssize_t n = ::pread(_fd, p, bytes, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        offset += static_cast<std::uint64_t>(n);
-        bytes -= static_cast<std::uint64_t>(n);
-    }
-    return true;
+    return transferAll(::pread, _fd, static_cast<char*>(data), bytes,
+                       static_cast<std::uint64_t>(position) * kUnit);
 }
 
 std::uint64_t SwapFile::end()

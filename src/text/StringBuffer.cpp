@@ -23,6 +23,19 @@ std::string formatted(const char* fmt, va_list args) {
   return std::string(text.get());
 }
 
+// Ends a va_list when the scope that started it is left, by a throw as well.
+class ArgumentsEnd
+{
+public:
+    explicit ArgumentsEnd(va_list& args) : _args(args) {}
+    ~ArgumentsEnd() { va_end(_args); }
+    ArgumentsEnd(const ArgumentsEnd&) = delete;
+    ArgumentsEnd& operator=(const ArgumentsEnd&) = delete;
+
+private:
+    va_list& _args;
+};
+
 }  // namespace
 
 StringBuffer::StringBuffer(const char* str) {
@@ -96,14 +109,8 @@ StringBuffer& StringBuffer::appendHex(int32_t value) {
 StringBuffer& StringBuffer::format(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
-  std::string text;
-  try {
-    text = formatted(fmt, args);
-  } catch (...) {
-    va_end(args);
-    throw;
-  }
-  va_end(args);
+  const ArgumentsEnd end(args);
+  std::string text = formatted(fmt, args);
   _text.swap(text);
   return *this;
 }
@@ -111,14 +118,8 @@ StringBuffer& StringBuffer::format(const char* fmt, ...) {
 StringBuffer& StringBuffer::appendFormat(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
-  std::string text;
-  try {
-    text = formatted(fmt, args);
-  } catch (...) {
-    va_end(args);
-    throw;
-  }
-  va_end(args);
+  const ArgumentsEnd end(args);
+  std::string text = formatted(fmt, args);
   _text += text;
   return *this;
 }

@@ -69,80 +69,52 @@ bool SharedMutex::tryLock()
     return true;
 }
 
-ReadLock::ReadLock(SharedMutex& mutex, bool lockNow) : _mutex(&mutex)
+template <bool Exclusive>
+SharedMutexLock<Exclusive>::SharedMutexLock(SharedMutex& mutex, bool lockNow) : _mutex(&mutex)
 {
     if (lockNow) {
         lock();
     }
 }
 
-ReadLock::~ReadLock()
+template <bool Exclusive> SharedMutexLock<Exclusive>::~SharedMutexLock()
 {
     if (_locked) {
-        _mutex->unlockShared();
+        unlock();
     }
 }
 
-void ReadLock::lock()
+template <bool Exclusive> void SharedMutexLock<Exclusive>::lock()
 {
     ORU_ASSERT(!_locked);
-    _mutex->lockShared();
+    if constexpr (Exclusive)
+        _mutex->lock();
+    else
+        _mutex->lockShared();
     _locked = true;
 }
 
-void ReadLock::unlock()
+template <bool Exclusive> void SharedMutexLock<Exclusive>::unlock()
 {
     ORU_ASSERT(_locked);
-    _mutex->unlockShared();
-    _locked = false;
-}
-
-bool ReadLock::tryLock()
-{
-    ORU_ASSERT(!_locked);
-    if (!_mutex->tryLockShared()) {
-        return false;
-    }
-    _locked = true;
-    return true;
-}
-
-WriteLock::WriteLock(SharedMutex& mutex, bool lockNow) : _mutex(&mutex)
-{
-    if (lockNow) {
-        lock();
-    }
-}
-
-WriteLock::~WriteLock()
-{
-    if (_locked) {
+    if constexpr (Exclusive)
         _mutex->unlock();
-    }
-}
-
-void WriteLock::lock()
-{
-    ORU_ASSERT(!_locked);
-    _mutex->lock();
-    _locked = true;
-}
-
-void WriteLock::unlock()
-{
-    ORU_ASSERT(_locked);
-    _mutex->unlock();
+    else
+        _mutex->unlockShared();
     _locked = false;
 }
 
-bool WriteLock::tryLock()
+template <bool Exclusive> bool SharedMutexLock<Exclusive>::tryLock()
 {
     ORU_ASSERT(!_locked);
-    if (!_mutex->tryLock()) {
+    if (!(Exclusive ? _mutex->tryLock() : _mutex->tryLockShared())) {
         return false;
     }
     _locked = true;
     return true;
 }
+
+template class SharedMutexLock<false>;
+template class SharedMutexLock<true>;
 
 } // namespace oru::thread

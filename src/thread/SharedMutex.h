@@ -34,13 +34,14 @@ private:
     int32_t _waitingWriters = 0;
 };
 
-class ReadLock
+// A scoped hold of a SharedMutex: shared for reading, exclusive for writing.
+template <bool Exclusive> class SharedMutexLock
 {
 public:
-    explicit ReadLock(SharedMutex& mutex, bool lockNow = true);
-    ~ReadLock();
-    ReadLock(const ReadLock&) = delete;
-    ReadLock& operator=(const ReadLock&) = delete;
+    explicit SharedMutexLock(SharedMutex& mutex, bool lockNow = true);
+    ~SharedMutexLock();
+    SharedMutexLock(const SharedMutexLock&) = delete;
+    SharedMutexLock& operator=(const SharedMutexLock&) = delete;
 
     void lock();
     void unlock();
@@ -52,22 +53,7 @@ private:
     bool _locked = false;
 };
 
-class WriteLock
-{
-public:
-    explicit WriteLock(SharedMutex& mutex, bool lockNow = true);
-    ~WriteLock();
-    WriteLock(const WriteLock&) = delete;
-    WriteLock& operator=(const WriteLock&) = delete;
-
-    void lock();
-    void unlock();
-    bool tryLock();
-    bool locked() const { return _locked; }
-
-private:
-    SharedMutex* _mutex;
-    bool _locked = false;
-};
+using ReadLock = SharedMutexLock<false>;
+using WriteLock = SharedMutexLock<true>;
 
 } // namespace oru::thread

@@ -49,41 +49,37 @@ struct Configuration::Group
 
 namespace {
 
+// Each stored type's code and its map in a group.
+template <Configuration::ValueType Code, auto Map> struct StoredType
+{
+    static constexpr Configuration::ValueType value = Code;
+    static auto& map(Configuration::Group& g) { return g.*Map; }
+};
 template <class T> struct TypeOf;
-template <> struct TypeOf<int32_t>
+template <> struct TypeOf<int32_t> : StoredType<Configuration::Int, &Configuration::Group::ints>
 {
-    static constexpr Configuration::ValueType value = Configuration::Int;
-    static auto& map(Configuration::Group& g) { return g.ints; }
 };
-template <> struct TypeOf<uint32_t>
+template <> struct TypeOf<uint32_t> : StoredType<Configuration::UInt, &Configuration::Group::uints>
 {
-    static constexpr Configuration::ValueType value = Configuration::UInt;
-    static auto& map(Configuration::Group& g) { return g.uints; }
 };
-template <> struct TypeOf<float>
+template <> struct TypeOf<float> : StoredType<Configuration::Float, &Configuration::Group::floats>
 {
-    static constexpr Configuration::ValueType value = Configuration::Float;
-    static auto& map(Configuration::Group& g) { return g.floats; }
 };
-template <> struct TypeOf<Configuration::FloatList>
+template <>
+struct TypeOf<Configuration::FloatList>
+    : StoredType<Configuration::FloatArray, &Configuration::Group::floatArrays>
 {
-    static constexpr Configuration::ValueType value = Configuration::FloatArray;
-    static auto& map(Configuration::Group& g) { return g.floatArrays; }
 };
-template <> struct TypeOf<bool>
+template <> struct TypeOf<bool> : StoredType<Configuration::Bool, &Configuration::Group::bools>
 {
-    static constexpr Configuration::ValueType value = Configuration::Bool;
-    static auto& map(Configuration::Group& g) { return g.bools; }
 };
-template <> struct TypeOf<FastString>
+template <> struct TypeOf<FastString> : StoredType<Configuration::String, &Configuration::Group::strings>
 {
-    static constexpr Configuration::ValueType value = Configuration::String;
-    static auto& map(Configuration::Group& g) { return g.strings; }
 };
-template <> struct TypeOf<Configuration::StringList>
+template <>
+struct TypeOf<Configuration::StringList>
+    : StoredType<Configuration::StringArray, &Configuration::Group::stringArrays>
 {
-    static constexpr Configuration::ValueType value = Configuration::StringArray;
-    static auto& map(Configuration::Group& g) { return g.stringArrays; }
 };
 
 template <class T> T lookup(const Configuration::Group* g, const FastString& key, const T& defaultValue)

@@ -305,24 +305,37 @@ void HelpBubbleDialog::styleChanged()
     fitToContent();
 }
 
-GuiVec2 HelpBubbleDialog::positionForSide(std::int32_t side, gui::Widget* widget)
+bool HelpBubbleDialog::measureSideRoom(gui::Widget* widget, SideRoom& p)
 {
     gui::GenericViewport* vp = viewport();
     gui::Widget* root = vp ? vp->rootWidget() : nullptr;
     ORU_ASSERT_MSG(widget, "widget");
     ORU_ASSERT_MSG(root, "root_widget");
     if (!widget || !root)
-        return GuiVec2(0.0, 0.0);
-    const gui::GuiRect r = root->globalGeometry();
-    const gui::GuiRect w = widget->globalGeometry();
+        return false;
+    p.root = root->globalGeometry();
+    p.widget = widget->globalGeometry();
     const gui::GuiRect b = globalGeometry();
-    const double bw = b.width(), bh = b.height();
+    p.bw = b.width();
+    p.bh = b.height();
     const GuiVec2 frame = sizeForContent(GuiVec2(0.0, 0.0));
     const gui::GuiTransform& t = root->globalTransform();
-    const GuiVec2 c = t.map(GuiVec2(bw - frame.x, bh - frame.y)) - t.map(GuiVec2(0.0, 0.0));
+    p.content = t.map(GuiVec2(p.bw - frame.x, p.bh - frame.y)) - t.map(GuiVec2(0.0, 0.0));
     const gui::Margins& m = _style.contentToWindowMargins;
-    const GuiVec2 lo = t.map(GuiVec2(m.left, m.top)) - t.map(GuiVec2(0.0, 0.0));
-    const GuiVec2 hi = t.map(GuiVec2(m.right, m.bottom)) - t.map(GuiVec2(0.0, 0.0));
+    p.lo = t.map(GuiVec2(m.left, m.top)) - t.map(GuiVec2(0.0, 0.0));
+    p.hi = t.map(GuiVec2(m.right, m.bottom)) - t.map(GuiVec2(0.0, 0.0));
+    return true;
+}
+
+GuiVec2 HelpBubbleDialog::positionForSide(std::int32_t side, gui::Widget* widget)
+{
+    SideRoom p;
+    if (!measureSideRoom(widget, p))
+        return GuiVec2(0.0, 0.0);
+    const gui::GuiRect& r = p.root;
+    const gui::GuiRect& w = p.widget;
+    const double bw = p.bw, bh = p.bh;
+    const GuiVec2 c = p.content, lo = p.lo, hi = p.hi;
     const double ex = (bw - c.x) / 2.0, ey = (bh - c.y) / 2.0;
     const double x0 = w.xmin(), y0 = w.ymin(), x1 = w.xmax(), y1 = w.ymax();
     switch (side) {
@@ -348,22 +361,13 @@ GuiVec2 HelpBubbleDialog::positionForSide(std::int32_t side, gui::Widget* widget
 
 bool HelpBubbleDialog::fitsOnSide(std::int32_t side, gui::Widget* widget)
 {
-    gui::GenericViewport* vp = viewport();
-    gui::Widget* root = vp ? vp->rootWidget() : nullptr;
-    ORU_ASSERT_MSG(widget, "widget");
-    ORU_ASSERT_MSG(root, "root_widget");
-    if (!widget || !root)
+    SideRoom p;
+    if (!measureSideRoom(widget, p))
         return false;
-    const gui::GuiRect r = root->globalGeometry();
-    const gui::GuiRect w = widget->globalGeometry();
-    const gui::GuiRect b = globalGeometry();
-    const double bw = b.width(), bh = b.height();
-    const GuiVec2 frame = sizeForContent(GuiVec2(0.0, 0.0));
-    const gui::GuiTransform& t = root->globalTransform();
-    const GuiVec2 c = t.map(GuiVec2(bw - frame.x, bh - frame.y)) - t.map(GuiVec2(0.0, 0.0));
-    const gui::Margins& m = _style.contentToWindowMargins;
-    const GuiVec2 lo = t.map(GuiVec2(m.left, m.top)) - t.map(GuiVec2(0.0, 0.0));
-    const GuiVec2 hi = t.map(GuiVec2(m.right, m.bottom)) - t.map(GuiVec2(0.0, 0.0));
+    const gui::GuiRect& r = p.root;
+    const gui::GuiRect& w = p.widget;
+    const double bw = p.bw, bh = p.bh;
+    const GuiVec2 c = p.content, lo = p.lo, hi = p.hi;
     const double x0 = w.xmin(), y0 = w.ymin(), x1 = w.xmax(), y1 = w.ymax();
     switch (side) {
     case PlaceLeft:

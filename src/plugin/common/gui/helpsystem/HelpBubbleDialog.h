@@ -89,6 +89,21 @@ public:
     bool isShowing() const;
 
 private:
+    // What placing the bubble beside a widget measures, in the root widget's global units: the root's
+    // and the widget's rectangles, the bubble's size, its content's size and its margins.
+    struct SideRoom
+    {
+        gui::GuiRect root;
+        gui::GuiRect widget;
+        double bw = 0;
+        double bh = 0;
+        gui::GuiVec2 content;
+        gui::GuiVec2 lo;
+        gui::GuiVec2 hi;
+    };
+    // False without the widget or the root widget.
+    bool measureSideRoom(gui::Widget* widget, SideRoom& p);
+
     gui::Widget* connectedWidget(const HelpTourBubble& bubble) const;
     void setContent(UserInfoContainer* caption, UserInfoContainer* body);
     void updateCounter(std::uint64_t index, std::uint64_t count);

@@ -57,16 +57,7 @@ bool DirectionalVectorView::updateCursor(const ViewMouseEvent& e, gui::Widget* w
     }
     if (!isActive())
         return false;
-    const bool hit = hitTest(e.position);
-    if ((e.dragging && dragging_) || (hit && (e.buttons & 1) && !e.dragging)) {
-        widget->setCursor(CursorGrab);
-        return true;
-    }
-    if (hit && !e.dragging) {
-        widget->setCursor(CursorHand);
-        return true;
-    }
-    return false;
+    return showKnobCursor(widget, e, hitTest(e.position), dragging_);
 }
 
 bool DirectionalVectorView::mousePressed(const ViewMouseEvent& e)

@@ -32,18 +32,7 @@ bool DragKnobView::updateCursor(const ViewMouseEvent& e, gui::Widget* widget)
         ORU_LOG(debug::LogError, "Given pointer to widget is NULL.");
         return false;
     }
-    const bool hit = hitTest(e.position);
-    const bool grab = (e.dragging && dragging_) || (hit && (e.buttons & 1) && !e.dragging);
-    const bool hover = hit && !e.dragging;
-    if (grab) {
-        widget->setCursor(CursorGrab);
-        return true;
-    }
-    if (hover) {
-        widget->setCursor(CursorHand);
-        return true;
-    }
-    return false;
+    return showKnobCursor(widget, e, hitTest(e.position), dragging_);
 }
 
 void DragKnobView::paint(gui::Style* style, gui::Canvas* canvas, bool hovered)

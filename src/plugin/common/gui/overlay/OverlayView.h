@@ -99,6 +99,9 @@ public:
     gui::GuiTransform secondImageToControlTransform() const { return secondImageToControl_; }
 
 protected:
+    // The grab cursor while the view is dragged or pressed on, the hand while the pointer is over it;
+    // true when it set one.
+    static bool showKnobCursor(gui::Widget* widget, const ViewMouseEvent& e, bool hit, bool dragging);
     // Image pixels per control pixel and the reverse, from the transforms' first scale factor.
     double controlToImageScale() const;
     double imageToControlScale() const;

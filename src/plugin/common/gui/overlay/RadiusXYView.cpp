@@ -76,16 +76,7 @@ bool RadiusXYView::updateCursorLocal(const ViewMouseEvent& e, gui::Widget* widge
     }
     if (!isActive())
         return false;
-    const bool hit = hitTestLocal(e.position);
-    if ((e.dragging && dragging_) || (hit && (e.buttons & 1) && !e.dragging)) {
-        widget->setCursor(CursorGrab);
-        return true;
-    }
-    if (hit && !e.dragging) {
-        widget->setCursor(CursorHand);
-        return true;
-    }
-    return false;
+    return showKnobCursor(widget, e, hitTestLocal(e.position), dragging_);
 }
 
 bool RadiusXYView::mousePressedLocal(const ViewMouseEvent& e)

@@ -88,16 +88,7 @@ bool RotatorView::updateCursorLocal(const ViewMouseEvent& e, gui::Widget* widget
     }
     if (!isActive())
         return false;
-    const bool hit = hitTestLocal(e.position);
-    if ((e.dragging && dragging_) || (hit && (e.buttons & 1) && !e.dragging)) {
-        widget->setCursor(CursorGrab);
-        return true;
-    }
-    if (hit && !e.dragging) {
-        widget->setCursor(CursorHand);
-        return true;
-    }
-    return false;
+    return showKnobCursor(widget, e, hitTestLocal(e.position), dragging_);
 }
 
 bool RotatorView::mousePressedLocal(const ViewMouseEvent& e)
