@@ -23,7 +23,7 @@ class FilterModuleManager;
 class IFilterModule;
 } // namespace oru::filtermodule
 
-namespace oru::util {
+namespace oru::undo {
 class CommandManager;
 }
 
@@ -162,7 +162,7 @@ public:
     util::Value<ModuleList> filterModules;
     util::Value<ModuleList> comparisonFilterModules;
     util::Value<util::SharedPtr<BaseImageHandler>> imageHandler;
-    util::Value<util::SharedPtr<util::CommandManager>> commandManager;
+    util::Value<util::SharedPtr<undo::CommandManager>> commandManager;
     util::Value<util::SharedPtr<IHistoryComparisonList>> historyComparisonList;
     util::SharedPtr<PresetDataController> presetDataController;
     util::SharedPtr<OverlayManager> overlayManager;

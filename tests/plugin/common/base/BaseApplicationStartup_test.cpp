@@ -11,7 +11,7 @@
 #include "plugin/common/core/GlobalConfiguration.h"
 #include "plugin/common/core/SharedConfigFile.h"
 #include "util/AssertionRecorder.h"
-#include "util/undo/CommandManager.h"
+#include "undo/CommandManager.h"
 
 #include <gtest/gtest.h>
 
@@ -230,7 +230,7 @@ struct AskingApplication : test::FakeApplication
     bool answer = false;
 };
 
-struct NoteCommand : util::ICommand
+struct NoteCommand : undo::ICommand
 {
     void execute() override {}
     void undo() override {}
@@ -257,7 +257,7 @@ TEST_F(Startup, CancelEscapeAndTheCloseBoxAskOnlyWhenSomethingChanged)
                 app.answer = answer;
                 util::SharedPtr<test::FakeController> controller(new test::FakeController(&app));
                 app.adoptController(controller);
-                controller->commandManager.set(util::makeShared<util::CommandManager>());
+                controller->commandManager.set(util::makeShared<undo::CommandManager>());
                 if (edited)
                     controller->commandManager.get()->execute(new NoteCommand);
                 gui->lastExitCode = 0;

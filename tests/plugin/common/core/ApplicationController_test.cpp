@@ -3,9 +3,9 @@
 #include "filtermodule/FilterModuleManager.h"
 #include "plugin/common/base/FakeApplicationController.h"
 #include "plugin/common/core/IHistoryComparisonList.h"
-#include "plugin/common/io/BaseImageHandler.h"
+#include "plugin/common/imagehandling/BaseImageHandler.h"
 #include "util/AssertionRecorder.h"
-#include "util/undo/CommandManager.h"
+#include "undo/CommandManager.h"
 
 #include <gtest/gtest.h>
 
@@ -125,12 +125,12 @@ TEST(ApplicationController, DestructionReleasesTheHandlersVisiblyAndChecksTheMan
     test::AssertionRecorder asserts;
     {
         test::NullController c;
-        c.commandManager.set(util::makeShared<util::CommandManager>());
+        c.commandManager.set(util::makeShared<undo::CommandManager>());
         c.historyComparisonList.set(util::SharedPtr<IHistoryComparisonList>(new FakeHistory));
         c.imageHandler.set(util::SharedPtr<BaseImageHandler>(new FakeHandler));
         c.historyComparisonList.OnChange.connect([&] { log.push_back("history"); });
         c.imageHandler.OnChange.connect([&] { log.push_back("handler"); });
-        c.commandManager.OnValueChange.connect([&](const util::SharedPtr<util::CommandManager>& m) {
+        c.commandManager.OnValueChange.connect([&](const util::SharedPtr<undo::CommandManager>& m) {
             log.push_back(m ? "manager" : "no manager");
         });
         c.filterModuleManager = manager;

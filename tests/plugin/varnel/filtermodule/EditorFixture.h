@@ -12,7 +12,7 @@
 #include "plugin/common/modules/FilterModuleUndoAdapter.h"
 #include "plugin/varnel/filtermodule/FilterUIStickyness.h"
 #include "plugin/varnel/filtermodule/VarnelFilterModule.h"
-#include "util/undo/CommandManager.h"
+#include "undo/CommandManager.h"
 
 #include <memory>
 #include <stdexcept>
@@ -63,7 +63,7 @@ public:
         viewport.animationsOn = false;
         controller = util::SharedPtr<EditorController>(new EditorController);
         plugin_common::ApplicationController::setInstance(controller);
-        controller->commandManager.set(util::SharedPtr<util::CommandManager>(new util::CommandManager));
+        controller->commandManager.set(util::SharedPtr<undo::CommandManager>(new undo::CommandManager));
         undoAdapter = std::make_unique<plugin_common::FilterModuleUndoAdapter>(*controller);
         module = util::SharedPtr<VarnelFilterModule>(new VarnelFilterModule(&sticky));
         controller->filterModules.set({util::staticPointerCast<filtermodule::IFilterModule>(module)});
@@ -89,7 +89,7 @@ public:
     }
 
     filtermodule::ParameterModel& model() const { return *module->parameterModel(); }
-    util::CommandManager& commands() const { return *controller->commandManager.get(); }
+    undo::CommandManager& commands() const { return *controller->commandManager.get(); }
     template <class T>
     filtermodule::Parameter<T>& parameter(const char* name) const
     {

@@ -81,7 +81,7 @@ TEST_F(SelectiveSectionTest, ResetOfSeveralPointsAsksAndADeclineKeepsThem)
 TEST_F(SelectiveSectionTest, WithoutACommandManagerTheResetStillRemovesThePoints)
 {
     addPoints(1);
-    controller->commandManager.set(util::SharedPtr<util::CommandManager>());
+    controller->commandManager.set(util::SharedPtr<undo::CommandManager>());
     module->resetSelectiveAdjustments();
     EXPECT_EQ(points().numControlPoints(), 0);
 }

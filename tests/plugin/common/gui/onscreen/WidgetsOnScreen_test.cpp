@@ -25,10 +25,10 @@
 #include "plugin/common/gui/ZoneOverlay.h"
 #include "plugin/common/historybrowser/BaseHistoryComparisonList.h"
 #include "plugin/common/historybrowser/HistoryBrowser.h"
-#include "plugin/common/io/BaseImageHandler.h"
-#include "plugin/common/io/ScreenScaledImage.h"
-#include "util/undo/CommandManager.h"
-#include "util/undo/ICommand.h"
+#include "plugin/common/imagehandling/BaseImageHandler.h"
+#include "plugin/common/imagehandling/ScreenScaledImage.h"
+#include "undo/CommandManager.h"
+#include "undo/ICommand.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +89,7 @@ struct PhotoHandler : BaseImageHandler
     util::SharedPtr<ScreenScaledImage> screen, other;
 };
 
-struct Step : util::ICommand
+struct Step : undo::ICommand
 {
     explicit Step(const char* d) : text(d) {}
     void execute() override {}
@@ -118,7 +118,7 @@ protected:
         // The preview images hang on the application's signals: they go before it does.
         controller->imageHandler.set(util::SharedPtr<BaseImageHandler>());
         controller->historyComparisonList.set(util::SharedPtr<IHistoryComparisonList>());
-        controller->commandManager.set(util::SharedPtr<util::CommandManager>());
+        controller->commandManager.set(util::SharedPtr<undo::CommandManager>());
         gui::testkit::WindowSystemTest::TearDown();
     }
     void wait(double seconds)
@@ -220,7 +220,7 @@ TEST_F(WidgetsOnScreen, SidePanelHistoryLoupeHistogramAndText)
 
     auto handler = util::SharedPtr<PhotoHandler>(new PhotoHandler(grey, grey));
     controller->imageHandler.set(handler);
-    controller->commandManager.set(util::makeShared<util::CommandManager>());
+    controller->commandManager.set(util::makeShared<undo::CommandManager>());
     controller->initialStateName.set(text::FastString("000 Neutral"));
     controller->initialBeforeStateRow = 2;
     controller->historyComparisonList.set(util::SharedPtr<IHistoryComparisonList>(
