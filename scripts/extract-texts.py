@@ -53,7 +53,7 @@ FILE_KEYWORDS = {
     "caption": "src/plugin/common/gui/base/BaseBottomBar.cpp",
     "t": "src/plugin/common/stylebrowser/PresetWidget.cpp",
     "choice": "src/plugin/common/gui/optionsdialog/OptionsDialogGeneralSettingsPage.cpp",
-    "perform": "src/plugin/common/io/BaseImageHandler.cpp",
+    "perform": "src/plugin/common/imagehandling/BaseImageHandler.cpp",
     "warn": "src/plugin/common/host_integration/photoshop/PSPluginApplication.cpp",
     "addExportAll": "src/plugin/common/gui/LeftPanel.cpp",
     "sps": "src/plugin/varnel/model/VarnelFilterModel.cpp",

@@ -26,7 +26,7 @@ build_dir=${ORU_TSAN_BUILD_DIR:-build-tsan}
 jobs=${ORU_JOBS:-2}
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(oru_test_thread_sync oru_test_thread oru_test_memorymanager oru_test_imaging
+  targets=(oru_test_sync oru_test_thread oru_test_memorymanager oru_test_imaging
     oru_test_filtering oru_test_imgio oru_test_filters)
 fi
 

@@ -50,7 +50,7 @@ struct State
     std::atomic<void*> user{nullptr};
     std::atomic<AssertionLogHook> logHook{nullptr};
     std::atomic<bool> halt{false};
-    // std::mutex, not oru::thread::Mutex: the thread module itself reports through this one.
+    // std::mutex, not oru::sync::Mutex: the thread module itself reports through this one.
     std::mutex loadMutex;
     bool loaded = false;
     std::set<DisabledAssertion, DisabledLess> disabled;

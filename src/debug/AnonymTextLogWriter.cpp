@@ -1,7 +1,7 @@
 #include "debug/AnonymTextLogWriter.h"
 
 #include "debug/Log.h"
-#include "thread/sync/ScratchPad.h"
+#include "sync/ScratchPad.h"
 
 #include <cstring>
 
@@ -48,7 +48,7 @@ const char* AnonymTextLogWriter::anonymize(const char* text, std::size_t* length
 
     const std::size_t head = static_cast<std::size_t>(middle - text);
     const std::size_t rest = n - static_cast<std::size_t>(cut - text);
-    char* out = thread::ScratchPad::instance().getBuffer(static_cast<unsigned>(head + rest + 1));
+    char* out = sync::ScratchPad::instance().getBuffer(static_cast<unsigned>(head + rest + 1));
     std::memcpy(out, text, head);
     std::memcpy(out + head, cut, rest + 1); // with the terminating NUL
     *length = head + rest;

@@ -3,7 +3,7 @@
 #include "assert/Assert.h"
 #include "debug/ILogWriter.h"
 #include "debug/Log.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 
 #include <algorithm>
 #include <atomic>
@@ -27,7 +27,7 @@ thread_local bool t_insideWriters = false;
 
 } // namespace
 
-LogDispatcher::LogDispatcher() : _mutex(new thread::Mutex)
+LogDispatcher::LogDispatcher() : _mutex(new sync::Mutex)
 {
     setAssertionLogHook(&logAssertion);
 }
@@ -41,13 +41,13 @@ LogDispatcher& LogDispatcher::instance()
 
 void LogDispatcher::addWriter(ILogWriter* writer)
 {
-    thread::ScopedLock lock(*_mutex);
+    sync::ScopedLock lock(*_mutex);
     _writers.push_back(writer);
 }
 
 void LogDispatcher::removeWriter(ILogWriter* writer)
 {
-    thread::ScopedLock lock(*_mutex);
+    sync::ScopedLock lock(*_mutex);
     auto it = std::find(_writers.begin(), _writers.end(), writer);
     if (it != _writers.end())
         _writers.erase(it);
@@ -72,7 +72,7 @@ void LogDispatcher::write(const char* sourceFile, int line, int level, const cha
     // thread already holds, for ever: it is dropped instead.
     if (t_insideWriters)
         return;
-    thread::ScopedLock lock(*_mutex);
+    sync::ScopedLock lock(*_mutex);
     t_insideWriters = true;
     struct Leave
     {

@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-namespace oru::thread {
+namespace oru::sync {
 class Mutex;
 }
 
@@ -28,7 +28,7 @@ private:
     ~LogDispatcher() = delete;
 
     std::vector<ILogWriter*> _writers;
-    thread::Mutex* _mutex;
+    sync::Mutex* _mutex;
 };
 
 } // namespace oru::debug

@@ -2,7 +2,7 @@
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
-#include "thread/sync/ThreadId.h"
+#include "sync/ThreadId.h"
 
 #include <cstring>
 #include <ctime>
@@ -32,7 +32,7 @@ void FileLogWriter::write(const char* sourceFile, int line, int level, const cha
     ::localtime_r(&now.tv_sec, &local);
     // The file keeps its CR LF line ends on every platform.
     std::fprintf(_file, "%s\t%5d\t%02d:%02d:%02d.%06d\t%s:%d %s \r\n", logLevelName(level),
-                 static_cast<int>(thread::currentThreadId()), local.tm_hour, local.tm_min, local.tm_sec,
+                 static_cast<int>(sync::currentThreadId()), local.tm_hour, local.tm_min, local.tm_sec,
                  static_cast<int>(now.tv_nsec / 1000), sourceFile ? sourceFile : "", line, text ? text : "");
     std::fflush(_file);
 }

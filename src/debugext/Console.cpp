@@ -3,7 +3,7 @@
 #include "debugext/LoggerImpl.h"
 #include "filesystem/DirectoryWalker.h"
 #include "filesystem/NativeFile.h"
-#include "thread/sync/ThreadId.h"
+#include "sync/ThreadId.h"
 #include "time/HighResolutionTimer.h"
 #include "util/SingletonRegistry.h"
 
@@ -32,7 +32,7 @@ struct Registry
     // Serialises creation and shutdown; taken before `mutex`, never by the listener thread, so
     // shutdown can join a listener that is waiting for `mutex`.
     std::mutex lifecycle;
-    oru::thread::Mutex mutex; // the instance pointer and the switch registry
+    oru::sync::Mutex mutex; // the instance pointer and the switch registry
     std::atomic<LoggerImpl*> instance{nullptr};
     std::set<DebugSwitch*>* switches = nullptr;
 };
@@ -205,7 +205,7 @@ LoggerImpl* LoggerImpl::instance()
     if (LoggerImpl* p = r.instance.load(std::memory_order_acquire))
         return p;
     std::lock_guard<std::mutex> lifecycle(r.lifecycle);
-    oru::thread::ScopedLock lock(r.mutex);
+    oru::sync::ScopedLock lock(r.mutex);
     LoggerImpl* p = r.instance.load(std::memory_order_acquire);
     if (!p) {
         p = new LoggerImpl;
@@ -221,7 +221,7 @@ void LoggerImpl::shutdown()
     LoggerImpl* p = nullptr;
     std::set<DebugSwitch*>* switches = nullptr;
     {
-        oru::thread::ScopedLock lock(r.mutex);
+        oru::sync::ScopedLock lock(r.mutex);
         p = r.instance.exchange(nullptr);
         switches = r.switches;
         r.switches = nullptr;
@@ -337,7 +337,7 @@ void LoggerImpl::logException(const char* name, const std::exception* exception,
     message += formatV(format, args);
     message += "\r\n";
 
-    oru::thread::ScopedLock lock(_mutex);
+    oru::sync::ScopedLock lock(_mutex);
     struct timespec now;
     ::clock_gettime(CLOCK_REALTIME, &now);
     struct tm local;
@@ -348,7 +348,7 @@ void LoggerImpl::logException(const char* name, const std::exception* exception,
     std::string line = stamp;
     if (_threadIds) {
         char id[24];
-        std::snprintf(id, sizeof id, "%4d ", static_cast<int>(oru::thread::currentThreadId()));
+        std::snprintf(id, sizeof id, "%4d ", static_cast<int>(oru::sync::currentThreadId()));
         line += id;
     }
     const std::string nameText = name ? name : "";
@@ -374,7 +374,7 @@ void LoggerImpl::writeTextFile(const char* name, const std::string& text)
     const std::string key = name ? name : "";
     int number;
     {
-        oru::thread::ScopedLock lock(_mutex);
+        oru::sync::ScopedLock lock(_mutex);
         number = ++_counters[key];
     }
     std::string safe;
@@ -512,13 +512,13 @@ std::string LoggerImpl::handleRequest(const std::string& request)
     std::string reply;
     if (command == "print") {
         const std::string stars(60, '*');
-        oru::thread::ScopedLock lock(_mutex);
+        oru::sync::ScopedLock lock(_mutex);
         writeRaw(stars + "\r\n" + argument + "\r\n" + stars + "\r\n");
         reply = "ok";
     } else if (command == "reload") {
         readSettings();
         Registry& r = registry();
-        oru::thread::ScopedLock lock(r.mutex);
+        oru::sync::ScopedLock lock(r.mutex);
         // Only while this logger is still the instance; shutdown may be deleting it.
         if (r.instance.load() == this)
             refreshSwitches(r, this);
@@ -553,7 +553,7 @@ DebugSwitch::DebugSwitch(const char* name) : _name(name ? name : "")
 {
     _value = LoggerImpl::instance()->isEnabled(_name.c_str()) ? 1 : 0;
     Registry& r = registry();
-    oru::thread::ScopedLock lock(r.mutex);
+    oru::sync::ScopedLock lock(r.mutex);
     if (!r.switches)
         r.switches = new std::set<DebugSwitch*>;
     r.switches->insert(this);
@@ -562,7 +562,7 @@ DebugSwitch::DebugSwitch(const char* name) : _name(name ? name : "")
 DebugSwitch::~DebugSwitch()
 {
     Registry& r = registry();
-    oru::thread::ScopedLock lock(r.mutex);
+    oru::sync::ScopedLock lock(r.mutex);
     if (!r.switches)
         r.switches = new std::set<DebugSwitch*>;
     r.switches->erase(this);
@@ -572,7 +572,7 @@ void refreshDebugSwitches()
 {
     LoggerImpl* logger = LoggerImpl::instance();
     Registry& r = registry();
-    oru::thread::ScopedLock lock(r.mutex);
+    oru::sync::ScopedLock lock(r.mutex);
     if (r.instance.load() == logger)
         refreshSwitches(r, logger);
 }
@@ -659,7 +659,7 @@ std::map<std::uint32_t, ThreadTiming> g_timings;
 
 ThreadTiming& timingOfThisThread()
 {
-    ThreadTiming& t = g_timings[thread::currentThreadId()];
+    ThreadTiming& t = g_timings[sync::currentThreadId()];
     if (!t.timer)
         t.timer = std::make_unique<time::HighResolutionTimer>(true);
     return t;

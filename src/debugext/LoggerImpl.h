@@ -2,7 +2,7 @@
 // The one debug logger of the process (see Console.h).
 
 #include "debugext/Console.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 
 #include <atomic>
 #include <map>
@@ -50,7 +50,7 @@ private:
     void serve(int connection);
     void writeRaw(const std::string& text);
 
-    oru::thread::Mutex _mutex; // the debug log file and the file counters
+    oru::sync::Mutex _mutex; // the debug log file and the file counters
     std::thread _listener;
     int _listenFd = -1;
     int _wakeFds[2] = {-1, -1};

@@ -4,7 +4,7 @@
 #include "container/HashMapAllocator.h"
 #include "debug/Log.h"
 #include "debugext/StackTrace.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 
 #include <algorithm>
 #include <atomic>
@@ -32,7 +32,7 @@ using BlockTable = container::HashMap<uint64_t, BlockRecord>;
 
 struct Tracer
 {
-    thread::Mutex mutex;
+    sync::Mutex mutex;
     BlockTable table{0, &container::cHeapHashMapAllocator()};
 };
 
@@ -68,7 +68,7 @@ void recordBlock(void* block, uint64_t size)
     captureFrames(record.chain, ChainLength);
     bool twice;
     {
-        thread::ScopedLock lock(tracer->mutex);
+        sync::ScopedLock lock(tracer->mutex);
         twice = !tracer->table.insert(reinterpret_cast<uint64_t>(block), record, true).second;
     }
     if (twice)
@@ -82,7 +82,7 @@ void forgetBlock(void* block)
         return;
     bool known;
     {
-        thread::ScopedLock lock(tracer->mutex);
+        sync::ScopedLock lock(tracer->mutex);
         known = tracer->table.erase(reinterpret_cast<uint64_t>(block));
     }
     if (!known && s_enabled.load(std::memory_order_relaxed)) {
@@ -151,7 +151,7 @@ void enableMemoryTrace()
     std::call_once(s_tracerOnce, [] {
         // The table is built with tracing still off.
         auto* tracer = new Tracer;
-        thread::ScopedLock lock(tracer->mutex);
+        sync::ScopedLock lock(tracer->mutex);
         tracer->table.reserve(ReservedBlocks);
         s_tracer.store(tracer, std::memory_order_release);
     });
@@ -202,7 +202,7 @@ void memoryTracePrintAll()
     uint64_t totalBytes = 0;
     uint64_t blockCount = 0;
     {
-        thread::ScopedLock lock(tracer->mutex);
+        sync::ScopedLock lock(tracer->mutex);
         const bool wasEnabled = s_enabled.exchange(false, std::memory_order_relaxed);
         for (const BlockTable::Slot& slot : tracer->table) {
             GroupKey key;

@@ -3,7 +3,7 @@
 #include "container/HashMap.h"
 #include "container/HashMapAllocator.h"
 #include "debug/Log.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 #include "util/SharedPtrRegistry.h"
 
 #include <cxxabi.h>
@@ -52,7 +52,7 @@ using SymbolCache = container::HashMap<uint64_t, SymbolRecord>;
 
 struct State
 {
-    thread::Mutex mutex;
+    sync::Mutex mutex;
     const detail::SymbolLibrary* library = &s_dynamicLinker;
     int libraryState = 0; // 0 not initialised, 1 ready, -1 failed for good
     SymbolCache* cache = nullptr;
@@ -88,7 +88,7 @@ bool lookupSymbol(const void* address, SymbolRecord& record)
     State& s = state();
     bool initialisationFailed = false;
     {
-        thread::ScopedLock lock(s.mutex);
+        sync::ScopedLock lock(s.mutex);
         std::memset(&record, 0, sizeof(record));
         if (s.libraryState == 0) {
             s.libraryState = s.library->initialise() ? 1 : -1;
@@ -145,7 +145,7 @@ namespace detail {
 void setSymbolLibrary(const SymbolLibrary* library)
 {
     State& s = state();
-    thread::ScopedLock lock(s.mutex);
+    sync::ScopedLock lock(s.mutex);
     s.library = library ? library : &s_dynamicLinker;
     s.libraryState = 0;
     delete s.cache;

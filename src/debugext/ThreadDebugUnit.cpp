@@ -42,25 +42,25 @@ ThreadDebugUnit::~ThreadDebugUnit() = default;
 void ThreadDebugUnit::relay(const util::Signal<WorkerTask>& signal, int32_t worker,
                             const text::FastString& taskName)
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     signal.emit(WorkerTask{worker, taskName});
 }
 
 void ThreadDebugUnit::recordValue(const text::FastString& name, double value)
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     valueSignal.emit(NamedValue{name, value});
 }
 
 void ThreadDebugUnit::recordFirstCount(uint64_t value)
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     firstCountSignal.emit(value);
 }
 
 void ThreadDebugUnit::recordSecondCount(uint64_t value)
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     secondCountSignal.emit(value);
 }
 

@@ -5,7 +5,7 @@
 // only between create and destroy; reporting sites ask instance() first and skip when it is null.
 
 #include "text/FastString.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 #include "util/Signal.h"
 
 #include <atomic>
@@ -52,7 +52,7 @@ private:
 
     void relay(const util::Signal<WorkerTask>& signal, int32_t worker, const text::FastString& taskName);
 
-    thread::Mutex _mutex;
+    sync::Mutex _mutex;
     util::ScopedConnection _poolTaskStarted;
     util::ScopedConnection _poolTaskFinished;
 

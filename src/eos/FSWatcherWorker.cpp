@@ -65,7 +65,7 @@ void FSWatcherWorker::stop()
     if (!_thread)
         return;
     {
-        thread::ScopedLock lock(_wakeMutex);
+        sync::ScopedLock lock(_wakeMutex);
         _running = false;
         _wakeRequested = true;
     }
@@ -77,7 +77,7 @@ void FSWatcherWorker::stop()
 
 void FSWatcherWorker::registerWatcher(FileSystemWatcher* watcher, const std::string& rawPath, bool recursive)
 {
-    thread::ScopedLock lock(_registryMutex);
+    sync::ScopedLock lock(_registryMutex);
     const std::string path = normalizePath(rawPath);
     bool watched = false;
     for (const auto& [w, p] : _registry)
@@ -92,7 +92,7 @@ void FSWatcherWorker::registerWatcher(FileSystemWatcher* watcher, const std::str
     }
     // The flag closes the gap between the thread's count check and its wait.
     {
-        thread::ScopedLock wake(_wakeMutex);
+        sync::ScopedLock wake(_wakeMutex);
         _wakeRequested = true;
     }
     _wakeCondition.notifyAll();
@@ -100,7 +100,7 @@ void FSWatcherWorker::registerWatcher(FileSystemWatcher* watcher, const std::str
 
 void FSWatcherWorker::unregisterWatcher(FileSystemWatcher* watcher)
 {
-    thread::ScopedLock lock(_registryMutex);
+    sync::ScopedLock lock(_registryMutex);
     auto it = _registry.find(watcher);
     if (it == _registry.end())
         return;
@@ -114,7 +114,7 @@ void FSWatcherWorker::unregisterWatcher(FileSystemWatcher* watcher)
 
 void FSWatcherWorker::setEnabled(FileSystemWatcher* watcher, bool enabled)
 {
-    thread::ScopedLock lock(_registryMutex);
+    sync::ScopedLock lock(_registryMutex);
     auto it = _registry.find(watcher);
     if (it != _registry.end())
         setWatchEnabled(enabled, it->second);
@@ -122,7 +122,7 @@ void FSWatcherWorker::setEnabled(FileSystemWatcher* watcher, bool enabled)
 
 size_t FSWatcherWorker::registeredWatcherCount()
 {
-    thread::ScopedLock lock(_registryMutex);
+    sync::ScopedLock lock(_registryMutex);
     return _registry.size();
 }
 
@@ -147,17 +147,17 @@ void FSWatcherWorker::run()
         try {
             size_t count;
             {
-                thread::ScopedLock lock(_registryMutex);
+                sync::ScopedLock lock(_registryMutex);
                 count = _registry.size();
             }
             if (count == 0) {
-                thread::ScopedLock wake(_wakeMutex);
+                sync::ScopedLock wake(_wakeMutex);
                 while (!_wakeRequested && _running)
                     _wakeCondition.wait(wake);
                 _wakeRequested = false;
             }
             {
-                thread::ScopedLock lock(_registryMutex);
+                sync::ScopedLock lock(_registryMutex);
                 if (!_running)
                     break;
                 // A slot or the system may throw; the watcher thread must never take the host down.
@@ -177,7 +177,7 @@ void FSWatcherWorker::run()
         if (!_running)
             break;
     }
-    thread::ScopedLock lock(_registryMutex);
+    sync::ScopedLock lock(_registryMutex);
     cleanUp();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "thread/Condition.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 
 #include <atomic>
 #include <cstdint>
@@ -52,13 +52,13 @@ protected:
     // Emits to every watcher of the watched path; code 0 also unregisters them.
     void notify(const std::string& watchedPath, const std::string& changedPath, int32_t code);
 
-    thread::Mutex _registryMutex;
+    sync::Mutex _registryMutex;
 
 private:
     void run();
 
     std::map<FileSystemWatcher*, std::string> _registry;
-    thread::Mutex _wakeMutex;
+    sync::Mutex _wakeMutex;
     thread::Condition _wakeCondition;
     bool _wakeRequested = false;
     std::unique_ptr<thread::Thread> _thread;

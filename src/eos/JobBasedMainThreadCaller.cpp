@@ -40,7 +40,7 @@ public:
         if (c.isMainThread()) {
             bool run;
             {
-                thread::ScopedLock lock(c._mutex);
+                sync::ScopedLock lock(c._mutex);
                 run = !job->finished && !job->cancelled;
             }
             if (!run)
@@ -53,7 +53,7 @@ public:
                 ~Finish()
                 {
                     {
-                        thread::ScopedLock lock(c._mutex);
+                        sync::ScopedLock lock(c._mutex);
                         job.finished = true;
                         if (job.queued) {
                             c._executionJobs.erase(job.position);
@@ -67,7 +67,7 @@ public:
                 job->call();
             return;
         }
-        thread::ScopedLock lock(c._mutex);
+        sync::ScopedLock lock(c._mutex);
         while (!job->finished)
             c._finishedCondition.wait(lock);
     }
@@ -79,7 +79,7 @@ public:
             return;
         JobBasedMainThreadCaller& c = *_caller;
         {
-            thread::ScopedLock lock(c._mutex);
+            sync::ScopedLock lock(c._mutex);
             job->finished = true;
             job->cancelled = true;
             if (job->queued) {
@@ -108,7 +108,7 @@ JobBasedMainThreadCaller::~JobBasedMainThreadCaller()
 }
 
 SharedPtr<JobBasedMainThreadCaller::ExecutionJob>
-JobBasedMainThreadCaller::queueJob(const Function0<void>& call, thread::ScopedLock&)
+JobBasedMainThreadCaller::queueJob(const Function0<void>& call, sync::ScopedLock&)
 {
     SharedPtr<ExecutionJob> job(new ExecutionJob(call));
     ORU_ASSERT(_executionJobs.size() < 10000);
@@ -120,7 +120,7 @@ JobBasedMainThreadCaller::queueJob(const Function0<void>& call, thread::ScopedLo
 
 SharedPtr<CallHandle> JobBasedMainThreadCaller::postCall(const Function0<void>& call)
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     SharedPtr<ExecutionJob> job = queueJob(call, lock);
     return SharedPtr<CallHandle>(new JobHandle(job, this));
 }
@@ -135,7 +135,7 @@ void JobBasedMainThreadCaller::postCallAndWait(const Function0<void>& call)
     SharedPtr<ExecutionJob> job;
     std::unique_ptr<Exception> exception;
     {
-        thread::ScopedLock lock(_mutex);
+        sync::ScopedLock lock(_mutex);
         job = queueJob(call, lock);
         while (!job->finished)
             _finishedCondition.wait(lock);
@@ -157,14 +157,14 @@ void JobBasedMainThreadCaller::runQueue()
     ORU_ASSERT(isMainThread());
     size_t n;
     {
-        thread::ScopedLock lock(_mutex);
+        sync::ScopedLock lock(_mutex);
         n = _executionJobs.size();
     }
     // Only the calls present now: calls they post wait for the next run.
     for (size_t i = 0; i < n && _running; ++i) {
         SharedPtr<ExecutionJob> job;
         {
-            thread::ScopedLock lock(_mutex);
+            sync::ScopedLock lock(_mutex);
             if (_executionJobs.empty())
                 return;
             job = _executionJobs.front();
@@ -185,12 +185,12 @@ void JobBasedMainThreadCaller::runQueue()
                 caught = std::make_unique<Exception>();
             }
             if (caught) {
-                thread::ScopedLock lock(_mutex);
+                sync::ScopedLock lock(_mutex);
                 job->exception = std::move(caught);
             }
         }
         {
-            thread::ScopedLock lock(_mutex);
+            sync::ScopedLock lock(_mutex);
             job->finished = true;
         }
         _finishedCondition.notifyAll();
@@ -200,7 +200,7 @@ void JobBasedMainThreadCaller::runQueue()
 void JobBasedMainThreadCaller::cancelPendingCalls()
 {
     {
-        thread::ScopedLock lock(_mutex);
+        sync::ScopedLock lock(_mutex);
         for (auto& job : _executionJobs) {
             job->finished = true;
             job->cancelled = true;

@@ -2,7 +2,7 @@
 
 #include "eos/MainThreadCaller.h"
 #include "thread/Condition.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 
 #include <list>
 
@@ -32,12 +32,12 @@ protected:
     virtual void wakeMainThread() = 0;
     void runQueue();
 
-    thread::Mutex _mutex;
+    sync::Mutex _mutex;
     thread::Condition _finishedCondition;
     std::list<util::SharedPtr<ExecutionJob>> _executionJobs;
 
 private:
-    util::SharedPtr<ExecutionJob> queueJob(const util::Function0<void>& call, thread::ScopedLock& lock);
+    util::SharedPtr<ExecutionJob> queueJob(const util::Function0<void>& call, sync::ScopedLock& lock);
 };
 
 } // namespace oru::eos

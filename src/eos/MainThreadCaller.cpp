@@ -1,7 +1,7 @@
 #include "eos/MainThreadCaller.h"
 
 #include "eos/MainThreadCallerLinux.h"
-#include "thread/sync/ThreadId.h"
+#include "sync/ThreadId.h"
 
 namespace oru::eos {
 
@@ -16,7 +16,7 @@ MainThreadCaller& MainThreadCaller::instance()
 {
     if (!s_instance) {
         s_instance = new MainThreadCallerLinux;
-        s_instance->_mainThreadId = thread::currentThreadId();
+        s_instance->_mainThreadId = sync::currentThreadId();
     }
     return *s_instance;
 }
@@ -33,7 +33,7 @@ void MainThreadCaller::destroyInstance()
 
 bool MainThreadCaller::isMainThread() const
 {
-    return thread::currentThreadId() == _mainThreadId;
+    return sync::currentThreadId() == _mainThreadId;
 }
 
 } // namespace oru::eos

@@ -1,7 +1,7 @@
 #include "eos/MainThreadCallerLinux.h"
 
 #include "assert/Assert.h"
-#include "thread/sync/ThreadId.h"
+#include "sync/ThreadId.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -101,7 +101,7 @@ void MainThreadCallerLinux::wakeMainThread()
 void MainThreadCallerLinux::processPendingCalls()
 {
     {
-        thread::ScopedLock lock(_mutex);
+        sync::ScopedLock lock(_mutex);
         _delayedPost->cancel();
     }
     JobBasedMainThreadCaller::processPendingCalls();
@@ -111,7 +111,7 @@ void MainThreadCallerLinux::handleMessage(uint32_t msg, WindowHandle, uintptr_t,
 {
     ORU_ASSERT(msg == EXECUTEMESSAGE);
     {
-        thread::ScopedLock lock(_mutex);
+        sync::ScopedLock lock(_mutex);
         _delayedPost->cancel();
     }
     runQueue();

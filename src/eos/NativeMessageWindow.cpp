@@ -1,7 +1,7 @@
 #include "eos/NativeMessageWindow.h"
 
 #include "assert/Assert.h"
-#include "thread/sync/ThreadId.h"
+#include "sync/ThreadId.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -21,7 +21,7 @@ namespace {
 namespace thread {
 int64_t getThreadId()
 {
-    return static_cast<int64_t>(::oru::thread::currentThreadId());
+    return static_cast<int64_t>(::oru::sync::currentThreadId());
 }
 } // namespace thread
 

@@ -5,8 +5,8 @@
 #include "filesystem/FSException.h"
 #include "filesystem/FSOperations.h"
 #include "thread/Condition.h"
-#include "thread/sync/Mutex.h"
-#include "thread/sync/ThreadId.h"
+#include "sync/Mutex.h"
+#include "sync/ThreadId.h"
 
 #include <list>
 #include <map>
@@ -120,7 +120,7 @@ struct LockerState
     NodePtr root;
     std::vector<NodePtr> excluded;
 
-    thread::Mutex stateMutex;
+    sync::Mutex stateMutex;
     thread::Condition changed;
     std::map<PathNode*, StateEntry> locks;
     std::list<Waiter> queue;
@@ -267,7 +267,7 @@ std::vector<NodePtr> FSLocker::getNodes(const std::vector<FastString>& paths)
 bool FSLocker::lockNodes(const std::vector<NodePtr>& nodes, const std::vector<int>& modes, bool noWait)
 {
     ORU_ASSERT(nodes.size() == modes.size());
-    const uint32_t me = thread::currentThreadId();
+    const uint32_t me = sync::currentThreadId();
     Request request;
     if (!buildRequest(nodes, modes, me, request))
         throw FSException("Incorrect lock request");
@@ -275,7 +275,7 @@ bool FSLocker::lockNodes(const std::vector<NodePtr>& nodes, const std::vector<in
         return true;
 
     LockerState& s = state();
-    thread::ScopedLock guard(s.stateMutex);
+    sync::ScopedLock guard(s.stateMutex);
     bool queued = false;
     for (;;) {
         bool blocked = conflictsWithState(request);
@@ -323,7 +323,7 @@ void FSLocker::unlockNodes(const std::vector<NodePtr>& nodes)
     LockerState& s = state();
     std::vector<NodePtr> released; // dropped after the state mutex
     {
-        thread::ScopedLock guard(s.stateMutex);
+        sync::ScopedLock guard(s.stateMutex);
         for (const NodePtr& node : nodes) {
             if (!node)
                 continue;
@@ -410,7 +410,7 @@ FSLocker::ScopedLockPtr FSLocker::acquire(const std::vector<FastString>& paths, 
 size_t FSLocker::waitingCount()
 {
     LockerState& s = state();
-    thread::ScopedLock guard(s.stateMutex);
+    sync::ScopedLock guard(s.stateMutex);
     return s.queue.size();
 }
 
@@ -434,7 +434,7 @@ void FSLocker::reset()
         excluded.swap(s.excluded);
     }
     {
-        thread::ScopedLock guard(s.stateMutex);
+        sync::ScopedLock guard(s.stateMutex);
         locks.swap(s.locks);
         s.changed.notifyAll();
     }

@@ -129,7 +129,7 @@ void CombinedFilter::forwardAllParameters(const FilterReference& filter)
 void CombinedFilter::setPassThroughSource(int32_t index)
 {
     {
-        thread::ScopedLock lock(_state->_mutex);
+        sync::ScopedLock lock(_state->_mutex);
         if (index == _state->_passThroughSource)
             return;
         _state->_passThroughSource = index;
@@ -139,13 +139,13 @@ void CombinedFilter::setPassThroughSource(int32_t index)
 
 int32_t CombinedFilter::passThroughSource() const
 {
-    thread::ScopedLock lock(_state->_mutex);
+    sync::ScopedLock lock(_state->_mutex);
     return _state->_passThroughSource;
 }
 
 size_t CombinedFilter::proxyGroupCount() const
 {
-    thread::ScopedLock lock(_state->_mutex);
+    sync::ScopedLock lock(_state->_mutex);
     return _state->_proxyGroups.size();
 }
 
@@ -239,7 +239,7 @@ void CombinedFilter::raiseProxyVersions()
 {
     std::vector<util::SharedPtr<CombinedFilterProxy>> live;
     {
-        thread::ScopedLock lock(_state->_mutex);
+        sync::ScopedLock lock(_state->_mutex);
         for (const ProxyGroup& group : _state->_proxyGroups)
             for (const auto& weak : group.proxies)
                 if (auto proxy = weak.lock())
@@ -251,7 +251,7 @@ void CombinedFilter::raiseProxyVersions()
 
 ImagePyramid::Ptr CombinedFilter::createResultImagePyramid(const PyramidList& sources)
 {
-    thread::ScopedLock lock(_state->_mutex);
+    sync::ScopedLock lock(_state->_mutex);
     // Read before evaluating: a change racing the evaluation still leaves this group to the rebuild.
     const uint64_t graphVersion = _state->_graphVersion;
     ImagePyramid::Ptr res = _state->_graph.evaluate(_state->_graph.outputFilter(), sources);
@@ -297,7 +297,7 @@ Image::Ptr CombinedFilter::createImageSource(const ImageList& sources)
 void CombinedFilter::invalidate()
 {
     {
-        thread::ScopedLock lock(_state->_mutex);
+        sync::ScopedLock lock(_state->_mutex);
         _state->_graph.invalidateFilters();
     }
     Filter::invalidate();
@@ -307,7 +307,7 @@ bool CombinedFilter::usesSource(const FilterData& data, const std::vector<math::
 {
     FilterReference output;
     {
-        thread::ScopedLock lock(_state->_mutex);
+        sync::ScopedLock lock(_state->_mutex);
         if (_state->_passThroughSource >= 0)
             return i == _state->_passThroughSource;
         output = _state->_graph.outputFilter();
@@ -320,7 +320,7 @@ bool CombinedFilter::usesSource(const FilterData& data, const std::vector<math::
 void CombinedFilter::markGraphChanged()
 {
     {
-        thread::ScopedLock lock(_state->_mutex);
+        sync::ScopedLock lock(_state->_mutex);
         ++_state->_graphVersion;
     }
     queueSignal(util::Function0<void>([this] { rebuildProxies(); }));
@@ -328,7 +328,7 @@ void CombinedFilter::markGraphChanged()
 
 void CombinedFilter::rebuildProxies()
 {
-    thread::ScopedLock lock(_state->_mutex);
+    sync::ScopedLock lock(_state->_mutex);
     const uint64_t graphVersion = _state->_graphVersion;
     const int32_t pass = _state->_passThroughSource;
     // Groups made after the last change already show it; evaluating them again would only

@@ -6,7 +6,7 @@
 #include "filtering/Filter.h"
 #include "filtering/FilterGraph.h"
 #include "text/FastString.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 #include "util/Function.h"
 #include "util/SharedPtr.h"
 
@@ -91,7 +91,7 @@ private:
         std::vector<ForwardedParameter> _forwardedParameters;
         std::vector<ForwardedHandleParameter> _forwardedHandleParameters;
         std::map<std::pair<uint64_t, const FilterSelfReference*>, std::pair<FilterReference, uint64_t>> _innerHandles;
-        mutable thread::Mutex _mutex;
+        mutable sync::Mutex _mutex;
         std::vector<ProxyGroup> _proxyGroups;
         int32_t _passThroughSource = -1;
         uint64_t _graphVersion = 0;

@@ -18,13 +18,13 @@ CombinedFilterProxy::~CombinedFilterProxy()
 
 Image::Ptr CombinedFilterProxy::result() const
 {
-    thread::ScopedLock lock(_resultMutex);
+    sync::ScopedLock lock(_resultMutex);
     return _result;
 }
 
 void CombinedFilterProxy::setResult(const Image::Ptr& result)
 {
-    thread::ScopedLock lock(_resultMutex);
+    sync::ScopedLock lock(_resultMutex);
     _result = result;
 }
 

@@ -6,7 +6,7 @@
 #include "imaging/Image.h"
 #include "imaging/ImagePyramid.h"
 #include "imaging/ImageProxy.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 
 #include <cstdint>
 #include <vector>
@@ -34,7 +34,7 @@ private:
     friend class CombinedFilter;
     void setResult(const imaging::Image::Ptr& result);
 
-    mutable thread::Mutex _resultMutex;
+    mutable sync::Mutex _resultMutex;
     imaging::Image::Ptr _result;
     PyramidList _inputs; // keeps the inputs of the call alive as long as any proxy lives
 };

@@ -140,7 +140,7 @@ imaging::ImagePyramid::Ptr Filter::createResultImagePyramid(const PyramidList& s
 
 Filter::SourceSet Filter::copySources() const
 {
-    thread::ScopedLock lock(_imageSourcesMutex);
+    sync::ScopedLock lock(_imageSourcesMutex);
     return _imageSources;
 }
 
@@ -331,13 +331,13 @@ void Filter::registerImageSource(const util::WeakPtr<FilterImageSource>& source)
     util::SharedPtr<FilterImageSource> strong = source.lock();
     if (!strong)
         return;
-    thread::ScopedLock lock(_imageSourcesMutex);
+    sync::ScopedLock lock(_imageSourcesMutex);
     _imageSources[strong.get()] = source;
 }
 
 void Filter::unregisterImageSource(const FilterImageSource* source)
 {
-    thread::ScopedLock lock(_imageSourcesMutex);
+    sync::ScopedLock lock(_imageSourcesMutex);
     _imageSources.erase(source);
 }
 
@@ -348,7 +348,7 @@ util::SharedPtr<FilterData> Filter::snapshot() const
 
 void Filter::queueSignal(util::Function0<void> fn)
 {
-    thread::ScopedLock lock(_signalQueueMutex);
+    sync::ScopedLock lock(_signalQueueMutex);
     _signalQueue.push_back(std::move(fn));
 }
 
@@ -359,7 +359,7 @@ void Filter::flushSignalQueue()
         return;
     std::deque<util::Function0<void>> pending;
     {
-        thread::ScopedLock lock(_signalQueueMutex);
+        sync::ScopedLock lock(_signalQueueMutex);
         pending.swap(_signalQueue);
         ORU_ASSERT(_signalQueue.empty());
     }

@@ -8,7 +8,7 @@
 #include "imaging/ImagePyramid.h"
 #include "math/Vec.h"
 #include "thread/SharedMutex.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 #include "util/Function.h"
 #include "util/SharedPtr.h"
 #include "util/Signal.h"
@@ -128,8 +128,8 @@ private:
     std::deque<util::Function0<void>> _signalQueue;
     util::WeakPtr<FilterSelfReference> _selfRef;
     SourceSet _imageSources;
-    mutable thread::Mutex _imageSourcesMutex;
-    thread::Mutex _signalQueueMutex;
+    mutable sync::Mutex _imageSourcesMutex;
+    sync::Mutex _signalQueueMutex;
     bool _cacheTiles;
 };
 

@@ -6,13 +6,13 @@ namespace oru::filtering {
 
 FilterTask::FilterTask(FilterImageSource* source) : _source(source)
 {
-    thread::ScopedLock lock(_source->_tasksMutex);
+    sync::ScopedLock lock(_source->_tasksMutex);
     _source->_tasks.insert(this);
 }
 
 FilterTask::~FilterTask()
 {
-    thread::ScopedLock lock(_source->_tasksMutex);
+    sync::ScopedLock lock(_source->_tasksMutex);
     _source->_tasks.erase(this);
 }
 
@@ -27,7 +27,7 @@ FilterImageSource::FilterImageSource(const FilterReference& filter, const math::
 {
     Filter* f = _filter->unsafeGet();
     {
-        thread::ScopedLock lock(_dataMutex);
+        sync::ScopedLock lock(_dataMutex);
         _filterData = f->snapshot();
         ORU_ASSERT(_filterData);
     }
@@ -64,7 +64,7 @@ void FilterImageSource::invalidate()
 {
     std::set<FilterTask*> tasks;
     {
-        thread::ScopedLock lock(_tasksMutex);
+        sync::ScopedLock lock(_tasksMutex);
         tasks = _tasks;
     }
     for (FilterTask* task : tasks)
@@ -76,7 +76,7 @@ template <class Call>
 void FilterImageSource::notifyTasks(Call call)
 {
     {
-        thread::ScopedLock lock(_tasksMutex);
+        sync::ScopedLock lock(_tasksMutex);
         for (FilterTask* task : _tasks)
             call(*task);
     }
@@ -105,13 +105,13 @@ void FilterImageSource::handleParameterChanged(uint64_t id, int32_t pidx, Filter
 
 util::SharedPtr<FilterData> FilterImageSource::filterData() const
 {
-    thread::ScopedLock lock(_dataMutex);
+    sync::ScopedLock lock(_dataMutex);
     return _filterData;
 }
 
 void FilterImageSource::setFilterData(const util::SharedPtr<FilterData>& data)
 {
-    thread::ScopedLock lock(_dataMutex);
+    sync::ScopedLock lock(_dataMutex);
     _filterData = data;
     ORU_ASSERT(_filterData);
 }
@@ -147,13 +147,13 @@ FilterPreprocessData* FilterImageSource::computePreprocessData(const FilterData&
 
 FilterImageSource::PreprocessDataPtr FilterImageSource::preprocessData() const
 {
-    thread::ScopedLock lock(_dataMutex);
+    sync::ScopedLock lock(_dataMutex);
     return _preprocessData;
 }
 
 int64_t FilterImageSource::preprocessVersion() const
 {
-    thread::ScopedLock lock(_dataMutex);
+    sync::ScopedLock lock(_dataMutex);
     return _preprocessVersion;
 }
 

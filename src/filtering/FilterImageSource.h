@@ -7,7 +7,7 @@
 #include "imaging/Image.h"
 #include "imaging/ImageSource.h"
 #include "thread/JobQueue.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 #include "util/BlockPool.h"
 
 #include <cstdint>
@@ -123,9 +123,9 @@ private:
     void notifyTasks(Call call);
 
     FilterReference _filter;
-    thread::Mutex _tasksMutex;
+    sync::Mutex _tasksMutex;
     std::set<FilterTask*> _tasks;
-    mutable thread::Mutex _dataMutex; // guards _filterData
+    mutable sync::Mutex _dataMutex; // guards _filterData
     util::SharedPtr<FilterData> _filterData;
     PreprocessDataPtr _preprocessData;  // guarded by _dataMutex
     int64_t _preprocessVersion = -1;     // guarded by _dataMutex

@@ -68,7 +68,7 @@ void FilterImageSource::PreprocessJob::compute()
     PreprocessDataPtr current;
     int64_t storedVersion;
     {
-        thread::ScopedLock lock(target->_dataMutex);
+        sync::ScopedLock lock(target->_dataMutex);
         current = target->_preprocessData;
         storedVersion = target->_preprocessVersion;
     }
@@ -93,7 +93,7 @@ void FilterImageSource::PreprocessJob::compute()
     PreprocessDataPtr result = data == current.get() ? current : PreprocessDataPtr(data);
 
     {
-        thread::ScopedLock lock(target->_dataMutex);
+        sync::ScopedLock lock(target->_dataMutex);
         // A job that lost the race to another version leaves that version's data in place.
         if (target->_preprocessData.get() == current.get()) {
             target->_preprocessData = result;

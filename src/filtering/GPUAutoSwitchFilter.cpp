@@ -3,7 +3,7 @@
 #include "assert/Assert.h"
 #include "debug/Log.h"
 #include "gpu/Renderer.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 
 #include <cxxabi.h>
 
@@ -19,8 +19,8 @@ namespace {
 
 struct SwitchState
 {
-    thread::Mutex mutex; // guards everything here; never held while a filter's lock is awaited
-    thread::Mutex switching; // serialises the global switches; taken before `mutex`
+    sync::Mutex mutex; // guards everything here; never held while a filter's lock is awaited
+    sync::Mutex switching; // serialises the global switches; taken before `mutex`
     bool globalOn = true;
     bool testPending = true;
     bool available = false;
@@ -88,7 +88,7 @@ GPUAutoSwitchFilter::GPUAutoSwitchFilter(const FilterReference& cpu, const Filte
     : CombinedFilter(smallerHandleCount(cpu, gpu), cacheTiles)
 {
     SwitchState& s = state();
-    thread::ScopedLock lock(s.mutex);
+    sync::ScopedLock lock(s.mutex);
     s.filters.insert(this);
     _cpu = cpu;
     _gpu = gpu;
@@ -134,7 +134,7 @@ GPUAutoSwitchFilter::GPUAutoSwitchFilter(const FilterReference& cpu, const Filte
 GPUAutoSwitchFilter::~GPUAutoSwitchFilter()
 {
     SwitchState& s = state();
-    thread::ScopedLock lock(s.mutex);
+    sync::ScopedLock lock(s.mutex);
     s.filters.erase(this);
 }
 
@@ -142,10 +142,10 @@ void GPUAutoSwitchFilter::setGlobalGPUFiltering(bool on)
 {
     SwitchState& s = state();
     // One switch at a time, so that two of them cannot leave the filters half on, half off.
-    thread::ScopedLock switching(s.switching);
+    sync::ScopedLock switching(s.switching);
     std::vector<FilterReference> filters;
     {
-        thread::ScopedLock lock(s.mutex);
+        sync::ScopedLock lock(s.mutex);
         ORU_LOG(debug::LogDebug, "GPU filtering switched %* globally by user settings.") % (on ? "on" : "off");
         if (on == s.globalOn || !(!on || isGPUFilteringAvailable()))
             return;
@@ -176,7 +176,7 @@ bool GPUAutoSwitchFilter::isGlobalGPUFilteringOn()
 void GPUAutoSwitchFilter::setLocalGPUFiltering(bool on)
 {
     SwitchState& s = state();
-    thread::ScopedLock lock(s.mutex);
+    sync::ScopedLock lock(s.mutex);
     ORU_LOG(debug::LogDebug, "GPU filtering switched %* locally by user settings.") % (on ? "on" : "off");
     if (!on || isGPUFilteringAvailable())
         switchTo(on);
@@ -230,7 +230,7 @@ void GPUAutoSwitchFilter::resetGPUFilteringAvailability()
 void GPUAutoSwitchFilter::resetSwitchesForTesting()
 {
     SwitchState& s = state();
-    thread::ScopedLock lock(s.mutex);
+    sync::ScopedLock lock(s.mutex);
     s.globalOn = true;
     s.testPending = true;
     s.available = false;

@@ -66,7 +66,7 @@ void GatherScatterFilter::ImageSource::ensureGatherers()
     if (!_source)
         return;
     const TileLayout current = _source->tileLayout();
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     if (current == _sourceLayout)
         return;
     _sourceLayout = current;
@@ -118,7 +118,7 @@ TileSupplier GatherScatterFilter::ImageSource::createTileJobs(std::int32_t colum
     const math::Vec2i destinationTile(column, row);
     ScatterTask::Ptr scatterTask;
     {
-        thread::ScopedLock lock(_mutex);
+        sync::ScopedLock lock(_mutex);
         auto& _scatterer = _scatterers;
         if (!_scatterer(uint64_t(column), uint64_t(row)).task)
             _scatterer(uint64_t(column), uint64_t(row)).task = createScatterTask(_scatterer(uint64_t(column), uint64_t(row)).info);
@@ -151,7 +151,7 @@ TileSupplier GatherScatterFilter::ImageSource::createTileJobs(std::int32_t colum
         for (const math::Vec2i& tile : tiles) {
             GatherTask::Ptr gatherTask;
             {
-                thread::ScopedLock lock(_mutex);
+                sync::ScopedLock lock(_mutex);
                 auto& _gatherer = _gatherers;
                 if (!_gatherer.contains(tile.x, tile.y))
                     continue;

@@ -12,7 +12,7 @@
 #include "imaging/TileLayout.h"
 #include "thread/DependentJob.h"
 #include "thread/JobQueue.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 #include "util/Function.h"
 #include "util/Signal.h"
 
@@ -135,7 +135,7 @@ private:
     util::Connection _sourceConnection;
     math::Vec2i _sourceSize;
     imaging::TileLayout _layout;
-    thread::Mutex _mutex; // guards the grids and the source layout
+    sync::Mutex _mutex; // guards the grids and the source layout
     imaging::TileLayout _sourceLayout;
     imaging::TileGrid<Record<GatherTaskInfo, GatherTask::Ptr>> _gatherers;
     imaging::TileGrid<Record<ScatterTaskInfo, ScatterTask::Ptr>> _scatterers;

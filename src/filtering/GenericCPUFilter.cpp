@@ -55,7 +55,7 @@ FilterImageSource::PreprocessDataPtr GenericCPUFilter::Task::preprocessData() co
         return *t_preprocessing ? (*t_preprocessing)() : FilterImageSource::PreprocessDataPtr();
     TaskInfo::PreprocessGetter getter;
     {
-        thread::ScopedLock lock(_infoMutex);
+        sync::ScopedLock lock(_infoMutex);
         getter = _info.preprocessing;
     }
     return getter ? getter() : FilterImageSource::PreprocessDataPtr();
@@ -63,7 +63,7 @@ FilterImageSource::PreprocessDataPtr GenericCPUFilter::Task::preprocessData() co
 
 void GenericCPUFilter::Task::setPreprocessing(const TaskInfo::PreprocessGetter& getter)
 {
-    thread::ScopedLock lock(_infoMutex);
+    sync::ScopedLock lock(_infoMutex);
     _info.preprocessing = getter;
 }
 
@@ -134,14 +134,14 @@ std::vector<char> GenericCPUFilter::ImageSource::usedSources(const util::SharedP
                                                              const Filter& filter)
 {
     {
-        thread::ScopedLock lock(_usedMutex);
+        sync::ScopedLock lock(_usedMutex);
         if (_usedFor == data)
             return _used;
     }
     std::vector<char> used(_sources.size());
     for (size_t i = 0; i < _sources.size(); ++i)
         used[i] = filter.usesSource(*data, _sourceSizes, int32_t(i));
-    thread::ScopedLock lock(_usedMutex);
+    sync::ScopedLock lock(_usedMutex);
     _usedFor = data;
     _used = used;
     return used;
@@ -149,7 +149,7 @@ std::vector<char> GenericCPUFilter::ImageSource::usedSources(const util::SharedP
 
 GenericCPUFilter::Task::Ptr GenericCPUFilter::ImageSource::ensureTask(std::int32_t column, std::int32_t row)
 {
-    thread::ScopedLock lock(_tilesMutex);
+    sync::ScopedLock lock(_tilesMutex);
     TileRecord& record = _tiles[uint64_t(column) + uint64_t(row) * _columns];
     bool changed = false;
     for (size_t i = 0; i < _sources.size(); ++i) {
@@ -187,7 +187,7 @@ imaging::TileSupplier GenericCPUFilter::ImageSource::createTileJobs(std::int32_t
     const uint64_t index = uint64_t(column) + uint64_t(row) * _columns;
     math::Recti tileRect;
     {
-        thread::ScopedLock lock(_tilesMutex);
+        sync::ScopedLock lock(_tilesMutex);
         tileRect = _tiles[index].info.rect;
     }
 
@@ -203,7 +203,7 @@ imaging::TileSupplier GenericCPUFilter::ImageSource::createTileJobs(std::int32_t
     // The whole task info only for a tile whose job is made here: most calls are repeats.
     TaskInfo info;
     {
-        thread::ScopedLock lock(_tilesMutex);
+        sync::ScopedLock lock(_tilesMutex);
         info = _tiles[index].info;
     }
 

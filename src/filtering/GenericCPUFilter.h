@@ -12,7 +12,7 @@
 #include "imaging/TileLayout.h"
 #include "math/Rect.h"
 #include "math/Vec.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 #include "util/BlockPool.h"
 #include "util/Function.h"
 #include "util/Signal.h"
@@ -76,7 +76,7 @@ public:
 private:
     friend class GenericCPUFilter::ImageSource;
     TaskInfo _info;
-    mutable thread::Mutex _infoMutex; // guards _info.preprocessing
+    mutable sync::Mutex _infoMutex; // guards _info.preprocessing
 };
 
 class GenericCPUFilter::ImageSource : public FilterImageSource
@@ -128,12 +128,12 @@ private:
     uint64_t _columns = 0;
     uint64_t _rows = 0;
     std::vector<TileRecord> _tiles;
-    thread::Mutex _tilesMutex; // two requests of one tile may be served at once
+    sync::Mutex _tilesMutex; // two requests of one tile may be served at once
     text::FastString _name;
     // Held, so that an equal address is the same snapshot.
     util::SharedPtr<FilterData> _usedFor;
     std::vector<char> _used;
-    thread::Mutex _usedMutex;
+    sync::Mutex _usedMutex;
 };
 
 class GenericCPUFilter::ImageSource::CPUFilterJob : public imaging::ImageSourceJob

@@ -2,7 +2,7 @@
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 
 #include <algorithm>
 #include <utility>
@@ -155,7 +155,7 @@ int64_t area(const math::Recti& r)
     return r.empty() ? 0 : int64_t(r.width()) * r.height();
 }
 
-thread::Mutex s_sizeMutex;
+sync::Mutex s_sizeMutex;
 bool s_sizeKnown = false;
 math::Vec2i s_maxSupportedSize(1024, 1024);
 util::Function0<math::Vec2i> s_sizeProvider;
@@ -164,13 +164,13 @@ util::Function0<math::Vec2i> s_sizeProvider;
 
 void GenericTiledFilter::ImageSource::setMaxSupportedSizeProvider(const util::Function0<math::Vec2i>& provider)
 {
-    thread::ScopedLock lock(s_sizeMutex);
+    sync::ScopedLock lock(s_sizeMutex);
     s_sizeProvider = provider;
 }
 
 math::Vec2i GenericTiledFilter::ImageSource::maxSupportedSize()
 {
-    thread::ScopedLock lock(s_sizeMutex);
+    sync::ScopedLock lock(s_sizeMutex);
     if (!s_sizeKnown) {
         s_maxSupportedSize = s_sizeProvider ? s_sizeProvider() : math::Vec2i(1024, 1024);
         s_sizeKnown = true;
@@ -180,7 +180,7 @@ math::Vec2i GenericTiledFilter::ImageSource::maxSupportedSize()
 
 void GenericTiledFilter::ImageSource::resetMaxSupportedSize()
 {
-    thread::ScopedLock lock(s_sizeMutex);
+    sync::ScopedLock lock(s_sizeMutex);
     s_sizeKnown = false;
 }
 

@@ -98,7 +98,7 @@ const FilterData* ShaderFilterBase::declarations() const
 
 void ShaderFilterBase::setShaderProperty(const std::string& name, int32_t value)
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     const auto zero = _shaderMap.find(0);
     if (!(_shaderMap.size() == 0 || (zero != _shaderMap.end() && !zero->second)))
         ::oru::assertionFailed(ORU_ASSERT_TEXT(
@@ -109,7 +109,7 @@ void ShaderFilterBase::setShaderProperty(const std::string& name, int32_t value)
 
 int32_t ShaderFilterBase::getShaderProperty(const std::string& name) const
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     const auto it = _shaderProperties.find(name);
     if (it == _shaderProperties.end()) {
         ::oru::assertionFailed(ORU_ASSERT_TEXT(_shaderProperties.find(propertyName) != _shaderProperties.end()));
@@ -132,14 +132,14 @@ void ShaderFilterBase::addUniformParameter(const std::string& uniform, const tex
         components = int32_t(data->parameterInfo(index)->components);
     }
     ORU_ASSERT(components <= 4);
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     _uniformBindings.emplace(BindingKey(components, uniform),
                              UniformBinding{parameter, converter ? converter : Converter(&ShaderFilterBase::identity)});
 }
 
 ShaderFilterBase::BindingMap ShaderFilterBase::uniformBindings() const
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     return _uniformBindings;
 }
 
@@ -147,7 +147,7 @@ std::string ShaderFilterBase::programHeader(uint64_t sourceCount) const
 {
     std::string defines;
     {
-        thread::ScopedLock lock(_mutex);
+        sync::ScopedLock lock(_mutex);
         for (const auto& [name, value] : _shaderProperties)
             defines += "\n#define " + name + " " + std::to_string(value);
     }
@@ -157,39 +157,39 @@ std::string ShaderFilterBase::programHeader(uint64_t sourceCount) const
 void ShaderFilterBase::compileProgram(uint64_t sourceCount)
 {
     {
-        thread::ScopedLock lock(_mutex);
+        sync::ScopedLock lock(_mutex);
         if (_shaderMap.find(sourceCount) != _shaderMap.end())
             ::oru::assertionFailed(ORU_ASSERT_TEXT(_shaderMap.find(srccount) == _shaderMap.end()));
     }
     const std::string header = programHeader(sourceCount);
     util::SharedPtr<gpu::Renderer> r = gpu::renderer();
     util::SharedPtr<gpu::Shader> program = r ? r->createShader(_shaderKey, header) : util::SharedPtr<gpu::Shader>();
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     _shaderMap[sourceCount] = program;
 }
 
 util::SharedPtr<gpu::Shader> ShaderFilterBase::programFor(uint64_t sourceCount)
 {
     {
-        thread::ScopedLock lock(_mutex);
+        sync::ScopedLock lock(_mutex);
         const auto it = _shaderMap.find(sourceCount);
         if (it != _shaderMap.end())
             return it->second;
     }
     compileProgram(sourceCount);
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     return _shaderMap[sourceCount];
 }
 
 size_t ShaderFilterBase::programCount() const
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     return _shaderMap.size();
 }
 
 void ShaderFilterBase::dropPrograms()
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     _shaderMap.clear();
 }
 

@@ -10,7 +10,7 @@
 #include "imaging/ImageTile.h"
 #include "imaging/PixelFormat.h"
 #include "math/Vec.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 #include "util/Function.h"
 #include "util/SharedPtr.h"
 
@@ -83,7 +83,7 @@ private:
     std::map<std::string, int32_t> _shaderProperties;
     std::map<uint64_t, util::SharedPtr<gpu::Shader>> _shaderMap;
     BindingMap _uniformBindings;
-    mutable thread::Mutex _mutex; // guards the maps; invalidate may come from another thread
+    mutable sync::Mutex _mutex; // guards the maps; invalidate may come from another thread
 };
 
 // Pre-processing results of shader filters carry a tile that is bound as one more texture.

@@ -61,7 +61,7 @@ void SimpleFilter::ImageSource::collectInputSources(imaging::ImageSourceList& so
 
 SimpleFilter::Task::Ptr SimpleFilter::ImageSource::ensureTask()
 {
-    thread::ScopedLock lock(_taskMutex);
+    sync::ScopedLock lock(_taskMutex);
     bool changed = false;
     for (SourceRecord& record : _sources) {
         if (!record.image)
@@ -124,7 +124,7 @@ SimpleFilter::ImageSource::mainJob(thread::JobQueue::Set& existingJobs)
     job->targetImage = sharedFromThis();
     job->version = imaging::versionLocked(*this);
     {
-        thread::ScopedLock lock(_taskMutex);
+        sync::ScopedLock lock(_taskMutex);
         job->task = _task;
     }
     job->filterData = filterData();

@@ -11,7 +11,7 @@
 #include "imaging/ImageSourceJobs.h"
 #include "thread/DependentJob.h"
 #include "thread/JobQueue.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 #include "util/Signal.h"
 
 #include <cstdint>
@@ -93,7 +93,7 @@ private:
     std::vector<SourceRecord> _sources;
     math::Vec2i _tileSize;
     imaging::TileLayout _layout;
-    thread::Mutex _taskMutex; // guards _task and the region layouts
+    sync::Mutex _taskMutex; // guards _task and the region layouts
     Task::Ptr _task;
     text::FastString _name;
 };

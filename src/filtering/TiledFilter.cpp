@@ -46,7 +46,7 @@ FilterImageSource::PreprocessDataPtr TiledFilter::Task::preprocessData() const
 {
     util::Function0<FilterImageSource::PreprocessDataPtr> getter;
     {
-        thread::ScopedLock lock(_preprocessMutex);
+        sync::ScopedLock lock(_preprocessMutex);
         if (!_info.subItems.empty())
             getter = _info.subItems[0].preprocessResult;
     }
@@ -55,7 +55,7 @@ FilterImageSource::PreprocessDataPtr TiledFilter::Task::preprocessData() const
 
 void TiledFilter::Task::setPreprocessResult(const util::Function0<FilterImageSource::PreprocessDataPtr>& getter)
 {
-    thread::ScopedLock lock(_preprocessMutex);
+    sync::ScopedLock lock(_preprocessMutex);
     if (!_info.subItems.empty())
         _info.subItems[0].preprocessResult = getter;
 }
@@ -95,7 +95,7 @@ void TiledFilter::ImageSource::setSource(int32_t index, const imaging::Image::Pt
     record.connection = img->source()->dependentsQuery().connect(util::Function1<void, imaging::ImageSourceList* const&>(
         [this](imaging::ImageSourceList* const& list) { appendToDependents(list); }));
     {
-        thread::ScopedLock lock(_tilingMutex);
+        sync::ScopedLock lock(_tilingMutex);
         record.img = img;
         clearTiling();
     }
@@ -249,7 +249,7 @@ imaging::TileSupplier TiledFilter::ImageSource::createTileJobs(std::int32_t col,
     const util::SharedPtr<FilterData> fData = filterData();
     ORU_ASSERT(fData);
 
-    thread::ScopedLock tilingLock(_tilingMutex);
+    sync::ScopedLock tilingLock(_tilingMutex);
     ensureTiling(*fData);
     TileEntry& entry = _tiles[uint64_t(col) + uint64_t(row) * _tileColumns];
 

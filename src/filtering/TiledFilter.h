@@ -12,7 +12,7 @@
 #include "imaging/TileLayout.h"
 #include "math/Rect.h"
 #include "math/Vec.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 #include "util/Function.h"
 #include "util/Signal.h"
 
@@ -84,7 +84,7 @@ public:
 
 protected:
     TaskInfo _info;
-    mutable thread::Mutex _preprocessMutex; // guards _info.subItems[0].preprocessResult
+    mutable sync::Mutex _preprocessMutex; // guards _info.subItems[0].preprocessResult
 };
 
 class TiledFilter::ImageSource : public FilterImageSource
@@ -168,7 +168,7 @@ protected:
     Mode _mode;
     text::FastString _name;
     // Two requests of one image source may be served at once.
-    thread::Mutex _tilingMutex;
+    sync::Mutex _tilingMutex;
 };
 
 } // namespace oru::filtering

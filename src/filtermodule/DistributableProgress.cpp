@@ -23,7 +23,7 @@ DistributableProgress::Ptr DistributableProgress::createChild(const Ptr& parent,
 
 void DistributableProgress::addProgress(double delta)
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     const double abs = _progress + delta;
     ORU_ASSERT((-0.1 < abs) && (abs < 1.1));
     // The parent hears of the change before this node stores it.
@@ -39,7 +39,7 @@ void DistributableProgress::setProgress(double val)
     ORU_ASSERT((-0.1 < val) && (val < 1.1));
     double current;
     {
-        thread::ScopedLock lock(_mutex);
+        sync::ScopedLock lock(_mutex);
         current = _progress;
     }
     addProgress(val - current);
@@ -47,7 +47,7 @@ void DistributableProgress::setProgress(double val)
 
 double DistributableProgress::progress() const
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     return _progress;
 }
 

@@ -4,7 +4,7 @@
 // Nodes may be used from several threads; locks go child before parent, and the report function
 // runs with them held, so it must not call back into the same nodes.
 
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 #include "util/Function.h"
 #include "util/SharedPtr.h"
 
@@ -35,7 +35,7 @@ private:
     double _weight;
     Ptr _parent;
     ReportFunction _report;
-    mutable thread::Mutex _mutex;
+    mutable sync::Mutex _mutex;
 };
 
 } // namespace oru::plugin_common

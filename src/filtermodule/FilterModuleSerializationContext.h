@@ -3,7 +3,7 @@
 // by number, and the number of the module that owns a parameter or a control-point set.
 
 #include "filtermodule/IFilterModule.h"
-#include "util/undo/CommandXml.h"
+#include "undo/CommandXml.h"
 
 #include <map>
 

@@ -55,7 +55,7 @@ void ParameterCommand::redo()
     apply(_exactNewValue, _newValue);
 }
 
-bool ParameterCommand::canMerge(const ICommand& other) const
+bool ParameterCommand::canMerge(const undo::ICommand& other) const
 {
     if (typeid(other) != typeid(*this))
         return false;
@@ -63,7 +63,7 @@ bool ParameterCommand::canMerge(const ICommand& other) const
     return o._parameter == _parameter && o._name == _name;
 }
 
-void ParameterCommand::mergeWith(const ICommand& other)
+void ParameterCommand::mergeWith(const undo::ICommand& other)
 {
     const auto& o = static_cast<const ParameterCommand&>(other);
     _newValue = o._newValue;
@@ -71,7 +71,7 @@ void ParameterCommand::mergeWith(const ICommand& other)
 }
 
 void ParameterCommand::serialize(xml::XmlDocument::NodeIterator element, SerializationContext& context,
-                                 CommandFactory&) const
+                                 undo::CommandFactory&) const
 {
     element.addAttribute(FastString("name"), _name);
     element.addAttribute(FastString("value"), _newValue);
@@ -84,7 +84,7 @@ void ParameterCommand::serialize(xml::XmlDocument::NodeIterator element, Seriali
 }
 
 void ParameterCommand::deserialize(xml::XmlDocument::NodeIterator element, SerializationContext& context,
-                                   CommandFactory&)
+                                   undo::CommandFactory&)
 {
     _name = element.requiredAttribute(FastString("name")).value();
     _newValue = element.requiredAttribute(FastString("value")).value();
@@ -104,7 +104,7 @@ void ParameterCommand::deserialize(xml::XmlDocument::NodeIterator element, Seria
 
 namespace oru::filtermodule {
 
-util::ICommand* createParameterCommand(ParameterBase* parameter, const util::WeakPtr<ParameterModel>& owner,
+undo::ICommand* createParameterCommand(ParameterBase* parameter, const util::WeakPtr<ParameterModel>& owner,
                                        const text::FastString& oldValue, const text::FastString& description,
                                        const ParameterValueSnapshot& exactOldValue)
 {

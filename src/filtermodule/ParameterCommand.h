@@ -8,8 +8,8 @@
 #include "filtermodule/ParameterText.h"
 #include "text/FastString.h"
 #include "util/SharedPtr.h"
-#include "util/undo/CommandXml.h"
-#include "util/undo/ICommand.h"
+#include "undo/CommandXml.h"
+#include "undo/ICommand.h"
 
 namespace oru::filtermodule {
 class ParameterBase;
@@ -18,7 +18,7 @@ class ParameterModel;
 
 namespace oru::util {
 
-class ParameterCommand : public ICommand, public ISerializableCommand
+class ParameterCommand : public undo::ICommand, public undo::ISerializableCommand
 {
 public:
     // The state that deserialize fills.
@@ -32,17 +32,17 @@ public:
     void execute() override {}
     void undo() override;
     void redo() override;
-    bool canMerge(const ICommand& other) const override;
-    void mergeWith(const ICommand& other) override;
+    bool canMerge(const undo::ICommand& other) const override;
+    void mergeWith(const undo::ICommand& other) override;
     // Equal texts of values that differ beyond the text's digits are still a change.
     bool isNoOp() const override;
     text::FastString description() const override { return _description; }
 
     void serialize(xml::XmlDocument::NodeIterator element, SerializationContext& context,
-                   CommandFactory& factory) const override;
+                   undo::CommandFactory& factory) const override;
     // A "filterId" outside the context's module list is an XmlException.
     void deserialize(xml::XmlDocument::NodeIterator element, SerializationContext& context,
-                     CommandFactory& factory) override;
+                     undo::CommandFactory& factory) override;
 
     const text::FastString& name() const { return _name; }
     const text::FastString& newValue() const { return _newValue; }

@@ -12,7 +12,7 @@ namespace oru::guiext {
 class ControlPointSet;
 }
 
-namespace oru::util {
+namespace oru::undo {
 class ICommand;
 }
 
@@ -44,7 +44,7 @@ ParameterBase* findModuleParameter(const util::SharedPtr<IFilterModule>& module,
 
 // A command that sets the parameter from the old value text to its current one. It does nothing
 // once the model that owns the parameter is gone.
-util::ICommand*
+undo::ICommand*
 createParameterCommand(ParameterBase* parameter, const util::WeakPtr<ParameterModel>& owner,
                        const text::FastString& oldValue, const text::FastString& description,
                        const ParameterValueSnapshot& exactOldValue = ParameterValueSnapshot());

@@ -54,7 +54,7 @@ void ThumbnailCache::ensureOwnFolder() const
 
 bool ThumbnailCache::contains(const Key& key)
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     if (_entries.count(key))
         return true;
     if (filesystem::exists(path(_shippedFolder, key, ".jpg")))
@@ -65,7 +65,7 @@ bool ThumbnailCache::contains(const Key& key)
 
 ThumbnailEntry ThumbnailCache::get(const Key& key)
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     auto it = _entries.find(key);
     if (it != _entries.end())
         return it->second;
@@ -109,7 +109,7 @@ ThumbnailEntry ThumbnailCache::get(const Key& key)
 
 void ThumbnailCache::put(const Key& key, const ThumbnailEntry& entry)
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     _entries[key] = entry;
     ensureOwnFolder();
 

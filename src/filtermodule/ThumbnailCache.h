@@ -8,7 +8,7 @@
 #include "imaging/ImageSource.h"
 #include "math/Vec.h"
 #include "text/FastString.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 #include "util/Function.h"
 #include "util/Md5.h"
 
@@ -64,7 +64,7 @@ private:
     text::FastString path(const text::FastString& folder, const Key& key, const char* extension) const;
     void ensureOwnFolder() const;
 
-    thread::Mutex _mutex;
+    sync::Mutex _mutex;
     std::map<Key, ThumbnailEntry, KeyLess> _entries;
     text::FastString _ownFolder;
     text::FastString _shippedFolder;

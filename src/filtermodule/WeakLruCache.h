@@ -4,7 +4,7 @@
 // weak entry whose value still lives makes it strong again. Every operation holds the cache mutex.
 
 #include "assert/Assert.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 #include "util/SharedPtr.h"
 
 #include <cstdint>
@@ -22,7 +22,7 @@ public:
 
     void setCapacity(uint64_t n)
     {
-        thread::ScopedLock lock(_mutex);
+        sync::ScopedLock lock(_mutex);
         _capacity = n;
         trim();
     }
@@ -30,7 +30,7 @@ public:
     // Empty when absent or when its value has died.
     util::SharedPtr<V> get(const K& key)
     {
-        thread::ScopedLock lock(_mutex);
+        sync::ScopedLock lock(_mutex);
         auto it = _cache.find(key);
         if (it == _cache.end())
             return util::SharedPtr<V>();
@@ -50,7 +50,7 @@ public:
     // For a key that is not present yet.
     void put(const K& key, const util::SharedPtr<V>& value)
     {
-        thread::ScopedLock lock(_mutex);
+        sync::ScopedLock lock(_mutex);
         ORU_ASSERT(_cache.count(key) == 0);
         _cache[key] = CacheEntry{value, util::WeakPtr<V>()};
         stamp(key);
@@ -60,17 +60,17 @@ public:
 
     uint64_t capacity() const
     {
-        thread::ScopedLock lock(_mutex);
+        sync::ScopedLock lock(_mutex);
         return _capacity;
     }
     size_t size() const
     {
-        thread::ScopedLock lock(_mutex);
+        sync::ScopedLock lock(_mutex);
         return _cache.size();
     }
     size_t strongCount() const
     {
-        thread::ScopedLock lock(_mutex);
+        sync::ScopedLock lock(_mutex);
         return countStrong();
     }
 
@@ -137,7 +137,7 @@ private:
         }
     }
 
-    mutable thread::Mutex _mutex;
+    mutable sync::Mutex _mutex;
     std::map<K, CacheEntry> _cache;
     std::map<K, uint64_t> _lru;
     uint64_t _lruCounter = 0;

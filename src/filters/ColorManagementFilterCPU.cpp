@@ -6,7 +6,7 @@
 #include "imaging/ImageData.h"
 #include "imaging/PixelFormatConvert.h"
 #include "imaging/RawImageStorage.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 
 namespace oru::filtering {
 
@@ -62,7 +62,7 @@ std::shared_ptr<const icc::ColorCube> ColorCubeCache::cube(std::int32_t samples)
     if (!_source || !_destination)
         return {};
     // Held while sampling: the tiles that wait would otherwise each sample the same cube.
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     if (_small && _smallSamples == samples)
         return _small;
     if (_large && _largeSamples == samples)

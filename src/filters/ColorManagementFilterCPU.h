@@ -6,7 +6,7 @@
 #include "filtering/GenericCPUFilter.h"
 #include "icc/ColorProfile.h"
 #include "imaging/PixelFormat.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 
 #include <memory>
 
@@ -27,7 +27,7 @@ public:
 private:
     icc::ColorProfile::Ptr _source;
     icc::ColorProfile::Ptr _destination;
-    thread::Mutex _mutex;
+    sync::Mutex _mutex;
     std::shared_ptr<const icc::ColorCube> _small;
     std::shared_ptr<const icc::ColorCube> _large;
     std::int32_t _smallSamples = 0;

@@ -115,7 +115,7 @@ imaging::Image::Ptr GradfixFilterGPU::createImageSource(const ImageList& sources
 void GradfixFilterGPU::invalidate()
 {
     {
-        thread::ScopedLock lock(_programsMutex);
+        sync::ScopedLock lock(_programsMutex);
         for (auto& p : _programs)
             p.reset();
     }
@@ -133,7 +133,7 @@ util::SharedPtr<gpu::Shader> GradfixFilterGPU::program(int32_t variant)
         ORU_ASSERT(false);
         return {};
     }
-    thread::ScopedLock lock(_programsMutex);
+    sync::ScopedLock lock(_programsMutex);
     util::SharedPtr<gpu::Shader>& slot = _programs[variant];
     if (slot)
         return slot;

@@ -5,7 +5,7 @@
 // gives one half-float channel.
 
 #include "filtering/GenericTiledFilter.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 
 #include <array>
 #include <functional>
@@ -61,7 +61,7 @@ private:
     void declareAndBind(const char* name, float def, float lo, float hi, const Transform& transform = Transform());
 
     util::SharedPtr<gpu::Shader> _programs[6];
-    thread::Mutex _programsMutex;
+    sync::Mutex _programsMutex;
     BindingMap _bindings;
     int32_t _modifierMode;
     int32_t _channelMode;

@@ -55,7 +55,7 @@ imaging::Image::Ptr SSBOptimizedFilterGPU::createImageSource(const ImageList& so
 void SSBOptimizedFilterGPU::invalidate()
 {
     {
-        thread::ScopedLock lock(_programsMutex);
+        sync::ScopedLock lock(_programsMutex);
         for (auto& p : _programs)
             p.reset();
     }
@@ -88,7 +88,7 @@ util::SharedPtr<gpu::Shader> SSBOptimizedFilterGPU::stepShader(int32_t step)
         ORU_ASSERT(false);
         step = 3;
     }
-    thread::ScopedLock lock(_programsMutex);
+    sync::ScopedLock lock(_programsMutex);
     util::SharedPtr<gpu::Shader>& slot = _programs[step - 1];
     if (!slot)
         slot = compileStep(step);

@@ -5,7 +5,7 @@
 
 #include "filtering/GenericTiledFilter.h"
 #include "imaging/PixelFormat.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 
 #include <string>
 
@@ -42,7 +42,7 @@ private:
     util::SharedPtr<gpu::Shader> compileStep(int32_t step);
 
     util::SharedPtr<gpu::Shader> _programs[3];
-    thread::Mutex _programsMutex;
+    sync::Mutex _programsMutex;
     imaging::PixelFormat _pixelFormat;
 };
 

@@ -100,7 +100,7 @@ std::int32_t ScaledImageSource::TileScaleJob::precondition()
             // A missing tile is reported by compute on the pool; no transfer can bring it.
             if (!tile)
                 continue;
-            thread::ScopedLock lock(tile->mutex());
+            sync::ScopedLock lock(tile->mutex());
             if (!tile->hasDataGeneric(imaging::RawImageStorage::typeName(), true))
                 transferStatus = 1;
         }

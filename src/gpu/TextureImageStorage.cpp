@@ -501,7 +501,7 @@ std::uint64_t TextureStorageCollector::entryCount()
     std::lock_guard<std::mutex> lock(s_instanceMutex);
     if (!s_instance)
         return 0;
-    thread::ScopedLock entries(s_instance->_mutex);
+    sync::ScopedLock entries(s_instance->_mutex);
     return s_instance->_nb_entries;
 }
 
@@ -514,7 +514,7 @@ void TextureStorageCollector::handOver(imaging::ImageStorage* storage)
     {
         std::lock_guard<std::mutex> lock(s_instanceMutex);
         if (s_instance) {
-            thread::ScopedLock entries(s_instance->_mutex);
+            sync::ScopedLock entries(s_instance->_mutex);
             s_instance->_entries.push_back(std::move(owned));
             ++s_instance->_nb_entries;
             if (debugext::ThreadDebugUnit* unit = debugext::ThreadDebugUnit::instance())
@@ -533,7 +533,7 @@ void TextureStorageCollector::collect()
         std::lock_guard<std::mutex> lock(s_instanceMutex);
         if (!s_instance)
             return;
-        thread::ScopedLock entries(s_instance->_mutex);
+        sync::ScopedLock entries(s_instance->_mutex);
         if (s_instance->_nb_entries == 0)
             return;
         auto& list = s_instance->_entries;

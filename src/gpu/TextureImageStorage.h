@@ -7,7 +7,7 @@
 #include "imaging/ImageStorage.h"
 #include "imaging/ImageTileParams.h"
 #include "imaging/PixelFormat.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 
 #include <cstdint>
 #include <vector>
@@ -86,7 +86,7 @@ public:
 private:
     std::vector<util::SharedPtr<imaging::ImageStorage>> _entries;
     std::uint64_t _nb_entries = 0;
-    thread::Mutex _mutex;
+    sync::Mutex _mutex;
 };
 
 // Registers the storage kind, its handler and native accessors once; creates the collector.

@@ -20,8 +20,8 @@
 #include "imaging/TileCache.h"
 #include "thread/JobDispatcher.h"
 #include "thread/ThreadPool.h"
-#include "thread/sync/ScratchPad.h"
-#include "thread/sync/ThreadId.h"
+#include "sync/ScratchPad.h"
+#include "sync/ThreadId.h"
 #include "util/SingletonRegistry.h"
 
 #include <chrono>
@@ -57,14 +57,14 @@ void Window::setGeometry(const math::Recti& rect)
     setSize(math::Vec2i(rect.width(), rect.height()), true);
 }
 
-Application::Application() : _guiThreadId(thread::currentThreadId()) {}
+Application::Application() : _guiThreadId(sync::currentThreadId()) {}
 
 Application::~Application() = default;
 
 bool Application::isGuiThread() const
 {
     // Asked many times a frame: the id is a system call, and it never changes for a thread.
-    thread_local const std::uint32_t s_self = thread::currentThreadId();
+    thread_local const std::uint32_t s_self = sync::currentThreadId();
     return s_self == _guiThreadId;
 }
 
@@ -183,7 +183,7 @@ bool Application::automaticMessageBoxAnswer(int icon, int buttons, const text::F
 bool Application::startup(bool withRenderer)
 {
     beforeStartup();
-    thread::ScratchPad::instance();
+    sync::ScratchPad::instance();
     thread::defaultThreadPool(0, -2);
     thread::defaultJobDispatcher();
     eos::MainThreadCaller& caller = eos::MainThreadCaller::instance();
@@ -287,7 +287,7 @@ void Application::shutdown()
     i18n::release();
     thread::releaseDefaultJobDispatcher();
     thread::releaseDefaultThreadPool();
-    thread::ScratchPad::destroyInstance();
+    sync::ScratchPad::destroyInstance();
     afterShutdown();
     ORU_LOG(debug::LogDebug, "Application Shutdown finished");
 }

@@ -525,7 +525,7 @@ void CanvasGDI::drawTile(const util::SharedPtr<imaging::ImageTile>& tile, const 
     // Holding the storage keeps its bitmap alive while we read it.
     imaging::ImageStorage::Ptr storage;
     {
-        thread::ScopedLock lock(tile->mutex());
+        sync::ScopedLock lock(tile->mutex());
         storage = tile->getDataGeneric(text::FastString(imaging::GdiStorageTypeName), lock, true);
     }
     auto* gdi = dynamic_cast<imaging::GdiImageStorage*>(storage.get());

@@ -14,8 +14,8 @@
 #include "imaging/Image.h"
 #include "thread/Condition.h"
 #include "thread/Thread.h"
-#include "thread/sync/Mutex.h"
-#include "thread/sync/ThreadId.h"
+#include "sync/Mutex.h"
+#include "sync/ThreadId.h"
 
 #include <algorithm>
 #include <cmath>
@@ -116,7 +116,7 @@ void GenericViewport::init(bool withRootWidget)
     _mouseOverWidget = _rootWidget;
     _lastAnimationTick = nowMilliseconds();
     _stopFlag = std::make_shared<bool>(false);
-    _ownerThreadId = thread::currentThreadId();
+    _ownerThreadId = sync::currentThreadId();
     _active = true;
 }
 
@@ -423,7 +423,7 @@ void GenericViewport::callOnMainThreadAndWait(const util::Function0<void>& f)
 
 bool GenericViewport::isOwnerThread() const
 {
-    return thread::currentThreadId() == _ownerThreadId;
+    return sync::currentThreadId() == _ownerThreadId;
 }
 
 void GenericViewport::setGesturesEnabled(bool on)

@@ -19,9 +19,11 @@
 namespace oru::eos {
 class FileSystemWatcher;
 }
+namespace oru::sync {
+class Mutex;
+}
 namespace oru::thread {
 class Condition;
-class Mutex;
 class Thread;
 } // namespace oru::thread
 

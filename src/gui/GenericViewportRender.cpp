@@ -116,7 +116,7 @@ util::SharedPtr<imaging::Image> GenericViewport::renderImage(math::Vec2i size, c
             tile->setNativeData(text::FastString(gpu::NativeTextureTargetTypeName), &target);
             grid(std::uint64_t(col), std::uint64_t(row)) = tile;
             for (const text::FastString& kind : tile->storageTypeNames()) {
-                thread::ScopedLock lock(tile->mutex());
+                sync::ScopedLock lock(tile->mutex());
                 if (imaging::ImageStorage::Ptr s = tile->getDataGeneric(kind, lock, false))
                     s->refresh();
             }

@@ -6,7 +6,7 @@
 #include "gui/GenericViewport.h"
 #include "thread/Condition.h"
 #include "thread/Thread.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +21,7 @@ constexpr std::int64_t MaxWaitMilliseconds = 10 * 1000;
 
 struct GenericViewport::TimerState
 {
-    thread::Mutex mutex;
+    sync::Mutex mutex;
     thread::Condition condition;
     std::map<std::int64_t, TimerEntry> table;
     std::vector<TimerHandle> handles;
@@ -37,7 +37,7 @@ void GenericViewport::createTimerState()
 void GenericViewport::stopTimers()
 {
     {
-        thread::ScopedLock lock(_timers->mutex);
+        sync::ScopedLock lock(_timers->mutex);
         for (TimerHandle& h : _timers->handles)
             h->invalidate();
         _timers->handles.clear();
@@ -64,7 +64,7 @@ TimerHandle GenericViewport::addTimer(double seconds, const util::Function0<void
         eos::MainThreadCaller::instance();
     TimerHandle handle;
     {
-        thread::ScopedLock lock(_timers->mutex);
+        sync::ScopedLock lock(_timers->mutex);
         const std::int64_t id = _timers->nextId++;
         handle = TimerHandle(new TimerConnection(id, [this, id]() { cancelTimerId(id); }));
         _timers->handles.push_back(handle);
@@ -82,7 +82,7 @@ bool GenericViewport::isTimerPending(const TimerHandle& handle)
 {
     if (!handle || handle->slotId() == -1 || !handle->connected())
         return false;
-    thread::ScopedLock lock(_timers->mutex);
+    sync::ScopedLock lock(_timers->mutex);
     return _timers->table.count(handle->slotId()) != 0;
 }
 
@@ -94,7 +94,7 @@ void GenericViewport::cancelTimer(const TimerHandle& handle)
 
 void GenericViewport::cancelTimerId(std::int64_t id)
 {
-    thread::ScopedLock lock(_timers->mutex);
+    sync::ScopedLock lock(_timers->mutex);
     if (_timers->table.count(id))
         eraseTimerLocked(id);
 }
@@ -123,7 +123,7 @@ void GenericViewport::timerLoop()
     while (!*stop) {
         const std::int64_t now = nowMilliseconds();
         std::int64_t wait = MaxWaitMilliseconds;
-        thread::ScopedLock lock(_timers->mutex);
+        sync::ScopedLock lock(_timers->mutex);
         if (*stop)
             break;
         for (auto& [id, entry] : _timers->table) {
@@ -147,7 +147,7 @@ void GenericViewport::fireTimer(GenericViewport* vp, const util::Function0<void>
     if (*stop)
         return;
     {
-        thread::ScopedLock lock(vp->_timers->mutex);
+        sync::ScopedLock lock(vp->_timers->mutex);
         if (!vp->_timers->table.count(id))
             return;
         vp->eraseTimerLocked(id);
@@ -161,7 +161,7 @@ int GenericViewport::runDueTimers()
     const std::int64_t now = nowMilliseconds();
     std::vector<util::Function0<void>> due;
     {
-        thread::ScopedLock lock(_timers->mutex);
+        sync::ScopedLock lock(_timers->mutex);
         for (auto& [id, entry] : _timers->table) {
             if (!entry.function.empty() && now >= entry.due) {
                 due.push_back(entry.function);

@@ -103,7 +103,7 @@ LazyMultiLayeredImage::~LazyMultiLayeredImage()
     cancelAll();
     std::list<SharedPtr<eos::CallHandle>> posted;
     {
-        thread::ScopedLock lock(_postedCalls->mutex);
+        sync::ScopedLock lock(_postedCalls->mutex);
         _postedCalls->closed = true;
         posted.swap(_postedCalls->calls);
     }
@@ -709,7 +709,7 @@ void LazyMultiLayeredImage::processRequests()
 
         bool covered = false;
         {
-            thread::ScopedLock lock(_requestHandlesMutex);
+            sync::ScopedLock lock(_requestHandlesMutex);
             for (auto it = _requestHandles.begin(); it != _requestHandles.end();) {
                 SharedPtr<imaging::RequestHandle> handle = it->lock();
                 if (!handle) {
@@ -751,7 +751,7 @@ void LazyMultiLayeredImage::processRequests()
             continue;
         if (request.tracker)
             request.tracker->handles().push_back(handle);
-        thread::ScopedLock lock(_requestHandlesMutex);
+        sync::ScopedLock lock(_requestHandlesMutex);
         _requestHandles.push_back(handle);
     }
 }
@@ -764,7 +764,7 @@ void LazyMultiLayeredImage::tileFinished(const WeakPtr<LogicalImage>& weakSelf, 
     // the one that destroys it.
     if (weakSelf.expired())
         return;
-    thread::ScopedLock lock(posted->mutex);
+    sync::ScopedLock lock(posted->mutex);
     if (posted->closed)
         return;
     SharedPtr<eos::CallHandle> call = oru::gui::application()->callOnMainThread(util::Function0<void>(
@@ -852,7 +852,7 @@ void LazyMultiLayeredImage::cancelRequests()
 {
     std::list<WeakPtr<imaging::RequestHandle>> handles;
     {
-        thread::ScopedLock lock(_requestHandlesMutex);
+        sync::ScopedLock lock(_requestHandlesMutex);
         handles.swap(_requestHandles);
     }
     // Cancelling reports the end at once through the callback: no lock may be held then.
@@ -865,7 +865,7 @@ void LazyMultiLayeredImage::cancelRequestsFor(const SourcePtr& source)
 {
     std::vector<SharedPtr<imaging::RequestHandle>> cancel;
     {
-        thread::ScopedLock lock(_requestHandlesMutex);
+        sync::ScopedLock lock(_requestHandlesMutex);
         for (auto it = _requestHandles.begin(); it != _requestHandles.end();) {
             SharedPtr<imaging::RequestHandle> handle = it->lock();
             if (!handle) {

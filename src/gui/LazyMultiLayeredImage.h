@@ -14,7 +14,7 @@
 #include "gui/TileMatching.h"
 #include "imaging/ImageTileParams.h"
 #include "math/Color.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 #include "util/SharedPtr.h"
 #include "util/Signal.h"
 
@@ -173,11 +173,11 @@ protected:
     // readied at once, while the rest of the change is still being computed, not in the paint.
     void (*_tilePreparer)(const util::SharedPtr<imaging::ImageTile>&) = nullptr;
     bool _requestsEnabled = true;
-    mutable thread::Mutex _requestHandlesMutex;
+    mutable sync::Mutex _requestHandlesMutex;
     // Shared with the completion callbacks, which thus never need the image itself on a worker.
     struct PostedCalls
     {
-        thread::Mutex mutex;
+        sync::Mutex mutex;
         std::list<util::SharedPtr<eos::CallHandle>> calls;
         // Set by the destructor: nothing is posted any more.
         bool closed = false;

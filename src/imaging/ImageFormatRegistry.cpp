@@ -8,7 +8,7 @@
 
 #include "assert/Assert.h"
 #include "imaging/RawImageStorage.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 
 // The check's text is written out: NULL would otherwise be expanded before it is quoted.
 #define ORU_REGISTRY_ASSERT(cond, text)                                                            \
@@ -38,10 +38,10 @@ struct Registry {
     }
 };
 
-thread::Mutex& registryMutex()
+sync::Mutex& registryMutex()
 {
     // Never destroyed, like the registry it guards: formats are looked up while the process exits.
-    static thread::Mutex* mutex = new thread::Mutex;
+    static sync::Mutex* mutex = new sync::Mutex;
     return *mutex;
 }
 
@@ -53,7 +53,7 @@ Registry& registry()
     if (r)
         return *r;
     auto fresh = std::make_unique<Registry>();
-    thread::ScopedLock lock(registryMutex());
+    sync::ScopedLock lock(registryMutex());
     r = s_registry.load(std::memory_order_acquire);
     if (!r) {
         r = fresh.release();
@@ -73,7 +73,7 @@ const NativeFormatInfo* findNative(const std::vector<std::unique_ptr<NativeForma
 void append(std::vector<std::unique_ptr<NativeFormatInfo>>& list, const text::FastString& nativetypename,
             const text::FastString& formattypename, const NativeFunc& func)
 {
-    thread::ScopedLock lock(registryMutex());
+    sync::ScopedLock lock(registryMutex());
     list.emplace_back(new NativeFormatInfo{formattypename, nativetypename, func});
 }
 
@@ -100,7 +100,7 @@ bool s_restoreFrozen = false;
 const ImageFormatInfo* getImageFormatInfo(const text::FastString& name)
 {
     Registry& r = registry();
-    thread::ScopedLock lock(registryMutex());
+    sync::ScopedLock lock(registryMutex());
     for (const auto& e : r.formats)
         if (e->name == name)
             return e.get();
@@ -113,28 +113,28 @@ void registerImageFormat(ImageStorageHandler* handler, const text::FastString& f
 {
     ORU_REGISTRY_ASSERT(!getImageFormatInfo(formatstoragetype), "getImageFormatInfo(formatstoragetype) == NULL");
     Registry& r = registry();
-    thread::ScopedLock lock(registryMutex());
+    sync::ScopedLock lock(registryMutex());
     r.formats.emplace_back(new ImageFormatInfo{formatstoragetype, handler});
 }
 
 const NativeFormatInfo* getNativeGetterInfo(const text::FastString& nativetypename)
 {
     Registry& r = registry();
-    thread::ScopedLock lock(registryMutex());
+    sync::ScopedLock lock(registryMutex());
     return findNative(r.getters, nativetypename);
 }
 
 const NativeFormatInfo* getNativeSetterInfo(const text::FastString& nativetypename)
 {
     Registry& r = registry();
-    thread::ScopedLock lock(registryMutex());
+    sync::ScopedLock lock(registryMutex());
     return findNative(r.setters, nativetypename);
 }
 
 const NativeFormatInfo* getNativeTargetGetterInfo(const text::FastString& nativetypename)
 {
     Registry& r = registry();
-    thread::ScopedLock lock(registryMutex());
+    sync::ScopedLock lock(registryMutex());
     return findNative(r.targetGetters, nativetypename);
 }
 
@@ -164,7 +164,7 @@ void releaseImageFormatRegistry()
 {
     Registry* r = nullptr;
     {
-        thread::ScopedLock lock(registryMutex());
+        sync::ScopedLock lock(registryMutex());
         r = s_registry.exchange(nullptr, std::memory_order_acq_rel);
     }
     delete r;

@@ -56,13 +56,13 @@ TileLayout ImageProxy::layoutFor(const Image& image)
 
 util::SharedPtr<Image> ImageProxy::image() const
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     return _embedded;
 }
 
 std::int32_t ImageProxy::deltaVersion() const
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     return _deltaVersion;
 }
 
@@ -72,7 +72,7 @@ void ImageProxy::setImage(const util::SharedPtr<Image>& image)
     if (!image || !image->source())
         return;
     {
-        thread::ScopedLock lock(_mutex);
+        sync::ScopedLock lock(_mutex);
         if (image.get() == _embedded.get())
             return;
     }
@@ -81,7 +81,7 @@ void ImageProxy::setImage(const util::SharedPtr<Image>& image)
     // Versions are read before the mutex is taken: job creation takes the version mutexes first
     // and then this one (collectInputSources).
     const std::int32_t delta = static_cast<std::int32_t>(version() - image->source()->version());
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     if (_connection.connected())
         _connection.disconnect();
     ORU_ASSERT(size() == image->size());
@@ -97,7 +97,7 @@ void ImageProxy::outdate()
     util::SharedPtr<Image> embedded;
     std::int32_t delta;
     {
-        thread::ScopedLock lock(_mutex);
+        sync::ScopedLock lock(_mutex);
         delta = ++_deltaVersion;
         embedded = _embedded;
     }
@@ -108,20 +108,20 @@ void ImageProxy::outdate()
 
 void ImageProxy::refreshLayout()
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     if (_embedded && _embedded->source())
         _layout = layoutFor(*_embedded);
 }
 
 TileLayout ImageProxy::tileLayout() const
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     return _layout;
 }
 
 Recti ImageProxy::tileRect(std::int32_t column, std::int32_t row) const
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     return _layout.tileRect(column, row);
 }
 
@@ -133,7 +133,7 @@ ImageTile::Ptr ImageProxy::createTileFromRegion(const Recti& rect, bool fastFall
 
 void ImageProxy::collectInputSources(ImageSourceList& sources)
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     sources.push_back(_embedded->source());
 }
 
@@ -166,7 +166,7 @@ void ImageProxy::requestTiles(ImageTileGrid& grid, const TileIndexSet& tiles, bo
     util::SharedPtr<Image> embedded;
     std::int32_t delta;
     {
-        thread::ScopedLock lock(_mutex);
+        sync::ScopedLock lock(_mutex);
         embedded = _embedded;
         delta = _deltaVersion;
     }
@@ -201,7 +201,7 @@ TileSupplier ImageProxy::createTileJobs(std::int32_t column, std::int32_t row, t
     Recti rect;
     util::SharedPtr<Image> embedded;
     {
-        thread::ScopedLock lock(_mutex);
+        sync::ScopedLock lock(_mutex);
         rect = _layout.tileRect(column, row);
         embedded = _embedded;
     }
@@ -234,7 +234,7 @@ TileSupplier ImageProxy::createInputTileJobs(std::int32_t column, std::int32_t r
         return createTileJobs(column, row, requestJobs, existingJobs);
     util::SharedPtr<Image> embedded;
     {
-        thread::ScopedLock lock(_mutex);
+        sync::ScopedLock lock(_mutex);
         embedded = _embedded;
     }
     return embedded->createInputTileJobs(column, row, requestJobs, existingJobs);

@@ -7,7 +7,7 @@
 
 #include "imaging/Image.h"
 #include "imaging/ImageSource.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 #include "util/Signal.h"
 
 namespace oru::imaging {
@@ -55,7 +55,7 @@ private:
     util::Connection _refreshConnection;
     std::int32_t _deltaVersion = 0;
     bool _cacheTiles;
-    mutable thread::Mutex _mutex;
+    mutable sync::Mutex _mutex;
     TileLayout _layout;
 };
 

@@ -70,7 +70,7 @@ util::SharedPtr<RequestHandle> ImageSource::requestTilesWithCallback(
 
 std::uint64_t ImageSource::version() const
 {
-    thread::ScopedLock lock(_versionMutex);
+    sync::ScopedLock lock(_versionMutex);
     return _version;
 }
 
@@ -123,7 +123,7 @@ void ImageSource::outdate()
     Ptr current = sharedFromThis();
     while (current) {
         {
-            thread::ScopedLock lock(current->_versionMutex);
+            sync::ScopedLock lock(current->_versionMutex);
             ++current->_version;
         }
         if (!visited.count(current.get())) {
@@ -158,10 +158,10 @@ void ImageSource::runWithInputsLocked(const util::Function0<void>& fn)
     };
     ImageSourceList held = graph();
     for (;;) {
-        std::vector<std::unique_ptr<thread::ScopedLock>> locks;
+        std::vector<std::unique_ptr<sync::ScopedLock>> locks;
         locks.reserve(held.size());
         for (const Ptr& source : held)
-            locks.emplace_back(new thread::ScopedLock(source->_versionMutex));
+            locks.emplace_back(new sync::ScopedLock(source->_versionMutex));
         ImageSourceList now = graph();
         if (now == held) {
             fn();
@@ -195,7 +195,7 @@ void ImageSource::cancelAllTileRequests() { _tileRequestExecutor->cancelAll(); }
 
 bool ImageSource::tileCaching() const
 {
-    thread::ScopedLock lock(_versionMutex);
+    sync::ScopedLock lock(_versionMutex);
     return _useTileCache;
 }
 
@@ -246,7 +246,7 @@ ImageTile::Ptr ImageSource::createTileFromRegion(const Recti& rect, bool fastFal
     std::uint64_t v = 0;
     bool useCache = false;
     {
-        thread::ScopedLock lock(_versionMutex);
+        sync::ScopedLock lock(_versionMutex);
         v = _version;
         useCache = _useTileCache;
     }

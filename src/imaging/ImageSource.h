@@ -14,7 +14,7 @@
 #include "math/Vec.h"
 #include "thread/DependentJob.h"
 #include "thread/JobQueue.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 #include "util/Function.h"
 #include "util/SharedPtr.h"
 #include "util/Signal.h"
@@ -131,7 +131,7 @@ protected:
     util::Signal<> _outdated;
     util::Signal<ImageSourceList*> _dependentsQuery;
     util::Signal<const thread::JobSet*> _jobsCreated;
-    mutable thread::Mutex _versionMutex;
+    mutable sync::Mutex _versionMutex;
     bool _useTileCache = true;
     std::uint64_t _version = 0;
     math::Vec2i _size;

@@ -100,20 +100,20 @@ const char* ImageStorageManager::memoryAreaName(int area)
 
 void ImageStorageManager::registerStorageType(const text::FastString& storage_type, std::uint32_t areaMask)
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     ORU_ASSERT(_storageInfo.find(storage_type) == _storageInfo.end());
     _storageInfo[storage_type] = areaMask;
 }
 
 bool ImageStorageManager::hasMemoryArea(int area)
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     return _memoryLimit.count(area) != 0;
 }
 
 void ImageStorageManager::registerMemoryArea(int memory_area, std::uint64_t limit)
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     const bool noLimit = _memoryLimit.find(memory_area) == _memoryLimit.end();
     const bool noConsumption = _memoryConsumption.find(memory_area) == _memoryConsumption.end();
     ORU_ASSERT(_memoryLimit.find(memory_area) == _memoryLimit.end());
@@ -127,7 +127,7 @@ void ImageStorageManager::registerMemoryArea(int memory_area, std::uint64_t limi
 
 void ImageStorageManager::setMemoryLimit(int area, std::uint64_t limit)
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     auto it = _memoryLimit.find(area);
     if (it == _memoryLimit.end()) {
         lock.unlock();
@@ -140,7 +140,7 @@ void ImageStorageManager::setMemoryLimit(int area, std::uint64_t limit)
 
 void ImageStorageManager::limitToCurrentConsumption(int area)
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     if (!_memoryLimit.count(area))
         return;
     _memoryLimit[area] = _memoryConsumption[area];
@@ -149,7 +149,7 @@ void ImageStorageManager::limitToCurrentConsumption(int area)
 
 void ImageStorageManager::freeMemory(int area, std::uint64_t bytes)
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     if (!_memoryLimit.count(area))
         return;
     const std::uint64_t saved = _memoryLimit[area];
@@ -164,7 +164,7 @@ void ImageStorageManager::freeMemory(int area, std::uint64_t bytes)
 
 void ImageStorageManager::freeAllMemory()
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     const std::map<int, std::uint64_t> saved = _memoryLimit;
     for (auto& l : _memoryLimit)
         l.second = 0;
@@ -176,7 +176,7 @@ void ImageStorageManager::freeAllMemory()
 
 MemoryStatistics ImageStorageManager::memoryStatistics()
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     auto get = [](const std::map<int, std::uint64_t>& m, int area) {
         auto it = m.find(area);
         return it == m.end() ? std::uint64_t(0) : it->second;
@@ -186,28 +186,28 @@ MemoryStatistics ImageStorageManager::memoryStatistics()
 
 std::uint64_t ImageStorageManager::consumption(int area)
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     auto it = _memoryConsumption.find(area);
     return it == _memoryConsumption.end() ? 0 : it->second;
 }
 
 std::uint64_t ImageStorageManager::limit(int area)
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     auto it = _memoryLimit.find(area);
     return it == _memoryLimit.end() ? 0 : it->second;
 }
 
 std::size_t ImageStorageManager::entryCount()
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     return _lru.size();
 }
 
 void ImageStorageManager::addStorage(const text::FastString& typeName, const util::SharedPtr<ImageStorage>& storage,
                                      PixelFormat pf, std::uint64_t bytes)
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     auto it = _storageInfo.find(typeName);
     ORU_ASSERT(it != _storageInfo.end());
     ORU_ASSERT(pf != PfInvalid);
@@ -226,7 +226,7 @@ void ImageStorageManager::addStorage(const text::FastString& typeName, const uti
 
 void ImageStorageManager::removeStorage(const util::WeakPtr<ImageStorage>& storage, PixelFormat pf)
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     const Key key{storage, pf};
     if (_lru.contains(key))
         updateConsumptionUnlocked(lock, key, 0);
@@ -237,17 +237,17 @@ void ImageStorageManager::removeStorage(const util::WeakPtr<ImageStorage>& stora
 
 void ImageStorageManager::touchStorage(const util::WeakPtr<ImageStorage>& storage, PixelFormat pf)
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     _lru.touch(Key{storage, pf});
 }
 
 void ImageStorageManager::updateConsumption(const util::WeakPtr<ImageStorage>& storage, PixelFormat pf, std::uint64_t bytes)
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     updateConsumptionUnlocked(lock, Key{storage, pf}, bytes);
 }
 
-void ImageStorageManager::updateConsumptionUnlocked(thread::ScopedLock& lock, const Key& key, std::uint64_t bytes)
+void ImageStorageManager::updateConsumptionUnlocked(sync::ScopedLock& lock, const Key& key, std::uint64_t bytes)
 {
     StorageEntry* ret = _lru.find(key);
     ORU_ASSERT(ret);
@@ -278,7 +278,7 @@ void ImageStorageManager::updateConsumptionUnlocked(thread::ScopedLock& lock, co
         enforceLimits(lock);
 }
 
-void ImageStorageManager::enforceLimits(thread::ScopedLock& lock)
+void ImageStorageManager::enforceLimits(sync::ScopedLock& lock)
 {
     if (_enforcing)
         return;

@@ -9,7 +9,7 @@
 #include "container/LRUCache.h"
 #include "imaging/PixelFormat.h"
 #include "text/FastString.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 #include "util/SharedPtr.h"
 
 namespace oru::imaging {
@@ -91,11 +91,11 @@ private:
         PixelFormat pf = PfInvalid;
     };
 
-    void updateConsumptionUnlocked(thread::ScopedLock& lock, const Key& key, std::uint64_t bytes);
-    void enforceLimits(thread::ScopedLock& lock);
+    void updateConsumptionUnlocked(sync::ScopedLock& lock, const Key& key, std::uint64_t bytes);
+    void enforceLimits(sync::ScopedLock& lock);
     void walk(std::map<int, std::uint64_t>& toFree, const std::vector<StorageEntry>& snapshot);
 
-    thread::Mutex _mutex;
+    sync::Mutex _mutex;
     bool _enforcing = false;
     std::map<text::FastString, std::uint32_t> _storageInfo;
     container::LRUCache<Key, StorageEntry> _lru;

@@ -43,7 +43,7 @@ void reportNotUnique(const text::FastString& typeName, const ImageStorage::Ptr& 
 // unlock and re-lock so that a read-back can release it.
 class AdoptedLock {
 public:
-    explicit AdoptedLock(thread::Mutex& mutex) : _mutex(mutex) {}
+    explicit AdoptedLock(sync::Mutex& mutex) : _mutex(mutex) {}
     ~AdoptedLock()
     {
         if (_locked)
@@ -66,7 +66,7 @@ public:
     }
 
 private:
-    thread::Mutex& _mutex;
+    sync::Mutex& _mutex;
     bool _locked = true;
 };
 
@@ -99,19 +99,19 @@ ImageTile::~ImageTile()
 
 ImageTile::Params ImageTile::params()
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     return _params;
 }
 
 bool ImageTile::valid()
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     return !_storages.empty();
 }
 
 std::uint64_t ImageTile::memorySize()
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     std::uint64_t sum = 0;
     for (const auto& e : _storages)
         sum += e.second->memoryConsumption();
@@ -120,7 +120,7 @@ std::uint64_t ImageTile::memorySize()
 
 std::vector<text::FastString> ImageTile::storageTypeNames()
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     std::vector<text::FastString> names;
     for (const auto& e : _storages)
         names.push_back(e.first);
@@ -137,12 +137,12 @@ bool ImageTile::hasDataGeneric(const text::FastString& typeName, bool touch)
     return true;
 }
 
-ImageStorage::Ptr ImageTile::getDataGeneric(const text::FastString& typeName, thread::ScopedLock& lock, bool touch)
+ImageStorage::Ptr ImageTile::getDataGeneric(const text::FastString& typeName, sync::ScopedLock& lock, bool touch)
 {
     return getDataGenericT(typeName, lock, touch);
 }
 
-ImageStorage::Ptr ImageTile::getDataTargetGeneric(const text::FastString& typeName, thread::ScopedLock& lock, bool touch)
+ImageStorage::Ptr ImageTile::getDataTargetGeneric(const text::FastString& typeName, sync::ScopedLock& lock, bool touch)
 {
     return getDataTargetGenericT(typeName, lock, touch);
 }
@@ -242,7 +242,7 @@ void ImageTile::setDataGeneric(const ImageStorage::Ptr& data)
     const util::SharedPtr<ImageTile> parent = data->parent().lock();
     ORU_ASSERT(data->parent().count() == _selfRef.count());
     (void)parent;
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     const text::FastString name(data->storageTypeName());
     const ImageFormatInfo* fmt = getImageFormatInfo(name);
     if (!ORU_VERIFY(fmt))
@@ -253,13 +253,13 @@ void ImageTile::setDataGeneric(const ImageStorage::Ptr& data)
 
 util::SharedPtr<RawImageStorage> ImageTile::getRawImageStorage()
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     return util::staticPointerCast<RawImageStorage>(getDataGeneric(rawName(), lock, true));
 }
 
 util::SharedPtr<RawImageStorage> ImageTile::getOrCreateRawImageStorage()
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     return util::staticPointerCast<RawImageStorage>(getDataTargetGeneric(rawName(), lock, true));
 }
 
@@ -297,7 +297,7 @@ ORU_RAW_IMAGE_FORMATS(ORU_TILE_ACCESSOR_DEFS)
 void ImageTile::copyRegionFrom(const ImageStorage::Ptr& source, const math::Recti& sourceRect,
                                const math::Vec2i& destOffset, unsigned flags)
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     if (_storages.empty())
         getDataTargetGeneric(rawName(), lock, false);
     const StorageMap entries = _storages;
@@ -374,7 +374,7 @@ void ImageTile::copyRegionFrom(const RawImageStorage::ViewFor<PfRGBA8>& source, 
 
 void ImageTile::clear()
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     clearUnlocked();
 }
 
@@ -431,7 +431,7 @@ bool ImageTile::discardRedundantDataGenericUnlocked(const text::FastString& type
 
 void ImageTile::setParams(const Params& params)
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     ORU_ASSERT(params.isValid());
     if (params == _params)
         return;
@@ -451,7 +451,7 @@ void ImageTile::updateMipmaps()
 void ImageTile::runNative(const NativeFormatInfo* (*find)(const text::FastString&), bool target,
                           const text::FastString& nativeTypeName, void* native)
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     const NativeFormatInfo* nfi = find(nativeTypeName);
     if (!ORU_VERIFY(nfi) || !ORU_VERIFY(nfi->func))
         return;

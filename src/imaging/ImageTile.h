@@ -14,7 +14,7 @@
 #include "math/Rect.h"
 #include "math/Vec.h"
 #include "text/FastString.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 #include "util/BlockPool.h"
 #include "util/SharedPtr.h"
 
@@ -41,7 +41,7 @@ public:
     math::Vec2i size() const { return _size; }
     PixelFormat pixelFormat() const { return _pixelFormat; }
     Params params();
-    thread::Mutex& mutex() { return _mutex; }
+    sync::Mutex& mutex() { return _mutex; }
     Ptr selfPointer() const { return _selfRef.lock(); }
 
     // True when the tile holds at least one storage.
@@ -51,8 +51,8 @@ public:
     bool hasDataGeneric(const text::FastString& typeName, bool touch);
 
     // Caller holds `lock` on this tile's mutex; getDataGeneric may release and re-take it.
-    ImageStorage::Ptr getDataGeneric(const text::FastString& typeName, thread::ScopedLock& lock, bool touch);
-    ImageStorage::Ptr getDataTargetGeneric(const text::FastString& typeName, thread::ScopedLock& lock, bool touch);
+    ImageStorage::Ptr getDataGeneric(const text::FastString& typeName, sync::ScopedLock& lock, bool touch);
+    ImageStorage::Ptr getDataTargetGeneric(const text::FastString& typeName, sync::ScopedLock& lock, bool touch);
     void setDataGeneric(const ImageStorage::Ptr& data);
 
     util::SharedPtr<RawImageStorage> getRawImageStorage();
@@ -103,7 +103,7 @@ private:
     void runNative(const NativeFormatInfo* (*find)(const text::FastString&), bool target,
                    const text::FastString& nativeTypeName, void* native);
 
-    thread::Mutex _mutex;
+    sync::Mutex _mutex;
     math::Vec2i _size;
     PixelFormat _pixelFormat;
     util::WeakPtr<ImageTile> _selfRef;

@@ -64,7 +64,7 @@ ImageStorage::Ptr defaultTransfer(bool gpu, const ImageTile::Ptr& tile)
     if (!ok)
         throw std::runtime_error("TileAssemblyJob::compute() invalid tile!");
     if (gpu) {
-        thread::ScopedLock lock(tile->mutex());
+        sync::ScopedLock lock(tile->mutex());
         return tile->getDataGeneric(text::FastString(imaging::TextureStorageTypeName), lock, true);
     }
     return util::staticPointerCast<ImageStorage>(tile->getRawImageStorage());
@@ -111,7 +111,7 @@ std::int32_t MemoryTransferJob::checkSourceTiles()
             // Looked at without a touch: the job that reads the tile touches it right after, and a
             // touch takes the storage manager's lock, which the workers hold most of the time, on
             // the loop that hands out every job of the request.
-            thread::ScopedLock lock(tile->mutex());
+            sync::ScopedLock lock(tile->mutex());
             has = tile->hasDataGeneric(wanted, false);
             if (has && !_destinationIsGpu)
                 heldStorages.push_back(

@@ -82,13 +82,13 @@ PixelFormat RawImageStorage::getCachedPixelFormat() const
 
 std::int32_t RawImageStorage::width() const
 {
-    thread::ScopedLock lock(const_cast<thread::Mutex&>(_mutex));
+    sync::ScopedLock lock(const_cast<sync::Mutex&>(_mutex));
     return _width;
 }
 
 std::int32_t RawImageStorage::height() const
 {
-    thread::ScopedLock lock(const_cast<thread::Mutex&>(_mutex));
+    sync::ScopedLock lock(const_cast<sync::Mutex&>(_mutex));
     return _height;
 }
 
@@ -245,7 +245,7 @@ util::SharedPtr<ImageDataAdapter<T, C>> createConvertedImageData(std::uint32_t f
 
 template <std::uint32_t PF> RawImageStorage::ViewFor<PF> RawImageStorage::getData()
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     switchToFormat(static_cast<PixelFormat>(PF));
     return member<PF>()->getImageData(1);
 }
@@ -267,14 +267,14 @@ template <std::uint32_t PF> void RawImageStorage::writeAccess()
 
 template <std::uint32_t PF> RawImageStorage::ViewFor<PF> RawImageStorage::getDataTarget()
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     writeAccess<PF>();
     return member<PF>()->getImageData(0);
 }
 
 template <std::uint32_t PF> void RawImageStorage::setData(const ViewFor<PF>& data)
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     if (!ORU_VERIFY(data))
         return;
     releaseAllData();
@@ -290,7 +290,7 @@ bool RawImageStorage::copyFrom(const Ptr& src, const math::Recti& srcrect, const
     // Copying a storage onto itself would take its own mutex twice.
     if (!ORU_VERIFY(src.get() != this))
         return false;
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     ORU_ASSERT((srcrect & math::Recti(0, 0, src->width(), src->height())) == srcrect);
     ORU_ASSERT(dstoffset.x >= 0 && dstoffset.y >= 0);
     ORU_ASSERT(dstoffset.x + srcrect.width() <= _width);

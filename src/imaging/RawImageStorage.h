@@ -12,7 +12,7 @@
 
 #include "imaging/Half.h"
 #include "imaging/ImageStorage.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 
 namespace oru::imaging {
 
@@ -104,7 +104,7 @@ private:
     void releaseAllData();
     bool hasAnyData() const;
 
-    thread::Mutex _mutex;
+    sync::Mutex _mutex;
     // Read without the mutex by memoryConsumption and unregisterFromManager.
     std::atomic<std::int32_t> _currentPixelFormat{PfInvalid};
     std::atomic<std::int32_t> _cachedPixelFormat{PfInvalid};

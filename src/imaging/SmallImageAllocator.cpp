@@ -41,7 +41,7 @@ SmallImageAllocator::PackedImage::PackedImage(const math::Vec2i& size)
 
 SmallImageAllocator::PackedImage::~PackedImage()
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     ORU_ASSERT(empty());
     _rows.clear();
 }
@@ -54,7 +54,7 @@ bool SmallImageAllocator::PackedImage::empty() const
 Image::Ptr SmallImageAllocator::PackedImage::allocate(const util::SharedPtr<ImageData<std::uint8_t, 4>>& data,
                                                       Info* info)
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     const std::int32_t w = data->width(), h = data->height();
     if (_size.x < w || _size.y < h)
         return Image::Ptr();
@@ -104,7 +104,7 @@ Image::Ptr SmallImageAllocator::PackedImage::store(Row* row, Row::Blocks::iterat
 
 void SmallImageAllocator::PackedImage::release(Row* row, Row::Blocks::iterator b)
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     row->blocks.erase(b);
     if (!_rows.empty() && _rows.back().get() == row) {
         while (!_rows.empty() && _rows.back()->blocks.empty())
@@ -114,7 +114,7 @@ void SmallImageAllocator::PackedImage::release(Row* row, Row::Blocks::iterator b
 
 void SmallImageAllocator::PackedImage::dump() const
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     for (const auto& row : _rows)
         for (const auto& b : row->blocks) {
             const math::Recti rect(math::Vec2i(b.x0, row->y + b.y0), math::Vec2i(b.x1, row->y + b.y1));
@@ -127,9 +127,9 @@ SmallImageAllocator::SmallImageAllocator(const math::Vec2i& imageSize) : _imageS
 
 SmallImageAllocator::~SmallImageAllocator()
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     _images.remove_if([](const std::shared_ptr<PackedImage>& p) {
-        thread::ScopedLock inner(p->_mutex);
+        sync::ScopedLock inner(p->_mutex);
         return p->empty();
     });
     ORU_ASSERT(_images.empty());
@@ -138,7 +138,7 @@ SmallImageAllocator::~SmallImageAllocator()
 
 Image::Ptr SmallImageAllocator::allocate(const util::SharedPtr<ImageData<std::uint8_t, 4>>& data, Info* info)
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     if (!ORU_VERIFY(data->width() <= _imageSize.x && data->height() <= _imageSize.y))
         return Image::Ptr();
     std::int32_t k = 0;
@@ -148,7 +148,7 @@ Image::Ptr SmallImageAllocator::allocate(const util::SharedPtr<ImageData<std::ui
             for (auto after = std::next(it); after != _images.end();) {
                 bool isEmpty;
                 {
-                    thread::ScopedLock inner((*after)->_mutex);
+                    sync::ScopedLock inner((*after)->_mutex);
                     isEmpty = (*after)->empty();
                 }
                 after = isEmpty ? _images.erase(after) : std::next(after);
@@ -168,7 +168,7 @@ Image::Ptr SmallImageAllocator::allocate(const util::SharedPtr<ImageData<std::ui
 
 std::vector<Image::Ptr> SmallImageAllocator::images() const
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     std::vector<Image::Ptr> out;
     for (const auto& p : _images)
         out.push_back(p->image());

@@ -7,7 +7,7 @@
 #include "math/Rect.h"
 #include "text/FastString.h"
 #include "text/Format.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 #include "util/Function.h"
 #include "util/SharedPtr.h"
 
@@ -69,7 +69,7 @@ public:
     std::vector<Image::Ptr> images() const;
 
 private:
-    mutable thread::Mutex _mutex;
+    mutable sync::Mutex _mutex;
     math::Vec2i _imageSize;
     // Shared with the release functions of handed-out images, so that a large image outlives the
     // allocator while any of its blocks is still out.
@@ -98,7 +98,7 @@ private:
                      Info* info);
     void release(Row* row, Row::Blocks::iterator b);
 
-    mutable thread::Mutex _mutex;
+    mutable sync::Mutex _mutex;
     math::Vec2i _size;
     util::SharedPtr<ImageTile> _tile;
     Image::Ptr _image;

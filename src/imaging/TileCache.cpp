@@ -7,7 +7,7 @@
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 
 namespace oru::imaging {
 
@@ -109,7 +109,7 @@ private:
 };
 
 struct Cache {
-    thread::Mutex mutex;
+    sync::Mutex mutex;
     Lru lru;
     std::map<Key, WeakEntry> weak;
 };
@@ -156,7 +156,7 @@ void TileCache::insert(const ImageTile::Ptr& tile, const ImageSource* source, co
     EvictedList evicted;
     const Key key{source, rect};
     {
-        thread::ScopedLock lock(c.mutex);
+        sync::ScopedLock lock(c.mutex);
         Entry old;
         if (c.lru.get(key, old))
             ORU_ASSERT_MSG(old.version != version, "t.version != version");
@@ -172,7 +172,7 @@ void TileCache::insert(const ImageTile::Ptr& tile, const ImageSource* source, co
 ImageTile::Ptr TileCache::find(const ImageSource* source, const math::Recti& rect, std::uint64_t version)
 {
     Cache& c = cache();
-    thread::ScopedLock lock(c.mutex);
+    sync::ScopedLock lock(c.mutex);
     Entry answer;
     if (!lookup(c, Key{source, rect}, answer) || answer.version != version)
         return {};
@@ -182,7 +182,7 @@ ImageTile::Ptr TileCache::find(const ImageSource* source, const math::Recti& rec
 ImageTile::Ptr TileCache::findAnyVersion(const ImageSource* source, const math::Recti& rect, std::uint64_t* version)
 {
     Cache& c = cache();
-    thread::ScopedLock lock(c.mutex);
+    sync::ScopedLock lock(c.mutex);
     Entry answer;
     if (!lookup(c, Key{source, rect}, answer))
         return {};
@@ -194,7 +194,7 @@ ImageTile::Ptr TileCache::findAnyVersion(const ImageSource* source, const math::
 void TileCache::removeSource(const ImageSource* source)
 {
     Cache& c = cache();
-    thread::ScopedLock lock(c.mutex);
+    sync::ScopedLock lock(c.mutex);
     std::vector<Key> keys;
     for (const auto& e : c.lru.map)
         if (e.first.source == source)
@@ -212,7 +212,7 @@ void TileCache::removeSource(const ImageSource* source)
 void TileCache::clear()
 {
     Cache& c = cache();
-    thread::ScopedLock lock(c.mutex);
+    sync::ScopedLock lock(c.mutex);
     c.lru.clear();
 }
 
@@ -223,14 +223,14 @@ std::uint64_t TileCache::limit() { return cache().lru.maxCosts.load(std::memory_
 std::uint64_t TileCache::costs()
 {
     Cache& c = cache();
-    thread::ScopedLock lock(c.mutex);
+    sync::ScopedLock lock(c.mutex);
     return c.lru.costs;
 }
 
 TileCacheStatistics TileCache::statistics()
 {
     Cache& c = cache();
-    thread::ScopedLock lock(c.mutex);
+    sync::ScopedLock lock(c.mutex);
     TileCacheStatistics s;
     s.limit = c.lru.maxCosts.load(std::memory_order_relaxed);
     for (const auto& e : c.weak) {

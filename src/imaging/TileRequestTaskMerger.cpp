@@ -40,9 +40,9 @@ template <class F> void guarded(F&& f)
     }
 }
 
-thread::Mutex& sharedSequentializerMutex()
+sync::Mutex& sharedSequentializerMutex()
 {
-    static thread::Mutex* m = new thread::Mutex;
+    static sync::Mutex* m = new sync::Mutex;
     return *m;
 }
 
@@ -54,7 +54,7 @@ util::WeakPtr<thread::Sequentializer>& sharedSequentializerRef()
 
 SharedPtr<thread::Sequentializer> sharedSequentializer()
 {
-    thread::ScopedLock lock(sharedSequentializerMutex());
+    sync::ScopedLock lock(sharedSequentializerMutex());
     SharedPtr<thread::Sequentializer> s = sharedSequentializerRef().lock();
     if (!s) {
         s = SharedPtr<thread::Sequentializer>(new thread::Sequentializer(thread::defaultThreadPool(), false));
@@ -115,7 +115,7 @@ public:
         HandlePtr h(new Handle(selfRef, tc, pc));
         ORU_ASSERT(h->selfRef.isNull());
         h->selfRef = h;
-        thread::ScopedLock lock(mutex);
+        sync::ScopedLock lock(mutex);
         handles.insert(h);
         return h;
     }
@@ -123,22 +123,22 @@ public:
     bool isCancelled()
     {
         {
-            thread::ScopedLock n(notifyMutex);
+            sync::ScopedLock n(notifyMutex);
             if (notifying)
                 return false;
         }
-        thread::ScopedLock lock(mutex);
+        sync::ScopedLock lock(mutex);
         return cancelled;
     }
 
     bool isFinished()
     {
         {
-            thread::ScopedLock n(notifyMutex);
+            sync::ScopedLock n(notifyMutex);
             if (notifying)
                 return false;
         }
-        thread::ScopedLock lock(mutex);
+        sync::ScopedLock lock(mutex);
         return finished;
     }
 
@@ -152,8 +152,8 @@ public:
     // Takes every handle out and tells it the request was cancelled; for tasks that never ran.
     void dropHandles();
 
-    thread::Mutex mutex;
-    thread::Mutex notifyMutex;
+    sync::Mutex mutex;
+    sync::Mutex notifyMutex;
     SharedPtr<ImageSource> source;
     TileIndexSet tiles;
     std::uint64_t version;
@@ -196,7 +196,7 @@ SharedPtr<ImageSource> TileRequestTaskMerger::Handle::source()
 
 void TileRequestTaskMerger::Task::notifyOutOfDate()
 {
-    thread::ScopedLock lock(mutex);
+    sync::ScopedLock lock(mutex);
     const ComputedTileInfo notice = endNotice(source, ComputedTileInfo::OutOfDate);
     for (const HandlePtr& h : handles)
         if (!h->tileCallback.empty())
@@ -206,7 +206,7 @@ void TileRequestTaskMerger::Task::notifyOutOfDate()
 void TileRequestTaskMerger::Task::run()
 {
     {
-        thread::ScopedLock lock(mutex);
+        sync::ScopedLock lock(mutex);
         if (cancelled) {
             lock.unlock();
             // A cancel-all took the task before it began: its clients must still hear the end.
@@ -289,7 +289,7 @@ void TileRequestTaskMerger::Task::run()
         ORU_LOG(debug::LogError, "Unknown exception caught!!");
     }
 
-    thread::ScopedLock lock(mutex);
+    sync::ScopedLock lock(mutex);
     finished = true;
     // A run stopped by a cancel did not compute everything: it must not report success.
     if (cancelled && end.status == ComputedTileInfo::Success)
@@ -337,18 +337,18 @@ void TileRequestTaskMerger::Task::jobFinished(const thread::DependentJobPtr& job
     std::vector<FinishedTileInfo> finishedTiles;
     finish->tileFinished(finishedTiles);
     {
-        thread::ScopedLock lock(mutex);
+        sync::ScopedLock lock(mutex);
         if (cancelled)
             return;
         {
-            thread::ScopedLock n(notifyMutex);
+            sync::ScopedLock n(notifyMutex);
             notifying = true;
         }
         struct ClearNotifying {
             Task* t;
             ~ClearNotifying()
             {
-                thread::ScopedLock n(t->notifyMutex);
+                sync::ScopedLock n(t->notifyMutex);
                 t->notifying = false;
             }
         } clear{this};
@@ -371,7 +371,7 @@ void TileRequestTaskMerger::Task::jobFinished(const thread::DependentJobPtr& job
 void TileRequestTaskMerger::Task::cancel(const HandlePtr& handle)
 {
     {
-        thread::ScopedLock n(notifyMutex);
+        sync::ScopedLock n(notifyMutex);
         if (notifying) {
             deferredCancels.insert(handle);
             return;
@@ -379,7 +379,7 @@ void TileRequestTaskMerger::Task::cancel(const HandlePtr& handle)
     }
     bool cancelExecutor = false;
     {
-        thread::ScopedLock lock(mutex);
+        sync::ScopedLock lock(mutex);
         if (finished || cancelled)
             return;
         if (!handles.count(handle)) {
@@ -403,10 +403,10 @@ void TileRequestTaskMerger::Task::processDeferredCancels()
     std::vector<HandlePtr> done;
     bool setCancelled = false;
     {
-        thread::ScopedLock lock(mutex);
+        sync::ScopedLock lock(mutex);
         if (finished || cancelled)
             return;
-        thread::ScopedLock n(notifyMutex);
+        sync::ScopedLock n(notifyMutex);
         for (const HandlePtr& h : deferredCancels) {
             if (!handles.count(h)) {
                 ORU_ASSERT(handles.find(h) != handles.end());
@@ -429,12 +429,12 @@ void TileRequestTaskMerger::Task::processDeferredCancels()
     if (!setCancelled) {
         bool requested;
         {
-            thread::ScopedLock n(notifyMutex);
+            sync::ScopedLock n(notifyMutex);
             requested = cancelRequested;
         }
         if (requested) {
             {
-                thread::ScopedLock lock(mutex);
+                sync::ScopedLock lock(mutex);
                 cancelled = true;
             }
             executor->cancel();
@@ -445,7 +445,7 @@ void TileRequestTaskMerger::Task::processDeferredCancels()
 void TileRequestTaskMerger::Task::cancelExecution()
 {
     {
-        thread::ScopedLock n(notifyMutex);
+        sync::ScopedLock n(notifyMutex);
         if (notifying) {
             cancelRequested = true;
             return;
@@ -453,7 +453,7 @@ void TileRequestTaskMerger::Task::cancelExecution()
     }
     bool doCancel = false;
     {
-        thread::ScopedLock lock(mutex);
+        sync::ScopedLock lock(mutex);
         if (!cancelled)
             cancelled = doCancel = true;
     }
@@ -465,7 +465,7 @@ void TileRequestTaskMerger::Task::dropHandles()
 {
     HandleSet taken;
     {
-        thread::ScopedLock lock(mutex);
+        sync::ScopedLock lock(mutex);
         if (finished)
             return;
         taken.swap(handles);
@@ -501,7 +501,7 @@ SharedPtr<TileRequestTaskMerger::Handle> TileRequestTaskMerger::mergeRequest(
     const SharedPtr<thread::JobScoreFunction>& scoreFunction, const TileCallback& tileCallback,
     const ProgressCallback& progressCallback)
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     for (const auto& p : _pendingTasks)
         if (p.first->canMerge(source, tiles, version))
             return p.first->addHandle(tileCallback, progressCallback);
@@ -529,7 +529,7 @@ void TileRequestTaskMerger::runBody(const TaskPtr& task, const SharedPtr<TileReq
 
 void TileRequestTaskMerger::taskStarted(const TaskPtr& task)
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     ORU_ASSERT(_startedTasks.find(task) == _startedTasks.end());
     auto it = _pendingTasks.find(task);
     // A cancel-all may have taken the lists meanwhile; the task then finds itself cancelled.
@@ -541,7 +541,7 @@ void TileRequestTaskMerger::taskStarted(const TaskPtr& task)
 
 void TileRequestTaskMerger::taskFinished(const TaskPtr& task)
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     _startedTasks.erase(task);
 }
 
@@ -557,7 +557,7 @@ void TileRequestTaskMerger::cancelAll()
 {
     TaskMap pending, started;
     {
-        thread::ScopedLock lock(_mutex);
+        sync::ScopedLock lock(_mutex);
         pending.swap(_pendingTasks);
         started.swap(_startedTasks);
     }
@@ -582,7 +582,7 @@ namespace {
 struct TileNotifyData {
     SharedPtr<ImageSource> source;
     std::uint64_t version = 0;
-    thread::Mutex mutex;
+    sync::Mutex mutex;
     thread::Condition condition;
     bool done = false;
     bool failed = false;
@@ -597,7 +597,7 @@ struct TileNotifyData {
 void onBlockingNotice(const SharedPtr<TileNotifyData>& d, const ComputedTileInfo& info)
 {
     if (info.kind == ComputedTileInfo::RequestFinished) {
-        thread::ScopedLock lock(d->mutex);
+        sync::ScopedLock lock(d->mutex);
         d->done = true;
         d->failed = info.status == ComputedTileInfo::Failed;
         d->status = info.status;
@@ -615,7 +615,7 @@ void onBlockingNotice(const SharedPtr<TileNotifyData>& d, const ComputedTileInfo
     ORU_ASSERT(info.tile && info.tile->valid() && d->requestedTiles.count(info.pos) > 0);
     if (!ok)
         return;
-    thread::ScopedLock lock(d->mutex);
+    sync::ScopedLock lock(d->mutex);
     if (d->done || !d->computedTiles->contains(info.pos.x, info.pos.y))
         return;
     (*d->computedTiles)(info.pos.x, info.pos.y) = info.tile;
@@ -672,12 +672,12 @@ void TileRequestTaskMerger::requestTiles(const SharedPtr<ImageSource>& source, c
     if (glThread) {
         TileNotifyData* raw = d.get();
         glWork = dispatcher->onGLJobsPending.connect(util::Function0<void>([raw]() {
-            thread::ScopedLock lock(raw->mutex);
+            sync::ScopedLock lock(raw->mutex);
             raw->condition.notifyAll();
         }));
     }
     {
-        thread::ScopedLock lock(d->mutex);
+        sync::ScopedLock lock(d->mutex);
         while (!d->done) {
             d->condition.timedWait(lock, glThread ? 0.1 : 1.0);
             if (glThread && !d->done) {

@@ -15,7 +15,7 @@
 #include "text/FastString.h"
 #include "thread/IThreadPool.h"
 #include "thread/JobScoreFunction.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 #include "util/Function.h"
 #include "util/SharedPtr.h"
 #include "util/Signal.h"
@@ -104,7 +104,7 @@ private:
     static void runBody(const TaskPtr& task, const util::SharedPtr<TileRequestTaskMerger>& merger);
 
     util::WeakPtr<TileRequestTaskMerger> _selfRef;
-    thread::Mutex _mutex;
+    sync::Mutex _mutex;
     util::SharedPtr<thread::Sequentializer> _sequentializer;
     TaskMap _startedTasks;
     TaskMap _pendingTasks;

@@ -100,7 +100,7 @@ template <std::uint32_t F> TileRows tileRows(imaging::RawImageStorage& storage)
 template <std::uint32_t F> TileRows exportRows(imaging::ImageTile& tile)
 {
     {
-        thread::ScopedLock lock(tile.mutex());
+        sync::ScopedLock lock(tile.mutex());
         if (!tile.hasDataGeneric(text::FastString(imaging::RawImageStorage::typeName()), false))
             return {};
     }

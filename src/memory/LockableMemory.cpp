@@ -30,7 +30,7 @@ void SystemHeapMemoryAllocator::free(LockableMemoryHandle* handle)
 void* SystemHeapMemoryAllocator::lock(LockableMemoryHandle* handle, bool forReading)
 {
     MemoryHandle* h = static_cast<MemoryHandle*>(handle);
-    thread::ScopedLock guard(_mutex);
+    sync::ScopedLock guard(_mutex);
     if (h->_lockState == -1) {
         ORU_ASSERT(false);
         return nullptr;
@@ -43,7 +43,7 @@ void* SystemHeapMemoryAllocator::lock(LockableMemoryHandle* handle, bool forRead
 void SystemHeapMemoryAllocator::unlock(LockableMemoryHandle* handle)
 {
     MemoryHandle* h = static_cast<MemoryHandle*>(handle);
-    thread::ScopedLock guard(_mutex);
+    sync::ScopedLock guard(_mutex);
     if (h->_lockState == -1)
         h->_lockState = 0;
     else

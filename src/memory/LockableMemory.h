@@ -2,7 +2,7 @@
 // Lockable memory: a client may touch a block's bytes only between lock and unlock, which lets an
 // allocator move, page out or compact the block while it is unlocked.
 
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 #include "util/SharedPtr.h"
 
 #include <cstddef>
@@ -71,7 +71,7 @@ private:
         ~MemoryHandle() override { delete[] _data; }
     };
 
-    thread::Mutex _mutex;
+    sync::Mutex _mutex;
 };
 
 } // namespace oru::memory

@@ -53,7 +53,7 @@ LockableMemoryHandle* LockableMemoryAllocatorLogger::allocate(std::uint64_t numB
         delete handle;
         return nullptr;
     }
-    thread::ScopedLock guard(_mutex);
+    sync::ScopedLock guard(_mutex);
     _totalBytes += numBytes;
     report("Allocated bytes", numBytes);
     return handle;
@@ -62,7 +62,7 @@ LockableMemoryHandle* LockableMemoryAllocatorLogger::allocate(std::uint64_t numB
 void LockableMemoryAllocatorLogger::free(LockableMemoryHandle* lockableHandle)
 {
     MemoryHandle* memHandle = static_cast<MemoryHandle*>(lockableHandle);
-    thread::ScopedLock guard(_mutex);
+    sync::ScopedLock guard(_mutex);
     ORU_ASSERT(memHandle->_size <= _totalBytes);
     _parent->free(memHandle->_parentHandle);
     _totalBytes -= memHandle->_size;
@@ -75,7 +75,7 @@ void* LockableMemoryAllocatorLogger::lock(LockableMemoryHandle* lockableHandle, 
     MemoryHandle* memHandle = static_cast<MemoryHandle*>(lockableHandle);
     void* data = _parent->lock(memHandle->_parentHandle, forReading);
     if (data) {
-        thread::ScopedLock guard(_mutex);
+        sync::ScopedLock guard(_mutex);
         _totalLocked += memHandle->_size;
         report(forReading ? "Locked bytes for reading" : "Locked bytes for writing", memHandle->_size);
     }
@@ -85,7 +85,7 @@ void* LockableMemoryAllocatorLogger::lock(LockableMemoryHandle* lockableHandle, 
 void LockableMemoryAllocatorLogger::unlock(LockableMemoryHandle* lockableHandle)
 {
     MemoryHandle* memHandle = static_cast<MemoryHandle*>(lockableHandle);
-    thread::ScopedLock guard(_mutex);
+    sync::ScopedLock guard(_mutex);
     ORU_ASSERT(memHandle->_size <= _totalLocked);
     _parent->unlock(memHandle->_parentHandle);
     _totalLocked -= memHandle->_size;
@@ -100,13 +100,13 @@ std::uint64_t LockableMemoryAllocatorLogger::residentSize(LockableMemoryHandle* 
 
 std::uint64_t LockableMemoryAllocatorLogger::totalBytes()
 {
-    thread::ScopedLock guard(_mutex);
+    sync::ScopedLock guard(_mutex);
     return _totalBytes;
 }
 
 std::uint64_t LockableMemoryAllocatorLogger::totalLocked()
 {
-    thread::ScopedLock guard(_mutex);
+    sync::ScopedLock guard(_mutex);
     return _totalLocked;
 }
 

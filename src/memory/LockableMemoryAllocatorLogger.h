@@ -40,7 +40,7 @@ private:
     std::string sizeText(std::uint64_t bytes) const;
     void report(const char* operation, std::uint64_t bytes); // caller holds _mutex
 
-    thread::Mutex _mutex;
+    sync::Mutex _mutex;
     std::uint64_t _totalBytes = 0;
     std::uint64_t _totalLocked = 0;
     text::FastString _name;

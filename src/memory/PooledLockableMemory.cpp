@@ -222,13 +222,13 @@ GrowablePoolLockableMemory::GrowablePoolLockableMemory(LockableMemoryAllocatorPt
 GrowablePoolLockableMemory::~GrowablePoolLockableMemory()
 {
     ORU_LOG(debug::LogTrace, "Deleting all pools.");
-    thread::ScopedLock guard(_mutex);
+    sync::ScopedLock guard(_mutex);
     _pools.clear();
 }
 
 LockableMemoryHandle* GrowablePoolLockableMemory::allocate(std::uint64_t numBytes)
 {
-    thread::ScopedLock guard(_mutex);
+    sync::ScopedLock guard(_mutex);
     ORU_ASSERT(numBytes < _poolSize);
     if (numBytes > _poolSize)
         return nullptr;
@@ -277,7 +277,7 @@ LockableMemoryHandle* GrowablePoolLockableMemory::allocate(std::uint64_t numByte
 void GrowablePoolLockableMemory::free(LockableMemoryHandle* lockableHandle)
 {
     MemoryHandle* handle = static_cast<MemoryHandle*>(lockableHandle);
-    thread::ScopedLock guard(_mutex);
+    sync::ScopedLock guard(_mutex);
     (*handle->_pool)->free(handle->_poolHandle);
     if ((*handle->_pool)->freePtrOffset() == 0)
         _pools.erase(handle->_pool);
@@ -287,27 +287,27 @@ void GrowablePoolLockableMemory::free(LockableMemoryHandle* lockableHandle)
 void* GrowablePoolLockableMemory::lock(LockableMemoryHandle* lockableHandle, bool forReading)
 {
     MemoryHandle* handle = static_cast<MemoryHandle*>(lockableHandle);
-    thread::ScopedLock guard(_mutex);
+    sync::ScopedLock guard(_mutex);
     return (*handle->_pool)->lock(handle->_poolHandle, forReading);
 }
 
 void GrowablePoolLockableMemory::unlock(LockableMemoryHandle* lockableHandle)
 {
     MemoryHandle* handle = static_cast<MemoryHandle*>(lockableHandle);
-    thread::ScopedLock guard(_mutex);
+    sync::ScopedLock guard(_mutex);
     (*handle->_pool)->unlock(handle->_poolHandle);
 }
 
 std::uint64_t GrowablePoolLockableMemory::residentSize(LockableMemoryHandle* lockableHandle)
 {
     MemoryHandle* handle = static_cast<MemoryHandle*>(lockableHandle);
-    thread::ScopedLock guard(_mutex);
+    sync::ScopedLock guard(_mutex);
     return (*handle->_pool)->residentSize(handle->_poolHandle);
 }
 
 std::size_t GrowablePoolLockableMemory::poolCount()
 {
-    thread::ScopedLock guard(_mutex);
+    sync::ScopedLock guard(_mutex);
     return _pools.size();
 }
 

@@ -85,7 +85,7 @@ private:
         Pools::iterator _pool;
     };
 
-    thread::Mutex _mutex;
+    sync::Mutex _mutex;
     Pools _pools;
     std::uint64_t _poolSize;
 };

@@ -1,6 +1,6 @@
 #include "text/FastString.h"
 
-#include "thread/sync/ScratchPad.h"
+#include "sync/ScratchPad.h"
 
 #include <ostream>
 
@@ -9,7 +9,7 @@ namespace oru::text {
 namespace detail {
 char* scratchBuffer(size_t bytes)
 {
-    return oru::thread::ScratchPad::instance().getBuffer(static_cast<unsigned>(bytes));
+    return oru::sync::ScratchPad::instance().getBuffer(static_cast<unsigned>(bytes));
 }
 } // namespace detail
 

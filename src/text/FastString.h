@@ -4,7 +4,7 @@
 // only text marked temporary is copied when the string is copied. Substrings share their source.
 
 #include "assert/Assert.h"
-#include "thread/sync/Atomic.h"
+#include "sync/Atomic.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -304,7 +304,7 @@ private:
 
     bool isBlock() const { return _buffer != 0 && _buffer != TemporaryMark; }
     Block* block() const { return reinterpret_cast<Block*>(_buffer); }
-    int32_t atomicReadCount() const { return oru::thread::atomicRead(&block()->refCount); }
+    int32_t atomicReadCount() const { return oru::sync::atomicRead(&block()->refCount); }
 
     void init(const T* str, uint64_t length, Mode mode)
     {
@@ -368,7 +368,7 @@ private:
             _buffer = 0;
             makeBlock(_str, _length);
         } else if (_buffer != 0) {
-            oru::thread::atomicIncrement(&block()->refCount);
+            oru::sync::atomicIncrement(&block()->refCount);
         }
     }
 
@@ -377,7 +377,7 @@ private:
         if (!isBlock())
             return;
         Block* b = block();
-        if (oru::thread::atomicDecrement(&b->refCount) != 0)
+        if (oru::sync::atomicDecrement(&b->refCount) != 0)
             return;
         delete[] b->external;
         b->~Block();

@@ -66,7 +66,7 @@ util::SharedPtr<ClientThreadPool>& instanceRef()
 
 ClientThreadPool::ClientThreadPool(int32_t workerCount, int32_t threadPriority) : _threadPriority(threadPriority)
 {
-    ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     int32_t n = workerCount;
     if (n < 1) {
         n = std::max(processorCount(), 2);
@@ -93,7 +93,7 @@ void ClientThreadPool::startWorker(bool oob)
 ClientThreadPool::~ClientThreadPool()
 {
     {
-        ScopedLock lock(_mutex);
+        sync::ScopedLock lock(_mutex);
         ORU_ASSERT(_working <= 0);
         _stopping = true;
         _stop.store(true, std::memory_order_release);
@@ -112,7 +112,7 @@ ClientThreadPool::~ClientThreadPool()
     std::list<std::unique_ptr<Thread>> oobThreads;
     {
         // Workers retire by removing themselves from the list; take it so that none does now.
-        ScopedLock lock(_mutex);
+        sync::ScopedLock lock(_mutex);
         oobThreads.swap(_oobThreads);
     }
     for (auto& worker : oobThreads) {
@@ -120,7 +120,7 @@ ClientThreadPool::~ClientThreadPool()
     }
     oobThreads.clear();
 
-    ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     // A retired worker still touches the pool until it returns.
     while (_retiring > 0) {
         _doneCondition.wait(lock);
@@ -198,11 +198,11 @@ TaskPtr ClientThreadPool::takeTask(bool oob)
 void ClientThreadPool::workerBody(bool oob)
 {
     t_ownPool = this;
-    const uint32_t threadId = currentThreadId();
+    const uint32_t threadId = sync::currentThreadId();
     setCurrentThreadPriority(_threadPriority);
     int32_t number;
     {
-        ScopedLock lock(_mutex);
+        sync::ScopedLock lock(_mutex);
         number = _workerCounter++;
     }
     std::string name = "ClientThreadPool # " + std::to_string(number) + " id " + std::to_string(threadId);
@@ -216,7 +216,7 @@ void ClientThreadPool::workerBody(bool oob)
         while (!_stop.load(std::memory_order_acquire) && !retiredSelf) {
             TaskPtr task;
             {
-                ScopedLock lock(_mutex);
+                sync::ScopedLock lock(_mutex);
                 for (;;) {
                     dropCancelledHeads();
                     const bool hasWork = oob ? !_oobQueue.empty() : !_heap.empty();
@@ -251,7 +251,7 @@ void ClientThreadPool::workerBody(bool oob)
 
             bool idle = false;
             {
-                ScopedLock lock(_mutex);
+                sync::ScopedLock lock(_mutex);
                 --_working;
                 if (oob) {
                     --_oobWorking;
@@ -282,7 +282,7 @@ void ClientThreadPool::workerBody(bool oob)
 
     if (retiredSelf) {
         retiredSelf.reset(); // detaches this very thread
-        ScopedLock lock(_mutex);
+        sync::ScopedLock lock(_mutex);
         --_retiring;
         _doneCondition.notifyAll();
     }
@@ -297,7 +297,7 @@ void ClientThreadPool::timerBody()
             int64_t plannedWait = 10000;
             std::vector<TaskPtr> due;
             {
-                ScopedLock lock(_mutex);
+                sync::ScopedLock lock(_mutex);
                 _timerDirty = false;
                 for (auto it = _delayed.begin(); it != _delayed.end();) {
                     if (it->due <= now) {
@@ -313,7 +313,7 @@ void ClientThreadPool::timerBody()
                 start(task);
             }
             due.clear();
-            ScopedLock lock(_mutex);
+            sync::ScopedLock lock(_mutex);
             // An entry added since the list was read must shorten this wait, so a notification
             // sent while the timer was not waiting is not lost.
             if (!_timerDirty && !_stop.load(std::memory_order_acquire)) {
@@ -356,7 +356,7 @@ TaskPtr ClientThreadPool::submit(const util::Function0<void>& function, int32_t 
     ORU_ASSERT(priority == Task::OOB || (priority >= Task::PriorityMin && priority <= Task::PriorityMax));
     TaskPtr task(new ClientThreadPoolTask(function, priority));
     {
-        ScopedLock lock(_mutex);
+        sync::ScopedLock lock(_mutex);
         if (deferred) {
             poolTask(task)->setStatus(Task::Deferred);
         } else {
@@ -381,7 +381,7 @@ bool ClientThreadPool::start(const TaskPtr& task)
         return false;
     }
     {
-        ScopedLock lock(_mutex);
+        sync::ScopedLock lock(_mutex);
         const int32_t status = task->status();
         if (status > Task::Queued) {
             return false;
@@ -403,7 +403,7 @@ void ClientThreadPool::submitAfter(const TaskPtr& task, uint32_t delayMillisecon
     }
     const time::Timestamp due = time::Timestamp::now() + static_cast<int64_t>(delayMilliseconds);
     {
-        ScopedLock lock(_mutex);
+        sync::ScopedLock lock(_mutex);
         _delayed.push_back(DelayedEntry{task, due});
         _timerDirty = true;
         if (!_timerThread && !_stop.load(std::memory_order_acquire)) {
@@ -419,7 +419,7 @@ void ClientThreadPool::cancel(const TaskPtr& task)
     if (!task) {
         return;
     }
-    ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     ClientThreadPoolTask* t = poolTask(task);
     const int32_t status = t->status();
     if (status != Task::Deferred && status != Task::Queued) {
@@ -445,7 +445,7 @@ bool ClientThreadPool::wait(const TaskPtr& task, double seconds)
     if (!task) {
         return false;
     }
-    ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     ++_waiters;
     struct LeaveGuard
     {
@@ -486,13 +486,13 @@ void ClientThreadPool::cancelAndWait(const TaskPtr& task)
 
 int32_t ClientThreadPool::workerCount() const
 {
-    ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     return static_cast<int32_t>(_workers.size());
 }
 
 int32_t ClientThreadPool::oobWorkerCount() const
 {
-    ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     return static_cast<int32_t>(_oobThreads.size());
 }
 

@@ -2,7 +2,7 @@
 
 #include "thread/Condition.h"
 #include "thread/IThreadPool.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 #include "time/Timestamp.h"
 #include "util/Signal.h"
 
@@ -78,7 +78,7 @@ private:
     void notifyKind(int32_t priority);
     void cancelLeftovers();
 
-    mutable Mutex _mutex;
+    mutable sync::Mutex _mutex;
     Condition _workCondition;
     Condition _oobCondition;
     Condition _doneCondition;

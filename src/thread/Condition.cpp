@@ -1,7 +1,7 @@
 #include "thread/Condition.h"
 
 #include "thread/ThreadInterruptedException.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 
 #include <boost/thread/condition_variable.hpp>
 #include <boost/thread/mutex.hpp>
@@ -13,7 +13,7 @@ namespace {
 // Borrows the guard's lock for the duration of a wait without taking ownership of it.
 struct AdoptedLock
 {
-    explicit AdoptedLock(ScopedLock& lock) : lock(lock.mutex().native(), boost::adopt_lock) {}
+    explicit AdoptedLock(sync::ScopedLock& lock) : lock(lock.mutex().native(), boost::adopt_lock) {}
     ~AdoptedLock() { lock.release(); }
     boost::unique_lock<boost::mutex> lock;
 };
@@ -27,7 +27,7 @@ Condition::~Condition()
     delete _cond;
 }
 
-void Condition::wait(ScopedLock& lock)
+void Condition::wait(sync::ScopedLock& lock)
 {
     AdoptedLock adopted(lock);
     try {
@@ -37,7 +37,7 @@ void Condition::wait(ScopedLock& lock)
     }
 }
 
-bool Condition::timedWait(ScopedLock& lock, double seconds)
+bool Condition::timedWait(sync::ScopedLock& lock, double seconds)
 {
     const long long ms = seconds > 0 ? static_cast<long long>(seconds * 1000.0) : 0;
     AdoptedLock adopted(lock);

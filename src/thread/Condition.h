@@ -4,9 +4,11 @@ namespace boost {
 class condition_variable;
 }
 
-namespace oru::thread {
-
+namespace oru::sync {
 class ScopedLock;
+}
+
+namespace oru::thread {
 
 // Condition variable used with a ScopedLock holding the mutex that guards the predicate.
 // Both waits are interruption points: an interrupted wait re-acquires the mutex and throws
@@ -20,9 +22,9 @@ public:
     Condition(const Condition&) = delete;
     Condition& operator=(const Condition&) = delete;
 
-    void wait(ScopedLock& lock);
+    void wait(sync::ScopedLock& lock);
     // Seconds truncated to whole milliseconds; false when the time ran out.
-    bool timedWait(ScopedLock& lock, double seconds);
+    bool timedWait(sync::ScopedLock& lock, double seconds);
     void notifyOne();
     void notifyAll();
 

@@ -3,7 +3,7 @@
 #include "assert/Assert.h"
 #include "debug/Log.h"
 #include "thread/ThreadPool.h"
-#include "thread/sync/ThreadId.h"
+#include "sync/ThreadId.h"
 #include "time/Stopwatch.h"
 
 #include <algorithm>
@@ -45,13 +45,13 @@ JobDispatcher::~JobDispatcher()
     {
         // A pool job still queued or running is a caller's fault. The pool task of a job that has
         // finished may still be ending its turn on the pool; waitAll below waits for those.
-        ScopedLock lock(_mutex);
+        sync::ScopedLock lock(_mutex);
         ORU_ASSERT(std::none_of(_activeJobs.begin(), _activeJobs.end(),
                                 [](const auto& job) { return job.second && job.second->pool; }));
     }
     _taskGroup.cancelAll();
     _taskGroup.waitAll();
-    ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     if (!_openglJobs.empty()) {
         ORU_ASSERT(_openglJobs.size() == _activeJobs.size());
         _openglJobs.clear();
@@ -61,7 +61,7 @@ JobDispatcher::~JobDispatcher()
 
 void JobDispatcher::setGLThread()
 {
-    const uint32_t self = currentThreadId();
+    const uint32_t self = sync::currentThreadId();
     uint32_t expected = kNoThread;
     if (_glThread.compare_exchange_strong(expected, self)) {
         return;
@@ -71,7 +71,7 @@ void JobDispatcher::setGLThread()
 
 bool JobDispatcher::adoptGLThread()
 {
-    const uint32_t self = currentThreadId();
+    const uint32_t self = sync::currentThreadId();
     uint32_t expected = kNoThread;
     return _glThread.compare_exchange_strong(expected, self) || expected == self;
 }
@@ -79,7 +79,7 @@ bool JobDispatcher::adoptGLThread()
 bool JobDispatcher::isGLThread() const
 {
     const uint32_t gl = _glThread.load(std::memory_order_acquire);
-    return gl != kNoThread && gl == currentThreadId();
+    return gl != kNoThread && gl == sync::currentThreadId();
 }
 
 int32_t JobDispatcher::nextId()
@@ -108,7 +108,7 @@ int32_t JobDispatcher::addJob(const util::Function0<void>& job, int32_t kind, co
 {
     if (kind == PoolJob)
         _wakeAtQueued.store(std::max(1, defaultThreadPoolThreadCount() / 2), std::memory_order_relaxed);
-    ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     const int32_t id = nextId();
     JobEntryPtr entry(new JobEntry);
     entry->finish = finish;
@@ -145,7 +145,7 @@ void JobDispatcher::finishJob(int32_t id, const JobEntryPtr& entry, int32_t kind
     onJobFinished.emit(kind);
     bool wake;
     {
-        ScopedLock lock(_mutex);
+        sync::ScopedLock lock(_mutex);
         entry->running = false;
         if (entry->finish) {
             entry->finish();
@@ -173,7 +173,7 @@ void JobDispatcher::runPoolJob(JobDispatcher* self, const util::Function0<void>&
     }
     JobEntryPtr entry;
     {
-        ScopedLock lock(self->_mutex);
+        sync::ScopedLock lock(self->_mutex);
         auto it = self->_activeJobs.find(id);
         if (it == self->_activeJobs.end()) {
             return; // cancelled
@@ -203,7 +203,7 @@ void JobDispatcher::processGLJobs(int32_t budgetMilliseconds)
         return;
     }
     {
-        ScopedLock lock(_mutex);
+        sync::ScopedLock lock(_mutex);
         _wakeRequestTime = time::Timestamp();
         if (_openglJobs.empty()) {
             return;
@@ -215,7 +215,7 @@ void JobDispatcher::processGLJobs(int32_t budgetMilliseconds)
         int32_t id = 0;
         JobEntryPtr entry;
         {
-            ScopedLock lock(_mutex);
+            sync::ScopedLock lock(_mutex);
             if (_openglJobs.empty()) {
                 if (_glWaitReleased) {
                     break;
@@ -243,7 +243,7 @@ void JobDispatcher::processGLJobs(int32_t budgetMilliseconds)
             finishJob(id, entry, GLJob);
         }
         if (budgetMilliseconds != 0 && stopwatch.elapsed() >= budgetMilliseconds * 0.001) {
-            ScopedLock lock(_mutex);
+            sync::ScopedLock lock(_mutex);
             if (!_openglJobs.empty()) {
                 onGLJobsPending.emit();
             }
@@ -254,7 +254,7 @@ void JobDispatcher::processGLJobs(int32_t budgetMilliseconds)
 
 bool JobDispatcher::isJobActive(int32_t id) const
 {
-    ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     return _activeJobs.find(id) != _activeJobs.end();
 }
 
@@ -263,7 +263,7 @@ void JobDispatcher::waitForJob(int32_t id)
     if (isGLThread()) {
         processGLJobs(0);
     }
-    ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     for (;;) {
         auto it = _activeJobs.find(id);
         if (it == _activeJobs.end()) {
@@ -285,7 +285,7 @@ void JobDispatcher::yieldToJobs(uint64_t finishedSeen)
         processGLJobs(20);
         return;
     }
-    ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     const bool moved = finishedSeen != ~uint64_t(0) && finishedSeen != _finishedJobs.load(std::memory_order_relaxed);
     if (_activeJobs.empty() || moved) {
         return;
@@ -299,7 +299,7 @@ void JobDispatcher::yieldToJobs(uint64_t finishedSeen)
 void JobDispatcher::releaseGLWait()
 {
     {
-        ScopedLock lock(_mutex);
+        sync::ScopedLock lock(_mutex);
         _glWaitReleased = true;
     }
     _glJobQueued.notifyAll();
@@ -307,7 +307,7 @@ void JobDispatcher::releaseGLWait()
 
 void JobDispatcher::cancelJobs(const JobChooser& chooser)
 {
-    ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     std::set<int32_t> notRunning;
     for (const auto& [id, entry] : _activeJobs) {
         ORU_ASSERT(entry);

@@ -2,7 +2,7 @@
 
 #include "thread/Condition.h"
 #include "thread/TaskGroup.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 #include "time/Timestamp.h"
 #include "util/Function.h"
 #include "util/Signal.h"
@@ -87,7 +87,7 @@ private:
     void requestWakeUp();
     void finishJob(int32_t id, const JobEntryPtr& entry, int32_t kind);
 
-    mutable Mutex _mutex;
+    mutable sync::Mutex _mutex;
     Condition _jobFinished;
     Condition _glJobQueued;
     bool _glWaitReleased = true;

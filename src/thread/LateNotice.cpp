@@ -21,7 +21,7 @@ TaskPtr submitWithLateNotice(PoolBinding& binding, double waitSeconds, int32_t p
     auto word = std::make_shared<int32_t>(Undecided);
     PoolBinding* b = &binding;
     auto handshake = [b, word, completion]() {
-        ScopedLock lock(b->mutex);
+        sync::ScopedLock lock(b->mutex);
         if (*word == CallerKeptTask) {
             completion();
         } else {
@@ -43,7 +43,7 @@ TaskPtr submitWithLateNotice(PoolBinding& binding, double waitSeconds, int32_t p
     if (waitSeconds > 0) {
         binding.pool->wait(task, waitSeconds);
     }
-    ScopedLock lock(binding.mutex);
+    sync::ScopedLock lock(binding.mutex);
     if (*word == TaskEndedFirst) {
         return TaskPtr();
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "thread/IThreadPool.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 
 namespace oru::thread {
 
@@ -10,7 +10,7 @@ namespace oru::thread {
 struct PoolBinding
 {
     IThreadPool* pool = nullptr;
-    Mutex mutex;
+    sync::Mutex mutex;
 };
 
 // Starts job on the pool and waits up to waitSeconds for it. When the job has already ended the

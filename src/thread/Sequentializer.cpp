@@ -19,7 +19,7 @@ Sequentializer::~Sequentializer()
         for (;;) {
             TaskPtr next;
             {
-                ScopedLock lock(_mutex);
+                sync::ScopedLock lock(_mutex);
                 if (_activeTask) {
                     next = _activeTask;
                 } else if (!_queue.empty()) {
@@ -30,7 +30,7 @@ Sequentializer::~Sequentializer()
                 break;
             }
             _pool->wait(next, 0);
-            ScopedLock lock(_mutex);
+            sync::ScopedLock lock(_mutex);
             if (_activeTask == next) {
                 // Its runner cleared it already unless it was cancelled without running.
                 _activeTask.reset();
@@ -42,7 +42,7 @@ Sequentializer::~Sequentializer()
     } else {
         TaskPtr active;
         {
-            ScopedLock lock(_mutex);
+            sync::ScopedLock lock(_mutex);
             while (!_queue.empty()) {
                 // Still deferred: cancelled at once, the wait returns at once.
                 _pool->cancelAndWait(_queue.front());
@@ -55,7 +55,7 @@ Sequentializer::~Sequentializer()
         }
     }
     // A runner that cleared the active task may still be leaving the mutex.
-    ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
 }
 
 void Sequentializer::runTask(Sequentializer* self, const util::Function0<void>& function)
@@ -69,7 +69,7 @@ void Sequentializer::runTask(Sequentializer* self, const util::Function0<void>& 
         ORU_LOG(5, "Sequentializer: Task terminated with an unkonwn uncaught exception");
         ORU_ASSERT(false);
     }
-    ScopedLock lock(self->_mutex);
+    sync::ScopedLock lock(self->_mutex);
     self->_activeTask.reset();
     self->startNextLocked();
 }
@@ -90,7 +90,7 @@ TaskPtr Sequentializer::submit(const util::Function0<void>& function, int32_t pr
 {
     Sequentializer* self = this;
     TaskPtr task = _pool->submit([self, function]() { runTask(self, function); }, priority, true);
-    ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     if (_activeTask) {
         _queue.push_back(task);
     } else {
@@ -104,7 +104,7 @@ TaskPtr Sequentializer::submit(const util::Function0<void>& function, int32_t pr
 void Sequentializer::cancel(const TaskPtr& task)
 {
     _pool->cancel(task);
-    ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     _queue.remove(task);
     if (task && task == _activeTask && task->status() > Task::Running) {
         _activeTask.reset();

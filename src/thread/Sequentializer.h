@@ -1,7 +1,7 @@
 #pragma once
 
 #include "thread/IThreadPool.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 
 #include <cstdint>
 #include <list>
@@ -35,7 +35,7 @@ private:
     util::SharedPtr<IThreadPool> _pool;
     std::list<TaskPtr> _queue;
     TaskPtr _activeTask;
-    Mutex _mutex;
+    sync::Mutex _mutex;
     bool _waitOnDestruction;
 };
 

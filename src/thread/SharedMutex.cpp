@@ -6,7 +6,7 @@ namespace oru::thread {
 
 void SharedMutex::lockShared()
 {
-    ScopedLock lock(_inner);
+    sync::ScopedLock lock(_inner);
     // Waiting writers go first: otherwise a stream of readers could keep one out for ever.
     while (_writer || _waitingWriters > 0) {
         _changed.wait(lock);
@@ -16,7 +16,7 @@ void SharedMutex::lockShared()
 
 void SharedMutex::unlockShared()
 {
-    ScopedLock lock(_inner);
+    sync::ScopedLock lock(_inner);
     ORU_ASSERT(_readers > 0);
     if (--_readers == 0) {
         _changed.notifyAll();
@@ -25,7 +25,7 @@ void SharedMutex::unlockShared()
 
 bool SharedMutex::tryLockShared()
 {
-    ScopedLock lock(_inner);
+    sync::ScopedLock lock(_inner);
     if (_writer || _waitingWriters > 0) {
         return false;
     }
@@ -35,7 +35,7 @@ bool SharedMutex::tryLockShared()
 
 void SharedMutex::lock()
 {
-    ScopedLock lock(_inner);
+    sync::ScopedLock lock(_inner);
     ++_waitingWriters;
     try {
         while (_writer || _readers > 0) {
@@ -53,7 +53,7 @@ void SharedMutex::lock()
 
 void SharedMutex::unlock()
 {
-    ScopedLock lock(_inner);
+    sync::ScopedLock lock(_inner);
     ORU_ASSERT(_writer);
     _writer = false;
     _changed.notifyAll();
@@ -61,7 +61,7 @@ void SharedMutex::unlock()
 
 bool SharedMutex::tryLock()
 {
-    ScopedLock lock(_inner);
+    sync::ScopedLock lock(_inner);
     if (_writer || _readers > 0 || _waitingWriters > 0) {
         return false;
     }

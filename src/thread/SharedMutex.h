@@ -1,7 +1,7 @@
 #pragma once
 
 #include "thread/Condition.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 
 #include <cstdint>
 
@@ -27,7 +27,7 @@ public:
     bool tryLock();
 
 private:
-    Mutex _inner;
+    sync::Mutex _inner;
     Condition _changed;
     int32_t _readers = 0; // readers holding the lock
     bool _writer = false; // a writer holds the lock

@@ -30,7 +30,7 @@ void TaskGroup::runTask(TaskGroup* group, const util::Function0<void>& function,
     }
     // The pool gives the task its final status only after this returns: until then it waits among
     // the ending tasks, where waitAll finds it too. Those that have their status go.
-    ScopedLock lock(group->_mutex);
+    sync::ScopedLock lock(group->_mutex);
     group->_tasks.erase(twrap);
     group->dropEnded();
     group->_ending.insert(twrap);
@@ -49,7 +49,7 @@ TaskPtr TaskGroup::submit(const util::Function0<void>& function, int32_t priorit
     util::Function0<void> wrapper = [self, function, twrap]() { runTask(self, function, twrap); };
     TaskPtr task = _pool->submit(wrapper, priority, true);
     {
-        ScopedLock lock(_mutex);
+        sync::ScopedLock lock(_mutex);
         ORU_ASSERT(_tasks.find(twrap) == _tasks.end());
         twrap->task = task;
         _tasks.insert(twrap);
@@ -91,7 +91,7 @@ TaskGroup::TaskWrapPtr TaskGroup::findTaskWrap(const TaskPtr& task) const
 // search: read before, the task could end and be let go in between.
 bool TaskGroup::holds(const TaskPtr& task) const
 {
-    ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     return _waiting.count(task) != 0 || findTaskWrap(task) || task->status() > Task::Running;
 }
 
@@ -100,7 +100,7 @@ void TaskGroup::forget(const TaskPtr& task)
 {
     const int32_t status = task->status();
     if (status == Task::Cancelled || status == Task::Failed) {
-        ScopedLock lock(_mutex);
+        sync::ScopedLock lock(_mutex);
         if (TaskWrapPtr twrap = findTaskWrap(task)) {
             _tasks.erase(twrap);
             _ending.erase(twrap);
@@ -143,7 +143,7 @@ void TaskGroup::cancelAndWait(const TaskPtr& task)
 
 int64_t TaskGroup::getActiveTaskCount() const
 {
-    ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     int64_t count = 0;
     for (const std::set<TaskWrapPtr>* set : {&_tasks, &_ending})
         for (const TaskWrapPtr& twrap : *set)
@@ -156,7 +156,7 @@ void TaskGroup::cancelAll()
 {
     std::vector<TaskWrapPtr> copy;
     {
-        ScopedLock lock(_mutex);
+        sync::ScopedLock lock(_mutex);
         copy.assign(_tasks.begin(), _tasks.end());
     }
     for (const TaskWrapPtr& twrap : copy) {
@@ -168,7 +168,7 @@ void TaskGroup::waitAll()
 {
     std::set<TaskWrapPtr> taken;
     {
-        ScopedLock lock(_mutex);
+        sync::ScopedLock lock(_mutex);
         taken.swap(_tasks);
         taken.insert(_ending.begin(), _ending.end());
         _ending.clear();
@@ -179,7 +179,7 @@ void TaskGroup::waitAll()
     for (const TaskWrapPtr& twrap : taken) {
         _pool->wait(twrap->task, 0);
     }
-    ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     for (const TaskWrapPtr& twrap : taken)
         _waiting.erase(_waiting.find(twrap->task));
 }

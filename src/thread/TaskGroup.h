@@ -1,7 +1,7 @@
 #pragma once
 
 #include "thread/IThreadPool.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 
 #include <cstdint>
 #include <set>
@@ -49,7 +49,7 @@ private:
     // Under the lock: lets go of the ending tasks that have their final status.
     void dropEnded();
 
-    mutable Mutex _mutex;
+    mutable sync::Mutex _mutex;
     util::SharedPtr<IThreadPool> _pool;
     std::set<TaskWrapPtr> _tasks; // ordered by the wrap's address
     // Tasks whose function has returned but whose status the pool has not made final yet.

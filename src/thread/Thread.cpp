@@ -2,7 +2,7 @@
 
 #include "assert/Assert.h"
 #include "thread/ThreadInterruptedException.h"
-#include "thread/sync/ScratchPad.h"
+#include "sync/ScratchPad.h"
 
 #include <boost/thread/thread.hpp>
 
@@ -27,7 +27,7 @@ thread_local std::string t_threadName;
 void runBody(const std::shared_ptr<Thread::State>& state, const util::Function0<void>& usercallback)
 {
     ORU_ASSERT(usercallback);
-    state->threadId.store(static_cast<int32_t>(currentThreadId()), std::memory_order_release);
+    state->threadId.store(static_cast<int32_t>(sync::currentThreadId()), std::memory_order_release);
     if (usercallback) {
         usercallback();
     }
@@ -47,7 +47,7 @@ Thread::~Thread()
 {
     const int32_t id = _state->threadId.load(std::memory_order_acquire);
     if (id != -1) {
-        ScratchPad::instance().releaseThread(static_cast<uint32_t>(id));
+        sync::ScratchPad::instance().releaseThread(static_cast<uint32_t>(id));
     }
     if (_intThread->joinable()) {
         _intThread->detach();
@@ -100,7 +100,7 @@ void setCurrentThreadPriority(int level)
     if (nice > 19) {
         nice = 19;
     }
-    setpriority(PRIO_PROCESS, static_cast<id_t>(currentThreadId()), nice);
+    setpriority(PRIO_PROCESS, static_cast<id_t>(sync::currentThreadId()), nice);
 }
 
 void setCurrentThreadName(const char* name)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "thread/sync/ThreadId.h"
+#include "sync/ThreadId.h"
 #include "util/Function.h"
 
 #include <cstdint>

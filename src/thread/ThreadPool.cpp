@@ -3,7 +3,7 @@
 #include "assert/Assert.h"
 #include "thread/ClientThreadPool.h"
 #include "debug/Log.h"
-#include "thread/sync/ThreadId.h"
+#include "sync/ThreadId.h"
 
 #include <exception>
 #include <memory>
@@ -13,7 +13,7 @@ namespace oru::thread {
 
 int32_t runTask(Task& task)
 {
-    task._runnerThread.store(currentThreadId(), std::memory_order_release);
+    task._runnerThread.store(sync::currentThreadId(), std::memory_order_release);
     int32_t result = Task::Finished;
     if (task._function) {
         try {

@@ -2,7 +2,7 @@
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 
 #include <array>
 #include <atomic>
@@ -63,7 +63,7 @@ using Snapshot = std::map<const char*, TypeStatistics, std::less<const char*>>;
 
 struct Registry
 {
-    thread::Mutex mutex;
+    sync::Mutex mutex;
     Table<const void*, ObjectInfo> s_objectInfo;
     Table<const void*, ReferenceTable> objects;
     std::list<Snapshot> history;
@@ -155,7 +155,7 @@ std::string statisticsTable(const Snapshot& snapshot, const std::set<const char*
 void print_shared_pointers()
 {
     Registry& r = registry();
-    thread::ScopedLock lock(r.mutex);
+    sync::ScopedLock lock(r.mutex);
     banner("==  oru::util::print_shared_pointers start           ");
     ORU_LOG(2, "All currently shared objects:");
     std::map<uint64_t, std::vector<const void*>> byAge;
@@ -183,7 +183,7 @@ void print_shared_pointers()
 void print_shared_pointer_traces()
 {
     Registry& r = registry();
-    thread::ScopedLock lock(r.mutex);
+    sync::ScopedLock lock(r.mutex);
     banner("==  oru::util::print_shared_pointer_traces start                ");
     printTraces(r, nullptr);
     banner("==  oru::util::print_shared_pointer_traces end                  ");
@@ -192,7 +192,7 @@ void print_shared_pointer_traces()
 void print_shared_pointer(const void* object)
 {
     Registry& r = registry();
-    thread::ScopedLock lock(r.mutex);
+    sync::ScopedLock lock(r.mutex);
     if (object)
         printTraces(r, object);
 }
@@ -200,7 +200,7 @@ void print_shared_pointer(const void* object)
 void print_shared_pointer_statistics(bool keepSnapshot, bool printHistory)
 {
     Registry& r = registry();
-    thread::ScopedLock lock(r.mutex);
+    sync::ScopedLock lock(r.mutex);
     banner("==  oru::util::print_shared_pointer_statistics start            ");
     Snapshot snapshot;
     const auto& s_objectInfo = r.s_objectInfo;
@@ -274,7 +274,7 @@ std::string formatSharedPointerChain(const void* const* chain)
 void recordSharedObject(const void* object, const char* typeName, uint64_t age)
 {
     Registry& r = registry();
-    thread::ScopedLock lock(r.mutex);
+    sync::ScopedLock lock(r.mutex);
     r.s_objectInfo[object] = ObjectInfo{typeName, age};
     r.objects[object];
 }
@@ -285,14 +285,14 @@ void recordSharedReference(const void* object, const void* reference, const void
     for (size_t i = 0; i < length && i < copy.size(); ++i)
         copy[i] = chain[i];
     Registry& r = registry();
-    thread::ScopedLock lock(r.mutex);
+    sync::ScopedLock lock(r.mutex);
     r.objects[object][reference] = copy;
 }
 
 void forgetSharedReference(const void* object, const void* reference)
 {
     Registry& r = registry();
-    thread::ScopedLock lock(r.mutex);
+    sync::ScopedLock lock(r.mutex);
     auto it = r.objects.find(object);
     if (it != r.objects.end())
         it->second.erase(reference);
@@ -301,7 +301,7 @@ void forgetSharedReference(const void* object, const void* reference)
 void forgetSharedObject(const void* object)
 {
     Registry& r = registry();
-    thread::ScopedLock lock(r.mutex);
+    sync::ScopedLock lock(r.mutex);
     r.objects.erase(object);
     r.s_objectInfo.erase(object);
 }

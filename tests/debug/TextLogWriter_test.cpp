@@ -1,7 +1,7 @@
 #include "debug/TextLogWriter.h"
 
 #include "debug/Log.h"
-#include "thread/sync/ThreadId.h"
+#include "sync/ThreadId.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +61,7 @@ TEST(FileLogWriter, WritesOneTabSeparatedLinePerRecord)
     }
     const std::string text = readFile(path);
     char id[16];
-    std::snprintf(id, sizeof id, "%5d", static_cast<int>(oru::thread::currentThreadId()));
+    std::snprintf(id, sizeof id, "%5d", static_cast<int>(oru::sync::currentThreadId()));
 
     const std::size_t firstEnd = text.find("\r\n");
     ASSERT_NE(firstEnd, std::string::npos);

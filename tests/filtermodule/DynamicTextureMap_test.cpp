@@ -1,5 +1,5 @@
 #include "filtermodule/DynamicTextureMap.h"
-#include "plugin/common/io/CustomIODynamicTextureMap.h"
+#include "plugin/common/imagehandling/CustomIODynamicTextureMap.h"
 
 #include "eos/MainThreadCaller.h"
 #include "filesystem/FSOperations.h"

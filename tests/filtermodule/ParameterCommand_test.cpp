@@ -4,7 +4,7 @@
 #include "filtermodule/ParameterText.h"
 #include "filtermodule/TestModuleMaker.h"
 #include "util/AssertionRecorder.h"
-#include "util/undo/CommandFactory.h"
+#include "undo/CommandFactory.h"
 #include "xml/XmlException.h"
 
 #include <gtest/gtest.h>
@@ -85,7 +85,7 @@ TEST(ParameterCommand, XmlFormThroughTheModuleContext)
 {
     auto a = makeTestModule("bw"), b = makeTestModule("grain");
     FilterModuleSerializationContext context(FilterModuleList{a, b});
-    util::CommandFactory factory;
+    undo::CommandFactory factory;
     auto command = change(b, "gain", "0.5");
 
     xml::XmlDocument doc(FastString("command"));
@@ -112,7 +112,7 @@ TEST(ParameterCommand, BadXmlIsAnError)
 {
     auto a = makeTestModule("bw");
     FilterModuleSerializationContext context(FilterModuleList{a});
-    util::CommandFactory factory;
+    undo::CommandFactory factory;
     for (const char* id : {"1", "-1", "2147483647"}) {
         SCOPED_TRACE(id);
         xml::XmlDocument doc = xml::XmlDocument::fromString(FastString(

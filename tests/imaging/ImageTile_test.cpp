@@ -82,7 +82,7 @@ TEST_F(ImageTileTest, AnotherKindIsMadeFromTheRawStorage)
     ImageTile::Ptr tile = ImageTile::create(Vec2i(4, 4), PfRGBA8);
     tile->setDataRGBA8(ImageData<std::uint8_t, 4>::createShared(4, 4));
     FakeTextureStorage::createdFromRaw = 0;
-    oru::thread::ScopedLock lock(tile->mutex());
+    oru::sync::ScopedLock lock(tile->mutex());
     ImageStorage::Ptr texture = tile->getDataGeneric(kTexture, lock, true);
     ASSERT_TRUE(texture);
     EXPECT_EQ(FakeTextureStorage::createdFromRaw, 1);
@@ -123,7 +123,7 @@ TEST_F(ImageTileTest, RedundantDiscardNeedsARestoringStorage)
     EXPECT_TRUE(unregisterRestoreSource(TextureStorageTypeName, RawStorageTypeName));
 
     // Busy tile: no waiting.
-    oru::thread::ScopedLock lock(both->mutex());
+    oru::sync::ScopedLock lock(both->mutex());
     EXPECT_FALSE(both->tryDiscardDataGeneric(kTexture));
     EXPECT_FALSE(both->tryGetRawImageStorage());
 }

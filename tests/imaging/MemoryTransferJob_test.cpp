@@ -132,7 +132,7 @@ TEST_F(MemoryTransferJobTest, TransferRunsOnlyWhenATileLacksTheDestinationStorag
     EXPECT_EQ(readBack.precondition(), oru::thread::DependentJob::Gpu);
     ASSERT_TRUE(readBack.performComputation());
     {
-        oru::thread::ScopedLock lock(gpuOnly->mutex());
+        oru::sync::ScopedLock lock(gpuOnly->mutex());
         EXPECT_TRUE(gpuOnly->hasDataGeneric(RawImageStorage::typeName(), false));
     }
     EXPECT_EQ(gpuOnly->getDataRGBA8()->pixelAt(3, 3)[0], 9);
@@ -143,7 +143,7 @@ TEST_F(MemoryTransferJobTest, TransferRunsOnlyWhenATileLacksTheDestinationStorag
     upload.sourceTiles[Vec2i(0, 0)] = supplierOf(s->tiles(0, 0));
     EXPECT_EQ(upload.checkSourceTiles(), 2);
     ASSERT_TRUE(upload.performComputation());
-    oru::thread::ScopedLock lock(s->tiles(0, 0)->mutex());
+    oru::sync::ScopedLock lock(s->tiles(0, 0)->mutex());
     EXPECT_TRUE(s->tiles(0, 0)->hasDataGeneric(TextureStorageTypeName, false));
 }
 

@@ -59,8 +59,8 @@ TEST(ClientThreadPool, WorkersAreNamedWithNumberIdAndKind)
     ClientThreadPool pool(2, 0);
     std::string ordinary, oob;
     uint32_t ordinaryId = 0, oobId = 0;
-    TaskPtr a = pool.submit([&]() { ordinary = currentThreadName(); ordinaryId = currentThreadId(); });
-    TaskPtr b = pool.submit([&]() { oob = currentThreadName(); oobId = currentThreadId(); }, Task::OOB);
+    TaskPtr a = pool.submit([&]() { ordinary = currentThreadName(); ordinaryId = oru::sync::currentThreadId(); });
+    TaskPtr b = pool.submit([&]() { oob = currentThreadName(); oobId = oru::sync::currentThreadId(); }, Task::OOB);
     pool.wait(a, 0);
     pool.wait(b, 0);
     // Worker numbers 0..4 go to the five threads in the order they start.

@@ -4,7 +4,7 @@
 #include "thread/FakeJob.h"
 #include "thread/JobDispatcher.h"
 #include "thread/ThreadPool.h"
-#include "thread/sync/ThreadId.h"
+#include "sync/ThreadId.h"
 #include "util/AssertionRecorder.h"
 
 #include <gtest/gtest.h>
@@ -73,7 +73,7 @@ protected:
         std::atomic<bool> done{false};
         std::thread runner([&] {
             if (executorThread)
-                *executorThread = currentThreadId();
+                *executorThread = oru::sync::currentThreadId();
             executor.execute(dfs(), jobs, cb);
             done = true;
         });
@@ -171,7 +171,7 @@ TEST_F(DependentJobExecutorTest, TheWorkerThatRanTheLastDependentFreesTheDepende
 
     ASSERT_NE(freedOn, 0u);
     EXPECT_EQ(freedOn, dependant->runnerThread.load());
-    EXPECT_NE(freedOn, currentThreadId());
+    EXPECT_NE(freedOn, oru::sync::currentThreadId());
 }
 
 TEST_F(DependentJobExecutorTest, NoRunJobIsReportedWithoutRunningAndReleasesItsDependants)
@@ -202,7 +202,7 @@ TEST_F(DependentJobExecutorTest, TrivialCpuJobRunsOnTheExecutorThreadTrivialGpuJ
     executeOffGLThread(executor, JobSet{cpu, gpu}, reports.callback(), &executorThread);
 
     EXPECT_EQ(cpu->runnerThread, executorThread);
-    EXPECT_EQ(gpu->runnerThread, currentThreadId());
+    EXPECT_EQ(gpu->runnerThread, oru::sync::currentThreadId());
     EXPECT_EQ(reports.size(), 2u);
     EXPECT_TRUE(executor.isFinished());
 }
@@ -228,7 +228,7 @@ TEST_F(DependentJobExecutorTest, FailingJobsStillFinishAndReleaseTheirDependants
     executor.execute(dfs(), jobs, reports.callback());
 
     EXPECT_EQ(root->runs, 1);
-    EXPECT_EQ(noMode->runnerThread, currentThreadId());
+    EXPECT_EQ(noMode->runnerThread, oru::sync::currentThreadId());
     EXPECT_EQ(reports.size(), 4u);
     expectCounts(executor, 4, 4, 0);
     EXPECT_EQ(log.countContaining("DependentJobExecutor: job threw an execption from precondition: no mode"),
@@ -359,7 +359,7 @@ TEST_F(DependentJobExecutorTest, LargeMixedGraphRunsEveryJobOnceAfterItsDependen
     std::set<const DependentJob*> finished;
     std::atomic<int> orderViolations{0};
     std::atomic<int> glJobsOffGLThread{0};
-    const uint32_t glThread = currentThreadId();
+    const uint32_t glThread = oru::sync::currentThreadId();
 
     auto add = [&](int32_t mode, bool trivial) {
         FakeJobPtr job = makeJob(int(all.size()), mode);

@@ -4,7 +4,7 @@
 // where it ran.
 
 #include "thread/DependentJob.h"
-#include "thread/sync/ThreadId.h"
+#include "sync/ThreadId.h"
 
 #include <atomic>
 #include <functional>
@@ -25,7 +25,7 @@ public:
         if (destroyed)
             *destroyed = true;
         if (destroyedOn)
-            *destroyedOn = thread::currentThreadId();
+            *destroyedOn = sync::currentThreadId();
     }
 
     int32_t compare(const thread::DependentJob& other) const override
@@ -44,7 +44,7 @@ public:
     bool performComputation() override
     {
         runs.fetch_add(1);
-        runnerThread = thread::currentThreadId();
+        runnerThread = sync::currentThreadId();
         if (body)
             body(*this);
         if (throwFromComputation)

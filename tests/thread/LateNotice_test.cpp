@@ -48,7 +48,7 @@ TEST_F(LateNoticeTest, JobEndingAfterTheWaitButBeforeTheDecisionCountsAsDone)
     TaskPtr t;
     {
         // Hold the decision mutex: the job ends after the wait, then the caller decides.
-        ScopedLock hold(_binding.mutex);
+        oru::sync::ScopedLock hold(_binding.mutex);
         std::thread caller([&]() {
             t = submitWithLateNotice(_binding, 0.001, 0, []() {}, [&]() { ++completions; });
         });

@@ -3,7 +3,7 @@
 #include "thread/Condition.h"
 #include "assert/Assert.h"
 #include "thread/ThreadInterruptedException.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 
 #include <gtest/gtest.h>
 
@@ -17,22 +17,22 @@ using namespace oru::thread;
 TEST(Thread, RunsFunctionAndReportsItsId)
 {
     std::atomic<uint32_t> seen{0};
-    Thread t([&seen]() { seen = currentThreadId(); });
+    Thread t([&seen]() { seen = oru::sync::currentThreadId(); });
     t.join();
     EXPECT_NE(seen.load(), 0u);
     EXPECT_EQ(t.threadId(), static_cast<int32_t>(seen.load()));
-    EXPECT_NE(seen.load(), currentThreadId());
+    EXPECT_NE(seen.load(), oru::sync::currentThreadId());
 }
 
 TEST(Thread, InterruptedWaitThrowsAndKeepsTheMutex)
 {
-    Mutex mutex;
+    oru::sync::Mutex mutex;
     Condition cond;
     std::atomic<bool> waiting{false};
     std::atomic<bool> interrupted{false};
     std::atomic<bool> heldAfter{false};
     Thread t([&]() {
-        ScopedLock lock(mutex);
+        oru::sync::ScopedLock lock(mutex);
         waiting = true;
         try {
             for (;;) {
@@ -47,7 +47,7 @@ TEST(Thread, InterruptedWaitThrowsAndKeepsTheMutex)
         std::this_thread::yield();
     }
     {
-        ScopedLock sync(mutex); // the waiter is inside wait once we get the mutex
+        oru::sync::ScopedLock sync(mutex); // the waiter is inside wait once we get the mutex
     }
     t.interrupt();
     t.join();
@@ -74,9 +74,9 @@ TEST(Thread, InterruptedSleepThrows)
 
 TEST(Thread, TimedWaitTruncatesToMilliseconds)
 {
-    Mutex mutex;
+    oru::sync::Mutex mutex;
     Condition cond;
-    ScopedLock lock(mutex);
+    oru::sync::ScopedLock lock(mutex);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(cond.timedWait(lock, 0.0005));
     EXPECT_FALSE(cond.timedWait(lock, 0.02));

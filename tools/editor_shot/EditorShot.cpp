@@ -13,8 +13,8 @@
 #include "plugin/common/gui/PluginTwirlerButton.h"
 #include "plugin/common/gui/base/BaseImageWidget.h"
 #include "plugin/common/gui/base/BaseWindowForm.h"
-#include "plugin/common/io/BaseImageHandler.h"
-#include "plugin/common/io/ScreenScaledImage.h"
+#include "plugin/common/imagehandling/BaseImageHandler.h"
+#include "plugin/common/imagehandling/ScreenScaledImage.h"
 
 #include <algorithm>
 #include <filesystem>

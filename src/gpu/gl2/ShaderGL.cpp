@@ -8,7 +8,7 @@
 #include "gpu/gl2/TextureGL.h"
 #include "gpu/gl2/glw.h"
 #include "imaging/ImageStorageManager.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 
 #include <GL/glew.h>
 
@@ -34,9 +34,9 @@ std::map<std::string, util::SharedPtr<Shader>>& shaderCache()
 
 // Never destroyed: a worker may drop the last reference to a filter, and with it a program,
 // while the process exits.
-thread::Mutex& programsMutex()
+sync::Mutex& programsMutex()
 {
-    static thread::Mutex* mutex = new thread::Mutex;
+    static sync::Mutex* mutex = new sync::Mutex;
     return *mutex;
 }
 
@@ -96,7 +96,7 @@ ShaderGL::ShaderGL(std::uint32_t program) : _program(program) {}
 ShaderGL::~ShaderGL()
 {
     {
-        thread::ScopedLock lock(programsMutex());
+        sync::ScopedLock lock(programsMutex());
         programsToDelete().push_back(_program);
         if (glwIsGLThread())
             deletePendingPrograms();
@@ -107,7 +107,7 @@ ShaderGL::~ShaderGL()
 
 std::size_t ShaderGL::pendingProgramDeletions()
 {
-    thread::ScopedLock lock(programsMutex());
+    sync::ScopedLock lock(programsMutex());
     return programsToDelete().size();
 }
 
@@ -331,7 +331,7 @@ void ShaderGL::clearCache()
 {
     ORU_ASSERT(glwIsGLThread());
     shaderCache().clear();
-    thread::ScopedLock lock(programsMutex());
+    sync::ScopedLock lock(programsMutex());
     deletePendingPrograms();
 }
 

@@ -56,7 +56,7 @@ TextureCache::TextureCache(std::uint64_t maxBytes, std::uint64_t maxFreeTextures
 TextureCache::~TextureCache()
 {
     Flush();
-    thread::ScopedLock lock(mutex_);
+    sync::ScopedLock lock(mutex_);
     used_textures_.clear();
 }
 
@@ -72,13 +72,13 @@ std::uint64_t TextureCache::byteSize(const math::Vec2i& size, imaging::PixelForm
 
 std::size_t TextureCache::free_count() const
 {
-    thread::ScopedLock lock(mutex_);
+    sync::ScopedLock lock(mutex_);
     return free_textures_.size();
 }
 
 std::size_t TextureCache::used_count() const
 {
-    thread::ScopedLock lock(mutex_);
+    sync::ScopedLock lock(mutex_);
     return used_textures_.size();
 }
 
@@ -90,7 +90,7 @@ std::uint32_t TextureCache::CreateTexture(std::uint32_t target, const math::Vec2
     ORU_ASSERT(size.x && size.y);
     UsedMap::node_type node = makeUsedNode();
     {
-        thread::ScopedLock lock(mutex_);
+        sync::ScopedLock lock(mutex_);
         if (Renderer::isTextureCacheEnabled()) {
             for (auto it = free_textures_.begin(); it != free_textures_.end(); ++it) {
                 if (it->target == target && it->size == size && it->format == format &&
@@ -171,7 +171,7 @@ std::uint32_t TextureCache::CreateTexture(std::uint32_t target, const math::Vec2
     node.key() = id;
     node.mapped() = record;
     {
-        thread::ScopedLock lock(mutex_);
+        sync::ScopedLock lock(mutex_);
         used_textures_.insert(std::move(node));
         total_bytes_ += bytes;
     }
@@ -221,7 +221,7 @@ void TextureCache::ReleaseTexture(std::uint32_t id)
     glwCheckGLThread();
     // The list node is made before locking, for the same reason as the map nodes.
     std::list<CachedTexture> spare(1);
-    thread::ScopedLock lock(mutex_);
+    sync::ScopedLock lock(mutex_);
     auto it = used_textures_.find(id);
     if (it == used_textures_.end()) {
         ORU_ASSERT(it != used_textures_.end());
@@ -243,7 +243,7 @@ void TextureCache::deleteTextures(std::list<CachedTexture>& textures)
     for (const CachedTexture& t : textures) {
         deleteTexture(t.id);
         const std::uint64_t bytes = byteSize(t.size, t.format, t.mipmap);
-        thread::ScopedLock lock(mutex_);
+        sync::ScopedLock lock(mutex_);
         total_bytes_ -= bytes;
     }
     textures.clear();
@@ -254,7 +254,7 @@ bool TextureCache::FreeUnusedTextures()
     glwCheckGLThread();
     std::list<CachedTexture> taken;
     {
-        thread::ScopedLock lock(mutex_);
+        sync::ScopedLock lock(mutex_);
         taken.swap(free_textures_);
     }
     const bool any = !taken.empty();
@@ -268,7 +268,7 @@ void TextureCache::Flush()
     std::list<CachedTexture> taken;
     std::size_t freeCount = 0, usedCount = 0;
     {
-        thread::ScopedLock lock(mutex_);
+        sync::ScopedLock lock(mutex_);
         freeCount = free_textures_.size();
         usedCount = used_textures_.size();
         taken.swap(free_textures_);

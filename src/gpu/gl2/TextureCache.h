@@ -4,7 +4,7 @@
 
 #include "imaging/PixelFormat.h"
 #include "math/Vec.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 
 #include <cstdint>
 #include <list>
@@ -47,7 +47,7 @@ private:
     bool TestSize(imaging::PixelFormat format, const math::Vec2i& size);
     void deleteTextures(std::list<CachedTexture>& textures);
 
-    mutable thread::Mutex mutex_;
+    mutable sync::Mutex mutex_;
     std::uint64_t max_bytes_;
     std::uint64_t total_bytes_ = 0;
     std::uint64_t max_free_textures_;

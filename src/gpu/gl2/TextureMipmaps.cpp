@@ -3,7 +3,7 @@
 #include "assert/Assert.h"
 #include "gpu/gl2/TextureGL.h"
 #include "gpu/gl2/TextureTransfer.h"
-#include "thread/sync/ScratchPad.h"
+#include "sync/ScratchPad.h"
 
 #include <cstring>
 
@@ -67,7 +67,7 @@ template <class T> ImagePtr<T, 4> createScratchImage(const math::Vec2i& size)
     const std::uint64_t stride =
         imaging::ImageData<T, 4>::computeStride(static_cast<std::uint32_t>(size.x), sizeof(T), 4, 32);
     const std::uint64_t bytes = static_cast<std::uint64_t>(size.y) * stride * sizeof(T);
-    T* memory = reinterpret_cast<T*>(thread::ScratchPad::instance().getBuffer(static_cast<unsigned>(bytes)));
+    T* memory = reinterpret_cast<T*>(sync::ScratchPad::instance().getBuffer(static_cast<unsigned>(bytes)));
     return imaging::ImageData<T, 4>::createOnBuffer(size.x, size.y, memory, stride, false);
 }
 

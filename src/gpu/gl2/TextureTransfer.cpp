@@ -4,7 +4,7 @@
 #include "gpu/gl2/GLUtil.h"
 #include "gpu/gl2/Report.h"
 #include "gpu/gl2/glw.h"
-#include "thread/sync/ScratchPad.h"
+#include "sync/ScratchPad.h"
 #include "util/ScopeGuard.h"
 
 #include <algorithm>
@@ -94,7 +94,7 @@ void uploadRegion(TextureGL& tex, const ImagePtr<T, C>& img, const math::Recti& 
         const std::uint64_t rowBytes = (static_cast<std::uint64_t>(w) * C * sizeof(T) + 3) / 4 * 4;
         const std::uint64_t length = rowBytes / sizeof(T);
         // The padded image may live in the shared upload buffer; repack into the scratch pad.
-        T* memory = reinterpret_cast<T*>(thread::ScratchPad::instance().getBuffer(
+        T* memory = reinterpret_cast<T*>(sync::ScratchPad::instance().getBuffer(
             static_cast<unsigned>(static_cast<std::uint64_t>(h) * rowBytes)));
         ImagePtr<T, C> packed = imaging::ImageData<T, C>::createOnBuffer(w, h, memory, length, false);
         packed->copyRectFrom(math::Vec2i(0, 0), img, srcRect);
@@ -114,7 +114,7 @@ void uploadRegion(TextureGL& tex, const ImagePtr<T, C>& img, const math::Recti& 
             (static_cast<std::uint64_t>(t.x + 2 * tex.border()) * C * sizeof(T) + 3) / 4 * 4;
         const std::uint64_t bytes = rowBytes * static_cast<std::uint64_t>(t.y + 2 * tex.border());
         glGetTexImage(tex.target(), level, format, type,
-                      thread::ScratchPad::instance().getBuffer(static_cast<unsigned>(bytes)));
+                      sync::ScratchPad::instance().getBuffer(static_cast<unsigned>(bytes)));
     }
     TextureGL::checkGLError();
 }

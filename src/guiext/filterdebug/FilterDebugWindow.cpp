@@ -11,7 +11,7 @@
 #include "imaging/ImageSource.h"
 #include "text/Format.h"
 #include "thread/JobDispatcher.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 
 #include <typeinfo>
 
@@ -100,7 +100,7 @@ void FilterDebugWindow::handleTileJobs(FilterDebugWindow* self, const util::Shar
     {
         // Checked on the requesting thread: a hidden window costs the request nothing. The
         // destructor clears the flag under the same lock before the window goes.
-        thread::ScopedLock lock(guard->mutex);
+        sync::ScopedLock lock(guard->mutex);
         if (!guard->alive || !self->_window || !self->_window->viewport() ||
             !self->_window->viewport()->rootWidget()->visible())
             return;

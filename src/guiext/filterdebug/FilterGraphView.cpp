@@ -295,7 +295,7 @@ void FilterGraphViewPane::handleJobs(FilterGraphViewPane* self, const util::Shar
                                      const thread::JobSet& jobs)
 {
     {
-        thread::ScopedLock lock(guard->mutex);
+        sync::ScopedLock lock(guard->mutex);
         if (!guard->alive || !self->visible())
             return;
     }

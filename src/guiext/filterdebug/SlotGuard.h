@@ -3,18 +3,18 @@
 // object clears the flag under the mutex before it goes, so a slot that a worker is already in
 // either finished its look at the object or sees the flag down.
 
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 
 namespace oru::guiext {
 
 struct SlotGuard
 {
-    thread::Mutex mutex;
+    sync::Mutex mutex;
     bool alive = true;
 
     void retire()
     {
-        thread::ScopedLock lock(mutex);
+        sync::ScopedLock lock(mutex);
         alive = false;
     }
 };

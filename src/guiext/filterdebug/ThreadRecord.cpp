@@ -5,7 +5,7 @@
 #include "thread/ClientThreadPool.h"
 #include "thread/JobDispatcher.h"
 #include "thread/Task.h"
-#include "thread/sync/ThreadId.h"
+#include "sync/ThreadId.h"
 
 #include <algorithm>
 #include <mutex>
@@ -151,20 +151,20 @@ ThreadEventRecorder::ThreadEventRecorder(bool hook) : _threads(new ThreadMap)
     // dropped.
     const util::SharedPtr<thread::ClientThreadPool> pool = thread::ClientThreadPool::instance(0, -2);
     pool->onTaskStarted.connect([this](const thread::TaskEvent& e) {
-        record(thread::currentThreadId(), TaskBegun, DepthOpen,
+        record(sync::currentThreadId(), TaskBegun, DepthOpen,
                text::FastString("Task begin: ") + text::FastString(e.task ? e.task->name() : std::string()));
     });
     pool->onTaskFinished.connect([this](const thread::TaskEvent& e) {
-        record(thread::currentThreadId(), TaskEnded, DepthClose,
+        record(sync::currentThreadId(), TaskEnded, DepthClose,
                text::FastString("Task end: ") + text::FastString(e.task ? e.task->name() : std::string()));
     });
     pool->onIdle.connect(
-        [this] { record(thread::currentThreadId(), ThreadPoolIdle, DepthKeep, "ThreadPool idle"); });
+        [this] { record(sync::currentThreadId(), ThreadPoolIdle, DepthKeep, "ThreadPool idle"); });
     const util::SharedPtr<thread::JobDispatcher> dispatcher = thread::defaultJobDispatcher();
     dispatcher->onJobStarted.connect([this](const std::int32_t& c) { recordJobSignal(c, true); });
     dispatcher->onJobFinished.connect([this](const std::int32_t& c) { recordJobSignal(c, false); });
     dispatcher->onGLJobsPending.connect([this] {
-        record(thread::currentThreadId(), GLWorkRequested, DepthKeep, "OpenGL processing required");
+        record(sync::currentThreadId(), GLWorkRequested, DepthKeep, "OpenGL processing required");
     });
 }
 
@@ -175,21 +175,21 @@ void ThreadEventRecorder::recordJobSignal(std::int32_t jobClass, bool started)
     switch (jobClass) {
     case 0:
         if (started)
-            record(thread::currentThreadId(), InlineJobStarted, DepthOpen, "Sync Job started");
+            record(sync::currentThreadId(), InlineJobStarted, DepthOpen, "Sync Job started");
         else
-            record(thread::currentThreadId(), InlineJobFinished, DepthClose, "Sync Job finished");
+            record(sync::currentThreadId(), InlineJobFinished, DepthClose, "Sync Job finished");
         break;
     case thread::JobDispatcher::GLJob:
         if (started)
-            record(thread::currentThreadId(), GLJobStarted, DepthOpen, "OpenGL Job started");
+            record(sync::currentThreadId(), GLJobStarted, DepthOpen, "OpenGL Job started");
         else
-            record(thread::currentThreadId(), GLJobFinished, DepthClose, "OpenGL Job finished");
+            record(sync::currentThreadId(), GLJobFinished, DepthClose, "OpenGL Job finished");
         break;
     case thread::JobDispatcher::PoolJob:
         if (started)
-            record(thread::currentThreadId(), PoolJobStarted, DepthOpen, "Async Job started");
+            record(sync::currentThreadId(), PoolJobStarted, DepthOpen, "Async Job started");
         else
-            record(thread::currentThreadId(), PoolJobFinished, DepthClose, "Async Job finished");
+            record(sync::currentThreadId(), PoolJobFinished, DepthClose, "Async Job finished");
         break;
     default:
         ORU_ASSERT(0);
@@ -205,7 +205,7 @@ void ThreadEventRecorder::record(std::uint32_t threadId, std::int32_t type, std:
 
 void ThreadEventRecorder::addEvent(const ThreadEvent& event)
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     _pending.push_back(event);
 }
 
@@ -217,7 +217,7 @@ void ThreadEventRecorder::recordThreadStarted(std::uint32_t threadId, const char
 
 void ThreadEventRecorder::recordMainThread()
 {
-    record(thread::currentThreadId(), ThreadStarted, DepthReset, "main");
+    record(sync::currentThreadId(), ThreadStarted, DepthReset, "main");
 }
 
 void ThreadEventRecorder::recordThreadEnded(std::uint32_t threadId)
@@ -227,7 +227,7 @@ void ThreadEventRecorder::recordThreadEnded(std::uint32_t threadId)
 
 void ThreadEventRecorder::recordCurrentThreadEnded()
 {
-    recordThreadEnded(thread::currentThreadId());
+    recordThreadEnded(sync::currentThreadId());
 }
 
 void ThreadEventRecorder::recordThreadName(std::uint32_t threadId, const text::FastString& name)
@@ -237,7 +237,7 @@ void ThreadEventRecorder::recordThreadName(std::uint32_t threadId, const text::F
 
 void ThreadEventRecorder::recordMessage(const text::FastString& text, std::uint32_t threadId)
 {
-    record(threadId ? threadId : thread::currentThreadId(), ThreadMessage, DepthKeep, text);
+    record(threadId ? threadId : sync::currentThreadId(), ThreadMessage, DepthKeep, text);
 }
 
 void ThreadEventRecorder::recordSleep(std::uint32_t threadId, double seconds)
@@ -267,7 +267,7 @@ void ThreadEventRecorder::recordJoinFinished(std::uint32_t threadId)
 
 std::uint64_t ThreadEventRecorder::flush()
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     const std::uint64_t n = _pending.size();
     if (n == 0)
         return 0;
@@ -285,19 +285,19 @@ std::uint64_t ThreadEventRecorder::flush()
 
 ThreadMapPtr ThreadEventRecorder::threads() const
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     return _threads;
 }
 
 ThreadMapPtr ThreadEventRecorder::snapshot() const
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     return ThreadMapPtr(new ThreadMap(*_threads));
 }
 
 std::vector<ThreadEvent> ThreadEventRecorder::events() const
 {
-    thread::ScopedLock lock(_mutex);
+    sync::ScopedLock lock(_mutex);
     return _events;
 }
 

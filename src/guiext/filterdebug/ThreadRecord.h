@@ -5,7 +5,7 @@
 // event, so that the timeline can draw nested spans.
 
 #include "text/FastString.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 #include "time/Timestamp.h"
 #include "util/SharedPtr.h"
 
@@ -153,7 +153,7 @@ private:
                 const text::FastString& text);
     void recordJobSignal(std::int32_t jobClass, bool started);
 
-    mutable thread::Mutex _mutex;
+    mutable sync::Mutex _mutex;
     std::vector<ThreadEvent> _pending;
     std::vector<ThreadEvent> _events;
     ThreadMapPtr _threads;

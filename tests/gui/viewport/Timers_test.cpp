@@ -3,7 +3,7 @@
 
 #include "gui/testkit/FakeViewport.h"
 #include "gui/testkit/MainThreadPump.h"
-#include "thread/sync/ThreadId.h"
+#include "sync/ThreadId.h"
 #include "viewport/ViewportTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -35,12 +35,12 @@ TEST_F(ViewportTimers, AShortTimerFiresOnTheGuiThreadAfterItsDelay)
 {
     TestViewport vp;
     vp.manualTime = false;
-    const std::uint32_t gui = thread::currentThreadId();
+    const std::uint32_t gui = sync::currentThreadId();
     std::uint32_t ranOn = 0;
     std::int64_t ranAt = 0;
     const std::int64_t start = steadyMs();
     TimerHandle h = vp.addTimer(0.0015, [&] {
-        ranOn = thread::currentThreadId();
+        ranOn = sync::currentThreadId();
         ranAt = steadyMs();
     });
     EXPECT_TRUE(vp.isTimerPending(h));
@@ -176,12 +176,12 @@ TEST(ViewportTimersInTheMessageLoop, AShortTimerFiresOnTheGuiThreadThroughTheApp
     {
         TestViewport vp;
         vp.manualTime = false;
-        const std::uint32_t gui = thread::currentThreadId();
+        const std::uint32_t gui = sync::currentThreadId();
         std::uint32_t ranOn = 0;
         const auto start = std::chrono::steady_clock::now();
         std::chrono::steady_clock::time_point ranAt;
         TimerHandle h = vp.addTimer(0.0015, [&] {
-            ranOn = thread::currentThreadId();
+            ranOn = sync::currentThreadId();
             ranAt = std::chrono::steady_clock::now();
         });
         EXPECT_TRUE(vp.isTimerPending(h));

@@ -58,7 +58,7 @@
 #include "plugin/varnel/host_integration/photoshop/common/ApplicationPhotoshop.h"
 #include "plugin/varnel/host_integration/photoshop/filter/PhotoshopVarnel.h"
 #include "text/Encode.h"
-#include "util/undo/CommandManager.h"
+#include "undo/CommandManager.h"
 
 // Last: Xlib defines names (None, Status, Bool) that the headers above use.
 #include <X11/Xatom.h>

@@ -31,16 +31,16 @@
 #include "plugin/common/gui/overlay/MouseClickPositionOverlay.h"
 #include "plugin/common/gui/overlay/OnImageControlFactory.h"
 #include "plugin/common/gui/overlay/OverlayManager.h"
-#include "plugin/common/io/BaseImageHandler.h"
+#include "plugin/common/imagehandling/BaseImageHandler.h"
 #include "plugin/common/io/ExceptionWithUIString.h"
-#include "plugin/common/io/FileIOUtilities.h"
-#include "plugin/common/io/ScreenScaledImage.h"
+#include "plugin/common/fileio/FileIOUtilities.h"
+#include "plugin/common/imagehandling/ScreenScaledImage.h"
 #include "plugin/common/modules/BaseFilterModuleSerializer.h"
 #include "plugin/common/modules/FilterModuleListControllerBase.h"
 #include "plugin/common/stylebrowser/Preset.h"
 #include "plugin/common/stylebrowser/PresetDataController.h"
 #include "text/Format.h"
-#include "util/undo/CommandManager.h"
+#include "undo/CommandManager.h"
 #include "xml/XmlDocument.h"
 
 #include <algorithm>
@@ -97,7 +97,7 @@ OverlayListId& pinToolOverlayHandle()
 } // namespace
 
 BaseApplicationController::ImageFile::ImageFile(const FastString& fileName, BaseFactory& factory)
-    : _fileName(fileName), _saveFileName(fileName), _commandManager(new util::CommandManager),
+    : _fileName(fileName), _saveFileName(fileName), _commandManager(new undo::CommandManager),
       _historyList(factory.createHistoryComparisonList())
 {
     if (_historyList) {
@@ -140,7 +140,7 @@ BaseApplicationController::BaseApplicationController(BaseApplication* applicatio
     activeFilterModuleIndex = -1;
     currentImageIndex = NoImage;
     change(imageCount, 0);
-    change(commandManager, util::SharedPtr<util::CommandManager>(new util::CommandManager));
+    change(commandManager, util::SharedPtr<undo::CommandManager>(new undo::CommandManager));
     change(imageHandler, BaseImageHandler::create());
     backgroundColor = Gray;
     imageAvailable = false;

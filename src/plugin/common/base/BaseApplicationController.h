@@ -40,7 +40,7 @@ public:
         bool _handedOver = false;
         text::FastString _fileName;
         text::FastString _saveFileName;
-        util::SharedPtr<util::CommandManager> _commandManager;
+        util::SharedPtr<undo::CommandManager> _commandManager;
         util::SharedPtr<IHistoryComparisonList> _historyList;
         ModuleList _filterModules;
         std::vector<util::ScopedConnection> _connections;

@@ -11,8 +11,8 @@
 #include "plugin/common/gui/PreviewMode.h"
 #include "plugin/common/gui/zoomandpan/ZoomAndPanControl.h"
 #include "plugin/common/gui/zoomandpan/ZoomAndPanControlButtonInterface.h"
-#include "plugin/common/io/BaseImageHandler.h"
-#include "plugin/common/io/ScreenScaledImage.h"
+#include "plugin/common/imagehandling/BaseImageHandler.h"
+#include "plugin/common/imagehandling/ScreenScaledImage.h"
 
 #include <memory>
 

@@ -37,7 +37,7 @@
 #include "plugin/common/gui/licencedialog/LicenceDialog.h"
 #include "plugin/common/gui/splashscreen/CheckForUpdateScreen.h"
 #include "plugin/common/gui/splashscreen/InstrumentationScreen.h"
-#include "plugin/common/io/DDEHandler.h"
+#include "plugin/common/ddehandler/DDEHandler.h"
 #include "text/FastString.h"
 #include "thread/ThreadPool.h"
 

@@ -16,7 +16,7 @@
 #include "plugin/common/core/PluginConstantsStore.h"
 #include "plugin/common/gui/KeyboardInteractionLayer.h"
 #include "plugin/common/gui/MessageDialog.h"
-#include "util/undo/CommandManager.h"
+#include "undo/CommandManager.h"
 
 #include <memory>
 

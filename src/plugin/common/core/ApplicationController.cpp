@@ -16,7 +16,7 @@ ApplicationController::~ApplicationController()
     // Connected widgets see these go while the controller is still whole.
     historyComparisonList.set(util::SharedPtr<IHistoryComparisonList>());
     imageHandler.set(util::SharedPtr<BaseImageHandler>());
-    commandManager.set(util::SharedPtr<util::CommandManager>());
+    commandManager.set(util::SharedPtr<undo::CommandManager>());
 }
 
 bool ApplicationController::findPresetConfiguration(const text::FastString&,

@@ -31,7 +31,7 @@ class FilterModuleManager;
 class IFilterModule;
 } // namespace oru::filtermodule
 
-namespace oru::util {
+namespace oru::undo {
 class CommandManager;
 }
 
@@ -202,7 +202,7 @@ public:
     util::Value<ModuleList> comparisonFilterModules;
     // The current image's own: swapped in by the controller whenever another image becomes current.
     ReadOnlyValue<util::SharedPtr<BaseImageHandler>> imageHandler;
-    ReadOnlyValue<util::SharedPtr<util::CommandManager>> commandManager;
+    ReadOnlyValue<util::SharedPtr<undo::CommandManager>> commandManager;
     ReadOnlyValue<util::SharedPtr<IHistoryComparisonList>> historyComparisonList;
     util::SharedPtr<PresetDataController> presetDataController;
     ReadOnlyPtr<OverlayManager> overlayManager;

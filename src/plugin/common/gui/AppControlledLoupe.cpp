@@ -5,8 +5,8 @@
 #include "gui/Style.h"
 #include "guiext/ImageWidget.h"
 #include "plugin/common/core/ApplicationController.h"
-#include "plugin/common/io/BaseImageHandler.h"
-#include "plugin/common/io/ScreenScaledImage.h"
+#include "plugin/common/imagehandling/BaseImageHandler.h"
+#include "plugin/common/imagehandling/ScreenScaledImage.h"
 
 #include <cmath>
 

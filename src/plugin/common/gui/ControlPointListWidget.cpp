@@ -12,7 +12,7 @@
 #include "plugin/common/gui/ControlPointNamer.h"
 #include "plugin/common/gui/SeparatorLine.h"
 #include "plugin/common/gui/overlay/UndoControlPointOverlay.h"
-#include "util/undo/CommandManager.h"
+#include "undo/CommandManager.h"
 
 #include <cmath>
 
@@ -591,7 +591,7 @@ void ControlPointListWidget::applyEffect(const util::SharedPtr<ControlPointSet>&
     const ControlPointSelection only{point};
     auto* command = new MementoCommand(set, before, after, only, only, text);
     auto controller = ApplicationController::instance();
-    util::SharedPtr<util::CommandManager> manager = controller ? controller->commandManager.get() : nullptr;
+    util::SharedPtr<undo::CommandManager> manager = controller ? controller->commandManager.get() : nullptr;
     if (manager) {
         manager->execute(command);
     } else {
@@ -623,7 +623,7 @@ void ControlPointListWidget::switchAllEffects()
     ORU_ASSERT_MSG(controller, "apctrl");
     if (!controller)
         return;
-    util::SharedPtr<util::CommandManager> manager = controller->commandManager.get();
+    util::SharedPtr<undo::CommandManager> manager = controller->commandManager.get();
     const bool grouping = manager && !manager->isUndoingOrRedoing();
     if (grouping)
         manager->beginCommandGroup();

@@ -11,8 +11,8 @@
 #include "imaging/TileJobOrder.h"
 #include "imaging/TileRequestTaskMerger.h"
 #include "plugin/common/core/ApplicationController.h"
-#include "plugin/common/io/BaseImageHandler.h"
-#include "plugin/common/io/ScreenScaledImage.h"
+#include "plugin/common/imagehandling/BaseImageHandler.h"
+#include "plugin/common/imagehandling/ScreenScaledImage.h"
 #include "thread/DelayedExecutor.h"
 #include "thread/Task.h"
 

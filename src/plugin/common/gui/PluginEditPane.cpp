@@ -15,8 +15,8 @@
 #include "plugin/common/gui/overlay/Overlay.h"
 #include "plugin/common/gui/zoomandpan/ZoomAndPanControl.h"
 #include "plugin/common/gui/zoomandpan/ZoomAndPanControlButtonInterface.h"
-#include "plugin/common/io/BaseImageHandler.h"
-#include "plugin/common/io/ScreenScaledImage.h"
+#include "plugin/common/imagehandling/BaseImageHandler.h"
+#include "plugin/common/imagehandling/ScreenScaledImage.h"
 
 #include <algorithm>
 #include <bit>

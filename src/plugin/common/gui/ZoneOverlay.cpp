@@ -5,8 +5,8 @@
 #include "imaging/Image.h"
 #include "imaging/ImageData.h"
 #include "plugin/common/core/ApplicationController.h"
-#include "plugin/common/io/BaseImageHandler.h"
-#include "plugin/common/io/ScreenScaledImage.h"
+#include "plugin/common/imagehandling/BaseImageHandler.h"
+#include "plugin/common/imagehandling/ScreenScaledImage.h"
 
 #include <algorithm>
 #include <cmath>

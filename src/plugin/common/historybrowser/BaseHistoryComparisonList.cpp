@@ -8,7 +8,7 @@
 #include "gui/Application.h"
 #include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/modules/BaseFilterModuleSerializer.h"
-#include "util/undo/CommandManager.h"
+#include "undo/CommandManager.h"
 
 #include <exception>
 
@@ -124,7 +124,7 @@ void BaseHistoryComparisonList::addCurrentState()
     auto controller = ApplicationController::instance();
     if (!controller)
         return;
-    const util::SharedPtr<util::CommandManager> manager = controller->commandManager.get();
+    const util::SharedPtr<undo::CommandManager> manager = controller->commandManager.get();
     if (!manager)
         return;
     // Drops the states of undone commands that the newest one replaced, and of a merged command.

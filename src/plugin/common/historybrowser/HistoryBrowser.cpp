@@ -11,8 +11,8 @@
 #include "plugin/common/gui/PreviewMode.h"
 #include "plugin/common/gui/SpecialLayouts.h"
 #include "text/Format.h"
-#include "util/undo/CommandManager.h"
-#include "util/undo/ICommand.h"
+#include "undo/CommandManager.h"
+#include "undo/ICommand.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,10 +98,10 @@ util::SharedPtr<ApplicationController> HistoryBrowser::controller() const
     return c;
 }
 
-util::SharedPtr<util::CommandManager> HistoryBrowser::commandManager() const
+util::SharedPtr<undo::CommandManager> HistoryBrowser::commandManager() const
 {
     auto c = controller();
-    return c ? c->commandManager.get() : util::SharedPtr<util::CommandManager>();
+    return c ? c->commandManager.get() : util::SharedPtr<undo::CommandManager>();
 }
 
 void HistoryBrowser::setCollapsed(bool collapsed, bool animate)
@@ -255,7 +255,7 @@ bool HistoryBrowser::isNewGroup(const FastString& group) const
 void HistoryBrowser::addCommandRows(int k)
 {
     auto manager = commandManager();
-    util::ICommand* command = manager ? manager->commandAt(size_t(k)) : nullptr;
+    undo::ICommand* command = manager ? manager->commandAt(size_t(k)) : nullptr;
     ORU_ASSERT(command);
     const FastString description = command ? command->description() : FastString();
     const uint64_t tab = description.find(FastString("\t"));

@@ -17,7 +17,7 @@ class FrameLayout;
 class ScrollArea;
 } // namespace oru::gui
 
-namespace oru::util {
+namespace oru::undo {
 class CommandManager;
 }
 
@@ -41,7 +41,7 @@ public:
     // The list fills the height the section gives the browser.
     void onResized() override;
 
-    util::SharedPtr<util::CommandManager> commandManager() const;
+    util::SharedPtr<undo::CommandManager> commandManager() const;
     void setSliderRow(int row);
     int lastSliderRow() const { return _lastSliderRow; }
     int rowCount() const { return int(_descriptionLabels.size() + _headerLabels.size()); }

@@ -8,12 +8,12 @@
 #include "plugin/common/core/GlobalConfiguration.h"
 #include "plugin/common/core/IHistoryComparisonList.h"
 #include "plugin/common/gui/BaseFactory.h"
-#include "plugin/common/io/BaseImageHandler.h"
-#include "plugin/common/io/ScreenScaledImage.h"
+#include "plugin/common/imagehandling/BaseImageHandler.h"
+#include "plugin/common/imagehandling/ScreenScaledImage.h"
 #include "plugin/common/modules/BaseFilterModuleSerializer.h"
 #include "plugin/common/modules/PluginFilterModule.h"
 #include "util/ScopeGuard.h"
-#include "util/undo/CommandManager.h"
+#include "undo/CommandManager.h"
 
 #include <algorithm>
 
@@ -355,7 +355,7 @@ void FilterModuleListControllerBase::resetFilter(const ModulePtr& module)
     auto model = module ? module->filterModel() : util::SharedPtr<filtermodule::FilterModel>();
     if (!app_controller || !model)
         return;
-    util::SharedPtr<util::CommandManager> manager = app_controller->commandManager.get();
+    util::SharedPtr<undo::CommandManager> manager = app_controller->commandManager.get();
     if (manager)
         manager->beginCommandGroup();
     const std::vector<ParameterBase*> parameters = model->parameterList();

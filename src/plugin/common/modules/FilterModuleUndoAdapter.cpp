@@ -5,7 +5,7 @@
 #include "filtermodule/IFilterModule.h"
 #include "filtermodule/ParameterText.h"
 #include "plugin/common/core/ApplicationController.h"
-#include "util/undo/CommandManager.h"
+#include "undo/CommandManager.h"
 
 namespace oru::plugin_common {
 
@@ -15,7 +15,7 @@ using text::FastString;
 
 namespace {
 
-bool recording(util::CommandManager* manager)
+bool recording(undo::CommandManager* manager)
 {
     return manager && !manager->isUndoingOrRedoing();
 }
@@ -75,7 +75,7 @@ void FilterModuleUndoAdapter::disconnectAll()
     _valueConnections.clear();
 }
 
-void FilterModuleUndoAdapter::onBeforeValueChange(ParameterBase* parameter, util::CommandManager* manager)
+void FilterModuleUndoAdapter::onBeforeValueChange(ParameterBase* parameter, undo::CommandManager* manager)
 {
     // Kept during undo and redo as well, so the next recorded change starts from the right text.
     _oldValues[parameter] = filtermodule::parameterValueText(*parameter);
@@ -86,7 +86,7 @@ void FilterModuleUndoAdapter::onBeforeValueChange(ParameterBase* parameter, util
 
 void FilterModuleUndoAdapter::onValueChanged(ParameterBase* parameter,
                                              const util::WeakPtr<ParameterModel>& model,
-                                             const FastString& label, util::CommandManager* manager)
+                                             const FastString& label, undo::CommandManager* manager)
 {
     if (!recording(manager))
         return;
@@ -96,10 +96,10 @@ void FilterModuleUndoAdapter::onValueChanged(ParameterBase* parameter,
 }
 
 void FilterModuleUndoAdapter::bind(const ModuleList& modules,
-                                   const util::SharedPtr<util::CommandManager>& commandManager)
+                                   const util::SharedPtr<undo::CommandManager>& commandManager)
 {
     disconnectAll();
-    util::CommandManager* manager = commandManager.get();
+    undo::CommandManager* manager = commandManager.get();
     for (const auto& module : modules) {
         auto filterModel = module ? module->filterModel() : util::SharedPtr<filtermodule::FilterModel>();
         if (!filterModel)
@@ -108,7 +108,7 @@ void FilterModuleUndoAdapter::bind(const ModuleList& modules,
         const util::WeakPtr<ParameterModel> weakModel(model);
         const FastString moduleName = module->moduleInfo().displayName;
         // The slots keep the manager alive while they are connected.
-        const util::SharedPtr<util::CommandManager> held = commandManager;
+        const util::SharedPtr<undo::CommandManager> held = commandManager;
 
         _modelConnections.emplace_back(model->editBegin.connect([held, manager] {
             if (recording(manager))

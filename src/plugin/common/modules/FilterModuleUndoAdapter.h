@@ -18,7 +18,7 @@ class ParameterBase;
 class ParameterModel;
 } // namespace oru::filtermodule
 
-namespace oru::util {
+namespace oru::undo {
 class CommandManager;
 }
 
@@ -43,7 +43,7 @@ public:
 
     void onImageAvailableChanged(bool available);
     void rebind();
-    void bind(const ModuleList& modules, const util::SharedPtr<util::CommandManager>& commandManager);
+    void bind(const ModuleList& modules, const util::SharedPtr<undo::CommandManager>& commandManager);
     void disconnectAll();
 
 private:
@@ -53,10 +53,10 @@ private:
         util::Connection connection;
     };
 
-    void onBeforeValueChange(filtermodule::ParameterBase* parameter, util::CommandManager* manager);
+    void onBeforeValueChange(filtermodule::ParameterBase* parameter, undo::CommandManager* manager);
     void onValueChanged(filtermodule::ParameterBase* parameter,
                         const util::WeakPtr<filtermodule::ParameterModel>& model,
-                        const text::FastString& label, util::CommandManager* manager);
+                        const text::FastString& label, undo::CommandManager* manager);
 
     ApplicationController& _controller;
     std::map<const filtermodule::ParameterBase*, text::FastString> _oldValues;

@@ -9,7 +9,7 @@
 #include "thread/Condition.h"
 #include "thread/Thread.h"
 #include "thread/ThreadInterruptedException.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 #include "util/Signal.h"
 
 #include <algorithm>
@@ -38,7 +38,7 @@ struct ScriptExecutor::State
     std::deque<util::SharedPtr<Command>> queue;
     std::unique_ptr<thread::Thread> worker;
     util::ScopedConnection connection;
-    thread::Mutex lock;
+    sync::Mutex lock;
     thread::Condition condition;
     bool go = true;
     double waitTime = 0.0;
@@ -68,7 +68,7 @@ void executeOnGuiThread(const util::WeakPtr<State>& weakState, const util::Share
         return;
     util::SharedPtr<CommandReceiver> receiver;
     {
-        thread::ScopedLock guard(state->lock);
+        sync::ScopedLock guard(state->lock);
         if (state->cancelled)
             return;
         receiver = state->receiver;
@@ -127,7 +127,7 @@ void workerLoop(const util::SharedPtr<State>& state)
 {
     thread::setCurrentThreadName("ScriptExecutor");
     try {
-        thread::ScopedLock guard(state->lock);
+        sync::ScopedLock guard(state->lock);
         while (!state->stop) {
             if (state->waitTime > 0.0 && !state->stop) {
                 // Ends at the command's end report or when the time is up, whichever comes first.
@@ -216,7 +216,7 @@ ScriptExecutor::~ScriptExecutor()
 {
     _state->connection = util::ScopedConnection();
     {
-        thread::ScopedLock guard(_state->lock);
+        sync::ScopedLock guard(_state->lock);
         _state->stop = true;
         _state->cancelled = true;
     }
@@ -241,7 +241,7 @@ void ScriptExecutor::start()
             return;
         bool go = false;
         {
-            thread::ScopedLock guard(state->lock);
+            sync::ScopedLock guard(state->lock);
             // A late report of a command whose wait has timed out changes nothing.
             if (id >= state->currentId)
                 state->go = true;
@@ -258,7 +258,7 @@ util::SharedPtr<const ScriptStatus> ScriptExecutor::status() const { return _sta
 
 std::uint64_t ScriptExecutor::queuedCommands() const
 {
-    thread::ScopedLock guard(_state->lock);
+    sync::ScopedLock guard(_state->lock);
     return _state->queue.size();
 }
 

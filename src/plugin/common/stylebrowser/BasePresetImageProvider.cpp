@@ -8,7 +8,7 @@
 #include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/filtering/ImageProcessingUtils.h"
 #include "plugin/common/filtering/WorkingColorSpaceManager.h"
-#include "plugin/common/io/BaseImageHandler.h"
+#include "plugin/common/imagehandling/BaseImageHandler.h"
 #include "plugin/common/modules/BaseFilterModuleSerializer.h"
 #include "plugin/common/stylebrowser/Preset.h"
 

@@ -10,11 +10,11 @@
 #include "gui/AutoSignal.h"
 #include "i18n/Translate.h"
 #include "plugin/common/core/ApplicationController.h"
-#include "plugin/common/io/BaseImageHandler.h"
+#include "plugin/common/imagehandling/BaseImageHandler.h"
 #include "plugin/common/modules/BaseFilterModuleSerializer.h"
 #include "plugin/common/modules/FilterModuleListControllerBase.h"
 #include "thread/Thread.h"
-#include "util/undo/CommandManager.h"
+#include "undo/CommandManager.h"
 
 #include <algorithm>
 #include <map>

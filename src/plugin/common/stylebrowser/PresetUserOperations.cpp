@@ -10,7 +10,7 @@
 #include "plugin/common/core/GlobalConfiguration.h"
 #include "plugin/common/gui/BaseFactory.h"
 #include "plugin/common/gui/MessageDialog.h"
-#include "plugin/common/io/BaseImageHandler.h"
+#include "plugin/common/imagehandling/BaseImageHandler.h"
 #include "plugin/common/modules/BaseFilterModuleSerializer.h"
 #include "plugin/common/modules/FilterModuleListControllerBase.h"
 #include "plugin/common/stylebrowser/PresetDataController.h"

@@ -13,7 +13,7 @@
 #include "i18n/Translate.h"
 #include "imgio/ImageIOException.h"
 #include "imgio/JpegLoader.h"
-#include "thread/sync/Mutex.h"
+#include "sync/Mutex.h"
 
 #include <algorithm>
 #include <atomic>
@@ -35,9 +35,9 @@ using text::FastString;
 
 namespace {
 
-thread::Mutex& textureFolderMutex()
+sync::Mutex& textureFolderMutex()
 {
-    static thread::Mutex mutex;
+    static sync::Mutex mutex;
     return mutex;
 }
 
@@ -246,7 +246,7 @@ std::shared_ptr<PendingTextures> startTextures(const std::vector<Vec2i>& inputSi
 FastString textureDirectory()
 {
     {
-        thread::ScopedLock lock(textureFolderMutex());
+        sync::ScopedLock lock(textureFolderMutex());
         if (!textureFolderOverride().empty())
             return textureFolderOverride();
     }
@@ -256,7 +256,7 @@ FastString textureDirectory()
 
 void setTextureDirectory(const FastString& folder)
 {
-    thread::ScopedLock lock(textureFolderMutex());
+    sync::ScopedLock lock(textureFolderMutex());
     textureFolderOverride() = folder;
 }
 

@@ -6,7 +6,7 @@
 #include "gui/AutoSignal.h"
 #include "imaging/Image.h"
 #include "imaging/ImagePyramid.h"
-#include "plugin/common/io/BaseImageHandler.h"
+#include "plugin/common/imagehandling/BaseImageHandler.h"
 #include "text/FastString.h"
 
 #include <functional>

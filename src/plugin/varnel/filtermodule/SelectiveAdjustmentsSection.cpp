@@ -17,7 +17,7 @@
 #include "plugin/varnel/filtermodule/SectionPanels.h"
 #include "plugin/varnel/filtermodule/UndoGroup.h"
 #include "plugin/varnel/filtermodule/VarnelFilterModule.h"
-#include "util/undo/CommandManager.h"
+#include "undo/CommandManager.h"
 
 #include <memory>
 

@@ -2,14 +2,14 @@
 
 #include "i18n/Translate.h"
 #include "plugin/common/core/ApplicationController.h"
-#include "util/undo/CommandManager.h"
+#include "undo/CommandManager.h"
 
 namespace oru::varnel {
 
-util::SharedPtr<util::CommandManager> currentCommandManager()
+util::SharedPtr<undo::CommandManager> currentCommandManager()
 {
     auto controller = plugin_common::ApplicationController::instance();
-    return controller ? controller->commandManager.value() : util::SharedPtr<util::CommandManager>();
+    return controller ? controller->commandManager.value() : util::SharedPtr<undo::CommandManager>();
 }
 
 text::FastString sectionDescription(const char* caption, const char* action)

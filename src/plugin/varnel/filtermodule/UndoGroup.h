@@ -6,7 +6,7 @@
 #include "text/FastString.h"
 #include "util/SharedPtr.h"
 
-namespace oru::util {
+namespace oru::undo {
 class CommandManager;
 }
 
@@ -21,10 +21,10 @@ public:
     UndoGroup& operator=(const UndoGroup&) = delete;
 
     // Null when the changes are not grouped.
-    util::CommandManager* manager() const { return _manager.get(); }
+    undo::CommandManager* manager() const { return _manager.get(); }
 
 private:
-    util::SharedPtr<util::CommandManager> _manager;
+    util::SharedPtr<undo::CommandManager> _manager;
     text::FastString _description;
     bool _takeFirst;
     bool _disableMergeAfter;
@@ -33,6 +33,6 @@ private:
 // The upper-cased translated section caption, a tab and the translated action.
 text::FastString sectionDescription(const char* caption, const char* action);
 // The command manager of the application controller, or null.
-util::SharedPtr<util::CommandManager> currentCommandManager();
+util::SharedPtr<undo::CommandManager> currentCommandManager();
 
 } // namespace oru::varnel

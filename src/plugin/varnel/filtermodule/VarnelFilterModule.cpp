@@ -16,7 +16,7 @@
 #include "plugin/varnel/filtermodule/UndoGroup.h"
 #include "plugin/varnel/filters/VarnelFilter.h"
 #include "plugin/varnel/model/VarnelFilterModel.h"
-#include "util/undo/CommandManager.h"
+#include "undo/CommandManager.h"
 
 #include <memory>
 
@@ -106,7 +106,7 @@ plugin_common::OICInterface* VarnelFilterModule::createControlPointOverlay()
 void VarnelFilterModule::onBeginCPChanged()
 {
     auto controller = plugin_common::ApplicationController::instance();
-    util::SharedPtr<util::CommandManager> manager = controller ? controller->commandManager.value() : nullptr;
+    util::SharedPtr<undo::CommandManager> manager = controller ? controller->commandManager.value() : nullptr;
     if (!manager || manager->isUndoingOrRedoing())
         return;
     ORU_LOG(debug::LogInfo, "VarnelFilterModule::onBeginCPChanged():");
@@ -116,7 +116,7 @@ void VarnelFilterModule::onBeginCPChanged()
 void VarnelFilterModule::onEndCPChanged(const text::FastString& description)
 {
     auto controller = plugin_common::ApplicationController::instance();
-    util::SharedPtr<util::CommandManager> manager = controller ? controller->commandManager.value() : nullptr;
+    util::SharedPtr<undo::CommandManager> manager = controller ? controller->commandManager.value() : nullptr;
     if (!manager || manager->isUndoingOrRedoing())
         return;
     manager->endCommandGroup(description, description.empty());

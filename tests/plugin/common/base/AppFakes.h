@@ -8,7 +8,7 @@
 #include "plugin/common/base/BaseApplicationController.h"
 #include "plugin/common/base/FakeConstantsStore.h"
 #include "plugin/common/gui/PreviewMode.h"
-#include "plugin/common/io/BaseImageHandler.h"
+#include "plugin/common/imagehandling/BaseImageHandler.h"
 #include "plugin/common/io/ExceptionWithUIString.h"
 
 #include <set>

@@ -15,7 +15,7 @@
 #include "plugin/common/stylebrowser/Preset.h"
 #include "plugin/common/stylebrowser/PresetDataController.h"
 #include "util/AssertionRecorder.h"
-#include "util/undo/CommandManager.h"
+#include "undo/CommandManager.h"
 
 #include <gtest/gtest.h>
 

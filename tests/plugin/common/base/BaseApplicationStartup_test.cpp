@@ -12,7 +12,7 @@
 #include "plugin/common/core/GlobalConfiguration.h"
 #include "plugin/common/core/SharedConfigFile.h"
 #include "util/AssertionRecorder.h"
-#include "util/undo/CommandManager.h"
+#include "undo/CommandManager.h"
 
 #include <gtest/gtest.h>
 
@@ -231,7 +231,7 @@ struct AskingApplication : test::FakeApplication
     bool answer = false;
 };
 
-struct NoteCommand : util::ICommand
+struct NoteCommand : undo::ICommand
 {
     void execute() override {}
     void undo() override {}
@@ -259,7 +259,7 @@ TEST_F(Startup, CancelEscapeAndTheCloseBoxAskOnlyWhenSomethingChanged)
                 util::SharedPtr<test::FakeController> controller(new test::FakeController(&app));
                 app.adoptController(controller);
                 oru::test::setAsController(controller->commandManager,
-                                           util::makeShared<util::CommandManager>());
+                                           util::makeShared<undo::CommandManager>());
                 if (edited)
                     controller->commandManager.get()->execute(new NoteCommand);
                 gui->lastExitCode = 0;

@@ -3,9 +3,9 @@
 #include "filtermodule/FilterModuleManager.h"
 #include "plugin/common/base/FakeApplicationController.h"
 #include "plugin/common/core/IHistoryComparisonList.h"
-#include "plugin/common/io/BaseImageHandler.h"
+#include "plugin/common/imagehandling/BaseImageHandler.h"
 #include "util/AssertionRecorder.h"
-#include "util/undo/CommandManager.h"
+#include "undo/CommandManager.h"
 
 #include <gtest/gtest.h>
 
@@ -125,13 +125,13 @@ TEST(ApplicationController, DestructionReleasesTheHandlersVisiblyAndChecksTheMan
     test::AssertionRecorder asserts;
     {
         test::NullController c;
-        oru::test::setAsController(c.commandManager, util::makeShared<util::CommandManager>());
+        oru::test::setAsController(c.commandManager, util::makeShared<undo::CommandManager>());
         oru::test::setAsController(c.historyComparisonList,
                                    util::SharedPtr<IHistoryComparisonList>(new FakeHistory));
         oru::test::setAsController(c.imageHandler, util::SharedPtr<BaseImageHandler>(new FakeHandler));
         c.historyComparisonList.OnChange.connect([&] { log.push_back("history"); });
         c.imageHandler.OnChange.connect([&] { log.push_back("handler"); });
-        c.commandManager.OnValueChange.connect([&](const util::SharedPtr<util::CommandManager>& m) {
+        c.commandManager.OnValueChange.connect([&](const util::SharedPtr<undo::CommandManager>& m) {
             log.push_back(m ? "manager" : "no manager");
         });
         c.filterModuleManager = manager;

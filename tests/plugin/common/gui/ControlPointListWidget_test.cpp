@@ -7,7 +7,7 @@
 #include "guiext/zonepin/FakeControlPointFilter.h"
 #include "plugin/common/base/FakeApplicationController.h"
 #include "support/TestLogWriter.h"
-#include "util/undo/CommandManager.h"
+#include "undo/CommandManager.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +70,7 @@ struct ControlPointListTest : ::testing::Test
     }
 
     util::SharedPtr<test::NullController> controller{new test::NullController};
-    util::SharedPtr<util::CommandManager> history{new util::CommandManager};
+    util::SharedPtr<undo::CommandManager> history{new undo::CommandManager};
     gui::testkit::FakeStyle style;
     gui::testkit::FakeViewport vp{GuiVec2(400, 600)};
     util::SharedPtr<test::FakeControlPointFilter> filter;

@@ -6,8 +6,8 @@
 #include "filtermodule/IFilterModule.h"
 #include "plugin/common/base/FakeApplicationController.h"
 #include "plugin/common/modules/BaseFilterModuleSerializer.h"
-#include "util/undo/CommandManager.h"
-#include "util/undo/ICommand.h"
+#include "undo/CommandManager.h"
+#include "undo/ICommand.h"
 
 #include <string>
 #include <vector>
@@ -66,7 +66,7 @@ struct CountingSerializer : plugin_common::BaseFilterModuleSerializer
     bool applyResult = true;
 };
 
-struct Step : util::ICommand
+struct Step : undo::ICommand
 {
     explicit Step(std::string d) : text(std::move(d)) {}
     void execute() override {}
@@ -83,10 +83,10 @@ struct HistoryController : NullController
     {
         serializer = util::SharedPtr<CountingSerializer>(new CountingSerializer);
         filterModuleSerializer = serializer;
-        change(commandManager, util::makeShared<util::CommandManager>());
+        change(commandManager, util::makeShared<undo::CommandManager>());
         filterModules.set({module("bw")});
     }
-    util::CommandManager& commands() { return *commandManager.get(); }
+    undo::CommandManager& commands() { return *commandManager.get(); }
     util::SharedPtr<CountingSerializer> serializer;
 };
 

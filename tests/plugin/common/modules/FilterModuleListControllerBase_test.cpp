@@ -5,14 +5,14 @@
 #include "filtermodule/FilterModuleManager.h"
 #include "plugin/common/core/GlobalConfiguration.h"
 #include "plugin/common/core/IHistoryComparisonList.h"
-#include "plugin/common/io/BaseImageHandler.h"
-#include "plugin/common/io/ScreenScaledImage.h"
+#include "plugin/common/imagehandling/BaseImageHandler.h"
+#include "plugin/common/imagehandling/ScreenScaledImage.h"
 #include "plugin/common/modules/BaseFilterModuleSerializer.h"
 #include "plugin/common/modules/FilterModuleUndoAdapter.h"
 #include "plugin/common/modules/PluginFilterModule.h"
 #include "plugin/common/stylebrowser/Preset.h"
 #include "plugin/common/stylebrowser/PresetDataController.h"
-#include "util/undo/CommandManager.h"
+#include "undo/CommandManager.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +108,7 @@ struct Editor
             app->filterModuleManager->registerCreateFunction(
                 [id] { return FilterModulePtr(new SwitchModule(id)); }, FastString(id));
         app->filterModuleSerializer = createFilterModuleSerializer();
-        oru::test::setAsController(app->commandManager, util::makeShared<util::CommandManager>());
+        oru::test::setAsController(app->commandManager, util::makeShared<undo::CommandManager>());
         oru::test::setAsController(app->imageHandler,
                                    util::SharedPtr<BaseImageHandler>(handler = new Handler));
         controller = createFilterModuleListController(app.controller);

@@ -3,7 +3,7 @@
 #include "plugin/common/modules/FakeApplication.h"
 #include "filtermodule/ParameterText.h"
 #include "filtermodule/TestModule.h"
-#include "util/undo/CommandManager.h"
+#include "undo/CommandManager.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ std::string str(const FastString& s)
 
 struct Editor
 {
-    Editor() : manager(util::makeShared<util::CommandManager>()), adapter(*app)
+    Editor() : manager(util::makeShared<undo::CommandManager>()), adapter(*app)
     {
         oru::test::setAsController(app->commandManager, manager);
         app->filterModules.set({module});
@@ -37,7 +37,7 @@ struct Editor
     }
 
     test::ControllerScope app;
-    util::SharedPtr<util::CommandManager> manager;
+    util::SharedPtr<undo::CommandManager> manager;
     util::SharedPtr<test::BwModule> module = bw();
     FilterModuleUndoAdapter adapter;
 };
@@ -140,7 +140,7 @@ TEST(FilterModuleUndoAdapter, UndoAndRedoPutBackExactValuesAsReplays)
     // parameter when it is made.
     const util::WeakPtr<filtermodule::ParameterModel> owner(
         util::staticPointerCast<filtermodule::ParameterModel>(model));
-    std::unique_ptr<util::ICommand> command(
+    std::unique_ptr<undo::ICommand> command(
         filtermodule::createParameterCommand(gain, owner, FastString("0.5"), FastString("GAIN")));
     command->undo();
     EXPECT_EQ(gain->typedValue().value(), 0.5f);

@@ -3,13 +3,13 @@
 #include "filtermodule/FakeFilter.h"
 #include "filtermodule/FilterModel.h"
 #include "filtermodule/FilterModuleManager.h"
-#include "plugin/common/io/BaseImageHandler.h"
+#include "plugin/common/imagehandling/BaseImageHandler.h"
 #include "plugin/common/modules/BaseFilterModuleSerializer.h"
 #include "plugin/common/modules/FilterModuleListControllerBase.h"
 #include "plugin/common/modules/FilterModuleUndoAdapter.h"
 #include "plugin/common/modules/PluginFilterModule.h"
 #include "plugin/common/stylebrowser/PresetFixture.h"
-#include "util/undo/CommandManager.h"
+#include "undo/CommandManager.h"
 
 #include <gtest/gtest.h>
 
@@ -373,7 +373,7 @@ protected:
             app->filterModuleManager->registerCreateFunction(
                 [id] { return filtermodule::FilterModulePtr(new Module(id)); }, FastString(id));
         app->filterModuleSerializer = createFilterModuleSerializer();
-        oru::test::setAsController(app->commandManager, util::makeShared<util::CommandManager>());
+        oru::test::setAsController(app->commandManager, util::makeShared<undo::CommandManager>());
         app->filterModuleListController = createFilterModuleListController(app);
         oru::test::setAsController(app->imageHandler, util::SharedPtr<BaseImageHandler>(new Handler));
         undo = std::make_unique<FilterModuleUndoAdapter>(*app);

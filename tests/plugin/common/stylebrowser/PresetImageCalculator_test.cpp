@@ -5,7 +5,7 @@
 #include "imaging/ImageData.h"
 #include "imaging/ImageTile.h"
 #include "imaging/RawImageStorage.h"
-#include "plugin/common/io/ScreenScaledImage.h"
+#include "plugin/common/imagehandling/ScreenScaledImage.h"
 #include "plugin/common/stylebrowser/PresetFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "plugin/common/stylebrowser/PresetDataController.h"
 
 #include "plugin/common/core/GlobalConfiguration.h"
-#include "plugin/common/io/BaseImageHandler.h"
+#include "plugin/common/imagehandling/BaseImageHandler.h"
 #include "plugin/common/modules/BaseFilterModuleSerializer.h"
 #include "plugin/common/modules/FilterModuleListControllerBase.h"
 #include "plugin/common/stylebrowser/PresetFixture.h"

@@ -12,7 +12,7 @@
 #include "imgio/JpegTestUtil.h"
 #include "plugin/common/base/FakeApplicationController.h"
 #include "plugin/common/filtering/WorkingColorSpaceManager.h"
-#include "plugin/common/io/BaseImageHandler.h"
+#include "plugin/common/imagehandling/BaseImageHandler.h"
 #include "plugin/varnel/app/VarnelLoadImagePostProcessing.h"
 
 #include <gtest/gtest.h>

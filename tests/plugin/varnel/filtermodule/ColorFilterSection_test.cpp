@@ -88,7 +88,7 @@ TEST_F(ColorFilterSectionTest, ResetIsOneStepAndLeavesTheSectionSwitchAlone)
 
 TEST_F(ColorFilterSectionTest, PresetsAndResetsWorkWithoutACommandManager)
 {
-    oru::test::setAsController(controller->commandManager, util::SharedPtr<util::CommandManager>());
+    oru::test::setAsController(controller->commandManager, util::SharedPtr<undo::CommandManager>());
     module->applyColorFilterPreset(2);
     EXPECT_FLOAT_EQ(value("colorFilterHue"), 30.0f);
     EXPECT_FLOAT_EQ(value("colorFilterStrength"), 50.0f);

@@ -12,7 +12,7 @@
 #include "plugin/common/modules/FilterModuleUndoAdapter.h"
 #include "plugin/varnel/filtermodule/FilterUIStickyness.h"
 #include "plugin/varnel/filtermodule/VarnelFilterModule.h"
-#include "util/undo/CommandManager.h"
+#include "undo/CommandManager.h"
 
 #include <memory>
 #include <stdexcept>
@@ -64,7 +64,7 @@ public:
         controller = util::SharedPtr<EditorController>(new EditorController);
         plugin_common::ApplicationController::setInstance(controller);
         oru::test::setAsController(controller->commandManager,
-                                   util::SharedPtr<util::CommandManager>(new util::CommandManager));
+                                   util::SharedPtr<undo::CommandManager>(new undo::CommandManager));
         undoAdapter = std::make_unique<plugin_common::FilterModuleUndoAdapter>(*controller);
         module = util::SharedPtr<VarnelFilterModule>(new VarnelFilterModule(&sticky));
         controller->filterModules.set({util::staticPointerCast<filtermodule::IFilterModule>(module)});
@@ -90,7 +90,7 @@ public:
     }
 
     filtermodule::ParameterModel& model() const { return *module->parameterModel(); }
-    util::CommandManager& commands() const { return *controller->commandManager.get(); }
+    undo::CommandManager& commands() const { return *controller->commandManager.get(); }
     template <class T>
     filtermodule::Parameter<T>& parameter(const char* name) const
     {

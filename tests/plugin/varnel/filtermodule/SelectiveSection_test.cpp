@@ -81,7 +81,7 @@ TEST_F(SelectiveSectionTest, ResetOfSeveralPointsAsksAndADeclineKeepsThem)
 TEST_F(SelectiveSectionTest, WithoutACommandManagerTheResetStillRemovesThePoints)
 {
     addPoints(1);
-    oru::test::setAsController(controller->commandManager, util::SharedPtr<util::CommandManager>());
+    oru::test::setAsController(controller->commandManager, util::SharedPtr<undo::CommandManager>());
     module->resetSelectiveAdjustments();
     EXPECT_EQ(points().numControlPoints(), 0);
 }

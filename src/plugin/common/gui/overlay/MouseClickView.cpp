@@ -2,7 +2,7 @@
 
 #include "assert/Assert.h"
 #include "gui/Widget.h"
-#include "util/undo/CommandManager.h"
+#include "undo/CommandManager.h"
 
 #include <algorithm>
 
@@ -39,7 +39,7 @@ SetEnableAndPositionView::SetEnableAndPositionView(util::SharedPtr<OnImageParame
     ORU_ASSERT(enable_param_);
 }
 
-void SetEnableAndPositionView::setUndoContext(const util::SharedPtr<util::CommandManager>& manager,
+void SetEnableAndPositionView::setUndoContext(const util::SharedPtr<undo::CommandManager>& manager,
                                               const text::FastString& description)
 {
     undoManager_ = manager;
@@ -54,7 +54,7 @@ bool SetEnableAndPositionView::mousePressed(const ViewMouseEvent& e)
     const OverlayVector<2> lo = position_->GetAbsoluteRangeMin();
     const OverlayVector<2> hi = position_->GetAbsoluteRangeMax();
     if (lo.x <= p.x && p.x < hi.x && lo.y <= p.y && p.y < hi.y) {
-        util::SharedPtr<util::CommandManager> manager = undoManager_.lock();
+        util::SharedPtr<undo::CommandManager> manager = undoManager_.lock();
         if (manager)
             manager->beginCommandGroup();
         enable_param_->BeginValueChange();

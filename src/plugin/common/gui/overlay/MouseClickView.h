@@ -8,7 +8,7 @@
 #include "util/SharedPtr.h"
 #include "util/Signal.h"
 
-namespace oru::util {
+namespace oru::undo {
 class CommandManager;
 }
 
@@ -38,13 +38,13 @@ public:
     bool mousePressed(const ViewMouseEvent& event) override;
 
     void setEnableValue(float value) { enableValue_ = value; }
-    void setUndoContext(const util::SharedPtr<util::CommandManager>& manager, const text::FastString& description);
+    void setUndoContext(const util::SharedPtr<undo::CommandManager>& manager, const text::FastString& description);
 
 private:
     util::SharedPtr<OnImageParameter<2>> position_;
     util::SharedPtr<OnImageParameter<1>> enable_param_;
     float enableValue_ = 1.0f;
-    util::WeakPtr<util::CommandManager> undoManager_;
+    util::WeakPtr<undo::CommandManager> undoManager_;
     text::FastString undoDescription_;
 };
 

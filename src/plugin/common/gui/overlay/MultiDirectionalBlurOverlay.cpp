@@ -5,7 +5,7 @@
 #include "gui/GenericViewport.h"
 #include "plugin/common/gui/overlay/MouseClickView.h"
 #include "plugin/common/gui/overlay/SelectableView.h"
-#include "util/undo/CommandManager.h"
+#include "undo/CommandManager.h"
 
 #include <cmath>
 
@@ -209,7 +209,7 @@ bool MultiDirectionalBlurOverlay::removeSelectedVector()
     if (selected_vector_index_ == 0)
         return false;
     BlurVectorRecord& r = further_[selected_vector_index_ - 1];
-    util::SharedPtr<util::CommandManager> manager = undoManager_.lock();
+    util::SharedPtr<undo::CommandManager> manager = undoManager_.lock();
     if (manager)
         manager->beginCommandGroup();
     r.vector_center->ResetToDefault();

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-namespace oru::util {
+namespace oru::undo {
 class CommandManager;
 }
 
@@ -53,7 +53,7 @@ public:
     bool removeSelectedVector();
     void setUndoTexts(const text::FastString& addText, const text::FastString& removeText);
     // The undo history that additions and removals are grouped in; the application hands it in.
-    void setUndoManager(const util::SharedPtr<util::CommandManager>& manager) { undoManager_ = manager; }
+    void setUndoManager(const util::SharedPtr<undo::CommandManager>& manager) { undoManager_ = manager; }
     size_t TotalNumVectors() const { return further_.size() + 1; }
     size_t selectedVectorIndex() const { return selected_vector_index_; }
     bool isPlacing() const { return placing_; }
@@ -106,7 +106,7 @@ private:
     SelectFunction selectFirst_;
     text::FastString addText_;
     text::FastString removeText_;
-    util::WeakPtr<util::CommandManager> undoManager_;
+    util::WeakPtr<undo::CommandManager> undoManager_;
 };
 
 } // namespace oru::plugin_common

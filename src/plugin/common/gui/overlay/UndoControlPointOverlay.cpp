@@ -11,7 +11,7 @@
 #include "plugin/common/gui/ControlPointNamer.h"
 #include "plugin/common/gui/MessageDialog.h"
 #include "text/Format.h"
-#include "util/undo/CommandManager.h"
+#include "undo/CommandManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,7 +65,7 @@ FastString upper(const FastString& s)
 }
 
 // A per-point value; merges while one slider drag lasts.
-class SetCPValueCommand : public util::ICommand
+class SetCPValueCommand : public undo::ICommand
 {
 public:
     SetCPValueCommand(const util::SharedPtr<ControlPointSet>& set, const ControlPointSelection& points,
@@ -121,7 +121,7 @@ public:
         execute();
     }
 
-    bool canMerge(const util::ICommand& other) const override
+    bool canMerge(const undo::ICommand& other) const override
     {
         const auto* newCmd = dynamic_cast<const SetCPValueCommand*>(&other);
         if (!newCmd || newCmd->_set != _set || newCmd->_points != _points || newCmd->_name != _name)
@@ -133,7 +133,7 @@ public:
         return true;
     }
 
-    void mergeWith(const util::ICommand& other) override
+    void mergeWith(const undo::ICommand& other) override
     {
         _value = static_cast<const SetCPValueCommand&>(other)._value;
     }
@@ -168,7 +168,7 @@ private:
 };
 
 // New centres of points; merges while one knob drag lasts.
-class SetCPCenterCommand : public util::ICommand
+class SetCPCenterCommand : public undo::ICommand
 {
 public:
     SetCPCenterCommand(const util::SharedPtr<ControlPointSet>& set, const std::vector<ControlPointPtr>& points,
@@ -225,7 +225,7 @@ public:
         execute();
     }
 
-    bool canMerge(const util::ICommand& other) const override
+    bool canMerge(const undo::ICommand& other) const override
     {
         const auto* newCmd = dynamic_cast<const SetCPCenterCommand*>(&other);
         if (!newCmd || newCmd->_set != _set || newCmd->_selection != _selection)
@@ -242,7 +242,7 @@ public:
         return true;
     }
 
-    void mergeWith(const util::ICommand& other) override { _pos = static_cast<const SetCPCenterCommand&>(other)._pos; }
+    void mergeWith(const undo::ICommand& other) override { _pos = static_cast<const SetCPCenterCommand&>(other)._pos; }
 
     FastString description() const override { return _sectionDescription.empty() ? _description : _sectionDescription; }
 
@@ -257,7 +257,7 @@ private:
     FastString _names;
 };
 
-class DeleteControlPointCommand : public util::ICommand
+class DeleteControlPointCommand : public undo::ICommand
 {
 public:
     DeleteControlPointCommand(const util::SharedPtr<ControlPointSet>& set, const ControlPointSelection& points)
@@ -440,12 +440,12 @@ void UndoControlPointOverlay::setSelectedValue(const FastString& name, float val
     guiext::ControlPointOverlay::setSelectedValue(name, value);
 }
 
-void UndoControlPointOverlay::executeCommand(util::ICommand* command)
+void UndoControlPointOverlay::executeCommand(undo::ICommand* command)
 {
-    std::unique_ptr<util::ICommand> owned(command);
+    std::unique_ptr<undo::ICommand> owned(command);
     auto controller = ApplicationController::instance();
     ORU_ASSERT_MSG(controller, "apctrl");
-    util::SharedPtr<util::CommandManager> manager = controller ? controller->commandManager.get() : nullptr;
+    util::SharedPtr<undo::CommandManager> manager = controller ? controller->commandManager.get() : nullptr;
     if (manager) {
         manager->execute(owned.release());
         return;

@@ -4,14 +4,14 @@
 
 #include "guiext/zonepin/ControlPointOverlay.h"
 #include "util/Signal.h"
-#include "util/undo/ICommand.h"
+#include "undo/ICommand.h"
 
 #include <vector>
 
 namespace oru::plugin_common {
 
 // A structural change (add, duplicate, group, ungroup, effect switch) kept as two snapshots.
-class MementoCommand : public util::ICommand
+class MementoCommand : public undo::ICommand
 {
 public:
     MementoCommand(const util::SharedPtr<guiext::ControlPointSet>& set,
@@ -64,7 +64,7 @@ public:
     void deleteControlPointsAsking(const guiext::ControlPointSelection& points, bool askAlways);
     void addConnection(util::ScopedConnection connection);
     // The application's command manager takes the command; without one it runs once and is dropped.
-    void executeCommand(util::ICommand* command);
+    void executeCommand(undo::ICommand* command);
     bool confirmDeleteControlPoints();
 
     // The question before a deletion; tests replace it to answer without a dialog. Returns the

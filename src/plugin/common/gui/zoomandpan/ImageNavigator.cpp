@@ -3,8 +3,8 @@
 #include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/gui/PluginEditPane.h"
 #include "plugin/common/gui/zoomandpan/Navigator.h"
-#include "plugin/common/io/BaseImageHandler.h"
-#include "plugin/common/io/ScreenScaledImage.h"
+#include "plugin/common/imagehandling/BaseImageHandler.h"
+#include "plugin/common/imagehandling/ScreenScaledImage.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // host's document, whatever path is asked for, and nothing is opened on disc.
 
 #include "plugin/common/host_integration/photoshop/filter/PhotoshopFilterRecord.h"
-#include "plugin/common/io/FileIOUtilities.h"
+#include "plugin/common/fileio/FileIOUtilities.h"
 
 namespace oru::photoshop {
 

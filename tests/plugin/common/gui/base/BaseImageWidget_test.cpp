@@ -14,8 +14,8 @@
 #include "plugin/common/gui/BusyIndicatorWidget.h"
 #include "plugin/common/gui/PluginEditPane.h"
 #include "plugin/common/gui/zoomandpan/ZoomAndPanControl.h"
-#include "plugin/common/io/BaseImageHandler.h"
-#include "plugin/common/io/ScreenScaledImage.h"
+#include "plugin/common/imagehandling/BaseImageHandler.h"
+#include "plugin/common/imagehandling/ScreenScaledImage.h"
 #include "util/AssertionRecorder.h"
 
 #include <gtest/gtest.h>

@@ -16,7 +16,7 @@
 #include "plugin/common/gui/base/BaseSidePanel.h"
 #include "plugin/common/gui/base/BaseTopBar.h"
 #include "plugin/common/gui/base/BaseWindowForm.h"
-#include "util/undo/CommandManager.h"
+#include "undo/CommandManager.h"
 
 // Last: the X headers define names that clash with ours.
 #include "OnScreenFixture.h"
@@ -90,7 +90,7 @@ std::string writeTestImage(const std::string& folder)
 }
 
 // Stands for a change a person made.
-struct AnEdit : util::ICommand
+struct AnEdit : undo::ICommand
 {
     void execute() override {}
     void undo() override {}

@@ -19,9 +19,9 @@
 #include "plugin/common/gui/zoomandpan/ImageNavigator.h"
 #include "plugin/common/gui/zoomandpan/Navigator.h"
 #include "plugin/common/gui/zoomandpan/ZoomAndPanControlButtonImpl.h"
-#include "plugin/common/io/BaseImageHandler.h"
-#include "plugin/common/io/FileIOUtilities.h"
-#include "plugin/common/io/ScreenScaledImage.h"
+#include "plugin/common/imagehandling/BaseImageHandler.h"
+#include "plugin/common/fileio/FileIOUtilities.h"
+#include "plugin/common/imagehandling/ScreenScaledImage.h"
 #include "plugin/common/io/SupportedFileType.h"
 
 #include <gtest/gtest.h>

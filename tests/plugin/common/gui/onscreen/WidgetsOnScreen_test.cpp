@@ -25,10 +25,10 @@
 #include "plugin/common/gui/ZoneOverlay.h"
 #include "plugin/common/historybrowser/BaseHistoryComparisonList.h"
 #include "plugin/common/historybrowser/HistoryBrowser.h"
-#include "plugin/common/io/BaseImageHandler.h"
-#include "plugin/common/io/ScreenScaledImage.h"
-#include "util/undo/CommandManager.h"
-#include "util/undo/ICommand.h"
+#include "plugin/common/imagehandling/BaseImageHandler.h"
+#include "plugin/common/imagehandling/ScreenScaledImage.h"
+#include "undo/CommandManager.h"
+#include "undo/ICommand.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +89,7 @@ struct PhotoHandler : BaseImageHandler
     util::SharedPtr<ScreenScaledImage> screen, other;
 };
 
-struct Step : util::ICommand
+struct Step : undo::ICommand
 {
     explicit Step(const char* d) : text(d) {}
     void execute() override {}
@@ -119,7 +119,7 @@ protected:
         oru::test::setAsController(controller->imageHandler, util::SharedPtr<BaseImageHandler>());
         oru::test::setAsController(controller->historyComparisonList,
                                    util::SharedPtr<IHistoryComparisonList>());
-        oru::test::setAsController(controller->commandManager, util::SharedPtr<util::CommandManager>());
+        oru::test::setAsController(controller->commandManager, util::SharedPtr<undo::CommandManager>());
         gui::testkit::WindowSystemTest::TearDown();
     }
     void wait(double seconds)
@@ -222,7 +222,7 @@ TEST_F(WidgetsOnScreen, SidePanelHistoryLoupeHistogramAndText)
 
     auto handler = util::SharedPtr<PhotoHandler>(new PhotoHandler(grey, grey));
     oru::test::setAsController(controller->imageHandler, handler);
-    oru::test::setAsController(controller->commandManager, util::makeShared<util::CommandManager>());
+    oru::test::setAsController(controller->commandManager, util::makeShared<undo::CommandManager>());
     controller->initialStateName.set(text::FastString("000 Neutral"));
     controller->initialBeforeStateRow = 2;
     oru::test::setAsController(controller->historyComparisonList,

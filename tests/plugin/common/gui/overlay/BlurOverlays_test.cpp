@@ -4,7 +4,7 @@
 #include "plugin/common/gui/overlay/SelectableView.h"
 
 #include "FakeOicContainer.h"
-#include "util/undo/CommandManager.h"
+#include "undo/CommandManager.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +112,7 @@ struct MultiBlurTest : ::testing::Test
     size_t viewCount() const { return overlay->views().size(); }
 
     FakeOicContainer container;
-    util::SharedPtr<util::CommandManager> undo = util::makeShared<util::CommandManager>();
+    util::SharedPtr<undo::CommandManager> undo = util::makeShared<undo::CommandManager>();
     util::SharedPtr<OnImageParameter<2>> protect = param<2>(), transition = param<2>();
     util::SharedPtr<OnImageParameter<1>> rotation = param<1>();
     BlurVector first;

@@ -5,7 +5,7 @@
 #include "gui/Widget.h"
 #include "gui/testkit/FakeStyle.h"
 #include "gui/testkit/RecordingCanvas.h"
-#include "util/undo/CommandManager.h"
+#include "undo/CommandManager.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +83,7 @@ struct SetEnableAndPositionTest : ::testing::Test
 
 TEST_F(SetEnableAndPositionTest, ClickSwitchesOnAndPlacesInOneUndoGroup)
 {
-    auto manager = util::makeShared<util::CommandManager>();
+    auto manager = util::makeShared<undo::CommandManager>();
     view.setUndoContext(manager, text::FastString("add vector"));
     BracketCounter<OnImageParameter<2>> bracket(*position);
     view.mousePressed(pressAt(50, 25));

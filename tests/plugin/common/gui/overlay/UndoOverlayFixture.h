@@ -8,7 +8,7 @@
 #include "math/Vec.h"
 #include "plugin/common/base/FakeApplicationController.h"
 #include "plugin/common/gui/overlay/UndoControlPointOverlay.h"
-#include "util/undo/CommandManager.h"
+#include "undo/CommandManager.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,7 @@ struct UndoOverlayTest : ::testing::Test
     std::string entry(size_t i) const { return history->commandAt(i)->description().toStdString(); }
 
     util::SharedPtr<oru::test::NullController> controller{new oru::test::NullController};
-    util::SharedPtr<util::CommandManager> history{new util::CommandManager};
+    util::SharedPtr<undo::CommandManager> history{new undo::CommandManager};
     gui::testkit::FakeStyle style;
     gui::testkit::FakeViewport vp{GuiVec2(800, 600)};
     util::SharedPtr<oru::test::FakeControlPointFilter> filter;

@@ -34,12 +34,12 @@
 #include "plugin/common/gui/helpsystem/WidgetRegistry.h"
 #include "plugin/common/historybrowser/BaseHistoryComparisonList.h"
 #include "plugin/common/historybrowser/HistoryBrowser.h"
-#include "plugin/common/io/BaseImageHandler.h"
+#include "plugin/common/imagehandling/BaseImageHandler.h"
 #include "plugin/common/stylebrowser/PresetDataController.h"
 #include "plugin/varnel/app/SidePanel.h"
 #include "plugin/varnel/app/VarnelApplication.h"
 #include "plugin/varnel/filtermodule/VarnelFilterModule.h"
-#include "util/undo/CommandManager.h"
+#include "undo/CommandManager.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>

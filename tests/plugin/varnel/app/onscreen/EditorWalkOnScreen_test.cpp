@@ -37,7 +37,7 @@
 #include "plugin/varnel/app/SidePanel.h"
 #include "plugin/varnel/app/VarnelApplication.h"
 #include "plugin/varnel/filtermodule/VarnelFilterModule.h"
-#include "util/undo/CommandManager.h"
+#include "undo/CommandManager.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>

@@ -1,9 +1,0 @@
-#pragma once
-#include <cstdint>
-
-namespace oru::thread {
-
-// The system's id of the calling thread (never 0).
-uint32_t currentThreadId();
-
-} // namespace oru::thread
