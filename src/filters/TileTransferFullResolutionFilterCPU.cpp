@@ -105,10 +105,8 @@ Recti TileTransferFullResolutionFilterCPU::ImageSource::sourceRect(const FilterD
 {
     if (i == 0)
         return dst;
-    if (i != 1 || sourceSizes.size() < 2) {
-        ORU_ASSERT(false);
+    if (!isCurveImageInput(i, sourceSizes))
         return Recti();
-    }
     return fullResolutionCurvesRect(data, _options, _outputMode, sourceSizes, dst);
 }
 

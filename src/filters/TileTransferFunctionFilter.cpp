@@ -88,16 +88,11 @@ Recti TileTransferFunctionFilterGPU::ImageSource::getInputRect(const FilterData&
 {
     if (i == 0)
         return dst;
-    if (i != 1 || sourceSizes.size() < 2) {
-        ORU_ASSERT(false);
+    Vec2i t;
+    int32_t histogramWidth = 0;
+    if (!isCurveImageInput(i, sourceSizes) || !transferGrid(data, sourceSizes[0], t, histogramWidth))
         return Recti();
-    }
-    const float* ts = data.parameterValues("tileSize");
-    const float* hwp = data.parameterValues("histogramWidth");
-    if (!ts || !hwp)
-        return Recti();
-    const Vec2i t = transferTileSize(sourceSizes[0], ts[0], ts[1]);
-    const int64_t hw = int64_t(hwp[0]);
+    const int64_t hw = histogramWidth;
     // Unclamped: the framework mirrors what lies beyond the curve image.
     const Recti ret(Vec2i(int32_t(hw * (floorDiv(dst.mins.x, t.x) - 2)), int32_t(floorDiv(dst.mins.y, t.y) - 2)),
                     Vec2i(int32_t(hw * (ceilDiv(dst.maxs.x, t.x) + 2)), int32_t(ceilDiv(dst.maxs.y, t.y) + 2)));
@@ -118,12 +113,11 @@ Recti TileTransferFunctionFilterGPU::ImageSource::getOutputRect(const FilterData
         ORU_ASSERT(false);
         return Recti();
     }
-    const float* ts = data.parameterValues("tileSize");
-    const float* hwp = data.parameterValues("histogramWidth");
-    if (!ts || !hwp)
+    Vec2i t;
+    int32_t histogramWidth = 0;
+    if (!transferGrid(data, sourceSizes[0], t, histogramWidth))
         return Recti();
-    const Vec2i t = transferTileSize(sourceSizes[0], ts[0], ts[1]);
-    const int64_t hw = std::max<int64_t>(int64_t(hwp[0]), 1);
+    const int64_t hw = std::max<int64_t>(histogramWidth, 1);
     return Recti(Vec2i(int32_t(t.x * (ceilDiv(sourceRect.mins.x, hw) + 2)), int32_t(t.y * (sourceRect.mins.y + 2))),
                  Vec2i(int32_t(t.x * (floorDiv(sourceRect.maxs.x, hw) - 2)), int32_t(t.y * (sourceRect.maxs.y - 2))));
 }

@@ -27,6 +27,25 @@ void declareTileTransferFunctionParameters(FilterData& filter)
     filter.addParameter("structureSpread", 1, &sp, &spMin, &spMax, 0);
 }
 
+bool isCurveImageInput(int32_t i, const std::vector<Vec2i>& sourceSizes)
+{
+    if (i == 1 && sourceSizes.size() >= 2)
+        return true;
+    ORU_ASSERT(false);
+    return false;
+}
+
+bool transferGrid(const FilterData& data, Vec2i imageSize, Vec2i& tileSize, int32_t& histogramWidth)
+{
+    const float* ts = data.parameterValues("tileSize");
+    const float* hw = data.parameterValues("histogramWidth");
+    if (!ts || !hw)
+        return false;
+    tileSize = transferTileSize(imageSize, ts[0], ts[1]);
+    histogramWidth = int32_t(hw[0]);
+    return true;
+}
+
 namespace {
 
 int64_t floorDiv(int64_t a, int64_t b)
@@ -93,16 +112,11 @@ Recti TileTransferFunctionFilterCPU::ImageSource::sourceRect(const FilterData& d
 {
     if (i == 0)
         return dst;
-    if (i != 1 || sourceSizes.size() < 2) {
-        ORU_ASSERT(false);
+    Vec2i tile;
+    int32_t hw = 0;
+    if (!isCurveImageInput(i, sourceSizes) || !transferGrid(data, sourceSizes[0], tile, hw))
         return Recti();
-    }
-    const float* ts = data.parameterValues("tileSize");
-    const float* hw = data.parameterValues("histogramWidth");
-    if (!ts || !hw)
-        return Recti();
-    const Recti ret =
-        transferRegion(transferTileSize(sourceSizes[0], ts[0], ts[1]), int32_t(hw[0]), sourceSizes[1], dst);
+    const Recti ret = transferRegion(tile, hw, sourceSizes[1], dst);
     ORU_ASSERT(ret.xmin() < sourceSizes[1].x);
     ORU_ASSERT(ret.ymin() < sourceSizes[1].y);
     return ret;

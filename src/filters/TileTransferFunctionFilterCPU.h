@@ -60,6 +60,14 @@ private:
 // Sources and parameters both twins declare.
 void declareTileTransferFunctionParameters(FilterData& filter);
 
+// Input 0 of the twins is the image, input 1 the curve image, which needs both source sizes; any
+// other index is the caller's fault.
+bool isCurveImageInput(int32_t i, const std::vector<math::Vec2i>& sourceSizes);
+
+// The curve image's grid for an image of `imageSize`: tile edge in pixels and the histogram width,
+// or false while either parameter is missing.
+bool transferGrid(const FilterData& data, math::Vec2i imageSize, math::Vec2i& tileSize, int32_t& histogramWidth);
+
 struct TransferRegion;
 // The curves of source 1 of a task over `region` (transfer-image coordinates) as the kernels read
 // them: the first channel; the data lives until the thread's next call.
