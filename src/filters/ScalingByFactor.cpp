@@ -391,22 +391,13 @@ ImageTileGrid resampleBicubic(const util::SharedPtr<imaging::Image>& image, cons
 #define ORU_FILTERS_RESAMPLE_BICUBIC(PF)                                                                       \
     template imaging::ImageTileGrid resampleBicubic<imaging::PF>(                                              \
         const util::SharedPtr<imaging::Image>&, const imaging::TileLayout&, math::GenVec<float, 2>, const float*, bool);
-ORU_FILTERS_RESAMPLE_BICUBIC(PfRGB8)
-ORU_FILTERS_RESAMPLE_BICUBIC(PfRGB16)
-ORU_FILTERS_RESAMPLE_BICUBIC(PfRGB32F)
-ORU_FILTERS_RESAMPLE_BICUBIC(PfRGBA8)
-ORU_FILTERS_RESAMPLE_BICUBIC(PfRGBA16)
-ORU_FILTERS_RESAMPLE_BICUBIC(PfRGBA32F)
-ORU_FILTERS_RESAMPLE_BICUBIC(PfRed32F)
+ORU_FILTERS_BICUBIC_FORMATS(ORU_FILTERS_RESAMPLE_BICUBIC)
 #undef ORU_FILTERS_RESAMPLE_BICUBIC
 
 #define ORU_FILTERS_DOWNSCALE_DECODED(PF)                                                                      \
     template imaging::ImageTileGrid downscaleByTwoDecoded<imaging::PF>(                                        \
         const util::SharedPtr<imaging::Image>&, const imaging::TileLayout&, const float*, const ProgressFunction&);
-ORU_FILTERS_DOWNSCALE_DECODED(PfRGB8)
-ORU_FILTERS_DOWNSCALE_DECODED(PfRGB16)
-ORU_FILTERS_DOWNSCALE_DECODED(PfRGBA8)
-ORU_FILTERS_DOWNSCALE_DECODED(PfRGBA16)
+ORU_FILTERS_DECODED_FORMATS(ORU_FILTERS_DOWNSCALE_DECODED)
 #undef ORU_FILTERS_DOWNSCALE_DECODED
 
 #define ORU_FILTERS_DOWNSCALE_BY_FACTOR(PF)                                                                    \

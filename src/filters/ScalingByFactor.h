@@ -53,6 +53,10 @@ imaging::ImageTileGrid resampleBicubic(const util::SharedPtr<imaging::Image>& im
 #define ORU_FILTERS_BY_FACTOR_FORMATS(X)                                                                       \
     X(PfBGRA8) X(PfRGB8) X(PfRGB16) X(PfRGB16F) X(PfRGB32) X(PfRGB32F) X(PfRGBA8) X(PfRGBA16)                  \
     X(PfRGBA16F) X(PfRGBA32) X(PfRGBA32F) X(PfRed8) X(PfRed16) X(PfRed16F) X(PfRed32F)
+// Likewise for downscaleByTwoDecoded and resampleBicubic.
+#define ORU_FILTERS_DECODED_FORMATS(X) X(PfRGB8) X(PfRGB16) X(PfRGBA8) X(PfRGBA16)
+#define ORU_FILTERS_BICUBIC_FORMATS(X)                                                                         \
+    X(PfRGB8) X(PfRGB16) X(PfRGB32F) X(PfRGBA8) X(PfRGBA16) X(PfRGBA32F) X(PfRed32F)
 #define ORU_FILTERS_DOWNSCALE_BY_FACTOR(PF)                                                                    \
     extern template imaging::ImageTileGrid downscaleByFactor<imaging::PF>(                                     \
         const util::SharedPtr<imaging::Image>&, const imaging::TileLayout&, std::int32_t, const ProgressFunction&);
@@ -61,22 +65,13 @@ ORU_FILTERS_BY_FACTOR_FORMATS(ORU_FILTERS_DOWNSCALE_BY_FACTOR)
 #define ORU_FILTERS_DOWNSCALE_DECODED(PF)                                                                      \
     extern template imaging::ImageTileGrid downscaleByTwoDecoded<imaging::PF>(                                 \
         const util::SharedPtr<imaging::Image>&, const imaging::TileLayout&, const float*, const ProgressFunction&);
-ORU_FILTERS_DOWNSCALE_DECODED(PfRGB8)
-ORU_FILTERS_DOWNSCALE_DECODED(PfRGB16)
-ORU_FILTERS_DOWNSCALE_DECODED(PfRGBA8)
-ORU_FILTERS_DOWNSCALE_DECODED(PfRGBA16)
+ORU_FILTERS_DECODED_FORMATS(ORU_FILTERS_DOWNSCALE_DECODED)
 #undef ORU_FILTERS_DOWNSCALE_DECODED
 
 #define ORU_FILTERS_RESAMPLE_BICUBIC(PF)                                                                       \
     extern template imaging::ImageTileGrid resampleBicubic<imaging::PF>(                                       \
         const util::SharedPtr<imaging::Image>&, const imaging::TileLayout&, math::GenVec<float, 2>, const float*, bool);
-ORU_FILTERS_RESAMPLE_BICUBIC(PfRGB8)
-ORU_FILTERS_RESAMPLE_BICUBIC(PfRGB16)
-ORU_FILTERS_RESAMPLE_BICUBIC(PfRGB32F)
-ORU_FILTERS_RESAMPLE_BICUBIC(PfRGBA8)
-ORU_FILTERS_RESAMPLE_BICUBIC(PfRGBA16)
-ORU_FILTERS_RESAMPLE_BICUBIC(PfRGBA32F)
-ORU_FILTERS_RESAMPLE_BICUBIC(PfRed32F)
+ORU_FILTERS_BICUBIC_FORMATS(ORU_FILTERS_RESAMPLE_BICUBIC)
 #undef ORU_FILTERS_RESAMPLE_BICUBIC
 
 } // namespace oru::filters

@@ -481,6 +481,24 @@ void addHistograms(Histograms& inOut, const Histograms& in) {
   }
 }
 
+namespace {
+
+// Channels of a histogram in rgbMode m; mode 3 asks the calculator, and fails without one.
+bool channelCountOf(const FilterData& filter, const IHistogramCalculator* calculator, int32_t m, int32_t& k) {
+  k = histogramChannelCount(m);
+  if (m != 3) return true;
+  if (!calculator) {
+    const IHistogramCalculator* _calculator = calculator;
+    ORU_ASSERT(_calculator);
+    ORU_LOG(debug::LogCritical, "No calculator provided for rgbMode 3!");
+    return false;
+  }
+  k = calculator->channelCount(filter);
+  return true;
+}
+
+}  // namespace
+
 bool gatherTileHistograms(const FilterData& filter, const IHistogramMetrics& metrics,
                           const IHistogramCalculator* calculator, math::Vec2i imageSize,
                           const HistogramGatherInput& input, LockedTileHistogramData& data) {
@@ -493,16 +511,8 @@ bool gatherTileHistograms(const FilterData& filter, const IHistogramMetrics& met
     ORU_ASSERT(false);
     return false;
   }
-  int32_t k = histogramChannelCount(m);
-  if (m == 3) {
-    if (!calculator) {
-      const IHistogramCalculator* _calculator = calculator;
-      ORU_ASSERT(_calculator);
-      ORU_LOG(debug::LogCritical, "No calculator provided for rgbMode 3!");
-      return false;
-    }
-    k = calculator->channelCount(filter);
-  }
+  int32_t k = 0;
+  if (!channelCountOf(filter, calculator, m, k)) return false;
   const int32_t w = metrics.histogramWidth(filter);
   if (w < 1) return false;
   const math::Vec2i c0 = metrics.tileIndex(filter, imageSize, rect.mins);
@@ -643,16 +653,9 @@ bool scatterTileHistograms(const FilterData& filter, const IHistogramMetrics& me
   ORU_ASSERT(scaledOutput || !eightBit);
 
   const int32_t m = static_cast<int32_t>(parameter(filter, "rgbMode", 0));
-  int32_t k = histogramChannelCount(m);
-  if (m == 3) {
-    if (!calculator) {
-      const IHistogramCalculator* _calculator = calculator;
-      ORU_ASSERT(_calculator);
-      ORU_LOG(debug::LogCritical, "No calculator provided for rgbMode 3!");
-      return false;
-    }
-    k = calculator->channelCount(filter);
-  } else if (k == 0) {
+  int32_t k = 0;
+  if (!channelCountOf(filter, calculator, m, k)) return false;
+  if (m != 3 && k == 0) {
     ORU_ASSERT(false);
     return false;
   }

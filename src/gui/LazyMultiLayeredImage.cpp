@@ -321,21 +321,29 @@ void LazyMultiLayeredImage::applyTileParams(imaging::ImageTile& tile, const GuiV
                                            tile.params()));
 }
 
+bool LazyMultiLayeredImage::beginDraw(Canvas* canvas, const GuiVec2& optimalSize,
+                                      const SharedPtr<RequestTracker>& tracker)
+{
+    if (!(optimalSize.x > 0 && optimalSize.y > 0)) {
+        ORU_ASSERT_MSG(optimalSize.x > 0 && optimalSize.y > 0, "Request to draw logical image of zero optimal size ignored!");
+        return false;
+    }
+    if (!canvas) {
+        // Drawing without a canvas prefetches.
+        requestImage(math::Recti(_size), optimalSize, tracker);
+        return false;
+    }
+    _tilePreparer = canvas->tilePreparer();
+    return true;
+}
+
 void LazyMultiLayeredImage::draw(Canvas* canvas, const GuiRect& rect, const CornerColors*, unsigned edgeFlags,
                                  const SharedPtr<RequestTracker>& tracker)
 {
     const GuiVec2 s = canvas ? canvas->transform().scale() : GuiVec2(1.0, 1.0);
     const GuiVec2 optimalSize = limitToSize(GuiVec2(rect.width() * s.x, rect.height() * s.y), _size);
-    if (!(optimalSize.x > 0 && optimalSize.y > 0)) {
-        ORU_ASSERT_MSG(optimalSize.x > 0 && optimalSize.y > 0, "Request to draw logical image of zero optimal size ignored!");
+    if (!beginDraw(canvas, optimalSize, tracker))
         return;
-    }
-    if (!canvas) {
-        // Drawing without a canvas prefetches.
-        requestImage(math::Recti(_size), optimalSize, tracker);
-        return;
-    }
-    _tilePreparer = canvas->tilePreparer();
     if (_layers.empty()) {
         canvas->fillRect(rect, CornerColors(_backgroundColor));
         return;
@@ -431,15 +439,8 @@ void LazyMultiLayeredImage::drawPolygon(Canvas* canvas, const std::vector<GuiVec
     const GuiVec2 s = canvas ? canvas->transform().scale() : GuiVec2(1.0, 1.0);
     const GuiVec2 t = imageTransform.scale();
     const GuiVec2 optimalSize = limitToSize(GuiVec2(s.x * t.x, s.y * t.y), _size);
-    if (!(optimalSize.x > 0 && optimalSize.y > 0)) {
-        ORU_ASSERT_MSG(optimalSize.x > 0 && optimalSize.y > 0, "Request to draw logical image of zero optimal size ignored!");
+    if (!beginDraw(canvas, optimalSize, tracker))
         return;
-    }
-    if (!canvas) {
-        requestImage(math::Recti(_size), optimalSize, tracker);
-        return;
-    }
-    _tilePreparer = canvas->tilePreparer();
     if (_layers.empty()) {
         canvas->doFillConvexPolygon(points, _backgroundColor);
         return;

@@ -210,6 +210,9 @@ protected:
     double _arrivalBatchSeconds = 0.1;
 
 private:
+    // Whether a draw at `optimalSize` goes on to paint; a zero size is refused and a draw without a
+    // canvas only prefetches.
+    bool beginDraw(Canvas* canvas, const GuiVec2& optimalSize, const util::SharedPtr<RequestTracker>& tracker);
     void requestStep(Canvas* canvas, const math::ConvexPolygon<double>& drawnArea, const GuiTransform& toImage,
                      const GuiVec2& optimalSize, const util::SharedPtr<RequestTracker>& tracker);
     void connectImage(Layer& layer, const ImagePtr& img, bool firstLayer);
