@@ -2,6 +2,7 @@
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
+#include "filtering/SourceSizes.h"
 #include "gpu/DrawTypes.h"
 #include "gpu/Drawer.h"
 #include "gpu/RenderTarget.h"
@@ -72,15 +73,6 @@ std::string numberedName(const char* prefix, uint64_t k, const char* suffix = ""
     name += std::to_string(k);
     name += suffix;
     return name;
-}
-
-// The sources' sizes, 0 x 0 for a missing one.
-std::vector<math::Vec2i> sizesOf(const Filter::ImageList& sources)
-{
-    std::vector<math::Vec2i> sizes;
-    for (const imaging::Image::Ptr& s : sources)
-        sizes.push_back(s ? s->size() : math::Vec2i(0, 0));
-    return sizes;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "filters/ColorManagementFilter.h"
 
 #include "assert/Assert.h"
+#include "filtering/SourceSizes.h"
 #include "filters/ColorManagementFilterCPU.h"
 #include "filters/ColorTransformLookupTable.h"
 
@@ -55,9 +56,7 @@ imaging::Image::Ptr ColorManagementShader::createImageSource(const ImageList& so
         ORU_ASSERT(!sources.empty());
         return {};
     }
-    std::vector<Vec2i> sizes;
-    for (const imaging::Image::Ptr& s : sources)
-        sizes.push_back(s ? s->size() : Vec2i(0, 0));
+    const std::vector<Vec2i> sizes = sizesOf(sources);
     auto* source = new ImageSource(selfReference(), resultSize(sizes), sources, maxTileSize(sizes),
                                    sources[0]->source()->pixelFormat());
     return imaging::Image::create(source->selfPointer());

@@ -1,6 +1,7 @@
 #include "filters/ColumnLemmingFilter.h"
 
 #include "assert/Assert.h"
+#include "filtering/SourceSizes.h"
 #include "filters/ColumnLemming.h"
 #include "imaging/ImageData.h"
 #include "imaging/RawImageStorage.h"
@@ -40,9 +41,7 @@ imaging::Image::Ptr ColumnLemmingFilter::createImageSource(const ImageList& sour
         ORU_ASSERT(false);
         return {};
     }
-    std::vector<Vec2i> sizes;
-    for (const auto& s : sources)
-        sizes.push_back(s ? s->size() : Vec2i());
+    const std::vector<Vec2i> sizes = sizesOf(sources);
     // One task per patch: every patch is computed and written on its own.
     auto* source = new ImageSource(selfReference(), resultSize(sizes), sources, maxTileSize(sizes), imaging::PfRGBA8,
                                    TaskPerSubTile);

@@ -1,6 +1,7 @@
 #include "filters/GradfixFilterGPU.h"
 
 #include "assert/Assert.h"
+#include "filtering/SourceSizes.h"
 #include "filters/GPUPatchSupport.h"
 #include "filters/Gradfix.h"
 #include "filters/GradfixPassPlan.h"
@@ -103,9 +104,7 @@ imaging::Image::Ptr GradfixFilterGPU::createImageSource(const ImageList& sources
         ORU_ASSERT(false);
         return {};
     }
-    std::vector<Vec2i> sizes;
-    for (const auto& s : sources)
-        sizes.push_back(s ? s->size() : Vec2i());
+    const std::vector<Vec2i> sizes = sizesOf(sources);
     auto* source = new ImageSource(selfReference(), resultSize(sizes), sources, maxTileSize(sizes),
                                    _channelMode != 0 ? imaging::PfRed16F : imaging::PfRGBA16F, TaskPerSubTile);
     source->setMaxTileSize(Vec2i(1024, 1024));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assert/Assert.h"
+#include "filtering/SourceSizes.h"
 #include "filters/EightLanes.h"
 #include "filters/PixelLanes.h"
 #include "filters/SixteenLanes.h"
@@ -797,9 +798,7 @@ imaging::Image::Ptr GrainBlurAndMixFilterGPU::createImageSource(const ImageList&
 {
     if (sources.empty() || !sources[0])
         return {};
-    std::vector<Vec2i> sizes;
-    for (const auto& s : sources)
-        sizes.push_back(s ? s->size() : Vec2i(0, 0));
+    const std::vector<Vec2i> sizes = sizesOf(sources);
     auto* source = new GrainMixGPUImageSource(selfReference(), resultSize(sizes), sources, maxTileSize(sizes),
                                               grainMixOutputFormat(sources[0]->source()->pixelFormat()));
     return imaging::Image::create(source->selfPointer());

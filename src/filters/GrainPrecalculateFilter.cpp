@@ -9,6 +9,7 @@
 #include "filtering/CPUFilter.h"
 #include "filtering/GPUAutoSwitchFilter.h"
 #include "filtering/ShaderFilter.h"
+#include "filtering/SourceSizes.h"
 #include "filters/GrainBlurAndMixFilter.h"
 #include "filters/GrainLookupTables.h"
 #include "imaging/Half.h"
@@ -419,9 +420,7 @@ imaging::Image::Ptr GrainPrecalculateShader::createImageSource(const ImageList& 
 {
     if (sources.empty() || !sources[0])
         return {};
-    std::vector<Vec2i> sizes;
-    for (const auto& s : sources)
-        sizes.push_back(s ? s->size() : Vec2i(0, 0));
+    const std::vector<Vec2i> sizes = sizesOf(sources);
     auto* source = new ImageSource(selfReference(), resultSize(sizes), sources, maxTileSize(sizes),
                                    precalculatedFormat(sources[0]->source()->pixelFormat()));
     return imaging::Image::create(source->selfPointer());

@@ -1,6 +1,7 @@
 #include "filters/SSBOptimizedFilterGPU.h"
 
 #include "assert/Assert.h"
+#include "filtering/SourceSizes.h"
 #include "filters/GPUPatchSupport.h"
 #include "gpu/RenderTarget.h"
 #include "gpu/Renderer.h"
@@ -42,9 +43,7 @@ imaging::Image::Ptr SSBOptimizedFilterGPU::createImageSource(const ImageList& so
         ORU_ASSERT(false);
         return {};
     }
-    std::vector<Vec2i> sizes;
-    for (const auto& s : sources)
-        sizes.push_back(s ? s->size() : Vec2i());
+    const std::vector<Vec2i> sizes = sizesOf(sources);
     // One task per patch, so that each patch renders its own source region.
     auto* source = new ImageSource(selfReference(), resultSize(sizes), sources, maxTileSize(sizes), _pixelFormat,
                                    TaskPerSubTile);

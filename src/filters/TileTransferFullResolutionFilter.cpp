@@ -1,6 +1,7 @@
 #include "filters/TileTransferFullResolutionFilter.h"
 
 #include "assert/Assert.h"
+#include "filtering/SourceSizes.h"
 #include "filters/TileTransfer.h"
 #include "filters/TileTransferFullResolutionFilterCPU.h"
 
@@ -110,9 +111,7 @@ FilterReference TileTransferFullResolutionFilterGPU::create(int32_t options, int
 
 imaging::Image::Ptr TileTransferFullResolutionFilterGPU::createImageSource(const ImageList& sources)
 {
-    std::vector<Vec2i> sizes;
-    for (const auto& s : sources)
-        sizes.push_back(s ? s->size() : Vec2i(0, 0));
+    const std::vector<Vec2i> sizes = sizesOf(sources);
     auto* source = new ImageSource(selfReference(), resultSize(sizes), sources, maxTileSize(sizes), pixelFormat());
     return imaging::Image::create(source->selfPointer());
 }
