@@ -5,6 +5,7 @@
 
 #include "assert/Assert.h"
 #include "exception/Exception.h"
+#include "filters/ScalingOps.h"
 #include "imaging/TilingImageSource.h"
 #include "imaging/Image.h"
 #include "imaging/ImageScalingOps.h"
@@ -52,16 +53,6 @@ SourceArea sourceArea(const TileLayout& R, const Recti& t, Vec2i region, double 
     return a;
 }
 
-util::SharedPtr<imaging::RawImageStorage> sourceStorage(imaging::Image& image, const Vec2i& i)
-{
-    ImageTile::Ptr in = image.getTile(i.x, i.y, false, nullptr, imaging::RequestHandleCallback());
-    util::SharedPtr<imaging::RawImageStorage> storage = in ? in->getRawImageStorage() : nullptr;
-    if (!storage)
-        throw Exception("Image scaling: source tile (" + std::to_string(i.x) + ", " + std::to_string(i.y) +
-                        ") could not be delivered");
-    return storage;
-}
-
 // Only the views and the kernel depend on the format, so that this is all that is compiled once
 // per format.
 template <std::uint32_t PF>
@@ -87,7 +78,7 @@ imaging::ImageSource::Ptr scaleTo(const util::SharedPtr<imaging::Image>& image, 
                                                     static_cast<std::uint64_t>(a.count.y));
             for (const Vec2i& i : a.tiles)
                 src(static_cast<std::uint64_t>(i.x - a.first.x), static_cast<std::uint64_t>(i.y - a.first.y)) =
-                    sourceStorage(*image, i)->template getData<PF>();
+                    sourceStorage(*image, i, "Image scaling")->template getData<PF>();
             imaging::ImageDataGrid<Ty, C> dst(1, 1);
             dst(0, 0) = tile->getOrCreateRawImageStorage()->template getDataTarget<PF>();
             imaging::downscaleArbitrary<Ty, C>(src, a.rect, dst, Recti(Vec2i(t.width(), t.height())));

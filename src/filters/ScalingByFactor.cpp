@@ -146,16 +146,6 @@ Footprint footprintOf(const TileLayout& R, Recti& S)
     return f;
 }
 
-util::SharedPtr<imaging::RawImageStorage> sourceStorage(imaging::Image& image, const Vec2i& t)
-{
-    ImageTile::Ptr in = image.getTile(t.x, t.y, false, nullptr, imaging::RequestHandleCallback());
-    util::SharedPtr<imaging::RawImageStorage> storage = in ? in->getRawImageStorage() : nullptr;
-    if (!storage)
-        throw Exception("Image reduction: source tile (" + std::to_string(t.x) + ", " + std::to_string(t.y) +
-                        ") could not be delivered");
-    return storage;
-}
-
 // The source tiles under a destination tile's footprint, as a grid whose cell (0, 0) is the first of
 // them; S becomes the footprint relative to that cell's corner. Only the views depend on the format.
 template <std::uint32_t PF>
@@ -168,7 +158,7 @@ footprintTiles(imaging::Image& image, const TileLayout& R, Recti& S)
     imaging::ConstImageDataGrid<T, C> src(static_cast<std::uint64_t>(f.count.x), static_cast<std::uint64_t>(f.count.y));
     for (const Vec2i& t : f.tiles)
         src(static_cast<std::uint64_t>(t.x - f.first.x), static_cast<std::uint64_t>(t.y - f.first.y)) =
-            sourceStorage(image, t)->template getData<PF>();
+            sourceStorage(image, t, "Image reduction")->template getData<PF>();
     return src;
 }
 
@@ -320,7 +310,7 @@ ImageTileGrid resampleBicubic(const util::SharedPtr<imaging::Image>& image, cons
             imaging::TileIndexList indices;
             R.tilesInRect(S, indices, false);
             for (const Vec2i& t : indices)
-                pieces.push_back(Piece{R.tileRect(t.x, t.y), sourceStorage(*image, t)->template getData<PF>()});
+                pieces.push_back(Piece{R.tileRect(t.x, t.y), sourceStorage(*image, t, "Image reduction")->template getData<PF>()});
         }
 
         for (std::int32_t y0 = D.mins.y; y0 < D.maxs.y; y0 += CubicBand) {

@@ -3,14 +3,31 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "assert/Assert.h"
+#include "exception/Exception.h"
 #include "imaging/Half.h"
+#include "imaging/Image.h"
 #include "imaging/ImageScalingOps.h"
+#include "imaging/ImageTile.h"
 #include "imaging/PixelIterator.h"
+#include "imaging/RawImageStorage.h"
 #include "math/Rect.h"
 
 namespace oru::filters {
+
+// The pixels of source tile t; `operation` opens the error when the source cannot deliver the tile.
+inline util::SharedPtr<imaging::RawImageStorage> sourceStorage(imaging::Image& image, const math::Vec2i& t,
+                                                               const char* operation)
+{
+    imaging::ImageTile::Ptr in = image.getTile(t.x, t.y, false, nullptr, imaging::RequestHandleCallback());
+    util::SharedPtr<imaging::RawImageStorage> storage = in ? in->getRawImageStorage() : nullptr;
+    if (!storage)
+        throw Exception(std::string(operation) + ": source tile (" + std::to_string(t.x) + ", " +
+                        std::to_string(t.y) + ") could not be delivered");
+    return storage;
+}
 
 // Copies a rectangle into one of the same size, sample for sample as stored bit patterns, so NaN
 // payloads and negative zeros arrive unchanged. The rectangles may lie anywhere in their grids.
