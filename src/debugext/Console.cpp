@@ -103,16 +103,7 @@ bool readRegularFile(const char* path, std::string& content)
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (ok) {
         content.assign(static_cast<std::size_t>(st.st_size), '\0');
-        std::size_t got = 0;
-        while (got < content.size()) {
-            const ssize_t n = ::read(fd, content.data() + got, content.size() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += static_cast<std::size_t>(n);
-        }
-        ok = got == content.size();
+        ok = oru::filesystem::readFully(fd, content.data(), content.size()) == content.size();
     }
     ::close(fd);
     return ok;

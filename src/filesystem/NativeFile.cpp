@@ -83,6 +83,20 @@ int64_t readBytes(int fd, void* buffer, size_t count)
     return ::read(fd, buffer, count);
 }
 
+size_t readFully(int fd, char* buffer, size_t count)
+{
+    size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::read(fd, buffer + got, count - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    return got;
+}
+
 int readInt32(int fd, int32_t* out)
 {
     unsigned char b[4];
@@ -295,15 +309,7 @@ void readWholeFile(const char* path, std::string& out)
         throw std::runtime_error("file could not read");
     }
     std::string content(static_cast<size_t>(size), '\0');
-    size_t got = 0;
-    while (got < content.size()) {
-        const ssize_t n = ::read(fd, content.data() + got, content.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
+    const size_t got = readFully(fd, content.data(), content.size());
     ::close(fd);
     if (got < content.size())
         throw std::runtime_error("file could not read");

@@ -17,6 +17,9 @@ int openForAppend(const char* path);
 int openForWriting(const char* path);
 
 int64_t readBytes(int fd, void* buffer, size_t count);
+// Reads until count bytes have come, the file ends or a read fails; an interrupted read is retried.
+// Gives how many bytes came.
+size_t readFully(int fd, char* buffer, size_t count);
 int readInt32(int fd, int32_t* out);
 int readInt64(int fd, int64_t* out);
 // Writes in pieces of at most 65,536 bytes; -1 as soon as one piece fails, else the bytes written.

@@ -1,4 +1,5 @@
 #include "gui/StyleDrawers.h"
+#include "gui/ImageVariantAttributes.h"
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
@@ -272,21 +273,13 @@ DrawerPtr IconDrawer::parse(const XmlNode& element, const FastString& folder, Xm
 
     forEachVariant(element, [&](const XmlNode& v) {
         FastString variantName = name;
-        FastString img;
-        bool hasImg = false;
-        math::Recti subrect;
-        double factor = 1.0;
+        ImageVariantAttributes variant;
         for (xml::AttributeIterator a = v.firstAttribute(); a.valid(); ++a) {
             const FastString key = a.name();
-            if (key == "name") {
+            if (variant.take(key, a.value())) {
+                continue;
+            } else if (key == "name") {
                 variantName = a.value();
-            } else if (key == "factor") {
-                factor = text::toDouble(a.value(), 0);
-            } else if (key == "img") {
-                img = a.value();
-                hasImg = true;
-            } else if (key == "subrect") {
-                subrect = XmlStyle::toPixelRect(XmlStyle::parseRect(a.value()));
             } else if (key == "pos") {
                 const std::list<FastString> items = text::split(a.value(), ";");
                 if (items.size() != 4)
@@ -304,17 +297,17 @@ DrawerPtr IconDrawer::parse(const XmlNode& element, const FastString& folder, Xm
                 throw StyleException("Invalid attribute in icon." + key.toStdString());
             }
         }
-        if (fromStyle || drawer->_iconMap.count(factor))
+        if (fromStyle || drawer->_iconMap.count(variant.factor))
             return;
         ImagePtr image;
         if (!variantName.empty())
-            image = style.iconForScale(variantName, factor);
+            image = style.iconForScale(variantName, variant.factor);
         if (!image) {
-            if (!hasImg && subrect == math::Recti())
+            if (!variant.hasImg && variant.subrect == math::Recti())
                 throw StyleException("Invalid icon format for icon: " + variantName.toStdString());
-            image = style.loadImage(folder + img, subrect);
+            image = style.loadImage(folder + variant.img, variant.subrect);
         }
-        drawer->_iconMap[factor] = image;
+        drawer->_iconMap[variant.factor] = image;
     });
     return drawer;
 }

@@ -7,6 +7,7 @@
 #include "gui/Canvas.h"
 #include "gui/StyleDrawers.h"
 #include "gui/FontManager.h"
+#include "gui/ImageVariantAttributes.h"
 #include "imaging/Image.h"
 #include "imgio/PngLoader.h"
 #include "text/Parse.h"
@@ -331,33 +332,37 @@ void XmlStyle::parseStateContent(const XmlNode& element, const FastString& folde
     }
 }
 
+bool ImageVariantAttributes::take(const FastString& key, const FastString& value)
+{
+    if (key == "img") {
+        img = value;
+        hasImg = true;
+    } else if (key == "subrect") {
+        subrect = XmlStyle::toPixelRect(XmlStyle::parseRect(value));
+    } else if (key == "factor") {
+        factor = text::toDouble(value, 0);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void XmlStyle::parseIcon(const XmlNode& element, const FastString& folder)
 {
     ResourceMap<ImagePtr> variants;
     const auto readVariant = [&](const XmlNode& v) {
         try {
-            FastString img;
-            bool hasImg = false;
-            math::Recti subrect;
-            double factor = 1.0;
+            ImageVariantAttributes variant;
             for (xml::AttributeIterator a = v.firstAttribute(); a.valid(); ++a) {
                 const FastString key = a.name();
-                if (key == "img") {
-                    img = a.value();
-                    hasImg = true;
-                } else if (key == "subrect") {
-                    subrect = toPixelRect(parseRect(a.value()));
-                } else if (key == "factor") {
-                    factor = text::toDouble(a.value(), 0);
-                } else if (key != "name") {
+                if (!variant.take(key, a.value()) && key != "name")
                     throw StyleException("Invalid attribute in icon. " + key.toStdString());
-                }
             }
-            if (!hasImg && subrect == math::Recti())
+            if (!variant.hasImg && variant.subrect == math::Recti())
                 throw StyleException("Invalid icon format.");
-            if (variants.count(factor))
+            if (variants.count(variant.factor))
                 return;
-            variants[factor] = loadImage(folder + img, subrect);
+            variants[variant.factor] = loadImage(folder + variant.img, variant.subrect);
         } catch (const xml::XmlException& e) {
             throw StyleException(e.what());
         }

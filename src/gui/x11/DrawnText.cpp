@@ -145,38 +145,43 @@ XImage* drawnTextImage(Display* d, const WindowPicture& picture, const std::uint
     return image;
 }
 
+// The picture as an image of the window's display; null without a display or a window.
+XImage* windowImage(Display* d, unsigned long window, const WindowPicture& picture, const std::uint32_t* pixels)
+{
+    return d && window ? drawnTextImage(d, picture, pixels) : nullptr;
+}
+
+// Puts the whole image on the drawable, then frees the image.
+void putAndDestroy(Display* d, Drawable target, XImage* image, unsigned width, unsigned height)
+{
+    GC gc = XCreateGC(d, target, 0, nullptr);
+    XPutImage(d, target, gc, image, 0, 0, 0, 0, width, height);
+    XFreeGC(d, gc);
+    XDestroyImage(image);
+}
+
 } // namespace
 
 bool WindowPicture::put(void* display, unsigned long window) const
 {
     auto* d = static_cast<Display*>(display);
-    if (!d || !window)
-        return false;
-    XImage* image = drawnTextImage(d, *this, _pixels.data());
+    XImage* image = windowImage(d, window, *this, _pixels.data());
     if (!image)
         return false;
-    GC gc = XCreateGC(d, window, 0, nullptr);
-    XPutImage(d, window, gc, image, 0, 0, 0, 0, unsigned(_width), unsigned(_height));
-    XFreeGC(d, gc);
-    XDestroyImage(image);
+    putAndDestroy(d, window, image, unsigned(_width), unsigned(_height));
     return true;
 }
 
 bool WindowPicture::putAsBackground(void* display, unsigned long window) const
 {
     auto* d = static_cast<Display*>(display);
-    if (!d || !window)
-        return false;
-    XImage* image = drawnTextImage(d, *this, _pixels.data());
+    XImage* image = windowImage(d, window, *this, _pixels.data());
     if (!image)
         return false;
     const int screen = DefaultScreen(d);
     const Pixmap pixmap =
         XCreatePixmap(d, window, unsigned(_width), unsigned(_height), unsigned(DefaultDepth(d, screen)));
-    GC gc = XCreateGC(d, pixmap, 0, nullptr);
-    XPutImage(d, pixmap, gc, image, 0, 0, 0, 0, unsigned(_width), unsigned(_height));
-    XFreeGC(d, gc);
-    XDestroyImage(image);
+    putAndDestroy(d, pixmap, image, unsigned(_width), unsigned(_height));
     // The window keeps its own reference to the pixmap.
     XSetWindowBackgroundPixmap(d, window, pixmap);
     XFreePixmap(d, pixmap);

@@ -87,14 +87,23 @@ bool ProcessGesture::processGesture(const GestureInfo& info)
     const std::uint32_t argument = std::uint32_t(info.arguments);
     GestureEvent e;
     e.phase = phase;
+    // A gesture's first event: where it starts, and the argument the later ones compare with.
+    const auto begin = [&](std::uint32_t startArgument) {
+        _argument = startArgument;
+        _previous[0] = location[0];
+        _previous[1] = location[1];
+        send(e);
+    };
+    const auto moveOn = [&] {
+        _previous[0] = _current[0];
+        _previous[1] = _current[1];
+        _argument = argument;
+    };
     switch (info.id) {
     case GID_ZOOM:
         e.type = GestureEvent::Zoom;
         if (phase == GestureEvent::Begin) {
-            _argument = argument;
-            _previous[0] = location[0];
-            _previous[1] = location[1];
-            send(e);
+            begin(argument);
             return true;
         }
         _current[0] = location[0];
@@ -110,17 +119,12 @@ bool ProcessGesture::processGesture(const GestureInfo& info)
                 send(e);
             }
         }
-        _previous[0] = _current[0];
-        _previous[1] = _current[1];
-        _argument = argument;
+        moveOn();
         return true;
     case GID_PAN:
         e.type = GestureEvent::Pan;
         if (phase == GestureEvent::Begin) {
-            _argument = 0;
-            _previous[0] = location[0];
-            _previous[1] = location[1];
-            send(e);
+            begin(0);
             return true;
         }
         _current[0] = location[0];
@@ -133,17 +137,12 @@ bool ProcessGesture::processGesture(const GestureInfo& info)
             e.inertia = (info.flags & GF_INERTIA) != 0;
             send(e);
         }
-        _previous[0] = _current[0];
-        _previous[1] = _current[1];
-        _argument = argument;
+        moveOn();
         return true;
     case GID_ROTATE:
         e.type = GestureEvent::Rotate;
         if (phase == GestureEvent::Begin) {
-            _argument = 0;
-            _previous[0] = location[0];
-            _previous[1] = location[1];
-            send(e);
+            begin(0);
             return true;
         }
         e.value[0] = bitsOf(float((angleOf(argument & 0xFFFF) - angleOf(_argument)) * 57.29578f));

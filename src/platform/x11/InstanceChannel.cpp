@@ -41,6 +41,20 @@ bool peerIsSameUser(int fd)
     return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::geteuid();
 }
 
+// One send or receive once poll said the socket is ready, moving p and size past what went through;
+// false when the peer is gone or the call failed (an interrupted call moves nothing and is no failure).
+bool transferSome(int fd, bool write, char*& p, std::size_t& size)
+{
+    const ssize_t n = write ? ::send(fd, p, size, MSG_NOSIGNAL) : ::recv(fd, p, size, 0);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN))
+        return true;
+    if (n <= 0)
+        return false;
+    p += n;
+    size -= std::size_t(n);
+    return true;
+}
+
 bool ioAll(int fd, void* data, std::size_t size, bool write, int timeoutMs = kIoTimeoutMs)
 {
     auto* p = static_cast<char*>(data);
@@ -48,13 +62,8 @@ bool ioAll(int fd, void* data, std::size_t size, bool write, int timeoutMs = kIo
         pollfd pfd{fd, short(write ? POLLOUT : POLLIN), 0};
         if (::poll(&pfd, 1, timeoutMs) <= 0)
             return false;
-        const ssize_t n = write ? ::send(fd, p, size, MSG_NOSIGNAL) : ::recv(fd, p, size, 0);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (n <= 0)
+        if (!transferSome(fd, write, p, size))
             return false;
-        p += n;
-        size -= std::size_t(n);
     }
     return true;
 }
@@ -78,13 +87,8 @@ bool readUntil(int fd, int stopFd, void* data, std::size_t size,
             return false;
         if (ready == 0)
             continue;
-        const ssize_t n = ::recv(fd, p, size, 0);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (n <= 0)
+        if (!transferSome(fd, false, p, size))
             return false;
-        p += n;
-        size -= std::size_t(n);
     }
     return true;
 }

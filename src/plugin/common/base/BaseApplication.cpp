@@ -1,4 +1,5 @@
 #include "plugin/common/base/BaseApplication.h"
+#include "plugin/common/base/ApplicationAccess.h"
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
@@ -44,18 +45,9 @@ constexpr std::uint64_t MiB = 1024 * 1024;
 constexpr int CpuArea = 1;
 constexpr int GpuArea = 2;
 
-const FastString Intern("INTERN");
-
-gui::Application* guiApplication()
-{
-    return gui::hasApplication() ? gui::application() : nullptr;
-}
-
-FastString resourceFolder()
-{
-    gui::Application* app = guiApplication();
-    return app ? app->resourceFolder() : FastString();
-}
+using application_access::guiApplication;
+using application_access::Intern;
+using application_access::resourceFolder;
 
 // Images another process may hand over: existing regular files of the types the open dialog offers.
 bool isSupportedImageFile(const FastString& path)

@@ -739,18 +739,32 @@ void BaseApplicationController::performBlocking(const util::Function0<void>& job
     performer->perform(0.0, job, text, FastString());
 }
 
-BaseApplicationController::LoadedImage BaseApplicationController::loadImageWithProgress(const FastString& fileName)
+namespace {
+
+FileIOUtilities::Ptr fileIO()
 {
     FileIOUtilities::Ptr io = FileIOUtilities::instance();
     if (!io)
         throw Exception("No file input and output available");
-    guiext::GuiBlockingPerformer::Ptr performer =
-        _application ? _application->guiBlockingPerformer() : guiext::GuiBlockingPerformer::Ptr();
-    // The performer hands a worker's progress over to the GUI thread itself.
-    const FileIOUtilities::Progress progress([performer](double fraction) {
+    return io;
+}
+
+// The performer hands a worker's progress over to the GUI thread itself.
+FileIOUtilities::Progress progressTo(guiext::GuiBlockingPerformer::Ptr performer)
+{
+    return FileIOUtilities::Progress([performer](double fraction) {
         if (performer)
             performer->setProgress(fraction);
     });
+}
+
+} // namespace
+
+BaseApplicationController::LoadedImage BaseApplicationController::loadImageWithProgress(const FastString& fileName)
+{
+    const FileIOUtilities::Ptr io = fileIO();
+    const FileIOUtilities::Progress progress = progressTo(
+        _application ? _application->guiBlockingPerformer() : guiext::GuiBlockingPerformer::Ptr());
     LoadedImage loaded;
     performBlocking([&] { loaded = io->load(fileName, progress); }, i18n::translate(FastString("Loading image")));
     return loaded;
@@ -759,16 +773,9 @@ BaseApplicationController::LoadedImage BaseApplicationController::loadImageWithP
 void BaseApplicationController::saveImageWithProgress(const ImageFileAbstraction::Ptr& image, const FastString& text,
                                                       int option)
 {
-    FileIOUtilities::Ptr io = FileIOUtilities::instance();
-    if (!io)
-        throw Exception("No file input and output available");
-    guiext::GuiBlockingPerformer::Ptr performer =
-        _application ? _application->guiBlockingPerformer() : guiext::GuiBlockingPerformer::Ptr();
-    // The performer hands a worker's progress over to the GUI thread itself.
-    const FileIOUtilities::Progress progress([performer](double fraction) {
-        if (performer)
-            performer->setProgress(fraction);
-    });
+    const FileIOUtilities::Ptr io = fileIO();
+    const FileIOUtilities::Progress progress = progressTo(
+        _application ? _application->guiBlockingPerformer() : guiext::GuiBlockingPerformer::Ptr());
     performBlocking([&] { io->save(image, progress, static_cast<imaging::PixelFormat>(option)); }, text);
 }
 

@@ -1,6 +1,7 @@
 // Building the editor when the GUI may be built, and taking it down again.
 
 #include "plugin/common/base/BaseApplication.h"
+#include "plugin/common/base/ApplicationAccess.h"
 #include "plugin/common/scripting/ScriptExecutor.h"
 
 #include "assert/Assert.h"
@@ -59,18 +60,9 @@ const math::Vec2i MainWindowSize(1200, 850);
 const math::Vec2i MainWindowPosition(50, 50);
 constexpr double DragThreshold = 3.0;
 
-const FastString Intern("INTERN");
-
-gui::Application* guiApplication()
-{
-    return gui::hasApplication() ? gui::application() : nullptr;
-}
-
-FastString resourceFolder()
-{
-    gui::Application* app = guiApplication();
-    return app ? app->resourceFolder() : FastString();
-}
+using application_access::guiApplication;
+using application_access::Intern;
+using application_access::resourceFolder;
 
 // Version numbers as the C library reads them: leading digits, anything else gives 0.
 long versionNumber(const FastString& text)

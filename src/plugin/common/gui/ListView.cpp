@@ -42,6 +42,22 @@ ListView::~ListView()
 
 int ListView::addItem(const util::SharedPtr<ListViewItem>& item)
 {
+    const int index = adopt(item);
+    layoutItems();
+    updateAutoSize();
+    return index;
+}
+
+void ListView::addItems(const std::vector<util::SharedPtr<ListViewItem>>& items)
+{
+    for (const auto& item : items)
+        adopt(item);
+    layoutItems();
+    updateAutoSize();
+}
+
+int ListView::adopt(const util::SharedPtr<ListViewItem>& item)
+{
     const int index = int(_items.size());
     item->_listView = this;
     item->_index = index;
@@ -50,24 +66,7 @@ int ListView::addItem(const util::SharedPtr<ListViewItem>& item)
         w->resize(_itemWidth, _itemHeight);
         addChild(w);
     }
-    layoutItems();
-    updateAutoSize();
     return index;
-}
-
-void ListView::addItems(const std::vector<util::SharedPtr<ListViewItem>>& items)
-{
-    for (const auto& item : items) {
-        item->_listView = this;
-        item->_index = int(_items.size());
-        _items.push_back(item);
-        if (gui::Widget* w = item->widget()) {
-            w->resize(_itemWidth, _itemHeight);
-            addChild(w);
-        }
-    }
-    layoutItems();
-    updateAutoSize();
 }
 
 void ListView::clear()

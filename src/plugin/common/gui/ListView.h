@@ -99,6 +99,9 @@ public:
     util::Signal<util::SharedPtr<ListViewItem>> OnSelectedItem{"OnSelectedItem"};
 
 private:
+    // Appends the item as the last one and makes its widget a child, without laying out.
+    int adopt(const util::SharedPtr<ListViewItem>& item);
+
     std::int64_t _columns = -1;
     double _itemWidth;
     double _itemHeight;

@@ -64,13 +64,18 @@ public:
     {
     }
 
-protected:
-    void frame(double t, Rect& image, Rect& view) const
+    gui::WidgetState& interpolate(gui::WidgetState& out, double t, const gui::WidgetState& from,
+                                  const gui::WidgetState& to) const final
     {
+        gui::LinearFadeAnimation::interpolate(out, t, from, to);
         const double u = std::clamp(t / _duration, 0.0, 1.0);
-        image = lerp(_o, _n, u);
-        view = lerp(_g, _v, u);
+        place(out, lerp(_o, _n, u), lerp(_g, _v, u));
+        return out;
     }
+
+protected:
+    // Sets the half's geometry for the image and view rectangles of this moment.
+    virtual void place(gui::WidgetState& out, const Rect& image, const Rect& view) const = 0;
 
     Rect _g, _v, _o, _n;
 };
@@ -79,36 +84,30 @@ class ContainerAnimation final : public HalfAnimation
 {
 public:
     using HalfAnimation::HalfAnimation;
-    gui::WidgetState& interpolate(gui::WidgetState& out, double t, const gui::WidgetState& from,
-                                  const gui::WidgetState& to) const override
+    gui::WidgetAnimation* clone() const override { return new ContainerAnimation(_g, _v, _o, _n); }
+
+protected:
+    void place(gui::WidgetState& out, const Rect& image, const Rect& view) const override
     {
-        gui::LinearFadeAnimation::interpolate(out, t, from, to);
-        Rect image, view;
-        frame(t, image, view);
         const Vec2 origin(std::max(image.mins.x, view.mins.x), std::max(image.mins.y, view.mins.y));
         out.transform.setTranslation(origin);
         out.size = Vec2(std::max(0.0, std::min(image.maxs.x, view.maxs.x) - origin.x),
                         std::max(0.0, std::min(image.maxs.y, view.maxs.y) - origin.y));
-        return out;
     }
-    gui::WidgetAnimation* clone() const override { return new ContainerAnimation(_g, _v, _o, _n); }
 };
 
 class ImageAnimation final : public HalfAnimation
 {
 public:
     using HalfAnimation::HalfAnimation;
-    gui::WidgetState& interpolate(gui::WidgetState& out, double t, const gui::WidgetState& from,
-                                  const gui::WidgetState& to) const override
+    gui::WidgetAnimation* clone() const override { return new ImageAnimation(_g, _v, _o, _n); }
+
+protected:
+    void place(gui::WidgetState& out, const Rect& image, const Rect& view) const override
     {
-        gui::LinearFadeAnimation::interpolate(out, t, from, to);
-        Rect image, view;
-        frame(t, image, view);
         out.transform.setTranslation(Vec2(image.mins.x - std::max(image.mins.x, view.mins.x),
                                           image.mins.y - std::max(image.mins.y, view.mins.y)));
-        return out;
     }
-    gui::WidgetAnimation* clone() const override { return new ImageAnimation(_g, _v, _o, _n); }
 };
 
 Vec2 imagePixelSize(const guiext::ImageWidget& widget)

@@ -69,46 +69,22 @@ void ShadowParts::paint(gui::Widget& widget, gui::Canvas& canvas) const
 ShadowsFrameLayout::ShadowsFrameLayout(int edges, const text::FastString& topPart,
                                        const text::FastString& bottomPart, const text::FastString& leftPart,
                                        const text::FastString& rightPart)
-    : _shadows{edges, topPart, bottomPart, leftPart, rightPart}
+    : WithShadows(ShadowParts{edges, topPart, bottomPart, leftPart, rightPart})
 {
 }
 
 ShadowsFrameLayout::~ShadowsFrameLayout() = default;
-
-void ShadowsFrameLayout::setShadowParts(int edges, const text::FastString& topPart,
-                                        const text::FastString& bottomPart, const text::FastString& leftPart,
-                                        const text::FastString& rightPart)
-{
-    _shadows = ShadowParts{edges, topPart, bottomPart, leftPart, rightPart};
-}
-
-void ShadowsFrameLayout::paintOverlay(gui::Canvas& canvas)
-{
-    _shadows.paint(*this, canvas);
-}
 
 // --- ShadowsScrollArea ---------------------------------------------------------------------------
 
 ShadowsScrollArea::ShadowsScrollArea(bool acceptsFocus, bool animateScrolling, int edges,
                                      const text::FastString& topPart, const text::FastString& bottomPart,
                                      const text::FastString& leftPart, const text::FastString& rightPart)
-    : gui::ScrollArea(acceptsFocus, animateScrolling), _shadows{edges, topPart, bottomPart, leftPart, rightPart}
+    : WithShadows(ShadowParts{edges, topPart, bottomPart, leftPart, rightPart}, acceptsFocus, animateScrolling)
 {
 }
 
 ShadowsScrollArea::~ShadowsScrollArea() = default;
-
-void ShadowsScrollArea::setShadowParts(int edges, const text::FastString& topPart,
-                                       const text::FastString& bottomPart, const text::FastString& leftPart,
-                                       const text::FastString& rightPart)
-{
-    _shadows = ShadowParts{edges, topPart, bottomPart, leftPart, rightPart};
-}
-
-void ShadowsScrollArea::paintOverlay(gui::Canvas& canvas)
-{
-    _shadows.paint(*this, canvas);
-}
 
 // --- AlternatingFrameLayout ----------------------------------------------------------------------
 

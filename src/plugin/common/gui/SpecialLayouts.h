@@ -8,6 +8,7 @@
 #include "text/FastString.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace oru::plugin_common {
 
@@ -33,40 +34,46 @@ struct ShadowParts
     void paint(gui::Widget& widget, gui::Canvas& canvas) const;
 };
 
-class ShadowsFrameLayout : public gui::FrameLayout
+// A toolkit widget with shadow strips painted over it.
+template <class Base>
+class WithShadows : public Base
 {
 public:
-    ShadowsFrameLayout(int edges, const text::FastString& topPart, const text::FastString& bottomPart,
-                       const text::FastString& leftPart, const text::FastString& rightPart);
-    ~ShadowsFrameLayout() override;
+    template <class... BaseArgs>
+    explicit WithShadows(ShadowParts shadows, BaseArgs&&... baseArgs)
+        : Base(std::forward<BaseArgs>(baseArgs)...), _shadows(std::move(shadows))
+    {
+    }
 
     // Replaces all five; shows at the next repaint.
     void setShadowParts(int edges, const text::FastString& topPart, const text::FastString& bottomPart,
-                        const text::FastString& leftPart, const text::FastString& rightPart);
+                        const text::FastString& leftPart, const text::FastString& rightPart)
+    {
+        _shadows = ShadowParts{edges, topPart, bottomPart, leftPart, rightPart};
+    }
     const ShadowParts& shadowParts() const { return _shadows; }
 
-    void paintOverlay(gui::Canvas& canvas) override;
+    void paintOverlay(gui::Canvas& canvas) override { _shadows.paint(*this, canvas); }
 
 private:
     ShadowParts _shadows;
 };
 
-class ShadowsScrollArea : public gui::ScrollArea
+class ShadowsFrameLayout : public WithShadows<gui::FrameLayout>
+{
+public:
+    ShadowsFrameLayout(int edges, const text::FastString& topPart, const text::FastString& bottomPart,
+                       const text::FastString& leftPart, const text::FastString& rightPart);
+    ~ShadowsFrameLayout() override;
+};
+
+class ShadowsScrollArea : public WithShadows<gui::ScrollArea>
 {
 public:
     ShadowsScrollArea(bool acceptsFocus, bool animateScrolling, int edges, const text::FastString& topPart,
                       const text::FastString& bottomPart, const text::FastString& leftPart,
                       const text::FastString& rightPart);
     ~ShadowsScrollArea() override;
-
-    void setShadowParts(int edges, const text::FastString& topPart, const text::FastString& bottomPart,
-                        const text::FastString& leftPart, const text::FastString& rightPart);
-    const ShadowParts& shadowParts() const { return _shadows; }
-
-    void paintOverlay(gui::Canvas& canvas) override;
-
-private:
-    ShadowParts _shadows;
 };
 
 // Rows of a fixed height in two alternating colours as the background (the style part is not drawn).

@@ -41,6 +41,18 @@ const FastString FavoritesName("Favorites");
 const FastString RecentlyUsedName("RecentlyUsed");
 constexpr size_t RecentlyUsedLimit = 10;
 
+// Takes the preset out of the tag's list and tells the tag's listeners; false when it was not there.
+bool removeAndNotify(PresetTag& tag, PresetList& presets, const util::SharedPtr<Preset>& preset)
+{
+    auto it = std::find(presets.begin(), presets.end(), preset);
+    if (it == presets.end())
+        return false;
+    presets.erase(it);
+    tag.countChanged.emit(presets.size());
+    tag.presetRemoved.emit(preset);
+    return true;
+}
+
 class DefaultPresetTag : public PresetTag
 {
 public:
@@ -64,13 +76,7 @@ public:
 
     bool removePreset(const util::SharedPtr<Preset>& preset) override
     {
-        auto it = std::find(_presets.begin(), _presets.end(), preset);
-        if (it == _presets.end())
-            return false;
-        _presets.erase(it);
-        countChanged.emit(_presets.size());
-        presetRemoved.emit(preset);
-        return true;
+        return removeAndNotify(*this, _presets, preset);
     }
 
     PresetList presets() const override
@@ -230,13 +236,7 @@ public:
 
     bool removePreset(const util::SharedPtr<Preset>& preset) override
     {
-        auto it = std::find(_presets.begin(), _presets.end(), preset);
-        if (it == _presets.end())
-            return false;
-        _presets.erase(it);
-        countChanged.emit(_presets.size());
-        presetRemoved.emit(preset);
-        return true;
+        return removeAndNotify(*this, _presets, preset);
     }
 
     PresetList presets() const override { return PresetList(_presets.rbegin(), _presets.rend()); }

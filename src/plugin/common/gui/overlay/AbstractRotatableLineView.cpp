@@ -101,9 +101,7 @@ bool AbstractRotatableLineView::mousePressed(const ViewMouseEvent& e)
         dragging_ = true;
         beginRotationChange();
     } else if (e.clickCount == 2) {
-        beginRotationChange();
-        resetRotation();
-        finishRotationChange();
+        resetRotationInOneChange();
     }
     return false;
 }

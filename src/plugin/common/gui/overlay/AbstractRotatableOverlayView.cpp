@@ -71,6 +71,13 @@ void AbstractRotatableOverlayView::finishRotationChange()
     rotation_->FinishValueChange();
 }
 
+void AbstractRotatableOverlayView::resetRotationInOneChange()
+{
+    beginRotationChange();
+    resetRotation();
+    finishRotationChange();
+}
+
 gui::GuiTransform AbstractRotatableOverlayView::viewTransform() const
 {
     const gui::GuiVec2 c = rotationCenter();

@@ -41,6 +41,8 @@ public:
     void resetRotation();
     void beginRotationChange();
     void finishRotationChange();
+    // A double click's reset: one change, so it undoes in one step.
+    void resetRotationInOneChange();
     gui::GuiTransform viewTransform() const;
     gui::GuiVec2 mapToLocal(const gui::GuiVec2& point) const;
 

@@ -79,12 +79,7 @@ void AbstractScaleRectView::paintRect(gui::Style*, gui::Canvas* canvas, bool hov
 {
     if (!isActive())
         return;
-    const gui::GuiRect r = rectInControl();
-    BoundaryShape s;
-    s.cx = (r.mins.x + r.maxs.x) / 2;
-    s.cy = (r.mins.y + r.maxs.y) / 2;
-    s.rx = (r.maxs.x - r.mins.x - 1) / 2;
-    s.ry = (r.maxs.y - r.mins.y - 1) / 2;
+    BoundaryShape s = rectOutline();
     drawBoundaryShape(canvas, s, hovered);
 }
 
@@ -170,9 +165,7 @@ bool CombinedAxisScaleRectView::mousePressedLocal(const ViewMouseEvent& e)
         setInteraction(true);
         rect_size_->BeginValueChange();
     } else if (e.clickCount == 2) {
-        rect_size_->BeginValueChange();
-        rect_size_->ResetToDefault();
-        rect_size_->FinishValueChange();
+        resetRectSizeInOneChange();
     }
     return false;
 }
@@ -181,8 +174,7 @@ void CombinedAxisScaleRectView::mouseDraggedLocal(const ViewMouseEvent& e)
 {
     if (!IsInteractionInProgress())
         return;
-    const gui::GuiRect r = rectInControl();
-    const gui::GuiVec2 centre((r.mins.x + r.maxs.x) / 2, (r.mins.y + r.maxs.y) / 2);
+    const gui::GuiVec2 centre = rectCentreInControl();
     const gui::GuiVec2 q = e.position - grabOffset_;
     double W = 2 * std::fabs(q.x - centre.x);
     double H = 2 * std::fabs(q.y - centre.y);

@@ -63,9 +63,7 @@ bool ClickToRotateView::mousePressed(const ViewMouseEvent& e)
         dragging_ = true;
         beginRotationChange();
     } else if (e.clickCount == 2) {
-        beginRotationChange();
-        resetRotation();
-        finishRotationChange();
+        resetRotationInOneChange();
     }
     return false;
 }

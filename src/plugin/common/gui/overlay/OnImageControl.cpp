@@ -4,8 +4,10 @@
 #include "debug/Log.h"
 #include "gui/Canvas.h"
 #include "gui/WidgetAnimation.h"
+#include "plugin/common/gui/overlay/OverlayConstants.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace oru::plugin_common {
 
@@ -93,6 +95,18 @@ void OnImageControl::removeMirror(OICInterface* control)
 void OnImageControl::resetCursor()
 {
     setCursor(0);
+}
+
+std::optional<gui::GuiVec2> OnImageControl::imageSizeForRanges()
+{
+    if (!container()) {
+        ORU_ASSERT_MSG(container(), "OnImageControl must have a valid container.");
+        return std::nullopt;
+    }
+    const gui::GuiVec2 size = container()->imageSize();
+    if (std::fabs(size.x) < kTiny && std::fabs(size.y) < kTiny)
+        return std::nullopt;
+    return size;
 }
 
 void OnImageControl::updateViewTransforms()

@@ -9,6 +9,7 @@
 #include "util/SharedPtr.h"
 
 #include <list>
+#include <optional>
 #include <vector>
 
 namespace oru::plugin_common {
@@ -102,6 +103,18 @@ public:
     bool mouseUp(gui::MouseButtonEvent& e) override;
     bool dragStart(gui::MouseEvent& e) override;
     bool dragMove(gui::MouseEvent& e) override;
+
+protected:
+    // The image size the parameter ranges follow; nothing while there is no container or no image yet.
+    std::optional<gui::GuiVec2> imageSizeForRanges();
+
+    // A parameter set from outside the control: take the value and repaint.
+    template <class Parameter, class Value>
+    void setPercentageAndUpdate(const Parameter& parameter, const Value& percentage)
+    {
+        parameter->SetPercentage(percentage);
+        update();
+    }
 
 private:
     ViewEntry* entryOf(const OverlayView* view);

@@ -41,8 +41,7 @@ void RectEdgeScaleView::paintRect(gui::Style* style, gui::Canvas* canvas, bool h
 
 std::uint32_t RectEdgeScaleView::cornerCursor(const gui::GuiVec2& p) const
 {
-    const gui::GuiRect r = rectInControl();
-    const gui::GuiVec2 c((r.mins.x + r.maxs.x) / 2, (r.mins.y + r.maxs.y) / 2);
+    const gui::GuiVec2 c = rectCentreInControl();
     const double a = rotation();
     const gui::GuiVec2 d = p - c;
     const gui::GuiVec2 turned(std::cos(a) * d.x - std::sin(a) * d.y, std::sin(a) * d.x + std::cos(a) * d.y);
@@ -78,9 +77,7 @@ bool RectEdgeScaleView::mousePressedLocal(const ViewMouseEvent& e)
         dragCursor_ = cornerCursor(e.position);
         rect_size_->BeginValueChange();
     } else if (e.clickCount == 2) {
-        rect_size_->BeginValueChange();
-        rect_size_->ResetToDefault();
-        rect_size_->FinishValueChange();
+        resetRectSizeInOneChange();
     }
     return false;
 }
@@ -90,7 +87,7 @@ void RectEdgeScaleView::mouseDraggedLocal(const ViewMouseEvent& e)
     if (!IsInteractionInProgress())
         return;
     const gui::GuiRect r = rectInControl();
-    const gui::GuiVec2 c((r.mins.x + r.maxs.x) / 2, (r.mins.y + r.maxs.y) / 2);
+    const gui::GuiVec2 c = rectCentreInControl();
     const gui::GuiVec2 q = e.position - grabOffset_ - c;
     const gui::GuiVec2 t(std::fabs(q.x), std::fabs(q.y));
     const gui::GuiVec2 toControl = imageToControlTransform().scale();

@@ -44,6 +44,30 @@ gui::GuiRect RectangleView::rectInControl() const
     return gui::GuiRect(t.map(r.mins), t.map(r.maxs));
 }
 
+gui::GuiVec2 RectangleView::rectCentreInControl() const
+{
+    const gui::GuiRect r = rectInControl();
+    return gui::GuiVec2((r.mins.x + r.maxs.x) / 2, (r.mins.y + r.maxs.y) / 2);
+}
+
+BoundaryShape RectangleView::rectOutline() const
+{
+    const gui::GuiRect r = rectInControl();
+    BoundaryShape s;
+    s.cx = (r.mins.x + r.maxs.x) / 2;
+    s.cy = (r.mins.y + r.maxs.y) / 2;
+    s.rx = (r.maxs.x - r.mins.x - 1) / 2;
+    s.ry = (r.maxs.y - r.mins.y - 1) / 2;
+    return s;
+}
+
+void RectangleView::resetRectSizeInOneChange()
+{
+    rect_size_->BeginValueChange();
+    rect_size_->ResetToDefault();
+    rect_size_->FinishValueChange();
+}
+
 void RectangleView::moveCenterBy(const gui::GuiVec2& delta)
 {
     const OverlayVector<2> c = rect_center_->GetAbsoluteValue();
@@ -68,12 +92,7 @@ void NonInteractiveRectView::paintRect(gui::Style*, gui::Canvas* canvas, bool ho
 {
     if (!isActive())
         return;
-    const gui::GuiRect r = rectInControl();
-    BoundaryShape s;
-    s.cx = (r.mins.x + r.maxs.x) / 2;
-    s.cy = (r.mins.y + r.maxs.y) / 2;
-    s.rx = (r.maxs.x - r.mins.x - 1) / 2;
-    s.ry = (r.maxs.y - r.mins.y - 1) / 2;
+    BoundaryShape s = rectOutline();
     s.roundness = 0.0;
     drawBoundaryShape(canvas, s, hovered);
 }

@@ -20,6 +20,7 @@ public:
     gui::GuiRect rectInImage() const;
     // In the view's local (unrotated) frame.
     gui::GuiRect rectInControl() const;
+    gui::GuiVec2 rectCentreInControl() const;
     void moveCenterBy(const gui::GuiVec2& delta);
     void resizeBy(const gui::GuiVec2& delta);
 
@@ -27,6 +28,11 @@ public:
     const util::SharedPtr<OnImageParameter<2>>& rectSize() const { return rect_size_; }
 
 protected:
+    // The outline drawn for the rectangle, inset by half a pixel on each side.
+    BoundaryShape rectOutline() const;
+    // A double click's reset: one change, so it undoes in one step.
+    void resetRectSizeInOneChange();
+
     util::SharedPtr<OnImageParameter<2>> rect_center_;
     util::SharedPtr<OnImageParameter<2>> rect_size_;
 };

@@ -20,13 +20,10 @@ TextureMoveOverlay::TextureMoveOverlay(util::SharedPtr<OnImageParameter<2>> knob
 
 void TextureMoveOverlay::updateParameterRanges()
 {
-    if (!container()) {
-        ORU_ASSERT_MSG(container(), "OnImageControl must have a valid container.");
+    const std::optional<gui::GuiVec2> ranged = imageSizeForRanges();
+    if (!ranged)
         return;
-    }
-    const gui::GuiVec2 size = container()->imageSize();
-    if (std::fabs(size.x) < kTiny && std::fabs(size.y) < kTiny)
-        return;
+    const gui::GuiVec2 size = *ranged;
     const float w = float(size.x), h = float(size.y);
     knob_pos_param_->SetAbsoluteRange(OverlayVector<2>(w / 4, h / 4), OverlayVector<2>(3 * w / 4, 3 * h / 4));
     rectwidth_param_->SetAbsoluteRange(0.0f, w);
@@ -37,8 +34,7 @@ void TextureMoveOverlay::updateParameterRanges()
 
 void TextureMoveOverlay::setKnobPos(const OverlayVector<2>& p)
 {
-    knob_pos_param_->SetPercentage(p);
-    update();
+    setPercentageAndUpdate(knob_pos_param_, p);
 }
 
 } // namespace oru::plugin_common

@@ -33,13 +33,10 @@ double TiltShiftOverlay::gap()
 
 void TiltShiftOverlay::updateParameterRanges()
 {
-    if (!container()) {
-        ORU_ASSERT_MSG(container(), "OnImageControl must have a valid container.");
+    const std::optional<gui::GuiVec2> ranged = imageSizeForRanges();
+    if (!ranged)
         return;
-    }
-    const gui::GuiVec2 size = container()->imageSize();
-    if (std::fabs(size.x) < kTiny && std::fabs(size.y) < kTiny)
-        return;
+    const gui::GuiVec2 size = *ranged;
     center_->SetAbsoluteRange(OverlayVector<2>(0, 0), OverlayVector<2>(float(size.x), float(size.y)));
     const double g = gap();
     const double half = 0.5 * std::max(std::sqrt(size.x * size.x + size.y * size.y), 1.0);
@@ -70,26 +67,22 @@ void TiltShiftOverlay::limitOuterDistance()
 
 void TiltShiftOverlay::setCenter(const OverlayVector<2>& p)
 {
-    center_->SetPercentage(p);
-    update();
+    setPercentageAndUpdate(center_, p);
 }
 
 void TiltShiftOverlay::setInnerDistance(float p)
 {
-    innerDistance_->SetPercentage(p);
-    update();
+    setPercentageAndUpdate(innerDistance_, p);
 }
 
 void TiltShiftOverlay::setOuterDistance(float p)
 {
-    outerDistance_->SetPercentage(p);
-    update();
+    setPercentageAndUpdate(outerDistance_, p);
 }
 
 void TiltShiftOverlay::setAngle(float p)
 {
-    angle_->SetPercentage(p);
-    update();
+    setPercentageAndUpdate(angle_, p);
 }
 
 } // namespace oru::plugin_common

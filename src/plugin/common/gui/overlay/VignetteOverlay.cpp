@@ -38,13 +38,10 @@ VignetteOverlay::VignetteOverlay(util::SharedPtr<OnImageParameter<2>> center,
 
 void VignetteOverlay::updateParameterRanges()
 {
-    if (!container()) {
-        ORU_ASSERT_MSG(container(), "OnImageControl must have a valid container.");
+    const std::optional<gui::GuiVec2> ranged = imageSizeForRanges();
+    if (!ranged)
         return;
-    }
-    const gui::GuiVec2 size = container()->imageSize();
-    if (std::fabs(size.x) < kTiny && std::fabs(size.y) < kTiny)
-        return;
+    const gui::GuiVec2 size = *ranged;
     center_->SetAbsoluteRange(OverlayVector<2>(0, 0), OverlayVector<2>(float(size.x), float(size.y)));
     const double d = std::sqrt(size.x * size.x + size.y * size.y);
     invertedSize_->SetAbsoluteRange(float(d / 4), float(d / 2));
@@ -89,20 +86,17 @@ void VignetteOverlay::applyInvertedSize()
 
 void VignetteOverlay::setCenter(const OverlayVector<2>& percentage)
 {
-    center_->SetPercentage(percentage);
-    update();
+    setPercentageAndUpdate(center_, percentage);
 }
 
 void VignetteOverlay::setShape(float percentage)
 {
-    shape_->SetPercentage(percentage);
-    update();
+    setPercentageAndUpdate(shape_, percentage);
 }
 
 void VignetteOverlay::setInvertedSize(float percentage)
 {
-    invertedSize_->SetPercentage(percentage);
-    update();
+    setPercentageAndUpdate(invertedSize_, percentage);
 }
 
 void VignetteOverlay::setRadiusDefault(float v)

@@ -128,7 +128,19 @@ private:
 
 // Invisible, over one image widget: reports presses, releases and drags and shows the pan cursor.
 // Every event also goes on to the widgets below.
-class MouseOverlay : public gui::Widget
+// What a mouse overlay reports besides the click position.
+struct MouseOverlaySignals
+{
+    util::Signal<gui::MouseButtonEvent> mousePressed;
+    util::Signal<gui::MouseButtonEvent> mouseReleased;
+    util::Signal<gui::MouseEvent> dragStarted;
+    util::Signal<gui::MouseEvent> dragged;
+    util::Signal<gui::MouseEvent> dragFinished;
+    // The application was activated or deactivated.
+    util::Signal<> cursorRefreshNeeded;
+};
+
+class MouseOverlay : public gui::Widget, public MouseOverlaySignals
 {
 public:
     MouseOverlay();
@@ -146,13 +158,6 @@ public:
 
     // The press position divided by the overlay's size; always queued to the GUI thread.
     gui::AutoSignal<gui::GuiVec2> positionClicked{gui::AutoSignal<gui::GuiVec2>::Queued};
-    util::Signal<gui::MouseButtonEvent> mousePressed;
-    util::Signal<gui::MouseButtonEvent> mouseReleased;
-    util::Signal<gui::MouseEvent> dragStarted;
-    util::Signal<gui::MouseEvent> dragged;
-    util::Signal<gui::MouseEvent> dragFinished;
-    // The application was activated or deactivated.
-    util::Signal<> cursorRefreshNeeded;
 
 private:
     std::uint32_t _cursorId = 0;
@@ -160,7 +165,7 @@ private:
 };
 
 // One mouse overlay on each of the pane's two image widgets, reporting through one set of signals.
-class SharedMouseOverlay : public FullOverlay
+class SharedMouseOverlay : public FullOverlay, public MouseOverlaySignals
 {
 public:
     SharedMouseOverlay();
@@ -172,12 +177,6 @@ public:
     MouseOverlay* mouseOverlay(int index) const;
 
     gui::AutoSignal<gui::GuiVec2> positionClicked{gui::AutoSignal<gui::GuiVec2>::DirectOrQueued};
-    util::Signal<gui::MouseButtonEvent> mousePressed;
-    util::Signal<gui::MouseButtonEvent> mouseReleased;
-    util::Signal<gui::MouseEvent> dragStarted;
-    util::Signal<gui::MouseEvent> dragged;
-    util::Signal<gui::MouseEvent> dragFinished;
-    util::Signal<> cursorRefreshNeeded;
 
 private:
     std::vector<util::ScopedConnection> _connections;
