@@ -11,6 +11,7 @@ namespace oru::filtering {
 inline std::vector<math::Vec2i> sizesOf(const Filter::ImageList& sources)
 {
     std::vector<math::Vec2i> sizes;
+    sizes.reserve(sources.size());
     for (const imaging::Image::Ptr& s : sources)
         sizes.push_back(s ? s->size() : math::Vec2i(0, 0));
     return sizes;
