@@ -18,6 +18,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -312,6 +313,27 @@ TEST_F(SaveTargetTest, OnlyDeadTwinsOfTheSavedFileAreRemoved)
     test::writeFile(live.twinPath(), {'l', 'i', 'v', 'e'});
     ASSERT_TRUE(live.commit()) << live.error();
     EXPECT_EQ(readText(out), "live");
+}
+
+// The metadata toolkit writes the twin anew beside it and renames that over it: the save takes the
+// new file's lock, and a save of the same file meanwhile leaves it.
+TEST_F(SaveTargetTest, ATwinWrittenAnewByTheMetadataToolkitStaysHeld)
+{
+    const std::string out = dir.file("out.jpg");
+    ASSERT_EQ(save(Kind::Jpeg, noise(40, 30), {}, dir.file("pixels.jpg")), 0);
+    const std::string pixels = readText(dir.file("pixels.jpg"));
+    detail::SaveTarget target(out);
+    std::ofstream(target.twinPath(), std::ios::binary) << pixels;
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat(target.twinPath().c_str(), &before), 0);
+    ASSERT_TRUE(ratingOnly()->writeToNewFile(text::FastString(target.twinPath())));
+    ASSERT_EQ(::stat(target.twinPath().c_str(), &after), 0);
+    ASSERT_NE(before.st_ino, after.st_ino) << "the toolkit wrote the file in place: nothing to test";
+    target.relock();
+    removeStaleSaveTwins(out);
+    ASSERT_TRUE(std::filesystem::exists(target.twinPath()));
+    ASSERT_TRUE(target.commit()) << target.error();
+    EXPECT_GT(readText(out).size(), pixels.size());
 }
 
 // A save in another pid namespace (a container) whose pid is no process here: its twin is held,
