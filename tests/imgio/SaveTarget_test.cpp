@@ -353,7 +353,8 @@ TEST_F(SaveTargetTest, ALiveSaveInAnotherPidNamespaceKeepsItsTwin)
         ::close(ready[0]);
         ::close(release[1]);
         // The namespace's own /proc, in a mount namespace of its own, sets the pid its next process gets.
-        if (::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        if (::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0 ||
+            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             ::_exit(kNoNamespace);
         const pid_t init = ::fork();
         if (init == 0) {
@@ -447,17 +448,17 @@ TEST_F(SaveTargetTest, ALongNamesTwinIsItsFilesAlone)
     const std::string deadOfA = deadTwinOf(a), deadOfB = deadTwinOf(b);
     EXPECT_NE(deadOfA.substr(0, deadOfA.find(".saving-")), deadOfB.substr(0, deadOfB.find(".saving-")));
     for (const std::string& twin : {deadOfA, deadOfB}) {
-        EXPECT_LE(twin.size() + 6, std::size_t(NAME_MAX)) << twin;
+        // With room for the metadata toolkit's temporary file beside the twin.
+        EXPECT_LE(twin.size() + std::strlen("._00_"), std::size_t(NAME_MAX)) << twin;
         EXPECT_EQ(std::filesystem::path(twin).extension(), ".jpg");
     }
     detail::SaveTarget liveOfA(a);
     ASSERT_TRUE(liveOfA.created()) << liveOfA.error();
+    const std::string liveTwin = std::filesystem::path(liveOfA.twinPath()).filename().string();
     removeStaleSaveTwins(a);
-    EXPECT_EQ(namesIn(dir.path),
-              (std::vector<std::string>{std::min(deadOfB, std::filesystem::path(liveOfA.twinPath()).filename().string()),
-                                        std::max(deadOfB, std::filesystem::path(liveOfA.twinPath()).filename().string())}));
+    EXPECT_EQ(namesIn(dir.path), (std::vector<std::string>{std::min(deadOfB, liveTwin), std::max(deadOfB, liveTwin)}));
     removeStaleSaveTwins(b);
-    EXPECT_EQ(namesIn(dir.path), std::vector<std::string>{std::filesystem::path(liveOfA.twinPath()).filename().string()});
+    EXPECT_EQ(namesIn(dir.path), std::vector<std::string>{liveTwin});
 }
 
 } // namespace save_target_test
