@@ -188,8 +188,10 @@ int JpegSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
     detail::SaveTarget target(path.toStdString());
     FILE* file = target.created() ? std::fopen(target.twinPath().c_str(), "wb") : nullptr;
     if (!file) {
+        const int cause = target.created() ? errno : target.errorNumber();
         ORU_LOG(debug::LogError, "Jpeg file could not be opened");
         ORU_LOG(debug::LogError, "Jpeg handler could not be initialized");
+        errno = cause;
         return -1;
     }
     jpeg_compress_struct c{};
@@ -243,6 +245,7 @@ int JpegSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
         errno = 0;
         if (!copy.writeToNewFile(text::FastString(target.twinPath())))
             throw ImageIOException("Jpeg metadata could not be written" + detail::causeOfFailedUpdate(errno));
+        target.relock();
     }
     if (!target.commit())
         throw ImageIOException("Jpeg file could not be written: " + target.error());

@@ -20,8 +20,8 @@ public:
     static std::unique_ptr<JpegSaver> create(const imaging::Image::Ptr& image, const ColorProfilePtr& profile,
                                              const MetadataPtr& metadata, unsigned quality);
 
-    // format must be PfRGB8. 0 on success, -1 when the target cannot be written; write errors
-    // throw ImageIOException. The target is replaced only by a complete file.
+    // format must be PfRGB8. 0 on success, -1 when the target cannot be written (errno says why);
+    // write errors throw ImageIOException. The target is replaced only by a complete file.
     int save(const text::FastString& path, std::uint32_t format, util::Function1<void, double> progress);
 
 private:

@@ -169,8 +169,10 @@ int PngSaver::save(const text::FastString& path, std::uint32_t format, util::Fun
     _profileLeftOut.clear();
     detail::SaveTarget target(path.toStdString());
     FILE* file = target.created() ? std::fopen(target.twinPath().c_str(), "wb") : nullptr;
-    if (!file)
+    if (!file) {
+        errno = target.created() ? errno : target.errorNumber();
         return -1;
+    }
     PngMessages messages;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &messages, pngError, pngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -222,6 +224,7 @@ int PngSaver::save(const text::FastString& path, std::uint32_t format, util::Fun
     errno = 0;
     if (_metadata && !_metadata->writeToNewFile(text::FastString(target.twinPath().c_str())))
         throw ImageIOException("PNG metadata could not be written" + detail::causeOfFailedUpdate(errno));
+    target.relock();
     if (!target.commit())
         throw ImageIOException("PNG file could not be written: " + target.error());
     return 0;

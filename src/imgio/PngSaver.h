@@ -21,7 +21,7 @@ public:
                                             const MetadataPtr& metadata);
 
     // format: RGB8, RGB16, RGBA8 or RGBA16; others throw ImageIOException. 0 on success, -1 when the
-    // target cannot be written; write errors throw ImageIOException. The target is replaced only by a
+    // target cannot be written (errno says why); write errors throw ImageIOException. The target is replaced only by a
     // complete file.
     int save(const text::FastString& path, std::uint32_t format, util::Function1<void, double> progress);
 

@@ -1,8 +1,10 @@
 #include "imgio/SaveTarget.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cctype>
+#include <climits>
 #include <cstdint>
 #include <condition_variable>
 #include <cstdio>
@@ -81,35 +83,146 @@ void removeSaveTwinsOnUnhandledSignals()
     });
 }
 
-// A twin's name: "." stem ".saving-" pid "-" counter extension. The pid of a twin left behind by a
-// killed save is no longer running.
-bool isStaleTwinOfOurs(const std::string& name, uid_t uid, const std::filesystem::path& folder)
+// A twin's name is "." NAME ".saving-" PID "-" N EXT. A name too long for the folder (with room
+// for the metadata toolkit's own temporary file, which adds "._00_" to the twin's name) keeps
+// only a head of NAME, followed by "~" and a digest of the whole file name, so that it stays the
+// twin of this file and of no other; EXT goes too when even that is too long.
+constexpr std::size_t kToolkitRoom = 6;
+const std::string kMark = ".saving-";
+
+std::size_t nameMax(const std::filesystem::path& folder)
 {
-    const std::string mark = ".saving-";
-    const std::size_t at = name.rfind(mark);
-    if (name.empty() || name[0] != '.' || at == std::string::npos || at == 0)
+    const long max = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return max > 0 ? std::size_t(max) : std::size_t(NAME_MAX);
+}
+
+// 64-bit FNV-1a: the same digest in every program and version that writes twins.
+std::string digestOf(const std::string& fileName)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : fileName) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return std::string("~") + text;
+}
+
+struct TwinForm
+{
+    explicit TwinForm(const std::filesystem::path& target)
+        : stem(target.stem().string()), ext(target.extension().string()),
+          digest(digestOf(target.filename().string()))
+    {
+    }
+    std::string stem, ext, digest;
+};
+
+std::string twinName(const TwinForm& form, const std::string& numbers, std::size_t max)
+{
+    // Appended piece by piece: GCC 12 sees overlaps and overflows inside libstdc++'s literal +
+    // temporary string where none can be.
+    std::string name = ".";
+    name += form.stem;
+    name += kMark;
+    name += numbers;
+    name += form.ext;
+    if (name.size() + kToolkitRoom <= max)
+        return name;
+    const std::size_t fixed = 1 + form.digest.size() + kMark.size() + numbers.size() + kToolkitRoom;
+    const std::string ext = fixed + form.ext.size() <= max ? form.ext : std::string();
+    std::size_t head = max > fixed + ext.size() ? std::min(max - fixed - ext.size(), form.stem.size()) : 0;
+    // Cut between characters, never inside one.
+    while (head > 0 && head < form.stem.size() && (static_cast<unsigned char>(form.stem[head]) & 0xC0) == 0x80)
+        --head;
+    name = ".";
+    name += form.stem.substr(0, head);
+    name += form.digest;
+    name += kMark;
+    name += numbers;
+    name += ext;
+    return name;
+}
+
+// A number as the programs write it: 1 to 10 digits, no leading zero.
+bool isNumber(const std::string& s, std::size_t from, std::size_t to)
+{
+    if (to <= from || to - from > 10 || (s[from] == '0' && to - from > 1))
         return false;
-    std::size_t i = at + mark.size();
-    const std::size_t pidStart = i;
-    while (i < name.size() && std::isdigit(static_cast<unsigned char>(name[i])))
-        ++i;
-    const std::size_t pidEnd = i;
-    if (pidEnd == pidStart || pidEnd - pidStart > 9 || i >= name.size() || name[i] != '-')
+    for (std::size_t i = from; i < to; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(s[i])))
+            return false;
+    return true;
+}
+
+// Whether `rest` is PID "-" N followed by `ext`.
+bool isNumbersThen(const std::string& rest, const std::string& ext)
+{
+    if (rest.size() <= ext.size() || rest.compare(rest.size() - ext.size(), ext.size(), ext) != 0)
         return false;
-    ++i;
-    const std::size_t counterStart = i;
-    while (i < name.size() && std::isdigit(static_cast<unsigned char>(name[i])))
-        ++i;
-    if (i == counterStart || (i < name.size() && name[i] != '.'))
+    const std::size_t end = rest.size() - ext.size();
+    const std::size_t dash = rest.find('-');
+    return dash < end && isNumber(rest, 0, dash) && rest[0] != '0' && isNumber(rest, dash + 1, end);
+}
+
+// Exactly the names twinName gives for the target, whatever the pid, counter and cut: a file that
+// only looks like a twin, or the twin of another file, is never taken for one.
+bool isTwinOf(const std::string& name, const TwinForm& form)
+{
+    if (name.empty() || name[0] != '.')
         return false;
-    const long pid = std::stol(name.substr(pidStart, pidEnd - pidStart));
-    if (pid <= 0 || pid == long(::getpid()))
+    const std::string full = "." + form.stem + kMark;
+    if (name.compare(0, full.size(), full) == 0 && isNumbersThen(name.substr(full.size()), form.ext))
+        return true;
+    const std::size_t at = name.find(form.digest + kMark, 1);
+    if (at == std::string::npos || at - 1 > form.stem.size() || form.stem.compare(0, at - 1, name, 1, at - 1) != 0)
         return false;
-    // A running process (ours or another user's) may still be writing it.
-    if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
-        return false;
-    struct stat st {};
-    return ::lstat((folder / name).c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == uid;
+    const std::string rest = name.substr(at + form.digest.size() + kMark.size());
+    return isNumbersThen(rest, form.ext) || isNumbersThen(rest, std::string());
+}
+
+// An advisory lock on the whole file that belongs to the open file, not to the process: it holds
+// while the savers open and close the twin by name, and it tells saves in other pid namespaces or
+// on other computers (over a file system that passes locks on) that the twin is in use. 0 when
+// taken, else the errno: EAGAIN or EACCES when someone holds it.
+int lockWhole(int fd, short type)
+{
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
+}
+
+bool isBusy(int lockError) { return lockError == EAGAIN || lockError == EACCES; }
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether `fd` is still the file that `path` names.
+bool stillNamed(int fd, const std::string& path)
+{
+    struct stat opened {}, named {};
+    return ::fstat(fd, &opened) == 0 && opened.st_nlink > 0 && ::lstat(path.c_str(), &named) == 0 &&
+           sameFile(opened, named);
+}
+
+// A twin is dead when nobody holds its lock: the save that made it ended without removing it. The
+// lock is taken here before the removal, so that a save that made the file an instant ago and has
+// yet to lock it finds the lock taken, or its file gone, and moves on to another name. A twin whose
+// lock cannot be tried (a file system without locks) counts as alive.
+void removeIfDead(const std::string& path, uid_t uid)
+{
+    struct stat found {};
+    if (::lstat(path.c_str(), &found) != 0 || !S_ISREG(found.st_mode) || found.st_uid != uid)
+        return;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat opened {};
+    if (::fstat(fd, &opened) == 0 && sameFile(found, opened) && lockWhole(fd, F_RDLCK) == 0 &&
+        stillNamed(fd, path))
+        ::unlink(path.c_str());
+    ::close(fd);
 }
 
 } // namespace
@@ -118,13 +231,14 @@ void removeStaleSaveTwins(const std::string& target)
 {
     const std::filesystem::path p(target);
     const std::filesystem::path folder = p.parent_path().empty() ? std::filesystem::path(".") : p.parent_path();
+    const TwinForm form(p);
     const uid_t uid = ::geteuid();
     std::error_code error;
     std::filesystem::directory_iterator it(folder, error), end;
     for (; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
-        if (isStaleTwinOfOurs(name, uid, folder))
-            ::unlink((folder / name).c_str());
+        if (isTwinOf(name, form))
+            removeIfDead((folder / name).string(), uid);
     }
 }
 
@@ -215,35 +329,50 @@ SaveTarget::SaveTarget(const std::string& target) : _target(target)
     const std::filesystem::path p(target);
     removeSaveTwinsOnUnhandledSignals();
     removeStaleSaveTwins(target);
+    const TwinForm form(p);
+    const std::size_t max = nameMax(p.parent_path());
+    // Refused before any work: the rename at the end would be.
+    if (p.filename().string().size() > max) {
+        _error = ENAMETOOLONG;
+        return;
+    }
     // The twin is made here, as a new file: a name someone else put there first (a link into their
     // choice of file) is passed over, never written through.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        // Appended piece by piece: GCC 12 sees overlaps and overflows inside libstdc++'s literal +
-        // temporary string where none can be.
-        std::string name = ".";
-        name += p.stem().string();
-        name += ".saving-";
-        name += std::to_string(::getpid());
-        name += "-";
-        name += std::to_string(g_counter.fetch_add(1));
-        name += p.extension().string();
-        _twin = (p.parent_path() / name).string();
+        std::string numbers = std::to_string(::getpid());
+        numbers += "-";
+        numbers += std::to_string(g_counter.fetch_add(1));
+        _twin = (p.parent_path() / twinName(form, numbers, max)).string();
         // Claimed before the file exists: a signal between the two would otherwise leave the twin
         // behind. A name that turns out to be taken carries our pid, so it is a dead process's twin
         // or a planted link, and a signal's unlink of it in between harms nothing.
         const int slot = claimSlot(_twin);
         const int fd = ::open(_twin.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            _error = 0;
-            _created = true;
-            _slot = slot;
-            return;
+        if (fd < 0) {
+            _error = errno;
+            releaseSlot(slot);
+            if (_error != EEXIST)
+                return;
+            continue;
         }
-        _error = errno;
-        releaseSlot(slot);
-        if (_error != EEXIST)
-            return;
+        // Locked from its first instant on, but for the one between open and lock: a save that
+        // clears dead twins in that instant holds the lock or has removed the file, and the next
+        // name is taken instead. Without locks in this file system the twin goes unlocked, and
+        // saves take it for alive.
+        const int locked = lockWhole(fd, F_WRLCK);
+        if (isBusy(locked) || !stillNamed(fd, _twin)) {
+            if (stillNamed(fd, _twin))
+                ::unlink(_twin.c_str());
+            ::close(fd);
+            releaseSlot(slot);
+            _error = EEXIST;
+            continue;
+        }
+        _fd = fd;
+        _error = 0;
+        _created = true;
+        _slot = slot;
+        return;
     }
 }
 
@@ -252,13 +381,32 @@ SaveTarget::~SaveTarget()
     stopFlusher();
     if (_created && !_committed)
         std::remove(_twin.c_str());
+    // The lock goes only once the twin is gone.
+    if (_fd >= 0)
+        ::close(_fd);
     releaseSlot(_slot);
+}
+
+void SaveTarget::relock()
+{
+    if (_fd < 0 || _committed || stillNamed(_fd, _twin))
+        return;
+    const int fd = ::open(_twin.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (lockWhole(fd, F_WRLCK) != 0) {
+        ::close(fd);
+        return;
+    }
+    ::close(_fd);
+    _fd = fd;
 }
 
 bool SaveTarget::commit()
 {
     if (!_created)
         return false;
+    relock();
     // The bytes reach the disk before the name does: a crash after the rename never leaves an
     // empty or partial file in the target's place.
     bool ok = stopFlusher();
@@ -279,6 +427,8 @@ bool SaveTarget::commit()
         return false;
     }
     _committed = true;
+    ::close(_fd);
+    _fd = -1;
     // The rename itself reaches the disk with its folder; a folder that cannot be synced is no failure.
     const std::filesystem::path folder = std::filesystem::path(_target).parent_path();
     const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

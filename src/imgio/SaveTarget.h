@@ -1,8 +1,10 @@
 #pragma once
 // A save goes to a temporary twin beside the target, with the target's extension, and replaces
 // the target only once complete and on disk: a failed, cancelled or interrupted save leaves the
-// old file as it was. Every program names its twins the same way (".NAME.saving-PID-N.EXT"), so
-// that any save can tell the twins of dead processes from those of live ones.
+// old file as it was. Every program names its twins the same way (".NAME.saving-PID-N.EXT", with
+// NAME cut and marked by a digest of the file's name where the folder's limit on names asks for it)
+// and holds a lock on each twin while it lives, so that a save can tell the twins that saves of the
+// same file left behind when killed from those still being written, in any process anywhere.
 
 #include <memory>
 #include <string>
@@ -13,9 +15,8 @@ namespace oru::imgio {
 // flight are removed and the program exits with 128 + the signal's number. A program that leaves
 // these signals unhandled gets it with its first save.
 void removeSaveTwinsOnSignals();
-// Removes the twins that saves of ours left in `target`'s folder when they were killed (their
-// process is gone): only this user's regular files named as our twins. Every save does it on its
-// way in.
+// Removes the twins of `target` that saves killed outright left behind (nobody holds their lock):
+// only this user's regular files named exactly as `target`'s twins. Every save does it on its way in.
 void removeStaleSaveTwins(const std::string& target);
 
 } // namespace oru::imgio
@@ -32,6 +33,9 @@ public:
     SaveTarget& operator=(const SaveTarget&) = delete;
 
     const std::string& twinPath() const { return _twin; }
+    // Locks the twin again after a writer put a new file under its name (the metadata toolkit
+    // writes the file anew beside it and renames it over): until then other saves see it as dead.
+    void relock();
     // Whether the twin exists as a new, empty file of this save; else error() says why not (the
     // folder is missing or cannot be written) and commit() fails.
     bool created() const { return _created; }
@@ -44,6 +48,8 @@ public:
     bool commit();
     // The errno text of the failed commit.
     std::string error() const;
+    // Why the twin could not be made or committed, an errno value (0 when it was).
+    int errorNumber() const { return _error; }
 
 private:
     class Flusher;
@@ -54,6 +60,8 @@ private:
     std::string _target;
     std::string _twin;
     int _slot = -1;
+    // Open while the twin lives: it holds the twin's lock.
+    int _fd = -1;
     int _error = 0;
     bool _created = false;
     bool _committed = false;

@@ -254,7 +254,9 @@ int TiffSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
     {
         TiffHandle handle(text::FastString(target.twinPath().c_str()), TiffHandle::Write);
         if (!target.created() || !handle.open()) {
+            const int cause = target.created() ? errno : target.errorNumber();
             ORU_LOG(debug::LogError, "Tiff handler could not be initialized");
+            errno = cause;
             return -1;
         }
         TIFF* tif = handle.tiff();
@@ -315,6 +317,7 @@ int TiffSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
         errno = 0;
         if (!copy.writeToNewFile(text::FastString(target.twinPath())))
             throw ImageIOException("Tiff metadata could not be written" + detail::causeOfFailedUpdate(errno));
+        target.relock();
         errno = 0;
         if (!retypeMetadataTags(target.twinPath()))
             throw ImageIOException("Tiff metadata could not be written" + detail::causeOfFailedUpdate(errno));

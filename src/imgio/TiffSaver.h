@@ -29,8 +29,8 @@ public:
     void setAlphaMode(int mode) { _alphaMode = mode; }
 
     // format: RGB8, RGB16, RGB32F, RGBA8, RGBA16 or RGBA32F; others throw ImageIOException.
-    // 0 on success, -1 when the target cannot be written; write errors throw ImageIOException.
-    // The target is replaced only by a complete file.
+    // 0 on success, -1 when the target cannot be written (errno says why); write errors throw
+    // ImageIOException. The target is replaced only by a complete file.
     int save(const text::FastString& path, std::uint32_t format, util::Function1<void, double> progress);
 
 private:

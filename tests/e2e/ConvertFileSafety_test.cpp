@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -219,6 +220,26 @@ TEST_F(ConvertFileSafety, FullDiskKeepsTheOldOutputAndNamesTheCause)
         EXPECT_EQ(readFile(file(name)), "old");
         EXPECT_TRUE(strays(dir(), {"photo.tif", "out.tif", "out.jpg", "out.png"}).empty());
     }
+}
+
+// An output name as long as the file system takes is saved in every format, with the input's
+// metadata; one byte longer fails, naming the cause.
+TEST_F(ConvertFileSafety, EveryNameTheFileSystemTakesIsSaved)
+{
+    const std::string in = input("photo.tif");
+    for (const std::string ext : {".tif", ".jpg", ".png"}) {
+        SCOPED_TRACE(ext);
+        const std::string name = std::string(255 - ext.size(), 'o') + ext;
+        const Outcome r = run({kProgram, in, file(name)}, dir());
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(fs::exists(file(name)));
+        EXPECT_TRUE(strays(dir(), {"photo.tif", name}).empty());
+        fs::remove(file(name));
+    }
+    const Outcome r = run({kProgram, in, file(std::string(252, 'o') + ".jpg")}, dir());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(std::strerror(ENAMETOOLONG)), std::string::npos) << r.err;
+    EXPECT_TRUE(strays(dir(), {"photo.tif"}).empty());
 }
 
 TEST_F(ConvertFileSafety, InterruptedSaveLeavesNoTwin)

@@ -736,6 +736,7 @@ void saveOutput(const Options& o, OutputType type, const imaging::Image::Ptr& re
     auto report = [&progress](double f) { progress(f); };
     const FastString path(o.output.c_str());
     int rc = 0;
+    errno = 0;
     switch (type) {
     case OutputType::Jpeg:
         rc = imgio::JpegSaver::create(result, in.profile, in.metadata, 95)->save(path, imaging::PfRGB8, report);
@@ -762,7 +763,8 @@ void saveOutput(const Options& o, OutputType type, const imaging::Image::Ptr& re
     }
     }
     if (rc != 0)
-        throw Failure("output " + o.output + ": cannot be written");
+        throw Failure("output " + o.output + ": cannot be written" +
+                      (errno != 0 ? " (" + std::string(std::strerror(errno)) + ")" : std::string()));
 }
 
 // Runs the save on a helper thread while this thread, the GL thread, serves GL jobs until it ends.

@@ -30,6 +30,7 @@
 #include "imaging/PixelFormat.h"
 #include "imgio/ImageLoaderFactory.h"
 #include "imgio/Metadata.h"
+#include "imgio/SaveTarget.h"
 #include "imgio/TiffSaver.h"
 #include "text/Encode.h"
 
@@ -264,17 +265,18 @@ TEST(HostSaves, AnInterruptedSaveLeavesNoPartialFile)
     TempDir dir;
     writeRawTiff16(dir.file("in.tif"), 3000, 2400);
     std::ofstream(dir.file("out.tif")) << "the output of an earlier run";
-    // Partial files of saves that were killed outright: the next save into the folder removes
-    // those whose program is gone, and only those.
+    // Partial files of saves of the output that were killed outright: the next save of it removes
+    // those nobody holds, and only those; another save of it in progress keeps its own.
     pid_t gone = ::fork();
     if (gone == 0)
         ::_exit(0);
     ::waitpid(gone, nullptr, 0);
+    const imgio::detail::SaveTarget inProgress(dir.file("out.tif"));
+    const std::string alive = fs::path(inProgress.twinPath()).filename().string();
     const std::string dead = ".out.saving-" + std::to_string(gone) + "-3.tif";
     const std::string deadOther = ".notes.saving-" + std::to_string(gone) + "-0.jpg";
-    const std::string alive = ".out.saving-" + std::to_string(::getpid()) + "-0.tif";
     const std::string unlike = "out.saving-" + std::to_string(gone) + "-1.tif";
-    for (const std::string& name : {dead, deadOther, alive, unlike})
+    for (const std::string& name : {dead, deadOther, unlike})
         std::ofstream(dir.file(name)) << "partial";
 
     const std::string program = ORU_HOST_PROGRAM;
@@ -310,7 +312,7 @@ TEST(HostSaves, AnInterruptedSaveLeavesNoPartialFile)
         EXPECT_EQ(readText(dir.file("out.tif")), "the output of an earlier run");
     }
     EXPECT_FALSE(fs::exists(dir.file(dead)));
-    EXPECT_FALSE(fs::exists(dir.file(deadOther)));
+    EXPECT_TRUE(fs::exists(dir.file(deadOther)));
     EXPECT_TRUE(fs::exists(dir.file(alive)));
     EXPECT_TRUE(fs::exists(dir.file(unlike)));
 }

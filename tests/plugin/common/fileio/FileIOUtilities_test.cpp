@@ -8,6 +8,7 @@
 #include "imgio/ImageRowReader.h"
 #include "imgio/JpegSaver.h"
 #include "imgio/Metadata.h"
+#include "imgio/SaveTarget.h"
 #include "plugin/common/core/GlobalConfiguration.h"
 #include "plugin/common/io/ExceptionWithUIString.h"
 #include "plugin/common/io/SupportedFileType.h"
@@ -19,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -364,9 +366,9 @@ TEST(FileIOUtilities, TheCreatorToolCanBeSwitchedOff)
     EXPECT_EQ(tool, FastString("old tool"));
 }
 
-// The editor's save writes the twin every program of ours writes, so that the next save into the
-// folder clears what a save killed outright left there: the twins of dead processes, never those of
-// live ones.
+// The editor's save writes the twin every program of ours writes, so that the next save of the file
+// clears what a save of it killed outright left there: its twins that nobody holds, never the twin
+// of a save in progress nor another file's.
 TEST(FileIOUtilities, SavesGoThroughTheOneTwinAndClearTheTwinsOfDeadSaves)
 {
     TempFolder folder;
@@ -375,23 +377,29 @@ TEST(FileIOUtilities, SavesGoThroughTheOneTwinAndClearTheTwinsOfDeadSaves)
     if (gone == 0)
         ::_exit(0);
     ::waitpid(gone, nullptr, 0);
+    const std::string target = folder / "x.jpg";
+    const imgio::detail::SaveTarget inProgress(target);
+    const std::string alive = fs::path(inProgress.twinPath()).filename().string();
     const std::string dead = ".x.saving-" + std::to_string(gone) + "-3.jpg";
     const std::string deadOther = ".y.saving-" + std::to_string(gone) + "-0.tif";
-    const std::string alive = ".x.saving-" + std::to_string(::getppid()) + "-0.jpg";
-    for (const std::string& name : {dead, deadOther, alive})
+    for (const std::string& name : {dead, deadOther})
         std::ofstream(folder / name).flush();
 
-    const std::string target = folder / "x.jpg";
     std::vector<std::string> whileSaving;
     io.io->save(
         recordFor(target, metadataWith({})), [&](double) { whileSaving = folder.names(); },
         imaging::PfInvalid);
     const std::string twinHead = ".x.saving-" + std::to_string(::getpid()) + "-";
-    ASSERT_EQ(whileSaving.size(), 2u) << "the twin of the save and the live one";
-    const std::string twin = whileSaving[0] == alive ? whileSaving[1] : whileSaving[0];
+    ASSERT_EQ(whileSaving.size(), 3u) << "the twin of the save, the one in progress and the other file's";
+    std::string twin;
+    for (const std::string& name : whileSaving)
+        if (name != alive && name != deadOther)
+            twin = name;
     EXPECT_EQ(twin.rfind(twinHead, 0), 0u) << twin;
     EXPECT_EQ(fs::path(twin).extension(), ".jpg");
-    EXPECT_EQ(folder.names(), (std::vector<std::string>{alive, "x.jpg"}));
+    std::vector<std::string> expected = {alive, deadOther, "x.jpg"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folder.names(), expected);
 }
 
 TEST(FileIOUtilities, APlantedTwinNameIsNeverWrittenThrough)
