@@ -5,14 +5,16 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 
 namespace oru::debug {
 
 class FileLogWriter : public ILogWriter
 {
 public:
-    // Creates or truncates the file, or with `append` adds to its end; when it cannot be opened
-    // the writer stays, silent.
+    // Creates the file or begins it anew, or with `append` adds to its end; a file that another
+    // program is logging into is never begun anew, only added to. When it cannot be opened the
+    // writer stays, silent.
     explicit FileLogWriter(const char* path, bool append = false);
     // Leaves the dispatcher first, then closes the file.
     ~FileLogWriter() override;
@@ -23,6 +25,7 @@ public:
 
 private:
     std::FILE* _file;
+    std::mutex _mutex;
 };
 
 } // namespace oru::debug

@@ -21,6 +21,10 @@
 #include <locale.h>
 #include <memory>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace oru::xml {
@@ -282,6 +286,57 @@ WriteResult writeFile(const std::string& target, const std::string& text, bool d
     return ok ? WriteResult::Ok : WriteResult::Failed;
 }
 
+// The twin, opened and locked against other programs that save the same file at the same time: the
+// file that bears the twin's name once the lock is had (the one first opened may have been renamed
+// over the target by the save that held it). -1 when it cannot be opened.
+int openLockedTwin(const std::string& twin, int& error)
+{
+    for (;;) {
+        const int fd = ::open(twin.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            error = errno;
+            return -1;
+        }
+        int rc;
+        do
+            rc = ::flock(fd, LOCK_EX);
+        while (rc != 0 && errno == EINTR);
+        struct stat held, named;
+        if (rc == 0 && ::fstat(fd, &held) == 0 && ::stat(twin.c_str(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+            return fd;
+        error = errno;
+        ::close(fd);
+        if (rc != 0)
+            return -1;
+    }
+}
+
+// The document printed into the locked twin from its start, flushed to the disc.
+bool writeLockedTwin(int fd, const std::string& text, int& error)
+{
+    if (::ftruncate(fd, 0) != 0) {
+        error = errno;
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+        done += std::size_t(n);
+    }
+    if (::fsync(fd) != 0) {
+        error = errno;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // --- XmlDocument -----------------------------------------------------------------------------------
@@ -405,18 +460,33 @@ void XmlDocument::save(const FastString& path, bool lock, bool temporaryFile) co
     for (int attempt = 0; attempt < 3; ++attempt) {
         try {
             int error = 0;
-            const WriteResult written = writeFile(targetPath, text, temporaryFile, error);
+            if (temporaryFile) {
+                // Held until the twin has replaced the file: a second program saving it now waits
+                // instead of rewriting the twin under this one.
+                const int fd = openLockedTwin(targetPath, error);
+                if (fd < 0)
+                    continue; // not writable: the next attempt at once
+                if (!writeLockedTwin(fd, text, error)) {
+                    ::unlink(targetPath.c_str()); // a broken twin must never be taken for the file
+                    ::close(fd);
+                    throw filesystem::FSException("\"" + targetPath + "\" " + std::strerror(error));
+                }
+                // One atomic step: the old file stays whole until the new one replaces it, and a
+                // folder standing at the path makes the attempt fail instead of being removed.
+                try {
+                    filesystem::rename(tmpPath, path);
+                } catch (...) {
+                    ::close(fd);
+                    throw;
+                }
+                ::close(fd);
+                return;
+            }
+            const WriteResult written = writeFile(targetPath, text, false, error);
             if (written == WriteResult::NotOpened)
                 continue; // not writable: the next attempt at once
-            if (written == WriteResult::Failed) {
-                if (temporaryFile)
-                    ::unlink(targetPath.c_str()); // a broken twin must never be taken for the file
+            if (written == WriteResult::Failed)
                 throw filesystem::FSException("\"" + targetPath + "\" " + std::strerror(error));
-            }
-            // One atomic step: the old file stays whole until the new one replaces it, and a folder
-            // standing at the path makes the attempt fail instead of being removed.
-            if (temporaryFile)
-                filesystem::rename(tmpPath, path);
             return;
         } catch (const filesystem::FSException& e) {
             ORU_LOG(debug::LogError, "XmlDocument: failed to write file '%*': %*") % path % e.what();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -109,4 +111,32 @@ TEST(FileLogWriter, UnopenableFileIsReportedOnceAndIgnored)
     }
     oru::setAssertionCallback(nullptr, nullptr);
     EXPECT_NE(reported.find("\"_file\""), std::string::npos);
+}
+
+// Another program logging into the file (it holds its shared lock) keeps its lines: the new writer
+// adds to them; with nobody else there the file is begun anew.
+TEST(FileLogWriter, BeginsTheFileAnewOnlyWhenNobodyElseWritesIt)
+{
+    const fs::path path = tempLog("shared");
+    std::ofstream(path, std::ios::binary) << "INFO\t1\t00:00:00.000000\t:1 other \r\n";
+    const int other = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_SH), 0);
+    {
+        FileLogWriter writer(path.c_str());
+        writer.write("", 2, 2, "mine");
+    }
+    std::string text = readFile(path);
+    EXPECT_EQ(text.rfind("INFO\t1\t00:00:00.000000\t:1 other \r\n", 0), 0u) << text;
+    EXPECT_NE(text.find(":2 mine \r\n"), std::string::npos) << text;
+    ::close(other);
+    {
+        FileLogWriter writer(path.c_str());
+        writer.write("", 3, 2, "fresh");
+    }
+    text = readFile(path);
+    EXPECT_EQ(text.find("other"), std::string::npos) << text;
+    EXPECT_EQ(text.find("mine"), std::string::npos) << text;
+    EXPECT_NE(text.find(":3 fresh \r\n"), std::string::npos) << text;
+    fs::remove(path);
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "imaging/PixelFormat.h"
 #include "imgio/TiffSaver.h"
 #include "text/Encode.h"
+#include "xml/XmlDocument.h"
 
 namespace oru::test::playback {
 namespace {
@@ -256,6 +260,74 @@ TEST_F(HostPlayback, PlaysBackWithoutAnXDisplay)
         runHost({"--play", dir.file("look.bin"), dir.file("in.tif"), dir.file("headless.tif")}, dir, "env -u DISPLAY");
     ASSERT_EQ(status, 0) << err;
     EXPECT_EQ(row(dir.file("out.tif")), row(dir.file("headless.tif")));
+}
+
+// Playbacks side by side over one settings folder, as a batch run with xargs -P 8 starts them: none
+// is refused, each writes its output with the recorded look, and the settings file and the log they
+// share stay whole. The test keeps the log open as another run would, so every playback adds to it:
+// it ends up with the earlier lines and every record of all eight runs, each record complete.
+TEST_F(HostPlayback, PlaybacksSideBySideShareOneSettingsFolder)
+{
+    ASSERT_EQ(recordStatus, 0) << recordErr;
+    const std::string settings = dir.path + "/Ferrow/Tonvale 2";
+    std::ofstream(dir.file("play.sh")) << "XDG_DATA_HOME=\"$1\" XDG_CONFIG_HOME=\"$1\" " ORU_HOST_PROGRAM
+                                          " --play \"$1/look.bin\" \"$1/in.tif\" \"$1/out$2.tif\" >/dev/null "
+                                          "2>\"$1/err$2\"\n"
+                                          "echo $? >\"$1/status$2\"\n";
+    const std::string logPath = settings + "/Tonvale 2_log.txt";
+    const std::string earlier = readAll(logPath);
+    ASSERT_FALSE(earlier.empty());
+    const int writing = ::open(logPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(writing, 0);
+    ASSERT_EQ(::flock(writing, LOCK_SH), 0);
+    const std::string command =
+        "seq 1 8 | xargs -P 8 -I N sh '" + dir.file("play.sh") + "' '" + dir.path + "' N";
+    const int batch = std::system(command.c_str());
+    ::close(writing);
+    ASSERT_EQ(batch, 0);
+    const std::vector<std::uint16_t> look = row(dir.file("out.tif"));
+    for (int n = 1; n <= 8; ++n) {
+        const std::string i = std::to_string(n);
+        SCOPED_TRACE("run " + i);
+        EXPECT_EQ(std::atoi(readAll(dir.file("status" + i)).c_str()), 0) << readAll(dir.file("err" + i));
+        ASSERT_TRUE(std::filesystem::exists(dir.file("out" + i + ".tif")));
+        EXPECT_EQ(row(dir.file("out" + i + ".tif")), look);
+    }
+    const std::string configuration = readAll(settings + "/Tonvale2.cfg");
+    EXPECT_FALSE(xml::XmlDocument::fromString(text::FastString(configuration.c_str())).empty()) << configuration;
+    EXPECT_FALSE(std::filesystem::exists(settings + "/Tonvale2.cfg.tmp"));
+
+    const std::string log = readAll(logPath);
+    EXPECT_EQ(log.rfind(earlier, 0), 0u) << "the lines of the run still writing were cut off";
+    EXPECT_EQ(log.find('\0'), std::string::npos) << "a run wrote over the lines of another";
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+    std::size_t start = 0;
+    int broken = 0;
+    std::set<std::string> began, finished;
+    for (std::size_t end = log.find("\r\n"); end != std::string::npos; end = log.find("\r\n", start)) {
+        const std::string line = log.substr(start, end - start);
+        start = end + 2;
+        // A record's text may hold line feeds of its own; records end in CR LF.
+        bool whole = std::count(line.begin(), line.end(), '\t') >= 3;
+        const std::size_t tab = line.find('\t');
+        const std::string level = line.substr(0, tab);
+        whole = whole && (level == "TRACE" || level == "DEBUG" || level == "INFO" || level == "WARNING" ||
+                          level == "ERROR" || level == "CRITICAL");
+        if (!whole && ++broken <= 3)
+            ADD_FAILURE() << "not a whole log record: " << line;
+        // Each run's first and last call of the plug-in, by the run's main thread.
+        const std::size_t idEnd = line.find('\t', tab + 1);
+        const std::string id = whole ? line.substr(tab + 1, idEnd - tab - 1) : std::string();
+        if (line.find("Photoshop: Selector 1 ") != std::string::npos)
+            began.insert(id);
+        if (line.find("Photoshop: Selector 5 ") != std::string::npos)
+            finished.insert(id);
+    }
+    EXPECT_EQ(broken, 0);
+    // The recording run's, and the eight playbacks'.
+    EXPECT_EQ(began.size(), 9u);
+    EXPECT_EQ(finished, began);
 }
 
 } // namespace

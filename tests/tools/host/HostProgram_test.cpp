@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -242,6 +245,78 @@ TEST(HostProgram, BadArgumentsAndFilesGiveOneLine)
     EXPECT_EQ(status, 1);
     EXPECT_NE(err.find("the plug-in cannot be loaded"), std::string::npos) << err;
     EXPECT_NE(access(dir.file("out.tif").c_str(), F_OK), 0);
+}
+
+// Whether the process holds an exclusive whole-file lock on the file, as /proc/locks lists it;
+// looked up without taking a lock, which could make the process's own attempt fail.
+bool holdsLock(pid_t pid, const std::string& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    std::ifstream locks("/proc/locks");
+    const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+    for (std::string line; std::getline(locks, line);)
+        if (line.find(" FLOCK ") != std::string::npos && line.find(" WRITE ") != std::string::npos &&
+            line.find(" " + std::to_string(pid) + " ") != std::string::npos && line.find(inode) != std::string::npos)
+            return true;
+    return false;
+}
+
+// One editor per settings folder: a second one is told at once, with the folder named, and opens
+// nothing; a playback on the same folder still runs beside the open editor.
+TEST(HostProgram, ASecondEditorOnTheSameSettingsIsRefused)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "the editor needs an X display";
+    TempDir dir;
+    writeInput(dir.file("in.tif"), 120, 80);
+    const std::string in = dir.file("in.tif"), firstOut = dir.file("first.tif"), log = dir.file("first.err");
+    const pid_t first = ::fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        ::setenv("XDG_DATA_HOME", dir.path.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", dir.path.c_str(), 1);
+        ::setenv("TMPDIR", dir.path.c_str(), 1);
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+        ::execl(ORU_HOST_PROGRAM, ORU_HOST_PROGRAM, "--interactive", in.c_str(), firstOut.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const std::string settings = dir.path + "/Ferrow/Tonvale 2";
+    // The first editor opens and waits for a person (the first start's question comes after the lock).
+    bool held = false;
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 3000 && !held && !ended; ++i) {
+        ended = ::waitpid(first, &status, WNOHANG) == first;
+        held = holdsLock(first, settings + "/UniqueAppID-Tonvale2.lock");
+        if (!held && !ended)
+            ::usleep(100 * 1000);
+    }
+    EXPECT_TRUE(held) << "the first editor did not take the settings: " << readText(log);
+
+    if (held) {
+        // Bounded, so that an editor that opened after all fails the test instead of waiting for a person.
+        const HostRun second =
+            runHostProgram({"--interactive", in, dir.file("second.tif")}, dir, "timeout -s KILL 600");
+        EXPECT_EQ(second.status, 1) << second.err;
+        EXPECT_EQ(second.err.rfind("oru_host: ", 0), 0u) << second.err;
+        EXPECT_NE(second.err.find("the settings folder " + settings + " is in use"), std::string::npos)
+            << second.err;
+        EXPECT_EQ(std::count(second.err.begin(), second.err.end(), '\n'), 1) << second.err;
+        EXPECT_NE(access(dir.file("second.tif").c_str(), F_OK), 0);
+
+        const HostRun play = runHostProgram({in, dir.file("played.tif")}, dir, "timeout -s KILL 600");
+        EXPECT_EQ(play.status, 0) << play.err;
+        EXPECT_EQ(access(dir.file("played.tif").c_str(), F_OK), 0);
+    }
+    if (!ended) {
+        ::kill(first, SIGKILL);
+        ::waitpid(first, &status, 0);
+    }
 }
 
 } // namespace

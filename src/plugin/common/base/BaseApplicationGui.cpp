@@ -237,16 +237,29 @@ void BaseApplication::createMainWindow(gui::Window* parent)
 
 bool BaseApplication::initSingleInstance()
 {
-    if (!_constantsStore || _constantsStore->isPhotoshopHost())
+    if (!_constantsStore)
         return true;
-    // The channel is a socket in this user's private runtime folder that only hears peers of the
-    // same user; files that arrive through it are checked by filesArrived before they are opened.
     const FastString identifier = _constantsStore->productNameWithoutBlanks();
-    _ddeHandler = util::SharedPtr<DDEHandler>(new DDEHandler(identifier));
     // The lock lies with the settings it guards: the runtime folder may be missing, or one that
     // another user made first.
     const FastString settingsFolder =
         filesystem::join(eos::localAppDataFolder(), _constantsStore->productFolder());
+    if (_constantsStore->isPhotoshopHost()) {
+        // A playback shows no editor and changes no choice of the user's, so batches of them may run
+        // side by side; an editor holds the settings as long as it is open. The host has no channel.
+        if (!_constantsStore->hostShowsDialog() || _startMode == 2)
+            return true;
+        if (eos::isUniqueAppInstance(identifier, settingsFolder))
+            return true;
+        ORU_LOG(debug::LogWarning, "The settings folder '%*' is in use by another editor or script run.") %
+            settingsFolder;
+        quit(ExitOtherInstance);
+        return false;
+    }
+    // The channel is a socket in this user's private runtime folder, named after the settings
+    // folder, that only hears peers of the same user; files that arrive through it are checked by
+    // filesArrived before they are opened.
+    _ddeHandler = util::SharedPtr<DDEHandler>(new DDEHandler(identifier, settingsFolder));
     if (!eos::isUniqueAppInstance(identifier, settingsFolder)) {
         if (_ddeHandler->connectToServer())
             _ddeHandler->sendBringToFront();

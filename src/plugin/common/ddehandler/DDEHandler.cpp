@@ -7,7 +7,9 @@
 #include "platform/x11/Messages.h"
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <random>
 #include <thread>
 
@@ -20,9 +22,34 @@ namespace {
 // The one kind of message there is; any other tag is answered with 0.
 constexpr std::uint32_t ExecuteTag = 1;
 
-std::string socketPathOf(const FastString& channel)
+// One name for every spelling of a folder (a trailing '/', "..", a link to it): two copies on one
+// folder must meet, whatever path each was given.
+std::string settingsKey(const FastString& settingsFolder)
 {
-    std::string path = eos::uniqueAppMarkerPath(channel);
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::absolute(settingsFolder.toStdString(), error);
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(folder, error);
+    if (!error)
+        folder = resolved;
+    std::string text = folder.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    // 64-bit FNV-1a: a short, stable name that fits a socket address whatever the folder's length.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return hex;
+}
+
+std::string socketPathOf(const FastString& channel, const FastString& settingsFolder)
+{
+    const FastString name =
+        settingsFolder.empty() ? channel : channel + FastString("-") + FastString(settingsKey(settingsFolder));
+    std::string path = eos::uniqueAppMarkerPath(name);
     if (path.size() > 5 && path.compare(path.size() - 5, 5, ".lock") == 0)
         path.replace(path.size() - 5, 5, ".sock");
     else
@@ -32,10 +59,11 @@ std::string socketPathOf(const FastString& channel)
 
 } // namespace
 
-DDEHandler::DDEHandler(const FastString& communicationChannelIdentifier) : _channel(communicationChannelIdentifier)
+DDEHandler::DDEHandler(const FastString& communicationChannelIdentifier, const FastString& settingsFolder)
+    : _channel(communicationChannelIdentifier)
 {
     ORU_ASSERT(!communicationChannelIdentifier.empty());
-    _socketPath = _channel.empty() ? std::string() : socketPathOf(_channel);
+    _socketPath = _channel.empty() ? std::string() : socketPathOf(_channel, settingsFolder);
     if (_socketPath.empty()) {
         ORU_LOG(debug::LogError, "Could not init a DDE instance.");
         shutdown();

@@ -1,7 +1,8 @@
 #pragma once
-// The message channel between two running copies of the stand-alone program: the first listens on
-// a socket in the user's private runtime folder, a second connects, asks it to come to the front,
-// hands it the files it was asked to open and ends. Only a peer of the same user is heard (its uid
+// The message channel between two running copies of the stand-alone program on one settings
+// folder: the first listens on a socket in the user's private runtime folder, named after that
+// settings folder, a second connects, asks it to come to the front, hands it the files it was asked
+// to open and ends. Copies on other settings folders have sockets of their own. Only a peer of the same user is heard (its uid
 // is checked on the socket); anyone else is dropped and logged. Created, used and destroyed on the
 // GUI thread; the listening socket is watched by the GUI loop, which runs the handlers there.
 
@@ -26,8 +27,10 @@ public:
     // Answer of an accepted message.
     static constexpr std::int32_t Acknowledge = 0x8000;
 
-    // The channel name must not be empty; it names the socket in the runtime folder.
-    explicit DDEHandler(const text::FastString& communicationChannelIdentifier);
+    // The channel name must not be empty; with the settings folder (when given) it names the
+    // socket in the runtime folder.
+    explicit DDEHandler(const text::FastString& communicationChannelIdentifier,
+                        const text::FastString& settingsFolder = text::FastString());
     DDEHandler(const DDEHandler&) = delete;
     DDEHandler& operator=(const DDEHandler&) = delete;
     virtual ~DDEHandler();

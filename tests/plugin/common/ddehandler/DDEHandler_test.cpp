@@ -120,5 +120,48 @@ TEST_F(DDEHandlerTest, WithoutAFirstInstanceTheConnectionGivesUpAfterItsRetries)
     EXPECT_FALSE(lonely.sendBringToFront());
 }
 
+// Copies on other settings folders never reach this one; every spelling of its own folder does.
+TEST_F(DDEHandlerTest, EachSettingsFolderHasAChannelOfItsOwn)
+{
+    const std::string mine = _folder + "/mine", other = _folder + "/other", link = _folder + "/link";
+    ASSERT_EQ(mkdir(mine.c_str(), 0700), 0);
+    ASSERT_EQ(symlink(mine.c_str(), link.c_str()), 0);
+    DDEHandler first(FastString("Tonvale2"), FastString(mine));
+    Received received;
+    std::vector<util::ScopedConnection> connections;
+    record(first, received, connections);
+    ASSERT_TRUE(first.startServer());
+
+    for (const std::string& spelling : {mine + "/", other + "/../mine", link})
+        EXPECT_EQ(DDEHandler(FastString("Tonvale2"), FastString(spelling)).socketPath(), first.socketPath())
+            << spelling;
+    EXPECT_NE(DDEHandler(FastString("Tonvale2")).socketPath(), first.socketPath());
+    QuickHandler stranger(FastString("Tonvale2"), FastString(other));
+    EXPECT_NE(stranger.socketPath(), first.socketPath());
+    EXPECT_FALSE(stranger.connectToServer());
+    EXPECT_FALSE(stranger.sendBringToFront());
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        DDEHandler second(FastString("Tonvale2"), FastString(link));
+        std::vector<FastString> files{"a.jpg"};
+        _exit(second.connectToServer() && second.sendFileList(files) ? 0 : 1);
+    }
+    int status = -1;
+    for (int i = 0; i < 1000 && waitpid(child, &status, WNOHANG) == 0; ++i) {
+        first.serveWaiting();
+        usleep(5000);
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(received.raised, 0);
+    ASSERT_EQ(received.lists.size(), 1u);
+    EXPECT_EQ(received.lists[0], std::vector<FastString>{"a.jpg"});
+    first.stopServer();
+    unlink(link.c_str());
+    rmdir(mine.c_str());
+}
+
 } // namespace
 } // namespace oru::plugin_common

@@ -74,8 +74,13 @@ bool rangeOf(const filtermodule::ParameterBase& parameter, double& low, double& 
     if (const auto* list = dynamic_cast<const filtermodule::ComboBoxControlInfo*>(info)) {
         if (list->entries.empty())
             return false;
+        // A list's value is its row in the drop-down, and the list puts a gap row before every
+        // entry under a heading: that numbering is what settings and presets store.
+        size_t rows = list->entries.size();
+        for (const filtermodule::ComboBoxEntry& entry : list->entries)
+            rows += entry.thirdText.empty() ? 0 : 1;
         low = 0;
-        high = double(list->entries.size() - 1);
+        high = double(rows - 1);
         integral = true;
         return true;
     }

@@ -194,6 +194,16 @@ std::int32_t PhotoshopVarnel::runWithDialog()
         _exitCode = 2;
         return cancelRun();
     }
+    if (_app && _app->exitCode() == plugin_common::BaseApplication::ExitOtherInstance) {
+        // Said before any window shows: the person's edit would be lost to the other one's save.
+        std::string folder = _initCleanup ? _initCleanup->userFolder().toStdString() : std::string();
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        _exitCode = 2;
+        cancelRun();
+        throw SettingsInUseError("the settings folder " + folder +
+                                 " is in use by another editor or script run; the editor did not open");
+    }
     gui::Window* window = _app ? _app->window() : nullptr;
     if (!_app || !window) {
         ORU_ASSERT(0);

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
+#include <string>
 
 #include "plugin/common/host_integration/photoshop/filter/PhotoshopFilterInterface.h"
 #include "util/SharedPtr.h"
@@ -23,6 +25,14 @@ class InitCleanupBase;
 namespace oru::varnel {
 
 class ApplicationPhotoshop;
+
+// The editor did not open: another editor or script run holds its settings folder. what() is the
+// one-line cause, naming the folder.
+class SettingsInUseError : public std::runtime_error
+{
+public:
+    explicit SettingsInUseError(const std::string& cause) : std::runtime_error(cause) {}
+};
 
 class PhotoshopVarnel : public photoshop::PhotoshopFilterInterface
 {

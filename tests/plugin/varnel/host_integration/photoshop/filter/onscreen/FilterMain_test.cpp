@@ -432,6 +432,88 @@ TEST_F(FilterMainTest, OkWithABorderWritesItAndPlaysItBack)
     EXPECT_EQ(differ, 0) << "samples of " << edited.size();
 }
 
+// The value the recorded filter state holds for a parameter, "(none)" without one.
+std::string recordedValue(const std::vector<DescriptorEntry>& descriptor, const std::string& parameter)
+{
+    for (const DescriptorEntry& e : descriptor) {
+        if (e.key != host::fourCC("conf"))
+            continue;
+        FastString text;
+        if (!text::base64DecodeToString(FastString(e.asText()), text))
+            return "(not Base64)";
+        const std::string xml = text.toStdString();
+        const std::string at = "name=\"" + parameter + "\" value=\"";
+        const std::size_t p = xml.find(at);
+        if (p == std::string::npos)
+            return "(none)";
+        const std::size_t begin = p + at.size();
+        return xml.substr(begin, xml.find('"', begin) - begin);
+    }
+    return "(no state)";
+}
+
+// A film and a toning chosen in the editor, from the ends of their lists, are recorded by OK and played
+// back as that same choice, without a word about a range: the lists' values count the gap rows
+// between their groups (every value of both lists is checked at the reader, RecordedSetting_test).
+TEST_F(FilterMainTest, FilmAndToningAreRecordedAndPlayedBackAsChosen)
+{
+    // "Kodak Tri-X 400TX Pro" with the first sepia toning, and the last entry of each list.
+    const std::pair<int, int> choices[] = {{20, 26}, {25, 32}};
+    EntryLog log;
+    for (const auto& [filmValue, toningValue] : choices) {
+        const std::string film = std::to_string(filmValue);
+        const std::string toning = std::to_string(toningValue);
+        SCOPED_TRACE("film " + film + ", toning " + toning);
+        makeDocument(300, 200, 1);
+        core->setPlayInfo(host::kPlayShowDialog);
+        data = 0;
+        // Woken by the image's arrival: a call posted again at once could run in the same pass of
+        // the loop that loads the image, and spin there.
+        util::ScopedConnection waiting;
+        std::function<void(varnel::ApplicationPhotoshop&)> choose = [&](varnel::ApplicationPhotoshop& app) {
+            auto controller = app.controller();
+            if (!controller->imageAvailable.value()) {
+                waiting = util::ScopedConnection(
+                    controller->imageAvailable.OnValueChange.connect([&app, &choose](const bool& available) {
+                        if (available)
+                            eos::MainThreadCaller::instance().postCall(
+                                util::Function0<void>([&app, &choose] { choose(app); }));
+                    }),
+                    controller);
+                return;
+            }
+            waiting.reset();
+            auto model = controller->filterModules.value().front()->parameterModel();
+            auto* filmChoice = filtermodule::parameterCast<int>(model->findParameter(FastString("filmTypesPresets")));
+            auto* toningChoice = filtermodule::parameterCast<int>(model->findParameter(FastString("toningPresets")));
+            if (!filmChoice || !toningChoice) {
+                ADD_FAILURE() << "no film or toning choice";
+                controller->cancel();
+                return;
+            }
+            filmChoice->typedValue() = std::stoi(film);
+            toningChoice->typedValue() = std::stoi(toning);
+            controller->ok();
+        };
+        varnel::PhotoshopVarnel::setDialogHook([&choose](varnel::ApplicationPhotoshop& app) { choose(app); });
+        ASSERT_EQ(invoke(), 0);
+        const std::vector<std::uint8_t> recording = core->descriptorBytes();
+        EXPECT_EQ(recordedValue(core->descriptor(), "filmTypesPresets"), film);
+        EXPECT_EQ(recordedValue(core->descriptor(), "toningPresets"), toning);
+
+        varnel::PhotoshopVarnel::setDialogHook({});
+        makeDocument(300, 200, 1);
+        ASSERT_TRUE(core->setDescriptorBytes(recording));
+        core->setPlayInfo(0);
+        data = 0;
+        ASSERT_EQ(invoke(), 0);
+        EXPECT_EQ(recordedValue(core->descriptor(), "filmTypesPresets"), film);
+        EXPECT_EQ(recordedValue(core->descriptor(), "toningPresets"), toning);
+    }
+    for (const std::string& line : log.lines())
+        EXPECT_EQ(line.find("out of its range"), std::string::npos) << line;
+}
+
 float brightness(plugin_common::ApplicationController& controller)
 {
     const auto modules = controller.filterModules.value();
