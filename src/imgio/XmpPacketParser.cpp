@@ -73,6 +73,14 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
     for (const std::string& uri : fixedNamespaces)
         ORU_LOG(3, "XMP packet: the misspelt namespace '%*' was read as the one it stands for") % uri;
 
+    // A packet the toolkit could not read without exhausting the stack, the memory or the time is
+    // left out as a whole, as if the file had none; nothing of it is repaired.
+    const std::string beyond = xmpPacketBeyondBounds(text);
+    if (!beyond.empty())
+    {
+        ORU_LOG(3, "XMP packet left out: %*") % beyond;
+        return 0;
+    }
     XMPInterface parsed;
     const XMPInterface* source = &parsed;
     std::unique_ptr<XMPInterface> repaired;
