@@ -61,6 +61,7 @@ struct PngLoader::Impl
     std::vector<std::uint8_t> exif;
     // Text inflated from the file's compressed XMP chunks so far, taken or refused.
     std::size_t xmpInflated = 0;
+    bool xmpBudgetSpent = false;
 };
 
 namespace {
@@ -129,8 +130,10 @@ void takeXmp(PngLoader::Impl& d, const std::uint8_t* data, std::size_t size)
     }
     // One budget for the whole file: refused chunks must not each cost a full inflation.
     if (d.xmpInflated >= kMaxChunkBytes) {
-        ORU_LOG(debug::LogWarning, "PNG: a compressed XMP packet is left out: the file's XMP text passed %* MB") %
-            (kMaxChunkBytes >> 20);
+        if (!d.xmpBudgetSpent)
+            ORU_LOG(debug::LogWarning, "PNG: further compressed XMP packets are left out: the file's XMP text passed %* MB") %
+                (kMaxChunkBytes >> 20);
+        d.xmpBudgetSpent = true;
         return;
     }
     const bool whole = data[keywordEnd + 2] == 0 && inflateBounded(data + at, size - at, kMaxChunkBytes - d.xmpInflated, d.xmp);

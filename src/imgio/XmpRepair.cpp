@@ -335,9 +335,14 @@ std::string xmpPacketBeyondBounds(const std::string& text)
     std::vector<std::pair<std::string, std::optional<std::string>>> undo;
     auto uriOf = [&uris](const std::string& name) -> std::string {
         const size_t colon = name.find(':');
-        const auto it = uris.find(colon == std::string::npos ? std::string() : name.substr(0, colon));
+        const std::string prefix = colon == std::string::npos ? std::string() : name.substr(0, colon);
+        const auto it = uris.find(prefix);
+        if (it != uris.end())
+            return it->second;
         // An undeclared prefix stays apart from every namespace.
-        return it != uris.end() ? it->second : "?" + name.substr(0, colon == std::string::npos ? 0 : colon);
+        std::string apart(1, '?');
+        apart += prefix;
+        return apart;
     };
     auto isRdf = [&](const std::string& name, const char* local) {
         const size_t colon = name.find(':');
@@ -359,10 +364,17 @@ std::string xmpPacketBeyondBounds(const std::string& text)
     // Top-level properties by namespace: the toolkit keeps one node per namespace and searches it.
     struct Group
     {
+        uint64_t order = 0; // namespaces are searched in the order they first appear
         uint64_t properties = 0;
         uint64_t nodes = 0;
     };
     std::unordered_map<std::string, Group> groups;
+    auto groupOf = [&groups](const std::string& uri) -> Group& {
+        const auto [it, added] = groups.try_emplace(uri);
+        if (added)
+            it->second.order = groups.size() - 1;
+        return it->second;
+    };
     std::vector<Open> open;
     uint64_t nodes = 0;
     uint64_t pathBytes = 0;
@@ -380,7 +392,7 @@ std::string xmpPacketBeyondBounds(const std::string& text)
         // Every node below finds its way down through this element's named children.
         addProduct(o.namedChildren, inside);
         if (!o.group.empty())
-            groups[o.group].nodes += inside;
+            groupOf(o.group).nodes += inside;
         for (; undo.size() > o.undoMark; undo.pop_back())
         {
             auto& [prefix, previous] = undo.back();
@@ -431,7 +443,7 @@ std::string xmpPacketBeyondBounds(const std::string& text)
         if (parent && parent->role == Description)
         {
             o.group = uriOf(tag.name);
-            ++groups[o.group].properties;
+            ++groupOf(o.group).properties;
         }
         else if (parent && parent->role == Property && !isRdf(tag.name, "li"))
             ++parent->namedChildren;
@@ -440,7 +452,7 @@ std::string xmpPacketBeyondBounds(const std::string& text)
             for (const Attribute& a : tag.attributes)
                 if (!isDeclaration(a))
                 {
-                    Group& g = groups[uriOf(a.name)];
+                    Group& g = groupOf(uriOf(a.name));
                     ++g.properties;
                     ++g.nodes;
                 }
@@ -458,8 +470,10 @@ std::string xmpPacketBeyondBounds(const std::string& text)
     while (!open.empty())
         close();
     for (const auto& [uri, group] : groups)
+    {
         addProduct(group.properties, group.nodes);
-    addProduct(groups.size(), nodes);
+        addProduct(group.order + 1, group.nodes);
+    }
     return steps > kMaxXmpSearchSteps ? tooManySteps : std::string();
 }
 

@@ -33,7 +33,7 @@ std::string fixMisspeltNamespaces(const std::string& text, std::vector<std::stri
 // to it; a real packet nests about ten levels and stays far below the others.
 constexpr int kMaxXmpNesting = 256;
 constexpr std::uint64_t kMaxXmpPathBytes = std::uint64_t(64) << 20;
-constexpr std::uint64_t kMaxXmpSearchSteps = std::uint64_t(1) << 28;
+constexpr std::uint64_t kMaxXmpSearchSteps = std::uint64_t(1) << 24;
 
 // Why the toolkit must not see this packet, as a phrase ("its elements nest deeper than 256
 // levels"), or empty when it may. One pass over the tags, linear in the text.
