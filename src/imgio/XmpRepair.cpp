@@ -358,6 +358,7 @@ std::string xmpPacketBeyondBounds(const std::string& text)
         uint64_t chain;       // bytes of the names from the top down to this element
         uint64_t nodesBefore; // nodes counted before it
         uint64_t namedChildren;
+        uint64_t items = 0; // array items, which the toolkit's parse also handles in growing time, if far more cheaply
         size_t undoMark;
         std::string group; // a top-level property's namespace
     };
@@ -391,6 +392,7 @@ std::string xmpPacketBeyondBounds(const std::string& text)
         const uint64_t inside = nodes - o.nodesBefore;
         // Every node below finds its way down through this element's named children.
         addProduct(o.namedChildren, inside);
+        addProduct(o.items, o.items / 512);
         if (!o.group.empty())
             groupOf(o.group).nodes += inside;
         for (; undo.size() > o.undoMark; undo.pop_back())
@@ -435,7 +437,7 @@ std::string xmpPacketBeyondBounds(const std::string& text)
             uris[prefix] = a.value;
         }
         Open* parent = open.empty() ? nullptr : &open.back();
-        Open o{Above, (parent ? parent->chain : 0) + tag.name.size() + 1, nodes, 0, undoMark, std::string()};
+        Open o{Above, (parent ? parent->chain : 0) + tag.name.size() + 1, nodes, 0, 0, undoMark, std::string()};
         if (!parent || parent->role == Above)
             o.role = isRdf(tag.name, "Description") ? Description : Above;
         else
@@ -445,8 +447,8 @@ std::string xmpPacketBeyondBounds(const std::string& text)
             o.group = uriOf(tag.name);
             ++groupOf(o.group).properties;
         }
-        else if (parent && parent->role == Property && !isRdf(tag.name, "li"))
-            ++parent->namedChildren;
+        else if (parent && parent->role == Property)
+            ++(isRdf(tag.name, "li") ? parent->items : parent->namedChildren);
         if (o.role == Description)
         {
             for (const Attribute& a : tag.attributes)

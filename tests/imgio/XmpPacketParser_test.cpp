@@ -160,6 +160,7 @@ TEST_F(XmpPacketParserTest, PacketsThatWouldCostTheSquareOfTheirSizeAreLeftOut)
         {"200 levels of 4 KB names", longNames(200, 4096), "xmp:Rating", "paths would take more than 64 MB"},
         {"300 properties of one namespace", packetOf(properties(300, 1, true)), "p0:v0", ""},
         {"a bag of 20,000 items", bag(20000), "xmp:Rating", ""},
+        {"a bag of 200,000 items", bag(200000), "xmp:Rating", "side by side"},
         {"200 levels of short names", longNames(200, 8), "xmp:Rating", ""},
     };
     for (const Case& c : cases)
