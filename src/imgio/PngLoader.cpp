@@ -59,6 +59,9 @@ struct PngLoader::Impl
     // The file's XMP packet and EXIF block (TIFF header on), from the chunks before the image data.
     std::string xmp;
     std::vector<std::uint8_t> exif;
+    // Text inflated from the file's compressed XMP chunks so far, taken or refused.
+    std::size_t xmpInflated = 0;
+    bool xmpBudgetSpent = false;
 };
 
 namespace {
@@ -121,11 +124,23 @@ void takeXmp(PngLoader::Impl& d, const std::uint8_t* data, std::size_t size)
         at = static_cast<std::size_t>(std::find(data + at, data + size, 0) - data) + 1;
     if (at > size)
         return;
-    if (data[keywordEnd + 1] == 0)
+    if (data[keywordEnd + 1] == 0) {
         d.xmp.assign(reinterpret_cast<const char*>(data + at), size - at);
-    else if (data[keywordEnd + 2] != 0 || !inflateBounded(data + at, size - at, kMaxChunkBytes, d.xmp)) {
+        return;
+    }
+    // One budget for the whole file: refused chunks must not each cost a full inflation.
+    if (d.xmpInflated >= kMaxChunkBytes) {
+        if (!d.xmpBudgetSpent)
+            ORU_LOG(debug::LogWarning, "PNG: further compressed XMP packets are left out: the file's XMP text passed %* MB") %
+                (kMaxChunkBytes >> 20);
+        d.xmpBudgetSpent = true;
+        return;
+    }
+    const bool whole = data[keywordEnd + 2] == 0 && inflateBounded(data + at, size - at, kMaxChunkBytes - d.xmpInflated, d.xmp);
+    d.xmpInflated += std::max<std::size_t>(d.xmp.size(), 1);
+    if (!whole) {
         d.xmp.clear();
-        ORU_LOG(debug::LogWarning, "PNG: the compressed XMP packet is damaged and left out");
+        ORU_LOG(debug::LogWarning, "PNG: the compressed XMP packet is damaged or too large and left out");
     }
 }
 

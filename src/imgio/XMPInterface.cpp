@@ -4,6 +4,7 @@
 #include <string>
 
 #include "imgio/TagTables.h"
+#include "imgio/XmpRepair.h"
 
 #include <exempi/xmp.h>
 
@@ -150,6 +151,13 @@ XMPInterface::~XMPInterface()
 int XMPInterface::parse(const std::string& text)
 {
     _packet = text;
+    // What would take the toolkit's parse or walk past its bounds never reaches it.
+    const std::string beyond = xmpPacketBeyondBounds(_packet);
+    if (!beyond.empty())
+    {
+        _complaint = "the packet is not read: " + beyond;
+        return 8;
+    }
     {
         ToolkitComplaints complaints;
         const bool parsed = xmp_parse(_meta, _packet.data(), _packet.size());

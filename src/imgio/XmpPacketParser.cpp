@@ -7,6 +7,7 @@
 #include "imgio/XMPInterface.h"
 #include "imgio/XmpRepair.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace oru::metadata {
@@ -53,19 +54,24 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
         return 0;
     ByteArrayCursor c = data + position;
     uint64_t left = length;
-    for (;;)
-    {
-        if (!c.ok())
-            break;
-        ByteArrayCursor a(c), b(c);
-        if (a.compareText("<?") == 0 || b.compareText("<x") == 0)
-            break;
-        c = c + 1;
-        if (--left == 0)
-            return 0;
-    }
     if (!c.ok())
         return ParseTruncated;
+    // The packet starts at the first "<?" or "<x" that begins within `length` bytes (its second
+    // byte may lie just past them). Searched in one copy: a cursor step per byte made a large block
+    // without a packet cost seconds.
+    {
+        const uint64_t available = c.bytesLeft();
+        const std::string head = c.substring(0, std::min(left + 1, available));
+        const uint64_t starts = std::min(left, available);
+        uint64_t at = 0;
+        for (at = head.find('<'); at != std::string::npos && at < starts; at = head.find('<', at + 1))
+            if (at + 1 < head.size() && (head[at + 1] == '?' || head[at + 1] == 'x'))
+                break;
+        if (at == std::string::npos || at >= starts)
+            return left <= available + 1 ? 0 : ParseTruncated;
+        c = c + at;
+        left -= at;
+    }
     std::vector<std::string> fixedNamespaces;
     std::string text = fixMisspeltNamespaces(c.substring(0, left), &fixedNamespaces);
     if (!c.ok())
@@ -73,6 +79,14 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
     for (const std::string& uri : fixedNamespaces)
         ORU_LOG(3, "XMP packet: the misspelt namespace '%*' was read as the one it stands for") % uri;
 
+    // A packet the toolkit could not read without exhausting the stack, the memory or the time is
+    // left out as a whole, as if the file had none; nothing of it is repaired.
+    const std::string beyond = xmpPacketBeyondBounds(text);
+    if (!beyond.empty())
+    {
+        ORU_LOG(3, "XMP packet left out: %*") % beyond;
+        return 0;
+    }
     XMPInterface parsed;
     const XMPInterface* source = &parsed;
     std::unique_ptr<XMPInterface> repaired;

@@ -1,12 +1,18 @@
 #include "imgio/XmpRepair.h"
 
+#include <algorithm>
+#include <limits>
+#include <optional>
 #include <set>
+#include <unordered_map>
 
 namespace oru::metadata {
 
 namespace {
 
 constexpr const char* RdfNamespace = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
+// Bytes of packet the repair may hand the toolkit while it sorts out properties that clash.
+constexpr uint64_t kMaxRepairTrialBytes = uint64_t(16) << 20;
 
 struct Attribute
 {
@@ -219,14 +225,47 @@ XmpRepair repairXmpPacket(const std::string& text, const std::function<bool(cons
     std::string namespaces;
     for (const std::string& d : declarations)
         namespaces += " " + d;
-    auto build = [&](const std::vector<const Unit*>& keep) {
+    auto build = [&](const std::vector<const Unit*>& keep, const std::string& declaring) {
         std::string attributes, elements;
         for (const Unit* u : keep)
             (u->attribute ? attributes : elements) += (u->attribute ? " " : "") + u->text;
-        std::string d = "<" + rdf + ":Description " + rdf + ":about=\"\"" + namespaces + attributes;
+        std::string d = "<" + rdf + ":Description " + rdf + ":about=\"\"" + declaring + attributes;
         d += elements.empty() ? "/>" : ">" + elements + "</" + rdf + ":Description>";
         return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><" + rdf + ":RDF xmlns:" + rdf + "=\"" + RdfNamespace +
                "\">" + d + "</" + rdf + ":RDF></x:xmpmeta>";
+    };
+    // A property alone is tried with the declarations of the prefixes it names only: with all of
+    // them, trying every property would cost the square of the packet.
+    std::unordered_map<std::string, const std::string*> declarationOf;
+    for (const std::string& d : declarations)
+        declarationOf.emplace(d.substr(6, d.find_first_of(" \t\r\n=") - 6), &d);
+    auto declarationsOf = [&](const Unit& u) {
+        std::set<std::string> prefixes;
+        auto note = [&prefixes](const std::string& name) {
+            const size_t colon = name.find(':');
+            if (colon != std::string::npos && !startsWith(name, "xmlns"))
+                prefixes.insert(name.substr(0, colon));
+        };
+        note(u.name);
+        if (!u.attribute)
+        {
+            TagReader inner(u.text);
+            Tag t;
+            while (inner.next(t) == Item::Element)
+            {
+                note(t.name);
+                for (const Attribute& a : t.attributes)
+                    note(a.name);
+            }
+        }
+        std::string declaring;
+        for (const std::string& prefix : prefixes)
+        {
+            const auto it = declarationOf.find(prefix);
+            if (it != declarationOf.end())
+                declaring += " " + *it->second;
+        }
+        return declaring;
     };
 
     std::set<std::string> names;
@@ -235,7 +274,7 @@ XmpRepair repairXmpPacket(const std::string& text, const std::function<bool(cons
     {
         if (names.count(u.name))
             result.dropped.push_back(u.name + " (repeated)");
-        else if (!parses(build({&u})))
+        else if (!parses(build({&u}, declarationsOf(u))))
             result.dropped.push_back(u.name + " (unreadable)");
         else
         {
@@ -245,26 +284,199 @@ XmpRepair repairXmpPacket(const std::string& text, const std::function<bool(cons
     }
     if (damaged)
         result.dropped.push_back("the rest of the packet (damaged)");
-    std::string packet = build(keep);
+    std::string packet = build(keep, namespaces);
     if (!keep.empty() && !parses(packet))
     {
-        // Properties readable alone that clash together: kept one by one while the whole still reads.
+        // Properties readable alone that clash together: kept while the whole still reads, in runs
+        // that double while they read and start again from one at a clash. What is tried is bounded,
+        // as each try reads the whole packet so far.
         std::vector<const Unit*> together;
-        for (const Unit* u : keep)
+        uint64_t tried = 0;
+        size_t run = 1;
+        for (size_t i = 0; i < keep.size();)
         {
-            together.push_back(u);
-            if (!parses(build(together)))
+            if (tried > kMaxRepairTrialBytes)
             {
-                together.pop_back();
-                result.dropped.push_back(u->name + " (unreadable)");
+                for (; i < keep.size(); ++i)
+                    result.dropped.push_back(keep[i]->name + " (not tried: too many clashes)");
+                break;
+            }
+            const size_t n = std::min(run, keep.size() - i);
+            std::vector<const Unit*> candidate = together;
+            candidate.insert(candidate.end(), keep.begin() + std::ptrdiff_t(i), keep.begin() + std::ptrdiff_t(i + n));
+            const std::string trial = build(candidate, namespaces);
+            tried += trial.size();
+            if (parses(trial))
+            {
+                together = std::move(candidate);
+                i += n;
+                run *= 2;
+            }
+            else if (n > 1)
+                run = 1;
+            else
+            {
+                result.dropped.push_back(keep[i]->name + " (unreadable)");
+                ++i;
             }
         }
         keep = together;
-        packet = build(keep);
+        packet = build(keep, namespaces);
     }
     if (!keep.empty())
         result.packet = packet;
     return result;
+}
+
+std::string xmpPacketBeyondBounds(const std::string& text)
+{
+    // Namespaces in scope by prefix, and how to undo each declaration when its element closes.
+    std::unordered_map<std::string, std::string> uris;
+    std::vector<std::pair<std::string, std::optional<std::string>>> undo;
+    auto uriOf = [&uris](const std::string& name) -> std::string {
+        const size_t colon = name.find(':');
+        const std::string prefix = colon == std::string::npos ? std::string() : name.substr(0, colon);
+        const auto it = uris.find(prefix);
+        if (it != uris.end())
+            return it->second;
+        // An undeclared prefix stays apart from every namespace.
+        std::string apart(1, '?');
+        apart += prefix;
+        return apart;
+    };
+    auto isRdf = [&](const std::string& name, const char* local) {
+        const size_t colon = name.find(':');
+        return colon != std::string::npos && name.compare(colon + 1, std::string::npos, local) == 0 &&
+               uriOf(name) == RdfNamespace;
+    };
+    auto isDeclaration = [](const Attribute& a) { return a.name == "xmlns" || startsWith(a.name, "xmlns:"); };
+
+    enum Role { Above, Description, Property };
+    struct Open
+    {
+        Role role;
+        uint64_t chain;       // bytes of the names from the top down to this element
+        uint64_t nodesBefore; // nodes counted before it
+        uint64_t namedChildren;
+        uint64_t items = 0; // array items, which the toolkit's parse also handles in growing time, if far more cheaply
+        size_t undoMark;
+        std::string group; // a top-level property's namespace
+    };
+    // Top-level properties by namespace: the toolkit keeps one node per namespace and searches it.
+    struct Group
+    {
+        uint64_t order = 0; // namespaces are searched in the order they first appear
+        uint64_t properties = 0;
+        uint64_t nodes = 0;
+    };
+    std::unordered_map<std::string, Group> groups;
+    auto groupOf = [&groups](const std::string& uri) -> Group& {
+        const auto [it, added] = groups.try_emplace(uri);
+        if (added)
+            it->second.order = groups.size() - 1;
+        return it->second;
+    };
+    std::vector<Open> open;
+    uint64_t nodes = 0;
+    uint64_t pathBytes = 0;
+    uint64_t steps = 0;
+    auto addProduct = [&steps](uint64_t a, uint64_t b) {
+        const uint64_t most = std::numeric_limits<uint64_t>::max();
+        steps = b != 0 && a > (most - steps) / b ? most : steps + a * b;
+    };
+    const std::string tooManySteps = "it holds more properties side by side than can be read in reasonable time";
+
+    auto close = [&]() {
+        const Open o = open.back();
+        open.pop_back();
+        const uint64_t inside = nodes - o.nodesBefore;
+        // Every node below finds its way down through this element's named children.
+        addProduct(o.namedChildren, inside);
+        addProduct(o.items, o.items / 512);
+        if (!o.group.empty())
+            groupOf(o.group).nodes += inside;
+        for (; undo.size() > o.undoMark; undo.pop_back())
+        {
+            auto& [prefix, previous] = undo.back();
+            if (previous)
+                uris[prefix] = *previous;
+            else
+                uris.erase(prefix);
+        }
+    };
+
+    TagReader reader(text);
+    Tag tag;
+    // A damaged tag ends the toolkit's parse there too: what came before is what it would build.
+    for (Item item = reader.next(tag); item == Item::Element; item = reader.next(tag))
+    {
+        if (tag.closing)
+        {
+            if (!open.empty())
+                close();
+            if (steps > kMaxXmpSearchSteps)
+                return tooManySteps;
+            continue;
+        }
+        if (open.size() >= size_t(kMaxXmpNesting))
+            return "its elements nest deeper than " + std::to_string(kMaxXmpNesting) + " levels";
+        const size_t undoMark = undo.size();
+        uint64_t attributes = 0;
+        uint64_t attributeNames = 0;
+        for (const Attribute& a : tag.attributes)
+        {
+            if (!isDeclaration(a))
+            {
+                ++attributes;
+                attributeNames += a.name.size();
+                continue;
+            }
+            const std::string prefix = a.name.size() > 6 ? a.name.substr(6) : std::string();
+            const auto previous = uris.find(prefix);
+            undo.emplace_back(prefix, previous == uris.end() ? std::nullopt : std::optional<std::string>(previous->second));
+            uris[prefix] = a.value;
+        }
+        Open* parent = open.empty() ? nullptr : &open.back();
+        Open o{Above, (parent ? parent->chain : 0) + tag.name.size() + 1, nodes, 0, 0, undoMark, std::string()};
+        if (!parent || parent->role == Above)
+            o.role = isRdf(tag.name, "Description") ? Description : Above;
+        else
+            o.role = Property;
+        if (parent && parent->role == Description)
+        {
+            o.group = uriOf(tag.name);
+            ++groupOf(o.group).properties;
+        }
+        else if (parent && parent->role == Property)
+            ++(isRdf(tag.name, "li") ? parent->items : parent->namedChildren);
+        if (o.role == Description)
+        {
+            for (const Attribute& a : tag.attributes)
+                if (!isDeclaration(a))
+                {
+                    Group& g = groupOf(uriOf(a.name));
+                    ++g.properties;
+                    ++g.nodes;
+                }
+        }
+        else if (o.role == Property)
+            o.namedChildren = attributes;
+        nodes += 1 + attributes;
+        pathBytes += o.chain * (1 + attributes) + attributeNames;
+        if (pathBytes > kMaxXmpPathBytes)
+            return "its property paths would take more than " + std::to_string(kMaxXmpPathBytes >> 20) + " MB";
+        open.push_back(std::move(o));
+        if (tag.empty)
+            close();
+    }
+    while (!open.empty())
+        close();
+    for (const auto& [uri, group] : groups)
+    {
+        addProduct(group.properties, group.nodes);
+        addProduct(group.order + 1, group.nodes);
+    }
+    return steps > kMaxXmpSearchSteps ? tooManySteps : std::string();
 }
 
 std::string fixMisspeltNamespaces(const std::string& text, std::vector<std::string>* fixed)

@@ -443,3 +443,88 @@ TEST_F(PngLoaderTest, TheExifBlockAndTheXmpPacketAreRead)
 }
 
 } // namespace png_loader_test
+
+namespace png_loader_test {
+
+namespace {
+
+// `good` with the chunks put right after its header chunk (8 signature bytes, 25 of IHDR).
+std::vector<std::uint8_t> withChunksAfterHeader(const std::vector<std::uint8_t>& good,
+                                                const std::vector<std::pair<const char*, std::vector<std::uint8_t>>>& chunks)
+{
+    PngBytes extra;
+    for (const auto& [type, data] : chunks)
+        extra.chunk(type, data);
+    std::vector<std::uint8_t> out(good.begin(), good.begin() + 33);
+    out.insert(out.end(), extra.bytes().begin() + 8, extra.bytes().end());
+    out.insert(out.end(), good.begin() + 33, good.end());
+    return out;
+}
+
+// A title beside structures nested so that the packet's elements reach `depth` levels.
+std::string nestedXmpPacket(int depth)
+{
+    std::string p = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+                    "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/' xmlns:t='http://t.example/'>"
+                    "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Harbour at dawn</rdf:li></rdf:Alt></dc:title>";
+    for (int i = 0; i < depth - 4; ++i)
+        p += "<t:s rdf:parseType='Resource'>";
+    p += "<t:v>deep</t:v>";
+    for (int i = 0; i < depth - 4; ++i)
+        p += "</t:s>";
+    return p + "</rdf:Description></rdf:RDF></x:xmpmeta>";
+}
+
+} // namespace
+
+// A packet nested past what the toolkit's parse can take is left out as if there were none, and a
+// compressed XMP chunk that inflates past the cap spends the file's budget: later ones are not
+// inflated. The pixels load in every case.
+TEST_F(PngLoaderTest, HostileXmpChunksAreLeftOutAndThePixelsLoad)
+{
+    const auto good = encodePng({PNG_COLOR_TYPE_RGB, 8, false, false}, 3, 2);
+    std::vector<std::uint8_t> pixels;
+    {
+        auto f = open(good);
+        PngLoader loader(f.get());
+        ASSERT_TRUE(loader.readHeader());
+        pixels = test::readAll(*loader.load());
+    }
+    std::vector<std::uint8_t> damaged = deflated(kXmpPacket);
+    damaged.resize(damaged.size() / 2);
+    std::vector<std::uint8_t> bomb = deflated(std::string((std::size_t(16) << 20) + 1, '\0'));
+    auto compressedItxt = [](const std::vector<std::uint8_t>& body) {
+        std::vector<std::uint8_t> d = {'X', 'M', 'L', ':', 'c', 'o', 'm', '.', 'a', 'd', 'o', 'b', 'e', '.', 'x', 'm', 'p', 0, 1, 0, 0, 0};
+        d.insert(d.end(), body.begin(), body.end());
+        return d;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"nested 256 deep", withChunksAfterHeader(good, {{"iTXt", itxt("XML:com.adobe.xmp", nestedXmpPacket(256), true)}}),
+         "Harbour at dawn"},
+        {"nested 257 deep", withChunksAfterHeader(good, {{"iTXt", itxt("XML:com.adobe.xmp", nestedXmpPacket(257), true)}}),
+         "(none)"},
+        {"a damaged chunk, then a packet",
+         withChunksAfterHeader(good, {{"iTXt", compressedItxt(damaged)}, {"iTXt", itxt("XML:com.adobe.xmp", kXmpPacket, true)}}),
+         "Harbour at dawn"},
+        {"a chunk past the cap, then a packet",
+         withChunksAfterHeader(good, {{"iTXt", compressedItxt(bomb)}, {"iTXt", itxt("XML:com.adobe.xmp", kXmpPacket, true)}}),
+         "(none)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto f = open(c.bytes);
+        PngLoader loader(f.get());
+        ASSERT_TRUE(loader.readHeader()) << loader.refusal();
+        EXPECT_EQ(property(*loader.metadata(), "dc:title"), c.title);
+        auto image = loader.load();
+        ASSERT_TRUE(image);
+        EXPECT_EQ(test::readAll(*image), pixels);
+    }
+}
+
+} // namespace png_loader_test

@@ -156,3 +156,45 @@ TEST_F(XmpRepairTest, APhotoManagersRepeatedPropertiesKeepEveryNamespace)
     }
     MetaDataParser::stopToolkit();
 }
+
+// A property is tried alone with the namespaces it names only, so what the repair hands the toolkit
+// grows with the packet, not with its square, however many namespaces it declares; sorting out
+// properties that clash together stops at a bound.
+TEST_F(XmpRepairTest, TheWorkGrowsWithThePacketOnly)
+{
+    const int n = 400;
+    std::string description = "<rdf:Description rdf:about=''";
+    for (int i = 0; i < n; ++i)
+        description += " xmlns:n" + std::to_string(i) + "='http://n.example/" + std::to_string(i) + "/'";
+    description += " n0:p='1' n0:p='2'>";
+    for (int i = 0; i < n; ++i)
+        description += "<n" + std::to_string(i) + ":v>" + std::to_string(i) + "</n" + std::to_string(i) + ":v>";
+    const std::string packet = kHead + description + "</rdf:Description>" + kTail;
+    size_t handed = 0;
+    const XmpRepair r = repairXmpPacket(packet, [&handed](const std::string& candidate) {
+        handed += candidate.size();
+        return parses(candidate);
+    });
+    EXPECT_LT(handed, 8 * packet.size());
+    EXPECT_EQ(r.dropped, std::vector<std::string>{"n0:p (repeated)"});
+    EXPECT_EQ(property(r.packet, "n0:p"), "1");
+    EXPECT_EQ(property(r.packet, "n399:v"), "399");
+
+    // A stand-in toolkit that refuses two "clash" values together: every other property is readable
+    // alone and clashes with the first of them.
+    std::string clashing = "<rdf:Description rdf:about='' xmlns:x='http://x.example/'";
+    for (int i = 0; i < 6000; ++i)
+        clashing += " x:a" + std::to_string(i) + (i % 2 ? "='clash'" : "='ok'");
+    const std::string clashingPacket = kHead + clashing + "/>" + kTail;
+    handed = 0;
+    const XmpRepair c = repairXmpPacket(clashingPacket, [&handed](const std::string& candidate) {
+        handed += candidate.size();
+        const size_t first = candidate.find("'clash'");
+        return first == std::string::npos || candidate.find("'clash'", first + 1) == std::string::npos;
+    });
+    EXPECT_LT(handed, size_t(24) << 20);
+    ASSERT_GE(c.dropped.size(), 2u);
+    EXPECT_EQ(c.dropped.front(), "x:a3 (unreadable)");
+    EXPECT_EQ(c.dropped.back(), "x:a5999 (not tried: too many clashes)");
+    EXPECT_NE(c.packet.find("x:a0='ok' x:a1='clash' x:a2='ok' x:a4='ok'"), std::string::npos);
+}
