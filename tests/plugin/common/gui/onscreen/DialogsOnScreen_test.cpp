@@ -18,9 +18,23 @@ namespace {
 
 using testing::Capture;
 
-class DialogsOnScreen : public testing::OnScreenTest
+// Each test runs on the bare X server and under a window manager.
+class DialogsOnScreen : public testing::OnScreenTest, public gui::testkit::WindowManagerParam
 {
 protected:
+    void SetUp() override
+    {
+        startWindowManagerIfAsked();
+        if (IsSkipped())
+            return;
+        testing::OnScreenTest::SetUp();
+    }
+    void TearDown() override
+    {
+        testing::OnScreenTest::TearDown();
+        stopWindowManager();
+    }
+
     MessageDialog::WindowFactory factory()
     {
         return [this](unsigned flags) {
@@ -57,7 +71,7 @@ W* findIn(gui::Widget* w)
     return nullptr;
 }
 
-TEST_F(DialogsOnScreen, EachKindIsDrawnAndAnswersRealKeys)
+TEST_P(DialogsOnScreen, EachKindIsDrawnAndAnswersRealKeys)
 {
     struct Case
     {
@@ -97,7 +111,7 @@ TEST_F(DialogsOnScreen, EachKindIsDrawnAndAnswersRealKeys)
     }
 }
 
-TEST_F(DialogsOnScreen, LongTextWrapsAndTheWindowGrowsDownwards)
+TEST_P(DialogsOnScreen, LongTextWrapsAndTheWindowGrowsDownwards)
 {
     const char* text = "The preset library could not be read because the folder that holds it is not "
                        "writable. Check the permissions of the folder and start the program again; "
@@ -122,7 +136,7 @@ TEST_F(DialogsOnScreen, LongTextWrapsAndTheWindowGrowsDownwards)
     testing::saveScreenshot(picture, "message_dialog_long_text");
 }
 
-TEST_F(DialogsOnScreen, GetTextTakesTypedTextFromRealKeys)
+TEST_P(DialogsOnScreen, GetTextTakesTypedTextFromRealKeys)
 {
     text::FastString name;
     Capture picture;
@@ -161,7 +175,7 @@ TEST_F(DialogsOnScreen, GetTextTakesTypedTextFromRealKeys)
 
 // Typing right after the name dialog opens, before any click, lands in its field: the dialog takes
 // the keyboard from the window that had it, which keeps getting nothing while the dialog is up.
-TEST_F(DialogsOnScreen, TheNameFieldHasTheKeyboardAsSoonAsTheDialogOpens)
+TEST_P(DialogsOnScreen, TheNameFieldHasTheKeyboardAsSoonAsTheDialogOpens)
 {
     gui::WindowWin32* editor = static_cast<gui::WindowWin32*>(app()->createWindow(
         gui::WindowCaption | gui::WindowResizable | gui::WindowForceGpu, nullptr));
@@ -176,8 +190,15 @@ TEST_F(DialogsOnScreen, TheNameFieldHasTheKeyboardAsSoonAsTheDialogOpens)
     int step = 0;
     MessageDialog::WindowFactory f = [&](unsigned flags) {
         window = static_cast<gui::WindowWin32*>(app()->createWindow(int(flags), editor));
-        whileModal(window, [&] {
-            if (!isMapped(window))
+        const auto opened = std::chrono::steady_clock::now();
+        whileModal(window, [&, opened] {
+            ::Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(d, &focus, &revert);
+            // Typed once the dialog has the keyboard, with no click: it takes it when it opens.
+            // A dialog that never takes it gets the keys all the same after a while, and fails.
+            const bool waited = std::chrono::steady_clock::now() - opened > std::chrono::seconds(30);
+            if (step == 0 && !waited && (!isMapped(window) || focus != window->viewportWin32()->childWindow()))
                 return false;
             switch (step++) {
             case 0:
@@ -210,6 +231,8 @@ TEST_F(DialogsOnScreen, TheNameFieldHasTheKeyboardAsSoonAsTheDialogOpens)
     EXPECT_LT(int(picture.at(5, 5) & 255), 80);
     delete editor;
 }
+
+INSTANTIATE_TEST_SUITE_P(, DialogsOnScreen, ::testing::Values(false, true), gui::testkit::WindowManagerParam::name);
 
 } // namespace
 } // namespace dialogs_on_screen_test
