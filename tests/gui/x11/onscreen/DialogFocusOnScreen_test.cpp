@@ -8,6 +8,7 @@
 #include "gui/LineEdit.h"
 #include "gui/x11/FileChooserX11.h"
 #include "gui/x11/MessageBoxX11.h"
+#include "gui/testkit/onscreen/ScreenCapture.h"
 #include "gui/x11/WindowSystemFixture.h"
 #include "platform/x11/Messages.h"
 #include "platform/x11/X11Display.h"
@@ -141,6 +142,17 @@ protected:
             return w ? ::Window(w->viewportWin32()->childWindow()) : ::Window(0);
         });
     }
+    // The whole screen for a person to look at (ORU_SCREENSHOT_DIR), under a window manager: its
+    // frames and stacking show there.
+    void shootScreen(const std::string& name)
+    {
+        if (!GetParam())
+            return;
+        onGuiThread<bool>([&] {
+            testkit::saveScreenshot(testkit::captureWindow(DefaultRootWindow(pw::display())), name);
+            return true;
+        });
+    }
     // Ends whatever modal window is up, so that a failed check does not leave the test hanging.
     static void closeTopWindow()
     {
@@ -165,6 +177,7 @@ TEST_P(DialogFocusOnScreen, AMessageBoxAnswersReturnTypedBeforeAnyClick)
             closeTopWindow();
             return;
         }
+        shootScreen("dialog_focus_message_box_under_wm");
         in.key(XK_Tab);
         in.key(XK_Return);
     });
@@ -195,6 +208,7 @@ TEST_P(DialogFocusOnScreen, TheSaveDialogsNameFieldTakesKeysTypedBeforeAnyClick)
                     return name.find("dusk") != std::string::npos;
                 });
             });
+            shootScreen("dialog_focus_save_under_wm");
             in.key(XK_Escape);
         }
         // Escape closed it, or the checks failed and it is closed for them.

@@ -214,6 +214,10 @@ TEST_P(DialogsOnScreen, TheNameFieldHasTheKeyboardAsSoonAsTheDialogOpens)
                 return false;
             case 3:
                 picture = testing::captureWindow(window->viewportWin32()->childWindow());
+                // The whole screen under a window manager: its frame, the stacking, the focus ring.
+                if (GetParam())
+                    testing::saveScreenshot(testing::captureWindow(DefaultRootWindow(d)),
+                                            "message_dialog_input_typed_under_wm");
                 XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Return), True, CurrentTime);
                 XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Return), False, CurrentTime);
                 XSync(d, False);

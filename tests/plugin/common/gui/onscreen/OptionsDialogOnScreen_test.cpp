@@ -286,6 +286,11 @@ TEST_P(OptionsDialogOnScreen, EscapeCancelsAlsoAfterAClickOnTheEditor)
             XSync(input, False);
             gui::testkit::syncWithWindowManager();
             back = waitFor([&] { return inputFocus() == keys; });
+            if (GetParam())
+                gui::callOnMainThreadAndWait([&] {
+                    gui::testkit::saveScreenshot(gui::testkit::captureWindow(DefaultRootWindow(pw::display())),
+                                                 "options_dialog_after_editor_click_under_wm");
+                });
             press(XK_Escape);
         }
         // Never leave the modal loop hanging when the key went astray.
