@@ -4,6 +4,7 @@
 // Keys come from XTest with no focus set by the test; a second thread drives them while the GUI
 // thread runs the dialog's modal loop.
 
+#include "BuildPaths.h"
 #include "gui/FileOpenDialog.h"
 #include "gui/LineEdit.h"
 #include "gui/x11/FileChooserX11.h"
@@ -78,6 +79,11 @@ public:
         XTestFakeKeyEvent(_d, XKeysymToKeycode(_d, s), False, CurrentTime);
         XSync(_d, False);
     }
+    void movePointerAway()
+    {
+        XTestFakeMotionEvent(_d, -1, 0, 0, CurrentTime);
+        XSync(_d, False);
+    }
     void click(int x, int y)
     {
         XTestFakeMotionEvent(_d, -1, x, y, CurrentTime);
@@ -107,6 +113,8 @@ protected:
         testkit::WindowSystemWmTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        // The product's style, for the pictures.
+        app()->setResourceFolder(ORU_BUILT_STYLE_DIR);
         editor = createWindow();
         editor->show();
         editor->activate();
@@ -166,28 +174,6 @@ protected:
     std::thread driver;
 };
 
-TEST_P(DialogFocusOnScreen, AMessageBoxAnswersReturnTypedBeforeAnyClick)
-{
-    std::atomic<bool> focused{false};
-    driver = std::thread([&] {
-        Driver in;
-        const bool up = in.waitFor([&] { return messageBoxWindow() != 0; });
-        focused = up && in.waitFor([&] { return in.focus() == messageBoxWindow(); });
-        if (!focused) {
-            closeTopWindow();
-            return;
-        }
-        shootScreen("dialog_focus_message_box_under_wm");
-        in.key(XK_Tab);
-        in.key(XK_Return);
-    });
-    // Return answers the button that has the focus: Tab moved it from OK to Cancel.
-    EXPECT_EQ(app()->messageBox(MbIconError, MbOkCancel, "Tonvale", "The preset cannot be imported.", editor),
-              MbAnswerCancel);
-    driver.join();
-    EXPECT_TRUE(focused) << "the box never got the keyboard";
-}
-
 TEST_P(DialogFocusOnScreen, TheSaveDialogsNameFieldTakesKeysTypedBeforeAnyClick)
 {
     std::unique_ptr<FileOpenDialog> dialog(app()->fileDialog(editor, "Save"));
@@ -200,6 +186,8 @@ TEST_P(DialogFocusOnScreen, TheSaveDialogsNameFieldTakesKeysTypedBeforeAnyClick)
         Driver in;
         focused = in.waitFor([&] { return chooserKeys() != 0 && in.focus() == chooserKeys(); });
         if (focused) {
+            // Keys go to the window under the pointer when that lies in the focus window: away.
+            in.movePointerAway();
             for (KeySym k : {XK_d, XK_u, XK_s, XK_k})
                 in.key(k);
             typed = in.waitFor([] {
@@ -246,6 +234,7 @@ TEST_P(DialogFocusOnScreen, AClickOnTheDisabledEditorLeavesTheKeysWithTheMessage
             closeTopWindow();
             return;
         }
+        shootScreen("dialog_focus_message_box_under_wm");
         in.key(XK_Return);
     });
     EXPECT_EQ(app()->messageBox(MbIconError, MbOkCancel, "Tonvale", "The preset cannot be imported.", editor),

@@ -202,7 +202,9 @@ TEST_P(DialogsOnScreen, TheNameFieldHasTheKeyboardAsSoonAsTheDialogOpens)
                 return false;
             switch (step++) {
             case 0:
-                // Only the keys, as a person types them: no focus is set for them.
+                // Only the keys, as a person types them: no focus is set for them, and the pointer
+                // is elsewhere (keys go to the window under it when that lies in the focus window).
+                XTestFakeMotionEvent(d, -1, 0, 0, CurrentTime);
                 for (KeySym k : {XK_d, XK_u, XK_s, XK_k}) {
                     XTestFakeKeyEvent(d, XKeysymToKeycode(d, k), True, CurrentTime);
                     XTestFakeKeyEvent(d, XKeysymToKeycode(d, k), False, CurrentTime);
@@ -234,6 +236,40 @@ TEST_P(DialogsOnScreen, TheNameFieldHasTheKeyboardAsSoonAsTheDialogOpens)
     // The field sits on the dark body, not on a light plate.
     EXPECT_LT(int(picture.at(5, 5) & 255), 80);
     delete editor;
+}
+
+// An error box answers Return typed once it shows, with no click and the pointer elsewhere.
+TEST_P(DialogsOnScreen, AnErrorBoxAnswersReturnTypedWithoutAClick)
+{
+    Display* d = platform::x11::display();
+    bool typed = false;
+    std::unique_ptr<MessageDialog> box(
+        MessageDialog::create(factory(), "Error", "The image could not be saved.", 0));
+    const auto opened = std::chrono::steady_clock::now();
+    whileModal(window, [&, opened] {
+        const auto waited = std::chrono::steady_clock::now() - opened;
+        // A box that never took the key is closed for the check below.
+        if (waited > std::chrono::seconds(60)) {
+            sendCloseRequest(window);
+            return true;
+        }
+        if (typed)
+            return false;
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(d, &focus, &revert);
+        if (waited < std::chrono::seconds(30) &&
+            (!isMapped(window) || focus != window->viewportWin32()->childWindow()))
+            return false;
+        XTestFakeMotionEvent(d, -1, 0, 0, CurrentTime);
+        XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Return), True, CurrentTime);
+        XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Return), False, CurrentTime);
+        XSync(d, False);
+        typed = true;
+        return false;
+    });
+    EXPECT_EQ(box->exec(), 1);
+    box.reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(, DialogsOnScreen, ::testing::Values(false, true), gui::testkit::WindowManagerParam::name);

@@ -34,6 +34,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <thread>
 #include <vector>
@@ -223,8 +224,9 @@ TEST_P(OptionsDialogOnScreen, EachSectionOpensByClickAndOkStores)
 // manager focuses the window clicked) leaves the keys with the dialog.
 TEST_P(OptionsDialogOnScreen, EscapeCancelsAlsoAfterAClickOnTheEditor)
 {
-    auto* editor = static_cast<gui::WindowWin32*>(
-        app->createWindow(gui::WindowCaption | gui::WindowResizable | gui::WindowForceGpu, nullptr));
+    std::unique_ptr<gui::WindowWin32> editorWindow(static_cast<gui::WindowWin32*>(
+        app->createWindow(gui::WindowCaption | gui::WindowResizable | gui::WindowForceGpu, nullptr)));
+    gui::WindowWin32* editor = editorWindow.get();
     editor->setSize(math::Vec2i(900, 700), true);
     editor->show();
     editor->activate();
@@ -235,11 +237,13 @@ TEST_P(OptionsDialogOnScreen, EscapeCancelsAlsoAfterAClickOnTheEditor)
         return w;
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (focus() != editor->viewportWin32()->childWindow() && std::chrono::steady_clock::now() < deadline) {
+    bool editorHasKeys = false;
+    while (!(editorHasKeys = focus() == editor->viewportWin32()->childWindow()) &&
+           std::chrono::steady_clock::now() < deadline) {
         app->processMessages(0);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ASSERT_EQ(focus(), editor->viewportWin32()->childWindow()) << "the editor never got the keyboard";
+    ASSERT_TRUE(editorHasKeys) << "the editor never got the keyboard";
 
     util::SharedPtr<Configuration> configuration(new Configuration());
     OptionsDialogPageFactory factory(contextFor(configuration, languages));
@@ -307,7 +311,6 @@ TEST_P(OptionsDialogOnScreen, EscapeCancelsAlsoAfterAClickOnTheEditor)
     EXPECT_EQ(result, OptionsDialog::Cancel);
     EXPECT_FALSE(configuration->hasKey("GPU settings", "gpu")) << "CANCEL stores nothing";
     dialog.reset();
-    delete editor;
 }
 
 INSTANTIATE_TEST_SUITE_P(, OptionsDialogOnScreen, ::testing::Values(false, true), gui::testkit::WindowManagerParam::name);
