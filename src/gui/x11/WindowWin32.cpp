@@ -885,8 +885,8 @@ std::intptr_t WindowWin32::windowProc(const pw::Message& msg)
         onActivate(msg.wParam != pw::WA_INACTIVE);
         return 0;
     case pw::WM_SETFOCUS:
-        pw::focusWindow(_handle, _viewport ? _viewport->childWindow() : 0, static_cast<unsigned long>(msg.lParam),
-                        msg.wParam != 0);
+        pw::focusWindow(_handle, _viewport ? _viewport->childWindow() : 0,
+                        static_cast<unsigned long>(msg.lParam), msg.wParam != 0);
         return 0;
     case pw::WM_CLOSE:
         if (!OnClose.empty())

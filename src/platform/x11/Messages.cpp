@@ -159,7 +159,8 @@ void pushFocus(Display* d, Hwnd hwnd, unsigned long time)
         target = 0;
         std::uint64_t latest = 0;
         for (const auto& [w, e] : s_windows)
-            if (w != hwnd && e.topLevel == 0 && e.enabled && (!target || e.order > latest) && isViewableWindow(d, w)) {
+            if (w != hwnd && e.topLevel == 0 && e.enabled && (!target || e.order > latest) &&
+                isViewableWindow(d, w)) {
                 target = w;
                 latest = e.order;
             }

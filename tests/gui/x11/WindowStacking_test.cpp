@@ -215,7 +215,8 @@ public:
         std::vector<::Window> windows;
         ::Window previous = owner;
         for (int i = 0; i < length; ++i) {
-            const ::Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 10 + i % 100, 10, 50, 40, 0, 0, 0);
+            const ::Window w =
+                XCreateSimpleWindow(d, DefaultRootWindow(d), 10 + i % 100, 10, 50, 40, 0, 0, 0);
             XSetTransientForHint(d, w, previous);
             XMapWindow(d, w);
             windows.push_back(w);

@@ -7,9 +7,9 @@
 #include "BuildPaths.h"
 #include "gui/FileOpenDialog.h"
 #include "gui/LineEdit.h"
+#include "gui/testkit/onscreen/ScreenCapture.h"
 #include "gui/x11/FileChooserX11.h"
 #include "gui/x11/MessageBoxX11.h"
-#include "gui/testkit/onscreen/ScreenCapture.h"
 #include "gui/x11/WindowSystemFixture.h"
 #include "platform/x11/Messages.h"
 #include "platform/x11/X11Display.h"
@@ -244,7 +244,8 @@ TEST_P(DialogFocusOnScreen, AClickOnTheDisabledEditorLeavesTheKeysWithTheMessage
     EXPECT_TRUE(back) << "the keyboard stayed with the disabled editor";
 }
 
-INSTANTIATE_TEST_SUITE_P(, DialogFocusOnScreen, ::testing::Values(false, true), testkit::WindowManagerParam::name);
+INSTANTIATE_TEST_SUITE_P(, DialogFocusOnScreen, ::testing::Values(false, true),
+                         testkit::WindowManagerParam::name);
 
 } // namespace
 } // namespace dialog_focus_on_screen_test

@@ -198,7 +198,8 @@ TEST_P(DialogsOnScreen, TheNameFieldHasTheKeyboardAsSoonAsTheDialogOpens)
             // Typed once the dialog has the keyboard, with no click: it takes it when it opens.
             // A dialog that never takes it gets the keys all the same after a while, and fails.
             const bool waited = std::chrono::steady_clock::now() - opened > std::chrono::seconds(30);
-            if (step == 0 && !waited && (!isMapped(window) || focus != window->viewportWin32()->childWindow()))
+            if (step == 0 && !waited &&
+                (!isMapped(window) || focus != window->viewportWin32()->childWindow()))
                 return false;
             switch (step++) {
             case 0:
@@ -272,7 +273,8 @@ TEST_P(DialogsOnScreen, AnErrorBoxAnswersReturnTypedWithoutAClick)
     box.reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(, DialogsOnScreen, ::testing::Values(false, true), gui::testkit::WindowManagerParam::name);
+INSTANTIATE_TEST_SUITE_P(, DialogsOnScreen, ::testing::Values(false, true),
+                         gui::testkit::WindowManagerParam::name);
 
 } // namespace
 } // namespace dialogs_on_screen_test

@@ -7,17 +7,17 @@
 #include "gui/Application.h"
 #include "gui/Pusher.h"
 #include "gui/SnapPanel.h"
+#include "gui/testkit/onscreen/ScreenCapture.h"
 #include "gui/x11/ApplicationWin32.h"
 #include "gui/x11/GenericViewportWin32.h"
-#include "gui/testkit/onscreen/ScreenCapture.h"
 #include "gui/x11/WindowSystemFixture.h"
 #include "gui/x11/WindowWin32.h"
 #include "platform/x11/X11Display.h"
+#include "plugin/common/gui/PluginTwirlerButton.h"
 #include "plugin/common/gui/optionsdialog/OptionsDialog.h"
 #include "plugin/common/gui/optionsdialog/OptionsDialogPage.h"
 #include "plugin/common/gui/optionsdialog/OptionsDialogPageFactory.h"
 #include "plugin/common/gui/optionsdialog/OptionsFrame.h"
-#include "plugin/common/gui/PluginTwirlerButton.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -28,12 +28,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <thread>
@@ -107,7 +107,8 @@ bool screenCentre(gui::WindowWin32* window, gui::Widget* w, int& x, int& y)
                                  DefaultRootWindow(pw::display()), int(local.x), int(local.y), &x, &y, &child);
 }
 
-OptionsDialogContext contextFor(const util::SharedPtr<Configuration>& configuration, const std::string& languages)
+OptionsDialogContext contextFor(const util::SharedPtr<Configuration>& configuration,
+                                const std::string& languages)
 {
     OptionsDialogContext context;
     context.configuration = configuration;
@@ -292,8 +293,9 @@ TEST_P(OptionsDialogOnScreen, EscapeCancelsAlsoAfterAClickOnTheEditor)
             back = waitFor([&] { return inputFocus() == keys; });
             if (GetParam())
                 gui::callOnMainThreadAndWait([&] {
-                    gui::testkit::saveScreenshot(gui::testkit::captureWindow(DefaultRootWindow(pw::display())),
-                                                 "options_dialog_after_editor_click_under_wm");
+                    gui::testkit::saveScreenshot(
+                        gui::testkit::captureWindow(DefaultRootWindow(pw::display())),
+                        "options_dialog_after_editor_click_under_wm");
                 });
             press(XK_Escape);
         }
@@ -313,7 +315,8 @@ TEST_P(OptionsDialogOnScreen, EscapeCancelsAlsoAfterAClickOnTheEditor)
     dialog.reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(, OptionsDialogOnScreen, ::testing::Values(false, true), gui::testkit::WindowManagerParam::name);
+INSTANTIATE_TEST_SUITE_P(, OptionsDialogOnScreen, ::testing::Values(false, true),
+                         gui::testkit::WindowManagerParam::name);
 
 } // namespace
 } // namespace options_dialog_on_screen_test
