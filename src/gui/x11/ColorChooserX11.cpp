@@ -10,6 +10,7 @@
 #include "gui/x11/ChooserPanel.h"
 #include "gui/x11/WindowWin32.h"
 #include "i18n/Translate.h"
+#include "platform/x11/WindowStacking.h"
 #include "platform/x11/X11Display.h"
 
 #include <X11/Xlib.h>
@@ -291,10 +292,8 @@ void ColorChooserDialog::build(unsigned long owner)
     _preview->setSecondColor(colorOfValue(_initial), true);
     show(nullptr);
     _window->setClientSize(math::Vec2i(int(width), int(height)), true);
-    if (auto* w = dynamic_cast<WindowWin32*>(_window.get()); w && owner) {
-        if (platform::x11::Display* d = platform::x11::display())
-            XSetTransientForHint(d, w->handle(), ::Window(owner));
-    }
+    if (auto* w = dynamic_cast<WindowWin32*>(_window.get()); w && owner)
+        platform::x11::setTransientFor(w->handle(), owner);
     _field->setFocus();
 }
 

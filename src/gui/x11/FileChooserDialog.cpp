@@ -14,6 +14,7 @@
 #include "gui/x11/FileChooserX11.h"
 #include "gui/x11/WindowWin32.h"
 #include "i18n/Translate.h"
+#include "platform/x11/WindowStacking.h"
 #include "platform/x11/X11Display.h"
 
 #include <X11/Xlib.h>
@@ -280,10 +281,8 @@ void FileChooserDialog::build()
         // Laid out in the viewport's units: pixels over the resolution scale.
         w->OnSized.connect([this](const math::Vec2i& s) { relayout(s); });
         relayout(w->clientSize());
-        if (_request.owner) {
-            if (platform::x11::Display* d = platform::x11::display())
-                XSetTransientForHint(d, w->handle(), ::Window(_request.owner));
-        }
+        if (_request.owner)
+            platform::x11::setTransientFor(w->handle(), _request.owner);
     } else {
         layout(780, height);
     }

@@ -4,6 +4,7 @@
 #include "eos/XPropertyReader.h"
 #include "gui/x11/WindowWin32.h"
 #include "platform/x11/InputTranslation.h"
+#include "platform/x11/WindowStacking.h"
 #include "platform/x11/X11Display.h"
 
 #include <X11/Xatom.h>
@@ -231,6 +232,9 @@ struct Box : pw::WindowProc
             }
             paint();
             break;
+        case pw::WM_SETFOCUS:
+            pw::focusWindow(handle, handle, static_cast<unsigned long>(msg.lParam), msg.wParam != 0);
+            break;
         case pw::WM_CLOSE:
             answer = cancelAnswer;
             break;
@@ -343,10 +347,12 @@ int MessageBoxX11::show(int icon, int buttons, const text::FastString& caption,
                                InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a);
     const std::string title = toLatin1(caption.toStdString());
     XStoreName(d, box.handle, title.c_str());
-    Atom del = Atom(pw::atom("WM_DELETE_WINDOW"));
-    XSetWMProtocols(d, box.handle, &del, 1);
-    if (owner)
-        XSetTransientForHint(d, box.handle, owner->handle());
+    Atom protocols[] = {Atom(pw::atom("WM_DELETE_WINDOW")), Atom(pw::atom("WM_TAKE_FOCUS"))};
+    XSetWMProtocols(d, box.handle, protocols, 2);
+    XWMHints wmHints{};
+    wmHints.flags = InputHint;
+    wmHints.input = True;
+    XSetWMHints(d, box.handle, &wmHints);
     XSizeHints hints{};
     hints.flags = PPosition | PMinSize | PMaxSize;
     hints.x = x;
@@ -366,6 +372,8 @@ int MessageBoxX11::show(int icon, int buttons, const text::FastString& caption,
             disabled.push_back(w);
         }
     pw::registerWindow(box.handle, &box);
+    if (owner)
+        pw::setTransientFor(box.handle, owner->handle());
     XMapRaised(d, box.handle);
     XFlush(d);
 

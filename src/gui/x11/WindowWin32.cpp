@@ -104,19 +104,25 @@ WindowWin32::WindowWin32(ApplicationWin32* app, int flags, WindowWin32* parent) 
         _handle = XCreateWindow(d, RootWindow(d, screen), 64, 64, kDefaultWidth, kDefaultHeight, 0,
                                 CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a);
         _clientSize = math::Vec2i(kDefaultWidth, kDefaultHeight);
-        Atom del = Atom(pw::atom("WM_DELETE_WINDOW"));
-        XSetWMProtocols(d, _handle, &del, 1);
+        // The window manager focuses the frame and offers the focus (WM_TAKE_FOCUS); the frame
+        // hands it on to its viewport, which takes the keys.
+        Atom protocols[] = {Atom(pw::atom("WM_DELETE_WINDOW")), Atom(pw::atom("WM_TAKE_FOCUS"))};
+        XSetWMProtocols(d, _handle, protocols, 2);
+        XWMHints wmHints{};
+        wmHints.flags = InputHint;
+        wmHints.input = True;
+        XSetWMHints(d, _handle, &wmHints);
         XClassHint hint;
         std::string cls = className();
         hint.res_name = cls.data();
         hint.res_class = cls.data();
         XSetClassHint(d, _handle, &hint);
-        if (parent && parent->_handle)
-            XSetTransientForHint(d, _handle, parent->_handle);
         setTitle(_title);
         _decorated = false;
         setFrameDecorated(true);
         pw::registerWindow(_handle, this);
+        if (parent && parent->_handle)
+            pw::setTransientFor(_handle, parent->_handle);
         pw::noteWindowSize(_handle, kDefaultWidth, kDefaultHeight);
         XFlush(d);
     }
@@ -877,6 +883,10 @@ std::intptr_t WindowWin32::windowProc(const pw::Message& msg)
     }
     case pw::WM_ACTIVATE:
         onActivate(msg.wParam != pw::WA_INACTIVE);
+        return 0;
+    case pw::WM_SETFOCUS:
+        pw::focusWindow(_handle, _viewport ? _viewport->childWindow() : 0,
+                        static_cast<unsigned long>(msg.lParam), msg.wParam != 0);
         return 0;
     case pw::WM_CLOSE:
         if (!OnClose.empty())

@@ -45,6 +45,7 @@ struct WindowEntry
 {
     WindowProc* proc = nullptr;
     Hwnd topLevel = 0;
+    Hwnd owner = 0;
     bool enabled = true;
     std::uint64_t order = 0;
     bool geometryKnown = false;
@@ -142,6 +143,33 @@ void pushMessage(const XEvent& ev, std::uint32_t message, std::uintptr_t wParam,
     s_ready.push_back(m);
 }
 
+bool isViewableWindow(Display* d, Hwnd hwnd)
+{
+    XWindowAttributes attributes{};
+    return d && XGetWindowAttributes(d, ::Window(hwnd), &attributes) && attributes.map_state == IsViewable;
+}
+
+// Queues WM_SETFOCUS for the top-level window that is to have the keyboard: the window itself, or,
+// when a modal window keeps it disabled, the modal window (the enabled one shown last).
+void pushFocus(Display* d, Hwnd hwnd, unsigned long time)
+{
+    Hwnd target = hwnd;
+    std::uintptr_t redirected = 0;
+    if (inputBlocked(hwnd)) {
+        target = 0;
+        std::uint64_t latest = 0;
+        for (const auto& [w, e] : s_windows)
+            if (w != hwnd && e.topLevel == 0 && e.enabled && (!target || e.order > latest) &&
+                isViewableWindow(d, w)) {
+                target = w;
+                latest = e.order;
+            }
+        redirected = 1;
+    }
+    if (target)
+        s_ready.push_back(makeMessage(target, WM_SETFOCUS, redirected, std::intptr_t(time)));
+}
+
 // X input goes up as it came: the window layer makes the toolkit's event of it.
 void pushInput(const XEvent& ev)
 {
@@ -197,25 +225,36 @@ void queueEvent(Display* d, XEvent& ev)
         if (moved)
             pushMessage(ev, WM_MOVE, 0, 0, c.x, c.y);
         // Whoever raised the window, its dialogs go back on top of it. The event does not tell a
-        // raise from a move reliably (the sibling below may be the same after a round trip), and
-        // the look-up is cheap.
+        // raise from a move reliably (the sibling below may be the same after a round trip); the
+        // look-up reads only the program's own record of its windows.
         if (e.topLevel == 0)
             raiseOwnedWindows(hwnd);
         return;
     }
     case FocusIn:
     case FocusOut:
-        if (!isTopLevel(hwnd) || ev.xfocus.detail == NotifyPointer || ev.xfocus.detail == NotifyInferior)
+        if (!isTopLevel(hwnd) || ev.xfocus.detail == NotifyPointer)
+            return;
+        // The frame itself holds the focus (a window manager focuses the frame it manages, also
+        // when the focus was on one of its children): keys sent there would reach no widget.
+        if (ev.type == FocusIn && (ev.xfocus.detail == NotifyAncestor || ev.xfocus.detail == NotifyInferior ||
+                                   ev.xfocus.detail == NotifyNonlinear))
+            pushFocus(d, hwnd, 0);
+        if (ev.xfocus.detail == NotifyInferior)
             return;
         pushMessage(ev, WM_ACTIVATE, ev.type == FocusIn ? WA_ACTIVE : WA_INACTIVE, 0);
         return;
     case ClientMessage:
         if (runEventFilters(ev))
             return;
-        if (ev.xclient.message_type == atom("WM_PROTOCOLS") && ev.xclient.format == 32 &&
-            Atom(ev.xclient.data.l[0]) == atom("WM_DELETE_WINDOW")) {
-            if (!inputBlocked(hwnd))
-                pushMessage(ev, WM_CLOSE, 0, 0);
+        if (ev.xclient.message_type == atom("WM_PROTOCOLS") && ev.xclient.format == 32) {
+            const Atom protocol = Atom(ev.xclient.data.l[0]);
+            if (protocol == atom("WM_DELETE_WINDOW")) {
+                if (!inputBlocked(hwnd))
+                    pushMessage(ev, WM_CLOSE, 0, 0);
+            } else if (protocol == atom("WM_TAKE_FOCUS") && isTopLevel(hwnd)) {
+                pushFocus(d, hwnd, static_cast<unsigned long>(ev.xclient.data.l[1]) & 0xFFFFFFFFul);
+            }
         }
         return;
     default:
@@ -414,6 +453,7 @@ void registerWindow(Hwnd hwnd, WindowProc* proc, Hwnd topLevel)
     WindowEntry& e = s_windows[hwnd];
     e.proc = proc;
     e.topLevel = topLevel;
+    e.owner = 0;
     e.enabled = true;
     e.order = s_nextOrder++;
 }
@@ -440,6 +480,32 @@ std::vector<Hwnd> topLevelWindows()
     std::vector<std::pair<std::uint64_t, Hwnd>> ordered;
     for (const auto& [hwnd, e] : s_windows)
         if (e.topLevel == 0)
+            ordered.emplace_back(e.order, hwnd);
+    std::sort(ordered.begin(), ordered.end());
+    std::vector<Hwnd> result;
+    for (const auto& o : ordered)
+        result.push_back(o.second);
+    return result;
+}
+
+void setWindowOwner(Hwnd hwnd, Hwnd owner)
+{
+    auto it = s_windows.find(hwnd);
+    if (it != s_windows.end())
+        it->second.owner = owner;
+}
+
+Hwnd windowOwner(Hwnd hwnd)
+{
+    auto it = s_windows.find(hwnd);
+    return it == s_windows.end() ? 0 : it->second.owner;
+}
+
+std::vector<Hwnd> ownedWindows(Hwnd owner)
+{
+    std::vector<std::pair<std::uint64_t, Hwnd>> ordered;
+    for (const auto& [hwnd, e] : s_windows)
+        if (e.topLevel == 0 && owner != 0 && e.owner == owner)
             ordered.emplace_back(e.order, hwnd);
     std::sort(ordered.begin(), ordered.end());
     std::vector<Hwnd> result;

@@ -20,6 +20,7 @@ using Hwnd = unsigned long;
 constexpr std::uint32_t WM_MOVE = 0x0003;
 constexpr std::uint32_t WM_SIZE = 0x0005;
 constexpr std::uint32_t WM_ACTIVATE = 0x0006;
+constexpr std::uint32_t WM_SETFOCUS = 0x0007;
 constexpr std::uint32_t WM_PAINT = 0x000F;
 constexpr std::uint32_t WM_CLOSE = 0x0010;
 constexpr std::uint32_t WM_QUIT = 0x0012;
@@ -36,6 +37,11 @@ constexpr std::uint32_t WM_USER = 0x0400;
 
 constexpr std::uint32_t WA_INACTIVE = 0;
 constexpr std::uint32_t WA_ACTIVE = 1;
+
+// WM_SETFOCUS: a top-level window has the X focus itself, or the window manager offers it
+// (WM_TAKE_FOCUS, lParam the offer's server time, else 0); the window hands the keyboard on to the
+// part of it that takes keys. The focus of a disabled window goes to the modal window that disabled
+// it instead, with wParam 1.
 
 // One message, or one X input event. X input carries a copy of the event (an XEvent) and message 0.
 // Points and sizes are full-width in x and y: mouse messages the position in the window, WM_MOVE the
@@ -98,6 +104,12 @@ void unregisterWindow(Hwnd hwnd);
 bool isRegisteredWindow(Hwnd hwnd);
 // The program's top-level windows in the order they were registered.
 std::vector<Hwnd> topLevelWindows();
+// The program's own record of which of its windows owns a top-level window (what it wrote as the
+// window's WM_TRANSIENT_FOR). Other clients' windows never appear here, whatever they claim.
+void setWindowOwner(Hwnd hwnd, Hwnd owner);
+Hwnd windowOwner(Hwnd hwnd);
+// The registered top-level windows that `owner` owns, in the order they were registered.
+std::vector<Hwnd> ownedWindows(Hwnd owner);
 void enableWindow(Hwnd hwnd, bool enable);
 bool isWindowEnabled(Hwnd hwnd);
 // The window was given this size by the program, which handles the change itself: the server's

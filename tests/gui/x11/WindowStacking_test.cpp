@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace window_stacking_test {
 
@@ -196,6 +197,80 @@ TEST_F(WindowStackingTest, TheFileChooserStaysAboveItsOwner)
                  [chooser] { pw::postMessage(chooser()->handle(), pw::WM_CLOSE, 0, 0); });
     EXPECT_NE(dialog->showOpenDialog(), FileOpenDialog::Confirmed);
     expectAbove();
+}
+
+// Another client's windows that name the owner as theirs (WM_TRANSIENT_FOR), each of the chain
+// naming the one before: they are not the program's dialogs.
+class ForeignClient
+{
+public:
+    ForeignClient() : d(XOpenDisplay(nullptr)) {}
+    ~ForeignClient()
+    {
+        if (d)
+            XCloseDisplay(d);
+    }
+    std::vector<::Window> chain(::Window owner, int length)
+    {
+        std::vector<::Window> windows;
+        ::Window previous = owner;
+        for (int i = 0; i < length; ++i) {
+            const ::Window w =
+                XCreateSimpleWindow(d, DefaultRootWindow(d), 10 + i % 100, 10, 50, 40, 0, 0, 0);
+            XSetTransientForHint(d, w, previous);
+            XMapWindow(d, w);
+            windows.push_back(w);
+            previous = w;
+        }
+        XSync(d, False);
+        return windows;
+    }
+    ::Display* d;
+};
+
+TEST_F(WindowStackingTest, AnotherClientsWindowNamingTheOwnerIsNeitherRaisedNorFocused)
+{
+    ForeignClient other;
+    ASSERT_TRUE(other.d);
+    const ::Window foreign = other.chain(owner->handle(), 1)[0];
+    XLowerWindow(other.d, foreign);
+    XSync(other.d, False);
+    ASSERT_LT(stackIndex(foreign), stackIndex(owner->handle()));
+
+    // The program brings its window forward (a second start hands over), and the window is moved.
+    owner->activate();
+    XMoveWindow(pw::display(), owner->handle(), 120, 90);
+    const ::Window keys = owner->viewportWin32()->childWindow();
+    ASSERT_TRUE(pumpUntil([&] {
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(pw::display(), &focus, &revert);
+        return focus == keys && owner->position().x == 120;
+    }));
+    EXPECT_LT(stackIndex(foreign), stackIndex(owner->handle()));
+}
+
+TEST_F(WindowStackingTest, AChainOfAThousandForeignWindowsCostsAMoveOfTheOwnerNoRequests)
+{
+    ForeignClient other;
+    ASSERT_TRUE(other.d);
+    other.chain(owner->handle(), 1000);
+    bool moved = false;
+    util::ScopedConnection c(owner->OnMoved.connect([&] { moved = true; }));
+    // Moved by another client, as a person drags it with a window manager's help.
+    XMoveWindow(other.d, owner->handle(), 140, 110);
+    XSync(other.d, False);
+    // The server reported the move before it answers this.
+    ::Display* d = pw::display();
+    XSync(d, False);
+
+    // The program's own requests (its sequence numbers) while it takes the move in: the walk of
+    // every foreign window per level of the chain made a million.
+    const unsigned long before = NextRequest(d);
+    app()->processMessages(0);
+    const unsigned long requests = NextRequest(d) - before;
+    EXPECT_TRUE(moved);
+    EXPECT_LT(requests, 100u);
 }
 
 } // namespace

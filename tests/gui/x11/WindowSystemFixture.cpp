@@ -7,12 +7,20 @@
 #include "platform/x11/X11Display.h"
 
 #include <GL/gl.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <thread>
+
+extern char** environ;
 
 namespace oru::gui::testkit {
 
@@ -82,6 +90,174 @@ std::uint32_t WindowSystemTest::screenPixel(int x, int y)
     const std::uint32_t pixel = std::uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFF;
     XDestroyImage(image);
     return pixel;
+}
+
+namespace {
+
+// The window a property of `w` names, 0 when it names none.
+::Window windowProperty(::Display* d, ::Window w, Atom property)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    ::Window result = 0;
+    if (XGetWindowProperty(d, w, property, 0, 1, False, XA_WINDOW, &type, &format, &items, &after, &data) ==
+            Success &&
+        data) {
+        if (type == XA_WINDOW && format == 32 && items == 1)
+            result = *reinterpret_cast<::Window*>(data);
+        XFree(data);
+    }
+    return result;
+}
+
+int ignoreErrors(::Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+// The check window a window manager put up, which names itself: a stale root property left by a
+// manager that ended names a window that is gone.
+::Window checkWindow(::Display* d)
+{
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    const ::Window w = windowProperty(d, DefaultRootWindow(d), check);
+    if (!w)
+        return 0;
+    XErrorHandler old = XSetErrorHandler(ignoreErrors);
+    const ::Window self = windowProperty(d, w, check);
+    XSync(d, False);
+    XSetErrorHandler(old);
+    return self == w ? w : 0;
+}
+
+} // namespace
+
+bool windowManagerRuns()
+{
+    ::Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return false;
+    const bool runs = checkWindow(d) != 0;
+    XCloseDisplay(d);
+    return runs;
+}
+
+void syncWithWindowManager()
+{
+    ::Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return;
+    if (!checkWindow(d)) {
+        XCloseDisplay(d);
+        return;
+    }
+    const ::Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+    const Atom extents = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = probe;
+    ev.xclient.message_type = XInternAtom(d, "_NET_REQUEST_FRAME_EXTENTS", False);
+    ev.xclient.format = 32;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    XSync(d, False);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (bool answered = false; !answered && std::chrono::steady_clock::now() < deadline;) {
+        int count = 0;
+        Atom* properties = XListProperties(d, probe, &count);
+        for (int i = 0; i < count; ++i)
+            answered |= properties[i] == extents;
+        if (properties)
+            XFree(properties);
+        if (!answered)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    XDestroyWindow(d, probe);
+    XCloseDisplay(d);
+}
+
+WindowManagerRun::WindowManagerRun()
+{
+    ::Display* d = XOpenDisplay(nullptr);
+    if (!d) {
+        _error = "no X display";
+        return;
+    }
+    if (checkWindow(d)) {
+        XCloseDisplay(d);
+        return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // Its chatter about missing themes and menus is no part of the test's output.
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    char program[] = "openbox";
+    char noSession[] = "--sm-disable";
+    char* argv[] = {program, noSession, nullptr};
+    const int failed = posix_spawnp(&_pid, program, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed) {
+        _pid = -1;
+        _error = "openbox cannot be started (scripts/install-deps.sh installs it)";
+        XCloseDisplay(d);
+        return;
+    }
+    // A busy machine may take long to start it; it has announced itself once its check window is up.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!checkWindow(d)) {
+        int status = 0;
+        if (::waitpid(_pid, &status, WNOHANG) == _pid) {
+            _pid = -1;
+            _error = "openbox ended at once";
+            break;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            _error = "openbox did not take over the screen";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    XCloseDisplay(d);
+    if (!_error.empty())
+        stop();
+}
+
+WindowManagerRun::~WindowManagerRun()
+{
+    stop();
+}
+
+void WindowManagerRun::stop()
+{
+    if (_pid <= 0)
+        return;
+    ::kill(_pid, SIGTERM);
+    int status = 0;
+    ::waitpid(_pid, &status, 0);
+    _pid = -1;
+    // The server is the test's: the next test finds it without a manager, also in the root's record.
+    if (::Display* d = XOpenDisplay(nullptr)) {
+        XDeleteProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False));
+        XSync(d, False);
+        XCloseDisplay(d);
+    }
+}
+
+void WindowManagerParam::startWindowManagerIfAsked()
+{
+    if (!GetParam())
+        return;
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        GTEST_SKIP() << "no X display";
+    _wm = std::make_unique<WindowManagerRun>();
+    if (!_wm->error().empty()) {
+        const std::string why = _wm->error();
+        _wm.reset();
+        GTEST_SKIP() << why;
+    }
 }
 
 } // namespace oru::gui::testkit

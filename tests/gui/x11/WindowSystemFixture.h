@@ -12,7 +12,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <sys/types.h>
 
 namespace oru::gui::testkit {
 
@@ -35,6 +37,67 @@ protected:
 
 private:
     ApplicationWin32* _app = nullptr;
+};
+
+// A window manager on the test's X server while the object lives: openbox, started when the server
+// has none (a private server per test program, see scripts/own-x-server.sh). People run the editor
+// under one, which reparents the frames and owns the focus.
+class WindowManagerRun
+{
+public:
+    WindowManagerRun();
+    ~WindowManagerRun();
+    WindowManagerRun(const WindowManagerRun&) = delete;
+    WindowManagerRun& operator=(const WindowManagerRun&) = delete;
+
+    // Empty when a window manager runs; else why none does.
+    const std::string& error() const { return _error; }
+    void stop();
+
+private:
+    pid_t _pid = -1;
+    std::string _error;
+};
+
+// Whether a window manager has announced itself on the display (EWMH check window).
+bool windowManagerRuns();
+// Returns once the window manager has handled the input that reached the server before (a click's
+// focus change included): it answers a frame-extents request in order. At once without one.
+void syncWithWindowManager();
+
+// The test runs twice: on the bare X server and under a window manager.
+class WindowManagerParam : public ::testing::WithParamInterface<bool>
+{
+public:
+    static std::string name(const ::testing::TestParamInfo<bool>& info)
+    {
+        return info.param ? "UnderAWindowManager" : "WithoutAWindowManager";
+    }
+
+protected:
+    // Starts the window manager for the test's run under one; the test skips when none can run.
+    void startWindowManagerIfAsked();
+    void stopWindowManager() { _wm.reset(); }
+
+private:
+    std::unique_ptr<WindowManagerRun> _wm;
+};
+
+class WindowSystemWmTest : public WindowSystemTest, public WindowManagerParam
+{
+protected:
+    void SetUp() override
+    {
+        startWindowManagerIfAsked();
+        if (IsSkipped())
+            return;
+        WindowSystemTest::SetUp();
+    }
+    void TearDown() override
+    {
+        WindowSystemTest::TearDown();
+        stopWindowManager();
+    }
 };
 
 } // namespace oru::gui::testkit

@@ -20,6 +20,7 @@ constexpr double SectionHeaderHeight = 24;
 constexpr double PageWidth = 300;
 // The panel keeps its width and takes its hinted height.
 constexpr std::int32_t CollapsesVertically = 2;
+constexpr int kKeyEscape = 27;
 
 } // namespace
 
@@ -126,8 +127,14 @@ void OptionsDialog::setUpWindow()
         return;
     _window->setTitle(i18n::translate(FastString("Settings")));
     _window->setSize(math::Vec2i(500, 440), true);
-    if (gui::GenericViewport* viewport = _window->viewport())
+    if (gui::GenericViewport* viewport = _window->viewport()) {
         viewport->rootWidget()->addChild(_frame.get());
+        // Escape is CANCEL, wherever the focus is, unless the focused control uses the key itself.
+        _connections.emplace_back(viewport->keyPressed.connect([this](const gui::KeyEvent& e) {
+            if (e.key == kKeyEscape && e.modifiers == 0)
+                finish(Cancel);
+        }));
+    }
     _connections.emplace_back(_window->OnClose.connect([this] { finish(Cancel); }));
 }
 

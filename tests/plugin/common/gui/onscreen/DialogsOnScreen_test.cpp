@@ -18,9 +18,23 @@ namespace {
 
 using testing::Capture;
 
-class DialogsOnScreen : public testing::OnScreenTest
+// Each test runs on the bare X server and under a window manager.
+class DialogsOnScreen : public testing::OnScreenTest, public gui::testkit::WindowManagerParam
 {
 protected:
+    void SetUp() override
+    {
+        startWindowManagerIfAsked();
+        if (IsSkipped())
+            return;
+        testing::OnScreenTest::SetUp();
+    }
+    void TearDown() override
+    {
+        testing::OnScreenTest::TearDown();
+        stopWindowManager();
+    }
+
     MessageDialog::WindowFactory factory()
     {
         return [this](unsigned flags) {
@@ -57,7 +71,7 @@ W* findIn(gui::Widget* w)
     return nullptr;
 }
 
-TEST_F(DialogsOnScreen, EachKindIsDrawnAndAnswersRealKeys)
+TEST_P(DialogsOnScreen, EachKindIsDrawnAndAnswersRealKeys)
 {
     struct Case
     {
@@ -97,7 +111,7 @@ TEST_F(DialogsOnScreen, EachKindIsDrawnAndAnswersRealKeys)
     }
 }
 
-TEST_F(DialogsOnScreen, LongTextWrapsAndTheWindowGrowsDownwards)
+TEST_P(DialogsOnScreen, LongTextWrapsAndTheWindowGrowsDownwards)
 {
     const char* text = "The preset library could not be read because the folder that holds it is not "
                        "writable. Check the permissions of the folder and start the program again; "
@@ -122,7 +136,7 @@ TEST_F(DialogsOnScreen, LongTextWrapsAndTheWindowGrowsDownwards)
     testing::saveScreenshot(picture, "message_dialog_long_text");
 }
 
-TEST_F(DialogsOnScreen, GetTextTakesTypedTextFromRealKeys)
+TEST_P(DialogsOnScreen, GetTextTakesTypedTextFromRealKeys)
 {
     text::FastString name;
     Capture picture;
@@ -161,7 +175,7 @@ TEST_F(DialogsOnScreen, GetTextTakesTypedTextFromRealKeys)
 
 // Typing right after the name dialog opens, before any click, lands in its field: the dialog takes
 // the keyboard from the window that had it, which keeps getting nothing while the dialog is up.
-TEST_F(DialogsOnScreen, TheNameFieldHasTheKeyboardAsSoonAsTheDialogOpens)
+TEST_P(DialogsOnScreen, TheNameFieldHasTheKeyboardAsSoonAsTheDialogOpens)
 {
     gui::WindowWin32* editor = static_cast<gui::WindowWin32*>(app()->createWindow(
         gui::WindowCaption | gui::WindowResizable | gui::WindowForceGpu, nullptr));
@@ -176,12 +190,22 @@ TEST_F(DialogsOnScreen, TheNameFieldHasTheKeyboardAsSoonAsTheDialogOpens)
     int step = 0;
     MessageDialog::WindowFactory f = [&](unsigned flags) {
         window = static_cast<gui::WindowWin32*>(app()->createWindow(int(flags), editor));
-        whileModal(window, [&] {
-            if (!isMapped(window))
+        const auto opened = std::chrono::steady_clock::now();
+        whileModal(window, [&, opened] {
+            ::Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(d, &focus, &revert);
+            // Typed once the dialog has the keyboard, with no click: it takes it when it opens.
+            // A dialog that never takes it gets the keys all the same after a while, and fails.
+            const bool waited = std::chrono::steady_clock::now() - opened > std::chrono::seconds(30);
+            if (step == 0 && !waited &&
+                (!isMapped(window) || focus != window->viewportWin32()->childWindow()))
                 return false;
             switch (step++) {
             case 0:
-                // Only the keys, as a person types them: no focus is set for them.
+                // Only the keys, as a person types them: no focus is set for them, and the pointer
+                // is elsewhere (keys go to the window under it when that lies in the focus window).
+                XTestFakeMotionEvent(d, -1, 0, 0, CurrentTime);
                 for (KeySym k : {XK_d, XK_u, XK_s, XK_k}) {
                     XTestFakeKeyEvent(d, XKeysymToKeycode(d, k), True, CurrentTime);
                     XTestFakeKeyEvent(d, XKeysymToKeycode(d, k), False, CurrentTime);
@@ -193,6 +217,10 @@ TEST_F(DialogsOnScreen, TheNameFieldHasTheKeyboardAsSoonAsTheDialogOpens)
                 return false;
             case 3:
                 picture = testing::captureWindow(window->viewportWin32()->childWindow());
+                // The whole screen under a window manager: its frame, the stacking, the focus ring.
+                if (GetParam())
+                    testing::saveScreenshot(testing::captureWindow(DefaultRootWindow(d)),
+                                            "message_dialog_input_typed_under_wm");
                 XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Return), True, CurrentTime);
                 XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Return), False, CurrentTime);
                 XSync(d, False);
@@ -210,6 +238,43 @@ TEST_F(DialogsOnScreen, TheNameFieldHasTheKeyboardAsSoonAsTheDialogOpens)
     EXPECT_LT(int(picture.at(5, 5) & 255), 80);
     delete editor;
 }
+
+// An error box answers Return typed once it shows, with no click and the pointer elsewhere.
+TEST_P(DialogsOnScreen, AnErrorBoxAnswersReturnTypedWithoutAClick)
+{
+    Display* d = platform::x11::display();
+    bool typed = false;
+    std::unique_ptr<MessageDialog> box(
+        MessageDialog::create(factory(), "Error", "The image could not be saved.", 0));
+    const auto opened = std::chrono::steady_clock::now();
+    whileModal(window, [&, opened] {
+        const auto waited = std::chrono::steady_clock::now() - opened;
+        // A box that never took the key is closed for the check below.
+        if (waited > std::chrono::seconds(60)) {
+            sendCloseRequest(window);
+            return true;
+        }
+        if (typed)
+            return false;
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(d, &focus, &revert);
+        if (waited < std::chrono::seconds(30) &&
+            (!isMapped(window) || focus != window->viewportWin32()->childWindow()))
+            return false;
+        XTestFakeMotionEvent(d, -1, 0, 0, CurrentTime);
+        XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Return), True, CurrentTime);
+        XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Return), False, CurrentTime);
+        XSync(d, False);
+        typed = true;
+        return false;
+    });
+    EXPECT_EQ(box->exec(), 1);
+    box.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(, DialogsOnScreen, ::testing::Values(false, true),
+                         gui::testkit::WindowManagerParam::name);
 
 } // namespace
 } // namespace dialogs_on_screen_test

@@ -7,16 +7,17 @@
 #include "gui/Application.h"
 #include "gui/Pusher.h"
 #include "gui/SnapPanel.h"
+#include "gui/testkit/onscreen/ScreenCapture.h"
 #include "gui/x11/ApplicationWin32.h"
 #include "gui/x11/GenericViewportWin32.h"
-#include "gui/testkit/onscreen/ScreenCapture.h"
+#include "gui/x11/WindowSystemFixture.h"
 #include "gui/x11/WindowWin32.h"
 #include "platform/x11/X11Display.h"
+#include "plugin/common/gui/PluginTwirlerButton.h"
 #include "plugin/common/gui/optionsdialog/OptionsDialog.h"
 #include "plugin/common/gui/optionsdialog/OptionsDialogPage.h"
 #include "plugin/common/gui/optionsdialog/OptionsDialogPageFactory.h"
 #include "plugin/common/gui/optionsdialog/OptionsFrame.h"
-#include "plugin/common/gui/PluginTwirlerButton.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -27,11 +28,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <set>
 #include <thread>
 #include <vector>
@@ -56,11 +59,15 @@ std::size_t colours(const Capture& shot, int x0, int y0, int x1, int y1)
     return seen.size();
 }
 
-class OptionsDialogOnScreen : public ::testing::Test
+// Each test runs on the bare X server and under a window manager.
+class OptionsDialogOnScreen : public ::testing::Test, public gui::testkit::WindowManagerParam
 {
 protected:
     void SetUp() override
     {
+        startWindowManagerIfAsked();
+        if (IsSkipped())
+            return;
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display || !pw::display())
             GTEST_SKIP() << "no X display";
@@ -78,12 +85,13 @@ protected:
     }
     void TearDown() override
     {
-        if (!app)
-            return;
-        app->shutdown();
-        gui::destroyApplication();
-        std::error_code ignored;
-        std::filesystem::remove_all(languages, ignored);
+        if (app) {
+            app->shutdown();
+            gui::destroyApplication();
+            std::error_code ignored;
+            std::filesystem::remove_all(languages, ignored);
+        }
+        stopWindowManager();
     }
 
     gui::ApplicationWin32* app = nullptr;
@@ -99,9 +107,9 @@ bool screenCentre(gui::WindowWin32* window, gui::Widget* w, int& x, int& y)
                                  DefaultRootWindow(pw::display()), int(local.x), int(local.y), &x, &y, &child);
 }
 
-TEST_F(OptionsDialogOnScreen, EachSectionOpensByClickAndOkStores)
+OptionsDialogContext contextFor(const util::SharedPtr<Configuration>& configuration,
+                                const std::string& languages)
 {
-    util::SharedPtr<Configuration> configuration(new Configuration());
     OptionsDialogContext context;
     context.configuration = configuration;
     context.productName = "Tonvale 2";
@@ -117,7 +125,13 @@ TEST_F(OptionsDialogOnScreen, EachSectionOpensByClickAndOkStores)
         return std::vector<FastString>{"Mesa", "llvmpipe (LLVM 15.0.6, 256 bits)", "4.5 (Compatibility Profile) Mesa 22.3.6"};
     };
     context.systemMemory = [] { return std::uint64_t(24) << 30; };
-    OptionsDialogPageFactory factory(context);
+    return context;
+}
+
+TEST_P(OptionsDialogOnScreen, EachSectionOpensByClickAndOkStores)
+{
+    util::SharedPtr<Configuration> configuration(new Configuration());
+    OptionsDialogPageFactory factory(contextFor(configuration, languages));
     util::SharedPtr<OptionsDialog> dialog = OptionsDialog::create(
         nullptr, &factory, [this](int flags, gui::Window* parent) { return app->createWindow(flags, parent); },
         false);
@@ -206,6 +220,103 @@ TEST_F(OptionsDialogOnScreen, EachSectionOpensByClickAndOkStores)
     }
     dialog.reset();
 }
+
+// Escape is CANCEL: nothing is stored. A click on the editor that the dialog disables (a window
+// manager focuses the window clicked) leaves the keys with the dialog.
+TEST_P(OptionsDialogOnScreen, EscapeCancelsAlsoAfterAClickOnTheEditor)
+{
+    std::unique_ptr<gui::WindowWin32> editorWindow(static_cast<gui::WindowWin32*>(
+        app->createWindow(gui::WindowCaption | gui::WindowResizable | gui::WindowForceGpu, nullptr)));
+    gui::WindowWin32* editor = editorWindow.get();
+    editor->setSize(math::Vec2i(900, 700), true);
+    editor->show();
+    editor->activate();
+    auto focus = [] {
+        ::Window w = 0;
+        int revert = 0;
+        XGetInputFocus(pw::display(), &w, &revert);
+        return w;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool editorHasKeys = false;
+    while (!(editorHasKeys = focus() == editor->viewportWin32()->childWindow()) &&
+           std::chrono::steady_clock::now() < deadline) {
+        app->processMessages(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(editorHasKeys) << "the editor never got the keyboard";
+
+    util::SharedPtr<Configuration> configuration(new Configuration());
+    OptionsDialogPageFactory factory(contextFor(configuration, languages));
+    util::SharedPtr<OptionsDialog> dialog = OptionsDialog::create(
+        editor, &factory, [this](int flags, gui::Window* parent) { return app->createWindow(flags, parent); },
+        false);
+    auto* window = dynamic_cast<gui::WindowWin32*>(dialog->window());
+    ASSERT_NE(window, nullptr);
+    const ::Window keys = window->viewportWin32()->childWindow();
+    const ::Window editorFrame = editor->handle();
+
+    std::atomic<bool> focused{false}, back{false}, done{false};
+    std::thread driver([&] {
+        ::Display* input = XOpenDisplay(nullptr);
+        auto inputFocus = [input] {
+            ::Window w = 0;
+            int revert = 0;
+            XGetInputFocus(input, &w, &revert);
+            return w;
+        };
+        auto waitFor = [](const std::function<bool()>& condition) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (std::chrono::steady_clock::now() < until) {
+                if (condition())
+                    return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            return false;
+        };
+        auto press = [input](KeySym k) {
+            XTestFakeKeyEvent(input, XKeysymToKeycode(input, k), True, CurrentTime);
+            XTestFakeKeyEvent(input, XKeysymToKeycode(input, k), False, CurrentTime);
+            XSync(input, False);
+        };
+        focused = waitFor([&] { return inputFocus() == keys; });
+        if (focused) {
+            // The editor's corner, clear of the dialog centred on it.
+            int x = 0, y = 0;
+            ::Window child = 0;
+            XTranslateCoordinates(input, editorFrame, DefaultRootWindow(input), 20, 20, &x, &y, &child);
+            XTestFakeMotionEvent(input, -1, x, y, CurrentTime);
+            XTestFakeButtonEvent(input, 1, True, CurrentTime);
+            XTestFakeButtonEvent(input, 1, False, CurrentTime);
+            XSync(input, False);
+            gui::testkit::syncWithWindowManager();
+            back = waitFor([&] { return inputFocus() == keys; });
+            if (GetParam())
+                gui::callOnMainThreadAndWait([&] {
+                    gui::testkit::saveScreenshot(
+                        gui::testkit::captureWindow(DefaultRootWindow(pw::display())),
+                        "options_dialog_after_editor_click_under_wm");
+                });
+            press(XK_Escape);
+        }
+        // Never leave the modal loop hanging when the key went astray.
+        if (!waitFor([&] { return done.load(); }))
+            gui::callOnMainThread([&] { dialog->finish(OptionsDialog::Ok); });
+        XCloseDisplay(input);
+    });
+    const int result = dialog->exec();
+    done = true;
+    driver.join();
+
+    EXPECT_TRUE(focused) << "the dialog never got the keyboard";
+    EXPECT_TRUE(back) << "the keyboard stayed with the disabled editor";
+    EXPECT_EQ(result, OptionsDialog::Cancel);
+    EXPECT_FALSE(configuration->hasKey("GPU settings", "gpu")) << "CANCEL stores nothing";
+    dialog.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(, OptionsDialogOnScreen, ::testing::Values(false, true),
+                         gui::testkit::WindowManagerParam::name);
 
 } // namespace
 } // namespace options_dialog_on_screen_test

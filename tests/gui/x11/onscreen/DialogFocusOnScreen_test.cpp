@@ -1,0 +1,251 @@
+// Who gets the keys while a dialog is up, on the bare X server and under a window manager (which
+// focuses the frames it manages and the window clicked): a person types into a dialog as soon as it
+// shows, without clicking it first, and a click on the editor it disables leaves the keys with it.
+// Keys come from XTest with no focus set by the test; a second thread drives them while the GUI
+// thread runs the dialog's modal loop.
+
+#include "BuildPaths.h"
+#include "gui/FileOpenDialog.h"
+#include "gui/LineEdit.h"
+#include "gui/testkit/onscreen/ScreenCapture.h"
+#include "gui/x11/FileChooserX11.h"
+#include "gui/x11/MessageBoxX11.h"
+#include "gui/x11/WindowSystemFixture.h"
+#include "platform/x11/Messages.h"
+#include "platform/x11/X11Display.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace dialog_focus_on_screen_test {
+
+using namespace oru;
+using namespace oru::gui;
+namespace pw = oru::platform::x11;
+
+namespace {
+
+template <class T> T onGuiThread(const std::function<T()>& f)
+{
+    T out{};
+    callOnMainThreadAndWait([&] { out = f(); });
+    return out;
+}
+
+// The test thread's own connection: what the server says, and keys as a person types them.
+class Driver
+{
+public:
+    Driver() : _d(XOpenDisplay(nullptr)) {}
+    ~Driver()
+    {
+        if (_d)
+            XCloseDisplay(_d);
+    }
+
+    ::Window focus()
+    {
+        ::Window w = 0;
+        int revert = 0;
+        XGetInputFocus(_d, &w, &revert);
+        return w;
+    }
+    // Polls the server state; generous, for a busy machine.
+    bool waitFor(const std::function<bool()>& condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    void key(KeySym s)
+    {
+        XTestFakeKeyEvent(_d, XKeysymToKeycode(_d, s), True, CurrentTime);
+        XTestFakeKeyEvent(_d, XKeysymToKeycode(_d, s), False, CurrentTime);
+        XSync(_d, False);
+    }
+    void movePointerAway()
+    {
+        XTestFakeMotionEvent(_d, -1, 0, 0, CurrentTime);
+        XSync(_d, False);
+    }
+    void click(int x, int y)
+    {
+        XTestFakeMotionEvent(_d, -1, x, y, CurrentTime);
+        XTestFakeButtonEvent(_d, 1, True, CurrentTime);
+        XTestFakeButtonEvent(_d, 1, False, CurrentTime);
+        XSync(_d, False);
+    }
+    // A click at a point of a window.
+    void clickIn(::Window w, int x, int y)
+    {
+        int rx = 0, ry = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(_d, w, DefaultRootWindow(_d), x, y, &rx, &ry, &child);
+        click(rx, ry);
+    }
+    void syncWithWindowManager() { testkit::syncWithWindowManager(); }
+
+private:
+    ::Display* _d;
+};
+
+class DialogFocusOnScreen : public testkit::WindowSystemWmTest
+{
+protected:
+    void SetUp() override
+    {
+        testkit::WindowSystemWmTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // The product's style, for the pictures.
+        app()->setResourceFolder(ORU_BUILT_STYLE_DIR);
+        editor = createWindow();
+        editor->show();
+        editor->activate();
+        const ::Window editorKeys = editor->viewportWin32()->childWindow();
+        ASSERT_TRUE(pumpUntil([&] {
+            ::Window w = 0;
+            int revert = 0;
+            XGetInputFocus(pw::display(), &w, &revert);
+            return w == editorKeys;
+        })) << "the editor never got the keyboard";
+    }
+    void TearDown() override
+    {
+        if (driver.joinable())
+            driver.join();
+        delete editor;
+        testkit::WindowSystemWmTest::TearDown();
+    }
+
+    // The window that takes the keys of the message box on top, 0 while none is up.
+    static ::Window messageBoxWindow()
+    {
+        return onGuiThread<::Window>([] {
+            const std::vector<pw::Hwnd> windows = pw::topLevelWindows();
+            return windows.size() > 1 ? ::Window(windows.back()) : ::Window(0);
+        });
+    }
+    static ::Window chooserKeys()
+    {
+        return onGuiThread<::Window>([] {
+            FileChooserDialog* c = FileChooserDialog::current();
+            auto* w = c ? dynamic_cast<WindowWin32*>(c->window()) : nullptr;
+            return w ? ::Window(w->viewportWin32()->childWindow()) : ::Window(0);
+        });
+    }
+    // The whole screen for a person to look at (ORU_SCREENSHOT_DIR), under a window manager: its
+    // frames and stacking show there.
+    void shootScreen(const std::string& name)
+    {
+        if (!GetParam())
+            return;
+        onGuiThread<bool>([&] {
+            testkit::saveScreenshot(testkit::captureWindow(DefaultRootWindow(pw::display())), name);
+            return true;
+        });
+    }
+    // Ends whatever modal window is up, so that a failed check does not leave the test hanging.
+    static void closeTopWindow()
+    {
+        onGuiThread<bool>([] {
+            pw::postMessage(pw::topLevelWindows().back(), pw::WM_CLOSE, 0, 0);
+            return true;
+        });
+    }
+
+    WindowWin32* editor = nullptr;
+    std::thread driver;
+};
+
+TEST_P(DialogFocusOnScreen, TheSaveDialogsNameFieldTakesKeysTypedBeforeAnyClick)
+{
+    std::unique_ptr<FileOpenDialog> dialog(app()->fileDialog(editor, "Save"));
+    dialog->_filters = {{"JPEG (*.JPG, *.JPEG)", "JPG;JPEG"}};
+    char folder[] = "/tmp/oru_dialog_focus_XXXXXX";
+    ASSERT_TRUE(::mkdtemp(folder));
+    dialog->setInitialPath(text::FastString(std::string(folder) + "/untitled.jpg"));
+    std::atomic<bool> focused{false}, typed{false}, closed{false};
+    driver = std::thread([&] {
+        Driver in;
+        focused = in.waitFor([&] { return chooserKeys() != 0 && in.focus() == chooserKeys(); });
+        if (focused) {
+            // Keys go to the window under the pointer when that lies in the focus window: away.
+            in.movePointerAway();
+            for (KeySym k : {XK_d, XK_u, XK_s, XK_k})
+                in.key(k);
+            typed = in.waitFor([] {
+                return onGuiThread<bool>([] {
+                    const std::string name = FileChooserDialog::current()->nameEdit()->text().toStdString();
+                    return name.find("dusk") != std::string::npos;
+                });
+            });
+            shootScreen("dialog_focus_save_under_wm");
+            in.key(XK_Escape);
+        }
+        // Escape closed it, or the checks failed and it is closed for them.
+        if (!in.waitFor([&] { return closed.load(); }))
+            closeTopWindow();
+    });
+    dialog->showSaveDialog();
+    closed = true;
+    driver.join();
+    EXPECT_TRUE(focused) << "the name field never got the keyboard";
+    EXPECT_TRUE(typed);
+    EXPECT_TRUE(dialog->_fileNames.empty()) << "Escape cancels";
+    ::rmdir(folder);
+}
+
+// A window manager focuses the window clicked; the editor, disabled under the box, hands the keys
+// back to the box, where Return answers it.
+TEST_P(DialogFocusOnScreen, AClickOnTheDisabledEditorLeavesTheKeysWithTheMessageBox)
+{
+    const ::Window editorFrame = editor->handle();
+    std::atomic<bool> focused{false}, back{false};
+    driver = std::thread([&] {
+        Driver in;
+        const bool up = in.waitFor([&] { return messageBoxWindow() != 0; });
+        focused = up && in.waitFor([&] { return in.focus() == messageBoxWindow(); });
+        if (!focused) {
+            closeTopWindow();
+            return;
+        }
+        // The editor's corner, clear of the box centred on it.
+        in.clickIn(editorFrame, 20, 20);
+        in.syncWithWindowManager();
+        back = in.waitFor([&] { return in.focus() == messageBoxWindow(); });
+        if (!back) {
+            closeTopWindow();
+            return;
+        }
+        shootScreen("dialog_focus_message_box_under_wm");
+        in.key(XK_Return);
+    });
+    EXPECT_EQ(app()->messageBox(MbIconError, MbOkCancel, "Tonvale", "The preset cannot be imported.", editor),
+              MbAnswerOk);
+    driver.join();
+    EXPECT_TRUE(focused);
+    EXPECT_TRUE(back) << "the keyboard stayed with the disabled editor";
+}
+
+INSTANTIATE_TEST_SUITE_P(, DialogFocusOnScreen, ::testing::Values(false, true),
+                         testkit::WindowManagerParam::name);
+
+} // namespace
+} // namespace dialog_focus_on_screen_test
