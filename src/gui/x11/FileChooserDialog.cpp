@@ -85,7 +85,30 @@ template <class W, class... A> W* FileChooserDialog::make(A&&... args)
 
 void FileChooserDialog::build()
 {
+    // The order of making is the order of the panel's children, and so of the focus.
     const bool folderMode = _request.mode == FileOpenDialog::FOD_FOLDER;
+    buildTopRow(folderMode);
+    buildLists(folderMode);
+    buildNameRows(folderMode);
+    for (const DialogControl& c : _request.controls)
+        buildControl(c);
+    buildButtons(folderMode);
+    connectLists();
+    connectFields();
+    showFirstContents();
+}
+
+Label* FileChooserDialog::makeLabel(const FastString& caption, const char* colorName, const char* font)
+{
+    auto* l = make<Label>(FastString(font), ColorRGBAf(0.86f, 0.86f, 0.86f, 1.0f), 13);
+    l->setAutoSize(false);
+    l->setTextColorName(colorName);
+    l->setCaption(caption);
+    return l;
+}
+
+void FileChooserDialog::buildTopRow(bool folderMode)
+{
     _window->setTitle(_request.save ? i18n::translate("Save as")
                       : folderMode  ? i18n::translate("Choose a folder")
                                     : i18n::translate("Open"));
@@ -95,31 +118,26 @@ void FileChooserDialog::build()
     _panel->setStyleName("ChooserPanel");
     _window->viewport()->rootWidget()->addChild(_panel);
 
-    const ColorRGBAf text(0.86f, 0.86f, 0.86f, 1.0f);
-    auto label = [&](const FastString& caption, const char* colorName, const char* font) {
-        auto* l = make<Label>(FastString(font), text, 13);
-        l->setAutoSize(false);
-        l->setTextColorName(colorName);
-        l->setCaption(caption);
-        return l;
-    };
-
     _up = make<Button>(i18n::translate("Up"));
     _up->setAutoSize(false);
-    _path = label(_model.folder(), "Text", "Bold");
+    _path = makeLabel(_model.folder(), "Text", "Bold");
     if (_request.allowNewFolder) {
         _newFolder = make<Button>(i18n::translate("New folder"));
         _newFolder->setAutoSize(false);
         // A row of its own under the path line while a name is typed; the path stays in sight.
-        _newFolderLabel = label(i18n::translate("New folder's name:"), "Text", "Default");
+        _newFolderLabel = makeLabel(i18n::translate("New folder's name:"), "Text", "Default");
         _newFolderLabel->hide();
         _newFolderName = make<LineEdit>(FastString("LineEdit"));
         _newFolderName->setAutoSize(false);
         _newFolderName->hide();
     }
-    _placesCaption = label(i18n::translate("Places"), "TextDim", "Default");
-    _foldersCaption = label(i18n::translate("Folders"), "TextDim", "Default");
-    _filesCaption = label(i18n::translate("Files"), "TextDim", "Default");
+}
+
+void FileChooserDialog::buildLists(bool folderMode)
+{
+    _placesCaption = makeLabel(i18n::translate("Places"), "TextDim", "Default");
+    _foldersCaption = makeLabel(i18n::translate("Folders"), "TextDim", "Default");
+    _filesCaption = makeLabel(i18n::translate("Files"), "TextDim", "Default");
     _places = make<ListCtrl>(true, FastString("ListCtrl"), FastString("ToolbarButton"));
     _folderList = make<ChooserList>();
     _fileList = make<ChooserList>();
@@ -129,83 +147,91 @@ void FileChooserDialog::build()
         _filesCaption->hide();
         _fileList->hide();
     }
+}
 
-    _nameLabel = label(folderMode ? i18n::translate("Folder:") : i18n::translate("Name:"), "Text", "Default");
+void FileChooserDialog::buildNameRows(bool folderMode)
+{
+    _nameLabel = makeLabel(folderMode ? i18n::translate("Folder:") : i18n::translate("Name:"), "Text", "Default");
     _name = make<LineEdit>(FastString("LineEdit"));
     _name->setAutoSize(false);
     if (!_request.initialName.empty())
         _name->setText(_request.initialName);
     if (!folderMode && !_request.filters.empty()) {
-        _typeLabel = label(i18n::translate("Type:"), "Text", "Default");
+        _typeLabel = makeLabel(i18n::translate("Type:"), "Text", "Default");
         _type = make<ComboBox>(false, FastString("ComboBox"));
         _type->setAutoSize(false);
         for (const FileFilter& f : _request.filters)
             _type->addEntry(f.description);
         _type->setCurrentIndex(0);
     }
-    for (const DialogControl& c : _request.controls) {
-        Label* l = label(c.type == DialogControl::CheckBox ? FastString() : c.label, "Text", "Default");
-        Widget* w = nullptr;
-        switch (c.type) {
-        case DialogControl::ComboBox: {
-            auto* box = make<ComboBox>(false, FastString("ComboBox"));
-            for (const FastString& item : c.items)
-                box->addEntry(item);
-            // As the desktop's dialogs do: the first entry is chosen at first.
-            if (!c.items.empty())
-                box->setCurrentIndex(0);
-            w = box;
-            break;
-        }
-        case DialogControl::Slider: {
-            auto* slider = make<Slider>(FastString("Slider"), FastString("SliderThumb"));
-            slider->setRange(0, double(std::max<std::size_t>(c.items.size(), 1) - 1));
-            slider->setIntegerMode(true);
-            slider->setValue(
-                double(std::clamp(c.value, 0, int(std::max<std::size_t>(c.items.size(), 1) - 1))), false);
-            w = slider;
-            break;
-        }
-        case DialogControl::EditField: {
-            auto* edit = make<LineEdit>(FastString("LineEdit"));
-            edit->setText(c.text);
-            edit->returnPressed.connect([this] { accept(); });
-            w = edit;
-            break;
-        }
-        case DialogControl::CheckBox: {
-            auto* box = make<Checkbox>(c.label, FastString("Checkbox"), FastString("Checkbox"), false);
-            box->setChecked(c.checked, false);
-            w = box;
-            break;
-        }
-        default:
-            ORU_LOG(debug::LogDebug, "Adding Control to Dialog Without any type");
-            w = make<Widget>(false, false);
-            break;
-        }
-        w->setAutoSize(false);
-        _controlLabels.push_back(l);
-        _controlWidgets.push_back(w);
+}
+
+void FileChooserDialog::buildControl(const DialogControl& c)
+{
+    Label* l = makeLabel(c.type == DialogControl::CheckBox ? FastString() : c.label, "Text", "Default");
+    Widget* w = nullptr;
+    switch (c.type) {
+    case DialogControl::ComboBox: {
+        auto* box = make<ComboBox>(false, FastString("ComboBox"));
+        for (const FastString& item : c.items)
+            box->addEntry(item);
+        // As the desktop's dialogs do: the first entry is chosen at first.
+        if (!c.items.empty())
+            box->setCurrentIndex(0);
+        w = box;
+        break;
     }
-    _message = label(FastString(), "Accent", "Default");
+    case DialogControl::Slider: {
+        auto* slider = make<Slider>(FastString("Slider"), FastString("SliderThumb"));
+        slider->setRange(0, double(std::max<std::size_t>(c.items.size(), 1) - 1));
+        slider->setIntegerMode(true);
+        slider->setValue(double(std::clamp(c.value, 0, int(std::max<std::size_t>(c.items.size(), 1) - 1))),
+                         false);
+        w = slider;
+        break;
+    }
+    case DialogControl::EditField: {
+        auto* edit = make<LineEdit>(FastString("LineEdit"));
+        edit->setText(c.text);
+        edit->returnPressed.connect([this] { accept(); });
+        w = edit;
+        break;
+    }
+    case DialogControl::CheckBox: {
+        auto* box = make<Checkbox>(c.label, FastString("Checkbox"), FastString("Checkbox"), false);
+        box->setChecked(c.checked, false);
+        w = box;
+        break;
+    }
+    default:
+        ORU_LOG(debug::LogDebug, "Adding Control to Dialog Without any type");
+        w = make<Widget>(false, false);
+        break;
+    }
+    w->setAutoSize(false);
+    _controlLabels.push_back(l);
+    _controlWidgets.push_back(w);
+}
+
+void FileChooserDialog::buildButtons(bool folderMode)
+{
+    _message = makeLabel(FastString(), "Accent", "Default");
     _ok = make<Button>(_request.save ? i18n::translate("Save")
                        : folderMode  ? i18n::translate("Choose")
                                      : i18n::translate("Open"));
     _cancel = make<Button>(i18n::translate("Cancel"));
     _ok->setAutoSize(false);
     _cancel->setAutoSize(false);
+}
 
+void FileChooserDialog::connectLists()
+{
     _up->OnClick.connect([this](const int&) {
         if (_model.goUp(false)) {
             refreshLists();
             startReading();
         }
     });
-    _ok->OnClick.connect([this](const int&) { accept(); });
-    _cancel->OnClick.connect([this](const int&) { _window->endModal(FileOpenDialog::Cancelled); });
-    _name->returnPressed.connect([this] { accept(); });
-    _name->escapePressed.connect([this] { _window->endModal(FileOpenDialog::Cancelled); });
     _folderList->OnItemActivated.connect([this](const ListItem& item) {
         // The folder's own bytes: the row shows them made readable.
         const auto i = std::size_t(reinterpret_cast<std::uintptr_t>(item.userData));
@@ -234,11 +260,6 @@ void FileChooserDialog::build()
         showFileSelection();
     });
     _fileList->pane()->setPressFilter([this](const MouseButtonEvent& e) { return filePressed(e); });
-    if (_newFolder) {
-        _newFolder->OnClick.connect([this](const int&) { startNewFolder(); });
-        _newFolderName->returnPressed.connect([this] { createNewFolder(); });
-        _newFolderName->escapePressed.connect([this] { endNewFolder(); });
-    }
     _fileList->OnItemActivated.connect([this](const ListItem& item) {
         setNameFromList(item.text);
         accept();
@@ -247,6 +268,25 @@ void FileChooserDialog::build()
         if (!_refreshing)
             placeChosen(_places->selectedIndex());
     });
+}
+
+void FileChooserDialog::connectFields()
+{
+    _ok->OnClick.connect([this](const int&) { accept(); });
+    _cancel->OnClick.connect([this](const int&) { _window->endModal(FileOpenDialog::Cancelled); });
+    _name->returnPressed.connect([this] { accept(); });
+    _name->escapePressed.connect([this] { _window->endModal(FileOpenDialog::Cancelled); });
+    // A name mended to lead into a folder that is there takes back the complaint about it.
+    _name->textChanged.connect([this](const FastString& typed) {
+        if (_message->caption() == i18n::translate("The folder does not exist.") &&
+            _model.typedFolderExists(typed))
+            _message->setCaption(FastString());
+    });
+    if (_newFolder) {
+        _newFolder->OnClick.connect([this](const int&) { startNewFolder(); });
+        _newFolderName->returnPressed.connect([this] { createNewFolder(); });
+        _newFolderName->escapePressed.connect([this] { endNewFolder(); });
+    }
     if (_type)
         _type->userSelected.connect([this](const int& index) {
             _model.setFilterIndex(index);
@@ -256,7 +296,7 @@ void FileChooserDialog::build()
                     FileOpenDialog::saveExtension(_request.filters[std::size_t(_model.filterIndex())])));
             refreshLists();
         });
-    panel->onKey = [this](int key) {
+    static_cast<ChooserPanel*>(_panel)->onKey = [this](int key) {
         if (key == 27) {
             _window->endModal(FileOpenDialog::Cancelled);
             return true;
@@ -267,7 +307,10 @@ void FileChooserDialog::build()
         }
         return false;
     };
+}
 
+void FileChooserDialog::showFirstContents()
+{
     refreshPlaces();
     refreshLists();
     startReading();

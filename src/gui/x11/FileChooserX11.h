@@ -78,6 +78,9 @@ public:
     // Makes a sub-folder of the current folder and lists it; false with the reason in error when the
     // name is empty or not a plain name, the folder exists, or it cannot be made.
     bool makeFolder(const text::FastString& name, text::FastString& error);
+    // Whether the folder a typed name leads to exists: the named folder when choosing a folder,
+    // the one the file goes into when saving; always true when opening.
+    bool typedFolderExists(const text::FastString& typedName) const;
 
     // What stands at a path that is to be opened or written as a file.
     enum class EntryKind
@@ -165,6 +168,18 @@ public:
 private:
     template <class W, class... A> W* make(A&&... args);
     void build();
+    Label* makeLabel(const text::FastString& caption, const char* colorName, const char* font);
+    // The title, the Up button, the path and the new-folder row.
+    void buildTopRow(bool folderMode);
+    void buildLists(bool folderMode);
+    void buildNameRows(bool folderMode);
+    // One of the caller's own controls, with its label, in a row under the name.
+    void buildControl(const DialogControl& control);
+    void buildButtons(bool folderMode);
+    void connectLists();
+    void connectFields();
+    // The places and the folder's contents, the window's size and owner, the focus in the name.
+    void showFirstContents();
     void layout(double width, double height);
     void relayout(math::Vec2i client);
     void layoutAgain();

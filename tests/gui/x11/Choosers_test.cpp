@@ -766,6 +766,56 @@ TEST_F(ChoosersTest, CancelAndEscapeAnswerCancelled)
     EXPECT_EQ(dialog->_fileNames[0].toStdString(), root.string());
 }
 
+// The complaint about a missing folder stays only while the name still leads nowhere.
+TEST_F(ChoosersTest, AMissingFolderMessageGoesWhenTheNameIsMended)
+{
+    struct Row
+    {
+        bool save;
+        std::string wrong, mended;
+    };
+    const Row rows[] = {{true, "nowhere/print", "print"}, {false, "nowhere", "shoot"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.wrong);
+        std::unique_ptr<FileOpenDialog> dialog(app()->fileDialog(nullptr, row.save ? "Save" : "Folder"));
+        if (row.save)
+            dialog->_filters = jpegAndTiff();
+        else
+            dialog->_mode = FileOpenDialog::FOD_FOLDER;
+        dialog->setInitialPath(FastString((root / (row.save ? "untitled.jpg" : "")).string()));
+        std::string refused, mended = "(not read)";
+        drive([&](Driver& in) {
+            ASSERT_TRUE(in.waitFor(chooserListed));
+            in.focus(in.ask<unsigned long>([] { return chooserWindow()->viewportWin32()->childWindow(); }));
+            const auto field = [] { return middle(chooserWindow(), FileChooserDialog::current()->nameEdit()); };
+            const auto message = [] {
+                return FileChooserDialog::current()->messageLabel()->caption().toStdString();
+            };
+            in.click(in.ask<math::Vec2i>(field));
+            in.key(XK_a, XK_Control_L);
+            in.type(row.wrong);
+            in.key(XK_Return);
+            ASSERT_TRUE(in.waitFor([&] { return !message().empty(); }));
+            refused = in.ask<std::string>(message);
+            in.key(XK_a, XK_Control_L);
+            in.type(row.mended);
+            const std::string typed = row.mended;
+            ASSERT_TRUE(
+                in.waitFor([typed] { return FileChooserDialog::current()->nameEdit()->text() == typed; }));
+            mended = in.ask<std::string>(message);
+            in.key(XK_Escape);
+        });
+        if (row.save)
+            dialog->showSaveDialog();
+        else
+            dialog->showOpenDialog();
+        joinDriver();
+        EXPECT_TRUE(dialog->_fileNames.empty());
+        EXPECT_EQ(refused, "The folder does not exist.");
+        EXPECT_EQ(mended, "");
+    }
+}
+
 TEST_F(ChoosersTest, CtrlAndShiftClicksChooseSeveralFiles)
 {
     std::unique_ptr<FileOpenDialog> dialog(app()->fileDialog(nullptr, "Open"));
