@@ -610,6 +610,7 @@ int WindowWin32::showModal()
     if (d)
         XGetInputFocus(d, &foreground, &revert);
 
+    GenericViewportWin32::hideAllToolTips();
     std::vector<Hwnd> disabled;
     for (Hwnd w : pw::topLevelWindows())
         if (pw::isWindowEnabled(w)) {
