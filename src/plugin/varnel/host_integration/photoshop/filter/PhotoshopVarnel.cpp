@@ -270,6 +270,7 @@ void PhotoshopVarnel::applyRecordedState(PhotoshopVarnel* instance)
         }
     }
     instance->_app->applyRecordedSettings(document, favF, favR);
+    instance->_app->markSessionUnchanged();
 }
 
 std::int32_t PhotoshopVarnel::runWithoutDialog()
