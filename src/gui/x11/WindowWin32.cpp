@@ -93,7 +93,8 @@ WindowWin32::WindowWin32(ApplicationWin32* app, int flags, WindowWin32* parent) 
 {
     pw::Display* d = pw::display();
     if (!d) {
-        ORU_LOG(debug::LogError, "No X display: the window cannot be created");
+        // A playback builds the editor without ever showing it: only showing needs the display.
+        ORU_LOG(debug::LogInfo, "No X display: the window has no screen");
     } else {
         const int screen = DefaultScreen(d);
         XSetWindowAttributes a{};
@@ -475,6 +476,8 @@ void WindowWin32::show()
 {
     if (_visible)
         return;
+    if (!_handle)
+        ORU_LOG(debug::LogError, "No X display: the window cannot be shown");
     updateMenuBar();
     applyState();
     // Makes the viewport lay out and draw the fresh frame.
