@@ -8,6 +8,7 @@
 #include "gui/LineEdit.h"
 #include "gui/ListCtrl.h"
 #include "gui/Slider.h"
+#include "gui/TextLayout.h"
 #include "gui/x11/ChooserList.h"
 #include "gui/x11/ChooserPanel.h"
 #include "gui/x11/FileChooserPaths.h"
@@ -32,6 +33,7 @@ using text::FastString;
 namespace {
 
 FileChooserDialog* s_chooserCurrent = nullptr;
+ChooserQuestion* s_questionCurrent = nullptr;
 
 constexpr double kMargin = 12;
 constexpr double kRow = 24;
@@ -676,12 +678,103 @@ void FileChooserDialog::accept()
         // The model gave the name the file will get: that is the one asked about and handed back.
         const FastString question = i18n::translate("This file already exists. Replace it?") + "\n" +
                                     FileChooserModel::shownName(paths.front());
-        if (application()->messageBox(MbIconWarning, MbYesNo, _window->title(), question, _window.get()) !=
-            MbAnswerYes)
+        if (!askToReplace(question))
             return;
     }
     _chosen = paths;
     _window->endModal(FileOpenDialog::Confirmed);
+}
+
+bool FileChooserDialog::askToReplace(const FastString& question)
+{
+    int answer = 0;
+    if (application()->automaticMessageBoxAnswer(MbIconWarning, MbYesNo, _window->title(), question, _window.get(),
+                                                 answer))
+        return answer == MbAnswerYes;
+    ChooserQuestion box(_window.get(), _window->title(), question);
+    if (box.opened())
+        return box.ask();
+    return application()->messageBox(MbIconWarning, MbYesNo, _window->title(), question, _window.get()) ==
+           MbAnswerYes;
+}
+
+ChooserQuestion::ChooserQuestion(Window* owner, const FastString& title, const FastString& question)
+{
+    if (hasApplication())
+        _window.reset(application()->createWindow(WindowCaption | WindowSystemMenu, nullptr));
+    if (!_window || !_window->viewport() || !_window->viewport()->rootWidget())
+        return;
+    _window->setTitle(title);
+    auto* panel = new ChooserPanel;
+    _widgets.emplace_back(panel);
+    panel->setStyleName("ChooserPanel");
+    _window->viewport()->rootWidget()->addChild(panel);
+    auto add = [&](Widget* w) {
+        _widgets.emplace_back(w);
+        panel->addChild(w);
+    };
+    _text = new Label(FastString("Default"), ColorRGBAf(0.86f, 0.86f, 0.86f, 1.0f), 13);
+    add(_text);
+    _text->setAutoSize(false);
+    _text->setTextColorName("Text");
+    _text->setWrapMode(WrapWord);
+    _text->setCaption(question);
+    _yes = new Button(i18n::translate("Yes"));
+    add(_yes);
+    _no = new Button(i18n::translate("No"));
+    add(_no);
+    _yes->setAutoSize(false);
+    _no->setAutoSize(false);
+    _yes->OnClick.connect([this](const int&) { _window->endModal(MbAnswerYes); });
+    _no->OnClick.connect([this](const int&) { _window->endModal(MbAnswerNo); });
+    // No field takes the keys: the window's own answer them.
+    _window->viewport()->keyPressed.connect([this](const KeyEvent& e) {
+        if (e.key == 27 || e.key == 13)
+            _window->endModal(e.key == 13 ? MbAnswerYes : MbAnswerNo);
+    });
+    _panel = panel;
+
+    // As wide as a long path needs, within reason; as high as the wrapped text.
+    constexpr double width = 460;
+    const double textHeight = std::max(kRow, _text->sizeHintFor(GuiVec2(width - 2 * kMargin, 1000)).y);
+    const double height = kMargin + textHeight + 18 + 26 + kMargin;
+    _panel->setGeometry(GuiRect(0, 0, width, height));
+    _text->setGeometry(GuiRect(kMargin, kMargin, width - 2 * kMargin, textHeight));
+    _no->setGeometry(GuiRect(width - kMargin - 90, height - kMargin - 26, 90, 26));
+    _yes->setGeometry(GuiRect(width - kMargin - 188, height - kMargin - 26, 90, 26));
+    const double scale = _window->viewport()->resolutionScale() > 0 ? _window->viewport()->resolutionScale() : 1.0;
+    _window->setClientSize(math::Vec2i(int(std::ceil(width * scale)), int(std::ceil(height * scale))), true);
+    if (auto* w = dynamic_cast<WindowWin32*>(_window.get()); w && owner) {
+        if (auto* o = dynamic_cast<WindowWin32*>(owner); o && platform::x11::display())
+            XSetTransientForHint(platform::x11::display(), w->handle(), o->handle());
+    }
+}
+
+ChooserQuestion::~ChooserQuestion()
+{
+    if (s_questionCurrent == this)
+        s_questionCurrent = nullptr;
+    if (_panel && _panel->parent())
+        _panel->parent()->removeChild(_panel);
+    while (!_widgets.empty())
+        _widgets.pop_back();
+    _window.reset();
+}
+
+ChooserQuestion* ChooserQuestion::current()
+{
+    return s_questionCurrent;
+}
+
+bool ChooserQuestion::ask()
+{
+    if (!_panel)
+        return false;
+    ChooserQuestion* outer = s_questionCurrent;
+    s_questionCurrent = this;
+    const int answer = _window->showModal();
+    s_questionCurrent = outer;
+    return answer == MbAnswerYes;
 }
 
 void FileChooserDialog::readControls(std::vector<DialogControl>& controls) const

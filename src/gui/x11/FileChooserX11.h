@@ -131,6 +131,36 @@ public:
     bool run(const FileDialogRequest& request, FileDialogAnswer& answer) override;
 };
 
+// A yes-or-no question of the chooser ("Replace it?"), drawn with the chooser's own style and fonts
+// rather than as the plain system box.
+class ChooserQuestion
+{
+public:
+    ChooserQuestion(Window* owner, const text::FastString& title, const text::FastString& question);
+    ~ChooserQuestion();
+
+    // False when no window could be made: ask() then answers nothing.
+    bool opened() const { return _panel != nullptr; }
+    // Modal: true for Yes (Return), false for No, Escape or the close box.
+    bool ask();
+
+    // The question being shown, null when none (GUI thread; tests drive it).
+    static ChooserQuestion* current();
+    Window* window() const { return _window.get(); }
+    Widget* panel() const { return _panel; }
+    Label* textLabel() const { return _text; }
+    Button* yesButton() const { return _yes; }
+    Button* noButton() const { return _no; }
+
+private:
+    std::unique_ptr<Window> _window;
+    std::vector<std::unique_ptr<Widget>> _widgets;
+    Widget* _panel = nullptr;
+    Label* _text = nullptr;
+    Button* _yes = nullptr;
+    Button* _no = nullptr;
+};
+
 // One showing of the chooser.
 class FileChooserDialog
 {
@@ -196,6 +226,8 @@ private:
     // The model listed the folder itself: a read still under way is stale.
     void listedNow();
     void accept();
+    // Yes when the user lets the file be replaced.
+    bool askToReplace(const text::FastString& question);
     void readControls(std::vector<DialogControl>& controls) const;
     void placeChosen(std::uint64_t index);
     void startNewFolder();
