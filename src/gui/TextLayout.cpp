@@ -6,6 +6,7 @@
 #include "text/Utf.h"
 
 #include <list>
+#include <string>
 
 namespace oru::gui {
 
@@ -19,6 +20,44 @@ const FastString32& ellipsis()
 {
     static const FastString32 e(U"...");
     return e;
+}
+
+// Chinese and Japanese text has no spaces between words: a line may end between any two of its
+// characters, and between one of them and a Latin word or number, but not before closing
+// punctuation and small kana, nor after opening brackets.
+bool isIdeographic(char32_t c)
+{
+    return (c >= 0x2E80 && c <= 0x2FDF) || (c >= 0x3000 && c <= 0x303F) || (c >= 0x3040 && c <= 0x30FF) ||
+           (c >= 0x31F0 && c <= 0x31FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF01 && c <= 0xFF60) || (c >= 0x20000 && c <= 0x3FFFF);
+}
+
+bool staysAfterItsLeft(char32_t c)
+{
+    static const std::u32string closing = U")]}.,!?:;%"
+                                          U"\u3001\u3002\u3005\u3009\u300B\u300D\u300F\u3011\u3015\u3017\u3019\u301B"
+                                          U"\u301C\u309B\u309C\u309D\u309E\u30A0\u30FB\u30FC\u30FD\u30FE"
+                                          U"\u3041\u3043\u3045\u3047\u3049\u3063\u3083\u3085\u3087\u308E"
+                                          U"\u30A1\u30A3\u30A5\u30A7\u30A9\u30C3\u30E3\u30E5\u30E7\u30EE\u30F5\u30F6"
+                                          U"\u2026\u2025\uFF01\uFF09\uFF0C\uFF0E\uFF1A\uFF1B\uFF1F\uFF3D\uFF5D";
+    return closing.find(c) != std::u32string::npos;
+}
+
+bool staysBeforeItsRight(char32_t c)
+{
+    static const std::u32string opening = U"([{\u3008\u300A\u300C\u300E\u3010\u3014\u3016\u3018\u301A"
+                                          U"\uFF08\uFF3B\uFF5B";
+    return opening.find(c) != std::u32string::npos;
+}
+
+// Whether a line may end between the two characters without a space between them.
+bool mayBreakBetween(char32_t left, char32_t right)
+{
+    if (left == U' ' || right == U' ')
+        return false;
+    if (!isIdeographic(left) && !isIdeographic(right))
+        return false;
+    return !staysAfterItsLeft(right) && !staysBeforeItsRight(left);
 }
 
 class Layout
@@ -58,13 +97,21 @@ public:
                 // Not even one character fits: the line overflows whole.
                 if (n == 0 || n >= it->length())
                     break;
-                std::uint64_t space = FastString32::npos;
-                for (std::uint64_t i = 0; i <= n && i < it->length(); ++i)
+                // The last place to end the line: a space, which goes, or a place between two
+                // characters that allows a break.
+                std::uint64_t space = FastString32::npos, between = 0;
+                for (std::uint64_t i = 0; i <= n && i < it->length(); ++i) {
                     if ((*it)[i] == U' ')
                         space = i;
-                if (space != FastString32::npos) {
+                    else if (i > 0 && mayBreakBetween((*it)[i - 1], (*it)[i]))
+                        between = i;
+                }
+                if (space != FastString32::npos && space >= between) {
                     lines.insert(it, it->substr(0, space));
                     *it = it->substr(space + 1);
+                } else if (between > 0) {
+                    lines.insert(it, it->substr(0, between));
+                    *it = it->substr(between);
                 } else {
                     lines.insert(it, it->substr(0, n));
                     *it = it->substr(n);

@@ -256,9 +256,15 @@ std::vector<std::uint8_t> readSetting(const std::string& path)
 // there whole.
 void writeSetting(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
+    // Only a setting that was there before can be said to be kept.
+    struct stat before
+    {
+    };
+    const bool wasThere = ::lstat(path.c_str(), &before) == 0;
     imgio::detail::SaveTarget target(path);
-    auto fail = [&path](const std::string& why) {
-        return std::runtime_error("setting " + path + ": cannot be written (" + why + "); the one there is kept");
+    auto fail = [&path, wasThere](const std::string& why) {
+        return std::runtime_error("setting " + path + ": cannot be written (" + why + ")" +
+                                  (wasThere ? "; the one there is kept" : ""));
     };
     if (!target.created())
         throw fail(target.error());

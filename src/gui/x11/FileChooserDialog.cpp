@@ -8,6 +8,7 @@
 #include "gui/LineEdit.h"
 #include "gui/ListCtrl.h"
 #include "gui/Slider.h"
+#include "gui/TextLayout.h"
 #include "gui/x11/ChooserList.h"
 #include "gui/x11/ChooserPanel.h"
 #include "gui/x11/FileChooserPaths.h"
@@ -33,6 +34,7 @@ using text::FastString;
 namespace {
 
 FileChooserDialog* s_chooserCurrent = nullptr;
+ChooserQuestion* s_questionCurrent = nullptr;
 
 constexpr double kMargin = 12;
 constexpr double kRow = 24;
@@ -86,7 +88,30 @@ template <class W, class... A> W* FileChooserDialog::make(A&&... args)
 
 void FileChooserDialog::build()
 {
+    // The order of making is the order of the panel's children, and so of the focus.
     const bool folderMode = _request.mode == FileOpenDialog::FOD_FOLDER;
+    buildTopRow(folderMode);
+    buildLists(folderMode);
+    buildNameRows(folderMode);
+    for (const DialogControl& c : _request.controls)
+        buildControl(c);
+    buildButtons(folderMode);
+    connectLists();
+    connectFields();
+    showFirstContents();
+}
+
+Label* FileChooserDialog::makeLabel(const FastString& caption, const char* colorName, const char* font)
+{
+    auto* l = make<Label>(FastString(font), ColorRGBAf(0.86f, 0.86f, 0.86f, 1.0f), 13);
+    l->setAutoSize(false);
+    l->setTextColorName(colorName);
+    l->setCaption(caption);
+    return l;
+}
+
+void FileChooserDialog::buildTopRow(bool folderMode)
+{
     _window->setTitle(_request.save ? i18n::translate("Save as")
                       : folderMode  ? i18n::translate("Choose a folder")
                                     : i18n::translate("Open"));
@@ -96,31 +121,26 @@ void FileChooserDialog::build()
     _panel->setStyleName("ChooserPanel");
     _window->viewport()->rootWidget()->addChild(_panel);
 
-    const ColorRGBAf text(0.86f, 0.86f, 0.86f, 1.0f);
-    auto label = [&](const FastString& caption, const char* colorName, const char* font) {
-        auto* l = make<Label>(FastString(font), text, 13);
-        l->setAutoSize(false);
-        l->setTextColorName(colorName);
-        l->setCaption(caption);
-        return l;
-    };
-
     _up = make<Button>(i18n::translate("Up"));
     _up->setAutoSize(false);
-    _path = label(_model.folder(), "Text", "Bold");
+    _path = makeLabel(_model.folder(), "Text", "Bold");
     if (_request.allowNewFolder) {
         _newFolder = make<Button>(i18n::translate("New folder"));
         _newFolder->setAutoSize(false);
         // A row of its own under the path line while a name is typed; the path stays in sight.
-        _newFolderLabel = label(i18n::translate("New folder's name:"), "Text", "Default");
+        _newFolderLabel = makeLabel(i18n::translate("New folder's name:"), "Text", "Default");
         _newFolderLabel->hide();
         _newFolderName = make<LineEdit>(FastString("LineEdit"));
         _newFolderName->setAutoSize(false);
         _newFolderName->hide();
     }
-    _placesCaption = label(i18n::translate("Places"), "TextDim", "Default");
-    _foldersCaption = label(i18n::translate("Folders"), "TextDim", "Default");
-    _filesCaption = label(i18n::translate("Files"), "TextDim", "Default");
+}
+
+void FileChooserDialog::buildLists(bool folderMode)
+{
+    _placesCaption = makeLabel(i18n::translate("Places"), "TextDim", "Default");
+    _foldersCaption = makeLabel(i18n::translate("Folders"), "TextDim", "Default");
+    _filesCaption = makeLabel(i18n::translate("Files"), "TextDim", "Default");
     _places = make<ListCtrl>(true, FastString("ListCtrl"), FastString("ToolbarButton"));
     _folderList = make<ChooserList>();
     _fileList = make<ChooserList>();
@@ -130,83 +150,91 @@ void FileChooserDialog::build()
         _filesCaption->hide();
         _fileList->hide();
     }
+}
 
-    _nameLabel = label(folderMode ? i18n::translate("Folder:") : i18n::translate("Name:"), "Text", "Default");
+void FileChooserDialog::buildNameRows(bool folderMode)
+{
+    _nameLabel = makeLabel(folderMode ? i18n::translate("Folder:") : i18n::translate("Name:"), "Text", "Default");
     _name = make<LineEdit>(FastString("LineEdit"));
     _name->setAutoSize(false);
     if (!_request.initialName.empty())
         _name->setText(_request.initialName);
     if (!folderMode && !_request.filters.empty()) {
-        _typeLabel = label(i18n::translate("Type:"), "Text", "Default");
+        _typeLabel = makeLabel(i18n::translate("Type:"), "Text", "Default");
         _type = make<ComboBox>(false, FastString("ComboBox"));
         _type->setAutoSize(false);
         for (const FileFilter& f : _request.filters)
             _type->addEntry(f.description);
         _type->setCurrentIndex(0);
     }
-    for (const DialogControl& c : _request.controls) {
-        Label* l = label(c.type == DialogControl::CheckBox ? FastString() : c.label, "Text", "Default");
-        Widget* w = nullptr;
-        switch (c.type) {
-        case DialogControl::ComboBox: {
-            auto* box = make<ComboBox>(false, FastString("ComboBox"));
-            for (const FastString& item : c.items)
-                box->addEntry(item);
-            // As the desktop's dialogs do: the first entry is chosen at first.
-            if (!c.items.empty())
-                box->setCurrentIndex(0);
-            w = box;
-            break;
-        }
-        case DialogControl::Slider: {
-            auto* slider = make<Slider>(FastString("Slider"), FastString("SliderThumb"));
-            slider->setRange(0, double(std::max<std::size_t>(c.items.size(), 1) - 1));
-            slider->setIntegerMode(true);
-            slider->setValue(
-                double(std::clamp(c.value, 0, int(std::max<std::size_t>(c.items.size(), 1) - 1))), false);
-            w = slider;
-            break;
-        }
-        case DialogControl::EditField: {
-            auto* edit = make<LineEdit>(FastString("LineEdit"));
-            edit->setText(c.text);
-            edit->returnPressed.connect([this] { accept(); });
-            w = edit;
-            break;
-        }
-        case DialogControl::CheckBox: {
-            auto* box = make<Checkbox>(c.label, FastString("Checkbox"), FastString("Checkbox"), false);
-            box->setChecked(c.checked, false);
-            w = box;
-            break;
-        }
-        default:
-            ORU_LOG(debug::LogDebug, "Adding Control to Dialog Without any type");
-            w = make<Widget>(false, false);
-            break;
-        }
-        w->setAutoSize(false);
-        _controlLabels.push_back(l);
-        _controlWidgets.push_back(w);
+}
+
+void FileChooserDialog::buildControl(const DialogControl& c)
+{
+    Label* l = makeLabel(c.type == DialogControl::CheckBox ? FastString() : c.label, "Text", "Default");
+    Widget* w = nullptr;
+    switch (c.type) {
+    case DialogControl::ComboBox: {
+        auto* box = make<ComboBox>(false, FastString("ComboBox"));
+        for (const FastString& item : c.items)
+            box->addEntry(item);
+        // As the desktop's dialogs do: the first entry is chosen at first.
+        if (!c.items.empty())
+            box->setCurrentIndex(0);
+        w = box;
+        break;
     }
-    _message = label(FastString(), "Accent", "Default");
+    case DialogControl::Slider: {
+        auto* slider = make<Slider>(FastString("Slider"), FastString("SliderThumb"));
+        slider->setRange(0, double(std::max<std::size_t>(c.items.size(), 1) - 1));
+        slider->setIntegerMode(true);
+        slider->setValue(double(std::clamp(c.value, 0, int(std::max<std::size_t>(c.items.size(), 1) - 1))),
+                         false);
+        w = slider;
+        break;
+    }
+    case DialogControl::EditField: {
+        auto* edit = make<LineEdit>(FastString("LineEdit"));
+        edit->setText(c.text);
+        edit->returnPressed.connect([this] { accept(); });
+        w = edit;
+        break;
+    }
+    case DialogControl::CheckBox: {
+        auto* box = make<Checkbox>(c.label, FastString("Checkbox"), FastString("Checkbox"), false);
+        box->setChecked(c.checked, false);
+        w = box;
+        break;
+    }
+    default:
+        ORU_LOG(debug::LogDebug, "Adding Control to Dialog Without any type");
+        w = make<Widget>(false, false);
+        break;
+    }
+    w->setAutoSize(false);
+    _controlLabels.push_back(l);
+    _controlWidgets.push_back(w);
+}
+
+void FileChooserDialog::buildButtons(bool folderMode)
+{
+    _message = makeLabel(FastString(), "Accent", "Default");
     _ok = make<Button>(_request.save ? i18n::translate("Save")
                        : folderMode  ? i18n::translate("Choose")
                                      : i18n::translate("Open"));
     _cancel = make<Button>(i18n::translate("Cancel"));
     _ok->setAutoSize(false);
     _cancel->setAutoSize(false);
+}
 
+void FileChooserDialog::connectLists()
+{
     _up->OnClick.connect([this](const int&) {
         if (_model.goUp(false)) {
             refreshLists();
             startReading();
         }
     });
-    _ok->OnClick.connect([this](const int&) { accept(); });
-    _cancel->OnClick.connect([this](const int&) { _window->endModal(FileOpenDialog::Cancelled); });
-    _name->returnPressed.connect([this] { accept(); });
-    _name->escapePressed.connect([this] { _window->endModal(FileOpenDialog::Cancelled); });
     _folderList->OnItemActivated.connect([this](const ListItem& item) {
         // The folder's own bytes: the row shows them made readable.
         const auto i = std::size_t(reinterpret_cast<std::uintptr_t>(item.userData));
@@ -235,11 +263,6 @@ void FileChooserDialog::build()
         showFileSelection();
     });
     _fileList->pane()->setPressFilter([this](const MouseButtonEvent& e) { return filePressed(e); });
-    if (_newFolder) {
-        _newFolder->OnClick.connect([this](const int&) { startNewFolder(); });
-        _newFolderName->returnPressed.connect([this] { createNewFolder(); });
-        _newFolderName->escapePressed.connect([this] { endNewFolder(); });
-    }
     _fileList->OnItemActivated.connect([this](const ListItem& item) {
         setNameFromList(item.text);
         accept();
@@ -248,6 +271,25 @@ void FileChooserDialog::build()
         if (!_refreshing)
             placeChosen(_places->selectedIndex());
     });
+}
+
+void FileChooserDialog::connectFields()
+{
+    _ok->OnClick.connect([this](const int&) { accept(); });
+    _cancel->OnClick.connect([this](const int&) { _window->endModal(FileOpenDialog::Cancelled); });
+    _name->returnPressed.connect([this] { accept(); });
+    _name->escapePressed.connect([this] { _window->endModal(FileOpenDialog::Cancelled); });
+    // A name mended to lead into a folder that is there takes back the complaint about it.
+    _name->textChanged.connect([this](const FastString& typed) {
+        if (_message->caption() == i18n::translate("The folder does not exist.") &&
+            _model.typedFolderExists(typed))
+            _message->setCaption(FastString());
+    });
+    if (_newFolder) {
+        _newFolder->OnClick.connect([this](const int&) { startNewFolder(); });
+        _newFolderName->returnPressed.connect([this] { createNewFolder(); });
+        _newFolderName->escapePressed.connect([this] { endNewFolder(); });
+    }
     if (_type)
         _type->userSelected.connect([this](const int& index) {
             _model.setFilterIndex(index);
@@ -257,7 +299,7 @@ void FileChooserDialog::build()
                     FileOpenDialog::saveExtension(_request.filters[std::size_t(_model.filterIndex())])));
             refreshLists();
         });
-    panel->onKey = [this](int key) {
+    static_cast<ChooserPanel*>(_panel)->onKey = [this](int key) {
         if (key == 27) {
             _window->endModal(FileOpenDialog::Cancelled);
             return true;
@@ -268,7 +310,10 @@ void FileChooserDialog::build()
         }
         return false;
     };
+}
 
+void FileChooserDialog::showFirstContents()
+{
     refreshPlaces();
     refreshLists();
     startReading();
@@ -632,12 +677,103 @@ void FileChooserDialog::accept()
         // The model gave the name the file will get: that is the one asked about and handed back.
         const FastString question = i18n::translate("This file already exists. Replace it?") + "\n" +
                                     FileChooserModel::shownName(paths.front());
-        if (application()->messageBox(MbIconWarning, MbYesNo, _window->title(), question, _window.get()) !=
-            MbAnswerYes)
+        if (!askToReplace(question))
             return;
     }
     _chosen = paths;
     _window->endModal(FileOpenDialog::Confirmed);
+}
+
+bool FileChooserDialog::askToReplace(const FastString& question)
+{
+    int answer = 0;
+    if (application()->automaticMessageBoxAnswer(MbIconWarning, MbYesNo, _window->title(), question, _window.get(),
+                                                 answer))
+        return answer == MbAnswerYes;
+    ChooserQuestion box(_window.get(), _window->title(), question);
+    if (box.opened())
+        return box.ask();
+    return application()->messageBox(MbIconWarning, MbYesNo, _window->title(), question, _window.get()) ==
+           MbAnswerYes;
+}
+
+ChooserQuestion::ChooserQuestion(Window* owner, const FastString& title, const FastString& question)
+{
+    if (hasApplication())
+        _window.reset(application()->createWindow(WindowCaption | WindowSystemMenu, nullptr));
+    if (!_window || !_window->viewport() || !_window->viewport()->rootWidget())
+        return;
+    _window->setTitle(title);
+    auto* panel = new ChooserPanel;
+    _widgets.emplace_back(panel);
+    panel->setStyleName("ChooserPanel");
+    _window->viewport()->rootWidget()->addChild(panel);
+    auto add = [&](Widget* w) {
+        _widgets.emplace_back(w);
+        panel->addChild(w);
+    };
+    _text = new Label(FastString("Default"), ColorRGBAf(0.86f, 0.86f, 0.86f, 1.0f), 13);
+    add(_text);
+    _text->setAutoSize(false);
+    _text->setTextColorName("Text");
+    _text->setWrapMode(WrapWord);
+    _text->setCaption(question);
+    _yes = new Button(i18n::translate("Yes"));
+    add(_yes);
+    _no = new Button(i18n::translate("No"));
+    add(_no);
+    _yes->setAutoSize(false);
+    _no->setAutoSize(false);
+    _yes->OnClick.connect([this](const int&) { _window->endModal(MbAnswerYes); });
+    _no->OnClick.connect([this](const int&) { _window->endModal(MbAnswerNo); });
+    // No field takes the keys: the window's own answer them.
+    _window->viewport()->keyPressed.connect([this](const KeyEvent& e) {
+        if (e.key == 27 || e.key == 13)
+            _window->endModal(e.key == 13 ? MbAnswerYes : MbAnswerNo);
+    });
+    _panel = panel;
+
+    // As wide as a long path needs, within reason; as high as the wrapped text.
+    constexpr double width = 460;
+    const double textHeight = std::max(kRow, _text->sizeHintFor(GuiVec2(width - 2 * kMargin, 1000)).y);
+    const double height = kMargin + textHeight + 18 + 26 + kMargin;
+    _panel->setGeometry(GuiRect(0, 0, width, height));
+    _text->setGeometry(GuiRect(kMargin, kMargin, width - 2 * kMargin, textHeight));
+    _no->setGeometry(GuiRect(width - kMargin - 90, height - kMargin - 26, 90, 26));
+    _yes->setGeometry(GuiRect(width - kMargin - 188, height - kMargin - 26, 90, 26));
+    const double scale = _window->viewport()->resolutionScale() > 0 ? _window->viewport()->resolutionScale() : 1.0;
+    _window->setClientSize(math::Vec2i(int(std::ceil(width * scale)), int(std::ceil(height * scale))), true);
+    if (auto* w = dynamic_cast<WindowWin32*>(_window.get()); w && owner) {
+        if (auto* o = dynamic_cast<WindowWin32*>(owner); o && platform::x11::display())
+            XSetTransientForHint(platform::x11::display(), w->handle(), o->handle());
+    }
+}
+
+ChooserQuestion::~ChooserQuestion()
+{
+    if (s_questionCurrent == this)
+        s_questionCurrent = nullptr;
+    if (_panel && _panel->parent())
+        _panel->parent()->removeChild(_panel);
+    while (!_widgets.empty())
+        _widgets.pop_back();
+    _window.reset();
+}
+
+ChooserQuestion* ChooserQuestion::current()
+{
+    return s_questionCurrent;
+}
+
+bool ChooserQuestion::ask()
+{
+    if (!_panel)
+        return false;
+    ChooserQuestion* outer = s_questionCurrent;
+    s_questionCurrent = this;
+    const int answer = _window->showModal();
+    s_questionCurrent = outer;
+    return answer == MbAnswerYes;
 }
 
 void FileChooserDialog::readControls(std::vector<DialogControl>& controls) const

@@ -373,6 +373,16 @@ FastString FileChooserModel::resolve(const FastString& name) const
     return FastString(normalPath(p.string()));
 }
 
+bool FileChooserModel::typedFolderExists(const FastString& typedName) const
+{
+    const std::vector<FastString> names = splitNames(typedName);
+    if (_request.mode == FileOpenDialog::FOD_FOLDER)
+        return isFolder((names.empty() ? _folder : resolve(names.front())).toStdString());
+    if (!_request.save || names.empty())
+        return true;
+    return isFolder(fs::path(resolve(names.front()).toStdString()).parent_path().string());
+}
+
 FileChooserModel::Outcome FileChooserModel::confirm(const FastString& typedName, const FastString& selected,
                                                     std::vector<FastString>& paths, FastString& error)
 {

@@ -78,6 +78,9 @@ public:
     // Makes a sub-folder of the current folder and lists it; false with the reason in error when the
     // name is empty or not a plain name, the folder exists, or it cannot be made.
     bool makeFolder(const text::FastString& name, text::FastString& error);
+    // Whether the folder a typed name leads to exists: the named folder when choosing a folder,
+    // the one the file goes into when saving; always true when opening.
+    bool typedFolderExists(const text::FastString& typedName) const;
 
     // What stands at a path that is to be opened or written as a file.
     enum class EntryKind
@@ -128,6 +131,36 @@ public:
     bool run(const FileDialogRequest& request, FileDialogAnswer& answer) override;
 };
 
+// A yes-or-no question of the chooser ("Replace it?"), drawn with the chooser's own style and fonts
+// rather than as the plain system box.
+class ChooserQuestion
+{
+public:
+    ChooserQuestion(Window* owner, const text::FastString& title, const text::FastString& question);
+    ~ChooserQuestion();
+
+    // False when no window could be made: ask() then answers nothing.
+    bool opened() const { return _panel != nullptr; }
+    // Modal: true for Yes (Return), false for No, Escape or the close box.
+    bool ask();
+
+    // The question being shown, null when none (GUI thread; tests drive it).
+    static ChooserQuestion* current();
+    Window* window() const { return _window.get(); }
+    Widget* panel() const { return _panel; }
+    Label* textLabel() const { return _text; }
+    Button* yesButton() const { return _yes; }
+    Button* noButton() const { return _no; }
+
+private:
+    std::unique_ptr<Window> _window;
+    std::vector<std::unique_ptr<Widget>> _widgets;
+    Widget* _panel = nullptr;
+    Label* _text = nullptr;
+    Button* _yes = nullptr;
+    Button* _no = nullptr;
+};
+
 // One showing of the chooser.
 class FileChooserDialog
 {
@@ -165,6 +198,18 @@ public:
 private:
     template <class W, class... A> W* make(A&&... args);
     void build();
+    Label* makeLabel(const text::FastString& caption, const char* colorName, const char* font);
+    // The title, the Up button, the path and the new-folder row.
+    void buildTopRow(bool folderMode);
+    void buildLists(bool folderMode);
+    void buildNameRows(bool folderMode);
+    // One of the caller's own controls, with its label, in a row under the name.
+    void buildControl(const DialogControl& control);
+    void buildButtons(bool folderMode);
+    void connectLists();
+    void connectFields();
+    // The places and the folder's contents, the window's size and owner, the focus in the name.
+    void showFirstContents();
     void layout(double width, double height);
     void relayout(math::Vec2i client);
     void layoutAgain();
@@ -181,6 +226,8 @@ private:
     // The model listed the folder itself: a read still under way is stale.
     void listedNow();
     void accept();
+    // Yes when the user lets the file be replaced.
+    bool askToReplace(const text::FastString& question);
     void readControls(std::vector<DialogControl>& controls) const;
     void placeChosen(std::uint64_t index);
     void startNewFolder();

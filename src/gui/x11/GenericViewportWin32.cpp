@@ -88,6 +88,14 @@ GenericViewportWin32* GenericViewportWin32::fromWindow(Hwnd window)
     return it == viewports().end() ? nullptr : it->second;
 }
 
+void GenericViewportWin32::hideAllToolTips()
+{
+    for (const auto& [window, viewport] : viewports()) {
+        viewport->hideToolTip();
+        viewport->_toolTipText = text::FastString();
+    }
+}
+
 GenericViewportWin32::GenericViewportWin32(WindowWin32* window, Hwnd parent, bool useOpenGL, bool useDoubleBuffer,
                                            bool useTextureTarget)
     : GenericViewport(window), _windowWin32(window), _parent(parent), _doubleBuffer(useDoubleBuffer),

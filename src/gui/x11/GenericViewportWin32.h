@@ -112,6 +112,9 @@ public:
     bool isToolTipShown() const { return _toolTipShown; }
     const text::FastString& shownToolTipText() const { return _toolTipShownText; }
     Hwnd toolTipWindow() const { return _tooltipWindow; }
+    // A modal dialog opens: every viewport's tip goes, shown or still waiting for its delay, as the
+    // owner no longer takes the pointer that would hide it. The next hover shows it again.
+    static void hideAllToolTips();
 
     // Input method (XIM unless replaced).
     void setInputMethod(std::unique_ptr<InputMethod> method);

@@ -2,6 +2,7 @@
 
 #include "debug/Log.h"
 #include "eos/XPropertyReader.h"
+#include "gui/x11/GenericViewportWin32.h"
 #include "gui/x11/WindowWin32.h"
 #include "platform/x11/InputTranslation.h"
 #include "platform/x11/WindowStacking.h"
@@ -365,6 +366,7 @@ int MessageBoxX11::show(int icon, int buttons, const text::FastString& caption,
         XSetFont(d, box.gc, box.font->fid);
 
     // Modal: the program's other windows take no input while the box is open.
+    GenericViewportWin32::hideAllToolTips();
     std::vector<pw::Hwnd> disabled;
     for (pw::Hwnd w : pw::topLevelWindows())
         if (pw::isWindowEnabled(w)) {

@@ -93,7 +93,8 @@ WindowWin32::WindowWin32(ApplicationWin32* app, int flags, WindowWin32* parent) 
 {
     pw::Display* d = pw::display();
     if (!d) {
-        ORU_LOG(debug::LogError, "No X display: the window cannot be created");
+        // A playback builds the editor without ever showing it: only showing needs the display.
+        ORU_LOG(debug::LogInfo, "No X display: the window has no screen");
     } else {
         const int screen = DefaultScreen(d);
         XSetWindowAttributes a{};
@@ -481,6 +482,8 @@ void WindowWin32::show()
 {
     if (_visible)
         return;
+    if (!_handle)
+        ORU_LOG(debug::LogError, "No X display: the window cannot be shown");
     updateMenuBar();
     applyState();
     // Makes the viewport lay out and draw the fresh frame.
@@ -616,6 +619,7 @@ int WindowWin32::showModal()
     if (d)
         XGetInputFocus(d, &foreground, &revert);
 
+    GenericViewportWin32::hideAllToolTips();
     std::vector<Hwnd> disabled;
     for (Hwnd w : pw::topLevelWindows())
         if (pw::isWindowEnabled(w)) {

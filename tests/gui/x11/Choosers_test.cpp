@@ -330,6 +330,8 @@ protected:
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             if (!finished)
                 callOnMainThread([] {
+                    if (ChooserQuestion* q = ChooserQuestion::current())
+                        q->window()->endModal(MbAnswerNo);
                     if (FileChooserDialog* c = FileChooserDialog::current())
                         c->window()->endModal(FileOpenDialog::Cancelled);
                     if (ColorChooserDialog* c = ColorChooserDialog::current())
@@ -570,6 +572,19 @@ TEST_F(ChoosersTest, SaveAsksAboutTheNameItHandsBack)
             ASSERT_TRUE(
                 in.waitFor([typed] { return FileChooserDialog::current()->nameEdit()->text() == typed; }));
             in.key(XK_Return);
+            if (row.shown.rfind(replace, 0) == 0) {
+                // Return says yes, Escape no.
+                ASSERT_TRUE(in.waitFor([] {
+                    ChooserQuestion* q = ChooserQuestion::current();
+                    return q && static_cast<WindowWin32*>(q->window())->isVisible();
+                }));
+                boxes->push_back(in.ask<std::string>(
+                    [] { return ChooserQuestion::current()->textLabel()->caption().toStdString(); }));
+                in.focus(in.ask<unsigned long>([] {
+                    return static_cast<WindowWin32*>(ChooserQuestion::current()->window())->viewportWin32()->childWindow();
+                }));
+                in.key(row.yes ? XK_Return : XK_Escape);
+            }
             if (row.saved.empty()) {
                 // Kept or refused: the dialog stays for another name.
                 ASSERT_TRUE(in.waitFor([&] {
@@ -764,6 +779,109 @@ TEST_F(ChoosersTest, CancelAndEscapeAnswerCancelled)
     joinDriver();
     ASSERT_EQ(dialog->_fileNames.size(), 1u);
     EXPECT_EQ(dialog->_fileNames[0].toStdString(), root.string());
+}
+
+// "Replace it?" shows in the chooser's own colours, as the editor's other dialogs do, not as a
+// plain box of the system's.
+TEST_F(ChoosersTest, TheReplaceQuestionIsDrawnLikeTheChooser)
+{
+    std::ofstream(root / "photo.jpg") << "old";
+    std::unique_ptr<FileOpenDialog> dialog(app()->fileDialog(nullptr, "Save"));
+    dialog->_filters = imageTypes();
+    dialog->setInitialPath(FastString((root / "photo.jpg").string()));
+    std::uint32_t chooserColour = 0, questionColour = 1;
+    drive([&](Driver& in) {
+        ASSERT_TRUE(in.waitFor(chooserListed));
+        const std::size_t windows = in.ask<std::size_t>([] { return pw::topLevelWindows().size(); });
+        // The bottom left corner, inside any border: the window's own background.
+        const auto corner = [](::Window w) {
+            pw::Display* d = pw::display();
+            XWindowAttributes a{};
+            XGetWindowAttributes(d, w, &a);
+            int x = 0, y = 0;
+            ::Window child = 0;
+            XTranslateCoordinates(d, w, DefaultRootWindow(d), 4, a.height - 4, &x, &y, &child);
+            return screenPixel(x, y);
+        };
+        chooserColour =
+            in.ask<std::uint32_t>([&] { return corner(chooserWindow()->viewportWin32()->childWindow()); });
+        in.focus(in.ask<unsigned long>([] { return chooserWindow()->viewportWin32()->childWindow(); }));
+        in.key(XK_Return);
+        // The question is the newest window; its colour settles once it is drawn. Answered in any
+        // case, so that a wrong one does not stay open.
+        EXPECT_TRUE(in.waitFor([&] {
+            const std::vector<pw::Hwnd> all = pw::topLevelWindows();
+            if (all.size() <= windows)
+                return false;
+            XWindowAttributes a{};
+            if (!XGetWindowAttributes(pw::display(), all.back(), &a) || a.map_state != IsViewable)
+                return false;
+            questionColour = corner(all.back());
+            return questionColour == chooserColour;
+        }, 10));
+        in.ask<bool>([] {
+            if (std::getenv("ORU_SCREENSHOT_DIR"))
+                testkit::saveScreenshot(testkit::captureWindow(DefaultRootWindow(pw::display())),
+                                        "file_chooser_replace_question");
+            return true;
+        });
+        in.key(XK_Return);
+    });
+    dialog->showSaveDialog();
+    joinDriver();
+    EXPECT_EQ(questionColour, chooserColour);
+    ASSERT_EQ(dialog->_fileNames.size(), 1u);
+    EXPECT_EQ(dialog->_fileNames[0].toStdString(), (root / "photo.jpg").string());
+}
+
+// The complaint about a missing folder stays only while the name still leads nowhere.
+TEST_F(ChoosersTest, AMissingFolderMessageGoesWhenTheNameIsMended)
+{
+    struct Row
+    {
+        bool save;
+        std::string wrong, mended;
+    };
+    const Row rows[] = {{true, "nowhere/print", "print"}, {false, "nowhere", "shoot"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.wrong);
+        std::unique_ptr<FileOpenDialog> dialog(app()->fileDialog(nullptr, row.save ? "Save" : "Folder"));
+        if (row.save)
+            dialog->_filters = jpegAndTiff();
+        else
+            dialog->_mode = FileOpenDialog::FOD_FOLDER;
+        dialog->setInitialPath(FastString((root / (row.save ? "untitled.jpg" : "")).string()));
+        std::string refused, mended = "(not read)";
+        drive([&](Driver& in) {
+            ASSERT_TRUE(in.waitFor(chooserListed));
+            in.focus(in.ask<unsigned long>([] { return chooserWindow()->viewportWin32()->childWindow(); }));
+            const auto field = [] { return middle(chooserWindow(), FileChooserDialog::current()->nameEdit()); };
+            const auto message = [] {
+                return FileChooserDialog::current()->messageLabel()->caption().toStdString();
+            };
+            in.click(in.ask<math::Vec2i>(field));
+            in.key(XK_a, XK_Control_L);
+            in.type(row.wrong);
+            in.key(XK_Return);
+            ASSERT_TRUE(in.waitFor([&] { return !message().empty(); }));
+            refused = in.ask<std::string>(message);
+            in.key(XK_a, XK_Control_L);
+            in.type(row.mended);
+            const std::string typed = row.mended;
+            ASSERT_TRUE(
+                in.waitFor([typed] { return FileChooserDialog::current()->nameEdit()->text() == typed; }));
+            mended = in.ask<std::string>(message);
+            in.key(XK_Escape);
+        });
+        if (row.save)
+            dialog->showSaveDialog();
+        else
+            dialog->showOpenDialog();
+        joinDriver();
+        EXPECT_TRUE(dialog->_fileNames.empty());
+        EXPECT_EQ(refused, "The folder does not exist.");
+        EXPECT_EQ(mended, "");
+    }
 }
 
 TEST_F(ChoosersTest, CtrlAndShiftClicksChooseSeveralFiles)

@@ -29,6 +29,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <functional>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -489,6 +491,45 @@ TEST_F(GenericViewportWin32Test, toolTipsShowNonEmptyNewTextAndHide)
     EXPECT_FALSE(mapped());
     leave();
     EXPECT_TRUE(viewport->isMouseOutside());
+}
+
+// A dialog opened from a key or a worker's answer, while a tip shows or waits for its delay: the
+// owner takes no pointer any more, so nothing else would take the tip away.
+TEST_F(GenericViewportWin32Test, aModalDialogTakesEveryToolTipAway)
+{
+    pw::Display* d = platform::x11::display();
+    const auto mapped = [&] {
+        XWindowAttributes a{};
+        return XGetWindowAttributes(d, viewport->toolTipWindow(), &a) && a.map_state == IsViewable;
+    };
+    for (const bool waitForTheTip : {true, false}) {
+        SCOPED_TRACE(waitForTheTip ? "shown" : "waiting for its delay");
+        viewport->showToolTip(waitForTheTip ? "Zoom in" : "Zoom out");
+        if (waitForTheTip)
+            ASSERT_TRUE(pumpUntil(mapped));
+        std::unique_ptr<WindowWin32> dialog(createWindow());
+        dialog->setSize(math::Vec2i(200, 100), true);
+        bool tipShownInDialog = true, tipMappedInDialog = true, seen = false;
+        auto step = std::make_shared<std::function<void()>>();
+        *step = [&] {
+            XWindowAttributes a{};
+            if (!(XGetWindowAttributes(d, dialog->viewportWin32()->childWindow(), &a) && a.map_state == IsViewable)) {
+                dialog->viewport()->callLater(0.02, [step] { (*step)(); });
+                return;
+            }
+            XSync(d, False);
+            tipShownInDialog = viewport->isToolTipShown();
+            tipMappedInDialog = mapped();
+            seen = true;
+            dialog->endModal(1);
+        };
+        dialog->viewport()->callLater(0.02, [step] { (*step)(); });
+        dialog->showModal();
+        *step = nullptr;
+        ASSERT_TRUE(seen);
+        EXPECT_FALSE(tipShownInDialog);
+        EXPECT_FALSE(tipMappedInDialog);
+    }
 }
 
 TEST_F(GenericViewportWin32Test, inputMethodMessagesReachTheFocusedTextWidgetOnly)

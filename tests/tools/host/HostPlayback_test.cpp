@@ -256,10 +256,22 @@ TEST_F(HostPlayback, PlaysBackWithoutAnXDisplay)
 {
     auto [status, err] = std::make_pair(recordStatus, recordErr);
     ASSERT_EQ(status, 0) << err;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path))
+        if (entry.is_regular_file() && entry.path().string().find("_log") != std::string::npos)
+            std::filesystem::remove(entry.path());
     std::tie(status, err) =
         runHost({"--play", dir.file("look.bin"), dir.file("in.tif"), dir.file("headless.tif")}, dir, "env -u DISPLAY");
     ASSERT_EQ(status, 0) << err;
     EXPECT_EQ(row(dir.file("out.tif")), row(dir.file("headless.tif")));
+    // Nothing went wrong: neither the editor's window, which a playback never shows, nor the
+    // photograph's missing profile is an error.
+    const std::string log = logs(dir);
+    EXPECT_NE(log.find("No color profile found: sRGB assumed"), std::string::npos);
+    std::string errors;
+    for (std::size_t at = 0; (at = log.find("ERROR\t", at)) != std::string::npos; ++at)
+        if (at == 0 || log[at - 1] == '\n')
+            errors += log.substr(at, log.find('\n', at) - at) + "\n";
+    EXPECT_EQ(errors, "");
 }
 
 // Playbacks side by side over one settings folder, as a batch run with xargs -P 8 starts them: none

@@ -383,6 +383,29 @@ TEST(HostSaves, AnOutputOrSettingThatCannotBeWrittenIsRefusedBeforeAnyWork)
     }
 }
 
+// Neither the setting nor the output can be written after the work (no room at all): each half of
+// the message gives the system's reason, and only a setting that was there is said to be kept.
+TEST(HostSaves, BothHalvesOfAFailedWriteSayWhyAndKeepOnlyWhatWasThere)
+{
+    TempDir dir;
+    writeRawTiff16(dir.file("in.tif"), 96, 64);
+    for (const bool settingThere : {false, true}) {
+        SCOPED_TRACE(settingThere ? "a setting was there" : "no setting was there");
+        fs::remove(dir.file("look.setting"));
+        if (settingThere)
+            std::ofstream(dir.file("look.setting")) << "an earlier setting";
+        const HostRun run = runHostProgram({"--record", dir.file("look.setting"), dir.file("in.tif"), dir.file("out.tif")},
+                                           dir, "ulimit -f 0; trap '' XFSZ;");
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.err, "oru_host: setting " + dir.file("look.setting") + ": cannot be written (File too large)" +
+                               (settingThere ? "; the one there is kept" : "") + "; output " + dir.file("out.tif") +
+                               ": cannot be written (Tiff write failed: File too large); the setting of this run "
+                               "could not be kept either\n");
+        EXPECT_EQ(fs::exists(dir.file("look.setting")), settingThere);
+        EXPECT_FALSE(fs::exists(dir.file("out.tif")));
+    }
+}
+
 // The work is done but its output cannot be written (here a disk too small for it): the setting of
 // the run is kept where it can be, the message says where, and --play with it redoes the work.
 TEST(HostSaves, AnOutputThatFailsAfterTheWorkKeepsTheSettingForPlayback)

@@ -174,6 +174,9 @@ public:
     // Cancel, Escape and the close box alike: cancels at once when nothing was changed; with edits
     // made it asks first (once the user allows) and cancels on yes.
     void cancelSession();
+    // The session's state as it is now counts as unchanged: a setting put in place at the start
+    // (a played-back one) is no edit of the user's.
+    void markSessionUnchanged();
     // Asks (once the user allows) whether to drop the session's edits, and cancels on yes.
     void askAndCancel();
     // True when the edits may go: the user said yes, or chose before not to be asked again.
@@ -268,6 +271,8 @@ protected:
     util::SharedPtr<HelpBubbleDialog> _helpBubbleDialog;
     time::Timestamp _guiInitializedTime;
     int _startMode = 0;
+    // How many commands were done when the session last counted as unchanged.
+    std::size_t _unchangedDoneCount = 0;
     util::SharedPtr<guiext::FilterDebugWindow> _filterDebugWindow;
     util::SharedPtr<eos::SystemInformation> _systemInformation;
     util::SharedPtr<BaseWindowForm> _mainWindowForm;

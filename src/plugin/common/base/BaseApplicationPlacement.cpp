@@ -291,10 +291,16 @@ void BaseApplication::cancelSession()
     if (!controller)
         return;
     const auto commands = controller->commandManager.get();
-    if (commands && commands->doneCount() > 0)
+    if (commands && commands->doneCount() != _unchangedDoneCount)
         askAndCancel();
     else
         controller->cancel();
+}
+
+void BaseApplication::markSessionUnchanged()
+{
+    const auto commands = _applicationController ? _applicationController->commandManager.get() : nullptr;
+    _unchangedDoneCount = commands ? commands->doneCount() : 0;
 }
 
 void BaseApplication::askAndCancel()

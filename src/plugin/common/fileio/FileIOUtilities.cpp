@@ -217,8 +217,9 @@ ImageFileAbstraction::Ptr FileIOUtilities::load(const FastString& fileName, cons
         ORU_LOG(debug::LogInfo, "Could not get embedded color profile from image, therefore trying to retrieve it "
                                 "from the metadata info.");
         profile = profileFromMetadata(metadata);
+        // Common and harmless: the image handler takes such an image as sRGB.
         if (!profile)
-            ORU_LOG(debug::LogError, "No color profile found");
+            ORU_LOG(debug::LogInfo, "No color profile found: sRGB assumed");
     }
     report(0.1);
 

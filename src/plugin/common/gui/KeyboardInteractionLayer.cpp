@@ -15,13 +15,16 @@ enum KeyCode : int
     KeyEscape = 27,
     KeyA = 65,
     KeyB = 66,
+    KeyC = 67,
     KeyF = 70,
     KeyH = 72,
     KeyK = 75,
     KeyP = 80,
     KeyQ = 81,
     KeyS = 83,
+    KeyV = 86,
     KeyW = 87,
+    KeyX = 88,
     KeyY = 89,
     KeyZ = 90,
 };
@@ -171,6 +174,9 @@ bool KeyboardInteractionLayer::textFieldKeepsKey(const gui::KeyEvent& e)
     if (e.key == KeyTab && m == kNone)
         return false;
     if (e.key == KeyA && m == (kCtrl | kShift))
+        return false;
+    // Select all, copy, paste and cut go on to the window, whose root serves them for the field.
+    if (m == kCtrl && (e.key == KeyA || e.key == KeyC || e.key == KeyV || e.key == KeyX))
         return false;
     if (e.key == KeyY && m == kCtrl)
         return false;

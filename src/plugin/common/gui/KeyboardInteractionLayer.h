@@ -37,7 +37,8 @@ public:
     virtual bool keyPressed(const gui::KeyEvent& e);
     // Only P: OnCompare(0), whatever the modifiers.
     virtual bool keyReleased(const gui::KeyEvent& e);
-    // False for the keys a text field passes on: Tab, Ctrl+Z, Ctrl+Y, Ctrl+Shift+Z, Ctrl+Shift+A.
+    // False for the keys a text field passes on: Tab, Ctrl+Z, Ctrl+Y, Ctrl+Shift+Z, Ctrl+Shift+A and
+    // the edit shortcuts Ctrl+A, Ctrl+C, Ctrl+V and Ctrl+X, which the window serves for the field.
     virtual bool textFieldKeepsKey(const gui::KeyEvent& e);
 
     util::Signal<> OnTogglePanels{"OnTogglePanels"};

@@ -9,7 +9,6 @@
 #include "thread/IThreadPool.h"
 #include "thread/ThreadPool.h"
 
-#include <cstdio>
 
 namespace oru::plugin_common::mixpanel {
 
@@ -36,12 +35,6 @@ std::string SessionReportContext::osVersionName()
 bool SessionReportContext::is64BitBuild()
 {
     return sizeof(void*) == 8;
-}
-
-void SessionReportContext::print(const std::string& text)
-{
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
 }
 
 bool SessionReportContext::get(const std::string& host, const std::string& path, const std::string& query,
@@ -76,7 +69,8 @@ std::string sessionReportQuery(const std::string& json)
 void sendSessionReport(SessionReportContext& context)
 {
     if (!context.allowSending()) {
-        context.print("Mixpanel Analytics have not been enabled");
+        // The log, not standard output: that belongs to the host, whose own lines it would break.
+        ORU_LOG(debug::LogInfo, "Mixpanel Analytics have not been enabled");
         return;
     }
     const std::string host = context.serviceHost();

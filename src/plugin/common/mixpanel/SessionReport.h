@@ -34,8 +34,6 @@ public:
     virtual std::string platformName();
     virtual std::string osVersionName();
     virtual bool is64BitBuild();
-    // Where "Mixpanel Analytics have not been enabled" goes; standard output by default.
-    virtual void print(const std::string& text);
     virtual bool get(const std::string& host, const std::string& path, const std::string& query,
                      const http::HttpHeaders& headers);
 };

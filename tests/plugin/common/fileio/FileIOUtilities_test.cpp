@@ -7,6 +7,7 @@
 #include "imgio/ImageLoaderInterface.h"
 #include "imgio/ImageRowReader.h"
 #include "imgio/JpegSaver.h"
+#include "imgio/TiffSaver.h"
 #include "imgio/Metadata.h"
 #include "imgio/SaveTarget.h"
 #include "plugin/common/core/GlobalConfiguration.h"
@@ -182,6 +183,24 @@ TEST(FileIOUtilities, TheInteroperabilityIndexStandsInForAMissingProfile)
     test::TestLogWriter log;
     EXPECT_FALSE(FileIOUtilities::profileFromMetadata(metadataWith({{"photoshop:ICCProfile", "Adobe RGB (1998)"}})));
     EXPECT_EQ(log.countContaining("Photoshop xmp has ICCProfile info but embedded profile was removed"), 1u);
+}
+
+// Most scans and many exports carry no profile: a note in the log, not an error.
+TEST(FileIOUtilities, AnImageWithoutAnyProfileIsANoteThatSrgbIsAssumed)
+{
+    TempFolder folder;
+    Io io;
+    const std::string path = folder / "scan.tif";
+    ASSERT_EQ(imgio::TiffSaver::create(gradient(64, 64), {}, {}, imgio::TiffSaver::None, 0)
+                  ->save(FastString(path), imaging::PfRGB16, {}),
+              0);
+    test::TestLogWriter log;
+    auto record = io.io->load(FastString(path), {});
+    ASSERT_TRUE(record && record->image);
+    EXPECT_FALSE(record->colorProfile);
+    EXPECT_EQ(log.countContaining("No color profile found: sRGB assumed"), 1u);
+    for (const test::LogRecord& r : log.records())
+        EXPECT_LT(r.level, debug::LogError) << r.text;
 }
 
 TEST(FileIOUtilities, AnEmbeddedProfileWinsOverTheIndex)

@@ -125,7 +125,10 @@ TEST(KeyboardInteractionLayer, TextFieldsPassOnOnlyTheEditorsEditingKeys)
     const Case cases[] = {
         {9, 0, false},         {'Z', Ctrl, false}, {'Y', Ctrl, false}, {'Z', Ctrl | Shift, false},
         {'A', Ctrl | Shift, false}, {9, Shift, true}, {'F', 0, true},   {'B', 0, true},
-        {'P', 0, true},        {13, 0, true},       {27, 0, true},      {'A', Ctrl, true},
+        {'P', 0, true},        {13, 0, true},       {27, 0, true},      {'Q', Ctrl, true},
+        // The edit shortcuts, which the window serves for the focused field.
+        {'A', Ctrl, false},    {'C', Ctrl, false},  {'V', Ctrl, false}, {'X', Ctrl, false},
+        {'A', Ctrl | Alt, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.key) + "/" + std::to_string(c.modifiers));

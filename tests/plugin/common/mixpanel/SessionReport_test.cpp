@@ -24,7 +24,6 @@ public:
     std::string host = Host;
     std::string token = Token;
     std::string sandboxToken = SandboxToken;
-    std::string printed;
     std::vector<std::string> hosts, paths, queries;
 
     bool allowSending() override { return allow; }
@@ -39,7 +38,6 @@ public:
     std::string platformName() override { return "LINUX"; }
     std::string osVersionName() override { return "Debian GNU/Linux 12 (bookworm) (6.1.0)"; }
     bool is64BitBuild() override { return true; }
-    void print(const std::string& text) override { printed += text; }
     bool get(const std::string& host, const std::string& path, const std::string& query,
              const http::HttpHeaders& headers) override
     {
@@ -74,7 +72,6 @@ TEST(SessionReport, QueryCarriesTheExactEvent)
                   "\"OS Version\":\"Debian GNU/Linux 12 (bookworm) (6.1.0)\",\"Architecture\":\"64bit\","
                   "\"Plugin Name\":\"Tonvale 2\",\"Plugin Version\":\"5.0.1.61(61)\","
                   "\"Application Host\":\"Standalone\"}}");
-    EXPECT_TRUE(context.printed.empty());
 }
 
 TEST(SessionReport, SandboxChoosesTheOtherToken)
@@ -93,12 +90,17 @@ TEST(SessionReport, PaddingIsSentAsItIs)
     EXPECT_EQ(sessionReportQuery("abcde"), "data=YWJjZGU=&ip=1");
 }
 
-TEST(SessionReport, WithoutConsentNothingIsSent)
+// The refusal is a line of the log: standard output is the host's, and a text without a line end
+// there runs into the host's next line.
+TEST(SessionReport, WithoutConsentNothingIsSentAndTheLogSaysSo)
 {
+    test::TestLogWriter log;
     FakeContext context;
     context.allow = false;
+    ::testing::internal::CaptureStdout();
     sendSessionReport(context);
-    EXPECT_EQ(context.printed, "Mixpanel Analytics have not been enabled");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(log.countContaining("Mixpanel Analytics have not been enabled"), 1u);
     EXPECT_TRUE(context.queries.empty());
 }
 
@@ -124,7 +126,6 @@ TEST(SessionReport, WithoutAServiceNothingIsSentEvenAfterAYes)
         context.sandboxToken.clear();
         sendSessionReport(context);
         EXPECT_TRUE(context.queries.empty()) << c.host << " " << c.token;
-        EXPECT_TRUE(context.printed.empty());
     }
 }
 

@@ -1,6 +1,8 @@
 // The keyboard layer on a real window's viewport, driven by real key presses through XTest.
 
 #include "OnScreenFixture.h"
+#include "gui/LineEdit.h"
+#include "gui/LineEditPane.h"
 #include "plugin/common/gui/KeyboardInteractionLayer.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +58,42 @@ TEST_F(KeyboardOnScreen, RealKeyPressesBecomeTheShortcutSignals)
     pressKey(window.get(), XK_Escape);
     pressKey(window.get(), XK_Return);
     expect({"undo", "escape", "enter"});
+}
+
+// The editor's text fields (a preset's name, a control point's) are plain line edits: with the layer
+// in place the edit shortcuts still act on the field, and the layer's own keys still reach it.
+TEST_F(KeyboardOnScreen, EditShortcutsActOnAPlainTextFieldUnderTheLayer)
+{
+    std::unique_ptr<gui::WindowWin32> window(createWindow());
+    window->setClientSize(math::Vec2i(300, 120), true);
+    auto* edit = new gui::LineEdit("LineEdit");
+    window->viewport()->rootWidget()->addChild(edit);
+    edit->setTransform(gui::GuiTransform::makeTranslation(gui::GuiVec2(20, 20)));
+    edit->resize(200, 22);
+    window->show();
+    ASSERT_TRUE(pumpUntil([&] { return isMapped(window.get()); }));
+
+    KeyboardInteractionLayer layer(window->viewport());
+    int undos = 0;
+    util::ScopedConnection c(layer.OnUndo.connect([&] { ++undos; }));
+    edit->setText("grain");
+    edit->setFocus();
+    const auto textIs = [&](const char* text) { return pumpUntil([&] { return edit->text() == text; }); };
+
+    // Select all, then typing replaces the whole text.
+    pressKey(window.get(), XK_a, {XK_Control_L});
+    pressKey(window.get(), XK_t);
+    EXPECT_TRUE(textIs("t")) << edit->text().toStdString();
+    // Copy all and paste it after itself.
+    pressKey(window.get(), XK_a, {XK_Control_L});
+    pressKey(window.get(), XK_c, {XK_Control_L});
+    pressKey(window.get(), XK_End);
+    pressKey(window.get(), XK_v, {XK_Control_L});
+    EXPECT_TRUE(textIs("tt")) << edit->text().toStdString();
+    pressKey(window.get(), XK_z, {XK_Control_L});
+    EXPECT_TRUE(pumpUntil([&] { return undos == 1; }));
+    window->viewport()->rootWidget()->removeChild(edit);
+    delete edit;
 }
 
 } // namespace

@@ -280,6 +280,7 @@ void PhotoshopVarnel::applyRecordedState(PhotoshopVarnel* instance)
         }
     }
     instance->_app->applyRecordedSettings(document, favF, favR);
+    instance->_app->markSessionUnchanged();
 }
 
 std::int32_t PhotoshopVarnel::runWithoutDialog()

@@ -24,6 +24,8 @@
 #include "filtermodule/Parameter.h"
 #include "filtermodule/ParameterModel.h"
 #include "i18n/Translate.h"
+#include "platform/x11/Messages.h"
+#include "undo/CommandManager.h"
 #include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/http/HttpsClient.h"
 #include "plugin/common/modules/FilterModuleListControllerBase.h"
@@ -696,6 +698,62 @@ TEST_F(FilterMainTest, AnInteractiveRunWithTheDefaultsSendsNothing)
     EXPECT_TRUE(log.saw("No update service is set"));
     EXPECT_TRUE(log.saw("No usage-statistics service is set"));
     EXPECT_EQ(plugin_common::http::exchangesStarted(), before);
+}
+
+// Cancel in a session the person did not change asks nothing, also when it began with a setting
+// recorded after an edit: putting that setting in place is no edit of theirs.
+TEST_F(FilterMainTest, CancelInAnUnchangedSessionAsksNothing)
+{
+    for (const bool played : {false, true}) {
+        SCOPED_TRACE(played ? "with a recorded setting" : "with the defaults");
+        makeDocument(300, 200, 1);
+        core->setPlayInfo(host::kPlayShowDialog);
+        data = 0;
+        if (played) {
+            std::function<void(varnel::ApplicationPhotoshop&)> edit = [&](varnel::ApplicationPhotoshop& app) {
+                auto controller = app.controller();
+                if (!controller->imageAvailable.value()) {
+                    eos::MainThreadCaller::instance().postCall(util::Function0<void>([&app, &edit] { edit(app); }));
+                    return;
+                }
+                setFloat(*controller, "grainSliderStrength", 150.0f);
+                setFloat(*controller, "globalBrightness", 20.0f);
+                controller->ok();
+            };
+            varnel::PhotoshopVarnel::setDialogHook([&edit](varnel::ApplicationPhotoshop& app) { edit(app); });
+            ASSERT_EQ(invoke(), 0);
+            ASSERT_EQ(confRoot(), "Tonvale2_filter");
+            data = 0;
+        }
+        struct Seen
+        {
+            std::size_t windows = 0;
+            bool asked = false;
+        };
+        auto seen = std::make_shared<Seen>();
+        std::function<void(varnel::ApplicationPhotoshop&)> cancel = [&, seen](varnel::ApplicationPhotoshop& app) {
+            auto controller = app.controller();
+            if (!controller->imageAvailable.value()) {
+                eos::MainThreadCaller::instance().postCall(util::Function0<void>([&app, &cancel] { cancel(app); }));
+                return;
+            }
+            // Served by the question's own loop, should one open: it is noted and closed.
+            seen->windows = platform::x11::topLevelWindows().size();
+            eos::MainThreadCaller::instance().postCall(util::Function0<void>([seen] {
+                const std::vector<platform::x11::Hwnd> windows = platform::x11::topLevelWindows();
+                if (windows.size() > seen->windows) {
+                    seen->asked = true;
+                    platform::x11::postMessage(windows.back(), platform::x11::WM_CLOSE, 0, 0);
+                }
+            }));
+            app.cancelSession();
+            if (seen->asked)
+                controller->cancel();
+        };
+        varnel::PhotoshopVarnel::setDialogHook([&cancel](varnel::ApplicationPhotoshop& app) { cancel(app); });
+        EXPECT_EQ(invoke(), -128);
+        EXPECT_FALSE(seen->asked);
+    }
 }
 
 } // namespace
