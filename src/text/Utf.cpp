@@ -303,6 +303,89 @@ std::string utf16ToUtf8Replacing(const char16_t* src, size_t count)
     return out;
 }
 
+const char* decodeUtf8Replacing(const char* src, const char* end, uint32_t& codepoint)
+{
+    const Byte* p = reinterpret_cast<const Byte*>(src);
+    const Byte* e = reinterpret_cast<const Byte*>(end);
+    const unsigned b0 = p[0];
+    codepoint = 0xFFFD;
+    if (b0 < 0x80) {
+        codepoint = b0;
+        return src + 1;
+    }
+    // The second byte's range rules out overlongs, surrogates and values past U+10FFFF.
+    unsigned lo = 0x80, hi = 0xBF, n;
+    if (b0 >= 0xC2 && b0 <= 0xDF)
+        n = 2;
+    else if (b0 == 0xE0)
+        n = 3, lo = 0xA0;
+    else if (b0 == 0xED)
+        n = 3, hi = 0x9F;
+    else if (b0 >= 0xE1 && b0 <= 0xEF)
+        n = 3;
+    else if (b0 == 0xF0)
+        n = 4, lo = 0x90;
+    else if (b0 == 0xF4)
+        n = 4, hi = 0x8F;
+    else if (b0 >= 0xF1 && b0 <= 0xF3)
+        n = 4;
+    else
+        return src + 1;
+    uint32_t c = b0 & (0x7Fu >> n);
+    for (unsigned i = 1; i < n; ++i) {
+        if (p + i >= e || p[i] < lo || p[i] > hi)
+            return src + i;
+        c = (c << 6) | (p[i] & 0x3Fu);
+        lo = 0x80, hi = 0xBF;
+    }
+    codepoint = c;
+    return src + n;
+}
+
+std::u16string utf8ToUtf16Replacing(std::string_view utf8)
+{
+    std::u16string out;
+    out.reserve(utf8.size());
+    const char* end = utf8.data() + utf8.size();
+    for (const char* p = utf8.data(); p < end;) {
+        uint32_t c;
+        p = decodeUtf8Replacing(p, end, c);
+        if (c >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+    }
+    return out;
+}
+
+std::u32string utf8ToUtf32Replacing(std::string_view utf8)
+{
+    std::u32string out;
+    out.reserve(utf8.size());
+    const char* end = utf8.data() + utf8.size();
+    for (const char* p = utf8.data(); p < end;) {
+        uint32_t c;
+        p = decodeUtf8Replacing(p, end, c);
+        out += static_cast<char32_t>(c);
+    }
+    return out;
+}
+
+std::string utf8ToLatin1Replacing(std::string_view utf8, char missing)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    const char* end = utf8.data() + utf8.size();
+    for (const char* p = utf8.data(); p < end;) {
+        uint32_t c;
+        p = decodeUtf8Replacing(p, end, c);
+        out += c < 0x100 ? static_cast<char>(c) : missing;
+    }
+    return out;
+}
+
 uint32_t toUpperCodepoint(uint32_t c)
 {
     if (c < 0x61)

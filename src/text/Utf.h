@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace oru::text {
 
@@ -26,6 +27,17 @@ unsigned encodeUtf8(uint32_t codepoint, char* dst);
 void appendUtf8(std::string& out, uint32_t codepoint);
 // UTF-16 as it is shown: a pair becomes its code point, a lone surrogate U+FFFD.
 std::string utf16ToUtf8Replacing(const char16_t* src, size_t count);
+
+// UTF-8 from outside (other programs, input methods): one code point, reading nothing at or past
+// end (src < end). A malformed sequence gives U+FFFD for its longest start that could still have
+// been well-formed, and decoding resumes at the byte that broke it, so a bad byte never swallows
+// the character after it. Overlongs, surrogates and values past U+10FFFF are malformed. No reports.
+const char* decodeUtf8Replacing(const char* src, const char* end, uint32_t& codepoint);
+// Whole texts under that rule.
+std::u16string utf8ToUtf16Replacing(std::string_view utf8);
+std::u32string utf8ToUtf32Replacing(std::string_view utf8);
+// Latin-1 bytes; a character outside Latin-1, and every U+FFFD of the rule above, becomes missing.
+std::string utf8ToLatin1Replacing(std::string_view utf8, char missing);
 
 uint32_t toUpperCodepoint(uint32_t codepoint);
 bool isUpperCodepoint(uint32_t codepoint);

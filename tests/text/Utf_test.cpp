@@ -178,6 +178,55 @@ TEST_F(UtfTest, ShownTextReplacesWhatHasNoUtf8Form)
     EXPECT_TRUE(reports.empty());
 }
 
+TEST_F(UtfTest, OutsideUtf8ReplacesEachBrokenSequenceOnce)
+{
+    const std::u32string R = U"\xFFFD";
+    const std::pair<std::string, std::u32string> cases[] = {
+        {"a\xC3\xA9\xE2\x82\xAC", U"a\xE9\x20AC"},
+        {"\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF", U"\x1F600\x10FFFF"},
+        {"\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF", U"\xD7FF\xE000\xFFFF"},
+        {std::string("a\0b", 3), std::u32string(U"a\0b", 3)},
+        // Truncated: one replacement, and the next character survives.
+        {"\xE2\x82", R},
+        {"\xC3"
+         "A",
+         R + U"A"},
+        {"\xF0\x9F\x98"
+         "z",
+         R + U"z"},
+        {"\xE2\x82\xC3\xA9", R + U"\xE9"},
+        // Overlong.
+        {"\xC0\xAF", R + R},
+        {"\xC1\x81", R + R},
+        {"\xE0\x80\xAF", R + R + R},
+        {"\xF0\x80\x80\xAF", R + R + R + R},
+        // Surrogate.
+        {"\xED\xA0\x80", R + R + R},
+        // Past U+10FFFF.
+        {"\xF4\x90\x80\x80", R + R + R + R},
+        {"\xF5\x80\x80\x80", R + R + R + R},
+        {"\xFF", R},
+        // Lone continuation bytes.
+        {"a\x80"
+         "b",
+         U"a" + R + U"b"},
+        {"\xBF\xBF", R + R},
+    };
+    for (const auto& [bytes, codepoints] : cases)
+        EXPECT_EQ(utf8ToUtf32Replacing(bytes), codepoints) << bytes;
+
+    // Nothing is read at the end, even when a continuation byte follows in memory.
+    const std::string euro = "\xE2\x82\xAC";
+    EXPECT_EQ(utf8ToUtf32Replacing(std::string_view(euro.data(), 2)), R);
+
+    EXPECT_EQ(utf8ToUtf16Replacing("a\xF0\x9F\x98\x80\xED\xA0\x80"), u"a\xD83D\xDE00\xFFFD\xFFFD\xFFFD");
+    EXPECT_EQ(utf8ToLatin1Replacing("caf\xC3\xA9 \xE2\x82\xAC\xC3"
+                                    "A\xC1\x81",
+                                    '?'),
+              "caf\xE9 ??A??");
+    EXPECT_TRUE(reports.empty());
+}
+
 TEST_F(UtfTest, ByteOrderFlag)
 {
     char32_t out[2];

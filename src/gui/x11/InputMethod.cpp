@@ -3,6 +3,7 @@
 #include "debug/Log.h"
 #include "gui/x11/ViewportMessages.h"
 #include "platform/x11/X11Display.h"
+#include "text/Utf.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -59,29 +60,11 @@ XIM openIm()
     return s_im;
 }
 
-// Decodes UTF-8; bytes that are not UTF-8 stand for themselves (Latin-1).
+// What the Xutf8 calls and the preedit callbacks hand over is UTF-8.
 std::vector<char32_t> decode(const char* s, std::size_t n)
 {
-    std::vector<char32_t> out;
-    for (std::size_t i = 0; i < n;) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-        bool ok = len > 0 && i + std::size_t(len) <= n;
-        for (int k = 1; ok && k < len; ++k) {
-            const unsigned char cc = static_cast<unsigned char>(s[i + std::size_t(k)]);
-            ok = (cc & 0xC0) == 0x80;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (!ok) {
-            out.push_back(c);
-            ++i;
-            continue;
-        }
-        out.push_back(cp);
-        i += std::size_t(len);
-    }
-    return out;
+    const std::u32string text = text::utf8ToUtf32Replacing(std::string_view(s, n));
+    return std::vector<char32_t>(text.begin(), text.end());
 }
 
 text::FastString32 toText(const std::vector<char32_t>& cps)
@@ -272,6 +255,13 @@ text::FastString32 XimInputMethod::lookupString(const void* keyEvent)
         return text::FastString32();
     if (n <= 0)
         return text::FastString32();
+    if (!_ic) {
+        // Without a context the keysym's own text comes in Latin-1.
+        std::vector<char32_t> latin1;
+        for (int i = 0; i < n; ++i)
+            latin1.push_back(static_cast<unsigned char>(text[std::size_t(i)]));
+        return toText(latin1);
+    }
     return toText(decode(text.data(), std::size_t(n)));
 }
 

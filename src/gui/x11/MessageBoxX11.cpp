@@ -7,6 +7,7 @@
 #include "platform/x11/InputTranslation.h"
 #include "platform/x11/WindowStacking.h"
 #include "platform/x11/X11Display.h"
+#include "text/Utf.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -46,24 +47,7 @@ const char* answerLabel(int answer)
 // The core font speaks Latin-1: other characters show as '?'.
 std::string toLatin1(const std::string& utf8)
 {
-    std::string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const unsigned char c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80) {
-            out += char(c);
-            ++i;
-        } else if ((c & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
-            const unsigned cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
-            out += cp < 0x100 ? char(cp) : '?';
-            i += 2;
-        } else {
-            out += '?';
-            ++i;
-            while (i < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80)
-                ++i;
-        }
-    }
-    return out;
+    return text::utf8ToLatin1Replacing(utf8, '?');
 }
 
 std::vector<std::string> splitLines(const std::string& text)

@@ -9,6 +9,7 @@
 #include "gui/x11/XdndReceiver.h"
 #include "platform/x11/SystemClipboard.h"
 #include "platform/x11/X11Display.h"
+#include "text/Utf.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -72,21 +73,7 @@ Atom actionFor(std::uint32_t allowed, std::uint32_t keyState)
 
 std::string utf8ToLatin1ForDrag(const std::string& s)
 {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            out += char(c);
-            continue;
-        }
-        std::size_t n = 1;
-        while (i + n < s.size() && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80)
-            ++n;
-        const unsigned cp = n == 2 ? unsigned((c & 0x1F) << 6 | (s[i + 1] & 0x3F)) : 0x100;
-        out += cp < 0x100 ? char(cp) : '?';
-        i += n - 1;
-    }
-    return out;
+    return text::utf8ToLatin1Replacing(s, '?');
 }
 
 } // namespace

@@ -93,44 +93,6 @@ SelectionAssembly::Step SelectionAssembly::take(const PropertyView& v, unsigned 
     return Step::More;
 }
 
-namespace {
-
-// The character at s[i] and its length; U+FFFD and length 1 for a byte that starts no valid sequence
-// (overlong forms, surrogates and values past U+10FFFF included).
-char32_t decodeUtf8(std::string_view s, std::size_t i, std::size_t& length)
-{
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = byte(i);
-    length = 1;
-    if (c < 0x80)
-        return c;
-    std::size_t n = 0;
-    char32_t cp = 0;
-    char32_t least = 0;
-    if ((c & 0xE0) == 0xC0) {
-        n = 2, cp = c & 0x1F, least = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-        n = 3, cp = c & 0x0F, least = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-        n = 4, cp = c & 0x07, least = 0x10000;
-    } else {
-        return 0xFFFD;
-    }
-    if (s.size() - i < n)
-        return 0xFFFD;
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80)
-            return 0xFFFD;
-        cp = cp << 6 | (byte(i + k) & 0x3F);
-    }
-    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000))
-        return 0xFFFD;
-    length = n;
-    return cp;
-}
-
-} // namespace
-
 std::string selectionText(std::string_view bytes, bool latin1, bool truncated, std::size_t maxBytes,
                           bool& cut)
 {
@@ -155,8 +117,10 @@ std::string selectionText(std::string_view bytes, bool latin1, bool truncated, s
     out.reserve(std::min(bytes.size(), maxBytes));
     for (std::size_t i = 0; i < bytes.size();) {
         std::size_t length = 1;
-        const char32_t c =
-            latin1 ? char32_t(static_cast<unsigned char>(bytes[i])) : decodeUtf8(bytes, i, length);
+        uint32_t c = static_cast<unsigned char>(bytes[i]);
+        if (!latin1)
+            length = std::size_t(text::decodeUtf8Replacing(bytes.data() + i, bytes.data() + bytes.size(), c) -
+                                 (bytes.data() + i));
         if (c == 0)
             break;
         if (out.size() + text::utf8Length(c) > maxBytes) {

@@ -74,58 +74,17 @@ std::string utf16BlockToUtf8(const std::vector<std::uint8_t>& b)
 std::vector<std::uint8_t> utf8ToUtf16Block(const std::string& s)
 {
     std::vector<std::uint8_t> out;
-    auto put = [&out](char16_t u) {
+    for (const char16_t u : text::utf8ToUtf16Replacing(s) + u'\0') {
         out.push_back(std::uint8_t(u & 0xFF));
         out.push_back(std::uint8_t(u >> 8));
-    };
-    for (std::size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        char32_t cp = 0xFFFD;
-        std::size_t n = 1;
-        if (c < 0x80) {
-            cp = c;
-        } else if ((c & 0xE0) == 0xC0 && i + 1 < s.size()) {
-            cp = char32_t((c & 0x1F) << 6 | (s[i + 1] & 0x3F));
-            n = 2;
-        } else if ((c & 0xF0) == 0xE0 && i + 2 < s.size()) {
-            cp = char32_t((c & 0x0F) << 12 | (s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F));
-            n = 3;
-        } else if ((c & 0xF8) == 0xF0 && i + 3 < s.size()) {
-            cp = char32_t((c & 0x07) << 18 | (s[i + 1] & 0x3F) << 12 | (s[i + 2] & 0x3F) << 6 | (s[i + 3] & 0x3F));
-            n = 4;
-        }
-        i += n;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            put(char16_t(0xD800 + (cp >> 10)));
-            put(char16_t(0xDC00 + (cp & 0x3FF)));
-        } else {
-            put(char16_t(cp));
-        }
     }
-    put(0);
     return out;
 }
 
+// Characters beyond Latin-1 have no STRING form.
 std::string utf8ToLatin1(const std::string& s)
 {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            out += char(c);
-        } else if ((c & 0xE0) == 0xC0 && i + 1 < s.size()) {
-            const unsigned cp = (c & 0x1F) << 6 | (s[i + 1] & 0x3F);
-            out += cp < 0x100 ? char(cp) : '?';
-            ++i;
-        } else {
-            // Characters beyond Latin-1 have no STRING form.
-            out += '?';
-            while (i + 1 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80)
-                ++i;
-        }
-    }
-    return out;
+    return text::utf8ToLatin1Replacing(s, '?');
 }
 
 // The UTF-8 text that the owned blocks offer, preferring the wide one.

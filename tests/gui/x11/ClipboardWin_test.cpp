@@ -420,6 +420,50 @@ TEST_F(ClipboardTest, CopiedWideTextGoesOutAsWellFormedUtf8)
     }
 }
 
+TEST_F(ClipboardTest, BrokenUtf8TextGoesOutWithOneReplacementPerBrokenSequence)
+{
+    // A narrow block as a program may put it; Latin-1 readers get '?' where wide ones get U+FFFD.
+    const struct
+    {
+        const char* name;
+        std::string utf8;
+        const char* latin1;
+        std::u16string wide;
+    } cases[] = {
+        {"truncated", "\xC3"
+                      "A",
+         "?A", u"\xFFFD"
+               u"A"},
+        {"overlong", "\xC0\xAF", "??", u"\xFFFD\xFFFD"},
+        {"surrogate", "\xED\xA0\x80", "???", u"\xFFFD\xFFFD\xFFFD"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", "????", u"\xFFFD\xFFFD\xFFFD\xFFFD"},
+        {"lone continuation", "a\x80"
+                              "b",
+         "a?b", u"a\xFFFD"
+                u"b"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> narrow(c.utf8.begin(), c.utf8.end());
+        narrow.push_back(0);
+        ASSERT_TRUE(pw::openClipboard(0));
+        pw::emptyClipboard();
+        ASSERT_TRUE(pw::setClipboardData(pw::CF_TEXT, narrow));
+        pw::closeClipboard();
+        ASSERT_TRUE(pw::openClipboard(0));
+        std::vector<std::uint8_t> block;
+        EXPECT_TRUE(pw::getClipboardData(pw::CF_UNICODETEXT, block)) << c.name;
+        pw::closeClipboard();
+        std::u16string wide;
+        for (std::size_t i = 0; i + 1 < block.size() && (block[i] | block[i + 1]); i += 2)
+            wide += char16_t(block[i] | block[i + 1] << 8);
+        EXPECT_EQ(wide, c.wide) << c.name;
+        std::string data;
+        Atom type = None;
+        ASSERT_TRUE(otherReads("STRING", data, type)) << c.name;
+        EXPECT_EQ(data, c.latin1) << c.name;
+    }
+}
+
 TEST_F(ClipboardTest, CopiedFilesGoOutAsEncodedUris)
 {
     ClipboardWin clipboard;

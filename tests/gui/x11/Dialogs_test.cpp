@@ -3,7 +3,13 @@
 #include "gui/x11/MessageBoxX11.h"
 #include "gui/x11/WindowSystemFixture.h"
 #include "platform/x11/Messages.h"
+#include "platform/x11/X11Display.h"
 
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <thread>
 #include <unistd.h>
 
@@ -212,6 +218,37 @@ TEST_F(DialogsTest, MessageBoxKeepsPendingWorkRunningUntilClosed)
     EXPECT_TRUE(ownerDisabled);
     EXPECT_TRUE(pw::isWindowEnabled(owner->handle()));
     delete owner;
+}
+
+TEST_F(DialogsTest, MessageBoxTitleMarksEachBrokenUtf8SequenceOnce)
+{
+    // The box speaks Latin-1: truncated, overlong, surrogate, past U+10FFFF, lone continuation, é.
+    const char* caption = "\xC3"
+                          "A|\xC0\xAF|\xED\xA0\x80|\xF4\x90\x80\x80|\x80|\xC3\xA9";
+    const std::vector<pw::Hwnd> before = pw::topLevelWindows();
+    std::string title;
+    std::atomic<bool> found{false};
+    std::thread worker([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!found && std::chrono::steady_clock::now() < deadline)
+            callOnMainThreadAndWait([&] {
+                for (pw::Hwnd w : pw::topLevelWindows()) {
+                    if (std::find(before.begin(), before.end(), w) != before.end())
+                        continue;
+                    char* name = nullptr;
+                    if (XFetchName(pw::display(), ::Window(w), &name) && name) {
+                        title = name;
+                        XFree(name);
+                    }
+                    found = true;
+                    pw::postMessage(w, pw::WM_CLOSE, 0, 0);
+                }
+            });
+    });
+    EXPECT_EQ(app()->messageBox(MbIconWarning, MbOk, caption, "Text", nullptr), MbAnswerOk);
+    worker.join();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(title, "?A|??|???|????|?|\xE9");
 }
 
 TEST(MessageBoxX11, ButtonSetsAndTheirCancel)

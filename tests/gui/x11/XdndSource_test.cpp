@@ -294,6 +294,36 @@ TEST_F(XdndSourceTest, TextGoesOutInItsUnicodeAndEightBitForms)
     EXPECT_TRUE(source.offeredTypes().empty());
 }
 
+TEST_F(XdndSourceTest, BrokenUtf8GoesOutInEightBitsWithOneMarkPerBrokenSequence)
+{
+    const struct
+    {
+        const char* name;
+        const char* utf8;
+        const char* latin1;
+    } cases[] = {
+        {"Latin-1 and beyond", "Gr\xC3\xBC\xC3\x9F \xE5\x86\x99", "Gr\xFC\xDF ?"},
+        {"truncated", "\xC3"
+                      "A",
+         "?A"},
+        {"overlong", "\xC0\xAF\xC1\x81", "????"},
+        {"surrogate", "\xED\xA0\x80", "???"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", "????"},
+        {"lone continuation", "a\x80"
+                              "b",
+         "a?b"},
+    };
+    for (const auto& c : cases) {
+        XdndSource source(window, IDataObjectWin32::create("text/plain", {text::FastString(c.utf8)}),
+                          DROPEFFECT_COPY);
+        std::string bytes;
+        for (const char* type : {"STRING", "TEXT"}) {
+            ASSERT_TRUE(source.dataFor(type, bytes)) << c.name;
+            EXPECT_EQ(bytes, c.latin1) << c.name << " " << type;
+        }
+    }
+}
+
 TEST_F(XdndSourceTest, ARefusingTargetOrEscapeEndsTheDragWithoutADrop)
 {
     {

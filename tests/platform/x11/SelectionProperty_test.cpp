@@ -178,7 +178,14 @@ TEST(SelectionProperty, TextIsValidUtf8WithinItsCap)
                   false},
              Case{"past U+10FFFF", "\xf4\x90\x80\x80", false, false, 100,
                   "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd", false},
-             Case{"sequence broken at the end", "a\xe2\x82", false, false, 100, "a\xef\xbf\xbd\xef\xbf\xbd",
+             // A broken sequence is one replacement, and the character after it survives.
+             Case{"sequence broken at the end", "a\xe2\x82", false, false, 100, "a\xef\xbf\xbd", false},
+             Case{"sequence broken by a character",
+                  "\xf0\x9f\x98"
+                  "b",
+                  false, false, 100,
+                  "\xef\xbf\xbd"
+                  "b",
                   false},
              Case{"cut at a character", "ab\xe2\x82\xac", false, false, 4, "ab", true},
              Case{"latin-1 grows past the cap", "\xe9\xe9\xe9", true, false, 5, "\xc3\xa9\xc3\xa9", true},

@@ -661,7 +661,7 @@ void BaseApplicationController::loadImage(uint64_t index)
         ORU_LOG(debug::LogTrace, "The image becomes available.");
         imageAvailable = true;
         ORU_LOG(debug::LogTrace, "The image is available.");
-        initialStateName = i18n::translate(FastString("INITIAL STATE"));
+        initialStateTitle = i18n::translate(FastString("INITIAL STATE"));
         return;
     }
 

@@ -52,7 +52,6 @@ class FilterModuleListControllerBase;
 class FilterModuleXMLConfiguration;
 class HelpTourManager;
 class IHistoryComparisonList;
-class NotificationWidget;
 class OverlayManager;
 class PresetDataController;
 class PreviewMode;
@@ -215,8 +214,6 @@ public:
     util::Value<text::FastString> initialStateTitle;
     // The history slider row the before-state knob rests on after the history is rebuilt.
     int initialBeforeStateRow = 0;
-    // A panel for the preview's notification area; empty pointers are ignored there.
-    util::Signal<util::SharedPtr<NotificationWidget>> notificationRequested;
     // Instant help: the caption and body to show (owned by the sender), and that nothing is shown.
     util::Signal<UserInfoContent> OnShowUserInfo;
     util::Signal<> OnHideUserInfo;

@@ -3,7 +3,6 @@
 #include "assert/Assert.h"
 #include "eos/MainThreadCaller.h"
 #include "gui/WidgetAnimation.h"
-#include "plugin/common/core/ApplicationController.h"
 
 #include <vector>
 
@@ -59,18 +58,13 @@ namespace {
 class NotificationAreaImpl : public NotificationArea
 {
 public:
-    explicit NotificationAreaImpl(const util::SharedPtr<ApplicationController>& controller)
-        : NotificationArea(false, false)
+    NotificationAreaImpl() : NotificationArea(false, false)
     {
-        if (controller)
-            _connections.emplace_back(controller->notificationRequested.connect(
-                [this](const util::SharedPtr<NotificationWidget>& w) { post(w); }));
         _alive = util::SharedPtr<bool>(new bool(true));
     }
 
     ~NotificationAreaImpl() override
     {
-        _connections.clear();
         _closedConnection = util::ScopedConnection();
         if (client())
             removeChild(client());
@@ -130,16 +124,15 @@ private:
     }
 
     std::vector<util::SharedPtr<NotificationWidget>> widgets_;
-    std::vector<util::ScopedConnection> _connections;
     util::ScopedConnection _closedConnection;
     util::SharedPtr<bool> _alive;
 };
 
 } // namespace
 
-NotificationArea* NotificationArea::create(const util::SharedPtr<ApplicationController>& controller)
+NotificationArea* NotificationArea::create()
 {
-    return new NotificationAreaImpl(controller);
+    return new NotificationAreaImpl();
 }
 
 } // namespace oru::plugin_common

@@ -1,15 +1,12 @@
 #pragma once
 // A transparent layer over the preview that shows posted notification panels one at a time: the
-// first fades in; when it closes itself (fading out) the next one follows. Panels are posted
-// through the application controller's notification signal.
+// first fades in; when it closes itself (fading out) the next one follows.
 
 #include "gui/FrameLayout.h"
 #include "util/SharedPtr.h"
 #include "util/Signal.h"
 
 namespace oru::plugin_common {
-
-class ApplicationController;
 
 class NotificationWidget : public gui::FrameLayout
 {
@@ -49,9 +46,8 @@ class NotificationArea : public gui::FrameLayout
 public:
     ~NotificationArea() override;
 
-    // The caller owns the area and adds it as a child. It shows what the controller posts, when
-    // there is one.
-    static NotificationArea* create(const util::SharedPtr<ApplicationController>& controller);
+    // The caller owns the area and adds it as a child.
+    static NotificationArea* create();
 
     // Queues a panel; the first of an empty queue is shown at once. Empty pointers are ignored.
     virtual void post(const util::SharedPtr<NotificationWidget>& widget) = 0;

@@ -94,6 +94,13 @@ void VarnelApplicationController::createDefaultFilterModules()
     filterModuleListController->setModuleList(list);
 }
 
+void VarnelApplicationController::imageLoaded()
+{
+    // Row 2: below the static comparison entry and the initial-state header.
+    initialBeforeStateRow = 2;
+    initialStateName = i18n::translate(text::FastString("000 Neutral"));
+}
+
 void VarnelApplicationController::imageOpened(const util::SharedPtr<plugin_common::BaseImageHandler>& handler)
 {
     loadImagePostProcessing(handler);

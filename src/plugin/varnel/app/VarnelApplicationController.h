@@ -28,6 +28,8 @@ public:
     virtual void loadImagePostProcessing(const util::SharedPtr<plugin_common::BaseImageHandler>& handler);
     // One "VarnelFilter" module as the list of the first image.
     void createDefaultFilterModules() override;
+    // Every selected image's history starts at "000 Neutral", with the before knob on it.
+    void imageLoaded() override;
 
     // Base hooks through which the steps above run.
     void imageOpened(const util::SharedPtr<plugin_common::BaseImageHandler>& handler) override;

@@ -29,16 +29,16 @@ TEST(NotificationArea, PanelsShowOneAtATimeAndTheNextFollowsAClose)
     ApplicationController::setInstance(controller);
     gui::Widget preview(false, true);
     preview.resize(600.0, 400.0);
-    std::unique_ptr<NotificationArea> area(NotificationArea::create(controller));
+    std::unique_ptr<NotificationArea> area(NotificationArea::create());
     preview.addChild(area.get());
     area->resize(preview.size());
 
     util::SharedPtr<Panel> first(new Panel), second(new Panel);
     first->setMargins({10.0, 20.0, 10.0, 0.0});
-    controller->notificationRequested.emit(util::SharedPtr<NotificationWidget>());
+    area->post(util::SharedPtr<NotificationWidget>());
     EXPECT_EQ(area->queued(), 0u);
-    controller->notificationRequested.emit(first);
-    controller->notificationRequested.emit(second);
+    area->post(first);
+    area->post(second);
     EXPECT_EQ(area->queued(), 2u);
     EXPECT_EQ(area->client(), first.get());
     // Own size, centred between the margins, 20 below the top.

@@ -2,9 +2,13 @@
 
 #include "PreprocessingFixture.h"
 #include "filtermodule/IFilterModule.h"
+#include "i18n/Translate.h"
+#include "plugin/common/gui/HistoryItem.h"
+#include "plugin/common/gui/HistorySlider.h"
 #include "plugin/common/base/AppFakes.h"
 #include "plugin/common/core/GlobalConfiguration.h"
 #include "plugin/common/historybrowser/BaseHistoryComparisonList.h"
+#include "plugin/common/historybrowser/HistoryBrowser.h"
 #include "plugin/common/modules/FilterModuleListControllerBase.h"
 #include "plugin/common/stylebrowser/PresetDataController.h"
 #include "plugin/varnel/app/Factory.h"
@@ -96,6 +100,37 @@ TEST_F(ControllerTest, TheFirstImageIsPreProcessedAndGetsTheOneModule)
     controller->currentImageIndex = 0;
     ASSERT_EQ(controller->filterModules.get().size(), 1u);
     EXPECT_EQ(controller->filterModules.get()[0].get(), modules[0].get());
+}
+
+TEST_F(ControllerTest, EverySelectedImageStartsItsHistoryAtTheNeutralStateAndComparesWithIt)
+{
+    const FastString title = i18n::translate(FastString("INITIAL STATE"));
+    const FastString neutral = i18n::translate(FastString("000 Neutral"));
+    controller->setImageFiles({FastString("a.jpg"), FastString("b.jpg")});
+    controller->currentImageIndex = 0;
+    ASSERT_TRUE(controller->imageAvailable.get());
+    {
+        plugin_common::HistoryBrowser browser(controller);
+        // As tall as the rows, as the panel's layout makes it.
+        browser.slider()->resize(35.0, double(browser.rowCount()) * 18.0);
+        browser.rebuild();
+        ASSERT_FALSE(browser.headerRows().empty());
+        ASSERT_EQ(browser.stateRows().size(), 1u);
+        EXPECT_EQ(browser.headerRows().back()->_text, title);
+        EXPECT_EQ(browser.stateRows().front()->_text, neutral);
+        // The before view shows the initial state: its row follows the static entries and the header.
+        const auto statics = int(controller->historyComparisonList.get()->numberOfStaticEntries());
+        EXPECT_EQ(browser.stateRows().front()->_row, statics + 1);
+        EXPECT_EQ(browser.lastSliderRow(), statics + 1);
+    }
+
+    // Relabelled in between (a recorded state applied), the next selection labels it again.
+    controller->initialStateName = FastString("Tonvale 2");
+    controller->currentImageIndex = 1;
+    ASSERT_TRUE(controller->imageAvailable.get());
+    EXPECT_EQ(controller->initialStateName.get(), neutral);
+    EXPECT_EQ(controller->initialStateTitle.get(), title);
+    EXPECT_EQ(controller->initialBeforeStateRow, 2);
 }
 
 TEST_F(ControllerTest, AFailedPreProcessingGivesTheImageUp)

@@ -83,7 +83,7 @@ BaseImageWidget::BaseImageWidget(const util::SharedPtr<ApplicationController>& c
       _descriptionLabel(new gui::Label(FastString("ImageDescriptionFont"), gui::ColorRGBAf(0, 0, 0, 1), 0)),
       _zoomAndPan(ZoomAndPanControlInterface::create(_editPane)),
       _busyIndicator(new BusyIndicatorWidget(i18n::translate(FastString("Calculating")), GuiVec2(70, 26), controller)),
-      _notificationArea(NotificationArea::create(controller))
+      _notificationArea(NotificationArea::create())
 {
     std::unique_ptr<gui::StaticWidget> caption(
         new gui::StaticWidget(FastString("ImageDescriptionFileNameTextMedium"), true, true));

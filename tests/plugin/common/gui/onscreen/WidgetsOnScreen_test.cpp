@@ -191,7 +191,7 @@ TEST_F(WidgetsOnScreen, EditPaneSingleSplitAndZones)
     }
 
     // A notification over the preview.
-    std::unique_ptr<NotificationArea> area(NotificationArea::create(controller));
+    std::unique_ptr<NotificationArea> area(NotificationArea::create());
     pane.addChild(area.get());
     area->resize(pane.size());
     util::SharedPtr<NotificationWidget> note(new NotificationWidget);
@@ -201,7 +201,7 @@ TEST_F(WidgetsOnScreen, EditPaneSingleSplitAndZones)
     note->setMargins({0.0, 24.0, 0.0, 0.0});
     note->setClient(&text, 14, 14, 8, 8);
     note->setMinimumSize(gui::GuiVec2(280.0, 36.0));
-    controller->notificationRequested.emit(note);
+    area->post(note);
     shoot(window.get(), "notification");
     note->removeChild(&text);
     pane.removeChild(area.get());
