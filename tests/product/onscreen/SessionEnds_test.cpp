@@ -63,12 +63,14 @@ const char* editName(Edit e)
     return "?";
 }
 
-// Sessions in the process: enough that an end meets work in flight in many states; each is small.
+// Sessions in the process. A session is a whole editor start, some ten seconds on a busy machine
+// under the sanitizers: the suite runs three rounds of every edit with OK and with Cancel;
+// ORU_SESSION_ENDS asks for more (a long run of a hundred and more).
 int sessionCount()
 {
     const char* text = std::getenv("ORU_SESSION_ENDS");
     const int n = text ? std::atoi(text) : 0;
-    return n > 0 ? n : 104;
+    return n > 0 ? n : 3 * 2 * kEdits;
 }
 
 class SessionEnds : public ::testing::Test
