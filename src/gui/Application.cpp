@@ -42,6 +42,25 @@ constexpr std::uint64_t kCpuMemoryLimit = 1073741824; // 1 GiB
 constexpr std::int32_t kGLJobBudgetMilliseconds = 20;
 constexpr std::int64_t kGLPauseMilliseconds = 2 * 1000;
 
+// Work still in flight when a session ends (the requests of an editor just closed, a report being
+// written) holds tiles, image memory and the job dispatcher: it ends before any of them goes. This
+// thread keeps running the GL jobs that such work may wait for; calls it posts to this thread are
+// refused, their receivers being gone. Nothing is cut short: every pool task runs to its end.
+void settleWorkInFlight()
+{
+    util::SharedPtr<thread::JobDispatcher> dispatcher = thread::defaultJobDispatcher();
+    const bool glThread = dispatcher->isGLThread();
+    eos::MainThreadCaller& caller = eos::MainThreadCaller::instance();
+    for (;;) {
+        caller.cancelPendingCalls();
+        if (glThread)
+            dispatcher->processGLJobs(kGLJobBudgetMilliseconds);
+        // GL jobs left on another thread's list can never run; the dispatcher drops them.
+        if (thread::waitUntilDefaultThreadPoolQuiet(0.010) && (!glThread || !dispatcher->hasActiveJobs()))
+            break;
+    }
+}
+
 } // namespace
 
 Window::~Window() = default;
@@ -250,6 +269,8 @@ void Application::shutdown()
 {
     beforeShutdown();
     _initialized = false;
+    settleWorkInFlight();
+    ORU_LOG(debug::LogDebug, "Work in flight ended");
     releaseFontManager();
     ORU_LOG(debug::LogDebug, "FontManager released");
     imaging::TileCache::clear();

@@ -237,6 +237,7 @@ void ClientThreadPool::workerBody(bool oob)
                     break;
                 }
                 ++_working;
+                ++_holding;
                 if (oob) {
                     ++_oobWorking;
                 }
@@ -275,6 +276,13 @@ void ClientThreadPool::workerBody(bool oob)
                 onIdle.emit();
             }
             keptFunction.clear();
+            {
+                sync::ScopedLock lock(_mutex);
+                --_holding;
+                if (_holding == 0) {
+                    _doneCondition.notifyAll();
+                }
+            }
         }
     } catch (const ThreadInterruptedException&) {
         // Asked to stop while waiting: end quietly.
@@ -476,6 +484,40 @@ bool ClientThreadPool::wait(const TaskPtr& task, double seconds)
         _doneCondition.wait(lock);
     }
     return true;
+}
+
+bool ClientThreadPool::waitUntilQuiet(double seconds)
+{
+    // Cancelled tasks stay in the queues until a worker reaches them; they count for nothing.
+    auto quiet = [this] {
+        if (_holding != 0) {
+            return false;
+        }
+        for (const HeapEntry& entry : _heap) {
+            if (entry.task->status() != Task::Cancelled) {
+                return false;
+            }
+        }
+        for (const TaskPtr& task : _oobQueue) {
+            if (task->status() != Task::Cancelled) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const time::Timestamp startTime = time::Timestamp::now();
+    const int64_t timeout = static_cast<int64_t>(1000.0 * seconds);
+    sync::ScopedLock lock(_mutex);
+    for (;;) {
+        if (quiet()) {
+            return true;
+        }
+        const int64_t passed = time::Timestamp::now() - startTime;
+        if (passed >= timeout) {
+            return false;
+        }
+        _doneCondition.timedWait(lock, static_cast<double>(timeout - passed) / 1000.0);
+    }
 }
 
 void ClientThreadPool::cancelAndWait(const TaskPtr& task)

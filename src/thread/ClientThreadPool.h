@@ -46,6 +46,11 @@ public:
     int32_t workerCount() const;
     int32_t oobWorkerCount() const;
 
+    // Waits until no task is queued or running and the functions of the tasks that ran are let go
+    // (what they captured is released), or until the seconds have passed; answers whether the pool
+    // is quiet. Delayed and deferred tasks belong to whoever started them and are not waited for.
+    bool waitUntilQuiet(double seconds);
+
     // The process-wide client pool, created by the first call with these arguments.
     static util::SharedPtr<ClientThreadPool> instance(int32_t workerCount = 0, int32_t threadPriority = -2);
     static void releaseInstance();
@@ -93,6 +98,7 @@ private:
 
     int32_t _workerCounter = 0;
     int32_t _working = 0;
+    int32_t _holding = 0; // tasks taken by a worker whose function copy is not yet released
     int32_t _oobWorking = 0;
     int32_t _retiring = 0; // out-of-band workers that left the list and have not yet returned
     int32_t _waiters = 0; // threads inside wait

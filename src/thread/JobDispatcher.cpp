@@ -258,6 +258,12 @@ bool JobDispatcher::isJobActive(int32_t id) const
     return _activeJobs.find(id) != _activeJobs.end();
 }
 
+bool JobDispatcher::hasActiveJobs() const
+{
+    sync::ScopedLock lock(_mutex);
+    return !_activeJobs.empty();
+}
+
 void JobDispatcher::waitForJob(int32_t id)
 {
     if (isGLThread()) {

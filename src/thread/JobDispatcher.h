@@ -51,6 +51,8 @@ public:
     int32_t addJob(const util::Function0<void>& job, int32_t kind,
                    const util::Function0<void>& finish = util::Function0<void>());
     bool isJobActive(int32_t id) const;
+    // Whether any job, GL or pool, has not finished or been cancelled yet.
+    bool hasActiveJobs() const;
     void waitForJob(int32_t id);
     // Runs queued GL jobs on the GL thread; budgetMilliseconds 0 means no budget.
     void processGLJobs(int32_t budgetMilliseconds);

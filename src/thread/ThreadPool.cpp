@@ -79,6 +79,20 @@ void releaseDefaultThreadPool()
     }
 }
 
+bool waitUntilDefaultThreadPoolQuiet(double seconds)
+{
+    util::SharedPtr<IThreadPool> pool;
+    {
+        std::lock_guard<std::mutex> lock(s_confMutex);
+        if (!threadPoolConf() || !threadPoolConf()->owned) {
+            return true;
+        }
+        pool = threadPoolConf()->pool;
+    }
+    auto* client = dynamic_cast<ClientThreadPool*>(pool.get());
+    return !client || client->waitUntilQuiet(seconds);
+}
+
 int32_t defaultThreadPoolThreadCount()
 {
     std::lock_guard<std::mutex> lock(s_confMutex);

@@ -11,6 +11,9 @@ namespace oru::thread {
 util::SharedPtr<IThreadPool> defaultThreadPool(int32_t workerCount = 0, int32_t threadPriority = -2);
 // Drops the default pool's handle; the pool ends when its last handle goes.
 void releaseDefaultThreadPool();
+// Waits until the default pool is quiet (see ClientThreadPool::waitUntilQuiet); true at once when
+// there is no default pool or it is not the client pool.
+bool waitUntilDefaultThreadPoolQuiet(double seconds);
 // Ordinary workers of the default pool (asserts when there is none).
 int32_t defaultThreadPoolThreadCount();
 

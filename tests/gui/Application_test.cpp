@@ -7,8 +7,10 @@
 #include "gui/testkit/ManualClock.h"
 #include "gui/testkit/TestApplication.h"
 #include "imaging/ImageStorageManager.h"
+#include "imaging/ManagedImageData.h"
 #include "support/TestLogWriter.h"
 #include "thread/JobDispatcher.h"
+#include "thread/ThreadPool.h"
 #include "util/AssertionRecorder.h"
 #include "util/SingletonRegistry.h"
 
@@ -16,7 +18,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -265,6 +269,43 @@ TEST(Application, SingletonsLeftAtShutdownAreReportedAndReleased)
     EXPECT_TRUE(asserts.saw("!util::SingletonRegistry::getInstance() ->existSingletons()"));
     EXPECT_TRUE(s_leftOverReleased);
     EXPECT_FALSE(util::SingletonRegistry::getInstance()->existSingletons());
+}
+
+// A session that ends while a pool task is still at work (a request of the editor just closed):
+// the task holds the job dispatcher and image memory, and waits for a GL job that only the GUI
+// thread runs. The shut-down runs that job and waits for the task before anything goes, so no
+// service is released under it and the next session starts on clean ones.
+TEST(Application, WorkInFlightEndsBeforeTheServicesGo)
+{
+    ScopedTestApplication app;
+    for (int session = 0; session < 2; ++session) {
+        SCOPED_TRACE(session);
+        ASSERT_TRUE(app->startup(false));
+        std::promise<void> started, ended;
+        std::atomic<bool> glJobRan{false}, giveUp{false};
+        thread::defaultThreadPool()->submit([&] {
+            util::SharedPtr<thread::JobDispatcher> dispatcher = thread::defaultJobDispatcher();
+            auto pixels = imaging::ManagedImageData<std::uint8_t, 4>::create(64, 64);
+            const std::int32_t id =
+                dispatcher->addJob([&glJobRan] { glJobRan = true; }, thread::JobDispatcher::GLJob);
+            started.set_value();
+            // Bounded only so that a shut-down that never runs the job lets the test end.
+            while (dispatcher->isJobActive(id) && !giveUp)
+                dispatcher->yieldToJobs();
+            pixels.reset();
+            dispatcher.reset();
+            ended.set_value();
+        });
+        ASSERT_EQ(started.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+
+        test::AssertionRecorder asserts;
+        app->shutdown();
+        const bool ranBeforeTheEnd = glJobRan;
+        giveUp = true;
+        ASSERT_EQ(ended.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        EXPECT_TRUE(ranBeforeTheEnd);
+        EXPECT_EQ(asserts.texts(), std::vector<std::string>());
+    }
 }
 
 TEST(Application, GuiThreadIsTheCreatingThread)

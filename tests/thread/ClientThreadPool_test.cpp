@@ -294,3 +294,47 @@ TEST(ClientThreadPool, ThePoolLetGoLastByItsOwnTaskGoesDown)
     gate.open();
     EXPECT_TRUE(eventually([&] { return !watch.lock(); }));
 }
+
+// A session's end waits for the pool to be quiet before the services go: quiet means that what the
+// tasks captured (requests, tiles, image memory) is let go too, not only that their bodies ended.
+// Queued tasks count, cancelled ones do not.
+TEST(ClientThreadPool, QuietOnlyOnceEveryTaskEndedAndLetGoWhatItCaptured)
+{
+    struct Capture
+    {
+        Capture(Gate& mayGo, std::atomic<bool>& released) : mayGo(mayGo), released(released) {}
+        ~Capture()
+        {
+            mayGo.pass();
+            released.store(true);
+        }
+        Gate& mayGo;
+        std::atomic<bool>& released;
+    };
+    ClientThreadPool pool(1, 0);
+    EXPECT_TRUE(pool.waitUntilQuiet(0));
+
+    Gate bodyMayEnd, captureMayGo;
+    std::atomic<bool> released{false};
+    auto capture = std::make_shared<Capture>(captureMayGo, released);
+    TaskPtr running = pool.submit([capture, &bodyMayEnd]() { bodyMayEnd.pass(); });
+    capture.reset();
+    ASSERT_TRUE(bodyMayEnd.waitForWaiting(1, 60000));
+    TaskPtr queued = pool.submit([]() {});
+    TaskPtr cancelled = pool.submit([]() {});
+    pool.cancel(cancelled);
+    EXPECT_FALSE(pool.waitUntilQuiet(0.01)) << "a task runs";
+
+    // The body has ended but the capture is still being let go (it waits on its gate).
+    bodyMayEnd.open();
+    ASSERT_TRUE(pool.wait(running, 60));
+    ASSERT_TRUE(captureMayGo.waitForWaiting(1, 60000));
+    EXPECT_FALSE(pool.waitUntilQuiet(0.01)) << "a capture is still held";
+    EXPECT_FALSE(released.load());
+
+    captureMayGo.open();
+    EXPECT_TRUE(pool.waitUntilQuiet(60));
+    EXPECT_TRUE(released.load());
+    EXPECT_EQ(queued->status(), Task::Finished);
+    EXPECT_EQ(cancelled->status(), Task::Cancelled);
+}
