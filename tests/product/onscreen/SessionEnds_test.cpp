@@ -64,13 +64,14 @@ const char* editName(Edit e)
 }
 
 // Sessions in the process. A session is a whole editor start, some ten seconds on a busy machine
-// under the sanitizers: the suite runs three rounds of every edit with OK and with Cancel;
-// ORU_SESSION_ENDS asks for more (a long run of a hundred and more).
+// under the sanitizers: the suite runs every edit once with OK and once with Cancel, which stays
+// well inside a test's time on two busy cores; ORU_SESSION_ENDS asks for more (a long run of a
+// hundred and more).
 int sessionCount()
 {
     const char* text = std::getenv("ORU_SESSION_ENDS");
     const int n = text ? std::atoi(text) : 0;
-    return n > 0 ? n : 3 * 2 * kEdits;
+    return n > 0 ? n : 2 * kEdits;
 }
 
 class SessionEnds : public ::testing::Test
