@@ -127,7 +127,7 @@ int MetaDataParser::parse(const ByteArrayCursor& cursor)
     _visitedDirectories.clear();
     _valueBytesRead = 0;
     _droppedEntries = 0;
-    _valueBudget = 2 * std::max(_dataLength, cursor.bytesLeft()) + kValueBudgetSlack;
+    _valueBudget = std::max(_dataLength, cursor.bytesLeft()) + kValueBudgetSlack;
     int r = readContainer(cursor);
     finishParse();
     return r;

@@ -456,7 +456,7 @@ TEST_F(MetaDataParserTest, EntriesSharingOneValueHoldItOnce)
     }
 }
 
-// Values read again and again, beyond twice the block's size, are left out with one line that says
+// Values read again and again, beyond the block's own size, are left out with one line that says
 // so; a sound file's values, each read once, never reach that.
 TEST_F(MetaDataParserTest, ValuesReadAgainPastTheBlocksSizeAreLeftOut)
 {
