@@ -41,8 +41,9 @@ if [ ${#need[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
 fi
 
-targets=(fuzz_image_loaders fuzz_image_whole_load fuzz_metadata_parser fuzz_xmp_packet fuzz_xml_document fuzz_x_properties
-  fuzz_settings_file fuzz_preset_file fuzz_filter_state fuzz_catalogue fuzz_style_sheet fuzz_selection_property)
+targets=(fuzz_image_loaders fuzz_image_whole_load fuzz_metadata_parser fuzz_xmp_packet fuzz_exif_directories
+  fuzz_xml_document fuzz_x_properties fuzz_settings_file fuzz_preset_file fuzz_filter_state fuzz_catalogue
+  fuzz_style_sheet fuzz_selection_property)
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=fuzz -DORU_BUILD_BENCH=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build_dir" -j "$jobs" --target "${targets[@]}" fuzz_make_seeds
@@ -94,6 +95,8 @@ for t in "${targets[@]}"; do
       [ -d /dev/shm ] && run=(env TMPDIR=/dev/shm) ;;
     # XMP packets: deep and wide ones only show their cost at megabytes.
     fuzz_xmp_packet) seed_dirs=("$seeds"); max_len=(-max_len=4000000 -dict=tests/imgio_fuzz/xmp.dict) ;;
+    # Directories of thousands of entries sharing large values take inputs of a few MB.
+    fuzz_exif_directories) seed_dirs=("$seeds"); max_len=(-max_len=4000000 -dict=tests/imgio_fuzz/tiff.dict) ;;
     *) seed_dirs=("$seeds") ;;
   esac
   echo "fuzz: $t for ${seconds}s"

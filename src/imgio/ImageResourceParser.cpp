@@ -58,6 +58,8 @@ int MetaDataParser::readResourceBlocks(const ByteArrayCursor& data, uint64_t off
             _properties.addValue("exif:ThumbnailOffset", formatInteger(int32_t(n)), 0, 1, true);
             _properties.addValue("exif:ThumbnailLength", formatInteger(int32_t(a + 12 + size - n)), 0, 1, true);
         }
+        // Counted against the directory walk's budget, which cannot know how far a run of blocks goes.
+        _valueBytesRead += 12 + uint64_t(size);
         a = a + 12 + size;
     }
 }
@@ -107,6 +109,7 @@ int MetaDataParser::readIptcDatasets(const ByteArrayCursor& data, uint64_t o)
                 }
             }
         }
+        _valueBytesRead += 5 + uint64_t(length);
         p = p + 5 + length;
     }
 }

@@ -7,6 +7,9 @@
 #include "imgio/MetaDataParserInternal.h"
 #include "imgio/XMPInterface.h"
 
+#include "debug/Log.h"
+
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -16,6 +19,11 @@ using binary_parse::ByteArrayCursor;
 using binary_parse::CursorOk;
 using binary_parse::CursorStatus;
 using parser_internal::matches;
+
+namespace {
+// Room for values that sound small files share between directories.
+constexpr uint64_t kValueBudgetSlack = uint64_t(64) << 10;
+} // namespace
 
 MetaDataParser::MetaDataParser()
     : _tagTable(exifTagTable()), _datasetTable(iptcTagTable()), _imageSlots(20)
@@ -117,6 +125,42 @@ int MetaDataParser::parse(const ByteArrayCursor& cursor)
     if (_dataLength == 0)
         _dataLength = cursor.bytesLeft();
     _visitedDirectories.clear();
+    _valueBytesRead = 0;
+    _droppedEntries = 0;
+    _valueBudget = std::max(_dataLength, cursor.bytesLeft()) + kValueBudgetSlack;
+    int r = readContainer(cursor);
+    finishParse();
+    return r;
+}
+
+bool MetaDataParser::withinValueBudget(uint64_t size)
+{
+    // A sound file's values lie side by side, so reading each once stays below its size; entries
+    // that point at one value again and again would make the read cost the square of the block's.
+    if (_valueBudget != 0 && _valueBytesRead + size > _valueBudget)
+    {
+        ++_droppedEntries;
+        return false;
+    }
+    _valueBytesRead += size;
+    return true;
+}
+
+void MetaDataParser::finishParse()
+{
+    if (_pendingIccProfile.ok())
+        _tiffIccProfile = _pendingIccProfile.extractBytes(0, _pendingIccProfile.bytesLeft());
+    if (_pendingMakerNote.ok())
+        _makerNote = _pendingMakerNote.extractBytes(0, _pendingMakerNote.bytesLeft());
+    _pendingIccProfile = ByteArrayCursor();
+    _pendingMakerNote = ByteArrayCursor();
+    if (_droppedEntries != 0)
+        ORU_LOG(debug::LogWarning, "Metadata: %* directory entries left out: their values repeat bytes read already") %
+            _droppedEntries;
+}
+
+int MetaDataParser::readContainer(const ByteArrayCursor& cursor)
+{
     _fileType = probe(cursor);
     if (_fileType == FileUnknown)
         return ParseUnknownType;
@@ -204,6 +248,9 @@ std::pair<const uint8_t*, uint64_t> MetaDataParser::openFile(const std::string& 
 
 void MetaDataParser::closeFile()
 {
+    // The directories read their values from the view.
+    _mainDirectories.clear();
+    _exifDirectories.clear();
     _view.reset();
     _file.reset();
 }

@@ -48,20 +48,26 @@ enum ParseResult : int32_t
     ParseSizeMismatch = 10,
 };
 
+// An entry's value stays where it is in the parsed block: many entries may point at one large value,
+// and a copy each would multiply it.
 struct TiffEntry
 {
     uint32_t type = 0;
     uint32_t count = 0;
-    uint64_t valuePosition = 0;
-    std::vector<uint8_t> bytes;
+    uint64_t valuePosition = 0; // from the start of the block
+    uint64_t length = 0;
 };
 
+// Reads its values from the block it was read from, which must outlive it; the parser drops its
+// directories when it unmaps its own file.
 class TiffDirectory
 {
 public:
-    void addEntry(uint32_t tag, uint32_t type, uint32_t count, uint64_t position, std::vector<uint8_t> bytes);
+    void addEntry(uint32_t tag, uint32_t type, uint32_t count, uint64_t position, uint64_t length);
     void addSubDirectories(const std::vector<TiffDirectory>& dirs);
     void setBigEndian(bool b) { _bigEndian = b ? 1 : 0; }
+    // The block the entries' positions count in.
+    void setData(const binary_parse::ByteArrayCursor& data) { _data = data; }
 
     bool hasTag(uint32_t tag) const { return _entries.count(tag) != 0; }
     bool bytesOf(uint32_t tag, std::vector<uint8_t>& out) const;
@@ -78,7 +84,10 @@ public:
 
 private:
     const TiffEntry* entry(uint32_t tag) const;
+    // The entry's value bytes; fewer than its length when the block cannot give them.
+    std::vector<uint8_t> valueBytes(const TiffEntry& e) const;
 
+    binary_parse::ByteArrayCursor _data;
     std::map<uint32_t, TiffEntry> _entries;
     std::vector<uint32_t> _tagOrder;
     std::vector<TiffDirectory> _subDirectories;
@@ -182,6 +191,9 @@ private:
                         ImageSlot& slot, uint32_t tag, uint32_t type, uint32_t count, uint32_t size,
                         uint32_t valueField, bool& goOn);
     uint64_t findJpegStart(const binary_parse::ByteArrayCursor& data, uint64_t from) const;
+    int readContainer(const binary_parse::ByteArrayCursor& cursor);
+    bool withinValueBudget(uint64_t size);
+    void finishParse();
     const std::string& tagName(uint32_t tag) { return _tagTable[tag].name; }
 
     bool _bigEndian = false;
@@ -196,6 +208,13 @@ private:
     MetadataFileType _fileType = FileUnknown;
     std::vector<uint8_t> _tiffIccProfile;
     std::vector<uint8_t> _makerNote;
+    // The last ICC profile and maker note tags' values, copied once when the read ends.
+    binary_parse::ByteArrayCursor _pendingIccProfile;
+    binary_parse::ByteArrayCursor _pendingMakerNote;
+    // Bytes of entry values read so far, and the entries left out once they pass the budget.
+    uint64_t _valueBytesRead = 0;
+    uint64_t _valueBudget = 0;
+    uint64_t _droppedEntries = 0;
     uint64_t _makerNoteOffset = 0;
     std::vector<uint8_t> _jpegIccProfile;
     std::vector<ImageSlot> _imageSlots;

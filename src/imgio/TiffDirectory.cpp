@@ -9,10 +9,9 @@ namespace oru::metadata {
 using parser_internal::decodeU16;
 using parser_internal::decodeU32;
 
-void TiffDirectory::addEntry(uint32_t tag, uint32_t type, uint32_t count, uint64_t position,
-                             std::vector<uint8_t> bytes)
+void TiffDirectory::addEntry(uint32_t tag, uint32_t type, uint32_t count, uint64_t position, uint64_t length)
 {
-    _entries[tag] = TiffEntry{type, count, position, std::move(bytes)};
+    _entries[tag] = TiffEntry{type, count, position, length};
     _tagOrder.push_back(tag);
 }
 
@@ -27,12 +26,23 @@ const TiffEntry* TiffDirectory::entry(uint32_t tag) const
     return it == _entries.end() ? nullptr : &it->second;
 }
 
+std::vector<uint8_t> TiffDirectory::valueBytes(const TiffEntry& e) const
+{
+    if (e.valuePosition < _data.position())
+        return {};
+    binary_parse::ByteArrayCursor c = _data + (e.valuePosition - _data.position());
+    return c.extractBytes(0, e.length);
+}
+
 bool TiffDirectory::bytesOf(uint32_t tag, std::vector<uint8_t>& out) const
 {
     const TiffEntry* e = entry(tag);
     if (!e || (e->type != 1 && e->type != 7))
         return false;
-    out = e->bytes;
+    std::vector<uint8_t> bytes = valueBytes(*e);
+    if (bytes.size() != e->length)
+        return false;
+    out = std::move(bytes);
     return true;
 }
 
@@ -41,7 +51,10 @@ bool TiffDirectory::textOf(uint32_t tag, std::string& out) const
     const TiffEntry* e = entry(tag);
     if (!e || e->type != 2)
         return false;
-    out.assign(e->bytes.begin(), e->bytes.end());
+    std::vector<uint8_t> bytes = valueBytes(*e);
+    if (bytes.size() != e->length)
+        return false;
+    out.assign(bytes.begin(), bytes.end());
     return true;
 }
 
@@ -51,11 +64,12 @@ bool TiffDirectory::unsignedValues(uint32_t tag, std::vector<uint32_t>& out) con
     if (!e || (e->type != 3 && e->type != 4))
         return false;
     size_t size = e->type == 3 ? 2 : 4;
-    if (e->bytes.size() < size_t(e->count) * size)
+    const std::vector<uint8_t> bytes = valueBytes(*e);
+    if (bytes.size() < size_t(e->count) * size)
         return false;
     out.clear();
     for (uint32_t i = 0; i < e->count; ++i)
-        out.push_back(size == 2 ? decodeU16(&e->bytes[i * 2], _bigEndian) : decodeU32(&e->bytes[i * 4], _bigEndian));
+        out.push_back(size == 2 ? decodeU16(&bytes[i * 2], _bigEndian) : decodeU32(&bytes[i * 4], _bigEndian));
     return true;
 }
 
@@ -83,14 +97,17 @@ bool TiffDirectory::unsignedRationals(uint32_t tag, std::vector<std::pair<uint32
             out.emplace_back(x, 1);
         return true;
     }
-    if (e->type != 5 || e->bytes.size() < size_t(e->count) * 8)
+    if (e->type != 5)
+        return false;
+    const std::vector<uint8_t> bytes = valueBytes(*e);
+    if (bytes.size() < size_t(e->count) * 8)
         return false;
     for (uint32_t i = 0; i < e->count; ++i)
     {
-        uint32_t d = decodeU32(&e->bytes[i * 8 + 4], _bigEndian);
+        uint32_t d = decodeU32(&bytes[i * 8 + 4], _bigEndian);
         if (d == 0)
             return false;
-        out.emplace_back(decodeU32(&e->bytes[i * 8], _bigEndian), d);
+        out.emplace_back(decodeU32(&bytes[i * 8], _bigEndian), d);
     }
     return true;
 }
@@ -111,11 +128,14 @@ bool TiffDirectory::signedRationals(uint32_t tag, std::vector<std::pair<int32_t,
         return false;
     out.clear();
     size_t size = e->type == 8 ? 2 : e->type == 9 ? 4 : e->type == 10 ? 8 : 0;
-    if (size == 0 || e->bytes.size() < size_t(e->count) * size)
+    if (size == 0)
+        return false;
+    const std::vector<uint8_t> bytes = valueBytes(*e);
+    if (bytes.size() < size_t(e->count) * size)
         return false;
     for (uint32_t i = 0; i < e->count; ++i)
     {
-        const uint8_t* b = &e->bytes[i * size];
+        const uint8_t* b = &bytes[i * size];
         if (size == 2)
             out.emplace_back(int16_t(decodeU16(b, _bigEndian)), 1);
         else if (size == 4)
@@ -146,7 +166,7 @@ bool TiffDirectory::valueLocation(uint32_t tag, uint32_t type, uint64_t& positio
     if (!e || e->type != type)
         return false;
     position = e->valuePosition;
-    length = e->bytes.size();
+    length = e->length;
     return true;
 }
 

@@ -6,10 +6,26 @@
 #include "imgio/MetaDataParserInternal.h"
 #include "imgio/MetadataFormat.h"
 
+#include <algorithm>
+#include <string>
+
 namespace oru::metadata {
 
 using binary_parse::ByteArrayCursor;
 using namespace parser_internal;
+
+namespace {
+constexpr uint64_t kMaxTileListLength = 100000;
+
+// An entry's text ends at its zero byte and never runs past its own value: a scan to the end of the
+// block for every entry that points at a long run of text would cost the block's size each time.
+std::string entryText(const ByteArrayCursor& value, uint64_t size)
+{
+    ByteArrayCursor c(value);
+    ByteArrayCursor text = c.subCursor(0, std::min<uint64_t>(size, c.bytesLeft()));
+    return text.substring(0, text.zeroTerminatedLength());
+}
+} // namespace
 
 int MetaDataParser::readDirectoryChain(const ByteArrayCursor& data, uint64_t offset, int kind, uint64_t limit,
                                        std::vector<TiffDirectory>& out)
@@ -34,6 +50,7 @@ int MetaDataParser::readDirectoryChainImpl(const ByteArrayCursor& data, uint64_t
         out.emplace_back();
         size_t dirIndex = out.size() - 1;
         out[dirIndex].setBigEndian(_bigEndian);
+        out[dirIndex].setData(data);
         uint64_t dirPos = offset + _baseOffset;
         ByteArrayCursor dc = data + dirPos;
         if (!dc.ok())
@@ -105,7 +122,7 @@ int MetaDataParser::readEntry(const ByteArrayCursor& data, uint64_t dirPos, uint
     uint32_t valuePos = size <= 4 ? uint32_t(dirPos + 10 + 12 * uint64_t(j)) : uint32_t(valueField + _baseOffset);
     ByteArrayCursor vc = data + valuePos;
     if (vc.bytesLeft() >= size)
-        dir.addEntry(tag, type, count, data.position() + valuePos, vc.extractBytes(0, size));
+        dir.addEntry(tag, type, count, data.position() + valuePos, size);
 
     switch (tag)
     {
@@ -126,15 +143,17 @@ int MetaDataParser::readEntry(const ByteArrayCursor& data, uint64_t dirPos, uint
         break;
     }
 
+    // A later profile or maker note replaces an earlier one, so only the last is copied, once the
+    // read ends: copying each would cost the value's size for every entry that repeats it.
     if (tag == kTagIccProfile)
     {
         if (count > 0)
         {
             ByteArrayCursor pc = data + (uint64_t(valueField) + _baseOffset);
-            std::vector<uint8_t> bytes = pc.extractBytes(0, count);
+            ByteArrayCursor value = pc.subCursor(0, count);
             if (!pc.ok())
                 return ParseNoData;
-            _tiffIccProfile = std::move(bytes);
+            _pendingIccProfile = value;
         }
         return 0;
     }
@@ -143,11 +162,11 @@ int MetaDataParser::readEntry(const ByteArrayCursor& data, uint64_t dirPos, uint
         if (count > 0)
         {
             ByteArrayCursor mc = data + (uint64_t(valueField) + _baseOffset);
-            std::vector<uint8_t> bytes = mc.extractBytes(0, count);
+            ByteArrayCursor value = mc.subCursor(0, count);
             if (!mc.ok())
                 return ParseNoData;
             _makerNoteOffset = data.position() + valueField + _baseOffset;
-            _makerNote = std::move(bytes);
+            _pendingMakerNote = value;
         }
         return 0;
     }
@@ -156,6 +175,23 @@ int MetaDataParser::readEntry(const ByteArrayCursor& data, uint64_t dirPos, uint
         return s;
     if (!goOn)
         return 0;
+
+    switch (tag)
+    {
+    case kTagExifPointer:
+    case kTagGpsPointer:
+    case kTagInteroperabilityPointer:
+    case kTagRawBlockDirectory:
+    case kTagRafDirectory:
+    case kTagDngPrivateData:
+    case kTagSubDirectories:
+    case kTagImageSourceData:
+        break; // directories, each read once, or nothing
+    default:
+        if (!withinValueBudget(size))
+            return 0;
+        break;
+    }
 
     std::vector<TiffDirectory> children;
     switch (tag)
@@ -234,7 +270,7 @@ int MetaDataParser::readEntry(const ByteArrayCursor& data, uint64_t dirPos, uint
     case kTagCfaPattern:
         return _properties.addTagValue("exif:CFAPattern/exif:Values", vc, int(type), int(count), _bigEndian, 0);
     case kTagLensModel:
-        return _properties.addValue("aux:Lens", vc.substring(0, vc.zeroTerminatedLength()), 0, 1, true);
+        return _properties.addValue("aux:Lens", entryText(vc, size), 0, 1, true);
     case kTagRafWhiteBalance:
         return _properties.addTagValue("fuji:WB", vc, int(type), int(count), _bigEndian, 0);
     case kTagImageSourceData:
@@ -247,8 +283,7 @@ int MetaDataParser::readEntry(const ByteArrayCursor& data, uint64_t dirPos, uint
     if (kind == kKindInteroperability)
     {
         if (tag == kTagInteroperabilityIndex)
-            return _properties.addValue("exif:InteroperabilityIndex", vc.substring(0, vc.zeroTerminatedLength()), 0, 1,
-                                        true);
+            return _properties.addValue("exif:InteroperabilityIndex", entryText(vc, size), 0, 1, true);
         return 0;
     }
     if (kind == kKindJpegThumbnail)
@@ -325,9 +360,10 @@ int MetaDataParser::updateImageSlot(const ByteArrayCursor& data, const ByteArray
     case kTagTileOffsets:
     case kTagTileByteCounts:
     {
-        if (count > 100000)
-            return 0;
         std::vector<uint32_t>& list = tag == kTagTileOffsets ? slot.tileOffsets : slot.tileByteCounts;
+        // Repeated tags add to one slot's list: its whole length has the limit of one entry's.
+        if (count > kMaxTileListLength || list.size() + count > kMaxTileListLength)
+            return 0;
         for (uint32_t i = 0; i < count; ++i)
         {
             int e = 0;

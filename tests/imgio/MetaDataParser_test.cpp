@@ -1,11 +1,25 @@
 #include "imgio/MetaDataParser.h"
 
 #include "MetadataFixtures.h"
+#include "support/TestLogWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <malloc.h>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ORU_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORU_TEST_ASAN 1
+#endif
+#endif
+#ifdef ORU_TEST_ASAN
+// The sanitizer runtime's own count; g++ ships the runtime but not this header.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 using namespace oru::metadata;
 using oru::binary_parse::ByteArrayCursor;
@@ -31,6 +45,48 @@ protected:
 
     MetaDataParser parser;
 };
+
+// Heap bytes in use now: what a parser still holds after its read shows here.
+uint64_t heapInUse()
+{
+#ifdef ORU_TEST_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+#endif
+}
+
+// A TIFF structure whose EXIF directory has `entries` entries of one type, tags from `firstTag` on
+// (the same tag for all when `sameTag`), each pointing at the one value that follows the directory.
+std::vector<uint8_t> repeatedValueTiff(uint32_t entries, uint16_t firstTag, bool sameTag, uint16_t type,
+                                       const std::vector<uint8_t>& value)
+{
+    const uint32_t exif = 8 + 2 + 12 + 4;
+    const uint32_t valueAt = exif + 2 + 12 * entries + 4;
+    Bytes b(false);
+    b.text("II").u16(42).u32(8);
+    b.u16(1).u16(34665).u16(4).u32(1).u32(exif).u32(0);
+    b.u16(entries);
+    const uint32_t count = type == 3 ? uint32_t(value.size() / 2) : uint32_t(value.size());
+    for (uint32_t i = 0; i < entries; ++i)
+        b.u16(sameTag ? firstTag : firstTag + i).u16(type).u32(count).u32(valueAt);
+    b.u32(0).append(value);
+    return b.data();
+}
+
+std::vector<uint8_t> asExifBlock(const std::vector<uint8_t>& tiff)
+{
+    return Bytes(false).text("Exif").zeros(2).append(tiff).data();
+}
+
+std::vector<uint8_t> asJpeg(const std::vector<uint8_t>& tiff)
+{
+    Bytes j(true);
+    j.u16(0xFFD8).append(oru::test::jpegSegment(0xFFE1, asExifBlock(tiff)).data());
+    j.u16(0xFFDA).u16(2).zeros(16).u16(0xFFD9);
+    return j.data();
+}
 
 } // namespace
 
@@ -363,4 +419,104 @@ TEST_F(MetaDataParserTest, ALanguageAlternativeHoldingOnlyItsLanguageIsEmpty)
         EXPECT_EQ(rights, c.rights);
         EXPECT_EQ(title, c.title);
     }
+}
+
+// Thousands of entries that point at one large value: the directory keeps where the value is, not a
+// copy per entry, in each container that carries an EXIF block.
+TEST_F(MetaDataParserTest, EntriesSharingOneValueHoldItOnce)
+{
+    const uint32_t entries = 3000;
+    std::vector<uint8_t> value(16 << 10);
+    for (size_t i = 0; i < value.size(); ++i)
+        value[i] = uint8_t(i * 7);
+    const std::vector<uint8_t> tiff = repeatedValueTiff(entries, 2000, false, 7, value);
+    const std::pair<const char*, std::vector<uint8_t>> containers[] = {
+        {"TIFF", tiff}, {"JPEG APP1", asJpeg(tiff)}, {"PNG eXIf", asExifBlock(tiff)}};
+    for (const auto& [name, bytes] : containers)
+    {
+        SCOPED_TRACE(name);
+        const uint64_t before = heapInUse();
+        MetaDataParser p;
+        ASSERT_EQ(p.parseMemory(bytes.data(), bytes.size()), 0);
+        const uint64_t held = heapInUse() - before;
+        EXPECT_LT(held, 16 * bytes.size()) << "a copy per entry would hold " << uint64_t(entries) * value.size();
+
+        const TiffDirectory& exif = p.exifDirectory();
+        EXPECT_EQ(exif.tagOrder().size(), entries);
+        for (uint32_t tag : {2000u, 2000u + entries - 1})
+        {
+            std::vector<uint8_t> read;
+            ASSERT_TRUE(exif.bytesOf(tag, read)) << tag;
+            EXPECT_EQ(read, value) << tag;
+            uint64_t position = 0, length = 0;
+            ASSERT_TRUE(exif.valueLocation(tag, 7, position, length));
+            EXPECT_EQ(length, value.size());
+            EXPECT_TRUE(std::equal(value.begin(), value.end(), bytes.begin() + std::ptrdiff_t(position)));
+        }
+    }
+}
+
+// Values read again and again, beyond the block's own size, are left out with one line that says
+// so; a sound file's values, each read once, never reach that.
+TEST_F(MetaDataParserTest, ValuesReadAgainPastTheBlocksSizeAreLeftOut)
+{
+    std::vector<uint8_t> text(4 << 10, 'a');
+    text.back() = 0;
+    std::vector<uint8_t> iptc;
+    for (int i = 0; i < 400; ++i)
+        iptc.insert(iptc.end(), {0x1C, 2, 25, 0, 5, 'w', 'o', 'r', 'd', '0'});
+    struct Case
+    {
+        const char* what;
+        uint16_t tag;
+        uint16_t type;
+        std::vector<uint8_t> value;
+        const char* property;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a described text", 270, 2, text, "dc:description", std::string(text.size() - 1, 'a')},
+        {"an IPTC record", 33723, 7, iptc, "dc:subject", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> block = repeatedValueTiff(2000, c.tag, true, c.type, c.value);
+        oru::test::TestLogWriter log;
+        MetaDataParser p;
+        ASSERT_EQ(p.parseMemory(block.data(), block.size()), 0);
+        std::string v;
+        p.value(c.property, v);
+        EXPECT_FALSE(v.empty());
+        if (!c.expected.empty())
+        {
+            EXPECT_EQ(v, c.expected);
+        }
+        EXPECT_EQ(log.countContaining("directory entries left out"), 1u);
+    }
+
+    oru::test::TestLogWriter log;
+    ASSERT_EQ(parse(oru::test::sampleJpegHeader()), 0);
+    EXPECT_EQ(log.countContaining("left out"), 0u);
+}
+
+// Tile lists of repeated entries grow only to the length one entry may have.
+TEST_F(MetaDataParserTest, RepeatedTileListsStopAtOneEntrysLimit)
+{
+    std::vector<uint8_t> offsets;
+    for (uint32_t i = 0; i < 1000; ++i)
+        offsets.insert(offsets.end(), {uint8_t(i), uint8_t(i >> 8), 0, 0});
+    // 150 entries of 1000 offsets each, in IFD0 of a TIFF: entries follow the header directly.
+    const uint32_t entries = 150;
+    const uint32_t valueAt = 8 + 2 + 12 * entries + 4;
+    Bytes b(false);
+    b.text("II").u16(42).u32(8).u16(entries);
+    for (uint32_t i = 0; i < entries; ++i)
+        b.u16(324).u16(4).u32(1000).u32(valueAt);
+    b.u32(0).append(offsets);
+    ASSERT_EQ(parse(b.data()), 0);
+    const std::vector<uint32_t>& list = parser.imageSlot(0).tileOffsets;
+    ASSERT_EQ(list.size(), 100000u);
+    EXPECT_EQ(list[999], 999u);
+    EXPECT_EQ(list[1000], 0u);
 }
