@@ -475,17 +475,28 @@ bool isRegisteredWindow(Hwnd hwnd)
     return s_windows.count(hwnd) != 0;
 }
 
-std::vector<Hwnd> topLevelWindows()
+namespace {
+
+// The registered top-level windows that `keep` accepts, in the order they were registered.
+template <typename Keep>
+std::vector<Hwnd> topLevelWindowsWhere(Keep keep)
 {
     std::vector<std::pair<std::uint64_t, Hwnd>> ordered;
     for (const auto& [hwnd, e] : s_windows)
-        if (e.topLevel == 0)
+        if (e.topLevel == 0 && keep(e))
             ordered.emplace_back(e.order, hwnd);
     std::sort(ordered.begin(), ordered.end());
     std::vector<Hwnd> result;
     for (const auto& o : ordered)
         result.push_back(o.second);
     return result;
+}
+
+} // namespace
+
+std::vector<Hwnd> topLevelWindows()
+{
+    return topLevelWindowsWhere([](const auto&) { return true; });
 }
 
 void setWindowOwner(Hwnd hwnd, Hwnd owner)
@@ -503,15 +514,7 @@ Hwnd windowOwner(Hwnd hwnd)
 
 std::vector<Hwnd> ownedWindows(Hwnd owner)
 {
-    std::vector<std::pair<std::uint64_t, Hwnd>> ordered;
-    for (const auto& [hwnd, e] : s_windows)
-        if (e.topLevel == 0 && owner != 0 && e.owner == owner)
-            ordered.emplace_back(e.order, hwnd);
-    std::sort(ordered.begin(), ordered.end());
-    std::vector<Hwnd> result;
-    for (const auto& o : ordered)
-        result.push_back(o.second);
-    return result;
+    return topLevelWindowsWhere([owner](const auto& e) { return owner != 0 && e.owner == owner; });
 }
 
 void enableWindow(Hwnd hwnd, bool enable)
