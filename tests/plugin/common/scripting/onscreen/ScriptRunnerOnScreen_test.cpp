@@ -314,12 +314,22 @@ int waitFor(pid_t pid)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// The file that a twin left in the folder was to become (".NAME.saving-PID-N.EXT" is NAME.EXT's),
+// empty when there is none.
+std::string twinsFile(const fs::path& folder)
+{
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        const std::size_t at = name.find(".saving-");
+        if (at != std::string::npos)
+            return name.substr(1, at - 1) + entry.path().extension().string();
+    }
+    return {};
+}
+
 bool hasTwin(const fs::path& folder)
 {
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().filename().string().find(".saving-") != std::string::npos)
-            return true;
-    return false;
+    return !twinsFile(folder).empty();
 }
 
 // SIGTERM or SIGINT while the editor saves: the run ends with 128 + the signal, the file being
@@ -376,16 +386,18 @@ TEST_F(ScriptRunner, ASignalDuringASaveRemovesThePartialFile)
         EXPECT_TRUE(fs::is_empty(temporary)) << "signal " << sig;
     }
 
-    // Killed outright, a save leaves its twin behind: the next save into the folder removes it, and
+    // Killed outright, a save leaves its twin behind: the next save of that file removes it, and
     // nothing but whole files stays.
     const fs::path folder = work / "killed";
     const pid_t pid = startSaving(folder);
     ASSERT_GT(pid, 0);
     ::kill(pid, SIGKILL);
     EXPECT_EQ(waitFor(pid), 128 + SIGKILL);
+    const std::string killedFile = twinsFile(folder);
+    ASSERT_FALSE(killedFile.empty());
     const auto after =
         run({ORU_SCRIPT_RUNNER,
-             script("WAITFORFINISH(60)\nSAVEFILEAS(\"" + (folder / "after.tif").string() + "\")\nQUIT()\n")
+             script("WAITFORFINISH(60)\nSAVEFILEAS(\"" + (folder / killedFile).string() + "\")\nQUIT()\n")
                  .string(),
              ORU_SAMPLE_PHOTO},
             work);
