@@ -536,6 +536,11 @@ int run(const Options& o)
     checkCanWrite("output", o.output);
     if (!o.record.empty())
         checkCanWrite("setting", o.record);
+    // The editor would wait for a person who cannot see it.
+    const char* display = std::getenv("DISPLAY");
+    if (o.interactive && !o.passThrough && (!display || !*display))
+        throw std::runtime_error(
+            "--interactive opens the editor, which needs an X display: DISPLAY is not set");
     hostapp::HostDocumentFile doc = hostapp::loadHostDocument(o.input, o.host);
     hostapp::HostCore& core = *doc.host;
     if (o.hasRect)

@@ -265,6 +265,56 @@ bool holdsLock(pid_t pid, const std::string& path)
 
 // One editor per settings folder: a second one is told at once, with the folder named, and opens
 // nothing; a playback on the same folder still runs beside the open editor.
+// With nobody to see a box, a run fails by itself with the cause on standard error and writes nothing:
+// a photograph the plug-in refuses in playback, an editor asked for without a display. Bounded, so that
+// a run that waits for a person fails the test instead of hanging it.
+TEST(HostProgram, WithoutADisplayARefusalEndsTheRunWithItsCause)
+{
+    TempDir dir;
+    writeInput(dir.file("in.tif"), 64, 64);
+    writeInput(dir.file("tiny.tif"), 32, 32);
+    writeInput(dir.file("low.tif"), 200, 40);
+    ASSERT_EQ(runHostProgram({"--pass-through", "--record", dir.file("look.setting"), dir.file("in.tif"),
+                              dir.file("first.tif")},
+                             dir)
+                  .status,
+              0);
+    const std::string tooSmall = "Image size is too small";
+    const struct
+    {
+        const char* name;
+        std::string prefix;
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {"playback of the last setting",
+         "env -u DISPLAY",
+         {dir.file("tiny.tif"), dir.file("out.tif")},
+         tooSmall},
+        {"playback of a setting, one side too short",
+         "env -u DISPLAY",
+         {"--play", dir.file("look.setting"), dir.file("low.tif"), dir.file("out.tif")},
+         tooSmall},
+        {"the editor without DISPLAY",
+         "env -u DISPLAY",
+         {"--interactive", dir.file("in.tif"), dir.file("out.tif")},
+         "needs an X display: DISPLAY is not set"},
+        {"the editor on a display nobody serves",
+         "env DISPLAY=:65000",
+         {"--interactive", dir.file("in.tif"), dir.file("out.tif")},
+         "the editor needs an X display and none could be opened"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HostRun run = runHostProgram(c.args, dir, c.prefix + " timeout -s KILL 120");
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.err.rfind("oru_host: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(access(dir.file("out.tif").c_str(), F_OK), 0);
+    }
+}
+
 TEST(HostProgram, ASecondEditorOnTheSameSettingsIsRefused)
 {
     if (!std::getenv("DISPLAY"))

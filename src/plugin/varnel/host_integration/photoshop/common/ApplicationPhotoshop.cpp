@@ -98,6 +98,18 @@ void ApplicationPhotoshop::quit(int exitCode)
         _window->endModal(this->exitCode() ? this->exitCode() : exitCode);
 }
 
+void ApplicationPhotoshop::showError(const FastString& message)
+{
+    photoshop::PhotoshopFilterInterface* instance = filterInstance();
+    if (!instance || !instance->runsWithoutDialog()) {
+        VarnelApplication::showError(message);
+        return;
+    }
+    ORU_LOG(debug::LogError, "Photoshop: %*") % message;
+    if (_playbackError.empty())
+        _playbackError = message;
+}
+
 void ApplicationPhotoshop::initFileIO()
 {
     photoshop::PhotoshopFilterInterface* instance = filterInstance();

@@ -41,6 +41,11 @@ public:
     void onGuiInitialize(gui::Window* parent) override;
     void createMainWindowForm() override;
     void createGuiBlockingPerformer() override;
+    // In a run without the editor nobody could see or answer a box: the first message is kept as
+    // the run's failure instead.
+    void showError(const text::FastString& message) override;
+    // The first error of a run without the editor; empty without one.
+    const text::FastString& playbackError() const { return _playbackError; }
 
     virtual void notifyGuiShutdown();
     virtual util::SharedPtr<imgio::ImageLoaderInterface> createHostImageLoader();
@@ -71,6 +76,7 @@ public:
 
 private:
     XmlDocumentPtr _settledFrom;
+    text::FastString _playbackError;
     text::FastString _settledText;
 
     // The "params" form: a configuration under "config" and optional control points under "cpset".

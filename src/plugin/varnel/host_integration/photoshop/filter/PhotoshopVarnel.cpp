@@ -13,6 +13,7 @@
 #include "gui/Application.h"
 #include "gui/Window.h"
 #include "guiext/GuiBlockingPerformer.h"
+#include "platform/x11/X11Display.h"
 #include "plugin/common/base/BaseApplicationController.h"
 #include "plugin/common/base/ExitException.h"
 #include "plugin/common/base/InitCleanupBase.h"
@@ -187,6 +188,9 @@ void PhotoshopVarnel::makeFirstImageCurrent()
 
 std::int32_t PhotoshopVarnel::runWithDialog()
 {
+    // The editor would wait for a person who cannot see it.
+    if (!platform::x11::display())
+        throw RunStoppedError("the editor needs an X display and none could be opened");
     try {
         launchApplication(isFirstRun() ? 1 : 0);
     } catch (const plugin_common::ExitException&) {
@@ -292,6 +296,7 @@ std::int32_t PhotoshopVarnel::runWithoutDialog()
             return photoshop::kResultNoApplication;
         }
         makeFirstImageCurrent();
+        throwPlaybackError();
         if (!_isPhotoshopHost && readIncomingResult())
             _app->showCreateLayerWarning(_app->window());
         using EncodedText = photoshop::PhotoshopDescriptorReader::EncodedText;
@@ -321,16 +326,28 @@ std::int32_t PhotoshopVarnel::runWithoutDialog()
             cancelRun();
             return error;
         }
+        throwPlaybackError();
         return 0;
     } catch (const plugin_common::ExitException&) {
         _exitCode = 2;
         return cancelRun();
+    } catch (const RunStoppedError& e) {
+        // Nothing is written back; the message goes on to the host with the exception.
+        ORU_LOG(debug::LogError, "Photoshop: %*") % e.what();
+        _exitCode = 2;
+        throw;
     } catch (const photoshop::RecordedSettingError& e) {
         // Nothing is written back; the cause goes on to the host with the exception.
         ORU_LOG(debug::LogError, "Photoshop: %*") % e.what();
         _exitCode = 2;
         throw;
     }
+}
+
+void PhotoshopVarnel::throwPlaybackError() const
+{
+    if (_app && !_app->playbackError().empty())
+        throw RunStoppedError(_app->playbackError().toStdString());
 }
 
 bool PhotoshopVarnel::supportsImageMode(std::int32_t mode) const

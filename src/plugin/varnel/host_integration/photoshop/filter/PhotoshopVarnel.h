@@ -34,6 +34,14 @@ public:
     explicit SettingsInUseError(const std::string& cause) : std::runtime_error(cause) {}
 };
 
+// The run stopped before any result, for a cause the person has to deal with (an image the editor
+// refuses, no display for the editor). what() is the one-line cause.
+class RunStoppedError : public std::runtime_error
+{
+public:
+    explicit RunStoppedError(const std::string& cause) : std::runtime_error(cause) {}
+};
+
 class PhotoshopVarnel : public photoshop::PhotoshopFilterInterface
 {
 public:
@@ -63,6 +71,8 @@ public:
 private:
     std::int32_t launchApplication(int startMode);
     void makeFirstImageCurrent();
+    // Throws RunStoppedError when the run without the editor met an error it would have shown.
+    void throwPlaybackError() const;
 
     std::int32_t _exitCode = 0;
     util::SharedPtr<eos::Module> _module;
