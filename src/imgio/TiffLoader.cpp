@@ -364,7 +364,9 @@ ImageSource::Ptr decodeContigStrips(TiffLoader::Impl& d, std::uint32_t pf, Decod
     const std::uint32_t rps = std::min(rowsPerStrip(d.tif()), d.height);
     const tmsize_t stripSize = std::max<tmsize_t>(TIFFStripSize(d.tif()), 0);
     const std::uint32_t strips = (d.height + rps - 1) / rps;
-    // Enough strips for every thread several times over, within a bound on the buffers.
+    // Enough strips for every thread several times over, within a bound on the buffers. The batches
+    // run on the default pool, so it is set up before it is asked for its size.
+    thread::defaultThreadPool();
     const std::size_t threads = static_cast<std::size_t>(std::max(thread::defaultThreadPoolThreadCount(), 0)) + 1;
     std::size_t wanted = std::max(kStripBatchBytes / std::max<std::size_t>(stripBytes, 1), 4 * threads);
     wanted = std::min(wanted, std::max<std::size_t>(kParallelBatchBytes / std::max<std::size_t>(stripBytes, 1), 1));
