@@ -4,6 +4,7 @@
 
 #include "imgio/MetadataFormat.h"
 
+#include <map>
 #include <set>
 
 namespace oru::metadata {
@@ -73,39 +74,82 @@ int MetaDataParser::readIptcDatasets(const ByteArrayCursor& data, uint64_t o)
     // Names this record has set: a repeated keyword, by-line or category adds to the list, while a
     // name set earlier by EXIF or XMP keeps that value.
     std::set<std::string> own;
+    // The lists grow here and go to the store once the record ends: rebuilding the stored text for
+    // every item made a long run of keywords cost the square of its length.
+    std::map<std::string, std::string> lists;
+    auto storeLists = [&]() {
+        for (const auto& [name, text] : lists)
+        {
+            _properties.removeValue(name);
+            _properties.addValue(name, text, 0, 1, true);
+        }
+    };
     for (;;)
     {
         ByteArrayCursor c(base);
         uint8_t marker = c.byteAt(p);
         uint8_t record = c.byteAt(p + 1);
         if (!c.ok() || marker != 0x1C || record == 0)
+        {
+            storeLists();
             return 0;
+        }
         int r = 0;
         uint16_t key = parseU16(base + (p + 1), true, &r);
         uint16_t length = parseU16(base + (p + 3), true, &r);
         if (r)
-            return ParseTruncated;
-        const std::string name = _datasetTable[key].name;
-        std::string before;
-        _properties.getValue(name, before);
-        const bool more = own.count(name) && isRepeatableDataset(name);
-        // A camera's placeholder caption or a blank text read before yields to the user's text.
-        if (before.empty() || more || isPlaceholderText(before))
         {
-            _properties.removeValue(name);
-            if (int x = _properties.addTagValue(name, base + (p + 5), 2, length, true, 0))
+            storeLists();
+            return ParseTruncated;
+        }
+        const std::string name = _datasetTable[key].name;
+        if (own.count(name) && isRepeatableDataset(name))
+        {
+            // One more item of a list this record began: converted on its own, then appended.
+            MetaData item;
+            if (int x = item.addTagValue(name, base + (p + 5), 2, length, true, 0))
+            {
+                storeLists();
                 return x;
+            }
             std::string added;
-            _properties.getValue(name, added);
-            if (added.empty() && !before.empty())
-                _properties.addValue(name, before, 0, 1, true);
+            item.getValue(name, added);
+            if (!added.empty() && _iptcJoinedBytes + 1 + added.size() > kIptcJoinedLimit)
+                ++_droppedIptcDatasets;
             else if (!added.empty())
             {
-                own.insert(name);
-                if (more)
+                _iptcJoinedBytes += 1 + added.size();
+                std::string& text = lists[name];
+                text += UnitSeparator;
+                text += added;
+            }
+        }
+        else
+        {
+            const PropertyMap& stored = _properties.properties();
+            const auto it = stored.find(name);
+            // A camera's placeholder caption or a blank text read before yields to the user's text.
+            if (it == stored.end() || it->second.empty() || isPlaceholderText(it->second))
+            {
+                const std::string before = it == stored.end() ? std::string() : it->second;
+                _properties.removeValue(name);
+                if (int x = _properties.addTagValue(name, base + (p + 5), 2, length, true, 0))
                 {
-                    _properties.removeValue(name);
-                    _properties.addValue(name, before + UnitSeparator + added, 0, 1, true);
+                    storeLists();
+                    return x;
+                }
+                std::string added;
+                _properties.getValue(name, added);
+                if (added.empty() && !before.empty())
+                    _properties.addValue(name, before, 0, 1, true);
+                else if (!added.empty())
+                {
+                    own.insert(name);
+                    if (isRepeatableDataset(name))
+                    {
+                        _iptcJoinedBytes += added.size();
+                        lists[name] = added;
+                    }
                 }
             }
         }

@@ -143,6 +143,9 @@ bool isPlaceholderText(const std::string& text)
     if (first == std::string::npos)
         return true;
     const size_t last = text.find_last_not_of(" \t\r\n");
+    // Longer than any camera's text: no need to copy a long list to know.
+    if (last - first + 1 > 32)
+        return false;
     std::string t;
     for (size_t i = first; i <= last; ++i)
         t += char(std::toupper(static_cast<unsigned char>(text[i])));
@@ -213,6 +216,7 @@ int MetaData::addValue(const std::string& name, const std::string& value, int in
                     _gpsCoordinate.append(minutes, dot);
             }
             _gpsCoordinate += _gpsReference;
+            _bytesStored += _gpsCoordinate.size();
             _properties.emplace(name, _gpsCoordinate);
         }
         return 0;
@@ -225,7 +229,10 @@ int MetaData::addValue(const std::string& name, const std::string& value, int in
         else
             _gpsVersion += "." + value;
         if (index == 3)
+        {
+            _bytesStored += _gpsVersion.size();
             _properties.emplace(name, _gpsVersion);
+        }
         return 0;
     }
 
@@ -270,6 +277,7 @@ int MetaData::addValue(const std::string& name, const std::string& value, int in
     else
         r = joinValues(_pending, std::string(1, UnitSeparator));
     _pending.clear();
+    _bytesStored += r.size();
     _properties.emplace(name, r);
     return 0;
 }

@@ -43,6 +43,8 @@ public:
     const PropertyMap& properties() const { return _properties; }
     void setProperties(const PropertyMap& map);
     static int kindOf(const std::string& name);
+    // Bytes of all values stored so far, replaced ones included: the work a reader made the store do.
+    uint64_t bytesStored() const { return _bytesStored; }
 
 private:
     std::list<std::string> _pending;
@@ -52,6 +54,7 @@ private:
     std::string _gpsVersion;
     // Name of the property whose components are pending, so leftovers never join another one.
     std::string _pendingName;
+    uint64_t _bytesStored = 0;
 };
 
 // A text that says nothing of the picture: blank, or the description a camera writes into every

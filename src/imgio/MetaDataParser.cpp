@@ -127,6 +127,8 @@ int MetaDataParser::parse(const ByteArrayCursor& cursor)
     _visitedDirectories.clear();
     _valueBytesRead = 0;
     _droppedEntries = 0;
+    _iptcJoinedBytes = 0;
+    _droppedIptcDatasets = 0;
     _valueBudget = std::max(_dataLength, cursor.bytesLeft()) + kValueBudgetSlack;
     int r = readContainer(cursor);
     finishParse();
@@ -157,6 +159,9 @@ void MetaDataParser::finishParse()
     if (_droppedEntries != 0)
         ORU_LOG(debug::LogWarning, "Metadata: %* directory entries left out: their values repeat bytes read already") %
             _droppedEntries;
+    if (_droppedIptcDatasets != 0)
+        ORU_LOG(debug::LogWarning, "Metadata: %* repeated IPTC items left out: the lists passed %* KB") %
+            _droppedIptcDatasets % (kIptcJoinedLimit >> 10);
 }
 
 int MetaDataParser::readContainer(const ByteArrayCursor& cursor)

@@ -500,6 +500,152 @@ TEST_F(MetaDataParserTest, ValuesReadAgainPastTheBlocksSizeAreLeftOut)
     EXPECT_EQ(log.countContaining("left out"), 0u);
 }
 
+namespace {
+
+// An IPTC dataset of record 2: marker, record, dataset number, length, text.
+void addDataset(std::vector<uint8_t>& out, uint8_t dataset, const std::string& text)
+{
+    out.insert(out.end(), {0x1C, 2, dataset, uint8_t(text.size() >> 8), uint8_t(text.size())});
+    out.insert(out.end(), text.begin(), text.end());
+}
+
+std::vector<uint8_t> iptcRecord(const std::vector<std::pair<uint8_t, std::string>>& datasets)
+{
+    std::vector<uint8_t> out;
+    for (const auto& [dataset, text] : datasets)
+        addDataset(out, dataset, text);
+    return out;
+}
+
+std::vector<uint8_t> jpegWithIptc(const std::vector<uint8_t>& iptc)
+{
+    Bytes ps(true);
+    ps.text("Photoshop 3.0").u8(0).text("8BIM").u16(1028).u16(0).u32(uint32_t(iptc.size())).append(iptc);
+    if (iptc.size() % 2)
+        ps.u8(0);
+    Bytes j(true);
+    j.u16(0xFFD8).append(oru::test::jpegSegment(0xFFED, ps.data()).data());
+    j.u16(0xFFDA).u16(2).zeros(16).u16(0xFFD9);
+    return j.data();
+}
+
+// A TIFF whose only entry is an IPTC record (tag 33723).
+std::vector<uint8_t> tiffWithIptc(const std::vector<uint8_t>& iptc)
+{
+    Bytes b(false);
+    b.text("II").u16(42).u32(8).u16(1).u16(33723).u16(7).u32(uint32_t(iptc.size())).u32(8 + 2 + 12 + 4).u32(0);
+    return b.append(iptc).data();
+}
+
+std::string keyword(int i)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "kw%07d", i);
+    return buf;
+}
+
+} // namespace
+
+// Repeated keywords, by-lines and categories join in the order of the record; other repeated
+// datasets keep their first text.
+TEST_F(MetaDataParserTest, IptcRecordsIntoValues)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> record;
+        int result;
+        std::vector<std::pair<const char*, std::string>> expected;
+    };
+    std::vector<uint8_t> cutShort = iptcRecord({{25, "sky"}, {25, "sea"}});
+    cutShort.insert(cutShort.end(), {0x1C, 2, 25, 0});
+    const Case cases[] = {
+        {"one keyword", iptcRecord({{25, "sky"}}), 0, {{"dc:subject", "sky"}}},
+        {"several keywords", iptcRecord({{25, "sky"}, {25, "sea"}, {25, "sun"}}), 0,
+         {{"dc:subject", "sky\x1F" "sea\x1F" "sun"}}},
+        {"a blank keyword between", iptcRecord({{25, "sky"}, {25, "  "}, {25, "sea"}}), 0,
+         {{"dc:subject", "sky\x1F" "sea"}}},
+        {"interleaved lists and titles",
+         iptcRecord({{80, "Ann"}, {5, "Bay"}, {20, "Sea"}, {80, "Bo"}, {5, "Cove"}, {12, "04000000"},
+                     {20, "Sky"}, {12, "13000000"}, {80, "Cy"}}),
+         0,
+         {{"dc:creator", "Ann\x1F" "Bo\x1F" "Cy"},
+          {"dc:title", "Bay"},
+          {"photoshop:SupplementalCategories", "Sea\x1F" "Sky"},
+          {"Iptc4xmpCore:SubjectCode", "04000000\x1F" "13000000"}}},
+        {"a placeholder caption yields", iptcRecord({{120, "DIGITAL CAMERA"}, {120, "Harbour at dusk"}}), 0,
+         {{"dc:description", "Harbour at dusk"}}},
+        {"a record cut short keeps what it read", cutShort, 7, {{"dc:subject", "sky\x1F" "sea"}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        MetaDataParser p;
+        EXPECT_EQ(p.readIptcDatasets(ByteArrayCursor(c.record.data(), c.record.size()), 0), c.result);
+        for (const auto& [name, v] : c.expected)
+        {
+            std::string got;
+            p.value(name, got);
+            EXPECT_EQ(got, v) << name;
+        }
+    }
+
+    // A second record adds nothing to the lists of the first.
+    MetaDataParser p;
+    const std::vector<uint8_t> first = iptcRecord({{25, "sky"}, {25, "sea"}});
+    const std::vector<uint8_t> second = iptcRecord({{25, "sun"}});
+    ASSERT_EQ(p.readIptcDatasets(ByteArrayCursor(first.data(), first.size()), 0), 0);
+    ASSERT_EQ(p.readIptcDatasets(ByteArrayCursor(second.data(), second.size()), 0), 0);
+    std::string got;
+    p.value("dc:subject", got);
+    EXPECT_EQ(got, "sky\x1F" "sea");
+}
+
+// Many thousand keywords, from a JPEG's resource block and from a TIFF's IPTC tag: every one is
+// kept up to the lists' limit, and the store sees each byte about once (rebuilding the joined text
+// per keyword made it see the square of the record).
+TEST_F(MetaDataParserTest, LongKeywordRunsJoinInLinearWork)
+{
+    struct Case
+    {
+        const char* what;
+        int keywords;
+        bool tiff;
+    };
+    // 10 bytes a keyword plus its separator: 4000 fit a resource block, 120000 pass the limit.
+    const Case cases[] = {
+        {"resource block", 4000, false},
+        {"TIFF tag, past the limit", 120000, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> record;
+        std::string all;
+        int kept = 0;
+        for (int i = 0; i < c.keywords; ++i)
+        {
+            addDataset(record, 25, keyword(i));
+            if (all.size() + 1 + keyword(i).size() <= MetaDataParser::kIptcJoinedLimit)
+            {
+                all += (i ? "\x1F" : "") + keyword(i);
+                ++kept;
+            }
+        }
+        const std::vector<uint8_t> file = c.tiff ? tiffWithIptc(record) : jpegWithIptc(record);
+        oru::test::TestLogWriter log;
+        MetaDataParser p;
+        ASSERT_EQ(p.parseMemory(file.data(), file.size()), 0);
+        std::string got;
+        p.value("dc:subject", got);
+        EXPECT_EQ(got.size(), all.size());
+        EXPECT_TRUE(got == all) << "the joined keywords differ";
+        EXPECT_EQ(std::count(got.begin(), got.end(), '\x1F') + 1, kept);
+        EXPECT_EQ(log.countContaining("repeated IPTC items left out"), kept < c.keywords ? 1u : 0u);
+        EXPECT_LT(p.propertyBytesStored(), 4 * record.size());
+    }
+}
+
 // Tile lists of repeated entries grow only to the length one entry may have.
 TEST_F(MetaDataParserTest, RepeatedTileListsStopAtOneEntrysLimit)
 {
