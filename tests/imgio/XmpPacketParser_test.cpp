@@ -116,11 +116,11 @@ TEST_F(XmpPacketParserTest, PacketsThatWouldCostTheSquareOfTheirSizeAreLeftOut)
     auto properties = [](int n, int prefixes, bool oneNamespace) {
         std::string d = "<rdf:Description rdf:about=''";
         for (int k = 0; k < prefixes; ++k)
-            d += " xmlns:p" + std::to_string(k) + "='http://t.example/" + (oneNamespace ? "" : std::to_string(k)) + "'";
+            d += " xmlns:sq" + std::to_string(k) + "='http://side.example/" + (oneNamespace ? "" : std::to_string(k)) + "'";
         d += ">";
         for (int i = 0; i < n; ++i)
         {
-            const std::string name = "p" + std::to_string(i % prefixes) + ":v" + std::to_string(i);
+            const std::string name = "sq" + std::to_string(i % prefixes) + ":v" + std::to_string(i);
             d += "<" + name + ">1</" + name + ">";
         }
         return d + "</rdf:Description>";
@@ -153,12 +153,12 @@ TEST_F(XmpPacketParserTest, PacketsThatWouldCostTheSquareOfTheirSizeAreLeftOut)
     };
     const Case cases[] = {
         {"nested 100,000 deep", nestedPacket(100000), "xmp:Rating", "nest deeper than 256 levels"},
-        {"20,000 properties of one namespace", packetOf(properties(20000, 1, true)), "p0:v0", "side by side"},
-        {"20,000 properties under 200 prefixes of one namespace", packetOf(properties(20000, 200, true)), "p0:v0",
+        {"20,000 properties of one namespace", packetOf(properties(20000, 1, true)), "sq0:v0", "side by side"},
+        {"20,000 properties under 200 prefixes of one namespace", packetOf(properties(20000, 200, true)), "sq0:v0",
          "side by side"},
-        {"20,000 namespaces of one property each", packetOf(properties(20000, 20000, false)), "p0:v0", "side by side"},
+        {"20,000 namespaces of one property each", packetOf(properties(20000, 20000, false)), "sq0:v0", "side by side"},
         {"200 levels of 4 KB names", longNames(200, 4096), "xmp:Rating", "paths would take more than 64 MB"},
-        {"300 properties of one namespace", packetOf(properties(300, 1, true)), "p0:v0", ""},
+        {"300 properties of one namespace", packetOf(properties(300, 1, true)), "sq0:v0", ""},
         {"a bag of 20,000 items", bag(20000), "xmp:Rating", ""},
         {"a bag of 200,000 items", bag(200000), "xmp:Rating", "side by side"},
         {"200 levels of short names", longNames(200, 8), "xmp:Rating", ""},
