@@ -4,6 +4,7 @@
 // nothing behind that the next one meets: each OK writes the picture its edit gives.
 
 #include "plugin/varnel/host_integration/photoshop/filter/FilterMain.h"
+#include "plugin/varnel/host_integration/photoshop/filter/onscreen/FilterSessionHome.h"
 
 #include <gtest/gtest.h>
 
@@ -77,21 +78,7 @@ int sessionCount()
 class SessionEnds : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/oru_session_ends_XXXXXX";
-        _home = ::mkdtemp(pattern);
-        ::setenv("XDG_DATA_HOME", _home.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", _home.c_str(), 1);
-        writeFile(
-            _home + "/Ferrow/Oru Collection", "OruCollection.cfg",
-            "<configuration><group name=\"Instrumentation\">"
-            "<key name=\"ShowInstrumentationScreen\" type=\"bool\" value=\"0\"/></group></configuration>");
-        writeFile(_home + "/Ferrow/Tonvale 2", "Tonvale2.cfg",
-                  "<configuration><group name=\"AfterOKClick Settings\">"
-                  "<key name=\"action_after_ok\" type=\"string\" value=\"FILTER_TO_CURRENT_LAYER\"/></group>"
-                  "</configuration>");
-    }
+    void SetUp() override { _home = test::filter_session::makeHome("/tmp/oru_session_ends_XXXXXX"); }
     void TearDown() override
     {
         varnel::PhotoshopVarnel::setDialogHook({});
@@ -100,8 +87,7 @@ protected:
 
     static void writeFile(const std::string& folder, const std::string& name, const std::string& text)
     {
-        std::system(("mkdir -p '" + folder + "'").c_str());
-        std::ofstream(folder + "/" + name) << text;
+        test::filter_session::writeFile(folder, name, text);
     }
 
     // Red across, green down, blue constant.

@@ -2,6 +2,7 @@
 // selectors, the instance between them, the runs with and without the editor and what they record.
 
 #include "plugin/varnel/host_integration/photoshop/filter/FilterMain.h"
+#include "plugin/varnel/host_integration/photoshop/filter/onscreen/FilterSessionHome.h"
 
 #include <gtest/gtest.h>
 
@@ -78,21 +79,7 @@ private:
 class FilterMainTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/oru_filtermain_XXXXXX";
-        _home = ::mkdtemp(pattern);
-        ::setenv("XDG_DATA_HOME", _home.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", _home.c_str(), 1);
-        writeFile(
-            _home + "/Ferrow/Oru Collection", "OruCollection.cfg",
-            "<configuration><group name=\"Instrumentation\">"
-            "<key name=\"ShowInstrumentationScreen\" type=\"bool\" value=\"0\"/></group></configuration>");
-        writeFile(_home + "/Ferrow/Tonvale 2", "Tonvale2.cfg",
-                  "<configuration><group name=\"AfterOKClick Settings\">"
-                  "<key name=\"action_after_ok\" type=\"string\" value=\"FILTER_TO_CURRENT_LAYER\"/></group>"
-                  "</configuration>");
-    }
+    void SetUp() override { _home = test::filter_session::makeHome("/tmp/oru_filtermain_XXXXXX"); }
     void TearDown() override
     {
         varnel::PhotoshopVarnel::setDialogHook({});
@@ -101,8 +88,7 @@ protected:
 
     static void writeFile(const std::string& folder, const std::string& name, const std::string& text)
     {
-        std::system(("mkdir -p '" + folder + "'").c_str());
-        std::ofstream(folder + "/" + name) << text;
+        test::filter_session::writeFile(folder, name, text);
     }
 
     // A colourful document: red across, green down, blue constant.
