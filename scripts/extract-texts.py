@@ -14,7 +14,8 @@ Where the texts are found:
   a FastString or chosen by "?:";
 - the literals marked with i18n::translatable("..."), which tables use for texts translated where
   they are shown;
-- the names and tags of the built-in presets (resources/presets/*.op).
+- the names and tags of the built-in presets (resources/presets/*.op) and the names of the history's
+  comparison states (resources/presets/comparison/*.op), which the history shows translated.
 
 A catalogue lacks a text when it has no entry for it or the entry's translation is empty (the
 English catalogue, the source language, holds no entries and is not checked).
@@ -267,6 +268,7 @@ def extract(root):
                     path = os.path.join(base, name)
                     scan_source(path, os.path.relpath(path, root), found, dynamic)
     scan_presets(os.path.join(root, "resources", "presets"), "resources/presets", found)
+    scan_presets(os.path.join(root, "resources", "presets", "comparison"), "resources/presets/comparison", found)
     return found, dynamic
 
 

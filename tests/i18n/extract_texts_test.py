@@ -52,7 +52,7 @@ PRESET = '''<Tonvale2_preset>
 EXPECTED = {
     ("", "Marked"), ("", "Plain"), ("", "Joined across lines"), ("", 'Wrapped "quoted"\tand tabbed'),
     ("", "On"), ("", "Off"), ("", "Chosen"), ("menu", "Open"), ("", "%* image"), ("", "%* images"),
-    ("", "Warm & Soft"), ("", "Classic"),
+    ("", "Warm & Soft"), ("", "Classic"), ("", "As Shot"),
 }
 
 
@@ -61,12 +61,16 @@ class ExtractTexts(unittest.TestCase):
         self.folder = tempfile.TemporaryDirectory()
         self.root = self.folder.name
         os.makedirs(os.path.join(self.root, "src", "gui"))
-        os.makedirs(os.path.join(self.root, "resources", "presets"))
+        os.makedirs(os.path.join(self.root, "resources", "presets", "comparison"))
         os.makedirs(os.path.join(self.root, "resources", "lng"))
         with open(os.path.join(self.root, "src", "gui", "Panel.cpp"), "w", encoding="utf-8") as f:
             f.write(SOURCE)
         with open(os.path.join(self.root, "resources", "presets", "Warm.op"), "w", encoding="utf-8") as f:
             f.write(PRESET)
+        # A history comparison state: its name is shown translated too.
+        with open(os.path.join(self.root, "resources", "presets", "comparison", "AsShot.op"), "w",
+                  encoding="utf-8") as f:
+            f.write(PRESET.replace("Warm &amp; Soft", "As Shot").replace("Classic", ""))
 
     def tearDown(self):
         self.folder.cleanup()
@@ -98,7 +102,7 @@ class ExtractTexts(unittest.TestCase):
         self.write_catalogues(EXPECTED)
         code, out = self.run_check()
         self.assertEqual(code, 0, out)
-        for missing in [("", "Plain"), ("menu", "Open"), ("", "Warm & Soft")]:
+        for missing in [("", "Plain"), ("menu", "Open"), ("", "Warm & Soft"), ("", "As Shot")]:
             self.write_catalogues(EXPECTED - {missing})
             code, out = self.run_check()
             self.assertEqual(code, 1, missing)
