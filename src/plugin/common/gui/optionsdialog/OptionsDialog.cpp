@@ -21,6 +21,7 @@ constexpr double PageWidth = 300;
 // The panel keeps its width and takes its hinted height.
 constexpr std::int32_t CollapsesVertically = 2;
 constexpr int kKeyEscape = 27;
+constexpr int kKeyReturn = 13;
 
 } // namespace
 
@@ -129,10 +130,15 @@ void OptionsDialog::setUpWindow()
     _window->setSize(math::Vec2i(500, 440), true);
     if (gui::GenericViewport* viewport = _window->viewport()) {
         viewport->rootWidget()->addChild(_frame.get());
-        // Escape is CANCEL, wherever the focus is, unless the focused control uses the key itself.
+        // Escape is CANCEL and Return is OK, wherever the focus is, unless the focused control uses
+        // the key itself.
         _connections.emplace_back(viewport->keyPressed.connect([this](const gui::KeyEvent& e) {
-            if (e.key == kKeyEscape && e.modifiers == 0)
+            if (e.modifiers != 0)
+                return;
+            if (e.key == kKeyEscape)
                 finish(Cancel);
+            else if (e.key == kKeyReturn)
+                finish(Ok);
         }));
     }
     _connections.emplace_back(_window->OnClose.connect([this] { finish(Cancel); }));

@@ -5,6 +5,8 @@
 
 #include "BuildPaths.h"
 #include "gui/Application.h"
+#include "gui/ComboBox.h"
+#include "gui/GenericMenu.h"
 #include "gui/Pusher.h"
 #include "gui/SnapPanel.h"
 #include "gui/testkit/onscreen/ScreenCapture.h"
@@ -14,7 +16,9 @@
 #include "gui/x11/WindowWin32.h"
 #include "platform/x11/X11Display.h"
 #include "plugin/common/gui/PluginTwirlerButton.h"
+#include "plugin/common/gui/optionsdialog/LanguageOptionsDialogItem.h"
 #include "plugin/common/gui/optionsdialog/OptionsDialog.h"
+#include "plugin/common/gui/optionsdialog/OptionsDialogGeneralSettingsPage.h"
 #include "plugin/common/gui/optionsdialog/OptionsDialogPage.h"
 #include "plugin/common/gui/optionsdialog/OptionsDialogPageFactory.h"
 #include "plugin/common/gui/optionsdialog/OptionsFrame.h"
@@ -312,6 +316,100 @@ TEST_P(OptionsDialogOnScreen, EscapeCancelsAlsoAfterAClickOnTheEditor)
     EXPECT_TRUE(back) << "the keyboard stayed with the disabled editor";
     EXPECT_EQ(result, OptionsDialog::Cancel);
     EXPECT_FALSE(configuration->hasKey("GPU settings", "gpu")) << "CANCEL stores nothing";
+    dialog.reset();
+}
+
+// Return is OK, also once a language was picked from the list: the focus then rests on the list's
+// button, which has no use for the key.
+TEST_P(OptionsDialogOnScreen, ReturnIsOkAfterALanguageIsPicked)
+{
+    util::SharedPtr<Configuration> configuration(new Configuration());
+    OptionsDialogPageFactory factory(contextFor(configuration, languages));
+    util::SharedPtr<OptionsDialog> dialog = OptionsDialog::create(
+        nullptr, &factory,
+        [this](int flags, gui::Window* parent) { return app->createWindow(flags, parent); }, false);
+    auto* window = dynamic_cast<gui::WindowWin32*>(dialog->window());
+    ASSERT_NE(window, nullptr);
+    window->setPosition(math::Vec2i(60, 40));
+    const ::Window keys = window->viewportWin32()->childWindow();
+
+    std::atomic<bool> focused{false}, picked{false}, done{false};
+    std::thread driver([&] {
+        ::Display* input = XOpenDisplay(nullptr);
+        auto waitFor = [](const std::function<bool()>& condition) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (std::chrono::steady_clock::now() < until) {
+                if (condition())
+                    return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            return false;
+        };
+        auto press = [input](KeySym k) {
+            XTestFakeKeyEvent(input, XKeysymToKeycode(input, k), True, CurrentTime);
+            XTestFakeKeyEvent(input, XKeysymToKeycode(input, k), False, CurrentTime);
+            XSync(input, False);
+        };
+        auto combo = [&]() -> gui::ComboBox* {
+            if (dialog->sections().empty())
+                return nullptr;
+            auto* page = dynamic_cast<OptionsDialogGeneralSettingsPage*>(dialog->sections()[0]->page());
+            return page && page->languageShown() ? page->languageItem()->comboBox() : nullptr;
+        };
+        focused = waitFor([&] {
+            ::Window w = 0;
+            int revert = 0;
+            XGetInputFocus(input, &w, &revert);
+            return w == keys;
+        });
+        int x = 0, y = 0;
+        bool found = false;
+        gui::callOnMainThreadAndWait([&] {
+            if (gui::ComboBox* c = combo())
+                found = screenCentre(window, c, x, y);
+        });
+        if (focused && found) {
+            XTestFakeMotionEvent(input, -1, x, y, CurrentTime);
+            XTestFakeButtonEvent(input, 1, True, CurrentTime);
+            XTestFakeButtonEvent(input, 1, False, CurrentTime);
+            XSync(input, False);
+            // The list opens below the button: English, German, Japanese.
+            bool open = false;
+            waitFor([&] {
+                gui::callOnMainThreadAndWait([&] {
+                    gui::GenericMenu* list = combo() ? combo()->genericMenu() : nullptr;
+                    open = list && gui::GenericMenu::mostRecentlyOpened() == list && list->count() == 3 &&
+                           screenCentre(window, list->genericItem(1), x, y);
+                });
+                return open;
+            });
+            if (open) {
+                XTestFakeMotionEvent(input, -1, x, y, CurrentTime);
+                XTestFakeButtonEvent(input, 1, True, CurrentTime);
+                XTestFakeButtonEvent(input, 1, False, CurrentTime);
+                XSync(input, False);
+            }
+            picked = waitFor([&] {
+                bool german = false;
+                gui::callOnMainThreadAndWait([&] { german = combo() && combo()->currentIndex() == 1; });
+                return german;
+            });
+            if (picked)
+                press(XK_Return);
+        }
+        // Never leave the modal loop hanging when a key went astray.
+        if (!waitFor([&] { return done.load(); }))
+            gui::callOnMainThread([&] { dialog->finish(OptionsDialog::Cancel); });
+        XCloseDisplay(input);
+    });
+    const int result = dialog->exec();
+    done = true;
+    driver.join();
+
+    EXPECT_TRUE(focused) << "the dialog never got the keyboard";
+    EXPECT_TRUE(picked) << "a click did not pick German from the list";
+    EXPECT_EQ(result, OptionsDialog::Ok);
+    EXPECT_EQ(configuration->getString("General Settings", "Language", "").toStdString(), "de");
     dialog.reset();
 }
 
