@@ -526,6 +526,22 @@ std::string failureCause(hostapp::HostCore& core)
     return text;
 }
 
+// What the user is told of a failed run: the plug-in's own cause when it left one; the code only
+// when nothing better is known.
+std::string failureMessage(int answer, const std::string& cause)
+{
+    if (!cause.empty())
+        return cause;
+    switch (answer) {
+    case host::kOutOfMemory:
+        return "the filter ran out of memory";
+    case 0x524D:
+        return "the filter has no memory to work in (the host offers none)";
+    default:
+        return "the filter failed (error " + std::to_string(answer) + ")";
+    }
+}
+
 int run(const Options& o)
 {
     hostapp::checkOutputPath(o.input, o.output);
@@ -636,9 +652,7 @@ int run(const Options& o)
         return 2;
     }
     if (answer != 0) {
-        const std::string cause = failureCause(core);
-        throw std::runtime_error("the filter answered " + std::to_string(answer) +
-                                 (cause.empty() ? std::string() : ": " + cause));
+        throw std::runtime_error(failureMessage(answer, failureCause(core)));
     }
     core.commitOutput();
     try {

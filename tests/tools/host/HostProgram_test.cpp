@@ -104,7 +104,7 @@ TEST(HostProgram, PlaysARecordedSettingBackThroughThePlugin)
     // A host without memory to spare: the plug-in refuses at Prepare, and nothing is written.
     std::tie(status, err) = runHost({"--max-space", "0", dir.file("in.tif"), dir.file("none.tif")}, dir);
     EXPECT_EQ(status, 1) << err;
-    EXPECT_NE(err.find("the filter answered 21069"), std::string::npos) << err;
+    EXPECT_EQ(err, "oru_host: the filter has no memory to work in (the host offers none)\n");
     EXPECT_NE(access(dir.file("none.tif").c_str(), F_OK), 0);
 }
 
@@ -164,7 +164,7 @@ double largestDifference(const std::string& a, const std::string& b)
 TEST(HostProgram, BordersPlayBackWithTheGpuFiltersOnAndOff)
 {
     // The paper textures of the borders are read whole, one of them wider than a GPU tile: with GPU
-    // filtering on, every border failed ("the filter answered -30100").
+    // filtering on, every border failed with the error of an exception in the plug-in.
     TempDir dir;
     writeInput(dir.file("in.tif"), 240, 160);
     auto [status, err] =
@@ -353,8 +353,8 @@ TEST(HostProgram, ASecondEditorOnTheSameSettingsIsRefused)
         const HostRun second =
             runHostProgram({"--interactive", in, dir.file("second.tif")}, dir, "timeout -s KILL 600");
         EXPECT_EQ(second.status, 1) << second.err;
-        EXPECT_EQ(second.err.rfind("oru_host: ", 0), 0u) << second.err;
-        EXPECT_NE(second.err.find("the settings folder " + settings + " is in use"), std::string::npos)
+        // Only what the user needs: which folder, and that it is in use; no code of the plug-in's.
+        EXPECT_EQ(second.err.rfind("oru_host: the settings folder " + settings + " is in use", 0), 0u)
             << second.err;
         EXPECT_EQ(std::count(second.err.begin(), second.err.end(), '\n'), 1) << second.err;
         EXPECT_NE(access(dir.file("second.tif").c_str(), F_OK), 0);

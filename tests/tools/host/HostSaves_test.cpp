@@ -451,7 +451,7 @@ TEST(HostSaves, APluginFailureSaysItsCause)
     const HostRun run =
         runHostProgram({"--plugin", ORU_FAILING_PLUGIN, dir.file("in.tif"), dir.file("out.tif")}, dir);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "oru_host: the filter answered -30100: the border textures could not be read\n");
+    EXPECT_EQ(run.err, "oru_host: the border textures could not be read\n");
     EXPECT_FALSE(fs::exists(dir.file("out.tif")));
 }
 
