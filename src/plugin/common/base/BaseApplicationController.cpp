@@ -241,11 +241,23 @@ void BaseApplicationController::acceptAndQuit()
 
 void BaseApplicationController::ok()
 {
+    if (!readyForOk())
+        return;
     saveStickyFilterState();
     if (!saveAllImages())
         return;
     saveStickyStateForAllObjects();
     acceptAndQuit();
+}
+
+bool BaseApplicationController::readyForOk() const
+{
+    // Pressed as the editor appears or while its photograph loads: there is nothing to accept yet,
+    // and a save would open the photograph a second time beside its own load.
+    if (imageAvailable.get())
+        return true;
+    ORU_LOG(debug::LogInfo, "OK before a photograph is shown: nothing to accept yet.");
+    return false;
 }
 
 void BaseApplicationController::openImages()

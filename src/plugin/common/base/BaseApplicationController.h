@@ -74,7 +74,7 @@ public:
     void requestCancel() override;
     void acceptAndQuit() override;
     // Remembers the filter state, saves every image (the current one first) and, only when all
-    // were saved, saves the sticky states and quits with 1.
+    // were saved, saves the sticky states and quits with 1. Nothing before a photograph is shown.
     void ok() override;
     void openImages() override;
     void saveImageAs() override;
@@ -160,6 +160,8 @@ public:
     bool hasCommonShaderWatcher() const { return static_cast<bool>(_commonShaderWatcher); }
 
 protected:
+    // OK has a photograph to accept; logs when not.
+    bool readyForOk() const;
     // On a worker behind the GUI-blocking performer's progress dialog; inline without one.
     void performBlocking(const util::Function0<void>& job, const text::FastString& text);
     void updateImageCount();

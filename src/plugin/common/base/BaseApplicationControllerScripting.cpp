@@ -40,6 +40,8 @@ void BaseApplicationController::quit() { acceptAndQuit(); }
 
 bool BaseApplicationController::saveAndQuit()
 {
+    if (!readyForOk())
+        return false;
     ok();
     // The OK action leaves the editor open (its image still available) when saving failed.
     return !imageAvailable.get();

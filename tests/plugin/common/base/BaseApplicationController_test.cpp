@@ -146,6 +146,27 @@ TEST_F(Controller, OkWithoutImagesDoesNothing)
     EXPECT_EQ(gui->lastExitCode, 0);
 }
 
+// OK pressed as the editor appears, before its photograph is shown: nothing is saved or ended, and
+// the photograph's own load is not disturbed by a second one.
+TEST_F(Controller, OkBeforeThePhotographIsShownDoesNothing)
+{
+    StickyProbe probe;
+    controller->setImageFiles({FastString("a.jpg")});
+    ASSERT_FALSE(controller->imageAvailable.get());
+
+    controller->ok();
+    EXPECT_FALSE(controller->saveAndQuit()) << "a script's save of nothing is no success";
+
+    EXPECT_TRUE(controller->saved.empty());
+    EXPECT_EQ(probe.saves, 0);
+    EXPECT_EQ(gui->lastExitCode, 0);
+
+    controller->currentImageIndex = 0;
+    controller->ok();
+    EXPECT_EQ(controller->saved, std::vector<std::string>{"a.jpg"});
+    EXPECT_EQ(gui->lastExitCode, 1);
+}
+
 TEST_F(Controller, SavingOutsideTheOkRoadShowsThePlainProgressText)
 {
     controller->setImageFiles({FastString("a.jpg")});

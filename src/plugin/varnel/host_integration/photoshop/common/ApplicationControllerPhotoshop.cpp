@@ -58,6 +58,8 @@ void ApplicationControllerPhotoshop::quitWithoutWriting(int code)
 
 void ApplicationControllerPhotoshop::ok()
 {
+    if (!readyForOk())
+        return;
     AfterOkAction action = afterOkAction();
     if (!_filterInstance || !_filterInstance->isPhotoshopHost())
         action = FilterToCurrentLayer;
