@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include "eos/MainThreadCaller.h"
 
@@ -877,6 +878,8 @@ std::int16_t HostCore::advance()
     const Recti out = rectFromRecord(1);
     if (!(out == Recti())) {
         _outRects.push_back(out);
+        if (_onFirstOutput)
+            std::exchange(_onFirstOutput, nullptr)();
         if (!validRect(out) || !validPlanes(_record.outLoPlane, _record.outHiPlane))
             return host::kBadParameter;
         const int n = _record.outHiPlane - _record.outLoPlane + 1;

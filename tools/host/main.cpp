@@ -607,6 +607,13 @@ int run(const Options& o)
                 state = e.asInteger();
         return state;
     };
+    // After OK the window is gone while the whole photograph is converted and written: say so.
+    if (o.interactive && !o.passThrough)
+        core.onFirstOutput([&o] {
+            std::printf("oru_host: writing %s (the filter is applied to the whole photograph first)\n",
+                        o.output.c_str());
+            std::fflush(stdout);
+        });
     std::int32_t answer = o.passThrough ? passThrough(core) : runPlugin(o, core);
     std::int32_t state = resultState();
     std::printf("filter result: %d, result state: %d\n", int(answer), int(state));

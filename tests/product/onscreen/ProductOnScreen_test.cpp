@@ -211,6 +211,8 @@ protected:
         photo = photograph();
     }
 
+    std::optional<int> runHostPressing(KeySym sym, const fs::path& out, bool& sawWindow);
+
     void TearDown() override
     {
         varnel::PhotoshopVarnel::setDialogHook({});
@@ -769,11 +771,11 @@ TEST_F(Product, AnEditInTheHostIsRecordedAndItsPlaybackGivesTheSamePictureAndMet
     }
 }
 
-// The host program's editor window, found by its process, closed with Escape: no result, no file.
-TEST_F(Product, CancelInTheHostProgramLeavesNoOutput)
+// The host program run on the photograph with --interactive, a key pressed on its largest window
+// until it ends (presses before the editor listens are lost); its exit status, or none when it had
+// to be killed.
+std::optional<int> Product::runHostPressing(KeySym sym, const fs::path& out, bool& sawWindow)
 {
-    const fs::path out = work / "cancelled.tif";
-
     // The program's top-level window: a new one of the root, shown, with the product in its title.
     const auto topLevels = [this] {
         std::vector<::Window> list;
@@ -815,11 +817,11 @@ TEST_F(Product, CancelInTheHostProgramLeavesNoOutput)
         return best;
     };
     const pid_t pid = spawn({ORU_HOST, "--interactive", photo, out.string()}, work / "host.out", work / "host.err");
-    ASSERT_GT(pid, 0);
-    // Escape until the program ends: presses before the editor listens are lost.
+    if (pid <= 0)
+        return std::nullopt;
     std::optional<int> status;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(300);
-    bool sawWindow = false;
+    sawWindow = false;
     while (!status && std::chrono::steady_clock::now() < end) {
         if (const ::Window w = find()) {
             sawWindow = true;
@@ -830,7 +832,7 @@ TEST_F(Product, CancelInTheHostProgramLeavesNoOutput)
             XTranslateCoordinates(_display, w, DefaultRootWindow(_display), a.width / 2, a.height / 2, &x, &y, &child);
             moveTo(x, y);
             XSetInputFocus(_display, w, RevertToParent, CurrentTime);
-            key(XK_Escape);
+            key(sym);
         }
         status = waitForExit(pid, 2.0);
     }
@@ -838,12 +840,40 @@ TEST_F(Product, CancelInTheHostProgramLeavesNoOutput)
         ::kill(pid, SIGKILL);
         waitForExit(pid, 30);
     }
+    return status;
+}
+
+// The host program's editor window, found by its process, closed with Escape: no result, no file.
+TEST_F(Product, CancelInTheHostProgramLeavesNoOutput)
+{
+    const fs::path out = work / "cancelled.tif";
+    bool sawWindow = false;
+    const std::optional<int> status = runHostPressing(XK_Escape, out, sawWindow);
     EXPECT_TRUE(sawWindow) << "no window of the host program";
     ASSERT_TRUE(status) << "the host program did not end";
     const std::string err = e2e::readWholeFile(work / "host.err");
     EXPECT_EQ(*status, 2) << err;
     EXPECT_EQ(oru::test::assertionLines(err), "") << "the host program's failed checks";
     EXPECT_FALSE(fs::exists(out));
+}
+
+// After OK the window is gone while the photograph is converted and written: the terminal says so.
+TEST_F(Product, OkInTheHostProgramSaysTheOutputIsBeingWritten)
+{
+    const fs::path out = work / "ok.tif";
+    bool sawWindow = false;
+    const std::optional<int> status = runHostPressing(XK_Return, out, sawWindow);
+    EXPECT_TRUE(sawWindow) << "no window of the host program";
+    const std::string err = e2e::readWholeFile(work / "host.err");
+    ASSERT_TRUE(status) << "the host program did not end: " << err << e2e::readWholeFile(work / "host.out");
+    EXPECT_EQ(*status, 0) << err;
+    EXPECT_EQ(oru::test::assertionLines(err), "") << "the host program's failed checks";
+    EXPECT_TRUE(fs::exists(out));
+    const std::string said = e2e::readWholeFile(work / "host.out");
+    EXPECT_NE(said.find("oru_host: writing " + out.string() +
+                        " (the filter is applied to the whole photograph first)\n"),
+              std::string::npos)
+        << said;
 }
 
 // The same script run twice gives the same file, byte for byte. On the half-size sample: a quarter

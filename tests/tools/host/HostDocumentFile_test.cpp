@@ -114,5 +114,27 @@ TEST(HostCore, RefusesFilterValuesOutsideTheDocument)
     EXPECT_EQ(r.handleProcs->newHandle(-1), nullptr);
 }
 
+// The host program says when the filter starts writing its result: once, at the first call that
+// asks for output, not at the calls that only read.
+TEST(HostCore, TellsOnceWhenTheFilterStartsWritingItsResult)
+{
+    hostapp::HostCore host(16, 8, 1, false);
+    host::FilterRecord& r = *host.record();
+    r.bigDocumentData->PluginUsing32BitCoordinates = 1;
+    int told = 0;
+    host.onFirstOutput([&told] { ++told; });
+    r.bigDocumentData->inRect32 = {0, 0, 8, 16};
+    EXPECT_EQ(r.advanceState(), 0);
+    EXPECT_EQ(told, 0) << "reading is no output";
+    r.bigDocumentData->inRect32 = {0, 0, 0, 0};
+    r.outLoPlane = 0;
+    r.outHiPlane = 2;
+    for (int row = 0; row < 8; row += 4) {
+        r.bigDocumentData->outRect32 = {row, 0, row + 4, 16};
+        EXPECT_EQ(r.advanceState(), 0);
+    }
+    EXPECT_EQ(told, 1);
+}
+
 } // namespace
 } // namespace oru::test
