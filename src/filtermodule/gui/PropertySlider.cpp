@@ -45,19 +45,6 @@ const char* lookForName(const FastString& name)
     return nullptr;
 }
 
-// Every matching row overrides the ones before it.
-FastString unitForName(const FastString& name)
-{
-    FastString unit("%");
-    if (startsWith(name, "rotation") || startsWith(name, "hue"))
-        unit = FastString("\xC2\xB0");
-    if (startsWith(name, "light_temperature"))
-        unit = FastString("K");
-    if (startsWith(name, "grainSliderStrength"))
-        unit = FastString();
-    return unit;
-}
-
 // The value of a float or int parameter as a float; false for other types.
 bool currentValue(ParameterBase* p, float& value)
 {
@@ -73,6 +60,19 @@ bool currentValue(ParameterBase* p, float& value)
 }
 
 } // namespace
+
+// Every matching row overrides the ones before it.
+FastString unitForName(const FastString& name)
+{
+    FastString unit("%");
+    if (startsWith(name, "rotation") || startsWith(name, "hue"))
+        unit = FastString("\xC2\xB0");
+    if (startsWith(name, "light_temperature"))
+        unit = FastString("K");
+    if (startsWith(name, "grainSliderStrength"))
+        unit = FastString();
+    return unit;
+}
 
 PropertySlider::PropertySlider(ParameterBase* parameter, gui::Slider* slider, const FastString& sliderPart,
                                const FastString& thumbPart)

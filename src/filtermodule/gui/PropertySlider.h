@@ -17,6 +17,11 @@ namespace oru::filtermodule {
 
 class ParameterBase;
 
+// The unit of a value text whose description leaves it "undefined", by the start of the parameter's
+// name: degrees for rotations and hues, kelvin for light temperatures, none for the grain strength,
+// else per cent. Sliders and the values shown on the image use it alike.
+text::FastString unitForName(const text::FastString& name);
+
 class PropertySlider : public LabeledSlider
 {
 public:

@@ -4,11 +4,11 @@
 #include "debug/Log.h"
 #include "exception/Exception.h"
 #include "filtermodule/Parameter.h"
+#include "filtermodule/gui/PropertySlider.h"
 #include "text/Format.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace oru::plugin_common {
 
@@ -267,11 +267,6 @@ double roundToDecimals(double display, int decimals)
     return std::floor(display / step + 0.5) * step;
 }
 
-bool startsWith(const text::FastString& s, const char* prefix)
-{
-    return std::strncmp(s.c_str(), prefix, std::strlen(prefix)) == 0;
-}
-
 } // namespace
 
 void updateValueText(float value, filtermodule::ParameterBase& parameter)
@@ -305,17 +300,8 @@ void updateValueText(float value, filtermodule::ParameterBase& parameter)
                   d.displayMin;
     const double shown = roundToDecimals(display, d.precision);
     text::FastString unit = d.unit;
-    if (unit == "undefined") {
-        const text::FastString name = parameter.name();
-        if (startsWith(name, "rotation") || startsWith(name, "hue"))
-            unit = text::FastString::fromCodePoint(176);
-        else if (startsWith(name, "light_temperature"))
-            unit = text::FastString("K");
-        else if (startsWith(name, "grainSliderStrength"))
-            unit = text::FastString();
-        else
-            unit = text::FastString("%");
-    }
+    if (unit == "undefined")
+        unit = filtermodule::unitForName(parameter.name());
     parameter.setValueText(text::toString(shown, 0) + unit);
 }
 
