@@ -1,6 +1,7 @@
 #include "gui/x11/FileChooserPaths.h"
 #include "gui/x11/FileChooserX11.h"
 #include "i18n/Translate.h"
+#include "text/Utf.h"
 
 #include <sys/stat.h>
 
@@ -120,33 +121,15 @@ FastString FileChooserModel::reasonFor(EntryKind kind, const FastString& name)
 
 FastString FileChooserModel::shownName(const FastString& name)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(name.data());
-    const std::size_t n = name.length();
+    // A file name is bytes: shown by the rule for any UTF-8 from outside the program.
     std::string out;
-    out.reserve(n);
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned char c = p[i];
-        std::size_t len = c < 0x80                   ? 1
-                          : (c >= 0xC2 && c <= 0xDF) ? 2
-                          : (c >= 0xE0 && c <= 0xEF) ? 3
-                          : (c >= 0xF0 && c <= 0xF4) ? 4
-                                                     : 0;
-        bool ok = len > 0 && i + len <= n;
-        for (std::size_t k = 1; ok && k < len; ++k)
-            ok = (p[i + k] & 0xC0) == 0x80;
-        // No overlong forms, no surrogates, nothing past U+10FFFF.
-        if (ok && len == 3)
-            ok = !(c == 0xE0 && p[i + 1] < 0xA0) && !(c == 0xED && p[i + 1] >= 0xA0);
-        if (ok && len == 4)
-            ok = !(c == 0xF0 && p[i + 1] < 0x90) && !(c == 0xF4 && p[i + 1] >= 0x90);
-        if (ok) {
-            out.append(reinterpret_cast<const char*>(p + i), len);
-            i += len;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
+    out.reserve(name.length());
+    const char* p = name.data();
+    const char* const end = p + name.length();
+    while (p < end) {
+        std::uint32_t codepoint = 0;
+        p = text::decodeUtf8Replacing(p, end, codepoint);
+        text::appendUtf8(out, codepoint);
     }
     return FastString(out);
 }

@@ -1156,7 +1156,9 @@ TEST(FileChooserModel, NamesWhatStandsWhereAFileIsWanted)
     fs::remove_all(root);
 }
 
-TEST(FileChooserModel, ShownNamesReplaceEachBadByte)
+// A name's bytes are shown as any UTF-8 from outside is: each malformed sequence, up to the byte
+// that breaks it, becomes one replacement character.
+TEST(FileChooserModel, ShownNamesReplaceEachMalformedSequence)
 {
     struct Case
     {
@@ -1165,10 +1167,11 @@ TEST(FileChooserModel, ShownNamesReplaceEachBadByte)
         {"plain.jpg", "plain.jpg"},
         {"Gr\xC3\xBCn.jpg", "Gr\xC3\xBCn.jpg"},
         {"caf\xE9.jpg", "caf\xEF\xBF\xBD.jpg"},
-        // An overlong form, a surrogate, and a sequence cut short are each bad.
+        // An overlong form and a surrogate are bad byte by byte; a sequence cut short is one.
         {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"\xED\xA0\x80x", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDx"},
-        {"a\xE2\x82", "a\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"a\xE2\x82", "a\xEF\xBF\xBD"},
+        {"\xE2\x82.jpg", "\xEF\xBF\xBD.jpg"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FileChooserModel::shownName(FastString(c.raw)).toStdString(), c.shown) << c.raw;
