@@ -155,6 +155,8 @@ public:
                                         bool useTextureTarget);
     // The viewport whose child window this is; null for others.
     static GenericViewportWin32* fromWindow(Hwnd window);
+    // The viewport of a frame (the window its child window lies in); null for others.
+    static GenericViewportWin32* ofFrame(Hwnd frame);
 
 private:
     // The timer that shows the tool tip after its delay.
