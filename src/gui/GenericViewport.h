@@ -157,6 +157,9 @@ public:
     void handleDragCancel();
     // Called by the owning window on (de)activation. Virtual so that the platform can follow it.
     virtual void setActive(bool active);
+    // Whether a tool tip may show now: not while a menu of the pop-up layer is open. The window
+    // layer adds what only it knows (a modal window over this one, a pop-up menu of its own).
+    virtual bool toolTipsAllowed() const;
     bool isMouseOutside() const { return _mouseOutside; }
     std::int32_t pressedButton() const { return _pressedButton; }
     Widget* capturedWidget() const { return _capturedWidget; }

@@ -7,6 +7,7 @@
 #include "gui/DragContext.h"
 #include "gui/GenericViewport.h"
 #include "gui/ICutCopyPaste.h"
+#include "gui/IMenu.h"
 #include "gui/ISelectAll.h"
 
 #include <cmath>
@@ -440,7 +441,7 @@ void GenericViewport::updateMouseOver()
     Widget* x = _mouseOverWidget;
     while (x && x->toolTip().empty())
         x = x->parent();
-    if (x) {
+    if (x && toolTipsAllowed()) {
         if (x->toolTip() != _toolTipText) {
             _toolTipText = x->toolTip();
             showToolTip(_toolTipText);
@@ -450,6 +451,16 @@ void GenericViewport::updateMouseOver()
         _toolTipText = text::FastString();
     }
     --s_reccnt;
+}
+
+bool GenericViewport::toolTipsAllowed() const
+{
+    // An open menu or list has the pointer; a tip would cover its entries.
+    if (_popupLayer)
+        for (Widget* c : _popupLayer->children())
+            if (c->visible() && dynamic_cast<IMenu*>(c))
+                return false;
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

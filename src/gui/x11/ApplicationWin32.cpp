@@ -298,13 +298,14 @@ bool ApplicationWin32::processMessages(Hwnd modal)
         // A button release must not overtake the pointer's last position.
         dispatchPendingMouseMove(msg.hwnd);
         const bool key = in.kind == ViewportInput::KeyDown || in.kind == ViewportInput::KeyUp;
+        const Hwnd target = key ? inputWindow(msg) : msg.hwnd;
         // Alt, F10 and the arrows belong to a window's menu bar while it has the keyboard.
-        if (key && MenuBarX11::filterKey(msg.hwnd, in))
+        if (key && MenuBarX11::filterKey(target, in))
             continue;
         // A shortcut reaches both its menu command and the widget that has the focus.
         if (in.kind == ViewportInput::KeyDown && s_mainWindow)
             translateAccelerator(in);
-        deliverInput(msg.hwnd, in);
+        deliverInput(target, in);
         if (in.kind == ViewportInput::KeyDown)
             processPendingWork();
     }

@@ -16,10 +16,6 @@
 #include "gui/x11/WindowWin32.h"
 #include "i18n/Translate.h"
 #include "platform/x11/WindowStacking.h"
-#include "platform/x11/X11Display.h"
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <cmath>
@@ -743,10 +739,11 @@ ChooserQuestion::ChooserQuestion(Window* owner, const FastString& title, const F
     _yes->setGeometry(GuiRect(width - kMargin - 188, height - kMargin - 26, 90, 26));
     const double scale = _window->viewport()->resolutionScale() > 0 ? _window->viewport()->resolutionScale() : 1.0;
     _window->setClientSize(math::Vec2i(int(std::ceil(width * scale)), int(std::ceil(height * scale))), true);
-    if (auto* w = dynamic_cast<WindowWin32*>(_window.get()); w && owner) {
-        if (auto* o = dynamic_cast<WindowWin32*>(owner); o && platform::x11::display())
-            XSetTransientForHint(platform::x11::display(), w->handle(), o->handle());
-    }
+    // Through the program's record of its windows: without a window manager nobody else raises
+    // the question with the chooser.
+    if (auto* w = dynamic_cast<WindowWin32*>(_window.get()); w && owner)
+        if (auto* o = dynamic_cast<WindowWin32*>(owner))
+            platform::x11::setTransientFor(w->handle(), o->handle());
 }
 
 ChooserQuestion::~ChooserQuestion()

@@ -2,6 +2,7 @@
 
 #include "assert/Assert.h"
 #include "gui/x11/DrawnText.h"
+#include "gui/x11/PopupMenuX11.h"
 #include "platform/x11/X11Display.h"
 
 #include <X11/Xlib.h>
@@ -62,11 +63,24 @@ void GenericViewportWin32::hideToolTip()
     _toolTipShown = false;
 }
 
+bool GenericViewportWin32::toolTipsAllowed() const
+{
+    // A modal window keeps this one's frame disabled; a drawn pop-up menu holds the pointer.
+    const bool frameDisabled = _parent && pw::isRegisteredWindow(_parent) && !pw::isWindowEnabled(_parent);
+    return !frameDisabled && openDrawnMenuWindow() == 0 && GenericViewport::toolTipsAllowed();
+}
+
 void GenericViewportWin32::drawToolTip()
 {
     pw::Display* d = pw::display();
     if (!d || !_tooltipWindow || !_toolTipShown)
         return;
+    // Whatever started the delay, nothing shows over a modal window or an open menu.
+    if (!toolTipsAllowed()) {
+        hideToolTip();
+        _toolTipText = text::FastString();
+        return;
+    }
     const Font::Ref font = drawnTextFont();
     const std::vector<std::string> lines = wrapDrawnText(font, _toolTipShownText.toStdString(), kToolTipMaxWidth);
     int textWidth = 0;

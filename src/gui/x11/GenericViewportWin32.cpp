@@ -88,6 +88,14 @@ GenericViewportWin32* GenericViewportWin32::fromWindow(Hwnd window)
     return it == viewports().end() ? nullptr : it->second;
 }
 
+GenericViewportWin32* GenericViewportWin32::ofFrame(Hwnd frame)
+{
+    for (const auto& [window, viewport] : viewports())
+        if (frame && viewport->_parent == frame)
+            return viewport;
+    return nullptr;
+}
+
 void GenericViewportWin32::hideAllToolTips()
 {
     for (const auto& [window, viewport] : viewports()) {

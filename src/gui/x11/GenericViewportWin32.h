@@ -68,6 +68,7 @@ public:
     void completeComposition() override;
     void showToolTip(const text::FastString& text) override;
     void hideToolTip() override;
+    bool toolTipsAllowed() const override;
     void wakeUp() override;
     void setTextInputWidget(Widget* widget) override;
     void setGesturesEnabled(bool on) override;
@@ -112,8 +113,9 @@ public:
     bool isToolTipShown() const { return _toolTipShown; }
     const text::FastString& shownToolTipText() const { return _toolTipShownText; }
     Hwnd toolTipWindow() const { return _tooltipWindow; }
-    // A modal dialog opens: every viewport's tip goes, shown or still waiting for its delay, as the
-    // owner no longer takes the pointer that would hide it. The next hover shows it again.
+    // A modal loop or a pop-up menu opens: every viewport's tip goes, shown or still waiting for
+    // its delay, as the owner no longer takes the pointer that would hide it. While one is up no
+    // tip shows (toolTipsAllowed); the next hover after it shows it again.
     static void hideAllToolTips();
 
     // Input method (XIM unless replaced).
@@ -153,6 +155,8 @@ public:
                                         bool useTextureTarget);
     // The viewport whose child window this is; null for others.
     static GenericViewportWin32* fromWindow(Hwnd window);
+    // The viewport of a frame (the window its child window lies in); null for others.
+    static GenericViewportWin32* ofFrame(Hwnd frame);
 
 private:
     // The timer that shows the tool tip after its delay.

@@ -2,6 +2,7 @@
 
 #include "gui/CanvasGDI.h"
 #include "gui/x11/DrawnText.h"
+#include "gui/x11/GenericViewportWin32.h"
 #include "platform/x11/Messages.h"
 #include "platform/x11/X11Display.h"
 #include "text/Utf.h"
@@ -457,6 +458,8 @@ std::uint32_t trackDrawnPopupMenu(const pw::TrackRequest& request)
     pw::Display* d = pw::display();
     if (!d || !pw::isMenu(request.menu))
         return 0;
+    // The menu's loop reads its own windows only: a tip left up would stay over its entries.
+    GenericViewportWin32::hideAllToolTips();
     return Tracker(d, request).run();
 }
 

@@ -630,8 +630,7 @@ int WindowWin32::showModal()
     // Centred on the owner (or the desktop), kept on the owner's monitor.
     if (d) {
         math::Recti ref = desktopRect(d);
-        ::Window owner = 0;
-        if (_handle && XGetTransientForHint(d, _handle, &owner) && owner) {
+        if (const ::Window owner = ::Window(pw::windowOwner(_handle))) {
             WindowWin32* ownerWindow = wrapNativeWindow(owner);
             ref = ownerWindow->frameRect();
             delete ownerWindow;

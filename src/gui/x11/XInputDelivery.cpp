@@ -20,12 +20,21 @@ XInputTranslator& otherWindowsTranslator()
 
 } // namespace
 
+pw::Hwnd inputWindow(const pw::Message& msg)
+{
+    const auto* ev = static_cast<const XEvent*>(msg.xEvent());
+    if (!ev || (ev->type != KeyPress && ev->type != KeyRelease) || GenericViewportWin32::fromWindow(msg.hwnd))
+        return msg.hwnd;
+    const GenericViewportWin32* vp = GenericViewportWin32::ofFrame(msg.hwnd);
+    return vp ? vp->childWindow() : msg.hwnd;
+}
+
 ViewportInput translateXInput(const pw::Message& msg)
 {
     const auto* ev = static_cast<const XEvent*>(msg.xEvent());
     if (!ev)
         return ViewportInput();
-    if (GenericViewportWin32* vp = GenericViewportWin32::fromWindow(msg.hwnd))
+    if (GenericViewportWin32* vp = GenericViewportWin32::fromWindow(inputWindow(msg)))
         return vp->inputTranslator().translate(*ev, vp->inputMethod());
     return otherWindowsTranslator().translate(*ev);
 }

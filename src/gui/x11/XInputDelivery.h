@@ -9,8 +9,13 @@
 
 namespace oru::gui {
 
-// The toolkit's event of an X input message (one whose xEvent() is set), made by its viewport's
-// translator, or by one shared by the windows that are not viewports.
+// The window an X input message goes to: its own, but a key that reached a frame with a viewport
+// (sent there by another program, which found the top-level window) goes to that viewport, which
+// gives it to its focus widget as it does a typed key.
+platform::x11::Hwnd inputWindow(const platform::x11::Message& msg);
+
+// The toolkit's event of an X input message (one whose xEvent() is set), made by the translator of
+// its input window's viewport, or by one shared by the windows that are not viewports.
 ViewportInput translateXInput(const platform::x11::Message& msg);
 
 // Hands a translated event to the window: a viewport handles it, another window's procedure gets

@@ -1,6 +1,7 @@
 // Event dispatch of the generic viewport, driven through its entry points.
 
 #include "gui/DragContext.h"
+#include "gui/GenericMenu.h"
 #include "gui/GenericViewport.h"
 #include "gui/ICutCopyPaste.h"
 #include "gui/ISelectAll.h"
@@ -338,6 +339,31 @@ TEST_F(Dispatch, ToolTipsFollowTheHoverWidgetAndItsAncestors)
     vp.setActive(false);
     EXPECT_EQ(vp.log, std::vector<std::string>{"hideToolTip"});
     EXPECT_TRUE(vp.toolTipText().empty());
+}
+
+// An open menu or list has the pointer: a tip would cover its entries, also one whose delay ran
+// from the click that opened it.
+TEST_F(Dispatch, NoToolTipShowsWhileAMenuOfThePopUpLayerIsOpen)
+{
+    auto one = probe("one", GuiRect(100, 100, 50, 50));
+    auto two = probe("two", GuiRect(300, 100, 50, 50));
+    panel->addChild(one.get());
+    panel->addChild(two.get());
+    one->setToolTip("Zoom");
+    two->setToolTip("Fit");
+    move(110, 110);
+    GenericMenu menu(&vp, 1.0, GuiVec2(20.0, 6.0));
+    menu.addItem("400 %");
+    vp.log.clear();
+    menu.popup(GuiVec2(500, 400));
+    EXPECT_EQ(vp.log, std::vector<std::string>{"hideToolTip"});
+    EXPECT_TRUE(vp.toolTipText().empty());
+    move(310, 110);
+    move(120, 120);
+    EXPECT_EQ(vp.log, std::vector<std::string>{"hideToolTip"});
+    menu.close();
+    move(310, 110);
+    EXPECT_EQ(vp.log.back(), "showToolTip Fit");
 }
 
 TEST_F(Dispatch, ActivationTellsTheFocusWidgetOnly)

@@ -5,6 +5,7 @@
 #include "gui/x11/WindowSystemFixture.h"
 
 #include "gui/FileOpenDialog.h"
+#include "gui/LineEdit.h"
 #include "gui/x11/FileChooserX11.h"
 #include "gui/x11/MessageBoxX11.h"
 #include "platform/x11/Messages.h"
@@ -18,6 +19,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -197,6 +200,68 @@ TEST_F(WindowStackingTest, TheFileChooserStaysAboveItsOwner)
                  [chooser] { pw::postMessage(chooser()->handle(), pw::WM_CLOSE, 0, 0); });
     EXPECT_NE(dialog->showOpenDialog(), FileOpenDialog::Confirmed);
     expectAbove();
+}
+
+// "Replace it?" belongs to the chooser: the program's record names the chooser as its owner, as its
+// WM_TRANSIENT_FOR does, and another client raising the chooser brings the question back on top.
+TEST_F(WindowStackingTest, TheChoosersReplaceQuestionStaysAboveTheChooser)
+{
+    char folder[] = "/tmp/oru_replace_question_XXXXXX";
+    ASSERT_TRUE(::mkdtemp(folder));
+    const std::string path = std::string(folder) + "/Dusk.xml";
+    std::ofstream(path) << "old";
+    std::unique_ptr<FileOpenDialog> dialog(app()->fileDialog(owner, "Save"));
+    dialog->setInitialPath(text::FastString(path));
+    const auto chooser = [] {
+        FileChooserDialog* c = FileChooserDialog::current();
+        return c ? ::Window(static_cast<WindowWin32*>(c->window())->handle()) : ::Window(0);
+    };
+    const auto question = [] {
+        ChooserQuestion* q = ChooserQuestion::current();
+        return q ? ::Window(static_cast<WindowWin32*>(q->window())->handle()) : ::Window(0);
+    };
+    std::atomic<bool> asked{false}, recorded{false}, written{false};
+    worker = std::thread([&] {
+        ::Window c = 0, q = 0;
+        eventually([&] { return isViewable(c = chooser()); });
+        // Return in the name field, which holds the name of a file that is there.
+        callOnMainThread([] {
+            if (FileChooserDialog* d = FileChooserDialog::current())
+                d->nameEdit()->returnPressed.emit();
+        });
+        asked = eventually([&] { return isViewable(q = question()); });
+        recorded = onGuiThread<bool>([&] { return q && pw::windowOwner(q) == c; });
+        written = onGuiThread<bool>([&] {
+            ::Window named = 0;
+            return q && XGetTransientForHint(pw::display(), q, &named) && named == c;
+        });
+        if (::Display* other = XOpenDisplay(nullptr)) {
+            XRaiseWindow(other, c);
+            XSync(other, False);
+            XCloseDisplay(other);
+        }
+        afterOtherClient = eventually([&] { return stackIndex(q) > stackIndex(c); });
+        // No to the question, then the chooser goes.
+        onGuiThread<bool>([&] {
+            if (const ::Window open = question())
+                pw::postMessage(open, pw::WM_CLOSE, 0, 0);
+            return true;
+        });
+        eventually([&] { return question() == 0; });
+        onGuiThread<bool>([&] {
+            if (const ::Window open = chooser())
+                pw::postMessage(open, pw::WM_CLOSE, 0, 0);
+            return true;
+        });
+    });
+    dialog->showSaveDialog();
+    worker.join();
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(asked) << "the question never showed";
+    EXPECT_TRUE(recorded) << "the registry does not know the chooser owns the question";
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(afterOtherClient) << "the question stayed behind the raised chooser";
+    EXPECT_TRUE(dialog->_fileNames.empty());
 }
 
 // Another client's windows that name the owner as theirs (WM_TRANSIENT_FOR), each of the chain

@@ -100,6 +100,35 @@ public:
         click(rx, ry);
     }
     void syncWithWindowManager() { testkit::syncWithWindowManager(); }
+    // A key sent to a window as automation does (xdotool key --window): an event with send_event
+    // set, for that window whatever has the focus.
+    void sendKey(::Window w, KeySym s)
+    {
+        for (const int type : {KeyPress, KeyRelease}) {
+            XEvent ev{};
+            ev.xkey.type = type;
+            ev.xkey.window = w;
+            ev.xkey.root = DefaultRootWindow(_d);
+            ev.xkey.same_screen = True;
+            ev.xkey.keycode = XKeysymToKeycode(_d, s);
+            XSendEvent(_d, w, True, KeyPressMask, &ev);
+        }
+        XSync(_d, False);
+    }
+    // A window of this connection, shown and given the keyboard, as a terminal that sends keys has.
+    ::Window takeFocus()
+    {
+        const ::Window w = XCreateSimpleWindow(_d, DefaultRootWindow(_d), 0, 0, 60, 40, 0, 0, 0);
+        XMapRaised(_d, w);
+        XSync(_d, False);
+        waitFor([&] {
+            XWindowAttributes a{};
+            return XGetWindowAttributes(_d, w, &a) && a.map_state == IsViewable;
+        });
+        XSetInputFocus(_d, w, RevertToParent, CurrentTime);
+        XSync(_d, False);
+        return w;
+    }
 
 private:
     ::Display* _d;
@@ -242,6 +271,27 @@ TEST_P(DialogFocusOnScreen, AClickOnTheDisabledEditorLeavesTheKeysWithTheMessage
     driver.join();
     EXPECT_TRUE(focused);
     EXPECT_TRUE(back) << "the keyboard stayed with the disabled editor";
+}
+
+// Automation sends keys to the editor's top-level window, which another program found by its name,
+// while a terminal has the keyboard: they reach the widget with the focus, as typed keys do.
+TEST_P(DialogFocusOnScreen, KeysSentToTheFrameReachItsFocusWidget)
+{
+    auto field = std::make_unique<LineEdit>(text::FastString("LineEdit"));
+    field->setAutoSize(false);
+    editor->viewport()->rootWidget()->addChild(field.get());
+    field->setGeometry(GuiRect(20, 20, 200, 24));
+    field->setFocus();
+    int returns = 0;
+    field->returnPressed.connect([&] { ++returns; });
+    Driver in;
+    const ::Window terminal = in.takeFocus();
+    ASSERT_TRUE(pumpUntil([&] { return in.focus() == terminal; }));
+    for (KeySym k : {XK_d, XK_u, XK_s, XK_k, XK_Return})
+        in.sendKey(editor->handle(), k);
+    EXPECT_TRUE(pumpUntil([&] { return returns == 1; })) << "Return never reached the field";
+    EXPECT_EQ(field->text().toStdString(), "dusk");
+    editor->viewport()->rootWidget()->removeChild(field.get());
 }
 
 INSTANTIATE_TEST_SUITE_P(, DialogFocusOnScreen, ::testing::Values(false, true),
