@@ -5,17 +5,19 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <map>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -322,12 +324,16 @@ TEST(HostProgram, ASecondEditorOnTheSameSettingsIsRefused)
     TempDir dir;
     writeInput(dir.file("in.tif"), 120, 80);
     const std::string in = dir.file("in.tif"), firstOut = dir.file("first.tif"), log = dir.file("first.err");
+    // A private runtime folder of the test's own, where a socket of the editor would show.
+    const std::string runtime = dir.file("runtime");
+    ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
     const pid_t first = ::fork();
     ASSERT_GE(first, 0);
     if (first == 0) {
         ::setenv("XDG_DATA_HOME", dir.path.c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", dir.path.c_str(), 1);
         ::setenv("TMPDIR", dir.path.c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         ::dup2(fd, 1);
         ::dup2(fd, 2);
@@ -362,11 +368,33 @@ TEST(HostProgram, ASecondEditorOnTheSameSettingsIsRefused)
         const HostRun play = runHostProgram({in, dir.file("played.tif")}, dir, "timeout -s KILL 600");
         EXPECT_EQ(play.status, 0) << play.err;
         EXPECT_EQ(access(dir.file("played.tif").c_str(), F_OK), 0);
+
+        // The editor opens no socket there, so runs on other settings folders never meet it.
+        EXPECT_TRUE(std::filesystem::is_empty(runtime));
     }
     if (!ended) {
         ::kill(first, SIGKILL);
         ::waitpid(first, &status, 0);
     }
+}
+
+// A playback opens no socket in the user's runtime folder either: parallel runs on other settings
+// folders never meet there. Whatever it made would be in the watch's queue.
+TEST(HostProgram, APlaybackOpensNoSocket)
+{
+    TempDir dir;
+    writeInput(dir.file("in.tif"), 120, 80);
+    const std::string runtime = dir.file("runtime");
+    ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, runtime.c_str(), IN_CREATE), 0);
+    const HostRun run = runHostProgram({dir.file("in.tif"), dir.file("out.tif")}, dir,
+                                       "env XDG_RUNTIME_DIR='" + runtime + "' timeout -s KILL 600");
+    EXPECT_EQ(run.status, 0) << run.err;
+    char events[4096];
+    EXPECT_LE(::read(watch, events, sizeof events), 0) << "the playback made a file in the runtime folder";
+    ::close(watch);
 }
 
 } // namespace
