@@ -397,5 +397,64 @@ TEST(HostProgram, APlaybackOpensNoSocket)
     ::close(watch);
 }
 
+// An editor whose settings folder's lock file cannot serve does not open unlocked: it says which file
+// and why, ends with exit status 1 and writes nothing. (Root opens any file and writes in any folder,
+// so those two cases need another user.)
+TEST(HostProgram, AnEditorWhoseLockFileCannotServeSaysWhichAndWhy)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "the editor needs an X display";
+    const bool root = ::geteuid() == 0;
+    const std::string name = "UniqueAppID-Tonvale2.lock";
+    const struct
+    {
+        const char* name;
+        void (*make)(const std::string& settings, const std::string& lock);
+        const char* reason;
+        bool binds;
+    } cases[] = {
+        {"a link in its place",
+         [](const std::string& settings, const std::string& lock) {
+             std::ofstream(settings + "/target") << "";
+             ASSERT_EQ(::symlink((settings + "/target").c_str(), lock.c_str()), 0);
+         },
+         "is a symbolic link", true},
+        {"a folder in its place",
+         [](const std::string&, const std::string& lock) { ::mkdir(lock.c_str(), 0700); },
+         "is not a regular file", true},
+        {"mode 000",
+         [](const std::string&, const std::string& lock) {
+             ::close(::open(lock.c_str(), O_CREAT | O_WRONLY, 0));
+         },
+         "cannot be opened (Permission denied)", !root},
+        {"a read-only settings folder",
+         [](const std::string& settings, const std::string&) { ::chmod(settings.c_str(), 0555); },
+         "cannot be created (Permission denied)", !root},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.binds)
+            continue;
+        TempDir dir;
+        writeInput(dir.file("in.tif"), 120, 80);
+        const std::string settings = dir.path + "/Ferrow/Tonvale 2";
+        std::filesystem::create_directories(settings);
+        ::chmod(settings.c_str(), 0755);
+        c.make(settings, settings + "/" + name);
+        // Bounded, so that an editor that opened after all fails the test instead of waiting for a person.
+        const HostRun run = runHostProgram({"--interactive", dir.file("in.tif"), dir.file("out.tif")}, dir,
+                                           "timeout -s KILL 600");
+        ::chmod(settings.c_str(), 0755);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.err.rfind("oru_host: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(": the lock file " + settings + "/" + name + " " + c.reason +
+                               "; the editor did not open\n"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(access(dir.file("out.tif").c_str(), F_OK), 0);
+    }
+}
+
 } // namespace
 } // namespace oru::test
