@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <vector>
@@ -31,6 +32,7 @@ using text::FastString;
 namespace {
 
 int s_markerFd = -1;
+int s_folderFd = -1;
 std::mutex s_markerMutex;
 
 // $XDG_RUNTIME_DIR when it is ours and private, else a private folder of our own under /tmp.
@@ -92,6 +94,110 @@ bool isHttpAddress(const std::string& s)
     return s.rfind("http://", 0) == 0 || s.rfind("https://", 0) == 0;
 }
 
+enum class LockOutcome
+{
+    Taken,
+    Held,
+    Refused,
+};
+
+// Only its owner may open a folder that neither its group nor others may read, so only its owner
+// can lock it.
+bool isPrivate(const struct stat& st)
+{
+    return (st.st_mode & (S_IRGRP | S_IROTH)) == 0;
+}
+
+// Locks the file `path` in the folder `dir` (created there when missing), which must be a regular
+// file of this user's: a lock that another user may hold is no lock of ours.
+LockOutcome lockFile(int dir, const std::string& path, int& fd, std::string& why)
+{
+    const std::string name = path.substr(path.rfind('/') + 1);
+    // Never waits: a pipe in the file's place opens at once (and is then refused).
+    fd = ::openat(dir, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    int error = errno;
+    bool missing = false;
+    if (fd < 0 && error != ELOOP) {
+        // A lock needs no write access: a file that cannot be written (on a read-only disk, say) still
+        // serves.
+        fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        missing = fd < 0 && errno == ENOENT;
+        if (fd < 0 && !missing)
+            error = errno;
+    }
+    struct stat st;
+    if (fd < 0)
+        why = error == ELOOP
+                  ? "the lock file " + path + " is a symbolic link"
+                  : "the lock file " + path + (missing ? " cannot be created (" : " cannot be opened (") +
+                        std::strerror(error) + ")";
+    else if (::fstat(fd, &st) != 0)
+        why = "the lock file " + path + " cannot be read (" + std::strerror(errno) + ")";
+    else if (!S_ISREG(st.st_mode))
+        why = "the lock file " + path + " is not a regular file";
+    else if (st.st_uid != ::getuid())
+        why = "the lock file " + path + " belongs to another user";
+    if (!why.empty()) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        return LockOutcome::Refused;
+    }
+    // The lock test and the taking are one step, so two instances starting together cannot both win.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return LockOutcome::Taken;
+    const int flockError = errno;
+    ::close(fd);
+    fd = -1;
+    if (flockError == EWOULDBLOCK)
+        return LockOutcome::Held;
+    why = "the lock file " + path + " cannot be locked (" + std::strerror(flockError) + ")";
+    return LockOutcome::Refused;
+}
+
+// The lock of one settings folder: the folder itself when only this user may open it (then it can
+// always be taken, even on a read-only folder), and the lock file `name` in it, which is the whole
+// lock when others may read the folder. A lock that cannot be taken is a refusal with its reason,
+// never a silent go-ahead. held[0] is the file's descriptor, held[1] the folder's.
+LockOutcome lockSettingsFolder(const std::string& folder, const std::string& name, int held[2],
+                               std::string& why)
+{
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+        why = "the settings folder " + folder + " cannot be opened (" + std::strerror(errno) + ")";
+        return LockOutcome::Refused;
+    }
+    struct stat st;
+    if (::fstat(dir, &st) != 0 || st.st_uid != ::getuid()) {
+        why = "the settings folder " + folder + " belongs to another user";
+        ::close(dir);
+        return LockOutcome::Refused;
+    }
+    const bool folderLock = isPrivate(st);
+    if (folderLock && ::flock(dir, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(dir);
+        if (error == EWOULDBLOCK)
+            return LockOutcome::Held;
+        why = "the settings folder " + folder + " cannot be locked (" + std::strerror(error) + ")";
+        return LockOutcome::Refused;
+    }
+    // Taken beside the folder's lock too: it keeps out an editor that locks only the file.
+    const LockOutcome file = lockFile(dir, folder + "/" + name, held[0], why);
+    if (file == LockOutcome::Refused && folderLock) {
+        ORU_LOG(debug::LogWarning, "The settings folder itself is locked instead: %*") % why;
+        why.clear();
+    } else if (file != LockOutcome::Taken) {
+        ::close(dir);
+        return file;
+    }
+    if (folderLock)
+        held[1] = dir;
+    else
+        ::close(dir);
+    return LockOutcome::Taken;
+}
+
 } // namespace
 
 std::string uniqueAppMarkerPath(const FastString& identifier)
@@ -110,32 +216,50 @@ std::string uniqueAppMarkerPath(const FastString& identifier, const FastString& 
     return folder + "/" + markerName(identifier);
 }
 
-bool isUniqueAppInstance(const FastString& identifier, const FastString& settingsFolder)
+bool isUniqueAppInstance(const FastString& identifier, const FastString& settingsFolder, std::string* refusal)
 {
     std::lock_guard<std::mutex> lock(s_markerMutex);
-    if (s_markerFd >= 0)
+    if (s_markerFd >= 0 || s_folderFd >= 0)
         return true;
-    if (!settingsFolder.empty()) {
+    std::string why;
+    int held[2] = {-1, -1};
+    LockOutcome outcome;
+    if (settingsFolder.empty()) {
+        // The runtime folder is private and the user's own: nobody else can put a file there.
+        const std::string path = uniqueAppMarkerPath(identifier);
+        if (path.empty()) {
+            outcome = LockOutcome::Refused;
+            why = "this user has no private runtime folder for the single-instance lock";
+        } else if (const int dir =
+                       ::open(path.substr(0, path.rfind('/')).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                   dir >= 0) {
+            outcome = lockFile(dir, path, held[0], why);
+            ::close(dir);
+        } else {
+            outcome = LockOutcome::Refused;
+            why = "the runtime folder of " + path + " cannot be opened (" + std::strerror(errno) + ")";
+        }
+    } else {
         try {
             if (!filesystem::exists(settingsFolder))
                 filesystem::createDirectories(settingsFolder);
         } catch (const filesystem::FSException&) {
         }
+        std::string folder = settingsFolder.toStdString();
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        outcome = lockSettingsFolder(folder, markerName(identifier), held, why);
     }
-    const std::string path = uniqueAppMarkerPath(identifier, settingsFolder);
-    const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        // Without a marker nobody can be told apart; go on as the first instance. With a settings
-        // folder that is one that cannot hold a file, so no settings can be changed either.
-        ORU_LOG(debug::LogError, "Creating Mutex failed. Thus calling isUniqueAppInstance can fail.");
-        return true;
-    }
-    // The lock test and the taking are one step, so two instances starting together cannot both win.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
+    if (outcome == LockOutcome::Refused) {
+        ORU_LOG(debug::LogError, "The single-instance lock cannot be taken: %*") % why;
+        if (refusal)
+            *refusal = why;
         return false;
     }
-    s_markerFd = fd;
+    if (outcome == LockOutcome::Held)
+        return false;
+    s_markerFd = held[0];
+    s_folderFd = held[1];
     return true;
 }
 
@@ -143,16 +267,26 @@ bool activateOtherInstance(const FastString& identifier, const FastString& setti
 {
     {
         std::lock_guard<std::mutex> lock(s_markerMutex);
-        if (s_markerFd >= 0)
+        if (s_markerFd >= 0 || s_folderFd >= 0)
             return false;
     }
+    auto heldElsewhere = [](int fd) {
+        const bool held = fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (fd >= 0)
+            ::close(fd);
+        return held;
+    };
+    if (!settingsFolder.empty()) {
+        const int dir = ::open(settingsFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat st;
+        if (dir >= 0 && ::fstat(dir, &st) == 0 && st.st_uid == ::getuid() && isPrivate(st))
+            return heldElsewhere(dir);
+        if (dir >= 0)
+            ::close(dir);
+    }
     const std::string path = uniqueAppMarkerPath(identifier, settingsFolder);
-    const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return false;
-    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return held;
+    return heldElsewhere(path.empty() ? -1
+                                      : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
 }
 
 std::string platformName()

@@ -8,13 +8,17 @@
 
 namespace oru::eos {
 
-// True when this process is the first instance of the application for this user and session
-// (or became it before). The marker is a lock held for the life of the process on a file in
-// `settingsFolder`, created when missing: two instances on one settings folder never both run,
-// whatever runtime folders they were given, and no other user can take the lock. Without a
-// settings folder the marker is in the user's private runtime folder.
-bool isUniqueAppInstance(const text::FastString& identifier, const text::FastString& settingsFolder = {});
-// True when another process holds the marker of this identifier. Raising its window is the
+// True when this process is the first instance of the application on `settingsFolder` (or became it
+// before); the lock is held for the life of the process. Two instances on one settings folder never
+// both run, whatever runtime folders they were given, and no other user can take the lock: it is the
+// folder itself when only this user may read it, and the marker file in the folder, which must be a
+// regular file of this user's. Without a settings folder the marker is in the user's private runtime
+// folder. False when another instance holds the lock, and also when it cannot be taken at all (the
+// marker is a link, a folder, another user's, or cannot be opened or created): then `refusal` gets
+// the reason, naming the file; it stays empty when another instance holds the lock.
+bool isUniqueAppInstance(const text::FastString& identifier, const text::FastString& settingsFolder = {},
+                         std::string* refusal = nullptr);
+// True when another process holds the lock of this identifier. Raising its window is the
 // windowing layer's job once it has the peer.
 bool activateOtherInstance(const text::FastString& identifier, const text::FastString& settingsFolder = {});
 // The marker file of an identifier, in the runtime folder (empty when this user has no private

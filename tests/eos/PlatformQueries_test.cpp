@@ -54,29 +54,38 @@ TEST(PlatformQueriesTest, IdentifiersStayInsideTheRuntimeFolder)
     EXPECT_EQ(std::filesystem::path(path).filename(), "UniqueAppID-.._.._etc_x_y.lock");
 }
 
-// What a child started by asNobody asks, in a fresh process (this one may hold a marker already):
+// What a child started by probe asks, in a fresh process (this one may hold a marker already):
 // "path" whether the identifier has a marker path, "lock" whether it is the first instance on the
-// settings folder. The answer goes to descriptor 3; the child stays until descriptor 4 is closed.
+// settings folder ('1'), the lock is another's ('0') or it cannot be taken ('R', then the reason). The
+// answer and a line end go to descriptor 3; the child stays until descriptor 4 is closed.
 TEST(PlatformQueriesChild, Probe)
 {
     const char* probe = std::getenv("ORU_TEST_PROBE");
     if (!probe)
-        GTEST_SKIP() << "started by AFallbackRuntimeFolderOfAnotherUserNeitherServesNorOpensTheLock";
+        GTEST_SKIP() << "started by the tests of the single-instance lock";
     const std::string id = std::getenv("ORU_TEST_PROBE_ID");
     const std::string settings = std::getenv("ORU_TEST_PROBE_SETTINGS");
-    const char answer = std::string(probe) == "path"
-                            ? (uniqueAppMarkerPath(id.c_str()).empty() ? '0' : '1')
-                            : (isUniqueAppInstance(id.c_str(), settings.c_str()) ? '1' : '0');
-    (void)!::write(3, &answer, 1);
+    std::string answer;
+    if (std::string(probe) == "path") {
+        answer = uniqueAppMarkerPath(id.c_str()).empty() ? "0" : "1";
+    } else {
+        std::string refusal;
+        answer = isUniqueAppInstance(id.c_str(), settings.c_str(), &refusal) ? "1"
+                 : refusal.empty()                                           ? "0"
+                                                                             : "R";
+        answer += refusal;
+    }
+    answer += '\n';
+    (void)!::write(3, answer.data(), answer.size());
     char done;
     (void)!::read(4, &done, 1);
     ::_exit(0);
 }
 
-// A child process as "nobody" without XDG_RUNTIME_DIR that answers `probe`; it stays until
-// `release` is closed.
-pid_t asNobody(const char* probe, const std::string& id, const std::string& settings, char& answer,
-               int& release)
+// A child process without XDG_RUNTIME_DIR that answers `probe`, as "nobody" when `nobody` is set;
+// it stays until `release` is closed.
+pid_t probe(const char* probe, const std::string& id, const std::string& settings, std::string& answer,
+            int& release, bool nobody = true)
 {
     int toParent[2], toChild[2];
     if (::pipe2(toParent, O_CLOEXEC) != 0 || ::pipe2(toChild, O_CLOEXEC) != 0)
@@ -86,7 +95,7 @@ pid_t asNobody(const char* probe, const std::string& id, const std::string& sett
         // Out of the way of 3 and 4 first; everything else closes with the exec.
         ::dup2(::fcntl(toParent[1], F_DUPFD_CLOEXEC, 100), 3);
         ::dup2(::fcntl(toChild[0], F_DUPFD_CLOEXEC, 100), 4);
-        if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
+        if (!nobody || (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0)) {
             ::unsetenv("XDG_RUNTIME_DIR");
             ::setenv("ORU_TEST_PROBE", probe, 1);
             ::setenv("ORU_TEST_PROBE_ID", id.c_str(), 1);
@@ -98,10 +107,21 @@ pid_t asNobody(const char* probe, const std::string& id, const std::string& sett
     }
     ::close(toParent[1]);
     ::close(toChild[0]);
-    answer = 0;
-    (void)!::read(toParent[0], &answer, 1);
+    answer.clear();
+    char c;
+    while (::read(toParent[0], &c, 1) == 1 && c != '\n')
+        answer += c;
     ::close(toParent[0]);
     release = toChild[1];
+    return child;
+}
+
+pid_t asNobody(const char* what, const std::string& id, const std::string& settings, char& answer,
+               int& release)
+{
+    std::string text;
+    const pid_t child = probe(what, id, settings, text, release);
+    answer = text.empty() ? 0 : text[0];
     return child;
 }
 
@@ -172,6 +192,87 @@ TEST(PlatformQueriesTest, AFallbackRuntimeFolderOfAnotherUserNeitherServesNorOpe
     std::filesystem::remove_all(fallback);
     std::filesystem::remove_all(own);
     std::filesystem::remove_all(settings);
+}
+
+// Whatever is in the lock file's place, two instances never run on one settings folder: a folder
+// that only its owner may read is itself the lock, and in one that others may read a lock file that
+// cannot serve refuses the start with the file and the reason. As root the instances run as
+// "nobody", so that permissions bind them and a file of another user's can be made.
+TEST(PlatformQueriesTest, ALockFileThatCannotServeNeverLetsTwoInstancesRun)
+{
+    const bool root = ::geteuid() == 0;
+    const uid_t user = root ? 65534 : ::getuid();
+    const std::string id = "Tonvale2";
+    const std::string file = "UniqueAppID-Tonvale2.lock";
+    const struct
+    {
+        const char* name;
+        std::function<void(const std::string& folder)> make;
+        // The reason of the refusal in a folder that others may read; empty when the lock is taken.
+        const char* reason;
+        bool needsRoot;
+    } cases[] = {
+        {"nothing in the way", [](const std::string&) {}, "", false},
+        {"a lock file of mode 000",
+         [&](const std::string& folder) {
+             const int fd = ::open((folder + "/" + file).c_str(), O_CREAT | O_WRONLY, 0);
+             ::close(fd);
+             (void)!::chown((folder + "/" + file).c_str(), user, user);
+         },
+         "cannot be opened (Permission denied)", false},
+        {"a link in its place",
+         [&](const std::string& folder) {
+             ::close(::open((folder + "/target").c_str(), O_CREAT | O_WRONLY, 0600));
+             (void)!::symlink((folder + "/target").c_str(), (folder + "/" + file).c_str());
+             (void)!::lchown((folder + "/" + file).c_str(), user, user);
+             (void)!::chown((folder + "/target").c_str(), user, user);
+         },
+         "is a symbolic link", false},
+        {"a folder in its place",
+         [&](const std::string& folder) {
+             ::mkdir((folder + "/" + file).c_str(), 0700);
+             (void)!::chown((folder + "/" + file).c_str(), user, user);
+         },
+         "is not a regular file", false},
+        {"a read-only settings folder",
+         [&](const std::string& folder) {
+             struct stat st;
+             ::stat(folder.c_str(), &st);
+             ::chmod(folder.c_str(), st.st_mode & 0555);
+         },
+         "cannot be created (Permission denied)", false},
+        {"a lock file of another user's",
+         [&](const std::string& folder) {
+             ::close(::open((folder + "/" + file).c_str(), O_CREAT | O_WRONLY, 0644));
+         },
+         "belongs to another user", true},
+    };
+    for (const mode_t mode : {mode_t(0755), mode_t(0700)}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (mode == 0700 ? ", in a private folder" : ", in a folder others may read"));
+            if (c.needsRoot && !root)
+                continue;
+            const std::string settings = ownedFolder("oru_settings_", user, mode);
+            c.make(settings);
+            std::string first, second;
+            int releaseFirst = -1, releaseSecond = -1;
+            const pid_t one = probe("lock", id, settings, first, releaseFirst, root);
+            const pid_t two = probe("lock", id, settings, second, releaseSecond, root);
+            end(two, releaseSecond);
+            end(one, releaseFirst);
+            EXPECT_FALSE(first == "1" && second == "1");
+            if (mode == 0700 || !*c.reason) {
+                EXPECT_EQ(first, "1");
+                EXPECT_EQ(second, "0");
+            } else {
+                EXPECT_EQ(first, "Rthe lock file " + settings + "/" + file + " " + c.reason);
+                EXPECT_EQ(second, first);
+            }
+            ::chmod(settings.c_str(), 0700);
+            std::filesystem::remove_all(settings);
+        }
+    }
 }
 
 TEST(PlatformQueriesTest, SystemTexts)

@@ -362,7 +362,11 @@ int main(int argc, char** argv)
         app->OnGuiInitialize.emit();
         auto* window = dynamic_cast<gui::WindowWin32*>(application->window());
         auto controller = application->controller();
-        if (application->exitCode == plugin_common::BaseApplication::ExitOtherInstance) {
+        if (application->exitCode == plugin_common::BaseApplication::ExitOtherInstance &&
+            !application->singleInstanceRefusal().empty()) {
+            std::fprintf(stderr, "oru_script_runner: %s; the script did not run\n",
+                         application->singleInstanceRefusal().c_str());
+        } else if (application->exitCode == plugin_common::BaseApplication::ExitOtherInstance) {
             // Said at once: waiting for a preview that this run will never show helps nobody.
             std::fprintf(stderr,
                          "oru_script_runner: the settings are in use by an editor or a script run that is "

@@ -496,8 +496,9 @@ bool ApplicationWin32::initializePlatform()
         }
         ORU_LOG(debug::LogInfo, "display mode is %* bpp.") % bpp;
     }
-    if (!_uniqueWindow)
-        createUniqueWindow();
+    // No instance socket here: the host program's editor and playback hand nothing to another
+    // instance, and one socket per user made unrelated runs on other settings folders meet on it.
+    // acquireSingleInstance opens it for a program that asks for the check.
     imaging::registerGdiImageStorage();
     gpu::GLContextType type;
     type.genericGL = safeMode;

@@ -93,7 +93,8 @@ public:
     bool isWakeUpPending() const;
     // The shown message boxes go here; null keeps the toolkit's own.
     void setMessageBoxBackend(std::unique_ptr<MessageBoxBackend> backend);
-    // The lock file and the socket of the single-instance check (in the user's runtime folder).
+    // The lock file and the socket of the single-instance check (in the user's runtime folder), one
+    // per application name; both exist only from acquireSingleInstance to the shut-down.
     std::string instanceLockPath() const;
     std::string instanceSocketPath() const;
 

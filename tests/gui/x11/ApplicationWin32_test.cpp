@@ -6,6 +6,7 @@
 #include "gui/Widget.h"
 #include "gui/x11/MenuWin32.h"
 #include "gui/x11/WindowSystemFixture.h"
+#include "platform/x11/InstanceChannel.h"
 #include "platform/x11/Messages.h"
 #include "platform/x11/X11Display.h"
 #include "util/AssertionRecorder.h"
@@ -243,6 +244,17 @@ TEST_F(ApplicationWin32Test, ShortcutTriggersItsMenuItemAndStillReachesTheWindow
     w->viewportWin32()->rootWidget()->removeChild(&widget);
     MenuWin32::removeShortcuts(&item);
     delete w;
+}
+
+// The platform start opens no instance socket: one per user made runs on other settings folders meet
+// on it. Only a program that asks for the single-instance check listens.
+TEST_F(ApplicationWin32Test, ThePlatformStartOpensNoInstanceSocket)
+{
+    app()->shutdown();
+    ASSERT_TRUE(app()->startup(true));
+    struct stat st;
+    EXPECT_NE(::lstat(app()->instanceSocketPath().c_str(), &st), 0);
+    EXPECT_FALSE(pw::instanceListening(app()->instanceSocketPath()));
 }
 
 // A second process that finds the first and hands over files; run by the test below.

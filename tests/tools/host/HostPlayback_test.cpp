@@ -292,8 +292,9 @@ TEST_F(HostPlayback, PlaybacksSideBySideShareOneSettingsFolder)
     const int writing = ::open(logPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     ASSERT_GE(writing, 0);
     ASSERT_EQ(::flock(writing, LOCK_SH), 0);
+    // A placeholder no temporary folder's name holds: xargs replaces it in every argument.
     const std::string command =
-        "seq 1 8 | xargs -P 8 -I N sh '" + dir.file("play.sh") + "' '" + dir.path + "' N";
+        "seq 1 8 | xargs -P 8 -I {} sh '" + dir.file("play.sh") + "' '" + dir.path + "' {}";
     const int batch = std::system(command.c_str());
     ::close(writing);
     ASSERT_EQ(batch, 0);

@@ -5,17 +5,19 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <map>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -322,12 +324,16 @@ TEST(HostProgram, ASecondEditorOnTheSameSettingsIsRefused)
     TempDir dir;
     writeInput(dir.file("in.tif"), 120, 80);
     const std::string in = dir.file("in.tif"), firstOut = dir.file("first.tif"), log = dir.file("first.err");
+    // A private runtime folder of the test's own, where a socket of the editor would show.
+    const std::string runtime = dir.file("runtime");
+    ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
     const pid_t first = ::fork();
     ASSERT_GE(first, 0);
     if (first == 0) {
         ::setenv("XDG_DATA_HOME", dir.path.c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", dir.path.c_str(), 1);
         ::setenv("TMPDIR", dir.path.c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         ::dup2(fd, 1);
         ::dup2(fd, 2);
@@ -362,10 +368,91 @@ TEST(HostProgram, ASecondEditorOnTheSameSettingsIsRefused)
         const HostRun play = runHostProgram({in, dir.file("played.tif")}, dir, "timeout -s KILL 600");
         EXPECT_EQ(play.status, 0) << play.err;
         EXPECT_EQ(access(dir.file("played.tif").c_str(), F_OK), 0);
+
+        // The editor opens no socket there, so runs on other settings folders never meet it.
+        EXPECT_TRUE(std::filesystem::is_empty(runtime));
     }
     if (!ended) {
         ::kill(first, SIGKILL);
         ::waitpid(first, &status, 0);
+    }
+}
+
+// A playback opens no socket in the user's runtime folder either: parallel runs on other settings
+// folders never meet there. Whatever it made would be in the watch's queue.
+TEST(HostProgram, APlaybackOpensNoSocket)
+{
+    TempDir dir;
+    writeInput(dir.file("in.tif"), 120, 80);
+    const std::string runtime = dir.file("runtime");
+    ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, runtime.c_str(), IN_CREATE), 0);
+    const HostRun run = runHostProgram({dir.file("in.tif"), dir.file("out.tif")}, dir,
+                                       "env XDG_RUNTIME_DIR='" + runtime + "' timeout -s KILL 600");
+    EXPECT_EQ(run.status, 0) << run.err;
+    char events[4096];
+    EXPECT_LE(::read(watch, events, sizeof events), 0) << "the playback made a file in the runtime folder";
+    ::close(watch);
+}
+
+// An editor whose settings folder's lock file cannot serve does not open unlocked: it says which file
+// and why, ends with exit status 1 and writes nothing. (Root opens any file and writes in any folder,
+// so those two cases need another user.)
+TEST(HostProgram, AnEditorWhoseLockFileCannotServeSaysWhichAndWhy)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "the editor needs an X display";
+    const bool root = ::geteuid() == 0;
+    const std::string name = "UniqueAppID-Tonvale2.lock";
+    const struct
+    {
+        const char* name;
+        void (*make)(const std::string& settings, const std::string& lock);
+        const char* reason;
+        bool binds;
+    } cases[] = {
+        {"a link in its place",
+         [](const std::string& settings, const std::string& lock) {
+             std::ofstream(settings + "/target") << "";
+             ASSERT_EQ(::symlink((settings + "/target").c_str(), lock.c_str()), 0);
+         },
+         "is a symbolic link", true},
+        {"a folder in its place",
+         [](const std::string&, const std::string& lock) { ::mkdir(lock.c_str(), 0700); },
+         "is not a regular file", true},
+        {"mode 000",
+         [](const std::string&, const std::string& lock) {
+             ::close(::open(lock.c_str(), O_CREAT | O_WRONLY, 0));
+         },
+         "cannot be opened (Permission denied)", !root},
+        {"a read-only settings folder",
+         [](const std::string& settings, const std::string&) { ::chmod(settings.c_str(), 0555); },
+         "cannot be created (Permission denied)", !root},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.binds)
+            continue;
+        TempDir dir;
+        writeInput(dir.file("in.tif"), 120, 80);
+        const std::string settings = dir.path + "/Ferrow/Tonvale 2";
+        std::filesystem::create_directories(settings);
+        ::chmod(settings.c_str(), 0755);
+        c.make(settings, settings + "/" + name);
+        // Bounded, so that an editor that opened after all fails the test instead of waiting for a person.
+        const HostRun run = runHostProgram({"--interactive", dir.file("in.tif"), dir.file("out.tif")}, dir,
+                                           "timeout -s KILL 600");
+        ::chmod(settings.c_str(), 0755);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.err.rfind("oru_host: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(": the lock file " + settings + "/" + name + " " + c.reason +
+                               "; the editor did not open\n"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(access(dir.file("out.tif").c_str(), F_OK), 0);
     }
 }
 

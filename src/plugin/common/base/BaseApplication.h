@@ -117,7 +117,8 @@ public:
     virtual void createMainWindowForm();
     virtual void createMenuBar();
     virtual void createKeyboardLayer(gui::GenericViewport* viewport);
-    // False when another stand-alone instance took over (this one then quits with 7).
+    // False when another instance holds the settings folder, or when its lock cannot be taken at all
+    // (this one then quits with 7; singleInstanceRefusal says why in the second case).
     virtual bool initSingleInstance();
     virtual int gpuPreferredTileSizeDefault() const { return 1024; }
     virtual int cpuPreferredTileSizeDefault() const { return 256; }
@@ -187,6 +188,9 @@ public:
     void filesArrived(const std::vector<text::FastString>& files);
 
     gui::Window* window() const { return _window.get(); }
+    // Why the settings folder's single-instance lock could not be taken, naming the file; empty when
+    // it was taken, or when another instance holds it.
+    const text::FastString& singleInstanceRefusal() const { return _singleInstanceRefusal; }
     // The developer's window, present only while the internal switch asks for it.
     guiext::FilterDebugWindow* filterDebugWindow() const { return _filterDebugWindow.get(); }
     int startMode() const { return _startMode; }
@@ -264,6 +268,7 @@ protected:
     util::SharedPtr<PluginConstantsStore> _constantsStore;
     util::SharedPtr<scripting::ScriptExecutor> _scriptExecutor;
     util::SharedPtr<DDEHandler> _ddeHandler;
+    text::FastString _singleInstanceRefusal;
     std::uintptr_t _currentScreen = 0;
     util::Connection _windowMovedConnection;
     math::Vec2i _mainWindowPosition;

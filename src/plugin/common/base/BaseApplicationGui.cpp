@@ -249,10 +249,14 @@ bool BaseApplication::initSingleInstance()
         // side by side; an editor holds the settings as long as it is open. The host has no channel.
         if (!_constantsStore->hostShowsDialog() || _startMode == 2)
             return true;
-        if (eos::isUniqueAppInstance(identifier, settingsFolder))
+        std::string refusal;
+        if (eos::isUniqueAppInstance(identifier, settingsFolder, &refusal))
             return true;
-        ORU_LOG(debug::LogWarning, "The settings folder '%*' is in use by another editor or script run.") %
-            settingsFolder;
+        if (refusal.empty())
+            ORU_LOG(debug::LogWarning,
+                    "The settings folder '%*' is in use by another editor or script run.") %
+                settingsFolder;
+        _singleInstanceRefusal = FastString(refusal);
         quit(ExitOtherInstance);
         return false;
     }
@@ -260,8 +264,11 @@ bool BaseApplication::initSingleInstance()
     // folder, that only hears peers of the same user; files that arrive through it are checked by
     // filesArrived before they are opened.
     _ddeHandler = util::SharedPtr<DDEHandler>(new DDEHandler(identifier, settingsFolder));
-    if (!eos::isUniqueAppInstance(identifier, settingsFolder)) {
-        if (_ddeHandler->connectToServer())
+    std::string refusal;
+    if (!eos::isUniqueAppInstance(identifier, settingsFolder, &refusal)) {
+        // Without the lock there may be nobody to bring forward.
+        _singleInstanceRefusal = FastString(refusal);
+        if (refusal.empty() && _ddeHandler->connectToServer())
             _ddeHandler->sendBringToFront();
         _ddeHandler.reset();
         quit(ExitOtherInstance);

@@ -407,6 +407,30 @@ TEST_F(ScriptRunner, ASignalDuringASaveRemovesThePartialFile)
         EXPECT_EQ(readTiff(entry.path()).width, 1280u) << entry.path();
 }
 
+// A settings folder whose lock file cannot serve is not run on unlocked: the run names the file and
+// the reason at once and ends with exit status 1.
+TEST_F(ScriptRunner, ALockFileThatCannotServeIsNamedWithItsReason)
+{
+    const fs::path home = work / "home";
+    const fs::path settings = home / "Ferrow" / "Tonvale 2";
+    fs::create_directories(settings);
+    fs::permissions(settings,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::replace);
+    fs::create_directory_symlink(settings, settings / "UniqueAppID-Tonvale2.lock");
+    Environment environment;
+    environment.set("XDG_CONFIG_HOME", home.string());
+    environment.set("XDG_DATA_HOME", home.string());
+    const auto refused = run({ORU_SCRIPT_RUNNER, script("QUIT()\n").string(), "--user-settings"}, work);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("oru_script_runner: the lock file " +
+                               (settings / "UniqueAppID-Tonvale2.lock").string() +
+                               " is a symbolic link; the script did not run"),
+              std::string::npos)
+        << refused.err;
+}
+
 // Two runs with the person's settings: the second says at once that they are in use.
 TEST_F(ScriptRunner, ASecondRunWithTheSameSettingsSaysAtOnceThatTheyAreInUse)
 {

@@ -199,6 +199,12 @@ std::int32_t PhotoshopVarnel::runWithDialog()
         return cancelRun();
     }
     if (_app && _app->exitCode() == plugin_common::BaseApplication::ExitOtherInstance) {
+        if (const text::FastString refusal = _app->singleInstanceRefusal(); !refusal.empty()) {
+            // Without the lock a second editor could open on the same settings unseen.
+            _exitCode = 2;
+            cancelRun();
+            throw RunStoppedError(refusal.toStdString() + "; the editor did not open");
+        }
         // Said before any window shows: the person's edit would be lost to the other one's save.
         std::string folder = _initCleanup ? _initCleanup->userFolder().toStdString() : std::string();
         while (folder.size() > 1 && folder.back() == '/')
