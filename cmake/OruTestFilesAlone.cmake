@@ -26,6 +26,7 @@ set(ORU_TEST_FILES_ALONE
   plugin/common/gui/onscreen/DialogsOnScreen_test.cpp
   plugin/common/gui/onscreen/EditorWindowOnScreen_test.cpp
   plugin/common/gui/onscreen/HelpOnScreen_test.cpp
+  plugin/common/gui/onscreen/WindowSizesOnScreen_test.cpp
   plugin/varnel/app/VarnelApplicationController_test.cpp
   plugin/varnel/app/VarnelApplication_test.cpp
 )

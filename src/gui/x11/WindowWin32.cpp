@@ -259,10 +259,12 @@ FrameInsets WindowWin32::frameInsets() const
     return insets;
 }
 
+// On X the window the program sizes is the client area; the frame around it is the manager's, which
+// sets its extents when it gets round to it. Sizes are therefore client sizes throughout, so a size
+// never depends on whether the extents are known yet.
 math::Vec2i WindowWin32::size() const
 {
-    const FrameInsets i = frameInsets();
-    return math::Vec2i(_clientSize.x + i.left + i.right, _clientSize.y + i.top + i.bottom);
+    return _clientSize;
 }
 
 math::Vec2i WindowWin32::position() const
@@ -277,11 +279,17 @@ math::Vec2i WindowWin32::position() const
     return math::Vec2i(x - i.left, y - i.top);
 }
 
+math::Recti WindowWin32::placementRect() const
+{
+    const math::Vec2i p = position();
+    return math::Recti(p.x, p.y, _clientSize.x, _clientSize.y);
+}
+
 math::Recti WindowWin32::frameRect() const
 {
     const math::Vec2i p = position();
-    const math::Vec2i s = size();
-    return math::Recti(p.x, p.y, s.x, s.y);
+    const FrameInsets i = frameInsets();
+    return math::Recti(p.x, p.y, _clientSize.x + i.left + i.right, _clientSize.y + i.top + i.bottom);
 }
 
 void WindowWin32::setPosition(math::Vec2i position)
@@ -316,16 +324,12 @@ void WindowWin32::setSize(math::Vec2i size, bool repaint)
               maxH = _maxSize.y < 1 ? kNoMaximum : _maxSize.y;
     size.x = size.x < minW ? minW : std::min(size.x, maxW);
     size.y = size.y < minH ? minH : std::min(size.y, maxH);
-    const FrameInsets i = frameInsets();
-    resizeClient(math::Vec2i(size.x - i.left - i.right, size.y - i.top - i.bottom), repaint);
+    resizeClient(size, repaint);
 }
 
 void WindowWin32::setClientSize(math::Vec2i size, bool repaint)
 {
     setSize(size, repaint);
-    const math::Vec2i outer = this->size();
-    const math::Vec2i client = _clientSize;
-    setSize(math::Vec2i(2 * outer.x - client.x, 2 * outer.y - client.y), repaint);
 }
 
 void WindowWin32::updateSizeHints()
@@ -333,17 +337,17 @@ void WindowWin32::updateSizeHints()
     pw::Display* d = pw::display();
     if (!d || !_handle || _foreign)
         return;
-    const FrameInsets i = frameInsets();
+    // The limits are client sizes, as the manager reads them.
     XSizeHints hints{};
     if (_minSize.x > 0 || _minSize.y > 0) {
         hints.flags |= PMinSize;
-        hints.min_width = std::max(1, _minSize.x - i.left - i.right);
-        hints.min_height = std::max(1, _minSize.y - i.top - i.bottom);
+        hints.min_width = std::max(1, _minSize.x);
+        hints.min_height = std::max(1, _minSize.y);
     }
     if (_maxSize.x > 0 || _maxSize.y > 0) {
         hints.flags |= PMaxSize;
-        hints.max_width = _maxSize.x > 0 ? std::max(1, _maxSize.x - i.left - i.right) : kNoMaximum;
-        hints.max_height = _maxSize.y > 0 ? std::max(1, _maxSize.y - i.top - i.bottom) : kNoMaximum;
+        hints.max_width = _maxSize.x > 0 ? _maxSize.x : kNoMaximum;
+        hints.max_height = _maxSize.y > 0 ? _maxSize.y : kNoMaximum;
     }
     XSetWMNormalHints(d, _handle, &hints);
 }
@@ -364,10 +368,9 @@ void WindowWin32::setMaximumSize(math::Vec2i size)
 
 void WindowWin32::setGeometry(const math::Recti& rect)
 {
-    // Without the size limits.
+    // Without the size limits; the position and the size as setPosition and setSize take them.
     setPosition(rect.mins);
-    const FrameInsets i = frameInsets();
-    resizeClient(math::Vec2i(rect.width() - i.left - i.right, rect.height() - i.top - i.bottom), true);
+    resizeClient(math::Vec2i(rect.width(), rect.height()), true);
 }
 
 void WindowWin32::ensureOnScreen()
@@ -448,7 +451,7 @@ void WindowWin32::applyState()
                 setNetWmState(true, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
             } else if (!_restoreRectSaved) {
                 // Nobody maximizes here: the window takes its monitor's work area itself.
-                _restoreRect = frameRect();
+                _restoreRect = placementRect();
                 _restoreRectSaved = true;
                 const math::Recti work = eos::DisplayMonitorInfo::fromMonitor(monitor()).workRect;
                 setPosition(work.mins);
@@ -564,7 +567,8 @@ void WindowWin32::setWindowState(int state, MonitorHandle monitorHandle)
 {
     if (state == WindowFullScreen) {
         _placementSaved = true;
-        _savedPlacement = frameRect();
+        // The client size: the frame's extents change as the decoration goes and comes back.
+        _savedPlacement = placementRect();
         _savedPlacementState = _state;
         if (_attachedMenu)
             setMenu(nullptr);
@@ -585,10 +589,7 @@ void WindowWin32::setWindowState(int state, MonitorHandle monitorHandle)
     } else if (_placementSaved) {
         _placementSaved = false;
         setPosition(_savedPlacement.mins);
-        const FrameInsets i = frameInsets();
-        resizeClient(math::Vec2i(_savedPlacement.width() - i.left - i.right,
-                                 _savedPlacement.height() - i.top - i.bottom),
-                     true);
+        resizeClient(math::Vec2i(_savedPlacement.width(), _savedPlacement.height()), true);
         setNetWmState(false, "_NET_WM_STATE_ABOVE", nullptr);
     }
     _state = state;
@@ -639,7 +640,8 @@ int WindowWin32::showModal()
         if (!m.isValid)
             m = eos::DisplayMonitorInfo::primary();
         const math::Recti mr = m.monitorRect;
-        const math::Vec2i s = size();
+        const math::Recti frame = frameRect();
+        const math::Vec2i s(frame.width(), frame.height());
         int x = (ref.xmin() + ref.xmax()) / 2 - s.x / 2;
         int y = (ref.ymin() + ref.ymax()) / 2 - s.y / 2;
         x = x < mr.xmin() ? mr.xmin() : std::min(x, mr.xmax() - s.x);

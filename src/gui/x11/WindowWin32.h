@@ -100,7 +100,10 @@ private:
     void resizeClient(math::Vec2i client, bool repaint);
     void setNetWmState(bool add, const char* first, const char* second);
     bool hasWindowManager() const;
+    // The frame's outer rectangle: the manager's decoration included.
     math::Recti frameRect() const;
+    // Where setGeometry puts the window back: the frame's corner and the client size.
+    math::Recti placementRect() const;
     void triggerItem(IMenuItem* item);
     // The viewport below the menu bar (when there is one) in a client area of that size.
     void placeViewport(int width, int height);
@@ -119,6 +122,7 @@ private:
     int _modalState = 0;
     int _modalResult = 0;
     bool _foreign = false;
+    // Before full screen, as placementRect.
     math::Recti _savedPlacement;
     int _savedPlacementState = WindowNormal;
     bool _placementSaved = false;
@@ -128,7 +132,7 @@ private:
     bool _decorated = true;
     int _flags = 0;
     math::Vec2i _clientSize{1, 1};
-    // The frame before it was maximized where no window manager does it.
+    // The placement before it was maximized where no window manager does it (as placementRect).
     math::Recti _restoreRect;
     bool _restoreRectSaved = false;
     // Expires with the window, for the calls it posted to run later.

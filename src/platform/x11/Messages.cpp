@@ -220,8 +220,13 @@ void queueEvent(Display* d, XEvent& ev)
         e.y = c.y;
         e.width = c.width;
         e.height = c.height;
-        if (sized)
+        if (sized) {
+            // The window has a size the program did not set: it lays out for the size the window has
+            // when the message is handled, so a size it set before and the server grants only now
+            // (a window manager that held the request) is news again.
+            e.setSizes.clear();
             pushMessage(ev, WM_SIZE, 0, 0, c.width, c.height);
+        }
         if (moved)
             pushMessage(ev, WM_MOVE, 0, 0, c.x, c.y);
         // Whoever raised the window, its dialogs go back on top of it. The event does not tell a

@@ -113,7 +113,7 @@ std::vector<Hwnd> ownedWindows(Hwnd owner);
 void enableWindow(Hwnd hwnd, bool enable);
 bool isWindowEnabled(Hwnd hwnd);
 // The window was given this size by the program, which handles the change itself: the server's
-// confirmation of the same size makes no WM_SIZE.
+// confirmation of the same size makes no WM_SIZE, unless the server reported another size before it.
 void noteWindowSize(Hwnd hwnd, int width, int height);
 
 // WM_TIMER for the window every `milliseconds`, wParam the id, until killed.

@@ -10,12 +10,14 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <png.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <fstream>
 #include <thread>
+#include <utility>
 
 namespace window_win32_test {
 
@@ -160,6 +162,61 @@ TEST_F(WindowWin32Test, SetSizeClampsToTheLimits)
 
     w->setClientSize(math::Vec2i(640, 480), true);
     EXPECT_EQ(w->clientSize(), math::Vec2i(640, 480));
+    delete w;
+}
+
+// The manager's frame is its own: with its extents on the window, the sizes the program sets, reads
+// and hands the manager as limits are the client area's, and the server's window has them at once.
+TEST_F(WindowWin32Test, SizesAreTheClientAreasWhateverFrameTheManagerDrawsAround)
+{
+    WindowWin32* w = createWindow();
+    Display* peer = XOpenDisplay(nullptr);
+    ASSERT_NE(peer, nullptr);
+    const Atom extentsAtom = XInternAtom(peer, "_NET_FRAME_EXTENTS", False);
+    // Left, right, top and bottom, as a manager with a title bar writes them.
+    const long extents[4] = {1, 1, 20, 1};
+    XChangeProperty(peer, w->handle(), extentsAtom, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(extents), 4);
+    XSync(peer, False);
+    ASSERT_EQ(w->frameInsets().top, 20);
+
+    auto wh = [](math::Vec2i v) { return std::make_pair(v.x, v.y); };
+    auto clientIs = [&](math::Vec2i expected) {
+        XSync(pw::display(), False);
+        ::Window root = 0;
+        int x = 0, y = 0;
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        XGetGeometry(pw::display(), w->handle(), &root, &x, &y, &width, &height, &border, &depth);
+        EXPECT_EQ(std::make_pair(int(width), int(height)), wh(expected));
+        EXPECT_EQ(wh(w->size()), wh(expected));
+        EXPECT_EQ(wh(w->clientSize()), wh(expected));
+        EXPECT_EQ(wh(w->viewportWin32()->size()), wh(expected));
+    };
+    w->setSize(math::Vec2i(500, 440), true);
+    clientIs(math::Vec2i(500, 440));
+    w->setClientSize(math::Vec2i(460, 92), true);
+    clientIs(math::Vec2i(460, 92));
+    w->show();
+    clientIs(math::Vec2i(460, 92));
+
+    // The limits the manager reads are client sizes too.
+    w->setMinimumSize(math::Vec2i(520, 300));
+    w->setMaximumSize(math::Vec2i(800, 600));
+    clientIs(math::Vec2i(520, 300));
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(pw::display(), w->handle(), &hints, &supplied));
+    EXPECT_EQ(std::make_pair(hints.min_width, hints.min_height), std::make_pair(520, 300));
+    EXPECT_EQ(std::make_pair(hints.max_width, hints.max_height), std::make_pair(800, 600));
+
+    // Full screen drops the decoration and its extents; back from it the client area is as it was.
+    w->setWindowState(WindowFullScreen, 0);
+    XDeleteProperty(peer, w->handle(), extentsAtom);
+    XSync(peer, False);
+    w->setWindowState(WindowNormal, 0);
+    clientIs(math::Vec2i(520, 300));
+
+    XCloseDisplay(peer);
     delete w;
 }
 

@@ -217,4 +217,73 @@ TEST(Messages, InputComesUpAsItsXEventAndSizesKeepTheirFullWidthAndSign)
     XSync(d, False);
 }
 
+// A size the program set is no news when the server confirms it, also when several were set before
+// the first confirmation. A manager that holds a resize and first reports the window where it still
+// is makes the program lay out at that size: the grant that follows is news again.
+TEST(Messages, TheServersSizesAreNewsUnlessTheyConfirmWhatTheProgramSet)
+{
+    Display* d = display();
+    if (!d)
+        GTEST_SKIP() << "no X display";
+    struct Proc : WindowProc
+    {
+        std::intptr_t windowProc(const Message&) override { return 0; }
+    } proc;
+    struct Step
+    {
+        bool set; // the program sets the size, else the server reports it
+        int width, height;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<std::pair<int, int>> sizes; // the WM_SIZE messages
+    };
+    const Case cases[] = {
+        {"confirmed", {{true, 500, 440}, {false, 500, 440}}, {}},
+        {"two set, both confirmed",
+         {{true, 501, 441}, {true, 500, 440}, {false, 501, 441}, {false, 500, 440}},
+         {}},
+        {"changed by the server", {{false, 640, 480}}, {{640, 480}}},
+        {"held, reported as it was, then granted",
+         {{true, 500, 440}, {false, 400, 300}, {false, 500, 440}},
+         {{400, 300}, {500, 440}}},
+        {"two set, reported as it was, then both granted",
+         {{true, 501, 441}, {true, 500, 440}, {false, 400, 300}, {false, 501, 441}, {false, 500, 440}},
+         {{400, 300}, {501, 441}, {500, 440}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 400, 300, 0, 0, 0);
+        registerWindow(w, &proc);
+        std::vector<std::pair<int, int>> got;
+        auto report = [&](int width, int height) {
+            XEvent ev{};
+            ev.type = ConfigureNotify;
+            ev.xany.display = d;
+            ev.xconfigure.event = ev.xconfigure.window = w;
+            ev.xconfigure.width = width;
+            ev.xconfigure.height = height;
+            XPutBackEvent(d, &ev);
+            for (const Message& m : drain())
+                if (m.hwnd == w && m.message == WM_SIZE)
+                    got.emplace_back(m.x, m.y);
+        };
+        // Set and confirmed: where each case starts.
+        noteWindowSize(w, 400, 300);
+        report(400, 300);
+        for (const Step& s : c.steps) {
+            if (s.set)
+                noteWindowSize(w, s.width, s.height);
+            else
+                report(s.width, s.height);
+        }
+        EXPECT_EQ(got, c.sizes);
+        unregisterWindow(w);
+        XDestroyWindow(d, w);
+    }
+    XSync(d, False);
+}
+
 } // namespace messages_test
