@@ -249,13 +249,12 @@ FrameInsets WindowWin32::frameInsets() const
                                                    "_NET_FRAME_EXTENTS", eos::xFrameExtents);
     if (!extents)
         return insets;
-    const int dw = extents->left + extents->right;
-    const int dh = extents->top + extents->bottom;
-    const int a = dw / 2;
-    insets.left = a;
-    insets.right = dw - a;
-    insets.bottom = a;
-    insets.top = dh - a;
+    // The manager says each side: its bottom edge (a resize handle, say) need not match the others,
+    // and a split of the total would misplace the frame by the difference at every save and restore.
+    insets.left = int(extents->left);
+    insets.right = int(extents->right);
+    insets.top = int(extents->top);
+    insets.bottom = int(extents->bottom);
     return insets;
 }
 

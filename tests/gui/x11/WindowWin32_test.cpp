@@ -17,6 +17,7 @@
 #include <atomic>
 #include <fstream>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 namespace window_win32_test {
@@ -162,6 +163,28 @@ TEST_F(WindowWin32Test, SetSizeClampsToTheLimits)
 
     w->setClientSize(math::Vec2i(640, 480), true);
     EXPECT_EQ(w->clientSize(), math::Vec2i(640, 480));
+    delete w;
+}
+
+// The frame's sides are the manager's own: a bottom edge thicker than the others (a resize handle)
+// moves neither the frame's reported top nor its position, so a saved place comes back where it was.
+TEST_F(WindowWin32Test, TheFrameIsEachSideTheManagerReports)
+{
+    WindowWin32* w = createWindow();
+    Display* peer = XOpenDisplay(nullptr);
+    ASSERT_NE(peer, nullptr);
+    const long extents[4] = {1, 1, 21, 5};
+    XChangeProperty(peer, w->handle(), XInternAtom(peer, "_NET_FRAME_EXTENTS", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(extents), 4);
+    XSync(peer, False);
+    const FrameInsets i = w->frameInsets();
+    EXPECT_EQ(std::make_tuple(i.left, i.top, i.right, i.bottom), std::make_tuple(1, 21, 1, 5));
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XSync(pw::display(), False);
+    XTranslateCoordinates(pw::display(), w->handle(), DefaultRootWindow(pw::display()), 0, 0, &x, &y, &child);
+    EXPECT_EQ(std::make_pair(w->position().x, w->position().y), std::make_pair(x - 1, y - 21));
+    XCloseDisplay(peer);
     delete w;
 }
 
