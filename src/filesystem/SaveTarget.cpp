@@ -1,12 +1,13 @@
-#include "imgio/SaveTarget.h"
+#include "filesystem/SaveTarget.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <climits>
-#include <cstdint>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,20 +17,42 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace oru::imgio {
+namespace oru::filesystem {
 
 namespace {
 
 std::atomic<unsigned> g_counter{0};
 
+// The part of a twin's name that nobody can foresee: a name taken ahead (a file or a link planted in
+// a shared folder) is met only by chance, and the next try draws another. Without the kernel's
+// generator (which never fails once the system runs) a mix of counter, clock and address stands in.
+std::uint32_t unforeseenNumber()
+{
+    std::uint32_t value = 0;
+    if (::getrandom(&value, sizeof value, GRND_NONBLOCK) == ssize_t(sizeof value))
+        return value;
+    std::uint64_t x = std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                      (std::uint64_t(g_counter.fetch_add(1)) << 32) ^ std::uint64_t(std::uintptr_t(&value));
+    // splitmix64's finaliser spreads every input bit over the result.
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+    return std::uint32_t(x ^ (x >> 31));
+}
+
 // The twins in flight, in fixed storage that a signal handler may read: a slot's path is written
 // while the slot is claimed, and the handler only reads slots marked busy, and only calls unlink.
 constexpr int kSlots = 64;
 constexpr std::size_t kPathBytes = 4096;
-enum SlotState { Free = 0, Claimed = 1, Busy = 2 };
+enum SlotState
+{
+    Free = 0,
+    Claimed = 1,
+    Busy = 2
+};
 char g_paths[kSlots][kPathBytes];
 std::atomic<int> g_state[kSlots];
 
@@ -74,7 +97,9 @@ void removeSaveTwinsOnUnhandledSignals()
 {
     std::call_once(g_signalsOnce, [] {
         for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-            struct sigaction old {};
+            struct sigaction old
+            {
+            };
             if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL ||
                 (old.sa_flags & SA_SIGINFO) != 0)
                 return;
@@ -83,7 +108,7 @@ void removeSaveTwinsOnUnhandledSignals()
     });
 }
 
-// A twin's name is "." NAME ".saving-" PID "-" N EXT. A name too long for the folder (with room
+// A twin's name is "." NAME ".saving-" PID "-" R EXT. A name too long for the folder (with room
 // for the metadata toolkit's own temporary file, which adds "._00_" to the twin's name) keeps
 // only a head of NAME, followed by "~" and a digest of the whole file name, so that it stays the
 // twin of this file and of no other; EXT goes too when even that is too long.
@@ -134,7 +159,8 @@ std::string twinName(const TwinForm& form, const std::string& numbers, std::size
     const std::string ext = fixed + form.ext.size() <= max ? form.ext : std::string();
     std::size_t head = max > fixed + ext.size() ? std::min(max - fixed - ext.size(), form.stem.size()) : 0;
     // Cut between characters, never inside one.
-    while (head > 0 && head < form.stem.size() && (static_cast<unsigned char>(form.stem[head]) & 0xC0) == 0x80)
+    while (head > 0 && head < form.stem.size() &&
+           (static_cast<unsigned char>(form.stem[head]) & 0xC0) == 0x80)
         --head;
     name = ".";
     name += form.stem.substr(0, head);
@@ -176,7 +202,8 @@ bool isTwinOf(const std::string& name, const TwinForm& form)
     if (name.compare(0, full.size(), full) == 0 && isNumbersThen(name.substr(full.size()), form.ext))
         return true;
     const std::size_t at = name.find(form.digest + kMark, 1);
-    if (at == std::string::npos || at - 1 > form.stem.size() || form.stem.compare(0, at - 1, name, 1, at - 1) != 0)
+    if (at == std::string::npos || at - 1 > form.stem.size() ||
+        form.stem.compare(0, at - 1, name, 1, at - 1) != 0)
         return false;
     const std::string rest = name.substr(at + form.digest.size() + kMark.size());
     return isNumbersThen(rest, form.ext) || isNumbersThen(rest, std::string());
@@ -188,20 +215,30 @@ bool isTwinOf(const std::string& name, const TwinForm& form)
 // taken, else the errno: EAGAIN or EACCES when someone holds it.
 int lockWhole(int fd, short type)
 {
-    struct flock lock {};
+    struct flock lock
+    {
+    };
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
     return ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
 }
 
-bool isBusy(int lockError) { return lockError == EAGAIN || lockError == EACCES; }
+bool isBusy(int lockError)
+{
+    return lockError == EAGAIN || lockError == EACCES;
+}
 
-bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 // Whether `fd` is still the file that `path` names.
 bool stillNamed(int fd, const std::string& path)
 {
-    struct stat opened {}, named {};
+    struct stat opened
+    {
+    }, named{};
     return ::fstat(fd, &opened) == 0 && opened.st_nlink > 0 && ::lstat(path.c_str(), &named) == 0 &&
            sameFile(opened, named);
 }
@@ -212,13 +249,17 @@ bool stillNamed(int fd, const std::string& path)
 // lock cannot be tried (a file system without locks) counts as alive.
 void removeIfDead(const std::string& path, uid_t uid)
 {
-    struct stat found {};
+    struct stat found
+    {
+    };
     if (::lstat(path.c_str(), &found) != 0 || !S_ISREG(found.st_mode) || found.st_uid != uid)
         return;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return;
-    struct stat opened {};
+    struct stat opened
+    {
+    };
     if (::fstat(fd, &opened) == 0 && sameFile(found, opened) && lockWhole(fd, F_RDLCK) == 0 &&
         stillNamed(fd, path))
         ::unlink(path.c_str());
@@ -230,7 +271,8 @@ void removeIfDead(const std::string& path, uid_t uid)
 void removeStaleSaveTwins(const std::string& target)
 {
     const std::filesystem::path p(target);
-    const std::filesystem::path folder = p.parent_path().empty() ? std::filesystem::path(".") : p.parent_path();
+    const std::filesystem::path folder =
+        p.parent_path().empty() ? std::filesystem::path(".") : p.parent_path();
     const TwinForm form(p);
     const uid_t uid = ::geteuid();
     std::error_code error;
@@ -244,7 +286,9 @@ void removeStaleSaveTwins(const std::string& target)
 
 void removeSaveTwinsOnSignals()
 {
-    struct sigaction sa {};
+    struct sigaction sa
+    {
+    };
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     // One cleanup at a time: the other signals wait while it runs.
@@ -253,8 +297,6 @@ void removeSaveTwinsOnSignals()
     for (int sig : {SIGINT, SIGTERM, SIGHUP})
         ::sigaction(sig, &sa, nullptr);
 }
-
-namespace detail {
 
 // Syncs the twin's data whenever asked, one sync at a time, on its own thread. A sync while the file
 // is written costs the writer nothing; the disk's cache flush is what a sync waits for, and that grows
@@ -324,7 +366,7 @@ private:
     int _error = 0;
 };
 
-SaveTarget::SaveTarget(const std::string& target) : _target(target)
+SaveTarget::SaveTarget(const std::string& target, unsigned mode) : _target(target)
 {
     const std::filesystem::path p(target);
     removeSaveTwinsOnUnhandledSignals();
@@ -341,13 +383,14 @@ SaveTarget::SaveTarget(const std::string& target) : _target(target)
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string numbers = std::to_string(::getpid());
         numbers += "-";
-        numbers += std::to_string(g_counter.fetch_add(1));
+        numbers += std::to_string(unforeseenNumber());
         _twin = (p.parent_path() / twinName(form, numbers, max)).string();
         // Claimed before the file exists: a signal between the two would otherwise leave the twin
         // behind. A name that turns out to be taken carries our pid, so it is a dead process's twin
-        // or a planted link, and a signal's unlink of it in between harms nothing.
+        // or a planted file, and a signal's unlink of it in between harms nothing.
         const int slot = claimSlot(_twin);
-        const int fd = ::open(_twin.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd =
+            ::open(_twin.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode));
         if (fd < 0) {
             _error = errno;
             releaseSlot(slot);
@@ -457,7 +500,10 @@ bool SaveTarget::stopFlusher()
     return error == 0;
 }
 
-std::string SaveTarget::error() const { return errorText(_error); }
+std::string SaveTarget::error() const
+{
+    return errorText(_error);
+}
 
 std::string errorText(int error)
 {
@@ -474,11 +520,11 @@ std::string causeOfFailedUpdate(int error)
     case EFBIG:
     case EDQUOT:
     case EIO:
-    case EROFS: return " (" + errorText(error) + ")";
-    default: return "";
+    case EROFS:
+        return " (" + errorText(error) + ")";
+    default:
+        return "";
     }
 }
 
-} // namespace detail
-
-} // namespace oru::imgio
+} // namespace oru::filesystem
