@@ -306,8 +306,9 @@ TEST_F(HostPlayback, ALockKeptByAnotherProgramHoldsNoPlaybackUp)
                                            "timeout -s KILL 600 env");
         ::close(fd);
         EXPECT_EQ(status, 0) << err;
-        ASSERT_TRUE(std::filesystem::exists(output));
-        EXPECT_EQ(row(output), row(dir.file("out.tif")));
+        EXPECT_TRUE(std::filesystem::exists(output));
+        if (std::filesystem::exists(output))
+            EXPECT_EQ(row(output), row(dir.file("out.tif")));
         const std::string configuration = readAll(settings + "/Tonvale2.cfg");
         EXPECT_FALSE(xml::XmlDocument::fromString(text::FastString(configuration.c_str())).empty())
             << configuration;
