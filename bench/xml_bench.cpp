@@ -1,8 +1,14 @@
-// Parsing and printing a configuration-sized document.
+// Parsing, printing and saving a configuration-sized document.
 
 #include "xml/XmlDocument.h"
 
 #include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -54,5 +60,25 @@ void BM_XmlAttributeLookup(benchmark::State& state)
     }
 }
 BENCHMARK(BM_XmlAttributeLookup);
+
+// A save through the twin, as the settings file and every preset are saved, into a folder that holds
+// that many other files (a preset folder), which the save's clean-up of dead twins lists. Each save
+// reaches the disk: its time is mostly the file system's.
+void BM_XmlSaveThroughTwin(benchmark::State& state)
+{
+    std::string folder = (std::filesystem::temp_directory_path() / "oru_xml_bench_XXXXXX").string();
+    if (!::mkdtemp(folder.data())) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    for (int i = 0; i < state.range(0); ++i)
+        std::ofstream(folder + "/preset" + std::to_string(i) + ".xml") << "<preset/>";
+    const XmlDocument doc = XmlDocument::fromString(sampleText(10));
+    const FastString path((folder + "/Tonvale2.cfg").c_str());
+    for (auto _ : state)
+        doc.save(path, true, true);
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_XmlSaveThroughTwin)->Arg(0)->Arg(500)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -7,12 +7,41 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <thread>
 
 namespace oru::debug {
+
+namespace {
+
+constexpr std::chrono::milliseconds kLockWait{2000};
+
+// Like filesystem's lockFileWithin, which this library lies below.
+bool lockSharedWithin(int fd, std::chrono::milliseconds bound)
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        if (::flock(fd, LOCK_SH | LOCK_NB) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+}
+
+} // namespace
 
 FileLogWriter::FileLogWriter(const char* path, bool append)
     : _file(path ? std::fopen(path, "ae") : nullptr)
@@ -26,8 +55,11 @@ FileLogWriter::FileLogWriter(const char* path, bool append)
     const int fd = ::fileno(_file);
     if (!append && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::ftruncate(fd, 0) != 0)
         ORU_LOG(LogWarning, "Could not start the log file anew: %*") % std::strerror(errno);
-    while (::flock(fd, LOCK_SH) != 0 && errno == EINTR) {
-    }
+    // Waited for a moment only: whoever can read the file can keep it locked, and a run must not wait
+    // for them. Without the lock the run still adds its lines; only its file may be begun anew under it.
+    if (!lockSharedWithin(fd, kLockWait))
+        write(__FILE__, __LINE__, LogWarning,
+              "The log file is kept locked by another program; logging without its lock");
 }
 
 FileLogWriter::~FileLogWriter()

@@ -3,6 +3,7 @@
 #include "assert/Assert.h"
 #include "debug/Log.h"
 #include "filesystem/FSOperations.h"
+#include "filesystem/NativeFile.h"
 
 #include <execinfo.h>
 #include <fcntl.h>
@@ -65,22 +66,9 @@ struct Buffer
     }
 };
 
-void writeAll(int fd, const char* data, size_t count)
-{
-    while (count > 0) {
-        const ssize_t n = ::write(fd, data, count);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        data += n;
-        count -= static_cast<size_t>(n);
-    }
-}
-
 void writeAll(int fd, const Buffer& b)
 {
-    writeAll(fd, b.data, b.length);
+    filesystem::writeAll(fd, b.data, b.length);
 }
 
 // Like copyFile: fails when the destination exists; a partial copy is removed.
@@ -104,7 +92,10 @@ bool copyOne(const char* source, const char* destination)
             ok = false;
         if (n <= 0)
             break;
-        writeAll(out, chunk, static_cast<size_t>(n));
+        if (!filesystem::writeAll(out, chunk, static_cast<size_t>(n))) {
+            ok = false;
+            break;
+        }
     }
     ::close(in);
     ::close(out);

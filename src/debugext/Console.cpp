@@ -67,19 +67,6 @@ bool matches(const std::string& name, const std::string& pattern)
     return name == pattern;
 }
 
-void writeAll(int fd, const char* data, std::size_t length)
-{
-    while (length > 0) {
-        const ssize_t n = ::write(fd, data, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        data += n;
-        length -= static_cast<std::size_t>(n);
-    }
-}
-
 // Files of the debug folder: never through a symbolic link, private to the user, regular only.
 int openPrivateForWriting(const char* path)
 {
@@ -312,7 +299,7 @@ bool LoggerImpl::isEnabled(const char* name)
 void LoggerImpl::writeRaw(const std::string& text)
 {
     if (_fd >= 0)
-        writeAll(_fd, text.data(), text.size());
+        oru::filesystem::writeAll(_fd, text.data(), text.size());
 }
 
 void LoggerImpl::logException(const char* name, const std::exception* exception, const char* format,
@@ -398,7 +385,7 @@ void LoggerImpl::writeTextFile(const char* name, const std::string& text)
     const int fd = openPrivateForWriting(path.c_str());
     if (fd < 0)
         return;
-    writeAll(fd, text.data(), text.size());
+    oru::filesystem::writeAll(fd, text.data(), text.size());
     ::close(fd);
 }
 
@@ -627,7 +614,7 @@ void writeTextToFile(const char* fileName, const std::string& text)
     const int fd = openPrivateForWriting(fileName);
     if (fd < 0)
         return;
-    writeAll(fd, text.data(), text.size());
+    oru::filesystem::writeAll(fd, text.data(), text.size());
     ::close(fd);
 }
 

@@ -118,22 +118,33 @@ int readInt64(int fd, int64_t* out)
     return 8;
 }
 
+bool writeAll(int fd, const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const char*>(data);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
 int64_t writeBytes(int fd, const void* data, size_t count)
 {
     const auto* p = static_cast<const unsigned char*>(data);
     size_t done = 0;
     while (done < count) {
         const size_t piece = std::min(count - done, kWritePiece);
-        const ssize_t n = ::write(fd, p + done, piece);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        if (!writeAll(fd, p + done, piece))
             return -1;
-        }
-        if (n == 0)
-            return -1;
-        // A short write moves on by what really reached the file, so no byte lands at a wrong offset.
-        done += static_cast<size_t>(n);
+        done += piece;
     }
     return static_cast<int64_t>(done);
 }

@@ -22,6 +22,9 @@ int64_t readBytes(int fd, void* buffer, size_t count);
 size_t readFully(int fd, char* buffer, size_t count);
 int readInt32(int fd, int32_t* out);
 int readInt64(int fd, int64_t* out);
+// Writes all `size` bytes, again after an interruption and on from a short write: every program's
+// one way of writing a buffer out. False on failure with errno set (ENOSPC for a write that took nothing).
+bool writeAll(int fd, const void* data, size_t size);
 // Writes in pieces of at most 65,536 bytes; -1 as soon as one piece fails, else the bytes written.
 int64_t writeBytes(int fd, const void* data, size_t count);
 int writeInt32(int fd, int32_t value);

@@ -16,6 +16,7 @@ extern "C" {
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
+#include "filesystem/SaveTarget.h"
 #include "icc/ColorProfile.h"
 #include "imaging/PixelFormat.h"
 #include "imgio/ExifEssentials.h"
@@ -24,7 +25,6 @@ extern "C" {
 #include "imgio/ImageSaver.h"
 #include "imgio/LoaderMetadata.h"
 #include "imgio/Metadata.h"
-#include "imgio/SaveTarget.h"
 
 namespace oru::imgio {
 
@@ -45,7 +45,8 @@ void describeError(j_common_ptr cinfo, int error)
     auto* err = reinterpret_cast<SaveErrorManager*>(cinfo->err);
     std::memset(err->message, 0, sizeof err->message);
     if (cinfo->err->msg_code == JERR_FILE_WRITE && error != 0)
-        std::snprintf(err->message, sizeof err->message, "Jpeg write failed: %s", detail::errorText(error).c_str());
+        std::snprintf(err->message, sizeof err->message, "Jpeg write failed: %s",
+                      filesystem::errorText(error).c_str());
     else
         (*cinfo->err->format_message)(cinfo, err->message);
 }
@@ -185,7 +186,7 @@ int JpegSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
     if (format != imaging::PfRGB8)
         throw ImageIOException("Unsupported pixel format for JPEG");
     _format = format;
-    detail::SaveTarget target(path.toStdString());
+    filesystem::SaveTarget target(path.toStdString());
     FILE* file = target.created() ? std::fopen(target.twinPath().c_str(), "wb") : nullptr;
     if (!file) {
         const int cause = target.created() ? errno : target.errorNumber();
@@ -234,7 +235,7 @@ int JpegSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
     errno = 0;
     closed = std::fclose(file) == 0;
     if (!closed)
-        throw ImageIOException("Jpeg write failed: " + detail::errorText(errno));
+        throw ImageIOException("Jpeg write failed: " + filesystem::errorText(errno));
     if (_metadata) {
         Metadata copy(*_metadata);
         detail::setDecimalIfPresent(copy, "tiff:ImageWidth", width);
@@ -244,7 +245,8 @@ int JpegSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
         detail::setDecimalIfPresent(copy, "tiff:SamplesPerPixel", 3);
         errno = 0;
         if (!copy.writeToNewFile(text::FastString(target.twinPath())))
-            throw ImageIOException("Jpeg metadata could not be written" + detail::causeOfFailedUpdate(errno));
+            throw ImageIOException("Jpeg metadata could not be written" +
+                                   filesystem::causeOfFailedUpdate(errno));
         target.relock();
     }
     if (!target.commit())

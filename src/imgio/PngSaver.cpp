@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "debug/Log.h"
+#include "filesystem/SaveTarget.h"
 #include "icc/ColorProfile.h"
 #include "imaging/PixelFormat.h"
 #include "imgio/ExportData.h"
@@ -20,7 +21,6 @@
 #include "imgio/ImageSaver.h"
 #include "imgio/LoaderMetadata.h"
 #include "imgio/Metadata.h"
-#include "imgio/SaveTarget.h"
 
 namespace oru::imgio {
 
@@ -41,8 +41,9 @@ void pngError(png_structp png, png_const_charp message)
     auto* messages = static_cast<PngMessages*>(png_get_error_ptr(png));
     if (messages)
         messages->error = message && std::strcmp(message, "Write Error") == 0 && error
-                              ? "PNG write failed: " + detail::errorText(error)
-                              : message ? message : "PNG writing failed";
+                              ? "PNG write failed: " + filesystem::errorText(error)
+                          : message ? message
+                                    : "PNG writing failed";
     png_longjmp(png, 1);
 }
 
@@ -167,7 +168,7 @@ int PngSaver::save(const text::FastString& path, std::uint32_t format, util::Fun
         format != imaging::PfRGBA16)
         throw ImageIOException("Unsupported pixel format for PNG");
     _profileLeftOut.clear();
-    detail::SaveTarget target(path.toStdString());
+    filesystem::SaveTarget target(path.toStdString());
     FILE* file = target.created() ? std::fopen(target.twinPath().c_str(), "wb") : nullptr;
     if (!file) {
         errno = target.created() ? errno : target.errorNumber();
@@ -220,10 +221,10 @@ int PngSaver::save(const text::FastString& path, std::uint32_t format, util::Fun
     png_destroy_write_struct(&png, &info);
     errno = 0;
     if (std::fclose(file) != 0)
-        throw ImageIOException("PNG write failed: " + detail::errorText(errno));
+        throw ImageIOException("PNG write failed: " + filesystem::errorText(errno));
     errno = 0;
     if (_metadata && !_metadata->writeToNewFile(text::FastString(target.twinPath().c_str())))
-        throw ImageIOException("PNG metadata could not be written" + detail::causeOfFailedUpdate(errno));
+        throw ImageIOException("PNG metadata could not be written" + filesystem::causeOfFailedUpdate(errno));
     target.relock();
     if (!target.commit())
         throw ImageIOException("PNG file could not be written: " + target.error());

@@ -11,6 +11,7 @@
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
+#include "filesystem/SaveTarget.h"
 #include "icc/ColorProfile.h"
 #include "imaging/PixelFormat.h"
 #include "imgio/ExifEssentials.h"
@@ -20,7 +21,6 @@
 #include "imgio/ImageSaver.h"
 #include "imgio/LoaderMetadata.h"
 #include "imgio/Metadata.h"
-#include "imgio/SaveTarget.h"
 #include "imgio/ScanlineConverter.h"
 #include "imgio/TiffHandle.h"
 #include "util/Md5.h"
@@ -250,7 +250,7 @@ int TiffSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
     if (!writable(format))
         throw ImageIOException("Unsupported pixel format for TIFF");
     _format = format;
-    detail::SaveTarget target(path.toStdString());
+    filesystem::SaveTarget target(path.toStdString());
     {
         TiffHandle handle(text::FastString(target.twinPath().c_str()), TiffHandle::Write);
         if (!target.created() || !handle.open()) {
@@ -302,11 +302,11 @@ int TiffSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
         } catch (const ImageIOException&) {
             // A write that failed says why; anything else (a cancelled save) keeps its message.
             if (const int error = handle.finish())
-                throw ImageIOException("Tiff write failed: " + detail::errorText(error));
+                throw ImageIOException("Tiff write failed: " + filesystem::errorText(error));
             throw;
         }
         if (const int error = handle.finish())
-            throw ImageIOException("Tiff write failed: " + detail::errorText(error));
+            throw ImageIOException("Tiff write failed: " + filesystem::errorText(error));
     }
     if (_metadata) {
         Metadata copy(*_metadata);
@@ -316,11 +316,13 @@ int TiffSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
             copy.remove(text::FastString(key));
         errno = 0;
         if (!copy.writeToNewFile(text::FastString(target.twinPath())))
-            throw ImageIOException("Tiff metadata could not be written" + detail::causeOfFailedUpdate(errno));
+            throw ImageIOException("Tiff metadata could not be written" +
+                                   filesystem::causeOfFailedUpdate(errno));
         target.relock();
         errno = 0;
         if (!retypeMetadataTags(target.twinPath()))
-            throw ImageIOException("Tiff metadata could not be written" + detail::causeOfFailedUpdate(errno));
+            throw ImageIOException("Tiff metadata could not be written" +
+                                   filesystem::causeOfFailedUpdate(errno));
     }
     if (!target.commit())
         throw ImageIOException("Tiff file could not be written: " + target.error());

@@ -5,7 +5,9 @@
 #include "filesystem/FSException.h"
 #include "filesystem/FSLocker.h"
 #include "filesystem/FSOperations.h"
+#include "filesystem/NativeFile.h"
 #include "filesystem/RandomAccessFile.h"
+#include "filesystem/SaveTarget.h"
 #include "text/Format.h"
 
 #include <rapidxml/rapidxml.hpp>
@@ -286,55 +288,26 @@ WriteResult writeFile(const std::string& target, const std::string& text, bool d
     return ok ? WriteResult::Ok : WriteResult::Failed;
 }
 
-// The twin, opened and locked against other programs that save the same file at the same time: the
-// file that bears the twin's name once the lock is had (the one first opened may have been renamed
-// over the target by the save that held it). -1 when it cannot be opened.
-int openLockedTwin(const std::string& twin, int& error)
+// A twin under the name saves of older versions used ("<path>.tmp"), left by one of them: gone once
+// the file is saved, so that a later load never takes it for the file. Only this user's regular file,
+// and only while nobody holds its lock (such a save held it while writing), is removed.
+void removeLeftoverTwin(const std::string& twin)
 {
-    for (;;) {
-        const int fd = ::open(twin.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            error = errno;
-            return -1;
-        }
-        int rc;
-        do
-            rc = ::flock(fd, LOCK_EX);
-        while (rc != 0 && errno == EINTR);
-        struct stat held, named;
-        if (rc == 0 && ::fstat(fd, &held) == 0 && ::stat(twin.c_str(), &named) == 0 &&
-            held.st_dev == named.st_dev && held.st_ino == named.st_ino)
-            return fd;
-        error = errno;
-        ::close(fd);
-        if (rc != 0)
-            return -1;
-    }
-}
-
-// The document printed into the locked twin from its start, flushed to the disc.
-bool writeLockedTwin(int fd, const std::string& text, int& error)
-{
-    if (::ftruncate(fd, 0) != 0) {
-        error = errno;
-        return false;
-    }
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : ENOSPC;
-            return false;
-        }
-        done += std::size_t(n);
-    }
-    if (::fsync(fd) != 0) {
-        error = errno;
-        return false;
-    }
-    return true;
+    struct stat named
+    {
+    };
+    if (::lstat(twin.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid())
+        return;
+    const int fd = ::open(twin.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat opened
+    {
+    };
+    if (::fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        ::unlink(twin.c_str());
+    ::close(fd);
 }
 
 } // namespace
@@ -444,8 +417,8 @@ XmlDocument XmlDocument::load(const FastString& path, bool lock)
 
 void XmlDocument::save(const FastString& path, bool lock, bool temporaryFile) const
 {
+    // Locked with the file as loads of this process lock them.
     const FastString tmpPath = path + ".tmp";
-    const FastString target = temporaryFile ? tmpPath : path;
     std::unique_ptr<filesystem::FSLocker::ScopedLock> guard;
     if (lock) {
         if (temporaryFile)
@@ -456,30 +429,24 @@ void XmlDocument::save(const FastString& path, bool lock, bool temporaryFile) co
     }
 
     const std::string text = toString().toStdString();
-    const std::string targetPath = target.toStdString();
+    const std::string targetPath = path.toStdString();
     for (int attempt = 0; attempt < 3; ++attempt) {
         try {
             int error = 0;
             if (temporaryFile) {
-                // Held until the twin has replaced the file: a second program saving it now waits
-                // instead of rewriting the twin under this one.
-                const int fd = openLockedTwin(targetPath, error);
-                if (fd < 0)
+                // A twin of this save's own, under a name nobody can take or lock ahead of it: saves of
+                // the same file at the same time never wait for each other, the last rename wins.
+                filesystem::SaveTarget twin(targetPath);
+                if (!twin.created())
                     continue; // not writable: the next attempt at once
-                if (!writeLockedTwin(fd, text, error)) {
-                    ::unlink(targetPath.c_str()); // a broken twin must never be taken for the file
-                    ::close(fd);
-                    throw filesystem::FSException("\"" + targetPath + "\" " + std::strerror(error));
-                }
+                if (!filesystem::writeAll(twin.fd(), text.data(), text.size()))
+                    throw filesystem::FSException("\"" + twin.twinPath() + "\" " +
+                                                  filesystem::errorText(errno));
                 // One atomic step: the old file stays whole until the new one replaces it, and a
                 // folder standing at the path makes the attempt fail instead of being removed.
-                try {
-                    filesystem::rename(tmpPath, path);
-                } catch (...) {
-                    ::close(fd);
-                    throw;
-                }
-                ::close(fd);
+                if (!twin.commit())
+                    throw filesystem::FSException("\"" + targetPath + "\" " + twin.error());
+                removeLeftoverTwin(tmpPath.toStdString());
                 return;
             }
             const WriteResult written = writeFile(targetPath, text, false, error);

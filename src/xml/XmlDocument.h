@@ -2,7 +2,9 @@
 
 // Shared XML documents over an in-place parser. Every node and attribute handle keeps its document
 // alive; handles are small values. Loading never throws (a failure gives an empty document and an
-// ERROR record); saving can go through a ".tmp" twin that replaces the file in one step.
+// ERROR record); saving can go through a twin of its own that replaces the file in one step, and
+// waits for no other program: a "<path>.tmp" that older versions saved through is read only when
+// the file itself is missing.
 
 #include "text/FastString.h"
 #include "util/SharedPtr.h"

@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 
@@ -138,5 +140,32 @@ TEST(FileLogWriter, BeginsTheFileAnewOnlyWhenNobodyElseWritesIt)
     EXPECT_EQ(text.find("other"), std::string::npos) << text;
     EXPECT_EQ(text.find("mine"), std::string::npos) << text;
     EXPECT_NE(text.find(":3 fresh \r\n"), std::string::npos) << text;
+    fs::remove(path);
+}
+
+// Whoever can read the log can keep it locked (another user through a descriptor open for reading):
+// a run waits a moment for its shared lock, then logs without it and says so in the log. The test
+// gives the writer far longer than its own bound before calling it stuck.
+TEST(FileLogWriter, ALogKeptLockedDelaysTheRunOnlyAMoment)
+{
+    const fs::path path = tempLog("kept");
+    std::ofstream(path, std::ios::binary) << "INFO\t1\t00:00:00.000000\t:1 other \r\n";
+    const int other = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    auto logging = std::async(std::launch::async, [&] {
+        FileLogWriter writer(path.c_str());
+        writer.write("", 2, 2, "mine");
+    });
+    const bool ended = logging.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+    ::close(other);
+    logging.get();
+    EXPECT_TRUE(ended) << "the writer waited for the lock";
+    const std::string text = readFile(path);
+    EXPECT_EQ(text.rfind("INFO\t1\t00:00:00.000000\t:1 other \r\n", 0), 0u) << text;
+    EXPECT_NE(text.find("WARNING\t"), std::string::npos) << text;
+    EXPECT_NE(text.find("kept locked by another program; logging without its lock \r\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find(":2 mine \r\n"), std::string::npos) << text;
     fs::remove(path);
 }

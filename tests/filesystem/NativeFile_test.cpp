@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,6 +99,38 @@ TEST(NativeFile, WriteBytesContinuesAfterShortWrites)
     ::waitpid(child, &status, 0);
     EXPECT_EQ(0, WEXITSTATUS(status));
     EXPECT_EQ(data, received);
+}
+
+// A write that the file system cuts short (here at the file-size limit, as a full disk would) goes
+// on with the rest, and the one that can take nothing more fails with its cause.
+TEST(NativeFile, WriteAllEndsWithTheCauseOfWhatStoppedIt)
+{
+    TempDir dir;
+    const std::string path = dir.file("limited.bin");
+    const int fd = openForWriting(path.c_str());
+    ASSERT_GE(fd, 0);
+    const std::string data(10000, 'x');
+    rlimit saved{};
+    ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &saved));
+    void (*handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved;
+    limit.rlim_cur = 4096;
+    ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &limit));
+    errno = 0;
+    const bool written = filesystem::writeAll(fd, data.data(), data.size());
+    const int error = errno;
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, handler);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(EFBIG, error);
+    EXPECT_EQ(4096, descriptorSize(fd)) << "the part that fitted was written";
+    closeFile(fd);
+
+    const int readOnly = openForReading(path.c_str());
+    EXPECT_FALSE(filesystem::writeAll(readOnly, "x", 1));
+    EXPECT_EQ(EBADF, errno);
+    closeFile(readOnly);
+    EXPECT_TRUE(filesystem::writeAll(-1, "", 0)) << "nothing to write is written";
 }
 
 TEST(NativeFile, OpenModes)

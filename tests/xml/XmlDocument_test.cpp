@@ -6,9 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 namespace oru::xml {
@@ -283,6 +289,33 @@ TEST(XmlDocument, SaveThroughTwin)
     EXPECT_EQ("<third/>\n\n", readAll(dir.file("s.xml")));
 }
 
+// A lock someone keeps on the name that older saves gave the twin ("<path>.tmp": a run of theirs,
+// or another user through a descriptor open for reading) holds no save up: the save goes through a
+// twin of its own and leaves their file as it is.
+TEST(XmlDocument, ALockKeptOnTheOldTwinNameHoldsNoSaveUp)
+{
+    for (const int kept : {LOCK_EX, LOCK_SH}) {
+        SCOPED_TRACE(kept == LOCK_EX ? "exclusive" : "shared");
+        TempDir dir;
+        const FastString path(dir.file("Tonvale2.cfg"));
+        XmlDocument("first").save(path, true, true);
+        const std::string old = dir.file("Tonvale2.cfg.tmp");
+        std::ofstream(old) << "theirs";
+        const int held = ::open(old.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, kept), 0);
+        auto saving = std::async(std::launch::async, [&] { XmlDocument("second").save(path, true, true); });
+        // Far beyond any bound of the save's own: a save still waiting then waits for the lock.
+        const bool ended = saving.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+        ::close(held);
+        saving.get();
+        EXPECT_TRUE(ended) << "the save waited for the lock kept on " << old;
+        EXPECT_EQ("<second/>\n\n", readAll(dir.file("Tonvale2.cfg")));
+        EXPECT_EQ("theirs", readAll(old));
+        EXPECT_EQ(2, std::distance(std::filesystem::directory_iterator(dir.path()), {}));
+    }
+}
+
 TEST(XmlDocument, FailedSaveThrowsAndLosesNothing)
 {
     TempDir dir;
@@ -331,7 +364,8 @@ TEST(XmlDocument, ConcurrentLoadAndSaveKeepFileWellFormed)
     for (Node n = final.root().firstChild(); n != Node(); ++n)
         ++entries;
     EXPECT_GT(entries, 0);
-    EXPECT_FALSE(std::filesystem::exists(dir.file("shared.xml.tmp")));
+    // No twin is left behind, of whatever name.
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir.path()), {}));
 }
 
 } // namespace

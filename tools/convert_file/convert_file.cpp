@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "filesystem/RandomAccessFile.h"
+#include "filesystem/SaveTarget.h"
 #include "filtering/FilteringUtilities.h"
 #include "filtering/GPUAutoSwitchFilter.h"
 #include "filtermodule/FilterModuleXMLConfiguration.h"
@@ -65,7 +66,6 @@
 #include "imgio/JpegSaver.h"
 #include "imgio/Metadata.h"
 #include "imgio/PngSaver.h"
-#include "imgio/SaveTarget.h"
 #include "imgio/TiffSaver.h"
 #include "plugin/common/filtering/ImageProcessingUtils.h"
 #include "plugin/common/modules/BaseFilterModuleSerializer.h"
@@ -73,7 +73,6 @@
 #include "plugin/varnel/model/VarnelFilterModel.h"
 #include "thread/JobDispatcher.h"
 #include "thread/ThreadPool.h"
-
 
 using namespace oru;
 using text::FastString;
@@ -920,7 +919,7 @@ void reportError(const char* message)
 
 int main(int argc, char** argv)
 {
-    imgio::removeSaveTwinsOnSignals();
+    filesystem::removeSaveTwinsOnSignals();
     try {
         return run(argc, argv);
     } catch (const UsageError& e) {

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include "filesystem/RandomAccessFile.h"
+#include "filesystem/SaveTarget.h"
 #include "icc/ColorProfile.h"
 #include "imaging/Image.h"
 #include "imaging/ImageData.h"
@@ -25,7 +26,6 @@
 #include "imgio/JpegSaver.h"
 #include "imgio/Metadata.h"
 #include "imgio/PngSaver.h"
-#include "imgio/SaveTarget.h"
 #include "imgio/TiffSaver.h"
 
 namespace oru::hostapp {
@@ -254,7 +254,7 @@ void saveHostDocument(HostCore& host, const std::string& path, const imgio::Meta
     }
     if (rc != 0)
         throw std::runtime_error("output " + path + ": cannot be written" +
-                                 imgio::detail::causeOfFailedUpdate(errno));
+                                 filesystem::causeOfFailedUpdate(errno));
 }
 
 } // namespace oru::hostapp

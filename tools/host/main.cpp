@@ -56,11 +56,11 @@
 #include "eos/AppFolders.h"
 #include "filesystem/NativeFile.h"
 #include "filesystem/RandomAccessFile.h"
+#include "filesystem/SaveTarget.h"
 #include "imaging/Image.h"
 #include "imaging/ImageSource.h"
 #include "imaging/PixelFormat.h"
 #include "imgio/ImageLoaderFactory.h"
-#include "imgio/SaveTarget.h"
 #include "plugin/common/host_integration/photoshop/PhotoshopDescriptor.h"
 #include "plugin/common/host_integration/photoshop/PhotoshopFilterImageLoader.h"
 #include "plugin/common/host_integration/photoshop/PhotoshopImageSaver.h"
@@ -222,7 +222,7 @@ std::vector<std::uint8_t> readSetting(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        throw std::runtime_error(path + ": cannot be opened (" + imgio::detail::errorText(errno) + ")");
+        throw std::runtime_error(path + ": cannot be opened (" + filesystem::errorText(errno) + ")");
     struct Closer
     {
         int fd;
@@ -261,30 +261,15 @@ void writeSetting(const std::string& path, const std::vector<std::uint8_t>& byte
     {
     };
     const bool wasThere = ::lstat(path.c_str(), &before) == 0;
-    imgio::detail::SaveTarget target(path);
+    filesystem::SaveTarget target(path);
     auto fail = [&path, wasThere](const std::string& why) {
         return std::runtime_error("setting " + path + ": cannot be written (" + why + ")" +
                                   (wasThere ? "; the one there is kept" : ""));
     };
     if (!target.created())
         throw fail(target.error());
-    const int fd = ::open(target.twinPath().c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        throw fail(imgio::detail::errorText(errno));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : ENOSPC;
-            ::close(fd);
-            throw fail(imgio::detail::errorText(error));
-        }
-        done += std::size_t(n);
-    }
-    if (::close(fd) != 0)
-        throw fail(imgio::detail::errorText(errno));
+    if (!filesystem::writeAll(target.fd(), bytes.data(), bytes.size()))
+        throw fail(filesystem::errorText(errno));
     if (!target.commit())
         throw fail(target.error());
 }
@@ -297,25 +282,11 @@ void checkCanWrite(const std::string& what, const std::string& path)
     {
     };
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        throw std::runtime_error(what + " " + path + ": cannot be written (" +
-                                 imgio::detail::errorText(EISDIR) + ")");
-    imgio::detail::SaveTarget probe(path);
+        throw std::runtime_error(what + " " + path + ": cannot be written (" + filesystem::errorText(EISDIR) +
+                                 ")");
+    filesystem::SaveTarget probe(path);
     if (!probe.created())
         throw std::runtime_error(what + " " + path + ": cannot be written (" + probe.error() + ")");
-}
-
-bool writeAll(int fd, const std::vector<std::uint8_t>& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += std::size_t(n);
-    }
-    return ::fsync(fd) == 0;
 }
 
 // A run's setting that could not go where it was asked to, or whose output could not be written:
@@ -339,7 +310,7 @@ std::string keepSetting(const std::vector<std::uint8_t>& bytes, const std::strin
         const int fd = ::mkstemps(path.data(), 8);
         if (fd < 0)
             continue;
-        const bool written = writeAll(fd, bytes);
+        const bool written = filesystem::writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
         if (::close(fd) == 0 && written)
             return path;
         ::unlink(path.c_str());
@@ -470,7 +441,7 @@ public:
         std::string pattern = filesystem::systemTempFolder() + "oru_host-XXXXXX";
         if (!::mkdtemp(pattern.data()))
             throw std::runtime_error("the host's temporary folder cannot be made (" +
-                                     imgio::detail::errorText(errno) + ")");
+                                     filesystem::errorText(errno) + ")");
         _path = pattern;
     }
     ~RunFolder()
@@ -682,7 +653,7 @@ int run(const Options& o)
 
 int main(int argc, char** argv)
 {
-    imgio::removeSaveTwinsOnSignals();
+    filesystem::removeSaveTwinsOnSignals();
     Options options;
     try {
         options = parse(argc, argv);

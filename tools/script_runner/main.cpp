@@ -6,13 +6,13 @@
 #include "debug/ILogWriter.h"
 #include "debug/Log.h"
 #include "eos/SystemInformation.h"
+#include "filesystem/SaveTarget.h"
 #include "filtermodule/Parameter.h"
 #include "filtermodule/ParameterControlInfo.h"
 #include "gpu/Renderer.h"
 #include "gui/Application.h"
 #include "gui/x11/ApplicationWin32.h"
 #include "gui/x11/WindowWin32.h"
-#include "imgio/SaveTarget.h"
 #include "platform/x11/X11Display.h"
 #include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/scripting/ScriptExecutor.h"
@@ -314,7 +314,7 @@ int main(int argc, char** argv)
         return 0;
     }
     // A signal during a save removes the file being written; the old file stays.
-    imgio::removeSaveTwinsOnSignals();
+    filesystem::removeSaveTwinsOnSignals();
     std::error_code error;
     if (!std::filesystem::is_regular_file(options.script, error))
         return fail(options.script + ": no such script file");

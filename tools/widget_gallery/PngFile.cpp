@@ -1,13 +1,11 @@
 #include "PngFile.h"
 
+#include "filesystem/SaveTarget.h"
+
 #include <png.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace oru::gallery {
 
@@ -36,27 +34,25 @@ bool writeRows(FILE* f, const imaging::ImageData<std::uint8_t, 4>& image)
 
 bool writePng(const std::string& path, const imaging::ImageData<std::uint8_t, 4>& image, std::string& error)
 {
-    const std::string temporary = path + ".tmp-XXXXXX";
-    std::string name = temporary;
-    const int fd = mkstemp(name.data());
-    if (fd < 0) {
-        error = std::string("cannot create a file beside '") + path + "': " + std::strerror(errno);
+    filesystem::SaveTarget target(path, 0644);
+    if (!target.created()) {
+        error = std::string("cannot create a file beside '") + path + "': " + target.error();
         return false;
     }
-    fchmod(fd, 0644);
-    FILE* f = fdopen(fd, "wb");
+    FILE* f = std::fopen(target.twinPath().c_str(), "wb");
     if (!f) {
-        error = std::strerror(errno);
-        close(fd);
-        unlink(name.c_str());
+        error = filesystem::errorText(errno);
         return false;
     }
     const bool written = writeRows(f, image);
-    const bool flushed = std::fflush(f) == 0 && fsync(fileno(f)) == 0;
+    const bool flushed = std::fflush(f) == 0;
     const bool closed = std::fclose(f) == 0;
-    if (!written || !flushed || !closed || std::rename(name.c_str(), path.c_str()) != 0) {
-        error = std::string("writing '") + path + "' failed: " + std::strerror(errno);
-        unlink(name.c_str());
+    if (!written || !flushed || !closed) {
+        error = std::string("writing '") + path + "' failed: " + filesystem::errorText(errno);
+        return false;
+    }
+    if (!target.commit()) {
+        error = std::string("writing '") + path + "' failed: " + target.error();
         return false;
     }
     return true;

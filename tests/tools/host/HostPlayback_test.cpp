@@ -274,6 +274,52 @@ TEST_F(HostPlayback, PlaysBackWithoutAnXDisplay)
     EXPECT_EQ(errors, "");
 }
 
+// A lock that someone keeps on a file a run used to wait for: the settings file's old twin
+// "Tonvale2.cfg.tmp" (kept by a run of the same user, or left behind and kept by another user through
+// a descriptor open for reading), or the log. The playback ends all the same, its output written and
+// its settings saved through a twin of its own. The host is killed if it does not end in a time far
+// beyond its own bounds, so that a wait without a bound fails the test instead of hanging it.
+TEST_F(HostPlayback, ALockKeptByAnotherProgramHoldsNoPlaybackUp)
+{
+    ASSERT_EQ(recordStatus, 0) << recordErr;
+    const std::string settings = dir.path + "/Ferrow/Tonvale 2";
+    const struct
+    {
+        const char* what;
+        const char* file;
+        int open;
+        int lock;
+    } cases[] = {
+        {"the old settings twin, kept by a run", "Tonvale2.cfg.tmp", O_RDWR | O_CREAT, LOCK_EX},
+        {"the old settings twin, kept for reading", "Tonvale2.cfg.tmp", O_RDONLY | O_CREAT, LOCK_SH},
+        {"the log", "Tonvale 2_log.txt", O_RDONLY, LOCK_EX},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string kept = settings + "/" + c.file;
+        const int fd = ::open(kept.c_str(), c.open | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0) << kept;
+        ASSERT_EQ(::flock(fd, c.lock), 0);
+        const std::string output = dir.file("kept" + std::to_string(++n) + ".tif");
+        const auto [status, err] = runHost({"--play", dir.file("look.bin"), dir.file("in.tif"), output}, dir,
+                                           "timeout -s KILL 600 env");
+        ::close(fd);
+        EXPECT_EQ(status, 0) << err;
+        EXPECT_TRUE(std::filesystem::exists(output));
+        if (std::filesystem::exists(output))
+            EXPECT_EQ(row(output), row(dir.file("out.tif")));
+        const std::string configuration = readAll(settings + "/Tonvale2.cfg");
+        EXPECT_FALSE(xml::XmlDocument::fromString(text::FastString(configuration.c_str())).empty())
+            << configuration;
+        EXPECT_TRUE(std::filesystem::exists(kept));
+        for (const auto& entry : std::filesystem::directory_iterator(settings))
+            EXPECT_EQ(entry.path().filename().string().find(".saving-"), std::string::npos) << entry.path();
+    }
+    EXPECT_NE(readAll(settings + "/Tonvale 2_log.txt").find("The log file is kept locked by another program"),
+              std::string::npos);
+}
+
 // Playbacks side by side over one settings folder, as a batch run with xargs -P 8 starts them: none
 // is refused, each writes its output with the recorded look, and the settings file and the log they
 // share stay whole. The test keeps the log open as another run would, so every playback adds to it:
@@ -309,6 +355,8 @@ TEST_F(HostPlayback, PlaybacksSideBySideShareOneSettingsFolder)
     const std::string configuration = readAll(settings + "/Tonvale2.cfg");
     EXPECT_FALSE(xml::XmlDocument::fromString(text::FastString(configuration.c_str())).empty()) << configuration;
     EXPECT_FALSE(std::filesystem::exists(settings + "/Tonvale2.cfg.tmp"));
+    for (const auto& entry : std::filesystem::directory_iterator(settings))
+        EXPECT_EQ(entry.path().filename().string().find(".saving-"), std::string::npos) << entry.path();
 
     const std::string log = readAll(logPath);
     EXPECT_EQ(log.rfind(earlier, 0), 0u) << "the lines of the run still writing were cut off";

@@ -22,15 +22,15 @@
 
 #include "HostDocumentFile.h"
 #include "HostTestUtil.h"
-#include "icc/ColorProfile.h"
 #include "filesystem/RandomAccessFile.h"
+#include "filesystem/SaveTarget.h"
+#include "icc/ColorProfile.h"
 #include "imaging/Image.h"
 #include "imaging/ImageData.h"
 #include "imaging/ImageSource.h"
 #include "imaging/PixelFormat.h"
 #include "imgio/ImageLoaderFactory.h"
 #include "imgio/Metadata.h"
-#include "imgio/SaveTarget.h"
 #include "imgio/TiffSaver.h"
 #include "text/Encode.h"
 
@@ -271,7 +271,7 @@ TEST(HostSaves, AnInterruptedSaveLeavesNoPartialFile)
     if (gone == 0)
         ::_exit(0);
     ::waitpid(gone, nullptr, 0);
-    const imgio::detail::SaveTarget inProgress(dir.file("out.tif"));
+    const filesystem::SaveTarget inProgress(dir.file("out.tif"));
     const std::string alive = fs::path(inProgress.twinPath()).filename().string();
     const std::string dead = ".out.saving-" + std::to_string(gone) + "-3.tif";
     const std::string deadOther = ".notes.saving-" + std::to_string(gone) + "-0.jpg";

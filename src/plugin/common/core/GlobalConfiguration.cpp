@@ -34,7 +34,7 @@ GlobalConfiguration::GlobalConfiguration(const FastString& path)
 
 void GlobalConfiguration::open(const FastString& path)
 {
-    // The XML layer also restores a ".tmp" twin left by an interrupted save.
+    // The XML layer also restores a ".tmp" twin that an interrupted save of an older version left.
     if (!filesystem::exists(path) && !filesystem::exists(path + ".tmp")) {
         saveAs(path, true);
         return;

@@ -16,7 +16,7 @@ public:
     GlobalConfiguration();
     // The same for a file at the given path.
     explicit GlobalConfiguration(const text::FastString& path);
-    // Saves through a ".tmp" twin; a failure is logged.
+    // Saves through a twin; a failure is logged.
     ~GlobalConfiguration() override;
 
     // Constructs one and registers it.

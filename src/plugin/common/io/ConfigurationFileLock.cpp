@@ -1,10 +1,10 @@
 #include "plugin/common/io/ConfigurationFileLock.h"
 
 #include "debug/Log.h"
+#include "filesystem/FileLock.h"
 #include "plugin/common/io/Configuration.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,11 +22,8 @@ ConfigurationFileLock::ConfigurationFileLock(const FastString& path)
     const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return;
-    int rc;
-    do
-        rc = ::flock(fd, LOCK_EX);
-    while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
+    if (!filesystem::lockFileWithin(fd, filesystem::FileLockKind::Exclusive)) {
+        _heldElsewhere = errno == EWOULDBLOCK;
         ::close(fd);
         return;
     }
@@ -44,6 +41,11 @@ bool updateConfigurationFile(const FastString& path, const std::function<void(Co
     if (path.empty())
         return false;
     ConfigurationFileLock lock(path);
+    // Saved without the lock, the file would lose what its holder is writing into it now.
+    if (lock.isHeldElsewhere()) {
+        ORU_LOG(debug::LogWarning, "Not updating '%*': another program keeps it locked") % path;
+        return false;
+    }
     if (!lock.isLocked())
         ORU_LOG(debug::LogWarning, "Updating '%*' without its lock") % path;
     Configuration fresh;

@@ -1,6 +1,8 @@
 #include "plugin/common/io/FerrowUserID.h"
 
 #include "debug/Log.h"
+#include "filesystem/NativeFile.h"
+#include "filesystem/SaveTarget.h"
 #include "util/Uuid.h"
 
 #include <fcntl.h>
@@ -120,33 +122,11 @@ bool FileUserValueStore::set(const std::string& name, const std::string& bytes, 
     }
     if (!makeFolders(_folder, error))
         return false;
-    const std::string path = _folder + "/" + name;
-    const std::string temporary = path + ".tmp" + std::to_string(::getpid());
-    ::unlink(temporary.c_str());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        error = errorText(errno);
-        return false;
-    }
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        written += static_cast<size_t>(n);
-    }
-    const int writeError = written == bytes.size() ? 0 : errno;
-    const bool synced = writeError == 0 && ::fsync(fd) == 0;
-    const int syncError = synced ? 0 : errno;
-    ::close(fd);
-    if (!synced || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = errorText(writeError ? writeError : syncError ? syncError : errno);
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    filesystem::SaveTarget target(_folder + "/" + name, 0600);
+    if (target.created() && filesystem::writeAll(target.fd(), bytes.data(), bytes.size()) && target.commit())
+        return true;
+    error = errorText(target.errorNumber() != 0 ? target.errorNumber() : errno);
+    return false;
 }
 
 FerrowUserID::FerrowUserID(std::shared_ptr<UserValueStore> store)

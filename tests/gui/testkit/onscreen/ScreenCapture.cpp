@@ -1,5 +1,6 @@
 #include "gui/testkit/onscreen/ScreenCapture.h"
 
+#include "filesystem/SaveTarget.h"
 #include "gui/x11/ApplicationWin32.h"
 #include "platform/x11/X11Display.h"
 
@@ -67,7 +68,9 @@ template <class Row> bool writeRows(const std::string& path, int width, int heig
 {
     if (width <= 0 || height <= 0)
         return false;
-    FILE* f = std::fopen(path.c_str(), "wb");
+    // Through a twin like every save of the programs: a picture is whole or the old one stays.
+    filesystem::SaveTarget target(path);
+    FILE* f = target.created() ? std::fopen(target.twinPath().c_str(), "wb") : nullptr;
     if (!f)
         return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -85,7 +88,7 @@ template <class Row> bool writeRows(const std::string& path, int width, int heig
         png_write_row(png, row(y));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
+    return std::fclose(f) == 0 && target.commit();
 }
 
 } // namespace

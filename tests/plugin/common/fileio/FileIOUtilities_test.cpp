@@ -1,15 +1,15 @@
 #include "plugin/common/fileio/FileIOUtilities.h"
 
 #include "filesystem/RandomAccessFile.h"
+#include "filesystem/SaveTarget.h"
 #include "imaging/ImageData.h"
 #include "imaging/ImageSource.h"
 #include "imgio/ImageLoaderFactory.h"
 #include "imgio/ImageLoaderInterface.h"
 #include "imgio/ImageRowReader.h"
 #include "imgio/JpegSaver.h"
-#include "imgio/TiffSaver.h"
 #include "imgio/Metadata.h"
-#include "imgio/SaveTarget.h"
+#include "imgio/TiffSaver.h"
 #include "plugin/common/core/GlobalConfiguration.h"
 #include "plugin/common/io/ExceptionWithUIString.h"
 #include "plugin/common/io/SupportedFileType.h"
@@ -397,7 +397,7 @@ TEST(FileIOUtilities, SavesGoThroughTheOneTwinAndClearTheTwinsOfDeadSaves)
         ::_exit(0);
     ::waitpid(gone, nullptr, 0);
     const std::string target = folder / "x.jpg";
-    const imgio::detail::SaveTarget inProgress(target);
+    const filesystem::SaveTarget inProgress(target);
     const std::string alive = fs::path(inProgress.twinPath()).filename().string();
     const std::string dead = ".x.saving-" + std::to_string(gone) + "-3.jpg";
     const std::string deadOther = ".y.saving-" + std::to_string(gone) + "-0.tif";
@@ -421,21 +421,22 @@ TEST(FileIOUtilities, SavesGoThroughTheOneTwinAndClearTheTwinsOfDeadSaves)
     EXPECT_EQ(folder.names(), expected);
 }
 
-TEST(FileIOUtilities, APlantedTwinNameIsNeverWrittenThrough)
+// Links planted under every twin name a guesser could foresee (this process's pid and small numbers
+// after it) neither stop the save nor are written through.
+TEST(FileIOUtilities, PlantedTwinNamesNeitherStopTheSaveNorAreWrittenThrough)
 {
     TempFolder folder;
     Io io;
     const std::string victim = folder / "victim.txt";
     std::ofstream(victim) << "precious";
     const std::string target = folder / "x.jpg";
-    // Every name this process's next saves would try.
     for (int n = 0; n < 5000; ++n)
         fs::create_symlink(
             victim, folder / (".x.saving-" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".jpg"));
-    EXPECT_EQ(uiText([&] { io.io->save(recordFor(target, metadataWith({})), {}, imaging::PfInvalid); }),
-              "Could not save the image. Please check that the folder exists and is writable.");
+    io.io->save(recordFor(target, metadataWith({})), {}, imaging::PfInvalid);
     EXPECT_EQ(readBytes(victim), "precious");
-    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(fs::is_regular_file(target));
+    EXPECT_EQ(folder.names().size(), 5002u) << "the planted links, the victim and the saved file";
 }
 
 TEST(FileIOUtilities, AFailedSaveKeepsTheOldFileAndSaysSo)

@@ -1,6 +1,7 @@
 #include "plugin/common/io/ConfigurationFileLock.h"
 
 #include "plugin/common/io/Configuration.h"
+#include "support/TestLogWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 namespace oru::plugin_common {
@@ -61,6 +64,42 @@ TEST(ConfigurationFileLock, UnreadableFileIsLeftAsItIs)
     std::stringstream content;
     content << std::ifstream(file.path).rdbuf();
     EXPECT_EQ(content.str(), "<configuration><group");
+}
+
+// A program that keeps the lock (a run stuck while it holds it) delays an update by a moment only:
+// the file is then left as it was, which a save without the lock could not promise, and a warning
+// says why. The test gives the update far longer than its own bound before calling it stuck.
+TEST(ConfigurationFileLock, ALockKeptElsewhereLeavesTheFileAsItWas)
+{
+    TempFile file;
+    const FastString path(file.path.c_str());
+    {
+        Configuration other;
+        other.setString(FastString("Checkforupdate"), FastString("LastCheck"), FastString("5"), true);
+        ASSERT_TRUE(other.saveAs(path, true));
+    }
+    std::stringstream before;
+    before << std::ifstream(file.path).rdbuf();
+    const int held = open((file.path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    test::TestLogWriter log;
+    auto updating = std::async(std::launch::async, [&] {
+        return updateConfigurationFile(path, [](Configuration& c) {
+            c.setString(FastString("Checkforupdate"), FastString("LastCheck"), FastString("1700000000"),
+                        true);
+        });
+    });
+    const bool ended = updating.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+    close(held);
+    const bool updated = updating.get();
+    ASSERT_TRUE(ended) << "the update waited for the lock";
+    EXPECT_FALSE(updated);
+    std::stringstream after;
+    after << std::ifstream(file.path).rdbuf();
+    EXPECT_EQ(after.str(), before.str());
+    EXPECT_EQ(log.countContaining("Not updating '" + file.path + "': another program keeps it locked"), 1u);
+    EXPECT_EQ(log.count(), 1u);
 }
 
 TEST(ConfigurationFileLock, LockIsExclusive)

@@ -14,6 +14,7 @@
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
+#include "filesystem/NativeFile.h"
 #include "icc/ColorCube.h"
 #include "icc/ColorProfile.h"
 #include "imaging/ImageData.h"
@@ -138,18 +139,8 @@ PhotoshopImageSaver::~PhotoshopImageSaver()
 
 void PhotoshopImageSaver::writeFile(const void* bytes, std::size_t n)
 {
-    const auto* p = static_cast<const std::uint8_t*>(bytes);
-    while (n > 0 && !_fileError) {
-        const ssize_t w = ::write(_fd, p, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0) {
-            _fileError = true;
-            break;
-        }
-        p += w;
-        n -= std::size_t(w);
-    }
+    if (!_fileError && !filesystem::writeAll(_fd, bytes, n))
+        _fileError = true;
 }
 
 void PhotoshopImageSaver::writeInt(std::int32_t v)

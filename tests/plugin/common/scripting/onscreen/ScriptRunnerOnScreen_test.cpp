@@ -314,7 +314,7 @@ int waitFor(pid_t pid)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// The file that a twin left in the folder was to become (".NAME.saving-PID-N.EXT" is NAME.EXT's),
+// The file that a twin left in the folder was to become (".NAME.saving-PID-R.EXT" is NAME.EXT's),
 // empty when there is none.
 std::string twinsFile(const fs::path& folder)
 {

@@ -1,15 +1,17 @@
 #pragma once
-// A save goes to a temporary twin beside the target, with the target's extension, and replaces
-// the target only once complete and on disk: a failed, cancelled or interrupted save leaves the
-// old file as it was. Every program names its twins the same way (".NAME.saving-PID-N.EXT", with
-// NAME cut and marked by a digest of the file's name where the folder's limit on names asks for it)
-// and holds a lock on each twin while it lives, so that a save can tell the twins that saves of the
+// Every saver of every program saves this way: to a temporary twin beside the target, with the
+// target's extension, that replaces the target only once complete and on disk, so that a failed,
+// cancelled or interrupted save leaves the old file as it was. A twin is named
+// ".NAME.saving-PID-R.EXT", R a random number (nobody can take a save's names ahead of it), with NAME
+// cut and marked by a digest of the file's name where the folder's limit on names asks for it. Each
+// save holds a lock on its twin while it lives, so that a save can tell the twins that saves of the
 // same file left behind when killed from those still being written, in any process anywhere.
+// Nothing here waits for a lock: a lock someone else holds is only ever tested.
 
 #include <memory>
 #include <string>
 
-namespace oru::imgio {
+namespace oru::filesystem {
 
 // Programs that save call this once at start: on SIGINT, SIGTERM and SIGHUP the twins of saves in
 // flight are removed and the program exits with 128 + the signal's number. A program that leaves
@@ -19,20 +21,19 @@ void removeSaveTwinsOnSignals();
 // only this user's regular files named exactly as `target`'s twins. Every save does it on its way in.
 void removeStaleSaveTwins(const std::string& target);
 
-} // namespace oru::imgio
-
-namespace oru::imgio::detail {
-
 class SaveTarget
 {
 public:
-    explicit SaveTarget(const std::string& target);
+    // The twin is made with `mode` (less the umask), the mode the target gets.
+    explicit SaveTarget(const std::string& target, unsigned mode = 0666);
     // Removes the twin unless committed.
     ~SaveTarget();
     SaveTarget(const SaveTarget&) = delete;
     SaveTarget& operator=(const SaveTarget&) = delete;
 
     const std::string& twinPath() const { return _twin; }
+    // The twin, open for writing from its start (-1 unless created()); the save keeps it open.
+    int fd() const { return _fd; }
     // Locks the twin again after a writer put a new file under its name (the metadata toolkit
     // writes the file anew beside it and renames it over): until then other saves see it as dead.
     void relock();
@@ -73,4 +74,4 @@ std::string errorText(int error);
 // such as the metadata update that leave errno unreliable.
 std::string causeOfFailedUpdate(int error);
 
-} // namespace oru::imgio::detail
+} // namespace oru::filesystem

@@ -1,8 +1,9 @@
-#include "imgio/SaveTarget.h"
+#include "filesystem/SaveTarget.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cctype>
 #include <climits>
 #include <cstdint>
@@ -16,14 +17,31 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace oru::imgio {
+namespace oru::filesystem {
 
 namespace {
 
 std::atomic<unsigned> g_counter{0};
+
+// The part of a twin's name that nobody can foresee: a name taken ahead (a file or a link planted in
+// a shared folder) is met only by chance, and the next try draws another. Without the kernel's
+// generator (which never fails once the system runs) a mix of counter, clock and address stands in.
+std::uint32_t unforeseenNumber()
+{
+    std::uint32_t value = 0;
+    if (::getrandom(&value, sizeof value, GRND_NONBLOCK) == ssize_t(sizeof value))
+        return value;
+    std::uint64_t x = std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                      (std::uint64_t(g_counter.fetch_add(1)) << 32) ^ std::uint64_t(std::uintptr_t(&value));
+    // splitmix64's finaliser spreads every input bit over the result.
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+    return std::uint32_t(x ^ (x >> 31));
+}
 
 // The twins in flight, in fixed storage that a signal handler may read: a slot's path is written
 // while the slot is claimed, and the handler only reads slots marked busy, and only calls unlink.
@@ -83,7 +101,7 @@ void removeSaveTwinsOnUnhandledSignals()
     });
 }
 
-// A twin's name is "." NAME ".saving-" PID "-" N EXT. A name too long for the folder (with room
+// A twin's name is "." NAME ".saving-" PID "-" R EXT. A name too long for the folder (with room
 // for the metadata toolkit's own temporary file, which adds "._00_" to the twin's name) keeps
 // only a head of NAME, followed by "~" and a digest of the whole file name, so that it stays the
 // twin of this file and of no other; EXT goes too when even that is too long.
@@ -254,8 +272,6 @@ void removeSaveTwinsOnSignals()
         ::sigaction(sig, &sa, nullptr);
 }
 
-namespace detail {
-
 // Syncs the twin's data whenever asked, one sync at a time, on its own thread. A sync while the file
 // is written costs the writer nothing; the disk's cache flush is what a sync waits for, and that grows
 // with what is unsynced, so the final one in commit() is left only the last part.
@@ -324,7 +340,7 @@ private:
     int _error = 0;
 };
 
-SaveTarget::SaveTarget(const std::string& target) : _target(target)
+SaveTarget::SaveTarget(const std::string& target, unsigned mode) : _target(target)
 {
     const std::filesystem::path p(target);
     removeSaveTwinsOnUnhandledSignals();
@@ -341,13 +357,14 @@ SaveTarget::SaveTarget(const std::string& target) : _target(target)
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string numbers = std::to_string(::getpid());
         numbers += "-";
-        numbers += std::to_string(g_counter.fetch_add(1));
+        numbers += std::to_string(unforeseenNumber());
         _twin = (p.parent_path() / twinName(form, numbers, max)).string();
         // Claimed before the file exists: a signal between the two would otherwise leave the twin
         // behind. A name that turns out to be taken carries our pid, so it is a dead process's twin
-        // or a planted link, and a signal's unlink of it in between harms nothing.
+        // or a planted file, and a signal's unlink of it in between harms nothing.
         const int slot = claimSlot(_twin);
-        const int fd = ::open(_twin.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd =
+            ::open(_twin.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode));
         if (fd < 0) {
             _error = errno;
             releaseSlot(slot);
@@ -479,6 +496,4 @@ std::string causeOfFailedUpdate(int error)
     }
 }
 
-} // namespace detail
-
-} // namespace oru::imgio
+} // namespace oru::filesystem

@@ -1,0 +1,373 @@
+// The one way every program saves: a twin beside the target, renamed over it once complete; the
+// twins that saves killed outright left are cleared by the next save of the file, and only those.
+
+#include "filesystem/SaveTarget.h"
+
+#include "filesystem/NativeFile.h"
+#include "filesystem/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace oru::filesystem {
+namespace {
+
+using test::TempDir;
+
+std::string readText(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void writeText(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> namesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A whole save of `text` to `target`; the twin's name, or empty when the save failed.
+std::string save(const std::string& target, const std::string& text)
+{
+    SaveTarget twin(target);
+    if (!twin.created() || !writeAll(twin.fd(), text.data(), text.size()))
+        return {};
+    const std::string name = std::filesystem::path(twin.twinPath()).filename().string();
+    return twin.commit() ? name : std::string();
+}
+
+// A pid that no process of this namespace has: one that has just ended.
+pid_t endedPid()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+// A twin as a save killed outright leaves it: the name the save gave it, nobody holding it.
+std::string deadTwinOf(const std::string& target)
+{
+    std::string twin;
+    {
+        SaveTarget killed(target);
+        EXPECT_TRUE(killed.created()) << killed.error();
+        twin = killed.twinPath();
+    }
+    writeText(twin, "x");
+    return std::filesystem::path(twin).filename().string();
+}
+
+} // namespace
+
+// The twin is a new file of the mode the saver asks for; committed, it is the target, and the old
+// file stays until then.
+TEST(SaveTarget, ACommittedTwinBecomesTheTargetWithItsMode)
+{
+    TempDir dir;
+    const std::string target = dir.file("id");
+    writeText(target, "old");
+    const mode_t mask = ::umask(022);
+    {
+        SaveTarget twin(target, 0600);
+        ASSERT_TRUE(twin.created()) << twin.error();
+        ASSERT_GE(twin.fd(), 0);
+        ASSERT_TRUE(writeAll(twin.fd(), "new", 3));
+        EXPECT_EQ(readText(target), "old");
+        ASSERT_TRUE(twin.commit()) << twin.error();
+    }
+    ::umask(mask);
+    EXPECT_EQ(readText(target), "new");
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"id"});
+}
+
+// Someone who plants every name a save of the file could have taken (links into a file of their
+// choice, files of their own in a shared sticky folder) can neither make the save fail nor be written
+// through: the twin's name holds a part nobody can foresee.
+TEST(SaveTarget, TwinNamesPlantedAheadNeitherStopTheSaveNorAreWrittenThrough)
+{
+    TempDir dir;
+    const std::string shared = dir.file("shared");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string victim = dir.file("victim.txt");
+    writeText(victim, "precious");
+    // Another user's files where this test may make them (as root); links everywhere else.
+    const bool asOtherUser = ::geteuid() == 0;
+    const std::string pid = std::to_string(::getpid());
+    for (int n = 0; n < 5000; ++n) {
+        const std::string name = shared + "/.x.saving-" + pid + "-" + std::to_string(n) + ".jpg";
+        if (n % 2 == 0 || !asOtherUser) {
+            ASSERT_EQ(::symlink(victim.c_str(), name.c_str()), 0);
+        } else {
+            writeText(name, "theirs");
+            ASSERT_EQ(::chown(name.c_str(), 65534, 65534), 0);
+        }
+    }
+    const std::vector<std::string> planted = namesIn(shared);
+
+    const std::string target = shared + "/x.jpg";
+    std::set<std::string> twins;
+    for (int run = 0; run < 3; ++run) {
+        const std::string twin = save(target, "saved " + std::to_string(run));
+        ASSERT_FALSE(twin.empty()) << "run " << run;
+        EXPECT_EQ(twin.rfind(".x.saving-" + pid + "-", 0), 0u) << twin;
+        twins.insert(twin);
+        EXPECT_EQ(readText(target), "saved " + std::to_string(run));
+    }
+    EXPECT_EQ(twins.size(), 3u);
+    EXPECT_EQ(readText(victim), "precious");
+    std::vector<std::string> expected = planted;
+    expected.push_back("x.jpg");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(namesIn(shared), expected);
+}
+
+// An interrupted program removes the twins of its saves in flight and exits with 128 + signal.
+TEST(SaveTargetDeathTest, SignalRemovesTwinsInFlight)
+{
+    TempDir dir;
+    EXPECT_EXIT(
+        {
+            removeSaveTwinsOnSignals();
+            SaveTarget a(dir.file("out.tif"));
+            SaveTarget b(dir.file("Tonvale2.cfg"));
+            writeAll(a.fd(), "x", 1);
+            writeAll(b.fd(), "y", 1);
+            std::raise(SIGTERM);
+        },
+        ::testing::ExitedWithCode(128 + SIGTERM), "");
+    EXPECT_TRUE(namesIn(dir.path()).empty());
+}
+
+// A program that saves without handling the signals itself (the script runner) gets the same.
+TEST(SaveTargetDeathTest, SavingProgramsRemoveTwinsOnSignalsUnasked)
+{
+    TempDir dir;
+    EXPECT_EXIT(
+        {
+            SaveTarget a(dir.file("out.png"));
+            writeAll(a.fd(), "x", 1);
+            std::raise(SIGINT);
+        },
+        ::testing::ExitedWithCode(128 + SIGINT), "");
+    EXPECT_TRUE(namesIn(dir.path()).empty());
+}
+
+// A twin handed on to the disk while it is written: committed, the target holds every byte and no
+// twin is left; given up, the old file stays.
+TEST(SaveTarget, TwinSyncedWhileWrittenIsCommittedWholeOrLeftOut)
+{
+    TempDir dir;
+    const std::string path = dir.file("out.bin");
+    for (const bool keep : {true, false}) {
+        writeText(path, "old");
+        std::string written;
+        {
+            SaveTarget target(path);
+            for (int part = 0; part < 5; ++part) {
+                const std::string bytes(100000, char('a' + part));
+                ASSERT_TRUE(writeAll(target.fd(), bytes.data(), bytes.size()));
+                written += bytes;
+                target.startWriteback();
+            }
+            if (keep) {
+                ASSERT_TRUE(target.commit()) << target.error();
+            }
+        }
+        EXPECT_EQ(readText(path), keep ? written : std::string("old"));
+        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.bin"});
+    }
+}
+
+// A save clears only what saves of the same file left when killed outright: twins nobody holds,
+// whatever pid their name carries. Files that only look like twins, twins of other files and the
+// twin of a save in progress stay.
+TEST(SaveTarget, OnlyDeadTwinsOfTheSavedFileAreRemoved)
+{
+    TempDir dir;
+    const std::string gone = std::to_string(endedPid());
+    const std::string parent = std::to_string(::getppid());
+    const std::vector<std::string> kept = {
+        ".report.saving-" + gone + "-0.docx",
+        ".notes.saving-" + gone + "-7.txt.bak",
+        "..saving-" + gone + "-2",
+        ".other.saving-" + gone + "-0.tif",
+        ".out.saving-" + gone + "-3.tif.bak",
+        ".out.saving-" + gone + "-3.tiff",
+        ".out.saving-0" + gone + "-3.tif",
+        "out.saving-" + gone + "-1.tif",
+        ".out.saving-" + gone + "-x.tif",
+        ".out.saving-" + gone + "-04.tif",
+        ".out.saving-" + gone + "-12345678901.tif",
+    };
+    // Counters of older saves and random parts of today's alike.
+    const std::vector<std::string> dead = {".out.saving-" + gone + "-3.tif",
+                                           ".out.saving-" + parent + "-4.tif",
+                                           ".out.saving-" + gone + "-4294967295.tif"};
+    const std::string out = dir.file("out.tif");
+    SaveTarget live(out);
+    ASSERT_TRUE(live.created()) << live.error();
+    for (const auto& name : kept)
+        writeText(dir.file(name), "k");
+    for (const auto& name : dead)
+        writeText(dir.file(name), "d");
+
+    ASSERT_FALSE(save(out, "saved").empty());
+    std::vector<std::string> expected = kept;
+    expected.push_back("out.tif");
+    expected.push_back(std::filesystem::path(live.twinPath()).filename().string());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(namesIn(dir.path()), expected);
+
+    ASSERT_TRUE(writeAll(live.fd(), "live", 4));
+    ASSERT_TRUE(live.commit()) << live.error();
+    EXPECT_EQ(readText(out), "live");
+}
+
+// A save in another pid namespace (a container) whose pid is no process here: its twin is held,
+// so a save from here leaves it, and both saves end well.
+TEST(SaveTarget, ALiveSaveInAnotherPidNamespaceKeepsItsTwin)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a pid namespace of a chosen pid needs root";
+    TempDir dir;
+    const pid_t wanted = endedPid();
+    const std::string out = dir.file("out.tif");
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    constexpr int kNoNamespace = 77;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        ::close(release[1]);
+        // The namespace's own /proc, in a mount namespace of its own, sets the pid its next process gets.
+        if (::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0 ||
+            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            ::_exit(kNoNamespace);
+        const pid_t init = ::fork();
+        if (init == 0) {
+            const std::string last = std::to_string(wanted - 1);
+            const int fd = ::mount("proc", "/proc", "proc", 0, nullptr) == 0
+                               ? ::open("/proc/sys/kernel/ns_last_pid", O_WRONLY)
+                               : -1;
+            if (fd < 0 || ::write(fd, last.data(), last.size()) != ssize_t(last.size()))
+                ::_exit(kNoNamespace);
+            ::close(fd);
+            const pid_t saver = ::fork();
+            if (saver == 0) {
+                SaveTarget target(out);
+                const std::string name = target.created() ? target.twinPath() + "\n" : "\n";
+                if (::write(ready[1], name.data(), name.size()) != ssize_t(name.size()))
+                    ::_exit(2);
+                char byte;
+                while (::read(release[0], &byte, 1) > 0) {
+                }
+                ::_exit(writeAll(target.fd(), "theirs", 6) && target.commit() ? 0 : 1);
+            }
+            int status = 0;
+            ::waitpid(saver, &status, 0);
+            ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 3);
+        }
+        int status = 0;
+        ::waitpid(init, &status, 0);
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 3);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    std::string twin;
+    char c;
+    while (::read(ready[0], &c, 1) == 1 && c != '\n')
+        twin += c;
+    ::close(ready[0]);
+    if (twin.empty()) {
+        ::close(release[1]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == kNoNamespace)
+            GTEST_SKIP() << "no pid namespace here";
+        FAIL() << "the other save made no twin: " << status;
+    }
+    EXPECT_NE(twin.find(".saving-" + std::to_string(wanted) + "-"), std::string::npos) << twin;
+
+    const bool saved = !save(out, "ours").empty();
+    EXPECT_TRUE(std::filesystem::exists(twin)) << twin;
+    ::close(release[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(readText(out), "theirs");
+}
+
+// A cut twin's name still tells whose twin it is: two long names alike in their first 240 bytes
+// have twins apart, and a save clears only its own file's dead ones.
+TEST(SaveTarget, ALongNamesTwinIsItsFilesAlone)
+{
+    TempDir dir;
+    const std::string head(240, 'n');
+    const std::string a = dir.file(head + "-one.jpg"), b = dir.file(head + "-two.jpg");
+    const std::string deadOfA = deadTwinOf(a), deadOfB = deadTwinOf(b);
+    EXPECT_NE(deadOfA.substr(0, deadOfA.find(".saving-")), deadOfB.substr(0, deadOfB.find(".saving-")));
+    for (const std::string& twin : {deadOfA, deadOfB}) {
+        // With room for the metadata toolkit's temporary file beside the twin.
+        EXPECT_LE(twin.size() + std::strlen("._00_"), std::size_t(NAME_MAX)) << twin;
+        EXPECT_EQ(std::filesystem::path(twin).extension(), ".jpg");
+    }
+    SaveTarget liveOfA(a);
+    ASSERT_TRUE(liveOfA.created()) << liveOfA.error();
+    const std::string liveTwin = std::filesystem::path(liveOfA.twinPath()).filename().string();
+    removeStaleSaveTwins(a);
+    EXPECT_EQ(namesIn(dir.path()),
+              (std::vector<std::string>{std::min(deadOfB, liveTwin), std::max(deadOfB, liveTwin)}));
+    removeStaleSaveTwins(b);
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{liveTwin});
+}
+
+// A name the folder cannot take, and a folder that is missing, are refused before any work.
+TEST(SaveTarget, ATargetThatCannotBeMadeIsRefusedWithItsCause)
+{
+    TempDir dir;
+    SaveTarget tooLong(dir.file(std::string(NAME_MAX + 1, 'a')));
+    EXPECT_FALSE(tooLong.created());
+    EXPECT_EQ(tooLong.errorNumber(), ENAMETOOLONG);
+    SaveTarget missing(dir.file("none/x.cfg"));
+    EXPECT_FALSE(missing.created());
+    EXPECT_EQ(missing.errorNumber(), ENOENT);
+    EXPECT_FALSE(missing.commit());
+    EXPECT_TRUE(namesIn(dir.path()).empty());
+}
+
+} // namespace oru::filesystem
