@@ -1,6 +1,11 @@
 #pragma once
 // A libtiff handle over the program's random-access files, with libtiff's messages in the log.
+// libtiff keeps a copy of every value it reads with a directory, so while open reads the first
+// directory, bytes read already are read again only within a small allowance: entries pointing at
+// one value again and again are left out rather than copied without bound. Other directories
+// (TIFFSetDirectory and the like) are read without that bound.
 
+#include <cstdint>
 #include <memory>
 
 #include "text/FastString.h"
@@ -26,16 +31,21 @@ public:
     TiffHandle& operator=(const TiffHandle&) = delete;
 
     bool open();
+    // The entries of the first directory that open left out, their values being bytes read already.
+    std::uint64_t entriesLeftOut() const;
     // Closes libtiff's handle and a file opened by path: 0, or the errno of the first write,
     // flush or close that failed. Call it once the directory is written.
     int finish();
     ::tiff* tiff() const { return _tiff; }
+
+    struct Client;
 
 private:
     text::FastString _path;
     int _mode;
     std::unique_ptr<filesystem::RandomAccessFileStd> _owned;
     filesystem::RandomAccessFile* _stream = nullptr;
+    std::unique_ptr<Client> _client;
     ::tiff* _tiff = nullptr;
 };
 

@@ -699,10 +699,17 @@ const std::string& TiffLoader::refusal() const { return _impl->refusal; }
 bool TiffLoader::readHeader()
 {
     Impl& d = *_impl;
-    if (d.headerRead || !d.stream || !d.handle->open())
+    if (d.headerRead || !d.stream)
         return false;
+    const bool opened = d.handle->open();
+    if (const std::uint64_t leftOut = d.handle->entriesLeftOut())
+        ORU_LOG(debug::LogWarning,
+                "TIFF: %* directory entries left out: their values repeat bytes read already") %
+            leftOut;
+    if (!opened)
+        return false;
+    // open has read the first directory.
     TIFF* tif = d.tif();
-    TIFFSetDirectory(tif, 0);
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &d.bits);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &d.samples);
     if (!TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &d.height)) {

@@ -3,11 +3,14 @@
 #include <array>
 #include <cstdlib>
 #include <functional>
+#include <sstream>
 
 #include <tiffio.h>
 
 #include "ImgioTestUtil.h"
 #include "JpegTestUtil.h"
+#include "debug/ILogWriter.h"
+#include "debug/Log.h"
 #include "filesystem/RandomAccessFile.h"
 #include "imaging/PixelFormat.h"
 #include "imgio/ImageIOException.h"
@@ -123,6 +126,122 @@ std::vector<std::uint64_t> samplesOf(imaging::ImageSource& img, int bytes)
     }
     return out;
 }
+
+// A 64 x 64 RGB file of sampleValue, in four strips or two tiles, classic or BigTIFF, whose
+// directory also holds `entries` unknown tags that all point at one value of `valueBytes` bytes.
+std::vector<std::uint8_t> tagBomb(bool bigEndian, bool bigTiff, bool tiled, int entries,
+                                  std::uint32_t valueBytes)
+{
+    struct Field
+    {
+        std::uint16_t tag, type;
+        std::vector<std::uint64_t> values;
+        std::uint64_t at = 0; // where values too long for the entry are
+    };
+    const std::uint32_t pieces = tiled ? 2 : 4, pieceBytes = 64 * 64 * 3 / pieces;
+    std::vector<Field> fields = {{256, 3, {64}}, {257, 3, {64}}, {258, 3, {8, 8, 8}}, {259, 3, {1}},
+                                 {262, 3, {2}},  {277, 3, {3}},  {284, 3, {1}}};
+    if (tiled)
+        fields.insert(fields.end(), {{322, 3, {32}}, {323, 3, {64}}, {324, 4, {}}, {325, 4, {}}});
+    else
+        fields.insert(fields.end(), {{273, 4, {}}, {278, 3, {16}}, {279, 4, {}}});
+    std::sort(fields.begin(), fields.end(), [](const Field& a, const Field& b) { return a.tag < b.tag; });
+    const unsigned inlineBytes = bigTiff ? 8 : 4;
+    auto typeSize = [](std::uint16_t type) { return type == 3 ? 2u : 4u; };
+    std::uint64_t at = (bigTiff ? 16 + 8 + 8 : 8 + 2 + 4) + (fields.size() + entries) * (bigTiff ? 20 : 12);
+    for (Field& f : fields) {
+        if (f.values.empty())
+            f.values.resize(pieces);
+        if (f.values.size() * typeSize(f.type) > inlineBytes) {
+            f.at = at;
+            at += f.values.size() * typeSize(f.type);
+        }
+    }
+    const std::uint64_t pixelsAt = at, valueAt = pixelsAt + std::uint64_t(pieces) * pieceBytes;
+    for (Field& f : fields)
+        for (std::uint32_t i = 0; i < pieces; ++i)
+            if (f.tag == 273 || f.tag == 324)
+                f.values[i] = pixelsAt + std::uint64_t(i) * pieceBytes;
+            else if (f.tag == 279 || f.tag == 325)
+                f.values[i] = pieceBytes;
+
+    std::vector<std::uint8_t> b;
+    auto put = [&](std::uint64_t v, unsigned n) {
+        for (unsigned i = 0; i < n; ++i)
+            b.push_back(std::uint8_t(v >> 8 * (bigEndian ? n - 1 - i : i)));
+    };
+    b.insert(b.end(), 2, bigEndian ? 'M' : 'I');
+    if (bigTiff) {
+        put(43, 2), put(8, 2), put(0, 2), put(16, 8);
+        put(fields.size() + entries, 8);
+    } else {
+        put(42, 2), put(8, 4);
+        put(fields.size() + entries, 2);
+    }
+    for (const Field& f : fields) {
+        put(f.tag, 2), put(f.type, 2), put(f.values.size(), inlineBytes);
+        if (f.at) {
+            put(f.at, inlineBytes);
+            continue;
+        }
+        for (std::uint64_t v : f.values)
+            put(v, typeSize(f.type));
+        b.resize(b.size() + inlineBytes - f.values.size() * typeSize(f.type));
+    }
+    for (int i = 0; i < entries; ++i)
+        put(10000 + i, 2), put(7, 2), put(valueBytes, inlineBytes), put(valueAt, inlineBytes);
+    put(0, inlineBytes);
+    for (const Field& f : fields)
+        for (std::uint64_t v : f.at ? f.values : std::vector<std::uint64_t>{})
+            put(v, typeSize(f.type));
+    for (std::uint32_t p = 0; p < pieces; ++p)
+        for (int y = 0; y < (tiled ? 64 : 16); ++y)
+            for (int x = 0; x < (tiled ? 32 : 64); ++x)
+                for (int k = 0; k < 3; ++k)
+                    b.push_back(std::uint8_t(tiled ? sampleValue(int(p) * 32 + x, y, k)
+                                                   : sampleValue(x, int(p) * 16 + y, k)));
+    for (std::uint32_t i = 0; i < valueBytes; ++i)
+        b.push_back(std::uint8_t(i * 7));
+    return b;
+}
+
+// A file that counts the bytes read from it and reads nothing past `cap` of them, so that a read
+// without bound ends there rather than in gigabytes.
+class CountingFile final : public filesystem::RandomAccessFile
+{
+public:
+    CountingFile(filesystem::RandomAccessFile& file, std::uint64_t cap) : _file(file), _cap(cap) {}
+    bool size(std::uint64_t* size) override { return _file.size(size); }
+    bool flush() override { return false; }
+    std::uint64_t read(std::uint64_t count, void* dst) override
+    {
+        if (read_ + count > _cap) {
+            capped = true;
+            return 0;
+        }
+        const std::uint64_t n = _file.read(count, dst);
+        read_ += n;
+        return n;
+    }
+    std::uint64_t write(std::uint64_t, const void*) override { return 0; }
+    bool seek(std::int64_t offset, int origin) override { return _file.seek(offset, origin); }
+    bool tell(std::uint64_t* position) override { return _file.tell(position); }
+
+    std::uint64_t read_ = 0;
+    bool capped = false;
+
+private:
+    filesystem::RandomAccessFile& _file;
+    std::uint64_t _cap;
+};
+
+struct LogCapture : debug::ILogWriter
+{
+    LogCapture() { debug::addLogWriter(this); }
+    ~LogCapture() override { debug::removeLogWriter(this); }
+    void write(const char*, int, int, const char* text) override { lines.emplace_back(text); }
+    std::vector<std::string> lines;
+};
 
 } // namespace
 
@@ -504,6 +623,71 @@ TEST_F(TiffLoaderTest, HeadersDeclaringFarMoreImageThanTheFileHoldsAreRefused)
             wrong += px[y * rowBytes + i] != expected;
     }
     EXPECT_EQ(wrong, 0);
+}
+
+// libtiff keeps a copy of every value it reads with a directory: thousands of entries pointing at
+// one large value would have it copy that value thousands of times (gigabytes from a file of a
+// megabyte). Such entries are left out with one warning, and the image still loads; a few entries
+// sharing a small value are all read.
+TEST_F(TiffLoaderTest, EntriesRepeatingOneValueAreLeftOutAndThePixelsLoad)
+{
+    struct Case
+    {
+        bool bigEndian, bigTiff, tiled;
+        int entries;
+        std::uint32_t valueBytes;
+        int leftOut;
+    };
+    const Case cases[] = {
+        {false, false, false, 1000, 100000, 999}, {true, false, true, 1000, 100000, 999},
+        {false, true, true, 1000, 100000, 999},   {true, true, false, 1000, 100000, 999},
+        {false, false, false, 100, 200, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << (c.bigEndian ? "MM " : "II ") << (c.bigTiff ? "BigTIFF " : "TIFF ")
+                     << (c.tiled ? "tiles " : "strips ") << c.entries << " x " << c.valueBytes);
+        const std::vector<std::uint8_t> bytes =
+            tagBomb(c.bigEndian, c.bigTiff, c.tiled, c.entries, c.valueBytes);
+        const std::string path = dir.file("bomb.tif");
+        test::writeFile(path, bytes);
+        filesystem::RandomAccessFileStd f(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+        CountingFile counted(f, 32 * bytes.size());
+        LogCapture log;
+        {
+            TiffLoader loader(&counted);
+            ASSERT_TRUE(loader.readHeader());
+            auto img = loader.load();
+            ASSERT_TRUE(img);
+            ASSERT_EQ(img->size(), Vec2i(64, 64));
+            const auto s = samplesOf(*img, 1);
+            int bad = 0;
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x)
+                    for (int k = 0; k < 3; ++k)
+                        bad += s[(static_cast<std::size_t>(y) * 64 + x) * 3 + k] !=
+                               std::uint8_t(sampleValue(x, y, k));
+            EXPECT_EQ(bad, 0);
+        }
+        // The metadata reader and each libtiff handle (the loader's, a decoding thread's) read the
+        // file about once each.
+        EXPECT_FALSE(counted.capped);
+        EXPECT_LT(counted.read_, 6 * bytes.size());
+        std::vector<std::string> said;
+        for (const std::string& line : log.lines)
+            if (line.rfind("TIFF: ", 0) == 0)
+                said.push_back(line);
+        if (c.leftOut == 0) {
+            EXPECT_TRUE(said.empty());
+        } else {
+            ASSERT_EQ(said.size(), 1u);
+            EXPECT_NE(said[0].find(" " + std::to_string(c.leftOut) + " directory entries left out"),
+                      std::string::npos)
+                << said[0];
+        }
+        // libtiff's warning about each unknown entry comes once with a count, not once per entry.
+        EXPECT_LT(log.lines.size(), 16u);
+    }
 }
 
 } // namespace tiff_loader_test

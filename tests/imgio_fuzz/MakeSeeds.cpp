@@ -1,7 +1,8 @@
 // Writes the fuzzers' seed files into a folder: small images in the TIFF, PNG and JPEG variants
 // that libtiff, libpng and libjpeg write (compressions, layouts, depths, colour models, byte
 // orders, interlacing, progressive and restart coding), several carrying an ICC profile and an
-// EXIF block with a maker note. scripts/fuzz.sh adds IPTC and XMP to copies with exiftool.
+// EXIF block with a maker note, and one TIFF whose many entries share one large value.
+// scripts/fuzz.sh adds IPTC and XMP to copies with exiftool.
 //
 //   fuzz_make_seeds FOLDER
 
@@ -191,6 +192,45 @@ void writeTiffs()
               false);
 }
 
+// An uncompressed RGB image in one strip whose directory also holds hundreds of unknown entries,
+// all pointing at one value of 80 000 bytes: read once per entry, it would be copied hundreds of
+// times.
+void writeSharedValueTiff()
+{
+    constexpr std::uint32_t kEntries = 300, kValueBytes = 80000, kFields = 10;
+    std::vector<std::uint8_t> b = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    auto u16 = [&](unsigned v) {
+        b.push_back(std::uint8_t(v));
+        b.push_back(std::uint8_t(v >> 8));
+    };
+    auto u32 = [&](std::uint32_t v) {
+        for (int s = 0; s < 32; s += 8)
+            b.push_back(std::uint8_t(v >> s));
+    };
+    auto entry = [&](unsigned tag, unsigned type, std::uint32_t count, std::uint32_t value) {
+        u16(tag), u16(type), u32(count), u32(value);
+    };
+    const std::uint32_t bitsAt = 8 + 2 + 12 * (kFields + kEntries) + 4, pixelsAt = bitsAt + 6;
+    const std::uint32_t pixelBytes = kW * kH * 3, valueAt = pixelsAt + pixelBytes;
+    u16(kFields + kEntries);
+    entry(256, 3, 1, kW), entry(257, 3, 1, kH), entry(258, 3, 3, bitsAt), entry(259, 3, 1, 1),
+        entry(262, 3, 1, 2);
+    entry(273, 4, 1, pixelsAt), entry(277, 3, 1, 3), entry(278, 3, 1, kH), entry(279, 4, 1, pixelBytes);
+    entry(284, 3, 1, 1);
+    for (std::uint32_t i = 0; i < kEntries; ++i)
+        entry(10000 + i, 7, kValueBytes, valueAt);
+    u32(0);
+    u16(8), u16(8), u16(8);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW * 3; ++x)
+            b.push_back(sample(x, y, 0, 3));
+    b.resize(b.size() + kValueBytes, 0x5A);
+    if (FILE* f = std::fopen(path("tiff-rgb8-shared-values.tif").c_str(), "wb")) {
+        std::fwrite(b.data(), 1, b.size(), f);
+        std::fclose(f);
+    }
+}
+
 void pngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 void writePng(const std::string& name, int colorType, int depth, bool interlaced, bool extras)
@@ -353,6 +393,7 @@ int main(int argc, char** argv)
     g_folder = argv[1];
     TIFFSetWarningHandler(nullptr);
     writeTiffs();
+    writeSharedValueTiff();
     writePngs();
     writeJpegs();
     std::printf("%d seed files in %s\n", g_count, g_folder.c_str());
