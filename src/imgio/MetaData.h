@@ -18,7 +18,7 @@ constexpr char UnitSeparator = '\x1F';
 
 // What one property may hold, read from a file or written into one. A photograph has a few hundred
 // keywords at most and texts of some KB; the XMP toolkit's export of a list into IPTC grows with the
-// square of its length (10,000 keywords cost it half a second, 100,000 forty seconds).
+// square of its length (10,000 keywords cost it half a second, 100,000 half a minute).
 constexpr uint64_t kMaxArrayItems = 10000;
 constexpr uint64_t kMaxPropertyBytes = uint64_t(1) << 20;
 
