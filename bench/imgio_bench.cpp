@@ -168,6 +168,40 @@ void BM_JpegComments(benchmark::State& state)
 }
 BENCHMARK(BM_JpegComments)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// A small photograph saved with a title, a rating and N keywords: the metadata is written after
+// the pixels, and its XMP and IPTC are most of the save. Arguments: keywords, 0 for TIFF or 1 for JPEG.
+void BM_SaveKeywords(benchmark::State& state)
+{
+    const std::string path = state.range(1) ? "/tmp/oru_bench_keywords.jpg" : "/tmp/oru_bench_keywords.tif";
+    auto metadata = imgio::MetadataPtr(new imgio::Metadata);
+    metadata->set(text::FastString("dc:title"), text::FastString("Harbour at dawn"));
+    metadata->set(text::FastString("xmp:Rating"), text::FastString("4"));
+    std::string keywords;
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+        if (i)
+            keywords += '\x1F';
+        keywords.append("keyword").append(std::to_string(i));
+    }
+    metadata->set(text::FastString("dc:subject"), text::FastString(keywords));
+    auto image = imaging::Image::fromImageData(imaging::ImageData<std::uint8_t, 3>::create(64, 64));
+    for (auto _ : state) {
+        if (state.range(1))
+            imgio::JpegSaver::create(image, {}, metadata, 90)->save(path.c_str(), imaging::PfRGB8, {});
+        else
+            imgio::TiffSaver::create(image, {}, metadata, imgio::TiffSaver::None, 0)
+                ->save(path.c_str(), imaging::PfRGB8, {});
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_SaveKeywords)
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Args({1000, 1})
+    ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond);
+
 // A 16-bit PNG of the photograph's size written with its profile and metadata, then read back.
 void BM_PngRoundTrip(benchmark::State& state)
 {

@@ -75,13 +75,20 @@ int MetaDataParser::readIptcDatasets(const ByteArrayCursor& data, uint64_t o)
     // name set earlier by EXIF or XMP keeps that value.
     std::set<std::string> own;
     // The lists grow here and go to the store once the record ends: rebuilding the stored text for
-    // every item made a long run of keywords cost the square of its length.
-    std::map<std::string, std::string> lists;
+    // every item made a long run of keywords cost the square of its length. Items past the bounds
+    // are counted, not kept.
+    struct List
+    {
+        std::string text;
+        PropertyCut cut;
+    };
+    std::map<std::string, List> lists;
     auto storeLists = [&]() {
-        for (const auto& [name, text] : lists)
-        {
+        for (const auto& [name, list] : lists) {
             _properties.removeValue(name);
-            _properties.addValue(name, text, 0, 1, true);
+            _properties.addValue(name, list.text, 0, 1, true);
+            if (list.cut.kept < list.cut.items)
+                _properties.noteCut(name, list.cut);
         }
     };
     for (;;)
@@ -114,14 +121,17 @@ int MetaDataParser::readIptcDatasets(const ByteArrayCursor& data, uint64_t o)
             }
             std::string added;
             item.getValue(name, added);
-            if (!added.empty() && _iptcJoinedBytes + 1 + added.size() > kIptcJoinedLimit)
-                ++_droppedIptcDatasets;
-            else if (!added.empty())
-            {
-                _iptcJoinedBytes += 1 + added.size();
-                std::string& text = lists[name];
-                text += UnitSeparator;
-                text += added;
+            List& list = lists[name];
+            if (!added.empty()) {
+                PropertyCut& cut = list.cut;
+                ++cut.items;
+                cut.bytes += 1 + added.size();
+                if (cut.kept + 1 == cut.items && cut.kept < kMaxArrayItems &&
+                    list.text.size() + 1 + added.size() <= kMaxPropertyBytes) {
+                    list.text += UnitSeparator;
+                    list.text += added;
+                    ++cut.kept;
+                }
             }
         }
         else
@@ -146,10 +156,7 @@ int MetaDataParser::readIptcDatasets(const ByteArrayCursor& data, uint64_t o)
                 {
                     own.insert(name);
                     if (isRepeatableDataset(name))
-                    {
-                        _iptcJoinedBytes += added.size();
-                        lists[name] = added;
-                    }
+                        lists[name] = List{added, PropertyCut{1, 1, added.size()}};
                 }
             }
         }

@@ -106,6 +106,70 @@ std::list<std::string> splitValue(const std::string& text, char separator)
     return pieces;
 }
 
+bool keepWithinBounds(std::list<std::string>& items, PropertyCut& cut)
+{
+    uint64_t bytes = 0;
+    uint64_t kept = 0;
+    auto it = items.begin();
+    for (; it != items.end(); ++it) {
+        const uint64_t next = bytes + (kept ? 1 : 0) + it->size();
+        if (kept == kMaxArrayItems || next > kMaxPropertyBytes)
+            break;
+        bytes = next;
+        ++kept;
+    }
+    if (it == items.end())
+        return true;
+    cut.kept = kept;
+    cut.items = items.size();
+    cut.bytes = bytes;
+    for (auto rest = it; rest != items.end(); ++rest)
+        cut.bytes += 1 + rest->size();
+    items.erase(it, items.end());
+    return false;
+}
+
+namespace {
+
+// The value cut to the bounds as a list of items would be; a text too long to keep becomes empty.
+bool boundValue(std::string& value, PropertyCut& cut)
+{
+    if (value.size() <= kMaxPropertyBytes &&
+        uint64_t(std::count(value.begin(), value.end(), UnitSeparator)) < kMaxArrayItems)
+        return true;
+    std::list<std::string> items = splitValue(value, UnitSeparator);
+    if (keepWithinBounds(items, cut))
+        return true;
+    cut.bytes = value.size();
+    value = joinValues(items, std::string(1, UnitSeparator));
+    return false;
+}
+
+} // namespace
+
+std::string describeCuts(const PropertyCuts& cuts)
+{
+    // A hostile file may cut many properties: the first few name what it is.
+    constexpr size_t kNamed = 8;
+    std::string text;
+    size_t named = 0;
+    for (const auto& [name, cut] : cuts) {
+        if (named == kNamed) {
+            text += "; and " + std::to_string(cuts.size() - kNamed) + " more";
+            break;
+        }
+        text += (named++ ? "; " : "") + name + ": ";
+        if (cut.items <= 1 && cut.kept == 0)
+            text += "a text of " + std::to_string((cut.bytes + 1023) >> 10) + " KB left out";
+        else
+            text += std::to_string(cut.kept) + " of " + std::to_string(cut.items) + " items kept";
+    }
+    if (text.empty())
+        return text;
+    return text + " (the bounds: " + std::to_string(kMaxArrayItems) + " items, " +
+           std::to_string(kMaxPropertyBytes >> 10) + " KB a property)";
+}
+
 std::string decodeUserComment(const std::string& bytes, bool bigEndian)
 {
     if (bytes.size() <= 8)
@@ -182,8 +246,6 @@ uint64_t MetaData::getValue(const std::string& name, std::string& out) const
 
 int MetaData::addValue(const std::string& name, const std::string& value, int index, int count, bool bigEndian)
 {
-    if (count > 99999)
-        return 4;
     if (name.empty() || value.empty())
         return 0;
 
@@ -277,8 +339,18 @@ int MetaData::addValue(const std::string& name, const std::string& value, int in
     else
         r = joinValues(_pending, std::string(1, UnitSeparator));
     _pending.clear();
+    // A long list keeps its first items; a text too long to keep is left out, and the rest of the
+    // metadata is read on.
+    PropertyCut cut;
+    const bool whole = boundValue(r, cut);
+    if (!whole && r.empty()) {
+        if (!_properties.count(name))
+            noteCut(name, cut);
+        return 0;
+    }
     _bytesStored += r.size();
-    _properties.emplace(name, r);
+    if (_properties.emplace(name, r).second && !whole)
+        noteCut(name, cut);
     return 0;
 }
 

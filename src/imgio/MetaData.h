@@ -16,6 +16,28 @@ using PropertyMap = std::map<std::string, std::string>;
 
 constexpr char UnitSeparator = '\x1F';
 
+// What one property may hold, read from a file or written into one. A photograph has a few hundred
+// keywords at most and texts of some KB; the XMP toolkit's export of a list into IPTC grows with the
+// square of its length (10,000 keywords cost it half a second, 100,000 half a minute).
+constexpr uint64_t kMaxArrayItems = 10000;
+constexpr uint64_t kMaxPropertyBytes = uint64_t(1) << 20;
+
+// A property cut to the bounds: `kept` of its `items` stayed (a text too long to keep is one item,
+// none kept); `bytes` is its length before the cut.
+struct PropertyCut
+{
+    uint64_t kept = 0;
+    uint64_t items = 0;
+    uint64_t bytes = 0;
+};
+using PropertyCuts = std::map<std::string, PropertyCut>;
+
+// The items that fit the bounds, from the first on; false when some were left out, which `cut` counts.
+bool keepWithinBounds(std::list<std::string>& items, PropertyCut& cut);
+// One phrase for a warning naming every property cut ("dc:subject: 10000 of 128000 items kept; ...")
+// and the bounds; empty when nothing was cut.
+std::string describeCuts(const PropertyCuts& cuts);
+
 class MetaData;
 
 class StringConverter
@@ -39,12 +61,20 @@ public:
                     bool bigEndian, int index);
     uint64_t getValue(const std::string& name, std::string& out) const;
     bool hasValue(const std::string& name) const { return _properties.count(name) != 0; }
-    void removeValue(const std::string& name) { _properties.erase(name); }
+    void removeValue(const std::string& name)
+    {
+        _properties.erase(name);
+        _cuts.erase(name);
+    }
     const PropertyMap& properties() const { return _properties; }
     void setProperties(const PropertyMap& map);
     static int kindOf(const std::string& name);
     // Bytes of all values stored so far, replaced ones included: the work a reader made the store do.
     uint64_t bytesStored() const { return _bytesStored; }
+    // The stored properties that were cut to the bounds on their way in.
+    const PropertyCuts& cuts() const { return _cuts; }
+    void noteCut(const std::string& name, const PropertyCut& cut) { _cuts[name] = cut; }
+    void setCuts(const PropertyCuts& cuts) { _cuts = cuts; }
 
 private:
     std::list<std::string> _pending;
@@ -55,6 +85,7 @@ private:
     // Name of the property whose components are pending, so leftovers never join another one.
     std::string _pendingName;
     uint64_t _bytesStored = 0;
+    PropertyCuts _cuts;
 };
 
 // A text that says nothing of the picture: blank, or the description a camera writes into every

@@ -127,8 +127,6 @@ int MetaDataParser::parse(const ByteArrayCursor& cursor)
     _visitedDirectories.clear();
     _valueBytesRead = 0;
     _droppedEntries = 0;
-    _iptcJoinedBytes = 0;
-    _droppedIptcDatasets = 0;
     _valueBudget = std::max(_dataLength, cursor.bytesLeft()) + kValueBudgetSlack;
     int r = readContainer(cursor);
     finishParse();
@@ -157,11 +155,9 @@ void MetaDataParser::finishParse()
     _pendingIccProfile = ByteArrayCursor();
     _pendingMakerNote = ByteArrayCursor();
     if (_droppedEntries != 0)
-        ORU_LOG(debug::LogWarning, "Metadata: %* directory entries left out: their values repeat bytes read already") %
+        ORU_LOG(debug::LogWarning,
+                "Metadata: %* directory entries left out: their values repeat bytes read already") %
             _droppedEntries;
-    if (_droppedIptcDatasets != 0)
-        ORU_LOG(debug::LogWarning, "Metadata: %* repeated IPTC items left out: the lists passed %* KB") %
-            _droppedIptcDatasets % (kIptcJoinedLimit >> 10);
 }
 
 int MetaDataParser::readContainer(const ByteArrayCursor& cursor)
@@ -326,6 +322,7 @@ bool MetaDataParser::writeXmpToFile(const PropertyMap& map, const char* path, bo
         return false;
     bool read = xmp.readFromFile(path);
     bool merged = xmp.mergeProperties(_properties.properties());
+    _properties.setCuts(xmp.cuts());
     bool written = xmp.writeToFile(path, flag);
     if (packetWritten)
         *packetWritten = written;

@@ -117,9 +117,6 @@ class MetaDataParser
 public:
     // Nesting of pointed-to directories and heaps beyond this is treated as a damaged file.
     static constexpr int MaxDepth = 32;
-    // Bytes that the lists of repeated IPTC items (keywords, by-lines) may join in one read: far more
-    // than any photograph's, and little beside a damaged record's millions of items.
-    static constexpr uint64_t kIptcJoinedLimit = uint64_t(1) << 20;
 
     MetaDataParser();
     virtual ~MetaDataParser();
@@ -139,6 +136,9 @@ public:
     void setProperties(const PropertyMap& map) { _properties.setProperties(map); }
     void value(const std::string& name, std::string& out) const { _properties.getValue(name, out); }
     uint64_t propertyBytesStored() const { return _properties.bytesStored(); }
+    // What the reads so far, or the last write, cut to the metadata's bounds: one phrase for a
+    // warning, empty when nothing.
+    std::string leftOut() const { return describeCuts(_properties.cuts()); }
     void valueOfTag(uint32_t tag, std::string& out);
     std::vector<uint8_t> iccProfile() const;
     uint64_t iccProfileSize() const;
@@ -219,9 +219,6 @@ private:
     uint64_t _valueBytesRead = 0;
     uint64_t _valueBudget = 0;
     uint64_t _droppedEntries = 0;
-    // Bytes of repeated IPTC items joined into lists this read, and the items left out past the limit.
-    uint64_t _iptcJoinedBytes = 0;
-    uint64_t _droppedIptcDatasets = 0;
     uint64_t _makerNoteOffset = 0;
     std::vector<uint8_t> _jpegIccProfile;
     std::vector<ImageSlot> _imageSlots;

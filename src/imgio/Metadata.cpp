@@ -26,6 +26,7 @@ struct Metadata::Impl
     PropertyMap properties;
     ColorProfilePtr profile;
     std::vector<std::string> comments;
+    std::string leftOut;
 };
 
 namespace {
@@ -71,8 +72,9 @@ private:
     std::shared_ptr<XmpToolkitGuard> _guard;
 };
 
-bool commonRead(Metadata::PropertyMap& map, ColorProfilePtr& profile, binary_parse::ByteArrayCursor& bytes,
-                const FastString& xmpPacket, metadata::MetaDataParser& parser)
+bool commonRead(Metadata::PropertyMap& map, ColorProfilePtr& profile, std::string& leftOut,
+                binary_parse::ByteArrayCursor& bytes, const FastString& xmpPacket,
+                metadata::MetaDataParser& parser)
 {
     int code = parser.parse(bytes);
     if (code != 0)
@@ -105,7 +107,24 @@ bool commonRead(Metadata::PropertyMap& map, ColorProfilePtr& profile, binary_par
     for (const auto& [name, value] : parser.properties())
         map[FastString(name)] = FastString(value);
     profile = found;
+    // One line for the whole read, whichever of the file's blocks the cut properties came from.
+    leftOut = parser.leftOut();
+    if (!leftOut.empty())
+        ORU_LOG(debug::LogWarning, "Metadata read without what passes its bounds: %*") % leftOut;
     return true;
+}
+
+bool writeProperties(const Metadata::PropertyMap& properties, const FastString& path, bool* written)
+{
+    MetaDataParser parser;
+    metadata::PropertyMap map;
+    for (const auto& [k, v] : properties)
+        map.emplace(k.toStdString(), v.toStdString());
+    const bool result = parser.writeXmpToFile(map, path.toStdString().c_str(), false, written);
+    const std::string leftOut = parser.leftOut();
+    if (!leftOut.empty())
+        ORU_LOG(debug::LogWarning, "Metadata written without what passes its bounds: %*") % leftOut;
+    return result;
 }
 
 bool startsWith(filesystem::RandomAccessFile& file, const uint8_t* sig1, const uint8_t* sig2, uint64_t n)
@@ -167,24 +186,20 @@ ColorProfilePtr Metadata::colorProfile() const
     return _impl->profile;
 }
 
+const std::string& Metadata::leftOut() const
+{
+    return _impl->leftOut;
+}
+
 bool Metadata::writeToFile(const FastString& path) const
 {
-    MetaDataParser parser;
-    metadata::PropertyMap map;
-    for (const auto& [k, v] : _impl->properties)
-        map.emplace(k.toStdString(), v.toStdString());
-    std::string zeroTerminated = path.toStdString();
-    return parser.writeXmpToFile(map, zeroTerminated.c_str(), false);
+    return writeProperties(_impl->properties, path, nullptr);
 }
 
 bool Metadata::writeToNewFile(const FastString& path) const
 {
-    MetaDataParser parser;
-    metadata::PropertyMap map;
-    for (const auto& [k, v] : _impl->properties)
-        map.emplace(k.toStdString(), v.toStdString());
     bool written = false;
-    parser.writeXmpToFile(map, path.toStdString().c_str(), false, &written);
+    writeProperties(_impl->properties, path, &written);
     return written;
 }
 
@@ -241,13 +256,15 @@ bool readMetadataFromStream(Metadata& metadata, filesystem::RandomAccessFile& fi
     // Declared before the cursor and the parser's use of it, which point into its pages.
     StreamPages pages(file, size);
     binary_parse::ByteArrayCursor cursor(pages);
-    return commonRead(metadata._impl->properties, metadata._impl->profile, cursor, FastString(), parser);
+    return commonRead(metadata._impl->properties, metadata._impl->profile, metadata._impl->leftOut, cursor,
+                      FastString(), parser);
 }
 
 bool readMetadataFromByteArray(Metadata& metadata, binary_parse::ByteArrayCursor& bytes, const FastString& xmpPacket)
 {
     MetaDataParser parser;
-    return commonRead(metadata._impl->properties, metadata._impl->profile, bytes, xmpPacket, parser);
+    return commonRead(metadata._impl->properties, metadata._impl->profile, metadata._impl->leftOut, bytes,
+                      xmpPacket, parser);
 }
 
 bool hasTiffExtension(const FastString& path) { return extensionIs(path, {".TIFF", ".TIF"}); }

@@ -42,6 +42,11 @@ public:
     const std::vector<std::string>& comments() const;
     void setComments(const std::vector<std::string>& comments);
 
+    // What the last read left out to keep the metadata within its bounds (a list cut to its first
+    // items, a text too long to keep), as one phrase; empty when it kept everything. Writes cut to
+    // the same bounds and log what they leave out.
+    const std::string& leftOut() const;
+
     // Writes the map as the file's XMP packet; false also when the file had no packet before.
     bool writeToFile(const FastString& path) const;
     // The same for a file just saved, which has no packet to read first: false only when the packet

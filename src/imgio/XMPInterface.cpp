@@ -283,6 +283,7 @@ bool XMPInterface::mergeProperties(const PropertyMap& map)
                                                "photoshop:TextLayers", "xmpMM:Versions", "xmpMM:History",
                                                "xmpTPg:Colorants", "xmpTPg:PlateNames", "crs:ToneCurve"};
     bool result = true;
+    _cuts.clear();
     // The toolkit writes the EXIF digitized date from xmp:CreateDate only.
     auto digitized = map.find("exif:DateTimeDigitized");
     if (digitized != map.end() && !map.count("xmp:CreateDate"))
@@ -299,18 +300,27 @@ bool XMPInterface::mergeProperties(const PropertyMap& map)
         }
         std::list<std::string> pieces = splitValue(value, UnitSeparator);
         int kind = kindOfName(name);
-        if (simple.count(name))
-            setProperty(name, value, 0);
         // Only the default language's tag is no text: written, the toolkit would also file it into
         // the EXIF block's description or copyright.
-        else if (value == "x-default" && (langAlt.count(name) || name == "dc:title"))
+        if (value == "x-default" && (langAlt.count(name) || name == "dc:title"))
             continue;
+        const bool text = simple.count(name) || langAlt.count(name);
+        uint32_t arrayOptions = 0;
+        if (!text && (bags.count(name) || kind == KindBag))
+            arrayOptions = ArrayUnordered;
+        else if (!text && (seqs.count(name) || kind == KindSeq || pieces.size() >= 2))
+            arrayOptions = ArrayOrdered;
+        // Past the bounds a list keeps its first items and a text is left out, so that the toolkit's
+        // export of a long list cannot hold up the save.
+        PropertyCut cut;
+        if (arrayOptions != 0) {
+            if (!keepWithinBounds(pieces, cut))
+                _cuts[name] = cut;
+            setArray(name, pieces, arrayOptions);
+        } else if (value.size() > kMaxPropertyBytes)
+            _cuts[name] = PropertyCut{0, 1, value.size()};
         else if (langAlt.count(name))
             setLocalizedText(name, value);
-        else if (bags.count(name) || kind == KindBag)
-            setArray(name, pieces, ArrayUnordered);
-        else if (seqs.count(name) || kind == KindSeq || pieces.size() >= 2)
-            setArray(name, pieces, ArrayOrdered);
         else
             setProperty(name, value, 0);
     }

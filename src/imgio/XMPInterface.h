@@ -25,7 +25,10 @@ public:
 
     int parse(const std::string& text);
     bool readFromFile(const char* path);
+    // Writes the map into the XMP data, each property cut to the metadata's bounds.
     bool mergeProperties(const PropertyMap& map);
+    // What the last merge cut to the bounds.
+    const PropertyCuts& cuts() const { return _cuts; }
     bool writeToFile(const char* path, bool flag);
 
     int setProperty(const std::string& name, const std::string& value, uint32_t options);
@@ -45,6 +48,7 @@ public:
 private:
     std::string _packet;
     std::string _complaint;
+    PropertyCuts _cuts;
     _Xmp* _meta;
 };
 

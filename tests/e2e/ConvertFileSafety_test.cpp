@@ -1,6 +1,7 @@
 // The conversion program where files are at risk: an output that is the input, inputs that are not
-// regular files or declare more than they hold, a full disk, an interrupted save, and the print
-// resolution carried into every output format. Inputs are synthetic images the tests write.
+// regular files or declare more than they hold, a full disk, an interrupted save, the print
+// resolution carried into every output format, and metadata past its bounds. Inputs are synthetic
+// images the tests write.
 
 #include <gtest/gtest.h>
 
@@ -29,10 +30,13 @@ extern "C" {
 #include <jpeglib.h>
 }
 
+#include "filesystem/RandomAccessFile.h"
+#include "icc/ColorProfile.h"
 #include "imaging/Image.h"
 #include "imaging/ImageData.h"
 #include "imaging/ImageStorageManager.h"
 #include "imaging/PixelFormat.h"
+#include "imgio/ImageLoaderFactory.h"
 #include "imgio/Metadata.h"
 #include "imgio/TiffSaver.h"
 
@@ -310,6 +314,93 @@ TEST_F(ConvertFileSafety, PrintResolutionReachesEveryOutputFormat)
     EXPECT_EQ(u, PNG_RESOLUTION_METER);
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(f);
+}
+
+namespace {
+
+// A small RGB TIFF with a camera, a profile, an XMP title and rating, and an IPTC record of
+// `keywords` keywords "k0", "k1", ...
+void writeKeywordTiff(const std::string& path, int keywords)
+{
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    ASSERT_TRUE(t);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 32);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 16);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 16);
+    TIFFSetField(t, TIFFTAG_MAKE, "Gullcam");
+    const std::vector<unsigned char> icc = icc::ColorProfile::fromStandard(icc::ADOBE_RGB_1998)->data();
+    TIFFSetField(t, TIFFTAG_ICCPROFILE, std::uint32_t(icc.size()), icc.data());
+    const std::string xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                            "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+                            "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' "
+                            "xmlns:dc='http://purl.org/dc/elements/1.1/' xmp:Rating='4'><dc:title><rdf:Alt>"
+                            "<rdf:li xml:lang='x-default'>Harbour at "
+                            "dawn</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF>"
+                            "</x:xmpmeta>";
+    TIFFSetField(t, TIFFTAG_XMLPACKET, std::uint32_t(xmp.size()), xmp.data());
+    std::vector<unsigned char> iptc;
+    for (int i = 0; i < keywords; ++i) {
+        const std::string k = "k" + std::to_string(i);
+        iptc.insert(iptc.end(), {0x1C, 2, 25, 0, static_cast<unsigned char>(k.size())});
+        iptc.insert(iptc.end(), k.begin(), k.end());
+    }
+    iptc.resize((iptc.size() + 3) / 4 * 4, 0);
+    // The record's count is in LONGs where this libtiff types it so.
+    const bool longs = TIFFFieldDataType(TIFFFieldWithTag(t, TIFFTAG_RICHTIFFIPTC)) == TIFF_LONG;
+    TIFFSetField(t, TIFFTAG_RICHTIFFIPTC, std::uint32_t(longs ? iptc.size() / 4 : iptc.size()), iptc.data());
+    std::vector<unsigned char> rows(32 * 16 * 3, 120);
+    TIFFWriteEncodedStrip(t, 0, rows.data(), tmsize_t(rows.size()));
+    TIFFClose(t);
+}
+
+std::string property(const imgio::Metadata& m, const char* key)
+{
+    text::FastString v("(absent)");
+    m.get(text::FastString(key), v);
+    return v.toStdString();
+}
+
+} // namespace
+
+// A keyword list longer than the bound keeps its first keywords in every output, beside the
+// photograph's title, rating, camera and profile, and the run says once what it left out: uncut, the
+// metadata toolkit's export of the list made the save cost the square of its length.
+TEST_F(ConvertFileSafety, KeywordsPastTheBoundAreCutWithOneNote)
+{
+    const std::string in = file("keywords.tif");
+    writeKeywordTiff(in, 10001);
+    for (const char* name : {"out.tif", "out.jpg", "out.png"}) {
+        SCOPED_TRACE(name);
+        const Outcome r = run({kProgram, in, file(name)}, dir());
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::size_t notes = 0;
+        for (std::size_t at = r.err.find("note:"); at != std::string::npos; at = r.err.find("note:", at + 1))
+            ++notes;
+        EXPECT_EQ(notes, 1u) << r.err;
+        EXPECT_NE(r.err.find("dc:subject: 10000 of 10001 items kept"), std::string::npos) << r.err;
+
+        filesystem::RandomAccessFileStd f(file(name).c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+        util::SharedPtr<imgio::ImageLoaderInterface> loader = imgio::createImageLoader(f);
+        ASSERT_TRUE(loader);
+        const imgio::MetadataPtr m = loader->metadata();
+        EXPECT_EQ(property(*m, "dc:title"), "Harbour at dawn");
+        EXPECT_EQ(property(*m, "xmp:Rating"), "4");
+        EXPECT_EQ(property(*m, "tiff:Make"), "Gullcam");
+        EXPECT_EQ(m->leftOut(), "") << "the output holds no more than the bounds";
+        ASSERT_TRUE(loader->colorProfile());
+        EXPECT_EQ(loader->colorProfile()->data(),
+                  icc::ColorProfile::fromStandard(icc::ADOBE_RGB_1998)->data());
+        // A JPEG carries a list this long in extended XMP segments, which the reader leaves out.
+        if (std::string(name) != "out.jpg") {
+            const std::string subject = property(*m, "dc:subject");
+            EXPECT_EQ(std::count(subject.begin(), subject.end(), '\x1F') + 1, 10000);
+            EXPECT_EQ(subject.substr(subject.rfind('\x1F') + 1), "k9999");
+        }
+    }
 }
 
 } // namespace convert_file_safety_test

@@ -602,20 +602,23 @@ TEST_F(MetaDataParserTest, IptcRecordsIntoValues)
 }
 
 // Many thousand keywords, from a JPEG's resource block and from a TIFF's IPTC tag: every one is
-// kept up to the lists' limit, and the store sees each byte about once (rebuilding the joined text
-// per keyword made it see the square of the record).
+// kept up to the bound of items a list may carry, each list counted on its own, and the store sees
+// each byte about once (rebuilding the joined text per keyword made it see the square of the record).
 TEST_F(MetaDataParserTest, LongKeywordRunsJoinInLinearWork)
 {
     struct Case
     {
         const char* what;
         int keywords;
+        int byLines; // each after a keyword
         bool tiff;
+        const char* leftOut;
     };
-    // 10 bytes a keyword plus its separator: 4000 fit a resource block, 120000 pass the limit.
     const Case cases[] = {
-        {"resource block", 4000, false},
-        {"TIFF tag, past the limit", 120000, true},
+        {"resource block", 4000, 0, false, ""},
+        {"TIFF tag, past the bound", 120000, 0, true, "dc:subject: 10000 of 120000 items kept"},
+        {"keywords and by-lines past the bound", 12000, 10001, true,
+         "dc:creator: 10000 of 10001 items kept; dc:subject: 10000 of 12000 items kept"},
     };
     for (const Case& c : cases)
     {
@@ -626,14 +629,14 @@ TEST_F(MetaDataParserTest, LongKeywordRunsJoinInLinearWork)
         for (int i = 0; i < c.keywords; ++i)
         {
             addDataset(record, 25, keyword(i));
-            if (all.size() + 1 + keyword(i).size() <= MetaDataParser::kIptcJoinedLimit)
-            {
+            if (i < c.byLines)
+                addDataset(record, 80, keyword(i));
+            if (uint64_t(kept) < kMaxArrayItems && all.size() + 1 + keyword(i).size() <= kMaxPropertyBytes) {
                 all += (i ? "\x1F" : "") + keyword(i);
                 ++kept;
             }
         }
         const std::vector<uint8_t> file = c.tiff ? tiffWithIptc(record) : jpegWithIptc(record);
-        oru::test::TestLogWriter log;
         MetaDataParser p;
         ASSERT_EQ(p.parseMemory(file.data(), file.size()), 0);
         std::string got;
@@ -641,7 +644,10 @@ TEST_F(MetaDataParserTest, LongKeywordRunsJoinInLinearWork)
         EXPECT_EQ(got.size(), all.size());
         EXPECT_TRUE(got == all) << "the joined keywords differ";
         EXPECT_EQ(std::count(got.begin(), got.end(), '\x1F') + 1, kept);
-        EXPECT_EQ(log.countContaining("repeated IPTC items left out"), kept < c.keywords ? 1u : 0u);
+        p.value("dc:creator", got);
+        EXPECT_EQ(c.byLines ? std::count(got.begin(), got.end(), '\x1F') + 1 : 0,
+                  std::min<int64_t>(c.byLines, int64_t(kMaxArrayItems)));
+        EXPECT_EQ(p.leftOut().substr(0, std::string(c.leftOut).size()), c.leftOut);
         EXPECT_LT(p.propertyBytesStored(), 4 * record.size());
     }
 }

@@ -221,3 +221,64 @@ TEST(MetaData, DatesTakeTheirZoneAfterTheirFractionAndBlankTextsAreNoValue)
     EXPECT_TRUE(oru::metadata::isPlaceholderText(""));
     EXPECT_FALSE(oru::metadata::isPlaceholderText("Olympus camera on the dunes"));
 }
+
+// A list past the bounds keeps its first items and a text too long to keep is left out; either way
+// the store reads on and says what it cut. A list of more items than a TIFF entry may hold was
+// refused with an error, which cost the whole read.
+TEST(MetaData, ValuesPastTheBoundsAreCutAndTheReadGoesOn)
+{
+    const std::string big(kMaxPropertyBytes + 1, 'x');
+    const std::string third(kMaxPropertyBytes / 3, 'y');
+    std::string joined;
+    for (int i = 0; i <= int(kMaxArrayItems); ++i)
+        joined += (i ? "\x1F" : "") + std::to_string(i);
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> components; // one call each
+        std::string kept;                    // "" when left out
+        PropertyCut cut;                     // items 0: nothing cut
+    };
+    std::vector<std::string> many;
+    for (int i = 0; i < 100000; ++i)
+        many.push_back("k" + std::to_string(i));
+    std::string firstOfMany;
+    for (uint64_t i = 0; i < kMaxArrayItems; ++i)
+        firstOfMany += (i ? "\x1F" : "") + many[i];
+    const Case cases[] = {
+        {"100,000 components", many, firstOfMany, {kMaxArrayItems, 100000, firstOfMany.size() + 90000 * 7}},
+        {"a joined list one item too long",
+         {joined},
+         joined.substr(0, joined.rfind('\x1F')),
+         {kMaxArrayItems, kMaxArrayItems + 1, joined.size()}},
+        {"three items of a third of the bytes",
+         {third, third, third, "z"},
+         third + "\x1F" + third,
+         {2, 4, 3 * third.size() + 4}},
+        {"a text one byte too long", {big}, "", {0, 1, big.size()}},
+        {"a list at the bounds",
+         {joined.substr(0, joined.rfind('\x1F'))},
+         joined.substr(0, joined.rfind('\x1F')),
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MetaData m;
+        const int n = int(c.components.size());
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(m.addValue("dc:subject", c.components[size_t(i)], i, n, true), 0);
+        EXPECT_EQ(m.hasValue("dc:subject"), !c.kept.empty());
+        EXPECT_TRUE(valueOf(m, "dc:subject") == c.kept) << valueOf(m, "dc:subject").size();
+        ASSERT_EQ(m.cuts().size(), c.cut.items ? 1u : 0u);
+        if (!c.cut.items)
+            continue;
+        const PropertyCut& cut = m.cuts().at("dc:subject");
+        EXPECT_EQ(cut.kept, c.cut.kept);
+        EXPECT_EQ(cut.items, c.cut.items);
+        EXPECT_EQ(cut.bytes, c.cut.bytes);
+    }
+    EXPECT_EQ(describeCuts({{"dc:subject", {10000, 128000, 0}}, {"xmp:Notes", {0, 1, 2 << 20}}}),
+              "dc:subject: 10000 of 128000 items kept; xmp:Notes: a text of 2048 KB left out "
+              "(the bounds: 10000 items, 1024 KB a property)");
+    EXPECT_EQ(describeCuts({}), "");
+}

@@ -19,9 +19,11 @@
 #include "imgio/ImageIOException.h"
 #include "imgio/JpegLoader.h"
 #include "imgio/JpegSaver.h"
+#include "imgio/MetaData.h"
 #include "imgio/Metadata.h"
 #include "imgio/TiffLoader.h"
 #include "imgio/TiffSaver.h"
+#include "support/TestLogWriter.h"
 
 namespace savers_test {
 
@@ -458,6 +460,73 @@ TEST_F(SaversTest, EveryRelativeAndAbsolutePathFormIsWrittenWithItsMetadata)
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
         EXPECT_EQ(entry.path().filename().string().find(".saving-"), std::string::npos) << entry.path();
     std::filesystem::current_path(oldCwd);
+}
+
+// A list past the bounds is cut where the saved file gets its metadata, with one warning line, and
+// the photograph's other metadata and its profile are written as always. The XMP toolkit's export of
+// the list into the file's IPTC costs the square of its length: uncut, 100,000 keywords took minutes.
+TEST_F(SaversTest, AListPastTheBoundsIsCutOnSaveAndTheRestIsKept)
+{
+    MetadataPtr m = metadata();
+    m->set(text::FastString("dc:title"), text::FastString("Harbour at dawn"));
+    std::string keywords;
+    for (std::uint64_t i = 0; i <= oru::metadata::kMaxArrayItems; ++i)
+        keywords += (i ? "\x1F" : "") + ("k" + std::to_string(i));
+    m->set(text::FastString("dc:subject"), text::FastString(keywords));
+    auto image = makeImage<std::uint8_t>(32, 24, 0);
+    for (const char* name : {"cut.jpg", "cut.tif"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.file(name);
+        const bool jpeg = std::string(name).find(".jpg") != std::string::npos;
+        oru::test::TestLogWriter log;
+        if (jpeg)
+            ASSERT_EQ(JpegSaver::create(image, profile, m, 80)->save(path.c_str(), imaging::PfRGB8, {}), 0);
+        else
+            ASSERT_EQ(TiffSaver::create(image, profile, m, TiffSaver::None, 0)
+                          ->save(path.c_str(), imaging::PfRGB8, {}),
+                      0);
+        EXPECT_EQ(log.countContaining("Metadata written without what passes its bounds: "
+                                      "dc:subject: 10000 of 10001 items kept"),
+                  1u);
+        EXPECT_EQ(log.countContaining("bounds"), 1u);
+
+        filesystem::RandomAccessFileStd f(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+        MetadataPtr back;
+        ColorProfilePtr backProfile;
+        if (jpeg) {
+            JpegLoader l(&f);
+            ASSERT_TRUE(l.readHeader());
+            back = l.metadata();
+            backProfile = l.colorProfile();
+        } else {
+            TiffLoader l(&f);
+            ASSERT_TRUE(l.readHeader());
+            back = l.metadata();
+            backProfile = l.colorProfile();
+        }
+        EXPECT_EQ(value(*back, "dc:title"), "Harbour at dawn");
+        EXPECT_EQ(value(*back, "xmp:Rating"), "3");
+        EXPECT_EQ(value(*back, "tiff:Make"), "Maker");
+        EXPECT_EQ(value(*back, "exif:DateTimeOriginal"), "2013-06-01T12:00:00");
+        ASSERT_TRUE(backProfile);
+        EXPECT_EQ(backProfile->data(), profile->data());
+        EXPECT_EQ(back->leftOut(), "");
+        const std::int64_t bound = std::int64_t(oru::metadata::kMaxArrayItems);
+        // A JPEG carries a list this long in extended XMP segments, which this reader leaves out.
+        if (!jpeg) {
+            const std::string subject = value(*back, "dc:subject");
+            EXPECT_EQ(std::count(subject.begin(), subject.end(), '\x1F') + 1, bound);
+            EXPECT_EQ(subject.substr(subject.rfind('\x1F') + 1), "k9999");
+        }
+        const std::string listed = exiftool("-m -XMP-dc:Subject", path);
+        if (!listed.empty()) {
+            EXPECT_EQ(listed.rfind("Subject: k0, k1, ", 0), 0u) << listed.substr(0, 40);
+            std::int64_t items = 1;
+            for (std::size_t at = listed.find(", "); at != std::string::npos; at = listed.find(", ", at + 2))
+                ++items;
+            EXPECT_EQ(items, bound);
+        }
+    }
 }
 
 } // namespace savers_test

@@ -70,6 +70,37 @@ TEST_F(XMPInterfaceTest, MergeRulesChooseTheXmpForm)
     EXPECT_EQ(property(x, "dc:creator[1]"), "Jane Doe");
 }
 
+// What goes to the toolkit stays within the bounds: a list keeps its first items, whichever bound it
+// passes, and a text too long to keep is not written; the rest of the map is.
+TEST_F(XMPInterfaceTest, MergeCutsWhatPassesTheBounds)
+{
+    std::string keywords;
+    for (uint64_t i = 0; i <= kMaxArrayItems; ++i)
+        keywords += (i ? "\x1F" : "") + ("k" + std::to_string(i));
+    const std::string half(kMaxPropertyBytes / 2 - 1, 'h');
+    const std::string history = half + "\x1F" + half + "\x1F" + "last";
+    const std::string tooLong(kMaxPropertyBytes + 1, 'd');
+    XMPInterface x;
+    ASSERT_EQ(x.parse(""), 0);
+    EXPECT_TRUE(x.mergeProperties({{"dc:subject", keywords},
+                                   {"xmpMM:History", history},
+                                   {"dc:description", tooLong},
+                                   {"xmp:Label", tooLong},
+                                   {"xmp:Rating", "4"}}));
+    EXPECT_EQ(property(x, "dc:subject[1]"), "k0");
+    EXPECT_EQ(property(x, "dc:subject[" + std::to_string(kMaxArrayItems) + "]"), "k9999");
+    EXPECT_EQ(property(x, "dc:subject[" + std::to_string(kMaxArrayItems + 1) + "]"), "<absent>");
+    EXPECT_EQ(property(x, "xmpMM:History[2]"), half);
+    EXPECT_EQ(property(x, "xmpMM:History[3]"), "<absent>");
+    EXPECT_EQ(property(x, "dc:description[1]"), "<absent>");
+    EXPECT_EQ(property(x, "xmp:Label"), "<absent>");
+    EXPECT_EQ(property(x, "xmp:Rating"), "4");
+    EXPECT_EQ(describeCuts(x.cuts()),
+              "dc:description: a text of 1025 KB left out; dc:subject: 10000 of 10001 items kept; "
+              "xmp:Label: a text of 1025 KB left out; xmpMM:History: 2 of 3 items kept "
+              "(the bounds: 10000 items, 1024 KB a property)");
+}
+
 TEST_F(XMPInterfaceTest, LanguageAlternativesKeepOtherLanguages)
 {
     XMPInterface x;

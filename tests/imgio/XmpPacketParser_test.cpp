@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace xmp_packet_parser_test {
@@ -177,6 +178,57 @@ TEST_F(XmpPacketParserTest, PacketsThatWouldCostTheSquareOfTheirSizeAreLeftOut)
         }
         else
             EXPECT_NE(value(parser, c.key), "") << log.text_;
+    }
+}
+
+// An array past the bounds keeps its first items and a text too long to keep is left out, while the
+// rest of the packet is read. A list of 100,000 items or more, nested so that the toolkit reads it,
+// used to make the whole packet vanish: title, rating and all.
+TEST_F(XmpPacketParserTest, ArraysAndTextsPastTheBoundsAreCutAndTheRestIsKept)
+{
+    const std::string dc = " xmlns:dc='http://purl.org/dc/elements/1.1/'";
+    const std::string title =
+        "<dc:title" + dc +
+        "><rdf:Alt><rdf:li xml:lang='x-default'>Harbour at dawn</rdf:li></rdf:Alt></dc:title>";
+    auto keywords = [&dc](int bags, int itemsEach) {
+        std::string p = "<dc:subject" + dc + "><rdf:Bag>";
+        for (int b = 0; b < bags; ++b) {
+            p += itemsEach ? "<rdf:li><rdf:Bag>" : "";
+            for (int i = 0; i < std::max(itemsEach, 1); ++i)
+                p += "<rdf:li>k" + std::to_string(b * std::max(itemsEach, 1) + i) + "</rdf:li>";
+            p += itemsEach ? "</rdf:Bag></rdf:li>" : "";
+        }
+        return p + "</rdf:Bag></dc:subject>";
+    };
+    struct Case
+    {
+        const char* what;
+        std::string body;
+        int keywords; // kept
+        const char* leftOut;
+    };
+    const Case cases[] = {
+        {"a bag of 400 bags of 256 keywords", keywords(400, 256), int(kMaxArrayItems),
+         "dc:subject: 10000 of 102400 items kept"},
+        {"a bag of one keyword more than the bound", keywords(int(kMaxArrayItems) + 1, 0),
+         int(kMaxArrayItems), "dc:subject: 10000 of 10001 items kept"},
+        {"a note one byte too long",
+         "<t:note>" + std::string(kMaxPropertyBytes + 1, 'n') + "</t:note>" + keywords(3, 0), 3,
+         "t:note: a text of 1025 KB left out"},
+        {"a bag at the bound", keywords(int(kMaxArrayItems), 0), int(kMaxArrayItems), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MetaDataParser parser;
+        ASSERT_EQ(parser.loadXMPData(kHead + title + c.body + kTail), 0);
+        EXPECT_EQ(value(parser, "xmp:Rating"), "4");
+        EXPECT_EQ(value(parser, "dc:title"), "Harbour at dawn");
+        const std::string subject = value(parser, "dc:subject");
+        EXPECT_EQ(std::count(subject.begin(), subject.end(), '\x1F') + 1, c.keywords);
+        EXPECT_EQ(subject.substr(0, 6), "k0\x1F"
+                                        "k1\x1F");
+        EXPECT_EQ(value(parser, "t:note"), "");
+        EXPECT_EQ(parser.leftOut().substr(0, std::string(c.leftOut).size()), c.leftOut);
     }
 }
 

@@ -861,6 +861,9 @@ int run(int argc, char** argv)
     }
     std::fprintf(stderr, "%s: %dx%d, %s, loaded in %.3f s\n", o.input.c_str(), size.x, size.y,
                  imaging::pixelFormatToString(in.image->source()->pixelFormat()).c_str(), loadSeconds);
+    if (in.metadata && !in.metadata->leftOut().empty())
+        std::fprintf(stderr, "note: the metadata of %s is carried without what passes its bounds: %s\n",
+                     o.input.c_str(), in.metadata->leftOut().c_str());
     lap();
     bool bordered = false;
     {

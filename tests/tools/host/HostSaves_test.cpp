@@ -1,6 +1,6 @@
 // The host program's files under bad conditions: large saves, full disks, signals, outputs that name
-// the photograph or cannot be written, settings that name temporary images, PNG output and a plug-in
-// that fails.
+// the photograph or cannot be written, settings that name temporary images, PNG output, metadata past
+// its bounds and a plug-in that fails.
 
 #include <gtest/gtest.h>
 
@@ -258,6 +258,65 @@ TEST(HostSaves, PngOutputKeepsSixteenBitsTheProfileAndTheMetadata)
     for (const auto& [x, y] : {std::pair<int, int>{0, 0}, {89, 59}, {41, 17}})
         for (int k = 0; k < 3; ++k)
             EXPECT_NEAR(out.host->sample16(x, y, k), hostapp::toHost16(std::uint16_t(rawSample(x, y, k))), 1);
+}
+
+// A PNG whose XMP packet holds a title, a rating and 102,400 keywords as a bag of bags: the output
+// keeps the title, the rating and the first keywords, and the run says once what it left out. Such a
+// list used to make the whole packet vanish without a word.
+TEST(HostSaves, AnXmpListPastTheBoundKeepsTheRestOfThePacket)
+{
+    TempDir dir;
+    std::string xmp =
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+        "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+        "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' "
+        "xmlns:dc='http://purl.org/dc/elements/1.1/' xmp:Rating='4'><dc:title><rdf:Alt>"
+        "<rdf:li xml:lang='x-default'>Harbour at dawn</rdf:li></rdf:Alt></dc:title><dc:subject><rdf:Bag>";
+    for (int b = 0; b < 400; ++b) {
+        xmp += "<rdf:li><rdf:Bag>";
+        for (int i = 0; i < 256; ++i)
+            xmp += "<rdf:li>k</rdf:li>";
+        xmp += "</rdf:Bag></rdf:li>";
+    }
+    xmp += "</rdf:Bag></dc:subject></rdf:Description></rdf:RDF></x:xmpmeta>";
+    std::FILE* file = std::fopen(dir.file("in.png").c_str(), "wb");
+    ASSERT_TRUE(file);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_set_IHDR(png, info, 64, 64, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_text text{};
+    text.compression = PNG_ITXT_COMPRESSION_zTXt;
+    text.key = const_cast<char*>("XML:com.adobe.xmp");
+    text.text = xmp.data();
+    text.itxt_length = xmp.size();
+    png_set_text(png, info, &text, 1);
+    png_write_info(png, info);
+    std::vector<png_byte> row(64 * 3, 90);
+    for (int y = 0; y < 64; ++y)
+        png_write_row(png, row.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+
+    const HostRun run = runHostProgram({"--pass-through", dir.file("in.png"), dir.file("out.tif")}, dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::size_t note = run.err.find("note: the metadata of");
+    EXPECT_NE(note, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("note:", note + 1), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("dc:subject: 10000 of 102400 items kept"), std::string::npos) << run.err;
+    filesystem::RandomAccessFileStd f(dir.file("out.tif").c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+    util::SharedPtr<imgio::ImageLoaderInterface> loader = imgio::createImageLoader(f);
+    ASSERT_TRUE(loader);
+    text::FastString title, rating, keywords;
+    EXPECT_TRUE(loader->metadata()->get(text::FastString("dc:title"), title));
+    EXPECT_EQ(title.toStdString(), "Harbour at dawn");
+    EXPECT_TRUE(loader->metadata()->get(text::FastString("xmp:Rating"), rating));
+    EXPECT_EQ(rating.toStdString(), "4");
+    ASSERT_TRUE(loader->metadata()->get(text::FastString("dc:subject"), keywords));
+    const std::string list = keywords.toStdString();
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\x1F') + 1, 10000);
 }
 
 TEST(HostSaves, AnInterruptedSaveLeavesNoPartialFile)
