@@ -100,7 +100,7 @@ TEST_F(MainThreadCallerTest, AWorkersExceptionComesBackWithItsTextAndType)
 {
     std::string text;
     bool subclass = false;
-    bool finished = false;
+    std::atomic<bool> finished{false};
     std::thread worker([&] {
         try {
             caller.postCallAndWait([] { throw std::runtime_error("disk full"); });
@@ -116,7 +116,7 @@ TEST_F(MainThreadCallerTest, AWorkersExceptionComesBackWithItsTextAndType)
         finished = true;
     });
     MainLoop loop;
-    loop.runUntil([&] { return finished; });
+    loop.runUntil([&] { return finished.load(); });
     worker.join();
     EXPECT_EQ(text, "disk full");
     EXPECT_TRUE(subclass);
