@@ -5,8 +5,8 @@
 #   scripts/tsan.sh [TARGET ...]     (default: the thread, memory, imaging and filtering tests)
 #
 # Each program's output goes to build-tsan/<target>.log; the script ends with the number of
-# reports per program and fails when any program reported or failed. Known reports that are not
-# ours to mend are listed, with the reason, in scripts/tsan.supp.
+# reports per program, and of those a suppression matched, and fails when any program reported or
+# failed. Known reports that are not ours to mend are listed, with the reason, in scripts/tsan.supp.
 set -euo pipefail
 case "${1:-}" in
   -h | --help)
@@ -40,7 +40,7 @@ export EGL_PLATFORM=${EGL_PLATFORM:-surfaceless}
 export ORU_TEST_DATA=$PWD/tests/data
 export ORU_RESOURCES=$PWD/resources
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=0:second_deadlock_stack=1}
-TSAN_OPTIONS="$TSAN_OPTIONS:suppressions=$PWD/scripts/tsan.supp"
+TSAN_OPTIONS="$TSAN_OPTIONS:suppressions=$PWD/scripts/tsan.supp:print_suppressions=1"
 
 status=0
 for t in "${targets[@]}"; do
@@ -49,7 +49,8 @@ for t in "${targets[@]}"; do
   result=passed
   "$bin" --gtest_brief=1 >"$log" 2>&1 || result=failed
   reports=$(grep -c "^WARNING: ThreadSanitizer" "$log" || true)
-  echo "tsan: $t $result, $reports report(s), see $log"
+  suppressed=$(sed -n 's/^ThreadSanitizer: Matched \([0-9]*\) suppressions.*/\1/p' "$log" | awk '{n += $1} END {print n + 0}')
+  echo "tsan: $t $result, $reports report(s), $suppressed suppressed, see $log"
   if [ "$result" != passed ] || [ "$reports" -gt 0 ]; then status=1; fi
 done
 exit $status

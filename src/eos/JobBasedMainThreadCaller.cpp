@@ -111,6 +111,11 @@ SharedPtr<JobBasedMainThreadCaller::ExecutionJob>
 JobBasedMainThreadCaller::queueJob(const Function0<void>& call, sync::ScopedLock&)
 {
     SharedPtr<ExecutionJob> job(new ExecutionJob(call));
+    if (_refusing) {
+        job->finished = true;
+        job->cancelled = true;
+        return job;
+    }
     ORU_ASSERT(_executionJobs.size() < 10000);
     job->position = _executionJobs.insert(_executionJobs.end(), job);
     job->queued = true;
@@ -125,24 +130,27 @@ SharedPtr<CallHandle> JobBasedMainThreadCaller::postCall(const Function0<void>& 
     return SharedPtr<CallHandle>(new JobHandle(job, this));
 }
 
-void JobBasedMainThreadCaller::postCallAndWait(const Function0<void>& call)
+bool JobBasedMainThreadCaller::postCallAndWait(const Function0<void>& call)
 {
     if (isMainThread()) {
         if (call)
             call();
-        return;
+        return true;
     }
     SharedPtr<ExecutionJob> job;
     std::unique_ptr<Exception> exception;
+    bool refused = false;
     {
         sync::ScopedLock lock(_mutex);
         job = queueJob(call, lock);
         while (!job->finished)
             _finishedCondition.wait(lock);
         exception = std::move(job->exception);
+        refused = job->cancelled;
     }
     if (exception)
         exception->rethrow();
+    return !refused;
 }
 
 void JobBasedMainThreadCaller::processPendingCalls()
@@ -195,6 +203,15 @@ void JobBasedMainThreadCaller::runQueue()
         }
         _finishedCondition.notifyAll();
     }
+}
+
+void JobBasedMainThreadCaller::refuseCalls()
+{
+    {
+        sync::ScopedLock lock(_mutex);
+        _refusing = true;
+    }
+    cancelPendingCalls();
 }
 
 void JobBasedMainThreadCaller::cancelPendingCalls()

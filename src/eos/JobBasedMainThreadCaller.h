@@ -17,10 +17,11 @@ class JobBasedMainThreadCaller : public MainThreadCaller
 {
 public:
     util::SharedPtr<CallHandle> postCall(const util::Function0<void>& call) override;
-    void postCallAndWait(const util::Function0<void>& call) override;
+    bool postCallAndWait(const util::Function0<void>& call) override;
     ~JobBasedMainThreadCaller() override;
     void processPendingCalls() override;
     void cancelPendingCalls() override;
+    void refuseCalls() override;
 
     struct ExecutionJob;
     class JobHandle;
@@ -35,6 +36,7 @@ protected:
     sync::Mutex _mutex;
     thread::Condition _finishedCondition;
     std::list<util::SharedPtr<ExecutionJob>> _executionJobs;
+    bool _refusing = false;
 
 private:
     util::SharedPtr<ExecutionJob> queueJob(const util::Function0<void>& call, sync::ScopedLock& lock);

@@ -33,11 +33,16 @@ public:
     static void destroyInstance();
 
     virtual util::SharedPtr<CallHandle> postCall(const util::Function0<void>& call) = 0;
-    // Rethrows the call's exception; a cancelled call returns normally without having run.
-    virtual void postCallAndWait(const util::Function0<void>& call) = 0;
+    // Rethrows the call's exception. False when the call was refused (cancelled, or posted while
+    // calls are refused) and did not run: whatever it was to fetch is not there.
+    virtual bool postCallAndWait(const util::Function0<void>& call) = 0;
     virtual ~MainThreadCaller();
     virtual void processPendingCalls() = 0;
     virtual void cancelPendingCalls() = 0;
+    // From now on for this caller's life: pending calls are cancelled and new ones are refused at
+    // once, so no thread waits for a main thread that no longer serves them (a session's end).
+    // The main thread's own calls to postCallAndWait still run in place.
+    virtual void refuseCalls() = 0;
 
     bool isMainThread() const;
 

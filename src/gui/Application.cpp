@@ -25,7 +25,9 @@
 #include "util/SingletonRegistry.h"
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace oru::gui {
 
@@ -42,23 +44,88 @@ constexpr std::uint64_t kCpuMemoryLimit = 1073741824; // 1 GiB
 constexpr std::int32_t kGLJobBudgetMilliseconds = 20;
 constexpr std::int64_t kGLPauseMilliseconds = 2 * 1000;
 
+// Set when a session's end passed its bound with work still running: the services that work may
+// reach were kept, and the next start-up finishes their release once it has ended.
+bool s_servicesKept = false;
+
 // Work still in flight when a session ends (the requests of an editor just closed, a report being
 // written) holds tiles, image memory and the job dispatcher: it ends before any of them goes. This
 // thread keeps running the GL jobs that such work may wait for; calls it posts to this thread are
-// refused, their receivers being gone. Nothing is cut short: every pool task runs to its end.
-void settleWorkInFlight()
+// refused, their receivers being gone. Network requests were cancelled before; the rest gets the
+// bound. Answers what still runs once the bound has passed, nothing when all of it ended.
+std::vector<std::string> settleWorkInFlight(double boundSeconds)
 {
     util::SharedPtr<thread::JobDispatcher> dispatcher = thread::defaultJobDispatcher();
     const bool glThread = dispatcher->isGLThread();
-    eos::MainThreadCaller& caller = eos::MainThreadCaller::instance();
+    eos::MainThreadCaller::instance().refuseCalls();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(boundSeconds);
     for (;;) {
-        caller.cancelPendingCalls();
         if (glThread)
             dispatcher->processGLJobs(kGLJobBudgetMilliseconds);
         // GL jobs left on another thread's list can never run; the dispatcher drops them.
         if (thread::waitUntilDefaultThreadPoolQuiet(0.010) && (!glThread || !dispatcher->hasActiveJobs()))
+            return {};
+        if (std::chrono::steady_clock::now() >= deadline)
             break;
     }
+    std::vector<std::string> running;
+    int unnamed = 0;
+    for (std::string& name : thread::defaultThreadPoolBusyTaskNames()) {
+        if (name.empty())
+            ++unnamed;
+        else
+            running.push_back(std::move(name));
+    }
+    if (unnamed)
+        running.push_back(std::to_string(unnamed) + " unnamed pool task(s)");
+    if (const std::size_t jobs = glThread ? dispatcher->activeJobCount() : 0)
+        running.push_back(std::to_string(jobs) + " job(s) of the job dispatcher");
+    return running;
+}
+
+std::string joined(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+// The process-wide services, newest first, once no work can reach them any more.
+void releaseServices()
+{
+    releaseFontManager();
+    ORU_LOG(debug::LogDebug, "FontManager released");
+    imaging::TileCache::clear();
+    ORU_LOG(debug::LogDebug, "TileCache released");
+    gpu::TextureStorageCollector::collect();
+    ORU_LOG(debug::LogDebug, "Unused storage freed");
+    eos::MainThreadCaller::instance().cancelPendingCalls();
+    imaging::ImageStorageManager::releaseInstance();
+    ORU_LOG(debug::LogDebug, "ImageStorageManager released");
+    // Without a renderer (a start-up without one, or a failed platform start) there is nothing to unload.
+    if (gpu::renderer())
+        gpu::unloadRenderer();
+    ORU_LOG(debug::LogDebug, "Renderer released");
+    thread::releaseDefaultJobDispatcher();
+    ORU_LOG(debug::LogDebug, "DefaultJobDispatcher released");
+    // The check's text is kept as it reads.
+    // clang-format off
+    ORU_ASSERT(!util::SingletonRegistry::getInstance() ->existSingletons());
+    // clang-format on
+    util::SingletonRegistry::getInstance()->releaseAllSingletons();
+    eos::MainThreadCaller::destroyInstance();
+    // Pool jobs still running (a screenshot being written, a report) may hold images: they end
+    // before the image memory goes.
+    thread::releaseDefaultThreadPool();
+    imaging::releaseImageMemory();
+    imaging::unfreezeRestoreSources();
+    imaging::releaseImageFormatRegistry();
+    filesystem::FSLocker::reset();
+    i18n::release();
+    thread::releaseDefaultJobDispatcher();
+    thread::releaseDefaultThreadPool();
+    sync::ScratchPad::destroyInstance();
 }
 
 } // namespace
@@ -102,9 +169,9 @@ util::SharedPtr<eos::CallHandle> Application::callOnMainThread(const util::Funct
     return eos::MainThreadCaller::instance().postCall(call);
 }
 
-void Application::callOnMainThreadAndWait(const util::Function0<void>& call)
+bool Application::callOnMainThreadAndWait(const util::Function0<void>& call)
 {
-    eos::MainThreadCaller::instance().postCallAndWait(call);
+    return eos::MainThreadCaller::instance().postCallAndWait(call);
 }
 
 FileOpenDialog* Application::fileDialog(Window* parent, const text::FastString& title)
@@ -202,6 +269,8 @@ bool Application::automaticMessageBoxAnswer(int icon, int buttons, const text::F
 bool Application::startup(bool withRenderer)
 {
     beforeStartup();
+    if (s_servicesKept && !finishKeptRelease())
+        return false;
     sync::ScratchPad::instance();
     thread::defaultThreadPool(0, -2);
     thread::defaultJobDispatcher();
@@ -223,7 +292,7 @@ bool Application::startup(bool withRenderer)
             thread::defaultJobDispatcher()->processGLJobs(kGLJobBudgetMilliseconds);
         gpu::TextureStorageCollector::collect();
     }));
-    caller.OnCallsPending.connect([this] { wakeUp(); });
+    _callsPendingConnection = caller.OnCallsPending.connect([this] { wakeUp(); });
 
     imaging::ImageStorageManager* storageManager = imaging::ImageStorageManager::instance();
     if (!swapFolder.empty()) {
@@ -269,48 +338,47 @@ void Application::shutdown()
 {
     beforeShutdown();
     _initialized = false;
-    settleWorkInFlight();
-    ORU_LOG(debug::LogDebug, "Work in flight ended");
-    releaseFontManager();
-    ORU_LOG(debug::LogDebug, "FontManager released");
-    imaging::TileCache::clear();
-    ORU_LOG(debug::LogDebug, "TileCache released");
-    gpu::TextureStorageCollector::collect();
-    ORU_LOG(debug::LogDebug, "Unused storage freed");
-    eos::MainThreadCaller::instance().cancelPendingCalls();
-    imaging::ImageStorageManager::releaseInstance();
-    ORU_LOG(debug::LogDebug, "ImageStorageManager released");
+    const std::vector<std::string> running = settleWorkInFlight(_workInFlightBound);
+    // Nothing that may outlive this session calls back into this object; the idle slot calls into
+    // services that are gone from here on.
     _dispatcherConnection.disconnect();
-    // Without a renderer (a start-up without one, or a failed platform start) there is nothing to unload.
-    if (gpu::renderer())
-        gpu::unloadRenderer();
-    ORU_LOG(debug::LogDebug, "Renderer released");
-    thread::releaseDefaultJobDispatcher();
-    ORU_LOG(debug::LogDebug, "DefaultJobDispatcher released");
-    // The check's text is kept as it reads.
-    // clang-format off
-    ORU_ASSERT(!util::SingletonRegistry::getInstance() ->existSingletons());
-    // clang-format on
-    util::SingletonRegistry::getInstance()->releaseAllSingletons();
-    // The idle slot calls into services that are gone from here on.
     _idleGLWork = false;
     for (util::Connection& c : _idleConnections)
         c.disconnect();
     _idleConnections.clear();
-    eos::MainThreadCaller::destroyInstance();
-    // Pool jobs still running (a screenshot being written, a report) may hold images: they end
-    // before the image memory goes.
-    thread::releaseDefaultThreadPool();
-    imaging::releaseImageMemory();
-    imaging::unfreezeRestoreSources();
-    imaging::releaseImageFormatRegistry();
-    filesystem::FSLocker::reset();
-    i18n::release();
-    thread::releaseDefaultJobDispatcher();
-    thread::releaseDefaultThreadPool();
-    sync::ScratchPad::destroyInstance();
+    if (running.empty()) {
+        ORU_LOG(debug::LogDebug, "Work in flight ended");
+        // The caller goes with the services, and its wake-up slot with it.
+        _callsPendingConnection = util::Connection();
+        releaseServices();
+    } else {
+        // Freed under the work, they would fail it in ways nobody can follow (the pool cannot even
+        // be joined): they are kept until it ends, and calls to this thread stay refused.
+        ORU_LOG(debug::LogWarning, "Work in flight still running %* s after the session's end: %*; "
+                                   "the services it may reach are kept until it ends") %
+            _workInFlightBound % joined(running);
+        _callsPendingConnection.disconnect();
+        s_servicesKept = true;
+    }
     afterShutdown();
     ORU_LOG(debug::LogDebug, "Application Shutdown finished");
+}
+
+bool Application::finishKeptRelease()
+{
+    const std::vector<std::string> running = settleWorkInFlight(_workInFlightBound);
+    if (!running.empty()) {
+        ORU_LOG(debug::LogError,
+                "Work of an earlier session is still running: %*; no session starts beside it") %
+            joined(running);
+        return false;
+    }
+    ORU_LOG(debug::LogInfo, "The work an earlier session left running has ended: its services are released");
+    // The platform readies the release as at a shut-down (the renderer's context made current).
+    beforeShutdown();
+    releaseServices();
+    s_servicesKept = false;
+    return true;
 }
 
 Application* application()
@@ -353,10 +421,10 @@ void callOnMainThread(const util::Function0<void>& call)
         app->callOnMainThread(call);
 }
 
-void callOnMainThreadAndWait(const util::Function0<void>& call)
+bool callOnMainThreadAndWait(const util::Function0<void>& call)
 {
-    if (Application* app = application())
-        app->callOnMainThreadAndWait(call);
+    Application* app = application();
+    return app && app->callOnMainThreadAndWait(call);
 }
 
 void disableBuggyRendererTest()

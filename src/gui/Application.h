@@ -103,8 +103,9 @@ public:
     virtual bool processMessages();
     virtual void waitMessage();
     virtual util::SharedPtr<eos::CallHandle> callOnMainThread(const util::Function0<void>& call);
-    // Runs the call on the GUI thread and rethrows its exception here.
-    virtual void callOnMainThreadAndWait(const util::Function0<void>& call);
+    // Runs the call on the GUI thread and rethrows its exception here; false when the GUI thread
+    // refused it (the session is ending) and it did not run.
+    virtual bool callOnMainThreadAndWait(const util::Function0<void>& call);
     virtual void activateMainWindow() = 0;
     virtual bool isForeground() = 0;
     virtual void extensionHook1() {}
@@ -140,9 +141,15 @@ public:
     bool isGuiThread() const;
     std::uint32_t guiThreadId() const { return _guiThreadId; }
 
-    // Brings up the process-wide services on the GUI thread; false when no renderer came up.
+    // Brings up the process-wide services on the GUI thread; false when no renderer came up, or
+    // when work that an earlier session left running still runs.
     bool startup(bool withRenderer);
+    // Waits for the work still in flight, up to the bound, then releases the services; work that
+    // outlives the bound is named in the log and the services it may reach are kept until a later
+    // start-up finds it ended.
     void shutdown();
+    // Seconds a shut-down waits for work in flight.
+    void setWorkInFlightBound(double seconds) { _workInFlightBound = seconds; }
     bool isInitialized() const { return _initialized; }
 
     void setGLPauseEnabled(bool on) { _glPauseEnabled = on; }
@@ -163,6 +170,9 @@ public:
                                    const text::FastString& text, Window* parent, int& answer) const;
 
 protected:
+    // Finishes the release that a shut-down left to the work it outlived, once that work ended.
+    bool finishKeptRelease();
+
     time::Timestamp _glPauseDeadline;
     bool _glPauseEnabled = false;
     std::uint32_t _guiThreadId = 0;
@@ -173,6 +183,8 @@ protected:
     FileDialogHook _fileDialogHook;
     bool _automaticDialogs = false;
     util::Connection _dispatcherConnection;
+    util::Connection _callsPendingConnection;
+    double _workInFlightBound = 10.0;
     std::vector<util::Connection> _idleConnections;
     // The idle slot runs GL jobs and collects GPU storage once the start-up got that far.
     bool _idleGLWork = false;
@@ -192,7 +204,8 @@ bool isGuiThread();
 // True before an application exists or on its GUI thread.
 bool isGuiThreadOrNoApplication();
 void callOnMainThread(const util::Function0<void>& call);
-void callOnMainThreadAndWait(const util::Function0<void>& call);
+// False when there is no application or the GUI thread refused the call.
+bool callOnMainThreadAndWait(const util::Function0<void>& call);
 void disableBuggyRendererTest();
 bool isBuggyRendererTestEnabled();
 

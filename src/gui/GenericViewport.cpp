@@ -115,7 +115,7 @@ void GenericViewport::init(bool withRootWidget)
     }
     _mouseOverWidget = _rootWidget;
     _lastAnimationTick = nowMilliseconds();
-    _stopFlag = std::make_shared<bool>(false);
+    _stopFlag = std::make_shared<std::atomic<bool>>(false);
     _ownerThreadId = sync::currentThreadId();
     _active = true;
 }
@@ -126,7 +126,6 @@ GenericViewport::~GenericViewport()
     if (_watcherConnection.connected())
         _watcherConnection.disconnect();
     _watcher.reset();
-    *_stopFlag = true;
     stopTimers();
     // The trees go without calling back: while _destroying, the viewport's answers to the
     // widgets' notifications are no-ops (the widget base has no detach-from-viewport of its own).
@@ -687,7 +686,7 @@ void GenericViewport::watchResourceFolder(bool watchSubfolders)
         return;
     const text::FastString folder = hasApplication() ? application()->resourceFolder() : text::FastString("resource");
     _watcher = std::make_unique<eos::FileSystemWatcher>(std::string(folder.c_str()), watchSubfolders);
-    std::shared_ptr<bool> stop = _stopFlag;
+    std::shared_ptr<std::atomic<bool>> stop = _stopFlag;
     _watcherConnection = _watcher->OnChange.connect([this, stop](const eos::FileSystemChange&) {
         // On the watcher's thread: only post; the reload runs on the GUI thread.
         eos::MainThreadCaller::instance().postCall([this, stop]() {

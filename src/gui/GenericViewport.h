@@ -11,6 +11,7 @@
 #include "math/Rect.h"
 #include "time/Timestamp.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -247,7 +248,12 @@ protected:
     bool _editShortcuts = true;
     // Set while the destructor deletes the trees.
     bool _destroying = false;
-    std::shared_ptr<bool> _stopFlag;
+    // Set once the viewport goes; read by the timer and watcher threads and by calls they posted.
+    std::shared_ptr<std::atomic<bool>> _stopFlag;
+
+    // Invalidates every handle and ends the timer thread. The most-derived destructor calls it
+    // first: the timer thread calls virtual functions, which must not meet a half-destroyed object.
+    void stopTimers();
 
 private:
     struct TimerEntry
@@ -259,8 +265,6 @@ private:
 
     void init(bool withRootWidget);
     void createTimerState();
-    // Invalidates every handle and ends the timer thread.
-    void stopTimers();
     void destroyTimerState();
     void reloadStyle() const;
     void loadStyle() const;
@@ -269,7 +273,7 @@ private:
     // Erases the entry and invalidates its handles; the mutex must be held.
     void eraseTimerLocked(std::int64_t id);
     static void fireTimer(GenericViewport* vp, const util::Function0<void>& f, std::int64_t id,
-                          const std::shared_ptr<bool>& stop);
+                          const std::shared_ptr<std::atomic<bool>>& stop);
     template <class E> void deliverMapped(Widget* w, E& e);
     void applyStandardPointer();
 

@@ -36,6 +36,7 @@ void GenericViewport::createTimerState()
 
 void GenericViewport::stopTimers()
 {
+    _stopFlag->store(true);
     {
         sync::ScopedLock lock(_timers->mutex);
         for (TimerHandle& h : _timers->handles)
@@ -68,7 +69,7 @@ TimerHandle GenericViewport::addTimer(double seconds, const util::Function0<void
         const std::int64_t id = _timers->nextId++;
         handle = TimerHandle(new TimerConnection(id, [this, id]() { cancelTimerId(id); }));
         _timers->handles.push_back(handle);
-        std::shared_ptr<bool> stop = _stopFlag;
+        std::shared_ptr<std::atomic<bool>> stop = _stopFlag;
         util::Function0<void> posted = [this, f, id, stop]() { fireTimer(this, f, id, stop); };
         _timers->table[id] = TimerEntry{posted, due};
         if (!_timers->thread && !_manualTimers)
@@ -119,7 +120,7 @@ void GenericViewport::eraseTimerLocked(std::int64_t id)
 
 void GenericViewport::timerLoop()
 {
-    const std::shared_ptr<bool> stop = _stopFlag;
+    const std::shared_ptr<std::atomic<bool>> stop = _stopFlag;
     while (!*stop) {
         const std::int64_t now = nowMilliseconds();
         std::int64_t wait = MaxWaitMilliseconds;
@@ -142,7 +143,7 @@ void GenericViewport::timerLoop()
 }
 
 void GenericViewport::fireTimer(GenericViewport* vp, const util::Function0<void>& f, std::int64_t id,
-                                const std::shared_ptr<bool>& stop)
+                                const std::shared_ptr<std::atomic<bool>>& stop)
 {
     if (*stop)
         return;

@@ -215,6 +215,7 @@ void ClientThreadPool::workerBody(bool oob)
     try {
         while (!_stop.load(std::memory_order_acquire) && !retiredSelf) {
             TaskPtr task;
+            std::list<TaskPtr>::iterator heldAt;
             {
                 sync::ScopedLock lock(_mutex);
                 for (;;) {
@@ -237,7 +238,7 @@ void ClientThreadPool::workerBody(bool oob)
                     break;
                 }
                 ++_working;
-                ++_holding;
+                heldAt = _held.insert(_held.end(), task);
                 if (oob) {
                     ++_oobWorking;
                 }
@@ -278,8 +279,8 @@ void ClientThreadPool::workerBody(bool oob)
             keptFunction.clear();
             {
                 sync::ScopedLock lock(_mutex);
-                --_holding;
-                if (_holding == 0) {
+                _held.erase(heldAt);
+                if (_held.empty()) {
                     _doneCondition.notifyAll();
                 }
             }
@@ -490,7 +491,7 @@ bool ClientThreadPool::waitUntilQuiet(double seconds)
 {
     // Cancelled tasks stay in the queues until a worker reaches them; they count for nothing.
     auto quiet = [this] {
-        if (_holding != 0) {
+        if (!_held.empty()) {
             return false;
         }
         for (const HeapEntry& entry : _heap) {
@@ -518,6 +519,26 @@ bool ClientThreadPool::waitUntilQuiet(double seconds)
         }
         _doneCondition.timedWait(lock, static_cast<double>(timeout - passed) / 1000.0);
     }
+}
+
+std::vector<std::string> ClientThreadPool::busyTaskNames() const
+{
+    std::vector<std::string> names;
+    sync::ScopedLock lock(_mutex);
+    for (const TaskPtr& task : _held) {
+        names.push_back(task->name());
+    }
+    for (const HeapEntry& entry : _heap) {
+        if (entry.task->status() != Task::Cancelled) {
+            names.push_back(entry.task->name());
+        }
+    }
+    for (const TaskPtr& task : _oobQueue) {
+        if (task->status() != Task::Cancelled) {
+            names.push_back(task->name());
+        }
+    }
+    return names;
 }
 
 void ClientThreadPool::cancelAndWait(const TaskPtr& task)

@@ -10,6 +10,7 @@
 #include <deque>
 #include <list>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace oru::thread {
@@ -50,6 +51,9 @@ public:
     // (what they captured is released), or until the seconds have passed; answers whether the pool
     // is quiet. Delayed and deferred tasks belong to whoever started them and are not waited for.
     bool waitUntilQuiet(double seconds);
+    // The names of the tasks running (their captures not yet let go) and then of those queued, in
+    // no promised order; an unnamed task gives an empty name. For a log line, not for decisions.
+    std::vector<std::string> busyTaskNames() const;
 
     // The process-wide client pool, created by the first call with these arguments.
     static util::SharedPtr<ClientThreadPool> instance(int32_t workerCount = 0, int32_t threadPriority = -2);
@@ -98,7 +102,7 @@ private:
 
     int32_t _workerCounter = 0;
     int32_t _working = 0;
-    int32_t _holding = 0; // tasks taken by a worker whose function copy is not yet released
+    std::list<TaskPtr> _held; // tasks taken by a worker whose function copy is not yet released
     int32_t _oobWorking = 0;
     int32_t _retiring = 0; // out-of-band workers that left the list and have not yet returned
     int32_t _waiters = 0; // threads inside wait

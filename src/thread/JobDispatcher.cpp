@@ -260,8 +260,13 @@ bool JobDispatcher::isJobActive(int32_t id) const
 
 bool JobDispatcher::hasActiveJobs() const
 {
+    return activeJobCount() != 0;
+}
+
+std::size_t JobDispatcher::activeJobCount() const
+{
     sync::ScopedLock lock(_mutex);
-    return !_activeJobs.empty();
+    return _activeJobs.size();
 }
 
 void JobDispatcher::waitForJob(int32_t id)

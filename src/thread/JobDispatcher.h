@@ -53,6 +53,7 @@ public:
     bool isJobActive(int32_t id) const;
     // Whether any job, GL or pool, has not finished or been cancelled yet.
     bool hasActiveJobs() const;
+    std::size_t activeJobCount() const;
     void waitForJob(int32_t id);
     // Runs queued GL jobs on the GL thread; budgetMilliseconds 0 means no budget.
     void processGLJobs(int32_t budgetMilliseconds);

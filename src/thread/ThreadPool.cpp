@@ -93,6 +93,20 @@ bool waitUntilDefaultThreadPoolQuiet(double seconds)
     return !client || client->waitUntilQuiet(seconds);
 }
 
+std::vector<std::string> defaultThreadPoolBusyTaskNames()
+{
+    util::SharedPtr<IThreadPool> pool;
+    {
+        std::lock_guard<std::mutex> lock(s_confMutex);
+        if (!threadPoolConf() || !threadPoolConf()->owned) {
+            return {};
+        }
+        pool = threadPoolConf()->pool;
+    }
+    auto* client = dynamic_cast<ClientThreadPool*>(pool.get());
+    return client ? client->busyTaskNames() : std::vector<std::string>();
+}
+
 int32_t defaultThreadPoolThreadCount()
 {
     std::lock_guard<std::mutex> lock(s_confMutex);

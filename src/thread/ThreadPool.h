@@ -3,6 +3,8 @@
 #include "thread/IThreadPool.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace oru::thread {
 
@@ -14,6 +16,8 @@ void releaseDefaultThreadPool();
 // Waits until the default pool is quiet (see ClientThreadPool::waitUntilQuiet); true at once when
 // there is no default pool or it is not the client pool.
 bool waitUntilDefaultThreadPoolQuiet(double seconds);
+// The names of the default pool's running and queued tasks (see ClientThreadPool::busyTaskNames).
+std::vector<std::string> defaultThreadPoolBusyTaskNames();
 // Ordinary workers of the default pool (asserts when there is none).
 int32_t defaultThreadPoolThreadCount();
 

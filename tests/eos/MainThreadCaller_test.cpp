@@ -100,7 +100,7 @@ TEST_F(MainThreadCallerTest, AWorkersExceptionComesBackWithItsTextAndType)
 {
     std::string text;
     bool subclass = false;
-    bool finished = false;
+    std::atomic<bool> finished{false};
     std::thread worker([&] {
         try {
             caller.postCallAndWait([] { throw std::runtime_error("disk full"); });
@@ -116,18 +116,18 @@ TEST_F(MainThreadCallerTest, AWorkersExceptionComesBackWithItsTextAndType)
         finished = true;
     });
     MainLoop loop;
-    loop.runUntil([&] { return finished; });
+    loop.runUntil([&] { return finished.load(); });
     worker.join();
     EXPECT_EQ(text, "disk full");
     EXPECT_TRUE(subclass);
 }
 
-TEST_F(MainThreadCallerTest, CancelledWaitReturnsWithoutRunning)
+TEST_F(MainThreadCallerTest, CancelledWaitReturnsWithoutRunningAndSaysSo)
 {
-    std::atomic<bool> ran{false}, returned{false}, queued{false};
+    std::atomic<bool> ran{false}, returned{false}, queued{false}, answer{true};
     auto connection = caller.OnCallsPending.connect([&] { queued = true; });
     std::thread worker([&] {
-        caller.postCallAndWait([&] { ran = true; });
+        answer = caller.postCallAndWait([&] { ran = true; });
         returned = true;
     });
     while (!queued)
@@ -137,6 +137,29 @@ TEST_F(MainThreadCallerTest, CancelledWaitReturnsWithoutRunning)
     worker.join();
     EXPECT_TRUE(returned);
     EXPECT_FALSE(ran);
+    EXPECT_FALSE(answer) << "a refused call reported that it ran";
+}
+
+// Once calls are refused (a session's end) nothing is queued for a main thread that no longer
+// serves: a worker's wait returns at once with the refusal, and the main thread's own call still
+// runs in place.
+TEST_F(MainThreadCallerTest, RefusedCallsNeverQueueAndTheMainThreadStillRunsItsOwn)
+{
+    int pendingRan = 0;
+    caller.postCall([&] { ++pendingRan; });
+    caller.refuseCalls();
+    bool workerAnswer = true, workerRan = false;
+    std::thread worker([&] { workerAnswer = caller.postCallAndWait([&] { workerRan = true; }); });
+    worker.join();
+    EXPECT_FALSE(workerAnswer);
+    EXPECT_FALSE(workerRan);
+    auto handle = caller.postCall([&] { ++pendingRan; });
+    EXPECT_TRUE(handle->isFinished());
+    bool ownRan = false;
+    EXPECT_TRUE(caller.postCallAndWait([&] { ownRan = true; }));
+    EXPECT_TRUE(ownRan);
+    caller.processPendingCalls();
+    EXPECT_EQ(pendingRan, 0);
 }
 
 TEST_F(MainThreadCallerTest, QueueOrderOnTheMainThread)

@@ -1,6 +1,7 @@
 #include "gui/Application.h"
 
 #include "debug/Log.h"
+#include "eos/MainThreadCaller.h"
 #include "exception/Exception.h"
 #include "gpu/Renderer.h"
 #include "gui/FontManager.h"
@@ -306,6 +307,59 @@ TEST(Application, WorkInFlightEndsBeforeTheServicesGo)
         EXPECT_TRUE(ranBeforeTheEnd);
         EXPECT_EQ(asserts.texts(), std::vector<std::string>());
     }
+}
+
+// A task that outlives the session's end by far (a read from a mount that stopped answering)
+// holds the end no longer than its bound. The log names it, and what it may still reach (the
+// pool, the image memory) is kept, not freed under it: it goes on, and its calls to the GUI thread
+// are refused rather than left waiting for ever. The next start-up finds it ended and finishes
+// the release, and the session after that ends as ever.
+TEST(Application, WorkOutlivingTheBoundIsNamedAndKeepsWhatItReaches)
+{
+    LevelGuard level;
+    test::TestLogWriter logs;
+    ScopedTestApplication app;
+    app->setWorkInFlightBound(0.05);
+    ASSERT_TRUE(app->startup(false));
+    std::promise<void> started, ended;
+    std::atomic<bool> mayEnd{false}, imageMade{false}, callRan{false}, callAnswer{true};
+    util::SharedPtr<thread::IThreadPool> pool = thread::defaultThreadPool();
+    thread::TaskPtr task = pool->submit(
+        [&] {
+            auto pixels = imaging::ManagedImageData<std::uint8_t, 4>::create(64, 64);
+            started.set_value();
+            // Bounded only so that a shut-down that waits for it without a bound lets the test end.
+            for (int i = 0; i < 6000 && !mayEnd; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            imageMade = bool(imaging::ManagedImageData<std::uint8_t, 4>::create(32, 32));
+            callAnswer = eos::MainThreadCaller::instance().postCallAndWait([&callRan] { callRan = true; });
+            pixels.reset();
+            ended.set_value();
+        },
+        0, true);
+    task->setName("slow reader");
+    pool->start(task);
+    pool.reset();
+    ASSERT_EQ(started.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+
+    test::AssertionRecorder asserts;
+    app->shutdown();
+    const size_t named = logs.countContaining("still running");
+    const size_t naming = logs.countContaining("slow reader");
+    mayEnd = true;
+    ASSERT_EQ(ended.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_EQ(named, 1u);
+    EXPECT_EQ(naming, 1u);
+    EXPECT_TRUE(imageMade);
+    EXPECT_FALSE(callAnswer) << "a call to the GUI thread after the session's end said it ran";
+    EXPECT_FALSE(callRan);
+    task.reset();
+
+    ASSERT_TRUE(app->startup(false));
+    EXPECT_EQ(logs.countContaining("its services are released"), 1u);
+    app->shutdown();
+    EXPECT_EQ(logs.countContaining("still running"), 1u);
+    EXPECT_EQ(asserts.texts(), std::vector<std::string>());
 }
 
 TEST(Application, GuiThreadIsTheCreatingThread)

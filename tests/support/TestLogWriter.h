@@ -6,6 +6,7 @@
 #include "debug/Log.h"
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -28,13 +29,13 @@ public:
 
     void write(const char* sourceFile, int line, int level, const char* text) override
     {
-        std::lock_guard<std::mutex> lock(_mutex);
+        std::lock_guard<std::mutex> lock(*_mutex);
         _records.push_back(LogRecord{sourceFile ? sourceFile : "", line, level, text ? text : ""});
     }
 
     std::vector<LogRecord> records() const
     {
-        std::lock_guard<std::mutex> lock(_mutex);
+        std::lock_guard<std::mutex> lock(*_mutex);
         return _records;
     }
     size_t count() const { return records().size(); }
@@ -48,12 +49,15 @@ public:
     }
     void clear()
     {
-        std::lock_guard<std::mutex> lock(_mutex);
+        std::lock_guard<std::mutex> lock(*_mutex);
         _records.clear();
     }
 
 private:
-    mutable std::mutex _mutex;
+    // On the heap: a mutex on the stack leaves no trace of its end, so the thread checker would take
+    // a later mutex at the same address (another test's) for this one and report lock orders that
+    // never were.
+    std::unique_ptr<std::mutex> _mutex = std::make_unique<std::mutex>();
     std::vector<LogRecord> _records;
 };
 

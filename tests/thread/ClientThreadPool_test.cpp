@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -283,15 +284,17 @@ TEST(ClientThreadPool, ThePoolLetGoLastByItsOwnTaskGoesDown)
     oru::util::SharedPtr<ClientThreadPool> pool = ClientThreadPool::instance(2, 0);
     oru::util::WeakPtr<ClientThreadPool> watch(pool);
     auto held = std::make_shared<oru::util::SharedPtr<ClientThreadPool>>(pool);
-    Gate gate;
-    TaskPtr task = pool->submit([held, &gate]() {
-        gate.pass();
+    // Shared with the task: seeing the pool gone orders nothing, so the gate goes with whichever
+    // of the two lets it go last.
+    auto gate = std::make_shared<Gate>();
+    TaskPtr task = pool->submit([held, gate]() {
+        gate->pass();
         held->reset();
     });
     ClientThreadPool::releaseInstance();
     pool.reset();
     task.reset();
-    gate.open();
+    gate->open();
     EXPECT_TRUE(eventually([&] { return !watch.lock(); }));
 }
 

@@ -175,6 +175,7 @@ GenericViewportWin32::GenericViewportWin32(WindowWin32* window, Hwnd parent, boo
 
 GenericViewportWin32::~GenericViewportWin32()
 {
+    stopTimers();
     for (util::Connection& c : _connections)
         c.disconnect();
     _connections.clear();

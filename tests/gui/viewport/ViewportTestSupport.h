@@ -38,6 +38,8 @@ public:
     {
         resize(800, 600);
     }
+    // The timer thread reads this viewport's clock: it ends before the overrides go.
+    ~TestViewport() override { stopTimers(); }
 
     void showToolTip(const text::FastString& text) override
     {

@@ -11,22 +11,28 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HostCore.h"
+#include "LocalTlsServer.h"
 #include "eos/MainThreadCaller.h"
 #include "filtermodule/FilterModel.h"
 #include "filtermodule/IFilterModule.h"
 #include "filtermodule/Parameter.h"
 #include "filtermodule/ParameterModel.h"
 #include "plugin/common/core/ApplicationController.h"
+#include "plugin/common/http/HttpsClient.h"
 #include "plugin/common/stylebrowser/Preset.h"
 #include "plugin/common/stylebrowser/PresetDataController.h"
 #include "plugin/varnel/host_integration/photoshop/common/ApplicationPhotoshop.h"
@@ -240,8 +246,8 @@ TEST_F(SessionEnds, EachSessionEndedDuringItsWorkEndsCleanlyAndTheNextOneWritesT
         const Edit edit = Edit(i % kEdits);
         const bool ok = (i / kEdits) % 2 == 0;
         const int delayMs = delays(random);
-        SCOPED_TRACE(testing::Message() << "session " << i << ": " << editName(edit) << ", "
-                                        << (ok ? "OK" : "Cancel") << " after " << delayMs << " ms");
+        SCOPED_TRACE(::testing::Message() << "session " << i << ": " << editName(edit) << ", "
+                                          << (ok ? "OK" : "Cancel") << " after " << delayMs << " ms");
         makeDocument();
         varnel::PhotoshopVarnel::setDialogHook(
             [edit, delayMs, ok](varnel::ApplicationPhotoshop& app) { editThenEnd(app, edit, delayMs, ok); });
@@ -276,6 +282,90 @@ TEST_F(SessionEnds, EachSessionEndedDuringItsWorkEndsCleanlyAndTheNextOneWritesT
     EXPECT_NE(expected[Edit::Zoom], expected[Edit::Slider]);
     EXPECT_NE(expected[Edit::Zoom], expected[Edit::Preset]);
     EXPECT_NE(expected[Edit::Zoom], expected[Edit::ControlPoint]);
+}
+
+// Presses OK once the host image is in and the server holds both requests (the update check's and
+// the usage report's), read in full when it answers them at all; looks again on the next pass of
+// the loop until then.
+void okOnceHeld(varnel::ApplicationPhotoshop& app, const oru::testing::LocalTlsServer& server, bool reads,
+                Clock::time_point giveUpAt, const std::function<void()>& pressed)
+{
+    const bool held = server.accepted() >= 2 && (!reads || server.requests().size() >= 2);
+    if ((!held && Clock::now() < giveUpAt) || !app.controller()->imageAvailable.value()) {
+        eos::MainThreadCaller::instance().postCall(
+            util::Function0<void>([&app, &server, reads, giveUpAt, pressed] {
+                okOnceHeld(app, server, reads, giveUpAt, pressed);
+            }));
+        return;
+    }
+    EXPECT_TRUE(held) << "the web services never reached the server";
+    pressed();
+    app.controller()->ok();
+}
+
+// An update server and a statistics server, consented to, that hold their requests (accepting and
+// never answering, or answering a byte now and then) do not hold the session's end: the requests
+// are not the person's work and are given up at OK, and the picture is written.
+TEST_F(SessionEnds, ServersThatHoldTheirRequestsDoNotHoldTheEnd)
+{
+    using Behaviour = oru::testing::LocalTlsServer::Behaviour;
+    const std::string host = "services.test";
+    writeFile(_home + "/Ferrow/Oru Collection", "OruCollection.cfg",
+              "<configuration><group name=\"Instrumentation\">"
+              "<key name=\"ShowInstrumentationScreen\" type=\"bool\" value=\"0\"/>"
+              "<key name=\"AllowSending\" type=\"bool\" value=\"1\"/>"
+              "<key name=\"AnalyticsServer\" type=\"string\" value=\"" +
+                  host +
+                  "\"/>"
+                  "<key name=\"AnalyticsToken\" type=\"string\" value=\"0123456789abcdef0123456789abcdef\"/>"
+                  "</group><group name=\"Checkforupdate\">"
+                  "<key name=\"Server\" type=\"string\" value=\"" +
+                  host + "\"/></group></configuration>");
+    for (const Behaviour behaviour : {Behaviour::Silent, Behaviour::Trickle}) {
+        const bool trickles = behaviour == Behaviour::Trickle;
+        SCOPED_TRACE(trickles ? "a server that trickles" : "a silent server");
+        oru::testing::LocalTlsServer server(host);
+        ASSERT_TRUE(server.ok()) << "the local TLS server did not start";
+        server.setBehaviour(behaviour);
+        plugin_common::http::setHttpsRouting({server.caFile(), {server.connectTo(host)}});
+        makeDocument();
+        const std::vector<std::uint8_t> original = picture();
+
+        // Bounds only so that a session held by the server fails the test instead of hanging it:
+        // a minute after OK the server lets its clients go.
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool okPressed = false, invokeReturned = false, heldTooLong = false;
+        std::thread watchdog([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return okPressed || invokeReturned; });
+            if (changed.wait_for(lock, std::chrono::seconds(60), [&] { return invokeReturned; }))
+                return;
+            heldTooLong = true;
+            lock.unlock();
+            server.stop();
+        });
+        auto tell = [&](bool& what) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                what = true;
+            }
+            changed.notify_all();
+        };
+        const Clock::time_point giveUpAt = Clock::now() + std::chrono::seconds(60);
+        varnel::PhotoshopVarnel::setDialogHook([&](varnel::ApplicationPhotoshop& app) {
+            okOnceHeld(app, server, trickles, giveUpAt, [&] { tell(okPressed); });
+        });
+        const std::int16_t result = invoke();
+        tell(invokeReturned);
+        watchdog.join();
+        plugin_common::http::setHttpsRouting({});
+        EXPECT_TRUE(okPressed);
+        EXPECT_FALSE(heldTooLong) << "the session's end waited for the server";
+        ASSERT_EQ(result, 0);
+        core->commitOutput();
+        EXPECT_NE(picture(), original) << "OK wrote no converted picture";
+    }
 }
 
 } // namespace

@@ -100,6 +100,7 @@ BaseApplication::BaseApplication(const util::SharedPtr<PluginConstantsStore>& st
 
 BaseApplication::~BaseApplication()
 {
+    cancelWebServices();
     waitForScreenshots();
     _guiConnections.clear();
     _inputConnections.clear();

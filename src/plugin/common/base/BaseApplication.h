@@ -47,6 +47,12 @@ class FilterDebugWindow;
 
 namespace oru::plugin_common {
 
+namespace checkforupdate {
+class UpdateCheckContext;
+}
+namespace mixpanel {
+class SessionReportContext;
+}
 namespace scripting {
 class ScriptExecutor;
 }
@@ -243,6 +249,9 @@ protected:
     virtual void launchUpdateCheck();
     virtual void showUpdateScreen(const text::FastString& version, const text::FastString& address);
     virtual void startUsageReport();
+    // Gives up the web services' requests (the update check, the usage report): they are not the
+    // person's work, and the session's end waits for no server.
+    void cancelWebServices();
     virtual void startPresetLoading();
     // The upgrade steps for settings stored by older versions.
     virtual void upgradeGlobalConfiguration(Configuration& configuration);
@@ -282,6 +291,9 @@ protected:
     util::SharedPtr<eos::SystemInformation> _systemInformation;
     util::SharedPtr<BaseWindowForm> _mainWindowForm;
     util::SharedPtr<guiext::GuiBlockingPerformer> _guiBlockingPerformer;
+    // This session's web service tasks, for cancelWebServices.
+    std::shared_ptr<checkforupdate::UpdateCheckContext> _updateCheck;
+    std::shared_ptr<mixpanel::SessionReportContext> _usageReport;
 };
 
 } // namespace oru::plugin_common

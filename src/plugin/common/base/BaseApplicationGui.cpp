@@ -438,6 +438,7 @@ void BaseApplication::createMainWindowForm()
 
 void BaseApplication::onGuiShutdown()
 {
+    cancelWebServices();
     gui::setUrlFailureHandler({});
     if (_applicationController && _applicationController->helpTourManager)
         _applicationController->helpTourManager->stopAllTours();

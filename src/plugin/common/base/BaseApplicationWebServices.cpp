@@ -129,6 +129,7 @@ void BaseApplication::launchUpdateCheck()
         language = configuration->getString(FastString("General Settings"), FastString("Language"), language);
     auto context = std::make_shared<SharedFileUpdateContext>(_constantsStore->collectionVersionOrOwn().toStdString(),
                                                              language.toStdString());
+    _updateCheck = context;
     checkforupdate::startCheckForUpdate(
         context, [](bool found, const std::string& downloadURL, const std::string& newVersion) {
             if (!found || downloadURL.empty() || newVersion.empty())
@@ -154,9 +155,18 @@ void BaseApplication::startUsageReport()
     // The report itself sends nothing unless the user agreed on the usage-statistics screen.
     if (!_constantsStore)
         return;
-    mixpanel::startSessionReport(std::make_shared<SharedFileSessionContext>(
+    _usageReport = std::make_shared<SharedFileSessionContext>(
         _constantsStore->productName().toStdString(), _constantsStore->version().toStdString(),
-        _constantsStore->revision().toStdString(), hostName().toStdString()));
+        _constantsStore->revision().toStdString(), hostName().toStdString());
+    mixpanel::startSessionReport(_usageReport);
+}
+
+void BaseApplication::cancelWebServices()
+{
+    if (_updateCheck)
+        _updateCheck->cancel();
+    if (_usageReport)
+        _usageReport->cancel();
 }
 
 } // namespace oru::plugin_common

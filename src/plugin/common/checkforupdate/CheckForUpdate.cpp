@@ -72,7 +72,7 @@ std::int64_t UpdateCheckContext::now()
 bool UpdateCheckContext::post(const std::string& host, const std::string& path, const std::string& query,
                               const std::string& body, const http::HttpHeaders& headers, std::string& response)
 {
-    return http::httpsPost(host, path, query, body, headers, response);
+    return http::httpsPost(host, path, query, body, headers, response, &_cancelled);
 }
 
 std::string updateRequestBody(const std::string& serviceHost, const std::string& platform, const std::string& version,
@@ -126,12 +126,20 @@ bool TryCheckForNewUpdate(UpdateCheckContext& context, std::string& downloadURL,
     }
     const std::string body =
         updateRequestBody(server, context.platformName(), context.installedVersion(), context.languageCode());
+    if (context.cancelled()) {
+        ORU_LOG(debug::LogInfo, "Update check cancelled before its request");
+        return false;
+    }
     ORU_LOG(debug::LogDebug, "Contacting %* for check for update") % server;
 
     std::string response;
     if (!context.post(server, http::UpdateServicePath, std::string(),
                       body, {{"Content-Type", "text/xml; charset=utf-8"}}, response)) {
-        ORU_LOG(debug::LogWarning, "Invalid response while contacting check for update server %*") % server;
+        if (context.cancelled())
+            ORU_LOG(debug::LogInfo, "Update check cancelled while contacting %*") % server;
+        else
+            ORU_LOG(debug::LogWarning, "Invalid response while contacting check for update server %*") %
+                server;
         return false;
     }
     ORU_LOG(debug::LogDebug, "Got response %*") % response;
@@ -193,8 +201,12 @@ void startCheckForUpdate(const std::shared_ptr<UpdateCheckContext>& context, con
 {
     if (!context)
         return;
-    thread::defaultThreadPool()->submit(util::Function0<void>([context, callback] { CheckForUpdate(*context, callback); }),
-                                        0);
+    // Named before it is queued, for the log of a session's end that finds it still running.
+    util::SharedPtr<thread::IThreadPool> pool = thread::defaultThreadPool();
+    thread::TaskPtr task = pool->submit(
+        util::Function0<void>([context, callback] { CheckForUpdate(*context, callback); }), 0, true);
+    task->setName("update check");
+    pool->start(task);
 }
 
 } // namespace oru::plugin_common::checkforupdate

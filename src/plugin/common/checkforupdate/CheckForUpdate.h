@@ -44,8 +44,17 @@ public:
     virtual std::string platformName();
     // Milliseconds since 1970-01-01 UTC.
     virtual std::int64_t now();
+    // The request, given up once the check is cancelled.
     virtual bool post(const std::string& host, const std::string& path, const std::string& query,
                       const std::string& body, const http::HttpHeaders& headers, std::string& response);
+
+    // Any thread, at a session's end: the request in flight gives up and none is begun after. The
+    // answer is not the user's work, and nothing should wait for a server that does not answer.
+    void cancel() { _cancelled = true; }
+    bool cancelled() const { return _cancelled; }
+
+protected:
+    http::CancelFlag _cancelled{false};
 };
 
 // Submits CheckForUpdate to the default pool at priority 0 and returns at once.

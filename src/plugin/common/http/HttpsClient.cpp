@@ -13,6 +13,9 @@ namespace oru::plugin_common::http {
 namespace {
 
 constexpr const char* UserAgent = "Oru Collection";
+// Name resolution, connecting and the TLS handshake together; then the whole exchange, so that a
+// server that answers a byte now and then cannot hold a pool thread for ever.
+constexpr long ConnectTimeoutMs = 30000;
 constexpr long TimeoutMs = 110000;
 
 std::atomic<unsigned> s_exchanges{0};
@@ -85,6 +88,13 @@ std::string buildUrl(const std::string& host, int port, const std::string& path,
     return result;
 }
 
+// Called by the transfer about once a second even while nothing arrives: a non-zero answer ends it.
+int checkCancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto* cancel = static_cast<const CancelFlag*>(user);
+    return cancel && cancel->load() ? 1 : 0;
+}
+
 bool isSendFailure(CURLcode code)
 {
     switch (code) {
@@ -128,8 +138,12 @@ unsigned exchangesStarted()
 
 bool sendHttpsRequest(const std::string& host, int port, const std::string& path, const std::string& query,
                       const HttpHeaders& headers, const std::string& verb, const std::string& body,
-                      std::uint32_t& status, std::string& response)
+                      std::uint32_t& status, std::string& response, const CancelFlag* cancel)
 {
+    if (cancel && cancel->load()) {
+        ORU_LOG(debug::LogInfo, "http-win: request to %* cancelled before it began") % host;
+        return false;
+    }
     ++s_exchanges;
     globalInit();
     std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
@@ -139,11 +153,9 @@ bool sendHttpsRequest(const std::string& host, int port, const std::string& path
     }
     CURL* c = curl.get();
 
-    // Connecting has its own limit; sending and receiving fail once nothing moved for as long.
     CURLcode code = CURLE_OK;
-    for (CURLcode step : {curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, TimeoutMs),
-                          curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L),
-                          curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, TimeoutMs / 1000)})
+    for (CURLcode step : {curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs),
+                          curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, TimeoutMs)})
         if (step != CURLE_OK)
             code = step;
     if (code != CURLE_OK) {
@@ -204,11 +216,20 @@ bool sendHttpsRequest(const std::string& host, int port, const std::string& path
         code = curl_easy_setopt(c, CURLOPT_WRITEDATA, &received);
     if (code == CURLE_OK)
         code = curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
+    if (code == CURLE_OK && cancel) {
+        code = curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &checkCancel);
+        if (code == CURLE_OK)
+            code = curl_easy_setopt(c, CURLOPT_XFERINFODATA, cancel);
+        if (code == CURLE_OK)
+            code = curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    }
     if (code == CURLE_OK)
         code = curl_easy_perform(c);
 
     if (code != CURLE_OK) {
-        if (received.tooLong)
+        if (code == CURLE_ABORTED_BY_CALLBACK)
+            ORU_LOG(debug::LogInfo, "http-win: request to %* cancelled") % host;
+        else if (received.tooLong)
             ORU_LOG(debug::LogWarning, "http-win: could not read data %*") % static_cast<int>(code);
         else if (isSendFailure(code))
             ORU_LOG(debug::LogWarning, "http-win: cannot call WinHttpSendRequest %*") % static_cast<int>(code);
@@ -228,19 +249,21 @@ bool sendHttpsRequest(const std::string& host, int port, const std::string& path
     return true;
 }
 
-bool httpsPost(const std::string& host, const std::string& path, const std::string& query, const std::string& body,
-               const HttpHeaders& headers, std::string& response)
+bool httpsPost(const std::string& host, const std::string& path, const std::string& query,
+               const std::string& body, const HttpHeaders& headers, std::string& response,
+               const CancelFlag* cancel)
 {
     std::uint32_t status = 0;
-    return sendHttpsRequest(host, 443, path, query, headers, "POST", body, status, response) && status >= 200 &&
-           status <= 299;
+    return sendHttpsRequest(host, 443, path, query, headers, "POST", body, status, response, cancel) &&
+           status >= 200 && status <= 299;
 }
 
-bool httpsGet(const std::string& host, const std::string& path, const std::string& query, const HttpHeaders& headers)
+bool httpsGet(const std::string& host, const std::string& path, const std::string& query,
+              const HttpHeaders& headers, const CancelFlag* cancel)
 {
     std::uint32_t status = 0;
     std::string dropped;
-    return sendHttpsRequest(host, 443, path, query, headers, "GET", std::string(), status, dropped) &&
+    return sendHttpsRequest(host, 443, path, query, headers, "GET", std::string(), status, dropped, cancel) &&
            status >= 200 && status <= 299;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // One blocking HTTPS request per call, on port 443 only, with certificate and host-name checks on,
 // no redirects followed and no state kept between calls. Callers run it on pool threads: it may
-// block for the whole time-out. No exception leaves for a network or HTTP failure; the calls
-// answer false and log why.
+// block up to its time-out, which bounds the whole exchange (a server that trickles its answer
+// holds it no longer), or until the caller's cancel flag is set. No exception leaves for a network
+// or HTTP failure; the calls answer false and log why.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -17,12 +19,18 @@ using HttpHeaders = std::map<std::string, std::string>;
 // The whole body is kept up to this size; a longer reply fails rather than growing without bound.
 constexpr std::size_t MaxResponseBytes = 4 * 1024 * 1024;
 
+// Set by whoever no longer wants the answer (a session that ends): a request in flight gives up
+// within about a second, and one asked for once it is set is not begun; both answer false.
+using CancelFlag = std::atomic<bool>;
+
 // True for a 2xx status; the body arrives in response also for other statuses, and response keeps
 // what it held when the exchange itself fails.
-bool httpsPost(const std::string& host, const std::string& path, const std::string& query, const std::string& body,
-               const HttpHeaders& headers, std::string& response);
+bool httpsPost(const std::string& host, const std::string& path, const std::string& query,
+               const std::string& body, const HttpHeaders& headers, std::string& response,
+               const CancelFlag* cancel = nullptr);
 // The body sent is empty; the one received is read and dropped.
-bool httpsGet(const std::string& host, const std::string& path, const std::string& query, const HttpHeaders& headers);
+bool httpsGet(const std::string& host, const std::string& path, const std::string& query,
+              const HttpHeaders& headers, const CancelFlag* cancel = nullptr);
 // An absolute https:// URL (any other scheme is refused before anything is sent); a port in it is
 // ignored.
 bool httpsPostUrl(const std::string& url, const std::string& body, const HttpHeaders& headers, std::string& response);
@@ -33,7 +41,7 @@ unsigned exchangesStarted();
 // The shared worker: true when the exchange went through, whatever the status.
 bool sendHttpsRequest(const std::string& host, int port, const std::string& path, const std::string& query,
                       const HttpHeaders& headers, const std::string& verb, const std::string& body,
-                      std::uint32_t& status, std::string& response);
+                      std::uint32_t& status, std::string& response, const CancelFlag* cancel = nullptr);
 // "Name: value\n" per header in map order.
 std::string formatRequestHeaders(const HttpHeaders& headers);
 // The path followed by "?" and the query unless the query is empty.

@@ -40,7 +40,7 @@ bool SessionReportContext::is64BitBuild()
 bool SessionReportContext::get(const std::string& host, const std::string& path, const std::string& query,
                                const http::HttpHeaders& headers)
 {
-    return http::httpsGet(host, path, query, headers);
+    return http::httpsGet(host, path, query, headers, &_cancelled);
 }
 
 std::string sessionEventJson(SessionReportContext& context, const std::string& token, const std::string& userId)
@@ -83,6 +83,10 @@ void sendSessionReport(SessionReportContext& context)
         ORU_LOG(debug::LogWarning, "Ignoring usage-statistics server '%*', which is not a host name") % host;
         return;
     }
+    if (context.cancelled()) {
+        ORU_LOG(debug::LogInfo, "Usage report cancelled before its request");
+        return;
+    }
     const std::string userId = context.userId();
     const std::string json = sessionEventJson(context, token, userId);
     // The project token and the user's identifier stay out of the log.
@@ -94,7 +98,12 @@ void startSessionReport(const std::shared_ptr<SessionReportContext>& context)
 {
     if (!context)
         return;
-    thread::defaultThreadPool()->submit(util::Function0<void>([context] { sendSessionReport(*context); }), 0);
+    // Named before it is queued, for the log of a session's end that finds it still running.
+    util::SharedPtr<thread::IThreadPool> pool = thread::defaultThreadPool();
+    thread::TaskPtr task =
+        pool->submit(util::Function0<void>([context] { sendSessionReport(*context); }), 0, true);
+    task->setName("usage report");
+    pool->start(task);
 }
 
 } // namespace oru::plugin_common::mixpanel

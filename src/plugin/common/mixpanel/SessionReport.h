@@ -34,8 +34,16 @@ public:
     virtual std::string platformName();
     virtual std::string osVersionName();
     virtual bool is64BitBuild();
+    // The request, given up once the report is cancelled.
     virtual bool get(const std::string& host, const std::string& path, const std::string& query,
                      const http::HttpHeaders& headers);
+
+    // Any thread, at a session's end: the request in flight gives up and none is begun after.
+    void cancel() { _cancelled = true; }
+    bool cancelled() const { return _cancelled; }
+
+protected:
+    http::CancelFlag _cancelled{false};
 };
 
 // Submits sendSessionReport to the default pool at priority 0 and returns at once.

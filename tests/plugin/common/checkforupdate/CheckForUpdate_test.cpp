@@ -131,6 +131,19 @@ TEST(UpdateCheck, DisabledSendsNothingAndReportsFalse)
     EXPECT_TRUE(context.stored.empty());
 }
 
+// A check that a session's end cancelled before its task ran sends nothing and moves no date.
+TEST(UpdateCheck, CancelledBeforeItsRequestSendsNothing)
+{
+    FakeContext context;
+    context.cancel();
+    std::vector<bool> results;
+    CheckForUpdate(context,
+                   [&](bool found, const std::string&, const std::string&) { results.push_back(found); });
+    EXPECT_EQ(results, std::vector<bool>{false});
+    EXPECT_TRUE(context.bodies.empty());
+    EXPECT_TRUE(context.stored.empty());
+}
+
 TEST(UpdateCheck, ReplyIsSearchedAnywhereAndStoredAfterSuccess)
 {
     FakeContext context;

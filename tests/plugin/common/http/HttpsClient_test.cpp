@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 namespace oru::plugin_common::http {
 namespace {
 
@@ -135,6 +139,49 @@ TEST_F(HttpsClientTest, HostThatIsNotAHostNameIsNotContacted)
     EXPECT_FALSE(httpsPost("evil.test/x?y=", "/x", "", "", {}, response));
     EXPECT_FALSE(httpsPost("user@" + Host, "/x", "", "", {}, response));
     EXPECT_TRUE(server.requests().empty());
+}
+
+// A server that holds its client (accepting and saying nothing, or answering a byte now and then)
+// holds a request only until its caller gives it up: the request then fails at once, whatever
+// phase it was in. One asked for after that is not begun.
+TEST_F(HttpsClientTest, ARequestHeldByItsServerEndsOnceCancelled)
+{
+    using Behaviour = oru::testing::LocalTlsServer::Behaviour;
+    for (const Behaviour behaviour : {Behaviour::Silent, Behaviour::Trickle}) {
+        SCOPED_TRACE(behaviour == Behaviour::Silent ? "silent" : "trickling");
+        server.setBehaviour(behaviour);
+        const int acceptedBefore = server.accepted();
+        const std::size_t requestsBefore = server.requests().size();
+        CancelFlag cancel{false};
+        std::promise<bool> answer;
+        std::thread client([&] { answer.set_value(httpsGet(Host, "/track/", "data=x", {}, &cancel)); });
+        // The request is held: accepted, and for the trickling server read, before it is given up.
+        auto held = [&] {
+            return server.accepted() > acceptedBefore &&
+                   (behaviour == Behaviour::Silent || server.requests().size() > requestsBefore);
+        };
+        for (int i = 0; i < 6000 && !held(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(held());
+        cancel = true;
+        std::future<bool> ended = answer.get_future();
+        // Bounded only so that a request that ignores its flag fails the test instead of hanging it.
+        const bool endedInTime = ended.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        if (!endedInTime)
+            server.stop();
+        client.join();
+        EXPECT_TRUE(endedInTime) << "the cancelled request went on";
+        EXPECT_FALSE(ended.get());
+    }
+
+    const unsigned exchanges = exchangesStarted();
+    const int accepted = server.accepted();
+    const CancelFlag cancelled{true};
+    std::string response = "kept";
+    EXPECT_FALSE(httpsPost(Host, "/x", "", "b", {}, response, &cancelled));
+    EXPECT_EQ(response, "kept");
+    EXPECT_EQ(exchangesStarted(), exchanges);
+    EXPECT_EQ(server.accepted(), accepted);
 }
 
 TEST(ServiceEndpoints, MaskingAndHostNames)

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -89,11 +90,16 @@ LocalTlsServer::LocalTlsServer(const std::string& hostName)
     _thread = std::thread([this] { serve(); });
 }
 
-LocalTlsServer::~LocalTlsServer()
+void LocalTlsServer::stop()
 {
     _stop = true;
     if (_thread.joinable())
         _thread.join();
+}
+
+LocalTlsServer::~LocalTlsServer()
+{
+    stop();
     if (_listenFd >= 0)
         close(_listenFd);
     SSL_CTX_free(static_cast<SSL_CTX*>(_context));
@@ -128,11 +134,56 @@ void LocalTlsServer::serve()
         if (poll(&p, 1, 50) <= 0)
             continue;
         const int fd = accept4(_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd >= 0) {
-            handle(fd);
+        if (fd < 0)
+            continue;
+        ++_accepted;
+        _connections.emplace_back([this, fd] {
+            if (_behaviour == Behaviour::Silent)
+                holdSilently(fd);
+            else
+                handle(fd);
             close(fd);
+        });
+    }
+    for (std::thread& connection : _connections)
+        connection.join();
+    _connections.clear();
+}
+
+void LocalTlsServer::holdSilently(int fd)
+{
+    // What the client sends is read and dropped, so the wait sleeps instead of spinning.
+    char buffer[4096];
+    while (!_stop) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 50) > 0 && recv(fd, buffer, sizeof buffer, 0) <= 0)
+            return;
+    }
+}
+
+bool LocalTlsServer::readRequest(void* handle)
+{
+    SSL* ssl = static_cast<SSL*>(handle);
+    std::string request;
+    char buffer[4096];
+    size_t wanted = std::string::npos;
+    while (wanted == std::string::npos || request.size() < wanted) {
+        const int n = SSL_read(ssl, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        request.append(buffer, static_cast<size_t>(n));
+        const size_t end = request.find("\r\n\r\n");
+        if (end != std::string::npos && wanted == std::string::npos) {
+            size_t body = 0;
+            const size_t at = request.find("Content-Length: ");
+            if (at != std::string::npos && at < end)
+                body = std::strtoul(request.c_str() + at + 16, nullptr, 10);
+            wanted = end + 4 + body;
         }
     }
+    std::lock_guard<std::mutex> lock(_mutex);
+    _requests.push_back(request);
+    return wanted != std::string::npos && request.size() >= wanted;
 }
 
 void LocalTlsServer::handle(int fd)
@@ -140,33 +191,27 @@ void LocalTlsServer::handle(int fd)
     SSL* ssl = SSL_new(static_cast<SSL_CTX*>(_context));
     SSL_set_fd(ssl, fd);
     if (SSL_accept(ssl) == 1) {
-        std::string request;
-        char buffer[4096];
-        size_t wanted = std::string::npos;
-        while (wanted == std::string::npos || request.size() < wanted) {
-            const int n = SSL_read(ssl, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            request.append(buffer, static_cast<size_t>(n));
-            const size_t end = request.find("\r\n\r\n");
-            if (end != std::string::npos && wanted == std::string::npos) {
-                size_t body = 0;
-                const size_t at = request.find("Content-Length: ");
-                if (at != std::string::npos && at < end)
-                    body = std::strtoul(request.c_str() + at + 16, nullptr, 10);
-                wanted = end + 4 + body;
+        const bool complete = readRequest(ssl);
+        if (_behaviour == Behaviour::Trickle) {
+            const std::string start = "HTTP/1.1 200 Test\r\n";
+            const std::string header = "X-Slow: 1\r\n";
+            bool open = complete && SSL_write(ssl, start.data(), static_cast<int>(start.size())) > 0;
+            for (size_t i = 0; open && !_stop; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                open = SSL_write(ssl, header.data() + i % header.size(), 1) > 0;
             }
+        } else {
+            std::string reply;
+            {
+                std::lock_guard<std::mutex> lock(_mutex);
+                reply = _reply;
+            }
+            // Several writes, so a large body reaches the client in several records.
+            for (size_t at = 0; at < reply.size(); at += 8192)
+                SSL_write(ssl, reply.data() + at,
+                          static_cast<int>(std::min<size_t>(8192, reply.size() - at)));
+            SSL_shutdown(ssl);
         }
-        std::string reply;
-        {
-            std::lock_guard<std::mutex> lock(_mutex);
-            _requests.push_back(request);
-            reply = _reply;
-        }
-        // Several writes, so a large body reaches the client in several records.
-        for (size_t at = 0; at < reply.size(); at += 8192)
-            SSL_write(ssl, reply.data() + at, static_cast<int>(std::min<size_t>(8192, reply.size() - at)));
-        SSL_shutdown(ssl);
     }
     SSL_free(ssl);
 }

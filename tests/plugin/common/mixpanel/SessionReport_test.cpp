@@ -104,6 +104,15 @@ TEST(SessionReport, WithoutConsentNothingIsSentAndTheLogSaysSo)
     EXPECT_TRUE(context.queries.empty());
 }
 
+// A report that a session's end cancelled before its task ran sends nothing.
+TEST(SessionReport, CancelledBeforeItsRequestSendsNothing)
+{
+    FakeContext context;
+    context.cancel();
+    sendSessionReport(context);
+    EXPECT_TRUE(context.queries.empty());
+}
+
 // With the defaults (no host, no token) even a yes sends nothing; a host that is not a plain host
 // name is refused too.
 TEST(SessionReport, WithoutAServiceNothingIsSentEvenAfterAYes)

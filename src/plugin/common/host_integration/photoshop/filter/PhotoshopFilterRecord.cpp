@@ -204,13 +204,13 @@ PhotoshopFilterRecord::~PhotoshopFilterRecord()
     }
 }
 
-void PhotoshopFilterRecord::onHostThread(const std::function<void()>& fn)
+bool PhotoshopFilterRecord::onHostThread(const std::function<void()>& fn)
 {
     eos::MainThreadCaller& caller = eos::MainThreadCaller::instance();
-    if (caller.isMainThread())
-        fn();
-    else
-        caller.postCallAndWait([&fn] { fn(); });
+    if (!caller.isMainThread())
+        return caller.postCallAndWait([&fn] { fn(); });
+    fn();
+    return true;
 }
 
 host::BasicSuite* PhotoshopFilterRecord::basicSuite() const
@@ -398,7 +398,9 @@ int PhotoshopFilterRecord::advanceState()
     if (!_record->advanceState)
         return host::kBadParameter;
     int result = 0;
-    onHostThread([&] { result = _record->advanceState(); });
+    // The session's end stopped the work that asked: its buffers were never handed out.
+    if (!onHostThread([&] { result = _record->advanceState(); }))
+        return host::kUserCancelled;
     return result;
 }
 

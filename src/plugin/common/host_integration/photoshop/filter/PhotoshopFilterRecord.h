@@ -102,7 +102,8 @@ public:
     void setMaskRate(double rate);
     std::int16_t setWantLayout(std::int16_t layout);
 
-    // 0 on success; a host that has no procedure answers -50.
+    // 0 on success; a host that has no procedure answers -50; a call that the host thread
+    // refused because the session is ending answers -128, and the buffers are not there.
     int advanceState();
     void setProgress(std::int32_t done, std::int32_t total);
     void setProgressText(const text::FastString& text);
@@ -141,8 +142,9 @@ public:
     // the host refuses it or maxSize is empty.
     util::SharedPtr<imaging::ImageData<std::uint8_t, 3>> readReducedImage(const math::Vec2i& maxSize);
 
-    // Runs fn on the host thread and waits for it.
-    static void onHostThread(const std::function<void()>& fn);
+    // Runs fn on the host thread and waits for it; false when the host thread refused the call
+    // (its session is ending) and fn did not run.
+    static bool onHostThread(const std::function<void()>& fn);
 
 private:
     // 0: 16-bit fields, 1: 32-bit fields, as the coordinate-mode rule decides for in/out/mask.

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
-#include "plugin/common/host_integration/HostFixture.h"
+#include "eos/MainThreadCaller.h"
 #include "icc/ColorProfile.h"
 #include "imaging/ImageData.h"
 #include "imgio/Metadata.h"
+#include "plugin/common/host_integration/HostFixture.h"
 #include "util/AssertionRecorder.h"
 
 namespace oru::test {
@@ -115,6 +118,38 @@ TEST(PhotoshopFilterRecord, AdvanceStateFromAWorkerRunsOnTheHostThread)
     ASSERT_EQ(f.core->advanceThreads().size(), 2u);
     for (std::thread::id id : f.core->advanceThreads())
         EXPECT_EQ(id, std::this_thread::get_id());
+}
+
+// A session that ends refuses the calls its workers still hand to the host thread: a refused
+// advance is a failure, not a success that leaves the worker reading buffers never handed out.
+// Refused while it waited in the queue, or asked once the host thread refuses every call.
+TEST(PhotoshopFilterRecord, AdvanceStateRefusedByTheHostThreadFails)
+{
+    for (const bool refuseFirst : {false, true}) {
+        SCOPED_TRACE(refuseFirst ? "refused when asked" : "cancelled while queued");
+        HostFixture f(64, 64, 1);
+        f.record->setInRect(Recti(Vec2i(0, 0), Vec2i(8, 8)));
+        f.record->setInPlanes(0, 2);
+        eos::MainThreadCaller& caller = eos::MainThreadCaller::instance();
+        std::atomic<bool> queued{false};
+        util::Connection pending = caller.OnCallsPending.connect([&queued] { queued = true; });
+        if (refuseFirst)
+            caller.refuseCalls();
+        std::atomic<int> result{1};
+        std::thread worker([&] { result = f.record->advanceState(); });
+        if (!refuseFirst) {
+            // Bounded only so that a call that never arrives fails the test instead of hanging it.
+            for (int i = 0; i < 600000 && !queued; ++i)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            EXPECT_TRUE(queued);
+            caller.cancelPendingCalls();
+        }
+        worker.join();
+        pending.disconnect();
+        eos::MainThreadCaller::destroyInstance();
+        EXPECT_EQ(result, host::kUserCancelled);
+        EXPECT_TRUE(f.core->advanceThreads().empty()) << "the host ran the refused call";
+    }
 }
 
 TEST(PhotoshopFilterRecord, MetadataNeedsExifAndCarriesTheDocumentFacts)
