@@ -97,6 +97,10 @@ pid_t probe(const char* probe, const std::string& id, const std::string& setting
         ::dup2(::fcntl(toChild[0], F_DUPFD_CLOEXEC, 100), 4);
         if (!nobody || (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0)) {
             ::unsetenv("XDG_RUNTIME_DIR");
+            // Without this run's shard settings: the child would skip the one test it is started for.
+            ::unsetenv("GTEST_SHARD_INDEX");
+            ::unsetenv("GTEST_TOTAL_SHARDS");
+            ::unsetenv("GTEST_SHARD_STATUS_FILE");
             ::setenv("ORU_TEST_PROBE", probe, 1);
             ::setenv("ORU_TEST_PROBE_ID", id.c_str(), 1);
             ::setenv("ORU_TEST_PROBE_SETTINGS", settings.c_str(), 1);

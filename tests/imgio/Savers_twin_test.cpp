@@ -33,6 +33,7 @@
 #include "imgio/PngSaver.h"
 #include "imgio/TiffLoader.h"
 #include "imgio/TiffSaver.h"
+#include "support/FileSizeLimit.h"
 
 namespace savers_twin_test {
 
@@ -55,25 +56,6 @@ imaging::Image::Ptr noise(int w, int h)
     return imaging::Image::fromImageData(data);
 }
 
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &_saved);
-        _handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = _saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &_saved);
-        std::signal(SIGXFSZ, _handler);
-    }
-
-private:
-    rlimit _saved{};
     void (*_handler)(int) = SIG_DFL;
 };
 
@@ -153,7 +135,7 @@ TEST_F(SaversTwin, FullDiskAtAnyStepFailsTheSaveAndKeepsTheOldFile)
             test::writeFile(path, {'o', 'l', 'd'});
             std::string error;
             {
-                FileSizeLimit limit(step.limit);
+                oru::test::FileSizeLimit limit(step.limit);
                 try {
                     save(kind, image, step.metadata, path);
                 } catch (const ImageIOException& e) {

@@ -9,6 +9,7 @@
 #include "plugin/common/modules/FilterModuleUndoAdapter.h"
 #include "plugin/common/modules/PluginFilterModule.h"
 #include "plugin/common/stylebrowser/PresetFixture.h"
+#include "support/FileSizeLimit.h"
 #include "undo/CommandManager.h"
 
 #include <gtest/gtest.h>
@@ -261,8 +262,11 @@ TEST_F(ControllerTest, AnImportThatCannotBeWrittenIsReportedNotListed)
     load();
     const std::string source = data.root + "/outside/Sepia.op";
     test::writePresetFile(source, "Sepia");
-    fs::create_directories(importedFolder() + "/Sepia.op.tmp");
-    EXPECT_FALSE(controller->importPresetFile(FastString("Sepia.op"), FastString(source)));
+    {
+        // A full disk: the copy cannot be written.
+        oru::test::FileSizeLimit full(0);
+        EXPECT_FALSE(controller->importPresetFile(FastString("Sepia.op"), FastString(source)));
+    }
     EXPECT_EQ(app->errors.size(), 1u);
     EXPECT_FALSE(controller->findPreset(FastString("Sepia")));
 }
@@ -285,8 +289,10 @@ TEST_F(ControllerTest, UpdateKeepsPathNameAndFavouriteAndLosesNothingOnFailure)
     EXPECT_NE(test::readFile(path).find("extra"), std::string::npos);
 
     const std::string before = test::readFile(path);
-    fs::create_directories(path + ".tmp");
-    EXPECT_FALSE(controller->updatePreset(updated, state()));
+    {
+        oru::test::FileSizeLimit full(0);
+        EXPECT_FALSE(controller->updatePreset(updated, state()));
+    }
     EXPECT_EQ(test::readFile(path), before);
     EXPECT_EQ(controller->presets(), (PresetList{updated}));
     EXPECT_TRUE(updated->isFavorite());
@@ -335,8 +341,10 @@ TEST_F(ControllerTest, RenameMakesTheNameUniqueAndAFailedSaveKeepsTheOldName)
     EXPECT_EQ(str(b->name()), "A_1");
     EXPECT_NE(test::readFile(str(b->path())).find("A_1"), std::string::npos);
 
-    fs::create_directories(str(a->path()) + ".tmp");
-    EXPECT_FALSE(controller->renamePreset(a, FastString("Z")));
+    {
+        oru::test::FileSizeLimit full(0);
+        EXPECT_FALSE(controller->renamePreset(a, FastString("Z")));
+    }
     EXPECT_EQ(str(a->name()), "A");
     EXPECT_EQ(str(a->configurationRef()->getString(FastString("general"), FastString("name"), FastString())), "A");
 }

@@ -1,6 +1,7 @@
 #include "plugin/common/stylebrowser/PresetTag.h"
 
 #include "plugin/common/stylebrowser/PresetFixture.h"
+#include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -190,8 +191,10 @@ TEST_F(PresetTagTest, AnEmptyTagWritesOnlyTheRootAndAFailedWriteKeepsTheOldFile)
     auto a = make("A", "a.op");
     auto tag = createPresetTag(FastString("Favorites"), {a});
     ASSERT_EQ(tag->count(), 1u);
-    // The temporary twin cannot be made: the write fails and the file stays as it was.
-    std::filesystem::create_directories(favoritesFile() + ".tmp");
-    tag.reset();
+    // A full disk: the write fails and the file stays as it was.
+    {
+        oru::test::FileSizeLimit full(0);
+        tag.reset();
+    }
     EXPECT_EQ(test::readFile(favoritesFile()), before);
 }
