@@ -56,9 +56,6 @@ imaging::Image::Ptr noise(int w, int h)
     return imaging::Image::fromImageData(data);
 }
 
-    void (*_handler)(int) = SIG_DFL;
-};
-
 std::string readText(const std::string& path)
 {
     std::ifstream f(path, std::ios::binary);
