@@ -819,6 +819,9 @@ std::optional<int> Product::runHostPressing(KeySym sym, const fs::path& out, boo
     const pid_t pid = spawn({ORU_HOST, "--interactive", photo, out.string()}, work / "host.out", work / "host.err");
     if (pid <= 0)
         return std::nullopt;
+    // The window belongs to another process and may go between any two requests (after OK it is
+    // unmapped, then destroyed): an error on it is expected and must not end this test.
+    const XErrorHandler oldHandler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     std::optional<int> status;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     sawWindow = false;
@@ -836,6 +839,8 @@ std::optional<int> Product::runHostPressing(KeySym sym, const fs::path& out, boo
         }
         status = waitForExit(pid, 2.0);
     }
+    XSync(_display, False);
+    XSetErrorHandler(oldHandler);
     if (!status) {
         ::kill(pid, SIGKILL);
         waitForExit(pid, 30);
