@@ -136,9 +136,9 @@ public:
     void setProperties(const PropertyMap& map) { _properties.setProperties(map); }
     void value(const std::string& name, std::string& out) const { _properties.getValue(name, out); }
     uint64_t propertyBytesStored() const { return _properties.bytesStored(); }
-    // What the reads so far, or the last write, cut to the metadata's bounds: one phrase for a
-    // warning, empty when nothing.
-    std::string leftOut() const { return describeCuts(_properties.cuts()); }
+    // What the reads so far, or the last write, cut to the metadata's bounds, and an XMP packet
+    // left out as a whole: one phrase for a warning, empty when nothing.
+    std::string leftOut() const;
     void valueOfTag(uint32_t tag, std::string& out);
     std::vector<uint8_t> iccProfile() const;
     uint64_t iccProfileSize() const;
@@ -207,6 +207,7 @@ private:
     std::unique_ptr<FileMapping> _file;
     std::unique_ptr<MappedView> _view;
     MetaData _properties;
+    std::string _xmpLeftOut; // why a packet was left out as a whole
     TagTable _tagTable;
     TagTable _datasetTable;
     MetadataFileType _fileType = FileUnknown;

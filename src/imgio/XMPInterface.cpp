@@ -4,7 +4,7 @@
 #include <string>
 
 #include "imgio/TagTables.h"
-#include "imgio/XmpRepair.h"
+#include "imgio/XmpPacketCheck.h"
 
 #include <exempi/xmp.h>
 
@@ -150,14 +150,21 @@ XMPInterface::~XMPInterface()
 
 int XMPInterface::parse(const std::string& text)
 {
-    _packet = text;
-    // What would take the toolkit's parse or walk past its bounds never reaches it.
-    const std::string beyond = xmpPacketBeyondBounds(_packet);
-    if (!beyond.empty())
+    // The toolkit is handed only the packet as the check read it and wrote it back out, never the
+    // bytes themselves: what the check measured is then what the toolkit parses.
+    CheckedXmpPacket checked = checkXmpPacket(text);
+    _beyond = checked.beyond;
+    if (!checked.beyond.empty())
     {
-        _complaint = "the packet is not read: " + beyond;
+        _complaint = "the packet is not read: " + checked.beyond;
         return 8;
     }
+    if (!checked.unreadable.empty())
+    {
+        _complaint = "the packet is no well-formed XML: " + checked.unreadable;
+        return 8;
+    }
+    _packet = std::move(checked.text);
     {
         ToolkitComplaints complaints;
         const bool parsed = xmp_parse(_meta, _packet.data(), _packet.size());

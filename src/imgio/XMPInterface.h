@@ -44,10 +44,14 @@ public:
     std::string serialize() const;
     // What the toolkit complained of during the last parse (kept off standard error), one line.
     const std::string& complaint() const { return _complaint; }
+    // Why the last packet was not handed to the toolkit at all: it would cost the toolkit far more
+    // than its size. Empty when it was handed over.
+    const std::string& beyondBounds() const { return _beyond; }
 
 private:
-    std::string _packet;
+    std::string _packet; // as the toolkit was handed it
     std::string _complaint;
+    std::string _beyond;
     PropertyCuts _cuts;
     _Xmp* _meta;
 };

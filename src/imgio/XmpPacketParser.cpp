@@ -42,11 +42,19 @@ std::unique_ptr<XMPInterface> repairedPacket(const std::string& text, const std:
         return nullptr;
     }
     // Once per packet, with the toolkit's own words, which are kept off standard error.
-    ORU_LOG(3, "XMP packet repaired (the XMP toolkit refused it: %*); left out: %*") % complaint % dropped;
+    ORU_LOG(3, "XMP packet repaired (it could not be read as it stands: %*); left out: %*") % complaint % dropped;
     return xmp;
 }
 
 } // namespace
+
+std::string MetaDataParser::leftOut() const
+{
+    std::string text = describeCuts(_properties.cuts());
+    if (!_xmpLeftOut.empty())
+        text += (text.empty() ? "" : "; ") + std::string("the XMP packet, as ") + _xmpLeftOut;
+    return text;
+}
 
 int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position, uint64_t length)
 {
@@ -79,19 +87,19 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
     for (const std::string& uri : fixedNamespaces)
         ORU_LOG(3, "XMP packet: the misspelt namespace '%*' was read as the one it stands for") % uri;
 
-    // A packet the toolkit could not read without exhausting the stack, the memory or the time is
-    // left out as a whole, as if the file had none; nothing of it is repaired.
-    const std::string beyond = xmpPacketBeyondBounds(text);
-    if (!beyond.empty())
-    {
-        ORU_LOG(3, "XMP packet left out: %*") % beyond;
-        return 0;
-    }
     XMPInterface parsed;
     const XMPInterface* source = &parsed;
     std::unique_ptr<XMPInterface> repaired;
     if (int r = parsed.parse(text))
     {
+        // A packet the toolkit could not read without exhausting the stack, the memory or the time
+        // is left out as a whole, as if the file had none; nothing of it is repaired.
+        if (!parsed.beyondBounds().empty())
+        {
+            ORU_LOG(3, "XMP packet left out: %*") % parsed.beyondBounds();
+            _xmpLeftOut = parsed.beyondBounds();
+            return 0;
+        }
         repaired = repairedPacket(text, parsed.complaint());
         if (!repaired)
             return r;

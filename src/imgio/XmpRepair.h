@@ -27,16 +27,4 @@ XmpRepair repairXmpPacket(const std::string& text, const std::function<bool(cons
 // one, is written without the URI's final slash). The URIs replaced go to `fixed`.
 std::string fixMisspeltNamespaces(const std::string& text, std::vector<std::string>* fixed = nullptr);
 
-// The toolkit parses and walks a packet with work that grows faster than the packet: its parse
-// recurses once per level of nesting, its walk keeps every property's full path and finds every
-// node again by searching its parent's named children. Past these bounds a packet is not handed
-// to it; a real packet nests about ten levels and stays far below the others.
-constexpr int kMaxXmpNesting = 256;
-constexpr std::uint64_t kMaxXmpPathBytes = std::uint64_t(64) << 20;
-constexpr std::uint64_t kMaxXmpSearchSteps = std::uint64_t(1) << 24;
-
-// Why the toolkit must not see this packet, as a phrase ("its elements nest deeper than 256
-// levels"), or empty when it may. One pass over the tags, linear in the text.
-std::string xmpPacketBeyondBounds(const std::string& text);
-
 } // namespace oru::metadata

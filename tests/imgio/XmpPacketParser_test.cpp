@@ -48,13 +48,15 @@ const std::string kHead = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:
                           " xmp:Rating='4'>";
 const std::string kTail = "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
 
-// A rating beside structures nested so that the packet's elements reach `depth` levels.
-std::string nestedPacket(int depth)
+// A rating beside structures nested so that the packet's elements reach `depth` levels, with
+// `blank` before each structure's attribute and the description's first.
+std::string nestedPacket(int depth, const std::string& blank = " ")
 {
     const int structures = depth - 4; // x:xmpmeta, rdf:RDF, rdf:Description and the innermost field
     std::string p = kHead;
+    p.replace(p.find(" rdf:about="), 1, blank);
     for (int i = 0; i < structures; ++i)
-        p += "<t:s rdf:parseType='Resource'>";
+        p += "<t:s" + blank + "rdf:parseType='Resource'>";
     p += "<t:v>deep</t:v>";
     for (int i = 0; i < structures; ++i)
         p += "</t:s>";
@@ -85,7 +87,8 @@ std::vector<uint8_t> tiffWith(const std::string& packet)
 } // namespace
 
 // A packet nested past the bound would take the toolkit's recursive parse through the stack: it is
-// left out as a whole, and the file's other metadata is read as if it had no packet.
+// left out as a whole, and the file's other metadata is read as if it had no packet. The toolkit
+// reads a control character or DEL as a blank, and so must the bound.
 TEST_F(XmpPacketParserTest, NestingPastTheBoundLeavesThePacketOutAndKeepsTheRest)
 {
     struct Container
@@ -96,16 +99,23 @@ TEST_F(XmpPacketParserTest, NestingPastTheBoundLeavesThePacketOutAndKeepsTheRest
         const char* keyValue;
     };
     const Container containers[] = {{"JPEG", jpegWith, "tiff:Orientation", "6"}, {"TIFF", tiffWith, "tiff:Make", "Gullcam"}};
+    const std::string blanks[] = {" ", "\x01", std::string(1, '\0'), "\x0b", "\x7f"};
     for (const Container& c : containers)
-        for (int depth : {kBound, kBound + 1})
+        for (const std::string& blank : blanks)
+        for (int depth : {kBound, kBound + 1, 440000})
         {
-            SCOPED_TRACE(std::string(c.name) + " nested " + std::to_string(depth));
-            const std::vector<uint8_t> file = c.wrap(nestedPacket(depth));
+            // The deep packet that crashed the toolkit, once per kind of byte.
+            if (depth > kBound + 1 && (blank == " " || c.name != std::string("TIFF")))
+                continue;
+            SCOPED_TRACE(std::string(c.name) + " nested " + std::to_string(depth) + ", blank " +
+                         std::to_string(int(blank[0])));
+            const std::vector<uint8_t> file = c.wrap(nestedPacket(depth, blank));
             MetaDataParser parser;
             ASSERT_EQ(parser.parseMemory(file.data(), file.size()), 0);
             EXPECT_EQ(value(parser, c.key), c.keyValue);
             const bool read = depth <= kBound;
             EXPECT_EQ(value(parser, "xmp:Rating"), read ? "4" : "");
+            EXPECT_EQ(parser.leftOut(), read ? "" : "the XMP packet, as its elements nest deeper than 256 levels");
         }
 }
 
