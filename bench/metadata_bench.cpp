@@ -44,7 +44,8 @@ BENCHMARK(BM_ParseExifOnlyLargeFile)->Arg(1)->Arg(32);
 // An XMP packet whose elements nest `depth` levels: arrays of arrays, as hostile files hold them.
 static std::string nestedXmp(int64_t depth)
 {
-    std::string p = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+    std::string p = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                    "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
                     "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:subject>";
     const int64_t pairs = (depth - 4) / 2;
     for (int64_t i = 0; i < pairs; ++i)
@@ -61,28 +62,33 @@ static void BM_ReadNestedXmp(benchmark::State& state)
 {
     MetaDataParser::startToolkit();
     const std::string packet = nestedXmp(state.range(0));
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         MetaDataParser parser;
         benchmark::DoNotOptimize(parser.loadXMPData(packet));
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(packet.size()));
     MetaDataParser::stopToolkit();
 }
-BENCHMARK(BM_ReadNestedXmp)->Arg(64)->Arg(128)->Arg(256)->Arg(20000)->Arg(440000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadNestedXmp)
+    ->Arg(64)
+    ->Arg(128)
+    ->Arg(256)
+    ->Arg(20000)
+    ->Arg(440000)
+    ->Unit(benchmark::kMillisecond);
 
 // A flat array of `range(0)` items, the shape of a large real packet (a long list of ancestors).
 static void BM_ReadLongXmpArray(benchmark::State& state)
 {
     MetaDataParser::startToolkit();
-    std::string packet = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+    std::string packet = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                         "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
                          "<rdf:Description rdf:about='' xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/'>"
                          "<photoshop:DocumentAncestors><rdf:Bag>";
     for (int64_t i = 0; i < state.range(0); ++i)
         packet += "<rdf:li>xmp.did:" + std::to_string(i) + "</rdf:li>";
     packet += "</rdf:Bag></photoshop:DocumentAncestors></rdf:Description></rdf:RDF></x:xmpmeta>";
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         MetaDataParser parser;
         benchmark::DoNotOptimize(parser.loadXMPData(packet));
     }

@@ -43,8 +43,7 @@ bool lockSharedWithin(int fd, std::chrono::milliseconds bound)
 
 } // namespace
 
-FileLogWriter::FileLogWriter(const char* path, bool append)
-    : _file(path ? std::fopen(path, "ae") : nullptr)
+FileLogWriter::FileLogWriter(const char* path, bool append) : _file(path ? std::fopen(path, "ae") : nullptr)
 {
     ORU_ASSERT(_file);
     if (!_file)
@@ -92,8 +91,8 @@ void FileLogWriter::write(const char* sourceFile, int line, int level, const cha
     const char* bytes = small;
     if (std::size_t(length) >= sizeof small) {
         large.resize(std::size_t(length) + 1);
-        length = std::snprintf(large.data(), large.size(), format, logLevelName(level), threadId, local.tm_hour,
-                               local.tm_min, local.tm_sec, micros, source, line, message);
+        length = std::snprintf(large.data(), large.size(), format, logLevelName(level), threadId,
+                               local.tm_hour, local.tm_min, local.tm_sec, micros, source, line, message);
         if (length < 0)
             return;
         bytes = large.data();

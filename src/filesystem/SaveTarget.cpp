@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <cctype>
 #include <climits>
-#include <cstdint>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -47,7 +47,12 @@ std::uint32_t unforeseenNumber()
 // while the slot is claimed, and the handler only reads slots marked busy, and only calls unlink.
 constexpr int kSlots = 64;
 constexpr std::size_t kPathBytes = 4096;
-enum SlotState { Free = 0, Claimed = 1, Busy = 2 };
+enum SlotState
+{
+    Free = 0,
+    Claimed = 1,
+    Busy = 2
+};
 char g_paths[kSlots][kPathBytes];
 std::atomic<int> g_state[kSlots];
 
@@ -92,7 +97,9 @@ void removeSaveTwinsOnUnhandledSignals()
 {
     std::call_once(g_signalsOnce, [] {
         for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-            struct sigaction old {};
+            struct sigaction old
+            {
+            };
             if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL ||
                 (old.sa_flags & SA_SIGINFO) != 0)
                 return;
@@ -152,7 +159,8 @@ std::string twinName(const TwinForm& form, const std::string& numbers, std::size
     const std::string ext = fixed + form.ext.size() <= max ? form.ext : std::string();
     std::size_t head = max > fixed + ext.size() ? std::min(max - fixed - ext.size(), form.stem.size()) : 0;
     // Cut between characters, never inside one.
-    while (head > 0 && head < form.stem.size() && (static_cast<unsigned char>(form.stem[head]) & 0xC0) == 0x80)
+    while (head > 0 && head < form.stem.size() &&
+           (static_cast<unsigned char>(form.stem[head]) & 0xC0) == 0x80)
         --head;
     name = ".";
     name += form.stem.substr(0, head);
@@ -194,7 +202,8 @@ bool isTwinOf(const std::string& name, const TwinForm& form)
     if (name.compare(0, full.size(), full) == 0 && isNumbersThen(name.substr(full.size()), form.ext))
         return true;
     const std::size_t at = name.find(form.digest + kMark, 1);
-    if (at == std::string::npos || at - 1 > form.stem.size() || form.stem.compare(0, at - 1, name, 1, at - 1) != 0)
+    if (at == std::string::npos || at - 1 > form.stem.size() ||
+        form.stem.compare(0, at - 1, name, 1, at - 1) != 0)
         return false;
     const std::string rest = name.substr(at + form.digest.size() + kMark.size());
     return isNumbersThen(rest, form.ext) || isNumbersThen(rest, std::string());
@@ -206,20 +215,30 @@ bool isTwinOf(const std::string& name, const TwinForm& form)
 // taken, else the errno: EAGAIN or EACCES when someone holds it.
 int lockWhole(int fd, short type)
 {
-    struct flock lock {};
+    struct flock lock
+    {
+    };
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
     return ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
 }
 
-bool isBusy(int lockError) { return lockError == EAGAIN || lockError == EACCES; }
+bool isBusy(int lockError)
+{
+    return lockError == EAGAIN || lockError == EACCES;
+}
 
-bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 // Whether `fd` is still the file that `path` names.
 bool stillNamed(int fd, const std::string& path)
 {
-    struct stat opened {}, named {};
+    struct stat opened
+    {
+    }, named{};
     return ::fstat(fd, &opened) == 0 && opened.st_nlink > 0 && ::lstat(path.c_str(), &named) == 0 &&
            sameFile(opened, named);
 }
@@ -230,13 +249,17 @@ bool stillNamed(int fd, const std::string& path)
 // lock cannot be tried (a file system without locks) counts as alive.
 void removeIfDead(const std::string& path, uid_t uid)
 {
-    struct stat found {};
+    struct stat found
+    {
+    };
     if (::lstat(path.c_str(), &found) != 0 || !S_ISREG(found.st_mode) || found.st_uid != uid)
         return;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return;
-    struct stat opened {};
+    struct stat opened
+    {
+    };
     if (::fstat(fd, &opened) == 0 && sameFile(found, opened) && lockWhole(fd, F_RDLCK) == 0 &&
         stillNamed(fd, path))
         ::unlink(path.c_str());
@@ -248,7 +271,8 @@ void removeIfDead(const std::string& path, uid_t uid)
 void removeStaleSaveTwins(const std::string& target)
 {
     const std::filesystem::path p(target);
-    const std::filesystem::path folder = p.parent_path().empty() ? std::filesystem::path(".") : p.parent_path();
+    const std::filesystem::path folder =
+        p.parent_path().empty() ? std::filesystem::path(".") : p.parent_path();
     const TwinForm form(p);
     const uid_t uid = ::geteuid();
     std::error_code error;
@@ -262,7 +286,9 @@ void removeStaleSaveTwins(const std::string& target)
 
 void removeSaveTwinsOnSignals()
 {
-    struct sigaction sa {};
+    struct sigaction sa
+    {
+    };
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     // One cleanup at a time: the other signals wait while it runs.
@@ -474,7 +500,10 @@ bool SaveTarget::stopFlusher()
     return error == 0;
 }
 
-std::string SaveTarget::error() const { return errorText(_error); }
+std::string SaveTarget::error() const
+{
+    return errorText(_error);
+}
 
 std::string errorText(int error)
 {
@@ -491,8 +520,10 @@ std::string causeOfFailedUpdate(int error)
     case EFBIG:
     case EDQUOT:
     case EIO:
-    case EROFS: return " (" + errorText(error) + ")";
-    default: return "";
+    case EROFS:
+        return " (" + errorText(error) + ")";
+    default:
+        return "";
     }
 }
 

@@ -34,12 +34,13 @@ bool isIdeographic(char32_t c)
 
 bool staysAfterItsLeft(char32_t c)
 {
-    static const std::u32string closing = U")]}.,!?:;%"
-                                          U"\u3001\u3002\u3005\u3009\u300B\u300D\u300F\u3011\u3015\u3017\u3019\u301B"
-                                          U"\u301C\u309B\u309C\u309D\u309E\u30A0\u30FB\u30FC\u30FD\u30FE"
-                                          U"\u3041\u3043\u3045\u3047\u3049\u3063\u3083\u3085\u3087\u308E"
-                                          U"\u30A1\u30A3\u30A5\u30A7\u30A9\u30C3\u30E3\u30E5\u30E7\u30EE\u30F5\u30F6"
-                                          U"\u2026\u2025\uFF01\uFF09\uFF0C\uFF0E\uFF1A\uFF1B\uFF1F\uFF3D\uFF5D";
+    static const std::u32string closing =
+        U")]}.,!?:;%"
+        U"\u3001\u3002\u3005\u3009\u300B\u300D\u300F\u3011\u3015\u3017\u3019\u301B"
+        U"\u301C\u309B\u309C\u309D\u309E\u30A0\u30FB\u30FC\u30FD\u30FE"
+        U"\u3041\u3043\u3045\u3047\u3049\u3063\u3083\u3085\u3087\u308E"
+        U"\u30A1\u30A3\u30A5\u30A7\u30A9\u30C3\u30E3\u30E5\u30E7\u30EE\u30F5\u30F6"
+        U"\u2026\u2025\uFF01\uFF09\uFF0C\uFF0E\uFF1A\uFF1B\uFF1F\uFF3D\uFF5D";
     return closing.find(c) != std::u32string::npos;
 }
 

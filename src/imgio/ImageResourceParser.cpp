@@ -96,26 +96,22 @@ int MetaDataParser::readIptcDatasets(const ByteArrayCursor& data, uint64_t o)
         ByteArrayCursor c(base);
         uint8_t marker = c.byteAt(p);
         uint8_t record = c.byteAt(p + 1);
-        if (!c.ok() || marker != 0x1C || record == 0)
-        {
+        if (!c.ok() || marker != 0x1C || record == 0) {
             storeLists();
             return 0;
         }
         int r = 0;
         uint16_t key = parseU16(base + (p + 1), true, &r);
         uint16_t length = parseU16(base + (p + 3), true, &r);
-        if (r)
-        {
+        if (r) {
             storeLists();
             return ParseTruncated;
         }
         const std::string name = _datasetTable[key].name;
-        if (own.count(name) && isRepeatableDataset(name))
-        {
+        if (own.count(name) && isRepeatableDataset(name)) {
             // One more item of a list this record began: converted on its own, then appended.
             MetaData item;
-            if (int x = item.addTagValue(name, base + (p + 5), 2, length, true, 0))
-            {
+            if (int x = item.addTagValue(name, base + (p + 5), 2, length, true, 0)) {
                 storeLists();
                 return x;
             }
@@ -133,18 +129,14 @@ int MetaDataParser::readIptcDatasets(const ByteArrayCursor& data, uint64_t o)
                     ++cut.kept;
                 }
             }
-        }
-        else
-        {
+        } else {
             const PropertyMap& stored = _properties.properties();
             const auto it = stored.find(name);
             // A camera's placeholder caption or a blank text read before yields to the user's text.
-            if (it == stored.end() || it->second.empty() || isPlaceholderText(it->second))
-            {
+            if (it == stored.end() || it->second.empty() || isPlaceholderText(it->second)) {
                 const std::string before = it == stored.end() ? std::string() : it->second;
                 _properties.removeValue(name);
-                if (int x = _properties.addTagValue(name, base + (p + 5), 2, length, true, 0))
-                {
+                if (int x = _properties.addTagValue(name, base + (p + 5), 2, length, true, 0)) {
                     storeLists();
                     return x;
                 }
@@ -152,8 +144,7 @@ int MetaDataParser::readIptcDatasets(const ByteArrayCursor& data, uint64_t o)
                 _properties.getValue(name, added);
                 if (added.empty() && !before.empty())
                     _properties.addValue(name, before, 0, 1, true);
-                else if (!added.empty())
-                {
+                else if (!added.empty()) {
                     own.insert(name);
                     if (isRepeatableDataset(name))
                         lists[name] = List{added, PropertyCut{1, 1, added.size()}};

@@ -290,8 +290,7 @@ int MetaData::addValue(const std::string& name, const std::string& value, int in
             _gpsVersion = value;
         else
             _gpsVersion += "." + value;
-        if (index == 3)
-        {
+        if (index == 3) {
             _bytesStored += _gpsVersion.size();
             _properties.emplace(name, _gpsVersion);
         }

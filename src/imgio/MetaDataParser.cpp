@@ -137,8 +137,7 @@ bool MetaDataParser::withinValueBudget(uint64_t size)
 {
     // A sound file's values lie side by side, so reading each once stays below its size; entries
     // that point at one value again and again would make the read cost the square of the block's.
-    if (_valueBudget != 0 && _valueBytesRead + size > _valueBudget)
-    {
+    if (_valueBudget != 0 && _valueBytesRead + size > _valueBudget) {
         ++_droppedEntries;
         return false;
     }

@@ -131,12 +131,14 @@ void takeXmp(PngLoader::Impl& d, const std::uint8_t* data, std::size_t size)
     // One budget for the whole file: refused chunks must not each cost a full inflation.
     if (d.xmpInflated >= kMaxChunkBytes) {
         if (!d.xmpBudgetSpent)
-            ORU_LOG(debug::LogWarning, "PNG: further compressed XMP packets are left out: the file's XMP text passed %* MB") %
+            ORU_LOG(debug::LogWarning,
+                    "PNG: further compressed XMP packets are left out: the file's XMP text passed %* MB") %
                 (kMaxChunkBytes >> 20);
         d.xmpBudgetSpent = true;
         return;
     }
-    const bool whole = data[keywordEnd + 2] == 0 && inflateBounded(data + at, size - at, kMaxChunkBytes - d.xmpInflated, d.xmp);
+    const bool whole = data[keywordEnd + 2] == 0 &&
+                       inflateBounded(data + at, size - at, kMaxChunkBytes - d.xmpInflated, d.xmp);
     d.xmpInflated += std::max<std::size_t>(d.xmp.size(), 1);
     if (!whole) {
         d.xmp.clear();

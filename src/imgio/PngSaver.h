@@ -21,8 +21,8 @@ public:
                                             const MetadataPtr& metadata);
 
     // format: RGB8, RGB16, RGBA8 or RGBA16; others throw ImageIOException. 0 on success, -1 when the
-    // target cannot be written (errno says why); write errors throw ImageIOException. The target is replaced only by a
-    // complete file.
+    // target cannot be written (errno says why); write errors throw ImageIOException. The target is replaced
+    // only by a complete file.
     int save(const text::FastString& path, std::uint32_t format, util::Function1<void, double> progress);
 
     // Why the last save left the profile out (a profile PNG cannot carry for RGB pixels); empty

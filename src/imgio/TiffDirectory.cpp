@@ -69,7 +69,8 @@ bool TiffDirectory::unsignedValues(uint32_t tag, std::vector<uint32_t>& out) con
         return false;
     out.clear();
     for (uint32_t i = 0; i < e->count; ++i)
-        out.push_back(size == 2 ? decodeU16(&bytes[i * 2], _bigEndian) : decodeU32(&bytes[i * 4], _bigEndian));
+        out.push_back(size == 2 ? decodeU16(&bytes[i * 2], _bigEndian)
+                                : decodeU32(&bytes[i * 4], _bigEndian));
     return true;
 }
 

@@ -176,8 +176,7 @@ int MetaDataParser::readEntry(const ByteArrayCursor& data, uint64_t dirPos, uint
     if (!goOn)
         return 0;
 
-    switch (tag)
-    {
+    switch (tag) {
     case kTagExifPointer:
     case kTagGpsPointer:
     case kTagInteroperabilityPointer:
@@ -358,8 +357,7 @@ int MetaDataParser::updateImageSlot(const ByteArrayCursor& data, const ByteArray
         goOn = true;
         break;
     case kTagTileOffsets:
-    case kTagTileByteCounts:
-    {
+    case kTagTileByteCounts: {
         std::vector<uint32_t>& list = tag == kTagTileOffsets ? slot.tileOffsets : slot.tileByteCounts;
         // Repeated tags add to one slot's list: its whole length has the limit of one entry's.
         if (count > kMaxTileListLength || list.size() + count > kMaxTileListLength)

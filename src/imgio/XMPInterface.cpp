@@ -154,13 +154,11 @@ int XMPInterface::parse(const std::string& text)
     // bytes themselves: what the check measured is then what the toolkit parses.
     CheckedXmpPacket checked = checkXmpPacket(text);
     _beyond = checked.beyond;
-    if (!checked.beyond.empty())
-    {
+    if (!checked.beyond.empty()) {
         _complaint = "the packet is not read: " + checked.beyond;
         return 8;
     }
-    if (!checked.unreadable.empty())
-    {
+    if (!checked.unreadable.empty()) {
         _complaint = "the packet is no well-formed XML: " + checked.unreadable;
         return 8;
     }

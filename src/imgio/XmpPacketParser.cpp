@@ -42,7 +42,8 @@ std::unique_ptr<XMPInterface> repairedPacket(const std::string& text, const std:
         return nullptr;
     }
     // Once per packet, with the toolkit's own words, which are kept off standard error.
-    ORU_LOG(3, "XMP packet repaired (it could not be read as it stands: %*); left out: %*") % complaint % dropped;
+    ORU_LOG(3, "XMP packet repaired (it could not be read as it stands: %*); left out: %*") % complaint %
+        dropped;
     return xmp;
 }
 
@@ -94,8 +95,7 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
     {
         // A packet the toolkit could not read without exhausting the stack, the memory or the time
         // is left out as a whole, as if the file had none; nothing of it is repaired.
-        if (!parsed.beyondBounds().empty())
-        {
+        if (!parsed.beyondBounds().empty()) {
             ORU_LOG(3, "XMP packet left out: %*") % parsed.beyondBounds();
             _xmpLeftOut = parsed.beyondBounds();
             return 0;

@@ -245,20 +245,17 @@ XmpRepair repairXmpPacket(const std::string& text, const std::function<bool(cons
                 prefixes.insert(name.substr(0, colon));
         };
         note(u.name);
-        if (!u.attribute)
-        {
+        if (!u.attribute) {
             TagReader inner(u.text);
             Tag t;
-            while (inner.next(t) == Item::Element)
-            {
+            while (inner.next(t) == Item::Element) {
                 note(t.name);
                 for (const Attribute& a : t.attributes)
                     note(a.name);
             }
         }
         std::string declaring;
-        for (const std::string& prefix : prefixes)
-        {
+        for (const std::string& prefix : prefixes) {
             const auto it = declarationOf.find(prefix);
             if (it != declarationOf.end())
                 declaring += " " + *it->second;
@@ -291,29 +288,25 @@ XmpRepair repairXmpPacket(const std::string& text, const std::function<bool(cons
         std::vector<const Unit*> together;
         uint64_t tried = 0;
         size_t run = 1;
-        for (size_t i = 0; i < keep.size();)
-        {
-            if (tried > kMaxRepairTrialBytes)
-            {
+        for (size_t i = 0; i < keep.size();) {
+            if (tried > kMaxRepairTrialBytes) {
                 for (; i < keep.size(); ++i)
                     result.dropped.push_back(keep[i]->name + " (not tried: too many clashes)");
                 break;
             }
             const size_t n = std::min(run, keep.size() - i);
             std::vector<const Unit*> candidate = together;
-            candidate.insert(candidate.end(), keep.begin() + std::ptrdiff_t(i), keep.begin() + std::ptrdiff_t(i + n));
+            candidate.insert(candidate.end(), keep.begin() + std::ptrdiff_t(i),
+                             keep.begin() + std::ptrdiff_t(i + n));
             const std::string trial = build(candidate, namespaces);
             tried += trial.size();
-            if (parses(trial))
-            {
+            if (parses(trial)) {
                 together = std::move(candidate);
                 i += n;
                 run *= 2;
-            }
-            else if (n > 1)
+            } else if (n > 1)
                 run = 1;
-            else
-            {
+            else {
                 result.dropped.push_back(keep[i]->name + " (unreadable)");
                 ++i;
             }

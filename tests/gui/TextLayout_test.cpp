@@ -88,11 +88,14 @@ TEST_F(TextLayoutTest, JapaneseTextBreaksBetweenItsCharacters)
         double width;
         V lines;
     } cases[] = {
-        {"Tonvale 2 \u306E\u8A2D\u5B9A\u3092\u958B\u304D\u307E\u3059\uFF1A\u8A00\u8A9E", 150,
+        {"Tonvale 2 \u306E\u8A2D\u5B9A\u3092\u958B\u304D\u307E\u3059\uFF1A\u8A00\u8A9E",
+         150,
          {"Tonvale 2 \u306E\u8A2D\u5B9A\u3092\u958B", "\u304D\u307E\u3059\uFF1A\u8A00\u8A9E"}},
-        {"\u3042\u3044\u3046\u3048\u3002\u304B\u304D", 40,
+        {"\u3042\u3044\u3046\u3048\u3002\u304B\u304D",
+         40,
          {"\u3042\u3044\u3046", "\u3048\u3002\u304B\u304D"}},
-        {"\u3042\u3044\u3046\u300C\u3048\u304A\u300D", 40,
+        {"\u3042\u3044\u3046\u300C\u3048\u304A\u300D",
+         40,
          {"\u3042\u3044\u3046", "\u300C\u3048\u304A\u300D"}},
         {"\u3042\u3044Tonvale", 50, {"\u3042\u3044", "Tonva", "le"}},
     };

@@ -432,19 +432,18 @@ TEST_F(MetaDataParserTest, EntriesSharingOneValueHoldItOnce)
     const std::vector<uint8_t> tiff = repeatedValueTiff(entries, 2000, false, 7, value);
     const std::pair<const char*, std::vector<uint8_t>> containers[] = {
         {"TIFF", tiff}, {"JPEG APP1", asJpeg(tiff)}, {"PNG eXIf", asExifBlock(tiff)}};
-    for (const auto& [name, bytes] : containers)
-    {
+    for (const auto& [name, bytes] : containers) {
         SCOPED_TRACE(name);
         const uint64_t before = heapInUse();
         MetaDataParser p;
         ASSERT_EQ(p.parseMemory(bytes.data(), bytes.size()), 0);
         const uint64_t held = heapInUse() - before;
-        EXPECT_LT(held, 16 * bytes.size()) << "a copy per entry would hold " << uint64_t(entries) * value.size();
+        EXPECT_LT(held, 16 * bytes.size())
+            << "a copy per entry would hold " << uint64_t(entries) * value.size();
 
         const TiffDirectory& exif = p.exifDirectory();
         EXPECT_EQ(exif.tagOrder().size(), entries);
-        for (uint32_t tag : {2000u, 2000u + entries - 1})
-        {
+        for (uint32_t tag : {2000u, 2000u + entries - 1}) {
             std::vector<uint8_t> read;
             ASSERT_TRUE(exif.bytesOf(tag, read)) << tag;
             EXPECT_EQ(read, value) << tag;
@@ -478,8 +477,7 @@ TEST_F(MetaDataParserTest, ValuesReadAgainPastTheBlocksSizeAreLeftOut)
         {"a described text", 270, 2, text, "dc:description", std::string(text.size() - 1, 'a')},
         {"an IPTC record", 33723, 7, iptc, "dc:subject", ""},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::vector<uint8_t> block = repeatedValueTiff(2000, c.tag, true, c.type, c.value);
         oru::test::TestLogWriter log;
@@ -488,8 +486,7 @@ TEST_F(MetaDataParserTest, ValuesReadAgainPastTheBlocksSizeAreLeftOut)
         std::string v;
         p.value(c.property, v);
         EXPECT_FALSE(v.empty());
-        if (!c.expected.empty())
-        {
+        if (!c.expected.empty()) {
             EXPECT_EQ(v, c.expected);
         }
         EXPECT_EQ(log.countContaining("directory entries left out"), 1u);
@@ -533,7 +530,15 @@ std::vector<uint8_t> jpegWithIptc(const std::vector<uint8_t>& iptc)
 std::vector<uint8_t> tiffWithIptc(const std::vector<uint8_t>& iptc)
 {
     Bytes b(false);
-    b.text("II").u16(42).u32(8).u16(1).u16(33723).u16(7).u32(uint32_t(iptc.size())).u32(8 + 2 + 12 + 4).u32(0);
+    b.text("II")
+        .u16(42)
+        .u32(8)
+        .u16(1)
+        .u16(33723)
+        .u16(7)
+        .u32(uint32_t(iptc.size()))
+        .u32(8 + 2 + 12 + 4)
+        .u32(0);
     return b.append(iptc).data();
 }
 
@@ -561,29 +566,51 @@ TEST_F(MetaDataParserTest, IptcRecordsIntoValues)
     cutShort.insert(cutShort.end(), {0x1C, 2, 25, 0});
     const Case cases[] = {
         {"one keyword", iptcRecord({{25, "sky"}}), 0, {{"dc:subject", "sky"}}},
-        {"several keywords", iptcRecord({{25, "sky"}, {25, "sea"}, {25, "sun"}}), 0,
-         {{"dc:subject", "sky\x1F" "sea\x1F" "sun"}}},
-        {"a blank keyword between", iptcRecord({{25, "sky"}, {25, "  "}, {25, "sea"}}), 0,
-         {{"dc:subject", "sky\x1F" "sea"}}},
-        {"interleaved lists and titles",
-         iptcRecord({{80, "Ann"}, {5, "Bay"}, {20, "Sea"}, {80, "Bo"}, {5, "Cove"}, {12, "04000000"},
-                     {20, "Sky"}, {12, "13000000"}, {80, "Cy"}}),
+        {"several keywords",
+         iptcRecord({{25, "sky"}, {25, "sea"}, {25, "sun"}}),
          0,
-         {{"dc:creator", "Ann\x1F" "Bo\x1F" "Cy"},
+         {{"dc:subject", "sky\x1F"
+                         "sea\x1F"
+                         "sun"}}},
+        {"a blank keyword between",
+         iptcRecord({{25, "sky"}, {25, "  "}, {25, "sea"}}),
+         0,
+         {{"dc:subject", "sky\x1F"
+                         "sea"}}},
+        {"interleaved lists and titles",
+         iptcRecord({{80, "Ann"},
+                     {5, "Bay"},
+                     {20, "Sea"},
+                     {80, "Bo"},
+                     {5, "Cove"},
+                     {12, "04000000"},
+                     {20, "Sky"},
+                     {12, "13000000"},
+                     {80, "Cy"}}),
+         0,
+         {{"dc:creator", "Ann\x1F"
+                         "Bo\x1F"
+                         "Cy"},
           {"dc:title", "Bay"},
-          {"photoshop:SupplementalCategories", "Sea\x1F" "Sky"},
-          {"Iptc4xmpCore:SubjectCode", "04000000\x1F" "13000000"}}},
-        {"a placeholder caption yields", iptcRecord({{120, "DIGITAL CAMERA"}, {120, "Harbour at dusk"}}), 0,
+          {"photoshop:SupplementalCategories", "Sea\x1F"
+                                               "Sky"},
+          {"Iptc4xmpCore:SubjectCode", "04000000\x1F"
+                                       "13000000"}}},
+        {"a placeholder caption yields",
+         iptcRecord({{120, "DIGITAL CAMERA"}, {120, "Harbour at dusk"}}),
+         0,
          {{"dc:description", "Harbour at dusk"}}},
-        {"a record cut short keeps what it read", cutShort, 7, {{"dc:subject", "sky\x1F" "sea"}}},
+        {"a record cut short keeps what it read",
+         cutShort,
+         7,
+         {{"dc:subject", "sky\x1F"
+                         "sea"}}},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MetaDataParser p;
         EXPECT_EQ(p.readIptcDatasets(ByteArrayCursor(c.record.data(), c.record.size()), 0), c.result);
-        for (const auto& [name, v] : c.expected)
-        {
+        for (const auto& [name, v] : c.expected) {
             std::string got;
             p.value(name, got);
             EXPECT_EQ(got, v) << name;
@@ -598,7 +625,8 @@ TEST_F(MetaDataParserTest, IptcRecordsIntoValues)
     ASSERT_EQ(p.readIptcDatasets(ByteArrayCursor(second.data(), second.size()), 0), 0);
     std::string got;
     p.value("dc:subject", got);
-    EXPECT_EQ(got, "sky\x1F" "sea");
+    EXPECT_EQ(got, "sky\x1F"
+                   "sea");
 }
 
 // Many thousand keywords, from a JPEG's resource block and from a TIFF's IPTC tag: every one is
@@ -620,14 +648,12 @@ TEST_F(MetaDataParserTest, LongKeywordRunsJoinInLinearWork)
         {"keywords and by-lines past the bound", 12000, 10001, true,
          "dc:creator: 10000 of 10001 items kept; dc:subject: 10000 of 12000 items kept"},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> record;
         std::string all;
         int kept = 0;
-        for (int i = 0; i < c.keywords; ++i)
-        {
+        for (int i = 0; i < c.keywords; ++i) {
             addDataset(record, 25, keyword(i));
             if (i < c.byLines)
                 addDataset(record, 80, keyword(i));

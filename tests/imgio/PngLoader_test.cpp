@@ -449,8 +449,9 @@ namespace png_loader_test {
 namespace {
 
 // `good` with the chunks put right after its header chunk (8 signature bytes, 25 of IHDR).
-std::vector<std::uint8_t> withChunksAfterHeader(const std::vector<std::uint8_t>& good,
-                                                const std::vector<std::pair<const char*, std::vector<std::uint8_t>>>& chunks)
+std::vector<std::uint8_t>
+withChunksAfterHeader(const std::vector<std::uint8_t>& good,
+                      const std::vector<std::pair<const char*, std::vector<std::uint8_t>>>& chunks)
 {
     PngBytes extra;
     for (const auto& [type, data] : chunks)
@@ -464,9 +465,12 @@ std::vector<std::uint8_t> withChunksAfterHeader(const std::vector<std::uint8_t>&
 // A title beside structures nested so that the packet's elements reach `depth` levels.
 std::string nestedXmpPacket(int depth)
 {
-    std::string p = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
-                    "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/' xmlns:t='http://t.example/'>"
-                    "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Harbour at dawn</rdf:li></rdf:Alt></dc:title>";
+    std::string p =
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+        "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+        "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/' "
+        "xmlns:t='http://t.example/'>"
+        "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Harbour at dawn</rdf:li></rdf:Alt></dc:title>";
     for (int i = 0; i < depth - 4; ++i)
         p += "<t:s rdf:parseType='Resource'>";
     p += "<t:v>deep</t:v>";
@@ -494,25 +498,31 @@ TEST_F(PngLoaderTest, HostileXmpChunksAreLeftOutAndThePixelsLoad)
     damaged.resize(damaged.size() / 2);
     std::vector<std::uint8_t> bomb = deflated(std::string((std::size_t(16) << 20) + 1, '\0'));
     auto compressedItxt = [](const std::vector<std::uint8_t>& body) {
-        std::vector<std::uint8_t> d = {'X', 'M', 'L', ':', 'c', 'o', 'm', '.', 'a', 'd', 'o', 'b', 'e', '.', 'x', 'm', 'p', 0, 1, 0, 0, 0};
+        std::vector<std::uint8_t> d = {'X', 'M', 'L', ':', 'c', 'o', 'm', '.', 'a', 'd', 'o',
+                                       'b', 'e', '.', 'x', 'm', 'p', 0,   1,   0,   0,   0};
         d.insert(d.end(), body.begin(), body.end());
         return d;
     };
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::vector<std::uint8_t> bytes;
         const char* title;
     };
     const Case cases[] = {
-        {"nested 256 deep", withChunksAfterHeader(good, {{"iTXt", itxt("XML:com.adobe.xmp", nestedXmpPacket(256), true)}}),
+        {"nested 256 deep",
+         withChunksAfterHeader(good, {{"iTXt", itxt("XML:com.adobe.xmp", nestedXmpPacket(256), true)}}),
          "Harbour at dawn"},
-        {"nested 257 deep", withChunksAfterHeader(good, {{"iTXt", itxt("XML:com.adobe.xmp", nestedXmpPacket(257), true)}}),
+        {"nested 257 deep",
+         withChunksAfterHeader(good, {{"iTXt", itxt("XML:com.adobe.xmp", nestedXmpPacket(257), true)}}),
          "(none)"},
         {"a damaged chunk, then a packet",
-         withChunksAfterHeader(good, {{"iTXt", compressedItxt(damaged)}, {"iTXt", itxt("XML:com.adobe.xmp", kXmpPacket, true)}}),
+         withChunksAfterHeader(good, {{"iTXt", compressedItxt(damaged)},
+                                      {"iTXt", itxt("XML:com.adobe.xmp", kXmpPacket, true)}}),
          "Harbour at dawn"},
         {"a chunk past the cap, then a packet",
-         withChunksAfterHeader(good, {{"iTXt", compressedItxt(bomb)}, {"iTXt", itxt("XML:com.adobe.xmp", kXmpPacket, true)}}),
+         withChunksAfterHeader(
+             good, {{"iTXt", compressedItxt(bomb)}, {"iTXt", itxt("XML:com.adobe.xmp", kXmpPacket, true)}}),
          "(none)"},
     };
     for (const Case& c : cases) {

@@ -69,12 +69,18 @@ MetadataPtr ratingOnly()
     return m;
 }
 
-enum class Kind { Tiff, Jpeg, Png };
+enum class Kind
+{
+    Tiff,
+    Jpeg,
+    Png
+};
 
 int save(Kind kind, const imaging::Image::Ptr& image, const MetadataPtr& metadata, const std::string& path)
 {
     if (kind == Kind::Tiff)
-        return TiffSaver::create(image, {}, metadata, TiffSaver::None, 0)->save(path.c_str(), imaging::PfRGB16, {});
+        return TiffSaver::create(image, {}, metadata, TiffSaver::None, 0)
+            ->save(path.c_str(), imaging::PfRGB16, {});
     if (kind == Kind::Png)
         return PngSaver::create(image, {}, metadata)->save(path.c_str(), imaging::PfRGB16, {});
     return JpegSaver::create(image, {}, metadata, 95)->save(path.c_str(), imaging::PfRGB8, {});
@@ -114,7 +120,8 @@ TEST_F(SaversTwin, FullDiskAtAnyStepFailsTheSaveAndKeepsTheOldFile)
         ASSERT_GT(full, bare);
         std::filesystem::remove(probe);
 
-        struct Step {
+        struct Step
+        {
             const char* name;
             rlim_t limit;
             MetadataPtr metadata;
@@ -139,7 +146,8 @@ TEST_F(SaversTwin, FullDiskAtAnyStepFailsTheSaveAndKeepsTheOldFile)
                     error = e.what();
                 }
             }
-            EXPECT_NE(error.find(*step.message ? step.message : tooLarge.c_str()), std::string::npos) << error;
+            EXPECT_NE(error.find(*step.message ? step.message : tooLarge.c_str()), std::string::npos)
+                << error;
             EXPECT_EQ(readText(path), "old");
             for (const auto& e : std::filesystem::directory_iterator(dir.path))
                 EXPECT_EQ(e.path().filename().string(), "old" + ext);
@@ -154,14 +162,16 @@ TEST_F(SaversTwin, SavingOverTheOpenSourceLosesNothing)
 {
     const std::string path = dir.file("photo.tif");
     const auto original = noise(300, 200);
-    ASSERT_EQ(TiffSaver::create(original, {}, {}, TiffSaver::Lzw, 1)->save(path.c_str(), imaging::PfRGB16, {}), 0);
+    ASSERT_EQ(
+        TiffSaver::create(original, {}, {}, TiffSaver::Lzw, 1)->save(path.c_str(), imaging::PfRGB16, {}), 0);
     filesystem::RandomAccessFileStd file(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
     TiffLoader loader(&file);
     ASSERT_TRUE(loader.readHeader());
     auto source = loader.load();
     ASSERT_TRUE(source);
     const auto image = imaging::Image::create(source);
-    ASSERT_EQ(TiffSaver::create(image, {}, {}, TiffSaver::Deflate, 0)->save(path.c_str(), imaging::PfRGB16, {}), 0);
+    ASSERT_EQ(
+        TiffSaver::create(image, {}, {}, TiffSaver::Deflate, 0)->save(path.c_str(), imaging::PfRGB16, {}), 0);
     const auto expected = test::readAll(*original->source());
     EXPECT_EQ(test::readAll(*source), expected);
     filesystem::RandomAccessFileStd again(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
@@ -181,7 +191,9 @@ TEST_F(SaversTwin, ATwinWrittenAnewByTheMetadataToolkitStaysHeld)
     const std::string pixels = readText(dir.file("pixels.jpg"));
     filesystem::SaveTarget target(out);
     std::ofstream(target.twinPath(), std::ios::binary) << pixels;
-    struct stat before {}, after {};
+    struct stat before
+    {
+    }, after{};
     ASSERT_EQ(::stat(target.twinPath().c_str(), &before), 0);
     ASSERT_TRUE(ratingOnly()->writeToNewFile(text::FastString(target.twinPath())));
     ASSERT_EQ(::stat(target.twinPath().c_str(), &after), 0);
@@ -200,7 +212,8 @@ TEST_F(SaversTwin, NamesUpToTheFileSystemsLimitAreSaved)
     const auto image = noise(40, 30);
     for (Kind kind : {Kind::Tiff, Kind::Jpeg, Kind::Png}) {
         const std::string ext = kind == Kind::Tiff ? ".tif" : kind == Kind::Jpeg ? ".jpg" : ".png";
-        for (const std::size_t length : {std::size_t(225), std::size_t(236), std::size_t(250), std::size_t(255)}) {
+        for (const std::size_t length :
+             {std::size_t(225), std::size_t(236), std::size_t(250), std::size_t(255)}) {
             // Two-byte characters, so that a cut can fall inside one.
             std::string stem;
             while (stem.size() + ext.size() < length)

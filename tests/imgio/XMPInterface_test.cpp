@@ -153,8 +153,10 @@ TEST_F(XMPInterfaceTest, FilesTheToolkitCannotHandleStayUnchanged)
 TEST_F(XMPInterfaceTest, PacketsNestedPastTheBoundAreRefused)
 {
     auto nested = [](int depth) {
-        std::string p = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
-                        "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmp:Rating='3'>";
+        std::string p =
+            "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+            "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+            "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmp:Rating='3'>";
         for (int i = 0; i < depth - 3; ++i)
             p += "<xmp:S rdf:parseType='Resource'>";
         for (int i = 0; i < depth - 3; ++i)
@@ -164,11 +166,11 @@ TEST_F(XMPInterfaceTest, PacketsNestedPastTheBoundAreRefused)
     XMPInterface under;
     EXPECT_EQ(under.parse(nested(256)), 0);
     EXPECT_EQ(property(under, "xmp:Rating"), "3");
-    for (int depth : {257, 200000})
-    {
+    for (int depth : {257, 200000}) {
         XMPInterface over;
         EXPECT_EQ(over.parse(nested(depth)), 8) << depth;
         EXPECT_EQ(property(over, "xmp:Rating"), "<absent>");
-        EXPECT_NE(over.complaint().find("nest deeper than 256 levels"), std::string::npos) << over.complaint();
+        EXPECT_NE(over.complaint().find("nest deeper than 256 levels"), std::string::npos)
+            << over.complaint();
     }
 }

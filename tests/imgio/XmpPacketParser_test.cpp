@@ -42,10 +42,11 @@ protected:
     }
 };
 
-const std::string kHead = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
-                          "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
-                          "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmlns:t='http://t.example/'"
-                          " xmp:Rating='4'>";
+const std::string kHead =
+    "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+    "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+    "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmlns:t='http://t.example/'"
+    " xmp:Rating='4'>";
 const std::string kTail = "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
 
 // A rating beside structures nested so that the packet's elements reach `depth` levels, with
@@ -98,25 +99,26 @@ TEST_F(XmpPacketParserTest, NestingPastTheBoundLeavesThePacketOutAndKeepsTheRest
         const char* key;
         const char* keyValue;
     };
-    const Container containers[] = {{"JPEG", jpegWith, "tiff:Orientation", "6"}, {"TIFF", tiffWith, "tiff:Make", "Gullcam"}};
+    const Container containers[] = {{"JPEG", jpegWith, "tiff:Orientation", "6"},
+                                    {"TIFF", tiffWith, "tiff:Make", "Gullcam"}};
     const std::string blanks[] = {" ", "\x01", std::string(1, '\0'), "\x0b", "\x7f"};
     for (const Container& c : containers)
         for (const std::string& blank : blanks)
-        for (int depth : {kBound, kBound + 1, 440000})
-        {
-            // The deep packet that crashed the toolkit, once per kind of byte.
-            if (depth > kBound + 1 && (blank == " " || c.name != std::string("TIFF")))
-                continue;
-            SCOPED_TRACE(std::string(c.name) + " nested " + std::to_string(depth) + ", blank " +
-                         std::to_string(int(blank[0])));
-            const std::vector<uint8_t> file = c.wrap(nestedPacket(depth, blank));
-            MetaDataParser parser;
-            ASSERT_EQ(parser.parseMemory(file.data(), file.size()), 0);
-            EXPECT_EQ(value(parser, c.key), c.keyValue);
-            const bool read = depth <= kBound;
-            EXPECT_EQ(value(parser, "xmp:Rating"), read ? "4" : "");
-            EXPECT_EQ(parser.leftOut(), read ? "" : "the XMP packet, as its elements nest deeper than 256 levels");
-        }
+            for (int depth : {kBound, kBound + 1, 440000}) {
+                // The deep packet that crashed the toolkit, once per kind of byte.
+                if (depth > kBound + 1 && (blank == " " || c.name != std::string("TIFF")))
+                    continue;
+                SCOPED_TRACE(std::string(c.name) + " nested " + std::to_string(depth) + ", blank " +
+                             std::to_string(int(blank[0])));
+                const std::vector<uint8_t> file = c.wrap(nestedPacket(depth, blank));
+                MetaDataParser parser;
+                ASSERT_EQ(parser.parseMemory(file.data(), file.size()), 0);
+                EXPECT_EQ(value(parser, c.key), c.keyValue);
+                const bool read = depth <= kBound;
+                EXPECT_EQ(value(parser, "xmp:Rating"), read ? "4" : "");
+                EXPECT_EQ(parser.leftOut(),
+                          read ? "" : "the XMP packet, as its elements nest deeper than 256 levels");
+            }
 }
 
 // Packets whose parse or walk would cost the toolkit far more than their size: too deep, too many
@@ -127,17 +129,18 @@ TEST_F(XmpPacketParserTest, PacketsThatWouldCostTheSquareOfTheirSizeAreLeftOut)
     auto properties = [](int n, int prefixes, bool oneNamespace) {
         std::string d = "<rdf:Description rdf:about=''";
         for (int k = 0; k < prefixes; ++k)
-            d += " xmlns:sq" + std::to_string(k) + "='http://side.example/" + (oneNamespace ? "" : std::to_string(k)) + "'";
+            d += " xmlns:sq" + std::to_string(k) + "='http://side.example/" +
+                 (oneNamespace ? "" : std::to_string(k)) + "'";
         d += ">";
-        for (int i = 0; i < n; ++i)
-        {
+        for (int i = 0; i < n; ++i) {
             const std::string name = "sq" + std::to_string(i % prefixes) + ":v" + std::to_string(i);
             d += "<" + name + ">1</" + name + ">";
         }
         return d + "</rdf:Description>";
     };
     auto packetOf = [](const std::string& descriptions) {
-        return "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>" +
+        return "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+               "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>" +
                descriptions + "</rdf:RDF></x:xmpmeta>";
     };
     auto longNames = [](int depth, size_t nameLength) {
@@ -164,29 +167,28 @@ TEST_F(XmpPacketParserTest, PacketsThatWouldCostTheSquareOfTheirSizeAreLeftOut)
     };
     const Case cases[] = {
         {"nested 100,000 deep", nestedPacket(100000), "xmp:Rating", "nest deeper than 256 levels"},
-        {"20,000 properties of one namespace", packetOf(properties(20000, 1, true)), "sq0:v0", "side by side"},
-        {"20,000 properties under 200 prefixes of one namespace", packetOf(properties(20000, 200, true)), "sq0:v0",
+        {"20,000 properties of one namespace", packetOf(properties(20000, 1, true)), "sq0:v0",
          "side by side"},
-        {"20,000 namespaces of one property each", packetOf(properties(20000, 20000, false)), "sq0:v0", "side by side"},
+        {"20,000 properties under 200 prefixes of one namespace", packetOf(properties(20000, 200, true)),
+         "sq0:v0", "side by side"},
+        {"20,000 namespaces of one property each", packetOf(properties(20000, 20000, false)), "sq0:v0",
+         "side by side"},
         {"200 levels of 4 KB names", longNames(200, 4096), "xmp:Rating", "paths would take more than 64 MB"},
         {"300 properties of one namespace", packetOf(properties(300, 1, true)), "sq0:v0", ""},
         {"a bag of 20,000 items", bag(20000), "xmp:Rating", ""},
         {"a bag of 200,000 items", bag(200000), "xmp:Rating", "side by side"},
         {"200 levels of short names", longNames(200, 8), "xmp:Rating", ""},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LogCapture log;
         MetaDataParser parser;
         EXPECT_EQ(parser.loadXMPData(c.packet), 0);
-        if (*c.why)
-        {
+        if (*c.why) {
             EXPECT_EQ(value(parser, c.key), "");
             EXPECT_NE(log.text_.find(std::string("XMP packet left out: ")), std::string::npos) << log.text_;
             EXPECT_NE(log.text_.find(c.why), std::string::npos) << log.text_;
-        }
-        else
+        } else
             EXPECT_NE(value(parser, c.key), "") << log.text_;
     }
 }

@@ -168,7 +168,8 @@ TEST_F(XmpRepairTest, TheWorkGrowsWithThePacketOnly)
         description += " xmlns:n" + std::to_string(i) + "='http://n.example/" + std::to_string(i) + "/'";
     description += " n0:p='1' n0:p='2'>";
     for (int i = 0; i < n; ++i)
-        description += "<n" + std::to_string(i) + ":v>" + std::to_string(i) + "</n" + std::to_string(i) + ":v>";
+        description +=
+            "<n" + std::to_string(i) + ":v>" + std::to_string(i) + "</n" + std::to_string(i) + ":v>";
     const std::string packet = kHead + description + "</rdf:Description>" + kTail;
     size_t handed = 0;
     const XmpRepair r = repairXmpPacket(packet, [&handed](const std::string& candidate) {

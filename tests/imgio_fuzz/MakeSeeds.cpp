@@ -378,12 +378,14 @@ void writeJpegs()
 void writeXmpPackets()
 {
     auto packet = [](const std::string& blank, int structures) {
-        std::string p = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
-                        "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description" +
-                        blank +
-                        "rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmlns:dc='http://purl.org/dc/elements/1.1/'"
-                        " xmp:Rating='4'><dc:subject><rdf:Bag><rdf:li>sky</rdf:li><rdf:li>sea</rdf:li></rdf:Bag>"
-                        "</dc:subject>";
+        std::string p =
+            "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+            "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description" +
+            blank +
+            "rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' "
+            "xmlns:dc='http://purl.org/dc/elements/1.1/'"
+            " xmp:Rating='4'><dc:subject><rdf:Bag><rdf:li>sky</rdf:li><rdf:li>sea</rdf:li></rdf:Bag>"
+            "</dc:subject>";
         for (int i = 0; i < structures; ++i)
             p += "<xmp:s" + blank + "rdf:parseType='Resource'>";
         p += "<xmp:v>deep</xmp:v>";
@@ -391,15 +393,19 @@ void writeXmpPackets()
             p += "</xmp:s>";
         return p + "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
     };
-    struct Blank {
+    struct Blank
+    {
         const char* name;
         std::string bytes;
     };
-    const Blank blanks[] = {{"space", " "}, {"x01", "\x01"}, {"x00", std::string(1, '\0')}, {"x0b", "\x0b"}, {"x7f", "\x7f"}};
+    const Blank blanks[] = {
+        {"space", " "}, {"x01", "\x01"}, {"x00", std::string(1, '\0')}, {"x0b", "\x0b"}, {"x7f", "\x7f"}};
     for (const Blank& b : blanks)
         for (int structures : {0, 253, 300}) {
             const std::string text = packet(b.bytes, structures);
-            if (FILE* f = std::fopen(path("xmp-" + std::string(b.name) + "-" + std::to_string(structures) + ".xml").c_str(), "wb")) {
+            if (FILE* f = std::fopen(
+                    path("xmp-" + std::string(b.name) + "-" + std::to_string(structures) + ".xml").c_str(),
+                    "wb")) {
                 std::fwrite(text.data(), 1, text.size(), f);
                 std::fclose(f);
             }

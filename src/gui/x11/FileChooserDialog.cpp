@@ -150,7 +150,8 @@ void FileChooserDialog::buildLists(bool folderMode)
 
 void FileChooserDialog::buildNameRows(bool folderMode)
 {
-    _nameLabel = makeLabel(folderMode ? i18n::translate("Folder:") : i18n::translate("Name:"), "Text", "Default");
+    _nameLabel =
+        makeLabel(folderMode ? i18n::translate("Folder:") : i18n::translate("Name:"), "Text", "Default");
     _name = make<LineEdit>(FastString("LineEdit"));
     _name->setAutoSize(false);
     if (!_request.initialName.empty())
@@ -683,8 +684,8 @@ void FileChooserDialog::accept()
 bool FileChooserDialog::askToReplace(const FastString& question)
 {
     int answer = 0;
-    if (application()->automaticMessageBoxAnswer(MbIconWarning, MbYesNo, _window->title(), question, _window.get(),
-                                                 answer))
+    if (application()->automaticMessageBoxAnswer(MbIconWarning, MbYesNo, _window->title(), question,
+                                                 _window.get(), answer))
         return answer == MbAnswerYes;
     ChooserQuestion box(_window.get(), _window->title(), question);
     if (box.opened())
@@ -737,7 +738,8 @@ ChooserQuestion::ChooserQuestion(Window* owner, const FastString& title, const F
     _text->setGeometry(GuiRect(kMargin, kMargin, width - 2 * kMargin, textHeight));
     _no->setGeometry(GuiRect(width - kMargin - 90, height - kMargin - 26, 90, 26));
     _yes->setGeometry(GuiRect(width - kMargin - 188, height - kMargin - 26, 90, 26));
-    const double scale = _window->viewport()->resolutionScale() > 0 ? _window->viewport()->resolutionScale() : 1.0;
+    const double scale =
+        _window->viewport()->resolutionScale() > 0 ? _window->viewport()->resolutionScale() : 1.0;
     _window->setClientSize(math::Vec2i(int(std::ceil(width * scale)), int(std::ceil(height * scale))), true);
     // Through the program's record of its windows: without a window manager nobody else raises
     // the question with the chooser.

@@ -483,8 +483,7 @@ bool isRegisteredWindow(Hwnd hwnd)
 namespace {
 
 // The registered top-level windows that `keep` accepts, in the order they were registered.
-template <typename Keep>
-std::vector<Hwnd> topLevelWindowsWhere(Keep keep)
+template <typename Keep> std::vector<Hwnd> topLevelWindowsWhere(Keep keep)
 {
     std::vector<std::pair<std::uint64_t, Hwnd>> ordered;
     for (const auto& [hwnd, e] : s_windows)

@@ -581,7 +581,9 @@ TEST_F(ChoosersTest, SaveAsksAboutTheNameItHandsBack)
                 boxes->push_back(in.ask<std::string>(
                     [] { return ChooserQuestion::current()->textLabel()->caption().toStdString(); }));
                 in.focus(in.ask<unsigned long>([] {
-                    return static_cast<WindowWin32*>(ChooserQuestion::current()->window())->viewportWin32()->childWindow();
+                    return static_cast<WindowWin32*>(ChooserQuestion::current()->window())
+                        ->viewportWin32()
+                        ->childWindow();
                 }));
                 in.key(row.yes ? XK_Return : XK_Escape);
             }
@@ -809,16 +811,18 @@ TEST_F(ChoosersTest, TheReplaceQuestionIsDrawnLikeTheChooser)
         in.key(XK_Return);
         // The question is the newest window; its colour settles once it is drawn. Answered in any
         // case, so that a wrong one does not stay open.
-        EXPECT_TRUE(in.waitFor([&] {
-            const std::vector<pw::Hwnd> all = pw::topLevelWindows();
-            if (all.size() <= windows)
-                return false;
-            XWindowAttributes a{};
-            if (!XGetWindowAttributes(pw::display(), all.back(), &a) || a.map_state != IsViewable)
-                return false;
-            questionColour = corner(all.back());
-            return questionColour == chooserColour;
-        }, 10));
+        EXPECT_TRUE(in.waitFor(
+            [&] {
+                const std::vector<pw::Hwnd> all = pw::topLevelWindows();
+                if (all.size() <= windows)
+                    return false;
+                XWindowAttributes a{};
+                if (!XGetWindowAttributes(pw::display(), all.back(), &a) || a.map_state != IsViewable)
+                    return false;
+                questionColour = corner(all.back());
+                return questionColour == chooserColour;
+            },
+            10));
         in.ask<bool>([] {
             if (std::getenv("ORU_SCREENSHOT_DIR"))
                 testkit::saveScreenshot(testkit::captureWindow(DefaultRootWindow(pw::display())),
@@ -855,7 +859,9 @@ TEST_F(ChoosersTest, AMissingFolderMessageGoesWhenTheNameIsMended)
         drive([&](Driver& in) {
             ASSERT_TRUE(in.waitFor(chooserListed));
             in.focus(in.ask<unsigned long>([] { return chooserWindow()->viewportWin32()->childWindow(); }));
-            const auto field = [] { return middle(chooserWindow(), FileChooserDialog::current()->nameEdit()); };
+            const auto field = [] {
+                return middle(chooserWindow(), FileChooserDialog::current()->nameEdit());
+            };
             const auto message = [] {
                 return FileChooserDialog::current()->messageLabel()->caption().toStdString();
             };

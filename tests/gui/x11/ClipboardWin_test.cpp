@@ -430,17 +430,21 @@ TEST_F(ClipboardTest, BrokenUtf8TextGoesOutWithOneReplacementPerBrokenSequence)
         const char* latin1;
         std::u16string wide;
     } cases[] = {
-        {"truncated", "\xC3"
-                      "A",
-         "?A", u"\xFFFD"
-               u"A"},
+        {"truncated",
+         "\xC3"
+         "A",
+         "?A",
+         u"\xFFFD"
+         u"A"},
         {"overlong", "\xC0\xAF", "??", u"\xFFFD\xFFFD"},
         {"surrogate", "\xED\xA0\x80", "???", u"\xFFFD\xFFFD\xFFFD"},
         {"past U+10FFFF", "\xF4\x90\x80\x80", "????", u"\xFFFD\xFFFD\xFFFD\xFFFD"},
-        {"lone continuation", "a\x80"
-                              "b",
-         "a?b", u"a\xFFFD"
-                u"b"},
+        {"lone continuation",
+         "a\x80"
+         "b",
+         "a?b",
+         u"a\xFFFD"
+         u"b"},
     };
     for (const auto& c : cases) {
         std::vector<std::uint8_t> narrow(c.utf8.begin(), c.utf8.end());

@@ -513,7 +513,8 @@ TEST_F(GenericViewportWin32Test, aModalDialogTakesEveryToolTipAway)
         auto step = std::make_shared<std::function<void()>>();
         *step = [&] {
             XWindowAttributes a{};
-            if (!(XGetWindowAttributes(d, dialog->viewportWin32()->childWindow(), &a) && a.map_state == IsViewable)) {
+            if (!(XGetWindowAttributes(d, dialog->viewportWin32()->childWindow(), &a) &&
+                  a.map_state == IsViewable)) {
                 dialog->viewport()->callLater(0.02, [step] { (*step)(); });
                 return;
             }

@@ -303,14 +303,16 @@ TEST_F(XdndSourceTest, BrokenUtf8GoesOutInEightBitsWithOneMarkPerBrokenSequence)
         const char* latin1;
     } cases[] = {
         {"Latin-1 and beyond", "Gr\xC3\xBC\xC3\x9F \xE5\x86\x99", "Gr\xFC\xDF ?"},
-        {"truncated", "\xC3"
-                      "A",
+        {"truncated",
+         "\xC3"
+         "A",
          "?A"},
         {"overlong", "\xC0\xAF\xC1\x81", "????"},
         {"surrogate", "\xED\xA0\x80", "???"},
         {"past U+10FFFF", "\xF4\x90\x80\x80", "????"},
-        {"lone continuation", "a\x80"
-                              "b",
+        {"lone continuation",
+         "a\x80"
+         "b",
          "a?b"},
     };
     for (const auto& c : cases) {

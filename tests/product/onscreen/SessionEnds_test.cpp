@@ -204,7 +204,8 @@ void applyEdit(plugin_common::ApplicationController& controller, Edit edit)
 void endAt(varnel::ApplicationPhotoshop& app, Clock::time_point when, bool ok)
 {
     if (Clock::now() < when) {
-        eos::MainThreadCaller::instance().postCall(util::Function0<void>([&app, when, ok] { endAt(app, when, ok); }));
+        eos::MainThreadCaller::instance().postCall(
+            util::Function0<void>([&app, when, ok] { endAt(app, when, ok); }));
         return;
     }
     if (ok)

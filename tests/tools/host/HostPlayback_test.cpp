@@ -353,7 +353,8 @@ TEST_F(HostPlayback, PlaybacksSideBySideShareOneSettingsFolder)
         EXPECT_EQ(row(dir.file("out" + i + ".tif")), look);
     }
     const std::string configuration = readAll(settings + "/Tonvale2.cfg");
-    EXPECT_FALSE(xml::XmlDocument::fromString(text::FastString(configuration.c_str())).empty()) << configuration;
+    EXPECT_FALSE(xml::XmlDocument::fromString(text::FastString(configuration.c_str())).empty())
+        << configuration;
     EXPECT_FALSE(std::filesystem::exists(settings + "/Tonvale2.cfg.tmp"));
     for (const auto& entry : std::filesystem::directory_iterator(settings))
         EXPECT_EQ(entry.path().filename().string().find(".saving-"), std::string::npos) << entry.path();

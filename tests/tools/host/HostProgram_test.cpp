@@ -260,7 +260,8 @@ bool holdsLock(pid_t pid, const std::string& path)
     const std::string inode = ":" + std::to_string(st.st_ino) + " ";
     for (std::string line; std::getline(locks, line);)
         if (line.find(" FLOCK ") != std::string::npos && line.find(" WRITE ") != std::string::npos &&
-            line.find(" " + std::to_string(pid) + " ") != std::string::npos && line.find(inode) != std::string::npos)
+            line.find(" " + std::to_string(pid) + " ") != std::string::npos &&
+            line.find(inode) != std::string::npos)
             return true;
     return false;
 }

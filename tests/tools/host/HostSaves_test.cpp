@@ -453,13 +453,15 @@ TEST(HostSaves, BothHalvesOfAFailedWriteSayWhyAndKeepOnlyWhatWasThere)
         fs::remove(dir.file("look.setting"));
         if (settingThere)
             std::ofstream(dir.file("look.setting")) << "an earlier setting";
-        const HostRun run = runHostProgram({"--record", dir.file("look.setting"), dir.file("in.tif"), dir.file("out.tif")},
-                                           dir, "ulimit -f 0; trap '' XFSZ;");
+        const HostRun run =
+            runHostProgram({"--record", dir.file("look.setting"), dir.file("in.tif"), dir.file("out.tif")},
+                           dir, "ulimit -f 0; trap '' XFSZ;");
         EXPECT_EQ(run.status, 1) << run.err;
-        EXPECT_EQ(run.err, "oru_host: setting " + dir.file("look.setting") + ": cannot be written (File too large)" +
-                               (settingThere ? "; the one there is kept" : "") + "; output " + dir.file("out.tif") +
-                               ": cannot be written (Tiff write failed: File too large); the setting of this run "
-                               "could not be kept either\n");
+        EXPECT_EQ(run.err,
+                  "oru_host: setting " + dir.file("look.setting") + ": cannot be written (File too large)" +
+                      (settingThere ? "; the one there is kept" : "") + "; output " + dir.file("out.tif") +
+                      ": cannot be written (Tiff write failed: File too large); the setting of this run "
+                      "could not be kept either\n");
         EXPECT_EQ(fs::exists(dir.file("look.setting")), settingThere);
         EXPECT_FALSE(fs::exists(dir.file("out.tif")));
     }

@@ -47,8 +47,9 @@ std::string settingsKey(const FastString& settingsFolder)
 
 std::string socketPathOf(const FastString& channel, const FastString& settingsFolder)
 {
-    const FastString name =
-        settingsFolder.empty() ? channel : channel + FastString("-") + FastString(settingsKey(settingsFolder));
+    const FastString name = settingsFolder.empty()
+                                ? channel
+                                : channel + FastString("-") + FastString(settingsKey(settingsFolder));
     std::string path = eos::uniqueAppMarkerPath(name);
     if (path.size() > 5 && path.compare(path.size() - 5, 5, ".lock") == 0)
         path.replace(path.size() - 5, 5, ".sock");

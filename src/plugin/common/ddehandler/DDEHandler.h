@@ -2,9 +2,9 @@
 // The message channel between two running copies of the stand-alone program on one settings
 // folder: the first listens on a socket in the user's private runtime folder, named after that
 // settings folder, a second connects, asks it to come to the front, hands it the files it was asked
-// to open and ends. Copies on other settings folders have sockets of their own. Only a peer of the same user is heard (its uid
-// is checked on the socket); anyone else is dropped and logged. Created, used and destroyed on the
-// GUI thread; the listening socket is watched by the GUI loop, which runs the handlers there.
+// to open and ends. Copies on other settings folders have sockets of their own. Only a peer of the same user
+// is heard (its uid is checked on the socket); anyone else is dropped and logged. Created, used and destroyed
+// on the GUI thread; the listening socket is watched by the GUI loop, which runs the handlers there.
 
 #include "gui/AutoSignal.h"
 #include "text/FastString.h"

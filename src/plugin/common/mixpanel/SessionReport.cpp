@@ -9,7 +9,6 @@
 #include "thread/IThreadPool.h"
 #include "thread/ThreadPool.h"
 
-
 namespace oru::plugin_common::mixpanel {
 
 using text::FastString;

@@ -123,11 +123,23 @@ TEST(KeyboardInteractionLayer, TextFieldsPassOnOnlyTheEditorsEditingKeys)
         bool kept;
     };
     const Case cases[] = {
-        {9, 0, false},         {'Z', Ctrl, false}, {'Y', Ctrl, false}, {'Z', Ctrl | Shift, false},
-        {'A', Ctrl | Shift, false}, {9, Shift, true}, {'F', 0, true},   {'B', 0, true},
-        {'P', 0, true},        {13, 0, true},       {27, 0, true},      {'Q', Ctrl, true},
+        {9, 0, false},
+        {'Z', Ctrl, false},
+        {'Y', Ctrl, false},
+        {'Z', Ctrl | Shift, false},
+        {'A', Ctrl | Shift, false},
+        {9, Shift, true},
+        {'F', 0, true},
+        {'B', 0, true},
+        {'P', 0, true},
+        {13, 0, true},
+        {27, 0, true},
+        {'Q', Ctrl, true},
         // The edit shortcuts, which the window serves for the focused field.
-        {'A', Ctrl, false},    {'C', Ctrl, false},  {'V', Ctrl, false}, {'X', Ctrl, false},
+        {'A', Ctrl, false},
+        {'C', Ctrl, false},
+        {'V', Ctrl, false},
+        {'X', Ctrl, false},
         {'A', Ctrl | Alt, true},
     };
     for (const Case& c : cases) {

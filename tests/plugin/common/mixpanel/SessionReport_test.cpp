@@ -66,8 +66,7 @@ TEST(SessionReport, QueryCarriesTheExactEvent)
     EXPECT_EQ(context.hosts[0], Host);
     EXPECT_EQ(context.paths[0], "/track/");
     EXPECT_EQ(decodedEvent(context.queries[0]),
-              std::string("{\"event\":\"Session Started\",\"properties\":{\"token\":\"") +
-                  Token +
+              std::string("{\"event\":\"Session Started\",\"properties\":{\"token\":\"") + Token +
                   "\",\"distinct_id\":\"1b4e28ba-2fa1-41d2-883f-0016d3cca427\",\"Platform\":\"LINUX\","
                   "\"OS Version\":\"Debian GNU/Linux 12 (bookworm) (6.1.0)\",\"Architecture\":\"64bit\","
                   "\"Plugin Name\":\"Tonvale 2\",\"Plugin Version\":\"5.0.1.61(61)\","

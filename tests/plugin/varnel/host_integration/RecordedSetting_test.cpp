@@ -119,8 +119,8 @@ TEST(RecordedSetting, NumbersBeyondTheSlidersAreClampedAndSaid)
 TEST(RecordedSetting, ListChoicesCountTheGapRowsBetweenGroups)
 {
     const auto choice = [](const std::string& name, const std::string& value) {
-        return "<Tonvale2_filter><filter name=\"VarnelFilter\"><parameter name=\"" + name + "\" value=\"" + value +
-               "\" valueType=\"int\"/></filter></Tonvale2_filter>";
+        return "<Tonvale2_filter><filter name=\"VarnelFilter\"><parameter name=\"" + name + "\" value=\"" +
+               value + "\" valueType=\"int\"/></filter></Tonvale2_filter>";
     };
     const struct
     {
@@ -128,7 +128,9 @@ TEST(RecordedSetting, ListChoicesCountTheGapRowsBetweenGroups)
         std::vector<int> values;
         const char* past;
     } lists[] = {
-        {"filmTypesPresets", {0, 2, 4, 6, 7, 8, 9, 11, 12, 14, 15, 16, 17, 18, 19, 20, 22, 24, 25}, "0 to 25"},
+        {"filmTypesPresets",
+         {0, 2, 4, 6, 7, 8, 9, 11, 12, 14, 15, 16, 17, 18, 19, 20, 22, 24, 25},
+         "0 to 25"},
         {"toningPresets",
          {1, 3, 4, 6, 7, 8, 10, 11, 12, 14, 15, 16, 18, 19, 20, 22, 23, 24, 26, 27, 28, 30, 31, 32},
          "0 to 32"},
@@ -136,14 +138,16 @@ TEST(RecordedSetting, ListChoicesCountTheGapRowsBetweenGroups)
     for (const auto& list : lists) {
         for (int value : list.values) {
             plugin_common::FilterModuleXMLConfiguration read;
-            EXPECT_EQ(outcome(choice(list.name, std::to_string(value)), &read), "") << list.name << " " << value;
+            EXPECT_EQ(outcome(choice(list.name, std::to_string(value)), &read), "")
+                << list.name << " " << value;
             ASSERT_EQ(read.filterIds().size(), 1u);
             EXPECT_EQ(read.filterParameters(0)[0]->value.toStdString(), std::to_string(value)) << list.name;
         }
         const int beyond = list.values.back() + 1;
         const std::string notes = outcome(choice(list.name, std::to_string(beyond)));
-        EXPECT_NE(notes.find(std::string(list.name) + " = " + std::to_string(beyond) + " is out of its range " +
-                             list.past + "; " + std::to_string(beyond - 1) + " is used"),
+        EXPECT_NE(notes.find(std::string(list.name) + " = " + std::to_string(beyond) +
+                             " is out of its range " + list.past + "; " + std::to_string(beyond - 1) +
+                             " is used"),
                   std::string::npos)
             << notes;
     }

@@ -82,7 +82,8 @@ BaseImageWidget::BaseImageWidget(const util::SharedPtr<ApplicationController>& c
     : gui::Widget(false, true), _appController(controller), _editPane(new PluginEditPane(controller)),
       _descriptionLabel(new gui::Label(FastString("ImageDescriptionFont"), gui::ColorRGBAf(0, 0, 0, 1), 0)),
       _zoomAndPan(ZoomAndPanControlInterface::create(_editPane)),
-      _busyIndicator(new BusyIndicatorWidget(i18n::translate(FastString("Calculating")), GuiVec2(70, 26), controller)),
+      _busyIndicator(
+          new BusyIndicatorWidget(i18n::translate(FastString("Calculating")), GuiVec2(70, 26), controller)),
       _notificationArea(NotificationArea::create())
 {
     std::unique_ptr<gui::StaticWidget> caption(

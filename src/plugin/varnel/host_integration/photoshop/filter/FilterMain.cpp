@@ -94,8 +94,8 @@ extern "C" void filterMain(std::int16_t selector, void* paramBlock, std::intptr_
         // Not a fault either: the person closes the other editor and tries again.
         ORU_LOG(debug::LogWarning, "Photoshop: %*") % e.what();
         word = std::int16_t(photoshop::kResultException);
-        photoshop::PhotoshopFilterRecord::setFailureText(static_cast<platform::host::FilterRecord*>(paramBlock),
-                                                         e.what());
+        photoshop::PhotoshopFilterRecord::setFailureText(
+            static_cast<platform::host::FilterRecord*>(paramBlock), e.what());
     } catch (const std::exception& e) {
         ORU_ASSERT(0);
         ORU_LOG(debug::LogDebug, "Photoshop: an exception occured (%*)") % e.what();

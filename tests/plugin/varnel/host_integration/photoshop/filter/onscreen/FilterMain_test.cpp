@@ -26,13 +26,13 @@
 #include "filtermodule/ParameterModel.h"
 #include "i18n/Translate.h"
 #include "platform/x11/Messages.h"
-#include "undo/CommandManager.h"
 #include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/http/HttpsClient.h"
 #include "plugin/common/modules/FilterModuleListControllerBase.h"
 #include "plugin/varnel/host_integration/photoshop/common/ApplicationPhotoshop.h"
 #include "plugin/varnel/host_integration/photoshop/filter/PhotoshopVarnel.h"
 #include "text/Encode.h"
+#include "undo/CommandManager.h"
 #include "xml/XmlDocument.h"
 
 namespace oru::test {
@@ -472,8 +472,10 @@ TEST_F(FilterMainTest, FilmAndToningAreRecordedAndPlayedBackAsChosen)
             }
             waiting.reset();
             auto model = controller->filterModules.value().front()->parameterModel();
-            auto* filmChoice = filtermodule::parameterCast<int>(model->findParameter(FastString("filmTypesPresets")));
-            auto* toningChoice = filtermodule::parameterCast<int>(model->findParameter(FastString("toningPresets")));
+            auto* filmChoice =
+                filtermodule::parameterCast<int>(model->findParameter(FastString("filmTypesPresets")));
+            auto* toningChoice =
+                filtermodule::parameterCast<int>(model->findParameter(FastString("toningPresets")));
             if (!filmChoice || !toningChoice) {
                 ADD_FAILURE() << "no film or toning choice";
                 controller->cancel();
@@ -699,7 +701,8 @@ TEST_F(FilterMainTest, CancelInAnUnchangedSessionAsksNothing)
             std::function<void(varnel::ApplicationPhotoshop&)> edit = [&](varnel::ApplicationPhotoshop& app) {
                 auto controller = app.controller();
                 if (!controller->imageAvailable.value()) {
-                    eos::MainThreadCaller::instance().postCall(util::Function0<void>([&app, &edit] { edit(app); }));
+                    eos::MainThreadCaller::instance().postCall(
+                        util::Function0<void>([&app, &edit] { edit(app); }));
                     return;
                 }
                 setFloat(*controller, "grainSliderStrength", 150.0f);
@@ -717,25 +720,27 @@ TEST_F(FilterMainTest, CancelInAnUnchangedSessionAsksNothing)
             bool asked = false;
         };
         auto seen = std::make_shared<Seen>();
-        std::function<void(varnel::ApplicationPhotoshop&)> cancel = [&, seen](varnel::ApplicationPhotoshop& app) {
-            auto controller = app.controller();
-            if (!controller->imageAvailable.value()) {
-                eos::MainThreadCaller::instance().postCall(util::Function0<void>([&app, &cancel] { cancel(app); }));
-                return;
-            }
-            // Served by the question's own loop, should one open: it is noted and closed.
-            seen->windows = platform::x11::topLevelWindows().size();
-            eos::MainThreadCaller::instance().postCall(util::Function0<void>([seen] {
-                const std::vector<platform::x11::Hwnd> windows = platform::x11::topLevelWindows();
-                if (windows.size() > seen->windows) {
-                    seen->asked = true;
-                    platform::x11::postMessage(windows.back(), platform::x11::WM_CLOSE, 0, 0);
+        std::function<void(varnel::ApplicationPhotoshop&)> cancel =
+            [&, seen](varnel::ApplicationPhotoshop& app) {
+                auto controller = app.controller();
+                if (!controller->imageAvailable.value()) {
+                    eos::MainThreadCaller::instance().postCall(
+                        util::Function0<void>([&app, &cancel] { cancel(app); }));
+                    return;
                 }
-            }));
-            app.cancelSession();
-            if (seen->asked)
-                controller->cancel();
-        };
+                // Served by the question's own loop, should one open: it is noted and closed.
+                seen->windows = platform::x11::topLevelWindows().size();
+                eos::MainThreadCaller::instance().postCall(util::Function0<void>([seen] {
+                    const std::vector<platform::x11::Hwnd> windows = platform::x11::topLevelWindows();
+                    if (windows.size() > seen->windows) {
+                        seen->asked = true;
+                        platform::x11::postMessage(windows.back(), platform::x11::WM_CLOSE, 0, 0);
+                    }
+                }));
+                app.cancelSession();
+                if (seen->asked)
+                    controller->cancel();
+            };
         varnel::PhotoshopVarnel::setDialogHook([&cancel](varnel::ApplicationPhotoshop& app) { cancel(app); });
         EXPECT_EQ(invoke(), -128);
         EXPECT_FALSE(seen->asked);
