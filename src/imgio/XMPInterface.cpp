@@ -162,10 +162,9 @@ int XMPInterface::parse(const std::string& text)
         _complaint = "the packet is no well-formed XML: " + checked.unreadable;
         return 8;
     }
-    _packet = std::move(checked.text);
     {
         ToolkitComplaints complaints;
-        const bool parsed = xmp_parse(_meta, _packet.data(), _packet.size());
+        const bool parsed = xmp_parse(_meta, checked.text.data(), checked.text.size());
         _complaint = complaints.text();
         if (!parsed)
             return 8;

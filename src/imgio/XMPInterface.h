@@ -49,7 +49,6 @@ public:
     const std::string& beyondBounds() const { return _beyond; }
 
 private:
-    std::string _packet; // as the toolkit was handed it
     std::string _complaint;
     std::string _beyond;
     PropertyCuts _cuts;

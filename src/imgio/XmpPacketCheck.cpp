@@ -174,6 +174,8 @@ class Check
 public:
     Check() : _parser(XML_ParserCreateNS("UTF-8", Separator))
     {
+        if (!_parser)
+            return;
         XML_SetReturnNSTriplet(_parser, 1);
         XML_SetUserData(_parser, this);
         XML_SetElementHandler(_parser, &Check::onStart, &Check::onEnd);
@@ -182,13 +184,21 @@ public:
         // The toolkit refuses a document type, and with none no entity can grow the text.
         XML_SetStartDoctypeDeclHandler(_parser, &Check::onDoctype);
     }
-    ~Check() { XML_ParserFree(_parser); }
+    ~Check()
+    {
+        if (_parser)
+            XML_ParserFree(_parser);
+    }
     Check(const Check&) = delete;
     Check& operator=(const Check&) = delete;
 
     CheckedXmpPacket run(const std::string& text)
     {
         CheckedXmpPacket result;
+        if (!_parser) {
+            result.unreadable = "no memory for the XML parser";
+            return result;
+        }
         _out.reserve(text.size() + text.size() / 8);
         // Fed in pieces: the parser counts a piece's length in an int.
         constexpr size_t Piece = size_t(1) << 20;
