@@ -261,6 +261,7 @@ void CommandManager::clear()
     _offsetRedo = _cmdList.begin();
     canUndoChanged.emit(false);
     canRedoChanged.emit(false);
+    commandsCleared.emit();
 }
 
 } // namespace oru::undo

@@ -82,6 +82,8 @@ public:
     util::Signal<> commandExecuted;
     util::Signal<> commandUndone;
     util::Signal<> commandRedone;
+    // After clear: the history starts again, with nothing to undo or redo.
+    util::Signal<> commandsCleared;
     util::Signal<bool> canUndoChanged;
     util::Signal<bool> canRedoChanged;
 

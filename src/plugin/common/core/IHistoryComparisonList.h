@@ -18,7 +18,8 @@ public:
     // Records the current module list as the initial state; runs once per initial state.
     virtual void initFirstEntry() = 0;
     // Records the current module list as the initial state, in place of one recorded before: a
-    // recorded setting applied after the image opened is where the session starts.
+    // recorded setting applied after the image opened is where the session starts. States of
+    // commands the undo history no longer holds go with it.
     virtual void replaceFirstEntry() = 0;
     // Records the state after the newest command of the image's undo history.
     virtual void addCurrentState() = 0;

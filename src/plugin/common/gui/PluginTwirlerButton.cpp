@@ -2,6 +2,7 @@
 
 #include "filtermodule/Parameter.h"
 #include "filtermodule/ParameterControlInfo.h"
+#include "filtermodule/gui/ParameterSlider.h"
 #include "filtermodule/gui/PropertyControls.h"
 #include "gui/Checkbox.h"
 #include "gui/Event.h"
@@ -20,10 +21,14 @@ gui::Checkbox* createCheckBox(filtermodule::ParameterBase* parameter)
     if (!parameter)
         return nullptr;
     const int kind = parameter->description().controlType;
-    const bool intBox = filtermodule::parameterCast<int>(parameter) &&
-                        dynamic_cast<const filtermodule::CheckboxControlInfo*>(parameter->controlInfo());
+    auto* intParameter = filtermodule::parameterCast<int>(parameter);
+    const auto* info = dynamic_cast<const filtermodule::CheckboxControlInfo*>(parameter->controlInfo());
+    // The parameter's own box writes its on or off text into the value text, which names the
+    // history's step; the plain property box leaves it empty.
+    if (intParameter && info)
+        return new filtermodule::detail::Checkbox(*info, intParameter);
     const bool boolParameter = filtermodule::parameterCast<bool>(parameter) != nullptr;
-    if (intBox || kind == 5 || (kind == 0 && boolParameter))
+    if (kind == 5 || (kind == 0 && boolParameter))
         return new filtermodule::PropertyCheckBox(parameter);
     return nullptr;
 }

@@ -109,6 +109,11 @@ void BaseHistoryComparisonList::storeFirstEntry(bool replacing)
                               "the initial appctrl->filterModuleList state. Coming here "
                               "means you called it multiple times.");
         _filterModuleStates[staticCount] = state;
+        // States of commands the history no longer holds (it was cleared) would be shown as before
+        // states of rows that are not there.
+        const util::SharedPtr<undo::CommandManager> manager = controller->commandManager.get();
+        if (replacing && manager && _filterModuleStates.size() > staticCount + 1 + manager->count())
+            _filterModuleStates.resize(staticCount + 1 + manager->count());
     } else {
         ORU_ASSERT_MSG(false, "If there are less entries in _filterModuleStates than "
                               "_numberOfStaticEntries, you did something wrong during "

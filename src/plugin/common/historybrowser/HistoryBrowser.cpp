@@ -172,6 +172,8 @@ void HistoryBrowser::onCommandManagerChanged()
     _managerConnections.emplace_back(manager->commandExecuted.connect([this] { onCommandExecuted(); }), manager);
     _managerConnections.emplace_back(manager->commandUndone.connect([this] { onUndoRedo(); }), manager);
     _managerConnections.emplace_back(manager->commandRedone.connect([this] { onUndoRedo(); }), manager);
+    // The rows of commands that are gone would undo and redo nothing.
+    _managerConnections.emplace_back(manager->commandsCleared.connect([this] { rebuild(); }), manager);
     _slider->clearHeaderRows();
     rebuild();
 }

@@ -76,6 +76,24 @@ TEST_F(BrowserTest, RowsFollowTheHistoryWithGroupHeaders)
                                                        "Brightness", "Toning", "*Sepia"}));
 }
 
+// A history cleared under a state set from outside (a recorded setting) starts again there: no rows
+// of the commands that went, and no before states for them.
+TEST_F(BrowserTest, AClearedHistoryStartsAgainAtTheInitialState)
+{
+    HistoryBrowser browser(controller);
+    run("Filter\tBrightness");
+    run("Grain");
+    controller->commands().clear();
+    list->replaceFirstEntry();
+    EXPECT_EQ(rows(browser), (std::vector<std::string>{"Static Entry 0", "INITIAL STATE", "*000 Neutral"}));
+    EXPECT_EQ(list->size(), 2u);
+
+    run("Toning\tSepia");
+    EXPECT_EQ(rows(browser), (std::vector<std::string>{"Static Entry 0", "INITIAL STATE", "000 Neutral",
+                                                       "Toning", "*Sepia"}));
+    EXPECT_EQ(list->size(), 3u);
+}
+
 TEST_F(BrowserTest, SliderRowsMapToComparisonIndicesSkippingHeaders)
 {
     HistoryBrowser browser(controller);

@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 
+#include "gui/Checkbox.h"
 #include "gui/ScrollArea.h"
 #include "gui/SnapPanel.h"
 #include "plugin/common/core/GlobalConfiguration.h"
@@ -94,6 +95,27 @@ TEST(CollapseStateStoreTest, CollapsingColorFilterIsWrittenAsStickyState)
         new plugin_common::GlobalConfiguration(text::FastString(file.string())));
     EXPECT_TRUE(reread->getBool(text::FastString(FilterUIStickyness::groupName), "CollapseColorFilter", false));
     std::filesystem::remove_all(folder);
+}
+
+// The history names which way a section was switched: two rows that read only "FILM TYPES" did not.
+TEST(SectionSwitchTest, SwitchingASectionOffAndOnIsNamedInTheHistory)
+{
+    EditorFixture editor;
+    int switches = 0;
+    for (auto* header : test::all<plugin_common::PluginTwirlerButton>(editor.column)) {
+        gui::Checkbox* box = header->checkbox();
+        if (!box)
+            continue;
+        ++switches;
+        const std::string caption = header->caption().toStdString();
+        SCOPED_TRACE(caption);
+        for (const auto& [on, text] : {std::pair{false, "Deactivate"}, std::pair{true, "Activate"}}) {
+            box->setChecked(on, true);
+            box->OnUserChecked.emit(on);
+            EXPECT_EQ(editor.lastDescription(), caption + "\t" + text);
+        }
+    }
+    EXPECT_EQ(switches, 5);
 }
 
 } // namespace

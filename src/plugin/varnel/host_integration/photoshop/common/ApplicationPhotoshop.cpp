@@ -28,6 +28,7 @@
 #include "plugin/varnel/host_integration/photoshop/common/WindowFormPhotoshop.h"
 #include "thread/JobDispatcher.h"
 #include "thread/ThreadPool.h"
+#include "undo/CommandManager.h"
 #include "xml/XmlDocument.h"
 
 namespace oru::varnel {
@@ -199,7 +200,19 @@ void ApplicationPhotoshop::applyFilterModules(const ModuleList& list)
         return;
     if (controller->filterModuleListController)
         controller->filterModuleListController->setModuleList(list);
-    controller->initialStateName = i18n::translate(FastString("INITIAL STATE"));
+    startHistoryHere(i18n::translate(FastString("INITIAL STATE")));
+}
+
+void ApplicationPhotoshop::startHistoryHere(const FastString& initialStateName)
+{
+    auto controller = this->controller();
+    if (!controller)
+        return;
+    // Moving the recorded values into the live modules was recorded parameter by parameter: steps
+    // under internal names that would undo the setting back to the defaults.
+    if (auto manager = controller->commandManager.get())
+        manager->clear();
+    controller->initialStateName = initialStateName;
     if (auto history = controller->historyComparisonList.get())
         history->replaceFirstEntry();
 }
@@ -282,8 +295,11 @@ void ApplicationPhotoshop::applyRecordedSettings(const XmlDocumentPtr& document,
         applyFilterModuleById(filterModuleId);
     } else if (!presetName.empty()) {
         auto controller = this->controller();
-        if (controller && controller->filterModuleListController && controller->imageAvailable.get())
+        if (controller && controller->filterModuleListController && controller->imageAvailable.get()) {
             controller->filterModuleListController->applyPreset(presetName, true);
+            if (controller->filterModuleListController->appliedPresetName() == presetName)
+                startHistoryHere(presetName);
+        }
     }
 }
 
@@ -311,10 +327,8 @@ void ApplicationPhotoshop::applyFilterModuleById(const FastString& id)
         list.push_back(module);
     if (controller->filterModuleListController)
         controller->filterModuleListController->setModuleList(list);
-    controller->initialStateName =
-        module ? module->moduleInfo().displayName : i18n::translate(FastString("INITIAL STATE"));
-    if (auto history = controller->historyComparisonList.get())
-        history->replaceFirstEntry();
+    startHistoryHere(module ? module->moduleInfo().displayName
+                            : i18n::translate(FastString("INITIAL STATE")));
 }
 
 FastString ApplicationPhotoshop::actionName() const

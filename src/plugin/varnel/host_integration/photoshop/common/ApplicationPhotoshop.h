@@ -75,6 +75,10 @@ public:
     text::FastString actionName() const;
 
 private:
+    // A state applied from outside the undo history is where the history starts: state 0, with
+    // nothing to undo.
+    void startHistoryHere(const text::FastString& initialStateName);
+
     XmlDocumentPtr _settledFrom;
     text::FastString _playbackError;
     text::FastString _settledText;

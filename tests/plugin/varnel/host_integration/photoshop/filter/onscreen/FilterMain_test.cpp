@@ -27,6 +27,9 @@
 #include "i18n/Translate.h"
 #include "platform/x11/Messages.h"
 #include "plugin/common/core/ApplicationController.h"
+#include "plugin/common/gui/HistoryItem.h"
+#include "plugin/common/gui/helpsystem/WidgetRegistry.h"
+#include "plugin/common/historybrowser/HistoryBrowser.h"
 #include "plugin/common/http/HttpsClient.h"
 #include "plugin/common/modules/FilterModuleListControllerBase.h"
 #include "plugin/varnel/host_integration/photoshop/common/ApplicationPhotoshop.h"
@@ -585,6 +588,96 @@ TEST_F(FilterMainTest, RecordedFilterStateRoundTripsAndItsFormsAreTold)
     EXPECT_EQ(invoke(), 0);
     EXPECT_EQ(resultState(), 5103);
     EXPECT_TRUE(core->outRects().empty());
+    for (const std::string& f : failures)
+        ADD_FAILURE() << f;
+}
+
+filtermodule::Parameter<int>* intParameter(plugin_common::ApplicationController& controller, const char* name)
+{
+    return filtermodule::parameterCast<int>(
+        controller.filterModules.value().front()->parameterModel()->findParameter(FastString(name)));
+}
+
+int intValue(plugin_common::ApplicationController& controller, const char* name)
+{
+    auto* p = intParameter(controller, name);
+    return p ? p->typedValue().value() : -1;
+}
+
+// A setting played into the editor is where its history starts: the initial state, nothing to undo
+// back to the defaults, and no rows for moving its values into the editor's module (they came
+// under internal names and without their values).
+TEST_F(FilterMainTest, APlayedSettingIsTheInitialStateOfTheEditorsHistory)
+{
+    makeDocument(300, 200, 1);
+    core->setPlayInfo(host::kPlayShowDialog);
+    util::ScopedConnection waiting;
+    std::function<void(varnel::ApplicationPhotoshop&)> choose = [&](varnel::ApplicationPhotoshop& app) {
+        auto controller = app.controller();
+        if (!controller->imageAvailable.value()) {
+            waiting = util::ScopedConnection(
+                controller->imageAvailable.OnValueChange.connect([&app, &choose](const bool& available) {
+                    if (available)
+                        eos::MainThreadCaller::instance().postCall(
+                            util::Function0<void>([&app, &choose] { choose(app); }));
+                }),
+                controller);
+            return;
+        }
+        waiting.reset();
+        intParameter(*controller, "filmTypesPresets")->typedValue() = 20;
+        intParameter(*controller, "toningPresets")->typedValue() = 26;
+        controller->ok();
+    };
+    varnel::PhotoshopVarnel::setDialogHook([&choose](varnel::ApplicationPhotoshop& app) { choose(app); });
+    ASSERT_EQ(invoke(), 0);
+    const std::vector<std::uint8_t> recording = core->descriptorBytes();
+
+    makeDocument(300, 200, 1);
+    ASSERT_TRUE(core->setDescriptorBytes(recording));
+    core->setPlayInfo(host::kPlayShowDialog);
+    data = 0;
+    std::vector<std::string> failures;
+    auto check = [&failures](bool ok, const std::string& what) {
+        if (!ok)
+            failures.push_back(what);
+    };
+    const FastString initial = i18n::translate(FastString("INITIAL STATE"));
+    // Woken when the played setting names the initial state, its last step.
+    std::function<void(varnel::ApplicationPhotoshop&)> look = [&](varnel::ApplicationPhotoshop& app) {
+        auto controller = app.controller();
+        if (!(controller->initialStateName.value() == initial)) {
+            waiting =
+                util::ScopedConnection(controller->initialStateName.OnChange.connect([&app, &look, &initial] {
+                    auto c = app.controller();
+                    if (c && c->initialStateName.value() == initial)
+                        eos::MainThreadCaller::instance().postCall(
+                            util::Function0<void>([&app, &look] { look(app); }));
+                }),
+                                       controller);
+            return;
+        }
+        waiting.reset();
+        undo::CommandManager& commands = *controller->commandManager.value();
+        check(intValue(*controller, "filmTypesPresets") == 20 && intValue(*controller, "toningPresets") == 26,
+              "the played film and toning");
+        check(commands.count() == 0, "steps left in the history: " + std::to_string(commands.count()));
+        auto* history = dynamic_cast<plugin_common::HistoryBrowser*>(
+            controller->widgetRegistry->getWidget(FastString("CommonHistoryListArea")));
+        check(history && history->stateRows().size() == 1 && history->stateRows()[0]->_text == initial,
+              "the history's rows");
+
+        // A change made after it undoes back to the played setting.
+        setBrightness(*controller, 0.25f);
+        check(commands.count() == 1, "one step for a change");
+        if (commands.canUndo())
+            commands.undo();
+        check(brightness(*controller) == 0.0f && intValue(*controller, "toningPresets") == 26,
+              "undone to the played setting");
+        controller->cancel();
+    };
+    varnel::PhotoshopVarnel::setDialogHook([&look](varnel::ApplicationPhotoshop& app) { look(app); });
+    EXPECT_EQ(invoke(), -128);
     for (const std::string& f : failures)
         ADD_FAILURE() << f;
 }
