@@ -89,6 +89,7 @@ void onSignal(int sig)
     sigaddset(&just, sig);
     ::pthread_sigmask(SIG_UNBLOCK, &just, nullptr);
     ::raise(sig);
+    // Not reached, unless the signal could not be raised.
     ::_exit(128 + sig);
 }
 

@@ -265,24 +265,25 @@ locale_t cLocale()
 
 // The name older versions saved through ("<path>.tmp"): such a twin that one of them left is taken for
 // the file when the file is missing (its save was killed between removing the file and renaming the
-// twin) and removed otherwise (its save was killed while writing it). Only a regular file counts; an
-// older version that is saving the file right now only loses its rename, which it tries again.
+// twin) and removed otherwise (its save was killed while writing it). Only this user's regular file
+// counts; an older version that is saving the file right now only loses its rename, which it tries
+// again.
 std::string oldVersionTwin(const FastString& path)
 {
     return path.toStdString() + ".tmp";
 }
 
-bool isRegularFile(const std::string& path)
+bool isOwnRegularFile(const std::string& path)
 {
     struct stat st
     {
     };
-    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
 }
 
 void removeOldVersionTwin(const std::string& twin)
 {
-    if (isRegularFile(twin))
+    if (isOwnRegularFile(twin))
         ::unlink(twin.c_str());
 }
 
@@ -357,7 +358,7 @@ XmlDocument XmlDocument::load(const FastString& path, bool lock)
     if (!file.open(path, filesystem::RandomAccessFileStd::ReadOnly)) {
         try {
             if (!filesystem::exists(path)) {
-                if (!isRegularFile(oldTwin)) {
+                if (!isOwnRegularFile(oldTwin)) {
                     ORU_LOG(debug::LogError, "Error neither '%*' nor '%*' exist") % path %
                         FastString(oldTwin);
                     return XmlDocument();
