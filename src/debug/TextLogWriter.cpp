@@ -2,6 +2,7 @@
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
+#include "sync/FileLock.h"
 #include "sync/ThreadId.h"
 
 #include <sys/file.h>
@@ -19,27 +20,8 @@ namespace oru::debug {
 
 namespace {
 
-constexpr std::chrono::milliseconds kLockWait{2000};
-
-// Like filesystem's lockFileWithin, which this library lies below.
-bool lockSharedWithin(int fd, std::chrono::milliseconds bound)
-{
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    auto pause = std::chrono::milliseconds(1);
-    for (;;) {
-        if (::flock(fd, LOCK_SH | LOCK_NB) == 0)
-            return true;
-        if (errno == EINTR)
-            continue;
-        if (errno != EWOULDBLOCK)
-            return false;
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
-        pause = std::min(pause * 2, std::chrono::milliseconds(50));
-    }
-}
+// How long a run waits for the log's lock before it logs without it.
+constexpr std::chrono::milliseconds kLogLockWait{2000};
 
 } // namespace
 
@@ -56,7 +38,7 @@ FileLogWriter::FileLogWriter(const char* path, bool append) : _file(path ? std::
         ORU_LOG(LogWarning, "Could not start the log file anew: %*") % std::strerror(errno);
     // Waited for a moment only: whoever can read the file can keep it locked, and a run must not wait
     // for them. Without the lock the run still adds its lines; only its file may be begun anew under it.
-    if (!lockSharedWithin(fd, kLockWait))
+    if (!sync::lockFileWithin(fd, sync::FileLockKind::Shared, kLogLockWait))
         write(__FILE__, __LINE__, LogWarning,
               "The log file is kept locked by another program; logging without its lock");
 }

@@ -1,5 +1,7 @@
 #include "filesystem/SaveTarget.h"
 
+#include "filesystem/NativeFile.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -79,33 +81,16 @@ void releaseSlot(int slot)
 
 void onSignal(int sig)
 {
-    for (int i = 0; i < kSlots; ++i)
-        if (g_state[i].load(std::memory_order_acquire) == Busy)
-            ::unlink(g_paths[i]);
+    removeSaveTwinsInFlight();
+    // Ended by the signal itself, so that a parent sees what ended it.
+    ::signal(sig, SIG_DFL);
+    sigset_t just;
+    sigemptyset(&just);
+    sigaddset(&just, sig);
+    ::pthread_sigmask(SIG_UNBLOCK, &just, nullptr);
+    ::raise(sig);
+    // Not reached, unless the signal could not be raised.
     ::_exit(128 + sig);
-}
-
-} // namespace
-
-namespace {
-
-std::once_flag g_signalsOnce;
-
-// A program that has not handled these signals itself gets the twins' removal with its first save:
-// an interrupted save never leaves a partial file, whichever program saves.
-void removeSaveTwinsOnUnhandledSignals()
-{
-    std::call_once(g_signalsOnce, [] {
-        for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-            struct sigaction old
-            {
-            };
-            if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL ||
-                (old.sa_flags & SA_SIGINFO) != 0)
-                return;
-        }
-        removeSaveTwinsOnSignals();
-    });
 }
 
 // A twin's name is "." NAME ".saving-" PID "-" R EXT. A name too long for the folder (with room
@@ -284,6 +269,13 @@ void removeStaleSaveTwins(const std::string& target)
     }
 }
 
+void removeSaveTwinsInFlight()
+{
+    for (int i = 0; i < kSlots; ++i)
+        if (g_state[i].load(std::memory_order_acquire) == Busy)
+            ::unlink(g_paths[i]);
+}
+
 void removeSaveTwinsOnSignals()
 {
     struct sigaction sa
@@ -294,8 +286,16 @@ void removeSaveTwinsOnSignals()
     // One cleanup at a time: the other signals wait while it runs.
     for (int sig : {SIGINT, SIGTERM, SIGHUP})
         sigaddset(&sa.sa_mask, sig);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        // Started with the signal ignored (nohup, a background job), the program keeps ignoring it.
+        struct sigaction old
+        {
+        };
+        if (::sigaction(sig, nullptr, &old) == 0 && (old.sa_flags & SA_SIGINFO) == 0 &&
+            old.sa_handler == SIG_IGN)
+            continue;
         ::sigaction(sig, &sa, nullptr);
+    }
 }
 
 // Syncs the twin's data whenever asked, one sync at a time, on its own thread. A sync while the file
@@ -369,7 +369,6 @@ private:
 SaveTarget::SaveTarget(const std::string& target, unsigned mode) : _target(target)
 {
     const std::filesystem::path p(target);
-    removeSaveTwinsOnUnhandledSignals();
     removeStaleSaveTwins(target);
     const TwinForm form(p);
     const std::size_t max = nameMax(p.parent_path());
@@ -498,6 +497,18 @@ bool SaveTarget::stopFlusher()
     if (error != 0 && _error == 0)
         _error = error;
     return error == 0;
+}
+
+SavedFile saveFile(const std::string& path, std::string_view bytes, unsigned mode)
+{
+    SaveTarget target(path, mode);
+    if (!target.created())
+        return {target.errorNumber() != 0 ? target.errorNumber() : EIO, false};
+    if (!writeAll(target.fd(), bytes.data(), bytes.size()))
+        return {errno != 0 ? errno : EIO, true};
+    if (!target.commit())
+        return {target.errorNumber() != 0 ? target.errorNumber() : EIO, true};
+    return {0, true};
 }
 
 std::string SaveTarget::error() const

@@ -10,13 +10,17 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace oru::filesystem {
 
-// Programs that save call this once at start: on SIGINT, SIGTERM and SIGHUP the twins of saves in
-// flight are removed and the program exits with 128 + the signal's number. A program that leaves
-// these signals unhandled gets it with its first save.
+// For a program's main, once before its threads start: on SIGINT, SIGTERM and SIGHUP the twins of
+// saves in flight are removed and the program then dies of that signal, as it would unhandled. A
+// signal the program was started with ignored stays ignored. Libraries never call it: where nobody
+// did, the next save of a file clears the twins a killed save of it left.
 void removeSaveTwinsOnSignals();
+// Removes the twins of the saves in flight: async-signal-safe, for a program's own signal handler.
+void removeSaveTwinsInFlight();
 // Removes the twins of `target` that saves killed outright left behind (nobody holds their lock):
 // only this user's regular files named exactly as `target`'s twins. Every save does it on its way in.
 void removeStaleSaveTwins(const std::string& target);
@@ -67,6 +71,18 @@ private:
     bool _created = false;
     bool _committed = false;
 };
+
+// How a save of bytes went: `error` is 0 when the file holds them, else the errno value of what
+// failed, and the file is as it was; `twinMade` tells a save that could not begin (a folder missing
+// or not writable) from one that failed on its way.
+struct SavedFile
+{
+    int error = 0;
+    bool twinMade = false;
+    explicit operator bool() const { return error == 0; }
+};
+// Saves `bytes` as the file `path` through a twin made with `mode` (less the umask).
+SavedFile saveFile(const std::string& path, std::string_view bytes, unsigned mode = 0666);
 
 // The text of an errno value for a message ("No space left on device").
 std::string errorText(int error);

@@ -5,7 +5,6 @@
 #include "filesystem/FSException.h"
 #include "filesystem/FSLocker.h"
 #include "filesystem/FSOperations.h"
-#include "filesystem/NativeFile.h"
 #include "filesystem/RandomAccessFile.h"
 #include "filesystem/SaveTarget.h"
 #include "text/Format.h"
@@ -24,8 +23,6 @@
 #include <memory>
 #include <thread>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -266,48 +263,28 @@ locale_t cLocale()
     return loc;
 }
 
-enum class WriteResult { Ok, NotOpened, Failed };
-
-// The document printed into a file; Failed when anything went wrong on the way to the disc.
-WriteResult writeFile(const std::string& target, const std::string& text, bool durable, int& error)
+// The name older versions saved through ("<path>.tmp"): such a twin that one of them left is taken for
+// the file when the file is missing (its save was killed between removing the file and renaming the
+// twin) and removed otherwise (its save was killed while writing it). Only this user's regular file
+// counts; an older version that is saving the file right now only loses its rename, which it tries
+// again.
+std::string oldVersionTwin(const FastString& path)
 {
-    FILE* f = std::fopen(target.c_str(), "wb");
-    if (!f)
-        return WriteResult::NotOpened;
-    error = 0;
-    auto note = [&error](bool ok) {
-        if (!ok && error == 0)
-            error = errno ? errno : EIO;
-        return ok;
-    };
-    bool ok = note(std::fwrite(text.data(), 1, text.size(), f) == text.size());
-    ok = note(std::fflush(f) == 0) && ok;
-    if (durable)
-        ok = note(::fsync(::fileno(f)) == 0) && ok;
-    ok = note(std::fclose(f) == 0) && ok;
-    return ok ? WriteResult::Ok : WriteResult::Failed;
+    return path.toStdString() + ".tmp";
 }
 
-// A twin under the name saves of older versions used ("<path>.tmp"), left by one of them: gone once
-// the file is saved, so that a later load never takes it for the file. Only this user's regular file,
-// and only while nobody holds its lock (such a save held it while writing), is removed.
-void removeLeftoverTwin(const std::string& twin)
+bool isOwnRegularFile(const std::string& path)
 {
-    struct stat named
+    struct stat st
     {
     };
-    if (::lstat(twin.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid())
-        return;
-    const int fd = ::open(twin.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    struct stat opened
-    {
-    };
-    if (::fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+void removeOldVersionTwin(const std::string& twin)
+{
+    if (isOwnRegularFile(twin))
         ::unlink(twin.c_str());
-    ::close(fd);
 }
 
 } // namespace
@@ -365,29 +342,28 @@ XmlDocument XmlDocument::fromString(const FastString& text)
 
 XmlDocument XmlDocument::load(const FastString& path, bool lock)
 {
-    const FastString tmpPath = path + ".tmp";
     std::unique_ptr<filesystem::FSLocker::ScopedLock> guard;
     if (lock) {
-        // A path that ends in a separator names a folder, which holds its own twin: the lock refuses it.
+        // A path that ends in a separator names a folder: the lock refuses it.
         try {
-            guard.reset(new filesystem::FSLocker::ScopedLock(path, filesystem::FSLocker::Exclusive, tmpPath,
-                                                             filesystem::FSLocker::Exclusive));
+            guard.reset(new filesystem::FSLocker::ScopedLock(path, filesystem::FSLocker::Exclusive));
         } catch (const filesystem::FSException& e) {
             ORU_LOG(debug::LogError, "Cannot lock '%*': %*") % path % e.what();
             return XmlDocument();
         }
     }
 
+    const std::string oldTwin = oldVersionTwin(path);
     filesystem::RandomAccessFileStd file;
     if (!file.open(path, filesystem::RandomAccessFileStd::ReadOnly)) {
         try {
             if (!filesystem::exists(path)) {
-                if (!filesystem::exists(tmpPath)) {
-                    ORU_LOG(debug::LogError, "Error neither '%*' nor '%*' exist") % path % tmpPath;
+                if (!isOwnRegularFile(oldTwin)) {
+                    ORU_LOG(debug::LogError, "Error neither '%*' nor '%*' exist") % path %
+                        FastString(oldTwin);
                     return XmlDocument();
                 }
-                // A save was interrupted after the twin was written: the twin is the file.
-                filesystem::rename(tmpPath, path);
+                filesystem::rename(FastString(oldTwin), path);
             }
         } catch (const filesystem::FSException& e) {
             ORU_LOG(debug::LogError, "Filesystem error: '%*'") % e.what();
@@ -397,6 +373,8 @@ XmlDocument XmlDocument::load(const FastString& path, bool lock)
             ORU_LOG(debug::LogError, "Couldn't open file: '%*'") % path;
             return XmlDocument();
         }
+    } else {
+        removeOldVersionTwin(oldTwin);
     }
     uint64_t size = 0;
     if (!file.size(&size)) {
@@ -415,50 +393,29 @@ XmlDocument XmlDocument::load(const FastString& path, bool lock)
     return parse(buffer.data(), size);
 }
 
-void XmlDocument::save(const FastString& path, bool lock, bool temporaryFile) const
+void XmlDocument::save(const FastString& path, bool lock, bool /*temporaryFile*/) const
 {
     // Locked with the file as loads of this process lock them.
-    const FastString tmpPath = path + ".tmp";
     std::unique_ptr<filesystem::FSLocker::ScopedLock> guard;
-    if (lock) {
-        if (temporaryFile)
-            guard.reset(new filesystem::FSLocker::ScopedLock(path, filesystem::FSLocker::Exclusive, tmpPath,
-                                                             filesystem::FSLocker::Exclusive));
-        else
-            guard.reset(new filesystem::FSLocker::ScopedLock(path, filesystem::FSLocker::Exclusive));
-    }
+    if (lock)
+        guard.reset(new filesystem::FSLocker::ScopedLock(path, filesystem::FSLocker::Exclusive));
 
     const std::string text = toString().toStdString();
     const std::string targetPath = path.toStdString();
     for (int attempt = 0; attempt < 3; ++attempt) {
-        try {
-            int error = 0;
-            if (temporaryFile) {
-                // A twin of this save's own, under a name nobody can take or lock ahead of it: saves of
-                // the same file at the same time never wait for each other, the last rename wins.
-                filesystem::SaveTarget twin(targetPath);
-                if (!twin.created())
-                    continue; // not writable: the next attempt at once
-                if (!filesystem::writeAll(twin.fd(), text.data(), text.size()))
-                    throw filesystem::FSException("\"" + twin.twinPath() + "\" " +
-                                                  filesystem::errorText(errno));
-                // One atomic step: the old file stays whole until the new one replaces it, and a
-                // folder standing at the path makes the attempt fail instead of being removed.
-                if (!twin.commit())
-                    throw filesystem::FSException("\"" + targetPath + "\" " + twin.error());
-                removeLeftoverTwin(tmpPath.toStdString());
-                return;
-            }
-            const WriteResult written = writeFile(targetPath, text, false, error);
-            if (written == WriteResult::NotOpened)
-                continue; // not writable: the next attempt at once
-            if (written == WriteResult::Failed)
-                throw filesystem::FSException("\"" + targetPath + "\" " + std::strerror(error));
+        // Through a twin of this save's own, under a name nobody can take or lock ahead of it: saves of
+        // the same file at the same time never wait for each other, the last rename wins, and a folder
+        // standing at the path makes the attempt fail instead of being removed.
+        const filesystem::SavedFile saved = filesystem::saveFile(targetPath, text);
+        if (saved) {
+            removeOldVersionTwin(oldVersionTwin(path));
             return;
-        } catch (const filesystem::FSException& e) {
-            ORU_LOG(debug::LogError, "XmlDocument: failed to write file '%*': %*") % path % e.what();
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+        if (!saved.twinMade)
+            continue; // not writable: the next attempt at once
+        ORU_LOG(debug::LogError, "XmlDocument: failed to write file '%*': %*") % path %
+            FastString("\"" + targetPath + "\" " + filesystem::errorText(saved.error));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     throw XmlException("Unable to write xml file" + path.toStdString());
 }

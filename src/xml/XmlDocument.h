@@ -2,9 +2,9 @@
 
 // Shared XML documents over an in-place parser. Every node and attribute handle keeps its document
 // alive; handles are small values. Loading never throws (a failure gives an empty document and an
-// ERROR record); saving can go through a twin of its own that replaces the file in one step, and
-// waits for no other program: a "<path>.tmp" that older versions saved through is read only when
-// the file itself is missing.
+// ERROR record); saving goes through a twin of its own that replaces the file in one step, and waits
+// for no other program. A "<path>.tmp" that an older version saved through and left is read once, as
+// the file, when the file itself is missing, and removed otherwise.
 
 #include "text/FastString.h"
 #include "util/SharedPtr.h"
@@ -35,7 +35,9 @@ public:
 
     static XmlDocument fromString(const text::FastString& text);
     static XmlDocument load(const text::FastString& path, bool lock);
-    // Throws XmlException "Unable to write xml file" + path after three failed attempts.
+    // Throws XmlException "Unable to write xml file" + path after three failed attempts. Every save
+    // goes through a twin, whatever `temporaryFile` says: a direct write would cut the old file short
+    // on a full disk.
     void save(const text::FastString& path, bool lock, bool temporaryFile) const;
 
     bool empty() const { return !_body; }

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +84,33 @@ std::string deadTwinOf(const std::string& target)
     }
     writeText(twin, "x");
     return std::filesystem::path(twin).filename().string();
+}
+
+// How many of SIGINT, SIGTERM and SIGHUP a save and a save of bytes change the handling of; the
+// folder goes with them.
+int signalsChangedBySaving(const std::string& folder)
+{
+    const int sigs[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction before[3]{};
+    for (int i = 0; i < 3; ++i)
+        ::sigaction(sigs[i], nullptr, &before[i]);
+    {
+        SaveTarget a(folder + "/out.png");
+        writeAll(a.fd(), "x", 1);
+        a.commit();
+    }
+    saveFile(folder + "/Tonvale2.cfg", "<c/>");
+    int changed = 0;
+    for (int i = 0; i < 3; ++i) {
+        struct sigaction after
+        {
+        };
+        ::sigaction(sigs[i], nullptr, &after);
+        changed += after.sa_handler != before[i].sa_handler;
+    }
+    std::filesystem::remove_all(folder);
+    std::fflush(nullptr);
+    return changed;
 }
 
 } // namespace
@@ -154,35 +183,40 @@ TEST(SaveTarget, TwinNamesPlantedAheadNeitherStopTheSaveNorAreWrittenThrough)
     EXPECT_EQ(namesIn(shared), expected);
 }
 
-// An interrupted program removes the twins of its saves in flight and exits with 128 + signal.
-TEST(SaveTargetDeathTest, SignalRemovesTwinsInFlight)
+// A program that asked for it removes the twins of its saves in flight when interrupted and then dies
+// of the signal, as a parent expects; a signal it was started with ignored stays ignored.
+TEST(SaveTargetDeathTest, ASignalRemovesTwinsInFlightAndEndsTheProgramByItself)
 {
-    TempDir dir;
-    EXPECT_EXIT(
-        {
-            removeSaveTwinsOnSignals();
-            SaveTarget a(dir.file("out.tif"));
-            SaveTarget b(dir.file("Tonvale2.cfg"));
-            writeAll(a.fd(), "x", 1);
-            writeAll(b.fd(), "y", 1);
-            std::raise(SIGTERM);
-        },
-        ::testing::ExitedWithCode(128 + SIGTERM), "");
-    EXPECT_TRUE(namesIn(dir.path()).empty());
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        const int ignored = sig == SIGHUP ? SIGINT : SIGHUP;
+        TempDir dir;
+        EXPECT_EXIT(
+            {
+                ::signal(ignored, SIG_IGN);
+                removeSaveTwinsOnSignals();
+                SaveTarget a(dir.file("out.tif"));
+                SaveTarget b(dir.file("Tonvale2.cfg"));
+                writeAll(a.fd(), "x", 1);
+                writeAll(b.fd(), "y", 1);
+                std::raise(ignored);
+                std::raise(sig);
+            },
+            ::testing::KilledBySignal(sig), "");
+        EXPECT_TRUE(namesIn(dir.path()).empty());
+    }
 }
 
-// A program that saves without handling the signals itself (the script runner) gets the same.
-TEST(SaveTargetDeathTest, SavingProgramsRemoveTwinsOnSignalsUnasked)
+// Saving is no reason to take over the program's signals (the plug-in saves inside a host's
+// process): whatever handled them before handles them after. A fresh process, as the first save of
+// a process is what would take them.
+TEST(SaveTargetDeathTest, ASaveLeavesTheProgramsSignalsAlone)
 {
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     TempDir dir;
-    EXPECT_EXIT(
-        {
-            SaveTarget a(dir.file("out.png"));
-            writeAll(a.fd(), "x", 1);
-            std::raise(SIGINT);
-        },
-        ::testing::ExitedWithCode(128 + SIGINT), "");
-    EXPECT_TRUE(namesIn(dir.path()).empty());
+    EXPECT_EXIT(::_exit(signalsChangedBySaving(dir.path())), ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 // A twin handed on to the disk while it is written: committed, the target holds every byte and no
@@ -354,6 +388,45 @@ TEST(SaveTarget, ALongNamesTwinIsItsFilesAlone)
               (std::vector<std::string>{std::min(deadOfB, liveTwin), std::max(deadOfB, liveTwin)}));
     removeStaleSaveTwins(b);
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{liveTwin});
+}
+
+// A save of bytes ends with the file holding them, or with the cause and the old file whole: a
+// folder that is missing, or a disk that fills up on the way (a file size limit here).
+TEST(SaveTarget, ASaveOfBytesKeepsTheOldFileWhenItFails)
+{
+    TempDir dir;
+    const std::string path = dir.file("UserID");
+    const mode_t mask = ::umask(022);
+    SavedFile saved = saveFile(path, std::string("id\0", 3), 0600);
+    ::umask(mask);
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(readText(path), std::string("id\0", 3));
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    saved = saveFile(dir.file("none/UserID"), "x");
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(saved.twinMade);
+    EXPECT_EQ(saved.error, ENOENT);
+
+    struct rlimit limit
+    {
+    };
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const struct rlimit small = {64, limit.rlim_max};
+    const auto previous = ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    saved = saveFile(path, std::string(1000, 'n'));
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(saved.twinMade);
+    EXPECT_EQ(saved.error, EFBIG);
+    EXPECT_EQ(readText(path), std::string("id\0", 3));
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"UserID"});
 }
 
 // A name the folder cannot take, and a folder that is missing, are refused before any work.

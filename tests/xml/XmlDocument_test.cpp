@@ -8,10 +8,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -289,30 +291,66 @@ TEST(XmlDocument, SaveThroughTwin)
     EXPECT_EQ("<third/>\n\n", readAll(dir.file("s.xml")));
 }
 
-// A lock someone keeps on the name that older saves gave the twin ("<path>.tmp": a run of theirs,
-// or another user through a descriptor open for reading) holds no save up: the save goes through a
-// twin of its own and leaves their file as it is.
-TEST(XmlDocument, ALockKeptOnTheOldTwinNameHoldsNoSaveUp)
+// A write that fails on the way (a full disk; a file size limit here) leaves the old file whole,
+// with or without the twin flag.
+TEST(XmlDocument, AWriteThatFailsKeepsTheOldFile)
 {
-    for (const int kept : {LOCK_EX, LOCK_SH}) {
-        SCOPED_TRACE(kept == LOCK_EX ? "exclusive" : "shared");
+    TempDir dir;
+    const FastString path(dir.file("s.xml"));
+    XmlDocument("old").save(path, true, true);
+    XmlDocument big("big");
+    big.root().addAttribute("text", FastString(std::string(1000, 'b')));
+    struct rlimit limit
+    {
+    };
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const struct rlimit small = {64, limit.rlim_max};
+    const auto previous = ::signal(SIGXFSZ, SIG_IGN);
+    oru::test::TestLogWriter log;
+    std::vector<std::string> thrown;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    for (const bool twin : {true, false})
+        thrown.push_back(thrownText([&] { big.save(path, true, twin); }));
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::signal(SIGXFSZ, previous);
+    for (const std::string& text : thrown)
+        EXPECT_EQ("Unable to write xml file" + str(path), text);
+    EXPECT_EQ("<old/>\n\n", readAll(str(path)));
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir.path()), {}));
+    EXPECT_EQ(6u, log.countContaining("XmlDocument: failed to write file '" + str(path) + "': "));
+}
+
+// What an older version left under the name it saved through ("<path>.tmp") beside the file is a
+// save of its that was cut off: a load reads the file and removes it, and so does a save. Neither
+// waits for a lock someone keeps on it (a run of that version saving now only tries its rename
+// again).
+TEST(XmlDocument, AnOlderVersionsLeftoverBesideTheFileGoesWithoutWaiting)
+{
+    for (const bool loading : {true, false}) {
+        SCOPED_TRACE(loading ? "load" : "save");
         TempDir dir;
         const FastString path(dir.file("Tonvale2.cfg"));
         XmlDocument("first").save(path, true, true);
         const std::string old = dir.file("Tonvale2.cfg.tmp");
-        std::ofstream(old) << "theirs";
+        std::ofstream(old) << "<cut";
         const int held = ::open(old.c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(held, 0);
-        ASSERT_EQ(::flock(held, kept), 0);
-        auto saving = std::async(std::launch::async, [&] { XmlDocument("second").save(path, true, true); });
-        // Far beyond any bound of the save's own: a save still waiting then waits for the lock.
-        const bool ended = saving.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        auto done = std::async(std::launch::async, [&] {
+            if (loading)
+                return XmlDocument::load(path, true);
+            XmlDocument("second").save(path, true, true);
+            return XmlDocument::load(path, false);
+        });
+        // Far beyond any bound of the program's own: one still waiting then waits for the lock.
+        const bool ended = done.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
         ::close(held);
-        saving.get();
-        EXPECT_TRUE(ended) << "the save waited for the lock kept on " << old;
-        EXPECT_EQ("<second/>\n\n", readAll(dir.file("Tonvale2.cfg")));
-        EXPECT_EQ("theirs", readAll(old));
-        EXPECT_EQ(2, std::distance(std::filesystem::directory_iterator(dir.path()), {}));
+        const XmlDocument read = done.get();
+        EXPECT_TRUE(ended) << "waited for the lock kept on " << old;
+        ASSERT_FALSE(read.empty());
+        EXPECT_EQ(loading ? "first" : "second", str(read.root().name()));
+        EXPECT_FALSE(std::filesystem::exists(old));
+        EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir.path()), {}));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "common/StandaloneConstants.h"
 
 #include "eos/SystemInformation.h"
+#include "filesystem/SaveTarget.h"
 #include "gui/Application.h"
 #include "gui/GenericViewport.h"
 #include "gui/Window.h"
@@ -123,6 +124,8 @@ void showLoupeArea(BaseWindowForm& form, const Options& options)
 
 int main(int argc, char** argv)
 {
+    // An interrupted save leaves no partial picture or setting behind.
+    filesystem::removeSaveTwinsOnSignals();
     Options options;
     if (const std::string wrong = parse(argc, argv, options); !wrong.empty()) {
         std::fprintf(stderr, "oru_editor_shot: %s\n", wrong.c_str());

@@ -261,17 +261,12 @@ void writeSetting(const std::string& path, const std::vector<std::uint8_t>& byte
     {
     };
     const bool wasThere = ::lstat(path.c_str(), &before) == 0;
-    filesystem::SaveTarget target(path);
-    auto fail = [&path, wasThere](const std::string& why) {
-        return std::runtime_error("setting " + path + ": cannot be written (" + why + ")" +
-                                  (wasThere ? "; the one there is kept" : ""));
-    };
-    if (!target.created())
-        throw fail(target.error());
-    if (!filesystem::writeAll(target.fd(), bytes.data(), bytes.size()))
-        throw fail(filesystem::errorText(errno));
-    if (!target.commit())
-        throw fail(target.error());
+    const filesystem::SavedFile saved = filesystem::saveFile(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (!saved)
+        throw std::runtime_error("setting " + path + ": cannot be written (" +
+                                 filesystem::errorText(saved.error) + ")" +
+                                 (wasThere ? "; the one there is kept" : ""));
 }
 
 // Before any work: a file can be made beside PATH, and PATH is no folder. Found out only after the

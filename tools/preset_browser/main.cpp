@@ -9,6 +9,7 @@
 
 #include "BuildPaths.h"
 #include "filesystem/RandomAccessFile.h"
+#include "filesystem/SaveTarget.h"
 #include "gui/Application.h"
 #include "gui/Button.h"
 #include "gui/GenericViewport.h"
@@ -199,6 +200,8 @@ imaging::Image::Ptr miniImage(const std::string& path)
 
 int main(int argc, char** argv)
 {
+    // An interrupted save leaves no partial picture or setting behind.
+    filesystem::removeSaveTwinsOnSignals();
     static const char* const Usage =
         "usage: oru_preset_browser_shot PHOTO OUTPUT.png\n"
         "       oru_preset_browser_shot -h | --help\n"

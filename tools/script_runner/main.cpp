@@ -54,9 +54,10 @@ then runs the script's commands one at a time and ends when the script quits. It
 
 Exit status: 0 when the script ran to its QUIT or SAVEANDQUIT with every line accepted and every
 command done; 1 otherwise (a missing or unreadable script, a rejected line, a failed command, an
-error the editor reported); 2 for a wrong command line; 128 + N when signal N ended it (a file being
-saved then is removed, the old file stays). Rejected lines, failed commands and the editor's warnings
-go to standard error; TIMESTAMP and LOGOUTPUT write to standard output.
+error the editor reported); 2 for a wrong command line. SIGINT, SIGTERM or SIGHUP ends it by that
+signal (a shell shows 128 + its number); a file being saved then is removed, the old file stays.
+Rejected lines, failed commands and the editor's warnings go to standard error; TIMESTAMP and
+LOGOUTPUT write to standard output.
 
 A script has one command per line; names are not case-sensitive, texts are in double quotes, numbers
 use a decimal point, and commas always split arguments (even inside quotes). Lines starting with //

@@ -35,6 +35,7 @@
 #include "debug/ILogWriter.h"
 #include "debug/Log.h"
 #include "eos/SystemInformation.h"
+#include "filesystem/SaveTarget.h"
 #include "filtermodule/FilterModel.h"
 #include "filtermodule/IFilterModule.h"
 #include "filtermodule/Parameter.h"
@@ -455,6 +456,8 @@ bool shootModalWindow(gui::ApplicationWin32& app, gui::Window* mainWindow, const
 
 int main(int argc, char** argv)
 {
+    // An interrupted save leaves no partial picture or setting behind.
+    filesystem::removeSaveTwinsOnSignals();
     Options options;
     if (const std::string wrong = parse(argc, argv, options); !wrong.empty()) {
         std::fprintf(stderr, "oru_varnel_shot: %s\n", wrong.c_str());

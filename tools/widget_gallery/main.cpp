@@ -15,6 +15,7 @@
 #include "PngFile.h"
 #include "WindowCapture.h"
 
+#include "filesystem/SaveTarget.h"
 #include "gpu/DrawParameters.h"
 #include "gpu/RenderTarget.h"
 #include "gpu/Renderer.h"
@@ -168,6 +169,8 @@ int finish(const Options& options, const imaging::ImageData<std::uint8_t, 4>& pi
 
 int main(int argc, char** argv)
 {
+    // An interrupted save leaves no partial picture or setting behind.
+    filesystem::removeSaveTwinsOnSignals();
     Options options;
     std::string error;
     if (!parse(argc, argv, options, error))

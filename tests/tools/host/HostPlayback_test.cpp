@@ -277,7 +277,8 @@ TEST_F(HostPlayback, PlaysBackWithoutAnXDisplay)
 // A lock that someone keeps on a file a run used to wait for: the settings file's old twin
 // "Tonvale2.cfg.tmp" (kept by a run of the same user, or left behind and kept by another user through
 // a descriptor open for reading), or the log. The playback ends all the same, its output written and
-// its settings saved through a twin of its own. The host is killed if it does not end in a time far
+// its settings saved through a twin of its own; the old twin, a leftover beside the settings file,
+// is removed. The host is killed if it does not end in a time far
 // beyond its own bounds, so that a wait without a bound fails the test instead of hanging it.
 TEST_F(HostPlayback, ALockKeptByAnotherProgramHoldsNoPlaybackUp)
 {
@@ -312,7 +313,7 @@ TEST_F(HostPlayback, ALockKeptByAnotherProgramHoldsNoPlaybackUp)
         const std::string configuration = readAll(settings + "/Tonvale2.cfg");
         EXPECT_FALSE(xml::XmlDocument::fromString(text::FastString(configuration.c_str())).empty())
             << configuration;
-        EXPECT_TRUE(std::filesystem::exists(kept));
+        EXPECT_EQ(std::filesystem::exists(kept), std::string(c.file) == "Tonvale 2_log.txt");
         for (const auto& entry : std::filesystem::directory_iterator(settings))
             EXPECT_EQ(entry.path().filename().string().find(".saving-"), std::string::npos) << entry.path();
     }

@@ -367,7 +367,8 @@ TEST(HostSaves, AnInterruptedSaveLeavesNoPartialFile)
     }
     EXPECT_TRUE(filesWith(dir.path, twinHead).empty()) << "the interrupted save's partial file is left";
     if (seen && !ended) {
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+        // Ended by the signal itself, as a parent expects of a program it stops.
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
         EXPECT_EQ(readText(dir.file("out.tif")), "the output of an earlier run");
     }
     EXPECT_FALSE(fs::exists(dir.file(dead)));

@@ -44,7 +44,7 @@ public:
     virtual void clear();
     // On success the path becomes the name; a missing or broken file leaves everything as it was.
     virtual bool load(const FastString& path);
-    // Writes to the file of the name; with the flag through a twin renamed over the file.
+    // Writes to the file of the name through a twin renamed over it (with or without the flag).
     virtual bool save(bool useTemporaryFile);
     // An empty path saves to the current name; a failed save keeps the previous name.
     virtual bool saveAs(const FastString& path, bool useTemporaryFile);

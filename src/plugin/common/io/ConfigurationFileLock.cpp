@@ -1,18 +1,27 @@
 #include "plugin/common/io/ConfigurationFileLock.h"
 
 #include "debug/Log.h"
-#include "filesystem/FileLock.h"
 #include "plugin/common/io/Configuration.h"
+#include "sync/FileLock.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 namespace oru::plugin_common {
 
 using text::FastString;
+
+namespace {
+
+// How long an update waits for the shared file's lock, which is normally held for one small save;
+// past it the update is left out.
+constexpr std::chrono::milliseconds kSettingsLockWait{3000};
+
+} // namespace
 
 ConfigurationFileLock::ConfigurationFileLock(const FastString& path)
 {
@@ -22,7 +31,7 @@ ConfigurationFileLock::ConfigurationFileLock(const FastString& path)
     const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return;
-    if (!filesystem::lockFileWithin(fd, filesystem::FileLockKind::Exclusive)) {
+    if (!sync::lockFileWithin(fd, sync::FileLockKind::Exclusive, kSettingsLockWait)) {
         _heldElsewhere = errno == EWOULDBLOCK;
         ::close(fd);
         return;

@@ -122,11 +122,11 @@ bool FileUserValueStore::set(const std::string& name, const std::string& bytes, 
     }
     if (!makeFolders(_folder, error))
         return false;
-    filesystem::SaveTarget target(_folder + "/" + name, 0600);
-    if (target.created() && filesystem::writeAll(target.fd(), bytes.data(), bytes.size()) && target.commit())
-        return true;
-    error = errorText(target.errorNumber() != 0 ? target.errorNumber() : errno);
-    return false;
+    if (const filesystem::SavedFile saved = filesystem::saveFile(_folder + "/" + name, bytes, 0600); !saved) {
+        error = errorText(saved.error);
+        return false;
+    }
+    return true;
 }
 
 FerrowUserID::FerrowUserID(std::shared_ptr<UserValueStore> store)

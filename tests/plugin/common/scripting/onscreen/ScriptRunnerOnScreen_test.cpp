@@ -306,12 +306,16 @@ pid_t spawn(const std::vector<std::string>& args, const fs::path& out, const fs:
     return pid;
 }
 
+// Added to the signal that ended a run: no exit status is that large, so a run that exits with
+// 128 + N is not taken for one that signal N ended.
+constexpr int kKilledBy = 256;
+
 int waitFor(pid_t pid)
 {
     int status = 0;
     if (waitpid(pid, &status, 0) != pid)
         return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : kKilledBy + WTERMSIG(status);
 }
 
 // The file that a twin left in the folder was to become (".NAME.saving-PID-R.EXT" is NAME.EXT's),
@@ -332,7 +336,7 @@ bool hasTwin(const fs::path& folder)
     return !twinsFile(folder).empty();
 }
 
-// SIGTERM or SIGINT while the editor saves: the run ends with 128 + the signal, the file being
+// SIGTERM or SIGINT while the editor saves: the run dies of the signal, the file being
 // written is removed and the files already saved stay whole; the run's temporary settings folder
 // goes too.
 TEST_F(ScriptRunner, ASignalDuringASaveRemovesThePartialFile)
@@ -377,7 +381,7 @@ TEST_F(ScriptRunner, ASignalDuringASaveRemovesThePartialFile)
         const pid_t pid = startSaving(folder);
         ASSERT_GT(pid, 0);
         ::kill(pid, sig);
-        EXPECT_EQ(waitFor(pid), 128 + sig);
+        EXPECT_EQ(waitFor(pid), kKilledBy + sig);
         EXPECT_FALSE(hasTwin(folder)) << "signal " << sig;
         for (const auto& entry : fs::directory_iterator(folder))
             EXPECT_EQ(readTiff(entry.path()).width, 1280u) << entry.path();
@@ -392,7 +396,7 @@ TEST_F(ScriptRunner, ASignalDuringASaveRemovesThePartialFile)
     const pid_t pid = startSaving(folder);
     ASSERT_GT(pid, 0);
     ::kill(pid, SIGKILL);
-    EXPECT_EQ(waitFor(pid), 128 + SIGKILL);
+    EXPECT_EQ(waitFor(pid), kKilledBy + SIGKILL);
     const std::string killedFile = twinsFile(folder);
     ASSERT_FALSE(killedFile.empty());
     const auto after =
@@ -475,7 +479,7 @@ TEST_F(ScriptRunner, ASecondRunWithTheSameSettingsSaysAtOnceThatTheyAreInUse)
             << second.err;
     }
     ::kill(first, SIGTERM);
-    EXPECT_EQ(waitFor(first), 128 + SIGTERM);
+    EXPECT_EQ(waitFor(first), kKilledBy + SIGTERM);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "filesystem/FileLock.h"
+#include "sync/FileLock.h"
 
 #include <sys/file.h>
 
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <thread>
 
-namespace oru::filesystem {
+namespace oru::sync {
 
 bool lockFileWithin(int fd, FileLockKind kind, std::chrono::milliseconds bound)
 {
@@ -31,4 +31,4 @@ bool lockFileWithin(int fd, FileLockKind kind, std::chrono::milliseconds bound)
     }
 }
 
-} // namespace oru::filesystem
+} // namespace oru::sync

@@ -1,4 +1,4 @@
-#include "filesystem/FileLock.h"
+#include "sync/FileLock.h"
 
 #include "filesystem/TempDir.h"
 
@@ -13,11 +13,11 @@
 #include <fstream>
 #include <string>
 
-namespace oru::filesystem {
+namespace oru::sync {
 namespace {
 
 using namespace std::chrono_literals;
-using test::TempDir;
+using filesystem::test::TempDir;
 
 struct Descriptor
 {
@@ -60,17 +60,19 @@ TEST(FileLock, ALockKeptElsewhereIsGivenUpAfterTheBound)
         SCOPED_TRACE(c.what);
         Descriptor other(path);
         ASSERT_GE(other.fd, 0);
-        if (c.held != 0)
+        if (c.held != 0) {
             ASSERT_EQ(::flock(other.fd, c.held), 0);
+        }
         Descriptor mine(path, O_RDWR);
         errno = 0;
         EXPECT_EQ(lockFileWithin(mine.fd, c.wanted, 20ms), c.had);
-        if (!c.had)
+        if (!c.had) {
             EXPECT_EQ(errno, EWOULDBLOCK);
+        }
     }
     errno = 0;
     EXPECT_FALSE(lockFileWithin(-1, FileLockKind::Shared, 20ms));
     EXPECT_EQ(errno, EBADF);
 }
 
-} // namespace oru::filesystem
+} // namespace oru::sync
