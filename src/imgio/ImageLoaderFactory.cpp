@@ -21,7 +21,8 @@ bool startsWith(filesystem::RandomAccessFile& file, const unsigned char* sig, st
 }
 
 template <class Loader>
-util::SharedPtr<ImageLoaderInterface> tryLoader(filesystem::RandomAccessFile& file, std::string* why, const char* kind)
+util::SharedPtr<ImageLoaderInterface> tryLoader(filesystem::RandomAccessFile& file, std::string* why,
+                                                const char* kind, bool photograph)
 {
     util::SharedPtr<Loader> loader(new Loader(&file));
     if (!loader->readHeader()) {
@@ -29,7 +30,38 @@ util::SharedPtr<ImageLoaderInterface> tryLoader(filesystem::RandomAccessFile& fi
             *why = loader->refusal().empty() ? std::string("not a readable ") + kind + " image" : loader->refusal();
         return {};
     }
+    if (photograph) {
+        if (const std::string what = loader->untakenKind(); !what.empty()) {
+            if (why)
+                *why = photographNotTaken(what);
+            return {};
+        }
+    }
     return util::SharedPtr<ImageLoaderInterface>(loader);
+}
+
+bool isBigTiffFile(filesystem::RandomAccessFile& file)
+{
+    static const unsigned char intel[4] = {'I', 'I', 0x2B, 0x00};
+    static const unsigned char motorola[4] = {'M', 'M', 0x00, 0x2B};
+    return startsWith(file, intel, 4) || startsWith(file, motorola, 4);
+}
+
+util::SharedPtr<ImageLoaderInterface> createLoader(filesystem::RandomAccessFile& file, std::string* why,
+                                                   bool photograph)
+{
+    if (isTiffFile(file))
+        return tryLoader<TiffLoader>(file, why, "TIFF", photograph);
+    if (isJpegFile(file))
+        return tryLoader<JpegLoader>(file, why, "JPEG", photograph);
+    if (isPngFile(file))
+        return tryLoader<PngLoader>(file, why, "PNG", photograph);
+    if (why)
+        *why = isBigTiffFile(file)
+                   ? "a BigTIFF file, a kind of TIFF that is not read; JPEG, TIFF (not BigTIFF) "
+                     "and PNG files are taken, RGB with 8 or 16 bits per channel"
+                   : "not a JPEG, TIFF or PNG image";
+    return {};
 }
 
 } // namespace
@@ -60,15 +92,18 @@ util::SharedPtr<ImageLoaderInterface> createImageLoader(filesystem::RandomAccess
 
 util::SharedPtr<ImageLoaderInterface> createImageLoader(filesystem::RandomAccessFile& file, std::string* why)
 {
-    if (isTiffFile(file))
-        return tryLoader<TiffLoader>(file, why, "TIFF");
-    if (isJpegFile(file))
-        return tryLoader<JpegLoader>(file, why, "JPEG");
-    if (isPngFile(file))
-        return tryLoader<PngLoader>(file, why, "PNG");
-    if (why)
-        *why = "not a JPEG, TIFF or PNG image";
-    return {};
+    return createLoader(file, why, false);
+}
+
+util::SharedPtr<ImageLoaderInterface> createPhotographLoader(filesystem::RandomAccessFile& file,
+                                                             std::string* why)
+{
+    return createLoader(file, why, true);
+}
+
+std::string photographNotTaken(const std::string& what)
+{
+    return what + "; only RGB photographs of 8 or 16 bits per channel are taken";
 }
 
 } // namespace oru::imgio

@@ -200,12 +200,25 @@ TEST_F(ConvertFileSafety, InputsThatCannotBeReadSayWhy)
         bytes.push_back(static_cast<unsigned char>(crc >> s));
     std::ofstream(file("huge.png"), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                             std::streamsize(bytes.size()));
-    struct Case {
+    TIFF* grey = TIFFOpen(file("grey.tif").c_str(), "w");
+    TIFFSetField(grey, TIFFTAG_IMAGEWIDTH, 2);
+    TIFFSetField(grey, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(grey, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(grey, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(grey, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    std::uint8_t row[2] = {10, 200};
+    TIFFWriteScanline(grey, row, 0, 0);
+    TIFFClose(grey);
+    struct Case
+    {
         const char* name;
         const char* message;
     };
-    for (const Case& c : {Case{"fifo.tif", "is not a regular file"}, Case{"folder.tif", "is a directory"},
-                          Case{"huge.png", "declares 1000000 x 1000 pixels"}}) {
+    for (const Case& c :
+         {Case{"fifo.tif", "is not a regular file"}, Case{"folder.tif", "is a directory"},
+          Case{"huge.png", "declares 1000000 x 1000 pixels"},
+          Case{"grey.tif",
+               ": a greyscale TIFF image; only RGB photographs of 8 or 16 bits per channel are taken"}}) {
         SCOPED_TRACE(c.name);
         const Outcome r = run({kProgram, file(c.name), file("out.jpg")}, dir());
         EXPECT_EQ(r.status, 1);

@@ -346,7 +346,7 @@ Loaded loadInput(const std::string& path)
                       " JPEG, and CMYK images are not supported (convert it to RGB first)");
     QuietStderr quiet;
     std::string why;
-    util::SharedPtr<imgio::ImageLoaderInterface> loader = imgio::createImageLoader(*file, &why);
+    util::SharedPtr<imgio::ImageLoaderInterface> loader = imgio::createPhotographLoader(*file, &why);
     if (!loader)
         throw Failure("input " + path + ": " + why);
     Loaded r;
