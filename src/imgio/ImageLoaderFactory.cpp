@@ -22,20 +22,13 @@ bool startsWith(filesystem::RandomAccessFile& file, const unsigned char* sig, st
 
 template <class Loader>
 util::SharedPtr<ImageLoaderInterface> tryLoader(filesystem::RandomAccessFile& file, std::string* why,
-                                                const char* kind, bool photograph)
+                                                const char* kind)
 {
     util::SharedPtr<Loader> loader(new Loader(&file));
     if (!loader->readHeader()) {
         if (why)
             *why = loader->refusal().empty() ? std::string("not a readable ") + kind + " image" : loader->refusal();
         return {};
-    }
-    if (photograph) {
-        if (const std::string what = loader->untakenKind(); !what.empty()) {
-            if (why)
-                *why = photographNotTaken(what);
-            return {};
-        }
     }
     return util::SharedPtr<ImageLoaderInterface>(loader);
 }
@@ -47,15 +40,16 @@ bool isBigTiffFile(filesystem::RandomAccessFile& file)
     return startsWith(file, intel, 4) || startsWith(file, motorola, 4);
 }
 
-util::SharedPtr<ImageLoaderInterface> createLoader(filesystem::RandomAccessFile& file, std::string* why,
-                                                   bool photograph)
+} // namespace
+
+util::SharedPtr<ImageLoaderInterface> createImageLoader(filesystem::RandomAccessFile& file, std::string* why)
 {
     if (isTiffFile(file))
-        return tryLoader<TiffLoader>(file, why, "TIFF", photograph);
+        return tryLoader<TiffLoader>(file, why, "TIFF");
     if (isJpegFile(file))
-        return tryLoader<JpegLoader>(file, why, "JPEG", photograph);
+        return tryLoader<JpegLoader>(file, why, "JPEG");
     if (isPngFile(file))
-        return tryLoader<PngLoader>(file, why, "PNG", photograph);
+        return tryLoader<PngLoader>(file, why, "PNG");
     if (why)
         *why = isBigTiffFile(file)
                    ? "a BigTIFF file, a kind of TIFF that is not read; JPEG, TIFF (not BigTIFF) "
@@ -64,7 +58,30 @@ util::SharedPtr<ImageLoaderInterface> createLoader(filesystem::RandomAccessFile&
     return {};
 }
 
-} // namespace
+util::SharedPtr<ImageLoaderInterface> createPhotographLoader(filesystem::RandomAccessFile& file,
+                                                             std::string* why)
+{
+    util::SharedPtr<ImageLoaderInterface> loader = createImageLoader(file, why);
+    if (loader) {
+        if (const std::string what = untakenKindOf(*loader); !what.empty()) {
+            if (why)
+                *why = photographNotTaken(what);
+            return {};
+        }
+    }
+    return loader;
+}
+
+std::string untakenKindOf(const ImageLoaderInterface& loader)
+{
+    if (const auto* jpeg = dynamic_cast<const JpegLoader*>(&loader))
+        return jpeg->untakenKind();
+    if (const auto* tiff = dynamic_cast<const TiffLoader*>(&loader))
+        return tiff->untakenKind();
+    if (const auto* png = dynamic_cast<const PngLoader*>(&loader))
+        return png->untakenKind();
+    return "";
+}
 
 bool isTiffFile(filesystem::RandomAccessFile& file)
 {
@@ -88,17 +105,6 @@ bool isPngFile(filesystem::RandomAccessFile& file)
 util::SharedPtr<ImageLoaderInterface> createImageLoader(filesystem::RandomAccessFile& file)
 {
     return createImageLoader(file, nullptr);
-}
-
-util::SharedPtr<ImageLoaderInterface> createImageLoader(filesystem::RandomAccessFile& file, std::string* why)
-{
-    return createLoader(file, why, false);
-}
-
-util::SharedPtr<ImageLoaderInterface> createPhotographLoader(filesystem::RandomAccessFile& file,
-                                                             std::string* why)
-{
-    return createLoader(file, why, true);
 }
 
 std::string photographNotTaken(const std::string& what)

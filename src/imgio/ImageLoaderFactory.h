@@ -28,6 +28,9 @@ util::SharedPtr<ImageLoaderInterface> createImageLoader(filesystem::RandomAccess
 util::SharedPtr<ImageLoaderInterface> createPhotographLoader(filesystem::RandomAccessFile& file,
                                                              std::string* why);
 
+// What the file of a loader made here is when the programs do not take it as a photograph ("a
+// greyscale PNG image"); empty when they do.
+std::string untakenKindOf(const ImageLoaderInterface& loader);
 // A refusal for a kind of image the programs do not take: "a greyscale TIFF image" with what they take.
 std::string photographNotTaken(const std::string& what);
 

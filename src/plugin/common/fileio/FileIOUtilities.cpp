@@ -143,10 +143,11 @@ util::SharedPtr<imgio::ImageLoaderInterface>
 FileIOUtilities::createLoader(const util::SharedPtr<filesystem::RandomAccessFile>& file)
 {
     util::SharedPtr<imgio::ImageLoaderInterface> loader;
+    std::string why;
     if (file)
-        loader = imgio::createImageLoader(*file);
+        loader = imgio::createImageLoader(*file, &why);
     if (!loader)
-        throw Exception("Unsupported file format");
+        throw Exception("Unsupported file format" + (why.empty() ? std::string() : ": " + why));
     return loader;
 }
 
@@ -203,6 +204,13 @@ ImageFileAbstraction::Ptr FileIOUtilities::load(const FastString& fileName, cons
     } catch (const Exception& e) {
         ORU_LOG(debug::LogError, "tried to load %* but failed") % e.what();
         throwForUser("Unsupported Image format");
+    }
+    // The editor converts RGB photographs, as the host program does: a greyscale one would fail
+    // deep in the conversion, or be taken from one format and refused from another.
+    if (const std::string what = imgio::untakenKindOf(*loader); !what.empty()) {
+        ORU_LOG(debug::LogError, "Unsupported Image format %*") % what;
+        throw ExceptionWithUIString(i18n::translate(FastString("Unsupported Image format")).toStdString() +
+                                    ": " + imgio::photographNotTaken(what));
     }
     report(0.05);
 

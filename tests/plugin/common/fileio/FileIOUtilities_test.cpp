@@ -160,6 +160,32 @@ TEST(FileIOUtilities, FilesAreRecognisedByContentNotByName)
     EXPECT_EQ(io.io->load(FastString(disguised), {})->image->size(), math::Vec2i(80, 80));
 }
 
+// The editor converts RGB photographs as the host program does: a greyscale PNG, which the loader
+// would make RGB, is refused as a greyscale JPEG or TIFF is, and says what it is.
+TEST(FileIOUtilities, AGreyscalePhotographIsRefusedWithWhatItIs)
+{
+    TempFolder folder;
+    Io io;
+    const std::string path = folder / "grey.png";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, 64, 64, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(64, 128);
+    for (int y = 0; y < 64; ++y)
+        png_write_row(png, row.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    EXPECT_EQ(
+        uiText([&] { io.io->load(FastString(path), {}); }),
+        "Unsupported Image format: a greyscale PNG image; only RGB photographs of 8 or 16 bits per channel "
+        "are taken");
+}
+
 TEST(FileIOUtilities, TheInteroperabilityIndexStandsInForAMissingProfile)
 {
     struct Case
