@@ -33,6 +33,11 @@ util::SharedPtr<ImageLoaderInterface> tryLoader(filesystem::RandomAccessFile& fi
     return util::SharedPtr<ImageLoaderInterface>(loader);
 }
 
+const std::string kTaken = "; only RGB photographs of 8 or 16 bits per channel are taken";
+const std::string kBigTiff =
+    "a BigTIFF file, a kind of TIFF that is not read; JPEG, TIFF (not BigTIFF) and PNG "
+    "files are taken, RGB with 8 or 16 bits per channel";
+
 bool isBigTiffFile(filesystem::RandomAccessFile& file)
 {
     static const unsigned char intel[4] = {'I', 'I', 0x2B, 0x00};
@@ -51,10 +56,7 @@ util::SharedPtr<ImageLoaderInterface> createImageLoader(filesystem::RandomAccess
     if (isPngFile(file))
         return tryLoader<PngLoader>(file, why, "PNG");
     if (why)
-        *why = isBigTiffFile(file)
-                   ? "a BigTIFF file, a kind of TIFF that is not read; JPEG, TIFF (not BigTIFF) "
-                     "and PNG files are taken, RGB with 8 or 16 bits per channel"
-                   : "not a JPEG, TIFF or PNG image";
+        *why = isBigTiffFile(file) ? kBigTiff : "not a JPEG, TIFF or PNG image";
     return {};
 }
 
@@ -109,7 +111,13 @@ util::SharedPtr<ImageLoaderInterface> createImageLoader(filesystem::RandomAccess
 
 std::string photographNotTaken(const std::string& what)
 {
-    return what + "; only RGB photographs of 8 or 16 bits per channel are taken";
+    return what + kTaken;
+}
+
+bool refusesKind(const std::string& why)
+{
+    return why == kBigTiff || (why.size() > kTaken.size() &&
+                               why.compare(why.size() - kTaken.size(), kTaken.size(), kTaken) == 0);
 }
 
 } // namespace oru::imgio

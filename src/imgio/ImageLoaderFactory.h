@@ -33,5 +33,7 @@ util::SharedPtr<ImageLoaderInterface> createPhotographLoader(filesystem::RandomA
 std::string untakenKindOf(const ImageLoaderInterface& loader);
 // A refusal for a kind of image the programs do not take: "a greyscale TIFF image" with what they take.
 std::string photographNotTaken(const std::string& what);
+// Whether a `why` of the factory refuses the file for its kind of image, not for damage or size.
+bool refusesKind(const std::string& why);
 
 } // namespace oru::imgio
