@@ -4,6 +4,12 @@
 #include "debugext/BreakpadTestLinux.h"
 #include "filesystem/FSOperations.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
 #include <vector>
 
 namespace oru::debugext {
@@ -12,6 +18,32 @@ namespace {
 BreakpadTest* s_breakpadTest = nullptr;
 text::FastString s_folder;
 bool s_createdFolder = false;
+// Open on the folder the hook made, holding its lock while the hook lives: the lock goes with the
+// process however it ends, which tells the folder of a run killed outright from one in use.
+int s_folderLock = -1;
+
+bool sameNode(int fd, const std::string& path)
+{
+    struct stat open
+    {
+    }, named{};
+    return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
+
+// The folder's lock, taken at once, as an open descriptor of it; -1 when someone else holds it or
+// the folder that was locked is no longer the one at `path`.
+int lockFolder(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !sameNode(fd, path)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 } // namespace
 
 BreakpadTest::~BreakpadTest() = default;
@@ -23,14 +55,36 @@ void BreakpadTest::initialize(const text::FastString& crashFolder, const CrashIn
     s_folder = crashFolder;
     s_createdFolder = false;
     if (!filesystem::exists(crashFolder)) {
-        try {
-            filesystem::createDirectories(crashFolder);
-            s_createdFolder = true;
-        } catch (const filesystem::FSException&) {
-            return;
+        // Another start that clears abandoned folders may take this one between its making and its
+        // locking: it is made again.
+        for (int attempt = 0; attempt < 3 && s_folderLock < 0; ++attempt) {
+            try {
+                if (!filesystem::exists(crashFolder))
+                    filesystem::createDirectories(crashFolder);
+                s_createdFolder = true;
+            } catch (const filesystem::FSException&) {
+                if (!s_createdFolder)
+                    return;
+            }
+            s_folderLock = lockFolder(crashFolder.toStdString());
         }
     }
     s_breakpadTest = new BreakpadTestLinux(crashFolder, info);
+}
+
+bool BreakpadTest::removeAbandonedFolder(const text::FastString& folder)
+{
+    const std::string path = folder.toStdString();
+    const int fd = lockFolder(path);
+    if (fd < 0)
+        return false;
+    struct stat st
+    {
+    };
+    // Only this user's folder, and only while empty: a crash's report stays.
+    const bool removed = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && ::rmdir(path.c_str()) == 0;
+    ::close(fd);
+    return removed;
 }
 
 void BreakpadTest::addFileToCopy(const text::FastString& path)
@@ -47,6 +101,9 @@ void BreakpadTest::shutdown()
             filesystem::removeAll(s_folder);
     } catch (...) {
     }
+    if (s_folderLock >= 0)
+        ::close(s_folderLock);
+    s_folderLock = -1;
     s_createdFolder = false;
 }
 

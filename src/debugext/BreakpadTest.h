@@ -20,8 +20,12 @@ class BreakpadTest
 public:
     virtual ~BreakpadTest();
 
-    // Creates the folder when missing; a folder that cannot be made leaves the hook off.
+    // Creates the folder when missing, and holds a lock on a folder it made while installed; a folder
+    // that cannot be made leaves the hook off.
     static void initialize(const text::FastString& crashFolder, const CrashInformation& info);
+    // Removes `folder` when it is an empty folder of this user's that no hook holds: what a run killed
+    // before its shutdown left. True when removed.
+    static bool removeAbandonedFolder(const text::FastString& folder);
     static void addFileToCopy(const text::FastString& path);
     // Removes the folder again when the hook made it and nothing landed in it.
     static void shutdown();

@@ -89,5 +89,9 @@ std::string errorText(int error);
 // " (No space left on device)" when `error` is a cause a write can have, else empty: for steps
 // such as the metadata update that leave errno unreliable.
 std::string causeOfFailedUpdate(int error);
+// What stands at `path` that a save must never replace, links followed: "a folder", "a named pipe",
+// "a character device", "a block device", "a socket" or "a special file"; empty when nothing is there or a
+// regular file is. Only asks the file system: a named pipe is never opened (that would wait for a writer).
+std::string nonFileAt(const std::string& path);
 
 } // namespace oru::filesystem

@@ -21,7 +21,8 @@ bool startsWith(filesystem::RandomAccessFile& file, const unsigned char* sig, st
 }
 
 template <class Loader>
-util::SharedPtr<ImageLoaderInterface> tryLoader(filesystem::RandomAccessFile& file, std::string* why, const char* kind)
+util::SharedPtr<ImageLoaderInterface> tryLoader(filesystem::RandomAccessFile& file, std::string* why,
+                                                const char* kind)
 {
     util::SharedPtr<Loader> loader(new Loader(&file));
     if (!loader->readHeader()) {
@@ -32,7 +33,57 @@ util::SharedPtr<ImageLoaderInterface> tryLoader(filesystem::RandomAccessFile& fi
     return util::SharedPtr<ImageLoaderInterface>(loader);
 }
 
+const std::string kTaken = "; only RGB photographs of 8 or 16 bits per channel are taken";
+const std::string kBigTiff =
+    "a BigTIFF file, a kind of TIFF that is not read; JPEG, TIFF (not BigTIFF) and PNG "
+    "files are taken, RGB with 8 or 16 bits per channel";
+
+bool isBigTiffFile(filesystem::RandomAccessFile& file)
+{
+    static const unsigned char intel[4] = {'I', 'I', 0x2B, 0x00};
+    static const unsigned char motorola[4] = {'M', 'M', 0x00, 0x2B};
+    return startsWith(file, intel, 4) || startsWith(file, motorola, 4);
+}
+
 } // namespace
+
+util::SharedPtr<ImageLoaderInterface> createImageLoader(filesystem::RandomAccessFile& file, std::string* why)
+{
+    if (isTiffFile(file))
+        return tryLoader<TiffLoader>(file, why, "TIFF");
+    if (isJpegFile(file))
+        return tryLoader<JpegLoader>(file, why, "JPEG");
+    if (isPngFile(file))
+        return tryLoader<PngLoader>(file, why, "PNG");
+    if (why)
+        *why = isBigTiffFile(file) ? kBigTiff : "not a JPEG, TIFF or PNG image";
+    return {};
+}
+
+util::SharedPtr<ImageLoaderInterface> createPhotographLoader(filesystem::RandomAccessFile& file,
+                                                             std::string* why)
+{
+    util::SharedPtr<ImageLoaderInterface> loader = createImageLoader(file, why);
+    if (loader) {
+        if (const std::string what = untakenKindOf(*loader); !what.empty()) {
+            if (why)
+                *why = photographNotTaken(what);
+            return {};
+        }
+    }
+    return loader;
+}
+
+std::string untakenKindOf(const ImageLoaderInterface& loader)
+{
+    if (const auto* jpeg = dynamic_cast<const JpegLoader*>(&loader))
+        return jpeg->untakenKind();
+    if (const auto* tiff = dynamic_cast<const TiffLoader*>(&loader))
+        return tiff->untakenKind();
+    if (const auto* png = dynamic_cast<const PngLoader*>(&loader))
+        return png->untakenKind();
+    return "";
+}
 
 bool isTiffFile(filesystem::RandomAccessFile& file)
 {
@@ -58,17 +109,15 @@ util::SharedPtr<ImageLoaderInterface> createImageLoader(filesystem::RandomAccess
     return createImageLoader(file, nullptr);
 }
 
-util::SharedPtr<ImageLoaderInterface> createImageLoader(filesystem::RandomAccessFile& file, std::string* why)
+std::string photographNotTaken(const std::string& what)
 {
-    if (isTiffFile(file))
-        return tryLoader<TiffLoader>(file, why, "TIFF");
-    if (isJpegFile(file))
-        return tryLoader<JpegLoader>(file, why, "JPEG");
-    if (isPngFile(file))
-        return tryLoader<PngLoader>(file, why, "PNG");
-    if (why)
-        *why = "not a JPEG, TIFF or PNG image";
-    return {};
+    return what + kTaken;
+}
+
+bool refusesKind(const std::string& why)
+{
+    return why == kBigTiff || (why.size() > kTaken.size() &&
+                               why.compare(why.size() - kTaken.size(), kTaken.size(), kTaken) == 0);
 }
 
 } // namespace oru::imgio

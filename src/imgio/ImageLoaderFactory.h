@@ -23,5 +23,17 @@ bool isPngFile(filesystem::RandomAccessFile& file);
 util::SharedPtr<ImageLoaderInterface> createImageLoader(filesystem::RandomAccessFile& file);
 // The same; when empty, `why` says what is wrong with the file in words a person can act on.
 util::SharedPtr<ImageLoaderInterface> createImageLoader(filesystem::RandomAccessFile& file, std::string* why);
+// The loader of a photograph the programs convert: RGB, with or without alpha, of 8 or 16 bits per
+// channel. When empty, `why` says what the file is and what is taken.
+util::SharedPtr<ImageLoaderInterface> createPhotographLoader(filesystem::RandomAccessFile& file,
+                                                             std::string* why);
+
+// What the file of a loader made here is when the programs do not take it as a photograph ("a
+// greyscale PNG image"); empty when they do.
+std::string untakenKindOf(const ImageLoaderInterface& loader);
+// A refusal for a kind of image the programs do not take: "a greyscale TIFF image" with what they take.
+std::string photographNotTaken(const std::string& what);
+// Whether a `why` of the factory refuses the file for its kind of image, not for damage or size.
+bool refusesKind(const std::string& why);
 
 } // namespace oru::imgio

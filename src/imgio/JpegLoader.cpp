@@ -18,6 +18,7 @@ extern "C" {
 #include "filesystem/RandomAccessFile.h"
 #include "imaging/ImageSource.h"
 #include "imaging/PixelFormat.h"
+#include "imgio/ImageLoaderFactory.h"
 #include "imgio/LoaderMetadata.h"
 #include "imgio/Metadata.h"
 #include "imgio/ScanlineConverter.h"
@@ -244,6 +245,12 @@ bool JpegLoader::readHeader()
         d.pixelFormat = imaging::PfLum8;
     else {
         ORU_LOG(debug::LogError, "Unsupported Image Format");
+        const J_COLOR_SPACE space = d.cinfo.jpeg_color_space;
+        d.refusal = photographNotTaken(space == JCS_CMYK ? "a CMYK JPEG image"
+                                       : space == JCS_YCCK
+                                           ? "a YCCK (CMYK) JPEG image"
+                                           : "a JPEG image of " + std::to_string(d.cinfo.num_components) +
+                                                 " colour channels");
         return false;
     }
     if (std::uint64_t(d.width) * d.height > kMaxPixels) {
@@ -294,6 +301,11 @@ bool JpegLoader::readHeader()
 }
 
 const std::string& JpegLoader::refusal() const { return _impl->refusal; }
+
+std::string JpegLoader::untakenKind() const
+{
+    return _impl->pixelFormat == imaging::PfLum8 ? "a greyscale JPEG image" : "";
+}
 
 MetadataPtr JpegLoader::metadata() const { return MetadataPtr(new Metadata(_impl->metadata)); }
 

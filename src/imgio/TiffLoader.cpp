@@ -19,13 +19,14 @@
 #include "imaging/ImageSource.h"
 #include "imaging/ImageTile.h"
 #include "imaging/PixelFormat.h"
+#include "imaging/TilingImageSource.h"
 #include "imgio/DataKeeper.h"
 #include "imgio/ImageIOException.h"
+#include "imgio/ImageLoaderFactory.h"
 #include "imgio/LoaderMetadata.h"
 #include "imgio/Metadata.h"
 #include "imgio/ScanlineConverter.h"
 #include "imgio/TiffHandle.h"
-#include "imaging/TilingImageSource.h"
 #include "memory/Memory.h"
 #include "thread/ThreadPool.h"
 
@@ -80,6 +81,35 @@ struct TiffLoader::Impl
 };
 
 namespace {
+
+// What a TIFF of this photometric interpretation holds, in a person's words.
+std::string photometricKind(unsigned photometric)
+{
+    switch (photometric) {
+    case PHOTOMETRIC_MINISWHITE:
+    case PHOTOMETRIC_MINISBLACK:
+        return "a greyscale TIFF image";
+    case PHOTOMETRIC_RGB:
+        return "an RGB TIFF image";
+    case PHOTOMETRIC_PALETTE:
+        return "a palette-colour TIFF image";
+    case PHOTOMETRIC_MASK:
+        return "a transparency-mask TIFF image";
+    case PHOTOMETRIC_SEPARATED:
+        return "a CMYK TIFF image";
+    case PHOTOMETRIC_YCBCR:
+        return "a YCbCr TIFF image";
+    case PHOTOMETRIC_CIELAB:
+    case PHOTOMETRIC_ICCLAB:
+    case PHOTOMETRIC_ITULAB:
+        return "a Lab TIFF image";
+    case PHOTOMETRIC_LOGL:
+    case PHOTOMETRIC_LOGLUV:
+        return "a LogLuv TIFF image";
+    default:
+        return "a TIFF image of photometric interpretation " + std::to_string(photometric);
+    }
+}
 
 std::uint32_t tiffPixelFormat(unsigned bits, unsigned samples, unsigned sampleFormat)
 {
@@ -696,6 +726,20 @@ TiffLoader::~TiffLoader() = default;
 
 const std::string& TiffLoader::refusal() const { return _impl->refusal; }
 
+std::string TiffLoader::untakenKind() const
+{
+    const Impl& d = *_impl;
+    if (d.photometric != PHOTOMETRIC_RGB && d.photometric != PHOTOMETRIC_YCBCR)
+        return photometricKind(d.photometric);
+    if (d.sampleFormat == SAMPLEFORMAT_IEEEFP)
+        return "a TIFF image of " + std::to_string(d.bits) + "-bit floating-point samples";
+    if (d.samples != 3 && d.samples != 4)
+        return "a TIFF image of " + std::to_string(d.samples) + (d.samples == 1 ? " channel" : " channels");
+    if (d.bits != 8 && d.bits != 16)
+        return "a TIFF image of " + std::to_string(d.bits) + " bits per channel";
+    return "";
+}
+
 bool TiffLoader::readHeader()
 {
     Impl& d = *_impl;
@@ -730,6 +774,7 @@ bool TiffLoader::readHeader()
         int(d.photometric) % int(d.planar) % int(d.compression) % int(d.samples) % int(d.bits);
     if (d.compression == COMPRESSION_OJPEG) {
         ORU_LOG(debug::LogError, "Unsupported Compression Format OJPEG");
+        d.refusal = photographNotTaken("a TIFF image in the old-style JPEG compression");
         return false;
     }
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &d.sampleFormat);
@@ -737,6 +782,8 @@ bool TiffLoader::readHeader()
         d.sampleFormat = SAMPLEFORMAT_UINT;
     if (d.sampleFormat != SAMPLEFORMAT_UINT && d.sampleFormat != SAMPLEFORMAT_IEEEFP) {
         ORU_LOG(debug::LogError, "Unsupported Sample Format %*") % int(d.sampleFormat);
+        d.refusal = photographNotTaken("a TIFF image of sample format " + std::to_string(d.sampleFormat) +
+                                       (d.sampleFormat == SAMPLEFORMAT_INT ? " (signed integers)" : ""));
         return false;
     }
     std::uint16_t count = 0;
@@ -755,7 +802,10 @@ bool TiffLoader::readHeader()
     case PHOTOMETRIC_CIELAB + 1: // ICC Lab (7)
     case PHOTOMETRIC_LOGL:
     case PHOTOMETRIC_LOGLUV: break;
-    default: ORU_LOG(debug::LogError, "Unsupported Photometric %*") % int(d.photometric); return false;
+    default:
+        ORU_LOG(debug::LogError, "Unsupported Photometric %*") % int(d.photometric);
+        d.refusal = photographNotTaken(photometricKind(d.photometric));
+        return false;
     }
     if (std::uint64_t(d.width) * d.height > kMaxPixels || d.width == 0 || d.height == 0) {
         d.refusal = "unsupported image size (" + std::to_string(d.width) + " x " + std::to_string(d.height) + " pixels)";

@@ -96,6 +96,47 @@ TEST(BreakpadTestTest, ShutdownRemovesOnlyAnEmptyFolderItMade)
     EXPECT_TRUE(fs::exists(base.path));
 }
 
+// A run killed outright never shuts the hook down: its empty folder stays behind, and only the lock
+// that died with it tells it from the folder of a run still going.
+TEST(BreakpadTestTest, OnlyTheEmptyFolderOfADeadRunCountsAsAbandoned)
+{
+    Folder base;
+    const fs::path killed = base.path / "killed", crashed = base.path / "crashed", live = base.path / "live";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        BreakpadTest::initialize(killed.string(), {});
+        const char done = 1;
+        (void)!::write(ready[1], &done, 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char done = 0;
+    ASSERT_EQ(::read(ready[0], &done, 1), 1);
+    ::close(ready[0]);
+    EXPECT_FALSE(BreakpadTest::removeAbandonedFolder(killed.string())) << "the run still holds it";
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(fs::is_directory(killed));
+
+    fs::create_directory(crashed);
+    std::ofstream(crashed / "crash-1.txt") << "x";
+    BreakpadTest::initialize(live.string(), {});
+    EXPECT_TRUE(BreakpadTest::removeAbandonedFolder(killed.string()));
+    EXPECT_FALSE(BreakpadTest::removeAbandonedFolder(crashed.string()));
+    EXPECT_FALSE(BreakpadTest::removeAbandonedFolder(live.string()));
+    EXPECT_FALSE(BreakpadTest::removeAbandonedFolder((base.path / "missing").string()));
+    EXPECT_FALSE(fs::exists(killed));
+    EXPECT_TRUE(fs::exists(crashed / "crash-1.txt"));
+    EXPECT_TRUE(fs::is_directory(live));
+    BreakpadTest::shutdown();
+    EXPECT_FALSE(fs::exists(live));
+}
+
 TEST(BreakpadTestTest, RemovingTheHookRestoresThePreviousHandler)
 {
     struct sigaction mine{}, seen{};

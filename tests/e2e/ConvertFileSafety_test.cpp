@@ -7,13 +7,15 @@
 
 #include <fcntl.h>
 #include <png.h>
-#include <zlib.h>
-#include <tiffio.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <tiffio.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -198,18 +200,67 @@ TEST_F(ConvertFileSafety, InputsThatCannotBeReadSayWhy)
         bytes.push_back(static_cast<unsigned char>(crc >> s));
     std::ofstream(file("huge.png"), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                             std::streamsize(bytes.size()));
-    struct Case {
+    TIFF* grey = TIFFOpen(file("grey.tif").c_str(), "w");
+    TIFFSetField(grey, TIFFTAG_IMAGEWIDTH, 2);
+    TIFFSetField(grey, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(grey, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(grey, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(grey, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    std::uint8_t row[2] = {10, 200};
+    TIFFWriteScanline(grey, row, 0, 0);
+    TIFFClose(grey);
+    struct Case
+    {
         const char* name;
         const char* message;
     };
-    for (const Case& c : {Case{"fifo.tif", "is not a regular file"}, Case{"folder.tif", "is a directory"},
-                          Case{"huge.png", "declares 1000000 x 1000 pixels"}}) {
+    for (const Case& c :
+         {Case{"fifo.tif", "is not a regular file"}, Case{"folder.tif", "is a directory"},
+          Case{"huge.png", "declares 1000000 x 1000 pixels"},
+          Case{"grey.tif",
+               ": a greyscale TIFF image; only RGB photographs of 8 or 16 bits per channel are taken"}}) {
         SCOPED_TRACE(c.name);
         const Outcome r = run({kProgram, file(c.name), file("out.jpg")}, dir());
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
     EXPECT_FALSE(fs::exists(file("out.jpg")));
+}
+
+// A named pipe (whose opening would wait for a reader) and a socket are refused before the photograph
+// is read and stay what they were; a link to a regular file is written through as before.
+TEST_F(ConvertFileSafety, OutputsThatAreNoRegularFilesAreRefusedAndLeftAsTheyWere)
+{
+    const std::string in = input("photo.tif");
+    ASSERT_EQ(mkfifo(file("pipe.jpg").c_str(), 0600), 0);
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = file("socket.png");
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    struct Case
+    {
+        const char* name;
+        const char* message;
+    };
+    for (const Case& c : {Case{"pipe.jpg", ": is a named pipe, not a regular file"},
+                          Case{"socket.png", ": is a socket, not a regular file"}}) {
+        SCOPED_TRACE(c.name);
+        const Outcome r = run({kProgram, in, file(c.name)}, dir());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("output " + file(c.name) + c.message), std::string::npos) << r.err;
+    }
+    ::close(socket);
+    EXPECT_TRUE(fs::is_fifo(file("pipe.jpg")));
+    EXPECT_TRUE(fs::is_socket(file("socket.png")));
+
+    std::ofstream(file("target.jpg")) << "old";
+    fs::create_symlink(file("target.jpg"), file("link.jpg"));
+    EXPECT_EQ(run({kProgram, in, file("link.jpg")}, dir()).status, 0);
+    EXPECT_TRUE(fs::is_regular_file(file("link.jpg")));
+    EXPECT_TRUE(strays(dir(), {"photo.tif", "pipe.jpg", "socket.png", "target.jpg", "link.jpg"}).empty());
 }
 
 TEST_F(ConvertFileSafety, FullDiskKeepsTheOldOutputAndNamesTheCause)

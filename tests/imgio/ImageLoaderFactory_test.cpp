@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <png.h>
 #include <tiffio.h>
@@ -105,5 +106,127 @@ TEST(ImageLoaderFactory, ChoosesByFirstBytesAndNeedsAReadableHeader)
         if (loader) {
             EXPECT_TRUE(loader->load());
         }
+    }
+}
+
+namespace {
+
+std::vector<std::uint8_t> readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A 2 x 2 PNG of the colour type, 8 bits per sample (palette entries all grey).
+std::vector<std::uint8_t> pngOfType(int colourType)
+{
+    std::vector<std::uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep d, png_size_t n) {
+            auto* o = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(p));
+            o->insert(o->end(), d, d + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, 2, 2, 8, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[2] = {{0, 0, 0}, {200, 200, 200}};
+    if (colourType == PNG_COLOR_TYPE_PALETTE)
+        png_set_PLTE(png, info, palette, 2);
+    png_write_info(png, info);
+    std::uint8_t row[8] = {1, 0, 1, 0, 1, 0, 1, 0};
+    for (int y = 0; y < 2; ++y)
+        png_write_row(png, row);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+struct TiffForm
+{
+    int photometric, samples, bits, sampleFormat;
+    const char* mode; // "w", or "w8" for BigTIFF
+};
+
+std::vector<std::uint8_t> tiffOf(const test::TempDir& dir, const TiffForm& form)
+{
+    const std::string path = dir.file("form.tif");
+    TIFF* t = TIFFOpen(path.c_str(), form.mode);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 2);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 2);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, form.samples);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, form.bits);
+    TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, form.sampleFormat);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, form.photometric);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 2);
+    std::vector<std::uint8_t> row(std::size_t(2 * form.samples * form.bits / 8), 0x40);
+    for (int y = 0; y < 2; ++y)
+        TIFFWriteScanline(t, row.data(), std::uint32_t(y), 0);
+    TIFFClose(t);
+    const std::vector<std::uint8_t> bytes = readBytes(path);
+    std::filesystem::remove(path);
+    return bytes;
+}
+
+} // namespace
+
+// The programs convert RGB photographs of 8 or 16 bits per channel, whatever the format: a greyscale
+// one is refused from a JPEG, a TIFF and a PNG alike, with what the file is and what is taken. The
+// loaders themselves still read what they read for the program's own images.
+TEST(ImageLoaderFactory, PhotographsOfKindsTheProgramsDoNotTakeAreNamed)
+{
+    test::TempDir dir;
+    const std::string taken = "; only RGB photographs of 8 or 16 bits per channel are taken";
+    struct Case
+    {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::string why; // empty: taken
+    };
+    const Case cases[] = {
+        {"RGB JPEG", test::encodeJpeg(4, 4, 3), ""},
+        {"greyscale JPEG", test::encodeJpeg(4, 4, 1), "a greyscale JPEG image" + taken},
+        {"CMYK JPEG", test::encodeJpeg(4, 4, 4), "a CMYK JPEG image" + taken},
+        {"RGB PNG", pngOfType(PNG_COLOR_TYPE_RGB), ""},
+        {"palette PNG", pngOfType(PNG_COLOR_TYPE_PALETTE), ""},
+        {"greyscale PNG", pngOfType(PNG_COLOR_TYPE_GRAY), "a greyscale PNG image" + taken},
+        {"greyscale PNG with alpha", pngOfType(PNG_COLOR_TYPE_GRAY_ALPHA), "a greyscale PNG image" + taken},
+        {"RGB TIFF", tiffOf(dir, {PHOTOMETRIC_RGB, 3, 16, SAMPLEFORMAT_UINT, "w"}), ""},
+        {"greyscale TIFF", tiffOf(dir, {PHOTOMETRIC_MINISBLACK, 1, 8, SAMPLEFORMAT_UINT, "w"}),
+         "a greyscale TIFF image" + taken},
+        {"CMYK TIFF", tiffOf(dir, {PHOTOMETRIC_SEPARATED, 4, 8, SAMPLEFORMAT_UINT, "w"}),
+         "a CMYK TIFF image" + taken},
+        {"floating-point TIFF", tiffOf(dir, {PHOTOMETRIC_RGB, 3, 32, SAMPLEFORMAT_IEEEFP, "w"}),
+         "a TIFF image of 32-bit floating-point samples" + taken},
+        {"one-channel RGB TIFF", tiffOf(dir, {PHOTOMETRIC_RGB, 1, 8, SAMPLEFORMAT_UINT, "w"}),
+         "a TIFF image of 1 channel" + taken},
+        {"BigTIFF", tiffOf(dir, {PHOTOMETRIC_RGB, 3, 8, SAMPLEFORMAT_UINT, "w8"}),
+         "a BigTIFF file, a kind of TIFF that is not read; JPEG, TIFF (not BigTIFF) and PNG files are taken, "
+         "RGB with 8 or 16 bits per channel"},
+        {"neither", {'G', 'I', 'F', '8', '9', 'a', 0, 0}, "not a JPEG, TIFF or PNG image"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("f");
+        test::writeFile(path, c.bytes);
+        filesystem::RandomAccessFileStd f(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+        std::string why = "untouched";
+        const auto loader = createPhotographLoader(f, &why);
+        EXPECT_EQ(static_cast<bool>(loader), c.why.empty());
+        if (loader) {
+            EXPECT_EQ(why, "untouched");
+            EXPECT_TRUE(loader->load());
+        } else {
+            EXPECT_EQ(why, c.why);
+        }
+    }
+    for (const auto& bytes : {test::encodeJpeg(4, 4, 1), pngOfType(PNG_COLOR_TYPE_GRAY)}) {
+        test::writeFile(dir.file("grey"), bytes);
+        filesystem::RandomAccessFileStd f(dir.file("grey").c_str(),
+                                          filesystem::RandomAccessFileStd::ReadOnly);
+        EXPECT_TRUE(createImageLoader(f)) << "the loaders still read greyscale files";
     }
 }

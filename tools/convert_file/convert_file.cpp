@@ -346,7 +346,7 @@ Loaded loadInput(const std::string& path)
                       " JPEG, and CMYK images are not supported (convert it to RGB first)");
     QuietStderr quiet;
     std::string why;
-    util::SharedPtr<imgio::ImageLoaderInterface> loader = imgio::createImageLoader(*file, &why);
+    util::SharedPtr<imgio::ImageLoaderInterface> loader = imgio::createPhotographLoader(*file, &why);
     if (!loader)
         throw Failure("input " + path + ": " + why);
     Loaded r;
@@ -832,6 +832,10 @@ int run(int argc, char** argv)
         struct stat st {};
         if (stat(o.output.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             throw Failure("output " + o.output + ": is a directory");
+        // The save's rename would put a file in the place of a pipe, a device or a socket.
+        if (const std::string kind = filesystem::nonFileAt(o.output); !kind.empty())
+            throw Failure("output " + o.output + ": is " + kind +
+                          ", not a regular file; name a new or a regular file");
         if (access(folder.c_str(), W_OK | X_OK) != 0)
             throw Failure("output " + o.output + ": folder " + folder + " is not writable (" + std::strerror(errno) +
                           ")");

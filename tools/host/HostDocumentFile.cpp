@@ -124,9 +124,10 @@ HostDocumentFile loadHostDocument(const std::string& path, const HostCore::Optio
     } catch (const std::exception&) {
         throw std::runtime_error("input " + path + ": cannot be opened");
     }
-    util::SharedPtr<imgio::ImageLoaderInterface> loader = imgio::createImageLoader(*file);
+    std::string why;
+    util::SharedPtr<imgio::ImageLoaderInterface> loader = imgio::createPhotographLoader(*file, &why);
     if (!loader)
-        throw std::runtime_error("input " + path + ": not a JPEG, TIFF or PNG image");
+        throw std::runtime_error("input " + path + ": " + why);
     HostDocumentFile doc;
     doc.metadata = loader->metadata();
     doc.profile = loader->colorProfile();

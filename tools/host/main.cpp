@@ -279,6 +279,10 @@ void checkCanWrite(const std::string& what, const std::string& path)
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         throw std::runtime_error(what + " " + path + ": cannot be written (" + filesystem::errorText(EISDIR) +
                                  ")");
+    // Replaced by the save's rename, a pipe or a socket would be gone for whoever uses it.
+    if (const std::string kind = filesystem::nonFileAt(path); !kind.empty())
+        throw std::runtime_error(what + " " + path + ": cannot be written (it is " + kind +
+                                 ", not a regular file)");
     filesystem::SaveTarget probe(path);
     if (!probe.created())
         throw std::runtime_error(what + " " + path + ": cannot be written (" + probe.error() + ")");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <png.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -80,6 +81,46 @@ TEST(HostDocumentFile, BadFilesGiveAClearError)
             ADD_FAILURE() << path;
         } catch (const std::runtime_error& e) {
             EXPECT_NE(std::string(e.what()).find(path), std::string::npos);
+        }
+    }
+}
+
+// The filter converts RGB photographs: a greyscale one is refused whatever its format, saying what the
+// file is and what is taken, as is a kind of TIFF the loader does not read.
+TEST(HostDocumentFile, PhotographsOfKindsNotTakenAreNamed)
+{
+    TempPath grey(".png"), big(".tif");
+    std::FILE* f = std::fopen(grey.path.c_str(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, 2, 2, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::uint8_t row[2] = {10, 200};
+    png_write_row(png, row);
+    png_write_row(png, row);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    f = std::fopen(big.path.c_str(), "wb");
+    const unsigned char bigTiff[16] = {'I', 'I', 0x2B, 0, 8, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0};
+    std::fwrite(bigTiff, 1, sizeof bigTiff, f);
+    std::fclose(f);
+    const std::pair<std::string, std::string> cases[] = {
+        {grey.path,
+         "input " + grey.path +
+             ": a greyscale PNG image; only RGB photographs of 8 or 16 bits per channel are taken"},
+        {big.path, "input " + big.path +
+                       ": a BigTIFF file, a kind of TIFF that is not read; JPEG, TIFF (not "
+                       "BigTIFF) and PNG files are taken, RGB with 8 or 16 bits per channel"},
+    };
+    for (const auto& [path, says] : cases) {
+        try {
+            hostapp::loadHostDocument(path, hostapp::HostCore::Options());
+            ADD_FAILURE() << path;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(e.what(), says);
         }
     }
 }

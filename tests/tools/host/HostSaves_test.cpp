@@ -8,12 +8,15 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -50,6 +53,22 @@ std::vector<std::string> filesWith(const std::string& folder, const std::string&
         if (e.path().filename().string().find(part) != std::string::npos)
             found.push_back(e.path().filename().string());
     return found;
+}
+
+// A listening Unix-domain socket at `path`; the descriptor, or -1.
+int bindUnixSocket(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return -1;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // A setting as --record writes it, holding the given entries.
@@ -407,6 +426,13 @@ TEST(HostSaves, AnOutputOrSettingThatCannotBeWrittenIsRefusedBeforeAnyWork)
     writeRawTiff16(dir.file("in.tif"), 64, 48);
     const UnwritableFolder ro(dir);
     fs::create_directory(dir.file("folder.tif"));
+    // Large enough for the plug-in, which would otherwise refuse it before writing anything.
+    writeRawTiff16(dir.file("photo.tif"), 96, 64);
+    // Opening a pipe would hang the host until a reader comes: a hang fails the test by its timeout.
+    ASSERT_EQ(::mkfifo(dir.file("pipe.tif").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(dir.file("pipe.setting").c_str(), 0600), 0);
+    const int socket = bindUnixSocket(dir.file("socket.png"));
+    ASSERT_GE(socket, 0);
     // Recorded as a person would, for the playback case.
     ASSERT_EQ(runHostProgram({"--pass-through", "--record", dir.file("look.setting"), dir.file("in.tif"),
                               dir.file("first.tif")},
@@ -431,6 +457,19 @@ TEST(HostSaves, AnOutputOrSettingThatCannotBeWrittenIsRefusedBeforeAnyWork)
         {"an output that is a folder",
          {dir.file("in.tif"), dir.file("folder.tif")},
          "output " + dir.file("folder.tif") + ": cannot be written (Is a directory)"},
+        {"an output that is a named pipe, edited",
+         {"--interactive", dir.file("photo.tif"), dir.file("pipe.tif")},
+         "output " + dir.file("pipe.tif") + ": cannot be written (it is a named pipe, not a regular file)"},
+        {"an output that is a named pipe, played",
+         {"--play", dir.file("look.setting"), dir.file("photo.tif"), dir.file("pipe.tif")},
+         "output " + dir.file("pipe.tif") + ": cannot be written (it is a named pipe, not a regular file)"},
+        {"an output that is a socket",
+         {dir.file("photo.tif"), dir.file("socket.png")},
+         "output " + dir.file("socket.png") + ": cannot be written (it is a socket, not a regular file)"},
+        {"the setting to record is a named pipe",
+         {"--record", dir.file("pipe.setting"), dir.file("photo.tif"), dir.file("out.tif")},
+         "setting " + dir.file("pipe.setting") +
+             ": cannot be written (it is a named pipe, not a regular file)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -441,6 +480,10 @@ TEST(HostSaves, AnOutputOrSettingThatCannotBeWrittenIsRefusedBeforeAnyWork)
         EXPECT_FALSE(fs::exists(dir.file("out.tif")));
         EXPECT_TRUE(fs::is_empty(ro.path));
     }
+    ::close(socket);
+    EXPECT_TRUE(fs::is_fifo(dir.file("pipe.tif")));
+    EXPECT_TRUE(fs::is_fifo(dir.file("pipe.setting")));
+    EXPECT_TRUE(fs::is_socket(dir.file("socket.png")));
 }
 
 // Neither the setting nor the output can be written after the work (no room at all): each half of

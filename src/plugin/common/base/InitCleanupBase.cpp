@@ -21,6 +21,7 @@
 #include <set>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace oru::plugin_common {
 
@@ -45,6 +46,34 @@ util::SharedPtr<PluginConstantsStore> constants()
     auto store = PluginConstantsStore::instance();
     ORU_ASSERT(store);
     return store;
+}
+
+// A start stamp as startStamp writes it: "2018-10-30t142501_5124".
+bool isStartStamp(const std::string& name)
+{
+    const std::string form = "dddd-dd-ddtdddddd_";
+    if (name.size() <= form.size() || name.size() > form.size() + 10)
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const bool digit = name[i] >= '0' && name[i] <= '9';
+        if (i < form.size() ? (form[i] == 'd' ? !digit : name[i] != form[i]) : !digit)
+            return false;
+    }
+    return true;
+}
+
+// The dump folders that runs killed before their clean-up left behind, empty and unlocked.
+void removeAbandonedDumpFolders(const FastString& userFolder)
+{
+    std::vector<FastString> stamped;
+    try {
+        for (FSOperations::DirectoryIterator it(userFolder), end; !(it == end); ++it)
+            if (isStartStamp(FSOperations::leafName(it.path()).toStdString()))
+                stamped.push_back(it.path());
+    } catch (const Exception&) {
+    }
+    for (const FastString& folder : stamped)
+        debugext::BreakpadTest::removeAbandonedFolder(folder);
 }
 
 } // namespace
@@ -114,6 +143,7 @@ bool InitCleanupBase::init(const FastString& userFolder, const FastString& dumpF
         ok = false;
     }
 
+    removeAbandonedDumpFolders(_userFolder);
     const FastString stamp = startStamp();
     // Created by the crash handler, which removes it again at the end when no dump landed in it.
     if (_dumpFolder.empty())

@@ -33,6 +33,19 @@ constexpr std::int32_t MinimumImageSide = 64;
     throw ExceptionWithUIString(i18n::translate(FastString(text)).toStdString());
 }
 
+// A photograph of a kind the editor does not take: the refusal says what it is.
+class PhotographNotTaken : public CloneableException<PhotographNotTaken>
+{
+public:
+    using CloneableException<PhotographNotTaken>::CloneableException;
+};
+
+[[noreturn]] void throwNotTaken(const std::string& why)
+{
+    throw ExceptionWithUIString(i18n::translate(FastString("Unsupported Image format")).toStdString() + ": " +
+                                why);
+}
+
 util::SharedPtr<GlobalConfiguration> configuration()
 {
     return GlobalConfiguration::Instance().lock();
@@ -143,10 +156,13 @@ util::SharedPtr<imgio::ImageLoaderInterface>
 FileIOUtilities::createLoader(const util::SharedPtr<filesystem::RandomAccessFile>& file)
 {
     util::SharedPtr<imgio::ImageLoaderInterface> loader;
+    std::string why;
     if (file)
-        loader = imgio::createImageLoader(*file);
+        loader = imgio::createImageLoader(*file, &why);
+    if (!loader && imgio::refusesKind(why))
+        throw PhotographNotTaken(why);
     if (!loader)
-        throw Exception("Unsupported file format");
+        throw Exception("Unsupported file format" + (why.empty() ? std::string() : ": " + why));
     return loader;
 }
 
@@ -200,9 +216,18 @@ ImageFileAbstraction::Ptr FileIOUtilities::load(const FastString& fileName, cons
     try {
         file = openFile(fileName);
         loader = createLoader(file);
+    } catch (const PhotographNotTaken& e) {
+        ORU_LOG(debug::LogError, "Unsupported Image format %*") % e.what();
+        throwNotTaken(e.what());
     } catch (const Exception& e) {
         ORU_LOG(debug::LogError, "tried to load %* but failed") % e.what();
         throwForUser("Unsupported Image format");
+    }
+    // The editor converts RGB photographs, as the host program does: a greyscale one would fail
+    // deep in the conversion, or be taken from one format and refused from another.
+    if (const std::string what = imgio::untakenKindOf(*loader); !what.empty()) {
+        ORU_LOG(debug::LogError, "Unsupported Image format %*") % what;
+        throwNotTaken(imgio::photographNotTaken(what));
     }
     report(0.05);
 

@@ -1,6 +1,7 @@
 #include "plugin/common/scripting/Command.h"
 
 #include "debug/Log.h"
+#include "filesystem/SaveTarget.h"
 #include "plugin/common/scripting/CommandReceiver.h"
 #include "plugin/common/scripting/ScriptingHelper.h"
 #include "text/Parse.h"
@@ -427,6 +428,12 @@ FastString Command::checkedOutputName(CommandReceiver& receiver, const char* com
             FastString(command) + FastString(": '") + name +
             FastString("' names no format the editor writes (.jpg, .jpeg, .tif, .tiff, .png): nothing was saved or "
                        "changed"));
+        return FastString();
+    }
+    // A pipe, a device or a socket would be replaced by the saved file, and a folder cannot be.
+    if (const std::string kind = filesystem::nonFileAt(name.toStdString()); !kind.empty()) {
+        reportError(FastString(command) + FastString(": '") + name + FastString("' is ") + FastString(kind) +
+                    FastString(", not a regular file: nothing was saved or changed"));
         return FastString();
     }
     receiver.rememberNamedOutput(name);

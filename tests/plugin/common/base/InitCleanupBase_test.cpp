@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +97,32 @@ TEST(InitCleanupBase, SetsUpTheLogAndRemovesTheEmptyDumpFolder)
     // The writer is gone with the object.
     ORU_LOG(debug::LogError, "After the end");
     EXPECT_EQ(readFile(logPath).find("After the end"), std::string::npos);
+}
+
+// A run killed outright leaves its empty dump folder, unlocked: the next start removes it, and keeps a
+// crash's folder, the folder of a run still going and every other folder.
+TEST(InitCleanupBase, TheEmptyDumpFoldersOfDeadRunsGoAtTheNextStart)
+{
+    test::DataHomeScope scope;
+    const std::string dead = scope.productFolder() + "/2026-12-19t101500_4711";
+    const std::string crashed = scope.productFolder() + "/2026-12-19t101501_4712";
+    const std::string running = scope.productFolder() + "/2026-12-19t101502_4713";
+    const std::string other = scope.productFolder() + "/2026-12-19t101503_x";
+    for (const std::string& folder : {dead, crashed, running, other})
+        fs::create_directories(folder);
+    std::ofstream(crashed + "/crash-4712.txt") << "report";
+    const int lock = ::open(running.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    {
+        InitCleanupBase startup{text::FastString(), text::FastString()};
+        EXPECT_FALSE(fs::exists(dead));
+        EXPECT_TRUE(fs::exists(crashed + "/crash-4712.txt"));
+        EXPECT_TRUE(fs::is_directory(running));
+        EXPECT_TRUE(fs::is_directory(other));
+        EXPECT_TRUE(fs::is_directory(startup.dumpFolder().toStdString()));
+    }
+    ::close(lock);
 }
 
 // The host runs the plug-in again after the editor's OK: that run adds to the editing session's log.

@@ -160,6 +160,56 @@ TEST(FileIOUtilities, FilesAreRecognisedByContentNotByName)
     EXPECT_EQ(io.io->load(FastString(disguised), {})->image->size(), math::Vec2i(80, 80));
 }
 
+// The editor converts RGB photographs as the host program does: a greyscale PNG, which the loader
+// would make RGB, is refused as a greyscale JPEG or TIFF is, and says what it is.
+TEST(FileIOUtilities, AGreyscalePhotographIsRefusedWithWhatItIs)
+{
+    TempFolder folder;
+    Io io;
+    const std::string path = folder / "grey.png";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, 64, 64, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(64, 128);
+    for (int y = 0; y < 64; ++y)
+        png_write_row(png, row.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    // 64 x 64 8-bit greyscale, one uncompressed strip: the TIFF loader refuses it by its header.
+    std::vector<std::uint8_t> tiff = {'I', 'I', 42, 0, 8, 0, 0, 0, 9, 0};
+    auto entry = [&tiff](std::uint16_t tag, std::uint16_t type, std::uint32_t value) {
+        for (std::uint32_t v : {std::uint32_t(tag), std::uint32_t(type)})
+            tiff.insert(tiff.end(), {std::uint8_t(v), std::uint8_t(v >> 8)});
+        tiff.insert(tiff.end(), {1, 0, 0, 0});
+        for (int b = 0; b < 4; ++b)
+            tiff.push_back(std::uint8_t(value >> (8 * b)));
+    };
+    const std::uint32_t data = 8 + 2 + 9 * 12 + 4;
+    const std::pair<std::uint16_t, std::uint32_t> shorts[] = {
+        {256, 64}, {257, 64}, {258, 8}, {259, 1}, {262, 1}};
+    for (const auto& [tag, value] : shorts)
+        entry(tag, 3, value);
+    entry(273, 4, data);
+    entry(277, 3, 1);
+    entry(278, 3, 64);
+    entry(279, 4, 64 * 64);
+    tiff.insert(tiff.end(), {0, 0, 0, 0});
+    tiff.resize(data + 64 * 64, 128);
+    const std::string greyTiff = folder / "grey.tif";
+    std::ofstream(greyTiff, std::ios::binary)
+        .write(reinterpret_cast<const char*>(tiff.data()), std::streamsize(tiff.size()));
+    const std::string taken = "; only RGB photographs of 8 or 16 bits per channel are taken";
+    EXPECT_EQ(uiText([&] { io.io->load(FastString(path), {}); }),
+              "Unsupported Image format: a greyscale PNG image" + taken);
+    EXPECT_EQ(uiText([&] { io.io->load(FastString(greyTiff), {}); }),
+              "Unsupported Image format: a greyscale TIFF image" + taken);
+}
+
 TEST(FileIOUtilities, TheInteroperabilityIndexStandsInForAMissingProfile)
 {
     struct Case

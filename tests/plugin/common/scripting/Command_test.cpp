@@ -235,6 +235,37 @@ TEST(ScriptCommands, OutputNamesAreRefusedUnlessQuotedAndOfAWrittenFormat)
     }
 }
 
+// A save would put a file in the place of a named pipe; a folder cannot be replaced at all. Both
+// are refused when named, so nothing is saved there later either.
+TEST(ScriptCommands, OutputNamesThatAreNoRegularFilesAreRefused)
+{
+    char pattern[] = "/tmp/oru_script_outputs_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    ASSERT_EQ(::mkfifo((dir + "/pipe.jpg").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir + "/folder.tif");
+    test::TestLogWriter log;
+    CommandRun run;
+    run.receiver.current = 0;
+    run.receiver.imageCount = 1;
+    for (const std::string command : {"SAVEFILEAS", "SETFILESAVENAME"}) {
+        for (const char* name : {"/pipe.jpg", "/folder.tif"}) {
+            const std::string line = command + "(\"" + dir + name + "\")";
+            std::uint64_t errors = 0;
+            EXPECT_EQ(run.execute(line.c_str(), &errors), Calls{}) << line;
+            EXPECT_EQ(errors, 1u) << line;
+        }
+    }
+    EXPECT_EQ(log.countContaining("SAVEFILEAS: '" + dir +
+                                  "/pipe.jpg' is a named pipe, not a regular file: "
+                                  "nothing was saved or changed"),
+              1u);
+    EXPECT_EQ(log.countContaining("' is a named pipe, not a regular file"), 2u);
+    EXPECT_EQ(log.countContaining("' is a folder, not a regular file"), 2u);
+    EXPECT_TRUE(std::filesystem::is_fifo(dir + "/pipe.jpg"));
+    std::filesystem::remove_all(dir);
+}
+
 TEST(ScriptCommands, SaveAndQuitNeverWritesOverAnOpenedPhotographTheScriptDidNotName)
 {
     test::TestLogWriter log;
