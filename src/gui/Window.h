@@ -59,6 +59,13 @@ public:
     virtual math::Vec2i size() const = 0;
     virtual math::Vec2i position() const = 0;
     virtual void setPosition(math::Vec2i position) = 0;
+    // Puts the window where it belongs: showModal keeps this place instead of centring the window.
+    // A place the user chose (one kept from an earlier session) is told to the desktop as theirs.
+    virtual void placeAt(math::Vec2i position, bool chosenByUser)
+    {
+        (void)chosenByUser;
+        setPosition(position);
+    }
     virtual void setSize(math::Vec2i size, bool repaint) = 0;
     virtual void setClientSize(math::Vec2i size, bool repaint) = 0;
     virtual void maximize();

@@ -5,6 +5,7 @@
 #include "gui/x11/GenericViewportWin32.h"
 #include "gui/x11/WindowWin32.h"
 #include "platform/x11/InputTranslation.h"
+#include "platform/x11/WindowIdentity.h"
 #include "platform/x11/WindowStacking.h"
 #include "platform/x11/X11Display.h"
 #include "text/Utf.h"
@@ -332,6 +333,7 @@ int MessageBoxX11::show(int icon, int buttons, const text::FastString& caption,
                                InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a);
     const std::string title = toLatin1(caption.toStdString());
     XStoreName(d, box.handle, title.c_str());
+    pw::setWindowClass(box.handle);
     Atom protocols[] = {Atom(pw::atom("WM_DELETE_WINDOW")), Atom(pw::atom("WM_TAKE_FOCUS"))};
     XSetWMProtocols(d, box.handle, protocols, 2);
     XWMHints wmHints{};

@@ -12,6 +12,7 @@
 #include "gui/x11/MenuBarX11.h"
 #include "gui/x11/MenuWin32.h"
 #include "platform/x11/NativeMenus.h"
+#include "platform/x11/WindowIdentity.h"
 #include "platform/x11/WindowStacking.h"
 #include "platform/x11/X11Display.h"
 
@@ -86,7 +87,7 @@ std::vector<unsigned long> loadIcon(const text::FastString& path)
 
 const char* WindowWin32::className()
 {
-    return "WindowWin32_";
+    return pw::WindowClassName;
 }
 
 WindowWin32::WindowWin32(ApplicationWin32* app, int flags, WindowWin32* parent) : _app(app), _flags(flags)
@@ -113,11 +114,7 @@ WindowWin32::WindowWin32(ApplicationWin32* app, int flags, WindowWin32* parent) 
         wmHints.flags = InputHint;
         wmHints.input = True;
         XSetWMHints(d, _handle, &wmHints);
-        XClassHint hint;
-        std::string cls = className();
-        hint.res_name = cls.data();
-        hint.res_class = cls.data();
-        XSetClassHint(d, _handle, &hint);
+        pw::setWindowClass(_handle);
         setTitle(_title);
         _decorated = false;
         setFrameDecorated(true);
@@ -125,6 +122,7 @@ WindowWin32::WindowWin32(ApplicationWin32* app, int flags, WindowWin32* parent) 
         if (parent && parent->_handle)
             pw::setTransientFor(_handle, parent->_handle);
         pw::noteWindowSize(_handle, kDefaultWidth, kDefaultHeight);
+        updateSizeHints();
         XFlush(d);
     }
     _viewport = GenericViewportWin32::create(this, _handle, (flags & WindowForceGpu) != 0, true, true);
@@ -293,9 +291,24 @@ math::Recti WindowWin32::frameRect() const
 
 void WindowWin32::setPosition(math::Vec2i position)
 {
+    moveFrame(position, false);
+}
+
+void WindowWin32::placeAt(math::Vec2i position, bool chosenByUser)
+{
+    _placed = true;
+    moveFrame(position, chosenByUser);
+}
+
+void WindowWin32::moveFrame(math::Vec2i position, bool chosenByUser)
+{
     pw::Display* d = pw::display();
     if (!d || !_handle)
         return;
+    _hintedPosition = position;
+    _positionHint = chosenByUser ? USPosition : PPosition;
+    // Before the move: a manager that maps the window reads where it is meant to go from the hints.
+    updateSizeHints();
     XMoveWindow(d, _handle, position.x, position.y);
     XSync(d, False);
 }
@@ -310,6 +323,8 @@ void WindowWin32::resizeClient(math::Vec2i client, bool)
         const int w = std::max(client.x, 1), h = std::max(client.y, 1);
         XResizeWindow(d, _handle, unsigned(w), unsigned(h));
         pw::noteWindowSize(_handle, w, h);
+        _clientSize = client;
+        updateSizeHints();
         XSync(d, False);
     }
     // The frame's size message comes at once, as it does for a size set by the program elsewhere.
@@ -336,8 +351,24 @@ void WindowWin32::updateSizeHints()
     pw::Display* d = pw::display();
     if (!d || !_handle || _foreign)
         return;
-    // The limits are client sizes, as the manager reads them.
+    // The limits are client sizes, as the manager reads them. The position is the frame's corner
+    // (north-west gravity), which is what position() answers: a place read back and set again
+    // stays where it was, with a manager's frame around the window or without one.
     XSizeHints hints{};
+    hints.flags = PSize | PWinGravity | _positionHint;
+    hints.x = _hintedPosition.x;
+    hints.y = _hintedPosition.y;
+    hints.width = std::max(1, _clientSize.x);
+    hints.height = std::max(1, _clientSize.y);
+    hints.win_gravity = NorthWestGravity;
+    if (!(_flags & WindowResizable) && _decorated) {
+        // A dialog of fixed size: equal limits, so that managers offer neither sizing nor maximise.
+        hints.flags |= PMinSize | PMaxSize;
+        hints.min_width = hints.max_width = hints.width;
+        hints.min_height = hints.max_height = hints.height;
+        XSetWMNormalHints(d, _handle, &hints);
+        return;
+    }
     if (_minSize.x > 0 || _minSize.y > 0) {
         hints.flags |= PMinSize;
         hints.min_width = std::max(1, _minSize.x);
@@ -627,8 +658,9 @@ int WindowWin32::showModal()
             disabled.push_back(w);
         }
 
-    // Centred on the owner (or the desktop), kept on the owner's monitor.
-    if (d) {
+    // Centred on the owner (or the desktop), kept on the owner's monitor; a window placed where it
+    // belongs (the editor where the user left it) stays there.
+    if (d && !_placed) {
         math::Recti ref = desktopRect(d);
         if (const ::Window owner = ::Window(pw::windowOwner(_handle))) {
             WindowWin32* ownerWindow = wrapNativeWindow(owner);

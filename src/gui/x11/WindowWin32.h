@@ -41,6 +41,7 @@ public:
     math::Vec2i size() const override;
     math::Vec2i position() const override;
     void setPosition(math::Vec2i position) override;
+    void placeAt(math::Vec2i position, bool chosenByUser) override;
     void setSize(math::Vec2i size, bool repaint) override;
     void setClientSize(math::Vec2i size, bool repaint) override;
     void setMinimumSize(math::Vec2i size) override;
@@ -98,6 +99,7 @@ private:
     void setFrameDecorated(bool decorated);
     void updateSizeHints();
     void resizeClient(math::Vec2i client, bool repaint);
+    void moveFrame(math::Vec2i position, bool chosenByUser);
     void setNetWmState(bool add, const char* first, const char* second);
     bool hasWindowManager() const;
     // The frame's outer rectangle: the manager's decoration included.
@@ -132,6 +134,12 @@ private:
     bool _decorated = true;
     int _flags = 0;
     math::Vec2i _clientSize{1, 1};
+    // The place last set and whether the program (PPosition) or the user (USPosition) chose it;
+    // 0 before any.
+    math::Vec2i _hintedPosition;
+    long _positionHint = 0;
+    // Set by placeAt: showModal keeps the place.
+    bool _placed = false;
     // The placement before it was maximized where no window manager does it (as placementRect).
     math::Recti _restoreRect;
     bool _restoreRectSaved = false;

@@ -123,8 +123,12 @@ void BaseApplication::loadStickyState()
                              screen.top < screen.bottom;
     if (!sameScreens)
         placement = defaults;
+    const bool leftByUser = sameScreens &&
+                            configuration->hasKey(StickyUiStates, FastString("WindowPositionX")) &&
+                            configuration->hasKey(StickyUiStates, FastString("WindowPositionY"));
 
-    _window->setPosition({placement.x, placement.y});
+    // The place is the window's for good: showing it must not centre it again.
+    _window->placeAt({placement.x, placement.y}, leftByUser);
     _window->setSize({placement.width, placement.height}, true);
     _window->setWindowState(mode == gui::WindowMaximized ? gui::WindowMaximized : gui::WindowNormal,
                             _window->monitor());
