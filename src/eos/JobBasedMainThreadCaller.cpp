@@ -214,6 +214,12 @@ void JobBasedMainThreadCaller::refuseCalls()
     cancelPendingCalls();
 }
 
+bool JobBasedMainThreadCaller::refusesCalls()
+{
+    sync::ScopedLock lock(_mutex);
+    return _refusing;
+}
+
 void JobBasedMainThreadCaller::cancelPendingCalls()
 {
     {

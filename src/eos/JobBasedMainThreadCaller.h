@@ -22,6 +22,7 @@ public:
     void processPendingCalls() override;
     void cancelPendingCalls() override;
     void refuseCalls() override;
+    bool refusesCalls() override;
 
     struct ExecutionJob;
     class JobHandle;

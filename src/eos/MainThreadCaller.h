@@ -43,6 +43,8 @@ public:
     // once, so no thread waits for a main thread that no longer serves them (a session's end).
     // The main thread's own calls to postCallAndWait still run in place.
     virtual void refuseCalls() = 0;
+    // Whether refuseCalls has been called: a call posted now would never run.
+    virtual bool refusesCalls() = 0;
 
     bool isMainThread() const;
 

@@ -269,6 +269,7 @@ bool Application::automaticMessageBoxAnswer(int icon, int buttons, const text::F
 bool Application::startup(bool withRenderer)
 {
     beforeStartup();
+    _startupFailure.clear();
     if (s_servicesKept && !finishKeptRelease())
         return false;
     sync::ScratchPad::instance();
@@ -313,8 +314,10 @@ bool Application::startup(bool withRenderer)
 
     if (withRenderer) {
         initializePlatform();
-        if (!ORU_VERIFY(gpu::renderer()))
+        if (!ORU_VERIFY(gpu::renderer())) {
+            _startupFailure = "no OpenGL renderer could be started";
             return false;
+        }
         // An unknown resource folder adds no search path: shaders never come from wherever the
         // process happened to start.
         const text::FastString resources = resourceFolder();
@@ -371,6 +374,7 @@ bool Application::finishKeptRelease()
         ORU_LOG(debug::LogError,
                 "Work of an earlier session is still running: %*; no session starts beside it") %
             joined(running);
+        _startupFailure = "work of an earlier session is still running (" + joined(running) + ")";
         return false;
     }
     ORU_LOG(debug::LogInfo, "The work an earlier session left running has ended: its services are released");

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace oru::eos {
@@ -144,6 +145,8 @@ public:
     // Brings up the process-wide services on the GUI thread; false when no renderer came up, or
     // when work that an earlier session left running still runs.
     bool startup(bool withRenderer);
+    // Why the last start-up failed, one line; empty after one that succeeded.
+    const std::string& startupFailure() const { return _startupFailure; }
     // Waits for the work still in flight, up to the bound, then releases the services; work that
     // outlives the bound is named in the log and the services it may reach are kept until a later
     // start-up finds it ended.
@@ -185,6 +188,7 @@ protected:
     util::Connection _dispatcherConnection;
     util::Connection _callsPendingConnection;
     double _workInFlightBound = 10.0;
+    std::string _startupFailure;
     std::vector<util::Connection> _idleConnections;
     // The idle slot runs GL jobs and collects GPU storage once the start-up got that far.
     bool _idleGLWork = false;

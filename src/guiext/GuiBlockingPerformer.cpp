@@ -2,6 +2,7 @@
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
+#include "eos/MainThreadCaller.h"
 #include "gui/Application.h"
 #include "gui/Window.h"
 #include "guiext/IProgressDialog.h"
@@ -140,8 +141,11 @@ void GuiBlockingPerformer::perform(double waitSeconds, const util::Function0<voi
                 (*self)->onJobFinished();
         });
     };
-    util::SharedPtr<thread::Task> task =
-        _taskStarter.start(guardedJob(job), thread::Task::OOB, waitSeconds, completion);
+    util::SharedPtr<thread::Task> task;
+    if (refusesCalls(message))
+        guardedJob(job)();
+    else
+        task = _taskStarter.start(guardedJob(job), thread::Task::OOB, waitSeconds, completion);
 
     if (task.isNull()) {
         std::lock_guard<std::mutex> lock(_mutex);
@@ -205,10 +209,26 @@ void GuiBlockingPerformer::start(double waitSeconds, const util::Function0<void>
         });
     };
     gui::application()->beginBlockingOperation();
-    util::SharedPtr<thread::Task> task =
-        _taskStarter.start(guardedJob(job), thread::Task::OOB, waitSeconds, completion);
+    util::SharedPtr<thread::Task> task;
+    if (refusesCalls(FastString()))
+        guardedJob(job)();
+    else
+        task = _taskStarter.start(guardedJob(job), thread::Task::OOB, waitSeconds, completion);
     if (task.isNull())
         onStartedJobFinished();
+}
+
+bool GuiBlockingPerformer::refusesCalls(const FastString& message)
+{
+    // Once this thread refuses calls (its session is ending), a job's end could never reach it and a
+    // dialog would wait for ever: the job runs here instead, where its own calls to this thread run
+    // in place.
+    if (!eos::MainThreadCaller::instance().refusesCalls())
+        return false;
+    ORU_LOG(debug::LogWarning,
+            "The job '%*' runs on the GUI thread without a dialog: it serves no calls any more") %
+        message;
+    return true;
 }
 
 void GuiBlockingPerformer::onJobFinished()

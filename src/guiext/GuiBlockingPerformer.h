@@ -67,7 +67,8 @@ public:
 
     void setBringParentToFront(bool on) { _bringParentToFront = on; }
 
-    // GUI thread only: returns when the job has ended and throws what the job threw.
+    // GUI thread only: returns when the job has ended and throws what the job threw. Once the GUI
+    // thread refuses calls (a session's end), the job runs in place, without a dialog.
     virtual void perform(double waitSeconds, const util::Function0<void>& job, const text::FastString& message,
                  const text::FastString& title);
     template <class T>
@@ -97,6 +98,8 @@ private:
     void storeException(Exception* e);
     void onJobFinished();
     void onStartedJobFinished();
+    // True (and logged) when the GUI thread no longer serves calls, so the job must run in place.
+    bool refusesCalls(const text::FastString& message);
 
     std::unique_ptr<Exception> _pendingException;
     NotifyingTaskStarter _taskStarter;

@@ -1,5 +1,6 @@
 #include "guiext/GuiBlockingPerformer.h"
 
+#include "eos/MainThreadCaller.h"
 #include "gui/Application.h"
 #include "gui/testkit/FakeGuiApplication.h"
 #include "guiext/IProgressDialog.h"
@@ -248,6 +249,43 @@ TEST_F(PerformerTest, StartedJobRunsWithoutDialogAndItsExceptionWaitsForTheNextP
     EXPECT_EQ(app->blockingOperationsEnded, 1);
     EXPECT_EQ(parent.activations, 1);
     EXPECT_THROW(performer->perform(0.0, [] {}, FastString("m"), FastString()), GuiBlockingPerformerException);
+}
+
+// At a session's end the GUI thread refuses calls: a dialog would never hear that its job ended,
+// and the job's own calls to the GUI thread (the host's, say) would be refused. The job runs in
+// place instead, its exception still comes back, and a started job is finished when start returns.
+TEST_F(PerformerTest, OnceTheGuiThreadRefusesCallsJobsRunInPlace)
+{
+    struct FreshCallerAfterwards
+    {
+        ~FreshCallerAfterwards() { eos::MainThreadCaller::destroyInstance(); }
+    } fresh;
+    eos::MainThreadCaller::instance().refuseCalls();
+    duringExec = [] { throw std::runtime_error("a dialog waits for a job whose end cannot reach it"); };
+
+    std::thread::id ranOn;
+    bool hostCallRan = false;
+    performer->perform(
+        0.0,
+        [&] {
+            ranOn = std::this_thread::get_id();
+            performer->setProgress(0.5);
+            EXPECT_TRUE(eos::MainThreadCaller::instance().postCallAndWait([&] { hostCallRan = true; }));
+        },
+        FastString("Saving"), FastString());
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    EXPECT_TRUE(hostCallRan);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(performer->isFinished());
+    EXPECT_THROW(performer->perform(
+                     0.0, [] { throw std::runtime_error("failed"); }, FastString("m"), FastString()),
+                 GuiBlockingPerformerException);
+
+    bool started = false;
+    performer->start(0.0, [&] { started = true; });
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(performer->isFinished());
+    EXPECT_EQ(app->blockingOperationsEnded, 1);
 }
 
 } // namespace

@@ -613,6 +613,14 @@ int run(const Options& o)
         answer = runPlugin(o, core);
         state = resultState();
         std::printf("filter result: %d, result state: %d\n", int(answer), int(state));
+        // OK ended the editor: what the person did is kept though its playback failed.
+        if (answer != 0) {
+            const std::string kept = keepSetting(recorded, o.output);
+            throw std::runtime_error(failureMessage(answer, failureCause(core)) +
+                                     (kept.empty() ? "; the setting of this run could not be kept"
+                                                   : "; the setting of this run is kept in " + kept +
+                                                         " (--play " + kept + " redoes the work)"));
+        }
     }
     // Only a run that gave a result records: a cancelled one must not replace a setting kept earlier.
     // A setting that cannot be written still leaves the output to be written.

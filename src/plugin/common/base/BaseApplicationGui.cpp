@@ -461,7 +461,9 @@ void BaseApplication::onGuiShutdown()
     if (_applicationController)
         _applicationController->presetDataController.reset();
     _applicationController.reset();
-    _windowMovedConnection.disconnect();
+    // Not made when the GUI never initialised (a start-up that could not run).
+    if (_windowMovedConnection.connected())
+        _windowMovedConnection.disconnect();
     _window.reset();
     resetStickyStatesLoaded();
 }

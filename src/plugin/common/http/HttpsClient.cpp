@@ -179,7 +179,11 @@ bool sendHttpsRequest(const std::string& host, int port, const std::string& path
           curl_easy_setopt(c, CURLOPT_USERAGENT, UserAgent), curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L),
           curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L), curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L),
           route.caFile.empty() ? CURLE_OK : curl_easy_setopt(c, CURLOPT_CAINFO, route.caFile.c_str()),
-          connectTo ? curl_easy_setopt(c, CURLOPT_CONNECT_TO, connectTo.get()) : CURLE_OK})
+          connectTo ? curl_easy_setopt(c, CURLOPT_CONNECT_TO, connectTo.get()) : CURLE_OK,
+          // A transfer ended while its name lookup still runs (a cancel, the time-out) leaves the
+          // lookup behind instead of waiting for it: with name servers that never answer, the
+          // system's resolver can take minutes to give up.
+          curl_easy_setopt(c, CURLOPT_QUICK_EXIT, 1L)})
         if (step != CURLE_OK)
             code = step;
     if (code != CURLE_OK) {

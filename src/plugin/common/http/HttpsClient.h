@@ -20,7 +20,8 @@ using HttpHeaders = std::map<std::string, std::string>;
 constexpr std::size_t MaxResponseBytes = 4 * 1024 * 1024;
 
 // Set by whoever no longer wants the answer (a session that ends): a request in flight gives up
-// within about a second, and one asked for once it is set is not begun; both answer false.
+// within about a second, in every phase (its server's name still being looked up included), and one
+// asked for once it is set is not begun; both answer false.
 using CancelFlag = std::atomic<bool>;
 
 // True for a 2xx status; the body arrives in response also for other statuses, and response keeps

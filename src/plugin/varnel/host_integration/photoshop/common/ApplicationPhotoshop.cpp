@@ -66,8 +66,11 @@ ApplicationPhotoshop::launch(photoshop::PhotoshopFilterInterface* instance,
         new ApplicationPhotoshop(store, startMode, information, instance));
     application->init();
     gui::Application* gui = gui::hasApplication() ? gui::application() : nullptr;
-    if (gui && !gui->isInitialized() && !gui->startup(true))
-        ORU_LOG(debug::LogError, "Application startup failed");
+    if (gui && !gui->isInitialized() && !gui->startup(true)) {
+        ORU_LOG(debug::LogError, "Application startup failed: %*") % gui->startupFailure();
+        // Run without its services, the filter would wait for ever on calls this thread refuses.
+        throw ApplicationStartupError("the filter could not start: " + gui->startupFailure());
+    }
     if (gui) {
         if (auto renderer = gpu::renderer())
             renderer->addSearchPath(filesystem::join(gui->resourceFolder(), FastString("common")));

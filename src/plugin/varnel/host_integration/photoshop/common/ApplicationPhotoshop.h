@@ -8,6 +8,9 @@
 #include "plugin/common/host_integration/photoshop/PSPluginApplication.h"
 #include "plugin/varnel/app/VarnelApplication.h"
 
+#include <stdexcept>
+#include <string>
+
 namespace oru::xml {
 class XmlDocument;
 }
@@ -17,6 +20,13 @@ class ImageLoaderInterface;
 }
 
 namespace oru::varnel {
+
+// The services a filter call needs could not be brought up; what() is the one-line cause.
+class ApplicationStartupError : public std::runtime_error
+{
+public:
+    explicit ApplicationStartupError(const std::string& cause) : std::runtime_error(cause) {}
+};
 
 class ApplicationPhotoshop : public VarnelApplication, public photoshop::PSPluginApplication
 {
@@ -29,7 +39,8 @@ public:
                          photoshop::PhotoshopFilterInterface* instance);
     ~ApplicationPhotoshop() override;
 
-    // Creates, initialises and starts the application on the host thread.
+    // Creates, initialises and starts the application on the host thread; throws
+    // ApplicationStartupError when the start-up cannot run.
     static util::SharedPtr<ApplicationPhotoshop>
     launch(photoshop::PhotoshopFilterInterface* instance,
            const util::SharedPtr<plugin_common::PluginConstantsStore>& store, int startMode);

@@ -86,10 +86,14 @@ extern "C" void filterMain(std::int16_t selector, void* paramBlock, std::intptr_
             photoshop::PhotoshopFilterRecord::setFailureText(static_cast<platform::host::FilterRecord*>(paramBlock),
                                                              e.what());
     } catch (const varnel::RunStoppedError& e) {
-        // Bad input or no display, not a fault of the plug-in: the host is told why.
+        // Bad input, no display or no start-up, not a fault of the plug-in: the host is told why.
+        // About's block is no filter record and has no room for it.
         word = std::int16_t(photoshop::kResultException);
-        photoshop::PhotoshopFilterRecord::setFailureText(
-            static_cast<platform::host::FilterRecord*>(paramBlock), e.what());
+        if (selector != 0)
+            photoshop::PhotoshopFilterRecord::setFailureText(
+                static_cast<platform::host::FilterRecord*>(paramBlock), e.what());
+        else
+            ORU_LOG(debug::LogError, "Photoshop: %*") % e.what();
     } catch (const varnel::SettingsInUseError& e) {
         // Not a fault either: the person closes the other editor and tries again.
         ORU_LOG(debug::LogWarning, "Photoshop: %*") % e.what();

@@ -159,7 +159,11 @@ std::int32_t PhotoshopVarnel::launchApplication(int startMode)
         ORU_ASSERT(!_app);
         return 0;
     }
-    _app = ApplicationPhotoshop::launch(this, _constants, startMode);
+    try {
+        _app = ApplicationPhotoshop::launch(this, _constants, startMode);
+    } catch (const ApplicationStartupError& e) {
+        throw RunStoppedError(e.what());
+    }
     return 0;
 }
 

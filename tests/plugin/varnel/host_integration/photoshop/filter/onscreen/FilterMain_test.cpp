@@ -8,9 +8,12 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,6 +27,7 @@
 #include "filtermodule/IFilterModule.h"
 #include "filtermodule/Parameter.h"
 #include "filtermodule/ParameterModel.h"
+#include "gui/Application.h"
 #include "i18n/Translate.h"
 #include "platform/x11/Messages.h"
 #include "plugin/common/core/ApplicationController.h"
@@ -35,6 +39,9 @@
 #include "plugin/varnel/host_integration/photoshop/common/ApplicationPhotoshop.h"
 #include "plugin/varnel/host_integration/photoshop/filter/PhotoshopVarnel.h"
 #include "text/Encode.h"
+#include "thread/IThreadPool.h"
+#include "thread/Task.h"
+#include "thread/ThreadPool.h"
 #include "undo/CommandManager.h"
 #include "xml/XmlDocument.h"
 
@@ -838,6 +845,54 @@ TEST_F(FilterMainTest, CancelInAnUnchangedSessionAsksNothing)
         EXPECT_EQ(invoke(), -128);
         EXPECT_FALSE(seen->asked);
     }
+}
+
+// A filter call whose start-up cannot run (work an earlier session left running past its end's
+// bound still holds the services) ends at once with the cause, leaving the document as it was;
+// run without its services it would wait for ever on calls the GUI thread refuses. The next call,
+// once that work has ended, runs as ever.
+TEST_F(FilterMainTest, AStartUpThatCannotRunEndsTheCallWithItsCause)
+{
+    makeDocument(300, 200, 1);
+    core->setDescriptor({});
+    core->setPlayInfo(0);
+    ASSERT_EQ(call(1), 0);
+    gui::Application* gui = gui::application();
+    gui->setWorkInFlightBound(0.01);
+    ASSERT_TRUE(gui->startup(false));
+    std::promise<void> started, ended;
+    std::atomic<bool> mayEnd{false};
+    util::SharedPtr<thread::IThreadPool> pool = thread::defaultThreadPool();
+    thread::TaskPtr task = pool->submit(
+        [&] {
+            started.set_value();
+            // Bounded only so that a test that never lets it go still ends.
+            for (int i = 0; i < 6000 && !mayEnd; ++i)
+                ::usleep(10 * 1000);
+            ended.set_value();
+        },
+        0, true);
+    task->setName("slow reader");
+    pool->start(task);
+    pool.reset();
+    ASSERT_EQ(started.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    gui->shutdown();
+
+    ASSERT_EQ(call(2), 0);
+    gui::application()->setWorkInFlightBound(0.01);
+    EXPECT_EQ(call(3), photoshop::kResultException);
+    const std::string cause(core->record()->errorText);
+    EXPECT_NE(cause.find("the filter could not start"), std::string::npos) << cause;
+    EXPECT_NE(cause.find("slow reader"), std::string::npos) << cause;
+    EXPECT_EQ(varnel::currentFilterInstance(), nullptr);
+    EXPECT_TRUE(core->outRects().empty());
+
+    mayEnd = true;
+    ASSERT_EQ(ended.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    task.reset();
+    core->record()->errorText[0] = '\0';
+    EXPECT_EQ(invoke(), 0);
+    EXPECT_FALSE(core->outRects().empty());
 }
 
 } // namespace
