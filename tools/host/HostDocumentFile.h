@@ -28,7 +28,8 @@ void checkOutputPath(const std::string& input, const std::string& output);
 bool sameFile(const std::string& a, const std::string& b);
 // progress, when given, is told the fraction written (0 to 1) as the save goes on.
 void saveHostDocument(HostCore& host, const std::string& path, const imgio::MetadataPtr& metadata,
-                      const imgio::ColorProfilePtr& profile, const std::function<void(double)>& progress = {});
+                      const imgio::ColorProfilePtr& profile,
+                      const std::function<void(double)>& progress = {});
 
 // 65535-range to host range and back, rounding to nearest.
 inline std::uint16_t toHost16(std::uint16_t v)

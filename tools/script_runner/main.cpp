@@ -220,7 +220,9 @@ public:
         // The path from src/, which a build may still have in front of it.
         const char* inSource = std::strstr(sourceFile, "src/");
         const char* path = inSource ? inSource + 4 : sourceFile;
-        const auto from = [path](const char* folder) { return std::strncmp(path, folder, std::strlen(folder)) == 0; };
+        const auto from = [path](const char* folder) {
+            return std::strncmp(path, folder, std::strlen(folder)) == 0;
+        };
         return from("plugin/common/scripting/") || from("imgio/");
     }
     void write(const char* sourceFile, int, int level, const char* text) override
@@ -406,9 +408,8 @@ int main(int argc, char** argv)
         gpu::renderer()->addSearchPath(FastString(ORU_BUILD_RESOURCES));
     int result = 1;
     {
-        util::SharedPtr<RunnerApplication> application(
-            new RunnerApplication(constants, 0,
-                                  util::SharedPtr<eos::SystemInformation>(eos::SystemInformation::create())));
+        util::SharedPtr<RunnerApplication> application(new RunnerApplication(
+            constants, 0, util::SharedPtr<eos::SystemInformation>(eos::SystemInformation::create())));
         application->init();
         app->closeHandler = [&application] { return application->closeHandler(); };
         app->OnGuiInitialize.emit();

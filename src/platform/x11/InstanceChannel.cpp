@@ -76,9 +76,9 @@ bool readUntil(int fd, int stopFd, void* data, std::size_t size,
     auto* p = static_cast<char*>(data);
     const auto read = [&] {
         while (size > 0) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
-                    .count();
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  deadline - std::chrono::steady_clock::now())
+                                  .count();
             if (left <= 0)
                 return false;
             pollfd pfds[2] = {{fd, POLLIN, 0}, {stopFd, POLLIN, 0}};

@@ -78,9 +78,9 @@ TEST(HostProgram, PlaysARecordedSettingBackThroughThePlugin)
     TempDir dir;
     writeInput(dir.file("in.tif"), 160, 100);
     // A run that went well says nothing: what the filter did is the log's.
-    for (const auto& args : {std::vector<std::string>{"--record", dir.file("look.bin"), dir.file("in.tif"),
-                                                      dir.file("out.tif")},
-                             {"--play", dir.file("look.bin"), dir.file("in.tif"), dir.file("again.tif")}}) {
+    for (const auto& args :
+         {std::vector<std::string>{"--record", dir.file("look.bin"), dir.file("in.tif"), dir.file("out.tif")},
+          {"--play", dir.file("look.bin"), dir.file("in.tif"), dir.file("again.tif")}}) {
         const HostRun run = runHostProgram(args, dir);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, "") << args[0];

@@ -486,7 +486,8 @@ TEST_F(ScriptRunner, ASecondRunWithTheSameSettingsSaysAtOnceThatTheyAreInUse)
     // its log says that others looked.
     EXPECT_EQ(oru::e2e::readWholeFile(work / "first.err"), "");
     const std::string log = oru::e2e::readWholeFile(home / "Ferrow" / "Tonvale 2" / "Tonvale 2_log.txt");
-    EXPECT_NE(log.find("Another run looked whether this one listens on the instance socket"), std::string::npos)
+    EXPECT_NE(log.find("Another run looked whether this one listens on the instance socket"),
+              std::string::npos)
         << log;
 }
 

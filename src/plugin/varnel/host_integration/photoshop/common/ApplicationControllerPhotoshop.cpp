@@ -4,8 +4,8 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "debug/Log.h"
@@ -142,7 +142,8 @@ void ApplicationControllerPhotoshop::saveImageWithProgress(
         if (eos::MainThreadCaller::instance().isMainThread())
             show(fraction);
         else
-            eos::MainThreadCaller::instance().postCall(util::Function0<void>([show, fraction] { show(fraction); }));
+            eos::MainThreadCaller::instance().postCall(
+                util::Function0<void>([show, fraction] { show(fraction); }));
     });
     try {
         photoshop::PhotoshopImageSaver saver(image->image,
