@@ -84,10 +84,13 @@ struct HostProcs
     static HostCore* h() { return s_current; }
 
     static std::uint8_t abort() { return h() ? h()->_abort : 0; }
-    static void progress(std::int32_t, std::int32_t)
+    static void progress(std::int32_t done, std::int32_t total)
     {
-        if (h())
-            ++h()->_progressCalls;
+        if (!h())
+            return;
+        ++h()->_progressCalls;
+        if (h()->_onProgress && total > 0)
+            h()->_onProgress(std::clamp(double(done) / double(total), 0.0, 1.0));
     }
     static std::int16_t advance() { return h() ? h()->advance() : host::kBadParameter; }
 
@@ -878,8 +881,6 @@ std::int16_t HostCore::advance()
     const Recti out = rectFromRecord(1);
     if (!(out == Recti())) {
         _outRects.push_back(out);
-        if (_onFirstOutput)
-            std::exchange(_onFirstOutput, nullptr)();
         if (!validRect(out) || !validPlanes(_record.outLoPlane, _record.outHiPlane))
             return host::kBadParameter;
         const int n = _record.outHiPlane - _record.outLoPlane + 1;

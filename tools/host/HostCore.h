@@ -129,8 +129,8 @@ public:
     std::vector<std::thread::id> advanceThreads() const { return _advanceThreads; }
     // The output rectangle of every call that asked for one, in document coordinates.
     const std::vector<math::Recti>& outRects() const { return _outRects; }
-    // Called once, at the first call that asks for output: the filter then writes its result.
-    void onFirstOutput(std::function<void()> call) { _onFirstOutput = std::move(call); }
+    // Called with the fraction done (0 to 1) at each progress report of the filter.
+    void onProgress(std::function<void(double)> call) { _onProgress = std::move(call); }
     // The n-th advance-state call (1-based) answers this code; 0 switches it off.
     void failAdvanceAt(int n, std::int16_t code) { _failAt = n, _failCode = code; }
     void setAbort(std::uint8_t value) { _abort = value; }
@@ -207,7 +207,7 @@ private:
     std::vector<std::string> _progressTexts;
     std::vector<std::thread::id> _advanceThreads;
     std::vector<math::Recti> _outRects;
-    std::function<void()> _onFirstOutput;
+    std::function<void(double)> _onProgress;
     int _failAt = 0;
     std::int16_t _failCode = 0;
     std::uint8_t _abort = 0;

@@ -195,7 +195,7 @@ void checkOutputPath(const std::string& input, const std::string& output)
 }
 
 void saveHostDocument(HostCore& host, const std::string& path, const imgio::MetadataPtr& metadata,
-                      const imgio::ColorProfilePtr& profile)
+                      const imgio::ColorProfilePtr& profile, const std::function<void(double)>& progress)
 {
     host.commitOutput();
     const OutputFormat kind = outputFormatOf(path);
@@ -237,21 +237,24 @@ void saveHostDocument(HostCore& host, const std::string& path, const imgio::Meta
         image = imaging::Image::fromImageData(data);
         format = imaging::PfRGB8;
     }
+    util::Function1<void, double> report;
+    if (progress)
+        report = util::Function1<void, double>([&progress](double fraction) { progress(fraction); });
     int rc;
     errno = 0;
     try {
         if (jpeg) {
             rc = imgio::JpegSaver::create(image, profile, metadata, 95)
-                     ->save(text::FastString(path.c_str()), format, {});
+                     ->save(text::FastString(path.c_str()), format, report);
         } else if (kind == OutputFormat::Png) {
             auto saver = imgio::PngSaver::create(image, profile, metadata);
-            rc = saver->save(text::FastString(path.c_str()), format, {});
+            rc = saver->save(text::FastString(path.c_str()), format, report);
             if (rc == 0 && !saver->profileLeftOut().empty())
                 std::fprintf(stderr, "note: %s is written without the document's ICC profile: %s\n", path.c_str(),
                              saver->profileLeftOut().c_str());
         } else {
             rc = imgio::TiffSaver::create(image, profile, metadata, imgio::TiffSaver::None, 0)
-                     ->save(text::FastString(path.c_str()), format, {});
+                     ->save(text::FastString(path.c_str()), format, report);
         }
     } catch (const std::exception& e) {
         throw std::runtime_error("output " + path + ": cannot be written (" + e.what() + ")");

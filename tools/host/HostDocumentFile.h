@@ -3,6 +3,7 @@
 // samples become the host's 0..32768); out as TIFF or PNG (8 or 16 bits) or JPEG (8 bits) with the
 // input's metadata and colour profile.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,8 +26,10 @@ HostDocumentFile loadHostDocument(const std::string& path, const HostCore::Optio
 void checkOutputPath(const std::string& input, const std::string& output);
 // Whether two paths name the same file (device and inode).
 bool sameFile(const std::string& a, const std::string& b);
+// progress, when given, is told the fraction written (0 to 1) as the save goes on.
 void saveHostDocument(HostCore& host, const std::string& path, const imgio::MetadataPtr& metadata,
-                      const imgio::ColorProfilePtr& profile);
+                      const imgio::ColorProfilePtr& profile,
+                      const std::function<void(double)>& progress = {});
 
 // 65535-range to host range and back, rounding to nearest.
 inline std::uint16_t toHost16(std::uint16_t v)

@@ -37,6 +37,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -47,8 +48,10 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "HostCore.h"
@@ -102,7 +105,9 @@ const char* const kHelp =
     "  --planar                hands the input out plane after plane\n"
     "  -h, --help              this text\n"
     "\n"
-    "Only --interactive needs an X display (DISPLAY); playback runs without one.\n"
+    "Only --interactive needs an X display (DISPLAY); playback runs without one. After OK in the editor,\n"
+    "standard error shows how far the conversion and the writing of OUTPUT are; a playback that went\n"
+    "well prints nothing.\n"
     "OUTPUT and SETTING must be files that can be made: that is checked before the editor opens or the\n"
     "plug-in runs. When one still cannot be written after the work, the run's setting is kept in a file of\n"
     "its own (its name is said), so that --play with it can redo the work.\n"
@@ -483,6 +488,31 @@ std::string writeTemporaryImage(const std::string& image, const hostapp::HostCor
     return saver.tempFilePath().toStdString();
 }
 
+// Progress on standard error in steps of ten percent, from whichever thread reports, as the file
+// conversion program shows it.
+class Progress
+{
+public:
+    explicit Progress(std::string stage) : _stage(std::move(stage))
+    {
+        std::fprintf(stderr, "oru_host: %s...\n", _stage.c_str());
+    }
+    void operator()(double fraction)
+    {
+        const int step = std::clamp(int(fraction * 10.0), 0, 10);
+        int last = _last.load();
+        while (step > last)
+            if (_last.compare_exchange_weak(last, step)) {
+                std::fprintf(stderr, "oru_host: %s %d%%\n", _stage.c_str(), step * 10);
+                break;
+            }
+    }
+
+private:
+    const std::string _stage;
+    std::atomic<int> _last{0};
+};
+
 // The cause a failing plug-in left for its host, else empty.
 std::string failureCause(hostapp::HostCore& core)
 {
@@ -577,16 +607,17 @@ int run(const Options& o)
                 state = e.asInteger();
         return state;
     };
-    // After OK the window is gone while the whole photograph is converted and written: say so.
+    // After OK the editor is gone while the whole photograph is converted and written: from the
+    // filter's first report on, the terminal shows how far that is.
+    std::optional<Progress> converting;
     if (o.interactive && !o.passThrough)
-        core.onFirstOutput([&o] {
-            std::printf("oru_host: writing %s (the filter is applied to the whole photograph first)\n",
-                        o.output.c_str());
-            std::fflush(stdout);
+        core.onProgress([&converting](double fraction) {
+            if (!converting)
+                converting.emplace("converting the photograph");
+            (*converting)(fraction);
         });
     std::int32_t answer = o.passThrough ? passThrough(core) : runPlugin(o, core);
     std::int32_t state = resultState();
-    std::printf("filter result: %d, result state: %d\n", int(answer), int(state));
     // What an action records is the user's setting, so the first run's descriptor is kept; never
     // the name of this run's temporary image, which is gone when the run ends.
     std::vector<std::uint8_t> recorded = core.descriptorBytes();
@@ -612,7 +643,6 @@ int run(const Options& o)
         core.setPlayInfo(0);
         answer = runPlugin(o, core);
         state = resultState();
-        std::printf("filter result: %d, result state: %d\n", int(answer), int(state));
         // OK ended the editor: what the person did is kept though its playback failed.
         if (answer != 0) {
             const std::string kept = keepSetting(recorded, o.output);
@@ -639,9 +669,16 @@ int run(const Options& o)
     if (answer != 0) {
         throw std::runtime_error(failureMessage(answer, failureCause(core)));
     }
+    core.onProgress({});
     core.commitOutput();
+    std::optional<Progress> writing;
+    if (converting)
+        writing.emplace("writing " + o.output);
     try {
-        hostapp::saveHostDocument(core, o.output, doc.metadata, doc.profile);
+        hostapp::saveHostDocument(core, o.output, doc.metadata, doc.profile, [&writing](double fraction) {
+            if (writing)
+                (*writing)(fraction);
+        });
     } catch (const std::exception& e) {
         failed += (failed.empty() ? "" : "; ") + std::string(e.what());
     }
@@ -652,7 +689,10 @@ int run(const Options& o)
                                                         : "; the setting of this run is kept in " + kept +
                                                               " (--play " + kept + " redoes the work)"));
     }
-    std::printf("advance-state calls: %d\n", core.advanceCalls());
+    if (writing) {
+        (*writing)(1.0);
+        std::fprintf(stderr, "oru_host: %s is written\n", o.output.c_str());
+    }
     return 0;
 }
 

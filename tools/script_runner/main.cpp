@@ -3,8 +3,10 @@
 
 #include "BuildPaths.h"
 #include "common/StandaloneConstants.h"
+#include "debug/AnonymTextLogWriter.h"
 #include "debug/ILogWriter.h"
 #include "debug/Log.h"
+#include "eos/AppFolders.h"
 #include "eos/SystemInformation.h"
 #include "filesystem/SaveTarget.h"
 #include "filtermodule/Parameter.h"
@@ -15,6 +17,7 @@
 #include "gui/x11/WindowWin32.h"
 #include "platform/x11/X11Display.h"
 #include "plugin/common/core/ApplicationController.h"
+#include "plugin/common/core/PluginConstantsStore.h"
 #include "plugin/common/scripting/ScriptExecutor.h"
 #include "plugin/varnel/app/VarnelApplication.h"
 #include "plugin/varnel/filters/VarnelFilter.h"
@@ -29,6 +32,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,7 +60,8 @@ Exit status: 0 when the script ran to its QUIT or SAVEANDQUIT with every line ac
 command done; 1 otherwise (a missing or unreadable script, a rejected line, a failed command, an
 error the editor reported); 2 for a wrong command line. SIGINT, SIGTERM or SIGHUP ends it by that
 signal (a shell shows 128 + its number); a file being saved then is removed, the old file stays.
-Rejected lines, failed commands and the editor's warnings go to standard error; TIMESTAMP and
+Rejected lines, failed commands, errors and the warnings about the script and the photographs go to
+standard error, everything the editor logs to the log file in the settings folder; TIMESTAMP and
 LOGOUTPUT write to standard output.
 
 A script has one command per line; names are not case-sensitive, texts are in double quotes, numbers
@@ -196,19 +201,36 @@ public:
     int exitCode = 0;
 };
 
-// The run's own messages, warnings and errors on the error stream, so that they outlive the
-// temporary settings folder that holds the log file.
+// What the person who runs the script acts on goes to the error stream as well, so that it outlives
+// the temporary settings folder that holds the log file: the script's own messages, errors, and the
+// warnings about the script and the photographs. The editor's other warnings (the GPU, the licence,
+// another run knocking at this one's socket) stay in the log.
 class ErrorStreamLog : public debug::ILogWriter
 {
 public:
     ErrorStreamLog() { debug::addLogWriter(this); }
     ~ErrorStreamLog() override { debug::removeLogWriter(this); }
-    void write(const char*, int, int level, const char* text) override
+    static bool concernsTheUser(const char* sourceFile, int level, const char* text)
+    {
+        if (std::strncmp(text, "SCRIPTING", 9) == 0 || std::strncmp(text, "Written Screenshot", 18) == 0)
+            return true;
+        if (level >= debug::LogError)
+            return true;
+        if (level < debug::LogWarning || !sourceFile)
+            return false;
+        // The path from src/, which a build may still have in front of it.
+        const char* inSource = std::strstr(sourceFile, "src/");
+        const char* path = inSource ? inSource + 4 : sourceFile;
+        const auto from = [path](const char* folder) {
+            return std::strncmp(path, folder, std::strlen(folder)) == 0;
+        };
+        return from("plugin/common/scripting/") || from("imgio/");
+    }
+    void write(const char* sourceFile, int, int level, const char* text) override
     {
         if (!text)
             return;
-        const bool script = std::strncmp(text, "SCRIPTING", 9) == 0 || std::strncmp(text, "Written Screenshot", 18) == 0;
-        if (level >= debug::LogWarning || script)
+        if (concernsTheUser(sourceFile, level, text))
             std::fprintf(stderr, "%s\n", text);
         // A screenshot is written in the background, after its command has ended: its failure
         // still fails the run.
@@ -218,6 +240,36 @@ public:
     }
 
     std::atomic<int> screenshotFailures{0};
+};
+
+// The log file in the settings folder, as the editor keeps it: what the terminal leaves out is there.
+class LogFile
+{
+public:
+    explicit LogFile(const plugin_common::PluginConstantsStore& constants)
+    {
+        const std::string folder = (eos::localAppDataFolder() + constants.productFolder()).toStdString();
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        try {
+            _writer = std::make_unique<plugin_common::AnonymTextLogWriter>(
+                (folder + constants.productName().toStdString() + "_log.txt").c_str());
+            debug::addLogWriter(_writer.get());
+        } catch (const std::exception&) {
+            // The run goes on without a log: the terminal still carries what the person acts on.
+            _writer.reset();
+        }
+    }
+    ~LogFile()
+    {
+        if (_writer)
+            debug::removeLogWriter(_writer.get());
+    }
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+
+private:
+    std::unique_ptr<plugin_common::AnonymTextLogWriter> _writer;
 };
 
 // Runs the editor's loop until the condition holds or the time is up.
@@ -344,6 +396,8 @@ int main(int argc, char** argv)
     }
 
     ErrorStreamLog errorStream;
+    const util::SharedPtr<plugin_common::PluginConstantsStore> constants(new tools::StandaloneConstants);
+    auto logFile = std::make_unique<LogFile>(*constants);
     auto* app = static_cast<gui::ApplicationWin32*>(gui::createDefaultApplication());
     app->applicationName = FastString("oru-script-runner-" + std::to_string(::getpid()));
     app->setResourceFolder(FastString(options.resources));
@@ -355,9 +409,8 @@ int main(int argc, char** argv)
         gpu::renderer()->addSearchPath(FastString(ORU_BUILD_RESOURCES));
     int result = 1;
     {
-        util::SharedPtr<RunnerApplication> application(
-            new RunnerApplication(util::SharedPtr<plugin_common::PluginConstantsStore>(new tools::StandaloneConstants), 0,
-                                  util::SharedPtr<eos::SystemInformation>(eos::SystemInformation::create())));
+        util::SharedPtr<RunnerApplication> application(new RunnerApplication(
+            constants, 0, util::SharedPtr<eos::SystemInformation>(eos::SystemInformation::create())));
         application->init();
         app->closeHandler = [&application] { return application->closeHandler(); };
         app->OnGuiInitialize.emit();
@@ -421,6 +474,7 @@ int main(int argc, char** argv)
     }
     app->shutdown();
     gui::destroyApplication();
+    logFile.reset();
     if (!home.empty())
         std::filesystem::remove_all(home, error);
     return result;

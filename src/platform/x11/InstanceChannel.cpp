@@ -68,29 +68,36 @@ bool ioAll(int fd, void* data, std::size_t size, bool write, int timeoutMs = kIo
     return true;
 }
 
-// Reads size bytes unless the stop descriptor fires or the deadline passes first.
+// Reads size bytes unless the stop descriptor fires or the deadline passes first; *received, when
+// given, says how many came.
 bool readUntil(int fd, int stopFd, void* data, std::size_t size,
-               std::chrono::steady_clock::time_point deadline)
+               std::chrono::steady_clock::time_point deadline, std::size_t* received = nullptr)
 {
     auto* p = static_cast<char*>(data);
-    while (size > 0) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
-                .count();
-        if (left <= 0)
-            return false;
-        pollfd pfds[2] = {{fd, POLLIN, 0}, {stopFd, POLLIN, 0}};
-        const int ready = ::poll(pfds, 2, int(std::min<long long>(left, 1000)));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready < 0 || (pfds[1].revents & POLLIN))
-            return false;
-        if (ready == 0)
-            continue;
-        if (!transferSome(fd, false, p, size))
-            return false;
-    }
-    return true;
+    const auto read = [&] {
+        while (size > 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  deadline - std::chrono::steady_clock::now())
+                                  .count();
+            if (left <= 0)
+                return false;
+            pollfd pfds[2] = {{fd, POLLIN, 0}, {stopFd, POLLIN, 0}};
+            const int ready = ::poll(pfds, 2, int(std::min<long long>(left, 1000)));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready < 0 || (pfds[1].revents & POLLIN))
+                return false;
+            if (ready == 0)
+                continue;
+            if (!transferSome(fd, false, p, size))
+                return false;
+        }
+        return true;
+    };
+    const bool all = read();
+    if (received)
+        *received = std::size_t(p - static_cast<char*>(data));
+    return all;
 }
 
 void signal(int eventFd)
@@ -298,7 +305,10 @@ void InstanceServer::read(int connection)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(_deadlineMs);
     std::uint32_t header[2] = {0, 0};
     std::string text;
-    bool ok = readUntil(connection, _stopFd, header, sizeof header, deadline) && header[1] <= MaxMessageBytes;
+    std::size_t received = 0;
+    bool cutOff = false;
+    bool ok = readUntil(connection, _stopFd, header, sizeof header, deadline, &received) &&
+              header[1] <= MaxMessageBytes;
     if (ok) {
         text.resize(header[1]);
         ok = header[1] == 0 || readUntil(connection, _stopFd, text.data(), text.size(), deadline);
@@ -307,6 +317,7 @@ void InstanceServer::read(int connection)
         const std::lock_guard<std::mutex> lock(_mutex);
         for (auto r = _reading.begin(); r != _reading.end(); ++r)
             if (r->connection == connection) {
+                cutOff = r->cutOff;
                 _reading.erase(r);
                 break;
             }
@@ -315,8 +326,14 @@ void InstanceServer::read(int connection)
         _finished.push_back(std::this_thread::get_id());
     }
     if (!ok) {
-        ORU_LOG(debug::LogWarning,
-                "Dropped a message on the instance socket: cut short, too long or too slow");
+        // A peer that closes before its first byte only looked whether this run listens: a run
+        // refused on these settings does, and that is its business, not this one's.
+        char byte = 0;
+        if (received == 0 && !cutOff && ::recv(connection, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0)
+            ORU_LOG(debug::LogInfo, "Another run looked whether this one listens on the instance socket");
+        else
+            ORU_LOG(debug::LogWarning,
+                    "Dropped a message on the instance socket: cut short, too long or too slow");
         ::close(connection);
     }
     --_busy;

@@ -1,5 +1,8 @@
 #include "platform/x11/InstanceChannel.h"
 
+#include "debug/Log.h"
+#include "support/TestLogWriter.h"
+
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -127,6 +130,44 @@ TEST(InstanceChannel, OversizedOrBrokenMessagesAreDroppedUnheard)
         ::close(fd);
     }
     EXPECT_EQ(calls, 0);
+}
+
+// A peer that connects and goes without a byte only looked whether a run listens (a run refused on
+// the same settings does): that is no dropped message. One that goes mid-message is.
+TEST(InstanceChannel, APeerThatOnlyLooksIsNoDroppedMessage)
+{
+    TempFolder dir;
+    const std::string path = dir.path + "/sock";
+    InstanceServer server;
+    ASSERT_TRUE(server.listen(path, [](std::uint32_t, const std::string&) { return 0; }));
+    const struct
+    {
+        const char* name;
+        std::size_t bytes; // of a header announcing a message of 100 bytes
+        int level;
+        const char* says;
+    } cases[] = {
+        {"a look", 0, oru::debug::LogInfo, "Another run looked whether this one listens"},
+        {"cut short in the header", 3, oru::debug::LogWarning, "Dropped a message on the instance socket"},
+        {"cut short after the header", 8, oru::debug::LogWarning, "Dropped a message on the instance socket"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        oru::test::TestLogWriter log;
+        const int fd = connectRaw(path);
+        ASSERT_GE(fd, 0);
+        const std::uint32_t header[2] = {1, 100};
+        ASSERT_EQ(::write(fd, header, c.bytes), ssize_t(c.bytes));
+        ::close(fd);
+        serveWhenReady(server);
+        std::vector<oru::test::LogRecord> said;
+        for (const auto& r : log.records())
+            if (r.text.find("instance socket") != std::string::npos)
+                said.push_back(r);
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0].level, c.level);
+        EXPECT_EQ(said[0].text.rfind(c.says, 0), 0u) << said[0].text;
+    }
 }
 
 TEST(InstanceChannel, StaleSocketsAreReplacedButOtherFilesAreLeftAlone)

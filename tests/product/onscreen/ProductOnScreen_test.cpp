@@ -862,8 +862,10 @@ TEST_F(Product, CancelInTheHostProgramLeavesNoOutput)
     EXPECT_FALSE(fs::exists(out));
 }
 
-// After OK the window is gone while the photograph is converted and written: the terminal says so.
-TEST_F(Product, OkInTheHostProgramSaysTheOutputIsBeingWritten)
+// After OK the window is gone while the photograph is converted and written: the terminal says so
+// from the start, shows how far it is in steps of ten percent until the file is written, and carries
+// nothing else.
+TEST_F(Product, OkInTheHostProgramShowsTheProgressUntilTheOutputIsWritten)
 {
     const fs::path out = work / "ok.tif";
     bool sawWindow = false;
@@ -872,13 +874,30 @@ TEST_F(Product, OkInTheHostProgramSaysTheOutputIsBeingWritten)
     const std::string err = e2e::readWholeFile(work / "host.err");
     ASSERT_TRUE(status) << "the host program did not end: " << err << e2e::readWholeFile(work / "host.out");
     EXPECT_EQ(*status, 0) << err;
-    EXPECT_EQ(oru::test::assertionLines(err), "") << "the host program's failed checks";
     EXPECT_TRUE(fs::exists(out));
-    const std::string said = e2e::readWholeFile(work / "host.out");
-    EXPECT_NE(said.find("oru_host: writing " + out.string() +
-                        " (the filter is applied to the whole photograph first)\n"),
-              std::string::npos)
-        << said;
+    EXPECT_EQ(e2e::readWholeFile(work / "host.out"), "");
+    // Line by line: each stage opens with its name, then its steps, each at most once and in order.
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = err.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(err.substr(at, end - at));
+    const std::string writing = "oru_host: writing " + out.string();
+    std::size_t next = 0;
+    for (const std::string& stage : {std::string("oru_host: converting the photograph"), writing}) {
+        ASSERT_LT(next, lines.size()) << err;
+        ASSERT_EQ(lines[next++], stage + "...") << err;
+        int last = 0;
+        for (; next < lines.size() && lines[next].rfind(stage + " ", 0) == 0; ++next) {
+            const int percent = std::atoi(lines[next].c_str() + stage.size() + 1);
+            EXPECT_EQ(lines[next], stage + " " + std::to_string(percent) + "%") << err;
+            EXPECT_GT(percent, last) << err;
+            EXPECT_EQ(percent % 10, 0) << err;
+            last = percent;
+        }
+        EXPECT_EQ(last, 100) << err;
+    }
+    ASSERT_LT(next, lines.size()) << err;
+    EXPECT_EQ(lines[next++], "oru_host: " + out.string() + " is written") << err;
+    EXPECT_EQ(next, lines.size()) << "nothing else on the terminal:\n" << err;
 }
 
 // The same script run twice gives the same file, byte for byte. On the half-size sample: a quarter

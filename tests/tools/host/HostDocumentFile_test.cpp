@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "imaging/Image.h"
 #include "imaging/ImageData.h"
@@ -155,26 +157,18 @@ TEST(HostCore, RefusesFilterValuesOutsideTheDocument)
     EXPECT_EQ(r.handleProcs->newHandle(-1), nullptr);
 }
 
-// The host program says when the filter starts writing its result: once, at the first call that
-// asks for output, not at the calls that only read.
-TEST(HostCore, TellsOnceWhenTheFilterStartsWritingItsResult)
+// The filter's progress reaches the host program as the fraction done; a report without a total
+// tells nothing.
+TEST(HostCore, PassesTheFiltersProgressOnAsAFraction)
 {
     hostapp::HostCore host(16, 8, 1, false);
     host::FilterRecord& r = *host.record();
-    r.bigDocumentData->PluginUsing32BitCoordinates = 1;
-    int told = 0;
-    host.onFirstOutput([&told] { ++told; });
-    r.bigDocumentData->inRect32 = {0, 0, 8, 16};
-    EXPECT_EQ(r.advanceState(), 0);
-    EXPECT_EQ(told, 0) << "reading is no output";
-    r.bigDocumentData->inRect32 = {0, 0, 0, 0};
-    r.outLoPlane = 0;
-    r.outHiPlane = 2;
-    for (int row = 0; row < 8; row += 4) {
-        r.bigDocumentData->outRect32 = {row, 0, row + 4, 16};
-        EXPECT_EQ(r.advanceState(), 0);
-    }
-    EXPECT_EQ(told, 1);
+    std::vector<double> told;
+    host.onProgress([&told](double fraction) { told.push_back(fraction); });
+    for (const auto& [done, total] : {std::pair{0, 100}, {25, 100}, {3, 0}, {7, -1}, {150, 100}, {1, 4}})
+        r.progressProc(done, total);
+    EXPECT_EQ(told, (std::vector<double>{0.0, 0.25, 1.0, 0.25}));
+    EXPECT_EQ(host.progressCalls(), 6);
 }
 
 } // namespace

@@ -77,12 +77,17 @@ TEST(HostProgram, PlaysARecordedSettingBackThroughThePlugin)
 {
     TempDir dir;
     writeInput(dir.file("in.tif"), 160, 100);
-    auto [status, err] =
-        runHost({"--record", dir.file("look.bin"), dir.file("in.tif"), dir.file("out.tif")}, dir);
-    ASSERT_EQ(status, 0) << err;
-    std::tie(status, err) =
-        runHost({"--play", dir.file("look.bin"), dir.file("in.tif"), dir.file("again.tif")}, dir);
-    ASSERT_EQ(status, 0) << err;
+    // A run that went well says nothing: what the filter did is the log's.
+    for (const auto& args :
+         {std::vector<std::string>{"--record", dir.file("look.bin"), dir.file("in.tif"), dir.file("out.tif")},
+          {"--play", dir.file("look.bin"), dir.file("in.tif"), dir.file("again.tif")}}) {
+        const HostRun run = runHostProgram(args, dir);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "") << args[0];
+        EXPECT_EQ(run.err, "") << args[0];
+    }
+    int status = 0;
+    std::string err;
     auto in = hostapp::loadHostDocument(dir.file("in.tif"), {});
     const int before[3] = {in.host->sample16(80, 50, 0), in.host->sample16(80, 50, 1),
                            in.host->sample16(80, 50, 2)};

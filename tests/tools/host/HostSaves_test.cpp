@@ -476,7 +476,7 @@ TEST(HostSaves, AnOutputOrSettingThatCannotBeWrittenIsRefusedBeforeAnyWork)
         const HostRun run = runHostProgram(c.args, dir, "env -u DISPLAY " + ro.prefix);
         EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_EQ(run.err, "oru_host: " + c.says + "\n");
-        EXPECT_EQ(run.out.find("filter result"), std::string::npos) << "the plug-in ran";
+        EXPECT_FALSE(fs::exists(dir.file("Ferrow/Tonvale 2/Tonvale 2_log.txt"))) << "the plug-in ran";
         EXPECT_FALSE(fs::exists(dir.file("out.tif")));
         EXPECT_TRUE(fs::is_empty(ro.path));
     }

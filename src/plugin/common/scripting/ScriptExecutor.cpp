@@ -42,6 +42,8 @@ struct ScriptExecutor::State
     thread::Condition condition;
     bool go = true;
     double waitTime = 0.0;
+    // A WAIT ends when its time is up; any other wait that does is cut short.
+    bool waitEndsByTime = false;
     bool stop = false;
     // Set by the destructor: calls still queued for the GUI thread then run nothing.
     bool cancelled = false;
@@ -95,6 +97,7 @@ void dispatch(const util::SharedPtr<State>& state, const util::SharedPtr<Command
     if (auto* wait = dynamic_cast<WaitCommand*>(command.get())) {
         ++state->currentId;
         state->waitTime = wait->seconds();
+        state->waitEndsByTime = true;
         countErrors(*state, *command);
         // Nothing would end a wait without a time: go on at once.
         if (state->waitTime <= 0.0) {
@@ -132,12 +135,14 @@ void workerLoop(const util::SharedPtr<State>& state)
             if (state->waitTime > 0.0 && !state->stop) {
                 // Ends at the command's end report or when the time is up, whichever comes first.
                 const std::uint64_t waitedFor = state->currentId;
-                if (!state->condition.timedWait(guard, state->waitTime) && !state->go && waitedFor != 0)
+                if (!state->condition.timedWait(guard, state->waitTime) && !state->go && waitedFor != 0 &&
+                    !state->waitEndsByTime)
                     ORU_LOG(debug::LogWarning, "SCRIPTING: the wait of command %* ended after %* s") % waitedFor %
                         state->waitTime;
                 state->go = true;
             }
             state->waitTime = 0.0;
+            state->waitEndsByTime = false;
             while (!state->go && !state->stop)
                 state->condition.wait(guard);
             state->go = false;

@@ -103,6 +103,8 @@ TEST_F(ScriptExecutorTest, WaitsWithoutATimeGoOnAtOnce)
     EXPECT_EQ(log.countContaining("WAITFORFINISH without timeout"), 1u);
     // A wait of no time is no error; a WAITFORFINISH without one is.
     EXPECT_EQ(executor->status()->failedCommands, 1u);
+    // A WAIT that took its time was not cut short.
+    EXPECT_EQ(log.countContaining("ended after"), 0u);
 }
 
 TEST_F(ScriptExecutorTest, AWaitForThePreviewEndsAtItsTimeoutAndALateReportChangesNothing)
@@ -111,6 +113,7 @@ TEST_F(ScriptExecutorTest, AWaitForThePreviewEndsAtItsTimeoutAndALateReportChang
     start("WAITFORFINISH(0.1)\nSETZOOMFACTOR(3)\nWAITFORFINISH(-1)\nQUIT()\n");
     ASSERT_TRUE(receiver->runGuiUntil([&] { return receiver->recorded().size() >= 3; }));
     EXPECT_EQ(receiver->recorded(), (Calls{"waitPreview", "factor 3", "waitPreview"}));
+    EXPECT_EQ(log.countContaining("SCRIPTING: the wait of command 1 ended after"), 1u);
     // The first preview's report comes late; the second wait has no limit and goes on waiting.
     receiver->pendingPreview.at(0)();
     EXPECT_FALSE(receiver->runGuiUntil([&] { return executor->status()->ended.load(); }, 0.3));

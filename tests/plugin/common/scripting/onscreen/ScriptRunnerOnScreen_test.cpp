@@ -114,6 +114,12 @@ TEST_F(ScriptRunner, RunsAScriptInTheEditorAndEndsWhenItQuits)
     EXPECT_EQ(result.err.find("Failed to open shader file"), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find("Disabling GPU usage"), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find("gui/CanvasGDI.cpp"), std::string::npos) << result.err;
+    // The terminal carries what the person acts on (where the screenshot went, what the photograph's
+    // metadata loses); the editor's inner workings (the GPU it found, the licence) are the log's.
+    EXPECT_NE(result.err.find("Written Screenshot: " + (work / "shots").string() + "/"), std::string::npos)
+        << result.err;
+    for (const char* inner : {"VRAM", "license version", "GPU"})
+        EXPECT_EQ(result.err.find(inner), std::string::npos) << result.err;
 
     const Picture before = readTiff(work / "before.tif"), after = readTiff(work / "after.tif");
     EXPECT_EQ(before.width, 1280u);
@@ -480,6 +486,13 @@ TEST_F(ScriptRunner, ASecondRunWithTheSameSettingsSaysAtOnceThatTheyAreInUse)
     }
     ::kill(first, SIGTERM);
     EXPECT_EQ(waitFor(first), kKilledBy + SIGTERM);
+    // The refusals are the refused runs' business: nothing of them on the first run's terminal, and
+    // its log says that others looked.
+    EXPECT_EQ(oru::e2e::readWholeFile(work / "first.err"), "");
+    const std::string log = oru::e2e::readWholeFile(home / "Ferrow" / "Tonvale 2" / "Tonvale 2_log.txt");
+    EXPECT_NE(log.find("Another run looked whether this one listens on the instance socket"),
+              std::string::npos)
+        << log;
 }
 
 } // namespace

@@ -1,7 +1,11 @@
 #include "plugin/varnel/host_integration/photoshop/common/ApplicationControllerPhotoshop.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "debug/Log.h"
@@ -114,20 +118,33 @@ void ApplicationControllerPhotoshop::saveImageWithProgress(
 {
     (void)option;
     guiext::GuiBlockingPerformer::Ptr performer = guiext::GuiBlockingPerformer::instance();
-    // Workers hand their progress to the GUI thread without waiting for it.
-    util::Function1<void, double> progress([performer](double fraction) {
-        if (!performer)
-            return;
-        if (eos::MainThreadCaller::instance().isMainThread()) {
-            performer->setProgress(fraction);
-        } else {
-            guiext::GuiBlockingPerformer::Ptr kept = performer;
-            eos::MainThreadCaller::instance().postCall(
-                util::Function0<void>([kept, fraction] { kept->setProgress(fraction); }));
-        }
-    });
     if (!image || !_filterInstance)
         throw Exception("No image to write into the host");
+    // The host shows the progress too: once the editor has gone, its own progress is all a person sees.
+    // A report still queued when the save has ended reaches the host no more.
+    const photoshop::PhotoshopFilterRecord::Ptr record = _filterInstance->filterRecord();
+    const auto saving = std::make_shared<std::atomic<bool>>(true);
+    struct EndOfSave
+    {
+        std::shared_ptr<std::atomic<bool>> saving;
+        ~EndOfSave() { *saving = false; }
+    } endOfSave{saving};
+    const auto show = [performer, record, saving](double fraction) {
+        if (performer)
+            performer->setProgress(fraction);
+        if (record && *saving)
+            record->setProgress(std::int32_t(std::clamp(fraction, 0.0, 1.0) * 100.0), 100);
+    };
+    if (record)
+        record->setProgress(0, 100);
+    // Workers hand their progress to the GUI thread without waiting for it.
+    util::Function1<void, double> progress([show](double fraction) {
+        if (eos::MainThreadCaller::instance().isMainThread())
+            show(fraction);
+        else
+            eos::MainThreadCaller::instance().postCall(
+                util::Function0<void>([show, fraction] { show(fraction); }));
+    });
     try {
         photoshop::PhotoshopImageSaver saver(image->image,
                                              util::constPointerCast<icc::ColorProfile>(image->colorProfile),
@@ -137,6 +154,9 @@ void ApplicationControllerPhotoshop::saveImageWithProgress(
                 0.0, [&saver, &progress] { saver.run(progress); }, progressText, FastString());
         else
             saver.run(progress);
+        // The last report of the tiles may come short of the whole.
+        if (record)
+            record->setProgress(100, 100);
     } catch (const plugin_common::PhotoshopAdvanceException& e) {
         if (_application)
             _application->setErrorResult(e.code());
