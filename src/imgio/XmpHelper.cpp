@@ -250,7 +250,8 @@ XmpHelperRun runXmpHelper(const std::vector<std::string>& arguments, const std::
     const std::string seconds = std::to_string(limits.seconds) + " s";
     if (oversized)
         run.failure = "the XMP helper's answer passed " + std::to_string(kMaxXmpAnswerBytes >> 20) + " MB";
-    else if (killed || (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL)))
+    // Its CPU limit ends it with SIGXCPU first: a SIGKILL from elsewhere is no time limit.
+    else if (killed || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU))
         run.failure = "the XMP helper went over its time (" + seconds + ")";
     else if (WIFEXITED(status) && WEXITSTATUS(status) == kExitOutOfMemory)
         run.failure = "the XMP helper went over its memory (" + std::to_string(limits.memoryBytes >> 20) + " MB)";

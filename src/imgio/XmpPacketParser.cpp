@@ -77,7 +77,8 @@ uint64_t packetStart(const std::string& head, uint64_t starts)
             return at - 3;
         if (at >= 2 && is(at - 2, '\xFF') && is(at - 1, '\xFE'))
             return at - 2;
-        return at == 1 && is(0, 0) ? 0 : at;
+        // Without a mark the block is UTF-16 from its start: a big-endian "<" sits at an odd place.
+        return at % 2 == 1 && is(at - 1, 0) ? at - 1 : at;
     }
     return std::string::npos;
 }

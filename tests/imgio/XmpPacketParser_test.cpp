@@ -104,6 +104,11 @@ TEST_F(XmpPacketParserTest, PacketsAreReadWithinTheHelpersLimitsOrLeftOutWithThe
     std::string cdata = nestedPacket(440000);
     cdata = kHead + "<t:n><![CDATA[" + cdata.substr(kHead.size(), cdata.size() - kHead.size() - kTail.size()) +
             "]]></t:n>" + kTail;
+    std::string repaired = kHead;
+    repaired.replace(repaired.find(" xmp:Rating='4'"), 15, " xmp:Rating='4' xmp:Rating='5'");
+    for (int i = 0; i < 200; ++i)
+        repaired += "<t:v" + std::to_string(i) + ">" + std::string(18000, '>') + "</t:v" + std::to_string(i) + ">";
+    repaired += kTail;
     struct Case
     {
         const char* what;
@@ -117,6 +122,7 @@ TEST_F(XmpPacketParserTest, PacketsAreReadWithinTheHelpersLimitsOrLeftOutWithThe
         {"4 Mi '>' in one text", kHead + "<t:n>" + std::string(4 << 20, '>') + "</t:n>" + kTail, 128, 10,
          "t:n: a text of 4096 KB left out"},
         {"nested 440,000 deep inside a CDATA section", cdata, 128, 10, "t:n: a text of"},
+        {"a repeated rating before 200 texts of 18,000 '>'", repaired, 128, 10, ""},
         {"300,000 properties, 64 MB", properties(300000), 64, 10,
          "the XMP packet, as the XMP helper went over its memory (64 MB)"},
         {"300,000 properties, 1 s", properties(300000), 1024, 1,
@@ -135,6 +141,38 @@ TEST_F(XmpPacketParserTest, PacketsAreReadWithinTheHelpersLimitsOrLeftOutWithThe
         EXPECT_EQ(value(parser, "xmp:Rating"), packetRead ? "4" : "");
         EXPECT_EQ(parser.leftOut().substr(0, std::string(c.leftOut).size()), c.leftOut) << parser.leftOut();
     }
+}
+
+// A packet in UTF-16, either byte order, with or without its byte order mark, is read as the toolkit
+// reads it, in a file and handed over alone.
+TEST_F(XmpPacketParserTest, UTF16PacketsAreRead)
+{
+    const std::string text = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
+                             "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                             "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
+                             "rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:title><rdf:Alt>"
+                             "<rdf:li xml:lang='x-default'>Harbour at dawn</rdf:li></rdf:Alt></dc:title>"
+                             "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+    auto utf16 = [&text](bool bigEndian, bool mark) {
+        std::string out = mark ? (bigEndian ? "\xFE\xFF" : "\xFF\xFE") : "";
+        for (char c : text) {
+            out += bigEndian ? std::string(1, '\0') + c : std::string(1, c) + '\0';
+        }
+        return out;
+    };
+    for (const bool bigEndian : {false, true})
+        for (const bool mark : {false, true}) {
+            SCOPED_TRACE(std::string(bigEndian ? "big" : "little") + "-endian" + (mark ? ", marked" : ""));
+            const std::string packet = utf16(bigEndian, mark);
+            MetaDataParser alone;
+            EXPECT_EQ(alone.loadXMPData(packet), 0);
+            EXPECT_EQ(value(alone, "dc:title"), "Harbour at dawn");
+            const std::vector<uint8_t> file = tiffWith(packet);
+            MetaDataParser inFile;
+            ASSERT_EQ(inFile.parseMemory(file.data(), file.size()), 0);
+            EXPECT_EQ(value(inFile, "dc:title"), "Harbour at dawn");
+            EXPECT_EQ(inFile.leftOut(), "");
+        }
 }
 
 // An array past the bounds keeps its first items and a text too long to keep is left out, while the
