@@ -71,7 +71,7 @@ answer_seeds="$build_dir/seeds-xmp-answer"
 rm -rf "$answer_seeds"
 mkdir -p "$answer_seeds"
 for f in "$xmp_seeds"/*; do
-  "$build_dir/plugin/oru_xmp_helper" --memory 536870912 --cpu 10 --parent $$ read <"$f" \
+  "$build_dir/plugin/oru_xmp_helper" --memory 536870912 --cpu 10 --parent "$BASHPID" read <"$f" \
     >"$answer_seeds/$(basename "$f").answer" || true
 done
 # The catalogues cut into pieces of a few entries: whole catalogues are too large to mutate quickly.
