@@ -6,7 +6,8 @@
 set -euo pipefail
 case "${1:-}" in
   -h | --help | "")
-    echo "usage: bench/metadata_io.sh BENCH_METADATA_IO [ROUNDS]   (BASELINE=OTHER_BENCH_METADATA_IO to compare)"
+    echo "usage: bench/metadata_io.sh BENCH_METADATA_IO [ROUNDS]"
+    echo "  BASELINE=OTHER_BENCH_METADATA_IO times that build's program alternated with it"
     [ -n "${1:-}" ] && exit 0 || exit 2 ;;
 esac
 program=$1
@@ -21,19 +22,23 @@ for ((r = 1; r <= rounds; r++)); do
       [ -n "$baseline" ] || continue
       bin=$baseline
     fi
-    "$bin" --benchmark_format=csv 2>/dev/null | grep '^"BM_' | sed "s/^/$which,/" | tee -a "$out"
+    # One benchmark a run: the CSV form takes no counter that only some benchmarks have.
+    for bm in BM_ReadPhotoMetadata BM_WritePhotoMetadata BM_PlaybackOf200Photographs; do
+      "$bin" --benchmark_format=csv --benchmark_filter="^$bm/" 2>/dev/null | grep '^"BM_' | sed "s/^/$which,/" |
+        tee -a "$out"
+    done
   done
 done
 echo "medians (real time, ms; per_photo in ms):"
 for which in after before; do
   for bm in BM_ReadPhotoMetadata BM_WritePhotoMetadata BM_PlaybackOf200Photographs; do
-    values=$(grep "^$which,\"$bm\"" "$out" | cut -d, -f5 | sort -g)
+    values=$(grep "^$which,\"$bm/" "$out" | cut -d, -f4 | sort -g)
     [ -n "$values" ] || continue
     n=$(echo "$values" | wc -l)
     median=$(echo "$values" | sed -n "$(((n + 1) / 2))p")
     extra=""
     if [ "$bm" = BM_PlaybackOf200Photographs ]; then
-      per=$(grep "^$which,\"$bm\"" "$out" | awk -F, '{print $NF}' | sort -g | sed -n "$(((n + 1) / 2))p")
+      per=$(grep "^$which,\"$bm/" "$out" | awk -F, '{print $NF}' | sort -g | sed -n "$(((n + 1) / 2))p")
       extra=" per photo $(awk -v s="$per" 'BEGIN { printf "%.2f", s * 1000 }') ms"
     fi
     echo "  $which $bm $median$extra"

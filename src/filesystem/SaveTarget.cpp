@@ -314,7 +314,8 @@ void removeStaleSaveTwins(const std::string& target)
             if (!isTwinOf(twin, form))
                 continue;
             if (::lstat((folder / twin).string().c_str(), &st) != 0 && errno == ENOENT &&
-                ::lstat((folder / name).string().c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == uid)
+                ::lstat((folder / name).string().c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                st.st_uid == uid)
                 ::unlink((folder / name).string().c_str());
             break;
         }

@@ -310,5 +310,4 @@ const TiffDirectory& MetaDataParser::exifDirectory() const
     return _exifDirectories.size() == 1 ? _exifDirectories.front() : empty;
 }
 
-
 } // namespace oru::metadata

@@ -11,12 +11,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <map>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <mutex>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -102,8 +102,8 @@ bool writeProperties(const Metadata::PropertyMap& properties, const FastString& 
     if (!parser.xmpHelperFailure().empty()) {
         // The file stands without its metadata, as a file the helper never saw: said once, here,
         // since a saver only learns whether its file was written.
-        std::fprintf(stderr, "note: %s is written without its metadata: %s\n", savedName(path.toStdString()).c_str(),
-                     parser.xmpHelperFailure().c_str());
+        std::fprintf(stderr, "note: %s is written without its metadata: %s\n",
+                     savedName(path.toStdString()).c_str(), parser.xmpHelperFailure().c_str());
         if (written)
             *written = true;
     }

@@ -54,7 +54,8 @@ int64_t millisecondsUntil(std::chrono::steady_clock::time_point deadline)
 std::string signalPhrase(int sig)
 {
     const char* name = ::sigdescr_np(sig);
-    return "the XMP helper ended on signal " + std::to_string(sig) + (name ? std::string(" (") + name + ")" : "");
+    return "the XMP helper ended on signal " + std::to_string(sig) +
+           (name ? std::string(" (") + name + ")" : "");
 }
 
 } // namespace
@@ -204,7 +205,8 @@ XmpHelperRun runXmpHelper(const std::vector<std::string>& arguments, const std::
         if (pidfd >= 0 && !exited)
             p[n++] = {pidfd, POLLIN, 0};
         // Without a process descriptor the child's end is looked for every few milliseconds.
-        const int64_t wait = pidfd < 0 || exited ? std::min<int64_t>(left, 10) : std::min<int64_t>(left, INT_MAX);
+        const int64_t wait =
+            pidfd < 0 || exited ? std::min<int64_t>(left, 10) : std::min<int64_t>(left, INT_MAX);
         if (::poll(p, n, int(wait)) < 0 && errno != EINTR)
             break;
         const short events = watchesSocket ? p[0].revents : 0;
@@ -254,7 +256,8 @@ XmpHelperRun runXmpHelper(const std::vector<std::string>& arguments, const std::
     else if (killed || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU))
         run.failure = "the XMP helper went over its time (" + seconds + ")";
     else if (WIFEXITED(status) && WEXITSTATUS(status) == kExitOutOfMemory)
-        run.failure = "the XMP helper went over its memory (" + std::to_string(limits.memoryBytes >> 20) + " MB)";
+        run.failure =
+            "the XMP helper went over its memory (" + std::to_string(limits.memoryBytes >> 20) + " MB)";
     else if (WIFSIGNALED(status))
         run.failure = signalPhrase(WTERMSIG(status));
     else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)

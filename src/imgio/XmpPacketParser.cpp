@@ -219,19 +219,25 @@ namespace {
 
 bool xmpMergeRequest(const PropertyMap& map, std::string& request, PropertyCuts& cuts)
 {
-    static const std::set<std::string> skipped = {"exif:ThumbnailLength", "exif:ThumbnailOffset",
-                                                  "tiff:ImageDescription", "tiff:Copyright", "tiff:Artist",
-                                                  "tiff:ImageWidth", "tiff:ImageLength"};
+    static const std::set<std::string> skipped = {
+        "exif:ThumbnailLength", "exif:ThumbnailOffset", "tiff:ImageDescription", "tiff:Copyright",
+        "tiff:Artist",          "tiff:ImageWidth",      "tiff:ImageLength"};
     static const std::set<std::string> langAlt = {"dc:rights", "dc:description", "xmpRights:UsageTerms"};
     // Simple texts although their tags hold several bytes ("0230").
     static const std::set<std::string> simple = {"exif:ExifVersion", "exif:FlashpixVersion"};
-    static const std::set<std::string> bags = {"dc:subject", "photoshop:DocumentAncestors", "xmpMM:Pantry",
-                                               "photoshop:SupplementalCategories", "lr:hierarchicalSubject",
-                                               "xmpBJ:JobRef", "xmpMM:Ingredients", "xmpDM:contributedMedia",
+    static const std::set<std::string> bags = {"dc:subject",
+                                               "photoshop:DocumentAncestors",
+                                               "xmpMM:Pantry",
+                                               "photoshop:SupplementalCategories",
+                                               "lr:hierarchicalSubject",
+                                               "xmpBJ:JobRef",
+                                               "xmpMM:Ingredients",
+                                               "xmpDM:contributedMedia",
                                                "xmpDM:markers"};
-    static const std::set<std::string> seqs = {"dc:creator", "Iptc4xmpCore:SubjectCode", "Iptc4xmpCore:Scene",
-                                               "photoshop:TextLayers", "xmpMM:Versions", "xmpMM:History",
-                                               "xmpTPg:Colorants", "xmpTPg:PlateNames", "crs:ToneCurve"};
+    static const std::set<std::string> seqs = {
+        "dc:creator",           "Iptc4xmpCore:SubjectCode", "Iptc4xmpCore:Scene",
+        "photoshop:TextLayers", "xmpMM:Versions",           "xmpMM:History",
+        "xmpTPg:Colorants",     "xmpTPg:PlateNames",        "crs:ToneCurve"};
     bool result = true;
     cuts.clear();
     std::set<std::string> prefixes;
@@ -345,7 +351,8 @@ bool MetaDataParser::writeXmpToFile(const PropertyMap& map, const char* path, bo
         return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(xmpHelperLimits().seconds);
     const XmpHelperRun run = runXmpHelper({"write", work}, request, deadline);
-    const bool written = run.answered && run.answer.status == frames::kOk && ::rename(work.c_str(), path) == 0;
+    const bool written =
+        run.answered && run.answer.status == frames::kOk && ::rename(work.c_str(), path) == 0;
     if (!written) {
         for (const char* companion : {"", "._00_", "._01_"})
             ::unlink((work + companion).c_str());

@@ -32,7 +32,6 @@ namespace {
 class MetaDataParserTest : public ::testing::Test
 {
 protected:
-
     int parse(const std::vector<uint8_t>& bytes) { return parser.parseMemory(bytes.data(), bytes.size()); }
     std::string value(const std::string& name)
     {

@@ -92,7 +92,8 @@ const Fault kFaults[] = {
     {"killed", "kill -9 $$", "the XMP helper ended on signal 9"},
     {"crashed", "kill -SEGV $$", "the XMP helper ended on signal 11"},
     {"hanging", "exec sleep 600", "the XMP helper went over its time (1 s)"},
-    {"hanging with its output closed", "exec >&- 0<&-; exec sleep 600", "the XMP helper went over its time (1 s)"},
+    {"hanging with its output closed", "exec >&- 0<&-; exec sleep 600",
+     "the XMP helper went over its time (1 s)"},
     {"failing", "exit 1", "the XMP helper failed (exit status 1)"},
     {"answering garbage", "cat >/dev/null; printf 'no frames here'",
      "the XMP helper's answer is unreadable (it does not begin as an answer)"},
@@ -158,8 +159,9 @@ TEST(XmpHelper, AHelperThatFailsLeavesTheSavedFileWholeWithoutMetadata)
             ::testing::internal::CaptureStderr();
             EXPECT_TRUE(metadata.writeToNewFile(oru::text::FastString(saved)));
             const std::string note = ::testing::internal::GetCapturedStderr();
-            EXPECT_EQ(note.rfind("note: " + folder.path + "/out.tif is written without its metadata: " + f.why, 0),
-                      0u)
+            EXPECT_EQ(
+                note.rfind("note: " + folder.path + "/out.tif is written without its metadata: " + f.why, 0),
+                0u)
                 << note;
         }
         EXPECT_EQ(readFile(saved), std::string(tiff.begin(), tiff.end()));
@@ -178,8 +180,8 @@ TEST(XmpHelper, ManyPacketsOfOneFileAreReadAndWrittenWithinTheLimits)
                              "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
                              "rdf:about='' xmlns:t='http://t.example/'>";
         for (int i = 0; i < 2500; ++i)
-            packet += "<t:p" + std::to_string(p) + "v" + std::to_string(i) + ">1</t:p" + std::to_string(p) + "v" +
-                      std::to_string(i) + ">";
+            packet += "<t:p" + std::to_string(p) + "v" + std::to_string(i) + ">1</t:p" + std::to_string(p) +
+                      "v" + std::to_string(i) + ">";
         packet += "</rdf:Description></rdf:RDF></x:xmpmeta>";
         oru::test::Bytes xmp(true);
         xmp.text("http://ns.adobe.com/xap/1.0/").u8(0).text(packet);

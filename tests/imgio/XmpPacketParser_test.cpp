@@ -22,11 +22,9 @@ namespace {
 // The deepest nesting read.
 constexpr int kBound = 256;
 
-
 class XmpPacketParserTest : public ::testing::Test
 {
 protected:
-
     static std::string value(const MetaDataParser& parser, const std::string& name)
     {
         std::string v;
@@ -56,7 +54,6 @@ std::string nestedPacket(int depth, const std::string& blank = " ")
         p += "</t:s>";
     return p + kTail;
 }
-
 
 std::vector<uint8_t> tiffWith(const std::string& packet)
 {
@@ -102,12 +99,13 @@ TEST_F(XmpPacketParserTest, PacketsAreReadWithinTheHelpersLimitsOrLeftOutWithThe
                       std::to_string(i) + ":v></t:s" + std::to_string(i) + ">";
     namespaces += kTail;
     std::string cdata = nestedPacket(440000);
-    cdata = kHead + "<t:n><![CDATA[" + cdata.substr(kHead.size(), cdata.size() - kHead.size() - kTail.size()) +
-            "]]></t:n>" + kTail;
+    cdata = kHead + "<t:n><![CDATA[" +
+            cdata.substr(kHead.size(), cdata.size() - kHead.size() - kTail.size()) + "]]></t:n>" + kTail;
     std::string repaired = kHead;
     repaired.replace(repaired.find(" xmp:Rating='4'"), 15, " xmp:Rating='4' xmp:Rating='5'");
     for (int i = 0; i < 200; ++i)
-        repaired += "<t:v" + std::to_string(i) + ">" + std::string(18000, '>') + "</t:v" + std::to_string(i) + ">";
+        repaired +=
+            "<t:v" + std::to_string(i) + ">" + std::string(18000, '>') + "</t:v" + std::to_string(i) + ">";
     repaired += kTail;
     struct Case
     {

@@ -38,7 +38,8 @@ public:
 
     // Every node of the packet in document order: (namespace URI, path, value); a code other than 0
     // from the visitor stops the walk with that code.
-    using Visitor = std::function<int(const std::string& uri, const std::string& path, const std::string& value)>;
+    using Visitor =
+        std::function<int(const std::string& uri, const std::string& path, const std::string& value)>;
     int visitProperties(const Visitor& visitor) const;
 
     // Value of a property by its full name, for tests and callers that inspect a packet.

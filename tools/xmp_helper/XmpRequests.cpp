@@ -41,10 +41,12 @@ public:
             const std::string step = path.substr(from, slash - from);
             const std::size_t colon = step.find(':');
             if (colon != std::string::npos) {
-                const std::string prefix = step.substr(step[0] == '?' ? 1 : 0, colon - (step[0] == '?' ? 1 : 0));
+                const std::string prefix =
+                    step.substr(step[0] == '?' ? 1 : 0, colon - (step[0] == '?' ? 1 : 0));
                 if (!prefix.empty() && _prefixes.insert(prefix).second) {
                     if (_prefixes.size() > kMaxXmpNamespaces)
-                        return refuse("it declares more than " + std::to_string(kMaxXmpNamespaces) + " namespaces");
+                        return refuse("it declares more than " + std::to_string(kMaxXmpNamespaces) +
+                                      " namespaces");
                     const std::string known = from == 0 ? uri : namespaceOfPrefix(prefix);
                     if (!known.empty())
                         frames::append(_out, frames::Namespace, prefix, known);
@@ -86,7 +88,8 @@ public:
             }
         }
         if (_nodes > kMaxXmpProperties)
-            return refuse("it holds more than " + std::to_string(kMaxXmpProperties) + " properties within the bounds");
+            return refuse("it holds more than " + std::to_string(kMaxXmpProperties) +
+                          " properties within the bounds");
         if (_out.size() > kMaxXmpAnswerBytes - (std::uint64_t(1) << 20))
             return refuse("its properties pass " + std::to_string(kMaxXmpAnswerBytes >> 20) + " MB");
         return 0;
@@ -143,8 +146,9 @@ std::string answerRead(const std::string& input)
     std::vector<std::string> fixed;
     const std::string text = fixMisspeltNamespaces(input, &fixed);
     for (const std::string& uri : fixed)
-        frames::append(out, frames::Note, "XMP packet: the misspelt namespace '" + uri +
-                                              "' was read as the one it stands for", "");
+        frames::append(out, frames::Note,
+                       "XMP packet: the misspelt namespace '" + uri + "' was read as the one it stands for",
+                       "");
     XMPInterface parsed;
     XMPInterface repaired;
     XMPInterface* source = &parsed;
@@ -159,15 +163,16 @@ std::string answerRead(const std::string& input)
                            parsed.complaint() + " (nothing kept: " + joined(repair.dropped) + ")");
             return out;
         }
-        frames::append(out, frames::Note, "XMP packet repaired (it could not be read as it stands: " +
-                                              parsed.complaint() + "); left out: " + joined(repair.dropped), "");
+        frames::append(out, frames::Note,
+                       "XMP packet repaired (it could not be read as it stands: " + parsed.complaint() +
+                           "); left out: " + joined(repair.dropped),
+                       "");
         source = &repaired;
     }
     const std::size_t head = out.size();
     BoundedWalk walk(out);
-    source->visitProperties([&walk](const std::string& uri, const std::string& path, const std::string& value) {
-        return walk.visit(uri, path, value);
-    });
+    source->visitProperties([&walk](const std::string& uri, const std::string& path,
+                                    const std::string& value) { return walk.visit(uri, path, value); });
     if (!walk.beyond().empty()) {
         out.resize(head);
         frames::append(out, frames::End, frames::kBeyond, walk.beyond());
@@ -186,7 +191,8 @@ std::list<std::string> pieces(std::string_view value)
     std::size_t from = 0;
     for (;;) {
         const std::size_t at = value.find(kUnitSeparator, from);
-        out.emplace_back(value.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+        out.emplace_back(
+            value.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
         if (at == std::string_view::npos)
             return out;
         from = at + 1;
@@ -240,6 +246,5 @@ std::string answerWrite(const char* path, const std::string& input)
         frames::append(out, frames::End, frames::kOk, read ? "1" : "0");
     return out;
 }
-
 
 } // namespace oru::metadata

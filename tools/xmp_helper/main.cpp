@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <list>
+#include <new>
 #include <set>
 #include <signal.h>
 #include <string>
@@ -80,8 +80,8 @@ int main(int argc, char** argv)
 {
     unsigned long long memory = 0, cpu = 0, parent = 0;
     if (argc < 8 || std::strcmp(argv[1], "--memory") != 0 || !number(argv[2], memory) ||
-        std::strcmp(argv[3], "--cpu") != 0 || !number(argv[4], cpu) || std::strcmp(argv[5], "--parent") != 0 ||
-        !number(argv[6], parent) || !takeLimits(memory, cpu, parent))
+        std::strcmp(argv[3], "--cpu") != 0 || !number(argv[4], cpu) ||
+        std::strcmp(argv[5], "--parent") != 0 || !number(argv[6], parent) || !takeLimits(memory, cpu, parent))
         return kExitUsage;
     const std::string op = argv[7];
     if (!(op == "read" && argc == 8) && !(op == "write" && argc == 9))

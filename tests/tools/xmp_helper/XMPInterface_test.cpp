@@ -144,7 +144,8 @@ TEST_F(XMPInterfaceTest, AValueThatIsOnlyALanguageTagIsNotWritten)
 {
     XMPInterface x;
     ASSERT_EQ(x.parse(""), 0);
-    EXPECT_TRUE(merge(x, {{"dc:title", "x-default"}, {"dc:rights", "x-default"}, {"dc:description", "Gull"}}).merged);
+    EXPECT_TRUE(
+        merge(x, {{"dc:title", "x-default"}, {"dc:rights", "x-default"}, {"dc:description", "Gull"}}).merged);
     EXPECT_EQ(property(x, "dc:title"), "<absent>");
     EXPECT_EQ(property(x, "dc:rights"), "<absent>");
     EXPECT_EQ(property(x, "dc:description[1]"), "Gull");
