@@ -102,21 +102,20 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
     if (!c.ok())
         return ParseTruncated;
     // The packet starts at the first "<?" or "<x" that begins within `length` bytes (its second
-    // byte may lie just past them). Searched in one copy: a cursor step per byte made a large block
-    // without a packet cost seconds.
+    // byte may lie just past them). Searched in one copy, which becomes the packet: a cursor step per
+    // byte made a large block without a packet cost seconds.
+    std::string text;
     {
         const uint64_t available = c.bytesLeft();
-        const std::string head = c.substring(0, std::min(left + 1, available));
-        const uint64_t starts = std::min(left, available);
-        const uint64_t at = packetStart(head, starts);
+        text = c.substring(0, std::min(left + 1, available));
+        const uint64_t at = packetStart(text, std::min(left, available));
         if (at == std::string::npos)
             return left <= available + 1 ? 0 : ParseTruncated;
-        c = c + at;
-        left -= at;
+        if (left > available)
+            return ParseTruncated;
+        text.resize(size_t(left));
+        text.erase(0, size_t(at));
     }
-    const std::string text = c.substring(0, left);
-    if (!c.ok())
-        return ParseTruncated;
     // Every packet of one file shares one deadline; after a packet the helper could not read within
     // its bounds, the file's other packets are left out with it.
     if (!_xmpLeftOut.empty())
