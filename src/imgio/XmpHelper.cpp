@@ -95,8 +95,14 @@ std::string xmpHelperPath()
     std::string own;
     if (::dladdr1(reinterpret_cast<void*>(&xmpHelperPath), &info, reinterpret_cast<void**>(&map),
                   RTLD_DL_LINKMAP) != 0 &&
-        map && map->l_name && map->l_name[0] == '/')
-        own = map->l_name;
+        map && map->l_name && map->l_name[0] != 0) {
+        // A library opened by a relative name is named so here.
+        char resolved[PATH_MAX + 1];
+        if (map->l_name[0] == '/')
+            own = map->l_name;
+        else if (::realpath(map->l_name, resolved))
+            own = resolved;
+    }
     if (own.empty()) {
         char path[PATH_MAX + 1];
         const ssize_t n = ::readlink("/proc/self/exe", path, PATH_MAX);
@@ -182,9 +188,15 @@ XmpHelperRun runXmpHelper(const std::vector<std::string>& arguments, const std::
     }
     int status = 0;
     while (reading || !exited) {
-        if (!exited && ::waitpid(pid, &status, WNOHANG) == pid) {
-            exited = true;
-            continue;
+        if (!exited) {
+            const pid_t reaped = ::waitpid(pid, &status, WNOHANG);
+            // A program that ignores SIGCHLD has its children reaped for it: the answer tells.
+            if (reaped == pid || (reaped < 0 && errno == ECHILD)) {
+                if (reaped < 0)
+                    status = 0;
+                exited = true;
+                continue;
+            }
         }
         const int64_t left = millisecondsUntil(deadline);
         if (left == 0 && !killed) {
@@ -243,7 +255,8 @@ XmpHelperRun runXmpHelper(const std::vector<std::string>& arguments, const std::
     if (!exited) {
         // Past every deadline: killed, and left for the system to reap should it still not end.
         ::kill(pid, SIGKILL);
-        if (::waitpid(pid, &status, WNOHANG) != pid) {
+        const pid_t reaped = ::waitpid(pid, &status, WNOHANG);
+        if (reaped != pid && !(reaped < 0 && errno == ECHILD)) {
             run.failure = "the XMP helper could not be ended";
             return run;
         }

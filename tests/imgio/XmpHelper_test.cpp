@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -138,6 +139,32 @@ TEST(XmpHelper, AHelperThatFailsCostsTheFileItsPacketOnly)
     std::string rating;
     parser.value("xmp:Rating", rating);
     EXPECT_EQ(rating, "4") << "the real helper reads it";
+}
+
+// A program that ignores SIGCHLD has its children reaped for it: the helper's answer still counts,
+// and a hanging helper is still ended at its deadline.
+TEST(XmpHelper, AProgramThatIgnoresItsChildrenStillGetsTheAnswer)
+{
+    const std::vector<uint8_t> file = tiffWith(kPacket);
+    struct sigaction ignore{}, old{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGCHLD, &ignore, &old);
+    MetaDataParser parser;
+    const int parsed = parser.parseMemory(file.data(), file.size());
+    std::string rating;
+    parser.value("xmp:Rating", rating);
+    Folder folder;
+    std::string leftOut;
+    {
+        StandIn helper(folder, "exec sleep 600", 1);
+        MetaDataParser hanging;
+        hanging.parseMemory(file.data(), file.size());
+        leftOut = hanging.leftOut();
+    }
+    ::sigaction(SIGCHLD, &old, nullptr);
+    EXPECT_EQ(parsed, 0);
+    EXPECT_EQ(rating, "4") << parser.leftOut();
+    EXPECT_EQ(leftOut, "the XMP packet, as the XMP helper went over its time (1 s)");
 }
 
 // Writing: the saved file stays as it was written, whole, no copy or temporary file is left beside
