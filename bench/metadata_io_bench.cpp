@@ -85,8 +85,8 @@ void BM_PlaybackOf200Photographs(benchmark::State& state)
             std::remove(copy.c_str());
             state.ResumeTiming();
         }
-    state.counters["per_photo"] = benchmark::Counter(double(state.iterations()) * 200,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_photo"] = benchmark::Counter(
+        double(state.iterations()) * 200, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PlaybackOf200Photographs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

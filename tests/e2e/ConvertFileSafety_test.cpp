@@ -336,12 +336,12 @@ void writeKeywordTiff(const std::string& path, int keywords, std::string xmp = "
     TIFFSetField(t, TIFFTAG_ICCPROFILE, std::uint32_t(icc.size()), icc.data());
     if (xmp.empty())
         xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
-                            "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
-                            "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' "
-                            "xmlns:dc='http://purl.org/dc/elements/1.1/' xmp:Rating='4'><dc:title><rdf:Alt>"
-                            "<rdf:li xml:lang='x-default'>Harbour at "
-                            "dawn</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF>"
-                            "</x:xmpmeta>";
+              "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+              "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' "
+              "xmlns:dc='http://purl.org/dc/elements/1.1/' xmp:Rating='4'><dc:title><rdf:Alt>"
+              "<rdf:li xml:lang='x-default'>Harbour at "
+              "dawn</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF>"
+              "</x:xmpmeta>";
     TIFFSetField(t, TIFFTAG_XMLPACKET, std::uint32_t(xmp.size()), xmp.data());
     std::vector<unsigned char> iptc;
     for (int i = 0; i < keywords; ++i) {
@@ -387,7 +387,8 @@ TEST_F(ConvertFileSafety, APacketPastTheHelpersMemoryIsLeftOutWithOneNote)
     const Outcome r = run({kProgram, in, file("out.jpg")}, dir());
     ::unsetenv("ORU_XMP_HELPER_MEMORY_MB");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("note: the metadata of " + in + " is carried without what passes its bounds: the XMP "
+    EXPECT_NE(r.err.find("note: the metadata of " + in +
+                         " is carried without what passes its bounds: the XMP "
                          "packet, as the XMP helper went over its memory (64 MB)\n"),
               std::string::npos)
         << r.err;

@@ -146,7 +146,8 @@ TEST(XmpHelper, AHelperThatFailsCostsTheFileItsPacketOnly)
 TEST(XmpHelper, AProgramThatIgnoresItsChildrenStillGetsTheAnswer)
 {
     const std::vector<uint8_t> file = tiffWith(kPacket);
-    struct sigaction ignore{}, old{};
+    struct sigaction ignore = {};
+    struct sigaction old = {};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGCHLD, &ignore, &old);
     MetaDataParser parser;
