@@ -15,14 +15,12 @@ using oru::metadata::MetaDataParser;
 
 static void BM_ParseSampleJpeg(benchmark::State& state)
 {
-    MetaDataParser::startToolkit();
     const std::vector<uint8_t> jpeg = oru::test::sampleJpegHeader();
     for (auto _ : state)
     {
         MetaDataParser parser;
         benchmark::DoNotOptimize(parser.parseMemory(jpeg.data(), jpeg.size()));
     }
-    MetaDataParser::stopToolkit();
 }
 BENCHMARK(BM_ParseSampleJpeg);
 
@@ -56,18 +54,16 @@ static std::string nestedXmp(int64_t depth)
     return p + "</dc:subject></rdf:Description></rdf:RDF></x:xmpmeta>";
 }
 
-// Reading nested packets: up to the nesting bound (256) the cost follows the packet's size; deeper
-// ones are refused after one scan of their tags.
+// Reading nested packets through the XMP helper: its start and the toolkit's parse; the deepest ones
+// end the helper at its limits.
 static void BM_ReadNestedXmp(benchmark::State& state)
 {
-    MetaDataParser::startToolkit();
     const std::string packet = nestedXmp(state.range(0));
     for (auto _ : state) {
         MetaDataParser parser;
         benchmark::DoNotOptimize(parser.loadXMPData(packet));
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(packet.size()));
-    MetaDataParser::stopToolkit();
 }
 BENCHMARK(BM_ReadNestedXmp)
     ->Arg(64)
@@ -80,7 +76,6 @@ BENCHMARK(BM_ReadNestedXmp)
 // A flat array of `range(0)` items, the shape of a large real packet (a long list of ancestors).
 static void BM_ReadLongXmpArray(benchmark::State& state)
 {
-    MetaDataParser::startToolkit();
     std::string packet = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
                          "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
                          "<rdf:Description rdf:about='' xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/'>"
@@ -93,7 +88,6 @@ static void BM_ReadLongXmpArray(benchmark::State& state)
         benchmark::DoNotOptimize(parser.loadXMPData(packet));
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(packet.size()));
-    MetaDataParser::stopToolkit();
 }
 BENCHMARK(BM_ReadLongXmpArray)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,16 @@ function(oru_add_subdirectories dir)
   endforeach()
 endfunction()
 
+# Puts a link to the XMP helper (tools/xmp_helper) beside TARGET's file, where the metadata code in
+# it looks for the helper.
+function(oru_beside_xmp_helper target)
+  add_dependencies(${target} oru_xmp_helper)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:oru_xmp_helper>
+            $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_NAME:oru_xmp_helper>
+    VERBATIM)
+endfunction()
+
 # ccache caches files built on a precompiled header only when told to trust it. It hashes the
 # header's checksum file (cmake/OruPchSum.sh), not the header, when there is one. OWNER: the target
 # builds the header.
@@ -284,6 +294,7 @@ function(oru_test)
     endif()
   endif()
   add_executable(${ARG_NAME} ${ARG_SOURCES})
+  oru_beside_xmp_helper(${ARG_NAME})
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   if(ARG_FAIL_ON_ASSERTION)
@@ -356,6 +367,7 @@ endfunction()
 function(oru_bench)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/bench/BenchContext.cpp)
+  oru_beside_xmp_helper(${ARG_NAME})
   # oru_bench_main gives the programs without a main of their own one that knows --help and --photo.
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} oru_math benchmark::benchmark oru_bench_main)
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/bench ${PROJECT_BINARY_DIR}/generated)

@@ -41,7 +41,7 @@ if [ ${#need[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
 fi
 
-targets=(fuzz_image_loaders fuzz_image_whole_load fuzz_metadata_parser fuzz_xmp_packet fuzz_xmp_check fuzz_exif_directories
+targets=(fuzz_image_loaders fuzz_image_whole_load fuzz_metadata_parser fuzz_xmp_packet fuzz_xmp_answer fuzz_exif_directories
   fuzz_xml_document fuzz_x_properties fuzz_settings_file fuzz_preset_file fuzz_filter_state fuzz_catalogue
   fuzz_style_sheet fuzz_selection_property)
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=fuzz -DORU_BUILD_BENCH=OFF \
@@ -66,6 +66,14 @@ xmp_seeds="$build_dir/seeds-xmp"
 rm -rf "$xmp_seeds"
 mkdir -p "$xmp_seeds"
 cp "$seeds"/xmp-*.xml "$xmp_seeds"/
+cmake --build "$build_dir" -j "$jobs" --target oru_xmp_helper
+answer_seeds="$build_dir/seeds-xmp-answer"
+rm -rf "$answer_seeds"
+mkdir -p "$answer_seeds"
+for f in "$xmp_seeds"/*; do
+  "$build_dir/plugin/oru_xmp_helper" --memory 536870912 --cpu 10 --parent "$BASHPID" read <"$f" \
+    >"$answer_seeds/$(basename "$f").answer" || true
+done
 # The catalogues cut into pieces of a few entries: whole catalogues are too large to mutate quickly.
 po_seeds="$build_dir/seeds-catalogue"
 rm -rf "$po_seeds"
@@ -100,13 +108,8 @@ for t in "${targets[@]}"; do
       [ -d /dev/shm ] && run=(env TMPDIR=/dev/shm) ;;
     # XMP packets: deep and wide ones only show their cost at megabytes.
     fuzz_xmp_packet) seed_dirs=("$seeds"); max_len=(-max_len=4000000 -dict=tests/imgio_fuzz/xmp.dict) ;;
-    # What the check passes, the toolkit must parse within the product's own limits: a run over a
-    # second or 256 MB is a finding. The sanitizer's quarantine is kept small to leave it the room.
-    fuzz_xmp_check)
-      seed_dirs=("$xmp_seeds")
-      max_len=(-max_len=1000000 -dict=tests/imgio_fuzz/xmp.dict)
-      limits=(-timeout=1 -rss_limit_mb=256 -malloc_limit_mb=256)
-      run=(env ASAN_OPTIONS="$ASAN_OPTIONS:quarantine_size_mb=16") ;;
+    # The XMP helper's answers to the XMP seeds, as the caller's decoder receives them.
+    fuzz_xmp_answer) seed_dirs=("$answer_seeds"); max_len=(-max_len=100000) ;;
     # Directories of thousands of entries sharing large values take inputs of a few MB.
     fuzz_exif_directories) seed_dirs=("$seeds"); max_len=(-max_len=4000000 -dict=tests/imgio_fuzz/tiff.dict) ;;
     *) seed_dirs=("$seeds") ;;

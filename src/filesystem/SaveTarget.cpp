@@ -16,6 +16,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -79,6 +80,22 @@ void releaseSlot(int slot)
         g_state[slot].store(Free, std::memory_order_release);
 }
 
+const char* const kCompanions[] = {"._00_", "._01_", "._w_._00_", "._w_._01_", "._w_"};
+
+// Only memory copies and unlink: a signal handler calls it.
+void unlinkCompanions(const char* twin)
+{
+    char name[kPathBytes + 16];
+    const std::size_t n = std::strlen(twin);
+    if (n >= kPathBytes)
+        return;
+    for (const char* suffix : kCompanions) {
+        std::memcpy(name, twin, n);
+        std::memcpy(name + n, suffix, std::strlen(suffix) + 1);
+        ::unlink(name);
+    }
+}
+
 void onSignal(int sig)
 {
     removeSaveTwinsInFlight();
@@ -94,10 +111,10 @@ void onSignal(int sig)
 }
 
 // A twin's name is "." NAME ".saving-" PID "-" R EXT. A name too long for the folder (with room
-// for the metadata toolkit's own temporary file, which adds "._00_" to the twin's name) keeps
+// for the twin's companions, which add up to "._w_._00_" to the twin's name) keeps
 // only a head of NAME, followed by "~" and a digest of the whole file name, so that it stays the
 // twin of this file and of no other; EXT goes too when even that is too long.
-constexpr std::size_t kToolkitRoom = 6;
+constexpr std::size_t kToolkitRoom = 10;
 const std::string kMark = ".saving-";
 
 std::size_t nameMax(const std::filesystem::path& folder)
@@ -262,18 +279,43 @@ void removeStaleSaveTwins(const std::string& target)
     const uid_t uid = ::geteuid();
     std::error_code error;
     std::filesystem::directory_iterator it(folder, error), end;
+    std::vector<std::string> companions;
     for (; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
         if (isTwinOf(name, form))
             removeIfDead((folder / name).string(), uid);
+        else if (name.find("._") != std::string::npos)
+            companions.push_back(name);
     }
+    // A companion goes once its twin has: the twin was dead, or the companion outlived it.
+    for (const std::string& name : companions)
+        for (std::size_t at = name.find("._"); at != std::string::npos; at = name.find("._", at + 1)) {
+            const std::string twin = name.substr(0, at);
+            struct stat st
+            {
+            };
+            if (!isTwinOf(twin, form))
+                continue;
+            if (::lstat((folder / twin).string().c_str(), &st) != 0 && errno == ENOENT &&
+                ::lstat((folder / name).string().c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                st.st_uid == uid)
+                ::unlink((folder / name).string().c_str());
+            break;
+        }
+}
+
+void removeSaveTwinCompanions(const std::string& twin)
+{
+    unlinkCompanions(twin.c_str());
 }
 
 void removeSaveTwinsInFlight()
 {
     for (int i = 0; i < kSlots; ++i)
-        if (g_state[i].load(std::memory_order_acquire) == Busy)
+        if (g_state[i].load(std::memory_order_acquire) == Busy) {
+            unlinkCompanions(g_paths[i]);
             ::unlink(g_paths[i]);
+        }
 }
 
 void removeSaveTwinsOnSignals()
@@ -421,8 +463,10 @@ SaveTarget::SaveTarget(const std::string& target, unsigned mode) : _target(targe
 SaveTarget::~SaveTarget()
 {
     stopFlusher();
-    if (_created && !_committed)
+    if (_created && !_committed) {
+        removeSaveTwinCompanions(_twin);
         std::remove(_twin.c_str());
+    }
     // The lock goes only once the twin is gone.
     if (_fd >= 0)
         ::close(_fd);

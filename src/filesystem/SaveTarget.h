@@ -25,6 +25,11 @@ void removeSaveTwinsInFlight();
 // only this user's regular files named exactly as `target`'s twins. Every save does it on its way in.
 void removeStaleSaveTwins(const std::string& target);
 
+// A twin's companions go with it: the metadata writer's work copy of it (TWIN "._w_") and the XMP
+// toolkit's temporary files beside either (NAME "._00_", NAME "._01_").
+inline constexpr const char* kTwinWorkCopySuffix = "._w_";
+void removeSaveTwinCompanions(const std::string& twin);
+
 class SaveTarget
 {
 public:

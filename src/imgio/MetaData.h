@@ -3,6 +3,7 @@
 // Property store of the metadata parser: assembles TIFF/EXIF/IPTC/XMP values into XMP-named texts.
 
 #include "imgio/ByteArrayCursor.h"
+#include "imgio/XmpFrames.h"
 
 #include <cstdint>
 #include <list>
@@ -15,22 +16,6 @@ namespace oru::metadata {
 using PropertyMap = std::map<std::string, std::string>;
 
 constexpr char UnitSeparator = '\x1F';
-
-// What one property may hold, read from a file or written into one. A photograph has a few hundred
-// keywords at most and texts of some KB; the XMP toolkit's export of a list into IPTC grows with the
-// square of its length (10,000 keywords cost it half a second, 100,000 half a minute).
-constexpr uint64_t kMaxArrayItems = 10000;
-constexpr uint64_t kMaxPropertyBytes = uint64_t(1) << 20;
-
-// A property cut to the bounds: `kept` of its `items` stayed (a text too long to keep is one item,
-// none kept); `bytes` is its length before the cut.
-struct PropertyCut
-{
-    uint64_t kept = 0;
-    uint64_t items = 0;
-    uint64_t bytes = 0;
-};
-using PropertyCuts = std::map<std::string, PropertyCut>;
 
 // The items that fit the bounds, from the first on; false when some were left out, which `cut` counts.
 bool keepWithinBounds(std::list<std::string>& items, PropertyCut& cut);

@@ -5,7 +5,6 @@
 
 #include "imgio/FileMapping.h"
 #include "imgio/MetaDataParserInternal.h"
-#include "imgio/XMPInterface.h"
 
 #include "debug/Log.h"
 
@@ -310,25 +309,5 @@ const TiffDirectory& MetaDataParser::exifDirectory() const
     static const TiffDirectory empty; // thread-safe one-time initialisation
     return _exifDirectories.size() == 1 ? _exifDirectories.front() : empty;
 }
-
-bool MetaDataParser::writeXmpToFile(const PropertyMap& map, const char* path, bool flag, bool* packetWritten)
-{
-    if (packetWritten)
-        *packetWritten = false;
-    _properties.setProperties(map);
-    XMPInterface xmp;
-    if (xmp.parse(std::string()) != 0)
-        return false;
-    bool read = xmp.readFromFile(path);
-    bool merged = xmp.mergeProperties(_properties.properties());
-    _properties.setCuts(xmp.cuts());
-    bool written = xmp.writeToFile(path, flag);
-    if (packetWritten)
-        *packetWritten = written;
-    return read && merged && written;
-}
-
-int MetaDataParser::startToolkit() { return XMPInterface::start(); }
-void MetaDataParser::stopToolkit() { XMPInterface::stop(); }
 
 } // namespace oru::metadata

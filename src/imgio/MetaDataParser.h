@@ -7,9 +7,11 @@
 #include "imgio/MetaData.h"
 #include "imgio/TagTables.h"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -112,6 +114,11 @@ struct ImageSlot
     std::vector<uint32_t> tileByteCounts;
 };
 
+// The frames that merge `map` into a file's XMP (XmpFrames.h), appended to `request`, each property
+// cut to the metadata's bounds (the cuts go to `cuts`); false when a property has no prefix, the one
+// name the toolkit refuses outright.
+bool xmpMergeRequest(const PropertyMap& map, std::string& request, PropertyCuts& cuts);
+
 class MetaDataParser
 {
 public:
@@ -156,8 +163,9 @@ public:
     // True when the file had a packet, the properties merged and the packet was written; `written`
     // (when given) says whether the packet was written at all.
     bool writeXmpToFile(const PropertyMap& map, const char* path, bool flag, bool* written = nullptr);
-    static int startToolkit();
-    static void stopToolkit();
+    // Why the XMP helper gave no answer to the last read or write (over its time or memory, missing,
+    // died): a phrase, empty when it answered.
+    const std::string& xmpHelperFailure() const { return _xmpHelperFailure; }
 
     MetadataFileType fileType() const { return _fileType; }
     const ImageSlot& imageSlot(int i) const { return _imageSlots.at(size_t(i)); }
@@ -208,6 +216,9 @@ private:
     std::unique_ptr<MappedView> _view;
     MetaData _properties;
     std::string _xmpLeftOut; // why a packet was left out as a whole
+    std::string _xmpHelperFailure;
+    // One deadline for the XMP helper's reads of all the packets of one file.
+    std::optional<std::chrono::steady_clock::time_point> _xmpDeadline;
     TagTable _tagTable;
     TagTable _datasetTable;
     MetadataFileType _fileType = FileUnknown;

@@ -11,11 +11,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <map>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -31,46 +32,7 @@ struct Metadata::Impl
 
 namespace {
 
-std::atomic<uint64_t> g_toolkitStarts{0};
-
-// Keeps the XMP toolkit running while any metadata parser exists.
-class XmpToolkitGuard
-{
-public:
-    XmpToolkitGuard()
-    {
-        metadata::MetaDataParser::startToolkit();
-        g_toolkitStarts.fetch_add(1);
-    }
-    ~XmpToolkitGuard() { metadata::MetaDataParser::stopToolkit(); }
-};
-
-std::mutex g_guardMutex;
-std::weak_ptr<XmpToolkitGuard> g_currentGuard;
-
-class MetaDataParser : public metadata::MetaDataParser
-{
-public:
-    MetaDataParser()
-    {
-        std::lock_guard<std::mutex> lock(g_guardMutex);
-        _guard = g_currentGuard.lock();
-        if (!_guard)
-        {
-            _guard = std::make_shared<XmpToolkitGuard>();
-            g_currentGuard = _guard;
-        }
-    }
-    ~MetaDataParser() override
-    {
-        // The last release stops the toolkit, still under the lock.
-        std::lock_guard<std::mutex> lock(g_guardMutex);
-        _guard.reset();
-    }
-
-private:
-    std::shared_ptr<XmpToolkitGuard> _guard;
-};
+using metadata::MetaDataParser;
 
 bool commonRead(Metadata::PropertyMap& map, ColorProfilePtr& profile, std::string& leftOut,
                 binary_parse::ByteArrayCursor& bytes, const FastString& xmpPacket,
@@ -114,6 +76,19 @@ bool commonRead(Metadata::PropertyMap& map, ColorProfilePtr& profile, std::strin
     return true;
 }
 
+// The file a save twin stands for (".NAME.saving-PID-R.EXT" is NAME.EXT), else the path itself.
+std::string savedName(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string name = path.substr(folder.size());
+    const std::size_t mark = name.rfind(".saving-");
+    if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark < 2)
+        return path;
+    const std::size_t dot = name.find('.', mark + 8);
+    return folder + name.substr(1, mark - 1) + (dot == std::string::npos ? "" : name.substr(dot));
+}
+
 bool writeProperties(const Metadata::PropertyMap& properties, const FastString& path, bool* written)
 {
     MetaDataParser parser;
@@ -124,6 +99,14 @@ bool writeProperties(const Metadata::PropertyMap& properties, const FastString& 
     const std::string leftOut = parser.leftOut();
     if (!leftOut.empty())
         ORU_LOG(debug::LogWarning, "Metadata written without what passes its bounds: %*") % leftOut;
+    if (!parser.xmpHelperFailure().empty()) {
+        // The file stands without its metadata, as a file the helper never saw: said once, here,
+        // since a saver only learns whether its file was written.
+        std::fprintf(stderr, "note: %s is written without its metadata: %s\n",
+                     savedName(path.toStdString()).c_str(), parser.xmpHelperFailure().c_str());
+        if (written)
+            *written = true;
+    }
     return result;
 }
 
@@ -287,7 +270,5 @@ bool isPngStream(filesystem::RandomAccessFile& file)
     static const uint8_t sig[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
     return startsWith(file, sig, nullptr, 8);
 }
-
-uint64_t xmpToolkitStartCount() { return g_toolkitStarts.load(); }
 
 } // namespace oru::imgio

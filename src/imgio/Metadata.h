@@ -72,7 +72,4 @@ bool isTiffStream(filesystem::RandomAccessFile& file);
 bool isJpegStream(filesystem::RandomAccessFile& file);
 bool isPngStream(filesystem::RandomAccessFile& file);
 
-// Number of times the XMP toolkit has been started by metadata reads and writes (for diagnostics).
-uint64_t xmpToolkitStartCount();
-
 } // namespace oru::imgio

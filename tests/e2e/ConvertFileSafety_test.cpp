@@ -371,7 +371,7 @@ namespace {
 
 // A small RGB TIFF with a camera, a profile, an XMP title and rating, and an IPTC record of
 // `keywords` keywords "k0", "k1", ...
-void writeKeywordTiff(const std::string& path, int keywords)
+void writeKeywordTiff(const std::string& path, int keywords, std::string xmp = "")
 {
     TIFF* t = TIFFOpen(path.c_str(), "w");
     ASSERT_TRUE(t);
@@ -385,13 +385,14 @@ void writeKeywordTiff(const std::string& path, int keywords)
     TIFFSetField(t, TIFFTAG_MAKE, "Gullcam");
     const std::vector<unsigned char> icc = icc::ColorProfile::fromStandard(icc::ADOBE_RGB_1998)->data();
     TIFFSetField(t, TIFFTAG_ICCPROFILE, std::uint32_t(icc.size()), icc.data());
-    const std::string xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
-                            "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
-                            "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' "
-                            "xmlns:dc='http://purl.org/dc/elements/1.1/' xmp:Rating='4'><dc:title><rdf:Alt>"
-                            "<rdf:li xml:lang='x-default'>Harbour at "
-                            "dawn</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF>"
-                            "</x:xmpmeta>";
+    if (xmp.empty())
+        xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+              "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+              "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' "
+              "xmlns:dc='http://purl.org/dc/elements/1.1/' xmp:Rating='4'><dc:title><rdf:Alt>"
+              "<rdf:li xml:lang='x-default'>Harbour at "
+              "dawn</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF>"
+              "</x:xmpmeta>";
     TIFFSetField(t, TIFFTAG_XMLPACKET, std::uint32_t(xmp.size()), xmp.data());
     std::vector<unsigned char> iptc;
     for (int i = 0; i < keywords; ++i) {
@@ -420,6 +421,37 @@ std::string property(const imgio::Metadata& m, const char* key)
 // A keyword list longer than the bound keeps its first keywords in every output, beside the
 // photograph's title, rating, camera and profile, and the run says once what it left out: uncut, the
 // metadata toolkit's export of the list made the save cost the square of its length.
+// The metadata toolkit works behind the limits the environment sets: a packet that needs more memory
+// costs the output its XMP metadata only, with one note naming the file and why.
+TEST_F(ConvertFileSafety, APacketPastTheHelpersMemoryIsLeftOutWithOneNote)
+{
+    std::string packet = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                         "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
+                         "rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmlns:t='http://t.example/' "
+                         "xmp:Rating='4'>";
+    for (int i = 0; i < 300000; ++i)
+        packet += "<t:v" + std::to_string(i) + ">1</t:v" + std::to_string(i) + ">";
+    packet += "</rdf:Description></rdf:RDF></x:xmpmeta>";
+    const std::string in = file("many.tif");
+    writeKeywordTiff(in, 3, packet);
+    ::setenv("ORU_XMP_HELPER_MEMORY_MB", "64", 1);
+    const Outcome r = run({kProgram, in, file("out.jpg")}, dir());
+    ::unsetenv("ORU_XMP_HELPER_MEMORY_MB");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("note: the metadata of " + in +
+                         " is carried without what passes its bounds: the XMP "
+                         "packet, as the XMP helper went over its memory (64 MB)\n"),
+              std::string::npos)
+        << r.err;
+    filesystem::RandomAccessFileStd f(file("out.jpg").c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+    util::SharedPtr<imgio::ImageLoaderInterface> loader = imgio::createImageLoader(f);
+    ASSERT_TRUE(loader);
+    EXPECT_EQ(property(*loader->metadata(), "tiff:Make"), "Gullcam");
+    EXPECT_EQ(property(*loader->metadata(), "xmp:Rating"), "(absent)");
+    ASSERT_TRUE(loader->colorProfile());
+    EXPECT_EQ(loader->colorProfile()->data(), icc::ColorProfile::fromStandard(icc::ADOBE_RGB_1998)->data());
+}
+
 TEST_F(ConvertFileSafety, KeywordsPastTheBoundAreCutWithOneNote)
 {
     const std::string in = file("keywords.tif");

@@ -207,6 +207,23 @@ TEST(SaveTargetDeathTest, ASignalRemovesTwinsInFlightAndEndsTheProgramByItself)
     }
 }
 
+// The metadata writer's work copy of a twin and the XMP toolkit's temporary files beside it go with
+// the twin on a signal, also when the helper writing them was killed first.
+TEST(SaveTargetDeathTest, SignalRemovesTheTwinsCompanions)
+{
+    TempDir dir;
+    EXPECT_EXIT(
+        {
+            removeSaveTwinsOnSignals();
+            SaveTarget a(dir.file("out.jpg"));
+            for (const char* companion : {"._00_", "._01_", "._w_", "._w_._00_", "._w_._01_"})
+                writeText(a.twinPath() + companion, "c");
+            std::raise(SIGTERM);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_TRUE(namesIn(dir.path()).empty());
+}
+
 // Saving is no reason to take over the program's signals (the plug-in saves inside a host's
 // process): whatever handled them before handles them after. A fresh process, as the first save of
 // a process is what would take them.
@@ -288,6 +305,34 @@ TEST(SaveTarget, OnlyDeadTwinsOfTheSavedFileAreRemoved)
     ASSERT_TRUE(writeAll(live.fd(), "live", 4));
     ASSERT_TRUE(live.commit()) << live.error();
     EXPECT_EQ(readText(out), "live");
+}
+
+// A save killed outright while the helper wrote the metadata leaves the twin's companions: the next
+// save removes those of dead twins and those whose twin has gone, and keeps those of a live save
+// and files that only look like companions.
+TEST(SaveTarget, TheNextSaveRemovesTheCompanionsOfDeadTwins)
+{
+    TempDir dir;
+    const std::string out = dir.file("out.jpg");
+    const std::string dead = deadTwinOf(out);
+    const std::string gone = ".out.saving-" + std::to_string(endedPid()) + "-5.jpg";
+    SaveTarget live(out);
+    ASSERT_TRUE(live.created()) << live.error();
+    const std::string liveName = std::filesystem::path(live.twinPath()).filename().string();
+    std::vector<std::string> kept = {"out.jpg._00_", ".other.saving-1-2.jpg._00_", liveName};
+    for (const std::string& twin : {dead, gone, liveName})
+        for (const char* companion : {"._00_", "._w_", "._w_._01_"}) {
+            writeText(dir.file(twin + companion), "c");
+            if (twin == liveName)
+                kept.push_back(twin + companion);
+        }
+    writeText(dir.file("out.jpg._00_"), "k");
+    writeText(dir.file(".other.saving-1-2.jpg._00_"), "k");
+
+    ASSERT_FALSE(save(out, "saved").empty());
+    kept.push_back("out.jpg");
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(namesIn(dir.path()), kept);
 }
 
 // A save in another pid namespace (a container) whose pid is no process here: its twin is held,

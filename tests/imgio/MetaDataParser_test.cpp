@@ -32,9 +32,6 @@ namespace {
 class MetaDataParserTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { MetaDataParser::startToolkit(); }
-    static void TearDownTestSuite() { MetaDataParser::stopToolkit(); }
-
     int parse(const std::vector<uint8_t>& bytes) { return parser.parseMemory(bytes.data(), bytes.size()); }
     std::string value(const std::string& name)
     {

@@ -307,17 +307,6 @@ TEST(MetadataFileTypes, ExtensionsAndSignatures)
     }
 }
 
-TEST(MetadataToolkit, EachUseStartsTheToolkitWhenNoneRuns)
-{
-    uint64_t before = xmpToolkitStartCount();
-    Metadata m;
-    std::vector<uint8_t> jpeg = {0xFF, 0xD8};
-    oru::binary_parse::ByteArrayCursor c1(jpeg.data(), jpeg.size()), c2(jpeg.data(), jpeg.size());
-    readMetadataFromByteArray(m, c1, FastString());
-    readMetadataFromByteArray(m, c2, FastString());
-    EXPECT_EQ(xmpToolkitStartCount() - before, 2u);
-}
-
 // ---- writing back into saved files, checked with an independent reader ----
 
 namespace {

@@ -1,5 +1,7 @@
 #include "imgio/MetaDataParser.h"
 
+#include "imgio/XmpHelper.h"
+
 #include "MetadataFixtures.h"
 #include "debug/ILogWriter.h"
 #include "debug/Log.h"
@@ -20,20 +22,9 @@ namespace {
 // The deepest nesting read.
 constexpr int kBound = 256;
 
-struct LogCapture : oru::debug::ILogWriter
-{
-    LogCapture() { oru::debug::addLogWriter(this); }
-    ~LogCapture() override { oru::debug::removeLogWriter(this); }
-    void write(const char*, int, int, const char* text) override { text_ += std::string(text) + "\n"; }
-    std::string text_;
-};
-
 class XmpPacketParserTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { MetaDataParser::startToolkit(); }
-    static void TearDownTestSuite() { MetaDataParser::stopToolkit(); }
-
     static std::string value(const MetaDataParser& parser, const std::string& name)
     {
         std::string v;
@@ -64,19 +55,6 @@ std::string nestedPacket(int depth, const std::string& blank = " ")
     return p + kTail;
 }
 
-std::vector<uint8_t> jpegWith(const std::string& packet)
-{
-    Bytes j(true);
-    j.u16(0xFFD8);
-    Bytes exif(true);
-    exif.text("Exif").zeros(2).append(oru::test::sampleExifTiff());
-    j.append(oru::test::jpegSegment(0xFFE1, exif.data()).data());
-    Bytes xmp(true);
-    xmp.text("http://ns.adobe.com/xap/1.0/").u8(0).text(packet);
-    j.append(oru::test::jpegSegment(0xFFE1, xmp.data()).data());
-    return j.data();
-}
-
 std::vector<uint8_t> tiffWith(const std::string& packet)
 {
     TiffBuilder t(false);
@@ -85,112 +63,114 @@ std::vector<uint8_t> tiffWith(const std::string& packet)
     return t.bytes().data();
 }
 
-} // namespace
-
-// A packet nested past the bound would take the toolkit's recursive parse through the stack: it is
-// left out as a whole, and the file's other metadata is read as if it had no packet. The toolkit
-// reads a control character or DEL as a blank, and so must the bound.
-TEST_F(XmpPacketParserTest, NestingPastTheBoundLeavesThePacketOutAndKeepsTheRest)
+// The limits the XMP helper runs under for one test, and the defaults again after it.
+struct HelperLimits
 {
-    struct Container
+    HelperLimits(std::uint64_t megabytes, unsigned seconds)
     {
-        const char* name;
-        std::vector<uint8_t> (*wrap)(const std::string&);
-        const char* key;
-        const char* keyValue;
-    };
-    const Container containers[] = {{"JPEG", jpegWith, "tiff:Orientation", "6"},
-                                    {"TIFF", tiffWith, "tiff:Make", "Gullcam"}};
-    const std::string blanks[] = {" ", "\x01", std::string(1, '\0'), "\x0b", "\x7f"};
-    for (const Container& c : containers)
-        for (const std::string& blank : blanks)
-            for (int depth : {kBound, kBound + 1, 440000}) {
-                // The deep packet that crashed the toolkit, once per kind of byte.
-                if (depth > kBound + 1 && (blank == " " || c.name != std::string("TIFF")))
-                    continue;
-                SCOPED_TRACE(std::string(c.name) + " nested " + std::to_string(depth) + ", blank " +
-                             std::to_string(int(blank[0])));
-                const std::vector<uint8_t> file = c.wrap(nestedPacket(depth, blank));
-                MetaDataParser parser;
-                ASSERT_EQ(parser.parseMemory(file.data(), file.size()), 0);
-                EXPECT_EQ(value(parser, c.key), c.keyValue);
-                const bool read = depth <= kBound;
-                EXPECT_EQ(value(parser, "xmp:Rating"), read ? "4" : "");
-                EXPECT_EQ(parser.leftOut(),
-                          read ? "" : "the XMP packet, as its elements nest deeper than 256 levels");
-            }
+        XmpHelperLimits limits;
+        limits.memoryBytes = megabytes << 20;
+        limits.seconds = seconds;
+        setXmpHelperLimits(limits);
+    }
+    ~HelperLimits() { resetXmpHelperLimits(); }
+};
+
+std::string properties(int n)
+{
+    std::string p = kHead;
+    for (int i = 0; i < n; ++i)
+        p += "<t:v" + std::to_string(i) + ">1</t:v" + std::to_string(i) + ">";
+    return p + kTail;
 }
 
-// Packets whose parse or walk would cost the toolkit far more than their size: too deep, too many
-// properties side by side (also spread over prefixes of one namespace, or over many namespaces),
-// paths of long names; and their real-sized counterparts, which are read.
-TEST_F(XmpPacketParserTest, PacketsThatWouldCostTheSquareOfTheirSizeAreLeftOut)
+} // namespace
+
+// Whatever a packet makes the toolkit do, it does it in the helper within its limits: a packet the
+// toolkit reads cheaply is read, however it is shaped, and one that passes the limits or the bounds
+// on the toolkit's tree is left out as a whole with the reason, while the file's other metadata is
+// read as if it had no packet.
+TEST_F(XmpPacketParserTest, PacketsAreReadWithinTheHelpersLimitsOrLeftOutWithTheReason)
 {
-    auto properties = [](int n, int prefixes, bool oneNamespace) {
-        std::string d = "<rdf:Description rdf:about=''";
-        for (int k = 0; k < prefixes; ++k)
-            d += " xmlns:sq" + std::to_string(k) + "='http://side.example/" +
-                 (oneNamespace ? "" : std::to_string(k)) + "'";
-        d += ">";
-        for (int i = 0; i < n; ++i) {
-            const std::string name = "sq" + std::to_string(i % prefixes) + ":v" + std::to_string(i);
-            d += "<" + name + ">1</" + name + ">";
-        }
-        return d + "</rdf:Description>";
-    };
-    auto packetOf = [](const std::string& descriptions) {
-        return "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
-               "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>" +
-               descriptions + "</rdf:RDF></x:xmpmeta>";
-    };
-    auto longNames = [](int depth, size_t nameLength) {
-        const std::string name = "t:" + std::string(nameLength, 'n');
-        std::string p = kHead;
-        for (int i = 0; i < depth; ++i)
-            p += "<" + name + " rdf:parseType='Resource'>";
-        for (int i = 0; i < depth; ++i)
-            p += "</" + name + ">";
-        return p + kTail;
-    };
-    auto bag = [](int items) {
-        std::string p = kHead + "<t:ancestors><rdf:Bag>";
-        for (int i = 0; i < items; ++i)
-            p += "<rdf:li>xmp.did:" + std::to_string(i) + "</rdf:li>";
-        return p + "</rdf:Bag></t:ancestors>" + kTail;
-    };
+    std::string namespaces = kHead;
+    for (int i = 0; i <= 1000; ++i)
+        namespaces += "<t:s" + std::to_string(i) + " xmlns:q" + std::to_string(i) + "='http://q.example/" +
+                      std::to_string(i) + "/' rdf:parseType='Resource'><q" + std::to_string(i) + ":v>1</q" +
+                      std::to_string(i) + ":v></t:s" + std::to_string(i) + ">";
+    namespaces += kTail;
+    std::string cdata = nestedPacket(440000);
+    cdata = kHead + "<t:n><![CDATA[" +
+            cdata.substr(kHead.size(), cdata.size() - kHead.size() - kTail.size()) + "]]></t:n>" + kTail;
+    std::string repaired = kHead;
+    repaired.replace(repaired.find(" xmp:Rating='4'"), 15, " xmp:Rating='4' xmp:Rating='5'");
+    for (int i = 0; i < 200; ++i)
+        repaired +=
+            "<t:v" + std::to_string(i) + ">" + std::string(18000, '>') + "</t:v" + std::to_string(i) + ">";
+    repaired += kTail;
     struct Case
     {
         const char* what;
         std::string packet;
-        const char* key;
-        const char* why; // empty when the packet is read
+        std::uint64_t megabytes;
+        unsigned seconds;
+        const char* leftOut; // its beginning; empty when the packet is read
     };
     const Case cases[] = {
-        {"nested 100,000 deep", nestedPacket(100000), "xmp:Rating", "nest deeper than 256 levels"},
-        {"20,000 properties of one namespace", packetOf(properties(20000, 1, true)), "sq0:v0",
-         "side by side"},
-        {"20,000 properties under 200 prefixes of one namespace", packetOf(properties(20000, 200, true)),
-         "sq0:v0", "side by side"},
-        {"20,000 namespaces of one property each", packetOf(properties(20000, 20000, false)), "sq0:v0",
-         "side by side"},
-        {"200 levels of 4 KB names", longNames(200, 4096), "xmp:Rating", "paths would take more than 64 MB"},
-        {"300 properties of one namespace", packetOf(properties(300, 1, true)), "sq0:v0", ""},
-        {"a bag of 20,000 items", bag(20000), "xmp:Rating", ""},
-        {"a bag of 200,000 items", bag(200000), "xmp:Rating", "side by side"},
-        {"200 levels of short names", longNames(200, 8), "xmp:Rating", ""},
+        {"nested 257 deep", nestedPacket(kBound + 1), 512, 10, ""},
+        {"4 Mi '>' in one text", kHead + "<t:n>" + std::string(4 << 20, '>') + "</t:n>" + kTail, 128, 10,
+         "t:n: a text of 4096 KB left out"},
+        {"nested 440,000 deep inside a CDATA section", cdata, 128, 10, "t:n: a text of"},
+        {"a repeated rating before 200 texts of 18,000 '>'", repaired, 128, 10, ""},
+        {"300,000 properties, 64 MB", properties(300000), 64, 10,
+         "the XMP packet, as the XMP helper went over its memory (64 MB)"},
+        {"300,000 properties, 1 s", properties(300000), 1024, 1,
+         "the XMP packet, as the XMP helper went over its time (1 s)"},
+        {"nested 440,000 deep", nestedPacket(440000), 512, 10, "the XMP packet, as the XMP helper "},
+        {"1,001 namespaces", namespaces, 512, 10, "the XMP packet, as it declares more than 1000 namespaces"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        LogCapture log;
+        HelperLimits limits(c.megabytes, c.seconds);
+        const std::vector<uint8_t> file = tiffWith(c.packet);
         MetaDataParser parser;
-        EXPECT_EQ(parser.loadXMPData(c.packet), 0);
-        if (*c.why) {
-            EXPECT_EQ(value(parser, c.key), "");
-            EXPECT_NE(log.text_.find(std::string("XMP packet left out: ")), std::string::npos) << log.text_;
-            EXPECT_NE(log.text_.find(c.why), std::string::npos) << log.text_;
-        } else
-            EXPECT_NE(value(parser, c.key), "") << log.text_;
+        ASSERT_EQ(parser.parseMemory(file.data(), file.size()), 0);
+        EXPECT_EQ(value(parser, "tiff:Make"), "Gullcam");
+        const bool packetRead = std::string(c.leftOut).rfind("the XMP packet", 0) != 0;
+        EXPECT_EQ(value(parser, "xmp:Rating"), packetRead ? "4" : "");
+        EXPECT_EQ(parser.leftOut().substr(0, std::string(c.leftOut).size()), c.leftOut) << parser.leftOut();
     }
+}
+
+// A packet in UTF-16, either byte order, with or without its byte order mark, is read as the toolkit
+// reads it, in a file and handed over alone.
+TEST_F(XmpPacketParserTest, UTF16PacketsAreRead)
+{
+    const std::string text = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
+                             "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                             "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
+                             "rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:title><rdf:Alt>"
+                             "<rdf:li xml:lang='x-default'>Harbour at dawn</rdf:li></rdf:Alt></dc:title>"
+                             "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+    auto utf16 = [&text](bool bigEndian, bool mark) {
+        std::string out = mark ? (bigEndian ? "\xFE\xFF" : "\xFF\xFE") : "";
+        for (char c : text) {
+            out += bigEndian ? std::string(1, '\0') + c : std::string(1, c) + '\0';
+        }
+        return out;
+    };
+    for (const bool bigEndian : {false, true})
+        for (const bool mark : {false, true}) {
+            SCOPED_TRACE(std::string(bigEndian ? "big" : "little") + "-endian" + (mark ? ", marked" : ""));
+            const std::string packet = utf16(bigEndian, mark);
+            MetaDataParser alone;
+            EXPECT_EQ(alone.loadXMPData(packet), 0);
+            EXPECT_EQ(value(alone, "dc:title"), "Harbour at dawn");
+            const std::vector<uint8_t> file = tiffWith(packet);
+            MetaDataParser inFile;
+            ASSERT_EQ(inFile.parseMemory(file.data(), file.size()), 0);
+            EXPECT_EQ(value(inFile, "dc:title"), "Harbour at dawn");
+            EXPECT_EQ(inFile.leftOut(), "");
+        }
 }
 
 // An array past the bounds keeps its first items and a text too long to keep is left out, while the

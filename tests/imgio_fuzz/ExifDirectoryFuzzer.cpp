@@ -51,7 +51,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     oru::debug::setMinimumLogLevel(oru::debug::LogCritical + 1);
     // Kept running, so that each input does not start and stop the XMP toolkit.
-    oru::metadata::MetaDataParser::startToolkit();
     return 0;
 }
 

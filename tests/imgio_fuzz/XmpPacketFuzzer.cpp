@@ -1,5 +1,6 @@
-// Feeds arbitrary bytes to the XMP packet reader as a packet handed over beside an image: the
-// packet search, the bounds check, the toolkit's parse and walk, and the repair of what it refuses.
+// Feeds arbitrary bytes to the XMP packet reader as a packet handed over beside an image: the packet
+// search and the hand-over to the XMP helper (which the fuzz build puts nowhere beside the target, so
+// the reader takes it as missing).
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +12,6 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     oru::debug::setMinimumLogLevel(oru::debug::LogCritical + 1);
-    oru::metadata::MetaDataParser::startToolkit();
     return 0;
 }
 

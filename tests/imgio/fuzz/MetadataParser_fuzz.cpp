@@ -7,7 +7,6 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    oru::metadata::MetaDataParser::startToolkit();
     return 0;
 }
 

@@ -1,7 +1,8 @@
-#include "imgio/XmpRepair.h"
+#include "XmpRepair.h"
 
+#include "XMPInterface.h"
+#include "XmpRequests.h"
 #include "imgio/MetaDataParser.h"
-#include "imgio/XMPInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,6 @@ TEST_F(XmpRepairTest, KeepsTheFirstOfRepeatedAndDropsTheUnreadable)
 
 TEST_F(XmpRepairTest, TheParserKeepsWhatARepairedPacketHolds)
 {
-    MetaDataParser::startToolkit();
     {
         MetaDataParser parser;
         const std::string packet = kHead + "<rdf:Description rdf:about=''" + kNamespaces +
@@ -100,7 +100,6 @@ TEST_F(XmpRepairTest, TheParserKeepsWhatARepairedPacketHolds)
         EXPECT_EQ(rating, "4");
         EXPECT_EQ(serial, "BHX2");
     }
-    MetaDataParser::stopToolkit();
 }
 
 TEST_F(XmpRepairTest, APhotoManagersRepeatedPropertiesKeepEveryNamespace)
@@ -127,7 +126,6 @@ TEST_F(XmpRepairTest, APhotoManagersRepeatedPropertiesKeepEveryNamespace)
         {"exif:Flash/exif:Fired", "False"}, {"xmp:Rating", "4"},
     };
     PropertyMap read;
-    MetaDataParser::startToolkit();
     {
         MetaDataParser parser;
         ::testing::internal::CaptureStderr();
@@ -137,24 +135,24 @@ TEST_F(XmpRepairTest, APhotoManagersRepeatedPropertiesKeepEveryNamespace)
     }
     for (const auto& [name, value] : expected)
         EXPECT_EQ(read.count(name) ? read.at(name) : "<absent>", value) << name;
-    // The toolkit is stopped between reading a photograph and saving it, and forgets the schemas
-    // it learnt from the packet; writing back must still know them.
-    MetaDataParser::stopToolkit();
-    XMPInterface::stop(); // the suite's own start: now the toolkit really ends
-    XMPInterface::start();
-    MetaDataParser::startToolkit();
-    {
-        XMPInterface written;
-        ASSERT_EQ(written.parse(std::string()), 0);
-        EXPECT_TRUE(written.mergeProperties(read));
-        XMPInterface back;
-        ASSERT_EQ(back.parse(written.serialize()), 0) << written.serialize();
-        for (const auto& [name, value] : expected)
-            EXPECT_EQ(property(written.serialize(), name), value) << name;
-        EXPECT_NE(written.serialize().find("\"http://ns.microsoft.com/photo/1.0/\""), std::string::npos)
-            << written.serialize();
-    }
-    MetaDataParser::stopToolkit();
+    // The helper that read the packet is gone when the photograph is saved, and with it the schemas
+    // its toolkit learnt from the packet; writing back must still know them.
+    std::string request(frames::kHead);
+    PropertyCuts cuts;
+    EXPECT_TRUE(xmpMergeRequest(read, request, cuts));
+    std::vector<frames::Frame> ops;
+    std::string error;
+    ASSERT_TRUE(frames::split(request, kMaxXmpAnswerBytes, ops, error)) << error;
+    XMPInterface written;
+    ASSERT_EQ(written.parse(std::string()), 0);
+    for (const frames::Frame& f : ops)
+        if (f.kind == frames::Namespace)
+            learnNamespace(std::string(f.first), std::string(f.second));
+    applyMerge(written, ops);
+    for (const auto& [name, value] : expected)
+        EXPECT_EQ(property(written.serialize(), name), value) << name;
+    EXPECT_NE(written.serialize().find("\"http://ns.microsoft.com/photo/1.0/\""), std::string::npos)
+        << written.serialize();
 }
 
 // A property is tried alone with the namespaces it names only, so what the repair hands the toolkit

@@ -1,4 +1,8 @@
-#include "imgio/XMPInterface.h"
+#include "XMPInterface.h"
+
+#include "XmpRequests.h"
+#include "imgio/MetaData.h"
+#include "imgio/MetaDataParser.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +26,24 @@ std::string property(const XMPInterface& x, const std::string& name, uint32_t* o
     return x.getProperty(name, v, options) ? v : std::string("<absent>");
 }
 
+// The caller's merge request for `map`, applied as the helper applies it; what it cut to the bounds.
+struct Merge
+{
+    bool merged = false;
+    PropertyCuts cuts;
+};
+Merge merge(XMPInterface& x, const PropertyMap& map)
+{
+    Merge m;
+    std::string request(frames::kHead);
+    m.merged = xmpMergeRequest(map, request, m.cuts);
+    std::vector<frames::Frame> ops;
+    std::string error;
+    EXPECT_TRUE(frames::split(request, kMaxXmpAnswerBytes, ops, error)) << error;
+    applyMerge(x, ops);
+    return m;
+}
+
 } // namespace
 
 TEST_F(XMPInterfaceTest, MergeRulesChooseTheXmpForm)
@@ -42,7 +64,7 @@ TEST_F(XMPInterfaceTest, MergeRulesChooseTheXmpForm)
         {"exif:ExifVersion", "0231"},
         {"dc:creator", "Jane Doe"},
     };
-    EXPECT_TRUE(x.mergeProperties(map));
+    EXPECT_TRUE(merge(x, map).merged);
     EXPECT_EQ(property(x, "tiff:ImageWidth"), "<absent>");
     EXPECT_EQ(property(x, "exif:ExposureTime"), "1/250");
 
@@ -82,11 +104,12 @@ TEST_F(XMPInterfaceTest, MergeCutsWhatPassesTheBounds)
     const std::string tooLong(kMaxPropertyBytes + 1, 'd');
     XMPInterface x;
     ASSERT_EQ(x.parse(""), 0);
-    EXPECT_TRUE(x.mergeProperties({{"dc:subject", keywords},
-                                   {"xmpMM:History", history},
-                                   {"dc:description", tooLong},
-                                   {"xmp:Label", tooLong},
-                                   {"xmp:Rating", "4"}}));
+    const Merge m = merge(x, {{"dc:subject", keywords},
+                              {"xmpMM:History", history},
+                              {"dc:description", tooLong},
+                              {"xmp:Label", tooLong},
+                              {"xmp:Rating", "4"}});
+    EXPECT_TRUE(m.merged);
     EXPECT_EQ(property(x, "dc:subject[1]"), "k0");
     EXPECT_EQ(property(x, "dc:subject[" + std::to_string(kMaxArrayItems) + "]"), "k9999");
     EXPECT_EQ(property(x, "dc:subject[" + std::to_string(kMaxArrayItems + 1) + "]"), "<absent>");
@@ -95,7 +118,7 @@ TEST_F(XMPInterfaceTest, MergeCutsWhatPassesTheBounds)
     EXPECT_EQ(property(x, "dc:description[1]"), "<absent>");
     EXPECT_EQ(property(x, "xmp:Label"), "<absent>");
     EXPECT_EQ(property(x, "xmp:Rating"), "4");
-    EXPECT_EQ(describeCuts(x.cuts()),
+    EXPECT_EQ(describeCuts(m.cuts),
               "dc:description: a text of 1025 KB left out; dc:subject: 10000 of 10001 items kept; "
               "xmp:Label: a text of 1025 KB left out; xmpMM:History: 2 of 3 items kept "
               "(the bounds: 10000 items, 1024 KB a property)");
@@ -109,7 +132,7 @@ TEST_F(XMPInterfaceTest, LanguageAlternativesKeepOtherLanguages)
                       "<rdf:li xml:lang='x-default'>Old</rdf:li><rdf:li xml:lang='de'>Alt</rdf:li>"
                       "</rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta>"),
               0);
-    EXPECT_TRUE(x.mergeProperties({{"dc:title", "New"}}));
+    EXPECT_TRUE(merge(x, {{"dc:title", "New"}}).merged);
     EXPECT_EQ(property(x, "dc:title[1]"), "New");
     EXPECT_NE(property(x, "dc:title[2]"), "<absent>") << "the other language stays an item of the array";
     EXPECT_EQ(x.parse("<x:xmpmeta"), 8);
@@ -121,7 +144,8 @@ TEST_F(XMPInterfaceTest, AValueThatIsOnlyALanguageTagIsNotWritten)
 {
     XMPInterface x;
     ASSERT_EQ(x.parse(""), 0);
-    EXPECT_TRUE(x.mergeProperties({{"dc:title", "x-default"}, {"dc:rights", "x-default"}, {"dc:description", "Gull"}}));
+    EXPECT_TRUE(
+        merge(x, {{"dc:title", "x-default"}, {"dc:rights", "x-default"}, {"dc:description", "Gull"}}).merged);
     EXPECT_EQ(property(x, "dc:title"), "<absent>");
     EXPECT_EQ(property(x, "dc:rights"), "<absent>");
     EXPECT_EQ(property(x, "dc:description[1]"), "Gull");
@@ -137,7 +161,7 @@ TEST_F(XMPInterfaceTest, FilesTheToolkitCannotHandleStayUnchanged)
     close(fd);
     XMPInterface x;
     x.parse("");
-    x.mergeProperties({{"xmp:Rating", "3"}});
+    merge(x, {{"xmp:Rating", "3"}});
     EXPECT_FALSE(x.readFromFile(path));
     EXPECT_FALSE(x.writeToFile(path, false));
     FILE* f = std::fopen(path, "rb");
@@ -146,31 +170,4 @@ TEST_F(XMPInterfaceTest, FilesTheToolkitCannotHandleStayUnchanged)
     std::fclose(f);
     EXPECT_EQ(std::string(buf, n), text);
     std::remove(path);
-}
-
-// Every caller of the parse is kept from the toolkit's recursion: a packet nested past the bound is
-// refused, with the reason as the complaint, before the toolkit sees it.
-TEST_F(XMPInterfaceTest, PacketsNestedPastTheBoundAreRefused)
-{
-    auto nested = [](int depth) {
-        std::string p =
-            "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
-            "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
-            "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmp:Rating='3'>";
-        for (int i = 0; i < depth - 3; ++i)
-            p += "<xmp:S rdf:parseType='Resource'>";
-        for (int i = 0; i < depth - 3; ++i)
-            p += "</xmp:S>";
-        return p + "</rdf:Description></rdf:RDF></x:xmpmeta>";
-    };
-    XMPInterface under;
-    EXPECT_EQ(under.parse(nested(256)), 0);
-    EXPECT_EQ(property(under, "xmp:Rating"), "3");
-    for (int depth : {257, 200000}) {
-        XMPInterface over;
-        EXPECT_EQ(over.parse(nested(depth)), 8) << depth;
-        EXPECT_EQ(property(over, "xmp:Rating"), "<absent>");
-        EXPECT_NE(over.complaint().find("nest deeper than 256 levels"), std::string::npos)
-            << over.complaint();
-    }
 }

@@ -1,4 +1,4 @@
-#include "imgio/XmpRepair.h"
+#include "XmpRepair.h"
 
 #include <algorithm>
 #include <set>

@@ -1,10 +1,8 @@
-#include "imgio/XMPInterface.h"
+#include "XMPInterface.h"
 
 #include <filesystem>
 #include <string>
 
-#include "imgio/TagTables.h"
-#include "imgio/XmpPacketCheck.h"
 
 #include <exempi/xmp.h>
 
@@ -52,6 +50,8 @@ std::map<std::string, std::string>& learned()
     return namespaces;
 }
 
+} // namespace
+
 void learnNamespace(const std::string& prefix, const std::string& uri)
 {
     if (prefix.empty() || uri.empty())
@@ -59,6 +59,8 @@ void learnNamespace(const std::string& prefix, const std::string& uri)
     std::lock_guard<std::mutex> lock(learnedMutex());
     learned().emplace(prefix, uri);
 }
+
+namespace {
 
 std::string namespaceOf(const std::string& prefix)
 {
@@ -150,27 +152,10 @@ XMPInterface::~XMPInterface()
 
 int XMPInterface::parse(const std::string& text)
 {
-    // The toolkit is handed only the packet as the check read it and wrote it back out, never the
-    // bytes themselves: what the check measured is then what the toolkit parses.
-    CheckedXmpPacket checked = checkXmpPacket(text);
-    _beyond = checked.beyond;
-    if (!checked.beyond.empty()) {
-        _complaint = "the packet is not read: " + checked.beyond;
-        return 8;
-    }
-    if (!checked.unreadable.empty()) {
-        _complaint = "the packet is no well-formed XML: " + checked.unreadable;
-        return 8;
-    }
-    {
-        ToolkitComplaints complaints;
-        const bool parsed = xmp_parse(_meta, checked.text.data(), checked.text.size());
-        _complaint = complaints.text();
-        if (!parsed)
-            return 8;
-    }
-    visitProperties([](const std::string&, const std::string&) { return 0; });
-    return 0;
+    ToolkitComplaints complaints;
+    const bool parsed = xmp_parse(_meta, text.data(), text.size());
+    _complaint = complaints.text();
+    return parsed ? 0 : 8;
 }
 
 namespace {
@@ -271,66 +256,6 @@ int XMPInterface::setLocalizedText(const std::string& name, const std::string& v
     return 0;
 }
 
-bool XMPInterface::mergeProperties(const PropertyMap& map)
-{
-    static const std::set<std::string> skipped = {"exif:ThumbnailLength", "exif:ThumbnailOffset",
-                                                  "tiff:ImageDescription", "tiff:Copyright", "tiff:Artist",
-                                                  "tiff:ImageWidth", "tiff:ImageLength"};
-    static const std::set<std::string> langAlt = {"dc:rights", "dc:description", "xmpRights:UsageTerms"};
-    // Simple texts although their tags hold several bytes ("0230").
-    static const std::set<std::string> simple = {"exif:ExifVersion", "exif:FlashpixVersion"};
-    static const std::set<std::string> bags = {"dc:subject", "photoshop:DocumentAncestors", "xmpMM:Pantry",
-                                               "photoshop:SupplementalCategories", "lr:hierarchicalSubject",
-                                               "xmpBJ:JobRef", "xmpMM:Ingredients", "xmpDM:contributedMedia",
-                                               "xmpDM:markers"};
-    static const std::set<std::string> seqs = {"dc:creator", "Iptc4xmpCore:SubjectCode", "Iptc4xmpCore:Scene",
-                                               "photoshop:TextLayers", "xmpMM:Versions", "xmpMM:History",
-                                               "xmpTPg:Colorants", "xmpTPg:PlateNames", "crs:ToneCurve"};
-    bool result = true;
-    _cuts.clear();
-    // The toolkit writes the EXIF digitized date from xmp:CreateDate only.
-    auto digitized = map.find("exif:DateTimeDigitized");
-    if (digitized != map.end() && !map.count("xmp:CreateDate"))
-        setProperty("xmp:CreateDate", digitized->second, 0);
-    for (const auto& [name, value] : map)
-    {
-        if (skipped.count(name))
-            continue;
-        // An empty prefix is the one lookup the toolkit refuses outright; it fails the merge.
-        if (prefixOf(name).empty())
-        {
-            result = false;
-            continue;
-        }
-        std::list<std::string> pieces = splitValue(value, UnitSeparator);
-        int kind = kindOfName(name);
-        // Only the default language's tag is no text: written, the toolkit would also file it into
-        // the EXIF block's description or copyright.
-        if (value == "x-default" && (langAlt.count(name) || name == "dc:title"))
-            continue;
-        const bool text = simple.count(name) || langAlt.count(name);
-        uint32_t arrayOptions = 0;
-        if (!text && (bags.count(name) || kind == KindBag))
-            arrayOptions = ArrayUnordered;
-        else if (!text && (seqs.count(name) || kind == KindSeq || pieces.size() >= 2))
-            arrayOptions = ArrayOrdered;
-        // Past the bounds a list keeps its first items and a text is left out, so that the toolkit's
-        // export of a long list cannot hold up the save.
-        PropertyCut cut;
-        if (arrayOptions != 0) {
-            if (!keepWithinBounds(pieces, cut))
-                _cuts[name] = cut;
-            setArray(name, pieces, arrayOptions);
-        } else if (value.size() > kMaxPropertyBytes)
-            _cuts[name] = PropertyCut{0, 1, value.size()};
-        else if (langAlt.count(name))
-            setLocalizedText(name, value);
-        else
-            setProperty(name, value, 0);
-    }
-    return result;
-}
-
 int XMPInterface::visitProperties(const Visitor& visitor) const
 {
     XmpIteratorPtr it = xmp_iterator_new(_meta, nullptr, nullptr, XMP_ITER_PROPERTIES);
@@ -342,14 +267,17 @@ int XMPInterface::visitProperties(const Visitor& visitor) const
     while (xmp_iterator_next(it, schema.p, path.p, value.p, &options))
     {
         const std::string name = path.str();
-        learnNamespace(prefixOf(name), schema.str());
-        result = visitor(name, value.str());
+        const std::string uri = schema.str();
+        learnNamespace(prefixOf(name), uri);
+        result = visitor(uri, name, value.str());
         if (result != 0)
             break;
     }
     xmp_iterator_free(it);
     return result;
 }
+
+std::string namespaceOfPrefix(const std::string& prefix) { return namespaceOf(prefix); }
 
 bool XMPInterface::getProperty(const std::string& name, std::string& value, uint32_t* options) const
 {

@@ -1,0 +1,288 @@
+#include "imgio/XmpHelper.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <mutex>
+#include <optional>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace oru::metadata {
+
+namespace {
+
+// The helper's exit status when an allocation failed at its memory limit.
+constexpr int kExitOutOfMemory = 3;
+
+std::mutex g_limitsMutex;
+std::optional<XmpHelperLimits> g_limits;
+
+unsigned long environmentNumber(const char* name)
+{
+    const char* text = std::getenv(name);
+    if (!text || !*text)
+        return 0;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long n = std::strtoul(text, &end, 10);
+    return errno == 0 && *end == 0 && text[0] != '-' ? n : 0;
+}
+
+std::string folderOf(const std::string& file)
+{
+    const std::size_t slash = file.rfind('/');
+    return slash == std::string::npos ? std::string(".") : file.substr(0, slash);
+}
+
+int64_t millisecondsUntil(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = deadline - std::chrono::steady_clock::now();
+    const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
+    return ms < 0 ? 0 : ms;
+}
+
+std::string signalPhrase(int sig)
+{
+    const char* name = ::sigdescr_np(sig);
+    return "the XMP helper ended on signal " + std::to_string(sig) +
+           (name ? std::string(" (") + name + ")" : "");
+}
+
+} // namespace
+
+XmpHelperLimits xmpHelperLimits()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_limitsMutex);
+        if (g_limits)
+            return *g_limits;
+    }
+    XmpHelperLimits limits;
+    if (const unsigned long mb = environmentNumber("ORU_XMP_HELPER_MEMORY_MB"); mb > 0 && mb < (1ul << 24))
+        limits.memoryBytes = std::uint64_t(mb) << 20;
+    if (const unsigned long s = environmentNumber("ORU_XMP_HELPER_SECONDS"); s > 0 && s < 86400)
+        limits.seconds = unsigned(s);
+    return limits;
+}
+
+void setXmpHelperLimits(const XmpHelperLimits& limits)
+{
+    std::lock_guard<std::mutex> lock(g_limitsMutex);
+    g_limits = limits;
+}
+
+void resetXmpHelperLimits()
+{
+    std::lock_guard<std::mutex> lock(g_limitsMutex);
+    g_limits.reset();
+}
+
+std::string xmpHelperPath()
+{
+    // The plug-in library's own file when this code is in it, else the program's; never PATH.
+    Dl_info info{};
+    struct link_map* map = nullptr;
+    std::string own;
+    if (::dladdr1(reinterpret_cast<void*>(&xmpHelperPath), &info, reinterpret_cast<void**>(&map),
+                  RTLD_DL_LINKMAP) != 0 &&
+        map && map->l_name && map->l_name[0] != 0) {
+        // A library opened by a relative name is named so here.
+        char resolved[PATH_MAX + 1];
+        if (map->l_name[0] == '/')
+            own = map->l_name;
+        else if (::realpath(map->l_name, resolved))
+            own = resolved;
+    }
+    if (own.empty()) {
+        char path[PATH_MAX + 1];
+        const ssize_t n = ::readlink("/proc/self/exe", path, PATH_MAX);
+        if (n <= 0)
+            return std::string();
+        own.assign(path, std::size_t(n));
+    }
+    return folderOf(own) + "/" + kXmpHelperName;
+}
+
+XmpHelperRun runXmpHelper(const std::vector<std::string>& arguments, const std::string& request,
+                          std::chrono::steady_clock::time_point deadline)
+{
+    XmpHelperRun run;
+    const XmpHelperLimits limits = xmpHelperLimits();
+    const std::string program = limits.program.empty() ? xmpHelperPath() : limits.program;
+    if (program.empty() || ::access(program.c_str(), X_OK) != 0) {
+        run.failure = "the XMP helper is missing (" + program + ")";
+        return run;
+    }
+    if (millisecondsUntil(deadline) == 0) {
+        run.failure = "the XMP helper went over its time (" + std::to_string(limits.seconds) + " s)";
+        return run;
+    }
+
+    // Everything the child needs is made before the spawn.
+    std::vector<std::string> args = {program,
+                                     "--memory",
+                                     std::to_string(limits.memoryBytes),
+                                     "--cpu",
+                                     std::to_string(limits.seconds),
+                                     "--parent",
+                                     std::to_string(::getpid())};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    char* envp[] = {nullptr};
+
+    // One socket for both directions: a helper that is gone makes a send fail, not raise SIGPIPE.
+    int sv[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
+        run.failure = std::string("the XMP helper could not be started (") + std::strerror(errno) + ")";
+        return run;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, sv[1], 0);
+    posix_spawn_file_actions_adddup2(&actions, sv[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(sv[1]);
+    const int fd = sv[0];
+    if (spawned != 0) {
+        ::close(fd);
+        run.failure = spawned == ENOENT ? "the XMP helper is missing (" + program + ")"
+                                        : "the XMP helper could not be started (" +
+                                              std::string(std::strerror(spawned)) + ")";
+        return run;
+    }
+    const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+
+    std::string answer;
+    std::size_t sent = 0;
+    bool writing = true, reading = true, exited = false, killed = false, oversized = false;
+    if (request.empty()) {
+        ::shutdown(fd, SHUT_WR);
+        writing = false;
+    }
+    int status = 0;
+    while (reading || !exited) {
+        if (!exited) {
+            const pid_t reaped = ::waitpid(pid, &status, WNOHANG);
+            // A program that ignores SIGCHLD has its children reaped for it: the answer tells.
+            if (reaped == pid || (reaped < 0 && errno == ECHILD)) {
+                if (reaped < 0)
+                    status = 0;
+                exited = true;
+                continue;
+            }
+        }
+        const int64_t left = millisecondsUntil(deadline);
+        if (left == 0 && !killed) {
+            ::kill(pid, SIGKILL);
+            killed = true;
+            // A bound on the wait for a killed child to be reaped.
+            deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            reading = false;
+            continue;
+        }
+        if (left == 0)
+            break;
+        pollfd p[2];
+        nfds_t n = 0;
+        if (reading || writing)
+            p[n++] = {fd, short((reading ? POLLIN : 0) | (writing ? POLLOUT : 0)), 0};
+        const bool watchesSocket = n == 1;
+        if (pidfd >= 0 && !exited)
+            p[n++] = {pidfd, POLLIN, 0};
+        // Without a process descriptor the child's end is looked for every few milliseconds.
+        const int64_t wait =
+            pidfd < 0 || exited ? std::min<int64_t>(left, 10) : std::min<int64_t>(left, INT_MAX);
+        if (::poll(p, n, int(wait)) < 0 && errno != EINTR)
+            break;
+        const short events = watchesSocket ? p[0].revents : 0;
+        if (writing && (events & (POLLOUT | POLLERR | POLLHUP))) {
+            const ssize_t w = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+            if (w > 0)
+                sent += std::size_t(w);
+            if ((w < 0 && errno != EAGAIN && errno != EINTR) || sent == request.size()) {
+                ::shutdown(fd, SHUT_WR);
+                writing = false;
+            }
+        }
+        if (reading && (events & (POLLIN | POLLERR | POLLHUP))) {
+            char buffer[65536];
+            const ssize_t r = ::recv(fd, buffer, sizeof buffer, 0);
+            if (r > 0) {
+                answer.append(buffer, std::size_t(r));
+                if (answer.size() > kMaxXmpAnswerBytes) {
+                    oversized = true;
+                    ::kill(pid, SIGKILL);
+                    killed = true;
+                    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                    reading = false;
+                }
+            } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
+                reading = false;
+                writing = false;
+            }
+        }
+    }
+    ::close(fd);
+    if (pidfd >= 0)
+        ::close(pidfd);
+    if (!exited) {
+        // Past every deadline: killed, and left for the system to reap should it still not end.
+        ::kill(pid, SIGKILL);
+        const pid_t reaped = ::waitpid(pid, &status, WNOHANG);
+        if (reaped != pid && !(reaped < 0 && errno == ECHILD)) {
+            run.failure = "the XMP helper could not be ended";
+            return run;
+        }
+    }
+
+    const std::string seconds = std::to_string(limits.seconds) + " s";
+    if (oversized)
+        run.failure = "the XMP helper's answer passed " + std::to_string(kMaxXmpAnswerBytes >> 20) + " MB";
+    // Its CPU limit ends it with SIGXCPU first: a SIGKILL from elsewhere is no time limit.
+    else if (killed || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU))
+        run.failure = "the XMP helper went over its time (" + seconds + ")";
+    else if (WIFEXITED(status) && WEXITSTATUS(status) == kExitOutOfMemory)
+        run.failure =
+            "the XMP helper went over its memory (" + std::to_string(limits.memoryBytes >> 20) + " MB)";
+    else if (WIFSIGNALED(status))
+        run.failure = signalPhrase(WTERMSIG(status));
+    else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        run.failure = "the XMP helper failed (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
+    else {
+        std::string error;
+        if (decodeXmpAnswer(answer, run.answer, error))
+            run.answered = true;
+        else
+            run.failure = "the XMP helper's answer is unreadable (" + error + ")";
+    }
+    return run;
+}
+
+} // namespace oru::metadata

@@ -1,0 +1,250 @@
+// The XMP helper behind its wall, seen from the caller: a helper that dies, hangs, answers badly or
+// is missing costs the file its XMP metadata and nothing else, with one warning naming why.
+
+#include "imgio/XmpHelper.h"
+
+#include "MetadataFixtures.h"
+#include "imgio/ByteArrayCursor.h"
+#include "imgio/MetaDataParser.h"
+#include "imgio/Metadata.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace xmp_helper_test {
+
+using namespace oru::metadata;
+using oru::test::TiffBuilder;
+
+namespace {
+
+const std::string kPacket =
+    "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+    "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmp:Rating='4'/>"
+    "</rdf:RDF></x:xmpmeta>";
+
+std::vector<uint8_t> tiffWith(const std::string& packet)
+{
+    TiffBuilder t(false);
+    t.directory({{271, 2, 8, TiffBuilder::ascii("Gullcam")},
+                 {700, 7, uint32_t(packet.size()), std::vector<uint8_t>(packet.begin(), packet.end())}});
+    return t.bytes().data();
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// A folder of the test's own, removed with it.
+struct Folder
+{
+    Folder()
+    {
+        char name[] = "/tmp/oru_xmp_helper_test_XXXXXX";
+        path = ::mkdtemp(name);
+    }
+    ~Folder() { std::filesystem::remove_all(path); }
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> all;
+        for (const auto& e : std::filesystem::directory_iterator(path))
+            all.push_back(e.path().filename().string());
+        std::sort(all.begin(), all.end());
+        return all;
+    }
+    std::string path;
+};
+
+// A stand-in for the helper, a shell script, used until the end of the scope.
+struct StandIn
+{
+    StandIn(const Folder& folder, const std::string& script, unsigned seconds)
+    {
+        XmpHelperLimits limits;
+        limits.seconds = seconds;
+        limits.program = folder.path + "/" + kXmpHelperName;
+        if (!script.empty()) {
+            std::ofstream(limits.program) << "#!/bin/sh\n" << script << "\n";
+            ::chmod(limits.program.c_str(), 0755);
+        }
+        setXmpHelperLimits(limits);
+    }
+    ~StandIn() { resetXmpHelperLimits(); }
+};
+
+struct Fault
+{
+    const char* what;
+    const char* script; // empty: no helper at all
+    const char* why;    // the beginning of the reason given
+};
+
+const Fault kFaults[] = {
+    {"missing", "", "the XMP helper is missing ("},
+    {"killed", "kill -9 $$", "the XMP helper ended on signal 9"},
+    {"crashed", "kill -SEGV $$", "the XMP helper ended on signal 11"},
+    {"hanging", "exec sleep 600", "the XMP helper went over its time (1 s)"},
+    {"hanging with its output closed", "exec >&- 0<&-; exec sleep 600",
+     "the XMP helper went over its time (1 s)"},
+    {"failing", "exit 1", "the XMP helper failed (exit status 1)"},
+    {"answering garbage", "cat >/dev/null; printf 'no frames here'",
+     "the XMP helper's answer is unreadable (it does not begin as an answer)"},
+    {"answering a frame cut short", "cat >/dev/null; printf 'ORUXMP1\\nP\\377\\377\\0\\0ab'",
+     "the XMP helper's answer is unreadable (a frame is cut off or too long)"},
+    {"answering without an end", "cat >/dev/null; printf 'ORUXMP1\\nP\\001\\0\\0\\0a\\001\\0\\0\\0b'",
+     "the XMP helper's answer is unreadable (it has no end)"},
+};
+
+} // namespace
+
+// The helper the programs use is the one beside their own file (here the test program's).
+TEST(XmpHelper, IsFoundBesideTheCallersOwnFile)
+{
+    char self[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const std::string expected = std::filesystem::path(self).parent_path().string() + "/" + kXmpHelperName;
+    EXPECT_EQ(xmpHelperPath(), expected);
+    EXPECT_EQ(::access(expected.c_str(), X_OK), 0) << "the build puts a link to the helper there";
+}
+
+// Reading: the file's other metadata is read, the packet is left out, and why is said once.
+TEST(XmpHelper, AHelperThatFailsCostsTheFileItsPacketOnly)
+{
+    const std::vector<uint8_t> file = tiffWith(kPacket);
+    for (const Fault& f : kFaults) {
+        SCOPED_TRACE(f.what);
+        Folder folder;
+        StandIn helper(folder, f.script, 1);
+        MetaDataParser parser;
+        ASSERT_EQ(parser.parseMemory(file.data(), file.size()), 0);
+        std::string make, rating;
+        parser.value("tiff:Make", make);
+        parser.value("xmp:Rating", rating);
+        EXPECT_EQ(make, "Gullcam");
+        EXPECT_EQ(rating, "");
+        const std::string leftOut = "the XMP packet, as " + std::string(f.why);
+        EXPECT_EQ(parser.leftOut().substr(0, leftOut.size()), leftOut) << parser.leftOut();
+    }
+    MetaDataParser parser;
+    ASSERT_EQ(parser.parseMemory(file.data(), file.size()), 0);
+    std::string rating;
+    parser.value("xmp:Rating", rating);
+    EXPECT_EQ(rating, "4") << "the real helper reads it";
+}
+
+// A program that ignores SIGCHLD has its children reaped for it: the helper's answer still counts,
+// and a hanging helper is still ended at its deadline.
+TEST(XmpHelper, AProgramThatIgnoresItsChildrenStillGetsTheAnswer)
+{
+    const std::vector<uint8_t> file = tiffWith(kPacket);
+    struct sigaction ignore = {};
+    struct sigaction old = {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGCHLD, &ignore, &old);
+    MetaDataParser parser;
+    const int parsed = parser.parseMemory(file.data(), file.size());
+    std::string rating;
+    parser.value("xmp:Rating", rating);
+    Folder folder;
+    std::string leftOut;
+    {
+        StandIn helper(folder, "exec sleep 600", 1);
+        MetaDataParser hanging;
+        hanging.parseMemory(file.data(), file.size());
+        leftOut = hanging.leftOut();
+    }
+    ::sigaction(SIGCHLD, &old, nullptr);
+    EXPECT_EQ(parsed, 0);
+    EXPECT_EQ(rating, "4") << parser.leftOut();
+    EXPECT_EQ(leftOut, "the XMP packet, as the XMP helper went over its time (1 s)");
+}
+
+// Writing: the saved file stays as it was written, whole, no copy or temporary file is left beside
+// it, the write counts as done, and a note names the file and why.
+TEST(XmpHelper, AHelperThatFailsLeavesTheSavedFileWholeWithoutMetadata)
+{
+    const std::vector<uint8_t> tiff = tiffWith("");
+    for (const Fault& f : kFaults) {
+        SCOPED_TRACE(f.what);
+        Folder folder;
+        const std::string saved = folder.path + "/.out.saving-1-2.tif";
+        std::ofstream(saved, std::ios::binary).write(reinterpret_cast<const char*>(tiff.data()), tiff.size());
+        oru::imgio::Metadata metadata;
+        metadata.set(oru::text::FastString("xmp:Rating"), oru::text::FastString("4"));
+        {
+            // The stand-in's folder is another one: what the write leaves beside the file shows.
+            Folder helperFolder;
+            StandIn helper(helperFolder, f.script, 1);
+            ::testing::internal::CaptureStderr();
+            EXPECT_TRUE(metadata.writeToNewFile(oru::text::FastString(saved)));
+            const std::string note = ::testing::internal::GetCapturedStderr();
+            EXPECT_EQ(
+                note.rfind("note: " + folder.path + "/out.tif is written without its metadata: " + f.why, 0),
+                0u)
+                << note;
+        }
+        EXPECT_EQ(readFile(saved), std::string(tiff.begin(), tiff.end()));
+        EXPECT_EQ(folder.names(), std::vector<std::string>{".out.saving-1-2.tif"});
+    }
+}
+
+// A JPEG of many packets: each is read by a helper of its own within one deadline for the file, and
+// what they hold together is written back within the write's own limits.
+TEST(XmpHelper, ManyPacketsOfOneFileAreReadAndWrittenWithinTheLimits)
+{
+    oru::test::Bytes jpeg(true);
+    jpeg.u16(0xFFD8);
+    for (int p = 0; p < 10; ++p) {
+        std::string packet = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                             "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
+                             "rdf:about='' xmlns:t='http://t.example/'>";
+        for (int i = 0; i < 2500; ++i)
+            packet += "<t:p" + std::to_string(p) + "v" + std::to_string(i) + ">1</t:p" + std::to_string(p) +
+                      "v" + std::to_string(i) + ">";
+        packet += "</rdf:Description></rdf:RDF></x:xmpmeta>";
+        oru::test::Bytes xmp(true);
+        xmp.text("http://ns.adobe.com/xap/1.0/").u8(0).text(packet);
+        jpeg.append(oru::test::jpegSegment(0xFFE1, xmp.data()).data());
+    }
+    MetaDataParser parser;
+    ASSERT_EQ(parser.parseMemory(jpeg.data().data(), jpeg.data().size()), 0);
+    EXPECT_EQ(parser.properties().count("t:p9v2499"), 1u);
+    EXPECT_EQ(parser.leftOut(), "");
+
+    Folder folder;
+    const std::string saved = folder.path + "/out.tif";
+    const std::vector<uint8_t> tiff = tiffWith("");
+    std::ofstream(saved, std::ios::binary).write(reinterpret_cast<const char*>(tiff.data()), tiff.size());
+    XmpHelperLimits limits;
+    limits.seconds = 2;
+    limits.memoryBytes = std::uint64_t(256) << 20;
+    setXmpHelperLimits(limits);
+    ::testing::internal::CaptureStderr();
+    bool written = false;
+    parser.writeXmpToFile(parser.properties(), saved.c_str(), false, &written);
+    const std::string note = ::testing::internal::GetCapturedStderr();
+    resetXmpHelperLimits();
+    // Written, or left out with its reason: the file is whole either way.
+    EXPECT_TRUE(written || !parser.xmpHelperFailure().empty());
+    if (!written) {
+        EXPECT_EQ(readFile(saved), std::string(tiff.begin(), tiff.end()));
+    }
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"out.tif"});
+    MetaDataParser back;
+    ASSERT_EQ(back.parseFile(saved), 0);
+    EXPECT_EQ(back.properties().count("tiff:Make"), 1u);
+    if (written) {
+        EXPECT_EQ(back.properties().count("t:p9v2499"), 1u);
+    }
+}
+
+} // namespace xmp_helper_test

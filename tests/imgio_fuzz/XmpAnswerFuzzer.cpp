@@ -1,0 +1,41 @@
+// Feeds arbitrary bytes to the caller's decoder of the XMP helper's answers. An answer it takes must
+// hold only what the bounds allow, and read the same once written out again frame by frame.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "imgio/XmpFrames.h"
+
+using namespace oru::metadata;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    XmpAnswer answer;
+    std::string error;
+    if (!decodeXmpAnswer(bytes, answer, error))
+        return error.empty() ? (std::abort(), 0) : 0;
+    if (answer.properties.size() > kMaxXmpProperties || answer.namespaces.size() > kMaxXmpNamespaces ||
+        answer.status.empty())
+        std::abort();
+    std::string again(frames::kHead);
+    for (const auto& [prefix, uri] : answer.namespaces)
+        frames::append(again, frames::Namespace, prefix, uri);
+    for (const auto& [path, value] : answer.properties)
+        frames::append(again, frames::Property, path, value);
+    for (const auto& [name, cut] : answer.cuts) {
+        if (cut.kept > cut.items)
+            std::abort();
+        frames::append(again, frames::Cut, name,
+                       std::to_string(cut.kept) + " " + std::to_string(cut.items) + " " +
+                           std::to_string(cut.bytes));
+    }
+    frames::append(again, frames::End, answer.status, answer.detail);
+    XmpAnswer back;
+    if (!decodeXmpAnswer(again, back, error) || back.properties != answer.properties ||
+        back.namespaces != answer.namespaces || back.status != answer.status)
+        std::abort();
+    return 0;
+}

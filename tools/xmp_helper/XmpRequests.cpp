@@ -1,0 +1,250 @@
+#include "XmpRequests.h"
+
+#include "XMPInterface.h"
+#include "XmpRepair.h"
+
+#include <list>
+#include <set>
+#include <string_view>
+
+namespace oru::metadata {
+
+namespace {
+
+constexpr char kUnitSeparator = '\x1F';
+
+std::string joined(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (const std::string& item : items)
+        text += (text.empty() ? "" : ", ") + item;
+    return text;
+}
+
+// The packet's nodes within the bounds, on the toolkit's own tree. A list keeps its first items (every
+// node below a list counts as one of them), a text too long to keep is left out; a tree past the
+// bounds on properties or namespaces, or one whose answer would pass its own, is refused whole.
+class BoundedWalk
+{
+public:
+    explicit BoundedWalk(std::string& out) : _out(out) {}
+
+    // A code other than 0 stops the walk: the tree is refused, `_beyond` says why.
+    int visit(const std::string& uri, const std::string& path, const std::string& value)
+    {
+        // The schemas' own nodes carry nothing.
+        if (path.empty())
+            return 0;
+        // Every prefix on the path, fields' and qualifiers' too.
+        for (std::size_t from = 0; from < path.size();) {
+            const std::size_t slash = std::min(path.find('/', from), path.size());
+            const std::string step = path.substr(from, slash - from);
+            const std::size_t colon = step.find(':');
+            if (colon != std::string::npos) {
+                const std::string prefix =
+                    step.substr(step[0] == '?' ? 1 : 0, colon - (step[0] == '?' ? 1 : 0));
+                if (!prefix.empty() && _prefixes.insert(prefix).second) {
+                    if (_prefixes.size() > kMaxXmpNamespaces)
+                        return refuse("it declares more than " + std::to_string(kMaxXmpNamespaces) +
+                                      " namespaces");
+                    const std::string known = from == 0 ? uri : namespaceOfPrefix(prefix);
+                    if (!known.empty())
+                        frames::append(_out, frames::Namespace, prefix, known);
+                }
+            }
+            from = slash + 1;
+        }
+        const std::size_t bracket = path.find('[');
+        if (bracket == std::string::npos) {
+            endList();
+            if (value.size() > kMaxPropertyBytes)
+                _cuts.push_back({path, PropertyCut{0, 1, value.size()}});
+            else
+                emit(path, value);
+        } else {
+            const std::string list = path.substr(0, bracket);
+            if (list != _list) {
+                endList();
+                _list = list;
+            }
+            // A qualifier (a language) goes with its item.
+            if (path.find("]/?") != std::string::npos) {
+                if (_lastKept)
+                    emit(path, value);
+            } else if (value.empty()) {
+                // A list's own nodes inside it (a bag of bags) carry nothing and are no items.
+                if (_cut.kept == _cut.items)
+                    emit(path, value);
+            } else {
+                ++_cut.items;
+                const std::uint64_t next = _listBytes + (_cut.kept ? 1 : 0) + value.size();
+                _lastKept = _cut.kept < kMaxArrayItems && next <= kMaxPropertyBytes;
+                _cut.bytes += (_cut.items > 1 ? 1 : 0) + value.size();
+                if (_lastKept) {
+                    ++_cut.kept;
+                    _listBytes = next;
+                    emit(path, value);
+                }
+            }
+        }
+        if (_nodes > kMaxXmpProperties)
+            return refuse("it holds more than " + std::to_string(kMaxXmpProperties) +
+                          " properties within the bounds");
+        if (_out.size() > kMaxXmpAnswerBytes - (std::uint64_t(1) << 20))
+            return refuse("its properties pass " + std::to_string(kMaxXmpAnswerBytes >> 20) + " MB");
+        return 0;
+    }
+
+    void finish()
+    {
+        endList();
+        for (const auto& [name, cut] : _cuts)
+            frames::append(_out, frames::Cut, name,
+                           std::to_string(cut.kept) + " " + std::to_string(cut.items) + " " +
+                               std::to_string(cut.bytes));
+    }
+
+    const std::string& beyond() const { return _beyond; }
+
+private:
+    int refuse(const std::string& why)
+    {
+        _beyond = why;
+        return 1;
+    }
+    void emit(const std::string& path, const std::string& value)
+    {
+        ++_nodes;
+        frames::append(_out, frames::Property, path, value);
+    }
+    void endList()
+    {
+        if (!_list.empty() && _cut.kept < _cut.items)
+            _cuts.push_back({_list, _cut});
+        _list.clear();
+        _cut = PropertyCut();
+        _listBytes = 0;
+        _lastKept = false;
+    }
+
+    std::string& _out;
+    std::uint64_t _nodes = 0;
+    std::set<std::string> _prefixes;
+    std::string _list;
+    PropertyCut _cut;
+    std::uint64_t _listBytes = 0;
+    bool _lastKept = false;
+    std::vector<std::pair<std::string, PropertyCut>> _cuts;
+    std::string _beyond;
+};
+
+} // namespace
+
+std::string answerRead(const std::string& input)
+{
+    std::string out(frames::kHead);
+    std::vector<std::string> fixed;
+    const std::string text = fixMisspeltNamespaces(input, &fixed);
+    for (const std::string& uri : fixed)
+        frames::append(out, frames::Note,
+                       "XMP packet: the misspelt namespace '" + uri + "' was read as the one it stands for",
+                       "");
+    XMPInterface parsed;
+    XMPInterface repaired;
+    XMPInterface* source = &parsed;
+    if (parsed.parse(text) != 0) {
+        // One bad or repeated property does not take the whole packet (rating, labels, lens...) with it.
+        const XmpRepair repair = repairXmpPacket(text, [](const std::string& candidate) {
+            XMPInterface probe;
+            return probe.parse(candidate) == 0;
+        });
+        if (repair.packet.empty() || repaired.parse(repair.packet) != 0) {
+            frames::append(out, frames::End, frames::kUnreadable,
+                           parsed.complaint() + " (nothing kept: " + joined(repair.dropped) + ")");
+            return out;
+        }
+        frames::append(out, frames::Note,
+                       "XMP packet repaired (it could not be read as it stands: " + parsed.complaint() +
+                           "); left out: " + joined(repair.dropped),
+                       "");
+        source = &repaired;
+    }
+    const std::size_t head = out.size();
+    BoundedWalk walk(out);
+    source->visitProperties([&walk](const std::string& uri, const std::string& path,
+                                    const std::string& value) { return walk.visit(uri, path, value); });
+    if (!walk.beyond().empty()) {
+        out.resize(head);
+        frames::append(out, frames::End, frames::kBeyond, walk.beyond());
+        return out;
+    }
+    walk.finish();
+    frames::append(out, frames::End, frames::kOk, "");
+    return out;
+}
+
+namespace {
+
+std::list<std::string> pieces(std::string_view value)
+{
+    std::list<std::string> out;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t at = value.find(kUnitSeparator, from);
+        out.emplace_back(
+            value.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+        if (at == std::string_view::npos)
+            return out;
+        from = at + 1;
+    }
+}
+
+} // namespace
+
+void applyMerge(XMPInterface& xmp, const std::vector<frames::Frame>& request)
+{
+    for (const frames::Frame& f : request) {
+        const std::string name(f.first);
+        switch (f.kind) {
+        case frames::SetText:
+            xmp.setProperty(name, std::string(f.second), 0);
+            break;
+        case frames::SetBag:
+            xmp.setArray(name, pieces(f.second), 0x200);
+            break;
+        case frames::SetSeq:
+            xmp.setArray(name, pieces(f.second), 0x400);
+            break;
+        case frames::SetLangAlt:
+            xmp.setLocalizedText(name, std::string(f.second));
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+std::string answerWrite(const char* path, const std::string& input)
+{
+    std::string out(frames::kHead);
+    std::vector<frames::Frame> request;
+    std::string error;
+    if (!frames::split(input, kMaxXmpAnswerBytes, request, error)) {
+        frames::append(out, frames::End, frames::kNotWritten, "the request is unreadable: " + error);
+        return out;
+    }
+    XMPInterface xmp;
+    xmp.parse(std::string());
+    for (const frames::Frame& f : request)
+        if (f.kind == frames::Namespace)
+            learnNamespace(std::string(f.first), std::string(f.second));
+    const bool read = xmp.readFromFile(path);
+    applyMerge(xmp, request);
+    if (!xmp.writeToFile(path, false))
+        frames::append(out, frames::End, frames::kNotWritten, "the XMP toolkit could not write the file");
+    else
+        frames::append(out, frames::End, frames::kOk, read ? "1" : "0");
+    return out;
+}
+
+} // namespace oru::metadata

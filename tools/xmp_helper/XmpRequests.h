@@ -1,0 +1,22 @@
+#pragma once
+
+// What the XMP helper does for one request, its answer in frames (imgio/XmpFrames.h).
+
+#include "imgio/XmpFrames.h"
+
+#include <string>
+#include <vector>
+
+namespace oru::metadata {
+
+class XMPInterface;
+
+// The packet's properties within the bounds, on the toolkit's own tree. A packet the toolkit refuses
+// is rebuilt from what it can read; a tree past the bounds is refused whole.
+std::string answerRead(const std::string& packet);
+// Reads the file's XMP, merges the request's properties into it and writes it back.
+std::string answerWrite(const char* path, const std::string& request);
+// The request's operations on `xmp` (its namespace frames are learned before).
+void applyMerge(XMPInterface& xmp, const std::vector<frames::Frame>& request);
+
+} // namespace oru::metadata
