@@ -1,11 +1,14 @@
 #include "thread/JobGraphViewer.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -135,7 +138,24 @@ TEST(JobGraphViewer, UnwritableFileIsLoggedNotThrown)
         viewer.write(oru::text::FastString("/nonexistent-dir/x/g.dot"), JobSet{job("A", 3)}, JobSet{}));
 }
 
-TEST(JobGraphViewer, NumberedGraphsScriptOnceAndOnlyWhileEnabled)
+namespace {
+
+// Runs the checks and ends the process: 0 when they held, else 1 with their failures on stderr
+// (a death test's child reports nothing itself).
+[[noreturn]] void exitWithFailuresOf(void (*checks)())
+{
+    ::testing::TestPartResultArray failures;
+    {
+        ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        checks();
+    }
+    for (int i = 0; i < failures.size(); ++i)
+        std::cerr << failures.GetTestPartResult(i) << "\n";
+    std::exit(failures.size() == 0 ? 0 : 1);
+}
+
+void firstGraphsOfTheProcess()
 {
     TempFolder tmp;
     setGraphFolder(oru::text::FastString(tmp.path.string()));
@@ -163,10 +183,21 @@ TEST(JobGraphViewer, NumberedGraphsScriptOnceAndOnlyWhileEnabled)
         JobHeap heap;
         pushJobHeap(heap, ScoredJob(1, jobs[0]));
         const std::string second = writeJobGraph(heap, JobSet{}).toStdString();
-        EXPECT_NE(second.find("/Graph_2.dot</a>"), std::string::npos);
+        EXPECT_NE(second.find("/Graph_2.dot</a>"), std::string::npos) << second;
         EXPECT_FALSE(fs::exists(folder + "/run_dot.cmd")); // written with the first graph only
     }
     EXPECT_FALSE(isJobGraphOutputEnabled());
+}
+
+} // namespace
+
+// The script and the graph numbers belong to the process: the first graphs are the first only in a
+// process that has written none. The "threadsafe" style runs them in the program started anew, not in
+// this process, which may have written graphs in an earlier test or repetition.
+TEST(JobGraphViewer, NumberedGraphsScriptOnceAndOnlyWhileEnabled)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(exitWithFailuresOf(firstGraphsOfTheProcess), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(JobGraphViewer, LongBaseFolderIsKeptWhole)
