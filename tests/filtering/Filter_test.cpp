@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -145,19 +149,40 @@ TEST(Filter, ChangeMadeWhileAnotherHolderExistsWaitsForALaterRelease)
     EXPECT_EQ(emitted, 2); // both changes, in order, at the writer's release
 }
 
+namespace {
+
+// Waits until the thread sleeps in a futex wait (bounded); false when it never does.
+bool sleepsInAFutexWait(pid_t thread)
+{
+    const std::string file = "/proc/self/task/" + std::to_string(thread) + "/syscall";
+    for (int i = 0; i < 20000; ++i) {
+        long call = -1;
+        std::ifstream(file) >> call;
+        if (call == SYS_futex)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+} // namespace
+
 TEST(Filter, WaitingWriterHoldsOffNewReaders)
 {
     auto ref = makeFilter();
     auto reader = ref->lockShared();
     std::atomic<int> order{0};
     int writerAt = 0, lateReaderAt = 0;
+    std::atomic<pid_t> writerThread{0};
     std::thread writer([&] {
+        writerThread = ::gettid();
         auto w = ref->lock();
         writerAt = ++order;
     });
     while (ref->lockCount() < 2)
         std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // let the writer reach the lock
+    // Counted is not yet waiting: the writer is queued once it sleeps in the lock.
+    ASSERT_TRUE(sleepsInAFutexWait(writerThread.load()));
     std::thread lateReader([&] {
         auto r = ref->lockShared();
         lateReaderAt = ++order;
