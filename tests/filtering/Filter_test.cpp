@@ -2,17 +2,16 @@
 #include "filtering/FilterImageSource.h"
 
 #include "assert/Assert.h"
+#include "support/FutexWait.h"
 #include "util/AssertionRecorder.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -149,24 +148,6 @@ TEST(Filter, ChangeMadeWhileAnotherHolderExistsWaitsForALaterRelease)
     EXPECT_EQ(emitted, 2); // both changes, in order, at the writer's release
 }
 
-namespace {
-
-// Waits until the thread sleeps in a futex wait (bounded); false when it never does.
-bool sleepsInAFutexWait(pid_t thread)
-{
-    const std::string file = "/proc/self/task/" + std::to_string(thread) + "/syscall";
-    for (int i = 0; i < 20000; ++i) {
-        long call = -1;
-        std::ifstream(file) >> call;
-        if (call == SYS_futex)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-}
-
-} // namespace
-
 TEST(Filter, WaitingWriterHoldsOffNewReaders)
 {
     auto ref = makeFilter();
@@ -182,7 +163,7 @@ TEST(Filter, WaitingWriterHoldsOffNewReaders)
     while (ref->lockCount() < 2)
         std::this_thread::yield();
     // Counted is not yet waiting: the writer is queued once it sleeps in the lock.
-    ASSERT_TRUE(sleepsInAFutexWait(writerThread.load()));
+    ASSERT_TRUE(test::sleepsInAFutexWait(writerThread.load()));
     std::thread lateReader([&] {
         auto r = ref->lockShared();
         lateReaderAt = ++order;
