@@ -1,14 +1,13 @@
 #include "thread/JobGraphViewer.h"
 
-#include <gtest/gtest-spi.h>
+#include "support/FreshProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -140,21 +139,6 @@ TEST(JobGraphViewer, UnwritableFileIsLoggedNotThrown)
 
 namespace {
 
-// Runs the checks and ends the process: 0 when they held, else 1 with their failures on stderr
-// (a death test's child reports nothing itself).
-[[noreturn]] void exitWithFailuresOf(void (*checks)())
-{
-    ::testing::TestPartResultArray failures;
-    {
-        ::testing::ScopedFakeTestPartResultReporter reporter(
-            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
-        checks();
-    }
-    for (int i = 0; i < failures.size(); ++i)
-        std::cerr << failures.GetTestPartResult(i) << "\n";
-    std::exit(failures.size() == 0 ? 0 : 1);
-}
-
 void firstGraphsOfTheProcess()
 {
     TempFolder tmp;
@@ -191,13 +175,10 @@ void firstGraphsOfTheProcess()
 
 } // namespace
 
-// The script and the graph numbers belong to the process: the first graphs are the first only in a
-// process that has written none. The "threadsafe" style runs them in the program started anew, not in
-// this process, which may have written graphs in an earlier test or repetition.
+// The script and the graph numbers belong to the process.
 TEST(JobGraphViewer, NumberedGraphsScriptOnceAndOnlyWhileEnabled)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(exitWithFailuresOf(firstGraphsOfTheProcess), ::testing::ExitedWithCode(0), "");
+    oru::test::runInAFreshProcess(firstGraphsOfTheProcess);
 }
 
 TEST(JobGraphViewer, LongBaseFolderIsKeptWhole)
