@@ -1,5 +1,7 @@
 #include "debugext/BreakpadTest.h"
 
+#include "support/FreshProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -38,7 +40,7 @@ std::string readFile(const fs::path& p)
     return s.str();
 }
 
-TEST(BreakpadTestTest, ACrashingChildLeavesAReportAndTheLogCopy)
+void aCrashingChildLeavesAReportAndTheLogCopy()
 {
     Folder base;
     const fs::path crashes = base.path / "crashes";
@@ -73,6 +75,13 @@ TEST(BreakpadTestTest, ACrashingChildLeavesAReportAndTheLogCopy)
               std::string::npos);
     EXPECT_NE(err.find("The application did crash. Crash info file was generated in '" + crashes.string() + "'."),
               std::string::npos);
+}
+
+// The product's texts are those of the process's first installation: the crashing child is forked from
+// a process that has installed none.
+TEST(BreakpadTestTest, ACrashingChildLeavesAReportAndTheLogCopy)
+{
+    oru::test::runInAFreshProcess(aCrashingChildLeavesAReportAndTheLogCopy);
 }
 
 TEST(BreakpadTestTest, ShutdownRemovesOnlyAnEmptyFolderItMade)

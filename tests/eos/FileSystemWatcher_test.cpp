@@ -39,10 +39,11 @@ struct Changes
         std::lock_guard<std::mutex> lock(mutex);
         seen.clear();
     }
-    // Waits up to two seconds for a change with the code, then a little longer for strays.
+    // Waits up to 20 seconds for a change with the code (a loaded machine may take its time), then
+    // a little longer for strays.
     std::vector<FileSystemChange> waitForCode(int32_t code)
     {
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 2000; ++i) {
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 if (std::any_of(seen.begin(), seen.end(), [code](const auto& c) { return c.code == code; }))
@@ -55,7 +56,7 @@ struct Changes
         return seen;
     }
     // Waits up to limitMs for n changes, then settleMs longer for strays.
-    std::vector<FileSystemChange> waitFor(size_t n, int settleMs = 300, int limitMs = 2000)
+    std::vector<FileSystemChange> waitFor(size_t n, int settleMs = 300, int limitMs = 20000)
     {
         for (int i = 0; i < limitMs / 10; ++i) {
             {

@@ -1,7 +1,10 @@
 #include "eos/NativeMessageWindow.h"
 
+#include "support/FreshProcess.h"
+
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -43,7 +46,7 @@ TEST(NativeMessageWindowTest, ReceiversGetTheirNumbersInPointerOrder)
     EXPECT_FALSE(NativeMessageWindow::postMessage(w, 7, 0, 0));
 }
 
-TEST(NativeMessageWindowTest, ANewWindowTakesTheNextFreeClassName)
+void nextFreeClassNames()
 {
     registerWindowClass("broadcast_window_"); // as a second copy of the module would
     std::vector<std::pair<const Recorder*, uint32_t>> log;
@@ -57,10 +60,14 @@ TEST(NativeMessageWindowTest, ANewWindowTakesTheNextFreeClassName)
 
     EXPECT_NE(first, second);
     const std::string base = "broadcast_window_";
-    ASSERT_EQ(firstName.size(), base.size() + 1);
-    EXPECT_EQ(firstName.compare(0, base.size(), base), 0);
-    EXPECT_GE(firstName.back(), 1);
-    EXPECT_EQ(secondName.back(), firstName.back() + 1);
+    EXPECT_EQ(firstName, base + '\x01');
+    EXPECT_EQ(secondName, base + '\x02');
+}
+
+// Class names stay taken for the life of the process: the first ones are those of a fresh process.
+TEST(NativeMessageWindowTest, ANewWindowTakesTheNextFreeClassName)
+{
+    oru::test::runInAFreshProcess(nextFreeClassNames);
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "eos/PlatformQueries.h"
 
+#include "support/FreshProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,7 +20,7 @@ using namespace oru::eos;
 
 namespace {
 
-TEST(PlatformQueriesTest, OneInstancePerIdentifierAcrossProcesses)
+void oneInstancePerIdentifierAcrossProcesses()
 {
     const std::string id = "tonvale.test." + std::to_string(::getpid());
     int toParent[2], toChild[2];
@@ -45,6 +48,12 @@ TEST(PlatformQueriesTest, OneInstancePerIdentifierAcrossProcesses)
     ::waitpid(child, &status, 0);
     std::filesystem::remove(uniqueAppMarkerPath(id.c_str()));
     std::filesystem::remove(uniqueAppMarkerPath((id + ".other").c_str()));
+}
+
+// A process keeps the first marker it takes for its life: the checks need a process that has none.
+TEST(PlatformQueriesTest, OneInstancePerIdentifierAcrossProcesses)
+{
+    oru::test::runInAFreshProcess(oneInstancePerIdentifierAcrossProcesses);
 }
 
 TEST(PlatformQueriesTest, IdentifiersStayInsideTheRuntimeFolder)
@@ -152,6 +161,19 @@ TEST(PlatformQueriesTest, AFallbackRuntimeFolderOfAnotherUserNeitherServesNorOpe
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to act as two users";
     const std::string fallback = "/tmp/oru-runtime-65534";
+    // The folder is the machine's, not this run's: a run of the same test in another build folder must
+    // not remake it under this one. Bounded, as every wait.
+    const int machineLock = ::open("/tmp/oru-runtime-65534.test-lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(machineLock, 0);
+    bool locked = false;
+    for (int ms = 0; ms < 120000 && !(locked = ::flock(machineLock, LOCK_EX | LOCK_NB) == 0); ms += 10)
+        ::usleep(10000);
+    ASSERT_TRUE(locked) << "another run kept the fallback folder for two minutes";
+    struct Unlock
+    {
+        int fd;
+        ~Unlock() { ::close(fd); }
+    } unlock{machineLock};
     const std::string own = ownedFolder("oru_runtime_own_", 65534, 0700);
     const std::string id = "tonvale.test.fallback." + std::to_string(::getpid());
     const struct

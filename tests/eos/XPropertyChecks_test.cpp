@@ -147,15 +147,18 @@ TEST(XPropertyChecks, MalformedValuesAreLoggedOncePerName)
         void write(const char*, int, int, const char* text) override { texts.emplace_back(text); }
         std::vector<std::string> texts;
     } records;
+    // Told once per process: a repetition needs names of its own.
+    static int run = 0;
+    const std::string a = "_TEST_ONCE_A" + std::to_string(++run), b = "_TEST_ONCE_B" + std::to_string(run);
     oru::debug::addLogWriter(&records);
     for (int i = 0; i < 3; ++i) {
-        logMalformedXValue("_TEST_ONCE_A");
-        logMalformedXValue("_TEST_ONCE_B");
+        logMalformedXValue(a.c_str());
+        logMalformedXValue(b.c_str());
     }
     oru::debug::removeLogWriter(&records);
     ASSERT_EQ(records.texts.size(), 2u);
-    EXPECT_NE(records.texts[0].find("_TEST_ONCE_A"), std::string::npos);
-    EXPECT_NE(records.texts[1].find("_TEST_ONCE_B"), std::string::npos);
+    EXPECT_NE(records.texts[0].find(a), std::string::npos);
+    EXPECT_NE(records.texts[1].find(b), std::string::npos);
 }
 
 } // namespace xproperty_checks_test

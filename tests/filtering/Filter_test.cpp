@@ -2,9 +2,12 @@
 #include "filtering/FilterImageSource.h"
 
 #include "assert/Assert.h"
+#include "support/FutexWait.h"
 #include "util/AssertionRecorder.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -151,13 +154,16 @@ TEST(Filter, WaitingWriterHoldsOffNewReaders)
     auto reader = ref->lockShared();
     std::atomic<int> order{0};
     int writerAt = 0, lateReaderAt = 0;
+    std::atomic<pid_t> writerThread{0};
     std::thread writer([&] {
+        writerThread = ::gettid();
         auto w = ref->lock();
         writerAt = ++order;
     });
     while (ref->lockCount() < 2)
         std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // let the writer reach the lock
+    // Counted is not yet waiting: the writer is queued once it sleeps in the lock.
+    ASSERT_TRUE(test::sleepsInAFutexWait(writerThread.load()));
     std::thread lateReader([&] {
         auto r = ref->lockShared();
         lateReaderAt = ++order;

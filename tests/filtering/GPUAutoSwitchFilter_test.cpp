@@ -204,8 +204,9 @@ TEST_F(GPUAutoSwitchFilterTest, GlobalSwitchWaitsForAHeldFilterWithoutBlockingIt
         util::SharedPtr<Filter> reading = held->lockShared();
         holding.set_value();
         switchStarted.get_future().wait();
-        // Let the switch reach the held filter's lock first.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // The switch has set the new value once it waits for the held filter's lock (bounded).
+        for (int ms = 0; ms < 30000 && held->lockCount() < 2; ++ms)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         FilterReference more = (new GPUAutoSwitchFilter(makeGraphFilter({"src"}), makeGraphFilter({"src"}), false))
                                    ->sharedFromThis();
         EXPECT_FALSE(get(more)->usesGPU()) << "made after the switch began: reads the new value";

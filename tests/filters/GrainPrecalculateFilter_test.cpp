@@ -40,6 +40,13 @@ struct TileSizeGuard
     ~TileSizeGuard() { ImageSource::setCpuTileSize(saved); }
 };
 
+// The filters' GPU parts switch on whenever an earlier test of the program found a GPU and left GPU
+// filtering on, also with no renderer loaded now: tests of the CPU grain turn it off first.
+void onTheCpu()
+{
+    oru::filtering::GPUAutoSwitchFilter::setGlobalGPUFiltering(false);
+}
+
 template <class F> Image::Ptr run(const Image::Ptr& image, float strength, float originalWidth, float softness = 0.0f)
 {
     FilterReference filter = (new F(false))->sharedFromThis();
@@ -216,6 +223,7 @@ void expectOnePassMatchesTwo(const PlainImage<T, C>& img, const char* what)
 // lanes of sixteen and eight where the processor has them (24-pixel tiles: one group of each).
 TEST(GrainFilter, OnePassGivesTheValuesOfPrecalculationAndMixChained)
 {
+    onTheCpu();
     auto hdr = randomImage<float, 4>(70, 50, 11); // -0.25 .. 1.25
     hdr.at(5, 5)[1] = std::nanf("");
     hdr.at(20, 7)[0] = std::nanf("");
@@ -238,6 +246,7 @@ TEST(GrainFilter, OnePassGivesTheValuesOfPrecalculationAndMixChained)
 
 TEST(GrainFilter, NoGrainPassesThePictureThroughAndAnyOtherStrengthAddsGrain)
 {
+    onTheCpu();
     const auto img = randomImage<std::uint8_t, 4>(40, 30, 8);
     const auto input = tiledImage<PfRGBA8>(img, 16);
     FilterReference filter = (new GrainFilter(false))->sharedFromThis();
@@ -257,6 +266,7 @@ TEST(GrainFilter, NoGrainPassesThePictureThroughAndAnyOtherStrengthAddsGrain)
 
 TEST(GrainFilter, TilesAreCachedOnceWhenTheFiltersCacheTheirTiles)
 {
+    onTheCpu();
     const auto img = randomImage<std::uint8_t, 3>(40, 30, 9);
     const auto input = tiledImage<PfRGB8>(img, 16);
     const auto expected = readImage<PfRGB8, std::uint8_t, 3>(run<GrainFilter>(input, 300, 40));
@@ -282,6 +292,7 @@ TEST(GrainFilter, TilesAreCachedOnceWhenTheFiltersCacheTheirTiles)
 
 TEST(GrainFilter, GrainOfAFlatGreyIsUnbiasedAndRepeatsExactly)
 {
+    onTheCpu();
     PlainImage<std::uint16_t, 3> flat(128, 96);
     for (auto& s : flat.px)
         s = 32768;
@@ -344,6 +355,7 @@ TEST_F(GrainGPU, GrainOnTheGPUHasTheStatisticsOfTheCPUGrain)
     for (auto& s : flat.px)
         s = 0.4f;
     const auto input = tiledImage<PfRGBA32F>(flat, 128);
+    onTheCpu();
     const Stats cpu = statsOf(readImage<PfRGBA32F, float, 4>(run<GrainFilter>(input, 200, 300)));
     oru::filtering::GPUAutoSwitchFilter::setGlobalGPUFiltering(true);
     ASSERT_TRUE(oru::filtering::GPUAutoSwitchFilter::isGPUFilteringAvailable());

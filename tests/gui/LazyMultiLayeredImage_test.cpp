@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -424,11 +425,22 @@ TEST_F(LazyMultiLayeredImageTest, TilesOfAResolutionThatIsNoLongerTheBestChangeN
 TEST_F(LazyMultiLayeredImageTest, DestructionWhileTilesAreComputedEmitsNothingAfterwards)
 {
     auto source = ColorTileSource::create(Vec2i(1024, 768), 256);
-    source->hook = [](int, int) { std::this_thread::sleep_for(std::chrono::milliseconds(15)); };
     auto image = LMLI::create(Vec2i(512, 384));
+    // The first tile comes through; the others are held until the image's destruction has begun,
+    // which cancels the request and waits for them: they finish while it does.
+    const auto entered = std::make_shared<std::atomic<int>>(0);
+    source->hook = [entered, weakImage = util::WeakPtr<LMLI>(image)](int, int) {
+        if ((*entered)++ == 0)
+            return;
+        // Bounded: a destruction that never comes fails the test, not the run.
+        for (int ms = 0; ms < 20000 && !weakImage.expired(); ++ms)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
     // Every tile announced as it arrives: the first announcement comes while the others compute.
     image->setArrivalBatchSeconds(0);
     SharedPtr<Image> full = Image::create(source);
+    // What holds the source while no request runs: a request's tasks hold it until they are freed.
+    const int32_t idleHolders = source.refCount();
     image->addLayer({full}, nullptr, false);
     std::atomic<int> emissions{0};
     image->_onAreaChanged.connect(util::Function1<void, const Recti&>([&](const Recti&) { ++emissions; }));
@@ -441,7 +453,9 @@ TEST_F(LazyMultiLayeredImageTest, DestructionWhileTilesAreComputedEmitsNothingAf
     EXPECT_TRUE(image->isComputing(source));
     image.reset();
     const int atDestruction = emissions.load();
-    testkit::pumpMainThreadFor(150);
+    // Whatever the held tiles reported has been handed on once the request's tasks let go of the source.
+    ASSERT_TRUE(testkit::pumpMainThreadUntil([&] { return source.refCount() == idleHolders; }));
+    testkit::runPendingMainThreadCalls();
     EXPECT_EQ(emissions.load(), atDestruction);
 }
 

@@ -28,6 +28,13 @@ protected:
             manager().registerMemoryArea(1, std::uint64_t(1) << 40);
         registerGdiImageStorage();
     }
+    // The kinds go with the storage manager, as at the application's end: the next test's manager
+    // hears of this kind only from a registration made afresh.
+    void TearDown() override
+    {
+        StorageTest::TearDown();
+        releaseImageFormatRegistry();
+    }
 
     static ImageTile::Ptr patternTile(int w, int h)
     {

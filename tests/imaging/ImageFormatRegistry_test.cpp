@@ -4,6 +4,7 @@
 
 #include "AssertRecorder.h"
 #include "FakeTextureStorage.h"
+#include "support/FreshProcess.h"
 
 using namespace oru::imaging;
 using namespace oru::imaging::test;
@@ -39,7 +40,9 @@ TEST(ImageFormatRegistry, FirstRegistrationKeepsAnsweringAndReleaseStartsAfresh)
     EXPECT_FALSE(getNativeGetterInfo(FastString("Orphan")));
 }
 
-TEST(ImageFormatRegistry, RestoreSources)
+namespace {
+
+void restoreSources()
 {
     static const char gdi[] = "GdiImageStorage";
     EXPECT_FALSE(registerRestoreSource(gdi, gdi)); // one and the same text
@@ -57,4 +60,12 @@ TEST(ImageFormatRegistry, RestoreSources)
     unfreezeRestoreSources();
     EXPECT_TRUE(unregisterRestoreSource(gdi, TextureStorageTypeName));
     EXPECT_FALSE(canRestoreFrom(gdi, TextureStorageTypeName));
+}
+
+} // namespace
+
+// Restore sources are registered for the life of the process: the checks start from none.
+TEST(ImageFormatRegistry, RestoreSources)
+{
+    oru::test::runInAFreshProcess(restoreSources);
 }

@@ -1,11 +1,14 @@
 #include "thread/ClientThreadPool.h"
 
 #include "Gate.h"
+#include "support/FutexWait.h"
 #include "support/TestLogWriter.h"
 #include "thread/Thread.h"
 #include "thread/ThreadPool.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -244,13 +247,22 @@ TEST(ClientThreadPool, DestructionCancelsQueuedAndDelayedTasksAndWakesWaiters)
     pool->submitAfter(delayed, 60000);
 
     std::atomic<bool> waiterDone{false};
+    std::atomic<pid_t> waiterThread{0}, destroyerThread{0};
     Thread waiter([&]() {
+        waiterThread = ::gettid();
         pool->wait(queued, 0);
         waiterDone = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    Thread destroyer([&]() { delete pool; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The waiter waits before the pool goes, and the destruction has begun before the running task
+    // ends: a task ending earlier would let the worker take the queued one.
+    EXPECT_TRUE(eventually([&] { return waiterThread.load() != 0; }));
+    EXPECT_TRUE(oru::test::sleepsInAFutexWait(waiterThread.load()));
+    Thread destroyer([&]() {
+        destroyerThread = ::gettid();
+        delete pool;
+    });
+    EXPECT_TRUE(eventually([&] { return destroyerThread.load() != 0; }));
+    EXPECT_TRUE(oru::test::sleepsInAFutexWait(destroyerThread.load()));
     gate.open(); // the running task finishes first
     destroyer.join();
     waiter.join();

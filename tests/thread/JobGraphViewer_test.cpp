@@ -1,5 +1,7 @@
 #include "thread/JobGraphViewer.h"
 
+#include "support/FreshProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -135,7 +137,9 @@ TEST(JobGraphViewer, UnwritableFileIsLoggedNotThrown)
         viewer.write(oru::text::FastString("/nonexistent-dir/x/g.dot"), JobSet{job("A", 3)}, JobSet{}));
 }
 
-TEST(JobGraphViewer, NumberedGraphsScriptOnceAndOnlyWhileEnabled)
+namespace {
+
+void firstGraphsOfTheProcess()
 {
     TempFolder tmp;
     setGraphFolder(oru::text::FastString(tmp.path.string()));
@@ -163,10 +167,18 @@ TEST(JobGraphViewer, NumberedGraphsScriptOnceAndOnlyWhileEnabled)
         JobHeap heap;
         pushJobHeap(heap, ScoredJob(1, jobs[0]));
         const std::string second = writeJobGraph(heap, JobSet{}).toStdString();
-        EXPECT_NE(second.find("/Graph_2.dot</a>"), std::string::npos);
+        EXPECT_NE(second.find("/Graph_2.dot</a>"), std::string::npos) << second;
         EXPECT_FALSE(fs::exists(folder + "/run_dot.cmd")); // written with the first graph only
     }
     EXPECT_FALSE(isJobGraphOutputEnabled());
+}
+
+} // namespace
+
+// The script and the graph numbers belong to the process.
+TEST(JobGraphViewer, NumberedGraphsScriptOnceAndOnlyWhileEnabled)
+{
+    oru::test::runInAFreshProcess(firstGraphsOfTheProcess);
 }
 
 TEST(JobGraphViewer, LongBaseFolderIsKeptWhole)

@@ -197,8 +197,11 @@ TEST(Sequentializer, DestructionCancelsQueuedAndWaitsForTheRunningTask)
         running = seq.submit([&]() { gate.pass(); finished = true; });
         queued = seq.submit([]() {});
         ASSERT_TRUE(gate.waitForWaiting(1));
+        // Opened once the destruction has cancelled the queued task: opened earlier, the running
+        // task's end would start the queued one.
         opener = std::thread([&]() {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            for (int ms = 0; ms < 20000 && queued->status() != Task::Cancelled; ++ms)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             gate.open();
         });
     }

@@ -36,10 +36,12 @@ TEST(Stopwatch, ResetKeepsRunningFromZero)
 {
     Stopwatch w(true);
     pause(60);
+    // No more than the time since just before the reset, however long a busy machine pre-empts the test.
+    const int64_t before = oru::time::microsecondClock();
     w.reset();
+    const int64_t sinceReset = w.elapsedMicroseconds();
+    EXPECT_LE(sinceReset, oru::time::microsecondClock() - before);
     EXPECT_TRUE(w.isRunning());
-    // Well under the time before the reset, with room for a busy machine to pre-empt the test.
-    EXPECT_LT(w.elapsedMicroseconds(), 60000);
     pause(1);
     EXPECT_GT(w.elapsedMicroseconds(), 0);
 

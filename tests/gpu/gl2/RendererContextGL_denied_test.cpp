@@ -3,6 +3,7 @@
 #include "gpu/gl2/RendererContextGL.h"
 #include "gpu/gl2/RendererGL.h"
 #include "platform/gl/Egl.h"
+#include "support/FreshProcess.h"
 #include "support/TestLogWriter.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +11,11 @@
 using namespace oru;
 using namespace oru::gpu;
 
-TEST(RendererContextGLDenied, DeniedRendererFallsBackToGenericOnce)
+namespace {
+
+void deniedRendererFallsBackToGenericOnce()
 {
-    if (!Renderer::isBuggyRendererTestEnabled())
-        GTEST_SKIP() << "needs a process of its own";
+    ASSERT_TRUE(Renderer::isBuggyRendererTestEnabled());
     test::TestLogWriter log;
     debug::setMinimumLogLevel(debug::LogTrace);
     RendererContextGL::setRendererTextForTest("Matrox G550 ");
@@ -34,6 +36,15 @@ TEST(RendererContextGLDenied, DeniedRendererFallsBackToGenericOnce)
     platform::gl::destroySurface(surface);
     unloadRenderer();
     RendererContextGL::setRendererTextForTest("");
+}
+
+} // namespace
+
+// The deny list holds for the whole process and is told once: the checks need a process that has
+// loaded no renderer yet and has the test on.
+TEST(RendererContextGLDenied, DeniedRendererFallsBackToGenericOnce)
+{
+    test::runInAFreshProcess(deniedRendererFallsBackToGenericOnce);
 }
 
 TEST(RendererContextGLDenied, SwitchedOffTestKeepsTheHardwareContext)

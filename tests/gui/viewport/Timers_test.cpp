@@ -180,7 +180,9 @@ TEST(ViewportTimersInTheMessageLoop, AShortTimerFiresOnTheGuiThreadThroughTheApp
         std::uint32_t ranOn = 0;
         const auto start = std::chrono::steady_clock::now();
         std::chrono::steady_clock::time_point ranAt;
-        TimerHandle h = vp.addTimer(0.0015, [&] {
+        // Due two ticks of the millisecond clock on (whole milliseconds), so more than 1 ms after the
+        // start wherever in its millisecond the clock stands.
+        TimerHandle h = vp.addTimer(0.0025, [&] {
             ranOn = sync::currentThreadId();
             ranAt = std::chrono::steady_clock::now();
         });

@@ -296,10 +296,11 @@ TEST_F(ApplicationWin32Test, SingleInstanceHandsFilesToTheFirstInstance)
     const std::string nameVar = "ORU_INSTANCE_CHILD_NAME=" + app()->applicationName.toStdString();
     const std::string filesVar =
         "ORU_INSTANCE_CHILD_FILES=\"" + dir + "/a b.jpg\" " + dir + "/c.jpg " + dir + "/missing.jpg";
-    // Without this run's shard settings: the child would skip the one test it is started for.
+    // Without this run's GoogleTest settings: with its shards the child would skip the one test it is
+    // started for, with its repetitions hand the files over more than once.
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "GTEST_SHARD", 11) != 0 && std::strncmp(*e, "GTEST_TOTAL_SHARDS", 18) != 0)
+        if (std::strncmp(*e, "GTEST_", 6) != 0)
             env.emplace_back(*e);
     env.push_back(nameVar);
     env.push_back(filesVar);

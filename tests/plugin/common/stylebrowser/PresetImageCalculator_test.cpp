@@ -7,8 +7,11 @@
 #include "imaging/RawImageStorage.h"
 #include "plugin/common/imagehandling/ScreenScaledImage.h"
 #include "plugin/common/stylebrowser/PresetFixture.h"
+#include "support/FutexWait.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -186,8 +189,9 @@ TEST_F(CalculatorTest, DestroyingWhileAJobRendersWaitsAndDeliversNothing)
     auto second = controller->createUserPreset(FastString("Second"), util::makeShared<FilterModuleXMLConfiguration>(), false);
     c->requestImage(second);
     ASSERT_TRUE(gui::testkit::pumpMainThreadUntil([&] { return provider->rendering.load(); }));
-    std::thread release([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Released once the destruction waits for the job: released earlier, the queued job would start.
+    std::thread release([this, destroying = ::gettid()] {
+        test::sleepsInAFutexWait(destroying);
         provider->hold = false;
     });
     c.reset();
