@@ -852,6 +852,17 @@ void WindowWin32::onSize(int width, int height)
     }
 }
 
+bool WindowWin32::frameHasFocus() const
+{
+    pw::Display* d = pw::display();
+    if (!d || !_handle)
+        return false;
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    return focus == _handle;
+}
+
 void WindowWin32::onActivate(bool active)
 {
     if (!_viewport)
@@ -869,7 +880,10 @@ void WindowWin32::onActivate(bool active)
         ::Window focus = 0;
         int revert = 0;
         XGetInputFocus(d, &focus, &revert);
-        if (focus != _viewport->childWindow() && XGetWindowAttributes(d, _viewport->childWindow(), &attributes) &&
+        // Only the focus on the frame itself is handed on to the view. An activation read late, when
+        // the manager has given the focus to another window since, must not take it back: that
+        // window's own late activation would answer, without end.
+        if (focus == _handle && XGetWindowAttributes(d, _viewport->childWindow(), &attributes) &&
             attributes.map_state == IsViewable)
             XSetInputFocus(d, _viewport->childWindow(), RevertToParent, CurrentTime);
     }
@@ -921,6 +935,9 @@ std::intptr_t WindowWin32::windowProc(const pw::Message& msg)
         onActivate(msg.wParam != pw::WA_INACTIVE);
         return 0;
     case pw::WM_SETFOCUS:
+        // The frame's own focus, read late without a time: handed on only while the frame still has it.
+        if (msg.wParam == 0 && msg.lParam == 0 && !frameHasFocus())
+            return 0;
         pw::focusWindow(_handle, _viewport ? _viewport->childWindow() : 0,
                         static_cast<unsigned long>(msg.lParam), msg.wParam != 0);
         return 0;

@@ -95,6 +95,7 @@ private:
     void applyState();
     void onSize(int width, int height);
     void onActivate(bool active);
+    bool frameHasFocus() const;
     void onCopyData(const std::string& text);
     void setFrameDecorated(bool decorated);
     void updateSizeHints();

@@ -118,6 +118,44 @@ TEST_F(WindowDesktop, HintsCarryThePlaceTheSizeAndFixedLimits)
     delete dialog;
 }
 
+// A focus change is read when the program gets to it, by then the focus may be on another window:
+// handing it on to the late window's view would take the focus back, and under a manager that
+// window's own late activation would answer, without end.
+TEST_F(WindowDesktop, AFocusChangeReadLateTakesNoFocusBack)
+{
+    WindowWin32* late = createWindow(EditorFlags);
+    WindowWin32* focused = createWindow(EditorFlags);
+    late->show();
+    focused->show();
+    Display* d = pw::display();
+    const ::Window view = focused->viewportWin32()->childWindow();
+    ASSERT_TRUE(pumpUntil([&] {
+        XWindowAttributes a{};
+        return XGetWindowAttributes(d, view, &a) && a.map_state == IsViewable &&
+               XGetWindowAttributes(d, late->viewportWin32()->childWindow(), &a) && a.map_state == IsViewable;
+    }));
+    XSetInputFocus(d, view, RevertToParent, CurrentTime);
+    app()->processMessages(0);
+
+    // The frame's focus as the server reported it before the focus moved on.
+    XEvent ev{};
+    ev.xfocus.type = FocusIn;
+    ev.xfocus.window = late->handle();
+    ev.xfocus.mode = NotifyNormal;
+    ev.xfocus.detail = NotifyNonlinear;
+    XSendEvent(d, late->handle(), False, FocusChangeMask, &ev);
+    XSync(d, False);
+    app()->processMessages(0);
+    XSync(d, False);
+
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    EXPECT_EQ(focus, view);
+    delete focused;
+    delete late;
+}
+
 class WindowDesktopUnderAManager : public testkit::WindowSystemWmTest
 {
 };
