@@ -329,7 +329,10 @@ TEST_F(LazyMultiLayeredImageTest, ArrivingTilesAnnounceTheirAreaAndShowInTheNext
 
     ASSERT_TRUE(testkit::pumpMainThreadUntil([&] { return heard.finished == 1; }));
     EXPECT_TRUE(heard.sawArea("128,0,256,128"));
-    EXPECT_EQ(heard.areas.size(), 12u);
+    std::string heardAreas;
+    for (const std::string& a : heard.areas)
+        heardAreas += a + " ";
+    EXPECT_EQ(heard.areas.size(), 12u) << heardAreas;
     EXPECT_EQ(heard.changed, 12);
     EXPECT_EQ(heard.started, 1);
     EXPECT_FALSE(image->isComputing(source));
