@@ -19,7 +19,8 @@ using namespace oru::imgio;
 
 namespace {
 
-std::vector<std::uint8_t> tinyPng()
+// A PNG of the colour type, 8 bits per sample (palette entries all grey), at most 4 pixels wide.
+std::vector<std::uint8_t> pngOf(int colourType, int width, int height)
 {
     std::vector<std::uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -31,14 +32,23 @@ std::vector<std::uint8_t> tinyPng()
             o->insert(o->end(), d, d + n);
         },
         nullptr);
-    png_set_IHDR(png, info, 2, 1, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, colourType, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[2] = {{0, 0, 0}, {200, 200, 200}};
+    if (colourType == PNG_COLOR_TYPE_PALETTE)
+        png_set_PLTE(png, info, palette, 2);
     png_write_info(png, info);
-    std::uint8_t row[6] = {1, 2, 3, 4, 5, 6};
-    png_write_row(png, row);
+    std::uint8_t row[16] = {1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0};
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, row);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return out;
+}
+
+std::vector<std::uint8_t> tinyPng()
+{
+    return pngOf(PNG_COLOR_TYPE_RGB, 2, 1);
 }
 
 // A 2 x 1 RGB image in the byte order the mode names ("l" or "b").
@@ -117,31 +127,10 @@ std::vector<std::uint8_t> readBytes(const std::string& path)
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A 2 x 2 PNG of the colour type, 8 bits per sample (palette entries all grey).
+// A 2 x 2 PNG of the colour type.
 std::vector<std::uint8_t> pngOfType(int colourType)
 {
-    std::vector<std::uint8_t> out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_set_write_fn(
-        png, &out,
-        [](png_structp p, png_bytep d, png_size_t n) {
-            auto* o = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(p));
-            o->insert(o->end(), d, d + n);
-        },
-        nullptr);
-    png_set_IHDR(png, info, 2, 2, 8, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_color palette[2] = {{0, 0, 0}, {200, 200, 200}};
-    if (colourType == PNG_COLOR_TYPE_PALETTE)
-        png_set_PLTE(png, info, palette, 2);
-    png_write_info(png, info);
-    std::uint8_t row[8] = {1, 0, 1, 0, 1, 0, 1, 0};
-    for (int y = 0; y < 2; ++y)
-        png_write_row(png, row);
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return out;
+    return pngOf(colourType, 2, 2);
 }
 
 struct TiffForm
