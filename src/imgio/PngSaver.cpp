@@ -169,7 +169,7 @@ int PngSaver::save(const text::FastString& path, std::uint32_t format, util::Fun
         throw ImageIOException("Unsupported pixel format for PNG");
     _profileLeftOut.clear();
     filesystem::SaveTarget target(path.toStdString());
-    FILE* file = target.created() ? std::fopen(target.twinPath().c_str(), "wb") : nullptr;
+    FILE* file = target.created() ? std::fopen(target.twinPath().c_str(), "wbe") : nullptr;
     if (!file) {
         errno = target.created() ? errno : target.errorNumber();
         return -1;

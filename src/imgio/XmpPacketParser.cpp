@@ -122,8 +122,8 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
         return 0;
     if (!_xmpDeadline)
         _xmpDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(xmpHelperLimits().seconds);
-    const XmpHelperRun run = runXmpHelper({"read"}, text, *_xmpDeadline);
-    if (!run.answered) {
+    const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), text, *_xmpDeadline);
+    if (!run.answered()) {
         ORU_LOG(debug::LogWarning, "XMP packet left out: %*") % run.failure;
         _xmpLeftOut = run.failure;
         _xmpHelperFailure = run.failure;
@@ -278,7 +278,7 @@ bool xmpMergeRequest(const PropertyMap& map, std::string& request, PropertyCuts&
             for (std::string& piece : pieces)
                 if (!piece.empty())
                     kept.push_back(std::move(piece));
-            frames::append(request, list, name, joinValues(kept, std::string(1, UnitSeparator)));
+            frames::append(request, list, name, joinValues(kept, std::string(1, protocol::kListSeparator)));
         } else if (value.size() > kMaxPropertyBytes)
             cuts[name] = PropertyCut{0, 1, value.size()};
         else
@@ -349,22 +349,22 @@ bool MetaDataParser::writeXmpToFile(const PropertyMap& map, const char* path, bo
     if (file.empty() || !copyFile(file, work))
         return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(xmpHelperLimits().seconds);
-    const XmpHelperRun run = runXmpHelper({"write", work}, request, deadline);
+    const XmpHelperRun run = runXmpHelper(protocol::kVerbWrite, work, request, deadline);
     const bool written =
-        run.answered && run.answer.status == frames::kOk && ::rename(work.c_str(), path) == 0;
+        run.answered() && run.answer.status == frames::kOk && ::rename(work.c_str(), path) == 0;
     if (!written) {
         for (const char* companion : {"", "._00_", "._01_"})
             ::unlink((work + companion).c_str());
     }
     for (const std::string& note : run.answer.notes)
         ORU_LOG(3, "%*") % note;
-    if (!run.answered) {
+    if (!run.answered()) {
         ORU_LOG(debug::LogWarning, "XMP metadata not written into %*: %*") % file % run.failure;
         _xmpHelperFailure = run.failure;
     }
     if (packetWritten)
         *packetWritten = written;
-    return run.answer.detail == "1" && merged && written;
+    return run.answer.detail == frames::kMergedIntoPacket && merged && written;
 }
 
 } // namespace oru::metadata
