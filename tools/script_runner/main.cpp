@@ -58,8 +58,8 @@ then runs the script's commands one at a time and ends when the script quits. It
 
 Exit status: 0 when the script ran to its QUIT or SAVEANDQUIT with every line accepted and every
 command done; 1 otherwise (a missing or unreadable script, a rejected line, a failed command, an
-error the editor reported); 2 for a wrong command line. SIGINT, SIGTERM or SIGHUP ends it by that
-signal (a shell shows 128 + its number); a file being saved then is removed, the old file stays.
+error the editor reported); 2 for a wrong command line. SIGINT, SIGTERM, SIGHUP or SIGQUIT ends it by
+that signal (a shell shows 128 + its number); a file being saved then is removed, the old file stays.
 Rejected lines, failed commands, errors and the warnings about the script and the photographs go to
 standard error, everything the editor logs to the log file in the settings folder; TIMESTAMP and
 LOGOUTPUT write to standard output.
