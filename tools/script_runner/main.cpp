@@ -421,10 +421,16 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "oru_script_runner: %s; the script did not run\n",
                          application->singleInstanceRefusal().c_str());
         } else if (application->exitCode == plugin_common::BaseApplication::ExitOtherInstance) {
-            // Said at once: waiting for a preview that this run will never show helps nobody.
-            std::fprintf(stderr,
-                         "oru_script_runner: the settings are in use by an editor or a script run that is "
-                         "open now; the script did not run (without --user-settings each run has its own)\n");
+            // Said at once, in the host program's words: waiting for a preview that this run will
+            // never show helps nobody.
+            std::string folder = (eos::localAppDataFolder() + constants->productFolder()).toStdString();
+            while (folder.size() > 1 && folder.back() == '/')
+                folder.pop_back();
+            std::fprintf(
+                stderr,
+                "oru_script_runner: the settings folder %s is in use by another editor or script run; "
+                "the script did not run (without --user-settings each run has its own)\n",
+                folder.c_str());
         } else if (!window || !controller) {
             std::fprintf(stderr, "oru_script_runner: no editor window\n");
         } else {
