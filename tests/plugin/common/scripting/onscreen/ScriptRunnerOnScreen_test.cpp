@@ -480,9 +480,11 @@ TEST_F(ScriptRunner, ASecondRunWithTheSameSettingsSaysAtOnceThatTheyAreInUse)
         // Answered while the first run still waits out its ten minutes.
         EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0);
         EXPECT_EQ(second.status, 1);
-        EXPECT_NE(second.err.find("the settings are in use by an editor or a script run that is open now"),
-                  std::string::npos)
-            << second.err;
+        // In the host program's words, with the folder that is in use.
+        EXPECT_EQ(second.err,
+                  "oru_script_runner: the settings folder " + (home / "Ferrow" / "Tonvale 2").string() +
+                      " is in use by another editor or script run; the script did not run (without "
+                      "--user-settings each run has its own)\n");
     }
     ::kill(first, SIGTERM);
     EXPECT_EQ(waitFor(first), kKilledBy + SIGTERM);
