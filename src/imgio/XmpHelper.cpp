@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <poll.h>
+#include <set>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -26,6 +27,8 @@ constexpr int kExitOutOfMemory = 3;
 
 std::mutex g_limitsMutex;
 std::optional<XmpHelperLimits> g_limits;
+// Helpers that answered this process once: a save need not ask again.
+std::set<std::string> g_serving;
 
 unsigned long environmentNumber(const char* name)
 {
@@ -113,6 +116,38 @@ std::string xmpHelperPath()
     return folderOf(own) + "/" + kXmpHelperName;
 }
 
+std::string xmpHelperInstallFault()
+{
+    const XmpHelperLimits limits = xmpHelperLimits();
+    const std::string program = limits.program.empty() ? xmpHelperPath() : limits.program;
+    const std::string folder = folderOf(program);
+    const std::string fix = "; reinstall the program, or put " + std::string(kXmpHelperName) +
+                            " from its build beside it (it reads and writes the photographs' XMP metadata)";
+    if (program.empty())
+        return "the XMP helper " + std::string(kXmpHelperName) +
+               " cannot be looked for: this program's own "
+               "folder is unknown" +
+               fix;
+    if (::access(program.c_str(), X_OK) != 0)
+        return "the XMP helper " + std::string(kXmpHelperName) + " is " +
+               (errno == ENOENT ? std::string("missing from ") : std::string("not usable in ")) + folder +
+               " (" + std::strerror(errno) + ")" + fix;
+    {
+        std::lock_guard<std::mutex> lock(g_limitsMutex);
+        if (g_serving.count(program))
+            return std::string();
+    }
+    // A read of nothing answers at once from a sound helper.
+    const XmpHelperRun run = runXmpHelper(
+        {"read"}, std::string(), std::chrono::steady_clock::now() + std::chrono::seconds(limits.seconds));
+    if (run.answered) {
+        std::lock_guard<std::mutex> lock(g_limitsMutex);
+        g_serving.insert(program);
+        return std::string();
+    }
+    return "the XMP helper " + program + " does not work: " + run.failure + fix;
+}
+
 XmpHelperRun runXmpHelper(const std::vector<std::string>& arguments, const std::string& request,
                           std::chrono::steady_clock::time_point deadline)
 {
@@ -121,19 +156,24 @@ XmpHelperRun runXmpHelper(const std::vector<std::string>& arguments, const std::
     const std::string program = limits.program.empty() ? xmpHelperPath() : limits.program;
     if (program.empty() || ::access(program.c_str(), X_OK) != 0) {
         run.failure = "the XMP helper is missing (" + program + ")";
+        run.notStarted = true;
         return run;
     }
     if (millisecondsUntil(deadline) == 0) {
         run.failure = "the XMP helper went over its time (" + std::to_string(limits.seconds) + " s)";
+        run.timedOut = true;
         return run;
     }
 
     // Everything the child needs is made before the spawn.
+    // No more processor time than the deadline leaves.
+    const int64_t cpu =
+        std::min<int64_t>(limits.seconds, std::max<int64_t>(1, (millisecondsUntil(deadline) + 999) / 1000));
     std::vector<std::string> args = {program,
                                      "--memory",
                                      std::to_string(limits.memoryBytes),
                                      "--cpu",
-                                     std::to_string(limits.seconds),
+                                     std::to_string(cpu),
                                      "--parent",
                                      std::to_string(::getpid())};
     args.insert(args.end(), arguments.begin(), arguments.end());
@@ -147,6 +187,7 @@ XmpHelperRun runXmpHelper(const std::vector<std::string>& arguments, const std::
     int sv[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
         run.failure = std::string("the XMP helper could not be started (") + std::strerror(errno) + ")";
+        run.notStarted = true;
         return run;
     }
     posix_spawn_file_actions_t actions;
@@ -174,6 +215,7 @@ XmpHelperRun runXmpHelper(const std::vector<std::string>& arguments, const std::
         run.failure = spawned == ENOENT ? "the XMP helper is missing (" + program + ")"
                                         : "the XMP helper could not be started (" +
                                               std::string(std::strerror(spawned)) + ")";
+        run.notStarted = true;
         return run;
     }
     const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
@@ -263,12 +305,15 @@ XmpHelperRun runXmpHelper(const std::vector<std::string>& arguments, const std::
     }
 
     const std::string seconds = std::to_string(limits.seconds) + " s";
+    if (WIFSIGNALED(status))
+        run.endSignal = WTERMSIG(status);
     if (oversized)
         run.failure = "the XMP helper's answer passed " + std::to_string(kMaxXmpAnswerBytes >> 20) + " MB";
     // Its CPU limit ends it with SIGXCPU first: a SIGKILL from elsewhere is no time limit.
-    else if (killed || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU))
+    else if (killed || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)) {
         run.failure = "the XMP helper went over its time (" + seconds + ")";
-    else if (WIFEXITED(status) && WEXITSTATUS(status) == kExitOutOfMemory)
+        run.timedOut = true;
+    } else if (WIFEXITED(status) && WEXITSTATUS(status) == kExitOutOfMemory)
         run.failure =
             "the XMP helper went over its memory (" + std::to_string(limits.memoryBytes >> 20) + " MB)";
     else if (WIFSIGNALED(status))

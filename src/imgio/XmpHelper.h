@@ -35,6 +35,11 @@ void resetXmpHelperLimits();
 // Where the helper is looked for: the folder of the program or shared library holding this code.
 std::string xmpHelperPath();
 
+// An install fault: the helper is missing beside this code, cannot be run, or does not answer a read
+// of nothing. A sentence naming the helper, the folder it was looked for in and what to do, for a
+// program to refuse with before any work; empty when the helper serves.
+std::string xmpHelperInstallFault();
+
 struct XmpHelperRun
 {
     // False when no sound answer came; `failure` says why, as a phrase ("the XMP helper went over
@@ -42,6 +47,12 @@ struct XmpHelperRun
     bool answered = false;
     XmpAnswer answer;
     std::string failure;
+    // No answer because the helper is missing or its process could not be made.
+    bool notStarted = false;
+    // Killed at the deadline: the next run for the same photograph would meet the same end.
+    bool timedOut = false;
+    // The signal that ended it, 0 when none did.
+    int endSignal = 0;
 };
 
 // Runs the helper with `arguments`, `request` on its standard input, and reads its answer; the
