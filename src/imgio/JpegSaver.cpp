@@ -192,7 +192,7 @@ int JpegSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
         if (const std::string fault = metadata::xmpHelperInstallFault(); !fault.empty())
             throw ImageIOException(fault);
     filesystem::SaveTarget target(path.toStdString());
-    FILE* file = target.created() ? std::fopen(target.twinPath().c_str(), "wb") : nullptr;
+    FILE* file = target.created() ? std::fopen(target.twinPath().c_str(), "wbe") : nullptr;
     if (!file) {
         const int cause = target.created() ? errno : target.errorNumber();
         ORU_LOG(debug::LogError, "Jpeg file could not be opened");

@@ -174,7 +174,7 @@ int PngSaver::save(const text::FastString& path, std::uint32_t format, util::Fun
         if (const std::string fault = metadata::xmpHelperInstallFault(); !fault.empty())
             throw ImageIOException(fault);
     filesystem::SaveTarget target(path.toStdString());
-    FILE* file = target.created() ? std::fopen(target.twinPath().c_str(), "wb") : nullptr;
+    FILE* file = target.created() ? std::fopen(target.twinPath().c_str(), "wbe") : nullptr;
     if (!file) {
         errno = target.created() ? errno : target.errorNumber();
         return -1;

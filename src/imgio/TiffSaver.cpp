@@ -152,7 +152,7 @@ bool replaceIptcDigest(std::FILE* f, long offset, std::uint32_t length, const ut
 // first directory change, and where a record is no whole number of LONGs, its place.
 bool retypeMetadataTags(const std::string& path)
 {
-    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    std::FILE* f = std::fopen(path.c_str(), "r+be");
     if (!f)
         return false;
     unsigned char header[8];

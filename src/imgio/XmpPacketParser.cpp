@@ -163,10 +163,10 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
     if (!_xmpDeadline)
         _xmpDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(xmpHelperLimits().seconds);
     const auto began = std::chrono::steady_clock::now();
-    const XmpHelperRun run = runXmpHelper({"read"}, text, *_xmpDeadline);
+    const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), text, *_xmpDeadline);
     _xmpHelperTime += std::chrono::steady_clock::now() - began;
-    _xmpHelperTimedOut = _xmpHelperTimedOut || run.timedOut;
-    if (!run.answered) {
+    _xmpHelperTimedOut = _xmpHelperTimedOut || run.result == XmpHelperResult::TimedOut;
+    if (!run.answered()) {
         ORU_LOG(debug::LogWarning, "XMP packet left out: %*") % run.failure;
         _xmpLeftOut = run.failure;
         _xmpHelperFailure = run.failure;
@@ -325,7 +325,7 @@ bool xmpMergeRequest(const PropertyMap& map, std::string& request, PropertyCuts&
             for (std::string& piece : pieces)
                 if (!piece.empty())
                     kept.push_back(std::move(piece));
-            frames::append(request, list, name, joinValues(kept, std::string(1, UnitSeparator)));
+            frames::append(request, list, name, joinValues(kept, std::string(1, protocol::kListSeparator)));
         } else if (value.size() > kMaxPropertyBytes)
             cuts[name] = PropertyCut{0, 1, value.size()};
         else
@@ -529,23 +529,21 @@ WriteAttempt attemptWrite(const std::string& file, const std::string& request,
         a.failure = std::string("its work copy could not be made (") + std::strerror(errno) + ")";
         return a;
     }
-    const XmpHelperRun run = runXmpHelper({"write", target}, request, deadline);
+    const XmpHelperRun run = runXmpHelper(protocol::kVerbWrite, target, request, deadline);
     for (const std::string& note : run.answer.notes)
         ORU_LOG(3, "%*") % note;
-    a.notStarted = run.notStarted;
-    const bool ok = run.answered && run.answer.status == frames::kOk;
+    a.notStarted = run.result == XmpHelperResult::Missing || run.result == XmpHelperResult::NotStarted;
+    const bool ok = run.answered() && run.answer.status == frames::kOk;
     if (ok && (inPlace || ::rename(target.c_str(), file.c_str()) == 0)) {
         a.written = true;
         a.detail = run.answer.detail;
         return a;
     }
-    a.failure = !run.answered ? run.failure
+    a.failure = !run.answered() ? run.failure
                 : ok          ? std::string("its work copy could not replace it")
                               : run.answer.detail;
-    if (run.endSignal == SIGXFSZ)
-        a.diskError = EFBIG;
-    else if (run.answered && run.answer.status == frames::kNotWritten)
-        a.diskError = noRoomFor(file, request.size());
+    // Whatever ended the write, a disk or a size limit without room for it is what failed.
+    a.diskError = noRoomFor(file, request.size());
     if (inPlace)
         a.sound = restoreTiffTail(file, tail);
     for (const char* companion : {"._00_", "._01_"})
@@ -605,7 +603,7 @@ bool MetaDataParser::writeXmpToFile(const PropertyMap& map, const char* path, bo
         if (first.written) {
             if (packetWritten)
                 *packetWritten = true;
-            return first.detail == "1" && merged;
+            return first.detail == frames::kMergedIntoPacket && merged;
         }
     } else {
         first.failure = "the XMP helper went over its time (" + std::to_string(limits.seconds) + " s)";

@@ -98,9 +98,9 @@ const Fault kFaults[] = {
     {"failing", "exit 1", "the XMP helper failed (exit status 1)"},
     {"answering garbage", "cat >/dev/null; printf 'no frames here'",
      "the XMP helper's answer is unreadable (it does not begin as an answer)"},
-    {"answering a frame cut short", "cat >/dev/null; printf 'ORUXMP1\\nP\\377\\377\\0\\0ab'",
+    {"answering a frame cut short", "cat >/dev/null; printf 'ORUXMP2\\nP\\377\\377\\0\\0ab'",
      "the XMP helper's answer is unreadable (a frame is cut off or too long)"},
-    {"answering without an end", "cat >/dev/null; printf 'ORUXMP1\\nP\\001\\0\\0\\0a\\001\\0\\0\\0b'",
+    {"answering without an end", "cat >/dev/null; printf 'ORUXMP2\\nP\\001\\0\\0\\0a\\001\\0\\0\\0b'",
      "the XMP helper's answer is unreadable (it has no end)"},
 };
 
@@ -114,6 +114,28 @@ TEST(XmpHelper, IsFoundBesideTheCallersOwnFile)
     const std::string expected = std::filesystem::path(self).parent_path().string() + "/" + kXmpHelperName;
     EXPECT_EQ(xmpHelperPath(), expected);
     EXPECT_EQ(::access(expected.c_str(), X_OK), 0) << "the build puts a link to the helper there";
+}
+
+// The helper speaks one version of the protocol, the caller's: one of another is an install fault,
+// named as such, and the helper reads nothing for it.
+TEST(XmpHelper, AHelperOfAnotherVersionIsRefusedAsAnInstallFault)
+{
+    const std::vector<uint8_t> file = tiffWith(kPacket);
+    Folder folder;
+    // The real helper, told it is spoken to in the version before.
+    StandIn helper(folder,
+                   "shift 2; exec '" + xmpHelperPath() + "' --protocol " +
+                       std::to_string(protocol::kVersion - 1) + " \"$@\"",
+                   10);
+    const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), kPacket,
+                                          std::chrono::steady_clock::now() + std::chrono::seconds(10));
+    EXPECT_EQ(run.result, XmpHelperResult::Missing);
+    EXPECT_EQ(run.failure.rfind("the XMP helper is not of this program's version (", 0), 0u) << run.failure;
+    MetaDataParser parser;
+    ASSERT_EQ(parser.parseMemory(file.data(), file.size()), 0);
+    // Only what the caller's own pass keeps of the packet: the photographer's fields.
+    EXPECT_EQ(parser.leftOut().rfind("the XMP packet but its xmp:Rating, as the XMP helper is not of this", 0), 0u)
+        << parser.leftOut();
 }
 
 // Reading: the file's other metadata is read, the packet is left out but for what the photographer
@@ -281,7 +303,7 @@ TEST(XmpHelper, AWriteThatFailsIsDoneAgainWithThePhotographersFieldsAndTheExifAn
     Folder helperFolder;
     // The first write dies at once; everything else goes to the real helper.
     StandIn helper(helperFolder,
-                   "case \"$7\" in write) mkdir '" + helperFolder.path +
+                   "case \"${11}\" in write) mkdir '" + helperFolder.path +
                        "/once' 2>/dev/null && kill -9 $$;; esac\n" + "exec '" + xmpHelperPath() + "' \"$@\"",
                    5);
     ::testing::internal::CaptureStderr();
@@ -318,8 +340,8 @@ TEST(XmpHelper, ATiffIsWrittenInPlaceAndAFailedWriteIsUndone)
         Folder helperFolder;
         // A writer that changes the head and the end of the file, then dies.
         StandIn helper(helperFolder,
-                       "printf 'MM\\0\\52\\377\\377\\377\\377' | dd of=\"$8\" conv=notrunc 2>/dev/null; "
-                       "head -c 70000 /dev/zero >> \"$8\"; kill -9 $$",
+                       "printf 'MM\\0\\52\\377\\377\\377\\377' | dd of=\"${12}\" conv=notrunc 2>/dev/null; "
+                       "head -c 70000 /dev/zero >> \"${12}\"; kill -9 $$",
                        5);
         ::testing::internal::CaptureStderr();
         EXPECT_TRUE(cameraAndManager().writeToNewFile(oru::text::FastString(saved)));
@@ -336,7 +358,7 @@ TEST(XmpHelper, AHelperThatDoesNotAnswerCostsAPhotographOneDeadline)
 {
     Folder folder;
     const std::string log = folder.path + "/runs";
-    StandIn helper(folder, "echo \"$4 $7\" >> '" + log + "'; exec sleep 600", 3);
+    StandIn helper(folder, "echo \"$6 ${11}\" >> '" + log + "'; exec sleep 600", 3);
     const std::vector<uint8_t> file = tiffWith(kPacket);
     oru::binary_parse::ByteArrayCursor cursor(file.data(), file.size());
     oru::imgio::Metadata metadata;

@@ -257,9 +257,9 @@ bool isSixteenBit(std::uint32_t pf) { return (pf & 0xFFFu) == 0x101u; }
 class QuietStderr
 {
 public:
-    QuietStderr() : _saved(dup(2))
+    QuietStderr() : _saved(fcntl(2, F_DUPFD_CLOEXEC, 0))
     {
-        const int null = open("/dev/null", O_WRONLY);
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (_saved >= 0 && null >= 0)
             dup2(null, 2);
         if (null >= 0)

@@ -312,7 +312,7 @@ std::string keepSetting(const std::vector<std::uint8_t>& bytes, const std::strin
         std::error_code ignored;
         std::filesystem::create_directories(folder, ignored);
         std::string path = folder + "/" + name + "-XXXXXX.setting";
-        const int fd = ::mkstemps(path.data(), 8);
+        const int fd = ::mkostemps(path.data(), 8, O_CLOEXEC);
         if (fd < 0)
             continue;
         const bool written = filesystem::writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
