@@ -233,6 +233,10 @@ void MetaDataParser::readExtendedXmp()
     std::string guid;
     _properties.getValue("xmpNote:HasExtendedXMP", guid);
     _properties.removeValue("xmpNote:HasExtendedXMP");
+    // A main packet the helper could not read names no GUID: parts whose bytes give their own
+    // still bring their photographer's fields.
+    if (guid.empty() && !_xmpLeftOut.empty() && !_extendedXmpParts.empty())
+        guid = _extendedXmpParts.front().guid;
     std::vector<ExtendedXmpPart> parts;
     uint64_t others = 0;
     std::string otherGuid;
@@ -245,9 +249,6 @@ void MetaDataParser::readExtendedXmp()
     const uint64_t broken = _brokenExtendedXmpParts;
     _extendedXmpParts.clear();
     _brokenExtendedXmpParts = 0;
-    // Left out with the main packet, which says so.
-    if (!_xmpLeftOut.empty())
-        return;
     auto lose = [this](const std::string& why) { _lost.push_back("the extended XMP packet, as " + why); };
     if (others != 0)
         _lost.push_back("extended XMP " + std::string(others == 1 ? "part" : "parts") +

@@ -1,5 +1,7 @@
 #include "imgio/MetaDataParser.h"
 
+#include "imgio/XmpHelper.h"
+
 #include "MetadataFixtures.h"
 #include "util/Md5.h"
 
@@ -153,6 +155,23 @@ TEST(JpegSegmentParserTest, ExtendedXmpIsJoinedByItsOffsetsOrNamedWhenItCannotBe
         EXPECT_EQ(description, c.joined ? std::string(3000, 'd') : "");
         EXPECT_EQ(parser.leftOut(), c.leftOut);
     }
+
+    // A main packet that no helper reads names no GUID: parts that give their own still bring their
+    // photographer's fields, the keywords here.
+    XmpHelperLimits missing;
+    missing.program = "/nonexistent/oru_xmp_helper";
+    setXmpHelperLimits(missing);
+    const std::vector<uint8_t> file =
+        jpeg(mainPacket(guid), {part(2 * third, n), part(0, third), part(third, 2 * third)});
+    MetaDataParser parser;
+    const int parsed = parser.parseMemory(file.data(), file.size());
+    resetXmpHelperLimits();
+    ASSERT_EQ(parsed, 0);
+    std::string title, subject;
+    parser.value("dc:title", title);
+    parser.value("dc:subject", subject);
+    EXPECT_EQ(title, "Harbour");
+    EXPECT_EQ(subject, "keyword 0\x1Fkeyword 1\x1Fkeyword 2");
 }
 
 // An EXIF block past one segment's 64 KB, as the XMP toolkit writes a long description into it, goes

@@ -533,7 +533,7 @@ TEST_F(PngLoaderTest, HostileXmpChunksAreLeftOutAndThePixelsLoad)
          "Harbour at dawn", ""},
         {"nested 200,000 deep",
          withChunksAfterHeader(good, {{"iTXt", itxt("XML:com.adobe.xmp", nestedXmpPacket(200000), true)}}),
-         "(none)", "the XMP packet, as "},
+         "Harbour at dawn", "the XMP packet but its dc:title, as "},
         {"a damaged chunk, then a packet",
          withChunksAfterHeader(good, {{"iTXt", compressedItxt(damaged)},
                                       {"iTXt", itxt("XML:com.adobe.xmp", kXmpPacket, true)}}),
