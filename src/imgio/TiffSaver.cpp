@@ -23,6 +23,7 @@
 #include "imgio/Metadata.h"
 #include "imgio/ScanlineConverter.h"
 #include "imgio/TiffHandle.h"
+#include "imgio/XmpHelper.h"
 #include "util/Md5.h"
 
 namespace oru::imgio {
@@ -250,6 +251,10 @@ int TiffSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
     if (!writable(format))
         throw ImageIOException("Unsupported pixel format for TIFF");
     _format = format;
+    // Without its helper a save would lose the photograph's metadata: refused before it begins.
+    if (_metadata)
+        if (const std::string fault = metadata::xmpHelperInstallFault(); !fault.empty())
+            throw ImageIOException(fault);
     filesystem::SaveTarget target(path.toStdString());
     {
         TiffHandle handle(text::FastString(target.twinPath().c_str()), TiffHandle::Write);

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <poll.h>
+#include <set>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -24,6 +25,8 @@ namespace {
 
 std::mutex g_limitsMutex;
 std::optional<XmpHelperLimits> g_limits;
+// Helpers that answered this process once: a save need not ask again.
+std::set<std::string> g_serving;
 
 unsigned long environmentNumber(const char* name)
 {
@@ -228,6 +231,37 @@ std::string xmpHelperPath()
     return folderOf(own) + "/" + kXmpHelperName;
 }
 
+std::string xmpHelperInstallFault()
+{
+    const XmpHelperLimits limits = xmpHelperLimits();
+    const std::string program = limits.program.empty() ? xmpHelperPath() : limits.program;
+    const std::string folder = folderOf(program);
+    const std::string fix = "; reinstall the program, or put " + std::string(kXmpHelperName) +
+                            " from its build beside it (it reads and writes the photographs' XMP metadata)";
+    if (program.empty())
+        return "the XMP helper " + std::string(kXmpHelperName) +
+               " cannot be looked for: this program's own folder is unknown" + fix;
+    if (::access(program.c_str(), X_OK) != 0)
+        return "the XMP helper " + std::string(kXmpHelperName) + " is " +
+               (errno == ENOENT ? std::string("missing from ") : std::string("not usable in ")) + folder +
+               " (" + std::strerror(errno) + ")" + fix;
+    {
+        std::lock_guard<std::mutex> lock(g_limitsMutex);
+        if (g_serving.count(program))
+            return std::string();
+    }
+    // A read of nothing answers at once from a sound helper of this version.
+    const XmpHelperRun run =
+        runXmpHelper(protocol::kVerbRead, std::string(), std::string(),
+                     std::chrono::steady_clock::now() + std::chrono::seconds(limits.seconds));
+    if (run.answered()) {
+        std::lock_guard<std::mutex> lock(g_limitsMutex);
+        g_serving.insert(program);
+        return std::string();
+    }
+    return "the XMP helper " + program + " does not work: " + run.failure + fix;
+}
+
 XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const std::string& request,
                           std::chrono::steady_clock::time_point deadline)
 {
@@ -260,13 +294,16 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
     }
 
     // Everything the child needs is made before the spawn.
+    // No more processor time than the deadline leaves.
+    const int64_t cpu =
+        std::min<int64_t>(limits.seconds, std::max<int64_t>(1, (millisecondsUntil(deadline) + 999) / 1000));
     std::vector<std::string> args = {program,
                                      std::string(protocol::kArgProtocol),
                                      std::to_string(protocol::kVersion),
                                      std::string(protocol::kArgMemory),
                                      std::to_string(limits.memoryBytes),
                                      std::string(protocol::kArgCpu),
-                                     std::to_string(limits.seconds),
+                                     std::to_string(cpu),
                                      std::string(protocol::kArgFileSize),
                                      std::to_string(fileSize),
                                      std::string(protocol::kArgParent),

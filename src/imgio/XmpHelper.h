@@ -38,6 +38,11 @@ void resetXmpHelperLimits();
 // Where the helper is looked for: the folder of the program or shared library holding this code.
 std::string xmpHelperPath();
 
+// An install fault: the helper is missing beside this code, of another version, cannot be run, or
+// does not answer a read of nothing. A sentence naming the helper, the folder it was looked for in
+// and what to do, for a program to refuse with before any work; empty when the helper serves.
+std::string xmpHelperInstallFault();
+
 // How a run of the helper ended.
 enum class XmpHelperResult
 {

@@ -67,6 +67,7 @@
 #include "imgio/Metadata.h"
 #include "imgio/PngSaver.h"
 #include "imgio/TiffSaver.h"
+#include "imgio/XmpHelper.h"
 #include "plugin/common/filtering/ImageProcessingUtils.h"
 #include "plugin/common/modules/BaseFilterModuleSerializer.h"
 #include "plugin/varnel/filters/VarnelFilter.h"
@@ -841,6 +842,9 @@ int run(int argc, char** argv)
                           ")");
     }
     refuseOutputOverInput(o.input, o.output);
+    // A broken install would cost every photograph its metadata: refused before any work.
+    if (const std::string fault = metadata::xmpHelperInstallFault(); !fault.empty())
+        throw Failure(fault);
     thread::defaultThreadPool(o.threads, -2);
     filtering::GPUAutoSwitchFilter::setGlobalGPUFiltering(false);
     if (o.gpu)
