@@ -234,15 +234,12 @@ SmallWorkArea::~SmallWorkArea()
     XCloseDisplay(_d);
 }
 
-void syncWithWindowManager()
+namespace {
+
+// Whether the window manager answers a frame-extents request before the deadline: it does so in
+// order, once it handles the events that reached the server before.
+bool answersInOrder(::Display* d, std::chrono::steady_clock::time_point deadline)
 {
-    ::Display* d = XOpenDisplay(nullptr);
-    if (!d)
-        return;
-    if (!checkWindow(d)) {
-        XCloseDisplay(d);
-        return;
-    }
     const ::Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
     const Atom extents = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
     XEvent ev{};
@@ -252,8 +249,8 @@ void syncWithWindowManager()
     ev.xclient.format = 32;
     XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
     XSync(d, False);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (bool answered = false; !answered && std::chrono::steady_clock::now() < deadline;) {
+    bool answered = false;
+    while (!answered && std::chrono::steady_clock::now() < deadline) {
         int count = 0;
         Atom* properties = XListProperties(d, probe, &count);
         for (int i = 0; i < count; ++i)
@@ -264,6 +261,19 @@ void syncWithWindowManager()
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     XDestroyWindow(d, probe);
+    XSync(d, False);
+    return answered;
+}
+
+} // namespace
+
+void syncWithWindowManager()
+{
+    ::Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return;
+    if (checkWindow(d))
+        answersInOrder(d, std::chrono::steady_clock::now() + std::chrono::seconds(60));
     XCloseDisplay(d);
 }
 
@@ -294,8 +304,10 @@ WindowManagerRun::WindowManagerRun()
         XCloseDisplay(d);
         return;
     }
-    // A busy machine may take long to start it; it has announced itself once its check window is up.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // A busy machine may take long to start it. It puts its check window up first thing, then reads
+    // its configuration and theme (fonts) and only then manages windows: it serves once it answers
+    // a request, and a test's first window would otherwise wait out the rest of its start-up.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!checkWindow(d)) {
         int status = 0;
         if (::waitpid(_pid, &status, WNOHANG) == _pid) {
@@ -309,6 +321,8 @@ WindowManagerRun::WindowManagerRun()
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    if (_error.empty() && !answersInOrder(d, deadline))
+        _error = "openbox did not begin to serve";
     XCloseDisplay(d);
     if (!_error.empty())
         stop();

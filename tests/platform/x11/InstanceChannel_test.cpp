@@ -208,10 +208,11 @@ TEST(InstanceChannel, ASocketPathLongerThanASocketsNameStillServes)
     oru::test::TestLogWriter log;
     const std::string unfit = dir.path + "/" + std::string(110, 'n') + ".sock";
     EXPECT_FALSE(InstanceServer().listen(unfit, {}));
-    EXPECT_FALSE(instanceListening(unfit));
-    EXPECT_EQ(log.countContaining("the socket path " + unfit + " is " + std::to_string(unfit.size()) +
+    EXPECT_EQ(log.countContaining("Other instances cannot find this one: the socket path " + unfit + " is " +
+                                  std::to_string(unfit.size()) +
                                   " bytes long, more than the 107 a socket's name may hold"),
-              2u);
+              1u);
+    EXPECT_FALSE(instanceListening(unfit));
     for (auto folder = made.rbegin(); folder != made.rend(); ++folder)
         ::rmdir(folder->c_str());
 }
