@@ -125,11 +125,11 @@ bool decodeXmpAnswer(std::string_view bytes, XmpAnswer& answer, std::string& err
             break;
         }
         case frames::Note:
-            if (answer.notes.size() >= 16) {
+            if (answer.notes.size() >= kMaxXmpNotes) {
                 error = "it holds too many notes";
                 return false;
             }
-            answer.notes.emplace_back(f.first.substr(0, 4096));
+            answer.notes.emplace_back(f.first.substr(0, kMaxXmpNoteBytes));
             break;
         case frames::End:
             if (f.first != frames::kOk && f.first != frames::kUnreadable && f.first != frames::kBeyond &&
@@ -138,7 +138,7 @@ bool decodeXmpAnswer(std::string_view bytes, XmpAnswer& answer, std::string& err
                 return false;
             }
             answer.status = f.first;
-            answer.detail = f.second.substr(0, 4096);
+            answer.detail = f.second.substr(0, kMaxXmpNoteBytes);
             ended = true;
             break;
         default:

@@ -17,6 +17,7 @@
 #include "gui/x11/ApplicationWin32.h"
 #include "gui/x11/WindowWin32.h"
 #include "imgio/ImageLoaderFactory.h"
+#include "imgio/XmpHelper.h"
 #include "platform/x11/X11Display.h"
 #include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/core/PluginConstantsStore.h"
@@ -60,8 +61,8 @@ then runs the script's commands one at a time and ends when the script quits. It
 
 Exit status: 0 when the script ran to its QUIT or SAVEANDQUIT with every line accepted and every
 command done; 1 otherwise (a missing or unreadable script, a rejected line, a failed command, an
-error the editor reported); 2 for a wrong command line. SIGINT, SIGTERM or SIGHUP ends it by that
-signal (a shell shows 128 + its number); a file being saved then is removed, the old file stays.
+error the editor reported); 2 for a wrong command line. SIGINT, SIGTERM, SIGHUP or SIGQUIT ends it by
+that signal (a shell shows 128 + its number); a file being saved then is removed, the old file stays.
 Rejected lines, failed commands, errors and the warnings about the script and the photographs go to
 standard error, everything the editor logs to the log file in the settings folder; TIMESTAMP and
 LOGOUTPUT write to standard output.
@@ -373,11 +374,15 @@ int main(int argc, char** argv)
     std::error_code error;
     if (!std::filesystem::is_regular_file(options.script, error))
         return fail(options.script + ": no such script file");
-    for (const std::string& photo : options.photos) {
+    for (const std::string& photo : options.photos)
         if (!std::filesystem::is_regular_file(photo, error))
             return fail(photo + ": no such photograph");
-        // A kind of photograph the editor does not take is refused before any work, in the words of
-        // the host program and the file conversion.
+    // A broken install would cost every photograph its metadata: refused before any work.
+    if (const std::string fault = metadata::xmpHelperInstallFault(); !fault.empty())
+        return fail(fault);
+    // A kind of photograph the editor does not take is refused before any work, in the words of the
+    // host program and the file conversion.
+    for (const std::string& photo : options.photos) {
         try {
             filesystem::RandomAccessFileStd file(photo.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
             std::string why;
