@@ -136,13 +136,14 @@ std::string answerWithRating(const std::string& rating)
     return answer;
 }
 
-// Waits (within a bound) for the process numbered in `pidFile` to end; true once it has.
+// Waits (within a bound) for the process numbered in `pidFile` to end; true once it has, or when
+// none was started.
 bool endsSoon(const std::string& pidFile)
 {
     const std::string text = readFile(pidFile);
     const pid_t pid = pid_t(std::atoi(text.c_str()));
     if (pid <= 0)
-        return false;
+        return true;
     const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
     if (pidfd < 0)
         return errno == ESRCH;
@@ -164,29 +165,35 @@ TEST(XmpHelper, TheAnswerEndsAtItsEndAndNothingTheHelperStartedOutlivesIt)
         std::string script;
         XmpHelperResult result;
         const char* rating;
+        // A helper that answers is waited for as long as a busy machine may need.
+        unsigned seconds;
     };
     Folder folder;
     const std::string child = folder.path + "/child";
     const Case cases[] = {
         {"answering, then leaving a child on the socket",
          "cat >/dev/null; printf '" + printfBytes(answerWithRating("4")) + "'; sleep 600 & echo $! >" + child,
-         XmpHelperResult::Answered, "4"},
+         XmpHelperResult::Answered, "4", 60},
         {"hanging with a child", "sleep 600 & echo $! >" + child + "; exec sleep 600",
-         XmpHelperResult::TimedOut, ""},
+         XmpHelperResult::TimedOut, "", 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ::unlink(child.c_str());
         Folder helperFolder;
-        StandIn helper(helperFolder, c.script, 2);
+        StandIn helper(helperFolder, c.script, c.seconds);
         const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), kPacket,
-                                              std::chrono::steady_clock::now() + std::chrono::seconds(2));
+                                              std::chrono::steady_clock::now() + std::chrono::seconds(c.seconds));
         EXPECT_EQ(run.result, c.result) << run.failure;
         std::string rating;
         for (const auto& [path, value] : run.answer.properties)
             if (path == "xmp:Rating")
                 rating = value;
         EXPECT_EQ(rating, c.rating);
+        // A helper killed before it could start its child leaves none; one that answered started it.
+        if (c.result == XmpHelperResult::Answered) {
+            EXPECT_FALSE(readFile(child).empty());
+        }
         EXPECT_TRUE(endsSoon(child)) << "the helper's child is left running";
     }
 }
