@@ -314,7 +314,7 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
         return 0;
     };
     for (const auto& [path, value] : answer.properties)
-        if (int r = visit(path, value))
+        if (int r = visit(std::string(path), std::string(value)))
             return r;
     if (int r = flush())
         return r;
