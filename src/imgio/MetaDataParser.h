@@ -166,6 +166,11 @@ public:
     // Why the XMP helper gave no answer to the last read or write (over its time or memory, missing,
     // died): a phrase, empty when it answered.
     const std::string& xmpHelperFailure() const { return _xmpHelperFailure; }
+    // The properties the last write had to leave out whole: (name, why).
+    const std::vector<std::pair<std::string, std::string>>& xmpWriteLeftOut() const
+    {
+        return _xmpWriteLeftOut;
+    }
 
     MetadataFileType fileType() const { return _fileType; }
     const ImageSlot& imageSlot(int i) const { return _imageSlots.at(size_t(i)); }
@@ -217,6 +222,7 @@ private:
     MetaData _properties;
     std::string _xmpLeftOut; // why a packet was left out as a whole
     std::string _xmpHelperFailure;
+    std::vector<std::pair<std::string, std::string>> _xmpWriteLeftOut;
     // One deadline for the XMP helper's reads of all the packets of one file.
     std::optional<std::chrono::steady_clock::time_point> _xmpDeadline;
     TagTable _tagTable;

@@ -84,6 +84,63 @@ bool readCut(std::string_view text, PropertyCut& cut)
 
 } // namespace
 
+bool isXmpTree(std::string_view value)
+{
+    return !value.empty() && value.front() == kTreeMark;
+}
+
+std::string encodeXmpTree(const std::vector<XmpNode>& nodes)
+{
+    std::string out(1, kTreeMark);
+    for (const XmpNode& node : nodes) {
+        out += node.path;
+        out += '\x1D';
+        out += std::to_string(node.form);
+        out += '\x1D';
+        out += node.value;
+        out += kTreeMark;
+    }
+    return out;
+}
+
+bool decodeXmpTree(std::string_view value, std::vector<XmpNode>& nodes)
+{
+    nodes.clear();
+    if (!isXmpTree(value))
+        return false;
+    value.remove_prefix(1);
+    while (!value.empty()) {
+        const std::size_t end = value.find(kTreeMark);
+        if (end == std::string_view::npos)
+            return false;
+        std::string_view record = value.substr(0, end);
+        value.remove_prefix(end + 1);
+        const std::size_t first = record.find('\x1D');
+        const std::size_t second = first == std::string_view::npos ? first : record.find('\x1D', first + 1);
+        if (second == std::string_view::npos)
+            return false;
+        std::string_view form = record.substr(first + 1, second - first - 1);
+        std::uint64_t bits = 0;
+        if (!readNumber(form, bits) || !form.empty() || bits > kXmpFormBits)
+            return false;
+        nodes.push_back(XmpNode{std::string(record.substr(0, first)), std::uint32_t(bits),
+                                std::string(record.substr(second + 1))});
+    }
+    return !nodes.empty();
+}
+
+std::vector<std::size_t> xmpTreeItems(const std::vector<XmpNode>& nodes)
+{
+    std::vector<std::size_t> items;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const std::string& p = nodes[i].path;
+        if (p.size() > 2 && p.front() == '[' && p.back() == ']' &&
+            p.find_first_of("/[", 1) == std::string::npos)
+            items.push_back(i);
+    }
+    return items;
+}
+
 bool decodeXmpAnswer(std::string_view bytes, XmpAnswer& answer, std::string& error)
 {
     answer = XmpAnswer();
@@ -114,6 +171,24 @@ bool decodeXmpAnswer(std::string_view bytes, XmpAnswer& answer, std::string& err
                 return false;
             }
             answer.properties.emplace_back(f.first, f.second);
+            break;
+        case frames::Form: {
+            std::uint64_t form = 0;
+            std::string_view text = f.second;
+            if (f.first.empty() || !readNumber(text, form) || !text.empty() || form > kXmpFormBits ||
+                answer.forms.size() >= kMaxXmpProperties) {
+                error = "a form is unreadable";
+                return false;
+            }
+            answer.forms[std::string(f.first)] = std::uint32_t(form);
+            break;
+        }
+        case frames::LeftOut:
+            if (f.first.empty() || answer.leftOut.size() >= kMaxXmpProperties) {
+                error = "a property left out is unreadable";
+                return false;
+            }
+            answer.leftOut.emplace_back(f.first.substr(0, 4096), f.second.substr(0, 4096));
             break;
         case frames::Cut: {
             PropertyCut cut;

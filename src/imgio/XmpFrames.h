@@ -40,20 +40,25 @@ namespace frames {
 
 inline constexpr std::string_view kHead = "ORUXMP1\n";
 
-// Frame kinds. Answers: namespace (prefix, URI), property (path, value), cut (name, "kept items
-// bytes"), note (the toolkit's words, for the log) and the end (status, detail), always last.
-// Write requests: namespace, and the operations of a merge (name, value).
+// Frame kinds. Answers: namespace (prefix, URI), property (path, value), form (path of a structure
+// or list, its option bits in decimal; before the node's own property frame), cut (name, "kept items
+// bytes"), left out (name, why: a property left out whole), note (the toolkit's words, for the log)
+// and the end (status, detail), always last. Write requests: namespace, and the operations of a
+// merge (name, value; a tree's value as encodeXmpTree makes it).
 enum Kind : char
 {
     Namespace = 'N',
     Property = 'P',
+    Form = 'F',
     Cut = 'C',
+    LeftOut = 'X',
     Note = 'T',
     End = 'E',
     SetText = 'S',
     SetBag = 'B',
     SetSeq = 'Q',
     SetLangAlt = 'L',
+    SetTree = 'R',
 };
 
 // End statuses.
@@ -80,13 +85,46 @@ bool split(std::string_view bytes, std::uint64_t maxField, std::vector<Frame>& o
 
 } // namespace frames
 
+// The option bits of the toolkit that say what a node is: a structure, a list and its kind.
+inline constexpr std::uint32_t kXmpStruct = 0x100;
+inline constexpr std::uint32_t kXmpArray = 0x200;
+inline constexpr std::uint32_t kXmpOrdered = 0x400;
+inline constexpr std::uint32_t kXmpAlternate = 0x800;
+inline constexpr std::uint32_t kXmpAltText = 0x1000;
+inline constexpr std::uint32_t kXmpFormBits = 0x1F00;
+
+// One node of a property that a flat text cannot hold (a list of structures, a text in several
+// languages): its path below the property ("" for the property itself, "[2]/stEvt:action",
+// "[1]/?xml:lang"), its form bits and its value (empty for a structure or list).
+struct XmpNode
+{
+    std::string path;
+    std::uint32_t form = 0;
+    std::string value;
+};
+
+// A tree's nodes in document order as one metadata value: it begins with the record separator, and
+// each node is "path GS form GS value RS". XML text holds neither separator, so no value can.
+inline constexpr char kTreeMark = '\x1E';
+bool isXmpTree(std::string_view value);
+std::string encodeXmpTree(const std::vector<XmpNode>& nodes);
+// False for a value that is no tree or is damaged.
+bool decodeXmpTree(std::string_view value, std::vector<XmpNode>& nodes);
+// The items of a tree's list ("[n]" below the property), each with every node below it: the
+// node indexes where each item begins; the nodes before the first item belong to the property.
+std::vector<std::size_t> xmpTreeItems(const std::vector<XmpNode>& nodes);
+
 // The helper's answer to a read or a write, decoded.
 struct XmpAnswer
 {
     std::vector<std::pair<std::string, std::string>> namespaces;
     // Every node of the packet in document order: (path, value).
     std::vector<std::pair<std::string, std::string>> properties;
+    // The form bits of every structure and list among them, by path.
+    std::map<std::string, std::uint32_t> forms;
     PropertyCuts cuts;
+    // Properties left out whole: (name, why).
+    std::vector<std::pair<std::string, std::string>> leftOut;
     std::vector<std::string> notes;
     std::string status;
     std::string detail;

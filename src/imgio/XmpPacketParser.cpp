@@ -83,6 +83,43 @@ uint64_t packetStart(const std::string& head, uint64_t starts)
     return std::string::npos;
 }
 
+// Whether the nodes [from, to) of one property need a tree: a flat text holds a text, a list of texts,
+// a text in one language and a structure of texts, nothing more (a list of structures, a text in
+// several languages, a qualifier).
+bool needsTree(const XmpAnswer& answer, std::size_t from, std::size_t to)
+{
+    if (to - from < 2)
+        return false;
+    const std::string& top = answer.properties[from].first;
+    const auto found = answer.forms.find(top);
+    const std::uint32_t form = found == answer.forms.end() ? 0 : found->second;
+    const bool alternative = form & (kXmpAlternate | kXmpAltText);
+    std::size_t items = 0;
+    for (std::size_t k = from + 1; k < to; ++k) {
+        const std::string& path = answer.properties[k].first;
+        if (answer.forms.count(path))
+            return true;
+        const std::string below = path.substr(top.size());
+        if (form & kXmpArray) {
+            const std::size_t close = below.find(']');
+            if (below[0] != '[' || close == std::string::npos)
+                return true;
+            if (close + 1 == below.size()) {
+                ++items;
+                continue;
+            }
+            // Only a language, and only in a language alternative of one item.
+            if (!alternative || below.substr(close + 1) != "/?xml:lang")
+                return true;
+        } else if (form & kXmpStruct) {
+            if (below[0] != '/' || below.find_first_of("/[?", 1) != std::string::npos)
+                return true;
+        } else
+            return true;
+    }
+    return alternative && items > 1;
+}
+
 } // namespace
 
 std::string MetaDataParser::leftOut() const
@@ -196,15 +233,45 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
         lastItem = path;
         return 0;
     };
-    for (const auto& [path, value] : answer.properties)
-        if (int r = visit(path, value))
-            return r;
+    const auto& all = answer.properties;
+    for (std::size_t i = 0; i < all.size();) {
+        // The nodes of one property: its own and every one below it.
+        const std::string top = all[i].first.substr(0, all[i].first.find_first_of("/["));
+        std::size_t end = i + 1;
+        while (end < all.size() && all[end].first.size() > top.size() &&
+               all[end].first.compare(0, top.size(), top) == 0 &&
+               (all[end].first[top.size()] == '/' || all[end].first[top.size()] == '['))
+            ++end;
+        if (needsTree(answer, i, end)) {
+            if (int r = flush())
+                return r;
+            std::vector<XmpNode> nodes;
+            bool saysSomething = false;
+            for (std::size_t k = i; k < end; ++k) {
+                const auto form = answer.forms.find(all[k].first);
+                nodes.push_back(XmpNode{all[k].first.substr(top.size()),
+                                        form == answer.forms.end() ? 0 : form->second, all[k].second});
+                saysSomething =
+                    saysSomething || (!all[k].second.empty() && all[k].first.find("/?") == std::string::npos);
+            }
+            if (saysSomething && replaces(top))
+                _properties.addTree(top, encodeXmpTree(nodes));
+        } else {
+            for (std::size_t k = i; k < end; ++k)
+                if (int r = visit(all[k].first, all[k].second))
+                    return r;
+        }
+        i = end;
+    }
     if (int r = flush())
         return r;
-    // What the helper cut on the toolkit's tree, for the properties that were kept from this packet.
-    for (const auto& [name, cut] : answer.cuts)
-        if (cut.kept == 0 ? !_properties.hasValue(name) : _properties.hasValue(name))
+    // What the helper cut on the toolkit's tree, for the properties that were kept from this packet
+    // (a list inside a structure is named by its path).
+    for (const auto& [name, cut] : answer.cuts) {
+        const std::string top = name.substr(0, name.find_first_of("/["));
+        if (cut.kept == 0 ? !_properties.hasValue(top) : _properties.hasValue(top))
             _properties.noteCut(name, cut);
+    }
     return 0;
 }
 
@@ -256,6 +323,27 @@ bool xmpMergeRequest(const PropertyMap& map, std::string& request, PropertyCuts&
         const size_t slash = name.find('/');
         if (slash != std::string::npos && name.rfind(':') > slash)
             prefixes.insert(prefixOf(name.substr(slash + 1)));
+        if (isXmpTree(value)) {
+            // A structure goes as the tree it was read as; its list keeps its first items whole.
+            std::vector<XmpNode> nodes;
+            if (!decodeXmpTree(value, nodes)) {
+                result = false;
+                continue;
+            }
+            PropertyCut cut;
+            if (!keepTreeWithinBounds(nodes, cut))
+                cuts[name] = cut;
+            for (const XmpNode& node : nodes)
+                for (std::size_t at = node.path.find_first_of("/?"); at != std::string::npos;
+                     at = node.path.find_first_of("/?", at + 1)) {
+                    const std::size_t colon = node.path.find(':', at);
+                    const std::size_t next = node.path.find_first_of("/[?", at + 1);
+                    if (colon != std::string::npos && colon < next && colon > at + 1)
+                        prefixes.insert(node.path.substr(at + 1, colon - at - 1));
+                }
+            frames::append(request, frames::SetTree, name, encodeXmpTree(nodes));
+            continue;
+        }
         std::list<std::string> pieces = splitValue(value, UnitSeparator);
         const int kind = kindOfName(name);
         // Only the default language's tag is no text: written, the toolkit would also file it into
@@ -358,6 +446,7 @@ bool MetaDataParser::writeXmpToFile(const PropertyMap& map, const char* path, bo
     }
     for (const std::string& note : run.answer.notes)
         ORU_LOG(3, "%*") % note;
+    _xmpWriteLeftOut = written ? run.answer.leftOut : decltype(run.answer.leftOut)();
     if (!run.answered) {
         ORU_LOG(debug::LogWarning, "XMP metadata not written into %*: %*") % file % run.failure;
         _xmpHelperFailure = run.failure;
