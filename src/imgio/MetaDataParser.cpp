@@ -171,8 +171,12 @@ int MetaDataParser::readContainer(const ByteArrayCursor& cursor)
     int r = 0;
     switch (_fileType)
     {
-    case FileJpeg:
-        return readJpegSegments(cursor, 0);
+    case FileJpeg: {
+        const int walked = readJpegSegments(cursor, 0);
+        if (walked == 0)
+            readExtendedXmp();
+        return walked;
+    }
     case FileTiff:
     case FileOrf:
     case FileTiffVariant:

@@ -127,6 +127,8 @@ std::string MetaDataParser::leftOut() const
     std::string text = describeCuts(_properties.cuts());
     if (!_xmpLeftOut.empty())
         text += (text.empty() ? "" : "; ") + std::string("the XMP packet, as ") + _xmpLeftOut;
+    for (const std::string& lost : _lost)
+        text += (text.empty() ? "" : "; ") + lost;
     return text;
 }
 
@@ -182,7 +184,11 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
 
     // The EXIF block's values are kept over the packet's, and any other value read before gives way
     // only to one that says something.
+    // A JPEG's extended packet adds to its main packet, whose values win.
     auto replaces = [this](const std::string& name) {
+        if (_xmpAddsOnly && _namesFromXmp.count(name))
+            return false;
+        _namesFromXmp.insert(name);
         if (!_properties.hasValue(name))
             return true;
         if (name.find("tiff") != std::string::npos || name.find("exif") != std::string::npos)
@@ -197,8 +203,8 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
         bool saysSomething = false;
         for (const std::string& value : collected)
             saysSomething = saysSomething || !value.empty();
-        if (saysSomething)
-            replaces(collectedName);
+        if (saysSomething && !replaces(collectedName) && _xmpAddsOnly)
+            collected.clear();
         int n = int(collected.size());
         for (int i = 0; i < n; ++i)
             if (int r = _properties.addValue(collectedName, collected[size_t(i)], i, n, true))

@@ -477,12 +477,50 @@ TEST_F(ConvertFileSafety, KeywordsPastTheBoundAreCutWithOneNote)
         ASSERT_TRUE(loader->colorProfile());
         EXPECT_EQ(loader->colorProfile()->data(),
                   icc::ColorProfile::fromStandard(icc::ADOBE_RGB_1998)->data());
-        // A JPEG carries a list this long in extended XMP segments, which the reader leaves out.
-        if (std::string(name) != "out.jpg") {
-            const std::string subject = property(*m, "dc:subject");
-            EXPECT_EQ(std::count(subject.begin(), subject.end(), '\x1F') + 1, 10000);
-            EXPECT_EQ(subject.substr(subject.rfind('\x1F') + 1), "k9999");
-        }
+        // A JPEG carries a list this long in its extended XMP segments.
+        const std::string subject = property(*m, "dc:subject");
+        EXPECT_EQ(std::count(subject.begin(), subject.end(), '\x1F') + 1, 10000);
+        EXPECT_EQ(subject.substr(subject.rfind('\x1F') + 1), "k9999");
+    }
+}
+
+// XMP past one JPEG segment (5,000 hierarchical keywords, a description of 200 KB) goes into the
+// JPEG's extended XMP, and the JPEG converted again keeps all of it, with the camera's EXIF that the
+// long description made span several segments: converted again, such a JPEG used to end with none.
+TEST_F(ConvertFileSafety, AJpegWithExtendedXmpConvertedAgainKeepsAllItsMetadata)
+{
+    std::string packet =
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+        "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+        "xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmlns:dc='http://purl.org/dc/elements/1.1/' "
+        "xmlns:lr='http://ns.adobe.com/lightroom/1.0/' xmp:Rating='4'><dc:title><rdf:Alt>"
+        "<rdf:li xml:lang='x-default'>Harbour at dawn</rdf:li></rdf:Alt></dc:title>"
+        "<dc:description><rdf:Alt><rdf:li xml:lang='x-default'>" +
+        std::string(200 << 10, 'd') + "</rdf:li></rdf:Alt></dc:description><lr:hierarchicalSubject><rdf:Bag>";
+    for (int i = 0; i < 5000; ++i)
+        packet += "<rdf:li>Places|Coast|Spot " + std::to_string(i) + "</rdf:li>";
+    packet += "</rdf:Bag></lr:hierarchicalSubject></rdf:Description></rdf:RDF></x:xmpmeta>";
+    const std::string in = file("long.tif");
+    writeKeywordTiff(in, 1, packet);
+    std::string from = in;
+    for (const char* name : {"once.jpg", "twice.jpg"}) {
+        SCOPED_TRACE(name);
+        const Outcome r = run({kProgram, from, file(name)}, dir());
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("note:"), std::string::npos) << r.err;
+        from = file(name);
+        filesystem::RandomAccessFileStd f(from.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+        util::SharedPtr<imgio::ImageLoaderInterface> loader = imgio::createImageLoader(f);
+        ASSERT_TRUE(loader);
+        const imgio::MetadataPtr m = loader->metadata();
+        EXPECT_EQ(m->leftOut(), "");
+        EXPECT_EQ(property(*m, "dc:title"), "Harbour at dawn");
+        EXPECT_EQ(property(*m, "xmp:Rating"), "4");
+        EXPECT_EQ(property(*m, "tiff:Make"), "Gullcam");
+        EXPECT_EQ(property(*m, "dc:description"), std::string(200 << 10, 'd'));
+        const std::string keywords = property(*m, "lr:hierarchicalSubject");
+        EXPECT_EQ(std::count(keywords.begin(), keywords.end(), '\x1F') + 1, 5000);
+        EXPECT_EQ(keywords.substr(keywords.rfind('\x1F') + 1), "Places|Coast|Spot 4999");
     }
 }
 

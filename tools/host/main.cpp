@@ -400,6 +400,11 @@ public:
             ::dlclose(_handle);
             throw std::runtime_error(path + ": not a filter plug-in (no filterMain)");
         }
+        // The plug-in's saves in flight are its own, out of reach of our signal handler but through
+        // this entry; a plug-in without it leaves them to the next save of each file.
+        if (const auto remove = reinterpret_cast<host::RemoveSavesInFlightEntry>(
+                ::dlsym(_handle, host::kRemoveSavesInFlightEntry)))
+            filesystem::alsoRemoveOnSignals(remove);
     }
     // Stays loaded, as an image editor keeps its plug-ins: threads or exit handlers of the plug-in's
     // libraries may outlive the last call.

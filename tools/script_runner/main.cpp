@@ -58,8 +58,8 @@ then runs the script's commands one at a time and ends when the script quits. It
 
 Exit status: 0 when the script ran to its QUIT or SAVEANDQUIT with every line accepted and every
 command done; 1 otherwise (a missing or unreadable script, a rejected line, a failed command, an
-error the editor reported); 2 for a wrong command line. SIGINT, SIGTERM or SIGHUP ends it by that
-signal (a shell shows 128 + its number); a file being saved then is removed, the old file stays.
+error the editor reported); 2 for a wrong command line. SIGINT, SIGTERM, SIGHUP or SIGQUIT ends it by
+that signal (a shell shows 128 + its number); a file being saved then is removed, the old file stays.
 Rejected lines, failed commands, errors and the warnings about the script and the photographs go to
 standard error, everything the editor logs to the log file in the settings folder; TIMESTAMP and
 LOGOUTPUT write to standard output.
@@ -421,10 +421,16 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "oru_script_runner: %s; the script did not run\n",
                          application->singleInstanceRefusal().c_str());
         } else if (application->exitCode == plugin_common::BaseApplication::ExitOtherInstance) {
-            // Said at once: waiting for a preview that this run will never show helps nobody.
-            std::fprintf(stderr,
-                         "oru_script_runner: the settings are in use by an editor or a script run that is "
-                         "open now; the script did not run (without --user-settings each run has its own)\n");
+            // Said at once, in the host program's words: waiting for a preview that this run will
+            // never show helps nobody.
+            std::string folder = (eos::localAppDataFolder() + constants->productFolder()).toStdString();
+            while (folder.size() > 1 && folder.back() == '/')
+                folder.pop_back();
+            std::fprintf(
+                stderr,
+                "oru_script_runner: the settings folder %s is in use by another editor or script run; "
+                "the script did not run (without --user-settings each run has its own)\n",
+                folder.c_str());
         } else if (!window || !controller) {
             std::fprintf(stderr, "oru_script_runner: no editor window\n");
         } else {
