@@ -171,6 +171,19 @@ public:
     {
         return _xmpWriteLeftOut;
     }
+    // What the last write could not put into the file and why, as the rest of a note that begins
+    // "FILE is written " ("without its metadata (XMP, EXIF and IPTC lost): ..."); empty when it
+    // wrote all.
+    const std::string& xmpWriteLoss() const { return _xmpWriteLoss; }
+    // One deadline a photograph: the time its reads spent in the XMP helper, and whether one was
+    // ended at the deadline, count against its write.
+    std::chrono::steady_clock::duration xmpHelperTime() const { return _xmpHelperTime; }
+    bool xmpHelperTimedOut() const { return _xmpHelperTimedOut; }
+    void setXmpHelperTime(std::chrono::steady_clock::duration spent, bool timedOut)
+    {
+        _xmpHelperTime = spent;
+        _xmpHelperTimedOut = timedOut;
+    }
 
     MetadataFileType fileType() const { return _fileType; }
     const ImageSlot& imageSlot(int i) const { return _imageSlots.at(size_t(i)); }
@@ -189,6 +202,8 @@ public:
     void readExtendedXmp();
     // A packet inside a file: one the XMP toolkit rejects is skipped, so the file's other metadata is kept.
     int readEmbeddedXmpPacket(const binary_parse::ByteArrayCursor& data, uint64_t position, uint64_t length);
+    // The photographer's fields of a packet the helper could not read within its bounds.
+    int keepPhotographersFields(const std::string& packet);
     int readDirectoryChain(const binary_parse::ByteArrayCursor& data, uint64_t offset, int kind, uint64_t limit,
                            std::vector<TiffDirectory>& out);
     int readCrwHeap(const binary_parse::ByteArrayCursor& data, uint64_t length, uint64_t start);
@@ -248,6 +263,11 @@ private:
     std::set<std::string> _namesFromXmp;
     std::string _xmpHelperFailure;
     std::vector<std::pair<std::string, std::string>> _xmpWriteLeftOut;
+    std::string _xmpWriteLoss;
+    // The photographer's fields kept from packets the helper could not read.
+    std::vector<std::string> _xmpFieldsKept;
+    std::chrono::steady_clock::duration _xmpHelperTime{};
+    bool _xmpHelperTimedOut = false;
     // One deadline for the XMP helper's reads of all the packets of one file.
     std::optional<std::chrono::steady_clock::time_point> _xmpDeadline;
     TagTable _tagTable;

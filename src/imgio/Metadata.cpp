@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,11 +30,29 @@ struct Metadata::Impl
     ColorProfilePtr profile;
     std::vector<std::string> comments;
     std::string leftOut;
+    // The photograph's time in the XMP helper so far: its write has the rest of one deadline.
+    std::chrono::steady_clock::duration xmpHelperTime{};
+    bool xmpHelperTimedOut = false;
 };
 
 namespace {
 
 using metadata::MetaDataParser;
+
+bool commonRead(Metadata::PropertyMap& map, ColorProfilePtr& profile, std::string& leftOut,
+                binary_parse::ByteArrayCursor& bytes, const FastString& xmpPacket,
+                metadata::MetaDataParser& parser);
+
+bool commonRead(Metadata::Impl& impl, binary_parse::ByteArrayCursor& bytes, const FastString& xmpPacket,
+                metadata::MetaDataParser& parser)
+{
+    const bool read = commonRead(impl.properties, impl.profile, impl.leftOut, bytes, xmpPacket, parser);
+    if (read) {
+        impl.xmpHelperTime = parser.xmpHelperTime();
+        impl.xmpHelperTimedOut = parser.xmpHelperTimedOut();
+    }
+    return read;
+}
 
 bool commonRead(Metadata::PropertyMap& map, ColorProfilePtr& profile, std::string& leftOut,
                 binary_parse::ByteArrayCursor& bytes, const FastString& xmpPacket,
@@ -89,13 +109,16 @@ std::string savedName(const std::string& path)
     return folder + name.substr(1, mark - 1) + (dot == std::string::npos ? "" : name.substr(dot));
 }
 
-bool writeProperties(const Metadata::PropertyMap& properties, const FastString& path, bool* written)
+bool writeProperties(const Metadata::Impl& impl, const FastString& path, bool* written)
 {
+    const Metadata::PropertyMap& properties = impl.properties;
     MetaDataParser parser;
+    parser.setXmpHelperTime(impl.xmpHelperTime, impl.xmpHelperTimedOut);
     metadata::PropertyMap map;
     for (const auto& [k, v] : properties)
         map.emplace(k.toStdString(), v.toStdString());
     const bool result = parser.writeXmpToFile(map, path.toStdString().c_str(), false, written);
+    const int error = errno;
     const std::string leftOut = parser.leftOut();
     if (!leftOut.empty())
         ORU_LOG(debug::LogWarning, "Metadata written without what passes its bounds: %*") % leftOut;
@@ -108,14 +131,13 @@ bool writeProperties(const Metadata::PropertyMap& properties, const FastString& 
         std::fprintf(stderr, "note: %s is written without %s\n", savedName(path.toStdString()).c_str(),
                      what.c_str());
     }
-    if (!parser.xmpHelperFailure().empty()) {
-        // The file stands without its metadata, as a file the helper never saw: said once, here,
-        // since a saver only learns whether its file was written.
-        std::fprintf(stderr, "note: %s is written without its metadata: %s\n",
-                     savedName(path.toStdString()).c_str(), parser.xmpHelperFailure().c_str());
-        if (written)
-            *written = true;
+    if (!parser.xmpWriteLoss().empty()) {
+        // The file stands with what the note says: said once, here, since a saver only learns
+        // whether its file was written.
+        std::fprintf(stderr, "note: %s is written %s\n", savedName(path.toStdString()).c_str(),
+                     parser.xmpWriteLoss().c_str());
     }
+    errno = error;
     return result;
 }
 
@@ -185,13 +207,13 @@ const std::string& Metadata::leftOut() const
 
 bool Metadata::writeToFile(const FastString& path) const
 {
-    return writeProperties(_impl->properties, path, nullptr);
+    return writeProperties(*_impl, path, nullptr);
 }
 
 bool Metadata::writeToNewFile(const FastString& path) const
 {
     bool written = false;
-    writeProperties(_impl->properties, path, &written);
+    writeProperties(*_impl, path, &written);
     return written;
 }
 
@@ -248,15 +270,13 @@ bool readMetadataFromStream(Metadata& metadata, filesystem::RandomAccessFile& fi
     // Declared before the cursor and the parser's use of it, which point into its pages.
     StreamPages pages(file, size);
     binary_parse::ByteArrayCursor cursor(pages);
-    return commonRead(metadata._impl->properties, metadata._impl->profile, metadata._impl->leftOut, cursor,
-                      FastString(), parser);
+    return commonRead(*metadata._impl, cursor, FastString(), parser);
 }
 
 bool readMetadataFromByteArray(Metadata& metadata, binary_parse::ByteArrayCursor& bytes, const FastString& xmpPacket)
 {
     MetaDataParser parser;
-    return commonRead(metadata._impl->properties, metadata._impl->profile, metadata._impl->leftOut, bytes,
-                      xmpPacket, parser);
+    return commonRead(*metadata._impl, bytes, xmpPacket, parser);
 }
 
 bool hasTiffExtension(const FastString& path) { return extensionIs(path, {".TIFF", ".TIF"}); }

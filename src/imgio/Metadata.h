@@ -57,8 +57,9 @@ public:
     friend bool readMetadataFromByteArray(Metadata& metadata, binary_parse::ByteArrayCursor& bytes,
                                           const FastString& xmpPacket);
 
-private:
     struct Impl;
+
+private:
     std::unique_ptr<Impl> _impl;
 };
 

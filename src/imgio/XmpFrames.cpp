@@ -86,19 +86,19 @@ bool readCut(std::string_view text, PropertyCut& cut)
 
 bool isXmpTree(std::string_view value)
 {
-    return !value.empty() && value.front() == kTreeMark;
+    return !value.empty() && value.front() == protocol::kTreeMark;
 }
 
 std::string encodeXmpTree(const std::vector<XmpNode>& nodes)
 {
-    std::string out(1, kTreeMark);
+    std::string out(1, protocol::kTreeMark);
     for (const XmpNode& node : nodes) {
         out += node.path;
-        out += '\x1D';
+        out += protocol::kTreeField;
         out += std::to_string(node.form);
-        out += '\x1D';
+        out += protocol::kTreeField;
         out += node.value;
-        out += kTreeMark;
+        out += protocol::kTreeMark;
     }
     return out;
 }
@@ -110,13 +110,13 @@ bool decodeXmpTree(std::string_view value, std::vector<XmpNode>& nodes)
         return false;
     value.remove_prefix(1);
     while (!value.empty()) {
-        const std::size_t end = value.find(kTreeMark);
+        const std::size_t end = value.find(protocol::kTreeMark);
         if (end == std::string_view::npos)
             return false;
         std::string_view record = value.substr(0, end);
         value.remove_prefix(end + 1);
-        const std::size_t first = record.find('\x1D');
-        const std::size_t second = first == std::string_view::npos ? first : record.find('\x1D', first + 1);
+        const std::size_t first = record.find(protocol::kTreeField);
+        const std::size_t second = first == std::string_view::npos ? first : record.find(protocol::kTreeField, first + 1);
         if (second == std::string_view::npos)
             return false;
         std::string_view form = record.substr(first + 1, second - first - 1);
@@ -200,11 +200,11 @@ bool decodeXmpAnswer(std::string_view bytes, XmpAnswer& answer, std::string& err
             break;
         }
         case frames::Note:
-            if (answer.notes.size() >= 16) {
+            if (answer.notes.size() >= kMaxXmpNotes) {
                 error = "it holds too many notes";
                 return false;
             }
-            answer.notes.emplace_back(f.first.substr(0, 4096));
+            answer.notes.emplace_back(f.first.substr(0, kMaxXmpNoteBytes));
             break;
         case frames::End:
             if (f.first != frames::kOk && f.first != frames::kUnreadable && f.first != frames::kBeyond &&
@@ -213,7 +213,7 @@ bool decodeXmpAnswer(std::string_view bytes, XmpAnswer& answer, std::string& err
                 return false;
             }
             answer.status = f.first;
-            answer.detail = f.second.substr(0, 4096);
+            answer.detail = f.second.substr(0, kMaxXmpNoteBytes);
             ended = true;
             break;
         default:

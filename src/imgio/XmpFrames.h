@@ -1,9 +1,10 @@
 #pragma once
 
-// The XMP helper's requests and answers: frames of one kind byte and two fields, each field a 32-bit
-// little-endian length and its bytes, after a fixed head. The caller decodes an answer with no parser
-// of XML's kind and takes nothing on trust: an answer cut short, oversized or out of order is refused
+// The XMP helper's requests and answers in frames (imgio/XmpProtocol.h). The caller decodes an answer with no
+// parser of XML's kind and takes nothing on trust: an answer cut short, oversized or out of order is refused
 // as a whole.
+
+#include "imgio/XmpProtocol.h"
 
 #include <cstdint>
 #include <map>
@@ -13,18 +14,6 @@
 #include <vector>
 
 namespace oru::metadata {
-
-// What one property may hold, read from a file or written into one. A photograph has a few hundred
-// keywords at most and texts of some KB; the XMP toolkit's export of a list into IPTC grows with the
-// square of its length (10,000 keywords cost it half a second, 100,000 half a minute).
-constexpr std::uint64_t kMaxArrayItems = 10000;
-constexpr std::uint64_t kMaxPropertyBytes = std::uint64_t(1) << 20;
-// The toolkit's tree of one packet, walked in the helper: a photograph holds some hundred
-// properties in a few dozen namespaces.
-constexpr std::uint64_t kMaxXmpProperties = 100000;
-constexpr std::uint64_t kMaxXmpNamespaces = 1000;
-// One answer, all its frames: more than the properties within their bounds ever need.
-constexpr std::uint64_t kMaxXmpAnswerBytes = std::uint64_t(64) << 20;
 
 // A property cut to the bounds: `kept` of its `items` stayed (a text too long to keep is one item,
 // none kept); `bytes` is its length before the cut.
@@ -37,38 +26,6 @@ struct PropertyCut
 using PropertyCuts = std::map<std::string, PropertyCut>;
 
 namespace frames {
-
-inline constexpr std::string_view kHead = "ORUXMP1\n";
-
-// Frame kinds. Answers: namespace (prefix, URI), property (path, value), form (path of a structure
-// or list, its option bits in decimal; before the node's own property frame), cut (name, "kept items
-// bytes"), left out (name, why: a property left out whole), note (the toolkit's words, for the log)
-// and the end (status, detail), always last. Write requests: namespace, and the operations of a
-// merge (name, value; a tree's value as encodeXmpTree makes it).
-enum Kind : char
-{
-    Namespace = 'N',
-    Property = 'P',
-    Form = 'F',
-    Cut = 'C',
-    LeftOut = 'X',
-    Note = 'T',
-    End = 'E',
-    SetText = 'S',
-    SetBag = 'B',
-    SetSeq = 'Q',
-    SetLangAlt = 'L',
-    SetTree = 'R',
-};
-
-// End statuses.
-inline constexpr std::string_view kOk = "ok";
-// The packet could not be read; the detail is the toolkit's complaint.
-inline constexpr std::string_view kUnreadable = "unreadable";
-// The packet's tree passes the helper's bounds; the detail says which, as a phrase.
-inline constexpr std::string_view kBeyond = "beyond";
-// A write that did not happen; the detail says why.
-inline constexpr std::string_view kNotWritten = "not-written";
 
 void append(std::string& out, char kind, std::string_view first, std::string_view second);
 
@@ -103,9 +60,7 @@ struct XmpNode
     std::string value;
 };
 
-// A tree's nodes in document order as one metadata value: it begins with the record separator, and
-// each node is "path GS form GS value RS". XML text holds neither separator, so no value can.
-inline constexpr char kTreeMark = '\x1E';
+// A tree's nodes in document order as one metadata value (protocol::kTreeMark).
 bool isXmpTree(std::string_view value);
 std::string encodeXmpTree(const std::vector<XmpNode>& nodes);
 // False for a value that is no tree or is damaged.

@@ -8,11 +8,13 @@
 #include <fcntl.h>
 #include <link.h>
 #include <mutex>
+#include <set>
 #include <optional>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,11 +23,10 @@ namespace oru::metadata {
 
 namespace {
 
-// The helper's exit status when an allocation failed at its memory limit.
-constexpr int kExitOutOfMemory = 3;
-
 std::mutex g_limitsMutex;
 std::optional<XmpHelperLimits> g_limits;
+// Helpers that answered this process once: a save need not ask again.
+std::set<std::string> g_serving;
 
 unsigned long environmentNumber(const char* name)
 {
@@ -113,30 +114,85 @@ std::string xmpHelperPath()
     return folderOf(own) + "/" + kXmpHelperName;
 }
 
-XmpHelperRun runXmpHelper(const std::vector<std::string>& arguments, const std::string& request,
+std::string xmpHelperInstallFault()
+{
+    const XmpHelperLimits limits = xmpHelperLimits();
+    const std::string program = limits.program.empty() ? xmpHelperPath() : limits.program;
+    const std::string folder = folderOf(program);
+    const std::string fix = "; reinstall the program, or put " + std::string(kXmpHelperName) +
+                            " from its build beside it (it reads and writes the photographs' XMP metadata)";
+    if (program.empty())
+        return "the XMP helper " + std::string(kXmpHelperName) +
+               " cannot be looked for: this program's own folder is unknown" + fix;
+    if (::access(program.c_str(), X_OK) != 0)
+        return "the XMP helper " + std::string(kXmpHelperName) + " is " +
+               (errno == ENOENT ? std::string("missing from ") : std::string("not usable in ")) + folder +
+               " (" + std::strerror(errno) + ")" + fix;
+    {
+        std::lock_guard<std::mutex> lock(g_limitsMutex);
+        if (g_serving.count(program))
+            return std::string();
+    }
+    // A read of nothing answers at once from a sound helper of this version.
+    const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), std::string(),
+                                          std::chrono::steady_clock::now() + std::chrono::seconds(limits.seconds));
+    if (run.answered()) {
+        std::lock_guard<std::mutex> lock(g_limitsMutex);
+        g_serving.insert(program);
+        return std::string();
+    }
+    return "the XMP helper " + program + " does not work: " + run.failure + fix;
+}
+
+XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const std::string& request,
                           std::chrono::steady_clock::time_point deadline)
 {
     XmpHelperRun run;
     const XmpHelperLimits limits = xmpHelperLimits();
     const std::string program = limits.program.empty() ? xmpHelperPath() : limits.program;
     if (program.empty() || ::access(program.c_str(), X_OK) != 0) {
+        run.result = XmpHelperResult::Missing;
         run.failure = "the XMP helper is missing (" + program + ")";
         return run;
     }
     if (millisecondsUntil(deadline) == 0) {
+        run.result = XmpHelperResult::TimedOut;
         run.failure = "the XMP helper went over its time (" + std::to_string(limits.seconds) + " s)";
         return run;
     }
+    const bool writes = verb == protocol::kVerbWrite;
+    // A read grows no file; a write grows its own by a packet at most.
+    std::uint64_t fileSize = 0;
+    if (writes) {
+        struct stat st
+        {
+        };
+        if (::stat(file.c_str(), &st) != 0) {
+            run.result = XmpHelperResult::NotStarted;
+            run.failure = "the XMP helper could not be started (" + file + ": " + std::strerror(errno) + ")";
+            return run;
+        }
+        fileSize = std::uint64_t(st.st_size) + protocol::kWriteGrowthBytes;
+    }
 
     // Everything the child needs is made before the spawn.
+    // No more processor time than the deadline leaves.
+    const int64_t cpu =
+        std::min<int64_t>(limits.seconds, std::max<int64_t>(1, (millisecondsUntil(deadline) + 999) / 1000));
     std::vector<std::string> args = {program,
-                                     "--memory",
+                                     std::string(protocol::kArgProtocol),
+                                     std::to_string(protocol::kVersion),
+                                     std::string(protocol::kArgMemory),
                                      std::to_string(limits.memoryBytes),
-                                     "--cpu",
-                                     std::to_string(limits.seconds),
-                                     "--parent",
-                                     std::to_string(::getpid())};
-    args.insert(args.end(), arguments.begin(), arguments.end());
+                                     std::string(protocol::kArgCpu),
+                                     std::to_string(cpu),
+                                     std::string(protocol::kArgFileSize),
+                                     std::to_string(fileSize),
+                                     std::string(protocol::kArgParent),
+                                     std::to_string(::getpid()),
+                                     std::string(verb)};
+    if (writes)
+        args.push_back(file);
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -149,28 +205,43 @@ XmpHelperRun runXmpHelper(const std::vector<std::string>& arguments, const std::
         run.failure = std::string("the XMP helper could not be started (") + std::strerror(errno) + ")";
         return run;
     }
+    // Each setup call can fail (out of memory): a child set up by halves is never started.
     posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, sv[1], 0);
-    posix_spawn_file_actions_adddup2(&actions, sv[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
     sigset_t none, all;
     sigemptyset(&none);
     sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    int setup = posix_spawn_file_actions_init(&actions);
+    const bool haveActions = setup == 0;
+    if (setup == 0)
+        setup = posix_spawn_file_actions_adddup2(&actions, sv[1], 0);
+    if (setup == 0)
+        setup = posix_spawn_file_actions_adddup2(&actions, sv[1], 1);
+    if (setup == 0)
+        setup = posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (setup == 0)
+        setup = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    const int attributesMade = setup == 0 ? posix_spawnattr_init(&attributes) : -1;
+    if (setup == 0)
+        setup = attributesMade;
+    if (setup == 0)
+        setup = posix_spawnattr_setsigmask(&attributes, &none);
+    if (setup == 0)
+        setup = posix_spawnattr_setsigdefault(&attributes, &all);
+    if (setup == 0)
+        setup = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    const int spawned =
+        setup == 0 ? ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp) : setup;
+    if (haveActions)
+        posix_spawn_file_actions_destroy(&actions);
+    if (attributesMade == 0)
+        posix_spawnattr_destroy(&attributes);
     ::close(sv[1]);
     const int fd = sv[0];
     if (spawned != 0) {
         ::close(fd);
+        run.result = spawned == ENOENT ? XmpHelperResult::Missing : XmpHelperResult::NotStarted;
         run.failure = spawned == ENOENT ? "the XMP helper is missing (" + program + ")"
                                         : "the XMP helper could not be started (" +
                                               std::string(std::strerror(spawned)) + ")";
@@ -182,6 +253,7 @@ XmpHelperRun runXmpHelper(const std::vector<std::string>& arguments, const std::
     std::string answer;
     std::size_t sent = 0;
     bool writing = true, reading = true, exited = false, killed = false, oversized = false;
+    std::string waitError;
     if (request.empty()) {
         ::shutdown(fd, SHUT_WR);
         writing = false;
@@ -219,8 +291,11 @@ XmpHelperRun runXmpHelper(const std::vector<std::string>& arguments, const std::
         // Without a process descriptor the child's end is looked for every few milliseconds.
         const int64_t wait =
             pidfd < 0 || exited ? std::min<int64_t>(left, 10) : std::min<int64_t>(left, INT_MAX);
-        if (::poll(p, n, int(wait)) < 0 && errno != EINTR)
+        if (::poll(p, n, int(wait)) < 0 && errno != EINTR) {
+            // Nothing more can be waited for: the helper is killed and reaped below.
+            waitError = std::strerror(errno);
             break;
+        }
         const short events = watchesSocket ? p[0].revents : 0;
         if (writing && (events & (POLLOUT | POLLERR | POLLHUP))) {
             const ssize_t w = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
@@ -253,34 +328,59 @@ XmpHelperRun runXmpHelper(const std::vector<std::string>& arguments, const std::
     if (pidfd >= 0)
         ::close(pidfd);
     if (!exited) {
-        // Past every deadline: killed, and left for the system to reap should it still not end.
+        // Past every deadline, or nothing left to wait with: killed, reaped once it ends within a
+        // few seconds, else left for the system to reap.
         ::kill(pid, SIGKILL);
-        const pid_t reaped = ::waitpid(pid, &status, WNOHANG);
-        if (reaped != pid && !(reaped < 0 && errno == ECHILD)) {
-            run.failure = "the XMP helper could not be ended";
-            return run;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (;;) {
+            const pid_t reaped = ::waitpid(pid, &status, WNOHANG);
+            if (reaped == pid || (reaped < 0 && errno == ECHILD))
+                break;
+            if ((reaped < 0 && errno != EINTR) || millisecondsUntil(until) == 0) {
+                run.result = XmpHelperResult::Failed;
+                run.failure = "the XMP helper could not be ended";
+                return run;
+            }
+            const timespec pause{0, 1000000};
+            ::nanosleep(&pause, nullptr);
         }
     }
 
     const std::string seconds = std::to_string(limits.seconds) + " s";
-    if (oversized)
+    if (!waitError.empty()) {
+        run.result = XmpHelperResult::Failed;
+        run.failure = "the XMP helper could not be waited for (" + waitError + ")";
+    } else if (oversized) {
+        run.result = XmpHelperResult::OverAnswer;
         run.failure = "the XMP helper's answer passed " + std::to_string(kMaxXmpAnswerBytes >> 20) + " MB";
-    // Its CPU limit ends it with SIGXCPU first: a SIGKILL from elsewhere is no time limit.
-    else if (killed || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU))
+    } else if (killed || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)) {
+        // Its CPU limit ends it with SIGXCPU first: a SIGKILL from elsewhere is no time limit.
+        run.result = XmpHelperResult::TimedOut;
         run.failure = "the XMP helper went over its time (" + seconds + ")";
-    else if (WIFEXITED(status) && WEXITSTATUS(status) == kExitOutOfMemory)
+    } else if (WIFEXITED(status) && WEXITSTATUS(status) == protocol::kExitOutOfMemory) {
+        run.result = XmpHelperResult::OverMemory;
         run.failure =
             "the XMP helper went over its memory (" + std::to_string(limits.memoryBytes >> 20) + " MB)";
-    else if (WIFSIGNALED(status))
+    } else if (WIFEXITED(status) && WEXITSTATUS(status) == protocol::kExitVersion) {
+        run.result = XmpHelperResult::Missing;
+        run.failure = "the XMP helper is not of this program's version (" + program + ")";
+    } else if (WIFEXITED(status) && WEXITSTATUS(status) == protocol::kExitLimits) {
+        run.result = XmpHelperResult::Failed;
+        run.failure = "the XMP helper could not take its limits";
+    } else if (WIFSIGNALED(status)) {
+        run.result = XmpHelperResult::Failed;
         run.failure = signalPhrase(WTERMSIG(status));
-    else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        run.result = XmpHelperResult::Failed;
         run.failure = "the XMP helper failed (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
-    else {
+    } else {
         std::string error;
-        if (decodeXmpAnswer(answer, run.answer, error))
-            run.answered = true;
-        else
+        if (decodeXmpAnswer(answer, run.answer, error)) {
+            run.result = XmpHelperResult::Answered;
+        } else {
+            run.result = XmpHelperResult::BadAnswer;
             run.failure = "the XMP helper's answer is unreadable (" + error + ")";
+        }
     }
     return run;
 }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace oru::metadata {
@@ -35,18 +36,48 @@ void resetXmpHelperLimits();
 // Where the helper is looked for: the folder of the program or shared library holding this code.
 std::string xmpHelperPath();
 
-struct XmpHelperRun
+// An install fault: the helper is missing beside this code, of another version, cannot be run, or
+// does not answer a read of nothing. A sentence naming the helper, the folder it was looked for in
+// and what to do, for a program to refuse with before any work; empty when the helper serves.
+std::string xmpHelperInstallFault();
+
+// How a run of the helper ended.
+enum class XmpHelperResult
 {
-    // False when no sound answer came; `failure` says why, as a phrase ("the XMP helper went over
-    // its time (10 s)").
-    bool answered = false;
-    XmpAnswer answer;
-    std::string failure;
+    // Its answer came whole and decoded within the bounds.
+    Answered,
+    // No helper where it is looked for, or one of another version: an install fault.
+    Missing,
+    // The system refused its process (after one retry) or a descriptor it needs.
+    NotStarted,
+    // Killed at its deadline or by its CPU limit.
+    TimedOut,
+    // Ended at its memory limit.
+    OverMemory,
+    // Killed when its answer passed kMaxXmpAnswerBytes.
+    OverAnswer,
+    // Ended on a signal or with an exit status of its own.
+    Failed,
+    // Its answer is not one the helper can have meant.
+    BadAnswer,
 };
 
-// Runs the helper with `arguments`, `request` on its standard input, and reads its answer; the
-// helper is killed at `deadline` (or earlier at its CPU limit) and always reaped before return.
-XmpHelperRun runXmpHelper(const std::vector<std::string>& arguments, const std::string& request,
+struct XmpHelperRun
+{
+    XmpHelperResult result = XmpHelperResult::NotStarted;
+    XmpAnswer answer;
+    // Why no sound answer came, as a phrase ("the XMP helper went over its time (10 s)"); empty
+    // when answered.
+    std::string failure;
+
+    bool answered() const { return result == XmpHelperResult::Answered; }
+};
+
+// Runs the helper for `verb` (protocol::kVerbRead, or kVerbWrite with the `file` to write into),
+// `request` on its standard input, and reads its answer. The helper is killed at `deadline` (or
+// earlier at its CPU limit) or as soon as its answer passes the bounds, and reaped before return;
+// should it not end within a few seconds of its kill, it is left to the system with the run failed.
+XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const std::string& request,
                           std::chrono::steady_clock::time_point deadline);
 
 } // namespace oru::metadata

@@ -422,7 +422,8 @@ std::string property(const imgio::Metadata& m, const char* key)
 // photograph's title, rating, camera and profile, and the run says once what it left out: uncut, the
 // metadata toolkit's export of the list made the save cost the square of its length.
 // The metadata toolkit works behind the limits the environment sets: a packet that needs more memory
-// costs the output its XMP metadata only, with one note naming the file and why.
+// costs the output its XMP metadata but what the photographer wrote, with one note naming the file,
+// what came through and why.
 TEST_F(ConvertFileSafety, APacketPastTheHelpersMemoryIsLeftOutWithOneNote)
 {
     std::string packet = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
@@ -440,16 +441,38 @@ TEST_F(ConvertFileSafety, APacketPastTheHelpersMemoryIsLeftOutWithOneNote)
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("note: the metadata of " + in +
                          " is carried without what passes its bounds: the XMP "
-                         "packet, as the XMP helper went over its memory (64 MB)\n"),
+                         "packet but its xmp:Rating, as the XMP helper went over its memory (64 MB)\n"),
               std::string::npos)
         << r.err;
     filesystem::RandomAccessFileStd f(file("out.jpg").c_str(), filesystem::RandomAccessFileStd::ReadOnly);
     util::SharedPtr<imgio::ImageLoaderInterface> loader = imgio::createImageLoader(f);
     ASSERT_TRUE(loader);
     EXPECT_EQ(property(*loader->metadata(), "tiff:Make"), "Gullcam");
-    EXPECT_EQ(property(*loader->metadata(), "xmp:Rating"), "(absent)");
+    EXPECT_EQ(property(*loader->metadata(), "xmp:Rating"), "4");
     ASSERT_TRUE(loader->colorProfile());
     EXPECT_EQ(loader->colorProfile()->data(), icc::ColorProfile::fromStandard(icc::ADOBE_RGB_1998)->data());
+}
+
+// A program without its XMP helper beside it (copied alone, a broken install) refuses before any
+// work, naming the helper, where it was looked for and what to do; nothing is written.
+TEST_F(ConvertFileSafety, AMissingHelperIsAnInstallFaultSaidBeforeAnyWork)
+{
+    const std::string in = file("in.tif");
+    writeKeywordTiff(in, 3);
+    const std::string alone = (std::filesystem::path(dir()) / "alone").string();
+    ASSERT_EQ(::mkdir(alone.c_str(), 0700), 0);
+    const std::string program = alone + "/convert_file";
+    // The same file in a folder of its own, as a program copied alone is.
+    if (::link(kProgram.c_str(), program.c_str()) != 0)
+        std::filesystem::copy_file(kProgram, program);
+    const Outcome r = run({program, in, file("out.tif")}, dir());
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err.rfind("convert_file: the XMP helper oru_xmp_helper is missing from " + alone +
+                              " (No such file or directory); reinstall the program, or put oru_xmp_helper",
+                          0),
+              0u)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(file("out.tif")));
 }
 
 TEST_F(ConvertFileSafety, KeywordsPastTheBoundAreCutWithOneNote)

@@ -515,7 +515,7 @@ TEST_F(PngLoaderTest, HostileXmpChunksAreLeftOutAndThePixelsLoad)
          "Harbour at dawn"},
         {"nested 200,000 deep",
          withChunksAfterHeader(good, {{"iTXt", itxt("XML:com.adobe.xmp", nestedXmpPacket(200000), true)}}),
-         "(none)"},
+         "Harbour at dawn"},
         {"a damaged chunk, then a packet",
          withChunksAfterHeader(good, {{"iTXt", compressedItxt(damaged)},
                                       {"iTXt", itxt("XML:com.adobe.xmp", kXmpPacket, true)}}),

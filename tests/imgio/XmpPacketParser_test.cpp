@@ -122,11 +122,13 @@ TEST_F(XmpPacketParserTest, PacketsAreReadWithinTheHelpersLimitsOrLeftOutWithThe
         {"nested 440,000 deep inside a CDATA section", cdata, 128, 10, "t:n: a text of"},
         {"a repeated rating before 200 texts of 18,000 '>'", repaired, 128, 10, ""},
         {"300,000 properties, 64 MB", properties(300000), 64, 10,
-         "the XMP packet, as the XMP helper went over its memory (64 MB)"},
+         "the XMP packet but its xmp:Rating, as the XMP helper went over its memory (64 MB)"},
         {"300,000 properties, 1 s", properties(300000), 1024, 1,
-         "the XMP packet, as the XMP helper went over its time (1 s)"},
-        {"nested 440,000 deep", nestedPacket(440000), 512, 10, "the XMP packet, as the XMP helper "},
-        {"1,001 namespaces", namespaces, 512, 10, "the XMP packet, as it declares more than 1000 namespaces"},
+         "the XMP packet but its xmp:Rating, as the XMP helper went over its time (1 s)"},
+        {"nested 440,000 deep", nestedPacket(440000), 512, 10,
+         "the XMP packet but its xmp:Rating, as the XMP helper "},
+        {"1,001 namespaces", namespaces, 512, 10,
+         "the XMP packet but its xmp:Rating, as it declares more than 1000 namespaces"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -135,8 +137,8 @@ TEST_F(XmpPacketParserTest, PacketsAreReadWithinTheHelpersLimitsOrLeftOutWithThe
         MetaDataParser parser;
         ASSERT_EQ(parser.parseMemory(file.data(), file.size()), 0);
         EXPECT_EQ(value(parser, "tiff:Make"), "Gullcam");
-        const bool packetRead = std::string(c.leftOut).rfind("the XMP packet", 0) != 0;
-        EXPECT_EQ(value(parser, "xmp:Rating"), packetRead ? "4" : "");
+        // What the photographer wrote comes through a packet left out.
+        EXPECT_EQ(value(parser, "xmp:Rating"), "4");
         EXPECT_EQ(parser.leftOut().substr(0, std::string(c.leftOut).size()), c.leftOut) << parser.leftOut();
     }
 }

@@ -67,6 +67,7 @@
 #include "imgio/Metadata.h"
 #include "imgio/PngSaver.h"
 #include "imgio/TiffSaver.h"
+#include "imgio/XmpHelper.h"
 #include "plugin/common/filtering/ImageProcessingUtils.h"
 #include "plugin/common/modules/BaseFilterModuleSerializer.h"
 #include "plugin/varnel/filters/VarnelFilter.h"
@@ -256,9 +257,9 @@ bool isSixteenBit(std::uint32_t pf) { return (pf & 0xFFFu) == 0x101u; }
 class QuietStderr
 {
 public:
-    QuietStderr() : _saved(dup(2))
+    QuietStderr() : _saved(fcntl(2, F_DUPFD_CLOEXEC, 0))
     {
-        const int null = open("/dev/null", O_WRONLY);
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (_saved >= 0 && null >= 0)
             dup2(null, 2);
         if (null >= 0)
@@ -841,6 +842,9 @@ int run(int argc, char** argv)
                           ")");
     }
     refuseOutputOverInput(o.input, o.output);
+    // A broken install would cost every photograph its metadata: refused before any work.
+    if (const std::string fault = metadata::xmpHelperInstallFault(); !fault.empty())
+        throw Failure(fault);
     thread::defaultThreadPool(o.threads, -2);
     filtering::GPUAutoSwitchFilter::setGlobalGPUFiltering(false);
     if (o.gpu)

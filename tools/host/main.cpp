@@ -64,6 +64,7 @@
 #include "imaging/ImageSource.h"
 #include "imaging/PixelFormat.h"
 #include "imgio/ImageLoaderFactory.h"
+#include "imgio/XmpHelper.h"
 #include "plugin/common/host_integration/photoshop/PhotoshopDescriptor.h"
 #include "plugin/common/host_integration/photoshop/PhotoshopFilterImageLoader.h"
 #include "plugin/common/host_integration/photoshop/PhotoshopImageSaver.h"
@@ -311,7 +312,7 @@ std::string keepSetting(const std::vector<std::uint8_t>& bytes, const std::strin
         std::error_code ignored;
         std::filesystem::create_directories(folder, ignored);
         std::string path = folder + "/" + name + "-XXXXXX.setting";
-        const int fd = ::mkstemps(path.data(), 8);
+        const int fd = ::mkostemps(path.data(), 8, O_CLOEXEC);
         if (fd < 0)
             continue;
         const bool written = filesystem::writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
@@ -562,6 +563,9 @@ int run(const Options& o)
     if (o.interactive && !o.passThrough && (!display || !*display))
         throw std::runtime_error(
             "--interactive opens the editor, which needs an X display: DISPLAY is not set");
+    // A broken install would cost every photograph its metadata: refused before any work.
+    if (const std::string fault = metadata::xmpHelperInstallFault(); !fault.empty())
+        throw std::runtime_error(fault);
     hostapp::HostDocumentFile doc = hostapp::loadHostDocument(o.input, o.host);
     hostapp::HostCore& core = *doc.host;
     if (o.hasRect)

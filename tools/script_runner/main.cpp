@@ -15,6 +15,7 @@
 #include "gui/Application.h"
 #include "gui/x11/ApplicationWin32.h"
 #include "gui/x11/WindowWin32.h"
+#include "imgio/XmpHelper.h"
 #include "platform/x11/X11Display.h"
 #include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/core/PluginConstantsStore.h"
@@ -374,6 +375,9 @@ int main(int argc, char** argv)
     for (const std::string& photo : options.photos)
         if (!std::filesystem::is_regular_file(photo, error))
             return fail(photo + ": no such photograph");
+    // A broken install would cost every photograph its metadata: refused before any work.
+    if (const std::string fault = metadata::xmpHelperInstallFault(); !fault.empty())
+        return fail(fault);
     if (!std::getenv("DISPLAY") || !platform::x11::display())
         return fail("no X display");
 
