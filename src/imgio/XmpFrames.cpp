@@ -116,7 +116,8 @@ bool decodeXmpTree(std::string_view value, std::vector<XmpNode>& nodes)
         std::string_view record = value.substr(0, end);
         value.remove_prefix(end + 1);
         const std::size_t first = record.find(protocol::kTreeField);
-        const std::size_t second = first == std::string_view::npos ? first : record.find(protocol::kTreeField, first + 1);
+        const std::size_t second =
+            first == std::string_view::npos ? first : record.find(protocol::kTreeField, first + 1);
         if (second == std::string_view::npos)
             return false;
         std::string_view form = record.substr(first + 1, second - first - 1);

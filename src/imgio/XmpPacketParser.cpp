@@ -631,8 +631,8 @@ WriteAttempt attemptWrite(const std::string& file, const std::string& request,
         return a;
     }
     a.failure = !run.answered() ? run.failure
-                : ok          ? std::string("its work copy could not replace it")
-                              : run.answer.detail;
+                : ok            ? std::string("its work copy could not replace it")
+                                : run.answer.detail;
     // Whatever ended the write, a disk or a size limit without room for it is what failed.
     a.diskError = noRoomFor(file, request.size());
     if (inPlace)

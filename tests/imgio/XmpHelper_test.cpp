@@ -134,7 +134,8 @@ TEST(XmpHelper, AHelperOfAnotherVersionIsRefusedAsAnInstallFault)
     MetaDataParser parser;
     ASSERT_EQ(parser.parseMemory(file.data(), file.size()), 0);
     // Only what the caller's own pass keeps of the packet: the photographer's fields.
-    EXPECT_EQ(parser.leftOut().rfind("the XMP packet but its xmp:Rating, as the XMP helper is not of this", 0), 0u)
+    EXPECT_EQ(
+        parser.leftOut().rfind("the XMP packet but its xmp:Rating, as the XMP helper is not of this", 0), 0u)
         << parser.leftOut();
 }
 

@@ -339,8 +339,9 @@ TEST(HostSaves, AnXmpListPastTheBoundKeepsTheRestOfThePacket)
     ASSERT_TRUE(loader->metadata()->get(text::FastString("dc:subject"), keywords));
     std::vector<metadata::XmpNode> nodes;
     ASSERT_TRUE(metadata::decodeXmpTree(keywords.toStdString(), nodes));
-    EXPECT_EQ(std::count_if(nodes.begin(), nodes.end(), [](const metadata::XmpNode& n) { return n.value == "k"; }),
-              194 * 256);
+    EXPECT_EQ(
+        std::count_if(nodes.begin(), nodes.end(), [](const metadata::XmpNode& n) { return n.value == "k"; }),
+        194 * 256);
 }
 
 TEST(HostSaves, AnInterruptedSaveLeavesNoPartialFile)
