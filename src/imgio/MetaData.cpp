@@ -285,7 +285,7 @@ int MetaData::addValue(const std::string& name, const std::string& value, int in
     {
         // A coordinate given whole, as XMP holds it ("52,30.978N"), is kept as it stands; the
         // EXIF block gives its degrees, minutes and seconds one by one, its reference apart.
-        if (index == 0 && count == 1) {
+        if (index == 0 && count == 1 && (name == "exif:GPSLatitude" || name == "exif:GPSLongitude")) {
             _bytesStored += value.size();
             _properties.emplace(name, value);
         } else if (index == 3) {

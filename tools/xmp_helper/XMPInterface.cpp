@@ -1,5 +1,6 @@
 #include "XMPInterface.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -251,6 +252,63 @@ _Xmp* defaultsView(_Xmp* meta)
     return view;
 }
 
+// The top-level language alternatives of two items, with their items' (text, language).
+struct Paired
+{
+    std::string schema, name;
+    std::vector<std::pair<std::string, std::string>> items;
+};
+std::vector<Paired> pairedAlternatives(_Xmp* meta)
+{
+    std::vector<Paired> all;
+    XmpIteratorPtr it = xmp_iterator_new(meta, nullptr, nullptr, XMP_ITER_PROPERTIES);
+    if (!it)
+        return all;
+    XmpString schema, path, value;
+    uint32_t options = 0;
+    while (xmp_iterator_next(it, schema.p, path.p, value.p, &options)) {
+        const std::string name = path.str();
+        if (name.find_first_of("/[") == std::string::npos) {
+            if (options & 0x800)
+                all.push_back({schema.str(), name, {}});
+            continue;
+        }
+        if (all.empty() || name.compare(0, all.back().name.size() + 1, all.back().name + "[") != 0)
+            continue;
+        auto& items = all.back().items;
+        const std::size_t close = name.find(']');
+        if (close + 1 == name.size())
+            items.emplace_back(value.str(), std::string());
+        else if (!items.empty() && name.compare(close + 1, std::string::npos, "/?xml:lang") == 0)
+            items.back().second = value.str();
+    }
+    xmp_iterator_free(it);
+    all.erase(std::remove_if(all.begin(), all.end(), [](const Paired& p) { return p.items.size() != 2; }),
+              all.end());
+    return all;
+}
+
+bool hasPairedAlternative(_Xmp* meta) { return !pairedAlternatives(meta).empty(); }
+
+// Each such alternative made again as a plain alternative of its items with their languages, which
+// the toolkit writes as it is.
+bool unflagPairs(_Xmp* meta)
+{
+    for (const Paired& p : pairedAlternatives(meta)) {
+        xmp_delete_property(meta, p.schema.c_str(), p.name.c_str());
+        int index = 0;
+        for (const auto& [text, lang] : p.items) {
+            ++index;
+            if (!xmp_append_array_item(meta, p.schema.c_str(), p.name.c_str(), 0xE00, text.c_str(), 0))
+                return false;
+            const std::string qualifier = p.name + "[" + std::to_string(index) + "]/?xml:lang";
+            if (!lang.empty() && !xmp_set_property(meta, p.schema.c_str(), qualifier.c_str(), lang.c_str(), 0))
+                return false;
+        }
+    }
+    return true;
+}
+
 bool parsePadded(_Xmp* meta, const std::string& text)
 {
     const std::string padded = padLanguageAlternatives(text);
@@ -304,30 +362,43 @@ bool XMPInterface::writeToFile(const char* path, bool)
     XmpString packet;
     if (!xmp_serialize(_meta, packet.p, 0, 0))
         return false;
-    // Handed over as the tree it is: as text the toolkit would parse it once more, and give a
-    // language of an alternative of two the default's text.
-    _Xmp* whole = xmp_copy(_meta);
-    // Given before the tree itself, so the blocks take its texts and the file the tree.
-    if (!whole)
-        return false;
-    // The toolkit files a text into the EXIF and IPTC blocks from an alt-text list only, and
-    // writes such a list of two with the default's text twice: the blocks are filled from a view
-    // that has the default alone, the packet written is the tree with all its languages.
-    _Xmp* blocks = defaultsView(_meta);
     const std::string name = absoluteName(path);
+    // A language alternative of two items is written apart (see writePaired); every other packet is
+    // handed over as text, as always.
+    _Xmp* whole = nullptr;
+    if (hasPairedAlternative(_meta)) {
+        whole = xmp_new_empty();
+        if (!whole || !parsePadded(whole, packet.str()) || !unflagPairs(whole)) {
+            if (whole)
+                xmp_free(whole);
+            return false;
+        }
+    }
     XmpFilePtr xf = xmp_files_open_new(name.c_str(), XmpOpenFileOptions(OpenForUpdate));
     if (!xf) {
-        xmp_free(whole);
+        if (whole)
+            xmp_free(whole);
         return false;
     }
-    if (!xmp_files_can_put_xmp(xf, whole)) {
+    if (whole ? !xmp_files_can_put_xmp(xf, whole) : !xmp_files_can_put_xmp_xmpstring(xf, packet.p))
+    {
         // Freeing without closing leaves the file as it was.
         xmp_files_free(xf);
-        xmp_free(whole);
-        if (blocks)
-            xmp_free(blocks);
+        if (whole)
+            xmp_free(whole);
         return false;
     }
+    if (!whole) {
+        bool ok = xmp_files_put_xmp_xmpstring(xf, packet.p);
+        ok = xmp_files_close(xf, XMP_CLOSE_NOOPTION) && ok;
+        xmp_files_free(xf);
+        return ok;
+    }
+    // The toolkit files a text into the EXIF and IPTC blocks from an alt-text list only, and writes
+    // an alt-text list of two with the default's text twice. The blocks are filled first, from a
+    // view with the default alone; then the file takes the tree with every language, as a tree (as
+    // text it would be parsed once more).
+    _Xmp* blocks = defaultsView(whole);
     bool ok = xmp_files_put_xmp(xf, blocks ? blocks : whole);
     ok = xmp_files_close(xf, XMP_CLOSE_NOOPTION) && ok;
     xmp_files_free(xf);
