@@ -132,9 +132,10 @@ int MetaDataParser::readJpegSegments(const ByteArrayCursor& data, uint64_t start
                 const uint64_t size = length >= 2 ? length - 2u : 0;
                 uint64_t last = a;
                 const std::vector<uint64_t> more = exifContinuations(data, a, last);
+                const bool order = _bigEndian;
+                int w = 0;
                 if (more.empty()) {
-                    if (int w = readExifBlock(data, a + 4, size))
-                        return w;
+                    w = readExifBlock(data, a + 4, size);
                 } else {
                     // A block past one segment's 64 KB goes on in the APP1 "Exif" segments after it,
                     // each without a header of its own.
@@ -146,9 +147,15 @@ int MetaDataParser::readJpegSegments(const ByteArrayCursor& data, uint64_t start
                     }
                     _joinedBlocks.push_back(std::make_unique<std::vector<uint8_t>>(std::move(whole)));
                     const std::vector<uint8_t>& block = *_joinedBlocks.back();
-                    if (int w = readExifBlock(ByteArrayCursor(block.data(), block.size()), 0, block.size()))
-                        return w;
+                    w = readExifBlock(ByteArrayCursor(block.data(), block.size()), 0, block.size());
                     a = last;
+                }
+                // A damaged block costs what it holds past the damage, never the file's other
+                // segments: its own length says where the next one begins.
+                if (w != 0) {
+                    _bigEndian = order;
+                    _lost.push_back("the EXIF block from where it is damaged on (error " + std::to_string(w) +
+                                    ")");
                 }
             } else if (isExtendedXmpSegment(data + (a + 4))) {
                 uint16_t length = parseU16(data + (a + 2), _bigEndian, &r);
@@ -226,6 +233,10 @@ void MetaDataParser::readExtendedXmp()
     std::string guid;
     _properties.getValue("xmpNote:HasExtendedXMP", guid);
     _properties.removeValue("xmpNote:HasExtendedXMP");
+    // A main packet the helper could not read names no GUID: parts whose bytes give their own
+    // still bring their photographer's fields.
+    if (guid.empty() && !_xmpLeftOut.empty() && !_extendedXmpParts.empty())
+        guid = _extendedXmpParts.front().guid;
     std::vector<ExtendedXmpPart> parts;
     uint64_t others = 0;
     std::string otherGuid;
@@ -238,9 +249,6 @@ void MetaDataParser::readExtendedXmp()
     const uint64_t broken = _brokenExtendedXmpParts;
     _extendedXmpParts.clear();
     _brokenExtendedXmpParts = 0;
-    // Left out with the main packet, which says so.
-    if (!_xmpLeftOut.empty())
-        return;
     auto lose = [this](const std::string& why) { _lost.push_back("the extended XMP packet, as " + why); };
     if (others != 0)
         _lost.push_back("extended XMP " + std::string(others == 1 ? "part" : "parts") +

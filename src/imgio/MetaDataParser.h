@@ -244,6 +244,8 @@ private:
     std::string _xmpLeftOut; // why a packet was left out as a whole
     // What the read left out for another reason than a bound, each a phrase.
     std::vector<std::string> _lost;
+    // The helper's words on the last packet it could not read.
+    std::string _xmpUnreadable;
     // The parts of a JPEG's extended XMP packet: the GUID they name, the packet's length, where each
     // part goes in it and where its bytes lie in the data. A part that says too little is only counted.
     struct ExtendedXmpPart

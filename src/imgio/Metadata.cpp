@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace oru::imgio {
@@ -41,12 +42,13 @@ using metadata::MetaDataParser;
 
 bool commonRead(Metadata::PropertyMap& map, ColorProfilePtr& profile, std::string& leftOut,
                 binary_parse::ByteArrayCursor& bytes, const FastString& xmpPacket,
-                metadata::MetaDataParser& parser);
+                metadata::MetaDataParser& parser, int* parseCode = nullptr);
 
 bool commonRead(Metadata::Impl& impl, binary_parse::ByteArrayCursor& bytes, const FastString& xmpPacket,
-                metadata::MetaDataParser& parser)
+                metadata::MetaDataParser& parser, int* parseCode = nullptr)
 {
-    const bool read = commonRead(impl.properties, impl.profile, impl.leftOut, bytes, xmpPacket, parser);
+    const bool read =
+        commonRead(impl.properties, impl.profile, impl.leftOut, bytes, xmpPacket, parser, parseCode);
     if (read) {
         impl.xmpHelperTime = parser.xmpHelperTime();
         impl.xmpHelperTimedOut = parser.xmpHelperTimedOut();
@@ -56,14 +58,16 @@ bool commonRead(Metadata::Impl& impl, binary_parse::ByteArrayCursor& bytes, cons
 
 bool commonRead(Metadata::PropertyMap& map, ColorProfilePtr& profile, std::string& leftOut,
                 binary_parse::ByteArrayCursor& bytes, const FastString& xmpPacket,
-                metadata::MetaDataParser& parser)
+                metadata::MetaDataParser& parser, int* parseCode)
 {
     int code = parser.parse(bytes);
     if (code != 0)
     {
         // Metadata that does not parse is bad input, not a fault of the program: the image
-        // loads without it.
+        // loads without it, and says so.
         ORU_LOG(4, "Error while parsing metadata. Errorcode: '%*'") % code;
+        if (parseCode)
+            *parseCode = code;
         return false;
     }
     if (!xmpPacket.empty())
@@ -205,6 +209,12 @@ const std::string& Metadata::leftOut() const
     return _impl->leftOut;
 }
 
+void Metadata::noteLeftOut(const std::string& what)
+{
+    ORU_LOG(debug::LogWarning, "Metadata read without %*") % what;
+    _impl->leftOut += (_impl->leftOut.empty() ? "" : "; ") + what;
+}
+
 bool Metadata::writeToFile(const FastString& path) const
 {
     return writeProperties(*_impl, path, nullptr);
@@ -270,7 +280,12 @@ bool readMetadataFromStream(Metadata& metadata, filesystem::RandomAccessFile& fi
     // Declared before the cursor and the parser's use of it, which point into its pages.
     StreamPages pages(file, size);
     binary_parse::ByteArrayCursor cursor(pages);
-    return commonRead(*metadata._impl, cursor, FastString(), parser);
+    int code = 0;
+    const bool read = commonRead(*metadata._impl, cursor, FastString(), parser, &code);
+    // A file the parser knows that it cannot read has lost its metadata: said, not only logged.
+    if (code != 0 && code != metadata::ParseUnknownType)
+        metadata.noteLeftOut("all of it, as it cannot be read (error " + std::to_string(code) + ")");
+    return read;
 }
 
 bool readMetadataFromByteArray(Metadata& metadata, binary_parse::ByteArrayCursor& bytes, const FastString& xmpPacket)

@@ -8,9 +8,9 @@
 #include <fcntl.h>
 #include <link.h>
 #include <mutex>
-#include <set>
 #include <optional>
 #include <poll.h>
+#include <set>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -134,8 +134,9 @@ std::string xmpHelperInstallFault()
             return std::string();
     }
     // A read of nothing answers at once from a sound helper of this version.
-    const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), std::string(),
-                                          std::chrono::steady_clock::now() + std::chrono::seconds(limits.seconds));
+    const XmpHelperRun run =
+        runXmpHelper(protocol::kVerbRead, std::string(), std::string(),
+                     std::chrono::steady_clock::now() + std::chrono::seconds(limits.seconds));
     if (run.answered()) {
         std::lock_guard<std::mutex> lock(g_limitsMutex);
         g_serving.insert(program);

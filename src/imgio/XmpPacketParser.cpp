@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -34,6 +35,7 @@ int MetaDataParser::readEmbeddedXmpPacket(const ByteArrayCursor& data, uint64_t 
     if (r != ParseBadXmp)
         return r;
     ORU_LOG(3, "XMP packet skipped: the XMP toolkit could not parse it");
+    _lost.push_back("an XMP packet, as the XMP toolkit cannot read it (" + _xmpUnreadable + ")");
     return 0;
 }
 
@@ -76,6 +78,13 @@ uint64_t packetStart(const std::string& head, uint64_t starts)
     for (uint64_t at = head.find('<'); at != std::string::npos && at < starts; at = head.find('<', at + 1)) {
         if (is(at + 1, '?') || is(at + 1, 'x'))
             return at;
+        if (is(at + 1, 0) && is(at + 2, 0) && is(at + 3, 0) && (is(at + 4, '?') || is(at + 4, 'x'))) {
+            // UTF-32: big-endian has three zeros before the "<", and either may begin at its mark.
+            if (at >= 3 && is(at - 1, 0) && is(at - 2, 0) && is(at - 3, 0))
+                return at >= 7 && head.compare(at - 7, 4, std::string("\0\0\xFE\xFF", 4)) == 0 ? at - 7
+                                                                                               : at - 3;
+            return at >= 4 && head.compare(at - 4, 4, std::string("\xFF\xFE\0\0", 4)) == 0 ? at - 4 : at;
+        }
         if (!is(at + 1, 0) || !(is(at + 2, '?') || is(at + 2, 'x')))
             continue;
         if (at >= 3 && is(at - 3, '\xFE') && is(at - 2, '\xFF') && is(at - 1, 0))
@@ -123,6 +132,59 @@ bool needsTree(const XmpAnswer& answer, std::size_t from, std::size_t to)
             return true;
     }
     return alternative && items > 1;
+}
+
+// A UTF-32 packet from its start (a mark or its "<"), as `packetStart` finds it; 0 when it is none,
+// else 1 for little-endian, 2 for big-endian.
+int utf32Order(const std::string& text)
+{
+    auto starts = [&text](const char* bytes) { return text.compare(0, 4, std::string(bytes, 4)) == 0; };
+    if (text.size() < 4)
+        return 0;
+    if (starts("\xFF\xFE\0\0") || starts("<\0\0\0"))
+        return 1;
+    if (starts("\0\0\xFE\xFF") || starts("\0\0\0<"))
+        return 2;
+    return 0;
+}
+
+// The packet's text as UTF-8, which the toolkit reads (it takes UTF-8 and UTF-16 only); its mark
+// is dropped. False with `why` at a unit that is no character. A unit cut short at the end, where a
+// block's padding may cut it, is left out.
+bool utf32ToUtf8(const std::string& text, bool bigEndian, std::string& out, std::string& why)
+{
+    out.clear();
+    out.reserve(text.size() / 4);
+    for (std::size_t at = 0; at + 4 <= text.size(); at += 4) {
+        const auto byte = [&text, at](std::size_t i) { return uint32_t(uint8_t(text[at + i])); };
+        const uint32_t c = bigEndian ? byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3)
+                                     : byte(3) << 24 | byte(2) << 16 | byte(1) << 8 | byte(0);
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "%08X", c);
+            why = "holds the unit " + std::string(hex) + ", which is no character, at byte " +
+                  std::to_string(at);
+            return false;
+        }
+        if (at == 0 && c == 0xFEFF)
+            continue;
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | c >> 6);
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | c >> 12);
+            out += char(0x80 | (c >> 6 & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | c >> 18);
+            out += char(0x80 | (c >> 12 & 0x3F));
+            out += char(0x80 | (c >> 6 & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -193,6 +255,14 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
         text.resize(size_t(left));
         text.erase(0, size_t(at));
     }
+    if (const int order = utf32Order(text)) {
+        std::string utf8, why;
+        if (!utf32ToUtf8(text, order == 2, utf8, why)) {
+            _lost.push_back("an XMP packet, as its UTF-32 text " + why);
+            return 0;
+        }
+        text = std::move(utf8);
+    }
     // Every packet of one file shares one deadline; after a packet the helper could not read within
     // its bounds, the file's other packets give only their photographer's fields with it.
     if (!_xmpLeftOut.empty())
@@ -214,6 +284,7 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
         ORU_LOG(3, "%*") % note;
     if (answer.status == frames::kUnreadable) {
         ORU_LOG(3, "XMP packet unreadable: %*") % answer.detail;
+        _xmpUnreadable = answer.detail;
         return ParseBadXmp;
     }
     if (answer.status != frames::kOk) {
@@ -224,8 +295,7 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
     learnNamespaces(answer.namespaces);
 
     // The EXIF block's values are kept over the packet's, and any other value read before gives way
-    // only to one that says something.
-    // A JPEG's extended packet adds to its main packet, whose values win.
+    // only to one that says something; a JPEG's extended packet adds to its main packet's values.
     auto replaces = [this](const std::string& name) {
         if (_xmpAddsOnly && _namesFromXmp.count(name))
             return false;

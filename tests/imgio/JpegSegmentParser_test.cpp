@@ -1,5 +1,7 @@
 #include "imgio/MetaDataParser.h"
 
+#include "imgio/XmpHelper.h"
+
 #include "MetadataFixtures.h"
 #include "util/Md5.h"
 
@@ -153,6 +155,23 @@ TEST(JpegSegmentParserTest, ExtendedXmpIsJoinedByItsOffsetsOrNamedWhenItCannotBe
         EXPECT_EQ(description, c.joined ? std::string(3000, 'd') : "");
         EXPECT_EQ(parser.leftOut(), c.leftOut);
     }
+
+    // A main packet that no helper reads names no GUID: parts that give their own still bring their
+    // photographer's fields, the keywords here.
+    XmpHelperLimits missing;
+    missing.program = "/nonexistent/oru_xmp_helper";
+    setXmpHelperLimits(missing);
+    const std::vector<uint8_t> file =
+        jpeg(mainPacket(guid), {part(2 * third, n), part(0, third), part(third, 2 * third)});
+    MetaDataParser parser;
+    const int parsed = parser.parseMemory(file.data(), file.size());
+    resetXmpHelperLimits();
+    ASSERT_EQ(parsed, 0);
+    std::string title, subject;
+    parser.value("dc:title", title);
+    parser.value("dc:subject", subject);
+    EXPECT_EQ(title, "Harbour");
+    EXPECT_EQ(subject, "keyword 0\x1Fkeyword 1\x1Fkeyword 2");
 }
 
 // An EXIF block past one segment's 64 KB, as the XMP toolkit writes a long description into it, goes
@@ -188,6 +207,68 @@ TEST(JpegSegmentParserTest, AnExifBlockOverSeveralSegmentsIsReadWhole)
     EXPECT_EQ(text, description);
     EXPECT_EQ(title, "Harbour");
     EXPECT_EQ(parser.leftOut(), "");
+}
+
+// A damaged EXIF block costs what it holds past the damage, and a packet the toolkit cannot read is
+// left out: each is named, and the file's other segments are read. Either used to go without a
+// word, a damaged block with all the file's metadata.
+TEST(JpegSegmentParserTest, ADamagedBlockOrPacketIsNamedAndTheRestRead)
+{
+    TiffBuilder t(true);
+    t.directory({{271, 2, 8, TiffBuilder::ascii("Gullcam")}, {34665, 4, 1, t.u32({100000})}});
+    Bytes damaged(true);
+    damaged.text("Exif").zeros(2).append(t.bytes().data());
+    TiffBuilder sound(true);
+    sound.directory({{271, 2, 8, TiffBuilder::ascii("Gullcam")}});
+    Bytes exif(true);
+    exif.text("Exif").zeros(2).append(sound.bytes().data());
+    auto file = [](const Bytes& block, const std::string& packet) {
+        Bytes j(true);
+        j.u16(0xFFD8).append(oru::test::jpegSegment(0xFFE1, block.data()).data());
+        Bytes xmp(true);
+        xmp.text("http://ns.adobe.com/xap/1.0/").u8(0).text(packet);
+        j.append(oru::test::jpegSegment(0xFFE1, xmp.data()).data());
+        Bytes iptc(true);
+        iptc.u8s({0x1C, 2, 90}).u16(4).text("Town");
+        Bytes ps(true);
+        ps.text("Photoshop 3.0")
+            .u8(0)
+            .text("8BIM")
+            .u16(1028)
+            .u16(0)
+            .u32(uint32_t(iptc.size()))
+            .append(iptc.data());
+        j.append(oru::test::jpegSegment(0xFFED, ps.data()).data());
+        // Resource blocks need a few bytes after them: the scan and the end of the image.
+        j.u16(0xFFDA).u16(2).zeros(8).u16(0xFFD9);
+        return j.data();
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* title;
+        const char* leftOut; // from its start
+    };
+    const Case cases[] = {
+        {"a damaged EXIF block", file(damaged, mainPacket("")), "Harbour",
+         "the EXIF block from where it is damaged on (error 7)"},
+        {"an unreadable packet", file(exif, "<x:xmpmeta><rdf:RDF"), "",
+         "an XMP packet, as the XMP toolkit cannot read it ("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MetaDataParser parser;
+        ASSERT_EQ(parser.parseMemory(c.bytes.data(), c.bytes.size()), 0);
+        std::string make, title, city;
+        parser.value("tiff:Make", make);
+        parser.value("dc:title", title);
+        parser.value("photoshop:City", city);
+        EXPECT_EQ(make, "Gullcam");
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(city, "Town");
+        EXPECT_EQ(parser.leftOut().substr(0, std::string(c.leftOut).size()), c.leftOut) << parser.leftOut();
+    }
 }
 
 } // namespace jpeg_segment_parser_test

@@ -175,6 +175,50 @@ TEST_F(XmpPacketParserTest, UTF16PacketsAreRead)
         }
 }
 
+// A packet in UTF-32, either byte order, with or without its mark, is read as UTF-8, which the
+// toolkit takes; one with a unit that is no character is named, and the file's other metadata kept.
+// Such packets used to be left out without a word.
+TEST_F(XmpPacketParserTest, UTF32PacketsAreReadOrNamed)
+{
+    const std::u32string text =
+        U"<?xpacket begin='\uFEFF' id='W5M0MpCehiHzreSzNTczkc9d'?>"
+        U"<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+        U"xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
+        U"rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:title><rdf:Alt>"
+        U"<rdf:li xml:lang='x-default'>Harbour at dawn \u00E9 \U0001F985</rdf:li></rdf:Alt>"
+        U"</dc:title></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+    auto utf32 = [](const std::u32string& t, bool bigEndian, bool mark) {
+        std::string out;
+        for (char32_t c : (mark ? U"\uFEFF" : U"") + t)
+            for (int i = 0; i < 4; ++i)
+                out += char(c >> (bigEndian ? 24 - 8 * i : 8 * i) & 0xFF);
+        return out;
+    };
+    const std::string title = "Harbour at dawn \xC3\xA9 \xF0\x9F\xA6\x85";
+    for (const bool bigEndian : {false, true})
+        for (const bool mark : {false, true}) {
+            SCOPED_TRACE(std::string(bigEndian ? "big" : "little") + "-endian" + (mark ? ", marked" : ""));
+            const std::string packet = utf32(text, bigEndian, mark);
+            MetaDataParser alone;
+            EXPECT_EQ(alone.loadXMPData(packet), 0);
+            EXPECT_EQ(value(alone, "dc:title"), title);
+            const std::vector<uint8_t> file = tiffWith(packet);
+            MetaDataParser inFile;
+            ASSERT_EQ(inFile.parseMemory(file.data(), file.size()), 0);
+            EXPECT_EQ(value(inFile, "dc:title"), title);
+            EXPECT_EQ(inFile.leftOut(), "");
+        }
+    std::u32string broken = text;
+    broken[10] = char32_t(0x110000);
+    const std::vector<uint8_t> file = tiffWith(utf32(broken, false, false));
+    MetaDataParser parser;
+    ASSERT_EQ(parser.parseMemory(file.data(), file.size()), 0);
+    EXPECT_EQ(value(parser, "tiff:Make"), "Gullcam");
+    EXPECT_EQ(value(parser, "dc:title"), "");
+    EXPECT_EQ(parser.leftOut(),
+              "an XMP packet, as its UTF-32 text holds the unit 00110000, which is no character, at byte 40");
+}
+
 // An array past the bounds keeps its first items and a text too long to keep is left out, while the
 // rest of the packet is read. A list of 100,000 items or more, nested so that the toolkit reads it,
 // used to make the whole packet vanish: title, rating and all.
