@@ -288,7 +288,10 @@ std::vector<Paired> pairedAlternatives(_Xmp* meta)
     return all;
 }
 
-bool hasPairedAlternative(_Xmp* meta) { return !pairedAlternatives(meta).empty(); }
+bool hasPairedAlternative(_Xmp* meta)
+{
+    return !pairedAlternatives(meta).empty();
+}
 
 // Each such alternative made again as a plain alternative of its items with their languages, which
 // the toolkit writes as it is.
@@ -302,7 +305,8 @@ bool unflagPairs(_Xmp* meta)
             if (!xmp_append_array_item(meta, p.schema.c_str(), p.name.c_str(), 0xE00, text.c_str(), 0))
                 return false;
             const std::string qualifier = p.name + "[" + std::to_string(index) + "]/?xml:lang";
-            if (!lang.empty() && !xmp_set_property(meta, p.schema.c_str(), qualifier.c_str(), lang.c_str(), 0))
+            if (!lang.empty() &&
+                !xmp_set_property(meta, p.schema.c_str(), qualifier.c_str(), lang.c_str(), 0))
                 return false;
         }
     }
@@ -380,8 +384,7 @@ bool XMPInterface::writeToFile(const char* path, bool)
             xmp_free(whole);
         return false;
     }
-    if (whole ? !xmp_files_can_put_xmp(xf, whole) : !xmp_files_can_put_xmp_xmpstring(xf, packet.p))
-    {
+    if (whole ? !xmp_files_can_put_xmp(xf, whole) : !xmp_files_can_put_xmp_xmpstring(xf, packet.p)) {
         // Freeing without closing leaves the file as it was.
         xmp_files_free(xf);
         if (whole)
