@@ -545,6 +545,24 @@ TEST_F(ConvertFileSafety, AJpegWithExtendedXmpConvertedAgainKeepsAllItsMetadata)
         EXPECT_EQ(std::count(keywords.begin(), keywords.end(), '\x1F') + 1, 5000);
         EXPECT_EQ(keywords.substr(keywords.rfind('\x1F') + 1), "Places|Coast|Spot 4999");
     }
+
+    // The GUID of extended XMP that the output does not carry is not written into it: read again,
+    // it would name parts that are nowhere.
+    const std::string stale = file("stale.tif");
+    writeKeywordTiff(stale, 1,
+                     "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                     "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+                     "xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmlns:xmpNote='http://ns.adobe.com/xmp/note/' "
+                     "xmp:Rating='4' xmpNote:HasExtendedXMP='FDB29E78A534102B81683928B73EB53A'/></rdf:RDF>"
+                     "</x:xmpmeta>");
+    const Outcome r = run({kProgram, stale, file("stale.jpg")}, dir());
+    ASSERT_EQ(r.status, 0) << r.err;
+    filesystem::RandomAccessFileStd f(file("stale.jpg").c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+    util::SharedPtr<imgio::ImageLoaderInterface> loader = imgio::createImageLoader(f);
+    ASSERT_TRUE(loader);
+    EXPECT_EQ(property(*loader->metadata(), "xmp:Rating"), "4");
+    EXPECT_EQ(loader->metadata()->leftOut(), "");
+    EXPECT_EQ(readFile(file("stale.jpg")).find("HasExtendedXMP"), std::string::npos);
 }
 
 } // namespace convert_file_safety_test
