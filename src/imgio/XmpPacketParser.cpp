@@ -100,18 +100,19 @@ uint64_t packetStart(const std::string& head, uint64_t starts)
 // Whether the nodes [from, to) of one property need a tree: a flat text holds a text, a list of texts,
 // a text in one language and a structure of texts, nothing more (a list of structures, a text in
 // several languages, a qualifier).
-bool needsTree(const XmpAnswer& answer, std::size_t from, std::size_t to)
+bool needsTree(const std::vector<std::pair<std::string_view, std::string_view>>& properties,
+               const std::map<std::string, std::uint32_t>& forms, std::size_t from, std::size_t to)
 {
     if (to - from < 2)
         return false;
-    const std::string& top = answer.properties[from].first;
-    const auto found = answer.forms.find(top);
-    const std::uint32_t form = found == answer.forms.end() ? 0 : found->second;
+    const std::string top(properties[from].first);
+    const auto found = forms.find(top);
+    const std::uint32_t form = found == forms.end() ? 0 : found->second;
     const bool alternative = form & (kXmpAlternate | kXmpAltText);
     std::size_t items = 0;
     for (std::size_t k = from + 1; k < to; ++k) {
-        const std::string& path = answer.properties[k].first;
-        if (answer.forms.count(path))
+        const std::string path(properties[k].first);
+        if (forms.count(path))
             return true;
         const std::string below = path.substr(top.size());
         if (form & kXmpArray) {
@@ -350,32 +351,37 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
         lastItem = path;
         return 0;
     };
-    const auto& all = answer.properties;
+    // The properties in order, for the nodes of one property to be taken together.
+    std::vector<std::pair<std::string_view, std::string_view>> all;
+    all.reserve(answer.properties.size());
+    for (const auto& property : answer.properties)
+        all.push_back(property);
     for (std::size_t i = 0; i < all.size();) {
         // The nodes of one property: its own and every one below it.
-        const std::string top = all[i].first.substr(0, all[i].first.find_first_of("/["));
+        const std::string_view top = all[i].first.substr(0, all[i].first.find_first_of("/["));
         std::size_t end = i + 1;
         while (end < all.size() && all[end].first.size() > top.size() &&
                all[end].first.compare(0, top.size(), top) == 0 &&
                (all[end].first[top.size()] == '/' || all[end].first[top.size()] == '['))
             ++end;
-        if (needsTree(answer, i, end)) {
+        if (needsTree(all, answer.forms, i, end)) {
             if (int r = flush())
                 return r;
             std::vector<XmpNode> nodes;
             bool saysSomething = false;
             for (std::size_t k = i; k < end; ++k) {
-                const auto form = answer.forms.find(all[k].first);
-                nodes.push_back(XmpNode{all[k].first.substr(top.size()),
-                                        form == answer.forms.end() ? 0 : form->second, all[k].second});
-                saysSomething =
-                    saysSomething || (!all[k].second.empty() && all[k].first.find("/?") == std::string::npos);
+                const auto form = answer.forms.find(std::string(all[k].first));
+                nodes.push_back(XmpNode{std::string(all[k].first.substr(top.size())),
+                                        form == answer.forms.end() ? 0 : form->second,
+                                        std::string(all[k].second)});
+                saysSomething = saysSomething ||
+                                (!all[k].second.empty() && all[k].first.find("/?") == std::string_view::npos);
             }
-            if (saysSomething && replaces(top))
-                _properties.addTree(top, encodeXmpTree(nodes));
+            if (saysSomething && replaces(std::string(top)))
+                _properties.addTree(std::string(top), encodeXmpTree(nodes));
         } else {
             for (std::size_t k = i; k < end; ++k)
-                if (int r = visit(all[k].first, all[k].second))
+                if (int r = visit(std::string(all[k].first), std::string(all[k].second)))
                     return r;
         }
         i = end;
