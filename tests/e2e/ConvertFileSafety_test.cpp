@@ -218,7 +218,7 @@ TEST_F(ConvertFileSafety, InputsThatCannotBeReadSayWhy)
          {Case{"fifo.tif", "is not a regular file"}, Case{"folder.tif", "is a directory"},
           Case{"huge.png", "declares 1000000 x 1000 pixels"},
           Case{"grey.tif",
-               ": a greyscale TIFF image; only RGB photographs of 8 or 16 bits per channel are taken"}}) {
+               ": a greyscale TIFF image; convert it to RGB with 8 or 16 bits per channel first"}}) {
         SCOPED_TRACE(c.name);
         const Outcome r = run({kProgram, file(c.name), file("out.jpg")}, dir());
         EXPECT_EQ(r.status, 1);
