@@ -10,6 +10,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <system_error>
 #include <time.h>
 #include <unistd.h>
 
@@ -40,7 +41,12 @@ Thread::Thread(const util::Function0<void>& func) : _intThread(nullptr), _state(
     ORU_ASSERT(func);
     std::shared_ptr<State> state = _state;
     util::Function0<void> copy = func;
-    _intThread = new boost::thread([state, copy]() { runBody(state, copy); });
+    try {
+        _intThread = new boost::thread([state, copy]() { runBody(state, copy); });
+    } catch (const boost::thread_resource_error& e) {
+        // The same exception a refused std::thread gives, with the system's own words.
+        throw std::system_error(e.code().value(), std::generic_category());
+    }
 }
 
 Thread::~Thread()

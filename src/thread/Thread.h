@@ -15,7 +15,9 @@ namespace oru::thread {
 
 // An operating-system thread running one function object; it can be joined or interrupted.
 // The destructor does not join: it detaches. A thread may destroy its own Thread object as the
-// last thing its body does.
+// last thing its body does. When the system refuses the thread (a process limit, memory), the
+// constructor throws std::system_error, as std::thread does, and nothing runs: every owner
+// handles that.
 class Thread
 {
 public:
