@@ -12,6 +12,11 @@ The programs and benchmarks (--outside, e.g. tools/ and bench/) sit above every 
 from src/ that resolves to one of their files fails, whether it reaches it by a relative path or by
 an include folder that a library's CMake adds.
 
+A library walled off in one folder (--wall PREFIX=FOLDER: the XMP toolkit, whose headers begin with
+"exempi/", runs only in the helper of tools/xmp_helper) is included nowhere else: any include, in
+quotes or angle brackets, of a header beginning with PREFIX fails outside FOLDER, in src/, in the
+folders above it and in each --also folder (the tests).
+
 Exit status 0 when the tree is clean; 1 with one line per fault otherwise. With --expect FILE (for the
 checker's own test on a tree with faults) it passes when the faults are exactly those the file names,
 one line of each fault's text per fault.
@@ -24,6 +29,7 @@ import sys
 from collections import defaultdict
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+ANY_INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]')
 SOURCE_SUFFIXES = (".h", ".hpp", ".inl", ".cpp", ".cc", ".c", ".ipp")
 
 
@@ -113,6 +119,10 @@ def main():
     parser.add_argument("--src", required=True)
     parser.add_argument("--outside", action="append", default=[],
                         help="a folder above the libraries (programs, benchmarks) that src/ must not include from")
+    parser.add_argument("--wall", action="append", default=[],
+                        help="PREFIX=FOLDER: headers beginning with PREFIX are included only under FOLDER")
+    parser.add_argument("--also", action="append", default=[],
+                        help="a further folder (the tests) checked for the walled headers only")
     parser.add_argument("--expect", help="file naming the faults the tree must show, a part of each one's text a line")
     # An option it does not know is named before the missing ones.
     known = {name for action in parser._actions for name in action.option_strings}
@@ -215,6 +225,7 @@ def main():
                     counts[(source_lib, target_lib)] += 1
 
     faults = list(upward)
+    faults += walled_includes(src, outside, args.also, args.wall)
     reach = closure(links)
     for (source_lib, target_lib), where in sorted(arrows.items()):
         if target_lib in reach.get(source_lib, set()):
@@ -237,6 +248,34 @@ def main():
     if args.expect:
         return compare_with_expected(faults, args.expect)
     return 1 if faults else 0
+
+
+def walled_includes(src, outside, also, walls):
+    """Includes of a walled library's headers outside its one folder."""
+    parsed = []
+    for wall in walls:
+        prefix, _, folder = wall.partition("=")
+        if not prefix or not folder:
+            sys.exit(f"--wall {wall!r}: PREFIX=FOLDER expected")
+        parsed.append((prefix, os.path.normpath(os.path.abspath(folder))))
+    base = os.path.dirname(src)
+    faults = []
+    for top in [src] + outside + [os.path.normpath(os.path.abspath(folder)) for folder in also]:
+        for root, _, names in os.walk(top):
+            for file_name in sorted(names):
+                if not file_name.endswith(SOURCE_SUFFIXES):
+                    continue
+                path = os.path.join(root, file_name)
+                with open(path, encoding="utf-8", errors="replace") as stream:
+                    for number, line in enumerate(stream, 1):
+                        match = ANY_INCLUDE.match(line)
+                        if not match:
+                            continue
+                        for prefix, folder in parsed:
+                            if match.group(1).startswith(prefix) and not path.startswith(folder + os.sep):
+                                faults.append(f"{os.path.relpath(path, base)}:{number} includes {match.group(1)}, "
+                                              f"which only {os.path.relpath(folder, base)} may include")
+    return faults
 
 
 def compare_with_expected(faults, path):

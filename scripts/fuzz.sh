@@ -41,7 +41,7 @@ if [ ${#need[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
 fi
 
-targets=(fuzz_image_loaders fuzz_image_whole_load fuzz_metadata_parser fuzz_xmp_packet fuzz_xmp_answer fuzz_exif_directories
+targets=(fuzz_image_loaders fuzz_image_whole_load fuzz_metadata_parser fuzz_xmp_packet fuzz_xmp_answer fuzz_xmp_fields fuzz_exif_directories
   fuzz_xml_document fuzz_x_properties fuzz_settings_file fuzz_preset_file fuzz_filter_state fuzz_catalogue
   fuzz_style_sheet fuzz_selection_property)
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=fuzz -DORU_BUILD_BENCH=OFF \
@@ -60,6 +60,12 @@ if command -v exiftool >/dev/null; then
     exiftool -q -q -o "$out" -IPTC:Keywords=sky -IPTC:Keywords=sea -IPTC:City=Town -XMP:Rating=4 \
       -XMP:Subject=sky -XMP-dc:Creator=Someone "$f" || true
   done
+  # A description past one segment: exiftool writes it as extended XMP, whose parts the JPEG reader joins.
+  f="$seeds"/jpeg-ycc-baseline-sub2.jpg
+  if [ -f "$f" ]; then
+    exiftool -m -q -q -o "${f%.*}-extended-xmp.jpg" -XMP:Rating=4 \
+      -XMP-dc:Description="$(head -c 70000 /dev/zero | tr '\0' d)" "$f" || true
+  fi
 fi
 cp tests/data/imgio/regressions/*.* "$seeds"/ 2>/dev/null || true
 xmp_seeds="$build_dir/seeds-xmp"
@@ -110,6 +116,7 @@ for t in "${targets[@]}"; do
     fuzz_xmp_packet) seed_dirs=("$seeds"); max_len=(-max_len=4000000 -dict=tests/imgio_fuzz/xmp.dict) ;;
     # The XMP helper's answers to the XMP seeds, as the caller's decoder receives them.
     fuzz_xmp_answer) seed_dirs=("$answer_seeds"); max_len=(-max_len=100000) ;;
+    fuzz_xmp_fields) seed_dirs=("$seeds"); max_len=(-max_len=4000000 -dict=tests/imgio_fuzz/xmp.dict) ;;
     # Directories of thousands of entries sharing large values take inputs of a few MB.
     fuzz_exif_directories) seed_dirs=("$seeds"); max_len=(-max_len=4000000 -dict=tests/imgio_fuzz/tiff.dict) ;;
     *) seed_dirs=("$seeds") ;;

@@ -151,7 +151,7 @@ void loadDisabledAssertions()
     const char* path = std::getenv("ORU_DISABLED_ASSERTIONS");
     if (!path)
         return;
-    std::FILE* f = std::fopen(path, "r");
+    std::FILE* f = std::fopen(path, "re");
     if (!f)
         return;
     std::string file, number, expression;

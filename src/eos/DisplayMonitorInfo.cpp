@@ -236,6 +236,18 @@ Recti workRectAt(const std::vector<DisplayMonitorInfo>& monitors, Vec2i point)
     return m.isValid ? m.workRect : Recti();
 }
 
+Recti fitIntoArea(const Recti& area, const Recti& frame, Vec2i minimumSize)
+{
+    if (area.width() <= 0 || area.height() <= 0)
+        return frame;
+    const int width = std::max(std::min(frame.width(), area.width()), std::min(frame.width(), minimumSize.x));
+    const int height =
+        std::max(std::min(frame.height(), area.height()), std::min(frame.height(), minimumSize.y));
+    const int x = std::max(std::min(frame.xmin(), area.xmax() - width), area.xmin());
+    const int y = std::max(std::min(frame.ymin(), area.ymax() - height), area.ymin());
+    return Recti(x, y, width, height);
+}
+
 Recti monitorRectAt(Vec2i point)
 {
     return monitorRectAt(queryMonitors(), point);

@@ -47,4 +47,9 @@ math::Recti workRectAt(math::Vec2i point);
 math::Recti monitorRectAt(const std::vector<DisplayMonitorInfo>& monitors, math::Vec2i point);
 math::Recti workRectAt(const std::vector<DisplayMonitorInfo>& monitors, math::Vec2i point);
 
+// Where a window's frame goes to lie wholly in the area: moved in and, where it is larger than the
+// area, made smaller, but never below the minimum size; one that does not fit even so keeps its
+// left and top edges on the area's, where its caption and menus are. An empty area changes nothing.
+math::Recti fitIntoArea(const math::Recti& area, const math::Recti& frame, math::Vec2i minimumSize);
+
 } // namespace oru::eos

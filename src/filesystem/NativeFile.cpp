@@ -333,8 +333,8 @@ std::string createTempFile(const char* prefix)
     if (folder.empty())
         return std::string();
     std::string pattern = folder + std::string(prefix ? prefix : "").substr(0, 3) + "XXXXXX";
-    // mkstemp creates the file exclusively with mode 0600.
-    const int fd = ::mkstemp(pattern.data());
+    // mkostemp creates the file exclusively with mode 0600.
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
         return std::string();
     ::close(fd);
@@ -345,7 +345,9 @@ FILE* openStreamFile(const char* path, const char* mode)
 {
     if (!path || !mode)
         return nullptr;
-    return std::fopen(path, mode);
+    // Never inherited by a program started meanwhile.
+    const std::string closeOnExec = std::string(mode) + (std::strchr(mode, 'e') ? "" : "e");
+    return std::fopen(path, closeOnExec.c_str());
 }
 
 int64_t makeInt64(int32_t high, int32_t low)

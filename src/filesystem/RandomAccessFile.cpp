@@ -30,20 +30,20 @@ RandomAccessFileStd::OpenResult RandomAccessFileStd::openStream(const text::Fast
     const std::string p = path.toStdString();
     switch (mode) {
     case ReadWrite:
-        _file = std::fopen(p.c_str(), "r+b");
+        _file = std::fopen(p.c_str(), "r+be");
         break;
     case CreateNew: {
         // Exclusive creation: an existing file (or a link to one) is never touched.
         const int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0)
             return errno == EEXIST ? OpenResult::Exists : OpenResult::Failed;
-        _file = ::fdopen(fd, "w+b");
+        _file = ::fdopen(fd, "w+be");
         if (!_file)
             ::close(fd);
         break;
     }
     case CreateAlways:
-        _file = std::fopen(p.c_str(), "w+b");
+        _file = std::fopen(p.c_str(), "w+be");
         break;
     default: {
         // Opening never waits (a FIFO without a writer would block for ever) and only a regular
@@ -61,7 +61,7 @@ RandomAccessFileStd::OpenResult RandomAccessFileStd::openStream(const text::Fast
         const int flags = ::fcntl(fd, F_GETFL);
         if (flags >= 0)
             ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-        _file = ::fdopen(fd, "rb");
+        _file = ::fdopen(fd, "rbe");
         if (!_file)
             ::close(fd);
         _readOnly = _file != nullptr;

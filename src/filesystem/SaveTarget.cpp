@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -96,9 +98,17 @@ void unlinkCompanions(const char* twin)
     }
 }
 
+// The removals of plug-ins' copies of this module, set once each and only read by the handler.
+constexpr int kOtherCopies = 8;
+std::atomic<void (*)()> g_otherCopies[kOtherCopies];
+static_assert(std::atomic<void (*)()>::is_always_lock_free);
+
 void onSignal(int sig)
 {
     removeSaveTwinsInFlight();
+    for (const auto& other : g_otherCopies)
+        if (void (*remove)() = other.load(std::memory_order_acquire))
+            remove();
     // Ended by the signal itself, so that a parent sees what ended it.
     ::signal(sig, SIG_DFL);
     sigset_t just;
@@ -268,6 +278,19 @@ void removeIfDead(const std::string& path, uid_t uid)
     ::close(fd);
 }
 
+// For the tests of what a signal does to a save in another process (a plug-in's save inside a
+// host): a save of a file of the name ORU_TEST_HOLD_SAVE gives waits before its commit, its twin
+// written, until a signal ends the program, for a minute at most.
+void holdIfAsked(const std::string& target)
+{
+    const char* name = std::getenv("ORU_TEST_HOLD_SAVE");
+    if (!name || !*name || std::filesystem::path(target).filename() != name)
+        return;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now())
+        ::poll(nullptr, 0, int(std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count()) + 1);
+}
+
 } // namespace
 
 void removeStaleSaveTwins(const std::string& target)
@@ -318,6 +341,18 @@ void removeSaveTwinsInFlight()
         }
 }
 
+bool alsoRemoveOnSignals(void (*removeInFlight)())
+{
+    if (!removeInFlight)
+        return false;
+    for (auto& other : g_otherCopies) {
+        void (*expected)() = nullptr;
+        if (other.compare_exchange_strong(expected, removeInFlight) || expected == removeInFlight)
+            return true;
+    }
+    return false;
+}
+
 void removeSaveTwinsOnSignals()
 {
     struct sigaction sa
@@ -325,10 +360,11 @@ void removeSaveTwinsOnSignals()
     };
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
+    const int handled[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
     // One cleanup at a time: the other signals wait while it runs.
-    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+    for (int sig : handled)
         sigaddset(&sa.sa_mask, sig);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int sig : handled) {
         // Started with the signal ignored (nohup, a background job), the program keeps ignoring it.
         struct sigaction old
         {
@@ -492,6 +528,7 @@ bool SaveTarget::commit()
 {
     if (!_created)
         return false;
+    holdIfAsked(_target);
     relock();
     // The bytes reach the disk before the name does: a crash after the rename never leaves an
     // empty or partial file in the target's place.

@@ -14,13 +14,17 @@
 
 namespace oru::filesystem {
 
-// For a program's main, once before its threads start: on SIGINT, SIGTERM and SIGHUP the twins of
-// saves in flight are removed and the program then dies of that signal, as it would unhandled. A
-// signal the program was started with ignored stays ignored. Libraries never call it: where nobody
-// did, the next save of a file clears the twins a killed save of it left.
+// For a program's main, once before its threads start: on SIGINT, SIGTERM, SIGHUP and SIGQUIT the
+// twins of saves in flight are removed and the program then dies of that signal, as it would
+// unhandled. A signal the program was started with ignored stays ignored. Libraries never call it:
+// where nobody did, the next save of a file clears the twins a killed save of it left.
 void removeSaveTwinsOnSignals();
 // Removes the twins of the saves in flight: async-signal-safe, for a program's own signal handler.
 void removeSaveTwinsInFlight();
+// A plug-in loaded into the program keeps copies of its own of this module, with saves in flight
+// of its own: the signals above run `removeInFlight` (async-signal-safe, as removeSaveTwinsInFlight)
+// too, from now on. False when no more can be taken; a function given twice runs once.
+bool alsoRemoveOnSignals(void (*removeInFlight)());
 // Removes the twins of `target` that saves killed outright left behind (nobody holds their lock):
 // only this user's regular files named exactly as `target`'s twins. Every save does it on its way in.
 void removeStaleSaveTwins(const std::string& target);

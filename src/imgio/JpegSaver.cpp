@@ -25,6 +25,7 @@ extern "C" {
 #include "imgio/ImageSaver.h"
 #include "imgio/LoaderMetadata.h"
 #include "imgio/Metadata.h"
+#include "imgio/XmpHelper.h"
 
 namespace oru::imgio {
 
@@ -186,8 +187,12 @@ int JpegSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
     if (format != imaging::PfRGB8)
         throw ImageIOException("Unsupported pixel format for JPEG");
     _format = format;
+    // Without its helper a save would lose the photograph's metadata: refused before it begins.
+    if (_metadata)
+        if (const std::string fault = metadata::xmpHelperInstallFault(); !fault.empty())
+            throw ImageIOException(fault);
     filesystem::SaveTarget target(path.toStdString());
-    FILE* file = target.created() ? std::fopen(target.twinPath().c_str(), "wb") : nullptr;
+    FILE* file = target.created() ? std::fopen(target.twinPath().c_str(), "wbe") : nullptr;
     if (!file) {
         const int cause = target.created() ? errno : target.errorNumber();
         ORU_LOG(debug::LogError, "Jpeg file could not be opened");

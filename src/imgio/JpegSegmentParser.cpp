@@ -3,6 +3,11 @@
 // A JPEG file's segments: the EXIF block, XMP packets, the ICC profile's chunks, the image resources.
 
 #include "imgio/MetaDataParserInternal.h"
+#include "util/Md5.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
 
 namespace oru::metadata {
 
@@ -10,6 +15,40 @@ using binary_parse::ByteArrayCursor;
 using binary_parse::CursorOk;
 using binary_parse::CursorStatus;
 using namespace parser_internal;
+
+namespace {
+
+// An extended XMP part's segment: the signature with its zero byte, the packet's GUID (the MD5 of
+// the whole extended packet, 32 hexadecimal digits), its full length and this part's offset in it.
+constexpr char kExtendedXmpSignature[] = "http://ns.adobe.com/xmp/extension/";
+constexpr uint64_t kExtendedXmpSignatureBytes = sizeof kExtendedXmpSignature;
+constexpr uint64_t kExtendedXmpHeadBytes = kExtendedXmpSignatureBytes + 32 + 4 + 4;
+
+bool isExtendedXmpSegment(const ByteArrayCursor& payload)
+{
+    ByteArrayCursor zero = payload + (kExtendedXmpSignatureBytes - 1);
+    return matches(payload, kExtendedXmpSignature) && zero.ok() && zero.byteAt(0) == 0;
+}
+
+bool sameGuid(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) ==
+                      std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
+std::string md5Text(const std::string& bytes)
+{
+    util::Md5Context md5;
+    for (uint64_t at = 0; at < bytes.size(); at += uint64_t(1) << 30)
+        md5.update(bytes.data() + at, uint32_t(std::min<uint64_t>(bytes.size() - at, uint64_t(1) << 30)));
+    util::Md5Digest digest;
+    md5.finish(digest);
+    return digest.toString();
+}
+
+} // namespace
 
 uint64_t MetaDataParser::findJpegStart(const ByteArrayCursor& data, uint64_t from) const
 {
@@ -24,6 +63,28 @@ uint64_t MetaDataParser::findJpegStart(const ByteArrayCursor& data, uint64_t fro
             return n;
     }
     return 0;
+}
+
+std::vector<uint64_t> MetaDataParser::exifContinuations(const ByteArrayCursor& data, uint64_t a,
+                                                        uint64_t& last) const
+{
+    std::vector<uint64_t> found;
+    last = a;
+    for (;;) {
+        int r = 0;
+        const uint64_t next = last + 2 + parseU16(data + (last + 2), true, &r);
+        const uint16_t marker = parseU16(data + next, true, &r);
+        const uint16_t length = parseU16(data + (next + 2), true, &r);
+        if (r || marker != kMarkerExifOrXmp || length < 12 || (data + (next + 2)).bytesLeft() < length)
+            return found;
+        const std::string head = (data + (next + 4)).substring(0, 10);
+        // A segment that begins with a TIFF header holds a block of its own.
+        if (head.compare(0, 6, std::string("Exif\0\0", 6)) != 0 || head.compare(6, 4, "II*\0", 4) == 0 ||
+            head.compare(6, 4, "MM\0*", 4) == 0)
+            return found;
+        found.push_back(next);
+        last = next;
+    }
 }
 
 int MetaDataParser::readExifBlock(const ByteArrayCursor& data, uint64_t start, uint64_t size)
@@ -68,11 +129,55 @@ int MetaDataParser::readJpegSegments(const ByteArrayCursor& data, uint64_t start
                 if (r)
                     return r;
                 // The segment's length counts its own two bytes before the block.
-                if (int w = readExifBlock(data, a + 4, length >= 2 ? length - 2u : 0))
-                    return w;
-            }
-            else
-            {
+                const uint64_t size = length >= 2 ? length - 2u : 0;
+                uint64_t last = a;
+                const std::vector<uint64_t> more = exifContinuations(data, a, last);
+                const bool order = _bigEndian;
+                int w = 0;
+                if (more.empty()) {
+                    w = readExifBlock(data, a + 4, size);
+                } else {
+                    // A block past one segment's 64 KB goes on in the APP1 "Exif" segments after it,
+                    // each without a header of its own.
+                    std::vector<uint8_t> whole = (data + (a + 4)).extractBytes(0, size);
+                    for (uint64_t at : more) {
+                        const uint16_t l = parseU16(data + (at + 2), true, &r);
+                        const std::vector<uint8_t> rest = (data + (at + 10)).extractBytes(0, l - 8u);
+                        whole.insert(whole.end(), rest.begin(), rest.end());
+                    }
+                    _joinedBlocks.push_back(std::make_unique<std::vector<uint8_t>>(std::move(whole)));
+                    const std::vector<uint8_t>& block = *_joinedBlocks.back();
+                    w = readExifBlock(ByteArrayCursor(block.data(), block.size()), 0, block.size());
+                    a = last;
+                }
+                // A damaged block costs what it holds past the damage, never the file's other
+                // segments: its own length says where the next one begins.
+                if (w != 0) {
+                    _bigEndian = order;
+                    _lost.push_back("the EXIF block from where it is damaged on (error " + std::to_string(w) +
+                                    ")");
+                }
+            } else if (isExtendedXmpSegment(data + (a + 4))) {
+                uint16_t length = parseU16(data + (a + 2), _bigEndian, &r);
+                if (r)
+                    return r;
+                // Joined once the walk has seen every segment: the parts may come before the main
+                // packet, and in any order.
+                const uint64_t payload = length >= 2 ? length - 2u : 0;
+                ExtendedXmpPart part;
+                int bad = 0;
+                if (payload >= kExtendedXmpHeadBytes) {
+                    part.guid = (data + (a + 4 + kExtendedXmpSignatureBytes)).substring(0, 32);
+                    part.fullLength = parseU32(data + (a + 4 + kExtendedXmpSignatureBytes + 32), true, &bad);
+                    part.offset = parseU32(data + (a + 4 + kExtendedXmpSignatureBytes + 36), true, &bad);
+                    part.bytes = data + (a + 4 + kExtendedXmpHeadBytes);
+                    part.length = payload - kExtendedXmpHeadBytes;
+                }
+                if (payload < kExtendedXmpHeadBytes || bad || part.bytes.bytesLeft() < part.length)
+                    ++_brokenExtendedXmpParts;
+                else
+                    _extendedXmpParts.push_back(part);
+            } else {
                 uint16_t length = parseU16(data + (a + 2), _bigEndian, &r);
                 if (r)
                     return r;
@@ -120,6 +225,73 @@ int MetaDataParser::readJpegSegments(const ByteArrayCursor& data, uint64_t start
             return 0;
         a = next;
     }
+}
+
+void MetaDataParser::readExtendedXmp()
+{
+    // The GUID is the JPEG layout's own business: it would name nothing in another file.
+    std::string guid;
+    _properties.getValue("xmpNote:HasExtendedXMP", guid);
+    _properties.removeValue("xmpNote:HasExtendedXMP");
+    // A main packet the helper could not read names no GUID: parts whose bytes give their own
+    // still bring their photographer's fields.
+    if (guid.empty() && !_xmpLeftOut.empty() && !_extendedXmpParts.empty())
+        guid = _extendedXmpParts.front().guid;
+    std::vector<ExtendedXmpPart> parts;
+    uint64_t others = 0;
+    std::string otherGuid;
+    for (const ExtendedXmpPart& part : _extendedXmpParts) {
+        if (!guid.empty() && sameGuid(part.guid, guid))
+            parts.push_back(part);
+        else if (++others == 1)
+            otherGuid = part.guid;
+    }
+    const uint64_t broken = _brokenExtendedXmpParts;
+    _extendedXmpParts.clear();
+    _brokenExtendedXmpParts = 0;
+    auto lose = [this](const std::string& why) { _lost.push_back("the extended XMP packet, as " + why); };
+    if (others != 0)
+        _lost.push_back("extended XMP " + std::string(others == 1 ? "part" : "parts") +
+                        " of no packet here (" + std::to_string(others) + ", GUID " + otherGuid + ")");
+    if (broken != 0)
+        _lost.push_back("extended XMP " + std::string(broken == 1 ? "part" : "parts") +
+                        " too short to place (" + std::to_string(broken) + ")");
+    if (guid.empty())
+        return;
+    if (parts.empty())
+        return lose("none of its parts is in the file (GUID " + guid + ")");
+    std::stable_sort(parts.begin(), parts.end(),
+                     [](const ExtendedXmpPart& x, const ExtendedXmpPart& y) { return x.offset < y.offset; });
+    const uint64_t full = parts.front().fullLength;
+    uint64_t next = 0;
+    for (const ExtendedXmpPart& part : parts) {
+        if (part.fullLength != full)
+            return lose("its parts disagree on its length (" + std::to_string(full) + " and " +
+                        std::to_string(part.fullLength) + " bytes)");
+        if (part.offset > next)
+            return lose("its bytes " + std::to_string(next) + " to " + std::to_string(part.offset) + " of " +
+                        std::to_string(full) + " are in no part");
+        if (part.offset < next)
+            return lose("its parts overlap at byte " + std::to_string(part.offset) + " of " +
+                        std::to_string(full));
+        next = part.offset + part.length;
+    }
+    if (next != full)
+        return lose(next < full
+                        ? "its bytes " + std::to_string(next) + " to " + std::to_string(full) + " of " +
+                              std::to_string(full) + " are in no part"
+                        : "its parts hold " + std::to_string(next) + " bytes of " + std::to_string(full));
+    std::string packet;
+    packet.reserve(size_t(full));
+    for (ExtendedXmpPart& part : parts)
+        packet += part.bytes.substring(0, part.length);
+    if (!sameGuid(md5Text(packet), guid))
+        return lose("its parts do not give the packet its GUID names (" + guid + ")");
+    _xmpAddsOnly = true;
+    const int r = readXmpPacket(ByteArrayCursor(packet.data(), packet.size()), 0, packet.size());
+    _xmpAddsOnly = false;
+    if (r != 0 && _xmpLeftOut.empty())
+        lose(r == ParseBadXmp ? "the XMP toolkit cannot read it" : "its properties could not be stored");
 }
 
 } // namespace oru::metadata

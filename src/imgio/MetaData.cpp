@@ -356,8 +356,16 @@ int MetaData::addValue(const std::string& name, const std::string& value, int in
 int MetaData::addTagValue(const std::string& nameIn, const ByteArrayCursor& cursor, int type, int count,
                           bool bigEndian, int index)
 {
-    if (count > 99999)
-        return 4;
+    // A value past the bounds is left out and named, never the whole read with it: a photograph's
+    // long description is one text, however many bytes it counts.
+    const bool text = type == 2;
+    if (count > 99999 && (!text || uint64_t(count) > kMaxPropertyBytes + 1)) {
+        if (!hasValue(nameIn))
+            noteCut(nameIn, text ? PropertyCut{0, 1, uint64_t(count)}
+                                 : PropertyCut{0, uint64_t(count),
+                                               uint64_t(count) * uint64_t(std::max(tiffTypeSize(type), 1))});
+        return 0;
+    }
     std::string name = nameIn;
     StringConverter conv;
     if (type == 2)

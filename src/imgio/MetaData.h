@@ -46,6 +46,12 @@ public:
                     bool bigEndian, int index);
     uint64_t getValue(const std::string& name, std::string& out) const;
     bool hasValue(const std::string& name) const { return _properties.count(name) != 0; }
+    // A text already in the store's form (a GPS coordinate as XMP writes it), kept as it is.
+    void addText(const std::string& name, const std::string& value)
+    {
+        _bytesStored += value.size();
+        _properties.emplace(name, value);
+    }
     void removeValue(const std::string& name)
     {
         _properties.erase(name);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace oru::metadata {
 
@@ -152,10 +153,13 @@ void MetaDataParser::finishParse()
         _makerNote = _pendingMakerNote.extractBytes(0, _pendingMakerNote.bytesLeft());
     _pendingIccProfile = ByteArrayCursor();
     _pendingMakerNote = ByteArrayCursor();
-    if (_droppedEntries != 0)
+    if (_droppedEntries != 0) {
         ORU_LOG(debug::LogWarning,
                 "Metadata: %* directory entries left out: their values repeat bytes read already") %
             _droppedEntries;
+        _lost.push_back(std::to_string(_droppedEntries) +
+                        " directory entries, as their values repeat bytes read already");
+    }
 }
 
 int MetaDataParser::readContainer(const ByteArrayCursor& cursor)
@@ -171,8 +175,12 @@ int MetaDataParser::readContainer(const ByteArrayCursor& cursor)
     int r = 0;
     switch (_fileType)
     {
-    case FileJpeg:
-        return readJpegSegments(cursor, 0);
+    case FileJpeg: {
+        const int walked = readJpegSegments(cursor, 0);
+        if (walked == 0)
+            readExtendedXmp();
+        return walked;
+    }
     case FileTiff:
     case FileOrf:
     case FileTiffVariant:

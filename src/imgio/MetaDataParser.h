@@ -166,6 +166,19 @@ public:
     // Why the XMP helper gave no answer to the last read or write (over its time or memory, missing,
     // died): a phrase, empty when it answered.
     const std::string& xmpHelperFailure() const { return _xmpHelperFailure; }
+    // What the last write could not put into the file and why, as the rest of a note that begins
+    // "FILE is written " ("without its metadata (XMP, EXIF and IPTC lost): ..."); empty when it
+    // wrote all.
+    const std::string& xmpWriteLoss() const { return _xmpWriteLoss; }
+    // One deadline a photograph: the time its reads spent in the XMP helper, and whether one was
+    // ended at the deadline, count against its write.
+    std::chrono::steady_clock::duration xmpHelperTime() const { return _xmpHelperTime; }
+    bool xmpHelperTimedOut() const { return _xmpHelperTimedOut; }
+    void setXmpHelperTime(std::chrono::steady_clock::duration spent, bool timedOut)
+    {
+        _xmpHelperTime = spent;
+        _xmpHelperTimedOut = timedOut;
+    }
 
     MetadataFileType fileType() const { return _fileType; }
     const ImageSlot& imageSlot(int i) const { return _imageSlots.at(size_t(i)); }
@@ -179,8 +192,13 @@ public:
     int readResourceBlocks(const binary_parse::ByteArrayCursor& data, uint64_t offset);
     int readIptcDatasets(const binary_parse::ByteArrayCursor& data, uint64_t offset);
     int readXmpPacket(const binary_parse::ByteArrayCursor& data, uint64_t position, uint64_t length);
+    // The extended XMP packet of a JPEG, from the parts its segments gave: joined and read, or named
+    // in what the read left out; the main packet is kept either way.
+    void readExtendedXmp();
     // A packet inside a file: one the XMP toolkit rejects is skipped, so the file's other metadata is kept.
     int readEmbeddedXmpPacket(const binary_parse::ByteArrayCursor& data, uint64_t position, uint64_t length);
+    // The photographer's fields of a packet the helper could not read within its bounds.
+    int keepPhotographersFields(const std::string& packet);
     int readDirectoryChain(const binary_parse::ByteArrayCursor& data, uint64_t offset, int kind, uint64_t limit,
                            std::vector<TiffDirectory>& out);
     int readCrwHeap(const binary_parse::ByteArrayCursor& data, uint64_t length, uint64_t start);
@@ -202,6 +220,9 @@ private:
     int updateImageSlot(const binary_parse::ByteArrayCursor& data, const binary_parse::ByteArrayCursor& value,
                         ImageSlot& slot, uint32_t tag, uint32_t type, uint32_t count, uint32_t size,
                         uint32_t valueField, bool& goOn);
+    // The APP1 "Exif" segments after the one at `a` that go on with its block; `last` is the last.
+    std::vector<uint64_t> exifContinuations(const binary_parse::ByteArrayCursor& data, uint64_t a,
+                                            uint64_t& last) const;
     uint64_t findJpegStart(const binary_parse::ByteArrayCursor& data, uint64_t from) const;
     int readContainer(const binary_parse::ByteArrayCursor& cursor);
     bool withinValueBudget(uint64_t size);
@@ -216,7 +237,33 @@ private:
     std::unique_ptr<MappedView> _view;
     MetaData _properties;
     std::string _xmpLeftOut; // why a packet was left out as a whole
+    // What the read left out for another reason than a bound, each a phrase.
+    std::vector<std::string> _lost;
+    // The helper's words on the last packet it could not read.
+    std::string _xmpUnreadable;
+    // The parts of a JPEG's extended XMP packet: the GUID they name, the packet's length, where each
+    // part goes in it and where its bytes lie in the data. A part that says too little is only counted.
+    struct ExtendedXmpPart
+    {
+        std::string guid;
+        uint32_t fullLength = 0;
+        uint32_t offset = 0;
+        binary_parse::ByteArrayCursor bytes;
+        uint64_t length = 0;
+    };
+    std::vector<ExtendedXmpPart> _extendedXmpParts;
+    // EXIF blocks joined from several segments, which the directories read from.
+    std::vector<std::unique_ptr<std::vector<uint8_t>>> _joinedBlocks;
+    uint64_t _brokenExtendedXmpParts = 0;
+    // While the extended packet is read: the main packet's values win.
+    bool _xmpAddsOnly = false;
+    std::set<std::string> _namesFromXmp;
     std::string _xmpHelperFailure;
+    std::string _xmpWriteLoss;
+    // The photographer's fields kept from packets the helper could not read.
+    std::vector<std::string> _xmpFieldsKept;
+    std::chrono::steady_clock::duration _xmpHelperTime{};
+    bool _xmpHelperTimedOut = false;
     // One deadline for the XMP helper's reads of all the packets of one file.
     std::optional<std::chrono::steady_clock::time_point> _xmpDeadline;
     TagTable _tagTable;

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace oru::imgio {
@@ -28,6 +31,9 @@ struct Metadata::Impl
     ColorProfilePtr profile;
     std::vector<std::string> comments;
     std::string leftOut;
+    // The photograph's time in the XMP helper so far: its write has the rest of one deadline.
+    std::chrono::steady_clock::duration xmpHelperTime{};
+    bool xmpHelperTimedOut = false;
 };
 
 namespace {
@@ -36,14 +42,32 @@ using metadata::MetaDataParser;
 
 bool commonRead(Metadata::PropertyMap& map, ColorProfilePtr& profile, std::string& leftOut,
                 binary_parse::ByteArrayCursor& bytes, const FastString& xmpPacket,
-                metadata::MetaDataParser& parser)
+                metadata::MetaDataParser& parser, int* parseCode = nullptr);
+
+bool commonRead(Metadata::Impl& impl, binary_parse::ByteArrayCursor& bytes, const FastString& xmpPacket,
+                metadata::MetaDataParser& parser, int* parseCode = nullptr)
+{
+    const bool read =
+        commonRead(impl.properties, impl.profile, impl.leftOut, bytes, xmpPacket, parser, parseCode);
+    if (read) {
+        impl.xmpHelperTime = parser.xmpHelperTime();
+        impl.xmpHelperTimedOut = parser.xmpHelperTimedOut();
+    }
+    return read;
+}
+
+bool commonRead(Metadata::PropertyMap& map, ColorProfilePtr& profile, std::string& leftOut,
+                binary_parse::ByteArrayCursor& bytes, const FastString& xmpPacket,
+                metadata::MetaDataParser& parser, int* parseCode)
 {
     int code = parser.parse(bytes);
     if (code != 0)
     {
         // Metadata that does not parse is bad input, not a fault of the program: the image
-        // loads without it.
+        // loads without it, and says so.
         ORU_LOG(4, "Error while parsing metadata. Errorcode: '%*'") % code;
+        if (parseCode)
+            *parseCode = code;
         return false;
     }
     if (!xmpPacket.empty())
@@ -89,24 +113,26 @@ std::string savedName(const std::string& path)
     return folder + name.substr(1, mark - 1) + (dot == std::string::npos ? "" : name.substr(dot));
 }
 
-bool writeProperties(const Metadata::PropertyMap& properties, const FastString& path, bool* written)
+bool writeProperties(const Metadata::Impl& impl, const FastString& path, bool* written)
 {
+    const Metadata::PropertyMap& properties = impl.properties;
     MetaDataParser parser;
+    parser.setXmpHelperTime(impl.xmpHelperTime, impl.xmpHelperTimedOut);
     metadata::PropertyMap map;
     for (const auto& [k, v] : properties)
         map.emplace(k.toStdString(), v.toStdString());
     const bool result = parser.writeXmpToFile(map, path.toStdString().c_str(), false, written);
+    const int error = errno;
     const std::string leftOut = parser.leftOut();
     if (!leftOut.empty())
         ORU_LOG(debug::LogWarning, "Metadata written without what passes its bounds: %*") % leftOut;
-    if (!parser.xmpHelperFailure().empty()) {
-        // The file stands without its metadata, as a file the helper never saw: said once, here,
-        // since a saver only learns whether its file was written.
-        std::fprintf(stderr, "note: %s is written without its metadata: %s\n",
-                     savedName(path.toStdString()).c_str(), parser.xmpHelperFailure().c_str());
-        if (written)
-            *written = true;
+    if (!parser.xmpWriteLoss().empty()) {
+        // The file stands with what the note says: said once, here, since a saver only learns
+        // whether its file was written.
+        std::fprintf(stderr, "note: %s is written %s\n", savedName(path.toStdString()).c_str(),
+                     parser.xmpWriteLoss().c_str());
     }
+    errno = error;
     return result;
 }
 
@@ -174,15 +200,21 @@ const std::string& Metadata::leftOut() const
     return _impl->leftOut;
 }
 
+void Metadata::noteLeftOut(const std::string& what)
+{
+    ORU_LOG(debug::LogWarning, "Metadata read without %*") % what;
+    _impl->leftOut += (_impl->leftOut.empty() ? "" : "; ") + what;
+}
+
 bool Metadata::writeToFile(const FastString& path) const
 {
-    return writeProperties(_impl->properties, path, nullptr);
+    return writeProperties(*_impl, path, nullptr);
 }
 
 bool Metadata::writeToNewFile(const FastString& path) const
 {
     bool written = false;
-    writeProperties(_impl->properties, path, &written);
+    writeProperties(*_impl, path, &written);
     return written;
 }
 
@@ -239,15 +271,18 @@ bool readMetadataFromStream(Metadata& metadata, filesystem::RandomAccessFile& fi
     // Declared before the cursor and the parser's use of it, which point into its pages.
     StreamPages pages(file, size);
     binary_parse::ByteArrayCursor cursor(pages);
-    return commonRead(metadata._impl->properties, metadata._impl->profile, metadata._impl->leftOut, cursor,
-                      FastString(), parser);
+    int code = 0;
+    const bool read = commonRead(*metadata._impl, cursor, FastString(), parser, &code);
+    // A file the parser knows that it cannot read has lost its metadata: said, not only logged.
+    if (code != 0 && code != metadata::ParseUnknownType)
+        metadata.noteLeftOut("all of it, as it cannot be read (error " + std::to_string(code) + ")");
+    return read;
 }
 
 bool readMetadataFromByteArray(Metadata& metadata, binary_parse::ByteArrayCursor& bytes, const FastString& xmpPacket)
 {
     MetaDataParser parser;
-    return commonRead(metadata._impl->properties, metadata._impl->profile, metadata._impl->leftOut, bytes,
-                      xmpPacket, parser);
+    return commonRead(*metadata._impl, bytes, xmpPacket, parser);
 }
 
 bool hasTiffExtension(const FastString& path) { return extensionIs(path, {".TIFF", ".TIF"}); }

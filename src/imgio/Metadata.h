@@ -46,6 +46,9 @@ public:
     // items, a text too long to keep), as one phrase; empty when it kept everything. Writes cut to
     // the same bounds and log what they leave out.
     const std::string& leftOut() const;
+    // Adds what a loader left out of the file's metadata itself (a chunk it could not take), as a
+    // phrase; logged as a warning too.
+    void noteLeftOut(const std::string& what);
 
     // Writes the map as the file's XMP packet; false also when the file had no packet before.
     bool writeToFile(const FastString& path) const;
@@ -57,8 +60,9 @@ public:
     friend bool readMetadataFromByteArray(Metadata& metadata, binary_parse::ByteArrayCursor& bytes,
                                           const FastString& xmpPacket);
 
-private:
     struct Impl;
+
+private:
     std::unique_ptr<Impl> _impl;
 };
 

@@ -62,6 +62,8 @@ struct PngLoader::Impl
     // Text inflated from the file's compressed XMP chunks so far, taken or refused.
     std::size_t xmpInflated = 0;
     bool xmpBudgetSpent = false;
+    // What the chunks lost of the file's metadata, each a phrase for the loader's note.
+    std::vector<std::string> lost;
 };
 
 namespace {
@@ -74,9 +76,16 @@ void errorFn(png_structp png, png_const_charp message)
     png_longjmp(png, 1);
 }
 
-void warningFn(png_structp, png_const_charp message)
+void warningFn(png_structp png, png_const_charp message)
 {
     ORU_LOG(debug::LogWarning, "libpng warning: %*") % (message ? message : "");
+    // libpng names the chunk it skips first: one that may hold the metadata is a loss to name.
+    auto* d = static_cast<PngLoader::Impl*>(png_get_error_ptr(png));
+    const std::string text = message ? message : "";
+    const bool exif = text.rfind("eXIf", 0) == 0;
+    if (d && !d->headerRead && (exif || text.rfind("iTXt", 0) == 0))
+        d->lost.push_back(std::string(exif ? "the EXIF block" : "a text chunk that may hold the XMP packet") +
+                          ", as libpng left it out (" + text + ")");
 }
 
 void readFn(png_structp png, png_bytep data, png_size_t length)
@@ -90,12 +99,19 @@ void readFn(png_structp png, png_bytep data, png_size_t length)
 
 constexpr char kXmpKeyword[] = "XML:com.adobe.xmp";
 
-// A compressed text as zlib gives it back, up to `limit` bytes; false when it is damaged or larger.
-bool inflateBounded(const std::uint8_t* data, std::size_t size, std::size_t limit, std::string& out)
+enum class Inflated
+{
+    Whole,
+    Damaged,
+    TooLarge,
+};
+
+// A compressed text as zlib gives it back, up to `limit` bytes.
+Inflated inflateBounded(const std::uint8_t* data, std::size_t size, std::size_t limit, std::string& out)
 {
     z_stream z{};
     if (inflateInit(&z) != Z_OK)
-        return false;
+        return Inflated::Damaged;
     z.next_in = const_cast<Bytef*>(data);
     z.avail_in = static_cast<uInt>(size);
     char buffer[16384];
@@ -109,7 +125,9 @@ bool inflateBounded(const std::uint8_t* data, std::size_t size, std::size_t limi
             break;
     }
     inflateEnd(&z);
-    return rc == Z_STREAM_END && out.size() <= limit;
+    if (out.size() > limit)
+        return Inflated::TooLarge;
+    return rc == Z_STREAM_END ? Inflated::Whole : Inflated::Damaged;
 }
 
 // The first XMP packet of the file's iTXt chunks: keyword, compression flag and method, language
@@ -129,20 +147,24 @@ void takeXmp(PngLoader::Impl& d, const std::uint8_t* data, std::size_t size)
         return;
     }
     // One budget for the whole file: refused chunks must not each cost a full inflation.
+    const std::string megabytes = std::to_string(kMaxChunkBytes >> 20) + " MB";
     if (d.xmpInflated >= kMaxChunkBytes) {
         if (!d.xmpBudgetSpent)
-            ORU_LOG(debug::LogWarning,
-                    "PNG: further compressed XMP packets are left out: the file's XMP text passed %* MB") %
-                (kMaxChunkBytes >> 20);
+            d.lost.push_back("its further compressed XMP packets, as the file's XMP text passed " +
+                             megabytes);
         d.xmpBudgetSpent = true;
         return;
     }
-    const bool whole = data[keywordEnd + 2] == 0 &&
-                       inflateBounded(data + at, size - at, kMaxChunkBytes - d.xmpInflated, d.xmp);
+    const Inflated inflated =
+        data[keywordEnd + 2] != 0
+            ? Inflated::Damaged
+            : inflateBounded(data + at, size - at, kMaxChunkBytes - d.xmpInflated, d.xmp);
     d.xmpInflated += std::max<std::size_t>(d.xmp.size(), 1);
-    if (!whole) {
+    if (inflated != Inflated::Whole) {
         d.xmp.clear();
-        ORU_LOG(debug::LogWarning, "PNG: the compressed XMP packet is damaged or too large and left out");
+        d.lost.push_back(inflated == Inflated::TooLarge
+                             ? "an XMP packet, as its compressed text inflates past " + megabytes
+                             : std::string("an XMP packet, as its compressed text is damaged"));
     }
 }
 
@@ -246,22 +268,27 @@ void readFileMetadata(PngLoader::Impl& d)
     if (!d.exif.empty() || !d.xmp.empty()) {
         std::vector<std::uint8_t> block = {'E', 'x', 'i', 'f', 0, 0};
         block.insert(block.end(), d.exif.begin(), d.exif.end());
-        auto read = [&d](const std::vector<std::uint8_t>& bytes) {
+        auto read = [&d](const std::vector<std::uint8_t>& bytes, const std::string& xmp) {
             binary_parse::ByteArrayCursor cursor(bytes.data(), bytes.size());
             try {
-                return readMetadataFromByteArray(d.metadata, cursor, text::FastString(d.xmp));
+                return readMetadataFromByteArray(d.metadata, cursor, text::FastString(xmp));
             } catch (const std::exception& e) {
                 ORU_LOG(debug::LogError, "could not read metadata: %*") % e.what();
                 return false;
             }
         };
-        // A damaged EXIF block does not cost the XMP packet.
-        if (!read(block) && !d.exif.empty() && !d.xmp.empty()) {
-            ORU_LOG(debug::LogWarning, "PNG: the EXIF block is damaged and left out");
+        // A damaged EXIF block does not cost the XMP packet, nor an unreadable packet the EXIF block.
+        if (!read(block, d.xmp)) {
+            const bool exifRead = !d.exif.empty() && read(block, std::string());
+            if (!d.exif.empty() && !exifRead)
+                d.lost.push_back("the EXIF block, as it is damaged");
             block.resize(6);
-            read(block);
+            if (!d.xmp.empty() && (exifRead || !read(block, d.xmp)))
+                d.lost.push_back("the XMP packet, as it cannot be read");
         }
     }
+    for (const std::string& what : d.lost)
+        d.metadata.noteLeftOut(what);
     png_charp name = nullptr;
     int compression = 0;
     png_bytep icc = nullptr;
@@ -416,13 +443,6 @@ bool PngLoader::readHeader()
 }
 
 const std::string& PngLoader::refusal() const { return _impl->refusal; }
-
-std::string PngLoader::untakenKind() const
-{
-    // Made RGB on loading for the program's own images; a photograph keeps what it was.
-    const std::uint32_t type = _impl->fileColorType;
-    return type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA ? "a greyscale PNG image" : "";
-}
 
 MetadataPtr PngLoader::metadata() const
 {

@@ -21,6 +21,7 @@
 #include "imgio/ImageSaver.h"
 #include "imgio/LoaderMetadata.h"
 #include "imgio/Metadata.h"
+#include "imgio/XmpHelper.h"
 
 namespace oru::imgio {
 
@@ -168,8 +169,12 @@ int PngSaver::save(const text::FastString& path, std::uint32_t format, util::Fun
         format != imaging::PfRGBA16)
         throw ImageIOException("Unsupported pixel format for PNG");
     _profileLeftOut.clear();
+    // Without its helper a save would lose the photograph's metadata: refused before it begins.
+    if (_metadata)
+        if (const std::string fault = metadata::xmpHelperInstallFault(); !fault.empty())
+            throw ImageIOException(fault);
     filesystem::SaveTarget target(path.toStdString());
-    FILE* file = target.created() ? std::fopen(target.twinPath().c_str(), "wb") : nullptr;
+    FILE* file = target.created() ? std::fopen(target.twinPath().c_str(), "wbe") : nullptr;
     if (!file) {
         errno = target.created() ? errno : target.errorNumber();
         return -1;

@@ -23,6 +23,7 @@
 #include "imgio/Metadata.h"
 #include "imgio/ScanlineConverter.h"
 #include "imgio/TiffHandle.h"
+#include "imgio/XmpHelper.h"
 #include "util/Md5.h"
 
 namespace oru::imgio {
@@ -151,7 +152,7 @@ bool replaceIptcDigest(std::FILE* f, long offset, std::uint32_t length, const ut
 // first directory change, and where a record is no whole number of LONGs, its place.
 bool retypeMetadataTags(const std::string& path)
 {
-    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    std::FILE* f = std::fopen(path.c_str(), "r+be");
     if (!f)
         return false;
     unsigned char header[8];
@@ -250,6 +251,10 @@ int TiffSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
     if (!writable(format))
         throw ImageIOException("Unsupported pixel format for TIFF");
     _format = format;
+    // Without its helper a save would lose the photograph's metadata: refused before it begins.
+    if (_metadata)
+        if (const std::string fault = metadata::xmpHelperInstallFault(); !fault.empty())
+            throw ImageIOException(fault);
     filesystem::SaveTarget target(path.toStdString());
     {
         TiffHandle handle(text::FastString(target.twinPath().c_str()), TiffHandle::Write);

@@ -1,15 +1,18 @@
 #pragma once
 
 // The XMP toolkit never runs in the programs: every call that hands it bytes from a file runs in a
-// helper program beside the caller's own file, under an address-space limit, a CPU limit and a
-// wall-clock deadline that is enforced here by killing it. It inherits only its socket, ends with
-// its caller and writes no core file; its answer is decoded without trust (XmpFrames.h).
+// helper program beside the caller's own file (tools/xmp_helper, protocol in XmpProtocol.h), under an
+// address-space limit, a CPU limit and a wall-clock deadline that is enforced here by killing it. It
+// inherits only its socket, leads a process group of its own, ends with its caller and writes no core
+// file; its answer is decoded frame by frame without trust (XmpFrames.h) and ends at its End frame.
+// Every signal to it goes through its process descriptor (to its whole group), none after its reap.
 
 #include "imgio/XmpFrames.h"
 
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace oru::metadata {
@@ -35,18 +38,50 @@ void resetXmpHelperLimits();
 // Where the helper is looked for: the folder of the program or shared library holding this code.
 std::string xmpHelperPath();
 
-struct XmpHelperRun
+// An install fault: the helper is missing beside this code, of another version, cannot be run, or
+// does not answer a read of nothing. A sentence naming the helper, the folder it was looked for in
+// and what to do, for a program to refuse with before any work; empty when the helper serves.
+std::string xmpHelperInstallFault();
+
+// How a run of the helper ended.
+enum class XmpHelperResult
 {
-    // False when no sound answer came; `failure` says why, as a phrase ("the XMP helper went over
-    // its time (10 s)").
-    bool answered = false;
-    XmpAnswer answer;
-    std::string failure;
+    // Its answer came whole and decoded within the bounds.
+    Answered,
+    // No helper where it is looked for, or one of another version: an install fault.
+    Missing,
+    // The system refused its process (after one retry) or a descriptor it needs.
+    NotStarted,
+    // Killed at its deadline or by its CPU limit.
+    TimedOut,
+    // Ended at its memory limit.
+    OverMemory,
+    // Killed when its answer passed kMaxXmpAnswerBytes.
+    OverAnswer,
+    // Ended on a signal or with an exit status of its own.
+    Failed,
+    // Its answer is not one the helper can have meant.
+    BadAnswer,
 };
 
-// Runs the helper with `arguments`, `request` on its standard input, and reads its answer; the
-// helper is killed at `deadline` (or earlier at its CPU limit) and always reaped before return.
-XmpHelperRun runXmpHelper(const std::vector<std::string>& arguments, const std::string& request,
+struct XmpHelperRun
+{
+    XmpHelperResult result = XmpHelperResult::NotStarted;
+    XmpAnswer answer;
+    // Why no sound answer came, as a phrase ("the XMP helper went over its time (10 s)"); empty
+    // when answered.
+    std::string failure;
+
+    bool answered() const { return result == XmpHelperResult::Answered; }
+};
+
+// Runs the helper for `verb` (protocol::kVerbRead, or kVerbWrite with the `file` to write into),
+// `request` on its standard input, and reads its answer up to its End frame. A start the system
+// refuses (EAGAIN) is tried once more. The helper and its group are killed at `deadline` (or the
+// helper earlier at its CPU limit), as soon as its answer passes the bounds, and once it has ended;
+// it is reaped before return, unless it does not end within a few seconds of its kill: then it is
+// left to the system and the run fails ("could not be ended").
+XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const std::string& request,
                           std::chrono::steady_clock::time_point deadline);
 
 } // namespace oru::metadata

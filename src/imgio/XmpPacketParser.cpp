@@ -7,16 +7,22 @@
 #include "filesystem/SaveTarget.h"
 #include "imgio/MetadataFormat.h"
 #include "imgio/TagTables.h"
+#include "imgio/XmpFields.h"
 #include "imgio/XmpHelper.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace oru::metadata {
@@ -29,6 +35,7 @@ int MetaDataParser::readEmbeddedXmpPacket(const ByteArrayCursor& data, uint64_t 
     if (r != ParseBadXmp)
         return r;
     ORU_LOG(3, "XMP packet skipped: the XMP toolkit could not parse it");
+    _lost.push_back("an XMP packet, as the XMP toolkit cannot read it (" + _xmpUnreadable + ")");
     return 0;
 }
 
@@ -71,6 +78,13 @@ uint64_t packetStart(const std::string& head, uint64_t starts)
     for (uint64_t at = head.find('<'); at != std::string::npos && at < starts; at = head.find('<', at + 1)) {
         if (is(at + 1, '?') || is(at + 1, 'x'))
             return at;
+        if (is(at + 1, 0) && is(at + 2, 0) && is(at + 3, 0) && (is(at + 4, '?') || is(at + 4, 'x'))) {
+            // UTF-32: big-endian has three zeros before the "<", and either may begin at its mark.
+            if (at >= 3 && is(at - 1, 0) && is(at - 2, 0) && is(at - 3, 0))
+                return at >= 7 && head.compare(at - 7, 4, std::string("\0\0\xFE\xFF", 4)) == 0 ? at - 7
+                                                                                               : at - 3;
+            return at >= 4 && head.compare(at - 4, 4, std::string("\xFF\xFE\0\0", 4)) == 0 ? at - 4 : at;
+        }
         if (!is(at + 1, 0) || !(is(at + 2, '?') || is(at + 2, 'x')))
             continue;
         if (at >= 3 && is(at - 3, '\xFE') && is(at - 2, '\xFF') && is(at - 1, 0))
@@ -83,14 +97,102 @@ uint64_t packetStart(const std::string& head, uint64_t starts)
     return std::string::npos;
 }
 
+// A UTF-32 packet from its start (a mark or its "<"), as `packetStart` finds it; 0 when it is none,
+// else 1 for little-endian, 2 for big-endian.
+int utf32Order(const std::string& text)
+{
+    auto starts = [&text](const char* bytes) { return text.compare(0, 4, std::string(bytes, 4)) == 0; };
+    if (text.size() < 4)
+        return 0;
+    if (starts("\xFF\xFE\0\0") || starts("<\0\0\0"))
+        return 1;
+    if (starts("\0\0\xFE\xFF") || starts("\0\0\0<"))
+        return 2;
+    return 0;
+}
+
+// The packet's text as UTF-8, which the toolkit reads (it takes UTF-8 and UTF-16 only); its mark
+// is dropped. False with `why` at a unit that is no character. A unit cut short at the end, where a
+// block's padding may cut it, is left out.
+bool utf32ToUtf8(const std::string& text, bool bigEndian, std::string& out, std::string& why)
+{
+    out.clear();
+    out.reserve(text.size() / 4);
+    for (std::size_t at = 0; at + 4 <= text.size(); at += 4) {
+        const auto byte = [&text, at](std::size_t i) { return uint32_t(uint8_t(text[at + i])); };
+        const uint32_t c = bigEndian ? byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3)
+                                     : byte(3) << 24 | byte(2) << 16 | byte(1) << 8 | byte(0);
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "%08X", c);
+            why = "holds the unit " + std::string(hex) + ", which is no character, at byte " +
+                  std::to_string(at);
+            return false;
+        }
+        if (at == 0 && c == 0xFEFF)
+            continue;
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | c >> 6);
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | c >> 12);
+            out += char(0x80 | (c >> 6 & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | c >> 18);
+            out += char(0x80 | (c >> 12 & 0x3F));
+            out += char(0x80 | (c >> 6 & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 std::string MetaDataParser::leftOut() const
 {
     std::string text = describeCuts(_properties.cuts());
-    if (!_xmpLeftOut.empty())
-        text += (text.empty() ? "" : "; ") + std::string("the XMP packet, as ") + _xmpLeftOut;
+    if (!_xmpLeftOut.empty()) {
+        std::string kept;
+        for (std::size_t i = 0; i < _xmpFieldsKept.size(); ++i)
+            kept += (i == 0 ? "" : i + 1 == _xmpFieldsKept.size() ? " and " : ", ") + _xmpFieldsKept[i];
+        text += (text.empty() ? "" : "; ") +
+                (kept.empty() ? std::string("the XMP packet") : "the XMP packet but its " + kept) + ", as " +
+                _xmpLeftOut;
+    }
+    for (const std::string& lost : _lost)
+        text += (text.empty() ? "" : "; ") + lost;
     return text;
+}
+
+int MetaDataParser::keepPhotographersFields(const std::string& packet)
+{
+    for (const XmpField& field : readPhotographersFields(packet)) {
+        // What the EXIF block, the IPTC record or an earlier packet said stays.
+        if (_properties.hasValue(field.name))
+            continue;
+        if (field.items.empty()) {
+            _properties.noteCut(field.name, field.cut);
+            continue;
+        }
+        const int n = int(field.items.size());
+        // XMP writes a coordinate in the form the store keeps ("57,16.50000N").
+        if (n == 1 && (field.name == "exif:GPSLatitude" || field.name == "exif:GPSLongitude" ||
+                       field.name == "exif:GPSDestLatitude" || field.name == "exif:GPSDestLongitude"))
+            _properties.addText(field.name, field.items.front());
+        else
+            for (int i = 0; i < n; ++i)
+                if (int r = _properties.addValue(field.name, field.items[std::size_t(i)], i, n, true))
+                    return r;
+        if (field.cut.kept < field.cut.items)
+            _properties.noteCut(field.name, field.cut);
+        if (std::find(_xmpFieldsKept.begin(), _xmpFieldsKept.end(), field.name) == _xmpFieldsKept.end())
+            _xmpFieldsKept.push_back(field.name);
+    }
+    return 0;
 }
 
 int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position, uint64_t length)
@@ -116,36 +218,51 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
         text.resize(size_t(left));
         text.erase(0, size_t(at));
     }
+    if (const int order = utf32Order(text)) {
+        std::string utf8, why;
+        if (!utf32ToUtf8(text, order == 2, utf8, why)) {
+            _lost.push_back("an XMP packet, as its UTF-32 text " + why);
+            return 0;
+        }
+        text = std::move(utf8);
+    }
     // Every packet of one file shares one deadline; after a packet the helper could not read within
-    // its bounds, the file's other packets are left out with it.
+    // its bounds, the file's other packets give only their photographer's fields with it.
     if (!_xmpLeftOut.empty())
-        return 0;
+        return keepPhotographersFields(text);
     if (!_xmpDeadline)
         _xmpDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(xmpHelperLimits().seconds);
-    const XmpHelperRun run = runXmpHelper({"read"}, text, *_xmpDeadline);
-    if (!run.answered) {
+    const auto began = std::chrono::steady_clock::now();
+    const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), text, *_xmpDeadline);
+    _xmpHelperTime += std::chrono::steady_clock::now() - began;
+    _xmpHelperTimedOut = _xmpHelperTimedOut || run.result == XmpHelperResult::TimedOut;
+    if (!run.answered()) {
         ORU_LOG(debug::LogWarning, "XMP packet left out: %*") % run.failure;
         _xmpLeftOut = run.failure;
         _xmpHelperFailure = run.failure;
-        return 0;
+        return keepPhotographersFields(text);
     }
     const XmpAnswer& answer = run.answer;
     for (const std::string& note : answer.notes)
         ORU_LOG(3, "%*") % note;
     if (answer.status == frames::kUnreadable) {
         ORU_LOG(3, "XMP packet unreadable: %*") % answer.detail;
+        _xmpUnreadable = answer.detail;
         return ParseBadXmp;
     }
     if (answer.status != frames::kOk) {
         ORU_LOG(3, "XMP packet left out: %*") % answer.detail;
         _xmpLeftOut = answer.detail;
-        return 0;
+        return keepPhotographersFields(text);
     }
     learnNamespaces(answer.namespaces);
 
     // The EXIF block's values are kept over the packet's, and any other value read before gives way
-    // only to one that says something.
+    // only to one that says something; a JPEG's extended packet adds to its main packet's values.
     auto replaces = [this](const std::string& name) {
+        if (_xmpAddsOnly && _namesFromXmp.count(name))
+            return false;
+        _namesFromXmp.insert(name);
         if (!_properties.hasValue(name))
             return true;
         if (name.find("tiff") != std::string::npos || name.find("exif") != std::string::npos)
@@ -160,8 +277,8 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
         bool saysSomething = false;
         for (const std::string& value : collected)
             saysSomething = saysSomething || !value.empty();
-        if (saysSomething)
-            replaces(collectedName);
+        if (saysSomething && !replaces(collectedName) && _xmpAddsOnly)
+            collected.clear();
         int n = int(collected.size());
         for (int i = 0; i < n; ++i)
             if (int r = _properties.addValue(collectedName, collected[size_t(i)], i, n, true))
@@ -197,7 +314,7 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
         return 0;
     };
     for (const auto& [path, value] : answer.properties)
-        if (int r = visit(path, value))
+        if (int r = visit(std::string(path), std::string(value)))
             return r;
     if (int r = flush())
         return r;
@@ -218,9 +335,11 @@ namespace {
 
 bool xmpMergeRequest(const PropertyMap& map, std::string& request, PropertyCuts& cuts)
 {
+    // A JPEG's extended packet's GUID names nothing in another file: the toolkit writes its own
+    // where it splits a packet.
     static const std::set<std::string> skipped = {
         "exif:ThumbnailLength", "exif:ThumbnailOffset", "tiff:ImageDescription", "tiff:Copyright",
-        "tiff:Artist",          "tiff:ImageWidth",      "tiff:ImageLength"};
+        "tiff:Artist",          "tiff:ImageWidth",      "tiff:ImageLength",      "xmpNote:HasExtendedXMP"};
     static const std::set<std::string> langAlt = {"dc:rights", "dc:description", "xmpRights:UsageTerms"};
     // Simple texts although their tags hold several bytes ("0230").
     static const std::set<std::string> simple = {"exif:ExifVersion", "exif:FlashpixVersion"};
@@ -278,7 +397,7 @@ bool xmpMergeRequest(const PropertyMap& map, std::string& request, PropertyCuts&
             for (std::string& piece : pieces)
                 if (!piece.empty())
                     kept.push_back(std::move(piece));
-            frames::append(request, list, name, joinValues(kept, std::string(1, UnitSeparator)));
+            frames::append(request, list, name, joinValues(kept, std::string(1, protocol::kListSeparator)));
         } else if (value.size() > kMaxPropertyBytes)
             cuts[name] = PropertyCut{0, 1, value.size()};
         else
@@ -332,39 +451,286 @@ bool copyFile(const std::string& from, const std::string& to)
 
 } // namespace
 
+namespace {
+
+// The bytes of a TIFF that a metadata write may change in place: its head and everything from its
+// first directory's values on; the pixels lie before them, and the toolkit puts what it adds at the
+// end. Kept instead of a copy of the whole file, so that a failed write can be undone.
+struct TiffTail
+{
+    off_t size = 0;
+    off_t from = 0;
+    std::string head;
+    std::string tail;
+};
+
+constexpr off_t kMaxTiffTail = off_t(64) << 20;
+
+bool readAt(int fd, off_t at, std::size_t n, std::string& out)
+{
+    out.assign(n, 0);
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, out.data() + got, n - got, at + off_t(got));
+        if (r <= 0 && !(r < 0 && errno == EINTR))
+            return false;
+        got += r > 0 ? std::size_t(r) : 0;
+    }
+    return true;
+}
+
+bool writeAt(int fd, off_t at, const std::string& bytes)
+{
+    std::size_t put = 0;
+    while (put < bytes.size()) {
+        const ssize_t w = ::pwrite(fd, bytes.data() + put, bytes.size() - put, at + off_t(put));
+        if (w <= 0 && !(w < 0 && errno == EINTR))
+            return false;
+        put += w > 0 ? std::size_t(w) : 0;
+    }
+    return true;
+}
+
+bool readTiffTail(const std::string& path, TiffTail& t)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    struct stat st
+    {
+    };
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 16 && readAt(fd, 0, 16, t.head);
+    const bool big = ok && t.head[0] == 'M';
+    auto number = [big](const char* b, int n) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < n; ++i)
+            v |= std::uint64_t(static_cast<unsigned char>(b[big ? n - 1 - i : i])) << (8 * i);
+        return v;
+    };
+    ok = ok && (t.head.compare(0, 2, "II") == 0 || t.head.compare(0, 2, "MM") == 0);
+    const std::uint64_t magic = ok ? number(t.head.data() + 2, 2) : 0;
+    const bool bigTiff = magic == 43;
+    ok = ok && (magic == 42 || bigTiff);
+    t.size = st.st_size;
+    const std::uint64_t ifd = !ok ? 0 : bigTiff ? number(t.head.data() + 8, 8) : number(t.head.data() + 4, 4);
+    std::uint64_t from = ifd;
+    std::string count;
+    const int countBytes = bigTiff ? 8 : 2, entryBytes = bigTiff ? 20 : 12, inlineBytes = bigTiff ? 8 : 4;
+    ok = ok && ifd >= 8 && ifd < std::uint64_t(t.size) &&
+         readAt(fd, off_t(ifd), std::size_t(countBytes), count);
+    const std::uint64_t entries = ok ? number(count.data(), countBytes) : 0;
+    std::string dir;
+    ok = ok && entries < 4096 && readAt(fd, off_t(ifd) + countBytes, std::size_t(entries * entryBytes), dir);
+    static const unsigned kTypeBytes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4, 0, 0, 8, 8, 8};
+    for (std::uint64_t i = 0; ok && i < entries; ++i) {
+        const char* e = dir.data() + i * entryBytes;
+        const unsigned tag = unsigned(number(e, 2)), type = unsigned(number(e + 2, 2));
+        const std::uint64_t n = number(e + 4, bigTiff ? 8 : 4);
+        const std::uint64_t value = number(e + (bigTiff ? 12 : 8), inlineBytes);
+        const unsigned size = type < std::size(kTypeBytes) ? kTypeBytes[type] : 0;
+        ok = size != 0;
+        // The values that lie outside their entry, and the directories the entry points at.
+        if (ok && (n * size > std::uint64_t(inlineBytes) || tag == 330 || tag == 34665 || tag == 34853))
+            from = std::min(from, value);
+    }
+    ok = ok && from >= 8 && from <= std::uint64_t(t.size) && t.size - off_t(from) <= kMaxTiffTail;
+    t.from = off_t(from);
+    ok = ok && readAt(fd, t.from, std::size_t(t.size - t.from), t.tail);
+    ::close(fd);
+    return ok;
+}
+
+bool restoreTiffTail(const std::string& path, const TiffTail& t)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool ok = ::ftruncate(fd, t.size) == 0 && writeAt(fd, t.from, t.tail) && writeAt(fd, 0, t.head);
+    return ::close(fd) == 0 && ok;
+}
+
+struct WriteAttempt
+{
+    bool written = false;
+    // The file is as it was when the write failed.
+    bool sound = true;
+    bool notStarted = false;
+    // The disk or a file size limit refused the write (an errno value): the save fails as a whole,
+    // as it would for its pixels.
+    int diskError = 0;
+    std::string failure;
+    std::string detail;
+};
+
+bool isDiskError(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO;
+}
+
+// Whether the file system, or the file size limit the program runs under, leaves no room for what
+// a write adds: an errno value, 0 when there is room.
+int noRoomFor(const std::string& file, std::size_t bytes)
+{
+    const std::uint64_t needed = std::uint64_t(bytes) * 2 + (std::uint64_t(1) << 20);
+    struct statvfs fs
+    {
+    };
+    if (::statvfs(file.c_str(), &fs) == 0 && std::uint64_t(fs.f_bavail) * fs.f_frsize < needed)
+        return ENOSPC;
+    struct stat st
+    {
+    };
+    rlimit size{};
+    if (::stat(file.c_str(), &st) == 0 && ::getrlimit(RLIMIT_FSIZE, &size) == 0 &&
+        size.rlim_cur != RLIM_INFINITY && std::uint64_t(size.rlim_cur) < std::uint64_t(st.st_size) + needed)
+        return EFBIG;
+    return 0;
+}
+
+// One write of `request` into `file`: a TIFF in place, undone should it fail; any other file through
+// a work copy beside it, which the toolkit rewrites whole anyway.
+WriteAttempt attemptWrite(const std::string& file, const std::string& request,
+                          std::chrono::steady_clock::time_point deadline)
+{
+    WriteAttempt a;
+    TiffTail tail;
+    const bool inPlace = readTiffTail(file, tail);
+    const std::string target = inPlace ? file : file + filesystem::kTwinWorkCopySuffix;
+    if (!inPlace && !copyFile(file, target)) {
+        a.diskError = isDiskError(errno) ? errno : 0;
+        a.failure = std::string("its work copy could not be made (") + std::strerror(errno) + ")";
+        return a;
+    }
+    const XmpHelperRun run = runXmpHelper(protocol::kVerbWrite, target, request, deadline);
+    for (const std::string& note : run.answer.notes)
+        ORU_LOG(3, "%*") % note;
+    a.notStarted = run.result == XmpHelperResult::Missing || run.result == XmpHelperResult::NotStarted;
+    const bool ok = run.answered() && run.answer.status == frames::kOk;
+    if (ok && (inPlace || ::rename(target.c_str(), file.c_str()) == 0)) {
+        a.written = true;
+        a.detail = run.answer.detail;
+        return a;
+    }
+    a.failure = !run.answered() ? run.failure
+                : ok            ? std::string("its work copy could not replace it")
+                                : run.answer.detail;
+    // Whatever ended the write, a disk or a size limit without room for it is what failed.
+    a.diskError = noRoomFor(file, request.size());
+    if (inPlace)
+        a.sound = restoreTiffTail(file, tail);
+    for (const char* companion : {"._00_", "._01_"})
+        ::unlink((target + companion).c_str());
+    if (!inPlace)
+        ::unlink(target.c_str());
+    return a;
+}
+
+// What a map holds of the three blocks a write puts into a file, as "XMP, EXIF and IPTC".
+std::string blocksOf(const PropertyMap& map)
+{
+    bool exif = false, iptc = false;
+    for (const auto& [name, value] : map) {
+        const std::string prefix = prefixOf(name);
+        exif = exif || prefix == "exif" || prefix == "exifEX" || prefix == "aux" ||
+               (prefix == "tiff" && name != "tiff:ImageWidth" && name != "tiff:ImageLength");
+        iptc = iptc || prefix == "photoshop" || prefix == "Iptc4xmpCore" ||
+               (prefix == "dc" && name != "dc:format");
+    }
+    std::vector<std::string> blocks = {"XMP"};
+    if (exif)
+        blocks.push_back("EXIF");
+    if (iptc)
+        blocks.push_back("IPTC");
+    std::string text;
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == blocks.size() ? " and " : ", ") + blocks[i];
+    return text;
+}
+
+} // namespace
+
 bool MetaDataParser::writeXmpToFile(const PropertyMap& map, const char* path, bool, bool* packetWritten)
 {
     if (packetWritten)
         *packetWritten = false;
     _xmpHelperFailure.clear();
+    _xmpWriteLoss.clear();
     _properties.setProperties(map);
     std::string request(frames::kHead);
     PropertyCuts cuts;
     const bool merged = xmpMergeRequest(_properties.properties(), request, cuts);
     _properties.setCuts(cuts);
-    // The helper writes a copy beside the file, which replaces the file only once it is whole: a
-    // helper killed halfway leaves the file as it was.
     const std::string file = path ? path : "";
-    const std::string work = file + filesystem::kTwinWorkCopySuffix;
-    if (file.empty() || !copyFile(file, work))
+    if (file.empty())
         return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(xmpHelperLimits().seconds);
-    const XmpHelperRun run = runXmpHelper({"write", work}, request, deadline);
-    const bool written =
-        run.answered && run.answer.status == frames::kOk && ::rename(work.c_str(), path) == 0;
-    if (!written) {
-        for (const char* companion : {"", "._00_", "._01_"})
-            ::unlink((work + companion).c_str());
+
+    // One deadline a photograph: what its reads spent in the helper is not given again here.
+    const XmpHelperLimits limits = xmpHelperLimits();
+    const auto whole = std::chrono::steady_clock::duration(std::chrono::seconds(limits.seconds));
+    const auto left =
+        _xmpHelperTimedOut ? std::chrono::steady_clock::duration::zero() : whole - _xmpHelperTime;
+    WriteAttempt first;
+    if (left > std::chrono::milliseconds(0)) {
+        first = attemptWrite(file, request, std::chrono::steady_clock::now() + left);
+        if (first.written) {
+            if (packetWritten)
+                *packetWritten = true;
+            return first.detail == frames::kMergedIntoPacket && merged;
+        }
+    } else {
+        first.failure = "the XMP helper went over its time (" + std::to_string(limits.seconds) + " s)";
     }
-    for (const std::string& note : run.answer.notes)
-        ORU_LOG(3, "%*") % note;
-    if (!run.answered) {
-        ORU_LOG(debug::LogWarning, "XMP metadata not written into %*: %*") % file % run.failure;
-        _xmpHelperFailure = run.failure;
+    // A file that cannot be put back as it was is no output; nor is one the disk has no room for.
+    if (!first.sound || first.diskError) {
+        errno = first.diskError ? first.diskError : EIO;
+        return false;
     }
+    _xmpHelperFailure = first.failure;
+    ORU_LOG(debug::LogWarning, "XMP metadata not written into %*: %*") % file % first.failure;
+
+    // Once more with what a photographer wrote and the EXIF and IPTC blocks only: small and quick,
+    // with a short time of its own.
+    PropertyMap kept;
+    std::vector<std::string> dropped;
+    for (const auto& [name, value] : map) {
+        if (isPhotographersProperty(name))
+            kept.emplace(name, value);
+        else if (name != "tiff:ImageWidth" && name != "tiff:ImageLength")
+            dropped.push_back(name);
+    }
+    const bool smaller = !dropped.empty() || left <= std::chrono::milliseconds(0);
+    if (!first.notStarted && smaller && !kept.empty()) {
+        std::string second(frames::kHead);
+        PropertyCuts secondCuts;
+        xmpMergeRequest(kept, second, secondCuts);
+        const auto slice = std::chrono::seconds(std::max(1u, limits.seconds / 5));
+        const WriteAttempt retry = attemptWrite(file, second, std::chrono::steady_clock::now() + slice);
+        if (!retry.sound || retry.diskError) {
+            errno = retry.diskError ? retry.diskError : EIO;
+            return false;
+        }
+        if (retry.written) {
+            std::string names;
+            for (std::size_t i = 0; i < dropped.size() && i < 5; ++i)
+                names += (i == 0 ? "" : ", ") + dropped[i];
+            if (dropped.size() > 5)
+                names += " and " + std::to_string(dropped.size() - 5) + " more";
+            if (!dropped.empty())
+                _xmpWriteLoss =
+                    "with only the photographer's fields, EXIF and IPTC of its metadata, without " +
+                    std::to_string(dropped.size()) + " other XMP properties (" + names +
+                    "): " + first.failure;
+            else
+                _xmpHelperFailure.clear();
+            if (packetWritten)
+                *packetWritten = true;
+            return false;
+        }
+    }
+    _xmpWriteLoss = "without its metadata (" + blocksOf(map) + " lost): " + first.failure;
     if (packetWritten)
-        *packetWritten = written;
-    return run.answer.detail == "1" && merged && written;
+        *packetWritten = true;
+    return false;
 }
 
 } // namespace oru::metadata

@@ -235,7 +235,7 @@ TEST_F(ConvertFileSafety, InputsThatCannotBeReadSayWhy)
          {Case{"fifo.tif", "is not a regular file"}, Case{"folder.tif", "is a directory"},
           Case{"huge.png", "declares 1000000 x 1000 pixels"},
           Case{"grey.tif",
-               ": a greyscale TIFF image; only RGB photographs of 8 or 16 bits per channel are taken"}}) {
+               ": a greyscale TIFF image; convert it to RGB with 8 or 16 bits per channel first"}}) {
         SCOPED_TRACE(c.name);
         const Outcome r = run({kProgram, file(c.name), file("out.jpg")}, dir());
         EXPECT_EQ(r.status, 1);
@@ -439,7 +439,8 @@ std::string property(const imgio::Metadata& m, const char* key)
 // photograph's title, rating, camera and profile, and the run says once what it left out: uncut, the
 // metadata toolkit's export of the list made the save cost the square of its length.
 // The metadata toolkit works behind the limits the environment sets: a packet that needs more memory
-// costs the output its XMP metadata only, with one note naming the file and why.
+// costs the output its XMP metadata but what the photographer wrote, with one note naming the file,
+// what came through and why.
 TEST_F(ConvertFileSafety, APacketPastTheHelpersMemoryIsLeftOutWithOneNote)
 {
     std::string packet = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
@@ -457,16 +458,38 @@ TEST_F(ConvertFileSafety, APacketPastTheHelpersMemoryIsLeftOutWithOneNote)
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("note: the metadata of " + in +
                          " is carried without what passes its bounds: the XMP "
-                         "packet, as the XMP helper went over its memory (64 MB)\n"),
+                         "packet but its xmp:Rating, as the XMP helper went over its memory (64 MB)\n"),
               std::string::npos)
         << r.err;
     filesystem::RandomAccessFileStd f(file("out.jpg").c_str(), filesystem::RandomAccessFileStd::ReadOnly);
     util::SharedPtr<imgio::ImageLoaderInterface> loader = imgio::createImageLoader(f);
     ASSERT_TRUE(loader);
     EXPECT_EQ(property(*loader->metadata(), "tiff:Make"), "Gullcam");
-    EXPECT_EQ(property(*loader->metadata(), "xmp:Rating"), "(absent)");
+    EXPECT_EQ(property(*loader->metadata(), "xmp:Rating"), "4");
     ASSERT_TRUE(loader->colorProfile());
     EXPECT_EQ(loader->colorProfile()->data(), icc::ColorProfile::fromStandard(icc::ADOBE_RGB_1998)->data());
+}
+
+// A program without its XMP helper beside it (copied alone, a broken install) refuses before any
+// work, naming the helper, where it was looked for and what to do; nothing is written.
+TEST_F(ConvertFileSafety, AMissingHelperIsAnInstallFaultSaidBeforeAnyWork)
+{
+    const std::string in = file("in.tif");
+    writeKeywordTiff(in, 3);
+    const std::string alone = (std::filesystem::path(dir()) / "alone").string();
+    ASSERT_EQ(::mkdir(alone.c_str(), 0700), 0);
+    const std::string program = alone + "/convert_file";
+    // The same file in a folder of its own, as a program copied alone is.
+    if (::link(kProgram.c_str(), program.c_str()) != 0)
+        std::filesystem::copy_file(kProgram, program);
+    const Outcome r = run({program, in, file("out.tif")}, dir());
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err.rfind("convert_file: the XMP helper oru_xmp_helper is missing from " + alone +
+                              " (No such file or directory); reinstall the program, or put oru_xmp_helper",
+                          0),
+              0u)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(file("out.tif")));
 }
 
 TEST_F(ConvertFileSafety, KeywordsPastTheBoundAreCutWithOneNote)
@@ -494,13 +517,69 @@ TEST_F(ConvertFileSafety, KeywordsPastTheBoundAreCutWithOneNote)
         ASSERT_TRUE(loader->colorProfile());
         EXPECT_EQ(loader->colorProfile()->data(),
                   icc::ColorProfile::fromStandard(icc::ADOBE_RGB_1998)->data());
-        // A JPEG carries a list this long in extended XMP segments, which the reader leaves out.
-        if (std::string(name) != "out.jpg") {
-            const std::string subject = property(*m, "dc:subject");
-            EXPECT_EQ(std::count(subject.begin(), subject.end(), '\x1F') + 1, 10000);
-            EXPECT_EQ(subject.substr(subject.rfind('\x1F') + 1), "k9999");
-        }
+        // A JPEG carries a list this long in its extended XMP segments.
+        const std::string subject = property(*m, "dc:subject");
+        EXPECT_EQ(std::count(subject.begin(), subject.end(), '\x1F') + 1, 10000);
+        EXPECT_EQ(subject.substr(subject.rfind('\x1F') + 1), "k9999");
     }
+}
+
+// XMP past one JPEG segment (5,000 hierarchical keywords, a description of 200 KB) goes into the
+// JPEG's extended XMP, and the JPEG converted again keeps all of it, with the camera's EXIF that the
+// long description made span several segments: converted again, such a JPEG used to end with none.
+TEST_F(ConvertFileSafety, AJpegWithExtendedXmpConvertedAgainKeepsAllItsMetadata)
+{
+    std::string packet =
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+        "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+        "xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmlns:dc='http://purl.org/dc/elements/1.1/' "
+        "xmlns:lr='http://ns.adobe.com/lightroom/1.0/' xmp:Rating='4'><dc:title><rdf:Alt>"
+        "<rdf:li xml:lang='x-default'>Harbour at dawn</rdf:li></rdf:Alt></dc:title>"
+        "<dc:description><rdf:Alt><rdf:li xml:lang='x-default'>" +
+        std::string(200 << 10, 'd') + "</rdf:li></rdf:Alt></dc:description><lr:hierarchicalSubject><rdf:Bag>";
+    for (int i = 0; i < 5000; ++i)
+        packet += "<rdf:li>Places|Coast|Spot " + std::to_string(i) + "</rdf:li>";
+    packet += "</rdf:Bag></lr:hierarchicalSubject></rdf:Description></rdf:RDF></x:xmpmeta>";
+    const std::string in = file("long.tif");
+    writeKeywordTiff(in, 1, packet);
+    std::string from = in;
+    for (const char* name : {"once.jpg", "twice.jpg"}) {
+        SCOPED_TRACE(name);
+        const Outcome r = run({kProgram, from, file(name)}, dir());
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("note:"), std::string::npos) << r.err;
+        from = file(name);
+        filesystem::RandomAccessFileStd f(from.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+        util::SharedPtr<imgio::ImageLoaderInterface> loader = imgio::createImageLoader(f);
+        ASSERT_TRUE(loader);
+        const imgio::MetadataPtr m = loader->metadata();
+        EXPECT_EQ(m->leftOut(), "");
+        EXPECT_EQ(property(*m, "dc:title"), "Harbour at dawn");
+        EXPECT_EQ(property(*m, "xmp:Rating"), "4");
+        EXPECT_EQ(property(*m, "tiff:Make"), "Gullcam");
+        EXPECT_EQ(property(*m, "dc:description"), std::string(200 << 10, 'd'));
+        const std::string keywords = property(*m, "lr:hierarchicalSubject");
+        EXPECT_EQ(std::count(keywords.begin(), keywords.end(), '\x1F') + 1, 5000);
+        EXPECT_EQ(keywords.substr(keywords.rfind('\x1F') + 1), "Places|Coast|Spot 4999");
+    }
+
+    // The GUID of extended XMP that the output does not carry is not written into it: read again,
+    // it would name parts that are nowhere.
+    const std::string stale = file("stale.tif");
+    writeKeywordTiff(stale, 1,
+                     "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                     "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+                     "xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmlns:xmpNote='http://ns.adobe.com/xmp/note/' "
+                     "xmp:Rating='4' xmpNote:HasExtendedXMP='FDB29E78A534102B81683928B73EB53A'/></rdf:RDF>"
+                     "</x:xmpmeta>");
+    const Outcome r = run({kProgram, stale, file("stale.jpg")}, dir());
+    ASSERT_EQ(r.status, 0) << r.err;
+    filesystem::RandomAccessFileStd f(file("stale.jpg").c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+    util::SharedPtr<imgio::ImageLoaderInterface> loader = imgio::createImageLoader(f);
+    ASSERT_TRUE(loader);
+    EXPECT_EQ(property(*loader->metadata(), "xmp:Rating"), "4");
+    EXPECT_EQ(loader->metadata()->leftOut(), "");
+    EXPECT_EQ(readFile(file("stale.jpg")).find("HasExtendedXMP"), std::string::npos);
 }
 
 } // namespace convert_file_safety_test

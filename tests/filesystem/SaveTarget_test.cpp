@@ -187,7 +187,7 @@ TEST(SaveTarget, TwinNamesPlantedAheadNeitherStopTheSaveNorAreWrittenThrough)
 // of the signal, as a parent expects; a signal it was started with ignored stays ignored.
 TEST(SaveTargetDeathTest, ASignalRemovesTwinsInFlightAndEndsTheProgramByItself)
 {
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(sig);
         const int ignored = sig == SIGHUP ? SIGINT : SIGHUP;
         TempDir dir;
@@ -205,6 +205,31 @@ TEST(SaveTargetDeathTest, ASignalRemovesTwinsInFlightAndEndsTheProgramByItself)
             ::testing::KilledBySignal(sig), "");
         EXPECT_TRUE(namesIn(dir.path()).empty());
     }
+}
+
+namespace {
+// Where the other copy's twin lies, for its removal in a signal handler.
+char s_otherCopysTwin[256];
+} // namespace
+
+// A plug-in's copy of the saving code has saves in flight of its own; the program's handler
+// removes them through the entry the plug-in gave.
+TEST(SaveTargetDeathTest, ASignalAlsoRemovesTheTwinsOfAnotherCopy)
+{
+    TempDir dir;
+    const std::string twin = dir.file(".settings.saving-1-2.cfg");
+    ASSERT_LT(twin.size(), sizeof s_otherCopysTwin);
+    std::memcpy(s_otherCopysTwin, twin.c_str(), twin.size() + 1);
+    EXPECT_EXIT(
+        {
+            removeSaveTwinsOnSignals();
+            writeText(twin, "partial");
+            const auto otherCopy = [] { ::unlink(s_otherCopysTwin); };
+            if (alsoRemoveOnSignals(otherCopy) && alsoRemoveOnSignals(otherCopy))
+                std::raise(SIGTERM);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_TRUE(namesIn(dir.path()).empty());
 }
 
 // The metadata writer's work copy of a twin and the XMP toolkit's temporary files beside it go with

@@ -114,7 +114,10 @@ TEST(MetaData, ComponentTexts)
     EXPECT_EQ(valueOf(m, "exif:ExposureTime"), "1/250");
 
     EXPECT_EQ(addTag(m, "exif:Whatever", Bytes(true).u32(1), 14, 1), 6);
-    EXPECT_EQ(addTag(m, "exif:Whatever", Bytes(true).u32(1), 3, 100000), 4);
+    // A list past the store's count is left out and named; the read goes on.
+    EXPECT_EQ(addTag(m, "exif:Whatever", Bytes(true).u32(1), 3, 100000), 0);
+    EXPECT_FALSE(m.hasValue("exif:Whatever"));
+    EXPECT_EQ(m.cuts().at("exif:Whatever").items, 100000u);
     EXPECT_EQ(addTag(m, "exif:FocalLength", Bytes(true).u16(1), 5, 1), 7) << "a rational needs 8 bytes";
 }
 

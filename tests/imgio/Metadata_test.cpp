@@ -186,6 +186,15 @@ TEST_F(MetadataTest, FailedReadsLeaveTheObjectAlone)
     ASSERT_TRUE(file.open(FastString(empty), 0));
     EXPECT_TRUE(readMetadataFromStream(m, file));
     EXPECT_EQ(get(m, "dc:title"), "kept");
+
+    // A file of a kind the reader knows, which it cannot read, says what it lost.
+    const std::string tiff = tempPath(".tif");
+    writeFile(tiff, {'I', 'I', 42, 0, 0xA0, 0x86, 0x01, 0}); // its first directory beyond its end
+    RandomAccessFileStd damaged;
+    ASSERT_TRUE(damaged.open(FastString(tiff), 0));
+    Metadata lost;
+    EXPECT_FALSE(readMetadataFromStream(lost, damaged));
+    EXPECT_EQ(lost.leftOut(), "all of it, as it cannot be read (error 7)");
     EXPECT_EQ(asserts.count(), 0u);
 }
 

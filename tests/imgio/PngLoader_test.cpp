@@ -414,16 +414,23 @@ TEST_F(PngLoaderTest, TheExifBlockAndTheXmpPacketAreRead)
         std::vector<std::uint8_t> bytes;
         const char* make;
         const char* title;
+        const char* leftOut; // what the loader's note names
     };
     const Case cases[] = {
-        {"exif and plain xmp", withChunks({{"eXIf", exifWithMake()}, {"iTXt", itxt("XML:com.adobe.xmp", kXmpPacket, false)}}),
-         "Gullcam", "Harbour at dawn"},
+        {"exif and plain xmp",
+         withChunks({{"eXIf", exifWithMake()}, {"iTXt", itxt("XML:com.adobe.xmp", kXmpPacket, false)}}),
+         "Gullcam", "Harbour at dawn", ""},
         {"compressed xmp", withChunks({{"iTXt", itxt("XML:com.adobe.xmp", kXmpPacket, true)}}), "(none)",
-         "Harbour at dawn"},
-        {"other keyword", withChunks({{"iTXt", itxt("Comment", kXmpPacket, false)}}), "(none)", "(none)"},
-        {"unknown ancillary chunk", withChunks({{"raNd", {1, 2, 3}}}), "(none)", "(none)"},
-        {"damaged exif, xmp kept", withChunks({{"eXIf", damagedExif}, {"iTXt", itxt("XML:com.adobe.xmp", kXmpPacket, false)}}),
-         "(none)", "Harbour at dawn"},
+         "Harbour at dawn", ""},
+        {"other keyword", withChunks({{"iTXt", itxt("Comment", kXmpPacket, false)}}), "(none)", "(none)", ""},
+        {"unknown ancillary chunk", withChunks({{"raNd", {1, 2, 3}}}), "(none)", "(none)", ""},
+        {"damaged exif, xmp kept",
+         withChunks({{"eXIf", damagedExif}, {"iTXt", itxt("XML:com.adobe.xmp", kXmpPacket, false)}}),
+         "(none)", "Harbour at dawn", "the EXIF block, as it is damaged"},
+        {"unreadable xmp, exif kept",
+         withChunks(
+             {{"eXIf", exifWithMake()}, {"iTXt", itxt("XML:com.adobe.xmp", "<x:xmpmeta><rdf:RDF", false)}}),
+         "Gullcam", "(none)", "the XMP packet, as it cannot be read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -432,6 +439,7 @@ TEST_F(PngLoaderTest, TheExifBlockAndTheXmpPacketAreRead)
         ASSERT_TRUE(loader.readHeader()) << loader.refusal();
         EXPECT_EQ(property(*loader.metadata(), "tiff:Make"), c.make);
         EXPECT_EQ(property(*loader.metadata(), "dc:title"), c.title);
+        EXPECT_EQ(loader.metadata()->leftOut(), c.leftOut);
         EXPECT_EQ(property(*loader.metadata(), "tiff:ImageWidth"), "3");
         EXPECT_TRUE(loader.load());
     }
@@ -503,27 +511,43 @@ TEST_F(PngLoaderTest, HostileXmpChunksAreLeftOutAndThePixelsLoad)
         d.insert(d.end(), body.begin(), body.end());
         return d;
     };
+    // 32 properties of 1,000 KB each: a packet of some 32 MB in a PNG of a few KB.
+    std::string large =
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+        "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+        "xmlns:t='http://t.example/'>";
+    for (int i = 0; i < 32; ++i)
+        large += "<t:p" + std::to_string(i) + ">" + std::string(1000 << 10, 'p') + "</t:p" +
+                 std::to_string(i) + ">";
+    large += "</rdf:Description></rdf:RDF></x:xmpmeta>";
     struct Case
     {
         const char* name;
         std::vector<std::uint8_t> bytes;
         const char* title;
+        const char* leftOut; // what the loader's note names, from its start
     };
     const Case cases[] = {
         {"nested 256 deep",
          withChunksAfterHeader(good, {{"iTXt", itxt("XML:com.adobe.xmp", nestedXmpPacket(256), true)}}),
-         "Harbour at dawn"},
+         "Harbour at dawn", ""},
         {"nested 200,000 deep",
          withChunksAfterHeader(good, {{"iTXt", itxt("XML:com.adobe.xmp", nestedXmpPacket(200000), true)}}),
-         "(none)"},
+         "Harbour at dawn", "the XMP packet but its dc:title, as "},
         {"a damaged chunk, then a packet",
          withChunksAfterHeader(good, {{"iTXt", compressedItxt(damaged)},
                                       {"iTXt", itxt("XML:com.adobe.xmp", kXmpPacket, true)}}),
-         "Harbour at dawn"},
+         "Harbour at dawn", "an XMP packet, as its compressed text is damaged"},
         {"a chunk past the cap, then a packet",
          withChunksAfterHeader(
              good, {{"iTXt", compressedItxt(bomb)}, {"iTXt", itxt("XML:com.adobe.xmp", kXmpPacket, true)}}),
-         "(none)"},
+         "(none)",
+         "an XMP packet, as its compressed text inflates past 16 MB; its further compressed XMP packets, as "
+         "the "
+         "file's XMP text passed 16 MB"},
+        {"32 properties of 1,000 KB",
+         withChunksAfterHeader(good, {{"iTXt", itxt("XML:com.adobe.xmp", large, true)}}), "(none)",
+         "an XMP packet, as its compressed text inflates past 16 MB"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -531,6 +555,10 @@ TEST_F(PngLoaderTest, HostileXmpChunksAreLeftOutAndThePixelsLoad)
         PngLoader loader(f.get());
         ASSERT_TRUE(loader.readHeader()) << loader.refusal();
         EXPECT_EQ(property(*loader.metadata(), "dc:title"), c.title);
+        EXPECT_EQ(loader.metadata()->leftOut().substr(0, std::string(c.leftOut).size()), c.leftOut)
+            << loader.metadata()->leftOut();
+        if (!*c.leftOut)
+            EXPECT_EQ(loader.metadata()->leftOut(), "");
         auto image = loader.load();
         ASSERT_TRUE(image);
         EXPECT_EQ(test::readAll(*image), pixels);

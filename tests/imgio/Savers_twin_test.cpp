@@ -33,6 +33,7 @@
 #include "imgio/PngSaver.h"
 #include "imgio/TiffLoader.h"
 #include "imgio/TiffSaver.h"
+#include "imgio/XmpHelper.h"
 #include "support/FileSizeLimit.h"
 
 namespace savers_twin_test {
@@ -154,6 +155,36 @@ TEST_F(SaversTwin, FullDiskAtAnyStepFailsTheSaveAndKeepsTheOldFile)
             std::filesystem::remove(path);
         }
     }
+}
+
+// Without its XMP helper a save of a photograph with metadata is refused before it begins, naming
+// the helper and its folder: the old file stays and nothing is left beside it.
+TEST_F(SaversTwin, AMissingHelperRefusesTheSaveBeforeItBegins)
+{
+    const auto image = noise(32, 24);
+    oru::metadata::XmpHelperLimits limits;
+    limits.program = dir.file("nowhere") + "/oru_xmp_helper";
+    oru::metadata::setXmpHelperLimits(limits);
+    for (Kind kind : {Kind::Tiff, Kind::Jpeg, Kind::Png}) {
+        const std::string path = dir.file(kind == Kind::Tiff  ? "old.tif"
+                                          : kind == Kind::Png ? "old.png"
+                                                              : "old.jpg");
+        SCOPED_TRACE(path);
+        test::writeFile(path, {'o', 'l', 'd'});
+        std::string error;
+        try {
+            save(kind, image, ratingOnly(), path);
+        } catch (const ImageIOException& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error.rfind("the XMP helper oru_xmp_helper is missing from " + dir.file("nowhere"), 0), 0u)
+            << error;
+        EXPECT_EQ(readText(path), "old");
+        EXPECT_EQ(namesIn(dir.path),
+                  std::vector<std::string>{std::filesystem::path(path).filename().string()});
+        std::filesystem::remove(path);
+    }
+    oru::metadata::resetXmpHelperLimits();
 }
 
 // Saving over the file an image is read from: the save reads all it needs before the twin

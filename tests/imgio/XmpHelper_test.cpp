@@ -7,14 +7,22 @@
 #include "imgio/ByteArrayCursor.h"
 #include "imgio/MetaDataParser.h"
 #include "imgio/Metadata.h"
+#include "support/FreshProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -98,13 +106,140 @@ const Fault kFaults[] = {
     {"failing", "exit 1", "the XMP helper failed (exit status 1)"},
     {"answering garbage", "cat >/dev/null; printf 'no frames here'",
      "the XMP helper's answer is unreadable (it does not begin as an answer)"},
-    {"answering a frame cut short", "cat >/dev/null; printf 'ORUXMP1\\nP\\377\\377\\0\\0ab'",
+    {"answering a frame cut short", "cat >/dev/null; printf 'ORUXMP2\\nP\\377\\377\\0\\0ab'",
      "the XMP helper's answer is unreadable (a frame is cut off or too long)"},
-    {"answering without an end", "cat >/dev/null; printf 'ORUXMP1\\nP\\001\\0\\0\\0a\\001\\0\\0\\0b'",
+    {"answering without an end", "cat >/dev/null; printf 'ORUXMP2\\nP\\001\\0\\0\\0a\\001\\0\\0\\0b'",
      "the XMP helper's answer is unreadable (it has no end)"},
 };
 
+// Every byte as an octal escape, for a stand-in's printf.
+std::string printfBytes(const std::string& bytes)
+{
+    std::string out;
+    char escape[8];
+    for (unsigned char c : bytes) {
+        std::snprintf(escape, sizeof escape, "\\%03o", c);
+        out += escape;
+    }
+    return out;
+}
+
+std::string answerWithRating(const std::string& rating)
+{
+    std::string answer(frames::kHead);
+    frames::append(answer, frames::Namespace, "xmp", "http://ns.adobe.com/xap/1.0/");
+    frames::append(answer, frames::Property, "xmp:Rating", rating);
+    frames::append(answer, frames::End, frames::kOk, "");
+    return answer;
+}
+
+// Waits (within a bound) for the process numbered in `pidFile` to end; true once it has.
+bool endsSoon(const std::string& pidFile)
+{
+    const std::string text = readFile(pidFile);
+    const pid_t pid = pid_t(std::atoi(text.c_str()));
+    if (pid <= 0)
+        return false;
+    const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd < 0)
+        return errno == ESRCH;
+    pollfd p{pidfd, POLLIN, 0};
+    const bool ended = ::poll(&p, 1, 20000) == 1;
+    ::close(pidfd);
+    return ended;
+}
+
 } // namespace
+
+// The answer ends at its End frame: what the helper leaves behind holding the socket neither makes a
+// whole answer wait nor outlives the call. At the deadline the helper's whole group is killed.
+TEST(XmpHelper, TheAnswerEndsAtItsEndAndNothingTheHelperStartedOutlivesIt)
+{
+    struct Case
+    {
+        const char* what;
+        std::string script;
+        XmpHelperResult result;
+        const char* rating;
+    };
+    Folder folder;
+    const std::string child = folder.path + "/child";
+    const Case cases[] = {
+        {"answering, then leaving a child on the socket",
+         "cat >/dev/null; printf '" + printfBytes(answerWithRating("4")) + "'; sleep 600 & echo $! >" + child,
+         XmpHelperResult::Answered, "4"},
+        {"hanging with a child", "sleep 600 & echo $! >" + child + "; exec sleep 600",
+         XmpHelperResult::TimedOut, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(child.c_str());
+        Folder helperFolder;
+        StandIn helper(helperFolder, c.script, 2);
+        const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), kPacket,
+                                              std::chrono::steady_clock::now() + std::chrono::seconds(2));
+        EXPECT_EQ(run.result, c.result) << run.failure;
+        std::string rating;
+        for (const auto& [path, value] : run.answer.properties)
+            if (path == "xmp:Rating")
+                rating = value;
+        EXPECT_EQ(rating, c.rating);
+        EXPECT_TRUE(endsSoon(child)) << "the helper's child is left running";
+    }
+}
+
+// A system that refuses the helper's process (a container's process limit) is asked once more; then
+// the run says it could not start, apart from a missing helper.
+static void refusedProcessesAreTriedAgainThenNamed()
+{
+    // A user of no other process, with none allowed; the superuser would not be held by the limit.
+    const bool superuser = ::geteuid() == 0;
+    if (superuser) {
+        ASSERT_EQ(::setresuid(uid_t(3999999990u), uid_t(3999999990u), 0), 0);
+    }
+    rlimit was{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NPROC, &was), 0);
+    rlimit none = was;
+    none.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_NPROC, &none), 0);
+    XmpHelperLimits limits;
+    limits.program = "/bin/true";
+    setXmpHelperLimits(limits);
+    const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), kPacket,
+                                          std::chrono::steady_clock::now() + std::chrono::seconds(10));
+    // The leak check at the end starts a thread of its own.
+    ::setrlimit(RLIMIT_NPROC, &was);
+    if (superuser)
+        ::setresuid(0, 0, 0);
+    EXPECT_EQ(run.result, XmpHelperResult::NotStarted);
+    EXPECT_EQ(run.failure, "the XMP helper could not be started, also when tried again (" +
+                               std::string(std::strerror(EAGAIN)) + ")");
+}
+
+TEST(XmpHelper, ARefusedProcessIsTriedOnceMoreThenSaidNotToStart)
+{
+    oru::test::runInAFreshProcess(refusedProcessesAreTriedAgainThenNamed);
+}
+
+// The answer is decoded frame by frame: a flood of frames within the answer's size is refused at
+// the first frame past a bound, the helper killed then, not once 64 MB have come and been kept.
+TEST(XmpHelper, AFloodOfFramesIsRefusedAtTheFirstFramePastTheBounds)
+{
+    Folder folder;
+    std::string frames;
+    for (int i = 0; i < 100000; ++i)
+        frames::append(frames, frames::Property, "", "");
+    std::ofstream(folder.path + "/head", std::ios::binary) << frames::kHead;
+    std::ofstream(folder.path + "/frames", std::ios::binary) << frames;
+    Folder helperFolder;
+    StandIn helper(
+        helperFolder,
+        "cat >/dev/null; cat " + folder.path + "/head; while :; do cat " + folder.path + "/frames; done", 60);
+    const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), kPacket,
+                                          std::chrono::steady_clock::now() + std::chrono::seconds(60));
+    EXPECT_EQ(run.result, XmpHelperResult::BadAnswer);
+    EXPECT_EQ(run.failure, "the XMP helper's answer is unreadable (it holds too many properties)");
+}
 
 // The helper the programs use is the one beside their own file (here the test program's).
 TEST(XmpHelper, IsFoundBesideTheCallersOwnFile)
@@ -116,8 +251,32 @@ TEST(XmpHelper, IsFoundBesideTheCallersOwnFile)
     EXPECT_EQ(::access(expected.c_str(), X_OK), 0) << "the build puts a link to the helper there";
 }
 
-// Reading: the file's other metadata is read, the packet is left out, and why is said once.
-TEST(XmpHelper, AHelperThatFailsCostsTheFileItsPacketOnly)
+// The helper speaks one version of the protocol, the caller's: one of another is an install fault,
+// named as such, and the helper reads nothing for it.
+TEST(XmpHelper, AHelperOfAnotherVersionIsRefusedAsAnInstallFault)
+{
+    const std::vector<uint8_t> file = tiffWith(kPacket);
+    Folder folder;
+    // The real helper, told it is spoken to in the version before.
+    StandIn helper(folder,
+                   "shift 2; exec '" + xmpHelperPath() + "' --protocol " +
+                       std::to_string(protocol::kVersion - 1) + " \"$@\"",
+                   10);
+    const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), kPacket,
+                                          std::chrono::steady_clock::now() + std::chrono::seconds(10));
+    EXPECT_EQ(run.result, XmpHelperResult::Missing);
+    EXPECT_EQ(run.failure.rfind("the XMP helper is not of this program's version (", 0), 0u) << run.failure;
+    MetaDataParser parser;
+    ASSERT_EQ(parser.parseMemory(file.data(), file.size()), 0);
+    // Only what the caller's own pass keeps of the packet: the photographer's fields.
+    EXPECT_EQ(
+        parser.leftOut().rfind("the XMP packet but its xmp:Rating, as the XMP helper is not of this", 0), 0u)
+        << parser.leftOut();
+}
+
+// Reading: the file's other metadata is read, the packet is left out but for what the photographer
+// wrote, and why is said once, naming what was kept.
+TEST(XmpHelper, AHelperThatFailsCostsTheFileItsPacketButThePhotographersFields)
 {
     const std::vector<uint8_t> file = tiffWith(kPacket);
     for (const Fault& f : kFaults) {
@@ -130,15 +289,59 @@ TEST(XmpHelper, AHelperThatFailsCostsTheFileItsPacketOnly)
         parser.value("tiff:Make", make);
         parser.value("xmp:Rating", rating);
         EXPECT_EQ(make, "Gullcam");
-        EXPECT_EQ(rating, "");
-        const std::string leftOut = "the XMP packet, as " + std::string(f.why);
+        EXPECT_EQ(rating, "4");
+        const std::string leftOut = "the XMP packet but its xmp:Rating, as " + std::string(f.why);
         EXPECT_EQ(parser.leftOut().substr(0, leftOut.size()), leftOut) << parser.leftOut();
     }
+}
+
+// What a photographer wrote, in the forms photo managers write it, comes through a packet the
+// helper cannot finish; the rest of the packet does not, and a list past its bound is cut.
+TEST(XmpHelper, ThePhotographersFieldsOfAPacketPastTheBoundsAreKept)
+{
+    std::string packet =
+        "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+        "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+        "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' "
+        "xmlns:dc='http://purl.org/dc/elements/1.1/' xmlns:lr='http://ns.adobe.com/lightroom/1.0/' "
+        "xmlns:exif='http://ns.adobe.com/exif/1.0/' xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/' "
+        "xmlns:xmpMM='http://ns.adobe.com/xap/1.0/mm/' xmp:Label='Red' photoshop:City='Kyle'>"
+        "<dc:title><rdf:Alt><rdf:li xml:lang='de'>Rotmilan</rdf:li><rdf:li xml:lang='x-default'>Red kite"
+        "</rdf:li></rdf:Alt></dc:title>"
+        "<dc:creator><rdf:Seq><rdf:li>R. S.</rdf:li></rdf:Seq></dc:creator>"
+        "<xmp:Rating>5</xmp:Rating>"
+        "<exif:GPSLatitude>57,16.5N</exif:GPSLatitude><exif:GPSLongitude>5,42.1W</exif:GPSLongitude>"
+        "<lr:hierarchicalSubject><rdf:Bag><rdf:li>Birds|Kite</rdf:li></rdf:Bag></lr:hierarchicalSubject>"
+        "<xmpMM:History><rdf:Seq><rdf:li rdf:parseType='Resource'><xmpMM:action>saved</xmpMM:action></rdf:li>"
+        "</rdf:Seq></xmpMM:History><dc:subject><rdf:Bag>";
+    for (int i = 0; i < 10005; ++i)
+        packet += "<rdf:li>k" + std::to_string(i) + "</rdf:li>";
+    packet += "</rdf:Bag></dc:subject></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+    const std::vector<uint8_t> file = tiffWith(packet);
+    Folder folder;
+    StandIn helper(folder, "exec sleep 600", 1);
     MetaDataParser parser;
     ASSERT_EQ(parser.parseMemory(file.data(), file.size()), 0);
-    std::string rating;
-    parser.value("xmp:Rating", rating);
-    EXPECT_EQ(rating, "4") << "the real helper reads it";
+    auto value = [&parser](const char* name) {
+        std::string v;
+        parser.value(name, v);
+        return v;
+    };
+    EXPECT_EQ(value("dc:title"), "Red kite");
+    EXPECT_EQ(value("dc:creator"), "R. S.");
+    EXPECT_EQ(value("xmp:Rating"), "5");
+    EXPECT_EQ(value("xmp:Label"), "Red");
+    EXPECT_EQ(value("photoshop:City"), "Kyle");
+    EXPECT_EQ(value("exif:GPSLatitude"), "57,16.5N");
+    EXPECT_EQ(value("exif:GPSLongitude"), "5,42.1W");
+    EXPECT_EQ(value("lr:hierarchicalSubject"), "Birds|Kite");
+    EXPECT_EQ(value("xmpMM:History"), "");
+    EXPECT_EQ(value("dc:subject").substr(0, 6), "k0\x1Fk1\x1F");
+    EXPECT_EQ(value("tiff:Make"), "Gullcam");
+    const std::string leftOut = parser.leftOut();
+    EXPECT_NE(leftOut.find("dc:subject: 10000 of 10005 items kept"), std::string::npos) << leftOut;
+    EXPECT_NE(leftOut.find("the XMP packet but its "), std::string::npos) << leftOut;
+    EXPECT_NE(leftOut.find(", as the XMP helper went over its time (1 s)"), std::string::npos) << leftOut;
 }
 
 // A program that ignores SIGCHLD has its children reaped for it: the helper's answer still counts,
@@ -165,11 +368,11 @@ TEST(XmpHelper, AProgramThatIgnoresItsChildrenStillGetsTheAnswer)
     ::sigaction(SIGCHLD, &old, nullptr);
     EXPECT_EQ(parsed, 0);
     EXPECT_EQ(rating, "4") << parser.leftOut();
-    EXPECT_EQ(leftOut, "the XMP packet, as the XMP helper went over its time (1 s)");
+    EXPECT_EQ(leftOut, "the XMP packet but its xmp:Rating, as the XMP helper went over its time (1 s)");
 }
 
 // Writing: the saved file stays as it was written, whole, no copy or temporary file is left beside
-// it, the write counts as done, and a note names the file and why.
+// it, the write counts as done, and a note names the file, what it lost and why.
 TEST(XmpHelper, AHelperThatFailsLeavesTheSavedFileWholeWithoutMetadata)
 {
     const std::vector<uint8_t> tiff = tiffWith("");
@@ -187,14 +390,126 @@ TEST(XmpHelper, AHelperThatFailsLeavesTheSavedFileWholeWithoutMetadata)
             ::testing::internal::CaptureStderr();
             EXPECT_TRUE(metadata.writeToNewFile(oru::text::FastString(saved)));
             const std::string note = ::testing::internal::GetCapturedStderr();
-            EXPECT_EQ(
-                note.rfind("note: " + folder.path + "/out.tif is written without its metadata: " + f.why, 0),
-                0u)
+            EXPECT_EQ(note.rfind("note: " + folder.path +
+                                     "/out.tif is written without its metadata (XMP lost): " + f.why,
+                                 0),
+                      0u)
                 << note;
         }
         EXPECT_EQ(readFile(saved), std::string(tiff.begin(), tiff.end()));
         EXPECT_EQ(folder.names(), std::vector<std::string>{".out.saving-1-2.tif"});
     }
+}
+
+namespace {
+
+oru::imgio::Metadata cameraAndManager()
+{
+    oru::imgio::Metadata m;
+    for (const auto& [k, v] :
+         std::vector<std::pair<const char*, const char*>>{{"dc:title", "Red kite"},
+                                                          {"exif:ExposureTime", "1/250"},
+                                                          {"photoshop:City", "Kyle"},
+                                                          {"xmpMM:InstanceID", "xmp.iid:1"},
+                                                          {"crs:Exposure2012", "+0.50"}})
+        m.set(oru::text::FastString(k), oru::text::FastString(v));
+    return m;
+}
+
+std::string valueIn(const std::string& file, const char* name)
+{
+    MetaDataParser back;
+    if (back.parseFile(file) != 0)
+        return "(unreadable)";
+    std::string v;
+    back.value(name, v);
+    return v;
+}
+
+} // namespace
+
+// A helper killed while writing (as one at its bound is): the write is done once more with the
+// photographer's fields and the EXIF and IPTC blocks, and the note names what that left out.
+TEST(XmpHelper, AWriteThatFailsIsDoneAgainWithThePhotographersFieldsAndTheExifAndIptcBlocks)
+{
+    Folder folder;
+    const std::string saved = folder.path + "/.out.saving-1-2.tif";
+    const std::vector<uint8_t> tiff = tiffWith("");
+    std::ofstream(saved, std::ios::binary).write(reinterpret_cast<const char*>(tiff.data()), tiff.size());
+    Folder helperFolder;
+    // The first write dies at once; everything else goes to the real helper.
+    StandIn helper(helperFolder,
+                   "case \"${11}\" in write) mkdir '" + helperFolder.path +
+                       "/once' 2>/dev/null && kill -9 $$;; esac\n" + "exec '" + xmpHelperPath() + "' \"$@\"",
+                   5);
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(cameraAndManager().writeToNewFile(oru::text::FastString(saved)));
+    const std::string note = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(note,
+              "note: " + folder.path +
+                  "/out.tif is written with only the photographer's fields, EXIF and IPTC of its metadata, "
+                  "without 2 other XMP properties (crs:Exposure2012, xmpMM:InstanceID): the XMP helper "
+                  "ended on signal 9 (Killed)\n");
+    EXPECT_EQ(valueIn(saved, "dc:title"), "Red kite");
+    EXPECT_EQ(valueIn(saved, "exif:ExposureTime"), "1/250");
+    EXPECT_EQ(valueIn(saved, "photoshop:City"), "Kyle");
+    EXPECT_EQ(valueIn(saved, "xmpMM:InstanceID"), "");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{".out.saving-1-2.tif"});
+}
+
+// A TIFF takes its metadata where it lies, never through a copy of it; a write that fails after
+// it changed the file leaves the file as it was, to the byte.
+TEST(XmpHelper, ATiffIsWrittenInPlaceAndAFailedWriteIsUndone)
+{
+    Folder folder;
+    const std::string saved = folder.path + "/.out.saving-1-2.tif";
+    const std::vector<uint8_t> tiff = tiffWith("");
+    const std::string bytes(tiff.begin(), tiff.end());
+    std::ofstream(saved, std::ios::binary) << bytes;
+    const std::string link = folder.path + "/same";
+    ASSERT_EQ(::link(saved.c_str(), link.c_str()), 0);
+    EXPECT_TRUE(cameraAndManager().writeToNewFile(oru::text::FastString(saved)));
+    EXPECT_EQ(valueIn(link, "crs:Exposure2012"), "+0.50") << "the file the save holds has it";
+
+    std::ofstream(saved, std::ios::binary | std::ios::trunc) << bytes;
+    {
+        Folder helperFolder;
+        // A writer that changes the head and the end of the file, then dies.
+        StandIn helper(helperFolder,
+                       "printf 'MM\\0\\52\\377\\377\\377\\377' | dd of=\"${12}\" conv=notrunc 2>/dev/null; "
+                       "head -c 70000 /dev/zero >> \"${12}\"; kill -9 $$",
+                       5);
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(cameraAndManager().writeToNewFile(oru::text::FastString(saved)));
+        ::testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(readFile(saved), bytes);
+    EXPECT_EQ(readFile(link), bytes);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{".out.saving-1-2.tif", "same"}));
+}
+
+// A helper that does not answer costs a photograph one deadline: its write has what the read left,
+// and once the read met the deadline only a short one of its own, said in one note.
+TEST(XmpHelper, AHelperThatDoesNotAnswerCostsAPhotographOneDeadline)
+{
+    Folder folder;
+    const std::string log = folder.path + "/runs";
+    StandIn helper(folder, "echo \"$6 ${11}\" >> '" + log + "'; exec sleep 600", 3);
+    const std::vector<uint8_t> file = tiffWith(kPacket);
+    oru::binary_parse::ByteArrayCursor cursor(file.data(), file.size());
+    oru::imgio::Metadata metadata;
+    ASSERT_TRUE(readMetadataFromByteArray(metadata, cursor, oru::text::FastString()));
+    Folder out;
+    const std::string saved = out.path + "/.out.saving-1-2.tif";
+    std::ofstream(saved, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(metadata.writeToNewFile(oru::text::FastString(saved)));
+    const std::string note = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readFile(log), "3 read\n1 write\n");
+    EXPECT_EQ(note,
+              "note: " + out.path +
+                  "/out.tif is written without its metadata (XMP and EXIF lost): the XMP helper went over "
+                  "its time (3 s)\n");
 }
 
 // A JPEG of many packets: each is read by a helper of its own within one deadline for the file, and
@@ -230,19 +545,20 @@ TEST(XmpHelper, ManyPacketsOfOneFileAreReadAndWrittenWithinTheLimits)
     setXmpHelperLimits(limits);
     ::testing::internal::CaptureStderr();
     bool written = false;
-    parser.writeXmpToFile(parser.properties(), saved.c_str(), false, &written);
+    MetaDataParser writer;
+    writer.writeXmpToFile(parser.properties(), saved.c_str(), false, &written);
     const std::string note = ::testing::internal::GetCapturedStderr();
     resetXmpHelperLimits();
-    // Written, or left out with its reason: the file is whole either way.
-    EXPECT_TRUE(written || !parser.xmpHelperFailure().empty());
-    if (!written) {
+    // Written, in part or not at all with its reason: the file is whole either way.
+    EXPECT_TRUE(written);
+    if (writer.xmpWriteLoss().rfind("without its metadata", 0) == 0) {
         EXPECT_EQ(readFile(saved), std::string(tiff.begin(), tiff.end()));
     }
     EXPECT_EQ(folder.names(), std::vector<std::string>{"out.tif"});
     MetaDataParser back;
     ASSERT_EQ(back.parseFile(saved), 0);
     EXPECT_EQ(back.properties().count("tiff:Make"), 1u);
-    if (written) {
+    if (writer.xmpWriteLoss().empty()) {
         EXPECT_EQ(back.properties().count("t:p9v2499"), 1u);
     }
 }

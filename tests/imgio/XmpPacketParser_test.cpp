@@ -122,11 +122,13 @@ TEST_F(XmpPacketParserTest, PacketsAreReadWithinTheHelpersLimitsOrLeftOutWithThe
         {"nested 440,000 deep inside a CDATA section", cdata, 128, 10, "t:n: a text of"},
         {"a repeated rating before 200 texts of 18,000 '>'", repaired, 128, 10, ""},
         {"300,000 properties, 64 MB", properties(300000), 64, 10,
-         "the XMP packet, as the XMP helper went over its memory (64 MB)"},
+         "the XMP packet but its xmp:Rating, as the XMP helper went over its memory (64 MB)"},
         {"300,000 properties, 1 s", properties(300000), 1024, 1,
-         "the XMP packet, as the XMP helper went over its time (1 s)"},
-        {"nested 440,000 deep", nestedPacket(440000), 512, 10, "the XMP packet, as the XMP helper "},
-        {"1,001 namespaces", namespaces, 512, 10, "the XMP packet, as it declares more than 1000 namespaces"},
+         "the XMP packet but its xmp:Rating, as the XMP helper went over its time (1 s)"},
+        {"nested 440,000 deep", nestedPacket(440000), 512, 10,
+         "the XMP packet but its xmp:Rating, as the XMP helper "},
+        {"1,001 namespaces", namespaces, 512, 10,
+         "the XMP packet but its xmp:Rating, as it declares more than 1000 namespaces"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -135,8 +137,8 @@ TEST_F(XmpPacketParserTest, PacketsAreReadWithinTheHelpersLimitsOrLeftOutWithThe
         MetaDataParser parser;
         ASSERT_EQ(parser.parseMemory(file.data(), file.size()), 0);
         EXPECT_EQ(value(parser, "tiff:Make"), "Gullcam");
-        const bool packetRead = std::string(c.leftOut).rfind("the XMP packet", 0) != 0;
-        EXPECT_EQ(value(parser, "xmp:Rating"), packetRead ? "4" : "");
+        // What the photographer wrote comes through a packet left out.
+        EXPECT_EQ(value(parser, "xmp:Rating"), "4");
         EXPECT_EQ(parser.leftOut().substr(0, std::string(c.leftOut).size()), c.leftOut) << parser.leftOut();
     }
 }
@@ -171,6 +173,50 @@ TEST_F(XmpPacketParserTest, UTF16PacketsAreRead)
             EXPECT_EQ(value(inFile, "dc:title"), "Harbour at dawn");
             EXPECT_EQ(inFile.leftOut(), "");
         }
+}
+
+// A packet in UTF-32, either byte order, with or without its mark, is read as UTF-8, which the
+// toolkit takes; one with a unit that is no character is named, and the file's other metadata kept.
+// Such packets used to be left out without a word.
+TEST_F(XmpPacketParserTest, UTF32PacketsAreReadOrNamed)
+{
+    const std::u32string text =
+        U"<?xpacket begin='\uFEFF' id='W5M0MpCehiHzreSzNTczkc9d'?>"
+        U"<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+        U"xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
+        U"rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:title><rdf:Alt>"
+        U"<rdf:li xml:lang='x-default'>Harbour at dawn \u00E9 \U0001F985</rdf:li></rdf:Alt>"
+        U"</dc:title></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+    auto utf32 = [](const std::u32string& t, bool bigEndian, bool mark) {
+        std::string out;
+        for (char32_t c : (mark ? U"\uFEFF" : U"") + t)
+            for (int i = 0; i < 4; ++i)
+                out += char(c >> (bigEndian ? 24 - 8 * i : 8 * i) & 0xFF);
+        return out;
+    };
+    const std::string title = "Harbour at dawn \xC3\xA9 \xF0\x9F\xA6\x85";
+    for (const bool bigEndian : {false, true})
+        for (const bool mark : {false, true}) {
+            SCOPED_TRACE(std::string(bigEndian ? "big" : "little") + "-endian" + (mark ? ", marked" : ""));
+            const std::string packet = utf32(text, bigEndian, mark);
+            MetaDataParser alone;
+            EXPECT_EQ(alone.loadXMPData(packet), 0);
+            EXPECT_EQ(value(alone, "dc:title"), title);
+            const std::vector<uint8_t> file = tiffWith(packet);
+            MetaDataParser inFile;
+            ASSERT_EQ(inFile.parseMemory(file.data(), file.size()), 0);
+            EXPECT_EQ(value(inFile, "dc:title"), title);
+            EXPECT_EQ(inFile.leftOut(), "");
+        }
+    std::u32string broken = text;
+    broken[10] = char32_t(0x110000);
+    const std::vector<uint8_t> file = tiffWith(utf32(broken, false, false));
+    MetaDataParser parser;
+    ASSERT_EQ(parser.parseMemory(file.data(), file.size()), 0);
+    EXPECT_EQ(value(parser, "tiff:Make"), "Gullcam");
+    EXPECT_EQ(value(parser, "dc:title"), "");
+    EXPECT_EQ(parser.leftOut(),
+              "an XMP packet, as its UTF-32 text holds the unit 00110000, which is no character, at byte 40");
 }
 
 // An array past the bounds keeps its first items and a text too long to keep is left out, while the

@@ -64,6 +64,7 @@
 #include "imaging/ImageSource.h"
 #include "imaging/PixelFormat.h"
 #include "imgio/ImageLoaderFactory.h"
+#include "imgio/XmpHelper.h"
 #include "plugin/common/host_integration/photoshop/PhotoshopDescriptor.h"
 #include "plugin/common/host_integration/photoshop/PhotoshopFilterImageLoader.h"
 #include "plugin/common/host_integration/photoshop/PhotoshopImageSaver.h"
@@ -312,7 +313,7 @@ std::string keepSetting(const std::vector<std::uint8_t>& bytes, const std::strin
         std::error_code ignored;
         std::filesystem::create_directories(folder, ignored);
         std::string path = folder + "/" + name + "-XXXXXX.setting";
-        const int fd = ::mkstemps(path.data(), 8);
+        const int fd = ::mkostemps(path.data(), 8, O_CLOEXEC);
         if (fd < 0)
             continue;
         const bool written = filesystem::writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
@@ -401,6 +402,11 @@ public:
             ::dlclose(_handle);
             throw std::runtime_error(path + ": not a filter plug-in (no filterMain)");
         }
+        // The plug-in's saves in flight are its own, out of reach of our signal handler but through
+        // this entry; a plug-in without it leaves them to the next save of each file.
+        if (const auto remove = reinterpret_cast<host::RemoveSavesInFlightEntry>(
+                ::dlsym(_handle, host::kRemoveSavesInFlightEntry)))
+            filesystem::alsoRemoveOnSignals(remove);
     }
     // Stays loaded, as an image editor keeps its plug-ins: threads or exit handlers of the plug-in's
     // libraries may outlive the last call.
@@ -568,6 +574,9 @@ int run(const Options& o)
     if (o.interactive && !o.passThrough && (!display || !*display))
         throw std::runtime_error(
             "--interactive opens the editor, which needs an X display: DISPLAY is not set");
+    // A broken install would cost every photograph its metadata: refused before any work.
+    if (const std::string fault = metadata::xmpHelperInstallFault(); !fault.empty())
+        throw std::runtime_error(fault);
     hostapp::HostDocumentFile doc = hostapp::loadHostDocument(o.input, o.host);
     hostapp::HostCore& core = *doc.host;
     if (o.hasRect)

@@ -126,7 +126,7 @@ std::uint8_t toByte(float v)
 
 bool writeJpeg(const std::string& path, int w, int h, const std::vector<std::uint8_t>& rgb)
 {
-    FILE* f = std::fopen(path.c_str(), "wb");
+    FILE* f = std::fopen(path.c_str(), "wbe");
     if (!f)
         return false;
     jpeg_compress_struct c{};

@@ -39,7 +39,7 @@ bool writePng(const std::string& path, const imaging::ImageData<std::uint8_t, 4>
         error = std::string("cannot create a file beside '") + path + "': " + target.error();
         return false;
     }
-    FILE* f = std::fopen(target.twinPath().c_str(), "wb");
+    FILE* f = std::fopen(target.twinPath().c_str(), "wbe");
     if (!f) {
         error = filesystem::errorText(errno);
         return false;

@@ -11,8 +11,6 @@ namespace oru::metadata {
 
 namespace {
 
-constexpr char kUnitSeparator = '\x1F';
-
 std::string joined(const std::vector<std::string>& items)
 {
     std::string text;
@@ -190,7 +188,7 @@ std::list<std::string> pieces(std::string_view value)
     std::list<std::string> out;
     std::size_t from = 0;
     for (;;) {
-        const std::size_t at = value.find(kUnitSeparator, from);
+        const std::size_t at = value.find(protocol::kListSeparator, from);
         out.emplace_back(
             value.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
         if (at == std::string_view::npos)
@@ -243,7 +241,7 @@ std::string answerWrite(const char* path, const std::string& input)
     if (!xmp.writeToFile(path, false))
         frames::append(out, frames::End, frames::kNotWritten, "the XMP toolkit could not write the file");
     else
-        frames::append(out, frames::End, frames::kOk, read ? "1" : "0");
+        frames::append(out, frames::End, frames::kOk, read ? frames::kMergedIntoPacket : frames::kNewPacket);
     return out;
 }
 

@@ -1,13 +1,13 @@
 // The XMP helper: the only program that hands the XMP toolkit bytes from a file. Its caller starts it
 // for one packet to read or one file to write, with the limits it must run under; it takes them on
-// before it reads a byte, answers in frames (imgio/XmpFrames.h) and ends.
-//
-//   oru_xmp_helper --memory BYTES --cpu SECONDS --parent PID read         packet on standard input
-//   oru_xmp_helper --memory BYTES --cpu SECONDS --parent PID write FILE   merge frames on standard input
+// before it reads a byte, answers in frames and ends. Its command line, requests, answers and exit
+// statuses are those of imgio/XmpProtocol.h.
 
 #include "XMPInterface.h"
 #include "XmpRequests.h"
+#include "imgio/XmpProtocol.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -16,17 +16,16 @@
 #include <set>
 #include <signal.h>
 #include <string>
+#include <string_view>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace oru::metadata;
 
 namespace {
-
-constexpr int kExitUsage = 2;
-constexpr int kExitOutOfMemory = 3;
 
 bool number(const char* text, unsigned long long& n)
 {
@@ -36,17 +35,58 @@ bool number(const char* text, unsigned long long& n)
     return errno == 0 && end != text && *end == 0;
 }
 
-bool takeLimits(unsigned long long memory, unsigned long long cpu, unsigned long long parent)
+struct Limits
+{
+    unsigned long long memory = 0, cpu = 0, fileSize = 0, parent = 0;
+};
+
+// The arguments before the verb, each named as the protocol names it, in its order.
+int readArguments(int argc, char** argv, Limits& limits)
+{
+    using namespace protocol;
+    unsigned long long version = 0;
+    if (argc < kArgumentsBeforeVerb + 1 || argv[1] != kArgProtocol || !number(argv[2], version))
+        return kExitUsage;
+    if (version != kVersion)
+        return kExitVersion;
+    const std::pair<std::string_view, unsigned long long*> named[] = {{kArgMemory, &limits.memory},
+                                                                      {kArgCpu, &limits.cpu},
+                                                                      {kArgFileSize, &limits.fileSize},
+                                                                      {kArgParent, &limits.parent}};
+    int at = 3;
+    for (const auto& [name, value] : named) {
+        if (argv[at] != name || !number(argv[at + 1], *value))
+            return kExitUsage;
+        at += 2;
+    }
+    const std::string_view verb = argv[kArgumentsBeforeVerb];
+    const int operands = verb == kVerbRead ? 0 : verb == kVerbWrite ? 1 : -1;
+    return operands >= 0 && argc == kArgumentsBeforeVerb + 1 + operands ? 0 : kExitUsage;
+}
+
+// Lowers a limit to `soft` and `hard`, never raising one the helper was given (a caller's own lower
+// limit holds for it too).
+bool lower(int resource, rlim_t soft, rlim_t hard)
+{
+    rlimit now{};
+    if (::getrlimit(resource, &now) != 0)
+        return false;
+    hard = std::min(hard, now.rlim_max);
+    const rlimit next{std::min({soft, now.rlim_cur, hard}), hard};
+    return ::setrlimit(resource, &next) == 0;
+}
+
+bool takeLimits(const Limits& limits)
 {
     // Ends with its caller, and never outlives it unnoticed between the spawn and this call.
-    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != pid_t(parent))
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != pid_t(limits.parent))
         return false;
-    const rlimit core{0, 0};
-    const rlimit space{rlim_t(memory), rlim_t(memory)};
-    // Past the soft limit SIGXCPU ends it, past the hard one SIGKILL.
-    const rlimit time{rlim_t(cpu), rlim_t(cpu + 1)};
-    return ::setrlimit(RLIMIT_CORE, &core) == 0 && ::setrlimit(RLIMIT_AS, &space) == 0 &&
-           ::setrlimit(RLIMIT_CPU, &time) == 0;
+    // Past the CPU's soft limit SIGXCPU ends it, past the hard one SIGKILL. A read grows no file, a
+    // write its own by a packet (past it the write fails, SIGXFSZ being ignored).
+    return lower(RLIMIT_CORE, 0, 0) && lower(RLIMIT_AS, rlim_t(limits.memory), rlim_t(limits.memory)) &&
+           lower(RLIMIT_CPU, rlim_t(limits.cpu), rlim_t(limits.cpu + 1)) &&
+           lower(RLIMIT_FSIZE, rlim_t(limits.fileSize), rlim_t(limits.fileSize)) &&
+           ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
 }
 
 std::string readAll(int fd)
@@ -78,21 +118,21 @@ void writeAll(int fd, const std::string& bytes)
 
 int main(int argc, char** argv)
 {
-    unsigned long long memory = 0, cpu = 0, parent = 0;
-    if (argc < 8 || std::strcmp(argv[1], "--memory") != 0 || !number(argv[2], memory) ||
-        std::strcmp(argv[3], "--cpu") != 0 || !number(argv[4], cpu) ||
-        std::strcmp(argv[5], "--parent") != 0 || !number(argv[6], parent) || !takeLimits(memory, cpu, parent))
-        return kExitUsage;
-    const std::string op = argv[7];
-    if (!(op == "read" && argc == 8) && !(op == "write" && argc == 9))
-        return kExitUsage;
+    Limits limits;
+    if (const int wrong = readArguments(argc, argv, limits); wrong != 0)
+        return wrong;
+    if (!takeLimits(limits))
+        return protocol::kExitLimits;
+    const std::string_view verb = argv[protocol::kArgumentsBeforeVerb];
     // An allocation refused at the memory limit ends the helper at once: the toolkit, which catches
     // what it can, never sees it as a packet it cannot read.
-    std::set_new_handler([] { ::_exit(kExitOutOfMemory); });
+    std::set_new_handler([] { ::_exit(protocol::kExitOutOfMemory); });
     const std::string input = readAll(0);
     if (XMPInterface::start() != 0)
-        return kExitUsage;
-    const std::string answer = op == "read" ? answerRead(input) : answerWrite(argv[8], input);
+        return protocol::kExitUsage;
+    const std::string answer = verb == protocol::kVerbRead
+                                   ? answerRead(input)
+                                   : answerWrite(argv[protocol::kArgumentsBeforeVerb + 1], input);
     writeAll(1, answer);
     // The toolkit's tree is not taken down: the process ends.
     ::_exit(0);

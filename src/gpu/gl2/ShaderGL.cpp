@@ -196,7 +196,7 @@ std::pair<std::string, bool> ShaderGL::findShaderFile(Renderer& renderer, const 
 std::string ShaderGL::readFile(const std::string& path)
 {
     // Relative paths would depend on the current directory, which the program does not control.
-    std::FILE* f = !path.empty() && path[0] == '/' ? std::fopen(path.c_str(), "rb") : nullptr;
+    std::FILE* f = !path.empty() && path[0] == '/' ? std::fopen(path.c_str(), "rbe") : nullptr;
     if (!f) {
         ORU_LOG(debug::LogError, "Failed to open shader file '%*'") % path;
         return {};

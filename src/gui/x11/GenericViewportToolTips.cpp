@@ -3,6 +3,7 @@
 #include "assert/Assert.h"
 #include "gui/x11/DrawnText.h"
 #include "gui/x11/PopupMenuX11.h"
+#include "platform/x11/WindowIdentity.h"
 #include "platform/x11/X11Display.h"
 
 #include <X11/Xlib.h>
@@ -37,6 +38,7 @@ void GenericViewportWin32::createToolTipWindow()
     _tooltipWindow = XCreateWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 1, CopyFromParent, InputOutput,
                                    CopyFromParent, CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWEventMask, &a);
     ORU_ASSERT(_tooltipWindow);
+    pw::setWindowIdentity(_tooltipWindow, pw::WindowType::Tooltip);
 }
 
 void GenericViewportWin32::showToolTip(const text::FastString& text)

@@ -1,6 +1,7 @@
 #include "gui/x11/MessageBoxX11.h"
 
 #include "debug/Log.h"
+#include "eos/DisplayMonitorInfo.h"
 #include "eos/XPropertyReader.h"
 #include "gui/x11/GenericViewportWin32.h"
 #include "gui/x11/WindowWin32.h"
@@ -318,12 +319,22 @@ int MessageBoxX11::show(int icon, int buttons, const text::FastString& caption,
     box.glyph = pixelOf(d, 0x1E1E1E);
     box.accent = pixelOf(d, 0xD08A3C);
 
+    // Centred on the owner where it is shown, else on the screen; wholly on that screen.
     auto* owner = dynamic_cast<WindowWin32*>(parent);
-    math::Recti ref(0, 0, DisplayWidth(d, screen), DisplayHeight(d, screen));
-    if (owner)
+    eos::DisplayMonitorInfo m = eos::DisplayMonitorInfo::primary();
+    math::Recti ref = m.workRect;
+    if (owner && owner->isVisible()) {
         ref = math::Recti(owner->position().x, owner->position().y, owner->size().x, owner->size().y);
-    const int x = std::max(0, (ref.xmin() + ref.xmax()) / 2 - box.width / 2);
-    const int y = std::max(0, (ref.ymin() + ref.ymax()) / 2 - box.height / 2);
+        if (const eos::DisplayMonitorInfo ownerScreen = eos::DisplayMonitorInfo::fromRect(ref);
+            ownerScreen.isValid)
+            m = ownerScreen;
+    }
+    const math::Recti placed =
+        eos::fitIntoArea(m.workRect,
+                         math::Recti((ref.xmin() + ref.xmax()) / 2 - box.width / 2,
+                                     (ref.ymin() + ref.ymax()) / 2 - box.height / 2, box.width, box.height),
+                         math::Vec2i(box.width, box.height));
+    const int x = placed.xmin(), y = placed.ymin();
 
     XSetWindowAttributes a{};
     a.background_pixel = box.background;
@@ -333,7 +344,7 @@ int MessageBoxX11::show(int icon, int buttons, const text::FastString& caption,
                                InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a);
     const std::string title = toLatin1(caption.toStdString());
     XStoreName(d, box.handle, title.c_str());
-    pw::setWindowClass(box.handle);
+    pw::setWindowIdentity(box.handle, pw::WindowType::Dialog);
     Atom protocols[] = {Atom(pw::atom("WM_DELETE_WINDOW")), Atom(pw::atom("WM_TAKE_FOCUS"))};
     XSetWMProtocols(d, box.handle, protocols, 2);
     XWMHints wmHints{};

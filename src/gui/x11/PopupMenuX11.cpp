@@ -4,6 +4,7 @@
 #include "gui/x11/DrawnText.h"
 #include "gui/x11/GenericViewportWin32.h"
 #include "platform/x11/Messages.h"
+#include "platform/x11/WindowIdentity.h"
 #include "platform/x11/X11Display.h"
 #include "text/Utf.h"
 
@@ -167,6 +168,7 @@ void Tracker::open(pw::Hmenu menu, int x, int y)
     level.window = XCreateWindow(_d, DefaultRootWindow(_d), level.x, level.y, unsigned(level.layout.width),
                                  unsigned(level.layout.height), 1, CopyFromParent, InputOutput, CopyFromParent,
                                  CWOverrideRedirect | CWSaveUnder | CWBackPixel | CWBorderPixel | CWEventMask, &a);
+    pw::setWindowIdentity(level.window, pw::WindowType::PopupMenu);
     // Drawn before it shows: the picture is the window's background, which the server repaints.
     draw(level);
     XMapRaised(_d, level.window);

@@ -20,9 +20,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <png.h>
+#include <poll.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace oru::gui {
@@ -39,6 +41,10 @@ constexpr int kDefaultWidth = 800;
 constexpr int kDefaultHeight = 600;
 // The most window states read; the window manager sets a handful.
 constexpr long kMaxWmStates = 32;
+// The most atoms of _NET_SUPPORTED read; managers name about a hundred.
+constexpr long kMaxSupported = 4096;
+// How long a window about to appear waits for the manager to say how large its frame will be.
+constexpr auto kFrameExtentsWait = std::chrono::milliseconds(1000);
 
 // The window manager's decoration hints (the Motif hints every window manager reads).
 struct MotifHints
@@ -47,12 +53,6 @@ struct MotifHints
     long inputMode;
     unsigned long status;
 };
-
-math::Recti desktopRect(pw::Display* d)
-{
-    const int screen = DefaultScreen(d);
-    return math::Recti(0, 0, DisplayWidth(d, screen), DisplayHeight(d, screen));
-}
 
 bool isRegularFile(const text::FastString& path)
 {
@@ -114,7 +114,9 @@ WindowWin32::WindowWin32(ApplicationWin32* app, int flags, WindowWin32* parent) 
         wmHints.flags = InputHint;
         wmHints.input = True;
         XSetWMHints(d, _handle, &wmHints);
-        pw::setWindowClass(_handle);
+        // A window that can be maximised is a main window (the editor); every other one is a dialog.
+        pw::setWindowIdentity(_handle,
+                              (flags & WindowMaximizeBox) ? pw::WindowType::Normal : pw::WindowType::Dialog);
         setTitle(_title);
         _decorated = false;
         setFrameDecorated(true);
@@ -254,6 +256,130 @@ FrameInsets WindowWin32::frameInsets() const
     insets.top = int(extents->top);
     insets.bottom = int(extents->bottom);
     return insets;
+}
+
+std::optional<FrameInsets> WindowWin32::knownFrameInsets() const
+{
+    pw::Display* d = pw::display();
+    if (!d || !_handle)
+        return std::nullopt;
+    const auto extents = eos::readCheckedXProperty(d, _handle, Atom(pw::atom("_NET_FRAME_EXTENTS")), 4,
+                                                   "_NET_FRAME_EXTENTS", eos::xFrameExtents);
+    if (!extents)
+        return std::nullopt;
+    return frameInsets();
+}
+
+bool WindowWin32::managerTellsFrameExtents() const
+{
+    pw::Display* d = pw::display();
+    if (!d)
+        return false;
+    // A manager that ended may leave its root properties behind; its check window, which names
+    // itself, goes with it.
+    const auto word = [](const eos::XPropertyValue& v) { return eos::xPropertyWord(v, XA_WINDOW); };
+    const Atom checkAtom = Atom(pw::atom("_NET_SUPPORTING_WM_CHECK"));
+    const auto check =
+        eos::readCheckedXProperty(d, DefaultRootWindow(d), checkAtom, 1, "_NET_SUPPORTING_WM_CHECK", word);
+    if (!check || !*check)
+        return false;
+    const auto self =
+        eos::readCheckedXProperty(d, ::Window(*check), checkAtom, 1, "_NET_SUPPORTING_WM_CHECK", word);
+    if (!self || *self != *check)
+        return false;
+    const auto supported = eos::readCheckedXProperty(
+        d, DefaultRootWindow(d), Atom(pw::atom("_NET_SUPPORTED")), kMaxSupported, "_NET_SUPPORTED",
+        [](const eos::XPropertyValue& v) { return eos::xPropertyWords(v, XA_ATOM, 0, kMaxSupported); });
+    if (!supported)
+        return false;
+    const auto request = std::uint32_t(pw::atom("_NET_REQUEST_FRAME_EXTENTS"));
+    return std::find(supported->begin(), supported->end(), request) != supported->end();
+}
+
+FrameInsets WindowWin32::awaitFrameInsets()
+{
+    if (const auto known = knownFrameInsets())
+        return *known;
+    pw::Display* d = pw::display();
+    // Without a manager nobody draws a frame.
+    if (!d || !_handle || _foreign || !managerTellsFrameExtents())
+        return FrameInsets();
+    const Atom extents = Atom(pw::atom("_NET_FRAME_EXTENTS"));
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = _handle;
+    ev.xclient.message_type = Atom(pw::atom("_NET_REQUEST_FRAME_EXTENTS"));
+    ev.xclient.format = 32;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    XFlush(d);
+    // Only the answer is taken from the queue; every other event stays for the loop.
+    struct Wanted
+    {
+        ::Window window;
+        Atom property;
+    } wanted{_handle, extents};
+    const auto isAnswer = [](pw::Display*, XEvent* e, XPointer arg) -> Bool {
+        const auto* w = reinterpret_cast<const Wanted*>(arg);
+        return e->type == PropertyNotify && e->xproperty.window == w->window &&
+               e->xproperty.atom == w->property;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + kFrameExtentsWait;
+    for (;;) {
+        XEvent answer{};
+        if (XCheckIfEvent(d, &answer, isAnswer, reinterpret_cast<XPointer>(&wanted)) || knownFrameInsets())
+            break;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            ORU_LOG(debug::LogDebug, "The window manager did not say how large its frame is");
+            break;
+        }
+        pollfd p{ConnectionNumber(d), POLLIN, 0};
+        ::poll(&p, 1, int(left.count()));
+    }
+    return frameInsets();
+}
+
+math::Vec2i WindowWin32::frameCorner() const
+{
+    pw::Display* d = pw::display();
+    if (!d || !_handle)
+        return math::Vec2i();
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    const bool listed = XQueryTree(d, _handle, &root, &parent, &children, &count);
+    if (children)
+        XFree(children);
+    if (listed && parent == root) {
+        // Not (or no longer) in a manager's frame: the window stands where the frame is to go.
+        int x = 0, y = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(d, _handle, root, 0, 0, &x, &y, &child);
+        return math::Vec2i(x, y);
+    }
+    return position();
+}
+
+void WindowWin32::fitIntoWorkArea()
+{
+    if (!pw::display() || !_handle || _foreign || _state != WindowNormal)
+        return;
+    const FrameInsets i = awaitFrameInsets();
+    const math::Vec2i extra(i.left + i.right, i.top + i.bottom);
+    const math::Vec2i corner = frameCorner();
+    const math::Recti frame(corner.x, corner.y, _clientSize.x + extra.x, _clientSize.y + extra.y);
+    eos::DisplayMonitorInfo m = eos::DisplayMonitorInfo::fromRect(frame);
+    if (!m.isValid)
+        m = eos::DisplayMonitorInfo::primary();
+    // A dialog of fixed size keeps it: its content is laid out for that size.
+    math::Vec2i minimum = _clientSize;
+    if (_flags & WindowResizable)
+        minimum = math::Vec2i(std::max(_minSize.x, 1), std::max(_minSize.y, 1));
+    const math::Recti fitted = eos::fitIntoArea(m.workRect, frame, minimum + extra);
+    if (fitted.width() != frame.width() || fitted.height() != frame.height())
+        resizeClient(math::Vec2i(fitted.width() - extra.x, fitted.height() - extra.y), true);
+    if (fitted.mins != frame.mins)
+        moveFrame(fitted.mins, _positionHint == USPosition);
 }
 
 // On X the window the program sizes is the client area; the frame around it is the manager's, which
@@ -468,6 +594,9 @@ void WindowWin32::applyState()
         state = WindowMinimized;
     }
     if (d && _handle) {
+        // The whole frame on the screen it opens on, whatever place and size it was given.
+        if (!wasVisible && state == WindowNormal)
+            fitIntoWorkArea();
         // A window that appears comes up on top, as a shown window does elsewhere; without a
         // window manager a dialog created before its owner was last raised would stay behind it.
         if (wasVisible)
@@ -658,26 +787,29 @@ int WindowWin32::showModal()
             disabled.push_back(w);
         }
 
-    // Centred on the owner (or the desktop), kept on the owner's monitor; a window placed where it
-    // belongs (the editor where the user left it) stays there.
+    // Centred on the owner where it is on the screen, else on the work area of its screen (the
+    // primary one without an owner); showing keeps the frame on that screen. A window placed where
+    // it belongs (the editor where the user left it) stays there.
     if (d && !_placed) {
-        math::Recti ref = desktopRect(d);
+        const FrameInsets i = awaitFrameInsets();
+        const math::Vec2i s(_clientSize.x + i.left + i.right, _clientSize.y + i.top + i.bottom);
+        math::Recti ref;
+        bool onOwner = false;
+        eos::DisplayMonitorInfo m = eos::DisplayMonitorInfo::primary();
         if (const ::Window owner = ::Window(pw::windowOwner(_handle))) {
             WindowWin32* ownerWindow = wrapNativeWindow(owner);
             ref = ownerWindow->frameRect();
             delete ownerWindow;
+            XWindowAttributes attributes{};
+            onOwner = XGetWindowAttributes(d, owner, &attributes) && attributes.map_state == IsViewable;
+            if (const eos::DisplayMonitorInfo ownerScreen = eos::DisplayMonitorInfo::fromRect(ref);
+                ownerScreen.isValid)
+                m = ownerScreen;
         }
-        eos::DisplayMonitorInfo m = eos::DisplayMonitorInfo::fromRect(ref);
-        if (!m.isValid)
-            m = eos::DisplayMonitorInfo::primary();
-        const math::Recti mr = m.monitorRect;
-        const math::Recti frame = frameRect();
-        const math::Vec2i s(frame.width(), frame.height());
-        int x = (ref.xmin() + ref.xmax()) / 2 - s.x / 2;
-        int y = (ref.ymin() + ref.ymax()) / 2 - s.y / 2;
-        x = x < mr.xmin() ? mr.xmin() : std::min(x, mr.xmax() - s.x);
-        y = y < mr.ymin() ? mr.ymin() : std::min(y, mr.ymax() - s.y);
-        setPosition(math::Vec2i(x, y));
+        if (!onOwner)
+            ref = m.workRect;
+        setPosition(
+            math::Vec2i((ref.xmin() + ref.xmax()) / 2 - s.x / 2, (ref.ymin() + ref.ymax()) / 2 - s.y / 2));
     }
 
     pw::enableWindow(_handle, true);

@@ -7,6 +7,7 @@
 #include "platform/x11/Messages.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,17 @@ private:
     bool hasWindowManager() const;
     // The frame's outer rectangle: the manager's decoration included.
     math::Recti frameRect() const;
+    // The manager's frame widths once it has said them.
+    std::optional<FrameInsets> knownFrameInsets() const;
+    bool managerTellsFrameExtents() const;
+    // The frame widths, asked of the manager when it has not said them yet (a window not shown
+    // yet), waiting a bounded time for its answer; none without a manager.
+    FrameInsets awaitFrameInsets();
+    // Where the frame's corner is, or is to be for a window that is not in a frame yet.
+    math::Vec2i frameCorner() const;
+    // Moves the window, and shrinks it down to its minimum, until its whole frame lies in the work
+    // area of the screen that holds most of it.
+    void fitIntoWorkArea();
     // Where setGeometry puts the window back: the frame's corner and the client size.
     math::Recti placementRect() const;
     void triggerItem(IMenuItem* item);

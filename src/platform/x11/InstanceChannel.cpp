@@ -24,15 +24,71 @@ namespace {
 constexpr int kIoTimeoutMs = 1000;
 constexpr int kAnswerTimeoutMs = 10000;
 
-bool makeAddress(const std::string& path, sockaddr_un& address)
+// A socket's address holds a path of 107 bytes at most. A longer one (a deep runtime folder) is
+// reached through a descriptor of its folder, as "/proc/self/fd/N/NAME": the same socket, at the
+// place every process of the program looks for it.
+class SocketAddress
 {
-    std::memset(&address, 0, sizeof address);
-    address.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof address.sun_path)
-        return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
+public:
+    explicit SocketAddress(const std::string& path)
+    {
+        std::memset(&_address, 0, sizeof _address);
+        _address.sun_family = AF_UNIX;
+        if (path.empty())
+            return;
+        if (path.size() < sizeof _address.sun_path) {
+            std::memcpy(_address.sun_path, path.c_str(), path.size() + 1);
+            _valid = true;
+            return;
+        }
+        const std::size_t slash = path.rfind('/');
+        const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+        const std::string name = path.substr(slash + 1);
+        _folder = slash == std::string::npos || name.empty()
+                      ? -1
+                      : ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (_folder < 0) {
+            _problem = tooLong(path) + " and its folder cannot be opened (" + std::strerror(errno) + ")";
+            return;
+        }
+        const std::string shorter = "/proc/self/fd/" + std::to_string(_folder) + "/" + name;
+        if (shorter.size() >= sizeof _address.sun_path) {
+            _problem = tooLong(path) + ", and so is its name alone";
+            return;
+        }
+        std::memcpy(_address.sun_path, shorter.c_str(), shorter.size() + 1);
+        _valid = true;
+        _throughFolder = true;
+    }
+    ~SocketAddress()
+    {
+        if (_folder >= 0)
+            ::close(_folder);
+    }
+    SocketAddress(const SocketAddress&) = delete;
+    SocketAddress& operator=(const SocketAddress&) = delete;
+
+    bool valid() const { return _valid; }
+    bool throughFolder() const { return _throughFolder; }
+    // Why a path cannot serve, in words; empty when it can or is empty.
+    const std::string& problem() const { return _problem; }
+    const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&_address); }
+    socklen_t size() const { return sizeof _address; }
+
+private:
+    static std::string tooLong(const std::string& path)
+    {
+        return "the socket path " + path + " is " + std::to_string(path.size()) +
+               " bytes long, more than the " + std::to_string(sizeof(sockaddr_un::sun_path) - 1) +
+               " a socket's name may hold,";
+    }
+
+    sockaddr_un _address;
+    int _folder = -1;
+    bool _valid = false;
+    bool _throughFolder = false;
+    std::string _problem;
+};
 
 bool peerIsSameUser(int fd)
 {
@@ -108,14 +164,18 @@ void signal(int eventFd)
 
 int connectTo(const std::string& path)
 {
-    sockaddr_un address;
-    if (!makeAddress(path, address))
+    const SocketAddress address(path);
+    if (!address.valid()) {
+        // Said once: a second instance looks for the first one many times over.
+        static std::atomic<bool> said{false};
+        if (!address.problem().empty() && !said.exchange(true))
+            ORU_LOG(debug::LogWarning, "Cannot look for another instance: %*") % address.problem();
         return -1;
+    }
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        !peerIsSameUser(fd)) {
+    if (::connect(fd, address.get(), address.size()) != 0 || !peerIsSameUser(fd)) {
         ::close(fd);
         return -1;
     }
@@ -161,9 +221,16 @@ InstanceServer::~InstanceServer()
 bool InstanceServer::listen(const std::string& path, Handler handler)
 {
     close();
-    sockaddr_un address;
-    if (!makeAddress(path, address))
+    const SocketAddress address(path);
+    if (!address.valid()) {
+        if (!address.problem().empty())
+            ORU_LOG(debug::LogWarning, "Other instances cannot find this one: %*") % address.problem();
         return false;
+    }
+    if (address.throughFolder())
+        ORU_LOG(debug::LogInfo, "The instance socket %* is longer than a socket's name may be: it is reached "
+                                "through its folder") %
+            path;
     if (instanceListening(path))
         return false;
     // Nobody answers there: what is left is a stale socket of an ended process (or nothing).
@@ -174,9 +241,14 @@ bool InstanceServer::listen(const std::string& path, Handler handler)
     if (fd < 0)
         return false;
     const mode_t old = ::umask(077);
-    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const bool bound = ::bind(fd, address.get(), address.size()) == 0;
     ::umask(old);
     if (!bound || ::listen(fd, 8) != 0) {
+        const int error = errno;
+        if (address.throughFolder())
+            ORU_LOG(debug::LogWarning,
+                    "Other instances cannot find this one: the socket %* cannot be bound (%*)") %
+                path % std::strerror(error);
         ::close(fd);
         return false;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // What stands for the named mutex and the hidden window by which instances of the program find
 // each other: a lock file and a listening Unix-domain socket, both in the user's private runtime
-// folder. Only a peer of the same user is heard or spoken to (SO_PEERCRED on both ends).
+// folder. Only a peer of the same user is heard or spoken to (SO_PEERCRED on both ends). A socket
+// path longer than a socket's name holds is reached through its folder; one that cannot be is logged.
 
 #include <atomic>
 #include <cstdint>

@@ -2,8 +2,11 @@
 
 #include "platform/x11/X11Display.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <limits.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -49,6 +52,31 @@ std::string windowInstanceName()
     return windowInstanceName(std::getenv("RESOURCE_NAME"), program_invocation_short_name);
 }
 
+std::string clientMachineName()
+{
+    char name[HOST_NAME_MAX + 1] = {};
+    if (gethostname(name, sizeof name - 1) != 0)
+        return {};
+    // A name cut to the buffer need not end in a zero.
+    name[sizeof name - 1] = '\0';
+    return name;
+}
+
+const char* windowTypeName(WindowType type)
+{
+    switch (type) {
+    case WindowType::Dialog:
+        return "_NET_WM_WINDOW_TYPE_DIALOG";
+    case WindowType::PopupMenu:
+        return "_NET_WM_WINDOW_TYPE_POPUP_MENU";
+    case WindowType::Tooltip:
+        return "_NET_WM_WINDOW_TYPE_TOOLTIP";
+    case WindowType::Normal:
+        break;
+    }
+    return "_NET_WM_WINDOW_TYPE_NORMAL";
+}
+
 void setWindowClass(unsigned long window)
 {
     Display* d = display();
@@ -60,6 +88,29 @@ void setWindowClass(unsigned long window)
     hint.res_name = name.data();
     hint.res_class = cls.data();
     XSetClassHint(d, window, &hint);
+}
+
+void setWindowIdentity(unsigned long window, WindowType type)
+{
+    Display* d = display();
+    if (!d || !window)
+        return;
+    setWindowClass(window);
+    std::string machine = clientMachineName();
+    if (!machine.empty()) {
+        char* list[] = {machine.data()};
+        XTextProperty text{};
+        if (XStringListToTextProperty(list, 1, &text)) {
+            XSetWMClientMachine(d, window, &text);
+            XFree(text.value);
+            const unsigned long pid = static_cast<unsigned long>(getpid());
+            XChangeProperty(d, window, Atom(atom("_NET_WM_PID")), XA_CARDINAL, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&pid), 1);
+        }
+    }
+    const unsigned long kind = atom(windowTypeName(type));
+    XChangeProperty(d, window, Atom(atom("_NET_WM_WINDOW_TYPE")), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&kind), 1);
 }
 
 } // namespace oru::platform::x11

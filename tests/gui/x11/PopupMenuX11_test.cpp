@@ -1,4 +1,5 @@
-// The drawn pop-up menu in a real window: the user's click chooses an entry, Escape chooses nothing.
+// The drawn pop-up menu in a real window: the user's click chooses an entry, Escape chooses nothing;
+// the menu's window says it is one to a compositor.
 // With ORU_SCREENSHOT_DIR set the open menu is written there as "popup_menu.png".
 
 #include "gui/FontManager.h"
@@ -9,6 +10,7 @@
 #include "platform/x11/NativeMenus.h"
 #include "platform/x11/X11Display.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -156,6 +158,38 @@ TEST_F(DrawnPopupMenu, EscapeChoosesNothing)
     });
     menu.popup(nullptr, GuiVec2(300, 300));
     EXPECT_EQ(activations, 0);
+}
+
+// The manager never sees an override-redirect window; a compositor reads its kind for shadows and
+// effects.
+TEST_F(DrawnPopupMenu, TheMenusWindowSaysItIsAPopUpMenu)
+{
+    PopupMenuWin32 menu;
+    menu.addItem("Only", {});
+    std::string kind;
+    {
+        User user([&kind](Display* d, ::Window w) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), 0, 4, False, XA_ATOM,
+                                   &type, &format, &count, &after, &data) == Success &&
+                data) {
+                if (count == 1)
+                    if (char* name = XGetAtomName(d, reinterpret_cast<Atom*>(data)[0])) {
+                        kind = name;
+                        XFree(name);
+                    }
+                XFree(data);
+            }
+            XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Escape), True, CurrentTime);
+            XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Escape), False, CurrentTime);
+            XSync(d, False);
+        });
+        menu.popup(nullptr, GuiVec2(300, 300));
+    } // the user is done
+    EXPECT_EQ(kind, "_NET_WM_WINDOW_TYPE_POPUP_MENU");
 }
 
 } // namespace popup_menu_x11_test

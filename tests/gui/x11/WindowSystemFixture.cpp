@@ -1,5 +1,6 @@
 #include "gui/x11/WindowSystemFixture.h"
 
+#include "eos/DisplayMonitorInfo.h"
 #include "gpu/Renderer.h"
 #include "gpu/RendererContext.h"
 #include "gui/Widget.h"
@@ -142,6 +143,95 @@ bool windowManagerRuns()
     const bool runs = checkWindow(d) != 0;
     XCloseDisplay(d);
     return runs;
+}
+
+namespace {
+
+// Until the display service reads the work area asked for, or a generous deadline passes; `nudge`
+// runs now and then meanwhile.
+bool awaitWorkArea(const math::Recti& wanted, const std::function<void()>& nudge = {})
+{
+    const auto start = std::chrono::steady_clock::now();
+    auto nudged = start;
+    while (eos::DisplayMonitorInfo::primary().workRect != wanted) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - start > std::chrono::seconds(60))
+            return false;
+        if (nudge && now - nudged > std::chrono::seconds(1)) {
+            nudge();
+            nudged = now;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+} // namespace
+
+SmallWorkArea::SmallWorkArea(int width, int height)
+{
+    _d = XOpenDisplay(nullptr);
+    if (!_d) {
+        _error = "no X display";
+        return;
+    }
+    const ::Window root = DefaultRootWindow(_d);
+    const int screenWidth = DisplayWidth(_d, DefaultScreen(_d)),
+              screenHeight = DisplayHeight(_d, DefaultScreen(_d));
+    if (width > screenWidth || height > screenHeight) {
+        _error = "the screen is smaller than the work area asked for";
+        return;
+    }
+    std::function<void()> remap;
+    if (checkWindow(_d)) {
+        // A panel along the right and the bottom edge that reserves what lies beyond the area.
+        XSetWindowAttributes a{};
+        _panel = XCreateWindow(_d, root, screenWidth - 10, screenHeight - 10, 10, 10, 0, CopyFromParent,
+                               InputOutput, CopyFromParent, 0, &a);
+        const Atom dock = XInternAtom(_d, "_NET_WM_WINDOW_TYPE_DOCK", False);
+        XChangeProperty(_d, _panel, XInternAtom(_d, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(&dock), 1);
+        const long right = screenWidth - width, bottom = screenHeight - height;
+        const long strut[4] = {0, right, 0, bottom};
+        XChangeProperty(_d, _panel, XInternAtom(_d, "_NET_WM_STRUT", False), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(strut), 4);
+        const long partial[12] = {0, right, 0, bottom, 0, 0, 0, screenHeight - 1, 0, 0, 0, screenWidth - 1};
+        XChangeProperty(_d, _panel, XInternAtom(_d, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(partial), 12);
+        XMapWindow(_d, _panel);
+        // Mapped again while the area has not changed: a manager still starting up when the panel
+        // came may have passed it by.
+        remap = [this] {
+            XUnmapWindow(_d, _panel);
+            XSync(_d, False);
+            XMapWindow(_d, _panel);
+            XSync(_d, False);
+        };
+    } else {
+        const long area[4] = {0, 0, width, height};
+        XChangeProperty(_d, root, XInternAtom(_d, "_NET_WORKAREA", False), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(area), 4);
+    }
+    XSync(_d, False);
+    if (!awaitWorkArea(math::Recti(0, 0, width, height), remap))
+        _error = "the work area did not change";
+}
+
+SmallWorkArea::~SmallWorkArea()
+{
+    if (!_d)
+        return;
+    const math::Recti whole(0, 0, DisplayWidth(_d, DefaultScreen(_d)), DisplayHeight(_d, DefaultScreen(_d)));
+    if (_panel) {
+        XDestroyWindow(_d, _panel);
+        XSync(_d, False);
+        // The manager gives the area back once it sees the panel go.
+        awaitWorkArea(whole);
+    } else {
+        XDeleteProperty(_d, DefaultRootWindow(_d), XInternAtom(_d, "_NET_WORKAREA", False));
+        XSync(_d, False);
+    }
+    XCloseDisplay(_d);
 }
 
 void syncWithWindowManager()

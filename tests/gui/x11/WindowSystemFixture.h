@@ -16,6 +16,8 @@
 #include <string>
 #include <sys/types.h>
 
+struct _XDisplay;
+
 namespace oru::gui::testkit {
 
 class WindowSystemTest : public ::testing::Test
@@ -56,6 +58,26 @@ public:
 
 private:
     pid_t _pid = -1;
+    std::string _error;
+};
+
+// The desktop's work area cut to `width` x `height` from the screen's top-left corner while the object
+// lives, as a small screen or a task bar leaves it: the root's _NET_WORKAREA on a bare server, a
+// panel's struts under a window manager, which then works the area out itself.
+class SmallWorkArea
+{
+public:
+    SmallWorkArea(int width, int height);
+    ~SmallWorkArea();
+    SmallWorkArea(const SmallWorkArea&) = delete;
+    SmallWorkArea& operator=(const SmallWorkArea&) = delete;
+
+    // Empty once the display service reads the area asked for; else what went wrong.
+    const std::string& error() const { return _error; }
+
+private:
+    _XDisplay* _d = nullptr;
+    unsigned long _panel = 0;
     std::string _error;
 };
 

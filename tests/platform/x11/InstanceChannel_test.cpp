@@ -170,6 +170,52 @@ TEST(InstanceChannel, APeerThatOnlyLooksIsNoDroppedMessage)
     }
 }
 
+// A deep runtime folder gives a socket path longer than a socket's name holds: the socket is still
+// made where every instance looks for it, and found there. A name that cannot fit even so is said.
+TEST(InstanceChannel, ASocketPathLongerThanASocketsNameStillServes)
+{
+    TempFolder dir;
+    std::string deep = dir.path;
+    std::vector<std::string> made;
+    for (int i = 0; i < 4; ++i) {
+        deep += "/" + std::string(40, char('a' + i));
+        ASSERT_EQ(::mkdir(deep.c_str(), 0700), 0);
+        made.push_back(deep);
+    }
+    const std::string path = deep + "/UniqueAppID-Tonvale2-0123456789abcdef.sock";
+    ASSERT_GT(path.size(), sizeof(sockaddr_un::sun_path));
+    {
+        InstanceServer server;
+        ASSERT_TRUE(server.listen(path, [](std::uint32_t tag, const std::string& text) {
+            return std::int32_t(tag + text.size());
+        }));
+        struct stat st;
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISSOCK(st.st_mode));
+        std::int32_t answer = 0;
+        bool sent = false;
+        std::thread client([&] { sent = sendToInstance(path, 2, "abc", answer); });
+        serveWhenReady(server);
+        client.join();
+        EXPECT_TRUE(sent);
+        EXPECT_EQ(answer, 5);
+        EXPECT_TRUE(instanceListening(path));
+        EXPECT_FALSE(InstanceServer().listen(path, {}));
+    }
+    struct stat st;
+    EXPECT_NE(::lstat(path.c_str(), &st), 0) << "the socket outlived its server";
+
+    oru::test::TestLogWriter log;
+    const std::string unfit = dir.path + "/" + std::string(110, 'n') + ".sock";
+    EXPECT_FALSE(InstanceServer().listen(unfit, {}));
+    EXPECT_FALSE(instanceListening(unfit));
+    EXPECT_EQ(log.countContaining("the socket path " + unfit + " is " + std::to_string(unfit.size()) +
+                                  " bytes long, more than the 107 a socket's name may hold"),
+              2u);
+    for (auto folder = made.rbegin(); folder != made.rend(); ++folder)
+        ::rmdir(folder->c_str());
+}
+
 TEST(InstanceChannel, StaleSocketsAreReplacedButOtherFilesAreLeftAlone)
 {
     TempFolder dir;

@@ -8,6 +8,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -394,6 +395,61 @@ TEST(HostSaves, AnInterruptedSaveLeavesNoPartialFile)
     EXPECT_TRUE(fs::exists(dir.file(deadOther)));
     EXPECT_TRUE(fs::exists(dir.file(alive)));
     EXPECT_TRUE(fs::exists(dir.file(unlike)));
+}
+
+// The plug-in saves its settings and favourites with copies of its own of the saving code: a host
+// stopped by SIGTERM or SIGQUIT while such a save is under way (held open here) removes the
+// plug-in's partial file too, dies of that signal, and the settings stay as they were.
+TEST(HostSaves, ASignalDuringAPluginsSaveLeavesNoPartialFile)
+{
+    TempDir dir;
+    writeRawTiff16(dir.file("in.tif"), 96, 64);
+    // A first run leaves the settings that the interrupted runs would replace.
+    ASSERT_EQ(runHostProgram({dir.file("in.tif"), dir.file("first.tif")}, dir).status, 0);
+    const std::string settings = dir.file("Ferrow/Tonvale 2");
+    const std::string before = readText(settings + "/Tonvale2.cfg");
+    ASSERT_FALSE(before.empty());
+
+    for (const int sig : {SIGTERM, SIGQUIT}) {
+        SCOPED_TRACE(sig);
+        std::string program = ORU_HOST_PROGRAM, in = dir.file("in.tif");
+        std::string out = dir.file("out" + std::to_string(sig) + ".tif");
+        std::vector<std::string> env = {"XDG_DATA_HOME=" + dir.path, "XDG_CONFIG_HOME=" + dir.path,
+                                        "TMPDIR=" + dir.path, "ORU_TEST_HOLD_SAVE=Tonvale2.cfg"};
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "XDG_", 4) != 0 && std::strncmp(*e, "TMPDIR=", 7) != 0)
+                env.emplace_back(*e);
+        std::vector<char*> envp, argv = {program.data(), in.data(), out.data(), nullptr};
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            // No core file of SIGQUIT in the test's folder.
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            ::execve(program.c_str(), argv.data(), envp.data());
+            ::_exit(127);
+        }
+        // The save waits with its partial file written until the signal comes.
+        const std::string twinHead = ".Tonvale2.saving-" + std::to_string(pid) + "-";
+        bool held = false;
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        while (!held && std::chrono::steady_clock::now() < deadline) {
+            ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the host ended before its plug-in saved";
+            held = fs::exists(settings) && !filesWith(settings, twinHead).empty();
+            if (!held)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ::kill(pid, held ? sig : SIGKILL);
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(held) << "no save of the settings was seen";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_EQ(filesWith(settings, ".saving-"), std::vector<std::string>{});
+        EXPECT_EQ(readText(settings + "/Tonvale2.cfg"), before);
+    }
 }
 
 // A folder the host's user cannot write. As root (where any folder is writable) the host runs as

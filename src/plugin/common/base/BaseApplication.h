@@ -168,8 +168,11 @@ public:
                                const text::FastString& address);
     void createMainWindow(gui::Window* parent);
 
-    // Placement on a screen's work area: 80 % of it, centred horizontally, a third down.
+    // Placement on a screen's work area: 80 % of it (at least the minimum size), centred
+    // horizontally, a third down.
     void placeWindowOnScreen(gui::Window* window, std::uintptr_t screen);
+    // The main window's minimum size (the constants store's); none without a store.
+    math::Vec2i minimumWindowSize() const;
     void setMaximized(bool on);
     bool isMaximized() const;
     void toggleMaximized();

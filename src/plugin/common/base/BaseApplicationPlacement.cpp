@@ -18,6 +18,7 @@
 #include "plugin/common/gui/MessageDialog.h"
 #include "undo/CommandManager.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace oru::plugin_common {
@@ -36,14 +37,26 @@ struct Placement
     int x, y, width, height;
 };
 
-// 80 % of the work area, centred horizontally and a third of the way down.
-Placement defaultPlacement(const BaseApplication::ScreenArea& area)
+// 80 % of the work area, centred horizontally and a third of the way down. The window is never
+// smaller than its minimum size, which 80 % of a small screen may not give: it is centred at the
+// size it takes, its left and top edges on the work area's where it is larger.
+Placement defaultPlacement(const BaseApplication::ScreenArea& area, math::Vec2i minimum)
 {
     const int w = area.width();
     const int h = area.height();
-    const int width = static_cast<int>(0.8 * w);
-    const int height = static_cast<int>(0.8 * h);
-    return {area.left + (w - width) / 2, area.top + (h - height) / 3, width, height};
+    const int width = std::max(static_cast<int>(0.8 * w), minimum.x);
+    const int height = std::max(static_cast<int>(0.8 * h), minimum.y);
+    return {area.left + std::max((w - width) / 2, 0), area.top + std::max((h - height) / 3, 0), width,
+            height};
+}
+
+// Moved, and down to the minimum size made smaller, until the window lies wholly in the work area:
+// a place a little past an edge (a drag to the edge) is kept as near as the screen allows.
+Placement clampedInto(const BaseApplication::ScreenArea& area, const Placement& p, math::Vec2i minimum)
+{
+    const math::Recti fitted = eos::fitIntoArea(math::Recti(area.left, area.top, area.width(), area.height()),
+                                                math::Recti(p.x, p.y, p.width, p.height), minimum);
+    return {fitted.xmin(), fitted.ymin(), fitted.width(), fitted.height()};
 }
 
 BaseApplication::ScreenArea fromRect(const math::Recti& rect)
@@ -102,7 +115,9 @@ void BaseApplication::loadStickyState()
     }
     if (!_window)
         return;
-    const Placement defaults = defaultPlacement(primaryWorkArea());
+    const math::Vec2i minimum = minimumWindowSize();
+    const ScreenArea primary = primaryWorkArea();
+    const Placement defaults = defaultPlacement(primary, minimum);
     Placement placement{configuration->getInt(StickyUiStates, FastString("WindowPositionX"), defaults.x),
                         configuration->getInt(StickyUiStates, FastString("WindowPositionY"), defaults.y),
                         configuration->getInt(StickyUiStates, FastString("WindowWidth"), defaults.width),
@@ -121,8 +136,12 @@ void BaseApplication::loadStickyState()
     const bool sameScreens = storedScreens == screens && storedWidth == screen.width() &&
                              storedHeight == screen.height() && screen.left < screen.right &&
                              screen.top < screen.bottom;
-    if (!sameScreens)
-        placement = defaults;
+    // The place on the screen it is for, wholly: the work area of the screen at its centre (the
+    // answer's far corner is left + right, top + bottom), else the primary one.
+    const ScreenArea area = sameScreens ? ScreenArea{screen.left, screen.top, screen.right - screen.left,
+                                                     screen.bottom - screen.top}
+                                        : primary;
+    placement = clampedInto(area, sameScreens ? placement : defaults, minimum);
     const bool leftByUser = sameScreens &&
                             configuration->hasKey(StickyUiStates, FastString("WindowPositionX")) &&
                             configuration->hasKey(StickyUiStates, FastString("WindowPositionY"));
@@ -150,7 +169,9 @@ void BaseApplication::saveStickyState()
             ORU_ASSERT(_mainWindowSize.x != 0 && _mainWindowSize.y != 0);
         }
     }
-    const ScreenArea screen = workAreaAtPoint(position);
+    // The screen at the window's centre, the one the load looks for: a window dragged a little past
+    // the left or top edge has its corner on no screen, and its place would be forgotten.
+    const ScreenArea screen = workAreaAtPoint({position.x + size.x / 2, position.y + size.y / 2});
     configuration->setInt(StickyUiStates, FastString("WindowPositionX"), position.x, true);
     configuration->setInt(StickyUiStates, FastString("WindowPositionY"), position.y, true);
     configuration->setInt(StickyUiStates, FastString("WindowWidth"), size.x, true);
@@ -168,9 +189,14 @@ void BaseApplication::placeWindowOnScreen(gui::Window* window, std::uintptr_t sc
         return;
     const std::uintptr_t screenHandleLocal = screen ? screen : window->monitor();
     ORU_ASSERT(screenHandleLocal);
-    const Placement placement = defaultPlacement(workAreaOfScreen(screenHandleLocal));
+    const Placement placement = defaultPlacement(workAreaOfScreen(screenHandleLocal), minimumWindowSize());
     window->setPosition({placement.x, placement.y});
     window->setSize({placement.width, placement.height}, true);
+}
+
+math::Vec2i BaseApplication::minimumWindowSize() const
+{
+    return _constantsStore ? _constantsStore->minimumWindowSize() : math::Vec2i();
 }
 
 void BaseApplication::setMaximized(bool on)

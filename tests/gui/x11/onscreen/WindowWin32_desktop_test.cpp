@@ -1,7 +1,9 @@
-// What a frame tells the desktop: its program and class, where it is meant to go and whether it can
-// be sized, and what a window manager makes of that (openbox here): a dialog of fixed size is
-// offered neither sizing nor maximise.
+// What a frame tells the desktop: its program and class, its kind, process and machine, where it is
+// meant to go and whether it can be sized, and what a window manager makes of that (openbox here): a
+// dialog of fixed size is offered neither sizing nor maximise. Every window opens wholly on the work
+// area of its screen, a dialog centred on its owner where the owner shows, else on the screen.
 
+#include "eos/DisplayMonitorInfo.h"
 #include "gui/x11/WindowSystemFixture.h"
 #include "gui/x11/WindowWin32.h"
 #include "platform/x11/X11Display.h"
@@ -9,10 +11,13 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <limits.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +68,87 @@ bool has(const std::vector<std::string>& names, const std::string& name)
         if (n == name)
             return true;
     return false;
+}
+
+std::optional<unsigned long> cardinal(::Window w, const char* property)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::optional<unsigned long> value;
+    if (XGetWindowProperty(pw::display(), w, Atom(pw::atom(property)), 0, 1, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data) == Success &&
+        data) {
+        if (type == XA_CARDINAL && format == 32 && count == 1)
+            value = reinterpret_cast<unsigned long*>(data)[0];
+        XFree(data);
+    }
+    return value;
+}
+
+std::string clientMachine(::Window w)
+{
+    XTextProperty text{};
+    std::string machine;
+    if (XGetWMClientMachine(pw::display(), w, &text) && text.value) {
+        machine.assign(reinterpret_cast<const char*>(text.value), text.nitems);
+        XFree(text.value);
+    }
+    return machine;
+}
+
+::Window outermost(::Window w)
+{
+    Display* d = pw::display();
+    for (;;) {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(d, w, &root, &parent, &children, &count))
+            return w;
+        if (children)
+            XFree(children);
+        if (!parent || parent == root)
+            return w;
+        w = parent;
+    }
+}
+
+// The frame as the server has it: the manager's frame around the window, or the window itself.
+math::Recti frameOnScreen(WindowWin32* w)
+{
+    ::Window root = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    XGetGeometry(pw::display(), outermost(w->handle()), &root, &x, &y, &width, &height, &border, &depth);
+    return math::Recti(x, y, int(width + 2 * border), int(height + 2 * border));
+}
+
+// Shown; under a manager also in its frame, with the frame's extents written.
+bool settled(WindowWin32* w)
+{
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(pw::display(), w->handle(), &a) || a.map_state != IsViewable)
+        return false;
+    if (!testkit::windowManagerRuns())
+        return true;
+    return outermost(w->handle()) != w->handle() && cardinal(w->handle(), "_NET_FRAME_EXTENTS").has_value();
+}
+
+// The window's size as the server has it.
+math::Vec2i serverSize(WindowWin32* w)
+{
+    ::Window root = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    XGetGeometry(pw::display(), w->handle(), &root, &x, &y, &width, &height, &border, &depth);
+    return math::Vec2i(int(width), int(height));
+}
+
+bool inside(const math::Recti& area, const math::Recti& r)
+{
+    return r.xmin() >= area.xmin() && r.ymin() >= area.ymin() && r.xmax() <= area.xmax() &&
+           r.ymax() <= area.ymax();
 }
 
 } // namespace
@@ -160,6 +246,137 @@ class WindowDesktopUnderAManager : public testkit::WindowSystemWmTest
 {
 };
 
+// On the bare server and under a manager.
+class WindowOnTheDesktop : public testkit::WindowSystemWmTest
+{
+};
+
+// Task bars tell the editor from its dialogs by the kind, and a manager ends a hung program by the
+// process its window names on the machine it names. Menus and tool tips pass the manager by; a
+// compositor reads their kind.
+TEST_P(WindowOnTheDesktop, EveryTopLevelWindowSaysItsKindItsProcessAndItsMachine)
+{
+    char host[HOST_NAME_MAX + 1] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    WindowWin32* editor = createWindow(EditorFlags | WindowMinimizeBox | WindowForceGpu);
+    WindowWin32* dialog = createWindow(DialogFlags, editor);
+    WindowWin32* progress = createWindow(0x100 | WindowForceGpu, editor);
+    const struct
+    {
+        const char* name;
+        ::Window window;
+        const char* kind;
+    } cases[] = {
+        {"editor", editor->handle(), "_NET_WM_WINDOW_TYPE_NORMAL"},
+        {"dialog", dialog->handle(), "_NET_WM_WINDOW_TYPE_DIALOG"},
+        {"frameless dialog", progress->handle(), "_NET_WM_WINDOW_TYPE_DIALOG"},
+        {"tool tip", editor->viewportWin32()->toolTipWindow(), "_NET_WM_WINDOW_TYPE_TOOLTIP"},
+    };
+    editor->show();
+    dialog->show();
+    ASSERT_TRUE(pumpUntil([&] { return settled(editor) && settled(dialog); }));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(atomNames(c.window, "_NET_WM_WINDOW_TYPE"), std::vector<std::string>{c.kind});
+        EXPECT_EQ(cardinal(c.window, "_NET_WM_PID"), static_cast<unsigned long>(getpid()));
+        EXPECT_EQ(clientMachine(c.window), std::string(host));
+    }
+    // The owner it had before.
+    ::Window owner = 0;
+    EXPECT_TRUE(XGetTransientForHint(pw::display(), dialog->handle(), &owner));
+    EXPECT_EQ(owner, editor->handle());
+    delete progress;
+    delete dialog;
+    delete editor;
+}
+
+// A window opens wholly on the work area of the screen it opens on (here 1024 x 768, as a small
+// screen or a task bar leaves it), the manager's frame included: moved in from past an edge and,
+// where it is larger, made smaller down to its minimum size. A fixed-size dialog keeps its size.
+TEST_P(WindowOnTheDesktop, AWindowOpensWhollyOnTheWorkArea)
+{
+    testkit::SmallWorkArea small(1024, 768);
+    ASSERT_EQ(small.error(), "");
+    const math::Recti work(0, 0, 1024, 768);
+    const struct
+    {
+        const char* name;
+        int flags;
+        math::Vec2i minimum, size, place;
+        // The corner expected where it is known before the frame is: a frame's size is the manager's.
+        bool onLeftTop, onRightBottom;
+    } cases[] = {
+        {"editor larger than the screen", EditorFlags, {976, 600}, {1200, 900}, {600, 400}, false, false},
+        {"editor past the right edge", EditorFlags, {976, 600}, {976, 614}, {102, 51}, false, false},
+        {"dialog a little past the left edge", DialogFlags, {}, {500, 300}, {-5, 28}, true, false},
+        {"dialog past the bottom right corner", DialogFlags, {}, {500, 300}, {900, 700}, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowWin32* w = createWindow(c.flags);
+        if (c.minimum.x > 0)
+            w->setMinimumSize(c.minimum);
+        w->setClientSize(c.size, true);
+        w->placeAt(c.place, true);
+        w->show();
+        ASSERT_TRUE(pumpUntil([&] { return settled(w); }));
+        testkit::syncWithWindowManager();
+        const math::Recti frame = frameOnScreen(w);
+        EXPECT_TRUE(inside(work, frame))
+            << frame.xmin() << "," << frame.ymin() << " " << frame.width() << "x" << frame.height();
+        EXPECT_GE(w->size().x, c.minimum.x);
+        EXPECT_GE(w->size().y, c.minimum.y);
+        if (!(c.flags & WindowResizable))
+            EXPECT_EQ(serverSize(w), c.size);
+        if (c.onLeftTop)
+            EXPECT_EQ(std::make_pair(frame.xmin(), frame.ymin()), std::make_pair(0, c.place.y));
+        if (c.onRightBottom)
+            EXPECT_EQ(std::make_pair(frame.xmax(), frame.ymax()), std::make_pair(work.xmax(), work.ymax()));
+        delete w;
+    }
+}
+
+// A dialog stands in the middle of its owner where the owner shows; an owner not shown yet (the
+// editor before its first start's questions are answered) stands nowhere, and the dialog is centred
+// on the screen instead.
+TEST_P(WindowOnTheDesktop, ADialogIsCentredOnItsShownOwnerElseOnTheScreen)
+{
+    const math::Recti work = eos::DisplayMonitorInfo::primary().workRect;
+    for (const bool ownerShown : {false, true}) {
+        SCOPED_TRACE(ownerShown ? "owner shown" : "owner not shown");
+        WindowWin32* owner = createWindow(EditorFlags);
+        owner->setClientSize(math::Vec2i(1200, 850), true);
+        owner->placeAt(math::Vec2i(50, 50), false);
+        if (ownerShown) {
+            owner->show();
+            ASSERT_TRUE(pumpUntil([&] { return settled(owner); }));
+            testkit::syncWithWindowManager();
+        }
+        WindowWin32* dialog = createWindow(DialogFlags, owner);
+        dialog->setClientSize(math::Vec2i(560, 430), true);
+        math::Recti frame, ownerFrame = frameOnScreen(owner);
+        std::function<void()> look;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        look = [&] {
+            if (settled(dialog) || std::chrono::steady_clock::now() > deadline) {
+                testkit::syncWithWindowManager();
+                frame = frameOnScreen(dialog);
+                dialog->endModal(1);
+            } else {
+                dialog->viewport()->callLater(0.02, [&] { look(); });
+            }
+        };
+        dialog->viewport()->callLater(0.02, [&] { look(); });
+        dialog->showModal();
+        const math::Recti ref = ownerShown ? ownerFrame : work;
+        const int centreX = (ref.xmin() + ref.xmax()) / 2, centreY = (ref.ymin() + ref.ymax()) / 2;
+        EXPECT_NEAR((frame.xmin() + frame.xmax()) / 2, centreX, 1);
+        EXPECT_NEAR((frame.ymin() + frame.ymax()) / 2, centreY, 1);
+        delete dialog;
+        delete owner;
+    }
+}
+
 TEST_P(WindowDesktopUnderAManager, AFixedSizeDialogIsOfferedNoMaximise)
 {
     WindowWin32* dialog = createWindow(DialogFlags);
@@ -186,6 +403,9 @@ TEST_P(WindowDesktopUnderAManager, AFixedSizeDialogIsOfferedNoMaximise)
 }
 
 INSTANTIATE_TEST_SUITE_P(Manager, WindowDesktopUnderAManager, ::testing::Values(true),
+                         testkit::WindowManagerParam::name);
+
+INSTANTIATE_TEST_SUITE_P(Desktop, WindowOnTheDesktop, ::testing::Values(false, true),
                          testkit::WindowManagerParam::name);
 
 } // namespace window_win32_desktop_test

@@ -16,8 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <mutex>
+#include <optional>
+#include <string>
 
 namespace oru::plugin_common {
 namespace {
@@ -74,14 +77,15 @@ struct PlacementApplication : test::FakeApplication
     ScreenArea primaryWorkArea() const override { return workAreaOfScreen(1); }
     ScreenArea workAreaOfScreen(std::uintptr_t screen) const override
     {
-        const int left = static_cast<int>(screen - 1) * 1920;
-        return {left, 0, left + 1920, screenHeight};
+        const int left = static_cast<int>(screen - 1) * screenWidth;
+        return {left, 0, left + screenWidth, screenHeight};
     }
     ScreenArea workAreaAtPoint(math::Vec2i point) const override
     {
-        if (point.x < 0 || point.y < 0 || point.y >= screenHeight || point.x >= static_cast<int>(screens) * 1920)
+        if (point.x < 0 || point.y < 0 || point.y >= screenHeight ||
+            point.x >= static_cast<int>(screens) * screenWidth)
             return {};
-        const ScreenArea area = workAreaOfScreen(static_cast<std::uintptr_t>(point.x / 1920 + 1));
+        const ScreenArea area = workAreaOfScreen(static_cast<std::uintptr_t>(point.x / screenWidth + 1));
         return {area.left, area.top, area.left + area.right, area.top + area.bottom};
     }
     unsigned attachedDisplayCount() const override { return screens; }
@@ -89,6 +93,7 @@ struct PlacementApplication : test::FakeApplication
 
     RecordingWindow* window;
     unsigned screens = 1;
+    int screenWidth = 1920;
     int screenHeight = 1040;
 };
 
@@ -165,6 +170,66 @@ TEST_F(Startup, AStoredPlacementIsUsedOnlyOnTheSameScreens)
     app.screens = 1;
     app.loadStickyState();
     EXPECT_EQ(app.window->_position, math::Vec2i(192, 69));
+}
+
+// The editor opens wholly on the screen: never below its minimum size (976 x 600), which 80 % of a
+// 1024 x 768 screen does not give, and moved in, or made smaller down to that size, where a stored
+// place lies past an edge.
+TEST_F(Startup, TheWindowOpensWhollyOnASmallScreen)
+{
+    const struct
+    {
+        const char* name;
+        std::optional<math::Vec2i> storedPosition, storedSize;
+        math::Vec2i position, size;
+    } cases[] = {
+        {"nothing stored", std::nullopt, std::nullopt, {24, 51}, {976, 614}},
+        {"past the right and bottom edges",
+         math::Vec2i(100, 200),
+         math::Vec2i(976, 614),
+         {48, 154},
+         {976, 614}},
+        {"larger than the screen", math::Vec2i(0, 0), math::Vec2i(1200, 900), {0, 0}, {1024, 768}},
+        {"a little past the left edge", math::Vec2i(-5, 28), math::Vec2i(1000, 700), {0, 28}, {1000, 700}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        configuration = GlobalConfiguration::create();
+        PlacementApplication app;
+        app.screenWidth = 1024;
+        app.screenHeight = 768;
+        if (c.storedPosition) {
+            app.window->_position = *c.storedPosition;
+            app.window->_size = *c.storedSize;
+            app.saveStickyState();
+        }
+        app.loadStickyState();
+        EXPECT_EQ(app.window->_position, c.position);
+        EXPECT_EQ(app.window->_size, c.size);
+    }
+}
+
+// A window dragged a little past the left or top edge (as some managers let a drag to the edge
+// leave it) keeps its screen and its place: the screen stored is the one at its centre.
+TEST_F(Startup, APlaceALittlePastTheEdgeIsKept)
+{
+    for (const math::Vec2i left : {math::Vec2i(-5, 28), math::Vec2i(300, -4)}) {
+        SCOPED_TRACE(std::to_string(left.x) + "," + std::to_string(left.y));
+        PlacementApplication app;
+        app.window->_position = left;
+        app.window->_size = {1000, 700};
+        app.saveStickyState();
+        EXPECT_EQ(
+            configuration->getInt(FastString("Sticky UI States"), FastString("ScreenResolutionWidth"), 0),
+            1920);
+        EXPECT_EQ(
+            configuration->getInt(FastString("Sticky UI States"), FastString("ScreenResolutionHeight"), 0),
+            1040);
+        app.window->_position = {};
+        app.loadStickyState();
+        EXPECT_EQ(app.window->_position, math::Vec2i(std::max(left.x, 0), std::max(left.y, 0)));
+        EXPECT_EQ(app.window->_size, math::Vec2i(1000, 700));
+    }
 }
 
 TEST_F(Startup, AMaximisedWindowStoresItsNormalPlacement)

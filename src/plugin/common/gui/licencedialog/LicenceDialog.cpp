@@ -119,7 +119,7 @@ FastString LicenceDialogFrame::licenceFilePath(const FastString& folder)
 
 FastString LicenceDialogFrame::readLicenceFile(const FastString& path)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rbe"));
     if (!file) {
         ORU_LOG(debug::LogError, "Filesystem error: '%*'") % (FastString("failed to open file ") + path);
         return FastString();

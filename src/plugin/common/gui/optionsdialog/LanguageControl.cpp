@@ -85,7 +85,7 @@ std::vector<LanguageEntry> LanguageControl::availableLanguages() const
     const FastString folder = resourceFolder();
     const FastString path = folder.empty() ? FastString() : filesystem::join(folder, FastString("lng/language.cfg"));
     if (!path.empty() && filesystem::exists(path)) {
-        if (std::FILE* file = std::fopen(path.c_str(), "r")) {
+        if (std::FILE* file = std::fopen(path.c_str(), "re")) {
             LineReader reader{file};
             while (!std::feof(file) && !reader.failed) {
                 LanguageEntry entry;

@@ -72,6 +72,8 @@ void MessageScreen::readStyleValues(StyleWidget& styleWidget)
 
 void MessageScreen::configureWindow(gui::Window& window)
 {
+    // The headline names the window, as the other dialogs' titles name theirs.
+    window.setTitle(headlineText());
     window.setSize(math::Vec2i(_totalWidth, _totalHeight), true);
 }
 

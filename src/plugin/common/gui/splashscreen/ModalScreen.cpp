@@ -17,10 +17,11 @@ using text::FastString;
 
 namespace {
 
-// No frame, caption or system menu; 0x100 marks a window inside a host.
+// A dialog's frame, caption and close box, never a sizing border: the desktop shows it, names it and
+// lets it be moved like the product's other dialogs. 0x100 marks a window inside a host.
 unsigned screenWindowFlags()
 {
-    return MessageDialog::hostPlugin() ? 0x100u : 0u;
+    return (MessageDialog::hostPlugin() ? 0x100u : 0u) | gui::WindowCaption | gui::WindowSystemMenu;
 }
 
 } // namespace

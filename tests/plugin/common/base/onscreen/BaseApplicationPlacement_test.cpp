@@ -1,7 +1,8 @@
 // The editor's place on the test's X server, opened as the host opens it (its modal loop), on the bare
 // server and under a window manager: a fresh settings folder puts it at the default place, and the
-// place a person moved it to is stored at OK and is where the next session opens it. Places are the
-// frame's top-left corner as the server has it, the manager's decoration included.
+// place a person moved it to is stored at OK and is where the next session opens it, also a place a
+// little past an edge. On a small work area it opens wholly on it. Places are the frame's top-left
+// corner as the server has it, the manager's decoration included.
 
 #include "plugin/common/base/BaseApplication.h"
 
@@ -72,6 +73,16 @@ Point frameCorner(::Display* d, ::Window w)
     return {x, y};
 }
 
+// The outer size of the frame, its border included.
+Point frameSize(::Display* d, ::Window w)
+{
+    ::Window root = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    XGetGeometry(d, outermost(d, w), &root, &x, &y, &width, &height, &border, &depth);
+    return {int(width + 2 * border), int(height + 2 * border)};
+}
+
 // Shown; under a manager also inside its frame with the frame's extents written.
 bool settled(::Display* d, ::Window w, bool managed)
 {
@@ -117,6 +128,7 @@ void moveAsAPerson(::Window w, Point to, bool managed)
 struct Opening
 {
     Point frame{-1, -1};
+    Point frameSize{-1, -1};
     math::Vec2i client{-1, -1};
     long positionHint = 0;
 };
@@ -191,6 +203,7 @@ protected:
                             moved = true;
                         } else if (!moveTo || frameCorner(d, w) == *moveTo) {
                             seen.frame = frameCorner(d, w);
+                            seen.frameSize = frameSize(d, w);
                             seen.client = window->size();
                             XSizeHints hints{};
                             long supplied = 0;
@@ -253,6 +266,53 @@ TEST_P(EditorPlacement, TheEditorReopensWhereAPersonLeftIt)
     configuration->setInt(FastString("Sticky UI States"), FastString("WindowPositionX"), 50, true);
     configuration->setInt(FastString("Sticky UI States"), FastString("WindowPositionY"), 40, true);
     EXPECT_EQ(open().frame, Point(50, 40));
+}
+
+// Dragged a little past the left edge, as a drag to the edge under some managers leaves it: the place
+// is kept, moved in just as far as the screen needs.
+TEST_P(EditorPlacement, APlaceALittlePastTheLeftEdgeIsKept)
+{
+    const Point left(-5, 28);
+    const Opening first = open(left);
+    ASSERT_EQ(first.frame, left);
+    EXPECT_EQ(Point(sticky("ScreenResolutionWidth"), sticky("ScreenResolutionHeight")),
+              Point(eos::DisplayMonitorInfo::primary().workRect.xmax(),
+                    eos::DisplayMonitorInfo::primary().workRect.ymax()))
+        << "the screen it was on";
+    const Opening second = open();
+    EXPECT_EQ(second.frame, Point(0, 28));
+    EXPECT_EQ(second.client, first.client);
+}
+
+// A 1024 x 768 work area (a small screen or a task bar): 80 % of its width is narrower than the
+// editor's minimum width, and a place stored on it may lie past its edges; the whole frame, the
+// manager's decoration included, opens on it either way.
+TEST_P(EditorPlacement, TheEditorOpensWhollyOnASmallWorkArea)
+{
+    gui::testkit::SmallWorkArea small(1024, 768);
+    ASSERT_EQ(small.error(), "");
+    const auto whollyOn = [](const Opening& o) {
+        return o.frame.first >= 0 && o.frame.second >= 0 && o.frame.first + o.frameSize.first <= 1024 &&
+               o.frame.second + o.frameSize.second <= 768;
+    };
+    const Opening fresh = open();
+    EXPECT_TRUE(whollyOn(fresh)) << fresh.frame.first << "," << fresh.frame.second << " "
+                                 << fresh.frameSize.first << "x" << fresh.frameSize.second;
+    EXPECT_GE(fresh.client.x, 976);
+    EXPECT_GE(fresh.client.y, 600);
+
+    // Stored on this screen, past its right and bottom edges.
+    const FastString group("Sticky UI States");
+    configuration->setInt(group, FastString("WindowPositionX"), 100, true);
+    configuration->setInt(group, FastString("WindowPositionY"), 200, true);
+    configuration->setInt(group, FastString("WindowWidth"), 976, true);
+    configuration->setInt(group, FastString("WindowHeight"), 614, true);
+    configuration->setInt(group, FastString("ScreenResolutionWidth"), 1024, true);
+    configuration->setInt(group, FastString("ScreenResolutionHeight"), 768, true);
+    const Opening restored = open();
+    EXPECT_TRUE(whollyOn(restored)) << restored.frame.first << "," << restored.frame.second << " "
+                                    << restored.frameSize.first << "x" << restored.frameSize.second;
+    EXPECT_EQ(restored.client, math::Vec2i(976, 614));
 }
 
 INSTANTIATE_TEST_SUITE_P(Placement, EditorPlacement, ::testing::Values(false, true),

@@ -158,6 +158,28 @@ TEST_F(ScriptRunner, ARejectedLineOrAMissingScriptFailsTheRun)
     EXPECT_NE(missing.err.find("no such script file"), std::string::npos) << missing.err;
 }
 
+// A kind of photograph the editor does not take is refused before the run, in the words of the host
+// program and the file conversion: what it is and what to do, and nothing else.
+TEST_F(ScriptRunner, APhotographOfAKindNotTakenIsRefusedBeforeTheRunSayingWhatToDo)
+{
+    const fs::path grey = work / "grey.tif";
+    TIFF* t = TIFFOpen(grey.c_str(), "w");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 64);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 64);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    std::vector<std::uint8_t> row(64, 100);
+    for (std::uint32_t y = 0; y < 64; ++y)
+        TIFFWriteScanline(t, row.data(), y, 0);
+    TIFFClose(t);
+    const auto refused = run({ORU_SCRIPT_RUNNER, script("QUIT()\n").string(), grey.string()}, work);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err,
+              "oru_script_runner: input " + grey.string() +
+                  ": a greyscale TIFF image; convert it to RGB with 8 or 16 bits per channel first\n");
+}
+
 std::vector<std::string> filesIn(const fs::path& folder)
 {
     std::vector<std::string> names;
@@ -480,9 +502,11 @@ TEST_F(ScriptRunner, ASecondRunWithTheSameSettingsSaysAtOnceThatTheyAreInUse)
         // Answered while the first run still waits out its ten minutes.
         EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0);
         EXPECT_EQ(second.status, 1);
-        EXPECT_NE(second.err.find("the settings are in use by an editor or a script run that is open now"),
-                  std::string::npos)
-            << second.err;
+        // In the host program's words, with the folder that is in use.
+        EXPECT_EQ(second.err,
+                  "oru_script_runner: the settings folder " + (home / "Ferrow" / "Tonvale 2").string() +
+                      " is in use by another editor or script run; the script did not run (without "
+                      "--user-settings each run has its own)\n");
     }
     ::kill(first, SIGTERM);
     EXPECT_EQ(waitFor(first), kKilledBy + SIGTERM);
@@ -493,6 +517,50 @@ TEST_F(ScriptRunner, ASecondRunWithTheSameSettingsSaysAtOnceThatTheyAreInUse)
     EXPECT_NE(log.find("Another run looked whether this one listens on the instance socket"),
               std::string::npos)
         << log;
+}
+
+// A runtime folder deep enough that its sockets' paths pass what a socket's name holds: the editor
+// still listens there, and a second run finds it.
+TEST_F(ScriptRunner, AnEditorAndASecondRunFindEachOtherInADeepRuntimeFolder)
+{
+    const fs::path home = work / "home";
+    const fs::path runtime = home / std::string(60, 'r') / std::string(60, 'u');
+    fs::create_directories(runtime);
+    for (fs::path folder = runtime; folder != home; folder = folder.parent_path())
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    ASSERT_GT(runtime.string().size(), 108u);
+    Environment environment;
+    environment.set("XDG_CONFIG_HOME", home.string());
+    environment.set("XDG_DATA_HOME", home.string());
+    environment.set("XDG_RUNTIME_DIR", runtime.string());
+
+    const fs::path firstScript = work / "first.script";
+    fs::rename(script("WAIT(600)\nQUIT()\n"), firstScript);
+    const pid_t first = spawn({ORU_SCRIPT_RUNNER, firstScript.string(), "--user-settings"},
+                              work / "first.out", work / "first.err");
+    ASSERT_GT(first, 0);
+    const fs::path log = home / "Ferrow" / "Tonvale 2" / "Tonvale 2_log.txt";
+    // The editor is up once its script waits; it listens from before that.
+    bool listening = false;
+    for (int i = 0; i < 1200 && !listening && waitpid(first, nullptr, WNOHANG) == 0; ++i) {
+        for (const auto& entry : fs::directory_iterator(runtime))
+            listening = listening || entry.path().extension() == ".sock";
+        if (!listening)
+            ::usleep(100000);
+    }
+    if (!listening)
+        ::kill(first, SIGKILL);
+    ASSERT_TRUE(listening) << oru::e2e::readWholeFile(log);
+
+    const auto second = run({ORU_SCRIPT_RUNNER, script("QUIT()\n").string(), "--user-settings"}, work);
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.err.find("is in use by another editor or script run"), std::string::npos) << second.err;
+    ::kill(first, SIGTERM);
+    EXPECT_EQ(waitFor(first), kKilledBy + SIGTERM);
+    const std::string said = oru::e2e::readWholeFile(log);
+    EXPECT_NE(said.find("Another run looked whether this one listens on the instance socket"),
+              std::string::npos)
+        << said;
 }
 
 } // namespace

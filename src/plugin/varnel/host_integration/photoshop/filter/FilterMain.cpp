@@ -4,6 +4,7 @@
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
+#include "filesystem/SaveTarget.h"
 #include "plugin/common/host_integration/photoshop/RecordedSetting.h"
 #include "plugin/varnel/host_integration/photoshop/filter/PhotoshopVarnel.h"
 
@@ -122,4 +123,9 @@ extern "C" void filterMain(std::int16_t selector, void* paramBlock, std::intptr_
         ORU_LOG(debug::LogError, "Photoshop: deleting the filter instance failed");
     }
     ORU_LOG(debug::LogDebug, "Photoshop: deleting filter instance (Err = %*)") % int(word);
+}
+
+extern "C" void removeSavesInFlight()
+{
+    oru::filesystem::removeSaveTwinsInFlight();
 }

@@ -1,0 +1,274 @@
+#include "imgio/MetaDataParser.h"
+
+#include "imgio/XmpHelper.h"
+
+#include "MetadataFixtures.h"
+#include "util/Md5.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+namespace jpeg_segment_parser_test {
+
+using namespace oru::metadata;
+using oru::test::Bytes;
+using oru::test::TiffBuilder;
+
+namespace {
+
+const std::string kRdf =
+    "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+    "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+    "xmlns:dc='http://purl.org/dc/elements/1.1/' xmlns:xmp='http://ns.adobe.com/xap/1.0/' "
+    "xmlns:xmpNote='http://ns.adobe.com/xmp/note/'";
+const std::string kEnd = "</rdf:Description></rdf:RDF></x:xmpmeta>";
+
+// The extended packet: keywords, a long description, and a title that the main packet's must win over.
+std::string extendedPacket()
+{
+    std::string p = kRdf + "><dc:subject><rdf:Bag>";
+    for (int i = 0; i < 3; ++i)
+        p += "<rdf:li>keyword " + std::to_string(i) + "</rdf:li>";
+    p += "</rdf:Bag></dc:subject><dc:description><rdf:Alt><rdf:li xml:lang='x-default'>" +
+         std::string(3000, 'd') +
+         "</rdf:li></rdf:Alt></dc:description><dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Not this"
+         "</rdf:li></rdf:Alt></dc:title>";
+    return p + kEnd;
+}
+
+std::string guidOf(const std::string& packet)
+{
+    std::string text = oru::util::bufferMd5(packet.data(), int32_t(packet.size())).toString();
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::toupper(c)); });
+    return text;
+}
+
+std::string mainPacket(const std::string& guid)
+{
+    return "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>" + kRdf +
+           " xmp:Rating='4' xmpNote:HasExtendedXMP='" + guid +
+           "'><dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Harbour</rdf:li></rdf:Alt></dc:title>" + kEnd +
+           "<?xpacket end='w'?>";
+}
+
+struct Part
+{
+    std::string guid;
+    uint32_t fullLength;
+    uint32_t offset;
+    std::string bytes;
+};
+
+std::vector<uint8_t> extensionSegment(const Part& p)
+{
+    Bytes b(true);
+    b.text("http://ns.adobe.com/xmp/extension/")
+        .u8(0)
+        .text(p.guid)
+        .u32(p.fullLength)
+        .u32(p.offset)
+        .text(p.bytes);
+    return oru::test::jpegSegment(0xFFE1, b.data()).data();
+}
+
+// A JPEG's header: its main packet and the extension parts, those listed in `before` ahead of it.
+std::vector<uint8_t> jpeg(const std::string& main, const std::vector<Part>& parts, size_t before = 0)
+{
+    Bytes j(true);
+    j.u16(0xFFD8);
+    for (size_t i = 0; i < before; ++i)
+        j.append(extensionSegment(parts[i]));
+    Bytes xmp(true);
+    xmp.text("http://ns.adobe.com/xap/1.0/").u8(0).text(main);
+    j.append(oru::test::jpegSegment(0xFFE1, xmp.data()).data());
+    for (size_t i = before; i < parts.size(); ++i)
+        j.append(extensionSegment(parts[i]));
+    j.u16(0xFFDA).u16(2);
+    return j.data();
+}
+
+} // namespace
+
+// The extended XMP packet of a JPEG, which the XMP rules split over APP1 segments when a packet does
+// not fit one, is joined in the order of its offsets and read beside the main packet; a packet whose
+// parts cannot be joined is named in what the read left out, and the main packet stays.
+TEST(JpegSegmentParserTest, ExtendedXmpIsJoinedByItsOffsetsOrNamedWhenItCannotBe)
+{
+    const std::string extended = extendedPacket();
+    const std::string guid = guidOf(extended);
+    const uint32_t n = uint32_t(extended.size());
+    const uint32_t third = n / 3;
+    auto part = [&](uint32_t from, uint32_t to, const std::string& g = std::string()) {
+        return Part{g.empty() ? guid : g, n, from, extended.substr(from, to - from)};
+    };
+    std::string altered = extended.substr(third, third);
+    altered[0] = altered[0] == 'x' ? 'y' : 'x';
+    const std::string other = guidOf("another packet");
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> file;
+        bool joined;
+        std::string leftOut;
+    };
+    const Case cases[] = {
+        {"in order", jpeg(mainPacket(guid), {part(0, third), part(third, 2 * third), part(2 * third, n)}),
+         true, ""},
+        {"out of order, one before the main packet",
+         jpeg(mainPacket(guid), {part(2 * third, n), part(0, third), part(third, 2 * third)}, 1), true, ""},
+        {"a part missing", jpeg(mainPacket(guid), {part(0, third), part(2 * third, n)}), false,
+         "the extended XMP packet, as its bytes " + std::to_string(third) + " to " +
+             std::to_string(2 * third) + " of " + std::to_string(n) + " are in no part"},
+        {"the last part missing", jpeg(mainPacket(guid), {part(0, third), part(third, 2 * third)}), false,
+         "the extended XMP packet, as its bytes " + std::to_string(2 * third) + " to " + std::to_string(n) +
+             " of " + std::to_string(n) + " are in no part"},
+        {"parts of another GUID", jpeg(mainPacket(guid), {part(0, third, other), part(third, n, other)}),
+         false,
+         "extended XMP parts of no packet here (2, GUID " + other +
+             "); the extended XMP packet, as none of its parts is in the file (GUID " + guid + ")"},
+        {"overlapping parts", jpeg(mainPacket(guid), {part(0, 2 * third), part(third, n)}), false,
+         "the extended XMP packet, as its parts overlap at byte " + std::to_string(third) + " of " +
+             std::to_string(n)},
+        {"a part altered",
+         jpeg(mainPacket(guid), {part(0, third), Part{guid, n, third, altered}, part(2 * third, n)}), false,
+         "the extended XMP packet, as its parts do not give the packet its GUID names (" + guid + ")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MetaDataParser parser;
+        ASSERT_EQ(parser.parseMemory(c.file.data(), c.file.size()), 0);
+        std::string title, rating, subject, description, note;
+        parser.value("dc:title", title);
+        parser.value("xmp:Rating", rating);
+        parser.value("dc:subject", subject);
+        parser.value("dc:description", description);
+        parser.value("xmpNote:HasExtendedXMP", note);
+        EXPECT_EQ(title, "Harbour");
+        EXPECT_EQ(rating, "4");
+        EXPECT_EQ(note, "");
+        EXPECT_EQ(subject, c.joined ? "keyword 0\x1Fkeyword 1\x1Fkeyword 2" : "");
+        EXPECT_EQ(description, c.joined ? std::string(3000, 'd') : "");
+        EXPECT_EQ(parser.leftOut(), c.leftOut);
+    }
+
+    // A main packet that no helper reads names no GUID: parts that give their own still bring their
+    // photographer's fields, the keywords here.
+    XmpHelperLimits missing;
+    missing.program = "/nonexistent/oru_xmp_helper";
+    setXmpHelperLimits(missing);
+    const std::vector<uint8_t> file =
+        jpeg(mainPacket(guid), {part(2 * third, n), part(0, third), part(third, 2 * third)});
+    MetaDataParser parser;
+    const int parsed = parser.parseMemory(file.data(), file.size());
+    resetXmpHelperLimits();
+    ASSERT_EQ(parsed, 0);
+    std::string title, subject;
+    parser.value("dc:title", title);
+    parser.value("dc:subject", subject);
+    EXPECT_EQ(title, "Harbour");
+    EXPECT_EQ(subject, "keyword 0\x1Fkeyword 1\x1Fkeyword 2");
+}
+
+// An EXIF block past one segment's 64 KB, as the XMP toolkit writes a long description into it, goes
+// on in the "Exif" segments after the first, each without a TIFF header: read whole, it keeps the
+// camera and the description, and the packet after it is read too. It used to cost the file all its
+// metadata: a text of more than 99,999 bytes, or the cut block, ended the read.
+TEST(JpegSegmentParserTest, AnExifBlockOverSeveralSegmentsIsReadWhole)
+{
+    const std::string description(150000, 'd');
+    TiffBuilder t(true);
+    t.directory({{270, 2, uint32_t(description.size() + 1), TiffBuilder::ascii(description)},
+                 {271, 2, 8, TiffBuilder::ascii("Gullcam")}});
+    const std::vector<uint8_t> block = t.bytes().data();
+    Bytes j(true);
+    j.u16(0xFFD8);
+    for (size_t at = 0; at < block.size(); at += 65000) {
+        Bytes exif(true);
+        exif.text("Exif").zeros(2).append(std::vector<uint8_t>(
+            block.begin() + long(at), block.begin() + long(std::min(block.size(), at + 65000))));
+        j.append(oru::test::jpegSegment(0xFFE1, exif.data()).data());
+    }
+    Bytes xmp(true);
+    xmp.text("http://ns.adobe.com/xap/1.0/").u8(0).text(mainPacket(""));
+    j.append(oru::test::jpegSegment(0xFFE1, xmp.data()).data());
+    j.u16(0xFFDA).u16(2);
+    MetaDataParser parser;
+    ASSERT_EQ(parser.parseMemory(j.data().data(), j.size()), 0);
+    std::string make, text, title;
+    parser.value("tiff:Make", make);
+    parser.value("dc:description", text);
+    parser.value("dc:title", title);
+    EXPECT_EQ(make, "Gullcam");
+    EXPECT_EQ(text, description);
+    EXPECT_EQ(title, "Harbour");
+    EXPECT_EQ(parser.leftOut(), "");
+}
+
+// A damaged EXIF block costs what it holds past the damage, and a packet the toolkit cannot read is
+// left out: each is named, and the file's other segments are read. Either used to go without a
+// word, a damaged block with all the file's metadata.
+TEST(JpegSegmentParserTest, ADamagedBlockOrPacketIsNamedAndTheRestRead)
+{
+    TiffBuilder t(true);
+    t.directory({{271, 2, 8, TiffBuilder::ascii("Gullcam")}, {34665, 4, 1, t.u32({100000})}});
+    Bytes damaged(true);
+    damaged.text("Exif").zeros(2).append(t.bytes().data());
+    TiffBuilder sound(true);
+    sound.directory({{271, 2, 8, TiffBuilder::ascii("Gullcam")}});
+    Bytes exif(true);
+    exif.text("Exif").zeros(2).append(sound.bytes().data());
+    auto file = [](const Bytes& block, const std::string& packet) {
+        Bytes j(true);
+        j.u16(0xFFD8).append(oru::test::jpegSegment(0xFFE1, block.data()).data());
+        Bytes xmp(true);
+        xmp.text("http://ns.adobe.com/xap/1.0/").u8(0).text(packet);
+        j.append(oru::test::jpegSegment(0xFFE1, xmp.data()).data());
+        Bytes iptc(true);
+        iptc.u8s({0x1C, 2, 90}).u16(4).text("Town");
+        Bytes ps(true);
+        ps.text("Photoshop 3.0")
+            .u8(0)
+            .text("8BIM")
+            .u16(1028)
+            .u16(0)
+            .u32(uint32_t(iptc.size()))
+            .append(iptc.data());
+        j.append(oru::test::jpegSegment(0xFFED, ps.data()).data());
+        // Resource blocks need a few bytes after them: the scan and the end of the image.
+        j.u16(0xFFDA).u16(2).zeros(8).u16(0xFFD9);
+        return j.data();
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* title;
+        const char* leftOut; // from its start
+    };
+    const Case cases[] = {
+        {"a damaged EXIF block", file(damaged, mainPacket("")), "Harbour",
+         "the EXIF block from where it is damaged on (error 7)"},
+        {"an unreadable packet", file(exif, "<x:xmpmeta><rdf:RDF"), "",
+         "an XMP packet, as the XMP toolkit cannot read it ("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MetaDataParser parser;
+        ASSERT_EQ(parser.parseMemory(c.bytes.data(), c.bytes.size()), 0);
+        std::string make, title, city;
+        parser.value("tiff:Make", make);
+        parser.value("dc:title", title);
+        parser.value("photoshop:City", city);
+        EXPECT_EQ(make, "Gullcam");
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(city, "Town");
+        EXPECT_EQ(parser.leftOut().substr(0, std::string(c.leftOut).size()), c.leftOut) << parser.leftOut();
+    }
+}
+
+} // namespace jpeg_segment_parser_test
