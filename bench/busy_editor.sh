@@ -56,5 +56,5 @@ for load in $loads; do
     p=$(median "$load" 4)
     [ -n "$quiet" ] || quiet=$p
     awk -v n="$load" -v m="$m" -v p="$p" -v q="$quiet" \
-        'BEGIN {printf "%2d busy loops: median %.1f, p95 %.1f (%.2f of the quiet p95)\n", n, m, p, q > 0 ? p / q : 0}'
+        'BEGIN {printf "%2d busy loops: median %.1f, p95 %.1f (%.2f of the quiet p95)\n", n, m, p, (q > 0 ? p / q : 0)}'
 done

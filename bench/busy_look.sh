@@ -47,8 +47,8 @@ quiet=""
 for load in $loads; do
     l=$(median look "$load")
     v=$(median vips "$load")
-    r=$(awk -v l="$l" -v v="$v" 'BEGIN {printf "%.2f", v > 0 ? l / v : 0}')
+    r=$(awk -v l="$l" -v v="$v" 'BEGIN {printf "%.2f", (v > 0 ? l / v : 0)}')
     [ -n "$quiet" ] || quiet=$r
     awk -v n="$load" -v l="$l" -v v="$v" -v r="$r" -v q="$quiet" \
-        'BEGIN {printf "%2d busy loops: look %.2f, vips %.2f, over vips %.2fx (%.2f of the quiet ratio)\n", n, l, v, r, q > 0 ? r / q : 0}'
+        'BEGIN {printf "%2d busy loops: look %.2f, vips %.2f, over vips %.2fx (%.2f of the quiet ratio)\n", n, l, v, r, (q > 0 ? r / q : 0)}'
 done
