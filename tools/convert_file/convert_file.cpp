@@ -828,11 +828,13 @@ int run(int argc, char** argv)
                           ")");
     }
     refuseOutputOverInput(o.input, o.output);
+    // First: a process limit that refuses threads refuses the helper's process too, and is the cause
+    // to name.
+    thread::defaultThreadPool(o.threads, -2);
+    checkThreads();
     // A broken install would cost every photograph its metadata: refused before any work.
     if (const std::string fault = metadata::xmpHelperInstallFault(); !fault.empty())
         throw Failure(fault);
-    thread::defaultThreadPool(o.threads, -2);
-    checkThreads();
     filtering::GPUAutoSwitchFilter::setGlobalGPUFiltering(false);
     if (o.gpu)
         setUpGpu();
