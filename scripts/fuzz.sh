@@ -60,6 +60,12 @@ if command -v exiftool >/dev/null; then
     exiftool -q -q -o "$out" -IPTC:Keywords=sky -IPTC:Keywords=sea -IPTC:City=Town -XMP:Rating=4 \
       -XMP:Subject=sky -XMP-dc:Creator=Someone "$f" || true
   done
+  # A description past one segment: exiftool writes it as extended XMP, whose parts the JPEG reader joins.
+  f="$seeds"/jpeg-ycc-baseline-sub2.jpg
+  if [ -f "$f" ]; then
+    exiftool -m -q -q -o "${f%.*}-extended-xmp.jpg" -XMP:Rating=4 \
+      -XMP-dc:Description="$(head -c 70000 /dev/zero | tr '\0' d)" "$f" || true
+  fi
 fi
 cp tests/data/imgio/regressions/*.* "$seeds"/ 2>/dev/null || true
 xmp_seeds="$build_dir/seeds-xmp"

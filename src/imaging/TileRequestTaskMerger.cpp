@@ -120,6 +120,18 @@ public:
         return h;
     }
 
+    // Whether the tiles of a later request all come with this one's: a part of its tiles that is
+    // still missing, once the rest has arrived, is no request of its own.
+    bool requests(const SharedPtr<ImageSource>& s, const TileIndexSet& t, std::uint64_t v)
+    {
+        if (v != version || s.get() != source.get())
+            return false;
+        for (const auto& i : t)
+            if (!tiles.count(i))
+                return false;
+        return !isCancelled() && !isFinished();
+    }
+
     bool isCancelled()
     {
         {
@@ -185,7 +197,7 @@ bool TileRequestTaskMerger::Handle::covers(const SharedPtr<ImageSource>& s, cons
                                            std::uint64_t version)
 {
     SharedPtr<Task> t = task.lock();
-    return t && t->canMerge(s, tiles, version);
+    return t && t->requests(s, tiles, version);
 }
 
 SharedPtr<ImageSource> TileRequestTaskMerger::Handle::source()

@@ -44,6 +44,7 @@ public:
     virtual ~RequestHandle() = default;
     virtual bool isCancelled() = 0;
     virtual void cancel() = 0;
+    // Whether the request, still running, brings all of these tiles of that source at that version.
     virtual bool covers(const util::SharedPtr<ImageSource>& source, const TileIndexSet& tiles, std::uint64_t version) = 0;
     virtual util::SharedPtr<ImageSource> source() = 0;
 };

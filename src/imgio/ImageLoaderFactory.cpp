@@ -33,10 +33,11 @@ util::SharedPtr<ImageLoaderInterface> tryLoader(filesystem::RandomAccessFile& fi
     return util::SharedPtr<ImageLoaderInterface>(loader);
 }
 
-const std::string kTaken = "; only RGB photographs of 8 or 16 bits per channel are taken";
+// What the person does about it, in the same words in every program.
+const std::string kConvertFirst = "; convert it to RGB with 8 or 16 bits per channel first";
 const std::string kBigTiff =
-    "a BigTIFF file, a kind of TIFF that is not read; JPEG, TIFF (not BigTIFF) and PNG "
-    "files are taken, RGB with 8 or 16 bits per channel";
+    "a BigTIFF file, a kind of TIFF that is not read; save it as JPEG, TIFF (not BigTIFF) "
+    "or PNG, RGB with 8 or 16 bits per channel, first";
 
 bool isBigTiffFile(filesystem::RandomAccessFile& file)
 {
@@ -80,8 +81,7 @@ std::string untakenKindOf(const ImageLoaderInterface& loader)
         return jpeg->untakenKind();
     if (const auto* tiff = dynamic_cast<const TiffLoader*>(&loader))
         return tiff->untakenKind();
-    if (const auto* png = dynamic_cast<const PngLoader*>(&loader))
-        return png->untakenKind();
+    // PNG files of every colour type are made RGB on loading.
     return "";
 }
 
@@ -111,13 +111,14 @@ util::SharedPtr<ImageLoaderInterface> createImageLoader(filesystem::RandomAccess
 
 std::string photographNotTaken(const std::string& what)
 {
-    return what + kTaken;
+    return what + kConvertFirst;
 }
 
 bool refusesKind(const std::string& why)
 {
-    return why == kBigTiff || (why.size() > kTaken.size() &&
-                               why.compare(why.size() - kTaken.size(), kTaken.size(), kTaken) == 0);
+    return why == kBigTiff ||
+           (why.size() > kConvertFirst.size() &&
+            why.compare(why.size() - kConvertFirst.size(), kConvertFirst.size(), kConvertFirst) == 0);
 }
 
 } // namespace oru::imgio

@@ -29,9 +29,9 @@ util::SharedPtr<ImageLoaderInterface> createPhotographLoader(filesystem::RandomA
                                                              std::string* why);
 
 // What the file of a loader made here is when the programs do not take it as a photograph ("a
-// greyscale PNG image"); empty when they do.
+// greyscale JPEG image"); empty when they do.
 std::string untakenKindOf(const ImageLoaderInterface& loader);
-// A refusal for a kind of image the programs do not take: "a greyscale TIFF image" with what they take.
+// A refusal for a kind of image the programs do not take: "a greyscale TIFF image" with what to do.
 std::string photographNotTaken(const std::string& what);
 // Whether a `why` of the factory refuses the file for its kind of image, not for damage or size.
 bool refusesKind(const std::string& why);

@@ -444,13 +444,6 @@ bool PngLoader::readHeader()
 
 const std::string& PngLoader::refusal() const { return _impl->refusal; }
 
-std::string PngLoader::untakenKind() const
-{
-    // Made RGB on loading for the program's own images; a photograph keeps what it was.
-    const std::uint32_t type = _impl->fileColorType;
-    return type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA ? "a greyscale PNG image" : "";
-}
-
 MetadataPtr PngLoader::metadata() const
 {
     return _impl->headerRead ? MetadataPtr(new Metadata(_impl->metadata)) : MetadataPtr();

@@ -24,9 +24,6 @@ public:
 
     // Why readHeader refused the file, when the reason is one a person can act on; else empty.
     const std::string& refusal() const;
-    // After a successful readHeader: what the file is when it is no RGB image of 8 or 16 bits per
-    // channel, such as "a greyscale PNG image"; empty when it is one.
-    std::string untakenKind() const;
 
     MetadataPtr metadata() const override;
     ColorProfilePtr colorProfile() const override;

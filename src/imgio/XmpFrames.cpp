@@ -1,6 +1,10 @@
 #include "imgio/XmpFrames.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 namespace oru::metadata {
 
@@ -84,73 +88,323 @@ bool readCut(std::string_view text, PropertyCut& cut)
 
 } // namespace
 
-bool decodeXmpAnswer(std::string_view bytes, XmpAnswer& answer, std::string& error)
+// Properties
+
+namespace {
+
+constexpr std::size_t kFirstBlockBytes = 4096;
+constexpr std::size_t kLargestBlockBytes = std::size_t(1) << 20;
+
+std::size_t putLength(char* out, std::size_t n)
 {
-    answer = XmpAnswer();
-    if (bytes.size() > kMaxXmpAnswerBytes) {
-        error = "it is longer than " + std::to_string(kMaxXmpAnswerBytes >> 20) + " MB";
-        return false;
+    std::size_t i = 0;
+    do {
+        const unsigned char low = n & 0x7F;
+        n >>= 7;
+        out[i++] = char(low | (n ? 0x80 : 0));
+    } while (n);
+    return i;
+}
+
+std::size_t getLength(const char* in, std::size_t& n)
+{
+    n = 0;
+    std::size_t i = 0;
+    for (int shift = 0;; shift += 7) {
+        const unsigned char b = static_cast<unsigned char>(in[i++]);
+        n |= std::size_t(b & 0x7F) << shift;
+        if (!(b & 0x80))
+            return i;
     }
-    std::vector<frames::Frame> all;
-    if (!frames::split(bytes, kMaxPropertyBytes, all, error))
-        return false;
-    bool ended = false;
-    for (const frames::Frame& f : all) {
-        if (ended) {
-            error = "it goes on after its end";
-            return false;
-        }
-        switch (f.kind) {
-        case frames::Namespace:
-            if (answer.namespaces.size() >= kMaxXmpNamespaces) {
-                error = "it names too many namespaces";
-                return false;
-            }
-            answer.namespaces.emplace_back(f.first, f.second);
-            break;
-        case frames::Property:
-            if (answer.properties.size() >= kMaxXmpProperties) {
-                error = "it holds too many properties";
-                return false;
-            }
-            answer.properties.emplace_back(f.first, f.second);
-            break;
-        case frames::Cut: {
-            PropertyCut cut;
-            if (f.first.empty() || !readCut(f.second, cut) || answer.cuts.size() >= kMaxXmpProperties) {
-                error = "a cut is unreadable";
-                return false;
-            }
-            answer.cuts[std::string(f.first)] = cut;
-            break;
-        }
-        case frames::Note:
-            if (answer.notes.size() >= kMaxXmpNotes) {
-                error = "it holds too many notes";
-                return false;
-            }
-            answer.notes.emplace_back(f.first.substr(0, kMaxXmpNoteBytes));
-            break;
-        case frames::End:
-            if (f.first != frames::kOk && f.first != frames::kUnreadable && f.first != frames::kBeyond &&
-                f.first != frames::kNotWritten) {
-                error = "its end is unreadable";
-                return false;
-            }
-            answer.status = f.first;
-            answer.detail = f.second.substr(0, kMaxXmpNoteBytes);
-            ended = true;
-            break;
-        default:
-            error = "it holds a frame of an unknown kind";
-            return false;
+}
+
+std::size_t lengthBytes(std::size_t n)
+{
+    std::size_t bytes = 1;
+    while (n >>= 7)
+        ++bytes;
+    return bytes;
+}
+
+} // namespace
+
+XmpProperties::~XmpProperties()
+{
+    for (Block& b : _blocks)
+        std::free(b.bytes);
+}
+
+char* XmpProperties::room(std::size_t n)
+{
+    if (!_blocks.empty() && _blocks.back().capacity - _blocks.back().used >= n) {
+        Block& b = _blocks.back();
+        char* at = b.bytes + b.used;
+        b.used += n;
+        return at;
+    }
+    std::size_t capacity = kFirstBlockBytes;
+    if (!_blocks.empty()) {
+        const std::size_t last = _blocks.back().capacity;
+        // The full block gives back what it does not use.
+        shrink();
+        capacity = std::min(kLargestBlockBytes, std::max(kFirstBlockBytes, 2 * last));
+    }
+    capacity = std::max(capacity, n);
+    char* bytes = static_cast<char*>(std::malloc(capacity));
+    if (!bytes)
+        throw std::bad_alloc();
+    _blocks.push_back(Block{bytes, n, capacity});
+    return bytes;
+}
+
+void XmpProperties::shrink()
+{
+    if (_blocks.empty())
+        return;
+    Block& last = _blocks.back();
+    if (last.used < last.capacity && last.used > 0) {
+        if (char* shrunk = static_cast<char*>(std::realloc(last.bytes, last.used))) {
+            last.bytes = shrunk;
+            last.capacity = last.used;
         }
     }
-    if (!ended) {
-        error = "it has no end";
+}
+
+void XmpProperties::emplace_back(std::string_view path, std::string_view value)
+{
+    const std::size_t n = lengthBytes(path.size()) + lengthBytes(value.size()) + path.size() + value.size();
+    char* at = room(n);
+    at += putLength(at, path.size());
+    at += putLength(at, value.size());
+    std::memcpy(at, path.data(), path.size());
+    std::memcpy(at + path.size(), value.data(), value.size());
+    ++_count;
+}
+
+std::uint64_t XmpProperties::bytesHeld() const
+{
+    std::uint64_t bytes = _blocks.capacity() * sizeof(Block);
+    for (const Block& b : _blocks)
+        bytes += b.capacity;
+    return bytes;
+}
+
+XmpProperties::const_iterator::const_iterator(const XmpProperties* owner, std::size_t block, std::size_t at)
+    : _owner(owner), _block(block), _at(at)
+{
+    read();
+}
+
+void XmpProperties::const_iterator::read()
+{
+    const std::vector<Block>& blocks = _owner->_blocks;
+    while (_block < blocks.size() && _at >= blocks[_block].used) {
+        ++_block;
+        _at = 0;
+    }
+    if (_block >= blocks.size()) {
+        _block = blocks.size();
+        _at = 0;
+        return;
+    }
+    const char* at = blocks[_block].bytes + _at;
+    std::size_t pathSize = 0, valueSize = 0;
+    at += getLength(at, pathSize);
+    at += getLength(at, valueSize);
+    _current = {std::string_view(at, pathSize), std::string_view(at + pathSize, valueSize)};
+    _next = std::size_t(at + pathSize + valueSize - blocks[_block].bytes);
+}
+
+XmpProperties::const_iterator& XmpProperties::const_iterator::operator++()
+{
+    _at = _next;
+    read();
+    return *this;
+}
+
+bool XmpProperties::operator==(const XmpProperties& other) const
+{
+    if (_count != other._count)
         return false;
+    for (auto a = begin(), b = other.begin(); a != end(); ++a, ++b)
+        if (*a != *b)
+            return false;
+    return true;
+}
+
+// Answers
+
+namespace {
+
+// The bytes a frame still lacks to be whole or to tell its next length (above 0), 0 when it is whole
+// (`size` its length), below 0 for a field past the bounds.
+std::ptrdiff_t frameNeeds(std::string_view b, std::size_t& size)
+{
+    std::size_t at = 1;
+    for (int field = 0; field < 2; ++field) {
+        if (b.size() < at + 4)
+            return std::ptrdiff_t(at + 4 - b.size());
+        std::uint64_t n = 0;
+        for (int i = 0; i < 4; ++i)
+            n |= std::uint64_t(static_cast<unsigned char>(b[at + std::size_t(i)])) << (8 * i);
+        if (n > kMaxPropertyBytes)
+            return -1;
+        at += 4 + std::size_t(n);
+    }
+    if (b.size() < at)
+        return std::ptrdiff_t(at - b.size());
+    size = at;
+    return 0;
+}
+
+// The two fields of a whole frame.
+void fieldsOf(std::string_view frame, std::string_view& first, std::string_view& second)
+{
+    std::size_t at = 1;
+    for (std::string_view* field : {&first, &second}) {
+        std::uint32_t n = 0;
+        for (int i = 0; i < 4; ++i)
+            n |= std::uint32_t(static_cast<unsigned char>(frame[at + std::size_t(i)])) << (8 * i);
+        *field = frame.substr(at + 4, n);
+        at += 4 + n;
+    }
+}
+
+} // namespace
+
+bool XmpAnswerReader::refuse(std::string why)
+{
+    if (_error.empty())
+        _error = std::move(why);
+    _pending = std::string();
+    return false;
+}
+
+bool XmpAnswerReader::take(char kind, std::string_view first, std::string_view second)
+{
+    if (_ended)
+        return refuse("it goes on after its end");
+    XmpAnswer& answer = _answer;
+    switch (kind) {
+    case frames::Namespace:
+        if (answer.namespaces.size() >= kMaxXmpNamespaces)
+            return refuse("it names too many namespaces");
+        answer.namespaces.emplace_back(first, second);
+        return true;
+    case frames::Property:
+        if (answer.properties.size() >= kMaxXmpProperties)
+            return refuse("it holds too many properties");
+        answer.properties.emplace_back(first, second);
+        return true;
+    case frames::Cut: {
+        PropertyCut cut;
+        if (first.empty() || !readCut(second, cut) || answer.cuts.size() >= kMaxXmpCuts)
+            return refuse("a cut is unreadable");
+        answer.cuts[std::string(first)] = cut;
+        return true;
+    }
+    case frames::Note:
+        if (answer.notes.size() >= kMaxXmpNotes)
+            return refuse("it holds too many notes");
+        answer.notes.emplace_back(first.substr(0, kMaxXmpNoteBytes));
+        return true;
+    case frames::End:
+        if (first != frames::kOk && first != frames::kUnreadable && first != frames::kBeyond &&
+            first != frames::kNotWritten)
+            return refuse("its end is unreadable");
+        answer.status = first;
+        answer.detail = second.substr(0, kMaxXmpNoteBytes);
+        _ended = true;
+        return true;
+    default:
+        return refuse("it holds a frame of an unknown kind");
+    }
+}
+
+bool XmpAnswerReader::feed(std::string_view bytes)
+{
+    if (!_error.empty())
+        return false;
+    if (bytes.empty())
+        return true;
+    _total += bytes.size();
+    if (_total > kMaxXmpAnswerBytes)
+        return refuse("it is longer than " + std::to_string(kMaxXmpAnswerBytes >> 20) + " MB");
+    if (!_headRead) {
+        const std::size_t want = frames::kHead.size() - _pending.size();
+        _pending.append(bytes.substr(0, want));
+        bytes.remove_prefix(std::min(want, bytes.size()));
+        if (_pending.size() < frames::kHead.size())
+            return frames::kHead.substr(0, _pending.size()) == _pending
+                       ? true
+                       : refuse("it does not begin as an answer");
+        if (_pending != frames::kHead)
+            return refuse("it does not begin as an answer");
+        _headRead = true;
+        _pending.clear();
+    }
+    // Whole frames straight from the bytes given; only a frame cut by their end waits in `_pending`.
+    while (!bytes.empty()) {
+        if (_ended)
+            return refuse("it goes on after its end");
+        std::size_t size = 0;
+        std::ptrdiff_t missing = 0;
+        if (!_pending.empty()) {
+            while ((missing = frameNeeds(_pending, size)) > 0 && !bytes.empty()) {
+                const std::size_t n = std::min(std::size_t(missing), bytes.size());
+                _pending.append(bytes.substr(0, n));
+                bytes.remove_prefix(n);
+            }
+            if (missing < 0)
+                return refuse("a frame is cut off or too long");
+            if (missing > 0)
+                return true;
+            const std::string frame = std::move(_pending);
+            _pending = std::string();
+            std::string_view first, second;
+            fieldsOf(frame, first, second);
+            if (!take(frame[0], first, second))
+                return false;
+            continue;
+        }
+        missing = frameNeeds(bytes, size);
+        if (missing < 0)
+            return refuse("a frame is cut off or too long");
+        if (missing > 0) {
+            _pending.assign(bytes);
+            return true;
+        }
+        std::string_view first, second;
+        fieldsOf(bytes.substr(0, size), first, second);
+        if (!take(bytes[0], first, second))
+            return false;
+        bytes.remove_prefix(size);
     }
     return true;
+}
+
+bool XmpAnswerReader::finish(XmpAnswer& answer, std::string& error)
+{
+    answer = XmpAnswer();
+    if (_error.empty() && !_ended)
+        _error = !_headRead         ? "it does not begin as an answer"
+                 : _pending.empty() ? "it has no end"
+                                    : "a frame is cut off or too long";
+    if (!_error.empty()) {
+        error = _error;
+        return false;
+    }
+    answer = std::move(_answer);
+    _answer = XmpAnswer();
+    answer.properties.shrink();
+    return true;
+}
+
+bool decodeXmpAnswer(std::string_view bytes, XmpAnswer& answer, std::string& error)
+{
+    XmpAnswerReader reader;
+    reader.feed(bytes);
+    return reader.finish(answer, error);
 }
 
 } // namespace oru::metadata

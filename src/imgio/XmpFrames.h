@@ -6,7 +6,9 @@
 
 #include "imgio/XmpProtocol.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
@@ -42,16 +44,109 @@ bool split(std::string_view bytes, std::uint64_t maxField, std::vector<Frame>& o
 
 } // namespace frames
 
+// The properties of an answer in document order, (path, value) each, kept in no more room than the
+// frames that brought them: their bytes one after another in blocks that never move, each pair
+// behind its two lengths.
+class XmpProperties
+{
+public:
+    using value_type = std::pair<std::string_view, std::string_view>;
+
+    XmpProperties() = default;
+    XmpProperties(XmpProperties&&) noexcept = default;
+    XmpProperties& operator=(XmpProperties&&) noexcept = default;
+    ~XmpProperties();
+
+    void emplace_back(std::string_view path, std::string_view value);
+    // Gives back the room the last block does not use.
+    void shrink();
+    std::size_t size() const { return _count; }
+    bool empty() const { return _count == 0; }
+    // The bytes held, blocks' unused room included.
+    std::uint64_t bytesHeld() const;
+
+    class const_iterator
+    {
+    public:
+        using value_type = XmpProperties::value_type;
+        using difference_type = std::ptrdiff_t;
+        using iterator_category = std::input_iterator_tag;
+        using pointer = const value_type*;
+        using reference = const value_type&;
+
+        const value_type& operator*() const { return _current; }
+        const value_type* operator->() const { return &_current; }
+        const_iterator& operator++();
+        bool operator==(const const_iterator& other) const
+        {
+            return _block == other._block && _at == other._at;
+        }
+        bool operator!=(const const_iterator& other) const { return !(*this == other); }
+
+    private:
+        friend class XmpProperties;
+        const_iterator(const XmpProperties* owner, std::size_t block, std::size_t at);
+        void read();
+        const XmpProperties* _owner = nullptr;
+        std::size_t _block = 0;
+        std::size_t _at = 0;
+        std::size_t _next = 0;
+        value_type _current;
+    };
+    const_iterator begin() const { return const_iterator(this, 0, 0); }
+    const_iterator end() const { return const_iterator(this, _blocks.size(), 0); }
+
+    bool operator==(const XmpProperties& other) const;
+    bool operator!=(const XmpProperties& other) const { return !(*this == other); }
+
+private:
+    struct Block
+    {
+        char* bytes = nullptr;
+        std::size_t used = 0;
+        std::size_t capacity = 0;
+    };
+    char* room(std::size_t n);
+    std::vector<Block> _blocks;
+    std::size_t _count = 0;
+};
+
 // The helper's answer to a read or a write, decoded.
 struct XmpAnswer
 {
     std::vector<std::pair<std::string, std::string>> namespaces;
-    // Every node of the packet in document order: (path, value).
-    std::vector<std::pair<std::string, std::string>> properties;
+    XmpProperties properties;
     PropertyCuts cuts;
     std::vector<std::string> notes;
     std::string status;
     std::string detail;
+};
+
+// Decodes an answer as its bytes come: each frame is checked against the bounds as soon as it is
+// whole and only what it adds is kept, never the bytes of the answer. Refused at the first byte that
+// the helper cannot have meant.
+class XmpAnswerReader
+{
+public:
+    // False once the answer is refused (`error()` says why); bytes after the end refuse it too.
+    bool feed(std::string_view bytes);
+    // The End frame came: the answer is whole.
+    bool ended() const { return _ended; }
+    bool refused() const { return !_error.empty(); }
+    const std::string& error() const { return _error; }
+    // The answer, when it ended and was not refused; else false with the reason in `error`.
+    bool finish(XmpAnswer& answer, std::string& error);
+
+private:
+    bool refuse(std::string why);
+    bool take(char kind, std::string_view first, std::string_view second);
+    XmpAnswer _answer;
+    // The head or a frame not yet whole: at most one frame's bytes.
+    std::string _pending;
+    std::uint64_t _total = 0;
+    bool _headRead = false;
+    bool _ended = false;
+    std::string _error;
 };
 
 // False with `error` for any answer the helper cannot have meant: no head, a frame cut off, a kind it

@@ -52,6 +52,123 @@ int64_t millisecondsUntil(std::chrono::steady_clock::time_point deadline)
     return ms < 0 ? 0 : ms;
 }
 
+#ifndef PIDFD_SIGNAL_PROCESS_GROUP
+#define PIDFD_SIGNAL_PROCESS_GROUP (1U << 2)
+#endif
+
+int sendSignal(int pidfd, int sig, unsigned flags)
+{
+    return int(::syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, flags));
+}
+
+// A started helper: its socket and its process, which leads a process group of its own.
+struct Started
+{
+    pid_t pid = -1;
+    int socket = -1;
+    int pidfd = -1;
+    // 0, or why it did not start.
+    int error = 0;
+};
+
+// Still to be reaped by this process: a zombie or alive, its number is its own.
+bool unreaped(const Started& helper)
+{
+    siginfo_t info{};
+    const int r = helper.pidfd >= 0
+                      ? ::waitid(P_PIDFD, id_t(helper.pidfd), &info, WEXITED | WNOHANG | WNOWAIT)
+                      : ::waitid(P_PID, id_t(helper.pid), &info, WEXITED | WNOHANG | WNOWAIT);
+    return r == 0;
+}
+
+// Kills the helper and all it started: through its process descriptor, and by number only where
+// the kernel cannot signal a group through it and only while the helper keeps that number its own.
+void killAll(const Started& helper)
+{
+    if (helper.pidfd >= 0 && sendSignal(helper.pidfd, SIGKILL, PIDFD_SIGNAL_PROCESS_GROUP) == 0)
+        return;
+    if (!unreaped(helper))
+        return;
+    if (helper.pidfd >= 0)
+        sendSignal(helper.pidfd, SIGKILL, 0);
+    ::killpg(helper.pid, SIGKILL);
+}
+
+Started start(const std::string& program, char* const argv[])
+{
+    Started helper;
+    char* envp[] = {nullptr};
+    // One socket for both directions: a helper that is gone makes a send fail, not raise SIGPIPE.
+    int sv[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
+        helper.error = errno;
+        return helper;
+    }
+    // Each setup call can fail (out of memory): a child set up by halves is never started.
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    int setup = posix_spawn_file_actions_init(&actions);
+    const bool haveActions = setup == 0;
+    if (setup == 0)
+        setup = posix_spawn_file_actions_adddup2(&actions, sv[1], 0);
+    if (setup == 0)
+        setup = posix_spawn_file_actions_adddup2(&actions, sv[1], 1);
+    if (setup == 0)
+        setup = posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (setup == 0)
+        setup = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    const int attributesMade = setup == 0 ? posix_spawnattr_init(&attributes) : -1;
+    if (setup == 0)
+        setup = attributesMade;
+    if (setup == 0)
+        setup = posix_spawnattr_setsigmask(&attributes, &none);
+    if (setup == 0)
+        setup = posix_spawnattr_setsigdefault(&attributes, &all);
+    // A group of its own: whatever it might start is killed with it.
+    if (setup == 0)
+        setup = posix_spawnattr_setpgroup(&attributes, 0);
+    if (setup == 0)
+        setup = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                                          POSIX_SPAWN_SETPGROUP);
+    const int spawned =
+        setup == 0 ? ::posix_spawn(&helper.pid, program.c_str(), &actions, &attributes, argv, envp) : setup;
+    if (haveActions)
+        posix_spawn_file_actions_destroy(&actions);
+    if (attributesMade == 0)
+        posix_spawnattr_destroy(&attributes);
+    ::close(sv[1]);
+    if (spawned != 0) {
+        ::close(sv[0]);
+        helper.error = spawned;
+        return helper;
+    }
+    helper.socket = sv[0];
+    helper.pidfd = int(::syscall(SYS_pidfd_open, helper.pid, 0));
+    if (helper.pidfd < 0 && errno != ESRCH) {
+        // Not to be watched without its descriptor: ended at once, before it reads a byte.
+        const int error = errno;
+        if (unreaped(helper)) {
+            ::kill(helper.pid, SIGKILL);
+            int status = 0;
+            ::waitpid(helper.pid, &status, 0);
+        }
+        ::close(helper.socket);
+        helper = Started();
+        helper.error = error;
+        return helper;
+    }
+    // A program that ignores SIGCHLD has an ended child reaped for it at once: a descriptor opened
+    // after that is another process's.
+    if (helper.pidfd >= 0 && !unreaped(helper) && errno == ECHILD) {
+        ::close(helper.pidfd);
+        helper.pidfd = -1;
+    }
+    return helper;
+}
+
 std::string signalPhrase(int sig)
 {
     const char* name = ::sigdescr_np(sig);
@@ -198,103 +315,89 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    char* envp[] = {nullptr};
 
-    // One socket for both directions: a helper that is gone makes a send fail, not raise SIGPIPE.
-    int sv[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
-        run.failure = std::string("the XMP helper could not be started (") + std::strerror(errno) + ")";
+    // A system that refuses the process now may have room for it a moment later: once more then.
+    Started helper = start(program, argv.data());
+    bool retried = false;
+    if (helper.error == EAGAIN && millisecondsUntil(deadline) > 100) {
+        const timespec pause{0, 50 * 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+        helper = start(program, argv.data());
+        retried = true;
+    }
+    if (helper.error != 0) {
+        run.result = helper.error == ENOENT ? XmpHelperResult::Missing : XmpHelperResult::NotStarted;
+        run.failure = helper.error == ENOENT ? "the XMP helper is missing (" + program + ")"
+                                             : "the XMP helper could not be started" +
+                                                   std::string(retried ? ", also when tried again" : "") +
+                                                   " (" + std::strerror(helper.error) + ")";
         return run;
     }
-    // Each setup call can fail (out of memory): a child set up by halves is never started.
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    int setup = posix_spawn_file_actions_init(&actions);
-    const bool haveActions = setup == 0;
-    if (setup == 0)
-        setup = posix_spawn_file_actions_adddup2(&actions, sv[1], 0);
-    if (setup == 0)
-        setup = posix_spawn_file_actions_adddup2(&actions, sv[1], 1);
-    if (setup == 0)
-        setup = posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (setup == 0)
-        setup = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    const int attributesMade = setup == 0 ? posix_spawnattr_init(&attributes) : -1;
-    if (setup == 0)
-        setup = attributesMade;
-    if (setup == 0)
-        setup = posix_spawnattr_setsigmask(&attributes, &none);
-    if (setup == 0)
-        setup = posix_spawnattr_setsigdefault(&attributes, &all);
-    if (setup == 0)
-        setup = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = -1;
-    const int spawned =
-        setup == 0 ? ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp) : setup;
-    if (haveActions)
-        posix_spawn_file_actions_destroy(&actions);
-    if (attributesMade == 0)
-        posix_spawnattr_destroy(&attributes);
-    ::close(sv[1]);
-    const int fd = sv[0];
-    if (spawned != 0) {
-        ::close(fd);
-        run.result = spawned == ENOENT ? XmpHelperResult::Missing : XmpHelperResult::NotStarted;
-        run.failure = spawned == ENOENT ? "the XMP helper is missing (" + program + ")"
-                                        : "the XMP helper could not be started (" +
-                                              std::string(std::strerror(spawned)) + ")";
-        return run;
-    }
-    const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+    const int fd = helper.socket;
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
 
-    std::string answer;
+    // The answer is read until its End frame, not until the socket closes: whatever else might
+    // hold the socket cannot make a whole answer wait.
+    XmpAnswerReader reader;
     std::size_t sent = 0;
-    bool writing = true, reading = true, exited = false, killed = false, oversized = false;
+    bool writing = true, reading = true, exited = false, gone = false, killed = false;
     std::string waitError;
+    siginfo_t ended{};
     if (request.empty()) {
         ::shutdown(fd, SHUT_WR);
         writing = false;
     }
-    int status = 0;
-    while (reading || !exited) {
+    auto killNow = [&] {
+        killAll(helper);
+        killed = true;
+        reading = writing = false;
+        // A bound on the wait for a killed child to end.
+        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    };
+    for (;;) {
         if (!exited) {
-            const pid_t reaped = ::waitpid(pid, &status, WNOHANG);
-            // A program that ignores SIGCHLD has its children reaped for it: the answer tells.
-            if (reaped == pid || (reaped < 0 && errno == ECHILD)) {
-                if (reaped < 0)
-                    status = 0;
+            // Looked at, not reaped: its number stays its own until every signal is sent.
+            siginfo_t info{};
+            const int r = helper.pidfd >= 0
+                              ? ::waitid(P_PIDFD, id_t(helper.pidfd), &info, WEXITED | WNOHANG | WNOWAIT)
+                              : ::waitid(P_PID, id_t(helper.pid), &info, WEXITED | WNOHANG | WNOWAIT);
+            if (r == 0 && info.si_pid != 0) {
                 exited = true;
-                continue;
+                ended = info;
+            } else if (r < 0 && errno == ECHILD) {
+                // Reaped for a program that ignores SIGCHLD: the answer tells.
+                exited = gone = true;
             }
         }
-        const int64_t left = millisecondsUntil(deadline);
-        if (left == 0 && !killed) {
-            ::kill(pid, SIGKILL);
-            killed = true;
-            // A bound on the wait for a killed child to be reaped.
-            deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        if (reading && (reader.ended() || reader.refused()))
             reading = false;
+        if (reader.refused() && !killed && !exited)
+            killNow();
+        if (!reading && exited)
+            break;
+        const int64_t left = millisecondsUntil(deadline);
+        if (left == 0) {
+            // Ended itself but something of its own holds the socket: that is killed below.
+            if (killed || exited)
+                break;
+            killNow();
             continue;
         }
-        if (left == 0)
-            break;
         pollfd p[2];
         nfds_t n = 0;
         if (reading || writing)
             p[n++] = {fd, short((reading ? POLLIN : 0) | (writing ? POLLOUT : 0)), 0};
         const bool watchesSocket = n == 1;
-        if (pidfd >= 0 && !exited)
-            p[n++] = {pidfd, POLLIN, 0};
+        if (helper.pidfd >= 0 && !exited)
+            p[n++] = {helper.pidfd, POLLIN, 0};
         // Without a process descriptor the child's end is looked for every few milliseconds.
         const int64_t wait =
-            pidfd < 0 || exited ? std::min<int64_t>(left, 10) : std::min<int64_t>(left, INT_MAX);
+            helper.pidfd < 0 && !exited ? std::min<int64_t>(left, 10) : std::min<int64_t>(left, INT_MAX);
         if (::poll(p, n, int(wait)) < 0 && errno != EINTR) {
             // Nothing more can be waited for: the helper is killed and reaped below.
             waitError = std::strerror(errno);
+            if (!exited)
+                killNow();
             break;
         }
         const short events = watchesSocket ? p[0].revents : 0;
@@ -310,42 +413,36 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
         if (reading && (events & (POLLIN | POLLERR | POLLHUP))) {
             char buffer[65536];
             const ssize_t r = ::recv(fd, buffer, sizeof buffer, 0);
-            if (r > 0) {
-                answer.append(buffer, std::size_t(r));
-                if (answer.size() > kMaxXmpAnswerBytes) {
-                    oversized = true;
-                    ::kill(pid, SIGKILL);
-                    killed = true;
-                    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-                    reading = false;
-                }
-            } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
-                reading = false;
-                writing = false;
-            }
+            if (r > 0)
+                reader.feed(std::string_view(buffer, std::size_t(r)));
+            else if (r == 0 || (errno != EAGAIN && errno != EINTR))
+                reading = writing = false;
         }
     }
     ::close(fd);
-    if (pidfd >= 0)
-        ::close(pidfd);
-    if (!exited) {
-        // Past every deadline, or nothing left to wait with: killed, reaped once it ends within a
-        // few seconds, else left for the system to reap.
-        ::kill(pid, SIGKILL);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        for (;;) {
-            const pid_t reaped = ::waitpid(pid, &status, WNOHANG);
-            if (reaped == pid || (reaped < 0 && errno == ECHILD))
-                break;
-            if ((reaped < 0 && errno != EINTR) || millisecondsUntil(until) == 0) {
-                run.result = XmpHelperResult::Failed;
-                run.failure = "the XMP helper could not be ended";
-                return run;
-            }
-            const timespec pause{0, 1000000};
-            ::nanosleep(&pause, nullptr);
-        }
+    // Whatever the helper started ends with it, before the helper is reaped.
+    if (!gone)
+        killAll(helper);
+    else if (helper.pidfd >= 0)
+        sendSignal(helper.pidfd, SIGKILL, PIDFD_SIGNAL_PROCESS_GROUP);
+    int status = 0;
+    if (exited && !gone) {
+        siginfo_t info{};
+        const int r = helper.pidfd >= 0 ? ::waitid(P_PIDFD, id_t(helper.pidfd), &info, WEXITED)
+                                        : ::waitid(P_PID, id_t(helper.pid), &info, WEXITED);
+        if (r == 0)
+            ended = info;
+        status = ended.si_code == CLD_EXITED ? W_EXITCODE(ended.si_status, 0) : ended.si_status;
     }
+    if (helper.pidfd >= 0)
+        ::close(helper.pidfd);
+    if (!exited) {
+        // Killed, but not ended within seconds: left for the system to reap.
+        run.result = XmpHelperResult::Failed;
+        run.failure = "the XMP helper could not be ended";
+        return run;
+    }
+    const bool oversized = reader.refused() && reader.error().rfind("it is longer than", 0) == 0;
 
     const std::string seconds = std::to_string(limits.seconds) + " s";
     if (!waitError.empty()) {
@@ -354,6 +451,9 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
     } else if (oversized) {
         run.result = XmpHelperResult::OverAnswer;
         run.failure = "the XMP helper's answer passed " + std::to_string(kMaxXmpAnswerBytes >> 20) + " MB";
+    } else if (reader.refused() && killed) {
+        run.result = XmpHelperResult::BadAnswer;
+        run.failure = "the XMP helper's answer is unreadable (" + reader.error() + ")";
     } else if (killed || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)) {
         // Its CPU limit ends it with SIGXCPU first: a SIGKILL from elsewhere is no time limit.
         run.result = XmpHelperResult::TimedOut;
@@ -376,7 +476,7 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
         run.failure = "the XMP helper failed (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
     } else {
         std::string error;
-        if (decodeXmpAnswer(answer, run.answer, error)) {
+        if (reader.finish(run.answer, error)) {
             run.result = XmpHelperResult::Answered;
         } else {
             run.result = XmpHelperResult::BadAnswer;

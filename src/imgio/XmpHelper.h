@@ -1,9 +1,11 @@
 #pragma once
 
 // The XMP toolkit never runs in the programs: every call that hands it bytes from a file runs in a
-// helper program beside the caller's own file, under an address-space limit, a CPU limit and a
-// wall-clock deadline that is enforced here by killing it. It inherits only its socket, ends with
-// its caller and writes no core file; its answer is decoded without trust (XmpFrames.h).
+// helper program beside the caller's own file (tools/xmp_helper, protocol in XmpProtocol.h), under an
+// address-space limit, a CPU limit and a wall-clock deadline that is enforced here by killing it. It
+// inherits only its socket, leads a process group of its own, ends with its caller and writes no core
+// file; its answer is decoded frame by frame without trust (XmpFrames.h) and ends at its End frame.
+// Every signal to it goes through its process descriptor (to its whole group), none after its reap.
 
 #include "imgio/XmpFrames.h"
 
@@ -74,9 +76,11 @@ struct XmpHelperRun
 };
 
 // Runs the helper for `verb` (protocol::kVerbRead, or kVerbWrite with the `file` to write into),
-// `request` on its standard input, and reads its answer. The helper is killed at `deadline` (or
-// earlier at its CPU limit) or as soon as its answer passes the bounds, and reaped before return;
-// should it not end within a few seconds of its kill, it is left to the system with the run failed.
+// `request` on its standard input, and reads its answer up to its End frame. A start the system
+// refuses (EAGAIN) is tried once more. The helper and its group are killed at `deadline` (or the
+// helper earlier at its CPU limit), as soon as its answer passes the bounds, and once it has ended;
+// it is reaped before return, unless it does not end within a few seconds of its kill: then it is
+// left to the system and the run fails ("could not be ended").
 XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const std::string& request,
                           std::chrono::steady_clock::time_point deadline);
 

@@ -314,7 +314,7 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
         return 0;
     };
     for (const auto& [path, value] : answer.properties)
-        if (int r = visit(path, value))
+        if (int r = visit(std::string(path), std::string(value)))
             return r;
     if (int r = flush())
         return r;
@@ -335,9 +335,11 @@ namespace {
 
 bool xmpMergeRequest(const PropertyMap& map, std::string& request, PropertyCuts& cuts)
 {
+    // A JPEG's extended packet's GUID names nothing in another file: the toolkit writes its own
+    // where it splits a packet.
     static const std::set<std::string> skipped = {
         "exif:ThumbnailLength", "exif:ThumbnailOffset", "tiff:ImageDescription", "tiff:Copyright",
-        "tiff:Artist",          "tiff:ImageWidth",      "tiff:ImageLength"};
+        "tiff:Artist",          "tiff:ImageWidth",      "tiff:ImageLength",      "xmpNote:HasExtendedXMP"};
     static const std::set<std::string> langAlt = {"dc:rights", "dc:description", "xmpRights:UsageTerms"};
     // Simple texts although their tags hold several bytes ("0230").
     static const std::set<std::string> simple = {"exif:ExifVersion", "exif:FlashpixVersion"};

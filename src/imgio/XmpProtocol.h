@@ -27,6 +27,8 @@ constexpr std::uint64_t kMaxXmpProperties = 100000;
 constexpr std::uint64_t kMaxXmpNamespaces = 1000;
 // One answer, all its frames: more than the properties within their bounds ever need.
 constexpr std::uint64_t kMaxXmpAnswerBytes = std::uint64_t(64) << 20;
+// Properties cut to the bounds, named in one answer.
+constexpr std::uint64_t kMaxXmpCuts = 1000;
 // Notes in one answer, and the length kept of a note or an end's detail.
 constexpr std::uint64_t kMaxXmpNotes = 16;
 constexpr std::uint64_t kMaxXmpNoteBytes = 4096;

@@ -279,7 +279,7 @@ TEST_F(ConvertFileOptions, CmykJpegIsNamedAndRefused)
     const e2e::RunResult r = convert({}, in, (_dir / "out.tif").string());
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("CMYK"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("not supported"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("convert it to RGB"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("not a JPEG"), std::string::npos) << r.err;
 }
 

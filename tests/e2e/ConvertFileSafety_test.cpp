@@ -218,7 +218,7 @@ TEST_F(ConvertFileSafety, InputsThatCannotBeReadSayWhy)
          {Case{"fifo.tif", "is not a regular file"}, Case{"folder.tif", "is a directory"},
           Case{"huge.png", "declares 1000000 x 1000 pixels"},
           Case{"grey.tif",
-               ": a greyscale TIFF image; only RGB photographs of 8 or 16 bits per channel are taken"}}) {
+               ": a greyscale TIFF image; convert it to RGB with 8 or 16 bits per channel first"}}) {
         SCOPED_TRACE(c.name);
         const Outcome r = run({kProgram, file(c.name), file("out.jpg")}, dir());
         EXPECT_EQ(r.status, 1);
@@ -545,6 +545,24 @@ TEST_F(ConvertFileSafety, AJpegWithExtendedXmpConvertedAgainKeepsAllItsMetadata)
         EXPECT_EQ(std::count(keywords.begin(), keywords.end(), '\x1F') + 1, 5000);
         EXPECT_EQ(keywords.substr(keywords.rfind('\x1F') + 1), "Places|Coast|Spot 4999");
     }
+
+    // The GUID of extended XMP that the output does not carry is not written into it: read again,
+    // it would name parts that are nowhere.
+    const std::string stale = file("stale.tif");
+    writeKeywordTiff(stale, 1,
+                     "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                     "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+                     "xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmlns:xmpNote='http://ns.adobe.com/xmp/note/' "
+                     "xmp:Rating='4' xmpNote:HasExtendedXMP='FDB29E78A534102B81683928B73EB53A'/></rdf:RDF>"
+                     "</x:xmpmeta>");
+    const Outcome r = run({kProgram, stale, file("stale.jpg")}, dir());
+    ASSERT_EQ(r.status, 0) << r.err;
+    filesystem::RandomAccessFileStd f(file("stale.jpg").c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+    util::SharedPtr<imgio::ImageLoaderInterface> loader = imgio::createImageLoader(f);
+    ASSERT_TRUE(loader);
+    EXPECT_EQ(property(*loader->metadata(), "xmp:Rating"), "4");
+    EXPECT_EQ(loader->metadata()->leftOut(), "");
+    EXPECT_EQ(readFile(file("stale.jpg")).find("HasExtendedXMP"), std::string::npos);
 }
 
 } // namespace convert_file_safety_test

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 using namespace oru;
 using namespace oru::gui;
@@ -25,36 +26,52 @@ struct LevelGuard
     ~LevelGuard() { debug::setMinimumLogLevel(saved); }
 };
 
-// One manager for the file: loading the font configuration is the slow part. The fonts go first.
+// One manager for the file's tests: loading the font configuration is the slow part. The fonts go
+// first. It goes when they end: its glyph images hold the image memory, which a later test's
+// application must be the last to hold when it shuts down.
 struct Shared
 {
     FontManagerGDI manager;
     std::vector<Font::Ref> held;
 };
 
+std::unique_ptr<Shared> s_shared;
+
 Shared& shared()
 {
-    static Shared s;
-    return s;
+    if (!s_shared)
+        s_shared = std::make_unique<Shared>();
+    return *s_shared;
 }
+
+class FontGDI : public ::testing::Test
+{
+protected:
+    static void TearDownTestSuite()
+    {
+        if (s_shared)
+            s_shared->held.clear();
+        s_shared.reset();
+    }
+};
 
 FontManagerGDI& manager()
 {
     return shared().manager;
 }
 
-FontGDI& font(const char* family, int size, unsigned flags = 0)
+gui::FontGDI& font(const char* family, int size, unsigned flags = 0)
 {
     Font::Ref f = manager().getFont(family, size, flags);
     if (!f)
         throw std::runtime_error(std::string("no font ") + family);
     shared().held.push_back(f);
-    return static_cast<FontGDI&>(*f);
+    return static_cast<gui::FontGDI&>(*f);
 }
 
 } // namespace
 
-TEST(FontGDI, WindowsFamiliesMapToInstalledFreeFamilies)
+TEST_F(FontGDI, WindowsFamiliesMapToInstalledFreeFamilies)
 {
     EXPECT_EQ(manager().mappedFamily("Arial"), "Liberation Sans");
     EXPECT_EQ(manager().mappedFamily("Times New Roman"), "Liberation Serif");
@@ -62,14 +79,14 @@ TEST(FontGDI, WindowsFamiliesMapToInstalledFreeFamilies)
     // The Japanese interface faces map to the Japanese family the install script brings.
     EXPECT_EQ(manager().mappedFamily("Meiryo"), "IPAexGothic");
     EXPECT_EQ(manager().mappedFamily("MS PGothic"), "IPAexGothic");
-    FontGDI& arial = font("Arial", 10);
+    gui::FontGDI& arial = font("Arial", 10);
     EXPECT_EQ(arial.name(), "Arial");
     EXPECT_NE(arial.faceFile().toStdString().find("LiberationSans-Regular"), std::string::npos);
     EXPECT_NE(font("Arial", 10, FontBold).faceFile().toStdString().find("LiberationSans-Bold"),
               std::string::npos);
 }
 
-TEST(FontGDI, AFamilyThatIsNotInstalledGivesNoFont)
+TEST_F(FontGDI, AFamilyThatIsNotInstalledGivesNoFont)
 {
     LevelGuard level;
     test::TestLogWriter logs;
@@ -80,14 +97,14 @@ TEST(FontGDI, AFamilyThatIsNotInstalledGivesNoFont)
         1u);
 }
 
-TEST(FontGDI, SizeIsTheCellHeightAtNinetySixPixelsPerInch)
+TEST_F(FontGDI, SizeIsTheCellHeightAtNinetySixPixelsPerInch)
 {
-    EXPECT_EQ(FontGDI::cellHeight(12), 16);
-    EXPECT_EQ(FontGDI::cellHeight(10), 13);
+    EXPECT_EQ(gui::FontGDI::cellHeight(12), 16);
+    EXPECT_EQ(gui::FontGDI::cellHeight(10), 13);
     for (int size : {9, 10, 18}) {
         for (const char* family : {"Arial", "DejaVu Sans", "Roboto"}) {
-            FontGDI& f = font(family, size);
-            const double cell = FontGDI::cellHeight(size);
+            gui::FontGDI& f = font(family, size);
+            const double cell = gui::FontGDI::cellHeight(size);
             EXPECT_GE(f.ascent() + f.descent(), cell) << family << " " << size;
             EXPECT_LE(f.ascent() + f.descent(), cell + 1) << family << " " << size;
             EXPECT_EQ(f.ascent(), std::round(f.ascent()));
@@ -100,9 +117,9 @@ TEST(FontGDI, SizeIsTheCellHeightAtNinetySixPixelsPerInch)
     }
 }
 
-TEST(FontGDI, GlyphsCarryCoverageAndLandOnWholePixels)
+TEST_F(FontGDI, GlyphsCarryCoverageAndLandOnWholePixels)
 {
-    FontGDI& f = font("DejaVu Sans", 10);
+    gui::FontGDI& f = font("DejaVu Sans", 10);
     GlyphInfo info;
     ASSERT_TRUE(f.renderCodePoint(U'H', 0.0, info));
     ASSERT_TRUE(info.imageData);
@@ -112,7 +129,8 @@ TEST(FontGDI, GlyphsCarryCoverageAndLandOnWholePixels)
     // Advances are not rounded, so they scale with the size.
     GlyphInfo twice;
     ASSERT_TRUE(font("DejaVu Sans", 20).renderCodePoint(U'H', 0.0, twice));
-    EXPECT_NEAR(twice.advance, 2.0 * info.advance * FontGDI::cellHeight(20) / (2.0 * FontGDI::cellHeight(10)),
+    EXPECT_NEAR(twice.advance,
+                2.0 * info.advance * gui::FontGDI::cellHeight(20) / (2.0 * gui::FontGDI::cellHeight(10)),
                 0.01 * twice.advance);
     int covered = 0;
     for (int y = 0; y < info.height; ++y)
@@ -121,7 +139,7 @@ TEST(FontGDI, GlyphsCarryCoverageAndLandOnWholePixels)
     EXPECT_GT(covered, info.height); // two stems at least
 
     // Grey rendering puts one coverage in all three channels.
-    FontGDI& grey = font("DejaVu Sans", 10, FontNoSubpixel);
+    gui::FontGDI& grey = font("DejaVu Sans", 10, FontNoSubpixel);
     ASSERT_TRUE(grey.renderCodePoint(U'a', 0.0, info));
     for (int y = 0; y < info.height; ++y)
         for (int x = 0; x < info.width; ++x) {
@@ -140,9 +158,9 @@ TEST(FontGDI, GlyphsCarryCoverageAndLandOnWholePixels)
     }
 }
 
-TEST(FontGDI, FaceCoverageAndQuestionMarksForMissingCharacters)
+TEST_F(FontGDI, FaceCoverageAndQuestionMarksForMissingCharacters)
 {
-    FontGDI& f = font("Arial", 10);
+    gui::FontGDI& f = font("Arial", 10);
     EXPECT_TRUE(f.canDisplay("Tonvale \xc3\xa9"));
     EXPECT_FALSE(f.canDisplay("\xe4\xb8\xad"));
     // A character that no font has (unassigned): one that some installed face has is drawn from it.
@@ -153,9 +171,9 @@ TEST(FontGDI, FaceCoverageAndQuestionMarksForMissingCharacters)
     EXPECT_EQ(missing.width, question.width);
 }
 
-TEST(FontGDI, KerningPairsComeInWholePixels)
+TEST_F(FontGDI, KerningPairsComeInWholePixels)
 {
-    FontGDI& f = font("DejaVu Sans", 40);
+    gui::FontGDI& f = font("DejaVu Sans", 40);
     if (!f.usesKerning())
         GTEST_SKIP() << "face without a kerning table";
     const std::int32_t k = f.kerningPair(U'V', U'A');
@@ -168,13 +186,13 @@ TEST(FontGDI, KerningPairsComeInWholePixels)
     EXPECT_EQ(f.kerningPair(U'H', U'H'), 0);
 }
 
-TEST(FontGDI, PrivateFontFilesStayWithTheManager)
+TEST_F(FontGDI, PrivateFontFilesStayWithTheManager)
 {
     FontManagerGDI m;
     EXPECT_FALSE(m.includeFontFile("/nonexistent/font.ttf"));
     EXPECT_TRUE(
         m.includeFontFile(manager().getFont("DejaVu Sans", 10)
-                              ? static_cast<FontGDI&>(*manager().getFont("DejaVu Sans", 10)).faceFile()
+                              ? static_cast<gui::FontGDI&>(*manager().getFont("DejaVu Sans", 10)).faceFile()
                               : text::FastString()));
     EXPECT_EQ(m.fontFiles().size(), 1u);
 }
@@ -195,7 +213,7 @@ std::vector<std::uint8_t> fileBytes(const text::FastString& path)
 
 } // namespace
 
-TEST(FontGDI, FontsHeldInMemoryComeBeforeInstalledOnesOfTheirFamily)
+TEST_F(FontGDI, FontsHeldInMemoryComeBeforeInstalledOnesOfTheirFamily)
 {
     const std::vector<std::uint8_t> bytes = fileBytes(font("DejaVu Sans", 10).faceFile());
     ASSERT_GT(bytes.size(), 1000u);
@@ -206,7 +224,7 @@ TEST(FontGDI, FontsHeldInMemoryComeBeforeInstalledOnesOfTheirFamily)
     {
         Font::Ref ref = m.getFont("DejaVu Sans", 12, FontBold);
         ASSERT_TRUE(ref);
-        auto& f = static_cast<FontGDI&>(*ref);
+        auto& f = static_cast<gui::FontGDI&>(*ref);
         EXPECT_TRUE(f.faceFile().empty());
         GlyphInfo fromMemory, installed;
         ASSERT_TRUE(f.renderCodePoint(U'W', 0.0, fromMemory));
@@ -219,7 +237,7 @@ TEST(FontGDI, FontsHeldInMemoryComeBeforeInstalledOnesOfTheirFamily)
     EXPECT_EQ(*m.memoryFaces()[0].bytes, bytes);
 }
 
-TEST(FontGDI, FontDataThatIsNoFontIsTriedThreeTimes)
+TEST_F(FontGDI, FontDataThatIsNoFontIsTriedThreeTimes)
 {
     LevelGuard level;
     test::TestLogWriter log;
@@ -237,9 +255,9 @@ TEST(FontGDI, FontDataThatIsNoFontIsTriedThreeTimes)
     EXPECT_TRUE(m.memoryFaces().empty());
 }
 
-TEST(FontGDI, CharactersTheFaceLacksComeFromAnotherFaceOrAsQuestionMarks)
+TEST_F(FontGDI, CharactersTheFaceLacksComeFromAnotherFaceOrAsQuestionMarks)
 {
-    FontGDI& f = font("Arial", 10);
+    gui::FontGDI& f = font("Arial", 10);
     // A snowman is in DejaVu, not in the Liberation faces.
     EXPECT_EQ(f.fallbackFile(U'A'), f.faceFile());
     const text::FastString snowmanFile = f.fallbackFile(0x2603);
@@ -257,7 +275,7 @@ TEST(FontGDI, CharactersTheFaceLacksComeFromAnotherFaceOrAsQuestionMarks)
     EXPECT_EQ(nowhere.advance, question.advance);
 }
 
-TEST(FontGDI, GlyphIndicesTheFaceDoesNotHaveAreReported)
+TEST_F(FontGDI, GlyphIndicesTheFaceDoesNotHaveAreReported)
 {
     LevelGuard level;
     test::TestLogWriter log;

@@ -354,6 +354,30 @@ TEST_F(LazyMultiLayeredImageTest, ArrivingTilesAnnounceTheirAreaAndShowInTheNext
     trigger.disconnect();
 }
 
+// A paint of a part of what the frame already asks for, or a part still missing once the rest has
+// arrived, asks for nothing more: each tile comes and is announced once.
+TEST_F(LazyMultiLayeredImageTest, APaintOfAPartOfTheAskedAreaAsksNothingMore)
+{
+    auto source = ColorTileSource::create(Vec2i(1024, 768), 256);
+    SharedPtr<Image> full = Image::create(source);
+    auto image = LMLI::create(Vec2i(512, 384));
+    image->addLayer({full}, SharedPtr<TileMatchingStrategy>(new VersionMatchingStrategy), false);
+    Listener heard(*image);
+    RecordingCanvas frame(GuiVec2(512, 384));
+    frame.setClipRect(Recti(Vec2i(0, 0), Vec2i(512, 384)));
+    image->draw(&frame, rectOf(0, 0, 512, 384), nullptr, 0, nullptr);
+    // Its left half, as a repaint of that part draws it.
+    frame.setClipRect(Recti(Vec2i(0, 0), Vec2i(256, 384)));
+    image->draw(&frame, rectOf(0, 0, 512, 384), nullptr, 0, nullptr);
+    image->_requestTrigger.emit();
+    ASSERT_TRUE(testkit::pumpMainThreadUntil([&] { return heard.finished == 1; }));
+    std::string heardAreas;
+    for (const std::string& a : heard.areas)
+        heardAreas += a + " ";
+    EXPECT_EQ(heard.areas.size(), 12u) << heardAreas;
+    EXPECT_EQ(source->computed.load(), 12);
+}
+
 // Every announcement makes the views paint, on the GUI thread and on the processors the remaining
 // tiles need: a request's tiles are announced together, once all of them are computed.
 TEST_F(LazyMultiLayeredImageTest, ARequestsTilesAreAnnouncedTogetherWhenItEnds)

@@ -156,6 +156,37 @@ TEST_F(TileRequestTaskMergerTest, EqualPendingRequestsShareOneTaskAndCancelSepar
     EXPECT_EQ(source->computed, 12); // one task computed each tile once
 }
 
+// A request brings every tile of its set: a later one for some of them (what is still missing
+// once the rest has arrived) needs none of its own. Tiles beyond its set, another version or source
+// and a request that has ended are not covered.
+TEST_F(TileRequestTaskMergerTest, ARequestCoversTheTilesOfItsSetUntilItEnds)
+{
+    const TileIndexSet first = {Vec2i(0, 0), Vec2i(1, 0), Vec2i(2, 0), Vec2i(0, 1)};
+    Client a(source.get());
+    SharedPtr<RequestHandle> handle;
+    {
+        Blocker blocker;
+        handle = merger->requestTilesWithCallback(source, first, {}, a.callback(), {});
+        const auto v = source->version();
+        const struct
+        {
+            TileIndexSet tiles;
+            std::uint64_t version;
+            bool covered;
+        } cases[] = {
+            {first, v, true},
+            {{Vec2i(1, 0), Vec2i(0, 1)}, v, true},
+            {{Vec2i(1, 0), Vec2i(1, 1)}, v, false},
+            {{Vec2i(1, 0)}, v + 1, false},
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(handle->covers(source, c.tiles, c.version), c.covered) << c.tiles.size();
+        EXPECT_FALSE(handle->covers(input, {Vec2i(0, 0)}, input->version()));
+    }
+    a.waitEnded();
+    EXPECT_FALSE(handle->covers(source, {Vec2i(0, 0)}, source->version()));
+}
+
 TEST_F(TileRequestTaskMergerTest, OutOfMemoryInATileEndsTheBlockingCallWithItsError)
 {
     source->hook = [](int c, int r) {

@@ -8,6 +8,7 @@
 #include "ImgioTestUtil.h"
 #include "JpegTestUtil.h"
 #include "filesystem/RandomAccessFile.h"
+#include "imaging/PixelFormat.h"
 #include "imgio/ImageLoaderFactory.h"
 #include "imgio/ImageLoaderInterface.h"
 #include "imgio/JpegLoader.h"
@@ -151,6 +152,9 @@ std::vector<std::uint8_t> tiffOf(const test::TempDir& dir, const TiffForm& form)
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, form.photometric);
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 2);
+    std::vector<std::uint16_t> map(std::size_t(1) << form.bits, 0x8000);
+    if (form.photometric == PHOTOMETRIC_PALETTE)
+        TIFFSetField(t, TIFFTAG_COLORMAP, map.data(), map.data(), map.data());
     std::vector<std::uint8_t> row(std::size_t(2 * form.samples * form.bits / 8), 0x40);
     for (int y = 0; y < 2; ++y)
         TIFFWriteScanline(t, row.data(), std::uint32_t(y), 0);
@@ -162,30 +166,34 @@ std::vector<std::uint8_t> tiffOf(const test::TempDir& dir, const TiffForm& form)
 
 } // namespace
 
-// The programs convert RGB photographs of 8 or 16 bits per channel, whatever the format: a greyscale
-// one is refused from a JPEG, a TIFF and a PNG alike, with what the file is and what is taken. The
-// loaders themselves still read what they read for the program's own images.
+// The programs convert RGB photographs of 8 or 16 bits per channel. A PNG of any colour type is made
+// RGB on loading, as its loader does for every PNG; a greyscale or palette JPEG or TIFF is refused
+// with what the file is and what to do, in one wording. The loaders themselves still read what they
+// read for the program's own images.
 TEST(ImageLoaderFactory, PhotographsOfKindsTheProgramsDoNotTakeAreNamed)
 {
     test::TempDir dir;
-    const std::string taken = "; only RGB photographs of 8 or 16 bits per channel are taken";
+    const std::string taken = "; convert it to RGB with 8 or 16 bits per channel first";
     struct Case
     {
         const char* name;
         std::vector<std::uint8_t> bytes;
         std::string why; // empty: taken
+        std::uint32_t format = 0; // when taken: the pixel format it loads as
     };
     const Case cases[] = {
-        {"RGB JPEG", test::encodeJpeg(4, 4, 3), ""},
+        {"RGB JPEG", test::encodeJpeg(4, 4, 3), "", imaging::PfRGB8},
         {"greyscale JPEG", test::encodeJpeg(4, 4, 1), "a greyscale JPEG image" + taken},
         {"CMYK JPEG", test::encodeJpeg(4, 4, 4), "a CMYK JPEG image" + taken},
-        {"RGB PNG", pngOfType(PNG_COLOR_TYPE_RGB), ""},
-        {"palette PNG", pngOfType(PNG_COLOR_TYPE_PALETTE), ""},
-        {"greyscale PNG", pngOfType(PNG_COLOR_TYPE_GRAY), "a greyscale PNG image" + taken},
-        {"greyscale PNG with alpha", pngOfType(PNG_COLOR_TYPE_GRAY_ALPHA), "a greyscale PNG image" + taken},
-        {"RGB TIFF", tiffOf(dir, {PHOTOMETRIC_RGB, 3, 16, SAMPLEFORMAT_UINT, "w"}), ""},
+        {"RGB PNG", pngOfType(PNG_COLOR_TYPE_RGB), "", imaging::PfRGB8},
+        {"palette PNG", pngOfType(PNG_COLOR_TYPE_PALETTE), "", imaging::PfRGB8},
+        {"greyscale PNG", pngOfType(PNG_COLOR_TYPE_GRAY), "", imaging::PfRGB8},
+        {"greyscale PNG with alpha", pngOfType(PNG_COLOR_TYPE_GRAY_ALPHA), "", imaging::PfRGBA8},
+        {"RGB TIFF", tiffOf(dir, {PHOTOMETRIC_RGB, 3, 16, SAMPLEFORMAT_UINT, "w"}), "", imaging::PfRGB16},
         {"greyscale TIFF", tiffOf(dir, {PHOTOMETRIC_MINISBLACK, 1, 8, SAMPLEFORMAT_UINT, "w"}),
          "a greyscale TIFF image" + taken},
+        {"palette TIFF", tiffOf(dir, {PHOTOMETRIC_PALETTE, 1, 8, SAMPLEFORMAT_UINT, "w"}),
+         "a palette-colour TIFF image" + taken},
         {"CMYK TIFF", tiffOf(dir, {PHOTOMETRIC_SEPARATED, 4, 8, SAMPLEFORMAT_UINT, "w"}),
          "a CMYK TIFF image" + taken},
         {"floating-point TIFF", tiffOf(dir, {PHOTOMETRIC_RGB, 3, 32, SAMPLEFORMAT_IEEEFP, "w"}),
@@ -193,8 +201,9 @@ TEST(ImageLoaderFactory, PhotographsOfKindsTheProgramsDoNotTakeAreNamed)
         {"one-channel RGB TIFF", tiffOf(dir, {PHOTOMETRIC_RGB, 1, 8, SAMPLEFORMAT_UINT, "w"}),
          "a TIFF image of 1 channel" + taken},
         {"BigTIFF", tiffOf(dir, {PHOTOMETRIC_RGB, 3, 8, SAMPLEFORMAT_UINT, "w8"}),
-         "a BigTIFF file, a kind of TIFF that is not read; JPEG, TIFF (not BigTIFF) and PNG files are taken, "
-         "RGB with 8 or 16 bits per channel"},
+         "a BigTIFF file, a kind of TIFF that is not read; save it as JPEG, TIFF (not BigTIFF) or PNG, RGB "
+         "with "
+         "8 or 16 bits per channel, first"},
         {"neither", {'G', 'I', 'F', '8', '9', 'a', 0, 0}, "not a JPEG, TIFF or PNG image"},
     };
     for (const Case& c : cases) {
@@ -207,15 +216,14 @@ TEST(ImageLoaderFactory, PhotographsOfKindsTheProgramsDoNotTakeAreNamed)
         EXPECT_EQ(static_cast<bool>(loader), c.why.empty());
         if (loader) {
             EXPECT_EQ(why, "untouched");
-            EXPECT_TRUE(loader->load());
+            const auto image = loader->load();
+            ASSERT_TRUE(image);
+            EXPECT_EQ(image->pixelFormat(), c.format);
         } else {
             EXPECT_EQ(why, c.why);
         }
     }
-    for (const auto& bytes : {test::encodeJpeg(4, 4, 1), pngOfType(PNG_COLOR_TYPE_GRAY)}) {
-        test::writeFile(dir.file("grey"), bytes);
-        filesystem::RandomAccessFileStd f(dir.file("grey").c_str(),
-                                          filesystem::RandomAccessFileStd::ReadOnly);
-        EXPECT_TRUE(createImageLoader(f)) << "the loaders still read greyscale files";
-    }
+    test::writeFile(dir.file("grey"), test::encodeJpeg(4, 4, 1));
+    filesystem::RandomAccessFileStd f(dir.file("grey").c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+    EXPECT_TRUE(createImageLoader(f)) << "the loaders still read greyscale files";
 }

@@ -7,14 +7,22 @@
 #include "imgio/ByteArrayCursor.h"
 #include "imgio/MetaDataParser.h"
 #include "imgio/Metadata.h"
+#include "support/FreshProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -104,7 +112,134 @@ const Fault kFaults[] = {
      "the XMP helper's answer is unreadable (it has no end)"},
 };
 
+// Every byte as an octal escape, for a stand-in's printf.
+std::string printfBytes(const std::string& bytes)
+{
+    std::string out;
+    char escape[8];
+    for (unsigned char c : bytes) {
+        std::snprintf(escape, sizeof escape, "\\%03o", c);
+        out += escape;
+    }
+    return out;
+}
+
+std::string answerWithRating(const std::string& rating)
+{
+    std::string answer(frames::kHead);
+    frames::append(answer, frames::Namespace, "xmp", "http://ns.adobe.com/xap/1.0/");
+    frames::append(answer, frames::Property, "xmp:Rating", rating);
+    frames::append(answer, frames::End, frames::kOk, "");
+    return answer;
+}
+
+// Waits (within a bound) for the process numbered in `pidFile` to end; true once it has.
+bool endsSoon(const std::string& pidFile)
+{
+    const std::string text = readFile(pidFile);
+    const pid_t pid = pid_t(std::atoi(text.c_str()));
+    if (pid <= 0)
+        return false;
+    const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd < 0)
+        return errno == ESRCH;
+    pollfd p{pidfd, POLLIN, 0};
+    const bool ended = ::poll(&p, 1, 20000) == 1;
+    ::close(pidfd);
+    return ended;
+}
+
 } // namespace
+
+// The answer ends at its End frame: what the helper leaves behind holding the socket neither makes a
+// whole answer wait nor outlives the call. At the deadline the helper's whole group is killed.
+TEST(XmpHelper, TheAnswerEndsAtItsEndAndNothingTheHelperStartedOutlivesIt)
+{
+    struct Case
+    {
+        const char* what;
+        std::string script;
+        XmpHelperResult result;
+        const char* rating;
+    };
+    Folder folder;
+    const std::string child = folder.path + "/child";
+    const Case cases[] = {
+        {"answering, then leaving a child on the socket",
+         "cat >/dev/null; printf '" + printfBytes(answerWithRating("4")) + "'; sleep 600 & echo $! >" + child,
+         XmpHelperResult::Answered, "4"},
+        {"hanging with a child", "sleep 600 & echo $! >" + child + "; exec sleep 600",
+         XmpHelperResult::TimedOut, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(child.c_str());
+        Folder helperFolder;
+        StandIn helper(helperFolder, c.script, 2);
+        const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), kPacket,
+                                              std::chrono::steady_clock::now() + std::chrono::seconds(2));
+        EXPECT_EQ(run.result, c.result) << run.failure;
+        std::string rating;
+        for (const auto& [path, value] : run.answer.properties)
+            if (path == "xmp:Rating")
+                rating = value;
+        EXPECT_EQ(rating, c.rating);
+        EXPECT_TRUE(endsSoon(child)) << "the helper's child is left running";
+    }
+}
+
+// A system that refuses the helper's process (a container's process limit) is asked once more; then
+// the run says it could not start, apart from a missing helper.
+static void refusedProcessesAreTriedAgainThenNamed()
+{
+    // A user of no other process, with none allowed; the superuser would not be held by the limit.
+    const bool superuser = ::geteuid() == 0;
+    if (superuser) {
+        ASSERT_EQ(::setresuid(uid_t(3999999990u), uid_t(3999999990u), 0), 0);
+    }
+    rlimit was{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NPROC, &was), 0);
+    rlimit none = was;
+    none.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_NPROC, &none), 0);
+    XmpHelperLimits limits;
+    limits.program = "/bin/true";
+    setXmpHelperLimits(limits);
+    const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), kPacket,
+                                          std::chrono::steady_clock::now() + std::chrono::seconds(10));
+    // The leak check at the end starts a thread of its own.
+    ::setrlimit(RLIMIT_NPROC, &was);
+    if (superuser)
+        ::setresuid(0, 0, 0);
+    EXPECT_EQ(run.result, XmpHelperResult::NotStarted);
+    EXPECT_EQ(run.failure, "the XMP helper could not be started, also when tried again (" +
+                               std::string(std::strerror(EAGAIN)) + ")");
+}
+
+TEST(XmpHelper, ARefusedProcessIsTriedOnceMoreThenSaidNotToStart)
+{
+    oru::test::runInAFreshProcess(refusedProcessesAreTriedAgainThenNamed);
+}
+
+// The answer is decoded frame by frame: a flood of frames within the answer's size is refused at
+// the first frame past a bound, the helper killed then, not once 64 MB have come and been kept.
+TEST(XmpHelper, AFloodOfFramesIsRefusedAtTheFirstFramePastTheBounds)
+{
+    Folder folder;
+    std::string frames;
+    for (int i = 0; i < 100000; ++i)
+        frames::append(frames, frames::Property, "", "");
+    std::ofstream(folder.path + "/head", std::ios::binary) << frames::kHead;
+    std::ofstream(folder.path + "/frames", std::ios::binary) << frames;
+    Folder helperFolder;
+    StandIn helper(
+        helperFolder,
+        "cat >/dev/null; cat " + folder.path + "/head; while :; do cat " + folder.path + "/frames; done", 60);
+    const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), kPacket,
+                                          std::chrono::steady_clock::now() + std::chrono::seconds(60));
+    EXPECT_EQ(run.result, XmpHelperResult::BadAnswer);
+    EXPECT_EQ(run.failure, "the XMP helper's answer is unreadable (it holds too many properties)");
+}
 
 // The helper the programs use is the one beside their own file (here the test program's).
 TEST(XmpHelper, IsFoundBesideTheCallersOwnFile)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "imgio/XmpFrames.h"
 
@@ -36,6 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     XmpAnswer back;
     if (!decodeXmpAnswer(again, back, error) || back.properties != answer.properties ||
         back.namespaces != answer.namespaces || back.status != answer.status)
+        std::abort();
+    // Fed in pieces, as a socket hands them over, it reads the same.
+    XmpAnswerReader reader;
+    const std::size_t piece = 1 + (size ? data[0] % 17 : 0);
+    for (std::size_t at = 0; at < bytes.size(); at += piece)
+        reader.feed(std::string_view(bytes).substr(at, piece));
+    XmpAnswer pieces;
+    if (!reader.finish(pieces, error) || pieces.properties != answer.properties ||
+        pieces.status != answer.status)
         std::abort();
     return 0;
 }

@@ -299,38 +299,6 @@ std::string openFailureOf(const std::string& path, int error)
     return std::string("cannot be opened (") + std::strerror(error) + ")";
 }
 
-// The colour model of a JPEG from its frame header (components and an Adobe marker's transform),
-// read past the loaders' refusal to say what the file is. Empty when it is no JPEG or reads as RGB.
-std::string jpegColourModel(filesystem::RandomAccessFile& file)
-{
-    std::vector<uint8_t> head(size_t(256) << 10);
-    if (!file.seek(0, filesystem::RandomAccessFile::Begin))
-        return {};
-    head.resize(size_t(file.read(head.size(), head.data())));
-    if (head.size() < 4 || head[0] != 0xFF || head[1] != 0xD8)
-        return {};
-    bool adobe = false;
-    for (size_t at = 2; at + 4 <= head.size();) {
-        if (head[at] != 0xFF)
-            return {};
-        const uint8_t marker = head[at + 1];
-        const size_t length = size_t(head[at + 2]) << 8 | head[at + 3];
-        if (marker == 0xEE && at + 9 <= head.size() && std::memcmp(&head[at + 4], "Adobe", 5) == 0)
-            adobe = true;
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame && at + 10 <= head.size()) {
-            const int components = head[at + 9];
-            if (components == 4)
-                return adobe ? "CMYK (or YCCK)" : "CMYK";
-            return {};
-        }
-        if (marker == 0xDA || length < 2)
-            return {};
-        at += 2 + length;
-    }
-    return {};
-}
-
 bool hasAlpha(std::uint32_t pf) { return pf == imaging::PfRGBA8 || pf == imaging::PfRGBA16; }
 
 Loaded loadInput(const std::string& path)
@@ -341,10 +309,6 @@ Loaded loadInput(const std::string& path)
     } catch (const std::exception&) {
         throw Failure("input " + path + ": " + openFailureOf(path, errno));
     }
-    const std::string model = jpegColourModel(*file);
-    if (!model.empty())
-        throw Failure("input " + path + ": a " + model +
-                      " JPEG, and CMYK images are not supported (convert it to RGB first)");
     QuietStderr quiet;
     std::string why;
     util::SharedPtr<imgio::ImageLoaderInterface> loader = imgio::createPhotographLoader(*file, &why);

@@ -8,6 +8,7 @@
 #include "debug/Log.h"
 #include "eos/AppFolders.h"
 #include "eos/SystemInformation.h"
+#include "filesystem/RandomAccessFile.h"
 #include "filesystem/SaveTarget.h"
 #include "filtermodule/Parameter.h"
 #include "filtermodule/ParameterControlInfo.h"
@@ -15,6 +16,7 @@
 #include "gui/Application.h"
 #include "gui/x11/ApplicationWin32.h"
 #include "gui/x11/WindowWin32.h"
+#include "imgio/ImageLoaderFactory.h"
 #include "imgio/XmpHelper.h"
 #include "platform/x11/X11Display.h"
 #include "plugin/common/core/ApplicationController.h"
@@ -378,6 +380,18 @@ int main(int argc, char** argv)
     // A broken install would cost every photograph its metadata: refused before any work.
     if (const std::string fault = metadata::xmpHelperInstallFault(); !fault.empty())
         return fail(fault);
+    // A kind of photograph the editor does not take is refused before any work, in the words of the
+    // host program and the file conversion.
+    for (const std::string& photo : options.photos) {
+        try {
+            filesystem::RandomAccessFileStd file(photo.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+            std::string why;
+            if (!imgio::createPhotographLoader(file, &why) && imgio::refusesKind(why))
+                return fail("input " + photo + ": " + why);
+        } catch (const std::exception&) {
+            // Unreadable: the editor's own load says so.
+        }
+    }
     if (!std::getenv("DISPLAY") || !platform::x11::display())
         return fail("no X display");
 
@@ -420,13 +434,8 @@ int main(int argc, char** argv)
         app->OnGuiInitialize.emit();
         auto* window = dynamic_cast<gui::WindowWin32*>(application->window());
         auto controller = application->controller();
-        if (application->exitCode == plugin_common::BaseApplication::ExitOtherInstance &&
-            !application->singleInstanceRefusal().empty()) {
-            std::fprintf(stderr, "oru_script_runner: %s; the script did not run\n",
-                         application->singleInstanceRefusal().c_str());
-        } else if (application->exitCode == plugin_common::BaseApplication::ExitOtherInstance) {
-            // Said at once, in the host program's words: waiting for a preview that this run will
-            // never show helps nobody.
+        // In the host program's words: which folder, and that it is in use.
+        const auto settingsInUse = [&constants] {
             std::string folder = (eos::localAppDataFolder() + constants->productFolder()).toStdString();
             while (folder.size() > 1 && folder.back() == '/')
                 folder.pop_back();
@@ -435,6 +444,14 @@ int main(int argc, char** argv)
                 "oru_script_runner: the settings folder %s is in use by another editor or script run; "
                 "the script did not run (without --user-settings each run has its own)\n",
                 folder.c_str());
+        };
+        if (application->exitCode == plugin_common::BaseApplication::ExitOtherInstance &&
+            !application->singleInstanceRefusal().empty()) {
+            std::fprintf(stderr, "oru_script_runner: %s; the script did not run\n",
+                         application->singleInstanceRefusal().c_str());
+        } else if (application->exitCode == plugin_common::BaseApplication::ExitOtherInstance) {
+            // Said at once: waiting for a preview that this run will never show helps nobody.
+            settingsInUse();
         } else if (!window || !controller) {
             std::fprintf(stderr, "oru_script_runner: no editor window\n");
         } else {
@@ -446,10 +463,18 @@ int main(int argc, char** argv)
                 application->setImageFiles(photos);
                 // What the stand-alone start-up does once its window is up: open the first image.
                 application->autoSignal().emit();
-                pumpUntil(*app, 120, [&] { return controller->imageAvailable.value(); });
-                bool previewDone = false;
-                controller->callWhenPreviewFinished([&previewDone] { previewDone = true; });
-                pumpUntil(*app, 120, [&] { return previewDone; });
+                // A photograph the editor refused has been said on the terminal: there is no
+                // preview to wait for.
+                const int errorsBefore = application->errors;
+                pumpUntil(*app, 120, [&] {
+                    return controller->imageAvailable.value() || application->errors > errorsBefore;
+                });
+                if (controller->imageAvailable.value()) {
+                    // Held by the call too, which may come after the wait has given up.
+                    const auto previewDone = std::make_shared<bool>(false);
+                    controller->callWhenPreviewFinished([previewDone] { *previewDone = true; });
+                    pumpUntil(*app, 120, [&] { return *previewDone; });
+                }
             }
             util::SharedPtr<const plugin_common::scripting::ScriptStatus> status;
             if (application->createScriptExecutor(FastString(options.script))) {
@@ -461,8 +486,7 @@ int main(int argc, char** argv)
                 application->waitForScreenshots();
                 const int exitCode = application->exitCode;
                 if (exitCode == plugin_common::BaseApplication::ExitOtherInstance)
-                    std::fprintf(stderr, "oru_script_runner: the editor is already open with these settings; the "
-                                         "script did not run\n");
+                    settingsInUse();
                 else if (errorStream.screenshotFailures > 0)
                     std::fprintf(stderr,
                                  "oru_script_runner: the script failed (%d screenshots not written)\n",

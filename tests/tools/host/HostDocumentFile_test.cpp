@@ -87,9 +87,9 @@ TEST(HostDocumentFile, BadFilesGiveAClearError)
     }
 }
 
-// The filter converts RGB photographs: a greyscale one is refused whatever its format, saying what the
-// file is and what is taken, as is a kind of TIFF the loader does not read.
-TEST(HostDocumentFile, PhotographsOfKindsNotTakenAreNamed)
+// A greyscale PNG is made RGB by its loader and becomes an RGB document, as before; a kind of TIFF the
+// loader does not read is refused with what to do.
+TEST(HostDocumentFile, AGreyscalePngIsAnRgbDocumentAndKindsNotTakenSayWhatToDo)
 {
     TempPath grey(".png"), big(".tif");
     std::FILE* f = std::fopen(grey.path.c_str(), "wb");
@@ -105,25 +105,25 @@ TEST(HostDocumentFile, PhotographsOfKindsNotTakenAreNamed)
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     std::fclose(f);
+    const hostapp::HostDocumentFile doc = hostapp::loadHostDocument(grey.path, hostapp::HostCore::Options());
+    ASSERT_TRUE(doc.host);
+    EXPECT_EQ(doc.host->planes(), 3);
+    EXPECT_EQ(doc.host->bytesPerChannel(), 1);
+    EXPECT_EQ(doc.host->pixel(1, 1)[0], 200);
+    EXPECT_EQ(doc.host->pixel(1, 1)[2], 200);
+
     f = std::fopen(big.path.c_str(), "wb");
     const unsigned char bigTiff[16] = {'I', 'I', 0x2B, 0, 8, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0};
     std::fwrite(bigTiff, 1, sizeof bigTiff, f);
     std::fclose(f);
-    const std::pair<std::string, std::string> cases[] = {
-        {grey.path,
-         "input " + grey.path +
-             ": a greyscale PNG image; only RGB photographs of 8 or 16 bits per channel are taken"},
-        {big.path, "input " + big.path +
-                       ": a BigTIFF file, a kind of TIFF that is not read; JPEG, TIFF (not "
-                       "BigTIFF) and PNG files are taken, RGB with 8 or 16 bits per channel"},
-    };
-    for (const auto& [path, says] : cases) {
-        try {
-            hostapp::loadHostDocument(path, hostapp::HostCore::Options());
-            ADD_FAILURE() << path;
-        } catch (const std::runtime_error& e) {
-            EXPECT_EQ(e.what(), says);
-        }
+    try {
+        hostapp::loadHostDocument(big.path, hostapp::HostCore::Options());
+        ADD_FAILURE() << big.path;
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(e.what(),
+                  "input " + big.path +
+                      ": a BigTIFF file, a kind of TIFF that is not read; save it as JPEG, TIFF (not "
+                      "BigTIFF) or PNG, RGB with 8 or 16 bits per channel, first");
     }
 }
 

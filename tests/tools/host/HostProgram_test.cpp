@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <png.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <tiffio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +28,7 @@
 #include "imaging/Image.h"
 #include "imaging/ImageData.h"
 #include "imaging/PixelFormat.h"
+#include "imgio/JpegTestUtil.h"
 #include "imgio/TiffSaver.h"
 #include "text/Encode.h"
 
@@ -188,6 +191,74 @@ TEST(HostProgram, BordersPlayBackWithTheGpuFiltersOnAndOff)
     EXPECT_GT(largestDifference(dir.file("plain.tif"), dir.file("cpu.tif")), 0.1) << "the border shows";
     // The filters' own agreement between their CPU and GPU forms.
     EXPECT_LT(largestDifference(dir.file("gpu.tif"), dir.file("cpu.tif")), 4e-3);
+}
+
+// A one-channel 8-bit TIFF of the photometric interpretation, 64 x 64.
+void writeOneChannelTiff(const std::string& path, int photometric)
+{
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 64);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 64);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
+    std::vector<std::uint16_t> map(256, 0x8000);
+    if (photometric == PHOTOMETRIC_PALETTE)
+        TIFFSetField(t, TIFFTAG_COLORMAP, map.data(), map.data(), map.data());
+    std::vector<std::uint8_t> row(64, 100);
+    for (int y = 0; y < 64; ++y)
+        TIFFWriteScanline(t, row.data(), std::uint32_t(y), 0);
+    TIFFClose(t);
+}
+
+// The host program and the file conversion program refuse a kind of photograph in the same words,
+// which say what it is and what to do; a greyscale PNG, which its loader makes RGB, converts in both.
+TEST(HostProgram, KindsOfPhotographNotTakenAreRefusedInTheFileConversionsWords)
+{
+    TempDir dir;
+    const std::vector<std::uint8_t> cmyk = imgio::test::encodeJpeg(64, 64, 4);
+    std::ofstream(dir.file("cmyk.jpg"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(cmyk.data()), std::streamsize(cmyk.size()));
+    writeOneChannelTiff(dir.file("grey.tif"), PHOTOMETRIC_MINISBLACK);
+    writeOneChannelTiff(dir.file("palette.tif"), PHOTOMETRIC_PALETTE);
+    const std::string todo = "; convert it to RGB with 8 or 16 bits per channel first\n";
+    const std::pair<const char*, std::string> cases[] = {
+        {"cmyk.jpg", "a CMYK JPEG image" + todo},
+        {"grey.tif", "a greyscale TIFF image" + todo},
+        {"palette.tif", "a palette-colour TIFF image" + todo},
+    };
+    for (const auto& [name, says] : cases) {
+        SCOPED_TRACE(name);
+        const std::string input = dir.file(name);
+        const HostRun host = runHostProgram({input, dir.file("out.tif")}, dir);
+        EXPECT_EQ(host.status, 1);
+        EXPECT_EQ(host.err, "oru_host: input " + input + ": " + says);
+        const HostRun convert = runProgram(ORU_CONVERT_FILE, {input, dir.file("out.tif")}, dir);
+        EXPECT_EQ(convert.status, 1);
+        EXPECT_EQ(convert.err, "convert_file: input " + input + ": " + says);
+        EXPECT_NE(access(dir.file("out.tif").c_str(), F_OK), 0);
+    }
+
+    std::FILE* f = std::fopen(dir.file("grey.png").c_str(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, 64, 64, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(64, 120);
+    for (int y = 0; y < 64; ++y)
+        png_write_row(png, row.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    const HostRun host = runHostProgram({dir.file("grey.png"), dir.file("host.tif")}, dir);
+    EXPECT_EQ(host.status, 0) << host.err;
+    EXPECT_EQ(access(dir.file("host.tif").c_str(), F_OK), 0);
+    const HostRun convert =
+        runProgram(ORU_CONVERT_FILE, {dir.file("grey.png"), dir.file("converted.tif")}, dir);
+    EXPECT_EQ(convert.status, 0) << convert.err;
+    EXPECT_EQ(access(dir.file("converted.tif").c_str(), F_OK), 0);
 }
 
 TEST(HostProgram, BadArgumentsAndFilesGiveOneLine)

@@ -47,13 +47,14 @@ struct HostRun
 
 // The program with `args` (each quoted), after the shell code `prefix` (limits, traps); its exit
 // status, standard error and standard output.
-inline HostRun runHostProgram(const std::vector<std::string>& args, const TempDir& dir, const std::string& prefix = {})
+inline HostRun runProgram(const std::string& program, const std::vector<std::string>& args,
+                          const TempDir& dir, const std::string& prefix = {})
 {
     // The plug-in's settings and log go to a folder of the test's own.
     // Standard error goes through a pipe, so that a limit on file sizes in `prefix` binds the
     // program's files only.
-    std::string command = "( ( " + prefix + " env XDG_DATA_HOME='" + dir.path + "' XDG_CONFIG_HOME='" + dir.path +
-                          "' TMPDIR='" + dir.path + "' " ORU_HOST_PROGRAM;
+    std::string command = "( ( " + prefix + " env XDG_DATA_HOME='" + dir.path + "' XDG_CONFIG_HOME='" +
+                          dir.path + "' TMPDIR='" + dir.path + "' '" + program + "'";
     for (const std::string& a : args)
         command += " '" + a + "'";
     command += " ) 2>&1 >'" + dir.file("stdout") + "'; echo $? >'" + dir.file("status") + "' ) | cat >'" +
@@ -69,6 +70,12 @@ inline HostRun runHostProgram(const std::vector<std::string>& args, const TempDi
     if (!checks.empty())
         ADD_FAILURE() << "the host program logged failed checks:\n" << checks;
     return run;
+}
+
+inline HostRun runHostProgram(const std::vector<std::string>& args, const TempDir& dir,
+                              const std::string& prefix = {})
+{
+    return runProgram(ORU_HOST_PROGRAM, args, dir, prefix);
 }
 
 // Exit status and standard error of the program.

@@ -223,8 +223,8 @@ ImageFileAbstraction::Ptr FileIOUtilities::load(const FastString& fileName, cons
         ORU_LOG(debug::LogError, "tried to load %* but failed") % e.what();
         throwForUser("Unsupported Image format");
     }
-    // The editor converts RGB photographs, as the host program does: a greyscale one would fail
-    // deep in the conversion, or be taken from one format and refused from another.
+    // The editor converts RGB photographs, as the host program does: a greyscale JPEG would fail
+    // deep in the conversion.
     if (const std::string what = imgio::untakenKindOf(*loader); !what.empty()) {
         ORU_LOG(debug::LogError, "Unsupported Image format %*") % what;
         throwNotTaken(imgio::photographNotTaken(what));

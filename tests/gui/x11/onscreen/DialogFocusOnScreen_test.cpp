@@ -5,6 +5,7 @@
 // thread runs the dialog's modal loop.
 
 #include "BuildPaths.h"
+#include "eos/DisplayMonitorInfo.h"
 #include "gui/FileOpenDialog.h"
 #include "gui/LineEdit.h"
 #include "gui/testkit/onscreen/ScreenCapture.h"
@@ -14,6 +15,7 @@
 #include "platform/x11/Messages.h"
 #include "platform/x11/X11Display.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -271,6 +273,61 @@ TEST_P(DialogFocusOnScreen, AClickOnTheDisabledEditorLeavesTheKeysWithTheMessage
     driver.join();
     EXPECT_TRUE(focused);
     EXPECT_TRUE(back) << "the keyboard stayed with the disabled editor";
+}
+
+// The message box is a dialog to the desktop, and it opens wholly on the screen even when the editor
+// it is centred on stands mostly past the screen's corner.
+TEST_P(DialogFocusOnScreen, TheMessageBoxIsADialogWhollyOnTheScreen)
+{
+    editor->setPosition(math::Vec2i(1450, 1050));
+    ASSERT_TRUE(pumpUntil([&] { return editor->position().x >= 1400; }));
+    std::atomic<bool> up{false};
+    std::string kind;
+    int left = -1, top = -1, right = -1, bottom = -1;
+    driver = std::thread([&] {
+        Driver in;
+        up = in.waitFor([&] { return messageBoxWindow() != 0; }) &&
+             in.waitFor([&] { return in.focus() == messageBoxWindow(); });
+        if (!up) {
+            closeTopWindow();
+            return;
+        }
+        in.syncWithWindowManager();
+        ::Display* d = XOpenDisplay(nullptr);
+        const ::Window box = messageBoxWindow();
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, box, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), 0, 1, False, XA_ATOM,
+                               &type, &format, &count, &after, &data) == Success &&
+            data) {
+            if (count == 1)
+                if (char* name = XGetAtomName(d, reinterpret_cast<Atom*>(data)[0])) {
+                    kind = name;
+                    XFree(name);
+                }
+            XFree(data);
+        }
+        XWindowAttributes a{};
+        XGetWindowAttributes(d, box, &a);
+        ::Window child = 0;
+        XTranslateCoordinates(d, box, DefaultRootWindow(d), 0, 0, &left, &top, &child);
+        right = left + a.width;
+        bottom = top + a.height;
+        XCloseDisplay(d);
+        in.key(XK_Return);
+    });
+    EXPECT_EQ(app()->messageBox(MbIconError, MbOk, "Tonvale", "The preset cannot be imported.", editor),
+              MbAnswerOk);
+    driver.join();
+    ASSERT_TRUE(up);
+    EXPECT_EQ(kind, "_NET_WM_WINDOW_TYPE_DIALOG");
+    const math::Recti work = eos::DisplayMonitorInfo::primary().workRect;
+    EXPECT_GE(left, work.xmin());
+    EXPECT_GE(top, work.ymin());
+    EXPECT_LE(right, work.xmax());
+    EXPECT_LE(bottom, work.ymax());
 }
 
 // Automation sends keys to the editor's top-level window, which another program found by its name,

@@ -160,9 +160,9 @@ TEST(FileIOUtilities, FilesAreRecognisedByContentNotByName)
     EXPECT_EQ(io.io->load(FastString(disguised), {})->image->size(), math::Vec2i(80, 80));
 }
 
-// The editor converts RGB photographs as the host program does: a greyscale PNG, which the loader
-// would make RGB, is refused as a greyscale JPEG or TIFF is, and says what it is.
-TEST(FileIOUtilities, AGreyscalePhotographIsRefusedWithWhatItIs)
+// The editor converts RGB photographs as the host program does: a greyscale PNG, which its loader makes
+// RGB, converts; a greyscale TIFF is refused with what it is and what to do.
+TEST(FileIOUtilities, AGreyscalePngConvertsAndAGreyscaleTiffIsRefusedWithWhatToDo)
 {
     TempFolder folder;
     Io io;
@@ -203,11 +203,13 @@ TEST(FileIOUtilities, AGreyscalePhotographIsRefusedWithWhatItIs)
     const std::string greyTiff = folder / "grey.tif";
     std::ofstream(greyTiff, std::ios::binary)
         .write(reinterpret_cast<const char*>(tiff.data()), std::streamsize(tiff.size()));
-    const std::string taken = "; only RGB photographs of 8 or 16 bits per channel are taken";
-    EXPECT_EQ(uiText([&] { io.io->load(FastString(path), {}); }),
-              "Unsupported Image format: a greyscale PNG image" + taken);
-    EXPECT_EQ(uiText([&] { io.io->load(FastString(greyTiff), {}); }),
-              "Unsupported Image format: a greyscale TIFF image" + taken);
+    const auto loaded = io.io->load(FastString(path), {});
+    ASSERT_TRUE(loaded && loaded->image);
+    EXPECT_EQ(loaded->image->size(), math::Vec2i(64, 64));
+    EXPECT_EQ(
+        uiText([&] { io.io->load(FastString(greyTiff), {}); }),
+        "Unsupported Image format: a greyscale TIFF image; convert it to RGB with 8 or 16 bits per channel "
+        "first");
 }
 
 TEST(FileIOUtilities, TheInteroperabilityIndexStandsInForAMissingProfile)

@@ -158,6 +158,28 @@ TEST_F(ScriptRunner, ARejectedLineOrAMissingScriptFailsTheRun)
     EXPECT_NE(missing.err.find("no such script file"), std::string::npos) << missing.err;
 }
 
+// A kind of photograph the editor does not take is refused before the run, in the words of the host
+// program and the file conversion: what it is and what to do, and nothing else.
+TEST_F(ScriptRunner, APhotographOfAKindNotTakenIsRefusedBeforeTheRunSayingWhatToDo)
+{
+    const fs::path grey = work / "grey.tif";
+    TIFF* t = TIFFOpen(grey.c_str(), "w");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 64);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 64);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    std::vector<std::uint8_t> row(64, 100);
+    for (std::uint32_t y = 0; y < 64; ++y)
+        TIFFWriteScanline(t, row.data(), y, 0);
+    TIFFClose(t);
+    const auto refused = run({ORU_SCRIPT_RUNNER, script("QUIT()\n").string(), grey.string()}, work);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err,
+              "oru_script_runner: input " + grey.string() +
+                  ": a greyscale TIFF image; convert it to RGB with 8 or 16 bits per channel first\n");
+}
+
 std::vector<std::string> filesIn(const fs::path& folder)
 {
     std::vector<std::string> names;
