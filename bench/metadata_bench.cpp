@@ -1,15 +1,24 @@
 // Metadata parsing of a JPEG header with EXIF, GPS, IPTC, an XMP packet and a profile, of a large
 // file whose metadata sits in front of megabytes of scan data (the parser must not scan it), and of
-// XMP packets nested deep or holding long arrays.
+// XMP packets nested deep or holding long arrays; and the caller's memory for the XMP helper's answers.
 
 #include "imgio/ByteArrayCursor.h"
 #include "imgio/MetaDataParser.h"
+#include "imgio/XmpHelper.h"
 
 #include "MetadataFixtures.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <malloc.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using oru::metadata::MetaDataParser;
 
@@ -108,3 +117,76 @@ static void BM_CursorTypedReads(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
 }
 BENCHMARK(BM_CursorTypedReads);
+
+// The caller's memory for an XMP helper's answer: the peak above what the caller held before, for
+// answers of the shapes that cost it most (a stand-in helper answering from a file). Counters in MB.
+namespace {
+
+std::uint64_t statusKb(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::strtoull(line.c_str() + std::strlen(key), nullptr, 10);
+    return 0;
+}
+
+} // namespace
+
+static void BM_HelperAnswerPeak(benchmark::State& state)
+{
+    using namespace oru::metadata;
+    char name[] = "/tmp/oru_answer_bench_XXXXXX";
+    const std::string folder = ::mkdtemp(name);
+    std::string head(frames::kHead), body;
+    std::string script;
+    if (state.range(0) == 0) {
+        // 63 MB of empty frames, endless: refused at the first frame past the bounds.
+        for (int i = 0; i < 100000; ++i)
+            frames::append(body, frames::Property, "", "");
+        script = "cat >/dev/null; cat " + folder + "/head; while :; do cat " + folder + "/body; done";
+    } else {
+        const bool longValues = state.range(0) == 2;
+        const std::size_t count = longValues ? 60 : std::size_t(kMaxXmpProperties);
+        for (std::size_t i = 0; i < count; ++i)
+            frames::append(body, frames::Property, "t:" + std::to_string(i),
+                           std::string(longValues ? std::size_t(kMaxPropertyBytes) : 20, 'v'));
+        frames::append(body, frames::End, frames::kOk, "");
+        script = "cat >/dev/null; cat " + folder + "/head " + folder + "/body";
+    }
+    std::ofstream(folder + "/head", std::ios::binary) << head;
+    std::ofstream(folder + "/body", std::ios::binary) << body;
+    const std::string program = folder + "/" + kXmpHelperName;
+    std::ofstream(program) << "#!/bin/sh\n" << script << "\n";
+    ::chmod(program.c_str(), 0755);
+    XmpHelperLimits limits;
+    limits.program = program;
+    setXmpHelperLimits(limits);
+    const std::string packet = "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
+    double peakMb = 0, answerMb = 0;
+    for (auto _ : state) {
+        body = std::string();
+        // Freed memory goes back first: the peak is then what the answer costs.
+        ::malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const std::uint64_t before = statusKb("VmRSS:");
+        {
+            const XmpHelperRun run =
+                runXmpHelper(protocol::kVerbRead, std::string(), packet,
+                             std::chrono::steady_clock::now() + std::chrono::seconds(30));
+            benchmark::DoNotOptimize(run.answer.properties.size());
+            const std::uint64_t peak = statusKb("VmHWM:");
+            peakMb = double(peak > before ? peak - before : 0) / 1024.0;
+            if (!run.answered())
+                state.SetLabel(run.failure);
+        }
+    }
+    answerMb = state.range(0) == 0 ? 63.0 : double(std::filesystem::file_size(folder + "/body")) / 1048576.0;
+    // What the helper offers; the flood is refused once its frames pass the bounds.
+    state.counters["answer_mb"] = answerMb;
+    state.counters["peak_above_mb"] = peakMb;
+    resetXmpHelperLimits();
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_HelperAnswerPeak)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);

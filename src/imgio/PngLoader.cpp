@@ -20,6 +20,7 @@
 #include "imgio/Metadata.h"
 #include "imgio/ProfileOpener.h"
 #include "imgio/ScanlineConverter.h"
+#include "imgio/XmpFields.h"
 
 namespace oru::imgio {
 
@@ -64,6 +65,10 @@ struct PngLoader::Impl
     bool xmpBudgetSpent = false;
     // What the chunks lost of the file's metadata, each a phrase for the loader's note.
     std::vector<std::string> lost;
+    // The start of the first packet that inflated past the cap, where the photographer's fields are
+    // read from, and the phrase of the note that names what it lost.
+    std::string xmpCut;
+    std::size_t xmpCutNote = 0;
 };
 
 namespace {
@@ -161,11 +166,37 @@ void takeXmp(PngLoader::Impl& d, const std::uint8_t* data, std::size_t size)
             : inflateBounded(data + at, size - at, kMaxChunkBytes - d.xmpInflated, d.xmp);
     d.xmpInflated += std::max<std::size_t>(d.xmp.size(), 1);
     if (inflated != Inflated::Whole) {
+        if (inflated == Inflated::TooLarge && d.xmpCut.empty()) {
+            d.xmpCut = std::move(d.xmp);
+            d.xmpCutNote = d.lost.size();
+        }
         d.xmp.clear();
         d.lost.push_back(inflated == Inflated::TooLarge
                              ? "an XMP packet, as its compressed text inflates past " + megabytes
                              : std::string("an XMP packet, as its compressed text is damaged"));
     }
+}
+
+// A bound cuts, never drops: what a photographer wrote at the start of a packet past the cap is
+// kept where nothing else gave it.
+void keepPhotographersFields(PngLoader::Impl& d)
+{
+    if (d.xmpCut.empty() || !d.xmp.empty())
+        return;
+    std::string kept;
+    for (const metadata::XmpField& field : metadata::readPhotographersFields(d.xmpCut)) {
+        text::FastString existing;
+        if (field.items.empty() || d.metadata.get(text::FastString(field.name), existing))
+            continue;
+        std::string value;
+        for (std::size_t i = 0; i < field.items.size(); ++i)
+            value += (i ? "\x1F" : "") + field.items[i];
+        d.metadata.set(text::FastString(field.name), text::FastString(value));
+        kept += (kept.empty() ? "" : ", ") + field.name;
+    }
+    if (!kept.empty())
+        d.lost[d.xmpCutNote].replace(0, std::string("an XMP packet").size(), "an XMP packet but its " + kept);
+    d.xmpCut.clear();
 }
 
 // Every chunk libpng does not read itself comes here and is dropped, but for the metadata taken
@@ -287,6 +318,7 @@ void readFileMetadata(PngLoader::Impl& d)
                 d.lost.push_back("the XMP packet, as it cannot be read");
         }
     }
+    keepPhotographersFields(d);
     for (const std::string& what : d.lost)
         d.metadata.noteLeftOut(what);
     png_charp name = nullptr;

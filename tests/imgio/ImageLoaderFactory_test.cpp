@@ -152,9 +152,11 @@ std::vector<std::uint8_t> tiffOf(const test::TempDir& dir, const TiffForm& form)
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, form.photometric);
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 2);
-    std::vector<std::uint16_t> map(std::size_t(1) << form.bits, 0x8000);
-    if (form.photometric == PHOTOMETRIC_PALETTE)
+    // Only a palette file has a colour map: one for 32-bit samples would take 8 GB.
+    if (form.photometric == PHOTOMETRIC_PALETTE) {
+        std::vector<std::uint16_t> map(std::size_t(1) << form.bits, 0x8000);
         TIFFSetField(t, TIFFTAG_COLORMAP, map.data(), map.data(), map.data());
+    }
     std::vector<std::uint8_t> row(std::size_t(2 * form.samples * form.bits / 8), 0x40);
     for (int y = 0; y < 2; ++y)
         TIFFWriteScanline(t, row.data(), std::uint32_t(y), 0);

@@ -511,11 +511,13 @@ TEST_F(PngLoaderTest, HostileXmpChunksAreLeftOutAndThePixelsLoad)
         d.insert(d.end(), body.begin(), body.end());
         return d;
     };
-    // 32 properties of 1,000 KB each: a packet of some 32 MB in a PNG of a few KB.
+    // A title and 32 properties of 1,000 KB each: a packet of some 32 MB in a PNG of a few KB, whose
+    // title comes through.
     std::string large =
         "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
         "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
-        "xmlns:t='http://t.example/'>";
+        "xmlns:t='http://t.example/' xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:title><rdf:Alt>"
+        "<rdf:li xml:lang='x-default'>Harbour at dawn</rdf:li></rdf:Alt></dc:title>";
     for (int i = 0; i < 32; ++i)
         large += "<t:p" + std::to_string(i) + ">" + std::string(1000 << 10, 'p') + "</t:p" +
                  std::to_string(i) + ">";
@@ -546,8 +548,8 @@ TEST_F(PngLoaderTest, HostileXmpChunksAreLeftOutAndThePixelsLoad)
          "the "
          "file's XMP text passed 16 MB"},
         {"32 properties of 1,000 KB",
-         withChunksAfterHeader(good, {{"iTXt", itxt("XML:com.adobe.xmp", large, true)}}), "(none)",
-         "an XMP packet, as its compressed text inflates past 16 MB"},
+         withChunksAfterHeader(good, {{"iTXt", itxt("XML:com.adobe.xmp", large, true)}}), "Harbour at dawn",
+         "an XMP packet but its dc:title, as its compressed text inflates past 16 MB"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -16,13 +16,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -133,13 +136,14 @@ std::string answerWithRating(const std::string& rating)
     return answer;
 }
 
-// Waits (within a bound) for the process numbered in `pidFile` to end; true once it has.
+// Waits (within a bound) for the process numbered in `pidFile` to end; true once it has, or when
+// none was started.
 bool endsSoon(const std::string& pidFile)
 {
     const std::string text = readFile(pidFile);
     const pid_t pid = pid_t(std::atoi(text.c_str()));
     if (pid <= 0)
-        return false;
+        return true;
     const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
     if (pidfd < 0)
         return errno == ESRCH;
@@ -161,29 +165,35 @@ TEST(XmpHelper, TheAnswerEndsAtItsEndAndNothingTheHelperStartedOutlivesIt)
         std::string script;
         XmpHelperResult result;
         const char* rating;
+        // A helper that answers is waited for as long as a busy machine may need.
+        unsigned seconds;
     };
     Folder folder;
     const std::string child = folder.path + "/child";
     const Case cases[] = {
         {"answering, then leaving a child on the socket",
          "cat >/dev/null; printf '" + printfBytes(answerWithRating("4")) + "'; sleep 600 & echo $! >" + child,
-         XmpHelperResult::Answered, "4"},
+         XmpHelperResult::Answered, "4", 60},
         {"hanging with a child", "sleep 600 & echo $! >" + child + "; exec sleep 600",
-         XmpHelperResult::TimedOut, ""},
+         XmpHelperResult::TimedOut, "", 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ::unlink(child.c_str());
         Folder helperFolder;
-        StandIn helper(helperFolder, c.script, 2);
+        StandIn helper(helperFolder, c.script, c.seconds);
         const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), kPacket,
-                                              std::chrono::steady_clock::now() + std::chrono::seconds(2));
+                                              std::chrono::steady_clock::now() + std::chrono::seconds(c.seconds));
         EXPECT_EQ(run.result, c.result) << run.failure;
         std::string rating;
         for (const auto& [path, value] : run.answer.properties)
             if (path == "xmp:Rating")
                 rating = value;
         EXPECT_EQ(rating, c.rating);
+        // A helper killed before it could start its child leaves none; one that answered started it.
+        if (c.result == XmpHelperResult::Answered) {
+            EXPECT_FALSE(readFile(child).empty());
+        }
         EXPECT_TRUE(endsSoon(child)) << "the helper's child is left running";
     }
 }
@@ -239,6 +249,84 @@ TEST(XmpHelper, AFloodOfFramesIsRefusedAtTheFirstFramePastTheBounds)
                                           std::chrono::steady_clock::now() + std::chrono::seconds(60));
     EXPECT_EQ(run.result, XmpHelperResult::BadAnswer);
     EXPECT_EQ(run.failure, "the XMP helper's answer is unreadable (it holds too many properties)");
+}
+
+namespace {
+
+// The soft limit of a /proc/PID/limits line ("Max processes  0  0  processes").
+std::string limitOf(const std::string& limits, const std::string& name)
+{
+    const std::size_t at = limits.find(name);
+    if (at == std::string::npos)
+        return "?";
+    std::istringstream line(limits.substr(at + name.size()));
+    std::string soft;
+    line >> soft;
+    return soft;
+}
+
+std::string statusOf(const std::string& status, const std::string& name)
+{
+    const std::size_t at = status.find("\n" + name + ":");
+    if (at == std::string::npos)
+        return "?";
+    std::istringstream line(status.substr(at + name.size() + 2));
+    std::string value;
+    line >> value;
+    return value;
+}
+
+} // namespace
+
+// The helper takes its limits and rights before it reads a byte: no processes of its own, no file
+// growth when reading and no more than a packet's when writing, few descriptors, no new privileges
+// and a filter of its system calls. Read from the running helper, held there by the tests' hold.
+TEST(XmpHelper, TheHelperTakesItsLimitsBeforeItReadsAByte)
+{
+    for (const bool writes : {false, true}) {
+        SCOPED_TRACE(writes ? "writing" : "reading");
+        Folder folder;
+        const std::string fifo = folder.path + "/hold";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const std::string file = folder.path + "/out.tif";
+        const std::vector<uint8_t> tiff = tiffWith("");
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(tiff.data()), tiff.size());
+        std::string request = kPacket;
+        if (writes) {
+            request = std::string(frames::kHead);
+            frames::append(request, frames::SetText, "xmp:Rating", "4");
+        }
+        Folder helperFolder;
+        StandIn helper(helperFolder,
+                       "ORU_XMP_HELPER_TEST_HOLD='" + fifo + "' exec '" + xmpHelperPath() + "' \"$@\"", 30);
+        XmpHelperRun run;
+        std::thread caller([&] {
+            run = runXmpHelper(writes ? protocol::kVerbWrite : protocol::kVerbRead,
+                               writes ? file : std::string(), request,
+                               std::chrono::steady_clock::now() + std::chrono::seconds(30));
+        });
+        const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        pollfd p{fd, POLLIN, 0};
+        std::string limits, status;
+        char text[64] = {};
+        if (::poll(&p, 1, 30000) == 1 && ::read(fd, text, sizeof text - 1) > 0) {
+            const std::string proc = "/proc/" + std::to_string(std::atoi(text));
+            limits = readFile(proc + "/limits");
+            status = readFile(proc + "/status");
+        }
+        ::close(fd);
+        caller.join();
+        EXPECT_EQ(limitOf(limits, "Max processes"), "0");
+        EXPECT_EQ(limitOf(limits, "Max file size"),
+                  writes ? std::to_string(tiff.size() + protocol::kWriteGrowthBytes) : "0");
+        EXPECT_EQ(limitOf(limits, "Max open files"), "16");
+        EXPECT_EQ(statusOf(status, "NoNewPrivs"), "1");
+        EXPECT_EQ(statusOf(status, "Seccomp"), "2");
+        // And it does its work so confined.
+        EXPECT_TRUE(run.answered()) << run.failure;
+        EXPECT_EQ(run.answer.status, frames::kOk) << run.answer.detail;
+    }
 }
 
 // The helper the programs use is the one beside their own file (here the test program's).

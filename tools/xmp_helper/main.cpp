@@ -3,6 +3,7 @@
 // before it reads a byte, answers in frames and ends. Its command line, requests, answers and exit
 // statuses are those of imgio/XmpProtocol.h.
 
+#include "Sandbox.h"
 #include "XMPInterface.h"
 #include "XmpRequests.h"
 #include "imgio/XmpProtocol.h"
@@ -11,8 +12,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <list>
 #include <new>
+#include <poll.h>
 #include <set>
 #include <signal.h>
 #include <string>
@@ -34,6 +37,9 @@ bool number(const char* text, unsigned long long& n)
     n = std::strtoull(text, &end, 10);
     return errno == 0 && end != text && *end == 0;
 }
+
+// Its socket on 0 and 1, /dev/null on 2, the file written and the toolkit's copies of it.
+constexpr rlim_t kDescriptors = 16;
 
 struct Limits
 {
@@ -82,11 +88,35 @@ bool takeLimits(const Limits& limits)
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != pid_t(limits.parent))
         return false;
     // Past the CPU's soft limit SIGXCPU ends it, past the hard one SIGKILL. A read grows no file, a
-    // write its own by a packet (past it the write fails, SIGXFSZ being ignored).
+    // write its own by a packet (past it the write fails, SIGXFSZ being ignored). No process of its
+    // own, and descriptors for its socket, the file and the toolkit's work copies only.
     return lower(RLIMIT_CORE, 0, 0) && lower(RLIMIT_AS, rlim_t(limits.memory), rlim_t(limits.memory)) &&
            lower(RLIMIT_CPU, rlim_t(limits.cpu), rlim_t(limits.cpu + 1)) &&
            lower(RLIMIT_FSIZE, rlim_t(limits.fileSize), rlim_t(limits.fileSize)) &&
+           lower(RLIMIT_NPROC, 0, 0) && lower(RLIMIT_NOFILE, kDescriptors, kDescriptors) &&
            ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
+}
+
+// For the tests alone, which cannot see the helper's limits otherwise (its caller gives it no
+// environment): with ORU_XMP_HELPER_TEST_HOLD naming a FIFO, the confined helper writes its process
+// id there and waits until the reader closes it.
+int openHold()
+{
+    const char* path = std::getenv("ORU_XMP_HELPER_TEST_HOLD");
+    return path ? ::open(path, O_WRONLY | O_CLOEXEC) : -1;
+}
+
+void hold(int fd)
+{
+    if (fd < 0)
+        return;
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::write(fd, pid.data(), pid.size()) == ssize_t(pid.size())) {
+        pollfd p{fd, 0, 0};
+        while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+        }
+    }
+    ::close(fd);
 }
 
 std::string readAll(int fd)
@@ -124,6 +154,10 @@ int main(int argc, char** argv)
     if (!takeLimits(limits))
         return protocol::kExitLimits;
     const std::string_view verb = argv[protocol::kArgumentsBeforeVerb];
+    const int held = openHold();
+    if (!confine(verb == protocol::kVerbWrite))
+        return protocol::kExitLimits;
+    hold(held);
     // An allocation refused at the memory limit ends the helper at once: the toolkit, which catches
     // what it can, never sees it as a packet it cannot read.
     std::set_new_handler([] { ::_exit(protocol::kExitOutOfMemory); });

@@ -1,0 +1,100 @@
+#include "Sandbox.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <vector>
+
+namespace oru::metadata {
+
+namespace {
+
+#if defined(__x86_64__)
+constexpr unsigned kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr unsigned kArch = AUDIT_ARCH_AARCH64;
+#else
+constexpr unsigned kArch = 0;
+#endif
+
+// What every request needs: its memory, its standard input and output, its signals and its end.
+const long kAlways[] = {
+    __NR_read,         __NR_write,        __NR_readv,           __NR_writev,        __NR_close,
+    __NR_fstat,        __NR_newfstatat,   __NR_lseek,           __NR_brk,           __NR_mmap,
+    __NR_munmap,       __NR_mremap,       __NR_mprotect,        __NR_madvise,       __NR_futex,
+    __NR_getrandom,    __NR_rt_sigaction, __NR_rt_sigprocmask,  __NR_rt_sigreturn,  __NR_sigaltstack,
+    __NR_exit,         __NR_exit_group,   __NR_getpid,          __NR_gettid,        __NR_getuid,
+    __NR_geteuid,      __NR_getgid,       __NR_getegid,         __NR_clock_gettime, __NR_clock_getres,
+    __NR_gettimeofday, __NR_nanosleep,    __NR_clock_nanosleep, __NR_sched_yield,   __NR_uname,
+    __NR_ppoll,        __NR_fcntl,
+#ifdef __NR_poll
+    __NR_poll,
+#endif
+#ifdef __NR_time
+    __NR_time,
+#endif
+#ifdef __NR_statx
+    __NR_statx,
+#endif
+};
+
+// A write's: the file it merges into and the toolkit's work copies beside it.
+const long kWriting[] = {
+    __NR_openat,     __NR_pread64,  __NR_pwrite64,   __NR_ftruncate, __NR_fsync,
+    __NR_fdatasync,  __NR_renameat, __NR_unlinkat,   __NR_getcwd,    __NR_readlinkat,
+    __NR_faccessat,  __NR_fchmod,   __NR_getdents64,
+#ifdef __NR_renameat2
+    __NR_renameat2,
+#endif
+#ifdef __NR_faccessat2
+    __NR_faccessat2,
+#endif
+#ifdef __NR_open
+    __NR_open,       __NR_stat,     __NR_lstat,      __NR_rename,    __NR_unlink,
+    __NR_access,     __NR_readlink,
+#endif
+};
+
+void allow(std::vector<sock_filter>& program, long call)
+{
+    program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __u32(call), 0, 1));
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+}
+
+} // namespace
+
+bool confine(bool writesAFile)
+{
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        return false;
+    if (kArch == 0)
+        return true;
+    std::vector<sock_filter> program;
+    // Calls of another ABI than the one the lists name end the helper.
+    program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)));
+    program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0));
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
+    program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
+#if defined(__x86_64__)
+    program.push_back(BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 0x40000000, 0, 1));
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
+#endif
+    for (long call : kAlways)
+        allow(program, call);
+    if (writesAFile)
+        for (long call : kWriting)
+            allow(program, call);
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)));
+    const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+    // A kernel without filters (EINVAL, ENOSYS) leaves the limits and no-new-privileges.
+    if (::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0)
+        return true;
+    return errno == EINVAL || errno == ENOSYS;
+}
+
+} // namespace oru::metadata
