@@ -256,6 +256,17 @@ function(oru_test_assertion_watch_target)
   target_link_libraries(oru_test_fail_on_assertion PUBLIC oru_debug GTest::gtest)
 endfunction()
 
+# The system refusing threads, for the tests of what a refused thread does (tests/support). Objects,
+# not an archive: the program's own pthread_create must be the one every library finds.
+function(oru_test_refused_threads_target)
+  if(TARGET oru_test_refused_threads)
+    return()
+  endif()
+  add_library(oru_test_refused_threads OBJECT ${PROJECT_SOURCE_DIR}/tests/support/RefusedThreads.cpp)
+  target_include_directories(oru_test_refused_threads PUBLIC ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(oru_test_refused_threads PUBLIC ${CMAKE_DL_LIBS})
+endfunction()
+
 # oru_test(NAME oru_test_x SOURCES a_test.cpp ... DEPS oru_x ... [LOCK name] [COST n] [UNSHARDED] [SHARDS n]
 #          [FAIL_ON_ASSERTION])
 # A GoogleTest program registered with CTest; tests/ is on its include path for shared fakes. Tests of
@@ -269,6 +280,9 @@ endfunction()
 # assertion the product logs fails the running test; always so for a program of on-screen tests only.
 function(oru_test)
   cmake_parse_arguments(ARG "UNSHARDED;FAIL_ON_ASSERTION" "NAME;LOCK;COST;SHARDS" "SOURCES;DEPS" ${ARGN})
+  if(oru_test_refused_threads IN_LIST ARG_DEPS)
+    oru_test_refused_threads_target()
+  endif()
   # A program made only of on-screen tests is watched; the toolkit's own tests provoke failed
   # checks on purpose.
   set(onscreen_only ON)

@@ -57,7 +57,15 @@ void FSWatcherWorker::destroyInstance()
 void FSWatcherWorker::start()
 {
     _running = true;
-    _thread = std::make_unique<thread::Thread>([this] { run(); });
+    try {
+        _thread = std::make_unique<thread::Thread>([this] { run(); });
+    } catch (const std::exception& e) {
+        // Folders are then not watched: their changes show at the next look, not at once.
+        _running = false;
+        ORU_LOG(debug::LogWarning,
+                "The system refused the folder watcher's thread (%*): folders are not watched") %
+            e.what();
+    }
 }
 
 void FSWatcherWorker::stop()

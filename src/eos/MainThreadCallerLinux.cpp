@@ -1,11 +1,13 @@
 #include "eos/MainThreadCallerLinux.h"
 
 #include "assert/Assert.h"
+#include "debug/Log.h"
 #include "sync/ThreadId.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace oru::eos {
@@ -16,8 +18,17 @@ class DelayedPost
 {
 public:
     DelayedPost(util::Function0<void> task, std::chrono::milliseconds delay)
-        : _task(std::move(task)), _delay(delay), _thread([this] { run(); })
+        : _task(std::move(task)), _delay(delay)
     {
+        try {
+            _thread = std::thread([this] { run(); });
+        } catch (const std::system_error& e) {
+            // Without its thread a trigger posts at once: calls are handed over sooner, never lost.
+            ORU_LOG(debug::LogWarning,
+                    "The system refused the main-thread caller's thread (%*): calls are handed "
+                    "over at once") %
+                e.what();
+        }
     }
 
     ~DelayedPost()
@@ -27,11 +38,16 @@ public:
             _stop = true;
         }
         _cond.notify_all();
-        _thread.join();
+        if (_thread.joinable())
+            _thread.join();
     }
 
     void trigger()
     {
+        if (!_thread.joinable()) {
+            _task();
+            return;
+        }
         std::lock_guard<std::mutex> lock(_mutex);
         if (_scheduled)
             return;

@@ -18,10 +18,11 @@
 #include "imaging/ImageStorageManager.h"
 #include "imaging/ManagedImageData.h"
 #include "imaging/TileCache.h"
-#include "thread/JobDispatcher.h"
-#include "thread/ThreadPool.h"
 #include "sync/ScratchPad.h"
 #include "sync/ThreadId.h"
+#include "thread/ClientThreadPool.h"
+#include "thread/JobDispatcher.h"
+#include "thread/ThreadPool.h"
 #include "util/SingletonRegistry.h"
 
 #include <chrono>
@@ -274,6 +275,15 @@ bool Application::startup(bool withRenderer)
         return false;
     sync::ScratchPad::instance();
     thread::defaultThreadPool(0, -2);
+    {
+        // With no thread at all the previews and the saving would wait for ever: refused here,
+        // as a start-up that cannot work.
+        const util::SharedPtr<thread::ClientThreadPool> pool = thread::ClientThreadPool::instance();
+        if (pool->workerCount() + pool->oobWorkerCount() == 0) {
+            _startupFailure = pool->refusal() + ": nothing can be computed without a thread";
+            return false;
+        }
+    }
     thread::defaultJobDispatcher();
     eos::MainThreadCaller& caller = eos::MainThreadCaller::instance();
 
@@ -291,6 +301,10 @@ bool Application::startup(bool withRenderer)
             return;
         if (!isGLProcessingPaused())
             thread::defaultJobDispatcher()->processGLJobs(kGLJobBudgetMilliseconds);
+        // A pool the system refused threads may have all its workers waiting for work only a
+        // further thread would do: the GUI thread lends a hand, one task a turn.
+        if (thread::helpDefaultThreadPool())
+            wakeUp();
         gpu::TextureStorageCollector::collect();
     }));
     _callsPendingConnection = caller.OnCallsPending.connect([this] { wakeUp(); });

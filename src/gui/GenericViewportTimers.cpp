@@ -2,13 +2,15 @@
 // GUI thread through the main-thread caller when they are due.
 
 #include "assert/Assert.h"
+#include "debug/Log.h"
 #include "eos/MainThreadCaller.h"
 #include "gui/GenericViewport.h"
+#include "sync/Mutex.h"
 #include "thread/Condition.h"
 #include "thread/Thread.h"
-#include "sync/Mutex.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace oru::gui {
@@ -72,8 +74,19 @@ TimerHandle GenericViewport::addTimer(double seconds, const util::Function0<void
         std::shared_ptr<std::atomic<bool>> stop = _stopFlag;
         util::Function0<void> posted = [this, f, id, stop]() { fireTimer(this, f, id, stop); };
         _timers->table[id] = TimerEntry{posted, due};
-        if (!_timers->thread && !_manualTimers)
-            _timers->thread = std::make_unique<thread::Thread>([this]() { timerLoop(); });
+        if (!_timers->thread && !_manualTimers) {
+            try {
+                _timers->thread = std::make_unique<thread::Thread>([this]() { timerLoop(); });
+            } catch (const std::exception& e) {
+                // The timers wait in the table; the next timer asks for the thread again.
+                static std::atomic<bool> said{false};
+                if (!said.exchange(true))
+                    ORU_LOG(debug::LogWarning,
+                            "The system refused the window's timer thread (%*): timers wait "
+                            "until it can be started") %
+                        e.what();
+            }
+        }
     }
     _timers->condition.notifyAll();
     return handle;

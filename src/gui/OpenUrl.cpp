@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -186,15 +187,22 @@ bool openUrl(const text::FastString& url, bool isFile)
     }
     // Reaped in the background so no zombie stays behind; a browser may keep the opener waiting
     // for as long as it runs. Its failure status means nothing took the address.
-    std::thread([pid, url, program] {
-        int status = 0;
-        if (waitpid(pid, &status, 0) != pid)
-            return;
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            ORU_LOG(debug::LogWarning, "The opener '%1' could not open '%2'") % text::FastString(program) % url;
-            reportFailure(url);
-        }
-    }).detach();
+    try {
+        std::thread([pid, url, program] {
+            int status = 0;
+            if (waitpid(pid, &status, 0) != pid)
+                return;
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+                ORU_LOG(debug::LogWarning, "The opener '%1' could not open '%2'") %
+                    text::FastString(program) % url;
+                reportFailure(url);
+            }
+        }).detach();
+    } catch (const std::system_error& e) {
+        // The opener runs all the same; only its failure would go unheard.
+        ORU_LOG(debug::LogWarning, "The system refused the thread that waits for the opener of '%1' (%2)") %
+            url % text::FastString(e.what());
+    }
     return true;
 }
 

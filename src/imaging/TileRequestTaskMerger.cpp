@@ -688,10 +688,20 @@ void TileRequestTaskMerger::requestTiles(const SharedPtr<ImageSource>& source, c
             raw->condition.notifyAll();
         }));
     }
+    // Too few workers (the system refused some): the tiles this thread waits for may have no
+    // thread to compute them but this one.
+    const bool shortOfThreads = thread::defaultThreadPoolIsShort();
     {
         sync::ScopedLock lock(d->mutex);
         while (!d->done) {
-            d->condition.timedWait(lock, glThread ? 0.1 : 1.0);
+            if (shortOfThreads) {
+                lock.unlock();
+                const bool helped = thread::helpDefaultThreadPool();
+                lock.lock();
+                if (helped)
+                    continue;
+            }
+            d->condition.timedWait(lock, shortOfThreads ? 0.005 : glThread ? 0.1 : 1.0);
             if (glThread && !d->done) {
                 lock.unlock();
                 dispatcher->processGLJobs(20);

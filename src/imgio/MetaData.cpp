@@ -106,6 +106,38 @@ std::list<std::string> splitValue(const std::string& text, char separator)
     return pieces;
 }
 
+bool keepTreeWithinBounds(std::vector<XmpNode>& nodes, PropertyCut& cut)
+{
+    const std::vector<std::size_t> items = xmpTreeItems(nodes);
+    uint64_t bytes = 0;
+    for (std::size_t i = 0; i < (items.empty() ? nodes.size() : items.front()); ++i)
+        bytes += nodes[i].value.size();
+    uint64_t kept = 0;
+    std::size_t end = nodes.size();
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const std::size_t last = k + 1 < items.size() ? items[k + 1] : nodes.size();
+        uint64_t itemBytes = 0;
+        for (std::size_t i = items[k]; i < last; ++i)
+            itemBytes += nodes[i].value.size();
+        const uint64_t next = bytes + (kept ? 1 : 0) + itemBytes;
+        if (kept == kMaxArrayItems || next > kMaxPropertyBytes) {
+            end = items[k];
+            cut.items = items.size();
+            cut.kept = kept;
+            cut.bytes = bytes;
+            for (std::size_t i = end; i < nodes.size(); ++i)
+                cut.bytes += nodes[i].value.size();
+            break;
+        }
+        bytes = next;
+        ++kept;
+    }
+    if (end == nodes.size())
+        return true;
+    nodes.erase(nodes.begin() + std::ptrdiff_t(end), nodes.end());
+    return false;
+}
+
 bool keepWithinBounds(std::list<std::string>& items, PropertyCut& cut)
 {
     uint64_t bytes = 0;
@@ -251,12 +283,15 @@ int MetaData::addValue(const std::string& name, const std::string& value, int in
 
     if (isGpsCoordinateName(name) && !_properties.count(name))
     {
-        if (index == 3)
-        {
+        // A coordinate given whole, as XMP holds it ("52,30.978N"), is kept as it stands; the
+        // EXIF block gives its degrees, minutes and seconds one by one, its reference apart.
+        if (index == 0 && count == 1 && (name == "exif:GPSLatitude" || name == "exif:GPSLongitude")) {
+            _bytesStored += value.size();
+            _properties.emplace(name, value);
+        } else if (index == 3) {
             _properties.erase(name);
             _gpsReference = value;
-        }
-        else if (index == 0)
+        } else if (index == 0)
             _gpsCoordinate = formatRational(value, 0);
         else if (index == 1)
         {
@@ -351,6 +386,14 @@ int MetaData::addValue(const std::string& name, const std::string& value, int in
     if (_properties.emplace(name, r).second && !whole)
         noteCut(name, cut);
     return 0;
+}
+
+void MetaData::addTree(const std::string& name, const std::string& tree)
+{
+    if (name.empty() || tree.empty())
+        return;
+    _bytesStored += tree.size();
+    _properties.emplace(name, tree);
 }
 
 int MetaData::addTagValue(const std::string& nameIn, const ByteArrayCursor& cursor, int type, int count,

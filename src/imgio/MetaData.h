@@ -9,6 +9,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace oru::metadata {
 
@@ -19,6 +20,8 @@ constexpr char UnitSeparator = '\x1F';
 
 // The items that fit the bounds, from the first on; false when some were left out, which `cut` counts.
 bool keepWithinBounds(std::list<std::string>& items, PropertyCut& cut);
+// The same for a tree (XmpFrames.h): its list keeps its first items whole.
+bool keepTreeWithinBounds(std::vector<XmpNode>& nodes, PropertyCut& cut);
 // One phrase for a warning naming every property cut ("dc:subject: 10000 of 128000 items kept; ...")
 // and the bounds; empty when nothing was cut.
 std::string describeCuts(const PropertyCuts& cuts);
@@ -42,6 +45,8 @@ public:
     virtual ~MetaData() = default;
 
     int addValue(const std::string& name, const std::string& value, int index, int count, bool bigEndian);
+    // A property read as a tree (isXmpTree), stored as it came unless the name holds a value.
+    void addTree(const std::string& name, const std::string& tree);
     int addTagValue(const std::string& name, const binary_parse::ByteArrayCursor& cursor, int type, int count,
                     bool bigEndian, int index);
     uint64_t getValue(const std::string& name, std::string& out) const;

@@ -166,6 +166,11 @@ public:
     // Why the XMP helper gave no answer to the last read or write (over its time or memory, missing,
     // died): a phrase, empty when it answered.
     const std::string& xmpHelperFailure() const { return _xmpHelperFailure; }
+    // The properties the last write had to leave out whole: (name, why).
+    const std::vector<std::pair<std::string, std::string>>& xmpWriteLeftOut() const
+    {
+        return _xmpWriteLeftOut;
+    }
     // What the last write could not put into the file and why, as the rest of a note that begins
     // "FILE is written " ("without its metadata (XMP, EXIF and IPTC lost): ..."); empty when it
     // wrote all.
@@ -259,6 +264,7 @@ private:
     bool _xmpAddsOnly = false;
     std::set<std::string> _namesFromXmp;
     std::string _xmpHelperFailure;
+    std::vector<std::pair<std::string, std::string>> _xmpWriteLeftOut;
     std::string _xmpWriteLoss;
     // The photographer's fields kept from packets the helper could not read.
     std::vector<std::string> _xmpFieldsKept;

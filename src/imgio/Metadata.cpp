@@ -126,6 +126,15 @@ bool writeProperties(const Metadata::Impl& impl, const FastString& path, bool* w
     const std::string leftOut = parser.leftOut();
     if (!leftOut.empty())
         ORU_LOG(debug::LogWarning, "Metadata written without what passes its bounds: %*") % leftOut;
+    if (!parser.xmpWriteLeftOut().empty()) {
+        // A property the toolkit would not take as it was read is left out whole, never as
+        // something else; said once for the file.
+        std::string what;
+        for (const auto& [name, why] : parser.xmpWriteLeftOut())
+            what += (what.empty() ? "" : "; ") + name + " (" + why + ")";
+        std::fprintf(stderr, "note: %s is written without %s\n", savedName(path.toStdString()).c_str(),
+                     what.c_str());
+    }
     if (!parser.xmpWriteLoss().empty()) {
         // The file stands with what the note says: said once, here, since a saver only learns
         // whether its file was written.

@@ -88,6 +88,65 @@ bool readCut(std::string_view text, PropertyCut& cut)
 
 } // namespace
 
+bool isXmpTree(std::string_view value)
+{
+    return !value.empty() && value.front() == protocol::kTreeMark;
+}
+
+std::string encodeXmpTree(const std::vector<XmpNode>& nodes)
+{
+    std::string out(1, protocol::kTreeMark);
+    for (const XmpNode& node : nodes) {
+        out += node.path;
+        out += protocol::kTreeField;
+        out += std::to_string(node.form);
+        out += protocol::kTreeField;
+        out += node.value;
+        out += protocol::kTreeMark;
+    }
+    return out;
+}
+
+bool decodeXmpTree(std::string_view value, std::vector<XmpNode>& nodes)
+{
+    nodes.clear();
+    if (!isXmpTree(value))
+        return false;
+    value.remove_prefix(1);
+    while (!value.empty()) {
+        const std::size_t end = value.find(protocol::kTreeMark);
+        if (end == std::string_view::npos)
+            return false;
+        std::string_view record = value.substr(0, end);
+        value.remove_prefix(end + 1);
+        const std::size_t first = record.find(protocol::kTreeField);
+        const std::size_t second =
+            first == std::string_view::npos ? first : record.find(protocol::kTreeField, first + 1);
+        if (second == std::string_view::npos)
+            return false;
+        std::string_view form = record.substr(first + 1, second - first - 1);
+        std::uint64_t bits = 0;
+        if (!readNumber(form, bits) || !form.empty() || bits > kXmpFormBits)
+            return false;
+        nodes.push_back(XmpNode{std::string(record.substr(0, first)), std::uint32_t(bits),
+                                std::string(record.substr(second + 1))});
+    }
+    return !nodes.empty();
+}
+
+std::vector<std::size_t> xmpTreeItems(const std::vector<XmpNode>& nodes)
+{
+    std::vector<std::size_t> items;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const std::string& p = nodes[i].path;
+        if (p.size() > 2 && p.front() == '[' && p.back() == ']' &&
+            p.find_first_of("/[", 1) == std::string::npos)
+            items.push_back(i);
+    }
+    return items;
+}
+
+
 // Properties
 
 namespace {
@@ -295,6 +354,20 @@ bool XmpAnswerReader::take(char kind, std::string_view first, std::string_view s
         if (answer.properties.size() >= kMaxXmpProperties)
             return refuse("it holds too many properties");
         answer.properties.emplace_back(first, second);
+        return true;
+    case frames::Form: {
+        std::uint64_t form = 0;
+        std::string_view text = second;
+        if (first.empty() || !readNumber(text, form) || !text.empty() || form > kXmpFormBits ||
+            answer.forms.size() >= kMaxXmpProperties)
+            return refuse("a form is unreadable");
+        answer.forms[std::string(first)] = std::uint32_t(form);
+        return true;
+    }
+    case frames::LeftOut:
+        if (first.empty() || answer.leftOut.size() >= kMaxXmpCuts)
+            return refuse("a property left out is unreadable");
+        answer.leftOut.emplace_back(first.substr(0, kMaxXmpNoteBytes), second.substr(0, kMaxXmpNoteBytes));
         return true;
     case frames::Cut: {
         PropertyCut cut;

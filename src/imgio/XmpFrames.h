@@ -111,12 +111,43 @@ private:
     std::size_t _count = 0;
 };
 
+// The option bits of the toolkit that say what a node is: a structure, a list and its kind.
+inline constexpr std::uint32_t kXmpStruct = 0x100;
+inline constexpr std::uint32_t kXmpArray = 0x200;
+inline constexpr std::uint32_t kXmpOrdered = 0x400;
+inline constexpr std::uint32_t kXmpAlternate = 0x800;
+inline constexpr std::uint32_t kXmpAltText = 0x1000;
+inline constexpr std::uint32_t kXmpFormBits = 0x1F00;
+
+// One node of a property that a flat text cannot hold (a list of structures, a text in several
+// languages): its path below the property ("" for the property itself, "[2]/stEvt:action",
+// "[1]/?xml:lang"), its form bits and its value (empty for a structure or list).
+struct XmpNode
+{
+    std::string path;
+    std::uint32_t form = 0;
+    std::string value;
+};
+
+// A tree's nodes in document order as one metadata value (protocol::kTreeMark).
+bool isXmpTree(std::string_view value);
+std::string encodeXmpTree(const std::vector<XmpNode>& nodes);
+// False for a value that is no tree or is damaged.
+bool decodeXmpTree(std::string_view value, std::vector<XmpNode>& nodes);
+// The items of a tree's list ("[n]" below the property), each with every node below it: the
+// node indexes where each item begins; the nodes before the first item belong to the property.
+std::vector<std::size_t> xmpTreeItems(const std::vector<XmpNode>& nodes);
+
 // The helper's answer to a read or a write, decoded.
 struct XmpAnswer
 {
     std::vector<std::pair<std::string, std::string>> namespaces;
     XmpProperties properties;
+    // The form bits of every structure and list among them, by path.
+    std::map<std::string, std::uint32_t> forms;
     PropertyCuts cuts;
+    // Properties a write left out whole: (name, why).
+    std::vector<std::pair<std::string, std::string>> leftOut;
     std::vector<std::string> notes;
     std::string status;
     std::string detail;

@@ -97,6 +97,44 @@ uint64_t packetStart(const std::string& head, uint64_t starts)
     return std::string::npos;
 }
 
+// Whether the nodes [from, to) of one property need a tree: a flat text holds a text, a list of texts,
+// a text in one language and a structure of texts, nothing more (a list of structures, a text in
+// several languages, a qualifier).
+bool needsTree(const std::vector<std::pair<std::string_view, std::string_view>>& properties,
+               const std::map<std::string, std::uint32_t>& forms, std::size_t from, std::size_t to)
+{
+    if (to - from < 2)
+        return false;
+    const std::string top(properties[from].first);
+    const auto found = forms.find(top);
+    const std::uint32_t form = found == forms.end() ? 0 : found->second;
+    const bool alternative = form & (kXmpAlternate | kXmpAltText);
+    std::size_t items = 0;
+    for (std::size_t k = from + 1; k < to; ++k) {
+        const std::string path(properties[k].first);
+        if (forms.count(path))
+            return true;
+        const std::string below = path.substr(top.size());
+        if (form & kXmpArray) {
+            const std::size_t close = below.find(']');
+            if (below[0] != '[' || close == std::string::npos)
+                return true;
+            if (close + 1 == below.size()) {
+                ++items;
+                continue;
+            }
+            // Only a language, and only in a language alternative of one item.
+            if (!alternative || below.substr(close + 1) != "/?xml:lang")
+                return true;
+        } else if (form & kXmpStruct) {
+            if (below[0] != '/' || below.find_first_of("/[?", 1) != std::string::npos)
+                return true;
+        } else
+            return true;
+    }
+    return alternative && items > 1;
+}
+
 // A UTF-32 packet from its start (a mark or its "<"), as `packetStart` finds it; 0 when it is none,
 // else 1 for little-endian, 2 for big-endian.
 int utf32Order(const std::string& text)
@@ -313,15 +351,50 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
         lastItem = path;
         return 0;
     };
-    for (const auto& [path, value] : answer.properties)
-        if (int r = visit(std::string(path), std::string(value)))
-            return r;
+    // The properties in order, for the nodes of one property to be taken together.
+    std::vector<std::pair<std::string_view, std::string_view>> all;
+    all.reserve(answer.properties.size());
+    for (const auto& property : answer.properties)
+        all.push_back(property);
+    for (std::size_t i = 0; i < all.size();) {
+        // The nodes of one property: its own and every one below it.
+        const std::string_view top = all[i].first.substr(0, all[i].first.find_first_of("/["));
+        std::size_t end = i + 1;
+        while (end < all.size() && all[end].first.size() > top.size() &&
+               all[end].first.compare(0, top.size(), top) == 0 &&
+               (all[end].first[top.size()] == '/' || all[end].first[top.size()] == '['))
+            ++end;
+        if (needsTree(all, answer.forms, i, end)) {
+            if (int r = flush())
+                return r;
+            std::vector<XmpNode> nodes;
+            bool saysSomething = false;
+            for (std::size_t k = i; k < end; ++k) {
+                const auto form = answer.forms.find(std::string(all[k].first));
+                nodes.push_back(XmpNode{std::string(all[k].first.substr(top.size())),
+                                        form == answer.forms.end() ? 0 : form->second,
+                                        std::string(all[k].second)});
+                saysSomething = saysSomething ||
+                                (!all[k].second.empty() && all[k].first.find("/?") == std::string_view::npos);
+            }
+            if (saysSomething && replaces(std::string(top)))
+                _properties.addTree(std::string(top), encodeXmpTree(nodes));
+        } else {
+            for (std::size_t k = i; k < end; ++k)
+                if (int r = visit(std::string(all[k].first), std::string(all[k].second)))
+                    return r;
+        }
+        i = end;
+    }
     if (int r = flush())
         return r;
-    // What the helper cut on the toolkit's tree, for the properties that were kept from this packet.
-    for (const auto& [name, cut] : answer.cuts)
-        if (cut.kept == 0 ? !_properties.hasValue(name) : _properties.hasValue(name))
+    // What the helper cut on the toolkit's tree, for the properties that were kept from this packet
+    // (a list inside a structure is named by its path).
+    for (const auto& [name, cut] : answer.cuts) {
+        const std::string top = name.substr(0, name.find_first_of("/["));
+        if (cut.kept == 0 ? !_properties.hasValue(top) : _properties.hasValue(top))
             _properties.noteCut(name, cut);
+    }
     return 0;
 }
 
@@ -375,6 +448,27 @@ bool xmpMergeRequest(const PropertyMap& map, std::string& request, PropertyCuts&
         const size_t slash = name.find('/');
         if (slash != std::string::npos && name.rfind(':') > slash)
             prefixes.insert(prefixOf(name.substr(slash + 1)));
+        if (isXmpTree(value)) {
+            // A structure goes as the tree it was read as; its list keeps its first items whole.
+            std::vector<XmpNode> nodes;
+            if (!decodeXmpTree(value, nodes)) {
+                result = false;
+                continue;
+            }
+            PropertyCut cut;
+            if (!keepTreeWithinBounds(nodes, cut))
+                cuts[name] = cut;
+            for (const XmpNode& node : nodes)
+                for (std::size_t at = node.path.find_first_of("/?"); at != std::string::npos;
+                     at = node.path.find_first_of("/?", at + 1)) {
+                    const std::size_t colon = node.path.find(':', at);
+                    const std::size_t next = node.path.find_first_of("/[?", at + 1);
+                    if (colon != std::string::npos && colon < next && colon > at + 1)
+                        prefixes.insert(node.path.substr(at + 1, colon - at - 1));
+                }
+            frames::append(request, frames::SetTree, name, encodeXmpTree(nodes));
+            continue;
+        }
         std::list<std::string> pieces = splitValue(value, UnitSeparator);
         const int kind = kindOfName(name);
         // Only the default language's tag is no text: written, the toolkit would also file it into
@@ -560,6 +654,8 @@ struct WriteAttempt
     int diskError = 0;
     std::string failure;
     std::string detail;
+    // Properties the write left out whole: (name, why).
+    std::vector<std::pair<std::string, std::string>> leftOut;
 };
 
 bool isDiskError(int error)
@@ -609,6 +705,7 @@ WriteAttempt attemptWrite(const std::string& file, const std::string& request,
     if (ok && (inPlace || ::rename(target.c_str(), file.c_str()) == 0)) {
         a.written = true;
         a.detail = run.answer.detail;
+        a.leftOut = run.answer.leftOut;
         return a;
     }
     a.failure = !run.answered() ? run.failure
@@ -655,6 +752,7 @@ bool MetaDataParser::writeXmpToFile(const PropertyMap& map, const char* path, bo
         *packetWritten = false;
     _xmpHelperFailure.clear();
     _xmpWriteLoss.clear();
+    _xmpWriteLeftOut.clear();
     _properties.setProperties(map);
     std::string request(frames::kHead);
     PropertyCuts cuts;
@@ -672,6 +770,7 @@ bool MetaDataParser::writeXmpToFile(const PropertyMap& map, const char* path, bo
     WriteAttempt first;
     if (left > std::chrono::milliseconds(0)) {
         first = attemptWrite(file, request, std::chrono::steady_clock::now() + left);
+        _xmpWriteLeftOut = first.leftOut;
         if (first.written) {
             if (packetWritten)
                 *packetWritten = true;
@@ -710,6 +809,7 @@ bool MetaDataParser::writeXmpToFile(const PropertyMap& map, const char* path, bo
             return false;
         }
         if (retry.written) {
+            _xmpWriteLeftOut = retry.leftOut;
             std::string names;
             for (std::size_t i = 0; i < dropped.size() && i < 5; ++i)
                 names += (i == 0 ? "" : ", ") + dropped[i];

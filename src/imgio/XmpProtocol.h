@@ -35,7 +35,7 @@ constexpr std::uint64_t kMaxXmpNoteBytes = 4096;
 
 namespace protocol {
 
-inline constexpr unsigned kVersion = 2;
+inline constexpr unsigned kVersion = 3;
 
 // The arguments, in the order they are given.
 inline constexpr std::string_view kArgProtocol = "--protocol";
@@ -65,30 +65,39 @@ inline constexpr int kExitLimits = 5;
 
 // A list's items in one field, one after another with this between them.
 inline constexpr char kListSeparator = '\x1F';
+// A tree's nodes in one field: it begins with kTreeMark, and each node is its path, kTreeField, its
+// form bits in decimal, kTreeField, its value and kTreeMark. XML text holds neither.
+inline constexpr char kTreeMark = '\x1E';
+inline constexpr char kTreeField = '\x1D';
 
 } // namespace protocol
 
 namespace frames {
 
 // Begins every request and answer; its digit is the protocol's version.
-inline constexpr std::string_view kHead = "ORUXMP2\n";
+inline constexpr std::string_view kHead = "ORUXMP3\n";
 static_assert(kHead[6] == char('0' + protocol::kVersion));
 
-// Frame kinds. Answers: namespace (prefix, URI), property (path, value), cut (name, "kept items
-// bytes"), note (the toolkit's words, for the log) and the end (status, detail), always last.
-// Write requests: namespace, and the operations of a merge (name, value; a list's items joined by
-// protocol::kListSeparator).
+// Frame kinds. Answers: namespace (prefix, URI), property (path, value), form (path of a structure
+// or list, its option bits in decimal; before the node's own property frame), cut (name, "kept items
+// bytes"), left out (name, why: a property a write left out whole), note (the toolkit's words, for
+// the log) and the end (status, detail), always last. Write requests: namespace, and the operations
+// of a merge (name, value; a list's items joined by protocol::kListSeparator, a tree's nodes as
+// encodeXmpTree in XmpFrames.h writes them).
 enum Kind : char
 {
     Namespace = 'N',
     Property = 'P',
+    Form = 'F',
     Cut = 'C',
+    LeftOut = 'X',
     Note = 'T',
     End = 'E',
     SetText = 'S',
     SetBag = 'B',
     SetSeq = 'Q',
     SetLangAlt = 'L',
+    SetTree = 'R',
 };
 
 // End statuses.

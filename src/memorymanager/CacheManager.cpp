@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 #include "assert/Assert.h"
+#include "debug/Log.h"
 #include "memorymanager/LruList.h"
 #include "memorymanager/MemoryObject.h"
 #include "memorymanager/SwapFile.h"
@@ -43,7 +45,15 @@ public:
         _pageSize = page > 0 ? static_cast<std::uint64_t>(page) : 4096;
         setLevels(32);
         enforceLimit();
-        _thread = std::thread([this] { run(); });
+        try {
+            _thread = std::thread([this] { run(); });
+        } catch (const std::system_error& e) {
+            // Nothing is written behind ahead of need: each commit still keeps the limit itself.
+            ORU_LOG(debug::LogWarning,
+                    "The system refused the memory manager's thread (%*): pages are written out "
+                    "only when the limit needs it") %
+                e.what();
+        }
     }
 
     ~CacheManager()

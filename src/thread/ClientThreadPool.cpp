@@ -1,12 +1,14 @@
 #include "thread/ClientThreadPool.h"
 
 #include "assert/Assert.h"
+#include "debug/Log.h"
 #include "thread/Thread.h"
 #include "thread/ThreadInterruptedException.h"
 
 #include <algorithm>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace oru::thread {
@@ -47,7 +49,15 @@ thread_local const ClientThreadPool* t_ownPool = nullptr;
 void destroyPool(ClientThreadPool* pool)
 {
     if (t_ownPool == pool) {
-        std::thread([pool] { delete pool; }).detach();
+        try {
+            std::thread([pool] { delete pool; }).detach();
+        } catch (const std::system_error& e) {
+            // Kept for the rest of the process: its threads stop with it.
+            ORU_LOG(debug::LogWarning,
+                    "ClientThreadPool: the system refused the thread that ends a pool (%*): the "
+                    "pool is kept") %
+                e.what();
+        }
     } else {
         delete pool;
     }
@@ -66,28 +76,91 @@ util::SharedPtr<ClientThreadPool>& instanceRef()
 
 ClientThreadPool::ClientThreadPool(int32_t workerCount, int32_t threadPriority) : _threadPriority(threadPriority)
 {
-    sync::ScopedLock lock(_mutex);
-    int32_t n = workerCount;
-    if (n < 1) {
-        n = std::max(processorCount(), 2);
+    {
+        sync::ScopedLock lock(_mutex);
+        int32_t n = workerCount;
+        if (n < 1) {
+            n = std::max(processorCount(), 2);
+        }
+        _workers.reserve(static_cast<size_t>(n));
+        // A refused thread is refused again at once (a process limit): stop asking.
+        std::string error;
+        for (int32_t i = 0; i < n && error.empty(); ++i) {
+            startWorker(false, &error);
+        }
+        std::string oobError;
+        for (int i = 0; i < kOobBaseWorkers && oobError.empty(); ++i) {
+            startWorker(true, &oobError);
+        }
+        if (!error.empty() || !oobError.empty()) {
+            noteRefusalLocked(std::string("the system refused a thread (") +
+                              (error.empty() ? oobError : error) + "): " + std::to_string(_workers.size()) +
+                              " of " + std::to_string(n) + " workers and " +
+                              std::to_string(_oobThreads.size()) + " of " + std::to_string(kOobBaseWorkers) +
+                              " out-of-band workers run");
+        }
     }
-    _workers.reserve(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) {
-        startWorker(false);
-    }
-    for (int i = 0; i < kOobBaseWorkers; ++i) {
-        startWorker(true);
-    }
+    sayRefusal();
 }
 
-void ClientThreadPool::startWorker(bool oob)
+bool ClientThreadPool::startWorker(bool oob, std::string* error)
 {
-    auto thread = std::make_unique<Thread>([this, oob]() { workerBody(oob); });
+    std::unique_ptr<Thread> thread;
+    try {
+        thread = std::make_unique<Thread>([this, oob]() { workerBody(oob); });
+    } catch (const std::exception& e) {
+        *error = e.what();
+        if (error->empty()) {
+            *error = "no reason given";
+        }
+        return false;
+    }
     if (oob) {
         _oobThreads.push_back(std::move(thread));
     } else {
         _workers.push_back(std::move(thread));
     }
+    return true;
+}
+
+// Pool lock held. Only the first refusal is said; the pool goes on with what it has either way.
+void ClientThreadPool::noteRefusalLocked(const std::string& what)
+{
+    _shortOfThreads.store(true, std::memory_order_release);
+    if (_refusal.empty()) {
+        _refusal = what;
+        _refusalToSay = true;
+    }
+}
+
+// Pool lock not held: the log's writers must not run under it.
+void ClientThreadPool::sayRefusal()
+{
+    std::string what;
+    {
+        sync::ScopedLock lock(_mutex);
+        if (!_refusalToSay) {
+            return;
+        }
+        _refusalToSay = false;
+        what = _refusal;
+    }
+    ORU_LOG(debug::LogWarning, "ClientThreadPool: %*") % what;
+}
+
+bool ClientThreadPool::helpIfShortOfThreads(const TaskPtr& except)
+{
+    if (!_shortOfThreads.load(std::memory_order_acquire)) {
+        return false;
+    }
+    sync::ScopedLock lock(_mutex);
+    return runOnCallerLocked(lock, except.get());
+}
+
+std::string ClientThreadPool::refusal() const
+{
+    sync::ScopedLock lock(_mutex);
+    return _refusal;
 }
 
 ClientThreadPool::~ClientThreadPool()
@@ -195,6 +268,78 @@ TaskPtr ClientThreadPool::takeTask(bool oob)
     return TaskPtr();
 }
 
+// A worker takes the tasks of its own kind, and those of the other kind when that kind got no
+// thread; out-of-band tasks first, since they must not wait. An ordinary worker also takes the
+// out-of-band tasks that wait because the system refused the worker that would have run them.
+TaskPtr ClientThreadPool::takeTaskFor(bool oobWorker)
+{
+    const bool oobHeldUp = _shortOfThreads.load(std::memory_order_acquire) &&
+                           static_cast<size_t>(_oobWorking) >= _oobThreads.size();
+    const bool servesOob = oobWorker || _oobThreads.empty() || oobHeldUp;
+    const bool servesHeap = !oobWorker || _workers.empty();
+    TaskPtr task;
+    if (servesOob) {
+        task = takeTask(true);
+    }
+    if (!task && servesHeap) {
+        task = takeTask(false);
+    }
+    return task;
+}
+
+// Pool lock held on entry and on return. A pool short of threads has a thread that waits for its
+// work run a queued task: with too few workers, tasks that wait for other tasks (a tile request
+// waiting for its jobs) would hold every worker, and without any the caller's own thread is the
+// one worker there is.
+bool ClientThreadPool::runOnCallerLocked(sync::ScopedLock& lock, const Task* except)
+{
+    if (!_shortOfThreads.load(std::memory_order_acquire) || _stopping) {
+        return false;
+    }
+    dropCancelledHeads();
+    TaskPtr task;
+    for (auto it = _oobQueue.begin(); it != _oobQueue.end(); ++it) {
+        if ((*it)->status() != Task::Cancelled && it->get() != except) {
+            task = std::move(*it);
+            _oobQueue.erase(it);
+            break;
+        }
+    }
+    if (!task) {
+        task = takeTask(false);
+    }
+    if (!task) {
+        return false;
+    }
+    ++_working;
+    const auto heldAt = _held.insert(_held.end(), task);
+    poolTask(task)->setStatus(Task::Running);
+    lock.unlock();
+
+    util::Function0<void> keptFunction = poolTask(task)->functionCopy();
+    onTaskStarted.emit(TaskEvent{-1, task});
+    const int32_t result = runTask(*task);
+    onTaskFinished.emit(TaskEvent{-1, task});
+
+    lock.lock();
+    --_working;
+    poolTask(task)->setStatus(result);
+    _doneCondition.notifyAll();
+    dropCancelledHeads();
+    const bool idle = _heap.empty() && _oobQueue.empty() && _working == 0 && !_stopping;
+    lock.unlock();
+    if (idle) {
+        onIdle.emit();
+    }
+    keptFunction.clear();
+    lock.lock();
+    _held.erase(heldAt);
+    if (_held.empty()) {
+        _doneCondition.notifyAll();
+    }
+    return true;
+}
+
 void ClientThreadPool::workerBody(bool oob)
 {
     t_ownPool = this;
@@ -220,14 +365,11 @@ void ClientThreadPool::workerBody(bool oob)
                 sync::ScopedLock lock(_mutex);
                 for (;;) {
                     dropCancelledHeads();
-                    const bool hasWork = oob ? !_oobQueue.empty() : !_heap.empty();
-                    if (hasWork && !_stopping) {
-                        task = takeTask(oob);
+                    if (!_stopping) {
+                        task = takeTaskFor(oob);
                         if (task) {
                             break;
                         }
-                        ORU_ASSERT(false);
-                        continue;
                     }
                     if (_stop.load(std::memory_order_acquire)) {
                         break;
@@ -333,13 +475,20 @@ void ClientThreadPool::timerBody()
     }
 }
 
-void ClientThreadPool::enqueue(const TaskPtr& task)
+// Answers whether a refusal is now to be said (after the lock is let go).
+bool ClientThreadPool::enqueue(const TaskPtr& task)
 {
     const int32_t priority = task->priority();
     if (priority == Task::OOB) {
         ORU_ASSERT(size_t(_oobWorking) <= _oobThreads.size());
         if (_oobQueue.size() + static_cast<size_t>(_oobWorking) >= _oobThreads.size()) {
-            startWorker(true);
+            std::string error;
+            if (!startWorker(true, &error)) {
+                // The task then waits for a worker that is there.
+                noteRefusalLocked("the system refused an out-of-band worker (" + error +
+                                  "): " + std::to_string(_oobThreads.size()) + " run, " +
+                                  std::to_string(_oobWorking) + " of them busy");
+            }
         }
         _oobQueue.push_back(task);
     } else {
@@ -349,10 +498,18 @@ void ClientThreadPool::enqueue(const TaskPtr& task)
         });
     }
     poolTask(task)->setStatus(Task::Queued);
+    return _refusalToSay;
 }
 
 void ClientThreadPool::notifyKind(int32_t priority)
 {
+    if (_shortOfThreads.load(std::memory_order_acquire)) {
+        // The task's own kind may have no thread: any worker that serves it, or a waiter, runs it.
+        _oobCondition.notifyAll();
+        _workCondition.notifyAll();
+        _doneCondition.notifyAll();
+        return;
+    }
     if (priority == Task::OOB) {
         _oobCondition.notifyOne();
     } else {
@@ -364,13 +521,17 @@ TaskPtr ClientThreadPool::submit(const util::Function0<void>& function, int32_t 
 {
     ORU_ASSERT(priority == Task::OOB || (priority >= Task::PriorityMin && priority <= Task::PriorityMax));
     TaskPtr task(new ClientThreadPoolTask(function, priority));
+    bool say = false;
     {
         sync::ScopedLock lock(_mutex);
         if (deferred) {
             poolTask(task)->setStatus(Task::Deferred);
         } else {
-            enqueue(task);
+            say = enqueue(task);
         }
+    }
+    if (say) {
+        sayRefusal();
     }
     if (!deferred) {
         notifyKind(priority);
@@ -389,6 +550,7 @@ bool ClientThreadPool::start(const TaskPtr& task)
     if (!task) {
         return false;
     }
+    bool say = false;
     {
         sync::ScopedLock lock(_mutex);
         const int32_t status = task->status();
@@ -398,7 +560,10 @@ bool ClientThreadPool::start(const TaskPtr& task)
         if (status == Task::Queued) {
             return true;
         }
-        enqueue(task);
+        say = enqueue(task);
+    }
+    if (say) {
+        sayRefusal();
     }
     notifyKind(task->priority());
     return true;
@@ -411,13 +576,28 @@ void ClientThreadPool::submitAfter(const TaskPtr& task, uint32_t delayMillisecon
         return;
     }
     const time::Timestamp due = time::Timestamp::now() + static_cast<int64_t>(delayMilliseconds);
+    bool refused = false;
     {
         sync::ScopedLock lock(_mutex);
-        _delayed.push_back(DelayedEntry{task, due});
-        _timerDirty = true;
         if (!_timerThread && !_stop.load(std::memory_order_acquire)) {
-            _timerThread = std::make_unique<Thread>([this]() { timerBody(); });
+            try {
+                _timerThread = std::make_unique<Thread>([this]() { timerBody(); });
+            } catch (const std::exception& e) {
+                // Without a timer a delayed task starts at once: early, never lost.
+                noteRefusalLocked(std::string("the system refused the timer's thread (") + e.what() +
+                                  "): delayed tasks start at once");
+                refused = true;
+            }
         }
+        if (!refused) {
+            _delayed.push_back(DelayedEntry{task, due});
+            _timerDirty = true;
+        }
+    }
+    if (refused) {
+        sayRefusal();
+        start(task);
+        return;
     }
     _timerCondition.notifyAll();
 }
@@ -478,11 +658,16 @@ bool ClientThreadPool::wait(const TaskPtr& task, double seconds)
             if (passed > timeout) {
                 return false;
             }
+            if (runOnCallerLocked(lock, nullptr)) {
+                continue;
+            }
             _doneCondition.timedWait(lock, static_cast<double>(timeout - passed + 1) / 1000.0);
         }
     }
     while (task->status() <= Task::Running) {
-        _doneCondition.wait(lock);
+        if (!runOnCallerLocked(lock, nullptr)) {
+            _doneCondition.wait(lock);
+        }
     }
     return true;
 }
@@ -516,6 +701,9 @@ bool ClientThreadPool::waitUntilQuiet(double seconds)
         const int64_t passed = time::Timestamp::now() - startTime;
         if (passed >= timeout) {
             return false;
+        }
+        if (runOnCallerLocked(lock, nullptr)) {
+            continue;
         }
         _doneCondition.timedWait(lock, static_cast<double>(timeout - passed) / 1000.0);
     }

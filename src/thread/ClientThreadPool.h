@@ -6,6 +6,7 @@
 #include "time/Timestamp.h"
 #include "util/Signal.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <list>
@@ -26,7 +27,10 @@ struct TaskEvent
 
 // The plug-in's thread pool: ordinary workers take queued tasks by priority (first in, first out
 // among equals); out-of-band tasks (Task::OOB) run at once on out-of-band workers, which grow
-// so that such a task never waits; a timer thread starts delayed tasks.
+// so that such a task never waits; a timer thread starts delayed tasks. When the system refuses
+// threads (a process limit), the pool runs with those it got: a kind of worker that got no thread
+// leaves its tasks to the other kind, and threads that wait for the pool's work run its queued
+// tasks themselves.
 class ClientThreadPool : public IThreadPool
 {
 public:
@@ -46,6 +50,14 @@ public:
 
     int32_t workerCount() const;
     int32_t oobWorkerCount() const;
+    // When the system refused the pool threads, runs one queued task (other than except, which
+    // the caller waits for on another thread) on the calling thread and answers true: a thread
+    // that waits for the pool's work calls it first, so that work never waits for a worker that
+    // is not there. Otherwise does nothing and answers false.
+    bool helpIfShortOfThreads(const TaskPtr& except = TaskPtr());
+    // What the pool logged when the system first refused it a thread (it says so once), empty
+    // when it got every thread it asked for.
+    std::string refusal() const;
 
     // Waits until no task is queued or running and the functions of the tasks that ran are let go
     // (what they captured is released), or until the seconds have passed; answers whether the pool
@@ -80,10 +92,14 @@ private:
 
     void workerBody(bool oob);
     void timerBody();
-    void startWorker(bool oob);
-    void enqueue(const TaskPtr& task);
+    bool startWorker(bool oob, std::string* error);
+    void noteRefusalLocked(const std::string& what);
+    void sayRefusal();
+    bool enqueue(const TaskPtr& task);
+    bool runOnCallerLocked(sync::ScopedLock& lock, const Task* except);
     void dropCancelledHeads();
     TaskPtr takeTask(bool oob);
+    TaskPtr takeTaskFor(bool oobWorker);
     void notifyKind(int32_t priority);
     void cancelLeftovers();
 
@@ -112,6 +128,12 @@ private:
     std::list<DelayedEntry> _delayed;
     std::unique_ptr<Thread> _timerThread;
     bool _timerDirty = false; // the delayed list changed since the timer last looked
+
+    std::string _refusal; // said once, at the first refused thread
+    bool _refusalToSay = false;
+    // Set at the first refused thread: from then on a queued task also wakes the other kind of
+    // worker and the threads waiting for tasks, one of which may be the one to run it.
+    std::atomic<bool> _shortOfThreads{false};
 };
 
 } // namespace oru::thread

@@ -296,6 +296,10 @@ void JobDispatcher::yieldToJobs(uint64_t finishedSeen)
         processGLJobs(20);
         return;
     }
+    // Too few workers: the pool jobs this thread waits for may have none to run them but this one.
+    if (helpDefaultThreadPool()) {
+        return;
+    }
     sync::ScopedLock lock(_mutex);
     const bool moved = finishedSeen != ~uint64_t(0) && finishedSeen != _finishedJobs.load(std::memory_order_relaxed);
     if (_activeJobs.empty() || moved) {

@@ -10,6 +10,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <system_error>
 #include <time.h>
 #include <unistd.h>
 
@@ -40,7 +41,12 @@ Thread::Thread(const util::Function0<void>& func) : _intThread(nullptr), _state(
     ORU_ASSERT(func);
     std::shared_ptr<State> state = _state;
     util::Function0<void> copy = func;
-    _intThread = new boost::thread([state, copy]() { runBody(state, copy); });
+    try {
+        _intThread = new boost::thread([state, copy]() { runBody(state, copy); });
+    } catch (const boost::thread_resource_error& e) {
+        // The same exception a refused std::thread gives, with the system's own words.
+        throw std::system_error(e.code().value(), std::generic_category());
+    }
 }
 
 Thread::~Thread()
@@ -89,18 +95,26 @@ int processorCount()
 
 void setCurrentThreadPriority(int level)
 {
-    // Lowest (-2) maps to nice 10, idle levels to 19; above normal asks for a negative nice value,
-    // which the system refuses without privileges: the thread then simply stays at its level.
-    int nice = 0;
+    const pid_t tid = static_cast<pid_t>(sync::currentThreadId());
+    sched_param param{};
+    if (level <= -15) {
+        // Idle levels: only what nobody else wants.
+        sched_setscheduler(tid, SCHED_IDLE, &param);
+        return;
+    }
     if (level < 0) {
-        nice = level <= -15 ? 19 : -5 * level;
-    } else if (level > 0) {
-        nice = level >= 15 ? -10 : -5 * level;
+        // Below normal: full weight, so a busy machine still gives these threads a fair share, but
+        // no wake-up preemption, so a thread at the normal level (the GUI thread) stays ahead of
+        // them. Nice 0 keeps the change reversible without privileges.
+        sched_setscheduler(tid, SCHED_BATCH, &param);
+        setpriority(PRIO_PROCESS, static_cast<id_t>(tid), 0);
+        return;
     }
-    if (nice > 19) {
-        nice = 19;
-    }
-    setpriority(PRIO_PROCESS, static_cast<id_t>(sync::currentThreadId()), nice);
+    // Normal and above: above normal asks for a negative nice value, which the system refuses
+    // without privileges; the thread then simply stays at the normal level.
+    sched_setscheduler(tid, SCHED_OTHER, &param);
+    const int nice = level >= 15 ? -10 : -5 * level;
+    setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice);
 }
 
 void setCurrentThreadName(const char* name)

@@ -15,7 +15,9 @@ namespace oru::thread {
 
 // An operating-system thread running one function object; it can be joined or interrupted.
 // The destructor does not join: it detaches. A thread may destroy its own Thread object as the
-// last thing its body does.
+// last thing its body does. When the system refuses the thread (a process limit, memory), the
+// constructor throws std::system_error, as std::thread does, and nothing runs: every owner
+// handles that.
 class Thread
 {
 public:
@@ -39,8 +41,10 @@ private:
 };
 
 int processorCount();
-// A thread priority level (-2 lowest .. 2 highest, 0 normal). Levels below normal raise the
-// thread's nice value; raising the priority is best effort (refused without privileges).
+// A thread priority level (-2 lowest .. 2 highest, 0 normal). Levels below normal run as batch
+// work at the normal weight (a fair share of a busy machine, but no preemption of normal threads
+// when they wake), idle levels (-15 and below) as idle work; raising the priority is best effort
+// (refused without privileges).
 void setCurrentThreadPriority(int level);
 // Names the calling thread; the system keeps the first 15 bytes, currentThreadName the full name.
 void setCurrentThreadName(const char* name);

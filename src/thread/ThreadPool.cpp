@@ -93,6 +93,34 @@ bool waitUntilDefaultThreadPoolQuiet(double seconds)
     return !client || client->waitUntilQuiet(seconds);
 }
 
+bool defaultThreadPoolIsShort()
+{
+    util::SharedPtr<IThreadPool> pool;
+    {
+        std::lock_guard<std::mutex> lock(s_confMutex);
+        if (!threadPoolConf()) {
+            return false;
+        }
+        pool = threadPoolConf()->pool;
+    }
+    auto* client = dynamic_cast<ClientThreadPool*>(pool.get());
+    return client && !client->refusal().empty();
+}
+
+bool helpDefaultThreadPool(const TaskPtr& except)
+{
+    util::SharedPtr<IThreadPool> pool;
+    {
+        std::lock_guard<std::mutex> lock(s_confMutex);
+        if (!threadPoolConf()) {
+            return false;
+        }
+        pool = threadPoolConf()->pool;
+    }
+    auto* client = dynamic_cast<ClientThreadPool*>(pool.get());
+    return client && client->helpIfShortOfThreads(except);
+}
+
 std::vector<std::string> defaultThreadPoolBusyTaskNames()
 {
     util::SharedPtr<IThreadPool> pool;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "thread/IThreadPool.h"
+#include "thread/Task.h"
 
 #include <cstdint>
 #include <string>
@@ -18,6 +19,11 @@ void releaseDefaultThreadPool();
 bool waitUntilDefaultThreadPoolQuiet(double seconds);
 // The names of the default pool's running and queued tasks (see ClientThreadPool::busyTaskNames).
 std::vector<std::string> defaultThreadPoolBusyTaskNames();
+// Whether the system refused the default pool some of its threads.
+bool defaultThreadPoolIsShort();
+// When the system refused the default pool threads, runs one of its queued tasks (not except) on
+// the calling thread and answers true (see ClientThreadPool::helpIfShortOfThreads); false otherwise.
+bool helpDefaultThreadPool(const TaskPtr& except = TaskPtr());
 // Ordinary workers of the default pool (asserts when there is none).
 int32_t defaultThreadPoolThreadCount();
 

@@ -41,6 +41,7 @@ extern "C" {
 #include "imgio/ImageLoaderFactory.h"
 #include "imgio/Metadata.h"
 #include "imgio/TiffSaver.h"
+#include "support/NoThreadsRun.h"
 
 namespace convert_file_safety_test {
 
@@ -185,6 +186,22 @@ TEST_F(ConvertFileSafety, OutputThatIsTheInputIsRefused)
     }
     fs::current_path(cwd);
     EXPECT_TRUE(strays(dir(), {"photo.tif", "link.tif", "hard.tif"}).empty());
+}
+
+// A process limit at its end (ulimit -u) refuses every thread: the program says so and what to look
+// at, before any work, and ends.
+TEST_F(ConvertFileSafety, NoThreadAtAllIsSaidBeforeAnyWork)
+{
+    const std::string in = input("photo.tif");
+    fs::permissions(dir(), fs::perms::all);
+    fs::permissions(in, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const test::NoThreadsResult r = test::runWithoutThreads({kProgram, in, file("out.tif")}, file("err.txt"));
+    if (!r.started)
+        GTEST_SKIP() << "no process limit can be set up here";
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("the system refused a thread"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("ulimit -u"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(file("out.tif")));
 }
 
 TEST_F(ConvertFileSafety, InputsThatCannotBeReadSayWhy)

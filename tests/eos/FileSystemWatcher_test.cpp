@@ -2,6 +2,7 @@
 #include "eos/FileSystemWatcher.h"
 
 #include "filesystem/TempDir.h"
+#include "support/RefusedThreads.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -151,6 +153,21 @@ TEST(FileSystemWatcherTest, WatchersOfOneFolderShareItsWatch)
     EXPECT_FALSE(second.waitFor(1).empty());
     EXPECT_TRUE(FSWatcherWorker::hasInstance());
     b.reset();
+    EXPECT_FALSE(FSWatcherWorker::hasInstance());
+}
+
+// A process limit that refuses the watcher's thread leaves folders unwatched, and nothing fails.
+TEST(FileSystemWatcherTest, ARefusedThreadLeavesTheFolderUnwatched)
+{
+    TempDir dir;
+    std::unique_ptr<FileSystemWatcher> watcher;
+    {
+        oru::test::RefusedThreads refused(0);
+        watcher = std::make_unique<FileSystemWatcher>(dir.path(), false);
+        EXPECT_GE(refused.refused(), 1);
+    }
+    watcher->setEnabled(false);
+    watcher.reset();
     EXPECT_FALSE(FSWatcherWorker::hasInstance());
 }
 

@@ -1,9 +1,10 @@
+#include "assert/Assert.h"
 #include "eos/MainThreadCaller.h"
 #include "eos/MainThreadCallerLinux.h"
 #include "eos/NativeMessageWindow.h"
-#include "assert/Assert.h"
 #include "exception/Exception.h"
 #include "filesystem/FSException.h"
+#include "support/RefusedThreads.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,27 @@ TEST_F(MainThreadCallerTest, CallsFromEightWorkersRunInOrderOnTheMainThreadOnly)
         for (int i = 0; i < perWorker; ++i)
             ASSERT_EQ(seen[w][i], i);
     }
+}
+
+// A process limit that refuses the caller's own thread: calls from workers still reach the main
+// thread, each handed over at once.
+TEST_F(MainThreadCallerTest, CallsArriveWhenTheSystemRefusedTheCallersThread)
+{
+    MainThreadCaller::destroyInstance();
+    {
+        oru::test::RefusedThreads refused(0);
+        MainThreadCaller::instance();
+        EXPECT_GE(refused.refused(), 1);
+    }
+    MainThreadCaller& fresh = MainThreadCaller::instance();
+    std::atomic<int> ran{0};
+    std::thread worker([&] {
+        for (int i = 0; i < 3; ++i)
+            fresh.postCall([&] { ++ran; });
+    });
+    worker.join();
+    MainLoop loop;
+    EXPECT_TRUE(loop.runUntil([&] { return ran == 3; }));
 }
 
 TEST_F(MainThreadCallerTest, ABurstOfPostsWakesTheMainThreadOnceOrTwice)

@@ -47,9 +47,10 @@ TEST(MetaData, GpsCoordinatesTakeTheLastReference)
     addTag(decimals, "exif:GPSLongitude", rationals({48, 1, 5124, 100, 30, 1}), 5, 3);
     EXPECT_EQ(valueOf(decimals, "exif:GPSLongitude"), "48,51.24000W");
 
+    // A packet holds a coordinate whole: it is kept as it stands, and not taken for the degrees.
     MetaData finished;
     finished.addValue("exif:GPSLatitude", "48,51.5N", 0, 1, true);
-    EXPECT_FALSE(finished.hasValue("exif:GPSLatitude")) << "a finished text from a packet is not stored";
+    EXPECT_EQ(valueOf(finished, "exif:GPSLatitude"), "48,51.5N");
 }
 
 TEST(MetaData, GpsVersionTimeAndDateStamp)

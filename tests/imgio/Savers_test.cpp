@@ -13,16 +13,21 @@
 #include <lcms2.h>
 #include <tiffio.h>
 
+#include "MetadataFixtures.h"
 #include "icc/ColorProfile.h"
 #include "imaging/PixelFormat.h"
+#include "imgio/ByteArrayCursor.h"
 #include "imgio/ExportData.h"
 #include "imgio/ImageIOException.h"
 #include "imgio/JpegLoader.h"
 #include "imgio/JpegSaver.h"
 #include "imgio/MetaData.h"
 #include "imgio/Metadata.h"
+#include "imgio/PngLoader.h"
+#include "imgio/PngSaver.h"
 #include "imgio/TiffLoader.h"
 #include "imgio/TiffSaver.h"
+#include "imgio/XmpFrames.h"
 #include "support/TestLogWriter.h"
 
 namespace savers_test {
@@ -527,6 +532,165 @@ TEST_F(SaversTest, AListPastTheBoundsIsCutOnSaveAndTheRestIsKept)
             EXPECT_EQ(items, bound);
         }
     }
+}
+
+} // namespace savers_test
+
+namespace savers_test {
+
+namespace {
+
+const std::string kPacketHead =
+    "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+    "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'"
+    " xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmlns:exif='http://ns.adobe.com/exif/1.0/'"
+    " xmlns:xmpMM='http://ns.adobe.com/xap/1.0/mm/' "
+    "xmlns:stEvt='http://ns.adobe.com/xap/1.0/sType/ResourceEvent#'"
+    " xmlns:mwg-rs='http://www.metadataworkinggroup.com/schemas/regions/'"
+    " xmlns:stArea='http://ns.adobe.com/xmp/sType/Area#' xmp:Rating='4'>";
+const std::string kPacketTail = "</rdf:Description></rdf:RDF></x:xmpmeta>";
+
+std::string event(int i)
+{
+    return "<rdf:li rdf:parseType='Resource'><stEvt:action>saved</stEvt:action><stEvt:instanceID>id" +
+           std::to_string(i) + "</stEvt:instanceID><stEvt:when>2024-01-01T10:00:00</stEvt:when></rdf:li>";
+}
+
+// The metadata a file with only `packet` in its TIFF directory gives.
+MetadataPtr readPacket(const std::string& packet)
+{
+    oru::test::TiffBuilder t(false);
+    t.directory({{271, 2, 6, oru::test::TiffBuilder::ascii("Maker")},
+                 {700, 7, uint32_t(packet.size()), std::vector<uint8_t>(packet.begin(), packet.end())}});
+    const std::vector<uint8_t> bytes = t.bytes().data();
+    MetadataPtr m(new Metadata);
+    binary_parse::ByteArrayCursor c(bytes.data(), bytes.size());
+    EXPECT_TRUE(readMetadataFromByteArray(*m, c, text::FastString()));
+    return m;
+}
+
+MetadataPtr saveAndLoad(const MetadataPtr& m, const std::string& path)
+{
+    auto image = makeImage<std::uint8_t>(32, 24, 0);
+    const std::string ext = path.substr(path.rfind('.'));
+    if (ext == ".jpg")
+        EXPECT_EQ(JpegSaver::create(image, {}, m, 80)->save(path.c_str(), imaging::PfRGB8, {}), 0);
+    else if (ext == ".tif")
+        EXPECT_EQ(
+            TiffSaver::create(image, {}, m, TiffSaver::None, 0)->save(path.c_str(), imaging::PfRGB8, {}), 0);
+    else
+        EXPECT_EQ(PngSaver::create(image, {}, m)->save(path.c_str(), imaging::PfRGB8, {}), 0);
+    filesystem::RandomAccessFileStd f(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+    auto read = [](auto& loader) {
+        EXPECT_TRUE(loader.readHeader());
+        return loader.metadata();
+    };
+    if (ext == ".jpg") {
+        JpegLoader l(&f);
+        return read(l);
+    }
+    if (ext == ".tif") {
+        TiffLoader l(&f);
+        return read(l);
+    }
+    PngLoader l(&f);
+    return read(l);
+}
+
+// (item path, value) of a tree property's nodes that carry a value.
+std::vector<std::pair<std::string, std::string>> treeOf(const Metadata& m, const char* key)
+{
+    std::vector<oru::metadata::XmpNode> nodes;
+    std::vector<std::pair<std::string, std::string>> out;
+    if (oru::metadata::decodeXmpTree(value(m, key), nodes))
+        for (const auto& n : nodes)
+            if (!n.value.empty())
+                out.emplace_back(n.path, n.value);
+    return out;
+}
+
+using Texts = std::vector<std::pair<std::string, std::string>>;
+
+} // namespace
+
+// What a photographer wrote in XMP comes out of every saver as written: each language its own item
+// with the default first and none repeated or made up, lists of structures as structures (nested
+// ones too), and GPS held only in XMP as its coordinates; the EXIF and IPTC blocks take the
+// default text once.
+TEST_F(SaversTest, LanguagesStructuresAndGpsOfTheXmpComeOutAsWritten)
+{
+    const MetadataPtr source = readPacket(
+        kPacketHead +
+        "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Red kite</rdf:li><rdf:li "
+        "xml:lang='de'>Rotmilan</rdf:li>"
+        "</rdf:Alt></dc:title>"
+        "<dc:rights><rdf:Alt><rdf:li xml:lang='x-default'>(c) R.S.</rdf:li><rdf:li xml:lang='de'>(c) R.S. "
+        "DE</rdf:li>"
+        "</rdf:Alt></dc:rights>"
+        "<dc:description><rdf:Alt><rdf:li xml:lang='x-default'>Kite</rdf:li><rdf:li "
+        "xml:lang='de'>Milan</rdf:li>"
+        "<rdf:li xml:lang='fr'>Milan royal</rdf:li></rdf:Alt></dc:description>"
+        "<xmpMM:History><rdf:Seq>" +
+        event(1) + event(2) +
+        "</rdf:Seq></xmpMM:History>"
+        "<mwg-rs:Regions rdf:parseType='Resource'><mwg-rs:RegionList><rdf:Bag><rdf:li "
+        "rdf:parseType='Resource'>"
+        "<mwg-rs:Name>Anna</mwg-rs:Name><mwg-rs:Area rdf:parseType='Resource'><stArea:x>0.25</stArea:x>"
+        "</mwg-rs:Area></rdf:li></rdf:Bag></mwg-rs:RegionList></mwg-rs:Regions>"
+        "<exif:GPSLatitude>52,30.978N</exif:GPSLatitude><exif:GPSLongitude>13,22.662E</exif:GPSLongitude>" +
+        kPacketTail);
+    const Texts title = {
+        {"[1]", "Red kite"}, {"[1]/?xml:lang", "x-default"}, {"[2]", "Rotmilan"}, {"[2]/?xml:lang", "de"}};
+    const Texts rights = {
+        {"[1]", "(c) R.S."}, {"[1]/?xml:lang", "x-default"}, {"[2]", "(c) R.S. DE"}, {"[2]/?xml:lang", "de"}};
+    const Texts history = {{"[1]/stEvt:action", "saved"},
+                           {"[1]/stEvt:instanceID", "id1"},
+                           {"[1]/stEvt:when", "2024-01-01T10:00:00"},
+                           {"[2]/stEvt:action", "saved"},
+                           {"[2]/stEvt:instanceID", "id2"},
+                           {"[2]/stEvt:when", "2024-01-01T10:00:00"}};
+    const Texts regions = {{"/mwg-rs:RegionList[1]/mwg-rs:Name", "Anna"},
+                           {"/mwg-rs:RegionList[1]/mwg-rs:Area/stArea:x", "0.25"}};
+    EXPECT_EQ(treeOf(*source, "dc:title"), title);
+    EXPECT_EQ(value(*source, "exif:GPSLatitude"), "52,30.978N");
+    for (const char* name : {"languages.jpg", "languages.tif", "languages.png"}) {
+        SCOPED_TRACE(name);
+        const MetadataPtr back = saveAndLoad(source, dir.file(name));
+        EXPECT_EQ(treeOf(*back, "dc:title"), title);
+        EXPECT_EQ(treeOf(*back, "dc:rights"), rights);
+        EXPECT_EQ(treeOf(*back, "dc:description").size(), 6u);
+        EXPECT_EQ(treeOf(*back, "xmpMM:History"), history);
+        EXPECT_EQ(treeOf(*back, "mwg-rs:Regions"), regions);
+        EXPECT_EQ(value(*back, "xmp:Rating"), "4");
+        // JPEG and TIFF give them back from the EXIF block, PNG from its XMP.
+        EXPECT_EQ(value(*back, "exif:GPSLatitude").substr(0, 9), "52,30.978");
+        EXPECT_EQ(value(*back, "exif:GPSLongitude").back(), 'E');
+        if (std::string(name).find(".png") == std::string::npos) {
+            // The EXIF and IPTC blocks: the default text once.
+            EXPECT_EQ(exiftool("-EXIF:Copyright -IPTC:CopyrightNotice -IPTC:ObjectName", dir.file(name)),
+                      "Copyright: (c) R.S.\nCopyrightNotice: (c) R.S.\nObjectName: Red kite\n");
+        }
+        EXPECT_EQ(back->leftOut(), "");
+    }
+}
+
+// A list of structures past the bound keeps its first items whole and says what it cut; the
+// rest of the packet is kept.
+TEST_F(SaversTest, AListOfStructuresPastTheBoundKeepsItsFirstItems)
+{
+    const int bound = int(oru::metadata::kMaxArrayItems);
+    std::string events;
+    for (int i = 1; i <= bound + 1; ++i)
+        events += event(i);
+    const MetadataPtr m = readPacket(kPacketHead + "<xmpMM:History><rdf:Seq>" + events +
+                                     "</rdf:Seq></xmpMM:History>" + kPacketTail);
+    EXPECT_EQ(value(*m, "xmp:Rating"), "4");
+    EXPECT_NE(m->leftOut().find("xmpMM:History: 10000 of 10001 items kept"), std::string::npos)
+        << m->leftOut();
+    const Texts history = treeOf(*m, "xmpMM:History");
+    ASSERT_EQ(history.size(), std::size_t(bound) * 3);
+    EXPECT_EQ(history.back(), Texts::value_type("[10000]/stEvt:when", "2024-01-01T10:00:00"));
+    EXPECT_EQ(history[history.size() - 2].second, "id10000");
 }
 
 } // namespace savers_test

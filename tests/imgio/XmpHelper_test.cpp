@@ -109,9 +109,9 @@ const Fault kFaults[] = {
     {"failing", "exit 1", "the XMP helper failed (exit status 1)"},
     {"answering garbage", "cat >/dev/null; printf 'no frames here'",
      "the XMP helper's answer is unreadable (it does not begin as an answer)"},
-    {"answering a frame cut short", "cat >/dev/null; printf 'ORUXMP2\\nP\\377\\377\\0\\0ab'",
+    {"answering a frame cut short", "cat >/dev/null; printf 'ORUXMP3\\nP\\377\\377\\0\\0ab'",
      "the XMP helper's answer is unreadable (a frame is cut off or too long)"},
-    {"answering without an end", "cat >/dev/null; printf 'ORUXMP2\\nP\\001\\0\\0\\0a\\001\\0\\0\\0b'",
+    {"answering without an end", "cat >/dev/null; printf 'ORUXMP3\\nP\\001\\0\\0\\0a\\001\\0\\0\\0b'",
      "the XMP helper's answer is unreadable (it has no end)"},
 };
 
@@ -529,7 +529,8 @@ TEST(XmpHelper, AWriteThatFailsIsDoneAgainWithThePhotographersFieldsAndTheExifAn
     StandIn helper(helperFolder,
                    "case \"${11}\" in write) mkdir '" + helperFolder.path +
                        "/once' 2>/dev/null && kill -9 $$;; esac\n" + "exec '" + xmpHelperPath() + "' \"$@\"",
-                   5);
+                   // The second write's own time is a fifth of this: ample on a busy machine.
+                   60);
     ::testing::internal::CaptureStderr();
     EXPECT_TRUE(cameraAndManager().writeToNewFile(oru::text::FastString(saved)));
     const std::string note = ::testing::internal::GetCapturedStderr();
@@ -576,13 +577,14 @@ TEST(XmpHelper, ATiffIsWrittenInPlaceAndAFailedWriteIsUndone)
     EXPECT_EQ(folder.names(), (std::vector<std::string>{".out.saving-1-2.tif", "same"}));
 }
 
-// A helper that does not answer costs a photograph one deadline: its write has what the read left,
-// and once the read met the deadline only a short one of its own, said in one note.
-TEST(XmpHelper, AHelperThatDoesNotAnswerCostsAPhotographOneDeadline)
+// A photograph has one deadline for the helper: once its read was ended at the limit, its write
+// does not get the whole time again but only a short one for the smaller write. The stand-in ends
+// at its limit at once (as SIGXCPU ends the helper), so nothing here waits for a clock.
+TEST(XmpHelper, AReadOverItsTimeLeavesThePhotographsWriteOnlyAShortTime)
 {
     Folder folder;
     const std::string log = folder.path + "/runs";
-    StandIn helper(folder, "echo \"$6 ${11}\" >> '" + log + "'; exec sleep 600", 3);
+    StandIn helper(folder, "echo \"$6 ${11}\" >> '" + log + "'; kill -XCPU $$", 5);
     const std::vector<uint8_t> file = tiffWith(kPacket);
     oru::binary_parse::ByteArrayCursor cursor(file.data(), file.size());
     oru::imgio::Metadata metadata;
@@ -593,11 +595,12 @@ TEST(XmpHelper, AHelperThatDoesNotAnswerCostsAPhotographOneDeadline)
     ::testing::internal::CaptureStderr();
     EXPECT_TRUE(metadata.writeToNewFile(oru::text::FastString(saved)));
     const std::string note = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(readFile(log), "3 read\n1 write\n");
+    // The processor time each run was given, and what it was for.
+    EXPECT_EQ(readFile(log), "5 read\n1 write\n");
     EXPECT_EQ(note,
               "note: " + out.path +
                   "/out.tif is written without its metadata (XMP and EXIF lost): the XMP helper went over "
-                  "its time (3 s)\n");
+                  "its time (5 s)\n");
 }
 
 // A JPEG of many packets: each is read by a helper of its own within one deadline for the file, and

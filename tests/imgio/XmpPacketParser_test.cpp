@@ -246,8 +246,9 @@ TEST_F(XmpPacketParserTest, ArraysAndTextsPastTheBoundsAreCutAndTheRestIsKept)
         const char* leftOut;
     };
     const Case cases[] = {
-        {"a bag of 400 bags of 256 keywords", keywords(400, 256), int(kMaxArrayItems),
-         "dc:subject: 10000 of 102400 items kept"},
+        // Kept as the bags they are, as many whole as a list's nodes allow (each bag with its 256).
+        {"a bag of 400 bags of 256 keywords", keywords(400, 256), 194 * 256,
+         "dc:subject: 194 of 400 items kept"},
         {"a bag of one keyword more than the bound", keywords(int(kMaxArrayItems) + 1, 0),
          int(kMaxArrayItems), "dc:subject: 10000 of 10001 items kept"},
         {"a note one byte too long",
@@ -262,9 +263,17 @@ TEST_F(XmpPacketParserTest, ArraysAndTextsPastTheBoundsAreCutAndTheRestIsKept)
         EXPECT_EQ(value(parser, "xmp:Rating"), "4");
         EXPECT_EQ(value(parser, "dc:title"), "Harbour at dawn");
         const std::string subject = value(parser, "dc:subject");
-        EXPECT_EQ(std::count(subject.begin(), subject.end(), '\x1F') + 1, c.keywords);
-        EXPECT_EQ(subject.substr(0, 6), "k0\x1F"
-                                        "k1\x1F");
+        std::vector<XmpNode> nodes;
+        if (decodeXmpTree(subject, nodes)) {
+            EXPECT_EQ(
+                std::count_if(nodes.begin(), nodes.end(), [](const XmpNode& n) { return !n.value.empty(); }),
+                c.keywords);
+            EXPECT_EQ(nodes[2].path + "=" + nodes[2].value, "[1][1]=k0");
+        } else {
+            EXPECT_EQ(std::count(subject.begin(), subject.end(), '\x1F') + 1, c.keywords);
+            EXPECT_EQ(subject.substr(0, 6), "k0\x1F"
+                                            "k1\x1F");
+        }
         EXPECT_EQ(value(parser, "t:note"), "");
         EXPECT_EQ(parser.leftOut().substr(0, std::string(c.leftOut).size()), c.leftOut);
     }

@@ -2,12 +2,14 @@
 
 #include "Gate.h"
 #include "support/FutexWait.h"
+#include "support/SchedulingOf.h"
 #include "support/TestLogWriter.h"
 #include "thread/Thread.h"
 #include "thread/ThreadPool.h"
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,6 +58,22 @@ TEST(ClientThreadPool, WorkerCounts)
     ClientThreadPool pool(0, -2);
     EXPECT_EQ(pool.workerCount(), std::max(2, processorCount()));
     EXPECT_EQ(pool.oobWorkerCount(), 3);
+}
+
+// The default pool's level: its workers keep a fair share of a busy machine beside other programs,
+// while the GUI thread stays ahead of them.
+TEST(ClientThreadPool, LowestLevelWorkersRunAsBatchWorkAtTheNormalWeight)
+{
+    ClientThreadPool pool(1, -2);
+    oru::test::Scheduling ordinary, oob;
+    TaskPtr a = pool.submit([&] { ordinary = oru::test::schedulingOfThisThread(); });
+    TaskPtr b = pool.submit([&] { oob = oru::test::schedulingOfThisThread(); }, Task::OOB);
+    pool.wait(a, 0);
+    pool.wait(b, 0);
+    for (const oru::test::Scheduling& s : {ordinary, oob}) {
+        EXPECT_EQ(s.policy, SCHED_BATCH);
+        EXPECT_EQ(s.nice, 0);
+    }
 }
 
 TEST(ClientThreadPool, WorkersAreNamedWithNumberIdAndKind)

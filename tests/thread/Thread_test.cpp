@@ -1,15 +1,17 @@
 #include "thread/Thread.h"
 
-#include "thread/Condition.h"
 #include "assert/Assert.h"
-#include "thread/ThreadInterruptedException.h"
+#include "support/SchedulingOf.h"
 #include "sync/Mutex.h"
+#include "thread/Condition.h"
+#include "thread/ThreadInterruptedException.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <pthread.h>
+#include <sched.h>
 #include <string>
 
 using namespace oru::thread;
@@ -106,6 +108,33 @@ TEST(Thread, PriorityAndProcessorCount)
         setCurrentThreadPriority(2); // refused without privileges: no failure
     });
     t.join();
+}
+
+// Below normal is batch work at the normal weight: a fair share of a busy machine, and no
+// preemption of a normal thread (the GUI thread) when it wakes.
+TEST(Thread, PriorityLevelsMapToPolicyAndNice)
+{
+    struct Case
+    {
+        int level, policy, nice;
+    };
+    for (const Case c : {Case{-2, SCHED_BATCH, 0}, Case{-1, SCHED_BATCH, 0}, Case{0, SCHED_OTHER, 0}}) {
+        oru::test::Scheduling seen;
+        Thread t([&] {
+            setCurrentThreadPriority(c.level);
+            seen = oru::test::schedulingOfThisThread();
+        });
+        t.join();
+        EXPECT_EQ(seen.policy, c.policy) << "level " << c.level;
+        EXPECT_EQ(seen.nice, c.nice) << "level " << c.level;
+    }
+    oru::test::Scheduling idle;
+    Thread t([&] {
+        setCurrentThreadPriority(-15);
+        idle = oru::test::schedulingOfThisThread();
+    });
+    t.join();
+    EXPECT_EQ(idle.policy, SCHED_IDLE);
 }
 
 namespace {

@@ -35,6 +35,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -72,6 +73,7 @@
 #include "plugin/common/modules/BaseFilterModuleSerializer.h"
 #include "plugin/varnel/filters/VarnelFilter.h"
 #include "plugin/varnel/model/VarnelFilterModel.h"
+#include "thread/ClientThreadPool.h"
 #include "thread/JobDispatcher.h"
 #include "thread/ThreadPool.h"
 
@@ -731,6 +733,19 @@ void saveOutput(const Options& o, OutputType type, const imaging::Image::Ptr& re
                       (errno != 0 ? " (" + std::string(std::strerror(errno)) + ")" : std::string()));
 }
 
+// A process limit near its end refuses threads: the conversion runs on those the pool got, slower,
+// and without any it cannot run at all. Either is said before any work.
+void checkThreads()
+{
+    const util::SharedPtr<thread::ClientThreadPool> pool = thread::ClientThreadPool::instance();
+    const std::string refusal = pool->refusal();
+    if (refusal.empty())
+        return;
+    if (pool->workerCount() + pool->oobWorkerCount() == 0)
+        throw Failure(refusal + ": nothing is converted; is a process limit (ulimit -u) too low?");
+    std::fprintf(stderr, "note: %s: the conversion runs on them, slower\n", refusal.c_str());
+}
+
 // Runs the save on a helper thread while this thread, the GL thread, serves GL jobs until it ends.
 void saveServingGl(const std::function<void()>& save)
 {
@@ -739,16 +754,23 @@ void saveServingGl(const std::function<void()>& save)
     bool done = false;
     std::exception_ptr error;
     auto dispatcher = thread::defaultJobDispatcher();
-    std::thread worker([&] {
-        try {
-            save();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        std::lock_guard<std::mutex> lock(mutex);
-        done = true;
-        cv.notify_all();
-    });
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            try {
+                save();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+            cv.notify_all();
+        });
+    } catch (const std::system_error& e) {
+        throw Failure(
+            std::string("--gpu: the system refused the thread that saves while this one serves the GPU (") +
+            e.what() + "); is a process limit (ulimit -u) too low?");
+    }
     std::unique_lock<std::mutex> lock(mutex);
     while (!done) {
         lock.unlock();
@@ -806,10 +828,13 @@ int run(int argc, char** argv)
                           ")");
     }
     refuseOutputOverInput(o.input, o.output);
+    // First: a process limit that refuses threads refuses the helper's process too, and is the cause
+    // to name.
+    thread::defaultThreadPool(o.threads, -2);
+    checkThreads();
     // A broken install would cost every photograph its metadata: refused before any work.
     if (const std::string fault = metadata::xmpHelperInstallFault(); !fault.empty())
         throw Failure(fault);
-    thread::defaultThreadPool(o.threads, -2);
     filtering::GPUAutoSwitchFilter::setGlobalGPUFiltering(false);
     if (o.gpu)
         setUpGpu();

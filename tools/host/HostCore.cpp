@@ -15,6 +15,9 @@
 #include <utility>
 
 #include "eos/MainThreadCaller.h"
+#include "thread/ClientThreadPool.h"
+#include "thread/Task.h"
+#include "thread/ThreadPool.h"
 
 namespace oru::hostapp {
 
@@ -944,25 +947,52 @@ void HostCore::runServingHostCalls(const std::function<void()>& job)
     std::exception_ptr error;
     eos::MainThreadCaller& caller = eos::MainThreadCaller::instance();
     util::Connection posted = caller.OnCallsPending.connect([wake, raise] { raise(*wake, &Wake::pending); });
-    std::thread worker([&] {
+    auto body = [&] {
         try {
             job();
         } catch (...) {
             error = std::current_exception();
         }
         raise(*wake, &Wake::done);
-    });
+    };
+    std::thread worker;
+    thread::TaskPtr pooled;
+    try {
+        worker = std::thread(body);
+    } catch (const std::system_error& e) {
+        // A process limit near its end: the job borrows a worker of the pool, which has some.
+        const util::SharedPtr<thread::ClientThreadPool> pool = thread::ClientThreadPool::instance();
+        if (pool->workerCount() + pool->oobWorkerCount() == 0) {
+            posted.disconnect();
+            throw std::runtime_error(std::string("the system refused a thread (") + e.what() +
+                                     "): is a process limit (ulimit -u) too low?");
+        }
+        pooled = pool->submit(util::Function0<void>(body), thread::Task::OOB);
+    }
+    const bool shortOfThreads = !thread::ClientThreadPool::instance()->refusal().empty();
     for (;;) {
+        // A pool short of threads may have no worker free for what the job waits for: this thread
+        // takes its queued tasks between the calls it serves, and looks again soon.
+        const bool helped = shortOfThreads && thread::helpDefaultThreadPool(pooled);
         {
             std::unique_lock<std::mutex> lock(wake->mutex);
-            wake->cond.wait(lock, [&] { return wake->done || wake->pending; });
+            auto ready = [&] { return wake->done || wake->pending; };
+            if (!shortOfThreads)
+                wake->cond.wait(lock, ready);
+            else if (!helped)
+                wake->cond.wait_for(lock, std::chrono::milliseconds(5), ready);
             if (wake->done)
                 break;
+            if (!wake->pending)
+                continue;
             wake->pending = false;
         }
         caller.processPendingCalls();
     }
-    worker.join();
+    if (pooled)
+        thread::ClientThreadPool::instance()->wait(pooled, 0);
+    else
+        worker.join();
     posted.disconnect();
     caller.processPendingCalls();
     if (error)

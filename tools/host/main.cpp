@@ -71,6 +71,7 @@
 #include "plugin/common/host_integration/photoshop/filter/PhotoshopFilterInterface.h"
 #include "text/Encode.h"
 #include "text/Utf.h"
+#include "thread/ClientThreadPool.h"
 #include "thread/ThreadPool.h"
 
 using namespace oru;
@@ -553,6 +554,16 @@ int run(const Options& o)
     hostapp::checkOutputPath(o.input, o.output);
     // The host's own reading and writing of the document run on its pool, as the plug-in's run on its own.
     thread::defaultThreadPool(0, -2);
+    {
+        // A process limit near its end refuses threads: said before any work, and without any
+        // thread nothing can run.
+        const util::SharedPtr<thread::ClientThreadPool> pool = thread::ClientThreadPool::instance();
+        const std::string refusal = pool->refusal();
+        if (!refusal.empty() && pool->workerCount() + pool->oobWorkerCount() == 0)
+            throw std::runtime_error(refusal + ": nothing is run; is a process limit (ulimit -u) too low?");
+        if (!refusal.empty())
+            std::fprintf(stderr, "oru_host: note: %s: the run is slower\n", refusal.c_str());
+    }
     if (!o.record.empty() && hostapp::sameFile(o.record, o.input))
         throw std::runtime_error("setting " + o.record + ": is the photograph itself; choose another name");
     checkCanWrite("output", o.output);

@@ -76,6 +76,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -416,7 +417,7 @@ bool shootModalWindow(gui::ApplicationWin32& app, gui::Window* mainWindow, const
                       const std::function<void()>& open, bool closeByFrame)
 {
     std::atomic<bool> written{false}, finished{false}, helperDone{false};
-    std::thread helper([&] {
+    auto shoot = [&] {
         struct Done
         {
             std::atomic<bool>& flag;
@@ -442,7 +443,15 @@ bool shootModalWindow(gui::ApplicationWin32& app, gui::Window* mainWindow, const
             else
                 dialog->endModal(1);
         }));
-    });
+    };
+    std::thread helper;
+    try {
+        helper = std::thread(shoot);
+    } catch (const std::system_error& e) {
+        std::fprintf(stderr, "oru_varnel_shot: %s: no picture: the system refused a thread (%s)\n",
+                     path.c_str(), e.what());
+        return false;
+    }
     open();
     finished = true;
     // A window that never ran its loop leaves the helper waiting on this thread.

@@ -7,6 +7,7 @@
 #include <functional>
 #include <list>
 #include <string>
+#include <vector>
 
 struct _Xmp;
 
@@ -35,11 +36,21 @@ public:
     int setProperty(const std::string& name, const std::string& value, uint32_t options);
     int setArray(const std::string& name, const std::list<std::string>& pieces, uint32_t arrayOptions);
     int setLocalizedText(const std::string& name, const std::string& value);
+    // Replaces the property `name` with the tree of `nodes` (paths below it, imgio/XmpFrames.h): 0,
+    // or 16 when a prefix on the way is unknown, 17 when the toolkit refuses a node; the property
+    // is then left out whole, `why` says what stopped it.
+    struct Node
+    {
+        std::string path;
+        std::uint32_t form = 0;
+        std::string value;
+    };
+    int setTree(const std::string& name, const std::vector<Node>& nodes, std::string& why);
 
-    // Every node of the packet in document order: (namespace URI, path, value); a code other than 0
-    // from the visitor stops the walk with that code.
-    using Visitor =
-        std::function<int(const std::string& uri, const std::string& path, const std::string& value)>;
+    // Every node of the packet in document order: (namespace URI, path, value, option bits); a code
+    // other than 0 from the visitor stops the walk with that code.
+    using Visitor = std::function<int(const std::string& uri, const std::string& path,
+                                      const std::string& value, std::uint32_t options)>;
     int visitProperties(const Visitor& visitor) const;
 
     // Value of a property by its full name, for tests and callers that inspect a packet.

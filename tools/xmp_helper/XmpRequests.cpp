@@ -19,16 +19,22 @@ std::string joined(const std::vector<std::string>& items)
     return text;
 }
 
-// The packet's nodes within the bounds, on the toolkit's own tree. A list keeps its first items (every
-// node below a list counts as one of them), a text too long to keep is left out; a tree past the
-// bounds on properties or namespaces, or one whose answer would pass its own, is refused whole.
+// The packet's nodes within the bounds, on the toolkit's own tree. A list keeps its first items (an
+// item is a node "list[n]" with every node below it: its fields, its language), a text too long to
+// keep is left out; a tree past the bounds on properties or namespaces, or one whose answer would
+// pass its own, is refused whole.
+// The nodes one list may keep, its items' fields and languages with them: a list of 10,000
+// structures of a few fields fits, and two such lists leave room for the rest of the packet.
+constexpr std::uint64_t kMaxListNodes = kMaxXmpProperties / 2;
+
 class BoundedWalk
 {
 public:
     explicit BoundedWalk(std::string& out) : _out(out) {}
 
     // A code other than 0 stops the walk: the tree is refused, `_beyond` says why.
-    int visit(const std::string& uri, const std::string& path, const std::string& value)
+    int visit(const std::string& uri, const std::string& path, const std::string& value,
+              std::uint32_t options)
     {
         // The schemas' own nodes carry nothing.
         if (path.empty())
@@ -52,43 +58,40 @@ public:
             }
             from = slash + 1;
         }
+        const std::uint32_t form = options & kXmpFormBits;
         const std::size_t bracket = path.find('[');
         if (bracket == std::string::npos) {
             endList();
             if (value.size() > kMaxPropertyBytes)
                 _cuts.push_back({path, PropertyCut{0, 1, value.size()}});
-            else
-                emit(path, value);
+            else {
+                ++_nodes;
+                emit(_out, path, value, form);
+            }
         } else {
             const std::string list = path.substr(0, bracket);
             if (list != _list) {
                 endList();
                 _list = list;
             }
-            // A qualifier (a language) goes with its item.
-            if (path.find("]/?") != std::string::npos) {
-                if (_lastKept)
-                    emit(path, value);
-            } else if (value.empty()) {
-                // A list's own nodes inside it (a bag of bags) carry nothing and are no items.
-                if (_cut.kept == _cut.items)
-                    emit(path, value);
-            } else {
+            const std::size_t close = path.find(']', bracket);
+            if (close + 1 == path.size()) {
+                endItem();
                 ++_cut.items;
-                const std::uint64_t next = _listBytes + (_cut.kept ? 1 : 0) + value.size();
-                _lastKept = _cut.kept < kMaxArrayItems && next <= kMaxPropertyBytes;
-                _cut.bytes += (_cut.items > 1 ? 1 : 0) + value.size();
-                if (_lastKept) {
-                    ++_cut.kept;
-                    _listBytes = next;
-                    emit(path, value);
-                }
+                _cut.bytes += (_cut.items > 1 ? 1 : 0);
             }
+            _cut.bytes += value.size();
+            _itemBytes += value.size();
+            // An item of more nodes than a list may hold is not kept: its nodes are not held either.
+            if (++_itemNodes <= kMaxListNodes)
+                emit(_item, path, value, form);
+            else
+                _item.clear();
         }
         if (_nodes > kMaxXmpProperties)
             return refuse("it holds more than " + std::to_string(kMaxXmpProperties) +
                           " properties within the bounds");
-        if (_out.size() > kMaxXmpAnswerBytes - (std::uint64_t(1) << 20))
+        if (_out.size() + _item.size() > kMaxXmpAnswerBytes - (std::uint64_t(1) << 20))
             return refuse("its properties pass " + std::to_string(kMaxXmpAnswerBytes >> 20) + " MB");
         return 0;
     }
@@ -110,19 +113,39 @@ private:
         _beyond = why;
         return 1;
     }
-    void emit(const std::string& path, const std::string& value)
+    static void emit(std::string& to, const std::string& path, const std::string& value, std::uint32_t form)
     {
-        ++_nodes;
-        frames::append(_out, frames::Property, path, value);
+        if (form != 0)
+            frames::append(to, frames::Form, path, std::to_string(form));
+        frames::append(to, frames::Property, path, value);
+    }
+    // The item read so far goes out whole while the list is within its bounds, else none of it.
+    void endItem()
+    {
+        if (_itemNodes != 0) {
+            const std::uint64_t next = _listBytes + (_cut.kept ? 1 : 0) + _itemBytes;
+            if (_cut.kept < kMaxArrayItems && next <= kMaxPropertyBytes && _cut.kept + 1 == _cut.items &&
+                _listNodes + _itemNodes <= kMaxListNodes && _nodes + _itemNodes <= kMaxXmpProperties) {
+                ++_cut.kept;
+                _listBytes = next;
+                _listNodes += _itemNodes;
+                _out += _item;
+                _nodes += _itemNodes;
+            }
+        }
+        _item.clear();
+        _itemNodes = 0;
+        _itemBytes = 0;
     }
     void endList()
     {
+        endItem();
         if (!_list.empty() && _cut.kept < _cut.items)
             _cuts.push_back({_list, _cut});
         _list.clear();
         _cut = PropertyCut();
         _listBytes = 0;
-        _lastKept = false;
+        _listNodes = 0;
     }
 
     std::string& _out;
@@ -131,7 +154,11 @@ private:
     std::string _list;
     PropertyCut _cut;
     std::uint64_t _listBytes = 0;
-    bool _lastKept = false;
+    std::uint64_t _listNodes = 0;
+    // The frames of the list's item being read, with their count and the bytes of their values.
+    std::string _item;
+    std::uint64_t _itemNodes = 0;
+    std::uint64_t _itemBytes = 0;
     std::vector<std::pair<std::string, PropertyCut>> _cuts;
     std::string _beyond;
 };
@@ -169,8 +196,8 @@ std::string answerRead(const std::string& input)
     }
     const std::size_t head = out.size();
     BoundedWalk walk(out);
-    source->visitProperties([&walk](const std::string& uri, const std::string& path,
-                                    const std::string& value) { return walk.visit(uri, path, value); });
+    source->visitProperties([&walk](const std::string& uri, const std::string& path, const std::string& value,
+                                    std::uint32_t options) { return walk.visit(uri, path, value, options); });
     if (!walk.beyond().empty()) {
         out.resize(head);
         frames::append(out, frames::End, frames::kBeyond, walk.beyond());
@@ -199,11 +226,27 @@ std::list<std::string> pieces(std::string_view value)
 
 } // namespace
 
-void applyMerge(XMPInterface& xmp, const std::vector<frames::Frame>& request)
+void applyMerge(XMPInterface& xmp, const std::vector<frames::Frame>& request,
+                std::vector<std::pair<std::string, std::string>>* leftOut)
 {
     for (const frames::Frame& f : request) {
         const std::string name(f.first);
         switch (f.kind) {
+        case frames::SetTree: {
+            std::vector<XmpNode> nodes;
+            std::string why = "its structure is unreadable";
+            bool set = decodeXmpTree(f.second, nodes);
+            if (set) {
+                std::vector<XMPInterface::Node> tree;
+                tree.reserve(nodes.size());
+                for (XmpNode& node : nodes)
+                    tree.push_back({std::move(node.path), node.form, std::move(node.value)});
+                set = xmp.setTree(name, tree, why) == 0;
+            }
+            if (!set && leftOut)
+                leftOut->emplace_back(name, why);
+            break;
+        }
         case frames::SetText:
             xmp.setProperty(name, std::string(f.second), 0);
             break;
@@ -237,7 +280,10 @@ std::string answerWrite(const char* path, const std::string& input)
         if (f.kind == frames::Namespace)
             learnNamespace(std::string(f.first), std::string(f.second));
     const bool read = xmp.readFromFile(path);
-    applyMerge(xmp, request);
+    std::vector<std::pair<std::string, std::string>> leftOut;
+    applyMerge(xmp, request, &leftOut);
+    for (const auto& [name, why] : leftOut)
+        frames::append(out, frames::LeftOut, name, why);
     if (!xmp.writeToFile(path, false))
         frames::append(out, frames::End, frames::kNotWritten, "the XMP toolkit could not write the file");
     else

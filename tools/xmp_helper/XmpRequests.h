@@ -5,6 +5,7 @@
 #include "imgio/XmpFrames.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace oru::metadata {
@@ -16,7 +17,9 @@ class XMPInterface;
 std::string answerRead(const std::string& packet);
 // Reads the file's XMP, merges the request's properties into it and writes it back.
 std::string answerWrite(const char* path, const std::string& request);
-// The request's operations on `xmp` (its namespace frames are learned before).
-void applyMerge(XMPInterface& xmp, const std::vector<frames::Frame>& request);
+// The request's operations on `xmp` (its namespace frames are learned before); the properties it
+// had to leave out whole go to `leftOut` as (name, why).
+void applyMerge(XMPInterface& xmp, const std::vector<frames::Frame>& request,
+                std::vector<std::pair<std::string, std::string>>* leftOut = nullptr);
 
 } // namespace oru::metadata

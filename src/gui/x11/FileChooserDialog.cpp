@@ -21,6 +21,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace oru::gui {
 
@@ -609,15 +610,23 @@ void FileChooserDialog::startReading()
     const std::shared_ptr<FileChooserDialog*> self = _self;
     const FastString folder = _model.folder();
     const int mode = _request.mode;
-    _readers.emplace_back([self, generation, folder, mode] {
-        auto listing =
-            std::make_shared<FileChooserModel::Listing>(FileChooserModel::readFolder(folder, mode));
-        callOnMainThread([self, generation, listing] {
-            FileChooserDialog* dialog = *self;
-            if (dialog && generation == dialog->_readGeneration)
-                dialog->listed(std::move(*listing));
+    try {
+        _readers.emplace_back([self, generation, folder, mode] {
+            auto listing =
+                std::make_shared<FileChooserModel::Listing>(FileChooserModel::readFolder(folder, mode));
+            callOnMainThread([self, generation, listing] {
+                FileChooserDialog* dialog = *self;
+                if (dialog && generation == dialog->_readGeneration)
+                    dialog->listed(std::move(*listing));
+            });
         });
-    });
+    } catch (const std::system_error& e) {
+        // Read here then: the dialog waits for the folder, but it shows it.
+        ORU_LOG(debug::LogWarning,
+                "The system refused the thread that reads a folder (%*): it is read at once") %
+            e.what();
+        listed(FileChooserModel::readFolder(folder, mode));
+    }
 }
 
 void FileChooserDialog::listed(FileChooserModel::Listing listing)

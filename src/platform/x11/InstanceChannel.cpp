@@ -339,13 +339,16 @@ void InstanceServer::serveOne()
         }
         try {
             _readers.emplace_back([this, c] { read(c); });
-        } catch (const std::system_error&) {
+        } catch (const std::system_error& e) {
             {
                 const std::lock_guard<std::mutex> lock(_mutex);
                 _reading.pop_back();
             }
             --_busy;
             ::close(c);
+            ORU_LOG(debug::LogWarning,
+                    "Dropped a connection to the instance socket: the system refused its reader (%*)") %
+                e.what();
         }
     }
 }

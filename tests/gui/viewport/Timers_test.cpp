@@ -3,6 +3,7 @@
 
 #include "gui/testkit/FakeViewport.h"
 #include "gui/testkit/MainThreadPump.h"
+#include "support/RefusedThreads.h"
 #include "sync/ThreadId.h"
 #include "viewport/ViewportTestSupport.h"
 
@@ -55,6 +56,21 @@ TEST_F(ViewportTimers, AShortTimerFiresOnTheGuiThreadAfterItsDelay)
     vp.cancelTimer(h);
     vp.cancelTimer(TimerHandle());
     EXPECT_FALSE(vp.isTimerPending(TimerHandle()));
+}
+
+// A timer thread the system refuses: the timer waits and fires once a later timer gets the thread.
+TEST_F(ViewportTimers, ATimerWaitsOutARefusedThread)
+{
+    TestViewport vp;
+    vp.manualTime = false;
+    bool first = false, second = false;
+    {
+        oru::test::RefusedThreads refused(0);
+        vp.addTimer(0.0, [&] { first = true; });
+        EXPECT_GE(refused.refused(), 1);
+    }
+    vp.addTimer(0.0, [&] { second = true; });
+    ASSERT_TRUE(testkit::pumpMainThreadUntil([&] { return first && second; }, 10000));
 }
 
 TEST_F(ViewportTimers, ZeroDelayRunsOnTheNextPassNotAtOnce)

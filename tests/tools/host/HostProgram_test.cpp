@@ -30,6 +30,7 @@
 #include "imaging/PixelFormat.h"
 #include "imgio/JpegTestUtil.h"
 #include "imgio/TiffSaver.h"
+#include "support/NoThreadsRun.h"
 #include "text/Encode.h"
 
 namespace oru::test {
@@ -390,6 +391,37 @@ TEST(HostProgram, WithoutADisplayARefusalEndsTheRunWithItsCause)
         EXPECT_EQ(run.err.rfind("oru_host: ", 0), 0u) << run.err;
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(access(dir.file("out.tif").c_str(), F_OK), 0);
+    }
+}
+
+// A process limit at its end (ulimit -u) refuses every thread: the run says so before any work and
+// leaves no output, as a pass-through and as a playback.
+TEST(HostProgram, NoThreadAtAllEndsTheRunWithItsCause)
+{
+    TempDir dir;
+    writeInput(dir.file("in.tif"), 64, 64);
+    ASSERT_EQ(runHostProgram({"--pass-through", "--record", dir.file("look.setting"), dir.file("in.tif"),
+                              dir.file("first.tif")},
+                             dir)
+                  .status,
+              0);
+    ::chmod(dir.path.c_str(), 0777);
+    for (const std::string& f : {"in.tif", "look.setting"})
+        ::chmod(dir.file(f).c_str(), 0644);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{ORU_HOST_PROGRAM, "--pass-through", dir.file("in.tif"),
+                                   dir.file("out.tif")},
+          std::vector<std::string>{ORU_HOST_PROGRAM, "--play", dir.file("look.setting"), dir.file("in.tif"),
+                                   dir.file("out.tif")}}) {
+        SCOPED_TRACE(args[1]);
+        const NoThreadsResult r = runWithoutThreads(args, dir.file("err.txt"));
+        if (!r.started)
+            GTEST_SKIP() << "no process limit can be set up here";
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.err.rfind("oru_host: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("the system refused a thread"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("ulimit -u"), std::string::npos) << r.err;
         EXPECT_NE(access(dir.file("out.tif").c_str(), F_OK), 0);
     }
 }

@@ -36,6 +36,7 @@
 #include "imgio/ImageLoaderFactory.h"
 #include "imgio/Metadata.h"
 #include "imgio/TiffSaver.h"
+#include "imgio/XmpFrames.h"
 #include "text/Encode.h"
 
 extern char** environ;
@@ -325,7 +326,8 @@ TEST(HostSaves, AnXmpListPastTheBoundKeepsTheRestOfThePacket)
     const std::size_t note = run.err.find("note: the metadata of");
     EXPECT_NE(note, std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("note:", note + 1), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("dc:subject: 10000 of 102400 items kept"), std::string::npos) << run.err;
+    // Kept as the bags they are, as many whole as one list's nodes allow.
+    EXPECT_NE(run.err.find("dc:subject: 194 of 400 items kept"), std::string::npos) << run.err;
     filesystem::RandomAccessFileStd f(dir.file("out.tif").c_str(), filesystem::RandomAccessFileStd::ReadOnly);
     util::SharedPtr<imgio::ImageLoaderInterface> loader = imgio::createImageLoader(f);
     ASSERT_TRUE(loader);
@@ -335,8 +337,11 @@ TEST(HostSaves, AnXmpListPastTheBoundKeepsTheRestOfThePacket)
     EXPECT_TRUE(loader->metadata()->get(text::FastString("xmp:Rating"), rating));
     EXPECT_EQ(rating.toStdString(), "4");
     ASSERT_TRUE(loader->metadata()->get(text::FastString("dc:subject"), keywords));
-    const std::string list = keywords.toStdString();
-    EXPECT_EQ(std::count(list.begin(), list.end(), '\x1F') + 1, 10000);
+    std::vector<metadata::XmpNode> nodes;
+    ASSERT_TRUE(metadata::decodeXmpTree(keywords.toStdString(), nodes));
+    EXPECT_EQ(
+        std::count_if(nodes.begin(), nodes.end(), [](const metadata::XmpNode& n) { return n.value == "k"; }),
+        194 * 256);
 }
 
 TEST(HostSaves, AnInterruptedSaveLeavesNoPartialFile)

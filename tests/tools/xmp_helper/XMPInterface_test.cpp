@@ -171,3 +171,63 @@ TEST_F(XMPInterfaceTest, FilesTheToolkitCannotHandleStayUnchanged)
     EXPECT_EQ(std::string(buf, n), text);
     std::remove(path);
 }
+
+// A language alternative of a default and one language keeps both texts, read and written: the
+// toolkit on its own gives the language the default's text.
+TEST_F(XMPInterfaceTest, ADefaultAndOneLanguageKeepTheirOwnTexts)
+{
+    const std::string packet =
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+        "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+        "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:title><rdf:Alt>"
+        "<rdf:li xml:lang='x-default'>Red kite</rdf:li><rdf:li xml:lang='de'>Rotmilan</rdf:li>"
+        "</rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta>";
+    XMPInterface x;
+    ASSERT_EQ(x.parse(packet), 0);
+    EXPECT_EQ(property(x, "dc:title[1]"), "Red kite");
+    EXPECT_EQ(property(x, "dc:title[2]"), "Rotmilan");
+    EXPECT_EQ(property(x, "dc:title[2]/?xml:lang"), "de");
+    EXPECT_EQ(property(x, "dc:title[3]"), "<absent>") << "no item of its own is left in";
+
+    // Written back as a tree, the packet holds both, each with its language.
+    const std::string tree = encodeXmpTree({{"", 0x1E00, ""},
+                                            {"[1]", 0, "Red kite"},
+                                            {"[1]/?xml:lang", 0, "x-default"},
+                                            {"[2]", 0, "Rotmilan"},
+                                            {"[2]/?xml:lang", 0, "de"}});
+    XMPInterface written;
+    ASSERT_EQ(written.parse(""), 0);
+    merge(written, {{"dc:title", tree}});
+    XMPInterface back;
+    ASSERT_EQ(back.parse(written.serialize()), 0);
+    EXPECT_EQ(property(back, "dc:title[1]"), "Red kite");
+    EXPECT_EQ(property(back, "dc:title[2]"), "Rotmilan");
+}
+
+// A structure the toolkit cannot take as it came is left out whole and named, never written as
+// some of its values; the rest of the merge is written.
+TEST_F(XMPInterfaceTest, ATreeThatCannotBeWrittenIsLeftOutWholeAndNamed)
+{
+    const std::string unknownField = encodeXmpTree(
+        {{"", 0x600, ""}, {"[1]", 0x100, ""}, {"[1]/stEvt:action", 0, "saved"}, {"[1]/zz:what", 0, "x"}});
+    const std::string history =
+        encodeXmpTree({{"", 0x600, ""}, {"[1]", 0x100, ""}, {"[1]/stEvt:action", 0, "saved"}});
+    XMPInterface x;
+    ASSERT_EQ(x.parse(""), 0);
+    std::string request(frames::kHead);
+    PropertyCuts cuts;
+    ASSERT_TRUE(xmpMergeRequest(
+        {{"xmpMM:History", history}, {"xmpMM:Pantry", unknownField}, {"xmp:Rating", "2"}}, request, cuts));
+    learnNamespace("stEvt", "http://ns.adobe.com/xap/1.0/sType/ResourceEvent#");
+    std::vector<frames::Frame> ops;
+    std::string error;
+    ASSERT_TRUE(frames::split(request, kMaxXmpAnswerBytes, ops, error)) << error;
+    std::vector<std::pair<std::string, std::string>> leftOut;
+    applyMerge(x, ops, &leftOut);
+    ASSERT_EQ(leftOut.size(), 1u);
+    EXPECT_EQ(leftOut[0].first, "xmpMM:Pantry");
+    EXPECT_EQ(leftOut[0].second, "the namespace of 'zz' is unknown");
+    EXPECT_EQ(property(x, "xmpMM:Pantry"), "<absent>");
+    EXPECT_EQ(property(x, "xmpMM:History[1]/stEvt:action"), "saved");
+    EXPECT_EQ(property(x, "xmp:Rating"), "2");
+}

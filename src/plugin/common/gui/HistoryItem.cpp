@@ -3,6 +3,7 @@
 #include "gui/Canvas.h"
 #include "gui/Font.h"
 #include "gui/Style.h"
+#include "gui/TextLayout.h"
 
 #include <algorithm>
 
@@ -84,14 +85,21 @@ void HistoryItem::styleChanged()
 
 void HistoryItem::fitTexts(double width, double& w1, double& w2)
 {
-    if (w1 + w2 <= width)
+    // The second text ends a pixel inside the right edge.
+    const double room = std::max(width - 1.0 - (w2 > 0.0 ? TextGap : 0.0), 0.0);
+    if (w1 + w2 <= room)
         return;
-    const double d = std::min(w1 + w2 - width, width - 25.0);
-    w1 -= d + 2.0;
-    // Zero when narrowing the first text was enough.
-    const double rest = w1 + w2 - width + 2.0;
-    if (rest > 0.0)
-        w2 -= rest;
+    if (w2 <= 0.0) {
+        w1 = room;
+        return;
+    }
+    const double half = room * 0.5;
+    if (w2 <= half)
+        w1 = room - w2;
+    else if (w1 <= half)
+        w2 = room - w1;
+    else
+        w1 = w2 = half;
 }
 
 void HistoryItem::paint(gui::Canvas& canvas)
@@ -104,12 +112,17 @@ void HistoryItem::paint(gui::Canvas& canvas)
     const double y0 = (h - fontHeight - 4.0) * 0.5;
     const GuiRect b1 = _font->boundingBox(_text);
     const GuiRect b2 = _secondText.empty() ? GuiRect() : _font->boundingBox(_secondText);
-    double w1 = b1.width(), w2 = b2.width();
+    // Measured as the ellipsis measures them, so a text that fits is never shortened.
+    double w1 = _font->textExtent(_text).x, w2 = _secondText.empty() ? 0.0 : _font->textExtent(_secondText).x;
     fitTexts(w, w1, w2);
-    const gui::TextStyle style(_font, _colour, 4);
-    canvas.drawText(GuiRect(GuiVec2(0.0, y0), GuiVec2(w1, y0 + b1.height())), _text, style);
+    // A text too long for its box ends in an ellipsis (its whole caption is the tooltip), never
+    // spilling over the row's edge or the other text.
+    canvas.drawText(GuiRect(GuiVec2(0.0, y0), GuiVec2(w1, y0 + b1.height())), _text,
+                    gui::TextStyle(_font, _colour, gui::AlignLeft | gui::AlignTop), gui::WrapBackEllipsis);
     if (!_secondText.empty())
-        canvas.drawText(GuiRect(GuiVec2(w - 1.0 - w2, y0), GuiVec2(w - 1.0, y0 + b2.height())), _secondText, style);
+        canvas.drawText(GuiRect(GuiVec2(w - 1.0 - w2, y0), GuiVec2(w - 1.0, y0 + b2.height())), _secondText,
+                        gui::TextStyle(_font, _colour, gui::AlignRight | gui::AlignTop),
+                        gui::WrapBackEllipsis);
 }
 
 } // namespace oru::plugin_common

@@ -1,7 +1,8 @@
 #pragma once
 // One row of the history browser, 248 x 18: a caption drawn as up to two texts (before and after
-// its first tab, the second right-aligned and narrowed first when both do not fit), a highlight for
-// the current state, grey for undone states, a hover colour and a click signal on state rows.
+// its first tab, the second right-aligned, both shortened with an ellipsis when they do not fit), a
+// highlight for the current state, grey for undone states, a hover colour and a click signal on state
+// rows.
 
 #include "gui/FrameLayout.h"
 #include "gui/GuiGeometry.h"
@@ -39,9 +40,11 @@ public:
     // Tests give a font without a style sheet.
     void setFont(const util::SharedPtr<gui::Font>& font) { _font = font; }
 
-    // The two text boxes (left, top, right, bottom) for a row of the given width, narrowed when
-    // both texts do not fit.
+    // The widths of the two text boxes in a row of the given width, the first from the left edge,
+    // the second up to the right edge, with a gap between them. Texts too wide share the room: one
+    // that needs no more than half keeps its width and the other gets the rest.
     static void fitTexts(double width, double& w1, double& w2);
+    static constexpr double TextGap = 8.0;
 
     util::Signal<> clicked;
 

@@ -27,6 +27,7 @@
 #include "plugin/common/imagehandling/CustomIODynamicTextureMap.h"
 #include "plugin/common/imagehandling/ScreenScaledImage.h"
 #include "sync/Mutex.h"
+#include "thread/StartAsync.h"
 
 #include <algorithm>
 #include <cmath>
@@ -287,9 +288,8 @@ void BaseImageHandler::setImage(const ImageFileAbstraction::Ptr& file, const Vec
                 });
             } else {
                 linear = linearPyramid(working, gamma, progress);
-                fullJob = std::async(std::launch::async, [&linear, &working, gamma] {
-                    return encodedPyramid(linear, working, gamma);
-                });
+                fullJob = thread::startAsync(
+                    [&linear, &working, gamma] { return encodedPyramid(linear, working, gamma); });
             }
             showStep("Scaling image");
             Image::Ptr scaled;
@@ -307,7 +307,7 @@ void BaseImageHandler::setImage(const ImageFileAbstraction::Ptr& file, const Vec
                 }
                 scaled = filters::scaleImageBicubic(from, screenSize, 1.0f, 1.0f);
             }
-            std::future<Image::Ptr> encoding = std::async(std::launch::async, [&scaled, &working, gamma] {
+            std::future<Image::Ptr> encoding = thread::startAsync([&scaled, &working, gamma] {
                 return filtering::computeWholeImage(
                     filters::applyGammaToFormat(scaled, 1.0f / gamma, working->source()->pixelFormat()));
             });

@@ -256,7 +256,15 @@ void ScriptExecutor::start()
             state->condition.notifyAll();
     }));
     const util::SharedPtr<State> state = _state;
-    _state->worker.reset(new thread::Thread(util::Function0<void>([state] { workerLoop(state); })));
+    try {
+        _state->worker.reset(new thread::Thread(util::Function0<void>([state] { workerLoop(state); })));
+    } catch (const std::exception& error) {
+        // The run ends failed at once rather than waiting for a worker that never comes.
+        ORU_LOG(debug::LogError, "SCRIPTING: the script cannot run: the system refused its thread (%*)") %
+            error.what();
+        ++_state->status->failedCommands;
+        _state->status->ended = true;
+    }
 }
 
 util::SharedPtr<const ScriptStatus> ScriptExecutor::status() const { return _state->status; }

@@ -219,7 +219,7 @@ void PresetDataController::resetThumbnails()
 void PresetDataController::startLoading()
 {
     waitForLoading();
-    _impl->_loaderThread = std::make_unique<thread::Thread>(util::Function0<void>([this] {
+    const util::Function0<void> load([this] {
         ConfigurationList builtIn;
         FastString resources = _impl->_resourceFolder;
         if (resources.empty() && gui::hasApplication())
@@ -239,7 +239,17 @@ void PresetDataController::startLoading()
         for (const char* name : {"All", "Custom", "Imported", "Favorites", "RecentlyUsed"})
             tagOrCreate(FastString(name));
         _impl->_loaded.emit();
-    }));
+    });
+    try {
+        _impl->_loaderThread = std::make_unique<thread::Thread>(load);
+    } catch (const std::exception& e) {
+        // Slower, but the library is there all the same.
+        ORU_LOG(debug::LogWarning,
+                "The system refused the preset loader's thread (%*): the presets load on this "
+                "thread") %
+            e.what();
+        load();
+    }
 }
 
 void PresetDataController::setResourceFolder(const FastString& folder)

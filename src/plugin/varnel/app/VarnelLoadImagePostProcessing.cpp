@@ -14,6 +14,7 @@
 #include "imgio/ImageIOException.h"
 #include "imgio/JpegLoader.h"
 #include "sync/Mutex.h"
+#include "thread/StartAsync.h"
 
 #include <algorithm>
 #include <atomic>
@@ -137,7 +138,7 @@ std::vector<ImagePyramid::Ptr> scaledTexturePyramids(const Image::Ptr& texture, 
                               std::max<std::size_t>(std::thread::hardware_concurrency(), 2) - 1);
     std::vector<std::future<void>> running;
     for (std::size_t h = 0; h < helpers; ++h)
-        running.push_back(std::async(std::launch::async, drain));
+        running.push_back(thread::startAsync(drain));
     std::exception_ptr error;
     try {
         drain();
@@ -229,9 +230,8 @@ startTextures(const std::vector<Vec2i>& sizes,
     for (int i = 0; i < 5; ++i) {
         DistributableProgress::Ptr progress = progressOf ? progressOf(i) : DistributableProgress::Ptr();
         // The job keeps its own copy of the sizes: it may outlive the caller's.
-        pending->textures.push_back(std::async(std::launch::async, [i, progress, folder, sizes] {
-            return loadTexture(i, folder, sizes, progress);
-        }));
+        pending->textures.push_back(thread::startAsync(
+            [i, progress, folder, sizes] { return loadTexture(i, folder, sizes, progress); }));
     }
     return pending;
 }
@@ -356,7 +356,7 @@ InputImageData computeInputImageData(const plugin_common::BaseImageHandler::Ptr&
     std::vector<std::future<ImagePyramid::Ptr>> transfers;
     for (const TransferSetting& s : kTransfers) {
         DistributableProgress::Ptr progress = DistributableProgress::createChild(root, 0.125);
-        transfers.push_back(std::async(std::launch::async, [&s, progress, &inputImages] {
+        transfers.push_back(thread::startAsync([&s, progress, &inputImages] {
             ImagePyramid::Ptr pyramid = computeTransfer(s, inputImages);
             ORU_LOG(debug::LogTrace, "Computed %*") % s.name;
             progress->setProgress(1.0);

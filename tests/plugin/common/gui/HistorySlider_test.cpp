@@ -85,18 +85,5 @@ TEST(HistoryItem, CaptionSplitsAtTheTabAndColoursFollowTheState)
     c.disconnect();
 }
 
-TEST(HistoryItem, TwoTextsTooWideAreNarrowedFirstTextFirst)
-{
-    double w1 = 200.0, w2 = 100.0;
-    HistoryItem::fitTexts(248.0, w1, w2);
-    EXPECT_EQ(w1, 146.0);
-    EXPECT_EQ(w2, 100.0);
-    w1 = 400.0;
-    w2 = 100.0;
-    HistoryItem::fitTexts(248.0, w1, w2);
-    EXPECT_EQ(w1, 400.0 - 225.0);
-    EXPECT_EQ(w2, 100.0 - (175.0 + 100.0 - 248.0 + 2.0));
-}
-
 } // namespace
 } // namespace oru::plugin_common

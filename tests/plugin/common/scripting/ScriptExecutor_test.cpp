@@ -1,6 +1,7 @@
 #include "plugin/common/scripting/ScriptExecutor.h"
 
 #include "plugin/common/scripting/FakeReceiver.h"
+#include "support/RefusedThreads.h"
 #include "support/TestLogWriter.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,21 @@ TEST_F(ScriptExecutorTest, RunsTheCommandsInOrderAndEndsWithSaveAndQuit)
     EXPECT_EQ(receiver->recorded(), (Calls{"add a.jpg", "select 0", "waitPreview", "saveAndQuit"}));
     EXPECT_TRUE(executor->status()->succeeded());
     EXPECT_EQ(executor->status()->executedCommands, 3u);
+}
+
+// A process limit that refuses the script's thread ends the run failed, with the reason, at once.
+TEST_F(ScriptExecutorTest, ARefusedThreadEndsTheRunFailed)
+{
+    {
+        oru::test::RefusedThreads refused(0);
+        start("SETZOOMFACTOR(2)\nQUIT()\n");
+    }
+    const auto status = executor->status();
+    EXPECT_TRUE(status->ended);
+    EXPECT_FALSE(status->succeeded());
+    EXPECT_TRUE(receiver->recorded().empty());
+    EXPECT_EQ(log.countContaining("SCRIPTING: the script cannot run: the system refused its thread"), 1u);
+    executor.reset();
 }
 
 TEST_F(ScriptExecutorTest, BadLinesAreSkippedWithTheirNumberAndFailTheRun)

@@ -10,6 +10,7 @@
 #include "plugin/common/modules/PluginFilterModule.h"
 #include "plugin/common/stylebrowser/PresetFixture.h"
 #include "support/FileSizeLimit.h"
+#include "support/RefusedThreads.h"
 #include "undo/CommandManager.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,22 @@ TEST_F(ControllerTest, LoadingReadsTheThreeFoldersIntoSortedPresetsAndTags)
     EXPECT_EQ(tagNames(FastString("Favorites")), (std::vector<std::string>{"fav"}));
     EXPECT_TRUE(controller->findPreset(FastString("fav"))->isFavorite());
     EXPECT_EQ(controller->findPreset(FastString("Portrait")), all[0]);
+}
+
+// A process limit that refuses the loader's thread: the library loads on the caller's thread.
+TEST_F(ControllerTest, TheLibraryLoadsWhenTheSystemRefusesTheLoadersThread)
+{
+    test::writePresetFile(userFolder() + "/x.op", "x");
+    bool changed = false;
+    util::ScopedConnection c(
+        controller->presetsChanged.connect(util::Function0<void>([&] { changed = true; })));
+    {
+        oru::test::RefusedThreads refused(0);
+        controller->startLoading();
+        EXPECT_GE(refused.refused(), 1);
+    }
+    ASSERT_TRUE(gui::testkit::pumpMainThreadUntil([&] { return changed; }));
+    EXPECT_EQ(names(controller->presets()), (std::vector<std::string>{"x"}));
 }
 
 TEST_F(ControllerTest, ANamelessFileIsSkippedWithoutHidingTheFilesAfterIt)

@@ -27,6 +27,7 @@
 #include "imgio/ImageIOException.h"
 #include "plugin/common/host_integration/photoshop/PhotoshopAdvanceException.h"
 #include "thread/JobDispatcher.h"
+#include "thread/ThreadPool.h"
 
 namespace oru::photoshop {
 
@@ -193,9 +194,21 @@ void PhotoshopImageSaver::run(const util::Function1<void, double>& progress)
     auto handle = source->requestTilesWithCallback(
         tiles, order, [this](const ComputedTileInfo& info) { onNotification(info); }, progress);
     {
+        // Too few workers (the system refused some): the tiles may have no thread but this one.
+        const bool shortOfThreads = thread::defaultThreadPoolIsShort();
         std::unique_lock<std::mutex> lock(_mutex);
         _request = handle;
-        _cond.wait(lock, [&] { return !_pending || _done; });
+        while (_pending && !_done) {
+            if (!shortOfThreads) {
+                _cond.wait(lock);
+                continue;
+            }
+            lock.unlock();
+            const bool helped = thread::helpDefaultThreadPool();
+            lock.lock();
+            if (!helped)
+                _cond.wait_for(lock, std::chrono::milliseconds(5));
+        }
     }
     if (_advanceError != 0)
         throw plugin_common::PhotoshopAdvanceException(_advanceError);

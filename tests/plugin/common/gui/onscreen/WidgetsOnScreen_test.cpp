@@ -230,9 +230,12 @@ TEST_F(WidgetsOnScreen, SidePanelHistoryLoupeHistogramAndText)
                                    new BaseHistoryComparisonList(text::FastString("/nonexistent"))));
     controller->previewMode.set(PreviewMode::create(*controller->previewMode.get(), 2));
     HistoryBrowser history(controller);
-    for (const char* d : {"Filter\tBrightness", "Filter\tContrast", "Grain\tAmount", "Toning\tSepia"})
+    // Long rows, as French gives them, among short ones.
+    for (const char* d : {"Filter\tBrightness", "Filter\tContrast", "Grain\tAmount", "Toning\tSepia",
+                          "VIGNETTAGE\tPréréglage de vignettage\tVignettage d'objectif 2",
+                          "BORDS ASSOMBRIS\tPréréglage de bords assombris\tBords assombris doux"})
         controller->commandManager.get()->execute(new Step(d));
-    history.goToState(3);
+    history.goToState(5);
     root->addChild(&history);
     history.setTransform(gui::GuiTransform::makeTranslation(gui::GuiVec2(10, 10)));
 
