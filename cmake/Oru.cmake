@@ -15,9 +15,13 @@ endfunction()
 # it looks for the helper.
 function(oru_beside_xmp_helper target)
   add_dependencies(${target} oru_xmp_helper)
+  # Several programs of one folder link at once: each makes a link of its own name and renames it
+  # into place, which replaces the link in one step instead of racing the others for its name.
+  set(link $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_NAME:oru_xmp_helper>)
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:oru_xmp_helper>
-            $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_NAME:oru_xmp_helper>
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${link}.${target}
+    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:oru_xmp_helper> ${link}.${target}
+    COMMAND ${CMAKE_COMMAND} -E rename ${link}.${target} ${link}
     VERBATIM)
 endfunction()
 
