@@ -34,7 +34,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -315,21 +314,31 @@ protected:
     }
 
     // Runs the driver's steps on a thread of its own; whatever happens to them, a dialog still
-    // open afterwards is cancelled so the test never hangs in its modal loop.
+    // open afterwards is cancelled so the test never hangs in its modal loop, also one that came up
+    // only after the steps gave up.
     void drive(const std::function<void(Driver&)>& steps)
     {
-        finished = false;
-        driver = std::thread([this, steps] {
+        {
+            std::lock_guard<std::mutex> lock(finishLock);
+            finished = false;
+        }
+        const int round = ++*drives;
+        driver = std::thread([this, steps, round, counter = drives] {
             {
                 Driver in;
                 if (in.ok())
                     steps(in);
             }
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (!finished && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            if (!finished)
-                callOnMainThread([] {
+            std::unique_lock<std::mutex> lock(finishLock);
+            const auto done = [this] { return finished; };
+            if (finishChanged.wait_for(lock, std::chrono::seconds(20), done))
+                return;
+            for (int tries = 0; tries < 120 && !finished; ++tries) {
+                lock.unlock();
+                // A call that runs late leaves the next drive's dialog alone.
+                callOnMainThread([counter, round] {
+                    if (round != *counter)
+                        return;
                     if (ChooserQuestion* q = ChooserQuestion::current())
                         q->window()->endModal(MbAnswerNo);
                     if (FileChooserDialog* c = FileChooserDialog::current())
@@ -337,19 +346,30 @@ protected:
                     if (ColorChooserDialog* c = ColorChooserDialog::current())
                         c->window()->endModal(2);
                 });
+                lock.lock();
+                finishChanged.wait_for(lock, std::chrono::seconds(1), done);
+            }
         });
     }
     // After the dialog returned.
     void joinDriver()
     {
-        finished = true;
+        {
+            std::lock_guard<std::mutex> lock(finishLock);
+            finished = true;
+        }
+        finishChanged.notify_all();
         if (driver.joinable())
             driver.join();
     }
 
     fs::path root;
     std::thread driver;
-    std::atomic<bool> finished{false};
+    std::mutex finishLock;
+    std::condition_variable finishChanged;
+    bool finished = false;
+    // Drives so far (GUI thread); a late call holds it too.
+    std::shared_ptr<int> drives = std::make_shared<int>(0);
 };
 
 // The answer to every message box, and the texts they showed (GUI thread).

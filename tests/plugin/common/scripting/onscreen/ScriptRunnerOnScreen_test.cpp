@@ -10,12 +10,18 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -282,7 +288,7 @@ TEST_F(ScriptRunner, SetPresetWaitsForALargeLibraryToLoad)
                             work);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err.find("not found"), std::string::npos) << result.err;
-    EXPECT_EQ(readTiff(out).width, 1280u);
+    EXPECT_EQ(readTiff(out).width, 1280u) << result.err;
 }
 
 TEST_F(ScriptRunner, HelpListsEveryCommandAndSliderAndAWrongCommandLineGetsUsage)
@@ -315,6 +321,46 @@ TEST_F(ScriptRunner, HelpListsEveryCommandAndSliderAndAWrongCommandLineGetsUsage
         EXPECT_TRUE(result.out.empty());
         EXPECT_EQ(result.err.rfind(std::string(said) + "usage: oru_script_runner", 0), 0u) << result.err;
     }
+}
+
+// Until `ready` holds, looked at again whenever an entry of `folder` comes or goes: false after
+// `seconds`, or once the program `pid` (when given) has ended without it.
+bool awaitInFolder(const fs::path& folder, const std::function<bool()>& ready, int seconds, pid_t pid = -1)
+{
+    const int changes = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (changes < 0 || ::inotify_add_watch(changes, folder.c_str(),
+                                           IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM) < 0) {
+        ADD_FAILURE() << "cannot watch " << folder << ": " << std::strerror(errno);
+        if (changes >= 0)
+            ::close(changes);
+        return false;
+    }
+    // Readable once the program has ended.
+    const int ended = pid > 0 ? int(::syscall(SYS_pidfd_open, pid, 0)) : -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    bool held = false;
+    for (;;) {
+        // Looked at after the watch is set, so that no change before it is missed.
+        if ((held = ready()))
+            break;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd fds[2] = {{changes, POLLIN, 0}, {ended, POLLIN, 0}};
+        ::poll(fds, ended >= 0 ? 2 : 1, int(left.count()));
+        char events[4096];
+        while (::read(changes, events, sizeof events) > 0) {
+        }
+        if (ended >= 0 && (fds[1].revents & POLLIN)) {
+            held = ready();
+            break;
+        }
+    }
+    if (ended >= 0)
+        ::close(ended);
+    ::close(changes);
+    return held;
 }
 
 pid_t spawn(const std::vector<std::string>& args, const fs::path& out, const fs::path& err)
@@ -364,6 +410,15 @@ bool hasTwin(const fs::path& folder)
     return !twinsFile(folder).empty();
 }
 
+// An instance socket of a running editor lies in the folder.
+bool hasSocket(const fs::path& folder)
+{
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".sock")
+            return true;
+    return false;
+}
+
 // SIGTERM or SIGINT while the editor saves: the run dies of the signal, the file being
 // written is removed and the files already saved stay whole; the run's temporary settings folder
 // goes too.
@@ -390,16 +445,11 @@ TEST_F(ScriptRunner, ASignalDuringASaveRemovesThePartialFile)
                                 work / "out.txt", work / "err.txt");
         if (pid <= 0)
             return -1;
-        for (int i = 0; i < 120000; ++i) {
-            if (hasTwin(folder))
-                return pid;
-            ::usleep(500);
-            if (waitpid(pid, nullptr, WNOHANG) == pid) {
-                ADD_FAILURE() << "the run ended before a save was seen";
-                return -1;
-            }
-        }
-        ADD_FAILURE() << "no save was seen";
+        if (awaitInFolder(
+                folder, [&] { return hasTwin(folder); }, 120, pid))
+            return pid;
+        ADD_FAILURE() << (waitpid(pid, nullptr, WNOHANG) == pid ? "the run ended before a save was seen"
+                                                                : "no save was seen");
         ::kill(pid, SIGKILL);
         waitFor(pid);
         return -1;
@@ -413,9 +463,9 @@ TEST_F(ScriptRunner, ASignalDuringASaveRemovesThePartialFile)
         EXPECT_FALSE(hasTwin(folder)) << "signal " << sig;
         for (const auto& entry : fs::directory_iterator(folder))
             EXPECT_EQ(readTiff(entry.path()).width, 1280u) << entry.path();
-        for (int i = 0; i < 600 && !fs::is_empty(temporary); ++i)
-            ::usleep(100000);
-        EXPECT_TRUE(fs::is_empty(temporary)) << "signal " << sig;
+        EXPECT_TRUE(awaitInFolder(
+            temporary, [&] { return fs::is_empty(temporary); }, 60))
+            << "signal " << sig;
     }
 
     // Killed outright, a save leaves its twin behind: the next save of that file removes it, and
@@ -481,14 +531,8 @@ TEST_F(ScriptRunner, ASecondRunWithTheSameSettingsSaysAtOnceThatTheyAreInUse)
                               work / "first.out", work / "first.err");
     ASSERT_GT(first, 0);
     // The first run listens once its editor is up.
-    bool listening = false;
-    for (int i = 0; i < 1200 && !listening; ++i) {
-        for (const auto& entry : fs::directory_iterator(home / "runtime"))
-            listening = listening || entry.path().extension() == ".sock";
-        if (!listening)
-            ::usleep(100000);
-    }
-    ASSERT_TRUE(listening);
+    ASSERT_TRUE(awaitInFolder(
+        home / "runtime", [&] { return hasSocket(home / "runtime"); }, 120, first));
 
     // The settings are what is guarded: a second run with a runtime folder of its own is refused too.
     fs::create_directories(home / "other-runtime");
@@ -541,13 +585,8 @@ TEST_F(ScriptRunner, AnEditorAndASecondRunFindEachOtherInADeepRuntimeFolder)
     ASSERT_GT(first, 0);
     const fs::path log = home / "Ferrow" / "Tonvale 2" / "Tonvale 2_log.txt";
     // The editor is up once its script waits; it listens from before that.
-    bool listening = false;
-    for (int i = 0; i < 1200 && !listening && waitpid(first, nullptr, WNOHANG) == 0; ++i) {
-        for (const auto& entry : fs::directory_iterator(runtime))
-            listening = listening || entry.path().extension() == ".sock";
-        if (!listening)
-            ::usleep(100000);
-    }
+    const bool listening = awaitInFolder(
+        runtime, [&] { return hasSocket(runtime); }, 120, first);
     if (!listening)
         ::kill(first, SIGKILL);
     ASSERT_TRUE(listening) << oru::e2e::readWholeFile(log);
