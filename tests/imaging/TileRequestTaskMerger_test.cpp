@@ -1,6 +1,7 @@
 #include "imaging/TileRequestTaskMerger.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -282,10 +283,15 @@ TEST_F(TileRequestTaskMergerTest, CancelAllStopsARunningTaskWhichThenDoesNotRepo
             gate.wait();
     };
     Client c;
-    merger->requestTilesWithCallback(source, allTiles(*source), {}, c.callback(), {});
+    const auto handle = merger->requestTilesWithCallback(source, allTiles(*source), {}, c.callback(), {});
     gate.waitEntered();
     std::thread canceller([this] { merger->cancelAll(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The tile goes on only once the cancel has reached the running task: released earlier, the task
+    // could finish every tile before the cancel came and rightly report success.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!handle->isCancelled() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(handle->isCancelled());
     gate.release();
     canceller.join();
     ASSERT_TRUE(c.ended()); // cancelAll returns only after the running task has ended
