@@ -274,8 +274,9 @@ ImageFileAbstraction::Ptr FileIOUtilities::load(const FastString& fileName, cons
 void FileIOUtilities::save(const ImageFileAbstraction::Ptr& record, const Progress& progress,
                            imaging::PixelFormat pixelFormat)
 {
+    // An editor without its photograph's results yet hands over nothing: no file is no save.
     if (!record)
-        return;
+        throwForUser("There is no image to save yet.");
     const FastString& fileName = record->fileName;
     if (!ORU_VERIFY(record->image) || fileName.empty())
         throwForUser("Could not save the image. Please check that the folder exists and is writable.");

@@ -48,8 +48,8 @@ public:
     // Throws ExceptionWithUIString for a file the editor cannot work on; reading errors pass as they are.
     virtual ImageFileAbstraction::Ptr load(const text::FastString& fileName, const Progress& progress);
     // Writes through a private temporary twin renamed over the target; pixelFormat PfInvalid keeps
-    // the image's own. Throws ExceptionWithUIString when the file could not be written; the old file
-    // is then untouched.
+    // the image's own. Throws ExceptionWithUIString when the file could not be written, or when there
+    // is nothing to write; the old file is then untouched.
     virtual void save(const ImageFileAbstraction::Ptr& file, const Progress& progress,
                       imaging::PixelFormat pixelFormat);
     virtual util::SharedPtr<filesystem::RandomAccessFile> openFile(const text::FastString& fileName);

@@ -495,6 +495,9 @@ TEST(FileIOUtilities, AFailedSaveKeepsTheOldFileAndSaysSo)
 {
     TempFolder folder;
     Io io;
+    // Nothing handed over to save is a failure, not a save that wrote no file.
+    EXPECT_EQ(uiText([&] { io.io->save({}, {}, imaging::PfInvalid); }), "There is no image to save yet.");
+
     // No intermediate file can be made in a missing folder: refused, nothing written in place.
     EXPECT_EQ(uiText([&] { io.io->save(recordFor(folder / "none/x.jpg", metadataWith({})), {}, imaging::PfInvalid); }),
               "Could not save the image. Please check that the folder exists and is writable.");
