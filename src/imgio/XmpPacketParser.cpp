@@ -192,8 +192,18 @@ bool utf32ToUtf8(const std::string& text, bool bigEndian, std::string& out, std:
 
 std::string MetaDataParser::leftOut() const
 {
+    return describeLeftOut(true);
+}
+
+std::string MetaDataParser::leftOutBesidesXmpHelper() const
+{
+    return describeLeftOut(false);
+}
+
+std::string MetaDataParser::describeLeftOut(bool withXmpHelperFailure) const
+{
     std::string text = describeCuts(_properties.cuts());
-    if (!_xmpLeftOut.empty()) {
+    if (!_xmpLeftOut.empty() && (withXmpHelperFailure || !_xmpReadHelperFailed)) {
         std::string kept;
         for (std::size_t i = 0; i < _xmpFieldsKept.size(); ++i)
             kept += (i == 0 ? "" : i + 1 == _xmpFieldsKept.size() ? " and " : ", ") + _xmpFieldsKept[i];
@@ -278,6 +288,7 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
         ORU_LOG(debug::LogWarning, "XMP packet left out: %*") % run.failure;
         _xmpLeftOut = run.failure;
         _xmpHelperFailure = run.failure;
+        _xmpReadHelperFailed = true;
         return keepPhotographersFields(text);
     }
     const XmpAnswer& answer = run.answer;
@@ -752,6 +763,7 @@ bool MetaDataParser::writeXmpToFile(const PropertyMap& map, const char* path, bo
         *packetWritten = false;
     _xmpHelperFailure.clear();
     _xmpWriteLoss.clear();
+    _xmpWriteLostAll = false;
     _xmpWriteLeftOut.clear();
     _properties.setProperties(map);
     std::string request(frames::kHead);
@@ -828,6 +840,7 @@ bool MetaDataParser::writeXmpToFile(const PropertyMap& map, const char* path, bo
         }
     }
     _xmpWriteLoss = "without its metadata (" + blocksOf(map) + " lost): " + first.failure;
+    _xmpWriteLostAll = true;
     if (packetWritten)
         *packetWritten = true;
     return false;
