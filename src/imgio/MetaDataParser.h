@@ -247,6 +247,8 @@ private:
     std::unique_ptr<FileMapping> _file;
     std::unique_ptr<MappedView> _view;
     MetaData _properties;
+    // Cuts the helper counted past those it named.
+    std::uint64_t _moreCuts = 0;
     std::string _xmpLeftOut; // why a packet was left out as a whole
     // ... and it was, because the helper gave no answer for it.
     bool _xmpReadHelperFailed = false;

@@ -202,7 +202,7 @@ std::string MetaDataParser::leftOutBesidesXmpHelper() const
 
 std::string MetaDataParser::describeLeftOut(bool withXmpHelperFailure) const
 {
-    std::string text = describeCuts(_properties.cuts());
+    std::string text = describeCuts(_properties.cuts(), _moreCuts);
     if (!_xmpLeftOut.empty() && (withXmpHelperFailure || !_xmpReadHelperFailed)) {
         std::string kept;
         for (std::size_t i = 0; i < _xmpFieldsKept.size(); ++i)
@@ -406,6 +406,7 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
         if (cut.kept == 0 ? !_properties.hasValue(top) : _properties.hasValue(top))
             _properties.noteCut(name, cut);
     }
+    _moreCuts += answer.moreCuts;
     return 0;
 }
 
