@@ -30,7 +30,6 @@
 
 #include <sys/resource.h>
 #include <sys/timerfd.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,13 +52,13 @@
 #include <vector>
 
 #include "BenchContext.h"
+#include "Photo24.h"
 #include "debug/ILogWriter.h"
 #include "debug/Log.h"
 #include "eos/SystemInformation.h"
 #include "filtermodule/IFilterModule.h"
 #include "filtermodule/Parameter.h"
 #include "filtermodule/ParameterModel.h"
-#include "filters/ScalingOperations.h"
 #include "gui/Application.h"
 #include "gui/GenericViewport.h"
 #include "gui/LazyMultiLayeredImage.h"
@@ -67,19 +66,17 @@
 #include "gui/x11/GenericViewportWin32.h"
 #include "gui/x11/WindowWin32.h"
 #include "imaging/ImageSourceJobs.h"
-#include "imgio/TiffSaver.h"
 #include "math/IntrinsicsSupport.h"
 #include "platform/x11/Messages.h"
 #include "platform/x11/X11Display.h"
 #include "plugin/common/base/FakeConstantsStore.h"
 #include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/core/GlobalConfiguration.h"
+#include "plugin/common/fileio/FileIOUtilities.h"
 #include "plugin/common/gui/base/BaseImageWidget.h"
 #include "plugin/common/gui/base/BaseWindowForm.h"
 #include "plugin/common/imagehandling/BaseImageHandler.h"
-#include "plugin/common/fileio/FileIOUtilities.h"
 #include "plugin/common/imagehandling/ScreenScaledImage.h"
-#include "plugin/common/io/SupportedFileType.h"
 #include "plugin/common/stylebrowser/PresetDataController.h"
 #include "plugin/varnel/app/VarnelApplication.h"
 #include "thread/ThreadPool.h"
@@ -137,39 +134,6 @@ double percentile(std::vector<double> v, double p)
 // The photograph the 24-megapixel TIFF is made from: --photo=FILE, else Path.jpg of the shared
 // photographs, else the tree's sample photograph.
 std::string gPhoto;
-
-// A real photograph scaled to about 24 megapixels, written as a 16-bit TIFF. Made in a child process
-// so that its memory is not counted as the editor's.
-bool make24MPTiff(const std::string& out)
-{
-    const pid_t child = ::fork();
-    if (child < 0)
-        return false;
-    if (child == 0) {
-        int rc = 1;
-        try {
-            auto io = plugin_common::FileIOUtilities::create(
-                util::SharedPtr<plugin_common::SupportedFileType>(new plugin_common::BaseSupportedFileType),
-                FastString());
-            auto photo = io->load(FastString(gPhoto), {});
-            const math::Vec2i size = photo->image->size();
-            const double f = std::sqrt(24.0e6 / (double(size.x) * size.y));
-            const math::Vec2i target(int(size.x * f), int(size.y * f));
-            auto big = filters::scaleImage(photo->image, target, 2.2f, 2.2f);
-            // Uncompressed.
-            auto saver = imgio::TiffSaver::create(big, util::constPointerCast<icc::ColorProfile>(photo->colorProfile),
-                                                  photo->metadata, imgio::TiffSaver::Compression(0), 0);
-            rc = saver->save(FastString(out), imaging::PfRGB16, {}) == 0 ? 0 : 1;
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "cannot make the photograph: %s\n", e.what());
-        }
-        std::fflush(nullptr);
-        ::_exit(rc);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && std::filesystem::exists(out);
-}
 
 struct StandaloneStore : test::FakeConstantsStore
 {
@@ -800,7 +764,7 @@ int main(int argc, char** argv)
     const std::string photo = folder + "/photo24mp.tif";
     int rc = 2;
     // Before any thread of this process exists: the child only makes the file.
-    if (!make24MPTiff(photo)) {
+    if (!bench::make24MPTiff(gPhoto, photo)) {
         std::fprintf(stderr, "cannot make the 24-megapixel photograph\n");
     } else if (!pw::display()) {
         std::fprintf(stderr, "cannot open the X display %s\n", display);

@@ -271,6 +271,16 @@ function(oru_test_refused_threads_target)
   target_link_libraries(oru_test_refused_threads PUBLIC ${CMAKE_DL_LIBS})
 endfunction()
 
+# A program that writes the descriptors it was started with (tests/support/DescriptorList.cpp), for
+# the tests of what the programs' children inherit; `target` gets its path as ORU_TEST_DESCRIPTOR_LIST.
+function(oru_test_descriptor_list target)
+  if(NOT TARGET oru_test_descriptor_list)
+    add_executable(oru_test_descriptor_list ${PROJECT_SOURCE_DIR}/tests/support/DescriptorList.cpp)
+  endif()
+  target_compile_definitions(${target} PRIVATE ORU_TEST_DESCRIPTOR_LIST="$<TARGET_FILE:oru_test_descriptor_list>")
+  add_dependencies(${target} oru_test_descriptor_list)
+endfunction()
+
 # oru_test(NAME oru_test_x SOURCES a_test.cpp ... DEPS oru_x ... [LOCK name] [COST n] [UNSHARDED] [SHARDS n]
 #          [FAIL_ON_ASSERTION])
 # A GoogleTest program registered with CTest; tests/ is on its include path for shared fakes. Tests of

@@ -1,13 +1,13 @@
 #include "eos/PlatformQueries.h"
 
 #include "debug/Log.h"
+#include "eos/Spawn.h"
 #include "filesystem/FSOperations.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <pwd.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -22,8 +22,6 @@
 #include <fstream>
 #include <mutex>
 #include <vector>
-
-extern char** environ;
 
 namespace oru::eos {
 
@@ -387,7 +385,7 @@ bool shellExecuteAndWait(const FastString& fileText, const FastString& parameter
         argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid;
-    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    if (spawnWithStandardStreams(&pid, argv.data()) != 0)
         return false;
     int status;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

@@ -1,18 +1,16 @@
 #include "gui/OpenUrl.h"
 
 #include "debug/Log.h"
+#include "eos/Spawn.h"
 #include "text/Encode.h"
 
 #include <filesystem>
 #include <mutex>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace oru::gui {
 
@@ -180,7 +178,7 @@ bool openUrl(const text::FastString& url, bool isFile)
     std::string argument = arg.toStdString();
     char* argv[] = {program.data(), argument.data(), nullptr};
     pid_t pid = 0;
-    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
+    if (eos::spawnWithStandardStreams(&pid, argv) != 0) {
         ORU_LOG(debug::LogWarning, "The opener '%1' could not be started for '%2'") % text::FastString(program) % arg;
         reportFailure(url);
         return false;

@@ -179,23 +179,24 @@ bool boundValue(std::string& value, PropertyCut& cut)
 
 } // namespace
 
-std::string describeCuts(const PropertyCuts& cuts)
+std::string describeCuts(const PropertyCuts& cuts, std::uint64_t unnamed)
 {
     // A hostile file may cut many properties: the first few name what it is.
     constexpr size_t kNamed = 8;
     std::string text;
     size_t named = 0;
     for (const auto& [name, cut] : cuts) {
-        if (named == kNamed) {
-            text += "; and " + std::to_string(cuts.size() - kNamed) + " more";
+        if (named == kNamed)
             break;
-        }
         text += (named++ ? "; " : "") + name + ": ";
         if (cut.items <= 1 && cut.kept == 0)
             text += "a text of " + std::to_string((cut.bytes + 1023) >> 10) + " KB left out";
         else
             text += std::to_string(cut.kept) + " of " + std::to_string(cut.items) + " items kept";
     }
+    if (const std::uint64_t more = cuts.size() - named + unnamed; more != 0)
+        text += text.empty() ? std::to_string(more) + " properties cut"
+                             : "; and " + std::to_string(more) + " more";
     if (text.empty())
         return text;
     return text + " (the bounds: " + std::to_string(kMaxArrayItems) + " items, " +

@@ -23,8 +23,8 @@ bool keepWithinBounds(std::list<std::string>& items, PropertyCut& cut);
 // The same for a tree (XmpFrames.h): its list keeps its first items whole.
 bool keepTreeWithinBounds(std::vector<XmpNode>& nodes, PropertyCut& cut);
 // One phrase for a warning naming every property cut ("dc:subject: 10000 of 128000 items kept; ...")
-// and the bounds; empty when nothing was cut.
-std::string describeCuts(const PropertyCuts& cuts);
+// and the bounds, with `unnamed` more cut properties counted; empty when nothing was cut.
+std::string describeCuts(const PropertyCuts& cuts, std::uint64_t unnamed = 0);
 
 class MetaData;
 

@@ -146,6 +146,9 @@ public:
     // What the reads so far, or the last write, cut to the metadata's bounds, and an XMP packet
     // left out as a whole: one phrase for a warning, empty when nothing.
     std::string leftOut() const;
+    // The same without the XMP packet the helper gave no answer for (leftOut names it "the XMP
+    // packet but its ..., as " the failure): what the reads lost for every other reason.
+    std::string leftOutBesidesXmpHelper() const;
     void valueOfTag(uint32_t tag, std::string& out);
     std::vector<uint8_t> iccProfile() const;
     uint64_t iccProfileSize() const;
@@ -175,6 +178,8 @@ public:
     // "FILE is written " ("without its metadata (XMP, EXIF and IPTC lost): ..."); empty when it
     // wrote all.
     const std::string& xmpWriteLoss() const { return _xmpWriteLoss; }
+    // The last write put none of the metadata into the file.
+    bool xmpWriteLostAll() const { return _xmpWriteLostAll; }
     // One deadline a photograph: the time its reads spent in the XMP helper, and whether one was
     // ended at the deadline, count against its write.
     std::chrono::steady_clock::duration xmpHelperTime() const { return _xmpHelperTime; }
@@ -233,6 +238,7 @@ private:
     bool withinValueBudget(uint64_t size);
     void finishParse();
     const std::string& tagName(uint32_t tag) { return _tagTable[tag].name; }
+    std::string describeLeftOut(bool withXmpHelperFailure) const;
 
     bool _bigEndian = false;
     uint64_t _baseOffset = 0;
@@ -241,7 +247,11 @@ private:
     std::unique_ptr<FileMapping> _file;
     std::unique_ptr<MappedView> _view;
     MetaData _properties;
+    // Cuts the helper counted past those it named.
+    std::uint64_t _moreCuts = 0;
     std::string _xmpLeftOut; // why a packet was left out as a whole
+    // ... and it was, because the helper gave no answer for it.
+    bool _xmpReadHelperFailed = false;
     // What the read left out for another reason than a bound, each a phrase.
     std::vector<std::string> _lost;
     // The helper's words on the last packet it could not read.
@@ -266,6 +276,7 @@ private:
     std::string _xmpHelperFailure;
     std::vector<std::pair<std::string, std::string>> _xmpWriteLeftOut;
     std::string _xmpWriteLoss;
+    bool _xmpWriteLostAll = false;
     // The photographer's fields kept from packets the helper could not read.
     std::vector<std::string> _xmpFieldsKept;
     std::chrono::steady_clock::duration _xmpHelperTime{};

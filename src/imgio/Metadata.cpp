@@ -21,6 +21,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace oru::imgio {
@@ -31,6 +32,11 @@ struct Metadata::Impl
     ColorProfilePtr profile;
     std::vector<std::string> comments;
     std::string leftOut;
+    // What the read left out besides an XMP packet the helper failed on, and that failure.
+    std::string leftOutBesidesXmpHelper;
+    std::string xmpReadFailure;
+    // Shared by the copies of one read: whichever of them is written may say the read's loss.
+    std::shared_ptr<std::atomic<bool>> leftOutSaid = std::make_shared<std::atomic<bool>>(false);
     // The photograph's time in the XMP helper so far: its write has the rest of one deadline.
     std::chrono::steady_clock::duration xmpHelperTime{};
     bool xmpHelperTimedOut = false;
@@ -52,6 +58,9 @@ bool commonRead(Metadata::Impl& impl, binary_parse::ByteArrayCursor& bytes, cons
     if (read) {
         impl.xmpHelperTime = parser.xmpHelperTime();
         impl.xmpHelperTimedOut = parser.xmpHelperTimedOut();
+        impl.leftOutBesidesXmpHelper = parser.leftOutBesidesXmpHelper();
+        impl.xmpReadFailure = parser.xmpHelperFailure();
+        impl.leftOutSaid = std::make_shared<std::atomic<bool>>(false);
     }
     return read;
 }
@@ -137,9 +146,18 @@ bool writeProperties(const Metadata::Impl& impl, const FastString& path, bool* w
     }
     if (!parser.xmpWriteLoss().empty()) {
         // The file stands with what the note says: said once, here, since a saver only learns
-        // whether its file was written.
-        std::fprintf(stderr, "note: %s is written %s\n", savedName(path.toStdString()).c_str(),
-                     parser.xmpWriteLoss().c_str());
+        // whether its file was written. A file without any of its metadata, for the cause its read
+        // lost the XMP packet to, has lost what the read kept too: one note says both, naming what
+        // else the read left out.
+        std::string loss = parser.xmpWriteLoss();
+        if (parser.xmpWriteLostAll() && !impl.xmpReadFailure.empty() &&
+            impl.xmpReadFailure == parser.xmpHelperFailure()) {
+            if (!impl.leftOutBesidesXmpHelper.empty())
+                loss +=
+                    "; its read had already left out what passes its bounds: " + impl.leftOutBesidesXmpHelper;
+            impl.leftOutSaid->store(true);
+        }
+        std::fprintf(stderr, "note: %s is written %s\n", savedName(path.toStdString()).c_str(), loss.c_str());
     }
     errno = error;
     return result;
@@ -213,6 +231,48 @@ void Metadata::noteLeftOut(const std::string& what)
 {
     ORU_LOG(debug::LogWarning, "Metadata read without %*") % what;
     _impl->leftOut += (_impl->leftOut.empty() ? "" : "; ") + what;
+    _impl->leftOutBesidesXmpHelper += (_impl->leftOutBesidesXmpHelper.empty() ? "" : "; ") + what;
+}
+
+bool Metadata::leftOutSaid() const
+{
+    return _impl->leftOutSaid->load();
+}
+
+ReadLossNote::ReadLossNote(const std::string& input, const Metadata* metadata)
+{
+    if (!metadata || metadata->leftOut().empty())
+        return;
+    _note = "note: the metadata of " + input +
+            " is carried without what passes its bounds: " + metadata->leftOut();
+    _said = metadata->_impl->leftOutSaid;
+}
+
+ReadLossNote::ReadLossNote(ReadLossNote&& other) noexcept
+    : _note(std::exchange(other._note, std::string())), _said(std::move(other._said))
+{
+}
+
+ReadLossNote& ReadLossNote::operator=(ReadLossNote&& other) noexcept
+{
+    if (this != &other) {
+        say();
+        _note = std::exchange(other._note, std::string());
+        _said = std::move(other._said);
+    }
+    return *this;
+}
+
+ReadLossNote::~ReadLossNote()
+{
+    say();
+}
+
+void ReadLossNote::say()
+{
+    if (!_note.empty() && !(_said && _said->load()))
+        std::fprintf(stderr, "%s\n", _note.c_str());
+    _note.clear();
 }
 
 bool Metadata::writeToFile(const FastString& path) const

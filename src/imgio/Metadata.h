@@ -5,6 +5,7 @@
 #include "imgio/ProfileOpener.h"
 #include "text/FastString.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -49,6 +50,10 @@ public:
     // Adds what a loader left out of the file's metadata itself (a chunk it could not take), as a
     // phrase; logged as a warning too.
     void noteLeftOut(const std::string& what);
+    // Whether the note of a write of this metadata, or of a copy of it (the savers write one), has
+    // said what the last read left out: a write that lost the whole metadata to the cause the read
+    // lost its XMP packet to says both in one note, naming the read's other losses.
+    bool leftOutSaid() const;
 
     // Writes the map as the file's XMP packet; false also when the file had no packet before.
     bool writeToFile(const FastString& path) const;
@@ -63,12 +68,35 @@ public:
     struct Impl;
 
 private:
+    friend class ReadLossNote;
+
     std::unique_ptr<Impl> _impl;
 };
 
 bool readMetadataFromStream(Metadata& metadata, filesystem::RandomAccessFile& file);
 bool readMetadataFromByteArray(Metadata& metadata, binary_parse::ByteArrayCursor& bytes,
                                const FastString& xmpPacket);
+
+// A program's note of what the read of its photograph left out ("note: the metadata of IN is
+// carried without what passes its bounds: ..."), held from the load until the save is known, so that
+// one photograph gets one note: said by say(), or at the latest when it goes (a run that fails on
+// the way), unless the note of the save's write said it already.
+class ReadLossNote
+{
+public:
+    ReadLossNote() = default;
+    // `metadata` may be null: nothing to say.
+    ReadLossNote(const std::string& input, const Metadata* metadata);
+    ReadLossNote(ReadLossNote&& other) noexcept;
+    ReadLossNote& operator=(ReadLossNote&& other) noexcept;
+    ~ReadLossNote();
+
+    void say();
+
+private:
+    std::string _note;
+    std::shared_ptr<const std::atomic<bool>> _said;
+};
 
 bool hasTiffExtension(const FastString& path);
 bool hasJpegExtension(const FastString& path);

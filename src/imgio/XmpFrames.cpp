@@ -193,6 +193,18 @@ XmpProperties::~XmpProperties()
         std::free(b.bytes);
 }
 
+XmpProperties& XmpProperties::operator=(XmpProperties&& other) noexcept
+{
+    if (this != &other) {
+        for (Block& b : _blocks)
+            std::free(b.bytes);
+        _blocks = std::move(other._blocks);
+        other._blocks.clear();
+        _count = std::exchange(other._count, 0);
+    }
+    return *this;
+}
+
 char* XmpProperties::room(std::size_t n)
 {
     if (!_blocks.empty() && _blocks.back().capacity - _blocks.back().used >= n) {
@@ -374,6 +386,14 @@ bool XmpAnswerReader::take(char kind, std::string_view first, std::string_view s
         if (first.empty() || !readCut(second, cut) || answer.cuts.size() >= kMaxXmpCuts)
             return refuse("a cut is unreadable");
         answer.cuts[std::string(first)] = cut;
+        return true;
+    }
+    case frames::MoreCuts: {
+        std::uint64_t more = 0;
+        std::string_view text = first;
+        if (!readNumber(text, more) || !text.empty() || more == 0 || !second.empty() || answer.moreCuts != 0)
+            return refuse("a count of cuts is unreadable");
+        answer.moreCuts = more;
         return true;
     }
     case frames::Note:

@@ -54,7 +54,8 @@ public:
 
     XmpProperties() = default;
     XmpProperties(XmpProperties&&) noexcept = default;
-    XmpProperties& operator=(XmpProperties&&) noexcept = default;
+    // Gives back the blocks it held before.
+    XmpProperties& operator=(XmpProperties&& other) noexcept;
     ~XmpProperties();
 
     void emplace_back(std::string_view path, std::string_view value);
@@ -146,6 +147,8 @@ struct XmpAnswer
     // The form bits of every structure and list among them, by path.
     std::map<std::string, std::uint32_t> forms;
     PropertyCuts cuts;
+    // Properties cut past the kMaxXmpCuts named, counted only.
+    std::uint64_t moreCuts = 0;
     // Properties a write left out whole: (name, why).
     std::vector<std::pair<std::string, std::string>> leftOut;
     std::vector<std::string> notes;

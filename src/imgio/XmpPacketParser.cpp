@@ -192,8 +192,18 @@ bool utf32ToUtf8(const std::string& text, bool bigEndian, std::string& out, std:
 
 std::string MetaDataParser::leftOut() const
 {
-    std::string text = describeCuts(_properties.cuts());
-    if (!_xmpLeftOut.empty()) {
+    return describeLeftOut(true);
+}
+
+std::string MetaDataParser::leftOutBesidesXmpHelper() const
+{
+    return describeLeftOut(false);
+}
+
+std::string MetaDataParser::describeLeftOut(bool withXmpHelperFailure) const
+{
+    std::string text = describeCuts(_properties.cuts(), _moreCuts);
+    if (!_xmpLeftOut.empty() && (withXmpHelperFailure || !_xmpReadHelperFailed)) {
         std::string kept;
         for (std::size_t i = 0; i < _xmpFieldsKept.size(); ++i)
             kept += (i == 0 ? "" : i + 1 == _xmpFieldsKept.size() ? " and " : ", ") + _xmpFieldsKept[i];
@@ -278,6 +288,7 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
         ORU_LOG(debug::LogWarning, "XMP packet left out: %*") % run.failure;
         _xmpLeftOut = run.failure;
         _xmpHelperFailure = run.failure;
+        _xmpReadHelperFailed = true;
         return keepPhotographersFields(text);
     }
     const XmpAnswer& answer = run.answer;
@@ -395,6 +406,7 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
         if (cut.kept == 0 ? !_properties.hasValue(top) : _properties.hasValue(top))
             _properties.noteCut(name, cut);
     }
+    _moreCuts += answer.moreCuts;
     return 0;
 }
 
@@ -752,6 +764,7 @@ bool MetaDataParser::writeXmpToFile(const PropertyMap& map, const char* path, bo
         *packetWritten = false;
     _xmpHelperFailure.clear();
     _xmpWriteLoss.clear();
+    _xmpWriteLostAll = false;
     _xmpWriteLeftOut.clear();
     _properties.setProperties(map);
     std::string request(frames::kHead);
@@ -828,6 +841,7 @@ bool MetaDataParser::writeXmpToFile(const PropertyMap& map, const char* path, bo
         }
     }
     _xmpWriteLoss = "without its metadata (" + blocksOf(map) + " lost): " + first.failure;
+    _xmpWriteLostAll = true;
     if (packetWritten)
         *packetWritten = true;
     return false;

@@ -27,7 +27,7 @@ constexpr std::uint64_t kMaxXmpProperties = 100000;
 constexpr std::uint64_t kMaxXmpNamespaces = 1000;
 // One answer, all its frames: more than the properties within their bounds ever need.
 constexpr std::uint64_t kMaxXmpAnswerBytes = std::uint64_t(64) << 20;
-// Properties cut to the bounds, named in one answer.
+// Properties cut to the bounds, named in one answer; the helper counts those past it.
 constexpr std::uint64_t kMaxXmpCuts = 1000;
 // Notes in one answer, and the length kept of a note or an end's detail.
 constexpr std::uint64_t kMaxXmpNotes = 16;
@@ -35,7 +35,7 @@ constexpr std::uint64_t kMaxXmpNoteBytes = 4096;
 
 namespace protocol {
 
-inline constexpr unsigned kVersion = 3;
+inline constexpr unsigned kVersion = 4;
 
 // The arguments, in the order they are given.
 inline constexpr std::string_view kArgProtocol = "--protocol";
@@ -75,21 +75,23 @@ inline constexpr char kTreeField = '\x1D';
 namespace frames {
 
 // Begins every request and answer; its digit is the protocol's version.
-inline constexpr std::string_view kHead = "ORUXMP3\n";
+inline constexpr std::string_view kHead = "ORUXMP4\n";
 static_assert(kHead[6] == char('0' + protocol::kVersion));
 
 // Frame kinds. Answers: namespace (prefix, URI), property (path, value), form (path of a structure
 // or list, its option bits in decimal; before the node's own property frame), cut (name, "kept items
-// bytes"), left out (name, why: a property a write left out whole), note (the toolkit's words, for
-// the log) and the end (status, detail), always last. Write requests: namespace, and the operations
-// of a merge (name, value; a list's items joined by protocol::kListSeparator, a tree's nodes as
-// encodeXmpTree in XmpFrames.h writes them).
+// bytes"), more cuts (how many properties were cut past the kMaxXmpCuts named, in decimal; empty; at
+// most once, after the cuts), left out (name, why: a property a write left out whole), note (the
+// toolkit's words, for the log) and the end (status, detail), always last. Write requests:
+// namespace, and the operations of a merge (name, value; a list's items joined by
+// protocol::kListSeparator, a tree's nodes as encodeXmpTree in XmpFrames.h writes them).
 enum Kind : char
 {
     Namespace = 'N',
     Property = 'P',
     Form = 'F',
     Cut = 'C',
+    MoreCuts = 'M',
     LeftOut = 'X',
     Note = 'T',
     End = 'E',

@@ -102,18 +102,14 @@ void setCurrentThreadPriority(int level)
         sched_setscheduler(tid, SCHED_IDLE, &param);
         return;
     }
-    if (level < 0) {
-        // Below normal: full weight, so a busy machine still gives these threads a fair share, but
-        // no wake-up preemption, so a thread at the normal level (the GUI thread) stays ahead of
-        // them. Nice 0 keeps the change reversible without privileges.
-        sched_setscheduler(tid, SCHED_BATCH, &param);
-        setpriority(PRIO_PROCESS, static_cast<id_t>(tid), 0);
-        return;
-    }
-    // Normal and above: above normal asks for a negative nice value, which the system refuses
-    // without privileges; the thread then simply stays at the normal level.
+    // Below normal is the normal level too. Batch work or a positive nice value kept the workers far
+    // behind every other program's threads on a busy machine (a woken batch thread waits out the
+    // running one's slice at each step of a tile); at the normal weight they get a fair share, and
+    // the GUI thread, which mostly sleeps, still runs first when it wakes. Above normal asks for a
+    // negative nice value, which the system refuses without privileges; the thread then simply stays
+    // at the normal level.
     sched_setscheduler(tid, SCHED_OTHER, &param);
-    const int nice = level >= 15 ? -10 : -5 * level;
+    const int nice = level <= 0 ? 0 : level >= 15 ? -10 : -5 * level;
     setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice);
 }
 

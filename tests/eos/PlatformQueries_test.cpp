@@ -1,5 +1,6 @@
 #include "eos/PlatformQueries.h"
 
+#include "support/DescriptorList.h"
 #include "support/FreshProcess.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 using namespace oru::eos;
@@ -330,6 +333,24 @@ TEST(PlatformQueriesTest, ShellExecuteRunsNoShell)
     EXPECT_FALSE(std::filesystem::exists(marker));
     EXPECT_FALSE(shellExecuteAndWait("echo", "relative names are refused"));
     EXPECT_FALSE(shellExecuteAndWait("", ""));
+}
+
+// A program started for a person inherits standard input, output and error only, also while this
+// process holds a descriptor that a library opened without close-on-exec.
+TEST(PlatformQueriesTest, AProgramStartedInheritsOnlyTheStandardStreams)
+{
+    const std::string list =
+        std::filesystem::temp_directory_path() / ("oru_shell_descriptors_" + std::to_string(::getpid()));
+    const int inheritable = ::open("/dev/null", O_RDONLY);
+    ASSERT_GT(inheritable, 2);
+    ::setenv("ORU_TEST_DESCRIPTORS", list.c_str(), 1);
+    EXPECT_TRUE(shellExecuteAndWait(ORU_TEST_DESCRIPTOR_LIST, ""));
+    ::unsetenv("ORU_TEST_DESCRIPTORS");
+    ::close(inheritable);
+    std::stringstream text;
+    text << std::ifstream(list).rdbuf();
+    std::filesystem::remove(list);
+    EXPECT_EQ(text.str(), oru::test::standardStreamsOpen());
 }
 
 } // namespace

@@ -1,6 +1,13 @@
 #include "gui/OpenUrl.h"
 
+#include "support/DescriptorList.h"
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -107,6 +114,38 @@ public:
     }
     std::filesystem::path dir, out;
 };
+
+// The opener inherits standard input, output and error only, also while this process holds a
+// descriptor that a library opened without close-on-exec.
+TEST(OpenUrl, TheOpenerInheritsOnlyTheStandardStreams)
+{
+    const std::string fifo =
+        std::filesystem::temp_directory_path() / ("oru_openurl_descriptors_" + std::to_string(::getpid()));
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const int inheritable = ::open("/dev/null", O_RDONLY);
+    ASSERT_GT(inheritable, 2);
+    ::setenv("ORU_TEST_DESCRIPTORS", fifo.c_str(), 1);
+    gui::setUrlOpener(ORU_TEST_DESCRIPTOR_LIST);
+    EXPECT_TRUE(openUrl("https://example.org/", false));
+    ::close(inheritable);
+    // What the opener wrote, once it closed its end (a FIFO reports no end before a writer came).
+    std::string text;
+    for (pollfd p{reader, POLLIN, 0}; ::poll(&p, 1, 60000) == 1;) {
+        char buffer[256];
+        const ssize_t n = ::read(reader, buffer, sizeof buffer);
+        if (n > 0)
+            text.append(buffer, std::size_t(n));
+        else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+            break;
+    }
+    gui::setUrlOpener("");
+    ::unsetenv("ORU_TEST_DESCRIPTORS");
+    ::close(reader);
+    std::filesystem::remove(fifo);
+    EXPECT_EQ(text, oru::test::standardStreamsOpen());
+}
 
 TEST(OpenUrl, TheLauncherGetsExactlyOneArgument)
 {

@@ -109,9 +109,9 @@ const Fault kFaults[] = {
     {"failing", "exit 1", "the XMP helper failed (exit status 1)"},
     {"answering garbage", "cat >/dev/null; printf 'no frames here'",
      "the XMP helper's answer is unreadable (it does not begin as an answer)"},
-    {"answering a frame cut short", "cat >/dev/null; printf 'ORUXMP3\\nP\\377\\377\\0\\0ab'",
+    {"answering a frame cut short", "cat >/dev/null; printf 'ORUXMP4\\nP\\377\\377\\0\\0ab'",
      "the XMP helper's answer is unreadable (a frame is cut off or too long)"},
-    {"answering without an end", "cat >/dev/null; printf 'ORUXMP3\\nP\\001\\0\\0\\0a\\001\\0\\0\\0b'",
+    {"answering without an end", "cat >/dev/null; printf 'ORUXMP4\\nP\\001\\0\\0\\0a\\001\\0\\0\\0b'",
      "the XMP helper's answer is unreadable (it has no end)"},
 };
 
@@ -652,6 +652,25 @@ TEST(XmpHelper, ManyPacketsOfOneFileAreReadAndWrittenWithinTheLimits)
     if (writer.xmpWriteLoss().empty()) {
         EXPECT_EQ(back.properties().count("t:p9v2499"), 1u);
     }
+}
+
+// An answer that names as many cuts as an answer may and counts the rest: the packet's properties
+// are kept, and the note says that more were cut.
+TEST(XmpHelper, CutsTheHelperOnlyCountedAreSaidInTheNote)
+{
+    std::string answer(frames::kHead);
+    frames::append(answer, frames::Namespace, "xmp", "http://ns.adobe.com/xap/1.0/");
+    frames::append(answer, frames::Property, "xmp:Rating", "4");
+    frames::append(answer, frames::Cut, "t:Text", "0 1 2097152");
+    frames::append(answer, frames::MoreCuts, "4999", "");
+    frames::append(answer, frames::End, frames::kOk, "");
+    Folder folder;
+    StandIn helper(folder, "cat >/dev/null; printf '" + printfBytes(answer) + "'", 5);
+    MetaDataParser parser;
+    ASSERT_EQ(parser.loadXMPData(kPacket), 0);
+    EXPECT_EQ(parser.properties().at("xmp:Rating"), "4");
+    EXPECT_EQ(parser.leftOut(), "t:Text: a text of 2048 KB left out; and 4999 more (the bounds: 10000 items, "
+                                "1024 KB a property)");
 }
 
 } // namespace xmp_helper_test

@@ -60,9 +60,8 @@ TEST(ClientThreadPool, WorkerCounts)
     EXPECT_EQ(pool.oobWorkerCount(), 3);
 }
 
-// The default pool's level: its workers keep a fair share of a busy machine beside other programs,
-// while the GUI thread stays ahead of them.
-TEST(ClientThreadPool, LowestLevelWorkersRunAsBatchWorkAtTheNormalWeight)
+// The default pool's level: its workers keep a fair share of a busy machine beside other programs.
+TEST(ClientThreadPool, LowestLevelWorkersRunAtTheNormalPolicyAndWeight)
 {
     ClientThreadPool pool(1, -2);
     oru::test::Scheduling ordinary, oob;
@@ -71,7 +70,7 @@ TEST(ClientThreadPool, LowestLevelWorkersRunAsBatchWorkAtTheNormalWeight)
     pool.wait(a, 0);
     pool.wait(b, 0);
     for (const oru::test::Scheduling& s : {ordinary, oob}) {
-        EXPECT_EQ(s.policy, SCHED_BATCH);
+        EXPECT_EQ(s.policy, SCHED_OTHER);
         EXPECT_EQ(s.nice, 0);
     }
 }

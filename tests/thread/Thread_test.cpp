@@ -110,15 +110,14 @@ TEST(Thread, PriorityAndProcessorCount)
     t.join();
 }
 
-// Below normal is batch work at the normal weight: a fair share of a busy machine, and no
-// preemption of a normal thread (the GUI thread) when it wakes.
+// Below normal is the normal policy at the normal weight: a fair share of a busy machine.
 TEST(Thread, PriorityLevelsMapToPolicyAndNice)
 {
     struct Case
     {
         int level, policy, nice;
     };
-    for (const Case c : {Case{-2, SCHED_BATCH, 0}, Case{-1, SCHED_BATCH, 0}, Case{0, SCHED_OTHER, 0}}) {
+    for (const Case c : {Case{-2, SCHED_OTHER, 0}, Case{-1, SCHED_OTHER, 0}, Case{0, SCHED_OTHER, 0}}) {
         oru::test::Scheduling seen;
         Thread t([&] {
             setCurrentThreadPriority(c.level);

@@ -858,9 +858,8 @@ int run(int argc, char** argv)
     }
     std::fprintf(stderr, "%s: %dx%d, %s, loaded in %.3f s\n", o.input.c_str(), size.x, size.y,
                  imaging::pixelFormatToString(in.image->source()->pixelFormat()).c_str(), loadSeconds);
-    if (in.metadata && !in.metadata->leftOut().empty())
-        std::fprintf(stderr, "note: the metadata of %s is carried without what passes its bounds: %s\n",
-                     o.input.c_str(), in.metadata->leftOut().c_str());
+    // Said once the save is known: a save that loses the whole metadata says the read's loss with its own.
+    imgio::ReadLossNote readNote(o.input, in.metadata.get());
     lap();
     bool bordered = false;
     {
@@ -892,6 +891,7 @@ int run(int argc, char** argv)
         saveServingGl([&] { saveOutputNamed(o, type, result, in); });
     else
         saveOutputNamed(o, type, result, in);
+    readNote.say();
     std::fprintf(stderr, "converted and saved in %.3f s\n", lap());
     if (o.gpu)
         tearDownGpu();

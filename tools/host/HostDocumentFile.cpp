@@ -131,9 +131,7 @@ HostDocumentFile loadHostDocument(const std::string& path, const HostCore::Optio
     HostDocumentFile doc;
     doc.metadata = loader->metadata();
     doc.profile = loader->colorProfile();
-    if (doc.metadata && !doc.metadata->leftOut().empty())
-        std::fprintf(stderr, "note: the metadata of %s is carried without what passes its bounds: %s\n",
-                     path.c_str(), doc.metadata->leftOut().c_str());
+    doc.readNote = imgio::ReadLossNote(path, doc.metadata.get());
     util::SharedPtr<imaging::ImageSource> source = loader->load();
     if (!source)
         throw std::runtime_error("input " + path + ": the image data cannot be read");

@@ -10,6 +10,7 @@
 
 #include "HostCore.h"
 #include "imgio/ImageLoaderInterface.h"
+#include "imgio/Metadata.h"
 
 namespace oru::hostapp {
 
@@ -18,6 +19,8 @@ struct HostDocumentFile
     std::unique_ptr<HostCore> host;
     imgio::MetadataPtr metadata;
     imgio::ColorProfilePtr profile;
+    // What the read left out, said once the save is known (or when the document goes).
+    imgio::ReadLossNote readNote;
 };
 
 // Throws std::runtime_error with a line for the user.

@@ -702,6 +702,7 @@ int run(const Options& o)
     } catch (const std::exception& e) {
         failed += (failed.empty() ? "" : "; ") + std::string(e.what());
     }
+    doc.readNote.say();
     if (!failed.empty()) {
         // The work is done but not all of it could be written: its setting lets --play do it again.
         const std::string kept = keepSetting(recorded, o.output);

@@ -3,6 +3,8 @@
 #include "XMPInterface.h"
 #include "XmpRepair.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <list>
 #include <set>
 #include <string_view>
@@ -30,7 +32,7 @@ constexpr std::uint64_t kMaxListNodes = kMaxXmpProperties / 2;
 class BoundedWalk
 {
 public:
-    explicit BoundedWalk(std::string& out) : _out(out) {}
+    BoundedWalk(std::string& out, std::uint64_t namedCuts) : _out(out), _namedCuts(namedCuts) {}
 
     // A code other than 0 stops the walk: the tree is refused, `_beyond` says why.
     int visit(const std::string& uri, const std::string& path, const std::string& value,
@@ -63,7 +65,7 @@ public:
         if (bracket == std::string::npos) {
             endList();
             if (value.size() > kMaxPropertyBytes)
-                _cuts.push_back({path, PropertyCut{0, 1, value.size()}});
+                noteCut(path, PropertyCut{0, 1, value.size()});
             else {
                 ++_nodes;
                 emit(_out, path, value, form);
@@ -103,6 +105,8 @@ public:
             frames::append(_out, frames::Cut, name,
                            std::to_string(cut.kept) + " " + std::to_string(cut.items) + " " +
                                std::to_string(cut.bytes));
+        if (_moreCuts != 0)
+            frames::append(_out, frames::MoreCuts, std::to_string(_moreCuts), "");
     }
 
     const std::string& beyond() const { return _beyond; }
@@ -112,6 +116,15 @@ private:
     {
         _beyond = why;
         return 1;
+    }
+    // A hostile packet may cut more properties than the caller takes names of: past those named
+    // they are only counted.
+    void noteCut(const std::string& name, const PropertyCut& cut)
+    {
+        if (_cuts.size() < _namedCuts)
+            _cuts.push_back({name, cut});
+        else
+            ++_moreCuts;
     }
     static void emit(std::string& to, const std::string& path, const std::string& value, std::uint32_t form)
     {
@@ -141,7 +154,7 @@ private:
     {
         endItem();
         if (!_list.empty() && _cut.kept < _cut.items)
-            _cuts.push_back({_list, _cut});
+            noteCut(_list, _cut);
         _list.clear();
         _cut = PropertyCut();
         _listBytes = 0;
@@ -149,6 +162,7 @@ private:
     }
 
     std::string& _out;
+    const std::uint64_t _namedCuts;
     std::uint64_t _nodes = 0;
     std::set<std::string> _prefixes;
     std::string _list;
@@ -160,12 +174,13 @@ private:
     std::uint64_t _itemNodes = 0;
     std::uint64_t _itemBytes = 0;
     std::vector<std::pair<std::string, PropertyCut>> _cuts;
+    std::uint64_t _moreCuts = 0;
     std::string _beyond;
 };
 
 } // namespace
 
-std::string answerRead(const std::string& input)
+std::string answerRead(const std::string& input, std::uint64_t namedCuts)
 {
     std::string out(frames::kHead);
     std::vector<std::string> fixed;
@@ -195,7 +210,7 @@ std::string answerRead(const std::string& input)
         source = &repaired;
     }
     const std::size_t head = out.size();
-    BoundedWalk walk(out);
+    BoundedWalk walk(out, std::min(namedCuts, kMaxXmpCuts));
     source->visitProperties([&walk](const std::string& uri, const std::string& path, const std::string& value,
                                     std::uint32_t options) { return walk.visit(uri, path, value, options); });
     if (!walk.beyond().empty()) {

@@ -4,6 +4,7 @@
 
 #include "imgio/XmpFrames.h"
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,8 +14,10 @@ namespace oru::metadata {
 class XMPInterface;
 
 // The packet's properties within the bounds, on the toolkit's own tree. A packet the toolkit refuses
-// is rebuilt from what it can read; a tree past the bounds is refused whole.
-std::string answerRead(const std::string& packet);
+// is rebuilt from what it can read; a tree past the bounds is refused whole. The answer names the
+// first `namedCuts` properties cut to the bounds (kMaxXmpCuts; a test's own smaller number) and
+// counts the rest.
+std::string answerRead(const std::string& packet, std::uint64_t namedCuts = kMaxXmpCuts);
 // Reads the file's XMP, merges the request's properties into it and writes it back.
 std::string answerWrite(const char* path, const std::string& request);
 // The request's operations on `xmp` (its namespace frames are learned before); the properties it

@@ -34,6 +34,7 @@
 #include "HostDocumentFile.h"
 #include "e2e/ProgramRun.h"
 #include "eos/MainThreadCaller.h"
+#include "filtering/Filter.h"
 #include "filtermodule/FilterModel.h"
 #include "filtermodule/IFilterModule.h"
 #include "filtermodule/Parameter.h"
@@ -898,6 +899,90 @@ TEST_F(Product, OkInTheHostProgramShowsTheProgressUntilTheOutputIsWritten)
     ASSERT_LT(next, lines.size()) << err;
     EXPECT_EQ(lines[next++], "oru_host: " + out.string() + " is written") << err;
     EXPECT_EQ(next, lines.size()) << "nothing else on the terminal:\n" << err;
+}
+
+// OK tells the host at once, before anything of its own waits for the filter: here a tile of the
+// preview still holds it (as one of a large photograph does on a busy machine). The result is written
+// once the tile lets go.
+TEST_F(Product, OkTellsTheHostAtOnceWhileATileStillHoldsTheFilter)
+{
+    hostapp::HostDocumentFile doc = hostapp::loadHostDocument(photo, {});
+    hostapp::HostCore& core = *doc.host;
+    core.setPlayInfo(host::kPlayShowDialog);
+    std::atomic<bool> held{false}, reported{false}, reportedWhileHeld{false};
+    std::promise<void> firstReport;
+    std::future<void> firstReported = firstReport.get_future();
+    core.onProgress([&](double) {
+        if (!reported.exchange(true)) {
+            reportedWhileHeld = held.load();
+            firstReport.set_value();
+        }
+    });
+    std::atomic<bool> ended{false};
+    std::promise<varnel::ApplicationPhotoshop*> shown;
+    std::future<varnel::ApplicationPhotoshop*> shownApp = shown.get_future();
+    varnel::PhotoshopVarnel::setDialogHook(
+        [&shown](varnel::ApplicationPhotoshop& app) { shown.set_value(&app); });
+
+    std::string failure;
+    std::thread person([&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+        while (shownApp.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+            if (ended || std::chrono::steady_clock::now() > end) {
+                failure = "the editor never showed";
+                return;
+            }
+        EditorDriver editor(shownApp.get(), ended);
+        if (!editor.waitUntil([&editor] { return editor.controller().imageAvailable.get(); })) {
+            failure = "the photograph never became the editor's";
+            return;
+        }
+        const auto filter = editor.onGui([&editor] {
+            const auto model = editor.model();
+            return model ? model->filterReference() : filtering::FilterReference();
+        });
+        if (!filter || !*filter) {
+            failure = "no filter";
+            return;
+        }
+        {
+            const util::SharedPtr<filtering::Filter> tile = (*filter)->lockShared();
+            held = true;
+            varnel::ApplicationPhotoshop* app = &editor.app();
+            eos::MainThreadCaller::instance().postCall(
+                util::Function0<void>([app] { app->controller()->ok(); }));
+            if (firstReported.wait_for(std::chrono::seconds(120)) != std::future_status::ready)
+                failure = "the host heard nothing while a tile held the filter";
+            held = false;
+        }
+    });
+
+    std::intptr_t data = 0;
+    auto call = [&](std::int16_t selector) {
+        std::int16_t result = 0x7777;
+        filterMain(selector, core.record(), &data, &result);
+        return result;
+    };
+    std::int16_t answer = call(1);
+    if (answer == 0)
+        answer = call(2);
+    if (answer == 0)
+        answer = call(3);
+    ended = true;
+    person.join();
+    if (answer == 0) {
+        EXPECT_EQ(call(5), 0);
+    }
+    core.onProgress({});
+    EXPECT_EQ(failure, "");
+    EXPECT_TRUE(reportedWhileHeld);
+    ASSERT_EQ(answer, 0);
+    const fs::path out = work / "out.tif";
+    core.commitOutput();
+    hostapp::saveHostDocument(core, out.string(), doc.metadata, doc.profile);
+    const Raster written = readTiff(out);
+    EXPECT_EQ(int(written.width), core.width());
+    EXPECT_EQ(int(written.height), core.height());
 }
 
 // The same script run twice gives the same file, byte for byte. On the half-size sample: a quarter

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <tiffio.h>
 
 #include <signal.h>
 #include <spawn.h>
@@ -37,6 +38,7 @@
 #include "imgio/Metadata.h"
 #include "imgio/TiffSaver.h"
 #include "imgio/XmpFrames.h"
+#include "imgio/XmpHelper.h"
 #include "text/Encode.h"
 
 extern char** environ;
@@ -638,6 +640,99 @@ TEST(HostSaves, AFailedPlaybackAfterOkKeepsTheSetting)
     EXPECT_EQ(run.err.substr(keptIn.size() + kept.size()), " (--play " + kept + " redoes the work)\n");
     EXPECT_TRUE(fs::exists(kept)) << kept;
     EXPECT_FALSE(fs::exists(dir.file("out.tif")));
+}
+
+// A small RGB TIFF with a camera, an XMP title and rating, and an IPTC record of `keywords` keywords.
+void writeTaggedTiff(const std::string& path, int keywords)
+{
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    ASSERT_TRUE(t);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 32);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 16);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 16);
+    TIFFSetField(t, TIFFTAG_MAKE, "Gullcam");
+    const std::string xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                            "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+                            "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' "
+                            "xmlns:dc='http://purl.org/dc/elements/1.1/' xmp:Rating='4'><dc:title><rdf:Alt>"
+                            "<rdf:li xml:lang='x-default'>Harbour at dawn</rdf:li></rdf:Alt></dc:title>"
+                            "</rdf:Description></rdf:RDF></x:xmpmeta>";
+    TIFFSetField(t, TIFFTAG_XMLPACKET, std::uint32_t(xmp.size()), xmp.data());
+    std::vector<unsigned char> iptc;
+    for (int i = 0; i < keywords; ++i) {
+        const std::string k = "k" + std::to_string(i);
+        iptc.insert(iptc.end(), {0x1C, 2, 25, 0, static_cast<unsigned char>(k.size())});
+        iptc.insert(iptc.end(), k.begin(), k.end());
+    }
+    iptc.resize((iptc.size() + 3) / 4 * 4, 0);
+    const bool longs = TIFFFieldDataType(TIFFFieldWithTag(t, TIFFTAG_RICHTIFFIPTC)) == TIFF_LONG;
+    TIFFSetField(t, TIFFTAG_RICHTIFFIPTC, std::uint32_t(longs ? iptc.size() / 4 : iptc.size()), iptc.data());
+    std::vector<unsigned char> rows(32 * 16 * 3, 120);
+    TIFFWriteEncodedStrip(t, 0, rows.data(), tmsize_t(rows.size()));
+    TIFFClose(t);
+}
+
+// A photograph whose XMP helper fails its read and then its write (the stand-in ends at its limit
+// at once, as SIGXCPU ends the helper) gets one note from each program: the output's loss of its
+// whole metadata covers what the read lost, so it is said once with its cause, and whatever else
+// the read left out with it. A write that keeps what the read kept leaves the read's note alone.
+TEST(HostSaves, AHelperThatFailsTheReadAndTheWriteIsSaidInOneNote)
+{
+    TempDir dir;
+    const std::string programs[] = {ORU_HOST_PROGRAM, ORU_CONVERT_FILE};
+    const std::string real = fs::path(ORU_HOST_PROGRAM).parent_path() / metadata::kXmpHelperName;
+    // The programs beside a stand-in helper that serves the install check's read of nothing.
+    for (const std::string& program : programs)
+        fs::create_hard_link(program, dir.file(fs::path(program).filename().string()));
+    const std::string standIn = dir.file(metadata::kXmpHelperName);
+    struct Case
+    {
+        const char* what;
+        std::string onWrite;
+        int keywords;
+        std::string note; // every note, each after its "note: "
+    };
+    const std::string in = dir.file("in.tif"), out = dir.file("out.tif");
+    const std::string cause = "the XMP helper went over its time (7 s)";
+    const Case cases[] = {
+        {"failing the write", "kill -XCPU $$", 3,
+         out + " is written without its metadata (XMP, EXIF and IPTC lost): " + cause + "\n"},
+        {"failing the write of a read that cut", "kill -XCPU $$", 10001,
+         out + " is written without its metadata (XMP, EXIF and IPTC lost): " + cause +
+             "; its read had already left out what passes its bounds: dc:subject: 10000 of 10001 items kept "
+             "(the bounds: 10000 items, 1024 KB a property)\n"},
+        {"serving the write", "exec '" + real + "' \"$@\"", 3,
+         "the metadata of " + in +
+             " is carried without what passes its bounds: the XMP packet but its xmp:Rating and "
+             "dc:title, as " +
+             cause + "\n"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(standIn) << "#!/bin/sh\nif [ \"${11}\" = write ]; then " << c.onWrite
+                               << "; fi\nif [ -z \"$(head -c 1)\" ]; then exec '" << real
+                               << "' \"$@\"; fi\nkill -XCPU $$\n";
+        ::chmod(standIn.c_str(), 0755);
+        writeTaggedTiff(in, c.keywords);
+        for (const std::string& program : programs) {
+            const std::string name = fs::path(program).filename().string();
+            SCOPED_TRACE(std::string(c.what) + ", " + name);
+            std::vector<std::string> args = {in, out};
+            if (name == "oru_host")
+                args.insert(args.begin(), "--pass-through");
+            const HostRun run = runProgram(dir.file(name), args, dir, "ORU_XMP_HELPER_SECONDS=7");
+            ASSERT_EQ(run.status, 0) << run.err;
+            std::string notes;
+            for (std::size_t at = run.err.find("note: "); at != std::string::npos;
+                 at = run.err.find("note: ", at + 1))
+                notes += run.err.substr(at + 6, run.err.find('\n', at) + 1 - at - 6);
+            EXPECT_EQ(notes, c.note) << run.err;
+            fs::remove(out);
+        }
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "debug/Log.h"
 #include "eos/MainThreadCaller.h"
@@ -15,6 +16,8 @@
 #include "plugin/common/host_integration/photoshop/PhotoshopAdvanceException.h"
 #include "plugin/common/host_integration/photoshop/PhotoshopImageSaver.h"
 #include "plugin/common/host_integration/photoshop/filter/PhotoshopFilterInterface.h"
+#include "plugin/common/imagehandling/BaseImageHandler.h"
+#include "plugin/common/imagehandling/ScreenScaledImage.h"
 #include "plugin/common/io/IStickyness.h"
 #include "plugin/varnel/host_integration/photoshop/common/ApplicationPhotoshop.h"
 
@@ -76,13 +79,31 @@ void ApplicationControllerPhotoshop::ok()
     if (action == FilterToSeparateLayer && _filterInstance && !_filterInstance->separateLayerAllowed() &&
         _application)
         _application->showCreateLayerWarning(mainWindow());
-    if (action == FilterToCurrentLayer || smart || recorded) {
-        if (_application)
-            _application->settleOnRecordedState();
-        VarnelApplicationController::ok();
-    } else {
+    if (action == FilterToCurrentLayer || smart || recorded)
+        writeIntoHost();
+    else
         quitWithoutWriting(PSPluginApplication::ExitSeparateLayer);
-    }
+}
+
+void ApplicationControllerPhotoshop::writeIntoHost()
+{
+    if (const photoshop::PhotoshopFilterRecord::Ptr record =
+            _filterInstance ? _filterInstance->filterRecord() : photoshop::PhotoshopFilterRecord::Ptr())
+        record->setProgress(0, 100);
+    std::vector<util::SharedPtr<plugin_common::ScreenScaledImage>> previews;
+    if (const auto handler = imageHandler.get())
+        for (const auto& preview : {handler->getScreenScaledImage(), handler->getOtherScreenScaledImage()})
+            if (preview) {
+                preview->pause();
+                previews.push_back(preview);
+            }
+    if (_application)
+        _application->settleOnRecordedState();
+    VarnelApplicationController::ok();
+    // Still open: the save failed and the person goes on editing.
+    if (imageAvailable.get())
+        for (const auto& preview : previews)
+            preview->resume();
 }
 
 void ApplicationControllerPhotoshop::saveImageAs()
@@ -97,13 +118,10 @@ void ApplicationControllerPhotoshop::applySelectively()
         _application->setExitCode(PSPluginApplication::ExitBrush);
     if ((!_filterInstance || !_filterInstance->isPhotoshopHost()) && _application)
         _application->showCreateLayerWarning(mainWindow());
-    if (recorded) {
-        if (_application)
-            _application->settleOnRecordedState();
-        VarnelApplicationController::ok();
-    } else {
+    if (recorded)
+        writeIntoHost();
+    else
         quitWithoutWriting(PSPluginApplication::ExitBrush);
-    }
 }
 
 void ApplicationControllerPhotoshop::imageLoaded()

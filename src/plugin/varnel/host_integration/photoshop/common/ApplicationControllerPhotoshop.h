@@ -43,6 +43,10 @@ public:
 private:
     // Remembers the state and quits with code without writing pixels.
     void quitWithoutWriting(int code);
+    // Settles on the recorded state and writes the result into the host. The host hears of it
+    // first, before anything here waits for the filter, and the preview's work stops so that the
+    // whole pool goes to the result; the preview resumes when the editor stays (a failed save).
+    void writeIntoHost();
 
     ApplicationPhotoshop* _application;
     photoshop::PhotoshopFilterInterface* _filterInstance;
