@@ -635,6 +635,29 @@ private:
     EditorDriver& _e;
 };
 
+// The host's calls of one filter run (parameters, prepare, start, finish) while `person` works the
+// editor; `ended` tells the person the editor is gone. The plug-in's answer.
+std::int16_t runFilter(hostapp::HostCore& core, std::atomic<bool>& ended, std::thread& person)
+{
+    std::intptr_t data = 0;
+    auto call = [&](std::int16_t selector) {
+        std::int16_t result = 0x7777;
+        filterMain(selector, core.record(), &data, &result);
+        return result;
+    };
+    std::int16_t answer = call(1);
+    if (answer == 0)
+        answer = call(2);
+    if (answer == 0)
+        answer = call(3);
+    ended = true;
+    person.join();
+    if (answer == 0) {
+        EXPECT_EQ(call(5), 0);
+    }
+    return answer;
+}
+
 TEST_F(Product, AnEditInTheHostIsRecordedAndItsPlaybackGivesTheSamePictureAndMetadata)
 {
     hostapp::HostDocumentFile doc = hostapp::loadHostDocument(photo, {});
@@ -672,22 +695,7 @@ TEST_F(Product, AnEditInTheHostIsRecordedAndItsPlaybackGivesTheSamePictureAndMet
         afterRedo = session.afterRedo;
     });
 
-    std::intptr_t data = 0;
-    auto call = [&](std::int16_t selector) {
-        std::int16_t result = 0x7777;
-        filterMain(selector, core.record(), &data, &result);
-        return result;
-    };
-    std::int16_t answer = call(1);
-    if (answer == 0)
-        answer = call(2);
-    if (answer == 0)
-        answer = call(3);
-    ended = true;
-    person.join();
-    if (answer == 0) {
-        EXPECT_EQ(call(5), 0);
-    }
+    const std::int16_t answer = runFilter(core, ended, person);
     for (const std::string& f : failures)
         ADD_FAILURE() << f;
     ASSERT_TRUE(failures.empty());
@@ -957,22 +965,7 @@ TEST_F(Product, OkTellsTheHostAtOnceWhileATileStillHoldsTheFilter)
         }
     });
 
-    std::intptr_t data = 0;
-    auto call = [&](std::int16_t selector) {
-        std::int16_t result = 0x7777;
-        filterMain(selector, core.record(), &data, &result);
-        return result;
-    };
-    std::int16_t answer = call(1);
-    if (answer == 0)
-        answer = call(2);
-    if (answer == 0)
-        answer = call(3);
-    ended = true;
-    person.join();
-    if (answer == 0) {
-        EXPECT_EQ(call(5), 0);
-    }
+    const std::int16_t answer = runFilter(core, ended, person);
     core.onProgress({});
     EXPECT_EQ(failure, "");
     EXPECT_TRUE(reportedWhileHeld);
