@@ -247,10 +247,17 @@ bool answersInOrder(::Display* d, std::chrono::steady_clock::time_point deadline
     ev.xclient.window = probe;
     ev.xclient.message_type = XInternAtom(d, "_NET_REQUEST_FRAME_EXTENTS", False);
     ev.xclient.format = 32;
-    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
-    XSync(d, False);
     bool answered = false;
+    auto asked = std::chrono::steady_clock::time_point();
     while (!answered && std::chrono::steady_clock::now() < deadline) {
+        // Asked again now and then: a request sent while the manager had announced itself but did
+        // not yet redirect the root's requests reached nobody, and the manager would never answer.
+        if (std::chrono::steady_clock::now() - asked > std::chrono::seconds(1)) {
+            XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                       &ev);
+            XSync(d, False);
+            asked = std::chrono::steady_clock::now();
+        }
         int count = 0;
         Atom* properties = XListProperties(d, probe, &count);
         for (int i = 0; i < count; ++i)
