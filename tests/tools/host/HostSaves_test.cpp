@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
-#include <tiffio.h>
 
 #include <signal.h>
 #include <spawn.h>
@@ -39,6 +38,7 @@
 #include "imgio/TiffSaver.h"
 #include "imgio/XmpFrames.h"
 #include "imgio/XmpHelper.h"
+#include "support/KeywordTiff.h"
 #include "text/Encode.h"
 
 extern char** environ;
@@ -642,40 +642,6 @@ TEST(HostSaves, AFailedPlaybackAfterOkKeepsTheSetting)
     EXPECT_FALSE(fs::exists(dir.file("out.tif")));
 }
 
-// A small RGB TIFF with a camera, an XMP title and rating, and an IPTC record of `keywords` keywords.
-void writeTaggedTiff(const std::string& path, int keywords)
-{
-    TIFF* t = TIFFOpen(path.c_str(), "w");
-    ASSERT_TRUE(t);
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 32);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 16);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 16);
-    TIFFSetField(t, TIFFTAG_MAKE, "Gullcam");
-    const std::string xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
-                            "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
-                            "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' "
-                            "xmlns:dc='http://purl.org/dc/elements/1.1/' xmp:Rating='4'><dc:title><rdf:Alt>"
-                            "<rdf:li xml:lang='x-default'>Harbour at dawn</rdf:li></rdf:Alt></dc:title>"
-                            "</rdf:Description></rdf:RDF></x:xmpmeta>";
-    TIFFSetField(t, TIFFTAG_XMLPACKET, std::uint32_t(xmp.size()), xmp.data());
-    std::vector<unsigned char> iptc;
-    for (int i = 0; i < keywords; ++i) {
-        const std::string k = "k" + std::to_string(i);
-        iptc.insert(iptc.end(), {0x1C, 2, 25, 0, static_cast<unsigned char>(k.size())});
-        iptc.insert(iptc.end(), k.begin(), k.end());
-    }
-    iptc.resize((iptc.size() + 3) / 4 * 4, 0);
-    const bool longs = TIFFFieldDataType(TIFFFieldWithTag(t, TIFFTAG_RICHTIFFIPTC)) == TIFF_LONG;
-    TIFFSetField(t, TIFFTAG_RICHTIFFIPTC, std::uint32_t(longs ? iptc.size() / 4 : iptc.size()), iptc.data());
-    std::vector<unsigned char> rows(32 * 16 * 3, 120);
-    TIFFWriteEncodedStrip(t, 0, rows.data(), tmsize_t(rows.size()));
-    TIFFClose(t);
-}
-
 // A photograph whose XMP helper fails its read and then its write (the stand-in ends at its limit
 // at once, as SIGXCPU ends the helper) gets one note from each program: the output's loss of its
 // whole metadata covers what the read lost, so it is said once with its cause, and whatever else
@@ -716,7 +682,7 @@ TEST(HostSaves, AHelperThatFailsTheReadAndTheWriteIsSaidInOneNote)
                                << "; fi\nif [ -z \"$(head -c 1)\" ]; then exec '" << real
                                << "' \"$@\"; fi\nkill -XCPU $$\n";
         ::chmod(standIn.c_str(), 0755);
-        writeTaggedTiff(in, c.keywords);
+        oru::test::writeKeywordTiff(in, c.keywords);
         for (const std::string& program : programs) {
             const std::string name = fs::path(program).filename().string();
             SCOPED_TRACE(std::string(c.what) + ", " + name);
