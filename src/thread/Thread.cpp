@@ -7,9 +7,11 @@
 #include <boost/thread/thread.hpp>
 
 #include <atomic>
+#include <cstdint>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <system_error>
 #include <time.h>
 #include <unistd.h>
@@ -22,6 +24,9 @@ struct Thread::State
 };
 
 namespace {
+
+// The scheduler slice a worker asks for: the shortest the system grants.
+constexpr std::uint64_t kWorkerSliceNanoseconds = 100000;
 
 thread_local std::string t_threadName;
 
@@ -111,6 +116,23 @@ void setCurrentThreadPriority(int level)
     sched_setscheduler(tid, SCHED_OTHER, &param);
     const int nice = level <= 0 ? 0 : level >= 15 ? -10 : -5 * level;
     setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice);
+    if (level < 0) {
+        // A short slice: a worker woken for a tile's next step runs soon beside other programs
+        // instead of waiting out theirs, so a busy machine slows a change on screen little more than
+        // its fair share says. The system takes it as a hint (kernels without it ignore it).
+        struct
+        {
+            std::uint32_t size, policy;
+            std::uint64_t flags;
+            std::int32_t nice;
+            std::uint32_t priority;
+            std::uint64_t runtime, deadline, period;
+        } attributes{};
+        attributes.size = sizeof attributes;
+        attributes.policy = SCHED_OTHER;
+        attributes.runtime = kWorkerSliceNanoseconds;
+        syscall(SYS_sched_setattr, tid, &attributes, 0u);
+    }
 }
 
 void setCurrentThreadName(const char* name)

@@ -1,7 +1,12 @@
 #pragma once
 // The scheduling policy and nice value of the calling thread, as the system reports them in
-// /proc/thread-self/stat (fields 41 and 19).
+// /proc/thread-self/stat (fields 41 and 19), and the slice it runs with (0 where the system keeps
+// no slice of its own per thread).
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -12,6 +17,7 @@ struct Scheduling
 {
     int policy = -1; // SCHED_OTHER, SCHED_BATCH, SCHED_IDLE, ...
     int nice = 99;
+    std::uint64_t sliceNanoseconds = 0;
 };
 
 inline Scheduling schedulingOfThisThread()
@@ -31,6 +37,16 @@ inline Scheduling schedulingOfThisThread()
             break;
         }
     }
+    struct
+    {
+        std::uint32_t size, policy;
+        std::uint64_t flags;
+        std::int32_t nice;
+        std::uint32_t priority;
+        std::uint64_t runtime, deadline, period;
+    } attributes{};
+    if (syscall(SYS_sched_getattr, 0, &attributes, sizeof attributes, 0u) == 0)
+        s.sliceNanoseconds = attributes.runtime;
     return s;
 }
 

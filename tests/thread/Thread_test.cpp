@@ -110,14 +110,18 @@ TEST(Thread, PriorityAndProcessorCount)
     t.join();
 }
 
-// Below normal is the normal policy at the normal weight: a fair share of a busy machine.
-TEST(Thread, PriorityLevelsMapToPolicyAndNice)
+// Below normal is the normal policy at the normal weight (a fair share of a busy machine) with the
+// shortest slice, where the system keeps one per thread; normal keeps the system's own slice.
+TEST(Thread, PriorityLevelsMapToPolicyNiceAndSlice)
 {
     struct Case
     {
         int level, policy, nice;
+        bool shortSlice;
     };
-    for (const Case c : {Case{-2, SCHED_OTHER, 0}, Case{-1, SCHED_OTHER, 0}, Case{0, SCHED_OTHER, 0}}) {
+    oru::test::Scheduling normal;
+    for (const Case c :
+         {Case{0, SCHED_OTHER, 0, false}, Case{-2, SCHED_OTHER, 0, true}, Case{-1, SCHED_OTHER, 0, true}}) {
         oru::test::Scheduling seen;
         Thread t([&] {
             setCurrentThreadPriority(c.level);
@@ -126,7 +130,12 @@ TEST(Thread, PriorityLevelsMapToPolicyAndNice)
         t.join();
         EXPECT_EQ(seen.policy, c.policy) << "level " << c.level;
         EXPECT_EQ(seen.nice, c.nice) << "level " << c.level;
+        if (c.level == 0)
+            normal = seen;
+        else if (normal.sliceNanoseconds != 0)
+            EXPECT_EQ(seen.sliceNanoseconds, 100000u) << "level " << c.level;
     }
+    EXPECT_NE(normal.sliceNanoseconds, 100000u);
     oru::test::Scheduling idle;
     Thread t([&] {
         setCurrentThreadPriority(-15);
