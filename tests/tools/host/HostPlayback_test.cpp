@@ -308,8 +308,9 @@ TEST_F(HostPlayback, ALockKeptByAnotherProgramHoldsNoPlaybackUp)
         ::close(fd);
         EXPECT_EQ(status, 0) << err;
         EXPECT_TRUE(std::filesystem::exists(output));
-        if (std::filesystem::exists(output))
+        if (std::filesystem::exists(output)) {
             EXPECT_EQ(row(output), row(dir.file("out.tif")));
+        }
         const std::string configuration = readAll(settings + "/Tonvale2.cfg");
         EXPECT_FALSE(xml::XmlDocument::fromString(text::FastString(configuration.c_str())).empty())
             << configuration;

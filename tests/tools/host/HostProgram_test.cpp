@@ -407,7 +407,7 @@ TEST(HostProgram, NoThreadAtAllEndsTheRunWithItsCause)
                   .status,
               0);
     ::chmod(dir.path.c_str(), 0777);
-    for (const std::string& f : {"in.tif", "look.setting"})
+    for (const char* f : {"in.tif", "look.setting"})
         ::chmod(dir.file(f).c_str(), 0644);
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{ORU_HOST_PROGRAM, "--pass-through", dir.file("in.tif"),
