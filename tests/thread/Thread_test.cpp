@@ -130,10 +130,11 @@ TEST(Thread, PriorityLevelsMapToPolicyNiceAndSlice)
         t.join();
         EXPECT_EQ(seen.policy, c.policy) << "level " << c.level;
         EXPECT_EQ(seen.nice, c.nice) << "level " << c.level;
-        if (c.level == 0)
+        if (c.level == 0) {
             normal = seen;
-        else if (normal.sliceNanoseconds != 0)
+        } else if (normal.sliceNanoseconds != 0) {
             EXPECT_EQ(seen.sliceNanoseconds, 100000u) << "level " << c.level;
+        }
     }
     EXPECT_NE(normal.sliceNanoseconds, 100000u);
     oru::test::Scheduling idle;
