@@ -47,6 +47,20 @@ std::unique_ptr<ThreadPoolConf>& threadPoolConf()
     return *conf;
 }
 
+// The default pool as this layer's own pool, kept alive by `pool` while the caller uses it; null
+// when there is none, when it is another kind, or (ownedOnly) when the caller did not let this
+// layer make it.
+ClientThreadPool* defaultClientPool(util::SharedPtr<IThreadPool>& pool, bool ownedOnly)
+{
+    {
+        std::lock_guard<std::mutex> lock(s_confMutex);
+        if (!threadPoolConf() || (ownedOnly && !threadPoolConf()->owned))
+            return nullptr;
+        pool = threadPoolConf()->pool;
+    }
+    return dynamic_cast<ClientThreadPool*>(pool.get());
+}
+
 } // namespace
 
 util::SharedPtr<IThreadPool> defaultThreadPool(int32_t workerCount, int32_t threadPriority)
@@ -82,56 +96,28 @@ void releaseDefaultThreadPool()
 bool waitUntilDefaultThreadPoolQuiet(double seconds)
 {
     util::SharedPtr<IThreadPool> pool;
-    {
-        std::lock_guard<std::mutex> lock(s_confMutex);
-        if (!threadPoolConf() || !threadPoolConf()->owned) {
-            return true;
-        }
-        pool = threadPoolConf()->pool;
-    }
-    auto* client = dynamic_cast<ClientThreadPool*>(pool.get());
-    return !client || client->waitUntilQuiet(seconds);
+    ClientThreadPool* client = defaultClientPool(pool, true);
+    return !pool || !client || client->waitUntilQuiet(seconds);
 }
 
 bool defaultThreadPoolIsShort()
 {
     util::SharedPtr<IThreadPool> pool;
-    {
-        std::lock_guard<std::mutex> lock(s_confMutex);
-        if (!threadPoolConf()) {
-            return false;
-        }
-        pool = threadPoolConf()->pool;
-    }
-    auto* client = dynamic_cast<ClientThreadPool*>(pool.get());
+    ClientThreadPool* client = defaultClientPool(pool, false);
     return client && !client->refusal().empty();
 }
 
 bool helpDefaultThreadPool(const TaskPtr& except)
 {
     util::SharedPtr<IThreadPool> pool;
-    {
-        std::lock_guard<std::mutex> lock(s_confMutex);
-        if (!threadPoolConf()) {
-            return false;
-        }
-        pool = threadPoolConf()->pool;
-    }
-    auto* client = dynamic_cast<ClientThreadPool*>(pool.get());
+    ClientThreadPool* client = defaultClientPool(pool, false);
     return client && client->helpIfShortOfThreads(except);
 }
 
 std::vector<std::string> defaultThreadPoolBusyTaskNames()
 {
     util::SharedPtr<IThreadPool> pool;
-    {
-        std::lock_guard<std::mutex> lock(s_confMutex);
-        if (!threadPoolConf() || !threadPoolConf()->owned) {
-            return {};
-        }
-        pool = threadPoolConf()->pool;
-    }
-    auto* client = dynamic_cast<ClientThreadPool*>(pool.get());
+    ClientThreadPool* client = defaultClientPool(pool, true);
     return client ? client->busyTaskNames() : std::vector<std::string>();
 }
 
