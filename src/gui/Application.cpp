@@ -22,6 +22,7 @@
 #include "sync/ThreadId.h"
 #include "thread/ClientThreadPool.h"
 #include "thread/JobDispatcher.h"
+#include "thread/Thread.h"
 #include "thread/ThreadPool.h"
 #include "util/SingletonRegistry.h"
 
@@ -271,6 +272,14 @@ bool Application::startup(bool withRenderer)
 {
     beforeStartup();
     _startupFailure.clear();
+    // The GUI thread asks for the shortest scheduler slice: woken by a finished tile or a person's
+    // input on a busy machine, it runs at once instead of after another program's slice, and so do
+    // the threads it starts (the software renderer's). Given back at the shut-down.
+    if (_guiSliceBefore == 0) {
+        const std::uint64_t before = thread::currentThreadSlice();
+        if (before != 0 && thread::setCurrentThreadSlice(thread::kShortSliceNanoseconds))
+            _guiSliceBefore = before;
+    }
     if (s_servicesKept && !finishKeptRelease())
         return false;
     sync::ScratchPad::instance();
@@ -378,6 +387,10 @@ void Application::shutdown()
         s_servicesKept = true;
     }
     afterShutdown();
+    if (_guiSliceBefore != 0) {
+        thread::setCurrentThreadSlice(_guiSliceBefore);
+        _guiSliceBefore = 0;
+    }
     ORU_LOG(debug::LogDebug, "Application Shutdown finished");
 }
 

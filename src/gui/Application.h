@@ -189,6 +189,8 @@ protected:
     util::Connection _callsPendingConnection;
     double _workInFlightBound = 10.0;
     std::string _startupFailure;
+    // The GUI thread's scheduler slice before the start-up asked for a short one (0: unchanged).
+    std::uint64_t _guiSliceBefore = 0;
     std::vector<util::Connection> _idleConnections;
     // The idle slot runs GL jobs and collects GPU storage once the start-up got that far.
     bool _idleGLWork = false;

@@ -25,8 +25,15 @@ struct Thread::State
 
 namespace {
 
-// The scheduler slice a worker asks for: the shortest the system grants.
-constexpr std::uint64_t kWorkerSliceNanoseconds = 100000;
+// The scheduling attributes as sched_getattr and sched_setattr take them.
+struct SchedulingAttributes
+{
+    std::uint32_t size, policy;
+    std::uint64_t flags;
+    std::int32_t nice;
+    std::uint32_t priority;
+    std::uint64_t runtime, deadline, period;
+};
 
 thread_local std::string t_threadName;
 
@@ -119,20 +126,31 @@ void setCurrentThreadPriority(int level)
     if (level < 0) {
         // A short slice: a worker woken for a tile's next step runs soon beside other programs
         // instead of waiting out theirs, so a busy machine slows a change on screen little more than
-        // its fair share says. The system takes it as a hint (kernels without it ignore it).
-        struct
-        {
-            std::uint32_t size, policy;
-            std::uint64_t flags;
-            std::int32_t nice;
-            std::uint32_t priority;
-            std::uint64_t runtime, deadline, period;
-        } attributes{};
-        attributes.size = sizeof attributes;
-        attributes.policy = SCHED_OTHER;
-        attributes.runtime = kWorkerSliceNanoseconds;
-        syscall(SYS_sched_setattr, tid, &attributes, 0u);
+        // its fair share says.
+        setCurrentThreadSlice(kShortSliceNanoseconds);
     }
+}
+
+std::uint64_t currentThreadSlice()
+{
+    SchedulingAttributes attributes{};
+    if (syscall(SYS_sched_getattr, 0, &attributes, sizeof attributes, 0u) != 0)
+        return 0;
+    return attributes.runtime;
+}
+
+bool setCurrentThreadSlice(std::uint64_t nanoseconds)
+{
+    // The policy and nice value stay as they are: read first, only the slice changes.
+    SchedulingAttributes attributes{};
+    if (syscall(SYS_sched_getattr, 0, &attributes, sizeof attributes, 0u) != 0)
+        return false;
+    if (attributes.policy != SCHED_OTHER && attributes.policy != SCHED_BATCH)
+        return false;
+    attributes.size = sizeof attributes;
+    attributes.flags = 0;
+    attributes.runtime = nanoseconds;
+    return syscall(SYS_sched_setattr, 0, &attributes, 0u) == 0;
 }
 
 void setCurrentThreadName(const char* name)

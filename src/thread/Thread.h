@@ -41,11 +41,19 @@ private:
 };
 
 int processorCount();
-// A thread priority level (-2 lowest .. 2 highest, 0 normal). Levels below normal run as batch
-// work at the normal weight (a fair share of a busy machine, but no preemption of normal threads
-// when they wake), idle levels (-15 and below) as idle work; raising the priority is best effort
-// (refused without privileges).
+// A thread priority level (-2 lowest .. 2 highest, 0 normal). Levels below normal run at the
+// normal policy and weight (a fair share of a busy machine) with the shortest scheduler slice, idle
+// levels (-15 and below) as idle work; raising the priority is best effort (refused without
+// privileges).
 void setCurrentThreadPriority(int level);
+// The shortest scheduler slice the system grants: for threads that work a person waits on.
+constexpr std::uint64_t kShortSliceNanoseconds = 100000;
+// The calling thread's scheduler slice in nanoseconds (0 where the system keeps none per thread).
+std::uint64_t currentThreadSlice();
+// Asks for a scheduler slice for the calling thread, keeping its policy and nice value; threads it
+// starts later inherit it. A hint the system may round or ignore: false where it refuses, or for
+// policies without a slice (idle, real-time).
+bool setCurrentThreadSlice(std::uint64_t nanoseconds);
 // Names the calling thread; the system keeps the first 15 bytes, currentThreadName the full name.
 void setCurrentThreadName(const char* name);
 const std::string& currentThreadName();

@@ -9,8 +9,10 @@
 #include "gui/testkit/TestApplication.h"
 #include "imaging/ImageStorageManager.h"
 #include "imaging/ManagedImageData.h"
+#include "support/SchedulingOf.h"
 #include "support/TestLogWriter.h"
 #include "thread/JobDispatcher.h"
+#include "thread/Thread.h"
 #include "thread/ThreadPool.h"
 #include "util/AssertionRecorder.h"
 #include "util/SingletonRegistry.h"
@@ -154,6 +156,29 @@ TEST(Application, CallAndWaitRunsOnTheGuiThreadAndRethrows)
     EXPECT_EQ(ranOn, gui);
     EXPECT_EQ(caught, "broken on the GUI thread");
     app->shutdown();
+}
+
+// Woken by a finished tile or a person's input on a busy machine, the GUI thread runs at once rather
+// than after another program's slice; the threads it starts meanwhile (the software renderer's) too.
+TEST(Application, TheGuiThreadRunsWithTheShortestSliceUntilTheShutdown)
+{
+    const test::Scheduling before = test::schedulingOfThisThread();
+    if (before.sliceNanoseconds == 0 || before.sliceNanoseconds == thread::kShortSliceNanoseconds)
+        GTEST_SKIP() << "the system keeps no slice of its own for this thread";
+    {
+        ScopedTestApplication app;
+        ASSERT_TRUE(app->startup(false));
+        const test::Scheduling running = test::schedulingOfThisThread();
+        EXPECT_EQ(running.sliceNanoseconds, thread::kShortSliceNanoseconds);
+        EXPECT_EQ(running.policy, before.policy);
+        EXPECT_EQ(running.nice, before.nice);
+        std::uint64_t started = 0;
+        std::thread t([&] { started = test::schedulingOfThisThread().sliceNanoseconds; });
+        t.join();
+        EXPECT_EQ(started, thread::kShortSliceNanoseconds);
+        app->shutdown();
+        EXPECT_EQ(test::schedulingOfThisThread().sliceNanoseconds, before.sliceNanoseconds);
+    }
 }
 
 TEST(Application, GLJobsRunInTheIdlePassUnlessPaused)

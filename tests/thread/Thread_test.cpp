@@ -12,6 +12,7 @@
 #include <chrono>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <string>
 
 using namespace oru::thread;
@@ -144,6 +145,36 @@ TEST(Thread, PriorityLevelsMapToPolicyNiceAndSlice)
     });
     t.join();
     EXPECT_EQ(idle.policy, SCHED_IDLE);
+}
+
+// The slice changes alone: a thread's policy and nice value stay, and policies without a slice
+// refuse it.
+TEST(Thread, ASliceKeepsThePolicyAndNiceValue)
+{
+    struct Case
+    {
+        int policy, nice;
+        bool granted;
+    };
+    for (const Case c : {Case{SCHED_OTHER, 4, true}, Case{SCHED_BATCH, 2, true}, Case{SCHED_IDLE, 0, false}}) {
+        oru::test::Scheduling before, after;
+        bool answer = !c.granted;
+        Thread t([&] {
+            sched_param param{};
+            ASSERT_EQ(sched_setscheduler(0, c.policy, &param), 0);
+            ASSERT_EQ(setpriority(PRIO_PROCESS, 0, c.nice), 0);
+            before = oru::test::schedulingOfThisThread();
+            answer = setCurrentThreadSlice(kShortSliceNanoseconds);
+            after = oru::test::schedulingOfThisThread();
+        });
+        t.join();
+        EXPECT_EQ(answer, c.granted) << "policy " << c.policy;
+        EXPECT_EQ(after.policy, c.policy);
+        EXPECT_EQ(after.nice, c.nice);
+        if (c.granted && before.sliceNanoseconds != 0) {
+            EXPECT_EQ(after.sliceNanoseconds, kShortSliceNanoseconds) << "policy " << c.policy;
+        }
+    }
 }
 
 namespace {
