@@ -25,6 +25,8 @@
 // --count-jobs (the tile jobs the changes' requests made, by job and image source, per change).
 // Each paint is split into the area drawn, the drawing and the putting on the window (the last
 // line of the changes' figures): where a frame's time goes.
+// The tiles' phase is told by the pool's tasks in it: their number, wall time and the share of the
+// workers busy with them (low: the chain of dependent tasks bounds the phase, not the processors).
 // The first lines name the processor (from /proc/cpuinfo) and the widest vector kernels taken; the
 // environment variable ORU_SIMD=avx512|avx2|scalar narrows them, to time each path on one machine.
 
@@ -79,6 +81,7 @@
 #include "plugin/common/imagehandling/ScreenScaledImage.h"
 #include "plugin/common/stylebrowser/PresetDataController.h"
 #include "plugin/varnel/app/VarnelApplication.h"
+#include "thread/ClientThreadPool.h"
 #include "thread/ThreadPool.h"
 
 // Last: its macros (None, Bool, Status) clash with names of the headers above.
@@ -245,6 +248,70 @@ private:
     std::atomic<bool> _on{false};
     mutable std::mutex _mutex;
     std::map<std::string, long> _counts;
+};
+
+// The pool's tasks while on: when each ran, to tell a phase bound by its chain of dependent tasks
+// (workers idle) from one bound by the processors (tasks slower on a busy machine).
+class PoolWatch
+{
+public:
+    PoolWatch()
+    {
+        const auto pool = thread::ClientThreadPool::instance();
+        _started = util::ScopedConnection(pool->onTaskStarted.connect(
+            util::Function1<void, const thread::TaskEvent&>([this](const thread::TaskEvent& e) {
+                if (!_on.load(std::memory_order_relaxed))
+                    return;
+                std::lock_guard<std::mutex> lock(_mutex);
+                _running[e.worker] = now();
+            })));
+        _finished = util::ScopedConnection(pool->onTaskFinished.connect(
+            util::Function1<void, const thread::TaskEvent&>([this](const thread::TaskEvent& e) {
+                if (!_on.load(std::memory_order_relaxed))
+                    return;
+                std::lock_guard<std::mutex> lock(_mutex);
+                const auto it = _running.find(e.worker);
+                if (it != _running.end()) {
+                    _ran.emplace_back(it->second, now());
+                    _running.erase(it);
+                }
+            })));
+    }
+    void start()
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _ran.clear();
+        _running.clear();
+        _on = true;
+    }
+    // Of the tasks since start(): their number, the sum of their wall times, and the share of
+    // `workers` busy with them within [from, to].
+    struct Figures
+    {
+        double tasks = 0, wallMs = 0, busyShare = 0;
+    };
+    Figures stop(double from, double to, int workers)
+    {
+        _on = false;
+        std::lock_guard<std::mutex> lock(_mutex);
+        Figures f;
+        double busy = 0;
+        for (const auto& [t0, t1] : _ran) {
+            f.wallMs += (t1 - t0) * 1e3;
+            busy += std::max(0.0, std::min(t1, to) - std::max(t0, from));
+        }
+        f.tasks = double(_ran.size());
+        if (to > from && workers > 0)
+            f.busyShare = busy / ((to - from) * workers);
+        return f;
+    }
+
+private:
+    std::atomic<bool> _on{false};
+    std::mutex _mutex;
+    std::map<int, double> _running;
+    std::vector<std::pair<double, double>> _ran;
+    util::ScopedConnection _started, _finished;
 };
 
 // Watches the preview: tile computations of the view's screen-scaled image and the window's paints.
@@ -577,7 +644,8 @@ int run(const Options& options, const std::string& photo, const std::string& fol
                 rc = 1;
             }
         }
-        std::vector<double> times, toStart, computing, toScreen, paints, setting;
+        std::vector<double> times, toStart, computing, toScreen, paints, setting, tasks, taskWall, workersBusy;
+        PoolWatch poolWatch;
         double changeCpu = 0;
         watch.clearPaintRecords();
         std::unique_ptr<JobCounter> jobCounter;
@@ -593,6 +661,7 @@ int run(const Options& options, const std::string& photo, const std::string& fol
                     watch.step();
                 cpu0 = cpuSeconds();
                 const int paints0 = watch.paints();
+                poolWatch.start();
                 const double t0 = now();
                 // What a click on the slider's track does: an edit begun, the value set, the edit
                 // finished (one step of the history).
@@ -607,6 +676,11 @@ int run(const Options& options, const std::string& photo, const std::string& fol
                     rc = 1;
                     break;
                 }
+                const PoolWatch::Figures pool =
+                    poolWatch.stop(watch.firstStart(), watch.lastFinish(), thread::defaultThreadPoolThreadCount());
+                tasks.push_back(pool.tasks);
+                taskWall.push_back(pool.wallMs);
+                workersBusy.push_back(pool.busyShare);
                 times.push_back((shown - t0) * 1e3);
                 toStart.push_back((watch.firstStart() - t0) * 1e3);
                 computing.push_back((watch.lastFinish() - watch.firstStart()) * 1e3);
@@ -627,6 +701,11 @@ int run(const Options& options, const std::string& photo, const std::string& fol
             std::printf("slider_change_breakdown_ms median: to_first_tile %.1f (the change's own call %.1f), tiles "
                         "%.1f, to_screen %.1f\n",
                         percentile(toStart, 0.5), percentile(setting, 0.5), percentile(computing, 0.5), percentile(toScreen, 0.5));
+            // The tiles' phase: few workers busy means its chain of dependent tasks bounds it; the
+            // tasks' wall time grows with what other programs take of the processors.
+            std::printf("tile_tasks_per_change median %.0f, their wall time %.1f ms, workers busy %.0f %% of the "
+                        "tiles' phase\n",
+                        percentile(tasks, 0.5), percentile(taskWall, 0.5), percentile(workersBusy, 0.5) * 100);
             // Frames drawn per change, the settling wait's included.
             std::printf("paints_per_change median %.0f max %.0f; a loop turn that painted: median %.1f ms, p95 %.1f\n",
                         percentile(paints, 0.5), percentile(paints, 1.0), percentile(watch.paintTurns(), 0.5),
