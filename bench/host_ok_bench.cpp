@@ -32,6 +32,7 @@
 #include "BenchContext.h"
 #include "Photo24.h"
 #include "math/IntrinsicsSupport.h"
+#include "support/ProductHome.h"
 
 // Last: its macros clash with names of the headers above.
 #include <X11/Xatom.h>
@@ -51,30 +52,6 @@ using Clock = std::chrono::steady_clock;
 double since(Clock::time_point t0)
 {
     return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-void writeFile(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-}
-
-// The first start's question answered, no update check, OK writing into the document, Escape
-// closing without asking.
-void freshUserFolder(const fs::path& home)
-{
-    ::setenv("XDG_DATA_HOME", home.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-    writeFile(home / "Ferrow/Oru Collection/OruCollection.cfg",
-              "<configuration><group name=\"Instrumentation\">"
-              "<key name=\"ShowInstrumentationScreen\" type=\"bool\" value=\"0\"/></group>"
-              "<group name=\"Checkforupdate\"><key name=\"IsEnabled\" type=\"bool\" value=\"0\"/></group>"
-              "</configuration>");
-    writeFile(home / "Ferrow/Tonvale 2/Tonvale2.cfg",
-              "<configuration><group name=\"AfterOKClick Settings\">"
-              "<key name=\"action_after_ok\" type=\"string\" value=\"FILTER_TO_CURRENT_LAYER\"/></group>"
-              "<group name=\"Sticky UI States\"><key name=\"ShowWarningESCClose\" type=\"bool\" value=\"0\"/>"
-              "</group></configuration>");
 }
 
 // The product's largest shown top-level window that was not there before.
@@ -390,7 +367,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot open the X display %s\n", displayName);
         rc = 1;
     } else {
-        freshUserFolder(folder / "home");
+        ::setenv("XDG_DATA_HOME", (folder / "home").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (folder / "home").c_str(), 1);
+        oru::test::writeProductSettings(folder / "home");
         const char* model = oru::math::processorModel();
         std::printf("processor: %s, %u threads; OK in %s on %s (24 MP)\n", *model ? model : "unknown",
                     std::thread::hardware_concurrency(), ORU_HOST_PROGRAM, photo.c_str());

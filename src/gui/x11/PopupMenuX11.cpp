@@ -394,7 +394,6 @@ std::uint32_t Tracker::run()
     }
     const ::Window grabWindow = _levels.front().window;
     XSync(_d, False);
-    s_openWindow = grabWindow;
     // The grab fails while another client still holds one (the click that opened the menu): retry.
     for (int i = 0; i < 50; ++i) {
         if (XGrabPointer(_d, grabWindow, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
@@ -403,6 +402,8 @@ std::uint32_t Tracker::run()
         ::poll(nullptr, 0, 10);
     }
     XGrabKeyboard(_d, grabWindow, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    // Said only now, once the grabs have their answers: a key pressed from here on reaches the menu.
+    s_openWindow = grabWindow;
     XFlush(_d);
 
     std::uint32_t result = 0;

@@ -31,7 +31,8 @@ PopupMenuLayout layoutPopupMenu(const std::vector<platform::x11::MenuEntry>& ent
 
 // Shows the menu and returns the chosen command, 0 when none was chosen.
 std::uint32_t trackDrawnPopupMenu(const platform::x11::TrackRequest& request);
-// The window of the menu being shown, 0 when none is; any thread.
+// The window of the menu being shown once it holds the pointer and the keyboard, 0 when none is;
+// any thread.
 unsigned long openDrawnMenuWindow();
 // The next drawn menu is a menu bar's: Left on its first level and Right on an entry without a
 // sub-menu close it and ask for the neighbouring title's menu instead.

@@ -332,18 +332,7 @@ TEST_F(MenuBarTest, LeftAndRightInAnOpenMenuMoveToTheNeighbouringMenu)
             return false;
         };
         const auto press = [d](KeySym s) {
-            // A key reaches the menu only once it holds the keyboard: until then the grab is ours to
-            // take (and give back at once).
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (std::chrono::steady_clock::now() < deadline) {
-                const int grabbed =
-                    XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime);
-                if (grabbed != GrabSuccess)
-                    break;
-                XUngrabKeyboard(d, CurrentTime);
-                XSync(d, False);
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
+            // The menu's window is said once the menu holds the keyboard (nextMenu waited for it).
             XTestFakeKeyEvent(d, XKeysymToKeycode(d, s), True, CurrentTime);
             XTestFakeKeyEvent(d, XKeysymToKeycode(d, s), False, CurrentTime);
             XSync(d, False);

@@ -58,6 +58,7 @@
 #include "plugin/common/stylebrowser/PresetWidget.h"
 #include "plugin/varnel/host_integration/photoshop/common/ApplicationPhotoshop.h"
 #include "plugin/varnel/host_integration/photoshop/filter/PhotoshopVarnel.h"
+#include "support/ProductHome.h"
 #include "text/Encode.h"
 #include "undo/CommandManager.h"
 
@@ -192,23 +193,12 @@ protected:
         const fs::path home = work / "home";
         ::setenv("XDG_DATA_HOME", home.c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-        writeFile(home / "Ferrow/Oru Collection/OruCollection.cfg",
-                  "<configuration><group name=\"Instrumentation\">"
-                  "<key name=\"ShowInstrumentationScreen\" type=\"bool\" value=\"0\"/></group>"
-                  "<group name=\"Checkforupdate\"><key name=\"IsEnabled\" type=\"bool\" value=\"0\"/></group>"
-                  "</configuration>");
-        writeFile(home / "Ferrow/Tonvale 2/Tonvale2.cfg",
-                  "<configuration><group name=\"AfterOKClick Settings\">"
-                  "<key name=\"action_after_ok\" type=\"string\" value=\"FILTER_TO_CURRENT_LAYER\"/></group>"
-                  "<group name=\"Sticky UI States\">"
-                  "<key name=\"ShowWarningESCClose\" type=\"bool\" value=\"0\"/>"
-                  "<key name=\"CollapseMain\" type=\"bool\" value=\"0\"/>"
-                  "<key name=\"CollapseMainDetails\" type=\"bool\" value=\"1\"/>"
-                  "<key name=\"CollapseFilmTypes\" type=\"bool\" value=\"0\"/>"
-                  "<key name=\"CollapseControlPoint\" type=\"bool\" value=\"0\"/>"
-                  "<key name=\"CollapseColorFilter\" type=\"bool\" value=\"1\"/>"
-                  "<key name=\"CollapseStylizing\" type=\"bool\" value=\"1\"/>"
-                  "</group></configuration>");
+        test::writeProductSettings(home, "<key name=\"CollapseMain\" type=\"bool\" value=\"0\"/>"
+                                         "<key name=\"CollapseMainDetails\" type=\"bool\" value=\"1\"/>"
+                                         "<key name=\"CollapseFilmTypes\" type=\"bool\" value=\"0\"/>"
+                                         "<key name=\"CollapseControlPoint\" type=\"bool\" value=\"0\"/>"
+                                         "<key name=\"CollapseColorFilter\" type=\"bool\" value=\"1\"/>"
+                                         "<key name=\"CollapseStylizing\" type=\"bool\" value=\"1\"/>");
         photo = photograph();
     }
 

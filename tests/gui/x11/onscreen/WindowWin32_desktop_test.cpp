@@ -326,12 +326,15 @@ TEST_P(WindowOnTheDesktop, AWindowOpensWhollyOnTheWorkArea)
             << frame.xmin() << "," << frame.ymin() << " " << frame.width() << "x" << frame.height();
         EXPECT_GE(w->size().x, c.minimum.x);
         EXPECT_GE(w->size().y, c.minimum.y);
-        if (!(c.flags & WindowResizable))
+        if (!(c.flags & WindowResizable)) {
             EXPECT_EQ(serverSize(w), c.size);
-        if (c.onLeftTop)
+        }
+        if (c.onLeftTop) {
             EXPECT_EQ(std::make_pair(frame.xmin(), frame.ymin()), std::make_pair(0, c.place.y));
-        if (c.onRightBottom)
+        }
+        if (c.onRightBottom) {
             EXPECT_EQ(std::make_pair(frame.xmax(), frame.ymax()), std::make_pair(work.xmax(), work.ymax()));
+        }
         delete w;
     }
 }

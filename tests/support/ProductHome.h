@@ -1,0 +1,31 @@
+#pragma once
+// The product's settings in a fresh per-user folder for runs of the whole program: the first start's
+// question answered, no update check, OK writing into the document, Escape closing without asking.
+// Shared by the product's on-screen tests and the benchmark of OK in the host program.
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace oru::test {
+
+// Writes them below `home`; `stickyStates` adds keys to the group of the kept interface states.
+inline void writeProductSettings(const std::filesystem::path& home, const std::string& stickyStates = "")
+{
+    const auto write = [](const std::filesystem::path& path, const std::string& text) {
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    };
+    write(home / "Ferrow/Oru Collection/OruCollection.cfg",
+          "<configuration><group name=\"Instrumentation\">"
+          "<key name=\"ShowInstrumentationScreen\" type=\"bool\" value=\"0\"/></group>"
+          "<group name=\"Checkforupdate\"><key name=\"IsEnabled\" type=\"bool\" value=\"0\"/></group>"
+          "</configuration>");
+    write(home / "Ferrow/Tonvale 2/Tonvale2.cfg",
+          "<configuration><group name=\"AfterOKClick Settings\">"
+          "<key name=\"action_after_ok\" type=\"string\" value=\"FILTER_TO_CURRENT_LAYER\"/></group>"
+          "<group name=\"Sticky UI States\"><key name=\"ShowWarningESCClose\" type=\"bool\" value=\"0\"/>" +
+              stickyStates + "</group></configuration>");
+}
+
+} // namespace oru::test
