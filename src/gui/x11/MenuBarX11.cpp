@@ -242,6 +242,8 @@ void MenuBarX11::openMenu(int index)
         if (exit == MenuBarExit::Left || exit == MenuBarExit::Right) {
             current = (current + (exit == MenuBarExit::Right ? 1 : n - 1)) % n;
             moved = true;
+            // What the closed menu covered is drawn again before the next one opens over it.
+            pw::paintWaitingWindows();
             continue;
         }
         // Escape gives the keyboard back to the bar, on this title.

@@ -435,6 +435,32 @@ bool waitMessage()
     return true;
 }
 
+void paintWaitingWindows()
+{
+    Display* d = display();
+    if (!d)
+        return;
+    XSync(d, False);
+    while (XPending(d) > 0) {
+        XEvent ev;
+        XNextEvent(d, &ev);
+        if (s_xEventHook && s_xEventHook(&ev))
+            continue;
+        queueEvent(d, ev);
+    }
+    std::vector<Message> paints;
+    for (auto it = s_ready.begin(); it != s_ready.end();) {
+        if (it->message == WM_PAINT) {
+            paints.push_back(*it);
+            it = s_ready.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const Message& m : paints)
+        dispatchMessage(m);
+}
+
 std::intptr_t dispatchMessage(const Message& msg)
 {
     auto it = s_windows.find(msg.hwnd);

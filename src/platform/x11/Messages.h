@@ -91,6 +91,10 @@ bool peekMessage(Message& msg, bool remove);
 bool waitMessage();
 // Hands the message to its window's procedure; 0 when the window has none.
 std::intptr_t dispatchMessage(const Message& msg);
+// GUI thread. Reads what the server has exposed so far and hands the waiting paint messages to
+// their windows at once; every other message stays queued in its order. Between two menus: without
+// a compositor the server keeps nothing of what a closed menu covered.
+void paintWaitingWindows();
 // Sees every X event (an XEvent) before it is queued; true drops it: an input method that
 // took a key, a grab that ended a window's capture. Null removes the hook.
 using XEventHook = bool (*)(void* xevent);

@@ -309,11 +309,16 @@ TEST_F(MenuBarTest, LeftAndRightInAnOpenMenuMoveToTheNeighbouringMenu)
     const std::string dir = std::getenv("ORU_SCREENSHOT_DIR") ? std::getenv("ORU_SCREENSHOT_DIR") : "";
     const math::Vec2i origin = window->position();
     std::vector<int> shownAt;
-    std::thread driver([&shownAt, dir, origin] {
+    // Where File's menu lay and View's does not, while View's is open: File's pixels, and what the
+    // screen shows there then.
+    std::uint32_t fileMenuPixel = 0, afterMovingPixel = 0;
+    bool sampled = false;
+    std::thread driver([&shownAt, &fileMenuPixel, &afterMovingPixel, &sampled, dir, origin] {
         ::Display* d = XOpenDisplay(nullptr);
         if (!d)
             return;
         unsigned long last = 0;
+        std::vector<math::Recti> shownRects;
         const auto nextMenu = [&]() -> bool {
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             while (std::chrono::steady_clock::now() < deadline) {
@@ -325,6 +330,7 @@ TEST_F(MenuBarTest, LeftAndRightInAnOpenMenuMoveToTheNeighbouringMenu)
                     ::Window child = 0;
                     XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
                     shownAt.push_back(x - a.border_width);
+                    shownRects.emplace_back(math::Vec2i(x, y), math::Vec2i(x + a.width, y + a.height));
                     return true;
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -339,12 +345,29 @@ TEST_F(MenuBarTest, LeftAndRightInAnOpenMenuMoveToTheNeighbouringMenu)
         };
         // File, Right to View, Right round to File, Left round to View.
         const KeySym moves[] = {XK_Right, XK_Right, XK_Left};
+        // Left of View's menu, in File's lowest row.
+        const auto capture = [&] {
+            return testkit::captureWindow(DefaultRootWindow(d), shownRects[0].xmax(), shownRects[0].ymax());
+        };
+        const auto sample = [&](const testkit::Capture& c) {
+            const int px = (shownRects[0].xmin() + shownRects[1].xmin()) / 2, py = shownRects[0].ymax() - 4;
+            return c.empty() ? 0u : c.at(px, py);
+        };
+        testkit::Capture withFileMenu;
         bool ok = nextMenu();
         for (KeySym s : moves) {
             if (!ok)
                 break;
+            if (shownRects.size() == 1)
+                withFileMenu = capture();
             press(s);
             ok = nextMenu();
+            if (ok && shownRects.size() == 2 && shownRects[1].xmin() > shownRects[0].xmin() + 4 &&
+                shownRects[1].ymax() < shownRects[0].ymax()) {
+                afterMovingPixel = sample(capture());
+                fileMenuPixel = sample(withFileMenu);
+                sampled = true;
+            }
         }
         if (ok && !dir.empty()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -367,6 +390,10 @@ TEST_F(MenuBarTest, LeftAndRightInAnOpenMenuMoveToTheNeighbouringMenu)
     const int fileX = barToScreen(int(titles[0].mins.x), 0).x;
     const int viewX = barToScreen(int(titles[1].mins.x), 0).x;
     EXPECT_EQ(shownAt, std::vector<int>({fileX, viewX, fileX, viewX}));
+    // The window shows again what File's menu covered before View's opens: without a compositor
+    // nothing else draws it while a menu is open.
+    ASSERT_TRUE(sampled) << "View's menu lies over all of File's";
+    EXPECT_NE(afterMovingPixel, fileMenuPixel) << std::hex << fileMenuPixel;
     EXPECT_EQ(opened + zoomed, 0);
     EXPECT_EQ(bar->highlighted(), 1);
     EXPECT_TRUE(bar->isKeyboardActive());
