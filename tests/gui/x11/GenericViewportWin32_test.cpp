@@ -505,8 +505,9 @@ TEST_F(GenericViewportWin32Test, aModalDialogTakesEveryToolTipAway)
     for (const bool waitForTheTip : {true, false}) {
         SCOPED_TRACE(waitForTheTip ? "shown" : "waiting for its delay");
         viewport->showToolTip(waitForTheTip ? "Zoom in" : "Zoom out");
-        if (waitForTheTip)
+        if (waitForTheTip) {
             ASSERT_TRUE(pumpUntil(mapped));
+        }
         std::unique_ptr<WindowWin32> dialog(createWindow());
         dialog->setSize(math::Vec2i(200, 100), true);
         bool tipShownInDialog = true, tipMappedInDialog = true, seen = false;

@@ -330,8 +330,9 @@ TEST_P(FirstStartQuestion, IsANamedFramedDialogCentredOnTheScreen)
     EXPECT_EQ(seen.netWmName, "Improve Oru Collection");
     EXPECT_EQ(seen.kind, "_NET_WM_WINDOW_TYPE_DIALOG");
     EXPECT_TRUE(seen.decorations & 8) << "a caption asked for";
-    if (GetParam())
+    if (GetParam()) {
         EXPECT_GT(seen.frameTop, 0) << "the manager drew a caption";
+    }
     const math::Recti work = eos::DisplayMonitorInfo::primary().workRect;
     EXPECT_NEAR(seen.frame.xmin() + seen.frame.width() / 2, work.xmin() + work.width() / 2, 1);
     EXPECT_NEAR(seen.frame.ymin() + seen.frame.height() / 2, work.ymin() + work.height() / 2, 1);

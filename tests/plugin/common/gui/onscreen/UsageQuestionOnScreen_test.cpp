@@ -248,8 +248,9 @@ TEST_F(UsageQuestionOnScreen, EscapeAnswersNoAndReturnProceedsOnceAnswered)
             return false;
         });
         EXPECT_EQ(screen->show(), 1);
-        if (c.keys.size() > 1)
+        if (c.keys.size() > 1) {
             EXPECT_TRUE(openAfterFirstKey) << "Return without an answer closed the question";
+        }
         EXPECT_EQ(shared->getBool(FastString("Instrumentation"), FastString("AllowSending"), !c.allowed), c.allowed);
         EXPECT_FALSE(shared->getBool(FastString("Instrumentation"), FastString("ShowInstrumentationScreen"), true));
     }
