@@ -104,7 +104,6 @@ void BreakpadTest::addFileToCopy(const text::FastString& path)
 
 void BreakpadTest::shutdown()
 {
-    s_madeFolderSet.store(false, std::memory_order_release);
     delete s_breakpadTest;
     s_breakpadTest = nullptr;
     try {
@@ -112,6 +111,8 @@ void BreakpadTest::shutdown()
             filesystem::removeAll(s_folder);
     } catch (...) {
     }
+    // Only now: a signal until here removes the folder still there.
+    s_madeFolderSet.store(false, std::memory_order_release);
     if (s_folderLock >= 0)
         ::close(s_folderLock);
     s_folderLock = -1;
