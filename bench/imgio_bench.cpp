@@ -103,6 +103,7 @@ BENCHMARK(BM_LoadTiff16)
     ->Args({COMPRESSION_NONE, 0, 128})
     ->Args({COMPRESSION_LZW, 0, 16})
     ->Args({COMPRESSION_ADOBE_DEFLATE, 256, 0})
+    ->Args({COMPRESSION_LZW, 512, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,9 @@ bool s_createdFolder = false;
 // Open on the folder the hook made, holding its lock while the hook lives: the lock goes with the
 // process however it ends, which tells the folder of a run killed outright from one in use.
 int s_folderLock = -1;
+// The folder the hook made, for a signal handler: set while the hook is installed.
+char s_madeFolder[4096];
+std::atomic<bool> s_madeFolderSet{false};
 
 bool sameNode(int fd, const std::string& path)
 {
@@ -69,6 +74,11 @@ void BreakpadTest::initialize(const text::FastString& crashFolder, const CrashIn
             s_folderLock = lockFolder(crashFolder.toStdString());
         }
     }
+    const std::string made = crashFolder.toStdString();
+    if (s_createdFolder && made.size() < sizeof s_madeFolder) {
+        std::memcpy(s_madeFolder, made.c_str(), made.size() + 1);
+        s_madeFolderSet.store(true, std::memory_order_release);
+    }
     s_breakpadTest = new BreakpadTestLinux(crashFolder, info);
 }
 
@@ -101,10 +111,19 @@ void BreakpadTest::shutdown()
             filesystem::removeAll(s_folder);
     } catch (...) {
     }
+    // Only now: a signal until here removes the folder still there.
+    s_madeFolderSet.store(false, std::memory_order_release);
     if (s_folderLock >= 0)
         ::close(s_folderLock);
     s_folderLock = -1;
     s_createdFolder = false;
+}
+
+void BreakpadTest::removeFolderOnSignal()
+{
+    // Only while empty: a crash's report stays.
+    if (s_madeFolderSet.load(std::memory_order_acquire))
+        ::rmdir(s_madeFolder);
 }
 
 bool BreakpadTest::isInstalled()

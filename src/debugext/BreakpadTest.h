@@ -29,6 +29,8 @@ public:
     static void addFileToCopy(const text::FastString& path);
     // Removes the folder again when the hook made it and nothing landed in it.
     static void shutdown();
+    // The same for a run that a signal ends: async-signal-safe, for a program's signal handler.
+    static void removeFolderOnSignal();
     static bool isInstalled();
 };
 

@@ -103,13 +103,15 @@ constexpr int kOtherCopies = 8;
 std::atomic<void (*)()> g_otherCopies[kOtherCopies];
 static_assert(std::atomic<void (*)()>::is_always_lock_free);
 
-void onSignal(int sig)
+// Where the run is in its ending: running, a signal whose cleanup is at work (its number), or past
+// the run's end. A handler claims it before its cleanup, the run's end before its status stands.
+constexpr int kRunEnded = -1;
+std::atomic<int> g_ending{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// Ended by the signal itself, so that a parent sees what ended it.
+[[noreturn]] void endBy(int sig)
 {
-    removeSaveTwinsInFlight();
-    for (const auto& other : g_otherCopies)
-        if (void (*remove)() = other.load(std::memory_order_acquire))
-            remove();
-    // Ended by the signal itself, so that a parent sees what ended it.
     ::signal(sig, SIG_DFL);
     sigset_t just;
     sigemptyset(&just);
@@ -118,6 +120,33 @@ void onSignal(int sig)
     ::raise(sig);
     // Not reached, unless the signal could not be raised.
     ::_exit(128 + sig);
+}
+
+void onSignal(int sig)
+{
+    int before = 0;
+    // Another handled signal's cleanup is at work on another thread, and ends the program.
+    if (!g_ending.compare_exchange_strong(before, sig) && before > 0)
+        return;
+    removeSaveTwinsInFlight();
+    for (const auto& other : g_otherCopies)
+        if (void (*remove)() = other.load(std::memory_order_acquire))
+            remove();
+    endBy(sig);
+}
+
+// The run's end, after main: a signal that came before it and whose cleanup runs on another thread
+// ends the program, not the status that main returned meanwhile.
+void endRun()
+{
+    int before = 0;
+    if (g_ending.compare_exchange_strong(before, kRunEnded) || before <= 0)
+        return;
+    // That cleanup only removes files, and then ends the program itself.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < end)
+        ::poll(nullptr, 0, 1);
+    endBy(before);
 }
 
 // A twin's name is "." NAME ".saving-" PID "-" R EXT. A name too long for the folder (with room
@@ -364,6 +393,8 @@ void removeSaveTwinsOnSignals()
     // One cleanup at a time: the other signals wait while it runs.
     for (int sig : handled)
         sigaddset(&sa.sa_mask, sig);
+    sigset_t taken;
+    sigemptyset(&taken);
     for (int sig : handled) {
         // Started with the signal ignored (nohup, a background job), the program keeps ignoring it.
         struct sigaction old
@@ -373,7 +404,13 @@ void removeSaveTwinsOnSignals()
             old.sa_handler == SIG_IGN)
             continue;
         ::sigaction(sig, &sa, nullptr);
+        sigaddset(&taken, sig);
     }
+    // Started with them blocked (a parent's thread may leave its mask to its children), the program
+    // would hold them until it ended with its own status; its threads inherit this mask.
+    ::pthread_sigmask(SIG_UNBLOCK, &taken, nullptr);
+    static const bool atEnd = std::atexit(endRun) == 0;
+    (void)atEnd;
 }
 
 // Syncs the twin's data whenever asked, one sync at a time, on its own thread. A sync while the file

@@ -16,8 +16,10 @@ namespace oru::filesystem {
 
 // For a program's main, once before its threads start: on SIGINT, SIGTERM, SIGHUP and SIGQUIT the
 // twins of saves in flight are removed and the program then dies of that signal, as it would
-// unhandled. A signal the program was started with ignored stays ignored. Libraries never call it:
-// where nobody did, the next save of a file clears the twins a killed save of it left.
+// unhandled. A signal the program was started with ignored stays ignored; one it was started with
+// blocked is taken. Such a signal that comes before the program has ended, while main returns or
+// calls exit, ends it too, not the status. Libraries never call it: where nobody did, the next save
+// of a file clears the twins a killed save of it left.
 void removeSaveTwinsOnSignals();
 // Removes the twins of the saves in flight: async-signal-safe, for a program's own signal handler.
 void removeSaveTwinsInFlight();

@@ -39,6 +39,9 @@ namespace {
 constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 30;
 // Decoded sizes up to this always load, whatever the file holds.
 constexpr std::uint64_t kAlwaysLoadable = std::uint64_t(16) << 20;
+// The part of a tile that the image uses, decoded in one piece, up to this always loads: room for
+// the usual tile sizes over a small image.
+constexpr std::uint64_t kTileAlwaysLoadable = std::uint64_t(4) << 20;
 
 // Decoded bytes one stored byte can give at most, with room for files cut short. Codecs not listed
 // (zstd, LZMA, ...) reach very high ratios on flat images and get a generous bound.
@@ -648,12 +651,16 @@ ImageSource::Ptr readTiles(TiffLoader::Impl& d, const ProgressFunction& progress
     Decoders decoders(d);
     const bool parallel = tx > 1 && decoders.available();
     std::vector<std::uint8_t> own;
-    // Reads tile t and hands its decoded bytes to use.
-    auto decodeTile = [&](std::uint32_t t, const std::function<void(const std::uint8_t*)>& use) {
+    // Reads the first `rows` rows of tile t and hands their decoded bytes to use. A tile decodes
+    // from its top, so the rows below the image's last are never decoded nor given room: a tile
+    // declared far taller than the image costs what the image uses of it.
+    auto decodeTile = [&](std::uint32_t t, std::uint32_t rows,
+                          const std::function<void(const std::uint8_t*)>& use) {
+        const tmsize_t bytes = std::min<tmsize_t>(tileSize, static_cast<tmsize_t>(rows) * tileRow);
         auto decode = [&](TIFF* tif, std::vector<std::uint8_t>& buffer) {
-            buffer.resize(static_cast<std::size_t>(tileSize));
-            readOrZero(buffer.data(), buffer.size(), tileSize,
-                       [&](std::uint8_t* b) { return TIFFReadEncodedTile(tif, t, b, tileSize); });
+            buffer.resize(static_cast<std::size_t>(bytes));
+            readOrZero(buffer.data(), buffer.size(), bytes,
+                       [&](std::uint8_t* b) { return TIFFReadEncodedTile(tif, t, b, bytes); });
             use(buffer.data());
         };
         if (parallel)
@@ -666,10 +673,11 @@ ImageSource::Ptr readTiles(TiffLoader::Impl& d, const ProgressFunction& progress
         imaging::ImageTileGrid grid(tx, ty);
         for (std::uint32_t r = 0; r < ty; ++r) {
             report(progress, double(r * tx) / total);
+            const std::uint32_t rows = std::min(th, d.height - th * r);
             detail::forEachItem(tx, parallel, [&](std::uint64_t item) {
                 const std::uint32_t c = static_cast<std::uint32_t>(item);
-                decodeTile(r * tx + c, [&](const std::uint8_t* buffer) {
-                    const Vec2i size(int(std::min(tw, d.width - tw * c)), int(std::min(th, d.height - th * r)));
+                decodeTile(r * tx + c, rows, [&](const std::uint8_t* buffer) {
+                    const Vec2i size(int(std::min(tw, d.width - tw * c)), int(rows));
                     auto tile = imaging::ImageTile::createTile(size, static_cast<imaging::PixelFormat>(pf));
                     auto writer = createDataKeeper({tile}, pf);
                     for (int y = 0; y < size.y; ++y) {
@@ -689,13 +697,13 @@ ImageSource::Ptr readTiles(TiffLoader::Impl& d, const ProgressFunction& progress
     // Turned files go row by row through the converter, one tile row at a time.
     ConverterPtr conv = detail::createScanlineConverter(d.orientation, Vec2i(int(d.width), int(d.height)), pf);
     // The tiles of a row of tiles cover the band's used rows whole.
-    std::vector<std::uint8_t> band(static_cast<std::size_t>(d.width) * bpp * th);
+    std::vector<std::uint8_t> band(static_cast<std::size_t>(d.width) * bpp * std::min(th, d.height));
     for (std::uint32_t r = 0; r < ty; ++r) {
         report(progress, double(r * tx) / total);
         const std::uint32_t rows = std::min(th, d.height - th * r);
         detail::forEachItem(tx, parallel, [&](std::uint64_t item) {
             const std::uint32_t c = static_cast<std::uint32_t>(item);
-            decodeTile(r * tx + c, [&](const std::uint8_t* buffer) {
+            decodeTile(r * tx + c, rows, [&](const std::uint8_t* buffer) {
                 const std::size_t w = std::min(tw, d.width - tw * c);
                 for (std::uint32_t y = 0; y < rows; ++y)
                     std::memcpy(band.data() + (static_cast<std::size_t>(y) * d.width + std::size_t(tw) * c) * bpp,
@@ -824,6 +832,24 @@ bool TiffLoader::readHeader()
         ORU_LOG(debug::LogError, "Image data missing from file: %* bytes declared, %* bytes in file") % decoded %
             fileSize;
         return false;
+    }
+    // A tile is decoded whole across, so one far wider than the image would cost more than the
+    // image itself, for every thread decoding one.
+    std::uint32_t tileWidth = 0, tileLength = 0;
+    if (TIFFIsTiled(tif) && TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth) &&
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength)) {
+        const std::uint64_t used = std::uint64_t(tileWidth) * std::min(tileLength, d.height) *
+                                   std::max<std::uint16_t>(d.samples, 1) *
+                                   std::max<std::uint16_t>(d.bits, 8) / 8;
+        if (used > std::max(decoded, kTileAlwaysLoadable)) {
+            d.refusal = "the header declares tiles of " + std::to_string(tileWidth) + " x " +
+                        std::to_string(tileLength) + " pixels, far larger than its image of " +
+                        std::to_string(d.width) + " x " + std::to_string(d.height) + " pixels";
+            ORU_LOG(debug::LogError,
+                    "Tiles larger than the image: %* bytes of a tile used, %* bytes of image") %
+                used % decoded;
+            return false;
+        }
     }
     if (!detail::readStreamMetadata(*d.stream, d.metadata))
         return false;

@@ -84,25 +84,41 @@ TEST(BreakpadTestTest, ACrashingChildLeavesAReportAndTheLogCopy)
     oru::test::runInAFreshProcess(aCrashingChildLeavesAReportAndTheLogCopy);
 }
 
-TEST(BreakpadTestTest, ShutdownRemovesOnlyAnEmptyFolderItMade)
+// A signal's end (from a program's handler, before any shutdown) is as shutdown is to the folder.
+TEST(BreakpadTestTest, ShutdownOrASignalRemovesOnlyAnEmptyFolderItMade)
 {
-    Folder base;
-    const fs::path made = base.path / "made";
-    BreakpadTest::initialize(made.string(), {});
-    EXPECT_TRUE(BreakpadTest::isInstalled());
-    EXPECT_TRUE(fs::is_directory(made));
-    BreakpadTest::shutdown();
-    EXPECT_FALSE(BreakpadTest::isInstalled());
-    EXPECT_FALSE(fs::exists(made));
+    for (const bool bySignal : {false, true}) {
+        SCOPED_TRACE(bySignal ? "a signal" : "shutdown");
+        const auto end = [bySignal] {
+            if (bySignal)
+                BreakpadTest::removeFolderOnSignal();
+            else
+                BreakpadTest::shutdown();
+        };
+        Folder base;
+        const fs::path made = base.path / "made";
+        BreakpadTest::initialize(made.string(), {});
+        EXPECT_TRUE(BreakpadTest::isInstalled());
+        EXPECT_TRUE(fs::is_directory(made));
+        end();
+        EXPECT_FALSE(fs::exists(made));
+        BreakpadTest::shutdown();
+        EXPECT_FALSE(BreakpadTest::isInstalled());
 
-    BreakpadTest::initialize(made.string(), {});
-    std::ofstream(made / "crash-1.txt") << "x";
-    BreakpadTest::shutdown();
-    EXPECT_TRUE(fs::exists(made / "crash-1.txt"));
+        BreakpadTest::initialize(made.string(), {});
+        std::ofstream(made / "crash-1.txt") << "x";
+        end();
+        EXPECT_TRUE(fs::exists(made / "crash-1.txt"));
+        BreakpadTest::shutdown();
+        fs::remove_all(made);
 
-    BreakpadTest::initialize(base.path.string(), {}); // there already: never removed
-    BreakpadTest::shutdown();
-    EXPECT_TRUE(fs::exists(base.path));
+        fs::create_directory(made);
+        BreakpadTest::initialize(made.string(), {}); // there already: never removed
+        end();
+        EXPECT_TRUE(fs::exists(made));
+        BreakpadTest::shutdown();
+        EXPECT_TRUE(fs::exists(made));
+    }
 }
 
 // A run killed outright never shuts the hook down: its empty folder stays behind, and only the lock

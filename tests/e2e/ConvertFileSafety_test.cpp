@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <png.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -335,6 +336,79 @@ TEST_F(ConvertFileSafety, InterruptedSaveLeavesNoTwin)
         fs::remove(c.err);
         EXPECT_TRUE(strays(dir(), {"photo.tif"}).empty());
     }
+}
+
+// A signal that comes once the output is saved, while the run still writes its figures, ends the
+// run by that signal: also in a run started with these signals blocked (a parent's thread may leave
+// its mask to its children), which held them until it had ended 0. The figures go to a pipe the
+// test keeps full, so the run cannot end before the signal comes.
+TEST_F(ConvertFileSafety, ASignalAfterTheSaveEndsTheRunByThatSignal)
+{
+    const std::string in = input("photo.tif");
+    for (const bool blocked : {false, true})
+        for (const int sig : {SIGINT, SIGTERM, SIGQUIT}) {
+            SCOPED_TRACE(testing::Message() << "signal " << sig << (blocked ? ", started blocked" : ""));
+            const std::string out = file("out.tif");
+            int figures[2], notes[2];
+            ASSERT_EQ(::pipe2(figures, O_CLOEXEC), 0);
+            ASSERT_EQ(::pipe2(notes, O_CLOEXEC), 0);
+            ::fcntl(figures[1], F_SETFL, O_NONBLOCK);
+            const std::string filler(4096, 'x');
+            while (::write(figures[1], filler.data(), filler.size()) > 0) {
+            }
+            ::fcntl(figures[1], F_SETFL, 0);
+            std::vector<char*> argv = {const_cast<char*>(kProgram.c_str()), const_cast<char*>(in.c_str()),
+                                       const_cast<char*>(out.c_str()), nullptr};
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                ::dup2(figures[1], 1);
+                ::dup2(notes[1], 2);
+                // No core file of SIGQUIT; a background shell may have left SIGINT and SIGQUIT ignored.
+                const rlimit noCore{0, 0};
+                ::setrlimit(RLIMIT_CORE, &noCore);
+                ::signal(sig, SIG_DFL);
+                sigset_t set;
+                sigemptyset(&set);
+                for (const int s : {SIGINT, SIGTERM, SIGQUIT})
+                    sigaddset(&set, s);
+                ::sigprocmask(blocked ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+                ::execv(argv[0], argv.data());
+                ::_exit(127);
+            }
+            ::close(figures[1]);
+            ::close(notes[1]);
+            // Reads a pipe to its end, or until `until` shows in what it read.
+            auto readPipe = [](int fd, const std::string& until) {
+                std::string text;
+                char buffer[4096];
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+                while ((until.empty() || text.find(until) == std::string::npos) &&
+                       std::chrono::steady_clock::now() < deadline) {
+                    pollfd p{fd, POLLIN, 0};
+                    if (::poll(&p, 1, 1000) <= 0)
+                        continue;
+                    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                    if (n <= 0)
+                        break;
+                    text.append(buffer, std::size_t(n));
+                }
+                return text;
+            };
+            std::string said = readPipe(notes[0], "converted and saved");
+            const bool saved = said.find("converted and saved") != std::string::npos;
+            ::kill(pid, saved ? sig : SIGKILL);
+            readPipe(figures[0], "");
+            said += readPipe(notes[0], "");
+            ::close(figures[0]);
+            ::close(notes[0]);
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(saved) << said;
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status << "\n" << said;
+            EXPECT_TRUE(fs::exists(out));
+            fs::remove(out);
+        }
 }
 
 TEST_F(ConvertFileSafety, PrintResolutionReachesEveryOutputFormat)

@@ -26,6 +26,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace oru::filesystem {
@@ -230,6 +231,45 @@ TEST(SaveTargetDeathTest, ASignalAlsoRemovesTheTwinsOfAnotherCopy)
         },
         ::testing::KilledBySignal(SIGTERM), "");
     EXPECT_TRUE(namesIn(dir.path()).empty());
+}
+
+namespace {
+// Between a signal's cleanup, held in another copy's removal, and the test.
+int s_cleanupStarted[2];
+int s_cleanupGoesOn[2];
+} // namespace
+
+// A signal whose cleanup runs on another thread while main ends the program (returns or calls
+// exit) ends the program by that signal, not by main's status: also a cleanup held (here in another
+// copy's removal) past the bound that the program's end waits for it.
+TEST(SaveTargetDeathTest, ASignalWhoseCleanupRunsWhileTheProgramExitsEndsIt)
+{
+    EXPECT_EXIT(
+        {
+            removeSaveTwinsOnSignals();
+            if (::pipe(s_cleanupStarted) != 0 || ::pipe(s_cleanupGoesOn) != 0)
+                ::_exit(2);
+            alsoRemoveOnSignals([] {
+                char c = 0;
+                (void)!::write(s_cleanupStarted[1], &c, 1);
+                (void)!::read(s_cleanupGoesOn[0], &c, 1);
+            });
+            // The signal goes to the program's other thread: main blocks it.
+            std::thread([] {
+                for (;;)
+                    ::pause();
+            }).detach();
+            sigset_t term;
+            sigemptyset(&term);
+            sigaddset(&term, SIGTERM);
+            ::pthread_sigmask(SIG_BLOCK, &term, nullptr);
+            ::kill(::getpid(), SIGTERM);
+            char c = 0;
+            if (::read(s_cleanupStarted[0], &c, 1) != 1)
+                ::_exit(3);
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
 }
 
 // The metadata writer's work copy of a twin and the XMP toolkit's temporary files beside it go with

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
 
+#include <sys/resource.h>
 #include <tiffio.h>
 
 #include "ImgioTestUtil.h"
@@ -16,6 +18,7 @@
 #include "imgio/ImageIOException.h"
 #include "imgio/Metadata.h"
 #include "imgio/TiffLoader.h"
+#include "support/FreshProcess.h"
 
 namespace tiff_loader_test {
 
@@ -53,6 +56,9 @@ void writeTiff(const std::string& path, const Layout& l,
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, l.photometric);
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, l.planar);
     TIFFSetField(t, TIFFTAG_COMPRESSION, l.compression);
+    // YCbCr JPEG is written from RGB samples, which libtiff converts.
+    if (l.compression == COMPRESSION_JPEG && l.photometric == PHOTOMETRIC_YCBCR)
+        TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
     TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, l.sampleFormat);
     TIFFSetField(t, TIFFTAG_ORIENTATION, l.orientation);
     if (l.predictor != 1)
@@ -348,6 +354,151 @@ TEST_F(TiffLoaderTest, StripsAndTilesDecodedSideBySideLandInPlace)
             }
         EXPECT_EQ(bad, 0);
     }
+}
+
+// A tile decodes from its top, and only as far down as the image reaches: JPEG tiles, RGB and
+// YCbCr, whose last row of tiles or whose one tile overhangs the image give what libtiff's decode
+// of each whole tile gives.
+TEST_F(TiffLoaderTest, JpegTilesOverhangingTheImageGiveWhatWholeTilesDecodeTo)
+{
+    test::GpuTileSize tiles(64);
+    struct Case
+    {
+        const char* name;
+        int photometric, tile;
+    };
+    const Case cases[] = {
+        {"rgb, the last row of tiles overhangs", PHOTOMETRIC_RGB, 32},
+        {"ycbcr, the last row of tiles overhangs", PHOTOMETRIC_YCBCR, 48},
+        {"ycbcr, one tile larger than the image", PHOTOMETRIC_YCBCR, 256},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Layout l;
+        l.w = 203;
+        l.h = 77;
+        l.photometric = c.photometric;
+        l.compression = COMPRESSION_JPEG;
+        l.tile = c.tile;
+        TiffLoader& loader = open(l);
+        ASSERT_TRUE(loader.readHeader());
+        auto img = loader.load();
+        ASSERT_TRUE(img);
+        ASSERT_EQ(img->size(), Vec2i(l.w, l.h));
+        const std::vector<std::uint8_t> got = test::readAll(*img);
+        std::vector<std::uint8_t> whole(got.size());
+        TIFF* t = TIFFOpen(dir.file("x.tif").c_str(), "r");
+        ASSERT_TRUE(t);
+        if (c.photometric == PHOTOMETRIC_YCBCR)
+            TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        std::vector<std::uint8_t> tile(static_cast<std::size_t>(TIFFTileSize(t)));
+        for (int ty = 0; ty < l.h; ty += l.tile)
+            for (int tx = 0; tx < l.w; tx += l.tile) {
+                ASSERT_EQ(TIFFReadTile(t, tile.data(), std::uint32_t(tx), std::uint32_t(ty), 0, 0),
+                          tmsize_t(tile.size()));
+                for (int y = ty; y < std::min(ty + l.tile, l.h); ++y)
+                    std::memcpy(&whole[(static_cast<std::size_t>(y) * l.w + tx) * 3],
+                                &tile[static_cast<std::size_t>(y - ty) * l.tile * 3],
+                                static_cast<std::size_t>(std::min(l.tile, l.w - tx)) * 3);
+            }
+        TIFFClose(t);
+        EXPECT_TRUE(got == whole);
+    }
+}
+
+// The first directory of a tiled RGB file of 8 bits, its tiles all pointing at one empty LZW stream.
+std::vector<std::uint8_t> tiledHeader(std::uint32_t w, std::uint32_t h, std::uint32_t tw, std::uint32_t th)
+{
+    std::vector<std::uint8_t> b = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    auto u16 = [&](std::uint32_t v) { b.insert(b.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); };
+    auto u32 = [&](std::uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    const std::uint32_t entries = 11, bitsAt = 8 + 2 + 12 * entries + 4, dataAt = bitsAt + 6;
+    const std::uint32_t tiles[][4] = {{256, 4, 1, w},      {257, 4, 1, h},  {258, 3, 3, bitsAt},
+                                      {259, 3, 1, 5},      {262, 3, 1, 2},  {277, 3, 1, 3},
+                                      {284, 3, 1, 1},      {322, 4, 1, tw}, {323, 4, 1, th},
+                                      {324, 4, 1, dataAt}, {325, 4, 1, 3}};
+    u16(entries);
+    for (const auto& t : tiles) {
+        u16(t[0]);
+        u16(t[1]);
+        u32(t[2]);
+        u32(t[3]);
+    }
+    u32(0);
+    u16(8), u16(8), u16(8);
+    // Clear code and end of information.
+    b.insert(b.end(), {0x80, 0x40, 0x40});
+    return b;
+}
+
+// A tile is decoded whole across: tiles far wider than their image are refused with words before
+// any decoding; the usual tile sizes over a small image load.
+TEST_F(TiffLoaderTest, TilesFarLargerThanTheImageAreRefusedWithWords)
+{
+    for (const auto& [tw, th] :
+         {std::pair<std::uint32_t, std::uint32_t>{1u << 20, 16}, {1u << 17, 1u << 16}}) {
+        SCOPED_TRACE(testing::Message() << tw << " x " << th);
+        const std::string path = dir.file("wide.tif");
+        test::writeFile(path, tiledHeader(16, 16, tw, th));
+        filesystem::RandomAccessFileStd f(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+        TiffLoader wide(&f);
+        EXPECT_FALSE(wide.readHeader());
+        EXPECT_EQ(wide.refusal(), "the header declares tiles of " + std::to_string(tw) + " x " +
+                                      std::to_string(th) +
+                                      " pixels, far larger than its image of 16 x 16 pixels");
+    }
+
+    Layout small;
+    small.w = 20;
+    small.h = 10;
+    small.bits = 16;
+    small.tile = 512;
+    TiffLoader& loader = open(small);
+    ASSERT_TRUE(loader.readHeader());
+    auto img = loader.load();
+    ASSERT_TRUE(img);
+    const auto s = samplesOf(*img, 2);
+    int bad = 0;
+    for (int y = 0; y < small.h; ++y)
+        for (int x = 0; x < small.w; ++x)
+            for (int k = 0; k < 3; ++k)
+                bad += s[(static_cast<std::size_t>(y) * small.w + x) * 3 + k] !=
+                       std::uint64_t(sampleValue(x, y, k));
+    EXPECT_EQ(bad, 0);
+}
+
+// A file of 210 bytes declaring four LZW tiles of 16384 x 16384 pixels over an image of 65536 x 19:
+// it costs what the image needs, 5 MB, not a gigabyte for each tile it declares. Measured as the
+// growth of a fresh process's peak resident memory.
+void tallTilesLoadWithinTheImagesMemory()
+{
+    const char* root = std::getenv("ORU_TEST_DATA");
+    ASSERT_TRUE(root);
+    const std::string path = std::string(root) + "/imgio/regressions/tiled-tiles-far-taller-than-image.tif";
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    {
+        filesystem::RandomAccessFileStd f(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+        TiffLoader loader(&f);
+        ASSERT_TRUE(loader.readHeader());
+        auto img = loader.load();
+        ASSERT_TRUE(img);
+        ASSERT_EQ(img->size(), Vec2i(65536, 19));
+        const std::vector<std::uint8_t> px = test::readAll(*img);
+        // The tiles hold no data: black, and transparent.
+        EXPECT_EQ(std::count(px.begin(), px.end(), std::uint8_t(0)), std::ptrdiff_t(px.size()));
+    }
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "KB more at the peak";
+}
+
+TEST(TiffLoaderMemory, TilesFarTallerThanTheImageCostWhatTheImageNeeds)
+{
+    oru::test::runInAFreshProcess(tallTilesLoadWithinTheImagesMemory);
 }
 
 TEST_F(TiffLoaderTest, TiledFileKeepsTileGridOrTurnsByOrientation)

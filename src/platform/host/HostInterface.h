@@ -292,9 +292,9 @@ struct FilterRecord
 };
 
 // What a plug-in may export beside filterMain, for the host's signal handler: it removes the partial
-// files of the saves the plug-in has in flight (its settings, presets, user id), which a host ended by
-// a signal would otherwise leave behind, as the plug-in's copies of the saving code are its own.
-// Async-signal-safe; any thread, at any time, also between filter calls.
+// files of the saves the plug-in has in flight (its settings, presets, user id) and the empty crash
+// folder of its run, which a host ended by a signal would otherwise leave behind, as the plug-in's
+// copies of that code are its own. Async-signal-safe; any thread, at any time, also between filter calls.
 inline constexpr const char* kRemoveSavesInFlightEntry = "removeSavesInFlight";
 using RemoveSavesInFlightEntry = void (*)();
 

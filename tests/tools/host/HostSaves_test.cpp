@@ -405,8 +405,9 @@ TEST(HostSaves, AnInterruptedSaveLeavesNoPartialFile)
 }
 
 // The plug-in saves its settings and favourites with copies of its own of the saving code: a host
-// stopped by SIGTERM or SIGQUIT while such a save is under way (held open here) removes the
-// plug-in's partial file too, dies of that signal, and the settings stay as they were.
+// stopped by SIGTERM, SIGINT or SIGQUIT while such a save is under way (held open here) removes the
+// plug-in's partial file too, and the run's empty crash folder, which the favourites' saves come
+// after; it dies of that signal, and the settings and favourites stay as they were.
 TEST(HostSaves, ASignalDuringAPluginsSaveLeavesNoPartialFile)
 {
     TempDir dir;
@@ -414,15 +415,29 @@ TEST(HostSaves, ASignalDuringAPluginsSaveLeavesNoPartialFile)
     // A first run leaves the settings that the interrupted runs would replace.
     ASSERT_EQ(runHostProgram({dir.file("in.tif"), dir.file("first.tif")}, dir).status, 0);
     const std::string settings = dir.file("Ferrow/Tonvale 2");
+    const std::string favourites = settings + "/Favorites";
     const std::string before = readText(settings + "/Tonvale2.cfg");
+    const std::string recentBefore = readText(favourites + "/RecentlyUsed_Styles.xml");
     ASSERT_FALSE(before.empty());
+    ASSERT_FALSE(recentBefore.empty());
 
-    for (const int sig : {SIGTERM, SIGQUIT}) {
-        SCOPED_TRACE(sig);
+    struct Case
+    {
+        int sig;
+        const char* held;
+        std::string folder;
+    };
+    const Case cases[] = {{SIGTERM, "Tonvale2.cfg", settings},
+                          {SIGQUIT, "Tonvale2.cfg", settings},
+                          {SIGTERM, "RecentlyUsed_Styles.xml", favourites},
+                          {SIGINT, "RecentlyUsed_Styles.xml", favourites},
+                          {SIGQUIT, "RecentlyUsed_Styles.xml", favourites}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "signal " << c.sig << " holding " << c.held);
         std::string program = ORU_HOST_PROGRAM, in = dir.file("in.tif");
-        std::string out = dir.file("out" + std::to_string(sig) + ".tif");
+        std::string out = dir.file("out" + std::to_string(c.sig) + ".tif");
         std::vector<std::string> env = {"XDG_DATA_HOME=" + dir.path, "XDG_CONFIG_HOME=" + dir.path,
-                                        "TMPDIR=" + dir.path, "ORU_TEST_HOLD_SAVE=Tonvale2.cfg"};
+                                        "TMPDIR=" + dir.path, std::string("ORU_TEST_HOLD_SAVE=") + c.held};
         for (char** e = environ; *e; ++e)
             if (std::strncmp(*e, "XDG_", 4) != 0 && std::strncmp(*e, "TMPDIR=", 7) != 0)
                 env.emplace_back(*e);
@@ -436,26 +451,39 @@ TEST(HostSaves, ASignalDuringAPluginsSaveLeavesNoPartialFile)
             // No core file of SIGQUIT in the test's folder.
             const rlimit noCore{0, 0};
             ::setrlimit(RLIMIT_CORE, &noCore);
+            // A background shell may have left SIGINT and SIGQUIT ignored.
+            ::signal(c.sig, SIG_DFL);
             ::execve(program.c_str(), argv.data(), envp.data());
             ::_exit(127);
         }
         // The save waits with its partial file written until the signal comes.
-        const std::string twinHead = ".Tonvale2.saving-" + std::to_string(pid) + "-";
+        const std::string name = c.held;
+        const std::string twinHead =
+            "." + name.substr(0, name.rfind('.')) + ".saving-" + std::to_string(pid) + "-";
         bool held = false;
         int status = 0;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
         while (!held && std::chrono::steady_clock::now() < deadline) {
             ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the host ended before its plug-in saved";
-            held = fs::exists(settings) && !filesWith(settings, twinHead).empty();
+            held = fs::exists(c.folder) && !filesWith(c.folder, twinHead).empty();
             if (!held)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        ::kill(pid, held ? sig : SIGKILL);
+        ::kill(pid, held ? c.sig : SIGKILL);
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(held) << "no save of the settings was seen";
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        ASSERT_TRUE(held) << "no save of " << c.held << " was seen";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << status;
         EXPECT_EQ(filesWith(settings, ".saving-"), std::vector<std::string>{});
+        EXPECT_EQ(filesWith(favourites, ".saving-"), std::vector<std::string>{});
+        // The crash folder is named by the run's start and ends in its pid.
+        const std::string ofThisRun = "_" + std::to_string(pid);
+        std::vector<std::string> crashFolders;
+        for (const std::string& entry : filesWith(settings, ofThisRun))
+            if (entry.ends_with(ofThisRun))
+                crashFolders.push_back(entry);
+        EXPECT_EQ(crashFolders, std::vector<std::string>{});
         EXPECT_EQ(readText(settings + "/Tonvale2.cfg"), before);
+        EXPECT_EQ(readText(favourites + "/RecentlyUsed_Styles.xml"), recentBefore);
     }
 }
 

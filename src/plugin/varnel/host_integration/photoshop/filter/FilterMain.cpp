@@ -4,6 +4,7 @@
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
+#include "debugext/BreakpadTest.h"
 #include "filesystem/SaveTarget.h"
 #include "plugin/common/host_integration/photoshop/RecordedSetting.h"
 #include "plugin/varnel/host_integration/photoshop/filter/PhotoshopVarnel.h"
@@ -128,4 +129,6 @@ extern "C" void filterMain(std::int16_t selector, void* paramBlock, std::intptr_
 extern "C" void removeSavesInFlight()
 {
     oru::filesystem::removeSaveTwinsInFlight();
+    // The run's crash folder, made empty at start-up, goes with the run.
+    oru::debugext::BreakpadTest::removeFolderOnSignal();
 }

@@ -8,7 +8,7 @@
 extern "C" __attribute__((visibility("default"))) void filterMain(std::int16_t selector, void* paramBlock,
                                                                   std::intptr_t* data, std::int16_t* result);
 // For the host's signal handler (platform/host/HostInterface.h): removes the partial files of the
-// plug-in's saves in flight. Async-signal-safe.
+// plug-in's saves in flight and the run's empty crash folder. Async-signal-safe.
 extern "C" __attribute__((visibility("default"))) void removeSavesInFlight();
 
 namespace oru::varnel {
