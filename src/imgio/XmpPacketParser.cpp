@@ -274,16 +274,16 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
         }
         text = std::move(utf8);
     }
-    // Every packet of one file shares one deadline; after a packet the helper could not read within
-    // its bounds, the file's other packets give only their photographer's fields with it.
+    // Every packet of one file shares one processor time; after a packet the helper could not read
+    // within its bounds, the file's other packets give only their photographer's fields with it.
     if (!_xmpLeftOut.empty())
         return keepPhotographersFields(text);
-    if (!_xmpDeadline)
-        _xmpDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(xmpHelperLimits().seconds);
-    const auto began = std::chrono::steady_clock::now();
-    const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), text, *_xmpDeadline);
-    _xmpHelperTime += std::chrono::steady_clock::now() - began;
-    _xmpHelperTimedOut = _xmpHelperTimedOut || run.result == XmpHelperResult::TimedOut;
+    XmpHelperTime time = wholeXmpHelperTime();
+    time.processor -= std::chrono::duration_cast<std::chrono::milliseconds>(_xmpHelperTime);
+    const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), text, time);
+    _xmpHelperTime += run.processorTime;
+    _xmpHelperTimedOut = _xmpHelperTimedOut || run.result == XmpHelperResult::TimedOut ||
+                         run.result == XmpHelperResult::Stalled;
     if (!run.answered()) {
         ORU_LOG(debug::LogWarning, "XMP packet left out: %*") % run.failure;
         _xmpLeftOut = run.failure;
@@ -697,8 +697,7 @@ int noRoomFor(const std::string& file, std::size_t bytes)
 
 // One write of `request` into `file`: a TIFF in place, undone should it fail; any other file through
 // a work copy beside it, which the toolkit rewrites whole anyway.
-WriteAttempt attemptWrite(const std::string& file, const std::string& request,
-                          std::chrono::steady_clock::time_point deadline)
+WriteAttempt attemptWrite(const std::string& file, const std::string& request, const XmpHelperTime& time)
 {
     WriteAttempt a;
     TiffTail tail;
@@ -709,7 +708,7 @@ WriteAttempt attemptWrite(const std::string& file, const std::string& request,
         a.failure = std::string("its work copy could not be made (") + std::strerror(errno) + ")";
         return a;
     }
-    const XmpHelperRun run = runXmpHelper(protocol::kVerbWrite, target, request, deadline);
+    const XmpHelperRun run = runXmpHelper(protocol::kVerbWrite, target, request, time);
     for (const std::string& note : run.answer.notes)
         ORU_LOG(3, "%*") % note;
     a.notStarted = run.result == XmpHelperResult::Missing || run.result == XmpHelperResult::NotStarted;
@@ -775,14 +774,17 @@ bool MetaDataParser::writeXmpToFile(const PropertyMap& map, const char* path, bo
     if (file.empty())
         return false;
 
-    // One deadline a photograph: what its reads spent in the helper is not given again here.
+    // One processor time a photograph: what its reads took in the helper is not given again here.
     const XmpHelperLimits limits = xmpHelperLimits();
-    const auto whole = std::chrono::steady_clock::duration(std::chrono::seconds(limits.seconds));
-    const auto left =
-        _xmpHelperTimedOut ? std::chrono::steady_clock::duration::zero() : whole - _xmpHelperTime;
+    XmpHelperTime time = wholeXmpHelperTime();
+    time.processor =
+        _xmpHelperTimedOut
+            ? std::chrono::milliseconds(0)
+            : time.processor - std::chrono::duration_cast<std::chrono::milliseconds>(_xmpHelperTime);
+    const auto left = time.processor;
     WriteAttempt first;
     if (left > std::chrono::milliseconds(0)) {
-        first = attemptWrite(file, request, std::chrono::steady_clock::now() + left);
+        first = attemptWrite(file, request, time);
         _xmpWriteLeftOut = first.leftOut;
         if (first.written) {
             if (packetWritten)
@@ -815,8 +817,8 @@ bool MetaDataParser::writeXmpToFile(const PropertyMap& map, const char* path, bo
         std::string second(frames::kHead);
         PropertyCuts secondCuts;
         xmpMergeRequest(kept, second, secondCuts);
-        const auto slice = std::chrono::seconds(std::max(1u, limits.seconds / 5));
-        const WriteAttempt retry = attemptWrite(file, second, std::chrono::steady_clock::now() + slice);
+        const std::chrono::milliseconds slice = std::chrono::seconds(std::max(1u, limits.seconds / 5));
+        const WriteAttempt retry = attemptWrite(file, second, XmpHelperTime{slice, slice});
         if (!retry.sound || retry.diskError) {
             errno = retry.diskError ? retry.diskError : EIO;
             return false;

@@ -49,6 +49,13 @@ std::vector<uint8_t> tiffWith(const std::string& packet)
     return t.bytes().data();
 }
 
+// A run's processor time and its idle time, both `seconds`.
+XmpHelperTime within(unsigned seconds)
+{
+    const std::chrono::milliseconds s = std::chrono::seconds(seconds);
+    return XmpHelperTime{s, s};
+}
+
 std::string readFile(const std::string& path)
 {
     std::ifstream f(path, std::ios::binary);
@@ -103,9 +110,9 @@ const Fault kFaults[] = {
     {"missing", "", "the XMP helper is missing ("},
     {"killed", "kill -9 $$", "the XMP helper ended on signal 9"},
     {"crashed", "kill -SEGV $$", "the XMP helper ended on signal 11"},
-    {"hanging", "exec sleep 600", "the XMP helper went over its time (1 s)"},
+    {"hanging", "exec sleep 600", "the XMP helper made no progress for 1 s"},
     {"hanging with its output closed", "exec >&- 0<&-; exec sleep 600",
-     "the XMP helper went over its time (1 s)"},
+     "the XMP helper made no progress for 1 s"},
     {"failing", "exit 1", "the XMP helper failed (exit status 1)"},
     {"answering garbage", "cat >/dev/null; printf 'no frames here'",
      "the XMP helper's answer is unreadable (it does not begin as an answer)"},
@@ -156,7 +163,7 @@ bool endsSoon(const std::string& pidFile)
 } // namespace
 
 // The answer ends at its End frame: what the helper leaves behind holding the socket neither makes a
-// whole answer wait nor outlives the call. At the deadline the helper's whole group is killed.
+// whole answer wait nor outlives the call. A helper that makes no progress is killed with its group.
 TEST(XmpHelper, TheAnswerEndsAtItsEndAndNothingTheHelperStartedOutlivesIt)
 {
     struct Case
@@ -175,15 +182,14 @@ TEST(XmpHelper, TheAnswerEndsAtItsEndAndNothingTheHelperStartedOutlivesIt)
          "cat >/dev/null; printf '" + printfBytes(answerWithRating("4")) + "'; sleep 600 & echo $! >" + child,
          XmpHelperResult::Answered, "4", 60},
         {"hanging with a child", "sleep 600 & echo $! >" + child + "; exec sleep 600",
-         XmpHelperResult::TimedOut, "", 5},
+         XmpHelperResult::Stalled, "", 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ::unlink(child.c_str());
         Folder helperFolder;
         StandIn helper(helperFolder, c.script, c.seconds);
-        const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), kPacket,
-                                              std::chrono::steady_clock::now() + std::chrono::seconds(c.seconds));
+        const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), kPacket, within(c.seconds));
         EXPECT_EQ(run.result, c.result) << run.failure;
         std::string rating;
         for (const auto& [path, value] : run.answer.properties)
@@ -215,8 +221,7 @@ static void refusedProcessesAreTriedAgainThenNamed()
     XmpHelperLimits limits;
     limits.program = "/bin/true";
     setXmpHelperLimits(limits);
-    const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), kPacket,
-                                          std::chrono::steady_clock::now() + std::chrono::seconds(10));
+    const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), kPacket, within(10));
     // The leak check at the end starts a thread of its own.
     ::setrlimit(RLIMIT_NPROC, &was);
     if (superuser)
@@ -245,8 +250,7 @@ TEST(XmpHelper, AFloodOfFramesIsRefusedAtTheFirstFramePastTheBounds)
     StandIn helper(
         helperFolder,
         "cat >/dev/null; cat " + folder.path + "/head; while :; do cat " + folder.path + "/frames; done", 60);
-    const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), kPacket,
-                                          std::chrono::steady_clock::now() + std::chrono::seconds(60));
+    const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), kPacket, within(60));
     EXPECT_EQ(run.result, XmpHelperResult::BadAnswer);
     EXPECT_EQ(run.failure, "the XMP helper's answer is unreadable (it holds too many properties)");
 }
@@ -302,8 +306,7 @@ TEST(XmpHelper, TheHelperTakesItsLimitsBeforeItReadsAByte)
         XmpHelperRun run;
         std::thread caller([&] {
             run = runXmpHelper(writes ? protocol::kVerbWrite : protocol::kVerbRead,
-                               writes ? file : std::string(), request,
-                               std::chrono::steady_clock::now() + std::chrono::seconds(30));
+                               writes ? file : std::string(), request, within(30));
         });
         const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         ASSERT_GE(fd, 0);
@@ -350,8 +353,7 @@ TEST(XmpHelper, AHelperOfAnotherVersionIsRefusedAsAnInstallFault)
                    "shift 2; exec '" + xmpHelperPath() + "' --protocol " +
                        std::to_string(protocol::kVersion - 1) + " \"$@\"",
                    10);
-    const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), kPacket,
-                                          std::chrono::steady_clock::now() + std::chrono::seconds(10));
+    const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), kPacket, within(10));
     EXPECT_EQ(run.result, XmpHelperResult::Missing);
     EXPECT_EQ(run.failure.rfind("the XMP helper is not of this program's version (", 0), 0u) << run.failure;
     MetaDataParser parser;
@@ -429,11 +431,11 @@ TEST(XmpHelper, ThePhotographersFieldsOfAPacketPastTheBoundsAreKept)
     const std::string leftOut = parser.leftOut();
     EXPECT_NE(leftOut.find("dc:subject: 10000 of 10005 items kept"), std::string::npos) << leftOut;
     EXPECT_NE(leftOut.find("the XMP packet but its "), std::string::npos) << leftOut;
-    EXPECT_NE(leftOut.find(", as the XMP helper went over its time (1 s)"), std::string::npos) << leftOut;
+    EXPECT_NE(leftOut.find(", as the XMP helper made no progress for 1 s"), std::string::npos) << leftOut;
 }
 
 // A program that ignores SIGCHLD has its children reaped for it: the helper's answer still counts,
-// and a hanging helper is still ended at its deadline.
+// and a hanging helper is still ended.
 TEST(XmpHelper, AProgramThatIgnoresItsChildrenStillGetsTheAnswer)
 {
     const std::vector<uint8_t> file = tiffWith(kPacket);
@@ -456,7 +458,7 @@ TEST(XmpHelper, AProgramThatIgnoresItsChildrenStillGetsTheAnswer)
     ::sigaction(SIGCHLD, &old, nullptr);
     EXPECT_EQ(parsed, 0);
     EXPECT_EQ(rating, "4") << parser.leftOut();
-    EXPECT_EQ(leftOut, "the XMP packet but its xmp:Rating, as the XMP helper went over its time (1 s)");
+    EXPECT_EQ(leftOut, "the XMP packet but its xmp:Rating, as the XMP helper made no progress for 1 s");
 }
 
 // Writing: the saved file stays as it was written, whole, no copy or temporary file is left beside
@@ -577,8 +579,8 @@ TEST(XmpHelper, ATiffIsWrittenInPlaceAndAFailedWriteIsUndone)
     EXPECT_EQ(folder.names(), (std::vector<std::string>{".out.saving-1-2.tif", "same"}));
 }
 
-// A photograph has one deadline for the helper: once its read was ended at the limit, its write
-// does not get the whole time again but only a short one for the smaller write. The stand-in ends
+// A photograph has one processor time for the helper: once its read was ended at the limit, its
+// write does not get the whole time again but only a short one for the smaller write. The stand-in ends
 // at its limit at once (as SIGXCPU ends the helper), so nothing here waits for a clock.
 TEST(XmpHelper, AReadOverItsTimeLeavesThePhotographsWriteOnlyAShortTime)
 {
@@ -603,7 +605,44 @@ TEST(XmpHelper, AReadOverItsTimeLeavesThePhotographsWriteOnlyAShortTime)
                   "its time (5 s)\n");
 }
 
-// A JPEG of many packets: each is read by a helper of its own within one deadline for the file, and
+// A helper is ended when it makes no progress, never for the time a busy machine takes to give it
+// the processor: one that takes its processor time slowly, waiting between its bits of work, answers
+// past its seconds; one that is stopped is ended after them; one that computes without end is ended
+// at its processor time (the kernel's limit, and the caller's own for a helper that took none).
+TEST(XmpHelper, AHelperIsEndedWhenItMakesNoProgressNotWhenItIsSlow)
+{
+    struct Case
+    {
+        const char* what;
+        std::string script;
+        const char* rating;
+        const char* leftOut;
+    };
+    const Case cases[] = {
+        {"working slowly for longer than its seconds",
+         "cat >/dev/null; i=0; while [ $i -lt 30 ]; do j=0; while [ $j -lt 200 ]; do j=$((j+1)); done; "
+         "sleep 0.05; i=$((i+1)); done; printf '" +
+             printfBytes(answerWithRating("3")) + "'",
+         "3", ""},
+        {"stopped", "kill -STOP $$", "4",
+         "the XMP packet but its xmp:Rating, as the XMP helper made no progress for 1 s"},
+        {"computing without end", "while :; do :; done", "4",
+         "the XMP packet but its xmp:Rating, as the XMP helper went over its time (1 s)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder folder;
+        StandIn helper(folder, c.script, 1);
+        MetaDataParser parser;
+        ASSERT_EQ(parser.loadXMPData(kPacket), 0);
+        std::string rating;
+        parser.value("xmp:Rating", rating);
+        EXPECT_EQ(rating, c.rating);
+        EXPECT_EQ(parser.leftOut(), c.leftOut);
+    }
+}
+
+// A JPEG of many packets: each is read by a helper of its own within one time for the file, and
 // what they hold together is written back within the write's own limits.
 TEST(XmpHelper, ManyPacketsOfOneFileAreReadAndWrittenWithinTheLimits)
 {
