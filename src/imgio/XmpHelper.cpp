@@ -200,6 +200,12 @@ std::string signalPhrase(int sig)
            (name ? std::string(" (") + name + ")" : "");
 }
 
+// Signals the helper never raises itself: whoever sent one ended it for reasons of their own.
+bool sentFromOutside(int sig)
+{
+    return sig == SIGKILL || sig == SIGTERM || sig == SIGINT || sig == SIGHUP || sig == SIGQUIT;
+}
+
 std::chrono::nanoseconds processorTimeOf(const rusage& usage)
 {
     using std::chrono::microseconds;
@@ -555,7 +561,7 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
         run.result = XmpHelperResult::Failed;
         run.failure = "the XMP helper could not take its limits";
     } else if (sig != 0) {
-        run.result = XmpHelperResult::Failed;
+        run.result = sentFromOutside(sig) ? XmpHelperResult::Killed : XmpHelperResult::Failed;
         run.failure = signalPhrase(sig);
     } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         run.result = XmpHelperResult::Failed;

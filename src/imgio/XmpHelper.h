@@ -71,6 +71,8 @@ enum class XmpHelperResult
     TimedOut,
     // Killed here after it made no progress for its idle time (stopped, or waiting on nothing).
     Stalled,
+    // Ended by a signal from outside (the out-of-memory killer, a person): nothing the request caused.
+    Killed,
     // Ended at its memory limit.
     OverMemory,
     // Killed when its answer passed kMaxXmpAnswerBytes.

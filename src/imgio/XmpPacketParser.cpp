@@ -661,6 +661,8 @@ struct WriteAttempt
     // The file is as it was when the write failed.
     bool sound = true;
     bool notStarted = false;
+    // Ended from outside: the request is not why.
+    bool killed = false;
     // The disk or a file size limit refused the write (an errno value): the save fails as a whole,
     // as it would for its pixels.
     int diskError = 0;
@@ -712,6 +714,7 @@ WriteAttempt attemptWrite(const std::string& file, const std::string& request, c
     for (const std::string& note : run.answer.notes)
         ORU_LOG(3, "%*") % note;
     a.notStarted = run.result == XmpHelperResult::Missing || run.result == XmpHelperResult::NotStarted;
+    a.killed = run.result == XmpHelperResult::Killed;
     const bool ok = run.answered() && run.answer.status == frames::kOk;
     if (ok && (inPlace || ::rename(target.c_str(), file.c_str()) == 0)) {
         a.written = true;
@@ -783,8 +786,17 @@ bool MetaDataParser::writeXmpToFile(const PropertyMap& map, const char* path, bo
             : time.processor - std::chrono::duration_cast<std::chrono::milliseconds>(_xmpHelperTime);
     const auto left = time.processor;
     WriteAttempt first;
+    bool triedAgain = false;
     if (left > std::chrono::milliseconds(0)) {
         first = attemptWrite(file, request, time);
+        // A kill from outside (the out-of-memory killer, a person) says nothing of the request: the
+        // same write once more, in the time the killed one was given.
+        if (!first.written && first.killed && first.sound && !first.diskError) {
+            ORU_LOG(debug::LogWarning, "XMP metadata not written into %*: %*; written once more") % file %
+                first.failure;
+            first = attemptWrite(file, request, time);
+            triedAgain = true;
+        }
         _xmpWriteLeftOut = first.leftOut;
         if (first.written) {
             if (packetWritten)
@@ -813,7 +825,7 @@ bool MetaDataParser::writeXmpToFile(const PropertyMap& map, const char* path, bo
             dropped.push_back(name);
     }
     const bool smaller = !dropped.empty() || left <= std::chrono::milliseconds(0);
-    if (!first.notStarted && smaller && !kept.empty()) {
+    if (!first.notStarted && !triedAgain && smaller && !kept.empty()) {
         std::string second(frames::kHead);
         PropertyCuts secondCuts;
         xmpMergeRequest(kept, second, secondCuts);

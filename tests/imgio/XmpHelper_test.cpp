@@ -3,6 +3,7 @@
 
 #include "imgio/XmpHelper.h"
 
+#include "JpegTestUtil.h"
 #include "MetadataFixtures.h"
 #include "imgio/ByteArrayCursor.h"
 #include "imgio/MetaDataParser.h"
@@ -518,8 +519,9 @@ std::string valueIn(const std::string& file, const char* name)
 
 } // namespace
 
-// A helper killed while writing (as one at its bound is): the write is done once more with the
-// photographer's fields and the EXIF and IPTC blocks, and the note names what that left out.
+// A helper that dies of what it was given while writing (as one at its bound does): the write is
+// done once more with the photographer's fields and the EXIF and IPTC blocks, and the note names
+// what that left out.
 TEST(XmpHelper, AWriteThatFailsIsDoneAgainWithThePhotographersFieldsAndTheExifAndIptcBlocks)
 {
     Folder folder;
@@ -527,10 +529,11 @@ TEST(XmpHelper, AWriteThatFailsIsDoneAgainWithThePhotographersFieldsAndTheExifAn
     const std::vector<uint8_t> tiff = tiffWith("");
     std::ofstream(saved, std::ios::binary).write(reinterpret_cast<const char*>(tiff.data()), tiff.size());
     Folder helperFolder;
-    // The first write dies at once; everything else goes to the real helper.
+    // The first write crashes at once; everything else goes to the real helper.
     StandIn helper(helperFolder,
                    "case \"${11}\" in write) mkdir '" + helperFolder.path +
-                       "/once' 2>/dev/null && kill -9 $$;; esac\n" + "exec '" + xmpHelperPath() + "' \"$@\"",
+                       "/once' 2>/dev/null && kill -SEGV $$;; esac\n" + "exec '" + xmpHelperPath() +
+                       "' \"$@\"",
                    // The second write's own time is a fifth of this: ample on a busy machine.
                    60);
     ::testing::internal::CaptureStderr();
@@ -540,12 +543,140 @@ TEST(XmpHelper, AWriteThatFailsIsDoneAgainWithThePhotographersFieldsAndTheExifAn
               "note: " + folder.path +
                   "/out.tif is written with only the photographer's fields, EXIF and IPTC of its metadata, "
                   "without 2 other XMP properties (crs:Exposure2012, xmpMM:InstanceID): the XMP helper "
-                  "ended on signal 9 (Killed)\n");
+                  "ended on signal 11 (Segmentation fault)\n");
     EXPECT_EQ(valueIn(saved, "dc:title"), "Red kite");
     EXPECT_EQ(valueIn(saved, "exif:ExposureTime"), "1/250");
     EXPECT_EQ(valueIn(saved, "photoshop:City"), "Kyle");
     EXPECT_EQ(valueIn(saved, "xmpMM:InstanceID"), "");
     EXPECT_EQ(folder.names(), std::vector<std::string>{".out.saving-1-2.tif"});
+}
+
+namespace {
+
+// What a camera's JPEG holds once its photographer titled and tagged it: EXIF, IPTC keywords and the
+// photographer's XMP, nothing a smaller write could leave out.
+oru::imgio::Metadata cameraJpegMetadata()
+{
+    const std::vector<uint8_t> jpeg = oru::test::sampleJpegHeader();
+    oru::binary_parse::ByteArrayCursor cursor(jpeg.data(), jpeg.size());
+    oru::imgio::Metadata m;
+    readMetadataFromByteArray(m, cursor, oru::text::FastString());
+    m.set(oru::text::FastString("tiff:Make"), oru::text::FastString("Gullcam"));
+    return m;
+}
+
+void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+oru::metadata::PropertyMap propertiesOf(const std::string& file)
+{
+    MetaDataParser back;
+    back.parseFile(file);
+    return back.properties();
+}
+
+} // namespace
+
+// A helper killed from outside while it writes (the out-of-memory killer, a person) did nothing the
+// request caused: the same write is done once more and the file keeps all its metadata, with no
+// note. Only a second kill costs the file its metadata. Each helper is killed where it holds, after
+// it took its limits, by the test.
+TEST(XmpHelper, AWriteKilledFromOutsideIsDoneOnceMoreBeforeItCostsTheMetadata)
+{
+    const oru::imgio::Metadata metadata = cameraJpegMetadata();
+    struct Case
+    {
+        const char* what;
+        std::string ext;
+        int kills;
+    };
+    const Case cases[] = {
+        {"a JPEG killed once", ".jpg", 1},
+        {"a TIFF killed once", ".tif", 1},
+        {"a JPEG killed twice", ".jpg", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> bare =
+            c.ext == ".jpg" ? oru::imgio::test::encodeJpeg(8, 8, 3) : tiffWith("");
+        Folder folder;
+        // What a write nobody disturbs puts into the file.
+        const std::string reference = folder.path + "/.ref.saving-1-1" + c.ext;
+        writeBytes(reference, bare);
+        ASSERT_TRUE(metadata.writeToNewFile(oru::text::FastString(reference)));
+        for (const char* name : {"dc:title", "dc:subject", "tiff:Make", "exif:DateTimeOriginal"})
+            ASSERT_NE(valueIn(reference, name), "") << name;
+        const std::string saved = folder.path + "/.out.saving-1-2" + c.ext;
+        writeBytes(saved, bare);
+
+        std::string note;
+        bool written = false;
+        int held = 0;
+        {
+            Folder helperFolder;
+            const std::string fifo = helperFolder.path + "/hold";
+            ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+            // Read and written here: a helper's open of it never waits, and it holds until let go.
+            int hold = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+            int done[2];
+            ASSERT_GE(hold, 0);
+            ASSERT_EQ(::pipe2(done, O_CLOEXEC), 0);
+            StandIn helper(helperFolder,
+                           "case \"${11}\" in write) export ORU_XMP_HELPER_TEST_HOLD='" + fifo +
+                               "';; esac\n" + "exec '" + xmpHelperPath() + "' \"$@\"",
+                           60);
+            ::testing::internal::CaptureStderr();
+            std::thread writer([&] {
+                written = metadata.writeToNewFile(oru::text::FastString(saved));
+                EXPECT_EQ(::write(done[1], "x", 1), 1);
+            });
+            std::string pids;
+            while (hold >= 0) {
+                pollfd p[2] = {{hold, POLLIN, 0}, {done[0], POLLIN, 0}};
+                if (::poll(p, 2, 60000) <= 0 || (p[1].revents & POLLIN))
+                    break;
+                char text[64];
+                const ssize_t n = ::read(hold, text, sizeof text);
+                if (n > 0)
+                    pids.append(text, std::size_t(n));
+                for (std::size_t line = pids.find('\n'); line != std::string::npos; line = pids.find('\n')) {
+                    const pid_t pid = pid_t(std::atoi(pids.substr(0, line).c_str()));
+                    pids.erase(0, line + 1);
+                    if (++held > c.kills) {
+                        // Let go: the helper goes on with its write.
+                        ::close(hold);
+                        hold = -1;
+                        break;
+                    }
+                    // The helper is this process's child until the write reaps it: its number is its own.
+                    const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+                    EXPECT_EQ(::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0), 0);
+                    ::close(pidfd);
+                }
+            }
+            writer.join();
+            note = ::testing::internal::GetCapturedStderr();
+            if (hold >= 0)
+                ::close(hold);
+            ::close(done[0]);
+            ::close(done[1]);
+        }
+        EXPECT_TRUE(written || c.kills > 1);
+        EXPECT_EQ(held, 2) << "each write held once";
+        if (c.kills == 1) {
+            EXPECT_EQ(note, "");
+            EXPECT_EQ(propertiesOf(saved), propertiesOf(reference));
+        } else {
+            EXPECT_EQ(note, "note: " + folder.path + "/out" + c.ext +
+                                " is written without its metadata (XMP, EXIF and IPTC lost): the XMP helper "
+                                "ended on signal 9 (Killed)\n");
+            EXPECT_EQ(readFile(saved), std::string(bare.begin(), bare.end()));
+        }
+        EXPECT_EQ(folder.names(),
+                  (std::vector<std::string>{".out.saving-1-2" + c.ext, ".ref.saving-1-1" + c.ext}));
+    }
 }
 
 // A TIFF takes its metadata where it lies, never through a copy of it; a write that fails after
