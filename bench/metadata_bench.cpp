@@ -174,7 +174,7 @@ static void BM_HelperAnswerPeak(benchmark::State& state)
         {
             const XmpHelperRun run =
                 runXmpHelper(protocol::kVerbRead, std::string(), packet,
-                             std::chrono::steady_clock::now() + std::chrono::seconds(30));
+                             XmpHelperTime{std::chrono::seconds(30), std::chrono::seconds(30)});
             benchmark::DoNotOptimize(run.answer.properties.size());
             const std::uint64_t peak = statusKb("VmHWM:");
             peakMb = double(peak > before ? peak - before : 0) / 1024.0;

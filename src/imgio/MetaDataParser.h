@@ -180,8 +180,8 @@ public:
     const std::string& xmpWriteLoss() const { return _xmpWriteLoss; }
     // The last write put none of the metadata into the file.
     bool xmpWriteLostAll() const { return _xmpWriteLostAll; }
-    // One deadline a photograph: the time its reads spent in the XMP helper, and whether one was
-    // ended at the deadline, count against its write.
+    // One processor time a photograph: what its reads took in the XMP helper, and whether one was
+    // ended at its limit or for making no progress, count against its write.
     std::chrono::steady_clock::duration xmpHelperTime() const { return _xmpHelperTime; }
     bool xmpHelperTimedOut() const { return _xmpHelperTimedOut; }
     void setXmpHelperTime(std::chrono::steady_clock::duration spent, bool timedOut)
@@ -281,8 +281,6 @@ private:
     std::vector<std::string> _xmpFieldsKept;
     std::chrono::steady_clock::duration _xmpHelperTime{};
     bool _xmpHelperTimedOut = false;
-    // One deadline for the XMP helper's reads of all the packets of one file.
-    std::optional<std::chrono::steady_clock::time_point> _xmpDeadline;
     TagTable _tagTable;
     TagTable _datasetTable;
     MetadataFileType _fileType = FileUnknown;

@@ -37,7 +37,7 @@ struct Metadata::Impl
     std::string xmpReadFailure;
     // Shared by the copies of one read: whichever of them is written may say the read's loss.
     std::shared_ptr<std::atomic<bool>> leftOutSaid = std::make_shared<std::atomic<bool>>(false);
-    // The photograph's time in the XMP helper so far: its write has the rest of one deadline.
+    // The photograph's processor time in the XMP helper so far: its write has the rest.
     std::chrono::steady_clock::duration xmpHelperTime{};
     bool xmpHelperTimedOut = false;
 };

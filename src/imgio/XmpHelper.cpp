@@ -1,5 +1,6 @@
 #include "imgio/XmpHelper.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -13,10 +14,12 @@
 #include <set>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace oru::metadata {
@@ -45,11 +48,18 @@ std::string folderOf(const std::string& file)
     return slash == std::string::npos ? std::string(".") : file.substr(0, slash);
 }
 
-int64_t millisecondsUntil(std::chrono::steady_clock::time_point deadline)
+// "10 s", "2.5 s".
+std::string secondsText(std::chrono::milliseconds time)
 {
-    const auto left = deadline - std::chrono::steady_clock::now();
-    const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
-    return ms < 0 ? 0 : ms;
+    const int64_t ms = time.count();
+    std::string text = std::to_string(ms / 1000);
+    if (ms % 1000 != 0) {
+        std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
+        while (fraction.back() == '0')
+            fraction.pop_back();
+        text += "." + fraction;
+    }
+    return text + " s";
 }
 
 #ifndef PIDFD_SIGNAL_PROCESS_GROUP
@@ -169,11 +179,46 @@ Started start(const std::string& program, char* const argv[])
     return helper;
 }
 
+// A system that refuses the process now may have room for it a moment later: once more then.
+Started startHelper(const std::string& program, char* const argv[], bool& retried)
+{
+    Started helper = start(program, argv);
+    retried = false;
+    if (helper.error == EAGAIN) {
+        const timespec pause{0, 50 * 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+        helper = start(program, argv);
+        retried = true;
+    }
+    return helper;
+}
+
 std::string signalPhrase(int sig)
 {
     const char* name = ::sigdescr_np(sig);
     return "the XMP helper ended on signal " + std::to_string(sig) +
            (name ? std::string(" (") + name + ")" : "");
+}
+
+// Signals the helper never raises itself: whoever sent one ended it for reasons of their own.
+bool sentFromOutside(int sig)
+{
+    return sig == SIGKILL || sig == SIGTERM || sig == SIGINT || sig == SIGHUP || sig == SIGQUIT;
+}
+
+std::chrono::nanoseconds processorTimeOf(const rusage& usage)
+{
+    using std::chrono::microseconds;
+    using std::chrono::seconds;
+    return seconds(usage.ru_utime.tv_sec) + microseconds(usage.ru_utime.tv_usec) +
+           seconds(usage.ru_stime.tv_sec) + microseconds(usage.ru_stime.tv_usec);
+}
+
+// Reaps the ended helper with what it used, which the C library's waitid does not give.
+int reap(const Started& helper, siginfo_t& info, rusage& usage)
+{
+    return helper.pidfd >= 0 ? int(::syscall(SYS_waitid, P_PIDFD, helper.pidfd, &info, WEXITED, &usage))
+                             : int(::syscall(SYS_waitid, P_PID, helper.pid, &info, WEXITED, &usage));
 }
 
 } // namespace
@@ -203,6 +248,12 @@ void resetXmpHelperLimits()
 {
     std::lock_guard<std::mutex> lock(g_limitsMutex);
     g_limits.reset();
+}
+
+XmpHelperTime wholeXmpHelperTime()
+{
+    const std::chrono::milliseconds whole = std::chrono::seconds(xmpHelperLimits().seconds);
+    return XmpHelperTime{whole, whole};
 }
 
 std::string xmpHelperPath()
@@ -252,8 +303,7 @@ std::string xmpHelperInstallFault()
     }
     // A read of nothing answers at once from a sound helper of this version.
     const XmpHelperRun run =
-        runXmpHelper(protocol::kVerbRead, std::string(), std::string(),
-                     std::chrono::steady_clock::now() + std::chrono::seconds(limits.seconds));
+        runXmpHelper(protocol::kVerbRead, std::string(), std::string(), wholeXmpHelperTime());
     if (run.answered()) {
         std::lock_guard<std::mutex> lock(g_limitsMutex);
         g_serving.insert(program);
@@ -263,8 +313,10 @@ std::string xmpHelperInstallFault()
 }
 
 XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const std::string& request,
-                          std::chrono::steady_clock::time_point deadline)
+                          const XmpHelperTime& time)
 {
+    using std::chrono::milliseconds;
+    using std::chrono::steady_clock;
     XmpHelperRun run;
     const XmpHelperLimits limits = xmpHelperLimits();
     const std::string program = limits.program.empty() ? xmpHelperPath() : limits.program;
@@ -273,9 +325,10 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
         run.failure = "the XMP helper is missing (" + program + ")";
         return run;
     }
-    if (millisecondsUntil(deadline) == 0) {
+    const std::string seconds = std::to_string(limits.seconds) + " s";
+    if (time.processor <= milliseconds(0)) {
         run.result = XmpHelperResult::TimedOut;
-        run.failure = "the XMP helper went over its time (" + std::to_string(limits.seconds) + " s)";
+        run.failure = "the XMP helper went over its time (" + seconds + ")";
         return run;
     }
     const bool writes = verb == protocol::kVerbWrite;
@@ -294,9 +347,7 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
     }
 
     // Everything the child needs is made before the spawn.
-    // No more processor time than the deadline leaves.
-    const int64_t cpu =
-        std::min<int64_t>(limits.seconds, std::max<int64_t>(1, (millisecondsUntil(deadline) + 999) / 1000));
+    const int64_t cpu = std::max<int64_t>(1, (time.processor.count() + 999) / 1000);
     std::vector<std::string> args = {program,
                                      std::string(protocol::kArgProtocol),
                                      std::to_string(protocol::kVersion),
@@ -316,15 +367,8 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    // A system that refuses the process now may have room for it a moment later: once more then.
-    Started helper = start(program, argv.data());
     bool retried = false;
-    if (helper.error == EAGAIN && millisecondsUntil(deadline) > 100) {
-        const timespec pause{0, 50 * 1000 * 1000};
-        ::nanosleep(&pause, nullptr);
-        helper = start(program, argv.data());
-        retried = true;
-    }
+    Started helper = startHelper(program, argv.data(), retried);
     if (helper.error != 0) {
         run.result = helper.error == ENOENT ? XmpHelperResult::Missing : XmpHelperResult::NotStarted;
         run.failure = helper.error == ENOENT ? "the XMP helper is missing (" + program + ")"
@@ -336,11 +380,32 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
     const int fd = helper.socket;
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
 
+    // Progress is processor time used or a byte moved. The helper's clock is read while it is ours
+    // to read: until its reap, its number names no other process.
+    clockid_t clock{};
+    const bool clocked = ::clock_getcpuclockid(helper.pid, &clock) == 0;
+    std::chrono::nanoseconds used{0};
+    auto usedMore = [&] {
+        timespec now{};
+        if (!clocked || ::clock_gettime(clock, &now) != 0)
+            return false;
+        const auto total = std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+        if (total <= used)
+            return false;
+        used = total;
+        return true;
+    };
+    // Looked at often enough that a helper that stops is ended close to its idle time after.
+    const milliseconds look = std::clamp(time.idle / 10, milliseconds(10), milliseconds(500));
+    auto progressed = steady_clock::now();
+
     // The answer is read until its End frame, not until the socket closes: whatever else might
     // hold the socket cannot make a whole answer wait.
     XmpAnswerReader reader;
     std::size_t sent = 0;
-    bool writing = true, reading = true, exited = false, gone = false, killed = false;
+    bool writing = true, reading = true, exited = false, gone = false, killed = false, stalled = false,
+         spent = false;
+    steady_clock::time_point killedBy{};
     std::string waitError;
     siginfo_t ended{};
     if (request.empty()) {
@@ -352,7 +417,7 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
         killed = true;
         reading = writing = false;
         // A bound on the wait for a killed child to end.
-        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        killedBy = steady_clock::now() + std::chrono::seconds(5);
     };
     for (;;) {
         if (!exited) {
@@ -375,14 +440,31 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
             killNow();
         if (!reading && exited)
             break;
-        const int64_t left = millisecondsUntil(deadline);
-        if (left == 0) {
-            // Ended itself but something of its own holds the socket: that is killed below.
-            if (killed || exited)
-                break;
+        const auto now = steady_clock::now();
+        // An ended helper makes no more progress: what it left in the socket has its idle time.
+        if (!exited && usedMore())
+            progressed = now;
+        // Its kernel limit ends it first; this holds a helper that did not take it, too.
+        if (!killed && !exited && used > std::chrono::seconds(cpu + 1)) {
+            spent = true;
             killNow();
             continue;
         }
+        const auto endBy = killed ? killedBy : progressed + time.idle;
+        if (now >= endBy) {
+            // Ended itself but something of its own holds the socket: that is killed below.
+            if (killed || exited)
+                break;
+            stalled = true;
+            killNow();
+            continue;
+        }
+        auto wait = std::chrono::duration_cast<milliseconds>(endBy - now) + milliseconds(1);
+        if (!killed && !exited)
+            wait = std::min(wait, look);
+        // Without a process descriptor the child's end is looked for every few milliseconds.
+        if (helper.pidfd < 0 && !exited)
+            wait = std::min(wait, milliseconds(10));
         pollfd p[2];
         nfds_t n = 0;
         if (reading || writing)
@@ -390,10 +472,7 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
         const bool watchesSocket = n == 1;
         if (helper.pidfd >= 0 && !exited)
             p[n++] = {helper.pidfd, POLLIN, 0};
-        // Without a process descriptor the child's end is looked for every few milliseconds.
-        const int64_t wait =
-            helper.pidfd < 0 && !exited ? std::min<int64_t>(left, 10) : std::min<int64_t>(left, INT_MAX);
-        if (::poll(p, n, int(wait)) < 0 && errno != EINTR) {
+        if (::poll(p, n, int(std::min<int64_t>(wait.count(), INT_MAX))) < 0 && errno != EINTR) {
             // Nothing more can be waited for: the helper is killed and reaped below.
             waitError = std::strerror(errno);
             if (!exited)
@@ -403,8 +482,11 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
         const short events = watchesSocket ? p[0].revents : 0;
         if (writing && (events & (POLLOUT | POLLERR | POLLHUP))) {
             const ssize_t w = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-            if (w > 0)
+            if (w > 0) {
                 sent += std::size_t(w);
+                if (!exited)
+                    progressed = steady_clock::now();
+            }
             if ((w < 0 && errno != EAGAIN && errno != EINTR) || sent == request.size()) {
                 ::shutdown(fd, SHUT_WR);
                 writing = false;
@@ -413,10 +495,13 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
         if (reading && (events & (POLLIN | POLLERR | POLLHUP))) {
             char buffer[65536];
             const ssize_t r = ::recv(fd, buffer, sizeof buffer, 0);
-            if (r > 0)
+            if (r > 0) {
                 reader.feed(std::string_view(buffer, std::size_t(r)));
-            else if (r == 0 || (errno != EAGAIN && errno != EINTR))
+                if (!exited)
+                    progressed = steady_clock::now();
+            } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
                 reading = writing = false;
+            }
         }
     }
     ::close(fd);
@@ -426,12 +511,14 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
     else if (helper.pidfd >= 0)
         sendSignal(helper.pidfd, SIGKILL, PIDFD_SIGNAL_PROCESS_GROUP);
     int status = 0;
+    run.processorTime = used;
     if (exited && !gone) {
         siginfo_t info{};
-        const int r = helper.pidfd >= 0 ? ::waitid(P_PIDFD, id_t(helper.pidfd), &info, WEXITED)
-                                        : ::waitid(P_PID, id_t(helper.pid), &info, WEXITED);
-        if (r == 0)
+        rusage usage{};
+        if (reap(helper, info, usage) == 0) {
             ended = info;
+            run.processorTime = processorTimeOf(usage);
+        }
         status = ended.si_code == CLD_EXITED ? W_EXITCODE(ended.si_status, 0) : ended.si_status;
     }
     if (helper.pidfd >= 0)
@@ -443,8 +530,11 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
         return run;
     }
     const bool oversized = reader.refused() && reader.error().rfind("it is longer than", 0) == 0;
+    const int sig = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    // Its processor-time limit ends it with SIGXCPU, or with SIGKILL a second later.
+    const bool overTime =
+        spent || sig == SIGXCPU || (sig == SIGKILL && run.processorTime >= std::chrono::seconds(cpu));
 
-    const std::string seconds = std::to_string(limits.seconds) + " s";
     if (!waitError.empty()) {
         run.result = XmpHelperResult::Failed;
         run.failure = "the XMP helper could not be waited for (" + waitError + ")";
@@ -454,8 +544,10 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
     } else if (reader.refused() && killed) {
         run.result = XmpHelperResult::BadAnswer;
         run.failure = "the XMP helper's answer is unreadable (" + reader.error() + ")";
-    } else if (killed || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)) {
-        // Its CPU limit ends it with SIGXCPU first: a SIGKILL from elsewhere is no time limit.
+    } else if (stalled) {
+        run.result = XmpHelperResult::Stalled;
+        run.failure = "the XMP helper made no progress for " + secondsText(time.idle);
+    } else if (overTime) {
         run.result = XmpHelperResult::TimedOut;
         run.failure = "the XMP helper went over its time (" + seconds + ")";
     } else if (WIFEXITED(status) && WEXITSTATUS(status) == protocol::kExitOutOfMemory) {
@@ -468,9 +560,9 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
     } else if (WIFEXITED(status) && WEXITSTATUS(status) == protocol::kExitLimits) {
         run.result = XmpHelperResult::Failed;
         run.failure = "the XMP helper could not take its limits";
-    } else if (WIFSIGNALED(status)) {
-        run.result = XmpHelperResult::Failed;
-        run.failure = signalPhrase(WTERMSIG(status));
+    } else if (sig != 0) {
+        run.result = sentFromOutside(sig) ? XmpHelperResult::Killed : XmpHelperResult::Failed;
+        run.failure = signalPhrase(sig);
     } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         run.result = XmpHelperResult::Failed;
         run.failure = "the XMP helper failed (exit status " + std::to_string(WEXITSTATUS(status)) + ")";

@@ -2,10 +2,11 @@
 
 // The XMP toolkit never runs in the programs: every call that hands it bytes from a file runs in a
 // helper program beside the caller's own file (tools/xmp_helper, protocol in XmpProtocol.h), under an
-// address-space limit, a CPU limit and a wall-clock deadline that is enforced here by killing it. It
-// inherits only its socket, leads a process group of its own, ends with its caller and writes no core
-// file; its answer is decoded frame by frame without trust (XmpFrames.h) and ends at its End frame.
-// Every signal to it goes through its process descriptor (to its whole group), none after its reap.
+// address-space limit and a processor-time limit, and is killed here when it makes no progress for a
+// while. It inherits only its socket, leads a process group of its own, ends with its caller and
+// writes no core file; its answer is decoded frame by frame without trust (XmpFrames.h) and ends at
+// its End frame. Every signal to it goes through its process descriptor (to its whole group), none
+// after its reap.
 
 #include "imgio/XmpFrames.h"
 
@@ -23,7 +24,8 @@ inline constexpr const char* kXmpHelperName = "oru_xmp_helper";
 struct XmpHelperLimits
 {
     std::uint64_t memoryBytes = std::uint64_t(512) << 20;
-    // CPU time and wall-clock time, each.
+    // The processor time a photograph's runs of the helper take together, and how long one run may
+    // make no progress before it is ended.
     unsigned seconds = 10;
     // Empty: the helper beside the program or plug-in library that holds this code.
     std::string program;
@@ -43,6 +45,19 @@ std::string xmpHelperPath();
 // and what to do, for a program to refuse with before any work; empty when the helper serves.
 std::string xmpHelperInstallFault();
 
+// What one run of the helper may take. Its work is bounded by its own processor time, which a busy
+// machine does not use up; the wall clock ends only a run that makes no progress.
+struct XmpHelperTime
+{
+    // Its kernel limit, given in whole seconds (at least one).
+    std::chrono::milliseconds processor{0};
+    // How long it may go without progress: using no processor time and moving no byte.
+    std::chrono::milliseconds idle{0};
+};
+
+// A photograph's whole time: xmpHelperLimits().seconds of both.
+XmpHelperTime wholeXmpHelperTime();
+
 // How a run of the helper ended.
 enum class XmpHelperResult
 {
@@ -52,8 +67,12 @@ enum class XmpHelperResult
     Missing,
     // The system refused its process (after one retry) or a descriptor it needs.
     NotStarted,
-    // Killed at its deadline or by its CPU limit.
+    // Ended at its processor-time limit.
     TimedOut,
+    // Killed here after it made no progress for its idle time (stopped, or waiting on nothing).
+    Stalled,
+    // Ended by a signal from outside (the out-of-memory killer, a person): nothing the request caused.
+    Killed,
     // Ended at its memory limit.
     OverMemory,
     // Killed when its answer passed kMaxXmpAnswerBytes.
@@ -71,17 +90,19 @@ struct XmpHelperRun
     // Why no sound answer came, as a phrase ("the XMP helper went over its time (10 s)"); empty
     // when answered.
     std::string failure;
+    // The processor time the run took.
+    std::chrono::nanoseconds processorTime{0};
 
     bool answered() const { return result == XmpHelperResult::Answered; }
 };
 
 // Runs the helper for `verb` (protocol::kVerbRead, or kVerbWrite with the `file` to write into),
 // `request` on its standard input, and reads its answer up to its End frame. A start the system
-// refuses (EAGAIN) is tried once more. The helper and its group are killed at `deadline` (or the
-// helper earlier at its CPU limit), as soon as its answer passes the bounds, and once it has ended;
-// it is reaped before return, unless it does not end within a few seconds of its kill: then it is
-// left to the system and the run fails ("could not be ended").
+// refuses (EAGAIN) is tried once more. The helper ends itself at its processor-time limit; it and its
+// group are killed once it has made no progress for `time.idle`, as soon as its answer passes the
+// bounds, and once it has ended. It is reaped before return, unless it does not end within a few
+// seconds of its kill: then it is left to the system and the run fails ("could not be ended").
 XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const std::string& request,
-                          std::chrono::steady_clock::time_point deadline);
+                          const XmpHelperTime& time);
 
 } // namespace oru::metadata

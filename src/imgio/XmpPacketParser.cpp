@@ -274,16 +274,16 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
         }
         text = std::move(utf8);
     }
-    // Every packet of one file shares one deadline; after a packet the helper could not read within
-    // its bounds, the file's other packets give only their photographer's fields with it.
+    // Every packet of one file shares one processor time; after a packet the helper could not read
+    // within its bounds, the file's other packets give only their photographer's fields with it.
     if (!_xmpLeftOut.empty())
         return keepPhotographersFields(text);
-    if (!_xmpDeadline)
-        _xmpDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(xmpHelperLimits().seconds);
-    const auto began = std::chrono::steady_clock::now();
-    const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), text, *_xmpDeadline);
-    _xmpHelperTime += std::chrono::steady_clock::now() - began;
-    _xmpHelperTimedOut = _xmpHelperTimedOut || run.result == XmpHelperResult::TimedOut;
+    XmpHelperTime time = wholeXmpHelperTime();
+    time.processor -= std::chrono::duration_cast<std::chrono::milliseconds>(_xmpHelperTime);
+    const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), text, time);
+    _xmpHelperTime += run.processorTime;
+    _xmpHelperTimedOut = _xmpHelperTimedOut || run.result == XmpHelperResult::TimedOut ||
+                         run.result == XmpHelperResult::Stalled;
     if (!run.answered()) {
         ORU_LOG(debug::LogWarning, "XMP packet left out: %*") % run.failure;
         _xmpLeftOut = run.failure;
@@ -661,6 +661,8 @@ struct WriteAttempt
     // The file is as it was when the write failed.
     bool sound = true;
     bool notStarted = false;
+    // Ended from outside: the request is not why.
+    bool killed = false;
     // The disk or a file size limit refused the write (an errno value): the save fails as a whole,
     // as it would for its pixels.
     int diskError = 0;
@@ -697,8 +699,7 @@ int noRoomFor(const std::string& file, std::size_t bytes)
 
 // One write of `request` into `file`: a TIFF in place, undone should it fail; any other file through
 // a work copy beside it, which the toolkit rewrites whole anyway.
-WriteAttempt attemptWrite(const std::string& file, const std::string& request,
-                          std::chrono::steady_clock::time_point deadline)
+WriteAttempt attemptWrite(const std::string& file, const std::string& request, const XmpHelperTime& time)
 {
     WriteAttempt a;
     TiffTail tail;
@@ -709,10 +710,11 @@ WriteAttempt attemptWrite(const std::string& file, const std::string& request,
         a.failure = std::string("its work copy could not be made (") + std::strerror(errno) + ")";
         return a;
     }
-    const XmpHelperRun run = runXmpHelper(protocol::kVerbWrite, target, request, deadline);
+    const XmpHelperRun run = runXmpHelper(protocol::kVerbWrite, target, request, time);
     for (const std::string& note : run.answer.notes)
         ORU_LOG(3, "%*") % note;
     a.notStarted = run.result == XmpHelperResult::Missing || run.result == XmpHelperResult::NotStarted;
+    a.killed = run.result == XmpHelperResult::Killed;
     const bool ok = run.answered() && run.answer.status == frames::kOk;
     if (ok && (inPlace || ::rename(target.c_str(), file.c_str()) == 0)) {
         a.written = true;
@@ -775,14 +777,26 @@ bool MetaDataParser::writeXmpToFile(const PropertyMap& map, const char* path, bo
     if (file.empty())
         return false;
 
-    // One deadline a photograph: what its reads spent in the helper is not given again here.
+    // One processor time a photograph: what its reads took in the helper is not given again here.
     const XmpHelperLimits limits = xmpHelperLimits();
-    const auto whole = std::chrono::steady_clock::duration(std::chrono::seconds(limits.seconds));
-    const auto left =
-        _xmpHelperTimedOut ? std::chrono::steady_clock::duration::zero() : whole - _xmpHelperTime;
+    XmpHelperTime time = wholeXmpHelperTime();
+    time.processor =
+        _xmpHelperTimedOut
+            ? std::chrono::milliseconds(0)
+            : time.processor - std::chrono::duration_cast<std::chrono::milliseconds>(_xmpHelperTime);
+    const auto left = time.processor;
     WriteAttempt first;
+    bool triedAgain = false;
     if (left > std::chrono::milliseconds(0)) {
-        first = attemptWrite(file, request, std::chrono::steady_clock::now() + left);
+        first = attemptWrite(file, request, time);
+        // A kill from outside (the out-of-memory killer, a person) says nothing of the request: the
+        // same write once more, in the time the killed one was given.
+        if (!first.written && first.killed && first.sound && !first.diskError) {
+            ORU_LOG(debug::LogWarning, "XMP metadata not written into %*: %*; written once more") % file %
+                first.failure;
+            first = attemptWrite(file, request, time);
+            triedAgain = true;
+        }
         _xmpWriteLeftOut = first.leftOut;
         if (first.written) {
             if (packetWritten)
@@ -811,12 +825,12 @@ bool MetaDataParser::writeXmpToFile(const PropertyMap& map, const char* path, bo
             dropped.push_back(name);
     }
     const bool smaller = !dropped.empty() || left <= std::chrono::milliseconds(0);
-    if (!first.notStarted && smaller && !kept.empty()) {
+    if (!first.notStarted && !triedAgain && smaller && !kept.empty()) {
         std::string second(frames::kHead);
         PropertyCuts secondCuts;
         xmpMergeRequest(kept, second, secondCuts);
-        const auto slice = std::chrono::seconds(std::max(1u, limits.seconds / 5));
-        const WriteAttempt retry = attemptWrite(file, second, std::chrono::steady_clock::now() + slice);
+        const std::chrono::milliseconds slice = std::chrono::seconds(std::max(1u, limits.seconds / 5));
+        const WriteAttempt retry = attemptWrite(file, second, XmpHelperTime{slice, slice});
         if (!retry.sound || retry.diskError) {
             errno = retry.diskError ? retry.diskError : EIO;
             return false;

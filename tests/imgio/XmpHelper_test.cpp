@@ -3,6 +3,7 @@
 
 #include "imgio/XmpHelper.h"
 
+#include "JpegTestUtil.h"
 #include "MetadataFixtures.h"
 #include "imgio/ByteArrayCursor.h"
 #include "imgio/MetaDataParser.h"
@@ -47,6 +48,13 @@ std::vector<uint8_t> tiffWith(const std::string& packet)
     t.directory({{271, 2, 8, TiffBuilder::ascii("Gullcam")},
                  {700, 7, uint32_t(packet.size()), std::vector<uint8_t>(packet.begin(), packet.end())}});
     return t.bytes().data();
+}
+
+// A run's processor time and its idle time, both `seconds`.
+XmpHelperTime within(unsigned seconds)
+{
+    const std::chrono::milliseconds s = std::chrono::seconds(seconds);
+    return XmpHelperTime{s, s};
 }
 
 std::string readFile(const std::string& path)
@@ -103,9 +111,9 @@ const Fault kFaults[] = {
     {"missing", "", "the XMP helper is missing ("},
     {"killed", "kill -9 $$", "the XMP helper ended on signal 9"},
     {"crashed", "kill -SEGV $$", "the XMP helper ended on signal 11"},
-    {"hanging", "exec sleep 600", "the XMP helper went over its time (1 s)"},
+    {"hanging", "exec sleep 600", "the XMP helper made no progress for 1 s"},
     {"hanging with its output closed", "exec >&- 0<&-; exec sleep 600",
-     "the XMP helper went over its time (1 s)"},
+     "the XMP helper made no progress for 1 s"},
     {"failing", "exit 1", "the XMP helper failed (exit status 1)"},
     {"answering garbage", "cat >/dev/null; printf 'no frames here'",
      "the XMP helper's answer is unreadable (it does not begin as an answer)"},
@@ -156,7 +164,7 @@ bool endsSoon(const std::string& pidFile)
 } // namespace
 
 // The answer ends at its End frame: what the helper leaves behind holding the socket neither makes a
-// whole answer wait nor outlives the call. At the deadline the helper's whole group is killed.
+// whole answer wait nor outlives the call. A helper that makes no progress is killed with its group.
 TEST(XmpHelper, TheAnswerEndsAtItsEndAndNothingTheHelperStartedOutlivesIt)
 {
     struct Case
@@ -175,15 +183,14 @@ TEST(XmpHelper, TheAnswerEndsAtItsEndAndNothingTheHelperStartedOutlivesIt)
          "cat >/dev/null; printf '" + printfBytes(answerWithRating("4")) + "'; sleep 600 & echo $! >" + child,
          XmpHelperResult::Answered, "4", 60},
         {"hanging with a child", "sleep 600 & echo $! >" + child + "; exec sleep 600",
-         XmpHelperResult::TimedOut, "", 5},
+         XmpHelperResult::Stalled, "", 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ::unlink(child.c_str());
         Folder helperFolder;
         StandIn helper(helperFolder, c.script, c.seconds);
-        const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), kPacket,
-                                              std::chrono::steady_clock::now() + std::chrono::seconds(c.seconds));
+        const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), kPacket, within(c.seconds));
         EXPECT_EQ(run.result, c.result) << run.failure;
         std::string rating;
         for (const auto& [path, value] : run.answer.properties)
@@ -215,8 +222,7 @@ static void refusedProcessesAreTriedAgainThenNamed()
     XmpHelperLimits limits;
     limits.program = "/bin/true";
     setXmpHelperLimits(limits);
-    const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), kPacket,
-                                          std::chrono::steady_clock::now() + std::chrono::seconds(10));
+    const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), kPacket, within(10));
     // The leak check at the end starts a thread of its own.
     ::setrlimit(RLIMIT_NPROC, &was);
     if (superuser)
@@ -245,8 +251,7 @@ TEST(XmpHelper, AFloodOfFramesIsRefusedAtTheFirstFramePastTheBounds)
     StandIn helper(
         helperFolder,
         "cat >/dev/null; cat " + folder.path + "/head; while :; do cat " + folder.path + "/frames; done", 60);
-    const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), kPacket,
-                                          std::chrono::steady_clock::now() + std::chrono::seconds(60));
+    const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), kPacket, within(60));
     EXPECT_EQ(run.result, XmpHelperResult::BadAnswer);
     EXPECT_EQ(run.failure, "the XMP helper's answer is unreadable (it holds too many properties)");
 }
@@ -302,8 +307,7 @@ TEST(XmpHelper, TheHelperTakesItsLimitsBeforeItReadsAByte)
         XmpHelperRun run;
         std::thread caller([&] {
             run = runXmpHelper(writes ? protocol::kVerbWrite : protocol::kVerbRead,
-                               writes ? file : std::string(), request,
-                               std::chrono::steady_clock::now() + std::chrono::seconds(30));
+                               writes ? file : std::string(), request, within(30));
         });
         const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         ASSERT_GE(fd, 0);
@@ -350,8 +354,7 @@ TEST(XmpHelper, AHelperOfAnotherVersionIsRefusedAsAnInstallFault)
                    "shift 2; exec '" + xmpHelperPath() + "' --protocol " +
                        std::to_string(protocol::kVersion - 1) + " \"$@\"",
                    10);
-    const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), kPacket,
-                                          std::chrono::steady_clock::now() + std::chrono::seconds(10));
+    const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), kPacket, within(10));
     EXPECT_EQ(run.result, XmpHelperResult::Missing);
     EXPECT_EQ(run.failure.rfind("the XMP helper is not of this program's version (", 0), 0u) << run.failure;
     MetaDataParser parser;
@@ -429,11 +432,11 @@ TEST(XmpHelper, ThePhotographersFieldsOfAPacketPastTheBoundsAreKept)
     const std::string leftOut = parser.leftOut();
     EXPECT_NE(leftOut.find("dc:subject: 10000 of 10005 items kept"), std::string::npos) << leftOut;
     EXPECT_NE(leftOut.find("the XMP packet but its "), std::string::npos) << leftOut;
-    EXPECT_NE(leftOut.find(", as the XMP helper went over its time (1 s)"), std::string::npos) << leftOut;
+    EXPECT_NE(leftOut.find(", as the XMP helper made no progress for 1 s"), std::string::npos) << leftOut;
 }
 
 // A program that ignores SIGCHLD has its children reaped for it: the helper's answer still counts,
-// and a hanging helper is still ended at its deadline.
+// and a hanging helper is still ended.
 TEST(XmpHelper, AProgramThatIgnoresItsChildrenStillGetsTheAnswer)
 {
     const std::vector<uint8_t> file = tiffWith(kPacket);
@@ -456,7 +459,7 @@ TEST(XmpHelper, AProgramThatIgnoresItsChildrenStillGetsTheAnswer)
     ::sigaction(SIGCHLD, &old, nullptr);
     EXPECT_EQ(parsed, 0);
     EXPECT_EQ(rating, "4") << parser.leftOut();
-    EXPECT_EQ(leftOut, "the XMP packet but its xmp:Rating, as the XMP helper went over its time (1 s)");
+    EXPECT_EQ(leftOut, "the XMP packet but its xmp:Rating, as the XMP helper made no progress for 1 s");
 }
 
 // Writing: the saved file stays as it was written, whole, no copy or temporary file is left beside
@@ -516,8 +519,9 @@ std::string valueIn(const std::string& file, const char* name)
 
 } // namespace
 
-// A helper killed while writing (as one at its bound is): the write is done once more with the
-// photographer's fields and the EXIF and IPTC blocks, and the note names what that left out.
+// A helper that dies of what it was given while writing (as one at its bound does): the write is
+// done once more with the photographer's fields and the EXIF and IPTC blocks, and the note names
+// what that left out.
 TEST(XmpHelper, AWriteThatFailsIsDoneAgainWithThePhotographersFieldsAndTheExifAndIptcBlocks)
 {
     Folder folder;
@@ -525,10 +529,11 @@ TEST(XmpHelper, AWriteThatFailsIsDoneAgainWithThePhotographersFieldsAndTheExifAn
     const std::vector<uint8_t> tiff = tiffWith("");
     std::ofstream(saved, std::ios::binary).write(reinterpret_cast<const char*>(tiff.data()), tiff.size());
     Folder helperFolder;
-    // The first write dies at once; everything else goes to the real helper.
+    // The first write crashes at once; everything else goes to the real helper.
     StandIn helper(helperFolder,
                    "case \"${11}\" in write) mkdir '" + helperFolder.path +
-                       "/once' 2>/dev/null && kill -9 $$;; esac\n" + "exec '" + xmpHelperPath() + "' \"$@\"",
+                       "/once' 2>/dev/null && kill -SEGV $$;; esac\n" + "exec '" + xmpHelperPath() +
+                       "' \"$@\"",
                    // The second write's own time is a fifth of this: ample on a busy machine.
                    60);
     ::testing::internal::CaptureStderr();
@@ -538,12 +543,140 @@ TEST(XmpHelper, AWriteThatFailsIsDoneAgainWithThePhotographersFieldsAndTheExifAn
               "note: " + folder.path +
                   "/out.tif is written with only the photographer's fields, EXIF and IPTC of its metadata, "
                   "without 2 other XMP properties (crs:Exposure2012, xmpMM:InstanceID): the XMP helper "
-                  "ended on signal 9 (Killed)\n");
+                  "ended on signal 11 (Segmentation fault)\n");
     EXPECT_EQ(valueIn(saved, "dc:title"), "Red kite");
     EXPECT_EQ(valueIn(saved, "exif:ExposureTime"), "1/250");
     EXPECT_EQ(valueIn(saved, "photoshop:City"), "Kyle");
     EXPECT_EQ(valueIn(saved, "xmpMM:InstanceID"), "");
     EXPECT_EQ(folder.names(), std::vector<std::string>{".out.saving-1-2.tif"});
+}
+
+namespace {
+
+// What a camera's JPEG holds once its photographer titled and tagged it: EXIF, IPTC keywords and the
+// photographer's XMP, nothing a smaller write could leave out.
+oru::imgio::Metadata cameraJpegMetadata()
+{
+    const std::vector<uint8_t> jpeg = oru::test::sampleJpegHeader();
+    oru::binary_parse::ByteArrayCursor cursor(jpeg.data(), jpeg.size());
+    oru::imgio::Metadata m;
+    readMetadataFromByteArray(m, cursor, oru::text::FastString());
+    m.set(oru::text::FastString("tiff:Make"), oru::text::FastString("Gullcam"));
+    return m;
+}
+
+void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+oru::metadata::PropertyMap propertiesOf(const std::string& file)
+{
+    MetaDataParser back;
+    back.parseFile(file);
+    return back.properties();
+}
+
+} // namespace
+
+// A helper killed from outside while it writes (the out-of-memory killer, a person) did nothing the
+// request caused: the same write is done once more and the file keeps all its metadata, with no
+// note. Only a second kill costs the file its metadata. Each helper is killed where it holds, after
+// it took its limits, by the test.
+TEST(XmpHelper, AWriteKilledFromOutsideIsDoneOnceMoreBeforeItCostsTheMetadata)
+{
+    const oru::imgio::Metadata metadata = cameraJpegMetadata();
+    struct Case
+    {
+        const char* what;
+        std::string ext;
+        int kills;
+    };
+    const Case cases[] = {
+        {"a JPEG killed once", ".jpg", 1},
+        {"a TIFF killed once", ".tif", 1},
+        {"a JPEG killed twice", ".jpg", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> bare =
+            c.ext == ".jpg" ? oru::imgio::test::encodeJpeg(8, 8, 3) : tiffWith("");
+        Folder folder;
+        // What a write nobody disturbs puts into the file.
+        const std::string reference = folder.path + "/.ref.saving-1-1" + c.ext;
+        writeBytes(reference, bare);
+        ASSERT_TRUE(metadata.writeToNewFile(oru::text::FastString(reference)));
+        for (const char* name : {"dc:title", "dc:subject", "tiff:Make", "exif:DateTimeOriginal"})
+            ASSERT_NE(valueIn(reference, name), "") << name;
+        const std::string saved = folder.path + "/.out.saving-1-2" + c.ext;
+        writeBytes(saved, bare);
+
+        std::string note;
+        bool written = false;
+        int held = 0;
+        {
+            Folder helperFolder;
+            const std::string fifo = helperFolder.path + "/hold";
+            ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+            // Read and written here: a helper's open of it never waits, and it holds until let go.
+            int hold = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+            int done[2];
+            ASSERT_GE(hold, 0);
+            ASSERT_EQ(::pipe2(done, O_CLOEXEC), 0);
+            StandIn helper(helperFolder,
+                           "case \"${11}\" in write) export ORU_XMP_HELPER_TEST_HOLD='" + fifo +
+                               "';; esac\n" + "exec '" + xmpHelperPath() + "' \"$@\"",
+                           60);
+            ::testing::internal::CaptureStderr();
+            std::thread writer([&] {
+                written = metadata.writeToNewFile(oru::text::FastString(saved));
+                EXPECT_EQ(::write(done[1], "x", 1), 1);
+            });
+            std::string pids;
+            while (hold >= 0) {
+                pollfd p[2] = {{hold, POLLIN, 0}, {done[0], POLLIN, 0}};
+                if (::poll(p, 2, 60000) <= 0 || (p[1].revents & POLLIN))
+                    break;
+                char text[64];
+                const ssize_t n = ::read(hold, text, sizeof text);
+                if (n > 0)
+                    pids.append(text, std::size_t(n));
+                for (std::size_t line = pids.find('\n'); line != std::string::npos; line = pids.find('\n')) {
+                    const pid_t pid = pid_t(std::atoi(pids.substr(0, line).c_str()));
+                    pids.erase(0, line + 1);
+                    if (++held > c.kills) {
+                        // Let go: the helper goes on with its write.
+                        ::close(hold);
+                        hold = -1;
+                        break;
+                    }
+                    // The helper is this process's child until the write reaps it: its number is its own.
+                    const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+                    EXPECT_EQ(::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0), 0);
+                    ::close(pidfd);
+                }
+            }
+            writer.join();
+            note = ::testing::internal::GetCapturedStderr();
+            if (hold >= 0)
+                ::close(hold);
+            ::close(done[0]);
+            ::close(done[1]);
+        }
+        EXPECT_TRUE(written || c.kills > 1);
+        EXPECT_EQ(held, 2) << "each write held once";
+        if (c.kills == 1) {
+            EXPECT_EQ(note, "");
+            EXPECT_EQ(propertiesOf(saved), propertiesOf(reference));
+        } else {
+            EXPECT_EQ(note, "note: " + folder.path + "/out" + c.ext +
+                                " is written without its metadata (XMP, EXIF and IPTC lost): the XMP helper "
+                                "ended on signal 9 (Killed)\n");
+            EXPECT_EQ(readFile(saved), std::string(bare.begin(), bare.end()));
+        }
+        EXPECT_EQ(folder.names(),
+                  (std::vector<std::string>{".out.saving-1-2" + c.ext, ".ref.saving-1-1" + c.ext}));
+    }
 }
 
 // A TIFF takes its metadata where it lies, never through a copy of it; a write that fails after
@@ -577,8 +710,8 @@ TEST(XmpHelper, ATiffIsWrittenInPlaceAndAFailedWriteIsUndone)
     EXPECT_EQ(folder.names(), (std::vector<std::string>{".out.saving-1-2.tif", "same"}));
 }
 
-// A photograph has one deadline for the helper: once its read was ended at the limit, its write
-// does not get the whole time again but only a short one for the smaller write. The stand-in ends
+// A photograph has one processor time for the helper: once its read was ended at the limit, its
+// write does not get the whole time again but only a short one for the smaller write. The stand-in ends
 // at its limit at once (as SIGXCPU ends the helper), so nothing here waits for a clock.
 TEST(XmpHelper, AReadOverItsTimeLeavesThePhotographsWriteOnlyAShortTime)
 {
@@ -603,7 +736,44 @@ TEST(XmpHelper, AReadOverItsTimeLeavesThePhotographsWriteOnlyAShortTime)
                   "its time (5 s)\n");
 }
 
-// A JPEG of many packets: each is read by a helper of its own within one deadline for the file, and
+// A helper is ended when it makes no progress, never for the time a busy machine takes to give it
+// the processor: one that takes its processor time slowly, waiting between its bits of work, answers
+// past its seconds; one that is stopped is ended after them; one that computes without end is ended
+// at its processor time (the kernel's limit, and the caller's own for a helper that took none).
+TEST(XmpHelper, AHelperIsEndedWhenItMakesNoProgressNotWhenItIsSlow)
+{
+    struct Case
+    {
+        const char* what;
+        std::string script;
+        const char* rating;
+        const char* leftOut;
+    };
+    const Case cases[] = {
+        {"working slowly for longer than its seconds",
+         "cat >/dev/null; i=0; while [ $i -lt 30 ]; do j=0; while [ $j -lt 200 ]; do j=$((j+1)); done; "
+         "sleep 0.05; i=$((i+1)); done; printf '" +
+             printfBytes(answerWithRating("3")) + "'",
+         "3", ""},
+        {"stopped", "kill -STOP $$", "4",
+         "the XMP packet but its xmp:Rating, as the XMP helper made no progress for 1 s"},
+        {"computing without end", "while :; do :; done", "4",
+         "the XMP packet but its xmp:Rating, as the XMP helper went over its time (1 s)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder folder;
+        StandIn helper(folder, c.script, 1);
+        MetaDataParser parser;
+        ASSERT_EQ(parser.loadXMPData(kPacket), 0);
+        std::string rating;
+        parser.value("xmp:Rating", rating);
+        EXPECT_EQ(rating, c.rating);
+        EXPECT_EQ(parser.leftOut(), c.leftOut);
+    }
+}
+
+// A JPEG of many packets: each is read by a helper of its own within one time for the file, and
 // what they hold together is written back within the write's own limits.
 TEST(XmpHelper, ManyPacketsOfOneFileAreReadAndWrittenWithinTheLimits)
 {

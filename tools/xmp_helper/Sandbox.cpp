@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
+#include <linux/landlock.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -66,11 +68,62 @@ void allow(std::vector<sock_filter>& program, long call)
     program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
 }
 
+std::string folderOf(const std::string& file)
+{
+    const std::size_t slash = file.rfind('/');
+    return slash == std::string::npos ? std::string(".")
+           : slash == 0               ? std::string("/")
+                                      : file.substr(0, slash);
+}
+
+// Everything that makes, removes, renames or writes a file is refused outside `folder` (and what
+// lies beneath it, the narrowest rule Landlock has for names not made yet); reading is not its
+// concern. True when done, or when this kernel has no Landlock.
+bool writeOnlyIn(const std::string& folder)
+{
+#if defined(SYS_landlock_create_ruleset) && defined(SYS_landlock_add_rule) &&                                \
+    defined(SYS_landlock_restrict_self)
+    const long abi = ::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
+    if (abi < 1)
+        return errno == ENOSYS || errno == EOPNOTSUPP;
+    landlock_ruleset_attr ruleset{};
+    ruleset.handled_access_fs = LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_REMOVE_DIR |
+                                LANDLOCK_ACCESS_FS_REMOVE_FILE | LANDLOCK_ACCESS_FS_MAKE_CHAR |
+                                LANDLOCK_ACCESS_FS_MAKE_DIR | LANDLOCK_ACCESS_FS_MAKE_REG |
+                                LANDLOCK_ACCESS_FS_MAKE_SOCK | LANDLOCK_ACCESS_FS_MAKE_FIFO |
+                                LANDLOCK_ACCESS_FS_MAKE_BLOCK | LANDLOCK_ACCESS_FS_MAKE_SYM;
+    // Linking or renaming into another folder, refused everywhere (always so before version 2).
+    if (abi >= 2)
+        ruleset.handled_access_fs |= LANDLOCK_ACCESS_FS_REFER;
+    const int rules = int(::syscall(SYS_landlock_create_ruleset, &ruleset, sizeof ruleset, 0));
+    if (rules < 0)
+        return false;
+    landlock_path_beneath_attr beside{};
+    beside.allowed_access =
+        LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_REMOVE_FILE | LANDLOCK_ACCESS_FS_MAKE_REG;
+    beside.parent_fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const bool restricted =
+        beside.parent_fd >= 0 &&
+        ::syscall(SYS_landlock_add_rule, rules, LANDLOCK_RULE_PATH_BENEATH, &beside, 0) == 0 &&
+        ::syscall(SYS_landlock_restrict_self, rules, 0) == 0;
+    if (beside.parent_fd >= 0)
+        ::close(beside.parent_fd);
+    ::close(rules);
+    return restricted;
+#else
+    (void)folder;
+    return true;
+#endif
+}
+
 } // namespace
 
-bool confine(bool writesAFile)
+bool confine(const std::string& written)
 {
+    const bool writesAFile = !written.empty();
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        return false;
+    if (writesAFile && !writeOnlyIn(folderOf(written)))
         return false;
     if (kArch == 0)
         return true;

@@ -3,12 +3,17 @@
 // What the XMP helper may ask of the kernel once its limits are taken: no new privileges, and a
 // filter of the system calls it needs, all others failing with EPERM. It cannot start a process
 // (the superuser is not held by a zero process limit), open a socket or signal another process;
-// a read opens no file at all.
+// a read opens no file at all. A write may make, rename, remove and write files only in the folder
+// of the file it writes into (the save twin, and the toolkit's temporary files beside it), where
+// the kernel has Landlock; what it may read stays as the filter has it.
+
+#include <string>
 
 namespace oru::metadata {
 
-// False when the helper must not go on (no-new-privileges refused); a kernel without system-call
-// filters leaves the helper with its limits alone.
-bool confine(bool writesAFile);
+// `written`: the file a write merges into, empty for a read. False when the helper must not go on
+// (no-new-privileges or a restriction the kernel offers refused); a kernel without system-call
+// filters or Landlock leaves the helper with what it has of them.
+bool confine(const std::string& written);
 
 } // namespace oru::metadata

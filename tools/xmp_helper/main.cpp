@@ -155,7 +155,7 @@ int main(int argc, char** argv)
         return protocol::kExitLimits;
     const std::string_view verb = argv[protocol::kArgumentsBeforeVerb];
     const int held = openHold();
-    if (!confine(verb == protocol::kVerbWrite))
+    if (!confine(verb == protocol::kVerbWrite ? argv[protocol::kArgumentsBeforeVerb + 1] : ""))
         return protocol::kExitLimits;
     hold(held);
     // An allocation refused at the memory limit ends the helper at once: the toolkit, which catches

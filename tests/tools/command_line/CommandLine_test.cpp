@@ -110,6 +110,7 @@ std::vector<Program> programs()
         {script("scripts/run.sh"), {{"--bogus"}, {"a.jpg", "b.jpg", "c.jpg"}}},
         {script("bench/vips_look.sh"), {{}, {"only-one"}, {"--bogus", "x.tif"}}},
         {script("bench/stage_costs.sh"), {{}, {"only-one"}, {"--bogus", "x.tif"}, {"a", "b", "many"}}},
+        {script("bench/busy_metadata.sh"), {{}, {"only-one"}, {"--bogus", "x.tif"}, {"a", "b", "many"}}},
         {script("scripts/install-deps.sh"), {{"extra"}, {"--bogus"}}},
         {script("scripts/fuzz.sh"), {{"--bogus"}, {"10", "20"}}},
         {script("scripts/tsan.sh"), {{"--bogus"}}},

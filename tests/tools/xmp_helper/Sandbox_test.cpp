@@ -5,11 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <linux/landlock.h>
 #include <signal.h>
+#include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace sandbox_test {
@@ -18,9 +26,10 @@ namespace {
 
 // 0 when each call the confined helper must not make fails with EPERM and a file opens only for a
 // write; else the number of the first that did not.
-[[noreturn]] void confinedAndTried(bool writes)
+[[noreturn]] void confinedAndTried(const std::string& written)
 {
-    if (!oru::metadata::confine(writes))
+    const bool writes = !written.empty();
+    if (!oru::metadata::confine(written))
         ::_exit(1);
     if (::syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0) != -1 || errno != EPERM)
         ::_exit(2);
@@ -36,13 +45,108 @@ namespace {
     ::_exit(0);
 }
 
+// A folder of the test's own, removed with it.
+struct Folder
+{
+    Folder()
+    {
+        char name[] = "/tmp/oru_sandbox_test_XXXXXX";
+        path = ::mkdtemp(name);
+    }
+    ~Folder() { std::filesystem::remove_all(path); }
+    std::string file(const char* name) const { return path + "/" + name; }
+    std::string path;
+};
+
+// The exit status of `run` in a child of this process, which shares its folders; -1 when it did not
+// exit.
+int inAChild(const std::function<void()>& run)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        run();
+        ::_exit(0);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+bool landlocked()
+{
+    return ::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION) >= 1;
+}
+
 } // namespace
 
 TEST(Sandbox, TheConfinedHelperStartsNothingReachesNoOneAndOpensAFileOnlyToWriteIt)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(confinedAndTried(false), ::testing::ExitedWithCode(0), "") << "reading";
-    EXPECT_EXIT(confinedAndTried(true), ::testing::ExitedWithCode(0), "") << "writing";
+    Folder beside;
+    std::ofstream(beside.file("twin.jpg")) << "x";
+    EXPECT_EXIT(confinedAndTried(""), ::testing::ExitedWithCode(0), "") << "reading";
+    EXPECT_EXIT(confinedAndTried(beside.file("twin.jpg")), ::testing::ExitedWithCode(0), "") << "writing";
+}
+
+// A write makes, renames, writes and removes files beside the file it writes into, as the toolkit's
+// temporary files need, and nowhere else: not even as the superuser.
+TEST(Sandbox, AWriteChangesFilesOnlyBesideTheFileItWrites)
+{
+    if (!landlocked())
+        GTEST_SKIP() << "this kernel has no Landlock: the filter alone holds the write helper";
+    Folder beside, other;
+    for (const Folder* f : {&beside, &other})
+        for (const char* name : {"twin.jpg", "kept.txt"})
+            std::ofstream(f->file(name)) << name;
+    struct Call
+    {
+        const char* what;
+        std::function<int()> call; // 0 or -1 with errno set
+        bool allowed;
+    };
+    const Call calls[] = {
+        {"write the twin", [&] { return ::open(beside.file("twin.jpg").c_str(), O_RDWR | O_CLOEXEC); }, true},
+        {"make a temporary file beside it",
+         [&] {
+             return ::open(beside.file("twin.jpg._00_").c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+         },
+         true},
+        {"rename the temporary file over the twin",
+         [&] { return ::rename(beside.file("twin.jpg._00_").c_str(), beside.file("twin.jpg").c_str()); },
+         true},
+        {"remove a file beside it", [&] { return ::unlink(beside.file("kept.txt").c_str()); }, true},
+        {"read a file elsewhere",
+         [&] { return ::open(other.file("kept.txt").c_str(), O_RDONLY | O_CLOEXEC); }, true},
+        {"remove a file elsewhere", [&] { return ::unlink(other.file("kept.txt").c_str()); }, false},
+        {"write a file elsewhere",
+         [&] { return ::open(other.file("kept.txt").c_str(), O_WRONLY | O_CLOEXEC); }, false},
+        {"make a file elsewhere",
+         [&] { return ::open(other.file("new.txt").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644); },
+         false},
+        {"rename a file elsewhere",
+         [&] { return ::rename(other.file("kept.txt").c_str(), other.file("moved.txt").c_str()); }, false},
+        {"move the twin to another folder",
+         [&] { return ::rename(beside.file("twin.jpg").c_str(), other.file("twin.jpg").c_str()); }, false},
+    };
+    // Each refused call fails with EACCES or EXDEV (the kernel's words for a rule) and leaves the
+    // files as they were; the child's exit status is the number of the first call that did not do
+    // what it should, 0 when all did.
+    const int status = inAChild([&] {
+        if (!oru::metadata::confine(beside.file("twin.jpg")))
+            ::_exit(100);
+        for (std::size_t i = 0; i < std::size(calls); ++i) {
+            errno = 0;
+            const int r = calls[i].call();
+            if (calls[i].allowed ? r < 0 : r >= 0 || (errno != EACCES && errno != EXDEV))
+                ::_exit(int(i) + 1);
+        }
+    });
+    EXPECT_EQ(status, 0) << (status > 0 && status <= int(std::size(calls)) ? calls[status - 1].what : "");
+    EXPECT_TRUE(std::filesystem::exists(other.file("kept.txt")));
+    EXPECT_TRUE(std::filesystem::exists(other.file("twin.jpg")));
+    EXPECT_FALSE(std::filesystem::exists(other.file("new.txt")));
+    EXPECT_FALSE(std::filesystem::exists(other.file("moved.txt")));
 }
 
 } // namespace sandbox_test
