@@ -326,6 +326,19 @@ void applyMatch(FT_Face face, FcPattern* match, bool& embolden)
 // A face name holds at most 31 characters.
 constexpr std::size_t LF_FACESIZE = 32;
 
+// The face's character cell in font units: what the Windows metrics (OS/2 winAscent and
+// winDescent) span, else the ascender and descender.
+void cellUnits(FT_Face face, double& ascent, double& descent)
+{
+    ascent = face->ascender;
+    descent = -face->descender;
+    const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    if (os2 && os2->version != 0xFFFFu && os2->usWinAscent + os2->usWinDescent > 0) {
+        ascent = os2->usWinAscent;
+        descent = os2->usWinDescent;
+    }
+}
+
 } // namespace
 
 FontGDI::FontGDI(FontManagerGDI& manager, const FontDescription& description)
@@ -382,14 +395,10 @@ FontGDI::FontGDI(FontManagerGDI& manager, const FontDescription& description)
     // The size is the height of the character cell, which the Windows metrics (OS/2 winAscent and
     // winDescent) span; the Liberation families match the Windows faces by exactly those.
     const std::int32_t cell = cellHeight(description.size);
-    const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     const TT_HoriHeader* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
-    double unitsAscent = face->ascender;
-    double unitsDescent = -face->descender;
-    if (os2 && os2->version != 0xFFFFu && os2->usWinAscent + os2->usWinDescent > 0) {
-        unitsAscent = os2->usWinAscent;
-        unitsDescent = os2->usWinDescent;
-    }
+    double unitsAscent = 0.0, unitsDescent = 0.0;
+    cellUnits(face, unitsAscent, unitsDescent);
+    _cell = cell;
     const double unitsCell = std::max(1.0, unitsAscent + unitsDescent);
     const double scale = cell / unitsCell; // pixels per font unit
     _ppem = scale * face->units_per_EM;
@@ -468,10 +477,15 @@ bool FontGDI::sizeFallback(Face& f) const
 {
     if (!FT_IS_SCALABLE(f.face))
         return false;
-    // The same em height as the own face, so that mixed text keeps one size.
+    // The same character cell as the own face, as a font of the same cell height made for the
+    // character would have: mixed text keeps one line height, and an ideograph gets the pixels
+    // its strokes need. An em as small as a Latin face's draws many-stroked ones as blots.
+    double ascent = 0.0, descent = 0.0;
+    cellUnits(f.face, ascent, descent);
+    const double ppem = _cell * f.face->units_per_EM / std::max(1.0, ascent + descent);
     FT_Size_RequestRec req{};
     req.type = FT_SIZE_REQUEST_TYPE_NOMINAL;
-    req.height = static_cast<FT_Long>(std::lround(_ppem * 64.0));
+    req.height = static_cast<FT_Long>(std::lround(ppem * 64.0));
     return FT_Request_Size(f.face, &req) == 0;
 }
 
@@ -606,8 +620,14 @@ bool FontGDI::renderFromFace(Face& f, std::uint32_t glyphIndex, double subPositi
         return false;
     }
     FT_GlyphSlot slot = face->glyph;
-    if (f.embolden)
+    if (f.embolden && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        // Synthetic bold thickens the stems sideways only: grown downwards as well, the horizontal
+        // strokes of a many-stroked glyph (an ideograph at a dialog's size) close up into a blot.
+        const FT_Pos strength = FT_MulFix(face->units_per_EM, face->size->metrics.y_scale) / 24;
+        FT_Outline_EmboldenXY(&slot->outline, strength, 0);
+    } else if (f.embolden) {
         FT_GlyphSlot_Embolden(slot);
+    }
     // Horizontally the outline is not hinted: it moves by the pen's fraction of a pixel.
     if (slot->format == FT_GLYPH_FORMAT_OUTLINE && subPosition > 0.0)
         FT_Outline_Translate(&slot->outline, static_cast<FT_Pos>(std::lround(subPosition * 64.0)), 0);

@@ -105,8 +105,10 @@ private:
     text::FastString _faceFile;
     text::FastString _obtainedFamily;
     std::vector<text::FastString> _fallbackFamilies;
-    // Pixels per em of the own face; fallback faces get the same.
+    // Pixels per em of the own face.
     double _ppem = 0.0;
+    // The character cell's height in pixels; fallback faces are sized to the same.
+    double _cell = 0.0;
     bool _kerning = false;
     // Fallback faces by file (and face index), and the face found for each code point.
     std::map<std::string, std::unique_ptr<Face>> _fallbackFaces;

@@ -175,7 +175,7 @@ public:
     bool handleEditShortcut(KeyEvent& e);
     bool editShortcutsEnabled() const { return _editShortcuts; }
 
-    // --- Names the widget library uses (piece-12), the same operations ---------------------------
+    // --- Other names of the timer, page and pop-up layer operations, as the widgets call them ---
     TimerHandle callLater(double seconds, const util::Function0<void>& f) { return addTimer(seconds, f); }
     TimerHandle startTimer(double seconds, const util::Function0<void>& f) { return addTimer(seconds, f); }
     void cancel(const TimerHandle& handle) { cancelTimer(handle); }

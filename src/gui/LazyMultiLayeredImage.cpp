@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace oru::gui {
@@ -212,6 +213,7 @@ void LazyMultiLayeredImage::clearLayers(bool notify)
     _layers.clear();
     _askedAreas.clear();
     _arrivedAreas.clear();
+    _announcedTiles.clear();
     if (notify)
         notifyChange();
 }
@@ -687,42 +689,60 @@ void LazyMultiLayeredImage::processRequests()
         SharedPtr<thread::JobScoreFunction> score(new imaging::DFSCenteredScoreFunction(request.center));
         const std::uint64_t version = source->version();
 
+        const Vec2i offset = request.image->tileOffset();
+        imaging::TileIndexSet missing, missingInSource;
+        // Looks into the cache for the tiles; the ones not there at this version stay missing.
+        const auto lookUp = [&](const imaging::TileIndexSet& tiles) {
+            imaging::TileVersionGrid versions;
+            const imaging::ImageTileGrid cached = request.image->requestTiles(tiles, true, &versions, {});
+            missing.clear();
+            missingInSource.clear();
+            for (const Vec2i& pos : tiles) {
+                const bool have = cached.contains(pos.x, pos.y) && cached(pos.x, pos.y);
+                const imaging::ImageTile::Ptr tile = have ? cached(pos.x, pos.y) : imaging::ImageTile::Ptr();
+                if (!have || versions(pos.x, pos.y) != version) {
+                    missing.insert(pos);
+                    missingInSource.insert(pos + offset);
+                }
+                if (request.tracker) {
+                    // A tile already handed over stays; a place still empty takes the cached one.
+                    const auto placed = request.tracker->tiles().emplace(pos, tile);
+                    if (!placed.second && !placed.first->second)
+                        placed.first->second = tile;
+                }
+            }
+        };
         imaging::TileIndexSet all;
         for (int row = 0; row < layout.tileCount.y; ++row)
             for (int col = 0; col < layout.tileCount.x; ++col)
                 all.insert(Vec2i(col, row));
-        imaging::TileVersionGrid versions;
-        const imaging::ImageTileGrid cached = request.image->requestTiles(all, true, &versions, {});
-        const Vec2i offset = request.image->tileOffset();
-        imaging::TileIndexSet missing, missingInSource;
-        for (const Vec2i& pos : all) {
-            const bool have = cached.contains(pos.x, pos.y) && cached(pos.x, pos.y);
-            const imaging::ImageTile::Ptr tile = have ? cached(pos.x, pos.y) : imaging::ImageTile::Ptr();
-            if (!have || versions(pos.x, pos.y) != version) {
-                missing.insert(pos);
-                missingInSource.insert(pos + offset);
-            }
-            if (request.tracker)
-                request.tracker->tiles().emplace(pos, tile);
-        }
-        if (missing.empty())
-            continue;
+        lookUp(all);
 
-        bool covered = false;
-        {
-            sync::ScopedLock lock(_requestHandlesMutex);
-            for (auto it = _requestHandles.begin(); it != _requestHandles.end();) {
-                SharedPtr<imaging::RequestHandle> handle = it->lock();
-                if (!handle) {
-                    it = _requestHandles.erase(it);
-                    continue;
+        bool covered = missing.empty();
+        while (!covered) {
+            {
+                sync::ScopedLock lock(_requestHandlesMutex);
+                for (auto it = _requestHandles.begin(); it != _requestHandles.end() && !covered;) {
+                    SharedPtr<imaging::RequestHandle> handle = it->lock();
+                    if (!handle) {
+                        it = _requestHandles.erase(it);
+                        continue;
+                    }
+                    covered = handle->covers(source, missingInSource, version);
+                    ++it;
                 }
-                if (handle->covers(source, missingInSource, version)) {
-                    covered = true;
-                    break;
-                }
-                ++it;
             }
+            if (covered)
+                break;
+            // A request that brought these tiles may have ended since the look into the cache: its
+            // tiles are cached now, and asking for them again would compute nothing and still
+            // report them a second time. The set shrinks with every look, so this ends.
+            const std::size_t before = missing.size();
+            const imaging::TileIndexSet stillMissing = missing;
+            lookUp(stillMissing);
+            if (missing.size() == before)
+                break;
+            covered = missing.empty();
         }
         if (covered)
             continue;
@@ -813,6 +833,8 @@ void LazyMultiLayeredImage::tileArrived(const WeakPtr<LogicalImage>& weakSelf, c
     }
     if (info.kind != ComputedTileInfo::TileComputed || info.status != ComputedTileInfo::Success)
         return;
+    if (!sref->isNewTile(info))
+        return;
     if (sref->_tilePreparer && info.tile) {
         // With the parameters the paint will draw it with, so that it finds the tile ready.
         sref->applyTileParams(*info.tile, optimalSize, best->size());
@@ -829,6 +851,23 @@ void LazyMultiLayeredImage::tileArrived(const WeakPtr<LogicalImage>& weakSelf, c
                     Vec2i(int(std::ceil(r.xmax() * f.x)), int(std::ceil(r.ymax() * f.y)))));
     if (std::chrono::duration<double>(now - sref->_firstArrival).count() >= sref->_arrivalBatchSeconds)
         sref->announceArrivedAreas();
+}
+
+bool LazyMultiLayeredImage::isNewTile(const ComputedTileInfo& info)
+{
+    if (!info.tile)
+        return true;
+    AnnouncedTile& known = _announcedTiles[AnnouncedPlace{info.source.get(), info.pos}];
+    // Both promoted: an address of a dead tile or source may belong to a new one.
+    if (known.tile.lock() == info.tile && known.source.lock() == info.source)
+        return false;
+    known = AnnouncedTile{info.source, info.tile};
+    if (_announcedTiles.size() >= _announcedPruneSize) {
+        for (auto it = _announcedTiles.begin(); it != _announcedTiles.end();)
+            it = it->second.tile.expired() || it->second.source.expired() ? _announcedTiles.erase(it) : std::next(it);
+        _announcedPruneSize = std::max<std::size_t>(1024, 2 * _announcedTiles.size());
+    }
+    return true;
 }
 
 void LazyMultiLayeredImage::announceArrivedAreas()

@@ -208,6 +208,26 @@ protected:
     std::vector<math::Recti> _arrivedAreas;
     std::chrono::steady_clock::time_point _firstArrival;
     double _arrivalBatchSeconds = 0.1;
+    // The last tile announced at each place of a source. Requests that overlap report the tiles
+    // one of them brought again, as cached when the other began: the same tile once more changes
+    // nothing the views show, and announcing it would paint it again.
+    struct AnnouncedPlace
+    {
+        const imaging::ImageSource* source;
+        math::Vec2i pos;
+        bool operator<(const AnnouncedPlace& o) const
+        {
+            return source != o.source ? source < o.source : pos.x != o.pos.x ? pos.x < o.pos.x : pos.y < o.pos.y;
+        }
+    };
+    struct AnnouncedTile
+    {
+        util::WeakPtr<imaging::ImageSource> source;
+        util::WeakPtr<imaging::ImageTile> tile;
+    };
+    std::map<AnnouncedPlace, AnnouncedTile> _announcedTiles;
+    // Places whose tile or source has died are dropped when the map reaches this size.
+    std::size_t _announcedPruneSize = 1024;
 
 private:
     // Whether a draw at `optimalSize` goes on to paint; a zero size is refused and a draw without a
@@ -217,6 +237,8 @@ private:
                      const GuiVec2& optimalSize, const util::SharedPtr<RequestTracker>& tracker);
     void connectImage(Layer& layer, const ImagePtr& img, bool firstLayer);
     void announceArrivedAreas();
+    // False when this very tile was announced at its place already; else records it.
+    bool isNewTile(const imaging::ComputedTileInfo& info);
     // Gives the tile the parameters to draw it with at this optimal size (mip levels, filtering).
     void applyTileParams(imaging::ImageTile& tile, const GuiVec2& optimalSize, const math::Vec2i& imageSize) const;
     static void emitWholeChange(LogicalImage& image);

@@ -34,7 +34,7 @@ void JsonNode::reserveMembers(size_t capacity)
 
 JsonNode& JsonNode::append(const FastString& key, const JsonNode& value)
 {
-    // Growth as specified: 16 at first, then doubling.
+    // Room for 16 members at first, then doubling: a large object is copied only a few times.
     if (_members.size() == _members.capacity())
         reserveMembers(_members.empty() ? 16 : _members.capacity() * 2);
     _members.push_back(Entry{key, value});

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 using namespace oru;
 using namespace oru::gui;
@@ -169,6 +171,49 @@ TEST_F(FontGDI, FaceCoverageAndQuestionMarksForMissingCharacters)
     ASSERT_TRUE(f.renderCodePoint(U'?', 0.0, question));
     EXPECT_EQ(missing.advance, question.advance);
     EXPECT_EQ(missing.width, question.width);
+}
+
+namespace {
+
+// The bands of ink from top to bottom: runs of rows at least half as dark as the darkest one. A
+// many-stroked glyph drawn whole shows its horizontal strokes apart; a blot is one band.
+int inkBands(const GlyphInfo& glyph)
+{
+    std::vector<int> rows;
+    for (int y = 0; y < glyph.height; ++y) {
+        int sum = 0;
+        for (int x = 0; x < glyph.width; ++x)
+            sum += glyph.imageData->line(y)[4 * x + 3];
+        rows.push_back(sum);
+    }
+    const int darkest = rows.empty() ? 0 : *std::max_element(rows.begin(), rows.end());
+    int bands = 0;
+    bool inBand = false;
+    for (int sum : rows) {
+        const bool ink = 2 * sum >= darkest;
+        bands += ink && !inBand;
+        inBand = ink;
+    }
+    return bands;
+}
+
+} // namespace
+
+// An ideograph that the product's Latin face lacks, in the settings dialog's fonts (the plain and
+// the bold one, at its size and at twice the density): its strokes stay apart, bold too.
+TEST_F(FontGDI, AManyStrokedIdeographIsDrawnWholeInTheDialogsFonts)
+{
+    for (int size : {9, 18})
+        for (unsigned flags : {0u, unsigned(FontBold)}) {
+            gui::FontGDI& f = font("Roboto", size, flags);
+            ASSERT_FALSE(f.fallbackFile(0x5584).empty());
+            GlyphInfo glyph;
+            ASSERT_TRUE(f.renderCodePoint(0x5584, 0.0, glyph));
+            ASSERT_TRUE(glyph.imageData);
+            EXPECT_GE(inkBands(glyph), size == 9 ? 4 : 6) << size << (flags ? " bold" : "");
+            // Within the font's cell, so that mixed text keeps one line height.
+            EXPECT_LE(glyph.height, f.ascent() + f.descent()) << size;
+        }
 }
 
 TEST_F(FontGDI, KerningPairsComeInWholePixels)

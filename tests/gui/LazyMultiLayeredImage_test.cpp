@@ -7,6 +7,7 @@
 #include "gui/testkit/TestApplication.h"
 #include "gui/testkit/TestImageSources.h"
 #include "imaging/Image.h"
+#include "imaging/TileRequestTaskMerger.h"
 #include "util/AssertionRecorder.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -375,6 +377,91 @@ TEST_F(LazyMultiLayeredImageTest, APaintOfAPartOfTheAskedAreaAsksNothingMore)
     for (const std::string& a : heard.areas)
         heardAreas += a + " ";
     EXPECT_EQ(heard.areas.size(), 12u) << heardAreas;
+    EXPECT_EQ(source->computed.load(), 12);
+}
+
+// The order that once announced a tile twice: the part's look into the cache misses the corner
+// tile, and the whole image's request brings it and ends before the part is weighed against the
+// running requests. The part asks for nothing, and each tile is announced once.
+TEST_F(LazyMultiLayeredImageTest, APartWhoseTilesArriveWhileItIsWeighedAsksNothing)
+{
+    auto source = ColorTileSource::create(Vec2i(1024, 768), 256);
+    SharedPtr<Image> full = Image::create(source);
+    auto image = LMLI::create(Vec2i(512, 384));
+    image->addLayer({full}, SharedPtr<TileMatchingStrategy>(new VersionMatchingStrategy), false);
+    Listener heard(*image);
+    std::promise<void> gate;
+    const std::shared_future<void> opened = gate.get_future().share();
+    // Bounded: a gate that never opens fails the test, not the run.
+    source->hook = [opened](int col, int row) {
+        if (col == 0 && row == 0)
+            opened.wait_for(std::chrono::seconds(20));
+    };
+    const auto whole = SharedPtr<RequestTracker>(new RequestTracker);
+    const auto part = SharedPtr<RequestTracker>(new RequestTracker);
+    RecordingCanvas frame(GuiVec2(512, 384));
+    frame.setClipRect(Recti(Vec2i(0, 0), Vec2i(512, 384)));
+    image->draw(&frame, rectOf(0, 0, 512, 384), nullptr, 0, whole);
+    frame.setClipRect(Recti(Vec2i(0, 0), Vec2i(256, 384)));
+    image->draw(&frame, rectOf(0, 0, 512, 384), nullptr, 0, part);
+
+    const std::thread::id gui = std::this_thread::get_id();
+    bool held = false, ended = false;
+    source->lookedUp = [&](const imaging::TileIndexSet& tiles) {
+        // The part's look: its 2 x 3 tiles.
+        if (held || std::this_thread::get_id() != gui || tiles.size() != 6)
+            return;
+        held = true;
+        gate.set_value();
+        const SharedPtr<imaging::RequestHandle> handle =
+            whole->handles().empty() ? SharedPtr<imaging::RequestHandle>() : whole->handles().front().lock();
+        const imaging::TileIndexSet corner{Vec2i(0, 0)};
+        for (int ms = 0; ms < 20000 && !ended; ++ms) {
+            ended = !handle || !handle->covers(source, corner, source->version());
+            if (!ended)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    image->_requestTrigger.emit();
+    source->lookedUp = nullptr;
+    ASSERT_TRUE(held && ended);
+    // A request of the part would be listed here, even once it has ended.
+    EXPECT_TRUE(part->handles().empty());
+    ASSERT_TRUE(testkit::pumpMainThreadUntil([&] { return heard.finished == 1; }));
+    std::sort(heard.areas.begin(), heard.areas.end());
+    EXPECT_EQ(std::adjacent_find(heard.areas.begin(), heard.areas.end()), heard.areas.end());
+    EXPECT_EQ(heard.areas.size(), 12u);
+    EXPECT_EQ(source->computed.load(), 12);
+}
+
+// Requests that overlap: the whole image is asked for while the left column's request still runs,
+// so the whole image's request begins once that one has ended and finds its tiles cached. They are
+// announced once all the same.
+TEST_F(LazyMultiLayeredImageTest, TilesOneRequestBroughtAreNotAnnouncedAgainByAnOverlappingOne)
+{
+    auto source = ColorTileSource::create(Vec2i(1024, 768), 256);
+    SharedPtr<Image> full = Image::create(source);
+    auto image = LMLI::create(Vec2i(1024, 768));
+    image->addLayer({full}, SharedPtr<TileMatchingStrategy>(new VersionMatchingStrategy), false);
+    Listener heard(*image);
+    std::promise<void> gate;
+    const std::shared_future<void> opened = gate.get_future().share();
+    source->hook = [opened](int col, int row) {
+        if (col == 0 && row == 0)
+            opened.wait_for(std::chrono::seconds(20));
+    };
+    RecordingCanvas left(GuiVec2(1024, 768));
+    left.setClipRect(Recti(Vec2i(0, 0), Vec2i(256, 768)));
+    image->draw(&left, rectOf(0, 0, 1024, 768), nullptr, 0, nullptr);
+    image->_requestTrigger.emit();
+    image->draw(&canvas, rectOf(0, 0, 1024, 768), nullptr, 0, nullptr);
+    image->_requestTrigger.emit();
+    gate.set_value();
+
+    ASSERT_TRUE(testkit::pumpMainThreadUntil([&] { return heard.finished == 1; }));
+    std::sort(heard.areas.begin(), heard.areas.end());
+    EXPECT_EQ(std::adjacent_find(heard.areas.begin(), heard.areas.end()), heard.areas.end());
+    EXPECT_EQ(heard.areas.size(), 12u);
     EXPECT_EQ(source->computed.load(), 12);
 }
 

@@ -21,6 +21,8 @@
 #include "platform/x11/X11Display.h"
 #include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/core/PluginConstantsStore.h"
+#include "plugin/common/gui/optionsdialog/LanguageControl.h"
+#include "plugin/common/io/Configuration.h"
 #include "plugin/common/scripting/ScriptExecutor.h"
 #include "plugin/varnel/app/VarnelApplication.h"
 #include "plugin/varnel/filters/VarnelFilter.h"
@@ -54,9 +56,10 @@ Opens the conversion editor (with the photographs, when given, waiting for the f
 then runs the script's commands one at a time and ends when the script quits. It needs an X display.
 
   --size WxH        the window's inside size (default 1280x800; at least 400x300)
-  --user-settings   use the person's own settings; else a fresh temporary folder holds them, so a run
-                    neither depends on nor changes them. Only one editor or run can use one settings
-                    folder at a time: a second one says so and ends with 1 at once.
+  --user-settings   use the person's own settings (the editor speaks the language chosen there); else
+                    a fresh temporary folder holds them, so a run neither depends on nor changes them.
+                    Only one editor or run can use one settings folder at a time: a second one says
+                    so and ends with 1 at once.
   --resources DIR   the style folder (default: the one in the build folder)
 
 Exit status: 0 when the script ran to its QUIT or SAVEANDQUIT with every line accepted and every
@@ -348,6 +351,21 @@ void removeWhenThisProcessEnds(const std::string& folder)
     // The write end stays open, unseen by programs this one starts, until the process ends.
 }
 
+// The interface's language from the settings the run uses (the person's own with --user-settings),
+// loaded before the editor builds its texts, as the editor's start does. The file is only read.
+void loadSettingsLanguage(const plugin_common::PluginConstantsStore& constants)
+{
+    const util::SharedPtr<plugin_common::Configuration> settings(new plugin_common::Configuration);
+    const FastString file = eos::localAppDataFolder() + constants.productFolder() + constants.configFileName();
+    // No file yet (a fresh folder) is no error: the installed language serves.
+    std::error_code error;
+    if (std::filesystem::is_regular_file(file.c_str(), error))
+        settings->load(file);
+    plugin_common::LanguageControl(util::WeakPtr<plugin_common::Configuration>(settings),
+                                   FastString(ORU_BUILD_RESOURCES))
+        .loadTranslations();
+}
+
 int fail(const std::string& message)
 {
     std::fprintf(stderr, "oru_script_runner: %s\n", message.c_str());
@@ -425,6 +443,7 @@ int main(int argc, char** argv)
     // turn GPU filtering off.
     if (gpu::renderer())
         gpu::renderer()->addSearchPath(FastString(ORU_BUILD_RESOURCES));
+    loadSettingsLanguage(*constants);
     int result = 1;
     {
         util::SharedPtr<RunnerApplication> application(new RunnerApplication(

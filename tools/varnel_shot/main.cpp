@@ -18,7 +18,7 @@
 //   section-NAME      one side-panel section open with its groups (NAME: global, selective,
 //                     color-filter, film-types, finishing), the others closed
 //   presets           the preset library with its thumbnails
-//   history           the history list after a preset and a slider change
+//   history           the history list after a preset, a slider change and three vignettes
 //   control-point     two control points on the photograph, one selected, their list open
 //   options           the settings dialog (its own window)
 //   help-bubble       a help tour's bubble beside the zoom control
@@ -58,6 +58,7 @@
 #include "plugin/common/gui/helpsystem/HelpTourManager.h"
 #include "plugin/common/gui/helpsystem/UserInfoContainer.h"
 #include "plugin/common/gui/helpsystem/WidgetRegistry.h"
+#include "plugin/common/scripting/ScriptingHelper.h"
 #include "plugin/common/gui/optionsdialog/LanguageControl.h"
 #include "plugin/common/scripting/ScreenshotWriter.h"
 #include "plugin/common/stylebrowser/PresetDataController.h"
@@ -299,7 +300,8 @@ void setBorder(plugin_common::ApplicationController& controller, int type)
         p->typedValue() = type;
 }
 
-// A built-in preset and a slider change: two steps for the history list.
+// A built-in preset, a script's slider change and the three lens falloff vignettes, one after another:
+// steps for the history list, the last three telling themselves apart only by their number.
 void makeHistory(gui::ApplicationWin32& app, plugin_common::ApplicationController& controller)
 {
     auto presets = controller.presetDataController;
@@ -309,9 +311,14 @@ void makeHistory(gui::ApplicationWin32& app, plugin_common::ApplicationControlle
         presets->applyPreset(list.front(), false);
         pump(app, 0.5);
     }
+    // As a script sets it: its history row shows the value as a change with the slider does.
+    plugin_common::scripting::SetSliderValue(controller, FastString("globalBrightness"), 20.0f);
     if (auto* model = parameterModel(controller))
-        if (auto* p = filtermodule::parameterCast<float>(model->findParameter(FastString("globalBrightness"))))
-            p->typedValue() = 20.0f;
+        if (auto* p = filtermodule::parameterCast<int>(model->findParameter(FastString("vignettePresets"))))
+            for (int lensFalloff : {1, 2, 3}) {
+                p->typedValue() = lensFalloff;
+                pump(app, 0.2);
+            }
 }
 
 // Two control points on the photograph, the second one selected.

@@ -2,8 +2,11 @@
 
 #include "assert/Assert.h"
 #include "filtermodule/PropertyControlFactory.h"
+#include "filtermodule/gui/PropertySlider.h"
 #include "text/Format.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace oru::filtermodule {
@@ -69,8 +72,7 @@ void ParameterSlider::bind(const SliderControlInfo& info, Parameter<float>* para
 
 FastString ParameterSlider::valueText(float value) const
 {
-    const float r = roundToDecimals(toPosition(value), precision());
-    return FastString(std::string(text::toString(double(r), 0).c_str()) + _unit.c_str());
+    return sliderPositionText(toPosition(value), precision(), _unit);
 }
 
 void ParameterSlider::setFocus() { focusSlider(); }
@@ -155,6 +157,23 @@ Checkbox::Checkbox(const CheckboxControlInfo& info, Parameter<int>* parameter)
 Checkbox::~Checkbox() { _connections.clear(); }
 
 } // namespace detail
+
+FastString sliderValueText(const ParameterBase& parameter, float value)
+{
+    // As the slider the creators make for the parameter maps and shows it.
+    if (const auto* info = dynamic_cast<const SliderControlInfo*>(parameter.controlInfo())) {
+        const SliderMapping mapping{info->valueMin, info->valueMax, info->positionMin, info->positionMax, 1.0f};
+        return sliderPositionText(mapping.toPosition(value), info->precision, info->unit);
+    }
+    const ParameterDescription& d = parameter.description();
+    if (!d.choices.empty()) {
+        const long last = long(d.choices.size()) - 1;
+        return d.choices[std::size_t(std::max(0L, std::min(long(std::trunc(value)), last)))].label;
+    }
+    const SliderMapping mapping{d.minValue[0], d.maxValue[0], d.displayMin, d.displayMax, d.displayScale};
+    const FastString unit = d.unit == FastString("undefined") ? unitForName(parameter.name()) : d.unit;
+    return sliderPositionText(mapping.toPosition(value), d.precision, unit);
+}
 
 gui::Widget* createParameterSlider(ParameterBase* parameter)
 {

@@ -70,6 +70,11 @@ private:
 
 } // namespace detail
 
+// The text the side panel's slider for the parameter shows at the value: what a change made with
+// that slider writes into the parameter's value text, so that a change made without it (a script)
+// can write the same and its history row reads like a live one. A choice gives its label.
+text::FastString sliderValueText(const ParameterBase& parameter, float value);
+
 gui::Widget* createParameterSlider(ParameterBase* parameter);
 // Null for a parameter that is not an int parameter.
 gui::Widget* createParameterComboBox(ParameterBase* parameter);

@@ -98,7 +98,8 @@ public:
     // Sizes the entry and places its labels from the menu's column extents.
     virtual void layoutItem();
 
-    // Spec names of the entry's own operations.
+    // The entry's own parts, which the menu lays out and draws: its icon, group label and text
+    // extents, the check mark as shown, the separator line and the padding.
     const text::FastString& iconPart() const { return _iconPart; }
     gui::GuiVec2 iconExtent();
     gui::GuiVec2 groupLabelExtent();

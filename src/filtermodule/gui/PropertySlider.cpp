@@ -177,8 +177,7 @@ PropertySlider::~PropertySlider() { _propertyConnections.clear(); }
 
 FastString PropertySlider::formatValue(float value) const
 {
-    const float r = roundToDecimals(toSlider(value), precision());
-    return FastString(std::string(text::toString(double(r), 0).c_str()) + _unit.c_str());
+    return sliderPositionText(toSlider(value), precision(), _unit);
 }
 
 void PropertySlider::onParameterValueChanged(double value)

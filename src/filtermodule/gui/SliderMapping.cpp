@@ -1,8 +1,11 @@
 #include "filtermodule/gui/SliderMapping.h"
 
+#include "text/Format.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace oru::filtermodule {
 
@@ -37,6 +40,12 @@ float roundToDecimals(float position, std::int32_t decimals)
         steps <= float(std::numeric_limits<std::int32_t>::max()))
         return std::floor(steps) * step;
     return position;
+}
+
+text::FastString sliderPositionText(float position, std::int32_t decimals, const text::FastString& unit)
+{
+    const float r = roundToDecimals(position, decimals);
+    return text::FastString(std::string(text::toString(double(r), 0).c_str()) + unit.c_str());
 }
 
 } // namespace oru::filtermodule

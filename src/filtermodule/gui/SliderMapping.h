@@ -3,6 +3,8 @@
 // position range (its minimum below its maximum) the value range maps onto it linearly; without
 // one the position is the value times a scale. All arithmetic is single precision.
 
+#include "text/FastString.h"
+
 #include <cstdint>
 
 namespace oru::filtermodule {
@@ -25,5 +27,7 @@ struct SliderMapping
 // The position rounded half up to the steps of the given number of decimals. A position whose
 // step count is outside the 32-bit range stays as it is: a float that large has no fraction left.
 float roundToDecimals(float position, std::int32_t decimals);
+// What a slider shows at the position: rounded to its decimals, followed by its unit.
+text::FastString sliderPositionText(float position, std::int32_t decimals, const text::FastString& unit);
 
 } // namespace oru::filtermodule

@@ -80,6 +80,14 @@ math::GenColorRGBA<std::uint8_t> ColorTileSource::colourOf(std::int32_t col, std
                                             std::uint8_t(200 - 20 * col), 255);
 }
 
+void ColorTileSource::requestTiles(imaging::ImageTileGrid& grid, const imaging::TileIndexSet& tiles, bool fastFallback,
+                                   imaging::TileVersionGrid* versions, const imaging::RequestHandleCallback& onHandle)
+{
+    ImageSource::requestTiles(grid, tiles, fastFallback, versions, onHandle);
+    if (lookedUp)
+        lookedUp(tiles);
+}
+
 ImageTile::Ptr ColorTileSource::computeTile(std::int32_t column, std::int32_t row)
 {
     if (hook)

@@ -49,10 +49,14 @@ public:
 
     imaging::TileLayout tileLayout() const override { return _layout; }
     imaging::ImageTile::Ptr computeTile(std::int32_t column, std::int32_t row) override;
+    void requestTiles(imaging::ImageTileGrid& grid, const imaging::TileIndexSet& tiles, bool fastFallback,
+                      imaging::TileVersionGrid* versions, const imaging::RequestHandleCallback& onHandle) override;
 
     std::atomic<int> computed{0};
     // Runs on the worker before each tile is made.
     std::function<void(int, int)> hook;
+    // Runs on the caller's thread after each look into the cache, with the tiles looked for.
+    std::function<void(const imaging::TileIndexSet&)> lookedUp;
 
 private:
     ColorTileSource(const math::Vec2i& size, std::int32_t tileSize);

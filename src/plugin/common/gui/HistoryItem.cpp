@@ -6,6 +6,8 @@
 #include "gui/TextLayout.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace oru::plugin_common {
 
@@ -102,6 +104,61 @@ void HistoryItem::fitTexts(double width, double& w1, double& w2)
         w1 = w2 = half;
 }
 
+namespace {
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Where the part that must stay begins: the word holding the text's last digit (from the space
+// before it), or the number itself where no space comes before it (an ideographic text). Zero
+// when that part is the whole text.
+std::uint64_t keptTailStart(const std::string& text)
+{
+    const std::size_t lastDigit = text.find_last_of("0123456789");
+    if (lastDigit == std::string::npos)
+        return 0;
+    std::size_t number = lastDigit;
+    while (number > 0 && (isDigit(text[number - 1]) || text[number - 1] == '.' || text[number - 1] == ',' ||
+                          text[number - 1] == '+' || text[number - 1] == '-'))
+        --number;
+    const std::size_t space = number > 0 ? text.rfind(' ', number - 1) : std::string::npos;
+    return space != std::string::npos ? space : number;
+}
+
+} // namespace
+
+text::FastString HistoryItem::shortened(const util::SharedPtr<gui::Font>& font, const text::FastString& text,
+                                        double width)
+{
+    if (!font || !(font->textExtent(text).x > width))
+        return text;
+    const std::string whole = text.toStdString();
+    const std::uint64_t start = keptTailStart(whole);
+    const text::FastString tail(whole.substr(start));
+    const double tailWidth = font->textExtent(tail).x;
+    if (start == 0 || tailWidth > width * 0.5)
+        return text;
+    const text::FastString head(whole.substr(0, start));
+    const gui::TextStyle style(font, gui::ColorRGBAf(), gui::AlignLeft | gui::AlignTop);
+    // Measured as a whole, the joined text may come out a little wider than its parts: the head
+    // gives way until it fits.
+    double room = width - tailWidth;
+    for (int attempt = 0; attempt < 4 && room > 0.0; ++attempt) {
+        std::vector<gui::TextLine> lines;
+        gui::layoutText(GuiRect(GuiVec2(0.0, 0.0), GuiVec2(room, 1000.0)), head, style, gui::WrapBackEllipsis, lines);
+        if (lines.empty())
+            break;
+        const text::FastString joined = lines.front().second + tail;
+        const double over = font->textExtent(joined).x - width;
+        if (!(over > 0.0))
+            return joined;
+        room -= std::max(over, 1.0);
+    }
+    return text;
+}
+
 void HistoryItem::paint(gui::Canvas& canvas)
 {
     if (!_font)
@@ -117,12 +174,12 @@ void HistoryItem::paint(gui::Canvas& canvas)
     fitTexts(w, w1, w2);
     // A text too long for its box ends in an ellipsis (its whole caption is the tooltip), never
     // spilling over the row's edge or the other text.
-    canvas.drawText(GuiRect(GuiVec2(0.0, y0), GuiVec2(w1, y0 + b1.height())), _text,
+    canvas.drawText(GuiRect(GuiVec2(0.0, y0), GuiVec2(w1, y0 + b1.height())), shortened(_font, _text, w1),
                     gui::TextStyle(_font, _colour, gui::AlignLeft | gui::AlignTop), gui::WrapBackEllipsis);
     if (!_secondText.empty())
-        canvas.drawText(GuiRect(GuiVec2(w - 1.0 - w2, y0), GuiVec2(w - 1.0, y0 + b2.height())), _secondText,
-                        gui::TextStyle(_font, _colour, gui::AlignRight | gui::AlignTop),
-                        gui::WrapBackEllipsis);
+        canvas.drawText(GuiRect(GuiVec2(w - 1.0 - w2, y0), GuiVec2(w - 1.0, y0 + b2.height())),
+                        shortened(_font, _secondText, w2),
+                        gui::TextStyle(_font, _colour, gui::AlignRight | gui::AlignTop), gui::WrapBackEllipsis);
 }
 
 } // namespace oru::plugin_common

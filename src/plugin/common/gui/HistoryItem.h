@@ -1,6 +1,7 @@
 #pragma once
 // One row of the history browser, 248 x 18: a caption drawn as up to two texts (before and after
-// its first tab, the second right-aligned, both shortened with an ellipsis when they do not fit), a
+// its first tab, the second right-aligned, both shortened with an ellipsis when they do not fit, a
+// number that ends one kept), a
 // highlight for the current state, grey for undone states, a hover colour and a click signal on state
 // rows.
 
@@ -45,6 +46,12 @@ public:
     // that needs no more than half keeps its width and the other gets the rest.
     static void fitTexts(double width, double& w1, double& w2);
     static constexpr double TextGap = 8.0;
+    // The text as a box of the given width shows it: whole when it fits, else shortened with an
+    // ellipsis. Rows next to each other often differ only in the number that ends them ("Lens
+    // Falloff 1", "Lens Falloff 2"): that number, and what follows it, stays, and the ellipsis
+    // goes before it, as long as it takes no more than half the width.
+    static text::FastString shortened(const util::SharedPtr<gui::Font>& font, const text::FastString& text,
+                                      double width);
 
     util::Signal<> clicked;
 

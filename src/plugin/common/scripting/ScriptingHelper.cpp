@@ -5,6 +5,7 @@
 #include "filtermodule/IFilterModule.h"
 #include "filtermodule/Parameter.h"
 #include "filtermodule/ParameterControlInfo.h"
+#include "filtermodule/gui/ParameterSlider.h"
 #include "plugin/common/scripting/CommandReceiver.h"
 #include "text/Parse.h"
 
@@ -169,6 +170,8 @@ bool SetSliderValue(CommandReceiver& receiver, const FastString& name, float val
     auto* parameter = resolve<float>(*model, name, "SETSLIDERVALUE", "slider");
     if (!parameter)
         return false;
+    // As a change with the slider does: the history row of the change shows the value.
+    parameter->setValueText(filtermodule::sliderValueText(*parameter, value));
     parameter->typedValue() = value;
     return true;
 }

@@ -9,12 +9,14 @@
 #include "gui/XmlStyle.h"
 #include "gui/testkit/RecordingCanvas.h"
 #include "gui/testkit/TestApplication.h"
+#include "gui/TextLayout.h"
 #include "i18n/GettextParser.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,13 @@ struct TextCanvas : gui::testkit::RecordingCanvas
                   int wrapMode) override
     {
         note("text");
+        // What the box shows of the text: its lines as laid out.
+        std::vector<gui::TextLine> lines;
+        gui::layoutText(rect, text, style, wrapMode, lines);
+        std::string line;
+        for (const gui::TextLine& l : lines)
+            line += l.second.toStdString();
+        shown.push_back(line);
         RecordingCanvas::drawText(rect, text, style, wrapMode);
     }
     void drawText(const gui::GuiRect& rect, const FastString& text, const gui::TextStyle& style) override
@@ -62,7 +71,23 @@ struct TextCanvas : gui::testkit::RecordingCanvas
         }
         return spans;
     }
+
+    std::vector<std::string> shown;
 };
+
+// The translation of a text in a catalogue; empty when it has none.
+FastString translated(const i18n::TranslationTable& table, const char* text)
+{
+    for (const auto& [key, translations] : table)
+        if (key.second == FastString(text) && !translations.empty())
+            return translations.front();
+    return FastString();
+}
+
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
 
 // Every text of a language file: the translations, or the source texts of the English one, which
 // has none. Only one-line texts can be a row's.
@@ -154,6 +179,61 @@ TEST(HistoryItem, TheLongestRowOfEachLanguageStaysInItsRowAndClearOfItsOtherText
             EXPECT_GE(texts[1].left - texts[0].right, 4.0);
         }
 
+}
+
+} // namespace historyitem_test
+} // namespace oru::plugin_common
+
+namespace oru::plugin_common {
+namespace historyitem_test {
+
+// The French rows of the three lens falloff vignettes, in the widths the browser gives its rows:
+// where they are cut, each keeps the number that tells it from the others, the ellipsis before it. A text
+// without a number, or whose last word is wider than half its box, is cut at its end.
+TEST(HistoryItem, ACutRowKeepsTheNumberThatTellsItFromItsNeighbours)
+{
+    gui::testkit::ScopedTestApplication app;
+    struct ReleaseFonts
+    {
+        ~ReleaseFonts() { gui::releaseFontManager(); }
+    } releaseFonts;
+    gui::XmlStyle style{FastString(ORU_BUILT_STYLE_DIR "/style.xml")};
+    const util::SharedPtr<gui::Font> font = style.font(FastString("Bold"));
+    ASSERT_TRUE(font);
+    const i18n::TranslationTable french = i18n::readCatalogue(FastString(ORU_LNG_DIR "/fr.po"));
+    const FastString preset = translated(french, "Vignette Preset");
+    ASSERT_FALSE(preset.empty());
+
+    const gui::ColorRGBAf grey{0.62f, 0.62f, 0.62f, 1.0f};
+    for (double width : {192.0, 227.0, 248.0}) {
+        SCOPED_TRACE(int(width));
+        std::set<std::string> values;
+        for (const char* falloff : {"Lens Falloff 1", "Lens Falloff 2", "Lens Falloff 3"}) {
+            const FastString value = translated(french, falloff);
+            ASSERT_FALSE(value.empty()) << falloff;
+            HistoryItem row(preset + "\t" + value, 3, true, FastString("Bold"), grey);
+            row.setFont(font);
+            row.resize(width, 18.0);
+            TextCanvas canvas;
+            row.paint(canvas);
+            ASSERT_EQ(canvas.shown.size(), 2u);
+            // Ending in its own number, whole or cut; in the browser's narrowest rows both texts
+            // are cut.
+            const std::string number = " " + std::string(1, falloff[13]);
+            EXPECT_TRUE(endsWith(canvas.shown[1], number)) << canvas.shown[1];
+            if (width == 192.0) {
+                EXPECT_TRUE(endsWith(canvas.shown[1], "..." + number)) << canvas.shown[1];
+                EXPECT_TRUE(endsWith(canvas.shown[0], "...")) << canvas.shown[0];
+            }
+            values.insert(canvas.shown[1]);
+        }
+        EXPECT_EQ(values.size(), 3u);
+    }
+
+    // Left to the box's ellipsis at the end: no number, or a last word too wide to keep.
+    for (const char* text : {"Vignettage d’objectif sans numéro", "Kodak P3200 TMAX Pro Professional Film"})
+        EXPECT_EQ(HistoryItem::shortened(font, FastString(text), 90.0).toStdString(), text);
+    EXPECT_EQ(HistoryItem::shortened(font, FastString("Vignettage 2"), 248.0).toStdString(), "Vignettage 2");
 }
 
 } // namespace historyitem_test

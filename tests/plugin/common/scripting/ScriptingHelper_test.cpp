@@ -154,6 +154,33 @@ TEST_F(ScriptingHelpers, AnItemPastTheChoicesEndFailsAndNamesTheRange)
     EXPECT_EQ(grain->typedValue().get(), 1);
 }
 
+// A change made with a slider writes the text the slider shows into the parameter, and its history
+// row reads it; a script's change writes the same, over whatever an earlier change left there.
+TEST_F(ScriptingHelpers, ASlidersValueTextFollowsTheScriptLikeALiveChange)
+{
+    // A slider of the editor's kind: 0 to 1 shown as 0 to 100 %.
+    auto* info = new filtermodule::SliderControlInfo;
+    info->valueMin = 0.0f;
+    info->valueMax = 1.0f;
+    info->positionMin = 0.0f;
+    info->positionMax = 100.0f;
+    info->precision = 0;
+    info->unit = FastString("%");
+    auto* strength = new filtermodule::Parameter<float>(FastString("strength"), info, 0.25f);
+    model->registerParameter(strength);
+    strength->setValueText(FastString("10%"));
+
+    // Rounded as the slider rounds its position: half up.
+    const std::pair<const char*, const char*> cases[] = {
+        {"SETSLIDERVALUE(\"strength\", 0.4)", "40%"},
+        {"SETSLIDERVALUE(\"strength\", 0.125)", "13%"},
+    };
+    for (const auto& [line, shown] : cases) {
+        EXPECT_EQ(run(line), 0u) << line;
+        EXPECT_EQ(strength->valueText().toStdString(), shown) << line;
+    }
+}
+
 TEST_F(ScriptingHelpers, SlidersAreFoundByTheNamesAPersonSeesWhereUnambiguous)
 {
     auto* highlights = filtermodule::parameterCast<float>(model->findParameter(FastString("hiBrightness")));

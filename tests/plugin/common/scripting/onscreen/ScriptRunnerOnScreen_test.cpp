@@ -291,6 +291,32 @@ TEST_F(ScriptRunner, SetPresetWaitsForALargeLibraryToLoad)
     EXPECT_EQ(readTiff(out).width, 1280u) << result.err;
 }
 
+// The person's settings choose French: a run with them speaks French (the sliders' labels in the
+// list an unknown name gets), a run with its own settings English.
+TEST_F(ScriptRunner, ARunWithThePersonsSettingsSpeaksTheirLanguage)
+{
+    const fs::path home = work / "home";
+    fs::create_directories(home / "Ferrow" / "Tonvale 2");
+    fs::create_directories(home / "runtime");
+    fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    std::ofstream(home / "Ferrow" / "Tonvale 2" / "Tonvale2.cfg")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<configuration>\n  <group name=\"General Settings\">\n"
+           "    <key name=\"Language\" type=\"string\" value=\"fr\"/>\n  </group>\n</configuration>\n";
+    Environment environment;
+    environment.set("XDG_CONFIG_HOME", home.string());
+    environment.set("XDG_DATA_HOME", home.string());
+    environment.set("XDG_RUNTIME_DIR", (home / "runtime").string());
+
+    const fs::path unknown = script("SETSLIDERVALUE(\"nothing\", 1)\nQUIT()\n");
+    const auto person = run({ORU_SCRIPT_RUNNER, unknown.string(), ORU_SAMPLE_PHOTO, "--user-settings"}, work);
+    EXPECT_EQ(person.status, 1);
+    EXPECT_NE(person.err.find("globalBrightness (Luminosit\xC3\xA9, -100 to 100 %)"), std::string::npos)
+        << person.err;
+    const auto own = run({ORU_SCRIPT_RUNNER, unknown.string(), ORU_SAMPLE_PHOTO}, work);
+    EXPECT_EQ(own.status, 1);
+    EXPECT_NE(own.err.find("globalBrightness (Brightness, -100 to 100 %)"), std::string::npos) << own.err;
+}
+
 TEST_F(ScriptRunner, HelpListsEveryCommandAndSliderAndAWrongCommandLineGetsUsage)
 {
     const auto help = run({ORU_SCRIPT_RUNNER, "--help"}, work);
