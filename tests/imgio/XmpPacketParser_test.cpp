@@ -84,6 +84,14 @@ std::string properties(int n)
     return p + kTail;
 }
 
+std::vector<std::string> numbered(const std::string& stem, int n)
+{
+    std::vector<std::string> items;
+    for (int i = 1; i <= n; ++i)
+        items.push_back(stem + std::to_string(i));
+    return items;
+}
+
 } // namespace
 
 // Whatever a packet makes the toolkit do, it does it in the helper within its limits: a packet the
@@ -276,6 +284,48 @@ TEST_F(XmpPacketParserTest, ArraysAndTextsPastTheBoundsAreCutAndTheRestIsKept)
         }
         EXPECT_EQ(value(parser, "t:note"), "");
         EXPECT_EQ(parser.leftOut().substr(0, std::string(c.leftOut).size()), c.leftOut);
+    }
+}
+
+// Every cut names the bound that made it, the bound of a list's nodes and of a packet's too. A History
+// of 12,000 events used to be named as cut by the bounds of items and bytes, which it was within.
+TEST_F(XmpPacketParserTest, EveryCutNamesTheBoundThatMadeIt)
+{
+    std::string events;
+    for (int i = 0; i < 12000; ++i)
+        events += "<rdf:li rdf:parseType='Resource'><stEvt:action>saved</stEvt:action><stEvt:instanceID>" +
+                  std::to_string(i) + "</stEvt:instanceID><stEvt:when>2020-01-01</stEvt:when>"
+                  "<stEvt:softwareAgent>Editor</stEvt:softwareAgent><stEvt:changed>/</stEvt:changed></rdf:li>";
+    const std::string history = "<xmpMM:History xmlns:xmpMM='http://ns.adobe.com/xap/1.0/mm/' "
+                                "xmlns:stEvt='http://ns.adobe.com/xap/1.0/sType/ResourceEvent#'><rdf:Seq>" +
+                                events + "</rdf:Seq></xmpMM:History>";
+    std::string keywords = "<dc:subject xmlns:dc='http://purl.org/dc/elements/1.1/'><rdf:Bag>";
+    for (const std::string& k : numbered("k", 10001))
+        keywords += "<rdf:li>" + k + "</rdf:li>";
+    keywords += "</rdf:Bag></dc:subject>";
+    struct Case
+    {
+        const char* what;
+        std::string body;
+        const char* leftOut;
+    };
+    const Case cases[] = {
+        {"a History of 12,000 events of five fields", history,
+         "xmpMM:History: 8333 of 12000 items kept (the bound: 50000 nodes a list)"},
+        {"a bag of 10,001 keywords", keywords,
+         "dc:subject: 10000 of 10001 items kept (the bound: 10000 items)"},
+        {"a text one byte past the bound", "<t:note>" + std::string(kMaxPropertyBytes + 1, 'n') + "</t:note>",
+         "t:note: a text of 1025 KB left out (the bound: 1024 KB a property)"},
+        {"both", "<t:note>" + std::string(kMaxPropertyBytes + 1, 'n') + "</t:note>" + history,
+         "t:note: a text of 1025 KB left out; xmpMM:History: 8333 of 12000 items kept (the bounds: 1024 KB a "
+         "property, 50000 nodes a list)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MetaDataParser parser;
+        ASSERT_EQ(parser.loadXMPData(kHead + c.body + kTail), 0);
+        EXPECT_EQ(value(parser, "xmp:Rating"), "4");
+        EXPECT_EQ(parser.leftOut(), c.leftOut);
     }
 }
 

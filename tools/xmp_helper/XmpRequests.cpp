@@ -25,9 +25,7 @@ std::string joined(const std::vector<std::string>& items)
 // item is a node "list[n]" with every node below it: its fields, its language), a text too long to
 // keep is left out; a tree past the bounds on properties or namespaces, or one whose answer would
 // pass its own, is refused whole.
-// The nodes one list may keep, its items' fields and languages with them: a list of 10,000
-// structures of a few fields fits, and two such lists leave room for the rest of the packet.
-constexpr std::uint64_t kMaxListNodes = kMaxXmpProperties / 2;
+constexpr std::uint64_t kMaxListNodes = kMaxXmpListNodes;
 
 class BoundedWalk
 {
@@ -102,9 +100,7 @@ public:
     {
         endList();
         for (const auto& [name, cut] : _cuts)
-            frames::append(_out, frames::Cut, name,
-                           std::to_string(cut.kept) + " " + std::to_string(cut.items) + " " +
-                               std::to_string(cut.bytes));
+            frames::append(_out, frames::Cut, name, encodeCut(cut));
         if (_moreCuts != 0)
             frames::append(_out, frames::MoreCuts, std::to_string(_moreCuts), "");
     }
@@ -137,13 +133,21 @@ private:
     {
         if (_itemNodes != 0) {
             const std::uint64_t next = _listBytes + (_cut.kept ? 1 : 0) + _itemBytes;
-            if (_cut.kept < kMaxArrayItems && next <= kMaxPropertyBytes && _cut.kept + 1 == _cut.items &&
-                _listNodes + _itemNodes <= kMaxListNodes && _nodes + _itemNodes <= kMaxXmpProperties) {
+            // A list keeps its first items: the bound that stops the first item left out names the cut.
+            const bool first = _cut.kept + 1 == _cut.items;
+            const bool fits = _cut.kept < kMaxArrayItems && next <= kMaxPropertyBytes &&
+                              _listNodes + _itemNodes <= kMaxListNodes && _nodes + _itemNodes <= kMaxXmpProperties;
+            if (first && fits) {
                 ++_cut.kept;
                 _listBytes = next;
                 _listNodes += _itemNodes;
                 _out += _item;
                 _nodes += _itemNodes;
+            } else if (first) {
+                _cut.bound = _cut.kept >= kMaxArrayItems          ? CutBound::Items
+                             : next > kMaxPropertyBytes             ? CutBound::Bytes
+                             : _listNodes + _itemNodes > kMaxListNodes ? CutBound::ListNodes
+                                                                       : CutBound::PacketNodes;
             }
         }
         _item.clear();
