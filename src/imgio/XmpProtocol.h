@@ -107,6 +107,8 @@ enum Kind : char
 };
 
 // End statuses.
+// Read: the detail is empty, or for a packet repaired before it could be read how many properties
+// the repair left out, in decimal, a space and the toolkit's complaint of the packet as it stood.
 inline constexpr std::string_view kOk = "ok";
 // The packet could not be read; the detail is the toolkit's complaint.
 inline constexpr std::string_view kUnreadable = "unreadable";

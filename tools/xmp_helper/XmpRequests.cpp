@@ -196,20 +196,23 @@ std::string answerRead(const std::string& input, std::uint64_t namedCuts)
     XMPInterface parsed;
     XMPInterface repaired;
     XMPInterface* source = &parsed;
+    XmpRepair repair;
     if (parsed.parse(text) != 0) {
         // One bad or repeated property does not take the whole packet (rating, labels, lens...) with it.
-        const XmpRepair repair = repairXmpPacket(text, [](const std::string& candidate) {
+        repair = repairXmpPacket(text, [](const std::string& candidate) {
             XMPInterface probe;
             return probe.parse(candidate) == 0;
         });
         if (repair.packet.empty() || repaired.parse(repair.packet) != 0) {
             frames::append(out, frames::End, frames::kUnreadable,
-                           parsed.complaint() + " (nothing kept: " + joined(repair.dropped) + ")");
+                           parsed.complaint() + " (nothing kept" +
+                               (repair.dropped.empty() ? "" : ": " + joined(repair.dropped)) + ")");
             return out;
         }
         frames::append(out, frames::Note,
-                       "XMP packet repaired (it could not be read as it stands: " + parsed.complaint() +
-                           "); left out: " + joined(repair.dropped),
+                       "XMP packet repaired (it could not be read as it stands: " + parsed.complaint() + "); " +
+                           (repair.dropped.empty() ? std::string("nothing left out")
+                                                   : "left out: " + joined(repair.dropped)),
                        "");
         source = &repaired;
     }
@@ -223,7 +226,20 @@ std::string answerRead(const std::string& input, std::uint64_t namedCuts)
         return out;
     }
     walk.finish();
-    frames::append(out, frames::End, frames::kOk, "");
+    // What the repair left out, for the caller's note: the first ones by name, all in the count.
+    std::string detail;
+    if (source == &repaired) {
+        const std::uint64_t named = std::min<std::uint64_t>(repair.dropped.size(), std::min(namedCuts, kMaxXmpCuts));
+        for (std::size_t i = 0; i < named; ++i) {
+            const std::string& d = repair.dropped[i];
+            const std::size_t open = d.rfind(" (");
+            const bool why = open != std::string::npos && d.back() == ')';
+            frames::append(out, frames::LeftOut, why ? d.substr(0, open) : d,
+                           why ? d.substr(open + 2, d.size() - open - 3) : std::string());
+        }
+        detail = std::to_string(repair.dropped.size()) + " " + parsed.complaint();
+    }
+    frames::append(out, frames::End, frames::kOk, detail);
     return out;
 }
 

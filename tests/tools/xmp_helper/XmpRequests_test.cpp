@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace xmp_requests_test {
 
@@ -74,8 +76,48 @@ const std::string kDescription =
     "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmlns:t='http://t.example/' "
     "xmlns:dc='http://purl.org/dc/elements/1.1/' xmp:Rating='4'>";
 const std::string kEnd = "</rdf:Description></rdf:RDF></x:xmpmeta>";
+const std::string kTitles = "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Harbour</rdf:li>"
+                            "<rdf:li xml:lang='de'>Hafen</rdf:li></rdf:Alt></dc:title>";
 
 } // namespace
+
+// A packet the toolkit refuses as it stands is read as repaired, however it fails: one with texts in
+// several languages, which the toolkit is handed twice, used to come back as holding nothing. What
+// the repair left out is named one frame each, and the end counts them and says why.
+TEST_F(XmpRequestsTest, ARepairedPacketIsReadAndWhatTheRepairLeftOutNamed)
+{
+    struct Case
+    {
+        const char* what;
+        std::string packet;
+        std::vector<std::pair<std::string, std::string>> leftOut;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"an undeclared prefix on x:xmpmeta, with titles in two languages",
+         kDescription.substr(0, 35) + " iX:version='1.0'" + kDescription.substr(35) + kTitles + kEnd, {},
+         "0 XML parsing failure"},
+        {"a document type whose entity a title uses",
+         "<!DOCTYPE x:xmpmeta [<!ENTITY e 'Harbour'>]>" + kDescription +
+             "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>&e;</rdf:li></rdf:Alt></dc:title>"
+             "<t:a>1</t:a><t:a>2</t:a>" + kTitles.substr(0, 0) + kEnd,
+         {{"dc:title", "unreadable"}, {"t:a", "repeated"}}, "2 DOCTYPE is not allowed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const XmpAnswer a = decoded(answerRead(c.packet));
+        EXPECT_EQ(a.status, frames::kOk);
+        std::vector<std::pair<std::string, std::string>> properties(a.properties.begin(), a.properties.end());
+        EXPECT_NE(std::find(properties.begin(), properties.end(), std::make_pair(std::string("xmp:Rating"), std::string("4"))),
+                  properties.end());
+        EXPECT_EQ(a.leftOut, c.leftOut);
+        EXPECT_EQ(a.detail, c.detail);
+    }
+    // Named no more than the caller takes names of, counted all the same.
+    const XmpAnswer few = decoded(answerRead(cases[1].packet, 1));
+    EXPECT_EQ(few.leftOut.size(), 1u);
+    EXPECT_EQ(few.detail, "2 DOCTYPE is not allowed");
+}
 
 // A cut says which bound made it: a list's items, its bytes, its nodes, or the packet's nodes.
 TEST_F(XmpRequestsTest, EveryCutSaysTheBoundThatMadeIt)
