@@ -388,8 +388,13 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
                 saysSomething = saysSomething ||
                                 (!all[k].second.empty() && all[k].first.find("/?") == std::string_view::npos);
             }
-            if (saysSomething && replaces(std::string(top)))
+            if (saysSomething && replaces(std::string(top))) {
+                // An answer past the bounds is cut here as a packet would be, and named.
+                PropertyCut cut;
+                if (!keepTreeWithinBounds(nodes, cut))
+                    _properties.noteCut(std::string(top), cut);
                 _properties.addTree(std::string(top), encodeXmpTree(nodes));
+            }
         } else {
             for (std::size_t k = i; k < end; ++k)
                 if (int r = visit(std::string(all[k].first), std::string(all[k].second)))

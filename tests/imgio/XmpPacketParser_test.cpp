@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace xmp_packet_parser_test {
 
@@ -91,6 +95,28 @@ std::vector<std::string> numbered(const std::string& stem, int n)
         items.push_back(stem + std::to_string(i));
     return items;
 }
+
+// A stand-in for the helper, a shell script in a folder of its own, used until the end of the scope.
+struct StandIn
+{
+    explicit StandIn(const std::string& script, unsigned seconds = 60)
+    {
+        char name[] = "/tmp/oru_xmp_packet_test_XXXXXX";
+        folder = ::mkdtemp(name);
+        XmpHelperLimits limits;
+        limits.seconds = seconds;
+        limits.program = folder + "/" + kXmpHelperName;
+        std::ofstream(limits.program) << "#!/bin/sh\n" << script << "\n";
+        ::chmod(limits.program.c_str(), 0755);
+        setXmpHelperLimits(limits);
+    }
+    ~StandIn()
+    {
+        resetXmpHelperLimits();
+        std::filesystem::remove_all(folder);
+    }
+    std::string folder;
+};
 
 } // namespace
 
@@ -325,6 +351,52 @@ TEST_F(XmpPacketParserTest, EveryCutNamesTheBoundThatMadeIt)
         MetaDataParser parser;
         ASSERT_EQ(parser.loadXMPData(kHead + c.body + kTail), 0);
         EXPECT_EQ(value(parser, "xmp:Rating"), "4");
+        EXPECT_EQ(parser.leftOut(), c.leftOut);
+    }
+}
+
+// What the caller cuts of a helper's answer (a list past the bounds that the helper did not cut) it
+// names, a flat list and one of structures alike. Such a list used to be cut without a note.
+TEST_F(XmpPacketParserTest, TheCallerNamesWhatItCutsOfAnAnswer)
+{
+    struct Case
+    {
+        const char* what;
+        std::string fields; // the nodes below each item, as paths after "[n]"
+        const char* leftOut;
+    };
+    const Case cases[] = {
+        {"a list of 20,000 texts", "", "t:L: 10000 of 20000 items kept (the bound: 10000 items)"},
+        {"a list of 20,000 structures", "/t:a", "t:L: 10000 of 20000 items kept (the bound: 10000 items)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string answer(frames::kHead);
+        frames::append(answer, frames::Namespace, "t", "http://t.example/");
+        frames::append(answer, frames::Form, "t:L", std::to_string(kXmpArray));
+        frames::append(answer, frames::Property, "t:L", "");
+        for (int i = 1; i <= 20000; ++i) {
+            const std::string item = "t:L[" + std::to_string(i) + "]";
+            if (c.fields.empty())
+                frames::append(answer, frames::Property, item, "k" + std::to_string(i));
+            else {
+                frames::append(answer, frames::Form, item, std::to_string(kXmpStruct));
+                frames::append(answer, frames::Property, item, "");
+                frames::append(answer, frames::Property, item + c.fields, "k" + std::to_string(i));
+            }
+        }
+        frames::append(answer, frames::End, frames::kOk, "");
+        char name[] = "/tmp/oru_xmp_answer_XXXXXX";
+        const int fd = ::mkstemp(name);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, answer.data(), answer.size()), ssize_t(answer.size()));
+        ::close(fd);
+        MetaDataParser parser;
+        {
+            StandIn helper("cat >/dev/null; cat '" + std::string(name) + "'");
+            ASSERT_EQ(parser.loadXMPData(kHead + kTail), 0);
+        }
+        ::unlink(name);
         EXPECT_EQ(parser.leftOut(), c.leftOut);
     }
 }
