@@ -415,7 +415,11 @@ TEST(XmpHelper, ThePhotographersFieldsOfAPacketPastTheBoundsAreKept)
         parser.value(name, v);
         return v;
     };
-    EXPECT_EQ(value("dc:title"), "Red kite");
+    std::vector<XmpNode> title;
+    ASSERT_TRUE(decodeXmpTree(value("dc:title"), title));
+    ASSERT_EQ(title.size(), 5u);
+    EXPECT_EQ(title[1].value + "/" + title[2].value + " " + title[3].value + "/" + title[4].value,
+              "Red kite/x-default Rotmilan/de");
     EXPECT_EQ(value("dc:creator"), "R. S.");
     EXPECT_EQ(value("xmp:Rating"), "5");
     EXPECT_EQ(value("xmp:Label"), "Red");
