@@ -226,18 +226,23 @@ std::string answerRead(const std::string& input, std::uint64_t namedCuts)
         return out;
     }
     walk.finish();
-    // What the repair left out, for the caller's note: the first ones by name, all in the count.
+    // What the repair left out, for the caller's note: the first ones by name, all in the count. A
+    // property given again keeps its first value, as a reader that took the packet would: that is
+    // for the log alone.
     std::string detail;
     if (source == &repaired) {
-        const std::uint64_t named = std::min<std::uint64_t>(repair.dropped.size(), std::min(namedCuts, kMaxXmpCuts));
-        for (std::size_t i = 0; i < named; ++i) {
-            const std::string& d = repair.dropped[i];
+        const std::uint64_t named = std::min(namedCuts, kMaxXmpCuts);
+        std::uint64_t count = 0;
+        for (const std::string& d : repair.dropped) {
             const std::size_t open = d.rfind(" (");
             const bool why = open != std::string::npos && d.back() == ')';
-            frames::append(out, frames::LeftOut, why ? d.substr(0, open) : d,
-                           why ? d.substr(open + 2, d.size() - open - 3) : std::string());
+            const std::string reason = why ? d.substr(open + 2, d.size() - open - 3) : std::string();
+            if (reason == "repeated")
+                continue;
+            if (count++ < named)
+                frames::append(out, frames::LeftOut, why ? d.substr(0, open) : d, reason);
         }
-        detail = std::to_string(repair.dropped.size()) + " " + parsed.complaint();
+        detail = std::to_string(count) + " " + parsed.complaint();
     }
     frames::append(out, frames::End, frames::kOk, detail);
     return out;

@@ -83,7 +83,8 @@ const std::string kTitles = "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Har
 
 // A packet the toolkit refuses as it stands is read as repaired, however it fails: one with texts in
 // several languages, which the toolkit is handed twice, used to come back as holding nothing. What
-// the repair left out is named one frame each, and the end counts them and says why.
+// the repair left out is named one frame each, and the end counts them and says why; a property given
+// again keeps its first value, as a reader that took the packet would, and is no loss to name.
 TEST_F(XmpRequestsTest, ARepairedPacketIsReadAndWhatTheRepairLeftOutNamed)
 {
     struct Case
@@ -101,7 +102,10 @@ TEST_F(XmpRequestsTest, ARepairedPacketIsReadAndWhatTheRepairLeftOutNamed)
          "<!DOCTYPE x:xmpmeta [<!ENTITY e 'Harbour'>]>" + kDescription +
              "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>&e;</rdf:li></rdf:Alt></dc:title>"
              "<t:a>1</t:a><t:a>2</t:a>" + kTitles.substr(0, 0) + kEnd,
-         {{"dc:title", "unreadable"}, {"t:a", "repeated"}}, "2 DOCTYPE is not allowed"},
+         {{"dc:title", "unreadable"}}, "1 DOCTYPE is not allowed"},
+        {"a property given again with another value, and a damaged end",
+         kDescription + "<t:a>1</t:a><t:a>2</t:a><t:b>1</t:b><t:c>2", {{"the rest of the packet", "damaged"}},
+         "1 XML parsing failure"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -114,9 +118,9 @@ TEST_F(XmpRequestsTest, ARepairedPacketIsReadAndWhatTheRepairLeftOutNamed)
         EXPECT_EQ(a.detail, c.detail);
     }
     // Named no more than the caller takes names of, counted all the same.
-    const XmpAnswer few = decoded(answerRead(cases[1].packet, 1));
+    const XmpAnswer few = decoded(answerRead(kDescription + "<dc:title>&amp</dc:title><t:x>&</t:x>" + kEnd, 1));
     EXPECT_EQ(few.leftOut.size(), 1u);
-    EXPECT_EQ(few.detail, "2 DOCTYPE is not allowed");
+    EXPECT_EQ(few.detail, "2 XML parsing failure");
 }
 
 // A cut says which bound made it: a list's items, its bytes, its nodes, or the packet's nodes.
