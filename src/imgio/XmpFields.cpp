@@ -143,8 +143,10 @@ private:
         XML_SetDefaultHandler(parser, &FieldReader::other);
         XML_SetBillionLaughsAttackProtectionActivationThreshold(parser, 1 << 16);
         XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser, 2.0f);
-        // Fed in pieces, so that a packet's bytes are never copied whole once more.
-        constexpr std::size_t kPiece = std::size_t(1) << 16;
+        // Fed whole, as far as one call takes: given in the final call the parser reads the bytes
+        // where they are, while a tag cut between two calls is scanned again from its start at each
+        // (the square of one long tag: 100,000 attributes cost twice the time in pieces of 64 KB).
+        constexpr std::size_t kPiece = std::size_t(1) << 30;
         XML_Error error = XML_ERROR_NONE;
         for (std::size_t at = 0; at < packet.size(); at += kPiece) {
             const std::size_t n = std::min(kPiece, packet.size() - at);
