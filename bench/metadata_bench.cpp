@@ -1,6 +1,7 @@
 // Metadata parsing of a JPEG header with EXIF, GPS, IPTC, an XMP packet and a profile, of a large
 // file whose metadata sits in front of megabytes of scan data (the parser must not scan it), and of
-// XMP packets nested deep or holding long arrays; and the caller's memory for the XMP helper's answers.
+// XMP packets nested deep or holding long arrays, of the pass over a packet's photographer's fields; and the
+// caller's memory for the XMP helper's answers.
 
 #include "imgio/ByteArrayCursor.h"
 #include "imgio/MetaDataParser.h"
@@ -99,6 +100,28 @@ static void BM_ReadLongXmpArray(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(packet.size()));
 }
 BENCHMARK(BM_ReadLongXmpArray)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The pass over a packet's photographer's fields, which serves a packet the helper cannot read, on
+// `range(0)` made-up GPS attributes beside a position, a title and keywords: its time grows with the
+// packet.
+static void BM_PhotographersFieldsOfManyAttributes(benchmark::State& state)
+{
+    std::string packet = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                         "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+                         "xmlns:exif='http://ns.adobe.com/exif/1.0/' xmlns:dc='http://purl.org/dc/elements/1.1/' "
+                         "exif:GPSLatitude='57,16.5N' exif:GPSLongitude='5,42.1W'";
+    for (int64_t i = 0; i < state.range(0); ++i)
+        packet += " exif:GPSX" + std::to_string(i) + "='1'";
+    packet += "><dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Red kite</rdf:li></rdf:Alt></dc:title>"
+              "<dc:subject><rdf:Bag><rdf:li>kite</rdf:li></rdf:Bag></dc:subject></rdf:Description></rdf:RDF>"
+              "</x:xmpmeta>";
+    for (auto _ : state) {
+        MetaDataParser parser;
+        benchmark::DoNotOptimize(parser.keepPhotographersFields(packet));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(packet.size()));
+}
+BENCHMARK(BM_PhotographersFieldsOfManyAttributes)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 static void BM_CursorTypedReads(benchmark::State& state)
 {

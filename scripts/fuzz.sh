@@ -46,7 +46,7 @@ targets=(fuzz_image_loaders fuzz_image_whole_load fuzz_metadata_parser fuzz_xmp_
   fuzz_style_sheet fuzz_selection_property)
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=fuzz -DORU_BUILD_BENCH=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build_dir" -j "$jobs" --target "${targets[@]}" fuzz_make_seeds
+cmake --build "$build_dir" -j "$jobs" --target "${targets[@]}" fuzz_make_seeds fuzz_make_answer_seeds oru_xmp_helper
 
 seeds="$build_dir/seeds"
 rm -rf "$seeds"
@@ -72,14 +72,12 @@ xmp_seeds="$build_dir/seeds-xmp"
 rm -rf "$xmp_seeds"
 mkdir -p "$xmp_seeds"
 cp "$seeds"/xmp-*.xml "$xmp_seeds"/
-cmake --build "$build_dir" -j "$jobs" --target oru_xmp_helper
+# The helper's own answers to the XMP seeds, made as the programs get them (its command line, one
+# socket both ways); one that gives none stops the run rather than seed the fuzzer with nothing.
 answer_seeds="$build_dir/seeds-xmp-answer"
 rm -rf "$answer_seeds"
 mkdir -p "$answer_seeds"
-for f in "$xmp_seeds"/*; do
-  "$build_dir/plugin/oru_xmp_helper" --memory 536870912 --cpu 10 --parent "$BASHPID" read <"$f" \
-    >"$answer_seeds/$(basename "$f").answer" || true
-done
+"$build_dir/tests/imgio_fuzz/fuzz_make_answer_seeds" "$build_dir/plugin/oru_xmp_helper" "$answer_seeds" "$xmp_seeds"/*
 # The catalogues cut into pieces of a few entries: whole catalogues are too large to mutate quickly.
 po_seeds="$build_dir/seeds-catalogue"
 rm -rf "$po_seeds"
@@ -114,8 +112,9 @@ for t in "${targets[@]}"; do
       [ -d /dev/shm ] && run=(env TMPDIR=/dev/shm) ;;
     # XMP packets: deep and wide ones only show their cost at megabytes.
     fuzz_xmp_packet) seed_dirs=("$seeds"); max_len=(-max_len=4000000 -dict=tests/imgio_fuzz/xmp.dict) ;;
-    # The XMP helper's answers to the XMP seeds, as the caller's decoder receives them.
-    fuzz_xmp_answer) seed_dirs=("$answer_seeds"); max_len=(-max_len=100000) ;;
+    # The XMP helper's answers to the XMP seeds, as the caller's decoder receives them: the longest holds a
+    # list cut at its nodes.
+    fuzz_xmp_answer) seed_dirs=("$answer_seeds"); max_len=(-max_len=2500000) ;;
     fuzz_xmp_fields) seed_dirs=("$seeds"); max_len=(-max_len=4000000 -dict=tests/imgio_fuzz/xmp.dict) ;;
     # Directories of thousands of entries sharing large values take inputs of a few MB.
     fuzz_exif_directories) seed_dirs=("$seeds"); max_len=(-max_len=4000000 -dict=tests/imgio_fuzz/tiff.dict) ;;

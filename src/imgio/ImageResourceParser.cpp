@@ -127,7 +127,8 @@ int MetaDataParser::readIptcDatasets(const ByteArrayCursor& data, uint64_t o)
                     list.text += UnitSeparator;
                     list.text += added;
                     ++cut.kept;
-                }
+                } else if (cut.kept + 1 == cut.items)
+                    cut.bound = cut.kept < kMaxArrayItems ? CutBound::Bytes : CutBound::Items;
             }
         } else {
             const PropertyMap& stored = _properties.properties();

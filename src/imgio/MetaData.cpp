@@ -125,6 +125,7 @@ bool keepTreeWithinBounds(std::vector<XmpNode>& nodes, PropertyCut& cut)
             cut.items = items.size();
             cut.kept = kept;
             cut.bytes = bytes;
+            cut.bound = kept == kMaxArrayItems ? CutBound::Items : CutBound::Bytes;
             for (std::size_t i = end; i < nodes.size(); ++i)
                 cut.bytes += nodes[i].value.size();
             break;
@@ -155,6 +156,7 @@ bool keepWithinBounds(std::list<std::string>& items, PropertyCut& cut)
     cut.kept = kept;
     cut.items = items.size();
     cut.bytes = bytes;
+    cut.bound = kept == kMaxArrayItems ? CutBound::Items : CutBound::Bytes;
     for (auto rest = it; rest != items.end(); ++rest)
         cut.bytes += 1 + rest->size();
     items.erase(it, items.end());
@@ -194,13 +196,32 @@ std::string describeCuts(const PropertyCuts& cuts, std::uint64_t unnamed)
         else
             text += std::to_string(cut.kept) + " of " + std::to_string(cut.items) + " items kept";
     }
-    if (const std::uint64_t more = cuts.size() - named + unnamed; more != 0)
+    const std::uint64_t more = cuts.size() - named + unnamed;
+    if (more != 0)
         text += text.empty() ? std::to_string(more) + " properties cut"
                              : "; and " + std::to_string(more) + " more";
     if (text.empty())
         return text;
-    return text + " (the bounds: " + std::to_string(kMaxArrayItems) + " items, " +
-           std::to_string(kMaxPropertyBytes >> 10) + " KB a property)";
+    // The bounds that made the cuts named; those only counted may have been made by either bound a
+    // property has.
+    bool used[kLastCutBound + 1] = {};
+    named = 0;
+    for (const auto& [name, cut] : cuts)
+        if (named++ < kNamed)
+            used[unsigned(cut.bound)] = true;
+    if (more != 0)
+        used[unsigned(CutBound::Items)] = used[unsigned(CutBound::Bytes)] = true;
+    const std::string phrases[kLastCutBound + 1] = {
+        std::to_string(kMaxArrayItems) + " items", std::to_string(kMaxPropertyBytes >> 10) + " KB a property",
+        std::to_string(kMaxXmpListNodes) + " nodes a list", std::to_string(kMaxXmpProperties) + " nodes a packet",
+        std::to_string(kMaxTagValues) + " values a tag"};
+    std::string bounds;
+    int count = 0;
+    for (unsigned b = 0; b <= kLastCutBound; ++b)
+        if (used[b]) {
+            bounds += (count++ ? ", " : "") + phrases[b];
+        }
+    return text + (count == 1 ? " (the bound: " : " (the bounds: ") + bounds + ")";
 }
 
 std::string decodeUserComment(const std::string& bytes, bool bigEndian)
@@ -403,11 +424,12 @@ int MetaData::addTagValue(const std::string& nameIn, const ByteArrayCursor& curs
     // A value past the bounds is left out and named, never the whole read with it: a photograph's
     // long description is one text, however many bytes it counts.
     const bool text = type == 2;
-    if (count > 99999 && (!text || uint64_t(count) > kMaxPropertyBytes + 1)) {
+    if (count > int(kMaxTagValues) && (!text || uint64_t(count) > kMaxPropertyBytes + 1)) {
         if (!hasValue(nameIn))
             noteCut(nameIn, text ? PropertyCut{0, 1, uint64_t(count)}
                                  : PropertyCut{0, uint64_t(count),
-                                               uint64_t(count) * uint64_t(std::max(tiffTypeSize(type), 1))});
+                                               uint64_t(count) * uint64_t(std::max(tiffTypeSize(type), 1)),
+                                               CutBound::TagValues});
         return 0;
     }
     std::string name = nameIn;

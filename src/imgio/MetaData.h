@@ -17,6 +17,8 @@ namespace oru::metadata {
 using PropertyMap = std::map<std::string, std::string>;
 
 constexpr char UnitSeparator = '\x1F';
+// The values one EXIF or TIFF tag may give that is no text.
+constexpr std::uint64_t kMaxTagValues = 99999;
 
 // The items that fit the bounds, from the first on; false when some were left out, which `cut` counts.
 bool keepWithinBounds(std::list<std::string>& items, PropertyCut& cut);

@@ -207,8 +207,9 @@ public:
     void readExtendedXmp();
     // A packet inside a file: one the XMP toolkit rejects is skipped, so the file's other metadata is kept.
     int readEmbeddedXmpPacket(const binary_parse::ByteArrayCursor& data, uint64_t position, uint64_t length);
-    // The photographer's fields of a packet the helper could not read within its bounds.
-    int keepPhotographersFields(const std::string& packet);
+    // The photographer's fields of a packet the helper could not read within its bounds; the names
+    // of those kept go to `kept`.
+    int keepPhotographersFields(const std::string& packet, std::vector<std::string>* kept = nullptr);
     int readDirectoryChain(const binary_parse::ByteArrayCursor& data, uint64_t offset, int kind, uint64_t limit,
                            std::vector<TiffDirectory>& out);
     int readCrwHeap(const binary_parse::ByteArrayCursor& data, uint64_t length, uint64_t start);
@@ -239,6 +240,11 @@ private:
     void finishParse();
     const std::string& tagName(uint32_t tag) { return _tagTable[tag].name; }
     std::string describeLeftOut(bool withXmpHelperFailure) const;
+    // Whether a value the packet gives for `name` takes the place of what was read before.
+    bool xmpValueReplaces(const std::string& name);
+    // The fields of a packet left out as a whole, kept and named with it.
+    int keepPhotographersFieldsOfLeftOut(const std::string& packet);
+    void noteFieldsKept(const std::vector<std::string>& names);
 
     bool _bigEndian = false;
     uint64_t _baseOffset = 0;
@@ -277,7 +283,9 @@ private:
     std::vector<std::pair<std::string, std::string>> _xmpWriteLeftOut;
     std::string _xmpWriteLoss;
     bool _xmpWriteLostAll = false;
-    // The photographer's fields kept from packets the helper could not read.
+    // The photographer's fields kept from packets the helper could not read: all their names, and
+    // the first few in order for the note.
+    std::set<std::string> _xmpFieldsKeptNames;
     std::vector<std::string> _xmpFieldsKept;
     std::chrono::steady_clock::duration _xmpHelperTime{};
     bool _xmpHelperTimedOut = false;

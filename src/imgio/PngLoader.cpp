@@ -189,8 +189,11 @@ void keepPhotographersFields(PngLoader::Impl& d)
         if (field.items.empty() || d.metadata.get(text::FastString(field.name), existing))
             continue;
         std::string value;
-        for (std::size_t i = 0; i < field.items.size(); ++i)
-            value += (i ? "\x1F" : "") + field.items[i];
+        if (metadata::isLanguageTree(field))
+            value = metadata::languageTree(field);
+        else
+            for (std::size_t i = 0; i < field.items.size(); ++i)
+                value += (i ? "\x1F" : "") + field.items[i];
         d.metadata.set(text::FastString(field.name), text::FastString(value));
         kept += (kept.empty() ? "" : ", ") + field.name;
     }

@@ -79,14 +79,24 @@ bool readNumber(std::string_view& text, std::uint64_t& n)
     return true;
 }
 
-// "kept items bytes", each a decimal number, kept no more than items.
+// "kept items bytes bound", each a decimal number, kept no more than items.
 bool readCut(std::string_view text, PropertyCut& cut)
 {
-    return readNumber(text, cut.kept) && readNumber(text, cut.items) && readNumber(text, cut.bytes) &&
-           text.empty() && cut.kept <= cut.items;
+    std::uint64_t bound = 0;
+    if (!readNumber(text, cut.kept) || !readNumber(text, cut.items) || !readNumber(text, cut.bytes) ||
+        !readNumber(text, bound) || !text.empty() || cut.kept > cut.items || bound > kLastCutBound)
+        return false;
+    cut.bound = CutBound(bound);
+    return true;
 }
 
 } // namespace
+
+std::string encodeCut(const PropertyCut& cut)
+{
+    return std::to_string(cut.kept) + " " + std::to_string(cut.items) + " " + std::to_string(cut.bytes) + " " +
+           std::to_string(unsigned(cut.bound));
+}
 
 bool isXmpTree(std::string_view value)
 {

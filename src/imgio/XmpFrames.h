@@ -17,15 +17,31 @@
 
 namespace oru::metadata {
 
+// The bound that cut a property: a list's items (kMaxArrayItems), a property's bytes
+// (kMaxPropertyBytes), the nodes of one list (kMaxXmpListNodes) or of one packet
+// (kMaxXmpProperties), the values of one EXIF or TIFF tag.
+enum class CutBound : std::uint8_t
+{
+    Items = 0,
+    Bytes = 1,
+    ListNodes = 2,
+    PacketNodes = 3,
+    TagValues = 4,
+};
+inline constexpr std::uint8_t kLastCutBound = 4;
+
 // A property cut to the bounds: `kept` of its `items` stayed (a text too long to keep is one item,
-// none kept); `bytes` is its length before the cut.
+// none kept); `bytes` is its length before the cut; `bound` the bound that cut it.
 struct PropertyCut
 {
     std::uint64_t kept = 0;
     std::uint64_t items = 0;
     std::uint64_t bytes = 0;
+    CutBound bound = CutBound::Bytes;
 };
 using PropertyCuts = std::map<std::string, PropertyCut>;
+// The cut as a Cut frame holds it ("kept items bytes bound").
+std::string encodeCut(const PropertyCut& cut);
 
 namespace frames {
 

@@ -11,6 +11,7 @@
 #include "imgio/XmpHelper.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -200,13 +201,29 @@ std::string MetaDataParser::leftOutBesidesXmpHelper() const
     return describeLeftOut(false);
 }
 
+namespace {
+
+// "A, B and C", naming the first few of many and counting the rest.
+std::string namesOf(const std::vector<std::string>& names, std::uint64_t total)
+{
+    constexpr std::size_t kNamed = 8;
+    const std::size_t shown = std::min(names.size(), kNamed);
+    const std::uint64_t more = std::max<std::uint64_t>(total, names.size()) - shown;
+    std::string text;
+    for (std::size_t i = 0; i < shown; ++i)
+        text += (i == 0 ? "" : i + 1 == shown && more == 0 ? " and " : ", ") + names[i];
+    if (more != 0)
+        text += (shown == 0 ? "" : " and ") + std::to_string(more) + (shown == 0 ? " properties" : " more");
+    return text;
+}
+
+} // namespace
+
 std::string MetaDataParser::describeLeftOut(bool withXmpHelperFailure) const
 {
     std::string text = describeCuts(_properties.cuts(), _moreCuts);
     if (!_xmpLeftOut.empty() && (withXmpHelperFailure || !_xmpReadHelperFailed)) {
-        std::string kept;
-        for (std::size_t i = 0; i < _xmpFieldsKept.size(); ++i)
-            kept += (i == 0 ? "" : i + 1 == _xmpFieldsKept.size() ? " and " : ", ") + _xmpFieldsKept[i];
+        const std::string kept = namesOf(_xmpFieldsKept, _xmpFieldsKeptNames.size());
         text += (text.empty() ? "" : "; ") +
                 (kept.empty() ? std::string("the XMP packet") : "the XMP packet but its " + kept) + ", as " +
                 _xmpLeftOut;
@@ -216,20 +233,47 @@ std::string MetaDataParser::describeLeftOut(bool withXmpHelperFailure) const
     return text;
 }
 
-int MetaDataParser::keepPhotographersFields(const std::string& packet)
+bool MetaDataParser::xmpValueReplaces(const std::string& name)
+{
+    // The EXIF block's values are kept over the packet's, and any other value read before gives way;
+    // a JPEG's extended packet adds to its main packet's values.
+    if (_xmpAddsOnly && _namesFromXmp.count(name))
+        return false;
+    _namesFromXmp.insert(name);
+    if (!_properties.hasValue(name))
+        return true;
+    if (name.find("tiff") != std::string::npos || name.find("exif") != std::string::npos)
+        return false;
+    _properties.removeValue(name);
+    return true;
+}
+
+void MetaDataParser::noteFieldsKept(const std::vector<std::string>& names)
+{
+    constexpr std::size_t kNamed = 8;
+    for (const std::string& name : names)
+        if (_xmpFieldsKeptNames.insert(name).second && _xmpFieldsKept.size() < kNamed)
+            _xmpFieldsKept.push_back(name);
+}
+
+int MetaDataParser::keepPhotographersFields(const std::string& packet, std::vector<std::string>* kept)
 {
     for (const XmpField& field : readPhotographersFields(packet)) {
-        // What the EXIF block, the IPTC record or an earlier packet said stays.
-        if (_properties.hasValue(field.name))
-            continue;
         if (field.items.empty()) {
-            _properties.noteCut(field.name, field.cut);
+            // Past the bounds: named, unless the EXIF block or the IPTC record gave the field.
+            if (!_properties.hasValue(field.name))
+                _properties.noteCut(field.name, field.cut);
             continue;
         }
+        // As a read of the whole packet has it: the packet's values over the IPTC record's.
+        if (!xmpValueReplaces(field.name))
+            continue;
         const int n = int(field.items.size());
+        if (isLanguageTree(field))
+            _properties.addTree(field.name, languageTree(field));
         // XMP writes a coordinate in the form the store keeps ("57,16.50000N").
-        if (n == 1 && (field.name == "exif:GPSLatitude" || field.name == "exif:GPSLongitude" ||
-                       field.name == "exif:GPSDestLatitude" || field.name == "exif:GPSDestLongitude"))
+        else if (n == 1 && (field.name == "exif:GPSLatitude" || field.name == "exif:GPSLongitude" ||
+                            field.name == "exif:GPSDestLatitude" || field.name == "exif:GPSDestLongitude"))
             _properties.addText(field.name, field.items.front());
         else
             for (int i = 0; i < n; ++i)
@@ -237,10 +281,18 @@ int MetaDataParser::keepPhotographersFields(const std::string& packet)
                     return r;
         if (field.cut.kept < field.cut.items)
             _properties.noteCut(field.name, field.cut);
-        if (std::find(_xmpFieldsKept.begin(), _xmpFieldsKept.end(), field.name) == _xmpFieldsKept.end())
-            _xmpFieldsKept.push_back(field.name);
+        if (kept)
+            kept->push_back(field.name);
     }
     return 0;
+}
+
+int MetaDataParser::keepPhotographersFieldsOfLeftOut(const std::string& packet)
+{
+    std::vector<std::string> kept;
+    const int r = keepPhotographersFields(packet, &kept);
+    noteFieldsKept(kept);
+    return r;
 }
 
 int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position, uint64_t length)
@@ -277,7 +329,7 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
     // Every packet of one file shares one processor time; after a packet the helper could not read
     // within its bounds, the file's other packets give only their photographer's fields with it.
     if (!_xmpLeftOut.empty())
-        return keepPhotographersFields(text);
+        return keepPhotographersFieldsOfLeftOut(text);
     XmpHelperTime time = wholeXmpHelperTime();
     time.processor -= std::chrono::duration_cast<std::chrono::milliseconds>(_xmpHelperTime);
     const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), text, time);
@@ -289,36 +341,53 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
         _xmpLeftOut = run.failure;
         _xmpHelperFailure = run.failure;
         _xmpReadHelperFailed = true;
-        return keepPhotographersFields(text);
+        return keepPhotographersFieldsOfLeftOut(text);
     }
     const XmpAnswer& answer = run.answer;
     for (const std::string& note : answer.notes)
         ORU_LOG(3, "%*") % note;
+    const std::string thePacket = _xmpAddsOnly ? "the extended XMP packet" : "an XMP packet";
     if (answer.status == frames::kUnreadable) {
+        // Nothing of it could be repaired: what the photographer wrote is kept, the rest named.
         ORU_LOG(3, "XMP packet unreadable: %*") % answer.detail;
         _xmpUnreadable = answer.detail;
-        return ParseBadXmp;
+        std::vector<std::string> kept;
+        const int r = keepPhotographersFields(text, &kept);
+        _lost.push_back(thePacket + (kept.empty() ? "" : " but its " + namesOf(kept, kept.size())) +
+                        ", as the XMP toolkit cannot read it (" + answer.detail + ")");
+        return r;
     }
     if (answer.status != frames::kOk) {
         ORU_LOG(3, "XMP packet left out: %*") % answer.detail;
         _xmpLeftOut = answer.detail;
-        return keepPhotographersFields(text);
+        return keepPhotographersFieldsOfLeftOut(text);
     }
     learnNamespaces(answer.namespaces);
-
-    // The EXIF block's values are kept over the packet's, and any other value read before gives way
-    // only to one that says something; a JPEG's extended packet adds to its main packet's values.
-    auto replaces = [this](const std::string& name) {
-        if (_xmpAddsOnly && _namesFromXmp.count(name))
-            return false;
-        _namesFromXmp.insert(name);
-        if (!_properties.hasValue(name))
-            return true;
-        if (name.find("tiff") != std::string::npos || name.find("exif") != std::string::npos)
-            return false;
-        _properties.removeValue(name);
-        return true;
-    };
+    // A packet repaired before it could be read: what the repair left out, named.
+    if (!answer.detail.empty()) {
+        std::uint64_t count = 0;
+        const char* end = answer.detail.data() + answer.detail.size();
+        const auto [next, ec] = std::from_chars(answer.detail.data(), end, count);
+        const std::string complaint = ec == std::errc() && next != end ? std::string(next + 1, end) : answer.detail;
+        std::vector<std::string> names;
+        for (const auto& [name, why] : answer.leftOut)
+            names.push_back(why.empty() ? name : name + " (" + why + ")");
+        if (count != 0 || !names.empty())
+            _lost.push_back(namesOf(names, count) + " of " + thePacket +
+                            ", which the XMP toolkit cannot read as it stands" +
+                            (complaint.empty() ? "" : " (" + complaint + ")"));
+    }
+    // A packet the toolkit read as holding nothing, where the photographer's fields are found: they
+    // are kept, and the loss of the rest named.
+    if (answer.properties.empty() && answer.cuts.empty() && answer.moreCuts == 0 && answer.leftOut.empty()) {
+        std::vector<std::string> kept;
+        const int r = keepPhotographersFields(text, &kept);
+        if (!kept.empty())
+            _lost.push_back(thePacket + " but its " + namesOf(kept, kept.size()) +
+                            ", as the XMP toolkit read none of its properties");
+        return r;
+    }
+    auto replaces = [this](const std::string& name) { return xmpValueReplaces(name); };
     std::string collectedName;
     std::string lastItem;
     std::vector<std::string> collected;
@@ -388,8 +457,13 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
                 saysSomething = saysSomething ||
                                 (!all[k].second.empty() && all[k].first.find("/?") == std::string_view::npos);
             }
-            if (saysSomething && replaces(std::string(top)))
+            if (saysSomething && replaces(std::string(top))) {
+                // An answer past the bounds is cut here as a packet would be, and named.
+                PropertyCut cut;
+                if (!keepTreeWithinBounds(nodes, cut))
+                    _properties.noteCut(std::string(top), cut);
                 _properties.addTree(std::string(top), encodeXmpTree(nodes));
+            }
         } else {
             for (std::size_t k = i; k < end; ++k)
                 if (int r = visit(std::string(all[k].first), std::string(all[k].second)))

@@ -25,6 +25,9 @@ constexpr std::uint64_t kMaxPropertyBytes = std::uint64_t(1) << 20;
 // properties in a few dozen namespaces.
 constexpr std::uint64_t kMaxXmpProperties = 100000;
 constexpr std::uint64_t kMaxXmpNamespaces = 1000;
+// The nodes one list may keep, its items' fields and languages with them: a list of 10,000
+// structures of a few fields fits, and two such lists leave room for the rest of the packet.
+constexpr std::uint64_t kMaxXmpListNodes = kMaxXmpProperties / 2;
 // One answer, all its frames: more than the properties within their bounds ever need.
 constexpr std::uint64_t kMaxXmpAnswerBytes = std::uint64_t(64) << 20;
 // Properties cut to the bounds, named in one answer; the helper counts those past it.
@@ -35,7 +38,7 @@ constexpr std::uint64_t kMaxXmpNoteBytes = 4096;
 
 namespace protocol {
 
-inline constexpr unsigned kVersion = 4;
+inline constexpr unsigned kVersion = 5;
 
 // The arguments, in the order they are given.
 inline constexpr std::string_view kArgProtocol = "--protocol";
@@ -75,13 +78,14 @@ inline constexpr char kTreeField = '\x1D';
 namespace frames {
 
 // Begins every request and answer; its digit is the protocol's version.
-inline constexpr std::string_view kHead = "ORUXMP4\n";
+inline constexpr std::string_view kHead = "ORUXMP5\n";
 static_assert(kHead[6] == char('0' + protocol::kVersion));
 
 // Frame kinds. Answers: namespace (prefix, URI), property (path, value), form (path of a structure
 // or list, its option bits in decimal; before the node's own property frame), cut (name, "kept items
-// bytes"), more cuts (how many properties were cut past the kMaxXmpCuts named, in decimal; empty; at
-// most once, after the cuts), left out (name, why: a property a write left out whole), note (the
+// bytes bound", the bound a CutBound of XmpFrames.h in decimal), more cuts (how many properties were
+// cut past the kMaxXmpCuts named, in decimal; empty; at most once, after the cuts), left out (name,
+// why: a property a write left out whole, or one a read's repair of its packet left out), note (the
 // toolkit's words, for the log) and the end (status, detail), always last. Write requests:
 // namespace, and the operations of a merge (name, value; a list's items joined by
 // protocol::kListSeparator, a tree's nodes as encodeXmpTree in XmpFrames.h writes them).
@@ -103,6 +107,8 @@ enum Kind : char
 };
 
 // End statuses.
+// Read: the detail is empty, or for a packet repaired before it could be read how many properties
+// the repair left out, in decimal, a space and the toolkit's complaint of the packet as it stood.
 inline constexpr std::string_view kOk = "ok";
 // The packet could not be read; the detail is the toolkit's complaint.
 inline constexpr std::string_view kUnreadable = "unreadable";

@@ -306,7 +306,10 @@ TEST_F(MetaDataParserTest, XmpPacketArraysAndQualifiers)
     ASSERT_EQ(parser.loadXMPData(packet), 0);
     EXPECT_EQ(value("dc:subject"), "a\x1F" "b");
     EXPECT_EQ(value("dc:title"), "T");
-    EXPECT_EQ(MetaDataParser().loadXMPData("<x:xmpmeta>broken"), 8);
+    // A packet no one can read costs the read nothing else, and is named.
+    MetaDataParser broken;
+    EXPECT_EQ(broken.loadXMPData("<x:xmpmeta>broken"), 0);
+    EXPECT_EQ(broken.leftOut().rfind("an XMP packet, as the XMP toolkit cannot read it (", 0), 0u) << broken.leftOut();
     EXPECT_EQ(MetaDataParser().loadXMPData("no packet here"), 0);
 }
 

@@ -250,16 +250,17 @@ TEST(MetaData, ValuesPastTheBoundsAreCutAndTheReadGoesOn)
     for (uint64_t i = 0; i < kMaxArrayItems; ++i)
         firstOfMany += (i ? "\x1F" : "") + many[i];
     const Case cases[] = {
-        {"100,000 components", many, firstOfMany, {kMaxArrayItems, 100000, firstOfMany.size() + 90000 * 7}},
+        {"100,000 components", many, firstOfMany,
+         {kMaxArrayItems, 100000, firstOfMany.size() + 90000 * 7, CutBound::Items}},
         {"a joined list one item too long",
          {joined},
          joined.substr(0, joined.rfind('\x1F')),
-         {kMaxArrayItems, kMaxArrayItems + 1, joined.size()}},
+         {kMaxArrayItems, kMaxArrayItems + 1, joined.size(), CutBound::Items}},
         {"three items of a third of the bytes",
          {third, third, third, "z"},
          third + "\x1F" + third,
-         {2, 4, 3 * third.size() + 4}},
-        {"a text one byte too long", {big}, "", {0, 1, big.size()}},
+         {2, 4, 3 * third.size() + 4, CutBound::Bytes}},
+        {"a text one byte too long", {big}, "", {0, 1, big.size(), CutBound::Bytes}},
         {"a list at the bounds",
          {joined.substr(0, joined.rfind('\x1F'))},
          joined.substr(0, joined.rfind('\x1F')),
@@ -280,8 +281,9 @@ TEST(MetaData, ValuesPastTheBoundsAreCutAndTheReadGoesOn)
         EXPECT_EQ(cut.kept, c.cut.kept);
         EXPECT_EQ(cut.items, c.cut.items);
         EXPECT_EQ(cut.bytes, c.cut.bytes);
+        EXPECT_EQ(int(cut.bound), int(c.cut.bound));
     }
-    EXPECT_EQ(describeCuts({{"dc:subject", {10000, 128000, 0}}, {"xmp:Notes", {0, 1, 2 << 20}}}),
+    EXPECT_EQ(describeCuts({{"dc:subject", {10000, 128000, 0, CutBound::Items}}, {"xmp:Notes", {0, 1, 2 << 20}}}),
               "dc:subject: 10000 of 128000 items kept; xmp:Notes: a text of 2048 KB left out "
               "(the bounds: 10000 items, 1024 KB a property)");
     EXPECT_EQ(describeCuts({}), "");

@@ -167,7 +167,8 @@ TEST_F(MetadataTest, DamagedProfileLoadsWithoutOne)
     EXPECT_FALSE(m.colorProfile()) << "map and profile come from the same read";
 }
 
-// Metadata that does not parse is bad input: the read fails and logs, and no check fires.
+// Metadata that does not parse is bad input: the read fails and logs, and no check fires. A packet
+// given beside it that no one can read costs the read only itself, and is named.
 TEST_F(MetadataTest, FailedReadsLeaveTheObjectAlone)
 {
     oru::test::AssertionRecorder asserts;
@@ -176,9 +177,13 @@ TEST_F(MetadataTest, FailedReadsLeaveTheObjectAlone)
     m.setColorProfile(tagged(&g_srgb));
     const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0};
     EXPECT_FALSE(readBytes(m, png));
-    EXPECT_FALSE(readBytes(m, oru::test::sampleJpegHeader(), "<x:xmpmeta broken"));
     EXPECT_EQ(get(m, "dc:title"), "kept");
     EXPECT_TRUE(m.colorProfile());
+    Metadata withBrokenPacket;
+    EXPECT_TRUE(readBytes(withBrokenPacket, oru::test::sampleJpegHeader(), "<x:xmpmeta broken"));
+    EXPECT_EQ(get(withBrokenPacket, "dc:title"), "Harbour");
+    EXPECT_NE(withBrokenPacket.leftOut().find("an XMP packet, as the XMP toolkit cannot read it"), std::string::npos)
+        << withBrokenPacket.leftOut();
 
     std::string empty = tempPath(".jpg");
     writeFile(empty, {});

@@ -23,7 +23,7 @@ std::string answerOf(std::size_t properties, std::size_t pathBytes, std::size_t 
             path.resize(pathBytes, 'p');
         frames::append(a, frames::Property, path, std::string(valueBytes, 'v'));
     }
-    frames::append(a, frames::Cut, "t:list", "10000 20000 99999");
+    frames::append(a, frames::Cut, "t:list", encodeCut({10000, 20000, 99999, CutBound::Items}));
     frames::append(a, frames::Note, "a note", "");
     frames::append(a, frames::End, frames::kOk, "");
     return a;
@@ -61,6 +61,10 @@ TEST(XmpAnswerReader, ReadsAnAnswerCutAnywhereAsItReadsWhole)
     std::string noEnd = good.substr(0, good.size() - 11);
     std::string tooLong(frames::kHead);
     tooLong += std::string("P\xff\xff\xff\x7f", 5);
+    // A cut must say which bound made it, and one there is.
+    std::string noBound(frames::kHead), unknownBound(frames::kHead);
+    frames::append(noBound, frames::Cut, "t:list", "1 2 3");
+    frames::append(unknownBound, frames::Cut, "t:list", "1 2 3 " + std::to_string(kLastCutBound + 1));
     const struct
     {
         const char* what;
@@ -76,6 +80,9 @@ TEST(XmpAnswerReader, ReadsAnAnswerCutAnywhereAsItReadsWhole)
         {"another head", "ORUXMP1\n" + good.substr(frames::kHead.size()), false,
          "it does not begin as an answer"},
         {"empty", "", false, "it does not begin as an answer"},
+        {"a cut without its bound", noBound + good.substr(frames::kHead.size()), false, "a cut is unreadable"},
+        {"a cut of an unknown bound", unknownBound + good.substr(frames::kHead.size()), false,
+         "a cut is unreadable"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -117,9 +117,9 @@ const Fault kFaults[] = {
     {"failing", "exit 1", "the XMP helper failed (exit status 1)"},
     {"answering garbage", "cat >/dev/null; printf 'no frames here'",
      "the XMP helper's answer is unreadable (it does not begin as an answer)"},
-    {"answering a frame cut short", "cat >/dev/null; printf 'ORUXMP4\\nP\\377\\377\\0\\0ab'",
+    {"answering a frame cut short", "cat >/dev/null; printf 'ORUXMP5\\nP\\377\\377\\0\\0ab'",
      "the XMP helper's answer is unreadable (a frame is cut off or too long)"},
-    {"answering without an end", "cat >/dev/null; printf 'ORUXMP4\\nP\\001\\0\\0\\0a\\001\\0\\0\\0b'",
+    {"answering without an end", "cat >/dev/null; printf 'ORUXMP5\\nP\\001\\0\\0\\0a\\001\\0\\0\\0b'",
      "the XMP helper's answer is unreadable (it has no end)"},
 };
 
@@ -418,7 +418,11 @@ TEST(XmpHelper, ThePhotographersFieldsOfAPacketPastTheBoundsAreKept)
         parser.value(name, v);
         return v;
     };
-    EXPECT_EQ(value("dc:title"), "Red kite");
+    std::vector<XmpNode> title;
+    ASSERT_TRUE(decodeXmpTree(value("dc:title"), title));
+    ASSERT_EQ(title.size(), 5u);
+    EXPECT_EQ(title[1].value + "/" + title[2].value + " " + title[3].value + "/" + title[4].value,
+              "Red kite/x-default Rotmilan/de");
     EXPECT_EQ(value("dc:creator"), "R. S.");
     EXPECT_EQ(value("xmp:Rating"), "5");
     EXPECT_EQ(value("xmp:Label"), "Red");
@@ -831,7 +835,7 @@ TEST(XmpHelper, CutsTheHelperOnlyCountedAreSaidInTheNote)
     std::string answer(frames::kHead);
     frames::append(answer, frames::Namespace, "xmp", "http://ns.adobe.com/xap/1.0/");
     frames::append(answer, frames::Property, "xmp:Rating", "4");
-    frames::append(answer, frames::Cut, "t:Text", "0 1 2097152");
+    frames::append(answer, frames::Cut, "t:Text", encodeCut({0, 1, 2097152}));
     frames::append(answer, frames::MoreCuts, "4999", "");
     frames::append(answer, frames::End, frames::kOk, "");
     Folder folder;

@@ -5,11 +5,19 @@
 #include "MetadataFixtures.h"
 #include "debug/ILogWriter.h"
 #include "debug/Log.h"
+#include "util/Md5.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace xmp_packet_parser_test {
 
@@ -82,6 +90,78 @@ std::string properties(int n)
     for (int i = 0; i < n; ++i)
         p += "<t:v" + std::to_string(i) + ">1</t:v" + std::to_string(i) + ">";
     return p + kTail;
+}
+
+// A stand-in for the helper, a shell script in a folder of its own, used until the end of the scope.
+struct StandIn
+{
+    explicit StandIn(const std::string& script, unsigned seconds = 60)
+    {
+        char name[] = "/tmp/oru_xmp_packet_test_XXXXXX";
+        folder = ::mkdtemp(name);
+        XmpHelperLimits limits;
+        limits.seconds = seconds;
+        limits.program = folder + "/" + kXmpHelperName;
+        std::ofstream(limits.program) << "#!/bin/sh\n" << script << "\n";
+        ::chmod(limits.program.c_str(), 0755);
+        setXmpHelperLimits(limits);
+    }
+    ~StandIn()
+    {
+        resetXmpHelperLimits();
+        std::filesystem::remove_all(folder);
+    }
+    std::string folder;
+};
+
+// The real helper, killed on the read of a packet (a read of nothing it answers).
+std::string killedOnRead()
+{
+    return "if [ \"${11}\" = read ] && [ -n \"$(head -c 1)\" ]; then kill -9 $$; fi\nexec '" + xmpHelperPath() +
+           "' \"$@\"";
+}
+
+const std::string kRdfHead = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                             "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>";
+const std::string kNamespaces =
+    " xmlns:dc='http://purl.org/dc/elements/1.1/' xmlns:xmp='http://ns.adobe.com/xap/1.0/'"
+    " xmlns:exif='http://ns.adobe.com/exif/1.0/' xmlns:lr='http://ns.adobe.com/lightroom/1.0/'"
+    " xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/'";
+
+std::string alt(const std::string& name, const std::vector<std::pair<std::string, std::string>>& texts)
+{
+    std::string p = "<" + name + "><rdf:Alt>";
+    for (const auto& [lang, text] : texts)
+        p += "<rdf:li xml:lang='" + lang + "'>" + text + "</rdf:li>";
+    return p + "</rdf:Alt></" + name + ">";
+}
+
+std::string list(const std::string& name, const char* kind, const std::vector<std::string>& items)
+{
+    std::string p = "<" + name + "><rdf:" + kind + ">";
+    for (const std::string& item : items)
+        p += "<rdf:li>" + item + "</rdf:li>";
+    return p + "</rdf:" + kind + "></" + name + ">";
+}
+
+std::vector<std::string> numbered(const std::string& stem, int n)
+{
+    std::vector<std::string> items;
+    for (int i = 1; i <= n; ++i)
+        items.push_back(stem + std::to_string(i));
+    return items;
+}
+
+// A text in several languages as the store holds it: "lang=text" each, in order.
+std::string languages(const std::string& value)
+{
+    std::vector<XmpNode> nodes;
+    if (!decodeXmpTree(value, nodes))
+        return "(no tree) " + value;
+    std::string out;
+    for (std::size_t i = 1; i + 1 < nodes.size(); i += 2)
+        out += (out.empty() ? "" : " ") + nodes[i + 1].value + "=" + nodes[i].value;
+    return out;
 }
 
 } // namespace
@@ -276,6 +356,317 @@ TEST_F(XmpPacketParserTest, ArraysAndTextsPastTheBoundsAreCutAndTheRestIsKept)
         }
         EXPECT_EQ(value(parser, "t:note"), "");
         EXPECT_EQ(parser.leftOut().substr(0, std::string(c.leftOut).size()), c.leftOut);
+    }
+}
+
+// A packet the toolkit cannot read as it stands keeps what the repair can read of it, names what the
+// repair left out, and where the repair keeps nothing still gives the photographer's fields (read with
+// the prefixes as written where the packet never declares them). Such packets used to lose all their
+// XMP without a word: the toolkit's object, once it had failed one parse, read the next as empty.
+TEST_F(XmpPacketParserTest, APacketTheToolkitRefusesIsRepairedOrGivesThePhotographersFields)
+{
+    const std::string body = alt("dc:title", {{"x-default", "Harbour at dawn"}, {"de", "Hafen im Morgengrauen"}}) +
+                             list("dc:subject", "Bag", {"harbour", "dawn", "boats"});
+    struct Case
+    {
+        const char* what;
+        std::string packet;
+        const char* title; // its languages, as `languages` gives them, or its text
+        const char* leftOut;
+    };
+    const Case cases[] = {
+        {"an attribute of an undeclared prefix on x:xmpmeta, as older tools write",
+         "<x:xmpmeta xmlns:x='adobe:ns:meta/' x:xmptk='XMP toolkit 2.9.1-13' iX:version='1.0'><rdf:RDF "
+         "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about=''" +
+             kNamespaces + " xmp:Rating='4'>" + body + "</rdf:Description></rdf:RDF></x:xmpmeta>",
+         "x-default=Harbour at dawn de=Hafen im Morgengrauen", ""},
+        {"a document type whose entity the title uses",
+         "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><!DOCTYPE x:xmpmeta [<!ENTITY place 'Harbour'>]>" +
+             kRdfHead + "<rdf:Description rdf:about=''" + kNamespaces + " xmp:Rating='4'>" +
+             alt("dc:title", {{"x-default", "&place; at dawn"}}) +
+             list("dc:subject", "Bag", {"harbour", "dawn", "boats"}) + "</rdf:Description></rdf:RDF></x:xmpmeta>",
+         "", "dc:title (unreadable) of an XMP packet, which the XMP toolkit cannot read as it stands (DOCTYPE is "
+             "not allowed)"},
+        {"every property of an undeclared prefix",
+         kRdfHead + "<rdf:Description rdf:about=''><xmp:Rating>4</xmp:Rating>" + body +
+             "</rdf:Description></rdf:RDF></x:xmpmeta>",
+         "x-default=Harbour at dawn de=Hafen im Morgengrauen",
+         "an XMP packet but its xmp:Rating, dc:title and dc:subject, as the XMP toolkit cannot read it (XML "
+         "parsing failure (nothing kept: xmp:Rating (unreadable), dc:title (unreadable), dc:subject "
+         "(unreadable)))"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool alone : {true, false}) {
+            SCOPED_TRACE(alone ? "given alone" : "in a TIFF");
+            MetaDataParser parser;
+            const std::vector<uint8_t> file = tiffWith(c.packet);
+            ASSERT_EQ(alone ? parser.loadXMPData(c.packet) : parser.parseMemory(file.data(), file.size()), 0);
+            EXPECT_EQ(value(parser, "xmp:Rating"), "4");
+            EXPECT_EQ(value(parser, "dc:subject"), "harbour\x1F"
+                                                   "dawn\x1F"
+                                                   "boats");
+            const std::string title = value(parser, "dc:title");
+            EXPECT_EQ(isXmpTree(title) ? languages(title) : title, c.title);
+            EXPECT_EQ(parser.leftOut(), c.leftOut);
+        }
+    }
+}
+
+namespace {
+
+// A camera JPEG a photo manager tagged: the camera's placeholder description in EXIF, older IPTC
+// keywords, title and city, then the XMP packet with the photographer's own, several in several
+// languages.
+std::vector<uint8_t> taggedCameraJpeg()
+{
+    Bytes j(true);
+    j.u16(0xFFD8);
+    TiffBuilder exifTiff(false);
+    exifTiff.directory({{270, 2, 23, TiffBuilder::ascii("OLYMPUS DIGITAL CAMERA")},
+                        {271, 2, 8, TiffBuilder::ascii("Gullcam")}});
+    Bytes exif(true);
+    exif.text("Exif").zeros(2).append(exifTiff.bytes().data());
+    j.append(oru::test::jpegSegment(0xFFE1, exif.data()).data());
+    Bytes iptc(true);
+    auto dataset = [&iptc](uint8_t key, const std::string& text) {
+        iptc.u8s({0x1C, 2, key}).u16(uint32_t(text.size())).text(text);
+    };
+    for (const std::string& keyword : numbered("old", 12))
+        dataset(25, keyword);
+    dataset(5, "Old title");
+    dataset(90, "Oldtown");
+    Bytes ps(true);
+    ps.text("Photoshop 3.0").u8(0).text("8BIM").u16(1028).u16(0).u32(uint32_t(iptc.size())).append(iptc.data());
+    j.append(oru::test::jpegSegment(0xFFED, ps.data()).data());
+    const std::string packet =
+        kRdfHead + "<rdf:Description rdf:about=''" + kNamespaces + " xmp:Rating='5' photoshop:City='Kyle'>" +
+        alt("dc:title", {{"de", "Rotmilan"}, {"fr", "Milan royal"}, {"x-default", "Red kite"}}) +
+        alt("dc:description", {{"x-default", "A kite over the moor"}, {"de", "Ein Milan über dem Moor"}}) +
+        alt("dc:rights", {{"x-default", "R. S."}}) + list("dc:subject", "Bag", numbered("kw", 20)) +
+        list("dc:creator", "Seq", {"R. S."}) + "</rdf:Description></rdf:RDF></x:xmpmeta>";
+    Bytes xmp(true);
+    xmp.text("http://ns.adobe.com/xap/1.0/").u8(0).text(packet);
+    j.append(oru::test::jpegSegment(0xFFE1, xmp.data()).data());
+    j.u16(0xFFDA).u16(2).zeros(16).u16(0xFFD9);
+    return j.data();
+}
+
+} // namespace
+
+// A helper killed on a photograph's read gives the photographer's fields as a whole read of the packet
+// does: every language of a text, and the packet's values over the camera's placeholder and the older
+// IPTC record. The fallback used to keep the default language alone and let EXIF and IPTC win.
+TEST_F(XmpPacketParserTest, AHelperKilledOnAReadKeepsThePhotographersFieldsAsAWholeReadDoes)
+{
+    const std::vector<uint8_t> file = taggedCameraJpeg();
+    MetaDataParser whole;
+    ASSERT_EQ(whole.parseMemory(file.data(), file.size()), 0);
+    ASSERT_EQ(whole.leftOut(), "");
+    EXPECT_EQ(languages(value(whole, "dc:title")), "x-default=Red kite fr=Milan royal de=Rotmilan");
+    MetaDataParser fallback;
+    {
+        StandIn helper(killedOnRead());
+        ASSERT_EQ(fallback.parseMemory(file.data(), file.size()), 0);
+    }
+    for (const char* name : {"dc:title", "dc:description", "dc:rights", "dc:subject", "dc:creator",
+                             "photoshop:City", "xmp:Rating", "tiff:Make"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(value(fallback, name), value(whole, name));
+    }
+    EXPECT_EQ(fallback.leftOut(), "the XMP packet but its xmp:Rating, photoshop:City, dc:title, dc:description, "
+                                  "dc:rights, dc:subject and dc:creator, as the XMP helper ended on signal 9 (Killed)");
+}
+
+// Every cut names the bound that made it, the bound of a list's nodes and of a packet's too. A History
+// of 12,000 events used to be named as cut by the bounds of items and bytes, which it was within.
+TEST_F(XmpPacketParserTest, EveryCutNamesTheBoundThatMadeIt)
+{
+    std::string events;
+    for (int i = 0; i < 12000; ++i)
+        events += "<rdf:li rdf:parseType='Resource'><stEvt:action>saved</stEvt:action><stEvt:instanceID>" +
+                  std::to_string(i) + "</stEvt:instanceID><stEvt:when>2020-01-01</stEvt:when>"
+                  "<stEvt:softwareAgent>Editor</stEvt:softwareAgent><stEvt:changed>/</stEvt:changed></rdf:li>";
+    const std::string history = "<xmpMM:History xmlns:xmpMM='http://ns.adobe.com/xap/1.0/mm/' "
+                                "xmlns:stEvt='http://ns.adobe.com/xap/1.0/sType/ResourceEvent#'><rdf:Seq>" +
+                                events + "</rdf:Seq></xmpMM:History>";
+    std::string keywords = "<dc:subject xmlns:dc='http://purl.org/dc/elements/1.1/'><rdf:Bag>";
+    for (const std::string& k : numbered("k", 10001))
+        keywords += "<rdf:li>" + k + "</rdf:li>";
+    keywords += "</rdf:Bag></dc:subject>";
+    struct Case
+    {
+        const char* what;
+        std::string body;
+        const char* leftOut;
+    };
+    const Case cases[] = {
+        {"a History of 12,000 events of five fields", history,
+         "xmpMM:History: 8333 of 12000 items kept (the bound: 50000 nodes a list)"},
+        {"a bag of 10,001 keywords", keywords,
+         "dc:subject: 10000 of 10001 items kept (the bound: 10000 items)"},
+        {"a text one byte past the bound", "<t:note>" + std::string(kMaxPropertyBytes + 1, 'n') + "</t:note>",
+         "t:note: a text of 1025 KB left out (the bound: 1024 KB a property)"},
+        {"both", "<t:note>" + std::string(kMaxPropertyBytes + 1, 'n') + "</t:note>" + history,
+         "t:note: a text of 1025 KB left out; xmpMM:History: 8333 of 12000 items kept (the bounds: 1024 KB a "
+         "property, 50000 nodes a list)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MetaDataParser parser;
+        ASSERT_EQ(parser.loadXMPData(kHead + c.body + kTail), 0);
+        EXPECT_EQ(value(parser, "xmp:Rating"), "4");
+        EXPECT_EQ(parser.leftOut(), c.leftOut);
+    }
+}
+
+// The pass over the photographer's fields, which serves a packet the helper cannot read, keeps them
+// and names what it leaves out with its size, however many properties the packet holds; a packet
+// that declares a document type keeps its fields but the text that uses its entity. The pass used to
+// spend the square of the packet on its names (minutes for 100,000 made-up GPS attributes), make
+// a note of all of them, drop long texts without a word, name a 5 MB text "64 KB", and keep nothing
+// of a packet with a document type.
+TEST_F(XmpPacketParserTest, ThePhotographersFieldsOfAPacketTheHelperCannotReadAreKeptOrNamed)
+{
+    std::string made;
+    for (int i = 0; i < 10000; ++i)
+        made += " exif:GPSX" + std::to_string(i) + "='1'";
+    const std::string description = "<rdf:Description rdf:about=''" + kNamespaces + " xmp:Rating='4'";
+    const std::string keywords = list("dc:subject", "Bag", {"harbour", "dawn"});
+    struct Case
+    {
+        const char* what;
+        std::string packet;
+        std::map<std::string, std::string> values;
+        const char* leftOut;
+    };
+    const Case cases[] = {
+        {"10,000 made-up GPS attributes beside a position",
+         kRdfHead + description + made + " exif:GPSLatitude='57,16.5N' exif:GPSLongitude='5,42.1W'>" + keywords +
+             "</rdf:Description></rdf:RDF></x:xmpmeta>",
+         {{"exif:GPSLatitude", "57,16.5N"}, {"exif:GPSLongitude", "5,42.1W"}, {"exif:GPSX0", ""}},
+         "the XMP packet but its xmp:Rating, exif:GPSLatitude, exif:GPSLongitude and dc:subject, as the XMP helper "
+         "ended on signal 9 (Killed)"},
+        {"a 3 MB title, a 2 MB hierarchical keyword and a 5 MB label",
+         kRdfHead + description + ">" + alt("dc:title", {{"x-default", std::string(3 << 20, 't')}}) +
+             list("lr:hierarchicalSubject", "Bag", {std::string(2 << 20, 'h')}) + "<xmp:Label>" +
+             std::string(5 << 20, 'l') + "</xmp:Label>" + keywords + "</rdf:Description></rdf:RDF></x:xmpmeta>",
+         {{"dc:title", ""}, {"lr:hierarchicalSubject", ""}, {"xmp:Label", ""}},
+         "dc:title: a text of 3072 KB left out; lr:hierarchicalSubject: a text of 2048 KB left out; xmp:Label: a "
+         "text of 5120 KB left out (the bound: 1024 KB a property); the XMP packet but its xmp:Rating and "
+         "dc:subject, as the XMP helper ended on signal 9 (Killed)"},
+        {"a document type whose entity the title uses",
+         "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><!DOCTYPE x:xmpmeta [<!ENTITY place 'Harbour'>]>" +
+             kRdfHead + description + ">" +
+             alt("dc:title", {{"x-default", "&place; at dawn"}}) + keywords + "</rdf:Description></rdf:RDF></x:xmpmeta>",
+         {{"dc:title", ""}},
+         "the XMP packet but its xmp:Rating and dc:subject, as the XMP helper ended on signal 9 (Killed)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> file = tiffWith(c.packet);
+        MetaDataParser parser;
+        {
+            StandIn helper(killedOnRead());
+            ASSERT_EQ(parser.parseMemory(file.data(), file.size()), 0);
+        }
+        EXPECT_EQ(value(parser, "tiff:Make"), "Gullcam");
+        EXPECT_EQ(value(parser, "xmp:Rating"), "4");
+        EXPECT_EQ(value(parser, "dc:subject"), "harbour\x1F"
+                                               "dawn");
+        for (const auto& [name, v] : c.values)
+            EXPECT_EQ(value(parser, name), v) << name;
+        EXPECT_EQ(parser.leftOut(), c.leftOut);
+    }
+}
+
+namespace {
+
+// A JPEG whose main packet holds a rating and points at its extended packet, given in one part.
+std::vector<uint8_t> jpegWithExtended(const std::string& extended)
+{
+    std::string guid = oru::util::bufferMd5(extended.data(), int32_t(extended.size())).toString();
+    std::transform(guid.begin(), guid.end(), guid.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    const std::string main = kRdfHead + "<rdf:Description rdf:about=''" + kNamespaces +
+                             " xmlns:xmpNote='http://ns.adobe.com/xmp/note/' xmp:Rating='4' "
+                             "xmpNote:HasExtendedXMP='" + guid + "'/></rdf:RDF></x:xmpmeta>";
+    Bytes j(true);
+    j.u16(0xFFD8);
+    Bytes xmp(true);
+    xmp.text("http://ns.adobe.com/xap/1.0/").u8(0).text(main);
+    j.append(oru::test::jpegSegment(0xFFE1, xmp.data()).data());
+    Bytes part(true);
+    part.text("http://ns.adobe.com/xmp/extension/").u8(0).text(guid).u32(uint32_t(extended.size())).u32(0).text(extended);
+    j.append(oru::test::jpegSegment(0xFFE1, part.data()).data());
+    j.u16(0xFFDA).u16(2).zeros(16).u16(0xFFD9);
+    return j.data();
+}
+
+} // namespace
+
+// An extended packet with a document type keeps what can be read of it beside the main packet, and
+// the note names what it left out. It used to give nothing, without a word.
+TEST_F(XmpPacketParserTest, AnExtendedPacketWithADocumentTypeKeepsWhatCanBeRead)
+{
+    const std::string extended = "<!DOCTYPE x:xmpmeta [<!ENTITY place 'Harbour'>]>" + kRdfHead +
+                                 "<rdf:Description rdf:about=''" + kNamespaces + ">" +
+                                 alt("dc:title", {{"x-default", "&place; at dawn"}}) +
+                                 list("dc:subject", "Bag", {"harbour", "dawn"}) + "</rdf:Description></rdf:RDF></x:xmpmeta>";
+    const std::vector<uint8_t> file = jpegWithExtended(extended);
+    MetaDataParser parser;
+    ASSERT_EQ(parser.parseMemory(file.data(), file.size()), 0);
+    EXPECT_EQ(value(parser, "xmp:Rating"), "4");
+    EXPECT_EQ(value(parser, "dc:subject"), "harbour\x1F"
+                                           "dawn");
+    EXPECT_EQ(value(parser, "dc:title"), "");
+    // The packet is read from its "<x": what it declares before that is not read.
+    EXPECT_EQ(parser.leftOut(), "dc:title (unreadable) of the extended XMP packet, which the XMP toolkit cannot "
+                                "read as it stands (XML parsing failure)");
+}
+
+// What the caller cuts of a helper's answer (a list past the bounds that the helper did not cut) it
+// names, a flat list and one of structures alike. Such a list used to be cut without a note.
+TEST_F(XmpPacketParserTest, TheCallerNamesWhatItCutsOfAnAnswer)
+{
+    struct Case
+    {
+        const char* what;
+        std::string fields; // the nodes below each item, as paths after "[n]"
+        const char* leftOut;
+    };
+    const Case cases[] = {
+        {"a list of 20,000 texts", "", "t:L: 10000 of 20000 items kept (the bound: 10000 items)"},
+        {"a list of 20,000 structures", "/t:a", "t:L: 10000 of 20000 items kept (the bound: 10000 items)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string answer(frames::kHead);
+        frames::append(answer, frames::Namespace, "t", "http://t.example/");
+        frames::append(answer, frames::Form, "t:L", std::to_string(kXmpArray));
+        frames::append(answer, frames::Property, "t:L", "");
+        for (int i = 1; i <= 20000; ++i) {
+            const std::string item = "t:L[" + std::to_string(i) + "]";
+            if (c.fields.empty())
+                frames::append(answer, frames::Property, item, "k" + std::to_string(i));
+            else {
+                frames::append(answer, frames::Form, item, std::to_string(kXmpStruct));
+                frames::append(answer, frames::Property, item, "");
+                frames::append(answer, frames::Property, item + c.fields, "k" + std::to_string(i));
+            }
+        }
+        frames::append(answer, frames::End, frames::kOk, "");
+        char name[] = "/tmp/oru_xmp_answer_XXXXXX";
+        const int fd = ::mkstemp(name);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, answer.data(), answer.size()), ssize_t(answer.size()));
+        ::close(fd);
+        MetaDataParser parser;
+        {
+            StandIn helper("cat >/dev/null; cat '" + std::string(name) + "'");
+            ASSERT_EQ(parser.loadXMPData(kHead + kTail), 0);
+        }
+        ::unlink(name);
+        EXPECT_EQ(parser.leftOut(), c.leftOut);
     }
 }
 

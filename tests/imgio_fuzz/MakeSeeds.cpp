@@ -400,16 +400,58 @@ void writeXmpPackets()
     };
     const Blank blanks[] = {
         {"space", " "}, {"x01", "\x01"}, {"x00", std::string(1, '\0')}, {"x0b", "\x0b"}, {"x7f", "\x7f"}};
-    for (const Blank& b : blanks)
-        for (int structures : {0, 253, 300}) {
-            const std::string text = packet(b.bytes, structures);
-            if (FILE* f = std::fopen(
-                    path("xmp-" + std::string(b.name) + "-" + std::to_string(structures) + ".xml").c_str(),
-                    "wb")) {
-                std::fwrite(text.data(), 1, text.size(), f);
-                std::fclose(f);
-            }
+    auto write = [](const std::string& name, const std::string& text) {
+        if (FILE* f = std::fopen(path(name).c_str(), "wb")) {
+            std::fwrite(text.data(), 1, text.size(), f);
+            std::fclose(f);
         }
+    };
+    for (const Blank& b : blanks)
+        for (int structures : {0, 253, 300})
+            write("xmp-" + std::string(b.name) + "-" + std::to_string(structures) + ".xml",
+                  packet(b.bytes, structures));
+    // Packets whose answers hold every kind of frame and end: forms of lists, structures and texts in
+    // several languages; a repair's notes and what it left out; cuts of each bound; a packet nothing
+    // of which can be read, and one past the bounds on namespaces.
+    const std::string head = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+                             "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>";
+    const std::string description = "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' "
+                                    "xmlns:dc='http://purl.org/dc/elements/1.1/' "
+                                    "xmlns:stEvt='http://ns.adobe.com/xap/1.0/sType/ResourceEvent#' "
+                                    "xmlns:xmpMM='http://ns.adobe.com/xap/1.0/mm/' xmp:Rating='4'";
+    const std::string tail = "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+    const std::string titles = "<dc:title><rdf:Alt><rdf:li xml:lang='de'>Hafen</rdf:li><rdf:li xml:lang='x-default'>"
+                               "Harbour</rdf:li><rdf:li xml:lang='fr'>Port</rdf:li></rdf:Alt></dc:title>";
+    auto history = [](int events, int fields) {
+        std::string h = "<xmpMM:History><rdf:Seq>";
+        for (int e = 0; e < events; ++e) {
+            h += "<rdf:li rdf:parseType='Resource'>";
+            for (int f = 0; f < fields; ++f)
+                h += "<stEvt:f" + std::to_string(f) + ">v</stEvt:f" + std::to_string(f) + ">";
+            h += "</rdf:li>";
+        }
+        return h + "</rdf:Seq></xmpMM:History>";
+    };
+    write("xmp-forms.xml", head + description + ">" + titles + history(3, 3) + tail);
+    write("xmp-repaired.xml", "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><!DOCTYPE x:xmpmeta "
+                              "[<!ENTITY e 'Harbour'>]><x:xmpmeta xmlns:x='adobe:ns:meta/' iX:v='1'>" +
+                                  head.substr(head.find("<rdf:RDF")) + description +
+                                  " xmp:Rating='5'><dc:description><rdf:Alt><rdf:li xml:lang='x-default'>&e;"
+                                  "</rdf:li></rdf:Alt></dc:description>" + titles + tail);
+    std::string keywords = "<dc:subject><rdf:Bag>";
+    for (int i = 0; i <= 10000; ++i)
+        keywords += "<rdf:li>" + std::to_string(i) + "</rdf:li>";
+    write("xmp-cut-items.xml", head + description + ">" + keywords + "</rdf:Bag></dc:subject>" + tail);
+    write("xmp-cut-bytes.xml", head + description + "><xmp:Nickname>" + std::string((1 << 20) + 1, 'n') +
+                                   "</xmp:Nickname>" + tail);
+    write("xmp-cut-nodes.xml", head + description + ">" + history(9000, 5) + tail);
+    write("xmp-unreadable.xml", head + "<rdf:Description rdf:about=''><xmp:Rating>4</xmp:Rating>" + tail);
+    std::string namespaces = head + description + ">";
+    for (int i = 0; i <= 1000; ++i)
+        namespaces += "<xmp:n" + std::to_string(i) + " xmlns:q" + std::to_string(i) + "='http://q.example/" +
+                      std::to_string(i) + "/' rdf:parseType='Resource'><q" + std::to_string(i) + ":v>1</q" +
+                      std::to_string(i) + ":v></xmp:n" + std::to_string(i) + ">";
+    write("xmp-beyond.xml", namespaces + tail);
 }
 
 } // namespace

@@ -29,9 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& [name, cut] : answer.cuts) {
         if (cut.kept > cut.items)
             std::abort();
-        frames::append(again, frames::Cut, name,
-                       std::to_string(cut.kept) + " " + std::to_string(cut.items) + " " +
-                           std::to_string(cut.bytes));
+        frames::append(again, frames::Cut, name, encodeCut(cut));
     }
     frames::append(again, frames::End, answer.status, answer.detail);
     XmpAnswer back;

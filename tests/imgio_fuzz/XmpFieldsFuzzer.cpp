@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const std::string& item : field.items)
             bytes += item.size();
         if (field.name.empty() || field.items.size() > kMaxArrayItems || bytes > kMaxPropertyBytes ||
-            field.cut.kept > field.cut.items || !isPhotographersProperty(field.name))
+            field.cut.kept > field.cut.items || !isPhotographersProperty(field.name) ||
+            (!field.languages.empty() && !isLanguageTree(field)))
             std::abort();
     }
     return 0;

@@ -98,14 +98,19 @@ public:
     ToolkitComplaints(const ToolkitComplaints&) = delete;
     ToolkitComplaints& operator=(const ToolkitComplaints&) = delete;
 
-    // One line: the complaints with their line ends as "; ".
+    // One line: the complaints with their line ends as "; ", each once (a packet parsed twice
+    // repeats them).
     std::string text() const
     {
-        std::string t = _collected.str();
-        while (!t.empty() && (t.back() == '\n' || t.back() == '\r'))
-            t.pop_back();
-        for (size_t at = t.find('\n'); at != std::string::npos; at = t.find('\n', at))
-            t.replace(at, 1, "; ");
+        std::istringstream lines(_collected.str());
+        std::string t, line;
+        std::set<std::string> said;
+        while (std::getline(lines, line)) {
+            while (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (!line.empty() && said.insert(line).second)
+                t += (t.empty() ? "" : "; ") + line;
+        }
         return t;
     }
 
@@ -313,12 +318,21 @@ bool unflagPairs(_Xmp* meta)
     return true;
 }
 
-bool parsePadded(_Xmp* meta, const std::string& text)
+// A parse that failed leaves the toolkit's object inside that packet: a second parse into it
+// "succeeds" with an empty tree. The text as it stands is parsed into a fresh one.
+bool parsePadded(_Xmp*& meta, const std::string& text)
 {
     const std::string padded = padLanguageAlternatives(text);
-    if (padded.size() != text.size() && xmp_parse(meta, padded.data(), padded.size())) {
-        removePads(meta);
-        return true;
+    if (padded.size() != text.size()) {
+        if (xmp_parse(meta, padded.data(), padded.size())) {
+            removePads(meta);
+            return true;
+        }
+        _Xmp* fresh = xmp_new_empty();
+        if (!fresh)
+            return false;
+        xmp_free(meta);
+        meta = fresh;
     }
     return xmp_parse(meta, text.data(), text.size());
 }

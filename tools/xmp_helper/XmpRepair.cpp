@@ -147,6 +147,8 @@ struct Unit
     std::string name;
     std::string text;
     bool attribute = false;
+    // An attribute's value, whichever quotes it has.
+    std::string value;
 };
 
 bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
@@ -183,7 +185,7 @@ XmpRepair repairXmpPacket(const std::string& text, const std::function<bool(cons
             continue;
         for (const Attribute& a : tag.attributes)
             if (!startsWith(a.name, "xmlns") && !startsWith(a.name, (rdf + ":").c_str()) && a.name != "xml:lang")
-                units.push_back(Unit{a.name, a.raw, true});
+                units.push_back(Unit{a.name, a.raw, true, a.value});
         if (tag.empty)
             continue;
         // The description's children, each up to its own end.
@@ -263,17 +265,21 @@ XmpRepair repairXmpPacket(const std::string& text, const std::function<bool(cons
         return declaring;
     };
 
-    std::set<std::string> names;
+    std::unordered_map<std::string, const Unit*> kept;
     std::vector<const Unit*> keep;
     for (const Unit& u : units)
     {
-        if (names.count(u.name))
-            result.dropped.push_back(u.name + " (repeated)");
-        else if (!parses(build({&u}, declarationsOf(u))))
+        const auto first = kept.find(u.name);
+        if (first != kept.end()) {
+            // A repeat of what is kept loses nothing.
+            const Unit& k = *first->second;
+            if (k.attribute != u.attribute || (u.attribute ? k.value != u.value : k.text != u.text))
+                result.dropped.push_back(u.name + " (repeated)");
+        } else if (!parses(build({&u}, declarationsOf(u))))
             result.dropped.push_back(u.name + " (unreadable)");
         else
         {
-            names.insert(u.name);
+            kept.emplace(u.name, &u);
             keep.push_back(&u);
         }
     }

@@ -19,7 +19,8 @@ struct XmpRepair
 };
 
 // `parses` says whether the toolkit reads a packet. A repeated property keeps its first readable
-// occurrence; a property that the toolkit cannot read on its own is left out.
+// occurrence (a repeat of another value is named as left out); a property that the toolkit cannot
+// read on its own is left out.
 XmpRepair repairXmpPacket(const std::string& text, const std::function<bool(const std::string&)>& parses);
 
 // The packet with namespace URIs that some writers are known to misspell replaced by the right

@@ -25,9 +25,7 @@ std::string joined(const std::vector<std::string>& items)
 // item is a node "list[n]" with every node below it: its fields, its language), a text too long to
 // keep is left out; a tree past the bounds on properties or namespaces, or one whose answer would
 // pass its own, is refused whole.
-// The nodes one list may keep, its items' fields and languages with them: a list of 10,000
-// structures of a few fields fits, and two such lists leave room for the rest of the packet.
-constexpr std::uint64_t kMaxListNodes = kMaxXmpProperties / 2;
+constexpr std::uint64_t kMaxListNodes = kMaxXmpListNodes;
 
 class BoundedWalk
 {
@@ -102,9 +100,7 @@ public:
     {
         endList();
         for (const auto& [name, cut] : _cuts)
-            frames::append(_out, frames::Cut, name,
-                           std::to_string(cut.kept) + " " + std::to_string(cut.items) + " " +
-                               std::to_string(cut.bytes));
+            frames::append(_out, frames::Cut, name, encodeCut(cut));
         if (_moreCuts != 0)
             frames::append(_out, frames::MoreCuts, std::to_string(_moreCuts), "");
     }
@@ -137,13 +133,21 @@ private:
     {
         if (_itemNodes != 0) {
             const std::uint64_t next = _listBytes + (_cut.kept ? 1 : 0) + _itemBytes;
-            if (_cut.kept < kMaxArrayItems && next <= kMaxPropertyBytes && _cut.kept + 1 == _cut.items &&
-                _listNodes + _itemNodes <= kMaxListNodes && _nodes + _itemNodes <= kMaxXmpProperties) {
+            // A list keeps its first items: the bound that stops the first item left out names the cut.
+            const bool first = _cut.kept + 1 == _cut.items;
+            const bool fits = _cut.kept < kMaxArrayItems && next <= kMaxPropertyBytes &&
+                              _listNodes + _itemNodes <= kMaxListNodes && _nodes + _itemNodes <= kMaxXmpProperties;
+            if (first && fits) {
                 ++_cut.kept;
                 _listBytes = next;
                 _listNodes += _itemNodes;
                 _out += _item;
                 _nodes += _itemNodes;
+            } else if (first) {
+                _cut.bound = _cut.kept >= kMaxArrayItems          ? CutBound::Items
+                             : next > kMaxPropertyBytes             ? CutBound::Bytes
+                             : _listNodes + _itemNodes > kMaxListNodes ? CutBound::ListNodes
+                                                                       : CutBound::PacketNodes;
             }
         }
         _item.clear();
@@ -192,20 +196,23 @@ std::string answerRead(const std::string& input, std::uint64_t namedCuts)
     XMPInterface parsed;
     XMPInterface repaired;
     XMPInterface* source = &parsed;
+    XmpRepair repair;
     if (parsed.parse(text) != 0) {
         // One bad or repeated property does not take the whole packet (rating, labels, lens...) with it.
-        const XmpRepair repair = repairXmpPacket(text, [](const std::string& candidate) {
+        repair = repairXmpPacket(text, [](const std::string& candidate) {
             XMPInterface probe;
             return probe.parse(candidate) == 0;
         });
         if (repair.packet.empty() || repaired.parse(repair.packet) != 0) {
             frames::append(out, frames::End, frames::kUnreadable,
-                           parsed.complaint() + " (nothing kept: " + joined(repair.dropped) + ")");
+                           parsed.complaint() + " (nothing kept" +
+                               (repair.dropped.empty() ? "" : ": " + joined(repair.dropped)) + ")");
             return out;
         }
         frames::append(out, frames::Note,
-                       "XMP packet repaired (it could not be read as it stands: " + parsed.complaint() +
-                           "); left out: " + joined(repair.dropped),
+                       "XMP packet repaired (it could not be read as it stands: " + parsed.complaint() + "); " +
+                           (repair.dropped.empty() ? std::string("nothing left out")
+                                                   : "left out: " + joined(repair.dropped)),
                        "");
         source = &repaired;
     }
@@ -219,7 +226,25 @@ std::string answerRead(const std::string& input, std::uint64_t namedCuts)
         return out;
     }
     walk.finish();
-    frames::append(out, frames::End, frames::kOk, "");
+    // What the repair left out, for the caller's note: the first ones by name, all in the count. A
+    // property given again keeps its first value, as a reader that took the packet would: that is
+    // for the log alone.
+    std::string detail;
+    if (source == &repaired) {
+        const std::uint64_t named = std::min(namedCuts, kMaxXmpCuts);
+        std::uint64_t count = 0;
+        for (const std::string& d : repair.dropped) {
+            const std::size_t open = d.rfind(" (");
+            const bool why = open != std::string::npos && d.back() == ')';
+            const std::string reason = why ? d.substr(open + 2, d.size() - open - 3) : std::string();
+            if (reason == "repeated")
+                continue;
+            if (count++ < named)
+                frames::append(out, frames::LeftOut, why ? d.substr(0, open) : d, reason);
+        }
+        detail = std::to_string(count) + " " + parsed.complaint();
+    }
+    frames::append(out, frames::End, frames::kOk, detail);
     return out;
 }
 

@@ -698,7 +698,7 @@ TEST(HostSaves, AHelperThatFailsTheReadAndTheWriteIsSaidInOneNote)
         {"failing the write of a read that cut", "kill -XCPU $$", 10001,
          out + " is written without its metadata (XMP, EXIF and IPTC lost): " + cause +
              "; its read had already left out what passes its bounds: dc:subject: 10000 of 10001 items kept "
-             "(the bounds: 10000 items, 1024 KB a property)\n"},
+             "(the bound: 10000 items)\n"},
         {"serving the write", "exec '" + real + "' \"$@\"", 3,
          "the metadata of " + in +
              " is carried without what passes its bounds: the XMP packet but its xmp:Rating and "

@@ -70,6 +70,12 @@ TEST_F(XmpRepairTest, KeepsTheFirstOfRepeatedAndDropsTheUnreadable)
              "</rdf:Description>" + kTail,
          {{"aux:SerialNumber", "42"}},
          {"xmp:Nickname (unreadable)", "zz:Odd (unreadable)"}},
+        {"an attribute and an element given again with the values kept",
+         kHead + "<rdf:Description rdf:about=''" + kNamespaces +
+             " xmp:Rating='4' xmp:Rating=\"4\"><xmp:Label>Red</xmp:Label><xmp:Label>Red</xmp:Label>"
+             "<xmp:Label>Blue</xmp:Label></rdf:Description>" + kTail,
+         {{"xmp:Rating", "4"}, {"xmp:Label", "Red"}},
+         {"xmp:Label (repeated)"}},
         {"a packet cut short",
          kHead + "<rdf:Description rdf:about=''" + kNamespaces + "><xmp:Label>Red</xmp:Label><xmp:Rating>3",
          {{"xmp:Label", "Red"}},
