@@ -365,6 +365,7 @@ void WindowWin32::fitIntoWorkArea()
     if (!pw::display() || !_handle || _foreign || _state != WindowNormal)
         return;
     const FrameInsets i = awaitFrameInsets();
+    _fitWithoutFrame = !knownFrameInsets() && hasWindowManager();
     const math::Vec2i extra(i.left + i.right, i.top + i.bottom);
     const math::Vec2i corner = frameCorner();
     const math::Recti frame(corner.x, corner.y, _clientSize.x + extra.x, _clientSize.y + extra.y);
@@ -380,6 +381,15 @@ void WindowWin32::fitIntoWorkArea()
         resizeClient(math::Vec2i(fitted.width() - extra.x, fitted.height() - extra.y), true);
     if (fitted.mins != frame.mins)
         moveFrame(fitted.mins, _positionHint == USPosition);
+}
+
+void WindowWin32::onFrameExtents()
+{
+    if (!_fitWithoutFrame)
+        return;
+    _fitWithoutFrame = false;
+    if (_visible && _state == WindowNormal)
+        fitIntoWorkArea();
 }
 
 // On X the window the program sizes is the client area; the frame around it is the manager's, which
@@ -1065,6 +1075,9 @@ std::intptr_t WindowWin32::windowProc(const pw::Message& msg)
     }
     case pw::WM_ACTIVATE:
         onActivate(msg.wParam != pw::WA_INACTIVE);
+        return 0;
+    case pw::WM_NCCALCSIZE:
+        onFrameExtents();
         return 0;
     case pw::WM_SETFOCUS:
         // The frame's own focus, read late without a time: handed on only while the frame still has it.
