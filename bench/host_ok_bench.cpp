@@ -1,14 +1,17 @@
 // What a person at the terminal feels after OK in the host program's editor, on a 24-megapixel 16-bit
 // TIFF made from a real photograph: from the key to the first word of the conversion on the terminal,
-// the longest silence of the terminal from the key until the output is written, and the whole time.
-// The key is pressed once the editor is idle (its photograph and preview done), as a person presses it
-// after seeing the preview; the host program runs with a fresh per-user folder.
+// the longest silence of the terminal from the key until the output is written, the whole time, and
+// when the editor's window went. The key is pressed once the editor is idle (its photograph and
+// preview done), as a person presses it after seeing the preview; the host program runs with a fresh
+// per-user folder, with each after-OK action in turn: the effect on a separate layer (the setting a
+// new user has) and into the current layer; and, for comparison, a playback of the same setting file
+// to file, which is what the host does after OK onto a separate layer.
 //
 // Options: --photo=FILE (the photograph; default Path.jpg of the shared photographs, else the tree's
-// sample photograph), --rounds=N (default 5), --early (the key as soon as the photograph shows in the
-// view, while its preview is still being finished), --lines (each line of the terminal after the key, with
-// its time). Needs an X display (run it under Xvfb); run it beside
-// busy loops with bench/busy_loops.sh N.
+// sample photograph), --rounds=N (default 5, of each action), --action=separate|current|both (default
+// both), --early (the key as soon as the photograph shows in the view, while its preview is still
+// being finished), --lines (each line of the terminal after the key, with its time). Needs an X
+// display (run it under Xvfb); run it beside busy loops with bench/busy_loops.sh N.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -119,6 +122,22 @@ long cpuTicks(pid_t pid)
     return std::atol(fields[11].c_str()) + std::atol(fields[12].c_str());
 }
 
+// Whether the window is still on screen; a destroyed one is not.
+int ignoreXErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+bool shown(Display* display, ::Window window)
+{
+    XWindowAttributes a{};
+    XErrorHandler old = XSetErrorHandler(ignoreXErrors);
+    const bool viewable = XGetWindowAttributes(display, window, &a) && a.map_state == IsViewable;
+    XSync(display, False);
+    XSetErrorHandler(old);
+    return viewable;
+}
+
 bool gShowLines = false;
 bool gEarly = false;
 
@@ -126,7 +145,8 @@ struct Round
 {
     double firstWord = -1; // the key to "converting the photograph..."
     double longestSilence = 0;
-    double written = -1; // the key to "... is written"
+    double written = -1;    // the key to "... is written"
+    double windowGone = -1; // the key to the editor's window no longer shown
     int keysAgain = 0;
     std::string failure;
 };
@@ -268,6 +288,8 @@ Round runOnce(Display* display, const std::string& host, const std::string& phot
         std::size_t scanned = seen;
         for (bool open = true; open && since(t0) < 600;) {
             open = drain(20);
+            if (r.windowGone < 0 && !shown(display, window))
+                r.windowGone = since(t0);
             for (std::size_t end; (end = err.find('\n', scanned)) != std::string::npos; scanned = end + 1) {
                 const std::string line = err.substr(scanned, end - scanned);
                 const double t = std::chrono::duration<double>(arrival(end + 1) - t0).count();
@@ -300,18 +322,54 @@ Round runOnce(Display* display, const std::string& host, const std::string& phot
     return r;
 }
 
+// A playback of the last confirmed setting onto the photograph, file to file, as the host puts a
+// separate layer's setting onto the document after OK: its whole time, or -1 when it failed.
+double playback(const std::string& host, const std::string& photo, const fs::path& out)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const std::string outName = out.string();
+    std::vector<char*> argv = {const_cast<char*>(host.c_str()), const_cast<char*>(photo.c_str()),
+                               const_cast<char*>(outName.c_str()), nullptr};
+    const Clock::time_point t0 = Clock::now();
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? since(t0) : -1;
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[(v.size() - 1) / 2];
 }
 
+// The after-OK actions a person can choose in Settings; a new user's settings hold no choice.
+struct Action
+{
+    const char* option;
+    const char* name;
+    const char* stored; // the stored choice; empty: none, as a new user has
+};
+const Action kActions[] = {{"separate", "separate layer (a new user's setting)", ""},
+                           {"current", "current layer", "FILTER_TO_CURRENT_LAYER"}};
+
 const char* const Usage =
-    "usage: %s [--photo=FILE] [--rounds=N] [--early] [--lines]\n"
+    "usage: %s [--photo=FILE] [--rounds=N] [--action=separate|current|both] [--early] [--lines]\n"
     "       %s -h | --help\n"
     "Times OK in the host program's editor on a 24-megapixel TIFF made from the photograph:\n"
     "from the key to the terminal's first word of the conversion, the longest silence of\n"
-    "the terminal until the output is written, and the whole. The key comes when the editor\n"
+    "the terminal until the output is written, the whole, and when the editor's window went;\n"
+    "N rounds (default 5) with each after-OK action: the effect on a separate layer (what a\n"
+    "new user has) and into the current layer, alternated, and a playback file to file beside\n"
+    "them (what the host does after OK onto a separate layer). The key comes when the editor\n"
     "is idle, or with --early as soon as the photograph shows (its preview still being\n"
     "finished). --lines prints each line of the terminal after the key with its time.\n"
     "Needs an X display, e.g.\n"
@@ -323,6 +381,7 @@ int main(int argc, char** argv)
 {
     std::string photo = oru::bench::photo("Path.jpg");
     int rounds = 5;
+    std::vector<Action> actions = {kActions[0], kActions[1]};
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "-h" || a == "--help") {
@@ -334,6 +393,11 @@ int main(int argc, char** argv)
             gEarly = true;
         } else if (a == "--lines") {
             gShowLines = true;
+        } else if (a == "--action=separate" || a == "--action=current" || a == "--action=both") {
+            actions.clear();
+            for (const Action& action : kActions)
+                if (a == "--action=both" || a.substr(9) == action.option)
+                    actions.push_back(action);
         } else if (a.rfind("--rounds=", 0) == 0) {
             rounds = std::max(1, std::atoi(a.c_str() + 9));
         } else {
@@ -367,41 +431,75 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot open the X display %s\n", displayName);
         rc = 1;
     } else {
-        ::setenv("XDG_DATA_HOME", (folder / "home").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (folder / "home").c_str(), 1);
-        oru::test::writeProductSettings(folder / "home");
         const char* model = oru::math::processorModel();
         std::printf("processor: %s, %u threads; OK in %s on %s (24 MP)\n", *model ? model : "unknown",
                     std::thread::hardware_concurrency(), ORU_HOST_PROGRAM, photo.c_str());
-        std::vector<double> first, silence, written;
+        struct Figures
+        {
+            std::vector<double> first, silence, written, gone;
+        };
+        std::vector<Figures> figures(actions.size());
+        std::vector<double> plays;
         for (int i = 0; i < rounds && rc == 0; ++i) {
-            const fs::path out = folder / "out.tif";
-            const Round r = runOnce(display, ORU_HOST_PROGRAM, big, out);
+            for (std::size_t k = 0; k < actions.size() && rc == 0; ++k) {
+                const Action& action = actions[k];
+                // A per-user folder of each action's own, fresh at its first round.
+                const fs::path home = folder / (std::string("home-") + action.option);
+                if (i == 0)
+                    oru::test::writeProductSettings(home, "", action.stored);
+                ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+                ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+                std::error_code ec;
+                const fs::path out = folder / "out.tif";
+                const Round r = runOnce(display, ORU_HOST_PROGRAM, big, out);
+                fs::remove(out, ec);
+                if (!r.failure.empty()) {
+                    std::fprintf(stderr, "%s, round %d: %s\n", action.name, i + 1, r.failure.c_str());
+                    rc = 1;
+                    break;
+                }
+                double load = 0;
+                if (std::FILE* f = std::fopen("/proc/loadavg", "re")) {
+                    if (std::fscanf(f, "%lf", &load) != 1)
+                        load = 0;
+                    std::fclose(f);
+                }
+                std::printf("%s, round %d: first word %.3f s, longest silence %.3f s, written %.2f s, window "
+                            "gone %.2f s (load average %.1f)%s\n",
+                            action.name, i + 1, r.firstWord, r.longestSilence, r.written, r.windowGone, load,
+                            r.keysAgain
+                                ? (", the key pressed again " + std::to_string(r.keysAgain) + "x").c_str()
+                                : "");
+                std::fflush(stdout);
+                figures[k].first.push_back(r.firstWord);
+                figures[k].silence.push_back(r.longestSilence);
+                figures[k].written.push_back(r.written);
+                figures[k].gone.push_back(r.windowGone);
+            }
+            if (rc != 0)
+                break;
+            const fs::path out = folder / "played.tif";
+            const double played = playback(ORU_HOST_PROGRAM, big, out);
             std::error_code ec;
             fs::remove(out, ec);
-            if (!r.failure.empty()) {
-                std::fprintf(stderr, "round %d: %s\n", i + 1, r.failure.c_str());
+            if (played < 0) {
+                std::fprintf(stderr, "round %d: the playback failed\n", i + 1);
                 rc = 1;
                 break;
             }
-            double load = 0;
-            if (std::FILE* f = std::fopen("/proc/loadavg", "re")) {
-                if (std::fscanf(f, "%lf", &load) != 1)
-                    load = 0;
-                std::fclose(f);
-            }
-            std::printf(
-                "round %d: first word %.3f s, longest silence %.3f s, written %.2f s (load average %.1f)%s\n",
-                i + 1, r.firstWord, r.longestSilence, r.written, load,
-                r.keysAgain ? (", the key pressed again " + std::to_string(r.keysAgain) + "x").c_str() : "");
+            std::printf("playback alone, round %d: written %.2f s\n", i + 1, played);
             std::fflush(stdout);
-            first.push_back(r.firstWord);
-            silence.push_back(r.longestSilence);
-            written.push_back(r.written);
+            plays.push_back(played);
         }
         if (rc == 0)
-            std::printf("median: first word %.3f s, longest silence %.3f s, written %.2f s\n", median(first),
-                        median(silence), median(written));
+            for (std::size_t k = 0; k < actions.size(); ++k)
+                std::printf(
+                    "median, %s: first word %.3f s, longest silence %.3f s, written %.2f s, window gone "
+                    "%.2f s\n",
+                    actions[k].name, median(figures[k].first), median(figures[k].silence),
+                    median(figures[k].written), median(figures[k].gone));
+        if (rc == 0)
+            std::printf("median, playback alone: written %.2f s\n", median(plays));
         XCloseDisplay(display);
     }
     std::error_code ec;

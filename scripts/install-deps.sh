@@ -24,8 +24,9 @@ packages=(
   libexempi-dev librapidxml-dev libglm-dev libglew-dev libimage-exiftool-perl
   libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0 libx11-dev libxrandr-dev libxtst-dev libxi-dev libxext-dev libxcursor-dev libdbus-1-dev libfreetype-dev libcurl4-openssl-dev libssl-dev openssl
   xvfb xauth dbus-daemon
-  # the window manager that focus and stacking are also tested under
-  openbox
+  # the window managers that focus, stacking and placement are also tested under (fluxbox says its
+  # frame only once a window is shown)
+  openbox fluxbox
   libfontconfig-dev fonts-dejavu-core fonts-liberation2 fonts-roboto-unhinted fonts-ipaexfont-gothic
   librsvg2-bin
   python3

@@ -161,6 +161,8 @@ public:
     // Whether a tool tip may show now: not while a menu of the pop-up layer is open. The window
     // layer adds what only it knows (a modal window over this one, a pop-up menu of its own).
     virtual bool toolTipsAllowed() const;
+    // Closes the open menu or list that lies on top, if any; answers whether there was one.
+    bool closeTopMenu();
     bool isMouseOutside() const { return _mouseOutside; }
     std::int32_t pressedButton() const { return _pressedButton; }
     Widget* capturedWidget() const { return _capturedWidget; }

@@ -43,6 +43,10 @@ template <class E> void GenericViewport::deliverMapped(Widget* w, E& e)
 bool GenericViewport::handleKeyDown(KeyEvent& e)
 {
     _modifiers = static_cast<std::int32_t>(e.modifiers);
+    // An open menu or list owns Escape: it closes, and neither the focused widget nor the window
+    // under it (where Escape cancels the session) hears the key.
+    if (e.key == 27 && closeTopMenu())
+        return true;
     bool handled = false;
     if (enabled(_focusWidget)) {
         KeyEvent copy = e;
@@ -451,6 +455,22 @@ void GenericViewport::updateMouseOver()
         _toolTipText = text::FastString();
     }
     --s_reccnt;
+}
+
+bool GenericViewport::closeTopMenu()
+{
+    if (!_popupLayer)
+        return false;
+    // The layer's last child is drawn on top: an open sub-menu lies above the menu it hangs from.
+    IMenu* top = nullptr;
+    for (Widget* c : _popupLayer->children())
+        if (c->visible() && c->targetState().visible)
+            if (auto* menu = dynamic_cast<IMenu*>(c))
+                top = menu;
+    if (!top)
+        return false;
+    top->close();
+    return true;
 }
 
 bool GenericViewport::toolTipsAllowed() const

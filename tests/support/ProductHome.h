@@ -10,7 +10,9 @@
 namespace oru::test {
 
 // Writes them below `home`; `stickyStates` adds keys to the group of the kept interface states.
-inline void writeProductSettings(const std::filesystem::path& home, const std::string& stickyStates = "")
+// `afterOk` is the stored after-OK action; empty stores none, as a new user has (a separate layer).
+inline void writeProductSettings(const std::filesystem::path& home, const std::string& stickyStates = "",
+                                 const std::string& afterOk = "FILTER_TO_CURRENT_LAYER")
 {
     const auto write = [](const std::filesystem::path& path, const std::string& text) {
         std::filesystem::create_directories(path.parent_path());
@@ -21,11 +23,16 @@ inline void writeProductSettings(const std::filesystem::path& home, const std::s
           "<key name=\"ShowInstrumentationScreen\" type=\"bool\" value=\"0\"/></group>"
           "<group name=\"Checkforupdate\"><key name=\"IsEnabled\" type=\"bool\" value=\"0\"/></group>"
           "</configuration>");
-    write(home / "Ferrow/Tonvale 2/Tonvale2.cfg",
-          "<configuration><group name=\"AfterOKClick Settings\">"
-          "<key name=\"action_after_ok\" type=\"string\" value=\"FILTER_TO_CURRENT_LAYER\"/></group>"
-          "<group name=\"Sticky UI States\"><key name=\"ShowWarningESCClose\" type=\"bool\" value=\"0\"/>" +
-              stickyStates + "</group></configuration>");
+    const std::string action = afterOk.empty()
+                                   ? std::string()
+                                   : "<group name=\"AfterOKClick Settings\"><key name=\"action_after_ok\" "
+                                     "type=\"string\" value=\"" +
+                                         afterOk + "\"/></group>";
+    write(
+        home / "Ferrow/Tonvale 2/Tonvale2.cfg",
+        "<configuration>" + action +
+            "<group name=\"Sticky UI States\"><key name=\"ShowWarningESCClose\" type=\"bool\" value=\"0\"/>" +
+            stickyStates + "</group></configuration>");
 }
 
 } // namespace oru::test

@@ -46,6 +46,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -429,8 +430,9 @@ private:
 };
 
 // Parameters, Prepare, Start and Finish, as the image editor sends them; stops at the first
-// non-zero answer (the plug-in has then ended the invocation itself).
-std::int32_t runPlugin(const Options& o, hostapp::HostCore& core)
+// non-zero answer (the plug-in has then ended the invocation itself). `started` is called once Start
+// has answered without a fault: an editor has ended with a result by then.
+std::int32_t runPlugin(const Options& o, hostapp::HostCore& core, const std::function<void()>& started = {})
 {
     Plugin plugin(o.plugin);
     void* block = core.record();
@@ -440,6 +442,8 @@ std::int32_t runPlugin(const Options& o, hostapp::HostCore& core)
         if (word != 0)
             return word;
     }
+    if (started)
+        started();
     return plugin.call(5, block);
 }
 
@@ -627,16 +631,24 @@ int run(const Options& o)
                 state = e.asInteger();
         return state;
     };
-    // After OK the editor is gone while the whole photograph is converted and written: from the
-    // filter's first report on, the terminal shows how far that is.
+    // From OK on the terminal says what happens until the output is written: from the filter's first
+    // report while the editor writes into the document, else as soon as the editor has ended, before
+    // the plug-in's shutdown and its playback of the setting onto the document.
     std::optional<Progress> converting;
+    const auto sayConverting = [&converting] {
+        if (!converting)
+            converting.emplace("converting the photograph");
+    };
     if (o.interactive && !o.passThrough)
-        core.onProgress([&converting](double fraction) {
-            if (!converting)
-                converting.emplace("converting the photograph");
+        core.onProgress([&converting, &sayConverting](double fraction) {
+            sayConverting();
             (*converting)(fraction);
         });
-    std::int32_t answer = o.passThrough ? passThrough(core) : runPlugin(o, core);
+    std::int32_t answer = o.passThrough ? passThrough(core)
+                                        : runPlugin(o, core, [&] {
+                                              if (o.interactive)
+                                                  sayConverting();
+                                          });
     std::int32_t state = resultState();
     // What an action records is the user's setting, so the first run's descriptor is kept; never
     // the name of this run's temporary image, which is gone when the run ends.

@@ -117,6 +117,8 @@ private:
     // Moves the window, and shrinks it down to its minimum, until its whole frame lies in the work
     // area of the screen that holds most of it.
     void fitIntoWorkArea();
+    // The manager's frame is said: a fit made before it knew the frame is made again with it.
+    void onFrameExtents();
     // Where setGeometry puts the window back: the frame's corner and the client size.
     math::Recti placementRect() const;
     void triggerItem(IMenuItem* item);
@@ -156,6 +158,9 @@ private:
     // The placement before it was maximized where no window manager does it (as placementRect).
     math::Recti _restoreRect;
     bool _restoreRectSaved = false;
+    // The last fit did not know the manager's frame (a manager that says it only once the window
+    // is shown): it is fitted again when the manager says it.
+    bool _fitWithoutFrame = false;
     // Expires with the window, for the calls it posted to run later.
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

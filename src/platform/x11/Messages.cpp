@@ -249,6 +249,12 @@ void queueEvent(Display* d, XEvent& ev)
             return;
         pushMessage(ev, WM_ACTIVATE, ev.type == FocusIn ? WA_ACTIVE : WA_INACTIVE, 0);
         return;
+    case PropertyNotify:
+        if (ev.xproperty.atom == atom("_NET_FRAME_EXTENTS") && ev.xproperty.state == PropertyNewValue &&
+            isTopLevel(hwnd))
+            pushMessage(ev, WM_NCCALCSIZE, 0, 0);
+        runEventFilters(ev);
+        return;
     case ClientMessage:
         if (runEventFilters(ev))
             return;

@@ -25,6 +25,8 @@ constexpr std::uint32_t WM_PAINT = 0x000F;
 constexpr std::uint32_t WM_CLOSE = 0x0010;
 constexpr std::uint32_t WM_QUIT = 0x0012;
 constexpr std::uint32_t WM_COPYDATA = 0x004A;
+// The window manager has said (again) how wide its frame is around a top-level window.
+constexpr std::uint32_t WM_NCCALCSIZE = 0x0083;
 constexpr std::uint32_t WM_KEYDOWN = 0x0100;
 constexpr std::uint32_t WM_KEYUP = 0x0101;
 constexpr std::uint32_t WM_CHAR = 0x0102;

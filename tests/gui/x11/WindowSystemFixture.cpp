@@ -19,7 +19,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -183,6 +187,7 @@ SmallWorkArea::SmallWorkArea(int width, int height)
         return;
     }
     std::function<void()> remap;
+    _before = eos::DisplayMonitorInfo::primary().workRect;
     if (checkWindow(_d)) {
         // A panel along the right and the bottom edge that reserves what lies beyond the area.
         XSetWindowAttributes a{};
@@ -221,12 +226,11 @@ SmallWorkArea::~SmallWorkArea()
 {
     if (!_d)
         return;
-    const math::Recti whole(0, 0, DisplayWidth(_d, DefaultScreen(_d)), DisplayHeight(_d, DefaultScreen(_d)));
     if (_panel) {
         XDestroyWindow(_d, _panel);
         XSync(_d, False);
-        // The manager gives the area back once it sees the panel go.
-        awaitWorkArea(whole);
+        // The manager gives the area back once it sees the panel go: what its own bars leave.
+        awaitWorkArea(_before);
     } else {
         XDeleteProperty(_d, DefaultRootWindow(_d), XInternAtom(_d, "_NET_WORKAREA", False));
         XSync(_d, False);
@@ -272,6 +276,51 @@ bool answersInOrder(::Display* d, std::chrono::steady_clock::time_point deadline
     return answered;
 }
 
+// The name the manager gives its check window, empty when it gives none.
+std::string managerName(::Display* d, ::Window check)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string name;
+    XErrorHandler old = XSetErrorHandler(ignoreErrors);
+    if (XGetWindowProperty(d, check, XInternAtom(d, "_NET_WM_NAME", False), 0, 64, False, AnyPropertyType,
+                           &type, &format, &items, &after, &data) == Success &&
+        data) {
+        if (format == 8)
+            name.assign(reinterpret_cast<const char*>(data), items);
+        XFree(data);
+    }
+    XSync(d, False);
+    XSetErrorHandler(old);
+    return name;
+}
+
+// Whether the window manager frames a window that is shown, before the deadline: a manager that
+// says its frame only for shown windows (fluxbox) serves once it does.
+bool framesShownWindows(::Display* d, std::chrono::steady_clock::time_point deadline)
+{
+    const ::Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+    const Atom extents = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
+    XMapWindow(d, probe);
+    XSync(d, False);
+    bool framed = false;
+    while (!framed && std::chrono::steady_clock::now() < deadline) {
+        int count = 0;
+        Atom* properties = XListProperties(d, probe, &count);
+        for (int i = 0; i < count; ++i)
+            framed |= properties[i] == extents;
+        if (properties)
+            XFree(properties);
+        if (!framed)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    XDestroyWindow(d, probe);
+    XSync(d, False);
+    return framed;
+}
+
 } // namespace
 
 void syncWithWindowManager()
@@ -279,12 +328,18 @@ void syncWithWindowManager()
     ::Display* d = XOpenDisplay(nullptr);
     if (!d)
         return;
-    if (checkWindow(d))
-        answersInOrder(d, std::chrono::steady_clock::now() + std::chrono::seconds(60));
+    if (const ::Window check = checkWindow(d)) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        // fluxbox answers no frame request for a window not shown.
+        if (managerName(d, check) == "Fluxbox")
+            framesShownWindows(d, deadline);
+        else
+            answersInOrder(d, deadline);
+    }
     XCloseDisplay(d);
 }
 
-WindowManagerRun::WindowManagerRun()
+WindowManagerRun::WindowManagerRun(const std::string& program)
 {
     ::Display* d = XOpenDisplay(nullptr);
     if (!d) {
@@ -300,15 +355,39 @@ WindowManagerRun::WindowManagerRun()
     // Its chatter about missing themes and menus is no part of the test's output.
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    char program[] = "openbox";
-    char noSession[] = "--sm-disable";
-    char* argv[] = {program, noSession, nullptr};
-    const int failed = posix_spawnp(&_pid, program, &actions, nullptr, argv, environ);
+    const bool fluxbox = program == "fluxbox";
+    std::vector<std::string> args = {program};
+    if (!fluxbox)
+        args.push_back("--sm-disable");
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (!fluxbox || std::strncmp(*e, "HOME=", 5) != 0)
+            env.push_back(*e);
+    if (fluxbox) {
+        char pattern[] = "/tmp/oru_fluxbox_XXXXXX";
+        if (!::mkdtemp(pattern)) {
+            _error = "no folder for fluxbox's settings";
+            XCloseDisplay(d);
+            return;
+        }
+        _home = pattern;
+        env.push_back("HOME=" + _home);
+    }
+    const auto pointers = [](std::vector<std::string>& strings) {
+        std::vector<char*> p;
+        for (std::string& s : strings)
+            p.push_back(s.data());
+        p.push_back(nullptr);
+        return p;
+    };
+    std::vector<char*> argv = pointers(args), envp = pointers(env);
+    const int failed = posix_spawnp(&_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (failed) {
         _pid = -1;
-        _error = "openbox cannot be started (scripts/install-deps.sh installs it)";
+        _error = program + " cannot be started (scripts/install-deps.sh installs it)";
         XCloseDisplay(d);
+        stop();
         return;
     }
     // A busy machine may take long to start it. It puts its check window up first thing, then reads
@@ -319,17 +398,17 @@ WindowManagerRun::WindowManagerRun()
         int status = 0;
         if (::waitpid(_pid, &status, WNOHANG) == _pid) {
             _pid = -1;
-            _error = "openbox ended at once";
+            _error = program + " ended at once";
             break;
         }
         if (std::chrono::steady_clock::now() > deadline) {
-            _error = "openbox did not take over the screen";
+            _error = program + " did not take over the screen";
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (_error.empty() && !answersInOrder(d, deadline))
-        _error = "openbox did not begin to serve";
+    if (_error.empty() && !(fluxbox ? framesShownWindows(d, deadline) : answersInOrder(d, deadline)))
+        _error = program + " did not begin to serve";
     XCloseDisplay(d);
     if (!_error.empty())
         stop();
@@ -342,17 +421,25 @@ WindowManagerRun::~WindowManagerRun()
 
 void WindowManagerRun::stop()
 {
-    if (_pid <= 0)
-        return;
-    ::kill(_pid, SIGTERM);
-    int status = 0;
-    ::waitpid(_pid, &status, 0);
-    _pid = -1;
-    // The server is the test's: the next test finds it without a manager, also in the root's record.
-    if (::Display* d = XOpenDisplay(nullptr)) {
-        XDeleteProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False));
-        XSync(d, False);
-        XCloseDisplay(d);
+    if (_pid > 0) {
+        ::kill(_pid, SIGTERM);
+        int status = 0;
+        ::waitpid(_pid, &status, 0);
+        _pid = -1;
+        // The server is the test's: the next test finds it without a manager, also in the root's
+        // record, and without the work area fluxbox's tool bar left.
+        if (::Display* d = XOpenDisplay(nullptr)) {
+            XDeleteProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False));
+            if (!_home.empty())
+                XDeleteProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_WORKAREA", False));
+            XSync(d, False);
+            XCloseDisplay(d);
+        }
+    }
+    if (!_home.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(_home, ignored);
+        _home.clear();
     }
 }
 

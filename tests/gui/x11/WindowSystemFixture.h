@@ -41,13 +41,14 @@ private:
     ApplicationWin32* _app = nullptr;
 };
 
-// A window manager on the test's X server while the object lives: openbox, started when the server
-// has none (a private server per test program, see scripts/own-x-server.sh). People run the editor
-// under one, which reparents the frames and owns the focus.
+// A window manager on the test's X server while the object lives: openbox (or fluxbox, which puts
+// a tool bar along the bottom and says its frame only once a window is shown), started when the
+// server has none (a private server per test program, see scripts/own-x-server.sh). People run the
+// editor under one, which reparents the frames and owns the focus.
 class WindowManagerRun
 {
 public:
-    WindowManagerRun();
+    explicit WindowManagerRun(const std::string& program = "openbox");
     ~WindowManagerRun();
     WindowManagerRun(const WindowManagerRun&) = delete;
     WindowManagerRun& operator=(const WindowManagerRun&) = delete;
@@ -59,6 +60,8 @@ public:
 private:
     pid_t _pid = -1;
     std::string _error;
+    // fluxbox's own settings folder, made anew: it writes its defaults there.
+    std::string _home;
 };
 
 // The desktop's work area cut to `width` x `height` from the screen's top-left corner while the object
@@ -78,6 +81,8 @@ public:
 private:
     _XDisplay* _d = nullptr;
     unsigned long _panel = 0;
+    // The area before, which a manager gives back once the panel is gone.
+    math::Recti _before;
     std::string _error;
 };
 

@@ -202,7 +202,8 @@ protected:
         photo = photograph();
     }
 
-    std::optional<int> runHostPressing(KeySym sym, const fs::path& out, bool& sawWindow);
+    std::optional<int> runHostPressing(KeySym sym, const fs::path& out, bool& sawWindow,
+                                       const std::string& plugin = "");
 
     void TearDown() override
     {
@@ -770,10 +771,11 @@ TEST_F(Product, AnEditInTheHostIsRecordedAndItsPlaybackGivesTheSamePictureAndMet
     }
 }
 
-// The host program run on the photograph with --interactive, a key pressed on its largest window
-// until it ends (presses before the editor listens are lost); its exit status, or none when it had
-// to be killed.
-std::optional<int> Product::runHostPressing(KeySym sym, const fs::path& out, bool& sawWindow)
+// The host program run on the photograph with --interactive (and the plug-in named, else its own), a
+// key pressed on its largest window until it ends (presses before the editor listens are lost); its
+// exit status, or none when it had to be killed.
+std::optional<int> Product::runHostPressing(KeySym sym, const fs::path& out, bool& sawWindow,
+                                            const std::string& plugin)
 {
     // The program's top-level window: a new one of the root, shown, with the product in its title.
     const auto topLevels = [this] {
@@ -815,7 +817,10 @@ std::optional<int> Product::runHostPressing(KeySym sym, const fs::path& out, boo
         }
         return best;
     };
-    const pid_t pid = spawn({ORU_HOST, "--interactive", photo, out.string()}, work / "host.out", work / "host.err");
+    std::vector<std::string> args = {ORU_HOST, "--interactive", photo, out.string()};
+    if (!plugin.empty())
+        args.insert(args.begin() + 1, {"--plugin", plugin});
+    const pid_t pid = spawn(args, work / "host.out", work / "host.err");
     if (pid <= 0)
         return std::nullopt;
     // The window belongs to another process and may go between any two requests (after OK it is
@@ -861,8 +866,8 @@ TEST_F(Product, CancelInTheHostProgramLeavesNoOutput)
     EXPECT_FALSE(fs::exists(out));
 }
 
-// After OK the window is gone while the photograph is converted and written: the terminal says so
-// from the start, shows how far it is in steps of ten percent until the file is written, and carries
+// After OK into the current layer the photograph is converted and written: the terminal says so from
+// the start, shows how far it is in steps of ten percent until the file is written, and carries
 // nothing else.
 TEST_F(Product, OkInTheHostProgramShowsTheProgressUntilTheOutputIsWritten)
 {
@@ -897,6 +902,36 @@ TEST_F(Product, OkInTheHostProgramShowsTheProgressUntilTheOutputIsWritten)
     ASSERT_LT(next, lines.size()) << err;
     EXPECT_EQ(lines[next++], "oru_host: " + out.string() + " is written") << err;
     EXPECT_EQ(next, lines.size()) << "nothing else on the terminal:\n" << err;
+}
+
+// With a new user's settings OK puts the effect onto a separate layer: the editor ends with its code
+// and the host plays the setting back onto the document. The terminal says so as soon as the editor
+// has ended, before the plug-in is called again, and goes on until the file is written.
+TEST_F(Product, OkWithANewUsersSettingsIsSaidBeforeThePlugInIsCalledAgain)
+{
+    test::writeProductSettings(work / "home", "", "");
+    const fs::path out = work / "ok.tif";
+    bool sawWindow = false;
+    const std::optional<int> status = runHostPressing(XK_Return, out, sawWindow, ORU_RELAY_PLUGIN);
+    EXPECT_TRUE(sawWindow) << "no window of the host program";
+    const std::string err = e2e::readWholeFile(work / "host.err");
+    ASSERT_TRUE(status) << "the host program did not end: " << err;
+    EXPECT_EQ(*status, 0) << err;
+    EXPECT_TRUE(fs::exists(out));
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = err.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(err.substr(at, end - at));
+    const auto first = [&lines](const std::string& line, std::size_t from = 0) {
+        return std::size_t(std::find(lines.begin() + std::ptrdiff_t(std::min(from, lines.size())), lines.end(), line) -
+                           lines.begin());
+    };
+    const std::size_t editor = first("relay: selector 3");
+    const std::size_t said = first("oru_host: converting the photograph...");
+    const std::size_t again = first("relay: selector 1", first("relay: selector 1") + 1);
+    ASSERT_LT(again, lines.size()) << "the host did not play the setting back:\n" << err;
+    EXPECT_LT(editor, said) << err;
+    EXPECT_LT(said, again) << "the terminal was silent until the plug-in was called again:\n" << err;
+    EXPECT_EQ(lines.back(), "oru_host: " + out.string() + " is written") << err;
 }
 
 // OK tells the host at once, before anything of its own waits for the filter: here a tile of the

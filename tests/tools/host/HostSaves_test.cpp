@@ -652,7 +652,8 @@ TEST(HostSaves, APluginFailureSaysItsCause)
 }
 
 // OK ended the editor on a separate layer, and the playback that puts the setting onto the document
-// fails: the host says why in one line and keeps what the person did for --play.
+// fails: the host, which said it converts as the editor ended, says why in one line and keeps what
+// the person did for --play.
 TEST(HostSaves, AFailedPlaybackAfterOkKeepsTheSetting)
 {
     TempDir dir;
@@ -661,8 +662,9 @@ TEST(HostSaves, AFailedPlaybackAfterOkKeepsTheSetting)
         {"--plugin", ORU_FAILING_PLUGIN, "--interactive", dir.file("in.tif"), dir.file("out.tif")}, dir,
         "export DISPLAY=\"${DISPLAY:-:0}\";");
     EXPECT_EQ(run.status, 1);
-    const std::string keptIn =
-        "oru_host: the border textures could not be read; the setting of this run is kept in ";
+    // The editor's end was said before the playback that failed.
+    const std::string keptIn = "oru_host: converting the photograph...\n"
+                               "oru_host: the border textures could not be read; the setting of this run is kept in ";
     ASSERT_EQ(run.err.rfind(keptIn, 0), 0u) << run.err;
     const std::string kept = run.err.substr(keptIn.size(), run.err.find(' ', keptIn.size()) - keptIn.size());
     EXPECT_EQ(run.err.substr(keptIn.size() + kept.size()), " (--play " + kept + " redoes the work)\n");

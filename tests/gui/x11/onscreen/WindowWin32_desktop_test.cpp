@@ -1,7 +1,8 @@
 // What a frame tells the desktop: its program and class, its kind, process and machine, where it is
-// meant to go and whether it can be sized, and what a window manager makes of that (openbox here): a
-// dialog of fixed size is offered neither sizing nor maximise. Every window opens wholly on the work
-// area of its screen, a dialog centred on its owner where the owner shows, else on the screen.
+// meant to go and whether it can be sized, and what a window manager makes of that (openbox here,
+// fluxbox for the fit): a dialog of fixed size is offered neither sizing nor maximise. Every window
+// opens wholly on the work area of its screen, a dialog centred on its owner where the owner shows,
+// else on the screen.
 
 #include "eos/DisplayMonitorInfo.h"
 #include "gui/x11/WindowSystemFixture.h"
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -293,7 +296,8 @@ TEST_P(WindowOnTheDesktop, EveryTopLevelWindowSaysItsKindItsProcessAndItsMachine
 // A window opens wholly on the work area of the screen it opens on (here 1024 x 768, as a small
 // screen or a task bar leaves it), the manager's frame included: moved in from past an edge and,
 // where it is larger, made smaller down to its minimum size. A fixed-size dialog keeps its size.
-TEST_P(WindowOnTheDesktop, AWindowOpensWhollyOnTheWorkArea)
+void expectWhollyOnTheWorkArea(const std::function<WindowWin32*(int)>& create,
+                               const std::function<bool(const std::function<bool()>&)>& pumpUntil)
 {
     testkit::SmallWorkArea small(1024, 768);
     ASSERT_EQ(small.error(), "");
@@ -308,19 +312,33 @@ TEST_P(WindowOnTheDesktop, AWindowOpensWhollyOnTheWorkArea)
     } cases[] = {
         {"editor larger than the screen", EditorFlags, {976, 600}, {1200, 900}, {600, 400}, false, false},
         {"editor past the right edge", EditorFlags, {976, 600}, {976, 614}, {102, 51}, false, false},
+        // Its height and the frame's fill the area but for a few pixels.
+        {"editor of the minimum size left past the left edge",
+         EditorFlags,
+         {976, 600},
+         {976, 600},
+         {-30, 214},
+         false,
+         false},
         {"dialog a little past the left edge", DialogFlags, {}, {500, 300}, {-5, 28}, true, false},
         {"dialog past the bottom right corner", DialogFlags, {}, {500, 300}, {900, 700}, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WindowWin32* w = createWindow(c.flags);
+        WindowWin32* w = create(c.flags);
         if (c.minimum.x > 0)
             w->setMinimumSize(c.minimum);
         w->setClientSize(c.size, true);
         w->placeAt(c.place, true);
         w->show();
         ASSERT_TRUE(pumpUntil([&] { return settled(w); }));
-        testkit::syncWithWindowManager();
+        // What the manager's frame led to (a fit made again once the frame is said) is done: its
+        // news handled, the manager's answer to that handled too.
+        for (int i = 0; i < 2; ++i) {
+            testkit::syncWithWindowManager();
+            int rounds = 0;
+            pumpUntil([&rounds] { return rounds++ == 3; });
+        }
         const math::Recti frame = frameOnScreen(w);
         EXPECT_TRUE(inside(work, frame))
             << frame.xmin() << "," << frame.ymin() << " " << frame.width() << "x" << frame.height();
@@ -337,6 +355,40 @@ TEST_P(WindowOnTheDesktop, AWindowOpensWhollyOnTheWorkArea)
         }
         delete w;
     }
+}
+
+TEST_P(WindowOnTheDesktop, AWindowOpensWhollyOnTheWorkArea)
+{
+    expectWhollyOnTheWorkArea(
+        [this](int flags) { return createWindow(flags); },
+        [this](const std::function<bool()>& condition) { return pumpUntil(condition); });
+}
+
+// fluxbox, which says its frame only once a window is shown, above its tool bar.
+class WindowUnderFluxbox : public testkit::WindowSystemTest
+{
+protected:
+    void SetUp() override
+    {
+        _manager = std::make_unique<testkit::WindowManagerRun>("fluxbox");
+        if (!_manager->error().empty())
+            GTEST_SKIP() << _manager->error();
+        testkit::WindowSystemTest::SetUp();
+    }
+    void TearDown() override
+    {
+        testkit::WindowSystemTest::TearDown();
+        _manager.reset();
+    }
+
+    std::unique_ptr<testkit::WindowManagerRun> _manager;
+};
+
+TEST_F(WindowUnderFluxbox, AWindowOpensWhollyOnTheWorkArea)
+{
+    expectWhollyOnTheWorkArea(
+        [this](int flags) { return createWindow(flags); },
+        [this](const std::function<bool()>& condition) { return pumpUntil(condition); });
 }
 
 // A dialog stands in the middle of its owner where the owner shows; an owner not shown yet (the

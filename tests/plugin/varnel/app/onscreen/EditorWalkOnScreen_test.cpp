@@ -9,6 +9,8 @@
 #include "filtermodule/Parameter.h"
 #include "filtermodule/ParameterModel.h"
 #include "gpu/Renderer.h"
+#include "gui/ComboBox.h"
+#include "gui/GenericMenu.h"
 #include "gui/GenericViewport.h"
 #include "gui/ScrollArea.h"
 #include "gui/ScrollBar.h"
@@ -17,6 +19,7 @@
 #include "gui/x11/ApplicationWin32.h"
 #include "gui/x11/GenericViewportWin32.h"
 #include "gui/x11/MenuBarX11.h"
+#include "gui/x11/WindowSystemFixture.h"
 #include "gui/x11/WindowWin32.h"
 #include "platform/x11/Messages.h"
 #include "platform/x11/X11Display.h"
@@ -517,6 +520,115 @@ TEST_F(EditorWalk, TheCloseBoxAsksBeforeDroppingEdits)
     closeBox(main);
     ASSERT_TRUE(pumpUntil([&] { return !_walk->quitCodes.empty(); }, 10));
     EXPECT_EQ(state->questions, 1);
+}
+
+// The editor under a window manager, which reparents its frame and owns the focus, as on a desktop.
+class EditorWalkUnderAManager : public EditorWalk
+{
+protected:
+    void SetUp() override
+    {
+        _manager = std::make_unique<gui::testkit::WindowManagerRun>();
+        if (!_manager->error().empty())
+            GTEST_SKIP() << _manager->error();
+        EditorWalk::SetUp();
+    }
+    void TearDown() override
+    {
+        EditorWalk::TearDown();
+        _manager.reset();
+    }
+
+    std::unique_ptr<gui::testkit::WindowManagerRun> _manager;
+};
+
+// Escape in the open zoom list closes the list and nothing else: the session goes on without a
+// question, edited or not, and the screen under the list is the editor's again.
+TEST_F(EditorWalkUnderAManager, EscapeInTheOpenZoomListClosesOnlyTheList)
+{
+    std::vector<gui::ComboBox*> boxes;
+    collect(_window->viewport()->rootWidget(), boxes);
+    gui::ComboBox* zoom = nullptr;
+    for (gui::ComboBox* box : boxes)
+        for (const FastString& entry : box->entries())
+            if (shownOnScreen(box) && box->usesGenericMenu() && entry.toStdString().find('%') != std::string::npos)
+                zoom = box;
+    ASSERT_TRUE(zoom) << "no zoom list on the screen";
+    const ::Window main = ::Window(_window->handle());
+    Display* d = pw::display();
+    // A question that comes is answered with its close box, and counted.
+    auto questions = std::make_shared<int>(0);
+    auto watching = std::make_shared<bool>(true);
+    std::function<void()> answer = [questions, watching, main, &answer] {
+        if (!*watching)
+            return;
+        Display* d = pw::display();
+        for (pw::Hwnd w : pw::topLevelWindows()) {
+            XWindowAttributes a{};
+            // A tip or a drawn menu is no question.
+            if (::Window(w) != main && pw::isWindowEnabled(w) && XGetWindowAttributes(d, ::Window(w), &a) &&
+                a.map_state == IsViewable && !a.override_redirect) {
+                ++*questions;
+                XEvent ev{};
+                ev.xclient.type = ClientMessage;
+                ev.xclient.window = ::Window(w);
+                ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+                ev.xclient.format = 32;
+                ev.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+                XSendEvent(d, ::Window(w), False, NoEventMask, &ev);
+                XSync(d, False);
+            }
+        }
+        gui::callOnMainThread(util::Function0<void>([&answer] { answer(); }));
+    };
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "after an edit" : "unchanged");
+        if (edited) {
+            floatParameter("globalBrightness")->typedValue().set(25.0f);
+            pumpFor(0.5);
+            ASSERT_GT(controller().commandManager.value()->doneCount(), 0u);
+        }
+        // The pointer rests on the list's button, then the screen as it is.
+        moveTo(centreOf(*zoom));
+        pumpFor(1.0);
+        const gui::testkit::Capture before = capture();
+        XTestFakeButtonEvent(d, 1, True, CurrentTime);
+        XTestFakeButtonEvent(d, 1, False, CurrentTime);
+        XSync(d, False);
+        ASSERT_TRUE(pumpUntil([&] { return zoom->genericMenu() && zoom->genericMenu()->visible(); }, 20))
+            << "the click did not open the list";
+        pumpFor(0.5);
+        gui::GenericMenu& list = *zoom->genericMenu();
+        const gui::GuiVec2 corner = list.mapToGlobal(gui::GuiVec2(0, 0));
+        const int x0 = int(corner.x), y0 = int(corner.y);
+        const int x1 = std::min(before.width, x0 + int(list.width())),
+                  y1 = std::min(before.height, y0 + int(list.height()));
+        ASSERT_GT(x1 - x0, 10);
+        ASSERT_GT(y1 - y0, 10);
+        const auto differing = [&](const gui::testkit::Capture& c) {
+            int n = 0;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x)
+                    n += c.at(x, y) != before.at(x, y);
+            return n;
+        };
+        ASSERT_GT(differing(capture()), (x1 - x0) * (y1 - y0) / 2) << "the list is not on the screen";
+
+        *questions = 0;
+        gui::callOnMainThread(util::Function0<void>([&answer] { answer(); }));
+        pressKey(XK_Escape);
+        ASSERT_TRUE(pumpUntil([&] { return !list.visible() || *questions > 0 || !_walk->quitCodes.empty(); }, 20));
+        pumpFor(1.0);
+        EXPECT_FALSE(list.visible()) << "the list is still open";
+        EXPECT_EQ(*questions, 0) << "Escape asked whether to cancel the session";
+        EXPECT_TRUE(_walk->quitCodes.empty()) << "Escape ended the session";
+        EXPECT_TRUE(controller().imageAvailable.value());
+        // Where the list was, the editor as it was before (a few pixels of slack for the pointer).
+        EXPECT_LE(differing(capture()), 16) << "the list's place was not drawn again";
+        shoot(std::string("zoom_list_after_escape_") + (edited ? "edited" : "unchanged"));
+    }
+    *watching = false;
+    pumpFor(0.3);
 }
 
 } // namespace
