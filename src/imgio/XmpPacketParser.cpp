@@ -478,7 +478,7 @@ bool xmpMergeRequest(const PropertyMap& map, std::string& request, PropertyCuts&
                     if (colon != std::string::npos && colon < next && colon > at + 1)
                         prefixes.insert(node.path.substr(at + 1, colon - at - 1));
                 }
-            frames::append(request, frames::SetTree, name, encodeXmpTree(nodes));
+            frames::appendTree(request, name, nodes);
             continue;
         }
         std::list<std::string> pieces = splitValue(value, UnitSeparator);
@@ -499,11 +499,11 @@ bool xmpMergeRequest(const PropertyMap& map, std::string& request, PropertyCuts&
         if (list != 0) {
             if (!keepWithinBounds(pieces, cut))
                 cuts[name] = cut;
-            std::list<std::string> kept;
+            std::vector<std::string> kept;
             for (std::string& piece : pieces)
                 if (!piece.empty())
                     kept.push_back(std::move(piece));
-            frames::append(request, list, name, joinValues(kept, std::string(1, protocol::kListSeparator)));
+            frames::appendList(request, list, name, kept);
         } else if (value.size() > kMaxPropertyBytes)
             cuts[name] = PropertyCut{0, 1, value.size()};
         else

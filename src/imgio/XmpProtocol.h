@@ -35,7 +35,7 @@ constexpr std::uint64_t kMaxXmpNoteBytes = 4096;
 
 namespace protocol {
 
-inline constexpr unsigned kVersion = 4;
+inline constexpr unsigned kVersion = 5;
 
 // The arguments, in the order they are given.
 inline constexpr std::string_view kArgProtocol = "--protocol";
@@ -63,19 +63,12 @@ inline constexpr int kExitVersion = 4;
 // A limit could not be taken: the helper reads nothing without them.
 inline constexpr int kExitLimits = 5;
 
-// A list's items in one field, one after another with this between them.
-inline constexpr char kListSeparator = '\x1F';
-// A tree's nodes in one field: it begins with kTreeMark, and each node is its path, kTreeField, its
-// form bits in decimal, kTreeField, its value and kTreeMark. XML text holds neither.
-inline constexpr char kTreeMark = '\x1E';
-inline constexpr char kTreeField = '\x1D';
-
 } // namespace protocol
 
 namespace frames {
 
 // Begins every request and answer; its digit is the protocol's version.
-inline constexpr std::string_view kHead = "ORUXMP4\n";
+inline constexpr std::string_view kHead = "ORUXMP5\n";
 static_assert(kHead[6] == char('0' + protocol::kVersion));
 
 // Frame kinds. Answers: namespace (prefix, URI), property (path, value), form (path of a structure
@@ -83,8 +76,10 @@ static_assert(kHead[6] == char('0' + protocol::kVersion));
 // bytes"), more cuts (how many properties were cut past the kMaxXmpCuts named, in decimal; empty; at
 // most once, after the cuts), left out (name, why: a property a write left out whole), note (the
 // toolkit's words, for the log) and the end (status, detail), always last. Write requests:
-// namespace, and the operations of a merge (name, value; a list's items joined by
-// protocol::kListSeparator, a tree's nodes as encodeXmpTree in XmpFrames.h writes them).
+// namespace, and the operations of a merge (name, value). The frame's kind says what the value is:
+// a text, a list (SetBag, SetSeq: its items) or a tree (SetTree: its nodes, each its path, its form
+// bits in decimal and its value). A list's or a tree's parts are fields one after another, each a
+// 32-bit little-endian length and its bytes, so no byte of a value is ever read as a mark.
 enum Kind : char
 {
     Namespace = 'N',
