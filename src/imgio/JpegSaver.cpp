@@ -249,9 +249,11 @@ int JpegSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
         detail::setDecimalIfPresent(copy, "exif:PixelYDimension", height);
         detail::setDecimalIfPresent(copy, "tiff:SamplesPerPixel", 3);
         errno = 0;
-        if (!copy.writeToNewFile(text::FastString(target.twinPath())))
+        Metadata::BytesLeftOut leftOutOfXmp;
+        if (!copy.writeToNewFile(text::FastString(target.twinPath()), &leftOutOfXmp))
             throw ImageIOException("Jpeg metadata could not be written" +
                                    filesystem::causeOfFailedUpdate(errno));
+        noteBytesLeftOutOfXmp(target.twinPath(), leftOutOfXmp);
         target.relock();
     }
     if (!target.commit())

@@ -5,6 +5,7 @@
 #include "text/Utf.h"
 
 #include <cstdio>
+#include <ostream>
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
@@ -138,7 +139,69 @@ bool keepTreeWithinBounds(std::vector<XmpNode>& nodes, PropertyCut& cut)
     return false;
 }
 
-bool keepWithinBounds(std::list<std::string>& items, PropertyCut& cut)
+PropertyValue PropertyValue::list(std::vector<std::string> items)
+{
+    PropertyValue v;
+    v.kind = ValueKind::List;
+    v.items = std::move(items);
+    return v;
+}
+
+PropertyValue PropertyValue::tree(std::vector<XmpNode> nodes)
+{
+    PropertyValue v;
+    v.kind = ValueKind::Tree;
+    v.nodes = std::move(nodes);
+    return v;
+}
+
+std::string PropertyValue::joined() const
+{
+    std::string r;
+    switch (kind) {
+    case ValueKind::Text:
+        return text;
+    case ValueKind::List:
+        for (std::size_t i = 0; i < items.size(); ++i)
+            (r += i ? std::string(1, UnitSeparator) : std::string()) += items[i];
+        return r;
+    case ValueKind::Tree:
+        for (const XmpNode& node : nodes)
+            if (!node.value.empty() && node.path.find("/?") == std::string::npos)
+                (r += r.empty() ? std::string() : std::string(1, UnitSeparator)) += node.value;
+        return r;
+    }
+    return r;
+}
+
+std::uint64_t PropertyValue::bytes() const
+{
+    std::uint64_t n = text.size();
+    for (const std::string& item : items)
+        n += item.size();
+    for (const XmpNode& node : nodes)
+        n += node.path.size() + node.value.size();
+    return n;
+}
+
+bool PropertyValue::operator==(const PropertyValue& other) const
+{
+    if (kind != other.kind || text != other.text || items != other.items || nodes.size() != other.nodes.size())
+        return false;
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        if (nodes[i].path != other.nodes[i].path || nodes[i].form != other.nodes[i].form ||
+            nodes[i].value != other.nodes[i].value)
+            return false;
+    return true;
+}
+
+std::ostream& operator<<(std::ostream& out, const PropertyValue& value)
+{
+    return out << (value.kind == ValueKind::List ? "list " : value.kind == ValueKind::Tree ? "tree " : "")
+               << '"' << value.joined() << '"';
+}
+
+bool keepWithinBounds(std::vector<std::string>& items, PropertyCut& cut)
 {
     uint64_t bytes = 0;
     uint64_t kept = 0;
@@ -163,17 +226,20 @@ bool keepWithinBounds(std::list<std::string>& items, PropertyCut& cut)
 
 namespace {
 
-// The value cut to the bounds as a list of items would be; a text too long to keep becomes empty.
-bool boundValue(std::string& value, PropertyCut& cut)
+// A list keeps its first items within the bounds; a text too long to keep becomes empty.
+bool boundValue(PropertyValue& value, PropertyCut& cut)
 {
-    if (value.size() <= kMaxPropertyBytes &&
-        uint64_t(std::count(value.begin(), value.end(), UnitSeparator)) < kMaxArrayItems)
+    if (value.kind == ValueKind::List) {
+        const uint64_t bytes = value.bytes() + (value.items.empty() ? 0 : value.items.size() - 1);
+        if (keepWithinBounds(value.items, cut))
+            return true;
+        cut.bytes = bytes;
+        return false;
+    }
+    if (value.text.size() <= kMaxPropertyBytes)
         return true;
-    std::list<std::string> items = splitValue(value, UnitSeparator);
-    if (keepWithinBounds(items, cut))
-        return true;
-    cut.bytes = value.size();
-    value = joinValues(items, std::string(1, UnitSeparator));
+    cut = PropertyCut{0, 1, value.text.size()};
+    value.text.clear();
     return false;
 }
 
@@ -273,8 +339,14 @@ uint64_t MetaData::getValue(const std::string& name, std::string& out) const
         out.clear();
         return 0;
     }
-    out = it->second;
+    out = it->second.joined();
     return out.size();
+}
+
+const PropertyValue* MetaData::find(const std::string& name) const
+{
+    auto it = _properties.find(name);
+    return it == _properties.end() ? nullptr : &it->second;
 }
 
 int MetaData::addValue(const std::string& name, const std::string& value, int index, int count, bool bigEndian)
@@ -288,7 +360,7 @@ int MetaData::addValue(const std::string& name, const std::string& value, int in
         // EXIF block gives its degrees, minutes and seconds one by one, its reference apart.
         if (index == 0 && count == 1 && (name == "exif:GPSLatitude" || name == "exif:GPSLongitude")) {
             _bytesStored += value.size();
-            _properties.emplace(name, value);
+            _properties.emplace(name, PropertyValue(value));
         } else if (index == 3) {
             _properties.erase(name);
             _gpsReference = value;
@@ -315,7 +387,7 @@ int MetaData::addValue(const std::string& name, const std::string& value, int in
             }
             _gpsCoordinate += _gpsReference;
             _bytesStored += _gpsCoordinate.size();
-            _properties.emplace(name, _gpsCoordinate);
+            _properties.emplace(name, PropertyValue(_gpsCoordinate));
         }
         return 0;
     }
@@ -328,7 +400,7 @@ int MetaData::addValue(const std::string& name, const std::string& value, int in
             _gpsVersion += "." + value;
         if (index == 3) {
             _bytesStored += _gpsVersion.size();
-            _properties.emplace(name, _gpsVersion);
+            _properties.emplace(name, PropertyValue(_gpsVersion));
         }
         return 0;
     }
@@ -348,7 +420,13 @@ int MetaData::addValue(const std::string& name, const std::string& value, int in
     if (index + 1 != count)
         return 0;
 
-    std::string r;
+    auto together = [this]() {
+        std::string r;
+        for (const std::string& s : _pending)
+            r += s;
+        return r;
+    };
+    PropertyValue r;
     if (name == "exif:GPSTimeStamp" && _pending.size() == 3)
     {
         int v[3];
@@ -357,44 +435,60 @@ int MetaData::addValue(const std::string& name, const std::string& value, int in
             v[i++] = std::atoi(formatRational(s, 0).c_str()) % 100;
         char buf[64];
         std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", v[0], v[1], v[2]);
-        r = buf;
-        _pending.clear();
-    }
-    else if (name == "tiff:ImageWidth" || name == "tiff:ImageLength")
-    {
-        r = joinValues(_pending, std::string(1, UnitSeparator));
-        auto it = _properties.find(name);
-        if (it != _properties.end() && std::atoi(it->second.c_str()) < std::atoi(r.c_str()))
-            _properties.erase(it);
+        r = std::string(buf);
     }
     else if (name == "exif:ExifVersion" || name == "exif:FlashpixVersion")
-        r = joinValues(_pending, "");
+        r = together();
     else if (name == "exif:UserComment")
-        r = decodeUserComment(joinValues(_pending, ""), bigEndian);
+        r = decodeUserComment(together(), bigEndian);
+    else if (_pending.size() == 1)
+        r = std::move(_pending.front());
     else
-        r = joinValues(_pending, std::string(1, UnitSeparator));
+        r = PropertyValue::list(std::move(_pending));
     _pending.clear();
+    if (name == "tiff:ImageWidth" || name == "tiff:ImageLength")
+    {
+        auto it = _properties.find(name);
+        if (it != _properties.end() && std::atoi(it->second.joined().c_str()) < std::atoi(r.joined().c_str()))
+            _properties.erase(it);
+    }
+    return store(name, std::move(r));
+}
+
+int MetaData::store(const std::string& name, PropertyValue value)
+{
     // A long list keeps its first items; a text too long to keep is left out, and the rest of the
     // metadata is read on.
     PropertyCut cut;
-    const bool whole = boundValue(r, cut);
-    if (!whole && r.empty()) {
+    const bool whole = boundValue(value, cut);
+    if (!whole && value.kind == ValueKind::Text) {
         if (!_properties.count(name))
             noteCut(name, cut);
         return 0;
     }
-    _bytesStored += r.size();
-    if (_properties.emplace(name, r).second && !whole)
+    _bytesStored += value.bytes();
+    if (_properties.emplace(name, std::move(value)).second && !whole)
         noteCut(name, cut);
     return 0;
 }
 
-void MetaData::addTree(const std::string& name, const std::string& tree)
+void MetaData::addTree(const std::string& name, std::vector<XmpNode> nodes)
 {
-    if (name.empty() || tree.empty())
+    if (name.empty() || nodes.empty())
         return;
-    _bytesStored += tree.size();
-    _properties.emplace(name, tree);
+    PropertyValue value = PropertyValue::tree(std::move(nodes));
+    _bytesStored += value.bytes();
+    _properties.emplace(name, std::move(value));
+}
+
+void MetaData::addList(const std::string& name, std::vector<std::string> items)
+{
+    if (name.empty() || items.empty())
+        return;
+    if (items.size() == 1)
+        store(name, std::move(items.front()));
+    else
+        store(name, PropertyValue::list(std::move(items)));
 }
 
 int MetaData::addTagValue(const std::string& nameIn, const ByteArrayCursor& cursor, int type, int count,
@@ -441,14 +535,14 @@ int MetaData::addTagValue(const std::string& nameIn, const ByteArrayCursor& curs
         }
         else if (!date.empty())
         {
-            other = _properties[date];
+            other = _properties[date].joined();
             const size_t zone = hasZone(other) ? other.size() - 6 : other.size();
             v = other.substr(0, zone) + "." + v + other.substr(zone);
             name = date;
         }
         else if (name == "exif:GPSDateStamp")
         {
-            other = _properties["exif:GPSTimeStamp"];
+            other = _properties["exif:GPSTimeStamp"].joined();
             v = v + " " + other;
             name = "exif:GPSTimeStamp";
         }
@@ -631,16 +725,16 @@ int StringConverter::decodeCfaPattern(ByteArrayCursor& c, int count, MetaData& o
     uint8_t first = v.byteAt(4);
     if (!v.ok())
         return 7;
-    std::string values = byteText(first, false);
+    std::vector<std::string> values = {byteText(first, false)};
     for (int i = 0; i < count - 5; ++i)
     {
         uint8_t x = v.byteAt(5 + uint64_t(i));
         if (!v.ok())
             return 7;
-        values += UnitSeparator;
-        values += byteText(x, false);
+        values.push_back(byteText(x, false));
     }
-    return owner.addValue("exif:CFAPattern/exif:Values", values, 0, 1, bigEndian);
+    owner.addList("exif:CFAPattern/exif:Values", std::move(values));
+    return 0;
 }
 
 int StringConverter::normalizeDate(std::string& t)

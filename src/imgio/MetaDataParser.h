@@ -117,7 +117,11 @@ struct ImageSlot
 // The frames that merge `map` into a file's XMP (XmpFrames.h), appended to `request`, each property
 // cut to the metadata's bounds (the cuts go to `cuts`); false when a property has no prefix, the one
 // name the toolkit refuses outright.
-bool xmpMergeRequest(const PropertyMap& map, std::string& request, PropertyCuts& cuts);
+// `dropped` (when given) gets the bytes each property's text lost on its way into XMP, which
+// cannot carry them.
+using DroppedBytes = std::map<std::string, std::set<unsigned char>>;
+bool xmpMergeRequest(const PropertyMap& map, std::string& request, PropertyCuts& cuts,
+                     DroppedBytes* dropped = nullptr);
 
 class MetaDataParser
 {
@@ -174,6 +178,8 @@ public:
     {
         return _xmpWriteLeftOut;
     }
+    // The texts the last write put into XMP without the bytes XMP cannot carry.
+    const DroppedBytes& xmpWriteDropped() const { return _xmpWriteDropped; }
     // What the last write could not put into the file and why, as the rest of a note that begins
     // "FILE is written " ("without its metadata (XMP, EXIF and IPTC lost): ..."); empty when it
     // wrote all.
@@ -275,6 +281,7 @@ private:
     std::set<std::string> _namesFromXmp;
     std::string _xmpHelperFailure;
     std::vector<std::pair<std::string, std::string>> _xmpWriteLeftOut;
+    DroppedBytes _xmpWriteDropped;
     std::string _xmpWriteLoss;
     bool _xmpWriteLostAll = false;
     // The photographer's fields kept from packets the helper could not read.

@@ -320,9 +320,11 @@ int TiffSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
         for (const char* key : {"exif:PixelXDimension", "exif:PixelYDimension", "exif:ComponentsConfiguration"})
             copy.remove(text::FastString(key));
         errno = 0;
-        if (!copy.writeToNewFile(text::FastString(target.twinPath())))
+        Metadata::BytesLeftOut leftOutOfXmp;
+        if (!copy.writeToNewFile(text::FastString(target.twinPath()), &leftOutOfXmp))
             throw ImageIOException("Tiff metadata could not be written" +
                                    filesystem::causeOfFailedUpdate(errno));
+        noteBytesLeftOutOfXmp(target.twinPath(), leftOutOfXmp);
         target.relock();
         errno = 0;
         if (!retypeMetadataTags(target.twinPath()))

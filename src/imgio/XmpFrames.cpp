@@ -88,57 +88,6 @@ bool readCut(std::string_view text, PropertyCut& cut)
 
 } // namespace
 
-namespace {
-constexpr char kTreeMark = '\x1E';
-constexpr char kTreeField = '\x1D';
-} // namespace
-
-bool isXmpTree(std::string_view value)
-{
-    return !value.empty() && value.front() == kTreeMark;
-}
-
-std::string encodeXmpTree(const std::vector<XmpNode>& nodes)
-{
-    std::string out(1, kTreeMark);
-    for (const XmpNode& node : nodes) {
-        out += node.path;
-        out += kTreeField;
-        out += std::to_string(node.form);
-        out += kTreeField;
-        out += node.value;
-        out += kTreeMark;
-    }
-    return out;
-}
-
-bool decodeXmpTree(std::string_view value, std::vector<XmpNode>& nodes)
-{
-    nodes.clear();
-    if (!isXmpTree(value))
-        return false;
-    value.remove_prefix(1);
-    while (!value.empty()) {
-        const std::size_t end = value.find(kTreeMark);
-        if (end == std::string_view::npos)
-            return false;
-        std::string_view record = value.substr(0, end);
-        value.remove_prefix(end + 1);
-        const std::size_t first = record.find(kTreeField);
-        const std::size_t second =
-            first == std::string_view::npos ? first : record.find(kTreeField, first + 1);
-        if (second == std::string_view::npos)
-            return false;
-        std::string_view form = record.substr(first + 1, second - first - 1);
-        std::uint64_t bits = 0;
-        if (!readNumber(form, bits) || !form.empty() || bits > kXmpFormBits)
-            return false;
-        nodes.push_back(XmpNode{std::string(record.substr(0, first)), std::uint32_t(bits),
-                                std::string(record.substr(second + 1))});
-    }
-    return !nodes.empty();
-}
-
 std::vector<std::size_t> xmpTreeItems(const std::vector<XmpNode>& nodes)
 {
     std::vector<std::size_t> items;

@@ -141,11 +141,6 @@ bool treeNodes(std::string_view value, std::vector<XmpNode>& nodes);
 
 } // namespace frames
 
-// A tree's nodes in document order as one metadata value, behind a mark of its own.
-bool isXmpTree(std::string_view value);
-std::string encodeXmpTree(const std::vector<XmpNode>& nodes);
-// False for a value that is no tree or is damaged.
-bool decodeXmpTree(std::string_view value, std::vector<XmpNode>& nodes);
 // The items of a tree's list ("[n]" below the property), each with every node below it: the
 // node indexes where each item begins; the nodes before the first item belong to the property.
 std::vector<std::size_t> xmpTreeItems(const std::vector<XmpNode>& nodes);

@@ -233,9 +233,13 @@ TEST(MetaData, ValuesPastTheBoundsAreCutAndTheReadGoesOn)
 {
     const std::string big(kMaxPropertyBytes + 1, 'x');
     const std::string third(kMaxPropertyBytes / 3, 'y');
+    std::vector<std::string> overOne;
     std::string joined;
-    for (int i = 0; i <= int(kMaxArrayItems); ++i)
+    for (int i = 0; i <= int(kMaxArrayItems); ++i) {
+        overOne.push_back(std::to_string(i));
         joined += (i ? "\x1F" : "") + std::to_string(i);
+    }
+    const std::vector<std::string> atBound(overOne.begin(), overOne.end() - 1);
     struct Case
     {
         const char* what;
@@ -251,8 +255,8 @@ TEST(MetaData, ValuesPastTheBoundsAreCutAndTheReadGoesOn)
         firstOfMany += (i ? "\x1F" : "") + many[i];
     const Case cases[] = {
         {"100,000 components", many, firstOfMany, {kMaxArrayItems, 100000, firstOfMany.size() + 90000 * 7}},
-        {"a joined list one item too long",
-         {joined},
+        {"a list one item too long",
+         overOne,
          joined.substr(0, joined.rfind('\x1F')),
          {kMaxArrayItems, kMaxArrayItems + 1, joined.size()}},
         {"three items of a third of the bytes",
@@ -260,10 +264,7 @@ TEST(MetaData, ValuesPastTheBoundsAreCutAndTheReadGoesOn)
          third + "\x1F" + third,
          {2, 4, 3 * third.size() + 4}},
         {"a text one byte too long", {big}, "", {0, 1, big.size()}},
-        {"a list at the bounds",
-         {joined.substr(0, joined.rfind('\x1F'))},
-         joined.substr(0, joined.rfind('\x1F')),
-         {}},
+        {"a list at the bounds", atBound, joined.substr(0, joined.rfind('\x1F')), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

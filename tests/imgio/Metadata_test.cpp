@@ -398,7 +398,7 @@ TEST_P(MetadataWriteBack, SavedFileCarriesTheMap)
 
     Metadata m;
     m.set(FastString("xmp:Rating"), FastString("4"));
-    m.set(FastString("dc:subject"), FastString("sky\x1F" "sea"));
+    m.setValue(FastString("dc:subject"), oru::metadata::PropertyValue::list({"sky", "sea"}));
     m.set(FastString("exif:DateTimeOriginal"), FastString("2013-06-01T12:00:00.45"));
     m.set(FastString("exif:Flash/exif:Fired"), FastString("True"));
     m.set(FastString("tiff:ImageWidth"), FastString("999"));
