@@ -300,6 +300,11 @@ bool hasZone(const std::string& date) { return date.size() > 6 && isZone(date.su
 
 } // namespace
 
+bool holdsBytesXmpCannotCarry(const std::string& text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) { return xmpCannotCarry(static_cast<unsigned char>(c)); });
+}
+
 bool isPlaceholderText(const std::string& text)
 {
     const size_t first = text.find_first_not_of(" \t\r\n");

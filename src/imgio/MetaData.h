@@ -130,6 +130,13 @@ private:
     PropertyCuts _cuts;
 };
 
+// XML, and so XMP, holds no control character but tab, line feed and carriage return.
+inline bool xmpCannotCarry(unsigned char c)
+{
+    return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
+bool holdsBytesXmpCannotCarry(const std::string& text);
+
 // A text that says nothing of the picture: blank, or the description a camera writes into every
 // photograph ("OLYMPUS DIGITAL CAMERA" and the like).
 bool isPlaceholderText(const std::string& text);

@@ -446,15 +446,14 @@ bool xmpMergeRequest(const PropertyMap& map, std::string& request, PropertyCuts&
     if (dropped)
         dropped->clear();
     std::set<std::string> prefixes;
-    // XML holds no control character but tab, line feed and carriage return: a text from an EXIF
-    // or IPTC block that has one goes into XMP without it, and the caller names what it lost.
+    // A text from an EXIF or IPTC block that holds a byte XMP cannot carry goes into XMP without
+    // it, and the caller names what it lost.
     auto clean = [dropped](const std::string& name, std::string text) {
-        const auto bad = [](unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; };
-        if (std::none_of(text.begin(), text.end(), bad))
+        if (!holdsBytesXmpCannotCarry(text))
             return text;
         std::string kept;
         for (unsigned char c : text) {
-            if (!bad(c))
+            if (!xmpCannotCarry(c))
                 kept += char(c);
             else if (dropped)
                 (*dropped)[name].insert(c);
