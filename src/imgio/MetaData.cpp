@@ -4,6 +4,8 @@
 #include "imgio/TagTables.h"
 #include "text/Utf.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <ostream>
 #include <cstdlib>
@@ -359,40 +361,43 @@ int MetaData::addValue(const std::string& name, const std::string& value, int in
     if (name.empty() || value.empty())
         return 0;
 
-    if (isGpsCoordinateName(name) && !_properties.count(name))
+    if (isGpsCoordinateName(name))
     {
-        // A coordinate given whole, as XMP holds it ("52,30.978N"), is kept as it stands; the
-        // EXIF block gives its degrees, minutes and seconds one by one, its reference apart.
-        if (index == 0 && count == 1 && (name == "exif:GPSLatitude" || name == "exif:GPSLongitude")) {
-            _bytesStored += value.size();
-            _properties.emplace(name, PropertyValue(value));
-        } else if (index == 3) {
-            _properties.erase(name);
-            _gpsReference = value;
-        } else if (index == 0)
-            _gpsCoordinate = formatRational(value, 0);
-        else if (index == 1)
-        {
-            Rational r = parseRational(value);
-            _gpsCoordinate += ',';
-            _gpsCoordinate += formatRational(value, r.denominator == 1 ? 0 : 5);
-        }
-        else if (index == 2)
-        {
-            if (_gpsCoordinate.find('.') == std::string::npos)
-            {
+        // The position is put together once the read is done, from one place (finishGpsPosition):
+        // the EXIF block gives degrees, minutes and seconds one by one and its references apart
+        // (index 3), an XMP packet each coordinate whole and, in one form, a reference beside it.
+        const int axis = name == "exif:GPSLatitude" || name == "exif:GPSLatitudeRef" ? 0 : 1;
+        const bool reference = name.size() > 3 && name.compare(name.size() - 3, 3, "Ref") == 0;
+        if (reference && index == 3) {
+            _exifGpsSeen = true;
+            _exifGps[axis].reference = value;
+        } else if (reference || (index == 0 && count == 1)) {
+            std::string& slot = reference ? _xmpGps[axis].reference : _xmpGps[axis].coordinate;
+            if (slot.empty())
+                slot = value;
+        } else {
+            _exifGpsSeen = true;
+            GpsAxis& a = _exifGps[axis];
+            if (index == 0) {
+                a.coordinate = formatRational(value, 0);
+                a.whole = false;
+            } else if (index == 1) {
                 Rational r = parseRational(value);
-                double x = r.value;
-                if (r.denominator != 0 && r.value == 0)
-                    x = double(uint32_t(r.numerator)) / double(uint32_t(r.denominator));
-                std::string minutes = formatDecimal(x * 0.016666666666666666, 5);
-                size_t dot = minutes.find('.');
-                if (dot != std::string::npos)
-                    _gpsCoordinate.append(minutes, dot);
+                a.coordinate += ',';
+                a.coordinate += formatRational(value, r.denominator == 1 ? 0 : 5);
+            } else if (index == 2) {
+                if (a.coordinate.find('.') == std::string::npos) {
+                    Rational r = parseRational(value);
+                    double x = r.value;
+                    if (r.denominator != 0 && r.value == 0)
+                        x = double(uint32_t(r.numerator)) / double(uint32_t(r.denominator));
+                    std::string minutes = formatDecimal(x * 0.016666666666666666, 5);
+                    size_t dot = minutes.find('.');
+                    if (dot != std::string::npos)
+                        a.coordinate.append(minutes, dot);
+                }
+                a.whole = true;
             }
-            _gpsCoordinate += _gpsReference;
-            _bytesStored += _gpsCoordinate.size();
-            _properties.emplace(name, PropertyValue(_gpsCoordinate));
         }
         return 0;
     }
@@ -477,6 +482,126 @@ int MetaData::store(const std::string& name, PropertyValue value)
     return 0;
 }
 
+namespace {
+
+const char* const kAxisNames[2] = {"latitude", "longitude"};
+
+// A reference letter of the axis (N or S, E or W), upper-cased; empty for anything else.
+std::string referenceOf(std::string text, int axis)
+{
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.pop_back();
+    text.erase(0, text.find_first_not_of(" \t"));
+    if (text.size() != 1)
+        return std::string();
+    const char c = char(std::toupper(static_cast<unsigned char>(text[0])));
+    return (axis == 0 ? (c == 'N' || c == 'S') : (c == 'E' || c == 'W')) ? std::string(1, c) : std::string();
+}
+
+// An XMP coordinate as the store keeps it ("56,9.35976N"): the XMP form ("56,9.35976N",
+// "56,9,21N") as it is, or a number of degrees with its reference beside it or its sign; empty for
+// anything else.
+std::string xmpCoordinate(const std::string& coordinate, const std::string& reference, int axis)
+{
+    std::string text = coordinate;
+    text.erase(0, text.find_first_not_of(" \t"));
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.pop_back();
+    if (text.empty())
+        return std::string();
+    const std::string letter = referenceOf(text.substr(text.size() - 1), axis);
+    if (!letter.empty() && text.find(',') != std::string::npos) {
+        const std::string numbers = text.substr(0, text.size() - 1);
+        const bool form = numbers.find_first_not_of("0123456789,.") == std::string::npos &&
+                          std::count(numbers.begin(), numbers.end(), ',') <= 2 && std::isdigit(uint8_t(numbers[0]));
+        return form ? numbers + letter : std::string();
+    }
+    double degrees = 0;
+    const char* end = text.data() + text.size();
+    const auto [next, error] = std::from_chars(text.data(), end, degrees);
+    if (error != std::errc() || next != end || !std::isfinite(degrees) ||
+        std::fabs(degrees) > (axis == 0 ? 90.0 : 180.0))
+        return std::string();
+    std::string ref = referenceOf(reference, axis);
+    if (ref.empty() && !reference.empty())
+        return std::string();
+    if (ref.empty())
+        ref = degrees < 0 ? (axis == 0 ? "S" : "W") : (axis == 0 ? "N" : "E");
+    else if (degrees < 0)
+        return std::string();
+    degrees = std::fabs(degrees);
+    double whole = std::floor(degrees);
+    std::string minutes = formatDecimal((degrees - whole) * 60.0, 5);
+    if (minutes == "60.00000") {
+        whole += 1;
+        minutes = "0.00000";
+    }
+    return formatDecimal(whole, 0) + "," + minutes + ref;
+}
+
+std::string joinedNames(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return text;
+}
+
+} // namespace
+
+void MetaData::finishGpsPosition()
+{
+    _gpsLost = _groupsLost;
+    _properties.erase("exif:GPSLatitude");
+    _properties.erase("exif:GPSLongitude");
+    const char* const names[2] = {"exif:GPSLatitude", "exif:GPSLongitude"};
+    std::string exifLoss;
+    if (_exifGpsSeen) {
+        std::string coordinates[2];
+        std::vector<std::string> missing;
+        for (int axis = 0; axis < 2; ++axis) {
+            const GpsAxis& a = _exifGps[axis];
+            const std::string ref = referenceOf(a.reference, axis);
+            if (a.whole && !ref.empty())
+                coordinates[axis] = a.coordinate + ref;
+            else
+                missing.push_back(std::string(a.whole ? "the reference of its " : "its ") + kAxisNames[axis]);
+        }
+        if (missing.empty()) {
+            for (int axis = 0; axis < 2; ++axis) {
+                _bytesStored += coordinates[axis].size();
+                _properties.emplace(names[axis], PropertyValue(coordinates[axis]));
+            }
+            return;
+        }
+        exifLoss = (_gpsLost.empty() ? "" : _gpsLost + "; ") + "the GPS position of the EXIF block, as it lacks " +
+                   joinedNames(missing);
+    }
+    const bool xmpSeen = !_xmpGps[0].coordinate.empty() || !_xmpGps[1].coordinate.empty();
+    std::string coordinates[2];
+    std::vector<std::string> missing;
+    for (int axis = 0; xmpSeen && axis < 2; ++axis) {
+        coordinates[axis] = xmpCoordinate(_xmpGps[axis].coordinate, _xmpGps[axis].reference, axis);
+        if (coordinates[axis].empty())
+            missing.push_back(std::string(_xmpGps[axis].coordinate.empty() ? "no " : "no readable ") +
+                              kAxisNames[axis]);
+    }
+    if (xmpSeen && missing.empty()) {
+        for (int axis = 0; axis < 2; ++axis) {
+            _bytesStored += coordinates[axis].size();
+            _properties.emplace(names[axis], PropertyValue(coordinates[axis]));
+        }
+        if (!exifLoss.empty())
+            _gpsLost = exifLoss + " (the XMP packet's position is kept)";
+        return;
+    }
+    if (!exifLoss.empty())
+        _gpsLost = exifLoss;
+    if (xmpSeen)
+        _gpsLost += (_gpsLost.empty() ? "" : "; ") + std::string("the GPS position of the XMP packet, as it has ") +
+                    joinedNames(missing);
+}
+
 void MetaData::addTree(const std::string& name, std::vector<XmpNode> nodes)
 {
     if (name.empty() || nodes.empty())
@@ -552,8 +677,14 @@ int MetaData::addTagValue(const std::string& nameIn, const ByteArrayCursor& curs
             name = "exif:GPSTimeStamp";
         }
         if (kindOf(name) == KindDate)
-            if (int code = StringConverter::normalizeDate(v))
+            if (int code = StringConverter::normalizeDate(v)) {
+                // A time goes with its date, or not at all: alone it would be written on a day of nothing.
+                if (nameIn == "exif:GPSDateStamp" && hasValue(name)) {
+                    _properties.erase(name);
+                    _groupsLost = "the GPS time, as its date cannot be read";
+                }
                 return code;
+            }
         return addValue(name, v, index, 1, true);
     }
     int kind = kindOf(name);

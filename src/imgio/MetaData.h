@@ -97,9 +97,19 @@ public:
     // A text already in the store's form (a GPS coordinate as XMP writes it), kept as it is.
     void addText(const std::string& name, const std::string& value)
     {
+        if (name == "exif:GPSLatitude" || name == "exif:GPSLongitude") {
+            addValue(name, value, 0, 1, true);
+            return;
+        }
         _bytesStored += value.size();
         _properties.emplace(name, value);
     }
+    // Puts the GPS position together from one place: the EXIF block's, where it gives any part of
+    // one, else an XMP packet's (its coordinates in either form), and both coordinates, each with
+    // its own reference, or neither. Called once a read is done, and again after more is read.
+    void finishGpsPosition();
+    // What finishGpsPosition left out, as a phrase; empty when nothing.
+    const std::string& gpsLost() const { return _gpsLost; }
     void removeValue(const std::string& name)
     {
         _properties.erase(name);
@@ -121,8 +131,20 @@ public:
 private:
     std::vector<std::string> _pending;
     PropertyMap _properties;
-    std::string _gpsCoordinate;
-    std::string _gpsReference;
+    struct GpsAxis
+    {
+        std::string coordinate;
+        std::string reference;
+        // The EXIF block gave its degrees, minutes and seconds.
+        bool whole = false;
+    };
+    // Latitude and longitude, as the EXIF block gives them and as an XMP packet does.
+    GpsAxis _exifGps[2];
+    GpsAxis _xmpGps[2];
+    bool _exifGpsSeen = false;
+    std::string _gpsLost;
+    // A group of the EXIF block that went whole, as part of it could not be read.
+    std::string _groupsLost;
     std::string _gpsVersion;
     // Name of the property whose components are pending, so leftovers never join another one.
     std::string _pendingName;

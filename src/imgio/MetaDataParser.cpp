@@ -147,6 +147,7 @@ bool MetaDataParser::withinValueBudget(uint64_t size)
 
 void MetaDataParser::finishParse()
 {
+    _properties.finishGpsPosition();
     if (_pendingIccProfile.ok())
         _tiffIccProfile = _pendingIccProfile.extractBytes(0, _pendingIccProfile.bytesLeft());
     if (_pendingMakerNote.ok())
@@ -233,7 +234,9 @@ int MetaDataParser::parseFile(const std::string& path)
 int MetaDataParser::loadXMPData(const std::string& text)
 {
     ByteArrayCursor c(text.data(), text.size());
-    return readXmpPacket(c, 0, text.size());
+    const int r = readXmpPacket(c, 0, text.size());
+    _properties.finishGpsPosition();
+    return r;
 }
 
 std::pair<const uint8_t*, uint64_t> MetaDataParser::openFile(const std::string& path)

@@ -213,6 +213,8 @@ std::string MetaDataParser::describeLeftOut(bool withXmpHelperFailure) const
     }
     for (const std::string& lost : _lost)
         text += (text.empty() ? "" : "; ") + lost;
+    if (!_properties.gpsLost().empty())
+        text += (text.empty() ? "" : "; ") + _properties.gpsLost();
     return text;
 }
 
