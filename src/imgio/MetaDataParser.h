@@ -196,6 +196,10 @@ public:
         _xmpHelperTimedOut = timedOut;
     }
 
+    // Where the read failed with `code` and why, in words ("in its GPS directory at
+    // exif:GPSDateStamp, a date in it cannot be read").
+    std::string damageInWords(int code);
+
     MetadataFileType fileType() const { return _fileType; }
     const ImageSlot& imageSlot(int i) const { return _imageSlots.at(size_t(i)); }
     const std::vector<TiffDirectory>& mainDirectories() const { return _mainDirectories; }
@@ -309,6 +313,18 @@ private:
     std::vector<TiffDirectory> _mainDirectories;
     std::vector<TiffDirectory> _exifDirectories;
     int _depth = 0;
+    // The directory being read, and where a walk first failed.
+    const char* _directoryName = "first directory";
+    struct Damage
+    {
+        int code = 0;
+        const char* directory = "";
+        uint32_t tag = 0;
+    };
+    Damage _damage;
 };
+
+// What a reader's result says of the data it failed on, in words.
+std::string parseResultInWords(int code);
 
 } // namespace oru::metadata
