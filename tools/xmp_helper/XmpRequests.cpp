@@ -285,10 +285,13 @@ std::string answerWrite(const char* path, const std::string& input)
     applyMerge(xmp, request, &leftOut);
     for (const auto& [name, why] : leftOut)
         frames::append(out, frames::LeftOut, name, why);
-    if (!xmp.writeToFile(path, false))
+    if (!xmp.writeToFile(path, false)) {
         frames::append(out, frames::End, frames::kNotWritten, "the XMP toolkit could not write the file");
-    else
-        frames::append(out, frames::End, frames::kOk, read ? frames::kMergedIntoPacket : frames::kNewPacket);
+        return out;
+    }
+    for (const auto& [name, why] : xmp.notWrittenInto(path))
+        frames::append(out, frames::LeftOut, name, why);
+    frames::append(out, frames::End, frames::kOk, read ? frames::kMergedIntoPacket : frames::kNewPacket);
     return out;
 }
 
