@@ -525,9 +525,11 @@ std::string xmpCoordinate(const std::string& coordinate, const std::string& refe
     std::string ref = referenceOf(reference, axis);
     if (ref.empty() && !reference.empty())
         return std::string();
+    // A sign, where there is one beside a reference, must say what the reference says.
+    const std::string negative = axis == 0 ? "S" : "W";
     if (ref.empty())
-        ref = degrees < 0 ? (axis == 0 ? "S" : "W") : (axis == 0 ? "N" : "E");
-    else if (degrees < 0)
+        ref = degrees < 0 ? negative : (axis == 0 ? "N" : "E");
+    else if (degrees < 0 && ref != negative)
         return std::string();
     degrees = std::fabs(degrees);
     double whole = std::floor(degrees);
