@@ -245,7 +245,7 @@ std::string MetaDataParser::damageInWords(int code)
                              : tag == 40965 ? "the place of its interoperability directory"
                              : name.empty() ? "tag " + std::to_string(tag)
                                             : name;
-    return std::string("in its ") + _damage.directory + " at " + what + ", " + parseResultInWords(code);
+    return std::string("in its ") + _damage.directory + " at " + what + ": " + parseResultInWords(code);
 }
 
 int MetaDataParser::parseMemory(const void* data, uint64_t length)

@@ -197,7 +197,7 @@ public:
     }
 
     // Where the read failed with `code` and why, in words ("in its GPS directory at
-    // exif:GPSDateStamp, a date in it cannot be read").
+    // exif:GPSDateStamp: a date in it cannot be read").
     std::string damageInWords(int code);
 
     MetadataFileType fileType() const { return _fileType; }

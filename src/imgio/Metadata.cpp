@@ -398,7 +398,7 @@ bool readMetadataFromStream(Metadata& metadata, filesystem::RandomAccessFile& fi
     const bool read = commonRead(*metadata._impl, cursor, FastString(), parser, &code);
     // A file the parser knows that it cannot read has lost its metadata: said, not only logged.
     if (code != 0 && code != metadata::ParseUnknownType)
-        metadata.noteLeftOut("all of it, as " + parser.damageInWords(code));
+        metadata.noteLeftOut("all of it, as it cannot be read (" + parser.damageInWords(code) + ")");
     return read;
 }
 

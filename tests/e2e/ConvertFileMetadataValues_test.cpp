@@ -274,7 +274,7 @@ TEST_F(ConvertFileMetadataValues, ADamagedExifBlockKeepsWholeGroups)
             EXPECT_EQ(tags.count(tag), 0u) << tag << " = " << (tags.count(tag) ? tags.at(tag) : "");
         EXPECT_EQ(tags.count("IFD0:Make") ? tags.at("IFD0:Make") : tags.count("XMP-tiff:Make") ? tags.at("XMP-tiff:Make") : "",
                   "Phone");
-        for (const char* words : {"in its GPS directory at exif:GPSDateStamp, a date in it cannot be read",
+        for (const char* words : {"(in its GPS directory at exif:GPSDateStamp: a date in it cannot be read)",
                                   "the GPS time, as its date cannot be read",
                                   "the GPS position of the EXIF block, as it lacks its latitude"})
             EXPECT_NE(err.find(words), std::string::npos) << err;

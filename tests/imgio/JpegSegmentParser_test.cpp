@@ -252,8 +252,8 @@ TEST(JpegSegmentParserTest, ADamagedBlockOrPacketIsNamedAndTheRestRead)
     };
     const Case cases[] = {
         {"a damaged EXIF block", file(damaged, mainPacket("")), "Harbour",
-         "what the EXIF block holds from where it is damaged on, as in its first directory at the place of its "
-         "Exif directory, it ends before a directory or a value it points at"},
+         "what the EXIF block holds from where it is damaged on (in its first directory at the place of its "
+         "Exif directory: it ends before a directory or a value it points at)"},
         {"an unreadable packet", file(exif, "<x:xmpmeta><rdf:RDF"), "",
          "an XMP packet, as the XMP toolkit cannot read it ("},
     };
