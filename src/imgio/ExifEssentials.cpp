@@ -1,8 +1,8 @@
 #include "imgio/ExifEssentials.h"
 
 #include "imgio/Metadata.h"
-#include "imgio/NativeTexts.h"
 #include "imgio/MetadataFormat.h"
+#include "imgio/NativeTexts.h"
 #include "imgio/TiffTags.h"
 
 #include <algorithm>
@@ -210,7 +210,8 @@ std::vector<unsigned char> jpegExifSegment(const ExifEssentials& e)
     ifd0.push_back(longEntry(kTagExifPointer, std::uint32_t(8 + ifdLength(ifd0) + 12)));
     // A directory's entries go in the order of their tags.
     for (std::vector<Entry>* dir : {&ifd0, &exif})
-        std::stable_sort(dir->begin(), dir->end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+        std::stable_sort(dir->begin(), dir->end(),
+                         [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
 
     std::vector<unsigned char> tiff = {'M', 'M', 0, 42};
     put32(tiff, 8);

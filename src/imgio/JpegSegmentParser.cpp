@@ -154,7 +154,8 @@ int MetaDataParser::readJpegSegments(const ByteArrayCursor& data, uint64_t start
                 // segments: its own length says where the next one begins.
                 if (w != 0) {
                     _bigEndian = order;
-                    _lost.push_back("what the EXIF block holds from where it is damaged on (" + damageInWords(w) + ")");
+                    _lost.push_back("what the EXIF block holds from where it is damaged on (" +
+                                    damageInWords(w) + ")");
                     _damage = Damage();
                 }
             } else if (isExtendedXmpSegment(data + (a + 4))) {

@@ -4,14 +4,14 @@
 #include "imgio/TagTables.h"
 #include "text/Utf.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <ostream>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
-#include <cctype>
+#include <ostream>
 
 namespace oru::metadata {
 
@@ -188,7 +188,8 @@ std::uint64_t PropertyValue::bytes() const
 
 bool PropertyValue::operator==(const PropertyValue& other) const
 {
-    if (kind != other.kind || text != other.text || items != other.items || nodes.size() != other.nodes.size())
+    if (kind != other.kind || text != other.text || items != other.items ||
+        nodes.size() != other.nodes.size())
         return false;
     for (std::size_t i = 0; i < nodes.size(); ++i)
         if (nodes[i].path != other.nodes[i].path || nodes[i].form != other.nodes[i].form ||
@@ -199,7 +200,9 @@ bool PropertyValue::operator==(const PropertyValue& other) const
 
 std::ostream& operator<<(std::ostream& out, const PropertyValue& value)
 {
-    return out << (value.kind == ValueKind::List ? "list " : value.kind == ValueKind::Tree ? "tree " : "")
+    return out << (value.kind == ValueKind::List   ? "list "
+                   : value.kind == ValueKind::Tree ? "tree "
+                                                   : "")
                << '"' << value.joined() << '"';
 }
 
@@ -304,7 +307,8 @@ bool hasZone(const std::string& date) { return date.size() > 6 && isZone(date.su
 
 bool holdsBytesXmpCannotCarry(const std::string& text)
 {
-    return std::any_of(text.begin(), text.end(), [](char c) { return xmpCannotCarry(static_cast<unsigned char>(c)); });
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return xmpCannotCarry(static_cast<unsigned char>(c)); });
 }
 
 bool isPlaceholderText(const std::string& text)
@@ -361,8 +365,7 @@ int MetaData::addValue(const std::string& name, const std::string& value, int in
     if (name.empty() || value.empty())
         return 0;
 
-    if (isGpsCoordinateName(name))
-    {
+    if (isGpsCoordinateName(name)) {
         // The position is put together once the read is done, from one place (finishGpsPosition):
         // the EXIF block gives degrees, minutes and seconds one by one and its references apart
         // (index 3), an XMP packet each coordinate whole and, in one form, a reference beside it.
@@ -456,8 +459,7 @@ int MetaData::addValue(const std::string& name, const std::string& value, int in
     else
         r = PropertyValue::list(std::move(_pending));
     _pending.clear();
-    if (name == "tiff:ImageWidth" || name == "tiff:ImageLength")
-    {
+    if (name == "tiff:ImageWidth" || name == "tiff:ImageLength") {
         auto it = _properties.find(name);
         if (it != _properties.end() && std::atoi(it->second.joined().c_str()) < std::atoi(r.joined().c_str()))
             _properties.erase(it);
@@ -513,7 +515,8 @@ std::string xmpCoordinate(const std::string& coordinate, const std::string& refe
     if (!letter.empty() && text.find(',') != std::string::npos) {
         const std::string numbers = text.substr(0, text.size() - 1);
         const bool form = numbers.find_first_not_of("0123456789,.") == std::string::npos &&
-                          std::count(numbers.begin(), numbers.end(), ',') <= 2 && std::isdigit(uint8_t(numbers[0]));
+                          std::count(numbers.begin(), numbers.end(), ',') <= 2 &&
+                          std::isdigit(uint8_t(numbers[0]));
         return form ? numbers + letter : std::string();
     }
     double degrees = 0;
@@ -576,8 +579,8 @@ void MetaData::finishGpsPosition()
             }
             return;
         }
-        exifLoss = (_gpsLost.empty() ? "" : _gpsLost + "; ") + "the GPS position of the EXIF block, as it lacks " +
-                   joinedNames(missing);
+        exifLoss = (_gpsLost.empty() ? "" : _gpsLost + "; ") +
+                   "the GPS position of the EXIF block, as it lacks " + joinedNames(missing);
     }
     const bool xmpSeen = !_xmpGps[0].coordinate.empty() || !_xmpGps[1].coordinate.empty();
     std::string coordinates[2];
@@ -600,8 +603,8 @@ void MetaData::finishGpsPosition()
     if (!exifLoss.empty())
         _gpsLost = exifLoss;
     if (xmpSeen)
-        _gpsLost += (_gpsLost.empty() ? "" : "; ") + std::string("the GPS position of the XMP packet, as it has ") +
-                    joinedNames(missing);
+        _gpsLost += (_gpsLost.empty() ? "" : "; ") +
+                    std::string("the GPS position of the XMP packet, as it has ") + joinedNames(missing);
 }
 
 void MetaData::addTree(const std::string& name, std::vector<XmpNode> nodes)

@@ -336,8 +336,9 @@ void noteBytesLeftOutOfXmp(const std::string& path, const Metadata::BytesLeftOut
     std::string note = "note: " + savedName(path) + " is written with " + list(texts) +
                        " in its XMP without the bytes XMP cannot carry";
     if (!whole.empty())
-        note += whole.size() == texts.size() ? "; its EXIF and IPTC blocks keep them as they were"
-                                             : "; its EXIF and IPTC blocks keep " + list(whole) + " as they were";
+        note += whole.size() == texts.size()
+                    ? "; its EXIF and IPTC blocks keep them as they were"
+                    : "; its EXIF and IPTC blocks keep " + list(whole) + " as they were";
     std::fprintf(stderr, "%s\n", note.c_str());
 }
 

@@ -24,8 +24,9 @@ constexpr struct
     std::uint16_t tag;
     bool exifDirectory;
     const char* name;
-} kExifTexts[] = {{270, false, "dc:description"},     {271, false, "tiff:Make"},  {272, false, "tiff:Model"},
-                  {305, false, "xmp:CreatorTool"},    {315, false, "dc:creator"}, {33432, false, "dc:rights"},
+} kExifTexts[] = {{270, false, "dc:description"},      {271, false, "tiff:Make"},
+                  {272, false, "tiff:Model"},          {305, false, "xmp:CreatorTool"},
+                  {315, false, "dc:creator"},          {33432, false, "dc:rights"},
                   {42016, true, "exif:ImageUniqueID"}, {42036, true, "aux:Lens"}};
 
 constexpr std::uint16_t kIptcRecordResource = 0x0404;
@@ -165,7 +166,8 @@ bool readHead(TiffBytes& b, TiffHead& head)
 }
 
 // The place of `tag`'s entry in the directory at `dir`, with the entry; false when it has none.
-bool findEntry(TiffBytes& b, bool big, std::uint32_t dir, std::uint16_t tag, std::uint64_t& at, std::string& entry)
+bool findEntry(TiffBytes& b, bool big, std::uint32_t dir, std::uint16_t tag, std::uint64_t& at,
+               std::string& entry)
 {
     std::string count;
     if (dir == 0 || !b.read(dir, 2, count))
@@ -233,7 +235,8 @@ void restoreExifTexts(TiffBytes& b, const std::vector<NativeText>& texts, std::s
             continue;
         }
         const std::string text = t.items.front() + '\0';
-        if (value == t.inXmp.front() && setEntryValue(b, head.big, at, entry, 2, std::uint32_t(text.size()), text))
+        if (value == t.inXmp.front() &&
+            setEntryValue(b, head.big, at, entry, 2, std::uint32_t(text.size()), text))
             kept.insert(t.name);
     }
 }
@@ -322,7 +325,8 @@ bool readResources(const std::string& bytes, std::vector<Resource>& out)
     for (std::size_t at = 0; at < bytes.size();) {
         if (bytes.size() - at < 12 || bytes.compare(at, 4, "8BIM") != 0)
             return false;
-        const std::size_t name = (std::size_t(static_cast<unsigned char>(bytes[at + 6])) + 2) & ~std::size_t(1);
+        const std::size_t name =
+            (std::size_t(static_cast<unsigned char>(bytes[at + 6])) + 2) & ~std::size_t(1);
         if (at + 6 + name + 4 > bytes.size())
             return false;
         const std::uint32_t size = number(bytes, at + 6 + name, 4, true);
@@ -351,7 +355,8 @@ std::string writeResources(const std::vector<Resource>& resources)
 }
 
 // The IPTC record among image resources, and its digest, put right; false when nothing changed.
-bool restoreIptcResources(std::string& bytes, const std::vector<NativeText>& texts, std::set<std::string>& kept)
+bool restoreIptcResources(std::string& bytes, const std::vector<NativeText>& texts,
+                          std::set<std::string>& kept)
 {
     std::vector<Resource> resources;
     if (!readResources(bytes, resources))
@@ -488,9 +493,10 @@ bool restoreInTiff(const std::string& path, const std::vector<NativeText>& texts
         if (unit && count < 0x10000000u && entryValue(b, head.big, entry, count * unit, record) &&
             restoreIptcRecord(record, texts, kept)) {
             // The record's digest among the image resources follows it; the toolkit's own type stays.
-            const std::string padded = unit == 4 ? record + std::string((4 - record.size() % 4) % 4, '\0') : record;
-            ok = setEntryValue(b, head.big, at, entry, std::uint16_t(type), std::uint32_t(padded.size() / unit),
-                               padded);
+            const std::string padded =
+                unit == 4 ? record + std::string((4 - record.size() % 4) % 4, '\0') : record;
+            ok = setEntryValue(b, head.big, at, entry, std::uint16_t(type),
+                               std::uint32_t(padded.size() / unit), padded);
             if (ok && findEntry(b, head.big, head.ifd0, kTagImageResources, resourcesAt, resourcesEntry) &&
                 entryValue(b, head.big, resourcesEntry, number(resourcesEntry, 4, 4, head.big), resources)) {
                 std::vector<Resource> list;
@@ -550,7 +556,8 @@ std::vector<NativeText> textsXmpCannotCarry(const Metadata& metadata)
     return out;
 }
 
-bool restoreNativeTexts(const std::string& path, const std::vector<NativeText>& texts, std::set<std::string>& kept)
+bool restoreNativeTexts(const std::string& path, const std::vector<NativeText>& texts,
+                        std::set<std::string>& kept)
 {
     if (texts.empty())
         return true;

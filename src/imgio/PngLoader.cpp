@@ -189,9 +189,9 @@ void keepPhotographersFields(PngLoader::Impl& d)
         text::FastString existing;
         if (field.items.empty() || d.metadata.get(text::FastString(field.name), existing))
             continue;
-        d.metadata.setValue(text::FastString(field.name),
-                            field.items.size() == 1 ? metadata::PropertyValue(field.items.front())
-                                                    : metadata::PropertyValue::list(field.items));
+        d.metadata.setValue(text::FastString(field.name), field.items.size() == 1
+                                                              ? metadata::PropertyValue(field.items.front())
+                                                              : metadata::PropertyValue::list(field.items));
         kept += (kept.empty() ? "" : ", ") + field.name;
     }
     if (!kept.empty())

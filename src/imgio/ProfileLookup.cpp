@@ -49,7 +49,8 @@ ColorProfilePtr getProfileFromMetadata(const metadata::MetaDataParser& parser)
     auto builtIn = [opener](BuiltInProfile which) { return opener ? opener->fromStandard(which) : ColorProfilePtr(); };
     auto textOf = [&props](const char* name) {
         const auto it = props.find(name);
-        return it == props.end() || it->second.kind != metadata::ValueKind::Text ? std::string() : it->second.text;
+        return it == props.end() || it->second.kind != metadata::ValueKind::Text ? std::string()
+                                                                                 : it->second.text;
     };
     const std::string index = textOf("exif:InteroperabilityIndex");
     if (index == "R03")

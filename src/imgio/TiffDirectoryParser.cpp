@@ -205,13 +205,16 @@ int MetaDataParser::readEntry(const ByteArrayCursor& data, uint64_t dirPos, uint
     {
         MetaDataParser& parser;
         const char* before;
-        Named(MetaDataParser& p, const char* name) : parser(p), before(p._directoryName) { p._directoryName = name; }
+        Named(MetaDataParser& p, const char* name) : parser(p), before(p._directoryName)
+        {
+            p._directoryName = name;
+        }
         ~Named() { parser._directoryName = before; }
     };
-    const char* childName = tag == kTagExifPointer                ? "Exif directory"
-                            : tag == kTagGpsPointer               ? "GPS directory"
-                            : tag == kTagInteroperabilityPointer  ? "interoperability directory"
-                                                                  : "directory of its own";
+    const char* childName = tag == kTagExifPointer               ? "Exif directory"
+                            : tag == kTagGpsPointer              ? "GPS directory"
+                            : tag == kTagInteroperabilityPointer ? "interoperability directory"
+                                                                 : "directory of its own";
     const Named named(*this, childName);
     switch (tag)
     {

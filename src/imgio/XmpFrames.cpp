@@ -172,7 +172,6 @@ bool treeNodes(std::string_view value, std::vector<XmpNode>& nodes)
 
 } // namespace frames
 
-
 // Properties
 
 namespace {

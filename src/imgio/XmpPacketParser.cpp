@@ -465,7 +465,8 @@ bool xmpMergeRequest(const PropertyMap& map, std::string& request, PropertyCuts&
     // The toolkit writes the EXIF digitized date from xmp:CreateDate only.
     auto digitized = map.find("exif:DateTimeDigitized");
     if (digitized != map.end() && digitized->second.kind == ValueKind::Text && !map.count("xmp:CreateDate"))
-        frames::append(request, frames::SetText, "xmp:CreateDate", clean("xmp:CreateDate", digitized->second.text));
+        frames::append(request, frames::SetText, "xmp:CreateDate",
+                       clean("xmp:CreateDate", digitized->second.text));
     for (const auto& [name, value] : map) {
         if (skipped.count(name))
             continue;
@@ -500,7 +501,8 @@ bool xmpMergeRequest(const PropertyMap& map, std::string& request, PropertyCuts&
         const int kind = kindOfName(name);
         // Only the default language's tag is no text: written, the toolkit would also file it into
         // the EXIF block's description or copyright.
-        if (value.kind == ValueKind::Text && value.text == "x-default" && (langAlt.count(name) || name == "dc:title"))
+        if (value.kind == ValueKind::Text && value.text == "x-default" &&
+            (langAlt.count(name) || name == "dc:title"))
             continue;
         const bool text = simple.count(name) || langAlt.count(name);
         const bool isList = value.kind == ValueKind::List;

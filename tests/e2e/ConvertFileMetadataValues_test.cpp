@@ -86,7 +86,8 @@ protected:
     std::map<std::string, std::string> gpsTags(const std::string& f)
     {
         std::map<std::string, std::string> tags;
-        const e2e::RunResult r = e2e::run({kExiftool, "-a", "-G1", "-s", "-n", "-m", "-GPS:all", "-XMP-exif:all", f}, _dir);
+        const e2e::RunResult r =
+            e2e::run({kExiftool, "-a", "-G1", "-s", "-n", "-m", "-GPS:all", "-XMP-exif:all", f}, _dir);
         std::istringstream in(r.out);
         for (std::string line; std::getline(in, line);) {
             const size_t close = line.find(']'), colon = line.find(" : ");
@@ -119,7 +120,8 @@ void expectPosition(const std::map<std::string, std::string>& tags, const std::s
 {
     const bool png = out.find(".png") != std::string::npos;
     const std::string group = png ? "XMP-exif:" : "GPS:";
-    for (const auto& [tag, want] : {std::pair<std::string, double>{"GPSLatitude", latitude}, {"GPSLongitude", longitude}}) {
+    for (const auto& [tag, want] :
+         {std::pair<std::string, double>{"GPSLatitude", latitude}, {"GPSLongitude", longitude}}) {
         const auto it = tags.find(group + tag);
         ASSERT_NE(it, tags.end()) << group + tag << " is not in " << out;
         double got = std::atof(it->second.c_str());
@@ -147,10 +149,16 @@ TEST_F(ConvertFileMetadataValues, APositionInTheExifBlockAndInXmpComesFromTheBlo
         const char* input;
         std::vector<std::string> xmp;
     } cases[] = {
-        {"the same position", "same.tif", {"-XMP-exif:GPSLatitude=56.155995 N", "-XMP-exif:GPSLongitude=10.208205 E"}},
-        {"a sidecar's other place", "other.tif", {"-XMP-exif:GPSLatitude=27.34044 S", "-XMP-exif:GPSLongitude=31.89255 E"}},
+        {"the same position",
+         "same.tif",
+         {"-XMP-exif:GPSLatitude=56.155995 N", "-XMP-exif:GPSLongitude=10.208205 E"}},
+        {"a sidecar's other place",
+         "other.tif",
+         {"-XMP-exif:GPSLatitude=27.34044 S", "-XMP-exif:GPSLongitude=31.89255 E"}},
         {"an XMP latitude alone", "latitude.tif", {"-XMP-exif:GPSLatitude=27.34044 S"}},
-        {"a JPEG with both", "both.jpg", {"-XMP-exif:GPSLatitude=27.34044 S", "-XMP-exif:GPSLongitude=31.89255 E"}},
+        {"a JPEG with both",
+         "both.jpg",
+         {"-XMP-exif:GPSLatitude=27.34044 S", "-XMP-exif:GPSLongitude=31.89255 E"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = exif;
@@ -203,10 +211,22 @@ TEST_F(ConvertFileMetadataValues, TextsHoldingControlBytesKeepThemInTheirBlocks)
         std::string value;
         std::string inXmp;
     } fields[] = {
-        {"tiff:Make", "IFD0:Make", "XMP-tiff:Make", "\x1E" "Acme", "Acme"},
-        {"tiff:Model", "IFD0:Model", "XMP-tiff:Model", "Cam\x1F" "One", "CamOne"},
-        {"photoshop:Headline", "IPTC:Headline", "XMP-photoshop:Headline", "\x1E" "Head", "Head"},
-        {"photoshop:City", "IPTC:City", "XMP-photoshop:City", "Bad\x1F" "Town", "BadTown"},
+        {"tiff:Make", "IFD0:Make", "XMP-tiff:Make",
+         "\x1E"
+         "Acme",
+         "Acme"},
+        {"tiff:Model", "IFD0:Model", "XMP-tiff:Model",
+         "Cam\x1F"
+         "One",
+         "CamOne"},
+        {"photoshop:Headline", "IPTC:Headline", "XMP-photoshop:Headline",
+         "\x1E"
+         "Head",
+         "Head"},
+        {"photoshop:City", "IPTC:City", "XMP-photoshop:City",
+         "Bad\x1F"
+         "Town",
+         "BadTown"},
     };
     std::vector<std::string> args;
     for (const auto& f : fields)
@@ -231,7 +251,8 @@ TEST_F(ConvertFileMetadataValues, TextsHoldingControlBytesKeepThemInTheirBlocks)
                 EXPECT_NE(err.find(std::string(f.name) + " (0x1"), std::string::npos) << err;
             }
             EXPECT_NE(err.find(" in its XMP without the bytes XMP cannot carry"), std::string::npos) << err;
-            EXPECT_EQ(err.find("its EXIF and IPTC blocks keep them as they were") != std::string::npos, !png) << err;
+            EXPECT_EQ(err.find("its EXIF and IPTC blocks keep them as they were") != std::string::npos, !png)
+                << err;
         }
     }
 }
@@ -268,11 +289,13 @@ TEST_F(ConvertFileMetadataValues, ADamagedExifBlockKeepsWholeGroups)
         auto tags = gpsTags(written);
         for (const auto& [tag, value] : e2e::exiftoolTags(kExiftool, written, _dir))
             tags.emplace(tag, value);
-        for (const char* tag : {"GPS:GPSLatitude", "GPS:GPSLongitude", "GPS:GPSLongitudeRef", "GPS:GPSTimeStamp",
-                                "GPS:GPSDateStamp", "XMP-exif:GPSLatitude", "XMP-exif:GPSLongitude",
-                                "XMP-exif:GPSDateTime"})
+        for (const char* tag :
+             {"GPS:GPSLatitude", "GPS:GPSLongitude", "GPS:GPSLongitudeRef", "GPS:GPSTimeStamp",
+              "GPS:GPSDateStamp", "XMP-exif:GPSLatitude", "XMP-exif:GPSLongitude", "XMP-exif:GPSDateTime"})
             EXPECT_EQ(tags.count(tag), 0u) << tag << " = " << (tags.count(tag) ? tags.at(tag) : "");
-        EXPECT_EQ(tags.count("IFD0:Make") ? tags.at("IFD0:Make") : tags.count("XMP-tiff:Make") ? tags.at("XMP-tiff:Make") : "",
+        EXPECT_EQ(tags.count("IFD0:Make")       ? tags.at("IFD0:Make")
+                  : tags.count("XMP-tiff:Make") ? tags.at("XMP-tiff:Make")
+                                                : "",
                   "Phone");
         for (const char* words : {"(in its GPS directory at exif:GPSDateStamp: a date in it cannot be read)",
                                   "the GPS time, as its date cannot be read",
@@ -308,7 +331,8 @@ TEST_F(ConvertFileMetadataValues, AnXmpThumbnailAJpegCannotHoldIsNamed)
             const std::string written = convert(in, out, &err);
             const bool kept = !bytesOf("XMP-xmp:ThumbnailImage", written).empty();
             const bool named =
-                err.find("is written without xmp:Thumbnails (a JPEG's XMP segment holds 64 KB") != std::string::npos;
+                err.find("is written without xmp:Thumbnails (a JPEG's XMP segment holds 64 KB") !=
+                std::string::npos;
             EXPECT_EQ(kept, std::string(out) != "out.jpg") << err;
             EXPECT_EQ(named, !kept) << err;
             EXPECT_EQ(e2e::exiftoolTags(kExiftool, written, _dir)["XMP-xmp:Rating"], "3");

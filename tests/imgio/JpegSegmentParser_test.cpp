@@ -289,7 +289,12 @@ TEST(JpegSegmentParserTest, ADamagedBlockKeepsWholeGroupsAndSaysWhyInWords)
     Bytes block(true);
     block.text("Exif").zeros(2).append(t.bytes().data());
     Bytes j(true);
-    j.u16(0xFFD8).append(oru::test::jpegSegment(0xFFE1, block.data()).data()).u16(0xFFDA).u16(2).zeros(8).u16(0xFFD9);
+    j.u16(0xFFD8)
+        .append(oru::test::jpegSegment(0xFFE1, block.data()).data())
+        .u16(0xFFDA)
+        .u16(2)
+        .zeros(8)
+        .u16(0xFFD9);
     MetaDataParser parser;
     ASSERT_EQ(parser.parseMemory(j.data().data(), j.size()), 0);
     for (const char* name : {"exif:GPSLatitude", "exif:GPSLongitude", "exif:GPSTimeStamp"})
@@ -297,10 +302,11 @@ TEST(JpegSegmentParserTest, ADamagedBlockKeepsWholeGroupsAndSaysWhyInWords)
     std::string make;
     parser.value("tiff:Make", make);
     EXPECT_EQ(make, "Phone");
-    EXPECT_EQ(parser.leftOut(),
-              "what the EXIF block holds from where it is damaged on (in its GPS directory at exif:GPSDateStamp: "
-              "a date in it cannot be read); the GPS time, as its date cannot be read; the GPS position of the "
-              "EXIF block, as it lacks its latitude");
+    EXPECT_EQ(
+        parser.leftOut(),
+        "what the EXIF block holds from where it is damaged on (in its GPS directory at exif:GPSDateStamp: "
+        "a date in it cannot be read); the GPS time, as its date cannot be read; the GPS position of the "
+        "EXIF block, as it lacks its latitude");
 }
 
 } // namespace jpeg_segment_parser_test

@@ -702,7 +702,8 @@ TEST_F(MetaDataParserTest, RepeatedTileListsStopAtOneEntrysLimit)
 TEST_F(MetaDataParserTest, ATiffsPositionIsItsExifBlocksWhateverItsPacketSays)
 {
     auto packet = [](const std::string& attributes) {
-        return "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+        return "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+               "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
                "<rdf:Description rdf:about='' xmlns:exif='http://ns.adobe.com/exif/1.0/'" +
                attributes + "/></rdf:RDF></x:xmpmeta>";
     };
@@ -730,10 +731,10 @@ TEST_F(MetaDataParserTest, ATiffsPositionIsItsExifBlocksWhateverItsPacketSays)
         const char* longitude;
     } cases[] = {
         {"another place in the packet",
-         tiff(packet(" exif:GPSLatitude='27,20.42640S' exif:GPSLongitude='31,53.55300E'"), true), "56,9.35967N",
-         "10,12.49233E"},
-        {"a latitude alone in the packet", tiff(packet(" exif:GPSLatitude='27,20.42640S'"), true), "56,9.35967N",
-         "10,12.49233E"},
+         tiff(packet(" exif:GPSLatitude='27,20.42640S' exif:GPSLongitude='31,53.55300E'"), true),
+         "56,9.35967N", "10,12.49233E"},
+        {"a latitude alone in the packet", tiff(packet(" exif:GPSLatitude='27,20.42640S'"), true),
+         "56,9.35967N", "10,12.49233E"},
         {"a phone's degrees, in a packet alone",
          tiff(packet(" exif:GPSLatitude='56.155995' exif:GPSLatitudeRef='N' exif:GPSLongitude='10.208205'"
                      " exif:GPSLongitudeRef='E'"),

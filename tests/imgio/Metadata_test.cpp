@@ -194,7 +194,8 @@ TEST_F(MetadataTest, FailedReadsLeaveTheObjectAlone)
     ASSERT_TRUE(damaged.open(FastString(tiff), 0));
     Metadata lost;
     EXPECT_FALSE(readMetadataFromStream(lost, damaged));
-    EXPECT_EQ(lost.leftOut(), "all of it, as it cannot be read (it ends before a directory or a value it points at)");
+    EXPECT_EQ(lost.leftOut(),
+              "all of it, as it cannot be read (it ends before a directory or a value it points at)");
     EXPECT_EQ(asserts.count(), 0u);
 }
 

@@ -60,10 +60,14 @@ std::string readAll(const std::string& path)
 TEST(NativeTexts, TextsXmpTookWithoutTheirBytesGoBackIntoTheBlocks)
 {
     Metadata m;
-    m.set(text::FastString("tiff:Make"), text::FastString("\x1E" "Acme"));
-    m.set(text::FastString("tiff:Model"), text::FastString("Cam\x1F" "One"));
-    m.set(text::FastString("photoshop:Headline"), text::FastString("\x1E" "Head"));
-    m.set(text::FastString("photoshop:City"), text::FastString("Bad\x1F" "Town"));
+    m.set(text::FastString("tiff:Make"), text::FastString("\x1E"
+                                                          "Acme"));
+    m.set(text::FastString("tiff:Model"), text::FastString("Cam\x1F"
+                                                           "One"));
+    m.set(text::FastString("photoshop:Headline"), text::FastString("\x1E"
+                                                                   "Head"));
+    m.set(text::FastString("photoshop:City"), text::FastString("Bad\x1F"
+                                                               "Town"));
     m.set(text::FastString("xmp:Rating"), text::FastString("4"));
     const std::vector<imgio::NativeText> texts = imgio::textsXmpCannotCarry(m);
     ASSERT_EQ(texts.size(), 4u);
@@ -102,7 +106,8 @@ TEST(NativeTexts, TextsXmpTookWithoutTheirBytesGoBackIntoTheBlocks)
         char folder[] = "/tmp/oru_native_XXXXXX";
         ASSERT_TRUE(mkdtemp(folder));
         const std::string path = std::string(folder) + "/" + name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 
         std::set<std::string> kept;
         ASSERT_TRUE(imgio::restoreNativeTexts(path, texts, kept));
@@ -116,12 +121,16 @@ TEST(NativeTexts, TextsXmpTookWithoutTheirBytesGoBackIntoTheBlocks)
         back.value("tiff:Model", model);
         back.value("photoshop:Headline", headline);
         back.value("photoshop:City", city);
-        EXPECT_EQ(make, "\x1E" "Acme");
+        EXPECT_EQ(make, "\x1E"
+                        "Acme");
         EXPECT_EQ(model, "Other");
-        EXPECT_EQ(headline, "\x1E" "Head");
+        EXPECT_EQ(headline, "\x1E"
+                            "Head");
         EXPECT_EQ(city, "Elsewhere");
         // The digest is the restored record's.
-        const Bytes restored = iptcRecord("\x1E" "Head", "Elsewhere");
+        const Bytes restored = iptcRecord("\x1E"
+                                          "Head",
+                                          "Elsewhere");
         const util::Md5Digest d = util::bufferMd5(restored.data().data(), int32_t(restored.size()));
         EXPECT_NE(written.find(std::string(reinterpret_cast<const char*>(d.bytes), 16)), std::string::npos);
 

@@ -129,10 +129,19 @@ TEST(XmpAnswerReader, KeepsNoMoreThanTheAnswersBytes)
 // of fields is refused.
 TEST(XmpRequestFrames, ListsAndTreesCarryEveryByteOfTheirParts)
 {
-    const std::vector<std::string> items = {"\x1E" "Acme", "Cam\x1F" "One", "", std::string("a\0\x1D" "b", 4)};
+    const std::vector<std::string> items = {"\x1E"
+                                            "Acme",
+                                            "Cam\x1F"
+                                            "One",
+                                            "",
+                                            std::string("a\0\x1D"
+                                                        "b",
+                                                        4)};
     const std::vector<XmpNode> nodes = {{"", 0x600, ""},
                                         {"[1]", 0x100, ""},
-                                        {"[1]/stEvt:action", 0, "\x1E" "saved\x1F"},
+                                        {"[1]/stEvt:action", 0,
+                                         "\x1E"
+                                         "saved\x1F"},
                                         {"[1]/stEvt:when", 0, ""}};
     std::string request(frames::kHead);
     frames::appendList(request, frames::SetBag, "dc:subject", items);

@@ -263,7 +263,8 @@ TEST_F(XmpPacketParserTest, ArraysAndTextsPastTheBoundsAreCutAndTheRestIsKept)
         EXPECT_EQ(value(parser, "xmp:Rating"), "4");
         EXPECT_EQ(value(parser, "dc:title"), "Harbour at dawn");
         const std::string subject = value(parser, "dc:subject");
-        const PropertyValue* stored = parser.properties().count("dc:subject") ? &parser.properties().at("dc:subject") : nullptr;
+        const PropertyValue* stored =
+            parser.properties().count("dc:subject") ? &parser.properties().at("dc:subject") : nullptr;
         const std::vector<XmpNode> nodes = stored ? stored->nodes : std::vector<XmpNode>();
         if (stored && stored->kind == ValueKind::Tree) {
             EXPECT_EQ(

@@ -576,8 +576,9 @@ std::vector<std::pair<std::string, std::string>> XMPInterface::notWrittenInto(co
         return missing;
     XMPInterface written;
     if (written.readFromFile(path) && !written.getProperty(kThumbnails, value))
-        missing.emplace_back(kThumbnails, "a JPEG's XMP segment holds 64 KB, and the XMP toolkit moves no thumbnail "
-                                          "into extended XMP");
+        missing.emplace_back(kThumbnails,
+                             "a JPEG's XMP segment holds 64 KB, and the XMP toolkit moves no thumbnail "
+                             "into extended XMP");
     return missing;
 }
 

@@ -57,8 +57,10 @@ TEST_F(XMPInterfaceTest, MergeRulesChooseTheXmpForm)
         {"dc:subject", PropertyValue::list({"a", "b"})},
         {"photoshop:SupplementalCategories", "one"},
         {"xmpMM:History", PropertyValue::list({"x", "", "y"})},
-        {"dc:rights", "c\x1F" "d"},
-        {"dc:title", "\x1E" "Head"},
+        {"dc:rights", "c\x1F"
+                      "d"},
+        {"dc:title", "\x1E"
+                     "Head"},
         {"exif:Flash/exif:Fired", "True"},
         {"madeup:Thing", "v"},
         {"lr:hierarchicalSubject", "p|q"},
@@ -197,10 +199,10 @@ TEST_F(XMPInterfaceTest, ADefaultAndOneLanguageKeepTheirOwnTexts)
 
     // Written back as a tree, the packet holds both, each with its language.
     const PropertyValue tree = PropertyValue::tree({{"", 0x1E00, ""},
-                                            {"[1]", 0, "Red kite"},
-                                            {"[1]/?xml:lang", 0, "x-default"},
-                                            {"[2]", 0, "Rotmilan"},
-                                            {"[2]/?xml:lang", 0, "de"}});
+                                                    {"[1]", 0, "Red kite"},
+                                                    {"[1]/?xml:lang", 0, "x-default"},
+                                                    {"[2]", 0, "Rotmilan"},
+                                                    {"[2]/?xml:lang", 0, "de"}});
     XMPInterface written;
     ASSERT_EQ(written.parse(""), 0);
     merge(written, {{"dc:title", tree}});
